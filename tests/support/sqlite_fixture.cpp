@@ -1,0 +1,43 @@
+// Opens a connection, loads the extension from the build tree and runs queries as text.
+#include "sqlite_fixture.h"
+
+namespace qtest {
+
+SqliteWithQuillet::SqliteWithQuillet(const char* path)
+{
+    if (sqlite3_open(path, &db_) != SQLITE_OK) return;
+    sqlite3_enable_load_extension(db_, 1);
+    char* err = nullptr;
+    if (sqlite3_load_extension(db_, QUILLET_LIB_PATH, "sqlite3_quillet_init", &err) == SQLITE_OK) {
+        loaded_ = true;
+    } else {
+        load_error_ = err ? err : "unknown";
+    }
+    sqlite3_free(err);
+}
+
+SqliteWithQuillet::~SqliteWithQuillet() { sqlite3_close(db_); }
+
+std::string SqliteWithQuillet::query(const std::string& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return std::string("ERROR: ") + sqlite3_errmsg(db_);
+    std::string out;
+    int rc;
+    bool first = true;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!first) out += '\n';
+        first = false;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            if (i) out += '|';
+            const unsigned char* t = sqlite3_column_text(st, i);
+            if (t) out += reinterpret_cast<const char*>(t);
+        }
+    }
+    if (rc != SQLITE_DONE) out = std::string("ERROR: ") + sqlite3_errmsg(db_);
+    sqlite3_finalize(st);
+    return out;
+}
+
+}  // namespace qtest

@@ -1,0 +1,30 @@
+// Test helper: a SQLite connection with the built libquillet.so loaded, and a small
+// query runner that answers the rows of a statement as text ("a|b" per row).
+#pragma once
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace qtest {
+
+class SqliteWithQuillet {
+public:
+    explicit SqliteWithQuillet(const char* path = ":memory:");
+    ~SqliteWithQuillet();
+    SqliteWithQuillet(const SqliteWithQuillet&) = delete;
+    SqliteWithQuillet& operator=(const SqliteWithQuillet&) = delete;
+
+    sqlite3* db() const { return db_; }
+    const std::string& load_error() const { return load_error_; }
+    bool loaded() const { return loaded_; }
+
+    // Rows joined by '\n', columns by '|'; NULL prints as empty. On error: "ERROR: <message>".
+    std::string query(const std::string& sql);
+
+private:
+    sqlite3* db_ = nullptr;
+    bool loaded_ = false;
+    std::string load_error_;
+};
+
+}  // namespace qtest

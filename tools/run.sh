@@ -1,0 +1,12 @@
+#!/bin/bash
+# The main job: installs what is missing, builds, and opens the sqlite3 shell on a database
+# file (default quillet.db) with the extension loaded. Further arguments are passed to the
+# shell as SQL to run, e.g. tools/run.sh my.db "SELECT 1".
+set -e
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$ROOT/tools/deps.sh"
+cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$ROOT/build" --target quillet
+DB="${1:-quillet.db}"
+[ $# -gt 0 ] && shift
+exec sqlite3 -cmd ".load $ROOT/build/libquillet" "$DB" "$@"

@@ -1,0 +1,15 @@
+#!/bin/bash
+# Installs what is missing, builds both deliverables with the tests, runs every test, then
+# builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests there.
+set -e
+cd "$(dirname "$0")/.."
+bash tools/deps.sh
+JOBS=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$JOBS"
+(cd build && ctest --output-on-failure -j "$JOBS")
+if [ "${QUILLET_SKIP_SANITIZE:-0}" != 1 ]; then
+  cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON -DQUILLET_BENCH=OFF >/dev/null
+  cmake --build build-san -j "$JOBS"
+  (cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS")
+fi
