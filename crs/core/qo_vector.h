@@ -13,6 +13,11 @@ extern "C" {
  * before the element, positive when after. For sorting both arguments are elements. */
 typedef int (*qo_compare_fn)(const void *key, const void *elem);
 
+/* The first of count items (size bytes each) for which compare(key, item) is 0, or
+ * null; a bisection search when sorted is non-zero, otherwise a scan in order. */
+void *qo_search(const void *key, const void *items, int count, int size, int sorted,
+                qo_compare_fn compare);
+
 typedef struct qo_vector {
   int elemsize; /* bytes per element, never 0 */
   int capacity; /* elements the storage can hold */
