@@ -3,7 +3,8 @@
 // every lookup by name, so they work in one pass and allocate nothing.
 #include "crs/core/qo_string.h"
 
-#include <cctype>
+#include <ctype.h>
+
 #include <cstdint>
 
 namespace {
@@ -11,37 +12,56 @@ namespace {
 unsigned unit(char c) { return static_cast<unsigned char>(c); }
 unsigned unit(qo_uchar c) { return c; }
 
+// The C library's class and case tables of the current locale, fetched once per call so
+// the per-character work is a table lookup.
+struct Tables {
+  const unsigned short* cls = *__ctype_b_loc();
+  const std::int32_t* to_lower = *__ctype_tolower_loc();
+  const std::int32_t* to_upper = *__ctype_toupper_loc();
+
+  bool space(unsigned c) const { return (cls[c] & _ISspace) != 0; }
+  // Case maps apply to units up to 0xFE; others compare unchanged.
+  int lower(unsigned u) const { return u <= 0xFE ? to_lower[u] : static_cast<int>(u); }
+  int upper(unsigned u) const { return u <= 0xFE ? to_upper[u] : static_cast<int>(u); }
+};
+
 // 8-bit names: white space and ( ) - / \ _ carry no meaning.
-bool significant8(unsigned c) {
-  switch (c) {
-    case '(': case ')': case '-': case '/': case '\\': case '_':
-      return false;
-    default:
-      return std::isspace(static_cast<int>(c)) == 0;
+struct Significant8 {
+  Tables t;
+  bool operator()(unsigned c) const {
+    switch (c) {
+      case '(': case ')': case '-': case '/': case '\\': case '_':
+        return false;
+      default:
+        return !t.space(c);
+    }
   }
-}
+};
 
 // UTF-16 names: only white space (units up to 0xFE), - and _ carry no meaning.
-bool significant16(unsigned u) {
-  if (u == '-' || u == '_') {
-    return false;
+struct Significant16 {
+  Tables t;
+  bool operator()(unsigned u) const { return u != '-' && u != '_' && (u > 0xFE || !t.space(u)); }
+};
+
+struct Always {
+  bool operator()(unsigned) const { return true; }
+};
+
+struct Lower {
+  Tables t;
+  int operator()(unsigned u) const { return t.lower(u); }
+};
+
+// Lower or upper case, then '-' taken as '_'.
+struct CaseDash {
+  Tables t;
+  bool up;
+  int operator()(unsigned u) const {
+    int c = up ? t.upper(u) : t.lower(u);
+    return c == '-' ? '_' : c;
   }
-  return u > 0xFE || std::isspace(static_cast<int>(u)) == 0;
-}
-
-bool always(unsigned) { return true; }
-
-// Case maps for units up to 0xFE; others compare unchanged.
-int lower(unsigned u) { return u <= 0xFE ? std::tolower(static_cast<int>(u)) : static_cast<int>(u); }
-int upper(unsigned u) { return u <= 0xFE ? std::toupper(static_cast<int>(u)) : static_cast<int>(u); }
-int lower_dash(unsigned u) {
-  int c = lower(u);
-  return c == '-' ? '_' : c;
-}
-int upper_dash(unsigned u) {
-  int c = upper(u);
-  return c == '-' ? '_' : c;
-}
+};
 
 template <class Ch>
 const Ch* or_empty(const Ch* s) {
@@ -89,7 +109,7 @@ long count_significant(const Ch* s, Sig sig) {
 
 // The glob matcher shared by the 8-bit and UTF-16 subjects.
 template <class Ch>
-int glob(const Ch* s, const char* p) {
+int glob(const Ch* s, const char* p, const Tables& t) {
   if (s == nullptr || *s == 0) {
     return 0;
   }
@@ -103,7 +123,7 @@ int glob(const Ch* s, const char* p) {
         return 1;
       }
       for (const Ch* from = s; *from != 0; ++from) {
-        if (glob(from, p + 1) != 0) {
+        if (glob(from, p + 1, t) != 0) {
           return 1;
         }
       }
@@ -112,7 +132,7 @@ int glob(const Ch* s, const char* p) {
     if (pc == '?') {
       continue;
     }
-    if (pc == 0 || lower(unit(*s)) != lower(pc)) {
+    if (pc == 0 || t.lower(unit(*s)) != t.lower(pc)) {
       return 0;
     }
   }
@@ -122,41 +142,41 @@ int glob(const Ch* s, const char* p) {
 }  // namespace
 
 extern "C" int qo_strncmp_ci(const char* a, const char* b, int n) {
-  return n <= 0 ? 0 : compare(a, b, n, significant8, lower);
+  return n <= 0 ? 0 : compare(a, b, n, Significant8{}, Lower{});
 }
-extern "C" int qo_strcmp_ci(const char* a, const char* b) { return compare(a, b, -1, significant8, lower); }
+extern "C" int qo_strcmp_ci(const char* a, const char* b) { return compare(a, b, -1, Significant8{}, Lower{}); }
 extern "C" int qo_strncmp_ci2(const char* a, const char* b) {
-  return compare(a, b, count_significant(b, significant8), significant8, lower);
+  return compare(a, b, count_significant(b, Significant8{}), Significant8{}, Lower{});
 }
 extern "C" int qo_strncmp_ci1(const char* a, const char* b) {
-  return compare(a, b, count_significant(a, significant8), significant8, lower);
+  return compare(a, b, count_significant(a, Significant8{}), Significant8{}, Lower{});
 }
 
 extern "C" int qo_strncmp_ci_u(const qo_uchar* a, const qo_uchar* b, int n) {
-  return n <= 0 ? 0 : compare(a, b, n, significant16, lower);
+  return n <= 0 ? 0 : compare(a, b, n, Significant16{}, Lower{});
 }
 extern "C" int qo_strcmp_ci_u(const qo_uchar* a, const qo_uchar* b) {
-  return compare(a, b, -1, significant16, lower);
+  return compare(a, b, -1, Significant16{}, Lower{});
 }
 extern "C" int qo_strncmp_ci2_u(const qo_uchar* a, const qo_uchar* b) {
-  return compare(a, b, count_significant(b, significant16), significant16, lower);
+  return compare(a, b, count_significant(b, Significant16{}), Significant16{}, Lower{});
 }
 extern "C" int qo_strncmp_ci1_u(const qo_uchar* a, const qo_uchar* b) {
-  return compare(a, b, count_significant(a, significant16), significant16, lower);
+  return compare(a, b, count_significant(a, Significant16{}), Significant16{}, Lower{});
 }
 
 extern "C" int qo_strncmp_i(const char* a, const char* b, int n) {
-  return n <= 0 ? 0 : compare(a, b, n, always, lower_dash);
+  return n <= 0 ? 0 : compare(a, b, n, Always{}, CaseDash{{}, false});
 }
-extern "C" int qo_strcmp_i(const char* a, const char* b) { return compare(a, b, -1, always, lower_dash); }
+extern "C" int qo_strcmp_i(const char* a, const char* b) { return compare(a, b, -1, Always{}, CaseDash{{}, false}); }
 extern "C" int qo_strncmp_i2(const char* a, const char* b) {
-  return compare(a, b, count_significant(b, always), always, lower_dash);
+  return compare(a, b, count_significant(b, Always{}), Always{}, CaseDash{{}, false});
 }
 extern "C" int qo_strncmp_i1(const char* a, const char* b) {
-  return compare(a, b, count_significant(a, always), always, lower_dash);
+  return compare(a, b, count_significant(a, Always{}), Always{}, CaseDash{{}, false});
 }
 extern "C" int qo_strcmp_i_u(const qo_uchar* a, const qo_uchar* b) {
-  return compare(a, b, -1, always, upper_dash);
+  return compare(a, b, -1, Always{}, CaseDash{{}, true});
 }
 
 // Finds sub in s under the rules of qo_strcmp_ci. Every byte position of s is a
@@ -169,28 +189,32 @@ extern "C" char* qo_strstr_ci(const char* s, const char* sub) {
   if (*sub == 0) {
     return const_cast<char*>(s);
   }
-  long wanted = count_significant(sub, significant8);
-  if (*s == 0 || wanted > count_significant(s, significant8)) {
+  const Significant8 sig;
+  const Lower lower;
+  long wanted = count_significant(sub, sig);
+  if (*s == 0 || wanted > count_significant(s, sig)) {
     return nullptr;
   }
   int first = lower(unit(*sub));
   for (const char* p = s; *p != 0; ++p) {
-    if (lower(unit(*p)) == first && compare(p, sub, wanted, significant8, lower) == 0) {
+    if (lower(unit(*p)) == first && compare(p, sub, wanted, sig, lower) == 0) {
       return const_cast<char*>(p);
     }
   }
   return nullptr;
 }
 
-extern "C" int qo_str_glob_match(const char* s, const char* pattern) { return glob(s, pattern); }
+extern "C" int qo_str_glob_match(const char* s, const char* pattern) { return glob(s, pattern, Tables{}); }
 
-extern "C" int qo_str_glob_match_u(const qo_uchar* s, const char* pattern) { return glob(s, pattern); }
+extern "C" int qo_str_glob_match_u(const qo_uchar* s, const char* pattern) { return glob(s, pattern, Tables{}); }
 
 extern "C" int qo_str_hashcode(const char* s) {
+  const Significant8 sig;
+  const Lower lower;
   std::uint32_t h = 0;
   for (s = or_empty(s); *s != 0; ++s) {
     unsigned c = unit(*s);
-    if (significant8(c)) {
+    if (sig(c)) {
       h = h * 65599u + static_cast<std::uint32_t>(lower(c));
     }
   }

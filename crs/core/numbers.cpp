@@ -86,15 +86,13 @@ extern "C" char qo_get_decimal_point_char(void) {
   return n == 3 ? text[1] : '.';
 }
 
-extern "C" char* qo_dtoa_ld(char* buf, int precision, double x) {
-  if (buf == nullptr) {
-    return nullptr;
-  }
+// Formats x with at most precision significant digits, written with the given decimal
+// point (the one the current locale's formatted output uses).
+static char* format_number(char* buf, int precision, double x, char point) {
   if (std::isinf(x) || std::isnan(x)) {
     std::strcpy(buf, std::isinf(x) ? "Inf" : "NaN");
     return buf;
   }
-  char point = qo_get_decimal_point_char();
   int e = 0;
   int p = effective_precision(std::clamp(precision, 1, kMaxPrecision), x, &e);
   int d = p - 1 - e;
@@ -113,6 +111,10 @@ extern "C" char* qo_dtoa_ld(char* buf, int precision, double x) {
   return buf;
 }
 
+extern "C" char* qo_dtoa_ld(char* buf, int precision, double x) {
+  return buf == nullptr ? nullptr : format_number(buf, precision, x, qo_get_decimal_point_char());
+}
+
 // Formats with "." as decimal point: the formatter runs under the "C" locale for this
 // thread, so any locale point (one byte or several) is avoided.
 extern "C" char* qo_dtoa(char* buf, int precision, double x) {
@@ -120,7 +122,7 @@ extern "C" char* qo_dtoa(char* buf, int precision, double x) {
     return nullptr;
   }
   locale_t loc = c_locale();
-  if (loc == static_cast<locale_t>(nullptr)) {
+  if (loc == static_cast<locale_t>(nullptr)) {  // no "C" locale object: swap the point after
     qo_dtoa_ld(buf, precision, x);
     char* p = std::strchr(buf, qo_get_decimal_point_char());
     if (p != nullptr) {
@@ -129,7 +131,7 @@ extern "C" char* qo_dtoa(char* buf, int precision, double x) {
     return buf;
   }
   locale_t previous = uselocale(loc);
-  qo_dtoa_ld(buf, precision, x);
+  format_number(buf, precision, x, '.');
   uselocale(previous);
   return buf;
 }
