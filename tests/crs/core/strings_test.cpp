@@ -92,16 +92,16 @@ TEST(NameHash, AgreesWithTheNameComparison) {
 
 TEST(NameHash, ComparisonAndHashAllocateNothing) {
   struct mallinfo2 before = mallinfo2();
-  int sink = 0;
+  unsigned sink = 0;
   for (int i = 0; i < 1000; ++i) {
-    sink += qo_strcmp_ci("GCS_North_American_1983", "gcs north american 1983");
-    sink += qo_str_hashcode("GCS_North_American_1983");
-    sink += qo_strcmp_ci_u(u"North American", u"north_american");
+    sink += static_cast<unsigned>(qo_strcmp_ci("GCS_North_American_1983", "gcs north american 1983"));
+    sink += static_cast<unsigned>(qo_str_hashcode("GCS_North_American_1983"));
+    sink += static_cast<unsigned>(qo_strcmp_ci_u(u"North American", u"north_american"));
   }
   struct mallinfo2 after = mallinfo2();
   EXPECT_EQ(after.uordblks, before.uordblks);
   EXPECT_EQ(after.hblkhd, before.hblkhd);
-  EXPECT_NE(sink, 1);
+  EXPECT_NE(sink, 1u);
 }
 
 TEST(Strstr, FindsUnderTheNameRules) {
