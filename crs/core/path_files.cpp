@@ -144,6 +144,7 @@ int qo_path_load_str_u(const qo_uchar *path, char *buf, int size) {
 int qo_path_save_str(const char *path, const char *text, int make_dirs) {
   if (path == nullptr || path[0] == 0 || text == nullptr) return -1;
   if (make_dirs) {
+    if (std::strlen(path) >= QO_PATH_SIZE) return -1;  // beyond the library's path limits
     char dir[QO_PATH_SIZE];
     qo_path_dirname(dir, path);
     if (dir[0] != 0 && qo_path_make_dir(dir, 1) != 0) return -1;  // "" is the root

@@ -36,22 +36,23 @@ const C *basename_of(const C *path) {
   return sep ? sep + 1 : path;
 }
 
+/* The directory part of path in dst (bufsize elements); empty when that part alone
+ * does not fit, rather than a cut that would name another directory. */
 template <typename C>
 C *dirname_of(C *dst, const C *path, size_t bufsize) {
   if (dst == nullptr) return nullptr;
   dst[0] = 0;
   if (path == nullptr || path[0] == 0) return dst;
-  size_t n = length(path);
-  if (n >= bufsize) n = bufsize - 1;
-  std::memmove(dst, path, n * sizeof(C));
-  dst[n] = 0;
-  C *sep = const_cast<C *>(last_sep<C>(dst));
-  if (sep != nullptr) {
-    *sep = 0;
-  } else {
+  const C *sep = last_sep(path);
+  if (sep == nullptr) {
     dst[0] = C('.');
     dst[1] = 0;
+    return dst;
   }
+  size_t n = static_cast<size_t>(sep - path);
+  if (n >= bufsize) return dst;
+  std::memmove(dst, path, n * sizeof(C));
+  dst[n] = 0;
   return dst;
 }
 

@@ -87,6 +87,12 @@ TEST(PathStrings, BaseDirAndExtension) {
     EXPECT_STREQ(qo_path_dirname(dst, c.path), c.dir) << (c.path ? c.path : "(null)");
   }
   EXPECT_EQ(qo_path_dirname(nullptr, "a/b"), nullptr);
+  char dst[QO_PATH_SIZE];
+  std::string deep = std::string(700, 'd') + "/" + std::string(100, 'f');
+  EXPECT_EQ(qo_path_dirname(dst, deep.c_str()), dst);
+  EXPECT_EQ(std::string(dst), std::string(700, 'd'));
+  deep = std::string(780, 'd') + "/f";  // its directory part alone is too long: no cut
+  EXPECT_STREQ(qo_path_dirname(dst, deep.c_str()), "");
 
   EXPECT_STREQ(qo_path_ext_get("x/grid.GSB"), "GSB");
   EXPECT_EQ(qo_path_ext_get("a.d/file"), nullptr);  // the dot is in the directory part
@@ -364,6 +370,17 @@ TEST_F(DataHomeFind, NamesCannotLeaveTheDataHome) {
   EXPECT_EQ(find("..grid", 0), 0);   // a name that merely begins with dots is a name
   write("one/ntv2/..grid.gsb", "");
   EXPECT_EQ(find("..grid", 0), 1);
+}
+
+TEST_F(DataHomeFind, EmptyEntriesDoNotSearchTheCurrentDirectory) {
+  write("cwd/ntv2/here.gsb", "");
+  qo_datahome_setdir((";" + path("two") + ";").c_str());
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(path("cwd").c_str()), 0);
+  int found = find("here", 0);
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(found, 0);
 }
 
 TEST_F(DataHomeFind, LongEntriesAreMissesNotOverruns) {
