@@ -17,17 +17,24 @@ namespace {
 
 // One order block k of a row: columns 0 .. k-1 take an e2 step, column k its last step with
 // P[k]; in the row's own lowest block (k == row) columns 0 .. k all end with P[k].
-// The mirror half of the columns uses the stored magnitude with the row's sign; an odd row
+// Columns above k/2 mirror those below: an even row reuses the stored value, an odd row
 // negates it as 0.0 - c, which keeps a zero coefficient +0.0 as the table has it.
 void run_block(int row, int k, double* x, const double* P, double e2) {
   const double* c = kCoefficients + kBlockStart[row][k];
-  const bool odd = (row % 2) != 0;
   const double pk = P[k];
-  const int last_e2_column = (k > row) ? k - 1 : -1;
-  for (int j = 0; j <= k; ++j) {
-    const double cj = (2 * j <= k) ? c[j] : odd ? 0.0 - c[k - j] : c[k - j];
-    const double factor = (j <= last_e2_column) ? e2 : pk;
-    x[j] = (x[j] + cj) * factor;
+  const double f = (k > row) ? e2 : pk;
+  const int half = k / 2;
+  if (k == 0) {
+    x[0] = (x[0] + c[0]) * pk;
+    return;
+  }
+  for (int j = 0; j <= half; ++j) x[j] = (x[j] + c[j]) * f;
+  if (row % 2 == 0) {
+    for (int j = half + 1; j < k; ++j) x[j] = (x[j] + c[k - j]) * f;
+    x[k] = (x[k] + c[0]) * pk;
+  } else {
+    for (int j = half + 1; j < k; ++j) x[j] = (x[j] + (0.0 - c[k - j])) * f;
+    x[k] = (x[k] + (0.0 - c[0])) * pk;
   }
 }
 
