@@ -4,26 +4,21 @@
 // unfolding, and E and Pi evaluated at that amplitude.
 #include "crs/math/qo_elliptic.h"
 
+#include "crs/math/landen.h"
 #include "crs/math/qo_tolerance.h"
 #include "crs/math/qo_trig.h"
 
 #include <cmath>
 
-namespace {
-
-constexpr int kAgmTerms = 50;
-
-struct Amplitudes {
-  double phi0;  // the amplitude am(u | m)
-  double phi1;  // the next one of the descending sequence, for dn
-};
+namespace qo_math {
 
 // A&S 16.4.2-16.4.3: phi_N = 2^N a_N u, then phi_{i-1} = (phi_i + asin(c_i/a_i sin phi_i)) / 2.
-Amplitudes landen_amplitudes(double u, double m) {
+LandenAmplitudes landen_amplitudes(double u, double b0, double c0) {
+  constexpr int kAgmTerms = 50;
   double a[kAgmTerms], b[kAgmTerms], c[kAgmTerms];
   a[0] = 1.0;
-  b[0] = std::sqrt(1.0 - m);
-  c[0] = std::sqrt(m);
+  b[0] = b0;
+  c[0] = c0;
   int n = qo_agm(a, b, c, kAgmTerms);
   double phi = std::ldexp(a[n], n) * u;
   double previous = phi;
@@ -34,6 +29,14 @@ Amplitudes landen_amplitudes(double u, double m) {
   return {phi, previous};
 }
 
+}  // namespace qo_math
+
+namespace {
+
+qo_math::LandenAmplitudes amplitudes(double u, double m) {
+  return qo_math::landen_amplitudes(u, std::sqrt(1.0 - m), std::sqrt(m));
+}
+
 }  // namespace
 
 extern "C" {
@@ -42,21 +45,21 @@ double qo_sn(double u, double m) {
   if (m == 0.0) return qo_sin_eps(u, QO_EPS52);
   if (m == 1.0) return std::tanh(u);
   if (m > 1.0) return std::sqrt(1.0 / m) * qo_sn(std::sqrt(m) * u, 1.0 / m);
-  return std::sin(landen_amplitudes(u, m).phi0);
+  return std::sin(amplitudes(u, m).phi0);
 }
 
 double qo_cn(double u, double m) {
   if (m == 0.0) return qo_cos_eps(u, QO_EPS52);
   if (m == 1.0) return 1.0 / std::cosh(u);
   if (m > 1.0) return qo_dn(std::sqrt(m) * u, 1.0 / m);
-  return std::cos(landen_amplitudes(u, m).phi0);
+  return std::cos(amplitudes(u, m).phi0);
 }
 
 double qo_dn(double u, double m) {
   if (m == 0.0) return 1.0;
   if (m == 1.0) return 1.0 / std::cosh(u);
   if (m > 1.0) return qo_cn(std::sqrt(m) * u, 1.0 / m);
-  Amplitudes am = landen_amplitudes(u, m);
+  qo_math::LandenAmplitudes am = amplitudes(u, m);
   return std::cos(am.phi0) / std::cos(am.phi1 - am.phi0);
 }
 
