@@ -1,7 +1,8 @@
 // Row fillers of the geodesic series coefficient matrix: for one row i and order N, each
 // element M[i][j] becomes P[m] * (c(i,j,m) + e2 * (c(i,j,m+1) + ... + e2 * (c(i,j,N) + v))),
 // m = max(i, j), evaluated step by step (sum, then product, each rounded) from order N down,
-// so that every entry is the same double on every platform with IEEE doubles.
+// so every entry is the same double wherever doubles round to nearest and no multiply-add
+// is fused (x86-64 without -mfma; a build with FMA contraction would change the bits).
 #include "crs/geodesic/geodesic_series_rows.h"
 
 namespace qo::geodesic_series {
