@@ -345,6 +345,40 @@ TEST(Shape, ShiftMovesOverlappingRangesIntact)
     EXPECT_EQ(s->mvalues[0], 999);
 }
 
+// Two cached sorted arrays on a shape; the sanitizer build's leak checker confirms that
+// emptying, copying over and freeing release every node.
+void add_sort_nodes(SgShape* s)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto* node = static_cast<SgSortStoreNode*>(SgsCalloc(1, sizeof(SgSortStoreNode)));
+        node->sorted = static_cast<POINT_REF*>(SgsCalloc(4, sizeof(POINT_REF)));
+        node->count = 4;
+        node->next = s->sort_store;
+        s->sort_store = node;
+    }
+}
+
+TEST(Shape, SortStoreIsReleasedWheneverThePointsChangeHands)
+{
+    auto s = make_shape();
+    add_sort_nodes(s.get());
+    SgsShapeMakeEmpty(s.get());
+    EXPECT_EQ(s->sort_store, nullptr);
+
+    auto other = make_shape();
+    add_sort_nodes(s.get());
+    add_sort_nodes(other.get());
+    ASSERT_EQ(SgsShapeMemcpy(s.get(), other.get()), 0);
+    EXPECT_EQ(s->sort_store, nullptr) << "the copy neither keeps its own store nor shares the source's";
+    EXPECT_NE(other->sort_store, nullptr);
+
+    SgShape** array = static_cast<SgShape**>(SgsCalloc(2, sizeof(SgShape*)));
+    ASSERT_EQ(SgShapeCreate(nullptr, &array[0]), 0);
+    ASSERT_EQ(SgShapeCreate(nullptr, &array[1]), 0);
+    add_sort_nodes(array[1]);
+    SgShapeFreeArray(2, array);
+}
+
 TEST(Strings, KeywordComparisons)
 {
     EXPECT_EQ(SgsStricmp("unknown", "UNKNOWN"), 0);
