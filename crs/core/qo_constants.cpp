@@ -1,0 +1,69 @@
+// The constants record of projections and transformation methods: three owned arrays
+// and one borrowed pointer, allocated and freed through the memory hooks.
+#include "crs/core/qo_constants.h"
+
+#include "crs/core/qo_memory.h"
+
+namespace {
+
+template <typename T>
+void replace(T*& field, T* value)
+{
+    if (field != value)
+        qo_deallocate_rtn(field, 0, 0);
+    field = value;
+}
+
+}  // namespace
+
+extern "C" {
+
+qo_constants* qo_constants_new(void)
+{
+    auto* c = static_cast<qo_constants*>(qo_allocate_rtn(sizeof(qo_constants), 0, 0));
+    if (c)
+        *c = qo_constants{nullptr, nullptr, nullptr, nullptr};
+    return c;
+}
+
+int qo_constants_p(const qo_constants* c) { return c ? 1 : 0; }
+int* qo_constants_ivals(const qo_constants* c) { return c ? c->ivals : nullptr; }
+float* qo_constants_fvals(const qo_constants* c) { return c ? c->fvals : nullptr; }
+double* qo_constants_dvals(const qo_constants* c) { return c ? c->dvals : nullptr; }
+void* qo_constants_data(const qo_constants* c) { return c ? c->data : nullptr; }
+
+void qo_constants_ivals_set(qo_constants* c, int* ivals)
+{
+    if (c)
+        replace(c->ivals, ivals);
+}
+
+void qo_constants_fvals_set(qo_constants* c, float* fvals)
+{
+    if (c)
+        replace(c->fvals, fvals);
+}
+
+void qo_constants_dvals_set(qo_constants* c, double* dvals)
+{
+    if (c)
+        replace(c->dvals, dvals);
+}
+
+void qo_constants_data_set(qo_constants* c, void* data)
+{
+    if (c)
+        c->data = data;
+}
+
+void qo_constants_del(qo_constants* c)
+{
+    if (!c)
+        return;
+    qo_deallocate_rtn(c->ivals, 0, 0);
+    qo_deallocate_rtn(c->fvals, 0, 0);
+    qo_deallocate_rtn(c->dvals, 0, 0);
+    qo_deallocate_rtn(c, 0, 0);
+}
+
+}  // extern "C"

@@ -1,0 +1,100 @@
+// Memory hooks: installation only as a complete set and only before the first
+// allocation or reallocation. The hooks are one-shot process state, so each scenario
+// runs in a fresh child process (death-test machinery, "threadsafe" style re-executes).
+#include "crs/core/qo_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+struct HookLog {
+  int allocs = 0;
+  int reallocs = 0;
+  int frees = 0;
+  void* user = nullptr;  // user data seen by the last hook call
+};
+HookLog g_log;
+int g_user_token;
+
+void* log_alloc(void* user, size_t n) {
+  ++g_log.allocs;
+  g_log.user = user;
+  return std::malloc(n);
+}
+void* log_realloc(void* user, void* p, size_t n) {
+  ++g_log.reallocs;
+  g_log.user = user;
+  return std::realloc(p, n);
+}
+void log_free(void* user, void* p) {
+  ++g_log.frees;
+  g_log.user = user;
+  std::free(p);
+}
+
+#define CHILD_CHECK(cond)                                   \
+  do {                                                      \
+    if (!(cond)) {                                          \
+      std::fprintf(stderr, "check failed: %s\n", #cond);    \
+      _exit(1);                                             \
+    }                                                       \
+  } while (0)
+
+// Incomplete set ignored; deallocation leaves installation open; every hook gets the
+// user data; once allocated, a second installation is ignored.
+void install_before_first_allocation() {
+  qo_memsetfunc(&g_user_token, log_alloc, nullptr, log_free);
+  void* p = qo_memalloc(16);  // C heap: the incomplete set was not installed
+  CHILD_CHECK(p != nullptr && g_log.allocs == 0);
+  std::free(p);
+  _exit(0);
+}
+
+void complete_set_after_deallocate() {
+  qo_deallocate_rtn(nullptr, 0, 0);  // does not close installation
+  qo_memsetfunc(&g_user_token, log_alloc, log_realloc, log_free);
+  void* p = qo_allocate_rtn(16, 0, 0);
+  CHILD_CHECK(p != nullptr && g_log.allocs == 1 && g_log.user == &g_user_token);
+  p = qo_memrealloc(p, 64);
+  CHILD_CHECK(p != nullptr && g_log.reallocs == 1 && g_log.user == &g_user_token);
+  g_log.user = nullptr;
+  qo_memdealloc(p);
+  CHILD_CHECK(g_log.frees == 1 && g_log.user == &g_user_token);
+  int other = 0;
+  qo_memsetfunc(&other, log_alloc, log_realloc, log_free);  // closed: ignored
+  qo_memdealloc(qo_memalloc(8));
+  CHILD_CHECK(g_log.allocs == 2 && g_log.user == &g_user_token);
+  _exit(0);
+}
+
+void reallocation_closes_installation() {
+  void* p = qo_reallocate_rtn(nullptr, 32, 0, 0);
+  CHILD_CHECK(p != nullptr);
+  qo_memsetfunc(&g_user_token, log_alloc, log_realloc, log_free);
+  qo_memdealloc(p);  // must reach free(), not the late hook
+  qo_memdealloc(qo_memalloc(8));
+  CHILD_CHECK(g_log.allocs == 0 && g_log.frees == 0);
+  qo_mem_set_exitrtn(nullptr);
+  _exit(0);
+}
+
+}  // namespace
+
+TEST(MemoryHooksDeathTest, IncompleteSetIsIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(install_before_first_allocation(), testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryHooksDeathTest, CompleteSetInstallsUntilFirstAllocation) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(complete_set_after_deallocate(), testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryHooksDeathTest, ReallocationClosesInstallation) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(reallocation_closes_installation(), testing::ExitedWithCode(0), "");
+}
