@@ -46,7 +46,6 @@ qo_datum* qo_geogcs_datum(const qo_coordsys*) { return nullptr; }
 qo_spheroid* qo_datum_spheroid(const qo_datum*) { return nullptr; }
 double qo_spheroid_axis(const qo_spheroid*) { return 1.0; }
 double qo_spheroid_flattening(const qo_spheroid*) { return 0.0; }
-double qo_unit_factor(const qo_unit*) { return 1.0; }
 
 qo_pcsinfo* qo_pcsinfo_generate(const qo_coordsys*) { return nullptr; }
 void qo_pcsinfo_del(qo_pcsinfo*) {}

@@ -4,6 +4,8 @@
  * default values. Declared here, opaque, until that library's own headers are in the tree. */
 #pragma once
 
+#include "crs/core/qo_unit.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -11,7 +13,6 @@ extern "C" {
 typedef struct qo_coordsys_t qo_coordsys;     /* geographic or projected system */
 typedef struct qo_vertcs_t qo_vertcs;         /* vertical system */
 typedef struct qo_hvcoordsys_t qo_hvcoordsys; /* compound horizontal + vertical system */
-typedef struct qo_unit_t qo_unit;
 typedef struct qo_datum_t qo_datum;
 typedef struct qo_spheroid_t qo_spheroid;
 
@@ -60,7 +61,6 @@ qo_datum* qo_geogcs_datum(const qo_coordsys* geogcs);
 qo_spheroid* qo_datum_spheroid(const qo_datum* datum);
 double qo_spheroid_axis(const qo_spheroid* spheroid);
 double qo_spheroid_flattening(const qo_spheroid* spheroid);
-double qo_unit_factor(const qo_unit* unit);
 
 qo_pcsinfo* qo_pcsinfo_generate(const qo_coordsys* projcs);
 void qo_pcsinfo_del(qo_pcsinfo* info);
