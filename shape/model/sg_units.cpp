@@ -1,0 +1,268 @@
+// Plane <-> system unit conversions of the shape library and the rounding steps derived from
+// a units factor. One value rule serves every routine: to system, a = (v - origin) * units + 0.5
+// must lie in (0, bound] and its integer part is stored; to plane, origin + V / units, or that
+// quotient snapped to the axis's rounding step while truncation is asked for.
+#include "shape/model/sg_units.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// One axis of a coordinate reference, as the conversions read it.
+struct Axis {
+    double origin, units, step, half;
+};
+
+Axis axis_x(const SgCoordRef* cr) { return {cr->falsex, cr->xyunits, cr->xycround, cr->xyhalfsu}; }
+Axis axis_y(const SgCoordRef* cr) { return {cr->falsey, cr->xyunits, cr->xycround, cr->xyhalfsu}; }
+Axis axis_z(const SgCoordRef* cr) { return {cr->falsez, cr->zunits, cr->zcround, cr->zhalfsu}; }
+Axis axis_m(const SgCoordRef* cr) { return {cr->falsem, cr->munits, cr->mcround, cr->mhalfsu}; }
+
+double bound_of(const SgCoordRef* cr)
+{
+    return (cr->precision_flags & (SG_PRECISION_64BIT | SG_PRECISION_BASIC)) ? SG_SYSTEM_BOUND_53
+                                                                              : SG_SYSTEM_BOUND_32;
+}
+
+// The value rule to system units for a non-NaN plane value. A NaN sum (from a NaN origin or
+// units factor) is out of range: it has no integer part to store.
+SgStatus to_system(int64_t* out, double origin, double units, double v, double bound)
+{
+    const double a = (v - origin) * units + 0.5;
+    if (a > bound) return SG_COORD_OUT_OF_RANGE;
+    if (std::isnan(a)) return SG_COORD_OUT_OF_RANGE;
+    if (a <= 0.0) {
+        if (a > -9.2e18) *out = static_cast<int64_t>(a);
+        return SG_COORD_OUT_OF_RANGE;
+    }
+    *out = static_cast<int64_t>(a);
+    return SG_SUCCESS;
+}
+
+// x, y or z: NaN is out of range.
+SgStatus coord_to_system(int64_t* out, const Axis& ax, double v, double bound)
+{
+    if (std::isnan(v)) return SG_COORD_OUT_OF_RANGE;
+    return to_system(out, ax.origin, ax.units, v, bound);
+}
+
+// Measures: NaN means no measure, stored as -1.
+SgStatus measure_to_system(int64_t* out, const Axis& ax, double v, double bound)
+{
+    if (std::isnan(v)) {
+        *out = -1;
+        return SG_SUCCESS;
+    }
+    return to_system(out, ax.origin, ax.units, v, bound);
+}
+
+double to_plane(double system, const Axis& ax, bool truncate)
+{
+    if (!truncate) return ax.origin + system / ax.units;
+    const double t = system / ax.units + ax.half;
+    return ax.origin + (t - std::fmod(t, ax.step));
+}
+
+bool truncating() { return SgGlobalCoordinateTruncationFlag != 0; }
+
+int32_t source_index(int32_t i, int32_t count, int reverse)
+{
+    return reverse == 1 ? count - 1 - i : i;
+}
+
+SgStatus simple_points_to_system(const SgCoordRef* cr, int32_t count, const SgSimplePoint* in,
+                                 const double* zin, const double* min, SgSimpleIntPoint* out,
+                                 int64_t* zout, int64_t* mout)
+{
+    const double bound = bound_of(cr);
+    const Axis ax = axis_x(cr), ay = axis_y(cr), az = axis_z(cr), am = axis_m(cr);
+    for (int32_t i = 0; i < count; ++i) {
+        SgStatus st = coord_to_system(&out[i].x, ax, in[i].x, bound);
+        if (st == SG_SUCCESS) st = coord_to_system(&out[i].y, ay, in[i].y, bound);
+        if (st != SG_SUCCESS) return st;
+    }
+    if (zout) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!zin) {
+                zout[i] = 0;
+                continue;
+            }
+            const SgStatus st = coord_to_system(&zout[i], az, zin[i], bound);
+            if (st != SG_SUCCESS) return st;
+        }
+    }
+    if (mout) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!min) {
+                mout[i] = -1;
+                continue;
+            }
+            const SgStatus st = measure_to_system(&mout[i], am, min[i], bound);
+            if (st != SG_SUCCESS) return st;
+        }
+    }
+    return SG_SUCCESS;
+}
+
+void simple_points_to_plane(const SgCoordRef* cr, int32_t count, int reverse,
+                            const SgSimpleIntPoint* in, const int64_t* zin, const int64_t* min,
+                            SgSimplePoint* out, double* zout, double* mout, bool truncate)
+{
+    const Axis ax = axis_x(cr), ay = axis_y(cr), az = axis_z(cr), am = axis_m(cr);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t s = source_index(i, count, reverse);
+        out[i].x = to_plane(static_cast<double>(in[s].x), ax, truncate);
+        out[i].y = to_plane(static_cast<double>(in[s].y), ay, truncate);
+        if (zout) zout[i] = zin ? to_plane(static_cast<double>(zin[s]), az, truncate) : 0.0;
+        if (mout) {
+            mout[i] = (min && min[s] >= 0) ? to_plane(static_cast<double>(min[s]), am, truncate)
+                                           : kNaN;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int SgGlobalCoordinateTruncationFlag = 0;
+
+void SgsCalcCRound(double* step, double units)
+{
+    if (units > 1.0 || std::isnan(units)) {
+        double k = std::trunc(std::log10(units - 1.0) + 1.0);
+        // Just above 1 the logarithm falls below -1; the step still never exceeds the one
+        // of units 1, else snapping would throw away whole plane units of resolution.
+        if (k < 0.0) k = 0.0;
+        *step = std::pow(10.0, -k);
+    } else {
+        *step = 1.0;
+    }
+}
+
+void SgsCalcHalfSU(double* half, double step)
+{
+    *half = step * 0.5;
+}
+
+SgStatus SgsValueToSystem(int64_t* out, double origin, double units, double value)
+{
+    if (std::isnan(value)) {
+        *out = -1;
+        return SG_SUCCESS;
+    }
+    return to_system(out, origin, units, value, SG_SYSTEM_BOUND_53);
+}
+
+SgStatus SgsEnvelopeToSystem(const SgCoordRef* cr, const SgEnvelope* in, SgIntEnvelope* out)
+{
+    if (in->minx > in->maxx || in->miny > in->maxy) {
+        *out = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
+                SG_EMPTY_INT_ENVELOPE_MAX};
+        return SG_SUCCESS;
+    }
+    SgStatus st = SgsValueToSystem(&out->minx, cr->falsex, cr->xyunits, in->minx);
+    if (st == SG_SUCCESS) st = SgsValueToSystem(&out->miny, cr->falsey, cr->xyunits, in->miny);
+    if (st == SG_SUCCESS) st = SgsValueToSystem(&out->maxx, cr->falsex, cr->xyunits, in->maxx);
+    if (st == SG_SUCCESS) st = SgsValueToSystem(&out->maxy, cr->falsey, cr->xyunits, in->maxy);
+    return st;
+}
+
+SgStatus SgsPointsToSystem(const SgCoordRef* cr, int32_t count, const SgPoint* in, SgIntPoint* out)
+{
+    const double bound = bound_of(cr);
+    const Axis ax = axis_x(cr), ay = axis_y(cr), az = axis_z(cr), am = axis_m(cr);
+    for (int32_t i = 0; i < count; ++i) {
+        SgStatus st = coord_to_system(&out[i].x, ax, in[i].x, bound);
+        if (st == SG_SUCCESS) st = coord_to_system(&out[i].y, ay, in[i].y, bound);
+        if (st == SG_SUCCESS) st = coord_to_system(&out[i].z, az, in[i].z, bound);
+        if (st == SG_SUCCESS) st = measure_to_system(&out[i].m, am, in[i].m, bound);
+        if (st != SG_SUCCESS) return st;
+    }
+    return SG_SUCCESS;
+}
+
+SgStatus SgsSimplePointsToSystem(const SgCoordRef* cr, int32_t count, const SgSimplePoint* in,
+                                 const double* zin, const double* min, SgSimpleIntPoint* out,
+                                 int64_t* zout, int64_t* mout)
+{
+    return simple_points_to_system(cr, count, in, zin, min, out, zout, mout);
+}
+
+// The caller guarantees no NaN x, y or z; one that slips through still fails rather than
+// being stored, since a NaN has no integer part.
+SgStatus SgsSimplePointsToSystemNoNaNTest(const SgCoordRef* cr, int32_t count,
+                                          const SgSimplePoint* in, const double* zin,
+                                          const double* min, SgSimpleIntPoint* out,
+                                          int64_t* zout, int64_t* mout)
+{
+    return simple_points_to_system(cr, count, in, zin, min, out, zout, mout);
+}
+
+SgStatus SgsValueToPlane(int64_t value, double* out, double origin, double units, double step,
+                         double half)
+{
+    *out = value == -1 ? kNaN
+                       : to_plane(static_cast<double>(value), {origin, units, step, half},
+                                  truncating());
+    return SG_SUCCESS;
+}
+
+SgStatus SgsLFloatValueToPlane(double* out, double origin, double units, double step,
+                               double half, double value)
+{
+    *out = value == -1.0 ? -1.0 : to_plane(value, {origin, units, step, half}, truncating());
+    return SG_SUCCESS;
+}
+
+SgStatus SgsEnvelopeToPlane(const SgCoordRef* cr, const SgIntEnvelope* in, SgEnvelope* out)
+{
+    if (in->minx > in->maxx || in->miny > in->maxy) {
+        *out = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX,
+                SG_EMPTY_ENVELOPE_MAX};
+        return SG_SUCCESS;
+    }
+    SgsValueToPlane(in->minx, &out->minx, cr->falsex, cr->xyunits, cr->xycround, cr->xyhalfsu);
+    SgsValueToPlane(in->miny, &out->miny, cr->falsey, cr->xyunits, cr->xycround, cr->xyhalfsu);
+    SgsValueToPlane(in->maxx, &out->maxx, cr->falsex, cr->xyunits, cr->xycround, cr->xyhalfsu);
+    SgsValueToPlane(in->maxy, &out->maxy, cr->falsey, cr->xyunits, cr->xycround, cr->xyhalfsu);
+    return SG_SUCCESS;
+}
+
+SgStatus SgsPointsToPlane(const SgCoordRef* cr, int32_t count, int reverse, const SgIntPoint* in,
+                          SgPoint* out)
+{
+    const bool truncate = truncating();
+    const Axis ax = axis_x(cr), ay = axis_y(cr), az = axis_z(cr), am = axis_m(cr);
+    for (int32_t i = 0; i < count; ++i) {
+        const SgIntPoint& p = in[source_index(i, count, reverse)];
+        out[i].x = to_plane(static_cast<double>(p.x), ax, truncate);
+        out[i].y = to_plane(static_cast<double>(p.y), ay, truncate);
+        out[i].z = to_plane(static_cast<double>(p.z), az, truncate);
+        out[i].m = p.m == -1 ? kNaN : to_plane(static_cast<double>(p.m), am, truncate);
+    }
+    return SG_SUCCESS;
+}
+
+SgStatus SgsSimplePointsToPlane(const SgCoordRef* cr, int32_t count, int reverse,
+                                const SgSimpleIntPoint* in, const int64_t* zin,
+                                const int64_t* min, SgSimplePoint* out, double* zout,
+                                double* mout)
+{
+    simple_points_to_plane(cr, count, reverse, in, zin, min, out, zout, mout, truncating());
+    return SG_SUCCESS;
+}
+
+SgStatus SgsSimplePointsToPlaneTruncCoords(const SgCoordRef* cr, int32_t count, int reverse,
+                                           const SgSimpleIntPoint* in, const int64_t* zin,
+                                           const int64_t* min, SgSimplePoint* out,
+                                           double* zout, double* mout)
+{
+    simple_points_to_plane(cr, count, reverse, in, zin, min, out, zout, mout, true);
+    return SG_SUCCESS;
+}
+
+}  // extern "C"

@@ -1,0 +1,220 @@
+// System-unit conversions: the rounding step of a units factor, the value rule to system
+// units at both ends of the range and with NaN, the z and measure fills of the plain-array
+// forms, reversal, truncation to the rounding step, and empty envelopes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "model_fixtures.h"
+
+namespace {
+
+using sgtest::make_coordref;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(RoundingStep, FollowsDecimalPlacesOfUnits)
+{
+    struct Case {
+        double units, step;
+    };
+    const Case cases[] = {
+        {0.5, 1}, {1, 1}, {1.5, 1}, {1.99, 1}, {2, 0.1}, {10, 0.1}, {11, 0.01}, {100, 0.01},
+        {1000, 0.001}, {1001, 0.0001}, {10000, 0.0001}, {1e9, 1e-9},
+        // Just above 1 the step stays 1 instead of growing to 10, 100 ... 1e11.
+        {1.005, 1}, {1.001, 1}, {1 + 1e-12, 1},
+    };
+    for (const Case& c : cases) {
+        double step = -1, half = -1;
+        SgsCalcCRound(&step, c.units);
+        SgsCalcHalfSU(&half, step);
+        EXPECT_DOUBLE_EQ(step, c.step) << "units " << c.units;
+        EXPECT_DOUBLE_EQ(half, c.step / 2) << "units " << c.units;
+    }
+}
+
+TEST(ToSystem, ValueRuleAtTheEndsOfTheRange)
+{
+    struct Case {
+        int precision; // 0 basic, 32, 64
+        double plane;
+        int status;
+        int64_t system;
+    };
+    const Case cases[] = {
+        {0, 0.0, 0, 0},
+        {0, -0.4, 0, 0},
+        {0, -0.5, SG_COORD_OUT_OF_RANGE, 0},
+        {0, 2.6, 0, 3},
+        {32, 2147483647.0, SG_COORD_OUT_OF_RANGE, 0},
+        {32, 2147483646.4, 0, 2147483646},
+        {0, 2147483647.0, 0, 2147483647},
+        {64, 2147483647.0, 0, 2147483647},
+        {64, 9007199254740990.0, 0, 9007199254740990},
+        {64, 1e16, SG_COORD_OUT_OF_RANGE, 0},
+        {0, kNaN, SG_COORD_OUT_OF_RANGE, 0},
+        {0, -1e300, SG_COORD_OUT_OF_RANGE, 0},
+    };
+    for (const Case& c : cases) {
+        auto cr = make_coordref();
+        ASSERT_EQ(SgCoordRefSetPrecision(cr.get(), c.precision), 0);
+        const SgSimplePoint in{c.plane, 0.0};
+        SgSimpleIntPoint out{};
+        const int st = SgsSimplePointsToSystem(cr.get(), 1, &in, nullptr, nullptr, &out, nullptr,
+                                               nullptr);
+        EXPECT_EQ(st, c.status) << "plane " << c.plane << " precision " << c.precision;
+        if (c.status == 0) {
+            EXPECT_EQ(out.x, c.system) << "plane " << c.plane;
+        }
+    }
+}
+
+TEST(ToSystem, SingleValueAlwaysUsesTheLargeBoundAndTakesNaNAsNoValue)
+{
+    int64_t v = 0;
+    EXPECT_EQ(SgsValueToSystem(&v, 0, 1, 2147483647.0), 0);
+    EXPECT_EQ(v, 2147483647);
+    EXPECT_EQ(SgsValueToSystem(&v, 0, 1, kNaN), 0);
+    EXPECT_EQ(v, -1);
+    EXPECT_EQ(SgsValueToSystem(&v, 100, 1000, 99.9), SG_COORD_OUT_OF_RANGE);
+    // A NaN units factor gives no value to store.
+    EXPECT_EQ(SgsValueToSystem(&v, 0, kNaN, 5.0), SG_COORD_OUT_OF_RANGE);
+}
+
+TEST(ToSystem, NaNZFailsNaNMeasureMeansNoMeasure)
+{
+    auto cr = make_coordref();
+    SgPoint in{1, 2, 3, kNaN};
+    SgIntPoint out{};
+    EXPECT_EQ(SgsPointsToSystem(cr.get(), 1, &in, &out), 0);
+    EXPECT_EQ(out.m, -1);
+    EXPECT_EQ(out.z, 3);
+    in.z = kNaN;
+    EXPECT_EQ(SgsPointsToSystem(cr.get(), 1, &in, &out), SG_COORD_OUT_OF_RANGE);
+}
+
+TEST(ToSystem, PlainArraysFillMissingZAndMeasuresAndStopAtFirstFailure)
+{
+    auto cr = make_coordref();
+    ASSERT_EQ(SgCoordRefSetXY(cr.get(), 0, 0, 10), 0);
+    const SgSimplePoint in[3] = {{1, 1}, {-5, 2}, {3, 3}};
+    SgSimpleIntPoint out[3] = {{7, 7}, {7, 7}, {7, 7}};
+    int64_t z[3] = {9, 9, 9}, m[3] = {9, 9, 9};
+    EXPECT_EQ(SgsSimplePointsToSystem(cr.get(), 1, in, nullptr, nullptr, out, z, m), 0);
+    EXPECT_EQ(z[0], 0);
+    EXPECT_EQ(m[0], -1);
+    EXPECT_EQ(out[0].x, 10);
+
+    EXPECT_EQ(SgsSimplePointsToSystem(cr.get(), 3, in, nullptr, nullptr, out, nullptr, nullptr),
+              SG_COORD_OUT_OF_RANGE);
+    EXPECT_EQ(out[2].x, 7) << "points after the failing one stay untouched";
+}
+
+TEST(ToPlane, NegativeMeasuresInPlainArraysButOnlyMinusOneInPointRecords)
+{
+    auto cr = make_coordref();
+    const SgSimpleIntPoint sp{4, 5};
+    const int64_t m = -5;
+    SgSimplePoint out{};
+    double mout = 0, zout = 1;
+    SgsSimplePointsToPlane(cr.get(), 1, 0, &sp, nullptr, &m, &out, &zout, &mout);
+    EXPECT_TRUE(std::isnan(mout));
+    EXPECT_EQ(zout, 0.0);
+
+    const SgIntPoint ip{4, 5, 6, -5};
+    SgPoint pp{};
+    SgsPointsToPlane(cr.get(), 1, 0, &ip, &pp);
+    EXPECT_EQ(pp.m, -5.0);
+    const SgIntPoint none{4, 5, 6, -1};
+    SgsPointsToPlane(cr.get(), 1, 0, &none, &pp);
+    EXPECT_TRUE(std::isnan(pp.m));
+}
+
+TEST(ToPlane, ReverseReadsFromTheEnd)
+{
+    auto cr = make_coordref();
+    const SgSimpleIntPoint in[3] = {{1, 10}, {2, 20}, {3, 30}};
+    const int64_t z[3] = {100, 200, 300}, m[3] = {1000, 2000, 3000};
+    SgSimplePoint out[3];
+    double zo[3], mo[3];
+    SgsSimplePointsToPlane(cr.get(), 3, 1, in, z, m, out, zo, mo);
+    EXPECT_EQ(out[0].x, 3);
+    EXPECT_EQ(out[2].y, 10);
+    EXPECT_EQ(zo[0], 300);
+    EXPECT_EQ(mo[2], 1000);
+
+    const SgIntPoint ip[2] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    SgPoint op[2];
+    SgsPointsToPlane(cr.get(), 2, 1, ip, op);
+    EXPECT_EQ(op[0].x, 5);
+    EXPECT_EQ(op[0].m, 8);
+}
+
+TEST(ToPlane, TruncationSnapsToTheRoundingStep)
+{
+    double v = 0;
+    // Without truncation the quotient stands as it is.
+    SgsValueToPlane(1234, &v, 0, 1000, 0.001, 0.0005);
+    EXPECT_DOUBLE_EQ(v, 1.234);
+    SgsValueToPlane(-1, &v, 0, 1000, 0.001, 0.0005);
+    EXPECT_TRUE(std::isnan(v));
+    SgsLFloatValueToPlane(&v, 0, 1000, 0.001, 0.0005, -1.0);
+    EXPECT_EQ(v, -1.0);
+
+    sgtest::TruncationScope truncate;
+    SgsValueToPlane(1234, &v, 0, 1000, 0.001, 0.0005);
+    EXPECT_DOUBLE_EQ(v, 1.234);
+    SgsValueToPlane(1235, &v, 0, 1000, 0.001, 0.0005);
+    EXPECT_DOUBLE_EQ(v, 1.235);
+    // Units 3: the step is 0.1, so 1/3 snaps to 0.3 and 2/3 (0.666...) to 0.7.
+    SgsValueToPlane(1, &v, 10, 3, 0.1, 0.05);
+    EXPECT_NEAR(v, 10.3, 1e-12);
+    SgsValueToPlane(2, &v, 10, 3, 0.1, 0.05);
+    EXPECT_NEAR(v, 10.7, 1e-12);
+}
+
+TEST(ToPlane, TruncCoordsFormSnapsWithoutTheFlag)
+{
+    auto cr = make_coordref();
+    ASSERT_EQ(SgCoordRefSetXY(cr.get(), 0, 0, 3), 0);
+    const SgSimpleIntPoint in{2, 1};
+    SgSimplePoint plain{}, snapped{};
+    SgsSimplePointsToPlane(cr.get(), 1, 0, &in, nullptr, nullptr, &plain, nullptr, nullptr);
+    SgsSimplePointsToPlaneTruncCoords(cr.get(), 1, 0, &in, nullptr, nullptr, &snapped, nullptr,
+                                      nullptr);
+    EXPECT_DOUBLE_EQ(plain.x, 2.0 / 3.0);
+    EXPECT_NEAR(snapped.x, 0.7, 1e-12);
+    EXPECT_NEAR(snapped.y, 0.3, 1e-12);
+}
+
+TEST(Envelopes, InsideOutGivesTheEmptyEnvelopeBothWays)
+{
+    auto cr = make_coordref();
+    const SgEnvelope inside_out{5, 0, 1, 10};
+    SgIntEnvelope ie{};
+    EXPECT_EQ(SgsEnvelopeToSystem(cr.get(), &inside_out, &ie), 0);
+    EXPECT_EQ(ie.minx, INT64_MAX);
+    EXPECT_EQ(ie.miny, INT64_MAX);
+    EXPECT_EQ(ie.maxx, 0);
+    EXPECT_EQ(ie.maxy, 0);
+    SgEnvelope pe{};
+    EXPECT_EQ(SgsEnvelopeToPlane(cr.get(), &ie, &pe), 0);
+    EXPECT_EQ(pe.minx, 9.999e35);
+    EXPECT_EQ(pe.miny, 9.999e35);
+    EXPECT_EQ(pe.maxx, -9.999e35);
+    EXPECT_EQ(pe.maxy, -9.999e35);
+
+    ASSERT_EQ(SgCoordRefSetXY(cr.get(), -10, -20, 100), 0);
+    const SgEnvelope env{-9.5, -19, 0, 1};
+    ASSERT_EQ(SgsEnvelopeToSystem(cr.get(), &env, &ie), 0);
+    EXPECT_EQ(ie.minx, 50);
+    EXPECT_EQ(ie.miny, 100);
+    EXPECT_EQ(ie.maxx, 1000);
+    EXPECT_EQ(ie.maxy, 2100);
+    ASSERT_EQ(SgsEnvelopeToPlane(cr.get(), &ie, &pe), 0);
+    EXPECT_DOUBLE_EQ(pe.minx, -9.5);
+    EXPECT_DOUBLE_EQ(pe.maxy, 1);
+}
+
+}  // namespace
