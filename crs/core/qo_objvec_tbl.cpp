@@ -10,11 +10,15 @@
     X(array)              \
     X(authority)          \
     X(axis)               \
+    X(datum)              \
     X(dispname)           \
+    X(geogcs)             \
     X(linunit)            \
     X(metadata)           \
     X(paramunit)          \
+    X(primem)             \
     X(scaleunit)          \
+    X(spheroid)           \
     X(timeunit)           \
     X(unit)
 
