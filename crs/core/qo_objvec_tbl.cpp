@@ -15,8 +15,10 @@
     X(geogcs)             \
     X(linunit)            \
     X(metadata)           \
+    X(parameter)          \
     X(paramunit)          \
     X(primem)             \
+    X(projection)         \
     X(scaleunit)          \
     X(spheroid)           \
     X(timeunit)           \
