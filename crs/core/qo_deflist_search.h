@@ -2,6 +2,8 @@
 // qo_strcmp_ci, or by position, over a null-terminated list of record pointers.
 #pragma once
 
+#include <array>
+
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_string.h"
 
@@ -34,6 +36,33 @@ const Record* find_by_index(const Record* const* list, int count, int index)
 {
     return index >= 0 && index < count ? list[index] : nullptr;
 }
+
+// Constant-time look-up by code over a list whose codes mostly lie in [Lo, Hi]: a table
+// built from the list on first use (first record of a code wins, as in the scan); codes
+// outside the range fall back to the scan. Built once, read-only afterwards.
+template <typename Record, int Lo, int Hi>
+class CodeIndex {
+public:
+    explicit CodeIndex(const Record* const* list) : list_(list)
+    {
+        slots_.fill(nullptr);
+        for (const Record* const* it = list; *it; ++it) {
+            int code = (*it)->code;
+            if (code >= Lo && code <= Hi && !slots_[code - Lo])
+                slots_[code - Lo] = *it;
+        }
+    }
+    const Record* find(int code) const
+    {
+        if (code >= Lo && code <= Hi)
+            return slots_[code - Lo];
+        return find_by_code(list_, code);
+    }
+
+private:
+    const Record* const* list_;
+    std::array<const Record*, Hi - Lo + 1> slots_;
+};
 
 // The record of a valid object of the given type, found by the header's code.
 template <typename Record>

@@ -33,14 +33,33 @@ const int qo_horzlist_tbl_cnt = static_cast<int>(std::size(qo_horzlist_tbl)) - 1
 
 namespace {
 
+// Projection codes lie in 43001..43147; the look-ups by code run on every conversion
+// (the parameter adjuster of the parameter array), so they go through a table.
+constexpr int kFirstCode = 43001;
+constexpr int kLastCode = 43147;
+
+const qo_prj_vector* projection_by_code(int code)
+{
+    static const qo::CodeIndex<qo_prj_vector, kFirstCode, kLastCode> index(qo_projlist_tbl);
+    return index.find(code);
+}
+
+const qo_hzn_vector* horizon_by_code(int code)
+{
+    static const qo::CodeIndex<qo_hzn_vector, kFirstCode, kLastCode> index(qo_horzlist_tbl);
+    return index.find(code);
+}
+
 const qo_prj_vector* record_of(const qo_projection* p)
 {
-    return qo::find_for_object(qo_projlist_tbl, p, QO_TYPE_PROJECTION);
+    return qo_header_is_type(p, QO_TYPE_PROJECTION) ? projection_by_code(qo_header_get_code(p))
+                                                    : nullptr;
 }
 
 const qo_hzn_vector* horizon_of(const qo_projection* p)
 {
-    return qo::find_for_object(qo_horzlist_tbl, p, QO_TYPE_PROJECTION);
+    return qo_header_is_type(p, QO_TYPE_PROJECTION) ? horizon_by_code(qo_header_get_code(p))
+                                                    : nullptr;
 }
 
 template <typename Field>
@@ -76,7 +95,7 @@ int qo_projlist_count(void)
 
 const qo_prj_vector* qo_projlist_from_code(int code)
 {
-    return qo::find_by_code(qo_projlist_tbl, code);
+    return projection_by_code(code);
 }
 
 const qo_prj_vector* qo_projlist_from_indx(int index)
@@ -175,7 +194,7 @@ qo_projection* qo_projlist_projection_from_name(const char* name, qo_errext* err
 
 const qo_hzn_vector* qo_horzlist_from_code(int code)
 {
-    return qo::find_by_code(qo_horzlist_tbl, code);
+    return horizon_by_code(code);
 }
 
 qo_hzn_gen_rtn qo_horzlist_get_horizon_gcs(const qo_projection* p)
