@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crs/core/qo_axis.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/core/qo_parameter.h"
 #include "crs/core/qo_projection.h"
@@ -277,6 +278,8 @@ TEST(MethodLists, GettersReadTheRecordOfTheObjectsCode)
     EXPECT_EQ(qo_htmethlist_from_code(119624)->name, std::string("Affine_Parametric"));
     // The default coefficients come with the method's own unit; until then none.
     EXPECT_EQ(qo_htmethlist_array(reinterpret_cast<qo_htmethod*>(&affine)), nullptr);
+    EXPECT_EQ(qo_array_htmethod_default(reinterpret_cast<qo_htmethod*>(&affine)), nullptr);
+    EXPECT_EQ(qo_array_htmethod_default(nullptr), nullptr);
 }
 
 TEST(MethodLists, HeightAwareMethodsAreTheEightListed)
