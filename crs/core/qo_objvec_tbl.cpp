@@ -18,6 +18,7 @@
     X(parameter)          \
     X(paramunit)          \
     X(primem)             \
+    X(projcs)             \
     X(projection)         \
     X(scaleunit)          \
     X(spheroid)           \
