@@ -3,6 +3,7 @@
 // adjusters that projected-system equality and the parameter array need already come
 // from qo_prj_parm_rules.cpp. A method unit that lands defines its record at the bottom
 // of its own source and deletes its row here (the linker rejects a record defined twice).
+// The quillet-only projections have no records in morvane.
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/core/qo_prj_parm_rules.h"
 
@@ -50,7 +51,9 @@ PRJ(eckert_iv_auxs, 43112, "Eckert_IV_Auxiliary_Sphere")
 PRJ(eckert_v, 43011, "Eckert_V")
 PRJ(eckert_vi, 43010, "Eckert_VI")
 PRJ(eckert_vi_auxs, 43110, "Eckert_VI_Auxiliary_Sphere")
+#ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
 PRJ(equal_earth, 43085, "Equal_Earth")
+#endif
 PRJ_RULES(equidistant_conic, 43027, "Equidistant_Conic", qo_prj_equidistant_conic_comp, nullptr)
 PRJ(equidistant_cylindrical, 43002, "Equidistant_Cylindrical")
 PRJ(equidistant_cylindrical_auxs, 43102, "Equidistant_Cylindrical_Auxiliary_Sphere")
@@ -93,7 +96,9 @@ PRJ_RULES(ney, 43062, "Ney_Modified_Conic", qo_prj_neys_comp, nullptr)
 PRJ(orthographic, 43041, "Orthographic")
 PRJ(orthographic_auxs, 43141, "Orthographic_Auxiliary_Sphere")
 PRJ(patterson, 43079, "Patterson")
+#ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
 PRJ(peirce_quincuncial, 43086, "Peirce_Quincuncial")
+#endif
 PRJ(plate_carree, 43001, "Plate_Carree")
 PRJ(polar_stereographic_variant_a, 43066, "Polar_Stereographic_Variant_A")
 PRJ(polar_stereographic_variant_b, 43067, "Polar_Stereographic_Variant_B")
@@ -150,7 +155,9 @@ HZN(eckert_iv_auxs, 43112)
 HZN(eckert_v, 43011)
 HZN(eckert_vi, 43010)
 HZN(eckert_vi_auxs, 43110)
+#ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
 HZN(equal_earth, 43085)
+#endif
 HZN(equidistant_conic, 43027)
 HZN(equidistant_cylindrical, 43002)
 HZN(equidistant_cylindrical_auxs, 43102)
@@ -193,7 +200,9 @@ HZN(ney, 43062)
 HZN(orthographic, 43041)
 HZN(orthographic_auxs, 43141)
 HZN(patterson, 43079)
+#ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
 HZN(peirce_quincuncial, 43086)
+#endif
 HZN(plate_carree, 43001)
 HZN(polar_stereographic_variant_a, 43066)
 HZN(polar_stereographic_variant_b, 43067)
