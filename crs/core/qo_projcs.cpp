@@ -136,6 +136,13 @@ void qo_projcs_parameters(const qo_projcs* pcs, qo_parameter** parms)
 
 void qo_projcs_parm_array(const qo_projcs* pcs, double* values)
 {
+    if (!values)
+        return;
+    if (!qo_projcs_p(pcs)) {  // a bad handle gives zeros, not a crash
+        for (int i = 0; i < QO_PARM_COUNT; ++i)
+            values[i] = 0.0;
+        return;
+    }
     const double angular = qo_angunit_factor(pcs->geogcs->unit);
     const double linear = qo_linunit_factor(pcs->unit);
     qo_parameter* const* slots = pcs->parameters;

@@ -50,7 +50,8 @@ qo_parameter **qo_projcs_parameters_ptr(const qo_projcs *pcs);
 /* Copies the 24 slot pointers (the objects stay the system's); nulls when not a system. */
 void qo_projcs_parameters(const qo_projcs *pcs, qo_parameter **parms);
 /* Fills values with the parameter array: angles in radians, lengths in metres, defaults
- * for the scale factor and standard parallels. pcs must be a valid projected system. */
+ * for the scale factor and standard parallels; 24 zeros when pcs is not a projected
+ * system, nothing when values is null. */
 void qo_projcs_parm_array(const qo_projcs *pcs, double *values);
 /* Sets the value of the parameter in the slot of the code, in its stored unit; 0 when
  * set, -1 when not. Unloads the constants and clears the code and authority. */

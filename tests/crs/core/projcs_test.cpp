@@ -90,6 +90,11 @@ TEST(Projcs, ParameterArrayIsInRadiansAndMetresWithDefaults)
 
     Ptr<qo_projcs> scaled = make("Transverse_Mercator", {{"Scale_Factor", 0.9996}}, kFoot);
     EXPECT_EQ(parm_array(scaled.get())[5], 0.9996);  // a scale keeps its value in any unit
+
+    // Not a projected system: zeros rather than a crash.
+    for (double x : parm_array(nullptr))
+        EXPECT_EQ(x, 0.0);
+    qo_projcs_parm_array(pcs.get(), nullptr);
 }
 
 TEST(Projcs, MissingStandardParallelTakesTheOther)
