@@ -13,8 +13,11 @@
     X(datum)              \
     X(dispname)           \
     X(geogcs)             \
+    X(geogtran)           \
+    X(htmethod)           \
     X(linunit)            \
     X(metadata)           \
+    X(method)             \
     X(parameter)          \
     X(paramunit)          \
     X(primem)             \
