@@ -236,6 +236,10 @@ qo_usable_rtn qo_methlist_get_usablefunc(const struct qo_method *m);
 qo_filenames_rtn qo_methlist_get_filefunc(const struct qo_method *m);
 int qo_methlist_get_height_aware(const struct qo_method *m);
 double qo_methlist_get_angunit(const struct qo_method *m);
+/* New method objects from the list: status QO_STATUS_CODE by code, QO_STATUS_STRING by
+ * name; an unlisted code reports 215, an unlisted name 305. */
+struct qo_method *qo_methlist_method_from_code(int code, qo_errext *err);
+struct qo_method *qo_methlist_method_from_name(const char *name, qo_errext *err);
 
 /* Horizontal transformation methods; getters take an htmethod object. */
 int qo_htmethlist_count(void);
@@ -245,6 +249,9 @@ const qo_htm_vector *qo_htmethlist_from_name(const char *name);
 qo_htm_conv_rtn qo_htmethlist_get_forward(const struct qo_htmethod *m);
 qo_htm_conv_rtn qo_htmethlist_get_inverse(const struct qo_htmethod *m);
 struct qo_array *qo_htmethlist_array(const struct qo_htmethod *m);
+/* As the method makers; reports 216 and 306. */
+struct qo_htmethod *qo_htmethlist_htmethod_from_code(int code, qo_errext *err);
+struct qo_htmethod *qo_htmethlist_htmethod_from_name(const char *name, qo_errext *err);
 
 /* Vertical transformation methods; getters take a vtmethod object. */
 int qo_vtmethlist_count(void);

@@ -11,6 +11,8 @@
 
 #include "crs/core/qo_axis.h"
 #include "crs/core/qo_deflists.h"
+#include "crs/core/qo_htmethod.h"
+#include "crs/core/qo_method.h"
 #include "crs/core/qo_parameter.h"
 #include "crs/core/qo_projection.h"
 #include "crs/core/qo_string.h"
@@ -306,4 +308,44 @@ TEST(ProjectionList, QuilletOnlyProjections)
     EXPECT_EQ(qo_projlist_from_name("Peirce_Quincuncial")->code, 43086);
     EXPECT_NE(qo_horzlist_from_code(43086), nullptr);
 #endif
+}
+
+TEST(MethodLists, MakersByCodeAndNameSetStatusOrReport)
+{
+    qo_errext err;
+    qo_method* ntv2 = qo_methlist_method_from_code(9615, &err);
+    ASSERT_NE(ntv2, nullptr);
+    EXPECT_STREQ(ntv2->header.name, "NTv2");
+    EXPECT_EQ(ntv2->header.status, QO_STATUS_CODE);
+    EXPECT_EQ(qo_methlist_get_angunit(ntv2), 0.017453292519943295);
+    qo_method_del(ntv2);
+
+    qo_method* pv = qo_methlist_method_from_name("position vector", &err);
+    ASSERT_NE(pv, nullptr);
+    EXPECT_EQ(pv->header.code, 9606);
+    EXPECT_EQ(pv->header.status, QO_STATUS_STRING);
+    qo_method_del(pv);
+
+    EXPECT_EQ(qo_methlist_method_from_code(1, &err), nullptr);
+    EXPECT_EQ(err.code, 215);
+    EXPECT_EQ(err.category, QO_ERR_CAT_FACTORY);
+    EXPECT_STREQ(err.message, "1");
+    EXPECT_EQ(qo_methlist_method_from_name("Teleport", &err), nullptr);
+    EXPECT_EQ(err.code, 305);
+    EXPECT_EQ(err.category, QO_ERR_CAT_ARGUMENT);
+    EXPECT_STREQ(err.message, "Teleport");
+
+    qo_htmethod* affine = qo_htmethlist_htmethod_from_code(119624, &err);
+    ASSERT_NE(affine, nullptr);
+    EXPECT_STREQ(affine->header.name, "Affine_Parametric");
+    EXPECT_EQ(affine->header.status, QO_STATUS_CODE);
+    qo_htmethod_del(affine);
+    qo_htmethod* projective = qo_htmethlist_htmethod_from_name("2d projective parametric", &err);
+    ASSERT_NE(projective, nullptr);
+    EXPECT_EQ(projective->header.status, QO_STATUS_STRING);
+    qo_htmethod_del(projective);
+    EXPECT_EQ(qo_htmethlist_htmethod_from_code(0, &err), nullptr);
+    EXPECT_EQ(err.code, 216);
+    EXPECT_EQ(qo_htmethlist_htmethod_from_name(nullptr, &err), nullptr);
+    EXPECT_EQ(err.code, 306);
 }
