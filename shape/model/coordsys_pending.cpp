@@ -2,8 +2,8 @@
 // model links before that library exists: no pointer is a valid object, constructors and
 // the factory answer null, accessors answer their documented neutral values. This file goes
 // away when the coordinate-system library is built into the tree; the coordinate-system
-// handle and the geographic, projected, datum and spheroid accessors are already defined
-// there (crs/core).
+// handle, the geographic, projected, datum and spheroid accessors and the projected-system
+// information are already defined there (crs/core).
 #include "shape/model/coordsys_pending.h"
 
 #include <cstddef>
@@ -34,9 +34,6 @@ char* qo_hvcoordsys_to_string_ext(const qo_hvcoordsys*, int, char* buffer)
     return buffer;
 }
 
-
-qo_pcsinfo* qo_pcsinfo_generate(const qo_coordsys*) { return nullptr; }
-void qo_pcsinfo_del(qo_pcsinfo*) {}
 
 void qo_geodesic_coordinate(double*, double*, double, double, double, double, double, double) {}
 
