@@ -43,15 +43,15 @@ extern "C" int32_t JXS_vwsprintf(WChar* dst, int32_t capacity, const char* forma
     dst[0] = 0;
     WideFormat wide(format);
     if (!wide.text()) return 0;
-    // ICU writes at most capacity - 1 units here and answers the length the full result
-    // needs; one more unit holds the terminator.
-    const int32_t needed = u_vsnprintf_u(dst, capacity - 1, wide.text(), args);
-    if (needed < 0 || needed > capacity - 1) {
+    // ICU writes at most capacity units and terminates the result when there is room. Its
+    // answer for a result cut short is not the full length (string arguments are counted
+    // only in part), so a fit is judged by the terminator it wrote.
+    const int32_t n = u_vsnprintf_u(dst, capacity, wide.text(), args);
+    if (n < 0 || n >= capacity || dst[n] != 0) {
         dst[0] = 0;
         return JXS_WSTR_TOO_SMALL;
     }
-    dst[needed] = 0;
-    return needed;
+    return n;
 }
 
 extern "C" int32_t JXS_wsprintf(WChar* dst, int32_t capacity, const char* format, ...)
