@@ -29,6 +29,12 @@ int S_exec_savepoint_verb(sqlite3* db, const char* verb, const char* savepoint)
     return rc;
 }
 
+int S_rollback(sqlite3* db, bool began_transaction, const char* savepoint)
+{
+    return began_transaction ? S_exec_savepoint_verb(db, "ROLLBACK", nullptr)
+                             : S_exec_savepoint_verb(db, "ROLLBACK TO", savepoint);
+}
+
 }  // namespace
 
 extern "C" void S_execute_DDL_in_subtransaction(sqlite3_context* context, int argc, sqlite3_value** argv,
@@ -57,7 +63,7 @@ extern "C" void S_execute_DDL_in_subtransaction(sqlite3_context* context, int ar
     }
     // Any failure, out of memory included, undoes the body's changes; a savepoint that
     // began the transaction ends it, so the connection is not left inside one.
-    rc = began_transaction ? S_exec_savepoint_verb(db, "ROLLBACK", nullptr)
-                           : S_exec_savepoint_verb(db, "ROLLBACK TO", savepoint);
-    if (rc == SQLITE_NOMEM) sqlite3_result_error_nomem(context);
+    const bool body_out_of_memory = rc == SQLITE_NOMEM;
+    rc = S_rollback(db, began_transaction, savepoint);
+    if (rc == SQLITE_NOMEM || body_out_of_memory) sqlite3_result_error_nomem(context);
 }
