@@ -30,8 +30,15 @@ public:
         if (!allocate(n < 0 ? 0 : n)) return;
         if (n <= 0) return;
         const int32_t whole = static_cast<int32_t>(std::strlen(a)) + 1;
-        if (invariant) u_charsToUChars(a, buf_, n < whole ? n : whole);
-        else status_ = JXS_wastrncpy(buf_, a, n, cnv);
+        compare_units_ = n;
+        if (invariant) {
+            u_charsToUChars(a, buf_, n < whole ? n : whole);
+            return;
+        }
+        status_ = JXS_wastrncpy(buf_, a, n, cnv);
+        // n bytes of a multi-byte code page make fewer units: compare only those, or equal
+        // texts would differ at the first unit past them.
+        if (status_ == 0 && n < whole) compare_units_ = u_strlen(buf_);
     }
     ~Converted()
     {
@@ -43,7 +50,7 @@ public:
     bool ok() const { return buf_ != nullptr; }
     int status() const { return status_; }
     const WChar* text() const { return buf_; }
-    bool on_heap() const { return buf_ && buf_ != stack_; }
+    int32_t compare_units() const { return compare_units_; }
 
 private:
     bool allocate(int32_t chars)
@@ -60,6 +67,7 @@ private:
     WChar stack_[kStackUnits] = {};
     WChar* buf_ = nullptr;
     int status_ = 0;
+    int32_t compare_units_ = 0;
 };
 
 template <typename Compare>
@@ -95,14 +103,14 @@ extern "C" int JXS_wa_strncmp(const WChar* s, const char* a, int32_t n, cpgcnv* 
                               int invariant)
 {
     Converted c(a, n, cnv, invariant);
-    return compare(c, [&](const WChar* w) { return u_strncmp(s, w, n); });
+    return compare(c, [&](const WChar* w) { return u_strncmp(s, w, c.compare_units()); });
 }
 
 extern "C" int JXS_wa_strncasecmp(const WChar* s, const char* a, int32_t n, cpgcnv* cnv,
                                   int invariant)
 {
     Converted c(a, n, cnv, invariant);
-    return compare(c, [&](const WChar* w) { return u_strncasecmp(s, w, n, 0); });
+    return compare(c, [&](const WChar* w) { return u_strncasecmp(s, w, c.compare_units(), 0); });
 }
 
 extern "C" WChar* JXS_wa_strstr(const WChar* s, const char* a, cpgcnv* cnv, int invariant)
