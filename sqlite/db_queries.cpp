@@ -2,7 +2,10 @@
 // bound) and the one-shot statement runner used by start-up and the catalog layer.
 #include "sqlite/db_queries.h"
 
+#include <string.h>
+#include <strings.h>
 #include "shape/model/support/jxs_wstring.h"
+#include "sqlite/catalog_names.h"
 #include "sqlite/sql_text.h"
 
 namespace {
@@ -90,4 +93,34 @@ extern "C" int S_exec16(sqlite3* db, const WChar* sql, int* no_row)
     }
     sqlite3_finalize(stmt);
     return rc;
+}
+
+extern "C" int S_find_geometry_type_column(sqlite3* db, char* out, size_t capacity)
+{
+    static const char kDefault[] = "geometry_type_name";
+    if (!out || capacity < sizeof kDefault) return SQLITE_MISUSE;
+    WChar table[64];
+    db_make_geopackage_geocol_table_name(nullptr, table);
+    SQLstring sql{};
+    if (S_SQLstring_concat(&sql, "pragma table_info(") != 0 || S_SQLstring_concat_identifierW(&sql, table) != 0 ||
+        S_SQLstring_concat(&sql, ")") != 0) {
+        sqlite3_free(sql.buffer);
+        return SQLITE_NOMEM;
+    }
+    strcpy(out, kDefault);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare16(db, sql.buffer, -1, &stmt, nullptr);
+    sqlite3_free(sql.buffer);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        if (!name) {
+            sqlite3_finalize(stmt);
+            return SQLITE_NOMEM;
+        }
+        // A name too long for the field could not be used as written; it is passed over.
+        if (strncasecmp(name, "geometry_type", 13) == 0 && strlen(name) < capacity) strcpy(out, name);
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }

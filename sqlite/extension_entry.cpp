@@ -6,13 +6,10 @@
 SQLITE_EXTENSION_INIT1
 
 #include <bit>
-#include <string.h>
-#include <strings.h>
 #include "sqlite/catalog_names.h"
 #include "sqlite/db_queries.h"
 #include "sqlite/function_registry.h"
 #include "sqlite/global_func_info.h"
-#include "sqlite/sql_text.h"
 #include "sqlite/vtab_modules.h"
 
 namespace {
@@ -27,37 +24,6 @@ void S_end_startup_hold(sqlite3* db, GlobalFuncInfo* info, bool authorizer_insta
     S_free_GlobalFuncInfo(info);
 }
 
-// Picks the geometry-type column of gpkg_geometry_columns: the last column whose name begins
-// (any case) with "geometry_type"; "geometry_type_name" when there is none.
-int S_find_geometry_type_column(sqlite3* db, GlobalFuncInfo* info)
-{
-    WChar table[64];
-    db_make_geopackage_geocol_table_name(nullptr, table);
-    SQLstring sql{};
-    if (S_SQLstring_concat(&sql, "pragma table_info(") != 0 || S_SQLstring_concat_identifierW(&sql, table) != 0 ||
-        S_SQLstring_concat(&sql, ")") != 0) {
-        sqlite3_free(sql.buffer);
-        return SQLITE_NOMEM;
-    }
-    strcpy(info->geometry_type_column, "geometry_type_name");
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare16(db, sql.buffer, -1, &stmt, nullptr);
-    sqlite3_free(sql.buffer);
-    if (rc != SQLITE_OK) return rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-        if (!name) {
-            sqlite3_finalize(stmt);
-            return SQLITE_NOMEM;
-        }
-        // A name too long for the field could not be used as written; it is passed over.
-        if (strncasecmp(name, "geometry_type", 13) == 0 && strlen(name) < sizeof info->geometry_type_column)
-            strcpy(info->geometry_type_column, name);
-    }
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 // Steps up to installing the authorizer; on failure the context is not yet shared.
 int S_prepare_context(sqlite3* db, char** error_message, GlobalFuncInfo* info)
 {
@@ -69,7 +35,10 @@ int S_prepare_context(sqlite3* db, char** error_message, GlobalFuncInfo* info)
         return rc;
     }
     info->is_little_endian = std::endian::native == std::endian::little ? 1 : 0;
-    if (info->is_geopackage && (rc = S_find_geometry_type_column(db, info)) != SQLITE_OK) return rc;
+    if (info->is_geopackage &&
+        (rc = S_find_geometry_type_column(db, info->geometry_type_column, sizeof info->geometry_type_column)) !=
+            SQLITE_OK)
+        return rc;
     return sqlite3_set_authorizer(db, S_KIV_authorizer_function, info);
 }
 

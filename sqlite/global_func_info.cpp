@@ -47,8 +47,7 @@ extern "C" void S_free_GlobalFuncInfo(void* p)
 {
     auto* info = static_cast<GlobalFuncInfo*>(p);
     if (!info || --info->holders > 0) return;
-    if (JXS_getenv("KIVSHUTDOWNONCLOSE") && info->gdal_loaded &&
-        info->gdal_functions[GFI_GDAL_OGRCLEANUPALL]) {
+    if (info->gdal_loaded && info->gdal_functions[GFI_GDAL_OGRCLEANUPALL] && JXS_getenv("KIVSHUTDOWNONCLOSE")) {
         info->gdal_functions[GFI_GDAL_OGRCLEANUPALL]();
     }
     S_free_srid_cache(info);

@@ -88,6 +88,22 @@ TEST_F(LinkedConnection, Exec16StepsOnceAndTellsWhetherARowCame)
     EXPECT_EQ(value("SELECT count(*) FROM t"), "3");
 }
 
+TEST_F(LinkedConnection, GeometryTypeColumnIsTheLastThatBeginsWithGeometryType)
+{
+    char column[64] = "";
+    ASSERT_EQ(S_find_geometry_type_column(db_, column, sizeof column), SQLITE_OK);  // no such table
+    EXPECT_STREQ(column, "geometry_type_name");
+    ASSERT_EQ(exec("CREATE TABLE gpkg_geometry_columns(table_name, Geometry_Type, srs_id)"), "");
+    ASSERT_EQ(S_find_geometry_type_column(db_, column, sizeof column), SQLITE_OK);
+    EXPECT_STREQ(column, "Geometry_Type");
+    ASSERT_EQ(exec("ALTER TABLE gpkg_geometry_columns ADD COLUMN geometry_type_name; "
+                   "ALTER TABLE gpkg_geometry_columns ADD COLUMN geometry_type_and_a_name_too_long_for_the_field"),
+              "");
+    char small[24] = "";
+    ASSERT_EQ(S_find_geometry_type_column(db_, small, sizeof small), SQLITE_OK);
+    EXPECT_STREQ(small, "geometry_type_name");
+}
+
 void report_kiv(sqlite3_context* c, int, sqlite3_value** v)
 {
     db_report_kiv_error(c, "ST_Probe", sqlite3_value_int(v[0]), sqlite3_value_int(v[1]));
