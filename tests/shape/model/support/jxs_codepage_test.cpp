@@ -154,6 +154,21 @@ std::string check_page(const PageCase& p)
     if (failure.empty() && status != 0) failure = "fromWChars status " + std::to_string(status);
     else if (failure.empty() && std::string(back.data(), m) != native)
         failure = "fromWChars differs from iconv";
+
+    // The same text as terminated strings (srclen -1): the terminator is converted too.
+    std::vector<WChar> wide_t(native.size() + 8, 0xFFFF);
+    status = JXS_cpgcnv_toWChars(&cnv, wide_t.data(), static_cast<int>(wide_t.size()),
+                                 native.c_str(), -1, &n);
+    if (failure.empty() && (status != 0 || 2 * (n - 1) != static_cast<int>(want16.size()) ||
+                            std::memcmp(wide_t.data(), want16.data(), want16.size()) != 0 ||
+                            wide_t[n - 1] != 0))
+        failure = "terminated toWChars status " + std::to_string(status);
+    std::vector<char> back_t(native.size() * 2 + 8, '\x7f');
+    status = JXS_cpgcnv_fromWChars(&cnv, back_t.data(), static_cast<int>(back_t.size()),
+                                   wide_t.data(), -1, &m);
+    if (failure.empty() && (status != 0 || m != static_cast<int>(native.size()) + 1 ||
+                            native != back_t.data()))
+        failure = "terminated fromWChars status " + std::to_string(status);
     JXS_cpgcnv_close(&cnv);
     return failure;
 }
