@@ -7,10 +7,7 @@
 #include <strings.h>
 #include "shape/model/support/jxs_mutex.h"
 #include "shape/model/support/jxs_wstring.h"
-
-// The coordinate references of the SRID cache belong to the shape model; the cache stays
-// empty until SRID lookups are built, so the reference is weak until then.
-extern "C" void SgCoordRefFree(SgCoordRef* coordref) __attribute__((weak));
+#include "shape/model/sg_coordref.h"
 
 extern "C" GlobalFuncInfo* S_new_GlobalFuncInfo(void)
 {
@@ -34,7 +31,7 @@ static void S_free_srid_cache(GlobalFuncInfo* info)
 {
     for (int32_t i = 0; i < info->srid_cache_count; ++i) {
         SridCacheEntry& entry = info->srid_cache[i];
-        if (entry.coordref && SgCoordRefFree) SgCoordRefFree(entry.coordref);
+        if (entry.coordref) SgCoordRefFree(entry.coordref);
         free(entry.database_name);
         entry.database_name = nullptr;
     }
