@@ -6,7 +6,8 @@
 # The build never runs this script; its output is committed.
 #
 # Naming rule (documented here, applied to every EPSG name):
-#   1. A few tokens are spelled out: "WGS 84" -> "WGS 1984", "WGS 72" -> "WGS 1972".
+#   1. A few tokens are spelled out wherever they stand as words: "WGS 84" -> "WGS 1984",
+#      "WGS 72" -> "WGS 1972".
 #   2. Accented letters are reduced to their ASCII base letter; any other character that is not
 #      an ASCII letter or digit separates words; words are joined by one underscore.
 #   3. Geographic systems get the prefix "GCS_", geodetic datums "D_".
@@ -20,6 +21,7 @@ import collections
 import decimal
 import math
 import os
+import re
 import shutil
 import sqlite3
 import subprocess
@@ -92,8 +94,7 @@ def ascii_words(s):
 def lib_name(epsg_name, prefix=""):
     s = epsg_name
     for a, b in TOKENS:
-        if s == a or s.startswith(a + " ") or s.startswith(a + "("):
-            s = b + s[len(a):]
+        s = re.sub(r"(?<![A-Za-z0-9])%s(?![A-Za-z0-9])" % re.escape(a), b, s)
     return (prefix + "_".join(ascii_words(s)))[:79]
 
 
@@ -918,11 +919,15 @@ class Writer:
         return out
 
     def macros(self, t, rows):
-        """Definition macro names: "QO_" + type abbreviation + "_" + name in capitals; a name met
-        again (under the name comparison) gets its code appended."""
+        """Definition macro names: "QO_" + type abbreviation + "_" + name in capitals without its
+        "GCS_" or "D_" prefix; a name met again (under the name comparison) gets its code appended."""
         seen, out = set(), []
         for r in rows:
-            base = "QO_%s_%s" % (ABBR[t], r[0].upper())
+            name = r[0]
+            for prefix in ("GCS_", "D_"):
+                if t in ("geogcs", "datum") and name.startswith(prefix):
+                    name = name[len(prefix):]
+            base = "QO_%s_%s" % (ABBR[t], name.upper())
             m = base[:79]
             if name_key(m) in seen:
                 suffix = "_%d" % r[1]
