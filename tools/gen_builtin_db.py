@@ -173,6 +173,18 @@ class Units:
     def factor(self, uom):
         return self.rows[int(uom)][3]
 
+    def convert(self, value, uom, target_factor):
+        """Value in the unit of the given factor; exact when the units agree, so that 15 degrees
+        stay 15 and not 14.999999999999998 after a trip through radians."""
+        uom = int(uom)
+        if uom in (9110, 9111):
+            deg = sexagesimal_to_degrees(value, dm_only=(uom == 9111))
+            return deg if target_factor == EXACT_ANGLES[9102] else math.radians(deg) / target_factor
+        f = self.factor(uom)
+        if f == target_factor:
+            return float(value)
+        return value * f / target_factor
+
 
 # ---------------------------------------------------------------------------------------------
 # Library lists used by the mapping (names and codes of the definition lists)
@@ -367,7 +379,7 @@ class Gen:
         rows = []
         for code, name, lon, uom, dep in self.q(
                 "SELECT code, name, longitude, uom_code, deprecated FROM prime_meridian WHERE auth_name = 'EPSG'"):
-            deg = math.degrees(self.units.to_si(lon, uom)) if int(uom) != 9102 else lon
+            deg = self.units.convert(lon, uom, self.units.factor(9102))
             lname = lib_name(name)
             rows.append((lname, code, deg))
             self.add("primem", code, name, lname, dep, None)
@@ -465,10 +477,9 @@ class Gen:
                     ok = False
                     break
                 v, vu = epsg_params[epsg_code]
-                s = self.units.to_si(v, vu)
                 kind = PARAMS[P[pname]][1]
-                si[P[pname]] = s
-                values[P[pname]] = s / gcs_ang if kind == 1 else s / linf[uom] if kind == 2 else s
+                si[P[pname]] = self.units.to_si(v, vu)
+                values[P[pname]] = self.units.convert(v, vu, gcs_ang if kind == 1 else linf[uom] if kind == 2 else 1.0)
             if not ok:
                 self.skipped["projcs: parameter missing"] += 1
                 continue
@@ -481,9 +492,8 @@ class Gen:
                 gamma = epsg_params.get(8814)
                 if gamma is not None and abs(self.units.to_si(*gamma) - si[P["Azimuth"]]) > 1e-12:
                     prj = 43053 if int(method) == 9812 else 43054
-                    g = self.units.to_si(*gamma)
-                    si[P["XY_Plane_Rotation"]] = g
-                    values[P["XY_Plane_Rotation"]] = g / gcs_ang
+                    si[P["XY_Plane_Rotation"]] = self.units.to_si(*gamma)
+                    values[P["XY_Plane_Rotation"]] = self.units.convert(gamma[0], gamma[1], gcs_ang)
             first = len(pool_c)
             for pc in sorted(values):
                 pool_c.append(pc)
@@ -556,17 +566,17 @@ class Gen:
             vals = {}
             for k, pn in (("tx", "X_Axis_Translation"), ("ty", "Y_Axis_Translation"), ("tz", "Z_Axis_Translation")):
                 if r[k] is not None:
-                    vals[P[pn]] = self.units.to_si(r[k], r["translation_uom_code"])
+                    vals[P[pn]] = self.units.convert(r[k], r["translation_uom_code"], 1.0)
             for k, pn in (("rx", "X_Axis_Rotation"), ("ry", "Y_Axis_Rotation"), ("rz", "Z_Axis_Rotation")):
                 if r[k] is not None:   # arc-seconds
-                    vals[P[pn]] = self.units.to_si(r[k], r["rotation_uom_code"]) / self.units.factor(9104)
+                    vals[P[pn]] = self.units.convert(r[k], r["rotation_uom_code"], self.units.factor(9104))
             if r["scale_difference"] is not None:   # parts per million
-                vals[P["Scale_Difference"]] = (self.units.to_si(r["scale_difference"], r["scale_difference_uom_code"])
-                                               / self.units.factor(9202))
+                vals[P["Scale_Difference"]] = self.units.convert(r["scale_difference"], r["scale_difference_uom_code"],
+                                                                 self.units.factor(9202))
             for k, pn in (("px", "X_Coordinate_of_Rotation_Origin"), ("py", "Y_Coordinate_of_Rotation_Origin"),
                           ("pz", "Z_Coordinate_of_Rotation_Origin")):
                 if r[k] is not None:
-                    vals[P[pn]] = self.units.to_si(r[k], r["pivot_uom_code"])
+                    vals[P[pn]] = self.units.convert(r[k], r["pivot_uom_code"], 1.0)
             items.append((r["code"], r["name"], int(r["source_crs_code"]), int(r["target_crs_code"]),
                           GT_METHODS[m], None, vals, r["accuracy"], r["deprecated"]))
         for rec in self.q("SELECT code, name, method_code, source_crs_code, target_crs_code, accuracy, grid_name, "
@@ -594,7 +604,8 @@ class Gen:
                 pn = GT_PARAMS.get(int(pc))
                 if pn is None:
                     continue
-                vals[P[pn]] = self.units.to_si(r["param%d_value" % i], r["param%d_uom_code" % i]) / self.units.factor(9104)
+                vals[P[pn]] = self.units.convert(r["param%d_value" % i], r["param%d_uom_code" % i],
+                                                 self.units.factor(9104))
             items.append((r["code"], r["name"], int(r["source_crs_code"]), int(r["target_crs_code"]), m, None,
                           vals, r["accuracy"], r["deprecated"]))
         for code, name, s, t, m, ds, vals, acc, dep in sorted(items, key=lambda x: int(x[0])):
@@ -631,13 +642,11 @@ class Gen:
                 pn = VT_PARAMS.get(int(pc))
                 if pn is None:
                     continue
-                v = self.units.to_si(r["param%d_value" % i], r["param%d_uom_code" % i])
                 kind = PARAMS[P[pn]][1]
-                if pn in ("Inclination_North", "Inclination_East"):
-                    v = v / self.units.factor(9104)        # arc-seconds
-                elif kind == 1:
-                    v = math.degrees(v)
-                vals[P[pn]] = v
+                # Inclinations in arc-seconds, other angles in degrees, lengths in metres.
+                target = (self.units.factor(9104) if pn.startswith("Inclination") else
+                          self.units.factor(9102) if kind == 1 else 1.0)
+                vals[P[pn]] = self.units.convert(r["param%d_value" % i], r["param%d_uom_code" % i], target)
             interp = r.get("interpolation_crs_code")
             coordsys = int(interp) if interp is not None and int(interp) in gcs else 0
             items.append((int(r["code"]), r["name"], coordsys, int(r["source_crs_code"]), int(r["target_crs_code"]),
