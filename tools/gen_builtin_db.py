@@ -14,6 +14,9 @@
 #   4. Unit names are capitalised word by word with "metre" spelled "Meter"; a short list
 #      (UNIT_NAMES) gives the usual spellings of the common units.
 #   5. Names are cut to 79 characters.
+#   6. Where a given synonym row names the object (AGD66 -> Australian_1966), the object takes that
+#      name, so that the synonym and the "GCS_" prefix retry of the factory lead to it
+#      (NAME_OVERRIDES).
 # Where the rule changes more than blanks and separators, the EPSG name and its EPSG aliases
 # become synonyms (authority "EPSG") of the generated name.
 import argparse
@@ -97,6 +100,8 @@ def lib_name(epsg_name, prefix=""):
         s = re.sub(r"(?<![A-Za-z0-9])%s(?![A-Za-z0-9])" % re.escape(a), b, s)
     return (prefix + "_".join(ascii_words(s)))[:79]
 
+
+NAME_OVERRIDES = {("geogcs", 4202): "GCS_Australian_1966"}
 
 UNIT_NAMES = {9001: "Meter", 9002: "Foot", 9003: "Foot_US", 9036: "Kilometer", 9101: "Radian",
               9102: "Degree", 9105: "Grad", 9104: "Second", 9103: "Minute", 9201: "Unity",
@@ -427,7 +432,7 @@ class Gen:
             if int(datum) not in datums or uom not in ang:
                 self.skipped["geogcs: datum or unit missing"] += 1
                 continue
-            lname = lib_name(name, "GCS_")
+            lname = NAME_OVERRIDES.get(("geogcs", code), lib_name(name, "GCS_"))
             rows.append((lname, code, int(datum), self.datum_pm[int(datum)], uom))
             self.add("geogcs", code, name, lname, dep, "geodetic_crs")
         # The given row {"GCS_HD1909", 3819, 1024, 8901, 9102}.
@@ -710,7 +715,7 @@ class Gen:
         for table, code, alt in self.q("SELECT table_name, code, alt_name FROM alias_name WHERE auth_name = 'EPSG' "
                                        "AND source = 'EPSG'"):
             t = tmap.get(table)
-            if t:
+            if t and not alt.strip().isdigit():   # a bare number would be read as a code
                 alias[(t, int(code))].append(alt)
                 if t == "geogtran":
                     alias[("verttran", int(code))].append(alt)

@@ -3,11 +3,6 @@
 #include "crs/db/builtin/qo_db_builtin_tables.h"
 
 static const qo_synonym_entry projcs_syn_rows[] = {
-  {"955", "KSA_GRF17_UTM_zone_36N", "EPSG", 0},
-  {"956", "KSA_GRF17_UTM_zone_37N", "EPSG", 0},
-  {"957", "KSA_GRF17_UTM_zone_38N", "EPSG", 0},
-  {"958", "KSA_GRF17_UTM_zone_39N", "EPSG", 0},
-  {"959", "KSA_GRF17_UTM_zone_40N", "EPSG", 0},
   {"Abidjan 87 / UTM 29N", "Abidjan_1987_UTM_zone_29N", "EPSG", 0},
   {"Abidjan 87 / UTM 30N", "Abidjan_1987_UTM_zone_30N", "EPSG", 0},
   {"Accra / Ghana Nat. Grid", "Accra_Ghana_National_Grid", "EPSG", 0},
@@ -6424,6 +6419,6 @@ static const qo_synonym_entry projcs_syn_rows[] = {
   {"Zanderij / Surinam Old", "Zanderij_Suriname_Old_TM", "EPSG", 0},
   {"Zanderij / Surinam TM", "Zanderij_Suriname_TM", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_projcs_synonym_tbl = {projcs_syn_rows, 6420};
+extern "C" const qo_synonym_tbl qo_obj_projcs_synonym_tbl = {projcs_syn_rows, 6415};
 extern "C" const qo_synonym_tbl* qo_obj_projcs_synonym_tbl_rtn(void) { return &qo_obj_projcs_synonym_tbl; }
 

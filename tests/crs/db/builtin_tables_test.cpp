@@ -274,6 +274,10 @@ TEST(BuiltinTables, SynonymLookups) {
   EXPECT_STREQ(r->actual, "Australian_1966");
   EXPECT_STREQ(r->authority, "EPSG");
   EXPECT_EQ(r->mistake, 0);
+  // The actual name with the factory's "GCS_" prefix retry reaches the system.
+  auto agd = by_name<qo_db_builtin_geogcs_row>(kGeogcs, (std::string("GCS_") + r->actual).c_str());
+  ASSERT_NE(agd, nullptr);
+  EXPECT_EQ(agd->code, 4202);
   EXPECT_EQ(qo_db_builtin_synonym_s_lookup(gcs, "agd-66", "Nobody"), nullptr);
   EXPECT_NE(qo_db_builtin_synonym_s_lookup(gcs, "AGD66", "*"), nullptr);
   EXPECT_EQ(qo_db_builtin_synonym_s_lookup(gcs, "AGD66", "!"), nullptr);
