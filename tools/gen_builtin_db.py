@@ -154,6 +154,10 @@ EXACT_ANGLES = {9102: math.pi / 180, 9122: math.pi / 180, 9103: math.pi / 10800,
                 9114: math.pi / 3200, 1031: math.pi / 648000000}
 
 
+# Axis units that only say how degrees are written.
+DEGREE_FORMS = {9107, 9108, 9110, 9111, 9115, 9116, 9117, 9118, 9119, 9120, 9121, 9122}
+
+
 class Units:
     def __init__(self, db):
         self.rows = {}
@@ -427,8 +431,8 @@ class Gen:
                 "SELECT code, name, coordinate_system_code, datum_code, deprecated FROM geodetic_crs "
                 "WHERE auth_name = 'EPSG' AND type = 'geographic 2D' AND datum_auth_name = 'EPSG'"):
             uom, _ = self.axis_uom(cs)
-            if uom == 9122:
-                uom = 9102        # degree (supplier to define representation) is the degree
+            if uom in DEGREE_FORMS:
+                uom = 9102        # a written form of degrees (DMS, hemisphere...) is the degree
             if int(datum) not in datums or uom not in ang:
                 self.skipped["geogcs: datum or unit missing"] += 1
                 continue
