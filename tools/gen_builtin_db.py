@@ -276,10 +276,12 @@ METHODS = {
                    ("Standard_Parallel_1", 8823), ("Standard_Parallel_2", 8824)], {}),
     9834: (43034, [FE, FN, ("Central_Meridian", 8802), ("Standard_Parallel_1", 8823)], {}),
     9835: (43034, [FE, FN, ("Central_Meridian", 8802), ("Standard_Parallel_1", 8823)], {}),
-    1028: (43061, [FE, FN, ("Central_Meridian", 8802), ("Standard_Parallel_1", 8823)], {}),
-    9842: (43061, [FE, FN, ("Central_Meridian", 8802), ("Standard_Parallel_1", 8823)], {}),
-    1029: (43002, [FE, FN, ("Central_Meridian", 8802), ("Standard_Parallel_1", 8823)], {}),
-    9823: (43002, [FE, FN, ("Central_Meridian", 8802), ("Standard_Parallel_1", 8823)], {}),
+    # Equidistant Cylindrical: older definitions give the standard parallel as the latitude of
+    # natural origin and the meridian as the longitude of false origin.
+    1028: (43061, [FE, FN, ("Central_Meridian", (8802, 8822)), ("Standard_Parallel_1", (8823, 8801))], {}),
+    9842: (43061, [FE, FN, ("Central_Meridian", (8802, 8822)), ("Standard_Parallel_1", (8823, 8801))], {}),
+    1029: (43002, [FE, FN, ("Central_Meridian", (8802, 8822)), ("Standard_Parallel_1", (8823, 8801))], {}),
+    9823: (43002, [FE, FN, ("Central_Meridian", (8802, 8822)), ("Standard_Parallel_1", (8823, 8801))], {}),
     1078: (43085, [FE, FN, ("Central_Meridian", 8802)], {}),    # Equal Earth
     9827: (43024, [FE, FN, ("Central_Meridian", 8802), ("Standard_Parallel_1", 8801)], {}),
     9840: (43041, [FE, FN, ("Longitude_Of_Center", 8802), ("Latitude_Of_Center", 8801)], {}),
@@ -482,10 +484,12 @@ class Gen:
             for pname, epsg_code in mapping:
                 if epsg_code is None:
                     continue
-                if epsg_code not in epsg_params:
+                # A tuple lists the EPSG parameters that may stand for one parameter, first found wins.
+                found = [c for c in (epsg_code if isinstance(epsg_code, tuple) else (epsg_code,)) if c in epsg_params]
+                if not found:
                     ok = False
                     break
-                v, vu = epsg_params[epsg_code]
+                v, vu = epsg_params[found[0]]
                 kind = PARAMS[P[pname]][1]
                 si[P[pname]] = self.units.to_si(v, vu)
                 values[P[pname]] = self.units.convert(v, vu, gcs_ang if kind == 1 else linf[uom] if kind == 2 else 1.0)

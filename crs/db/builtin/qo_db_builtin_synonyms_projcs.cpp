@@ -5569,6 +5569,7 @@ static const qo_synonym_entry projcs_syn_rows[] = {
   {"WGS 84 / Equal Earth Americas", "WGS_1984_Equal_Earth_Americas", "EPSG", 0},
   {"WGS 84 / Equal Earth Asia-Pacific", "WGS_1984_Equal_Earth_Asia_Pacific", "EPSG", 0},
   {"WGS 84 / Equal Earth Greenwich", "WGS_1984_Equal_Earth_Greenwich", "EPSG", 0},
+  {"WGS 84 / Equidistant Cyl", "WGS_1984_World_Equidistant_Cylindrical", "EPSG", 0},
   {"WGS 84 / Gabon TM", "WGS_1984_Gabon_TM", "EPSG", 0},
   {"WGS 84 / Gabon TM", "WGS_1984_Gabon_TM", "SpatiaLite", 0},
   {"WGS 84 / Gabon TM 2011", "WGS_1984_Gabon_TM_2011", "EPSG", 0},
@@ -5661,6 +5662,8 @@ static const qo_synonym_entry projcs_syn_rows[] = {
   {"WGS 84 / Orissa", "WGS_1984_Orissa", "SpatiaLite", 0},
   {"WGS 84 / PDC Mercator", "WGS_1984_PDC_Mercator", "EPSG", 0},
   {"WGS 84 / PDC Mercator", "WGS_1984_PDC_Mercator", "SpatiaLite", 0},
+  {"WGS 84 / Plate Carree", "WGS_1984_Plate_Carree", "EPSG", 0},
+  {"WGS 84 / Plate Carree (deprecated)", "WGS_1984_Plate_Carree", "SpatiaLite", 0},
   {"WGS 84 / Popular Visualisation Pseudo-Mercator", "WGS_1984_Pseudo_Mercator", "EPSG", 0},
   {"WGS 84 / Pseudo-Mercator", "WGS_1984_Pseudo_Mercator", "EPSG", 0},
   {"WGS 84 / Pseudo-Mercator", "Popular_Visualisation_CRS_Mercator", "SpatiaLite", 0},
@@ -6349,6 +6352,8 @@ static const qo_synonym_entry projcs_syn_rows[] = {
   {"WISCRS Waushara (m)", "NAD83_2011_WISCRS_Waushara_m", "EPSG", 0},
   {"WISCRS Wood (ftUS)", "NAD83_2011_WISCRS_Wood_ftUS", "EPSG", 0},
   {"WISCRS Wood (m)", "NAD83_2011_WISCRS_Wood_m", "EPSG", 0},
+  {"World Equidistant Cyl", "World_Equidistant_Cylindrical_Sphere", "EPSG", 0},
+  {"World Equidistant Cylindrical (Sphere) (deprecated)", "World_Equidistant_Cylindrical_Sphere", "SpatiaLite", 0},
   {"Xian 1980 / 3GK CM 102E", "Xian_1980_3_degree_Gauss_Kruger_CM_102E", "EPSG", 0},
   {"Xian 1980 / 3GK CM 105E", "Xian_1980_3_degree_Gauss_Kruger_CM_105E", "EPSG", 0},
   {"Xian 1980 / 3GK CM 108E", "Xian_1980_3_degree_Gauss_Kruger_CM_108E", "EPSG", 0},
@@ -6443,6 +6448,6 @@ static const qo_synonym_entry projcs_syn_rows[] = {
   {"Zanderij / Surinam Old", "Zanderij_Suriname_Old_TM", "EPSG", 0},
   {"Zanderij / Surinam TM", "Zanderij_Suriname_TM", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_projcs_synonym_tbl = {projcs_syn_rows, 6439};
+extern "C" const qo_synonym_tbl qo_obj_projcs_synonym_tbl = {projcs_syn_rows, 6444};
 extern "C" const qo_synonym_tbl* qo_obj_projcs_synonym_tbl_rtn(void) { return &qo_obj_projcs_synonym_tbl; }
 
