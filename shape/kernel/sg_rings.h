@@ -35,14 +35,16 @@ public:
     /* Index of the closing point of the ring starting at start, or -1 when no later point of
      * the part repeats it. */
     int32_t close(int32_t start) const;
-    /* True when the sorted index serves the look-ups. */
-    bool indexed() const { return !index_.empty(); }
+    /* True for a part large enough for the sorted index (never in morvane). */
+    bool large() const;
 
 private:
+    bool build_index() const;
+
     const SgSimpleIntPoint* points_;
     PartRange part_;
     bool next_repeat_;
-    std::vector<POINT_REF> index_;
+    mutable std::vector<POINT_REF> index_; /* built on the first look-up that needs it */
 };
 
 /* Whether a shape's inclusions-are-rings flag is set. */
