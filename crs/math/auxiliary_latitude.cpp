@@ -12,13 +12,9 @@ namespace {
 using Filler = void (*)(double *, int, double);
 using Reader = double (*)(const double *, double, double);
 
-// Room for the constants block of either build.
-constexpr int kBlockRoom = 18;
-static_assert(QO_AUXSPHERE_CONSTANTS_COUNT <= kBlockRoom);
-
 double convert(Filler fill, Reader read, int direction, double e2, double x) {
   if (qo_math::aux_identity(e2, x)) return x;
-  double block[kBlockRoom];
+  qo_auxsphere_constants block;
   fill(block, direction, e2);
   return read(block, e2, x);
 }

@@ -6,12 +6,9 @@
 #define QO_AUXSPHERE_H
 
 /* Doubles in a block: [0..6] forward series, [7..13] inverse series, then the exact-form
- * constants; the morvane authalic block keeps one constant more. */
-#ifdef QUILLET_MORVANE_REVISION
+ * constants [14..16]; the morvane authalic block keeps one constant more, [17]. Blocks are
+ * always sized for 18, so code compiled once for both deliverables holds room for either. */
 #define QO_AUXSPHERE_CONSTANTS_COUNT 18
-#else
-#define QO_AUXSPHERE_CONSTANTS_COUNT 17
-#endif
 
 /* Flags of the fillers: 0 writes everything; otherwise the 1 bit writes the forward
  * series, the 2 bit the inverse series (below the series limit), or only the exact

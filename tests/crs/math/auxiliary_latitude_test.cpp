@@ -184,8 +184,13 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"chi", qo_chi_conformal_constants, qo_phi_to_chi_wconst, qo_chi_to_phi_wconst, qo_phi_to_chi, qo_chi_to_phi, 2},
+#ifndef QUILLET_MORVANE_REVISION
     {"beta", qo_beta_authalic_constants, qo_phi_to_beta_wconst, qo_beta_to_phi_wconst, qo_phi_to_beta,
-     qo_beta_to_phi, QO_AUXSPHERE_CONSTANTS_COUNT - 14},
+     qo_beta_to_phi, 3},
+#else
+    {"beta", qo_beta_authalic_constants, qo_phi_to_beta_wconst, qo_beta_to_phi_wconst, qo_phi_to_beta,
+     qo_beta_to_phi, 4},  // e, 2e, K' and (1 - e2)/2
+#endif
     {"mu", qo_mu_rectifying_constants, qo_phi_to_mu_wconst, qo_mu_to_phi_wconst, qo_phi_to_mu, qo_mu_to_phi, 3},
 };
 
