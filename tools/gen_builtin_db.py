@@ -969,9 +969,9 @@ class Writer:
             if not rows:
                 out.append("  {}\n")
             out.append("};\n")
-            out.append("extern \"C\" const qo_synonym_tbl qo_obj_%s_synonym_tbl = {%s, %d};\n"
+            out.append("extern \"C\" const qo_synonym_table qo_obj_%s_synonym_tbl = {%s, %d};\n"
                        % (t, t + "_syn_rows" if rows else "nullptr", len(rows)))
-            out.append("extern \"C\" const qo_synonym_tbl* qo_obj_%s_synonym_tbl_rtn(void) "
+            out.append("extern \"C\" const qo_synonym_table* qo_obj_%s_synonym_tbl_rtn(void) "
                        "{ return &qo_obj_%s_synonym_tbl; }\n\n" % (t, t))
         return out
 

@@ -3,6 +3,8 @@
 // ignoring white space and ( ) - / \ _, which is also the order the generator sorted them in.
 #include "crs/db/qo_db_builtin_lookup.h"
 
+#include "crs/core/qo_string.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,45 +13,10 @@ namespace {
 
 constexpr int kTypeExtent = 0x2000000;
 
-// Name comparison and hash. File-local stand-ins for the core's qo_strcmp_ci and qo_str_hashcode,
-// with the same rules; the lead replaces them with the core's once it lands.
-bool is_ignored(unsigned char c) {
-  switch (c) {
-    case ' ': case '\t': case '\n': case '\r': case '\f': case '\v':
-    case '(': case ')': case '-': case '/': case '\\': case '_':
-      return true;
-    default:
-      return false;
-  }
-}
-
-unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
-const unsigned char* next_significant(const unsigned char* p) {
-  while (*p && is_ignored(*p)) ++p;
-  return p;
-}
-
-int name_cmp(const char* a, const char* b) {
-  auto pa = reinterpret_cast<const unsigned char*>(a ? a : "");
-  auto pb = reinterpret_cast<const unsigned char*>(b ? b : "");
-  for (;;) {
-    pa = next_significant(pa);
-    pb = next_significant(pb);
-    unsigned char ca = lower(*pa), cb = lower(*pb);
-    if (ca != cb || ca == 0) return static_cast<int>(ca) - static_cast<int>(cb);
-    ++pa;
-    ++pb;
-  }
-}
-
-int32_t name_hash(const char* s) {
-  uint32_t h = 0;
-  for (auto p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
-    if (!is_ignored(*p)) h = h * 65599u + lower(*p);
-  }
-  return static_cast<int32_t>(h);
-}
+// Names compare and hash under the library's name rules (case, white space and ( ) - / \ _
+// ignored); the generator sorts and hashes with the same rules, byte by byte.
+int name_cmp(const char* a, const char* b) { return qo_strcmp_ci(a, b); }
+int32_t name_hash(const char* s) { return qo_str_hashcode(s); }
 
 const unsigned char* row_at(const void* rows, int row_size, int i) {
   return static_cast<const unsigned char*>(rows) + static_cast<std::ptrdiff_t>(i) * row_size;
@@ -156,7 +123,7 @@ const qo_db_builtin_extent_row* qo_db_builtin_extent_lookup_code(const qo_db_bui
   return static_cast<const qo_db_builtin_extent_row*>(data_by_code(tbl, code, true));
 }
 
-const qo_synonym_entry* qo_db_builtin_synonym_s_lookup(const qo_synonym_tbl* tbl, const char* name,
+const qo_synonym_entry* qo_db_builtin_synonym_s_lookup(const qo_synonym_table* tbl, const char* name,
                                                        const char* authority) {
   if (!tbl || !tbl->rows || tbl->count <= 0 || !name) return nullptr;
   int lo = 0, hi = tbl->count;
@@ -170,7 +137,7 @@ const qo_synonym_entry* qo_db_builtin_synonym_s_lookup(const qo_synonym_tbl* tbl
   return nullptr;
 }
 
-const qo_synonym_entry* qo_db_builtin_synonym_a_lookup(const qo_synonym_tbl* tbl, const char* name,
+const qo_synonym_entry* qo_db_builtin_synonym_a_lookup(const qo_synonym_table* tbl, const char* name,
                                                        const char* authority) {
   if (!tbl || !tbl->rows || !name) return nullptr;
   for (int i = 0; i < tbl->count; ++i) {

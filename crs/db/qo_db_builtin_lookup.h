@@ -21,9 +21,9 @@ const void* qo_db_builtin_data_lookup_name(const qo_db_builtin_obj_data_row* dir
 const qo_db_builtin_extent_row* qo_db_builtin_extent_lookup_code(const qo_db_builtin_data_tbl* tbl, int code);
 
 // Synonym rows for a key {name, authority}; authority "*" matches any row, "!" rows without one.
-const qo_synonym_entry* qo_db_builtin_synonym_s_lookup(const qo_synonym_tbl* tbl, const char* name,
+const qo_synonym_entry* qo_db_builtin_synonym_s_lookup(const qo_synonym_table* tbl, const char* name,
                                                        const char* authority);
-const qo_synonym_entry* qo_db_builtin_synonym_a_lookup(const qo_synonym_tbl* tbl, const char* name,
+const qo_synonym_entry* qo_db_builtin_synonym_a_lookup(const qo_synonym_table* tbl, const char* name,
                                                        const char* authority);
 
 const qo_db_builtin_codechange_row* qo_db_builtin_codechange_lookup_old(const qo_db_builtin_tbl* tbl, int code);

@@ -6,14 +6,14 @@ static const qo_synonym_entry angunit_syn_rows[] = {
   {"arc-minute", "Minute", "EPSG", 0},
   {"arc-second", "Second", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_angunit_synonym_tbl = {angunit_syn_rows, 2};
-extern "C" const qo_synonym_tbl* qo_obj_angunit_synonym_tbl_rtn(void) { return &qo_obj_angunit_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_angunit_synonym_tbl = {angunit_syn_rows, 2};
+extern "C" const qo_synonym_table* qo_obj_angunit_synonym_tbl_rtn(void) { return &qo_obj_angunit_synonym_tbl; }
 
 static const qo_synonym_entry areaunit_syn_rows[] = {
   {}
 };
-extern "C" const qo_synonym_tbl qo_obj_areaunit_synonym_tbl = {nullptr, 0};
-extern "C" const qo_synonym_tbl* qo_obj_areaunit_synonym_tbl_rtn(void) { return &qo_obj_areaunit_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_areaunit_synonym_tbl = {nullptr, 0};
+extern "C" const qo_synonym_table* qo_obj_areaunit_synonym_tbl_rtn(void) { return &qo_obj_areaunit_synonym_tbl; }
 
 static const qo_synonym_entry datum_syn_rows[] = {
   {"12th Parallel traverse", "D_Point_58", "EPSG", 0},
@@ -1051,8 +1051,8 @@ static const qo_synonym_entry datum_syn_rows[] = {
   {"Yoff", "D_Yoff", "EPSG", 0},
   {"Zanderij", "D_Zanderij", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_datum_synonym_tbl = {datum_syn_rows, 1034};
-extern "C" const qo_synonym_tbl* qo_obj_datum_synonym_tbl_rtn(void) { return &qo_obj_datum_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_datum_synonym_tbl = {datum_syn_rows, 1034};
+extern "C" const qo_synonym_table* qo_obj_datum_synonym_tbl_rtn(void) { return &qo_obj_datum_synonym_tbl; }
 
 static const qo_synonym_entry geogcs_syn_rows[] = {
   {"12th Parallel traverse", "GCS_Point_58", "EPSG", 0},
@@ -2514,8 +2514,8 @@ static const qo_synonym_entry geogcs_syn_rows[] = {
   {"Zanderij", "GCS_Zanderij", "EPSG", 0},
   {"Zanderij", "GCS_Zanderij", "SpatiaLite", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_geogcs_synonym_tbl = {geogcs_syn_rows, 1458};
-extern "C" const qo_synonym_tbl* qo_obj_geogcs_synonym_tbl_rtn(void) { return &qo_obj_geogcs_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_geogcs_synonym_tbl = {geogcs_syn_rows, 1458};
+extern "C" const qo_synonym_table* qo_obj_geogcs_synonym_tbl_rtn(void) { return &qo_obj_geogcs_synonym_tbl; }
 
 static const qo_synonym_entry geogtran_syn_rows[] = {
   {"Abidjan 1987 to WGS 84 (1)", "Abidjan_1987_to_WGS_1984_1", "EPSG", 0},
@@ -3479,20 +3479,20 @@ static const qo_synonym_entry geogtran_syn_rows[] = {
   {"Yoff to WGS 84 (2)", "Yoff_to_WGS_1984_2", "EPSG", 0},
   {"Zanderij to WGS 84 (1)", "Zanderij_to_WGS_1984_1", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_geogtran_synonym_tbl = {geogtran_syn_rows, 960};
-extern "C" const qo_synonym_tbl* qo_obj_geogtran_synonym_tbl_rtn(void) { return &qo_obj_geogtran_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_geogtran_synonym_tbl = {geogtran_syn_rows, 960};
+extern "C" const qo_synonym_table* qo_obj_geogtran_synonym_tbl_rtn(void) { return &qo_obj_geogtran_synonym_tbl; }
 
 static const qo_synonym_entry geoxyzcs_syn_rows[] = {
   {}
 };
-extern "C" const qo_synonym_tbl qo_obj_geoxyzcs_synonym_tbl = {nullptr, 0};
-extern "C" const qo_synonym_tbl* qo_obj_geoxyzcs_synonym_tbl_rtn(void) { return &qo_obj_geoxyzcs_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_geoxyzcs_synonym_tbl = {nullptr, 0};
+extern "C" const qo_synonym_table* qo_obj_geoxyzcs_synonym_tbl_rtn(void) { return &qo_obj_geoxyzcs_synonym_tbl; }
 
 static const qo_synonym_entry htmethod_syn_rows[] = {
   {}
 };
-extern "C" const qo_synonym_tbl qo_obj_htmethod_synonym_tbl = {nullptr, 0};
-extern "C" const qo_synonym_tbl* qo_obj_htmethod_synonym_tbl_rtn(void) { return &qo_obj_htmethod_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_htmethod_synonym_tbl = {nullptr, 0};
+extern "C" const qo_synonym_table* qo_obj_htmethod_synonym_tbl_rtn(void) { return &qo_obj_htmethod_synonym_tbl; }
 
 static const qo_synonym_entry hvcoordsys_syn_rows[] = {
   {"Amersfoort / RD New + NAP height", "Amersfoort_RD_New_NAP_height", "EPSG", 0},
@@ -3670,8 +3670,8 @@ static const qo_synonym_entry hvcoordsys_syn_rows[] = {
   {"WGS 84 / Pseudo-Mercator +  EGM2008 geoid height", "WGS_1984_Pseudo_Mercator_EGM2008_geoid_height", "EPSG", 0},
   {"WGS 84 / World Mercator + EGM2008 height", "WGS_1984_World_Mercator_EGM2008_height", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_hvcoordsys_synonym_tbl = {hvcoordsys_syn_rows, 174};
-extern "C" const qo_synonym_tbl* qo_obj_hvcoordsys_synonym_tbl_rtn(void) { return &qo_obj_hvcoordsys_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_hvcoordsys_synonym_tbl = {hvcoordsys_syn_rows, 174};
+extern "C" const qo_synonym_table* qo_obj_hvcoordsys_synonym_tbl_rtn(void) { return &qo_obj_hvcoordsys_synonym_tbl; }
 
 static const qo_synonym_entry linunit_syn_rows[] = {
   {"centimetre", "Centimeter", "EPSG", 0},
@@ -3685,8 +3685,8 @@ static const qo_synonym_entry linunit_syn_rows[] = {
   {"millimetre", "Millimeter", "EPSG", 0},
   {"US survey foot", "Foot_US", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_linunit_synonym_tbl = {linunit_syn_rows, 10};
-extern "C" const qo_synonym_tbl* qo_obj_linunit_synonym_tbl_rtn(void) { return &qo_obj_linunit_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_linunit_synonym_tbl = {linunit_syn_rows, 10};
+extern "C" const qo_synonym_table* qo_obj_linunit_synonym_tbl_rtn(void) { return &qo_obj_linunit_synonym_tbl; }
 
 static const qo_synonym_entry method_syn_rows[] = {
   {"Abridged Molodensky", "Molodensky_Abridged", "EPSG", 0},
@@ -3696,8 +3696,8 @@ static const qo_synonym_entry method_syn_rows[] = {
   {"Molodensky-Badekas (CF geog2D domain)", "Molodensky_Badekas", "EPSG", 0},
   {"Position Vector transformation (geog2D domain)", "Position_Vector", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_method_synonym_tbl = {method_syn_rows, 6};
-extern "C" const qo_synonym_tbl* qo_obj_method_synonym_tbl_rtn(void) { return &qo_obj_method_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_method_synonym_tbl = {method_syn_rows, 6};
+extern "C" const qo_synonym_table* qo_obj_method_synonym_tbl_rtn(void) { return &qo_obj_method_synonym_tbl; }
 
 static const qo_synonym_entry parameter_syn_rows[] = {
   {"Azimuth of initial line", "Azimuth", "EPSG", 0},
@@ -3720,20 +3720,20 @@ static const qo_synonym_entry parameter_syn_rows[] = {
   {"Spherical latitude of origin", "Latitude_Of_Origin", "EPSG", 0},
   {"Spherical longitude of origin", "Central_Meridian", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_parameter_synonym_tbl = {parameter_syn_rows, 19};
-extern "C" const qo_synonym_tbl* qo_obj_parameter_synonym_tbl_rtn(void) { return &qo_obj_parameter_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_parameter_synonym_tbl = {parameter_syn_rows, 19};
+extern "C" const qo_synonym_table* qo_obj_parameter_synonym_tbl_rtn(void) { return &qo_obj_parameter_synonym_tbl; }
 
 static const qo_synonym_entry paramunit_syn_rows[] = {
   {}
 };
-extern "C" const qo_synonym_tbl qo_obj_paramunit_synonym_tbl = {nullptr, 0};
-extern "C" const qo_synonym_tbl* qo_obj_paramunit_synonym_tbl_rtn(void) { return &qo_obj_paramunit_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_paramunit_synonym_tbl = {nullptr, 0};
+extern "C" const qo_synonym_table* qo_obj_paramunit_synonym_tbl_rtn(void) { return &qo_obj_paramunit_synonym_tbl; }
 
 static const qo_synonym_entry primem_syn_rows[] = {
   {}
 };
-extern "C" const qo_synonym_tbl qo_obj_primem_synonym_tbl = {nullptr, 0};
-extern "C" const qo_synonym_tbl* qo_obj_primem_synonym_tbl_rtn(void) { return &qo_obj_primem_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_primem_synonym_tbl = {nullptr, 0};
+extern "C" const qo_synonym_table* qo_obj_primem_synonym_tbl_rtn(void) { return &qo_obj_primem_synonym_tbl; }
 
 static const qo_synonym_entry projection_syn_rows[] = {
   {"Albers_Conical_Equal_Area", "Albers", nullptr, 0},
@@ -3756,28 +3756,28 @@ static const qo_synonym_entry projection_syn_rows[] = {
   {"Popular Visualisation Pseudo Mercator", "Mercator_Auxiliary_Sphere", "EPSG", 0},
   {"Transverse Mercator 3D", "Transverse_Mercator", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_projection_synonym_tbl = {projection_syn_rows, 19};
-extern "C" const qo_synonym_tbl* qo_obj_projection_synonym_tbl_rtn(void) { return &qo_obj_projection_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_projection_synonym_tbl = {projection_syn_rows, 19};
+extern "C" const qo_synonym_table* qo_obj_projection_synonym_tbl_rtn(void) { return &qo_obj_projection_synonym_tbl; }
 
 static const qo_synonym_entry scaleunit_syn_rows[] = {
   {}
 };
-extern "C" const qo_synonym_tbl qo_obj_scaleunit_synonym_tbl = {nullptr, 0};
-extern "C" const qo_synonym_tbl* qo_obj_scaleunit_synonym_tbl_rtn(void) { return &qo_obj_scaleunit_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_scaleunit_synonym_tbl = {nullptr, 0};
+extern "C" const qo_synonym_table* qo_obj_scaleunit_synonym_tbl_rtn(void) { return &qo_obj_scaleunit_synonym_tbl; }
 
 static const qo_synonym_entry spheroid_syn_rows[] = {
   {"Airy 1830 (EPSG ID 7001)", "Airy_1830", "Oracle", 0},
   {"WGS 72", "WGS_1972", "EPSG", 0},
   {"WGS 84", "WGS_1984", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_spheroid_synonym_tbl = {spheroid_syn_rows, 3};
-extern "C" const qo_synonym_tbl* qo_obj_spheroid_synonym_tbl_rtn(void) { return &qo_obj_spheroid_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_spheroid_synonym_tbl = {spheroid_syn_rows, 3};
+extern "C" const qo_synonym_table* qo_obj_spheroid_synonym_tbl_rtn(void) { return &qo_obj_spheroid_synonym_tbl; }
 
 static const qo_synonym_entry timeunit_syn_rows[] = {
   {}
 };
-extern "C" const qo_synonym_tbl qo_obj_timeunit_synonym_tbl = {nullptr, 0};
-extern "C" const qo_synonym_tbl* qo_obj_timeunit_synonym_tbl_rtn(void) { return &qo_obj_timeunit_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_timeunit_synonym_tbl = {nullptr, 0};
+extern "C" const qo_synonym_table* qo_obj_timeunit_synonym_tbl_rtn(void) { return &qo_obj_timeunit_synonym_tbl; }
 
 static const qo_synonym_entry vdatum_syn_rows[] = {
   {"Abu Dhabi Vertical Datum", "Ras_Ghumays", "EPSG", 0},
@@ -3981,8 +3981,8 @@ static const qo_synonym_entry vdatum_syn_rows[] = {
   {"Yellow Sea", "Yellow_Sea_1956", "EPSG", 0},
   {"Zero Depth Point (ZDP)", "EPSG_example_wellbore_vertical_datum", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_vdatum_synonym_tbl = {vdatum_syn_rows, 200};
-extern "C" const qo_synonym_tbl* qo_obj_vdatum_synonym_tbl_rtn(void) { return &qo_obj_vdatum_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_vdatum_synonym_tbl = {vdatum_syn_rows, 200};
+extern "C" const qo_synonym_table* qo_obj_vdatum_synonym_tbl_rtn(void) { return &qo_obj_vdatum_synonym_tbl; }
 
 static const qo_synonym_entry vertcs_syn_rows[] = {
   {"Abu Dhabi height", "Ras_Ghumays_height", "EPSG", 0},
@@ -4198,19 +4198,19 @@ static const qo_synonym_entry vertcs_syn_rows[] = {
   {"YS56 height", "Yellow_Sea_1956_height", "EPSG", 0},
   {"YS85 height", "Yellow_Sea_1985_height", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_vertcs_synonym_tbl = {vertcs_syn_rows, 212};
-extern "C" const qo_synonym_tbl* qo_obj_vertcs_synonym_tbl_rtn(void) { return &qo_obj_vertcs_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_vertcs_synonym_tbl = {vertcs_syn_rows, 212};
+extern "C" const qo_synonym_table* qo_obj_vertcs_synonym_tbl_rtn(void) { return &qo_obj_vertcs_synonym_tbl; }
 
 static const qo_synonym_entry verttran_syn_rows[] = {
   {}
 };
-extern "C" const qo_synonym_tbl qo_obj_verttran_synonym_tbl = {nullptr, 0};
-extern "C" const qo_synonym_tbl* qo_obj_verttran_synonym_tbl_rtn(void) { return &qo_obj_verttran_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_verttran_synonym_tbl = {nullptr, 0};
+extern "C" const qo_synonym_table* qo_obj_verttran_synonym_tbl_rtn(void) { return &qo_obj_verttran_synonym_tbl; }
 
 static const qo_synonym_entry vtmethod_syn_rows[] = {
   {"EGM08_bl", "EGM08_Bilinear", nullptr, 0},
   {"Vertical Offset by Grid Interpolation (VERTCON)", "VERTCON", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_vtmethod_synonym_tbl = {vtmethod_syn_rows, 2};
-extern "C" const qo_synonym_tbl* qo_obj_vtmethod_synonym_tbl_rtn(void) { return &qo_obj_vtmethod_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_vtmethod_synonym_tbl = {vtmethod_syn_rows, 2};
+extern "C" const qo_synonym_table* qo_obj_vtmethod_synonym_tbl_rtn(void) { return &qo_obj_vtmethod_synonym_tbl; }
 

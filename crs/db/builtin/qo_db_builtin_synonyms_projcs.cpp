@@ -6448,6 +6448,6 @@ static const qo_synonym_entry projcs_syn_rows[] = {
   {"Zanderij / Surinam Old", "Zanderij_Suriname_Old_TM", "EPSG", 0},
   {"Zanderij / Surinam TM", "Zanderij_Suriname_TM", "EPSG", 0},
 };
-extern "C" const qo_synonym_tbl qo_obj_projcs_synonym_tbl = {projcs_syn_rows, 6444};
-extern "C" const qo_synonym_tbl* qo_obj_projcs_synonym_tbl_rtn(void) { return &qo_obj_projcs_synonym_tbl; }
+extern "C" const qo_synonym_table qo_obj_projcs_synonym_tbl = {projcs_syn_rows, 6444};
+extern "C" const qo_synonym_table* qo_obj_projcs_synonym_tbl_rtn(void) { return &qo_obj_projcs_synonym_tbl; }
 

@@ -199,10 +199,10 @@ typedef struct {
 typedef struct {
   const qo_synonym_entry* rows;
   int count;
-} qo_synonym_tbl;
+} qo_synonym_table;
 #endif
 
-typedef const qo_synonym_tbl* (*qo_synonym_tbl_rtn)(void);
+typedef const qo_synonym_table* (*qo_synonym_tbl_rtn)(void);
 
 // ---- Tables and directory -----------------------------------------------------------------
 
@@ -282,8 +282,8 @@ extern const int qo_obj_projcs_parm_macros[], qo_obj_geogtran_parm_macros[], qo_
 extern const double qo_obj_projcs_parm_values[], qo_obj_geogtran_parm_values[], qo_obj_verttran_parm_values[];
 
 #define QO_DB_BUILTIN_SYNONYMS(t)                        \
-  extern const qo_synonym_tbl qo_obj_##t##_synonym_tbl; \
-  const qo_synonym_tbl* qo_obj_##t##_synonym_tbl_rtn(void);
+  extern const qo_synonym_table qo_obj_##t##_synonym_tbl; \
+  const qo_synonym_table* qo_obj_##t##_synonym_tbl_rtn(void);
 QO_DB_BUILTIN_SYNONYMS(angunit)
 QO_DB_BUILTIN_SYNONYMS(areaunit)
 QO_DB_BUILTIN_SYNONYMS(datum)

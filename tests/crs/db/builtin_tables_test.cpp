@@ -318,7 +318,7 @@ TEST(BuiltinTables, SynonymLookups) {
 TEST(BuiltinTables, EverySynonymRowIsFoundByItsSynonym) {
   for (const qo_db_builtin_obj_data_row* dir = qo_db_builtin_obj_data; dir->type; ++dir) {
     if (!dir->synonyms) continue;
-    const qo_synonym_tbl* t = dir->synonyms();
+    const qo_synonym_table* t = dir->synonyms();
     for (int i = 0; i < t->count; ++i) {
       const qo_synonym_entry& r = t->rows[i];
       auto found = qo_db_builtin_synonym_s_lookup(t, r.synonym, r.authority ? r.authority : "!");
