@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "crs/core/qo_axis.h"
+#include "crs/core/qo_deflists.h"
 #include "crs/core/qo_object_internal.h"
 #include "crs/core/qo_tolerance_local.h"
 
@@ -107,6 +108,11 @@ void qo_array_del(qo_array* array)
         return;
     qo_header_del(array);
     qo::free_record(array);
+}
+
+qo_array* qo_array_htmethod_default(const qo_htmethod* method)
+{
+    return qo_htmethlist_array(method);
 }
 
 QO_OBJECT_FAMILY_DEFINE(qo_array, qo_array, QO_TYPE_ARRAY)

@@ -56,6 +56,10 @@ int qo_array_eq(const qo_array *a, const qo_array *b);
 qo_array *qo_array_clone(const qo_array *array);
 void qo_array_del(qo_array *array);
 QO_OBJECT_FAMILY_DECL(qo_array, qo_array)
+/* A new array of the default coefficients of the horizontal method (owned by the
+ * caller); null when the method's record has none or the method is not listed. */
+struct qo_htmethod;
+qo_array *qo_array_htmethod_default(const struct qo_htmethod *method);
 
 #ifdef __cplusplus
 }

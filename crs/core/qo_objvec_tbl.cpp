@@ -10,11 +10,18 @@
     X(array)              \
     X(authority)          \
     X(axis)               \
+    X(datum)              \
     X(dispname)           \
+    X(geogcs)             \
     X(linunit)            \
     X(metadata)           \
+    X(parameter)          \
     X(paramunit)          \
+    X(primem)             \
+    X(projcs)             \
+    X(projection)         \
     X(scaleunit)          \
+    X(spheroid)           \
     X(timeunit)           \
     X(unit)
 

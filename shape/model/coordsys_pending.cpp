@@ -1,22 +1,16 @@
 // Stand-ins for the coordinate-system library functions of coordsys_pending.h, so the shape
 // model links before that library exists: no pointer is a valid object, constructors and
 // the factory answer null, accessors answer their documented neutral values. This file goes
-// away when the coordinate-system library is built into the tree.
+// away when the coordinate-system library is built into the tree; the coordinate-system
+// handle and the geographic, projected, datum and spheroid accessors are already defined
+// there (crs/core).
 #include "shape/model/coordsys_pending.h"
 
 #include <cstddef>
 
 extern "C" {
 
-int qo_coordsys_p(const void*) { return 0; }
 int qo_vertcs_p(const void*) { return 0; }
-int qo_projcs_p(const void*) { return 0; }
-int qo_geogcs_p(const void*) { return 0; }
-
-qo_coordsys* qo_coordsys_clone(const qo_coordsys*) { return nullptr; }
-void qo_coordsys_del(qo_coordsys*) {}
-int qo_coordsys_eq(const qo_coordsys*, const qo_coordsys*) { return 0; }
-qo_coordsys* qo_coordsys_from_string(const char*) { return nullptr; }
 
 qo_vertcs* qo_vertcs_clone(const qo_vertcs*) { return nullptr; }
 void qo_vertcs_del(qo_vertcs*) {}
@@ -40,12 +34,6 @@ char* qo_hvcoordsys_to_string_ext(const qo_hvcoordsys*, int, char* buffer)
     return buffer;
 }
 
-qo_unit* qo_projcs_unit(const qo_coordsys*) { return nullptr; }
-qo_unit* qo_geogcs_unit(const qo_coordsys*) { return nullptr; }
-qo_datum* qo_geogcs_datum(const qo_coordsys*) { return nullptr; }
-qo_spheroid* qo_datum_spheroid(const qo_datum*) { return nullptr; }
-double qo_spheroid_axis(const qo_spheroid*) { return 1.0; }
-double qo_spheroid_flattening(const qo_spheroid*) { return 0.0; }
 
 qo_pcsinfo* qo_pcsinfo_generate(const qo_coordsys*) { return nullptr; }
 void qo_pcsinfo_del(qo_pcsinfo*) {}

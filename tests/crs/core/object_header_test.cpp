@@ -210,7 +210,7 @@ TEST(ObjectTable, GenericCloneEqualityAndDeleteDispatchByType)
     EXPECT_EQ(qo_object_eq(copy.get(), lin.get()), 1);
 
     qo_header dead;
-    qo_header_init(&dead, QO_TYPE_GEOGCS, "no row yet");
+    qo_header_init(&dead, QO_TYPE_COORDSYS, "no row");  // a type mask has no row of its own
     EXPECT_EQ(qo_object_clone(&dead), nullptr);
     qo_object_del(&dead);  // no row: nothing happens
     EXPECT_EQ(qo_object_p(&dead), 1);
