@@ -2,7 +2,8 @@
 // a borrowed unit. Texts longer than their 79-byte fields are reported and cut to fit.
 #include "crs/core/qo_axis.h"
 
-#include <string>
+#include <algorithm>
+#include <cstring>
 
 #include "crs/core/qo_object_internal.h"
 
@@ -10,24 +11,32 @@ namespace {
 
 constexpr char kNew[] = "qo_axis_new_errext";
 
-// Splits "Name (Abbrev)" into a trimmed name and abbreviation; without '(' the name
-// is the whole text, untrimmed, and the abbreviation is empty.
-void split_name(const char* text, std::string& name, std::string& abbrev)
+// Copies [begin, end) trimmed of white space at both ends into a field of
+// QO_AXIS_TEXT_SIZE bytes, cut to fit.
+void copy_trimmed(char* field, const char* begin, const char* end)
 {
-    const std::string all(text);
-    const size_t open = all.find('(');
-    if (open == std::string::npos) {
-        name = all;
-        abbrev.clear();
+    while (begin < end && qo_isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    while (end > begin && qo_isspace(static_cast<unsigned char>(end[-1])))
+        --end;
+    const size_t n = std::min(static_cast<size_t>(end - begin), static_cast<size_t>(QO_AXIS_TEXT_SIZE - 1));
+    std::memcpy(field, begin, n);
+    field[n] = '\0';
+}
+
+// Splits "Name (Abbrev)" into a trimmed name and abbreviation; without '(' the name
+// is the whole text, untrimmed, and the abbreviation is empty. Fields hold 79 bytes.
+void split_name(const char* text, char* name, char* abbrev)
+{
+    const char* open = std::strchr(text, '(');
+    if (!open) {
+        qo_strncpy(name, text, QO_AXIS_TEXT_SIZE);
+        abbrev[0] = '\0';
         return;
     }
-    const size_t close = all.find(')', open + 1);
-    abbrev = all.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    name = all.substr(0, open);
-    qo_str_trim_buf(name.data());
-    name.resize(std::char_traits<char>::length(name.c_str()));
-    qo_str_trim_buf(abbrev.data());
-    abbrev.resize(std::char_traits<char>::length(abbrev.c_str()));
+    const char* close = std::strchr(open + 1, ')');
+    copy_trimmed(name, text, open);
+    copy_trimmed(abbrev, open + 1, close ? close : open + std::strlen(open));
 }
 
 }  // namespace
@@ -45,7 +54,7 @@ qo_axis* qo_axis_new_errext(const char* name_text, const char* direction, qo_uni
     if (!name_text)
         name_text = "";
     qo::warn_if_too_long(err, kNew, name_text);
-    std::string name, abbrev;
+    char name[QO_AXIS_TEXT_SIZE], abbrev[QO_AXIS_TEXT_SIZE];
     split_name(name_text, name, abbrev);
     if (!direction)
         direction = "";
@@ -53,8 +62,8 @@ qo_axis* qo_axis_new_errext(const char* name_text, const char* direction, qo_uni
     auto* axis = qo::alloc_record<qo_axis>(err, kNew, name_text);
     if (!axis)
         return nullptr;
-    qo_header_init(axis, QO_TYPE_AXIS, name.c_str());
-    qo_strncpy(axis->abbrev, abbrev.c_str(), QO_AXIS_TEXT_SIZE);
+    qo_header_init(axis, QO_TYPE_AXIS, name);
+    qo_strncpy(axis->abbrev, abbrev, QO_AXIS_TEXT_SIZE);
     qo_strncpy(axis->direction, direction, QO_AXIS_TEXT_SIZE);
     axis->unit = unit;
     return axis;
