@@ -10,6 +10,7 @@
 #include "shape/kernel/measure_fixtures.h"
 #include "shape/kernel/sg_label.h"
 #include "shape/model/sg_coordref.h"
+#include "shape/model/sg_parametric.h"
 #include "shape/model/sg_units.h"
 
 namespace {
@@ -81,6 +82,18 @@ TEST(LabelPoint, ShapesOfEveryKind)
     ASSERT_EQ(SgShapeGenerateLabelPoint(upright.get(), &out), 0);
     EXPECT_DOUBLE_EQ(out.x, plane(upright.get(), {7, 8}).x);
     EXPECT_DOUBLE_EQ(out.y, plane(upright.get(), {7, 8}).y);
+}
+
+TEST(LabelPoint, CircleTakesItsCentre)
+{
+    SgShape* raw = nullptr;
+    ASSERT_EQ(SgShapeCreate(nullptr, &raw), 0);
+    k1test::ShapePtr circle(raw);
+    ASSERT_EQ(SgShapeGenerateCircle(33, circle.get(), 500, 600, 10), 0);
+    SgSimplePoint out{};
+    ASSERT_EQ(SgShapeGenerateLabelPoint(circle.get(), &out), 0);
+    EXPECT_NEAR(out.x, 500, 1e-6);
+    EXPECT_NEAR(out.y, 600, 1e-6);
 }
 
 TEST(LabelPoint, Statuses)
