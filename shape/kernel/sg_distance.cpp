@@ -15,6 +15,7 @@
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
 
@@ -287,9 +288,9 @@ SgStatus SgShapeCalculateDistance(SgShape* shape1, SgShape* shape2, double* out,
     if (!SgCoordRefIsEqual(shape1->coordref, shape2->coordref)) return SG_COORDREFS_INCOMPATIBLE;
     *out = 0;
     if (base_type(shape1) == SG_ENTITY_NIL || base_type(shape2) == SG_ENTITY_NIL) return SG_SUCCESS;
-    // Parametric shapes are measured by their generated points, which their own routines make.
-    for (const SgShape* s : {shape1, shape2}) {
-        if (SgShapeIsParametric(s) && !SgsShapeArePointsGenerated(s)) return SG_NOT_IMPLEMENTED;
+    // Circles, ellipses and wedges are measured by their generated points.
+    for (SgShape* s : {shape1, shape2}) {
+        if (SgStatus st = SgsShapeGenerateParametricPts(s)) return st;
     }
     double d = 0;
     if (SgStatus st = SgsProximity(shape1, shape2, &d, mode)) return st;

@@ -14,6 +14,7 @@
 #include "shape/kernel/sg_measures.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
 
@@ -193,9 +194,9 @@ SgStatus SgShapeGenerateLabelPoint(SgShape* shape, SgSimplePoint* out)
 {
     if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
     if (!out) return SG_INVALID_POINTER;
-    // The label point of a circle, ellipse or wedge comes from its parametric record, whose
-    // routines are not in the library yet.
-    if (SgShapeIsParametric(shape)) return SG_NOT_IMPLEMENTED;
+    // A circle, ellipse or wedge takes its label point from its parameters.
+    const SgStatus pst = SgsShapeGenerateParametricLabelPoint(shape, out);
+    if (pst != SG_NO_RESULT) return pst;
     if (!SgsShapeIsExtentFlagSet(shape)) {
         if (SgStatus st = SgsNvelop(shape)) return st;
         SgsShapeSetExtentFlag(shape, 1);

@@ -1,10 +1,10 @@
 /* Part bounds and ring closing points of area parts. Small parts are searched linearly;
  * larger ones take the last point of the part when it repeats the ring's start (the usual
- * single-ring case) and otherwise a sorted point index built once per part. In morvane the
- * sorted index is not available and the linear search always serves. */
+ * single-ring case) and otherwise look the start up in a table of the part's points, built
+ * once per part, that holds the last index of each point. In morvane the point index is not
+ * available and the linear search always serves. */
 #include "shape/kernel/sg_rings.h"
 
-#include <algorithm>
 #include <new>
 
 #include "shape/kernel/sg_staged.h"
@@ -14,13 +14,6 @@ namespace sgk {
 namespace {
 
 bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
-
-bool ref_less(const POINT_REF& a, const POINT_REF& b)
-{
-    if (a.x != b.x) return a.x < b.x;
-    if (a.y != b.y) return a.y < b.y;
-    return a.index < b.index;
-}
 
 } // namespace
 
@@ -47,19 +40,30 @@ bool RingCloser::large() const
 #endif
 }
 
+/* Open-addressing table of the part's points keyed by coordinates; each slot keeps the last
+ * index of its point, filled in one pass in point order. */
 bool RingCloser::build_index() const
 {
     if (!index_.empty()) return true;
     try {
-        index_.reserve(static_cast<size_t>(part_.end - part_.first));
-        for (int32_t i = part_.first; i < part_.end; ++i)
-            index_.push_back({points_[i].x, points_[i].y, i});
-        std::sort(index_.begin(), index_.end(), ref_less);
-        return true;
+        size_t size = 16;
+        while (size < 2 * static_cast<size_t>(part_.end - part_.first)) size <<= 1;
+        index_.assign(size, -1);
     } catch (const std::bad_alloc&) {
         index_.clear();
         return false;
     }
+    for (int32_t i = part_.first; i < part_.end; ++i) index_[slot(points_[i])] = i;
+    return true;
+}
+
+size_t RingCloser::slot(const SgSimpleIntPoint& p) const
+{
+    const size_t mask = index_.size() - 1;
+    uint64_t h = static_cast<uint64_t>(p.x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(p.y) * 0xC2B2AE3D27D4EB4Full;
+    size_t k = static_cast<size_t>(h ^ (h >> 29)) & mask;
+    while (index_[k] >= 0 && !same(points_[index_[k]], p)) k = (k + 1) & mask;
+    return k;
 }
 
 int32_t RingCloser::close(int32_t start) const
@@ -74,10 +78,8 @@ int32_t RingCloser::close(int32_t start) const
     const int32_t last = part_.end - 1;
     if (last > start && same(points_[last], p)) return last;
     if (large() && build_index()) {
-        const POINT_REF key = {p.x, p.y, INT32_MAX};
-        auto it = std::upper_bound(index_.begin(), index_.end(), key, ref_less);
-        /* it - 1 is the last repetition; start itself is in the index. */
-        const int32_t found = (it - 1)->index;
+        /* The slot holds the last repetition; start itself is in the table. */
+        const int32_t found = index_[slot(p)];
         return found > start ? found : -1;
     }
     for (int32_t i = last; i > start; --i)

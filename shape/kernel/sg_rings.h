@@ -1,11 +1,13 @@
 /* Kernel-internal walking of a shape's parts and of the rings of an area part: part bounds
  * between separators, and the closing point of a ring (the next repetition of its first point
  * under the inclusions-are-rings flag, else the last one in the part). Parts above
- * SG_RING_INDEX_THRESHOLD points look closing points up in a sorted point index, so a part of
- * many rings is walked in n log n; the answers are those of the linear search. */
+ * SG_RING_INDEX_THRESHOLD points look closing points up in a point index, so a part of many
+ * rings is walked in linear time; the answers are those of the linear search. */
 #pragma once
 
 #include <stdint.h>
+
+#include <stddef.h>
 
 #include <vector>
 
@@ -35,16 +37,17 @@ public:
     /* Index of the closing point of the ring starting at start, or -1 when no later point of
      * the part repeats it. */
     int32_t close(int32_t start) const;
-    /* True for a part large enough for the sorted index (never in morvane). */
+    /* True for a part large enough for the point index (never in morvane). */
     bool large() const;
 
 private:
     bool build_index() const;
+    size_t slot(const SgSimpleIntPoint& p) const;
 
     const SgSimpleIntPoint* points_;
     PartRange part_;
     bool next_repeat_;
-    mutable std::vector<POINT_REF> index_; /* built on the first look-up that needs it */
+    mutable std::vector<int32_t> index_; /* built on the first look-up that needs it */
 };
 
 /* Whether a shape's inclusions-are-rings flag is set. */

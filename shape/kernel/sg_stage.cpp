@@ -3,6 +3,9 @@
  * sized by a first counting pass; the chain split of both passes is the same walk. */
 #include <stddef.h>
 
+#include <new>
+#include <vector>
+
 #include "shape/kernel/sg_chains.h"
 #include "shape/kernel/sg_rings.h"
 #include "shape/kernel/sg_staged.h"
@@ -28,7 +31,7 @@ bool is_area(const SgShape* shape) { return (shape->entity & 0xff) == SG_ENTITY_
 
 /* Walks the shells of a line or area shape in point-array order, calling visit(span); counts
  * the parts. Answers 0, -2000 for a ring without a proper closing point, or -2004 for a ring
- * closing right after its start in a part searched through the sorted index with the
+ * closing right after its start in a part searched through the point index with the
  * inclusions-are-rings flag set. */
 template <typename Visit>
 SgStatus walk_shells(SgShape* shape, int32_t* parts, Visit&& visit)
@@ -147,41 +150,49 @@ SgStatus SgsStageShape(SgStagedShape* staged, const SgIntEnvelope* window)
     const int base = shape->entity & 0xff;
     if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE && base != SG_ENTITY_AREA)
         return SG_NO_RESULT;
-    SgShapePathCounts counts;
-    SgStatus st = SgsCalcShapePaths(shape, &counts);
+    /* One walk over the rings counts them as SgsCalcShapePaths does and keeps their spans for
+     * the fill, so the closing points of a large part are looked up once. */
+    std::vector<ShellSpan> spans;
+    int32_t parts = 0, chains = 0;
+    SgStatus st;
+    try {
+        st = walk_shells(shape, &parts, [&](const ShellSpan& s) {
+            const SgSimpleIntPoint* first = shape->points + s.first;
+            chains += SgsCalcShellPaths(first, z_of(shape, first), s.last - s.first + 1);
+            spans.push_back(s);
+        });
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
     if (st != SG_SUCCESS) return st;
-    if (counts.parts > 1) shape->entity |= SG_ENTITY_MULTIPART;
+    if (parts > 1) shape->entity |= SG_ENTITY_MULTIPART;
     else shape->entity &= ~SG_ENTITY_MULTIPART;
 
-    const size_t shells = static_cast<size_t>(counts.parts > counts.rings ? counts.parts : counts.rings);
-    const size_t chains = static_cast<size_t>(counts.chains);
-    const size_t boxes = shells + chains / 30 + 1;
-    const size_t size = round8(shells * sizeof(SgStagedShell)) + round8(chains * sizeof(SgStagedPath)) +
-                        boxes * sizeof(SgPathBox) + 128;
+    const bool area = base == SG_ENTITY_AREA;
+    const int32_t rings = area ? static_cast<int32_t>(spans.size()) : 0;
+    const size_t shells = static_cast<size_t>(parts > rings ? parts : rings);
+    const size_t boxes = shells + static_cast<size_t>(chains) / 30 + 1;
+    const size_t size = round8(shells * sizeof(SgStagedShell)) +
+                        round8(static_cast<size_t>(chains) * sizeof(SgStagedPath)) + boxes * sizeof(SgPathBox) + 128;
     staged->block = SgsMalloc(size);
     if (!staged->block) return SG_OUT_OF_MEMORY;
 
     SgStagedShell* shell = align8<SgStagedShell>(staged->block);
     staged->shells_first = shell;
-    const bool area = base == SG_ENTITY_AREA;
-    bool oriented = true;
-    int32_t parts = 0;
-    st = walk_shells(shape, &parts, [&](const ShellSpan& s) {
+    for (const ShellSpan& s : spans) {
         shell->first_point = shape->points + s.first;
         shell->last_point = shape->points + s.last;
         shell->area = area ? SgsShellArea(shell->first_point, shell->last_point) : 0.0;
         shell->part_index = s.part;
         shell->shell_index = static_cast<int32_t>(shell - staged->shells_first);
         /* Outer rings counter-clockwise, holes clockwise. */
-        if (area && (s.first_of_part ? !(shell->area > 0.0) : !(shell->area < 0.0))) oriented = false;
+        if (area && (s.first_of_part ? !(shell->area > 0.0) : !(shell->area < 0.0))) {
+            release(staged);
+            return SG_SHAPE_INTEGRITY_ERROR;
+        }
         ++shell;
-    });
-    if (st == SG_SUCCESS && !oriented) st = SG_SHAPE_INTEGRITY_ERROR;
-    if (st != SG_SUCCESS) {
-        release(staged);
-        return st;
     }
-    staged->part_count = counts.parts;
+    staged->part_count = parts;
     staged->shells_end = shell;
     staged->shell_count = static_cast<int32_t>(shell - staged->shells_first);
     staged->chains_first = align8<SgStagedPath>(shell);

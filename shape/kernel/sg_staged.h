@@ -21,7 +21,7 @@ extern "C" {
 #define SG_CHAIN_Z_FLAT 5
 /* Chains a path box groups at most. */
 #define SG_PATH_BOX_CHAINS 31
-/* Parts above this many points find ring closing points through a sorted point index. */
+/* Parts above this many points find ring closing points through a point index. */
 #define SG_RING_INDEX_THRESHOLD 1000
 
 /* A monotone chain: consecutive chains of a shell share their joint point. */

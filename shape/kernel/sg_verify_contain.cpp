@@ -4,6 +4,7 @@
 // own part. Also the point-in-ring test over a ring's groups that the check and the rebuild use.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numeric>
 
 #include "shape/kernel/sg_verify_work.h"
@@ -70,6 +71,50 @@ SgSimpleIntPoint vf_test_point(const Work& w, const Ring& ring)
     return w.points[ring.first];
 }
 
+std::vector<int32_t> vf_containers(const Work& w, const std::vector<int32_t>& order)
+{
+    const size_t n = order.size();
+    // Rings in tiles (sorted by x in slabs, by y within a slab) under a box tree, so that the
+    // rings around a ring are found without looking at all of them.
+    std::vector<int32_t> tiled(n);
+    std::iota(tiled.begin(), tiled.end(), 0);
+    auto cx = [&](int32_t k) { return w.rings[order[k]].envelope.minx / 2 + w.rings[order[k]].envelope.maxx / 2; };
+    auto cy = [&](int32_t k) { return w.rings[order[k]].envelope.miny / 2 + w.rings[order[k]].envelope.maxy / 2; };
+    std::sort(tiled.begin(), tiled.end(), [&](int32_t a, int32_t b) { return cx(a) < cx(b); });
+    const size_t leaves = (n + sgk::BoxTree::kFanout - 1) / sgk::BoxTree::kFanout;
+    const auto slabs = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));
+    const size_t slab = std::max<size_t>(1, slabs) * sgk::BoxTree::kFanout;
+    for (size_t i = 0; i < n; i += slab) {
+        std::sort(tiled.begin() + static_cast<std::ptrdiff_t>(i),
+                  tiled.begin() + static_cast<std::ptrdiff_t>(std::min(n, i + slab)),
+                  [&](int32_t a, int32_t b) { return cy(a) < cy(b); });
+    }
+    sgk::BoxTree tree;
+    tree.build(n, [&](size_t i) { return w.rings[order[tiled[i]]].envelope; });
+
+    std::vector<int32_t> container(n, -1);
+    std::vector<int32_t> candidates;
+    for (size_t pos = 0; pos < n; ++pos) {
+        const Ring& r = w.rings[order[pos]];
+        candidates.clear();
+        tree.query(r.envelope, [&](size_t i) {
+            const int32_t q = tiled[i];
+            if (static_cast<size_t>(q) > pos && holds(w.rings[order[q]].envelope, r.envelope)) candidates.push_back(q);
+            return 0;
+        });
+        if (candidates.empty()) continue;
+        std::sort(candidates.begin(), candidates.end());
+        const SgSimpleIntPoint tp = vf_test_point(w, r);
+        for (int32_t q : candidates) {
+            if (vf_insh(w, w.rings[order[q]], tp)) {
+                container[pos] = q;
+                break;
+            }
+        }
+    }
+    return container;
+}
+
 SgStatus vf_check_containment(Work& w)
 {
     std::vector<int32_t> order(w.rings.size());
@@ -77,20 +122,11 @@ SgStatus vf_check_containment(Work& w)
     std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         return std::fabs(w.rings[a].area) < std::fabs(w.rings[b].area);
     });
+    const std::vector<int32_t> container_of = vf_containers(w, order);
     int orphans = 0;
     for (size_t pos = order.size(); pos-- > 0;) {
         Ring& r = w.rings[order[pos]];
-        const Ring* container = nullptr;
-        if (r.kind != kOrphanHole) {
-            const SgSimpleIntPoint tp = vf_test_point(w, r);
-            for (size_t q = pos + 1; q < order.size(); ++q) {
-                const Ring& c = w.rings[order[q]];
-                if (holds(c.envelope, r.envelope) && vf_insh(w, c, tp)) {
-                    container = &c;
-                    break;
-                }
-            }
-        }
+        const Ring* container = container_of[pos] < 0 ? nullptr : &w.rings[order[container_of[pos]]];
         if (r.kind == kShell) {
             if (container && !(container->kind != kShell && container->part != r.part)) {
                 return SG_OVERLAPPING_PARTS;

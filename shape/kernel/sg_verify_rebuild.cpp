@@ -149,12 +149,6 @@ SgStatus trace(const Work& w, const std::vector<RunEnd>& recs, const std::vector
     return SG_SUCCESS;
 }
 
-bool holds(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
-{
-    return outer.minx <= inner.minx && outer.miny <= inner.miny && inner.maxx <= outer.maxx &&
-           inner.maxy <= outer.maxy;
-}
-
 // Numbers the shells by decreasing area and gives each hole the part of the shell holding it;
 // holes outside every shell get no part.
 SgStatus assign_parts(Work& r)
@@ -164,18 +158,11 @@ SgStatus assign_parts(Work& r)
     std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         return std::fabs(r.rings[a].area) < std::fabs(r.rings[b].area);
     });
+    const std::vector<int32_t> container_of = vf_containers(r, order);
     int32_t shells = 0;
     for (size_t pos = order.size(); pos-- > 0;) {
         Ring& ring = r.rings[order[pos]];
-        const SgSimpleIntPoint tp = vf_test_point(r, ring);
-        const Ring* container = nullptr;
-        for (size_t q = pos + 1; q < order.size(); ++q) {
-            const Ring& c = r.rings[order[q]];
-            if (holds(c.envelope, ring.envelope) && vf_insh(r, c, tp)) {
-                container = &c;
-                break;
-            }
-        }
+        const Ring* container = container_of[pos] < 0 ? nullptr : &r.rings[order[container_of[pos]]];
         if (ring.kind == kShell) {
             if (container && container->kind == kShell) return SG_OVERLAPPING_PARTS;
             ring.part = ++shells;

@@ -6,6 +6,7 @@
 // refuses crossings, vertices inside segments, overlaps and segments repeated the same way.
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 #include "shape/kernel/sg_chain_sweep.h"
 #include "shape/kernel/sg_segment.h"
@@ -105,26 +106,71 @@ bool joint_needs_test(const SgStagedPath& c1, const SgStagedPath& c2)
     return !flat1 && !flat2 && (c1.path_class + 2) % 4 == c2.path_class;
 }
 
+int chain_pair(Work& w, const Group& g2, uint32_t i, uint32_t j)
+{
+    const SgStagedPath& c1 = w.chains[i];
+    const SgStagedPath& c2 = w.chains[j];
+    if (j == g2.first_chain && c2.first_point == c1.last_point && !joint_needs_test(c1, c2)) return 0;
+    return sgk::sweep_chains(c1, c2, w.points, w.z, [&](const SgSimpleIntPoint* s1, const SgSimpleIntPoint* s2) {
+        int32_t a1 = w.index_of(s1), a2 = w.index_of(s2);
+        int32_t r1 = c1.shell_index, r2 = c2.shell_index;
+        if (a2 < a1) {
+            std::swap(a1, a2);
+            std::swap(r1, r2);
+        }
+        return vf_linetest(w, a1, a2, r1, r2);
+    });
+}
+
+struct ChainBox {
+    SgIntEnvelope box;
+    uint32_t chain;
+};
+
+// Chains of two long groups: sorted along the longer side of their joint box and swept, so
+// only chains whose boxes meet are paired, without trying every pair.
+int swept_group_pair(Work& w, const Group& g1, const Group& g2)
+{
+    const bool by_y = (std::max(g1.box.maxy, g2.box.maxy) - std::min(g1.box.miny, g2.box.miny)) >
+                      (std::max(g1.box.maxx, g2.box.maxx) - std::min(g1.box.minx, g2.box.minx));
+    auto lo = [by_y](const SgIntEnvelope& e) { return by_y ? e.miny : e.minx; };
+    auto hi = [by_y](const SgIntEnvelope& e) { return by_y ? e.maxy : e.maxx; };
+    auto collect = [&](const Group& g) {
+        std::vector<ChainBox> v;
+        v.reserve(g.end_chain - g.first_chain);
+        for (uint32_t c = g.first_chain; c < g.end_chain; ++c) v.push_back({chain_box(w.chains[c]), c});
+        std::sort(v.begin(), v.end(), [&](const ChainBox& a, const ChainBox& b) { return lo(a.box) < lo(b.box); });
+        return v;
+    };
+    const std::vector<ChainBox> a = collect(g1), b = collect(g2);
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (lo(a[i].box) <= lo(b[j].box)) {
+            for (size_t k = j; k < b.size() && lo(b[k].box) <= hi(a[i].box); ++k) {
+                if (!sgk::boxes_meet(a[i].box, b[k].box)) continue;
+                if (int r = chain_pair(w, g2, a[i].chain, b[k].chain)) return r;
+            }
+            ++i;
+        } else {
+            for (size_t k = i; k < a.size() && lo(a[k].box) <= hi(b[j].box); ++k) {
+                if (!sgk::boxes_meet(a[k].box, b[j].box)) continue;
+                if (int r = chain_pair(w, g2, a[k].chain, b[j].chain)) return r;
+            }
+            ++j;
+        }
+    }
+    return 0;
+}
+
 int group_pair(Work& w, const Group& g1, const Group& g2)
 {
+    const uint32_t n1 = g1.end_chain - g1.first_chain, n2 = g2.end_chain - g2.first_chain;
+    if (static_cast<uint64_t>(n1) * n2 > 64) return swept_group_pair(w, g1, g2);
     for (uint32_t i = g1.first_chain; i < g1.end_chain; ++i) {
-        const SgStagedPath& c1 = w.chains[i];
-        const SgIntEnvelope b1 = chain_box(c1);
+        const SgIntEnvelope b1 = chain_box(w.chains[i]);
         for (uint32_t j = g2.first_chain; j < g2.end_chain; ++j) {
-            const SgStagedPath& c2 = w.chains[j];
-            if (j == g2.first_chain && c2.first_point == c1.last_point && !joint_needs_test(c1, c2)) continue;
-            if (!sgk::boxes_meet(b1, chain_box(c2))) continue;
-            const int r = sgk::sweep_chains(c1, c2, w.points, w.z,
-                                            [&](const SgSimpleIntPoint* s1, const SgSimpleIntPoint* s2) {
-                                                int32_t a1 = w.index_of(s1), a2 = w.index_of(s2);
-                                                int32_t r1 = c1.shell_index, r2 = c2.shell_index;
-                                                if (a2 < a1) {
-                                                    std::swap(a1, a2);
-                                                    std::swap(r1, r2);
-                                                }
-                                                return vf_linetest(w, a1, a2, r1, r2);
-                                            });
-            if (r) return r;
+            if (!sgk::boxes_meet(b1, chain_box(w.chains[j]))) continue;
+            if (int r = chain_pair(w, g2, i, j)) return r;
         }
     }
     return 0;

@@ -92,6 +92,11 @@ int vf_insh(const Work& w, const Ring& ring, const SgSimpleIntPoint& p);
  * both 0, or of its last segment. */
 SgSimpleIntPoint vf_test_point(const Work& w, const Ring& ring);
 
+/* Containers of rings: order lists the rings by ascending absolute area; the answer gives, for
+ * each position, the position of the first later ring whose envelope holds the ring's and which
+ * holds its test point, or -1. */
+std::vector<int32_t> vf_containers(const Work& w, const std::vector<int32_t>& order);
+
 /* Containment of shells and holes of an area without touching rings: 0, -2031, -2034. */
 SgStatus vf_check_containment(Work& w);
 /* Rebuild of an area whose rings touch: rewrites the shape; 0 or a status. */

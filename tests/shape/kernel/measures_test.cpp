@@ -60,6 +60,23 @@ TEST(Measures, LengthFindsRingsAsStagingDoes)
     EXPECT_EQ(SgsShapeLength(s.get()), 0.0);
 }
 
+TEST(Measures, LargePartOfManyRings)
+{
+    /* Above the sorted-index threshold: 400 holes in one part, found through the index. */
+    Ring ring = square(1, 1, 1001, 1001);
+    for (int64_t i = 0; i < 20; ++i)
+        for (int64_t j = 0; j < 20; ++j) {
+            const Ring hole = reversed(square(10 + 40 * i, 10 + 40 * j, 20 + 40 * i, 20 + 40 * j));
+            ring.insert(ring.end(), hole.begin(), hole.end());
+        }
+    ShapePtr s = make_shape(SG_ENTITY_AREA, {ring});
+    EXPECT_EQ(SgsShapeArea(s.get()), 1000.0 * 1000.0 - 400 * 100.0);
+    EXPECT_EQ(SgsShapeLength(s.get()), 4000.0 + 400 * 40.0);
+    s->points[s->numpts - 1] = {11, 10}; /* the last hole no longer closes */
+    EXPECT_EQ(SgsShapeLength(s.get()), 0.0);
+    EXPECT_EQ(SgsShapeArea(s.get()), 1000.0 * 1000.0 - 399 * 100.0);
+}
+
 TEST(Measures, ThreeDimensionalLengths)
 {
     const std::vector<int64_t> z = {0, 12, 12};

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "geos_polygons.h"
 #include "measure_fixtures.h"
 #include "shape/kernel/sg_segment.h"
 #include "shape/kernel/sg_staged.h"
@@ -184,7 +185,7 @@ TEST(Staging, RepeatedSecondPointWithRingInclusions)
 {
     /* A ring whose second point repeats its first, with inclusions taken as rings: the sorted
      * index of a large part finds the ring closing at once (-2004); a small part passes the
-     * count and fails the orientation (-2008). */
+     * count and fails the orientation (-2008). morvane has no sorted index: -2008 for both. */
     const auto build = [](int64_t steps) {
         Ring r = {{1, 1}, {1, 1}};
         for (int64_t i = 1; i <= steps; ++i) r.push_back({1 + i, 1});
@@ -194,7 +195,11 @@ TEST(Staging, RepeatedSecondPointWithRingInclusions)
     };
     ShapePtr big = make_shape(SG_ENTITY_AREA, {build(1200)}, nullptr, SG_FLAG_INCLUSIONS_ARE_RINGS);
     Staged st(big.get());
+#ifdef QUILLET_MORVANE_REVISION
+    EXPECT_EQ(st.status, SG_SHAPE_INTEGRITY_ERROR);
+#else
     EXPECT_EQ(st.status, SG_INVALID_SHAPE);
+#endif
     ShapePtr small = make_shape(SG_ENTITY_AREA, {build(10)}, nullptr, SG_FLAG_INCLUSIONS_ARE_RINGS);
     Staged st2(small.get());
     EXPECT_EQ(st2.status, SG_SHAPE_INTEGRITY_ERROR);
@@ -345,6 +350,39 @@ TEST(PointInArea, ChainCountAgreesWithRawRing)
                     << x << "," << y;
             }
     }
+}
+
+TEST(PointInArea, AgreesWithGeosOffTheBoundary)
+{
+    Geos geos;
+    std::mt19937 rng(31);
+    int compared = 0;
+    for (int round = 0; round < 60; ++round) {
+        const PolygonRings rings = random_star_polygon(rng, 6 + round % 30, 60, round % 2 == 0);
+        Geos::Geom g = geos.read(polygon_wkt(rings));
+        ASSERT_NE(g.g, nullptr);
+        if (GEOSisValid_r(geos.h(), g.g) != 1) continue;
+        Geos::Geom boundary = {geos.h(), GEOSBoundary_r(geos.h(), g.g)};
+        const GEOSPreparedGeometry* area = GEOSPrepare_r(geos.h(), g.g);
+        const GEOSPreparedGeometry* edge = GEOSPrepare_r(geos.h(), boundary.g);
+        Ring all;
+        for (const auto& r : rings) all.insert(all.end(), r.begin(), r.end());
+        ShapePtr s = make_shape(SG_ENTITY_AREA, {all});
+        Staged st(s.get());
+        ASSERT_EQ(st.status, SG_SUCCESS) << polygon_wkt(rings);
+        for (int64_t x = 0; x <= 61; ++x)
+            for (int64_t y = 0; y <= 61; ++y) {
+                Geos::Geom pt = {geos.h(), GEOSGeom_createPointFromXY_r(geos.h(), double(x), double(y))};
+                if (GEOSPreparedIntersects_r(geos.h(), edge, pt.g) == 1) continue;
+                const P p = {x, y};
+                ASSERT_EQ(SgsPointInArea(&p, &st.s), GEOSPreparedContains_r(geos.h(), area, pt.g))
+                    << x << "," << y << " in " << polygon_wkt(rings);
+                ++compared;
+            }
+        GEOSPreparedGeom_destroy_r(geos.h(), area);
+        GEOSPreparedGeom_destroy_r(geos.h(), edge);
+    }
+    EXPECT_GT(compared, 100000);
 }
 
 } // namespace

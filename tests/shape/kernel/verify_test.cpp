@@ -141,6 +141,26 @@ TEST(ShapeVerify, AcceptsWhatIsValid)
     }
 }
 
+TEST(ShapeVerify, IslandOffAHoleVertexBecomesItsOwnPart)
+{
+    const Ring run = {{0, 0},   {40, 0},  {40, 40}, {30, 10}, {20, 14}, {16, 20},
+                      {30, 10}, {10, 10}, {10, 30}, {40, 40}, {0, 40},  {0, 0}};
+    auto s = make_shape(SG_ENTITY_AREA, {run});
+    ASSERT_EQ(SgsShapeVerify(s.get()), 0);
+    EXPECT_EQ(s->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    EXPECT_DOUBLE_EQ(s->area, 1600 - 600 + 22);
+}
+
+TEST(ShapeVerify, SimpleLineWithHeightsPassesOverItself)
+{
+    const std::vector<int64_t> z = {0, 0, 10, 10};
+    auto over = make_shape(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}}, &z);
+    EXPECT_EQ(SgsShapeVerify(over.get()), 0);
+    const std::vector<int64_t> flat = {5, 5, 5, 5};
+    auto through = make_shape(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}}, &flat);
+    EXPECT_EQ(SgsShapeVerify(through.get()), SG_SELF_INTERSECTING);
+}
+
 TEST(ShapeVerify, AreaWithHeightsMustCloseInHeight)
 {
     const std::vector<int64_t> z = {1, 1, 1, 1, 2};
