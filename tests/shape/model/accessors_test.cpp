@@ -46,7 +46,9 @@ TEST(Counts, PointsOfATwoPartLine)
     for (const auto& c : cases) {
         int32_t n = -1;
         EXPECT_EQ(SgShapeGetNumPoints(s.get(), c.part, 0, &n), c.status) << c.part;
-        if (c.status == 0) EXPECT_EQ(n, c.count) << c.part;
+        if (c.status == 0) {
+            EXPECT_EQ(n, c.count) << c.part;
+        }
     }
     int32_t parts = 0, rings = 0;
     ASSERT_EQ(SgShapeGetNumParts(s.get(), &parts, &rings), 0);

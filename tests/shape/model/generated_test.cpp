@@ -277,7 +277,9 @@ TEST_F(GridFixture, ParametricRingsAgreeWithGeos)
         EXPECT_NEAR(length, geos_.length(g), 1e-12 * geos_.length(g)) << k;
         // Circles and ellipses are drawn inscribed: never larger than the figure, beyond the
         // one system unit (0.001) a truncated point may stray outward.
-        if (k % 3 != 2) EXPECT_LT(area, exact + length * 0.001) << k;
+        if (k % 3 != 2) {
+            EXPECT_LT(area, exact + length * 0.001) << k;
+        }
         EXPECT_GT(area, exact * 0.75) << k;
     }
 }
