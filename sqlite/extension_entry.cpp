@@ -1,15 +1,84 @@
-// Entry point of the quillet SQLite extension. SQLite calls sqlite3_quillet_init when the
-// library is loaded into a connection; it forwards to KIV_SQL_funcs_init, which keeps the
-// host's routine table and registers the extension's functions and modules.
+// Entry point and start-up of the quillet SQLite extension. SQLite calls
+// sqlite3_quillet_init when the library is loaded into a connection; KIV_SQL_funcs_init keeps
+// the host's routine table, creates the connection's context, learns whether the main
+// database is a GeoPackage, installs the authorizer and registers functions and modules.
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
+
+#include <bit>
+#include "sqlite/catalog_names.h"
+#include "sqlite/db_queries.h"
+#include "sqlite/function_registry.h"
+#include "sqlite/global_func_info.h"
+#include "sqlite/vtab_modules.h"
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
+
+// Start-up's own hold on the context ends. When no registration took a hold (every one was
+// refused), nothing would keep the context alive for the authorizer, so it is removed too.
+void S_end_startup_hold(sqlite3* db, GlobalFuncInfo* info, bool authorizer_installed)
+{
+    if (authorizer_installed && info->holders == 1) sqlite3_set_authorizer(db, nullptr, nullptr);
+    S_free_GlobalFuncInfo(info);
+}
+
+// Steps up to installing the authorizer; on failure the context is not yet shared.
+int S_prepare_context(sqlite3* db, char** error_message, GlobalFuncInfo* info)
+{
+    WChar contents[64];
+    db_make_geopackage_contents_table_name(nullptr, contents);
+    int rc = S_test_for_tables(db, u"main", contents, nullptr, nullptr, &info->is_geopackage, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error_message) *error_message = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+        return rc;
+    }
+    info->is_little_endian = std::endian::native == std::endian::little ? 1 : 0;
+    if (info->is_geopackage &&
+        (rc = S_find_geometry_type_column(db, info->geometry_type_column, sizeof info->geometry_type_column)) !=
+            SQLITE_OK)
+        return rc;
+    return sqlite3_set_authorizer(db, S_KIV_authorizer_function, info);
+}
+
+// Registrations after the authorizer; answers the first failing module or table code.
+int S_register_all(sqlite3* db, GlobalFuncInfo* info)
+{
+    S_register_function_stage(db, info, FunctionStage::AfterAuthorizer);
+    int rc = info->is_geopackage ? S_geopackage_virtual_index_create(db, info) : S_register_vtspindex_module(db, info);
+    if (rc != SQLITE_OK) return rc;
+    if ((rc = S_register_vsrs_module(db, info)) != SQLITE_OK) return rc;
+    S_register_function_stage(db, info, FunctionStage::OgrInformation);
+    if ((rc = S_register_vogr_module(db, info)) != SQLITE_OK) return rc;
+    if ((rc = S_register_vogrinfo_module(db, info)) != SQLITE_OK) return rc;
+    rc = sqlite3_exec(db, "CREATE VIRTUAL TABLE IF NOT EXISTS temp.st_vogrinfo USING ST_VOGRINFO()", nullptr,
+                      nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    S_register_function_stage(db, info, FunctionStage::Remaining);
+    return SQLITE_OK;
+}
+
+}  // namespace
 
 extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi)
 {
     SQLITE_EXTENSION_INIT2(pApi);
     if (pzErrMsg) *pzErrMsg = nullptr;
-    (void)db;
-    return SQLITE_OK;
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Already registered on this connection: a second load changes nothing.
+    if (sqlite3_exec(db, "SELECT GetAuthorizerInfo (0)", nullptr, nullptr, nullptr) == SQLITE_OK) return SQLITE_OK;
+
+    GlobalFuncInfo* info = S_new_GlobalFuncInfo();
+    if (!info) return SQLITE_NOMEM;
+    int rc = S_prepare_context(db, pzErrMsg, info);
+    if (rc != SQLITE_OK) {
+        S_free_GlobalFuncInfo(info);
+        return rc;
+    }
+    rc = S_register_all(db, info);
+    S_end_startup_hold(db, info, true);
+    return rc;
 }
 
 extern "C" int sqlite3_quillet_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi)

@@ -1,10 +1,15 @@
 /* The parametric record a shape may own: a circle, ellipse or wedge held by centre and size
  * (lengths in x/y system units, angles in radians), from which the shape's points are
- * generated on demand. The shape record copies and frees it; its operations come elsewhere. */
+ * generated on demand. The shape record copies and frees it. Below the record: the
+ * constructors and getters in plane units, point generation and the envelope, measures,
+ * label point and counts computed from the parameters. The XDR form is in sg_parametric_xdr.h. */
 #pragma once
 
 #include <stdint.h>
 
+#include <stdio.h>
+
+#include "shape/model/sg_status.h"
 #include "shape/model/sg_types.h"
 
 #ifdef __cplusplus
@@ -43,6 +48,59 @@ typedef struct PARAMETRIC_SHAPE {
         } wedge;
     } u;
 } PARAMETRIC_SHAPE;
+
+/* Constructors: num_points (at least 9) includes the closing point; lengths in plane units,
+ * angles in degrees. The shape becomes a single-ring area with its points generated. */
+SgStatus SgShapeGenerateCircleZM(int32_t num_points, int has_z, int has_m, SgShape* shape,
+                                 double radius, SgPoint center);
+SgStatus SgShapeGenerateEllipseZM(int32_t num_points, int has_z, int has_m, SgShape* shape,
+                                  double semi_major, double semi_minor, double angle,
+                                  SgPoint center);
+SgStatus SgShapeGenerateWedgeZM(int32_t num_points, int has_z, int has_m, SgShape* shape,
+                                double start_angle, double end_angle, double outer_radius,
+                                double inner_radius, SgPoint center);
+SgStatus SgShapeGenerateCircle(int32_t num_points, SgShape* shape, double cx, double cy,
+                               double radius);
+SgStatus SgShapeGenerateEllipse(int32_t num_points, SgShape* shape, double cx, double cy,
+                                double semi_major, double semi_minor, double angle);
+SgStatus SgShapeGenerateWedge(int32_t num_points, SgShape* shape, double cx, double cy,
+                              double start_angle, double end_angle, double outer_radius,
+                              double inner_radius);
+
+/* Getters in plane units and degrees; SG_NO_RESULT for a shape of another kind. */
+SgStatus SgShapeGetCircle(const SgShape* shape, SgPoint* center, double* radius,
+                          int32_t* num_points, int* has_z, int* has_m);
+SgStatus SgShapeGetEllipse(const SgShape* shape, SgPoint* center, double* semi_major,
+                           double* semi_minor, double* angle, int32_t* num_points, int* has_z,
+                           int* has_m);
+SgStatus SgShapeGetWedge(const SgShape* shape, SgPoint* center, double* start_angle,
+                         double* end_angle, double* outer_radius, double* inner_radius,
+                         int32_t* num_points, int* has_z, int* has_m);
+
+/* Points: generate (0 when not parametric or already generated), drop, or turn the shape
+ * into an ordinary area keeping the generated points. */
+SgStatus SgsShapeGenerateParametricPts(SgShape* shape);
+SgStatus SgsShapeRemoveParametricPts(SgShape* shape);
+SgStatus SgsShapeMakeNonParametric(SgShape* shape);
+
+/* Envelope, ranges and measures from the parameters, system units. */
+SgStatus SgsParametricNvelop(SgShape* shape);
+double SgsParametricShapeArea(const SgShape* shape);
+double SgsParametricShapeLength(const SgShape* shape);
+double SgsParametricShapeLength3D(const SgShape* shape);
+SgStatus SgsShapeGenerateParametricLabelPoint(const SgShape* shape, SgSimplePoint* out);
+
+/* Counts of a parametric shape: one part of one ring. */
+SgStatus SgsShapeGetNumParametricPts(const SgShape* shape, int32_t part, int32_t sub_part,
+                                     int32_t* count);
+SgStatus SgsShapeGetNumParametricParts(const SgShape* shape, int32_t* parts, int32_t* sub_parts);
+SgStatus SgsShapeGetNumParametricSubParts(const SgShape* shape, int32_t part, int32_t* count);
+
+/* Which of the directions 0, pi/2, pi, 3pi/2 (flags[0..3]) lie on the counterclockwise arc
+ * from start to end (radians in [0, 2pi)). */
+void S_CheckExtremaContained(int flags[4], double start_angle, double end_angle);
+/* The parameters as text lines, each begun with prefix; nothing for other shapes. */
+void SgsShapePrintParameters(const SgShape* shape, const char* prefix, FILE* out);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,502 @@
+// Ring separation and orientation of area parts. The repeated vertices (nodes) of a part are
+// found by one sort, paired into nested rings like brackets (parse_nodes), and each ring is cut
+// out of the run with its nested rings skipped (extract_ring). In orientation mode the ring that
+// spans the part's envelope becomes the counter-clockwise outer shell, the others clockwise holes,
+// and a nested ring whose inside belongs to the polygon becomes an island in a part of its own.
+#include "shape/kernel/sg_ring_parse.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "shape/kernel/sg_label.h"
+#include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_shape.h"
+
+namespace {
+
+constexpr uint8_t kRingStart = 1;
+constexpr uint8_t kRingEnd = 2;
+
+bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
+bool same_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+// An occurrence of a vertex that occurs at least twice in its part.
+struct Node {
+    int32_t index;       // position in the shape's point array
+    int32_t prev_same;   // node position of the previous occurrence of the same x, y; -1 none
+    uint8_t flag;        // kRingStart, kRingEnd
+    uint8_t done;
+    uint8_t level;       // nesting depth of the ring it starts or ends
+};
+
+// Output of the engine: the rewritten points, z and m, bounded by the capacity fixed at the
+// start, and the accumulated signed area of the rings kept.
+struct Work {
+    std::vector<SgSimpleIntPoint> points;
+    std::vector<int64_t> z, m;
+    bool has_z = false, has_m = false;
+    size_t capacity = 0;
+    double area = 0;
+
+    size_t count() const { return points.size(); }
+    void truncate(size_t n)
+    {
+        points.resize(n);
+        if (has_z) z.resize(n);
+        if (has_m) m.resize(n);
+    }
+    bool push(const SgSimpleIntPoint& p, int64_t zv, int64_t mv)
+    {
+        if (points.size() >= capacity) return false;
+        points.push_back(p);
+        if (has_z) z.push_back(zv);
+        if (has_m) m.push_back(mv);
+        return true;
+    }
+    bool push_separator() { return push(SgSimpleIntPoint{-1, 0}, 0, -1); }
+};
+
+// Reverses a range of int64 values in place.
+void S_revcoord(int64_t* first, int64_t* last) { std::reverse(first, last + 1); }
+
+// Makes the ring points[first..closing] turn the wanted way (reversing points, z and m over the
+// same positions) and adds its signed area to area. A ring of area 0 answers -2032 unchanged.
+SgStatus S_fixrotation(SgSimpleIntPoint* points, int64_t* z, int64_t* m, size_t first,
+                       size_t closing, bool want_positive, double& area)
+{
+    double a = SgsShellArea(points + first, points + closing);
+    if (a == 0) return SG_SHELL_ZERO_AREA;
+    if ((want_positive && a < 0) || (!want_positive && a > 0)) {
+        std::reverse(points + first, points + closing + 1);
+        if (z) S_revcoord(z + first, z + closing);
+        if (m) S_revcoord(m + first, m + closing);
+        a = -a;
+    }
+    area += a;
+    return SG_SUCCESS;
+}
+
+SgStatus fix_work_ring(Work& w, size_t first, bool want_positive)
+{
+    return S_fixrotation(w.points.data(), w.has_z ? w.z.data() : nullptr,
+                         w.has_m ? w.m.data() : nullptr, first, w.count() - 1, want_positive,
+                         w.area);
+}
+
+// Appends the shape's points first..last (inclusive) with their z and m; -2030 when full.
+SgStatus S_movechunk(const SgShape* src, int32_t first, int32_t last, Work& w)
+{
+    if (w.count() + static_cast<size_t>(last - first + 1) > w.capacity) return SG_POLYGON_NOT_CLOSED;
+    for (int32_t i = first; i <= last; ++i) {
+        w.push(src->points[i], src->zvalues ? src->zvalues[i] : 0,
+               src->mvalues ? src->mvalues[i] : -1);
+    }
+    return SG_SUCCESS;
+}
+
+// The repeated vertices of the part first..last in array order, each linked to the previous
+// occurrence of its x, y. -2030 when the part does not close (fewer than two nodes, or the
+// first or last node is not the part's first or last point).
+SgStatus find_nodes(const SgShape* shape, int32_t first, int32_t last, std::vector<Node>& nodes)
+{
+    const SgSimpleIntPoint* pts = shape->points;
+    std::vector<int32_t> order(static_cast<size_t>(last - first + 1));
+    for (int32_t i = first; i <= last; ++i) order[static_cast<size_t>(i - first)] = i;
+    std::sort(order.begin(), order.end(), [pts](int32_t a, int32_t b) {
+        if (pts[a].x != pts[b].x) return pts[a].x < pts[b].x;
+        if (pts[a].y != pts[b].y) return pts[a].y < pts[b].y;
+        return a < b;
+    });
+    std::vector<int32_t> repeated;
+    for (size_t i = 0; i < order.size();) {
+        size_t j = i + 1;
+        while (j < order.size() && same_xy(pts[order[j]], pts[order[i]])) ++j;
+        if (j - i >= 2) repeated.insert(repeated.end(), order.begin() + i, order.begin() + j);
+        i = j;
+    }
+    std::sort(repeated.begin(), repeated.end());
+    nodes.clear();
+    nodes.reserve(repeated.size());
+    for (int32_t idx : repeated) nodes.push_back(Node{idx, -1, 0, 0, 0});
+    if (nodes.size() < 2 || nodes.front().index != first || nodes.back().index != last) {
+        return SG_POLYGON_NOT_CLOSED;
+    }
+    // Previous occurrence of the same vertex: walk the nodes in x, y, index order.
+    std::vector<int32_t> by_xy(nodes.size());
+    for (size_t k = 0; k < nodes.size(); ++k) by_xy[k] = static_cast<int32_t>(k);
+    std::stable_sort(by_xy.begin(), by_xy.end(), [&](int32_t a, int32_t b) {
+        const auto& pa = pts[nodes[a].index];
+        const auto& pb = pts[nodes[b].index];
+        return pa.x != pb.x ? pa.x < pb.x : pa.y < pb.y;
+    });
+    for (size_t k = 1; k < by_xy.size(); ++k) {
+        if (same_xy(pts[nodes[by_xy[k]].index], pts[nodes[by_xy[k - 1]].index])) {
+            nodes[by_xy[k]].prev_same = by_xy[k - 1];
+        }
+    }
+    return SG_SUCCESS;
+}
+
+// Pairs the nodes of a part into nested rings, scanning from the last node toward the first:
+// each node closes the ring that starts at the nearest earlier occurrence of its vertex within
+// the current level; a pair with nodes between opens a deeper level over them. Sets the ring
+// start and end flags and the levels; -2030 when a pairing cannot be completed.
+SgStatus S_parsit(std::vector<Node>& nodes)
+{
+    const auto count = static_cast<int32_t>(nodes.size());
+    for (auto& n : nodes) n.flag = n.done = n.level = 0;
+    auto adjacent_before = [&](int32_t k) {
+        return k > 0 && nodes[k - 1].index == nodes[k].index - 1;
+    };
+    // A ring start right after a repeated occurrence of its point hands over to that occurrence.
+    auto settle = [&](int32_t k) {
+        return (k > 0 && (nodes[k].flag & kRingStart) && adjacent_before(k)) ? k - 1 : k;
+    };
+    std::vector<int32_t> stack;
+    int32_t cur = count - 1, lower = 0, depth = 0, forward_stop = -1;
+    // Forward moves can revisit nodes; bound the passes so a malformed run cannot loop.
+    int64_t passes = 16 * static_cast<int64_t>(count) +
+                     static_cast<int64_t>(count) * std::min<int64_t>(count, 4096);
+    while (cur >= 0 && !(cur == 0 && (nodes[0].flag & kRingStart))) {
+        if (--passes < 0) return SG_POLYGON_NOT_CLOSED;
+        int32_t c = cur;
+        if (c <= lower && depth > 0) {
+            int32_t cand;
+            do {
+                cand = lower - 1;
+                if (stack.empty()) return SG_POLYGON_NOT_CLOSED;
+                lower = stack.back();
+                stack.pop_back();
+                --depth;
+            } while (cand <= lower && depth > 0);
+            if ((nodes[cand].flag & kRingStart) && cand != 0 && adjacent_before(cand)) {
+                cur = cand - 1;
+                continue;
+            }
+            c = cand;
+        }
+        const int32_t n = nodes[c].prev_same;
+        if (n >= 0 && n >= lower) {
+            if (nodes[n].index == nodes[c].index - 1) {  // a repeated point, not a ring
+                cur = settle(c - 1);
+                continue;
+            }
+            nodes[n].flag |= kRingStart;
+            nodes[c].flag |= kRingEnd;
+            nodes[n].level = nodes[c].level = static_cast<uint8_t>(depth);
+            if (c - n - 1 >= 2) {
+                stack.push_back(lower);
+                lower = n + 1;
+                ++depth;
+                cur = settle(c - 1);
+            } else {
+                cur = settle(n);
+            }
+            continue;
+        }
+        if (!(nodes[lower].flag & kRingStart) && depth == 0) {
+            int32_t k = c + 1;
+            while (k < count && ((nodes[k].flag & kRingEnd) || nodes[k].level > 0)) ++k;
+            if (k >= count - 1 || k == forward_stop) return SG_POLYGON_NOT_CLOSED;
+            forward_stop = cur = k;
+        } else {
+            cur = c - 1;
+        }
+    }
+    return SG_SUCCESS;
+}
+
+// The node that ends the ring started at node s: the next ring end of s's level and vertex.
+int32_t ring_end(const SgShape* shape, const std::vector<Node>& nodes, int32_t s)
+{
+    const SgSimpleIntPoint& p = shape->points[nodes[s].index];
+    for (auto k = static_cast<size_t>(s) + 1; k < nodes.size(); ++k) {
+        if ((nodes[k].flag & kRingEnd) && nodes[k].level == nodes[s].level &&
+            same_xy(shape->points[nodes[k].index], p)) {
+            return static_cast<int32_t>(k);
+        }
+    }
+    return -1;
+}
+
+// Appends the ring that starts at node s to the work record, cutting out nested rings (their
+// shared vertex stays once). Answers the end node in end_node; -2030 when a ring has no end.
+SgStatus extract_ring(const SgShape* shape, const std::vector<Node>& nodes, int32_t s, Work& w,
+                      int32_t& end_node)
+{
+    const int32_t e = ring_end(shape, nodes, s);
+    if (e < 0) return SG_POLYGON_NOT_CLOSED;
+    end_node = e;
+    if (SgStatus st = S_movechunk(shape, nodes[s].index, nodes[s].index, w)) return st;
+    int32_t cur = s;
+    while (cur != e) {
+        if (cur > e) return SG_POLYGON_NOT_CLOSED;
+        const int32_t next = cur + 1;
+        if (SgStatus st = S_movechunk(shape, nodes[cur].index + 1, nodes[next].index, w)) return st;
+        if (next != e && (nodes[next].flag & kRingStart)) {
+            cur = ring_end(shape, nodes, next);
+            if (cur < 0) return SG_POLYGON_NOT_CLOSED;
+        } else {
+            cur = next;
+        }
+    }
+    return SG_SUCCESS;
+}
+
+SgIntEnvelope envelope_of(const SgSimpleIntPoint* pts, size_t first, size_t last)
+{
+    SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (size_t i = first; i <= last; ++i) {
+        e.minx = std::min(e.minx, pts[i].x);
+        e.miny = std::min(e.miny, pts[i].y);
+        e.maxx = std::max(e.maxx, pts[i].x);
+        e.maxy = std::max(e.maxy, pts[i].y);
+    }
+    return e;
+}
+
+bool envelope_equal(const SgIntEnvelope& a, const SgIntEnvelope& b)
+{
+    return a.minx == b.minx && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy;
+}
+
+bool envelope_holds(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
+{
+    return outer.minx <= inner.minx && outer.miny <= inner.miny && inner.maxx <= outer.maxx &&
+           inner.maxy <= outer.maxy;
+}
+
+struct Part {
+    int32_t first, last;
+    SgIntEnvelope envelope;
+};
+
+// Whole-part runs of the input, each a ring from its first to its last point; the point-in-area
+// test of nested rings counts crossings over them.
+struct InputArea {
+    std::vector<Part> parts;
+};
+
+// Point in the input area by crossing parity over the parts whose envelope holds the window
+// and the point. Parity does not depend on the direction the runs are written in.
+int point_in_input(const SgShape* shape, const InputArea& in, const SgSimpleIntPoint& p,
+                   const SgIntEnvelope& window)
+{
+    int parity = 0;
+    const SgIntEnvelope pe{p.x, p.y, p.x, p.y};
+    for (const Part& part : in.parts) {
+        if (!envelope_holds(part.envelope, window) || !envelope_holds(part.envelope, pe)) continue;
+        parity ^= SgsPointInsideShell(&p, shape->points + part.first, shape->points + part.last);
+    }
+    return parity;
+}
+
+// Decides whether the nested ring w[first..end] is an island: a label point of the ring, made
+// counter-clockwise in a single-ring area, lies inside the input area exactly when it lies
+// inside the ring itself.
+SgStatus classify_nested(const SgShape* shape, const InputArea& in, const Work& w, size_t first,
+                         bool& island)
+{
+    island = false;
+    const size_t n = w.count() - first;
+    SgShape* ring = nullptr;
+    if (SgStatus st = SgShapeCreate(shape->coordref, &ring)) return st;
+    SgStatus st = SgsShapeAllocate(ring, static_cast<int32_t>(n), 0, 0);
+    if (st == SG_SUCCESS) {
+        std::copy(w.points.begin() + static_cast<std::ptrdiff_t>(first), w.points.end(), ring->points);
+        ring->numpts = static_cast<int32_t>(n);
+        ring->entity = SG_ENTITY_AREA;
+        double area = 0;
+        if (S_fixrotation(ring->points, nullptr, nullptr, 0, n - 1, true, area) != SG_SUCCESS) {
+            SgShapeFree(ring);  // a ring without area is dropped by the caller
+            return SG_SUCCESS;
+        }
+        ring->envelope = envelope_of(ring->points, 0, n - 1);
+        SgsShapeSetExtentFlag(ring, 1);
+        SgSimpleIntPoint label{};
+        st = SgsCalcAreaLabelPoint(ring, &label);
+        if (st == SG_SUCCESS) {
+            const int inside_own =
+                SgsPointInsideShell(&label, w.points.data() + first, w.points.data() + w.count() - 1);
+            const int inside_area = point_in_input(shape, in, label, ring->envelope);
+            island = inside_own == inside_area;
+        }
+    }
+    SgShapeFree(ring);
+    return st;
+}
+
+struct Engine {
+    SgShape* shape;
+    int mode;  // 0 orientation, 1 parsing
+    Work work;
+    InputArea input;
+    std::vector<Node> nodes;
+    bool island_added = false;
+};
+
+// Orientation of a part of more than two nodes: the outer shell first, then holes and islands.
+SgStatus orient_part(Engine& g, int32_t first, int32_t last)
+{
+    Work& w = g.work;
+    const SgIntEnvelope part_env = envelope_of(g.shape->points, static_cast<size_t>(first),
+                                               static_cast<size_t>(last));
+    bool have_shell = false;
+    for (size_t k = 0; k < g.nodes.size();) {
+        Node& s = g.nodes[k];
+        if (!(s.flag & kRingStart) || s.done) {
+            ++k;
+            continue;
+        }
+        const size_t ring_first = w.count();
+        int32_t e = -1;
+        if (SgStatus st = extract_ring(g.shape, g.nodes, static_cast<int32_t>(k), w, e)) return st;
+        if (!have_shell) {
+            if (envelope_equal(envelope_of(w.points.data(), ring_first, w.count() - 1), part_env)) {
+                s.done = 1;
+                if (fix_work_ring(w, ring_first, true) == SG_SUCCESS) {
+                    have_shell = true;
+                    if (k != 0) {
+                        k = 0;
+                        continue;
+                    }
+                } else {
+                    w.truncate(ring_first);
+                }
+            } else {
+                w.truncate(ring_first);
+            }
+            ++k;
+            continue;
+        }
+        bool want_positive = false;
+        size_t fix_first = ring_first;
+        if (g.nodes[e].level > 0) {
+            bool island = false;
+            if (SgStatus st = classify_nested(g.shape, g.input, w, ring_first, island)) return st;
+            if (island) {
+                if (w.count() + 1 > w.capacity) return SG_POLYGON_NOT_CLOSED;
+                w.push_separator();
+                std::rotate(w.points.begin() + static_cast<std::ptrdiff_t>(ring_first), w.points.end() - 1,
+                            w.points.end());
+                if (w.has_z) std::rotate(w.z.begin() + static_cast<std::ptrdiff_t>(ring_first), w.z.end() - 1, w.z.end());
+                if (w.has_m) std::rotate(w.m.begin() + static_cast<std::ptrdiff_t>(ring_first), w.m.end() - 1, w.m.end());
+                g.island_added = true;
+                want_positive = true;
+                fix_first = ring_first + 1;
+            }
+        }
+        s.done = 1;
+        if (fix_work_ring(w, fix_first, want_positive) != SG_SUCCESS) w.truncate(ring_first);
+        ++k;
+    }
+    return have_shell ? SG_SUCCESS : SG_SHELL_NOT_ENCLOSING;
+}
+
+SgStatus parse_part(Engine& g)
+{
+    for (size_t k = 0; k < g.nodes.size(); ++k) {
+        Node& s = g.nodes[k];
+        if (!(s.flag & kRingStart) || s.done) continue;
+        int32_t e = -1;
+        if (SgStatus st = extract_ring(g.shape, g.nodes, static_cast<int32_t>(k), g.work, e)) return st;
+        s.done = 1;
+    }
+    return SG_SUCCESS;
+}
+
+// Copies the work record back into the shape, growing its arrays when needed.
+SgStatus write_back(Engine& g)
+{
+    SgShape* shape = g.shape;
+    const Work& w = g.work;
+    const auto count = static_cast<int32_t>(w.count());
+    if (count > shape->capacity) {
+        if (SgsShapeAllocate(shape, count + 12, 0, 0) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
+    }
+    std::copy(w.points.begin(), w.points.end(), shape->points);
+    if (w.has_z) std::copy(w.z.begin(), w.z.end(), shape->zvalues);
+    if (w.has_m) std::copy(w.m.begin(), w.m.end(), shape->mvalues);
+    shape->numpts = count;
+    shape->area = g.mode == 0 ? w.area : 0;
+    if (g.island_added) shape->entity = static_cast<int16_t>(shape->entity | SG_ENTITY_MULTIPART);
+    return SG_SUCCESS;
+}
+
+std::vector<Part> split_parts(const SgShape* shape)
+{
+    std::vector<Part> parts;
+    int32_t first = 0;
+    for (int32_t i = 0; i <= shape->numpts; ++i) {
+        if (i == shape->numpts || is_separator(shape->points[i])) {
+            if (i > first) {
+                parts.push_back(Part{first, i - 1,
+                                     envelope_of(shape->points, static_cast<size_t>(first),
+                                                 static_cast<size_t>(i - 1))});
+            }
+            first = i + 1;
+        }
+    }
+    return parts;
+}
+
+SgStatus S_verrot(SgShape* shape, int mode)
+{
+    if (!shape || !shape->points) return SG_INVALID_POINTER;
+    Engine g{shape, mode, {}, {}, {}};
+    g.input.parts = split_parts(shape);
+    const size_t n = static_cast<size_t>(shape->numpts);
+    g.work.capacity = (n / 3) * 4 + 4;
+    g.work.has_z = shape->zvalues != nullptr;
+    g.work.has_m = shape->mvalues != nullptr;
+    g.work.points.reserve(g.work.capacity);
+    if (g.work.has_z) g.work.z.reserve(g.work.capacity);
+    if (g.work.has_m) g.work.m.reserve(g.work.capacity);
+    const auto& parts = g.input.parts;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Part& part = parts[p];
+        if (SgStatus st = find_nodes(shape, part.first, part.last, g.nodes)) return st;
+        if (g.nodes.size() == 2) {
+            if (parts.size() == 1) {  // one simple ring: oriented in place
+                shape->area = 0;
+                if (mode == 1) return SG_SUCCESS;
+                return S_fixrotation(shape->points, shape->zvalues, shape->mvalues,
+                                     static_cast<size_t>(part.first), static_cast<size_t>(part.last),
+                                     true, shape->area);
+            }
+            const size_t ring_first = g.work.count();
+            if (SgStatus st = S_movechunk(shape, part.first, part.last, g.work)) return st;
+            if (mode == 0) {
+                if (SgStatus st = fix_work_ring(g.work, ring_first, true)) return st;
+            }
+        } else {
+            if (SgStatus st = S_parsit(g.nodes)) return st;
+            if (SgStatus st = mode == 0 ? orient_part(g, part.first, part.last) : parse_part(g)) {
+                return st;
+            }
+        }
+        if (p + 1 < parts.size() && !g.work.push_separator()) return SG_POLYGON_NOT_CLOSED;
+    }
+    return write_back(g);
+}
+
+SgStatus run_guarded(SgShape* shape, int mode)
+{
+    try {
+        return S_verrot(shape, mode);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+SgStatus SgsVerrot(SgShape* shape) { return run_guarded(shape, 0); }
+
+SgStatus SgsParsePolys(SgShape* shape) { return run_guarded(shape, 1); }
+
+}  // extern "C"

@@ -1,0 +1,150 @@
+/* Pairwise comparison of two staged shapes: shells whose envelopes meet, boxes that meet,
+ * chains whose boxes meet, then a merge walk along the two chains that hands every pair of
+ * segments whose ranges overlap along the sweep axis and whose boxes meet to the caller's
+ * callback. */
+#include <algorithm>
+
+#include "shape/kernel/sg_staged.h"
+
+namespace {
+
+bool flat(uint16_t cls) { return cls >= SG_CHAIN_Z_FALLING; }
+
+template <typename A, typename B> bool meet(const A& a, const B& b)
+{
+    return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+}
+
+/* Box of a chain from its end points (chains are monotone). */
+SgIntEnvelope chain_box(const SgStagedPath& c)
+{
+    const SgSimpleIntPoint &a = *c.first_point, &b = *c.last_point;
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+/* Sweep coordinate of a chain pair: 0 x, 1 y, 2 z. */
+int sweep_axis(uint16_t c1, uint16_t c2)
+{
+    const uint16_t c = flat(c1) ? c2 : c1;
+    if (flat(c)) return 2;
+    return c == 0 || c == 2 ? 0 : 1;
+}
+
+/* A chain walked from its end of smaller sweep value toward the other end. */
+struct Walker {
+    SgSimpleIntPoint* cur;
+    SgSimpleIntPoint* far;
+    int step;
+    int axis;
+    const SgShape* shape;
+
+    Walker(const SgStagedPath& c, int ax, const SgShape* s) : step(1), axis(ax), shape(s)
+    {
+        cur = c.first_point;
+        far = c.last_point;
+        if (value(cur) > value(far)) {
+            std::swap(cur, far);
+            step = -1;
+        }
+    }
+    int64_t value(const SgSimpleIntPoint* p) const
+    {
+        if (axis == 0) return p->x;
+        if (axis == 1) return p->y;
+        return shape->zvalues ? shape->zvalues[p - shape->points] : 0;
+    }
+    SgSimpleIntPoint* next() const { return cur + step; }
+    bool done() const { return cur == far; }
+    /* Start point, in array order, of the current segment. */
+    SgSimpleIntPoint* segment() const { return std::min(cur, next()); }
+};
+
+bool segments_meet(const SgSimpleIntPoint* s, const SgSimpleIntPoint* t)
+{
+    return std::min(s[0].x, s[1].x) <= std::max(t[0].x, t[1].x) &&
+           std::min(t[0].x, t[1].x) <= std::max(s[0].x, s[1].x) &&
+           std::min(s[0].y, s[1].y) <= std::max(t[0].y, t[1].y) &&
+           std::min(t[0].y, t[1].y) <= std::max(s[0].y, s[1].y);
+}
+
+int walk_pair(SgShellCompareContext* ctx, const SgStagedPath& c1, const SgStagedPath& c2,
+              SgShellCompareCallback callback)
+{
+    const int axis = sweep_axis(c1.path_class, c2.path_class);
+    Walker a(c1, axis, ctx->staged1->shape), b(c2, axis, ctx->staged2->shape);
+    /* Bring the walker that starts lower up to the other's start. */
+    Walker& low = a.value(a.cur) <= b.value(b.cur) ? a : b;
+    const int64_t other_start = (&low == &a ? b : a).value((&low == &a ? b : a).cur);
+    while (low.value(low.next()) < other_start) {
+        if (low.next() == low.far) return 0; /* no overlap along the sweep */
+        low.cur = low.next();
+    }
+    const int64_t far_a = a.value(a.far), far_b = b.value(b.far);
+    while (!a.done() && !b.done() && a.value(a.cur) <= far_b && b.value(b.cur) <= far_a) {
+        SgSimpleIntPoint* s1 = a.segment();
+        SgSimpleIntPoint* s2 = b.segment();
+        if (segments_meet(s1, s2)) {
+            ctx->segment1 = s1;
+            ctx->segment2 = s2;
+            if (const int r = callback(ctx)) return r;
+        }
+        const int64_t na = a.value(a.next()), nb = b.value(b.next());
+        if (na < nb || (na == nb && b.next() == b.far)) a.cur = a.next();
+        else b.cur = b.next();
+    }
+    return 0;
+}
+
+int fp_test_shells(SgShellCompareContext* ctx, int mode, SgShellCompareCallback callback)
+{
+    const SgStagedShell &s1 = *ctx->shell1, &s2 = *ctx->shell2;
+    for (const SgPathBox* b1 = s1.boxes_first; b1 < s1.boxes_end; ++b1) {
+        if (!meet(*b1, s2.envelope)) continue;
+        for (const SgPathBox* b2 = s2.boxes_first; b2 < s2.boxes_end; ++b2) {
+            if (!meet(*b1, *b2)) continue;
+            for (const SgStagedPath* c1 = b1->first_chain; c1 < b1->end_chain; ++c1) {
+                if (mode == 0 && flat(c1->path_class)) continue;
+                const SgIntEnvelope e1 = chain_box(*c1);
+                if (!meet(e1, *b2)) continue;
+                for (const SgStagedPath* c2 = b2->first_chain; c2 < b2->end_chain; ++c2) {
+                    if (c2 == c1 || (mode == 0 && flat(c2->path_class))) continue;
+                    if (!meet(chain_box(*c2), e1)) continue;
+                    if (const int r = walk_pair(ctx, *c1, *c2, callback)) return r;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int SgsCompareShapes(SgStagedShape* staged1, SgStagedShape* staged2,
+                     SgShellCompareCallback callback, int mode, void* data)
+{
+    SgShellCompareContext ctx = {};
+    ctx.staged1 = staged1;
+    ctx.staged2 = staged2;
+    ctx.data = data;
+    for (SgStagedShell* s1 = staged1->shells_first; s1 < staged1->shells_end; ++s1) {
+        if (s1->boxes_first == s1->boxes_end) continue;
+        for (SgStagedShell* s2 = staged2->shells_first; s2 < staged2->shells_end; ++s2) {
+            if (s2->boxes_first == s2->boxes_end || !meet(s1->envelope, s2->envelope)) continue;
+            ctx.shell1 = s1;
+            ctx.shell2 = s2;
+            if (const int r = fp_test_shells(&ctx, mode, callback)) return r;
+        }
+    }
+    return 0;
+}
+
+int SgsCompareShells(SgShellCompareContext* context, int mode, SgShellCompareCallback callback,
+                     void* data)
+{
+    context->data = data;
+    return fp_test_shells(context, mode, callback);
+}
+
+} // extern "C"

@@ -1,0 +1,241 @@
+// Shape verification: the integrity check and normal form that constructors, readers and
+// operations run on the shapes they build. Every shape gets its envelope, ranges and repeated
+// points settled; areas get their rings oriented and separated, are split into monotone chains
+// and groups, swept pairwise for crossings and touching vertices, and are then either checked
+// for containment (rings apart) or rebuilt into simple shells and holes (rings touching);
+// simple lines are swept for self-intersection. Cached area and length are refreshed last.
+#include "shape/kernel/sg_verify.h"
+
+#include <algorithm>
+#include <new>
+
+#include "shape/kernel/sg_measures.h"
+#include "shape/kernel/sg_ring_parse.h"
+#include "shape/kernel/sg_verify_work.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_shape.h"
+
+namespace sgv {
+
+namespace {
+
+bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
+
+// Direction class of the segment from point i to point i + 1 (the class table of staging).
+uint16_t segment_class(const Work& w, int32_t i)
+{
+    const int64_t dx = w.points[i + 1].x - w.points[i].x;
+    const int64_t dy = w.points[i + 1].y - w.points[i].y;
+    if (dx > 0 && dy >= 0) return 0;
+    if (dx <= 0 && dy > 0) return 1;
+    if (dx < 0 && dy <= 0) return 2;
+    if (dx >= 0 && dy < 0) return 3;
+    return (w.z && w.z[i + 1] < w.z[i]) ? SG_CHAIN_Z_FALLING : SG_CHAIN_Z_FLAT;
+}
+
+SgIntEnvelope box_of_chain(const SgStagedPath& c)
+{
+    return {std::min(c.first_point->x, c.last_point->x), std::min(c.first_point->y, c.last_point->y),
+            std::max(c.first_point->x, c.last_point->x), std::max(c.first_point->y, c.last_point->y)};
+}
+
+void widen(SgIntEnvelope& e, const SgIntEnvelope& b)
+{
+    e.minx = std::min(e.minx, b.minx);
+    e.miny = std::min(e.miny, b.miny);
+    e.maxx = std::max(e.maxx, b.maxx);
+    e.maxy = std::max(e.maxy, b.maxy);
+}
+
+// The closing point of the ring starting at start: the next point of the part with its x and y.
+int32_t next_recurrence(const Work& w, int32_t start, int32_t part_last)
+{
+    for (int32_t i = start + 1; i <= part_last; ++i) {
+        if (w.points[i].x == w.points[start].x && w.points[i].y == w.points[start].y) return i;
+    }
+    return -1;
+}
+
+Ring make_ring(int32_t first, int32_t last, double area, int32_t part, int32_t index, int16_t kind)
+{
+    Ring r{};
+    r.first = first;
+    r.last = last;
+    r.area = area;
+    r.part = part;
+    r.index = index;
+    r.kind = kind;
+    return r;
+}
+
+}  // namespace
+
+SgStatus vf_build_rings(Work& w)
+{
+    int32_t part = 0;
+    int32_t first = 0;
+    for (int32_t i = 0; i <= w.point_count; ++i) {
+        if (i < w.point_count && !is_separator(w.points[i])) continue;
+        if (i < w.point_count) w.flags[i] = kSeparator;
+        const int32_t last = i - 1;
+        if (last >= first) {
+            if (!w.is_area) {
+                w.rings.push_back(make_ring(first, last, 0, part, static_cast<int32_t>(w.rings.size()), kHole));
+            } else {
+                for (int32_t start = first; start <= last;) {
+                    const int32_t close = next_recurrence(w, start, last);
+                    if (close < 0) return SG_POLYGON_NOT_CLOSED;
+                    const double a = SgsShellArea(w.points + start, w.points + close);
+                    w.rings.push_back(make_ring(start, close, a, part, static_cast<int32_t>(w.rings.size()),
+                                                a > 0 ? kShell : kHole));
+                    start = close + 1;
+                }
+            }
+            ++part;
+        }
+        first = i + 1;
+    }
+    return SG_SUCCESS;
+}
+
+void vf_parse_paths(Work& w)
+{
+    w.chains.clear();
+    for (Ring& r : w.rings) {
+        r.chains_first = static_cast<uint32_t>(w.chains.size());
+        int32_t i = r.first;
+        while (i < r.last) {
+            const uint16_t c = segment_class(w, i);
+            int32_t j = i + 1;
+            if (c < SG_CHAIN_Z_FALLING || w.z) {
+                while (j < r.last && segment_class(w, j) == c) ++j;
+            }
+            if (c >= SG_CHAIN_Z_FALLING) w.vertical = true;
+            w.chains.push_back(SgStagedPath{w.points + i, w.points + j, c, r.index});
+            i = j;
+        }
+        r.chains_end = static_cast<uint32_t>(w.chains.size());
+    }
+}
+
+void vf_parse_groups(Work& w)
+{
+    w.groups.clear();
+    for (Ring& r : w.rings) {
+        r.groups_first = static_cast<uint32_t>(w.groups.size());
+        r.envelope = SgIntEnvelope{INT64_MAX, INT64_MAX, 0, 0};
+        uint32_t k = r.chains_first;
+        while (k < r.chains_end) {
+            const uint16_t c0 = w.chains[k].path_class;
+            Group g{k, k + 1, box_of_chain(w.chains[k])};
+            unsigned seen = 1u << c0;
+            for (uint32_t j = k + 1; j < r.chains_end; ++j) {
+                const uint16_t c = w.chains[j].path_class;
+                if (c0 >= SG_CHAIN_Z_FALLING ? c != c0
+                                             : (c >= SG_CHAIN_Z_FALLING || (seen & (1u << ((c + 2) % 4))))) {
+                    break;
+                }
+                seen |= 1u << c;
+                widen(g.box, box_of_chain(w.chains[j]));
+                g.end_chain = j + 1;
+            }
+            if (r.groups_first == w.groups.size()) {
+                r.envelope = g.box;
+            } else {
+                widen(r.envelope, g.box);
+            }
+            w.groups.push_back(g);
+            k = g.end_chain;
+        }
+        r.groups_end = static_cast<uint32_t>(w.groups.size());
+        const Group* groups = w.groups.data() + r.groups_first;
+        r.tree.build(r.groups_end - r.groups_first, [groups](size_t i) { return groups[i].box; });
+    }
+}
+
+namespace {
+
+// Refreshes the shape's cached area and length and marks all cached values valid.
+void vf_flush_out_feature(SgShape* shape)
+{
+    switch (shape->entity & 0xff) {
+    case SG_ENTITY_LINE:
+    case SG_ENTITY_SIMPLE_LINE:
+        shape->area = 0;
+        shape->length = SgsShapeLength(shape);
+        break;
+    case SG_ENTITY_AREA:
+        shape->flags = static_cast<int16_t>(shape->flags & ~SG_FLAG_INCLUSIONS_ARE_RINGS);
+        shape->area = SgsShapeArea(shape);
+        shape->length = SgsShapeLength(shape);
+        shape->flags = static_cast<int16_t>(shape->flags & ~SG_FLAG_TRUSTED);
+        break;
+    default:
+        shape->area = 0;
+        shape->length = 0;
+        break;
+    }
+    SgsShapeSetCalcFlags(shape, 1);
+}
+
+SgStatus verify_rings(SgShape* shape)
+{
+    Work w;
+    w.shape = shape;
+    w.points = shape->points;
+    w.z = shape->zvalues;
+    w.m = shape->mvalues;
+    w.point_count = shape->numpts;
+    w.is_area = (shape->entity & 0xff) == SG_ENTITY_AREA;
+    w.flags.assign(static_cast<size_t>(w.point_count) + 8, kPlain);
+    if (SgStatus st = vf_build_rings(w)) return st;
+    vf_parse_paths(w);
+    vf_parse_groups(w);
+    if (w.is_area) {
+        if (w.vertical) return SG_SHELL_VERTICAL_LINE;
+        for (const Ring& r : w.rings) {
+            if (w.z && w.z[r.first] != w.z[r.last]) return SG_POLYGON_NOT_CLOSED;
+        }
+    }
+    w.line_3d = !w.is_area && w.z;
+    if (SgStatus st = vf_sweep(w)) return st;
+    if (w.is_area && w.touching) {
+        const SgStatus st = vf_rebuild(w);
+        SgsShapeSortStoreFree(shape);
+        return st;
+    }
+    if (w.is_area && w.rings.size() >= 2) return vf_check_containment(w);
+    return SG_SUCCESS;
+}
+
+SgStatus verify(SgShape* shape)
+{
+    if (!shape) return SG_INVALID_POINTER;
+    if (SgStatus st = SgsNvelop(shape)) return st;
+    const int type = shape->entity & 0xff;
+    if (type == SG_ENTITY_AREA) {
+        if (SgStatus st = SgsVerrot(shape)) return st;
+    }
+    if (type == SG_ENTITY_AREA || type == SG_ENTITY_SIMPLE_LINE) {
+        if (SgStatus st = verify_rings(shape)) return st;
+    }
+    vf_flush_out_feature(shape);
+    return SG_SUCCESS;
+}
+
+}  // namespace
+
+}  // namespace sgv
+
+extern "C" {
+
+SgStatus SgsShapeVerify(SgShape* shape)
+{
+    try {
+        return sgv::verify(shape);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,285 @@
+// Rebuild of an area whose rings touch at vertices or share segments. Each ring is cut into runs
+// at its marked vertices (segments shared in opposite directions drop out); at every vertex the
+// runs are ordered by direction, and a ring arriving along one run leaves by the run that turns
+// furthest left, so each traced ring keeps the area on its left and is simple. The traced rings
+// are sorted into shells and their holes by containment and written back as parts.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_verify_work.h"
+#include "shape/model/sg_shape.h"
+
+namespace sgv {
+
+namespace {
+
+constexpr int32_t kNoPart = 0xFFFF;
+
+// One directed run: the points from `from` to `to` of a ring, walked either way; second is
+// the point after the run's lower end (the tie-break of the order).
+struct RunEnd {
+    int32_t from, to, second;
+};
+
+bool same_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+int compare_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+{
+    if (a.x != b.x) return a.x < b.x ? -1 : 1;
+    if (a.y != b.y) return a.y < b.y ? -1 : 1;
+    return 0;
+}
+
+// Runs of every ring, two directed records each (forward at even, backward at odd positions).
+std::vector<RunEnd> vf_generate_ldex(const Work& w)
+{
+    std::vector<RunEnd> recs;
+    auto add = [&](int32_t s, int32_t e) {
+        recs.push_back(RunEnd{s, e, s + 1});
+        recs.push_back(RunEnd{e, s, s + 1});
+    };
+    for (const Ring& r : w.rings) {
+        int32_t i = r.first;
+        for (;;) {
+            int32_t s = i;
+            while (s < r.last && w.flags[s] > kNode) ++s;
+            if (s >= r.last) break;
+            int32_t e = s + 1;
+            while (e < r.last && w.flags[e] == kPlain) ++e;
+            if (same_xy(w.points[s], w.points[e])) {
+                add(s, s + 1);
+                add(s + 1, e);
+            } else {
+                add(s, e);
+            }
+            i = e;
+        }
+    }
+    return recs;
+}
+
+// Order of directed runs: from, to, second (by coordinates), then position.
+std::vector<int32_t> sorted_runs(const Work& w, const std::vector<RunEnd>& recs)
+{
+    std::vector<int32_t> order(recs.size());
+    std::iota(order.begin(), order.end(), 0);
+    const SgSimpleIntPoint* p = w.points;
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const RunEnd& ra = recs[a];
+        const RunEnd& rb = recs[b];
+        if (int c = compare_xy(p[ra.from], p[rb.from])) return c < 0;
+        if (int c = compare_xy(p[ra.to], p[rb.to])) return c < 0;
+        if (int c = compare_xy(p[ra.second], p[rb.second])) return c < 0;
+        return a < b;
+    });
+    return order;
+}
+
+// Direction of a run's first segment from its from point.
+double leave_angle(const Work& w, const RunEnd& r)
+{
+    const int32_t n = r.from < r.to ? r.from + 1 : r.from - 1;
+    return std::atan2(static_cast<double>(w.points[n].y - w.points[r.from].y),
+                      static_cast<double>(w.points[n].x - w.points[r.from].x));
+}
+
+// succ[k]: the run a ring walks after arriving along run k. At each vertex the runs leaving it
+// are ordered by angle, descending; the ring that arrives along a run leaves by the run after
+// the way back in that order, the sharpest turn to the left.
+SgStatus link_nodes(Work& w, const std::vector<RunEnd>& recs, const std::vector<int32_t>& order,
+                    std::vector<int32_t>& succ)
+{
+    succ.assign(recs.size(), -1);
+    std::vector<std::pair<double, int32_t>> fan;
+    for (size_t i = 0; i < order.size();) {
+        size_t j = i + 1;
+        while (j < order.size() && same_xy(w.points[recs[order[j]].from], w.points[recs[order[i]].from])) ++j;
+        const size_t n = j - i;
+        if (n < 2) return SG_POLYGON_NOT_CLOSED;
+        fan.clear();
+        for (size_t k = i; k < j; ++k) {
+            fan.emplace_back(n == 2 ? 0.0 : leave_angle(w, recs[order[k]]), order[k]);
+        }
+        if (n > 2) {
+            std::stable_sort(fan.begin(), fan.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            w.extra_nodes += static_cast<int32_t>(n);
+        }
+        for (size_t k = 0; k < n; ++k) succ[fan[k].second ^ 1] = fan[(k + 1) % n].second;
+        i = j;
+    }
+    return SG_SUCCESS;
+}
+
+struct Rebuilt {
+    std::vector<SgSimpleIntPoint> points;
+    std::vector<int64_t> z, m;
+    std::vector<std::pair<int32_t, int32_t>> rings;  // first, closing
+};
+
+void copy_point(const Work& w, Rebuilt& out, int32_t i, int32_t zm_from)
+{
+    out.points.push_back(w.points[i]);
+    if (w.z) out.z.push_back(w.z[zm_from]);
+    if (w.m) out.m.push_back(w.m[zm_from]);
+}
+
+// Traces the rings: each starts at a run walked in its ring's direction and follows succ until
+// it returns; a run walked against its ring's direction means shells or holes overlap.
+SgStatus trace(const Work& w, const std::vector<RunEnd>& recs, const std::vector<int32_t>& order,
+               const std::vector<int32_t>& succ, Rebuilt& out)
+{
+    std::vector<char> used(recs.size(), 0);
+    for (int32_t start : order) {
+        if (used[start] || recs[start].from > recs[start].to) continue;
+        const auto first = static_cast<int32_t>(out.points.size());
+        int32_t cur = start;
+        do {
+            const RunEnd& r = recs[cur];
+            if (r.to <= r.from) return SG_SHELLS_OVERLAP;
+            if (used[cur]) return SG_SHAPE_INTEGRITY_ERROR;
+            for (int32_t i = r.from; i < r.to; ++i) copy_point(w, out, i, i);
+            used[cur] = 1;
+            cur = succ[cur];
+        } while (cur != start);
+        copy_point(w, out, recs[start].from, recs[start].from);
+        out.rings.emplace_back(first, static_cast<int32_t>(out.points.size()) - 1);
+    }
+    return SG_SUCCESS;
+}
+
+// Numbers the shells by decreasing area and gives each hole the part of the shell holding it;
+// holes outside every shell get no part.
+SgStatus assign_parts(Work& r)
+{
+    std::vector<int32_t> order(r.rings.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return std::fabs(r.rings[a].area) < std::fabs(r.rings[b].area);
+    });
+    const std::vector<int32_t> container_of = vf_containers(r, order);
+    int32_t shells = 0;
+    for (size_t pos = order.size(); pos-- > 0;) {
+        Ring& ring = r.rings[order[pos]];
+        const Ring* container = container_of[pos] < 0 ? nullptr : &r.rings[order[container_of[pos]]];
+        if (ring.kind == kShell) {
+            if (container && container->kind == kShell) return SG_OVERLAPPING_PARTS;
+            ring.part = ++shells;
+        } else if (container && container->kind == kShell) {
+            ring.part = container->part;
+        } else {
+            ring.part = kNoPart;
+            ring.kind = kOrphanHole;
+        }
+    }
+    return SG_SUCCESS;
+}
+
+// Rings in output order (shell, its holes by increasing size, next shell ...), orphans dropped.
+SgStatus output_order(const Work& r, std::vector<int32_t>& kept)
+{
+    kept.resize(r.rings.size());
+    std::iota(kept.begin(), kept.end(), 0);
+    std::stable_sort(kept.begin(), kept.end(), [&](int32_t a, int32_t b) {
+        const auto pa = static_cast<uint32_t>(r.rings[a].part), pb = static_cast<uint32_t>(r.rings[b].part);
+        if (pa != pb) return pa < pb;
+        return r.rings[a].area > r.rings[b].area;
+    });
+    while (!kept.empty() && r.rings[kept.back()].part == kNoPart) kept.pop_back();
+    if (kept.empty()) return SG_SHAPE_INTEGRITY_ERROR;
+    int32_t part = -1;
+    for (int32_t k : kept) {
+        const Ring& ring = r.rings[k];
+        if (ring.kind == kShell) {
+            part = ring.part;
+        } else if (ring.part != part) {
+            return SG_SHAPE_INTEGRITY_ERROR;
+        }
+    }
+    return r.rings[kept.front()].kind == kShell ? SG_SUCCESS : SG_SHAPE_INTEGRITY_ERROR;
+}
+
+SgStatus write_shape(const Work& r, const std::vector<int32_t>& kept, SgShape* shape)
+{
+    int32_t count = 0, shells = 0;
+    for (int32_t k : kept) {
+        const Ring& ring = r.rings[k];
+        if (ring.kind == kShell && shells++ > 0) ++count;
+        count += ring.last - ring.first + 1;
+    }
+    if (count > shape->capacity) {
+        if (SgsShapeAllocate(shape, count, 0, 0) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
+    }
+    shape->entity = SG_ENTITY_AREA;
+    shape->area = 0;
+    int32_t n = 0;
+    bool first_shell = true;
+    for (int32_t k : kept) {
+        const Ring& ring = r.rings[k];
+        if (ring.kind == kShell) {
+            if (first_shell) {
+                shape->envelope = ring.envelope;
+            } else {
+                SgIntEnvelope& e = shape->envelope;
+                e.minx = std::min(e.minx, ring.envelope.minx);
+                e.miny = std::min(e.miny, ring.envelope.miny);
+                e.maxx = std::max(e.maxx, ring.envelope.maxx);
+                e.maxy = std::max(e.maxy, ring.envelope.maxy);
+                shape->points[n] = SgSimpleIntPoint{-1, 0};
+                if (shape->zvalues) shape->zvalues[n] = 0;
+                if (shape->mvalues) shape->mvalues[n] = -1;
+                ++n;
+            }
+            first_shell = false;
+        }
+        for (int32_t i = ring.first; i <= ring.last; ++i, ++n) {
+            shape->points[n] = r.points[i];
+            if (shape->zvalues) shape->zvalues[n] = r.z[i];
+            if (shape->mvalues) shape->mvalues[n] = r.m[i];
+        }
+        shape->area += ring.area;
+    }
+    shape->numpts = n;
+    if (shells > 1) shape->entity = static_cast<int16_t>(shape->entity | SG_ENTITY_MULTIPART);
+    return SG_SUCCESS;
+}
+
+}  // namespace
+
+SgStatus vf_rebuild(Work& w)
+{
+    const std::vector<RunEnd> recs = vf_generate_ldex(w);
+    if (recs.empty()) return SG_SHAPE_INTEGRITY_ERROR;
+    const std::vector<int32_t> order = sorted_runs(w, recs);
+    std::vector<int32_t> succ;
+    if (SgStatus st = link_nodes(w, recs, order, succ)) return st;
+    Rebuilt out;
+    if (SgStatus st = trace(w, recs, order, succ, out)) return st;
+    if (out.rings.empty()) return SG_SHAPE_INTEGRITY_ERROR;
+
+    Work r;
+    r.shape = w.shape;
+    r.points = out.points.data();
+    r.z = w.z ? out.z.data() : nullptr;
+    r.m = w.m ? out.m.data() : nullptr;
+    r.point_count = static_cast<int32_t>(out.points.size());
+    r.is_area = true;
+    for (const auto& [first, last] : out.rings) {
+        Ring ring{};
+        ring.first = first;
+        ring.last = last;
+        ring.area = SgsShellArea(r.points + first, r.points + last);
+        ring.kind = ring.area > 0 ? kShell : kHole;
+        ring.index = static_cast<int32_t>(r.rings.size());
+        r.rings.push_back(std::move(ring));
+    }
+    vf_parse_paths(r);
+    vf_parse_groups(r);
+    if (SgStatus st = assign_parts(r)) return st;
+    std::vector<int32_t> kept;
+    if (SgStatus st = output_order(r, kept)) return st;
+    return write_shape(r, kept, w.shape);
+}
+
+}  // namespace sgv

@@ -1,0 +1,108 @@
+/* Workspace of shape verification, kernel-internal: one ring record per ring of an area or path
+ * of a simple line, the monotone chains of each ring, the groups of chains that cannot cross
+ * each other, a box tree over each ring's groups, and one flag byte per point marking the
+ * vertices where rings touch. The steps of verification (sg_verify*.cpp) share it. */
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "shape/kernel/sg_box_tree.h"
+#include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_status.h"
+#include "shape/model/sg_types.h"
+
+namespace sgv {
+
+/* Point flag bytes. */
+constexpr uint8_t kPlain = 0;
+constexpr uint8_t kNode = 1;         // a vertex where rings touch
+constexpr uint8_t kSharedStart = 4;  // start of a segment shared by two rings in opposite directions
+constexpr uint8_t kSeparator = 16;
+
+/* Ring kinds. */
+constexpr int16_t kOrphanHole = 0;
+constexpr int16_t kHole = 1;
+constexpr int16_t kShell = 2;
+
+/* Touch flags of a ring. */
+constexpr int16_t kTouchVertex = 1;
+constexpr int16_t kTouchSameDirection = 2;
+constexpr int16_t kTouchOppositeDirection = 4;
+constexpr int16_t kTouchCross = 8;
+
+/* A group of consecutive chains of one ring, monotone in x or in y. */
+struct Group {
+    uint32_t first_chain, end_chain;
+    SgIntEnvelope box;
+};
+
+struct Ring {
+    int32_t first, last;  // point indices of the first and the closing point
+    uint32_t chains_first, chains_end;
+    uint32_t groups_first, groups_end;
+    double area;
+    SgIntEnvelope envelope;
+    int32_t part;
+    int32_t index;
+    int16_t kind;
+    int16_t touch;
+    sgk::BoxTree tree;  // over the ring's groups
+};
+
+struct Work {
+    SgShape* shape = nullptr;
+    SgSimpleIntPoint* points = nullptr;
+    int64_t* z = nullptr;
+    int64_t* m = nullptr;
+    int32_t point_count = 0;
+    std::vector<uint8_t> flags;
+    std::vector<Ring> rings;
+    std::vector<SgStagedPath> chains;
+    std::vector<Group> groups;
+    bool touching = false;
+    bool vertical = false;
+    bool is_area = false;
+    bool line_3d = false;  // the pair test compares heights (simple line with z)
+    int32_t extra_nodes = 0;
+
+    /* Equality of two points of the arrays under test: x, y, and z when present. */
+    bool same(int32_t a, int32_t b) const
+    {
+        return points[a].x == points[b].x && points[a].y == points[b].y && (!z || z[a] == z[b]);
+    }
+    int32_t index_of(const SgSimpleIntPoint* p) const { return static_cast<int32_t>(p - points); }
+    void mark(int32_t i)
+    {
+        if (flags[i] == kPlain) flags[i] = kNode;
+    }
+};
+
+/* Chains and groups of every ring (with the ring envelopes and group trees); sets vertical. */
+void vf_parse_paths(Work& w);
+void vf_parse_groups(Work& w);
+
+/* The segment-pair sweep over all rings; 0, -2034 or -2035. */
+SgStatus vf_sweep(Work& w);
+
+/* Crossing parity of p against a ring, over its groups: 1 inside, 0 outside. */
+int vf_insh(const Work& w, const Ring& ring, const SgSimpleIntPoint& p);
+/* Test point of a ring: the midpoint of its first segment whose halved differences are not
+ * both 0, or of its last segment. */
+SgSimpleIntPoint vf_test_point(const Work& w, const Ring& ring);
+
+/* Containers of rings: order lists the rings by ascending absolute area; the answer gives, for
+ * each position, the position of the first later ring whose envelope holds the ring's and which
+ * holds its test point, or -1. */
+std::vector<int32_t> vf_containers(const Work& w, const std::vector<int32_t>& order);
+
+/* Containment of shells and holes of an area without touching rings: 0, -2031, -2034. */
+SgStatus vf_check_containment(Work& w);
+/* Rebuild of an area whose rings touch: rewrites the shape; 0 or a status. */
+SgStatus vf_rebuild(Work& w);
+
+/* Ring records, chains and groups of the arrays in w (points, z, m, point_count set). */
+SgStatus vf_build_rings(Work& w);
+
+}  // namespace sgv

@@ -1,0 +1,434 @@
+/* Reading side of the compressed feature: decoding the byte string into the shape (and the
+ * annotation and CAD records), the optional basic-to-high precision conversion, and the header
+ * queries. The bytes come from stored values anyone can write, so the header's length is
+ * checked against buffer_capacity, every read against the body's end, and point counts
+ * against the bytes that could hold them before anything is allocated. */
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "shape/model/comp_feature.h"
+#include "shape/model/comp_feature_internal.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_status_map.h"
+
+namespace {
+
+using jxs::BodyReader;
+
+constexpr int64_t kInt32Max = 2147483647;
+
+struct Header {
+    int32_t length = 0;
+    int precision = 0;
+    int32_t content = 0;
+    int32_t anno_bits = 0;
+    int32_t high = 0;
+    const unsigned char* body = nullptr;
+    const unsigned char* end = nullptr;
+};
+
+bool read_header(const comp_feature* f, Header& h)
+{
+    if (!f || !f->buffer || f->buffer_capacity < JXS_COMP_HEADER_SIZE) return false;
+    const unsigned char* b = f->buffer;
+    if (!JXS_decode_varLONG_n(b, b + 4, &h.length)) return false;
+    if (h.length < 0 || h.length > f->buffer_capacity - JXS_COMP_HEADER_SIZE) return false;
+    h.precision = b[4];
+    h.content = b[5];
+    h.anno_bits = b[6];
+    h.high = b[7];
+    if (h.content > 0x1F || h.anno_bits > 0x3F) return false;
+    h.body = b + JXS_COMP_HEADER_SIZE;
+    h.end = h.body + h.length;
+    return true;
+}
+
+bool header_parametric(const Header& h) { return (h.content & JXS_CONTENT_FLAGS) && (h.high & 1); }
+
+// Each coded value takes at least one byte: refuse counts the body cannot hold.
+bool count_fits(int64_t n, int values_per_point, const BodyReader& r)
+{
+    return n >= 0 && n * values_per_point <= static_cast<int64_t>(r.left());
+}
+
+bool read_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        int64_t x = 0, y = 0;
+        if (!r.i64(x) || !r.i64(y)) return false;
+        if (p) p[i] = SgSimpleIntPoint{x, y};
+    }
+    return true;
+}
+
+bool read_values(BodyReader& r, int64_t* v, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        int64_t x = 0;
+        if (!r.i64(x)) return false;
+        if (v) v[i] = x;
+    }
+    return true;
+}
+
+void fill(int64_t* v, int32_t n, int64_t value)
+{
+    if (v) std::fill_n(v, n, value);
+}
+
+// Reads one annotation shape into *slot (created when null), or skips it when slot is null.
+int read_anno_shape(BodyReader& r, SgShape** slot, bool z, bool m)
+{
+    int32_t entity = 0, n = 0;
+    if (!r.i32(entity) || !r.i32(n) || !count_fits(n, 2 + z + m, r)) return JXS_ERR_INVALID_SHAPE;
+    SgShape* s = nullptr;
+    if (slot) {
+        if (!*slot) {
+            if (SgStatus st = SgShapeCreate(nullptr, slot)) return JXS_map_shape_error_to_kiv(st);
+        }
+        s = *slot;
+        s->entity = static_cast<int16_t>(entity);
+        s->numpts = 0;
+        if (SgStatus st = SgsShapeAllocate(s, n, z, m)) return JXS_map_shape_error_to_kiv(st);
+        s->numpts = n;
+    }
+    if (!read_points(r, s ? s->points : nullptr, n)) return JXS_ERR_INVALID_SHAPE;
+    if (z && !read_values(r, s ? s->zvalues : nullptr, n)) return JXS_ERR_INVALID_SHAPE;
+    if (m && !read_values(r, s ? s->mvalues : nullptr, n)) return JXS_ERR_INVALID_SHAPE;
+    if (!s) return 0;
+    if (!z) fill(s->zvalues, s->capacity, 0);
+    if (!m) fill(s->mvalues, s->capacity, -1);
+    jxs::points_from_differences(s->points, n);
+    if (s->zvalues) jxs::from_differences(s->zvalues, n);
+    if (m) jxs::from_differences(s->mvalues, n);
+    return 0;
+}
+
+int read_anno_extra(BodyReader& r, comp_feature_anno* anno)
+{
+    int32_t mark = 0;
+    if (!r.i32(mark) || (mark != 0 && mark != 1)) return JXS_ERR_INVALID_SHAPE;
+    if (mark == 0) {
+        if (anno) {
+            std::free(anno->anno_extra);
+            anno->anno_extra = nullptr;
+        }
+        return 0;
+    }
+    if (!anno) return r.skip(104) ? 0 : JXS_ERR_INVALID_SHAPE;
+    comp_feature_anno_extra scratch;
+    if (!r.raw(&scratch, 104)) return JXS_ERR_INVALID_SHAPE;
+    if (!anno->anno_extra) {
+        anno->anno_extra =
+            static_cast<comp_feature_anno_extra*>(std::calloc(1, sizeof(comp_feature_anno_extra)));
+        if (!anno->anno_extra) return JXS_ERR_NO_MEMORY;
+    }
+    std::memcpy(anno->anno_extra, &scratch, 104);
+    return 0;
+}
+
+int read_anno(BodyReader& r, int32_t bits, comp_feature_anno* anno)
+{
+    int32_t ints[3];
+    for (int32_t& v : ints)
+        if (!r.i32(v)) return JXS_ERR_INVALID_SHAPE;
+    if (anno) {
+        anno->anno_int1 = ints[0];
+        anno->anno_int2 = ints[1];
+        anno->anno_int3 = ints[2];
+    }
+    if (int st = read_anno_extra(r, anno)) return st;
+    double values[4];
+    if (!r.raw(values, 32)) return JXS_ERR_INVALID_SHAPE;
+    if (anno) {
+        std::memcpy(&anno->anno_value1, &values[0], 8);
+        std::memcpy(&anno->anno_value2, &values[1], 8);
+        std::memcpy(&anno->anno_value3, &values[2], 8);
+        std::memcpy(&anno->anno_value4, &values[3], 8);
+    }
+    struct Slot {
+        SgShape** shape;
+        int32_t present, z, m;
+    };
+    const Slot slots[2] = {
+        {anno ? &anno->anno_shape1 : nullptr, JXS_ANNO_SHAPE1, JXS_ANNO_SHAPE1_Z, JXS_ANNO_SHAPE1_M},
+        {anno ? &anno->anno_shape2 : nullptr, JXS_ANNO_SHAPE2, JXS_ANNO_SHAPE2_Z, JXS_ANNO_SHAPE2_M}};
+    for (const Slot& s : slots) {
+        if (bits & s.present) {
+            if (int st = read_anno_shape(r, s.shape, bits & s.z, bits & s.m)) return st;
+        } else if (s.shape) {
+            SgShapeFree(*s.shape);
+            *s.shape = nullptr;
+        }
+    }
+    return 0;
+}
+
+int read_cad(BodyReader& r, comp_feature_cad* cad)
+{
+    int32_t size = 0;
+    if (!r.i32(size) || size < 0 || static_cast<size_t>(size) > r.left())
+        return JXS_ERR_INVALID_SHAPE;
+    if (!cad) return r.skip(static_cast<size_t>(size)) ? 0 : JXS_ERR_INVALID_SHAPE;
+    if (cad->cad_capacity < size || !cad->cad_bytes) {
+        void* grown = std::realloc(cad->cad_bytes, static_cast<size_t>(std::max(size, 1)));
+        if (!grown) {
+            cad->cad_capacity = 0;
+            return JXS_ERR_NO_MEMORY;
+        }
+        cad->cad_bytes = static_cast<unsigned char*>(grown);
+        cad->cad_capacity = std::max(size, 1);
+    }
+    cad->cad_size = size;
+    r.raw(cad->cad_bytes, static_cast<size_t>(size));
+    return 0;
+}
+
+int64_t convert_value(int64_t v, double b_units, double b_false, double h_false, double h_units)
+{
+    return static_cast<int64_t>(
+        std::trunc((static_cast<double>(v) / b_units + b_false - h_false) * h_units + 0.5));
+}
+
+void convert_shape(SgShape* s, const SgCoordRef& b, const SgCoordRef& h)
+{
+    if (!s || SgShapeIsParametric(s)) return;
+    for (int32_t i = 0; i < s->numpts; ++i) {
+        SgSimpleIntPoint& p = s->points[i];
+        if (p.x == -1 && p.y == 0) continue;
+        p.x = convert_value(p.x, b.xyunits, b.falsex, h.falsex, h.xyunits);
+        p.y = convert_value(p.y, b.xyunits, b.falsey, h.falsey, h.xyunits);
+        if (s->zvalues && s->zvalues[i] != 0)
+            s->zvalues[i] = convert_value(s->zvalues[i], b.zunits, b.falsez, h.falsez, h.zunits);
+        if (s->mvalues && s->mvalues[i] != -1)
+            s->mvalues[i] = convert_value(s->mvalues[i], b.munits, b.falsem, h.falsem, h.munits);
+    }
+}
+
+int convert_precision(comp_feature* f, const comp_feature_precision& ctx, bool anno_decoded)
+{
+    if (!ctx.high || !ctx.basic || (ctx.basic->range_flags & 0x10)) return JXS_ERR_NO_COORDREF;
+    convert_shape(&f->feature_shape, *ctx.basic, *ctx.high);
+    if (anno_decoded && f->anno) {
+        convert_shape(f->anno->anno_shape1, *ctx.basic, *ctx.high);
+        convert_shape(f->anno->anno_shape2, *ctx.basic, *ctx.high);
+    }
+    return 0;
+}
+
+// Decodes the geometry: the parametric record, or numpts delta-coded points, z and measures.
+int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReader& r)
+{
+    SgShape& s = f->feature_shape;
+    const int32_t n = s.numpts;
+    if (s.flags & SG_FLAG_PARAMETRIC) {
+        if (!s.parametric) {
+            s.parametric = static_cast<PARAMETRIC_SHAPE*>(SgsCalloc(1, sizeof(PARAMETRIC_SHAPE)));
+            if (!s.parametric) return JXS_ERR_NO_MEMORY;
+        }
+        size_t used = 0;
+        if (!jxs::param_form_read(r.pos, std::min<size_t>(76, r.left()), *s.parametric, used))
+            return JXS_ERR_FAILED;
+        r.pos += used;
+        fill(s.zvalues, s.capacity, 0);
+        fill(s.mvalues, s.capacity, -1);
+        return 0;
+    }
+    const bool z = h.content & JXS_CONTENT_Z, m = h.content & JXS_CONTENT_M;
+    if (!read_points(r, s.points, n)) return JXS_ERR_INVALID_SHAPE;
+    if (old_flags & SG_FLAG_PARAMETRIC) {
+        SgsFree(s.parametric);
+        s.parametric = nullptr;
+    }
+    if (!z) fill(s.zvalues, s.capacity, 0);
+    if (!m) fill(s.mvalues, s.capacity, -1);
+    if (z && !read_values(r, s.zvalues, n)) return JXS_ERR_INVALID_SHAPE;
+    if (m && !read_values(r, s.mvalues, n)) return JXS_ERR_INVALID_SHAPE;
+    jxs::points_from_differences(s.points, n);
+    if (s.zvalues) jxs::from_differences(s.zvalues, n);
+    if (m) jxs::from_differences(s.mvalues, n);
+    return 0;
+}
+
+int prepare_shape(comp_feature* f, const Header& h, bool area_room)
+{
+    SgShape& s = f->feature_shape;
+    const bool parametric = s.flags & SG_FLAG_PARAMETRIC;
+    const bool z = h.content & JXS_CONTENT_Z, m = h.content & JXS_CONTENT_M;
+    const int64_t n = s.numpts;
+    const BodyReader probe{h.body, h.end};
+    if (n < 0 || (!parametric && !count_fits(n, 2 + z + m, probe))) return JXS_ERR_INVALID_SHAPE;
+    const int64_t count = area_room && (s.entity & SG_ENTITY_AREA) ? n / 3 * 5 + 5 : n;
+    if (count > kInt32Max) return JXS_ERR_TOO_MANY_POINTS;
+    if (SgStatus st = SgsShapeAllocate(&s, static_cast<int32_t>(count), z, m))
+        return JXS_map_shape_error_to_kiv(st);
+    SgsShapeSortStoreFree(&s);
+    return 0;
+}
+
+int read_blocks(comp_feature* f, const Header& h, BodyReader& r)
+{
+    const bool cad = h.content & JXS_CONTENT_CAD;
+    if ((h.content & JXS_CONTENT_ANNO) && (f->anno || cad)) {
+        if (int st = JXS_uncompress_anno(h.anno_bits, cad, &r.pos, r.end, f->anno)) return st;
+    }
+    if (cad) return read_cad(r, f->cad);
+    return 0;
+}
+
+int uncompress(int mode, comp_feature* f, const comp_feature_precision* ctx, bool area_room)
+{
+    Header h;
+    if (!read_header(f, h)) return JXS_ERR_INVALID_SHAPE;
+    SgShape& s = f->feature_shape;
+    const int16_t old_flags = s.flags;
+    s.flags = static_cast<int16_t>((h.content & JXS_CONTENT_FLAGS) ? (h.high << 8) : 0);
+    if (int st = prepare_shape(f, h, area_room)) return st;
+    BodyReader r{h.body, h.end};
+    if (int st = read_geometry(f, h, old_flags, r)) {
+        if (st == JXS_ERR_INVALID_SHAPE) s.numpts = 0;
+        return st;
+    }
+    int result = 0;
+    if (mode == 0) result = read_blocks(f, h, r);
+    if (ctx && h.precision == 0 && (ctx->flags & JXS_PRECISION_CONVERT)) {
+        const int st = convert_precision(f, *ctx, mode == 0 && (h.content & JXS_CONTENT_ANNO));
+        if (result == 0) result = st;
+    }
+    return result;
+}
+
+// Position just past the geometry, or null when the body cannot be walked.
+const unsigned char* skip_geometry(const comp_feature* f, const Header& h)
+{
+    BodyReader r{h.body, h.end};
+    if (header_parametric(h)) {
+        PARAMETRIC_SHAPE scratch;
+        size_t used = 0;
+        if (!jxs::param_form_read(r.pos, std::min<size_t>(76, r.left()), scratch, used))
+            return nullptr;
+        return r.pos + used;
+    }
+    const int32_t n = f->feature_shape.numpts;
+    const bool z = h.content & JXS_CONTENT_Z, m = h.content & JXS_CONTENT_M;
+    if (!count_fits(n, 2 + z + m, r) || !read_points(r, nullptr, n)) return nullptr;
+    if (z && !read_values(r, nullptr, n)) return nullptr;
+    if (m && !read_values(r, nullptr, n)) return nullptr;
+    return r.pos;
+}
+
+int locate(const comp_feature* f, bool past_anno, const unsigned char** pos, int32_t* size)
+{
+    if (!pos || !size) return JXS_ERR_INVALID_SHAPE;
+    *pos = nullptr;
+    *size = 0;
+    Header h;
+    if (!read_header(f, h)) return JXS_ERR_INVALID_SHAPE;
+    if (!(h.content & (JXS_CONTENT_ANNO | JXS_CONTENT_CAD))) return 0;
+    const unsigned char* p = skip_geometry(f, h);
+    if (!p) return JXS_ERR_INVALID_SHAPE;
+    const int32_t both = JXS_CONTENT_ANNO | JXS_CONTENT_CAD;
+    if (past_anno && (h.content & both) == both) {
+        if (JXS_uncompress_anno(h.anno_bits, 1, &p, h.end, nullptr)) return JXS_ERR_INVALID_SHAPE;
+    }
+    *pos = p;
+    *size = static_cast<int32_t>(h.end - p);
+    return 0;
+}
+
+int32_t content_bits(const comp_feature* f)
+{
+    return f && f->buffer && f->buffer_capacity >= JXS_COMP_HEADER_SIZE ? f->buffer[5] : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int JXS_feature_uncompress(int mode, comp_feature* f, const comp_feature_precision* context)
+{
+    return uncompress(mode, f, context, true);
+}
+
+int JXS_feature_uncompress2(int mode, comp_feature* f, const comp_feature_precision* context)
+{
+    return uncompress(mode, f, context, false);
+}
+
+int JXS_uncompress_anno(int32_t anno_bits, int cad_flag, const unsigned char** cursor,
+                        const unsigned char* end, comp_feature_anno* anno)
+{
+    if (!cursor || !*cursor || !end) return JXS_ERR_INVALID_SHAPE;
+    if (!anno && !cad_flag) return 0;
+    BodyReader r{*cursor, end};
+    const int st = read_anno(r, anno_bits, anno);
+    if (st == 0) *cursor = r.pos;
+    return st;
+}
+
+int32_t JXS_get_compressed_buffer_size(const comp_feature* f)
+{
+    Header h;
+    return read_header(f, h) ? JXS_COMP_HEADER_SIZE + h.length : 0;
+}
+
+int JXS_get_compressed_anno_cad(const comp_feature* f, const unsigned char** pos, int32_t* size)
+{
+    return locate(f, false, pos, size);
+}
+
+int JXS_get_cad_buffer(const comp_feature* f, const unsigned char** pos, int32_t* size)
+{
+    return locate(f, true, pos, size);
+}
+
+int JXS_comp_feature_has_anno(const comp_feature* f)
+{
+    return f && f->anno && (content_bits(f) & JXS_CONTENT_ANNO) ? 1 : 0;
+}
+
+int JXS_comp_feature_has_cad(const comp_feature* f)
+{
+    return f && f->cad && f->cad->cad_size != 0 && (content_bits(f) & JXS_CONTENT_CAD) ? 1 : 0;
+}
+
+int JXS_comp_feature_entity_has_cad(const comp_feature* f)
+{
+    return (content_bits(f) & JXS_CONTENT_CAD) ? 1 : 0;
+}
+
+int JXS_comp_feature_has_3D(const comp_feature* f)
+{
+    return f && f->feature_shape.zvalues && (content_bits(f) & JXS_CONTENT_Z) ? 1 : 0;
+}
+
+int JXS_comp_feature_has_measure(const comp_feature* f)
+{
+    return f && f->feature_shape.mvalues && (content_bits(f) & JXS_CONTENT_M) ? 1 : 0;
+}
+
+int JXS_comp_feature_is_parametric(const comp_feature* f)
+{
+    return (content_bits(f) & JXS_CONTENT_FLAGS) && (f->buffer[7] & 1) ? 1 : 0;
+}
+
+int32_t JXS_comp_feature_get_eflags(const comp_feature* f)
+{
+    const int32_t c = content_bits(f);
+    return c | ((c & JXS_CONTENT_Z) ? JXS_FEATURE_Z : 0) | ((c & JXS_CONTENT_M) ? JXS_FEATURE_M : 0);
+}
+
+int32_t JXS_comp_feature_get_parametric_type(const comp_feature* f)
+{
+    Header h;
+    if (!JXS_comp_feature_is_parametric(f) || !read_header(f, h)) return 0;
+    PARAMETRIC_SHAPE scratch;
+    size_t used = 0;
+    const size_t room = std::min<size_t>(76, static_cast<size_t>(h.length));
+    return jxs::param_form_read(h.body, room, scratch, used) ? scratch.shape_type : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,149 @@
+// Normalisation of a shape's point array: one in-place pass drops deleted-point marks' runs,
+// repeated points and the second of adjacent separators (an empty part); a second pass
+// checks the minimum size of every part and computes the envelope and z and measure ranges.
+#include "shape/model/sg_nvelop.h"
+
+#include "shape/model/sg_parametric.h"
+#include "shape/model/sg_part_count.h"
+#include "shape/model/sg_shape.h"
+
+namespace {
+
+using sgmodel::is_separator;
+
+bool is_deleted(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == -1; }
+
+void move_entry(SgShape* s, int32_t from, int32_t to)
+{
+    s->points[to] = s->points[from];
+    if (s->zvalues) s->zvalues[to] = s->zvalues[from];
+    if (s->mvalues) s->mvalues[to] = s->mvalues[from];
+}
+
+// Squeezes the array in place; answers the number of entries kept.
+int32_t compact(SgShape* s)
+{
+    int32_t kept = 0; // index of the last kept entry
+    int32_t i = 1;
+    while (i < s->numpts) {
+        if (is_deleted(s->points[i])) {
+            while (i < s->numpts && is_deleted(s->points[i])) ++i;
+            if (i == s->numpts) break;
+            move_entry(s, i++, ++kept); // the entry after a deleted run is kept unexamined
+            continue;
+        }
+        if (!nv_is_point_equal(i, kept, s)) move_entry(s, i, ++kept);
+        ++i;
+    }
+    return kept + 1;
+}
+
+// Least number of points of a part of the base type.
+int32_t minimum_part_size(int base)
+{
+    return base == SG_ENTITY_AREA ? 4 : 2;
+}
+
+void extend_ranges(SgShape* s, int32_t i)
+{
+    const SgSimpleIntPoint& p = s->points[i];
+    SgIntEnvelope& e = s->envelope;
+    if (p.x < e.minx) e.minx = p.x;
+    else if (p.x > e.maxx) e.maxx = p.x;
+    if (p.y < e.miny) e.miny = p.y;
+    else if (p.y > e.maxy) e.maxy = p.y;
+    if (s->zvalues) {
+        if (s->zvalues[i] < s->zmin) s->zmin = s->zvalues[i];
+        if (s->zvalues[i] > s->zmax) s->zmax = s->zvalues[i];
+    }
+    if (s->mvalues && s->mvalues[i] >= 0) {
+        const int64_t m = s->mvalues[i];
+        if (s->mmin == -1) s->mmin = s->mmax = m;
+        else if (m < s->mmin) s->mmin = m;
+        else if (m > s->mmax) s->mmax = m;
+    }
+}
+
+// Second pass: part sizes and ranges. Answers the status and the separators counted.
+SgStatus check_parts(SgShape* s, int base, int32_t* separators)
+{
+    const bool point_type = base == SG_ENTITY_POINT;
+    int32_t part_start = 0;
+    *separators = 0;
+    for (int32_t i = 1; i <= s->numpts; ++i) {
+        const bool at_end = i == s->numpts;
+        if (at_end || is_separator(s->points[i])) {
+            if (point_type && !at_end) return SG_INVALID_PART_SEPARATOR;
+            if (!point_type && i - part_start < minimum_part_size(base)) return SG_TOO_FEW_POINTS;
+            if (at_end) break;
+            if (s->zvalues) s->zvalues[i] = 0;
+            if (s->mvalues) s->mvalues[i] = 0;
+            ++*separators;
+            part_start = i + 1;
+            continue;
+        }
+        extend_ranges(s, i);
+    }
+    return SG_SUCCESS;
+}
+
+void start_ranges(SgShape* s)
+{
+    const SgSimpleIntPoint& p = s->points[0];
+    s->envelope = SgIntEnvelope{p.x, p.y, p.x, p.y};
+    s->zmin = s->zmax = s->zvalues ? s->zvalues[0] : 0;
+    s->mmin = s->mmax = s->mvalues ? s->mvalues[0] : -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape)
+{
+    const SgSimpleIntPoint& p = shape->points[a];
+    const SgSimpleIntPoint& q = shape->points[b];
+    if (p.x != q.x || p.y != q.y) return 0;
+    if (is_separator(p) || !shape->zvalues) return 1;
+    return shape->zvalues[a] == shape->zvalues[b] ? 1 : 0;
+}
+
+SgStatus SgsNvelop(SgShape* s)
+{
+    const int base = s->entity & 0xFF;
+    if (base == SG_ENTITY_NIL) {
+        s->entity = SG_ENTITY_NIL;
+        s->numpts = 0;
+        s->envelope = SgIntEnvelope{SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN,
+                                    SG_EMPTY_INT_ENVELOPE_MAX, SG_EMPTY_INT_ENVELOPE_MAX};
+        return SG_SUCCESS;
+    }
+    if (base != SG_ENTITY_POINT && base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE &&
+        base != SG_ENTITY_AREA)
+        return SG_INVALID_ENTITY_TYPE;
+    if (SgShapeIsParametric(s)) return SgsParametricNvelop(s);
+    if (s->numpts < 1) return SG_TOO_FEW_POINTS;
+    if (!s->points) return SG_INVALID_POINTER;
+    if (is_separator(s->points[0])) return SG_INVALID_PART_SEPARATOR;
+    start_ranges(s);
+    if (base == SG_ENTITY_POINT) {
+        if (s->numpts == 1) {
+            s->entity = SG_ENTITY_POINT;
+            return s->points[0].x < 0 || s->points[0].y < 0 ? SG_COORD_OUT_OF_RANGE : SG_SUCCESS;
+        }
+        s->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    }
+    if (!(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) {
+        if (base != SG_ENTITY_POINT) s->numpts = compact(s);
+        if (s->numpts > 1 && is_separator(s->points[s->numpts - 1])) --s->numpts;
+    }
+    int32_t separators = 0;
+    if (SgStatus st = check_parts(s, base, &separators)) return st;
+    if (base == SG_ENTITY_POINT)
+        s->entity = static_cast<int16_t>(s->numpts >= 2 ? SG_ENTITY_POINT | SG_ENTITY_MULTIPART : SG_ENTITY_POINT);
+    else
+        s->entity = static_cast<int16_t>(separators > 0 ? base | SG_ENTITY_MULTIPART : base);
+    return s->envelope.minx < 0 || s->envelope.miny < 0 ? SG_COORD_OUT_OF_RANGE : SG_SUCCESS;
+}
+
+}  // extern "C"

@@ -1,0 +1,24 @@
+/* Normal form of a shape's point array with its cached envelope and z and measure ranges:
+ * deleted points, repeated points, empty parts and a trailing separator are squeezed out,
+ * part sizes checked and the multipart bit settled. System units only. */
+#pragma once
+
+#include <stdint.h>
+
+#include "shape/model/sg_status.h"
+#include "shape/model/sg_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Normalises the shape in place and fills envelope, zmin/zmax and mmin/mmax; does not set
+ * SG_FLAG_EXTENT_VALID (the caller does). */
+SgStatus SgsNvelop(SgShape* shape);
+/* 1 when entries a and b count as the same point: equal x and y, and equal z when the shape
+ * has z (two separators are always equal). Measures are not compared. */
+int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,333 @@
+/* WKB reader: a bounded cursor over the given bytes (each element's byte-order byte governs
+ * what follows it), dimension codes in ISO and flag form, and the readers of points,
+ * multipoints, line strings and polygons. Every count is checked against the bytes left before
+ * anything is allocated, so a crafted count cannot overflow the shape's arrays. */
+#include <cmath>
+#include <cstring>
+
+#include "shape/kernel/sg_ring_parse.h"
+#include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_byteorder.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_units.h"
+#include "shape/model/wkb.h"
+
+namespace {
+
+struct Kind {
+    int32_t base = 0;
+    bool z = false, m = false;
+};
+
+struct In {
+    const unsigned char* pos;
+    const unsigned char* end;
+    int order = 1;
+    size_t left() const { return static_cast<size_t>(end - pos); }
+};
+
+bool decode_type(int32_t code, Kind& k)
+{
+    const auto u = static_cast<uint32_t>(code);
+    const uint32_t flags = u & 0xC0000000u;
+    if (flags) {
+        k = {static_cast<int32_t>(u & 0x3FFFFFFFu), (u & 0x80000000u) != 0, (u & 0x40000000u) != 0};
+    } else {
+        const int32_t dim = code / 1000;
+        if (dim > 3) return false;
+        k = {code % 1000, (dim & 1) != 0, (dim & 2) != 0};
+    }
+    return k.base >= 1 && k.base <= 6;
+}
+
+SgStatus read_i32(In& in, int32_t& v)
+{
+    if (in.left() < 4) return SG_BUFFER_TOO_SMALL;
+    return SgGetInteger(&in.pos, in.order, 1, &v);
+}
+
+SgStatus header(In& in, int32_t& code)
+{
+    if (in.left() < 5) return SG_BUFFER_TOO_SMALL;
+    const unsigned char b = *in.pos++;
+    if (b == 1 || b == '1') in.order = 1;
+    else if (b == 0 || b == '0') in.order = 0;
+    else return SG_WKB_INVALID_BYTE_ORDER;
+    return read_i32(in, code);
+}
+
+// An element header of a multi geometry: the given base type with the container's dimension.
+SgStatus element_header(In& in, const Kind& outer, int32_t base)
+{
+    int32_t code = 0;
+    if (SgStatus st = header(in, code)) return st;
+    Kind k;
+    if (!decode_type(code, k) || k.base != base || k.z != outer.z || k.m != outer.m)
+        return SG_INVALID_ENTITY_TYPE;
+    return SG_SUCCESS;
+}
+
+size_t point_bytes(const Kind& k) { return 8u * (2 + k.z + k.m); }
+
+// A count of items of at least item_bytes each that the bytes left can hold.
+SgStatus read_count(In& in, size_t item_bytes, int32_t& n)
+{
+    if (SgStatus st = read_i32(in, n)) return st;
+    if (n < 0 || static_cast<uint64_t>(n) * item_bytes > in.left()) return SG_BUFFER_TOO_SMALL;
+    return SG_SUCCESS;
+}
+
+// Reads n points at index at of the shape (room and bytes checked by the caller).
+SgStatus read_points(In& in, const Kind& k, bool trusted, SgShape* s, int32_t at, int32_t n)
+{
+    const SgCoordRef* cr = s->coordref;
+    for (int32_t i = at; i < at + n; ++i) {
+        double v[4];
+        SgGetDouble(&in.pos, in.order, 2 + k.z + k.m, v);
+        const SgSimplePoint xy{v[0], v[1]};
+        const SgStatus st = trusted ? SgsSimplePointsToSystemNoNaNTest(cr, 1, &xy, nullptr, nullptr,
+                                                                      &s->points[i], nullptr, nullptr)
+                                    : SgsSimplePointsToSystem(cr, 1, &xy, nullptr, nullptr,
+                                                              &s->points[i], nullptr, nullptr);
+        if (st) return st;
+        int c = 2;
+        if (k.z) {
+            const double z = v[c++];
+            if (std::isnan(z)) {
+                if (!trusted) return SG_COORD_OUT_OF_RANGE;
+                s->zvalues[i] = -1;
+            } else if (SgStatus zs = SgsValueToSystem(&s->zvalues[i], cr->falsez, cr->zunits, z)) {
+                return zs;
+            }
+        }
+        if (k.m) {
+            const double m = v[c];
+            if (std::isnan(m)) s->mvalues[i] = -1;
+            else if (SgStatus ms = SgsValueToSystem(&s->mvalues[i], cr->falsem, cr->munits, m))
+                return ms;
+        }
+    }
+    return SG_SUCCESS;
+}
+
+void put_separator(SgShape* s, int32_t i)
+{
+    s->points[i] = SgSimpleIntPoint{-1, 0};
+    if (s->zvalues) s->zvalues[i] = 0;
+    if (s->mvalues) s->mvalues[i] = -1;
+}
+
+SgStatus read_point(In& in, const Kind& k, SgShape* s)
+{
+    if (in.left() < point_bytes(k)) return SG_BUFFER_TOO_SMALL;
+    if (SgStatus st = SgsShapeAllocate(s, 1, k.z, k.m)) return st;
+    if (SgStatus st = read_points(in, k, false, s, 0, 1)) return st;
+    s->numpts = 1;
+    s->entity = SG_ENTITY_POINT;
+    return SG_SUCCESS;
+}
+
+SgStatus read_multipoint(In& in, const Kind& k, SgShape* s)
+{
+    int32_t n = 0;
+    if (SgStatus st = read_count(in, 5 + point_bytes(k), n)) return st;
+    if (SgStatus st = SgsShapeAllocate(s, n, k.z, k.m)) return st;
+    for (int32_t i = 0; i < n; ++i) {
+        if (SgStatus st = element_header(in, k, 1)) return st;
+        if (SgStatus st = read_points(in, k, false, s, i, 1)) return st;
+    }
+    s->numpts = n;
+    s->entity = n < 2 ? SG_ENTITY_POINT : SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    return SG_SUCCESS;
+}
+
+SgStatus read_lines(In& in, const Kind& k, bool multi, bool trusted, SgShape* s)
+{
+    int32_t elements = 1;
+    if (multi) {
+        if (SgStatus st = read_count(in, 9, elements)) return st;
+        if (SgStatus st = element_header(in, k, 2)) return st;
+    }
+    for (int32_t e = 0; e < elements; ++e) {
+        if (e > 0) {
+            put_separator(s, s->numpts++);
+            if (SgStatus st = element_header(in, k, 2)) return st;
+        }
+        int32_t n = 0;
+        if (SgStatus st = read_count(in, point_bytes(k), n)) return st;
+        if (n < 2) return SG_TOO_FEW_POINTS;
+        const int64_t total = static_cast<int64_t>(s->numpts) + n + 1;
+        if (total > INT32_MAX) return SG_TOO_MANY_POINTS;
+        if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(total), k.z, k.m)) return st;
+        if (SgStatus st = read_points(in, k, trusted, s, s->numpts, n)) return st;
+        s->numpts += n;
+    }
+    if (!trusted) {
+        s->entity = SG_ENTITY_SIMPLE_LINE;
+        if (SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
+    }
+    s->entity = SG_ENTITY_LINE;
+    return SgsShapeVerify(s);
+}
+
+// Walks the polygons once without reading coordinates: their point total with one separator
+// between polygons. Leaves in just past the geometry.
+SgStatus count_polygons(In& in, const Kind& k, int32_t polygons, bool multi, int64_t& total)
+{
+    total = 0;
+    for (int32_t p = 0; p < polygons; ++p) {
+        if (multi) {
+            if (SgStatus st = element_header(in, k, 3)) return st;
+        }
+        if (p > 0) ++total;
+        int32_t rings = 0;
+        if (SgStatus st = read_count(in, 4, rings)) return st;
+        if (rings == 0) return SG_INVALID_PART_COUNT;
+        for (int32_t r = 0; r < rings; ++r) {
+            int32_t n = 0;
+            if (SgStatus st = read_count(in, point_bytes(k), n)) return st;
+            if (n < 4) return SG_TOO_FEW_POINTS;
+            in.pos += static_cast<size_t>(n) * point_bytes(k);
+            total += n;
+        }
+    }
+    return total > INT32_MAX / 2 ? SG_TOO_MANY_POINTS : SG_SUCCESS;
+}
+
+void reverse_ring(SgShape* s, int32_t first, int32_t n)
+{
+    for (int32_t i = 0, j = n - 1; i < j; ++i, --j) {
+        std::swap(s->points[first + i], s->points[first + j]);
+        if (s->zvalues) std::swap(s->zvalues[first + i], s->zvalues[first + j]);
+        if (s->mvalues) std::swap(s->mvalues[first + i], s->mvalues[first + j]);
+    }
+}
+
+// Reads every ring of every polygon. separators: one separator point between polygons.
+// oriented: outer rings made counter-clockwise and holes clockwise, areas summed into area.
+SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi, bool trusted,
+                            bool separators, bool oriented, SgShape* s, double& area)
+{
+    area = 0;
+    for (int32_t p = 0; p < polygons; ++p) {
+        if (multi) element_header(in, k, 3);
+        if (p > 0 && separators) put_separator(s, s->numpts++);
+        int32_t rings = 0;
+        read_i32(in, rings);
+        double polygon_area = 0;
+        for (int32_t r = 0; r < rings; ++r) {
+            int32_t n = 0;
+            read_i32(in, n);
+            const int32_t first = s->numpts;
+            if (SgStatus st = read_points(in, k, trusted, s, first, n)) return st;
+            s->numpts += n;
+            if (!oriented) continue;
+            double a = SgsShellArea(&s->points[first], &s->points[first + n - 1]);
+            if ((r == 0 && a < 0) || (r > 0 && a > 0)) {
+                reverse_ring(s, first, n);
+                a = -a;
+            }
+            polygon_area += a;
+        }
+        if (oriented && polygon_area < 0) return SG_SHELL_NOT_ENCLOSING;
+        area += polygon_area;
+    }
+    return SG_SUCCESS;
+}
+
+SgStatus read_trusted_polygons(In& in, const Kind& k, bool multi, SgShape* s)
+{
+    int32_t polygons = 1;
+    if (multi && (read_count(in, 9, polygons) || polygons == 0)) return SG_SHELL_ZERO_AREA;
+    const In body = in;
+    int64_t total = 0;
+    if (count_polygons(in, k, polygons, multi, total)) return SG_SHELL_ZERO_AREA;
+    if (SgsShapeAllocate(s, static_cast<int32_t>(total), k.z, k.m)) return SG_SHELL_ZERO_AREA;
+    In again = body;
+    s->entity = polygons >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
+    double area = 0;
+    const SgStatus st = read_polygon_rings(again, k, polygons, multi, true, true, true, s, area);
+    const double a = std::fabs(area);
+    if (area == 0 || a <= (a / 2 + 1) * 3.552713678800501e-15) return SG_SHELL_ZERO_AREA;
+    s->area = area;
+    s->flags |= SG_FLAG_AREA_VALID | SG_FLAG_INCLUSIONS_ARE_RINGS;
+    return st;
+}
+
+SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
+{
+    int32_t polygons = 1;
+    if (multi) {
+        if (SgStatus st = read_count(in, 9, polygons)) return st;
+    }
+    const In body = in;
+    int64_t total = 0;
+    if (SgStatus st = count_polygons(in, k, polygons, multi, total)) return st;
+    if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(total * 2), k.z, k.m)) return st;
+    const int16_t entity = polygons >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
+    double area = 0;
+    // First attempt: all rings as one part, sorted into polygons by orientation.
+    In first = body;
+    s->entity = entity;
+    SgStatus st = read_polygon_rings(first, k, polygons, multi, false, false, false, s, area);
+    if (st) return st;
+    if ((st = SgsNvelop(s))) return st;
+    if (SgsParsePolys(s) == SG_SUCCESS && SgsOrderShells(s) == SG_SUCCESS &&
+        SgsShapeVerify(s) == SG_SUCCESS)
+        return SG_SUCCESS;
+    // Second attempt: the polygons as the bytes group them.
+    SgsShapeMakeEmpty(s);
+    In second = body;
+    s->entity = entity;
+    st = read_polygon_rings(second, k, polygons, multi, false, true, false, s, area);
+    if (st == SG_SUCCESS) st = SgsNvelop(s);
+    if (st == SG_SUCCESS) st = SgsShapeVerify(s);
+    return st;
+}
+
+}  // namespace
+
+extern "C" {
+
+SgStatus SgShapeFromWkbEx(const unsigned char* wkb, int32_t size, int32_t* type_code,
+                          int options, SgShape* shape)
+{
+    if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
+    if (shape->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
+    if (!wkb || !type_code || size < 0) return SG_INVALID_POINTER;
+    SgsFree(shape->zvalues);
+    SgsFree(shape->mvalues);
+    shape->zvalues = shape->mvalues = nullptr;
+    SgsShapeMakeEmpty(shape);
+    In in{wkb, wkb + size};
+    if (SgStatus st = header(in, *type_code)) return st;
+    Kind k;
+    if (!decode_type(*type_code, k)) return SG_INVALID_ENTITY_TYPE;
+    if (k.base != 1) {
+        In probe = in;
+        int32_t first = 0;
+        if (SgStatus st = read_i32(probe, first)) return st;
+        if (first == 0) return SG_SUCCESS;
+    }
+    const bool trusted = options & SG_WKB_TRUSTED;
+    switch (k.base) {
+    case 1: return read_point(in, k, shape);
+    case 4: return read_multipoint(in, k, shape);
+    case 2:
+    case 5: return read_lines(in, k, k.base == 5, trusted, shape);
+    default:
+        return trusted ? read_trusted_polygons(in, k, k.base == 6, shape)
+                       : read_checked_polygons(in, k, k.base == 6, shape);
+    }
+}
+
+SgStatus SgShapeFromWkb(const unsigned char* wkb, int32_t size, int32_t* type_code,
+                        SgShape* shape)
+{
+    return SgShapeFromWkbEx(wkb, size, type_code, 0, shape);
+}
+
+}  // extern "C"

@@ -1,0 +1,404 @@
+/* WKT reader: tokens, keyword and dimension words, one counting scan of the body (points,
+ * parentheses, parts), then a second pass that reads the coordinates into working arrays and
+ * the building of the shape from them with the generators of lines, points and areas. */
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crs/core/qo_unicode.h"
+#include "shape/model/sg_generate.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/wkt.h"
+#include "shape/model/wkt_polygon.h"
+
+namespace {
+
+enum class Tok { End, Open, Close, Comma, Word, Number, Bad };
+
+struct Token {
+    Tok kind = Tok::End;
+    const char* start = nullptr;
+    size_t length = 0;
+};
+
+bool is_blank(unsigned char c) { return c <= 0x20 || c >= 0x80; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Cuts tokens from a NUL-terminated text; every token knows where it starts and how long it is.
+class Lexer {
+public:
+    explicit Lexer(const char* p) : p_(p) {}
+
+    const char* position() const { return p_; }
+
+    Token next()
+    {
+        while (*p_ && is_blank(static_cast<unsigned char>(*p_))) ++p_;
+        Token t;
+        t.start = p_;
+        const char c = *p_;
+        if (!c) return t;
+        if (c == '(' || c == ')' || c == ',') {
+            t.kind = c == '(' ? Tok::Open : c == ')' ? Tok::Close : Tok::Comma;
+            ++p_;
+        } else if (is_letter(c)) {
+            while (is_letter(*p_)) ++p_;
+            t.kind = Tok::Word;
+        } else if (c == '+' || c == '-' || c == '.' || is_digit(c)) {
+            t.kind = number() ? Tok::Number : Tok::Bad;
+        } else {
+            t.kind = Tok::Bad;
+        }
+        t.length = static_cast<size_t>(p_ - t.start);
+        return t;
+    }
+
+    Token peek()
+    {
+        const char* keep = p_;
+        Token t = next();
+        p_ = keep;
+        return t;
+    }
+
+private:
+    size_t digits()
+    {
+        size_t n = 0;
+        while (is_digit(*p_)) ++p_, ++n;
+        return n;
+    }
+    // sign? (digits ("." digits?)? | "." digits) (("e"|"E") sign? digits)?
+    bool number()
+    {
+        if (*p_ == '+' || *p_ == '-') ++p_;
+        size_t whole = digits();
+        size_t fraction = 0;
+        if (*p_ == '.') {
+            ++p_;
+            fraction = digits();
+        }
+        if (whole == 0 && fraction == 0) return false;
+        if (*p_ == 'e' || *p_ == 'E') {
+            ++p_;
+            if (*p_ == '+' || *p_ == '-') ++p_;
+            if (digits() == 0) return false;
+        }
+        return true;
+    }
+
+    const char* p_;
+};
+
+bool word_is(const Token& t, const char* w)
+{
+    const size_t n = std::strlen(w);
+    if (t.kind != Tok::Word || t.length != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (lower(t.start[i]) != w[i]) return false;
+    return true;
+}
+
+bool word_starts_with(const Token& t, const char* w)
+{
+    const size_t n = std::strlen(w);
+    if (t.kind != Tok::Word || t.length < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (lower(t.start[i]) != w[i]) return false;
+    return true;
+}
+
+// Base kind of a keyword by its leading letters, 0 when none matches.
+int32_t keyword_kind(const Token& t)
+{
+    static constexpr struct { const char* word; int32_t kind; } kKeywords[] = {
+        {"point", 4}, {"multipoint", 8}, {"linestring", 12}, {"polygon", 16},
+        {"multilinestring", 20}, {"multipolygon", 24}};
+    for (const auto& k : kKeywords)
+        if (word_starts_with(t, k.word)) return k.kind;
+    return 0;
+}
+
+// The dimension offset of a whole dimension word, -1 for any other token.
+int dims_of(const Token& t)
+{
+    if (word_is(t, "m")) return 1;
+    if (word_is(t, "z")) return 2;
+    if (word_is(t, "zm") || word_is(t, "mz")) return 3;
+    return -1;
+}
+
+struct Counts {
+    int64_t points = 0;  // commas + 1
+    int64_t opened = 0, closed = 0;
+    int64_t depth_one = 0;  // ")" that bring the depth back to 1
+};
+
+Counts scan(const char* p)
+{
+    Counts c;
+    c.points = 1;
+    int64_t depth = 0;
+    for (; *p; ++p) {
+        switch (*p) {
+        case ',': ++c.points; break;
+        case '(': ++c.opened, ++depth; break;
+        case ')':
+            ++c.closed, --depth;
+            if (depth == 1) ++c.depth_one;
+            break;
+        default: break;
+        }
+    }
+    return c;
+}
+
+// Agrees with "empty" over the shorter of the two, after leading blanks.
+bool rest_is_empty_word(const char* p)
+{
+    while (*p && is_blank(static_cast<unsigned char>(*p))) ++p;
+    static constexpr char kEmpty[] = "empty";
+    for (size_t i = 0; i < 5 && p[i]; ++i)
+        if (lower(p[i]) != kEmpty[i]) return false;
+    return true;
+}
+
+bool to_double(const Token& t, double& out)
+{
+    if (t.kind != Tok::Number) return false;
+    char small[64];
+    std::string big;
+    const char* s = small;
+    if (t.length < sizeof small) {
+        std::memcpy(small, t.start, t.length);
+        small[t.length] = '\0';
+    } else {
+        big.assign(t.start, t.length);
+        s = big.c_str();
+    }
+    out = qo_atod(s);
+    if (out == 0) {
+        for (size_t i = 0; i < t.length; ++i) {
+            const char c = t.start[i];
+            if (!(is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Working arrays of the reader, sized for P points and N parts.
+struct Arrays {
+    bool has_z = false, has_m = false;
+    std::vector<SgSimplePoint> xy;
+    std::vector<double> z, m;
+    std::vector<int32_t> offsets;
+    int32_t count = 0;
+};
+
+class BodyReader {
+public:
+    BodyReader(Lexer& lex, Arrays& a, int64_t capacity) : lex_(lex), a_(a), capacity_(capacity) {}
+
+    SgStatus point()
+    {
+        if (a_.count >= capacity_) return SG_TEXT_SYNTAX_ERROR;
+        double v[4];
+        int want = 2 + a_.has_z + a_.has_m;
+        for (int i = 0; i < want; ++i)
+            if (!to_double(lex_.next(), v[i])) return SG_TEXT_SYNTAX_ERROR;
+        const int32_t i = a_.count++;
+        a_.xy[i] = SgSimplePoint{v[0], v[1]};
+        int k = 2;
+        if (a_.has_z) a_.z[i] = v[k++];
+        if (a_.has_m) a_.m[i] = v[k];
+        return SG_SUCCESS;
+    }
+
+    // "(" point { "," point } ")"; with wrapped, each point may be "(" point ")".
+    SgStatus point_list(bool wrapped)
+    {
+        if (lex_.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
+        for (;;) {
+            if (wrapped && lex_.peek().kind == Tok::Open) {
+                lex_.next();
+                if (SgStatus st = point()) return st;
+                if (lex_.next().kind != Tok::Close) return SG_TEXT_SYNTAX_ERROR;
+            } else if (SgStatus st = point()) {
+                return st;
+            }
+            const Token t = lex_.next();
+            if (t.kind == Tok::Close) return SG_SUCCESS;
+            if (t.kind != Tok::Comma) return SG_TEXT_SYNTAX_ERROR;
+        }
+    }
+
+    void start_part() { a_.offsets.push_back(a_.count); }
+
+private:
+    Lexer& lex_;
+    Arrays& a_;
+    int64_t capacity_;
+};
+
+// Lists of point lists: polygon rings, multilinestring lines, multipolygon polygons.
+SgStatus read_nested(Lexer& lex, BodyReader& r, int32_t base)
+{
+    if (lex.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
+    if (base == 24) {
+        if (lex.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
+        r.start_part();
+    } else if (base == 16) {
+        r.start_part();
+    }
+    for (;;) {
+        if (base == 20) r.start_part();
+        if (SgStatus st = r.point_list(false)) return st;
+        Token t = lex.next();
+        if (t.kind == Tok::Comma) continue;
+        if (t.kind != Tok::Close) return SG_TEXT_SYNTAX_ERROR;
+        if (base != 24) return SG_SUCCESS;
+        t = lex.next();
+        if (t.kind == Tok::Close) return SG_SUCCESS;
+        if (t.kind != Tok::Comma || lex.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
+        r.start_part();
+    }
+}
+
+// With no dimension word: a third number after the first x and y makes the kind a Z kind.
+bool first_point_has_third(const char* body)
+{
+    Lexer lex(body);
+    Token t;
+    do {
+        t = lex.next();
+    } while (t.kind != Tok::End && t.kind != Tok::Number);
+    if (t.kind != Tok::Number || lex.next().kind != Tok::Number) return false;
+    return lex.next().kind == Tok::Number;
+}
+
+SgStatus build(int32_t base, Arrays& a, SgShape* shape)
+{
+    const double* z = a.has_z ? a.z.data() : nullptr;
+    const double* m = a.has_m ? a.m.data() : nullptr;
+    const int32_t parts = static_cast<int32_t>(a.offsets.size());
+    switch (base) {
+    case 4:
+    case 8: return SgShapeGeneratePoint(a.count, a.xy.data(), z, m, shape);
+    case 12:
+    case 20: {
+        const int32_t k = base == 12 ? 1 : parts;
+        const int32_t* off = base == 12 ? nullptr : a.offsets.data();
+        if (SgShapeGenerateSimpleLine(a.count, k, off, a.xy.data(), z, m, shape) == SG_SUCCESS)
+            return SG_SUCCESS;
+        return SgShapeGenerateLine(a.count, k, off, a.xy.data(), z, m, shape);
+    }
+    default: {
+        const SgStatus first =
+            sgwkt::generate_polygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape);
+        SgStatus st = first;
+        if (sgwkt::is_cleanable(st))
+            st = sgwkt::generate_clean_polygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape);
+        if (st == SG_SUCCESS && SgShapeIsNil(shape) && a.count > 3) return first;
+        return st;
+    }
+    }
+}
+
+SgStatus structure(int32_t base, const Counts& c, int64_t& parts)
+{
+    switch (base) {
+    case 4:
+    case 12:
+        if (c.opened > 1) return SG_TEXT_TOO_MANY_PARTS;
+        parts = 1;
+        return SG_SUCCESS;
+    case 8:
+        if (c.opened != 1 && c.depth_one != c.points) return SG_TEXT_SYNTAX_ERROR;
+        parts = c.points;
+        return SG_SUCCESS;
+    case 16:
+        if (c.opened <= 1) return SG_TEXT_SYNTAX_ERROR;
+        parts = 1;
+        return SG_SUCCESS;
+    case 20:
+        if (c.opened <= 1) return SG_TEXT_SYNTAX_ERROR;
+        parts = c.opened - 1;
+        return SG_SUCCESS;
+    default:
+        if (c.opened <= 2) return SG_TEXT_SYNTAX_ERROR;
+        parts = c.depth_one;
+        return SG_SUCCESS;
+    }
+}
+
+SgStatus read_text(int32_t expected, const char* text, int32_t* found, SgShape* shape)
+{
+    Lexer lex(text);
+    const Token keyword = lex.next();
+    const Token after = lex.peek();
+    if (keyword.kind == Tok::End || after.kind == Tok::End) return SG_TEXT_SYNTAX_ERROR;
+    const int dims = dims_of(after);
+    if (dims >= 0) lex.next();
+    const int32_t base = keyword_kind(keyword);
+    if (base == 0) return SG_INVALID_GEOMETRY_TYPE;
+    int32_t kind = base + (dims > 0 ? dims : 0);
+
+    const char* body = lex.position();
+    const Counts c = scan(body);
+    if (c.opened != c.closed) return SG_TEXT_PAREN_MISMATCH;
+    if (base == 4 && c.points != 1) return SG_TEXT_TOO_MANY_PARTS;
+    int64_t points = c.points, parts = 0;
+    if (c.opened == 0) {
+        if (!rest_is_empty_word(body)) return SG_TEXT_SYNTAX_ERROR;
+        points = 0;
+    } else {
+        if (SgStatus st = structure(base, c, parts)) return st;
+        if (dims < 0 && first_point_has_third(body)) kind += 2;
+    }
+    *found = kind;
+    if (expected % 4 == 0 && expected >= 4 && expected <= 24 && (kind < expected || kind > expected + 3))
+        return SG_SQL_TYPE_MISMATCH;
+    if (points == 0) return SgShapeMakeNil(shape);
+    if (points > INT32_MAX / 2) return SG_TOO_MANY_POINTS;
+
+    Arrays a;
+    a.has_z = (kind - base) & 2;
+    a.has_m = (kind - base) & 1;
+    try {
+        a.xy.resize(points);
+        if (a.has_z) a.z.resize(points);
+        if (a.has_m) a.m.resize(points);
+        a.offsets.reserve(static_cast<size_t>(parts));
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+    BodyReader r(lex, a, points);
+    SgStatus st = base <= 12 ? r.point_list(base == 8) : read_nested(lex, r, base);
+    if (st) return st;
+    if (a.count != points || lex.next().kind != Tok::End) return SG_TEXT_SYNTAX_ERROR;
+    return build(base, a, shape);
+}
+
+}  // namespace
+
+extern "C" {
+
+SgStatus SgShapeFromText(int32_t expected, const char* text, int32_t* found, SgShape* shape)
+{
+    if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
+    if (shape->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
+    if (!text || !found) return SG_INVALID_POINTER;
+    if (!shape->coordref) return SG_INVALID_COORDREF_OBJECT;
+    try {
+        return read_text(expected, text, found, shape);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    } catch (...) {
+        return SG_SHAPE_INTEGRITY_ERROR;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,28 @@
+// Two small routines that ask a connection questions: which of up to three tables exist
+// in one attached database, a one-shot UTF-16 statement runner, and the GeoPackage
+// geometry-type column.
+#pragma once
+#include <stddef.h>
+#include "shape/model/support/jxs_wchar.h"
+#include "sqlite/sqlite_host.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Sets each found flag to 1 when that table exists (any case) in DATABASE, else 0. name2 and
+// name3 may be null or empty (found2/found3 may then be null). Answers a SQLite code.
+int S_test_for_tables(sqlite3* db, const WChar* database, const WChar* name1, const WChar* name2,
+                      const WChar* name3, int* found1, int* found2, int* found3);
+// Prepares one statement, steps it once and finalizes it. The optional flag is set to 1 when
+// the statement produced no row, 0 when it produced one. Answers a SQLite code.
+int S_exec16(sqlite3* db, const WChar* sql, int* no_row);
+
+// Names the geometry-type column of the main database's gpkg_geometry_columns in OUT: the
+// last column whose name begins (any case) with "geometry_type" and fits OUT, else
+// "geometry_type_name". Answers a SQLite code.
+int S_find_geometry_type_column(sqlite3* db, char* out, size_t capacity);
+
+#ifdef __cplusplus
+}
+#endif

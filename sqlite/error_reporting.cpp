@@ -1,0 +1,46 @@
+// Formatting of the failure reports of SQL functions.
+#include "sqlite/error_reporting.h"
+
+#include <string.h>
+#include "sqlite/db_messages.h"
+
+namespace {
+
+void S_result_error(sqlite3_context* context, char* message)
+{
+    if (!message) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    sqlite3_result_error(context, message, -1);
+    sqlite3_free(message);
+}
+
+}  // namespace
+
+extern "C" void db_report_sqlite_error(sqlite3_context* context, const char* function, int rc, int site)
+{
+    if (rc == SQLITE_NOMEM) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    const char* text = sqlite3_errmsg(sqlite3_context_db_handle(context));
+    S_result_error(context, site == DB_REPORT_NO_SITE
+                                ? sqlite3_mprintf("%s failed with SQLite error %d:'%s'", function, rc, text)
+                                : sqlite3_mprintf("%s failed with SQLite error %d:'%s':[%d]", function, rc,
+                                                  text, site));
+}
+
+extern "C" void db_report_kiv_error(sqlite3_context* context, const char* function, int number, int site)
+{
+    if (number == DB_NOMEM) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    // The lookup leaves the buffer as it is for a number outside the tables, so it starts
+    // with a text of its own rather than whatever the stack held.
+    char text[DB_MESSAGE_BYTES];
+    strcpy(text, "Unknown error number");
+    db_jx_error_get_string(number, text);
+    S_result_error(context, sqlite3_mprintf("%s failed with KIV error %d:'%s':[%d]", function, number, text, site));
+}

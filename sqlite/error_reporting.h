@@ -1,0 +1,23 @@
+// How SQL functions report a failure: a result error naming the function, the kind of
+// error (database error number or SQLite result code), its text and the failure site;
+// out of memory becomes SQLite's no-memory error instead.
+#pragma once
+#include "sqlite/sqlite_host.h"
+
+#define DB_REPORT_NO_SITE (-1)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// A SQLite result code from SQL the function ran itself: 7 gives the no-memory error, any
+// other code "<function> failed with SQLite error <rc>:'<errmsg>':[<site>]" (no "[site]"
+// for DB_REPORT_NO_SITE). The message is that of the function's connection.
+void db_report_sqlite_error(sqlite3_context* context, const char* function, int rc, int site);
+// A database error number: -999 gives the no-memory error, any other number
+// "<function> failed with KIV error <number>:'<text>':[<site>]".
+void db_report_kiv_error(sqlite3_context* context, const char* function, int number, int site);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,32 @@
+// The registry of the SQL functions of the extension: one row per registration (name,
+// argument count, flags, user data, handlers), in the order start-up registers them.
+#pragma once
+#include <span>
+#include "sqlite/global_func_info.h"
+
+// When start-up registers a row: right after the authorizer, with the OGR information
+// functions after the first modules, or with all other functions at the end.
+enum class FunctionStage { AfterAuthorizer, OgrInformation, Remaining };
+
+struct FunctionRow {
+    FunctionStage stage;
+    const char* name;  // UTF-8, as SQL writes it
+    int arg_count;     // -1: any number
+    bool deterministic;
+    bool with_context;     // user data is the connection's context
+    bool direct_only;      // callable only from top-level SQL, not from views, triggers or schema
+    bool geopackage_only;  // registered only when the main database is a GeoPackage
+    void (*scalar)(sqlite3_context*, int, sqlite3_value**);
+    void (*step)(sqlite3_context*, int, sqlite3_value**);
+    void (*final)(sqlite3_context*);
+};
+
+// Every row, in registration order.
+std::span<const FunctionRow> S_function_rows();
+
+// Registration flags of a row on a host of the given version number.
+int S_function_flags(const FunctionRow& row, int host_version);
+
+// Registers the rows of one stage. A refused registration leaves that name and argument
+// count missing and the others go on; the results are not reported.
+void S_register_function_stage(sqlite3* db, GlobalFuncInfo* info, FunctionStage stage);

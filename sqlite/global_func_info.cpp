@@ -1,0 +1,73 @@
+// Life of the per-connection context: creation with its start values, holders counted
+// across the registrations that point at it, the destructor, the snapshot restore used by
+// functions that run SQL of their own, and the R-tree table-name test.
+#include "sqlite/global_func_info.h"
+
+#include <string.h>
+#include <strings.h>
+#include "shape/model/support/jxs_mutex.h"
+#include "shape/model/support/jxs_wstring.h"
+#include "shape/model/sg_coordref.h"
+
+extern "C" GlobalFuncInfo* S_new_GlobalFuncInfo(void)
+{
+    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_malloc(sizeof(GlobalFuncInfo)));
+    if (!info) return nullptr;
+    memset(info, 0, sizeof *info);
+    JXS_wstrcpy(info->database_name, u"main");
+    info->last_action = -1;
+    info->statement_action = -1;
+    strcpy(info->geometry_type_column, "geometry_type_name");
+    info->holders = 1;
+    return info;
+}
+
+extern "C" void S_hold_GlobalFuncInfo(GlobalFuncInfo* info)
+{
+    if (info) ++info->holders;
+}
+
+static void S_free_srid_cache(GlobalFuncInfo* info)
+{
+    for (int32_t i = 0; i < info->srid_cache_count; ++i) {
+        SridCacheEntry& entry = info->srid_cache[i];
+        if (entry.coordref) SgCoordRefFree(entry.coordref);
+        free(entry.database_name);
+        entry.database_name = nullptr;
+    }
+    sqlite3_free(info->srid_cache);
+    info->srid_cache = nullptr;
+    info->srid_cache_count = 0;
+}
+
+extern "C" void S_free_GlobalFuncInfo(void* p)
+{
+    auto* info = static_cast<GlobalFuncInfo*>(p);
+    if (!info || --info->holders > 0) return;
+    if (info->gdal_loaded && info->gdal_functions[GFI_GDAL_OGRCLEANUPALL] && JXS_getenv("KIVSHUTDOWNONCLOSE")) {
+        info->gdal_functions[GFI_GDAL_OGRCLEANUPALL]();
+    }
+    S_free_srid_cache(info);
+    sqlite3_free(info);
+}
+
+extern "C" void S_restore_execution_context(sqlite3_context* context, const GlobalFuncInfo* snapshot)
+{
+    auto* live = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    if (!live || !snapshot || live == snapshot) return;
+    GlobalFuncInfo kept = *live;
+    *live = *snapshot;
+    live->srid_cache = kept.srid_cache;
+    live->srid_cache_count = kept.srid_cache_count;
+    live->gdal_loaded = kept.gdal_loaded;
+    memcpy(live->gdal_functions, kept.gdal_functions, sizeof kept.gdal_functions);
+    live->main_is_read_only = kept.main_is_read_only;
+    live->holders = kept.holders;
+}
+
+extern "C" int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info)
+{
+    if (!table || !*table || !info) return 0;
+    const char* prefix = info->is_geopackage ? "rtree_" : "st_spindex__";
+    return strncasecmp(table, prefix, strlen(prefix)) == 0 ? 1 : 0;
+}

@@ -1,0 +1,73 @@
+// The per-connection context of the SQL layer: connection-wide settings (catalog kind,
+// byte order, GeoPackage type column, SRID cache, GDAL binding) and what the authorizer
+// learned while the most recent statement was prepared on the connection.
+#pragma once
+#include <stdint.h>
+#include "shape/model/support/jxs_wchar.h"
+#include "sqlite/sqlite_host.h"
+
+struct SgCoordRef;
+
+// Lengths of the name fields, terminator included.
+#define GFI_NAME_UNITS 256
+#define GFI_TYPE_COLUMN_BYTES 64
+#define GFI_GDAL_FUNCTION_COUNT 84
+#define GFI_GDAL_OGRCLEANUPALL 4  // index of OGRCleanupAll among the bound GDAL entry points
+
+// One SRID cache entry: the coordinate reference and the database it was read from.
+struct SridCacheEntry {
+    SgCoordRef* coordref;
+    WChar* database_name;  // C heap
+};
+
+struct GlobalFuncInfo {
+    WChar database_name[GFI_NAME_UNITS];  // database of the last INSERT, SELECT or UPDATE, lower case
+    WChar target_table[GFI_NAME_UNITS];   // table of the last INSERT or UPDATE, lower case
+    WChar read_table[GFI_NAME_UNITS];     // last table read by a SELECT (not a catalog table)
+    int32_t last_action;                  // last recorded authorizer action code, -1 at start
+    int32_t statement_action;             // code of the last INSERT (18), SELECT (21) or UPDATE (23)
+    SridCacheEntry* srid_cache;
+    int32_t srid_cache_count;
+    int32_t write_pending;      // a write action was seen and not yet denied
+    int32_t main_is_read_only;  // writes to database "main" are denied
+    int32_t is_geopackage;      // main had a gpkg_contents table at start-up
+    int32_t is_little_endian;
+    char geometry_type_column[GFI_TYPE_COLUMN_BYTES];
+    int32_t gdal_loaded;
+    void (*gdal_functions[GFI_GDAL_FUNCTION_COUNT])(void);
+    // Number of holders: start-up while it runs, each function registration and each module
+    // registration. The record is freed when the last holder lets go, so no registration is
+    // left pointing at freed memory when the application replaces another one.
+    int32_t holders;
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Allocates (host allocator) and initialises a context with one holder, or null.
+GlobalFuncInfo* S_new_GlobalFuncInfo(void);
+// Adds a holder; pair with S_free_GlobalFuncInfo.
+void S_hold_GlobalFuncInfo(GlobalFuncInfo* info);
+// Lets one holder go (the destructor given with every registration); frees the record, its
+// SRID cache and, when KIVSHUTDOWNONCLOSE is set and GDAL was loaded, runs GDAL's cleanup.
+void S_free_GlobalFuncInfo(void* info);
+
+// Copies a snapshot back into the live context of the SQL function, keeping the live SRID
+// cache and the live GDAL binding (nested work may have added to either).
+void S_restore_execution_context(sqlite3_context* context, const GlobalFuncInfo* snapshot);
+
+// 1 when the table name begins (any case) with the R-tree table prefix of the catalog kind.
+int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info);
+
+// The authorizer installed by start-up; user data is the connection's context.
+int S_KIV_authorizer_function(void* info, int action, const char* arg1, const char* arg2,
+                              const char* database, const char* trigger_or_view);
+
+// SQL functions GetAuthorizerInfo(n) and ActualMainIsReadOnly().
+void S_GetAuthorizerInfo_function(sqlite3_context* context, int argc, sqlite3_value** argv);
+void S_ActualMainIsReadOnly_function(sqlite3_context* context, int argc, sqlite3_value** argv);
+
+#ifdef __cplusplus
+}
+#endif

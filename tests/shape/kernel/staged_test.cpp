@@ -1,0 +1,388 @@
+/* Staging of lines and areas into shells, chains and boxes; the pairwise segment sweep checked
+ * against a brute-force pairing; point in area by the boundary rule, holes and islands. */
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <utility>
+
+#include "geos_polygons.h"
+#include "measure_fixtures.h"
+#include "shape/kernel/sg_segment.h"
+#include "shape/kernel/sg_staged.h"
+
+namespace {
+
+using namespace k1test;
+
+TEST(Staging, SquareIsOneShellOfFourChains)
+{
+    ShapePtr sq = make_shape(SG_ENTITY_AREA, {square(0, 0, 10, 10)});
+    Staged st(sq.get());
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    ASSERT_EQ(st.s.shell_count, 1);
+    EXPECT_EQ(st.s.part_count, 1);
+    EXPECT_EQ(st.s.shells_first->area, 100.0);
+    ASSERT_EQ(st.s.chain_count, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(st.s.chains_first[i].path_class, i);
+    EXPECT_EQ(st.s.box_count, 1);
+    const SgIntEnvelope& e = st.s.shells_first->envelope;
+    EXPECT_EQ(e.minx, 0);
+    EXPECT_EQ(e.maxy, 10);
+    EXPECT_EQ(sq->entity, SG_ENTITY_AREA);
+}
+
+TEST(Staging, Refusals)
+{
+    const struct {
+        const char* name;
+        int entity;
+        std::vector<Ring> parts;
+        SgStatus status;
+    } cases[] = {
+        {"clockwise ring", SG_ENTITY_AREA, {reversed(square(0, 0, 10, 10))}, SG_SHAPE_INTEGRITY_ERROR},
+        {"counter-clockwise hole", SG_ENTITY_AREA, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0},
+                                                     {2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}}},
+         SG_SHAPE_INTEGRITY_ERROR},
+        {"ring does not close", SG_ENTITY_AREA, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}, SG_NO_RESULT},
+        {"points after the last ring", SG_ENTITY_AREA, {{{0, 0}, {10, 0}, {10, 10}, {0, 0}, {5, 5}}}, SG_NO_RESULT},
+        {"point", SG_ENTITY_POINT, {{{1, 1}}}, SG_NO_RESULT},
+        {"multipoint", SG_ENTITY_POINT, {{{1, 1}, {2, 2}}}, SG_NO_RESULT},
+        {"nil", SG_ENTITY_NIL, {}, SG_NO_RESULT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr s = make_shape(c.entity, c.parts);
+        Staged st(s.get());
+        EXPECT_EQ(st.status, c.status);
+        EXPECT_EQ(st.s.block, nullptr);
+    }
+}
+
+TEST(Staging, HoleIsASecondShellOfTheSamePart)
+{
+    Ring ring = square(0, 0, 10, 10);
+    for (const P& p : Ring{{4, 2}, {4, 4}, {6, 4}, {6, 2}, {4, 2}}) ring.push_back(p);
+    ShapePtr s = make_shape(SG_ENTITY_AREA, {ring});
+    Staged st(s.get());
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    ASSERT_EQ(st.s.shell_count, 2);
+    const SgStagedShell* sh = st.s.shells_first;
+    EXPECT_EQ(sh[0].area, 100.0);
+    EXPECT_EQ(sh[1].area, -4.0);
+    EXPECT_EQ(sh[0].part_index, 0);
+    EXPECT_EQ(sh[1].part_index, 0);
+    EXPECT_EQ(sh[1].shell_index, 1);
+    EXPECT_EQ(sh[0].area + sh[1].area, 96.0);
+}
+
+TEST(Staging, LinePartsAndTheMultipartBit)
+{
+    ShapePtr two = make_shape(SG_ENTITY_LINE, {{{0, 0}, {5, 5}}, {{7, 7}, {9, 3}, {12, 3}}});
+    two->entity = SG_ENTITY_LINE; /* the bit is corrected by staging */
+    Staged st(two.get());
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    EXPECT_EQ(st.s.shell_count, 2);
+    EXPECT_EQ(st.s.shells_first[0].area, 0.0);
+    EXPECT_EQ(st.s.shells_first[1].area, 0.0);
+    EXPECT_EQ(st.s.shells_first[1].part_index, 1);
+    EXPECT_EQ(two->entity, SG_ENTITY_LINE | SG_ENTITY_MULTIPART);
+
+    ShapePtr one = make_shape(SG_ENTITY_LINE, {{{0, 0}, {5, 5}}});
+    one->entity = SG_ENTITY_LINE | SG_ENTITY_MULTIPART;
+    Staged st1(one.get());
+    ASSERT_EQ(st1.status, SG_SUCCESS);
+    EXPECT_EQ(one->entity, SG_ENTITY_LINE);
+}
+
+TEST(Staging, ChainClassesWithHeights)
+{
+    /* Zero-length segments: without z each is a chain of class 5 on its own; with z a run of
+     * falling heights is one chain of class 4. */
+    const Ring pts = {{0, 0}, {5, 0}, {5, 0}, {5, 0}, {5, 0}, {9, 0}};
+    EXPECT_EQ(SgsCalcShellPaths(pts.data(), nullptr, 6), 5);
+    const int64_t falling[] = {0, 9, 8, 7, 6, 6};
+    EXPECT_EQ(SgsCalcShellPaths(pts.data(), falling, 6), 3);
+    const int64_t mixed[] = {0, 9, 8, 8, 6, 6};
+    EXPECT_EQ(SgsCalcShellPaths(pts.data(), mixed, 6), 5);
+
+    const std::vector<int64_t> z = {0, 9, 8, 7, 6, 6};
+    ShapePtr line = make_shape(SG_ENTITY_LINE, {pts}, &z);
+    Staged st(line.get());
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    ASSERT_EQ(st.s.chain_count, 3);
+    EXPECT_EQ(st.s.chains_first[1].path_class, SG_CHAIN_Z_FALLING);
+    EXPECT_EQ(st.s.chains_first[1].last_point - st.s.chains_first[1].first_point, 3);
+}
+
+TEST(Staging, ManyChainsMakeSeveralBoxes)
+{
+    Ring zigzag;
+    for (int64_t i = 0; i <= 100; ++i) zigzag.push_back({i + 1, (i % 2) * 10 + 1});
+    ShapePtr line = make_shape(SG_ENTITY_LINE, {zigzag});
+    Staged st(line.get());
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    EXPECT_EQ(st.s.chain_count, 100);
+    EXPECT_EQ(st.s.box_count, 4); /* 31 + 31 + 31 + 7 */
+    EXPECT_EQ(st.s.boxes_first[3].end_chain - st.s.boxes_first[3].first_chain, 7);
+    EXPECT_EQ(st.s.shells_first->envelope.maxx, 101);
+}
+
+TEST(Staging, WindowKeepsTheChainsItMeets)
+{
+    ShapePtr sq = make_shape(SG_ENTITY_AREA, {square(0, 0, 10, 10)});
+    const SgIntEnvelope right = {10, 0, 20, 10};
+    Staged st(sq.get(), &right);
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    EXPECT_EQ(st.s.chain_count, 3); /* the left edge is left out; the bottom and top touch */
+    const SgIntEnvelope miss = {50, 50, 60, 60};
+    ASSERT_EQ(SgsParsePaths(&st.s, &miss), SG_SUCCESS);
+    EXPECT_EQ(st.s.chain_count, 0);
+    EXPECT_EQ(st.s.box_count, 0);
+    EXPECT_EQ(st.s.shells_first->envelope.minx, INT64_MAX);
+    EXPECT_EQ(st.s.shells_first->envelope.maxx, 0);
+    const auto never = [](SgShellCompareContext*) { return 99; };
+    EXPECT_EQ(SgsCompareShapes(&st.s, &st.s, never, 1, nullptr), 0);
+    ASSERT_EQ(SgsParsePaths(&st.s, nullptr), SG_SUCCESS);
+    EXPECT_EQ(st.s.chain_count, 4);
+}
+
+TEST(Staging, ReverseShellKeepsTheEnds)
+{
+    ShapePtr sq = make_shape(SG_ENTITY_AREA, {square(0, 0, 10, 10)});
+    Staged st(sq.get());
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    SgsReverseShell(st.s.shells_first);
+    const Ring want = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(sq->points[i].x, want[i].x);
+        EXPECT_EQ(sq->points[i].y, want[i].y);
+    }
+}
+
+TEST(Staging, LargePartWithManyHoles)
+{
+    /* Above the index threshold: a 100 x 100 outer ring with 400 square holes. */
+    Ring ring = square(1, 1, 1001, 1001);
+    for (int64_t i = 0; i < 20; ++i)
+        for (int64_t j = 0; j < 20; ++j) {
+            const Ring hole = reversed(square(10 + 40 * i, 10 + 40 * j, 20 + 40 * i, 20 + 40 * j));
+            ring.insert(ring.end(), hole.begin(), hole.end());
+        }
+    ShapePtr s = make_shape(SG_ENTITY_AREA, {ring});
+    Staged st(s.get());
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    EXPECT_EQ(st.s.shell_count, 401);
+    double area = 0;
+    for (const SgStagedShell* sh = st.s.shells_first; sh < st.s.shells_end; ++sh) area += sh->area;
+    EXPECT_EQ(area, 1000.0 * 1000.0 - 400 * 100.0);
+    const P in_hole = {15, 15}, between = {25, 25};
+    EXPECT_EQ(SgsPointInArea(&in_hole, &st.s), 0);
+    EXPECT_EQ(SgsPointInArea(&between, &st.s), 1);
+}
+
+TEST(Staging, RepeatedSecondPointWithRingInclusions)
+{
+    /* A ring whose second point repeats its first, with inclusions taken as rings: the sorted
+     * index of a large part finds the ring closing at once (-2004); a small part passes the
+     * count and fails the orientation (-2008). morvane has no sorted index: -2008 for both. */
+    const auto build = [](int64_t steps) {
+        Ring r = {{1, 1}, {1, 1}};
+        for (int64_t i = 1; i <= steps; ++i) r.push_back({1 + i, 1});
+        r.push_back({1 + steps, 50});
+        r.push_back({2, 1});
+        return r;
+    };
+    ShapePtr big = make_shape(SG_ENTITY_AREA, {build(1200)}, nullptr, SG_FLAG_INCLUSIONS_ARE_RINGS);
+    Staged st(big.get());
+#ifdef QUILLET_MORVANE_REVISION
+    EXPECT_EQ(st.status, SG_SHAPE_INTEGRITY_ERROR);
+#else
+    EXPECT_EQ(st.status, SG_INVALID_SHAPE);
+#endif
+    ShapePtr small = make_shape(SG_ENTITY_AREA, {build(10)}, nullptr, SG_FLAG_INCLUSIONS_ARE_RINGS);
+    Staged st2(small.get());
+    EXPECT_EQ(st2.status, SG_SHAPE_INTEGRITY_ERROR);
+}
+
+struct PairLog {
+    std::multiset<std::pair<long, long>> pairs;
+    const SgSimpleIntPoint* base1;
+    const SgSimpleIntPoint* base2;
+};
+
+int log_pair(SgShellCompareContext* ctx)
+{
+    auto* log = static_cast<PairLog*>(ctx->data);
+    log->pairs.insert({ctx->segment1 - log->base1, ctx->segment2 - log->base2});
+    return 0;
+}
+
+bool boxes_meet(const P* s, const P* t)
+{
+    return std::min(s[0].x, s[1].x) <= std::max(t[0].x, t[1].x) &&
+           std::min(t[0].x, t[1].x) <= std::max(s[0].x, s[1].x) &&
+           std::min(s[0].y, s[1].y) <= std::max(t[0].y, t[1].y) &&
+           std::min(t[0].y, t[1].y) <= std::max(s[0].y, s[1].y);
+}
+
+TEST(Sweep, VisitsEveryMeetingSegmentPairOnce)
+{
+    /* The sweep may pass over a pair whose ranges only touch at one sweep value (their common
+     * point is then found on a neighbouring pair), but every pair of segments that meet is
+     * handed over, once, and only pairs whose boxes meet are. */
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int64_t> coord(1, 60);
+    for (int round = 0; round < 200; ++round) {
+        Ring a, b;
+        for (int i = 0; i < 40; ++i) a.push_back({coord(rng), coord(rng)});
+        for (int i = 0; i < 25; ++i) b.push_back({coord(rng), coord(rng)});
+        ShapePtr sa = make_shape(SG_ENTITY_LINE, {a}), sb = make_shape(SG_ENTITY_LINE, {b});
+        Staged st1(sa.get()), st2(sb.get());
+        ASSERT_EQ(st1.status, SG_SUCCESS);
+        ASSERT_EQ(st2.status, SG_SUCCESS);
+        PairLog log{{}, sa->points, sb->points};
+        ASSERT_EQ(SgsCompareShapes(&st1.s, &st2.s, log_pair, 0, &log), 0);
+        for (const auto& pr : log.pairs) {
+            ASSERT_EQ(log.pairs.count(pr), 1u) << pr.first << "," << pr.second;
+            ASSERT_TRUE(boxes_meet(&a[pr.first], &b[pr.second]));
+        }
+        for (long i = 0; i + 1 < static_cast<long>(a.size()); ++i)
+            for (long j = 0; j + 1 < static_cast<long>(b.size()); ++j) {
+                const P *s = &a[i], *t = &b[j];
+                const bool zero = (s[0].x == s[1].x && s[0].y == s[1].y) || (t[0].x == t[1].x && t[0].y == t[1].y);
+                if (zero || SgsSectync(s, t) == 0) continue;
+                ASSERT_EQ(log.pairs.count({i, j}), 1u) << "round " << round << " pair " << i << "," << j;
+            }
+    }
+}
+
+TEST(Sweep, LineAgainstItselfNeverPairsAChainWithItself)
+{
+    ShapePtr s = make_shape(SG_ENTITY_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}});
+    Staged st(s.get());
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    PairLog log{{}, s->points, s->points};
+    EXPECT_EQ(SgsCompareShapes(&st.s, &st.s, log_pair, 0, &log), 0);
+    const std::multiset<std::pair<long, long>> want = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
+    EXPECT_EQ(log.pairs, want);
+}
+
+TEST(Sweep, CallbackAnswerEndsTheSweep)
+{
+    ShapePtr a = make_shape(SG_ENTITY_LINE, {{{1, 1}, {11, 11}}});
+    ShapePtr b = make_shape(SG_ENTITY_LINE, {{{1, 11}, {11, 1}}, {{1, 5}, {11, 5}}});
+    Staged s1(a.get()), s2(b.get());
+    int calls = 0;
+    const auto stop = [](SgShellCompareContext* ctx) {
+        ++*static_cast<int*>(ctx->data);
+        return -2035;
+    };
+    EXPECT_EQ(SgsCompareShapes(&s1.s, &s2.s, stop, 0, &calls), -2035);
+    EXPECT_EQ(calls, 1);
+    SgShellCompareContext ctx = {};
+    ctx.shell1 = s1.s.shells_first;
+    ctx.shell2 = s2.s.shells_first + 1;
+    ctx.staged1 = &s1.s;
+    ctx.staged2 = &s2.s;
+    calls = 0;
+    EXPECT_EQ(SgsCompareShells(&ctx, 0, stop, &calls), -2035);
+    EXPECT_EQ(ctx.segment2, b->points + 3);
+}
+
+TEST(PointInArea, BoundaryRuleOfTheSquare)
+{
+    ShapePtr sq = make_shape(SG_ENTITY_AREA, {square(0, 0, 10, 10)});
+    Staged st(sq.get());
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    const struct {
+        P p;
+        int inside;
+    } cases[] = {{{0, 5}, 1},  {{5, 0}, 1},  {{0, 0}, 1},   {{5, 5}, 1},  {{10, 5}, 0}, {{5, 10}, 0},
+                 {{10, 0}, 0}, {{10, 10}, 0}, {{0, 10}, 0}, {{15, 5}, 0}, {{-1, 5}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
+        EXPECT_EQ(SgsPointInArea(&c.p, &st.s), c.inside);
+        EXPECT_EQ(SgsPointInShell(&c.p, st.s.shells_first), c.inside);
+        EXPECT_EQ(SgsPointInsideShell(&c.p, sq->points, sq->points + 4), c.inside);
+    }
+}
+
+TEST(PointInArea, HoleAndIslandByParity)
+{
+    Ring outer = square(0, 0, 30, 30);
+    const Ring hole = reversed(square(10, 10, 20, 20));
+    outer.insert(outer.end(), hole.begin(), hole.end());
+    ShapePtr s = make_shape(SG_ENTITY_AREA, {outer, square(13, 13, 17, 17)});
+    Staged st(s.get());
+    ASSERT_EQ(st.status, SG_SUCCESS);
+    ASSERT_EQ(st.s.shell_count, 3);
+    EXPECT_EQ(st.s.shells_first[2].part_index, 1);
+    const P ring = {5, 5}, in_hole = {11, 11}, on_island = {15, 15};
+    EXPECT_EQ(SgsPointInArea(&ring, &st.s), 1);
+    EXPECT_EQ(SgsPointInArea(&in_hole, &st.s), 0);
+    EXPECT_EQ(SgsPointInArea(&on_island, &st.s), 1);
+    /* The window must lie inside a shell's envelope for that shell to count. */
+    const SgIntEnvelope wide = {12, 12, 25, 25};
+    EXPECT_EQ(SgsPointInAreaWithIgnoreWindow(&in_hole, &st.s, &wide), 1);
+}
+
+TEST(PointInArea, ChainCountAgreesWithRawRing)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int64_t> coord(1, 40);
+    for (int round = 0; round < 30; ++round) {
+        /* A star-shaped ring sorted by angle around (20.5, 20.5): simple and counter-clockwise. */
+        std::vector<P> pts;
+        for (int i = 0; i < 30; ++i) pts.push_back({coord(rng), coord(rng)});
+        std::sort(pts.begin(), pts.end(), [](const P& a, const P& b) {
+            return atan2(a.y - 20.5, a.x - 20.5) < atan2(b.y - 20.5, b.x - 20.5);
+        });
+        pts.erase(std::unique(pts.begin(), pts.end(), [](const P& a, const P& b) { return a.x == b.x && a.y == b.y; }), pts.end());
+        pts.push_back(pts.front());
+        ShapePtr s = make_shape(SG_ENTITY_AREA, {pts});
+        Staged st(s.get());
+        if (st.status != SG_SUCCESS) continue;
+        for (int64_t x = 0; x <= 41; ++x)
+            for (int64_t y = 0; y <= 41; ++y) {
+                const P p = {x, y};
+                ASSERT_EQ(SgsPointInArea(&p, &st.s), SgsPointInsideShell(&p, s->points, s->points + s->numpts - 1))
+                    << x << "," << y;
+            }
+    }
+}
+
+TEST(PointInArea, AgreesWithGeosOffTheBoundary)
+{
+    Geos geos;
+    std::mt19937 rng(31);
+    int compared = 0;
+    for (int round = 0; round < 60; ++round) {
+        const PolygonRings rings = random_star_polygon(rng, 6 + round % 30, 60, round % 2 == 0);
+        Geos::Geom g = geos.read(polygon_wkt(rings));
+        ASSERT_NE(g.g, nullptr);
+        if (GEOSisValid_r(geos.h(), g.g) != 1) continue;
+        Geos::Geom boundary = {geos.h(), GEOSBoundary_r(geos.h(), g.g)};
+        const GEOSPreparedGeometry* area = GEOSPrepare_r(geos.h(), g.g);
+        const GEOSPreparedGeometry* edge = GEOSPrepare_r(geos.h(), boundary.g);
+        Ring all;
+        for (const auto& r : rings) all.insert(all.end(), r.begin(), r.end());
+        ShapePtr s = make_shape(SG_ENTITY_AREA, {all});
+        Staged st(s.get());
+        ASSERT_EQ(st.status, SG_SUCCESS) << polygon_wkt(rings);
+        for (int64_t x = 0; x <= 61; ++x)
+            for (int64_t y = 0; y <= 61; ++y) {
+                Geos::Geom pt = {geos.h(), GEOSGeom_createPointFromXY_r(geos.h(), double(x), double(y))};
+                if (GEOSPreparedIntersects_r(geos.h(), edge, pt.g) == 1) continue;
+                const P p = {x, y};
+                ASSERT_EQ(SgsPointInArea(&p, &st.s), GEOSPreparedContains_r(geos.h(), area, pt.g))
+                    << x << "," << y << " in " << polygon_wkt(rings);
+                ++compared;
+            }
+        GEOSPreparedGeom_destroy_r(geos.h(), area);
+        GEOSPreparedGeom_destroy_r(geos.h(), edge);
+    }
+    EXPECT_GT(compared, 100000);
+}
+
+} // namespace

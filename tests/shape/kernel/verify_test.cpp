@@ -1,0 +1,282 @@
+// Verification of shapes: the rebuilds of touching rings, the faults that are refused with their
+// statuses, ordering of loose rings, and agreement of validity and area with GEOS on random
+// grid rings (the rebuilds GEOS refuses are their own cases).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "shape/kernel/geos_polygons.h"
+#include "shape/kernel/measure_fixtures.h"
+#include "shape/kernel/sg_verify.h"
+
+namespace {
+
+using k1test::make_shape;
+using k1test::P;
+using k1test::Ring;
+using k1test::square;
+
+std::vector<P> points_of(const SgShape* s) { return std::vector<P>(s->points, s->points + s->numpts); }
+
+std::string text(const std::vector<P>& pts)
+{
+    std::string t;
+    for (const P& p : pts) t += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    return t;
+}
+
+struct Rebuild {
+    const char* name;
+    std::vector<Ring> parts;
+    std::vector<P> expected;
+    int entity;
+    double area;
+};
+
+TEST(ShapeVerify, RebuildsTouchingRings)
+{
+    const std::vector<Rebuild> cases = {
+        {"squares sharing an edge merge into one shell",
+         {square(1, 1, 11, 11), {{11, 1}, {21, 1}, {21, 11}, {11, 11}, {11, 1}}},
+         {{1, 1}, {11, 1}, {21, 1}, {21, 11}, {11, 11}, {1, 11}, {1, 1}},
+         SG_ENTITY_AREA, 200},
+        {"hole touching its shell at (1,1) becomes one ring through (1,1) twice",
+         {{{1, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}, {1, 1}, {6, 11}, {11, 6}, {1, 1}}},
+         {{1, 1}, {6, 11}, {11, 6}, {1, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}},
+         SG_ENTITY_AREA, 362.5},
+        // Shells are numbered by decreasing area; of two equal ones the later comes first.
+        {"squares sharing a corner stay two parts",
+         {square(1, 1, 11, 11), square(11, 11, 21, 21)},
+         {{11, 11}, {21, 11}, {21, 21}, {11, 21}, {11, 11}, {-1, 0}, {1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}},
+         SG_ENTITY_AREA | SG_ENTITY_MULTIPART, 200},
+        {"triangle hanging inside off a vertex is a hole",
+         {{{1, 1}, {21, 1}, {21, 21}, {11, 21}, {16, 16}, {6, 16}, {11, 21}, {1, 21}, {1, 1}}},
+         {{1, 1}, {21, 1}, {21, 21}, {11, 21}, {16, 16}, {6, 16}, {11, 21}, {1, 21}, {1, 1}},
+         SG_ENTITY_AREA, 375},
+    };
+    for (const Rebuild& c : cases) {
+        auto s = make_shape(SG_ENTITY_AREA, c.parts);
+        ASSERT_EQ(SgsShapeVerify(s.get()), 0) << c.name;
+        EXPECT_EQ(text(points_of(s.get())), text(c.expected)) << c.name;
+        EXPECT_EQ(s->entity, c.entity) << c.name;
+        EXPECT_DOUBLE_EQ(s->area, c.area) << c.name;
+        // The result is a fixed point: verifying it again changes nothing.
+        const auto once = points_of(s.get());
+        ASSERT_EQ(SgsShapeVerify(s.get()), 0) << c.name;
+        EXPECT_EQ(text(points_of(s.get())), text(once)) << c.name;
+    }
+}
+
+TEST(ShapeVerify, OrientsAndCachesMeasures)
+{
+    auto ccw = make_shape(SG_ENTITY_AREA, {square(1, 1, 11, 11)});
+    auto cw = make_shape(SG_ENTITY_AREA, {k1test::reversed(square(1, 1, 11, 11))});
+    for (SgShape* s : {ccw.get(), cw.get()}) {
+        ASSERT_EQ(SgsShapeVerify(s), 0);
+        EXPECT_EQ(text(points_of(s)), text(square(1, 1, 11, 11)));
+        EXPECT_GT(SgsShellArea(s->points, s->points + 4), 0);
+        EXPECT_DOUBLE_EQ(s->area, 100);
+        EXPECT_DOUBLE_EQ(s->length, 40);
+        EXPECT_EQ(s->flags & SG_FLAG_CALC_MASK, SG_FLAG_CALC_MASK);
+    }
+    // A hole written counter-clockwise after its shell is turned clockwise.
+    auto holed = make_shape(SG_ENTITY_AREA, {{{1, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}, {5, 5}, {9, 5}, {9, 9}, {5, 9}, {5, 5}}});
+    ASSERT_EQ(SgsShapeVerify(holed.get()), 0);
+    EXPECT_LT(SgsShellArea(holed->points + 5, holed->points + 9), 0);
+    EXPECT_DOUBLE_EQ(holed->area, 384);
+}
+
+struct Refusal {
+    const char* name;
+    int entity;
+    std::vector<Ring> parts;
+    SgStatus status;
+};
+
+TEST(ShapeVerify, RefusesFaults)
+{
+    const std::vector<Refusal> cases = {
+        {"bow tie", SG_ENTITY_AREA, {{{1, 1}, {11, 11}, {11, 1}, {1, 21}, {1, 1}}}, SG_SELF_INTERSECTING},
+        {"open ring", SG_ENTITY_AREA, {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {2, 2}}}, SG_POLYGON_NOT_CLOSED},
+        {"hole outside its shell", SG_ENTITY_AREA,
+         {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}, {21, 21}, {21, 25}, {25, 25}, {25, 21}, {21, 21}}},
+         SG_SHELL_NOT_ENCLOSING},
+        {"ring of no area", SG_ENTITY_AREA, {{{1, 1}, {5, 1}, {9, 1}, {1, 1}}}, SG_SHELL_ZERO_AREA},
+        {"shell inside another part's shell", SG_ENTITY_AREA, {square(1, 1, 21, 21), square(5, 5, 9, 9)},
+         SG_OVERLAPPING_PARTS},
+        {"collinear spike", SG_ENTITY_AREA, {{{1, 1}, {11, 1}, {11, 11}, {11, 5}, {11, 21}, {1, 21}, {1, 1}}},
+         SG_SELF_INTERSECTING},
+        {"holes of two parts meeting at a vertex", SG_ENTITY_AREA,
+         {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}, {3, 3}, {3, 9}, {11, 11}, {9, 3}, {3, 3}},
+          {{11, 11}, {21, 11}, {21, 21}, {11, 21}, {11, 11}, {11, 11}, {13, 19}, {19, 19}, {19, 13}, {11, 11}}},
+         SG_OVERLAPPING_PARTS},
+        {"simple line crossing itself", SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}},
+         SG_SELF_INTERSECTING},
+        {"path ending on another path's vertex", SG_ENTITY_SIMPLE_LINE,
+         {{{1, 1}, {5, 5}, {9, 1}}, {{5, 5}, {5, 20}}}, SG_SELF_INTERSECTING},
+    };
+    for (const Refusal& c : cases) {
+        auto s = make_shape(c.entity, c.parts);
+        EXPECT_EQ(SgsShapeVerify(s.get()), c.status) << c.name;
+    }
+    EXPECT_EQ(SgsShapeVerify(nullptr), SG_INVALID_POINTER);
+}
+
+TEST(ShapeVerify, AcceptsWhatIsValid)
+{
+    const std::vector<Refusal> cases = {
+        {"island in a hole of another part", SG_ENTITY_AREA,
+         {{{1, 1}, {31, 1}, {31, 31}, {1, 31}, {1, 1}, {5, 5}, {5, 25}, {25, 25}, {25, 5}, {5, 5}}, square(10, 10, 20, 20)},
+         0},
+        {"collinear consecutive points", SG_ENTITY_AREA, {{{1, 1}, {6, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}}}, 0},
+        {"closed simple line", SG_ENTITY_SIMPLE_LINE, {square(1, 1, 11, 11)}, 0},
+        {"paths meeting at their ends", SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 5}}, {{5, 5}, {9, 1}}}, 0},
+        {"line crossing itself", SG_ENTITY_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}}, 0},
+    };
+    for (const Refusal& c : cases) {
+        auto s = make_shape(c.entity, c.parts);
+        EXPECT_EQ(SgsShapeVerify(s.get()), c.status) << c.name;
+    }
+}
+
+TEST(ShapeVerify, IslandOffAHoleVertexBecomesItsOwnPart)
+{
+    const Ring run = {{0, 0},   {40, 0},  {40, 40}, {30, 10}, {20, 14}, {16, 20},
+                      {30, 10}, {10, 10}, {10, 30}, {40, 40}, {0, 40},  {0, 0}};
+    auto s = make_shape(SG_ENTITY_AREA, {run});
+    ASSERT_EQ(SgsShapeVerify(s.get()), 0);
+    EXPECT_EQ(s->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    EXPECT_DOUBLE_EQ(s->area, 1600 - 600 + 22);
+}
+
+TEST(ShapeVerify, SimpleLineWithHeightsPassesOverItself)
+{
+    const std::vector<int64_t> z = {0, 0, 10, 10};
+    auto over = make_shape(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}}, &z);
+    EXPECT_EQ(SgsShapeVerify(over.get()), 0);
+    const std::vector<int64_t> flat = {5, 5, 5, 5};
+    auto through = make_shape(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}}, &flat);
+    EXPECT_EQ(SgsShapeVerify(through.get()), SG_SELF_INTERSECTING);
+}
+
+TEST(ShapeVerify, AreaWithHeightsMustCloseInHeight)
+{
+    const std::vector<int64_t> z = {1, 1, 1, 1, 2};
+    auto s = make_shape(SG_ENTITY_AREA, {square(1, 1, 11, 11)}, &z);
+    EXPECT_EQ(SgsShapeVerify(s.get()), SG_POLYGON_NOT_CLOSED);
+}
+
+TEST(OrderShells, NestsLooseRings)
+{
+    auto s = make_shape(SG_ENTITY_AREA, {[] {
+                            Ring r = square(1, 1, 31, 31);
+                            for (const Ring& in : {square(5, 5, 25, 25), square(10, 10, 20, 20)}) {
+                                r.insert(r.end(), in.begin(), in.end());
+                            }
+                            return r;
+                        }()});
+    s->entity = SG_ENTITY_AREA;
+    ASSERT_EQ(SgsOrderShells(s.get()), 0);
+    std::vector<P> expected = square(1, 1, 31, 31);
+    expected.push_back({-1, -1});
+    for (const P& p : square(5, 5, 25, 25)) expected.push_back(p);
+    expected.push_back({-1, 0});
+    for (const P& p : square(10, 10, 20, 20)) expected.push_back(p);
+    EXPECT_EQ(text(points_of(s.get())), text(expected));
+    EXPECT_EQ(s->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    // After verification the ring break is gone and the middle ring is a hole.
+    ASSERT_EQ(SgsShapeVerify(s.get()), 0);
+    EXPECT_DOUBLE_EQ(s->area, 900 - 400 + 100);
+}
+
+TEST(OrderShells, Refusals)
+{
+    auto open = make_shape(SG_ENTITY_AREA, {{{1, 1}, {5, 1}, {5, 5}, {1, 5}}});
+    EXPECT_EQ(SgsOrderShells(open.get()), SG_POLYGON_NOT_CLOSED);
+    auto negative = make_shape(SG_ENTITY_AREA, {square(1, 1, 5, 5), square(1, 1, 3, 3)});
+    EXPECT_EQ(SgsOrderShells(negative.get()), SG_INVALID_SYSTEM_UNITS);
+    EXPECT_EQ(SgsOrderShells(nullptr), SG_INVALID_POINTER);
+}
+
+// Random rings of up to seven points on a small grid: most cross themselves. Verification
+// must accept what GEOS finds valid, with GEOS's area, and refuse the rest, except for the
+// repairs it makes: a ring touching itself at a vertex is split and rebuilt, and a piece of no
+// area between two visits of one vertex (a spike out and back) is dropped. Both keep the area.
+TEST(ShapeVerify, ValidityAgreesWithGeosOnRandomRings)
+{
+    k1test::Geos geos;
+    std::mt19937 rng(20261213);
+    std::uniform_int_distribution<int64_t> coord(1, 6);
+    std::uniform_int_distribution<int> size(3, 7);
+    int valid = 0, refused = 0, repaired = 0;
+    for (int t = 0; t < 600; ++t) {
+        Ring ring;
+        const int n = size(rng);
+        while (static_cast<int>(ring.size()) < n) {
+            const P p{coord(rng), coord(rng)};
+            if (ring.empty() || ring.back().x != p.x || ring.back().y != p.y) ring.push_back(p);
+        }
+        if (ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
+        if (ring.size() < 3) continue;
+        ring.push_back(ring.front());
+        auto g = geos.read(k1test::polygon_wkt({ring}));
+        ASSERT_NE(g.g, nullptr);
+        const bool geos_valid = GEOSisValid_r(geos.h(), g.g) == 1;
+        double geos_area = 0;
+        GEOSArea_r(geos.h(), g.g, &geos_area);
+        auto s = make_shape(SG_ENTITY_AREA, {ring});
+        const SgStatus st = SgsShapeVerify(s.get());
+        if (geos_valid) {
+            ++valid;
+            ASSERT_EQ(st, 0) << text(ring);
+            EXPECT_DOUBLE_EQ(s->area, geos_area) << text(ring);
+        } else if (st == 0) {
+            ++repaired;
+            // A repair needs a vertex the ring visits more than once.
+            int repeats = 0;
+            for (size_t i = 0; i + 1 < ring.size(); ++i) {
+                for (size_t j = i + 1; j + 1 < ring.size(); ++j) repeats += ring[i].x == ring[j].x && ring[i].y == ring[j].y;
+            }
+            EXPECT_GT(repeats, 0) << text(ring);
+            EXPECT_DOUBLE_EQ(s->area, geos_area) << text(ring);
+            const auto once = points_of(s.get());
+            ASSERT_EQ(SgsShapeVerify(s.get()), 0) << text(ring);
+            EXPECT_EQ(text(points_of(s.get())), text(once));
+        } else {
+            ++refused;
+        }
+    }
+    EXPECT_GT(valid, 50);
+    EXPECT_GT(refused, 50);
+    EXPECT_GT(repaired, 0);
+}
+
+// Random star-shaped polygons, some with a square hole: GEOS and verification agree on
+// validity and area, and the verified outer ring is counter-clockwise.
+TEST(ShapeVerify, StarPolygonsAgreeWithGeos)
+{
+    k1test::Geos geos;
+    std::mt19937 rng(7);
+    for (int t = 0; t < 300; ++t) {
+        const auto rings = k1test::random_star_polygon(rng, 5 + t % 40, 40 + t % 200, t % 3 == 0);
+        auto g = geos.read(k1test::polygon_wkt(rings));
+        ASSERT_NE(g.g, nullptr);
+        const bool geos_valid = GEOSisValid_r(geos.h(), g.g) == 1;
+        double geos_area = 0;
+        GEOSArea_r(geos.h(), g.g, &geos_area);
+        Ring run;
+        for (const Ring& r : rings) run.insert(run.end(), r.begin(), r.end());
+        auto s = make_shape(SG_ENTITY_AREA, {run});
+        const SgStatus st = SgsShapeVerify(s.get());
+        ASSERT_EQ(st == 0, geos_valid) << k1test::polygon_wkt(rings) << " status " << st;
+        if (st == 0) {
+            EXPECT_DOUBLE_EQ(s->area, geos_area);
+            const size_t n = rings[0].size();
+            EXPECT_GT(SgsShellArea(s->points, s->points + n - 1), 0);
+        }
+    }
+}
+
+}  // namespace

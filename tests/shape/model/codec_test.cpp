@@ -1,0 +1,375 @@
+// Compressed feature codec: the varint codings and the exact byte string of known shapes,
+// round trips of separators, z, measures, parametric records, annotation and CAD blocks, and
+// byte strings that lie about their counts or lengths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "shape/model/comp_feature.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_parametric.h"
+#include "shape/model/sg_shape.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A compressed feature with an initialised shape, freed with everything it owns.
+struct Feature {
+    comp_feature f{};
+    Feature() { SgsShapeInit(nullptr, &f.feature_shape); }
+    ~Feature()
+    {
+        JXS_comp_feature_free(&f);
+        SgCoordRefFree(f.feature_shape.coordref);
+        SgsFree(f.feature_shape.parametric);
+    }
+    SgShape& shape() { return f.feature_shape; }
+
+    void set_points(int16_t entity, const std::vector<SgSimpleIntPoint>& pts, const int64_t* z,
+                    const int64_t* m)
+    {
+        SgShape& s = shape();
+        SgsShapeAllocate(&s, static_cast<int32_t>(pts.size()), z != nullptr, m != nullptr);
+        for (size_t i = 0; i < pts.size(); ++i) {
+            s.points[i] = pts[i];
+            if (z) s.zvalues[i] = z[i];
+            if (m) s.mvalues[i] = m[i];
+        }
+        s.numpts = static_cast<int32_t>(pts.size());
+        s.entity = entity;
+    }
+
+    Bytes encode(int32_t options)
+    {
+        EXPECT_EQ(0, JXS_comp_feature_alloc(&f, shape().numpts, options, 0));
+        EXPECT_EQ(0, JXS_feature_compress(&f, options));
+        return Bytes(f.buffer, f.buffer + JXS_get_compressed_buffer_size(&f));
+    }
+
+    // Places bytes as a container would: an exact-size buffer, count and entity from outside.
+    void place(const Bytes& bytes, int32_t numpts, int16_t entity)
+    {
+        std::free(f.buffer);
+        f.buffer = static_cast<unsigned char*>(std::malloc(bytes.size() + 1));
+        std::memcpy(f.buffer, bytes.data(), bytes.size());
+        f.buffer_capacity = static_cast<int32_t>(bytes.size());
+        shape().numpts = numpts;
+        shape().entity = entity;
+    }
+};
+
+Bytes varint64(int64_t v)
+{
+    unsigned char buf[16];
+    return Bytes(buf, JXS_encode_varINT64(v, buf));
+}
+
+TEST(Varint, CodingsOfBothWidths)
+{
+    const struct {
+        int64_t v;
+        Bytes bytes;
+    } cases[] = {
+        {0, {0x00}},
+        {1, {0x01}},
+        {-1, {0x41}},
+        {63, {0x3F}},
+        {64, {0x80, 0x01}},
+        {-64, {0xC0, 0x01}},
+        {100, {0xA4, 0x01}},
+        {-100, {0xE4, 0x01}},
+        {8192, {0x80, 0x80, 0x01}},
+        {2147483647, {0xBF, 0xFF, 0xFF, 0xFF, 0x0F}},
+        {-2147483647, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+        {9007199254740992, {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x20}},
+        {INT64_MAX, {0xBF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(c.bytes, varint64(c.v));
+        EXPECT_EQ(static_cast<int64_t>(c.bytes.size()), JXS_size_varINT64_array(&c.v, 1));
+        int64_t back = 0;
+        EXPECT_EQ(c.bytes.data() + c.bytes.size(),
+                  JXS_decode_varINT64_n(c.bytes.data(), c.bytes.data() + c.bytes.size(), &back));
+        EXPECT_EQ(c.v, back);
+        if (c.v >= INT32_MIN + 1 && c.v <= INT32_MAX) {
+            unsigned char buf[8];
+            const auto v32 = static_cast<int32_t>(c.v);
+            EXPECT_EQ(c.bytes, Bytes(buf, JXS_encode_varLONG(v32, buf)));
+            int32_t back32 = 0;
+            EXPECT_EQ(c.bytes.data() + c.bytes.size(), JXS_decode_varLONG(c.bytes.data(), &back32));
+            EXPECT_EQ(v32, back32);
+        }
+    }
+}
+
+TEST(Varint, BoundedDecodersRefuseCutAndOverlongCodings)
+{
+    int32_t v32 = 0;
+    int64_t v64 = 0;
+    const Bytes cut = {0x80, 0x80};
+    EXPECT_EQ(nullptr, JXS_decode_varINT64_n(cut.data(), cut.data() + cut.size(), &v64));
+    EXPECT_EQ(nullptr, JXS_decode_varLONG_n(cut.data(), cut.data(), &v32));
+    const Bytes too_wide_for_32 = {0x80, 0x80, 0x80, 0x80, 0x10};  // 2^31
+    EXPECT_EQ(nullptr, JXS_decode_varLONG_n(too_wide_for_32.data(),
+                                            too_wide_for_32.data() + too_wide_for_32.size(), &v32));
+    const Bytes six = {0x80, 0x80, 0x80, 0x80, 0x80, 0x00};
+    EXPECT_EQ(nullptr, JXS_decode_varLONG_n(six.data(), six.data() + six.size(), &v32));
+    const Bytes eleven(11, 0x80);
+    EXPECT_EQ(nullptr, JXS_decode_varINT64_n(eleven.data(), eleven.data() + 11, &v64));
+}
+
+TEST(CompFeature, PointInFreshRecordIsTwelveBytes)
+{
+    Feature a;
+    a.set_points(SG_ENTITY_POINT, {{1000, 2000}}, nullptr, nullptr);
+    const Bytes want = {0x04, 0, 0, 0, 0, 0, 0, 0, 0xA8, 0x0F, 0x90, 0x1F};
+    EXPECT_EQ(want, a.encode(0));
+
+    Feature b;
+    b.place(want, 1, SG_ENTITY_POINT);
+    ASSERT_EQ(0, JXS_feature_uncompress(1, &b.f, nullptr));
+    EXPECT_EQ(1000, b.shape().points[0].x);
+    EXPECT_EQ(2000, b.shape().points[0].y);
+}
+
+TEST(CompFeature, SeparatorsZAndMeasuresRoundTrip)
+{
+    const std::vector<SgSimpleIntPoint> pts = {{10, 20}, {3000, 40}, {-1, 0}, {50, 600000}, {7, 8}};
+    const int64_t z[] = {5, 900, 0, -70, 1};
+    const int64_t m[] = {-1, 2, -1, 400, 3};
+    Feature a;
+    a.set_points(SG_ENTITY_LINE | SG_ENTITY_MULTIPART, pts, z, m);
+    const Bytes bytes = a.encode(JXS_FEATURE_Z | JXS_FEATURE_M);
+    EXPECT_EQ(JXS_CONTENT_Z | JXS_CONTENT_M, bytes[5]);
+    // The separator is the difference to the last point of the first part.
+    const Bytes sep = varint64(-1 - 3000);
+    EXPECT_TRUE(std::search(bytes.begin(), bytes.end(), sep.begin(), sep.end()) != bytes.end());
+
+    Feature b;
+    b.place(bytes, 5, SG_ENTITY_LINE | SG_ENTITY_MULTIPART);
+    ASSERT_EQ(0, JXS_feature_uncompress(1, &b.f, nullptr));
+    EXPECT_EQ(JXS_FEATURE_Z | JXS_FEATURE_M | 3, JXS_comp_feature_get_eflags(&b.f));
+    EXPECT_TRUE(JXS_comp_feature_has_3D(&b.f));
+    EXPECT_TRUE(JXS_comp_feature_has_measure(&b.f));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(pts[i].x, b.shape().points[i].x) << i;
+        EXPECT_EQ(pts[i].y, b.shape().points[i].y) << i;
+        EXPECT_EQ(z[i], b.shape().zvalues[i]) << i;
+        EXPECT_EQ(m[i], b.shape().mvalues[i]) << i;
+    }
+}
+
+TEST(CompFeature, ArraysNotCodedAreResetOnDecode)
+{
+    const int64_t m[] = {4, 5};
+    Feature a;
+    a.set_points(SG_ENTITY_LINE, {{1, 1}, {2, 2}}, nullptr, m);
+    const Bytes bytes = a.encode(0);  // measures present, option not set
+    EXPECT_EQ(0, bytes[5]);
+    EXPECT_EQ(12, static_cast<int>(bytes.size()));
+
+    Feature b;
+    const int64_t z[] = {7, 7};
+    b.set_points(SG_ENTITY_LINE, {{9, 9}, {9, 9}}, z, m);
+    b.place(bytes, 2, SG_ENTITY_LINE);
+    ASSERT_EQ(0, JXS_feature_uncompress(1, &b.f, nullptr));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(0, b.shape().zvalues[i]);
+        EXPECT_EQ(-1, b.shape().mvalues[i]);
+    }
+    EXPECT_EQ(2, b.shape().points[1].x);
+}
+
+TEST(CompFeature, ParametricCircleIsItsXdrRecord)
+{
+    Feature a;
+    ASSERT_EQ(0, SgShapeGenerateCircle(20, &a.shape(), 100, 200, 10));
+    const int32_t numpts = a.shape().numpts;
+    const PARAMETRIC_SHAPE record = *a.shape().parametric;
+    const Bytes bytes = a.encode(0);
+    ASSERT_EQ(8u + 36u, bytes.size());
+    EXPECT_EQ(36, bytes[0]);
+    EXPECT_EQ(JXS_CONTENT_FLAGS, bytes[5]);
+    EXPECT_EQ(0x01, bytes[7]);
+    EXPECT_EQ(0, a.shape().numpts);  // generated points released
+
+    Feature b;
+    b.shape().flags = SG_FLAG_EXTENT_VALID;
+    b.place(bytes, numpts, SG_ENTITY_AREA);
+    EXPECT_EQ(1, JXS_comp_feature_is_parametric(&b.f));
+    EXPECT_EQ(SG_PARAMETRIC_CIRCLE, JXS_comp_feature_get_parametric_type(&b.f));
+    ASSERT_EQ(0, JXS_feature_uncompress(1, &b.f, nullptr));
+    EXPECT_EQ(numpts, b.shape().numpts);
+    EXPECT_EQ(SG_FLAG_PARAMETRIC, b.shape().flags);
+    ASSERT_NE(nullptr, b.shape().parametric);
+    EXPECT_EQ(record.center.x, b.shape().parametric->center.x);
+    EXPECT_EQ(record.u.circle.radius, b.shape().parametric->u.circle.radius);
+
+    // The same shape then given an ordinary byte string drops its stale record.
+    Feature c;
+    c.set_points(SG_ENTITY_POINT, {{1000, 2000}}, nullptr, nullptr);
+    b.place(c.encode(0), 1, SG_ENTITY_POINT);
+    ASSERT_EQ(0, JXS_feature_uncompress(1, &b.f, nullptr));
+    EXPECT_EQ(nullptr, b.shape().parametric);
+    EXPECT_EQ(0, b.shape().flags);
+}
+
+TEST(CompFeature, HighPrecisionOptionSetsByteFour)
+{
+    Feature a;
+    a.set_points(SG_ENTITY_POINT, {{1, 2}}, nullptr, nullptr);
+    EXPECT_EQ(1, a.encode(JXS_FEATURE_HIGH_PRECISION)[4]);
+}
+
+TEST(CompFeature, AnnotationAndCadRoundTrip)
+{
+    Feature a;
+    a.set_points(SG_ENTITY_POINT, {{1000, 2000}}, nullptr, nullptr);
+    a.f.anno = static_cast<comp_feature_anno*>(std::calloc(1, sizeof(comp_feature_anno)));
+    a.f.anno->anno_int1 = -5;
+    a.f.anno->anno_int3 = 70000;
+    a.f.anno->anno_value2 = 2.5;
+    a.f.anno->anno_extra =
+        static_cast<comp_feature_anno_extra*>(std::calloc(1, sizeof(comp_feature_anno_extra)));
+    a.f.anno->anno_extra->values[11] = -9.75;
+    SgShapeCreate(nullptr, &a.f.anno->anno_shape2);
+    SgShape* s2 = a.f.anno->anno_shape2;
+    SgsShapeAllocate(s2, 2, 0, 1);
+    s2->points[0] = {5, 6};
+    s2->points[1] = {-1, 0};
+    s2->mvalues[0] = 3;
+    s2->mvalues[1] = -1;
+    s2->numpts = 2;
+    s2->entity = SG_ENTITY_LINE;
+    a.f.cad = static_cast<comp_feature_cad*>(std::calloc(1, sizeof(comp_feature_cad)));
+    a.f.cad->cad_bytes = static_cast<unsigned char*>(std::malloc(3));
+    std::memcpy(a.f.cad->cad_bytes, "xyz", 3);
+    a.f.cad->cad_size = a.f.cad->cad_capacity = 3;
+    const Bytes bytes = a.encode(JXS_FEATURE_ANNO | JXS_FEATURE_CAD);
+    EXPECT_EQ(JXS_CONTENT_ANNO | JXS_CONTENT_CAD, bytes[5]);
+    EXPECT_EQ(JXS_ANNO_SHAPE2 | JXS_ANNO_SHAPE2_M, bytes[6]);
+
+    Feature b;
+    b.f.anno = static_cast<comp_feature_anno*>(std::calloc(1, sizeof(comp_feature_anno)));
+    b.f.cad = static_cast<comp_feature_cad*>(std::calloc(1, sizeof(comp_feature_cad)));
+    b.place(bytes, 1, SG_ENTITY_POINT);
+    const unsigned char* cad = nullptr;
+    int32_t cad_left = 0;
+    ASSERT_EQ(0, JXS_get_cad_buffer(&b.f, &cad, &cad_left));
+    EXPECT_EQ(4, cad_left);  // varLONG 3 and "xyz"
+    EXPECT_EQ(0, std::memcmp(cad + 1, "xyz", 3));
+
+    ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
+    EXPECT_EQ(-5, b.f.anno->anno_int1);
+    EXPECT_EQ(70000, b.f.anno->anno_int3);
+    EXPECT_EQ(2.5, b.f.anno->anno_value2);
+    ASSERT_NE(nullptr, b.f.anno->anno_extra);
+    EXPECT_EQ(-9.75, b.f.anno->anno_extra->values[11]);
+    EXPECT_EQ(nullptr, b.f.anno->anno_shape1);
+    ASSERT_NE(nullptr, b.f.anno->anno_shape2);
+    EXPECT_EQ(-1, b.f.anno->anno_shape2->points[1].x);
+    EXPECT_EQ(3, b.f.anno->anno_shape2->mvalues[0]);
+    EXPECT_EQ(3, b.f.cad->cad_size);
+    EXPECT_EQ(0, std::memcmp(b.f.cad->cad_bytes, "xyz", 3));
+    EXPECT_EQ(1, JXS_comp_feature_has_anno(&b.f));
+    EXPECT_EQ(1, JXS_comp_feature_has_cad(&b.f));
+}
+
+TEST(CompFeature, NoBlocksLocatesNothing)
+{
+    Feature a;
+    a.set_points(SG_ENTITY_POINT, {{1, 2}}, nullptr, nullptr);
+    a.encode(0);
+    const unsigned char* pos = a.f.buffer;
+    int32_t size = 9;
+    EXPECT_EQ(0, JXS_get_cad_buffer(&a.f, &pos, &size));
+    EXPECT_EQ(nullptr, pos);
+    EXPECT_EQ(0, size);
+}
+
+// Byte strings from outside: every lie about a count or a length is refused as an invalid
+// shape before anything is read beyond the bytes given or a huge array is allocated.
+TEST(CompFeature, HostileByteStringsAreInvalid)
+{
+    const Bytes point = {0x04, 0, 0, 0, 0, 0, 0, 0, 0xA8, 0x0F, 0x90, 0x1F};
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int32_t numpts;
+        int16_t entity;
+    } cases[] = {
+        {"count beyond the body", point, 2, SG_ENTITY_LINE},
+        {"huge area count", point, 0x40000000, SG_ENTITY_AREA},
+        {"negative count", point, -1, SG_ENTITY_POINT},
+        {"length beyond the bytes", {0x05, 0, 0, 0, 0, 0, 0, 0, 0xA8, 0x0F, 0x90, 0x1F}, 1, 1},
+        {"shorter than a header", {0x00, 0, 0, 0}, 0, 0},
+        {"varint cut by the length", {0x03, 0, 0, 0, 0, 0, 0, 0, 0xA8, 0x0F, 0x90, 0x1F}, 1, 1},
+        {"z announced but absent", {0x04, 0, 0, 0, 0, 0x01, 0, 0, 0xA8, 0x0F, 0x90, 0x1F}, 1, 1},
+        {"cad size beyond the body", {0x03, 0, 0, 0, 0, 0x08, 0, 0, 0x01, 0x01, 0x7F}, 1, 1},
+        {"unknown content bits", {0x02, 0, 0, 0, 0, 0x40, 0, 0, 0x01, 0x01}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Feature b;
+        b.f.cad = static_cast<comp_feature_cad*>(std::calloc(1, sizeof(comp_feature_cad)));
+        b.place(c.bytes, c.numpts, c.entity);
+        EXPECT_EQ(JXS_ERR_INVALID_SHAPE, JXS_feature_uncompress(0, &b.f, nullptr));
+    }
+}
+
+TEST(CompFeature, BodyBeyondLengthFieldIsRefusedAndShapeKept)
+{
+    Feature a;
+    a.set_points(SG_ENTITY_POINT, {{1000, 2000}}, nullptr, nullptr);
+    a.f.cad = static_cast<comp_feature_cad*>(std::calloc(1, sizeof(comp_feature_cad)));
+    const int32_t size = JXS_COMP_MAX_BODY - 8;  // + 4 point bytes + 4 size bytes = 2^27
+    a.f.cad->cad_bytes = static_cast<unsigned char*>(std::calloc(size, 1));
+    ASSERT_NE(nullptr, a.f.cad->cad_bytes);
+    a.f.cad->cad_size = a.f.cad->cad_capacity = size;
+    a.shape().points[0] = {1000, 2000};
+    ASSERT_EQ(0, JXS_comp_feature_alloc(&a.f, 1, JXS_FEATURE_CAD, 0));
+    EXPECT_EQ(JXS_ERR_TOO_MANY_POINTS, JXS_feature_compress(&a.f, JXS_FEATURE_CAD));
+    EXPECT_EQ(1000, a.shape().points[0].x);
+
+    a.f.cad->cad_size = size - 1;
+    ASSERT_EQ(0, JXS_feature_compress(&a.f, JXS_FEATURE_CAD));
+    int32_t length = 0;
+    JXS_decode_varLONG(a.f.buffer, &length);
+    EXPECT_EQ(JXS_COMP_MAX_BODY - 1, length);
+}
+
+TEST(CompFeature, PrecisionConversionSkipsSeparators)
+{
+    Feature a;
+    a.set_points(SG_ENTITY_LINE | SG_ENTITY_MULTIPART, {{10, 20}, {-1, 0}, {30, 40}}, nullptr,
+                 nullptr);
+    const Bytes bytes = a.encode(0);
+    SgCoordRef* basic = nullptr;
+    SgCoordRef* high = nullptr;
+    SgCoordRefCreate(&basic);
+    SgCoordRefCreate(&high);
+    basic->xyunits = 10;
+    high->xyunits = 1000;
+    high->falsex = -1;
+    Feature b;
+    b.place(bytes, 3, SG_ENTITY_LINE | SG_ENTITY_MULTIPART);
+    const comp_feature_precision ctx{high, basic, JXS_PRECISION_CONVERT};
+    ASSERT_EQ(0, JXS_feature_uncompress(1, &b.f, &ctx));
+    EXPECT_EQ(2000, b.shape().points[0].x);  // (10 / 10 + 0 + 1) * 1000
+    EXPECT_EQ(2000, b.shape().points[0].y);
+    EXPECT_EQ(-1, b.shape().points[1].x);
+    EXPECT_EQ(0, b.shape().points[1].y);
+    const comp_feature_precision missing{nullptr, basic, JXS_PRECISION_CONVERT};
+    b.place(bytes, 3, SG_ENTITY_LINE | SG_ENTITY_MULTIPART);
+    EXPECT_EQ(JXS_ERR_NO_COORDREF, JXS_feature_uncompress(1, &b.f, &missing));
+    SgCoordRefFree(basic);
+    SgCoordRefFree(high);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// WKB: nil and dimension codes, both byte orders, one-element multis, counts that lie about
+// the bytes, and the ISO form of point through multipolygon with z and m compared byte for
+// byte with the GEOS writer.
+#include <gtest/gtest.h>
+
+#include <geos_c.h>
+
+#include <string>
+#include <vector>
+
+#include "model_fixtures.h"
+#include "shape/model/sg_byteorder.h"
+#include "shape/model/wkb.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A shape whose coordinate reference keeps whole plane values exactly (origin 0, units 1).
+sgtest::ShapePtr unit_shape()
+{
+    auto cr = sgtest::make_coordref();
+    cr->falsex = cr->falsey = cr->falsez = cr->falsem = 0;
+    cr->xyunits = cr->zunits = cr->munits = 1;
+    return sgtest::make_shape(cr.get());
+}
+
+Bytes write(SgShape* s, int32_t type, int ring_option)
+{
+    int32_t size = 0;
+    EXPECT_EQ(0, SgShapeGetWkbSize(s, &size));
+    Bytes out(size);
+    int32_t written = 0;
+    EXPECT_EQ(0, SgShapeToWkbEx(s, size, type, ring_option, 0, &written, out.data()));
+    EXPECT_EQ(size, written);
+    return out;
+}
+
+Bytes le32(uint32_t v) { return {Bytes::value_type(v), Bytes::value_type(v >> 8),
+                                 Bytes::value_type(v >> 16), Bytes::value_type(v >> 24)}; }
+
+TEST(Wkb, NilShapeNeedsATypeCode)
+{
+    auto s = unit_shape();
+    Bytes out(9);
+    int32_t written = 0;
+    EXPECT_EQ(SG_WKB_NIL_SHAPE, SgShapeToWkbEx(s.get(), 9, -1, 2, 0, &written, out.data()));
+    EXPECT_EQ(SG_BUFFER_TOO_SMALL, SgShapeToWkbEx(s.get(), 8, 3, 2, 0, &written, out.data()));
+    ASSERT_EQ(0, SgShapeToWkbEx(s.get(), 9, 3, 2, 0, &written, out.data()));
+    EXPECT_EQ((Bytes{1, 3, 0, 0, 0, 0, 0, 0, 0}), out);
+}
+
+TEST(Wkb, PointZmCodes)
+{
+    const unsigned char be_point_zm[] = {0, 0, 0, 0x0B, 0xB9, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0,
+                                         0x40, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x08, 0, 0, 0, 0, 0, 0,
+                                         0x40, 0x10, 0, 0, 0, 0, 0, 0};  // 3001 (1 2 3 4)
+    auto s = unit_shape();
+    int32_t type = 0;
+    ASSERT_EQ(0, SgShapeFromWkb(be_point_zm, sizeof be_point_zm, &type, s.get()));
+    EXPECT_EQ(3001, type);
+    const Bytes iso = write(s.get(), -1, 2);
+    ASSERT_EQ(37u, iso.size());
+    EXPECT_EQ(le32(3001), Bytes(iso.begin() + 1, iso.begin() + 5));
+    const Bytes given = write(s.get(), 1, 2);
+    EXPECT_EQ(le32(1), Bytes(given.begin() + 1, given.begin() + 5));
+    EXPECT_EQ(37u, given.size());
+
+    // The same point little-endian in flag form, with byte order '1'.
+    Bytes le = {'1'};
+    const Bytes code = le32(0xC0000001u);
+    le.insert(le.end(), code.begin(), code.end());
+    le.insert(le.end(), iso.begin() + 5, iso.end());
+    auto t = unit_shape();
+    ASSERT_EQ(0, SgShapeFromWkb(le.data(), static_cast<int32_t>(le.size()), &type, t.get()));
+    EXPECT_EQ(iso, write(t.get(), -1, 2));
+    le[0] = 2;
+    EXPECT_EQ(SG_WKB_INVALID_BYTE_ORDER,
+              SgShapeFromWkb(le.data(), static_cast<int32_t>(le.size()), &type, t.get()));
+}
+
+TEST(Wkb, OneElementMultipointIsAPoint)
+{
+    Bytes b = {1};
+    for (const Bytes& part : {le32(4), le32(1), Bytes{1}, le32(1)}) b.insert(b.end(), part.begin(), part.end());
+    const double xy[2] = {5, 6};
+    b.resize(b.size() + 16);
+    unsigned char* p = b.data() + b.size() - 16;
+    SgPutDouble(&p, 1, 2, xy);
+    auto s = unit_shape();
+    int32_t type = 0;
+    ASSERT_EQ(0, SgShapeFromWkb(b.data(), static_cast<int32_t>(b.size()), &type, s.get()));
+    EXPECT_EQ(SG_ENTITY_POINT, s->entity);
+    EXPECT_EQ(5, s->points[0].x);
+}
+
+TEST(Wkb, CountsBeyondTheBytesAreRefused)
+{
+    const std::vector<Bytes> cases = {
+        {1, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},              // line of 2^31-1 points
+        {1, 4, 0, 0, 0, 0x00, 0x00, 0x00, 0x40},              // multipoint of 2^30
+        {1, 3, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x0F},  // ring of 2^28
+        {1, 1, 0, 0, 0, 0, 0, 0, 0},                          // point cut short
+        {1, 2, 0},                                            // header cut short
+    };
+    for (const Bytes& b : cases) {
+        auto s = unit_shape();
+        int32_t type = 0;
+        EXPECT_EQ(SG_BUFFER_TOO_SMALL,
+                  SgShapeFromWkb(b.data(), static_cast<int32_t>(b.size()), &type, s.get()));
+    }
+}
+
+// GEOS as the oracle of the ISO form: read its WKB, write ours, compare bytes.
+class GeosWkb : public ::testing::Test {
+protected:
+    void SetUp() override { ctx_ = GEOS_init_r(); }
+    void TearDown() override { GEOS_finish_r(ctx_); }
+
+    Bytes geos_wkb(const std::string& wkt, int dims)
+    {
+        GEOSWKTReader* r = GEOSWKTReader_create_r(ctx_);
+        GEOSGeometry* g = GEOSWKTReader_read_r(ctx_, r, wkt.c_str());
+        EXPECT_NE(nullptr, g) << wkt;
+        GEOSWKBWriter* w = GEOSWKBWriter_create_r(ctx_);
+        GEOSWKBWriter_setOutputDimension_r(ctx_, w, dims);
+        GEOSWKBWriter_setFlavor_r(ctx_, w, GEOS_WKB_ISO);
+        GEOSWKBWriter_setByteOrder_r(ctx_, w, GEOS_WKB_NDR);
+        size_t n = 0;
+        unsigned char* bytes = GEOSWKBWriter_write_r(ctx_, w, g, &n);
+        Bytes out(bytes, bytes + n);
+        GEOSFree_r(ctx_, bytes);
+        GEOSWKBWriter_destroy_r(ctx_, w);
+        GEOSGeom_destroy_r(ctx_, g);
+        GEOSWKTReader_destroy_r(ctx_, r);
+        return out;
+    }
+
+    GEOSContextHandle_t ctx_ = nullptr;
+};
+
+TEST_F(GeosWkb, IsoFormAgreesByteForByte)
+{
+    // Outer rings counter-clockwise and holes clockwise: the order the trusted reader keeps.
+    const struct {
+        const char* wkt;
+        int dims;
+    } cases[] = {
+        {"POINT (1 2)", 2},
+        {"POINT Z (1 2 3)", 3},
+        {"POINT M (1 2 4)", 3},
+        {"POINT ZM (1 2 3 4)", 4},
+        {"LINESTRING ZM (1 1 1 1, 5 7 2 3, 9 2 3 5)", 4},
+        {"LINESTRING Z (1 1 1, 5 7 2)", 3},
+        {"POLYGON Z ((10 10 1, 40 10 2, 40 40 3, 10 40 4, 10 10 1), "
+         "(20 20 5, 20 30 6, 30 30 7, 30 20 8, 20 20 5))", 3},
+        {"MULTIPOINT ZM ((1 2 3 4), (5 6 7 8))", 4},
+        {"MULTILINESTRING M ((1 1 1, 2 2 2), (5 5 3, 6 7 4, 8 9 5))", 3},
+        {"MULTIPOLYGON ZM (((10 10 1 1, 20 10 1 2, 20 20 1 3, 10 10 1 1)), "
+         "((30 30 2 1, 40 30 2 2, 40 40 2 3, 30 30 2 1)))", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wkt);
+        const Bytes want = geos_wkb(c.wkt, c.dims);
+        auto s = unit_shape();
+        int32_t type = 0;
+        ASSERT_EQ(0, SgShapeFromWkbEx(want.data(), static_cast<int32_t>(want.size()), &type,
+                                      SG_WKB_TRUSTED, s.get()));
+        EXPECT_EQ(want, write(s.get(), -1, 1));
+    }
+}
+
+}  // namespace
