@@ -44,7 +44,9 @@ Bytes write(SgShape* s)
     int32_t written = 0;
     EXPECT_EQ(0, SgShapeToBinary(s, size, &written, out.data()));
     EXPECT_EQ(size, written);
-    if (size > 0) EXPECT_EQ(SG_BUFFER_TOO_SMALL, SgShapeToBinary(s, size - 1, &written, out.data()));
+    if (size > 0) {
+        EXPECT_EQ(SG_BUFFER_TOO_SMALL, SgShapeToBinary(s, size - 1, &written, out.data()));
+    }
     return out;
 }
 
