@@ -101,8 +101,10 @@ SgStatus fetch(SgShape* s, const Plan& p, Fetched& f)
     f.xy.resize(n);
     if (p.z) f.z.resize(n);
     if (p.m) f.m.resize(n);
-    f.part_offsets.resize(static_cast<size_t>(std::max(p.k, 1)));
-    f.ring_offsets.resize(static_cast<size_t>(std::max(p.k, 1)));
+    // A multipoint gets one offset per point from the point accessor.
+    const size_t offsets = static_cast<size_t>(std::max({p.k, p.n, 1}));
+    f.part_offsets.resize(offsets);
+    f.ring_offsets.resize(offsets);
     return SgShapeGetAllPoints(s, SG_RING_OPTION_REVERSE, f.part_offsets.data(), f.ring_offsets.data(),
                                f.xy.data(), p.z ? f.z.data() : nullptr, p.m ? f.m.data() : nullptr);
 }

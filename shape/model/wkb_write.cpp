@@ -165,8 +165,11 @@ SgStatus fetch(SgShape* s, const Layout& l, int ring_option, Points& pts)
     pts.xy.resize(std::max(l.n, 1));
     if (l.z) pts.z.resize(std::max(l.n, 1));
     if (l.m) pts.m.resize(std::max(l.n, 1));
-    pts.part_offsets.resize(std::max(l.parts, 1));
-    pts.ring_offsets.resize(std::max(l.rings, 1));
+    // The point accessor gives every point of a multipoint its own offset, so the offset
+    // arrays hold as many entries as there are points, never fewer than parts or rings.
+    const int32_t offsets = std::max({l.parts, l.rings, l.n, 1});
+    pts.part_offsets.resize(offsets);
+    pts.ring_offsets.resize(offsets);
     return SgShapeGetAllPoints(s, ring_option, pts.part_offsets.data(), pts.ring_offsets.data(),
                                pts.xy.data(), l.z ? pts.z.data() : nullptr,
                                l.m ? pts.m.data() : nullptr);
