@@ -185,6 +185,46 @@ TEST_F(Factory, ProjectedSystemPullsInItsParts) {
   EXPECT_EQ(n, 5);
 }
 
+TEST_F(Factory, ProjectedRecordWithAnUnknownParameterFailsAsAWhole) {
+  int code = 2000;
+  ASSERT_EQ(qo_factory_find_by_code(0, 0x2, code, &rec_), 0x2);
+  Obj good(qo_factory_create_obj_by_type(0, 0x2, nullptr, &rec_, nullptr));
+  ASSERT_NE(good, nullptr);
+  rec_.obj.data.projcs.parms[23] = {999999, 1.0};
+  qo_errext err;
+  EXPECT_EQ(qo_factory_create_obj_by_type(0, 0x2, nullptr, &rec_, &err), nullptr);
+  EXPECT_EQ(err.level, QO_ERR_LEVEL_ERROR);
+}
+
+TEST_F(Factory, RecordWithADefinitionStringIgnoresItsTypeData) {
+  ASSERT_EQ(qo_factory_find_by_code(0, 0x100, 9001, &rec_), 0x100);
+  std::strcpy(rec_.obj.defstring, "not a definition");
+  EXPECT_EQ(qo_factory_create_obj_by_type(0, 0x100, nullptr, &rec_, nullptr), nullptr);
+}
+
+// Every built-in definition of the types made here becomes an object with its own code, or with
+// the code it changed to.
+TEST_F(Factory, EveryBuiltinRecordMakesAnObject) {
+  const int id = qo_database_id(0);
+  for (int type : {0x1, 0x2, 0x20, 0x100, 0x200, 0x400, 0x800, 0x4000000}) {
+    SCOPED_TRACE(type);
+    const int n = qo_database_count(id, nullptr, type, QO_DB_REC_DATA);
+    int failed = 0;
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(qo_database_index(id, type, QO_DB_REC_DATA, i, &rec_), 0);
+      const int code = rec_.obj.data.code;
+      Obj obj(qo_factory_create_by_type(0, type, nullptr, code, nullptr));
+      const bool own = obj != nullptr && (qo_object_code(obj.get()) == code ||
+                                          (qo_object_get_orig_code(obj.get()) == code &&
+                                           qo_object_status(obj.get()) == 16));
+      if (!own) {
+        ADD_FAILURE() << "code " << code;
+        if (++failed > 5) break;
+      }
+    }
+  }
+}
+
 TEST_F(Factory, GeographicSystemFromCodeEqualsOneBuiltFromItsParts) {
   Obj made(qo_factory_geogcs(4326));
   ASSERT_NE(made, nullptr);
