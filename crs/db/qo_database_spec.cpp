@@ -15,6 +15,7 @@
 #include "crs/core/qo_synonym.h"
 #include "crs/core/qo_unicode.h"
 #include "crs/db/qo_database.h"
+#include "crs/db/qo_factory.h"
 #include "crs/db/qo_database_internal.h"
 
 extern "C" const qo_db_vector* qo_db_builtin_vector(void);
@@ -261,7 +262,8 @@ extern "C" void qo_database_init(const char* spec, int objtypes, int rectypes) {
   if (qo_db_internal::layer_initialized() && empty) return;
   qo_db_internal::set_layer_initialized(true);
   qo_factory_database_lang_setup();
-  // The factory's synonym callbacks are installed here once the factory's finders exist.
+  // Synonym look-ups of the object library consult the open databases from here on.
+  qo_synonym_set_cb(qo_factory_synonym_lookup_by_synonym, qo_factory_synonym_lookup_by_name);
   if (objtypes == 0) objtypes = QO_DB_ALL_OBJTYPES;
   if (rectypes == 0) rectypes = QO_DB_ALL_RECTYPES;
   if (empty) {

@@ -32,9 +32,9 @@ int qo_db_builtin_obj_copy(qo_database_rec* rec, const void* row, const int* par
 int qo_db_builtin_rec_copy(qo_database_rec* rec, const void* row, int type, int rectype);
 
 /* The in-code definition lists the driver needs: the row count of the method, htmethod,
- * projection, parameter and vtmethod lists, and the slot of a parameter code (-1: none). They
- * live with the coordinate-system objects; until those install them, counts of those types are
- * 0 and rows with parameters (projcs, geogtran, verttran) do not copy. */
+ * projection, parameter and vtmethod lists, and the slot of a parameter code (-1: none). The
+ * driver starts with the lists of the coordinate-system library; a caller may put others in
+ * their place (null restores the library's). */
 typedef struct {
   int (*list_count)(int type);
   int (*parm_index_from_code)(int code);

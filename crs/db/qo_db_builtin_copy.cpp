@@ -3,13 +3,27 @@
 // side rows into the record types' layouts. Layouts follow QUILLET_MORVANE_REVISION.
 #include <cstring>
 
+#include "crs/core/qo_deflists.h"
 #include "crs/core/qo_string.h"
 #include "crs/core/qo_unicode.h"
 #include "crs/db/qo_db_builtin.h"
 
 namespace {
 
-const qo_db_builtin_deflist_calls* g_deflists = nullptr;
+// Row count of the in-code list that stands for an object type of the lists.
+int deflist_count(int type) {
+  switch (type) {
+    case 0x1000: return qo_methlist_count();
+    case 0x2000: return qo_htmethlist_count();
+    case 0x4000: return qo_projlist_count();
+    case 0x8000: return qo_parmlist_count();
+    case 0x100000: return qo_vtmethlist_count();
+    default: return 0;
+  }
+}
+
+const qo_db_builtin_deflist_calls kDeflistCalls = {deflist_count, qo_parmlist_index_from_code};
+const qo_db_builtin_deflist_calls* g_deflists = &kDeflistCalls;
 
 enum : int {
   kGeogcs = 0x1, kProjcs = 0x2, kGeoxyzcs = 0x4, kVertcs = 0x8, kHvcoordsys = 0x10, kDatum = 0x20,
@@ -146,7 +160,10 @@ const char* areainfo_folder(int type) {
 
 }  // namespace
 
-extern "C" void qo_db_builtin_set_deflist_calls(const qo_db_builtin_deflist_calls* calls) { g_deflists = calls; }
+// A null table restores the lists of the coordinate-system library.
+extern "C" void qo_db_builtin_set_deflist_calls(const qo_db_builtin_deflist_calls* calls) {
+  g_deflists = calls != nullptr ? calls : &kDeflistCalls;
+}
 
 // Read by the driver's count of the in-code list types.
 int qo_db_builtin_list_count(int type) {

@@ -3,7 +3,7 @@
 // the factory answer null, accessors answer their documented neutral values. This file goes
 // away when the coordinate-system library is built into the tree; the coordinate-system
 // handle, the geographic, projected, datum and spheroid accessors and the projected-system
-// information are already defined there (crs/core).
+// information are already defined there (crs/core), the factory entries by code in crs/db.
 #include "shape/model/coordsys_pending.h"
 
 #include <cstddef>
@@ -17,8 +17,6 @@ void qo_vertcs_del(qo_vertcs*) {}
 int qo_vertcs_eq(const qo_vertcs*, const qo_vertcs*) { return 0; }
 qo_vertcs* qo_vertcs_from_string(const char*) { return nullptr; }
 
-qo_coordsys* qo_factory_coordsys(int) { return nullptr; }
-qo_vertcs* qo_factory_vertcs(int) { return nullptr; }
 int qo_factory_code(const void*) { return -1; }
 
 qo_hvcoordsys* qo_hvcoordsys_new(qo_coordsys*, qo_vertcs*) { return nullptr; }

@@ -145,9 +145,10 @@ int fake_slot(int code) { return (code >= 100001 && code <= 100010) ? code - 100
 
 TEST_F(BuiltinDb, ListTypesCountFromTheInCodeListsAndParametersTakeTheirSlots) {
   const qo_db_builtin_deflist_calls calls = {fake_count, fake_slot};
-  EXPECT_EQ(search_code(0x2, QO_DB_REC_DATA, 2000), -1);  // parameters need the parameter list
-  EXPECT_EQ(qo_database_count(0, nullptr, 0x4000, 1), 0);
+  // The driver starts with the library's lists; others may take their place.
+  EXPECT_EQ(qo_database_count(0, nullptr, 0x8000, 1), 45);
   qo_db_builtin_set_deflist_calls(&calls);
+  EXPECT_EQ(qo_database_count(0, nullptr, 0x8000, 1), 7);
   EXPECT_EQ(qo_database_count(0, nullptr, 0x4000, 1), 98);
   qo_database_rec rec;
   EXPECT_EQ(qo_database_index(id_, 0x4000, 1, 0, &rec), -1);
@@ -164,6 +165,7 @@ TEST_F(BuiltinDb, ListTypesCountFromTheInCodeListsAndParametersTakeTheirSlots) {
   }
   EXPECT_EQ(filled, 4);  // five parameters in the pool, one without a slot
   qo_db_builtin_set_deflist_calls(nullptr);
+  EXPECT_EQ(qo_database_count(0, nullptr, 0x8000, 1), 45);
 }
 
 TEST_F(BuiltinDb, SynonymRecords) {

@@ -1,0 +1,202 @@
+// Objects from database records: a record with a definition string is parsed, any other is built
+// from its type data, each sub-object made by its code through the same factory path, so that a
+// projected system pulls in its geographic system, projection, unit and parameters. Every object
+// leaves with its code, code before change, database id, authority, status and display name.
+#include <cstring>
+#include <memory>
+
+#include "crs/core/qo_datum.h"
+#include "crs/core/qo_deflists.h"
+#include "crs/core/qo_geogcs.h"
+#include "crs/core/qo_metadata.h"
+#include "crs/core/qo_object.h"
+#include "crs/core/qo_parameter.h"
+#include "crs/core/qo_primem.h"
+#include "crs/core/qo_projcs.h"
+#include "crs/core/qo_projection.h"
+#include "crs/core/qo_spheroid.h"
+#include "crs/core/qo_unit.h"
+#include "crs/db/qo_factory.h"
+
+namespace {
+
+enum : int {
+  kGeogcs = 0x1, kProjcs = 0x2, kDatum = 0x20, kLinunit = 0x100, kAngunit = 0x200, kPrimem = 0x400,
+  kSpheroid = 0x800, kProjection = 0x4000, kParameter = 0x8000, kParamunit = 0x200000, kScaleunit = 0x400000,
+  kMetadata = 0x1000000, kAreaunit = 0x4000000, kTimeunit = 0x8000000
+};
+
+// An object owned until handed to a constructor that takes it.
+struct ObjDel {
+  void operator()(void* p) const { qo_object_del(p); }
+};
+using Owned = std::unique_ptr<void, ObjDel>;
+
+// The 24 parameter slots of a definition; unreleased parameters are deleted.
+struct ParmSet {
+  qo_parameter* p[QO_PARM_COUNT] = {};
+  ~ParmSet() {
+    for (qo_parameter*& q : p) {
+      if (q != nullptr) qo_object_del(q);
+    }
+  }
+  void release() { std::memset(p, 0, sizeof p); }
+};
+
+// Makes the parameters of the record's slots; false when one cannot be made.
+bool make_parms(const qo_db_parm_slot* slots, ParmSet& out, qo_errext* err) {
+  for (int i = 0; i < QO_PARM_COUNT; ++i) {
+    if (slots[i].code == 0) continue;
+    out.p[i] = qo_parmlist_parameter_from_code_value(slots[i].code, err, slots[i].value);
+    if (out.p[i] == nullptr) return false;
+    qo_factory_find_obj_update(kParameter, 0, out.p[i]);
+  }
+  return true;
+}
+
+struct Ctx {
+  int id;
+  const char* authority;
+  qo_errext* err;
+  Owned sub(int type, int code) const {
+    return Owned(qo_factory_create_by_type(id, type, authority, code, err));
+  }
+};
+
+void* make_geogcs(const Ctx& c, const char* name, const qo_db_geogcs_data& d) {
+  Owned datum = c.sub(kDatum, d.datum);
+  if (!datum) return nullptr;
+  Owned primem = c.sub(kPrimem, d.primem);
+  if (!primem) return nullptr;
+  Owned unit = c.sub(kAngunit, d.angunit);
+  if (!unit) return nullptr;
+  void* gcs = qo_geogcs_new_errext(name, static_cast<qo_datum*>(datum.get()), static_cast<qo_primem*>(primem.get()),
+                                   static_cast<qo_angunit*>(unit.get()), c.err);
+  if (gcs != nullptr) {
+    datum.release();
+    primem.release();
+    unit.release();
+  }
+  return gcs;
+}
+
+void* make_projcs(const Ctx& c, const char* name, const qo_db_projcs_data& d) {
+  Owned gcs = c.sub(kGeogcs, d.geogcs);
+  if (!gcs) return nullptr;
+  Owned prj = c.sub(kProjection, d.projection);
+  if (!prj) return nullptr;
+  Owned unit = c.sub(kLinunit, d.linunit);
+  if (!unit) return nullptr;
+  ParmSet parms;
+  if (!make_parms(d.parms, parms, c.err)) return nullptr;
+  void* pcs = qo_projcs_new_errext(name, static_cast<qo_geogcs*>(gcs.get()), static_cast<qo_projection*>(prj.get()),
+                                   parms.p, static_cast<qo_linunit*>(unit.get()), c.err);
+  if (pcs != nullptr) {
+    gcs.release();
+    prj.release();
+    unit.release();
+    parms.release();
+  }
+  return pcs;
+}
+
+void* make_datum(const Ctx& c, const char* name, const qo_db_datum_data& d) {
+  Owned sph = c.sub(kSpheroid, d.spheroid);
+  if (!sph) return nullptr;
+  void* datum = qo_datum_new_errext(name, static_cast<qo_spheroid*>(sph.get()), c.err);
+  if (datum != nullptr) sph.release();
+  return datum;
+}
+
+void* make_unit(int type, const char* name, const qo_db_type_data& d, qo_errext* err) {
+  const qo_db_unit_data& u = d.unit;
+  switch (type) {
+    case kLinunit: {
+      qo_unit* unit = qo_linunit_ext_new_errext(name, u.display, u.plural, u.abbreviation, u.factor, err);
+      if (unit != nullptr) qo_linunit_set_refcode(unit, u.refcode, u.display, u.plural, u.abbreviation);
+      return unit;
+    }
+    case kAreaunit: {
+      qo_unit* unit = qo_areaunit_ext_new_errext(name, u.display, u.plural, u.abbreviation, u.factor, err);
+      if (unit != nullptr) qo_areaunit_set_refcode(unit, u.refcode, u.display, u.plural, u.abbreviation);
+      return unit;
+    }
+    case kAngunit: {
+      const qo_db_angunit_data& a = d.angunit;
+      return qo_angunit_ext_new_errext(name, a.display, a.plural, a.abbreviation, a.factor, err);
+    }
+    case kParamunit: return qo_paramunit_ext_new_errext(name, u.display, u.plural, u.abbreviation, u.factor, err);
+    case kScaleunit: return qo_scaleunit_ext_new_errext(name, u.display, u.plural, u.abbreviation, u.factor, err);
+    case kTimeunit: return qo_timeunit_ext_new_errext(name, u.display, u.plural, u.abbreviation, u.factor, err);
+    default: return nullptr;
+  }
+}
+
+// Builds the object of a record without a definition string; null for a type not made here.
+void* build(const Ctx& c, int type, const char* name, const qo_database_rec& rec) {
+  const qo_db_type_data& d = rec.obj.data;
+  switch (type) {
+    case kGeogcs: return make_geogcs(c, name, d.geogcs);
+    case kProjcs: return make_projcs(c, name, d.projcs);
+    case kDatum: return make_datum(c, name, d.datum);
+    case kPrimem: return qo_primem_new_errext(name, d.primem.longitude, c.err);
+    case kSpheroid: return qo_spheroid_new_errext(name, d.spheroid.semi_major_axis, d.spheroid.flattening, c.err);
+    case kLinunit:
+    case kAngunit:
+    case kAreaunit:
+    case kParamunit:
+    case kScaleunit:
+    case kTimeunit: return make_unit(type, name, d, c.err);
+    case kProjection: return qo_projlist_projection_from_code(d.code, c.err);
+    case kParameter: return qo_parmlist_parameter_from_code(d.code, c.err);
+    default: return nullptr;
+  }
+}
+
+// Metadata records hold an extent row; the object carries no header from the record.
+void* make_metadata(const qo_database_rec& rec, qo_errext* err) {
+  const qo_db_rec_extent& e = rec.extent;
+  const qo_gcs_extent ext = {e.west, e.south, e.east, e.north, 0, 0.017453292519943295};
+  double accuracy = 0;
+  std::memcpy(&accuracy, reinterpret_cast<const unsigned char*>(&rec.extent) + sizeof rec.extent, sizeof accuracy);
+  return qo_metadata_new_errext(e.name, &ext, e.code, accuracy, err);
+}
+
+}  // namespace
+
+extern "C" void* qo_factory_create_obj_by_type(int id, int type, const char* authority, const qo_database_rec* record,
+                                               qo_errext* err) {
+  if (record == nullptr) return nullptr;
+  if (type == kMetadata) return make_metadata(*record, err);
+  const qo_db_rec_object& r = record->obj;
+  void* obj;
+  if (r.defstring[0] != 0) {
+    obj = qo_object_from_string_by_type_errext(type, r.defstring, err);
+  } else {
+    char actual[80] = {0};
+    const char* name = qo_factory_synonym_lookup_by_synonym(type, r.name, authority, actual, nullptr);
+    obj = build(Ctx{id, authority, err}, type, name, *record);
+  }
+  if (obj == nullptr) return nullptr;
+  qo_object_code_set(obj, r.data.code, r.oldcode, r.dbid, r.authname, r.authver);
+  qo_object_status_set(obj, r.status);
+  if (r.dispname[0] != 0) {
+    qo_dispname* dn = qo_dispname_new_errext_u(r.dispname, err);
+    if (dn != nullptr && qo_object_dispname_set(obj, dn) != 1) qo_object_del(dn);
+  }
+  return obj;
+}
+
+extern "C" void* qo_factory_create_by_type(int id, int type, const char* authority, int code, qo_errext* err) {
+  qo_err_clear(err);
+  auto rec = std::make_unique<qo_database_rec>();
+  const int found = qo_factory_find_by_code(id, type, code, rec.get());
+  if (found == 0) return nullptr;
+  if ((rec->obj.status & 128) != 0) {
+    qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_DATABASE, 509, "qo_factory_create_by_type", 'd', code);
+    return nullptr;
+  }
+  void* obj = qo_factory_create_obj_by_type(id, found, authority, rec.get(), err);
+  if (obj != nullptr && rec->obj.dispname[0] != 0) qo_object_uname_set(obj, rec->obj.dispname);
+  return obj;
+}
