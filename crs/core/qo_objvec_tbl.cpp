@@ -5,6 +5,7 @@
 #include "crs/core/qo_object.h"
 
 #define QO_OBJVEC_ROWS(X) \
+    X(adjhcs)             \
     X(angunit)            \
     X(areaunit)           \
     X(array)              \
