@@ -15,7 +15,9 @@
     X(dispname)           \
     X(geogcs)             \
     X(geogtran)           \
+    X(geoxyzcs)           \
     X(htmethod)           \
+    X(hvcoordsys)         \
     X(linunit)            \
     X(metadata)           \
     X(method)             \
@@ -27,7 +29,9 @@
     X(scaleunit)          \
     X(spheroid)           \
     X(timeunit)           \
-    X(unit)
+    X(unit)               \
+    X(vdatum)             \
+    X(vertcs)
 
 #define QO_OBJVEC_DECLARE(type) extern const qo_objvec qo_##type##_objvec;
 #define QO_OBJVEC_ENTRY(type) &qo_##type##_objvec,
