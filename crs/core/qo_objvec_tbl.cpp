@@ -31,7 +31,9 @@
     X(timeunit)           \
     X(unit)               \
     X(vdatum)             \
-    X(vertcs)
+    X(vertcs)             \
+    X(verttran)           \
+    X(vtmethod)
 
 #define QO_OBJVEC_DECLARE(type) extern const qo_objvec qo_##type##_objvec;
 #define QO_OBJVEC_ENTRY(type) &qo_##type##_objvec,
