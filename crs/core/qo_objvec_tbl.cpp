@@ -5,6 +5,7 @@
 #include "crs/core/qo_object.h"
 
 #define QO_OBJVEC_ROWS(X) \
+    X(adjhcs)             \
     X(angunit)            \
     X(areaunit)           \
     X(array)              \
@@ -14,7 +15,9 @@
     X(dispname)           \
     X(geogcs)             \
     X(geogtran)           \
+    X(geoxyzcs)           \
     X(htmethod)           \
+    X(hvcoordsys)         \
     X(linunit)            \
     X(metadata)           \
     X(method)             \
@@ -26,7 +29,11 @@
     X(scaleunit)          \
     X(spheroid)           \
     X(timeunit)           \
-    X(unit)
+    X(unit)               \
+    X(vdatum)             \
+    X(vertcs)             \
+    X(verttran)           \
+    X(vtmethod)
 
 #define QO_OBJVEC_DECLARE(type) extern const qo_objvec qo_##type##_objvec;
 #define QO_OBJVEC_ENTRY(type) &qo_##type##_objvec,

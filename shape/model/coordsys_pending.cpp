@@ -10,28 +10,7 @@
 
 extern "C" {
 
-int qo_vertcs_p(const void*) { return 0; }
-
-qo_vertcs* qo_vertcs_clone(const qo_vertcs*) { return nullptr; }
-void qo_vertcs_del(qo_vertcs*) {}
-int qo_vertcs_eq(const qo_vertcs*, const qo_vertcs*) { return 0; }
-qo_vertcs* qo_vertcs_from_string(const char*) { return nullptr; }
-
 int qo_factory_code(const void*) { return -1; }
-
-qo_hvcoordsys* qo_hvcoordsys_new(qo_coordsys*, qo_vertcs*) { return nullptr; }
-void qo_hvcoordsys_del(qo_hvcoordsys*) {}
-char* qo_hvcoordsys_to_string(const qo_hvcoordsys*, char* buffer)
-{
-    if (buffer) buffer[0] = '\0';
-    return buffer;
-}
-char* qo_hvcoordsys_to_string_ext(const qo_hvcoordsys*, int, char* buffer)
-{
-    if (buffer) buffer[0] = '\0';
-    return buffer;
-}
-
 
 void qo_geodesic_coordinate(double*, double*, double, double, double, double, double, double) {}
 
