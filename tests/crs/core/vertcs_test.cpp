@@ -306,3 +306,21 @@ TEST(GeocentricSystem, ChecksArgumentsAndComparesNames)
     EXPECT_EQ(qo_object_eq(copy.get(), a.get()), 1);
     EXPECT_NE(qo_geoxyzcs_geogcs(copy.get()), qo_geoxyzcs_geogcs(a.get()));
 }
+
+// A copy into another unit is named by qo_vertcs_name: the name as first given in quillet,
+// the stored name in morvane, which has no canonical-or-custom accessor.
+TEST(VerticalSystem, CopyInAnotherUnitTakesTheNameAsReported)
+{
+    Ptr<qo_vertcs> vcs(navd88());
+    qo_header_set_orig_name(vcs.get(), "NAVD88 height");
+    Ptr<qo_unit> foot(qo_linunit_new("Foot", kFoot));
+    Ptr<qo_vertcs> in_feet(qo_vertcs_clone_alterunits(vcs.get(), foot.get()));
+    ASSERT_TRUE(in_feet);
+    char buf[QO_HEADER_NAME_SIZE];
+#ifndef QUILLET_MORVANE_REVISION
+    EXPECT_STREQ(qo_vertcs_name_canon_or_custom(vcs.get(), buf), "NAVD_1988");
+    EXPECT_STREQ(qo_vertcs_name_canon_or_custom(in_feet.get(), buf), "NAVD88 height");
+#else
+    EXPECT_STREQ(qo_vertcs_name(in_feet.get(), buf), "NAVD_1988");
+#endif
+}
