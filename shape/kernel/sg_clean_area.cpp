@@ -154,7 +154,7 @@ SgStatus rebuild(Work& w)
     if (SgStatus st = build_edges(w)) return st;
     if (SgStatus st = merge_links(w)) return st;
     if (SgStatus st = process_nodes(w, true)) return st;
-    std::sort(w.links.begin(), w.links.end(), link_before_by_from);
+    std::sort(w.links.begin(), w.links.end(), ByFrom{});
     bool trace = true;
     if (SgStatus st = remove_links(w, trace)) return st;
     if (!trace) return w.rings.empty() ? SG_NO_RESULT : SG_SUCCESS;

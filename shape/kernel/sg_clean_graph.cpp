@@ -13,38 +13,9 @@
 
 namespace sgclean {
 
-int compare_points(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
-{
-    if (a->x != b->x) return a->x < b->x ? -1 : 1;
-    if (a->y != b->y) return a->y < b->y ? -1 : 1;
-    return 0;
-}
-
 namespace {
-
-int compare_keys(const SgSimpleIntPoint* a1, const SgSimpleIntPoint* a2, const SgSimpleIntPoint* a3,
-                 const SgSimpleIntPoint* b1, const SgSimpleIntPoint* b2, const SgSimpleIntPoint* b3)
-{
-    if (int c = compare_points(a1, b1)) return c;
-    if (int c = compare_points(a2, b2)) return c;
-    return compare_points(a3, b3);
-}
 
 bool same(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b) { return compare_points(a, b) == 0; }
-
-} // namespace
-
-bool link_before_by_from(const Link& a, const Link& b)
-{
-    return compare_keys(a.from, a.to, a.third, b.from, b.to, b.third) < 0;
-}
-
-bool link_before_by_to(const Link& a, const Link& b)
-{
-    return compare_keys(a.to, a.from, a.third, b.to, b.from, b.third) < 0;
-}
-
-namespace {
 
 /* ---- Edges ---------------------------------------------------------------------------- */
 
@@ -200,8 +171,8 @@ void renumber(Vec<Link>& links)
 int64_t twin_of(const Vec<Link>& links, const Link& l)
 {
     const Link key = {l.to, l.from, l.third, 0, 0, 0, 0, 0, 0};
-    auto it = std::lower_bound(links.begin(), links.end(), key, link_before_by_from);
-    if (it == links.end() || link_before_by_from(key, *it)) return -1;
+    auto it = std::lower_bound(links.begin(), links.end(), key, ByFrom());
+    if (it == links.end() || ByFrom()(key, *it)) return -1;
     return it - links.begin();
 }
 
@@ -226,6 +197,8 @@ SgStatus walk_ring(Vec<Link>& links, size_t start, Vec<size_t>& ring, uint8_t& c
 SgStatus build_edges(Work& w)
 {
     order_splits(w);
+    /* At most one edge per input point and one more per split, each stored both ways. */
+    w.links.reserve(2 * (static_cast<size_t>(w.in->numpts) + w.splits.size()));
     for (const SgStagedShell* s = w.staged.shells_first; s < w.staged.shells_end; ++s) {
         const InputRing& r = w.input_rings[static_cast<size_t>(s - w.staged.shells_first)];
         if (!r.involved) {
@@ -241,11 +214,11 @@ SgStatus build_edges(Work& w)
 SgStatus merge_links(Work& w)
 {
     Vec<Link>& links = w.links;
-    std::sort(links.begin(), links.end(), link_before_by_to);
+    std::sort(links.begin(), links.end(), ByTo{});
     size_t kept = 0;
     for (size_t i = 0; i < links.size();) {
         size_t end = i + 1;
-        while (end < links.size() && !link_before_by_to(links[i], links[end])) ++end;
+        while (end < links.size() && !ByTo()(links[i], links[end])) ++end;
         Link merged = links[i];
         if (end - i > 1) {
             int l1 = 0, l2 = 0, r1 = 0, r2 = 0;
@@ -320,10 +293,10 @@ SgStatus remove_links(Work& w, bool& trace)
         trace = false;
         return SG_SUCCESS;
     }
-    std::sort(links.begin(), links.end(), link_before_by_to);
+    std::sort(links.begin(), links.end(), ByTo{});
     renumber(links);
     if (SgStatus st = process_nodes(w, false)) return st;
-    std::sort(links.begin(), links.end(), link_before_by_from);
+    std::sort(links.begin(), links.end(), ByFrom{});
     return SG_SUCCESS;
 }
 

@@ -111,9 +111,35 @@ SgStatus trace_rings(Work& w);
 SgStatus shell_inside_tests(Work& w);
 SgStatus write_output(Work& w, SgShape* out);
 
-/* Comparators by value. */
-int compare_points(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b);
-bool link_before_by_from(const Link& a, const Link& b);
-bool link_before_by_to(const Link& a, const Link& b);
+/* Comparators by value, inline: they run inside every sort of the links. */
+inline int compare_points(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
+{
+    if (a->x != b->x) return a->x < b->x ? -1 : 1;
+    if (a->y != b->y) return a->y < b->y ? -1 : 1;
+    return 0;
+}
+
+inline int compare_keys(const SgSimpleIntPoint* a1, const SgSimpleIntPoint* a2, const SgSimpleIntPoint* a3,
+                        const SgSimpleIntPoint* b1, const SgSimpleIntPoint* b2, const SgSimpleIntPoint* b3)
+{
+    if (int c = compare_points(a1, b1)) return c;
+    if (int c = compare_points(a2, b2)) return c;
+    return compare_points(a3, b3);
+}
+
+/* Order by from, to, third. */
+struct ByFrom {
+    bool operator()(const Link& a, const Link& b) const
+    {
+        return compare_keys(a.from, a.to, a.third, b.from, b.to, b.third) < 0;
+    }
+};
+/* Order by to, from, third. */
+struct ByTo {
+    bool operator()(const Link& a, const Link& b) const
+    {
+        return compare_keys(a.to, a.from, a.third, b.to, b.from, b.third) < 0;
+    }
+};
 
 } // namespace sgclean

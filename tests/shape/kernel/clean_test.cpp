@@ -110,6 +110,28 @@ TEST(CleanArea, FailuresLeaveTheOutputAlone)
     EXPECT_EQ(out->entity, SG_ENTITY_AREA);
 }
 
+// GEOS union of the parts (each part: rings one after another, closed at their first point).
+double geos_union_area(const std::vector<Ring>& parts)
+{
+    k1test::Geos g;
+    k1test::Geos::Geom u = {g.h(), nullptr};
+    for (const Ring& part : parts) {
+        k1test::PolygonRings rings;
+        Ring ring;
+        for (P p : part) {
+            ring.push_back(p);
+            if (ring.size() > 1 && p.x == ring[0].x && p.y == ring[0].y) rings.push_back(ring), ring.clear();
+        }
+        auto polygon = g.read(k1test::polygon_wkt(rings));
+        GEOSGeometry* next = u.g ? GEOSUnion_r(g.h(), u.g, polygon.g) : GEOSGeom_clone_r(g.h(), polygon.g);
+        if (u.g) GEOSGeom_destroy_r(g.h(), u.g);
+        u.g = next;
+    }
+    double area = -1;
+    GEOSArea_r(g.h(), u.g, &area);
+    return area;
+}
+
 // Two combs of k teeth crossing each other: A's teeth run up from a base along the bottom,
 // B's run right from a base on the left, so every pair of teeth crosses in four points and
 // the union has (k - 1) * k holes between them.
@@ -132,17 +154,6 @@ std::vector<Ring> combs(int64_t k)
     return {a, b};
 }
 
-double geos_union_area(const std::vector<Ring>& parts)
-{
-    k1test::Geos g;
-    auto a = g.read(k1test::polygon_wkt({parts[0]}));
-    auto b = g.read(k1test::polygon_wkt({parts[1]}));
-    k1test::Geos::Geom u = {g.h(), GEOSUnion_r(g.h(), a.g, b.g)};
-    double area = -1;
-    GEOSArea_r(g.h(), u.g, &area);
-    return area;
-}
-
 TEST(CleanArea, CrossingCombsGrowTheOutput)
 {
     for (int64_t k : {1, 5, 12}) {
@@ -162,6 +173,38 @@ TEST(CleanArea, CrossingCombsGrowTheOutput)
         EXPECT_EQ(SgsShapeVerify(out.get()), 0) << k;
         EXPECT_DOUBLE_EQ(out->area, geos_union_area(parts)) << k;
     }
+}
+
+TEST(CleanArea, OverlapsAgreeWithGeosUnion)
+{
+    const std::vector<std::pair<const char*, std::vector<Ring>>> cases = {
+        {"two squares overlapping at a corner", {square(1, 1, 11, 11), square(6, 6, 16, 16)}},
+        {"square over a shell's hole",
+         {{{1, 1}, {31, 1}, {31, 31}, {1, 31}, {1, 1}, {11, 11}, {11, 21}, {21, 21}, {21, 11}, {11, 11}},
+          square(16, 16, 41, 41)}},
+        {"three squares in a row, the middle one over both", {square(1, 1, 11, 11), square(6, 1, 16, 11), square(11, 1, 21, 11)}},
+        {"strip through one side", {square(1, 1, 11, 11), square(6, 3, 16, 8)}},
+        {"island in a hole", {{{1, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}, {5, 5}, {5, 15}, {15, 15}, {15, 5}, {5, 5}},
+                              square(8, 8, 12, 12)}},
+    };
+    for (const auto& [name, parts] : cases) {
+        auto r = clean(parts);
+        ASSERT_EQ(r.status, 0) << name;
+        EXPECT_DOUBLE_EQ(r.out->area, geos_union_area(parts)) << name;
+        EXPECT_EQ(SgsShapeVerify(r.out.get()), 0) << name;
+    }
+}
+
+TEST(CleanArea, NestedShellsThatNeverMeetAreNotMerged)
+{
+    // Only rings that cross or touch are rebuilt; a shell lying inside another, as a part of
+    // its own, is written back as it was, and the result still overlaps itself (GEOS: 900).
+    const std::vector<Ring> parts = {square(1, 1, 31, 31), square(11, 11, 21, 21)};
+    auto r = clean(parts);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(text(r.out->points, r.out->numpts), "(1,1)(31,1)(31,31)(1,31)(1,1)(-1,0)(11,11)(21,11)(21,21)(11,21)(11,11)");
+    EXPECT_DOUBLE_EQ(r.out->area, 1000);
+    EXPECT_EQ(geos_union_area(parts), 900);
 }
 
 } // namespace

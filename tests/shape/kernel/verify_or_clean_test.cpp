@@ -134,7 +134,7 @@ TEST(CleanPolygon, RefusesBadArguments)
 
 TEST(CleanPolygon, CleansWhatItBuilds)
 {
-    // Two overlapping squares in plane units become one shell; a bow tie's loose rings too.
+    // Two overlapping squares in plane units become one shell.
     const SgSimplePoint xy[10] = {{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1},
                                   {6, 6}, {16, 6}, {16, 16}, {6, 16}, {6, 6}};
     const int32_t offsets[2] = {0, 5};
