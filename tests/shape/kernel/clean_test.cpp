@@ -37,6 +37,9 @@ ShapePtr output_for(const SgShape* in)
     if (SgShapeCreate(nullptr, &raw) != SG_SUCCESS) return nullptr;
     ShapePtr out(raw);
     if (SgsShapeAllocate(raw, 2 * in->numpts, 1, 1) != SG_SUCCESS) return nullptr;
+    // Values cleaning must overwrite.
+    std::fill(raw->zvalues, raw->zvalues + raw->capacity, 7);
+    std::fill(raw->mvalues, raw->mvalues + raw->capacity, 5);
     return out;
 }
 
