@@ -12,7 +12,9 @@
 #include "model_fixtures.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_accessors.h"
+#include "shape/model/shape_buffer.h"
 #include "shape/model/trusted_polygon.h"
+#include "shape/model/wkt.h"
 
 namespace {
 
@@ -267,6 +269,30 @@ TEST(TrustedBinary, BadRecords)
         EXPECT_EQ(SG_BUFFER_TOO_SMALL, from_record(Bytes(full.begin(), full.begin() + static_cast<long>(len)), s.get()))
             << len;
     EXPECT_EQ(SG_INVALID_POINTER, SgShapePolygonFromTrustedBinary(nullptr, 0, s.get()));
+}
+
+TEST(TrustedBinary, RecordsOfTheShapeBufferWriterReadBack)
+{
+    const char* texts[] = {
+        "POLYGON ((1 1, 9 1, 9 9, 1 9, 1 1), (3 3, 3 5, 5 5, 5 3, 3 3))",
+        "MULTIPOLYGON ZM (((1 1 1 1, 9 1 2 2, 9 9 3 3, 1 9 4 4, 1 1 1 1)), ((11 1 1 1, 19 1 1 1,"
+        " 19 9 1 1, 11 9 1 1, 11 1 1 1), (13 3 1 1, 13 5 1 1, 15 5 1 1, 15 3 1 1, 13 3 1 1)))",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        auto s = unit_shape(), t = unit_shape();
+        int32_t found = 0, size = 0, written = 0;
+        ASSERT_EQ(0, SgShapeFromText(0, text, &found, s.get()));
+        ASSERT_EQ(0, SgShapeGetBinarySize(s.get(), &size));
+        Bytes b(static_cast<size_t>(size));
+        ASSERT_EQ(0, SgShapeToBinary(s.get(), size, &written, b.data()));
+        b.resize(static_cast<size_t>(written));
+        ASSERT_EQ(0, from_record(b, t.get()));
+        char a[512], c[512];
+        ASSERT_EQ(0, SgShapeToText(s.get(), 0, sizeof a, a));
+        ASSERT_EQ(0, SgShapeToText(t.get(), 0, sizeof c, c));
+        EXPECT_STREQ(a, c);
+    }
 }
 
 TEST(TrustedBinary, GetIntegerCountsBytes)
