@@ -7,6 +7,11 @@
 
 #include <stdlib.h>
 
+#include <functional>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
 #include "shape/kernel/sg_rings.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_memory.h"
@@ -210,6 +215,7 @@ public:
             const int32_t j = add(d[n - 1].point, shell_->last_point, d[n - 1].count);
             if (!closed(j)) link(j, 0, true);
         }
+        open_ends_.clear();
     }
 
     /* The piece whose loop is the outer ring, or -1. */
@@ -244,21 +250,32 @@ public:
     int32_t size() const { return n_; }
 
 private:
+    /* A piece whose ends meet is a loop by itself; any other waits, by its end point, for
+     * a later piece to follow it. */
     int32_t add(SgSimpleIntPoint* start, SgSimpleIntPoint* end, int32_t count)
     {
         p_[n_] = Piece{0, start, end, count, -1, false};
-        if (same_xy(*start, *end)) p_[n_].next = n_; /* a loop by itself */
+        if (same_xy(*start, *end)) p_[n_].next = n_;
+        else open_ends_[*end].push_back(n_);
         return n_++;
     }
     bool closed(int32_t j) const { return same_xy(*p_[j].start, *p_[j].end); }
 
     /* The earliest earlier piece without next that ends where piece j starts (at least gap
-     * positions before it; for the last piece any but the one right before) takes j as next. */
+     * positions before it; for the last piece any but the one right before) takes j as next.
+     * The waiting pieces of each end point are kept in piece order, so when the earliest one
+     * is too close, every other one is too. */
     void link(int32_t j, int32_t gap, bool last)
     {
-        for (int32_t c = 0; c < j; ++c) {
-            if (p_[c].next >= 0 || !same_xy(*p_[c].end, *p_[j].start)) continue;
-            if (last ? c == j - 1 : j - c < gap) continue;
+        const auto found = open_ends_.find(*p_[j].start);
+        if (found == open_ends_.end()) return;
+        for (const int32_t c : found->second) {
+            if (c >= j) break;
+            if (p_[c].next >= 0) continue;
+            if (last ? c == j - 1 : j - c < gap) {
+                if (last) continue;
+                return;
+            }
             p_[c].next = j;
             return;
         }
@@ -307,9 +324,21 @@ private:
         return same_xy(out.points.data[first], out.points.data[out.count - 1]);
     }
 
+    struct PointHash {
+        size_t operator()(const SgSimpleIntPoint& p) const
+        {
+            return std::hash<int64_t>()(p.x) * 31 + std::hash<int64_t>()(p.y);
+        }
+    };
+    struct PointEqual {
+        bool operator()(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) const { return same_xy(a, b); }
+    };
+
     Piece* p_;
     const SgStagedShell* shell_;
     int32_t n_ = 0;
+    /* Pieces that are not loops by themselves, by end point, in piece order. */
+    std::unordered_map<SgSimpleIntPoint, std::vector<int32_t>, PointHash, PointEqual> open_ends_;
 };
 
 /* Writes the staged shells into out: shells without duplicates whole, the others as their
@@ -413,7 +442,11 @@ SgStatus SgShapeInclusionsToRings(SgShape* shape)
     Block<Piece> pieces(piece_room);
     Output out(shape, static_cast<int32_t>(point_room));
     if (!pieces.data || !out.ok()) return SG_OUT_OF_MEMORY;
-    if (SgStatus st = write_rings(s.staged, list.items, list.count, pieces.data, out)) return st;
+    try {
+        if (SgStatus st = write_rings(s.staged, list.items, list.count, pieces.data, out)) return st;
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
     take_arrays(shape, out);
     return SG_SUCCESS;
 }

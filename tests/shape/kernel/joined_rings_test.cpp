@@ -3,11 +3,13 @@
 // marks the ring form, and the refusals that leave the shape as it was.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "shape/kernel/measure_fixtures.h"
 #include "shape/kernel/sg_joined_rings.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
 
 namespace {
 
@@ -53,6 +55,11 @@ TEST(JoinedRings, RunsBecomeSeparateRings)
          {{{11, 21}, {16, 16}, {6, 16}, {11, 21}, {1, 21}, {1, 1}, {21, 1}, {21, 21}, {11, 21}}},
          {{{11, 21}, {1, 21}, {1, 1}, {21, 1}, {21, 21}, {11, 21},
            {11, 21}, {16, 16}, {6, 16}, {11, 21}}}},
+        // Verification writes a hole touching its shell's first vertex this way; the piece
+        // before the first repeat closes on itself and is a ring of its own.
+        {"hole touching the first vertex",
+         {{{1, 1}, {6, 11}, {11, 6}, {1, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}}},
+         {{{1, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}, {1, 1}, {6, 11}, {11, 6}, {1, 1}}}},
         {"two holes at two vertices",
          {{{1, 1}, {31, 1}, {31, 21}, {21, 21}, {25, 15}, {17, 15}, {21, 21}, {11, 21}, {14, 15}, {8, 15},
            {11, 21}, {1, 21}, {1, 1}}},
@@ -106,6 +113,54 @@ TEST(JoinedRings, ExampleGivesTenPointsWithFlagAndZ)
     EXPECT_DOUBLE_EQ(staged.s.shells_first[1].area, -25);
 }
 
+// No ring of the ring form passes through one of its own vertices twice.
+bool rings_are_simple(const k1test::Staged& staged)
+{
+    for (const SgStagedShell* sh = staged.s.shells_first; sh < staged.s.shells_end; ++sh)
+        for (const P* a = sh->first_point; a < sh->last_point; ++a)
+            for (const P* b = a + 1; b < sh->last_point; ++b)
+                if (a->x == b->x && a->y == b->y) return false;
+    return true;
+}
+
+// Random small areas, verified (which writes touching holes as joined runs): every joined one
+// becomes simple rings with the area verification computed.
+TEST(JoinedRings, VerifiedJoinedAreasKeepTheirArea)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(1, 6), size(3, 6), part_count(1, 3);
+    int joined = 0;
+    for (int it = 0; it < 20000; ++it) {
+        std::vector<SgSimplePoint> pts;
+        std::vector<int32_t> offsets;
+        for (int p = part_count(rng); p > 0; --p) {
+            offsets.push_back(static_cast<int32_t>(pts.size()));
+            const SgSimplePoint first{double(coord(rng)), double(coord(rng))};
+            pts.push_back(first);
+            for (int i = size(rng); i > 1; --i) pts.push_back({double(coord(rng)), double(coord(rng))});
+            pts.push_back(first);
+        }
+        SgShape* raw = nullptr;
+        ASSERT_EQ(SgShapeCreate(nullptr, &raw), 0);
+        k1test::ShapePtr s(raw);
+        if (SgShapeGeneratePolygon(static_cast<int32_t>(pts.size()), static_cast<int32_t>(offsets.size()),
+                                   offsets.data(), pts.data(), nullptr, nullptr, raw) != 0)
+            continue;
+        if (!SgShapeHasJoinedRings(raw)) continue;
+        ++joined;
+        const double area = raw->area;
+        const std::string before = text(raw);
+        ASSERT_EQ(SgShapeInclusionsToRings(raw), 0) << before;
+        k1test::Staged staged(raw);
+        ASSERT_EQ(staged.status, 0) << before;
+        double total = 0;
+        for (const SgStagedShell* sh = staged.s.shells_first; sh < staged.s.shells_end; ++sh) total += sh->area;
+        EXPECT_DOUBLE_EQ(total, area) << before;
+        EXPECT_TRUE(rings_are_simple(staged)) << before << " -> " << text(raw);
+    }
+    EXPECT_GT(joined, 3);
+}
+
 TEST(JoinedRings, PlainAndFlaggedShapesStayUnchanged)
 {
     auto plain = make_shape(SG_ENTITY_AREA, {square(1, 1, 11, 11)});
@@ -148,6 +203,14 @@ TEST(JoinedRings, RefusalsLeaveTheShapeAsItWas)
     ASSERT_EQ(SgShapeSetReadOnly(area.get(), 1), 0);
     EXPECT_EQ(SgShapeInclusionsToRings(area.get()), SG_READ_ONLY_SHAPE);
     ASSERT_EQ(SgShapeSetReadOnly(area.get(), 0), 0);
+
+    // Two repeated vertices visited crosswise (a b a b): the pieces link into open runs, which
+    // are refused rather than written as rings that do not close.
+    const Ring crosswise = {{4, 1}, {3, 4}, {1, 3}, {1, 4}, {2, 2}, {2, 3}, {3, 4}, {2, 2}, {4, 1}};
+    auto open = make_shape(SG_ENTITY_AREA, {crosswise});
+    EXPECT_EQ(SgShapeInclusionsToRings(open.get()), SG_POLYGON_NOT_CLOSED);
+    EXPECT_EQ(text(open.get()), text({crosswise}));
+    EXPECT_EQ(SgShapeInclusionsAreRings(open.get()), 0);
 
     // An outer ring run clockwise: staging refuses it; it counts as joined (out of order).
     auto clockwise = make_shape(SG_ENTITY_AREA, {k1test::reversed(kJoined)});

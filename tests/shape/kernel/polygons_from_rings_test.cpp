@@ -9,6 +9,7 @@
 
 #include "shape/kernel/measure_fixtures.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_shape.h"
 
 namespace {
@@ -180,6 +181,16 @@ TEST(PolygonsFromRings, FailedRebuildStatuses)
     EXPECT_EQ(generate(SgShapeGeneratePolygon, bow, s.get()), SG_SELF_INTERSECTING);
     EXPECT_EQ(s->numpts, 0);
     EXPECT_EQ(s->entity, SG_ENTITY_NIL);
+
+    // The parts as given cross (the flat ring (5,2),(4,2),(1,2) runs back over itself); the
+    // rebuild makes that ring a part of its own, which the second verification refuses with
+    // -2032. The crossing is what is answered.
+    const Input flat({{{2, 3}, {4, 4}, {6, 2}, {2, 3}},
+                      {{5, 2}, {1, 3}, {4, 4}, {5, 2}, {4, 2}, {1, 2}, {5, 2}}});
+    EXPECT_EQ(generate(SgShapeGeneratePolygon, flat, s.get()), SG_SELF_INTERSECTING);
+    EXPECT_EQ(s->numpts, 0);
+    ASSERT_EQ(generate(SgSubShapeGeneratePolygon, flat, s.get()), 0);
+    EXPECT_EQ(SgsShapeVerify(s.get()), SG_SHELL_ZERO_AREA);
 
     // A shell and a hole on the same points leave nothing: the second verification's integrity
     // error is answered as -2004.
