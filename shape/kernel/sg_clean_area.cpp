@@ -1,0 +1,194 @@
+/* Area cleaning, set-up and self comparison: the input is oriented and staged, compared with
+ * itself by the chain sweep, and every crossing, vertex on a segment and repeated segment is
+ * recorded as a split or a point flag. The graph steps (sg_clean_graph.cpp) then cut the rings
+ * into edges and rebuild them; containment and output follow (sg_clean_output.cpp). */
+#include "shape/kernel/sg_clean.h"
+
+#include <algorithm>
+#include <new>
+
+#include "shape/kernel/sg_clean_work.h"
+#include "shape/kernel/sg_ring_parse.h"
+#include "shape/kernel/sg_segment.h"
+
+namespace sgclean {
+
+size_t split_capacity(int64_t n)
+{
+    constexpr int64_t kSmall = 4000, kLarge = 50000;
+    if (n > kLarge) return kLarge; /* 2n^2 would be far above the cap anyway */
+    const int64_t sq = 2 * n * n;
+    if (sq <= kSmall) return static_cast<size_t>(sq);
+    return static_cast<size_t>(std::min(std::max(8 * n, sq), kLarge));
+}
+
+namespace {
+
+bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+void mark_involved(Work& w, const SgStagedShell* shell)
+{
+    InputRing& r = w.input_rings[static_cast<size_t>(shell - w.staged.shells_first)];
+    if (!r.involved) r.first_involved = 1;
+    r.involved = 1;
+}
+
+void mark(Work& w, const SgSimpleIntPoint* p, uint8_t bit) { w.flags[static_cast<size_t>(p - w.in->points)] |= bit; }
+
+bool add_split(Work& w, const SgSimpleIntPoint* segment, const SgSimpleIntPoint& at)
+{
+    if (w.splits.size() >= w.split_capacity) return false;
+    w.splits.push_back(Split{segment, at.x, at.y});
+    return true;
+}
+
+/* Records a split of segment at point p and makes p a node: 1, or -2008 when full. */
+int add_perpendicular(Work& w, const SgSimpleIntPoint* p, const SgSimpleIntPoint* segment)
+{
+    if (!add_split(w, segment, *p)) return SG_SHAPE_INTEGRITY_ERROR;
+    mark(w, p, kNode);
+    return 1;
+}
+
+/* Skipped pairs: the same segment, neighbours in the array, and a ring's first and last
+ * segment (they share the closing vertex). */
+bool skipped(const SgShellCompareContext* c)
+{
+    const SgSimpleIntPoint *s1 = c->segment1, *s2 = c->segment2;
+    if (s1 == s2 || s2 == s1 + 1 || s1 == s2 + 1) return true;
+    if (c->shell1 != c->shell2) return false;
+    const SgSimpleIntPoint* first = c->shell1->first_point;
+    const SgSimpleIntPoint* last = c->shell1->last_point - 1;
+    return (s1 == first && s2 == last) || (s1 == last && s2 == first);
+}
+
+/* Vertex-on-segment tests for the ends that matched nothing: 0, 1 when a split was made,
+ * or -2008. */
+int ends_on_segments(Work& w, const SgSimpleIntPoint* s1, const SgSimpleIntPoint* s2, int m)
+{
+    struct Test {
+        bool run;
+        const SgSimpleIntPoint* point;
+        const SgSimpleIntPoint* segment;
+    };
+    const Test tests[4] = {{!(m & 3), &s1[0], s2}, {!(m & 12), &s1[1], s2},
+                           {!(m & 5), &s2[0], s1}, {!(m & 10), &s2[1], s1}};
+    int found = 0;
+    for (const Test& t : tests) {
+        if (!t.run || !SgsPointOnLine(t.segment, t.point)) continue;
+        const int r = add_perpendicular(w, t.point, t.segment);
+        if (r < 0) return r;
+        found = 1;
+    }
+    return found;
+}
+
+/* The self-comparison callback for segments S1 = A1->B1 and S2 = A2->B2. */
+int self_line_test(SgShellCompareContext* c)
+{
+    if (skipped(c)) return 0;
+    Work& w = *static_cast<Work*>(c->data);
+    const SgSimpleIntPoint *s1 = c->segment1, *s2 = c->segment2;
+    int m = same(s1[0], s2[0]) ? 1 : same(s1[0], s2[1]) ? 2 : 0;
+    m |= same(s1[1], s2[0]) ? 4 : same(s1[1], s2[1]) ? 8 : 0;
+    if (m) {
+        mark_involved(w, c->shell1);
+        mark_involved(w, c->shell2);
+    }
+    switch (m) {
+    case 1: mark(w, &s1[0], kNode), mark(w, &s2[0], kNode); break;
+    case 2: mark(w, &s1[0], kNode), mark(w, &s2[1], kNode); break;
+    case 4: mark(w, &s1[1], kNode), mark(w, &s2[0], kNode); break;
+    case 8: mark(w, &s1[1], kNode), mark(w, &s2[1], kNode); break;
+    case 6: mark(w, &s1[0], kRepeatOpposite), mark(w, &s2[0], kRepeatOpposite); return 0;
+    case 9: mark(w, &s1[0], kRepeatSame), mark(w, &s2[0], kRepeatSame); return 0;
+    default: break;
+    }
+    const int on = ends_on_segments(w, s1, s2, m);
+    if (on < 0) return on;
+    bool recorded = on > 0;
+    if (m == 0 && !recorded) {
+        SgSimpleIntPoint x;
+        if (SgsLinSect(s1, s2, &x) != SG_SECT_POINT) return 0;
+        if (w.splits.size() + 2 > w.split_capacity) return SG_SHAPE_INTEGRITY_ERROR;
+        add_split(w, s1, x);
+        add_split(w, s2, x);
+        recorded = true;
+    }
+    if (recorded) {
+        mark_involved(w, c->shell1);
+        mark_involved(w, c->shell2);
+    }
+    return 0;
+}
+
+/* Orientation, staging and the self comparison. */
+SgStatus set_up(Work& w)
+{
+    if (SgsVerrot(w.in) == SG_OUT_OF_MEMORY) return SG_OUT_OF_MEMORY;
+    w.staged.shape = w.in;
+    if (SgStatus st = SgsStageShape(&w.staged, nullptr)) return st;
+    w.flags.assign(static_cast<size_t>(w.in->numpts), 0);
+    w.split_capacity = split_capacity(w.in->numpts);
+    w.splits.reserve(w.split_capacity);
+    w.input_rings.assign(static_cast<size_t>(w.staged.shell_count), InputRing{0, 1, 0, 0});
+    return SgsCompareShapes(&w.staged, &w.staged, self_line_test, 0, &w);
+}
+
+bool anything_involved(const Work& w)
+{
+    return std::any_of(w.input_rings.begin(), w.input_rings.end(),
+                       [](const InputRing& r) { return r.involved != 0; });
+}
+
+/* The rings of the staging as result rings, unchanged. */
+void copy_input_rings(Work& w)
+{
+    for (const SgStagedShell* s = w.staged.shells_first; s < w.staged.shells_end; ++s)
+        w.rings.push_back(Ring{s->first_point, s->last_point, s->area, s->envelope, 0, 0, 1, 0, 0});
+}
+
+/* Edges, merging, nodes, removal and tracing of the involved rings. */
+SgStatus rebuild(Work& w)
+{
+    if (SgStatus st = build_edges(w)) return st;
+    if (SgStatus st = merge_links(w)) return st;
+    if (SgStatus st = process_nodes(w, true)) return st;
+    std::sort(w.links.begin(), w.links.end(), ByFrom{});
+    bool trace = true;
+    if (SgStatus st = remove_links(w, trace)) return st;
+    if (!trace) return w.rings.empty() ? SG_NO_RESULT : SG_SUCCESS;
+    return trace_rings(w);
+}
+
+SgStatus clean(SgShape* in, SgShape* out)
+{
+    Work w;
+    w.in = in;
+    if (SgStatus st = set_up(w)) return st;
+    if (!anything_involved(w)) copy_input_rings(w);
+    else if (SgStatus st = rebuild(w)) return st;
+    /* Nothing left to write is no result: the caller's output stays as it was. */
+    if (w.rings.empty()) return SG_NO_RESULT;
+    if (SgStatus st = shell_inside_tests(w)) return st;
+    return write_output(w, out);
+}
+
+} // namespace
+
+} // namespace sgclean
+
+extern "C" {
+
+SgStatus SgsCleanArea(SgShape* in, SgShape* out)
+{
+    if (!in || !out || !in->points || !out->points) return SG_INVALID_POINTER;
+    if (!(in->entity & SG_ENTITY_AREA)) return SG_INVALID_ENTITY_TYPE;
+    try {
+        return sgclean::clean(in, out);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,194 @@
+/* Last steps of area cleaning: the result rings are sorted by absolute area and staged for
+ * point tests, each finds the smallest larger ring that holds a point inside it, and the
+ * shells are written largest first, each followed by the holes it contains. Negative rings
+ * that lie in no shell are dropped. */
+#include <algorithm>
+#include <memory>
+
+#include "shape/kernel/sg_clean_work.h"
+#include "shape/kernel/sg_label.h"
+#include "shape/kernel/sg_measures.h"
+#include "shape/model/sg_shape.h"
+
+namespace sgclean {
+
+namespace {
+
+struct BlockFree {
+    void operator()(void* p) const { SgsFree(p); }
+};
+struct ShapeFree {
+    void operator()(SgShape* s) const { SgShapeFree(s); }
+};
+using ShapePtr = std::unique_ptr<SgShape, ShapeFree>;
+
+const SgIntEnvelope kEmpty = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN,
+                              SG_EMPTY_INT_ENVELOPE_MAX, SG_EMPTY_INT_ENVELOPE_MAX};
+
+bool holds(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
+{
+    return outer.minx <= inner.minx && outer.miny <= inner.miny && inner.maxx <= outer.maxx &&
+           inner.maxy <= outer.maxy;
+}
+
+void widen(SgIntEnvelope& e, const SgIntEnvelope& by)
+{
+    e.minx = std::min(e.minx, by.minx), e.miny = std::min(e.miny, by.miny);
+    e.maxx = std::max(e.maxx, by.maxx), e.maxy = std::max(e.maxy, by.maxy);
+}
+
+SgSimpleIntPoint midpoint(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+{
+    return {a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
+}
+
+/* The rings as staged shells (chains and boxes in one block) for point tests. */
+struct StagedRings {
+    SgShape points_owner = {}; /* no z: the chains are split in the plane */
+    SgStagedShape staged = {};
+    Vec<SgStagedShell> shells;
+    std::unique_ptr<void, BlockFree> block;
+
+    SgStatus stage(Vec<Ring>& rings)
+    {
+        shells.assign(rings.size(), SgStagedShell{});
+        size_t chains = 0;
+        for (size_t i = 0; i < rings.size(); ++i) {
+            SgStagedShell& s = shells[i];
+            s.first_point = const_cast<SgSimpleIntPoint*>(rings[i].first);
+            s.last_point = const_cast<SgSimpleIntPoint*>(rings[i].last);
+            s.area = rings[i].area;
+            s.shell_index = static_cast<int32_t>(i);
+            chains += static_cast<size_t>(SgsCalcShellPaths(s.first_point, nullptr,
+                                                            static_cast<int32_t>(s.last_point - s.first_point + 1)));
+        }
+        const size_t boxes = rings.size() + chains / SG_PATH_BOX_CHAINS + 1;
+        block.reset(SgsMalloc(chains * sizeof(SgStagedPath) + boxes * sizeof(SgPathBox) + 64));
+        if (!block) return SG_OUT_OF_MEMORY;
+        staged.shape = &points_owner;
+        staged.shells_first = shells.data();
+        staged.shells_end = shells.data() + shells.size();
+        staged.shell_count = static_cast<int32_t>(shells.size());
+        staged.chains_first = static_cast<SgStagedPath*>(block.get());
+        if (SgStatus st = SgsParsePaths(&staged, nullptr)) return st;
+        for (size_t i = 0; i < rings.size(); ++i) rings[i].envelope = shells[i].envelope;
+        return SG_SUCCESS;
+    }
+};
+
+/* A temporary area of one ring, reversed when asked, with the input's coordinate reference. */
+ShapePtr ring_shape(const Work& w, const Ring& r, bool reversed)
+{
+    SgShape* raw = nullptr;
+    if (SgShapeCreate(w.in->coordref, &raw) != SG_SUCCESS) return nullptr;
+    ShapePtr s(raw);
+    const int32_t n = static_cast<int32_t>(r.last - r.first + 1);
+    if (SgsShapeAllocate(raw, n, 0, 0) != SG_SUCCESS) return nullptr;
+    std::copy(r.first, r.last + 1, raw->points);
+    if (reversed) std::reverse(raw->points, raw->points + n);
+    raw->numpts = n;
+    raw->entity = SG_ENTITY_AREA;
+    raw->envelope = r.envelope;
+    return s;
+}
+
+/* A point inside the ring: a segment midpoint, the envelope centre, the centre of gravity
+ * or the label point, the first that lies inside; else the first segment's midpoint. */
+SgSimpleIntPoint test_point(const Work& w, const Ring& r, const SgStagedShell& shell)
+{
+    for (const SgSimpleIntPoint* p = r.first; p < r.last; ++p) {
+        const SgSimpleIntPoint m = midpoint(p[0], p[1]);
+        if (SgsPointInShell(&m, &shell)) return m;
+    }
+    const SgIntEnvelope& e = r.envelope;
+    const SgSimpleIntPoint centre = {e.minx + (e.maxx - e.minx) / 2, e.miny + (e.maxy - e.miny) / 2};
+    if (SgsPointInShell(&centre, &shell)) return centre;
+    SgSimpleIntPoint p;
+    if (ShapePtr s = ring_shape(w, r, r.area < 0)) {
+        if (SgsCalcOuterCenterOfGravity(s.get(), &p) == SG_SUCCESS && SgsPointInShell(&p, &shell)) return p;
+    }
+    if (ShapePtr s = ring_shape(w, r, false)) {
+        if (SgsCalcAreaLabelPoint(s.get(), &p) == SG_SUCCESS && SgsPointInShell(&p, &shell)) return p;
+    }
+    return midpoint(r.first[0], r.first[1]);
+}
+
+/* Write order: each shell (largest first) followed by its holes; ring indices, -1 for a part
+ * separator. */
+Vec<int64_t> write_order(const Vec<Ring>& rings)
+{
+    Vec<int64_t> order;
+    for (size_t i = rings.size(); i-- > 0;) {
+        if (!(rings[i].area > 0)) continue;
+        if (!order.empty()) order.push_back(-1);
+        order.push_back(static_cast<int64_t>(i));
+        for (size_t h = 0; h < i; ++h)
+            if (rings[h].container == static_cast<int32_t>(i) && rings[h].area < 0)
+                order.push_back(static_cast<int64_t>(h));
+    }
+    return order;
+}
+
+} // namespace
+
+SgStatus shell_inside_tests(Work& w)
+{
+    Vec<Ring>& rings = w.rings;
+    std::stable_sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) {
+        const double aa = a.area < 0 ? -a.area : a.area, ab = b.area < 0 ? -b.area : b.area;
+        if (aa != ab) return aa < ab;
+        return a.area > 0 && !(b.area > 0);
+    });
+    StagedRings staged;
+    if (SgStatus st = staged.stage(rings)) return st;
+    for (size_t i = 0; i < rings.size(); ++i) {
+        rings[i].container = 0;
+        const SgSimpleIntPoint p = test_point(w, rings[i], staged.shells[i]);
+        for (size_t j = i + 1; j < rings.size(); ++j) {
+            if (!holds(rings[j].envelope, rings[i].envelope)) continue;
+            if (SgsPointInShell(&p, &staged.shells[j])) {
+                rings[i].container = static_cast<int32_t>(j);
+                break;
+            }
+        }
+    }
+    return SG_SUCCESS;
+}
+
+SgStatus write_output(Work& w, SgShape* out)
+{
+    const Vec<Ring>& rings = w.rings;
+    const Vec<int64_t> order = write_order(rings);
+    if (order.empty()) return SG_NO_RESULT; /* no shell survived; the output stays as it was */
+    int64_t needed = 0;
+    for (int64_t k : order) needed += k < 0 ? 1 : rings[static_cast<size_t>(k)].last - rings[static_cast<size_t>(k)].first + 1;
+    if (needed > INT32_MAX) return SG_TOO_MANY_POINTS;
+    /* Crossings add vertices: the room the caller gave may not hold the result. */
+    if (needed > out->capacity &&
+        SgsShapeAllocate(out, static_cast<int32_t>(needed), out->zvalues ? 1 : 0, out->mvalues ? 1 : 0))
+        return SG_OUT_OF_MEMORY;
+    out->numpts = 0;
+    out->area = 0;
+    out->envelope = kEmpty;
+    out->entity = SG_ENTITY_NIL;
+    for (int64_t k : order) {
+        if (k < 0) {
+            out->points[out->numpts++] = SgSimpleIntPoint{-1, 0};
+            out->entity = SG_ENTITY_AREA | SG_ENTITY_MULTIPART;
+            continue;
+        }
+        const Ring& r = rings[static_cast<size_t>(k)];
+        if (r.area > 0) {
+            if (out->entity == SG_ENTITY_NIL) out->entity = SG_ENTITY_AREA;
+            widen(out->envelope, r.envelope);
+        }
+        std::copy(r.first, r.last + 1, out->points + out->numpts);
+        out->numpts += static_cast<int32_t>(r.last - r.first + 1);
+        out->area += r.area;
+    }
+    if (out->zvalues) std::fill(out->zvalues, out->zvalues + out->numpts, 0);
+    if (out->mvalues) std::fill(out->mvalues, out->mvalues + out->numpts, -1);
+    return SG_SUCCESS;
+}
+
+} // namespace sgclean

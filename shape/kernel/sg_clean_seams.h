@@ -1,0 +1,14 @@
+/* The overlay service the cleaning operations call back: the union of a simple line with
+ * itself, which cuts it at its crossings. The overlay lives in a later layer; until it is
+ * wired in, self_union answers SG_NOT_IMPLEMENTED and the line paths report that status. */
+#pragma once
+
+#include "shape/model/sg_status.h"
+#include "shape/model/sg_types.h"
+
+namespace sgclean {
+
+/* Union of a and b (the same line twice) into result: 0 or a status. */
+SgStatus self_union(SgShape* a, SgShape* b, SgShape* result);
+
+} // namespace sgclean

@@ -1,0 +1,145 @@
+/* Kernel-internal workspace of area cleaning: the splits found by the self comparison, the
+ * directed edges (links) of the planar graph built from the cut rings, and the ring records
+ * of the result. The steps live in sg_clean_area.cpp (set-up, self comparison),
+ * sg_clean_graph.cpp (edges, merging, nodes, removal, tracing) and sg_clean_output.cpp
+ * (containment and writing). Every block goes through the library's allocation hooks. */
+#pragma once
+
+#include <stdint.h>
+
+#include <new>
+#include <vector>
+
+#include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_status.h"
+
+namespace sgclean {
+
+/* std::vector storage through SgsCalloc / SgsFree; a failed allocation throws bad_alloc,
+ * which the exported entry turns into SG_OUT_OF_MEMORY. */
+template <typename T> struct HookAllocator {
+    using value_type = T;
+    HookAllocator() = default;
+    template <typename U> HookAllocator(const HookAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        void* p = SgsCalloc(n, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { SgsFree(p); }
+    template <typename U> bool operator==(const HookAllocator<U>&) const { return true; }
+};
+template <typename T> using Vec = std::vector<T, HookAllocator<T>>;
+
+/* Point flags of the input. */
+constexpr uint8_t kNode = 1;         /* touches another segment or lies on one */
+constexpr uint8_t kRepeatSame = 2;   /* its segment is repeated in the same direction */
+constexpr uint8_t kRepeatOpposite = 4; /* its segment is repeated in the opposite direction */
+
+/* Link states. */
+constexpr uint8_t kUsed = 1;
+constexpr uint8_t kRemoved = 2;
+constexpr uint8_t kInvolved = 4;
+constexpr uint8_t kFirstInvolved = 8;
+
+struct Split {
+    const SgSimpleIntPoint* segment; /* start point of the segment to be cut */
+    int64_t x, y;
+};
+
+/* A directed edge. Its points run from from to to: along the input array in step dir (+1 or
+ * -1), or, for dir 0, just the two end points. third is the point next to the smaller end
+ * (by value) along the edge, so two edges between the same nodes differ in it. */
+struct Link {
+    const SgSimpleIntPoint* from;
+    const SgSimpleIntPoint* to;
+    const SgSimpleIntPoint* third;
+    int32_t link; /* the edge that follows in a traced ring (see process_nodes) */
+    int8_t dir;
+    uint8_t cls; /* 0 not a boundary; 1, 2, 3 layer bits */
+    uint8_t left, right;
+    uint8_t state;
+};
+
+/* A ring of the result, or of the input copied unchanged. */
+struct Ring {
+    const SgSimpleIntPoint* first;
+    const SgSimpleIntPoint* last; /* closing point */
+    double area;
+    SgIntEnvelope envelope;
+    int32_t container; /* position of the smallest ring holding it in the sorted list, or 0 */
+    uint8_t involved, layer, removed, first_involved;
+};
+
+/* Per input ring: takes part in a crossing or touch. */
+struct InputRing {
+    uint8_t involved, layer, removed, first_involved;
+};
+
+struct Work {
+    SgShape* in = nullptr;
+    SgStagedShape staged = {};
+    Vec<uint8_t> flags;          /* one per input point */
+    Vec<Split> splits;
+    size_t split_capacity = 0;
+    Vec<InputRing> input_rings;  /* one per staged shell */
+    Vec<int32_t> split_first;    /* per input point: first split of its segment, or -1 */
+    Vec<SgSimpleIntPoint> split_points; /* the split points, one per distinct split */
+    Vec<Link> links;
+    Vec<Ring> rings;
+    Vec<SgSimpleIntPoint> traced; /* points of traced rings; reserved once, never moved */
+
+    ~Work() { SgsFree(staged.block); }
+};
+
+/* Split capacity for an input of n points: 2n^2 up to 4000, else max(8n, 2n^2) up to 50000. */
+size_t split_capacity(int64_t n);
+
+/* Graph steps (sg_clean_graph.cpp); each answers 0 or a status. */
+SgStatus build_edges(Work& w);
+SgStatus merge_links(Work& w);
+/* Groups links by their to point (links sorted by to), links each arriving edge to the next
+ * in descending angle order and, when set_class, classifies them: -666, -777. */
+SgStatus process_nodes(Work& w, bool set_class);
+/* Removes interior edges; trace answers whether tracing is to follow. */
+SgStatus remove_links(Work& w, bool& trace);
+SgStatus trace_rings(Work& w);
+
+/* Containment and output (sg_clean_output.cpp). */
+SgStatus shell_inside_tests(Work& w);
+SgStatus write_output(Work& w, SgShape* out);
+
+/* Comparators by value, inline: they run inside every sort of the links. */
+inline int compare_points(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
+{
+    if (a->x != b->x) return a->x < b->x ? -1 : 1;
+    if (a->y != b->y) return a->y < b->y ? -1 : 1;
+    return 0;
+}
+
+inline int compare_keys(const SgSimpleIntPoint* a1, const SgSimpleIntPoint* a2, const SgSimpleIntPoint* a3,
+                        const SgSimpleIntPoint* b1, const SgSimpleIntPoint* b2, const SgSimpleIntPoint* b3)
+{
+    if (int c = compare_points(a1, b1)) return c;
+    if (int c = compare_points(a2, b2)) return c;
+    return compare_points(a3, b3);
+}
+
+/* Order by from, to, third. */
+struct ByFrom {
+    bool operator()(const Link& a, const Link& b) const
+    {
+        return compare_keys(a.from, a.to, a.third, b.from, b.to, b.third) < 0;
+    }
+};
+/* Order by to, from, third. */
+struct ByTo {
+    bool operator()(const Link& a, const Link& b) const
+    {
+        return compare_keys(a.to, a.from, a.third, b.to, b.from, b.third) < 0;
+    }
+};
+
+} // namespace sgclean

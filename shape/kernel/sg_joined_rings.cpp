@@ -1,0 +1,454 @@
+/* Joined rings: a self comparison of the staged area collects the vertices a ring passes
+ * through more than once (duplicates); each ring with duplicates is cut at them into pieces,
+ * the pieces are linked end to start into loops, and the loops are written out as separate
+ * rings, the outer one first. The shape is replaced only when every piece found its place in a
+ * closed ring. All blocks go through the shape library's allocator. */
+#include "shape/kernel/sg_joined_rings.h"
+
+#include <stdlib.h>
+
+#include <functional>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "shape/kernel/sg_rings.h"
+#include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_shape.h"
+
+namespace {
+
+/* An occurrence of a vertex that its ring (or, with the flag, another ring) passes again. */
+struct Duplicate {
+    SgSimpleIntPoint* point;
+    SgStagedShell* shell;
+    int32_t count; /* occurrences of the vertex in the shell, set after sorting */
+};
+
+/* A stretch of a ring between two duplicates; linked by next into a loop. */
+struct Piece {
+    int32_t used;
+    SgSimpleIntPoint* start;
+    SgSimpleIntPoint* end;
+    int32_t count; /* occurrences of the start vertex */
+    int32_t next;  /* index in the piece list, -1 none */
+    bool written;
+};
+
+/* A block from the shape library's allocator, released on scope exit unless released. */
+template <typename T> struct Block {
+    T* data = nullptr;
+    Block() = default;
+    /* count 0 leaves the block null. */
+    explicit Block(size_t count) : data(count ? static_cast<T*>(SgsCalloc(count, sizeof(T))) : nullptr) {}
+    ~Block() { SgsFree(data); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    T* release()
+    {
+        T* d = data;
+        data = nullptr;
+        return d;
+    }
+};
+
+struct Staging {
+    SgStagedShape staged = {};
+    explicit Staging(SgShape* shape) { staged.shape = shape; }
+    ~Staging() { SgsFree(staged.block); }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+};
+
+/* The callback's data: the list with a bitmap of the point positions already in it. */
+struct DuplicateList {
+    SgShape* shape;
+    bool rings;         /* the shape's inclusions-are-rings flag */
+    bool stop_at_first; /* only whether one exists is wanted */
+    Duplicate* items = nullptr;
+    size_t count = 0, capacity = 0;
+    Block<uint8_t> seen;
+
+    DuplicateList(SgShape* s, bool stop) : shape(s), rings(sgk::inclusions_are_rings(s)), stop_at_first(stop),
+        seen(static_cast<size_t>(s->numpts))
+    {
+    }
+    ~DuplicateList() { SgsFree(items); }
+    DuplicateList(const DuplicateList&) = delete;
+    DuplicateList& operator=(const DuplicateList&) = delete;
+
+    int add(SgSimpleIntPoint* point, SgStagedShell* shell)
+    {
+        const size_t at = static_cast<size_t>(point - shape->points);
+        if (seen.data[at]) return 0;
+        if (count == capacity) {
+            const size_t grown = capacity ? capacity * 2 : 16;
+            void* p = SgsRealloc(items, grown * sizeof(Duplicate), capacity * sizeof(Duplicate));
+            if (!p) return SG_OUT_OF_MEMORY;
+            items = static_cast<Duplicate*>(p);
+            capacity = grown;
+        }
+        items[count++] = Duplicate{point, shell, 0};
+        seen.data[at] = 1;
+        return 0;
+    }
+};
+
+/* Answer of the callback that ends the sweep at the first duplicate. */
+constexpr int kFound = 1;
+
+bool same_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+/* Segment pair callback of the self comparison: records the end point B1 of the first segment
+ * when the second segment starts or ends there. Adjacent segments of one ring (the first and
+ * last ones included) always meet and are skipped. */
+int S_find_duplicates(SgShellCompareContext* context)
+{
+    auto* list = static_cast<DuplicateList*>(context->data);
+    SgSimpleIntPoint* s1 = context->segment1;
+    SgSimpleIntPoint* s2 = context->segment2;
+    if (s1 == s2) return 0;
+    const bool same_shell = context->shell1 == context->shell2;
+    if (same_shell) {
+        if (s1 + 1 == s2 || s2 + 1 == s1) return 0;
+        const SgStagedShell* shell = context->shell1;
+        const SgSimpleIntPoint* last = shell->last_point - 1;
+        if ((s1 == shell->first_point && s2 == last) || (s2 == shell->first_point && s1 == last)) return 0;
+    }
+    /* Without the flag a joined run returns to its own vertex; with it, rings share one. */
+    if (list->rings == same_shell) return 0;
+    SgSimpleIntPoint* b1 = s1 + 1;
+    if (!same_xy(*b1, s2[0]) && !same_xy(*b1, s2[1])) return 0;
+    if (const int st = list->add(b1, context->shell1)) return st;
+    return list->stop_at_first ? kFound : 0;
+}
+
+template <typename T> int order(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+/* Shell, then x, then y, then position: equal vertices of one shell become neighbours. */
+int S_compare_duplicates1(const void* a, const void* b)
+{
+    const Duplicate& l = *static_cast<const Duplicate*>(a);
+    const Duplicate& r = *static_cast<const Duplicate*>(b);
+    int c = order(l.shell, r.shell);
+    if (!c) c = order(l.point->x, r.point->x);
+    if (!c) c = order(l.point->y, r.point->y);
+    return c ? c : order(l.point, r.point);
+}
+
+/* Shell, then position: ring order. */
+int S_compare_duplicates2(const void* a, const void* b)
+{
+    const Duplicate& l = *static_cast<const Duplicate*>(a);
+    const Duplicate& r = *static_cast<const Duplicate*>(b);
+    const int c = order(l.shell, r.shell);
+    return c ? c : order(l.point, r.point);
+}
+
+/* Gives each duplicate the number of occurrences of its vertex in its shell; answers the
+ * number of extra points the separate rings need (records minus distinct vertices). */
+size_t count_occurrences(Duplicate* d, size_t n)
+{
+    size_t runs = 0;
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && d[j].shell == d[i].shell && same_xy(*d[j].point, *d[i].point)) ++j;
+        for (size_t k = i; k < j; ++k) d[k].count = static_cast<int32_t>(j - i);
+        ++runs;
+        i = j;
+    }
+    return n - runs;
+}
+
+/* The new point, z and m arrays and the write position. */
+struct Output {
+    const SgShape* shape;
+    Block<SgSimpleIntPoint> points;
+    Block<int64_t> z, m;
+    int32_t count = 0;
+    int32_t capacity;
+
+    Output(const SgShape* s, int32_t cap)
+        : shape(s), points(static_cast<size_t>(cap)), z(s->zvalues ? static_cast<size_t>(cap) : 0),
+          m(s->mvalues ? static_cast<size_t>(cap) : 0), capacity(cap)
+    {
+    }
+    bool ok() const { return points.data && (!shape->zvalues || z.data) && (!shape->mvalues || m.data); }
+
+    bool put(SgSimpleIntPoint p, int64_t zv, int64_t mv)
+    {
+        if (count >= capacity) return false;
+        points.data[count] = p;
+        if (z.data) z.data[count] = zv;
+        if (m.data) m.data[count] = mv;
+        ++count;
+        return true;
+    }
+    /* Points first .. last of the shape (inclusive, last >= first). */
+    bool copy(const SgSimpleIntPoint* first, const SgSimpleIntPoint* last)
+    {
+        for (const SgSimpleIntPoint* p = first; p <= last; ++p) {
+            const ptrdiff_t i = p - shape->points;
+            if (!put(*p, shape->zvalues ? shape->zvalues[i] : 0, shape->mvalues ? shape->mvalues[i] : -1))
+                return false;
+        }
+        return true;
+    }
+    bool separator() { return put(SgSimpleIntPoint{-1, 0}, 0, -1); }
+};
+
+/* The pieces of one shell with duplicates, in the piece list from index base. */
+class ShellPieces {
+public:
+    ShellPieces(Piece* pieces, const SgStagedShell* shell) : p_(pieces), shell_(shell) {}
+
+    /* Cuts the shell at its duplicates d[0 .. n-1] (ring order) and links the pieces. */
+    void cut(const Duplicate* d, size_t n)
+    {
+        if (d[0].point != shell_->first_point) add(shell_->first_point, d[0].point, 1);
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const int32_t j = add(d[i].point, d[i + 1].point, d[i].count);
+            if (!closed(j)) link(j, d[i].count, false);
+        }
+        if (d[n - 1].point != shell_->last_point) {
+            const int32_t j = add(d[n - 1].point, shell_->last_point, d[n - 1].count);
+            if (!closed(j)) link(j, 0, true);
+        }
+        open_ends_.clear();
+    }
+
+    /* The piece whose loop is the outer ring, or -1. */
+    int32_t outer() const
+    {
+        int32_t candidate = closed(0) ? -1 : 0;
+        for (int32_t j = 1; j < n_; ++j)
+            if (same_xy(*p_[j].start, *shell_->first_point)) candidate = j;
+        if (candidate < 0 || !(shell_->area > 0)) return candidate;
+        /* A loop smaller than the shell is a hole that happens to start there; the loop that
+         * spans the shell's envelope is the outer ring. */
+        if (same_envelope(loop_envelope(candidate))) return candidate;
+        for (int32_t j = 0; j < n_; ++j) {
+            if (p_[j].used) continue;
+            if (same_envelope(loop_envelope(j))) return j;
+        }
+        return candidate;
+    }
+
+    /* Writes the outer loop, then every loop starting at a piece that still has a next.
+     * False when a loop does not close, a piece would be written twice or a piece is left. */
+    bool write(int32_t outer, Output& out)
+    {
+        if (!write_loop(outer, out)) return false;
+        for (int32_t j = 0; j < n_; ++j)
+            if (p_[j].next >= 0 && !p_[j].written && !write_loop(j, out)) return false;
+        for (int32_t j = 0; j < n_; ++j)
+            if (!p_[j].written) return false;
+        return true;
+    }
+
+    int32_t size() const { return n_; }
+
+private:
+    /* A piece whose ends meet is a loop by itself; any other waits, by its end point, for
+     * a later piece to follow it. */
+    int32_t add(SgSimpleIntPoint* start, SgSimpleIntPoint* end, int32_t count)
+    {
+        p_[n_] = Piece{0, start, end, count, -1, false};
+        if (same_xy(*start, *end)) p_[n_].next = n_;
+        else open_ends_[*end].push_back(n_);
+        return n_++;
+    }
+    bool closed(int32_t j) const { return same_xy(*p_[j].start, *p_[j].end); }
+
+    /* The earliest earlier piece without next that ends where piece j starts (at least gap
+     * positions before it; for the last piece any but the one right before) takes j as next.
+     * The waiting pieces of each end point are kept in piece order, so when the earliest one
+     * is too close, every other one is too. */
+    void link(int32_t j, int32_t gap, bool last)
+    {
+        const auto found = open_ends_.find(*p_[j].start);
+        if (found == open_ends_.end()) return;
+        for (const int32_t c : found->second) {
+            if (c >= j) break;
+            if (p_[c].next >= 0) continue;
+            if (last ? c == j - 1 : j - c < gap) {
+                if (last) continue;
+                return;
+            }
+            p_[c].next = j;
+            return;
+        }
+    }
+
+    /* Envelope of the points of the loop from piece s; its pieces are marked used. */
+    SgIntEnvelope loop_envelope(int32_t s) const
+    {
+        SgIntEnvelope e = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        int32_t j = s;
+        for (int32_t steps = 0; steps < n_; ++steps) {
+            p_[j].used = 1;
+            for (const SgSimpleIntPoint* q = p_[j].start; q <= p_[j].end; ++q) {
+                if (q->x < e.minx) e.minx = q->x;
+                if (q->y < e.miny) e.miny = q->y;
+                if (q->x > e.maxx) e.maxx = q->x;
+                if (q->y > e.maxy) e.maxy = q->y;
+            }
+            j = p_[j].next;
+            if (j < 0 || j == s) break;
+        }
+        return e;
+    }
+    bool same_envelope(const SgIntEnvelope& e) const
+    {
+        const SgIntEnvelope& s = shell_->envelope;
+        return e.minx == s.minx && e.miny == s.miny && e.maxx == s.maxx && e.maxy == s.maxy;
+    }
+
+    /* Each piece up to but not including its end point; the loop's last piece (next none or
+     * at or before it) with its end point. */
+    bool write_loop(int32_t s, Output& out)
+    {
+        const int32_t first = out.count;
+        for (int32_t j = s;;) {
+            Piece& piece = p_[j];
+            if (piece.written) return false;
+            const bool last = piece.next < 0 || piece.next <= j;
+            if (!out.copy(piece.start, last ? piece.end : piece.end - 1)) return false;
+            piece.written = true;
+            const int32_t next = piece.next;
+            piece.next = -1;
+            if (last) break;
+            j = next;
+        }
+        return same_xy(out.points.data[first], out.points.data[out.count - 1]);
+    }
+
+    struct PointHash {
+        size_t operator()(const SgSimpleIntPoint& p) const
+        {
+            return std::hash<int64_t>()(p.x) * 31 + std::hash<int64_t>()(p.y);
+        }
+    };
+    struct PointEqual {
+        bool operator()(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) const { return same_xy(a, b); }
+    };
+
+    Piece* p_;
+    const SgStagedShell* shell_;
+    int32_t n_ = 0;
+    /* Pieces that are not loops by themselves, by end point, in piece order. */
+    std::unordered_map<SgSimpleIntPoint, std::vector<int32_t>, PointHash, PointEqual> open_ends_;
+};
+
+/* Writes the staged shells into out: shells without duplicates whole, the others as their
+ * loops; a separator before every shell of positive area but the first. */
+SgStatus write_rings(const SgStagedShape& staged, const Duplicate* d, size_t n, Piece* pieces, Output& out)
+{
+    size_t i = 0;
+    for (const SgStagedShell* shell = staged.shells_first; shell < staged.shells_end; ++shell) {
+        if (out.count > 0 && shell->area > 0 && !out.separator()) return SG_POLYGON_NOT_CLOSED;
+        size_t j = i;
+        while (j < n && d[j].shell == shell) ++j;
+        if (j == i) {
+            if (!out.copy(shell->first_point, shell->last_point)) return SG_POLYGON_NOT_CLOSED;
+            continue;
+        }
+        ShellPieces cut(pieces, shell);
+        cut.cut(d + i, j - i);
+        const int32_t outer = cut.outer();
+        if (outer < 0 || !cut.write(outer, out)) return SG_POLYGON_NOT_CLOSED;
+        pieces += cut.size();
+        i = j;
+    }
+    return SG_SUCCESS;
+}
+
+/* The duplicates of a staged area (list->count may be 0); 0, -2018. */
+SgStatus collect(Staging& s, DuplicateList& list)
+{
+    if (!list.seen.data && s.staged.shape->numpts > 0) return SG_OUT_OF_MEMORY;
+    const int r = SgsCompareShapes(&s.staged, &s.staged, S_find_duplicates, 0, &list);
+    return r == kFound ? SG_SUCCESS : r;
+}
+
+void take_arrays(SgShape* shape, Output& out)
+{
+    SgsFree(shape->points);
+    SgsFree(shape->zvalues);
+    SgsFree(shape->mvalues);
+    shape->points = out.points.release();
+    shape->zvalues = out.z.release();
+    shape->mvalues = out.m.release();
+    shape->numpts = out.count;
+    shape->capacity = out.count;
+    SgsShapeSortStoreFree(shape); /* its entries point into the old array */
+    shape->flags = static_cast<int16_t>(shape->flags | SG_FLAG_INCLUSIONS_ARE_RINGS);
+}
+
+bool is_area(const SgShape* shape) { return (shape->entity & 0xff) == SG_ENTITY_AREA; }
+
+} // namespace
+
+extern "C" {
+
+SgStatus SgShapeSetInclusionsAreRings(SgShape* shape, int rings)
+{
+    if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
+    if (!is_area(shape)) return SG_INVALID_ENTITY_TYPE;
+    if (rings) shape->flags = static_cast<int16_t>(shape->flags | SG_FLAG_INCLUSIONS_ARE_RINGS);
+    else shape->flags = static_cast<int16_t>(shape->flags & ~SG_FLAG_INCLUSIONS_ARE_RINGS);
+    return SG_SUCCESS;
+}
+
+int SgShapeInclusionsAreRings(const SgShape* shape)
+{
+    return SgsShapeIsActive(shape) && sgk::inclusions_are_rings(shape) ? 1 : 0;
+}
+
+int SgShapeHasJoinedRings(SgShape* shape)
+{
+    if (!SgsShapeIsActive(shape) || !is_area(shape)) return 0;
+    Staging s(shape);
+    const SgStatus st = SgsStageShape(&s.staged, nullptr);
+    if (st != SG_SUCCESS) {
+        return st == SG_SHAPE_INTEGRITY_ERROR || (st == SG_INVALID_SHAPE && sgk::inclusions_are_rings(shape)) ? 1 : 0;
+    }
+    DuplicateList list(shape, true);
+    return collect(s, list) == SG_SUCCESS && list.count > 0 ? 1 : 0;
+}
+
+SgStatus SgShapeInclusionsToRings(SgShape* shape)
+{
+    if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
+    if (SgShapeIsReadOnly(shape)) return SG_READ_ONLY_SHAPE;
+    if (!is_area(shape)) return SG_INVALID_ENTITY_TYPE;
+    if (sgk::inclusions_are_rings(shape)) return SG_SUCCESS;
+    Staging s(shape);
+    if (SgStatus st = SgsStageShape(&s.staged, nullptr)) return st;
+    DuplicateList list(shape, false);
+    if (SgStatus st = collect(s, list)) return st;
+    if (list.count == 0) return SG_SUCCESS;
+
+    qsort(list.items, list.count, sizeof(Duplicate), S_compare_duplicates1);
+    const size_t extra = count_occurrences(list.items, list.count);
+    qsort(list.items, list.count, sizeof(Duplicate), S_compare_duplicates2);
+    /* Each shell gives at most one piece per duplicate plus one, and each loop one more point
+     * than its pieces hold: these bounds hold whatever the run looks like. */
+    const size_t shells = static_cast<size_t>(s.staged.shell_count);
+    const size_t piece_room = list.count + 2 * shells;
+    const size_t point_room = static_cast<size_t>(shape->numpts) + extra + piece_room + shells;
+    if (point_room > INT32_MAX) return SG_OUT_OF_MEMORY;
+    Block<Piece> pieces(piece_room);
+    Output out(shape, static_cast<int32_t>(point_room));
+    if (!pieces.data || !out.ok()) return SG_OUT_OF_MEMORY;
+    try {
+        if (SgStatus st = write_rings(s.staged, list.items, list.count, pieces.data, out)) return st;
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+    take_arrays(shape, out);
+    return SG_SUCCESS;
+}
+
+} // extern "C"

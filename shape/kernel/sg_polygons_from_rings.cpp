@@ -1,0 +1,234 @@
+/* Polygon constructors from plane rings: the arguments are checked before the result is
+ * touched, the parts are converted to system units, and the area is either verified as given
+ * or rebuilt by separating every part's rings and ordering the whole heap of rings into shells
+ * and holes. The scratch area of the rebuild goes through the shape library's allocator. */
+#include "shape/kernel/sg_polygons_from_rings.h"
+
+#include <string.h>
+
+#include "shape/kernel/sg_ring_parse.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_units.h"
+
+namespace {
+
+struct Rings {
+    int32_t count;
+    int32_t parts;
+    const int32_t* offsets;
+    const SgSimplePoint* points;
+    const double* z;
+    const double* m;
+
+    int32_t begin(int32_t i) const { return parts == 1 ? 0 : offsets[i]; }
+    int32_t end(int32_t i) const { return parts == 1 || i + 1 == parts ? count : offsets[i + 1]; }
+};
+
+/* Offsets must lie in [0, count) and not decrease: a decreasing one would give a part of
+ * negative size. */
+SgStatus check(const Rings& r, const SgShape* shape)
+{
+    if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
+    if (r.count < 1 || r.parts < 1) return SG_INVALID_PARAM_VALUE;
+    if (!r.points || (r.parts > 1 && !r.offsets)) return SG_INVALID_POINTER;
+    if (SgShapeIsReadOnly(shape)) return SG_READ_ONLY_SHAPE;
+    if (r.parts > 1) {
+        for (int32_t i = 0; i < r.parts; ++i) {
+            const int32_t o = r.offsets[i];
+            if (o < 0 || o >= r.count || (i > 0 && o < r.offsets[i - 1])) return SG_INVALID_PART_OFFSET;
+        }
+    }
+    return SG_SUCCESS;
+}
+
+/* Empties the result, drops the z and m arrays no values are given for and reserves room. */
+SgStatus prepare(const Rings& r, SgShape* shape)
+{
+    SgsShapeMakeEmpty(shape);
+    if (!r.z) {
+        SgsFree(shape->zvalues);
+        shape->zvalues = nullptr;
+    }
+    if (!r.m) {
+        SgsFree(shape->mvalues);
+        shape->mvalues = nullptr;
+    }
+    const int64_t room = static_cast<int64_t>(r.parts) + static_cast<int64_t>(r.count / 3) * 5 + 5;
+    if (room > INT32_MAX) return SG_OUT_OF_MEMORY;
+    return SgsShapeAllocate(shape, static_cast<int32_t>(room), r.z ? 1 : 0, r.m ? 1 : 0);
+}
+
+/* Converts part i into the result's arrays from index at. */
+SgStatus convert(const Rings& r, int32_t i, SgShape* shape, int32_t at)
+{
+    const int32_t b = r.begin(i);
+    return SgsSimplePointsToSystem(shape->coordref, r.end(i) - b, r.points + b, r.z ? r.z + b : nullptr,
+                                   r.m ? r.m + b : nullptr, shape->points + at,
+                                   shape->zvalues ? shape->zvalues + at : nullptr,
+                                   shape->mvalues ? shape->mvalues + at : nullptr);
+}
+
+SgStatus failed(SgShape* shape, SgStatus st)
+{
+    SgsShapeMakeEmpty(shape);
+    return st;
+}
+
+SgStatus degenerate_as_invalid(SgStatus st)
+{
+    return st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR ? SG_INVALID_SHAPE : st;
+}
+
+/* The parts as given, separators between them. */
+SgStatus fill_as_given(const Rings& r, SgShape* shape)
+{
+    int32_t at = 0;
+    for (int32_t i = 0; i < r.parts; ++i) {
+        if (i > 0) {
+            shape->points[at] = SgSimpleIntPoint{-1, 0};
+            if (shape->zvalues) shape->zvalues[at] = 0;
+            if (shape->mvalues) shape->mvalues[at] = -1;
+            ++at;
+        }
+        if (SgStatus st = convert(r, i, shape, at)) return st;
+        at += r.end(i) - r.begin(i);
+    }
+    shape->numpts = at;
+    shape->entity = static_cast<int16_t>(r.parts > 1 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA);
+    return SG_SUCCESS;
+}
+
+/* The separated rings of all parts, back to back; grows when a part yields more points than
+ * the room first reserved. */
+class Scratch {
+public:
+    Scratch(int64_t room, bool z, bool m) : with_z_(z), with_m_(m) { grow(room); }
+    ~Scratch()
+    {
+        SgsFree(points_);
+        SgsFree(z_);
+        SgsFree(m_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    bool ok() const { return points_ && (!with_z_ || z_) && (!with_m_ || m_); }
+
+    /* Appends the shape's points with their z and m. */
+    bool append(const SgShape* shape)
+    {
+        const int64_t n = shape->numpts;
+        if (count_ + n > capacity_ && !grow(count_ + n)) return false;
+        memcpy(points_ + count_, shape->points, static_cast<size_t>(n) * sizeof(SgSimpleIntPoint));
+        if (with_z_) memcpy(z_ + count_, shape->zvalues, static_cast<size_t>(n) * sizeof(int64_t));
+        if (with_m_) memcpy(m_ + count_, shape->mvalues, static_cast<size_t>(n) * sizeof(int64_t));
+        count_ += n;
+        return true;
+    }
+
+    /* Copies the points back into the shape, grown to hold them. */
+    SgStatus copy_to(SgShape* shape) const
+    {
+        if (count_ > INT32_MAX) return SG_OUT_OF_MEMORY;
+        const auto n = static_cast<int32_t>(count_);
+        if (SgStatus st = SgsShapeAllocate(shape, n, with_z_ ? 1 : 0, with_m_ ? 1 : 0)) return st;
+        memcpy(shape->points, points_, static_cast<size_t>(n) * sizeof(SgSimpleIntPoint));
+        if (with_z_) memcpy(shape->zvalues, z_, static_cast<size_t>(n) * sizeof(int64_t));
+        if (with_m_) memcpy(shape->mvalues, m_, static_cast<size_t>(n) * sizeof(int64_t));
+        shape->numpts = n;
+        return SG_SUCCESS;
+    }
+
+private:
+    template <typename T> bool resize(T*& block, int64_t room)
+    {
+        void* p = SgsRealloc(block, static_cast<size_t>(room) * sizeof(T), static_cast<size_t>(capacity_) * sizeof(T));
+        if (!p) return false;
+        block = static_cast<T*>(p);
+        return true;
+    }
+    bool grow(int64_t room)
+    {
+        if (room > capacity_ && room < capacity_ * 2) room = capacity_ * 2;
+        if (!resize(points_, room) || (with_z_ && !resize(z_, room)) || (with_m_ && !resize(m_, room)))
+            return false;
+        capacity_ = room;
+        return true;
+    }
+
+    bool with_z_, with_m_;
+    SgSimpleIntPoint* points_ = nullptr;
+    int64_t* z_ = nullptr;
+    int64_t* m_ = nullptr;
+    int64_t count_ = 0, capacity_ = 0;
+};
+
+/* Converts part i alone into the result from index 0, normalises it and separates its rings. */
+SgStatus parse_part(const Rings& r, int32_t i, SgShape* shape)
+{
+    if (SgStatus st = convert(r, i, shape, 0)) return st;
+    shape->entity = SG_ENTITY_AREA;
+    shape->numpts = r.end(i) - r.begin(i);
+    if (SgStatus st = SgsNvelop(shape)) return st;
+    return SgsParsePolys(shape);
+}
+
+SgStatus gather_rings(const Rings& r, SgShape* shape)
+{
+    if (r.parts == 1) return parse_part(r, 0, shape);
+    Scratch scratch(static_cast<int64_t>(r.parts) + static_cast<int64_t>(r.count / 2) * 4 + 4, r.z != nullptr,
+                    r.m != nullptr);
+    if (!scratch.ok()) return SG_OUT_OF_MEMORY;
+    for (int32_t i = 0; i < r.parts; ++i) {
+        if (SgStatus st = parse_part(r, i, shape)) return st;
+        if (!scratch.append(shape)) return SG_OUT_OF_MEMORY;
+    }
+    if (SgStatus st = scratch.copy_to(shape)) return st;
+    shape->entity = SG_ENTITY_AREA | SG_ENTITY_MULTIPART;
+    return SG_SUCCESS;
+}
+
+} // namespace
+
+extern "C" {
+
+SgStatus SgSubShapeGeneratePolygon(int32_t count, int32_t parts, const int32_t* offsets,
+                                   const SgSimplePoint* points, const double* z, const double* m,
+                                   SgShape* shape)
+{
+    const Rings r{count, parts, offsets, points, z, m};
+    if (SgStatus st = check(r, shape)) return st;
+    if (SgStatus st = prepare(r, shape)) return failed(shape, st);
+    if (SgStatus st = gather_rings(r, shape)) return failed(shape, st);
+    if (SgStatus st = SgsOrderShells(shape)) return failed(shape, degenerate_as_invalid(st));
+    return SG_SUCCESS;
+}
+
+SgStatus SgShapeGeneratePolygon(int32_t count, int32_t parts, const int32_t* offsets,
+                                const SgSimplePoint* points, const double* z, const double* m,
+                                SgShape* shape)
+{
+    const Rings r{count, parts, offsets, points, z, m};
+    if (SgStatus st = check(r, shape)) return st;
+    if (SgStatus st = prepare(r, shape)) return failed(shape, st);
+    if (SgStatus st = fill_as_given(r, shape)) return failed(shape, st);
+    const SgStatus first = SgsShapeVerify(shape);
+    if (first == SG_SUCCESS) return SG_SUCCESS;
+    /* The parts as given fail: rebuild from the heap of rings. A crossing found in the parts
+     * as given is the answer when the rebuild fails for another reason. */
+    const SgStatus answer_for_crossing = first == SG_SELF_INTERSECTING ? SG_SELF_INTERSECTING : SG_SUCCESS;
+    SgsShapeMakeEmpty(shape);
+    SgStatus st = SgSubShapeGeneratePolygon(count, parts, offsets, points, z, m, shape);
+    if (st == SG_SUCCESS) {
+        st = SgsShapeVerify(shape);
+        if (st == SG_SUCCESS) return SG_SUCCESS;
+        SgsShapeMakeEmpty(shape);
+        if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) return SG_INVALID_SHAPE;
+    }
+    return answer_for_crossing != SG_SUCCESS ? answer_for_crossing : st;
+}
+
+} // extern "C"

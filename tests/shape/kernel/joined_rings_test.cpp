@@ -1,0 +1,223 @@
+// Joined rings: detection of runs that pass through their own vertex again, their rewriting into
+// separate rings (outer ring first, z travelling with its points, parts kept), the flag that
+// marks the ring form, and the refusals that leave the shape as it was.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "shape/kernel/measure_fixtures.h"
+#include "shape/kernel/sg_joined_rings.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
+
+namespace {
+
+using k1test::make_shape;
+using k1test::P;
+using k1test::Ring;
+using k1test::square;
+
+std::string text(const SgShape* s)
+{
+    std::string t;
+    for (int32_t i = 0; i < s->numpts; ++i)
+        t += "(" + std::to_string(s->points[i].x) + "," + std::to_string(s->points[i].y) + ")";
+    return t;
+}
+
+std::string text(const std::vector<Ring>& parts)
+{
+    std::string t;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) t += "(-1,0)";
+        for (const P& p : parts[i]) t += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    }
+    return t;
+}
+
+// The outer square (1,1)-(21,21) with a triangle hanging off (11,21) written into its run.
+const Ring kJoined = {{1, 1}, {21, 1}, {21, 21}, {11, 21}, {16, 16}, {6, 16}, {11, 21}, {1, 21}, {1, 1}};
+
+struct Case {
+    const char* name;
+    std::vector<Ring> parts;
+    std::vector<Ring> rings; // expected, one entry per part, rings back to back
+};
+
+TEST(JoinedRings, RunsBecomeSeparateRings)
+{
+    const std::vector<Case> cases = {
+        {"triangle hanging off a top vertex", {kJoined},
+         {{{1, 1}, {21, 1}, {21, 21}, {11, 21}, {1, 21}, {1, 1},
+           {11, 21}, {16, 16}, {6, 16}, {11, 21}}}},
+        {"run starting at the joint vertex",
+         {{{11, 21}, {16, 16}, {6, 16}, {11, 21}, {1, 21}, {1, 1}, {21, 1}, {21, 21}, {11, 21}}},
+         {{{11, 21}, {1, 21}, {1, 1}, {21, 1}, {21, 21}, {11, 21},
+           {11, 21}, {16, 16}, {6, 16}, {11, 21}}}},
+        // Verification writes a hole touching its shell's first vertex this way; the piece
+        // before the first repeat closes on itself and is a ring of its own.
+        {"hole touching the first vertex",
+         {{{1, 1}, {6, 11}, {11, 6}, {1, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}}},
+         {{{1, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}, {1, 1}, {6, 11}, {11, 6}, {1, 1}}}},
+        {"two holes at two vertices",
+         {{{1, 1}, {31, 1}, {31, 21}, {21, 21}, {25, 15}, {17, 15}, {21, 21}, {11, 21}, {14, 15}, {8, 15},
+           {11, 21}, {1, 21}, {1, 1}}},
+         {{{1, 1}, {31, 1}, {31, 21}, {21, 21}, {11, 21}, {1, 21}, {1, 1},
+           {21, 21}, {25, 15}, {17, 15}, {21, 21},
+           {11, 21}, {14, 15}, {8, 15}, {11, 21}}}},
+        {"two holes at one vertex",
+         {{{1, 1}, {21, 1}, {21, 21}, {11, 21}, {16, 16}, {12, 16}, {11, 21}, {10, 16}, {6, 16}, {11, 21},
+           {1, 21}, {1, 1}}},
+         {{{1, 1}, {21, 1}, {21, 21}, {11, 21}, {1, 21}, {1, 1},
+           {11, 21}, {16, 16}, {12, 16}, {11, 21},
+           {11, 21}, {10, 16}, {6, 16}, {11, 21}}}},
+        {"second part joined, first part plain", {square(31, 1, 41, 11), kJoined},
+         {square(31, 1, 41, 11),
+          {{1, 1}, {21, 1}, {21, 21}, {11, 21}, {1, 21}, {1, 1}, {11, 21}, {16, 16}, {6, 16}, {11, 21}}}},
+    };
+    for (const Case& c : cases) {
+        auto s = make_shape(SG_ENTITY_AREA, c.parts);
+        const int16_t entity = s->entity;
+        EXPECT_EQ(SgShapeHasJoinedRings(s.get()), 1) << c.name;
+        ASSERT_EQ(SgShapeInclusionsToRings(s.get()), 0) << c.name;
+        EXPECT_EQ(text(s.get()), text(c.rings)) << c.name;
+        EXPECT_EQ(s->capacity, s->numpts) << c.name;
+        EXPECT_EQ(s->entity, entity) << c.name;
+        EXPECT_EQ(SgShapeInclusionsAreRings(s.get()), 1) << c.name;
+        // In the ring form the rings stage as an outer ring with holes.
+        k1test::Staged staged(s.get());
+        ASSERT_EQ(staged.status, 0) << c.name;
+        EXPECT_EQ(staged.s.part_count, static_cast<int32_t>(c.parts.size())) << c.name;
+    }
+}
+
+TEST(JoinedRings, ExampleGivesTenPointsWithFlagAndZ)
+{
+    std::vector<int64_t> z;
+    for (int64_t i = 0; i < 9; ++i) z.push_back(i * 10);
+    auto s = make_shape(SG_ENTITY_AREA, {kJoined}, &z);
+    ASSERT_EQ(SgShapeInclusionsToRings(s.get()), 0);
+    ASSERT_EQ(s->numpts, 10);
+    EXPECT_TRUE(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS);
+    // Output positions come from input positions 0,1,2,6,7,8 and 3,4,5,6.
+    const std::vector<int64_t> want = {0, 10, 20, 60, 70, 80, 30, 40, 50, 60};
+    EXPECT_EQ(std::vector<int64_t>(s->zvalues, s->zvalues + 10), want);
+    // With the flag the two rings share (11,21): still joined in that sense.
+    EXPECT_EQ(SgShapeHasJoinedRings(s.get()), 1);
+    // Staged in the ring form: the outer ring and the hole, closing at the next recurrence.
+    k1test::Staged staged(s.get());
+    ASSERT_EQ(staged.status, 0);
+    ASSERT_EQ(staged.s.shell_count, 2);
+    EXPECT_DOUBLE_EQ(staged.s.shells_first[0].area, 400);
+    EXPECT_DOUBLE_EQ(staged.s.shells_first[1].area, -25);
+}
+
+// No ring of the ring form passes through one of its own vertices twice.
+bool rings_are_simple(const k1test::Staged& staged)
+{
+    for (const SgStagedShell* sh = staged.s.shells_first; sh < staged.s.shells_end; ++sh)
+        for (const P* a = sh->first_point; a < sh->last_point; ++a)
+            for (const P* b = a + 1; b < sh->last_point; ++b)
+                if (a->x == b->x && a->y == b->y) return false;
+    return true;
+}
+
+// Random small areas, verified (which writes touching holes as joined runs): every joined one
+// becomes simple rings with the area verification computed.
+TEST(JoinedRings, VerifiedJoinedAreasKeepTheirArea)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(1, 6), size(3, 6), part_count(1, 3);
+    int joined = 0;
+    for (int it = 0; it < 20000; ++it) {
+        std::vector<SgSimplePoint> pts;
+        std::vector<int32_t> offsets;
+        for (int p = part_count(rng); p > 0; --p) {
+            offsets.push_back(static_cast<int32_t>(pts.size()));
+            const SgSimplePoint first{double(coord(rng)), double(coord(rng))};
+            pts.push_back(first);
+            for (int i = size(rng); i > 1; --i) pts.push_back({double(coord(rng)), double(coord(rng))});
+            pts.push_back(first);
+        }
+        SgShape* raw = nullptr;
+        ASSERT_EQ(SgShapeCreate(nullptr, &raw), 0);
+        k1test::ShapePtr s(raw);
+        if (SgShapeGeneratePolygon(static_cast<int32_t>(pts.size()), static_cast<int32_t>(offsets.size()),
+                                   offsets.data(), pts.data(), nullptr, nullptr, raw) != 0)
+            continue;
+        if (!SgShapeHasJoinedRings(raw)) continue;
+        ++joined;
+        const double area = raw->area;
+        const std::string before = text(raw);
+        ASSERT_EQ(SgShapeInclusionsToRings(raw), 0) << before;
+        k1test::Staged staged(raw);
+        ASSERT_EQ(staged.status, 0) << before;
+        double total = 0;
+        for (const SgStagedShell* sh = staged.s.shells_first; sh < staged.s.shells_end; ++sh) total += sh->area;
+        EXPECT_DOUBLE_EQ(total, area) << before;
+        EXPECT_TRUE(rings_are_simple(staged)) << before << " -> " << text(raw);
+    }
+    EXPECT_GT(joined, 3);
+}
+
+TEST(JoinedRings, PlainAndFlaggedShapesStayUnchanged)
+{
+    auto plain = make_shape(SG_ENTITY_AREA, {square(1, 1, 11, 11)});
+    EXPECT_EQ(SgShapeHasJoinedRings(plain.get()), 0);
+    ASSERT_EQ(SgShapeInclusionsToRings(plain.get()), 0);
+    EXPECT_EQ(text(plain.get()), text({square(1, 1, 11, 11)}));
+    EXPECT_EQ(SgShapeInclusionsAreRings(plain.get()), 0);
+
+    auto flagged = make_shape(SG_ENTITY_AREA, {kJoined}, nullptr, SG_FLAG_INCLUSIONS_ARE_RINGS);
+    SgSimpleIntPoint* before = flagged->points;
+    EXPECT_EQ(SgShapeInclusionsToRings(flagged.get()), 0);
+    EXPECT_EQ(flagged->points, before);
+    EXPECT_EQ(text(flagged.get()), text({kJoined}));
+
+    // A hole apart from its shell is not joined, with or without the flag.
+    const Ring hole = k1test::reversed(square(5, 5, 8, 8));
+    Ring shell_and_hole = square(1, 1, 11, 11);
+    shell_and_hole.insert(shell_and_hole.end(), hole.begin(), hole.end());
+    auto apart = make_shape(SG_ENTITY_AREA, {shell_and_hole}, nullptr, SG_FLAG_INCLUSIONS_ARE_RINGS);
+    EXPECT_EQ(SgShapeHasJoinedRings(apart.get()), 0);
+}
+
+TEST(JoinedRings, RefusalsLeaveTheShapeAsItWas)
+{
+    auto line = make_shape(SG_ENTITY_LINE, {{{1, 1}, {5, 5}}});
+    EXPECT_EQ(SgShapeSetInclusionsAreRings(line.get(), 1), SG_INVALID_ENTITY_TYPE);
+    EXPECT_EQ(SgShapeInclusionsToRings(line.get()), SG_INVALID_ENTITY_TYPE);
+    EXPECT_EQ(SgShapeHasJoinedRings(line.get()), 0);
+    EXPECT_EQ(SgShapeSetInclusionsAreRings(nullptr, 1), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeInclusionsToRings(nullptr), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeInclusionsAreRings(nullptr), 0);
+    EXPECT_EQ(SgShapeHasJoinedRings(nullptr), 0);
+
+    auto area = make_shape(SG_ENTITY_AREA, {kJoined});
+    ASSERT_EQ(SgShapeSetInclusionsAreRings(area.get(), 1), 0);
+    EXPECT_EQ(SgShapeInclusionsAreRings(area.get()), 1);
+    ASSERT_EQ(SgShapeSetInclusionsAreRings(area.get(), 0), 0);
+    EXPECT_EQ(SgShapeInclusionsAreRings(area.get()), 0);
+
+    ASSERT_EQ(SgShapeSetReadOnly(area.get(), 1), 0);
+    EXPECT_EQ(SgShapeInclusionsToRings(area.get()), SG_READ_ONLY_SHAPE);
+    ASSERT_EQ(SgShapeSetReadOnly(area.get(), 0), 0);
+
+    // Two repeated vertices visited crosswise (a b a b): the pieces link into open runs, which
+    // are refused rather than written as rings that do not close.
+    const Ring crosswise = {{4, 1}, {3, 4}, {1, 3}, {1, 4}, {2, 2}, {2, 3}, {3, 4}, {2, 2}, {4, 1}};
+    auto open = make_shape(SG_ENTITY_AREA, {crosswise});
+    EXPECT_EQ(SgShapeInclusionsToRings(open.get()), SG_POLYGON_NOT_CLOSED);
+    EXPECT_EQ(text(open.get()), text({crosswise}));
+    EXPECT_EQ(SgShapeInclusionsAreRings(open.get()), 0);
+
+    // An outer ring run clockwise: staging refuses it; it counts as joined (out of order).
+    auto clockwise = make_shape(SG_ENTITY_AREA, {k1test::reversed(kJoined)});
+    EXPECT_EQ(SgShapeHasJoinedRings(clockwise.get()), 1);
+    EXPECT_EQ(SgShapeInclusionsToRings(clockwise.get()), SG_SHAPE_INTEGRITY_ERROR);
+    EXPECT_EQ(text(clockwise.get()), text({k1test::reversed(kJoined)}));
+    EXPECT_EQ(SgShapeInclusionsAreRings(clockwise.get()), 0);
+}
+
+} // namespace
