@@ -35,7 +35,7 @@ char* qo_hvcoordsys_to_string_ext(const qo_hvcoordsys*, int, char* buffer)
 }
 
 
-qo_pcsinfo* qo_pcsinfo_generate(const qo_coordsys*) { return nullptr; }
+qo_pcsinfo* qo_pcsinfo_generate(const qo_projcs*) { return nullptr; }
 void qo_pcsinfo_del(qo_pcsinfo*) {}
 
 void qo_geodesic_coordinate(double*, double*, double, double, double, double, double, double) {}

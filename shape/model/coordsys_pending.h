@@ -1,20 +1,19 @@
-/* The functions of the coordinate-system library that the shape model calls: validity tests,
- * clone, delete and equality of horizontal and vertical systems, the object factory, the
- * definition-string reader and writer, and the unit, datum and spheroid accessors used for
- * default values. Declared here, opaque, until that library's own headers are in the tree. */
+/* The functions of the coordinate-system library that the shape model calls and that are not
+ * yet in crs/core: vertical and compound systems, the object factory, the projected-system
+ * information record and the direct geodesic problem. Declared here, opaque, until their own
+ * headers are in the tree; the coordinate-system handle, the geographic and projected systems,
+ * datums, spheroids and units come from crs/core. */
 #pragma once
 
-#include "crs/core/qo_unit.h"
+#include "crs/core/qo_coordsys.h"
+#include "crs/core/qo_projcs.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef struct qo_coordsys_t qo_coordsys;     /* geographic or projected system */
 typedef struct qo_vertcs_t qo_vertcs;         /* vertical system */
 typedef struct qo_hvcoordsys_t qo_hvcoordsys; /* compound horizontal + vertical system */
-typedef struct qo_datum_t qo_datum;
-typedef struct qo_spheroid_t qo_spheroid;
 
 /* Projected-system information record: central meridian, projected extent and flags. */
 typedef struct qo_pcsinfo {
@@ -25,16 +24,8 @@ typedef struct qo_pcsinfo {
     unsigned char flags2;
 } qo_pcsinfo;
 
-/* Validity of an object of any kind as the named kind: 1 or 0. */
-int qo_coordsys_p(const void* obj);
+/* Validity of an object of any kind as a vertical system: 1 or 0. */
 int qo_vertcs_p(const void* obj);
-int qo_projcs_p(const void* obj);
-int qo_geogcs_p(const void* obj);
-
-qo_coordsys* qo_coordsys_clone(const qo_coordsys* cs);
-void qo_coordsys_del(qo_coordsys* cs);
-int qo_coordsys_eq(const qo_coordsys* a, const qo_coordsys* b);
-qo_coordsys* qo_coordsys_from_string(const char* text);
 
 qo_vertcs* qo_vertcs_clone(const qo_vertcs* vcs);
 void qo_vertcs_del(qo_vertcs* vcs);
@@ -53,16 +44,8 @@ void qo_hvcoordsys_del(qo_hvcoordsys* hv);
 char* qo_hvcoordsys_to_string(const qo_hvcoordsys* hv, char* buffer);
 char* qo_hvcoordsys_to_string_ext(const qo_hvcoordsys* hv, int flags, char* buffer);
 
-/* Accessors answer owned sub-objects (not copies); the projected and geographic ones take
- * the system through the coordinate-system handle. */
-qo_unit* qo_projcs_unit(const qo_coordsys* projcs);
-qo_unit* qo_geogcs_unit(const qo_coordsys* geogcs);
-qo_datum* qo_geogcs_datum(const qo_coordsys* geogcs);
-qo_spheroid* qo_datum_spheroid(const qo_datum* datum);
-double qo_spheroid_axis(const qo_spheroid* spheroid);
-double qo_spheroid_flattening(const qo_spheroid* spheroid);
-
-qo_pcsinfo* qo_pcsinfo_generate(const qo_coordsys* projcs);
+/* Null when pcs is not a projected system or has no information; free with qo_pcsinfo_del. */
+qo_pcsinfo* qo_pcsinfo_generate(const qo_projcs* pcs);
 void qo_pcsinfo_del(qo_pcsinfo* info);
 
 /* Direct geodesic problem: longitude and latitude (radians) reached from (lon0, lat0) after
