@@ -4,6 +4,11 @@
 // system units).
 #include <cstring>
 
+#include "crs/core/qo_datum.h"
+#include "crs/core/qo_geogcs.h"
+#include "crs/core/qo_projcs.h"
+#include "crs/core/qo_spheroid.h"
+#include "crs/core/qo_unit.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_strings.h"
 
@@ -35,10 +40,14 @@ void drop_vertcs(SgCoordRef* cr)
 // One millimetre in the horizontal system's unit, or 0 when the record has no such system.
 double millimetre_in_system_unit(const qo_coordsys* cs)
 {
-    if (qo_projcs_p(cs)) return 0.001 / qo_unit_factor(qo_projcs_unit(cs));
+    if (qo_projcs_p(cs)) {
+        const auto* pcs = reinterpret_cast<const qo_projcs*>(cs);
+        return 0.001 / qo_unit_factor(qo_projcs_unit(pcs));
+    }
     if (qo_geogcs_p(cs)) {
-        const double axis = qo_spheroid_axis(qo_datum_spheroid(qo_geogcs_datum(cs)));
-        return 0.001 / (qo_unit_factor(qo_geogcs_unit(cs)) * axis);
+        const auto* gcs = reinterpret_cast<const qo_geogcs*>(cs);
+        const double axis = qo_spheroid_axis(qo_datum_spheroid(qo_geogcs_datum(gcs)));
+        return 0.001 / (qo_unit_factor(qo_geogcs_unit(gcs)) * axis);
     }
     return 0.0;
 }
@@ -86,9 +95,11 @@ SgStatus SgCoordRefSetCoordSys(SgCoordRef* cr, const qo_coordsys* cs)
 {
     if (SgStatus st = check(cr)) return st;
     // Clone before dropping the current object, so passing the record's own object is safe.
-    qo_coordsys* clone = qo_coordsys_p(cs) ? qo_coordsys_clone(cs) : nullptr;
+    // Validity is judged before the drop too, since the drop may free cs itself.
+    const bool valid = qo_coordsys_p(cs);
+    qo_coordsys* clone = valid ? qo_coordsys_clone(cs) : nullptr;
     drop_coordsys(cr);
-    if (!qo_coordsys_p(cs)) return SG_SUCCESS;
+    if (!valid) return SG_SUCCESS;
     cr->srid = 0;
     if (!clone) return SG_OUT_OF_MEMORY;
     cr->coordsys = clone;
@@ -98,9 +109,10 @@ SgStatus SgCoordRefSetCoordSys(SgCoordRef* cr, const qo_coordsys* cs)
 SgStatus SgCoordRefSetVertCs(SgCoordRef* cr, const qo_vertcs* vcs)
 {
     if (SgStatus st = check(cr)) return st;
-    qo_vertcs* clone = qo_vertcs_p(vcs) ? qo_vertcs_clone(vcs) : nullptr;
+    const bool valid = qo_vertcs_p(vcs);
+    qo_vertcs* clone = valid ? qo_vertcs_clone(vcs) : nullptr;
     drop_vertcs(cr);
-    if (!qo_vertcs_p(vcs)) return SG_SUCCESS;
+    if (!valid) return SG_SUCCESS;
     cr->srid = 0;
     if (!clone) return SG_OUT_OF_MEMORY;
     cr->vertcs = clone;
@@ -111,7 +123,7 @@ SgStatus SgCoordRefSetById(SgCoordRef* cr, int32_t code)
 {
     if (SgStatus st = check(cr)) return st;
     drop_coordsys(cr);
-    cr->coordsys = qo_factory_coordsys(code);
+    cr->coordsys = static_cast<qo_coordsys*>(qo_factory_coordsys(code));
     cr->srid = 0;
     return cr->coordsys ? SG_SUCCESS : SG_INVALID_COORDSYS_ID;
 }
@@ -120,7 +132,7 @@ SgStatus SgCoordRefSetVertCsById(SgCoordRef* cr, int32_t code)
 {
     if (SgStatus st = check(cr)) return st;
     drop_vertcs(cr);
-    cr->vertcs = qo_factory_vertcs(code);
+    cr->vertcs = static_cast<qo_vertcs*>(qo_factory_vertcs(code));
     cr->srid = 0;
     return cr->vertcs ? SG_SUCCESS : SG_INVALID_COORDSYS_ID;
 }

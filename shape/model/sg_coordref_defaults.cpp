@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crs/core/qo_datum.h"
+#include "crs/core/qo_geogcs.h"
+#include "crs/core/qo_projcs.h"
+#include "crs/core/qo_spheroid.h"
+#include "crs/core/qo_unit.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/sg_units.h"
@@ -23,11 +28,11 @@ void set_units(double& units, double& step, double& half, double value)
 }
 
 // 0 or -142 when the system has no projected-system information.
-int projected_defaults(const qo_coordsys* cs, SgCoordRef* cr)
+int projected_defaults(const qo_projcs* pcs, SgCoordRef* cr)
 {
-    qo_pcsinfo* info = qo_pcsinfo_generate(cs);
+    qo_pcsinfo* info = qo_pcsinfo_generate(pcs);
     if (!info) return JXS_ERROR_INVALID_COORDSYS_ID;
-    const double f = qo_unit_factor(qo_projcs_unit(cs)); // metres per unit
+    const double f = qo_unit_factor(qo_projcs_unit(pcs)); // metres per unit
     cr->falsex = info->minx;
     cr->falsey = info->miny;
     set_units(cr->xyunits, cr->xycround, cr->xyhalfsu, 1.0 / ((1.0 / f) * 0.0001));
@@ -36,13 +41,13 @@ int projected_defaults(const qo_coordsys* cs, SgCoordRef* cr)
     return 0;
 }
 
-void geographic_defaults(const qo_coordsys* cs, SgCoordRef* cr)
+void geographic_defaults(const qo_geogcs* gcs, SgCoordRef* cr)
 {
-    const double f = qo_unit_factor(qo_geogcs_unit(cs)); // radians per unit
+    const double f = qo_unit_factor(qo_geogcs_unit(gcs)); // radians per unit
     cr->falsex = cr->falsey = -(kPi / (f * 180.0) * 400.0);
     set_units(cr->xyunits, cr->xycround, cr->xyhalfsu, 1.0 / ((1.0 / f) * kRadiansPer1e9Degree));
     // One millimetre due east on the equator, in the system's angular unit.
-    const qo_spheroid* sph = qo_datum_spheroid(qo_geogcs_datum(cs));
+    const qo_spheroid* sph = qo_datum_spheroid(qo_geogcs_datum(gcs));
     const double a = qo_spheroid_axis(sph);
     const double fl = qo_spheroid_flattening(sph);
     double lon = 0.0, lat = 0.0;
@@ -57,10 +62,11 @@ extern "C" {
 int JXS_coordref_get_default_offsets_units_using_cs(const qo_coordsys* cs, int options,
                                                     SgCoordRef* cr)
 {
+    // A coordinate-system handle is the geographic or projected system itself.
     if (qo_projcs_p(cs)) {
-        if (int err = projected_defaults(cs, cr)) return err;
+        if (int err = projected_defaults(reinterpret_cast<const qo_projcs*>(cs), cr)) return err;
     } else if (qo_geogcs_p(cs)) {
-        geographic_defaults(cs, cr);
+        geographic_defaults(reinterpret_cast<const qo_geogcs*>(cs), cr);
     }
     const double zm_units = (options & JXS_OPTION_HIGH_PRECISION) ? 10000.0 : 1000.0;
     if (options & JXS_OPTION_Z) {
@@ -79,7 +85,7 @@ int JXS_coordref_get_default_offsets_units_using_cs(const qo_coordsys* cs, int o
 int JXS_coordref_get_default_offsets_units(int code, int options, SgCoordRef* cr)
 {
     if (code == -1) return JXS_ERROR_INVALID_COORDSYS_ID;
-    qo_coordsys* cs = qo_factory_coordsys(code);
+    qo_coordsys* cs = static_cast<qo_coordsys*>(qo_factory_coordsys(code));
     if (!cs) return JXS_ERROR_INVALID_COORDSYS_ID;
     const int result = JXS_coordref_get_default_offsets_units_using_cs(cs, options, cr);
     qo_coordsys_del(cs);

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "crs/core/qo_coordsys.h"
 #include "shape/model/coordsys_pending.h"
 
 #ifdef __cplusplus
