@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_byteorder.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sqlserver_geometry.h"
 #include "shape/model/trusted_polygon.h"
-#include "shape/model/wkt_polygon.h"
 
 namespace {
 
@@ -129,6 +130,13 @@ SgStatus read_first_shape(In& in, Tables& t)
     return SG_SUCCESS;
 }
 
+bool is_cleanable(SgStatus st)
+{
+    return st == SG_SELF_INTERSECTING || st == SG_OVERLAPPING_PARTS || st == SG_SHELL_ZERO_AREA ||
+           st == SG_SHELL_NOT_ENCLOSING || st == SG_POLYGON_NOT_CLOSED || st == SG_SHELLS_OVERLAP ||
+           st == SG_SHAPE_INTEGRITY_ERROR;
+}
+
 SgStatus build_lines(Coords& c, const Tables& t, bool trusted, SgShape* s)
 {
     const auto parts = static_cast<int32_t>(t.figures.size());
@@ -143,11 +151,11 @@ SgStatus build_area(Coords& c, const Tables& t, bool trusted, SgShape* s)
     const auto shells = static_cast<int32_t>(t.shells.size());
     const SgStatus st =
         trusted ? SgShapeGeneratePolygonFromTrusted(c.n, shells, t.shells.data(), c.xy(), c.z(), c.m(), 1, s)
-                : sgwkt::generate_polygon(c.n, shells, t.shells.data(), c.xy(), c.z(), c.m(), s);
-    if (!sgwkt::is_cleanable(st)) return st;
+                : SgShapeGeneratePolygon(c.n, shells, t.shells.data(), c.xy(), c.z(), c.m(), s);
+    if (!is_cleanable(st)) return st;
     // Rings that fail often run the other way round: turn every figure and rebuild with cleaning.
     c.reverse_figures(t.figures);
-    return sgwkt::generate_clean_polygon(c.n, shells, t.shells.data(), c.xy(), c.z(), c.m(), s);
+    return SgShapeGenerateCleanPolygon(c.n, shells, t.shells.data(), c.xy(), c.z(), c.m(), s);
 }
 
 SgStatus build(Coords& c, const Tables& t, bool trusted, SgShape* s)

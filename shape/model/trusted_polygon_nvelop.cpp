@@ -1,8 +1,7 @@
-// Light normalisation of trusted shapes and the shared-vertex test of their rings. Neither
-// changes the point order; both walk the point array once (the vertex test also sorts).
+// Light normalisation of trusted shapes: one walk over the point array that sets the envelope
+// and the z and measure ranges and checks part sizes and separators, nothing more.
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "shape/model/trusted_polygon_internal.h"
 
@@ -89,36 +88,6 @@ SgStatus light_normalise(SgShape* s)
         s->entity = static_cast<int16_t>(base | (multi ? SG_ENTITY_MULTIPART : 0));
     }
     return s->envelope.minx < 0 || s->envelope.miny < 0 ? SG_COORD_OUT_OF_RANGE : SG_SUCCESS;
-}
-
-bool has_joined_rings(const SgShape* s)
-{
-    struct Vertex {
-        int64_t x, y;
-        bool operator<(const Vertex& o) const { return x != o.x ? x < o.x : y < o.y; }
-        bool operator==(const Vertex& o) const { return x == o.x && y == o.y; }
-    };
-    // Every vertex once: a ring's closing point (the next repetition of its first point) is
-    // left out, so any vertex met twice is shared by two rings or touched twice by one.
-    std::vector<Vertex> vertices;
-    vertices.reserve(static_cast<size_t>(s->numpts));
-    int32_t ring_start = -1;
-    for (int32_t i = 0; i < s->numpts; ++i) {
-        const SgSimpleIntPoint& p = s->points[i];
-        if (is_separator(p)) {
-            ring_start = -1;
-            continue;
-        }
-        if (ring_start < 0) {
-            ring_start = i;
-        } else if (p.x == s->points[ring_start].x && p.y == s->points[ring_start].y) {
-            ring_start = -1;
-            continue;
-        }
-        vertices.push_back({p.x, p.y});
-    }
-    std::sort(vertices.begin(), vertices.end());
-    return std::adjacent_find(vertices.begin(), vertices.end()) != vertices.end();
 }
 
 }  // namespace sgtrusted
