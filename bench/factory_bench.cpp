@@ -1,6 +1,7 @@
 // Cost of the object factory, which keeps no cache: a projected system made by code over every
 // built-in projected code (each call searches once per sub-object and parameter header), and a
-// geographic system by code.
+// geographic system by code; and the database code of a built-in system's twin that carries no
+// code (one name search, one candidate made and compared, one shadowing check per database).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -44,5 +45,20 @@ void BM_FactoryGeogcs4326(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FactoryGeogcs4326)->Unit(benchmark::kMicrosecond);
+
+// The twin of a built-in system with its identity cleared; the const lookup leaves it so.
+void BM_FactoryCodeOfBuiltinTwin(benchmark::State& state) {
+  qo_factory_init(nullptr, 0);
+  void* twin = qo_factory_coordsys(static_cast<int>(state.range(0)));
+  qo_object_code_set(twin, -1, 0, 0, "", "");
+  int code = 0;
+  for (auto _ : state) {
+    code = qo_factory_code_const(twin);
+    benchmark::DoNotOptimize(code);
+  }
+  state.counters["found"] = code;
+  qo_object_del(twin);
+}
+BENCHMARK(BM_FactoryCodeOfBuiltinTwin)->Arg(2000)->Arg(4326)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -94,6 +94,25 @@ QO_FACTORY_ENTRY_DECL(parameter)
 
 #undef QO_FACTORY_ENTRY_DECL
 
+/* ---- Database codes of objects (nothing here reports; a code not found is 0) ---- */
+
+/* The object's code; an unset code is looked up and the found identity written into the object
+ * and its sub-objects (parts that match nothing are looked up one by one). */
+int qo_factory_code(void* object);
+/* The object's positive code, or the code looked up without changing the object. */
+int qo_factory_code_const(const void* object);
+/* Codes the object and the parts a stored spatial reference needs; answers how many stay uncoded. */
+int qo_factory_code_validate(void* object);
+/* The database object equal to the given one (owned by the caller), or null. */
+void* qo_factory_code_lookup_obj(const void* object);
+void qo_factory_code_copy(void* from, void* to);
+void qo_factory_code_sub_objs(void* object, int look_up);
+
+/* The area unit of a coded linear unit and the linear unit of a coded area unit, or null. */
+struct qo_unit;
+struct qo_unit* qo_factory_linunit_to_areaunit(const struct qo_unit* linunit);
+struct qo_unit* qo_factory_areaunit_to_linunit(const struct qo_unit* areaunit);
+
 #ifdef __cplusplus
 }
 #endif

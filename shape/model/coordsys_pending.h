@@ -1,6 +1,6 @@
 /* The coordinate-system library as the shape model sees it: the real headers of crs/core and
- * crs/db, plus the two functions not yet in the tree (database codes of objects and the direct
- * geodesic problem), declared here until their own headers exist. */
+ * crs/db (database codes of objects come from the factory header), plus the one function not yet
+ * in the tree (the direct geodesic problem), declared here until its own header exists. */
 #pragma once
 
 #include "crs/core/qo_coordsys.h"
@@ -13,9 +13,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The database code of an object's definition, or -1 when the databases hold none. */
-int qo_factory_code(const void* obj);
 
 /* Direct geodesic problem: longitude and latitude (radians) reached from (lon0, lat0) after
  * distance along azimuth az on the ellipsoid (a, e2). */

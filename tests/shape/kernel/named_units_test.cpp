@@ -1,0 +1,141 @@
+// Tests of length, area and distance in named linear units: a 1000 x 1000 square on a projected
+// system in metres, measured in metres and in feet (by name and by code), units that are not
+// linear units (including definition strings that would reach a file-opening reader), the
+// statuses of shapes without a coordinate system and of unmeasured entity types.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "crs/core/qo_coordsys.h"
+#include "crs/core/qo_object.h"
+#include "crs/db/qo_database.h"
+#include "crs/db/qo_factory.h"
+#include "measure_fixtures.h"
+#include "shape/kernel/sg_named_units.h"
+#include "shape/model/sg_coordref.h"
+
+namespace {
+
+using k1test::make_shape;
+using k1test::ShapePtr;
+using k1test::square;
+
+constexpr double kFoot = 0.3048;
+
+class NamedUnits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qo_database_uninit();
+    qo_database_init("-", 0, 0);
+    qo_database_desc d;
+    std::memset(&d, 0, sizeof d);
+    std::strcpy(d.type, "builtin");
+    d.objtypes = QO_DB_ALL_OBJTYPES;
+    d.rectypes = QO_DB_ALL_RECTYPES;
+    ASSERT_GT(qo_database_open(&d, nullptr), 0);
+    // One system unit per millimetre: the square spans 1000 plane units each way.
+    area_ = make_shape(SG_ENTITY_AREA, {square(0, 0, 1000000, 1000000)});
+    line_ = make_shape(SG_ENTITY_LINE, {{{3000000, 0}, {3000000, 1000000}}});
+    point_ = make_shape(SG_ENTITY_POINT, {{{500000, 500000}}});
+    for (SgShape* s : {area_.get(), line_.get(), point_.get()}) {
+      ASSERT_NE(s, nullptr);
+      ASSERT_EQ(SgCoordRefSetXY(s->coordref, 0, 0, 1000), 0);
+    }
+  }
+  void TearDown() override { qo_database_uninit(); }
+
+  // Gives every test shape the system of the code (2000: a projected system in metres).
+  void set_system(int code) {
+    void* cs = qo_factory_coordsys(code);
+    ASSERT_NE(cs, nullptr);
+    for (SgShape* s : {area_.get(), line_.get(), point_.get()}) {
+      ASSERT_EQ(SgCoordRefSetCoordSys(s->coordref, static_cast<qo_coordsys*>(cs)), 0);
+    }
+    qo_object_del(cs);
+  }
+
+  ShapePtr area_, line_, point_;
+};
+
+TEST_F(NamedUnits, SquareInMetresAndInFeet) {
+  set_system(2000);
+  struct Case {
+    const char* unit;
+    double factor;
+  } cases[] = {{nullptr, 1.0}, {"Meter", 1.0}, {"Foot", kFoot}, {"9002", kFoot}, {"  9002", kFoot}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit != nullptr ? c.unit : "(none)");
+    double len = -1, area = -1;
+    ASSERT_EQ(SgShapeGetLengthLU(area_.get(), c.unit, &len), 0);
+    ASSERT_EQ(SgShapeGetAreaLU(area_.get(), c.unit, &area), 0);
+    EXPECT_DOUBLE_EQ(len, 4000.0 / c.factor);
+    EXPECT_DOUBLE_EQ(area, 1e6 / (c.factor * c.factor));
+    double d = -1;
+    ASSERT_EQ(SgShapeCalculateDistanceLU(area_.get(), line_.get(), c.unit, &d, 0), 0);
+    EXPECT_DOUBLE_EQ(d, 2000.0 / c.factor);
+  }
+}
+
+TEST_F(NamedUnits, PointsAndLinesAnswerZeroWhereTheyHaveNoMeasure) {
+  set_system(2000);
+  double v = -1;
+  EXPECT_EQ(SgShapeGetLengthLU(point_.get(), nullptr, &v), 0);
+  EXPECT_EQ(v, 0.0);
+  v = -1;
+  EXPECT_EQ(SgShapeGetAreaLU(line_.get(), nullptr, &v), 0);
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(SgShapeGetLengthLU(line_.get(), nullptr, &v), 0);
+  EXPECT_DOUBLE_EQ(v, 1000.0);
+}
+
+// Only names, codes and macros of linear units are accepted: other definition strings never reach
+// their readers (a PROJ.4 "+init=" names a file to open).
+TEST_F(NamedUnits, TextThatIsNotALinearUnitIsRefusedBeforeMeasuring) {
+  set_system(2000);
+  const char* refused[] = {"Degree",          "9102",  "No_Such_Unit", "",
+                           "+init=/etc/passwd:1", "+proj=longlat", "UNIT[\"Foot\",0.3048]",
+                           "<LinearUnit/>",   "99999999999", "1e3"};
+  for (const char* unit : refused) {
+    SCOPED_TRACE(unit);
+    double v = 7;
+    EXPECT_EQ(SgShapeGetLengthLU(area_.get(), unit, &v), SG_INVALID_LINEAR_UNIT);
+    EXPECT_EQ(v, 7);  // nothing computed
+    EXPECT_EQ(SgShapeGetAreaLU(area_.get(), unit, &v), SG_INVALID_LINEAR_UNIT);
+    EXPECT_EQ(SgShapeCalculateDistanceLU(area_.get(), line_.get(), unit, &v, 0), SG_INVALID_LINEAR_UNIT);
+  }
+}
+
+TEST_F(NamedUnits, ShapeWithoutACoordinateSystem) {
+  double v = 7;
+  EXPECT_EQ(SgShapeGetLengthLU(area_.get(), nullptr, &v), SG_INVALID_COORDREF_OBJECT);
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(SgShapeGetAreaLU(area_.get(), "Foot", &v), SG_INVALID_COORDREF_OBJECT);
+  EXPECT_EQ(SgShapeCalculateDistanceLU(area_.get(), line_.get(), nullptr, &v, 0), SG_INVALID_COORDREF_OBJECT);
+  // A point needs no system for its length.
+  EXPECT_EQ(SgShapeGetLengthLU(point_.get(), nullptr, &v), 0);
+}
+
+TEST_F(NamedUnits, ArgumentStatuses) {
+  set_system(2000);
+  double v = 0;
+  EXPECT_EQ(SgShapeGetLengthLU(nullptr, nullptr, &v), SG_INVALID_SHAPE_OBJECT);
+  EXPECT_EQ(SgShapeGetAreaLU(area_.get(), nullptr, nullptr), SG_INVALID_POINTER);
+  EXPECT_EQ(SgShapeCalculateDistanceLU(area_.get(), nullptr, nullptr, &v, 0), SG_INVALID_SHAPE_OBJECT);
+  EXPECT_EQ(SgShapeCalculateDistanceLU(area_.get(), line_.get(), nullptr, nullptr, 0), SG_INVALID_POINTER);
+  // Different coordinate references cannot be compared.
+  ASSERT_EQ(SgCoordRefSetXY(line_->coordref, 0, 0, 100), 0);
+  EXPECT_EQ(SgShapeCalculateDistanceLU(area_.get(), line_.get(), nullptr, &v, 0), SG_COORDREFS_INCOMPATIBLE);
+  // An entity type outside the measured ones.
+  area_->entity = 0x10;
+  EXPECT_EQ(SgShapeGetLengthLU(area_.get(), nullptr, &v), SG_INVALID_ENTITY_TYPE);
+  EXPECT_EQ(SgShapeGetAreaLU(area_.get(), nullptr, &v), SG_INVALID_ENTITY_TYPE);
+}
+
+TEST_F(NamedUnits, GeographicSystemIsNotMeasuredYet) {
+  set_system(4326);
+  double v = 7;
+  EXPECT_EQ(SgShapeGetLengthLU(area_.get(), nullptr, &v), SG_NOT_IMPLEMENTED);
+  EXPECT_EQ(v, 0.0);
+}
+
+}  // namespace
