@@ -33,7 +33,7 @@ class FactoryString : public ::testing::Test {
   }
   void TearDown() override { qo_database_uninit(); }
 
-  qo_errext err_;
+  qo_errext err_{};
 };
 
 struct ObjDel {
