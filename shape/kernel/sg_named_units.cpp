@@ -1,6 +1,7 @@
 // Length, area and distance in named linear units. The unit text is resolved here by kind: a unit
-// name through the definition databases, a number as a linear-unit code; other definition strings
-// (well-known text, XML, PROJ.4) are refused, since their readers may open files named in the text.
+// name or definition macro through the definition databases, a number as a linear-unit code; other
+// definition strings (well-known text, XML, PROJ.4) are refused, since their readers may open files
+// named in the text.
 // Measures on a projected system are the plane measures times the system's unit factor; geodetic
 // measures on a geographic system wait for the geodesic routines (answer: not implemented).
 #include "shape/kernel/sg_named_units.h"
@@ -16,6 +17,7 @@
 #include "crs/core/qo_string.h"
 #include "crs/core/qo_unit.h"
 #include "crs/db/qo_factory.h"
+#include "crs/db/qo_factory_string.h"
 #include "shape/kernel/sg_distance.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
@@ -38,13 +40,11 @@ const char* skip_space(const char* s)
     return s;
 }
 
-// The linear unit of a name held by any definition database.
-void* unit_by_name(const char* name)
+// The linear unit of a unit name or definition macro, through the definition-string entry (only
+// these two kinds of text are handed to it).
+void* unit_by_name_or_macro(const char* text)
 {
-    auto rec = std::make_unique<qo_database_rec>();
-    const int found = qo_factory_find_by_name(0, QO_TYPE_LINUNIT, name, "*", rec.get());
-    if (found != QO_TYPE_LINUNIT) return nullptr;
-    return qo_factory_create_obj_by_type(0, found, nullptr, rec.get(), nullptr);
+    return qo_factory_object_from_string_by_type(QO_TYPE_LINUNIT, text);
 }
 
 // The linear unit of a decimal code; null when the text is no code within int range.
@@ -64,10 +64,10 @@ SgStatus named_unit_factor(const char* text, double* factor)
     const char* s = skip_space(text);
     Owned unit;
     switch (qo_string_type(s)) {
-        case kName: unit.reset(unit_by_name(s)); break;
+        case kName:
+        case kMacro: unit.reset(unit_by_name_or_macro(s)); break;
         case kNumber: unit.reset(unit_by_number(s)); break;
-        case kMacro:  // definition macros are not resolved yet
-        default: break;
+        default: break;  // well-known text, XML, PROJ.4: never handed to their readers
     }
     if (!qo_linunit_p(unit.get())) return SG_INVALID_LINEAR_UNIT;
     *factor = qo_linunit_factor(static_cast<const qo_unit*>(unit.get()));

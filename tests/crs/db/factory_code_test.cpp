@@ -1,7 +1,8 @@
 // Tests of database codes for objects built by hand: a projected system assembled from the values
 // of a built-in one finds its code and codes its parts; a changed parameter leaves the system
-// uncoded but its parts coded; synonyms are compared under the actual name; the unit converters go
-// through the codes.
+// uncoded but its parts coded; a newer database redefining the code shadows the twin; synonyms are
+// compared under the actual name and display names move (not in morvane, which compares by the name
+// alone and moves none); the unit converters go through the codes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -145,10 +146,91 @@ TEST_F(FactoryCode, SystemBuiltUnderASynonymFindsTheActualDefinition) {
                         static_cast<qo_unit*>(qo_object_clone(qo_geogcs_unit(g)))));
   ASSERT_NE(gcs, nullptr);
   qo_object_code_set(gcs.get(), -1, 0, 0, "", "");
+#ifdef QUILLET_MORVANE_REVISION
+  // This deliverable compares by the name alone: a synonym finds nothing, the parts keep theirs.
+  EXPECT_EQ(qo_factory_code(gcs.get()), 0);
+  EXPECT_EQ(qo_object_code(qo_geogcs_datum(static_cast<qo_geogcs*>(gcs.get()))), 6326);
+  return;
+#endif
   EXPECT_EQ(qo_factory_code(gcs.get()), 4326);
   char buf[80];
   EXPECT_STREQ(qo_object_name(gcs.get(), buf), "WGS 84");  // the object keeps the name it was given
   EXPECT_EQ(qo_object_code(qo_geogcs_datum(static_cast<qo_geogcs*>(gcs.get()))), 6326);
+}
+
+// A newer built-in database whose search results for projected system 2000 pass through an edit.
+const qo_db_vector* g_builtin_driver = nullptr;
+void (*g_edit)(qo_database_rec*) = nullptr;
+int editing_search(qo_database* db, int objtype, int rectype, const void* key, int keykind, qo_database_rec* rec) {
+  const int rc = g_builtin_driver->search(db, objtype, rectype, key, keykind, rec);
+  if (rc == 0 && objtype == QO_TYPE_PROJCS && rectype == QO_DB_REC_DATA && rec->obj.data.code == 2000) g_edit(rec);
+  return rc;
+}
+
+class EditedNewerDatabase : public FactoryCode {
+ protected:
+  void SetUp() override {
+    FactoryCode::SetUp();
+    qo_database_desc d;
+    std::memset(&d, 0, sizeof d);
+    std::strcpy(d.type, "builtin");
+    d.objtypes = QO_DB_ALL_OBJTYPES;
+    d.rectypes = QO_DB_ALL_RECTYPES;
+    newer_ = qo_database_open(&d, nullptr);
+    ASSERT_GT(newer_, 0);
+    db_ = qo_factory_database_find(newer_);
+    ASSERT_NE(db_, nullptr);
+    g_builtin_driver = db_->driver;
+    editing_ = *db_->driver;
+    editing_.search = editing_search;
+  }
+  void TearDown() override {
+    if (db_ != nullptr) db_->driver = g_builtin_driver;
+    FactoryCode::TearDown();
+  }
+  void edit_with(void (*edit)(qo_database_rec*)) {
+    g_edit = edit;
+    db_->driver = &editing_;
+  }
+  int newer_ = 0;
+  qo_database* db_ = nullptr;
+  qo_db_vector editing_{};
+};
+
+TEST_F(EditedNewerDatabase, RedefiningTheCodeShadowsTheOlderTwin) {
+  Obj pcs(by_hand());
+  ASSERT_NE(pcs, nullptr);
+  // A newer database that repeats the definition: the twin is found there.
+  EXPECT_EQ(qo_factory_code_const(pcs.get()), 2000);
+  edit_with([](qo_database_rec* rec) {
+    for (qo_db_parm_slot& p : rec->obj.data.projcs.parms) {
+      if (p.code == 100001) p.value += 1000.0;  // another false easting
+    }
+  });
+  EXPECT_EQ(qo_factory_code_const(pcs.get()), 0);
+  // The parts are not redefined: the plain form still codes them.
+  EXPECT_EQ(qo_factory_code(pcs.get()), 0);
+  EXPECT_EQ(qo_object_code(qo_projcs_geogcs(static_cast<qo_projcs*>(pcs.get()))), 4600);
+}
+
+TEST_F(EditedNewerDatabase, FoundDisplayNameMovesOntoAnObjectWithoutOne) {
+  edit_with([](qo_database_rec* rec) {
+    const char16_t shown[] = u"Anguilla grid";
+    std::memcpy(rec->obj.dispname, shown, sizeof shown);
+  });
+  Obj pcs(by_hand());
+  ASSERT_NE(pcs, nullptr);
+  ASSERT_EQ(qo_object_dispname(pcs.get()), nullptr);
+  ASSERT_EQ(qo_factory_code(pcs.get()), 2000);
+  EXPECT_EQ(qo_object_dbid(pcs.get()), newer_);
+#ifdef QUILLET_MORVANE_REVISION
+  EXPECT_EQ(qo_object_dispname(pcs.get()), nullptr);
+#else
+  qo_uchar shown[80];
+  ASSERT_NE(qo_object_dispname(pcs.get()), nullptr);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(qo_object_uname(pcs.get(), shown))),
+            u"Anguilla grid");
+#endif
 }
 
 TEST_F(FactoryCode, ObjectsOutsideTheDatabaseTypesHaveNoCode) {

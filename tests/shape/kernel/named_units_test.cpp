@@ -1,5 +1,5 @@
 // Tests of length, area and distance in named linear units: a 1000 x 1000 square on a projected
-// system in metres, measured in metres and in feet (by name and by code), units that are not
+// system in metres, measured in metres and in feet (by name, code and macro), units that are not
 // linear units (including definition strings that would reach a file-opening reader), the
 // statuses of shapes without a coordinate system and of unmeasured entity types.
 #include <gtest/gtest.h>
@@ -62,7 +62,8 @@ TEST_F(NamedUnits, SquareInMetresAndInFeet) {
   struct Case {
     const char* unit;
     double factor;
-  } cases[] = {{nullptr, 1.0}, {"Meter", 1.0}, {"Foot", kFoot}, {"9002", kFoot}, {"  9002", kFoot}};
+  } cases[] = {{nullptr, 1.0}, {"Meter", 1.0}, {"Foot", kFoot}, {"9002", kFoot}, {"  9002", kFoot},
+                 {"QO_LIN_FOOT", kFoot}, {"qo-lin-meter", 1.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit != nullptr ? c.unit : "(none)");
     double len = -1, area = -1;
@@ -92,7 +93,7 @@ TEST_F(NamedUnits, PointsAndLinesAnswerZeroWhereTheyHaveNoMeasure) {
 // their readers (a PROJ.4 "+init=" names a file to open).
 TEST_F(NamedUnits, TextThatIsNotALinearUnitIsRefusedBeforeMeasuring) {
   set_system(2000);
-  const char* refused[] = {"Degree",          "9102",  "No_Such_Unit", "",
+  const char* refused[] = {"Degree", "9102", "QO_ANG_DEGREE", "QO_NO_SUCH", "No_Such_Unit", "",
                            "+init=/etc/passwd:1", "+proj=longlat", "UNIT[\"Foot\",0.3048]",
                            "<LinearUnit/>",   "99999999999", "1e3"};
   for (const char* unit : refused) {
