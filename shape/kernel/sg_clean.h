@@ -20,6 +20,17 @@ extern "C" {
 #define SG_CLEAN_DANGLING_EDGE (-666)
 #define SG_CLEAN_SAME_DIRECTION (-777)
 
+/* 1 when a verification status names a fault that SgsCleanArea repairs in an area read from
+ * outside (crossing or overlapping rings, a zero-area or non-enclosing shell, an unclosed
+ * ring, overlapping shells, a broken run), else 0. The readers of the encodings clean an area
+ * failing with one of these instead of refusing it. */
+static inline int SgsIsCleanableStatus(SgStatus st)
+{
+    return st == SG_SELF_INTERSECTING || st == SG_OVERLAPPING_PARTS || st == SG_SHELL_ZERO_AREA ||
+           st == SG_SHELL_NOT_ENCLOSING || st == SG_POLYGON_NOT_CLOSED || st == SG_SHELLS_OVERLAP ||
+           st == SG_SHAPE_INTEGRITY_ERROR;
+}
+
 /* Cleans the area in into out (system units): 0, -2000 (no shell left), -2002, -2006 (not an
  * area), -2008 (too many splits), -2018, -666, -777 or a staging status. in is oriented in
  * place first; out is written only on success, its point array grown when the result needs

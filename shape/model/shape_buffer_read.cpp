@@ -1,14 +1,18 @@
 /* Shape buffer reader: checks the buffer's length against every count before reading, then
  * builds points and multipoints directly, lines as simple lines or lines, and areas ring by
  * ring (each ring normalised and split by orientation in place), ordered into shells and
- * verified. Part start indices must begin at 0 and ascend by at least 2 within the count. */
+ * verified, and cleaned when verification finds a repairable fault and the caller asks for it.
+ * Part start indices must begin at 0 and ascend by at least 2 within the count. */
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "crs/core/qo_unicode.h"
+#include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_joined_rings.h"
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_byteorder.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
@@ -250,13 +254,6 @@ SgStatus read_parts(const In& in, const Type& t, bool area, SgShape* s, int32_t&
     return SG_SUCCESS;
 }
 
-bool cleanable(SgStatus st)
-{
-    return st == SG_SELF_INTERSECTING || st == SG_OVERLAPPING_PARTS || st == SG_SHELL_ZERO_AREA ||
-           st == SG_SHELL_NOT_ENCLOSING || st == SG_POLYGON_NOT_CLOSED || st == SG_SHELLS_OVERLAP ||
-           st == SG_SHAPE_INTEGRITY_ERROR;
-}
-
 struct Options {
     bool keep, report, clean;
 };
@@ -307,10 +304,16 @@ SgStatus area_road(const In& in, const Type& t, const Options& o, SgShape* s)
     s->entity = SG_ENTITY_AREA;
     if (SgStatus st = SgsOrderShells(s)) return st;
     const SgStatus verified = SgsShapeVerify(s);
-    if (verified == SG_SUCCESS || !o.clean || !cleanable(verified)) return verified;
-    // SEAM: cleaning of crossing rings (SgsCleanArea into a temporary shape, then duplicated
-    // back) is not available in the kernel yet; the verification status stands.
-    return verified;
+    if (verified == SG_SUCCESS || !o.clean || !SgsIsCleanableStatus(verified)) return verified;
+    // The rings were read one by one, so the area is cleaned in the ring form.
+    SgStatus st = SgShapeSetInclusionsAreRings(s, 1);
+    if (st == SG_SUCCESS) st = sgmodel::clean_area_in_place(s);
+    else SgsShapeMakeEmpty(s);
+    if (st != SG_SUCCESS) return st;
+    // With report, cleaning that leaves nothing of the points read (a record always has some)
+    // answers the verification failure.
+    if (o.report && SgShapeIsNil(s)) return verified;
+    return SG_SUCCESS;
 }
 
 SgStatus from_binary(const unsigned char* buffer, int32_t size, int order, int32_t* shape_type,

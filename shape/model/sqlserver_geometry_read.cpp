@@ -130,13 +130,6 @@ SgStatus read_first_shape(In& in, Tables& t)
     return SG_SUCCESS;
 }
 
-bool is_cleanable(SgStatus st)
-{
-    return st == SG_SELF_INTERSECTING || st == SG_OVERLAPPING_PARTS || st == SG_SHELL_ZERO_AREA ||
-           st == SG_SHELL_NOT_ENCLOSING || st == SG_POLYGON_NOT_CLOSED || st == SG_SHELLS_OVERLAP ||
-           st == SG_SHAPE_INTEGRITY_ERROR;
-}
-
 SgStatus build_lines(Coords& c, const Tables& t, bool trusted, SgShape* s)
 {
     const auto parts = static_cast<int32_t>(t.figures.size());
@@ -152,7 +145,7 @@ SgStatus build_area(Coords& c, const Tables& t, bool trusted, SgShape* s)
     const SgStatus st =
         trusted ? SgShapeGeneratePolygonFromTrusted(c.n, shells, t.shells.data(), c.xy(), c.z(), c.m(), 1, s)
                 : SgShapeGeneratePolygon(c.n, shells, t.shells.data(), c.xy(), c.z(), c.m(), s);
-    if (!is_cleanable(st)) return st;
+    if (!SgsIsCleanableStatus(st)) return st;
     // Rings that fail often run the other way round: turn every figure and rebuild with cleaning.
     c.reverse_figures(t.figures);
     return SgShapeGenerateCleanPolygon(c.n, shells, t.shells.data(), c.xy(), c.z(), c.m(), s);

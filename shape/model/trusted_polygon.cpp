@@ -8,6 +8,7 @@
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_joined_rings.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
@@ -62,38 +63,13 @@ SgStatus convert_parts(int32_t n, int32_t k, const int32_t* offsets, const SgSim
     return SG_SUCCESS;
 }
 
-bool is_cleanable(SgStatus st)
-{
-    return st == SG_SELF_INTERSECTING || st == SG_OVERLAPPING_PARTS || st == SG_SHELL_ZERO_AREA ||
-           st == SG_SHELL_NOT_ENCLOSING || st == SG_POLYGON_NOT_CLOSED || st == SG_SHELLS_OVERLAP ||
-           st == SG_SHAPE_INTEGRITY_ERROR;
-}
-
-// Rebuilds the area through a work shape of twice its points; any failure empties the shape.
-SgStatus clean(SgShape* s)
-{
-    SgShape* work = nullptr;
-    SgStatus st = SgShapeCreate(s->coordref, &work);
-    if (st == SG_SUCCESS) {
-        const int64_t room = 2 * static_cast<int64_t>(s->numpts);
-        st = room > INT32_MAX ? SG_TOO_MANY_POINTS
-                              : SgsShapeAllocate(work, static_cast<int32_t>(room), s->zvalues != nullptr,
-                                                 s->mvalues != nullptr);
-    }
-    if (st == SG_SUCCESS) st = SgsCleanArea(s, work);
-    if (st == SG_SUCCESS) st = SgsShapeDuplicate(work, s);
-    SgShapeFree(work);
-    if (st != SG_SUCCESS) SgsShapeMakeEmpty(s);
-    return st;
-}
-
 // Rings that touch need the full verification; rings that do not are taken as they are.
 SgStatus check_touching_rings(SgShape* s)
 {
     if (SgStatus st = SgShapeSetInclusionsAreRings(s, 1)) return st;
     if (!SgShapeHasJoinedRings(s)) return SgShapeSetInclusionsAreRings(s, 0);
     const SgStatus st = SgsShapeVerify(s);
-    return is_cleanable(st) ? clean(s) : st;
+    return SgsIsCleanableStatus(st) ? sgmodel::clean_area_in_place(s) : st;
 }
 
 }  // namespace

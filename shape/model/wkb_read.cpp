@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_byteorder.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
@@ -285,7 +287,8 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     st = read_polygon_rings(second, k, polygons, multi, false, true, false, s, area);
     if (st == SG_SUCCESS) st = SgsNvelop(s);
     if (st == SG_SUCCESS) st = SgsShapeVerify(s);
-    return st;
+    // Rings that cross, overlap or touch are rebuilt by cleaning rather than refused.
+    return SgsIsCleanableStatus(st) ? sgmodel::clean_area_in_place(s) : st;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 /* WKB writer: sizes the form from the shape's part, ring and point counts, fetches the points in
  * plane units with their part and ring offsets (separators dropped), and writes points, line
- * strings, polygons and their multi forms, little-endian, with ISO or flag-form type codes. */
+ * strings, polygons and their multi forms, little-endian, with ISO or flag-form type codes. An
+ * area whose holes are stored joined to their outer ring is sized and written in ring form. */
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_byteorder.h"
 #include "shape/model/sg_parametric.h"
@@ -184,6 +186,8 @@ SgStatus SgShapeGetWkbSize(SgShape* shape, int32_t* size)
     if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
     if (!size) return SG_INVALID_POINTER;
     if (SgStatus st = SgsShapeGenerateParametricPts(shape)) return st;
+    sgmodel::OwnedShape copy;
+    if (SgStatus st = sgmodel::area_in_ring_form(shape, copy, shape)) return st;
     Layout l;
     if (SgStatus st = measure(shape, l)) return st;
     *size = static_cast<int32_t>(l.size);
@@ -196,6 +200,10 @@ SgStatus SgShapeToWkbEx(SgShape* shape, int32_t buffer_size, int32_t type_code, 
     if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
     if (!buffer || !written) return SG_INVALID_POINTER;
     if (SgStatus st = SgsShapeGenerateParametricPts(shape)) return st;
+    // An area whose holes are stored joined to their outer ring is written from a copy with
+    // every ring on its own, so that each WKB ring closes on itself.
+    sgmodel::OwnedShape copy;
+    if (SgStatus st = sgmodel::area_in_ring_form(shape, copy, shape)) return st;
     if (shape->entity == SG_ENTITY_NIL) {
         if (type_code == -1) return SG_WKB_NIL_SHAPE;
         if (buffer_size < 9) return SG_BUFFER_TOO_SMALL;

@@ -1,15 +1,17 @@
 /* WKT reader: tokens, keyword and dimension words, one counting scan of the body (points,
  * parentheses, parts), then a second pass that reads the coordinates into working arrays and
- * the building of the shape from them with the generators of lines, points and areas. */
+ * the building of the shape from them with the generators of lines and points and the kernel's
+ * polygon constructors, which clean an area whose rings cross or touch. */
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "crs/core/qo_unicode.h"
+#include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/wkt.h"
-#include "shape/model/wkt_polygon.h"
 
 namespace {
 
@@ -297,10 +299,10 @@ SgStatus build(int32_t base, Arrays& a, SgShape* shape)
     }
     default: {
         const SgStatus first =
-            sgwkt::generate_polygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape);
+            SgShapeGeneratePolygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape);
         SgStatus st = first;
-        if (sgwkt::is_cleanable(st))
-            st = sgwkt::generate_clean_polygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape);
+        if (SgsIsCleanableStatus(st))
+            st = SgShapeGenerateCleanPolygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape);
         if (st == SG_SUCCESS && SgShapeIsNil(shape) && a.count > 3) return first;
         return st;
     }

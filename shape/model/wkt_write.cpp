@@ -1,12 +1,14 @@
 /* WKT writer and its size bound: derives the kind from the entity and the z and measure arrays,
  * fetches the points in plane units with part and ring offsets, and appends the header and the
- * point lists under the caller's maximum length. Numbers are written by qo_dtoa at precision 16. */
+ * point lists under the caller's maximum length; areas whose rings touch are written in ring form.
+ * Numbers are written by qo_dtoa at precision 16. */
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "crs/core/qo_unicode.h"
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
@@ -182,8 +184,10 @@ SgStatus write_text(SgShape* s, int32_t kind, int32_t maximum, int options, char
     Text t(output, maximum);
     // The header is length-checked too: a small maximum must not let it run past the buffer.
     if (!t.append(kKindNames[kind / 4 - 1]) || !t.append(kDimWords[kind % 4])) return SG_TEXT_TOO_LONG;
-    // SEAM: areas whose rings touch each other are written as they are stored until the
-    // kernel's SgShapeHasJoinedRings / SgShapeInclusionsToRings exist.
+    // An area whose holes are stored joined to their outer ring is written from a copy with
+    // every ring on its own, so that each ring is one closed point list.
+    sgmodel::OwnedShape copy;
+    if (SgStatus st = sgmodel::area_in_ring_form(s, copy, s)) return st;
     if (SgShapeIsNil(s)) return t.append("EMPTY") ? SG_SUCCESS : SG_TEXT_TOO_LONG;
 
     Points p;

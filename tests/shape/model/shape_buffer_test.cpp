@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model_fixtures.h"
+#include "shape/kernel/sg_clean.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/shape_buffer.h"
 #include "shape/model/wkt.h"
@@ -175,6 +176,56 @@ TEST(ShapeBuffer, BadCountsAndOffsetsAreRefused)
         EXPECT_EQ(cases[i].status, SgShapeFromBinary(cases[i].bytes.data(), cases[i].size, &type, t.get()));
         EXPECT_EQ(-1, type);
         EXPECT_EQ(SG_ENTITY_NIL, t->entity);
+    }
+}
+
+// An area record (type 5) of the given rings, each ring one buffer part; the box is left 0.
+Bytes area_record(const std::vector<std::vector<SgSimplePoint>>& rings)
+{
+    int32_t n = 0;
+    for (const auto& r : rings) n += static_cast<int32_t>(r.size());
+    const auto k = static_cast<int32_t>(rings.size());
+    Bytes b(44 + 4 * static_cast<size_t>(k) + 16 * static_cast<size_t>(n), 0);
+    put_i32(b, 0, 5);
+    put_i32(b, 36, k);
+    put_i32(b, 40, n);
+    size_t at = 44 + 4 * static_cast<size_t>(k);
+    int32_t start = 0;
+    for (int32_t i = 0; i < k; ++i) {
+        put_i32(b, 44 + 4 * static_cast<size_t>(i), start);
+        for (const SgSimplePoint& q : rings[static_cast<size_t>(i)]) {
+            std::memcpy(b.data() + at, &q, 16);
+            at += 16;
+        }
+        start += static_cast<int32_t>(rings[static_cast<size_t>(i)].size());
+    }
+    return b;
+}
+
+// Two clockwise squares that overlap: verification refuses them with a repairable status, which
+// stands without the clean flag; with it (as SgShapeFromBinary sets it) they unite.
+TEST(ShapeBuffer, OverlappingRingsAreCleanedWhenAsked)
+{
+    const Bytes b = area_record({{{1, 1}, {1, 11}, {11, 11}, {11, 1}, {1, 1}},
+                                 {{6, 6}, {6, 16}, {16, 16}, {16, 6}, {6, 6}}});
+    const auto size = static_cast<int32_t>(b.size());
+    int32_t type = -1;
+    auto refused = unit_shape();
+    const SgStatus st = SgShapeFromBinaryEx(b.data(), size, &type, refused.get(), 0, 0, 0);
+    EXPECT_TRUE(SgsIsCleanableStatus(st)) << st;
+    EXPECT_EQ(-1, type);
+
+    for (const int report : {0, 1}) {
+        SCOPED_TRACE(report);
+        auto s = unit_shape();
+        ASSERT_EQ(0, report ? SgShapeFromBinaryEx(b.data(), size, &type, s.get(), 0, 1, 1)
+                            : SgShapeFromBinary(b.data(), size, &type, s.get()));
+        EXPECT_EQ(5, type);
+        EXPECT_EQ(SG_ENTITY_AREA, s->entity);
+        double area = 0;
+        ASSERT_EQ(0, SgShapeGetArea(s.get(), 0, &area));
+        EXPECT_DOUBLE_EQ(175, area);
+        EXPECT_EQ(9, s->numpts);
     }
 }
 

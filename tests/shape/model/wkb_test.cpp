@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "model_fixtures.h"
+#include "shape/kernel/sg_joined_rings.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_accessors.h"
 #include "shape/model/sg_byteorder.h"
 #include "shape/model/wkb.h"
 
@@ -109,6 +112,97 @@ TEST(Wkb, CountsBeyondTheBytesAreRefused)
         EXPECT_EQ(SG_BUFFER_TOO_SMALL,
                   SgShapeFromWkb(b.data(), static_cast<int32_t>(b.size()), &type, s.get()));
     }
+}
+
+// Little-endian 2-D WKB of polygons given as rings; a multipolygon when several are given.
+Bytes polygons_wkb(const std::vector<std::vector<std::vector<SgSimplePoint>>>& polygons)
+{
+    Bytes b;
+    const auto put = [&b](const Bytes& part) { b.insert(b.end(), part.begin(), part.end()); };
+    const bool multi = polygons.size() > 1;
+    if (multi) {
+        put({1});
+        put(le32(6));
+        put(le32(static_cast<uint32_t>(polygons.size())));
+    }
+    for (const auto& rings : polygons) {
+        put({1});
+        put(le32(3));
+        put(le32(static_cast<uint32_t>(rings.size())));
+        for (const auto& ring : rings) {
+            put(le32(static_cast<uint32_t>(ring.size())));
+            Bytes xy(16 * ring.size());
+            unsigned char* p = xy.data();
+            for (const SgSimplePoint& q : ring) {
+                const double v[2] = {q.x, q.y};
+                SgPutDouble(&p, 1, 2, v);
+            }
+            put(xy);
+        }
+    }
+    return b;
+}
+
+// The checked reader cleans what verification refuses: overlapping polygons unite and a ring
+// touching itself splits; the trusted reader takes the same bytes as they come.
+TEST(Wkb, RefusedAreasAreCleaned)
+{
+    const std::vector<SgSimplePoint> a = {{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}};
+    const std::vector<SgSimplePoint> b = {{6, 6}, {16, 6}, {16, 16}, {6, 16}, {6, 6}};
+    const std::vector<SgSimplePoint> touching = {{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}, {0, 0}};
+    const struct {
+        const char* name;
+        Bytes wkb;
+        int entity;
+        double area;
+    } cases[] = {
+        {"overlapping polygons", polygons_wkb({{a}, {b}}), SG_ENTITY_AREA, 175},
+        {"ring touching itself", polygons_wkb({{touching}}), SG_ENTITY_AREA | SG_ENTITY_MULTIPART, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = unit_shape();
+        int32_t type = 0;
+        ASSERT_EQ(0, SgShapeFromWkb(c.wkb.data(), static_cast<int32_t>(c.wkb.size()), &type, s.get()));
+        EXPECT_EQ(c.entity, s->entity);
+        double area = 0;
+        ASSERT_EQ(0, SgShapeGetArea(s.get(), 0, &area));
+        EXPECT_DOUBLE_EQ(c.area, area);
+        EXPECT_EQ(0, SgsShapeVerify(s.get()));
+    }
+    auto t = unit_shape();
+    int32_t type = 0;
+    const Bytes overlap = polygons_wkb({{a}, {b}});
+    ASSERT_EQ(0, SgShapeFromWkbEx(overlap.data(), static_cast<int32_t>(overlap.size()), &type, SG_WKB_TRUSTED,
+                                  t.get()));
+    EXPECT_EQ(11, t->numpts);
+}
+
+// A hole touching its shell is stored joined to the shell's run; the WKB has it as a ring of its
+// own (size and bytes alike), and reading the bytes back gives the same area.
+TEST(Wkb, HoleTouchingItsShellIsItsOwnRing)
+{
+    const std::vector<SgSimplePoint> shell = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}};
+    const std::vector<SgSimplePoint> hole = {{10, 20}, {15, 15}, {5, 15}, {10, 20}};
+    const Bytes in = polygons_wkb({{shell, hole}});
+    auto s = unit_shape();
+    int32_t type = 0;
+    ASSERT_EQ(0, SgShapeFromWkb(in.data(), static_cast<int32_t>(in.size()), &type, s.get()));
+    ASSERT_EQ(1, SgShapeHasJoinedRings(s.get()));
+    ASSERT_EQ(9, s->numpts);  // one run through the shared vertex
+    const Bytes out = write(s.get(), -1, 2);
+    ASSERT_EQ(9u + 4 + 6 * 16 + 4 + 4 * 16, out.size());
+    EXPECT_EQ(le32(2), Bytes(out.begin() + 5, out.begin() + 9));    // rings
+    EXPECT_EQ(le32(6), Bytes(out.begin() + 9, out.begin() + 13));   // shell with the touch point
+    EXPECT_EQ(le32(4), Bytes(out.begin() + 109, out.begin() + 113));  // the hole
+    EXPECT_EQ(9, s->numpts);
+    auto back = unit_shape();
+    ASSERT_EQ(0, SgShapeFromWkb(out.data(), static_cast<int32_t>(out.size()), &type, back.get()));
+    double a1 = 0, a2 = 0;
+    ASSERT_EQ(0, SgShapeGetArea(s.get(), 0, &a1));
+    ASSERT_EQ(0, SgShapeGetArea(back.get(), 0, &a2));
+    EXPECT_DOUBLE_EQ(375, a1);
+    EXPECT_DOUBLE_EQ(a1, a2);
 }
 
 // GEOS as the oracle of the ISO form: read its WKB, write ours, compare bytes.

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "model_fixtures.h"
+#include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_joined_rings.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/wkt.h"
@@ -202,6 +205,70 @@ TEST(WktWrite, SizeBoundHoldsForLongestNumbers)
     const std::string text = write(s.get(), 0, 1, size + 1);
     EXPECT_LE(static_cast<int32_t>(text.size()), size);
     EXPECT_GT(text.size(), static_cast<size_t>(kPoints * 51 + 30)) << text;
+}
+
+// Areas the polygon constructor refuses are cleaned instead: a ring touching itself splits into
+// two polygons, and polygons that overlap unite.
+TEST(WktRead, RefusedAreasAreCleaned)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"POLYGON ((0 0, 10 0, 10 10, 5 0, 0 10, 0 0))",
+         "MULTIPOLYGON ((( 5.0 0.0, 10.0 0.0, 10.0 10.0, 5.0 0.0)),(( 0.0 0.0, 5.0 0.0, 0.0 10.0, 0.0 0.0)))"},
+        {"MULTIPOLYGON (((1 1, 11 1, 11 11, 1 11, 1 1)), ((6 6, 16 6, 16 16, 6 16, 6 6)))",
+         "POLYGON (( 1.0 1.0, 11.0 1.0, 11.0 6.0, 16.0 6.0, 16.0 16.0, 6.0 16.0, 6.0 11.0, 1.0 11.0, 1.0 1.0))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto s = text_shape();
+        int32_t found = 0;
+        ASSERT_EQ(0, SgShapeFromText(0, c.text, &found, s.get()));
+        EXPECT_EQ(c.written, write(s.get(), 0));
+    }
+    // The two as the constructor alone sees them: each refused with a repairable status.
+    const SgSimplePoint touching[] = {{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}, {0, 0}};
+    const SgSimplePoint overlapping[] = {{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1},
+                                         {6, 6}, {16, 6}, {16, 16}, {6, 16}, {6, 6}};
+    const int32_t two_parts[] = {0, 5};
+    auto s = text_shape();
+    EXPECT_TRUE(SgsIsCleanableStatus(SgShapeGeneratePolygon(6, 1, nullptr, touching, nullptr, nullptr, s.get())));
+    EXPECT_TRUE(SgsIsCleanableStatus(
+        SgShapeGeneratePolygon(10, 2, two_parts, overlapping, nullptr, nullptr, s.get())));
+}
+
+// A hole touching its shell is stored joined to the shell's run; the text has it as a ring of
+// its own, and the shape written (read-only or not) keeps its stored form.
+TEST(WktWrite, HoleTouchingItsShellIsItsOwnRing)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"POLYGON ((0 0, 20 0, 20 20, 0 20, 0 0), (10 20, 15 15, 5 15, 10 20))",
+         "POLYGON (( 0.0 0.0, 20.0 0.0, 20.0 20.0, 10.0 20.0, 0.0 20.0, 0.0 0.0),"
+         "( 10.0 20.0, 15.0 15.0, 5.0 15.0, 10.0 20.0))"},
+        {"MULTIPOLYGON (((30 0, 40 0, 40 10, 30 0)), ((0 0, 20 0, 20 20, 0 20, 0 0), (10 20, 15 15, 5 15, 10 20)))",
+         "MULTIPOLYGON ((( 0.0 0.0, 20.0 0.0, 20.0 20.0, 10.0 20.0, 0.0 20.0, 0.0 0.0),"
+         "( 10.0 20.0, 15.0 15.0, 5.0 15.0, 10.0 20.0)),(( 30.0 0.0, 40.0 0.0, 40.0 10.0, 30.0 0.0)))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto s = text_shape();
+        int32_t found = 0;
+        ASSERT_EQ(0, SgShapeFromText(0, c.text, &found, s.get()));
+        ASSERT_EQ(1, SgShapeHasJoinedRings(s.get()));
+        const int32_t stored = s->numpts;
+        const int16_t entity = s->entity, flags = s->flags;
+        EXPECT_EQ(c.written, write(s.get(), 0));
+        ASSERT_EQ(0, SgShapeSetReadOnly(s.get(), 1));
+        EXPECT_EQ(c.written, write(s.get(), 0));
+        ASSERT_EQ(0, SgShapeSetReadOnly(s.get(), 0));
+        EXPECT_EQ(stored, s->numpts);
+        EXPECT_EQ(entity, s->entity);
+        EXPECT_EQ(flags, s->flags);
+    }
 }
 
 }  // namespace

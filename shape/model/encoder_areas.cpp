@@ -1,0 +1,69 @@
+// Cleaning of areas read by the encodings and the ring-form copies their writers write: both go
+// through a temporary shape with the source's coordinate reference, freed on every path.
+#include "shape/model/encoder_areas.h"
+
+#include <cstdint>
+
+#include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_joined_rings.h"
+#include "shape/model/sg_shape.h"
+
+namespace sgmodel {
+
+void ShapeFree::operator()(SgShape* s) const { SgShapeFree(s); }
+
+namespace {
+
+SgStatus temporary(const SgShape* like, OwnedShape& out)
+{
+    SgShape* raw = nullptr;
+    if (SgStatus st = SgShapeCreate(like->coordref, &raw)) return st;
+    out.reset(raw);
+    return SG_SUCCESS;
+}
+
+SgStatus clean_through_temporary(SgShape* shape)
+{
+    OwnedShape work;
+    if (SgStatus st = temporary(shape, work)) return st;
+    const int64_t room = 2 * static_cast<int64_t>(shape->numpts);
+    if (room > INT32_MAX) return SG_TOO_MANY_POINTS;
+    if (SgStatus st = SgsShapeAllocate(work.get(), static_cast<int32_t>(room), shape->zvalues != nullptr,
+                                       shape->mvalues != nullptr))
+        return st;
+    if (SgStatus st = SgsCleanArea(shape, work.get())) return st;
+    return SgsShapeDuplicate(work.get(), shape);
+}
+
+}  // namespace
+
+SgStatus clean_area_in_place(SgShape* shape)
+{
+    const SgStatus st = clean_through_temporary(shape);
+    if (st != SG_SUCCESS) SgsShapeMakeEmpty(shape);
+    return st;
+}
+
+SgStatus area_in_ring_form(SgShape* shape, OwnedShape& copy, SgShape*& target)
+{
+    target = shape;
+    const int16_t entity = shape->entity;
+    if ((entity & 0xFF) != SG_ENTITY_AREA) return SG_SUCCESS;
+    const int joined = SgShapeHasJoinedRings(shape);
+    shape->entity = entity;
+    if (!joined) return SG_SUCCESS;
+    if (SgStatus st = temporary(shape, copy)) return st;
+    SgStatus st = SgShapeDuplicate(shape, copy.get());
+    // The copy takes the source's flags; a read-only source must still be writable as text.
+    if (st == SG_SUCCESS) st = SgShapeSetReadOnly(copy.get(), 0);
+    if (st == SG_SUCCESS) st = SgShapeInclusionsToRings(copy.get());
+    if (st != SG_SUCCESS) {
+        copy.reset();
+        return st;
+    }
+    copy->entity = entity;
+    target = copy.get();
+    return SG_SUCCESS;
+}
+
+}  // namespace sgmodel
