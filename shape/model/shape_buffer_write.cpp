@@ -101,10 +101,14 @@ SgStatus fetch(SgShape* s, const Plan& p, Fetched& f)
     f.xy.resize(n);
     if (p.z) f.z.resize(n);
     if (p.m) f.m.resize(n);
+    // Only part records carry offsets; a multipoint would get one per point, which the
+    // part count (0 there) does not size.
+    const bool parts = p.layout == Layout::Parts;
     f.part_offsets.resize(static_cast<size_t>(std::max(p.k, 1)));
     f.ring_offsets.resize(static_cast<size_t>(std::max(p.k, 1)));
-    return SgShapeGetAllPoints(s, SG_RING_OPTION_REVERSE, f.part_offsets.data(), f.ring_offsets.data(),
-                               f.xy.data(), p.z ? f.z.data() : nullptr, p.m ? f.m.data() : nullptr);
+    return SgShapeGetAllPoints(s, SG_RING_OPTION_REVERSE, parts ? f.part_offsets.data() : nullptr,
+                               parts ? f.ring_offsets.data() : nullptr, f.xy.data(),
+                               p.z ? f.z.data() : nullptr, p.m ? f.m.data() : nullptr);
 }
 
 void put_block(unsigned char** c, int order, const double range[2], const std::vector<double>& v, int32_t n)
