@@ -167,9 +167,12 @@ SgStatus fetch(SgShape* s, const Layout& l, int ring_option, Points& pts)
     if (l.m) pts.m.resize(std::max(l.n, 1));
     pts.part_offsets.resize(std::max(l.parts, 1));
     pts.ring_offsets.resize(std::max(l.rings, 1));
-    return SgShapeGetAllPoints(s, ring_option, pts.part_offsets.data(), pts.ring_offsets.data(),
-                               pts.xy.data(), l.z ? pts.z.data() : nullptr,
-                               l.m ? pts.m.data() : nullptr);
+    // Points and multipoints need no offsets; asking for them would give one per point,
+    // which the part count (not taken for points) does not size.
+    const bool parts = (l.entity & 0xFF) != SG_ENTITY_POINT;
+    return SgShapeGetAllPoints(s, ring_option, parts ? pts.part_offsets.data() : nullptr,
+                               parts ? pts.ring_offsets.data() : nullptr, pts.xy.data(),
+                               l.z ? pts.z.data() : nullptr, l.m ? pts.m.data() : nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "shape/model/comp_feature_copy.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_memory.h"
+#include "shape/model/sg_parametric.h"
 
 namespace {
 
@@ -116,6 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SgShape& s = f.f.feature_shape;
     FUZZ_CHECK(s.numpts <= s.capacity || (s.flags & SG_FLAG_PARAMETRIC));
     if (s.flags & SG_FLAG_PARAMETRIC) {
+        // The record's own point count drives generation; a stored record may ask for up to
+        // 2^31 points, which only measures the allocator. Copy the modest ones.
+        int32_t generated = 0;
+        if (SgsShapeGetNumParametricPts(&s, 0, 0, &generated) != 0 || generated > 100000)
+            return 0;
         comp_feature* copy = nullptr;
         if (JXS_comp_feature_make_nonparametric_copy(&f.f, &copy) == 0) {
             JXS_comp_feature_free(copy);
