@@ -1,6 +1,6 @@
 // libFuzzer target of the WKB reader. Input: one control byte (bit 0 trusted polygons, bit 1
 // coordinate-reference flavour), then the WKB bytes. The extent walk runs on every input and
-// must accept what the reader accepts; a shape the reader accepts must write back with
+// must accept what the reader accepts; a shape the reader verified must write back with
 // exactly the size its size routine promised, and that WKB must read again.
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(SgShapeGetWkbSize(in.shape, &need) == 0);
     std::vector<unsigned char> out(static_cast<size_t>(need));
     int32_t written = 0;
-    FUZZ_CHECK(SgShapeToWkb(in.shape, need, &written, out.data()) == 0);
+    const SgStatus wst = SgShapeToWkb(in.shape, need, &written, out.data());
+    // Trusted polygons are taken unverified: rings that are not what the caller promised may
+    // fail to write, but only with a status.
+    if (options & SG_WKB_TRUSTED) {
+        if (wst != 0) return 0;
+    } else {
+        FUZZ_CHECK(wst == 0);
+    }
     FUZZ_CHECK(written == need);
 
     fuzz::ShapeScope again(control >> 1);
