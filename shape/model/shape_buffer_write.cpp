@@ -104,8 +104,10 @@ SgStatus fetch(SgShape* s, const Plan& p, Fetched& f)
     // Only part records carry offsets; a multipoint would get one per point, which the
     // part count (0 there) does not size.
     const bool parts = p.layout == Layout::Parts;
-    f.part_offsets.resize(static_cast<size_t>(std::max(p.k, 1)));
-    f.ring_offsets.resize(static_cast<size_t>(std::max(p.k, 1)));
+    // Every ring holds a point: n bounds the offsets even when an unverified area's rings do
+    // not parse as its counts say.
+    f.part_offsets.resize(static_cast<size_t>(std::max({p.k, p.n, 1})));
+    f.ring_offsets.resize(static_cast<size_t>(std::max({p.k, p.n, 1})));
     return SgShapeGetAllPoints(s, SG_RING_OPTION_REVERSE, parts ? f.part_offsets.data() : nullptr,
                                parts ? f.ring_offsets.data() : nullptr, f.xy.data(),
                                p.z ? f.z.data() : nullptr, p.m ? f.m.data() : nullptr);

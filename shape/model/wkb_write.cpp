@@ -165,8 +165,10 @@ SgStatus fetch(SgShape* s, const Layout& l, int ring_option, Points& pts)
     pts.xy.resize(std::max(l.n, 1));
     if (l.z) pts.z.resize(std::max(l.n, 1));
     if (l.m) pts.m.resize(std::max(l.n, 1));
-    pts.part_offsets.resize(std::max(l.parts, 1));
-    pts.ring_offsets.resize(std::max(l.rings, 1));
+    // Every ring or part holds a point, so n bounds the offsets the walk can deliver even when
+    // an unverified (trusted) area's rings do not parse as its counts say.
+    pts.part_offsets.resize(std::max({l.parts, l.n, 1}));
+    pts.ring_offsets.resize(std::max({l.rings, l.n, 1}));
     // Points and multipoints need no offsets; asking for them would give one per point,
     // which the part count (not taken for points) does not size.
     const bool parts = (l.entity & 0xFF) != SG_ENTITY_POINT;

@@ -1,11 +1,14 @@
 // WKB faults found by fuzzing, one case each: writing a multipoint of several points put its
-// point offsets into an array sized for none, past the end of the heap block.
+// point offsets into an array sized for none, past the end of the heap block; a trusted
+// polygon whose second ring is not a closed hole parsed into more rings than its counts, and
+// both writers put the extra ring offsets past their arrays.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "model_fixtures.h"
+#include "shape/model/shape_buffer.h"
 #include "shape/model/wkb.h"
 
 namespace {
@@ -53,6 +56,38 @@ TEST(WkbRegression, MultipointOfSeveralPointsWritesBackUnchanged)
         ASSERT_EQ(0, SgShapeToWkb(s.get(), size, &written, out.data()));
         EXPECT_EQ(in, out);
     }
+}
+
+TEST(WkbRegression, TrustedPolygonWithABrokenHoleWritesOnlyWithinItsArrays)
+{
+    Bytes in = {1, 3, 0, 0, 0, 2, 0, 0, 0};
+    auto ring = [&in](const std::vector<double>& xy) {
+        const int32_t n = static_cast<int32_t>(xy.size() / 2);
+        const auto* p = reinterpret_cast<const unsigned char*>(&n);
+        in.insert(in.end(), p, p + 4);
+        const auto* v = reinterpret_cast<const unsigned char*>(xy.data());
+        in.insert(in.end(), v, v + 8 * xy.size());
+    };
+    ring({0, 0, 10, 0, 10, 10, 0, 10, 0, 0});
+    ring({0, 0, 0, 0, 0, 0, 0, 4, 2, 0});
+    auto cr = sgtest::make_coordref();
+    cr->falsex = cr->falsey = 0;
+    cr->xyunits = 1;
+    auto s = sgtest::make_shape(cr.get());
+    int32_t type = 0;
+    ASSERT_EQ(0, SgShapeFromWkbEx(in.data(), static_cast<int32_t>(in.size()), &type,
+                                  SG_WKB_TRUSTED, s.get()));
+
+    // Unverified rings may fail to write, but only with a status and within the buffer.
+    int32_t size = 0, written = 0;
+    ASSERT_EQ(0, SgShapeGetWkbSize(s.get(), &size));
+    Bytes out(static_cast<size_t>(size));
+    SgStatus st = SgShapeToWkb(s.get(), size, &written, out.data());
+    EXPECT_TRUE(st == 0 || st == SG_SHAPE_INTEGRITY_ERROR) << st;
+    ASSERT_EQ(0, SgShapeGetBinarySize(s.get(), &size));
+    out.assign(static_cast<size_t>(size), 0);
+    st = SgShapeToBinary(s.get(), size, &written, out.data());
+    EXPECT_TRUE(st == 0 || st == SG_SHAPE_INTEGRITY_ERROR) << st;
 }
 
 }  // namespace
