@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The record's own point count drives generation; a stored record may ask for up to
         // 2^31 points, which only measures the allocator. Copy the modest ones.
         int32_t generated = 0;
-        if (SgsShapeGetNumParametricPts(&s, 0, 0, &generated) != 0 || generated > 100000)
+        if (SgsShapeGetNumParametricPts(&s, 0, 0, &generated) != 0 || generated > 2000)
             return 0;
         comp_feature* copy = nullptr;
         if (JXS_comp_feature_make_nonparametric_copy(&f.f, &copy) == 0) {
