@@ -219,6 +219,33 @@ int convert_precision(comp_feature* f, const comp_feature_precision& ctx, bool a
     return 0;
 }
 
+// A stored record draws its ring from its own centre and sizes: every point of that ring must
+// be a system value (above 0, at most 2^53) and every angle finite, or the generated points
+// would overflow the arithmetic of everything that measures them.
+bool record_in_range(const PARAMETRIC_SHAPE& p)
+{
+    constexpr int64_t kMax = int64_t{1} << 53;
+    int64_t reach = 0;
+    switch (p.shape_type) {
+    case SG_PARAMETRIC_NONE: return true;
+    case SG_PARAMETRIC_CIRCLE: reach = p.u.circle.radius; break;
+    case SG_PARAMETRIC_ELLIPSE:
+        if (p.u.ellipse.semi_minor_axis < 0 || !std::isfinite(p.u.ellipse.angle)) return false;
+        reach = std::max(p.u.ellipse.semi_major_axis, p.u.ellipse.semi_minor_axis);
+        break;
+    case SG_PARAMETRIC_WEDGE:
+        if (p.u.wedge.inner_radius < 0 || p.u.wedge.inner_radius > p.u.wedge.outer_radius ||
+            !std::isfinite(p.u.wedge.start_angle) || !std::isfinite(p.u.wedge.end_angle))
+            return false;
+        reach = p.u.wedge.outer_radius;
+        break;
+    default: return false;
+    }
+    if (reach < 0 || reach > kMax) return false;
+    return p.center.x > reach && p.center.x <= kMax - reach && p.center.y > reach &&
+           p.center.y <= kMax - reach;
+}
+
 // Decodes the geometry: the parametric record, or numpts delta-coded points, z and measures.
 int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReader& r)
 {
@@ -232,6 +259,10 @@ int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReade
         size_t used = 0;
         if (!jxs::param_form_read(r.pos, std::min<size_t>(76, r.left()), *s.parametric, used))
             return JXS_ERR_FAILED;
+        if (!record_in_range(*s.parametric)) {
+            *s.parametric = PARAMETRIC_SHAPE{};  // nothing of the bad record is ever drawn
+            return JXS_ERR_INVALID_SHAPE;
+        }
         r.pos += used;
         fill(s.zvalues, s.capacity, 0);
         fill(s.mvalues, s.capacity, -1);

@@ -101,12 +101,16 @@ SgStatus fetch(SgShape* s, const Plan& p, Fetched& f)
     f.xy.resize(n);
     if (p.z) f.z.resize(n);
     if (p.m) f.m.resize(n);
-    // A multipoint gets one offset per point from the point accessor.
-    const size_t offsets = static_cast<size_t>(std::max({p.k, p.n, 1}));
-    f.part_offsets.resize(offsets);
-    f.ring_offsets.resize(offsets);
-    return SgShapeGetAllPoints(s, SG_RING_OPTION_REVERSE, f.part_offsets.data(), f.ring_offsets.data(),
-                               f.xy.data(), p.z ? f.z.data() : nullptr, p.m ? f.m.data() : nullptr);
+    // Only part records carry offsets; a multipoint would get one per point, which the
+    // part count (0 there) does not size.
+    const bool parts = p.layout == Layout::Parts;
+    // Every ring holds a point: n bounds the offsets even when an unverified area's rings do
+    // not parse as its counts say.
+    f.part_offsets.resize(static_cast<size_t>(std::max({p.k, p.n, 1})));
+    f.ring_offsets.resize(static_cast<size_t>(std::max({p.k, p.n, 1})));
+    return SgShapeGetAllPoints(s, SG_RING_OPTION_REVERSE, parts ? f.part_offsets.data() : nullptr,
+                               parts ? f.ring_offsets.data() : nullptr, f.xy.data(),
+                               p.z ? f.z.data() : nullptr, p.m ? f.m.data() : nullptr);
 }
 
 void put_block(unsigned char** c, int order, const double range[2], const std::vector<double>& v, int32_t n)

@@ -167,14 +167,16 @@ SgStatus fetch(SgShape* s, const Layout& l, int ring_option, Points& pts)
     pts.xy.resize(std::max(l.n, 1));
     if (l.z) pts.z.resize(std::max(l.n, 1));
     if (l.m) pts.m.resize(std::max(l.n, 1));
-    // The point accessor gives every point of a multipoint its own offset, so the offset
-    // arrays hold as many entries as there are points, never fewer than parts or rings.
-    const int32_t offsets = std::max({l.parts, l.rings, l.n, 1});
-    pts.part_offsets.resize(offsets);
-    pts.ring_offsets.resize(offsets);
-    return SgShapeGetAllPoints(s, ring_option, pts.part_offsets.data(), pts.ring_offsets.data(),
-                               pts.xy.data(), l.z ? pts.z.data() : nullptr,
-                               l.m ? pts.m.data() : nullptr);
+    // Every ring or part holds a point, so n bounds the offsets the walk can deliver even when
+    // an unverified (trusted) area's rings do not parse as its counts say.
+    pts.part_offsets.resize(std::max({l.parts, l.n, 1}));
+    pts.ring_offsets.resize(std::max({l.rings, l.n, 1}));
+    // Points and multipoints need no offsets; asking for them would give one per point,
+    // which the part count (not taken for points) does not size.
+    const bool parts = (l.entity & 0xFF) != SG_ENTITY_POINT;
+    return SgShapeGetAllPoints(s, ring_option, parts ? pts.part_offsets.data() : nullptr,
+                               parts ? pts.ring_offsets.data() : nullptr, pts.xy.data(),
+                               l.z ? pts.z.data() : nullptr, l.m ? pts.m.data() : nullptr);
 }
 
 }  // namespace

@@ -51,7 +51,10 @@ public:
         } else if (c == '+' || c == '-' || c == '.' || is_digit(c)) {
             t.kind = number() ? Tok::Number : Tok::Bad;
         } else {
+            // Consume the stray character: every token moves the lexer on, so no loop over
+            // tokens can stall on it.
             t.kind = Tok::Bad;
+            ++p_;
         }
         t.length = static_cast<size_t>(p_ - t.start);
         return t;

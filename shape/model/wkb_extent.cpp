@@ -1,0 +1,172 @@
+/* Extent of a WKB byte string: walks points, multipoints, line strings and polygons as the
+ * reader does (same byte-order, dimension, count and element-type checks) and folds every
+ * coordinate into the envelope and ranges with plain comparisons. */
+#include "shape/model/wkb_extent.h"
+
+#include <cmath>
+
+#include "shape/model/sg_byteorder.h"
+
+namespace {
+
+constexpr double kEmpty = 9.999e35;
+
+struct Kind {
+    int32_t base = 0;
+    bool z = false, m = false;
+};
+
+struct Walk {
+    const unsigned char* pos;
+    const unsigned char* end;
+    int order = 1;
+    SgEnvelope* env;
+    double *zmin, *zmax, *mmin, *mmax;
+    size_t left() const { return static_cast<size_t>(end - pos); }
+};
+
+bool decode_type(int32_t code, Kind& k)
+{
+    const auto u = static_cast<uint32_t>(code);
+    if (u & 0xC0000000u) {
+        k = {static_cast<int32_t>(u & 0x3FFFFFFFu), (u & 0x80000000u) != 0, (u & 0x40000000u) != 0};
+    } else {
+        const int32_t dim = code / 1000;
+        if (dim > 3) return false;
+        k = {code % 1000, (dim & 1) != 0, (dim & 2) != 0};
+    }
+    return k.base >= 1 && k.base <= 6;
+}
+
+SgStatus read_i32(Walk& w, int32_t& v)
+{
+    if (w.left() < 4) return SG_BUFFER_TOO_SMALL;
+    return SgGetInteger(&w.pos, w.order, 1, &v);
+}
+
+SgStatus header(Walk& w, int32_t& code)
+{
+    if (w.left() < 5) return SG_BUFFER_TOO_SMALL;
+    const unsigned char b = *w.pos++;
+    if (b == 1 || b == '1') w.order = 1;
+    else if (b == 0 || b == '0') w.order = 0;
+    else return SG_WKB_INVALID_BYTE_ORDER;
+    return read_i32(w, code);
+}
+
+SgStatus element_header(Walk& w, const Kind& outer, int32_t base)
+{
+    int32_t code = 0;
+    if (SgStatus st = header(w, code)) return st;
+    Kind k;
+    if (!decode_type(code, k) || k.base != base || k.z != outer.z || k.m != outer.m)
+        return SG_INVALID_ENTITY_TYPE;
+    return SG_SUCCESS;
+}
+
+size_t point_bytes(const Kind& k) { return 8u * (2 + k.z + k.m); }
+
+// A count of at least least, of items of item_bytes each that the bytes left can hold.
+SgStatus read_count(Walk& w, size_t item_bytes, int32_t least, SgStatus too_few, int32_t& n)
+{
+    if (SgStatus st = read_i32(w, n)) return st;
+    if (n < least) return too_few;
+    if (static_cast<uint64_t>(n) * item_bytes > w.left()) return SG_BUFFER_TOO_SMALL;
+    return SG_SUCCESS;
+}
+
+void widen(double v, double* lo, double* hi)
+{
+    if (lo && v < *lo) *lo = v;
+    if (hi && v > *hi) *hi = v;
+}
+
+// n points (bytes checked by the caller); skip_nan_xy leaves out points with NaN x and y.
+void fold_points(Walk& w, const Kind& k, int32_t n, bool skip_nan_xy)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        double v[4];
+        SgGetDouble(&w.pos, w.order, 2 + k.z + k.m, v);
+        if (skip_nan_xy && std::isnan(v[0]) && std::isnan(v[1])) continue;
+        widen(v[0], &w.env->minx, &w.env->maxx);
+        widen(v[1], &w.env->miny, &w.env->maxy);
+        if (k.z) widen(v[2], w.zmin, w.zmax);
+        if (k.m && !std::isnan(v[2 + k.z])) widen(v[2 + k.z], w.mmin, w.mmax);
+    }
+}
+
+SgStatus point(Walk& w, const Kind& k)
+{
+    if (w.left() < point_bytes(k)) return SG_BUFFER_TOO_SMALL;
+    fold_points(w, k, 1, true);
+    return SG_SUCCESS;
+}
+
+SgStatus run(Walk& w, const Kind& k, int32_t least)
+{
+    int32_t n = 0;
+    if (SgStatus st = read_count(w, point_bytes(k), least, SG_TOO_FEW_POINTS, n)) return st;
+    fold_points(w, k, n, false);
+    return SG_SUCCESS;
+}
+
+SgStatus polygon(Walk& w, const Kind& k)
+{
+    int32_t rings = 0;
+    if (SgStatus st = read_count(w, 4, 1, SG_INVALID_PART_COUNT, rings)) return st;
+    for (int32_t r = 0; r < rings; ++r) {
+        if (SgStatus st = run(w, k, 4)) return st;
+    }
+    return SG_SUCCESS;
+}
+
+SgStatus element(Walk& w, const Kind& k, int32_t base)
+{
+    switch (base) {
+    case 1: return point(w, k);
+    case 2: return run(w, k, 2);
+    default: return polygon(w, k);
+    }
+}
+
+SgStatus multi(Walk& w, const Kind& k, int32_t base)
+{
+    int32_t count = 0;
+    if (SgStatus st = read_count(w, 5, 0, SG_INVALID_PART_COUNT, count)) return st;
+    for (int32_t i = 0; i < count; ++i) {
+        if (SgStatus st = element_header(w, k, base)) return st;
+        if (SgStatus st = element(w, k, base)) return st;
+    }
+    return SG_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" {
+
+SgStatus SgShapeGetWkbExtent(const unsigned char* wkb, int32_t size, SgEnvelope* envelope,
+                             double* zmin, double* zmax, double* mmin, double* mmax)
+{
+    if (!wkb || !envelope || size < 0) return SG_INVALID_POINTER;
+    *envelope = SgEnvelope{kEmpty, kEmpty, -kEmpty, -kEmpty};
+    if (zmin) *zmin = kEmpty;
+    if (zmax) *zmax = -kEmpty;
+    if (mmin) *mmin = kEmpty;
+    if (mmax) *mmax = -kEmpty;
+    Walk w{wkb, wkb + size, 1, envelope, zmin, zmax, mmin, mmax};
+    int32_t code = 0;
+    if (SgStatus st = header(w, code)) return st;
+    Kind k;
+    if (!decode_type(code, k)) return SG_INVALID_ENTITY_TYPE;
+    if (k.base != 1) {
+        // A first count of 0 is the empty geometry.
+        Walk probe = w;
+        int32_t first = 0;
+        if (SgStatus st = read_i32(probe, first)) return st;
+        if (first == 0) return SG_SUCCESS;
+    }
+    if (k.base <= 3) return element(w, k, k.base);
+    return multi(w, k, k.base - 3);
+}
+
+}  // extern "C"

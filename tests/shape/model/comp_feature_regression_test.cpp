@@ -1,0 +1,121 @@
+// Compressed-feature faults found by fuzzing, one case each: a stored parametric record whose
+// centre and sizes put its ring outside the system range (or whose angles are not finite) was
+// decoded as is, and generating its points overflowed the measures of the ring.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "shape/model/comp_feature.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_shape.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void be(Bytes& b, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void be_double(Bytes& b, double d)
+{
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    be(b, v, 8);
+}
+
+// A stored parametric byte string: header, then the record's XDR form.
+Bytes stored(uint32_t kind, int64_t cx, int64_t cy, const Bytes& parameters)
+{
+    Bytes body;
+    be(body, kind, 4);
+    be(body, 0, 4);  // no z, no measure
+    be(body, static_cast<uint64_t>(cx), 8);
+    be(body, static_cast<uint64_t>(cy), 8);
+    body.insert(body.end(), parameters.begin(), parameters.end());
+    Bytes out(8 + body.size());
+    out[0] = static_cast<unsigned char>(body.size());  // below 64: a one-byte varLONG
+    out[5] = JXS_CONTENT_FLAGS;
+    out[7] = 0x01;
+    std::copy(body.begin(), body.end(), out.begin() + 8);
+    return out;
+}
+
+Bytes circle(int64_t r)
+{
+    Bytes b;
+    be(b, static_cast<uint64_t>(r), 8);
+    be(b, 20, 4);
+    return b;
+}
+Bytes ellipse(int64_t major, int64_t minor, double angle)
+{
+    Bytes b;
+    be(b, static_cast<uint64_t>(major), 8);
+    be(b, static_cast<uint64_t>(minor), 8);
+    be_double(b, angle);
+    be(b, 20, 4);
+    return b;
+}
+Bytes wedge(double start, double end, int64_t outer, int64_t inner)
+{
+    Bytes b;
+    be_double(b, start);
+    be_double(b, end);
+    be(b, static_cast<uint64_t>(outer), 8);
+    be(b, static_cast<uint64_t>(inner), 8);
+    be(b, 20, 4);
+    return b;
+}
+
+int decode(const Bytes& bytes)
+{
+    comp_feature f{};
+    SgsShapeInit(nullptr, &f.feature_shape);
+    f.buffer = static_cast<unsigned char*>(std::malloc(bytes.size()));
+    std::memcpy(f.buffer, bytes.data(), bytes.size());
+    f.buffer_capacity = static_cast<int32_t>(bytes.size());
+    f.feature_shape.numpts = 21;
+    f.feature_shape.entity = SG_ENTITY_AREA;
+    const int st = JXS_feature_uncompress(1, &f, nullptr);
+    JXS_comp_feature_free(&f);
+    SgCoordRefFree(f.feature_shape.coordref);
+    SgsFree(f.feature_shape.parametric);
+    return st;
+}
+
+TEST(CompFeatureRegression, ParametricRecordOutsideTheSystemRangeIsInvalid)
+{
+    const int64_t big = int64_t{1} << 62, top = int64_t{1} << 53;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int want;
+    } cases[] = {
+        {"circle inside", stored(1, 100, 200, circle(10)), 0},
+        {"circle reaching the top", stored(1, top - 10, 200, circle(10)), 0},
+        {"circle of huge values", stored(1, big, big, circle(big)), JXS_ERR_INVALID_SHAPE},
+        {"circle crossing zero", stored(1, 5, 200, circle(10)), JXS_ERR_INVALID_SHAPE},
+        {"circle past the top", stored(1, top - 9, 200, circle(10)), JXS_ERR_INVALID_SHAPE},
+        {"negative radius", stored(1, 100, 200, circle(-10)), JXS_ERR_INVALID_SHAPE},
+        {"ellipse inside", stored(2, 100, 200, ellipse(20, 10, 0.5)), 0},
+        {"ellipse with NaN angle", stored(2, 100, 200, ellipse(20, 10, nan)), JXS_ERR_INVALID_SHAPE},
+        {"wedge inside", stored(3, 100, 200, wedge(0, 1, 20, 5)), 0},
+        {"wedge with infinite angle", stored(3, 100, 200, wedge(0, INFINITY, 20, 5)),
+         JXS_ERR_INVALID_SHAPE},
+        {"wedge inner beyond outer", stored(3, 100, 200, wedge(0, 1, 20, 30)), JXS_ERR_INVALID_SHAPE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.want, decode(c.bytes));
+    }
+}
+
+}  // namespace
