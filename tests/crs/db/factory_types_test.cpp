@@ -11,6 +11,7 @@
 #include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_geogcs.h"
 #include "crs/core/qo_geogtran.h"
+#include "crs/core/qo_geoxyzcs.h"
 #include "crs/core/qo_hvcoordsys.h"
 #include "crs/core/qo_object.h"
 #include "crs/core/qo_parameter.h"
@@ -167,6 +168,44 @@ TEST_F(FactoryTypes, VerticalTransformationWithoutHorizontalSystem) {
   EXPECT_EQ(qo_object_code(qo_verttran_vertcs1(t)), 4440);
   EXPECT_EQ(qo_object_code(qo_verttran_vertcs2(t)), 5767);
   EXPECT_EQ(qo_object_code(qo_verttran_vtmethod(t)), 129616);
+}
+
+TEST_F(FactoryTypes, MethodsAndVerticalDatumsByCode) {
+  struct Case {
+    void* (*entry)(int);
+    int code;
+    int type;
+    const char* name;  // null: not checked
+  } cases[] = {
+      {qo_factory_method, 9603, 0x1000, "Geocentric_Translation"},
+      {qo_factory_vtmethod, 129616, 0x100000, nullptr},
+      {qo_factory_htmethod, 119624, 0x2000, "Affine_Parametric"},
+      {qo_factory_vdatum, 5103, 0x40, nullptr},
+      {qo_factory_hvdatum, 5103, 0x40, nullptr},
+      {qo_factory_hvdatum, 6326, 0x20, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Obj obj(c.entry(c.code));
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(qo_object_type(obj.get()), c.type);
+    EXPECT_EQ(qo_object_code(obj.get()), c.code);
+    if (c.name != nullptr) EXPECT_EQ(name_of(obj.get()), c.name);
+  }
+}
+
+TEST_F(FactoryTypes, GeocentricSystemFromRecord) {
+  std::strcpy(rec_->obj.name, "My_Geocentric");
+  rec_->obj.data.geoxyzcs.geogcs = 4326;
+  rec_->obj.data.geoxyzcs.linunit = 9001;
+  Obj xyz(qo_factory_create_obj_by_type(0, 0x4, nullptr, rec_.get(), nullptr));
+  ASSERT_NE(xyz, nullptr);
+  auto x = static_cast<const qo_geoxyzcs*>(xyz.get());
+  EXPECT_EQ(name_of(x), "My_Geocentric");
+  EXPECT_EQ(qo_object_code(qo_geoxyzcs_geogcs(x)), 4326);
+  // A unit that is not held fails the system.
+  rec_->obj.data.geoxyzcs.linunit = 1;
+  EXPECT_EQ(qo_factory_create_obj_by_type(0, 0x4, nullptr, rec_.get(), nullptr), nullptr);
 }
 
 TEST_F(FactoryTypes, CoordinateReferenceByIdCarriesTheSystem) {
