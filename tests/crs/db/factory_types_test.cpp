@@ -136,11 +136,30 @@ TEST_F(FactoryTypes, VerticalSystemOnVerticalDatum) {
   EXPECT_EQ(qo_object_type(qo_vertcs_hvdatum(v)), 0x40);
   EXPECT_EQ(qo_object_code(qo_vertcs_hvdatum(v)), 5103);
   EXPECT_EQ(qo_object_code(qo_vertcs_unit(v)), 9001);
-  // A depth system keeps its sign in its parameters.
+  // A depth system keeps its sign in the Direction parameter (slot 1).
   Obj depth(qo_factory_vertcs(6358));
   ASSERT_NE(depth, nullptr);
-  EXPECT_EQ(qo_object_code(qo_vertcs_unit(static_cast<const qo_vertcs*>(depth.get()))), 9003);
+  auto dv = static_cast<const qo_vertcs*>(depth.get());
+  EXPECT_EQ(qo_object_code(qo_vertcs_unit(dv)), 9003);
+  qo_parameter* parms[QO_PARM_COUNT];
+  qo_vertcs_parameters(dv, parms);
+  ASSERT_NE(parms[1], nullptr);
+  EXPECT_EQ(qo_parameter_value(parms[1]), -1.0);
   EXPECT_FALSE(qo_object_eq(vcs.get(), depth.get()));
+}
+
+TEST_F(FactoryTypes, UnknownParameterFailsTheWholeVerticalSystem) {
+  std::strcpy(rec_->obj.name, "Bad_Height");
+  qo_db_vertcs_data& d = rec_->obj.data.vertcs;
+  d.datum = 5103;
+  d.linunit = 9001;
+  d.parms[1] = {100007, 1.0};
+  Obj ok(qo_factory_create_obj_by_type(0, 0x8, nullptr, rec_.get(), nullptr));
+  ASSERT_NE(ok, nullptr);
+  d.parms[2] = {999999, 1.0};
+  qo_errext err;
+  EXPECT_EQ(qo_factory_create_obj_by_type(0, 0x8, nullptr, rec_.get(), &err), nullptr);
+  EXPECT_NE(err.code, 0);
 }
 
 TEST_F(FactoryTypes, CompoundSystemPartsAreOptionalButNotBoth) {
