@@ -75,7 +75,9 @@ TEST_F(FactoryTypes, GeographicTransformationPullsInItsParts) {
   qo_geogtran_parameters(t, parms);
   EXPECT_EQ(filled_slots(parms), 3);
   for (qo_parameter* p : parms) {
-    if (p != nullptr) EXPECT_GT(qo_object_code(p), 0) << "parameter without its header";
+    if (p != nullptr) {
+      EXPECT_GT(qo_object_code(p), 0) << "parameter without its header";
+    }
   }
   // The union entry answers the same object type.
   Obj any(qo_factory_transform(1173));
@@ -209,7 +211,9 @@ TEST_F(FactoryTypes, MethodsAndVerticalDatumsByCode) {
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(qo_object_type(obj.get()), c.type);
     EXPECT_EQ(qo_object_code(obj.get()), c.code);
-    if (c.name != nullptr) EXPECT_EQ(name_of(obj.get()), c.name);
+    if (c.name != nullptr) {
+      EXPECT_EQ(name_of(obj.get()), c.name);
+    }
   }
 }
 
