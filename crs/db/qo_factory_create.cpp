@@ -5,9 +5,15 @@
 #include <cstring>
 #include <memory>
 
+#include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_datum.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/core/qo_geogcs.h"
+#include "crs/core/qo_geogtran.h"
+#include "crs/core/qo_geoxyzcs.h"
+#include "crs/core/qo_htmethod.h"
+#include "crs/core/qo_hvcoordsys.h"
+#include "crs/core/qo_method.h"
 #include "crs/core/qo_metadata.h"
 #include "crs/core/qo_object.h"
 #include "crs/core/qo_parameter.h"
@@ -16,12 +22,18 @@
 #include "crs/core/qo_projection.h"
 #include "crs/core/qo_spheroid.h"
 #include "crs/core/qo_unit.h"
+#include "crs/core/qo_vdatum.h"
+#include "crs/core/qo_vertcs.h"
+#include "crs/core/qo_verttran.h"
+#include "crs/core/qo_vtmethod.h"
 #include "crs/db/qo_factory.h"
 
 namespace {
 
 enum : int {
-  kGeogcs = 0x1, kProjcs = 0x2, kDatum = 0x20, kLinunit = 0x100, kAngunit = 0x200, kPrimem = 0x400,
+  kGeogcs = 0x1, kProjcs = 0x2, kCoordsys = 0x3, kGeoxyzcs = 0x4, kVertcs = 0x8, kHvcoordsys = 0x10, kDatum = 0x20,
+  kVdatum = 0x40, kHvdatum = 0x60, kGeogtran = 0x80, kMethod = 0x1000, kHtmethod = 0x2000, kVerttran = 0x80000,
+  kVtmethod = 0x100000, kLinunit = 0x100, kAngunit = 0x200, kPrimem = 0x400,
   kSpheroid = 0x800, kProjection = 0x4000, kParameter = 0x8000, kParamunit = 0x200000, kScaleunit = 0x400000,
   kMetadata = 0x1000000, kAreaunit = 0x4000000, kTimeunit = 0x8000000
 };
@@ -51,6 +63,28 @@ bool make_parms(const qo_db_parm_slot* slots, ParmSet& out, qo_errext* err) {
     if (out.p[i] == nullptr) return false;
     qo_factory_find_obj_update(kParameter, 0, out.p[i]);
   }
+  return true;
+}
+
+// The dataset of a transformation lives in parameter slot 15 (the only slot of the dataset
+// parameter) and carries the dataset's name: a record naming a dataset gains that parameter when
+// the slot is empty, and a parameter already there takes the name too, so the grid is not lost.
+constexpr int kDatasetSlot = 15;
+constexpr int kDatasetParm = 100047;
+
+bool add_dataset(const char* dataset, ParmSet& parms, qo_errext* err) {
+  if (dataset[0] == 0) return true;
+  char name[81] = {0};
+  std::memcpy(name, dataset, 80);
+  qo_parameter*& p = parms.p[kDatasetSlot];
+  if (p != nullptr) {
+    qo_parameter_name_set(p, name);
+    return true;
+  }
+  p = qo_parmlist_parameter_from_code(kDatasetParm, err);
+  if (p == nullptr) return false;
+  qo_parameter_name_set(p, name);
+  qo_factory_find_obj_update(kParameter, 0, p);
   return true;
 }
 
@@ -100,6 +134,109 @@ void* make_projcs(const Ctx& c, const char* name, const qo_db_projcs_data& d) {
   return pcs;
 }
 
+void* make_geoxyzcs(const Ctx& c, const char* name, const qo_db_geoxyzcs_data& d) {
+  Owned gcs = c.sub(kGeogcs, d.geogcs);
+  if (!gcs) return nullptr;
+  Owned unit = c.sub(kLinunit, d.linunit);
+  if (!unit) return nullptr;
+  void* xyz = qo_geoxyzcs_new_errext(name, static_cast<qo_geogcs*>(gcs.get()), static_cast<qo_linunit*>(unit.get()),
+                                     c.err);
+  if (xyz != nullptr) {
+    gcs.release();
+    unit.release();
+  }
+  return xyz;
+}
+
+void* make_vertcs(const Ctx& c, const char* name, const qo_db_vertcs_data& d) {
+  Owned datum = c.sub(kHvdatum, d.datum);
+  if (!datum) return nullptr;
+  Owned unit = c.sub(kLinunit, d.linunit);
+  if (!unit) return nullptr;
+  ParmSet parms;
+  if (!make_parms(d.parms, parms, c.err)) return nullptr;
+  void* vcs = qo_vertcs_new_errext(name, static_cast<qo_hvdatum*>(datum.get()), parms.p,
+                                   static_cast<qo_linunit*>(unit.get()), c.err);
+  if (vcs != nullptr) {
+    datum.release();
+    unit.release();
+    parms.release();
+  }
+  return vcs;
+}
+
+// A compound system needs at least one of its two parts; a code of 0 leaves that part out.
+void* make_hvcoordsys(const Ctx& c, const char* name, const qo_db_hvcoordsys_data& d) {
+  if (d.coordsys == 0 && d.vertcs == 0) return nullptr;
+  Owned cs;
+  if (d.coordsys != 0) {
+    cs = c.sub(kCoordsys, d.coordsys);
+    if (!cs) return nullptr;
+  }
+  Owned vcs;
+  if (d.vertcs != 0) {
+    vcs = c.sub(kVertcs, d.vertcs);
+    if (!vcs) return nullptr;
+  }
+  void* hv = qo_hvcoordsys_new_extended_errext(name, static_cast<qo_coordsys*>(cs.get()),
+                                               static_cast<qo_vertcs*>(vcs.get()), c.err);
+  if (hv != nullptr) {
+    cs.release();
+    vcs.release();
+  }
+  return hv;
+}
+
+void* make_geogtran(const Ctx& c, const char* name, const qo_db_geogtran_data& d) {
+  Owned gcs1 = c.sub(kGeogcs, d.geogcs1);
+  if (!gcs1) return nullptr;
+  Owned gcs2 = c.sub(kGeogcs, d.geogcs2);
+  if (!gcs2) return nullptr;
+  Owned method = c.sub(kMethod, d.method);
+  if (!method) return nullptr;
+  ParmSet parms;
+  if (!make_parms(d.parms, parms, c.err)) return nullptr;
+  if (!add_dataset(d.dataset, parms, c.err)) return nullptr;
+  void* gt = qo_geogtran_new_errext(name, static_cast<qo_geogcs*>(gcs1.get()), static_cast<qo_geogcs*>(gcs2.get()),
+                                    static_cast<qo_method*>(method.get()), parms.p, c.err);
+  if (gt != nullptr) {
+    gcs1.release();
+    gcs2.release();
+    method.release();
+    parms.release();
+  }
+  return gt;
+}
+
+// The horizontal system of a vertical transformation is optional and always geographic.
+void* make_verttran(const Ctx& c, const char* name, const qo_db_verttran_data& d) {
+  Owned cs;
+  if (d.coordsys != 0) {
+    cs = c.sub(kGeogcs, d.coordsys);
+    if (!cs) return nullptr;
+  }
+  Owned vcs1 = c.sub(kVertcs, d.vertcs1);
+  if (!vcs1) return nullptr;
+  Owned vcs2 = c.sub(kVertcs, d.vertcs2);
+  if (!vcs2) return nullptr;
+  Owned method = c.sub(kVtmethod, d.vtmethod);
+  if (!method) return nullptr;
+  ParmSet parms;
+  if (!make_parms(d.parms, parms, c.err)) return nullptr;
+  if (!add_dataset(d.dataset, parms, c.err)) return nullptr;
+  void* vt = qo_verttran_new_errext(name, static_cast<qo_coordsys*>(cs.get()), static_cast<qo_vertcs*>(vcs1.get()),
+                                    static_cast<qo_vertcs*>(vcs2.get()), static_cast<qo_vtmethod*>(method.get()),
+                                    parms.p, c.err);
+  if (vt != nullptr) {
+    cs.release();
+    vcs1.release();
+    vcs2.release();
+    method.release();
+    parms.release();
+  }
+  return vt;
+}
+
 void* make_datum(const Ctx& c, const char* name, const qo_db_datum_data& d) {
   Owned sph = c.sub(kSpheroid, d.spheroid);
   if (!sph) return nullptr;
@@ -138,7 +275,13 @@ void* build(const Ctx& c, int type, const char* name, const qo_database_rec& rec
   switch (type) {
     case kGeogcs: return make_geogcs(c, name, d.geogcs);
     case kProjcs: return make_projcs(c, name, d.projcs);
+    case kGeoxyzcs: return make_geoxyzcs(c, name, d.geoxyzcs);
+    case kVertcs: return make_vertcs(c, name, d.vertcs);
+    case kHvcoordsys: return make_hvcoordsys(c, name, d.hvcoordsys);
     case kDatum: return make_datum(c, name, d.datum);
+    case kVdatum: return qo_vdatum_new_errext(name, c.err);
+    case kGeogtran: return make_geogtran(c, name, d.geogtran);
+    case kVerttran: return make_verttran(c, name, d.verttran);
     case kPrimem: return qo_primem_new_errext(name, d.primem.longitude, c.err);
     case kSpheroid: return qo_spheroid_new_errext(name, d.spheroid.semi_major_axis, d.spheroid.flattening, c.err);
     case kLinunit:
@@ -149,6 +292,9 @@ void* build(const Ctx& c, int type, const char* name, const qo_database_rec& rec
     case kTimeunit: return make_unit(type, name, d, c.err);
     case kProjection: return qo_projlist_projection_from_code(d.code, c.err);
     case kParameter: return qo_parmlist_parameter_from_code(d.code, c.err);
+    case kMethod: return qo_methlist_method_from_code(d.code, c.err);
+    case kHtmethod: return qo_htmethlist_htmethod_from_code(d.code, c.err);
+    case kVtmethod: return qo_vtmethlist_vtmethod_from_code(d.code, c.err);
     default: return nullptr;
   }
 }
