@@ -230,7 +230,9 @@ bool record_in_range(const PARAMETRIC_SHAPE& p)
     case SG_PARAMETRIC_NONE: return true;
     case SG_PARAMETRIC_CIRCLE: reach = p.u.circle.radius; break;
     case SG_PARAMETRIC_ELLIPSE:
-        if (p.u.ellipse.semi_minor_axis < 0 || !std::isfinite(p.u.ellipse.angle)) return false;
+        if (p.u.ellipse.semi_major_axis < 0 || p.u.ellipse.semi_minor_axis < 0 ||
+            !std::isfinite(p.u.ellipse.angle))
+            return false;
         reach = std::max(p.u.ellipse.semi_major_axis, p.u.ellipse.semi_minor_axis);
         break;
     case SG_PARAMETRIC_WEDGE:
@@ -244,6 +246,20 @@ bool record_in_range(const PARAMETRIC_SHAPE& p)
     if (reach < 0 || reach > kMax) return false;
     return p.center.x > reach && p.center.x <= kMax - reach && p.center.y > reach &&
            p.center.y <= kMax - reach;
+}
+
+// Decoded x and y must be system values (0 .. 2^53, or the separator x -1, y 0): anything
+// else came from a crafted byte string, and would overflow the arithmetic of the measures and
+// relations that take the shape next.
+bool points_in_range(const SgShape& s)
+{
+    constexpr int64_t kMax = int64_t{1} << 53;
+    for (int32_t i = 0; i < s.numpts; ++i) {
+        const SgSimpleIntPoint& p = s.points[i];
+        if (p.x == -1 && p.y == 0) continue;
+        if (p.x < 0 || p.x > kMax || p.y < 0 || p.y > kMax) return false;
+    }
+    return true;
 }
 
 // Decodes the geometry: the parametric record, or numpts delta-coded points, z and measures.
@@ -281,7 +297,7 @@ int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReade
     jxs::points_from_differences(s.points, n);
     if (s.zvalues) jxs::from_differences(s.zvalues, n);
     if (m) jxs::from_differences(s.mvalues, n);
-    return 0;
+    return points_in_range(s) ? 0 : JXS_ERR_INVALID_SHAPE;
 }
 
 int prepare_shape(comp_feature* f, const Header& h, bool area_room)

@@ -56,10 +56,10 @@ SgStatus fetch(SgShape* s, bool truncate, Points& p)
     p.xy.resize(n);
     if (p.z) p.zs.resize(n);
     if (p.m) p.ms.resize(n);
-    // The point accessor gives every point of a multipoint its own offset.
-    const size_t offsets = static_cast<size_t>(std::max({p.parts, p.rings, p.n, 1}));
-    p.part_offsets.resize(offsets);
-    p.ring_offsets.resize(offsets);
+    // Every part or ring holds a point: n bounds the offsets even when an unverified area's
+    // rings do not parse as its counts say.
+    p.part_offsets.resize(static_cast<size_t>(std::max({p.parts, p.n, 1})));
+    p.ring_offsets.resize(static_cast<size_t>(std::max({p.rings, p.n, 1})));
     return SgsShapeGetAllPoints(s, 0, truncate ? 1 : 0, p.part_offsets.data(), p.ring_offsets.data(),
                                 p.xy.data(), p.z ? p.zs.data() : nullptr, p.m ? p.ms.data() : nullptr);
 }

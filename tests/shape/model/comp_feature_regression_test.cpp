@@ -1,6 +1,7 @@
 // Compressed-feature faults found by fuzzing, one case each: a stored parametric record whose
 // centre and sizes put its ring outside the system range (or whose angles are not finite) was
-// decoded as is, and generating its points overflowed the measures of the ring.
+// decoded as is, and generating its points overflowed the measures of the ring; plain points
+// whose running sums leave the system range were decoded as is and overflowed the length.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +108,8 @@ TEST(CompFeatureRegression, ParametricRecordOutsideTheSystemRangeIsInvalid)
         {"negative radius", stored(1, 100, 200, circle(-10)), JXS_ERR_INVALID_SHAPE},
         {"ellipse inside", stored(2, 100, 200, ellipse(20, 10, 0.5)), 0},
         {"ellipse with NaN angle", stored(2, 100, 200, ellipse(20, 10, nan)), JXS_ERR_INVALID_SHAPE},
+        {"ellipse with negative major axis", stored(2, 100, 200, ellipse(-big, 10, 0.5)),
+         JXS_ERR_INVALID_SHAPE},
         {"wedge inside", stored(3, 100, 200, wedge(0, 1, 20, 5)), 0},
         {"wedge with infinite angle", stored(3, 100, 200, wedge(0, INFINITY, 20, 5)),
          JXS_ERR_INVALID_SHAPE},
@@ -115,6 +118,70 @@ TEST(CompFeatureRegression, ParametricRecordOutsideTheSystemRangeIsInvalid)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.want, decode(c.bytes));
+    }
+}
+
+Bytes varint(int64_t v)
+{
+    unsigned char buf[16];
+    return Bytes(buf, JXS_encode_varINT64(v, buf));
+}
+
+// A plain byte string of delta-coded x/y pairs and optional z deltas.
+Bytes plain(const std::vector<int64_t>& xy_deltas, const std::vector<int64_t>& z_deltas)
+{
+    Bytes body;
+    for (int64_t v : xy_deltas) {
+        const Bytes b = varint(v);
+        body.insert(body.end(), b.begin(), b.end());
+    }
+    for (int64_t v : z_deltas) {
+        const Bytes b = varint(v);
+        body.insert(body.end(), b.begin(), b.end());
+    }
+    Bytes out(8 + body.size());
+    out[0] = static_cast<unsigned char>(body.size());
+    out[5] = z_deltas.empty() ? 0 : JXS_CONTENT_Z;
+    std::copy(body.begin(), body.end(), out.begin() + 8);
+    return out;
+}
+
+int decode_line(const Bytes& bytes, int32_t n)
+{
+    comp_feature f{};
+    SgsShapeInit(nullptr, &f.feature_shape);
+    f.buffer = static_cast<unsigned char*>(std::malloc(bytes.size()));
+    std::memcpy(f.buffer, bytes.data(), bytes.size());
+    f.buffer_capacity = static_cast<int32_t>(bytes.size());
+    f.feature_shape.numpts = n;
+    f.feature_shape.entity = SG_ENTITY_LINE | SG_ENTITY_MULTIPART;
+    const int st = JXS_feature_uncompress(1, &f, nullptr);
+    JXS_comp_feature_free(&f);
+    SgCoordRefFree(f.feature_shape.coordref);
+    return st;
+}
+
+TEST(CompFeatureRegression, PointsOutsideTheSystemRangeAreInvalid)
+{
+    const int64_t top = int64_t{1} << 53;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int32_t n;
+        int want;
+    } cases[] = {
+        {"line inside", plain({10, 20, 5, 5}, {}), 2, 0},
+        {"separator between parts", plain({10, 20, -11, -20, 12, 30, 1, 1}, {}), 4, 0},
+        {"x at the top", plain({top, 20, -5, 0}, {}), 2, 0},
+        {"x past the top", plain({top, 20, 1, 0}, {}), 2, JXS_ERR_INVALID_SHAPE},
+        {"negative y", plain({10, 20, 0, -21}, {}), 2, JXS_ERR_INVALID_SHAPE},
+        {"x near the int64 end", plain({INT64_MAX - 5, 1, -INT64_MAX, 1}, {}), 2,
+         JXS_ERR_INVALID_SHAPE},
+        {"z values are not limited", plain({10, 20, 5, 5}, {-70, INT64_MAX}), 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.want, decode_line(c.bytes, c.n));
     }
 }
 

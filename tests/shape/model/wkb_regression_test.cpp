@@ -1,7 +1,7 @@
 // WKB faults found by fuzzing, one case each: writing a multipoint of several points put its
 // point offsets into an array sized for none, past the end of the heap block; a trusted
 // polygon whose second ring is not a closed hole parsed into more rings than its counts, and
-// both writers put the extra ring offsets past their arrays.
+// the WKB, shape-buffer and WKT writers put the extra ring offsets past their arrays.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "model_fixtures.h"
 #include "shape/model/shape_buffer.h"
 #include "shape/model/wkb.h"
+#include "shape/model/wkt.h"
 
 namespace {
 
@@ -87,6 +88,10 @@ TEST(WkbRegression, TrustedPolygonWithABrokenHoleWritesOnlyWithinItsArrays)
     ASSERT_EQ(0, SgShapeGetBinarySize(s.get(), &size));
     out.assign(static_cast<size_t>(size), 0);
     st = SgShapeToBinary(s.get(), size, &written, out.data());
+    EXPECT_TRUE(st == 0 || st == SG_SHAPE_INTEGRITY_ERROR) << st;
+    ASSERT_EQ(0, SgShapeGetTextSize(s.get(), &size));
+    std::vector<char> text(static_cast<size_t>(size) + 1);
+    st = SgShapeToText(s.get(), 0, size + 1, text.data());
     EXPECT_TRUE(st == 0 || st == SG_SHAPE_INTEGRITY_ERROR) << st;
 }
 
