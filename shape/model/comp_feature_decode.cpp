@@ -230,7 +230,7 @@ bool record_in_range(const PARAMETRIC_SHAPE& p)
     case SG_PARAMETRIC_NONE: return true;
     case SG_PARAMETRIC_CIRCLE: reach = p.u.circle.radius; break;
     case SG_PARAMETRIC_ELLIPSE:
-        if (p.u.ellipse.semi_major_axis < 0 || p.u.ellipse.semi_minor_axis < 0 ||
+        if (p.u.ellipse.semi_major_axis <= 0 || p.u.ellipse.semi_minor_axis <= 0 ||
             !std::isfinite(p.u.ellipse.angle))
             return false;
         reach = std::max(p.u.ellipse.semi_major_axis, p.u.ellipse.semi_minor_axis);

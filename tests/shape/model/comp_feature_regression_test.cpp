@@ -110,6 +110,7 @@ TEST(CompFeatureRegression, ParametricRecordOutsideTheSystemRangeIsInvalid)
         {"ellipse with NaN angle", stored(2, 100, 200, ellipse(20, 10, nan)), JXS_ERR_INVALID_SHAPE},
         {"ellipse with negative major axis", stored(2, 100, 200, ellipse(-big, 10, 0.5)),
          JXS_ERR_INVALID_SHAPE},
+        {"ellipse without axes", stored(2, 100, 200, ellipse(0, 0, 0.5)), JXS_ERR_INVALID_SHAPE},
         {"wedge inside", stored(3, 100, 200, wedge(0, 1, 20, 5)), 0},
         {"wedge with infinite angle", stored(3, 100, 200, wedge(0, INFINITY, 20, 5)),
          JXS_ERR_INVALID_SHAPE},
