@@ -1,5 +1,5 @@
 // Tokenizer and logical-line reader of the coordinate-system library. The tokenizer cuts
-// database specifications, data-home lists and comma-separated definition lines into
+// database lists, data-home lists and comma-separated definition lines into
 // trimmed tokens, double quotes protecting separators; the line reader joins lines that
 // end in a backslash.
 #include "crs/core/qo_string.h"

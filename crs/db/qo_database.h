@@ -1,4 +1,4 @@
-/* Definition databases: the specification descriptor, the record exchanged with drivers, the
+/* Definition databases: the database-list descriptor, the record exchanged with drivers, the
  * driver table of eleven operations, the open-database record, and the layer that keeps the
  * ordered list of open databases (newest first, the search order) and forwards requests to them. */
 #ifndef QO_DATABASE_H
@@ -60,7 +60,7 @@ typedef enum {
   QO_DB_KEY_CODEPAIR = 10
 } qo_database_keykind;
 
-/* One parsed specification entry. */
+/* One parsed database-list entry. */
 typedef struct qo_database_desc {
   char type[256];
   char path[256];
@@ -235,13 +235,13 @@ typedef struct {
 } qo_factory_database_create_rtn;
 extern const qo_factory_database_create_rtn qo_factory_database_create_rtns[];
 
-/* ---- Start-up and specification ---- */
+/* ---- Start-up and the database list ---- */
 
-void qo_factory_init(const char* spec, int register_exit);
+void qo_factory_init(const char* db_list, int register_exit);
 void qo_factory_init_geometry_ext(const char* install_dir, const char* locale, int edition);
 void qo_factory_init_geometry(const char* install_dir, const char* locale);
 void qo_factory_uninit(void);
-void qo_database_init(const char* spec, int objtypes, int rectypes);
+void qo_database_init(const char* db_list, int objtypes, int rectypes);
 void qo_database_uninit(void);
 int qo_database_is_init(void);
 int qo_database_name_parse(qo_database_desc* desc, const char* text, int objtypes_default, int rectypes_default,

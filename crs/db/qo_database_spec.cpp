@@ -1,5 +1,5 @@
-// Start-up of the definition databases: the specification grammar type[@path][(options)], the
-// list of databases opened from QODATABASE or a host's specification, the start-up routines of
+// Start-up of the definition databases: the database-list grammar type[@path][(options)], the
+// list of databases opened from QODATABASE or a host's database list, the start-up routines of
 // the built-in driver kinds, extra languages (QODBLANG), the language databases of an
 // installation, and the object-edit home (QOOBJEDITHOME). The language field holds 7 characters
 // under QUILLET_MORVANE_REVISION.
@@ -171,7 +171,7 @@ extern "C" const qo_factory_database_create_rtn qo_factory_database_create_rtns[
     {nullptr, nullptr, nullptr},
 };
 
-// ---- Specification ------------------------------------------------------------------------
+// ---- Database list -------------------------------------------------------------------------
 
 extern "C" int qo_database_objtypes_parse(const char* list, int* rec_include, int* rec_exclude) {
   return parse_word_list(list, QO_DB_ALL_OBJTYPES, [&](const char* word, bool removed) {
@@ -257,8 +257,8 @@ extern "C" int qo_db_objedit_check(int objtypes, int rectypes) {
   return qo_database_open(&d, nullptr);
 }
 
-extern "C" void qo_database_init(const char* spec, int objtypes, int rectypes) {
-  const bool empty = spec == nullptr || spec[0] == 0;
+extern "C" void qo_database_init(const char* db_list, int objtypes, int rectypes) {
+  const bool empty = db_list == nullptr || db_list[0] == 0;
   if (qo_db_internal::layer_initialized() && empty) return;
   qo_db_internal::set_layer_initialized(true);
   qo_factory_database_lang_setup();
@@ -267,17 +267,17 @@ extern "C" void qo_database_init(const char* spec, int objtypes, int rectypes) {
   if (objtypes == 0) objtypes = QO_DB_ALL_OBJTYPES;
   if (rectypes == 0) rectypes = QO_DB_ALL_RECTYPES;
   if (empty) {
-    spec = qo_getenv("QODATABASE");
-    if (spec == nullptr) spec = "";
+    db_list = qo_getenv("QODATABASE");
+    if (db_list == nullptr) db_list = "";
   }
-  if (spec[0] != '-') {
+  if (db_list[0] != '-') {
     for (const qo_factory_database_create_rtn* r = qo_factory_database_create_rtns; r->name != nullptr; ++r) {
       if (r->check != nullptr) r->check(objtypes, rectypes);
     }
   }
-  if (spec[0] == 0) return;
+  if (db_list[0] == 0) return;
   qo_token_list entries;
-  qo_str_tokenize(&entries, spec, ";", QO_TOKEN_MAX);
+  qo_str_tokenize(&entries, db_list, ";", QO_TOKEN_MAX);
   for (int i = 0; i < entries.count; ++i) {
     const char* entry = entries.tokens[i];
     if (entry[0] == 0) continue;
@@ -301,10 +301,10 @@ extern "C" void qo_database_uninit(void) {
 
 extern "C" int qo_database_is_init(void) { return qo_db_internal::layer_initialized() ? 1 : 0; }
 
-extern "C" void qo_factory_init(const char* spec, int register_exit) {
+extern "C" void qo_factory_init(const char* db_list, int register_exit) {
   if (g_factory_initialized) return;
   g_factory_initialized = true;
-  if (!qo_db_internal::layer_initialized()) qo_database_init(spec, 0, 0);
+  if (!qo_db_internal::layer_initialized()) qo_database_init(db_list, 0, 0);
   if (register_exit != 0) {
     qo_mem_set_exitrtn(uninit_atexit);
     qo_atexit(uninit_atexit);

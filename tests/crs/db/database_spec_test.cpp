@@ -1,4 +1,4 @@
-// Tests of the database specification grammar, the type lists, start-up from QODATABASE and the
+// Tests of the database-list grammar, the type lists, start-up from QODATABASE and the
 // object-edit home. The language field is shorter under QUILLET_MORVANE_REVISION.
 #include <gtest/gtest.h>
 
