@@ -5,66 +5,23 @@
 
 #include <cmath>
 
-#include "shape/model/sg_byteorder.h"
+#include "shape/model/wkb_cursor.h"
 
 namespace {
 
 constexpr double kEmpty = 9.999e35;
 
-struct Kind {
-    int32_t base = 0;
-    bool z = false, m = false;
-};
+using sgwkb::Kind;
+using sgwkb::decode_type;
+using sgwkb::element_header;
+using sgwkb::header;
+using sgwkb::point_bytes;
+using sgwkb::read_i32;
 
-struct Walk {
-    const unsigned char* pos;
-    const unsigned char* end;
-    int order = 1;
+struct Walk : sgwkb::Cursor {
     SgEnvelope* env;
     double *zmin, *zmax, *mmin, *mmax;
-    size_t left() const { return static_cast<size_t>(end - pos); }
 };
-
-bool decode_type(int32_t code, Kind& k)
-{
-    const auto u = static_cast<uint32_t>(code);
-    if (u & 0xC0000000u) {
-        k = {static_cast<int32_t>(u & 0x3FFFFFFFu), (u & 0x80000000u) != 0, (u & 0x40000000u) != 0};
-    } else {
-        const int32_t dim = code / 1000;
-        if (dim > 3) return false;
-        k = {code % 1000, (dim & 1) != 0, (dim & 2) != 0};
-    }
-    return k.base >= 1 && k.base <= 6;
-}
-
-SgStatus read_i32(Walk& w, int32_t& v)
-{
-    if (w.left() < 4) return SG_BUFFER_TOO_SMALL;
-    return SgGetInteger(&w.pos, w.order, 1, &v);
-}
-
-SgStatus header(Walk& w, int32_t& code)
-{
-    if (w.left() < 5) return SG_BUFFER_TOO_SMALL;
-    const unsigned char b = *w.pos++;
-    if (b == 1 || b == '1') w.order = 1;
-    else if (b == 0 || b == '0') w.order = 0;
-    else return SG_WKB_INVALID_BYTE_ORDER;
-    return read_i32(w, code);
-}
-
-SgStatus element_header(Walk& w, const Kind& outer, int32_t base)
-{
-    int32_t code = 0;
-    if (SgStatus st = header(w, code)) return st;
-    Kind k;
-    if (!decode_type(code, k) || k.base != base || k.z != outer.z || k.m != outer.m)
-        return SG_INVALID_ENTITY_TYPE;
-    return SG_SUCCESS;
-}
-
-size_t point_bytes(const Kind& k) { return 8u * (2 + k.z + k.m); }
 
 // A count of at least least, of items of item_bytes each that the bytes left can hold.
 SgStatus read_count(Walk& w, size_t item_bytes, int32_t least, SgStatus too_few, int32_t& n)
@@ -153,7 +110,7 @@ SgStatus SgShapeGetWkbExtent(const unsigned char* wkb, int32_t size, SgEnvelope*
     if (zmax) *zmax = -kEmpty;
     if (mmin) *mmin = kEmpty;
     if (mmax) *mmax = -kEmpty;
-    Walk w{wkb, wkb + size, 1, envelope, zmin, zmax, mmin, mmax};
+    Walk w{{wkb, wkb + size, 1}, envelope, zmin, zmax, mmin, mmax};
     int32_t code = 0;
     if (SgStatus st = header(w, code)) return st;
     Kind k;

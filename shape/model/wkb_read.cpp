@@ -16,63 +16,17 @@
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
 #include "shape/model/wkb.h"
+#include "shape/model/wkb_cursor.h"
 
 namespace {
 
-struct Kind {
-    int32_t base = 0;
-    bool z = false, m = false;
-};
-
-struct In {
-    const unsigned char* pos;
-    const unsigned char* end;
-    int order = 1;
-    size_t left() const { return static_cast<size_t>(end - pos); }
-};
-
-bool decode_type(int32_t code, Kind& k)
-{
-    const auto u = static_cast<uint32_t>(code);
-    const uint32_t flags = u & 0xC0000000u;
-    if (flags) {
-        k = {static_cast<int32_t>(u & 0x3FFFFFFFu), (u & 0x80000000u) != 0, (u & 0x40000000u) != 0};
-    } else {
-        const int32_t dim = code / 1000;
-        if (dim > 3) return false;
-        k = {code % 1000, (dim & 1) != 0, (dim & 2) != 0};
-    }
-    return k.base >= 1 && k.base <= 6;
-}
-
-SgStatus read_i32(In& in, int32_t& v)
-{
-    if (in.left() < 4) return SG_BUFFER_TOO_SMALL;
-    return SgGetInteger(&in.pos, in.order, 1, &v);
-}
-
-SgStatus header(In& in, int32_t& code)
-{
-    if (in.left() < 5) return SG_BUFFER_TOO_SMALL;
-    const unsigned char b = *in.pos++;
-    if (b == 1 || b == '1') in.order = 1;
-    else if (b == 0 || b == '0') in.order = 0;
-    else return SG_WKB_INVALID_BYTE_ORDER;
-    return read_i32(in, code);
-}
-
-// An element header of a multi geometry: the given base type with the container's dimension.
-SgStatus element_header(In& in, const Kind& outer, int32_t base)
-{
-    int32_t code = 0;
-    if (SgStatus st = header(in, code)) return st;
-    Kind k;
-    if (!decode_type(code, k) || k.base != base || k.z != outer.z || k.m != outer.m)
-        return SG_INVALID_ENTITY_TYPE;
-    return SG_SUCCESS;
-}
-
-size_t point_bytes(const Kind& k) { return 8u * (2 + k.z + k.m); }
+using sgwkb::Kind;
+using In = sgwkb::Cursor;
+using sgwkb::decode_type;
+using sgwkb::element_header;
+using sgwkb::header;
+using sgwkb::point_bytes;
+using sgwkb::read_i32;
 
 // A count of items of at least item_bytes each that the bytes left can hold.
 SgStatus read_count(In& in, size_t item_bytes, int32_t& n)
