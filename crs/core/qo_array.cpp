@@ -5,7 +5,7 @@
 #include "crs/core/qo_axis.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/core/qo_object_internal.h"
-#include "crs/core/qo_tolerance_local.h"
+#include "crs/math/qo_tolerance.h"
 
 namespace {
 constexpr char kNew[] = "qo_array_new_errext";
@@ -87,7 +87,7 @@ int qo_array_eq(const qo_array* a, const qo_array* b)
     if (qo_strcmp_ci(a->header.name, b->header.name) != 0 || a->count != b->count)
         return 0;
     for (int i = 0; i < a->count; ++i)
-        if (!qo::eq(a->values[i], b->values[i]))
+        if (!qo_eq(a->values[i], b->values[i]))
             return 0;
     return 1;
 }

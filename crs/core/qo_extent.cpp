@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "crs/core/qo_tolerance_local.h"
+#include "crs/math/qo_tolerance.h"
 #include "crs/core/qo_unicode.h"
 
 extern "C" {
@@ -16,9 +16,9 @@ int qo_gcs_extent_eq(const qo_gcs_extent* a, const qo_gcs_extent* b)
     const bool b_empty = std::isnan(b->west);
     if (a_empty || b_empty)
         return a_empty && b_empty ? 1 : 0;
-    return qo::eq(a->west, b->west) && qo::eq(a->south, b->south) && qo::eq(a->east, b->east) &&
-                   qo::eq(a->north, b->north) && qo::eq(a->central_meridian, b->central_meridian) &&
-                   qo::eq(a->angular_factor, b->angular_factor)
+    return qo_eq(a->west, b->west) && qo_eq(a->south, b->south) && qo_eq(a->east, b->east) &&
+                   qo_eq(a->north, b->north) && qo_eq(a->central_meridian, b->central_meridian) &&
+                   qo_eq(a->angular_factor, b->angular_factor)
                ? 1
                : 0;
 }

@@ -4,7 +4,7 @@
 #include "crs/core/qo_known.h"
 
 #include "crs/core/qo_string.h"
-#include "crs/core/qo_tolerance_local.h"
+#include "crs/math/qo_tolerance.h"
 #include "crs/core/qo_vector.h"
 
 namespace {
@@ -27,7 +27,7 @@ extern "C" void qo_spheroid_validate(const char* name, double* axis, double* fla
         qo_search(name, qo_spheroid_tbl, qo_spheroid_tbl_cnt, sizeof(qo_spheroid_entry), 1, compare_name));
     if (!row)
         return;
-    if (qo::eq_eps(*axis, row->axis, kAxisEps) && qo::eq_eps(*flattening, row->flattening, kFlatteningEps)) {
+    if (qo_eq_eps(*axis, row->axis, kAxisEps) && qo_eq_eps(*flattening, row->flattening, kFlatteningEps)) {
         *axis = row->axis;
         *flattening = row->flattening;
     }

@@ -5,7 +5,7 @@
 
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_string.h"
-#include "crs/core/qo_tolerance_local.h"
+#include "crs/math/qo_tolerance.h"
 #include "crs/core/qo_unicode.h"
 
 extern "C" {
@@ -217,7 +217,7 @@ char* value_to_str(const qo_unit_entry* tbl, char* buf, double value)
         return nullptr;
     buf[0] = '\0';
     for (const qo_unit_entry* row = tbl; row->code != 0; ++row) {
-        if (qo::eq(value, row->factor)) {
+        if (qo_eq(value, row->factor)) {
             qo_strcpy(buf, row->name);
             break;
         }
@@ -244,7 +244,7 @@ double str_to_value(const qo_unit_entry* tbl, const char* text)
 const qo_unit_entry* match(const qo_unit_entry* tbl, const char* name, double value, bool name_required)
 {
     for (const qo_unit_entry* row = tbl; row->code != 0; ++row) {
-        if (!qo::eq(value, row->factor))
+        if (!qo_eq(value, row->factor))
             continue;
         if ((name || name_required) && qo_strcmp_ci(name ? name : "", row->name) != 0)
             continue;

@@ -3,7 +3,7 @@
 #include "crs/core/qo_metadata.h"
 
 #include "crs/core/qo_object_internal.h"
-#include "crs/core/qo_tolerance_local.h"
+#include "crs/math/qo_tolerance.h"
 
 namespace {
 constexpr char kNew[] = "qo_metadata_new_errext";
@@ -77,7 +77,7 @@ int qo_metadata_eq(const qo_metadata* a, const qo_metadata* b)
     if (!qo_metadata_p(a) || !qo_metadata_p(b))
         return 0;
     return qo_strcmp_ci(a->header.name, b->header.name) == 0 &&
-                   qo_gcs_extent_eq(&a->extent, &b->extent) && qo::eq(a->accuracy, b->accuracy) &&
+                   qo_gcs_extent_eq(&a->extent, &b->extent) && qo_eq(a->accuracy, b->accuracy) &&
                    a->areacode == b->areacode
                ? 1
                : 0;

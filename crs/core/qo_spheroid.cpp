@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "crs/core/qo_object_internal.h"
-#include "crs/math/qo_elliptic.h"
+#include "crs/math/qo_ellipsoid.h"
 #include "crs/math/qo_tolerance.h"
 
 namespace {
@@ -16,23 +16,6 @@ constexpr int kBadAxis = 302;
 constexpr int kBadFlattening = 303;
 // Two spheroids whose meridian quadrants differ by less than this (metres) are the same.
 constexpr double kQuadrantTolerance = 1e-6;
-// Eccentricity squared from which the quadrant is the elliptic integral, not the series.
-constexpr double kSeriesLimit = 0.006884661117170036;
-
-// Length of the meridian quadrant of (a, e2): a E(e2) for larger eccentricities, else
-// Helmert's series in the third flattening n, a / (1 + n) (1 + n^2/4 + n^4/64 + n^6/256)
-// pi/2, summed in that order. The same quantity as the math layer's quadrant routine.
-double meridian_quadrant(double a, double e2)
-{
-    if (!(e2 < kSeriesLimit))
-        return a * qo_elliptic2_complete(e2);
-    const double root = std::sqrt(1.0 - e2);
-    const double n = (1.0 - root) / (1.0 + root);
-    const double n2 = n * n;
-    const double n4 = n2 * n2;
-    const double n6 = n4 * n2;
-    return a / (1.0 + n) * ((1.0 + n2 * 0.25) + n4 / 64.0 + n6 / 256.0) * QO_PI_2;
-}
 
 double esquared(double f)
 {
@@ -108,8 +91,8 @@ int qo_spheroid_eq(const qo_spheroid* a, const qo_spheroid* b)
         return 0;
     if (qo_eq(a->flattening, b->flattening))
         return 1;
-    const double qa = meridian_quadrant(a->axis, esquared(a->flattening));
-    const double qb = meridian_quadrant(b->axis, esquared(b->flattening));
+    const double qa = qo_q90(a->axis, esquared(a->flattening));
+    const double qb = qo_q90(b->axis, esquared(b->flattening));
     return std::fabs(qa - qb) < kQuadrantTolerance ? 1 : 0;
 }
 

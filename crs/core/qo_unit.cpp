@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "crs/core/qo_object_internal.h"
-#include "crs/core/qo_tolerance_local.h"
+#include "crs/math/qo_tolerance.h"
 #include "crs/core/qo_unicode.h"
 
 namespace {
@@ -143,7 +143,7 @@ int eq(const Kind& k, const qo_unit* a, const qo_unit* b)
 {
     if (!valid(k, a) || !valid(k, b))
         return 0;
-    return qo_strcmp_ci(a->header.name, b->header.name) == 0 && qo::eq(a->factor, b->factor) ? 1 : 0;
+    return qo_strcmp_ci(a->header.name, b->header.name) == 0 && qo_eq(a->factor, b->factor) ? 1 : 0;
 }
 
 qo_unit* clone(const Kind& k, const qo_unit* u)
