@@ -39,11 +39,7 @@ double* geodesic_coefficients(double e2, int* count)
         qo_geodesic_constants_array_del(matrix);
         return nullptr;
     }
-    auto* copy = static_cast<double*>(qo_allocate_rtn(sizeof(double) * static_cast<size_t>(*count), 0, 0));
-    if (copy)
-        std::memcpy(copy, matrix, sizeof(double) * static_cast<size_t>(*count));
-    qo_geodesic_constants_array_del(matrix);
-    return copy;
+    return matrix;  // allocated through the library hooks, owned by the constants record
 }
 
 // A constants record holding {2, n} and the n coefficients; null when memory runs out.

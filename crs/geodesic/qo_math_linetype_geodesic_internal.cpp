@@ -6,16 +6,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "crs/core/qo_memory.h"
 #include "crs/geodesic/geodesic_series_rows.h"
 
 namespace {
 
 namespace gs = qo::geodesic_series;
 
-// Allocation of the matrix; stands in for the library allocator until the core's hooks
-// land, so both ends stay in this file.
-void* series_allocate(std::size_t size) { return std::malloc(size); }
-void series_deallocate(void* block) { std::free(block); }
+// The matrix comes from the library's allocator, so a constants record can own it directly.
+void* series_allocate(std::size_t size) { return qo_allocate_rtn(size, 0, 0); }
+void series_deallocate(void* block) { qo_deallocate_rtn(block, 0, 0); }
 
 // Smallest inverse flattening that each order serves; anything below (or NaN) takes 22.
 struct OrderBound {
