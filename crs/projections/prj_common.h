@@ -1,0 +1,62 @@
+// Patterns every projection method shares: the missing-parameter checks of the validation
+// routines, the sphere test, storing a constants record, and the temporary constants that a
+// forward or inverse routine computes for itself when it is called without loaded ones.
+#pragma once
+
+#include "crs/core/qo_constants.h"
+#include "crs/core/qo_deflists.h"
+#include "crs/core/qo_error.h"
+
+namespace qo_prj {
+
+// Spheroids flatter than this are treated as spheres (only a is used).
+constexpr double kSphereE2 = 1.0 / 281474976710656.0;  // 2^-48
+inline bool is_sphere(double e2) { return e2 < kSphereE2; }
+
+// One slot a method reads: the parameter name it expects there (as the parameter list spells
+// it) and whether the method can do without it.
+struct SlotRule {
+    int slot;
+    const char* name;
+    bool required;
+};
+
+// Reports every empty slot of the rules, in order, with message 347 "Missing parameter" (level
+// 2 when optional, 4 when required, category 8). The false easting and northing come first
+// and are always optional. Answers 1 when no required slot is empty, else 0.
+int check_slots(qo_parameter** parms, const char* name, qo_errext* err, const SlotRule* rules, int count);
+template <int N>
+int check_slots(qo_parameter** parms, const char* name, qo_errext* err, const SlotRule (&rules)[N])
+{
+    return check_slots(parms, name, err, rules, N);
+}
+
+// Reports one missing slot (used by methods whose checks depend on values).
+void report_missing(const char* name, qo_errext* err, const char* parm_name, bool required);
+
+// Stores n doubles as the record's dvals with ivals {2, n} (both arrays through the memory
+// hooks). When either allocation fails nothing changes and the answer is -1; else n.
+int store_constants(qo_constants* c, const double* values, int n);
+
+// Constants for one forward or inverse call: the loaded ones when given, otherwise computed
+// with the method's constants routine into a temporary record freed with this object.
+class CallConstants {
+public:
+    CallConstants(qo_prj_const_rtn constfunc, const qo_spheroid_ae* sph, const double* parm, const int* ivals,
+                  const double* dvals);
+    ~CallConstants();
+    CallConstants(const CallConstants&) = delete;
+    CallConstants& operator=(const CallConstants&) = delete;
+    // False when no constants could be had: the routine then converts nothing and answers 0.
+    bool ok() const { return ok_; }
+    const int* ivals() const { return ivals_; }
+    const double* dvals() const { return dvals_; }
+
+private:
+    qo_constants* temp_ = nullptr;
+    const int* ivals_ = nullptr;
+    const double* dvals_ = nullptr;
+    bool ok_ = false;
+};
+
+}  // namespace qo_prj
