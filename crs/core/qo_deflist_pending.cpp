@@ -434,35 +434,24 @@ HZN(winkel_tripel, 43042)
 
 
 // Geographic transformation methods.
-MTH(bursa_wolf, 109607, 1, "Bursa_Wolf", 1.0)
 
-MTH(coordinate_frame, 9607, 1, "Coordinate_Frame", 1.0)
 
 MTH(geocon, 109614, 1, "GEOCON", kDegree)
 
-MTH(geocentric_translation, 9603, 1, "Geocentric_Translation", 1.0)
 
-MTH(geographic_2d_offset, 9619, 0, "Geographic_2D_Offset", 1.0)
 
 MTH(harn, 109613, 0, "HARN", kDegree)
 
-MTH(longitude_rotation, 9601, 0, "Longitude_Rotation", 1.0)
 
-MTH(molodensky, 9604, 1, "Molodensky", 1.0)
 
-MTH(molodensky_abridged, 9605, 1, "Molodensky_Abridged", 1.0)
 
-MTH(molodensky_badekas, 9636, 1, "Molodensky_Badekas", 1.0)
 
 MTH(nadcon, 9613, 0, "NADCON", kDegree)
 
 MTH(ntv2, 9615, 0, "NTv2", kDegree)
 
-MTH(null, 109600, 0, "Null", 0.0)
 
-MTH(position_vector, 9606, 1, "Position_Vector", 1.0)
 
-MTH(unit_change, 109601, 0, "Unit_Change", 1.0)
 
 
 // Horizontal transformation methods.

@@ -212,7 +212,9 @@ TEST(GeogToGeog, EquationMethodsWorkOnGreenwichLongitudesAndConvertedParameters)
     g_load_answer = 1;
     const qo_mth_vector row = method_row(9606, recorder, recorder, counting_load);
     Ptr<qo_geogtran> gt = geogtran("PV", gcs("GCS_A", 0.0), gcs("GCS_B", 2.5), row,
-                                   {{"X_Axis_Translation", 100.0}, {"X_Axis_Rotation", 1.0}, {"Scale_Difference", 2.0}});
+                                   {{"X_Axis_Translation", 100.0}, {"Y_Axis_Translation", 0.0}, {"Z_Axis_Translation", 0.0},
+                                    {"X_Axis_Rotation", 1.0}, {"Y_Axis_Rotation", 0.0}, {"Z_Axis_Rotation", 0.0},
+                                    {"Scale_Difference", 2.0}});
     double xy[2] = {10.0, 45.0};
     ASSERT_EQ(qo_geog_to_geog(gt.get(), 1, xy, nullptr, 0), 1);
     EXPECT_NEAR(g_seen_lon, 10.0 * kDegree, 1e-15);
