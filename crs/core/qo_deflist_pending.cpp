@@ -455,9 +455,7 @@ MTH(ntv2, 9615, 0, "NTv2", kDegree)
 
 
 // Horizontal transformation methods.
-HTM(2d_projective_parametric, 119625, "2D_Projective_Parametric")
 
-HTM(affine_parametric, 119624, "Affine_Parametric")
 
 
 // Vertical transformation methods.
