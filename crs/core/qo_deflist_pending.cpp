@@ -448,7 +448,6 @@ MTH(harn, 109613, 0, "HARN", kDegree)
 
 MTH(nadcon, 9613, 0, "NADCON", kDegree)
 
-MTH(ntv2, 9615, 0, "NTv2", kDegree)
 
 
 
