@@ -98,7 +98,7 @@ TEST(Method, ValidityByCode)
 
 TEST(Method, FileNamesEmptiedWithoutARoutine)
 {
-    Ptr<qo_method> m(qo_method_new("NTv2"));
+    Ptr<qo_method> m(qo_method_new("Geocentric_Translation"));  // no grid files
     char p1[16] = "stale", p2[16] = "stale";
     qo_parameter* slots[QO_PARM_COUNT] = {};
     EXPECT_EQ(qo_method_filenames(m.get(), slots, p1, p2), 0);
@@ -275,7 +275,7 @@ TEST(Geogtran, UsableAsksTheMethodAboutTheDataset)
 {
     EXPECT_EQ(qo_geogtran_usable(nullptr), 0);
     Ptr<qo_geogtran> gt = grid_tran();
-    EXPECT_EQ(qo_geogtran_usable(gt.get()), 1);  // the list row has no usability routine yet
+    EXPECT_EQ(qo_geogtran_usable(gt.get()), 0);  // its grid is not in the data home
 
     qo_parameter* parms[QO_PARM_COUNT];
     qo_geogtran_parameters(gt.get(), parms);
