@@ -167,7 +167,6 @@ PRJ(plate_carree, 43001, "Plate_Carree")
 
 
 
-PRJ(polyconic, 43021, "Polyconic")
 
 PRJ(quartic_authalic, 43022, "Quartic_Authalic")
 
@@ -190,7 +189,6 @@ PRJ(stereographic_auxs, 43126, "Stereographic_Auxiliary_Sphere")
 
 PRJ(times, 43048, "Times")
 
-PRJ(transverse_cylindrical_eqarea, 43082, "Transverse_Cylindrical_Equal_Area")
 
 PRJ(transverse_mercator, 43006, "Transverse_Mercator")
 
@@ -198,7 +196,6 @@ PRJ(transverse_mercator_complex, 43056, "Transverse_Mercator_Complex")
 
 PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
-PRJ(two_point_equidistant, 43031, "Two_Point_Equidistant")
 
 PRJ(van_der_grinten_i, 43029, "Van_der_Grinten_I")
 
