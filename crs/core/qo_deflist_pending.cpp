@@ -56,7 +56,6 @@ PRJ(cube, 43055, "Cube")
 
 PRJ(cylindrical_eqarea, 43034, "Cylindrical_Equal_Area")
 
-PRJ(double_stereographic, 43038, "Double_Stereographic")
 
 PRJ(eckert_greifendorff, 43073, "Eckert_Greifendorff")
 
@@ -134,15 +133,11 @@ PRJ(local, 43058, "Local")
 
 PRJ(loximuthal, 43023, "Loximuthal")
 
-PRJ(mercator, 43004, "Mercator")
 
 PRJ_RULES(mercator_auxs, 43104, "Mercator_Auxiliary_Sphere", qo_prj_mercator_auxs_comp, nullptr)
 
-PRJ(mercator_variant_a, 43069, "Mercator_Variant_A")
 
-PRJ(mercator_variant_c, 43070, "Mercator_Variant_C")
 
-PRJ(miller_cylindrical, 43003, "Miller_Cylindrical")
 
 PRJ(miller_cylindrical_auxs, 43103, "Miller_Cylindrical_Auxiliary_Sphere")
 
@@ -154,7 +149,6 @@ PRJ(natural_earth, 43077, "Natural_Earth")
 
 PRJ(natural_earth_ii, 43078, "Natural_Earth_II")
 
-PRJ(new_zealand_map_grid, 43040, "New_Zealand_Map_Grid")
 
 PRJ_RULES(ney, 43062, "Ney_Modified_Conic", qo_prj_neys_comp, nullptr)
 
@@ -170,13 +164,9 @@ PRJ(peirce_quincuncial, 43086, "Peirce_Quincuncial")
 #endif
 PRJ(plate_carree, 43001, "Plate_Carree")
 
-PRJ(polar_stereographic_variant_a, 43066, "Polar_Stereographic_Variant_A")
 
-PRJ(polar_stereographic_variant_b, 43067, "Polar_Stereographic_Variant_B")
 
-PRJ(polar_stereographic_variant_c, 43068, "Polar_Stereographic_Variant_C")
 
-PRJ(polyconic, 43021, "Polyconic")
 
 PRJ(quartic_authalic, 43022, "Quartic_Authalic")
 
@@ -192,17 +182,13 @@ PRJ(robinson_vantrel, 43057, "Robinson_VANTREL")
 
 PRJ(sinusoidal, 43008, "Sinusoidal")
 
-PRJ(stereographic, 43026, "Stereographic")
 
 PRJ(stereographic_auxs, 43126, "Stereographic_Auxiliary_Sphere")
 
-PRJ(stereographic_north_pole, 43050, "Stereographic_North_Pole")
 
-PRJ(stereographic_south_pole, 43051, "Stereographic_South_Pole")
 
 PRJ(times, 43048, "Times")
 
-PRJ(transverse_cylindrical_eqarea, 43082, "Transverse_Cylindrical_Equal_Area")
 
 PRJ(transverse_mercator, 43006, "Transverse_Mercator")
 
@@ -210,7 +196,6 @@ PRJ(transverse_mercator_complex, 43056, "Transverse_Mercator_Complex")
 
 PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
-PRJ(two_point_equidistant, 43031, "Two_Point_Equidistant")
 
 PRJ(van_der_grinten_i, 43029, "Van_der_Grinten_I")
 
