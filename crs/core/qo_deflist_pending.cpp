@@ -119,15 +119,15 @@ PRJ(hotine_two_point_natorigin, 43025, "Hotine_Oblique_Mercator_Two_Point_Natura
 
 PRJ(igac_plano_cartesiano, 43064, "IGAC_Plano_Cartesiano")
 
-PRJ_RULES(krovak, 43039, "Krovak", nullptr, qo_prj_krovak_parm)
+
 
 PRJ(laborde, 43063, "Laborde_Oblique_Mercator")
 
-PRJ(lambert_azimuthal_eqarea, 43033, "Lambert_Azimuthal_Equal_Area")
 
-PRJ(lambert_azimuthal_eqarea_auxs, 43133, "Lambert_Azimuthal_Equal_Area_Auxiliary_Sphere")
 
-PRJ_RULES(lambert_conformal_conic, 43020, "Lambert_Conformal_Conic", qo_prj_lambert_conformal_conic_comp, qo_prj_lambert_conformal_conic_parm)
+
+
+
 
 PRJ(local, 43058, "Local")
 
