@@ -146,13 +146,10 @@ PRJ(miller_cylindrical, 43003, "Miller_Cylindrical")
 
 PRJ(miller_cylindrical_auxs, 43103, "Miller_Cylindrical_Auxiliary_Sphere")
 
-PRJ(mollweide, 43009, "Mollweide")
 
 PRJ(mollweide_auxs, 43109, "Mollweide_Auxiliary_Sphere")
 
-PRJ(natural_earth, 43077, "Natural_Earth")
 
-PRJ(natural_earth_ii, 43078, "Natural_Earth_II")
 
 PRJ(new_zealand_map_grid, 43040, "New_Zealand_Map_Grid")
 
@@ -162,13 +159,11 @@ PRJ(orthographic, 43041, "Orthographic")
 
 PRJ(orthographic_auxs, 43141, "Orthographic_Auxiliary_Sphere")
 
-PRJ(patterson, 43079, "Patterson")
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
 PRJ(peirce_quincuncial, 43086, "Peirce_Quincuncial")
 
 #endif
-PRJ(plate_carree, 43001, "Plate_Carree")
 
 PRJ(polar_stereographic_variant_a, 43066, "Polar_Stereographic_Variant_A")
 
@@ -186,11 +181,8 @@ PRJ(rso_center, 43054, "Rectified_Skew_Orthomorphic_Center")
 
 PRJ(rso_natorigin, 43053, "Rectified_Skew_Orthomorphic_Natural_Origin")
 
-PRJ(robinson, 43030, "Robinson")
 
-PRJ(robinson_vantrel, 43057, "Robinson_VANTREL")
 
-PRJ(sinusoidal, 43008, "Sinusoidal")
 
 PRJ(stereographic, 43026, "Stereographic")
 
@@ -200,7 +192,6 @@ PRJ(stereographic_north_pole, 43050, "Stereographic_North_Pole")
 
 PRJ(stereographic_south_pole, 43051, "Stereographic_South_Pole")
 
-PRJ(times, 43048, "Times")
 
 PRJ(transverse_cylindrical_eqarea, 43082, "Transverse_Cylindrical_Equal_Area")
 
