@@ -155,7 +155,6 @@ PRJ(new_zealand_map_grid, 43040, "New_Zealand_Map_Grid")
 
 PRJ_RULES(ney, 43062, "Ney_Modified_Conic", qo_prj_neys_comp, nullptr)
 
-PRJ(orthographic, 43041, "Orthographic")
 
 PRJ(orthographic_auxs, 43141, "Orthographic_Auxiliary_Sphere")
 
@@ -173,9 +172,7 @@ PRJ(polar_stereographic_variant_c, 43068, "Polar_Stereographic_Variant_C")
 
 PRJ(polyconic, 43021, "Polyconic")
 
-PRJ(quartic_authalic, 43022, "Quartic_Authalic")
 
-PRJ(quartic_authalic_ellipsoidal, 43072, "Quartic_Authalic_Ellipsoidal")
 
 PRJ(rso_center, 43054, "Rectified_Skew_Orthomorphic_Center")
 
@@ -203,23 +200,16 @@ PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
 PRJ(two_point_equidistant, 43031, "Two_Point_Equidistant")
 
-PRJ(van_der_grinten_i, 43029, "Van_der_Grinten_I")
 
 PRJ(van_der_grinten_i_auxs, 43129, "Van_der_Grinten_I_Auxiliary_Sphere")
 
 PRJ(vertical_near_side_perspective, 43049, "Vertical_Near_Side_Perspective")
 
-PRJ(wagner_iv, 43074, "Wagner_IV")
 
-PRJ(wagner_v, 43075, "Wagner_V")
 
-PRJ(wagner_vii, 43076, "Wagner_VII")
 
-PRJ(winkel_i, 43018, "Winkel_I")
 
-PRJ(winkel_ii, 43019, "Winkel_II")
 
-PRJ(winkel_tripel, 43042, "Winkel_Tripel")
 
 
 // Horizons.
