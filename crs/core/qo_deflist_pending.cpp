@@ -203,7 +203,6 @@ PRJ(two_point_equidistant, 43031, "Two_Point_Equidistant")
 
 PRJ(van_der_grinten_i_auxs, 43129, "Van_der_Grinten_I_Auxiliary_Sphere")
 
-PRJ(vertical_near_side_perspective, 43049, "Vertical_Near_Side_Perspective")
 
 
 
