@@ -153,14 +153,12 @@ PRJ(mollweide_auxs, 43109, "Mollweide_Auxiliary_Sphere")
 
 PRJ(new_zealand_map_grid, 43040, "New_Zealand_Map_Grid")
 
-PRJ_RULES(ney, 43062, "Ney_Modified_Conic", qo_prj_neys_comp, nullptr)
 
 
 PRJ(orthographic_auxs, 43141, "Orthographic_Auxiliary_Sphere")
 
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
-PRJ(peirce_quincuncial, 43086, "Peirce_Quincuncial")
 
 #endif
 
