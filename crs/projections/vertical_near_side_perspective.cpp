@@ -12,6 +12,7 @@
 // Constants: none when h <= 2^-48 m (nothing is converted then). Sphere 5 doubles: {cos phic,
 // sin phic, P, 1/P, rhomax = a*sqrt((P - 1)/(P + 1))}; ellipsoid 11: {cos phic, sin phic, P, 1/P, 0,
 // B, D, L, G, J, t}.
+#include <algorithm>
 #include <cmath>
 
 #include "crs/core/qo_deflist_rows.h"
@@ -120,7 +121,9 @@ bool inverse_sphere(const double* d, double a, double phic, double* pt)
         return false;
     }
     const double ap = a * (p - 1.0);
-    const double sc = (p - std::sqrt(1.0 - rho * rho * (p + 1.0) / (a * ap))) / (ap / rho + rho / ap);
+    // On the horizon circle the radicand is 0 up to rounding; keep it from going negative.
+    const double radicand = std::max(0.0, 1.0 - rho * rho * (p + 1.0) / (a * ap));
+    const double sc = (p - std::sqrt(radicand)) / (ap / rho + rho / ap);
     const double cc = std::cos(std::asin(sc));
     pt[0] = std::atan2(x * sc, rho * c0 * cc - y * s0 * sc);
     pt[1] = std::asin(cc * s0 + y * sc * c0 / rho);
