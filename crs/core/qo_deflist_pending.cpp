@@ -141,53 +141,39 @@ PRJ_RULES(mercator_auxs, 43104, "Mercator_Auxiliary_Sphere", qo_prj_mercator_aux
 
 PRJ(miller_cylindrical_auxs, 43103, "Miller_Cylindrical_Auxiliary_Sphere")
 
-PRJ(mollweide, 43009, "Mollweide")
 
 PRJ(mollweide_auxs, 43109, "Mollweide_Auxiliary_Sphere")
 
-PRJ(natural_earth, 43077, "Natural_Earth")
-
-PRJ(natural_earth_ii, 43078, "Natural_Earth_II")
 
 
-PRJ_RULES(ney, 43062, "Ney_Modified_Conic", qo_prj_neys_comp, nullptr)
 
-PRJ(orthographic, 43041, "Orthographic")
+
 
 PRJ(orthographic_auxs, 43141, "Orthographic_Auxiliary_Sphere")
 
-PRJ(patterson, 43079, "Patterson")
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
-PRJ(peirce_quincuncial, 43086, "Peirce_Quincuncial")
 
 #endif
-PRJ(plate_carree, 43001, "Plate_Carree")
 
 
 
 
 
-PRJ(quartic_authalic, 43022, "Quartic_Authalic")
 
-PRJ(quartic_authalic_ellipsoidal, 43072, "Quartic_Authalic_Ellipsoidal")
 
 PRJ(rso_center, 43054, "Rectified_Skew_Orthomorphic_Center")
 
 PRJ(rso_natorigin, 43053, "Rectified_Skew_Orthomorphic_Natural_Origin")
 
-PRJ(robinson, 43030, "Robinson")
 
-PRJ(robinson_vantrel, 43057, "Robinson_VANTREL")
 
-PRJ(sinusoidal, 43008, "Sinusoidal")
 
 
 PRJ(stereographic_auxs, 43126, "Stereographic_Auxiliary_Sphere")
 
 
 
-PRJ(times, 43048, "Times")
 
 
 PRJ(transverse_mercator, 43006, "Transverse_Mercator")
@@ -197,23 +183,15 @@ PRJ(transverse_mercator_complex, 43056, "Transverse_Mercator_Complex")
 PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
 
-PRJ(van_der_grinten_i, 43029, "Van_der_Grinten_I")
 
 PRJ(van_der_grinten_i_auxs, 43129, "Van_der_Grinten_I_Auxiliary_Sphere")
 
-PRJ(vertical_near_side_perspective, 43049, "Vertical_Near_Side_Perspective")
 
-PRJ(wagner_iv, 43074, "Wagner_IV")
 
-PRJ(wagner_v, 43075, "Wagner_V")
 
-PRJ(wagner_vii, 43076, "Wagner_VII")
 
-PRJ(winkel_i, 43018, "Winkel_I")
 
-PRJ(winkel_ii, 43019, "Winkel_II")
 
-PRJ(winkel_tripel, 43042, "Winkel_Tripel")
 
 
 // Horizons.
