@@ -30,7 +30,6 @@ constexpr double kDegree = 0.017453292519943295;
 extern "C" {
 
 // Projections.
-PRJ(aitoff, 43043, "Aitoff")
 
 PRJ_RULES(albers, 43007, "Albers", qo_prj_albers_comp, nullptr)
 
@@ -58,7 +57,6 @@ PRJ(cylindrical_eqarea, 43034, "Cylindrical_Equal_Area")
 
 PRJ(double_stereographic, 43038, "Double_Stereographic")
 
-PRJ(eckert_greifendorff, 43073, "Eckert_Greifendorff")
 
 PRJ(eckert_i, 43015, "Eckert_I")
 
@@ -96,19 +94,14 @@ PRJ(gall_stereographic, 43016, "Gall_Stereographic")
 
 PRJ(gauss_kruger, 43005, "Gauss_Kruger")
 
-PRJ(geostationary_satellite, 43084, "Geostationary_Satellite")
 
-PRJ(gnomonic, 43047, "Gnomonic")
 
 PRJ(gnomonic_auxs, 43147, "Gnomonic_Auxiliary_Sphere")
 
-PRJ(gnomonic_ellipsoidal, 43065, "Gnomonic_Ellipsoidal")
 
 PRJ(goode_homolosine, 43059, "Goode_Homolosine")
 
-PRJ(hammer_aitoff, 43044, "Hammer_Aitoff")
 
-PRJ(hammer_ellipsoidal, 43071, "Hammer_Ellipsoidal")
 
 PRJ(hotine_azimuth_center, 43037, "Hotine_Oblique_Mercator_Azimuth_Center")
 
