@@ -41,7 +41,6 @@ PRJ(azimuthal_equidistant_auxs, 43132, "Azimuthal_Equidistant_Auxiliary_Sphere")
 
 PRJ(behrmann, 43017, "Behrmann")
 
-PRJ(berghaus_star, 43060, "Berghaus_Star")
 
 PRJ(bonne, 43024, "Bonne")
 
