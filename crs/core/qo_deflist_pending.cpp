@@ -50,7 +50,6 @@ PRJ(compact_miller, 43080, "Compact_Miller")
 
 PRJ(craster_parabolic, 43046, "Craster_Parabolic")
 
-PRJ(cube, 43055, "Cube")
 
 PRJ(cylindrical_eqarea, 43034, "Cylindrical_Equal_Area")
 
