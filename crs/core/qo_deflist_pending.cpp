@@ -86,7 +86,6 @@ PRJ(equidistant_cylindrical_ellipsoidal, 43061, "Equidistant_Cylindrical_Ellipso
 
 PRJ(flat_polar_quartic, 43045, "Flat_Polar_Quartic")
 
-PRJ(fuller, 43052, "Fuller")
 
 PRJ(gall_stereographic, 43016, "Gall_Stereographic")
 
