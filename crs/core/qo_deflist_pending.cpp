@@ -30,7 +30,6 @@ constexpr double kDegree = 0.017453292519943295;
 extern "C" {
 
 // Projections.
-PRJ(aitoff, 43043, "Aitoff")
 
 PRJ_RULES(albers, 43007, "Albers", qo_prj_albers_comp, nullptr)
 
@@ -42,7 +41,6 @@ PRJ(azimuthal_equidistant_auxs, 43132, "Azimuthal_Equidistant_Auxiliary_Sphere")
 
 PRJ(behrmann, 43017, "Behrmann")
 
-PRJ(berghaus_star, 43060, "Berghaus_Star")
 
 PRJ(bonne, 43024, "Bonne")
 
@@ -52,12 +50,10 @@ PRJ(compact_miller, 43080, "Compact_Miller")
 
 PRJ(craster_parabolic, 43046, "Craster_Parabolic")
 
-PRJ(cube, 43055, "Cube")
 
 PRJ(cylindrical_eqarea, 43034, "Cylindrical_Equal_Area")
 
 
-PRJ(eckert_greifendorff, 43073, "Eckert_Greifendorff")
 
 PRJ(eckert_i, 43015, "Eckert_I")
 
@@ -89,25 +85,19 @@ PRJ(equidistant_cylindrical_ellipsoidal, 43061, "Equidistant_Cylindrical_Ellipso
 
 PRJ(flat_polar_quartic, 43045, "Flat_Polar_Quartic")
 
-PRJ(fuller, 43052, "Fuller")
 
 PRJ(gall_stereographic, 43016, "Gall_Stereographic")
 
 PRJ(gauss_kruger, 43005, "Gauss_Kruger")
 
-PRJ(geostationary_satellite, 43084, "Geostationary_Satellite")
 
-PRJ(gnomonic, 43047, "Gnomonic")
 
 PRJ(gnomonic_auxs, 43147, "Gnomonic_Auxiliary_Sphere")
 
-PRJ(gnomonic_ellipsoidal, 43065, "Gnomonic_Ellipsoidal")
 
 PRJ(goode_homolosine, 43059, "Goode_Homolosine")
 
-PRJ(hammer_aitoff, 43044, "Hammer_Aitoff")
 
-PRJ(hammer_ellipsoidal, 43071, "Hammer_Ellipsoidal")
 
 PRJ(hotine_azimuth_center, 43037, "Hotine_Oblique_Mercator_Azimuth_Center")
 
