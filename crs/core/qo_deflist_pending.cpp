@@ -296,7 +296,7 @@ HZN(fuller, 43052)
 
 HZN(gall_stereographic, 43016)
 
-HZN(gauss_kruger, 43005)
+
 
 HZN(geostationary_satellite, 43084)
 
@@ -406,11 +406,11 @@ HZN(times, 43048)
 
 HZN(transverse_cylindrical_eqarea, 43082)
 
-HZN(transverse_mercator, 43006)
 
-HZN(transverse_mercator_complex, 43056)
 
-HZN(transverse_mercator_nga_2014, 43081)
+
+
+
 
 HZN(two_point_equidistant, 43031)
 
