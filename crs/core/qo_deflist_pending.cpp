@@ -284,17 +284,17 @@ HZN(equal_earth, 43085)
 #endif
 HZN(equidistant_conic, 43027)
 
-HZN(equidistant_cylindrical, 43002)
 
-HZN(equidistant_cylindrical_auxs, 43102)
 
-HZN(equidistant_cylindrical_ellipsoidal, 43061)
+
+
+
 
 HZN(flat_polar_quartic, 43045)
 
 HZN(fuller, 43052)
 
-HZN(gall_stereographic, 43016)
+
 
 
 
@@ -344,9 +344,9 @@ HZN(mercator_variant_a, 43069)
 
 HZN(mercator_variant_c, 43070)
 
-HZN(miller_cylindrical, 43003)
 
-HZN(miller_cylindrical_auxs, 43103)
+
+
 
 HZN(mollweide, 43009)
 
@@ -364,7 +364,7 @@ HZN(orthographic, 43041)
 
 HZN(orthographic_auxs, 43141)
 
-HZN(patterson, 43079)
+
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
 HZN(peirce_quincuncial, 43086)

@@ -73,6 +73,20 @@ void sphere_coordinate(double* lon, double* lat, double a, double lon0, double l
         *lat = phi;
 }
 
+int cylinder_info(qo_pcsinfo* info, const double* parm, double factor)
+{
+    info->pole_codes = 0x99;
+    info->flags |= 0x16;
+    info->flags2 |= 0x01;
+    info->central_meridian = parm[2] / factor;
+    return 0;
+}
+
+qo_horizon* world_box(double half_width, double ylo, double yhi)
+{
+    return envelope(-half_width + 1e-6, ylo, half_width - 1e-6, yhi, 1, QO_HORIZON_REPLICATE_NONE);
+}
+
 int store_defaults(qo_parameter** parms, std::initializer_list<int> codes)
 {
     int made = 0;

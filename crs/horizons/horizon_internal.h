@@ -103,6 +103,14 @@ double angular_factor(const qo_projcs* pcs);
 // Eccentricity squared of the system's spheroid.
 double esquared(const qo_projcs* pcs);
 
+// Information of a world-filling normal cylinder: both poles straight lines on the edge
+// (0x99), flags |= 0x16, flags2 |= 0x01, the central meridian in the geographic unit.
+int cylinder_info(qo_pcsinfo* info, const double* parm, double factor);
+// The projected world rectangle -X..X by ylo..yhi, its sides 1e-6 m inside.
+qo_horizon* world_box(double half_width, double ylo, double yhi);
+// Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated.
+inline int int_parm(double v) { return static_cast<int>(v + 0.001); }
+
 // Projects n (lon, lat) pairs given in the clone's angular unit and stores their
 // minimum and maximum; deletes the clone; answers 1, or 0 when the projection converted
 // nothing (no forward routine), leaving min and max untouched.
