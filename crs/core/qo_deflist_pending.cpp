@@ -336,13 +336,13 @@ HZN(local, 43058)
 
 HZN(loximuthal, 43023)
 
-HZN(mercator, 43004)
 
-HZN(mercator_auxs, 43104)
 
-HZN(mercator_variant_a, 43069)
 
-HZN(mercator_variant_c, 43070)
+
+
+
+
 
 
 

@@ -87,6 +87,28 @@ qo_horizon* world_box(double half_width, double ylo, double yhi)
     return envelope(-half_width + 1e-6, ylo, half_width - 1e-6, yhi, 1, QO_HORIZON_REPLICATE_NONE);
 }
 
+qo_horizon* mercator_envelope(double central_meridian, double south, double north)
+{
+    const double c = qo_delta(central_meridian);
+    const double e = c > 0.0 ? c - kPi : c + kPi;
+    double west = 0.0, east = 0.0;
+    int replicate = QO_HORIZON_REPLICATE_NONE;
+    if (std::fabs(e) <= kSliver) {
+        west = e + kSliver;
+        east = e + kTwoPi - kSliver;
+        replicate = QO_HORIZON_REPLICATE_WEST;
+    } else if (e < 0.0) {
+        west = e + kSliver;
+        east = e + kTwoPi - kSliver;
+        replicate = QO_HORIZON_REPLICATE_BOTH;
+    } else if (e > 0.0) {
+        west = e - kTwoPi + kSliver;
+        east = e - kSliver;
+        replicate = QO_HORIZON_REPLICATE_BOTH;
+    }
+    return envelope(west, south, east, north, 1, replicate);
+}
+
 int store_defaults(qo_parameter** parms, std::initializer_list<int> codes)
 {
     int made = 0;

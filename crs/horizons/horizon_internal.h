@@ -108,6 +108,9 @@ double esquared(const qo_projcs* pcs);
 int cylinder_info(qo_pcsinfo* info, const double* parm, double factor);
 // The projected world rectangle -X..X by ylo..yhi, its sides 1e-6 m inside.
 qo_horizon* world_box(double half_width, double ylo, double yhi);
+// The world envelope about the central meridian (less 2e-7 rad at its antimeridian)
+// between the two latitudes; a NaN meridian gives longitudes 0 and replicate 0.
+qo_horizon* mercator_envelope(double central_meridian, double south, double north);
 // Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated.
 inline int int_parm(double v) { return static_cast<int>(v + 0.001); }
 
