@@ -232,17 +232,17 @@ PRJ(winkel_tripel, 43042, "Winkel_Tripel")
 
 
 // Horizons.
-HZN(aitoff, 43043)
+
 
 HZN(albers, 43007)
 
-HZN(aspect_adaptive_cylindrical, 43083)
+
 
 HZN(azimuthal_equidistant, 43032)
 
 HZN(azimuthal_equidistant_auxs, 43132)
 
-HZN(behrmann, 43017)
+
 
 HZN(berghaus_star, 43060)
 
@@ -250,36 +250,36 @@ HZN(bonne, 43024)
 
 HZN(cassini, 43028)
 
-HZN(compact_miller, 43080)
 
-HZN(craster_parabolic, 43046)
+
+
 
 HZN(cube, 43055)
 
-HZN(cylindrical_eqarea, 43034)
+
 
 HZN(double_stereographic, 43038)
 
 HZN(eckert_greifendorff, 43073)
 
-HZN(eckert_i, 43015)
 
-HZN(eckert_ii, 43014)
 
-HZN(eckert_iii, 43013)
 
-HZN(eckert_iv, 43012)
 
-HZN(eckert_iv_auxs, 43112)
 
-HZN(eckert_v, 43011)
 
-HZN(eckert_vi, 43010)
 
-HZN(eckert_vi_auxs, 43110)
+
+
+
+
+
+
+
+
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
-HZN(equal_earth, 43085)
+
 
 #endif
 HZN(equidistant_conic, 43027)

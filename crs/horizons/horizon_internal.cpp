@@ -57,6 +57,16 @@ qo_horizon* project(const qo_prj_vector& prj, const qo_spheroid_ae* sph, const d
     return h;
 }
 
+qo_horizon* project_about_zero(const qo_prj_vector& prj, const qo_spheroid_ae* sph, const double* parm,
+                               qo_horizon* h)
+{
+    qo_parm_array local;
+    for (int i = 0; i < QO_PARM_COUNT; ++i)
+        local[i] = parm[i];
+    local[2] = 0.0;
+    return project(prj, sph, local, h);
+}
+
 void sphere_coordinate(double* lon, double* lat, double a, double lon0, double lat0, double distance,
                        double azimuth)
 {

@@ -87,6 +87,11 @@ inline void set(qo_horizon* h, int i, double x, double y)
 qo_horizon* project(const qo_prj_vector& prj, const qo_spheroid_ae* sph, const double* parm,
                     qo_horizon* h);
 
+// As project, on a copy of the parameters whose central meridian (slot 2) is 0: for
+// outlines drawn about longitude 0.
+qo_horizon* project_about_zero(const qo_prj_vector& prj, const qo_spheroid_ae* sph, const double* parm,
+                               qo_horizon* h);
+
 // The point reached from (lon0, lat0) after the distance along the great circle leaving
 // at the azimuth (clockwise from north) on the sphere of radius a; longitude in -pi..pi.
 void sphere_coordinate(double* lon, double* lat, double a, double lon0, double lat0,
