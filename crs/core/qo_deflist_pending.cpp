@@ -234,7 +234,7 @@ PRJ(winkel_tripel, 43042, "Winkel_Tripel")
 // Horizons.
 
 
-HZN(albers, 43007)
+
 
 
 
@@ -282,7 +282,7 @@ HZN(eckert_greifendorff, 43073)
 
 
 #endif
-HZN(equidistant_conic, 43027)
+
 
 
 

@@ -119,6 +119,41 @@ qo_horizon* mercator_envelope(double central_meridian, double south, double nort
     return envelope(west, south, east, north, 1, replicate);
 }
 
+int conic_info(qo_pcsinfo* info, const qo_spheroid_ae* sph, const double* parm, double factor, ConeConstant cone)
+{
+    const double p1 = parm[3], p2 = parm[4];
+    info->flags |= 0x04;
+    bool with_cone = true;
+    if (eq(p1, -p2)) {
+        if (at_pole(p1))
+            return -1;
+        info->pole_codes = 0x99;
+        info->flags |= 0x02;
+        with_cone = false;
+    } else if (eq(p1, p2) && at_pole(p1)) {
+        info->flags |= 0x02;
+        info->pole_codes = p1 > 0.0 ? 0xD6 : 0x6D;
+        with_cone = false;
+    } else if (at_pole(p1)) {
+        info->pole_codes = p1 >= 0.0 ? 0xD5 : 0x5D;
+    } else if (!at_pole(p2)) {
+        info->pole_codes = 0xDD;
+        info->flags = static_cast<unsigned char>((info->flags & ~0x02) | 0x08);
+        with_cone = false;
+    } else {
+        info->pole_codes = p2 >= 0.0 ? 0xD5 : 0x5D;
+    }
+    if (with_cone) {
+        const double n = cone(sph, p1, p2);
+        info->flags = static_cast<unsigned char>((info->flags & ~0x02) | 0x08);
+        if (!(n >= 0.0 ? n > 0.5 : n < -0.5))
+            info->flags |= 0x02;
+    }
+    info->flags |= 0x10;
+    info->central_meridian = parm[2] / factor;
+    return 0;
+}
+
 int store_defaults(qo_parameter** parms, std::initializer_list<int> codes)
 {
     int made = 0;

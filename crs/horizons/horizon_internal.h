@@ -116,6 +116,12 @@ qo_horizon* world_box(double half_width, double ylo, double yhi);
 // The world envelope about the central meridian (less 2e-7 rad at its antimeridian)
 // between the two latitudes; a NaN meridian gives longitudes 0 and replicate 0.
 qo_horizon* mercator_envelope(double central_meridian, double south, double north);
+// Information of a conic projection with two standard parallels (slots 3 and 4): the
+// poles by whether the cone degenerates (parallels symmetric about the equator: a
+// cylinder; both at one pole: a plane), flag 0x02 when the cone constant, from the
+// routine given, is at most 0.5 in magnitude. -1 for parallels at opposite poles.
+using ConeConstant = double (*)(const qo_spheroid_ae* sph, double phi1, double phi2);
+int conic_info(qo_pcsinfo* info, const qo_spheroid_ae* sph, const double* parm, double factor, ConeConstant cone);
 // Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated.
 inline int int_parm(double v) { return static_cast<int>(v + 0.001); }
 
