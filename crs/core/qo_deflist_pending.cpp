@@ -185,17 +185,17 @@ PRJ(van_der_grinten_i_auxs, 43129, "Van_der_Grinten_I_Auxiliary_Sphere")
 
 
 // Horizons.
-HZN(aitoff, 43043)
 
-HZN(albers, 43007)
 
-HZN(aspect_adaptive_cylindrical, 43083)
+
+
+
 
 HZN(azimuthal_equidistant, 43032)
 
 HZN(azimuthal_equidistant_auxs, 43132)
 
-HZN(behrmann, 43017)
+
 
 HZN(berghaus_star, 43060)
 
@@ -203,53 +203,53 @@ HZN(bonne, 43024)
 
 HZN(cassini, 43028)
 
-HZN(compact_miller, 43080)
 
-HZN(craster_parabolic, 43046)
+
+
 
 HZN(cube, 43055)
 
-HZN(cylindrical_eqarea, 43034)
+
 
 HZN(double_stereographic, 43038)
 
 HZN(eckert_greifendorff, 43073)
 
-HZN(eckert_i, 43015)
 
-HZN(eckert_ii, 43014)
 
-HZN(eckert_iii, 43013)
 
-HZN(eckert_iv, 43012)
 
-HZN(eckert_iv_auxs, 43112)
 
-HZN(eckert_v, 43011)
 
-HZN(eckert_vi, 43010)
 
-HZN(eckert_vi_auxs, 43110)
+
+
+
+
+
+
+
+
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
-HZN(equal_earth, 43085)
+
 
 #endif
-HZN(equidistant_conic, 43027)
 
-HZN(equidistant_cylindrical, 43002)
 
-HZN(equidistant_cylindrical_auxs, 43102)
 
-HZN(equidistant_cylindrical_ellipsoidal, 43061)
+
+
+
+
 
 HZN(flat_polar_quartic, 43045)
 
 HZN(fuller, 43052)
 
-HZN(gall_stereographic, 43016)
 
-HZN(gauss_kruger, 43005)
+
+
 
 HZN(geostationary_satellite, 43084)
 
@@ -289,17 +289,17 @@ HZN(local, 43058)
 
 HZN(loximuthal, 43023)
 
-HZN(mercator, 43004)
 
-HZN(mercator_auxs, 43104)
 
-HZN(mercator_variant_a, 43069)
 
-HZN(mercator_variant_c, 43070)
 
-HZN(miller_cylindrical, 43003)
 
-HZN(miller_cylindrical_auxs, 43103)
+
+
+
+
+
+
 
 HZN(mollweide, 43009)
 
@@ -317,7 +317,7 @@ HZN(orthographic, 43041)
 
 HZN(orthographic_auxs, 43141)
 
-HZN(patterson, 43079)
+
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
 HZN(peirce_quincuncial, 43086)
@@ -359,11 +359,11 @@ HZN(times, 43048)
 
 HZN(transverse_cylindrical_eqarea, 43082)
 
-HZN(transverse_mercator, 43006)
 
-HZN(transverse_mercator_complex, 43056)
 
-HZN(transverse_mercator_nga_2014, 43081)
+
+
+
 
 HZN(two_point_equidistant, 43031)
 
