@@ -63,6 +63,7 @@ Ptr<qo_projcs> plate(qo_prj_conv_rtn fwd, qo_prj_conv_rtn inv, cs_test::ParmList
         qo_parameter* p = qo_parameter_new(name, value);
         slots[qo_parameter_index(p)] = p;
     }
+    if (!slots[2]) slots[2] = qo_parameter_new("Central_Meridian", 0.0);  // the method needs it
     qo_projcs* pcs = qo_projcs_new("Test", gcs("GCS_WGS_1984"), qo_projection_new_projlist(&row, nullptr),
                                    slots, qo_linunit_new(lin == 1.0 ? "Meter" : "Foot", lin));
     return Ptr<qo_projcs>(pcs);
