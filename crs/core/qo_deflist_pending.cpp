@@ -94,7 +94,6 @@ PRJ(fuller, 43052, "Fuller")
 
 PRJ(gall_stereographic, 43016, "Gall_Stereographic")
 
-PRJ(gauss_kruger, 43005, "Gauss_Kruger")
 
 PRJ(geostationary_satellite, 43084, "Geostationary_Satellite")
 
@@ -204,9 +203,7 @@ PRJ(times, 43048, "Times")
 
 PRJ(transverse_cylindrical_eqarea, 43082, "Transverse_Cylindrical_Equal_Area")
 
-PRJ(transverse_mercator, 43006, "Transverse_Mercator")
 
-PRJ(transverse_mercator_complex, 43056, "Transverse_Mercator_Complex")
 
 PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
