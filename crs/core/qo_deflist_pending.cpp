@@ -109,13 +109,9 @@ PRJ(hammer_aitoff, 43044, "Hammer_Aitoff")
 
 PRJ(hammer_ellipsoidal, 43071, "Hammer_Ellipsoidal")
 
-PRJ(hotine_azimuth_center, 43037, "Hotine_Oblique_Mercator_Azimuth_Center")
 
-PRJ(hotine_azimuth_natorigin, 43036, "Hotine_Oblique_Mercator_Azimuth_Natural_Origin")
 
-PRJ(hotine_two_point_center, 43035, "Hotine_Oblique_Mercator_Two_Point_Center")
 
-PRJ(hotine_two_point_natorigin, 43025, "Hotine_Oblique_Mercator_Two_Point_Natural_Origin")
 
 PRJ(igac_plano_cartesiano, 43064, "IGAC_Plano_Cartesiano")
 
