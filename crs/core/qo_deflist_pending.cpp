@@ -177,9 +177,7 @@ PRJ(quartic_authalic, 43022, "Quartic_Authalic")
 
 PRJ(quartic_authalic_ellipsoidal, 43072, "Quartic_Authalic_Ellipsoidal")
 
-PRJ(rso_center, 43054, "Rectified_Skew_Orthomorphic_Center")
 
-PRJ(rso_natorigin, 43053, "Rectified_Skew_Orthomorphic_Natural_Origin")
 
 PRJ(robinson, 43030, "Robinson")
 
