@@ -88,7 +88,6 @@ PRJ(flat_polar_quartic, 43045, "Flat_Polar_Quartic")
 
 PRJ(gall_stereographic, 43016, "Gall_Stereographic")
 
-PRJ(gauss_kruger, 43005, "Gauss_Kruger")
 
 
 
@@ -99,13 +98,9 @@ PRJ(goode_homolosine, 43059, "Goode_Homolosine")
 
 
 
-PRJ(hotine_azimuth_center, 43037, "Hotine_Oblique_Mercator_Azimuth_Center")
 
-PRJ(hotine_azimuth_natorigin, 43036, "Hotine_Oblique_Mercator_Azimuth_Natural_Origin")
 
-PRJ(hotine_two_point_center, 43035, "Hotine_Oblique_Mercator_Two_Point_Center")
 
-PRJ(hotine_two_point_natorigin, 43025, "Hotine_Oblique_Mercator_Two_Point_Natural_Origin")
 
 PRJ(igac_plano_cartesiano, 43064, "IGAC_Plano_Cartesiano")
 
@@ -152,9 +147,7 @@ PRJ(orthographic_auxs, 43141, "Orthographic_Auxiliary_Sphere")
 
 
 
-PRJ(rso_center, 43054, "Rectified_Skew_Orthomorphic_Center")
 
-PRJ(rso_natorigin, 43053, "Rectified_Skew_Orthomorphic_Natural_Origin")
 
 
 
@@ -166,9 +159,7 @@ PRJ(stereographic_auxs, 43126, "Stereographic_Auxiliary_Sphere")
 
 
 
-PRJ(transverse_mercator, 43006, "Transverse_Mercator")
 
-PRJ(transverse_mercator_complex, 43056, "Transverse_Mercator_Complex")
 
 PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 

@@ -21,14 +21,20 @@ pthread_once_t g_init_once = PTHREAD_ONCE_INIT;
 
 void S_BeforeFork()
 {
-    JXS_Mutex_Lock(g_env_mutex);
-    JXS_Mutex_Lock(g_dir_mutex);
+    JXS_Mutex_ForkPrepare(g_env_mutex);
+    JXS_Mutex_ForkPrepare(g_dir_mutex);
 }
 
-void S_AfterFork()
+void S_AfterForkParent()
 {
-    JXS_Mutex_UnLock(g_env_mutex);
-    JXS_Mutex_UnLock(g_dir_mutex);
+    JXS_Mutex_ForkParent(g_dir_mutex);
+    JXS_Mutex_ForkParent(g_env_mutex);
+}
+
+void S_AfterForkChild()
+{
+    JXS_Mutex_ForkChild(g_dir_mutex);
+    JXS_Mutex_ForkChild(g_env_mutex);
 }
 
 void S_InitEnvMutex()
@@ -47,7 +53,7 @@ void S_InitEnvMutex()
         g_init_status = status;
         return;
     }
-    if (pthread_atfork(S_BeforeFork, S_AfterFork, S_AfterFork) != 0) {
+    if (pthread_atfork(S_BeforeFork, S_AfterForkParent, S_AfterForkChild) != 0) {
         std::fprintf(stderr, "Unable to register the getenv/getcwd fork handlers\n");
         JXS_Mutex_Destroy(g_dir_mutex);
         JXS_Mutex_Destroy(g_env_mutex);

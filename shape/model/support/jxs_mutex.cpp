@@ -96,6 +96,37 @@ extern "C" int JXS_Mutex_UnLock(JXS_Mutex* m)
     return JXS_MUTEX_OK;
 }
 
+// Fork handlers. Before fork the calling thread takes the mutex and also its guard, so that no
+// other thread is inside the guard when the process is copied (a child would inherit it
+// locked by a thread it does not have). The parent then releases both; the child gets a new
+// guard and condition (waiters of the parent do not exist in it) and releases its hold.
+extern "C" void JXS_Mutex_ForkPrepare(JXS_Mutex* m)
+{
+    if (!m || is_noop(m)) return;
+    JXS_Mutex_Lock(m);
+    if (is_recursive(m)) pthread_mutex_lock(&m->mutex);
+}
+
+extern "C" void JXS_Mutex_ForkParent(JXS_Mutex* m)
+{
+    if (!m || is_noop(m)) return;
+    if (is_recursive(m)) pthread_mutex_unlock(&m->mutex);
+    JXS_Mutex_UnLock(m);
+}
+
+extern "C" void JXS_Mutex_ForkChild(JXS_Mutex* m)
+{
+    if (!m || is_noop(m)) return;
+    if (!is_recursive(m)) {
+        pthread_mutex_init(&m->mutex, nullptr);
+        return;
+    }
+    pthread_mutex_init(&m->mutex, nullptr);
+    pthread_cond_init(&m->cond, nullptr);
+    m->owner = pthread_self();
+    --m->lock_count;
+}
+
 extern "C" int JXS_Mutex_Destroy(JXS_Mutex* m)
 {
     if (!m) return JXS_MUTEX_NULL;

@@ -29,6 +29,11 @@ int JXS_Mutex_Create(int flags, void* reserved, JXS_Mutex** out);
 int JXS_Mutex_Lock(JXS_Mutex* m);     // 0 or -65
 int JXS_Mutex_TryLock(JXS_Mutex* m);  // 0, 101, -65 or -66
 int JXS_Mutex_UnLock(JXS_Mutex* m);   // 0 or -65; the caller must hold m
+// Fork handlers for a mutex held across fork(): prepare takes it, the parent and the child
+// release it (the child on a fresh guard).
+void JXS_Mutex_ForkPrepare(JXS_Mutex* m);
+void JXS_Mutex_ForkParent(JXS_Mutex* m);
+void JXS_Mutex_ForkChild(JXS_Mutex* m);
 int JXS_Mutex_Destroy(JXS_Mutex* m);  // 0 or -65
 
 // Serialised environment and directory calls. When the two process mutexes cannot be

@@ -39,7 +39,7 @@ TEST(ProjectionParmRules, KrovakScalesOfZeroBecomeOne)
 {
     Ptr<qo_projcs> unset = make("Krovak", {{"Scale_Factor", 0.9999}});
     Ptr<qo_projcs> zero = make("Krovak", {{"X_Scale", 0.0}, {"Y_Scale", -1.0}});
-    Ptr<qo_projcs> other = make("Transverse_Mercator", {{"X_Scale", 0.0}});
+    Ptr<qo_projcs> other = make("Transverse_Mercator", {{"Central_Meridian", 0.0}, {"X_Scale", 0.0}});
     ASSERT_TRUE(unset && zero && other);
     auto v = parm_array(unset.get());
     EXPECT_EQ(v[12], 1.0);

@@ -43,6 +43,7 @@ TEST(Projcs, ConstructorChecksArgumentsAndLeavesThemToTheCaller)
     Ptr<qo_unit> metre(qo_linunit_new("Meter", 1.0));
     Ptr<qo_unit> degree(qo_angunit_new("Degree", kDegree));
     qo_parameter* slots[QO_PARM_COUNT] = {};
+    slots[2] = qo_parameter_new("Central_Meridian", 0.0);  // the projection's own check passes
     struct Case {
         void* gcs;
         void* prj;
@@ -67,11 +68,12 @@ TEST(Projcs, ConstructorChecksArgumentsAndLeavesThemToTheCaller)
         EXPECT_STREQ(e.message, "P");
     }
     EXPECT_EQ(qo_geogcs_p(gcs.get()) && qo_projection_p(prj.get()) && qo_linunit_p(metre.get()), 1);
+    qo_parameter_del(slots[2]);
 
     // A long name only warns, and the warning survives the projection's own check.
     const std::string name(85, 'n');
     qo_errext e = cleared();
-    Ptr<qo_projcs> pcs(cs_test::projcs(name.c_str(), "Transverse_Mercator", {}, 1.0, kDegree, &e));
+    Ptr<qo_projcs> pcs(cs_test::projcs(name.c_str(), "Transverse_Mercator", {{"Central_Meridian", 0.0}}, 1.0, kDegree, &e));
     ASSERT_TRUE(pcs);
     EXPECT_EQ(e.code, 354);
     EXPECT_EQ(std::string(pcs->header.name), name.substr(0, 79));
@@ -88,7 +90,7 @@ TEST(Projcs, ParameterArrayIsInRadiansAndMetresWithDefaults)
     EXPECT_EQ(v[1], 0.0);
     EXPECT_EQ(v[7], 0.0);
 
-    Ptr<qo_projcs> scaled = make("Transverse_Mercator", {{"Scale_Factor", 0.9996}}, kFoot);
+    Ptr<qo_projcs> scaled = make("Transverse_Mercator", {{"Central_Meridian", 0.0}, {"Scale_Factor", 0.9996}}, kFoot);
     EXPECT_EQ(parm_array(scaled.get())[5], 0.9996);  // a scale keeps its value in any unit
 
     // Not a projected system: zeros rather than a crash.
@@ -140,7 +142,7 @@ int counting_constants(qo_constants*, const qo_spheroid_ae* sph, const double* p
 
 TEST(Projcs, ConstantsLoadOnceAndAFailureSticksUntilUnloaded)
 {
-    Ptr<qo_projcs> none = make("Transverse_Mercator", {});
+    Ptr<qo_projcs> none = make("Transverse_Mercator", {{"Central_Meridian", 9.0}});
     none->projection->constfunc = nullptr;
     EXPECT_EQ(qo_projcs_load_constants(none.get()), 1);
     EXPECT_EQ(qo_projcs_constants_status(none.get()), 2);

@@ -3,6 +3,8 @@
 #include "shape/model/support/jxs_mutex.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,9 +171,17 @@ TEST(JxsEnvironment, ForkedChildrenFindTheLocksFree)
             _exit(ok ? 0 : 2);
         }
         ASSERT_GT(pid, 0);
+        // A child that deadlocks in the fork handlers never reaches its alarm: wait at
+        // most ten seconds for it.
         int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) stuck = i + 1;
+        pid_t done = 0;
+        for (int waited = 0; waited < 10000 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++waited)
+            usleep(1000);
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        if (done == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) stuck = i + 1;
     }
     stop = true;
     busy.join();

@@ -1,0 +1,275 @@
+// Gauss_Kruger (code 43005): the transverse Mercator projection.
+//
+// Ellipsoid: the classic power series of the transverse Mercator in the longitude difference
+// (x to lambda^7, y to lambda^8), as in Snyder, "Map Projections: A Working Manual", USGS PP 1395
+// (1987), eqs. 8-9 and 8-10 (p. 61), carried to the orders of J.C.B. Redfearn, "Transverse
+// Mercator formulae", Empire Survey Review 9 (1948), 318-322, with every coefficient rewritten
+// as a polynomial in r = cos 2phi and e'^2 (so that it can be computed once per spheroid). The
+// inverse starts from the footpoint-latitude series (Snyder eqs. 8-17, 8-18; Redfearn's terms to
+// the eighth power) and refines that start by Newton's method on the forward series itself, so
+// that forward and inverse agree to rounding however far the point lies from the meridian.
+// Sphere: the closed formulas, Snyder eqs. 8-1, 8-3 (forward) and 8-6, 8-7 (inverse).
+//
+// Symbols: lambda longitude from the central meridian, phi latitude, eps = e'^2 = e2/(1 - e2),
+// N prime-vertical radius, M meridian radius, mu rectifying latitude, R rectifying radius.
+//
+// Parameters (slot, unit): False_Easting (0, m) and False_Northing (1, m), applied by the
+// drivers; Central_Meridian (2, rad, required); Scale_Factor k0 (5); Latitude_Of_Origin (6, rad).
+//
+// Constants: sphere {a k0, a k0 / 2}; ellipsoid 126 doubles: [0] eps, [1] mu0, [2] R, [3] a,
+// [4] e2, [5] k0, [6..9] P4, [10..16] P6, [17..22] P5 (coefficients of r^0 upwards),
+// [23..25] dP4/dr, [26..30] dP5/dr, [31..36] dP6/dr (for the Jacobian of the Newton
+// refinement), [108..125] the rectifying-latitude block.
+#include <cmath>
+
+#include "crs/core/qo_deflist_rows.h"
+#include "crs/core/qo_deflists.h"
+#include "crs/math/qo_auxsphere.h"
+#include "crs/math/qo_ellipsoid.h"
+#include "crs/math/qo_tolerance.h"
+#include "crs/projections/prj_common.h"
+#include "crs/projections/prj_newton.h"
+
+namespace {
+
+constexpr int kSphereCount = 2;
+constexpr int kEllipsoidCount = 126;
+constexpr int kP4 = 6, kP6 = 10, kP5 = 17;     // coefficient blocks
+constexpr int kD4 = 23, kD5 = 26, kD6 = 31;    // their derivatives by r
+constexpr int kMuBlock = 108;                  // rectifying-latitude block
+constexpr double kPoleGuard = 1.570796326794891;  // pi/2 less 25 units in the last place
+constexpr double kUnitGuard = 0.9999999999999964;  // 1 - 2^-48
+constexpr double kMuZero = 1.1102230246251565e-16;  // 2^-53
+
+double horner(const double* c, int degree, double r)
+{
+    double v = c[degree];
+    for (int i = degree - 1; i >= 0; --i) v = v * r + c[i];
+    return v;
+}
+
+// Latitude moved just off a pole, so that tangents and the series stay finite.
+double off_pole(double phi)
+{
+    if (qo_eq(phi, phi >= 0.0 ? QO_PI_2 : -QO_PI_2)) return phi >= 0.0 ? kPoleGuard : -kPoleGuard;
+    return phi;
+}
+
+// The coefficient polynomials in r of the series, from eps (see the header comment).
+void fill_polynomials(double* d, double eps)
+{
+    const double e1 = eps, e2 = eps * eps, e3 = e2 * eps, e4 = e3 * eps;
+    const double p4[4] = {8 + 9 * e1 + 2 * e2, 12 + 18 * e1 + 6 * e2, 9 * e1 + 6 * e2, 2 * e2};
+    const double p5[6] = {-48 - 88 * e1 - 51 * e2 - 10 * e3, 32 - 32 * e1 - 76 * e2 - 26 * e3,
+                          96 + 200 * e1 + 78 * e2 - 4 * e3,  144 * e1 + 180 * e2 + 44 * e3,
+                          77 * e2 + 46 * e3,                 14 * e3};
+    const double p6[7] = {16 - 120 * e1 - 235 * e2 - 138 * e3 - 26 * e4,
+                          480 + 960 * e1 + 420 * e2 - 90 * e3 - 60 * e4,
+                          480 + 2280 * e1 + 2670 * e2 + 1020 * e3 + 90 * e4,
+                          1200 * e1 + 3140 * e2 + 2220 * e3 + 440 * e4,
+                          1125 * e2 + 1710 * e3 + 570 * e4,
+                          462 * e3 + 324 * e4,
+                          70 * e4};
+    for (int i = 0; i < 4; ++i) d[kP4 + i] = p4[i];
+    for (int i = 0; i < 6; ++i) d[kP5 + i] = p5[i];
+    for (int i = 0; i < 7; ++i) d[kP6 + i] = p6[i];
+    for (int i = 1; i < 4; ++i) d[kD4 + i - 1] = i * p4[i];
+    for (int i = 1; i < 6; ++i) d[kD5 + i - 1] = i * p5[i];
+    for (int i = 1; i < 7; ++i) d[kD6 + i - 1] = i * p6[i];
+}
+
+}  // namespace
+
+extern "C" {
+
+static int qo_prj_gauss_kruger_constants(qo_constants* c, const qo_spheroid_ae* sph, const double* parm)
+{
+    const double a = sph->a, e2 = sph->e2, k0 = parm[5];
+    if (qo_prj::is_sphere(e2)) {
+        const double d[kSphereCount] = {a * k0, a * k0 / 2.0};
+        return qo_prj::store_constants(c, d, kSphereCount);
+    }
+    double d[kEllipsoidCount] = {};
+    double* block = d + kMuBlock;
+    qo_mu_rectifying_constants(block, 0, e2);
+    d[0] = e2 / (1.0 - e2);
+    d[1] = qo_phi_to_mu_wconst(block, e2, parm[6]);
+    d[2] = qo_rect_r(a, e2);
+    d[3] = a;
+    d[4] = e2;
+    d[5] = k0;
+    fill_polynomials(d, d[0]);
+    d[kEllipsoidCount - 1] = 0.0;
+    return qo_prj::store_constants(c, d, kEllipsoidCount);
+}
+
+// The ellipsoidal forward series at point = {lambda (from the central meridian), phi}, minus
+// target; with jac set also the exact Jacobian of the series: row 0 (dx/dlambda, dx/dphi),
+// row 1 (dy/dlambda, dy/dphi). Shaped as the line search's function (target, ivals, dvals).
+static void qo_local_lamphi_to_xy(double point[], void* target_p, void* /*ivals*/, void* dvals_p,
+                                  double residual[], double** jac)
+{
+    const double* target = static_cast<const double*>(target_p);
+    const double* d = static_cast<const double*>(dvals_p);
+    const double eps = d[0], mu0 = d[1], R = d[2], a = d[3], e2 = d[4], k0 = d[5];
+    const double lam = point[0];
+    const double phi = off_pole(point[1]);
+    const double sphi = std::sin(phi), cphi = std::cos(phi);
+    const double N = qo_n(a, e2, phi);
+    const double E = k0 * N;
+    const double r = std::cos(2.0 * phi);
+    const double s2 = std::sin(2.0 * phi);
+    const double mu = qo_phi_to_mu_wconst(d + kMuBlock, e2, phi);
+    const double L = lam * lam;
+
+    const double p3 = eps + (4.0 + 2.0 * eps) * r + eps * r * r;                  // x, lambda^3
+    const double p5 = horner(d + kP5, 5, r);                                      // x, lambda^5
+    const double p7 = -30.0 + r * (-59.0 + r * (60.0 + r * 90.0));                // x, lambda^7
+    const double p4 = horner(d + kP4, 3, r);                                      // y, lambda^4
+    const double p6 = horner(d + kP6, 6, r);                                      // y, lambda^6
+    const double p8 = -148.0 + r * (63.0 + r * (840.0 + r * 630.0));              // y, lambda^8
+
+    const double C = E * cphi;
+    const double x = (((L * (C * p7 / 5040.0) + C * p5 / 1920.0) * L + C * p3 / 24.0) * L + C) * lam;  // 8-9
+    const double Sy = ((p8 / 80640.0 * L + p6 / 23040.0) * L + p4 / 192.0) * L + 0.25;
+    const double G = E * s2;
+    const double y = k0 * R * (mu - mu0) + G * L * Sy;  // 8-10
+    residual[0] = x - target[0];
+    residual[1] = y - target[1];
+    if (!jac) return;
+
+    const double W2 = 1.0 - e2 * sphi * sphi;
+    const double M = a * (1.0 - e2) / (W2 * std::sqrt(W2));
+    const double dN = N * e2 * sphi * cphi / W2;
+    const double dr = -2.0 * s2;
+    const double Sx = ((p7 / 5040.0 * L + p5 / 1920.0) * L + p3 / 24.0) * L + 1.0;
+    const double Sx_L = (3.0 * p7 / 5040.0 * L + 2.0 * p5 / 1920.0) * L + p3 / 24.0;
+    const double p3r = (4.0 + 2.0 * eps) + 2.0 * eps * r;
+    const double p5r = horner(d + kD5, 4, r);
+    const double p7r = -59.0 + r * (120.0 + r * 270.0);
+    const double Sx_r = ((p7r / 5040.0 * L + p5r / 1920.0) * L + p3r / 24.0) * L;
+    jac[0][0] = C * (Sx + 2.0 * L * Sx_L);
+    jac[0][1] = lam * (-k0 * M * sphi * Sx + C * Sx_r * dr);
+
+    const double Sy_L = (3.0 * p8 / 80640.0 * L + 2.0 * p6 / 23040.0) * L + p4 / 192.0;
+    const double p4r = horner(d + kD4, 2, r);
+    const double p6r = horner(d + kD6, 5, r);
+    const double p8r = 63.0 + r * (1680.0 + r * 1890.0);
+    const double Sy_r = ((p8r / 80640.0 * L + p6r / 23040.0) * L + p4r / 192.0) * L;
+    const double G_phi = k0 * (dN * s2 + 2.0 * N * r);
+    jac[1][0] = G * 2.0 * lam * (Sy + L * Sy_L);
+    jac[1][1] = k0 * M + L * (G_phi * Sy + G * Sy_r * dr);
+}
+
+static void gk_forward_sphere(const double* parm, int n, double* xy, const double* d)
+{
+    for (int i = 0; i < n; ++i) {
+        double* p = xy + 2 * i;
+        const double lam = qo_delta(p[0] - parm[2]);
+        const double phi = off_pole(p[1]);
+        double B = std::cos(phi) * std::sin(lam);
+        if (qo_eq(B, B >= 0.0 ? 1.0 : -1.0)) B = B >= 0.0 ? kUnitGuard : -kUnitGuard;
+        p[0] = d[1] * std::log((1.0 + B) / (1.0 - B));                   // 8-1
+        p[1] = d[0] * (std::atan2(std::tan(phi), std::cos(lam)) - parm[6]);  // 8-3
+    }
+}
+
+static void gk_inverse_sphere(const double* parm, int n, double* xy, const double* d)
+{
+    for (int i = 0; i < n; ++i) {
+        double* p = xy + 2 * i;
+        const double xs = p[0] / d[0];
+        const double D = p[1] / d[0] + parm[6];
+        const double ep = std::exp(xs), em = std::exp(-xs);
+        double q = std::sin(D) / ((ep + em) / 2.0);
+        q = q > 1.0 ? 1.0 : (q < -1.0 ? -1.0 : q);
+        p[1] = std::asin(q);                                                 // 8-6
+        p[0] = qo_delta(parm[2] + std::atan2((ep - em) / 2.0, std::cos(D)));  // 8-7
+    }
+}
+
+// Start of the ellipsoidal inverse: the footpoint-latitude series, to D^8.
+static void gk_inverse_start(const double* d, double x, double y, double start[2])
+{
+    const double e2 = d[4], a = d[3], k0 = d[5], eps = d[0];
+    const double mu = y / (k0 * d[2]) + d[1];
+    const double phi1 = (mu == 0.0 || std::fabs(mu) <= kMuZero) ? 0.0 : qo_mu_to_phi_wconst(d + kMuBlock, e2, mu);
+    const double c = std::cos(phi1), t = std::tan(phi1), T = t * t, C = eps * c * c;
+    const double sphi = std::sin(phi1);
+    const double W2 = 1.0 - e2 * sphi * sphi, W = std::sqrt(W2);
+    const double W4 = W2 * W2, W6 = W4 * W2, W8 = W6 * W2, W10 = W8 * W2;
+    const double D = x / (a * k0), D2 = D * D;
+    const double one_e2 = 1.0 - e2;
+    const double c2 = t * W4 / (2.0 * one_e2);
+    const double c4 = t * W6 / (24.0 * one_e2) * (5.0 + 3.0 * T + C * (1.0 - 4.0 * C - 9.0 * T));
+    const double c6 = t * W8 / (720.0 * one_e2) *
+                      (61.0 + 90.0 * T + 45.0 * T * T +
+                       C * (46.0 - 3.0 * C + 100.0 * C * C + 88.0 * C * C * C +
+                            T * (-252.0 - 66.0 * C + 84.0 * C * C - 192.0 * C * C * C + T * (-90.0 + 225.0 * C))));
+    const double c8 = t * W10 / (40320.0 * one_e2) * (1385.0 + 3633.0 * T + 4095.0 * T * T + 1575.0 * T * T * T);
+    const double d1 = W / c;
+    const double d3 = W2 * W / (6.0 * c) * (1.0 + 2.0 * T + C);
+    const double d5 = W4 * W / (120.0 * c) * (5.0 + 28.0 * T + 24.0 * T * T + C * (6.0 - 3.0 * C - 4.0 * C * C + T * (8.0 + 4.0 * C + 24.0 * C * C)));
+    const double d7 = W6 * W / (5040.0 * c) * (61.0 + 662.0 * T + 1320.0 * T * T + 720.0 * T * T * T);
+    start[1] = phi1 + D2 * (-c2 + D2 * (c4 + D2 * (-c6 + D2 * c8)));  // 8-17
+    start[0] = D * (d1 + D2 * (-d3 + D2 * (d5 - D2 * d7)));          // 8-18
+}
+
+static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm, int n, double* xy,
+                                   const int* ivals, const double* dvals)
+{
+    if (n < 1) return 0;
+    qo_prj::CallConstants k(qo_prj_gauss_kruger_constants, sph, parm, ivals, dvals);
+    if (!k.ok()) return 0;
+    const double* d = k.dvals();
+    if (qo_prj::is_sphere(sph->e2)) {
+        gk_forward_sphere(parm, n, xy, d);
+        return n;
+    }
+    const double origin[2] = {0.0, 0.0};
+    for (int i = 0; i < n; ++i) {
+        double* p = xy + 2 * i;
+        double point[2] = {qo_delta(p[0] - parm[2]), p[1]};
+        qo_local_lamphi_to_xy(point, const_cast<double*>(origin), nullptr, const_cast<double*>(d), p, nullptr);
+    }
+    return n;
+}
+
+static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm, int n, double* xy,
+                                   const int* ivals, const double* dvals)
+{
+    if (n < 1) return 0;
+    qo_prj::CallConstants k(qo_prj_gauss_kruger_constants, sph, parm, ivals, dvals);
+    if (!k.ok()) return 0;
+    const double* d = k.dvals();
+    if (qo_prj::is_sphere(sph->e2)) {
+        gk_inverse_sphere(parm, n, xy, d);
+        return n;
+    }
+    for (int i = 0; i < n; ++i) {
+        double* p = xy + 2 * i;
+        const double target[2] = {p[0], p[1]};
+        double start[2], result[2];
+        gk_inverse_start(d, p[0], p[1], start);
+        qo_prj::newton_refine_2(qo_local_lamphi_to_xy, start, target, k.ivals(), d, result);
+        p[0] = qo_delta(result[0] + parm[2]);
+        p[1] = result[1];
+    }
+    return n;
+}
+
+static int qo_prj_gauss_kruger_valid(qo_parameter** parms, const char* name, qo_errext* err)
+{
+    static constexpr qo_prj::SlotRule kRules[] = {
+        {5, "Scale_Factor", false},
+        {2, "Central_Meridian", true},
+        {6, "Latitude_Of_Origin", false},
+    };
+    return qo_prj::check_slots(parms, name, err, kRules);
+}
+
+const qo_prj_vector qo_prj_gauss_kruger_vector = {
+    43005, 0, "Gauss_Kruger", qo_prj_gauss_kruger_fwd, qo_prj_gauss_kruger_inv, qo_prj_gauss_kruger_constants,
+    qo_prj_gauss_kruger_valid, nullptr, nullptr};
+
+}  // extern "C"

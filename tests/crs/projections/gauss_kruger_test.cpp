@@ -1,0 +1,185 @@
+// Gauss_Kruger and Transverse_Mercator: what the case files cannot show. Validation reports,
+// the constants layouts and the sphere/ellipsoid switch, the delegation of Transverse_Mercator,
+// the closure of the Newton inverse far from the central meridian, and behaviour past the poles
+// and at the singular point of the sphere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "crs/core/qo_constants.h"
+#include "crs/core/qo_deflist_rows.h"
+#include "crs/core/qo_deflists.h"
+#include "crs/math/qo_ellipsoid.h"
+#include "tests/crs/projections/validation_reports.h"
+
+namespace {
+
+constexpr double kDeg = 0.017453292519943295;
+constexpr double kWgs84E2 = 0.0066943799901413165;
+
+struct Parms {
+    double v[QO_PARM_COUNT] = {};
+    Parms(double lon0_deg, double k0, double lat0_deg)
+    {
+        v[2] = lon0_deg * kDeg;
+        v[5] = k0;
+        v[6] = lat0_deg * kDeg;
+    }
+};
+
+std::vector<double> constants_of(const qo_prj_vector& rec, qo_spheroid_ae sph, const Parms& p, int* n)
+{
+    qo_constants* c = qo_constants_new();
+    *n = rec.constfunc(c, &sph, p.v);
+    std::vector<double> out;
+    if (*n > 0) {
+        EXPECT_EQ(qo_constants_ivals(c)[0], 2);
+        EXPECT_EQ(qo_constants_ivals(c)[1], *n);
+        out.assign(qo_constants_dvals(c), qo_constants_dvals(c) + *n);
+    }
+    qo_constants_del(c);
+    return out;
+}
+
+TEST(GaussKruger, ValidationReportsEachMissingParameterInSlotOrder)
+{
+    using prj_test::Report;
+    for (const qo_prj_vector* rec : {&qo_prj_gauss_kruger_vector, &qo_prj_transverse_mercator_vector}) {
+        SCOPED_TRACE(rec->name);
+        prj_test::Validation none = prj_test::validate(rec, {});
+        EXPECT_EQ(none.answer, 0);
+        const std::vector<Report> expected = {{2, 347, "False_Easting"},
+                                              {2, 347, "False_Northing"},
+                                              {2, 347, "Scale_Factor"},
+                                              {4, 347, "Central_Meridian"},
+                                              {2, 347, "Latitude_Of_Origin"}};
+        EXPECT_EQ(none.reports, expected);
+        EXPECT_EQ(none.record.level, 4);
+        EXPECT_STREQ(none.record.message, "Central_Meridian");
+
+        // Everything but the false origin: valid, with a warning naming the false easting.
+        prj_test::Validation most =
+            prj_test::validate(rec, {"Central_Meridian", "Scale_Factor", "Latitude_Of_Origin"});
+        EXPECT_EQ(most.answer, 1);
+        EXPECT_EQ(most.record.level, 2);
+        EXPECT_STREQ(most.record.message, "False_Easting");
+        EXPECT_EQ(prj_test::validate(rec, {"Central_Meridian"}).answer, 1);
+    }
+}
+
+TEST(GaussKruger, ConstantsLayoutsAndTheSphereSwitch)
+{
+    const Parms p(6, 0.9996, 30);
+    int n = 0;
+    const double a = 6378137.0;
+    for (double e2 : {0.0, std::ldexp(1.0, -49)}) {
+        std::vector<double> d = constants_of(qo_prj_gauss_kruger_vector, {a, e2}, p, &n);
+        ASSERT_EQ(n, 2) << e2;
+        EXPECT_DOUBLE_EQ(d[0], a * 0.9996);
+        EXPECT_DOUBLE_EQ(d[1], a * 0.9996 / 2);
+    }
+    std::vector<double> d = constants_of(qo_prj_gauss_kruger_vector, {a, std::ldexp(1.0, -48)}, p, &n);
+    EXPECT_EQ(n, 126);
+    d = constants_of(qo_prj_gauss_kruger_vector, {a, kWgs84E2}, p, &n);
+    ASSERT_EQ(n, 126);
+    EXPECT_DOUBLE_EQ(d[0], kWgs84E2 / (1 - kWgs84E2));
+    EXPECT_NEAR(d[1], qo_phi_to_mu(kWgs84E2, 30 * kDeg), 1e-15);
+    EXPECT_DOUBLE_EQ(d[2], qo_rect_r(a, kWgs84E2));
+    EXPECT_EQ(d[3], a);
+    EXPECT_EQ(d[4], kWgs84E2);
+    EXPECT_EQ(d[5], 0.9996);
+    const double eps = d[0];
+    EXPECT_DOUBLE_EQ(d[6], 8 + 9 * eps + 2 * eps * eps);  // P4, r^0
+    EXPECT_DOUBLE_EQ(d[16], 70 * std::pow(eps, 4));       // P6, r^6
+    EXPECT_DOUBLE_EQ(d[22], 14 * std::pow(eps, 3));       // P5, r^5
+    EXPECT_EQ(d[125], 0.0);
+
+    // Transverse_Mercator stores exactly the same constants.
+    std::vector<double> tm = constants_of(qo_prj_transverse_mercator_vector, {a, kWgs84E2}, p, &n);
+    EXPECT_EQ(tm, d);
+}
+
+TEST(GaussKruger, TransverseMercatorConvertsIdentically)
+{
+    const Parms p(-3, 0.9996, 0);
+    const qo_spheroid_ae sph{6378137.0, kWgs84E2};
+    double a[] = {-1 * kDeg, 52 * kDeg, 20 * kDeg, -40 * kDeg, 179 * kDeg, 0};
+    double b[6];
+    std::copy(a, a + 6, b);
+    EXPECT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 3, a, nullptr, nullptr), 3);
+    EXPECT_EQ(qo_prj_transverse_mercator_vector.forward(&sph, p.v, 3, b, nullptr, nullptr), 3);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(a[i], b[i]);
+    EXPECT_EQ(qo_prj_gauss_kruger_vector.inverse(&sph, p.v, 3, a, nullptr, nullptr), 3);
+    EXPECT_EQ(qo_prj_transverse_mercator_vector.inverse(&sph, p.v, 3, b, nullptr, nullptr), 3);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(a[i], b[i]);
+}
+
+// The inverse solves the forward series itself, so it recovers the forward's own points to
+// rounding far beyond the range where the series is a good transverse Mercator.
+TEST(GaussKruger, InverseClosesOnTheForwardSeriesFarFromTheMeridian)
+{
+    const Parms p(0, 1, 0);
+    const qo_spheroid_ae sph{6378137.0, kWgs84E2};
+    const double points[][2] = {{60, 30}, {-60, 30}, {45, -70}, {30, 85}, {3, 0}, {0, -45}, {0, 0}};
+    for (const auto& pt : points) {
+        double xy[2] = {pt[0] * kDeg, pt[1] * kDeg};
+        ASSERT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 1, xy, nullptr, nullptr), 1);
+        ASSERT_EQ(qo_prj_gauss_kruger_vector.inverse(&sph, p.v, 1, xy, nullptr, nullptr), 1);
+        EXPECT_NEAR(xy[0] / kDeg, pt[0], 3e-13) << pt[0] << " " << pt[1];
+        EXPECT_NEAR(xy[1] / kDeg, pt[1], 3e-13) << pt[0] << " " << pt[1];
+    }
+}
+
+TEST(GaussKruger, CentralMeridianPolesAndBeyond)
+{
+    const Parms p(6, 0.9996, 0);
+    const qo_spheroid_ae sph{6378137.0, kWgs84E2};
+    const double quadrant = 0.9996 * qo_q90(6378137.0, kWgs84E2);
+    double pts[] = {6 * kDeg, 50 * kDeg, 20 * kDeg, 90 * kDeg, -70 * kDeg, -90 * kDeg};
+    ASSERT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 3, pts, nullptr, nullptr), 3);
+    EXPECT_EQ(pts[0], 0.0);
+    EXPECT_LT(std::fabs(pts[2]), 1e-7);  // a few nanometres at the pole
+    EXPECT_NEAR(pts[3], quadrant, 1e-6);
+    EXPECT_NEAR(pts[5], -quadrant, 1e-6);
+    EXPECT_NEAR(quadrant, 9997964.9430, 1e-4);
+
+    // On the central meridian the inverse gives the central meridian exactly; beyond the pole
+    // the latitude passes 90 degrees unclamped.
+    double back[] = {0.0, 5000000.0, 0.0, quadrant * 1.05};
+    ASSERT_EQ(qo_prj_gauss_kruger_vector.inverse(&sph, p.v, 2, back, nullptr, nullptr), 2);
+    EXPECT_EQ(back[0], 6 * kDeg);
+    EXPECT_GT(back[3], 90 * kDeg);
+    EXPECT_LT(back[3], 95 * kDeg);
+}
+
+TEST(GaussKruger, SphereSingularPointGivesALargeFiniteEasting)
+{
+    const Parms p(0, 0.9996, 0);
+    const qo_spheroid_ae sph{6378137.0, 0.0};
+    double xy[] = {90 * kDeg, 0.0, -90 * kDeg, 0.0};
+    ASSERT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 2, xy, nullptr, nullptr), 2);
+    const double expected = 6378137.0 * 0.9996 * std::atanh(1 - std::ldexp(1.0, -48));
+    EXPECT_NEAR(xy[0], expected, 1e-6 * expected);
+    EXPECT_NEAR(xy[0], 1.08e8, 0.01e8);
+    EXPECT_EQ(xy[2], -xy[0]);
+}
+
+TEST(GaussKruger, NothingToConvert)
+{
+    const Parms p(0, 1, 0);
+    const qo_spheroid_ae sph{6378137.0, kWgs84E2};
+    double xy[2] = {0.25, 0.5};
+    EXPECT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 0, xy, nullptr, nullptr), 0);
+    EXPECT_EQ(qo_prj_gauss_kruger_vector.inverse(&sph, p.v, -1, xy, nullptr, nullptr), 0);
+    EXPECT_EQ(xy[0], 0.25);
+    EXPECT_EQ(xy[1], 0.5);
+
+    // A NaN point stays NaN and does not disturb its neighbours.
+    double pts[] = {std::nan(""), 0.3, 0.01, 0.3};
+    ASSERT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 2, pts, nullptr, nullptr), 2);
+    EXPECT_TRUE(std::isnan(pts[0]) && std::isnan(pts[1]));
+    EXPECT_TRUE(std::isfinite(pts[2]) && std::isfinite(pts[3]));
+}
+
+}  // namespace
