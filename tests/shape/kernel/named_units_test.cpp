@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_object.h"
@@ -12,6 +13,8 @@
 #include "crs/db/qo_factory.h"
 #include "measure_fixtures.h"
 #include "shape/kernel/sg_named_units.h"
+#include "crs/geodesic/qo_math_linetype.h"
+#include "crs/math/qo_ellipsoid.h"
 #include "shape/model/sg_coordref.h"
 
 namespace {
@@ -132,11 +135,65 @@ TEST_F(NamedUnits, ArgumentStatuses) {
   EXPECT_EQ(SgShapeGetAreaLU(area_.get(), nullptr, &v), SG_INVALID_ENTITY_TYPE);
 }
 
-TEST_F(NamedUnits, GeographicSystemIsNotMeasuredYet) {
-  set_system(4326);
-  double v = 7;
-  EXPECT_EQ(SgShapeGetLengthLU(area_.get(), nullptr, &v), SG_NOT_IMPLEMENTED);
-  EXPECT_EQ(v, 0.0);
+// On a geographic system in degrees (1000 system units per degree): lengths on the spheroid
+// along geodesics, areas as ellipsoidal ring areas with holes subtracted.
+class GeodeticNamedUnits : public NamedUnits {
+ protected:
+  static constexpr double kA = 6378137.0;
+  static constexpr double kF = 1.0 / 298.257223563;
+  static constexpr double kE2 = kF * (2.0 - kF);
+  static constexpr double kRad = 3.141592653589793 / 180.0;
+
+  ShapePtr geographic(int entity, const std::vector<k1test::Ring>& parts) {
+    ShapePtr s = make_shape(entity, parts);
+    EXPECT_EQ(SgCoordRefSetXY(s->coordref, 0, 0, 1000), 0);
+    void* cs = qo_factory_coordsys(4326);
+    EXPECT_EQ(SgCoordRefSetCoordSys(s->coordref, static_cast<qo_coordsys*>(cs)), 0);
+    qo_object_del(cs);
+    return s;
+  }
+  // Area of a ring given in degrees, by the geodetic ring area itself.
+  static double ring_area(std::vector<double> deg, int orient) {
+    for (double& v : deg) v *= kRad;
+    return qo_geodetic_polygon_area(static_cast<int>(deg.size() / 2), deg.data(), orient, 1, 0, kA, kE2);
+  }
+};
+
+TEST_F(GeodeticNamedUnits, LengthAlongTheMeridianInMetresAndFeet) {
+  ShapePtr line = geographic(SG_ENTITY_LINE, {{{10000, 40000}, {10000, 41000}, {10000, 42000}}});
+  double v = 0;
+  ASSERT_EQ(SgShapeGetLengthLU(line.get(), nullptr, &v), SG_SUCCESS);
+  const double arc = qo_q(kA, kE2, 42 * kRad) - qo_q(kA, kE2, 40 * kRad);
+  EXPECT_NEAR(v, arc, 1e-6);
+  ASSERT_EQ(SgShapeGetLengthLU(line.get(), "Foot", &v), SG_SUCCESS);
+  EXPECT_NEAR(v, arc / kFoot, 1e-5);
+}
+
+TEST_F(GeodeticNamedUnits, AreaWithAHoleAndARepeatedVertex) {
+  // Outer rings counter-clockwise, holes clockwise, as stored.
+  const k1test::Ring outer = square(10000, 40000, 11000, 41000);
+  const k1test::Ring hole = k1test::reversed(square(10200, 40200, 10400, 40400));
+  const k1test::Ring outer_repeat = {{10000, 40000}, {11000, 40000}, {11000, 40000}, {11000, 41000},
+                                     {10000, 41000}, {10000, 40000}};
+  ShapePtr area = geographic(SG_ENTITY_AREA, {outer, hole});
+  ShapePtr plain = geographic(SG_ENTITY_AREA, {outer});
+  ShapePtr repeat = geographic(SG_ENTITY_AREA, {outer_repeat});
+  double with_hole = 0, without = 0, repeated = 0;
+  ASSERT_EQ(SgShapeGetAreaLU(area.get(), nullptr, &with_hole), SG_SUCCESS);
+  ASSERT_EQ(SgShapeGetAreaLU(plain.get(), nullptr, &without), SG_SUCCESS);
+  ASSERT_EQ(SgShapeGetAreaLU(repeat.get(), nullptr, &repeated), SG_SUCCESS);
+  // Cells bounded by parallels and meridians: the zone area b^2 dlam / 2 [q(phi2) - q(phi1)],
+  // q(phi) = sin phi / (1 - e2 sin^2 phi) + ln((1 + e sin phi) / (1 - e sin phi)) / (2e).
+  const double cell = ring_area({10, 40, 11, 40, 11, 41, 10, 41}, 0);
+  EXPECT_NEAR(cell, 9412851604.21008, 1e-2);
+  EXPECT_NEAR(without, cell, 1e-3);
+  EXPECT_EQ(repeated, without);
+  const double small = ring_area({10.2, 40.2, 10.4, 40.2, 10.4, 40.4, 10.2, 40.4}, 0);
+  EXPECT_NEAR(small, 377621485.24834, 1e-3);
+  EXPECT_NEAR(with_hole, cell - small, 1e-3);
+  double km2 = 0;
+  ASSERT_EQ(SgShapeGetAreaLU(plain.get(), "Kilometer", &km2), SG_SUCCESS);
+  EXPECT_NEAR(km2, cell / 1e6, 1e-6);
 }
 
 }  // namespace
