@@ -105,8 +105,6 @@ SgStatus projected_factor(const SgShape* shape, double* factor)
         *factor = qo_linunit_factor(qo_projcs_unit(reinterpret_cast<const qo_projcs*>(cs)));
         return SG_SUCCESS;
     }
-    // Geodetic distances need the geodesic distance search, not in this library yet.
-    if (qo_geogcs_p(cs)) return SG_NOT_IMPLEMENTED;
     return SG_INVALID_COORDREF_OBJECT;
 }
 
@@ -250,6 +248,12 @@ SgStatus SgShapeCalculateDistanceLU(SgShape* shape1, SgShape* shape2, const char
     }
     for (SgShape* s : {shape1, shape2}) {
         if (SgStatus st = SgsShapeGenerateParametricPts(s)) return st;
+    }
+    if (shape1->coordref && qo_geogcs_p(shape1->coordref->coordsys)) {
+        double d = 0;
+        if (SgStatus st = SgsProximityLU(shape1, shape2, &d, mode)) return st;
+        *out = d / uf;
+        return SG_SUCCESS;
     }
     double f = 0;
     if (SgStatus st = projected_factor(shape1, &f)) return st;

@@ -4,6 +4,7 @@
 // statuses of shapes without a coordinate system and of unmeasured entity types.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "crs/db/qo_database.h"
 #include "crs/db/qo_factory.h"
 #include "measure_fixtures.h"
+#include "shape/kernel/sg_distance.h"
 #include "shape/kernel/sg_named_units.h"
 #include "crs/geodesic/qo_math_linetype.h"
 #include "crs/math/qo_ellipsoid.h"
@@ -194,6 +196,76 @@ TEST_F(GeodeticNamedUnits, AreaWithAHoleAndARepeatedVertex) {
   double km2 = 0;
   ASSERT_EQ(SgShapeGetAreaLU(plain.get(), "Kilometer", &km2), SG_SUCCESS);
   EXPECT_NEAR(km2, cell / 1e6, 1e-6);
+}
+
+// Geodesic distances between shapes on a geographic system. The references minimise the
+// geodesic distance from a point over a segment by golden-section search.
+double geodesic(double lon1, double lat1, double lon2, double lat2) {
+  constexpr double r = 3.141592653589793 / 180.0, f = 1.0 / 298.257223563;
+  double d = 0;
+  qo_geodesic_distance(&d, nullptr, nullptr, 6378137.0, f * (2 - f), lon1 * r, lat1 * r, lon2 * r, lat2 * r);
+  return d;
+}
+
+// Nearest distance from (px, py) to the geodesic segment A-B, all in degrees.
+double to_segment(double px, double py, double ax, double ay, double bx, double by) {
+  constexpr double r = 3.141592653589793 / 180.0, f = 1.0 / 298.257223563, e2 = f * (2 - f);
+  double len = 0, az = 0;
+  qo_geodesic_distance(&len, &az, nullptr, 6378137.0, e2, ax * r, ay * r, bx * r, by * r);
+  const auto at = [&](double t) {
+    double lam = 0, phi = 0;
+    qo_geodesic_coordinate(&lam, &phi, 6378137.0, e2, ax * r, ay * r, t * len, az);
+    return geodesic(px, py, lam / r, phi / r);
+  };
+  double lo = 0, hi = 1;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 200; ++i) {
+    const double m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo);
+    if (at(m1) < at(m2)) hi = m2; else lo = m1;
+  }
+  return at((lo + hi) / 2);
+}
+
+TEST_F(GeodeticNamedUnits, DistancesBetweenShapes) {
+  ShapePtr p = geographic(SG_ENTITY_POINT, {{{11000, 41000}}});
+  ShapePtr q = geographic(SG_ENTITY_POINT, {{{12000, 39500}}});
+  double d = 0;
+  ASSERT_EQ(SgShapeCalculateDistanceLU(p.get(), q.get(), nullptr, &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, geodesic(11, 41, 12, 39.5), 1e-6);
+  ASSERT_EQ(SgShapeCalculateDistanceLU(p.get(), q.get(), "Foot", &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, geodesic(11, 41, 12, 39.5) / kFoot, 1e-5);
+
+  // To a meridian segment: the perpendicular foot, 0 on it, an end beyond it.
+  ShapePtr meridian = geographic(SG_ENTITY_LINE, {{{10000, 40000}, {10000, 42000}}});
+  ASSERT_EQ(SgsProximityLU(meridian.get(), p.get(), &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, to_segment(11, 41, 10, 40, 10, 42), 1e-3);
+  ShapePtr on = geographic(SG_ENTITY_POINT, {{{10000, 41300}}});
+  ASSERT_EQ(SgsProximityLU(meridian.get(), on.get(), &d, 0), SG_SUCCESS);
+  EXPECT_EQ(d, 0.0);
+  ShapePtr beyond = geographic(SG_ENTITY_POINT, {{{10500, 43000}}});
+  ASSERT_EQ(SgsProximityLU(meridian.get(), beyond.get(), &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, geodesic(10.5, 43, 10, 42), 1e-6);
+
+  // A slanted segment and a point off its middle.
+  ShapePtr slanted = geographic(SG_ENTITY_LINE, {{{0, 0}, {20000, 15000}}});
+  ShapePtr off = geographic(SG_ENTITY_POINT, {{{8000, 10000}}});
+  ASSERT_EQ(SgsProximityLU(slanted.get(), off.get(), &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, to_segment(8, 10, 0, 0, 20, 15), 1e-3);
+
+  // Two lines apart in longitude: the nearest end of one to the other.
+  ShapePtr left = geographic(SG_ENTITY_LINE, {{{10000, 40000}, {10000, 41000}}});
+  ShapePtr right = geographic(SG_ENTITY_LINE, {{{11000, 40500}, {11000, 41500}}});
+  ASSERT_EQ(SgShapeCalculateDistanceLU(left.get(), right.get(), nullptr, &d, 0), SG_SUCCESS);
+  const double ref = std::min(to_segment(10, 41, 11, 40.5, 11, 41.5), to_segment(11, 40.5, 10, 40, 10, 41));
+  EXPECT_NEAR(d, ref, 1e-3);
+
+  // A point inside an area: 0 with areas filled, the way to the boundary without.
+  ShapePtr cell = geographic(SG_ENTITY_AREA, {square(10000, 40000, 11000, 41000)});
+  ShapePtr inside = geographic(SG_ENTITY_POINT, {{{10800, 40500}}});
+  ASSERT_EQ(SgShapeCalculateDistanceLU(cell.get(), inside.get(), nullptr, &d, 1), SG_SUCCESS);
+  EXPECT_EQ(d, 0.0);
+  ASSERT_EQ(SgShapeCalculateDistanceLU(cell.get(), inside.get(), nullptr, &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, to_segment(10.8, 40.5, 11, 40, 11, 41), 1e-3);
 }
 
 }  // namespace
