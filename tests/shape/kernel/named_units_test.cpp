@@ -268,4 +268,22 @@ TEST_F(GeodeticNamedUnits, DistancesBetweenShapes) {
   EXPECT_NEAR(d, to_segment(10.8, 40.5, 11, 40, 11, 41), 1e-3);
 }
 
+// Points off segments of up to 10 degrees: the foot search ends when the distance to its trial
+// foot settles to 1e-6 relative, which keeps the answer within a centimetre of the minimum.
+TEST_F(GeodeticNamedUnits, PointToSegmentAgreesWithTheMinimumAlongTheSegment) {
+  unsigned seed = 12345;
+  auto rnd = [&]() { seed = seed * 1103515245u + 12345u; return (seed >> 8) / double(1 << 24); };
+  for (int i = 0; i < 300; ++i) {
+    const double ax = rnd() * 40 + 15, ay = rnd() * 60 + 15, bx = ax + rnd() * 20 - 10, by = ay + rnd() * 20 - 10;
+    const double px = (ax + bx) / 2 + rnd() * 10 - 5, py = (ay + by) / 2 + rnd() * 10 - 5;
+    auto seg = geographic(SG_ENTITY_LINE, {{{int64_t(ax * 1000), int64_t(ay * 1000)}, {int64_t(bx * 1000), int64_t(by * 1000)}}});
+    auto pt = geographic(SG_ENTITY_POINT, {{{int64_t(px * 1000), int64_t(py * 1000)}}});
+    double d = 0;
+    ASSERT_EQ(SgsProximityLU(seg.get(), pt.get(), &d, 0), SG_SUCCESS);
+    const double ref = to_segment(int64_t(px * 1000) / 1000.0, int64_t(py * 1000) / 1000.0, int64_t(ax * 1000) / 1000.0,
+                                  int64_t(ay * 1000) / 1000.0, int64_t(bx * 1000) / 1000.0, int64_t(by * 1000) / 1000.0);
+    EXPECT_NEAR(d, ref, 0.01) << ax << "," << ay << " " << bx << "," << by << " " << px << "," << py;
+  }
+}
+
 }  // namespace
