@@ -51,6 +51,12 @@ int set_term_Upd20(double* M, int n, const double* P, int N, int offset, double 
 int set_term_Vpd21(double* M, int n, const double* P, int N, int offset, double e2);
 int set_term_Wpd22(double* M, int n, const double* P, int N, int offset, double e2);
 
+// The arc-length series (generated into geodesic_sigma_coefficients.cpp): entry i's
+// coefficient of u2^k, k from max(i, 0) to 22, at kSigmaCoefficients[kSigmaRowStart[i] + k - i]
+// (row 0 starts at u2^0).
+extern const int kSigmaRowStart[kRows];
+extern const double kSigmaCoefficients[];
+
 using RowFiller = int (*)(double* M, int n, const double* P, int N, int offset, double e2);
 
 // set_term_Bp .. set_term_Wpd22; kRowFillers[i - 1] fills row i.

@@ -74,3 +74,39 @@ extern "C" void qo_get_dlam_coefficients(int N, const qo_geodesic_constants_arra
     out[i] = t + row[0];
   }
 }
+
+namespace {
+
+// T(i, k): the coefficient of u2^k in entry i of the arc-length series (k >= i, k >= 1 for 0).
+double sigma_term(int i, int k) { return gs::kSigmaCoefficients[gs::kSigmaRowStart[i] + k - i]; }
+
+}  // namespace
+
+extern "C" void qo_get_sigma_coefficients(int N, double out[QO_GEODESIC_SERIES_TERMS], double u2) {
+  for (int i = 0; i < QO_GEODESIC_SERIES_TERMS; ++i) out[i] = 0.0;
+  if (N <= 1) {
+    out[0] = 1.0 + u2 / 4.0;
+    out[1] = -u2 / 4.0;
+    out[2] = -u2 * u2 / 128.0;
+    return;
+  }
+  if (N > gs::kMaxOrder) {
+    out[0] = 1.0 + u2 / 4.0;
+    double q = 1.0;
+    for (int i = 1; i <= gs::kMaxOrder; ++i) {
+      q *= u2;
+      out[i] = sigma_term(i, i) * q;
+    }
+    return;
+  }
+  double t = sigma_term(0, N);
+  for (int k = N - 1; k >= 1; --k) t = sigma_term(0, k) + u2 * t;
+  out[0] = 1.0 + u2 * t;
+  double q = 1.0;
+  for (int i = 1; i <= N; ++i) {
+    q *= u2;
+    double s = sigma_term(i, N);
+    for (int k = N - 1; k >= i; --k) s = sigma_term(i, k) + u2 * s;
+    out[i] = q * s;
+  }
+}

@@ -1,15 +1,22 @@
-// Planar distance search between two shapes. Distances are kept squared until the end; every
-// level of the nested search (shell envelope, chain box group, chain, segment) is pruned by a
-// box distance against the running best, crossing chains are found by the merge walk before any
-// point distance is taken, and every loop ends as soon as the best reaches 0. A point to segment
-// distance is taken to the foot of the perpendicular brought to the grid, so it is exact to
-// within that rounding; end points are covered by the point to point distances.
+// Distance search between two shapes, planar or geodesic on the spheroid of a geographic system.
+// Planar distances are kept squared until the end; every level of the nested search (shell
+// envelope, chain box group, chain, segment) is pruned by a box distance against the running
+// best, crossing chains are found by the merge walk before any point distance is taken, and
+// every loop ends as soon as the best reaches 0. A planar point to segment distance is taken to
+// the foot of the perpendicular brought to the grid; a geodesic one to the foot found by
+// shrinking the segment around it (the angles at its ends tell on which side the foot lies).
 #include "shape/kernel/sg_distance.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "crs/core/qo_datum.h"
+#include "crs/core/qo_geogcs.h"
+#include "crs/core/qo_spheroid.h"
+#include "crs/core/qo_unit.h"
+#include "crs/geodesic/qo_math_linetype.h"
+#include "crs/math/qo_tolerance.h"
 #include "shape/kernel/sg_chain_sweep.h"
 #include "shape/kernel/sg_segment.h"
 #include "shape/model/sg_coordref.h"
@@ -61,23 +68,185 @@ double psroughdist(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& p)
     return windist(segment_box(seg), SgIntEnvelope{p.x, p.y, p.x, p.y});
 }
 
+// Library tolerance test: u = v, or |u - v| <= ((|u| + |v|) / 2 + 1) t.
+bool near(double u, double v, double t) { return u == v || std::fabs(u - v) <= ((std::fabs(u) + std::fabs(v)) / 2.0 + 1.0) * t; }
+
+constexpr double kTol = 3.552713678800501e-15;  // 2^-48
+constexpr double kRightAngleTol = 1e-4;
+constexpr double kFootDistanceTol = 1e-6;
+constexpr int kFootPasses = 200;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kPi = 3.141592653589793;
+
+// Angle between two azimuths, folded into [0, pi].
+double angle_between(double az1, double az2)
+{
+    const double d = std::fabs(az1 - az2);
+    return d >= kPi ? 2.0 * kPi - d : d;
+}
+
+struct LonLat {
+    double lam, phi;
+};
+
 struct Search {
     SgProximityContext* ctx;
+    const SgCoordRef* coordref = nullptr;  // shape 1's, for geodesic searches
     double best = kFar;
 
+    bool geodesic() const { return ctx->geodesic != 0; }
+
+    // Plane coordinates (longitude, latitude in the angular unit) of a point.
+    SgSimplePoint plane(const SgSimpleIntPoint& p) const
+    {
+        SgSimplePoint out{};
+        SgsSimplePointsToPlane(coordref, 1, 0, &p, nullptr, nullptr, &out, nullptr, nullptr);
+        return out;
+    }
+    LonLat radians(const SgSimplePoint& p) const { return {p.x * ctx->angular_factor, p.y * ctx->angular_factor}; }
+    double geo_distance(int type, LonLat p, LonLat q, double* az12 = nullptr, double* az21 = nullptr) const
+    {
+        double d = 0.0;
+        qo_geodetic_distance(&d, az12, az21, type, ctx->semi_major_axis, ctx->eccentricity_squared, p.lam, p.phi,
+                             q.lam, q.phi);
+        return d;
+    }
+
+    double ppdist_lu(const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) const
+    {
+        if (p.x == q.x && p.y == q.y) return 0.0;
+        return geo_distance(0, radians(plane(p)), radians(plane(q)));
+    }
+    double psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& point, bool perpendicular_only) const;
+    double windist_lu(const SgIntEnvelope& b1, const SgIntEnvelope& b2) const;
+
+    double pp(const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) const
+    {
+        return geodesic() ? ppdist_lu(p, q) : ppdist(p, q);
+    }
+    double win(const SgIntEnvelope& a, const SgIntEnvelope& b) const
+    {
+        return geodesic() ? windist_lu(a, b) : windist(a, b);
+    }
+    double rough(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& p) const
+    {
+        return geodesic() ? 0.0 : psroughdist(seg, p);
+    }
     // Squared distance from p to the grid foot of its perpendicular on seg when the foot lies
     // within the segment's box; otherwise the context's distance field (no improvement).
     double psperpdist(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& p) const
     {
+        if (geodesic()) return psdist_lu(seg, p, true);
         SgSimpleIntPoint foot{};
         if (!SgsPerp(seg, &p, &foot)) return ctx->distance;
         return ppdist(p, foot);
     }
     void point_to_segment(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& p)
     {
-        if (psroughdist(seg, p) < best) best = std::min(best, psperpdist(seg, p));
+        if (rough(seg, p) < best) best = std::min(best, psperpdist(seg, p));
     }
 };
+
+// Geodesic distance from a point to a segment (a loxodrome when its ends share a latitude).
+// The angles at both ends between the segment and the direction to the point tell whether the
+// nearest point is an end; otherwise a trial foot F divides the segment in the ratio of the
+// cotangents of those angles, and the angle at F decides which half keeps the foot, until the
+// distance to F settles. With perpendicular_only, ends beyond a right angle give no answer
+// (the context's distance field), since the end points are measured apart.
+double Search::psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& point, bool perpendicular_only) const
+{
+    const double none = ctx->distance;
+    const SgSimplePoint P = plane(point), A0 = plane(seg[0]), B0 = plane(seg[1]);
+    const auto same = [](SgSimplePoint u, SgSimplePoint v) { return near(u.x, v.x, kTol) && near(u.y, v.y, kTol); };
+    if (same(P, A0) || same(P, B0)) return 0.0;
+    if (same(A0, B0)) return ppdist_lu(point, seg[0]);
+    const auto strictly_between = [](double v, double e1, double e2) {
+        const double lo = std::min(e1, e2), hi = std::max(e1, e2);
+        return v > lo && v < hi && !near(v, lo, kTol) && !near(v, hi, kTol);
+    };
+    if (near(P.y, A0.y, kTol) && near(P.y, B0.y, kTol) && strictly_between(P.x, A0.x, B0.x)) return 0.0;
+    if (near(P.x, A0.x, kTol) && near(P.x, B0.x, kTol) && strictly_between(P.y, A0.y, B0.y)) return 0.0;
+
+    const LonLat p = radians(P);
+    LonLat a = radians(A0), b = radians(B0);
+    const auto type_of = [](LonLat u, LonLat v) { return near(u.phi, v.phi, kTol) ? 1 : 0; };
+    int type = type_of(a, b);
+    double az_ab = 0.0, az_ba = 0.0, az_ap = 0.0, az_bp = 0.0;
+    double d_ab = geo_distance(type, a, b, &az_ab, &az_ba);
+    double d_pa = geo_distance(0, a, p, &az_ap);
+    double alpha = angle_between(az_ab, az_ap);
+    if (near(alpha, kHalfPi, kRightAngleTol)) return d_pa;
+    if (alpha > kHalfPi) return perpendicular_only ? none : d_pa;
+    double d_pb = geo_distance(0, b, p, &az_bp);
+    double beta = angle_between(az_ba, az_bp);
+    if (near(beta, kHalfPi, kRightAngleTol)) return d_pb;
+    if (beta > kHalfPi) return perpendicular_only ? none : d_pb;
+    if (near(alpha, 0.0, kTol) && near(beta, 0.0, kTol)) return 0.0;
+
+    double d_pf = std::min(d_pa, d_pb);
+    for (int pass = 0; pass < kFootPasses; ++pass) {
+        if (!(alpha < kHalfPi && beta < kHalfPi) || near(alpha, kHalfPi, kTol) || near(beta, kHalfPi, kTol)) return none;
+        const double ta = std::tan(kHalfPi - alpha), tb = std::tan(kHalfPi - beta);
+        const double d = d_ab * ta / (tb + ta);
+        LonLat f{};
+        qo_geodetic_coordinate(&f.lam, &f.phi, type, ctx->semi_major_axis, ctx->eccentricity_squared, a.lam, a.phi, d,
+                               az_ab);
+        double az_fp = 0.0;
+        d_pf = geo_distance(0, f, p, &az_fp);
+        if (near(d_pf, d_pa, kFootDistanceTol) || near(d_pf, d_pb, kFootDistanceTol)) return d_pf;
+        double az_af = 0.0, az_fa = 0.0;
+        const double d_af = geo_distance(type, a, f, &az_af, &az_fa);
+        const double gamma = angle_between(az_fa, az_fp);
+        if (near(gamma, kHalfPi, kRightAngleTol)) return d_pf;
+        if (gamma >= kHalfPi || near(gamma, kHalfPi, kTol)) {  // the foot lies between F and B
+            a = f, d_pa = d_pf, d_ab -= d_af;
+            az_ab = qo_delta(az_fa + kPi);
+            alpha = kPi - gamma;
+        } else {  // between A and F
+            b = f, d_pb = d_pf, d_ab = d_af;
+            beta = gamma;
+        }
+        type = type_of(a, b);
+    }
+    return d_pf;
+}
+
+// Geodesic distance between two boxes of a geographic system: between their facing sides
+// when they lie apart in longitude, along the meridian through their common longitudes when
+// they lie apart in latitude only, 0 when they overlap.
+double Search::windist_lu(const SgIntEnvelope& b1, const SgIntEnvelope& b2) const
+{
+    const int64_t x1a = b1.minx, x1b = b1.maxx, y1a = b1.miny, y1b = b1.maxy;
+    const int64_t x2a = b2.minx, x2b = b2.maxx, y2a = b2.miny, y2b = b2.maxy;
+    const auto larger = [](int64_t u, int64_t v) { return std::llabs(v) > std::llabs(u) ? v : u; };
+    if (x2b < x1a || x1b < x2a) {
+        const bool right = x2a > x1b;  // box 2 lies to the right of box 1
+        const int64_t e1 = right ? x1b : x1a, e2 = right ? x2a : x2b;
+        const SgSimpleIntPoint side1[2] = {{e1, y1a}, {e1, y1b}}, side2[2] = {{e2, y2a}, {e2, y2b}};
+        const auto to_side2 = [&](int64_t y) { return psdist_lu(side2, SgSimpleIntPoint{e1, y}, false); };
+        const auto to_side1 = [&](int64_t y) { return psdist_lu(side1, SgSimpleIntPoint{e2, y}, false); };
+        if (y1a == y1b) return to_side2(y1a);
+        if (y2a == y2b) return to_side1(y2a);
+        if (y1a >= y2b) return to_side2(y1a);
+        if (y2b <= y1b && y2a <= y1a) return to_side2(larger(y1a, y2b));
+        if (y2b <= y1b && y1a <= y2a) return to_side1(larger(y2a, y2b));
+        if (y1b <= y2b && y2a <= y1a) return to_side2(larger(y1a, y1b));
+        return to_side2(larger(y1b, y2a));
+    }
+    if (!(y2b < y1a || y1b < y2a)) return 0.0;
+    const bool below = y2b < y1a;
+    const int64_t y1 = below ? y1a : y1b, y2 = below ? y2b : y2a;
+    if (x1a == x1b) {
+        const SgSimpleIntPoint side[2] = {{x2a, y2}, {x2b, y2}};
+        return psdist_lu(side, SgSimpleIntPoint{x1b, y1}, false);
+    }
+    if (x2a == x2b) {
+        const SgSimpleIntPoint side[2] = {{x1a, y1}, {x1b, y1}};
+        return psdist_lu(side, SgSimpleIntPoint{x2a, y2}, false);
+    }
+    const int64_t x = (std::max(x1a, x2a) + std::min(x1b, x2b)) / 2;
+    return ppdist_lu(SgSimpleIntPoint{x, y1}, SgSimpleIntPoint{x, y2});
+}
 
 SgIntEnvelope box_of(const SgPathBox& b) { return {b.minx, b.miny, b.maxx, b.maxy}; }
 
@@ -86,7 +255,7 @@ void chain_point_distances(Search& s, const SgStagedPath& c1, const SgStagedPath
 {
     for (const SgSimpleIntPoint* p = c1.first_point; p <= c1.last_point && s.best > 0; ++p) {
         for (const SgSimpleIntPoint* q = c2.first_point; q <= c2.last_point; ++q) {
-            s.best = std::min(s.best, ppdist(*p, *q));
+            s.best = std::min(s.best, s.pp(*p, *q));
         }
         for (const SgSimpleIntPoint* g = c2.first_point; g < c2.last_point && s.best > 0; ++g) {
             s.point_to_segment(g, *p);
@@ -115,7 +284,7 @@ bool chains_cross(const SgStagedShape& t1, const SgStagedShape& t2, const SgStag
 void chain_pair(Search& s, const SgStagedShape& t1, const SgStagedShape& t2, const SgStagedPath& c1,
                 const SgStagedPath& c2)
 {
-    const double d = windist(chain_box(c1), chain_box(c2));
+    const double d = s.win(chain_box(c1), chain_box(c2));
     if (d == 0 && chains_cross(t1, t2, c1, c2)) {
         s.best = 0;
         return;
@@ -128,7 +297,7 @@ void box_pair(Search& s, const SgStagedShape& t1, const SgStagedShape& t2, const
 {
     const SgIntEnvelope e2 = box_of(b2);
     for (const SgStagedPath* c1 = b1.first_chain; c1 < b1.end_chain && s.best > 0; ++c1) {
-        if (windist(chain_box(*c1), e2) >= s.best) continue;
+        if (s.win(chain_box(*c1), e2) >= s.best) continue;
         for (const SgStagedPath* c2 = b2.first_chain; c2 < b2.end_chain && s.best > 0; ++c2) {
             chain_pair(s, t1, t2, *c1, *c2);
         }
@@ -154,13 +323,13 @@ void search_staged_pair(Search& s, const SgStagedShape& t1, const SgStagedShape&
 {
     const SgIntEnvelope& env2 = t2.shape->envelope;
     for (const SgStagedShell* s1 = t1.shells_first; s1 < t1.shells_end && s.best > 0; ++s1) {
-        if (windist(s1->envelope, env2) >= s.best) continue;
+        if (s.win(s1->envelope, env2) >= s.best) continue;
         for (const SgStagedShell* s2 = t2.shells_first; s2 < t2.shells_end && s.best > 0; ++s2) {
-            if (windist(s1->envelope, s2->envelope) >= s.best) continue;
+            if (s.win(s1->envelope, s2->envelope) >= s.best) continue;
             for (const SgPathBox* b1 = s1->boxes_first; b1 < s1->boxes_end && s.best > 0; ++b1) {
-                if (windist(box_of(*b1), s2->envelope) >= s.best) continue;
+                if (s.win(box_of(*b1), s2->envelope) >= s.best) continue;
                 for (const SgPathBox* b2 = s2->boxes_first; b2 < s2->boxes_end && s.best > 0; ++b2) {
-                    if (windist(box_of(*b1), box_of(*b2)) < s.best) box_pair(s, t1, t2, *b1, *b2);
+                    if (s.win(box_of(*b1), box_of(*b2)) < s.best) box_pair(s, t1, t2, *b1, *b2);
                 }
             }
         }
@@ -176,13 +345,13 @@ void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m)
     const int32_t mn = m->numpts;
     const SgIntEnvelope& me = m->envelope;
     for (const SgStagedShell* sh = t.shells_first; sh < t.shells_end && s.best > 0; ++sh) {
-        if (windist(sh->envelope, me) >= s.best) continue;
+        if (s.win(sh->envelope, me) >= s.best) continue;
         for (const SgPathBox* b = sh->boxes_first; b < sh->boxes_end && s.best > 0; ++b) {
-            if (windist(box_of(*b), me) >= s.best) continue;
+            if (s.win(box_of(*b), me) >= s.best) continue;
             for (const SgStagedPath* c = b->first_chain; c < b->end_chain && s.best > 0; ++c) {
-                if (windist(chain_box(*c), me) >= s.best) continue;
+                if (s.win(chain_box(*c), me) >= s.best) continue;
                 for (const SgSimpleIntPoint* p = c->first_point; p <= c->last_point; ++p) {
-                    for (int32_t j = 0; j < mn; ++j) s.best = std::min(s.best, ppdist(*p, mp[j]));
+                    for (int32_t j = 0; j < mn; ++j) s.best = std::min(s.best, s.pp(*p, mp[j]));
                 }
                 for (int32_t j = 0; j < mn && s.best > 0; ++j) {
                     for (const SgSimpleIntPoint* g = c->first_point; g < c->last_point && s.best > 0; ++g) {
@@ -194,7 +363,7 @@ void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m)
     }
     if (!s.ctx->areas_filled || s.best == 0 || base_type(t.shape) != SG_ENTITY_AREA) return;
     const SgIntEnvelope& te = t.shape->envelope;
-    if (windist(me, te) != 0) return;
+    if (s.win(me, te) != 0) return;
     for (int32_t j = 0; j < mn; ++j) {
         const SgSimpleIntPoint& q = mp[j];
         if (te.minx < q.x && q.x < te.maxx && te.miny < q.y && q.y < te.maxy &&
@@ -208,7 +377,7 @@ void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m)
 void search_point_sets(Search& s, const SgShape* a, const SgShape* b)
 {
     for (int32_t i = 0; i < a->numpts && s.best > 0; ++i) {
-        for (int32_t j = 0; j < b->numpts; ++j) s.best = std::min(s.best, ppdist(a->points[i], b->points[j]));
+        for (int32_t j = 0; j < b->numpts; ++j) s.best = std::min(s.best, s.pp(a->points[i], b->points[j]));
     }
 }
 
@@ -240,8 +409,6 @@ SgStatus SgsProximityMem(SgShape* shape1, SgShape* shape2, double* out, int mode
     if (!shape1 || !shape2 || !shape1->points || !shape2->points || !out || !context) {
         return SG_INVALID_POINTER;
     }
-    // Geodesic distances need the geodesic line types; never answer a planar value for them.
-    if (context->geodesic) return SG_NOT_IMPLEMENTED;
     context->areas_filled = mode;
     if (SgStatus st = ensure_envelope(shape1)) return st;
     if (SgStatus st = ensure_envelope(shape2)) return st;
@@ -256,7 +423,7 @@ SgStatus SgsProximityMem(SgShape* shape1, SgShape* shape2, double* out, int mode
         if (SgStatus st = stage_slot(context->staged2, shape2)) return st;
     }
     context->distance = kFar;
-    Search s{context};
+    Search s{context, shape1->coordref};
     if (t1 == SG_ENTITY_POINT && t2 == SG_ENTITY_POINT) {
         search_point_sets(s, shape1, shape2);
     } else if (t1 != SG_ENTITY_POINT && t2 != SG_ENTITY_POINT) {
@@ -266,7 +433,7 @@ SgStatus SgsProximityMem(SgShape* shape1, SgShape* shape2, double* out, int mode
     } else {
         search_staged_points(s, context->staged2, shape1);
     }
-    context->distance = std::sqrt(s.best);
+    context->distance = s.geodesic() ? s.best : std::sqrt(s.best);
     *out = context->distance;
     return SG_SUCCESS;
 }
@@ -275,6 +442,26 @@ SgStatus SgsProximity(SgShape* shape1, SgShape* shape2, double* out, int mode)
 {
     SgProximityContext ctx;
     std::memset(&ctx, 0, sizeof ctx);
+    const SgStatus st = SgsProximityMem(shape1, shape2, out, mode, &ctx);
+    SgsFree(ctx.staged1.block);
+    SgsFree(ctx.staged2.block);
+    return st;
+}
+
+SgStatus SgsProximityLU(SgShape* shape1, SgShape* shape2, double* out, int mode)
+{
+    if (!shape1 || !shape1->coordref) return SG_INVALID_POINTER;
+    const qo_coordsys* cs = shape1->coordref->coordsys;
+    if (!qo_geogcs_p(cs)) return SG_INVALID_COORDREF_OBJECT;
+    const auto* gcs = reinterpret_cast<const qo_geogcs*>(cs);
+    const qo_spheroid* sph = qo_datum_spheroid(qo_geogcs_datum(gcs));
+    SgProximityContext ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    ctx.geodesic = 1;
+    ctx.semi_major_axis = qo_spheroid_axis(sph);
+    ctx.flattening = qo_spheroid_flattening(sph);
+    ctx.eccentricity_squared = ctx.flattening * (2.0 - ctx.flattening);
+    ctx.angular_factor = qo_angunit_factor(qo_geogcs_unit(gcs));
     const SgStatus st = SgsProximityMem(shape1, shape2, out, mode, &ctx);
     SgsFree(ctx.staged1.block);
     SgsFree(ctx.staged2.block);

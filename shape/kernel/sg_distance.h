@@ -23,11 +23,11 @@ typedef struct SgProximityContext {
     SgStagedShape staged2;
     double distance;      /* 1e107 while a search runs, then the result */
     int32_t areas_filled; /* the mode: nonzero counts the inside of an area as distance 0 */
-    int32_t geodesic;     /* 0 planar; geodesic searches are not available yet (-2999) */
+    int32_t geodesic;     /* 0 planar; nonzero geodesic on the spheroid below */
     double semi_major_axis;
     double flattening;
     double eccentricity_squared;
-    double angular_factor;
+    double angular_factor; /* radians per angular unit of the geographic system */
 } SgProximityContext;
 
 /* Distance in system units into out; mode nonzero: the inside of an area is at distance 0.
@@ -37,6 +37,9 @@ SgStatus SgsProximityMem(SgShape* shape1, SgShape* shape2, double* out, int mode
                          SgProximityContext* context);
 /* The same with a work record of its own, freed before returning. */
 SgStatus SgsProximity(SgShape* shape1, SgShape* shape2, double* out, int mode);
+/* Geodesic distance on the spheroid of shape 1's geographic coordinate system, in the unit of
+ * its axis; -2023 when shape 1 has no geographic system. */
+SgStatus SgsProximityLU(SgShape* shape1, SgShape* shape2, double* out, int mode);
 /* Distance in plane units: -2001, -2002, -2020 (different coordinate references); a nil shape
  * on either side answers 0 with distance 0. */
 SgStatus SgShapeCalculateDistance(SgShape* shape1, SgShape* shape2, double* out, int mode);

@@ -2,12 +2,14 @@
 // name or definition macro through the definition databases, a number as a linear-unit code; other
 // definition strings (well-known text, XML, PROJ.4) are refused, since their readers may open files
 // named in the text.
-// Measures on a projected system are the plane measures times the system's unit factor; geodetic
-// measures on a geographic system wait for the geodesic routines (answer: not implemented).
+// Measures on a projected system are the plane measures times the system's unit factor; on a
+// geographic system lengths are sums of geodesic segment lengths and areas sums of ellipsoidal
+// ring areas, on the datum's spheroid with its axis in the named unit.
 #include "shape/kernel/sg_named_units.h"
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -17,10 +19,15 @@
 #include "crs/core/qo_string.h"
 #include "crs/core/qo_unit.h"
 #include "crs/db/qo_factory.h"
+#include "crs/core/qo_datum.h"
+#include "crs/core/qo_spheroid.h"
 #include "crs/db/qo_factory_string.h"
+#include "crs/geodesic/qo_math_linetype.h"
+#include "crs/math/qo_tolerance.h"
 #include "shape/kernel/sg_distance.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
+#include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
@@ -98,12 +105,86 @@ SgStatus projected_factor(const SgShape* shape, double* factor)
         *factor = qo_linunit_factor(qo_projcs_unit(reinterpret_cast<const qo_projcs*>(cs)));
         return SG_SUCCESS;
     }
-    // Geodetic lengths, areas and distances need the geodesic routines, not in this library yet.
-    if (qo_geogcs_p(cs)) return SG_NOT_IMPLEMENTED;
     return SG_INVALID_COORDREF_OBJECT;
 }
 
 enum class Measure { kLength, kArea };
+
+// A block of the shape library's memory, freed when it goes out of scope.
+struct Calloced {
+    void* p;
+    Calloced(size_t count, size_t size) : p(count > 0 ? SgsCalloc(count, size) : SgsCalloc(1, size)) {}
+    ~Calloced() { SgsFree(p); }
+    Calloced(const Calloced&) = delete;
+    Calloced& operator=(const Calloced&) = delete;
+};
+
+bool same_point(const double* p, const double* q)
+{
+    const auto eq = [](double u, double v) {
+        return u == v || std::fabs(u - v) <= ((std::fabs(u) + std::fabs(v)) / 2.0 + 1.0) * QO_EPS;
+    };
+    return eq(p[0], q[0]) && eq(p[1], q[1]);
+}
+
+// Length (sum of geodesic segment lengths) or area (outer rings added, holes subtracted) of a
+// shape on a geographic system, on its datum's spheroid with the axis in units of unit_factor
+// metres.
+SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_factor, double* out, Measure what)
+{
+    const double g = qo_angunit_factor(qo_geogcs_unit(gcs));
+    const qo_spheroid* sph = qo_datum_spheroid(qo_geogcs_datum(gcs));
+    const double a = qo_spheroid_axis(sph) / unit_factor;
+    const double f = qo_spheroid_flattening(sph);
+    const double e2 = (2.0 - f) * f;
+    if (SgStatus st = SgsShapeGenerateParametricPts(shape)) return st;
+    int32_t count = 0, parts = 0, rings = 0;
+    if (SgStatus st = SgShapeGetNumPoints(shape, 0, 0, &count)) return st;
+    if (SgStatus st = SgShapeGetNumParts(shape, &parts, &rings)) return st;
+    Calloced plane(count, sizeof(SgSimplePoint)), rad(2 * static_cast<size_t>(count), sizeof(double));
+    Calloced part_start(static_cast<size_t>(parts) + 1, sizeof(int32_t));
+    Calloced ring_start(static_cast<size_t>(rings) + 1, sizeof(int32_t));
+    if (!plane.p || !rad.p || !part_start.p || !ring_start.p) return SG_OUT_OF_MEMORY;
+    auto* pts = static_cast<SgSimplePoint*>(plane.p);
+    auto* ll = static_cast<double*>(rad.p);
+    auto* ps = static_cast<int32_t*>(part_start.p);
+    auto* rs = static_cast<int32_t*>(ring_start.p);
+    if (SgStatus st = SgShapeGetAllPoints(shape, 1, ps, rs, pts, nullptr, nullptr)) return st;
+    // Both offset arrays index points; each gets its end sentinel.
+    ps[parts] = count;
+    rs[rings] = count;
+    for (int32_t i = 0; i < count; ++i) ll[2 * i] = pts[i].x * g, ll[2 * i + 1] = pts[i].y * g;
+
+    double total = 0.0;
+    int32_t part = 0;
+    for (int32_t r = 0; r < rings; ++r) {
+        const int32_t first = rs[r], end = rs[r + 1];
+        if (what == Measure::kLength) {
+            for (int32_t i = first + 1; i < end; ++i) {
+                double d = 0.0;
+                qo_geodetic_distance(&d, nullptr, nullptr, 0, a, e2, ll[2 * i - 2], ll[2 * i - 1], ll[2 * i],
+                                     ll[2 * i + 1]);
+                total += d;
+            }
+            continue;
+        }
+        // A ring that starts its part is the outer ring; the part's other rings are holes.
+        const bool outer = part < parts && ps[part] == first;
+        if (outer) ++part;
+        // Drop each point equal to the one read before it, moving the kept points down.
+        int32_t kept = 0;
+        for (int32_t i = first; i < end; ++i) {
+            if (i > first && same_point(&ll[2 * i], &ll[2 * (i - 1)])) continue;
+            pts[kept] = {ll[2 * i], ll[2 * i + 1]};
+            ++kept;
+        }
+        const double ring_area =
+            qo_geodetic_polygon_area(kept, &pts[0].x, outer ? 0 : 1, 1, 0, a, e2);
+        total += outer ? ring_area : -ring_area;
+    }
+    *out = total;
+    return SG_SUCCESS;
+}
 
 SgStatus measure(SgShape* shape, const char* unit, double* out, Measure what)
 {
@@ -119,6 +200,8 @@ SgStatus measure(SgShape* shape, const char* unit, double* out, Measure what)
                              type == SG_ENTITY_SIMPLE_LINE);
     if (zero) return SG_SUCCESS;
     if (!measured) return SG_INVALID_ENTITY_TYPE;
+    const qo_coordsys* cs = shape->coordref->coordsys;
+    if (qo_geogcs_p(cs)) return geodetic_measure(shape, reinterpret_cast<const qo_geogcs*>(cs), uf, out, what);
     double f = 0;
     if (SgStatus st = projected_factor(shape, &f)) return st;
     double v = 0;
@@ -165,6 +248,12 @@ SgStatus SgShapeCalculateDistanceLU(SgShape* shape1, SgShape* shape2, const char
     }
     for (SgShape* s : {shape1, shape2}) {
         if (SgStatus st = SgsShapeGenerateParametricPts(s)) return st;
+    }
+    if (shape1->coordref && qo_geogcs_p(shape1->coordref->coordsys)) {
+        double d = 0;
+        if (SgStatus st = SgsProximityLU(shape1, shape2, &d, mode)) return st;
+        *out = d / uf;
+        return SG_SUCCESS;
     }
     double f = 0;
     if (SgStatus st = projected_factor(shape1, &f)) return st;

@@ -314,4 +314,60 @@ TEST(GeodesicSeriesDlam, OrderEdges) {
   }
 }
 
+// The arc-length series: its integral A (sigma + sum of entry i / 2 sin 2 i sigma) must be
+// the integral of sqrt(1 + u2 sin^2 sigma), here by composite Simpson's rule.
+double arc_integral(double u2, double sigma) {
+  const int steps = 20000;
+  const double h = sigma / steps;
+  double sum = 0.0;
+  for (int k = 0; k <= steps; ++k) {
+    const double s = std::sin(k * h);
+    const double w = (k == 0 || k == steps) ? 1.0 : (k % 2 ? 4.0 : 2.0);
+    sum += w * std::sqrt(1.0 + u2 * s * s);
+  }
+  return sum * h / 3.0;
+}
+
+TEST(GeodesicSeriesSigma, IntegratesTheArcLength) {
+  for (double u2 : {0.0067, 0.02, 0.1}) {
+    double out[QO_GEODESIC_SERIES_TERMS];
+    qo_get_sigma_coefficients(22, out, u2);
+    for (double sigma : {0.3, 1.2, 2.9}) {
+      double series = sigma;
+      for (int i = 1; i <= 22; ++i) series += out[i] / 2.0 * std::sin(2.0 * i * sigma);
+      EXPECT_NEAR(out[0] * series, arc_integral(u2, sigma), 1e-13) << u2 << " " << sigma;
+    }
+  }
+}
+
+TEST(GeodesicSeriesSigma, PublishedLeadingTermsAndOrders) {
+  const double u2 = 0.01;
+  double out[QO_GEODESIC_SERIES_TERMS];
+  qo_get_sigma_coefficients(2, out, u2);
+  EXPECT_NEAR(out[0], 1 + u2 / 4 - 3 * u2 * u2 / 64, 1e-17);
+  EXPECT_NEAR(out[1], -u2 / 4 + u2 * u2 / 8, 1e-17);
+  EXPECT_NEAR(out[2], -u2 * u2 / 128, 1e-19);
+  for (int i = 3; i < QO_GEODESIC_SERIES_TERMS; ++i) EXPECT_SAME_DOUBLE(0.0, out[i]);
+  qo_get_sigma_coefficients(5, out, u2);
+  const double u3 = u2 * u2 * u2, u4 = u3 * u2, u5 = u4 * u2;
+  EXPECT_NEAR(out[3], -u3 / 1536 + u4 / 1024 - 141 * u5 / 131072, 1e-21);
+  EXPECT_NEAR(out[5], -7 * u5 / 655360, 1e-25);
+  for (int order : {1, 0, -5}) {
+    qo_get_sigma_coefficients(order, out, u2);
+    EXPECT_SAME_DOUBLE(1.0 + u2 / 4.0, out[0]);
+    EXPECT_SAME_DOUBLE(-u2 / 4.0, out[1]);
+    EXPECT_SAME_DOUBLE(-u2 * u2 / 128.0, out[2]);
+    for (int i = 3; i < QO_GEODESIC_SERIES_TERMS; ++i) EXPECT_SAME_DOUBLE(0.0, out[i]);
+  }
+  for (int order : {23, 100}) {
+    qo_get_sigma_coefficients(order, out, u2);
+    EXPECT_SAME_DOUBLE(1.0 + u2 / 4.0, out[0]);
+    EXPECT_SAME_DOUBLE(-0.25 * u2, out[1]);
+    EXPECT_NEAR(out[4], -5.0 / 65536 * u4, 1e-25);
+  }
+  qo_get_sigma_coefficients(22, out, 0.0);
+  EXPECT_SAME_DOUBLE(1.0, out[0]);
+  for (int i = 1; i < QO_GEODESIC_SERIES_TERMS; ++i) EXPECT_EQ(0.0, out[i]);
+}
+
 }  // namespace

@@ -89,10 +89,8 @@ TEST(Distance, Statuses)
     EXPECT_EQ(d, 0);
 
     EXPECT_EQ(SgsProximity(nullptr, b.get(), &d, 0), SG_INVALID_POINTER);
-    // A geodesic search is not available yet and must not answer a planar distance.
-    SgProximityContext ctx{};
-    ctx.geodesic = 1;
-    EXPECT_EQ(SgsProximityMem(a.get(), b.get(), &d, 0, &ctx), SG_NOT_IMPLEMENTED);
+    // A geodesic distance needs a geographic system on shape 1.
+    EXPECT_EQ(SgsProximityLU(a.get(), b.get(), &d, 0), SG_INVALID_COORDREF_OBJECT);
 }
 
 TEST(Distance, PlaneUnits)

@@ -4,14 +4,19 @@
 // statuses of shapes without a coordinate system and of unmeasured entity types.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_object.h"
 #include "crs/db/qo_database.h"
 #include "crs/db/qo_factory.h"
 #include "measure_fixtures.h"
+#include "shape/kernel/sg_distance.h"
 #include "shape/kernel/sg_named_units.h"
+#include "crs/geodesic/qo_math_linetype.h"
+#include "crs/math/qo_ellipsoid.h"
 #include "shape/model/sg_coordref.h"
 
 namespace {
@@ -132,11 +137,153 @@ TEST_F(NamedUnits, ArgumentStatuses) {
   EXPECT_EQ(SgShapeGetAreaLU(area_.get(), nullptr, &v), SG_INVALID_ENTITY_TYPE);
 }
 
-TEST_F(NamedUnits, GeographicSystemIsNotMeasuredYet) {
-  set_system(4326);
-  double v = 7;
-  EXPECT_EQ(SgShapeGetLengthLU(area_.get(), nullptr, &v), SG_NOT_IMPLEMENTED);
-  EXPECT_EQ(v, 0.0);
+// On a geographic system in degrees (1000 system units per degree): lengths on the spheroid
+// along geodesics, areas as ellipsoidal ring areas with holes subtracted.
+class GeodeticNamedUnits : public NamedUnits {
+ protected:
+  static constexpr double kA = 6378137.0;
+  static constexpr double kF = 1.0 / 298.257223563;
+  static constexpr double kE2 = kF * (2.0 - kF);
+  static constexpr double kRad = 3.141592653589793 / 180.0;
+
+  ShapePtr geographic(int entity, const std::vector<k1test::Ring>& parts) {
+    ShapePtr s = make_shape(entity, parts);
+    EXPECT_EQ(SgCoordRefSetXY(s->coordref, 0, 0, 1000), 0);
+    void* cs = qo_factory_coordsys(4326);
+    EXPECT_EQ(SgCoordRefSetCoordSys(s->coordref, static_cast<qo_coordsys*>(cs)), 0);
+    qo_object_del(cs);
+    return s;
+  }
+  // Area of a ring given in degrees, by the geodetic ring area itself.
+  static double ring_area(std::vector<double> deg, int orient) {
+    for (double& v : deg) v *= kRad;
+    return qo_geodetic_polygon_area(static_cast<int>(deg.size() / 2), deg.data(), orient, 1, 0, kA, kE2);
+  }
+};
+
+TEST_F(GeodeticNamedUnits, LengthAlongTheMeridianInMetresAndFeet) {
+  ShapePtr line = geographic(SG_ENTITY_LINE, {{{10000, 40000}, {10000, 41000}, {10000, 42000}}});
+  double v = 0;
+  ASSERT_EQ(SgShapeGetLengthLU(line.get(), nullptr, &v), SG_SUCCESS);
+  const double arc = qo_q(kA, kE2, 42 * kRad) - qo_q(kA, kE2, 40 * kRad);
+  EXPECT_NEAR(v, arc, 1e-6);
+  ASSERT_EQ(SgShapeGetLengthLU(line.get(), "Foot", &v), SG_SUCCESS);
+  EXPECT_NEAR(v, arc / kFoot, 1e-5);
+}
+
+TEST_F(GeodeticNamedUnits, AreaWithAHoleAndARepeatedVertex) {
+  // Outer rings counter-clockwise, holes clockwise, as stored.
+  const k1test::Ring outer = square(10000, 40000, 11000, 41000);
+  const k1test::Ring hole = k1test::reversed(square(10200, 40200, 10400, 40400));
+  const k1test::Ring outer_repeat = {{10000, 40000}, {11000, 40000}, {11000, 40000}, {11000, 41000},
+                                     {10000, 41000}, {10000, 40000}};
+  ShapePtr area = geographic(SG_ENTITY_AREA, {outer, hole});
+  ShapePtr plain = geographic(SG_ENTITY_AREA, {outer});
+  ShapePtr repeat = geographic(SG_ENTITY_AREA, {outer_repeat});
+  double with_hole = 0, without = 0, repeated = 0;
+  ASSERT_EQ(SgShapeGetAreaLU(area.get(), nullptr, &with_hole), SG_SUCCESS);
+  ASSERT_EQ(SgShapeGetAreaLU(plain.get(), nullptr, &without), SG_SUCCESS);
+  ASSERT_EQ(SgShapeGetAreaLU(repeat.get(), nullptr, &repeated), SG_SUCCESS);
+  // Cells bounded by parallels and meridians: the zone area b^2 dlam / 2 [q(phi2) - q(phi1)],
+  // q(phi) = sin phi / (1 - e2 sin^2 phi) + ln((1 + e sin phi) / (1 - e sin phi)) / (2e).
+  const double cell = ring_area({10, 40, 11, 40, 11, 41, 10, 41}, 0);
+  EXPECT_NEAR(cell, 9412851604.21008, 1e-2);
+  EXPECT_NEAR(without, cell, 1e-3);
+  EXPECT_EQ(repeated, without);
+  const double small = ring_area({10.2, 40.2, 10.4, 40.2, 10.4, 40.4, 10.2, 40.4}, 0);
+  EXPECT_NEAR(small, 377621485.24834, 1e-3);
+  EXPECT_NEAR(with_hole, cell - small, 1e-3);
+  double km2 = 0;
+  ASSERT_EQ(SgShapeGetAreaLU(plain.get(), "Kilometer", &km2), SG_SUCCESS);
+  EXPECT_NEAR(km2, cell / 1e6, 1e-6);
+}
+
+// Geodesic distances between shapes on a geographic system. The references minimise the
+// geodesic distance from a point over a segment by golden-section search.
+double geodesic(double lon1, double lat1, double lon2, double lat2) {
+  constexpr double r = 3.141592653589793 / 180.0, f = 1.0 / 298.257223563;
+  double d = 0;
+  qo_geodesic_distance(&d, nullptr, nullptr, 6378137.0, f * (2 - f), lon1 * r, lat1 * r, lon2 * r, lat2 * r);
+  return d;
+}
+
+// Nearest distance from (px, py) to the geodesic segment A-B, all in degrees.
+double to_segment(double px, double py, double ax, double ay, double bx, double by) {
+  constexpr double r = 3.141592653589793 / 180.0, f = 1.0 / 298.257223563, e2 = f * (2 - f);
+  double len = 0, az = 0;
+  qo_geodesic_distance(&len, &az, nullptr, 6378137.0, e2, ax * r, ay * r, bx * r, by * r);
+  const auto at = [&](double t) {
+    double lam = 0, phi = 0;
+    qo_geodesic_coordinate(&lam, &phi, 6378137.0, e2, ax * r, ay * r, t * len, az);
+    return geodesic(px, py, lam / r, phi / r);
+  };
+  double lo = 0, hi = 1;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 200; ++i) {
+    const double m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo);
+    if (at(m1) < at(m2)) hi = m2; else lo = m1;
+  }
+  return at((lo + hi) / 2);
+}
+
+TEST_F(GeodeticNamedUnits, DistancesBetweenShapes) {
+  ShapePtr p = geographic(SG_ENTITY_POINT, {{{11000, 41000}}});
+  ShapePtr q = geographic(SG_ENTITY_POINT, {{{12000, 39500}}});
+  double d = 0;
+  ASSERT_EQ(SgShapeCalculateDistanceLU(p.get(), q.get(), nullptr, &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, geodesic(11, 41, 12, 39.5), 1e-6);
+  ASSERT_EQ(SgShapeCalculateDistanceLU(p.get(), q.get(), "Foot", &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, geodesic(11, 41, 12, 39.5) / kFoot, 1e-5);
+
+  // To a meridian segment: the perpendicular foot, 0 on it, an end beyond it.
+  ShapePtr meridian = geographic(SG_ENTITY_LINE, {{{10000, 40000}, {10000, 42000}}});
+  ASSERT_EQ(SgsProximityLU(meridian.get(), p.get(), &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, to_segment(11, 41, 10, 40, 10, 42), 1e-3);
+  ShapePtr on = geographic(SG_ENTITY_POINT, {{{10000, 41300}}});
+  ASSERT_EQ(SgsProximityLU(meridian.get(), on.get(), &d, 0), SG_SUCCESS);
+  EXPECT_EQ(d, 0.0);
+  ShapePtr beyond = geographic(SG_ENTITY_POINT, {{{10500, 43000}}});
+  ASSERT_EQ(SgsProximityLU(meridian.get(), beyond.get(), &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, geodesic(10.5, 43, 10, 42), 1e-6);
+
+  // A slanted segment and a point off its middle.
+  ShapePtr slanted = geographic(SG_ENTITY_LINE, {{{0, 0}, {20000, 15000}}});
+  ShapePtr off = geographic(SG_ENTITY_POINT, {{{8000, 10000}}});
+  ASSERT_EQ(SgsProximityLU(slanted.get(), off.get(), &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, to_segment(8, 10, 0, 0, 20, 15), 1e-3);
+
+  // Two lines apart in longitude: the nearest end of one to the other.
+  ShapePtr left = geographic(SG_ENTITY_LINE, {{{10000, 40000}, {10000, 41000}}});
+  ShapePtr right = geographic(SG_ENTITY_LINE, {{{11000, 40500}, {11000, 41500}}});
+  ASSERT_EQ(SgShapeCalculateDistanceLU(left.get(), right.get(), nullptr, &d, 0), SG_SUCCESS);
+  const double ref = std::min(to_segment(10, 41, 11, 40.5, 11, 41.5), to_segment(11, 40.5, 10, 40, 10, 41));
+  EXPECT_NEAR(d, ref, 1e-3);
+
+  // A point inside an area: 0 with areas filled, the way to the boundary without.
+  ShapePtr cell = geographic(SG_ENTITY_AREA, {square(10000, 40000, 11000, 41000)});
+  ShapePtr inside = geographic(SG_ENTITY_POINT, {{{10800, 40500}}});
+  ASSERT_EQ(SgShapeCalculateDistanceLU(cell.get(), inside.get(), nullptr, &d, 1), SG_SUCCESS);
+  EXPECT_EQ(d, 0.0);
+  ASSERT_EQ(SgShapeCalculateDistanceLU(cell.get(), inside.get(), nullptr, &d, 0), SG_SUCCESS);
+  EXPECT_NEAR(d, to_segment(10.8, 40.5, 11, 40, 11, 41), 1e-3);
+}
+
+// Points off segments of up to 10 degrees: the foot search ends when the distance to its trial
+// foot settles to 1e-6 relative, which keeps the answer within a centimetre of the minimum.
+TEST_F(GeodeticNamedUnits, PointToSegmentAgreesWithTheMinimumAlongTheSegment) {
+  unsigned seed = 12345;
+  auto rnd = [&]() { seed = seed * 1103515245u + 12345u; return (seed >> 8) / double(1 << 24); };
+  for (int i = 0; i < 300; ++i) {
+    const double ax = rnd() * 40 + 15, ay = rnd() * 60 + 15, bx = ax + rnd() * 20 - 10, by = ay + rnd() * 20 - 10;
+    const double px = (ax + bx) / 2 + rnd() * 10 - 5, py = (ay + by) / 2 + rnd() * 10 - 5;
+    auto seg = geographic(SG_ENTITY_LINE, {{{int64_t(ax * 1000), int64_t(ay * 1000)}, {int64_t(bx * 1000), int64_t(by * 1000)}}});
+    auto pt = geographic(SG_ENTITY_POINT, {{{int64_t(px * 1000), int64_t(py * 1000)}}});
+    double d = 0;
+    ASSERT_EQ(SgsProximityLU(seg.get(), pt.get(), &d, 0), SG_SUCCESS);
+    const double ref = to_segment(int64_t(px * 1000) / 1000.0, int64_t(py * 1000) / 1000.0, int64_t(ax * 1000) / 1000.0,
+                                  int64_t(ay * 1000) / 1000.0, int64_t(bx * 1000) / 1000.0, int64_t(by * 1000) / 1000.0);
+    EXPECT_NEAR(d, ref, 0.01) << ax << "," << ay << " " << bx << "," << by << " " << px << "," << py;
+  }
 }
 
 }  // namespace
