@@ -130,9 +130,9 @@ PRJ(laborde, 43063, "Laborde_Oblique_Mercator")
 
 
 
-PRJ(local, 43058, "Local")
 
-PRJ(loximuthal, 43023, "Loximuthal")
+
+
 
 PRJ(mercator, 43004, "Mercator")
 
