@@ -118,11 +118,11 @@ PRJ(hotine_two_point_center, 43035, "Hotine_Oblique_Mercator_Two_Point_Center")
 
 PRJ(hotine_two_point_natorigin, 43025, "Hotine_Oblique_Mercator_Two_Point_Natural_Origin")
 
-PRJ(igac_plano_cartesiano, 43064, "IGAC_Plano_Cartesiano")
 
 
 
-PRJ(laborde, 43063, "Laborde_Oblique_Mercator")
+
+
 
 
 
