@@ -10,7 +10,7 @@
 #include "crs/core/qo_constants.h"
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/math/qo_tolerance.h"
-#include "missing_parameter_reports.h"
+#include "projection_record_support.h"
 
 namespace {
 

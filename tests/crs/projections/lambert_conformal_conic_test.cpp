@@ -10,7 +10,7 @@
 #include "crs/core/qo_constants.h"
 #include "crs/core/qo_convert.h"
 #include "crs/core/qo_deflist_rows.h"
-#include "missing_parameter_reports.h"
+#include "projection_record_support.h"
 
 namespace {
 
@@ -163,6 +163,22 @@ TEST(LambertConformalConic, PolesOfTheCone)
     ASSERT_EQ(lcc.inverse(&kWgs84, p.v, 1, back, nullptr, qo_constants_dvals(c)), 1);
     EXPECT_NEAR(back[1], 90 * kDeg, 1e-12);
     qo_constants_del(c);
+}
+
+TEST(LambertConformalConic, AntimeridianKeepsItsSideWithCentralMeridianZero)
+{
+    const Parm p = Parm().deg(3, 30).deg(4, 60).deg(6, 40).set(5, 1.0);
+    for (const qo_spheroid_ae& sph : {kWgs84, qo_spheroid_ae{6371000.0, 0.0}}) {
+        for (double lon : {M_PI, -M_PI}) {
+            for (double lat : {-30.0, 10.0, 45.0, 80.0}) {
+                double xy[2] = {lon, lat * kDeg};
+                ASSERT_EQ(lcc.forward(&sph, p.v, 1, xy, nullptr, nullptr), 1);
+                ASSERT_EQ(lcc.inverse(&sph, p.v, 1, xy, nullptr, nullptr), 1);
+                EXPECT_EQ(xy[0], lon) << lat;
+                EXPECT_NEAR(xy[1], lat * kDeg, 1e-12);
+            }
+        }
+    }
 }
 
 TEST(LambertConformalConic, CountOfZeroTouchesNothing)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crs/core/qo_deflist_rows.h"
-#include "missing_parameter_reports.h"
+#include "projection_record_support.h"
 
 namespace {
 
