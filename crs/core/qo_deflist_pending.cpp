@@ -30,7 +30,6 @@ constexpr double kDegree = 0.017453292519943295;
 extern "C" {
 
 // Projections.
-PRJ(aitoff, 43043, "Aitoff")
 
 PRJ_RULES(albers, 43007, "Albers", qo_prj_albers_comp, nullptr)
 
@@ -42,7 +41,6 @@ PRJ(azimuthal_equidistant_auxs, 43132, "Azimuthal_Equidistant_Auxiliary_Sphere")
 
 PRJ(behrmann, 43017, "Behrmann")
 
-PRJ(berghaus_star, 43060, "Berghaus_Star")
 
 PRJ(bonne, 43024, "Bonne")
 
@@ -52,13 +50,10 @@ PRJ(compact_miller, 43080, "Compact_Miller")
 
 PRJ(craster_parabolic, 43046, "Craster_Parabolic")
 
-PRJ(cube, 43055, "Cube")
 
 PRJ(cylindrical_eqarea, 43034, "Cylindrical_Equal_Area")
 
-PRJ(double_stereographic, 43038, "Double_Stereographic")
 
-PRJ(eckert_greifendorff, 43073, "Eckert_Greifendorff")
 
 PRJ(eckert_i, 43015, "Eckert_I")
 
@@ -90,25 +85,19 @@ PRJ(equidistant_cylindrical_ellipsoidal, 43061, "Equidistant_Cylindrical_Ellipso
 
 PRJ(flat_polar_quartic, 43045, "Flat_Polar_Quartic")
 
-PRJ(fuller, 43052, "Fuller")
 
 PRJ(gall_stereographic, 43016, "Gall_Stereographic")
 
 PRJ(gauss_kruger, 43005, "Gauss_Kruger")
 
-PRJ(geostationary_satellite, 43084, "Geostationary_Satellite")
 
-PRJ(gnomonic, 43047, "Gnomonic")
 
 PRJ(gnomonic_auxs, 43147, "Gnomonic_Auxiliary_Sphere")
 
-PRJ(gnomonic_ellipsoidal, 43065, "Gnomonic_Ellipsoidal")
 
 PRJ(goode_homolosine, 43059, "Goode_Homolosine")
 
-PRJ(hammer_aitoff, 43044, "Hammer_Aitoff")
 
-PRJ(hammer_ellipsoidal, 43071, "Hammer_Ellipsoidal")
 
 PRJ(hotine_azimuth_center, 43037, "Hotine_Oblique_Mercator_Azimuth_Center")
 
@@ -134,75 +123,48 @@ PRJ(hotine_two_point_natorigin, 43025, "Hotine_Oblique_Mercator_Two_Point_Natura
 
 
 
-PRJ(mercator, 43004, "Mercator")
 
 PRJ_RULES(mercator_auxs, 43104, "Mercator_Auxiliary_Sphere", qo_prj_mercator_auxs_comp, nullptr)
 
-PRJ(mercator_variant_a, 43069, "Mercator_Variant_A")
 
-PRJ(mercator_variant_c, 43070, "Mercator_Variant_C")
 
-PRJ(miller_cylindrical, 43003, "Miller_Cylindrical")
 
 PRJ(miller_cylindrical_auxs, 43103, "Miller_Cylindrical_Auxiliary_Sphere")
 
-PRJ(mollweide, 43009, "Mollweide")
 
 PRJ(mollweide_auxs, 43109, "Mollweide_Auxiliary_Sphere")
 
-PRJ(natural_earth, 43077, "Natural_Earth")
 
-PRJ(natural_earth_ii, 43078, "Natural_Earth_II")
 
-PRJ(new_zealand_map_grid, 43040, "New_Zealand_Map_Grid")
 
-PRJ_RULES(ney, 43062, "Ney_Modified_Conic", qo_prj_neys_comp, nullptr)
 
-PRJ(orthographic, 43041, "Orthographic")
 
 PRJ(orthographic_auxs, 43141, "Orthographic_Auxiliary_Sphere")
 
-PRJ(patterson, 43079, "Patterson")
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
-PRJ(peirce_quincuncial, 43086, "Peirce_Quincuncial")
 
 #endif
-PRJ(plate_carree, 43001, "Plate_Carree")
 
-PRJ(polar_stereographic_variant_a, 43066, "Polar_Stereographic_Variant_A")
 
-PRJ(polar_stereographic_variant_b, 43067, "Polar_Stereographic_Variant_B")
 
-PRJ(polar_stereographic_variant_c, 43068, "Polar_Stereographic_Variant_C")
 
-PRJ(polyconic, 43021, "Polyconic")
 
-PRJ(quartic_authalic, 43022, "Quartic_Authalic")
 
-PRJ(quartic_authalic_ellipsoidal, 43072, "Quartic_Authalic_Ellipsoidal")
 
 PRJ(rso_center, 43054, "Rectified_Skew_Orthomorphic_Center")
 
 PRJ(rso_natorigin, 43053, "Rectified_Skew_Orthomorphic_Natural_Origin")
 
-PRJ(robinson, 43030, "Robinson")
 
-PRJ(robinson_vantrel, 43057, "Robinson_VANTREL")
 
-PRJ(sinusoidal, 43008, "Sinusoidal")
 
-PRJ(stereographic, 43026, "Stereographic")
 
 PRJ(stereographic_auxs, 43126, "Stereographic_Auxiliary_Sphere")
 
-PRJ(stereographic_north_pole, 43050, "Stereographic_North_Pole")
 
-PRJ(stereographic_south_pole, 43051, "Stereographic_South_Pole")
 
-PRJ(times, 43048, "Times")
 
-PRJ(transverse_cylindrical_eqarea, 43082, "Transverse_Cylindrical_Equal_Area")
 
 PRJ(transverse_mercator, 43006, "Transverse_Mercator")
 
@@ -210,39 +172,30 @@ PRJ(transverse_mercator_complex, 43056, "Transverse_Mercator_Complex")
 
 PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
-PRJ(two_point_equidistant, 43031, "Two_Point_Equidistant")
 
-PRJ(van_der_grinten_i, 43029, "Van_der_Grinten_I")
 
 PRJ(van_der_grinten_i_auxs, 43129, "Van_der_Grinten_I_Auxiliary_Sphere")
 
-PRJ(vertical_near_side_perspective, 43049, "Vertical_Near_Side_Perspective")
 
-PRJ(wagner_iv, 43074, "Wagner_IV")
 
-PRJ(wagner_v, 43075, "Wagner_V")
 
-PRJ(wagner_vii, 43076, "Wagner_VII")
 
-PRJ(winkel_i, 43018, "Winkel_I")
 
-PRJ(winkel_ii, 43019, "Winkel_II")
 
-PRJ(winkel_tripel, 43042, "Winkel_Tripel")
 
 
 // Horizons.
-HZN(aitoff, 43043)
 
-HZN(albers, 43007)
 
-HZN(aspect_adaptive_cylindrical, 43083)
+
+
+
 
 HZN(azimuthal_equidistant, 43032)
 
 HZN(azimuthal_equidistant_auxs, 43132)
 
-HZN(behrmann, 43017)
+
 
 HZN(berghaus_star, 43060)
 
@@ -250,53 +203,53 @@ HZN(bonne, 43024)
 
 HZN(cassini, 43028)
 
-HZN(compact_miller, 43080)
 
-HZN(craster_parabolic, 43046)
+
+
 
 HZN(cube, 43055)
 
-HZN(cylindrical_eqarea, 43034)
+
 
 HZN(double_stereographic, 43038)
 
 HZN(eckert_greifendorff, 43073)
 
-HZN(eckert_i, 43015)
 
-HZN(eckert_ii, 43014)
 
-HZN(eckert_iii, 43013)
 
-HZN(eckert_iv, 43012)
 
-HZN(eckert_iv_auxs, 43112)
 
-HZN(eckert_v, 43011)
 
-HZN(eckert_vi, 43010)
 
-HZN(eckert_vi_auxs, 43110)
+
+
+
+
+
+
+
+
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
-HZN(equal_earth, 43085)
+
 
 #endif
-HZN(equidistant_conic, 43027)
 
-HZN(equidistant_cylindrical, 43002)
 
-HZN(equidistant_cylindrical_auxs, 43102)
 
-HZN(equidistant_cylindrical_ellipsoidal, 43061)
+
+
+
+
 
 HZN(flat_polar_quartic, 43045)
 
 HZN(fuller, 43052)
 
-HZN(gall_stereographic, 43016)
 
-HZN(gauss_kruger, 43005)
+
+
 
 HZN(geostationary_satellite, 43084)
 
@@ -336,17 +289,17 @@ HZN(local, 43058)
 
 HZN(loximuthal, 43023)
 
-HZN(mercator, 43004)
 
-HZN(mercator_auxs, 43104)
 
-HZN(mercator_variant_a, 43069)
 
-HZN(mercator_variant_c, 43070)
 
-HZN(miller_cylindrical, 43003)
 
-HZN(miller_cylindrical_auxs, 43103)
+
+
+
+
+
+
 
 HZN(mollweide, 43009)
 
@@ -364,7 +317,7 @@ HZN(orthographic, 43041)
 
 HZN(orthographic_auxs, 43141)
 
-HZN(patterson, 43079)
+
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
 HZN(peirce_quincuncial, 43086)
@@ -406,11 +359,11 @@ HZN(times, 43048)
 
 HZN(transverse_cylindrical_eqarea, 43082)
 
-HZN(transverse_mercator, 43006)
 
-HZN(transverse_mercator_complex, 43056)
 
-HZN(transverse_mercator_nga_2014, 43081)
+
+
+
 
 HZN(two_point_equidistant, 43031)
 
@@ -434,41 +387,27 @@ HZN(winkel_tripel, 43042)
 
 
 // Geographic transformation methods.
-MTH(bursa_wolf, 109607, 1, "Bursa_Wolf", 1.0)
 
-MTH(coordinate_frame, 9607, 1, "Coordinate_Frame", 1.0)
 
 MTH(geocon, 109614, 1, "GEOCON", kDegree)
 
-MTH(geocentric_translation, 9603, 1, "Geocentric_Translation", 1.0)
 
-MTH(geographic_2d_offset, 9619, 0, "Geographic_2D_Offset", 1.0)
 
 MTH(harn, 109613, 0, "HARN", kDegree)
 
-MTH(longitude_rotation, 9601, 0, "Longitude_Rotation", 1.0)
 
-MTH(molodensky, 9604, 1, "Molodensky", 1.0)
 
-MTH(molodensky_abridged, 9605, 1, "Molodensky_Abridged", 1.0)
 
-MTH(molodensky_badekas, 9636, 1, "Molodensky_Badekas", 1.0)
 
 MTH(nadcon, 9613, 0, "NADCON", kDegree)
 
-MTH(ntv2, 9615, 0, "NTv2", kDegree)
 
-MTH(null, 109600, 0, "Null", 0.0)
 
-MTH(position_vector, 9606, 1, "Position_Vector", 1.0)
 
-MTH(unit_change, 109601, 0, "Unit_Change", 1.0)
 
 
 // Horizontal transformation methods.
-HTM(2d_projective_parametric, 119625, "2D_Projective_Parametric")
 
-HTM(affine_parametric, 119624, "Affine_Parametric")
 
 
 // Vertical transformation methods.

@@ -11,10 +11,8 @@
 #include "crs/core/qo_pcsinfo_internal.h"
 #include "crs/core/qo_unicode.h"
 
-// The default extent from the projected horizon, defined by the horizon layer. Weak until
-// that layer is in every build: a build without it has no fallback extent.
-extern "C" int qo_horizon_default_pcsminmax(qo_projcs* pcs, double* min, double* max)
-    __attribute__((weak));
+// The default extent from the projected horizon, defined by the horizon layer.
+extern "C" int qo_horizon_default_pcsminmax(qo_projcs* pcs, double* min, double* max);
 
 namespace {
 
@@ -39,7 +37,7 @@ int compute_extent(qo_projcs* pcs, qo_hzn_minmax_rtn extent, double* min, double
 {
     if (extent && extent(pcs, min, max) != 0)
         return 1;
-    return qo_horizon_default_pcsminmax ? qo_horizon_default_pcsminmax(pcs, min, max) : 0;
+    return qo_horizon_default_pcsminmax(pcs, min, max);
 }
 
 }  // namespace

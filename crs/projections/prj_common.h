@@ -13,6 +13,18 @@ namespace qo_prj {
 constexpr double kSphereE2 = 1.0 / 281474976710656.0;  // 2^-48
 inline bool is_sphere(double e2) { return e2 < kSphereE2; }
 
+// A layout or option code read from a parameter: value + 0.001 truncated toward zero, so that
+// 2.9995 reads 3 and 2.998 reads 2. Values beyond the int range saturate and NaN reads 0, so that
+// no conversion overflows.
+inline int option_code(double value)
+{
+    const double v = value + 0.001;
+    if (!(v == v)) return 0;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    if (v >= 2147483647.0) return 2147483647;
+    return static_cast<int>(v);
+}
+
 // One slot a method reads: the parameter name it expects there (as the parameter list spells
 // it) and whether the method can do without it.
 struct SlotRule {

@@ -106,7 +106,8 @@ TEST(AdjustedCs, ProjectedBaseAndLongNameCutWithWarning)
 {
     const std::string long_name(100, 'n');
     qo_errext e = cs_test::cleared();
-    auto* base = reinterpret_cast<qo_coordsys*>(cs_test::projcs("Merc", "Mercator", {}));
+    auto* base = reinterpret_cast<qo_coordsys*>(
+        cs_test::projcs("Merc", "Mercator", {{"Central_Meridian", 0.0}, {"Standard_Parallel_1", 0.0}}));
     ASSERT_NE(base, nullptr);
     Ptr<qo_adjhcs> adj(qo_adjhcs_new_errext(long_name.c_str(), base, qo_htmethod_new("2D_Projective_Parametric"),
                                             coefficients(), qo_scaleunit_new("Unity", 1.0), &e));

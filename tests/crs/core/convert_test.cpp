@@ -63,6 +63,7 @@ Ptr<qo_projcs> plate(qo_prj_conv_rtn fwd, qo_prj_conv_rtn inv, cs_test::ParmList
         qo_parameter* p = qo_parameter_new(name, value);
         slots[qo_parameter_index(p)] = p;
     }
+    if (!slots[2]) slots[2] = qo_parameter_new("Central_Meridian", 0.0);  // the method needs it
     qo_projcs* pcs = qo_projcs_new("Test", gcs("GCS_WGS_1984"), qo_projection_new_projlist(&row, nullptr),
                                    slots, qo_linunit_new(lin == 1.0 ? "Meter" : "Foot", lin));
     return Ptr<qo_projcs>(pcs);
@@ -212,7 +213,9 @@ TEST(GeogToGeog, EquationMethodsWorkOnGreenwichLongitudesAndConvertedParameters)
     g_load_answer = 1;
     const qo_mth_vector row = method_row(9606, recorder, recorder, counting_load);
     Ptr<qo_geogtran> gt = geogtran("PV", gcs("GCS_A", 0.0), gcs("GCS_B", 2.5), row,
-                                   {{"X_Axis_Translation", 100.0}, {"X_Axis_Rotation", 1.0}, {"Scale_Difference", 2.0}});
+                                   {{"X_Axis_Translation", 100.0}, {"Y_Axis_Translation", 0.0}, {"Z_Axis_Translation", 0.0},
+                                    {"X_Axis_Rotation", 1.0}, {"Y_Axis_Rotation", 0.0}, {"Z_Axis_Rotation", 0.0},
+                                    {"Scale_Difference", 2.0}});
     double xy[2] = {10.0, 45.0};
     ASSERT_EQ(qo_geog_to_geog(gt.get(), 1, xy, nullptr, 0), 1);
     EXPECT_NEAR(g_seen_lon, 10.0 * kDegree, 1e-15);

@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "crs/core/qo_datum.h"
@@ -72,6 +74,41 @@ inline qo_projcs* projcs(const char* name, const char* projection, ParmList parm
             qo_parameter_del(p);
     }
     return pcs;
+}
+
+// As projcs, for tests of the core's parameter handling: every parameter the method reports
+// as missing and required is added with the value 0, so that a test states only the
+// parameters it is about, whatever else the method needs.
+inline qo_projcs* projcs_completed(const char* name, const char* projection, ParmList parms,
+                                   double lin_factor = 1.0, double ang_factor = kDegree)
+{
+    std::vector<std::pair<std::string, double>> all;
+    for (const auto& [n, v] : parms)
+        all.emplace_back(n, v);
+    for (int attempt = 0; attempt < QO_PARM_COUNT; ++attempt) {
+        qo_errext err = cleared();
+        qo_parameter* slots[QO_PARM_COUNT] = {};
+        for (const auto& [n, v] : all) {
+            qo_parameter* p = qo_parameter_new(n.c_str(), v);
+            slots[qo_parameter_index(p)] = p;
+        }
+        qo_geogcs* gcs = geogcs("GCS_WGS_1984", wgs84_datum(), ang_factor, ang_factor == kDegree ? "Degree" : "Grad");
+        qo_projection* prj = qo_projection_new(projection);
+        qo_linunit* unit = qo_linunit_new(lin_factor == 1.0 ? "Meter" : "Foot", lin_factor);
+        qo_projcs* pcs = qo_projcs_new_errext(name, gcs, prj, slots, unit, &err);
+        if (pcs) return pcs;
+        qo_geogcs_del(gcs);
+        qo_projection_del(prj);
+        qo_linunit_del(unit);
+        for (qo_parameter* p : slots)
+            qo_parameter_del(p);
+        if (err.level != 4 || err.code != 347) return nullptr;
+        qo_parameter* probe = qo_parameter_new(err.message, 0.0);
+        if (!probe) return nullptr;  // not one parameter's name
+        qo_parameter_del(probe);
+        all.emplace_back(err.message, 0.0);
+    }
+    return nullptr;
 }
 
 }  // namespace cs_test

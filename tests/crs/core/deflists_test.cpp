@@ -278,9 +278,11 @@ TEST(MethodLists, GettersReadTheRecordOfTheObjectsCode)
 
     FakeObject affine(QO_TYPE_HTMETHOD, 119624);
     EXPECT_EQ(qo_htmethlist_from_code(119624)->name, std::string("Affine_Parametric"));
-    // The default coefficients come with the method's own unit; until then none.
-    EXPECT_EQ(qo_htmethlist_array(reinterpret_cast<qo_htmethod*>(&affine)), nullptr);
-    EXPECT_EQ(qo_array_htmethod_default(reinterpret_cast<qo_htmethod*>(&affine)), nullptr);
+    // The default coefficients come from the method's record, owned by the caller.
+    qo_array* dflt = qo_array_htmethod_default(reinterpret_cast<qo_htmethod*>(&affine));
+    ASSERT_NE(dflt, nullptr);
+    EXPECT_EQ(qo_array_num_values(dflt), 6);
+    qo_array_del(dflt);
     EXPECT_EQ(qo_array_htmethod_default(nullptr), nullptr);
 }
 

@@ -19,6 +19,7 @@ using tran_test::row_of;
 namespace {
 
 constexpr int kGeocentricTranslation = 9603;
+constexpr int kGeographicOffset = 9619;
 constexpr int kNtv2 = 9615;
 
 // A load routine whose answer the test chooses, counting its calls and unloads.
@@ -97,7 +98,7 @@ TEST(Method, ValidityByCode)
 
 TEST(Method, FileNamesEmptiedWithoutARoutine)
 {
-    Ptr<qo_method> m(qo_method_new("NTv2"));
+    Ptr<qo_method> m(qo_method_new("Geocentric_Translation"));  // no grid files
     char p1[16] = "stale", p2[16] = "stale";
     qo_parameter* slots[QO_PARM_COUNT] = {};
     EXPECT_EQ(qo_method_filenames(m.get(), slots, p1, p2), 0);
@@ -167,7 +168,8 @@ TEST(Geogtran, LongNameWarnsAndIsCut)
 
 TEST(Geogtran, MethodWithoutLoadRoutineHasNothingToLoad)
 {
-    Ptr<qo_geogtran> gt = geogtran("T", gcs("GCS_A"), gcs("GCS_B"), row_of(kGeocentricTranslation));
+    Ptr<qo_geogtran> gt = geogtran("T", gcs("GCS_A"), gcs("GCS_B"), row_of(kGeographicOffset),
+                                   {{"Longitude_Offset", 1.0}, {"Latitude_Offset", 2.0}});
     ASSERT_NE(gt, nullptr);
     EXPECT_EQ(qo_geogtran_load_constants(gt.get()), 1);
     EXPECT_EQ(qo_geogtran_load_constants(gt.get()), 1);
@@ -232,7 +234,8 @@ TEST(Geogtran, EqualityComparesDefinitionsNotIdentities)
 {
     auto make = [](double dx, const char* gcs2 = "GCS_B") {
         return geogtran("T", gcs("GCS_A"), gcs(gcs2), row_of(kGeocentricTranslation),
-                        {{"X_Axis_Translation", dx}});
+                        {{"X_Axis_Translation", dx}, {"Y_Axis_Translation", 0.0}, {"Z_Axis_Translation", 0.0},
+                         {"Scale_Difference", 0.0}});
     };
     Ptr<qo_geogtran> a = make(1.0);
     Ptr<qo_geogtran> b = make(1.0);
@@ -242,7 +245,9 @@ TEST(Geogtran, EqualityComparesDefinitionsNotIdentities)
     EXPECT_EQ(qo_geogtran_eq(a.get(), make(2.0).get()), 0);
     EXPECT_EQ(qo_geogtran_eq(a.get(), make(1.0, "GCS_C").get()), 0);
     // A parameter present on one side only.
-    Ptr<qo_geogtran> bare = geogtran("T", gcs("GCS_A"), gcs("GCS_B"), row_of(kGeocentricTranslation));
+    Ptr<qo_geogtran> bare = geogtran("T", gcs("GCS_A"), gcs("GCS_B"), row_of(kGeocentricTranslation),
+                                     {{"X_Axis_Translation", 1.0}, {"Y_Axis_Translation", 0.0},
+                                      {"Z_Axis_Translation", 0.0}});
     EXPECT_EQ(qo_geogtran_eq(a.get(), bare.get()), 0);
     EXPECT_EQ(qo_geogtran_eq(bare.get(), a.get()), 0);
 }
@@ -270,7 +275,7 @@ TEST(Geogtran, UsableAsksTheMethodAboutTheDataset)
 {
     EXPECT_EQ(qo_geogtran_usable(nullptr), 0);
     Ptr<qo_geogtran> gt = grid_tran();
-    EXPECT_EQ(qo_geogtran_usable(gt.get()), 1);  // the list row has no usability routine yet
+    EXPECT_EQ(qo_geogtran_usable(gt.get()), 0);  // its grid is not in the data home
 
     qo_parameter* parms[QO_PARM_COUNT];
     qo_geogtran_parameters(gt.get(), parms);

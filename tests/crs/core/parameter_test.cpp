@@ -167,7 +167,16 @@ TEST(Parameter, DefaultsWithoutRoutineLeaveEveryEntryNull)
 {
     std::array<qo_parameter*, QO_PARM_COUNT> parms;
     parms.fill(reinterpret_cast<qo_parameter*>(&parms));  // junk the call must clear
-    qo_projection* proj = qo_projection_new("Aitoff");
+    // A projection whose horizon record has no default-parameter routine in this build.
+    const qo_prj_vector* row = nullptr;
+    for (int i = 0; qo_projlist_tbl[i] && !row; ++i) {
+        const qo_hzn_vector* h = qo_horzlist_from_code(qo_projlist_tbl[i]->code);
+        if (h && !h->dflts)
+            row = qo_projlist_tbl[i];
+    }
+    if (!row)
+        GTEST_SKIP() << "every projection has a default-parameter routine";
+    qo_projection* proj = qo_projection_new(row->name);
     ASSERT_NE(proj, nullptr);
     EXPECT_EQ(qo_projection_defaults(proj, parms.data()), 0);
     for (qo_parameter* p : parms)

@@ -22,7 +22,7 @@ namespace {
 
 Ptr<qo_projcs> make(const char* projection, cs_test::ParmList parms)
 {
-    return Ptr<qo_projcs>(cs_test::projcs("Rules", projection, parms));
+    return Ptr<qo_projcs>(cs_test::projcs_completed("Rules", projection, parms));
 }
 
 std::array<double, QO_PARM_COUNT> parm_array(const qo_projcs* pcs)

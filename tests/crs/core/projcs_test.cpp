@@ -23,7 +23,7 @@ constexpr double kGrad = 0.015707963267948967;
 Ptr<qo_projcs> make(const char* projection, cs_test::ParmList parms, double lin = 1.0, double ang = kDegree,
                     const char* name = "Test")
 {
-    return Ptr<qo_projcs>(cs_test::projcs(name, projection, parms, lin, ang));
+    return Ptr<qo_projcs>(cs_test::projcs_completed(name, projection, parms, lin, ang));
 }
 
 std::array<double, QO_PARM_COUNT> parm_array(const qo_projcs* pcs)

@@ -22,11 +22,14 @@ inline qo_geogcs* gcs(const char* name, double pm = 0.0, double unit = cs_test::
                          qo_angunit_new(unit == cs_test::kDegree ? "Degree" : "Grad", unit));
 }
 
-// A copy of the list row of that code, for a test to swap routines into.
+// A copy of the list row of that code, for a test to swap routines into. The copy accepts
+// any parameters, so that the core's handling is tested apart from each method's checks.
 inline qo_mth_vector row_of(int code)
 {
     const qo_mth_vector* row = qo_methlist_from_code(code);
-    return row ? *row : qo_mth_vector{};
+    qo_mth_vector copy = row ? *row : qo_mth_vector{};
+    copy.validfunc = [](qo_parameter**, const char*, qo_errext*) { return 1; };
+    return copy;
 }
 
 using ParmList = std::initializer_list<std::pair<const char*, double>>;

@@ -24,7 +24,8 @@ qo_transform* as_transform(void* obj)
 Ptr<qo_geogtran> geogtran(const char* name = "WGS_1984_To_Local", double dx = 12.5)
 {
     return tran_test::geogtran(name, tran_test::gcs("GCS_A"), tran_test::gcs("GCS_B"),
-                               tran_test::row_of(kGeocentricTranslation), {{"X_Axis_Translation", dx}});
+                               tran_test::row_of(kGeocentricTranslation),
+                               {{"X_Axis_Translation", dx}, {"Y_Axis_Translation", 0.0}, {"Z_Axis_Translation", 0.0}});
 }
 
 qo_vertcs* vertcs(const char* name)
