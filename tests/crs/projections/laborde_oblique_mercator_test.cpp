@@ -70,6 +70,24 @@ TEST(LabordeObliqueMercator, SphereConstantsAndSwitch)
     }
 }
 
+TEST(LabordeObliqueMercator, InverseSettlesAcrossTheGrid)
+{
+    // The inverse stops when the real part of the residual vanishes; check that the imaginary
+    // part has settled too, on and off the axes of the plane.
+    for (double az : {0.0, 18.9, 45.0, 135.0}) {
+        const Parm p = Parm().set(5, 0.9995).deg(7, az).deg(10, 46.4).deg(11, -18.9);
+        for (double dlon = -12; dlon <= 12; dlon += 3) {
+            for (double dlat = -12; dlat <= 12; dlat += 3) {
+                double xy[2] = {(46.4 + dlon) * kDeg, (-18.9 + dlat) * kDeg};
+                ASSERT_EQ(labrd.forward(&kIntl, p.v, 1, xy, nullptr, nullptr), 1);
+                ASSERT_EQ(labrd.inverse(&kIntl, p.v, 1, xy, nullptr, nullptr), 1);
+                EXPECT_NEAR(xy[0], (46.4 + dlon) * kDeg, 1e-13) << az << " " << dlon << " " << dlat;
+                EXPECT_NEAR(xy[1], (-18.9 + dlat) * kDeg, 1e-13) << az << " " << dlon << " " << dlat;
+            }
+        }
+    }
+}
+
 TEST(LabordeObliqueMercator, PoleOfTheObliqueFrameIsNanButCounted)
 {
     const Parm p = Parm().set(5, 1.0).deg(7, 30).deg(10, 0).deg(11, 0);
