@@ -186,7 +186,7 @@ void ellipsoid_inv(Aspect asp, const double* dv, double x, double y, double rho,
     }
 }
 
-int auxiliary_type(const double* parm) { return static_cast<int>(parm[kAuxType] + 0.001); }
+int auxiliary_type(const double* parm) { return qo_prj::option_code(parm[kAuxType]); }
 
 }  // namespace
 

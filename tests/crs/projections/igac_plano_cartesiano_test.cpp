@@ -12,9 +12,9 @@
 
 namespace {
 
-using prjtest::kDeg;
-using prjtest::Parm;
-using prjtest::Slots;
+using prjrec::kDeg;
+using prjrec::Parm;
+using prjrec::Slots;
 
 const qo_prj_vector& igac = qo_prj_igac_plano_cartesiano_vector;
 const qo_spheroid_ae kGrs80{6378137.0, 0.00669438002290079};
@@ -23,12 +23,12 @@ const qo_spheroid_ae kSphere{6371000.0, 0.0};
 TEST(IgacPlanoCartesiano, ValidationReports)
 {
     Slots s({{"Scale_Factor", 1}});
-    const auto [ok, reports] = prjtest::validate(igac, s);
+    const auto [ok, reports] = prjrec::validate(igac, s);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(reports, (std::vector<std::string>{"2:False_Easting", "2:False_Northing", "4:Longitude_Of_Center",
                                                  "4:Latitude_Of_Center", "4:Height"}));
     Slots all({{"Longitude_Of_Center", -74}, {"Latitude_Of_Center", 4.7}, {"Height", 2550}});
-    EXPECT_EQ(prjtest::validate(igac, all).first, 1);
+    EXPECT_EQ(prjrec::validate(igac, all).first, 1);
 }
 
 TEST(IgacPlanoCartesiano, OriginAndThePlaneAtTheEllipsoid)

@@ -12,9 +12,9 @@
 
 namespace {
 
-using prjtest::kDeg;
-using prjtest::Parm;
-using prjtest::Slots;
+using prjrec::kDeg;
+using prjrec::Parm;
+using prjrec::Slots;
 
 const qo_prj_vector& labrd = qo_prj_laborde_vector;
 const qo_spheroid_ae kIntl{6378388.0, 0.006722670022333322};
@@ -23,12 +23,12 @@ const qo_spheroid_ae kSphere{6371000.0, 0.0};
 TEST(LabordeObliqueMercator, ValidationReports)
 {
     Slots s({{"Azimuth", 10}});
-    const auto [ok, reports] = prjtest::validate(labrd, s);
+    const auto [ok, reports] = prjrec::validate(labrd, s);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(reports, (std::vector<std::string>{"2:False_Easting", "2:False_Northing", "2:Scale_Factor",
                                                  "4:Longitude_Of_Center", "4:Latitude_Of_Center"}));
     Slots all({{"Azimuth", 10}, {"Longitude_Of_Center", 46}, {"Latitude_Of_Center", -19}});
-    EXPECT_EQ(prjtest::validate(labrd, all).first, 1);
+    EXPECT_EQ(prjrec::validate(labrd, all).first, 1);
 }
 
 TEST(LabordeObliqueMercator, CentreMapsToTheOriginAndBack)

@@ -14,9 +14,9 @@
 
 namespace {
 
-using prjtest::kDeg;
-using prjtest::Parm;
-using prjtest::Slots;
+using prjrec::kDeg;
+using prjrec::Parm;
+using prjrec::Slots;
 
 const qo_prj_vector& lcc = qo_prj_lambert_conformal_conic_vector;
 const qo_spheroid_ae kWgs84{6378137.0, 0.0066943799901413165};
@@ -52,7 +52,7 @@ TEST(LambertConformalConic, ValidationReportsEachMissingParameter)
             s.get()[qo_parameter_index(p)] = p;
         }
         qo_errext err{};
-        const auto [ok, reports] = prjtest::validate(lcc, s, &err);
+        const auto [ok, reports] = prjrec::validate(lcc, s, &err);
         EXPECT_EQ(ok, rows[i].ok);
         EXPECT_EQ(reports, rows[i].reports);
         if (!rows[i].ok) {
@@ -68,7 +68,7 @@ TEST(LambertConformalConic, ValidationOrdersParallelsByMagnitude)
     } rows[] = {{60, -30, -30, 60}, {-60, 60, -60, 60}, {30, 60, 30, 60}, {-45, 20, 20, -45}};
     for (const Row& r : rows) {
         Slots s({{"Central_Meridian", 0}, {"Standard_Parallel_1", r.p1}, {"Standard_Parallel_2", r.p2}});
-        prjtest::validate(lcc, s);
+        prjrec::validate(lcc, s);
         EXPECT_EQ(s.value(3), r.want1) << r.p1 << " " << r.p2;
         EXPECT_EQ(s.value(4), r.want2) << r.p1 << " " << r.p2;
     }
@@ -87,7 +87,7 @@ TEST(LambertConformalConic, ComparatorAcceptsParallelsInEitherOrder)
 TEST(LambertConformalConic, LatitudeOfOriginAloneMakesTheTangentCone)
 {
     Slots s({{"False_Easting", 0}, {"False_Northing", 0}, {"Central_Meridian", 10}, {"Latitude_Of_Origin", 30}});
-    prjtest::ProjcsPtr pcs = prjtest::make_system("Lambert_Conformal_Conic", 6378137.0, 298.257223563, s);
+    prjrec::ProjcsPtr pcs = prjrec::make_system("Lambert_Conformal_Conic", 6378137.0, 298.257223563, s);
     ASSERT_TRUE(pcs);
     double parm[QO_PARM_COUNT];
     qo_projcs_parm_array(pcs.get(), parm);

@@ -12,9 +12,9 @@
 
 namespace {
 
-using prjtest::kDeg;
-using prjtest::Parm;
-using prjtest::Slots;
+using prjrec::kDeg;
+using prjrec::Parm;
+using prjrec::Slots;
 
 const qo_prj_vector& local = qo_prj_local_vector;
 const qo_spheroid_ae kWgs84{6378137.0, 0.0066943799901413165};
@@ -23,12 +23,12 @@ const qo_spheroid_ae kSphere{6371000.0, 0.0};
 TEST(Local, ValidationReports)
 {
     Slots s({{"Latitude_Of_Center", 10}});
-    const auto [ok, reports] = prjtest::validate(local, s);
+    const auto [ok, reports] = prjrec::validate(local, s);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(reports, (std::vector<std::string>{"2:False_Easting", "2:False_Northing", "2:Scale_Factor",
                                                  "4:Longitude_Of_Center", "4:Azimuth"}));
     Slots all({{"Longitude_Of_Center", 1}, {"Latitude_Of_Center", 10}, {"Azimuth", 0}});
-    EXPECT_EQ(prjtest::validate(local, all).first, 1);
+    EXPECT_EQ(prjrec::validate(local, all).first, 1);
 }
 
 TEST(Local, AzimuthTurnsAndScaleStretchesThePlane)

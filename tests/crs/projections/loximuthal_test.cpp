@@ -11,9 +11,9 @@
 
 namespace {
 
-using prjtest::kDeg;
-using prjtest::Parm;
-using prjtest::Slots;
+using prjrec::kDeg;
+using prjrec::Parm;
+using prjrec::Slots;
 
 const qo_prj_vector& loxim = qo_prj_loximuthal_vector;
 const qo_spheroid_ae kSphere{6371000.0, 0.0};
@@ -22,12 +22,12 @@ const qo_spheroid_ae kWgs84{6378137.0, 0.0066943799901413165};
 TEST(Loximuthal, ValidationReports)
 {
     Slots none({});
-    const auto [ok, reports] = prjtest::validate(loxim, none);
+    const auto [ok, reports] = prjrec::validate(loxim, none);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(reports, (std::vector<std::string>{"2:False_Easting", "2:False_Northing", "4:Central_Meridian",
                                                  "4:Central_Parallel"}));
     Slots cm({{"Central_Meridian", 0}});
-    EXPECT_EQ(prjtest::validate(loxim, cm).second,
+    EXPECT_EQ(prjrec::validate(loxim, cm).second,
               (std::vector<std::string>{"2:False_Easting", "2:False_Northing", "4:Central_Parallel"}));
 }
 
