@@ -37,8 +37,8 @@ std::array<double, QO_PARM_COUNT> parm_array(const qo_projcs* pcs)
 
 TEST(ProjectionParmRules, KrovakScalesOfZeroBecomeOne)
 {
-    Ptr<qo_projcs> unset = make("Krovak", {{"Scale_Factor", 0.9999}, {"Longitude_Of_Center", 24.8}, {"Latitude_Of_Center", 49.5}, {"Pseudo_Standard_Parallel_1", 78.5}, {"Azimuth", 30.3}});
-    Ptr<qo_projcs> zero = make("Krovak", {{"X_Scale", 0.0}, {"Y_Scale", -1.0}, {"Longitude_Of_Center", 24.8}, {"Latitude_Of_Center", 49.5}, {"Pseudo_Standard_Parallel_1", 78.5}, {"Azimuth", 30.3}});
+    Ptr<qo_projcs> unset = make("Krovak", {{"Scale_Factor", 0.9999}});
+    Ptr<qo_projcs> zero = make("Krovak", {{"X_Scale", 0.0}, {"Y_Scale", -1.0}});
     Ptr<qo_projcs> other = make("Transverse_Mercator", {{"X_Scale", 0.0}});
     ASSERT_TRUE(unset && zero && other);
     auto v = parm_array(unset.get());
@@ -52,9 +52,9 @@ TEST(ProjectionParmRules, KrovakScalesOfZeroBecomeOne)
 
 TEST(ProjectionParmRules, LambertOriginIsTheParallelOnlyWhenBothParallelsAreMissing)
 {
-    Ptr<qo_projcs> one = make("Lambert_Conformal_Conic", {{"Latitude_Of_Origin", 40.0}, {"Central_Meridian", 0.0}});
+    Ptr<qo_projcs> one = make("Lambert_Conformal_Conic", {{"Latitude_Of_Origin", 40.0}});
     Ptr<qo_projcs> given = make("Lambert_Conformal_Conic",
-                                {{"Latitude_Of_Origin", 40.0}, {"Standard_Parallel_2", 33.0}, {"Central_Meridian", 0.0}});
+                                {{"Latitude_Of_Origin", 40.0}, {"Standard_Parallel_2", 33.0}});
     ASSERT_TRUE(one && given);
     auto v = parm_array(one.get());
     EXPECT_EQ(v[3], 40 * kDegree);
@@ -85,11 +85,11 @@ TEST(ProjectionParmRules, ComparatorsDecideWhenSlotsDiffer)
          {{"Standard_Parallel_1", 20}, {"Standard_Parallel_2", 60}},
          {{"Standard_Parallel_1", 60}, {"Standard_Parallel_2", 20}}, 1},
         {"Lambert swapped, scale 1 against none", "Lambert_Conformal_Conic",
-         {{"Standard_Parallel_1", 20}, {"Standard_Parallel_2", 60}, {"Scale_Factor", 1}, {"Central_Meridian", 0}},
-         {{"Standard_Parallel_1", 60}, {"Standard_Parallel_2", 20}, {"Central_Meridian", 0}}, 1},
+         {{"Standard_Parallel_1", 20}, {"Standard_Parallel_2", 60}, {"Scale_Factor", 1}},
+         {{"Standard_Parallel_1", 60}, {"Standard_Parallel_2", 20}}, 1},
         {"Lambert swapped, scales differ", "Lambert_Conformal_Conic",
-         {{"Standard_Parallel_1", 20}, {"Standard_Parallel_2", 60}, {"Scale_Factor", 0.5}, {"Central_Meridian", 0}},
-         {{"Standard_Parallel_1", 60}, {"Standard_Parallel_2", 20}, {"Central_Meridian", 0}}, 0},
+         {{"Standard_Parallel_1", 20}, {"Standard_Parallel_2", 60}, {"Scale_Factor", 0.5}},
+         {{"Standard_Parallel_1", 60}, {"Standard_Parallel_2", 20}}, 0},
         {"Ney swapped", "Ney_Modified_Conic",
          {{"Standard_Parallel_1", 20}, {"Standard_Parallel_2", 60}},
          {{"Standard_Parallel_1", 60}, {"Standard_Parallel_2", 20}}, 1},

@@ -110,7 +110,7 @@ TEST(Projcs, MissingStandardParallelTakesTheOther)
         {"Albers", {{"Standard_Parallel_1", 30.0}}, p30, p30, 0.0},
         {"Albers", {{"Standard_Parallel_2", 30.0}}, p30, p30, 0.0},
         {"Albers", {{"Standard_Parallel_1", 30.0}, {"Standard_Parallel_2", 40.0}}, p30, p40, 0.0},
-        {"Lambert_Conformal_Conic", {{"Latitude_Of_Origin", 40.0}, {"Central_Meridian", 0.0}}, p40, p40, p40},
+        {"Lambert_Conformal_Conic", {{"Latitude_Of_Origin", 40.0}}, p40, p40, p40},
         {"Albers", {{"Latitude_Of_Origin", 40.0}}, 0.0, 0.0, p40},
     };
     for (const Case& c : cases) {
@@ -187,8 +187,8 @@ TEST(Projcs, EqualityWithAndWithoutNames)
         {"Transverse_Mercator", {{"Central_Meridian", 9.0}}, {{"Central_Meridian", 9.0}, {"False_Easting", 10.0}}, 0},
         {"Transverse_Mercator", {{"Scale_Factor", 0.9996}}, {{"Scale_Factor", 0.9999}}, 0},
         {"Transverse_Mercator", {{"Central_Meridian", 9.0}}, {{"Central_Meridian", 9.0 + 1e-9}}, 0},
-        {"Lambert_Conformal_Conic", {{"Standard_Parallel_1", 30.0}, {"Standard_Parallel_2", 60.0}, {"Central_Meridian", 0.0}},
-         {{"Standard_Parallel_1", 30.0}, {"Standard_Parallel_2", 60.0}, {"Scale_Factor", 1.0}, {"Central_Meridian", 0.0}}, 1},
+        {"Lambert_Conformal_Conic", {{"Standard_Parallel_1", 30.0}, {"Standard_Parallel_2", 60.0}},
+         {{"Standard_Parallel_1", 30.0}, {"Standard_Parallel_2", 60.0}, {"Scale_Factor", 1.0}}, 1},
     };
     for (const Case& c : cases) {
         Ptr<qo_projcs> a = make(c.projection, c.a, 1.0, kDegree, "First");
