@@ -102,11 +102,6 @@ PRJ(goode_homolosine, 43059, "Goode_Homolosine")
 
 
 
-PRJ(igac_plano_cartesiano, 43064, "IGAC_Plano_Cartesiano")
-
-
-
-PRJ(laborde, 43063, "Laborde_Oblique_Mercator")
 
 
 
@@ -114,9 +109,14 @@ PRJ(laborde, 43063, "Laborde_Oblique_Mercator")
 
 
 
-PRJ(local, 43058, "Local")
 
-PRJ(loximuthal, 43023, "Loximuthal")
+
+
+
+
+
+
+
 
 
 PRJ_RULES(mercator_auxs, 43104, "Mercator_Auxiliary_Sphere", qo_prj_mercator_auxs_comp, nullptr)

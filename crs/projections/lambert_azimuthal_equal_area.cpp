@@ -2,8 +2,9 @@
 // sphere and the ellipsoid, and its auxiliary-sphere form (code 43133), which runs the spherical
 // formulas on a sphere chosen by Auxiliary_Sphere_Type.
 // Formulas: Snyder, "Map Projections: A Working Manual", USGS PP 1395 (1987), pp. 182-190:
-// sphere eqs. (24-2) to (24-4), (20-14), (20-18), (24-16), (24-17); ellipsoid eqs. (24-11) to
-// (24-13), (24-20), (24-21), (24-26) to (24-30); and EPSG Guidance Note 7-2, method 9820.
+// sphere forward eqs. (24-2) to (24-6) with (22-4), (22-5); sphere inverse (24-16), (20-14),
+// (20-15); ellipsoid eqs. (24-11) to (24-30); and EPSG Guidance Note 7-2, method 9820, whose
+// symbols (Rq, beta, B, D, rho, C) the ellipsoid code follows.
 // Symbols: Rq authalic radius (Snyder's Rq), beta authalic latitude, g = m0 / cos beta0, and
 // D = (a / Rq) g (Snyder's D, EPSG's D).
 // Parameters (slot, unit): 2 Central_Meridian (rad), 6 Latitude_Of_Origin (rad); for the
@@ -57,13 +58,13 @@ bool sphere_fwd(Aspect asp, double two_a, double cos0, double sin0, double dlam,
     const double a = two_a / 2.0;
     switch (asp) {
         case Aspect::kNorth: {
-            const double s = std::sin(QO_PI / 4.0 - phi / 2.0);  // (24-3), (21-4)
+            const double s = std::sin(QO_PI / 4.0 - phi / 2.0);  // (24-3), (24-4)
             out[0] = two_a * s * std::sin(dlam);
             out[1] = -two_a * s * std::cos(dlam);
             return true;
         }
         case Aspect::kSouth: {
-            const double c = std::cos(QO_PI / 4.0 - phi / 2.0);  // (24-4)
+            const double c = std::cos(QO_PI / 4.0 - phi / 2.0);  // (24-5), (24-6)
             out[0] = two_a * c * std::sin(dlam);
             out[1] = two_a * c * std::cos(dlam);
             return true;
@@ -94,7 +95,7 @@ bool ellipsoid_fwd(Aspect asp, const double* dv, double dlam, double beta, doubl
     const double two_rq = dv[kTwoRq];
     switch (asp) {
         case Aspect::kNorth: {
-            const double s = two_rq * std::sin(QO_PI / 4.0 - beta / 2.0);  // (24-26), rho = 2 Rq sin(...)
+            const double s = two_rq * std::sin(QO_PI / 4.0 - beta / 2.0);  // EPSG rho, north pole
             out[0] = s * std::sin(dlam);
             out[1] = -s * std::cos(dlam);
             return true;
@@ -108,7 +109,7 @@ bool ellipsoid_fwd(Aspect asp, const double* dv, double dlam, double beta, doubl
         case Aspect::kEquator: {
             const double den = 1.0 + std::cos(beta) * std::cos(dlam);
             if (degenerate(den)) return false;
-            const double k = std::sqrt(2.0 / den);  // (24-21)
+            const double k = std::sqrt(2.0 / den);  // EPSG B / Rq, equator
             out[0] = dv[kRq] * dv[kARq] * k * std::cos(beta) * std::sin(dlam);
             out[1] = dv[kRq2A] * k * std::sin(beta);
             return true;
@@ -117,10 +118,10 @@ bool ellipsoid_fwd(Aspect asp, const double* dv, double dlam, double beta, doubl
             const double cb0 = dv[kCosB0], sb0 = dv[kSinB0], g = dv[kG];
             const double den = 1.0 + sb0 * std::sin(beta) + cb0 * std::cos(beta) * std::cos(dlam);
             if (degenerate(den)) return false;
-            const double k = std::sqrt(2.0 / den);                                                       // (24-19)
+            const double k = std::sqrt(2.0 / den);  // EPSG B / Rq
             const double a = dv[kRq] * dv[kARq];
-            out[0] = k * a * g * std::cos(beta) * std::sin(dlam);                                        // (24-17)
-            out[1] = k * (dv[kRq2A] / g) * (cb0 * std::sin(beta) - sb0 * std::cos(beta) * std::cos(dlam));  // (24-18)
+            out[0] = k * a * g * std::cos(beta) * std::sin(dlam);  // EPSG E = (B D) cos(beta) sin(dlam)
+            out[1] = k * (dv[kRq2A] / g) * (cb0 * std::sin(beta) - sb0 * std::cos(beta) * std::cos(dlam));  // EPSG N
             return true;
         }
     }
@@ -159,7 +160,7 @@ void ellipsoid_inv(Aspect asp, const double* dv, double x, double y, double rho,
     switch (asp) {
         case Aspect::kNorth:
         case Aspect::kSouth: {
-            const double q = std::min(2.0, (rho / rq) * (rho / rq) / 2.0);  // (24-28) over qp
+            const double q = std::min(2.0, (rho / rq) * (rho / rq) / 2.0);  // q / qp
             const double beta = std::asin(1.0 - q);
             out[1] = asp == Aspect::kNorth ? beta : -beta;
             out[0] = asp == Aspect::kNorth ? std::atan2(x, -y) : std::atan2(x, y);
@@ -167,9 +168,9 @@ void ellipsoid_inv(Aspect asp, const double* dv, double x, double y, double rho,
         }
         case Aspect::kEquator: {
             const double d = dv[kARq];
-            const double r = qo_zabs(x / d, d * y);                           // (24-28)
-            const double c = 2.0 * std::asin(std::min(1.0, r / (2.0 * rq)));  // (24-29)
-            out[1] = std::asin(d * y * std::sin(c) / r);                       // (24-30)
+            const double r = qo_zabs(x / d, d * y);  // EPSG rho
+            const double c = 2.0 * std::asin(std::min(1.0, r / (2.0 * rq)));  // EPSG C
+            out[1] = std::asin(d * y * std::sin(c) / r);  // beta'
             out[0] = std::atan2(x * std::sin(c), d * r * std::cos(c));
             return;
         }
@@ -178,14 +179,14 @@ void ellipsoid_inv(Aspect asp, const double* dv, double x, double y, double rho,
             const double r = qo_zabs(x / d, d * y);
             const double c = 2.0 * std::asin(std::min(1.0, r / (2.0 * rq)));
             const double sc = std::sin(c), cc = std::cos(c);
-            out[1] = std::asin(cc * sb0 + d * y * sc * cb0 / r);                        // (24-30)
-            out[0] = std::atan2(x * sc, d * r * cb0 * cc - d * d * y * sb0 * sc);  // (24-26)
+            out[1] = std::asin(cc * sb0 + d * y * sc * cb0 / r);  // beta'
+            out[0] = std::atan2(x * sc, d * r * cb0 * cc - d * d * y * sb0 * sc);
             return;
         }
     }
 }
 
-int auxiliary_type(const double* parm) { return static_cast<int>(parm[kAuxType] + 0.001); }
+int auxiliary_type(const double* parm) { return qo_prj::option_code(parm[kAuxType]); }
 
 }  // namespace
 
@@ -217,8 +218,8 @@ static int qo_prj_lambert_azimuthal_eqarea_constants(qo_constants* c, const qo_s
     else if (std::fabs(phi0) <= QO_EPS)
         v[kG] = 1.0;
     else
-        v[kG] = std::cos(phi0) / qo_w(e2, phi0) / std::cos(beta0);  // (14-15) over cos beta0
-    v[kD] = v[kARq] * v[kG];                                       // (24-20)
+        v[kG] = std::cos(phi0) / qo_w(e2, phi0) / std::cos(beta0);  // m0 (14-15) over cos beta0
+    v[kD] = v[kARq] * v[kG];  // EPSG D
     return qo_prj::store_constants(c, v, kEllipsoidSize);
 }
 

@@ -8,13 +8,13 @@
 
 #include "crs/core/qo_constants.h"
 #include "crs/core/qo_deflist_rows.h"
-#include "missing_parameter_reports.h"
+#include "projection_record_support.h"
 
 namespace {
 
-using prjtest::kDeg;
-using prjtest::Parm;
-using prjtest::Slots;
+using prjrec::kDeg;
+using prjrec::Parm;
+using prjrec::Slots;
 
 const qo_prj_vector& krovak = qo_prj_krovak_vector;
 const qo_spheroid_ae kBessel{6377397.155, 0.006674372230614};
@@ -36,7 +36,7 @@ Parm standard(double xs, double ys, double rot_deg)
 TEST(Krovak, ValidationReportsInOrder)
 {
     Slots s({{"Azimuth", 30}});
-    const auto [ok, reports] = prjtest::validate(krovak, s);
+    const auto [ok, reports] = prjrec::validate(krovak, s);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(reports, (std::vector<std::string>{"2:False_Easting", "2:False_Northing", "2:Scale_Factor",
                                                  "4:Longitude_Of_Center", "4:Latitude_Of_Center",
@@ -44,14 +44,14 @@ TEST(Krovak, ValidationReportsInOrder)
                                                  "2:XY_Plane_Rotation"}));
     Slots all({{"Longitude_Of_Center", 24}, {"Latitude_Of_Center", 49}, {"Pseudo_Standard_Parallel_1", 78},
                {"Azimuth", 30}});
-    EXPECT_EQ(prjtest::validate(krovak, all).first, 1);
+    EXPECT_EQ(prjrec::validate(krovak, all).first, 1);
 }
 
 TEST(Krovak, AbsentOrZeroAxisScalesReadAsOne)
 {
     Slots s({{"False_Easting", 0}, {"False_Northing", 0}, {"Longitude_Of_Center", 24}, {"Latitude_Of_Center", 49},
              {"Pseudo_Standard_Parallel_1", 78}, {"Azimuth", 30}, {"Y_Scale", 0}});
-    prjtest::ProjcsPtr pcs = prjtest::make_system("Krovak", kBessel.a, 299.1528128, s);
+    prjrec::ProjcsPtr pcs = prjrec::make_system("Krovak", kBessel.a, 299.1528128, s);
     ASSERT_TRUE(pcs);
     double parm[QO_PARM_COUNT];
     qo_projcs_parm_array(pcs.get(), parm);

@@ -10,13 +10,13 @@
 #include "crs/core/qo_constants.h"
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/math/qo_tolerance.h"
-#include "missing_parameter_reports.h"
+#include "projection_record_support.h"
 
 namespace {
 
-using prjtest::kDeg;
-using prjtest::Parm;
-using prjtest::Slots;
+using prjrec::kDeg;
+using prjrec::Parm;
+using prjrec::Slots;
 
 const qo_prj_vector& laea = qo_prj_lambert_azimuthal_eqarea_vector;
 const qo_prj_vector& auxs = qo_prj_lambert_azimuthal_eqarea_auxs_vector;
@@ -27,19 +27,19 @@ TEST(LambertAzimuthalEqualArea, ValidationReports)
 {
     {
         Slots s({{"Latitude_Of_Origin", 10}});
-        const auto [ok, reports] = prjtest::validate(laea, s);
+        const auto [ok, reports] = prjrec::validate(laea, s);
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(reports, (std::vector<std::string>{"2:False_Easting", "2:False_Northing", "4:Central_Meridian"}));
     }
     {
         Slots s({{"False_Easting", 0}, {"False_Northing", 0}, {"Central_Meridian", 3}});
-        const auto [ok, reports] = prjtest::validate(auxs, s);
+        const auto [ok, reports] = prjrec::validate(auxs, s);
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(reports, (std::vector<std::string>{"4:Auxiliary_Sphere_Type", "2:Latitude_Of_Origin"}));
     }
     {
         Slots s({{"Central_Meridian", 3}, {"Auxiliary_Sphere_Type", 3}});
-        const auto [ok, reports] = prjtest::validate(auxs, s);
+        const auto [ok, reports] = prjrec::validate(auxs, s);
         EXPECT_EQ(ok, 1);
         EXPECT_EQ(reports,
                   (std::vector<std::string>{"2:False_Easting", "2:False_Northing", "2:Latitude_Of_Origin"}));
@@ -109,7 +109,7 @@ TEST(LambertAzimuthalEqualArea, AuxiliarySphereTypes)
     const struct {
         double type;
         int size;
-    } rows[] = {{0, 3}, {1, 3}, {2, 3}, {3, 21}, {2.9999, 21}, {7, 3}};
+    } rows[] = {{0, 3}, {1, 3}, {2, 3}, {3, 21}, {2.9999, 21}, {7, 3}, {1e300, 3}, {-1e300, 3}};
     for (const auto& r : rows) {
         Parm p = base;
         p.set(12, r.type);

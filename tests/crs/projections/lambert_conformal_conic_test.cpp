@@ -10,13 +10,13 @@
 #include "crs/core/qo_constants.h"
 #include "crs/core/qo_convert.h"
 #include "crs/core/qo_deflist_rows.h"
-#include "missing_parameter_reports.h"
+#include "projection_record_support.h"
 
 namespace {
 
-using prjtest::kDeg;
-using prjtest::Parm;
-using prjtest::Slots;
+using prjrec::kDeg;
+using prjrec::Parm;
+using prjrec::Slots;
 
 const qo_prj_vector& lcc = qo_prj_lambert_conformal_conic_vector;
 const qo_spheroid_ae kWgs84{6378137.0, 0.0066943799901413165};
@@ -52,7 +52,7 @@ TEST(LambertConformalConic, ValidationReportsEachMissingParameter)
             s.get()[qo_parameter_index(p)] = p;
         }
         qo_errext err{};
-        const auto [ok, reports] = prjtest::validate(lcc, s, &err);
+        const auto [ok, reports] = prjrec::validate(lcc, s, &err);
         EXPECT_EQ(ok, rows[i].ok);
         EXPECT_EQ(reports, rows[i].reports);
         if (!rows[i].ok) {
@@ -68,7 +68,7 @@ TEST(LambertConformalConic, ValidationOrdersParallelsByMagnitude)
     } rows[] = {{60, -30, -30, 60}, {-60, 60, -60, 60}, {30, 60, 30, 60}, {-45, 20, 20, -45}};
     for (const Row& r : rows) {
         Slots s({{"Central_Meridian", 0}, {"Standard_Parallel_1", r.p1}, {"Standard_Parallel_2", r.p2}});
-        prjtest::validate(lcc, s);
+        prjrec::validate(lcc, s);
         EXPECT_EQ(s.value(3), r.want1) << r.p1 << " " << r.p2;
         EXPECT_EQ(s.value(4), r.want2) << r.p1 << " " << r.p2;
     }
@@ -87,7 +87,7 @@ TEST(LambertConformalConic, ComparatorAcceptsParallelsInEitherOrder)
 TEST(LambertConformalConic, LatitudeOfOriginAloneMakesTheTangentCone)
 {
     Slots s({{"False_Easting", 0}, {"False_Northing", 0}, {"Central_Meridian", 10}, {"Latitude_Of_Origin", 30}});
-    prjtest::ProjcsPtr pcs = prjtest::make_system("Lambert_Conformal_Conic", 6378137.0, 298.257223563, s);
+    prjrec::ProjcsPtr pcs = prjrec::make_system("Lambert_Conformal_Conic", 6378137.0, 298.257223563, s);
     ASSERT_TRUE(pcs);
     double parm[QO_PARM_COUNT];
     qo_projcs_parm_array(pcs.get(), parm);
@@ -163,6 +163,22 @@ TEST(LambertConformalConic, PolesOfTheCone)
     ASSERT_EQ(lcc.inverse(&kWgs84, p.v, 1, back, nullptr, qo_constants_dvals(c)), 1);
     EXPECT_NEAR(back[1], 90 * kDeg, 1e-12);
     qo_constants_del(c);
+}
+
+TEST(LambertConformalConic, AntimeridianKeepsItsSideWithCentralMeridianZero)
+{
+    const Parm p = Parm().deg(3, 30).deg(4, 60).deg(6, 40).set(5, 1.0);
+    for (const qo_spheroid_ae& sph : {kWgs84, qo_spheroid_ae{6371000.0, 0.0}}) {
+        for (double lon : {M_PI, -M_PI}) {
+            for (double lat : {-30.0, 10.0, 45.0, 80.0}) {
+                double xy[2] = {lon, lat * kDeg};
+                ASSERT_EQ(lcc.forward(&sph, p.v, 1, xy, nullptr, nullptr), 1);
+                ASSERT_EQ(lcc.inverse(&sph, p.v, 1, xy, nullptr, nullptr), 1);
+                EXPECT_EQ(xy[0], lon) << lat;
+                EXPECT_NEAR(xy[1], lat * kDeg, 1e-12);
+            }
+        }
+    }
 }
 
 TEST(LambertConformalConic, CountOfZeroTouchesNothing)

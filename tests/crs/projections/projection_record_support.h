@@ -13,7 +13,7 @@
 #include "crs/core/qo_error.h"
 #include "crs/core/qo_parameter.h"
 
-namespace prjtest {
+namespace prjrec {
 
 struct Report {
     int level;
@@ -89,7 +89,7 @@ inline std::pair<int, std::vector<std::string>> validate(const qo_prj_vector& re
     return {ok, log.missing()};
 }
 
-}  // namespace prjtest
+}  // namespace prjrec
 
 #include <memory>
 
@@ -100,7 +100,7 @@ inline std::pair<int, std::vector<std::string>> validate(const qo_prj_vector& re
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_spheroid.h"
 
-namespace prjtest {
+namespace prjrec {
 
 constexpr double kDeg = 0.017453292519943295;
 
@@ -138,4 +138,4 @@ struct Parm {
     }
 };
 
-}  // namespace prjtest
+}  // namespace prjrec
