@@ -134,16 +134,13 @@ PRJ(local, 43058, "Local")
 PRJ(loximuthal, 43023, "Loximuthal")
 
 
-PRJ_RULES(mercator_auxs, 43104, "Mercator_Auxiliary_Sphere", qo_prj_mercator_auxs_comp, nullptr)
 
 
 
 
-PRJ(miller_cylindrical_auxs, 43103, "Miller_Cylindrical_Auxiliary_Sphere")
 
 PRJ(mollweide, 43009, "Mollweide")
 
-PRJ(mollweide_auxs, 43109, "Mollweide_Auxiliary_Sphere")
 
 PRJ(natural_earth, 43077, "Natural_Earth")
 
@@ -154,7 +151,6 @@ PRJ_RULES(ney, 43062, "Ney_Modified_Conic", qo_prj_neys_comp, nullptr)
 
 PRJ(orthographic, 43041, "Orthographic")
 
-PRJ(orthographic_auxs, 43141, "Orthographic_Auxiliary_Sphere")
 
 PRJ(patterson, 43079, "Patterson")
 
@@ -183,7 +179,6 @@ PRJ(robinson_vantrel, 43057, "Robinson_VANTREL")
 PRJ(sinusoidal, 43008, "Sinusoidal")
 
 
-PRJ(stereographic_auxs, 43126, "Stereographic_Auxiliary_Sphere")
 
 
 
@@ -199,7 +194,6 @@ PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
 PRJ(van_der_grinten_i, 43029, "Van_der_Grinten_I")
 
-PRJ(van_der_grinten_i_auxs, 43129, "Van_der_Grinten_I_Auxiliary_Sphere")
 
 PRJ(vertical_near_side_perspective, 43049, "Vertical_Near_Side_Perspective")
 
