@@ -119,22 +119,18 @@ PRJ(goode_homolosine, 43059, "Goode_Homolosine")
 
 
 
-PRJ_RULES(mercator_auxs, 43104, "Mercator_Auxiliary_Sphere", qo_prj_mercator_auxs_comp, nullptr)
-
-
-
-
-PRJ(miller_cylindrical_auxs, 43103, "Miller_Cylindrical_Auxiliary_Sphere")
-
-
-PRJ(mollweide_auxs, 43109, "Mollweide_Auxiliary_Sphere")
 
 
 
 
 
 
-PRJ(orthographic_auxs, 43141, "Orthographic_Auxiliary_Sphere")
+
+
+
+
+
+
 
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
@@ -153,7 +149,6 @@ PRJ(orthographic_auxs, 43141, "Orthographic_Auxiliary_Sphere")
 
 
 
-PRJ(stereographic_auxs, 43126, "Stereographic_Auxiliary_Sphere")
 
 
 
@@ -165,7 +160,6 @@ PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
 
 
-PRJ(van_der_grinten_i_auxs, 43129, "Van_der_Grinten_I_Auxiliary_Sphere")
 
 
 

@@ -67,7 +67,7 @@ void polar_inverse(bool north, bool sphere, double rho, double c, double bigE, d
                    double* dlam)
 {
     const double v = sphere ? std::asin(std::cos(2.0 * std::atan(rho / c)))  // (20-14), (21-15)
-                            : QO_PI_2 - 2.0 * std::atan(rho * bigE / c);      // (21-39), (7-13)
+                            : QO_PI_2 - 2.0 * std::atan(rho * bigE / c);      // (21-39)
     *chi = north ? v : -v;
     *dlam = north ? std::atan2(x, -y) : std::atan2(x, y);                   // (20-16), (20-17)
 }
