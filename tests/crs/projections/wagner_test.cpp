@@ -17,7 +17,8 @@ struct Call {
     const qo_prj_vector* rec;
     qo_spheroid_ae sph;
     double parm[QO_PARM_COUNT] = {};
-    Call(const char* method, double e2, double lam0, double phi0) : rec(qo_projlist_from_name(method)), sph{6378137.0, e2}
+    Call(const char* method, double e2, double lam0, double phi0)
+        : rec(qo_projlist_from_name(method)), sph{6378137.0, e2}
     {
         parm[2] = lam0;
         parm[5] = 1.0;
