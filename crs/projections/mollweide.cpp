@@ -1,6 +1,6 @@
 // Mollweide (code 43009): the equal-area pseudocylindrical projection with elliptical
 // meridians, always on the sphere of radius a (the semi-major axis; e2 is not read).
-// Formulas: Snyder, "Map Projections: A Working Manual", USGS PP 1395 (1987), pp. 251-253,
+// Formulas: Snyder, "Map Projections: A Working Manual", USGS PP 1395 (1987), pp. 249-252,
 // eqs. (31-1) to (31-3) forward and (31-4) to (31-6) inverse. The auxiliary angle theta of
 // (31-3), 2*theta + sin 2*theta = pi*sin(phi), is found with the library's bracketing root
 // finder on [0, pi/2] instead of Newton's method, so the poles need no special case.

@@ -6,7 +6,7 @@
 // Formulas: C. S. Peirce, "A quincuncial projection of the sphere", American Journal of Mathematics
 // 2(4) (1879), pp. 394-396: w = cn^-1(zeta) with zeta = rho*exp(i*theta) the stereographic point in
 // units of 2R (rho = tan(c/2), c the angular distance from the centre); L. P. Lee, "Conformal
-// Projections Based on Jacobian Elliptic Functions", Cartographica 13 (1976), monograph 16, for the
+// Projections Based on Elliptic Functions", Cartographica 13 (1976), monograph 16, for the
 // oblique aspects; stereographic polar coordinates as in Snyder, "Map Projections: A Working
 // Manual", USGS PP 1395 (1987), ch. 21. cn^-1 is found by Newton's method on cn(w) - zeta from
 // F(acos zeta | 1/2), with d cn/dw = -sn*dn.

@@ -77,7 +77,8 @@ int qo_prj_quartic_authalic_ellipsoidal_constants(qo_constants* c, const qo_sphe
     d[0] = qo_auth_r(a, e2);
     d[1] = qo_cos(beta0);
     d[2] = qo_sin(beta0);
-    d[3] = qo_eq(std::fabs(phi0), QO_PI_2) ? 1.0 : (qo_cos(phi0) / std::sqrt(1.0 - e2 * std::sin(phi0) * std::sin(phi0))) / d[1] * (a / d[0]);
+    // Scale correction: the parallel of origin keeps its length on the authalic sphere.
+    d[3] = qo_eq(std::fabs(phi0), QO_PI_2) ? 1.0 : (qo_cos(phi0) / qo_w(e2, phi0)) / d[1] * (a / d[0]);
     return qo_prj::store_constants(c, d, kEllipsoidCount);
 }
 

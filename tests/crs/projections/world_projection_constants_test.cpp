@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Methods, SphereTest,
                                            LayoutCase{"Vertical_Near_Side_Perspective", 5, 11},
                                            LayoutCase{"Ney_Modified_Conic", 3, 21},
                                            LayoutCase{"Peirce_Quincuncial", 5, 23}),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.method); });
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                             return std::string(info.param.method);
+                         });
 
 // The radius of Times is a on a sphere and the mean of the semi-axes from 2^-48 on.
 TEST(SphereTest, TimesRadius)
