@@ -2,9 +2,9 @@
 //
 // Every point lies at its true distance from the origin, in its true direction. The polar
 // aspects use the closed form of Snyder, "Map Projections: A Working Manual", USGS PP 1395
-// (1987): rho = R (pi/2 -+ phi) (25-1), x = rho sin(dlam), y = -+rho cos(dlam) (21-5, 21-6), on
-// the ellipsoid with the meridian arc written as R_rect (pi/2 -+ mu), mu the rectifying latitude
-// (3-20, 3-21, 3-26). The oblique aspect is exact on the ellipsoid as on the sphere: the forward
+// (1987), ch. 25: rho = R (pi/2 -+ phi), x = rho sin(dlam), y = -+rho cos(dlam), on the
+// ellipsoid with the meridian arc from the pole written as R_rect (pi/2 -+ mu), mu the
+// rectifying latitude and R_rect the rectifying radius (ch. 3). The oblique aspect is exact on the ellipsoid as on the sphere: the forward
 // solves the inverse geodesic problem from the origin to the point (distance s, azimuth alpha at
 // the origin; x = s sin(alpha), y = s cos(alpha)), the inverse solves the direct problem from the
 // origin, with the geodesic routines of the library (great circles on a sphere).
@@ -71,7 +71,7 @@ int qo_prj_azimuthal_equidistant_constants(qo_constants* c, const qo_spheroid_ae
         v[1] = qo_cos(parm[kLatOrigin]);
         return qo_prj::store_constants(c, v, 2);
     }
-    const double r = qo_rect_r(sph->a, sph->e2);  // (3-21)
+    const double r = qo_rect_r(sph->a, sph->e2);
     v[0] = r * QO_PI_2;
     v[1] = r;
     qo_mu_rectifying_constants(v + kBlock, 0, sph->e2);
@@ -117,9 +117,9 @@ int qo_prj_azimuthal_equidistant_fwd(const qo_spheroid_ae* sph, const double* pa
             continue;
         }
         const double mu = pl.mu(phi);
-        const double rho = aspect == Aspect::north ? (QO_PI_2 - mu) * pl.r : (mu + QO_PI_2) * pl.r;  // (25-1)
-        p[0] = rho * qo_sin(dlam);                                                                    // (21-5)
-        p[1] = aspect == Aspect::north ? -rho * qo_cos(dlam) : rho * qo_cos(dlam);                    // (21-6)
+        const double rho = aspect == Aspect::north ? (QO_PI_2 - mu) * pl.r : (mu + QO_PI_2) * pl.r;
+        p[0] = rho * qo_sin(dlam);
+        p[1] = aspect == Aspect::north ? -rho * qo_cos(dlam) : rho * qo_cos(dlam);
     }
     return n;
 }
