@@ -29,8 +29,15 @@
 #include "crs/math/qo_trig.h"
 #include "crs/projections/prj_common.h"
 
-// The geodesic problems of the geodesic layer. They are referenced weakly so that this unit
-// links before that layer provides them; until then the oblique aspect converts nothing.
+// The geodesic problems of the geodesic layer. Until that layer's header is in the tree they
+// are referenced weakly, so that this unit links without them; the oblique aspect then converts
+// nothing.
+#if __has_include("crs/geodesic/qo_math_linetype.h")
+#include "crs/geodesic/qo_math_linetype.h"
+namespace {
+constexpr bool geodesics_available() { return true; }
+}  // namespace
+#else
 extern "C" {
 void qo_geodesic_distance(double* dist, double* az12, double* az21, double a, double e2, double lam1, double phi1,
                           double lam2, double phi2) __attribute__((weak));
@@ -41,6 +48,13 @@ void qo_great_circle_distance(double* dist, double* az12, double* az21, double r
 void qo_great_circle_coordinate(double* lam2, double* phi2, double r, double lam1, double phi1, double dist,
                                 double az) __attribute__((weak));
 }
+namespace {
+bool geodesics_available()
+{
+    return qo_geodesic_distance && qo_geodesic_coordinate && qo_great_circle_distance && qo_great_circle_coordinate;
+}
+}  // namespace
+#endif
 
 namespace {
 
@@ -56,11 +70,6 @@ Aspect aspect_of(double phi0)
     if (qo_eq(phi0, QO_PI_2)) return Aspect::north;
     if (qo_eq(phi0, -QO_PI_2)) return Aspect::south;
     return Aspect::oblique;
-}
-
-bool geodesics_available()
-{
-    return qo_geodesic_distance && qo_geodesic_coordinate && qo_great_circle_distance && qo_great_circle_coordinate;
 }
 
 int qo_prj_azimuthal_equidistant_constants(qo_constants* c, const qo_spheroid_ae* sph, const double* parm)
