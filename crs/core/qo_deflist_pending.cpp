@@ -35,7 +35,6 @@ PRJ_RULES(albers, 43007, "Albers", qo_prj_albers_comp, nullptr)
 
 PRJ(aspect_adaptive_cylindrical, 43083, "Aspect_Adaptive_Cylindrical")
 
-PRJ(azimuthal_equidistant, 43032, "Azimuthal_Equidistant")
 
 PRJ(azimuthal_equidistant_auxs, 43132, "Azimuthal_Equidistant_Auxiliary_Sphere")
 

@@ -2,13 +2,13 @@
 // (43071) and "Eckert_Greifendorff" (43073).
 //
 // Each takes a fraction W of the longitude, projects the hemisphere so obtained with an
-// equatorial azimuthal projection and stretches x by 1/W. Sources: Snyder, "An Album of Map
-// Projections", USGS Professional Paper 1453 (1989), pp. 130-131 (Aitoff, Hammer) and
-// pp. 230-231 (Eckert-Greifendorff, W = 1/4); the azimuthal bases are in Snyder, "Map
-// Projections: A Working Manual", USGS PP 1395 (1987): azimuthal equidistant (25-2, 5-3, 22-4,
-// 22-5; inverse 20-14, 25-15), Lambert azimuthal equal-area (24-2 to 24-4) and, on the
-// ellipsoid, its oblique form on the authalic sphere with the factor D (3-11, 3-12, 24-19,
-// 24-20). Any latitude of origin of the last two methods gives an oblique aspect by rotating
+// equatorial azimuthal projection and stretches x by 1/W. Sources: Snyder and Voxland, "An
+// Album of Map Projections", USGS Professional Paper 1453 (1989), formulas of the Aitoff,
+// Hammer and Eckert-Greifendorff (W = 1/4) projections; the azimuthal bases are in Snyder, "Map
+// Projections: A Working Manual", USGS PP 1395 (1987): azimuthal equidistant (ch. 25; cos c
+// 5-3, inverse 20-14, 20-15), Lambert azimuthal equal-area (24-2 to 24-4) and, on the
+// ellipsoid, its oblique form on the authalic sphere with the factor D (3-11 to 3-13, 24-19 to
+// 24-22). Any latitude of origin of the last two methods gives an oblique aspect by rotating
 // the authalic sphere so that (lam0, beta0) becomes (0, 0) before the equatorial formulas.
 //
 // Symbols: lam0 central meridian, phi0 latitude of origin, beta authalic latitude, Rq authalic
@@ -53,9 +53,9 @@ int qo_prj_aitoff_fwd(const qo_spheroid_ae* sph, const double* parm, int n, doub
         double* p = xy + 2 * i;
         const double half = qo_delta(p[0] - parm[kCentralMeridian]) / 2, phi = p[1];
         const double alpha = std::acos(std::cos(half) * std::cos(phi));  // (5-3) for the half longitude
-        const double f = qo_zero(alpha) ? 1.0 : alpha / std::sin(alpha);  // (25-2)
-        p[0] = 2 * a * f * std::cos(phi) * std::sin(half);                 // (22-4), doubled
-        p[1] = a * f * std::sin(phi);                                      // (22-5)
+        const double f = qo_zero(alpha) ? 1.0 : alpha / std::sin(alpha);  // k' = c / sin c
+        p[0] = 2 * a * f * std::cos(phi) * std::sin(half);                 // x, doubled
+        p[1] = a * f * std::sin(phi);
     }
     return n;
 }
@@ -72,7 +72,7 @@ int qo_prj_aitoff_inv(const qo_spheroid_ae* sph, const double* parm, int n, doub
         double dlam = 0.0, phi = 0.0;
         if (!qo_zero(q)) {
             const double s = std::sin(rho / a);
-            dlam = 2 * std::atan2(d * s, q);  // (25-15), doubled
+            dlam = 2 * std::atan2(d * s, q);  // (20-15) with phi0 = 0, doubled
             phi = std::asin(y * s / rho);     // (20-14) with phi0 = 0
         }
         p[0] = qo_delta(dlam + parm[kCentralMeridian]);
@@ -227,9 +227,9 @@ int hammer_fwd(double w, qo_prj_const_rtn constfunc, const qo_spheroid_ae* sph, 
         double lam = qo_delta(p[0] - parm[kCentralMeridian]);
         double beta = f.block ? qo_phi_to_beta_wconst(f.block, sph->e2, p[1]) : p[1];  // (3-11)
         rotate_to_origin(f, lam, beta);
-        const double kk = std::sqrt(2 / (1 + qo_cos(beta) * qo_cos(w * lam)));  // (24-2) of the fraction
-        p[0] = m * f.r * f.d * kk * qo_cos(beta) * qo_sin(w * lam);           // (24-19) x, stretched by m
-        p[1] = f.r * kk * qo_sin(beta) / f.d;                                 // (24-19) y
+        const double kk = std::sqrt(2 / (1 + qo_cos(beta) * qo_cos(w * lam)));  // (24-19) of the fraction
+        p[0] = m * f.r * f.d * kk * qo_cos(beta) * qo_sin(w * lam);           // (24-21), stretched by m
+        p[1] = f.r * kk * qo_sin(beta) / f.d;                                 // (24-22)
     }
     return n;
 }

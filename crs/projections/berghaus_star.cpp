@@ -1,12 +1,12 @@
 // Berghaus star projection: "Berghaus_Star" (code 43060).
 //
 // The hemisphere around the centre is an azimuthal equidistant projection (Snyder, "Map
-// Projections: A Working Manual", USGS PP 1395 (1987), polar form 20-18, 21-5, 21-6, 25-1);
+// Projections: A Working Manual", USGS PP 1395 (1987), ch. 25, polar aspect);
 // the other hemisphere is cut into five arms of 72 degrees of longitude, each with its tip at
 // pi R from the centre. In an arm the meridian of longitude lam is the straight segment from its
 // point E on the equator circle to the arm's tip T, and every point keeps the distance
 // R (pi/2 - mu) from the centre, so it is where the circle of that radius crosses the segment
-// (Snyder, "An Album of Map Projections", USGS PP 1453 (1989), pp. 240-241). Oblique centres are
+// (Snyder and Voxland, "An Album of Map Projections", USGS PP 1453 (1989)). Oblique centres are
 // reached by rotating the sphere so that the centre becomes the north pole; the map may be
 // turned in its plane.
 //
