@@ -238,9 +238,9 @@ PRJ(winkel_tripel, 43042, "Winkel_Tripel")
 
 
 
-HZN(azimuthal_equidistant, 43032)
 
-HZN(azimuthal_equidistant_auxs, 43132)
+
+
 
 
 
@@ -258,7 +258,7 @@ HZN(cube, 43055)
 
 
 
-HZN(double_stereographic, 43038)
+
 
 HZN(eckert_greifendorff, 43073)
 
@@ -394,13 +394,13 @@ HZN(robinson_vantrel, 43057)
 
 HZN(sinusoidal, 43008)
 
-HZN(stereographic, 43026)
 
-HZN(stereographic_auxs, 43126)
 
-HZN(stereographic_north_pole, 43050)
 
-HZN(stereographic_south_pole, 43051)
+
+
+
+
 
 HZN(times, 43048)
 
