@@ -290,7 +290,7 @@ HZN(eckert_greifendorff, 43073)
 
 
 
-HZN(flat_polar_quartic, 43045)
+
 
 HZN(fuller, 43052)
 
@@ -308,7 +308,7 @@ HZN(gnomonic_ellipsoidal, 43065)
 
 HZN(goode_homolosine, 43059)
 
-HZN(hammer_aitoff, 43044)
+
 
 HZN(hammer_ellipsoidal, 43071)
 
@@ -334,7 +334,6 @@ HZN(lambert_conformal_conic, 43020)
 
 HZN(local, 43058)
 
-HZN(loximuthal, 43023)
 
 
 
@@ -348,13 +347,14 @@ HZN(loximuthal, 43023)
 
 
 
-HZN(mollweide, 43009)
 
-HZN(mollweide_auxs, 43109)
 
-HZN(natural_earth, 43077)
 
-HZN(natural_earth_ii, 43078)
+
+
+
+
+
 
 HZN(new_zealand_map_grid, 43040)
 

@@ -34,6 +34,7 @@ enum ParmCode : int {
     kStandardParallel1 = 100025,
     kStandardParallel2 = 100026,
     kLatitudeOfOrigin = 100021,
+    kCentralParallel = 100020,
     kAuxiliarySphereType = 100035,
     kAspectRatio = 100070,
 };
@@ -132,6 +133,9 @@ double stereographic_radius(double k0);
 // when the centre is not polar), projected with the record's forward routine.
 qo_horizon* azimuthal_equidistant_outline(const qo_prj_vector& prj, const qo_spheroid_ae* sph, const double* parm,
                                           double rho);
+// The latitude at which the Loximuthal edge meridians lie farthest from the central
+// meridian, for the central parallel phi1 (radians).
+double loximuthal_widest_latitude(double phi1);
 // Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated.
 inline int int_parm(double v) { return static_cast<int>(v + 0.001); }
 
