@@ -330,7 +330,7 @@ HZN(lambert_azimuthal_eqarea, 43033)
 
 HZN(lambert_azimuthal_eqarea_auxs, 43133)
 
-HZN(lambert_conformal_conic, 43020)
+
 
 HZN(local, 43058)
 
