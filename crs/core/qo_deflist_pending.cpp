@@ -372,11 +372,11 @@ HZN(peirce_quincuncial, 43086)
 #endif
 HZN(plate_carree, 43001)
 
-HZN(polar_stereographic_variant_a, 43066)
 
-HZN(polar_stereographic_variant_b, 43067)
 
-HZN(polar_stereographic_variant_c, 43068)
+
+
+
 
 HZN(polyconic, 43021)
 

@@ -35,6 +35,7 @@ enum ParmCode : int {
     kStandardParallel2 = 100026,
     kLatitudeOfOrigin = 100021,
     kCentralParallel = 100020,
+    kLongitudeOfOrigin = 100011,
     kAuxiliarySphereType = 100035,
     kAspectRatio = 100070,
 };

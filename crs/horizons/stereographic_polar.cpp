@@ -13,17 +13,13 @@
 
 namespace qo::hzn {
 
-namespace {
-
-double ellipsoid_c(double e) { return std::sqrt(std::pow(1.0 + e, 1.0 + e) * std::pow(1.0 - e, 1.0 - e)); }
-
-}  // namespace
+double polar_c(double e) { return std::sqrt(std::pow(1.0 + e, 1.0 + e) * std::pow(1.0 - e, 1.0 - e)); }
 
 double polar_scale(const qo_spheroid_ae* sph, double phi_f, double pole)
 {
     if (sphere(sph->e2))
         return (1.0 + std::cos(pole * kHalfPi - phi_f)) / 2.0;
-    const double e = std::sqrt(sph->e2), s = std::sin(phi_f), c = ellipsoid_c(e);
+    const double e = std::sqrt(sph->e2), s = std::sin(phi_f), c = polar_c(e);
     const double ratio = pole > 0.0 ? (1.0 - e * s) / (1.0 + e * s) : (1.0 + e * s) / (1.0 - e * s);
     return c * (1.0 + pole * s) / 2.0 * std::sqrt(std::pow(ratio, e) / (1.0 - sph->e2 * s * s));
 }
@@ -56,7 +52,7 @@ qo_horizon* polar_horizon_pcs(const qo_spheroid_ae* sph, const double* parm, dou
         rho = 2.0 * sph->a * k0 * std::tan(r / 2.0);
     } else {
         const double chi = qo_phi_to_chi(sph->e2, kHalfPi - r);
-        rho = 2.0 * sph->a * k0 * std::tan((kHalfPi - chi) / 2.0) / ellipsoid_c(std::sqrt(sph->e2));
+        rho = 2.0 * sph->a * k0 * std::tan((kHalfPi - chi) / 2.0) / polar_c(std::sqrt(sph->e2));
     }
     qo_horizon* h = single(QO_HORIZON_POLYGON, 1, QO_HORIZON_REPLICATE_NONE, 1441);
     if (!h)

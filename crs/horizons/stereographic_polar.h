@@ -8,6 +8,8 @@
 
 namespace qo::hzn {
 
+// c = sqrt((1 + e)^(1 + e) (1 - e)^(1 - e)) for the eccentricity e.
+double polar_c(double e);
 // Scale at the pole (north +1, south -1) for the true-scale latitude phiF.
 double polar_scale(const qo_spheroid_ae* sph, double phi_f, double pole);
 // The disc's radius for that scale, capped at 179 degrees only.
