@@ -370,7 +370,6 @@ HZN(orthographic_auxs, 43141)
 HZN(peirce_quincuncial, 43086)
 
 #endif
-HZN(plate_carree, 43001)
 
 
 
@@ -378,9 +377,10 @@ HZN(plate_carree, 43001)
 
 
 
-HZN(polyconic, 43021)
 
-HZN(quartic_authalic, 43022)
+
+
+
 
 HZN(quartic_authalic_ellipsoidal, 43072)
 
@@ -388,11 +388,6 @@ HZN(rso_center, 43054)
 
 HZN(rso_natorigin, 43053)
 
-HZN(robinson, 43030)
-
-HZN(robinson_vantrel, 43057)
-
-HZN(sinusoidal, 43008)
 
 
 
@@ -402,7 +397,12 @@ HZN(sinusoidal, 43008)
 
 
 
-HZN(times, 43048)
+
+
+
+
+
+
 
 HZN(transverse_cylindrical_eqarea, 43082)
 
@@ -414,23 +414,23 @@ HZN(transverse_cylindrical_eqarea, 43082)
 
 HZN(two_point_equidistant, 43031)
 
-HZN(van_der_grinten_i, 43029)
 
-HZN(van_der_grinten_i_auxs, 43129)
+
+
 
 HZN(vertical_near_side_perspective, 43049)
 
 HZN(wagner_iv, 43074)
 
-HZN(wagner_v, 43075)
+
 
 HZN(wagner_vii, 43076)
 
-HZN(winkel_i, 43018)
 
-HZN(winkel_ii, 43019)
 
-HZN(winkel_tripel, 43042)
+
+
+
 
 
 // Geographic transformation methods.
