@@ -175,9 +175,9 @@ PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
 
 
-HZN(azimuthal_equidistant, 43032)
 
-HZN(azimuthal_equidistant_auxs, 43132)
+
+
 
 
 
@@ -195,7 +195,7 @@ HZN(cube, 43055)
 
 
 
-HZN(double_stereographic, 43038)
+
 
 HZN(eckert_greifendorff, 43073)
 
@@ -227,7 +227,7 @@ HZN(eckert_greifendorff, 43073)
 
 
 
-HZN(flat_polar_quartic, 43045)
+
 
 HZN(fuller, 43052)
 
@@ -245,7 +245,7 @@ HZN(gnomonic_ellipsoidal, 43065)
 
 HZN(goode_homolosine, 43059)
 
-HZN(hammer_aitoff, 43044)
+
 
 HZN(hammer_ellipsoidal, 43071)
 
@@ -267,11 +267,10 @@ HZN(lambert_azimuthal_eqarea, 43033)
 
 HZN(lambert_azimuthal_eqarea_auxs, 43133)
 
-HZN(lambert_conformal_conic, 43020)
+
 
 HZN(local, 43058)
 
-HZN(loximuthal, 43023)
 
 
 
@@ -285,13 +284,14 @@ HZN(loximuthal, 43023)
 
 
 
-HZN(mollweide, 43009)
 
-HZN(mollweide_auxs, 43109)
 
-HZN(natural_earth, 43077)
 
-HZN(natural_earth_ii, 43078)
+
+
+
+
+
 
 HZN(new_zealand_map_grid, 43040)
 
@@ -307,17 +307,17 @@ HZN(orthographic_auxs, 43141)
 HZN(peirce_quincuncial, 43086)
 
 #endif
-HZN(plate_carree, 43001)
 
-HZN(polar_stereographic_variant_a, 43066)
 
-HZN(polar_stereographic_variant_b, 43067)
 
-HZN(polar_stereographic_variant_c, 43068)
 
-HZN(polyconic, 43021)
 
-HZN(quartic_authalic, 43022)
+
+
+
+
+
+
 
 HZN(quartic_authalic_ellipsoidal, 43072)
 
@@ -325,21 +325,21 @@ HZN(rso_center, 43054)
 
 HZN(rso_natorigin, 43053)
 
-HZN(robinson, 43030)
 
-HZN(robinson_vantrel, 43057)
 
-HZN(sinusoidal, 43008)
 
-HZN(stereographic, 43026)
 
-HZN(stereographic_auxs, 43126)
 
-HZN(stereographic_north_pole, 43050)
 
-HZN(stereographic_south_pole, 43051)
 
-HZN(times, 43048)
+
+
+
+
+
+
+
+
 
 HZN(transverse_cylindrical_eqarea, 43082)
 
@@ -351,23 +351,23 @@ HZN(transverse_cylindrical_eqarea, 43082)
 
 HZN(two_point_equidistant, 43031)
 
-HZN(van_der_grinten_i, 43029)
 
-HZN(van_der_grinten_i_auxs, 43129)
+
+
 
 HZN(vertical_near_side_perspective, 43049)
 
 HZN(wagner_iv, 43074)
 
-HZN(wagner_v, 43075)
+
 
 HZN(wagner_vii, 43076)
 
-HZN(winkel_i, 43018)
 
-HZN(winkel_ii, 43019)
 
-HZN(winkel_tripel, 43042)
+
+
+
 
 
 // Geographic transformation methods.

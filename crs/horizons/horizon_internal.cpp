@@ -154,6 +154,40 @@ int conic_info(qo_pcsinfo* info, const qo_spheroid_ae* sph, const double* parm, 
     return 0;
 }
 
+unsigned char cap_pole_codes(double rho, double phi0)
+{
+    const bool north = phi0 > 0.0;
+    const double m = std::fabs(phi0);
+    unsigned char codes = north ? 0x06 : 0x60;  // the centre's own pole inside
+    if (rho > kHalfPi) {
+        const double c = rho - kHalfPi;
+        if (c > m)
+            codes = 0x66;
+        else if (eq(m, c))
+            codes = north ? 0x56 : 0x65;
+    } else if (eq(rho, kHalfPi)) {
+        if (zero(phi0))
+            codes = 0x55;
+    } else {
+        const double f = kHalfPi - rho;
+        if (f > m)
+            codes = 0x00;
+        else if (eq(m, f))
+            codes = north ? 0x05 : 0x50;
+    }
+    return codes;
+}
+
+double stereographic_radius(double k0)
+{
+    const double r = k0 * (-0.7853981633974483) + 3.141592653589793;
+    if (r > 3.12413936106985)
+        return 3.12413936106985;
+    if (r < kDegree)
+        return kDegree;
+    return r;
+}
+
 int store_defaults(qo_parameter** parms, std::initializer_list<int> codes)
 {
     int made = 0;

@@ -34,6 +34,8 @@ enum ParmCode : int {
     kStandardParallel1 = 100025,
     kStandardParallel2 = 100026,
     kLatitudeOfOrigin = 100021,
+    kCentralParallel = 100020,
+    kLongitudeOfOrigin = 100011,
     kAuxiliarySphereType = 100035,
     kAspectRatio = 100070,
 };
@@ -122,6 +124,19 @@ qo_horizon* mercator_envelope(double central_meridian, double south, double nort
 // routine given, is at most 0.5 in magnitude. -1 for parallels at opposite poles.
 using ConeConstant = double (*)(const qo_spheroid_ae* sph, double phi1, double phi2);
 int conic_info(qo_pcsinfo* info, const qo_spheroid_ae* sph, const double* parm, double factor, ConeConstant cone);
+// Pole codes of a valid region that is the cap of angular radius rho about a centre at
+// latitude phi0: each pole inside (6), on the rim (5) or outside (0).
+unsigned char cap_pole_codes(double rho, double phi0);
+// Disc radius of the stereographic family for the centre scale k0: pi - k0 pi/4, kept
+// within 1 .. 179 degrees.
+double stereographic_radius(double k0);
+// The projected outline of an azimuthal equidistant region of cap radius rho (used
+// when the centre is not polar), projected with the record's forward routine.
+qo_horizon* azimuthal_equidistant_outline(const qo_prj_vector& prj, const qo_spheroid_ae* sph, const double* parm,
+                                          double rho);
+// The latitude at which the Loximuthal edge meridians lie farthest from the central
+// meridian, for the central parallel phi1 (radians).
+double loximuthal_widest_latitude(double phi1);
 // Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated.
 inline int int_parm(double v) { return static_cast<int>(v + 0.001); }
 

@@ -60,6 +60,33 @@ qo_horizon *qo_horizon_gcs_normal_cylindrical(const qo_spheroid_ae *sph, const d
 qo_horizon *qo_horizon_gcs_circle_setup(double a, double e2, double lon0, double lat0,
                                         double radius, double step);
 
+#ifndef QUILLET_MORVANE_REVISION
+/* Shape-preserving densifiers (quillet only). Points are appended to out, a vector of
+ * (x, y) double pairs; the result is 1, or 0 when a piece reached the minimum lengths
+ * before meeting the tolerance (or the tolerance is not above 0: nothing appended). */
+
+/* A geographic edge: from (lon, lat) to (v1, v2) in straight mode; in arc mode an arc
+ * of the circle of the given geodesic distance about (lon, lat) from azimuth v1 to v2. */
+typedef struct qo_hzn_segment {
+  double lon, lat;
+  double v1, v2;
+  double distance;
+  double a, e2;
+} qo_hzn_segment;
+
+/* The straight projected edge segment[0..3] = (x0, y0, x1, y1) as geographic points. */
+int qo_shape_preserve_inverse_gcs_segment(const double *segment, int include_first, int include_last,
+                                          qo_prj_conv_rtn forward, qo_prj_conv_rtn inverse,
+                                          const qo_constants *constants, double geo_min, double pcs_min,
+                                          double tolerance, const qo_spheroid_ae *sph, const double *parm,
+                                          struct qo_vector *out);
+/* mode 1: arc; any other: straight. */
+int qo_shape_preserve_gcs_segment(const qo_hzn_segment *segment, int mode, int include_first, int include_last,
+                                  qo_prj_conv_rtn forward, const qo_constants *constants, double geo_min,
+                                  double tolerance, const qo_spheroid_ae *sph, const double *parm,
+                                  struct qo_vector *out);
+#endif
+
 /* ---- Projected building blocks (outlines in radians about central meridian 0) ----- */
 
 qo_horizon *qo_horizon_pcs_world_point_poles_setup(double step, double inset);

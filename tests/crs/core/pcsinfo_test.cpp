@@ -105,9 +105,26 @@ TEST(Pcsinfo, ExtentFlagsChooseNoneRoundedOrAsComputed)
     EXPECT_EQ(two->maxy, 200.0);
 }
 
+// A system whose projection has no horizon routines in this build; null when every
+// projection has them.
+Ptr<qo_projcs> system_without_horizon()
+{
+    for (int i = 0; qo_projlist_tbl[i]; ++i) {
+        const qo_hzn_vector* h = qo_horzlist_from_code(qo_projlist_tbl[i]->code);
+        if (h && !h->info && !h->horizon_pcs) {
+            Ptr<qo_projcs> pcs(cs_test::projcs("Test", qo_projlist_tbl[i]->name, {}, 1.0));
+            if (pcs)
+                return pcs;
+        }
+    }
+    return nullptr;
+}
+
 TEST(Pcsinfo, FailuresAnswerNullOrARecordWithoutExtent)
 {
-    Ptr<qo_projcs> pcs = system(1.0);
+    Ptr<qo_projcs> pcs = system_without_horizon();
+    if (!pcs)
+        GTEST_SKIP() << "every projection has horizon routines";
     Ptr<qo_geogcs> gcs(cs_test::wgs84());
     EXPECT_EQ(qo::pcsinfo_generate(reinterpret_cast<qo_projcs*>(gcs.get()), 1, test_info, test_extent), nullptr);
     EXPECT_EQ(qo::pcsinfo_generate(pcs.get(), 1, nullptr, test_extent), nullptr);
@@ -121,7 +138,7 @@ TEST(Pcsinfo, FailuresAnswerNullOrARecordWithoutExtent)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->flags & QO_PCSINFO_HAS_EXTENT, 0);
 
-    // The list's projections carry no information routine yet.
+    // A projection without an information routine gives no record.
     EXPECT_EQ(qo_pcsinfo_generate(pcs.get()), nullptr);
     EXPECT_EQ(qo_pcsinfo_generate(nullptr), nullptr);
     qo_pcsinfo_del(nullptr);

@@ -1,0 +1,44 @@
+// Horizon of the Double_Stereographic projection, code 43038: the disc of the
+// stereographic family (radius pi - k0 pi/4, within 1 .. 179 degrees) about
+// (Central_Meridian, Latitude_Of_Origin); the geographic horizon is the oblique
+// Stereographic module's, the projected one the disc's outline, longitudes reduced,
+// projected about the real central meridian.
+#include "crs/horizons/horizon_internal.h"
+
+namespace {
+
+using namespace qo::hzn;
+
+int qo_hzn_double_stereographic_info(qo_pcsinfo* info, qo_projcs*, const qo_spheroid_ae*, const double* parm,
+                                     double factor)
+{
+    info->flags = static_cast<unsigned char>((info->flags & ~0x05) | 0x02);
+    info->pole_codes = cap_pole_codes(stereographic_radius(parm[5]), parm[6]);
+    info->flags |= 0x10;
+    info->central_meridian = parm[2] / factor;
+    return 0;
+}
+
+int qo_hzn_double_stereographic_dflts(qo_parameter** parms)
+{
+    return store_defaults(parms, {kFalseEasting, kFalseNorthing, kCentralMeridian, kScaleFactor, kLatitudeOfOrigin});
+}
+
+qo_horizon* qo_hzn_double_stereographic_horizon_gcs(const qo_spheroid_ae* sph, const double* parm)
+{
+    return qo_hzn_stereographic_vector.horizon_gcs(sph, parm);
+}
+
+qo_horizon* qo_hzn_double_stereographic_horizon_pcs(const qo_spheroid_ae* sph, const double* parm)
+{
+    qo_horizon* h = qo_horizon_pcs_circle_setup(sph->a, 0.0, parm[2], parm[6], stereographic_radius(parm[5]), 0.25);
+    for (int k = 0; h && k < h->npoints; ++k)
+        h->points[2 * k] = qo_delta(h->points[2 * k]);
+    return project(qo_prj_double_stereographic_vector, sph, parm, h);
+}
+
+}  // namespace
+
+extern "C" const qo_hzn_vector qo_hzn_double_stereographic_vector = {
+    43038, 0, qo_hzn_double_stereographic_horizon_gcs, qo_hzn_double_stereographic_horizon_pcs, nullptr, nullptr,
+    qo_hzn_double_stereographic_info, qo_hzn_double_stereographic_dflts, nullptr};
