@@ -16,7 +16,7 @@
 #include "crs/core/qo_object.h"
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_spheroid.h"
-#include "missing_parameter_reports.h"
+#include "parameter_check_reports.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "crs/core/qo_constants.h"
 #include "crs/core/qo_deflists.h"
-#include "missing_parameter_reports.h"
+#include "parameter_check_reports.h"
 
 namespace {
 
