@@ -31,69 +31,43 @@ extern "C" {
 
 // Projections.
 
-PRJ_RULES(albers, 43007, "Albers", qo_prj_albers_comp, nullptr)
-
-PRJ(aspect_adaptive_cylindrical, 43083, "Aspect_Adaptive_Cylindrical")
-
-
-PRJ(azimuthal_equidistant_auxs, 43132, "Azimuthal_Equidistant_Auxiliary_Sphere")
-
-PRJ(behrmann, 43017, "Behrmann")
-
-
-PRJ(bonne, 43024, "Bonne")
-
-PRJ(cassini, 43028, "Cassini")
-
-PRJ(compact_miller, 43080, "Compact_Miller")
-
-PRJ(craster_parabolic, 43046, "Craster_Parabolic")
-
-
-PRJ(cylindrical_eqarea, 43034, "Cylindrical_Equal_Area")
 
 
 
-PRJ(eckert_i, 43015, "Eckert_I")
 
-PRJ(eckert_ii, 43014, "Eckert_II")
 
-PRJ(eckert_iii, 43013, "Eckert_III")
 
-PRJ(eckert_iv, 43012, "Eckert_IV")
 
-PRJ(eckert_iv_auxs, 43112, "Eckert_IV_Auxiliary_Sphere")
 
-PRJ(eckert_v, 43011, "Eckert_V")
 
-PRJ(eckert_vi, 43010, "Eckert_VI")
 
-PRJ(eckert_vi_auxs, 43110, "Eckert_VI_Auxiliary_Sphere")
+
+
+
+
+
+
+
+
+
+
+
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
-PRJ(equal_earth, 43085, "Equal_Earth")
 
 #endif
-PRJ_RULES(equidistant_conic, 43027, "Equidistant_Conic", qo_prj_equidistant_conic_comp, nullptr)
-
-PRJ(equidistant_cylindrical, 43002, "Equidistant_Cylindrical")
-
-PRJ(equidistant_cylindrical_auxs, 43102, "Equidistant_Cylindrical_Auxiliary_Sphere")
-
-PRJ(equidistant_cylindrical_ellipsoidal, 43061, "Equidistant_Cylindrical_Ellipsoidal")
-
-PRJ(flat_polar_quartic, 43045, "Flat_Polar_Quartic")
-
-
-PRJ(gall_stereographic, 43016, "Gall_Stereographic")
 
 
 
 
-PRJ(gnomonic_auxs, 43147, "Gnomonic_Auxiliary_Sphere")
 
 
-PRJ(goode_homolosine, 43059, "Goode_Homolosine")
+
+
+
+
+
+
 
 
 

@@ -109,11 +109,12 @@ TEST(Projcs, MissingStandardParallelTakesTheOther)
         double sp1, sp2, origin;
     };
     const Case cases[] = {
-        {"Albers", {{"Standard_Parallel_1", 30.0}}, p30, p30, 0.0},
-        {"Albers", {{"Standard_Parallel_2", 30.0}}, p30, p30, 0.0},
-        {"Albers", {{"Standard_Parallel_1", 30.0}, {"Standard_Parallel_2", 40.0}}, p30, p40, 0.0},
+        {"Albers", {{"Central_Meridian", 0.0}, {"Standard_Parallel_1", 30.0}}, p30, p30, 0.0},
+        {"Albers", {{"Central_Meridian", 0.0}, {"Standard_Parallel_2", 30.0}}, p30, p30, 0.0},
+        {"Albers", {{"Central_Meridian", 0.0}, {"Standard_Parallel_1", 30.0}, {"Standard_Parallel_2", 40.0}}, p30,
+         p40, 0.0},
         {"Lambert_Conformal_Conic", {{"Latitude_Of_Origin", 40.0}}, p40, p40, p40},
-        {"Albers", {{"Latitude_Of_Origin", 40.0}}, 0.0, 0.0, p40},
+        {"Behrmann", {{"Central_Meridian", 0.0}, {"Latitude_Of_Origin", 40.0}}, 0.0, 0.0, p40},
     };
     for (const Case& c : cases) {
         Ptr<qo_projcs> pcs = make(c.projection, c.parms);
