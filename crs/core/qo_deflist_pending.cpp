@@ -199,7 +199,6 @@ PRJ(transverse_cylindrical_eqarea, 43082, "Transverse_Cylindrical_Equal_Area")
 
 
 
-PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
 PRJ(two_point_equidistant, 43031, "Two_Point_Equidistant")
 
