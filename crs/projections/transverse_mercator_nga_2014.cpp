@@ -189,7 +189,8 @@ static int qo_prj_transverse_mercator_nga_2014_fwd(const qo_spheroid_ae* sph, co
                                                    double* xy, const int* ivals, const double* dvals)
 {
     if (n < 1) return 0;
-    qo_prj::CallConstants k(qo_prj_transverse_mercator_nga_2014_constants, sph, parm, ivals, dvals);
+    const double* loaded = ivals ? dvals : nullptr;  // the dvals layout needs the order in ivals
+    qo_prj::CallConstants k(qo_prj_transverse_mercator_nga_2014_constants, sph, parm, ivals, loaded);
     if (!k.ok()) return 0;
     const double* d = k.dvals();
     const double e2 = sph->e2;
@@ -218,7 +219,8 @@ static int qo_prj_transverse_mercator_nga_2014_inv(const qo_spheroid_ae* sph, co
                                                    double* xy, const int* ivals, const double* dvals)
 {
     if (n < 1) return 0;
-    qo_prj::CallConstants k(qo_prj_transverse_mercator_nga_2014_constants, sph, parm, ivals, dvals);
+    const double* loaded = ivals ? dvals : nullptr;  // the dvals layout needs the order in ivals
+    qo_prj::CallConstants k(qo_prj_transverse_mercator_nga_2014_constants, sph, parm, ivals, loaded);
     if (!k.ok()) return 0;
     const double* d = k.dvals();
     const double e2 = sph->e2;
