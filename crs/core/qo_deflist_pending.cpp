@@ -129,7 +129,6 @@ extern "C" {
 
 
 
-PRJ(transverse_mercator_nga_2014, 43081, "Transverse_Mercator_NGA_2014")
 
 
 

@@ -209,7 +209,9 @@ static void gk_inverse_start(const double* d, double x, double y, double start[2
     const double c8 = t * W10 / (40320.0 * one_e2) * (1385.0 + 3633.0 * T + 4095.0 * T * T + 1575.0 * T * T * T);
     const double d1 = W / c;
     const double d3 = W2 * W / (6.0 * c) * (1.0 + 2.0 * T + C);
-    const double d5 = W4 * W / (120.0 * c) * (5.0 + 28.0 * T + 24.0 * T * T + C * (6.0 - 3.0 * C - 4.0 * C * C + T * (8.0 + 4.0 * C + 24.0 * C * C)));
+    const double d5 = W4 * W / (120.0 * c) *
+                      (5.0 + 28.0 * T + 24.0 * T * T +
+                       C * (6.0 - 3.0 * C - 4.0 * C * C + T * (8.0 + 4.0 * C + 24.0 * C * C)));
     const double d7 = W6 * W / (5040.0 * c) * (61.0 + 662.0 * T + 1320.0 * T * T + 720.0 * T * T * T);
     start[1] = phi1 + D2 * (-c2 + D2 * (c4 + D2 * (-c6 + D2 * c8)));  // 8-17
     start[0] = D * (d1 + D2 * (-d3 + D2 * (d5 - D2 * d7)));          // 8-18

@@ -44,27 +44,26 @@ std::vector<double> constants_of(const qo_prj_vector& rec, qo_spheroid_ae sph, c
 
 TEST(GaussKruger, ValidationReportsEachMissingParameterInSlotOrder)
 {
-    using prj_test::Report;
     for (const qo_prj_vector* rec : {&qo_prj_gauss_kruger_vector, &qo_prj_transverse_mercator_vector}) {
         SCOPED_TRACE(rec->name);
-        prj_test::Validation none = prj_test::validate(rec, {});
-        EXPECT_EQ(none.answer, 0);
-        const std::vector<Report> expected = {{2, 347, "False_Easting"},
-                                              {2, 347, "False_Northing"},
-                                              {2, 347, "Scale_Factor"},
-                                              {4, 347, "Central_Meridian"},
-                                              {2, 347, "Latitude_Of_Origin"}};
-        EXPECT_EQ(none.reports, expected);
-        EXPECT_EQ(none.record.level, 4);
-        EXPECT_STREQ(none.record.message, "Central_Meridian");
+        prjtest::Slots none({});
+        qo_errext err{};
+        const auto [ok, missing] = prjtest::validate(*rec, none, &err);
+        EXPECT_EQ(ok, 0);
+        const std::vector<std::string> expected = {"2:False_Easting", "2:False_Northing", "2:Scale_Factor",
+                                                   "4:Central_Meridian", "2:Latitude_Of_Origin"};
+        EXPECT_EQ(missing, expected);
+        EXPECT_EQ(err.level, 4);
+        EXPECT_STREQ(err.message, "Central_Meridian");
 
         // Everything but the false origin: valid, with a warning naming the false easting.
-        prj_test::Validation most =
-            prj_test::validate(rec, {"Central_Meridian", "Scale_Factor", "Latitude_Of_Origin"});
-        EXPECT_EQ(most.answer, 1);
-        EXPECT_EQ(most.record.level, 2);
-        EXPECT_STREQ(most.record.message, "False_Easting");
-        EXPECT_EQ(prj_test::validate(rec, {"Central_Meridian"}).answer, 1);
+        prjtest::Slots most({{"Central_Meridian", 9}, {"Scale_Factor", 1}, {"Latitude_Of_Origin", 0}});
+        qo_errext warn{};
+        EXPECT_EQ(prjtest::validate(*rec, most, &warn).first, 1);
+        EXPECT_EQ(warn.level, 2);
+        EXPECT_STREQ(warn.message, "False_Easting");
+        prjtest::Slots centre_only({{"Central_Meridian", 9}});
+        EXPECT_EQ(prjtest::validate(*rec, centre_only).first, 1);
     }
 }
 

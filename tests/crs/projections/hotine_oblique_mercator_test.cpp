@@ -66,39 +66,40 @@ void expect_close(const std::vector<double>& a, const std::vector<double>& b, do
 
 TEST(HotineOblique, ValidationReportsInSlotOrder)
 {
-    using prj_test::Report;
+    const std::vector<std::string> azimuth = {"2:False_Easting",         "2:False_Northing",
+                                              "2:Scale_Factor",          "4:Longitude_Of_Center",
+                                              "4:Latitude_Of_Center",    "4:Azimuth"};
+    const std::vector<std::string> two_point = {"2:False_Easting",          "2:False_Northing",
+                                                "2:Scale_Factor",           "4:Longitude_Of_1st_Point",
+                                                "4:Longitude_Of_2nd_Point", "4:Latitude_Of_1st_Point",
+                                                "4:Latitude_Of_2nd_Point",  "4:Latitude_Of_Center"};
     struct Case {
         const qo_prj_vector* rec;
-        std::vector<Report> reports;
+        const std::vector<std::string>* missing;
+        const char* first_error;
     };
-    const std::vector<Report> azimuth = {{2, 347, "False_Easting"},       {2, 347, "False_Northing"},
-                                         {2, 347, "Scale_Factor"},        {4, 347, "Longitude_Of_Center"},
-                                         {4, 347, "Latitude_Of_Center"},  {4, 347, "Azimuth"}};
-    const std::vector<Report> two_point = {{2, 347, "False_Easting"},          {2, 347, "False_Northing"},
-                                           {2, 347, "Scale_Factor"},           {4, 347, "Longitude_Of_1st_Point"},
-                                           {4, 347, "Longitude_Of_2nd_Point"}, {4, 347, "Latitude_Of_1st_Point"},
-                                           {4, 347, "Latitude_Of_2nd_Point"},  {4, 347, "Latitude_Of_Center"}};
-    const Case cases[] = {{&qo_prj_hotine_azimuth_center_vector, azimuth},
-                          {&qo_prj_hotine_azimuth_natorigin_vector, azimuth},
-                          {&qo_prj_hotine_two_point_center_vector, two_point},
-                          {&qo_prj_hotine_two_point_natorigin_vector, two_point}};
+    const Case cases[] = {{&qo_prj_hotine_azimuth_center_vector, &azimuth, "Longitude_Of_Center"},
+                          {&qo_prj_hotine_azimuth_natorigin_vector, &azimuth, "Longitude_Of_Center"},
+                          {&qo_prj_hotine_two_point_center_vector, &two_point, "Longitude_Of_1st_Point"},
+                          {&qo_prj_hotine_two_point_natorigin_vector, &two_point, "Longitude_Of_1st_Point"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rec->name);
-        prj_test::Validation none = prj_test::validate(c.rec, {});
-        EXPECT_EQ(none.answer, 0);
-        EXPECT_EQ(none.reports, c.reports);
-        EXPECT_EQ(none.record.level, 4);
-        EXPECT_EQ(none.record.message, c.reports[3].parameter);
+        prjtest::Slots none({});
+        qo_errext err{};
+        const auto [ok, missing] = prjtest::validate(*c.rec, none, &err);
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(missing, *c.missing);
+        EXPECT_EQ(err.level, 4);
+        EXPECT_STREQ(err.message, c.first_error);
     }
-    EXPECT_EQ(prj_test::validate(&qo_prj_hotine_azimuth_center_vector,
-                                 {"Longitude_Of_Center", "Latitude_Of_Center", "Azimuth"})
-                  .answer,
-              1);
-    EXPECT_EQ(prj_test::validate(&qo_prj_hotine_two_point_natorigin_vector,
-                                 {"Longitude_Of_1st_Point", "Longitude_Of_2nd_Point", "Latitude_Of_1st_Point",
-                                  "Latitude_Of_2nd_Point", "Latitude_Of_Center"})
-                  .answer,
-              1);
+    prjtest::Slots line({{"Longitude_Of_Center", 10}, {"Latitude_Of_Center", 40}, {"Azimuth", 30}});
+    EXPECT_EQ(prjtest::validate(qo_prj_hotine_azimuth_center_vector, line).first, 1);
+    prjtest::Slots points({{"Longitude_Of_1st_Point", 0},
+                           {"Longitude_Of_2nd_Point", 10},
+                           {"Latitude_Of_1st_Point", 5},
+                           {"Latitude_Of_2nd_Point", 8},
+                           {"Latitude_Of_Center", 6}});
+    EXPECT_EQ(prjtest::validate(qo_prj_hotine_two_point_natorigin_vector, points).first, 1);
 }
 
 TEST(HotineOblique, AzimuthFoldsToOneLine)

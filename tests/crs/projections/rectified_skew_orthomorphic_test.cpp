@@ -19,21 +19,20 @@ const qo_spheroid_ae kWgs84{6378137.0, 0.0066943799901413165};
 
 TEST(RectifiedSkewOrthomorphic, ValidationNeedsTheLineAndTheRotation)
 {
-    using prj_test::Report;
-    const std::vector<Report> expected = {{2, 347, "False_Easting"},        {2, 347, "False_Northing"},
-                                          {2, 347, "Scale_Factor"},         {4, 347, "Longitude_Of_Center"},
-                                          {4, 347, "Latitude_Of_Center"},   {4, 347, "Azimuth"},
-                                          {4, 347, "XY_Plane_Rotation"}};
+    const std::vector<std::string> expected = {"2:False_Easting",      "2:False_Northing", "2:Scale_Factor",
+                                               "4:Longitude_Of_Center", "4:Latitude_Of_Center", "4:Azimuth",
+                                               "4:XY_Plane_Rotation"};
     for (const qo_prj_vector* rec : {&qo_prj_rso_center_vector, &qo_prj_rso_natorigin_vector}) {
         SCOPED_TRACE(rec->name);
-        prj_test::Validation none = prj_test::validate(rec, {});
-        EXPECT_EQ(none.answer, 0);
-        EXPECT_EQ(none.reports, expected);
-        EXPECT_EQ(prj_test::validate(rec, {"Longitude_Of_Center", "Latitude_Of_Center", "Azimuth"}).answer, 0);
-        EXPECT_EQ(
-            prj_test::validate(rec, {"Longitude_Of_Center", "Latitude_Of_Center", "Azimuth", "XY_Plane_Rotation"})
-                .answer,
-            1);
+        prjtest::Slots none({});
+        const auto [ok, missing] = prjtest::validate(*rec, none);
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(missing, expected);
+        prjtest::Slots line({{"Longitude_Of_Center", 10}, {"Latitude_Of_Center", 40}, {"Azimuth", 30}});
+        EXPECT_EQ(prjtest::validate(*rec, line).first, 0);
+        prjtest::Slots all(
+            {{"Longitude_Of_Center", 10}, {"Latitude_Of_Center", 40}, {"Azimuth", 30}, {"XY_Plane_Rotation", 0}});
+        EXPECT_EQ(prjtest::validate(*rec, all).first, 1);
     }
 }
 

@@ -18,16 +18,14 @@ const qo_prj_vector& rec = qo_prj_transverse_mercator_complex_vector;
 
 TEST(TransverseMercatorComplex, ValidationNeedsOnlyTheCentralMeridian)
 {
-    using prj_test::Report;
-    prj_test::Validation none = prj_test::validate(&rec, {});
-    EXPECT_EQ(none.answer, 0);
-    const std::vector<Report> expected = {{2, 347, "False_Easting"},
-                                          {2, 347, "False_Northing"},
-                                          {2, 347, "Scale_Factor"},
-                                          {4, 347, "Central_Meridian"},
-                                          {2, 347, "Latitude_Of_Origin"}};
-    EXPECT_EQ(none.reports, expected);
-    EXPECT_EQ(prj_test::validate(&rec, {"Central_Meridian"}).answer, 1);
+    prjtest::Slots none({});
+    const auto [ok, missing] = prjtest::validate(rec, none);
+    EXPECT_EQ(ok, 0);
+    const std::vector<std::string> expected = {"2:False_Easting", "2:False_Northing", "2:Scale_Factor",
+                                               "4:Central_Meridian", "2:Latitude_Of_Origin"};
+    EXPECT_EQ(missing, expected);
+    prjtest::Slots centre_only({{"Central_Meridian", 9}});
+    EXPECT_EQ(prjtest::validate(rec, centre_only).first, 1);
 }
 
 TEST(TransverseMercatorComplex, ConstantsHoldTheOriginNorthing)
