@@ -29,32 +29,7 @@
 #include "crs/math/qo_trig.h"
 #include "crs/projections/prj_common.h"
 
-// The geodesic problems of the geodesic layer. Until that layer's header is in the tree they
-// are referenced weakly, so that this unit links without them; the oblique aspect then converts
-// nothing.
-#if __has_include("crs/geodesic/qo_math_linetype.h")
 #include "crs/geodesic/qo_math_linetype.h"
-namespace {
-constexpr bool geodesics_available() { return true; }
-}  // namespace
-#else
-extern "C" {
-void qo_geodesic_distance(double* dist, double* az12, double* az21, double a, double e2, double lam1, double phi1,
-                          double lam2, double phi2) __attribute__((weak));
-void qo_geodesic_coordinate(double* lam2, double* phi2, double a, double e2, double lam1, double phi1, double dist,
-                            double az) __attribute__((weak));
-void qo_great_circle_distance(double* dist, double* az12, double* az21, double r, double lam1, double phi1,
-                              double lam2, double phi2) __attribute__((weak));
-void qo_great_circle_coordinate(double* lam2, double* phi2, double r, double lam1, double phi1, double dist,
-                                double az) __attribute__((weak));
-}
-namespace {
-bool geodesics_available()
-{
-    return qo_geodesic_distance && qo_geodesic_coordinate && qo_great_circle_distance && qo_great_circle_coordinate;
-}
-}  // namespace
-#endif
 
 namespace {
 
@@ -106,7 +81,6 @@ int qo_prj_azimuthal_equidistant_fwd(const qo_spheroid_ae* sph, const double* pa
 {
     if (n <= 0) return 0;
     const Aspect aspect = aspect_of(parm[kLatOrigin]);
-    if (aspect == Aspect::oblique && !geodesics_available()) return 0;
     qo_prj::CallConstants k(qo_prj_azimuthal_equidistant_constants, sph, parm, ivals, dvals);
     if (!k.ok()) return 0;
     const Polar pl = polar_of(sph, k.dvals());
@@ -138,7 +112,6 @@ int qo_prj_azimuthal_equidistant_inv(const qo_spheroid_ae* sph, const double* pa
 {
     if (n <= 0) return 0;
     const Aspect aspect = aspect_of(parm[kLatOrigin]);
-    if (aspect == Aspect::oblique && !geodesics_available()) return 0;
     qo_prj::CallConstants k(qo_prj_azimuthal_equidistant_constants, sph, parm, ivals, dvals);
     if (!k.ok()) return 0;
     const Polar pl = polar_of(sph, k.dvals());

@@ -10,17 +10,6 @@
 #include "crs/core/qo_constants.h"
 #include "method_test_support.h"
 
-// Whether the geodesic layer provides the geodesic problems (weak references until its header
-// is in the tree).
-#if __has_include("crs/geodesic/qo_math_linetype.h")
-static bool geodesics_linked() { return true; }
-#else
-extern "C" void qo_geodesic_distance(double*, double*, double*, double, double, double, double, double, double)
-    __attribute__((weak));
-extern "C" void qo_great_circle_coordinate(double*, double*, double, double, double, double, double)
-    __attribute__((weak));
-static bool geodesics_linked() { return qo_geodesic_distance && qo_great_circle_coordinate; }
-#endif
 
 namespace {
 
@@ -73,7 +62,6 @@ struct PjDeleter {
 
 TEST(AzimuthalEquidistant, ObliqueAspectMatchesGeodesics)
 {
-    if (!geodesics_linked()) GTEST_SKIP() << "geodesic problems not linked";
     const qo_prj_vector* rec = prjtest::record(kAeqd);
     ASSERT_NE(rec, nullptr);
     // On the ellipsoid PROJ solves the geodesics to round-off; the library's geodesic series
