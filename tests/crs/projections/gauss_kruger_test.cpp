@@ -11,7 +11,7 @@
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/math/qo_ellipsoid.h"
-#include "tests/crs/projections/validation_reports.h"
+#include "tests/crs/projections/projection_record_support.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ TEST(GaussKruger, ValidationReportsEachMissingParameterInSlotOrder)
 {
     for (const qo_prj_vector* rec : {&qo_prj_gauss_kruger_vector, &qo_prj_transverse_mercator_vector}) {
         SCOPED_TRACE(rec->name);
-        prjtest::Slots none({});
+        prjrec::Slots none({});
         qo_errext err{};
-        const auto [ok, missing] = prjtest::validate(*rec, none, &err);
+        const auto [ok, missing] = prjrec::validate(*rec, none, &err);
         EXPECT_EQ(ok, 0);
         const std::vector<std::string> expected = {"2:False_Easting", "2:False_Northing", "2:Scale_Factor",
                                                    "4:Central_Meridian", "2:Latitude_Of_Origin"};
@@ -57,13 +57,13 @@ TEST(GaussKruger, ValidationReportsEachMissingParameterInSlotOrder)
         EXPECT_STREQ(err.message, "Central_Meridian");
 
         // Everything but the false origin: valid, with a warning naming the false easting.
-        prjtest::Slots most({{"Central_Meridian", 9}, {"Scale_Factor", 1}, {"Latitude_Of_Origin", 0}});
+        prjrec::Slots most({{"Central_Meridian", 9}, {"Scale_Factor", 1}, {"Latitude_Of_Origin", 0}});
         qo_errext warn{};
-        EXPECT_EQ(prjtest::validate(*rec, most, &warn).first, 1);
+        EXPECT_EQ(prjrec::validate(*rec, most, &warn).first, 1);
         EXPECT_EQ(warn.level, 2);
         EXPECT_STREQ(warn.message, "False_Easting");
-        prjtest::Slots centre_only({{"Central_Meridian", 9}});
-        EXPECT_EQ(prjtest::validate(*rec, centre_only).first, 1);
+        prjrec::Slots centre_only({{"Central_Meridian", 9}});
+        EXPECT_EQ(prjrec::validate(*rec, centre_only).first, 1);
     }
 }
 

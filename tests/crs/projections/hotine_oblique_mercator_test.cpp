@@ -10,7 +10,7 @@
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/projections/hotine_oblique_mercator.h"
-#include "tests/crs/projections/validation_reports.h"
+#include "tests/crs/projections/projection_record_support.h"
 
 namespace {
 
@@ -84,22 +84,22 @@ TEST(HotineOblique, ValidationReportsInSlotOrder)
                           {&qo_prj_hotine_two_point_natorigin_vector, &two_point, "Longitude_Of_1st_Point"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rec->name);
-        prjtest::Slots none({});
+        prjrec::Slots none({});
         qo_errext err{};
-        const auto [ok, missing] = prjtest::validate(*c.rec, none, &err);
+        const auto [ok, missing] = prjrec::validate(*c.rec, none, &err);
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(missing, *c.missing);
         EXPECT_EQ(err.level, 4);
         EXPECT_STREQ(err.message, c.first_error);
     }
-    prjtest::Slots line({{"Longitude_Of_Center", 10}, {"Latitude_Of_Center", 40}, {"Azimuth", 30}});
-    EXPECT_EQ(prjtest::validate(qo_prj_hotine_azimuth_center_vector, line).first, 1);
-    prjtest::Slots points({{"Longitude_Of_1st_Point", 0},
+    prjrec::Slots line({{"Longitude_Of_Center", 10}, {"Latitude_Of_Center", 40}, {"Azimuth", 30}});
+    EXPECT_EQ(prjrec::validate(qo_prj_hotine_azimuth_center_vector, line).first, 1);
+    prjrec::Slots points({{"Longitude_Of_1st_Point", 0},
                            {"Longitude_Of_2nd_Point", 10},
                            {"Latitude_Of_1st_Point", 5},
                            {"Latitude_Of_2nd_Point", 8},
                            {"Latitude_Of_Center", 6}});
-    EXPECT_EQ(prjtest::validate(qo_prj_hotine_two_point_natorigin_vector, points).first, 1);
+    EXPECT_EQ(prjrec::validate(qo_prj_hotine_two_point_natorigin_vector, points).first, 1);
 }
 
 TEST(HotineOblique, AzimuthFoldsToOneLine)

@@ -10,7 +10,7 @@
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/projections/hotine_oblique_mercator.h"
-#include "tests/crs/projections/validation_reports.h"
+#include "tests/crs/projections/projection_record_support.h"
 
 namespace {
 
@@ -24,15 +24,15 @@ TEST(RectifiedSkewOrthomorphic, ValidationNeedsTheLineAndTheRotation)
                                                "4:XY_Plane_Rotation"};
     for (const qo_prj_vector* rec : {&qo_prj_rso_center_vector, &qo_prj_rso_natorigin_vector}) {
         SCOPED_TRACE(rec->name);
-        prjtest::Slots none({});
-        const auto [ok, missing] = prjtest::validate(*rec, none);
+        prjrec::Slots none({});
+        const auto [ok, missing] = prjrec::validate(*rec, none);
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(missing, expected);
-        prjtest::Slots line({{"Longitude_Of_Center", 10}, {"Latitude_Of_Center", 40}, {"Azimuth", 30}});
-        EXPECT_EQ(prjtest::validate(*rec, line).first, 0);
-        prjtest::Slots all(
+        prjrec::Slots line({{"Longitude_Of_Center", 10}, {"Latitude_Of_Center", 40}, {"Azimuth", 30}});
+        EXPECT_EQ(prjrec::validate(*rec, line).first, 0);
+        prjrec::Slots all(
             {{"Longitude_Of_Center", 10}, {"Latitude_Of_Center", 40}, {"Azimuth", 30}, {"XY_Plane_Rotation", 0}});
-        EXPECT_EQ(prjtest::validate(*rec, all).first, 1);
+        EXPECT_EQ(prjrec::validate(*rec, all).first, 1);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/math/qo_ellipsoid.h"
-#include "tests/crs/projections/validation_reports.h"
+#include "tests/crs/projections/projection_record_support.h"
 
 namespace {
 
@@ -18,14 +18,14 @@ const qo_prj_vector& rec = qo_prj_transverse_mercator_complex_vector;
 
 TEST(TransverseMercatorComplex, ValidationNeedsOnlyTheCentralMeridian)
 {
-    prjtest::Slots none({});
-    const auto [ok, missing] = prjtest::validate(rec, none);
+    prjrec::Slots none({});
+    const auto [ok, missing] = prjrec::validate(rec, none);
     EXPECT_EQ(ok, 0);
     const std::vector<std::string> expected = {"2:False_Easting", "2:False_Northing", "2:Scale_Factor",
                                                "4:Central_Meridian", "2:Latitude_Of_Origin"};
     EXPECT_EQ(missing, expected);
-    prjtest::Slots centre_only({{"Central_Meridian", 9}});
-    EXPECT_EQ(prjtest::validate(rec, centre_only).first, 1);
+    prjrec::Slots centre_only({{"Central_Meridian", 9}});
+    EXPECT_EQ(prjrec::validate(rec, centre_only).first, 1);
 }
 
 TEST(TransverseMercatorComplex, ConstantsHoldTheOriginNorthing)
