@@ -360,9 +360,9 @@ HZN(new_zealand_map_grid, 43040)
 
 HZN(ney, 43062)
 
-HZN(orthographic, 43041)
 
-HZN(orthographic_auxs, 43141)
+
+
 
 
 

@@ -36,6 +36,8 @@ enum ParmCode : int {
     kLatitudeOfOrigin = 100021,
     kCentralParallel = 100020,
     kLongitudeOfOrigin = 100011,
+    kLongitudeOfCenter = 100012,
+    kLatitudeOfCenter = 100022,
     kAuxiliarySphereType = 100035,
     kAspectRatio = 100070,
 };
@@ -137,6 +139,8 @@ qo_horizon* azimuthal_equidistant_outline(const qo_prj_vector& prj, const qo_sph
 // The latitude at which the Loximuthal edge meridians lie farthest from the central
 // meridian, for the central parallel phi1 (radians).
 double loximuthal_widest_latitude(double phi1);
+// Geographic disc radius of the orthographic hemisphere about a centre at latitude phi.
+double orthographic_radius(double phi);
 // Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated.
 inline int int_parm(double v) { return static_cast<int>(v + 0.001); }
 
