@@ -300,11 +300,11 @@ HZN(fuller, 43052)
 
 HZN(geostationary_satellite, 43084)
 
-HZN(gnomonic, 43047)
 
-HZN(gnomonic_auxs, 43147)
 
-HZN(gnomonic_ellipsoidal, 43065)
+
+
+
 
 HZN(goode_homolosine, 43059)
 

@@ -23,7 +23,8 @@ constexpr double kTwoPi = QO_TWO_PI;
 constexpr double kDegree = 0.017453292519943295;
 constexpr double kQuarterDegree = 0.004363323129985824;
 constexpr double kTenthDegree = 0.0017453292519943296;
-constexpr double kSliver = 2e-7;  // distance kept from an antimeridian or singular line
+constexpr double kSliver = 2e-7;
+constexpr double kGnomonicRadius = 1.3089969389957472;  // 75 degrees  // distance kept from an antimeridian or singular line
 
 // Parameter codes of the default-parameter routines.
 enum ParmCode : int {
