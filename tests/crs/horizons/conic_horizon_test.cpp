@@ -43,11 +43,11 @@ TEST(ConicHorizon, PoleCodesAndFlagsByStandardParallels)
 
 TEST(ConicHorizon, ParallelsAtOppositePolesDefineNoProjection)
 {
-    auto pcs = system("Albers", {{"Standard_Parallel_1", 90.0}, {"Standard_Parallel_2", -90.0}});
+    auto pcs = system("Albers", {{"Central_Meridian", 0.0}, {"Standard_Parallel_1", 90.0}, {"Standard_Parallel_2", -90.0}});
     ASSERT_NE(pcs, nullptr);
     EXPECT_EQ(qo_pcsinfo_generate_extended(pcs.get(), 0), nullptr);
     EXPECT_EQ(qo_horizon_pcs_generate(pcs.get()), nullptr);
-    auto ok = system("Albers", {{"Standard_Parallel_1", 30.0}, {"Standard_Parallel_2", -30.0}});
+    auto ok = system("Albers", {{"Central_Meridian", 0.0}, {"Standard_Parallel_1", 30.0}, {"Standard_Parallel_2", -30.0}});
     InfoPtr info(qo_pcsinfo_generate_extended(ok.get(), 0));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->pole_codes, 0x99);

@@ -126,7 +126,7 @@ TEST(CylindricalWorldBox, DefaultsAndInformation)
                              "Miller_Cylindrical", "Miller_Cylindrical_Auxiliary_Sphere", "Patterson",
                              "Equidistant_Cylindrical_Auxiliary_Sphere"}) {
         SCOPED_TRACE(name);
-        auto pcs = system(name, {{"Central_Meridian", 12.0}});
+        auto pcs = system(name, {{"Central_Meridian", 12.0}, {"Standard_Parallel_1", 0.0}, {"Auxiliary_Sphere_Type", 0.0}});
         ASSERT_NE(pcs, nullptr);
         InfoPtr info(qo_pcsinfo_generate_extended(pcs.get(), 0));
         ASSERT_NE(info, nullptr);

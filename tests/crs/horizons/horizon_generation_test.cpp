@@ -91,7 +91,7 @@ TEST(HorizonGeneration, NoHorizonForOtherObjectsOrMethodsWithoutOne)
     Ptr<qo_parameter> parm(qo_parameter_new("False_Easting", 1.0));
     EXPECT_EQ(qo_horizon_gcs_generate(parm.get()), nullptr);
     // A method whose module gives no projected horizon.
-    auto cube = system("Cube", {});
+    auto cube = system("Cube", {{"Central_Meridian", 0.0}});
     ASSERT_NE(cube, nullptr);
     if (qo_horzlist_from_code(43055)->horizon_pcs)
         GTEST_SKIP() << "the Cube module has a projected horizon in this build";

@@ -97,12 +97,12 @@ TEST(ConvergenceAngle, PolesFollowThePoleCodes)
     EXPECT_EQ(qo_convergence_angle(sphere.get(), QO_POINT_GEOGRAPHIC, -1, 0, nullptr, 40, 90), 0.0);
     EXPECT_EQ(qo_convergence_angle(sphere.get(), QO_POINT_GEOGRAPHIC, -1, 0, nullptr, 40, -90), 0.0);
     // The ellipsoidal complex form leaves the poles out of its region: no value.
-    auto complex = system("Transverse_Mercator_Complex", {});
+    auto complex = system("Transverse_Mercator_Complex", {{"Central_Meridian", 0.0}});
     ASSERT_NE(complex, nullptr);
     EXPECT_TRUE(std::isnan(qo_convergence_angle(complex.get(), QO_POINT_GEOGRAPHIC, -1, 0, nullptr, 0, 90)));
     EXPECT_TRUE(std::isnan(qo_convergence_angle(complex.get(), 5, -1, 0, nullptr, 0, 0)));
     // A checked point outside the horizon has none either.
-    auto ell = system("Gauss_Kruger", {});
+    auto ell = system("Gauss_Kruger", {{"Central_Meridian", 0.0}});
     EXPECT_TRUE(std::isnan(qo_convergence_angle(ell.get(), QO_POINT_GEOGRAPHIC, -1, 1, nullptr, 60, 10)));
 }
 

@@ -3,6 +3,10 @@
 // and the check that a projection's forward routine is present in this build.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,29 +37,41 @@ struct InfoDeleter {
 };
 using InfoPtr = std::unique_ptr<qo_pcsinfo, InfoDeleter>;
 
-// A projected system; flattening 0 makes the geographic system's datum a sphere.
+// A projected system; flattening 0 makes the geographic system's datum a sphere. A parameter
+// the method reports as missing and required is added with the value 0, so that a test states
+// only the parameters its horizon depends on.
 inline Ptr<qo_projcs> system(const char* projection, ParmList parms, double lin = 1.0, double ang = kDegree,
                              double flattening = cs_test::kWgs84Flattening)
 {
-    qo_parameter* slots[QO_PARM_COUNT] = {};
-    for (const auto& [name, value] : parms) {
-        qo_parameter* p = qo_parameter_new(name, value);
-        slots[qo_parameter_index(p)] = p;
-    }
-    qo_geogcs* gcs = cs_test::geogcs(flattening == 0.0 ? "GCS_Sphere" : "GCS_WGS_1984",
-                                     cs_test::wgs84_datum(flattening == 0.0 ? "D_Sphere" : "D_WGS_1984", flattening),
-                                     ang, ang == kDegree ? "Degree" : "Grad");
-    qo_projection* prj = qo_projection_new(projection);
-    qo_linunit* unit = qo_linunit_new(lin == 1.0 ? "Meter" : "Foot", lin);
-    qo_projcs* pcs = qo_projcs_new(projection, gcs, prj, slots, unit);
-    if (!pcs) {
+    std::vector<std::pair<std::string, double>> all;
+    for (const auto& [name, value] : parms)
+        all.emplace_back(name, value);
+    for (int attempt = 0; attempt <= QO_PARM_COUNT; ++attempt) {
+        qo_parameter* slots[QO_PARM_COUNT] = {};
+        for (const auto& [name, value] : all) {
+            qo_parameter* p = qo_parameter_new(name.c_str(), value);
+            slots[qo_parameter_index(p)] = p;
+        }
+        qo_geogcs* gcs = cs_test::geogcs(flattening == 0.0 ? "GCS_Sphere" : "GCS_WGS_1984",
+                                         cs_test::wgs84_datum(flattening == 0.0 ? "D_Sphere" : "D_WGS_1984", flattening),
+                                         ang, ang == kDegree ? "Degree" : "Grad");
+        qo_projection* prj = qo_projection_new(projection);
+        qo_linunit* unit = qo_linunit_new(lin == 1.0 ? "Meter" : "Foot", lin);
+        qo_errext err = cs_test::cleared();
+        qo_projcs* pcs = qo_projcs_new_errext(projection, gcs, prj, slots, unit, &err);
+        if (pcs) return Ptr<qo_projcs>(pcs);
         qo_geogcs_del(gcs);
         qo_projection_del(prj);
         qo_linunit_del(unit);
         for (qo_parameter* p : slots)
             qo_parameter_del(p);
+        if (err.level != 4 || err.code != 347) break;
+        qo_parameter* probe = qo_parameter_new(err.message, 0.0);
+        if (!probe) break;  // not one parameter's name
+        qo_parameter_del(probe);
+        all.emplace_back(err.message, 0.0);
     }
-    return Ptr<qo_projcs>(pcs);
+    return nullptr;
 }
 
 // True when the projection of that code has a forward routine in this build.

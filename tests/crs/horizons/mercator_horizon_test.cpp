@@ -146,7 +146,8 @@ TEST(MercatorHorizon, DefaultsAndInformation)
         }
         EXPECT_EQ(nonnull, filled);
 
-        auto pcs = system(c.name, {{"Central_Meridian", -20.0}});
+        auto pcs = system(c.name, {{"Central_Meridian", -20.0}, {"Standard_Parallel_1", 0.0}, {"Scale_Factor", 1.0},
+                                   {"Latitude_Of_Origin", 0.0}});
         ASSERT_NE(pcs, nullptr);
         InfoPtr info(qo_pcsinfo_generate_extended(pcs.get(), 0));
         ASSERT_NE(info, nullptr);
@@ -160,7 +161,7 @@ TEST(MercatorHorizon, DefaultsAndInformation)
 TEST(MercatorHorizon, ExtentProjects89Degrees)
 {
     HZN_NEEDS_FORWARD(43004);
-    auto pcs = system("Mercator", {{"Central_Meridian", 100.0}, {"False_Northing", 10.0}});
+    auto pcs = system("Mercator", {{"Central_Meridian", 100.0}, {"Standard_Parallel_1", 0.0}, {"False_Northing", 10.0}});
     ASSERT_NE(pcs, nullptr);
     double mn[2], mx[2];
     ASSERT_EQ(qo_horzlist_from_code(43004)->pcsminmax(pcs.get(), mn, mx), 1);

@@ -44,7 +44,7 @@ TEST(WorldTemplateHorizon, InformationRecords)
                  {"Eckert_VI_Auxiliary_Sphere", 0x99, 0x1E, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto pcs = system(c.name, {{"Central_Meridian", 10.0}});
+        auto pcs = system(c.name, {{"Central_Meridian", 10.0}, {"Standard_Parallel_1", 0.0}, {"Aspect_Ratio", 0.6}, {"Auxiliary_Sphere_Type", 0.0}});
         ASSERT_NE(pcs, nullptr);
         InfoPtr info(qo_pcsinfo_generate_extended(pcs.get(), 0));
         ASSERT_NE(info, nullptr);
@@ -104,7 +104,7 @@ TEST(WorldTemplateHorizon, EqualAreaCylinderEnvelopes)
     Parms pole;
     pole.at(3, kHalfPi);
     EXPECT_EQ(pcs_of(43034, kWgsA, kWgsE2, pole), nullptr);
-    auto pcs = system("Cylindrical_Equal_Area", {{"Standard_Parallel_1", 90.0}});
+    auto pcs = system("Cylindrical_Equal_Area", {{"Central_Meridian", 0.0}, {"Standard_Parallel_1", 90.0}});
     ASSERT_NE(pcs, nullptr);
     EXPECT_EQ(qo_horizon_pcs_generate(pcs.get()), nullptr);
     HorizonPtr g(qo_horizon_gcs_generate(pcs.get()));
@@ -157,7 +157,7 @@ TEST(WorldTemplateHorizon, EqualEarthOnlyInQuillet)
     EXPECT_EQ(qo_horzlist_from_code(43085), nullptr);
 #else
     ASSERT_NE(qo_horzlist_from_code(43085), nullptr);
-    auto pcs = system("Equal_Earth", {});
+    auto pcs = system("Equal_Earth", {{"Central_Meridian", 0.0}});
     ASSERT_NE(pcs, nullptr);
     InfoPtr info(qo_pcsinfo_generate_extended(pcs.get(), 0));
     ASSERT_NE(info, nullptr);
