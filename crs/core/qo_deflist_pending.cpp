@@ -326,9 +326,9 @@ HZN(krovak, 43039)
 
 HZN(laborde, 43063)
 
-HZN(lambert_azimuthal_eqarea, 43033)
 
-HZN(lambert_azimuthal_eqarea_auxs, 43133)
+
+
 
 
 

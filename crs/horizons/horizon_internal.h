@@ -142,6 +142,9 @@ qo_horizon* azimuthal_equidistant_outline(const qo_prj_vector& prj, const qo_sph
 double loximuthal_widest_latitude(double phi1);
 // Geographic disc radius of the orthographic hemisphere about a centre at latitude phi.
 double orthographic_radius(double phi);
+// The Lambert azimuthal equal-area ring 2e-7 rad from the far pole of a polar centre:
+// longitudes from pi westward (or -pi eastward), on the south (or north) ring latitude.
+qo_horizon* lambert_azimuthal_polar_ring(bool lon_from_east, bool north_centre);
 // Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated.
 inline int int_parm(double v) { return static_cast<int>(v + 0.001); }
 
