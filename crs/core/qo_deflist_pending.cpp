@@ -210,11 +210,11 @@ HZN(fuller, 43052)
 
 HZN(geostationary_satellite, 43084)
 
-HZN(gnomonic, 43047)
 
-HZN(gnomonic_auxs, 43147)
 
-HZN(gnomonic_ellipsoidal, 43065)
+
+
+
 
 HZN(goode_homolosine, 43059)
 
@@ -236,9 +236,9 @@ HZN(krovak, 43039)
 
 HZN(laborde, 43063)
 
-HZN(lambert_azimuthal_eqarea, 43033)
 
-HZN(lambert_azimuthal_eqarea_auxs, 43133)
+
+
 
 
 
@@ -270,9 +270,9 @@ HZN(new_zealand_map_grid, 43040)
 
 HZN(ney, 43062)
 
-HZN(orthographic, 43041)
 
-HZN(orthographic_auxs, 43141)
+
+
 
 
 

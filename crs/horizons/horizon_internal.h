@@ -23,7 +23,8 @@ constexpr double kTwoPi = QO_TWO_PI;
 constexpr double kDegree = 0.017453292519943295;
 constexpr double kQuarterDegree = 0.004363323129985824;
 constexpr double kTenthDegree = 0.0017453292519943296;
-constexpr double kSliver = 2e-7;  // distance kept from an antimeridian or singular line
+constexpr double kSliver = 2e-7;
+constexpr double kGnomonicRadius = 1.3089969389957472;  // 75 degrees  // distance kept from an antimeridian or singular line
 
 // Parameter codes of the default-parameter routines.
 enum ParmCode : int {
@@ -36,6 +37,8 @@ enum ParmCode : int {
     kLatitudeOfOrigin = 100021,
     kCentralParallel = 100020,
     kLongitudeOfOrigin = 100011,
+    kLongitudeOfCenter = 100012,
+    kLatitudeOfCenter = 100022,
     kAuxiliarySphereType = 100035,
     kAspectRatio = 100070,
 };
@@ -137,6 +140,11 @@ qo_horizon* azimuthal_equidistant_outline(const qo_prj_vector& prj, const qo_sph
 // The latitude at which the Loximuthal edge meridians lie farthest from the central
 // meridian, for the central parallel phi1 (radians).
 double loximuthal_widest_latitude(double phi1);
+// Geographic disc radius of the orthographic hemisphere about a centre at latitude phi.
+double orthographic_radius(double phi);
+// The Lambert azimuthal equal-area ring 2e-7 rad from the far pole of a polar centre:
+// longitudes from pi westward (or -pi eastward), on the south (or north) ring latitude.
+qo_horizon* lambert_azimuthal_polar_ring(bool lon_from_east, bool north_centre);
 // Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated.
 inline int int_parm(double v) { return static_cast<int>(v + 0.001); }
 

@@ -43,11 +43,17 @@ TEST(LambertConformalConicHorizon, InformationByCase)
             EXPECT_DOUBLE_EQ(info.central_meridian, 15.0);
         }
     }
+    // A parallel at a pole defines no projection (a system that accepts it gets no record).
+    const qo_spheroid_ae sph{kWgsA, kWgsE2};
+    const Parms bad = parallels(90, 45);
+    qo_pcsinfo rec = {};
+    EXPECT_EQ(lcc().info(&rec, nullptr, &sph, bad.v, kDegree), -1);
     auto pcs = system("Lambert_Conformal_Conic", {{"Standard_Parallel_1", 90.0}, {"Standard_Parallel_2", 45.0}});
-    ASSERT_NE(pcs, nullptr);
-    EXPECT_EQ(qo_pcsinfo_generate_extended(pcs.get(), 1), nullptr);
-    EXPECT_EQ(qo_horizon_gcs_generate(pcs.get()), nullptr);
-    EXPECT_EQ(qo_horizon_pcs_generate(pcs.get()), nullptr);
+    if (pcs) {
+        EXPECT_EQ(qo_pcsinfo_generate_extended(pcs.get(), 1), nullptr);
+        EXPECT_EQ(qo_horizon_gcs_generate(pcs.get()), nullptr);
+        EXPECT_EQ(qo_horizon_pcs_generate(pcs.get()), nullptr);
+    }
 }
 
 TEST(LambertConformalConicHorizon, GeographicEnvelopes)
