@@ -11,6 +11,7 @@
 #include <vector>
 #include "shape/model/sg_coordref.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
 #include "support/sqlite_fixture.h"
 
@@ -483,6 +484,107 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
         {"SELECT ST_AsText(ST_Y(geom, 8)) = ST_AsText(ST_GeomFromText('POINT (5 8)', 4326)) FROM t WHERE id = 3", "1"},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
+}
+
+// GeoPackage blobs built byte by byte from the GeoPackage binary layout.
+Bytes gpkg_blob(int flags, int32_t srs_id, const Bytes& envelope, const Wkb& wkb)
+{
+    Wkb head;
+    head.u8('G').u8('P').u8(0).u8(flags).i32(static_cast<uint32_t>(srs_id));
+    Bytes out = head.b;
+    out.insert(out.end(), envelope.begin(), envelope.end());
+    out.insert(out.end(), wkb.b.begin(), wkb.b.end());
+    return out;
+}
+
+Wkb square(double x, double y) { return Wkb().head(3).i32(1).i32(4).f64(x).f64(y).f64(x + 1).f64(y).f64(x + 1).f64(y + 1).f64(x).f64(y); }
+
+class GeoPackageBlobs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SgCoordRefCreate(&cr_), 0);
+        ASSERT_EQ(SgCoordRefSetXY(cr_, -400, -400, 1e9), 0);
+    }
+    void TearDown() override { SgCoordRefFree(cr_); }
+    // Decodes part/wanted; answers the status, the entity type and the WKB type found.
+    int decode(const Bytes& blob, int part, int wanted, int* entity = nullptr, int* type = nullptr)
+    {
+        comp_feature f{};
+        f.feature_shape.coordref = cr_;
+        int found = 0;
+        const int st = db_geopackage_blob_part_to_compressed_feature(blob.data(), blob.size(), part, wanted, 1, &f, &found);
+        if (entity) *entity = f.feature_shape.entity;
+        if (type) *type = found;
+        f.feature_shape.coordref = nullptr;
+        JXS_comp_feature_free(&f);
+        return st;
+    }
+    SgCoordRef* cr_ = nullptr;
+};
+
+TEST_F(GeoPackageBlobs, HeaderChecks)
+{
+    const Wkb point = Wkb().head(1).f64(1).f64(2);
+    const Bytes env64(64, 0);
+    // Envelope kind 4 (64 bytes) needs 9 bytes of WKB behind it: 81 bytes pass, 80 do not.
+    Bytes zm = gpkg_blob(0x09, 4326, env64, point);
+    EXPECT_EQ(zm.size(), 93u);
+    EXPECT_EQ(db_geopackage_is_valid(zm.data(), 81), 1);
+    EXPECT_EQ(db_geopackage_is_valid(zm.data(), 80), 0);
+    GeoPackageBlobHeader h;
+    EXPECT_EQ(db_geopackage_blob_get_geometry_header(zm.data(), 80, &h), -27);
+    EXPECT_EQ(db_geopackage_is_valid(gpkg_blob(0x01, -1, {}, point).data(), 29), 1);
+    EXPECT_EQ(db_geopackage_is_valid(gpkg_blob(0x01, -2, {}, point).data(), 29), 0);
+    Bytes extended = gpkg_blob(0x21, 4326, {}, point);
+    EXPECT_EQ(db_geopackage_blob_get_geometry_header(extended.data(), extended.size(), &h), -29);
+    Bytes big_endian_header = gpkg_blob(0x00, 0, {}, point);
+    big_endian_header[7] = 0x2A;  // srs_id 42 read big-endian
+    ASSERT_EQ(db_geopackage_blob_get_geometry_header(big_endian_header.data(), big_endian_header.size(), &h), 0);
+    EXPECT_EQ(h.srs_id, 42);
+    EXPECT_EQ(h.wkb_type, 1);
+}
+
+TEST_F(GeoPackageBlobs, PartsAndKindsOfCollections)
+{
+    const Bytes two = gpkg_blob(0x01, 4326, {}, Wkb().head(6).i32(2).u8(1).i32(3).i32(1).i32(4)
+                                                     .f64(0).f64(0).f64(1).f64(0).f64(1).f64(1).f64(0).f64(0)
+                                                     .head(3).i32(1).i32(4).f64(5).f64(5).f64(6).f64(5).f64(6).f64(6).f64(5).f64(5));
+    int entity = -1, type = -1;
+    EXPECT_EQ(decode(two, 3, -1), -135);
+    EXPECT_EQ(decode(two, 2, -1, &entity, &type), 0);
+    EXPECT_EQ(entity, 8);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(decode(two, 2, 6), -66);
+    // A collection of point, polygon and linestring, asked by kind.
+    Wkb members = Wkb().head(7).i32(3);
+    members.b.insert(members.b.end(), {1, 1, 0, 0, 0});
+    members.f64(9).f64(9);
+    const Wkb sq = square(0, 0);
+    members.b.insert(members.b.end(), sq.b.begin(), sq.b.end());
+    const Wkb line = Wkb().head(2).i32(2).f64(0).f64(0).f64(3).f64(3);
+    members.b.insert(members.b.end(), line.b.begin(), line.b.end());
+    const Bytes collection = gpkg_blob(0x01, 4326, {}, members);
+    EXPECT_EQ(decode(collection, -1, 6, &entity, &type), 0);
+    EXPECT_EQ(entity, 8);
+    EXPECT_EQ(type, 6);
+    EXPECT_EQ(decode(collection, -1, 5, &entity), 0);
+    EXPECT_TRUE((entity & 0xFF) == 2 || (entity & 0xFF) == 4) << entity;  // a line or simple line
+    EXPECT_EQ(decode(collection, -1, 4, &entity), 0);
+    EXPECT_EQ(entity & 0xFF, 1);
+    // The extent of a collection is the union of its members' extents.
+    SgEnvelope e;
+    ASSERT_EQ(db_geopackage_blob_get_extent(collection.data(), collection.size(), cr_, &e), 0);
+    EXPECT_NEAR(e.minx, 0, 1e-9);
+    EXPECT_NEAR(e.maxx, 9, 1e-9);
+    EXPECT_NEAR(e.maxy, 9, 1e-9);
+    // Counts that the bytes cannot hold are refused, not read past the end.
+    Bytes lying = collection;
+    lying[8 + 5] = 0x7F;  // member count
+    EXPECT_NE(decode(lying, -1, 6), 0);
+    Bytes cut(collection.begin(), collection.end() - 20);
+    EXPECT_NE(decode(cut, -1, 6), 0);
+    EXPECT_NE(decode(cut, 3, -1), 0);
 }
 
 }  // namespace
