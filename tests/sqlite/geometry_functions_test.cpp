@@ -188,6 +188,18 @@ TEST_F(NativeGeometry, EnvelopeAndPartTableInTheBlob)
     comp_feature g{};
     EXPECT_EQ(db_blob_to_compressed_feature(cut.data(), cut.size(), &g, nullptr), -27);
     JXS_comp_feature_free(&g);
+    // A parametric area of 9 points keeps no envelope: the extent comes from its parameters.
+    for (const char* sql : {"SELECT ST_Geometry(10, 20, NULL, NULL, 5, 9, 4326)",
+                            "SELECT ST_Geometry(10, 20, NULL, NULL, 5, 40, 4326)"}) {
+        Bytes circle = column_blob(conn_.db(), sql);
+        ASSERT_GT(circle.size(), 18u) << sql;
+        SgEnvelope c;
+        ASSERT_EQ(db_geometry_blob_get_extent(circle.data(), circle.size(), cr, &c), 0) << sql;
+        EXPECT_NEAR(c.minx, 5, 1e-9) << sql;
+        EXPECT_NEAR(c.maxx, 15, 1e-9) << sql;
+        EXPECT_NEAR(c.miny, 15, 1e-9) << sql;
+        EXPECT_NEAR(c.maxy, 25, 1e-9) << sql;
+    }
     // An empty blob's extent is the inverted envelope.
     Bytes empty = column_blob(conn_.db(), "SELECT ST_GeomFromText('POLYGON EMPTY', 4326)");
     SgEnvelope e;
@@ -484,6 +496,10 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
         {"SELECT ST_AsText(ST_Y(geom, 8)) = ST_AsText(ST_GeomFromText('POINT (5 8)', 4326)) FROM t WHERE id = 3", "1"},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
+    // srs_id -1 is ogr2ogr's undefined Cartesian row (organization NONE): the unknown reference.
+    EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(1, 2, -1)), round(ST_X(ST_Point(1, 2, -1)), 6)"), "-1|1.0");
+    EXPECT_EQ(conn.query("SELECT ST_Point(1, 2, 5)"),
+              "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
 }
 
 // GeoPackage blobs built byte by byte from the GeoPackage binary layout.
