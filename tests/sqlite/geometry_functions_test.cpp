@@ -314,6 +314,22 @@ TEST_F(NativeGeometry, ConstantArgumentsAreBuiltOncePerStatement)
     EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromText('POINT (1 2)', 12), 1, 4))"), "640C0000");
 }
 
+TEST_F(NativeGeometry, SameSridInTwoDatabasesHasTwoReferences)
+{
+    // The attached database keeps SRID 4326 at a resolution of 1e-3: an INSERT into it looks
+    // the SRID up there, one into main in main, each cached under its own database.
+    exec("ATTACH ':memory:' AS aux");
+    exec("CREATE TABLE aux.st_spatial_reference_systems AS SELECT * FROM main.st_spatial_reference_systems WHERE 0");
+    exec("INSERT INTO aux.st_spatial_reference_systems VALUES(4326, -1000, -1000, 1000, -100000, 10000, -100000, 10000,"
+         " 1, 'UNKNOWN')");
+    exec("CREATE TABLE aux.g(x REAL)");
+    exec("CREATE TABLE main.g(x REAL)");
+    for (const char* db : {"aux", "main", "aux", "main"})
+        exec(std::string("INSERT INTO ") + db + ".g VALUES (ST_X(ST_Point(1.23456, 0, 4326)))");
+    EXPECT_EQ(q("SELECT group_concat(round(x, 6)) FROM aux.g"), "1.235,1.235");
+    EXPECT_EQ(q("SELECT group_concat(round(x, 6)) FROM main.g"), "1.23456,1.23456");
+}
+
 TEST_F(NativeGeometry, HeaderProperties)
 {
     const std::pair<const char*, const char*> cases[] = {
