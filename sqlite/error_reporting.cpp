@@ -1,7 +1,9 @@
 // Formatting of the failure reports of SQL functions.
 #include "sqlite/error_reporting.h"
 
+#include <stdarg.h>
 #include <string.h>
+#include "shape/model/sg_status_map.h"
 #include "sqlite/db_messages.h"
 
 namespace {
@@ -43,4 +45,22 @@ extern "C" void db_report_kiv_error(sqlite3_context* context, const char* functi
     strcpy(text, "Unknown error number");
     db_jx_error_get_string(number, text);
     S_result_error(context, sqlite3_mprintf("%s failed with KIV error %d:'%s':[%d]", function, number, text, site));
+}
+
+extern "C" void db_report_shape_error(sqlite3_context* context, const char* function, int status, int site)
+{
+    if (status == -2018) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    db_report_kiv_error(context, function, JXS_map_shape_error_to_kiv(status), site);
+}
+
+extern "C" void db_report_message(sqlite3_context* context, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char* message = sqlite3_vmprintf(format, args);
+    va_end(args);
+    S_result_error(context, message);
 }

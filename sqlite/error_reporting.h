@@ -17,6 +17,11 @@ void db_report_sqlite_error(sqlite3_context* context, const char* function, int 
 // A database error number: -999 gives the no-memory error, any other number
 // "<function> failed with KIV error <number>:'<text>':[<site>]".
 void db_report_kiv_error(sqlite3_context* context, const char* function, int number, int site);
+// A shape-library status: -2018 gives the no-memory error, any other status is mapped to its
+// database error number and reported as db_report_kiv_error does.
+void db_report_shape_error(sqlite3_context* context, const char* function, int status, int site);
+// A fixed message formatted with the function's name (and more), as the statement's error.
+void db_report_message(sqlite3_context* context, const char* format, ...);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include "sqlite/function_registry.h"
 
 #include <iterator>
+#include "sqlite/geometry_functions.h"
 
 namespace {
 
@@ -20,6 +21,65 @@ const FunctionRow kRows[] = {
     // trigger or schema of the database being read.
     {S::AfterAuthorizer, "ActualMainIsReadOnly", 0, false, true, true, false, S_ActualMainIsReadOnly_function,
      nullptr, nullptr},
+    // Geometry properties, constructors and output, in registration order.
+    {S::Remaining, "ST_IsEmpty", 1, true, true, false, false, S_ST_IsEmpty_function, nullptr, nullptr},
+    {S::Remaining, "ST_SRID", 1, true, true, false, false, S_ST_SRID_function, nullptr, nullptr},
+    {S::Remaining, "ST_GeometryType", 1, true, true, false, false, S_ST_GeometryType_function, nullptr, nullptr},
+    {S::Remaining, "ST_Entity", 1, true, true, false, false, S_ST_Entity_function, nullptr, nullptr},
+    {S::Remaining, "ST_Is3D", 1, true, true, false, false, S_ST_Is3D_function, nullptr, nullptr},
+    {S::Remaining, "ST_IsMeasured", 1, true, true, false, false, S_ST_IsMeasured_function, nullptr, nullptr},
+    {S::Remaining, "ST_GeomFromText", 2, true, true, false, false, S_ST_GeomFromText_function, nullptr, nullptr},
+    {S::Remaining, "ST_PointFromText", 2, true, true, false, false, S_ST_PointFromText_function, nullptr, nullptr},
+    {S::Remaining, "ST_LineFromText", 2, true, true, false, false, S_ST_LineFromText_function, nullptr, nullptr},
+    {S::Remaining, "ST_PolyFromText", 2, true, true, false, false, S_ST_PolyFromText_function, nullptr, nullptr},
+    {S::Remaining, "ST_MPointFromText", 2, true, true, false, false, S_ST_MPointFromText_function, nullptr, nullptr},
+    {S::Remaining, "ST_MLineFromText", 2, true, true, false, false, S_ST_MLineFromText_function, nullptr, nullptr},
+    {S::Remaining, "ST_MPolyFromText", 2, true, true, false, false, S_ST_MPolyFromText_function, nullptr, nullptr},
+    {S::Remaining, "ST_BdPolyFromText", 2, true, true, false, false, S_ST_BdPolyFromText_function, nullptr, nullptr},
+    {S::Remaining, "ST_BdMPolyFromText", 2, true, true, false, false, S_ST_BdMPolyFromText_function, nullptr, nullptr},
+    {S::Remaining, "ST_GeomFromWKB", 2, true, true, false, false, S_ST_GeomFromWKB_function, nullptr, nullptr},
+    {S::Remaining, "ST_PointFromWKB", 2, true, true, false, false, S_ST_PointFromWKB_function, nullptr, nullptr},
+    {S::Remaining, "ST_LineFromWKB", 2, true, true, false, false, S_ST_LineFromWKB_function, nullptr, nullptr},
+    {S::Remaining, "ST_PolyFromWKB", 2, true, true, false, false, S_ST_PolyFromWKB_function, nullptr, nullptr},
+    {S::Remaining, "ST_MPointFromWKB", 2, true, true, false, false, S_ST_MPointFromWKB_function, nullptr, nullptr},
+    {S::Remaining, "ST_MLineFromWKB", 2, true, true, false, false, S_ST_MLineFromWKB_function, nullptr, nullptr},
+    {S::Remaining, "ST_MPolyFromWKB", 2, true, true, false, false, S_ST_MPolyFromWKB_function, nullptr, nullptr},
+    {S::Remaining, "ST_BdPolyFromWKB", 2, true, true, false, false, S_ST_BdPolyFromWKB_function, nullptr, nullptr},
+    {S::Remaining, "ST_BdMPolyFromWKB", 2, true, true, false, false, S_ST_BdMPolyFromWKB_function, nullptr, nullptr},
+    {S::Remaining, "ST_AsText", 1, true, true, false, false, S_ST_AsText_function, nullptr, nullptr},
+    {S::Remaining, "ST_AsBinary", 1, true, true, false, false, S_ST_AsBinary_function, nullptr, nullptr},
+    {S::Remaining, "ST_CoordDim", 1, true, true, false, false, S_ST_CoordDim_function, nullptr, nullptr},
+    {S::Remaining, "ST_Dimension", 1, true, true, false, false, S_ST_Dimension_function, nullptr, nullptr},
+    {S::Remaining, "ST_Geometry", 2, true, true, false, false, S_ST_Geometry_function, nullptr, nullptr},
+    {S::Remaining, "ST_Geometry", 7, true, true, false, false, S_ST_Geometry_Circle_function, nullptr, nullptr},
+    {S::Remaining, "ST_Geometry", 9, true, true, false, false, S_ST_Geometry_Ellipse_function, nullptr, nullptr},
+    {S::Remaining, "ST_Geometry", 10, true, true, false, false, S_ST_Geometry_Wedge_function, nullptr, nullptr},
+    {S::Remaining, "ST_Point", 2, true, true, false, false, S_ST_Point_function, nullptr, nullptr},
+    {S::Remaining, "ST_Point", 3, true, true, false, false, S_ST_PointXY_function, nullptr, nullptr},
+    {S::Remaining, "ST_Point", 5, true, true, false, false, S_ST_PointXYZM_function, nullptr, nullptr},
+    {S::Remaining, "ST_LineString", 2, true, true, false, false, S_ST_LineString_function, nullptr, nullptr},
+    {S::Remaining, "ST_Curve", 2, true, true, false, false, S_ST_Curve_function, nullptr, nullptr},
+    {S::Remaining, "ST_Polygon", 2, true, true, false, false, S_ST_Polygon_function, nullptr, nullptr},
+    {S::Remaining, "ST_Surface", 2, true, true, false, false, S_ST_Surface_function, nullptr, nullptr},
+    {S::Remaining, "ST_MultiPoint", 2, true, true, false, false, S_ST_MultiPoint_function, nullptr, nullptr},
+    {S::Remaining, "ST_MultiLineString", 2, true, true, false, false, S_ST_MultiLineString_function, nullptr, nullptr},
+    {S::Remaining, "ST_MultiPolygon", 2, true, true, false, false, S_ST_MultiPolygon_function, nullptr, nullptr},
+    {S::Remaining, "ST_X", 1, true, true, false, false, S_ST_X_function, nullptr, nullptr},
+    {S::Remaining, "ST_X", 2, true, true, false, false, S_ST_XSet_function, nullptr, nullptr},
+    {S::Remaining, "ST_Y", 1, true, true, false, false, S_ST_Y_function, nullptr, nullptr},
+    {S::Remaining, "ST_Y", 2, true, true, false, false, S_ST_YSet_function, nullptr, nullptr},
+    {S::Remaining, "ST_Z", 1, true, true, false, false, S_ST_Z_function, nullptr, nullptr},
+    {S::Remaining, "ST_Z", 2, true, true, false, false, S_ST_ZSet_function, nullptr, nullptr},
+    {S::Remaining, "ST_M", 1, true, true, false, false, S_ST_M_function, nullptr, nullptr},
+    {S::Remaining, "ST_M", 2, true, true, false, false, S_ST_MSet_function, nullptr, nullptr},
+    {S::Remaining, "ST_MinX", 1, true, true, false, false, S_ST_MinX_function, nullptr, nullptr},
+    {S::Remaining, "ST_MaxX", 1, true, true, false, false, S_ST_MaxX_function, nullptr, nullptr},
+    {S::Remaining, "ST_MinY", 1, true, true, false, false, S_ST_MinY_function, nullptr, nullptr},
+    {S::Remaining, "ST_MaxY", 1, true, true, false, false, S_ST_MaxY_function, nullptr, nullptr},
+    {S::Remaining, "ST_MinZ", 1, true, true, false, false, S_ST_MinZ_function, nullptr, nullptr},
+    {S::Remaining, "ST_MaxZ", 1, true, true, false, false, S_ST_MaxZ_function, nullptr, nullptr},
+    {S::Remaining, "ST_MinM", 1, true, true, false, false, S_ST_MinM_function, nullptr, nullptr},
+    {S::Remaining, "ST_MaxM", 1, true, true, false, false, S_ST_MaxM_function, nullptr, nullptr},
 };
 
 }  // namespace

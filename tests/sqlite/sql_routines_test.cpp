@@ -115,15 +115,26 @@ void report_sqlite(sqlite3_context* c, int, sqlite3_value** v)
     db_report_sqlite_error(c, "ST_Probe", rc, sqlite3_value_int(v[0]));
 }
 
+void report_shape(sqlite3_context* c, int, sqlite3_value** v)
+{
+    db_report_shape_error(c, "ST_Probe", sqlite3_value_int(v[0]), sqlite3_value_int(v[1]));
+}
+
 TEST_F(LinkedConnection, FailureReportsNameFunctionNumberTextAndSite)
 {
     add_function("report_kiv", 2, report_kiv);
+    add_function("report_shape", 2, report_shape);
     add_function("report_sqlite", 1, report_sqlite);
     const std::pair<const char*, const char*> cases[] = {
         {"SELECT report_kiv(-27, 3)", "ERROR: ST_Probe failed with KIV error -27:'Invalid shape':[3]"},
         {"SELECT report_kiv(-1, 0)", "ERROR: ST_Probe failed with KIV error -1:'Operation Failed':[0]"},
         {"SELECT report_kiv(7, 10)", "ERROR: ST_Probe failed with KIV error 7:'Unknown error number':[10]"},
         {"SELECT report_kiv(-999, 1)", "ERROR: out of memory"},
+        // Shape statuses are mapped to database numbers; an unmapped one is "Operation Failed".
+        {"SELECT report_shape(-2021, 3)",
+         "ERROR: ST_Probe failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[3]"},
+        {"SELECT report_shape(-2000, 2)", "ERROR: ST_Probe failed with KIV error -1:'Operation Failed':[2]"},
+        {"SELECT report_shape(-2018, 1)", "ERROR: out of memory"},
         {"SELECT report_sqlite(2)", "ERROR: ST_Probe failed with SQLite error 1:'no such table: missing':[2]"},
         {"SELECT report_sqlite(-1)", "ERROR: ST_Probe failed with SQLite error 1:'no such table: missing'"},
     };

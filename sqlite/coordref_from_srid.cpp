@@ -1,0 +1,177 @@
+// SRID to coordinate reference through the catalog's spatial reference table, with the
+// per-connection cache keyed by SRID and database name. The database name goes into the SQL
+// as a quoted identifier and the SRID as a bound value.
+#include "sqlite/coordref_from_srid.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_status_map.h"
+#include "shape/model/sg_units.h"
+#include "shape/model/support/jxs_wstring.h"
+#include "sqlite/sql_text.h"
+
+namespace {
+
+constexpr int kDescriptionBytes = 3072;
+
+// "<quoted database>.<table>" or "<table>" for an empty database name, with the columns.
+int S_build_query(const WChar* database, const char* select, const char* table, const char* where,
+                  SQLstring* sql)
+{
+    if (S_SQLstring_concat(sql, select) || S_SQLstring_concat(sql, " FROM ")) return SQLITE_NOMEM;
+    if (database && database[0]) {
+        if (S_SQLstring_concat_identifierW(sql, database) || S_SQLstring_concat(sql, ".")) return SQLITE_NOMEM;
+    }
+    if (S_SQLstring_concat(sql, table) || S_SQLstring_concat(sql, where)) return SQLITE_NOMEM;
+    return SQLITE_OK;
+}
+
+// Prepares the lookup and steps it: SQLITE_ROW with a row, SQLITE_DONE without, or an error.
+int S_query_row(sqlite3* db, const SQLstring& sql, int srid, sqlite3_stmt** stmt)
+{
+    int rc = sqlite3_prepare16_v2(db, sql.buffer, -1, stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(*stmt, 1, srid);
+    if (rc == SQLITE_OK) rc = sqlite3_step(*stmt);
+    return rc;
+}
+
+int S_fill_geopackage(sqlite3_stmt* stmt, int srid, SgCoordRef* cr, int* status)
+{
+    const int code = sqlite3_column_int(stmt, 1);
+    const char* definition = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    int st = SgCoordRefSetByDescription(cr, definition ? definition : "");
+    if (st == -2025 || !definition) {
+        const char* organization = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        if (!organization) return SQLITE_NOMEM;
+        if (!strcasecmp(organization, "EPSG") || !strcasecmp(organization, "TOLV")) {
+            st = SgCoordRefSetById(cr, code);
+        } else if (!strcasecmp(organization, "NONE") && (code == -1 || code == 0)) {
+            *status = S_set_unknown_coordref(cr);
+            if (!*status) cr->srid = srid;
+            return SQLITE_OK;
+        } else {
+            *status = -2025;
+            return SQLITE_OK;
+        }
+    }
+    if (st) {
+        *status = st;
+        return SQLITE_OK;
+    }
+    if ((st = SgCoordRefSetSrId(cr, srid))) {
+        *status = st;
+        return SQLITE_OK;
+    }
+    st = JXS_coordref_get_default_offsets_units_using_cs(cr->coordsys, 0x90080, cr);
+    if (st) *status = st == -142 ? -2024 : st;
+    return SQLITE_OK;
+}
+
+int S_fill_native(sqlite3_stmt* stmt, int srid, SgCoordRef* cr, int* status)
+{
+    auto d = [&](int i) { return sqlite3_column_double(stmt, i); };
+    const char* srtext = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 8));
+    int st = SgCoordRefSetXY(cr, d(0), d(1), d(2));
+    if (!st) st = SgCoordRefSetZ(cr, d(3), d(4));
+    if (!st) st = SgCoordRefSetM(cr, d(5), d(6));
+    if (!st) cr->precision_flags = sqlite3_column_int(stmt, 7);
+    if (!st) st = SgCoordRefSetByDescription(cr, srtext ? srtext : "");
+    // The description resets the SRID, so the SRID is set after it.
+    if (!st) st = SgCoordRefSetSrId(cr, srid);
+    *status = st;
+    return SQLITE_OK;
+}
+
+int S_cache_append(GlobalFuncInfo* info, const WChar* database, SgCoordRef* cr)
+{
+    WChar* name = JXS_wstrdup(database ? database : u"");
+    if (!name) return SQLITE_NOMEM;
+    const int64_t bytes = static_cast<int64_t>(info->srid_cache_count + 1) * sizeof(SridCacheEntry);
+    void* grown = sqlite3_realloc64(info->srid_cache, static_cast<sqlite3_uint64>(bytes));
+    if (!grown) {
+        free(name);
+        return SQLITE_NOMEM;
+    }
+    info->srid_cache = static_cast<SridCacheEntry*>(grown);
+    info->srid_cache[info->srid_cache_count++] = {cr, name};
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+extern "C" int S_set_unknown_coordref(SgCoordRef* cr)
+{
+    SgsFree(cr->srtext);
+    cr->srtext = nullptr;
+    if (cr->coordsys || cr->vertcs) {
+        // No coordinate system: an unknown description drops both systems.
+        if (int st = SgCoordRefSetByDescription(cr, "UNKNOWN")) return st;
+    }
+    if (int st = SgCoordRefSetPrecision(cr, 64)) return st;
+    if (int st = SgCoordRefSetXY(cr, -45035996.0495, -45035996.0495, 10000000.0)) return st;
+    if (int st = SgCoordRefSetZ(cr, -100000.0, 10000.0)) return st;
+    if (int st = SgCoordRefSetM(cr, -100000.0, 10000.0)) return st;
+    if (int st = SgCoordRefSetXYClusterTol(cr, 0.000001)) return st;
+    if (int st = SgCoordRefSetZClusterTol(cr, 0.001)) return st;
+    if (int st = SgCoordRefSetMClusterTol(cr, 0.001)) return st;
+    auto* text = static_cast<char*>(SgsCalloc(1, kDescriptionBytes));
+    if (!text) return -2018;
+    strcpy(text, "UNKNOWN");
+    cr->srtext = text;
+    SgsCalcCRound(&cr->xycround, cr->xyunits);
+    SgsCalcHalfSU(&cr->xyhalfsu, cr->xycround);
+    SgsCalcCRound(&cr->zcround, cr->zunits);
+    SgsCalcHalfSU(&cr->zhalfsu, cr->zcround);
+    SgsCalcCRound(&cr->mcround, cr->munits);
+    SgsCalcHalfSU(&cr->mhalfsu, cr->mcround);
+    return 0;
+}
+
+extern "C" int S_coordref_from_srid(sqlite3* db, GlobalFuncInfo* info, const GlobalFuncInfo* name_source,
+                                    int srid, SgCoordRef** coordref, int* status)
+{
+    *status = 0;
+    // A copy: the lookup's own statement passes the authorizer, which may rewrite the
+    // context's names while it runs.
+    WChar database[GFI_NAME_UNITS];
+    JXS_wstrncpy(database, name_source->database_name, GFI_NAME_UNITS - 1);
+    database[GFI_NAME_UNITS - 1] = 0;
+    for (int32_t i = 0; i < info->srid_cache_count; ++i) {
+        const SridCacheEntry& e = info->srid_cache[i];
+        if (e.coordref->srid == srid && !JXS_wstrcasecmp(e.database_name, database)) {
+            *coordref = e.coordref;
+            return SQLITE_OK;
+        }
+    }
+    SQLstring sql{};
+    int rc = info->is_geopackage
+                 ? S_build_query(database, "SELECT definition,organization_coordsys_id,organization",
+                                 "gpkg_spatial_ref_sys", " WHERE srs_id = ?", &sql)
+                 : S_build_query(database,
+                                 "SELECT falsex,falsey,xyunits,falsez,zunits,falsem,munits,object_flags,srtext",
+                                 "st_spatial_reference_systems", " WHERE srid = ?", &sql);
+    SgCoordRef* cr = nullptr;
+    if (rc == SQLITE_OK && SgCoordRefCreate(&cr)) rc = SQLITE_NOMEM;
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) {
+        rc = S_query_row(db, sql, srid, &stmt);
+        if (rc == SQLITE_DONE) {
+            *status = DB_SRID_NOT_FOUND;
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_ROW) {
+            rc = info->is_geopackage ? S_fill_geopackage(stmt, srid, cr, status) : S_fill_native(stmt, srid, cr, status);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_free(sql.buffer);
+    if (rc == SQLITE_OK && *status == 0) rc = S_cache_append(info, database, cr);
+    if (rc != SQLITE_OK || *status != 0) {
+        SgCoordRefFree(cr);
+        return rc;
+    }
+    *coordref = cr;
+    return SQLITE_OK;
+}

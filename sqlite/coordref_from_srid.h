@@ -1,0 +1,23 @@
+// Coordinate references of SRIDs: looked up in the spatial reference table of the statement's
+// database (native or GeoPackage catalog), built once and kept in the connection's SRID cache;
+// and the coordinate reference that stands for "no coordinate system".
+#pragma once
+#include "shape/model/sg_types.h"
+#include "sqlite/global_func_info.h"
+
+#define DB_SRID_NOT_FOUND (-255)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// SQLite code; with 0, *status 0 and *coordref the cached record (not to be freed), or a
+// non-zero status (-255 no row, else the failing step's shape status) and nothing cached.
+int S_coordref_from_srid(sqlite3* db, GlobalFuncInfo* info, const GlobalFuncInfo* name_source, int srid,
+                         SgCoordRef** coordref, int* status);
+// 0, a setter's status, or -2018.
+int S_set_unknown_coordref(SgCoordRef* coordref);
+
+#ifdef __cplusplus
+}
+#endif

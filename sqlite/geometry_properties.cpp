@@ -1,0 +1,165 @@
+// Properties of a geometry read from its blob header alone (native or GeoPackage, by the
+// connection): dimension, coordinate dimension, Z and M, entity type, type name, SRID and
+// emptiness. Nothing is decoded, looked up or allocated.
+#include "sqlite/error_reporting.h"
+#include "sqlite/geometry_functions.h"
+#include "sqlite/geometry_types.h"
+#include "sqlite/geopackage_blob.h"
+#include "sqlite/global_func_info.h"
+#include "sqlite/native_blob.h"
+
+namespace {
+
+// The header facts the functions answer from.
+struct Facts {
+    bool geopackage;
+    int sql_type;  // ShapeSqlType (GeoPackage: of the WKB type)
+    int wkb_type;  // GeoPackage only
+    int entity;    // native only
+    int srid;
+    bool empty;
+};
+
+struct Property {
+    const char* name;
+    bool null_is_zero;              // a NULL argument answers 0 instead of NULL
+    const char* header_message;     // "Invalid geometry blob %s" or "Invalid geometry type %s"
+    bool native_only = false;       // refused on a GeoPackage connection
+};
+
+// Reads the argument's header; 0 with the result set (NULL, 0 or an error).
+int S_read_facts(sqlite3_context* context, sqlite3_value* arg, const Property& p, Facts* f)
+{
+    const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+    const int type = sqlite3_value_type(arg);
+    if (type == SQLITE_NULL) {
+        if (p.null_is_zero) sqlite3_result_int(context, 0);
+        else sqlite3_result_null(context);
+        return 0;
+    }
+    if (type != SQLITE_BLOB) {
+        db_report_message(context, "Invalid argument type, %s", p.name);
+        return 0;
+    }
+    f->geopackage = info->is_geopackage;
+    if (f->geopackage && p.native_only) {
+        db_report_message(context, "ST_Entity is not defined for GeoPackage geometries");
+        return 0;
+    }
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+    const int length = sqlite3_value_bytes(arg);
+    if (!blob) {
+        sqlite3_result_error_nomem(context);
+        return 0;
+    }
+    if (f->geopackage) {
+        GeoPackageBlobHeader h;
+        if (db_geopackage_blob_get_geometry_header(blob, length, &h)) {
+            db_report_message(context, p.header_message, p.name);
+            return 0;
+        }
+        f->wkb_type = h.wkb_type;
+        f->sql_type = S_WkbTypeToShapeSqlType(h.wkb_type);
+        f->srid = h.srs_id;
+        f->empty = h.empty;
+        f->entity = 0;
+    } else {
+        GeometryBlobHeader h;
+        if (db_blob_get_compressed_feature_header(blob, length, &h)) {
+            db_report_message(context, p.header_message, p.name);
+            return 0;
+        }
+        f->sql_type = h.sql_type;
+        f->entity = h.entity;
+        f->srid = h.srid;
+        f->empty = h.entity == 0;
+        f->wkb_type = 0;
+    }
+    return 1;
+}
+
+constexpr const char* kBlob = "Invalid geometry blob %s";
+constexpr const char* kType = "Invalid geometry type %s";
+
+}  // namespace
+
+extern "C" void S_ST_Dimension_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const Property p{"ST_Dimension", false, kBlob};
+    Facts f;
+    if (!S_read_facts(context, argv[0], p, &f)) return;
+    int dimension = -2;
+    if (f.geopackage) {
+        const int base = f.wkb_type % 1000;
+        if (f.wkb_type >= 1 && f.wkb_type <= 3006 && base >= 1 && base <= 6) dimension = f.empty ? -1 : (base - 1) % 3;
+    } else {
+        switch (f.entity & 0xFF) {
+        case 0: dimension = f.entity == 0 ? -1 : -2; break;
+        case 1: dimension = 0; break;
+        case 2:
+        case 4: dimension = 1; break;
+        case 8: dimension = 2; break;
+        }
+        if (f.entity & ~0x1FF) dimension = -2;
+    }
+    if (dimension == -2) return db_report_message(context, kBlob, p.name);
+    sqlite3_result_int(context, dimension);
+}
+
+extern "C" void S_ST_CoordDim_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    Facts f;
+    if (!S_read_facts(context, argv[0], {"ST_CoordDim", false, kBlob}, &f)) return;
+    const int t = f.sql_type;
+    int dim = 2;
+    if (t >= 5 && t <= 26 && (t % 4 == 1 || t % 4 == 2)) dim = 3;
+    else if (t >= 7 && t <= 27 && t % 4 == 3) dim = 4;
+    sqlite3_result_int(context, dim);
+}
+
+extern "C" void S_ST_IsMeasured_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    Facts f;
+    if (!S_read_facts(context, argv[0], {"ST_IsMeasured", true, kType}, &f)) return;
+    sqlite3_result_int(context, f.sql_type >= 5 && f.sql_type <= 27 && f.sql_type % 2 == 1);
+}
+
+extern "C" void S_ST_Is3D_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    Facts f;
+    if (!S_read_facts(context, argv[0], {"ST_Is3D", true, kType}, &f)) return;
+    sqlite3_result_int(context, f.sql_type >= 6 && f.sql_type <= 27 && f.sql_type % 4 >= 2);
+}
+
+extern "C" void S_ST_Entity_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    Facts f;
+    if (!S_read_facts(context, argv[0], {"ST_Entity", false, kBlob, true}, &f)) return;
+    sqlite3_result_int(context, f.entity);
+}
+
+extern "C" void S_ST_GeometryType_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    static const char* const kNames[] = {"ST_POINT",           "ST_MULTIPOINT",   "ST_LINESTRING",
+                                         "ST_POLYGON",         "ST_MULTILINESTRING", "ST_MULTIPOLYGON",
+                                         "ST_GEOMETRYCOLLECTION"};
+    Facts f;
+    if (!S_read_facts(context, argv[0], {"ST_GeometryType", false, kType}, &f)) return;
+    const int t = f.sql_type;
+    const char* name = t >= 4 && t <= 31 ? kNames[t / 4 - 1] : "UNKNOWN";
+    sqlite3_result_text(context, name, -1, SQLITE_TRANSIENT);
+}
+
+extern "C" void S_ST_SRID_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    Facts f;
+    if (!S_read_facts(context, argv[0], {"ST_SRID", false, kType}, &f)) return;
+    sqlite3_result_int(context, f.srid);
+}
+
+extern "C" void S_ST_IsEmpty_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    Facts f;
+    if (!S_read_facts(context, argv[0], {"ST_IsEmpty", false, kType}, &f)) return;
+    sqlite3_result_int(context, f.empty ? 1 : 0);
+}

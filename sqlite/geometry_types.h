@@ -1,0 +1,30 @@
+// The four codes that name a geometry's kind in the SQL layer and the maps between them:
+// shape-library entity types, the ShapeSqlType of native blobs (byte 8), WKB geometry types
+// (ISO, with 1000 Z / 2000 M / 3000 ZM) and the OgcGeometryType of registered columns with
+// their coordinate dimension; Z and M travel as the codec's compress flags.
+#pragma once
+#include <stdint.h>
+
+struct SgShape;
+
+#define GEO_EFLAG_Z 0x10000
+#define GEO_EFLAG_M 0x80000
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int S_WkbTypeToShapeSqlType(int wkb_type);
+int S_ShapeSqlTypeToWkbType(int sql_type);
+int S_EntityTypeToShapeSqlType(int entity, int z_flag, int m_flag);
+int S_EflagsFromShapeSqlType(int sql_type);
+int db_ogc_to_shape_sql_type(int ogc_type, int z_flag, int m_flag);
+void db_new_geo_type_to_old(int catalog_type, int* ogc_type, int* coord_dimension);
+// Index of the first shape of the highest dimension (0 points, 1 lines, 2 areas), stopping as
+// soon as the goal is reached; -1 without any dimensioned shape or for bad arguments, -2 with
+// the shape-library status in *status.
+int S_FindHighestShapeDimension(int goal, int count, SgShape* const* shapes, int* status);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,445 @@
+// GeoPackage geometry blobs to and from compressed features. The WKB body goes through the
+// shape library's WKB codec; this file decides the header, which geometry or collection
+// member is decoded, and checks every count and size read from the body against the blob.
+#include "sqlite/geopackage_blob.h"
+
+#include <math.h>
+#include <string.h>
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_status_map.h"
+#include "shape/model/wkb.h"
+
+namespace {
+
+constexpr int kNoMemory = -12;
+constexpr int kInvalidShape = -27;
+constexpr int kInvalidEntity = -29;
+constexpr int kEntityNotAllowed = -35;
+constexpr int kInvalidParameter = -66;
+constexpr int kNoSuchPart = -135;
+constexpr int kInvalidWkbType = -199;
+constexpr int kNilForWkb = -208;
+constexpr int kMaxNesting = 32;
+constexpr int kEnvelopeBytes[] = {0, 32, 48, 48, 64};
+
+bool S_known_type(int type)
+{
+    const int base = type % 1000;
+    return type >= 1 && type <= 3007 && base >= 1 && base <= 7;
+}
+bool S_is_multi(int type) { return S_known_type(type) && type % 1000 >= 4; }
+int S_coordinate_bytes(int type) { return type < 1001 ? 16 : type <= 3000 ? 24 : 32; }
+
+// The shared header checks; *wkb_offset is where the WKB begins.
+int S_check_blob(const unsigned char* blob, int64_t length, int* wkb_offset)
+{
+    if (length <= 16 || blob[0] != 'G' || blob[1] != 'P' || blob[2] != 0) return kInvalidShape;
+    const int kind = (blob[3] >> 1) & 0x7;
+    if (kind > 4) return kInvalidShape;
+    const int offset = 8 + kEnvelopeBytes[kind];
+    if (kind > 0 && length < offset + 9) return kInvalidShape;
+    if (blob[offset] > 1) return kInvalidShape;
+    *wkb_offset = offset;
+    return 0;
+}
+
+int S_header_int(const unsigned char* blob) { return S_import_GP32i(blob + 4, blob[3] & 1); }
+
+int S_geometry_info(const unsigned char* wkb, int64_t length, int* type, int64_t* size, int depth)
+{
+    if (depth > kMaxNesting) return kInvalidShape;
+    int order = 0, count = 0, header = 0;
+    if (int st = S_wkb_get_header(wkb, length, 1, &order, type, &count, &header)) return st;
+    if (!S_known_type(*type)) return kInvalidWkbType;
+    const int64_t cs = S_coordinate_bytes(*type);
+    int64_t at = header;
+    auto read_count = [&](int64_t* n) {
+        if (length - at < 4) return false;
+        *n = S_import_GP32i(wkb + at, order);
+        at += 4;
+        return *n >= 0;
+    };
+    switch (*type % 1000) {
+    case 1: at += cs; break;
+    case 2: {
+        int64_t n;
+        if (!read_count(&n) || n > (length - at) / cs) return kInvalidShape;
+        at += n * cs;
+        break;
+    }
+    case 3: {
+        int64_t rings;
+        if (!read_count(&rings)) return kInvalidShape;
+        for (int64_t r = 0; r < rings; ++r) {
+            int64_t n;
+            if (!read_count(&n) || n > (length - at) / cs) return kInvalidShape;
+            at += n * cs;
+        }
+        break;
+    }
+    default:
+        if (count < 0) return kInvalidShape;
+        for (int i = 0; i < count; ++i) {
+            int member_type;
+            int64_t member_size;
+            if (at >= length) return kInvalidShape;
+            if (int st = S_geometry_info(wkb + at, length - at, &member_type, &member_size, depth + 1)) return st;
+            at += member_size;
+        }
+    }
+    if (at > length) return kInvalidShape;
+    *size = at;
+    return 0;
+}
+
+int S_compress(comp_feature* f, int wkb_type)
+{
+    const int flags = wkb_type > 3000 ? 0x90000 : wkb_type > 2000 ? 0x80000 : wkb_type > 1000 ? 0x10000 : 0;
+    if (int st = JXS_comp_feature_alloc(f, f->feature_shape.numpts, flags, 0)) return st;
+    return JXS_feature_compress(f, flags);
+}
+
+int S_from_wkb(const unsigned char* wkb, int64_t length, SgShape* shape, int* type)
+{
+    int32_t found = 0;
+    const SgStatus st = SgShapeFromWkb(wkb, static_cast<int32_t>(length), &found, shape);
+    *type = found;
+    return st ? JXS_map_shape_error_to_kiv(st) : 0;
+}
+
+// The collection members of the wanted kind (or its single kind), joined into one shape.
+int S_collect_members(const unsigned char* wkb, int64_t length, int wanted, comp_feature* f, int* last_type)
+{
+    int order, type, count, header;
+    if (int st = S_wkb_get_header(wkb, length, 1, &order, &type, &count, &header)) return st;
+    const int single = S_is_multi(wanted) && wanted % 1000 <= 6 ? wanted - 3 : -1;
+    int64_t at = header;
+    bool first = true;
+    for (int i = 0; i < count; ++i) {
+        int member;
+        int64_t size;
+        if (at >= length) return kInvalidShape;
+        if (int st = S_geometry_info(wkb + at, length - at, &member, &size, 1)) return st;
+        *last_type = member;
+        if (member == wanted || member == single) {
+            int read;
+            if (first) {
+                if (int st = S_from_wkb(wkb + at, size, &f->feature_shape, &read)) return st;
+                first = false;
+            } else {
+                SgShape* work = nullptr;
+                if (SgShapeCreate(f->feature_shape.coordref, &work)) return -999;
+                int st = S_from_wkb(wkb + at, size, work, &read);
+                if (!st) st = JXS_map_shape_error_to_kiv(SgsShapeAddPart(work, &f->feature_shape));
+                SgShapeFree(work);
+                if (st) return st;
+            }
+        }
+        at += size;
+    }
+    return 0;
+}
+
+// Keeps point `part` (from 1) of a multipoint shape as a one-point multipoint.
+int S_keep_multipoint_member(SgShape* s, int part)
+{
+    if (part > s->numpts) return kNoSuchPart;
+    s->points[0] = s->points[part - 1];
+    if (s->zvalues) s->zvalues[0] = s->zvalues[part - 1];
+    if (s->mvalues) s->mvalues[0] = s->mvalues[part - 1];
+    s->numpts = 1;
+    s->envelope = {s->points[0].x, s->points[0].y, s->points[0].x, s->points[0].y};
+    return 0;
+}
+
+int S_wkb_type_of_entity(const SgShape& s)
+{
+    int base;
+    switch (s.entity) {
+    case 1: base = 1; break;
+    case 2:
+    case 4: base = 2; break;
+    case 8: base = 3; break;
+    case 257: base = 4; break;
+    case 258:
+    case 260: base = 5; break;
+    case 264: base = 6; break;
+    default: return -1;
+    }
+    return base + (s.zvalues ? 1000 : 0) + (s.mvalues ? 2000 : 0);
+}
+
+// Accepts the entity for the WKB type, promoting single to multipart where asked.
+int S_fit_entity(SgShape& s, int wkb_type)
+{
+    if (!S_known_type(wkb_type)) return kInvalidEntity;
+    const int e = s.entity;
+    switch (wkb_type % 1000) {
+    case 1: return e == 1 || e == 0 ? 0 : kEntityNotAllowed;
+    case 2: return e == 0 || e == 2 || e == 4 ? 0 : kEntityNotAllowed;
+    case 3: return e == 0 || e == 8 ? 0 : kEntityNotAllowed;
+    case 4:
+        if (e == 1) s.entity = 257;
+        return e == 0 || e == 1 || e == 257 ? 0 : kEntityNotAllowed;
+    case 5:
+        if (e == 2 || e == 4) s.entity = static_cast<int16_t>(e | 0x100);
+        return e == 0 || e == 2 || e == 4 || e == 258 || e == 260 ? 0 : kEntityNotAllowed;
+    case 6:
+        if (e == 8) s.entity = 264;
+        return e == 0 || e == 8 || e == 264 ? 0 : kEntityNotAllowed;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+extern "C" int S_import_GP32i(const unsigned char* p, int little_endian)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[little_endian ? i : 3 - i]) << (8 * i);
+    return static_cast<int32_t>(v);
+}
+
+extern "C" double S_import_GP64f(const unsigned char* p, int little_endian)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[little_endian ? i : 7 - i]) << (8 * i);
+    double d;
+    memcpy(&d, &v, sizeof d);
+    return d;
+}
+
+extern "C" void S_export_GP32i(unsigned char* p, int32_t value, int little_endian)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) p[little_endian ? i : 3 - i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+extern "C" void S_export_GP64f(unsigned char* p, double value, int little_endian)
+{
+    uint64_t v;
+    memcpy(&v, &value, sizeof v);
+    for (int i = 0; i < 8; ++i) p[little_endian ? i : 7 - i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+extern "C" int S_wkb_get_header(const unsigned char* wkb, int64_t length, int, int* byte_order, int* type,
+                                int* member_count, int* header_size)
+{
+    if (length <= 8 || wkb[0] > 1) return kInvalidShape;
+    const int order = wkb[0];
+    const int t = S_import_GP32i(wkb + 1, order);
+    const bool multi = S_is_multi(t);
+    if (byte_order) *byte_order = order;
+    if (type) *type = t;
+    *member_count = multi ? S_import_GP32i(wkb + 5, order) : 1;
+    if (header_size) *header_size = multi ? 9 : 5;
+    return 0;
+}
+
+extern "C" int S_wkb_geometrycollection_get_geometry_info(const unsigned char* wkb, int64_t length, int,
+                                                          int* type, int64_t* size)
+{
+    return S_geometry_info(wkb, length, type, size, 0);
+}
+
+extern "C" int db_geopackage_blob_get_geometry_header(const unsigned char* blob, int64_t length,
+                                                      GeoPackageBlobHeader* h)
+{
+    if (length <= 16 || blob[0] != 'G' || blob[1] != 'P') return kInvalidShape;
+    h->version = blob[2];
+    if (h->version != 0) return kInvalidShape;
+    if (blob[3] & 0x20) return kInvalidEntity;
+    h->empty = (blob[3] >> 4) & 1;
+    h->srs_id = S_header_int(blob);
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    h->wkb_type = S_import_GP32i(blob + offset + 1, blob[offset]);
+    return 0;
+}
+
+extern "C" int db_geopackage_blob_get_info(const unsigned char* blob, int64_t length, int host_le, int* wkb_type,
+                                           int* member_count)
+{
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    if (blob[3] & 0x20) return kInvalidEntity;
+    if (int st = S_wkb_get_header(blob + offset, length - offset, host_le, nullptr, wkb_type, member_count, nullptr))
+        return st;
+    if (blob[3] & 0xF0) *member_count = 0;
+    return 0;
+}
+
+extern "C" int db_geopackage_is_valid(const unsigned char* blob, int64_t length)
+{
+    int offset = 0;
+    if (S_check_blob(blob, length, &offset) || (blob[3] & 0xE0)) return 0;
+    if (S_header_int(blob) < -1) return 0;
+    const int type = S_import_GP32i(blob + offset + 1, blob[offset]);
+    return S_known_type(type) ? 1 : 0;
+}
+
+extern "C" int db_compressed_feature_to_geopackage_blob(comp_feature* f, int wkb_type, DbGrowRoutine grow, int,
+                                                        int uncompress, unsigned char** buffer, int64_t* capacity,
+                                                        int64_t* length)
+{
+    SgShape& s = f->feature_shape;
+    if (uncompress) {
+        const int st = JXS_feature_uncompress(1, f, nullptr);
+        if (st) return st == -999 ? kNoMemory : st;
+        SgsShapeSetActive(&s);
+    }
+    if (wkb_type == -1) {
+        if (s.entity == 0) return kNilForWkb;
+        wkb_type = S_wkb_type_of_entity(s);
+        if (wkb_type == -1) return kInvalidEntity;
+    }
+    if (int st = S_fit_entity(s, wkb_type)) return st;
+    const bool empty = s.entity == 0;
+    int32_t wkb_size = 0;
+    if (empty && wkb_type % 1000 == 1) {
+        wkb_size = 21 + (wkb_type == 1001 || wkb_type == 3001 ? 8 : 0) + (wkb_type == 2001 || wkb_type == 3001 ? 8 : 0);
+    } else if (empty) {
+        wkb_size = 9;
+    } else if (SgStatus st = SgShapeGetWkbSize(&s, &wkb_size)) {
+        return JXS_map_shape_error_to_kiv(st);
+    }
+    *length = wkb_size + 8;
+    if (*length > *capacity) {
+        void* grown = grow(*buffer, static_cast<int>(*length));
+        if (!grown) return kNoMemory;
+        *buffer = static_cast<unsigned char*>(grown);
+        *capacity = *length;
+    }
+    unsigned char* out = *buffer;
+    unsigned char* wkb = out + 8;
+    if (empty && wkb_type % 1000 == 1) {
+        wkb[0] = 1;
+        S_export_GP32i(wkb + 1, wkb_type, 1);
+        for (int i = 0; 5 + 8 * i < wkb_size; ++i) S_export_GP64f(wkb + 5 + 8 * i, NAN, 1);
+    } else if (empty) {
+        wkb[0] = 1;
+        S_export_GP32i(wkb + 1, wkb_type, 1);
+        S_export_GP32i(wkb + 5, 0, 1);
+    } else {
+        int32_t written = 0;
+        // ISO codes throughout: the top type follows the shape, as promoted above.
+        if (SgStatus st = SgShapeToWkbEx(&s, wkb_size, -1, 1, 0, &written, wkb))
+            return JXS_map_shape_error_to_kiv(st);
+    }
+    out[0] = 'G';
+    out[1] = 'P';
+    out[2] = 0;
+    out[3] = empty ? 0x11 : 0x01;
+    S_export_GP32i(out + 4, s.coordref ? s.coordref->srid : 0, 1);
+    return 0;
+}
+
+extern "C" int db_geopackage_blob_part_to_compressed_feature(const unsigned char* blob, int64_t length, int part,
+                                                             int wanted, int, comp_feature* f, int* wkb_type)
+{
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    if (part > 0 && wanted != -1) return kInvalidParameter;
+    const unsigned char* wkb = blob + offset;
+    const int64_t wkb_length = length - offset;
+    int body_order = 0, body_type = 0, count = 0, header = 0;
+    if (int st = S_wkb_get_header(wkb, wkb_length, 1, &body_order, &body_type, &count, &header)) return st;
+    const int base = body_type % 1000;
+    const bool collection = base == 7;
+    SgShape& s = f->feature_shape;
+    s.entity = 0;
+    s.numpts = 0;
+    SgsShapeSetActive(&s);
+    if (SgStatus st = SgsShapeAllocate(&s, 0, 0, 0)) return JXS_map_shape_error_to_kiv(st);
+    if (s.coordref) s.coordref->srid = S_header_int(blob);
+    int last = body_type;
+    if (blob[3] & 0x10) {
+        if (wkb_type) *wkb_type = collection && wanted != -1 ? wanted : body_type;
+        return S_compress(f, last);
+    }
+    if (part > 0 && (base == 5 || base == 6 || collection)) {
+        if (part > count) return kNoSuchPart;
+        int64_t at = header;
+        for (int i = 1; i < part; ++i) {
+            int member;
+            int64_t size;
+            if (at >= wkb_length) return kInvalidShape;
+            if (int st = S_geometry_info(wkb + at, wkb_length - at, &member, &size, 1)) return st;
+            at += size;
+        }
+        int member;
+        int64_t size;
+        if (at >= wkb_length) return kInvalidShape;
+        if (int st = S_geometry_info(wkb + at, wkb_length - at, &member, &size, 1)) return st;
+        if (int st = S_from_wkb(wkb + at, size, &s, &last)) return st;
+    } else if (wanted != -1 && collection) {
+        if (int st = S_collect_members(wkb, wkb_length, wanted, f, &last)) return st;
+        if (wkb_type) *wkb_type = wanted;
+        return S_compress(f, last);
+    } else {
+        if (int st = S_from_wkb(wkb, wkb_length, &s, &last)) return st;
+        if (base == 4 && part >= 2) {
+            if (int st = S_keep_multipoint_member(&s, part)) return st;
+        }
+    }
+    if (wkb_type) *wkb_type = last;
+    return S_compress(f, last);
+}
+
+extern "C" int db_geopackage_blob_to_compressed_feature(const unsigned char* blob, int64_t length, int host_le,
+                                                        comp_feature* f, int* wkb_type)
+{
+    return db_geopackage_blob_part_to_compressed_feature(blob, length, -1, -1, host_le, f, wkb_type);
+}
+
+namespace {
+
+// Decodes one member (or the whole blob for part -1) and widens the envelope by its extent.
+int S_widen_by(const unsigned char* blob, int64_t length, int part, const SgCoordRef* cr, SgEnvelope* env,
+               bool* widened)
+{
+    comp_feature f{};
+    SgCoordRef local = *cr;
+    local.coordsys = nullptr;
+    local.vertcs = nullptr;
+    local.srtext = nullptr;
+    f.feature_shape.coordref = &local;
+    int st = db_geopackage_blob_part_to_compressed_feature(blob, length, part, -1, 1, &f, nullptr);
+    SgEnvelope e{};
+    if (!st) st = JXS_feature_uncompress(1, &f, nullptr);
+    if (!st) {
+        SgsShapeSetActive(&f.feature_shape);
+        st = SgShapeGetExtent(&f.feature_shape, 0, &e);
+    }
+    f.feature_shape.coordref = nullptr;
+    JXS_comp_feature_free(&f);
+    if (st == 0 && e.minx <= e.maxx) {
+        env->minx = fmin(env->minx, e.minx);
+        env->miny = fmin(env->miny, e.miny);
+        env->maxx = fmax(env->maxx, e.maxx);
+        env->maxy = fmax(env->maxy, e.maxy);
+        *widened = true;
+    }
+    return st;
+}
+
+}  // namespace
+
+extern "C" int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
+                                             SgEnvelope* env)
+{
+    GeoPackageBlobHeader h;
+    if (int st = db_geopackage_blob_get_geometry_header(blob, length, &h)) return st;
+    *env = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
+    if (h.empty) return 0;
+    bool widened = false;
+    if (h.wkb_type % 1000 == 7) {
+        for (int part = 1;; ++part) {
+            const int st = S_widen_by(blob, length, part, cr, env, &widened);
+            if (st == kNoSuchPart) return 0;
+            if (st) return st;
+        }
+    }
+    return S_widen_by(blob, length, -1, cr, env, &widened);
+}

@@ -1,0 +1,47 @@
+// The GeoPackage geometry blob: "GP", version 0, flags (header byte order, envelope kind,
+// empty, extended), srs_id and an optional envelope before a WKB geometry. Conversion to and
+// from the compressed feature, header and extent readers, the validity test and the WKB
+// header helpers. Writers always write little-endian, without an envelope.
+#pragma once
+#include <stdint.h>
+#include "shape/model/comp_feature.h"
+#include "sqlite/native_blob.h"
+
+struct GeoPackageBlobHeader {
+    unsigned char version;
+    int empty;
+    int srs_id;
+    int wkb_type;
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int S_import_GP32i(const unsigned char* p, int little_endian);
+double S_import_GP64f(const unsigned char* p, int little_endian);
+void S_export_GP32i(unsigned char* p, int32_t v, int little_endian);
+void S_export_GP64f(unsigned char* p, double v, int little_endian);
+
+int S_wkb_get_header(const unsigned char* wkb, int64_t length, int host_little_endian, int* byte_order,
+                     int* type, int* member_count, int* header_size);
+int S_wkb_geometrycollection_get_geometry_info(const unsigned char* wkb, int64_t length, int host_little_endian,
+                                               int* type, int64_t* size);
+
+int db_compressed_feature_to_geopackage_blob(comp_feature* feature, int wkb_type, DbGrowRoutine grow,
+                                             int host_little_endian, int uncompress, unsigned char** buffer,
+                                             int64_t* capacity, int64_t* length);
+int db_geopackage_blob_part_to_compressed_feature(const unsigned char* blob, int64_t length, int part, int wanted,
+                                                  int host_little_endian, comp_feature* feature, int* wkb_type);
+int db_geopackage_blob_to_compressed_feature(const unsigned char* blob, int64_t length, int host_little_endian,
+                                             comp_feature* feature, int* wkb_type);
+int db_geopackage_blob_get_geometry_header(const unsigned char* blob, int64_t length, GeoPackageBlobHeader* header);
+int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
+                                  SgEnvelope* envelope);
+int db_geopackage_blob_get_info(const unsigned char* blob, int64_t length, int host_little_endian, int* wkb_type,
+                                int* member_count);
+int db_geopackage_is_valid(const unsigned char* blob, int64_t length);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,345 @@
+// Writer and readers of the native geometry blob. The writer makes one pass over the
+// compressed coordinate stream for the envelope and part sizes; the readers check every
+// varint and the byte string against the blob's end ("Invalid shape" for a short blob).
+#include "sqlite/native_blob.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <algorithm>
+#include <vector>
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_parametric.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_status_map.h"
+#include "shape/model/sg_units.h"
+
+namespace {
+
+constexpr int kFailed = -1;
+constexpr int kNoMemory = -12;
+constexpr int kInvalidShape = -27;
+constexpr int kNoCoordRef = -141;
+constexpr int kLocalEntries = 100;
+
+bool S_is_multipart_table(int entity) { return entity == 258 || entity == 260 || entity == 264; }
+
+// Bounded reader of the coordinate stream of a non-parametric byte string.
+struct Stream {
+    const unsigned char* pos;
+    const unsigned char* end;
+    bool next(int64_t* v)
+    {
+        pos = pos ? JXS_decode_varINT64_n(pos, end, v) : nullptr;
+        return pos != nullptr;
+    }
+};
+
+// Envelope (entries 0-3 when wanted) and part sizes from the coordinate stream.
+int S_walk_stream(const unsigned char* bytes, int64_t size, int32_t n, bool envelope, bool multipart,
+                  int64_t* table, int64_t entries)
+{
+    if (n < 1) return 0;
+    if (size < JXS_COMP_HEADER_SIZE) return kInvalidShape;
+    Stream s{bytes + JXS_COMP_HEADER_SIZE, bytes + size};
+    int64_t x, y;
+    if (!s.next(&x) || !s.next(&y)) return kInvalidShape;
+    int64_t minx = x, miny = y, maxx = x, maxy = y;
+    int64_t slot = envelope ? 4 : 0;
+    const int64_t count_slot = slot;
+    if (multipart) ++slot;
+    int64_t separators = 0, start = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        int64_t dx, dy;
+        if (!s.next(&dx) || !s.next(&dy)) return kInvalidShape;
+        x += dx;
+        y += dy;
+        const bool separator = x == -1 && y == 0;
+        if (!separator) {
+            minx = std::min(minx, x);
+            miny = std::min(miny, y);
+            maxx = std::max(maxx, x);
+            maxy = std::max(maxy, y);
+        } else if (multipart) {
+            if (slot >= entries) return kFailed;
+            table[slot++] = i + 1 - start;
+            ++separators;
+            start = i + 1;
+        }
+    }
+    if (envelope) {
+        table[0] = minx;
+        table[1] = miny;
+        table[2] = maxx;
+        table[3] = maxy;
+    }
+    if (multipart) table[count_slot] = separators;
+    return 0;
+}
+
+// Envelope entries of a parametric feature, computed from its parameters.
+int S_parametric_envelope(comp_feature* f, int64_t* table)
+{
+    SgShape& s = f->feature_shape;
+    if (!(s.flags & SG_FLAG_EXTENT_VALID)) {
+        if (!s.parametric) {
+            const int st = JXS_feature_uncompress(1, f, nullptr);
+            if (st) return st == -999 ? kNoMemory : st;
+            SgsShapeSetActive(&s);
+        }
+        if (SgStatus st = SgsParametricNvelop(&s)) return JXS_map_shape_error_to_kiv(st);
+    }
+    table[0] = s.envelope.minx;
+    table[1] = s.envelope.miny;
+    table[2] = s.envelope.maxx;
+    table[3] = s.envelope.maxy;
+    return 0;
+}
+
+int S_derived_sql_type(const comp_feature* f)
+{
+    int base;
+    switch (f->feature_shape.entity) {
+    case 1: base = 4; break;
+    case 2:
+    case 4: base = 12; break;
+    case 8: base = 16; break;
+    case 257: base = 8; break;
+    case 258:
+    case 260: base = 20; break;
+    case 264: base = 24; break;
+    default: base = 0;
+    }
+    // The byte string's header alone decides (not the arrays of the record).
+    const int content = f->buffer && f->buffer_capacity >= JXS_COMP_HEADER_SIZE ? f->buffer[5] : 0;
+    if (content & JXS_CONTENT_Z) base += 2;
+    if (content & JXS_CONTENT_M) base += 1;
+    return base;
+}
+
+void S_put32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Passes over the envelope and part table; null when a varint runs past the end.
+const unsigned char* S_skip_tables(const GeometryBlobHeader& h, const unsigned char* p, const unsigned char* end,
+                                   int64_t* envelope)
+{
+    if (h.point_count > 10) {
+        for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &envelope[i]);
+    }
+    if (p && S_is_multipart_table(h.entity)) {
+        int64_t count = 0;
+        p = JXS_decode_varINT64_n(p, end, &count);
+        if (p && (count < 0 || count > end - p)) return nullptr;
+        for (int64_t i = 0; p && i < count; ++i) {
+            int64_t ignored;
+            p = JXS_decode_varINT64_n(p, end, &ignored);
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+extern "C" int S_fold_entity(int entity)
+{
+    auto fold = [](int e) { return (e & 0x100) ? ((e & 0xFF) | 0x40) : e; };
+    return entity >= 1000 ? 100 + fold(entity - 1000) : fold(entity);
+}
+
+extern "C" int S_unfold_entity(int byte)
+{
+    auto unfold = [](int b) { return (b & 0x40) ? (b & 0x3F) + 0x100 : b; };
+    return byte >= 100 ? 1000 + unfold(byte - 100) : unfold(byte);
+}
+
+extern "C" void S_harray_to_header(const unsigned char* b, GeometryBlobHeader* h)
+{
+    h->magic = b[0];
+    h->srid = b[1] | (b[2] << 8) | (b[3] << 16);
+    h->point_count = static_cast<int>(static_cast<uint32_t>(b[4]) | (static_cast<uint32_t>(b[5]) << 8) |
+                                      (static_cast<uint32_t>(b[6]) << 16) | (static_cast<uint32_t>(b[7]) << 24));
+    h->sql_type = b[8];
+    h->entity = static_cast<int16_t>(S_unfold_entity(b[9]));
+}
+
+extern "C" int db_compressed_feature_to_blob(comp_feature* f, int sql_type, DbGrowRoutine grow,
+                                             unsigned char** buffer, int64_t* capacity, int64_t* length)
+{
+    SgShape& s = f->feature_shape;
+    const int64_t bytes = JXS_get_compressed_buffer_size(f);
+    *length = bytes + NATIVE_BLOB_HEADER;
+    const bool parametric = JXS_comp_feature_is_parametric(f);
+    int32_t points = s.numpts;
+    if (parametric) {
+        SgsShapeSetActive(&s);
+        if (SgStatus st = SgShapeGetNumPoints(&s, 0, 0, &points)) return JXS_map_shape_error_to_kiv(st);
+    }
+    const int n = s.numpts;
+    const bool envelope = points > 10;
+    const bool multipart = S_is_multipart_table(s.entity);
+    int64_t entries = envelope ? 4 : 0;
+    if (s.entity == 258 || s.entity == 260) entries += (static_cast<int64_t>(n) + 2) / 3;
+    if (s.entity == 264) entries += (static_cast<int64_t>(n) + 4) / 5;
+    const int64_t count_slot = envelope ? 4 : 0;
+    if (multipart) entries = std::max(entries, count_slot + 1);  // room for the separator count
+
+    int64_t local[kLocalEntries];
+    std::vector<int64_t> heap;
+    int64_t* table = local;
+    if (entries > kLocalEntries) {
+        try {
+            heap.resize(static_cast<size_t>(entries));
+        } catch (...) {
+            return kNoMemory;
+        }
+        table = heap.data();
+    }
+    if (multipart) table[count_slot] = 0;
+    if (entries > 0) {
+        int st = 0;
+        if (parametric) {
+            st = S_parametric_envelope(f, table);
+        } else if (envelope && !multipart && (s.flags & SG_FLAG_EXTENT_VALID)) {
+            table[0] = s.envelope.minx;
+            table[1] = s.envelope.miny;
+            table[2] = s.envelope.maxx;
+            table[3] = s.envelope.maxy;
+        } else {
+            st = S_walk_stream(f->buffer, bytes, n, envelope, multipart, table, entries);
+        }
+        if (st) return st;
+    }
+    // Entries actually used: envelope, separator count and the part sizes stored.
+    int64_t used = count_slot;
+    if (multipart) used += 1 + table[count_slot];
+    *length += JXS_size_varINT64_array(table, static_cast<int32_t>(used));
+
+    if (*length > *capacity) {
+        if (*length > INT32_MAX) return kNoMemory;
+        void* grown = grow(*buffer, static_cast<int>(*length));
+        if (!grown) return kNoMemory;
+        *buffer = static_cast<unsigned char*>(grown);
+        *capacity = *length;
+    }
+    if (sql_type == 0) sql_type = S_derived_sql_type(f);
+    unsigned char* out = *buffer;
+    out[0] = NATIVE_BLOB_MAGIC;
+    const uint32_t srid = static_cast<uint32_t>(s.coordref ? s.coordref->srid : 0);
+    out[1] = srid & 0xFF;
+    out[2] = (srid >> 8) & 0xFF;
+    out[3] = (srid >> 16) & 0xFF;
+    S_put32(out + 4, static_cast<uint32_t>(points));
+    out[8] = static_cast<unsigned char>(sql_type);
+    out[9] = static_cast<unsigned char>(S_fold_entity(s.entity));
+    unsigned char* p = out + NATIVE_BLOB_HEADER;
+    for (int64_t i = 0; i < used; ++i) p = JXS_encode_varINT64(table[i], p);
+    if (bytes > 0) memcpy(p, f->buffer, static_cast<size_t>(bytes));
+    return 0;
+}
+
+extern "C" int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t length,
+                                                     GeometryBlobHeader* header)
+{
+    if (length < NATIVE_BLOB_HEADER) return kFailed;
+    S_harray_to_header(blob, header);
+    return header->magic == NATIVE_BLOB_MAGIC ? 0 : kInvalidShape;
+}
+
+extern "C" int db_blob_to_compressed_feature(const unsigned char* blob, int64_t length, comp_feature* f,
+                                             int* sql_type)
+{
+    GeometryBlobHeader h;
+    if (length < NATIVE_BLOB_HEADER) return kInvalidShape;
+    S_harray_to_header(blob, &h);
+    if (h.magic != NATIVE_BLOB_MAGIC) return kInvalidShape;
+    SgShape& s = f->feature_shape;
+    if (s.coordref) s.coordref->srid = h.srid;
+    s.numpts = h.point_count;
+    if (sql_type) *sql_type = h.sql_type;
+    s.entity = h.entity;
+    if (h.point_count < 0) return kInvalidShape;
+    const unsigned char* end = blob + length;
+    int64_t env[4];
+    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, env);
+    if (!p) return kInvalidShape;
+    if (h.point_count > 10) {
+        s.envelope = {env[0], env[1], env[2], env[3]};
+        s.flags |= SG_FLAG_EXTENT_VALID;
+    }
+    const int64_t rest = end - p;
+    // The byte string's own header must be there and its length varint must fit the rest.
+    if (rest < JXS_COMP_HEADER_SIZE || rest > INT32_MAX) return kInvalidShape;
+    int32_t body = 0;
+    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body > rest - JXS_COMP_HEADER_SIZE)
+        return kInvalidShape;
+    if (f->buffer_capacity < rest || !f->buffer) {
+        void* grown = realloc(f->buffer, static_cast<size_t>(rest));
+        if (!grown) return kNoMemory;
+        f->buffer = static_cast<unsigned char*>(grown);
+        f->buffer_capacity = static_cast<int32_t>(rest);
+    }
+    memcpy(f->buffer, p, static_cast<size_t>(rest));
+    return 0;
+}
+
+extern "C" int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
+                                           SgEnvelope* out)
+{
+    if (!cr) return kNoCoordRef;
+    if (length < NATIVE_BLOB_HEADER) return kFailed;
+    GeometryBlobHeader h;
+    S_harray_to_header(blob, &h);
+    if (h.magic != NATIVE_BLOB_MAGIC) return kInvalidShape;
+    const unsigned char* end = blob + length;
+    SgIntEnvelope e;
+    if (h.point_count > 10) {
+        int64_t v[4];
+        const unsigned char* p = blob + NATIVE_BLOB_HEADER;
+        for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &v[i]);
+        if (!p) return kInvalidShape;
+        e = {v[0], v[1], v[2], v[3]};
+    } else {
+        if (h.point_count < 1 || h.entity == 0) {
+            *out = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
+            return 0;
+        }
+        int64_t unused[4];
+        const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, unused);
+        if (!p || end - p < JXS_COMP_HEADER_SIZE) return kInvalidShape;
+        comp_feature probe{};
+        probe.buffer = const_cast<unsigned char*>(p);
+        probe.buffer_capacity = static_cast<int32_t>(end - p);
+        if (JXS_comp_feature_is_parametric(&probe)) {
+            // Decode the parameters on a transient shape and take their envelope.
+            comp_feature f{};
+            SgCoordRef local = *cr;
+            local.coordsys = nullptr;
+            local.vertcs = nullptr;
+            local.srtext = nullptr;
+            f.feature_shape.coordref = &local;
+            f.feature_shape.numpts = h.point_count;
+            f.feature_shape.entity = h.entity;
+            f.buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(end - p)));
+            if (!f.buffer) return kNoMemory;
+            memcpy(f.buffer, p, static_cast<size_t>(end - p));
+            f.buffer_capacity = static_cast<int32_t>(end - p);
+            SgsShapeSetActive(&f.feature_shape);
+            int st = JXS_feature_uncompress(1, &f, nullptr) ? kFailed : 0;
+            if (!st && SgsParametricNvelop(&f.feature_shape)) st = kFailed;
+            e = f.feature_shape.envelope;
+            f.feature_shape.coordref = nullptr;
+            JXS_comp_feature_free(&f);
+            SgsFree(f.feature_shape.parametric);
+            if (st) return st;
+        } else {
+            int64_t table[4];
+            int st = S_walk_stream(p, end - p, h.point_count, true, false, table, 4);
+            if (st) return st;
+            e = {table[0], table[1], table[2], table[3]};
+        }
+    }
+    return JXS_map_shape_error_to_kiv(SgsEnvelopeToPlane(cr, &e, out));
+}

@@ -1,0 +1,47 @@
+// The native geometry blob: a 10-byte header (magic 'd', 24-bit SRID, point count,
+// ShapeSqlType, folded entity type), an optional varint envelope (more than 10 points), a part
+// table for multipart lines and areas, then the compressed feature's byte string unchanged.
+#pragma once
+#include <stdint.h>
+#include "shape/model/comp_feature.h"
+
+#define NATIVE_BLOB_MAGIC 100
+#define NATIVE_BLOB_HEADER 10
+
+struct GeometryBlobHeader {
+    int magic;
+    int srid;         // 0 .. 2^24 - 1
+    int point_count;  // separators included
+    int sql_type;     // ShapeSqlType
+    int16_t entity;   // unfolded entity type
+};
+
+// Reallocates (pointer, new size) -> pointer or null; the SQL functions pass sqlite3_realloc.
+typedef void* (*DbGrowRoutine)(void*, int);
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Writes the blob of a compressed feature into a growable buffer (grown to exactly the blob
+// length when too small; left as it was on failure). sql_type 0 derives it from the feature.
+int db_compressed_feature_to_blob(comp_feature* feature, int sql_type, DbGrowRoutine grow,
+                                  unsigned char** buffer, int64_t* capacity, int64_t* length);
+// Fills a zeroed feature whose coordinate reference is in place: SRID, point count, entity,
+// stored envelope and the byte string (copied). The caller uncompresses it.
+int db_blob_to_compressed_feature(const unsigned char* blob, int64_t length, comp_feature* feature,
+                                  int* sql_type);
+int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t length,
+                                          GeometryBlobHeader* header);
+// Envelope in plane units of the given coordinate reference, without decoding the geometry.
+int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
+                                SgEnvelope* envelope);
+
+// Header helpers shared with tests: the entity byte fold and its inverse.
+int S_fold_entity(int entity);
+int S_unfold_entity(int byte);
+void S_harray_to_header(const unsigned char* bytes, GeometryBlobHeader* header);
+
+#ifdef __cplusplus
+}
+#endif

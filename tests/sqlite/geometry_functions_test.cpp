@@ -1,0 +1,622 @@
+// Geometry constructors and output through the real SQLite with the built libquillet
+// loaded: native and GeoPackage blobs, well-known binary built by hand from the OGC layout,
+// GeoPackage blobs written by ogr2ogr, the exact error texts and the per-statement caches.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "shape/model/sg_coordref.h"
+#include "sqlite/geometry_types.h"
+#include "sqlite/geopackage_blob.h"
+#include "sqlite/native_blob.h"
+#include "support/sqlite_fixture.h"
+
+namespace {
+
+using qtest::SqliteWithQuillet;
+using Bytes = std::vector<unsigned char>;
+
+// A reference row without a coordinate system: these functions need only its units.
+const char* kNoSystem = "UNKNOWN";
+
+// ISO well-known binary, little-endian, written from the OGC layout.
+struct Wkb {
+    Bytes b;
+    Wkb& u8(int v) { b.push_back(static_cast<unsigned char>(v)); return *this; }
+    Wkb& i32(uint32_t v) { for (int i = 0; i < 4; ++i) u8((v >> (8 * i)) & 0xFF); return *this; }
+    Wkb& f64(double d)
+    {
+        uint64_t v;
+        memcpy(&v, &d, 8);
+        for (int i = 0; i < 8; ++i) u8(static_cast<int>((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    Wkb& head(uint32_t type) { return u8(1).i32(type); }
+    std::string hex() const
+    {
+        std::string s;
+        char buf[3];
+        for (unsigned char c : b) {
+            snprintf(buf, sizeof buf, "%02X", c);
+            s += buf;
+        }
+        return s;
+    }
+};
+
+Bytes column_blob(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    Bytes out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+        out.assign(p, p + sqlite3_column_bytes(st, 0));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+class NativeGeometry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
+        exec("CREATE TABLE st_spatial_reference_systems(srid INTEGER, falsex REAL, falsey REAL, xyunits REAL,"
+             " falsez REAL, zunits REAL, falsem REAL, munits REAL, object_flags INTEGER, srtext TEXT)");
+        add_srid(4326, kNoSystem);
+        add_srid(7, "not a definition");
+    }
+    void add_srid(int srid, const char* text)
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(conn_.db(),
+                                     "INSERT INTO st_spatial_reference_systems VALUES"
+                                     "(?, -400, -400, 1000000000, -100000, 10000, -100000, 10000, 1, ?)",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_int(st, 1, srid);
+        sqlite3_bind_text(st, 2, text, -1, SQLITE_STATIC);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+    }
+    void exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(conn_.db(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    std::string q(const std::string& sql) { return conn_.query(sql); }
+
+    SqliteWithQuillet conn_;
+};
+
+TEST_F(NativeGeometry, WellKnownBinaryFollowsTheOgcLayout)
+{
+    struct Case {
+        const char* wkt;
+        Wkb want;
+    };
+    const Case cases[] = {
+        {"POINT (1 2)", Wkb().head(1).f64(1).f64(2)},
+        {"LINESTRING (1 2, 3 4)", Wkb().head(2).i32(2).f64(1).f64(2).f64(3).f64(4)},
+        {"POLYGON Z ((0 0 1, 4 0 2, 4 4 3, 0 0 1))",
+         Wkb().head(1003).i32(1).i32(4).f64(0).f64(0).f64(1).f64(4).f64(0).f64(2).f64(4).f64(4).f64(3).f64(0).f64(0).f64(1)},
+        {"MULTIPOINT ((1 2))", Wkb().head(4).i32(1).head(1).f64(1).f64(2)},
+        {"POINT M (1 2 5)", Wkb().head(2001).f64(1).f64(2).f64(5)},
+        {"LINESTRING EMPTY", Wkb().head(2).i32(0)},
+        // An empty point has no WKB form: it is written as an empty multipoint.
+        {"POINT EMPTY", Wkb().head(4).i32(0)},
+        {"POINT Z EMPTY", Wkb().head(1004).i32(0)},
+        {"POINT ZM EMPTY", Wkb().head(3004).i32(0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(q(std::string("SELECT hex(ST_AsBinary(ST_GeomFromText('") + c.wkt + "', 4326)))"), c.want.hex())
+            << c.wkt;
+    }
+}
+
+TEST_F(NativeGeometry, BinaryAndTextRoundTrip)
+{
+    const char* texts[] = {"POINT (1.5 -2.25)", "MULTILINESTRING ((0 0, 1 1), (2 2, 3 5))",
+                           "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 4 2, 2 2))",
+                           "POINT ZM (1 2 3 4)"};
+    for (const char* t : texts) {
+        const std::string g = std::string("ST_GeomFromText('") + t + "', 4326)";
+        EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromWKB(ST_AsBinary(" + g + "), 4326)) = ST_AsText(" + g + ")"), "1") << t;
+        EXPECT_EQ(q("SELECT hex(ST_AsBinary(ST_GeomFromWKB(ST_AsBinary(" + g + "), 4326))) = hex(ST_AsBinary(" + g +
+                    "))"),
+                  "1")
+            << t;
+    }
+    EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromText('LINESTRING EMPTY', 4326))"), "LINESTRING EMPTY");
+    EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromText('POINT EMPTY', 4326))"), "POINT EMPTY");
+}
+
+TEST_F(NativeGeometry, NativeBlobHeader)
+{
+    // 'd', SRID 4326 as E6 10 00, one point, kind 4 (point), entity 1.
+    EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromText('POINT (1 2)', 4326), 1, 10))"), "64E6100001000000" "0401");
+    // A multipart area: kind 24, entity 264 folded to 72 (0x48); 9 points with the separator.
+    EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromText('MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))',"
+                " 4326), 5, 6))"),
+              "090000001848");
+    // Z and M: kind 7 for a point ZM.
+    EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromText('POINT ZM (1 2 3 4)', 4326), 9, 1))"), "07");
+}
+
+TEST_F(NativeGeometry, EnvelopeAndPartTableInTheBlob)
+{
+    auto line = [](int n) {
+        std::string t = "LINESTRING (";
+        for (int i = 0; i < n; ++i) t += (i ? ", " : "") + std::to_string(i) + " " + std::to_string(i * i % 7);
+        return t + ")";
+    };
+    SgCoordRef* cr = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&cr), 0);
+    ASSERT_EQ(SgCoordRefSetXY(cr, -400, -400, 1e9), 0);
+    for (int n : {10, 11}) {
+        Bytes blob = column_blob(conn_.db(), "SELECT ST_GeomFromText('" + line(n) + "', 4326)");
+        ASSERT_GT(blob.size(), 18u);
+        comp_feature f{};
+        f.feature_shape.coordref = cr;
+        ASSERT_EQ(db_blob_to_compressed_feature(blob.data(), blob.size(), &f, nullptr), 0);
+        EXPECT_EQ((f.feature_shape.flags & 0x8) != 0, n > 10) << n;  // stored envelope only above 10 points
+        f.feature_shape.coordref = nullptr;
+        JXS_comp_feature_free(&f);
+        SgEnvelope e;
+        ASSERT_EQ(db_geometry_blob_get_extent(blob.data(), blob.size(), cr, &e), 0);
+        EXPECT_DOUBLE_EQ(e.minx, 0);
+        EXPECT_DOUBLE_EQ(e.maxx, n - 1);
+        EXPECT_DOUBLE_EQ(e.miny, 0);
+        EXPECT_DOUBLE_EQ(e.maxy, 4);
+        // Every reader refuses another magic byte.
+        blob[0] = 'e';
+        GeometryBlobHeader h;
+        comp_feature g{};
+        EXPECT_EQ(db_blob_get_compressed_feature_header(blob.data(), blob.size(), &h), -27);
+        EXPECT_EQ(db_geometry_blob_get_extent(blob.data(), blob.size(), cr, &e), -27);
+        EXPECT_EQ(db_blob_to_compressed_feature(blob.data(), blob.size(), &g, nullptr), -27);
+        JXS_comp_feature_free(&g);
+    }
+    // Two-part area of 4 + 4 points: separator count 1, first part 4 points + separator.
+    Bytes two = column_blob(conn_.db(),
+                            "SELECT ST_GeomFromText('MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))', 4326)");
+    ASSERT_GT(two.size(), 12u);
+    EXPECT_EQ(two[10], 1);
+    EXPECT_EQ(two[11], 5);
+    // A blob cut inside its byte string is refused, not read past its end.
+    Bytes cut(two.begin(), two.begin() + 16);
+    comp_feature g{};
+    EXPECT_EQ(db_blob_to_compressed_feature(cut.data(), cut.size(), &g, nullptr), -27);
+    JXS_comp_feature_free(&g);
+    // A parametric area of 9 points keeps no envelope: the extent comes from its parameters.
+    for (const char* sql : {"SELECT ST_Geometry(10, 20, NULL, NULL, 5, 9, 4326)",
+                            "SELECT ST_Geometry(10, 20, NULL, NULL, 5, 40, 4326)"}) {
+        Bytes circle = column_blob(conn_.db(), sql);
+        ASSERT_GT(circle.size(), 18u) << sql;
+        SgEnvelope c;
+        ASSERT_EQ(db_geometry_blob_get_extent(circle.data(), circle.size(), cr, &c), 0) << sql;
+        EXPECT_NEAR(c.minx, 5, 1e-9) << sql;
+        EXPECT_NEAR(c.maxx, 15, 1e-9) << sql;
+        EXPECT_NEAR(c.miny, 15, 1e-9) << sql;
+        EXPECT_NEAR(c.maxy, 25, 1e-9) << sql;
+    }
+    // An empty blob's extent is the inverted envelope.
+    Bytes empty = column_blob(conn_.db(), "SELECT ST_GeomFromText('POLYGON EMPTY', 4326)");
+    SgEnvelope e;
+    ASSERT_EQ(db_geometry_blob_get_extent(empty.data(), empty.size(), cr, &e), 0);
+    EXPECT_EQ(e.minx, 9.999e35);
+    EXPECT_EQ(e.maxx, -9.999e35);
+    SgCoordRefFree(cr);
+}
+
+TEST_F(NativeGeometry, ErrorTexts)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT ST_GeomFromText(NULL, 'anything')", ""},
+        {"SELECT ST_GeomFromWKB(x'', 4326)", "ERROR: Invalid wkb blob for ST_GeomFromWKB"},
+        {"SELECT ST_GeomFromWKB('POINT (1 2)', 4326)", "ERROR: Invalid type for argument 1 for ST_GeomFromWKB"},
+        {"SELECT ST_GeomFromText('POINT (1 2)', 4326.0)", "ERROR: Invalid type for argument 2 for ST_GeomFromText"},
+        {"SELECT ST_GeomFromText('POINT (1 2)', '4326')", "ERROR: Invalid type for argument 2 for ST_GeomFromText"},
+        {"SELECT ST_PointFromText('LINESTRING (0 0, 1 1)', 4326)",
+         "ERROR: ST_PointFromText: Generated geometry type doesn't match function type"},
+        {"SELECT ST_BdPolyFromWKB(ST_AsBinary(ST_GeomFromText('POLYGON ((0 0, 1 0, 1 1, 0 0))', 4326)), 4326)",
+         "ERROR: ST_BdPolyFromWKB: Generated geometry type doesn't match function type"},
+        {"SELECT ST_GeomFromText('POINT (1 2)', 999)",
+         "ERROR: ST_GeomFromText failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
+        {"SELECT ST_GeomFromText('POINT (1 2)', 7)",
+         "ERROR: ST_GeomFromText failed with KIV error -143:'The coordinate system description is invalid':[1]"},
+        {"SELECT ST_GeomFromText('POINT ((1 2)', 4326)",
+         "ERROR: ST_GeomFromText failed with KIV error -207:'Found parentheses mismatch when parsing shape text':[4]"},
+        {"SELECT ST_GeomFromWKB(x'0201000000', 4326)",
+         "ERROR: ST_GeomFromWKB failed with KIV error -198:'Invalid byte order for OGC Well-Known Binary shape':[4]"},
+        {"SELECT ST_AsText(1)", "ERROR: Invalid argument 1 type, ST_AsText"},
+        {"SELECT ST_AsText(x'64')", "ERROR: Invalid geometry blob ST_AsText"},
+        {"SELECT ST_AsBinary(zeroblob(18))", "ERROR: ST_AsBinary failed with KIV error -27:'Invalid shape':[1]"},
+        {"SELECT ST_AsText(NULL)", ""},
+        {"SELECT ST_AsText(x'64E7030001000000040100000000000000000000')",
+         "ERROR: ST_AsText failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+    // A type word with the Z flag in its high bit: no typed constructor takes it, the
+    // generic one does.
+    const std::string flagged = Wkb().head(0x80000002u).i32(2).f64(0).f64(0).f64(1).f64(1).f64(1).f64(2).hex();
+    EXPECT_EQ(q("SELECT ST_LineFromWKB(x'" + flagged + "', 4326)"),
+              "ERROR: ST_LineFromWKB: Generated geometry type doesn't match function type");
+    EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromWKB(x'" + flagged + "', 4326))"), "LINESTRING Z ( 0.0 0.0 1.0, 1.0 1.0 2.0)");
+}
+
+TEST_F(NativeGeometry, BoundaryConstructorsBuildAreas)
+{
+    EXPECT_EQ(q("SELECT ST_AsText(ST_BdPolyFromText('MULTILINESTRING ((0 0, 4 0, 4 4, 0 4, 0 0))', 4326)) ="
+                " ST_AsText(ST_GeomFromText('POLYGON ((0 0, 4 0, 4 4, 0 4, 0 0))', 4326))"),
+              "1");
+    const char* two = "'MULTILINESTRING ((0 0, 1 0, 1 1, 0 1, 0 0), (5 5, 6 5, 6 6, 5 6, 5 5))'";
+    EXPECT_EQ(q(std::string("SELECT ST_BdPolyFromText(") + two + ", 4326)"),
+              "ERROR: ST_BdPolyFromText: Error, resulting polygon is multipart.");
+    EXPECT_EQ(q(std::string("SELECT hex(substr(ST_BdMPolyFromText(") + two + ", 4326), 9, 2))"), "1848");
+}
+
+TEST_F(NativeGeometry, NumericConstructors)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT hex(ST_AsBinary(ST_Point(1, 2, 4326)))", "0101000000000000000000F03F0000000000000040"},
+        {"SELECT hex(ST_Point(1, 2, NULL, NULL, 4326)) = hex(ST_Point(1, 2, 4326))", "1"},
+        {"SELECT hex(substr(ST_Point(1, 2, 3, NULL, 4326), 9, 1))", "06"},
+        {"SELECT hex(ST_Point('1.5', 2, 4326)) = hex(ST_GeomFromText('POINT (1.5 2)', 4326))", "1"},
+        {"SELECT ST_Point('a', 2, 4326)", "ERROR: ST_Point: Invalid X coordinate"},
+        {"SELECT ST_Point(1, x'00', 4326)", "ERROR: ST_Point: Invalid Y coordinate"},
+        {"SELECT ST_Point(1, 2, 'z', NULL, 4326)", "ERROR: ST_Point: Invalid Z coordinate"},
+        {"SELECT ST_Geometry(0, 0, 'z', NULL, 5, NULL, 4326)", "ERROR: ST_Geometry: Invalid Z coordinate"},
+        {"SELECT ST_Point(1, 2, NULL)", "ERROR: ST_Point: Invalid srid"},
+        {"SELECT ST_Point(1, 2, 999)",
+         "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
+        {"SELECT ST_Geometry(0, 0, NULL, NULL, 5, 8, 4326)",
+         "ERROR: ST_geometry failed with KIV error -66:'Invalid parameter value passed to function':[4]"},
+        {"SELECT ST_Geometry(0, 0, NULL, NULL, 3, 5, 0, 20, 4326)",
+         "ERROR: ST_geometry failed with KIV error -66:'Invalid parameter value passed to function':[4]"},
+        {"SELECT ST_Geometry(0, 0, NULL, NULL, 10, 10, 5, NULL, 20, 4326)",
+         "ERROR: ST_geometry failed with KIV error -66:'Invalid parameter value passed to function':[4]"},
+        {"SELECT ST_Geometry(0, 0, NULL, NULL, 5, 20.0, 4326)", "ERROR: ST_Geometry: Invalid Number of Points"},
+        {"SELECT ST_Geometry(0, 0, NULL, NULL, 'r', 20, 4326)", "ERROR: ST_Geometry: Invalid Radius value"},
+        {"SELECT ST_Geometry(0, 0, NULL, NULL, 5, 20, NULL)", "ERROR: ST_Geometry: Invalid srid"},
+        {"SELECT ST_Geometry(0, 0, NULL, NULL, 0, 90, 5, 'x', 20, 4326)", "ERROR: ST_Geometry: Invalid Inner Radius"},
+        // A circle is an area (kind 16, entity 8).
+        {"SELECT hex(substr(ST_Geometry(0, 0, NULL, NULL, 5, NULL, 4326), 9, 2))", "1008"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+}
+
+TEST_F(NativeGeometry, CircleGeneratesItsPoints)
+{
+    // 80 points by default, the closing point among them.
+    const std::string wkb = q("SELECT hex(substr(ST_AsBinary(ST_Geometry(10, 20, NULL, NULL, 5, NULL, 4326)), 10, 4))");
+    EXPECT_EQ(wkb, "50000000");
+    // A wedge with a NULL inner radius is a sector reaching the centre.
+    EXPECT_NE(q("SELECT hex(ST_AsBinary(ST_Geometry(0, 0, NULL, NULL, 0, 90, 5, NULL, 20, 4326)))")
+                  .find("00000000000000000000000000000000"),
+              std::string::npos);
+}
+
+TEST_F(NativeGeometry, ConstantArgumentsAreBuiltOncePerStatement)
+{
+    exec("CREATE TABLE t(i INTEGER)");
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) INSERT INTO t SELECT i FROM n");
+    EXPECT_EQ(q("SELECT count(DISTINCT hex(ST_GeomFromText('POINT (1 2)', 4326))) FROM t"), "1");
+    // A varying SRID gives each row its own coordinate reference.
+    add_srid(3, kNoSystem);
+    EXPECT_EQ(q("SELECT group_concat(hex(substr(ST_Point(1, 2, CASE WHEN i % 2 THEN 4326 ELSE 3 END), 2, 3)), ',')"
+                " FROM t WHERE i <= 4"),
+              "E61000,030000,E61000,030000");
+    // A failed lookup caches nothing: the row inserted later is found.
+    EXPECT_EQ(q("SELECT ST_GeomFromText('POINT (1 2)', 12)"),
+              "ERROR: ST_GeomFromText failed with KIV error -255:'Spatial reference entry does not exist':[1]");
+    add_srid(12, kNoSystem);
+    EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromText('POINT (1 2)', 12), 1, 4))"), "640C0000");
+}
+
+TEST_F(NativeGeometry, SameSridInTwoDatabasesHasTwoReferences)
+{
+    // The attached database keeps SRID 4326 at a resolution of 1e-3: an INSERT into it looks
+    // the SRID up there, one into main in main, each cached under its own database.
+    exec("ATTACH ':memory:' AS aux");
+    exec("CREATE TABLE aux.st_spatial_reference_systems AS SELECT * FROM main.st_spatial_reference_systems WHERE 0");
+    exec("INSERT INTO aux.st_spatial_reference_systems VALUES(4326, -1000, -1000, 1000, -100000, 10000, -100000, 10000,"
+         " 1, 'UNKNOWN')");
+    exec("CREATE TABLE aux.g(x REAL)");
+    exec("CREATE TABLE main.g(x REAL)");
+    for (const char* db : {"aux", "main", "aux", "main"})
+        exec(std::string("INSERT INTO ") + db + ".g VALUES (ST_X(ST_Point(1.23456, 0, 4326)))");
+    EXPECT_EQ(q("SELECT group_concat(round(x, 6)) FROM aux.g"), "1.235,1.235");
+    EXPECT_EQ(q("SELECT group_concat(round(x, 6)) FROM main.g"), "1.23456,1.23456");
+}
+
+TEST_F(NativeGeometry, HeaderProperties)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT ST_Dimension(ST_GeomFromText('POLYGON EMPTY', 4326))", "-1"},
+        {"SELECT ST_Dimension(ST_GeomFromText('MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)))', 4326))", "2"},
+        {"SELECT ST_Dimension(ST_GeomFromText('MULTILINESTRING ((0 0, 1 1))', 4326))", "1"},
+        {"SELECT ST_CoordDim(ST_GeomFromText('POINT ZM (1 2 3 4)', 4326))", "4"},
+        {"SELECT ST_CoordDim(ST_GeomFromText('POINT M (1 2 4)', 4326))", "3"},
+        {"SELECT ST_CoordDim(ST_Point(1, 2, 4326))", "2"},
+        {"SELECT ST_Is3D(NULL) || ST_IsMeasured(NULL) || quote(ST_SRID(NULL))", "00NULL"},
+        {"SELECT ST_Is3D(ST_GeomFromText('POINT Z (1 2 3)', 4326)), ST_IsMeasured(ST_GeomFromText('POINT Z (1 2 3)', 4326))",
+         "1|0"},
+        {"SELECT ST_Entity(ST_GeomFromText('MULTIPOINT ((1 2), (3 4))', 4326))", "257"},
+        {"SELECT ST_GeometryType(ST_GeomFromText('MULTILINESTRING ((0 0, 1 1))', 4326))", "ST_MULTILINESTRING"},
+        // A valid 10-byte header is enough; kind 0 has no name; the SRID needs no reference entry.
+        {"SELECT ST_GeometryType(x'64390300010000000001')", "UNKNOWN"},
+        {"SELECT ST_SRID(x'64390300010000000001')", "825"},
+        {"SELECT ST_IsEmpty(ST_GeomFromText('LINESTRING EMPTY', 4326)), ST_IsEmpty(ST_Point(1, 2, 4326))", "1|0"},
+        {"SELECT ST_SRID('text')", "ERROR: Invalid argument type, ST_SRID"},
+        {"SELECT ST_Dimension(x'65390300010000000001')", "ERROR: Invalid geometry blob ST_Dimension"},
+        {"SELECT ST_Is3D(x'643903')", "ERROR: Invalid geometry type ST_Is3D"},
+        {"SELECT ST_Entity(7)", "ERROR: Invalid argument type, ST_Entity"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+}
+
+TEST_F(NativeGeometry, CoordinatesAndExtrema)
+{
+    const char* line = "ST_GeomFromText('LINESTRING ZM (1 -2 3 10, 5 7 -1 30)', 4326)";
+    const std::pair<std::string, const char*> cases[] = {
+        {std::string("SELECT ST_MinX(") + line + "), ST_MaxX(" + line + "), ST_MinY(" + line + "), ST_MaxY(" + line + ")",
+         "1.0|5.0|-2.0|7.0"},
+        {std::string("SELECT ST_MinZ(") + line + "), ST_MaxZ(" + line + "), ST_MinM(" + line + "), ST_MaxM(" + line + ")",
+         "-1.0|3.0|10.0|30.0"},
+        {"SELECT quote(ST_MinX(ST_GeomFromText('POINT EMPTY', 4326))), quote(ST_MinZ(ST_Point(1, 2, 4326)))",
+         "NULL|NULL"},
+        {"SELECT ST_MinX(5)", "ERROR: Invalid argument 1 type, ST_MinX"},
+        {"SELECT ST_X(ST_Point(1.25, -3.5, 4326)), ST_Y(ST_Point(1.25, -3.5, 4326))", "1.25|-3.5"},
+        // Kept to the coordinate reference's resolution (1e-9 of a unit).
+        {"SELECT abs(ST_X(ST_Point(0.1234567890123, 0, 4326)) - 0.123456789) < 1e-13", "1"},
+        {"SELECT quote(ST_Z(ST_Point(1, 2, 4326))), ST_Z(ST_Point(1, 2, 3, NULL, 4326))", "NULL|3.0"},
+        {"SELECT quote(ST_X(ST_GeomFromText('POINT EMPTY', 4326)))", "NULL"},
+        {"SELECT ST_X(ST_GeomFromText('MULTIPOINT ((1 2))', 4326))",
+         "ERROR: ST_X: Operation not valid on supplied shape type"},
+        {"SELECT ST_X(ST_X(ST_Point(1, 2, 4326), 10)), ST_Y(ST_X(ST_Point(1, 2, 4326), 10))", "10.0|2.0"},
+        {"SELECT ST_X(ST_Point(1, 2, 4326), NULL)", "ERROR: ST_X: Invalid coordinate value"},
+        {"SELECT ST_X(ST_Point(1, 2, 4326), 'east')", "ERROR: ST_X: Invalid coordinate value"},
+        {"SELECT ST_M(ST_GeomFromText('POINT EMPTY', 4326), 1)", "ERROR: ST_M: Operation not valid on empty geometry"},
+        {"SELECT ST_Z(ST_Z(ST_Point(1, 2, 4326), 5)), ST_Is3D(ST_Z(ST_Point(1, 2, 4326), 5))", "5.0|1"},
+        {"SELECT quote(ST_Z(ST_Z(ST_Point(1, 2, 3, NULL, 4326), NULL))), ST_Is3D(ST_Z(ST_Point(1, 2, 3, NULL, 4326), NULL))",
+         "NULL|0"},
+        {"SELECT ST_X(ST_Point(1, 2, 4326), 1e12)",
+         "ERROR: ST_X failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[3]"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+}
+
+TEST(GeometryTypeCodes, Maps)
+{
+    EXPECT_EQ(S_WkbTypeToShapeSqlType(3006), 27);
+    EXPECT_EQ(S_ShapeSqlTypeToWkbType(27), 3006);
+    EXPECT_EQ(S_WkbTypeToShapeSqlType(1007), 29);
+    EXPECT_EQ(S_WkbTypeToShapeSqlType(2007), 30);
+    EXPECT_EQ(S_WkbTypeToShapeSqlType(8), 0);
+    EXPECT_EQ(S_ShapeSqlTypeToWkbType(28), 1);
+    EXPECT_EQ(S_ShapeSqlTypeToWkbType(5), 2001);
+    EXPECT_EQ(S_ShapeSqlTypeToWkbType(10), 1004);
+    EXPECT_EQ(S_EntityTypeToShapeSqlType(260, 1, 0), 22);
+    EXPECT_EQ(S_EntityTypeToShapeSqlType(0, 1, 1), 0);
+    EXPECT_EQ(S_EflagsFromShapeSqlType(27), 0x90000);
+    EXPECT_EQ(S_EflagsFromShapeSqlType(29), 0);
+    EXPECT_EQ(db_ogc_to_shape_sql_type(7, 0, 1), 9);
+    EXPECT_EQ(db_ogc_to_shape_sql_type(0, 1, 1), 0);
+    int ogc = -1, dim = -1;
+    db_new_geo_type_to_old(3003, &ogc, &dim);
+    EXPECT_EQ(ogc, 5);
+    EXPECT_EQ(dim, 4);
+    db_new_geo_type_to_old(1007, &ogc, &dim);
+    EXPECT_EQ(ogc, 0);
+    EXPECT_EQ(dim, 4);
+    db_new_geo_type_to_old(2004, &ogc, &dim);
+    EXPECT_EQ(ogc, 7);
+    EXPECT_EQ(dim, 5);
+    // Every WKB code of the table maps back to itself through the ShapeSqlType.
+    for (int range : {0, 1000, 2000, 3000})
+        for (int base = 1; base <= 6; ++base)
+            EXPECT_EQ(S_ShapeSqlTypeToWkbType(S_WkbTypeToShapeSqlType(range + base)), range + base);
+}
+
+TEST(NativeBlobFolding, EntityByte)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {8, 8}, {257, 65}, {258, 66}, {260, 68}, {264, 72},
+                                         {1001, 101}, {1264, 172}};
+    for (auto [entity, byte] : cases) {
+        EXPECT_EQ(S_fold_entity(entity), byte) << entity;
+        EXPECT_EQ(S_unfold_entity(byte), entity) << byte;
+    }
+    unsigned char big[10] = {100, 0, 0, 0, 1, 0, 0, 0, 4, 1};
+    GeometryBlobHeader h;
+    S_harray_to_header(big, &h);
+    EXPECT_EQ(h.srid, 0);  // 16,777,216 keeps only its low 24 bits
+}
+
+// GeoPackages written by ogr2ogr: our blobs carry the same WKB and srs_id, and we read theirs.
+class GeoPackageGeometry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("quillet_gpkg_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        const auto json = dir_ / "in.geojson";
+        std::ofstream(json) << R"({"type":"FeatureCollection","features":[)"
+                            << R"({"type":"Feature","properties":{"id":1},"geometry":{"type":"LineString","coordinates":[[1,2],[3,4.5],[-7,0.25]]}},)"
+                            << R"({"type":"Feature","properties":{"id":2},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,0]]]}},)"
+                            << R"({"type":"Feature","properties":{"id":3},"geometry":{"type":"Point","coordinates":[5,6]}}]})";
+        gpkg_ = (dir_ / "out.gpkg").string();
+        const std::string cmd = "ogr2ogr -f GPKG -nln t '" + gpkg_ + "' '" + json.string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path dir_;
+    std::string gpkg_;
+};
+
+TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
+{
+    SqliteWithQuillet conn(gpkg_.c_str());
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    // Coordinates are stored in integer steps of the reference's resolution (1e-9 degree), so
+    // they are compared to that resolution; every other byte must be equal.
+    struct Row {
+        int id;
+        const char* wkt;
+        size_t coordinates_at;  // offset of the first double in the WKB
+    };
+    const Row rows[] = {{1, "LINESTRING (1 2, 3 4.5, -7 0.25)", 9}, {2, "POLYGON ((0 0, 10 0, 10 10, 0 0))", 13},
+                        {3, "POINT (5 6)", 5}};
+    for (const Row& r : rows) {
+        Bytes theirs = column_blob(conn.db(), "SELECT geom FROM t WHERE id = " + std::to_string(r.id));
+        ASSERT_GT(theirs.size(), 8u);
+        const int envelope[] = {0, 32, 48, 48, 64};
+        const Bytes their_wkb(theirs.begin() + 8 + envelope[(theirs[3] >> 1) & 7], theirs.end());
+        Bytes ours = column_blob(conn.db(), std::string("SELECT ST_GeomFromText('") + r.wkt + "', 4326)");
+        ASSERT_GT(ours.size(), 8u) << conn.query(std::string("SELECT ST_GeomFromText('") + r.wkt + "', 4326)");
+        // Header: magic, version 0, little-endian without envelope, srs_id as ogr2ogr wrote it.
+        EXPECT_EQ(Bytes(ours.begin(), ours.begin() + 4), (Bytes{'G', 'P', 0, 1})) << r.wkt;
+        EXPECT_EQ(Bytes(ours.begin() + 4, ours.begin() + 8), Bytes(theirs.begin() + 4, theirs.begin() + 8)) << r.wkt;
+        const Bytes our_wkb(ours.begin() + 8, ours.end());
+        ASSERT_EQ(our_wkb.size(), their_wkb.size()) << r.wkt;
+        EXPECT_EQ(Bytes(our_wkb.begin(), our_wkb.begin() + r.coordinates_at),
+                  Bytes(their_wkb.begin(), their_wkb.begin() + r.coordinates_at))
+            << r.wkt;
+        for (size_t at = r.coordinates_at; at + 8 <= our_wkb.size(); at += 8) {
+            double a, b;
+            memcpy(&a, &our_wkb[at], 8);
+            memcpy(&b, &their_wkb[at], 8);
+            EXPECT_NEAR(a, b, 1e-9) << r.wkt << " at " << at;
+        }
+        // Their blob, envelope and all, reads back as the same geometry.
+        EXPECT_EQ(conn.query("SELECT ST_AsText(geom) = ST_AsText(ST_GeomFromText('" + std::string(r.wkt) +
+                             "', 4326)) FROM t WHERE id = " + std::to_string(r.id)),
+                  "1")
+            << r.wkt;
+    }
+    // An empty point is written with the empty flag and NaN coordinates.
+    EXPECT_EQ(conn.query("SELECT hex(ST_GeomFromText('POINT EMPTY', 4326))"),
+              "47500011E61000000101000000000000000000F87F000000000000F87F");
+    EXPECT_EQ(conn.query("SELECT ST_AsText(ST_GeomFromText('POINT EMPTY', 4326))"), "POINT EMPTY");
+    // A point stored as a multipoint kind.
+    EXPECT_EQ(conn.query("SELECT hex(substr(ST_MPointFromText('MULTIPOINT ((1 2))', 4326), 9, 5))"), "0104000000");
+    EXPECT_EQ(conn.query("SELECT ST_AsText(x'4750000100000000')"), "ERROR: Invalid geometry blob ST_AsText");
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT ST_SRID(geom), ST_Dimension(geom), ST_GeometryType(geom) FROM t WHERE id = 2", "4326|2|ST_POLYGON"},
+        {"SELECT ST_Entity(geom) FROM t WHERE id = 1", "ERROR: ST_Entity is not defined for GeoPackage geometries"},
+        {"SELECT ST_Dimension(ST_GeomFromText('POLYGON EMPTY', 4326))", "-1"},
+        {"SELECT round(ST_MinX(geom), 9), round(ST_MaxX(geom), 9), round(ST_MinY(geom), 9), round(ST_MaxY(geom), 9)"
+         " FROM t WHERE id = 1", "-7.0|3.0|0.25|4.5"},
+        {"SELECT round(ST_X(geom), 9), round(ST_Y(geom), 9) FROM t WHERE id = 3", "5.0|6.0"},
+        {"SELECT ST_AsText(ST_Y(geom, 8)) = ST_AsText(ST_GeomFromText('POINT (5 8)', 4326)) FROM t WHERE id = 3", "1"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
+    // srs_id -1 is ogr2ogr's undefined Cartesian row (organization NONE): the unknown reference.
+    EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(1, 2, -1)), round(ST_X(ST_Point(1, 2, -1)), 6)"), "-1|1.0");
+    EXPECT_EQ(conn.query("SELECT ST_Point(1, 2, 5)"),
+              "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
+}
+
+// GeoPackage blobs built byte by byte from the GeoPackage binary layout.
+Bytes gpkg_blob(int flags, int32_t srs_id, const Bytes& envelope, const Wkb& wkb)
+{
+    Wkb head;
+    head.u8('G').u8('P').u8(0).u8(flags).i32(static_cast<uint32_t>(srs_id));
+    Bytes out = head.b;
+    out.insert(out.end(), envelope.begin(), envelope.end());
+    out.insert(out.end(), wkb.b.begin(), wkb.b.end());
+    return out;
+}
+
+Wkb square(double x, double y) { return Wkb().head(3).i32(1).i32(4).f64(x).f64(y).f64(x + 1).f64(y).f64(x + 1).f64(y + 1).f64(x).f64(y); }
+
+class GeoPackageBlobs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SgCoordRefCreate(&cr_), 0);
+        ASSERT_EQ(SgCoordRefSetXY(cr_, -400, -400, 1e9), 0);
+    }
+    void TearDown() override { SgCoordRefFree(cr_); }
+    // Decodes part/wanted; answers the status, the entity type and the WKB type found.
+    int decode(const Bytes& blob, int part, int wanted, int* entity = nullptr, int* type = nullptr)
+    {
+        comp_feature f{};
+        f.feature_shape.coordref = cr_;
+        int found = 0;
+        const int st = db_geopackage_blob_part_to_compressed_feature(blob.data(), blob.size(), part, wanted, 1, &f, &found);
+        if (entity) *entity = f.feature_shape.entity;
+        if (type) *type = found;
+        f.feature_shape.coordref = nullptr;
+        JXS_comp_feature_free(&f);
+        return st;
+    }
+    SgCoordRef* cr_ = nullptr;
+};
+
+TEST_F(GeoPackageBlobs, HeaderChecks)
+{
+    const Wkb point = Wkb().head(1).f64(1).f64(2);
+    const Bytes env64(64, 0);
+    // Envelope kind 4 (64 bytes) needs 9 bytes of WKB behind it: 81 bytes pass, 80 do not.
+    Bytes zm = gpkg_blob(0x09, 4326, env64, point);
+    EXPECT_EQ(zm.size(), 93u);
+    EXPECT_EQ(db_geopackage_is_valid(zm.data(), 81), 1);
+    EXPECT_EQ(db_geopackage_is_valid(zm.data(), 80), 0);
+    GeoPackageBlobHeader h;
+    EXPECT_EQ(db_geopackage_blob_get_geometry_header(zm.data(), 80, &h), -27);
+    EXPECT_EQ(db_geopackage_is_valid(gpkg_blob(0x01, -1, {}, point).data(), 29), 1);
+    EXPECT_EQ(db_geopackage_is_valid(gpkg_blob(0x01, -2, {}, point).data(), 29), 0);
+    Bytes extended = gpkg_blob(0x21, 4326, {}, point);
+    EXPECT_EQ(db_geopackage_blob_get_geometry_header(extended.data(), extended.size(), &h), -29);
+    Bytes big_endian_header = gpkg_blob(0x00, 0, {}, point);
+    big_endian_header[7] = 0x2A;  // srs_id 42 read big-endian
+    ASSERT_EQ(db_geopackage_blob_get_geometry_header(big_endian_header.data(), big_endian_header.size(), &h), 0);
+    EXPECT_EQ(h.srs_id, 42);
+    EXPECT_EQ(h.wkb_type, 1);
+}
+
+TEST_F(GeoPackageBlobs, PartsAndKindsOfCollections)
+{
+    const Bytes two = gpkg_blob(0x01, 4326, {}, Wkb().head(6).i32(2).u8(1).i32(3).i32(1).i32(4)
+                                                     .f64(0).f64(0).f64(1).f64(0).f64(1).f64(1).f64(0).f64(0)
+                                                     .head(3).i32(1).i32(4).f64(5).f64(5).f64(6).f64(5).f64(6).f64(6).f64(5).f64(5));
+    int entity = -1, type = -1;
+    EXPECT_EQ(decode(two, 3, -1), -135);
+    EXPECT_EQ(decode(two, 2, -1, &entity, &type), 0);
+    EXPECT_EQ(entity, 8);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(decode(two, 2, 6), -66);
+    // A collection of point, polygon and linestring, asked by kind.
+    Wkb members = Wkb().head(7).i32(3);
+    members.b.insert(members.b.end(), {1, 1, 0, 0, 0});
+    members.f64(9).f64(9);
+    const Wkb sq = square(0, 0);
+    members.b.insert(members.b.end(), sq.b.begin(), sq.b.end());
+    const Wkb line = Wkb().head(2).i32(2).f64(0).f64(0).f64(3).f64(3);
+    members.b.insert(members.b.end(), line.b.begin(), line.b.end());
+    const Bytes collection = gpkg_blob(0x01, 4326, {}, members);
+    EXPECT_EQ(decode(collection, -1, 6, &entity, &type), 0);
+    EXPECT_EQ(entity, 8);
+    EXPECT_EQ(type, 6);
+    EXPECT_EQ(decode(collection, -1, 5, &entity), 0);
+    EXPECT_TRUE((entity & 0xFF) == 2 || (entity & 0xFF) == 4) << entity;  // a line or simple line
+    EXPECT_EQ(decode(collection, -1, 4, &entity), 0);
+    EXPECT_EQ(entity & 0xFF, 1);
+    // The extent of a collection is the union of its members' extents.
+    SgEnvelope e;
+    ASSERT_EQ(db_geopackage_blob_get_extent(collection.data(), collection.size(), cr_, &e), 0);
+    EXPECT_NEAR(e.minx, 0, 1e-9);
+    EXPECT_NEAR(e.maxx, 9, 1e-9);
+    EXPECT_NEAR(e.maxy, 9, 1e-9);
+    // Counts that the bytes cannot hold are refused, not read past the end.
+    Bytes lying = collection;
+    lying[8 + 5] = 0x7F;  // member count
+    EXPECT_NE(decode(lying, -1, 6), 0);
+    Bytes cut(collection.begin(), collection.end() - 20);
+    EXPECT_NE(decode(cut, -1, 6), 0);
+    EXPECT_NE(decode(cut, 3, -1), 0);
+}
+
+}  // namespace
