@@ -74,13 +74,21 @@ void unary(sqlite3_context* context, sqlite3_value** argv, const char* name, Una
     sqlite3_result_double(context, f(sqlite3_value_double(argv[0])));
 }
 
-// A one-argument function whose infinite result (or NaN, when nan_too) is a range error.
-void unary_checked(sqlite3_context* context, sqlite3_value** argv, const char* name, Unary f, bool nan_too)
+// Which results of a one-argument function are range errors.
+enum class Range { Infinite, NotANumberOrMinusInfinity };
+
+bool out_of_range(double y, Range range)
+{
+    return range == Range::Infinite ? std::isinf(y) : (std::isnan(y) || y == -HUGE_VAL);
+}
+
+// A one-argument function with a range check of its result.
+void unary_checked(sqlite3_context* context, sqlite3_value** argv, const char* name, Unary f, Range range)
 {
     if (!check_numbers(context, argv, name, 1)) return;
     const double x = sqlite3_value_double(argv[0]);
     const double y = f(x);
-    if (std::isinf(y) || (nan_too && std::isnan(y))) {
+    if (out_of_range(y, range)) {
         range_error(context, "%lf is outside the valid range for %s", x, name);
         return;
     }
@@ -199,12 +207,12 @@ void S_round_function(sqlite3_context* context, int, sqlite3_value** argv)
 
 void S_log10_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    unary_checked(context, argv, "log10", log10_of, true);
+    unary_checked(context, argv, "log10", log10_of, Range::NotANumberOrMinusInfinity);
 }
 
 void S_log_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    unary_checked(context, argv, "log", log_of, true);
+    unary_checked(context, argv, "log", log_of, Range::NotANumberOrMinusInfinity);
 }
 
 void S_sin_function(sqlite3_context* context, int, sqlite3_value** argv) { unary(context, argv, "sin", sin_of); }
@@ -215,12 +223,12 @@ void S_tanh_function(sqlite3_context* context, int, sqlite3_value** argv) { unar
 
 void S_sinh_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    unary_checked(context, argv, "sinh", sinh_of, false);
+    unary_checked(context, argv, "sinh", sinh_of, Range::Infinite);
 }
 
 void S_cosh_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    unary_checked(context, argv, "cosh", cosh_of, false);
+    unary_checked(context, argv, "cosh", cosh_of, Range::Infinite);
 }
 
 void S_asin_function(sqlite3_context* context, int, sqlite3_value** argv)

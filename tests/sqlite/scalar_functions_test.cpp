@@ -83,7 +83,7 @@ TEST_F(ScalarFunctions, DomainErrorsNameTheFunctionAndTheArguments)
         {"SELECT power(-8, 0.5) IS NULL, power(2, 10), power('2', -1)", "1|1024.0|0.5"},
         {"SELECT log10(0)", "ERROR: 0.000000 is outside the valid range for log10"},
         {"SELECT log(-1)", "ERROR: -1.000000 is outside the valid range for log"},
-        {"SELECT log10(1000), log(1)", "3.0|0.0"},
+        {"SELECT log10(1000), log(1), log10(1e999), log(1e999)", "3.0|0.0|Inf|Inf"},
         {"SELECT sinh(1000)", "ERROR: 1000.000000 is outside the valid range for sinh"},
         {"SELECT cosh(-1000)", "ERROR: -1000.000000 is outside the valid range for cosh"},
         {"SELECT asin(1.5)", "ERROR: 1.500000 is outside the valid range for asin, which is [-1,1]"},
