@@ -3,6 +3,7 @@
 // Julian day algorithm: J. Meeus, Astronomical Algorithms, 2nd ed. (1998), chapter 7.
 #include "sqlite/date_conversions.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,13 @@ void db_kiv_date_to_julian_day(const struct tm* date, double* julian_day)
 
 int db_julian_day_to_kiv_date(struct tm* date, double julian_day)
 {
+    // Milliseconds of the day count must fit 64 bits: a stored NaN or a day number beyond
+    // some 290 million years is no date.
+    if (!(std::fabs(julian_day) < 1e11)) {
+        std::memset(date, 0, sizeof *date);
+        date->tm_isdst = -1;
+        return DB_INVALID_DATE_VALUE;
+    }
     int32_t milliseconds = 0;  // dropped: the record keeps whole seconds
     JXS_julian_day_to_kiv_date(&milliseconds, date, julian_day);
     return 0;

@@ -16,7 +16,8 @@ extern "C" {
 // the fraction) of a date record with whole seconds.
 void db_kiv_date_to_julian_day(const struct tm* date, double* julian_day);
 // Date record of a Julian day rounded to the millisecond, the fraction of a second dropped;
-// day of the year counted from 1, daylight-saving flag -1. Answers 0.
+// day of the year counted from 1, daylight-saving flag -1. Answers 0, or -342 with the
+// record cleared for NaN or a day number of magnitude 1e11 or more.
 int db_julian_day_to_kiv_date(struct tm* date, double julian_day);
 // "YYYY-MM-DD", or "YYYY-MM-DDTHH:MM:SS.0Z" when date_only is 0 (the year zero-padded to
 // four digits), into a buffer of at least DB_ISO8601_UNITS units (cut to fit, always

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -88,6 +89,11 @@ TEST_F(DateConversions, JulianDayToRecordAgreesWithSqlite)
         EXPECT_EQ(date.tm_gmtoff, 0);
     }
     struct tm date;
+    for (double bad : {std::nan(""), 1e300, -1e11}) {
+        EXPECT_EQ(db_julian_day_to_kiv_date(&date, bad), DB_INVALID_DATE_VALUE) << bad;
+        EXPECT_EQ(date.tm_mday, 0);
+        EXPECT_EQ(date.tm_isdst, -1);
+    }
     db_julian_day_to_kiv_date(&date, 2451544.5);
     EXPECT_EQ(date.tm_hour, 0);
     EXPECT_EQ(date.tm_mday, 1);
