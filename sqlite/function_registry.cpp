@@ -6,6 +6,8 @@
 #include <iterator>
 #include "sqlite/geometry_functions.h"
 
+#include "sqlite/scalar_functions.h"
+
 namespace {
 
 constexpr int kDeterministicSince = 3008003;  // SQLITE_DETERMINISTIC
@@ -21,6 +23,33 @@ const FunctionRow kRows[] = {
     // trigger or schema of the database being read.
     {S::AfterAuthorizer, "ActualMainIsReadOnly", 0, false, true, true, false, S_ActualMainIsReadOnly_function,
      nullptr, nullptr},
+    // Math, string and statistics functions: deterministic, no user data.
+    {S::Remaining, "lower", 1, true, false, false, false, S_lower_function, nullptr, nullptr},
+    {S::Remaining, "upper", 1, true, false, false, false, S_upper_function, nullptr, nullptr},
+    {S::Remaining, "acos", 1, true, false, false, false, S_acos_function, nullptr, nullptr},
+    {S::Remaining, "asin", 1, true, false, false, false, S_asin_function, nullptr, nullptr},
+    {S::Remaining, "atan", 1, true, false, false, false, S_atan_function, nullptr, nullptr},
+    {S::Remaining, "cos", 1, true, false, false, false, S_cos_function, nullptr, nullptr},
+    {S::Remaining, "cosh", 1, true, false, false, false, S_cosh_function, nullptr, nullptr},
+    {S::Remaining, "sin", 1, true, false, false, false, S_sin_function, nullptr, nullptr},
+    {S::Remaining, "sinh", 1, true, false, false, false, S_sinh_function, nullptr, nullptr},
+    {S::Remaining, "tan", 1, true, false, false, false, S_tan_function, nullptr, nullptr},
+    {S::Remaining, "tanh", 1, true, false, false, false, S_tanh_function, nullptr, nullptr},
+    {S::Remaining, "sign", 1, true, false, false, false, S_sign_function, nullptr, nullptr},
+    {S::Remaining, "ceiling", 1, true, false, false, false, S_ceiling_function, nullptr, nullptr},
+    {S::Remaining, "floor", 1, true, false, false, false, S_floor_function, nullptr, nullptr},
+    {S::Remaining, "log", 1, true, false, false, false, S_log_function, nullptr, nullptr},
+    {S::Remaining, "log10", 1, true, false, false, false, S_log10_function, nullptr, nullptr},
+    {S::Remaining, "mod", 2, true, false, false, false, S_mod_function, nullptr, nullptr},
+    {S::Remaining, "round", 2, true, false, false, false, S_round_function, nullptr, nullptr},
+    {S::Remaining, "truncate", 2, true, false, false, false, S_truncate_function, nullptr, nullptr},
+    {S::Remaining, "power", 2, true, false, false, false, S_power_function, nullptr, nullptr},
+    {S::Remaining, "stddev", 1, true, false, false, false, nullptr, S_STDDEV_Step_function,
+     S_STDDEV_SAMP_Final_function},
+    {S::Remaining, "stddev_samp", 1, true, false, false, false, nullptr, S_STDDEV_Step_function,
+     S_STDDEV_SAMP_Final_function},
+    {S::Remaining, "stddev_pop", 1, true, false, false, false, nullptr, S_STDDEV_Step_function,
+     S_STDDEV_POP_Final_function},
     // Geometry properties, constructors and output, in registration order.
     {S::Remaining, "ST_IsEmpty", 1, true, true, false, false, S_ST_IsEmpty_function, nullptr, nullptr},
     {S::Remaining, "ST_SRID", 1, true, true, false, false, S_ST_SRID_function, nullptr, nullptr},
@@ -80,6 +109,8 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MaxZ", 1, true, true, false, false, S_ST_MaxZ_function, nullptr, nullptr},
     {S::Remaining, "ST_MinM", 1, true, true, false, false, S_ST_MinM_function, nullptr, nullptr},
     {S::Remaining, "ST_MaxM", 1, true, true, false, false, S_ST_MaxM_function, nullptr, nullptr},
+    // Registered after the spatial-index maintenance functions.
+    {S::Remaining, "ApproxEq", 2, true, false, false, false, S_ApproxEq_function, nullptr, nullptr},
 };
 
 }  // namespace

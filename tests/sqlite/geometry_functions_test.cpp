@@ -326,8 +326,8 @@ TEST_F(NativeGeometry, SameSridInTwoDatabasesHasTwoReferences)
     exec("CREATE TABLE main.g(x REAL)");
     for (const char* db : {"aux", "main", "aux", "main"})
         exec(std::string("INSERT INTO ") + db + ".g VALUES (ST_X(ST_Point(1.23456, 0, 4326)))");
-    EXPECT_EQ(q("SELECT group_concat(round(x, 6)) FROM aux.g"), "1.235,1.235");
-    EXPECT_EQ(q("SELECT group_concat(round(x, 6)) FROM main.g"), "1.23456,1.23456");
+    EXPECT_EQ(q("SELECT group_concat((round((x) * 1e6) / 1e6)) FROM aux.g"), "1.235,1.235");
+    EXPECT_EQ(q("SELECT group_concat((round((x) * 1e6) / 1e6)) FROM main.g"), "1.23456,1.23456");
 }
 
 TEST_F(NativeGeometry, HeaderProperties)
@@ -506,14 +506,14 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
         {"SELECT ST_SRID(geom), ST_Dimension(geom), ST_GeometryType(geom) FROM t WHERE id = 2", "4326|2|ST_POLYGON"},
         {"SELECT ST_Entity(geom) FROM t WHERE id = 1", "ERROR: ST_Entity is not defined for GeoPackage geometries"},
         {"SELECT ST_Dimension(ST_GeomFromText('POLYGON EMPTY', 4326))", "-1"},
-        {"SELECT round(ST_MinX(geom), 9), round(ST_MaxX(geom), 9), round(ST_MinY(geom), 9), round(ST_MaxY(geom), 9)"
+        {"SELECT (round((ST_MinX(geom)) * 1e9) / 1e9), (round((ST_MaxX(geom)) * 1e9) / 1e9), (round((ST_MinY(geom)) * 1e9) / 1e9), (round((ST_MaxY(geom)) * 1e9) / 1e9)"
          " FROM t WHERE id = 1", "-7.0|3.0|0.25|4.5"},
-        {"SELECT round(ST_X(geom), 9), round(ST_Y(geom), 9) FROM t WHERE id = 3", "5.0|6.0"},
+        {"SELECT (round((ST_X(geom)) * 1e9) / 1e9), (round((ST_Y(geom)) * 1e9) / 1e9) FROM t WHERE id = 3", "5.0|6.0"},
         {"SELECT ST_AsText(ST_Y(geom, 8)) = ST_AsText(ST_GeomFromText('POINT (5 8)', 4326)) FROM t WHERE id = 3", "1"},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
     // srs_id -1 is ogr2ogr's undefined Cartesian row (organization NONE): the unknown reference.
-    EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(1, 2, -1)), round(ST_X(ST_Point(1, 2, -1)), 6)"), "-1|1.0");
+    EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(1, 2, -1)), (round((ST_X(ST_Point(1, 2, -1))) * 1e6) / 1e6)"), "-1|1.0");
     EXPECT_EQ(conn.query("SELECT ST_Point(1, 2, 5)"),
               "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
 }
