@@ -207,8 +207,8 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
         release();
         return;
     }
-    GeometryBlobInfo* kept = blob_cached ? nullptr : blob_info;
-    if (!kept) kept = static_cast<GeometryBlobInfo*>(sqlite3_malloc(sizeof(GeometryBlobInfo)));
+    // A fresh record: a cached one (of an SRID that changed) stays with SQLite until replaced.
+    auto* kept = static_cast<GeometryBlobInfo*>(sqlite3_malloc(sizeof(GeometryBlobInfo)));
     if (!kept) {
         sqlite3_free(blob);
         release();

@@ -243,6 +243,8 @@ TEST_F(NativeGeometry, ErrorTexts)
     EXPECT_EQ(q("SELECT ST_LineFromWKB(x'" + flagged + "', 4326)"),
               "ERROR: ST_LineFromWKB: Generated geometry type doesn't match function type");
     EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromWKB(x'" + flagged + "', 4326))"), "LINESTRING Z ( 0.0 0.0 1.0, 1.0 1.0 2.0)");
+    // Its kind is not fixed by the word, so the blob writer derives it from the shape: 14, linestring Z.
+    EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromWKB(x'" + flagged + "', 4326), 9, 1))"), "0E");
 }
 
 TEST_F(NativeGeometry, BoundaryConstructorsBuildAreas)
