@@ -68,12 +68,16 @@ QO_WKT_TYPE_DECL(parameter)
 QO_WKT_TYPE_DECL(array)
 QO_WKT_TYPE_DECL(hvcoordsys)
 QO_WKT_TYPE_DECL(geogtran)
+QO_WKT_TYPE_DECL(verttran)
+QO_WKT_TYPE_DECL(adjhcs)
 
 /* Either kind of datum; a geographic or projected system. */
 void *qo_wkt_hvdatum_from_str(const char *text, const char *auth, qo_errext *err);
 int qo_wkt_hvdatum_to_str(const void *obj, const char *auth, int flags, int size, char *dst);
 void *qo_wkt_coordsys_from_str(const char *text, const char *auth, qo_errext *err);
 int qo_wkt_coordsys_to_str(const void *obj, const char *auth, int flags, int size, char *dst);
+void *qo_wkt_transform_from_str(const char *text, const char *auth, qo_errext *err);
+int qo_wkt_transform_to_str(const void *obj, const char *auth, int flags, int size, char *dst);
 
 /* Fix-ups of particular definitions, run by the readers on the objects they build. */
 int qo_wkt_projcs_special_cases(void *pcs);

@@ -26,6 +26,9 @@ const TypeRow kTypes[] = {
     {0x40, qo_wkt_vdatum_from_str, qo_wkt_vdatum_to_str},
     {0x60, qo_wkt_hvdatum_from_str, nullptr},
     {0x80, qo_wkt_geogtran_from_str, qo_wkt_geogtran_to_str},
+    {0x80080, qo_wkt_transform_from_str, nullptr},
+    {0x80000, qo_wkt_verttran_from_str, qo_wkt_verttran_to_str},
+    {0x20000, qo_wkt_adjhcs_from_str, qo_wkt_adjhcs_to_str},
     {0x100, qo_wkt_linunit_from_str, qo_wkt_linunit_to_str},
     {0x200, qo_wkt_angunit_from_str, qo_wkt_angunit_to_str},
     {0x400, qo_wkt_primem_from_str, qo_wkt_primem_to_str},
@@ -83,6 +86,10 @@ extern "C" void* qo_wkt_str_to_object_no_type(const char* text, const char* auth
 {
     if (!text || !(text = first_letter(text)))
         return nullptr;
+    if (qo_strncmp_ci2(text, "ADJHCS") == 0)
+        return qo_wkt_adjhcs_from_str(text, auth, err);
+    if (qo_strncmp_ci2(text, "VERTTRAN") == 0)
+        return qo_wkt_verttran_from_str(text, auth, err);
     // A compound system by keyword, or a horizontal and a vertical system side by side.
     if (qo_strncmp_ci2(text, "HVCOORDSYS") == 0 || qo_strncmp_ci2(text, "COMPD_CS") == 0 ||
         ((qo_strstr_ci(text, "projcs") || qo_strstr_ci(text, "geogcs")) && qo_strstr_ci(text, "vertcs")))

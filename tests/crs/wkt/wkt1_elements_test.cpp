@@ -206,6 +206,24 @@ TEST(Wkt1Entry, LeadingKeywordPicksTheReader)
     EXPECT_FALSE(Obj(qo_wkt_str_to_object(0x2000000, gcs, nullptr, nullptr)));
 }
 
+TEST(Wkt1Entry, PrettyPrintingLaysOutTheWholeTextOnce)
+{
+    const char* gcs = "GEOGCS[\"g\",DATUM[\"D\",SPHEROID[\"S\",6378137,298.257223563]],PRIMEM[\"G\",0],"
+                      "UNIT[\"Degree\",0.0174532925199433]]";
+    Obj g(qo_wkt_str_to_object(0, gcs, nullptr, nullptr));
+    ASSERT_TRUE(g);
+    char compact[512], laid[512];
+    ASSERT_EQ(qo_wkt_object_to_str(g.get(), nullptr, 0, sizeof compact, compact), 0);
+    ASSERT_EQ(qo_wkt_object_to_str(g.get(), nullptr, 0x200, sizeof laid, laid), 0);
+    EXPECT_NE(std::string(laid).find("\n\tDATUM[\"D\",\n\t\tSPHEROID["), std::string::npos) << laid;
+    Obj back(qo_wkt_str_to_object(0, laid, nullptr, nullptr));
+    EXPECT_TRUE(qo_object_eq(g.get(), back.get())) << laid;
+    // Room for the compact text only: the compact text is kept, never a cut layout.
+    const int n = static_cast<int>(std::strlen(compact));
+    ASSERT_EQ(qo_wkt_object_to_str(g.get(), nullptr, 0x100, n + 1, laid), 0);
+    EXPECT_STREQ(laid, compact);
+}
+
 TEST(Wkt1Entry, ArrayCountsAndTransformations)
 {
     for (auto [text, code] : {std::pair{"ARRAY[\"a\",3,1,2]", 425}, std::pair{"ARRAY[\"a\",2,1,2,3]", 425},
