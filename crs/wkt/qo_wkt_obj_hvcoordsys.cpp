@@ -1,7 +1,9 @@
 // WKT1 compound coordinate system: a horizontal system (GEOGCS or PROJCS) with a
 // vertical one (VERTCS), either of which may be absent. Written as
 // HVCOORDSYS[name,PROJCS[...],VERTCS[...]] (read also as COMPD_CS), or, for a compound
-// system with no name and nothing of its own, as the two texts side by side.
+// system with no name and nothing of its own, as the two texts side by side. The older
+// reader of morvane (QUILLET_MORVANE_REVISION) passes over a half that fails to read
+// where the error record does not ask to stop, and builds from the half that was read.
 #include <cstring>
 
 #include "crs/core/qo_header.h"
@@ -11,6 +13,32 @@
 
 using namespace qo_wkt;
 
+namespace {
+
+#ifdef QUILLET_MORVANE_REVISION
+constexpr bool kHalfFailureEnds = false;
+#else
+constexpr bool kHalfFailureEnds = true;
+#endif
+
+// Reads one half; a half that fails to read ends the whole read (in morvane only when an
+// error record is given; else it is passed over), a second half of one kind is a duplicate.
+void read_half(const qo_wkt_tokens* t, int& i, int end, Own& slot, int dup, const char* name,
+               TokenReader reader, const char* auth, qo_errext* err, bool& failed, bool& stop)
+{
+    const bool had = slot != nullptr;
+    bool child_failed = false;
+    read_child(t, i, end, slot, dup, name, reader, auth, err, child_failed);
+    if (!child_failed)
+        return;
+    if (had)
+        failed = true;
+    else if (kHalfFailureEnds || err)
+        stop = true;
+}
+
+}  // namespace
+
 extern "C" void* qo_wkt_hvcoordsys_from_tokens(const qo_wkt_tokens* t, const char* auth, int start,
                                               int* next, qo_errext* err)
 {
@@ -19,31 +47,33 @@ extern "C" void* qo_wkt_hvcoordsys_from_tokens(const qo_wkt_tokens* t, const cha
         return nullptr;
     const char* name = t->tokens[start + 1].text;
     bool failed = false;
-    bool half_failed = false;
     Own horizontal, vertical;
     Common common;
     int i = start + 2;
-    while (i < end && !(failed && err) && !half_failed) {
-        if (common.read(t, i, name, true, err, failed))
+    bool stop = false;  // a half failed to read, or a duplicate with an error record
+    while (i < end && !stop && !(failed && err)) {
+        // Without an error record a METADATA that fails to read is left out.
+        const bool was_failed = failed;
+        const bool metadata = keyword_is(t->tokens[i].text, {"METADATA"});
+        if (common.read(t, i, name, true, err, failed)) {
+            if (!err && metadata && failed && !was_failed)
+                failed = false;
             continue;
+        }
         const char* kw = t->tokens[i].text;
         if (!is_element(t, i, end)) {
             i = skip(t, i, end);
         } else if (keyword_is(kw, {"PROJCS", "GEOGCS"})) {
-            const bool had = horizontal != nullptr;
-            read_child(t, i, end, horizontal, 404, name,
-                       keyword_is(kw, {"PROJCS"}) ? qo_wkt_projcs_from_tokens : qo_wkt_geogcs_from_tokens,
-                       auth, err, failed);
-            half_failed = !had && !horizontal;
+            read_half(t, i, end, horizontal, 404, name,
+                      keyword_is(kw, {"PROJCS"}) ? qo_wkt_projcs_from_tokens : qo_wkt_geogcs_from_tokens,
+                      auth, err, failed, stop);
         } else if (keyword_is(kw, {"VERTCS"})) {
-            const bool had = vertical != nullptr;
-            read_child(t, i, end, vertical, 418, name, qo_wkt_vertcs_from_tokens, auth, err, failed);
-            half_failed = !had && !vertical;
+            read_half(t, i, end, vertical, 418, name, qo_wkt_vertcs_from_tokens, auth, err, failed, stop);
         } else {
             i = skip(t, i, end);
         }
     }
-    if (failed || half_failed)
+    if (failed || stop)
         return nullptr;
     if (!horizontal && !vertical) {
         report(err, 430, name, name);
@@ -73,16 +103,16 @@ void* read_loose(const char* text, const char* auth, qo_errext* err)
     Own horizontal, vertical;
     if (const char* p = qo_strstr_ci(text, "projcs")) {
         horizontal.reset(qo_wkt_projcs_from_str(p, auth, err));
-        if (!horizontal)
+        if (!horizontal && kHalfFailureEnds)
             return nullptr;
     } else if (const char* g = qo_strstr_ci(text, "geogcs")) {
         horizontal.reset(qo_wkt_geogcs_from_str(g, auth, err));
-        if (!horizontal)
+        if (!horizontal && kHalfFailureEnds)
             return nullptr;
     }
     if (const char* v = qo_strstr_ci(text, "vertcs")) {
         vertical.reset(qo_wkt_vertcs_from_str(v, auth, err));
-        if (!vertical)
+        if (!vertical && kHalfFailureEnds)
             return nullptr;
     }
     if (!horizontal && !vertical) {

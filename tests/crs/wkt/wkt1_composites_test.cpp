@@ -100,3 +100,29 @@ TEST(Wkt1Composites, DuplicateAndMissingChildren)
 }
 
 }  // namespace
+
+namespace {
+
+// A half that fails to read: the compound read fails in quillet; the older reader of
+// morvane (QUILLET_MORVANE_REVISION) builds the compound system from the other half when
+// no error record asks it to stop.
+TEST(Wkt1Composites, HalfThatFailsToRead)
+{
+    const std::string bad_vertcs = "VERTCS[\"v\",UNIT[\"Meter\",1]]";  // no datum
+    for (const std::string& text : {"HVCOORDSYS[\"c\"," + kGcs + "," + bad_vertcs + "]", kGcs + "," + bad_vertcs}) {
+        Obj obj(qo_wkt_hvcoordsys_from_str(text.c_str(), nullptr, nullptr));
+#ifdef QUILLET_MORVANE_REVISION
+        ASSERT_TRUE(obj) << text;
+        EXPECT_EQ(qo_object_type(obj.get()), 0x10);
+#else
+        EXPECT_FALSE(obj) << text;
+#endif
+    }
+    qo_errext err;
+    qo_err_clear(&err);
+    EXPECT_FALSE(Obj(qo_wkt_hvcoordsys_from_str(("HVCOORDSYS[\"c\"," + kGcs + "," + bad_vertcs + "]").c_str(),
+                                                nullptr, &err)));
+    EXPECT_EQ(err.code, 437);
+}
+
+}  // namespace
