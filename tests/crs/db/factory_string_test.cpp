@@ -124,10 +124,15 @@ TEST_F(FactoryString, MacroOfAnotherTypeGivesNoObject) {
 }
 
 TEST_F(FactoryString, WktAndXmlGoToTheFormatterTable) {
-  // No reader is plugged in yet: the formatter's own report is what the caller sees.
-  const char* const texts[] = {
+  // WKT1 has its reader; the XML form has none yet, so the formatter's own report is
+  // what the caller sees.
+  Obj wkt(qo_factory_object_from_string_errext(
       "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
       "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]",
+      &err_));
+  ASSERT_NE(wkt, nullptr) << err_.message;
+  EXPECT_EQ(qo_object_type(wkt.get()), kGeogcs);
+  const char* const texts[] = {
       "<GeographicCoordinateSystem/>",
   };
   for (const char* text : texts) {
