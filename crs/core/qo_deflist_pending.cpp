@@ -346,7 +346,6 @@ HZN(wagner_vii, 43076)
 // Geographic transformation methods.
 
 
-MTH(geocon, 109614, 1, "GEOCON", kDegree)
 
 
 
