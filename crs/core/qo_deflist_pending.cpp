@@ -349,13 +349,11 @@ HZN(wagner_vii, 43076)
 
 
 
-MTH(harn, 109613, 0, "HARN", kDegree)
 
 
 
 
 
-MTH(nadcon, 9613, 0, "NADCON", kDegree)
 
 
 
