@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +30,7 @@ std::string write_grid(const std::string& name, bool with_child)
     if (with_child) {
         o << "SUB_NAME KID\nPARENT TOP\nCREATED x\nUPDATED x\nS_LAT 3600\nN_LAT 7200\nE_LONG -7200\n"
              "W_LONG -3600\nLAT_INC 1800\nLONG_INC 1800\nGS_COUNT 9\n";
-        for (int i = 0; i < 9; ++i) o << "3 0 0 0\n";
+        for (int i = 0; i < 9; ++i) o << "3 0.5 0.25 0." << i + 1 << "\n";
     }
     o << "END\n";
     const fs::path p = fs::temp_directory_path() / ("ntv2_tools_" + std::to_string(::getpid()) + name);
@@ -37,16 +38,27 @@ std::string write_grid(const std::string& name, bool with_child)
     return p.string();
 }
 
-std::string list(const ntv2_grid* g, int flags, int header)
+template <typename F>
+std::string capture(F print)
 {
     char* text = nullptr;
     size_t size = 0;
     FILE* fp = open_memstream(&text, &size);
-    ntv2_list(g, fp, flags, header);
+    print(fp);
     std::fclose(fp);
     std::string s(text, size);
     std::free(text);
     return s;
+}
+
+std::string list(const ntv2_grid* g, int flags, int header)
+{
+    return capture([&](FILE* fp) { ntv2_list(g, fp, flags, header); });
+}
+
+std::string dump(const ntv2_grid* g, int flags, int which)
+{
+    return capture([&](FILE* fp) { ntv2_dump(g, fp, flags, which); });
 }
 
 TEST(Ntv2Tools, ListingOfSubGridsAndSummary)
@@ -78,6 +90,62 @@ TEST(Ntv2Tools, ListingOfSubGridsAndSummary)
               single + "\n    0 TOP       --    0.000    0.000    2.000    2.000  1.000  1.000    3    3\n\n");
     fs::remove(nested);
     fs::remove(single);
+}
+
+TEST(Ntv2Tools, DumpSections)
+{
+    const std::string path = write_grid("dump.gsa", true);
+    int err = -1;
+    std::unique_ptr<ntv2_grid, void (*)(ntv2_grid*)> g(ntv2_load_file(path.c_str(), 1, 1, nullptr, &err),
+                                                      ntv2_delete);
+    ASSERT_TRUE(g);
+    const std::string overview = "num-recs         2\n"
+                                 "num-parents      1\n"
+                                 "parents        0 [ TOP      ]\n"
+                                 "conversion  0.0002777777777777778  [ SECONDS  ]\n\n";
+    EXPECT_EQ(dump(g.get(), 0x3, 1),
+              "filename " + path +
+                  "\n========  hdr ===================================\n"
+                  "NUM_OREC 11\nNUM_SREC 11\nNUM_FILE 2\nGS_TYPE  SECONDS\nVERSION  NTv2.0\nSYSTEM_F A\nSYSTEM_T B\n"
+                  "MAJOR_F  6378137.0\nMINOR_F  6356752.3\nMAJOR_T  6378137.0\nMINOR_T  6356752.3\n\n" +
+                  overview +
+                  "========    1 ===================================\n"
+                  "SUB_NAME KID\nPARENT   TOP\nCREATED  x\nUPDATED  x\n"
+                  "S_LAT    3600.0         [           1.0 ]\n"
+                  "N_LAT    7200.0         [           2.0 ]\n"
+                  "E_LONG   -7200.0        [          -2.0 ]\n"
+                  "W_LONG   -3600.0        [          -1.0 ]\n"
+                  "LAT_INC  1800.0         [           0.5 ]\n"
+                  "LONG_INC 1800.0         [           0.5 ]\n"
+                  "GS_COUNT 9\n\n"
+                  "name        KID     \n"
+                  "parent      TOP       [ 0 ]\n"
+                  "num subs    0\nnum recs    9\nnum cols    3\nnum rows    3\n"
+                  "lat min     1.0\nlat max     2.0\nlat inc     0.5\n"
+                  "lon min     1.0\nlon max     2.0\nlon inc     0.5\n\n");
+    // Without the header images the sections get their own headings; the parent lists its child.
+    const std::string top = dump(g.get(), 0x2, 0);
+    EXPECT_EQ(top.substr(0, top.find("\nname") + 1), "filename    " + path + "\n========  overview ==============\n" +
+                                                   overview + "======== sub-file 0 ==============\n");
+    EXPECT_NE(top.find("num subs    1\nsub files      1 [ KID      ]\n"), std::string::npos) << top;
+    // A sub-grid number past the last prints the file's sections only.
+    EXPECT_EQ(dump(g.get(), 0x2, 2), "filename    " + path + "\n========  overview ==============\n" + overview);
+    EXPECT_EQ(dump(g.get(), 0x6, -1), "");
+    EXPECT_EQ(dump(nullptr, 0x13, -1), "");
+
+    const std::string heading = "------  ------  --------------  --------------  --------------  --------------\n";
+    const std::string nodes = dump(g.get(), 0x10, 1);
+    EXPECT_EQ(nodes.substr(0, nodes.find("\n\n") + 2),
+              "   row     col        latitude       longitude       lat-shift       lon-shift\n" + heading +
+                  "     0       0      1.00000000      2.00000000      3.00000000      0.50000000\n"
+                  "     0       1      1.00000000      1.50000000      3.00000000      0.50000000\n"
+                  "     0       2      1.00000000      1.00000000      3.00000000      0.50000000\n\n");
+    EXPECT_EQ(std::count(nodes.begin(), nodes.end(), '\n'), 3 * 6);
+    const std::string acc = dump(g.get(), 0x30, 1);
+    EXPECT_EQ(acc.substr(0, acc.find("     0       1")),
+              "   row     col       lat-shift       lon-shift    lat-accuracy    lon-accuracy\n" + heading +
+                  "     0       0      3.00000000      0.50000000      0.25000000      0.10000000\n");
+    fs::remove(path);
 }
 
 }  // namespace
