@@ -346,17 +346,14 @@ HZN(wagner_vii, 43076)
 // Geographic transformation methods.
 
 
-MTH(geocon, 109614, 1, "GEOCON", kDegree)
-
-
-
-MTH(harn, 109613, 0, "HARN", kDegree)
 
 
 
 
 
-MTH(nadcon, 9613, 0, "NADCON", kDegree)
+
+
+
 
 
 

@@ -114,6 +114,11 @@ int ntv2_write_file(ntv2_grid *grid, const char *path, int byte_order);
 void ntv2_delete(ntv2_grid *grid);
 int ntv2_filetype(const char *path);
 const char *ntv2_errmsg(int code, char *buf);
+/* Listing of the sub-grids; flags 0x4: one summary line for the file. */
+void ntv2_list(const ntv2_grid *grid, FILE *fp, int flags, int header);
+/* Dump; flags 0x1 header images, 0x2 overview and records, 0x4 summary, 0x10 node values,
+ * 0x20 accuracies for node values; which < 0 every sub-grid, else that one. */
+void ntv2_dump(const ntv2_grid *grid, FILE *fp, int flags, int which);
 
 /* Interpolation (the transformation method). */
 ntv2_rec *ntv2_find_rec(const ntv2_grid *grid, int *kind, double x, double y);
