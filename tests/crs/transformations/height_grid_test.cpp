@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -497,4 +499,82 @@ TEST_F(HeightGrid, NaturalSplineSamplesTheGlobalGridSparsely)
     double z = 0.0;
     ASSERT_EQ(rec->forward(vt.get(), nullptr, nullptr, 1, xy, &z, kDeg, 0, 1, 1), 1);
     EXPECT_NEAR(z, -(1000.0 * (90.1 / 0.25) + 10.1 / 0.25), 1e-3);
+}
+
+TEST_F(HeightGrid, FormatWritersRoundTripThroughTheirReaders)
+{
+    struct Case {
+        const char *method, *folder, *file;
+        qo_vtm_intr_hdr *(*open)(const char *, FILE *);
+        void (*dflt)(qo_vtm_intr_hdr *, int, int);
+        int (*to_file)(qo_vtm_intr_hdr *);
+        int ncols;
+    } cases[] = {
+        {"VDATUM", "vdatum", "w.gtx", qo_vtm_vdatum_hdr_open, qo_vtm_vdatum_hdr_default, qo_vtm_vdatum_hdr_to_file, 6},
+        {"GEOID", "geoid", "w.bin", qo_vtm_geoid_hdr_open, qo_vtm_geoid_hdr_default, qo_vtm_geoid_hdr_to_file, 6},
+        {"EGM96", "egm", "w.grd", qo_vtm_egm96_hdr_open, qo_vtm_egm96_hdr_default, qo_vtm_egm96_hdr_to_file, 6},
+        {"VERTCON", "vertcon", "w", qo_vtm_vertcon_hdr_open, qo_vtm_vertcon_hdr_default, qo_vtm_vertcon_hdr_to_file,
+         30},
+    };
+    for (const Case &c : cases) {
+        for (int flip : {0, 1}) {
+            SCOPED_TRACE(std::string(c.method) + (flip ? " flipped" : " native"));
+            const fs::path p = home() / "vertical" / c.folder / c.file;
+            FILE *fp = std::fopen(p.c_str(), "wb");
+            ASSERT_NE(fp, nullptr);
+            qo_vtm_intr_hdr *h = c.open("w", fp);
+            ASSERT_NE(h, nullptr);
+            c.dflt(h, 2, 0);
+            h->qbyteflip = flip;
+            h->ncols = c.ncols;
+            h->nrows = 4;
+            h->lon_min = -75.0, h->lat_min = 35.0, h->delta_lon = 0.5, h->delta_lat = 0.25;
+            qo_vtm::derive_bounds(h);
+            if (std::strcmp(c.method, "VERTCON") == 0) h->hdrlen = 4 * h->ncols + 4;
+            h->reclen = h->l_pad + 4 * h->ncols;
+            std::vector<float> v(static_cast<size_t>(h->ncols) * 4);
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < h->ncols; ++k) v[r * h->ncols + k] = static_cast<float>(field(-75 + 0.5 * k, 35 + 0.25 * r));
+            h->data = v.data();
+            ASSERT_EQ(c.to_file(h), 0);
+            ASSERT_EQ(qo_vtm_std_write_data(h), 0);
+            h->data = nullptr;
+            qo_vtm_hdr_close(h);
+
+            Constants k;
+            k.rec = qo_vtmethlist_from_name(c.method);
+            ASSERT_EQ(k.rec->load(k.c, "Dataset_w", 0, 1, nullptr), 1);
+            qo_vtm_intr_hdr *b = k.hdr();
+            EXPECT_EQ(b->qbyteflip, flip);
+            EXPECT_EQ(b->ncols, c.ncols);
+            EXPECT_EQ(b->nrows, 4);
+            for (size_t i = 0; i < v.size(); ++i) ASSERT_NEAR(b->data[i], v[i], 1e-6) << i;
+        }
+    }
+}
+
+TEST_F(HeightGrid, OnDemandReadsAgreeAcrossThreads)
+{
+    if (!fs::exists(kProjGrid)) GTEST_SKIP() << "proj-data grid missing";
+    fs::copy_file(kProjGrid, home() / "vertical/vdatum/egm96_15.gtx", fs::copy_options::overwrite_existing);
+    Constants whole, lazy;
+    whole.rec = lazy.rec = qo_vtmethlist_from_name("VDATUM");
+    ASSERT_EQ(whole.rec->load(whole.c, "Dataset_egm96_15", 0, 1, nullptr), 1);
+    ASSERT_EQ(lazy.rec->load(lazy.c, "Dataset_egm96_15", 0, 0, nullptr), 1);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                const double lon = -179.0 + std::fmod(i * 7.31 + t * 13.7, 358.0);
+                const double lat = -89.0 + std::fmod(i * 3.17 + t * 5.3, 178.0);
+                double a = 0, b = 1;
+                if (qo_vtm_std_interpolate(whole.hdr(), &a, lon, lat) != 0 ||
+                    qo_vtm_std_interpolate(lazy.hdr(), &b, lon, lat) != 0 || a != b)
+                    ++mismatches;
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
