@@ -365,25 +365,15 @@ HZN(wagner_vii, 43076)
 
 
 // Vertical transformation methods.
-VTM(egm84, 129861, 3, "EGM84")
 
-VTM(egm84_ns, 129961, 3, "EGM84_Natural_Spline")
 
-VTM(egm96, 129661, 3, "EGM96")
 
-VTM(egm96_ns, 129761, 3, "EGM96_Natural_Spline")
 
-VTM(geoid, 129665, 3, "GEOID")
 
-VTM(vdatum, 129601, 3, "VDATUM")
 
-VTM(vertcon, 129658, 3, "VERTCON")
 
-VTM(vtgridfile, 129600, 3, "VTGridFile")
 
-VTM(vertical_offset, 129616, 0, "Vertical_Offset")
 
-VTM(vertical_offset_slope, 129657, 3, "Vertical_Offset_and_Slope")
 
 
 }  // extern "C"

@@ -187,7 +187,8 @@ TEST(VerticalTransformation, GridMethodTakesAProjectedButNotAGeocentricSystem)
     qo_errext e = cleared();
     Ptr<qo_verttran> on_pcs(verttran("Grid", cs_test::projcs("UTM", "Transverse_Mercator",
                                                              {{"Scale_Factor", 0.9996}}),
-                                     qo_vtmethod_new_vtmethlist(&row, nullptr), {}, &e));
+                                     qo_vtmethod_new_vtmethlist(&row, nullptr),
+                                     {{"Dataset_egm96_15.gtx", 0.0}, {"Interpolation_Type", 2.0}}, &e));
     EXPECT_TRUE(on_pcs) << e.code;
     EXPECT_EQ(qo_verttran_needs_coords(on_pcs.get()), 1);
 
