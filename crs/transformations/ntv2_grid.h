@@ -115,6 +115,9 @@ void ntv2_delete(ntv2_grid *grid);
 int ntv2_filetype(const char *path);
 const char *ntv2_errmsg(int code, char *buf);
 /* Listing of the sub-grids; flags 0x4: one summary line for the file. */
+/* Checks and repairs a loaded grid, reporting to fp when not null: 0 clean, 101 repairs only,
+ * else the code of the last failed check. */
+int ntv2_validate(ntv2_grid *grid, FILE *fp);
 void ntv2_list(const ntv2_grid *grid, FILE *fp, int flags, int header);
 /* Dump; flags 0x1 header images, 0x2 overview and records, 0x4 summary, 0x10 node values,
  * 0x20 accuracies for node values; which < 0 every sub-grid, else that one. */
