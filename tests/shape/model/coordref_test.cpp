@@ -336,3 +336,23 @@ TEST(CoordRef, SnapPointArrayStopsAtTheFirstPointOutOfRange)
 }
 
 }  // namespace
+
+// A coordinate reference described by its system's definition text reads that text back into
+// an equal system, for a geographic and a projected system from the built-in database.
+TEST(CoordRef, DescriptionRoundTripThroughDefinitionText)
+{
+    for (int32_t code : {4326, 32633, 2193}) {
+        SCOPED_TRACE(code);
+        auto from_code = make_coordref();
+        ASSERT_EQ(SgCoordRefSetById(from_code.get(), code), 0);
+        std::string text(SG_COORDREF_DESCRIPTION_SIZE, '\0');
+        ASSERT_EQ(SgCoordRefGetDescription(from_code.get(), text.data()), 0);
+        text.resize(std::strlen(text.c_str()));
+        EXPECT_NE(text.find(code == 4326 ? "GEOGCS[" : "PROJCS["), std::string::npos) << text;
+
+        auto from_text = make_coordref();
+        ASSERT_EQ(SgCoordRefSetByDescription(from_text.get(), text.c_str()), 0) << text;
+        ASSERT_NE(from_text->coordsys, nullptr);
+        EXPECT_EQ(qo_coordsys_eq(from_code->coordsys, from_text->coordsys), 1) << text;
+    }
+}
