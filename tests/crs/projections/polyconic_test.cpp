@@ -48,7 +48,9 @@ TEST(Polyconic, EquatorPolesAndCentralMeridian)
         EXPECT_EQ(pole[1][0], 0.0);
         EXPECT_EQ(pole[0][1], pole[1][1]);
         EXPECT_NEAR(pole[2][0], 0.0, 1e-9);
-        if (sph.e2 == 0.0) EXPECT_NEAR(pole[0][1], (90 - 30) * kDeg * sph.a, 1e-8);
+        if (sph.e2 == 0.0) {
+            EXPECT_NEAR(pole[0][1], (90 - 30) * kDeg * sph.a, 1e-8);
+        }
     }
     double untouched[2] = {1.0, 2.0};
     EXPECT_EQ(poly.inverse(&kWgs84, Parm().v, 0, untouched, nullptr, nullptr), 0);
