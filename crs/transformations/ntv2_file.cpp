@@ -103,7 +103,6 @@ struct Reader {
 };
 
 // One record of an image: keyword, then an int (with 4 zero bytes) or 8 bytes.
-void put_key(unsigned char *img, int rec, const char *key) { std::memcpy(img + rec * 16, key, 8); }
 void put_int(unsigned char *img, int rec, int32_t v)
 {
   std::memcpy(img + rec * 16 + 8, &v, 4);
@@ -391,7 +390,11 @@ double ntv2_image_dbl(const unsigned char *img, int rec)
 void ntv2_image_set_int(unsigned char *img, int rec, int v) { put_int(img, rec, v); }
 void ntv2_image_set_dbl(unsigned char *img, int rec, double v) { put_dbl(img, rec, v); }
 void ntv2_image_set_str(unsigned char *img, int rec, const char *s) { put_str(img, rec, s); }
-void ntv2_image_set_key(unsigned char *img, int rec, const char *key) { put_key(img, rec, key); }
+// Keywords read from text are padded with blanks to their 8 bytes.
+void ntv2_image_set_key(unsigned char *img, int rec, const char *key)
+{
+  ntv2_strcpy_pad(reinterpret_cast<char *>(img + rec * 16), key);
+}
 
 void ntv2_cleanup_str(ntv2_grid *g, char *dst, const char *src, bool strict)
 {
