@@ -29,10 +29,11 @@ void fill_side(int type, int code, qo_codechange_auth* side) {
     qo_strncpy(side->authver, rec.obj.authver, sizeof side->authver);
     return;
   }
-  qo_coderange_entry e;
-  if (qo_factory_coderanges_entry(type, &e, code) != nullptr) {
-    qo_strncpy(side->authname, e.authname, sizeof side->authname);
-    qo_strncpy(side->authver, e.authver, sizeof side->authver);
+  // The answer is the matching row, which may be a built-in row rather than the buffer.
+  qo_coderange_entry buffer;
+  if (const qo_coderange_entry* e = qo_factory_coderanges_entry(type, &buffer, code)) {
+    qo_strncpy(side->authname, e->authname, sizeof side->authname);
+    qo_strncpy(side->authver, e->authver, sizeof side->authver);
   }
 }
 

@@ -119,10 +119,11 @@ int version_authority(qo_database* db, int type, int code, int old_code, char* n
 }
 
 void range_authority(int type, int code, char* name, char* ver) {
-  qo_coderange_entry e;
-  if (qo_factory_coderanges_entry(type, &e, code) != nullptr) {
-    qo_strncpy(name, e.authname, 80);
-    qo_strncpy(ver, e.authver, 24);
+  // The answer is the matching row, which may be a built-in row rather than the buffer.
+  qo_coderange_entry buffer;
+  if (const qo_coderange_entry* e = qo_factory_coderanges_entry(type, &buffer, code)) {
+    qo_strncpy(name, e->authname, 80);
+    qo_strncpy(ver, e->authver, 24);
   }
 }
 

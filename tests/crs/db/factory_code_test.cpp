@@ -267,3 +267,23 @@ TEST_F(FactoryCode, UnitConvertersFollowTheReferenceCodes) {
 }
 
 }  // namespace
+
+// Objects without an authority of their own take the one of their code's built-in range: the
+// parameters of a projected system from the built-in database get that range's name and an
+// empty version (they once read a stack buffer the range lookup never filled).
+TEST(FactoryCodeAuthority, ParametersTakeTheirCodeRangesAuthority)
+{
+    void* obj = qo_factory_create_by_type(0, QO_TYPE_PROJCS, nullptr, 2031, nullptr);
+    ASSERT_NE(obj, nullptr);
+    qo_parameter* parms[QO_PARM_COUNT];
+    qo_projcs_parameters(static_cast<qo_projcs*>(obj), parms);
+    int seen = 0;
+    for (qo_parameter* p : parms) {
+        if (!p) continue;
+        ++seen;
+        EXPECT_STREQ(qo_header_get_auth_name(p), "Tolv") << qo_header_get_code(p);
+        EXPECT_STREQ(qo_header_get_auth_ver(p), "") << qo_header_get_code(p);
+    }
+    EXPECT_GE(seen, 5);
+    qo_object_del(obj);
+}
