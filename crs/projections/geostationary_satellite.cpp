@@ -2,8 +2,8 @@
 //
 // The Earth as a satellite above the equator sees it: each point's two scan angles, multiplied
 // by the satellite's height, give x and y. The geometry is that of the normalised geostationary
-// projection of the Coordination Group for Meteorological Satellites, "LRIT/HRIT Global
-// Specification", CGMS 03, issue 2.6 (1999), section 4.4.3.2: Earth-centred coordinates of the
+// projection of the Coordination Group for Meteorological Satellites' LRIT/HRIT global
+// standard, document CGMS 03, issue 2.6 (1999), section 4.4.3.2: Earth-centred coordinates of the
 // point with the x axis towards the satellite, the line of sight V = S - P, the scan angles
 // from V, and for the inverse the intersection of the line of sight with the sphere or the
 // ellipsoid (a quadratic in the distance along it).
