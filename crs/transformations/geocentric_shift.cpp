@@ -32,6 +32,17 @@ Similarity call_similarity(qo_geogtran* gt, const double* parm)
     return qo_mth::similarity(parm, parm + 3, parm[6], zero);
 }
 
+// The driver's parameters with the three rotations negated: the point rotates, not the frame.
+struct NegatedRotations {
+    double parm[QO_PARM_COUNT];
+    explicit NegatedRotations(const double* given)
+    {
+        std::memcpy(parm, given, sizeof parm);
+        for (int i = 3; i <= 5; ++i)
+            parm[i] = -parm[i];
+    }
+};
+
 }  // namespace
 
 extern "C" {
@@ -122,21 +133,15 @@ int qo_mth_coordinate_frame_valid(qo_parameter** parms, const char* name, qo_err
 int qo_mth_position_vector_fwd(qo_geogtran* gt, const qo_spheroid_ae* sph1, const qo_spheroid_ae* sph2,
                                const double* parm, int n, double* xy, double* h)
 {
-    double copy[QO_PARM_COUNT];
-    std::memcpy(copy, parm, sizeof copy);
-    for (int i = 3; i <= 5; ++i)
-        copy[i] = -copy[i];
-    return qo_mth_bursa_wolf_vector.forward(gt, sph1, sph2, copy, n, xy, h);
+    const NegatedRotations copy(parm);
+    return qo_mth_bursa_wolf_vector.forward(gt, sph1, sph2, copy.parm, n, xy, h);
 }
 
 int qo_mth_position_vector_inv(qo_geogtran* gt, const qo_spheroid_ae* sph1, const qo_spheroid_ae* sph2,
                                const double* parm, int n, double* xy, double* h)
 {
-    double copy[QO_PARM_COUNT];
-    std::memcpy(copy, parm, sizeof copy);
-    for (int i = 3; i <= 5; ++i)
-        copy[i] = -copy[i];
-    return qo_mth_bursa_wolf_vector.inverse(gt, sph1, sph2, copy, n, xy, h);
+    const NegatedRotations copy(parm);
+    return qo_mth_bursa_wolf_vector.inverse(gt, sph1, sph2, copy.parm, n, xy, h);
 }
 
 int qo_mth_position_vector_load(qo_constants* c, qo_parameter** parms, int whole, const qo_gcs_extent* area)
