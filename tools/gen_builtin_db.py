@@ -240,6 +240,10 @@ NAT_K = NAT + [("Scale_Factor", 8805)]
 HOTINE = [("Scale_Factor", 8815), ("Azimuth", 8813), ("Longitude_Of_Center", 8812),
           ("Latitude_Of_Center", 8811)]
 
+# Projected systems left out of the tables: the deprecated web-map code whose name is that of a
+# commercial product (the same system is 3857).
+EXCLUDED_PROJCS = {900913: "deprecated duplicate of 3857 named after a product"}
+
 # EPSG conversion method -> (projection code, [(library parameter, EPSG parameter code)], fixed values).
 # Methods missing here have no projection of this library; their systems are left out.
 METHODS = {
@@ -460,6 +464,9 @@ class Gen:
             if cols is None:
                 cols = [d[0] for d in self.db.execute(sql).description]
             code, name, cs, base, dep, method = rec[:6]
+            if int(code) in EXCLUDED_PROJCS:
+                self.skipped["projcs: " + EXCLUDED_PROJCS[int(code)]] += 1
+                continue
             conv = dict(zip(cols[6:], rec[6:]))
             base = int(base)
             if base not in gcs:

@@ -1,4 +1,4 @@
-/* Shape buffer: the record content of the shapefile format (shape type and body, no record
+/* Shape buffer: the record content of the .shp file format (shape type and body, no record
  * header), with extra type codes for z without measures (9 point, 10 line, 19 area, 20
  * multipoint). Size, writer (little-endian or host order) and the reader, which takes the
  * buffer's byte length, refuses counts the bytes cannot hold and builds a verified shape. */

@@ -71,8 +71,8 @@ const char kWgs84[] =
     "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_World_Geodetic_System_1984_ensemble\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
     "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
 
-// Layout, numbers and parameter order as PROJ writes the same dialect (projinfo -o
-// WKT1_ESRI); the system and datum names are those of the built-in database.
+// The writer's own layout: names of the built-in database, every number with a decimal point,
+// the projection's parameters in the order of its parameter list, the unit last.
 TEST_F(Wkt1Systems, WellKnownSystemsWriteTheDialectsExactText)
 {
     const struct {

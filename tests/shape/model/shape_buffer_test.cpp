@@ -1,6 +1,6 @@
 // Shape buffer: type codes and sizes by dimensions, nil and one-point multipoints, ring
 // direction, part start indices and counts that lie about the bytes, and records compared byte
-// for byte with shapefiles written by GDAL's ogr2ogr from the same well-known text.
+// for byte with .shp files written by GDAL's ogr2ogr from the same well-known text.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -229,14 +229,14 @@ TEST(ShapeBuffer, OverlappingRingsAreCleanedWhenAsked)
     }
 }
 
-// The first record of a shapefile that ogr2ogr writes for one well-known text.
+// The first record of the .shp file that ogr2ogr writes for one well-known text.
 Bytes gdal_record(const std::string& wkt, const char* geometry_type)
 {
     char dir[] = "/tmp/shpbufXXXXXX";
     if (!mkdtemp(dir)) return {};
     const std::string d = dir;
     std::ofstream(d + "/in.csv") << "id,WKT\n1,\"" << wkt << "\"\n";
-    const std::string cmd = "ogr2ogr -q -f 'ESRI Shapefile' " + d + "/out.shp " + d + "/in.csv -nlt " +
+    const std::string cmd = "ogr2ogr -q " + d + "/out.shp " + d + "/in.csv -nlt " +
                             geometry_type + " >/dev/null 2>&1";
     Bytes rec;
     if (std::system(cmd.c_str()) == 0) {
