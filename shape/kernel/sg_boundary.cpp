@@ -3,9 +3,8 @@
 // multipart line: an end shared by an even number of part ends is interior), as a multipoint;
 // nothing for points.
 #include <algorithm>
-#include <new>
-#include <vector>
 
+#include "shape/kernel/sg_edit_work.h"
 #include "shape/kernel/sg_part_ops.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
@@ -34,30 +33,33 @@ EndPoint end_point(const SgShape* s, int32_t i)
     return {s->points[i].x, s->points[i].y, s->zvalues ? s->zvalues[i] : 0, s->mvalues ? s->mvalues[i] : 0};
 }
 
-// The first and last point of every open part.
-std::vector<EndPoint> part_ends(const SgShape* s, int32_t parts)
+// The first and last point of every open part into ends (room for two per part); answers
+// their number.
+size_t part_ends(const SgShape* s, int32_t parts, EndPoint* ends)
 {
-    std::vector<EndPoint> ends;
-    ends.reserve(static_cast<size_t>(parts) * 2);
+    size_t n = 0;
     for (int32_t p = 1; p <= parts; ++p) {
         const int32_t first = SgsShapeGetPartOffset(s, p);
         const int32_t size = first < 0 ? 0 : SgsShapeGetPartSize(s, first);
         if (size < 1) continue;
         const int32_t last = first + size - 1;
         if (s->points[first].x == s->points[last].x && s->points[first].y == s->points[last].y) continue;
-        ends.push_back(end_point(s, first));
-        ends.push_back(end_point(s, last));
+        ends[n++] = end_point(s, first);
+        ends[n++] = end_point(s, last);
     }
-    return ends;
+    return n;
 }
 
 SgStatus line_boundary(SgShape* source, SgShape* result)
 {
     int32_t parts = 0;
     if (SgStatus st = SgShapeGetNumParts(source, &parts, nullptr)) return st;
-    std::vector<EndPoint> ends = part_ends(source, parts);
-    if (ends.empty()) return SgShapeMakeNil(result);
-    std::sort(ends.begin(), ends.end(), [](const EndPoint& a, const EndPoint& b) { return S_PointComp(a, b) < 0; });
+    sged::Block<EndPoint> list(static_cast<size_t>(parts) * 2);
+    if (!list.ok()) return SG_OUT_OF_MEMORY;
+    EndPoint* ends = list.get();
+    const size_t count_ends = part_ends(source, parts, ends);
+    if (count_ends == 0) return SgShapeMakeNil(result);
+    std::sort(ends, ends + count_ends, [](const EndPoint& a, const EndPoint& b) { return S_PointComp(a, b) < 0; });
     // The result has z and m exactly when the source has them.
     if (!source->zvalues) {
         SgsFree(result->zvalues);
@@ -67,15 +69,15 @@ SgStatus line_boundary(SgShape* source, SgShape* result)
         SgsFree(result->mvalues);
         result->mvalues = nullptr;
     }
-    if (SgStatus st = SgShapeAllocate(result, static_cast<int32_t>(ends.size()), source->zvalues ? 1 : 0,
+    if (SgStatus st = SgShapeAllocate(result, static_cast<int32_t>(count_ends), source->zvalues ? 1 : 0,
                                       source->mvalues ? 1 : 0))
         return st;
     // Each group of equal x and y that occurs an odd number of times gives its last end
     // point: the greatest z, then m.
     int32_t count = 0;
-    for (size_t i = 0; i < ends.size();) {
+    for (size_t i = 0; i < count_ends;) {
         size_t j = i + 1;
-        while (j < ends.size() && ends[j].x == ends[i].x && ends[j].y == ends[i].y) ++j;
+        while (j < count_ends && ends[j].x == ends[i].x && ends[j].y == ends[i].y) ++j;
         if ((j - i) % 2 == 1) {
             const EndPoint& e = ends[j - 1];
             result->points[count] = SgSimpleIntPoint{e.x, e.y};
@@ -119,11 +121,7 @@ SgStatus SgShapeGenerateBoundary(SgShape* source, SgShape* result)
     case SG_ENTITY_SIMPLE_LINE:
     case SG_ENTITY_LINE | SG_ENTITY_MULTIPART:
     case SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART:
-        try {
-            return sgboundary::line_boundary(source, result);
-        } catch (const std::bad_alloc&) {
-            return SG_OUT_OF_MEMORY;
-        }
+        return sgboundary::line_boundary(source, result);
     default:
         return SG_NO_RESULT;
     }

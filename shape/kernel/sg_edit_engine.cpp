@@ -6,9 +6,7 @@
 #include "shape/kernel/sg_edit.h"
 
 #include <cmath>
-#include <cstring>
-#include <new>
-#include <vector>
+#include <utility>
 
 #include "shape/kernel/sg_arcs.h"
 #include "shape/kernel/sg_edit_work.h"
@@ -133,6 +131,7 @@ SgStatus change_path(SgShape* s, const SgIntPoint* start, const SgIntPoint* via,
         if (r != 0) break;
         cursor = last + 1;
     }
+    if (r == SG_OUT_OF_MEMORY) return r;
     if (r == 0) return SG_PATH_NOT_FOUND;
     Snapshot saved(s);
     if (!saved.ok()) return SG_OUT_OF_MEMORY;
@@ -156,31 +155,25 @@ SgStatus replace_path_with_arc(SgShape* s, const SgIntPoint* start, const SgIntP
 
     // One work block: the template, the arc with its end points, the new points.
     const int32_t room = steps + 3;
-    std::vector<SgCircleTemplateStep> steps_buf(static_cast<size_t>(steps));
-    std::vector<SgSimpleIntPoint> arc(static_cast<size_t>(room));
-    std::vector<SgIntPoint> inner(static_cast<size_t>(room));
-    SgCircleTemplate circle{steps, steps_buf.data()};
+    struct Work {
+        SgCircleTemplateStep steps[96];
+        SgSimpleIntPoint arc[96 + 3];
+        SgIntPoint inner[96 + 3];
+    };
+    Block<Work> work(1);
+    if (!work.ok()) return SG_OUT_OF_MEMORY;
+    SgSimpleIntPoint* arc = work.get()->arc;
+    SgCircleTemplate circle{steps, work.get()->steps};
     if (SgStatus st = SgsGenerateCircleTemplate(&circle)) return st;
-    const int32_t count = n >= 0 ? SgsTemplateArcSegment(&a, &b, &center, &circle, arc.data(), arc.data() + room, r)
-                                 : SgsTemplateArcSegment(&b, &a, &center, &circle, arc.data(), arc.data() + room, r);
+    const int32_t count = n >= 0 ? SgsTemplateArcSegment(&a, &b, &center, &circle, arc, arc + room, r)
+                                 : SgsTemplateArcSegment(&b, &a, &center, &circle, arc, arc + room, r);
     if (count < 0) return count;
     if (count <= 2) return SG_SUCCESS;  // no inner point: nothing changes
     if (n < 0) {
         for (int32_t i = 1, j = count - 2; i < j; ++i, --j) std::swap(arc[i], arc[j]);
     }
-    arc_inner_points(arc.data(), count, *start, *end, inner.data());
-    return change_path(s, start, via, end, inner.data(), count - 2);
-}
-
-// Runs an engine operation, answering SG_OUT_OF_MEMORY for a failed allocation inside it.
-template <typename F>
-SgStatus guarded(F&& f)
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return SG_OUT_OF_MEMORY;
-    }
+    arc_inner_points(arc, count, *start, *end, work.get()->inner);
+    return change_path(s, start, via, end, work.get()->inner, count - 2);
 }
 
 }  // namespace
@@ -322,7 +315,9 @@ SgStatus depolygonize(SgShape* shape, const SgIntPoint* a, const SgIntPoint* b)
     if (shape->points[0].x != shape->points[last].x || shape->points[0].y != shape->points[last].y)
         return SG_INVALID_ENTITY_TYPE;  // more than one ring
     int32_t at_a = 0, at_b = 0;
-    if (!sed_findstring(shape, 0, last, a, nullptr, b, &at_a, &at_b)) return SG_PATH_NOT_FOUND;
+    const int r = sed_findstring(shape, 0, last, a, nullptr, b, &at_a, &at_b);
+    if (r == SG_OUT_OF_MEMORY) return r;
+    if (r == 0) return SG_PATH_NOT_FOUND;
     Snapshot saved(shape);
     if (!saved.ok()) return SG_OUT_OF_MEMORY;
     const int32_t lo = at_a < at_b ? at_a : at_b;
@@ -342,33 +337,33 @@ int32_t SgsShapeGetPartCount(const SgShape* shape) { return sgmodel::part_count(
 
 SgStatus SgsShapeAddDonut(SgShape* shape, const SgIntPoint* points, int32_t count)
 {
-    return sged::guarded([&] { return sged::add_donut(shape, points, count); });
+    return sged::add_donut(shape, points, count);
 }
 
 SgStatus SgsShapeDeleteDonut(SgShape* shape, const SgSimpleIntPoint* point)
 {
-    return sged::guarded([&] { return sged::delete_donut(shape, point); });
+    return sged::delete_donut(shape, point);
 }
 
 SgStatus SgsShapeExtendLine(SgShape* shape, const SgIntPoint* end, const SgIntPoint* points, int32_t count)
 {
-    return sged::guarded([&] { return sged::extend_line(shape, end, points, count); });
+    return sged::extend_line(shape, end, points, count);
 }
 
 SgStatus SgsShapeMovePoint(SgShape* shape, const SgIntPoint* old_point, const SgIntPoint* new_point)
 {
-    return sged::guarded([&] { return sged::move_point(shape, old_point, new_point); });
+    return sged::move_point(shape, old_point, new_point);
 }
 
 SgStatus SgsShapeDeletePoint(SgShape* shape, const SgIntPoint* point)
 {
-    return sged::guarded([&] { return sged::delete_point(shape, point); });
+    return sged::delete_point(shape, point);
 }
 
 SgStatus SgsShapeChangePath(SgShape* shape, const SgIntPoint* start, const SgIntPoint* via, const SgIntPoint* end,
                             const SgIntPoint* points, int32_t count)
 {
-    return sged::guarded([&] { return sged::change_path(shape, start, via, end, points, count); });
+    return sged::change_path(shape, start, via, end, points, count);
 }
 
 SgStatus SgsShapeDeletePath(SgShape* shape, const SgIntPoint* start, const SgIntPoint* via, const SgIntPoint* end)
@@ -380,12 +375,12 @@ SgStatus SgsShapeDeletePath(SgShape* shape, const SgIntPoint* start, const SgInt
 SgStatus SgsShapeReplacePathWithArc(SgShape* shape, const SgIntPoint* start, const SgIntPoint* via,
                                     const SgIntPoint* end, int32_t n, double radius)
 {
-    return sged::guarded([&] { return sged::replace_path_with_arc(shape, start, via, end, n, radius); });
+    return sged::replace_path_with_arc(shape, start, via, end, n, radius);
 }
 
 SgStatus SgsShapeDepolygonize(SgShape* shape, const SgIntPoint* a, const SgIntPoint* b)
 {
-    return sged::guarded([&] { return sged::depolygonize(shape, a, b); });
+    return sged::depolygonize(shape, a, b);
 }
 
 }  // extern "C"

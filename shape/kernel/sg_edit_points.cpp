@@ -5,8 +5,7 @@
 // answers unchanged.
 #include "shape/kernel/sg_edit.h"
 
-#include <new>
-#include <vector>
+#include "shape/kernel/sg_edit_work.h"
 
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
@@ -41,14 +40,10 @@ SgStatus reserve(SgShape* shape, int64_t extra)
 }
 
 // The new points converted into a temporary array.
-SgStatus convert_all(const SgShape* shape, const SgPoint* points, int32_t count, std::vector<SgIntPoint>& out)
+SgStatus convert_all(const SgShape* shape, const SgPoint* points, int32_t count, const sged::Block<SgIntPoint>& out)
 {
-    try {
-        out.resize(static_cast<size_t>(count));
-    } catch (const std::bad_alloc&) {
-        return SG_OUT_OF_MEMORY;
-    }
-    return SgsPointsToSystem(shape->coordref, count, points, out.data());
+    if (!out.ok()) return SG_OUT_OF_MEMORY;
+    return SgsPointsToSystem(shape->coordref, count, points, out.get());
 }
 
 // Steps per full circle the engine draws an arc with.
@@ -94,11 +89,11 @@ SgStatus SgShapeExtendLine(SgShape* shape, const SgPoint* end, const SgPoint* po
     SgIntPoint e{};
     if (SgStatus st = to_system(shape, end, &e)) return st;
     if (SgStatus st = SgsShapeMakeNonParametric(shape)) return st;
-    std::vector<SgIntPoint> converted;
+    sged::Block<SgIntPoint> converted(static_cast<size_t>(count));
     if (SgStatus st = convert_all(shape, points, count, converted)) return st;
     // The engine also uses the position past the last point, which this reserve covers.
     if (SgStatus st = reserve(shape, count)) return st;
-    return SgsShapeExtendLine(shape, &e, converted.data(), count);
+    return SgsShapeExtendLine(shape, &e, converted.get(), count);
 }
 
 SgStatus SgShapeChangePath(SgShape* shape, const SgPoint* start, const SgPoint* via, const SgPoint* end,
@@ -115,13 +110,12 @@ SgStatus SgShapeChangePath(SgShape* shape, const SgPoint* start, const SgPoint* 
         if (SgStatus st = to_system(shape, via, &v)) return st;
     }
     if (SgStatus st = to_system(shape, end, &e)) return st;
-    std::vector<SgIntPoint> converted;
+    sged::Block<SgIntPoint> converted(static_cast<size_t>(count));
     if (count >= 1) {
         if (SgStatus st = convert_all(shape, points, count, converted)) return st;
     }
     if (SgStatus st = reserve(shape, count)) return st;
-    return SgsShapeChangePath(shape, &s, via ? &v : nullptr, &e, count >= 1 ? converted.data() : nullptr,
-                              count >= 1 ? count : 0);
+    return SgsShapeChangePath(shape, &s, via ? &v : nullptr, &e, count >= 1 ? converted.get() : nullptr, count);
 }
 
 SgStatus SgShapeDeletePath(SgShape* shape, const SgPoint* start, const SgPoint* via, const SgPoint* end)
@@ -162,9 +156,9 @@ SgStatus SgShapeAddIsland(SgShape* shape, const SgPoint* points, int32_t count)
     if (SgStatus st = check_writable(shape)) return st;
     if (SgStatus st = SgsShapeMakeNonParametric(shape)) return st;
     if (SgStatus st = reserve(shape, count)) return st;
-    std::vector<SgIntPoint> converted;
+    sged::Block<SgIntPoint> converted(static_cast<size_t>(count));
     if (SgStatus st = convert_all(shape, points, count, converted)) return st;
-    return SgsShapeAddDonut(shape, converted.data(), count);
+    return SgsShapeAddDonut(shape, converted.get(), count);
 }
 
 SgStatus SgShapeDeleteIsland(SgShape* shape, const SgSimplePoint* point)

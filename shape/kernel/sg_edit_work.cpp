@@ -5,7 +5,6 @@
 #include "shape/kernel/sg_edit_work.h"
 
 #include <cstring>
-#include <vector>
 
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_memory.h"
@@ -23,6 +22,38 @@ struct Match {
     int tag;
 };
 
+// The matches of a piece, in array order; grows with them (a point may repeat any number of
+// times in a line).
+class MatchTable {
+public:
+    MatchTable() = default;
+    ~MatchTable() { SgsFree(items_); }
+    MatchTable(const MatchTable&) = delete;
+    MatchTable& operator=(const MatchTable&) = delete;
+
+    bool push(Match m)
+    {
+        if (size_ == capacity_) {
+            const size_t grown = capacity_ ? capacity_ * 2 : 100;
+            void* p = SgsRealloc(items_, grown * sizeof(Match), capacity_ * sizeof(Match));
+            if (!p) return false;
+            items_ = static_cast<Match*>(p);
+            capacity_ = grown;
+        }
+        items_[size_++] = m;
+        return true;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Match& operator[](size_t i) const { return items_[i]; }
+    const Match& front() const { return items_[0]; }
+    const Match& back() const { return items_[size_ - 1]; }
+
+private:
+    Match* items_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+};
+
 void move_values(SgShape* s, int32_t from, int32_t to, int32_t n)
 {
     if (n <= 0) return;
@@ -37,7 +68,7 @@ bool same_point(const SgIntPoint& a, const SgIntPoint& b, bool with_z)
 }
 
 // The adjacent start and end of a run without a via point.
-int find_adjacent(const std::vector<Match>& t, int32_t* out_start, int32_t* out_end)
+int find_adjacent(const MatchTable& t, int32_t* out_start, int32_t* out_end)
 {
     for (size_t i = 0; i + 1 < t.size(); ++i) {
         const Match &a = t[i], &b = t[i + 1];
@@ -52,12 +83,12 @@ int find_adjacent(const std::vector<Match>& t, int32_t* out_start, int32_t* out_
 
 // The start and end around a run of via entries. A closed piece remembers an end-before-start
 // pair and goes on, so that a later start-before-end pair still wins.
-int find_through_via(std::vector<Match>& t, bool closed, int32_t* out_start, int32_t* out_end)
+int find_through_via(MatchTable& t, bool closed, int32_t* out_start, int32_t* out_end)
 {
     int non_via = 0, tags = 0;
-    for (const Match& e : t) {
-        non_via += e.tag != kVia;
-        tags |= e.tag;
+    for (size_t i = 0; i < t.size(); ++i) {
+        non_via += t[i].tag != kVia;
+        tags |= t[i].tag;
     }
     if (non_via < 2 || tags != (kStart | kVia | kEnd)) return 0;
     if (closed && (t.front().tag == kVia || t.back().tag == kVia)) {
@@ -65,8 +96,9 @@ int find_through_via(std::vector<Match>& t, bool closed, int32_t* out_start, int
         // the ring's closing point.
         const size_t n = t.size();
         for (size_t i = 0; i < n; ++i) {
-            t.push_back(t[i]);
-            if (t[i].tag != kVia) break;
+            const Match copy = t[i];
+            if (!t.push(copy)) return SG_OUT_OF_MEMORY;
+            if (copy.tag != kVia) break;
         }
     }
     bool remembered = false;
@@ -175,12 +207,14 @@ int sed_findstring(const SgShape* s, int32_t first, int32_t last, const SgIntPoi
     const bool ends_meet = same_point(*start, *end, with_z);
     const bool counting_via = via && !same_point(*via, *start, with_z) && !same_point(*via, *end, with_z);
     if (ends_meet && !counting_via) return 0;
-    // Every match in the piece, in array order; the table grows with the matches.
-    std::vector<Match> table;
+    // Every match in the piece, in array order.
+    MatchTable table;
     for (int32_t i = first; i <= last; ++i) {
-        if (matches(s, i, *start)) table.push_back({i, ends_meet ? kBoth : kStart});
-        else if (matches(s, i, *end)) table.push_back({i, kEnd});
-        else if (counting_via && matches(s, i, *via)) table.push_back({i, kVia});
+        int tag = 0;
+        if (matches(s, i, *start)) tag = ends_meet ? kBoth : kStart;
+        else if (matches(s, i, *end)) tag = kEnd;
+        else if (counting_via && matches(s, i, *via)) tag = kVia;
+        if (tag && !table.push({i, tag})) return SG_OUT_OF_MEMORY;
     }
     if (table.empty()) return 0;
     return counting_via ? find_through_via(table, closed, out_start, out_end)

@@ -6,10 +6,28 @@
 
 #include <stdint.h>
 
+#include <stddef.h>
+
+#include "shape/model/sg_memory.h"
 #include "shape/model/sg_status.h"
 #include "shape/model/sg_types.h"
 
 namespace sged {
+
+// A zeroed array from the shape library's allocator, released on scope exit.
+template <typename T>
+class Block {
+public:
+    explicit Block(size_t count) : data_(static_cast<T*>(SgsCalloc(count ? count : 1, sizeof(T)))) {}
+    ~Block() { SgsFree(data_); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    bool ok() const { return data_ != nullptr; }
+    T* get() const { return data_; }
+
+private:
+    T* data_;
+};
 
 inline bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
 
@@ -35,8 +53,8 @@ void sed_closegap(SgShape* s, int32_t from, int32_t to);
 // is none, which ends a walk. The next piece starts at *last + 1.
 bool sed_getpiece(const SgShape* s, int32_t* cursor, int32_t* first, int32_t* last);
 // Locates inside first .. last the run from start to end (through via when given): 1 when the
-// start lies before the end in array order, -1 after, 0 when there is no such run. May throw
-// std::bad_alloc.
+// start lies before the end in array order, -1 after, 0 when there is no such run, and
+// SG_OUT_OF_MEMORY when the table of matches cannot grow.
 int sed_findstring(const SgShape* s, int32_t first, int32_t last, const SgIntPoint* start,
                    const SgIntPoint* via, const SgIntPoint* end, int32_t* out_start, int32_t* out_end);
 
