@@ -118,26 +118,32 @@ void S_IsClosed_Main(sqlite3_context* context, sqlite3_value** argv, int code, c
 }
 
 // Copies ring `index` (0 the exterior ring) of part 1 of the argument into the result as a
-// simple line, through plane units. Answers 0 or the failing status.
+// simple line, through plane units, and frees the argument. Answers 0 or the failing status.
 SgStatus S_copy_ring(comp_feature* argument, int32_t index, SgShape* result, bool* nomem)
 {
     SgShape* s = &argument->feature_shape;
     int32_t points = 0, rings = 0;
-    if (SgStatus st = SgShapeGetNumPoints(s, 1, 0, &points)) return st;
-    if (SgStatus st = SgShapeGetNumSubParts(s, 1, &rings)) return st;
+    SgStatus st = SgShapeGetNumPoints(s, 1, 0, &points);
+    if (st == SG_SUCCESS) st = SgShapeGetNumSubParts(s, 1, &rings);
+    if (st != SG_SUCCESS) {
+        S_FeatureFree(argument);
+        return st;
+    }
     const bool with_z = s->zvalues != nullptr, with_m = s->mvalues != nullptr;
-    // One work buffer: x and y, ring offsets, then z and m when the argument has them.
-    const sqlite3_uint64 per_point = 16 + 4 + (with_z ? 8 : 0) + (with_m ? 8 : 0);
-    auto* block = static_cast<unsigned char*>(sqlite3_malloc64(per_point * static_cast<sqlite3_uint64>(points) + 8));
+    // One work buffer: x and y, z and m when the argument has them, then the ring offsets.
+    const size_t n = static_cast<size_t>(points);
+    const size_t per_point = 16 + (with_z ? 8 : 0) + (with_m ? 8 : 0) + 4;
+    auto* block = static_cast<unsigned char*>(sqlite3_malloc64(per_point * n + 8));
     if (!block) {
+        S_FeatureFree(argument);
         *nomem = true;
         return SG_OUT_OF_MEMORY;
     }
     auto* xy = reinterpret_cast<SgSimplePoint*>(block);
-    auto* z = with_z ? reinterpret_cast<double*>(xy + points) : nullptr;
-    auto* m = with_m ? reinterpret_cast<double*>(block + (16 + (with_z ? 8 : 0)) * static_cast<size_t>(points)) : nullptr;
-    auto* offsets = reinterpret_cast<int32_t*>(block + (per_point - 4) * static_cast<size_t>(points));
-    SgStatus st = SgShapeGetPoints(s, 1, 0, offsets, xy, z, m);
+    auto* z = with_z ? reinterpret_cast<double*>(block + 16 * n) : nullptr;
+    auto* m = with_m ? reinterpret_cast<double*>(block + (16 + (with_z ? 8 : 0)) * n) : nullptr;
+    auto* offsets = reinterpret_cast<int32_t*>(block + (per_point - 4) * n);
+    st = SgShapeGetPoints(s, 1, 0, offsets, xy, z, m);
     S_FeatureFree(argument);
     if (st == SG_SUCCESS) {
         const int32_t start = offsets[index];

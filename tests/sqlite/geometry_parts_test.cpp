@@ -122,6 +122,9 @@ TEST_F(GeometryParts, Rings)
         {"SELECT ST_AsText(ST_ExteriorRing(" + g("POLYGON M ((0 0 1, 10 0 2, 10 10 3, 0 0 1))") + "))",
          "LINESTRING M ( 0.0 0.0 1.0, 10.0 0.0 2.0, 10.0 10.0 3.0, 0.0 0.0 1.0)"},
         {"SELECT quote(ST_ExteriorRing(" + g("POLYGON EMPTY") + "))", "NULL"},
+        // A circle's ring is its generated points.
+        {"SELECT ST_NumPoints(ST_ExteriorRing(ST_Geometry(10, 20, NULL, NULL, 5, NULL, 4326)))", "80"},
+        {"SELECT quote(ST_InteriorRingN(ST_Geometry(10, 20, NULL, NULL, 5, NULL, 4326), 1))", "NULL"},
         {"SELECT ST_ExteriorRing(" + g(kTwoPolygons) + ")",
          "ERROR: ST_ExteriorRing Operation not valid on supplied shape type"},
         {"SELECT ST_InteriorRingN(" + g("LINESTRING (0 0, 1 1)") + ", 1)",
