@@ -56,6 +56,8 @@ void S_free_GlobalFuncInfo(void* info);
 // Copies a snapshot back into the live context of the SQL function, keeping the live SRID
 // cache and the live GDAL binding (nested work may have added to either).
 void S_restore_execution_context(sqlite3_context* context, const GlobalFuncInfo* snapshot);
+// The same for a live context at hand (virtual-table methods have no function context).
+void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncInfo* snapshot);
 
 // 1 when the table name begins (any case) with the R-tree table prefix of the catalog kind.
 int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info);
