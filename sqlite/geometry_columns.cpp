@@ -4,6 +4,8 @@
 
 #include <string.h>
 #include <strings.h>
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_units.h"
 #include "shape/model/support/jxs_wstring.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/sql_text.h"
@@ -246,4 +248,20 @@ extern "C" int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int*
     const int rc = S_gcid_from_geocols(db, database, table, gcid, ogc_type, coord_dimension, nullptr, &status);
     if (rc != SQLITE_OK || status != 0) *gcid = 0;
     return rc;
+}
+
+extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
+{
+    const bool add_z = (flags & GEO_EFLAG_Z) && !s->zvalues, add_m = (flags & GEO_EFLAG_M) && !s->mvalues;
+    if ((!add_z && !add_m) || s->parametric) return 0;
+    int64_t z0 = 0;
+    if (add_z) {
+        if (SgStatus st = SgsValueToSystem(&z0, s->coordref->falsez, s->coordref->zunits, 0.0)) return st;
+    }
+    if (SgStatus st = SgsShapeAllocate(s, s->numpts > 0 ? s->numpts : 1, add_z ? 1 : 0, add_m ? 1 : 0)) return st;
+    for (int32_t i = 0; i < s->numpts; ++i) {
+        if (add_z) s->zvalues[i] = z0;
+        if (add_m) s->mvalues[i] = -1;  // no measure
+    }
+    return 0;
 }

@@ -2,6 +2,7 @@
 // gpkg_geometry_columns with R-tree registrations in gpkg_extensions), and the target-column
 // facts that geometry-returning SQL functions shape their result to in an INSERT or UPDATE.
 #pragma once
+#include "shape/model/sg_types.h"
 #include "shape/model/support/jxs_wchar.h"
 #include "sqlite/global_func_info.h"
 #include "sqlite/spindex_names.h"
@@ -48,6 +49,10 @@ int S_geopackage_spindex_exists(sqlite3* db, const WChar* database, const WChar*
 // inserts into or updates (native catalog only). *gcid 0 means no column check. Answers a
 // SQLite code for the caller to report at its own site.
 int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int* gcid, int* ogc_type, int* coord_dimension);
+// Gives a result shape the z and m arrays that a registered column's compress flags ask for
+// and the shape lacks (z at plane 0, m without measure), so the stored coordinates carry the
+// dimensions that the stored kind names. Parametric shapes keep their own. 0 or a shape status.
+int S_shape_to_column_dimensions(SgShape* shape, int flags);
 
 #ifdef __cplusplus
 }

@@ -326,6 +326,8 @@ TEST_F(NativeGeometry, SameSridInTwoDatabasesHasTwoReferences)
          " 1, 'UNKNOWN')");
     exec("CREATE TABLE aux.g(x REAL)");
     exec("CREATE TABLE main.g(x REAL)");
+    // An INSERT looks its target column up in the catalog of the written database.
+    exec("SELECT CreateOGCTables('aux'), CreateOGCTables('main')");
     for (const char* db : {"aux", "main", "aux", "main"})
         exec(std::string("INSERT INTO ") + db + ".g VALUES (ST_X(ST_Point(1.23456, 0, 4326)))");
     EXPECT_EQ(q("SELECT group_concat((round((x) * 1e6) / 1e6)) FROM aux.g"), "1.235,1.235");
