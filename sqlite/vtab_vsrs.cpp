@@ -435,10 +435,15 @@ int S_bind_row(sqlite3_stmt* stmt, sqlite3_value** argv)
     return rc;
 }
 
-int S_step_done(sqlite3_stmt* stmt, int rc)
+// Steps a companion change; a failure keeps the companion statement's message for the host.
+int S_step_done(Table* t, sqlite3_stmt* stmt, int rc)
 {
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+    if (rc != SQLITE_OK && rc != SQLITE_NOMEM) {
+        sqlite3_free(t->base.zErrMsg);
+        t->base.zErrMsg = sqlite3_mprintf("%s", sqlite3_errmsg(t->db));
+    }
     sqlite3_finalize(stmt);
     return rc;
 }
@@ -640,7 +645,7 @@ extern "C" int S_VSRS_Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv,
     if (argc == 1) {
         int rc = S_prepare_companion(t, "DELETE FROM ", " WHERE srid = ?", &stmt);
         if (rc == SQLITE_OK) rc = sqlite3_bind_int64(stmt, 1, old);
-        return S_step_done(stmt, rc);
+        return S_step_done(t, stmt, rc);
     }
     if (has_old) {
         const bool moved = sqlite3_value_int64(argv[1]) != old ||
@@ -658,7 +663,7 @@ extern "C" int S_VSRS_Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv,
         if (rc == SQLITE_OK) rc = S_bind_row(stmt, argv);
         if (rc == SQLITE_OK) rc = sqlite3_bind_int64(stmt, 15, old);
         *rowid = old;
-        return S_step_done(stmt, rc);
+        return S_step_done(t, stmt, rc);
     }
     int rc = S_prepare_companion(t, "INSERT INTO ",
                                  " (auth_name,auth_srid,srtext,falsex,falsey,xyunits,falsez,zunits,falsem,munits,"
@@ -666,7 +671,7 @@ extern "C" int S_VSRS_Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv,
                                  "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                                  &stmt);
     if (rc == SQLITE_OK) rc = S_bind_row(stmt, argv);
-    rc = S_step_done(stmt, rc);
+    rc = S_step_done(t, stmt, rc);
     if (rc == SQLITE_OK) *rowid = sqlite3_last_insert_rowid(t->db);
     return rc;
 }
