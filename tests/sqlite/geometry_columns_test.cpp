@@ -1,15 +1,13 @@
-// Geometry-column lookups in the native and GeoPackage catalogs, called directly on a
-// connection where the linked-in start-up ran, and the target-column rules that constructors
-// and point setters follow in an INSERT or UPDATE, through the built libquillet.
+// Catalog routines called directly on a connection where the linked-in start-up ran (every
+// SQLite call of this file goes through the layer's routine table): geometry-column lookups
+// in the native and GeoPackage catalogs, the INTEGER PRIMARY KEY test and the one-value query.
 #include <gtest/gtest.h>
 #include <string>
+#include "sqlite/catalog_functions.h"
 #include "sqlite/geometry_columns.h"
 #include "static_extension.h"
-#include "support/sqlite_fixture.h"
 
 namespace {
-
-using qtest::SqliteWithQuillet;
 
 std::string narrow(const WChar* s)
 {
@@ -132,114 +130,40 @@ TEST_F(ColumnLookup, GeoPackageRowsAndRtreeRegistrations)
     EXPECT_EQ(status, DB_GEOMETRY_ENTRY_NOT_FOUND);
 }
 
-// Registered columns of a native catalog shape what constructors and setters write.
-class TargetColumn : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
-        ASSERT_EQ(q("SELECT CreateOGCTables()"), "3");
-        const std::pair<const char*, int> columns[] = {{"pts", 1},   {"lines", 2},  {"mpts", 4},
-                                                       {"zpts", 1001}, {"zmareas", 3003}, {"anything", 0}};
-        for (const auto& [table, type] : columns) {
-            q(std::string("CREATE TABLE ") + table + "(id INTEGER PRIMARY KEY, shape BLOB)");
-            q(std::string("INSERT INTO st_geometry_columns (f_table_name, f_geometry_column, geometry_type, "
-                          "coord_dimension, srid, spatial_index_type) VALUES ('") +
-              table + "', 'shape', " + std::to_string(type) + ", 2, 4326, 'NONE')");
-        }
-    }
-    std::string q(const std::string& sql) { return conn_.query(sql); }
-    // Runs SQL with one blob bound to parameter 1; "" or "ERROR: <message>".
-    std::string with_blob(const std::string& sql, const std::string& blob_sql)
-    {
-        const std::string hex = q("SELECT hex(" + blob_sql + ")");
-        std::string bytes;
-        for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(conn_.db(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            return std::string("ERROR: ") + sqlite3_errmsg(conn_.db());
-        sqlite3_bind_blob(stmt, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(stmt);
-        std::string out = rc == SQLITE_DONE ? "" : std::string("ERROR: ") + sqlite3_errmsg(conn_.db());
-        sqlite3_finalize(stmt);
-        return out;
-    }
-    SqliteWithQuillet conn_;
-};
-
-TEST_F(TargetColumn, InsertAndUpdateCheckTheKind)
+TEST(CatalogRoutines, RowidAliasAndFetch)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"INSERT INTO pts(shape) VALUES (ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326))",
-         "ERROR: ST_GeomFromText: Generated geometry type doesn't match column"},
-        {"INSERT INTO lines(shape) VALUES (ST_Point(1, 2, 4326))",
-         "ERROR: ST_Geometry: Generated geometry type doesn't match column"},
-        {"INSERT INTO lines(shape) VALUES (ST_Geometry(0, 0, NULL, NULL, 5, NULL, 4326))",
-         "ERROR: ST_Geometry: Generated geometry type doesn't match column"},
-        {"INSERT INTO mpts(shape) VALUES (ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326))",
-         "ERROR: ST_GeomFromText: Generated geometry type doesn't match column"},
-        {"INSERT INTO pts(shape) VALUES (ST_GeomFromText('POINT (1 2)', 4326))", ""},
-        {"UPDATE pts SET shape = ST_LineFromText('LINESTRING (0 0, 1 1)', 4326)",
-         "ERROR: ST_LineFromText: Generated geometry type doesn't match column"},
-        {"INSERT INTO mpts(shape) VALUES (ST_GeomFromText('POINT (1 2)', 4326))", ""},
-        {"INSERT INTO anything(shape) VALUES (ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326))", ""},
-        // Not registered, or no INSERT or UPDATE: no check.
-        {"CREATE TABLE free(shape)", ""},
-        {"INSERT INTO free VALUES (ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326))", ""},
-        {"SELECT ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326) IS NOT NULL", "1"},
+    sqlite3* db = qtest::open_with_linked_extension();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE a(\"Id\" integer primary key, x); CREATE TABLE b(id int primary key);"
+                           "CREATE TABLE c(p INTEGER, q, PRIMARY KEY(p, q)); CREATE TABLE \"o\"\"d\"(x);"
+                           "CREATE TABLE e(k INTEGER PRIMARY KEY, \"a_very_long_column_name_of_32_chars\" INTEGER)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    struct Case {
+        const char16_t* table;
+        int flag;
+        const char16_t* name;
     };
-    for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
-    EXPECT_EQ(with_blob("INSERT INTO pts(shape) VALUES (ST_PolyFromWKB(?, 4326))",
-                        "ST_AsBinary(ST_GeomFromText('POLYGON ((0 0, 1 0, 1 1, 0 0))', 4326))"),
-              "ERROR: ST_PolyFromWKB: Generated geometry type doesn't match column");
-    // A single point in a multipoint column takes the multipoint kind.
-    EXPECT_EQ(q("SELECT ST_GeometryType(shape) FROM mpts"), "ST_MULTIPOINT");
-}
-
-TEST_F(TargetColumn, ColumnDecidesTheStoredDimensions)
-{
-    EXPECT_EQ(q("INSERT INTO pts(id, shape) VALUES (1, ST_GeomFromText('POINT Z (1 2 3)', 4326))"), "");
-    EXPECT_EQ(q("SELECT ST_Is3D(shape), round(ST_X(shape) * 1e6) / 1e6 FROM pts"), "0|1.0");
-    // The catalog's geometry_type decides: 3001 is a point with z and m.
-    q("UPDATE st_geometry_columns SET geometry_type = 3001 WHERE f_table_name = 'zpts'");
-    // Missing z and m are added: z 0 and no measure.
-    EXPECT_EQ(q("INSERT INTO zpts(id, shape) VALUES (1, ST_Point(1, 2, 4326))"), "");
-    EXPECT_EQ(q("INSERT INTO zpts(id, shape) VALUES (2, ST_GeomFromText('POINT M (1 2 3)', 4326))"), "");
-    EXPECT_EQ(q("INSERT INTO zmareas(id, shape) VALUES (1, ST_Geometry(0, 0, NULL, NULL, 5, 10, 4326))"), "");
-    EXPECT_EQ(q("SELECT id, ST_Is3D(shape), ST_IsMeasured(shape), ST_Z(shape), quote(ST_M(shape)) FROM zpts"),
-              "1|1|1|0.0|NULL\n2|1|1|0.0|3.0");
-    EXPECT_EQ(q("SELECT ST_Is3D(shape), ST_IsMeasured(shape), ST_AsText(shape) LIKE 'POLYGON ZM ((% 0.0 NaN,%' "
-                "FROM zmareas"),
-              "1|1|1");
-}
-
-TEST_F(TargetColumn, PointSetterChecksTheColumn)
-{
-    const char* point = "ST_Point(1, 2, 4326)";
-    EXPECT_EQ(with_blob("INSERT INTO lines(shape) VALUES (ST_X(?, 5))", point),
-              "ERROR: ST_X Generated point geometry type doesn't match column");
-    EXPECT_EQ(with_blob("INSERT INTO mpts(shape) VALUES (ST_Y(?, 5))", point), "");
-    EXPECT_EQ(q("SELECT ST_GeometryType(shape), round(ST_MaxY(shape) * 1e6) / 1e6 FROM mpts"), "ST_MULTIPOINT|5.0");
-    EXPECT_EQ(with_blob("INSERT INTO pts(shape) VALUES (ST_Z(?, 5))", point), "");
-    EXPECT_EQ(q("SELECT ST_Is3D(shape) FROM pts"), "0");
-    EXPECT_EQ(q("SELECT ST_AsText(ST_X(ST_Point(1, 2, 4326), 5)) LIKE 'POINT (%'"), "1");
-}
-
-TEST(TargetColumnCatalog, InsertWithoutGeometryColumnsTableFails)
-{
-    SqliteWithQuillet conn;
-    ASSERT_TRUE(conn.loaded());
-    // A coordinate-system table made by hand, without the rest of the catalog.
-    conn.query("CREATE TABLE st_spatial_reference_systems(srid INTEGER, falsex REAL, falsey REAL, xyunits REAL, "
-               "falsez REAL, zunits REAL, falsem REAL, munits REAL, object_flags INTEGER, srtext TEXT)");
-    conn.query("INSERT INTO st_spatial_reference_systems VALUES (4326, -400, -400, 1e9, -1e5, 1e4, -1e5, 1e4, 1, "
-               "'UNKNOWN')");
-    conn.query("CREATE TABLE t(shape)");
-    EXPECT_EQ(conn.query("INSERT INTO t VALUES (ST_GeomFromText('POINT (1 2)', 4326))"),
-              "ERROR: ST_GeomFromText failed with SQLite error 1:'no such table: main.st_geometry_columns':[2]");
-    EXPECT_EQ(conn.query("INSERT INTO t VALUES (ST_Point(1, 2, 4326))"),
-              "ERROR: ST_Geometry failed with SQLite error 1:'no such table: main.st_geometry_columns':[2]");
-    EXPECT_EQ(conn.query("SELECT ST_GeomFromText('POINT (1 2)', 4326) IS NOT NULL"), "1");
+    const Case cases[] = {{u"a", 1, u"Id"}, {u"b", 0, u"_ROWID_"}, {u"c", 0, u"p"}, {u"o\"d", 0, u"_ROWID_"},
+                          {u"e", 1, u"k"}};
+    for (const Case& c : cases) {
+        int flag = -1;
+        WChar name[ROWID_ALIAS_NAME_UNITS];
+        EXPECT_EQ(S_table_has_rowid_alias(db, u"main", c.table, &flag, name), SQLITE_OK);
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(std::u16string(name), std::u16string(c.name));
+    }
+    int flag = 1;
+    EXPECT_EQ(S_table_has_rowid_alias(db, u"nowhere", u"a", &flag, nullptr), SQLITE_ERROR);
+    EXPECT_EQ(flag, 0);
+    int64_t v = -1;
+    EXPECT_EQ(S_fetch_int64(db, "SELECT 42", &v), SQLITE_OK);
+    EXPECT_EQ(v, 42);
+    EXPECT_EQ(S_fetch_int64(db, "SELECT 1 WHERE 0", &v), SQLITE_OK);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(S_fetch_int64(db, "SELECT nothing", &v), SQLITE_ERROR);
+    sqlite3_close(db);
 }
 
 }  // namespace

@@ -142,4 +142,76 @@ TEST_F(NativeCatalog, SpatiaLiteDatabaseIsRefused)
     std::filesystem::remove(path);
 }
 
+TEST_F(NativeCatalog, CatalogWritersRunOnlyFromTopLevelSql)
+{
+    ASSERT_EQ(exec("CREATE VIEW install AS SELECT CreateOGCTables() AS n; CREATE VIEW ids AS SELECT Next_RowID('t');"
+                   "CREATE VIEW kind AS SELECT PondrelType() AS k"),
+              "");
+    EXPECT_EQ(q("SELECT n FROM install"), "ERROR: unsafe use of CreateOGCTables()");
+    EXPECT_EQ(q("SELECT * FROM ids"), "ERROR: unsafe use of Next_RowID()");
+    EXPECT_EQ(q("SELECT k FROM kind"), "None");
+}
+
+class PondrelUtilities : public NativeCatalog {
+protected:
+    void SetUp() override
+    {
+        NativeCatalog::SetUp();
+        ASSERT_EQ(exec("CREATE TABLE PDL_TableRegistry(registration_id INTEGER, table_name TEXT);"
+                       "CREATE TABLE PDL_RowidGenerators(registration_id INTEGER, base_id INTEGER, num_ids INTEGER, "
+                       "last_id INTEGER);"
+                       "INSERT INTO PDL_TableRegistry VALUES (1, 'Parcels'), (2, 'roads'), (3, 'broken');"
+                       "INSERT INTO PDL_RowidGenerators VALUES (1, 10, 3, NULL), (2, 500, -1, NULL), (3, 7, 0, NULL)"),
+                  "");
+    }
+    std::string generators() { return q("SELECT registration_id, base_id, num_ids, quote(last_id) FROM PDL_RowidGenerators"); }
+};
+
+TEST_F(PondrelUtilities, NextRowIdConsumesTheLargestGenerator)
+{
+    EXPECT_EQ(q("SELECT PondrelType()"), "TolvPondrel");
+    EXPECT_EQ(q("SELECT Next_RowID('parcels')"), "10");
+    EXPECT_EQ(generators(), "1|11|2|10\n2|500|-1|NULL\n3|7|0|NULL");
+    EXPECT_EQ(q("SELECT Next_RowID('main', 'PARCELS'), Next_RowID(NULL, 'parcels')"), "11|12");
+    // The last id of a row removes it.
+    EXPECT_EQ(generators(), "2|500|-1|NULL\n3|7|0|NULL");
+    EXPECT_EQ(q("SELECT Next_RowID('parcels')"), "ERROR: Next_RowID: table not found or is not registered with pondrel.");
+    // A row without limit is never removed.
+    EXPECT_EQ(q("SELECT Next_RowID('roads') + Next_RowID('roads')"), "1001");
+    EXPECT_EQ(generators(), "2|502|-1|501\n3|7|0|NULL");
+    // A row with a count of 0 that is the largest one is corrupt; a larger row wins over it.
+    EXPECT_EQ(q("SELECT Next_RowID('broken')"), "ERROR: Next_RowID: Corrupted Generator entry.");
+    ASSERT_EQ(exec("INSERT INTO PDL_RowidGenerators VALUES (3, 90, 5, NULL)"), "");
+    EXPECT_EQ(q("SELECT Next_RowID('broken')"), "90");
+}
+
+TEST_F(PondrelUtilities, NextRowIdArgumentsAndMissingTables)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT Next_RowID(1, 'parcels')", "ERROR: Invalid type for argument 1 for Next_RowID"},
+        {"SELECT Next_RowID(5)", "ERROR: Invalid type for table argument for Next_RowID"},
+        {"SELECT Next_RowID('main', NULL)", "ERROR: Invalid type for table argument for Next_RowID"},
+        {"SELECT Next_RowID('a', 'b', 'c')", "ERROR: wrong number of arguments to function Next_RowID()"},
+        {"DROP TABLE PDL_RowidGenerators", ""},
+        {"SELECT Next_RowID('parcels')", "ERROR: Next_RowID requires a Pondrel."},
+        {"SELECT Next_RowID('main', 'parcels')",
+         "ERROR: Next_RowID failed with SQLite error 1:'no such table: main.PDL_RowidGenerators':[1]"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+}
+
+TEST_F(NativeCatalog, GlobalIdsAndTransactionTime)
+{
+    ASSERT_EQ(exec("CREATE TABLE n(i); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 64) "
+                   "INSERT INTO n SELECT i FROM c"),
+              "");
+    ASSERT_EQ(exec("CREATE TABLE g AS SELECT Next_GlobalID() AS id FROM n"), "");
+    EXPECT_EQ(q("SELECT count(DISTINCT id), min(length(id)), max(length(id)) FROM g"), "64|38|38");
+    EXPECT_EQ(q("SELECT count(*) FROM g WHERE id GLOB '{[0-9A-F]*-*-4*-[89AB]*-*}' AND substr(id, 16, 1) = '4' AND "
+                "substr(id, 21, 1) IN ('8', '9', 'A', 'B') AND substr(id, 10, 1) = '-' AND id NOT GLOB '*[a-f]*'"),
+              "64");
+    EXPECT_EQ(q("SELECT abs(pdl_transaction_time() - julianday('now')) < 1e-4, typeof(pdl_transaction_time())"),
+              "1|real");
+}
+
 }  // namespace
