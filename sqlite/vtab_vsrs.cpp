@@ -79,6 +79,26 @@ struct Cursor {
 
 Table* S_table(Cursor* c) { return reinterpret_cast<Table*>(c->base.pVtab); }
 
+// Companion statements pass the authorizer, which rewrites the connection's record of the
+// statement being run; the guard puts the record back when the method ends.
+struct StatementRecordGuard {
+    GlobalFuncInfo* live;
+    GlobalFuncInfo* saved;
+    explicit StatementRecordGuard(GlobalFuncInfo* info)
+        : live(info), saved(info ? static_cast<GlobalFuncInfo*>(sqlite3_malloc(sizeof(GlobalFuncInfo))) : nullptr)
+    {
+        if (saved) *saved = *live;
+    }
+    ~StatementRecordGuard()
+    {
+        if (!saved) return;
+        S_restore_execution_info(live, saved);
+        sqlite3_free(saved);
+    }
+    StatementRecordGuard(const StatementRecordGuard&) = delete;
+    StatementRecordGuard& operator=(const StatementRecordGuard&) = delete;
+};
+
 // "<quoted schema>.<quoted table>".
 int S_append_qualified(SQLstring* sql, const WChar* schema, const WChar* table)
 {
@@ -379,6 +399,7 @@ int S_VSRS_Create_Connect(sqlite3* db, void* aux, int argc, const char* const* a
                           bool creating)
 {
     *out = nullptr;
+    StatementRecordGuard guard(static_cast<GlobalFuncInfo*>(aux));
     auto* t = static_cast<Table*>(sqlite3_malloc(sizeof(Table)));
     if (!t) return SQLITE_ERROR;
     memset(t, 0, sizeof *t);
@@ -534,6 +555,7 @@ extern "C" int S_VSRS_Disconnect(sqlite3_vtab* vtab)
 extern "C" int S_VSRS_Destroy(sqlite3_vtab* vtab)
 {
     auto* t = reinterpret_cast<Table*>(vtab);
+    StatementRecordGuard guard(t->info);
     const int rc = S_exec_companion(t, "DROP TABLE IF EXISTS ", "");
     sqlite3_free(t);
     return rc;
@@ -570,6 +592,7 @@ extern "C" int S_VSRS_Filter(sqlite3_vtab_cursor* cursor, int kind, const char*,
         return SQLITE_NOMEM;
     if (c->filtered) S_reset(c);
     c->kind = kind;
+    StatementRecordGuard guard(S_table(c)->info);
     int rc;
     switch (kind) {
     case kBySrid: rc = S_vsrs_srid_query(c, sqlite3_value_int(argv[0])); break;
@@ -641,6 +664,7 @@ extern "C" int S_VSRS_Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv,
     const bool has_old = sqlite3_value_type(argv[0]) != SQLITE_NULL;
     const sqlite3_int64 old = sqlite3_value_int64(argv[0]);
     if (has_old && sqlite3_value_type(argv[0]) == SQLITE_INTEGER && old < kPlaceholderSrid) return SQLITE_AUTH;
+    StatementRecordGuard guard(t->info);
     sqlite3_stmt* stmt = nullptr;
     if (argc == 1) {
         int rc = S_prepare_companion(t, "DELETE FROM ", " WHERE srid = ?", &stmt);
