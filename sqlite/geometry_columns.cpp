@@ -250,6 +250,28 @@ extern "C" int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int*
     return rc;
 }
 
+extern "C" int S_target_column_of_statement(sqlite3_context* context, const GlobalFuncInfo* snapshot, int* gcid,
+                                            int* ogc_type, int* coord_dimension)
+{
+    auto* live = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    if (snapshot->target_column_known) {
+        *gcid = snapshot->target_gcid;
+        *ogc_type = snapshot->target_ogc_type;
+        *coord_dimension = snapshot->target_coord_dimension;
+        S_restore_execution_info(live, snapshot);
+        return SQLITE_OK;
+    }
+    const int rc = S_target_column(sqlite3_context_db_handle(context), snapshot, gcid, ogc_type, coord_dimension);
+    S_restore_execution_info(live, snapshot);
+    if (rc == SQLITE_OK) {
+        live->target_column_known = 1;
+        live->target_gcid = *gcid;
+        live->target_ogc_type = *ogc_type;
+        live->target_coord_dimension = *coord_dimension;
+    }
+    return rc;
+}
+
 extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
 {
     const bool add_z = (flags & GEO_EFLAG_Z) && !s->zvalues, add_m = (flags & GEO_EFLAG_M) && !s->mvalues;

@@ -49,6 +49,11 @@ int S_geopackage_spindex_exists(sqlite3* db, const WChar* database, const WChar*
 // inserts into or updates (native catalog only). *gcid 0 means no column check. Answers a
 // SQLite code for the caller to report at its own site.
 int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int* gcid, int* ogc_type, int* coord_dimension);
+// S_target_column for a SQL function, kept in the connection's context until the next
+// statement is prepared, so a function that runs once per row looks the column up once. The
+// snapshot is the context as it was before the function ran SQL; the context is left so.
+int S_target_column_of_statement(sqlite3_context* context, const GlobalFuncInfo* snapshot, int* gcid, int* ogc_type,
+                                 int* coord_dimension);
 // Gives a result shape the z and m arrays that a registered column's compress flags ask for
 // and the shape lacks (z at plane 0, m without measure), so the stored coordinates carry the
 // dimensions that the stored kind names. Parametric shapes keep their own. 0 or a shape status.

@@ -122,8 +122,7 @@ void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, i
         return fail("%s: Invalid coordinate value");
     }
     int gcid = 0, column_type = 0, dimension = 0;
-    const int rc = S_target_column(sqlite3_context_db_handle(context), &snapshot, &gcid, &column_type, &dimension);
-    S_restore_execution_context(context, &snapshot);
+    const int rc = S_target_column_of_statement(context, &snapshot, &gcid, &column_type, &dimension);
     if (rc != SQLITE_OK) {
         S_FeatureFree(&f);
         return db_report_sqlite_error(context, name, rc, 4);

@@ -37,6 +37,9 @@ struct FilterCursor {
     unsigned char envelope_blob[36];  // bound without copying by the MATCH query
     int parameters;                   // 4 box values, 1 envelope blob, or 0
     Text key;                         // database, table and column the query was made for
+    // Reused by every filtering, so that a join's filterings allocate nothing once warm.
+    Text table, database, column, next_key;
+    GlobalFuncInfo* snapshot;  // host allocator: the statement record kept across nested SQL
 };
 
 // Where the plan puts each argument (0: not given).
@@ -118,10 +121,16 @@ int S_create(sqlite3* db, void* aux, const char* schema, sqlite3_vtab** out)
 int S_open(sqlite3_vtab*, sqlite3_vtab_cursor** out)
 {
     void* memory = sqlite3_malloc(sizeof(FilterCursor));
+    auto* snapshot = static_cast<GlobalFuncInfo*>(sqlite3_malloc(sizeof(GlobalFuncInfo)));
     *out = nullptr;
-    if (!memory) return SQLITE_NOMEM;
+    if (!memory || !snapshot) {
+        sqlite3_free(memory);
+        sqlite3_free(snapshot);
+        return SQLITE_NOMEM;
+    }
     auto* c = new (memory) FilterCursor{};
     c->eod = 1;
+    c->snapshot = snapshot;
     *out = &c->base;
     return SQLITE_OK;
 }
@@ -130,6 +139,7 @@ int S_close(sqlite3_vtab_cursor* cursor)
 {
     auto* c = reinterpret_cast<FilterCursor*>(cursor);
     sqlite3_finalize(c->stmt);
+    sqlite3_free(c->snapshot);
     c->~FilterCursor();
     sqlite3_free(c);
     return SQLITE_OK;
@@ -145,40 +155,34 @@ int S_text_argument(sqlite3_value* v, Text* out)
     return SQLITE_OK;
 }
 
-// The filter geometry's envelope in the units of its SRID in DATABASE. 0 with the envelope,
-// SQLITE_MISMATCH for a blob that gives no envelope or an SRID the database does not know,
-// or a host code.
-int S_filter_envelope(const FilterTable* t, sqlite3_value* v, bool geopackage, const Text& database,
-                      SgEnvelope* envelope)
+// The SRID of the filter geometry: 0 with it, SQLITE_MISMATCH for a value that is no readable
+// geometry blob of the mode.
+int S_filter_srid(sqlite3_value* v, bool geopackage, int* srid)
 {
     const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(v));
     const int64_t length = sqlite3_value_bytes(v);
-    if (sqlite3_value_type(v) != SQLITE_BLOB) return SQLITE_MISMATCH;
-    if (!blob || length <= (geopackage ? 16 : 17)) return SQLITE_MISMATCH;
-    int srid = 0;
+    if (sqlite3_value_type(v) != SQLITE_BLOB || !blob || length <= (geopackage ? 16 : 17)) return SQLITE_MISMATCH;
     if (geopackage) {
         GeoPackageBlobHeader h;
         if (db_geopackage_blob_get_geometry_header(blob, length, &h)) return SQLITE_MISMATCH;
-        srid = h.srs_id;
+        *srid = h.srs_id;
     } else {
         GeometryBlobHeader h;
         if (db_blob_get_compressed_feature_header(blob, length, &h)) return SQLITE_MISMATCH;
-        srid = h.srid;
+        *srid = h.srid;
     }
-    auto* names = static_cast<GlobalFuncInfo*>(sqlite3_malloc(sizeof(GlobalFuncInfo)));
-    if (!names) return SQLITE_NOMEM;
-    *names = *t->info;
-    JXS_wstrncpy(names->database_name, database.c_str(), GFI_NAME_UNITS - 1);
-    names->database_name[GFI_NAME_UNITS - 1] = 0;
-    SgCoordRef* cr = nullptr;
-    int status = 0;
-    int rc = S_coordref_from_srid(t->db, t->info, names, srid, &cr, &status);
-    sqlite3_free(names);
-    if (rc != SQLITE_OK) return rc;
-    if (status != 0) return SQLITE_MISMATCH;
-    rc = geopackage ? db_geopackage_blob_get_extent(blob, length, cr, envelope)
-                    : db_geometry_blob_get_extent(blob, length, cr, envelope);
-    return rc ? SQLITE_MISMATCH : SQLITE_OK;
+    return SQLITE_OK;
+}
+
+// The filter geometry's envelope in the units of its coordinate reference: 0 with it, or
+// SQLITE_MISMATCH when the blob gives none.
+int S_filter_envelope(sqlite3_value* v, bool geopackage, const SgCoordRef* cr, SgEnvelope* envelope)
+{
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+    const int64_t length = sqlite3_value_bytes(v);
+    const int st = geopackage ? db_geopackage_blob_get_extent(blob, length, cr, envelope)
+                              : db_geometry_blob_get_extent(blob, length, cr, envelope);
+    return st ? SQLITE_MISMATCH : SQLITE_OK;
 }
 
 // The catalog row of TABLE (and COLUMN in a GeoPackage): *found and its index facts.
@@ -378,7 +382,24 @@ int S_prepare_query(FilterCursor* c, const FilterTable* t, bool geopackage, cons
     return rc;
 }
 
-// xFilter of both modules; nested SQL leaves the connection's statement record as it was.
+// Looks the SRID up and, when the names changed, finds the table's index and prepares its
+// row-id query. 0, SQLITE_MISMATCH for an SRID that the database does not know, or a code.
+int S_resolve(FilterCursor* c, const FilterTable* t, bool geopackage, int srid, SgCoordRef** cr, bool new_names)
+{
+    int status = 0;
+    int rc = *cr ? SQLITE_OK : S_coordref_from_srid_in(t->db, t->info, c->database.c_str(), srid, cr, &status);
+    if (rc == SQLITE_OK && status != 0) rc = SQLITE_MISMATCH;
+    if (rc != SQLITE_OK || !new_names) return rc;
+    sqlite3_finalize(c->stmt);
+    c->stmt = nullptr;
+    c->key.clear();
+    rc = S_prepare_query(c, t, geopackage, c->database, c->table, c->column);
+    if (rc == SQLITE_OK) c->key = c->next_key;
+    return rc;
+}
+
+// xFilter of both modules. SQL runs only for an SRID not yet cached or for new names, and then
+// leaves the connection's statement record as it was.
 int S_filter(FilterCursor* c, int idx, int argc, sqlite3_value** argv, bool geopackage)
 {
     auto* t = reinterpret_cast<FilterTable*>(c->base.pVtab);
@@ -386,27 +407,23 @@ int S_filter(FilterCursor* c, int idx, int argc, sqlite3_value** argv, bool geop
     if (c->stmt) sqlite3_reset(c->stmt);
     Plan p;
     if (!S_plan(geopackage, idx, &p) || argc < 1) return SQLITE_OK;
-    Text table, database, column;
-    int rc = S_names(t, p, argc, argv, &table, &database, &column);
+    int rc = S_names(t, p, argc, argv, &c->table, &c->database, &c->column);
+    int srid = 0;
+    if (rc == SQLITE_OK) rc = S_filter_srid(argv[0], geopackage, &srid);
     if (rc != SQLITE_OK) return rc == SQLITE_MISMATCH ? SQLITE_OK : rc;
-    auto* snapshot = static_cast<GlobalFuncInfo*>(sqlite3_malloc(sizeof(GlobalFuncInfo)));
-    if (!snapshot) return SQLITE_NOMEM;
-    *snapshot = *t->info;
-    SgEnvelope envelope{};
-    rc = S_filter_envelope(t, argv[0], geopackage, database, &envelope);
-    const bool empty = envelope.minx > envelope.maxx || envelope.miny > envelope.maxy;
-    if (rc == SQLITE_OK && (geopackage || !empty)) db_expand_envelope_for_rtree(&envelope);
-    const Text key = database + u'\x01' + table + u'\x01' + column;
-    if (rc == SQLITE_OK && (!c->stmt || key != c->key)) {
-        sqlite3_finalize(c->stmt);
-        c->stmt = nullptr;
-        c->key.clear();
-        rc = S_prepare_query(c, t, geopackage, database, table, column);
-        if (rc == SQLITE_OK) c->key = key;
+    c->next_key.assign(c->database).append(1, u'\x01').append(c->table).append(1, u'\x01').append(c->column);
+    const bool new_names = !c->stmt || c->next_key != c->key;
+    SgCoordRef* cr = S_coordref_cached(t->info, c->database.c_str(), srid);
+    if (!cr || new_names) {
+        *c->snapshot = *t->info;
+        rc = S_resolve(c, t, geopackage, srid, &cr, new_names);
+        S_restore_execution_info(t->info, c->snapshot);
     }
-    S_restore_execution_info(t->info, snapshot);
-    sqlite3_free(snapshot);
+    SgEnvelope envelope{};
+    if (rc == SQLITE_OK) rc = S_filter_envelope(argv[0], geopackage, cr, &envelope);
     if (rc == SQLITE_MISMATCH) return SQLITE_OK;
+    const bool empty = envelope.minx > envelope.maxx || envelope.miny > envelope.maxy;
+    if (geopackage || !empty) db_expand_envelope_for_rtree(&envelope);
     if (rc == SQLITE_OK) rc = S_bind(c, envelope);
     if (rc == SQLITE_OK) rc = S_step(c);
     return rc;

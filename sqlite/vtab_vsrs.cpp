@@ -622,7 +622,14 @@ extern "C" int S_VSRS_EOD(sqlite3_vtab_cursor* cursor) { return reinterpret_cast
 extern "C" int S_VSRS_Column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column)
 {
     auto* c = reinterpret_cast<Cursor*>(cursor);
-    if (int rc = S_vsrs_populate_fields(c, column)) return rc;
+    if (int rc = S_vsrs_populate_fields(c, column)) {
+        if (rc == SQLITE_NOMEM) return rc;
+        char* message = sqlite3_mprintf("st_spatial_reference_systems: no coordinate reference values for SRID %d",
+                                        c->srid);
+        if (message) sqlite3_result_error(context, message, -1);
+        sqlite3_free(message);
+        return rc;
+    }
     switch (column) {
     case 0: sqlite3_result_int(context, c->srid); break;
     case 1:

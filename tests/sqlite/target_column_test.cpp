@@ -99,6 +99,11 @@ TEST_F(TargetColumn, PointSetterChecksTheColumn)
     EXPECT_EQ(with_blob("INSERT INTO pts(shape) VALUES (ST_Z(?, 5))", point), "");
     EXPECT_EQ(q("SELECT ST_Is3D(shape) FROM pts"), "0");
     EXPECT_EQ(q("SELECT ST_AsText(ST_X(ST_Point(1, 2, 4326), 5)) LIKE 'POINT (%'"), "1");
+    // Every row of an UPDATE is shaped to the column; a later statement sees a changed catalog.
+    EXPECT_EQ(q("UPDATE pts SET shape = ST_M(shape, id)"), "");
+    EXPECT_EQ(q("SELECT count(*), sum(ST_IsMeasured(shape)) FROM pts"), "1|0");
+    EXPECT_EQ(q("UPDATE st_geometry_columns SET geometry_type = 2 WHERE f_table_name = 'pts'"), "");
+    EXPECT_EQ(q("UPDATE pts SET shape = ST_Y(shape, 7)"), "ERROR: ST_Y Generated point geometry type doesn't match column");
 }
 
 TEST(TargetColumnCatalog, InsertWithoutGeometryColumnsTableFails)
