@@ -165,6 +165,11 @@ TEST_F(GeoPackageFilter, WindowFindsThePointsOfItsBox)
     EXPECT_EQ(conn.query("SELECT count(*) FROM temp.st_gpvtspindex_interface WHERE f_table_name = 'pts' AND "
                          "filter_shape = " + window),
               "0");
+    // A view over the table resolves to its R-tree through the view column's base column.
+    ASSERT_EQ(conn.query("CREATE VIEW v AS SELECT fid AS k, geom AS shape FROM pts WHERE fid > 1"), "");
+    EXPECT_EQ(conn.query("SELECT rowid FROM temp.st_gpvtspindex_interface WHERE f_geometry_column = 'shape' AND "
+                         "f_table_name = 'v' AND filter_shape = " + window),
+              "2");
     // A GeoPackage refuses the native catalog, even in another schema.
     EXPECT_EQ(conn.query("SELECT PondrelType()"), "GeoPackage");
     EXPECT_EQ(conn.query("SELECT CreateOGCTables()"),
