@@ -583,6 +583,9 @@ extern "C" int S_VSRS_Filter(sqlite3_vtab_cursor* cursor, int kind, const char*,
 {
     auto* c = reinterpret_cast<Cursor*>(cursor);
     auto type = [&](int i) { return i < argc ? sqlite3_value_type(argv[i]) : SQLITE_NULL; };
+    // A new filtering never shows a row of the one before, also when its arguments match nothing.
+    if (c->filtered) S_reset(c);
+    c->filtered = 0;
     const char* text = nullptr;
     if (kind == kBySrid && type(0) != SQLITE_INTEGER) return SQLITE_OK;
     if (kind == kByAuthority && (type(0) != SQLITE_TEXT || type(1) != SQLITE_INTEGER)) return SQLITE_OK;
@@ -590,7 +593,6 @@ extern "C" int S_VSRS_Filter(sqlite3_vtab_cursor* cursor, int kind, const char*,
     if ((kind == kByAuthority || kind == kByText) &&
         !(text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))))
         return SQLITE_NOMEM;
-    if (c->filtered) S_reset(c);
     c->kind = kind;
     StatementRecordGuard guard(S_table(c)->info);
     int rc;
@@ -662,7 +664,7 @@ extern "C" int S_VSRS_Rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid)
     return SQLITE_OK;
 }
 
-// Library rows cannot change. A delete removes a companion row; an insert adds one under
+// Library rows and the unknown reference cannot change. A delete removes a companion row; an insert adds one under
 // the next SRID of the companion table; an update rewrites a companion row in place (its
 // SRID cannot change).
 extern "C" int S_VSRS_Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* rowid)
@@ -670,7 +672,9 @@ extern "C" int S_VSRS_Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv,
     auto* t = reinterpret_cast<Table*>(vtab);
     const bool has_old = sqlite3_value_type(argv[0]) != SQLITE_NULL;
     const sqlite3_int64 old = sqlite3_value_int64(argv[0]);
-    if (has_old && sqlite3_value_type(argv[0]) == SQLITE_INTEGER && old < kPlaceholderSrid) return SQLITE_AUTH;
+    // Library rows and the unknown reference are not stored: they cannot change.
+    if (has_old && sqlite3_value_type(argv[0]) == SQLITE_INTEGER && (old < kPlaceholderSrid || old == kUnknownSrid))
+        return SQLITE_AUTH;
     StatementRecordGuard guard(t->info);
     sqlite3_stmt* stmt = nullptr;
     if (argc == 1) {

@@ -49,6 +49,10 @@ TEST_F(CoordinateSystemTable, LookupsBySrid)
         {"SELECT count(*) FROM st_spatial_reference_systems WHERE srid = -1", "0"},
         {"SELECT count(*) FROM st_spatial_reference_systems WHERE srid = 300001", "0"},
         {"SELECT count(*) FROM st_spatial_reference_systems WHERE srid = '4326'", "0"},
+        // Filtered once per outer row; values that are no SRID match nothing.
+        {"SELECT group_concat(v.column1 || ':' || s.srid) FROM (VALUES (4326), (NULL), ('x'), (4.5), (0)) v CROSS JOIN "
+         "st_spatial_reference_systems s WHERE s.srid = v.column1",
+         "4326:4326,0:0"},
         // A projected system has its own units.
         {"SELECT auth_name, xyunits > 1 FROM st_spatial_reference_systems WHERE srid = 32631", "EPSG|1"},
     };
@@ -121,6 +125,8 @@ TEST_F(CoordinateSystemTable, LibraryRowsAndTheTableNameCannotChange)
     const char* refused[] = {
         "DELETE FROM st_spatial_reference_systems WHERE srid = 4326",
         "UPDATE st_spatial_reference_systems SET falsex = 0 WHERE srid = 4326",
+        "DELETE FROM st_spatial_reference_systems WHERE srid = 500000",
+        "UPDATE st_spatial_reference_systems SET auth_name = 'x' WHERE srid = 500000",
         "ALTER TABLE st_spatial_reference_systems RENAME TO srs",
         "ALTER TABLE st_vtspindex_interface RENAME TO filters",
     };
