@@ -664,9 +664,9 @@ extern "C" int S_VSRS_Rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid)
     return SQLITE_OK;
 }
 
-// Library rows and the unknown reference cannot change. A delete removes a companion row; an insert adds one under
-// the next SRID of the companion table; an update rewrites a companion row in place (its
-// SRID cannot change).
+// Library rows and the unknown reference cannot change. A delete removes a companion row; an
+// insert adds one under the next SRID of the companion table; an update rewrites a companion
+// row in place (its SRID cannot change).
 extern "C" int S_VSRS_Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* rowid)
 {
     auto* t = reinterpret_cast<Table*>(vtab);
