@@ -51,6 +51,21 @@ TEST_F(NativeCatalog, CreatesOnlyWhatIsMissing)
     EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name = 'st_geometry_columns'"), "1");
 }
 
+TEST_F(NativeCatalog, FailureRollsBackWhatTheCallCreated)
+{
+    // An index holds the name of the geometry-columns table, so its creation fails.
+    ASSERT_EQ(exec("CREATE TABLE x(y); CREATE INDEX st_geometry_columns ON x(y)"), "");
+    EXPECT_EQ(q("SELECT CreateOGCTables()"), "ERROR: CreateOGCTables failed with SQLite error 1:'there is already an "
+                                             "index named st_geometry_columns':[6]");
+    EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name LIKE 'st\\_%' ESCAPE '\\' AND type = 'table'"), "0");
+    // Inside a transaction only the call's own work is undone.
+    ASSERT_EQ(exec("BEGIN; CREATE TABLE mine(a)"), "");
+    EXPECT_EQ(q("SELECT CreateOGCTables()").rfind("ERROR: ", 0), 0u);
+    EXPECT_EQ(exec("COMMIT"), "");
+    EXPECT_EQ(q("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"),
+              "x,mine");
+}
+
 TEST_F(NativeCatalog, AttachedSchemaGetsTheTablesAndMainTheApplicationId)
 {
     ASSERT_EQ(exec("ATTACH ':memory:' AS \"o\"\"dd\""), "");
