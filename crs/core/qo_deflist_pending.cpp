@@ -222,13 +222,13 @@ HZN(goode_homolosine, 43059)
 
 HZN(hammer_ellipsoidal, 43071)
 
-HZN(hotine_azimuth_center, 43037)
 
-HZN(hotine_azimuth_natorigin, 43036)
 
-HZN(hotine_two_point_center, 43035)
 
-HZN(hotine_two_point_natorigin, 43025)
+
+
+
+
 
 HZN(igac_plano_cartesiano, 43064)
 
@@ -294,9 +294,9 @@ HZN(peirce_quincuncial, 43086)
 
 HZN(quartic_authalic_ellipsoidal, 43072)
 
-HZN(rso_center, 43054)
 
-HZN(rso_natorigin, 43053)
+
+
 
 
 
