@@ -232,7 +232,7 @@ HZN(hammer_ellipsoidal, 43071)
 
 HZN(igac_plano_cartesiano, 43064)
 
-HZN(krovak, 43039)
+
 
 HZN(laborde, 43063)
 
@@ -268,7 +268,7 @@ HZN(local, 43058)
 
 HZN(new_zealand_map_grid, 43040)
 
-HZN(ney, 43062)
+
 
 
 

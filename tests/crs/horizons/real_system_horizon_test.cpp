@@ -20,6 +20,8 @@ struct RealSystem {
 };
 
 const RealSystem kSystems[] = {
+    {5514, "Prague", 14.4208, 50.0880},
+    {2065, "Prague", 14.4208, 50.0880},
     {3078, "Lansing", -84.5555, 42.7325},
     {2056, "Bern", 7.4474, 46.9480},
     {3168, "Kuala Lumpur", 101.6869, 3.1390},
