@@ -208,7 +208,7 @@ HZN(fuller, 43052)
 
 
 
-HZN(geostationary_satellite, 43084)
+
 
 
 
@@ -230,19 +230,6 @@ HZN(hammer_ellipsoidal, 43071)
 
 
 
-HZN(igac_plano_cartesiano, 43064)
-
-
-
-HZN(laborde, 43063)
-
-
-
-
-
-
-
-HZN(local, 43058)
 
 
 
@@ -266,7 +253,20 @@ HZN(local, 43058)
 
 
 
-HZN(new_zealand_map_grid, 43040)
+
+
+
+
+
+
+
+
+
+
+
+
+
+
 
 
 
@@ -322,13 +322,13 @@ HZN(transverse_cylindrical_eqarea, 43082)
 
 
 
-HZN(two_point_equidistant, 43031)
 
 
 
 
 
-HZN(vertical_near_side_perspective, 43049)
+
+
 
 HZN(wagner_iv, 43074)
 

@@ -26,6 +26,8 @@ const RealSystem kSystems[] = {
     {2056, "Bern", 7.4474, 46.9480},
     {3168, "Kuala Lumpur", 101.6869, 3.1390},
     {29873, "Kota Kinabalu", 116.0735, 5.9804},
+    {27200, "Wellington", 174.7762, -41.2865},
+    {8441, "Antananarivo", 47.5079, -18.8792},
 };
 
 // The point in the system's own geographic system and its image, both from PROJ.
