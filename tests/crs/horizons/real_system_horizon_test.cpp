@@ -2,9 +2,16 @@
 // New Zealand map grid, Hotine and rectified skew orthomorphic, Laborde): each gets an
 // information record with its extent, and a city inside it lies inside its horizon both as
 // a geographic point and as its projected image computed by PROJ from the same geographic
-// system (cs2cs's answer).
+// system (cs2cs's answer); in a GeoPackage that ogr2ogr writes with these systems, the SQL
+// point of that image is accepted and comes back unchanged.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
 #include "hzn_fixture.h"
 #include "proj_peer.h"
+#include "support/sqlite_fixture.h"
 
 #include "crs/core/qo_convert.h"
 #include "crs/db/qo_factory.h"
@@ -82,4 +89,46 @@ TEST(RealSystemHorizons, CitiesLieInsideTheirSystemsHorizons)
         SCOPED_TRACE(s.code);
         check_city(s);
     }
+}
+
+TEST(RealSystemHorizons, GeoPackagePointsOfTheCities)
+{
+    if (std::system("command -v ogr2ogr >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ogr2ogr not installed";
+    char dir[] = "/tmp/hzncitiesXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    // One layer per system, each with its own srs, written by one ogr2ogr run.
+    std::ofstream(d + "/in.geojson") << R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                        R"("properties":{"n":1},"geometry":{"type":"Point","coordinates":[0,0]}}]})";
+    {
+        std::ofstream vrt(d + "/cities.vrt");
+        vrt << "<OGRVRTDataSource>";
+        for (const RealSystem& s : kSystems)
+            vrt << "<OGRVRTLayer name=\"city_" << s.code << "\"><SrcDataSource>" << d
+                << "/in.geojson</SrcDataSource><SrcLayer>in</SrcLayer><LayerSRS>EPSG:" << s.code
+                << "</LayerSRS></OGRVRTLayer>";
+        vrt << "</OGRVRTDataSource>";
+    }
+    const std::string gpkg = d + "/cities.gpkg";
+    const std::string cmd = "ogr2ogr '" + gpkg + "' '" + d + "/cities.vrt' >/dev/null 2>&1";
+    const int written = std::system(cmd.c_str());
+    if (written == 0) {
+        qtest::SqliteWithQuillet db(gpkg.c_str());
+        ASSERT_TRUE(db.loaded()) << db.load_error();
+        for (const RealSystem& s : kSystems) {
+            SCOPED_TRACE(s.code);
+            double glon, glat, px, py;
+            ASSERT_TRUE(peer_point(s.code, s.lon, s.lat, &glon, &glat, &px, &py));
+            char sql[160];
+            std::snprintf(sql, sizeof sql, "SELECT ST_AsText(ST_Point(%.17g, %.17g, %d))", px, py, s.code);
+            const std::string text = db.query(sql);
+            double x = 0.0, y = 0.0;
+            ASSERT_EQ(std::sscanf(text.c_str(), "POINT ( %lf %lf)", &x, &y), 2) << text;
+            EXPECT_NEAR(x, px, 1e-4) << s.city;  // the systems' resolution
+            EXPECT_NEAR(y, py, 1e-4) << s.city;
+        }
+    }
+    std::system(("rm -rf '" + d + "'").c_str());
+    ASSERT_EQ(written, 0) << "ogr2ogr failed";
 }
