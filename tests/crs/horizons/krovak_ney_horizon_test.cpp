@@ -255,3 +255,28 @@ TEST(NeyHorizon, FarParallelRingAndExtentMatchPeer)
         EXPECT_EQ(vec(43062).pcsminmax(flat.get(), mn, mx), 0);
     }
 }
+
+TEST(KrovakHorizon, EveryAzimuthAndParallelGivesClosedFiniteElements)
+{
+    for (double e2 : {0.0, kBesselE2}) {
+        const qo_spheroid_ae sph{kBesselA, e2};
+        for (double phip : {78.5, -40.0, 90.0}) {
+            for (double phic : {49.5, 90.0, -20.0}) {
+                for (double alpha : {-150.0, -30.0, 0.0, 30.0, 150.0, 180.0}) {
+                    SCOPED_TRACE(testing::Message() << e2 << " " << phip << " " << phic << " " << alpha);
+                    HorizonPtr h(vec(43039).horizon_gcs(&sph, krovak(phip, alpha, phic).v));
+                    ASSERT_NE(h, nullptr);
+                    for (int k = 0; k < h->count; ++k) {
+                        const qo_horizon& e = h.get()[k];
+                        EXPECT_EQ(e.inclusive, 0);
+                        ASSERT_GE(e.npoints, 4);
+                        EXPECT_EQ(x(&e, 0), x(&e, e.npoints - 1));
+                        EXPECT_EQ(y(&e, 0), y(&e, e.npoints - 1));
+                        for (int i = 0; i < e.npoints; ++i)
+                            ASSERT_TRUE(std::isfinite(x(&e, i)) && std::fabs(y(&e, i)) <= kHalfPi) << k << " " << i;
+                    }
+                }
+            }
+        }
+    }
+}

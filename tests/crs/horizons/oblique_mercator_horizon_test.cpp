@@ -334,3 +334,31 @@ TEST(ObliqueMercatorHorizon, TwoPointProjectedOutlineMatchesPeerForward)
         ASSERT_NEAR(y(h.get(), i), want[2 * i + 1], 1e-3) << i;
     }
 }
+
+TEST(ObliqueMercatorHorizon, EveryCentreAndAzimuthGivesAClosedFiniteHorizon)
+{
+    for (double e2 : {0.0, kWgsE2}) {
+        const qo_spheroid_ae sph{kWgsA, e2};
+        for (double latc : {-90.0, -0.5, 30.0, 89.9}) {
+            for (double alpha : {0.0, 10.0, 90.0, 135.0, -45.0}) {
+                SCOPED_TRACE(testing::Message() << e2 << " " << latc << " " << alpha);
+                const Parms p = azimuth_form(alpha, -170.0, latc);
+                HorizonPtr g(qo_hzn_hotine_azimuth_horizon_gcs(&sph, p.v));
+                ASSERT_NE(g, nullptr);
+                ASSERT_EQ(g->count, 1);
+                for (int i = 0; i < g->npoints; ++i) {
+                    ASSERT_TRUE(std::isfinite(x(g.get(), i)) && std::isfinite(y(g.get(), i))) << i;
+                    ASSERT_LE(std::fabs(y(g.get(), i)), kHalfPi) << i;
+                }
+                if (g->kind == QO_HORIZON_POLYGON) {
+                    EXPECT_EQ(g->inclusive, 0);
+                    EXPECT_TRUE(closed(g.get()));
+                }
+                HorizonPtr outline(qo_hzn_hotine_azimuth_horizon_pcs(&sph, p.v));
+                ASSERT_NE(outline, nullptr);
+                EXPECT_EQ(outline->inclusive, 1);
+                EXPECT_TRUE(closed(outline.get()));
+            }
+        }
+    }
+}

@@ -158,3 +158,23 @@ TEST(TwoPointEquidistantHorizon, ProjectedOutlineMatchesPeer)
     EXPECT_EQ(h->npoints, g->npoints - 1);
     EXPECT_EQ(x(h.get(), 0), x(h.get(), h->npoints - 1));
 }
+
+TEST(TwoPointEquidistantHorizon, EveryPairGivesAClosedFiniteRing)
+{
+    const qo_spheroid_ae sph{kWgsA, kWgsE2};
+    const double pairs[][4] = {{-73.8, 40.6, 2.35, 48.85}, {170, -20, -150, 10}, {10, 60, -170, 70},
+                               {0, 80, 120, 80},          {30, -85, 40, 89},   {-10, 0, 10, 0},
+                               {0, 0, 0, 89.999},         {100, 30, 100, 31},  {0, 90, 0, -30}};
+    for (const auto& q : pairs) {
+        SCOPED_TRACE(testing::Message() << q[0] << " " << q[1] << " " << q[2] << " " << q[3]);
+        HorizonPtr g(tpeqd().horizon_gcs(&sph, points(q[0], q[1], q[2], q[3]).v));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->inclusive, 0);
+        EXPECT_EQ(x(g.get(), 0), x(g.get(), g->npoints - 1));
+        for (int i = 0; i < g->npoints; ++i)
+            ASSERT_TRUE(std::isfinite(x(g.get(), i)) && std::fabs(y(g.get(), i)) <= kHalfPi) << i;
+        HorizonPtr h(tpeqd().horizon_pcs(&sph, points(q[0], q[1], q[2], q[3]).v));
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(x(h.get(), 0), x(h.get(), h->npoints - 1));
+    }
+}
