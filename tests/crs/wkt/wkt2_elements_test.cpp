@@ -95,8 +95,9 @@ void expect_refusals(std::initializer_list<Refusal> cases)
         qo_err_clear(&err);
         EXPECT_FALSE(Obj(c.reader(c.text, nullptr, &err))) << c.text;
         EXPECT_EQ(err.code, c.code) << c.text;
-        if (c.message)
+        if (c.message) {
             EXPECT_STREQ(err.message, c.message) << c.text;
+        }
     }
 }
 

@@ -63,10 +63,11 @@ TEST(Wkt2Peer, EveryEllipsoidInItsOwnUnit)
         const qo_spheroid* sph = static_cast<const qo_spheroid*>(s.get());
         EXPECT_NEAR(qo_spheroid_axis(sph) / a, 1.0, 1e-12) << text;
         const double f = qo_spheroid_flattening(sph);
-        if (invf == 0.0)
+        if (invf == 0.0) {
             EXPECT_EQ(f, 0.0) << text;
-        else
+        } else {
             EXPECT_NEAR(invf * f, 1.0, 1e-12) << text;
+        }
         ++count;
         in_feet += text.find("foot") != std::string::npos;
     }
