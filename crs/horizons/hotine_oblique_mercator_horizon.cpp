@@ -1,6 +1,6 @@
 // Horizon core of the oblique Mercator family (Hotine azimuth and two-point forms, rectified
 // skew orthomorphic): the projection is valid nearly everywhere; what it cannot show are the
-// two poles of the oblique aspect, where the central line's normal meets the ellipsoid, and
+// two poles of the oblique aspect, a quarter circle from the central line on either side, and
 // the oblique meridian opposite the natural origin, whose images run to infinity. The
 // geographic horizon cuts them out as one excluded ring, each widened to one degree of
 // meridian arc and traced with geodesics; in the normal aspect it is an inclusive envelope.
