@@ -113,7 +113,7 @@ bool collapsed(const SgSimpleIntPoint* first, const SgSimpleIntPoint* last)
 /* A path's end at position i is a boundary point of line l. */
 bool boundary_end(const SgSrchContext& c, int l, const SgStagedShell& path, int32_t i)
 {
-    return (i == c.index(l, path.first_point) || i == c.index(l, path.last_point)) && c.boundary[l][i] == 0;
+    return (i == c.index(l, path.first_point) || i == c.index(l, path.last_point)) && c.is_boundary(l, i);
 }
 
 /* The overlays that settle a line meeting an area only inside segments. */
@@ -245,7 +245,7 @@ bool check_linear_epflags(const SgSrchContext& c, int k)
         for (const SgSimpleIntPoint* p : {path->first_point, path->last_point}) {
             const int32_t i = c.index(k, p);
             const uint8_t st = c.state[k][i];
-            if (c.boundary[k][i] == 0 && (st == 0 || st == ST_SEGMENT_HIT)) return true;
+            if (c.is_boundary(k, i) && (st == 0 || st == ST_SEGMENT_HIT)) return true;
         }
     }
     return false;
@@ -330,7 +330,7 @@ SgStatus closing_one_area(SgSrchContext& c)
     if (c.has_boundary[0] && c.has_boundary[1]) {
         const int bi = cell_for(l, B, I), be = cell_for(l, B, E);
         for (int32_t i = 0; i < line->numpts && !(c.at(bi) >= 0 && c.at(be) >= 0); ++i) {
-            if (c.boundary[l][i] != 0) continue;
+            if (!c.is_boundary(l, i)) continue;
             const SgSimpleIntPoint& p = line->points[i];
             if (ptonaline(p, a, c, nullptr)) continue;
             c.touch(SgsPointInArea(&p, c.staged[a]) ? bi : be);

@@ -110,18 +110,19 @@ bool discover_boundary(const SgShape* s, uint8_t* flags, const SgSimpleIntPoint*
     return any;
 }
 
-/* Boundary flags and has-boundary flag of shape k. */
+/* Boundary flags (lines) and has-boundary flag of shape k. */
 void find_boundary(SgSrchContext& c, int k, bool multipart, const SgSimpleIntPoint** ends)
 {
     const SgShape* s = c.shape(k);
     uint8_t* flags = c.boundary[k];
+    if (c.dim[k] != 1) {
+        c.has_boundary[k] = c.dim[k] == 2;
+        return;
+    }
     std::fill(flags, flags + s->numpts, uint8_t{1});
-    if (c.dim[k] == 2) {
-        std::fill(flags, flags + s->numpts, uint8_t{0});
-        c.has_boundary[k] = 1;
-    } else if (c.dim[k] == 1 && multipart) {
+    if (multipart) {
         c.has_boundary[k] = discover_boundary(s, flags, ends);
-    } else if (c.dim[k] == 1 && !linestring_closed(s) && s->numpts > 0) {
+    } else if (!linestring_closed(s) && s->numpts > 0) {
         flags[0] = 0;
         flags[s->numpts - 1] = 0;
         c.has_boundary[k] = 1;
@@ -229,7 +230,7 @@ SgStatus point_vs_linework(SgSrchContext& c, int kp)
     if (c.has_boundary[ks] && c.is_line(ks)) {
         const SgShape* line = c.shape(ks);
         for (int32_t n = 0; n < line->numpts; ++n) {
-            if (c.boundary[ks][n] == 0 && !(c.state[ks][n] & ST_TOUCHED)) {
+            if (c.is_boundary(ks, n) && !(c.state[ks][n] & ST_TOUCHED)) {
                 c.at(cell_for(ks, B, E)) = 0;
                 break;
             }
@@ -353,14 +354,16 @@ SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* 
     }
     if (dim1 == 0 && dim2 == 0) return point_sets(a, b, mask, m);
 
-    /* One block: point states and boundary flags of both shapes, then the end-point list of
-     * a multipart line's boundary search. */
+    /* One block: point states of both shapes, boundary flags of line shapes, then the
+     * end-point list of a multipart line's boundary search. */
     const size_t n1 = static_cast<size_t>(a->numpts), n2 = static_cast<size_t>(b->numpts);
+    const size_t f1 = dim1 == 1 ? n1 : 0, f2 = dim2 == 1 ? n2 : 0;
+    const size_t flags_end = round8(n1 + n2 + f1 + f2);
     const size_t ends = 2 * static_cast<size_t>(std::max(multi1 ? count_parts(a) : 0, multi2 ? count_parts(b) : 0));
-    const size_t bytes = round8(2 * (n1 + n2)) + ends * sizeof(SgSimpleIntPoint*);
+    const size_t bytes = flags_end + ends * sizeof(SgSimpleIntPoint*);
     auto* block = static_cast<uint8_t*>(SgsMalloc(std::max<size_t>(bytes, 8)));
     if (!block) return SG_OUT_OF_MEMORY;
-    auto** end_list = reinterpret_cast<const SgSimpleIntPoint**>(block + round8(2 * (n1 + n2)));
+    auto** end_list = reinterpret_cast<const SgSimpleIntPoint**>(block + flags_end);
 
     SgSrchContext c = {};
     c.mask = mask;
@@ -372,8 +375,8 @@ SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* 
     c.areas = (dim1 == 2) + (dim2 == 2);
     c.state[0] = block;
     c.state[1] = block + n1;
-    c.boundary[0] = block + n1 + n2;
-    c.boundary[1] = block + 2 * n1 + n2;
+    c.boundary[0] = f1 ? block + n1 + n2 : nullptr;
+    c.boundary[1] = f2 ? block + n1 + n2 + f1 : nullptr;
     find_boundary(c, 0, multi1, end_list);
     find_boundary(c, 1, multi2, end_list);
     if (apart) {

@@ -40,7 +40,9 @@ struct SgSrchContext {
     uint8_t side[2];
     int dim[2];
     SgRelationMatrix* matrix;
-    uint8_t* boundary[2]; /* per point: 0 a boundary point, 1 anything else */
+    /* Lines only, per point: 0 a boundary point, 1 anything else. Every vertex of an area is
+     * a boundary point, no point of a point set is. */
+    uint8_t* boundary[2];
     int has_boundary[2];
     /* Two areas: some of shape k's boundary is known to lie in the other's exterior. */
     uint8_t boundary_out[2];
@@ -56,7 +58,8 @@ struct SgSrchContext {
     {
         return static_cast<int32_t>(p - staged[k]->shape->points);
     }
-    bool is_boundary(int k, const SgSimpleIntPoint* p) const { return boundary[k][index(k, p)] == 0; }
+    bool is_boundary(int k, int32_t i) const { return dim[k] == 2 || (dim[k] == 1 && boundary[k][i] == 0); }
+    bool is_boundary(int k, const SgSimpleIntPoint* p) const { return is_boundary(k, index(k, p)); }
     bool is_line(int k) const { return dim[k] == 1; }
     bool is_area(int k) const { return dim[k] == 2; }
 };
