@@ -112,6 +112,8 @@ TEST(RelationMatrix, MeetingsAgreeWithGeos)
          "MULTIPOINT (0 0, 5 0)", 0x2 | 0x80, 0},
         {"end of one path inside the other path", "MULTILINESTRING ((0 0, 10 0), (5 0, 5 5))", "POINT (5 0)", 0x2 | 0x4,
          0},
+        {"closed path inside, open path outside", "MULTILINESTRING ((2 2, 4 2, 4 4, 2 2), (20 20, 30 30))", sq, 0x80,
+         0x800},
         {"multipart line against a line far off", "MULTILINESTRING ((0 0, 5 0), (5 0, 5 5))",
          "LINESTRING (20 20, 30 30)", 0, 0x2},
         {"collinear lines overlapping by half", "LINESTRING (0 0, 10 0)", "LINESTRING (5 0, 15 0, 15 5)", 0x24, 0x800},
