@@ -54,8 +54,9 @@ bool sample_point(const uint8_t* state, int32_t i, bool last, const SgSimpleIntP
 }
 
 /* Where the shells of shape x lie against area y: 1 inside, 2 outside, 3 both or unknown.
- * Samples also set the cell of x's boundary against y's interior, so the walk goes on past
- * the answer until that cell is found or the shells are done. */
+ * Samples are points of x's boundary, so they also settle the cell of x's boundary against
+ * y's interior and whether that boundary reaches y's exterior; the walk goes on past the
+ * answer until both are known or the shells are done. */
 int shellinside(SgSrchContext& c, int x, int y)
 {
     int bits = c.side[x];
