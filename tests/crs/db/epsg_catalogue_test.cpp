@@ -1,10 +1,11 @@
 // Whole-catalogue tests of the built-in database. Beside PROJ: every EPSG projected system that
-// EPSG has not deprecated is built through the factory and converted from its base geographic
-// system at 11 x 11 points over its area of use, and every such transformation between two
-// geographic systems that PROJ can instantiate is applied both ways on the same kind of grid
-// (grids of Debian's proj-data reached through a data home laid out as the grid methods expect).
-// Cases that depart from PROJ on purpose are listed with their reason and a bound. And every
-// built-in system and transformation is written as WKT1, read back and compared.
+// EPSG has not deprecated (every eighth under the address sanitizer) is built through the
+// factory and converted from its base geographic system at 11 x 11 points over its area of use,
+// and every such transformation between two geographic systems that PROJ can instantiate is
+// applied both ways on the same kind of grid (grids of Debian's proj-data reached through a data
+// home laid out as the grid methods expect). Cases that depart from PROJ on purpose are listed
+// with their reason and a bound. And every built-in system and transformation is written as
+// WKT1, read back and compared.
 #include <gtest/gtest.h>
 #include <proj.h>
 
@@ -43,6 +44,15 @@ constexpr double kDeg = 0.017453292519943295;
 constexpr double kArcSecond = 4.84813681109536e-6;
 constexpr double kMetresPerDegree = 111320.0;
 constexpr int kGrid = 11;
+
+// Building PROJ's systems from its database is most of the comparison's time, and several times
+// slower under the address sanitizer's allocator: there every eighth projected system is
+// compared (and every named case), the whole catalogue in the other builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kProjectedStride = 8;
+#else
+constexpr int kProjectedStride = 1;
+#endif
 
 // ---- Cases that differ from PROJ on purpose ---------------------------------------------------
 
@@ -269,10 +279,17 @@ double projected_difference(const Proj& proj, qo_projcs* pcs, int code) {
 TEST_F(Catalogue, ProjectedSystemsAgreeWithProj) {
   std::map<int, const Excuse*> excused;
   for (const Excuse& e : kProjectedExcuses) excused[e.code] = &e;
+  // Systems on a prime meridian other than Greenwich, and the southing/westing grids, must be
+  // among those that agree.
+  std::vector<int> meridians = {8044, 8045, 20790, 20791};
+  for (int c = 27391; c <= 27398; ++c) meridians.push_back(c);
+  for (int c : {31251, 31252, 31253, 31281, 31282, 31283, 31288, 31289, 31290}) meridians.push_back(c);
   Proj proj;
-  int compared = 0, within = 0;
+  int compared = 0, within = 0, index = 0;
   std::map<int, double> result;
   for (int code : current_codes(kProjcs)) {
+    const bool named = excused.count(code) || std::find(meridians.begin(), meridians.end(), code) != meridians.end();
+    if (index++ % kProjectedStride != 0 && !named) continue;
     Owned<qo_projcs> pcs(static_cast<qo_projcs*>(qo_factory_projcs(code)));
     if (!pcs) {
       ADD_FAILURE() << "EPSG:" << code << " is held but not built";
@@ -292,15 +309,9 @@ TEST_F(Catalogue, ProjectedSystemsAgreeWithProj) {
     else
       EXPECT_LE(worst, it->second->bound) << "EPSG:" << code << " (" << it->second->reason << ")";
   }
-  EXPECT_GT(compared, 5000);
+  EXPECT_GT(compared, 5000 / kProjectedStride);
   EXPECT_GE(within, compared - static_cast<int>(std::size(kProjectedExcuses)));
   std::printf("projected systems: %d of %d within 1 mm of PROJ\n", within, compared);
-
-  // Systems on a prime meridian other than Greenwich, and a southing/westing one, are among
-  // those that agree.
-  std::vector<int> meridians = {8044, 8045, 20790, 20791};
-  for (int c = 27391; c <= 27398; ++c) meridians.push_back(c);
-  for (int c : {31251, 31252, 31253, 31281, 31282, 31283, 31288, 31289, 31290}) meridians.push_back(c);
   for (int c : meridians) {
     ASSERT_TRUE(result.count(c)) << "EPSG:" << c << " not compared";
     EXPECT_LE(result[c], 1e-3) << "EPSG:" << c;
