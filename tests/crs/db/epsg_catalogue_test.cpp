@@ -1,11 +1,11 @@
 // Whole-catalogue tests of the built-in database. Beside PROJ: every EPSG projected system that
 // EPSG has not deprecated (every eighth under the address sanitizer) is built through the
 // factory and converted from its base geographic system at 11 x 11 points over its area of use,
-// and every such transformation between two geographic systems that PROJ can instantiate is
-// applied both ways on the same kind of grid (grids of Debian's proj-data reached through a data
-// home laid out as the grid methods expect). Cases that depart from PROJ on purpose are listed
-// with their reason and a bound. And every built-in system and transformation is written as
-// WKT1, read back and compared.
+// and PROJ's plane coordinates back; every such transformation between two geographic systems
+// that PROJ can instantiate is applied both ways on the same kind of grid (grids of Debian's
+// proj-data reached through a data home laid out as the grid methods expect). Cases that depart
+// from PROJ on purpose are listed with their reason and a bound. And every built-in system and
+// transformation is written as WKT1, read back and compared.
 #include <gtest/gtest.h>
 #include <proj.h>
 
@@ -67,6 +67,10 @@ const char kSeries[] =
     "this system's area reaches 9 to 12 degrees from its central meridian, where the series departs "
     "from PROJ's Poder/Engsager form by millimetres to centimetres";
 const char kLaborde[] = "PROJ approximates the Laborde oblique Mercator";
+const char kCassini[] =
+    "the Cassini inverse is the fifth-order series in the distance from the central meridian; this "
+    "area reaches 200 to 400 km from it, where the way back departs from PROJ's by millimetres to "
+    "centimetres (the forward agrees)";
 
 const Excuse kProjectedExcuses[] = {
     {4087, 26000.0,
@@ -79,6 +83,9 @@ const Excuse kProjectedExcuses[] = {
     {5629, 0.01, kSeries},
     {9377, 0.05, kSeries},
     {28232, 0.02, kSeries},
+    {8044, 0.01, kCassini},
+    {8045, 0.01, kCassini},
+    {28191, 0.05, kCassini},
 };
 
 // Longitude rotations from Paris: PROJ writes the Paris meridian as its named constant
@@ -251,29 +258,48 @@ double angular_of(const qo_geogcs* g) { return qo_unit_factor(qo_geogcs_unit(g))
 
 // ---- Projected systems ------------------------------------------------------------------------
 
-// The largest difference in metres between our projection of the area's grid and PROJ's, or
-// a negative value when PROJ cannot build the conversion or the system has no area.
-double projected_difference(const Proj& proj, qo_projcs* pcs, int code) {
+struct Difference {
+  double forward = -1.0, inverse = -1.0;  // metres; negative: not compared
+};
+
+// The largest differences in metres between our projection of the area's grid and PROJ's, and
+// between our inverse of PROJ's plane coordinates and the grid; not compared when PROJ cannot
+// build the conversion or the system has no area.
+Difference projected_difference(const Proj& proj, qo_projcs* pcs, int code) {
   const qo_geogcs* g = qo_projcs_geogcs(pcs);
   PjPtr src = proj.from_epsg(qo_object_code(g), PJ_CATEGORY_CRS);
   PjPtr dst = proj.from_epsg(code, PJ_CATEGORY_CRS);
-  if (!src || !dst) return -1.0;
+  if (!src || !dst) return {};
   PjPtr op(proj_create_crs_to_crs_from_pj(proj.ctx, src.get(), dst.get(), nullptr, nullptr));
   PjPtr norm(op ? proj_normalize_for_visualization(proj.ctx, op.get()) : nullptr);
   Area area;
-  if (!norm || !area_of(proj.ctx, dst.get(), area)) return -1.0;
-  std::vector<double> ours = grid_points(area, meridian_of(g), angular_of(g));
-  std::vector<double> theirs = proj_apply(norm.get(), ours, PJ_FWD);
+  if (!norm || !area_of(proj.ctx, dst.get(), area)) return {};
+  const std::vector<double> start = grid_points(area, meridian_of(g), angular_of(g));
+  std::vector<double> theirs = proj_apply(norm.get(), start, PJ_FWD);
   to_east_north(code, theirs);
-  qo_geog_to_proj(pcs, static_cast<int>(ours.size() / 2), ours.data());
+  std::vector<double> ours = start;
+  const int n = static_cast<int>(ours.size() / 2);
+  qo_geog_to_proj(pcs, n, ours.data());
   const double linear = qo_unit_factor(qo_projcs_unit(pcs));
-  double worst = 0.0;
+  Difference out{0.0, 0.0};
   for (size_t i = 0; i < ours.size(); ++i) {
     if (!std::isfinite(theirs[i])) continue;
     const double d = std::fabs(ours[i] - theirs[i]) * linear;
-    worst = std::isnan(d) ? HUGE_VAL : std::max(worst, d);
+    out.forward = std::isnan(d) ? HUGE_VAL : std::max(out.forward, d);
   }
-  return worst;
+  // Back from PROJ's plane coordinates to the grid, measured on the ground.
+  std::vector<double> back = theirs;
+  qo_proj_to_geog(pcs, n, back.data());
+  const double angular = angular_of(g);
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(theirs[2 * i]) || !std::isfinite(theirs[2 * i + 1])) continue;
+    const double lat = start[2 * i + 1] * angular;
+    const double dlon = std::remainder((back[2 * i] - start[2 * i]) * angular, 2 * M_PI) * std::cos(lat);
+    const double dlat = (back[2 * i + 1] - start[2 * i + 1]) * angular;
+    const double d = std::hypot(dlon, dlat) * 6.4e6;
+    out.inverse = std::isnan(d) ? HUGE_VAL : std::max(out.inverse, d);
+  }
+  return out;
 }
 
 TEST_F(Catalogue, ProjectedSystemsAgreeWithProj) {
@@ -285,8 +311,8 @@ TEST_F(Catalogue, ProjectedSystemsAgreeWithProj) {
   for (int c = 27391; c <= 27398; ++c) meridians.push_back(c);
   for (int c : {31251, 31252, 31253, 31281, 31282, 31283, 31288, 31289, 31290}) meridians.push_back(c);
   Proj proj;
-  int compared = 0, within = 0, index = 0;
-  std::map<int, double> result;
+  int compared = 0, within = 0, forward_within = 0, index = 0;
+  std::map<int, Difference> result;
   for (int code : current_codes(kProjcs)) {
     const bool named = excused.count(code) || std::find(meridians.begin(), meridians.end(), code) != meridians.end();
     if (index++ % kProjectedStride != 0 && !named) continue;
@@ -295,26 +321,31 @@ TEST_F(Catalogue, ProjectedSystemsAgreeWithProj) {
       ADD_FAILURE() << "EPSG:" << code << " is held but not built";
       continue;
     }
-    const double worst = projected_difference(proj, pcs.get(), code);
-    if (worst < 0.0) continue;
+    const Difference diff = projected_difference(proj, pcs.get(), code);
+    if (diff.forward < 0.0) continue;
     ++compared;
-    result[code] = worst;
+    result[code] = diff;
+    if (diff.forward <= 1e-3) ++forward_within;
+    const double worst = std::max(diff.forward, diff.inverse);
     if (worst <= 1e-3) {
       ++within;
       continue;
     }
     auto it = excused.find(code);
     if (it == excused.end())
-      ADD_FAILURE() << "EPSG:" << code << " differs from PROJ by " << worst << " m";
+      ADD_FAILURE() << "EPSG:" << code << " differs from PROJ by " << diff.forward << " m forward, " << diff.inverse
+                    << " m back";
     else
       EXPECT_LE(worst, it->second->bound) << "EPSG:" << code << " (" << it->second->reason << ")";
   }
   EXPECT_GT(compared, 5000 / kProjectedStride);
   EXPECT_GE(within, compared - static_cast<int>(std::size(kProjectedExcuses)));
-  std::printf("projected systems: %d of %d within 1 mm of PROJ\n", within, compared);
+  EXPECT_GE(forward_within, compared - 8);
+  std::printf("projected systems: %d of %d within 1 mm of PROJ forward, %d both ways\n", forward_within, compared,
+              within);
   for (int c : meridians) {
     ASSERT_TRUE(result.count(c)) << "EPSG:" << c << " not compared";
-    EXPECT_LE(result[c], 1e-3) << "EPSG:" << c;
+    EXPECT_LE(result[c].forward, 1e-3) << "EPSG:" << c;
   }
 }
 
