@@ -146,7 +146,7 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
         db_report_message(context, "Invalid wkb blob for %s", name);
         return;
     }
-    if (encoding == Encoding::Text && !sqlite3_value_text(arg)) {
+    if (encoding == Encoding::Wkb ? !sqlite3_value_blob(arg) : !sqlite3_value_text(arg)) {
         sqlite3_result_error_nomem(context);
         return;
     }
