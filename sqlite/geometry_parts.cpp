@@ -12,6 +12,7 @@
 #include "shape/model/sg_shape.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
+#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
@@ -39,14 +40,6 @@ struct TargetColumn {
     int ogc_type = 0;
     int coord_dimension = 0;
 };
-
-// Without a catalog of registered columns there is no column to check (gcid 0). Answers a
-// SQLite result code for the caller to report at its own step.
-int S_parts_target_column(sqlite3_context*, TargetColumn* column)
-{
-    *column = TargetColumn{};
-    return SQLITE_OK;
-}
 
 // A second argument that must be an INTEGER above 0; false when it is not.
 bool S_positive_integer(sqlite3_value* arg, int64_t* n)
@@ -78,15 +71,28 @@ void S_store_result(sqlite3_context* context, const char* name, comp_feature* re
     if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
 }
 
-// The column lookup of an extraction, on a copy of the context put back afterwards.
-// Answers 1, or 0 with the error set.
-int S_lookup_column(sqlite3_context* context, const char* name, TargetColumn* column)
+// The column an INSERT or UPDATE writes, from the snapshot of the context taken before the
+// function ran SQL; the context is left as the snapshot was. Answers 1, or 0 with the error set.
+int S_lookup_column(sqlite3_context* context, const GlobalFuncInfo& snapshot, const char* name, TargetColumn* column)
 {
-    const GlobalFuncInfo snapshot = *S_info(context);
-    const int rc = S_parts_target_column(context, column);
-    S_restore_execution_context(context, &snapshot);
+    const int rc = S_target_column_of_statement(context, &snapshot, &column->gcid, &column->ogc_type,
+                                                &column->coord_dimension);
     if (rc != SQLITE_OK) {
         db_report_sqlite_error(context, name, rc, 5);
+        return 0;
+    }
+    return 1;
+}
+
+// Gives the result the dimensions a registered column stores. Answers 1, or 0 with the error
+// set and the result freed.
+int S_fit_to_column(sqlite3_context* context, const char* name, const TargetColumn& column, comp_feature* result,
+                    int flags)
+{
+    if (column.gcid <= 0) return 1;
+    if (SgStatus st = S_shape_to_column_dimensions(&result->feature_shape, flags)) {
+        S_FeatureFree(result);
+        db_report_shape_error(context, name, st, 8);
         return 0;
     }
     return 1;
@@ -158,6 +164,7 @@ SgStatus S_copy_ring(comp_feature* argument, int32_t index, SgShape* result, boo
 
 void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t index, const char* name)
 {
+    const GlobalFuncInfo snapshot = *S_info(context);
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
@@ -185,7 +192,7 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
         return sqlite3_result_null(context);
     }
     TargetColumn column;
-    if (!S_lookup_column(context, name, &column)) return S_FeatureFree(&f);
+    if (!S_lookup_column(context, snapshot, name, &column)) return S_FeatureFree(&f);
     if (column.gcid > 0 && !S_ring_column_accepts(column.ogc_type))
         return fail_message("%s: Generated geometry type doesn't match column");
     comp_feature result{};
@@ -204,6 +211,7 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
     const int sql_type = column.gcid > 0 && column.ogc_type != 0
                              ? db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M)
                              : S_EntityTypeToShapeSqlType(SG_ENTITY_LINE, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+    if (!S_fit_to_column(context, name, column, &result, flags)) return;
     S_store_result(context, name, &result, sql_type, flags);
 }
 
@@ -333,6 +341,7 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     int64_t n = 0;
     if (!S_positive_integer(argv[1], &n)) return db_report_message(context, "ST_GeometryN: Invalid N");
     if (S_info(context)->is_geopackage) return S_geopackage_member(context, argv, n, name);
+    const GlobalFuncInfo snapshot = *S_info(context);
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
@@ -350,7 +359,7 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     if (SgStatus st = SgShapeGetNumParts(s, &parts, nullptr)) return fail_status(st, 4);
     if (n > parts) return fail_message("ST_GeometryN: Invalid N");
     TargetColumn column;
-    if (!S_lookup_column(context, name, &column)) return S_FeatureFree(&f);
+    if (!S_lookup_column(context, snapshot, name, &column)) return S_FeatureFree(&f);
     if (column.gcid > 0 && !S_part_column_accepts(column.ogc_type, s->entity))
         return fail_message("ST_GeometryN: Extracted geometry type doesn't match column");
     comp_feature result{};
@@ -368,5 +377,6 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     int sql_type = type <= 11 ? type - 4 : type - 8;
     if (column.gcid > 0 && column.ogc_type != 0)
         sql_type = db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+    if (!S_fit_to_column(context, name, column, &result, flags)) return;
     S_store_result(context, name, &result, sql_type, flags);
 }

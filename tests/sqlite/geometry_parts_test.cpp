@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include "sqlite/geometry_parts.h"
 #include "support/sqlite_fixture.h"
@@ -157,6 +158,64 @@ TEST_F(GeometryParts, GeometryN)
         {"SELECT hex(substr(ST_GeometryN(" + mp + ", 1), 9, 1))", "10"},
     };
     run(cases);
+}
+
+// Extractions written into registered columns of a native catalog: the kinds a column takes
+// and the dimensions it stores.
+TEST(GeometryPartsColumns, InsertIntoRegisteredColumns)
+{
+    SqliteWithQuillet conn;
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(conn.query("SELECT CreateOGCTables()"), "3");
+    // Catalog geometry types: 2 linestring, 3 polygon, 5 multilinestring, 1002 linestring Z.
+    const std::pair<const char*, int> columns[] = {{"lines", 2}, {"polys", 3}, {"mlines", 5}, {"zlines", 1002}};
+    for (const auto& [table, type] : columns) {
+        conn.query(std::string("CREATE TABLE ") + table + "(id INTEGER PRIMARY KEY, shape BLOB)");
+        conn.query(std::string("INSERT INTO st_geometry_columns (f_table_name, f_geometry_column, geometry_type, "
+                               "coord_dimension, srid, spatial_index_type) VALUES ('") +
+                   table + "', 'shape', " + std::to_string(type) + ", 2, 4326, 'NONE')");
+    }
+    // The argument is bound, so only the extraction meets the column check; a statement that
+    // also reads a table (INSERT ... SELECT) is not checked.
+    auto with_blob = [&](const std::string& sql, const std::string& blob_sql) {
+        sqlite3_stmt* source = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(conn.db(), ("SELECT " + blob_sql).c_str(), -1, &source, nullptr) != SQLITE_OK ||
+            sqlite3_step(source) != SQLITE_ROW)
+            out = "ERROR: no argument";
+        else if (sqlite3_prepare_v2(conn.db(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            out = std::string("ERROR: ") + sqlite3_errmsg(conn.db());
+        else {
+            sqlite3_bind_blob(stmt, 1, sqlite3_column_blob(source, 0), sqlite3_column_bytes(source, 0),
+                              SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) != SQLITE_DONE) out = std::string("ERROR: ") + sqlite3_errmsg(conn.db());
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_finalize(source);
+        return out;
+    };
+    const std::string mp = g(kTwoPolygons), ml = g("MULTILINESTRING ((0 0, 1 1), (2 2, 3 5))"), poly = g(kOneHole);
+    const std::string cases[][3] = {
+        {"INSERT INTO lines(shape) VALUES (ST_GeometryN(?, 1))", mp,
+         "ERROR: ST_GeometryN: Extracted geometry type doesn't match column"},
+        {"INSERT INTO lines(id, shape) VALUES (1, ST_GeometryN(?, 2))", ml, ""},
+        {"UPDATE lines SET shape = ST_GeometryN(?, 2)", mp,
+         "ERROR: ST_GeometryN: Extracted geometry type doesn't match column"},
+        {"INSERT INTO polys(shape) VALUES (ST_ExteriorRing(?))", poly,
+         "ERROR: ST_ExteriorRing: Generated geometry type doesn't match column"},
+        {"INSERT INTO mlines(id, shape) VALUES (1, ST_InteriorRingN(?, 1))", poly, ""},
+        {"INSERT INTO zlines(id, shape) VALUES (1, ST_GeometryN(?, 1))", ml, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(with_blob(c[0], c[1]), c[2]) << c[0];
+    const std::pair<std::string, std::string> stored[] = {
+        {"SELECT ST_GeometryType(shape) FROM lines", "ST_LINESTRING"},
+        {"SELECT ST_GeometryType(shape) FROM mlines", "ST_MULTILINESTRING"},
+        {"SELECT ST_Is3D(shape), hex(substr(shape, 9, 1)) FROM zlines", "1|0E"},
+        // Outside an INSERT or UPDATE nothing is checked.
+        {"SELECT ST_GeometryN(" + mp + ", 1) IS NOT NULL", "1"},
+    };
+    for (const auto& [sql, want] : stored) EXPECT_EQ(conn.query(sql), want) << sql;
 }
 
 // Column type against what an extraction returns; a table here, since every row matters
