@@ -288,11 +288,12 @@ extern "C" void S_ST_NumGeometries_function(sqlite3_context* context, int, sqlit
         const int arg_type = sqlite3_value_type(argv[0]);
         if (arg_type == SQLITE_NULL) return sqlite3_result_null(context);
         if (arg_type != SQLITE_BLOB) return db_report_message(context, "Invalid argument 1 for %s", name);
+        // An empty blob has no bytes to point at; only a longer one without them is out of memory.
         const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
-        if (!blob) return sqlite3_result_error_nomem(context);
+        const int length = sqlite3_value_bytes(argv[0]);
+        if (!blob && length > 0) return sqlite3_result_error_nomem(context);
         int wkb_type = 0, members = 0;
-        if (db_geopackage_blob_get_info(blob, sqlite3_value_bytes(argv[0]), info->is_little_endian, &wkb_type,
-                                        &members))
+        if (db_geopackage_blob_get_info(blob, length, info->is_little_endian, &wkb_type, &members))
             return db_report_message(context, "Invalid geometry type %s", name);
         const int base = wkb_type % 1000;
         if (wkb_type < 0 || wkb_type > 3007 || base < 4 || base > 7)

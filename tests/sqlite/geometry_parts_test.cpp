@@ -336,6 +336,7 @@ TEST_F(GeoPackageParts, MemberCountsMatchSpatiaLite)
     for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-8) << i;
     EXPECT_EQ(conn.query("SELECT ST_GeometryN(geom, 3) FROM t WHERE id = 2"), "ERROR: ST_GeometryN: Invalid N");
     EXPECT_EQ(conn.query("SELECT ST_NumGeometries(x'00')"), "ERROR: Invalid geometry type ST_NumGeometries");
+    EXPECT_EQ(conn.query("SELECT ST_NumGeometries(x'')"), "ERROR: Invalid geometry type ST_NumGeometries");
     EXPECT_EQ(conn.query("SELECT ST_NumGeometries(1)"), "ERROR: Invalid argument 1 for ST_NumGeometries");
 }
 
