@@ -1,0 +1,133 @@
+/* Shapes for the overlay engine tests: read from WKT with origin 0 and one system unit per
+ * unit (z and m too), owned by unique_ptrs; an engine result that frees its block; and a
+ * reading of result shapes into rings for comparisons. */
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shape/kernel/sg_measures.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/wkt.h"
+#include "shape/operations/sg_overlay.h"
+
+namespace ovtest {
+
+using P = SgSimpleIntPoint;
+using Ring = std::vector<P>;
+
+struct CoordRefFree {
+    void operator()(SgCoordRef* c) const { SgCoordRefFree(c); }
+};
+using CoordRefPtr = std::unique_ptr<SgCoordRef, CoordRefFree>;
+
+struct ShapeFree {
+    void operator()(SgShape* s) const { SgShapeFree(s); }
+};
+using ShapePtr = std::unique_ptr<SgShape, ShapeFree>;
+
+inline CoordRefPtr unit_coordref()
+{
+    SgCoordRef* cr = nullptr;
+    SgCoordRefCreate(&cr);
+    SgCoordRefSetXY(cr, 0, 0, 1);
+    SgCoordRefSetZ(cr, 0, 1);
+    SgCoordRefSetM(cr, 0, 1);
+    return CoordRefPtr(cr);
+}
+
+inline ShapePtr empty_shape()
+{
+    const CoordRefPtr cr = unit_coordref();
+    SgShape* s = nullptr;
+    SgShapeCreate(cr.get(), &s);
+    return ShapePtr(s);
+}
+
+/* A verified shape from WKT (a test failure and null when the text is refused). */
+inline ShapePtr wkt(const std::string& text)
+{
+    ShapePtr s = empty_shape();
+    int32_t found = 0;
+    const SgStatus st = SgShapeFromText(0, text.c_str(), &found, s.get());
+    EXPECT_EQ(st, SG_SUCCESS) << text;
+    if (st != SG_SUCCESS) return nullptr;
+    return s;
+}
+
+/* An engine result freed with SgsFreeOverlay. */
+struct Result {
+    SgOverlayResult r = {};
+    ~Result() { SgsFreeOverlay(&r.block); }
+    SgOverlayResult* operator&() { return &r; }
+    SgOverlayResult* operator->() { return &r; }
+};
+
+/* The parts of a shape's point array, split at the separators. */
+inline std::vector<Ring> parts_of(const SgShape* s)
+{
+    std::vector<Ring> parts(1);
+    for (int32_t i = 0; i < s->numpts; ++i) {
+        const P& p = s->points[i];
+        if (p.x == -1 && p.y == 0) parts.emplace_back();
+        else parts.back().push_back(p);
+    }
+    return parts;
+}
+
+/* The rings of an area shape, closing points included: a ring ends where its first point comes
+ * back. */
+inline std::vector<Ring> rings_of(const SgShape* s)
+{
+    std::vector<Ring> rings;
+    for (const Ring& part : parts_of(s)) {
+        for (size_t i = 0; i < part.size();) {
+            size_t j = i + 1;
+            while (j < part.size() && !(part[j].x == part[i].x && part[j].y == part[i].y)) ++j;
+            rings.emplace_back(part.begin() + static_cast<long>(i), part.begin() + static_cast<long>(std::min(j + 1, part.size())));
+            i = j + 1;
+        }
+    }
+    return rings;
+}
+
+inline double signed_area(const Ring& r)
+{
+    double s = 0;
+    for (size_t i = 0; i + 1 < r.size(); ++i)
+        s += static_cast<double>(r[i].x) * static_cast<double>(r[i + 1].y) -
+             static_cast<double>(r[i + 1].x) * static_cast<double>(r[i].y);
+    return s / 2;
+}
+
+inline bool has_vertex(const SgShape* s, P p)
+{
+    for (int32_t i = 0; i < s->numpts; ++i)
+        if (s->points[i].x == p.x && s->points[i].y == p.y) return true;
+    return false;
+}
+
+/* The ring as a cycle starting at its smallest point, for comparing rings as sets of edges. */
+inline Ring canonical(Ring r)
+{
+    if (r.size() > 1) r.pop_back();
+    const auto less = [](const P& a, const P& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    std::rotate(r.begin(), std::min_element(r.begin(), r.end(), less), r.end());
+    if (!r.empty()) r.push_back(r.front());
+    return r;
+}
+
+inline bool same_ring(const Ring& a, const Ring& b)
+{
+    const Ring ca = canonical(a), cb = canonical(b);
+    return ca.size() == cb.size() && std::equal(ca.begin(), ca.end(), cb.begin(), [](const P& p, const P& q) {
+        return p.x == q.x && p.y == q.y;
+    });
+}
+
+} // namespace ovtest
