@@ -113,7 +113,7 @@ int trace_faces(SgOverlayWork* w, double min_area, double max_elongation)
         const SgOverlayEdge& e = w->edges_begin[p];
         if ((e.flags & kEdgeVisited) || e.label == 0) continue;
         SgStagedShell* ring = ov_trace_face(w, p);
-        if (!ring) return SG_NO_RESULT;
+        if (!ring || w->label_conflict) return SG_NO_RESULT;
         if (survives(*ring, min_area, max_elongation) || !merge_sliver(w, p, ring->label)) {
             ++w->rings_end;
             continue;

@@ -32,6 +32,7 @@ enum : uint8_t {
     kEdgeDeleted = 2,
     kEdgeCrossed = 4,  /* the source ring was crossed */
     kEdgeSelfOnly = 8, /* the source ring met only rings of its own shape */
+    kEdgeFullLabel = 32, /* labelled at a node where both shapes' boundaries meet */
 };
 
 /* A place where the segment starting at `segment` must be cut. */
@@ -84,6 +85,7 @@ struct SgOverlayWork {
     SgStagedShape ring_staging;
     SgShape ring_shape;   /* the temporary shape record of the ring staging */
     SgStatus sweep_status; /* a failure inside the segment tests (split list growth) */
+    int32_t label_conflict; /* a traced face whose nodes disagree about its membership */
 };
 
 /* Graph steps (see the file comment). Statuses are SgStatus values. */
@@ -127,7 +129,9 @@ inline int32_t ov_twin(const SgOverlayWork* work, int32_t p)
 
 /* Ring of the face on the left of the edge at `start`, traced by following next: appends a
  * ring record with its points (closing point repeated) to the ring list; marks the edges
- * visited and ORs their labels into the ring's label. */
+ * visited and ORs their labels into the ring's label. Sets label_conflict when two of its
+ * edges were given different full memberships: rounded crossings have folded the graph, and
+ * its faces cannot be trusted at this resolution. */
 SgStagedShell* ov_trace_face(SgOverlayWork* work, int32_t start);
 
 inline int64_t ov_count(const SgOverlayEdge* b, const SgOverlayEdge* e) { return e - b; }

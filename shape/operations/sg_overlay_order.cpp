@@ -70,6 +70,8 @@ int64_t merge_runs(SgOverlayWork* w)
 void sweep_labels(SgOverlayEdge* edges, const std::vector<NodeEntry>& order)
 {
     int t = 0, o = 0;
+    uint8_t sides = 0;
+    for (const NodeEntry& n : order) sides = static_cast<uint8_t>(sides | edges[n.position].left | edges[n.position].right);
     for (const NodeEntry& n : order) {
         const SgOverlayEdge& e = edges[n.position];
         if (e.left & kFirst) t = 1;
@@ -87,6 +89,8 @@ void sweep_labels(SgOverlayEdge* edges, const std::vector<NodeEntry>& order)
         else if (e.left == 0 && e.right == kFirst && o) label = kSecond;
         else if (e.left == 0 && e.right == kSecond && t) label = kFirst;
         e.label = label;
+        /* With both boundaries at the node the sweep knows the full membership. */
+        if (sides == kBoth) e.flags = static_cast<uint8_t>(e.flags | kEdgeFullLabel);
         if (e.left & kFirst) t = 1;
         if (e.left & kSecond) o = 1;
     }
@@ -135,7 +139,7 @@ void reset_links(SgOverlayWork* w)
     int32_t p = 0;
     for (SgOverlayEdge* e = w->edges_begin; e < w->edges_end; ++e, ++p) {
         e->next = p;
-        e->flags = static_cast<uint8_t>(e->flags & ~(kEdgeVisited | kEdgeDeleted));
+        e->flags = static_cast<uint8_t>(e->flags & ~(kEdgeVisited | kEdgeDeleted | kEdgeFullLabel));
     }
 }
 

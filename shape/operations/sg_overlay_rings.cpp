@@ -122,9 +122,14 @@ SgStagedShell* ov_trace_face(SgOverlayWork* w, int32_t start)
     SgSimpleIntPoint* out = w->ring_point_cursor;
     int32_t e = start;
     int64_t steps = 0;
+    int full = -1;
     do {
         SgOverlayEdge& edge = edges[e];
         ring->label = static_cast<uint8_t>(ring->label | edge.label);
+        if (edge.flags & kEdgeFullLabel) {
+            if (full >= 0 && full != edge.label) w->label_conflict = 1;
+            full = edge.label;
+        }
         edge.flags = static_cast<uint8_t>(edge.flags | kEdgeVisited);
         const int step = edge_forward(edge) ? 1 : -1;
         const int64_t count = (edge.to - edge.from) * step;

@@ -60,6 +60,34 @@ inline ShapePtr wkt(const std::string& text)
     return s;
 }
 
+/* A copy of a shape with every point p mapped to (p - origin) * f, as the overlay operations
+ * scale their operands to the finest resolution the coordinates allow. */
+inline ShapePtr scaled_copy(const SgShape* s, int64_t f, int64_t ox, int64_t oy)
+{
+    ShapePtr c = empty_shape();
+    EXPECT_EQ(SgsShapeDuplicate(s, c.get()), SG_SUCCESS);
+    const auto map = [&](int64_t& x, int64_t& y) { x = (x - ox) * f, y = (y - oy) * f; };
+    for (int32_t i = 0; i < c->numpts; ++i)
+        if (!(c->points[i].x == -1 && c->points[i].y == 0)) map(c->points[i].x, c->points[i].y);
+    map(c->envelope.minx, c->envelope.miny);
+    map(c->envelope.maxx, c->envelope.maxy);
+    c->area = SgsShapeArea(c.get());
+    return c;
+}
+
+/* The factor and origin of that scaling for two shapes: 2^53 over their common extent. */
+struct Scaling {
+    int64_t f = 1, ox = 0, oy = 0;
+    Scaling(const SgShape* a, const SgShape* b)
+    {
+        ox = std::min(a->envelope.minx, b->envelope.minx);
+        oy = std::min(a->envelope.miny, b->envelope.miny);
+        const int64_t extent = std::max({a->envelope.maxx - ox, a->envelope.maxy - oy, b->envelope.maxx - ox,
+                                         b->envelope.maxy - oy});
+        if (extent > 0) f = (int64_t{1} << 53) / extent;
+    }
+};
+
 /* An engine result freed with SgsFreeOverlay. */
 struct Result {
     SgOverlayResult r = {};
