@@ -60,6 +60,30 @@ inline ShapePtr wkt(const std::string& text)
     return s;
 }
 
+/* A shape of the given base entity from parts of integer points (separators between parts,
+ * multipart bit, envelope), for coordinates WKT cannot carry (0 under resolution scaling). */
+inline ShapePtr from_points(int entity, const std::vector<Ring>& parts)
+{
+    ShapePtr s = empty_shape();
+    std::vector<P> pts;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) pts.push_back({-1, 0});
+        pts.insert(pts.end(), parts[i].begin(), parts[i].end());
+    }
+    EXPECT_EQ(SgsShapeAllocate(s.get(), static_cast<int32_t>(pts.size()), 0, 0), SG_SUCCESS);
+    SgIntEnvelope e = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (size_t i = 0; i < pts.size(); ++i) {
+        s->points[i] = pts[i];
+        if (pts[i].x == -1 && pts[i].y == 0) continue;
+        e.minx = std::min(e.minx, pts[i].x), e.miny = std::min(e.miny, pts[i].y);
+        e.maxx = std::max(e.maxx, pts[i].x), e.maxy = std::max(e.maxy, pts[i].y);
+    }
+    s->numpts = static_cast<int32_t>(pts.size());
+    s->entity = static_cast<int16_t>(entity | (parts.size() > 1 ? SG_ENTITY_MULTIPART : 0));
+    s->envelope = e;
+    return s;
+}
+
 /* A copy of a shape with every point p mapped to (p - origin) * f, as the overlay operations
  * scale their operands to the finest resolution the coordinates allow. */
 inline ShapePtr scaled_copy(const SgShape* s, int64_t f, int64_t ox, int64_t oy)
