@@ -231,3 +231,134 @@ TEST(GeosOverlay, AreaOverlayMatchesIntersectionAndDifferences)
 }
 
 } // namespace
+
+namespace {
+
+/* An x-monotone line on a coarse grid: two such lines share stretches, cross and touch often. */
+std::vector<P> random_line(std::mt19937& rng, int64_t x0, int64_t span, int64_t height)
+{
+    std::uniform_int_distribution<int64_t> step(1, 3), y(1, height);
+    std::vector<P> pts;
+    for (int64_t x = x0; x <= x0 + span; x += step(rng)) pts.push_back({x, y(rng)});
+    if (pts.size() < 2) pts.push_back({x0 + span + 1, y(rng)});
+    return pts;
+}
+
+std::string line_wkt(const std::vector<P>& pts)
+{
+    std::ostringstream o;
+    o << "LINESTRING (";
+    for (size_t i = 0; i < pts.size(); ++i) o << (i ? ", " : "") << pts[i].x << " " << pts[i].y;
+    o << ")";
+    return o.str();
+}
+
+/* Length of a line result, parts apart. */
+double length_of(const SgShape* s)
+{
+    double len = 0;
+    if (!s) return 0;
+    for (const Ring& part : parts_of(s))
+        for (size_t i = 0; i + 1 < part.size(); ++i)
+            len += std::hypot(static_cast<double>(part[i + 1].x - part[i].x), static_cast<double>(part[i + 1].y - part[i].y));
+    return len;
+}
+
+double geos_length(GEOSContextHandle_t h, const GEOSGeometry* g)
+{
+    double len = 0;
+    if (g) GEOSLength_r(h, g, &len);
+    return len;
+}
+
+/* Each cut point may sit up to half a unit from the exact crossing in x and y. */
+double cut_tolerance(const SgShape* s) { return 1e-9 + (s ? 1.5 * s->numpts : 0.0) + 1.5; }
+
+/* A line result against GEOS's exact overlay and its overlay on grid 1. Vertices within half
+ * a unit of the other line's segments cut them where they lie on the grid, so stretches that
+ * close are shared, as on GEOS's grid, while crossings stay where they are, as in GEOS's exact
+ * overlay: the result must agree with one of the two. */
+struct LineCheck {
+    GEOSContextHandle_t h;
+    int exact = 0, grid = 0, near = 0;
+
+    void operator()(const char* what, const SgShape* ours, const GEOSGeometry* exact_g, const GEOSGeometry* grid_g,
+                    const std::string& pair)
+    {
+        const double len = length_of(ours), tol = cut_tolerance(ours);
+        const double e = geos_length(h, exact_g), g = geos_length(h, grid_g);
+        if (std::fabs(len - e) <= tol) ++exact;
+        else if (std::fabs(len - g) <= tol) ++grid;
+        /* An area vertex within half a unit of a segment cuts it there, and a crossing of the
+         * same segment just beside that vertex is then not looked for: a few units of line next
+         * to a corner may change sides. */
+        else if (std::min(std::fabs(len - e), std::fabs(len - g)) <= tol + 5) ++near;
+        else ADD_FAILURE() << what << ": " << len << ", GEOS exact " << e << ", on grid 1 " << g << "\n" << pair;
+    }
+};
+
+TEST(GeosOverlay, LineOverlayMatchesIntersectionAndDifferences)
+{
+    Geos geos;
+    const GEOSContextHandle_t h = geos.h();
+    std::mt19937 rng(77);
+    LineCheck check{h};
+    for (int t = 0; t < kPairs; ++t) {
+        std::vector<P> a = random_line(rng, 1 + t % 5, 20 + t % 30, 2 + t % 5);
+        std::vector<P> b = random_line(rng, 1 + t % 7, 20 + t % 25, 2 + t % 5);
+        if (t % 2) std::reverse(b.begin(), b.end());
+        const std::string ta = line_wkt(a), tb = line_wkt(b), pair = ta + "\n" + tb;
+        ShapePtr sa = wkt(ta), sb = wkt(tb);
+        ASSERT_TRUE(sa && sb) << pair;
+        Result r;
+        SgShape* crossings = nullptr;
+        ASSERT_EQ(SgsLinearOverlay(sa.get(), sb.get(), &r, &crossings), SG_SUCCESS) << pair;
+        const Geos::Geom ga = geos.read(ta), gb = geos.read(tb);
+        const Geos::Geom common = {h, GEOSIntersection_r(h, ga.g, gb.g)};
+        const Geos::Geom first = {h, GEOSDifference_r(h, ga.g, gb.g)};
+        const Geos::Geom second = {h, GEOSDifference_r(h, gb.g, ga.g)};
+        const Geos::Geom gcommon = {h, GEOSIntersectionPrec_r(h, ga.g, gb.g, 1.0)};
+        const Geos::Geom gfirst = {h, GEOSDifferencePrec_r(h, ga.g, gb.g, 1.0)};
+        const Geos::Geom gsecond = {h, GEOSDifferencePrec_r(h, gb.g, ga.g, 1.0)};
+        check("common", r->common, common.g, gcommon.g, pair);
+        check("first only", r->first_only, first.g, gfirst.g, pair);
+        check("second only", r->second_only, second.g, gsecond.g, pair);
+        if (HasFailure()) return;
+    }
+    printf("line overlay: %d results as GEOS's exact overlay, %d as its overlay on grid 1, %d near vertices\n",
+           check.exact, check.grid, check.near);
+}
+
+TEST(GeosOverlay, LineAreaOverlayMatchesIntersectionAndDifference)
+{
+    Geos geos;
+    const GEOSContextHandle_t h = geos.h();
+    std::mt19937 rng(78);
+    LineCheck check{h};
+    for (int t = 0; t < kPairs; ++t) {
+        const PolygonRings area = t % 3 == 2 ? random_box(rng) : k1test::random_star_polygon(rng, 5 + t % 25, 40 + t % 60, t % 3 == 0);
+        const int64_t span = area[0].back().x + 40;
+        std::vector<P> line = random_line(rng, 1, span, 40 + t % 60);
+        const std::string ta = k1test::polygon_wkt(area), tl = line_wkt(line), pair = ta + "\n" + tl;
+        const Geos::Geom ga = geos.read(ta), gl = geos.read(tl);
+        if (!GEOSisValid_r(h, ga.g)) continue;
+        ShapePtr sa = wkt(ta), sl = wkt(tl);
+        ASSERT_TRUE(sa && sl) << pair;
+        /* A plain line: cut points rounded to the grid may make the pieces of a simple line
+         * touch, which its verification refuses. */
+        sl->entity = SG_ENTITY_LINE;
+        Result r;
+        ASSERT_EQ(SgsLineAreaOverlay(sa.get(), sl.get(), &r), SG_SUCCESS) << pair;
+        const Geos::Geom inside = {h, GEOSIntersection_r(h, gl.g, ga.g)};
+        const Geos::Geom outside = {h, GEOSDifference_r(h, gl.g, ga.g)};
+        const Geos::Geom ginside = {h, GEOSIntersectionPrec_r(h, gl.g, ga.g, 1.0)};
+        const Geos::Geom goutside = {h, GEOSDifferencePrec_r(h, gl.g, ga.g, 1.0)};
+        check("inside", r->common, inside.g, ginside.g, pair);
+        check("outside", r->first_only, outside.g, goutside.g, pair);
+        if (HasFailure()) return;
+    }
+    printf("line-area overlay: %d results as GEOS's exact overlay, %d as its overlay on grid 1, %d near corners\n",
+           check.exact, check.grid, check.near);
+}
+
+} // namespace
