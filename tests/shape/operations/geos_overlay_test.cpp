@@ -230,6 +230,45 @@ TEST(GeosOverlay, AreaOverlayMatchesIntersectionAndDifferences)
     RecordProperty("sliver_count_differences", tally.sliver_count_differences);
 }
 
+TEST(GeosOverlay, AreaUnionMatchesUnion)
+{
+    Geos geos;
+    const GEOSContextHandle_t h = geos.h();
+    std::mt19937 rng(20240602);
+    int retried = 0, compared = 0, debris = 0;
+    for (int t = 0; t < kPairs; ++t) {
+        const Pair pr = random_pair(rng, t);
+        const std::string ta = k1test::polygon_wkt(pr.a), tb = k1test::polygon_wkt(pr.b);
+        const std::string pair = ta + "\n" + tb;
+        const Geos::Geom ga = geos.read(ta), gb = geos.read(tb);
+        if (!GEOSisValid_r(h, ga.g) || !GEOSisValid_r(h, gb.g)) continue;
+        ShapePtr a = wkt(ta), b = wkt(tb);
+        ASSERT_TRUE(a && b) << pair;
+        ShapePtr u = empty_shape();
+        const SgStatus st = SgsUnionAreas(a.get(), b.get(), u.get());
+        if (st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES || st == SG_NO_RESULT) {
+            ++retried;
+        } else {
+            ASSERT_EQ(st, SG_SUCCESS) << pair;
+            const Geos::Geom gu = {h, GEOSUnionPrec_r(h, ga.g, gb.g, 1.0)};
+            compare("union", measure(geos, u.get()), measure(h, gu.g), false, pair);
+        }
+        const Scaling sc(a.get(), b.get());
+        ShapePtr sa = scaled_copy(a.get(), sc.f, sc.ox, sc.oy), sb = scaled_copy(b.get(), sc.f, sc.ox, sc.oy);
+        ShapePtr fine = empty_shape();
+        ASSERT_EQ(SgsUnionAreas(sa.get(), sb.get(), fine.get()), SG_SUCCESS) << pair;
+        const double f2 = static_cast<double>(sc.f) * static_cast<double>(sc.f);
+        Measure m = measure(geos, fine.get(), f2 * 1e-9, &debris);
+        m.area /= f2;
+        const Geos::Geom exact = {h, GEOSUnion_r(h, ga.g, gb.g)};
+        compare("union at the finest resolution", m, measure(h, exact.g), true, pair);
+        ++compared;
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(compared, kPairs / 2);
+    printf("area union: %d of %d pairs retried at the finest resolution; %d debris rings there\n", retried, kPairs, debris);
+}
+
 } // namespace
 
 namespace {

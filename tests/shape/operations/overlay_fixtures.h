@@ -132,15 +132,16 @@ inline std::vector<Ring> parts_of(const SgShape* s)
     return parts;
 }
 
-/* The rings of an area shape, closing points included: a ring ends where its first point comes
- * back. */
+/* The rings of an area shape, closing points included: as the kernel reads them, a ring ends
+ * at the last repetition of its first point in the part (a ring may pass its first point). */
 inline std::vector<Ring> rings_of(const SgShape* s)
 {
     std::vector<Ring> rings;
     for (const Ring& part : parts_of(s)) {
         for (size_t i = 0; i < part.size();) {
-            size_t j = i + 1;
-            while (j < part.size() && !(part[j].x == part[i].x && part[j].y == part[i].y)) ++j;
+            size_t j = part.size() - 1;
+            while (j > i && !(part[j].x == part[i].x && part[j].y == part[i].y)) --j;
+            if (j == i) j = part.size();
             rings.emplace_back(part.begin() + static_cast<long>(i), part.begin() + static_cast<long>(std::min(j + 1, part.size())));
             i = j + 1;
         }
