@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "shape/kernel/sg_label.h"
 #include "shape/kernel/sg_measures.h"
@@ -102,6 +103,76 @@ struct OffGridPoint {
     }
 };
 
+/* The rings that may contain a ring, found by the cell of its envelope's lower left corner:
+ * each inserted ring is listed in the cells its envelope covers, or, when that is more than a
+ * few, in one list of large rings. Rings are inserted from the largest down, so every listed
+ * ring is larger than the one asked about, and lists run from larger to smaller. */
+class ContainerIndex {
+public:
+    ContainerIndex(const SgStagedShell* rings, int64_t n) : rings_(rings)
+    {
+        world_ = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (int64_t i = 0; i < n; ++i) {
+            const SgIntEnvelope& e = rings[i].envelope;
+            world_.minx = std::min(world_.minx, e.minx), world_.miny = std::min(world_.miny, e.miny);
+            world_.maxx = std::max(world_.maxx, e.maxx), world_.maxy = std::max(world_.maxy, e.maxy);
+        }
+        /* About one cell for every four rings, cells about square. */
+        const double w = static_cast<double>(world_.maxx) - static_cast<double>(world_.minx) + 1;
+        const double h = static_cast<double>(world_.maxy) - static_cast<double>(world_.miny) + 1;
+        const double cells = std::clamp(static_cast<double>(n) / 4, 1.0, 65536.0);
+        gx_ = static_cast<int>(std::clamp(std::sqrt(cells * w / h), 1.0, 65536.0));
+        gy_ = static_cast<int>(std::clamp(cells / gx_, 1.0, 65536.0));
+        cw_ = w / gx_;
+        ch_ = h / gy_;
+        cells_.resize(static_cast<size_t>(gx_) * static_cast<size_t>(gy_));
+    }
+
+    void insert(int32_t j)
+    {
+        const SgIntEnvelope& e = rings_[j].envelope;
+        if (e.minx > e.maxx) return; /* a ring without extent holds nothing */
+        const int x0 = col(e.minx), x1 = col(e.maxx), y0 = row(e.miny), y1 = row(e.maxy);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) {
+            large_.push_back(j);
+            return;
+        }
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) cells_[static_cast<size_t>(y) * static_cast<size_t>(gx_) + static_cast<size_t>(x)].push_back(j);
+    }
+
+    /* The smallest listed ring whose envelope contains e and that accept(j) takes, or 0. */
+    template <typename Accept> int32_t first(const SgIntEnvelope& e, Accept&& accept) const
+    {
+        if (e.minx > e.maxx) return 0;
+        const std::vector<int32_t>& cell = cells_[static_cast<size_t>(row(e.miny)) * static_cast<size_t>(gx_) + static_cast<size_t>(col(e.minx))];
+        size_t a = cell.size(), b = large_.size();
+        while (a || b) {
+            const bool from_cell = a && (!b || cell[a - 1] < large_[b - 1]);
+            const int32_t j = from_cell ? cell[--a] : large_[--b];
+            if (contains(rings_[j].envelope, e) && accept(j)) return j;
+        }
+        return 0;
+    }
+
+private:
+    const SgStagedShell* rings_;
+    SgIntEnvelope world_;
+    int gx_, gy_;
+    double cw_, ch_;
+    std::vector<std::vector<int32_t>> cells_;
+    std::vector<int32_t> large_;
+
+    int col(int64_t x) const
+    {
+        return std::clamp(static_cast<int>((static_cast<double>(x) - static_cast<double>(world_.minx)) / cw_), 0, gx_ - 1);
+    }
+    int row(int64_t y) const
+    {
+        return std::clamp(static_cast<int>((static_cast<double>(y) - static_cast<double>(world_.miny)) / ch_), 0, gy_ - 1);
+    }
+};
+
 } // namespace rings_detail
 
 int ov_arabscomp(const SgStagedShell& a, const SgStagedShell& b)
@@ -186,25 +257,21 @@ void ov_shell_inside_tests(SgOverlayWork* w, const SgShape* first_input)
     if (n > 1)
         std::stable_sort(rings, rings + n,
                          [](const SgStagedShell& a, const SgStagedShell& b) { return ov_arabscomp(a, b) < 0; });
-    for (int64_t i = 0; i < n; ++i) {
+    if (n < 1) return;
+    ContainerIndex index(rings, n);
+    for (int64_t i = n - 1; i >= 0; --i) {
         SgStagedShell& p = rings[i];
-        int32_t parent = 0;
         int tested = 0; /* 0 not yet, 1 grid point, 2 off-grid point */
         SgSimpleIntPoint point = {0, 0};
         OffGridPoint off;
-        for (int64_t j = i + 1; j < n; ++j) {
-            const SgStagedShell& q = rings[j];
-            if (!contains(q.envelope, p.envelope)) continue;
+        const int32_t parent = index.first(p.envelope, [&](int32_t j) {
             if (!tested) {
                 tested = test_point(p, first_input, &point) ? 1 : 2;
                 if (tested == 2) off = OffGridPoint(p);
             }
-            const bool inside = tested == 1 ? SgsPointInShell(&point, &q) != 0 : off.valid && off.inside(q);
-            if (inside) {
-                parent = static_cast<int32_t>(j);
-                break;
-            }
-        }
+            return tested == 1 ? SgsPointInShell(&point, &rings[j]) != 0 : off.valid && off.inside(rings[j]);
+        });
+        index.insert(static_cast<int32_t>(i));
         p.shell_index = parent;
     }
 }
