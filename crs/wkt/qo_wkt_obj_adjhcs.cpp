@@ -81,7 +81,7 @@ extern "C" int qo_wkt_adjhcs_to_str(const void* obj, const char* auth, int flags
     qo_wkt_htmethod_to_str(qo_adjhcs_htmethod(adj), auth, flags, sizeof method, method);
     qo_wkt_array_to_str(qo_adjhcs_array(adj), auth, flags, sizeof array, array);
     qo_wkt_unit_to_str(qo_adjhcs_unit(adj), auth, flags, sizeof unit, unit);
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, "ADJHCS", qo_header_get_name(obj));
     return compose(dst, size, header, {horizontal, method, array, unit, disp_buf}, hidden_mark(obj, flags));
 }

@@ -83,7 +83,7 @@ extern "C" int qo_wkt_array_to_str(const void* obj, const char*, int flags, int 
         pieces[n++] = nums[k + 1];
     }
     pieces[n++] = disp_buf;
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, "ARRAY", qo_header_get_name(obj));
     return compose(dst, size, header, pieces, n, hidden_mark(obj, flags));
 }

@@ -36,7 +36,7 @@ extern "C" int qo_wkt_authority_to_str(const void* obj, const char*, int flags, 
     if (!start_write(obj, qo_authority_p(obj), flags, size, dst, &result))
         return result;
     const qo_authority* a = static_cast<const qo_authority*>(obj);
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, "AUTHORITY", qo_header_get_name(obj));
     char code[16];
     std::snprintf(code, sizeof code, "%d", qo_authority_authcode(a));

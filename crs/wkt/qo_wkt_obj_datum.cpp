@@ -80,7 +80,7 @@ extern "C" int qo_wkt_datum_to_str(const void* obj, const char* auth, int flags,
     char sph[kSmallBuf];
     qo_wkt_spheroid_to_str(qo_datum_spheroid(static_cast<const qo_datum*>(obj)), auth, flags,
                            sizeof sph, sph);
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, "DATUM", name);
     return compose(dst, size, header, {sph, disp_buf, auth_buf}, hidden_mark(obj, flags));
 }

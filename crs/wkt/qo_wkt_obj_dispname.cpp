@@ -32,7 +32,7 @@ extern "C" int qo_wkt_dispname_to_str(const void* obj, const char*, int flags, i
     qo_dispname_uname(static_cast<const qo_dispname*>(obj), uname);
     char utf8[241];
     qo_str_uni_to_utf8(utf8, uname, 240);
-    char header[300];
+    char header[kHeadBuf];
     qo_wkt_header(header, "DISPNAME", utf8);
     return compose(dst, size, header, {}, hidden_mark(obj, flags));
 }

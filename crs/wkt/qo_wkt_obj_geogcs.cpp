@@ -82,7 +82,7 @@ extern "C" int qo_wkt_geogcs_to_str(const void* obj, const char* auth, int flags
     qo_wkt_angunit_to_str(qo_geogcs_unit(gcs), auth, flags, sizeof unit, unit);
     if (!(flags & 0x8000))
         qo_wkt_metadata_to_str(qo_geogcs_metadata(gcs), auth, flags, sizeof md, md);
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, "GEOGCS", name);
     return compose(dst, size, header, {datum, primem, unit, md, disp_buf, auth_buf},
                    hidden_mark(obj, flags));

@@ -67,7 +67,7 @@ extern "C" int qo_wkt_geoxyzcs_to_str(const void* obj, const char* auth, int fla
     qo_wkt_linunit_to_str(qo_geoxyzcs_unit(xyz), auth, flags, sizeof unit, unit);
     if (!(flags & 0x8000))
         qo_wkt_metadata_to_str(qo_geoxyzcs_metadata(xyz), auth, flags, sizeof md, md);
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, "GEOXYZCS", name);
     return compose(dst, size, header, {gcs, unit, md, disp_buf, auth_buf}, hidden_mark(obj, flags));
 }

@@ -168,7 +168,7 @@ extern "C" int qo_wkt_hvcoordsys_to_str(const void* obj, const char* auth, int f
     if (keyword_form) {
         if (!(flags & 0x8000))
             qo_wkt_metadata_to_str(qo_hvcoordsys_metadata(hv), auth, flags, sizeof md, md);
-        char header[128];
+        char header[kHeadBuf];
         qo_wkt_header(header, "HVCOORDSYS", name);
         return compose(dst, size, header, {horizontal, vertical, md, disp_buf, auth_buf},
                        hidden_mark(obj, flags));

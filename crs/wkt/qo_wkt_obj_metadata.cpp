@@ -86,7 +86,7 @@ extern "C" int qo_wkt_metadata_to_str(const void* obj, const char*, int flags, i
         format_number(nums[k], vals[k]);
     char area[16];
     std::snprintf(area, sizeof area, "%d", qo_metadata_areacode(md));
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, "METADATA", qo_header_get_name(obj));
     return compose(dst, size, header,
                    {nums[0], nums[1], nums[2], nums[3], nums[4], nums[5], nums[6], area, auth_buf,

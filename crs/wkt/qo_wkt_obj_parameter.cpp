@@ -64,7 +64,7 @@ extern "C" int qo_wkt_parameter_to_str(const void* obj, const char* auth, int fl
     const char* name = written_name(obj, 0x8000, auth, flags, nbuf);
     char auth_buf[kSmallBuf], disp_buf[kCsBuf];
     prepare_common(obj, flags, auth_buf, disp_buf);
-    char header[128], value[40];
+    char header[kHeadBuf], value[40];
     qo_wkt_header(header, "PARAMETER", name);
     format_number(value, qo_parameter_value(static_cast<const qo_parameter*>(obj)));
     return compose(dst, size, header, {value, disp_buf, auth_buf}, hidden_mark(obj, flags));

@@ -1,5 +1,6 @@
 // WKT1 PRIMEM element: a prime meridian's longitude from Greenwich in degrees, whatever
-// the unit of the system that holds it. PRIMEM["Greenwich",0.0].
+// the unit of the system that holds it. PRIMEM["Greenwich",0.0]. A unit child is refused
+// (461), so a longitude written in another unit is left to the WKT2 reader.
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_primem.h"
 #include "crs/wkt/qo_wkt_utils.h"
@@ -31,7 +32,8 @@ extern "C" void* qo_wkt_primem_from_tokens(const qo_wkt_tokens* t, const char* a
     Common common;
     int i = start + 3;
     while (i < end && !(failed && err)) {
-        if (!common.read(t, i, name, false, err, failed))
+        if (!common.read(t, i, name, false, err, failed) &&
+            !refuse_unit_child(t, i, end, name, err, failed))
             i = skip(t, i, end);
     }
     if (failed)
@@ -60,7 +62,7 @@ extern "C" int qo_wkt_primem_to_str(const void* obj, const char* auth, int flags
     const char* name = written_name(obj, 0x400, auth, flags, nbuf);
     char auth_buf[kSmallBuf], disp_buf[kCsBuf];
     prepare_common(obj, flags, auth_buf, disp_buf);
-    char header[128], lon[40];
+    char header[kHeadBuf], lon[40];
     qo_wkt_header(header, "PRIMEM", name);
     format_number(lon, qo_primem_longitude(static_cast<const qo_primem*>(obj)));
     return compose(dst, size, header, {lon, disp_buf, auth_buf}, hidden_mark(obj, flags));

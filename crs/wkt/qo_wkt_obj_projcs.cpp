@@ -100,7 +100,7 @@ extern "C" int qo_wkt_projcs_to_str(const void* obj, const char* auth, int flags
     pieces[n++] = md;
     pieces[n++] = disp_buf;
     pieces[n++] = auth_buf;
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, "PROJCS", name);
     return compose(dst, size, header, pieces, n, hidden_mark(obj, flags));
 }

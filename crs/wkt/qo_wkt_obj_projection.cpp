@@ -70,7 +70,7 @@ int write_entry(const ListKind& k, const void* obj, const char* auth, int flags,
     const char* name = written_name(obj, k.type, auth, flags, nbuf);
     char auth_buf[kSmallBuf], disp_buf[kCsBuf];
     prepare_common(obj, flags, auth_buf, disp_buf);
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, k.written, name);
     return compose(dst, size, header, {disp_buf, auth_buf}, hidden_mark(obj, flags));
 }

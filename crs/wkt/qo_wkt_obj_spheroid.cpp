@@ -1,5 +1,7 @@
 // WKT1 SPHEROID (also read as ELLIPSOID) element: semi-major axis in metres and inverse
-// flattening, 0 for a sphere. SPHEROID["WGS_1984",6378137.0,298.257223563].
+// flattening, 0 for a sphere. SPHEROID["WGS_1984",6378137.0,298.257223563]. A unit child
+// is refused (461): the axis would be taken in metres whatever it says, so such a text is
+// left to the WKT2 reader, which converts by the unit.
 #include <cmath>
 
 #include "crs/core/qo_header.h"
@@ -51,7 +53,8 @@ extern "C" void* qo_wkt_spheroid_from_tokens(const qo_wkt_tokens* t, const char*
     Common common;
     int i = start + 4;
     while (i < end && !(failed && err)) {
-        if (!common.read(t, i, name, false, err, failed))
+        if (!common.read(t, i, name, false, err, failed) &&
+            !refuse_unit_child(t, i, end, name, err, failed))
             i = skip(t, i, end);
     }
     if (failed)
@@ -89,7 +92,7 @@ extern "C" int qo_wkt_spheroid_to_str(const void* obj, const char* auth, int fla
     const char* name = written_name(obj, 0x800, auth, flags, nbuf);
     char auth_buf[kSmallBuf], disp_buf[kCsBuf];
     prepare_common(obj, flags, auth_buf, disp_buf);
-    char header[128], axis[40], inv[40];
+    char header[kHeadBuf], axis[40], inv[40];
     qo_wkt_header(header, "SPHEROID", name);
     format_number(axis, qo_spheroid_axis(s));
     const double f = qo_spheroid_flattening(s);

@@ -175,7 +175,7 @@ int write_unit(const UnitKind& k, const void* obj, const char* auth, int flags, 
                                           : written_name(obj, k.type, auth, flags, nbuf);
     char auth_buf[kSmallBuf], disp_buf[kCsBuf];
     flags = prepare_common(obj, flags, auth_buf, disp_buf);
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, k.written, name);
     char factor[40];
     format_number(factor, u->factor);

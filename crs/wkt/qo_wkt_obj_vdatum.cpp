@@ -56,7 +56,7 @@ extern "C" int qo_wkt_vdatum_to_str(const void* obj, const char* auth, int flags
     const char* name = written_name(obj, 0x40, auth, flags, nbuf);
     char auth_buf[kSmallBuf], disp_buf[kCsBuf];
     prepare_common(obj, flags, auth_buf, disp_buf);
-    char header[128];
+    char header[kHeadBuf];
     qo_wkt_header(header, "VDATUM", name);
     return compose(dst, size, header, {disp_buf, auth_buf}, hidden_mark(obj, flags));
 }

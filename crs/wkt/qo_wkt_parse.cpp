@@ -1,4 +1,5 @@
-// The WKT1 tokenizer: finds the element that begins with a keyword anywhere in a text,
+// The tokenizer of both WKT forms: finds the element that begins with a keyword (WKT2:
+// or, where the keyword does not occur, an alternative keyword) anywhere in a text,
 // copies it in a normalised form (square brackets, no blanks outside quotes) into the
 // caller's token record and cuts the copy into tokens with their bracket depths. Also
 // the element header that every WKT1 writer starts its text with.
@@ -7,6 +8,7 @@
 
 #include "crs/core/qo_string.h"
 #include "crs/wkt/qo_wkt.h"
+#include "crs/wkt/qo_wkt_utils.h"
 
 namespace {
 
@@ -27,11 +29,19 @@ int fail(qo_wkt_tokens* rec, int level, int code, const char* message)
 
 bool is_space(char c) { return qo_isspace(static_cast<unsigned char>(c)) != 0; }
 
-// The start of the element: the first match of the keyword that a bracket follows.
-const char* find_element(const char* text, const char* keyword)
+// The start of the element: the first match of the keyword that a bracket follows. From
+// every search position the keyword is tried first and the alternative (when given) only
+// where the keyword no longer occurs, so a text holding both forms gives the keyword's
+// element even when the alternative's comes earlier.
+const char* find_element(const char* text, const char* keyword, const char* alt)
 {
     const char* from = text;
-    while (const char* m = qo_strstr_ci(from, keyword)) {
+    for (;;) {
+        const char* m = qo_strstr_ci(from, keyword);
+        if (!m && alt)
+            m = qo_strstr_ci(from, alt);
+        if (!m)
+            return nullptr;
         const char* p = m;
         while (*p && (qo_isalpha(static_cast<unsigned char>(*p)) || is_space(*p) || *p == '_' || *p == '-'))
             ++p;
@@ -41,7 +51,6 @@ const char* find_element(const char* text, const char* keyword)
             return nullptr;
         from = p > m ? p : m + 1;
     }
-    return nullptr;
 }
 
 // Copies the element into rec->text; answers the depth left open, or -1 after a failure.
@@ -186,7 +195,7 @@ int split(qo_wkt_tokens* rec)
 
 }  // namespace
 
-extern "C" int qo_wkt_str_to_tokens(qo_wkt_tokens* rec, const char* text, const char* keyword)
+int qo_wkt::tokenize(qo_wkt_tokens* rec, const char* text, const char* keyword, const char* alt)
 {
     rec->count = 0;
     rec->level = 0;
@@ -197,7 +206,7 @@ extern "C" int qo_wkt_str_to_tokens(qo_wkt_tokens* rec, const char* text, const 
         text = "";
     const char* s = text;
     if (keyword && *keyword) {
-        s = find_element(text, keyword);
+        s = find_element(text, keyword, alt);
         if (!s)
             return fail(rec, 4, 466, keyword);
     }
@@ -220,13 +229,29 @@ extern "C" int qo_wkt_str_to_tokens(qo_wkt_tokens* rec, const char* text, const 
     return 0;
 }
 
+int qo_wkt::quote(char* dst, const char* text)
+{
+    int n = 0;
+    dst[n++] = '"';
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '"')
+            dst[n++] = '"';
+        dst[n++] = *p;
+    }
+    dst[n++] = '"';
+    dst[n] = '\0';
+    return n;
+}
+
+extern "C" int qo_wkt_str_to_tokens(qo_wkt_tokens* rec, const char* text, const char* keyword)
+{
+    return qo_wkt::tokenize(rec, text, keyword, nullptr);
+}
+
+// The name is quoted with its own double quotes doubled, as the tokenizer reads them.
 extern "C" int qo_wkt_header(char* buf, const char* keyword, const char* name)
 {
     int n = qo_strupper(buf, keyword ? keyword : "");
     buf[n++] = '[';
-    buf[n++] = '"';
-    n += qo_strcpy(buf + n, name ? name : "");
-    buf[n++] = '"';
-    buf[n] = '\0';
-    return n;
+    return n + qo_wkt::quote(buf + n, name);
 }

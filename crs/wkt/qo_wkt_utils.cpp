@@ -138,6 +138,23 @@ void Common::hand_over(void* obj)
         qo_object_dispname_set(obj, static_cast<qo_dispname*>(dispname.release()));
 }
 
+bool refuse_unit_child(const qo_wkt_tokens* t, int& i, int end, const char* elem_name,
+                       qo_errext* err, bool& failed)
+{
+    const char* kw = t->tokens[i].text;
+    if (!is_element(t, i, end) ||
+        !keyword_is(kw, {"UNIT", "ANGLEUNIT", "LENGTHUNIT", "SCALEUNIT", "TIMEUNIT", "PARAMETRICUNIT",
+                         "ANGUNIT", "LINUNIT", "PARAMUNIT", "AREAUNIT"}))
+        return false;
+    keep_first(err, failed, [&]() -> void* {
+        report(err, 461, elem_name, kw);
+        return nullptr;
+    });
+    failed = true;
+    i = skip(t, i, end);
+    return true;
+}
+
 void read_child(const qo_wkt_tokens* t, int& i, int end, Own& slot, int dup, const char* elem_name,
                 TokenReader reader, const char* auth, qo_errext* err, bool& failed)
 {

@@ -17,6 +17,16 @@ namespace qo_wkt {
 constexpr int kStrWkt1 = 0x10000;
 constexpr int kCsBuf = 3072;   // nested coordinate systems, datums, display names
 constexpr int kSmallBuf = 512; // units, projection, parameters, metadata, authority
+// An element head: keyword, '[' and a quoted name of up to 79 characters (237 bytes of
+// UTF-8 for a display name), every double quote in it doubled.
+constexpr int kHeadBuf = 512;
+
+// The tokenizer of both forms: the element of keyword or, where keyword does not occur,
+// of alt (null for none).
+int tokenize(qo_wkt_tokens* rec, const char* text, const char* keyword, const char* alt);
+// Writes text between double quotes with its own double quotes doubled; answers the length.
+// dst must hold 2 * strlen(text) + 3 bytes.
+int quote(char* dst, const char* text);
 
 // Owns an object of any type until it is handed over.
 struct ObjDel {
@@ -73,6 +83,11 @@ struct Common {
     void hand_over(void* obj);
 };
 
+// A unit element at token i inside an element whose grammar holds no unit (a prime
+// meridian or a spheroid): reports 461 with its keyword, marks the read failed and steps
+// over it, so that a text written with a unit is left to a reader that converts by it.
+bool refuse_unit_child(const qo_wkt_tokens* t, int& i, int end, const char* elem_name,
+                       qo_errext* err, bool& failed);
 // Reads the child at token i into slot; a slot already filled gives the duplicate code.
 void read_child(const qo_wkt_tokens* t, int& i, int end, Own& slot, int dup, const char* elem_name,
                 TokenReader reader, const char* auth, qo_errext* err, bool& failed);
