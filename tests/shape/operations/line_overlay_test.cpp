@@ -121,6 +121,11 @@ TEST(LineOverlay, ZeroLengthSegmentAtTheOtherLinesEnd)
     Result r;
     SgShape* crossings = nullptr;
     ASSERT_EQ(SgsLinearOverlay(a.get(), b.get(), &r, &crossings), SG_SUCCESS);
+    /* In the plane the zero-length segment is shared: it leaves the second's own stretch. */
+    expect_parts(r->second_only, {{{11, 1}, {11, 5}}}, "second only");
+    expect_parts(r->first_only, {{{1, 1}, {11, 1}}}, "first only");
+    ASSERT_NE(crossings, nullptr);
+    EXPECT_TRUE(same_points(Ring(crossings->points, crossings->points + crossings->numpts), {{11, 1}}));
     /* In 3D the same pair is an integrity error. */
     ASSERT_EQ(SgsShapeAllocate(a.get(), 2, 1, 0), SG_SUCCESS);
     ASSERT_EQ(SgsShapeAllocate(b.get(), 3, 1, 0), SG_SUCCESS);
