@@ -19,13 +19,22 @@ size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 
 bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
 
+/* A point's mark byte, reached through the work record's marks pointer: growing the split
+ * list may move the marks block, so no pointer into it is kept across a split. */
+struct MarkRef {
+    uint8_t* const* marks;
+    ptrdiff_t index;
+    uint8_t& operator*() const { return (*marks)[index]; }
+    MarkRef next() const { return {marks, index + 1}; }
+};
+
 /* One segment pair of a comparison: A of the first shell, B of the second, with the marks of
  * their start points and their rings. */
 struct Pair {
     SgSimpleIntPoint* a;
     SgSimpleIntPoint* b;
-    uint8_t* ma;
-    uint8_t* mb;
+    MarkRef ma;
+    MarkRef mb;
     SgStagedShell* ra;
     SgStagedShell* rb;
     bool self; /* both segments belong to one shape */
@@ -67,7 +76,7 @@ bool add_split(SgOverlayWork* w, SgSimpleIntPoint* segment, const SgSimpleIntPoi
 }
 
 /* When vertex V (with mark mv) lies on segment S: cut S at V and make V a node. */
-bool addperp(SgOverlayWork* w, SgSimpleIntPoint* s, SgSimpleIntPoint* v, uint8_t* mv, bool* hit)
+bool addperp(SgOverlayWork* w, SgSimpleIntPoint* s, SgSimpleIntPoint* v, MarkRef mv, bool* hit)
 {
     if (!SgsPointOnLine(s, v)) return true;
     *hit = true;
@@ -104,7 +113,7 @@ bool segment_test(SgOverlayWork* w, const Pair& p)
     if (same(a[1], b[0])) flags |= 4;
     else if (same(a[1], b[1])) flags |= 8;
 
-    uint8_t *ma0 = p.ma, *ma1 = p.ma + 1, *mb0 = p.mb, *mb1 = p.mb + 1;
+    const MarkRef ma0 = p.ma, ma1 = p.ma.next(), mb0 = p.mb, mb1 = p.mb.next();
     bool hit = false;
     bool ok = true;
     if (flags) mark_rings(p);
@@ -156,10 +165,8 @@ bool segment_test(SgOverlayWork* w, const Pair& p)
 int ov_linetest(SgShellCompareContext* c)
 {
     SgOverlayWork* w = static_cast<SgOverlayWork*>(c->data);
-    const Pair p = {c->segment1, c->segment2,
-                    w->first_marks + (c->segment1 - w->first.shape->points),
-                    w->second_marks + (c->segment2 - w->second.shape->points),
-                    c->shell1, c->shell2, false};
+    const Pair p = {c->segment1, c->segment2, {&w->first_marks, c->segment1 - w->first.shape->points},
+                    {&w->second_marks, c->segment2 - w->second.shape->points}, c->shell1, c->shell2, false};
     if (segment_test(w, p)) return 0;
     w->sweep_status = SG_OUT_OF_MEMORY;
     return SG_OUT_OF_MEMORY;
@@ -175,9 +182,9 @@ int ov_selflinetest(SgShellCompareContext* c)
     }
     SgOverlayWork* w = static_cast<SgOverlayWork*>(c->data);
     const bool first = c->staged1 == &w->first;
-    uint8_t* marks = first ? w->first_marks : w->second_marks;
+    uint8_t* const* marks = first ? &w->first_marks : &w->second_marks;
     const SgSimpleIntPoint* base = c->staged1->shape->points;
-    const Pair p = {s1, s2, marks + (s1 - base), marks + (s2 - base), c->shell1, c->shell2, true};
+    const Pair p = {s1, s2, {marks, s1 - base}, {marks, s2 - base}, c->shell1, c->shell2, true};
     if (segment_test(w, p)) return 0;
     w->sweep_status = SG_OUT_OF_MEMORY;
     return SG_OUT_OF_MEMORY;

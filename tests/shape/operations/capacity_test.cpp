@@ -46,6 +46,32 @@ TEST(Capacity, AreaOverlayWithOverFiftyThousandCrossings)
     EXPECT_DOUBLE_EQ(u->area, SgsShapeArea(a.get()) + strip_area - 40.0 * n);
 }
 
+TEST(Capacity, OverFiftyThousandVerticesOnTheOtherBoundary)
+{
+    /* The first's bottom side has a vertex at every unit, all on the second's top side: every
+     * pair of segments there cuts the long side twice, and the list of cuts grows while marks
+     * are being set. */
+    const int k = 60000;
+    Ring r;
+    for (int x = 0; x <= k; ++x) r.push_back({10 + x, 10});
+    r.push_back({10 + k, 100});
+    r.push_back({10, 100});
+    r.push_back({10, 10});
+    ShapePtr a = from_points(SG_ENTITY_AREA, {r});
+    ShapePtr b = from_points(SG_ENTITY_AREA, {{{5, 1}, {k + 15, 1}, {k + 15, 10}, {5, 10}, {5, 1}}});
+    Result o;
+    ASSERT_EQ(SgsOverlay(a.get(), b.get(), &o, 0.5, 1e12), SG_SUCCESS);
+    EXPECT_EQ(o->common, nullptr);
+    ASSERT_NE(o->first_only, nullptr);
+    EXPECT_DOUBLE_EQ(o->first_only->area, 90.0 * k);
+    ASSERT_NE(o->second_only, nullptr);
+    EXPECT_DOUBLE_EQ(o->second_only->area, 9.0 * (k + 10));
+    ShapePtr u = empty_shape();
+    ASSERT_EQ(SgsUnionAreas(a.get(), b.get(), u.get()), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(u->area, 90.0 * k + 9.0 * (k + 10));
+    EXPECT_EQ(rings_of(u.get()).size(), 1u);
+}
+
 TEST(Capacity, LineOverlayWithOverFiftyThousandCrossingsOnOneSegment)
 {
     const int n = 25001; /* teeth, two crossings each */
