@@ -92,14 +92,12 @@ struct Filler {
 class SplitCursor {
 public:
     SplitCursor(const SgOverlaySplit* b, const SgOverlaySplit* e) : cur_(b), end_(e) {}
-    /* Entries of the segment starting at p (p never decreases between calls). */
+    /* Entries of the segment starting at p (p never decreases between calls, so the cursor
+     * only moves forward: one walk over a ring's entries in all). */
     std::pair<const SgOverlaySplit*, const SgOverlaySplit*> at(const SgSimpleIntPoint* p)
     {
         const std::less<const SgSimpleIntPoint*> before;
-        if (cur_ < end_ && before(cur_->segment, p))
-            cur_ = std::lower_bound(cur_, end_, p, [&](const SgOverlaySplit& s, const SgSimpleIntPoint* q) {
-                return before(s.segment, q);
-            });
+        while (cur_ < end_ && before(cur_->segment, p)) ++cur_;
         const SgOverlaySplit* e = cur_;
         while (e < end_ && e->segment == p) ++e;
         return {cur_, e};

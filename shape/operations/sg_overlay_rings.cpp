@@ -94,11 +94,22 @@ struct OffGridPoint {
         valid = b != HUGE_VAL;
         x = a + (b - a) / 2;
     }
+    /* Crossings left of the point over the ring's chains, only those whose boxes span y. */
     bool inside(const SgStagedShell& q) const
     {
         bool in = false;
-        for (const SgSimpleIntPoint* s = q.first_point; s < q.last_point; ++s)
-            if (spans(s, y) && crossing_x(s, y) < x) in = !in;
+        const auto reaches = [this](int64_t lo, int64_t hi, int64_t left) {
+            return static_cast<double>(lo) < y && y < static_cast<double>(hi) && static_cast<double>(left) < x;
+        };
+        for (const SgPathBox* b = q.boxes_first; b < q.boxes_end; ++b) {
+            if (!reaches(b->miny, b->maxy, b->minx)) continue;
+            for (const SgStagedPath* c = b->first_chain; c < b->end_chain; ++c) {
+                const SgSimpleIntPoint &f = *c->first_point, &l = *c->last_point;
+                if (!reaches(std::min(f.y, l.y), std::max(f.y, l.y), std::min(f.x, l.x))) continue;
+                for (const SgSimpleIntPoint* s = c->first_point; s < c->last_point; ++s)
+                    if (spans(s, y) && crossing_x(s, y) < x) in = !in;
+            }
+        }
         return in;
     }
 };
