@@ -17,7 +17,10 @@ using qo_wkt2::ReadState;
 
 constexpr char kAxes[] = "CS[ellipsoidal,2],AXIS[\"Longitude (Lon)\",east],AXIS[\"Latitude (Lat)\",north]";
 
-// GEODCRS and BASEGEODCRS alike; only GEODCRS looks up AREA and BBOX.
+// GEODCRS and BASEGEODCRS alike; only GEODCRS looks up AREA and BBOX. Without an error
+// record a datum, axis or unit that fails to read counts as absent (its absence is then
+// reported); a prime meridian that fails to read fails the system, which would otherwise
+// be built on Greenwich.
 void* read_geodetic(const qo_wkt_tokens* t, const char* auth, int start, int* next, qo_errext* err,
                     bool base)
 {
@@ -39,7 +42,7 @@ void* read_geodetic(const qo_wkt_tokens* t, const char* auth, int start, int* ne
         else if (qo_wkt2_datum_check(k))
             qo_wkt2::read_child(t, i, end, datum, 405, name, qo_wkt2_datum_from_tokens, auth, err, st, true);
         else if (qo_wkt2_primem_check(k))
-            qo_wkt2::read_child(t, i, end, primem, 412, name, qo_wkt2_primem_from_tokens, auth, err, st, true);
+            qo_wkt2::read_child(t, i, end, primem, 412, name, qo_wkt2_primem_from_tokens, auth, err, st);
         else if (qo_wkt2_axis_check(k))
             qo_wkt2::read_axis(t, i, end, axes, 2, name, auth, err, st);
         else if (qo_wkt2_angunit_check(k))

@@ -152,16 +152,16 @@ struct ProjFacts {
     std::string direction;
 };
 
-ProjFacts facts_of(PJ_CONTEXT* ctx, PJ* crs)
+ProjFacts facts_of(PJ_CONTEXT* ctx, PJ* crs, bool geodetic)
 {
     ProjFacts out;
-    if (Pj e{proj_get_ellipsoid(ctx, crs)}) {
+    if (Pj e{geodetic ? proj_get_ellipsoid(ctx, crs) : nullptr}) {
         double b = 0, invf = 0;
         int computed = 0;
         proj_ellipsoid_get_parameters(ctx, e.get(), &out.a, &b, &computed, &invf);
         out.f = invf == 0.0 ? 0.0 : 1.0 / invf;
     }
-    if (Pj pm{proj_get_prime_meridian(ctx, crs)}) {
+    if (Pj pm{geodetic ? proj_get_prime_meridian(ctx, crs) : nullptr}) {
         double lon = 0, factor = 0;
         proj_prime_meridian_get_parameters(ctx, pm.get(), &lon, &factor, nullptr);
         out.pm = lon * factor / (M_PI / 180.0);
@@ -185,7 +185,7 @@ TEST_F(Wkt2PeerDatabase, GeographicAndVerticalSystemsReadFromProjTexts)
                                              nullptr));
             const std::string text = proj_.wkt2(crs.get());
             ASSERT_FALSE(text.empty()) << code;
-            const ProjFacts want = facts_of(proj_.ctx(), crs.get());
+            const ProjFacts want = facts_of(proj_.ctx(), crs.get(), type == 0x1);
             qo_errext err;
             Obj back(qo_formatter_str_to_object(0, text.c_str(), nullptr, &err));
             if (code == kThreeAxes) {
@@ -237,7 +237,7 @@ TEST_F(Wkt2PeerDatabase, ProjParsesEverySystemWeWrite)
     PJ_CONTEXT* ctx = proj_context_create();
     const char* none[] = {"/nonexistent"};
     proj_context_set_search_paths(ctx, 1, none);
-    proj_log_level(ctx, PJ_LOG_NONE);
+    proj_log_func(ctx, nullptr, [](void*, int, const char*) {});  // no proj.db on purpose
     int parsed = 0;
     for (int type : {0x1, 0x2, 0x8, 0x10}) {
         for (int code : codes(type)) {
