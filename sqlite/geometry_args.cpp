@@ -50,6 +50,15 @@ void S_mismatch(sqlite3_context* context, const char* function, int given, int f
 
 }  // namespace
 
+extern "C" const unsigned char* S_ValueBlob(sqlite3_value* value, int64_t* length)
+{
+    static const unsigned char kNoBytes[1] = {0};
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+    *length = sqlite3_value_bytes(value);
+    if (*length == 0) return kNoBytes;
+    return bytes;
+}
+
 extern "C" int S_ShapeInit(SgCoordRef* coordref, SgShape* shape)
 {
     shape->coordref = coordref;
@@ -102,8 +111,8 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
         db_report_message(context, "Invalid argument %d type, %s", index + 1, function);
         return 0;
     }
-    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-    const int64_t length = sqlite3_value_bytes(arg);
+    int64_t length = 0;
+    const unsigned char* blob = S_ValueBlob(arg, &length);
     if (!blob) {
         sqlite3_result_error_nomem(context);
         return 0;
@@ -194,8 +203,13 @@ extern "C" int S_GeometryArg2Shape(sqlite3_context* context, sqlite3_value** arg
     GeoPackageBlobHeader h;
     if (S_info(context)->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB &&
         sqlite3_value_bytes(arg) >= GEOPACKAGE_BLOB_MIN) {
-        const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-        if (!blob || db_geopackage_blob_get_geometry_header(blob, sqlite3_value_bytes(arg), &h)) {
+        int64_t length = 0;
+        const unsigned char* blob = S_ValueBlob(arg, &length);
+        if (!blob) {
+            sqlite3_result_error_nomem(context);
+            return 0;
+        }
+        if (db_geopackage_blob_get_geometry_header(blob, length, &h)) {
             db_report_message(context, "Invalid geometry type %s", function);
             return 0;
         }
@@ -249,8 +263,8 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
         db_report_message(context, "Invalid argument %d type, %s", index + 1, function);
         return 0;
     }
-    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-    const int64_t length = sqlite3_value_bytes(arg);
+    int64_t length = 0;
+    const unsigned char* blob = S_ValueBlob(arg, &length);
     if (!blob) {
         sqlite3_result_error_nomem(context);
         return 0;

@@ -33,6 +33,10 @@ struct EnvRelateInfo {
 extern "C" {
 #endif
 
+// The bytes of a BLOB argument and their count. SQLite hands a zero-length blob over as a null
+// pointer; it comes back here as an empty blob, so only a failed allocation answers null.
+const unsigned char* S_ValueBlob(sqlite3_value* value, int64_t* length);
+
 int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value** argv, int index, int part, int wanted,
                             SgCoordRef* coordref, const char* function, comp_feature* feature, int* sql_type);
 int S_GeometryArg2Feature(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* coordref,

@@ -2,6 +2,7 @@
 // connection): dimension, coordinate dimension, Z and M, entity type, type name, SRID and
 // emptiness. Nothing is decoded, looked up or allocated.
 #include "sqlite/error_reporting.h"
+#include "sqlite/geometry_args.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
@@ -46,8 +47,8 @@ int S_read_facts(sqlite3_context* context, sqlite3_value* arg, const Property& p
         db_report_message(context, "ST_Entity is not defined for GeoPackage geometries");
         return 0;
     }
-    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-    const int length = sqlite3_value_bytes(arg);
+    int64_t length = 0;
+    const unsigned char* blob = S_ValueBlob(arg, &length);
     if (!blob) {
         sqlite3_result_error_nomem(context);
         return 0;

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the libFuzzer targets of tests/fuzz with clang (fuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) against the library layers, then runs each for a time.
-#   tools/fuzz.sh [seconds per target, default 60] [target ...]   (targets: comp_feature wkb wkt shape_buffer)
+#   tools/fuzz.sh [seconds per target, default 60] [target ...]
+#   (targets: comp_feature wkb wkt shape_buffer sql; sql runs the SQL layer in SQLite)
 # The seed corpus of tests/fuzz/corpus/<target> is copied into the build's own corpus, which
 # grows across runs; crashing inputs land in build-fuzz/artifacts/<target>/ and fail the run.
 # Needs clang and libclang-rt-14-dev (installed when missing); CI does not run this.
@@ -9,7 +10,7 @@ set -e
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
 shift || true
-TARGETS=${*:-"comp_feature wkb wkt shape_buffer"}
+TARGETS=${*:-"comp_feature wkb wkt shape_buffer sql"}
 BUILD=${FUZZ_BUILD:-build-fuzz}
 JOBS=${FUZZ_JOBS:-4}
 
@@ -26,13 +27,13 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DQUILLET_TESTS=OFF -DQUILLET_BENCH=OFF \
   "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link $SAN" \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $SAN" >/dev/null
-# The quillet layers without the SQL layer: everything the decoders can reach.
+# The quillet layers, the SQL layer among them: the decoder targets pull in only what they reach.
 LIBS=$(ninja -C "$BUILD" -t targets all | sed -n 's/^\(lib[a-z_]*\.a\):.*/\1/p' |
-  grep -v -e '_morvane\.a$' -e '^liboracle' -e '^libsqlite_layer\.a$')
+  grep -v -e '_morvane\.a$' -e '^liboracle')
 ninja -C "$BUILD" -j "$JOBS" $LIBS
 LINK=""
 for l in $LIBS; do LINK="$LINK $BUILD/$l"; done
-DEPS=$(pkg-config --libs icu-uc icu-io icu-i18n expat zlib)
+DEPS=$(pkg-config --libs icu-uc icu-io icu-i18n expat zlib sqlite3)
 
 status=0
 for t in $TARGETS; do

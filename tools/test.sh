@@ -6,12 +6,14 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh
 JOBS=$(nproc)
 # Optimised without debug information, and the sanitizer build unoptimised with line tables
-# only: both keep a 2-core CI run short.
+# only: both keep a 2-core CI run short. The sanitizer pass runs the quillet form of each
+# layer program (the release pass has already run both forms). tools/run.sh configures build/
+# the same way.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 if [ "${QUILLET_SKIP_SANITIZE:-0}" != 1 ]; then
-  cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DQUILLET_SANITIZE=ON -DQUILLET_BENCH=OFF >/dev/null
+  cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DQUILLET_SANITIZE=ON -DQUILLET_BENCH=OFF -DQUILLET_MORVANE_TESTS=OFF >/dev/null
   cmake --build build-san -j "$JOBS"
   (cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS")
 fi

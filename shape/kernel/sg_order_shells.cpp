@@ -121,8 +121,11 @@ SgStatus order_shells(SgShape* shape)
         rings.push_back(LooseRing{first, last, ring_envelope(p, first, last), -1, true,
                                   std::fabs(SgsShellArea(p + first, p + last))});
     }
-    std::stable_sort(rings.begin(), rings.end(),
-                     [](const LooseRing& a, const LooseRing& b) { return a.abs_area < b.abs_area; });
+    // Ascending by area; rings of equal area stand in reverse input order, so that the output
+    // walk from the largest ring down writes them in the order they were given.
+    std::sort(rings.begin(), rings.end(), [](const LooseRing& a, const LooseRing& b) {
+        return a.abs_area < b.abs_area || (a.abs_area == b.abs_area && a.first > b.first);
+    });
     const auto n = static_cast<int32_t>(rings.size());
     for (int32_t k = n - 2; k >= 0; --k) {
         LooseRing& r = rings[k];

@@ -248,6 +248,17 @@ bool record_in_range(const PARAMETRIC_SHAPE& p)
            p.center.y <= kMax - reach;
 }
 
+// Points the record generates, the closing point included (0 for kind 0).
+int32_t record_points(const PARAMETRIC_SHAPE& p)
+{
+    switch (p.shape_type) {
+    case SG_PARAMETRIC_CIRCLE: return p.u.circle.num_points;
+    case SG_PARAMETRIC_ELLIPSE: return p.u.ellipse.num_points;
+    case SG_PARAMETRIC_WEDGE: return p.u.wedge.num_points;
+    default: return 0;
+    }
+}
+
 // Decoded x and y must be system values (0 .. 2^53, or the separator x -1, y 0): anything
 // else came from a crafted byte string, and would overflow the arithmetic of the measures and
 // relations that take the shape next.
@@ -279,6 +290,10 @@ int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReade
             *s.parametric = PARAMETRIC_SHAPE{};  // nothing of the bad record is ever drawn
             return JXS_ERR_INVALID_SHAPE;
         }
+        if (record_points(*s.parametric) > SG_PARAMETRIC_MAX_POINTS) {
+            *s.parametric = PARAMETRIC_SHAPE{};
+            return JXS_ERR_TOO_MANY_POINTS;
+        }
         r.pos += used;
         fill(s.zvalues, s.capacity, 0);
         fill(s.mvalues, s.capacity, -1);
@@ -308,6 +323,9 @@ int prepare_shape(comp_feature* f, const Header& h, bool area_room)
     const int64_t n = s.numpts;
     const BodyReader probe{h.body, h.end};
     if (n < 0 || (!parametric && !count_fits(n, 2 + z + m, probe))) return JXS_ERR_INVALID_SHAPE;
+    // A parametric shape's count is that of the points it will generate, which no byte
+    // string bounds: the container's word is held to the generators' bound instead.
+    if (parametric && n > SG_PARAMETRIC_MAX_POINTS) return JXS_ERR_TOO_MANY_POINTS;
     const int64_t count = area_room && (s.entity & SG_ENTITY_AREA) ? n / 3 * 5 + 5 : n;
     if (count > kInt32Max) return JXS_ERR_TOO_MANY_POINTS;
     if (SgStatus st = SgsShapeAllocate(&s, static_cast<int32_t>(count), z, m))

@@ -24,6 +24,11 @@ extern "C" {
 #define SG_PARAMETRIC_HAS_Z 0x1
 #define SG_PARAMETRIC_HAS_M 0x2
 
+/* Most points a parametric shape generates. The constructors' default is 80; at this bound a
+ * circle of the earth's size is drawn with chords that stray from it by millimetres. A stored
+ * record asking for more is refused with SG_TOO_MANY_POINTS before anything is allocated. */
+#define SG_PARAMETRIC_MAX_POINTS 100000
+
 typedef struct PARAMETRIC_SHAPE {
     int32_t shape_type; /* SG_PARAMETRIC_* */
     uint16_t zm_flags;  /* SG_PARAMETRIC_HAS_Z, SG_PARAMETRIC_HAS_M */
@@ -49,7 +54,7 @@ typedef struct PARAMETRIC_SHAPE {
     } u;
 } PARAMETRIC_SHAPE;
 
-/* Constructors: num_points (at least 9) includes the closing point; lengths in plane units,
+/* Constructors: num_points (9 to SG_PARAMETRIC_MAX_POINTS) includes the closing point; lengths in plane units,
  * angles in degrees. The shape becomes a single-ring area with its points generated. */
 SgStatus SgShapeGenerateCircleZM(int32_t num_points, int has_z, int has_m, SgShape* shape,
                                  double radius, SgPoint center);

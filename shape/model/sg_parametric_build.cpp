@@ -88,6 +88,7 @@ SgStatus check_shape(const SgShape* shape, int32_t num_points, bool params_ok)
 {
     if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
     if (num_points < 9 || !params_ok) return SG_INVALID_PARAM_VALUE;
+    if (num_points > SG_PARAMETRIC_MAX_POINTS) return SG_TOO_MANY_POINTS;
     if (shape->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
     return SG_SUCCESS;
 }

@@ -121,8 +121,10 @@ SgStatus SgsShapeGenerateParametricPts(SgShape* shape)
     }
     if (!known_kind(p.shape_type)) return SG_INVALID_SHAPE;
     const int32_t n = num_points_of(&p);
-    // A decoded record may carry any count; below 9 no ring of the kind can be drawn.
+    // A decoded record may carry any count; below 9 no ring of the kind can be drawn, and a
+    // count above the bound would only measure the allocator.
     if (n < 9) return SG_INVALID_SHAPE;
+    if (n > SG_PARAMETRIC_MAX_POINTS) return SG_TOO_MANY_POINTS;
     const int want_z = (p.zm_flags & SG_PARAMETRIC_HAS_Z) ? 1 : 0;
     const int want_m = (p.zm_flags & SG_PARAMETRIC_HAS_M) ? 1 : 0;
     if (SgStatus st = SgsShapeAllocate(shape, n, want_z, want_m)) return st;

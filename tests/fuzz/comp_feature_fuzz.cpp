@@ -117,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SgShape& s = f.f.feature_shape;
     FUZZ_CHECK(s.numpts <= s.capacity || (s.flags & SG_FLAG_PARAMETRIC));
     if (s.flags & SG_FLAG_PARAMETRIC) {
-        // The record's own point count drives generation; a stored record may ask for up to
-        // 2^31 points, which only measures the allocator. Copy the modest ones.
+        // The record's own point count drives generation: the decoder refuses counts above
+        // the generators. bound.
         int32_t generated = 0;
-        if (SgsShapeGetNumParametricPts(&s, 0, 0, &generated) != 0 || generated > 2000)
-            return 0;
+        if (SgsShapeGetNumParametricPts(&s, 0, 0, &generated) != 0) return 0;
+        FUZZ_CHECK(generated <= SG_PARAMETRIC_MAX_POINTS);
         comp_feature* copy = nullptr;
         if (JXS_comp_feature_make_nonparametric_copy(&f.f, &copy) == 0) {
             JXS_comp_feature_free(copy);

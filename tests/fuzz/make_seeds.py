@@ -138,3 +138,42 @@ put("shape_buffer", "polygon_hole", b"\4" + multi(5, [SQUARE, HOLE]))
 put("shape_buffer", "polygon_zm", b"\0" + multi(15, [SQUARE], z=True, m=True))
 put("shape_buffer", "multipoint_m", b"\0" + struct.pack("<i", 28) + box([(1, 2), (3, 4)])
     + struct.pack("<i", 2) + struct.pack("<4d", 1, 2, 3, 4) + struct.pack("<4d", 5, 6, 5, 6))
+
+
+# ---- SQL: control (bit 0 GeoPackage, bit 1 text), function selector, value ----
+# Native blobs as the extension writes them (SRID 4326), then WKB, GeoPackage blobs and texts.
+NATIVE = {
+    "circle": "64E610000C000000100880C88CBEC91780D8EBFE931880D8EBFE931880E8CABFDE182400000000100001"
+              "00000001000000000000005F75E7840000000061C9F36800000000012A05F2000000000C",
+    "point": "64E610000100000004010C0000000000000080A8B3D7AB1780D08991B317",
+    "multipolygon": "64E610000B00000018488080DD9DA4178080DD9DA41780B0FADF831980B0FADF83190106940100000000"
+                    "00008080DD9DA4178080DD9DA4178090DFC04A00008090DFC04AC090DFC04A0000C090DFC04AC180DD9D"
+                    "A417C080DD9DA41781A09B9FB91880A09B9FB9188090DFC04A00008090DFC04AC090DFC04A0000C090DF"
+                    "C04A",
+    "polygon_hole": "64E610000A000000100886010000000000008080DD9DA4178080DD9DA4178090DFC04A00008090DFC0"
+                    "4AC090DFC04A0000C090DFC04A80D0ACF30E80D0ACF30E0080D0ACF30E80D0ACF30E0000C0D0ACF30EC0"
+                    "D0ACF30E00",
+    "line_zm": "64E61000020000000F04260000000003000080A8B3D7AB1780B0B0AA951780A0D9E61D80E8888743B0FCD9B9"
+               "07C0F104A0C2E2B90780B518",
+    "multiline": "64E61000050000001444010338000000000000008080DD9DA4178080DD9DA41780A8D6B90780A8D6B907C1"
+                 "A8B3D7AB17C0A8B3D7AB1781C88CBEC91780C88CBEC91780A8D6B90780D0ACF30E",
+}
+for i, (name, hexed) in enumerate(sorted(NATIVE.items())):
+    put("sql", "native_" + name, bytes([0, 7 * i]) + bytes.fromhex(hexed))
+put("sql", "native_empty", bytes([0, 3]))
+
+
+def gpkg(srs_id, wkb):
+    return b"GP\0\1" + struct.pack("<i", srs_id) + wkb
+
+
+put("sql", "gpkg_point", bytes([1, 5]) + gpkg(4326, wkb_point(1, 2)))
+put("sql", "gpkg_polygon_hole", bytes([1, 11]) + gpkg(4326, poly))
+put("sql", "gpkg_multipolygon_be", bytes([1, 17]) + gpkg(0, b"\0" + struct.pack(">II", 6, 2)
+    + b"\0" + struct.pack(">II", 3, 1) + wkb_ring(SQUARE, ">")
+    + b"\0" + struct.pack(">II", 3, 1) + wkb_ring(far, ">")))
+put("sql", "wkb_polygon_hole", bytes([0, 23]) + poly)
+for i, text in enumerate(["POINT (1 2)", "MULTIPOLYGON Z (((0 0 1, 10 0 1, 10 10 1, 0 10 1, 0 0 1)),"
+                          " ((20 0 2, 30 0 2, 30 10 2, 20 10 2, 20 0 2)))",
+                          "LINESTRING M (0 0 1, 5 5 2, 9 1 3)"]):
+    put("sql", "text_%d" % i, bytes([2 | (i & 1), 29 + 6 * i]) + text.encode())

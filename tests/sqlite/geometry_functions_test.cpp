@@ -326,6 +326,8 @@ TEST_F(NativeGeometry, SameSridInTwoDatabasesHasTwoReferences)
          " 1, 'UNKNOWN')");
     exec("CREATE TABLE aux.g(x REAL)");
     exec("CREATE TABLE main.g(x REAL)");
+    // An INSERT looks its target column up in the catalog of the written database.
+    exec("SELECT CreateOGCTables('aux'), CreateOGCTables('main')");
     for (const char* db : {"aux", "main", "aux", "main"})
         exec(std::string("INSERT INTO ") + db + ".g VALUES (ST_X(ST_Point(1.23456, 0, 4326)))");
     EXPECT_EQ(q("SELECT group_concat((round((x) * 1e6) / 1e6)) FROM aux.g"), "1.235,1.235");
@@ -387,6 +389,76 @@ TEST_F(NativeGeometry, CoordinatesAndExtrema)
          "ERROR: ST_X failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[3]"},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+}
+
+// Stored values anyone can write: empty blobs, parametric shapes asking for more points than
+// any real one has, and a multipolygon read back from its WKB.
+TEST_F(NativeGeometry, BadInputAtTheBoundary)
+{
+    // A circle's blob ends with its record's point count; bytes 4-7 hold the blob's own count.
+    const std::string circle = q("SELECT hex(ST_Geometry(10, 20, NULL, NULL, 5, NULL, 4326))");
+    ASSERT_EQ(circle.substr(8, 8), "50000000");
+    ASSERT_EQ(circle.substr(circle.size() - 8), "00000050");
+    const auto with_record_count = [&circle](const char* hex) {
+        return "x'" + circle.substr(0, circle.size() - 8) + hex + "'";
+    };
+    const std::string header_count = "x'" + circle.substr(0, 8) + "FFFFFF7F" + circle.substr(16) + "'";
+    const char* squares = "'MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((20 20, 30 20, 30 30, 20 30, 20 20)))'";
+    const std::pair<std::string, std::string> cases[] = {
+        // A zero-length blob is an empty blob, not a failed allocation.
+        {"SELECT ST_Y(x'')", "ERROR: Invalid geometry blob ST_Y"},
+        {"SELECT ST_AsText(zeroblob(0))", "ERROR: Invalid geometry blob ST_AsText"},
+        {"SELECT ST_AsBinary(x'')", "ERROR: Invalid geometry blob ST_AsBinary"},
+        {"SELECT ST_SRID(x'')", "ERROR: Invalid geometry type ST_SRID"},
+        {"SELECT ST_IsEmpty(zeroblob(0))", "ERROR: Invalid geometry type ST_IsEmpty"},
+        {"SELECT ST_MinX(x'')", "ERROR: ST_MinX: Invalid geometry type "},
+        {"SELECT ST_X(x'', 1)", "ERROR: Invalid geometry blob ST_X"},
+        {"SELECT ST_PolyFromWKB(zeroblob(0), 4326)", "ERROR: Invalid wkb blob for ST_PolyFromWKB"},
+        {"SELECT ST_GeomFromText(x'', 4326)",
+         "ERROR: ST_GeomFromText failed with KIV error -204:'Found syntax error in the supplied shape text':[4]"},
+        // Point counts of stored parametric shapes are bounded; the envelope in the header
+        // is still read without generating anything.
+        {"SELECT length(ST_AsText(" + with_record_count("00000050") + ")) > 0", "1"},
+        {"SELECT ST_AsText(" + with_record_count("7FFFFFFF") + ")",
+         "ERROR: ST_AsText failed with KIV error -36:'Shape has too many points':[2]"},
+        {"SELECT ST_AsBinary(" + with_record_count("000186A1") + ")",
+         "ERROR: ST_AsBinary failed with KIV error -36:'Shape has too many points':[2]"},
+        {"SELECT ST_AsText(" + header_count + ")",
+         "ERROR: ST_AsText failed with KIV error -36:'Shape has too many points':[2]"},
+        {"SELECT ST_MaxX(" + with_record_count("7FFFFFFF") + ")", "15.0"},
+        {"SELECT ST_Geometry(0, 0, NULL, NULL, 5, 100001, 4326)",
+         "ERROR: ST_geometry failed with KIV error -36:'Shape has too many points':[4]"},
+        // Polygons of equal size come back from WKB in their own order.
+        {std::string("SELECT ST_AsText(ST_GeomFromWKB(ST_AsBinary(ST_Geometry(") + squares + ", 4326)), 4326))",
+         "MULTIPOLYGON ((( 0.0 0.0, 10.0 0.0, 10.0 10.0, 0.0 10.0, 0.0 0.0)),"
+         "(( 20.0 20.0, 30.0 20.0, 30.0 30.0, 20.0 30.0, 20.0 20.0)))"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+}
+
+// A GeoPackage connection reads an empty blob as malformed too.
+TEST(GeoPackageConnection, EmptyBlobsAreInvalidGeometries)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quillet_empty_" + std::to_string(getpid()) + ".gpkg")).string();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE gpkg_contents(table_name TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        SqliteWithQuillet conn(path.c_str());
+        ASSERT_TRUE(conn.loaded()) << conn.load_error();
+        const std::pair<const char*, const char*> cases[] = {
+            {"SELECT ST_AsText(x'')", "ERROR: Invalid geometry blob ST_AsText"},
+            {"SELECT ST_Y(zeroblob(0))", "ERROR: Invalid geometry blob ST_Y"},
+            {"SELECT ST_SRID(x'')", "ERROR: Invalid geometry type ST_SRID"},
+            {"SELECT ST_MinY(x'')", "ERROR: ST_MinY: Invalid geometry type "},
+        };
+        for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(GeometryTypeCodes, Maps)
@@ -518,6 +590,22 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
     EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(1, 2, -1)), (round((ST_X(ST_Point(1, 2, -1))) * 1e6) / 1e6)"), "-1|1.0");
     EXPECT_EQ(conn.query("SELECT ST_Point(1, 2, 5)"),
               "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
+}
+
+// EPSG codes beyond the library's fixed code ranges (here a projected system of 2013) are found
+// by code once the reference-system table names them without a definition.
+TEST_F(GeoPackageGeometry, EpsgCodesBeyondTheCodeRangesAreFound)
+{
+    SqliteWithQuillet conn(gpkg_.c_str());
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(sqlite3_exec(conn.db(),
+                           "INSERT INTO gpkg_spatial_ref_sys(srs_name, srs_id, organization, organization_coordsys_id,"
+                           " definition) VALUES('SIRGAS-Chile 2013 / UTM zone 18S', 9149, 'EPSG', 9149, 'undefined')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(500000, 5000000, 9149)),"
+                         " (round(ST_X(ST_Point(500000, 5000000, 9149)) * 1e3) / 1e3)"),
+              "9149|500000.0");
 }
 
 // GeoPackage blobs built byte by byte from the GeoPackage binary layout.

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -629,17 +628,6 @@ TEST(Wkt2Operations, Refusals)
     });
 }
 
-// Equal objects; where the database's synonyms map a name read to another system name, the
-// name as written is kept and the definitions agree.
-bool same_definition(const void* a, const void* b)
-{
-    if (qo_object_eq(a, b))
-        return true;
-    char na[80], nb[80];
-    return qo_projcs_p(a) && std::strcmp(qo_object_name(a, na), qo_object_name(b, nb)) == 0 &&
-           qo_projcs_eqnn(static_cast<const qo_projcs*>(a), static_cast<const qo_projcs*>(b));
-}
-
 class Wkt2Database : public wkt2_test::BuiltinDatabase {};
 
 // Every system and transformation of the database, written with identifiers everywhere
@@ -650,8 +638,6 @@ TEST_F(Wkt2Database, EverythingRoundTrips)
     const struct {
         int type, count;
     } kinds[] = {{0x1, 623}, {0x2, 5401}, {0x8, 258}, {0x10, 146}, {0x80, 1604}, {0x80000, 110}};
-    const std::set<int> excused = {3786, 32662};
-    int renamed = 0;
     for (const auto& k : kinds) {
         int read = 0;
         for (int code : codes(k.type)) {
@@ -665,28 +651,13 @@ TEST_F(Wkt2Database, EverythingRoundTrips)
                 ASSERT_EQ(qo_object_type(back.get()), k.type) << code << " " << err.code << " " << err.message << "\n"
                                                               << text;
                 EXPECT_EQ(qo_object_string_type(back.get()), 0x100000);
-                if (excused.count(code)) {
-                    // The synonym "Equidistant Cylindrical" of the built-in tables also
-                    // matches the projection name Equidistant_Cylindrical, so the text
-                    // of these spherical systems reads as the ellipsoidal projection.
-                    EXPECT_FALSE(qo_object_eq(obj.get(), back.get())) << code;
-                    continue;
-                }
-                if (!qo_object_eq(obj.get(), back.get())) {
-                    // A projected system whose name as written is a synonym of another
-                    // system's name (the 3-degree Gauss-Kruger zones of Pulkovo 1942(83)
-                    // and the like) keeps that name and the definition.
-                    EXPECT_TRUE(same_definition(obj.get(), back.get())) << code << "\n" << text;
-                    renamed += flags == 0x2;
-                }
+                EXPECT_TRUE(qo_object_eq(obj.get(), back.get())) << code << "\n" << text;
                 EXPECT_EQ(wkt2(back.get(), flags), text) << code;
             }
             ++read;
         }
         EXPECT_EQ(read, k.count) << k.type;
     }
-    EXPECT_LE(renamed, 20);
-    RecordProperty("renamed", renamed);
 }
 
 }  // namespace

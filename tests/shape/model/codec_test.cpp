@@ -220,6 +220,45 @@ TEST(CompFeature, ParametricCircleIsItsXdrRecord)
     EXPECT_EQ(0, b.shape().flags);
 }
 
+// A stored parametric shape names the number of points it generates twice: in its record and
+// in the container's point count. Neither may exceed the generators' bound.
+TEST(CompFeature, ParametricPointCountsAboveTheBoundAreRefused)
+{
+    Feature a;
+    ASSERT_EQ(0, SgShapeGenerateCircle(20, &a.shape(), 100, 200, 10));
+    const Bytes bytes = a.encode(0);
+    ASSERT_EQ(8u + 36u, bytes.size());
+    // The record's count is its last four bytes, big-endian.
+    const auto with_record_count = [&bytes](uint32_t n) {
+        Bytes b = bytes;
+        for (int i = 0; i < 4; ++i) b[b.size() - 1 - i] = static_cast<unsigned char>(n >> (8 * i));
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int32_t container_count;
+        int status;
+    } cases[] = {
+        {"record at the bound", with_record_count(SG_PARAMETRIC_MAX_POINTS), 20, 0},
+        {"record above the bound", with_record_count(SG_PARAMETRIC_MAX_POINTS + 1), 20, JXS_ERR_TOO_MANY_POINTS},
+        {"record of 2^31-1", with_record_count(0x7FFFFFFF), 20, JXS_ERR_TOO_MANY_POINTS},
+        {"container above the bound", bytes, SG_PARAMETRIC_MAX_POINTS + 1, JXS_ERR_TOO_MANY_POINTS},
+        {"container of 2^31-1", bytes, 0x7FFFFFFF, JXS_ERR_TOO_MANY_POINTS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Feature b;
+        b.place(c.bytes, c.container_count, SG_ENTITY_AREA);
+        EXPECT_EQ(c.status, JXS_feature_uncompress(1, &b.f, nullptr));
+        if (c.status == 0) continue;
+        EXPECT_LE(b.shape().capacity, SG_PARAMETRIC_MAX_POINTS);
+        int32_t n = 0;
+        EXPECT_TRUE(b.shape().parametric == nullptr ||
+                    (SgsShapeGetNumParametricPts(&b.shape(), 0, 0, &n) == 0 && n <= SG_PARAMETRIC_MAX_POINTS));
+    }
+}
+
 TEST(CompFeature, HighPrecisionOptionSetsByteFour)
 {
     Feature a;

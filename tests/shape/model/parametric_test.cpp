@@ -289,6 +289,43 @@ TEST(Parametric, DecodedRecordWithTooFewPointsIsRefused)
     EXPECT_EQ(s->flags & SG_FLAG_POINTS_GENERATED, SG_FLAG_POINTS_GENERATED);
 }
 
+// Neither a constructor nor a stored record may ask for more points than the bound: a record
+// of about fifty bytes would otherwise have the generator allocate up to 2^31 points.
+TEST(Parametric, PointCountIsBounded)
+{
+    constexpr int32_t over = SG_PARAMETRIC_MAX_POINTS + 1;
+    auto s = make_shape();
+    const struct {
+        const char* name;
+        SgStatus (*call)(SgShape*, int32_t);
+    } kinds[] = {
+        {"circle", [](SgShape* sh, int32_t n) { return SgShapeGenerateCircle(n, sh, 100, 100, 10); }},
+        {"ellipse", [](SgShape* sh, int32_t n) { return SgShapeGenerateEllipse(n, sh, 100, 100, 10, 5, 30); }},
+        {"wedge", [](SgShape* sh, int32_t n) { return SgShapeGenerateWedge(n, sh, 100, 100, 10, 80, 10, 5); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(k.call(s.get(), 9), 0);
+        EXPECT_EQ(k.call(s.get(), over), SG_TOO_MANY_POINTS);
+        EXPECT_EQ(s->numpts, 9);  // refused before the shape is touched
+        // A decoded record asking for more is refused before anything is allocated.
+        for (int32_t n : {over, INT32_MAX}) {
+            ASSERT_EQ(SgsShapeRemoveParametricPts(s.get()), 0);
+            switch (s->parametric->shape_type) {
+            case SG_PARAMETRIC_CIRCLE: s->parametric->u.circle.num_points = n; break;
+            case SG_PARAMETRIC_ELLIPSE: s->parametric->u.ellipse.num_points = n; break;
+            default: s->parametric->u.wedge.num_points = n; break;
+            }
+            EXPECT_EQ(SgsShapeGenerateParametricPts(s.get()), SG_TOO_MANY_POINTS) << n;
+            EXPECT_EQ(s->numpts, 0);
+            EXPECT_EQ(s->flags & SG_FLAG_POINTS_GENERATED, 0);
+        }
+    }
+    // The bound itself is drawn.
+    ASSERT_EQ(SgShapeGenerateCircle(SG_PARAMETRIC_MAX_POINTS, s.get(), 1e6, 1e6, 1e5), 0);
+    EXPECT_EQ(s->numpts, SG_PARAMETRIC_MAX_POINTS);
+}
+
 TEST(Parametric, PrintsItsParameters)
 {
     auto s = make_shape();

@@ -178,6 +178,55 @@ TEST(Wkb, RefusedAreasAreCleaned)
     EXPECT_EQ(11, t->numpts);
 }
 
+// Index of the part holding each given x, in stored order (parts are split at separators).
+std::vector<int> part_order(const SgShape* s, const std::vector<int64_t>& xs)
+{
+    std::vector<int> order;
+    int part = 0;
+    std::vector<int> seen(xs.size(), -1);
+    for (int32_t i = 0; i < s->numpts; ++i) {
+        const SgSimpleIntPoint p = s->points[i];
+        if (p.x == -1 && p.y == 0) {
+            ++part;
+            continue;
+        }
+        for (size_t k = 0; k < xs.size(); ++k) {
+            if (p.x == xs[k] && seen[k] < 0) seen[k] = part;
+        }
+    }
+    for (int v : seen) order.push_back(v);
+    return order;
+}
+
+// The checked reader groups shells by size, the largest first; shells of equal size keep
+// the order of the multipolygon, as other readers of WKB do.
+TEST(Wkb, MultipolygonPartsOfEqualSizeKeepTheirOrder)
+{
+    const auto square = [](double x, double side) {
+        return std::vector<SgSimplePoint>{{x, 1}, {x + side, 1}, {x + side, 1 + side}, {x, 1 + side}, {x, 1}};
+    };
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::vector<SgSimplePoint>>> polygons;
+        std::vector<int> parts;  // part of the polygon at x = 10, 30, 50 (in that order)
+    } cases[] = {
+        {"two equal", {{square(10, 10)}, {square(30, 10)}}, {0, 1, -1}},
+        {"two equal, reversed", {{square(30, 10)}, {square(10, 10)}}, {1, 0, -1}},
+        {"three equal", {{square(50, 10)}, {square(10, 10)}, {square(30, 10)}}, {1, 2, 0}},
+        {"equal shells, one with a hole",
+         {{square(10, 10), {{12, 3}, {12, 5}, {14, 5}, {14, 3}, {12, 3}}}, {square(30, 10)}}, {0, 1, -1}},
+        {"smaller first", {{square(10, 5)}, {square(30, 10)}}, {1, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes in = polygons_wkb(c.polygons);
+        auto s = unit_shape();
+        int32_t type = 0;
+        ASSERT_EQ(0, SgShapeFromWkb(in.data(), static_cast<int32_t>(in.size()), &type, s.get()));
+        EXPECT_EQ(c.parts, part_order(s.get(), {10, 30, 50}));
+    }
+}
+
 // A hole touching its shell is stored joined to the shell's run; the WKB has it as a ring of its
 // own (size and bytes alike), and reading the bytes back gives the same area.
 TEST(Wkb, HoleTouchingItsShellIsItsOwnRing)
