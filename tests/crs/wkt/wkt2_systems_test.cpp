@@ -270,7 +270,8 @@ TEST(Wkt2Geodetic, DefaultsAxesAndUnits)
     // The long keyword reads, the short one is written; a prime meridian elsewhere is.
     Obj paris(qo_wkt2_str_to_object(0x1,
                                     ("GEODETICCRS[\"g\"," + kDatum + ",PRIMEM[\"Paris\",2.5969213,ANGLEUNIT[\"grad\","
-                                     "0.015707963267949]]," + kDegree + ",ID[\"EPSG\",4807]]").c_str(),
+                                     "0.015707963267949]]," + kDegree +
+                                     ",ID[\"EPSG\",4807],BBOX[-90,-180,90,180],AREA[\"World\"]]").c_str(),
                                     nullptr, nullptr));
     ASSERT_TRUE(paris);
     const std::string text = wkt2(paris.get(), 1);
@@ -278,7 +279,13 @@ TEST(Wkt2Geodetic, DefaultsAxesAndUnits)
                         "PRIMEM[\"Paris\",2.33722917,ANGLEUNIT[\"Degree\",0.0174532925199433]],CS[ellipsoidal,2]"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find(",ID[\"EPSG\",4807]]"), std::string::npos) << text;
+    // Metadata before the identifier, unless the flags leave it out.
+    EXPECT_NE(text.find(",AREA[\"World\"],BBOX[-90.0,-180.0,90.0,180.0],ID[\"EPSG\",4807]]"), std::string::npos)
+        << text;
+    EXPECT_EQ(wkt2(paris.get(), 0x8001).find("AREA"), std::string::npos);
+    Obj back(qo_wkt2_str_to_object(0, text.c_str(), nullptr, nullptr));
+    EXPECT_TRUE(qo_object_eq(back.get(), paris.get()));
+    EXPECT_EQ(wkt2(back.get(), 1), text);
 }
 
 TEST(Wkt2Geodetic, Refusals)
