@@ -1,11 +1,7 @@
-// WKT2 coordinate operation COORDINATEOPERATION, read and written as either kind of the
-// library's transformations: between two geographic systems (GEODCRS in SOURCECRS and
-// TARGETCRS, a transformation method and its parameters) or between two vertical systems
-// (VERTCRS, optionally tied to a horizontal system by INTERPOLATIONCRS, a vertical method).
-// COORDINATEOPERATION["t",SOURCECRS[GEODCRS[...]],TARGETCRS[GEODCRS[...]],
-// METHOD["Geocentric_Translation"],PARAMETER["X_Axis_Translation",-87.0],...]. A grid file
-// is written as PARAMETERFILE["ntv2_0.gsb"]. Which kind a text holds is decided by the
-// systems it names.
+// WKT2 COORDINATEOPERATION as either kind of transformation: between two geographic systems
+// (GEODCRS in SOURCECRS and TARGETCRS, a method and its parameters) or two vertical systems
+// (VERTCRS, maybe tied to a horizontal system by INTERPOLATIONCRS, a vertical method). A
+// grid file is written as PARAMETERFILE["ntv2_0.gsb"]. The systems named decide the kind.
 #include <cstdio>
 
 #include "crs/core/qo_coordsys.h"

@@ -1,9 +1,8 @@
 // WKT2 geodetic system GEODCRS (also read as GEODETICCRS) and the base system BASEGEODCRS
-// of a projected system, both a geographic coordinate system: datum, prime meridian and
-// angular unit. GEODCRS["WGS 84",DATUM[...],CS[ellipsoidal,2],AXIS["Longitude (Lon)",east],
-// AXIS["Latitude (Lat)",north],ANGLEUNIT["Degree",0.0174532925199433]]. The axes give the
-// unit when the system has none of its own; the system keeps no axis. Our x is the
-// longitude, so the axes are written east first.
+// of a projected system: a geographic coordinate system (datum, prime meridian, angular
+// unit). GEODCRS["g",DATUM[...],CS[ellipsoidal,2],AXIS["Longitude (Lon)",east],AXIS[...],
+// ANGLEUNIT[...]]: our x is the longitude, so east comes first. The axes give the unit when
+// the system has none of its own; the system keeps no axis.
 #include "crs/core/qo_datum.h"
 #include "crs/core/qo_geogcs.h"
 #include "crs/core/qo_header.h"

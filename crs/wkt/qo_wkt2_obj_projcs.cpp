@@ -1,11 +1,8 @@
-// WKT2 projected system PROJCRS (also read as PROJECTEDCRS): a base geographic system, a
-// CONVERSION holding the projection and its parameters, and the linear unit.
-// PROJCRS["p",BASEGEODCRS[...],CONVERSION["Transverse_Mercator",METHOD[...],
-// PARAMETER["False_Easting",500000.0,UNIT["Meter",1.0]],...],CS[Cartesian,2],
-// AXIS["Easting (E)",east],AXIS["Northing (N)",north],UNIT["Meter",1.0]].
-// Parameters are stored in the system's units: an angle in the base system's angular unit,
-// a length in the linear unit; each is written with that unit, and a value read with
-// another unit is converted. Also the operations on a horizontal system of either kind.
+// WKT2 projected system PROJCRS (also read as PROJECTEDCRS): BASEGEODCRS, a CONVERSION with
+// the projection and its PARAMETERs, CS[Cartesian,2] with easting and northing axes, UNIT.
+// Parameters are kept in the system's units (angles in the base system's angular unit,
+// lengths in the linear unit), written with that unit and converted from another unit on
+// reading. Also the operations on a horizontal system of either kind.
 #include "crs/core/qo_deflists.h"
 #include "crs/core/qo_geogcs.h"
 #include "crs/core/qo_header.h"

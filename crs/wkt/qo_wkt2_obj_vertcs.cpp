@@ -1,9 +1,8 @@
-// WKT2 vertical system VERTCRS (also read as VERTICALCRS): a vertical coordinate system on
-// a vertical or geodetic datum, with its linear unit and the two parameters a vertical
-// system takes, Vertical_Shift and Direction. VERTCRS["EGM96_Geoid",VDATUM["EGM96_Geoid"],
+// WKT2 vertical system VERTCRS (also read as VERTICALCRS) on a vertical or geodetic datum,
+// with its linear unit and parameters Vertical_Shift and Direction: VERTCRS["v",VDATUM[...],
 // CS[vertical,1],AXIS["gravity-related height",up],UNIT["Meter",1.0]]. The axis gives the
-// direction (down: -1) and, when the system has none of its own, the unit. A shift that is
-// not 0 is written as PARAMETER["Vertical_Shift",v] and read back from it.
+// direction (down: -1) and, when the system has none, the unit. A shift that is not 0 is
+// written as PARAMETER["Vertical_Shift",v] and read back from it.
 #include <cmath>
 
 #include "crs/core/qo_axis.h"
