@@ -333,7 +333,8 @@ void qo_db_objedit_load_old_mda(qo_database* db, qo_errext* err) {
   char path[QO_DB_FF_PATH_SIZE];
   FILE* f = open_old(db, kNames, path);
   if (f == nullptr) return;
-  db->rectypes |= QO_DB_REC_AREACODE;
+  // The extents made here are data rows: the data kind must answer for them.
+  db->rectypes |= QO_DB_REC_AREACODE | QO_DB_REC_DATA;
   db->objtypes |= QO_DB_FF_TYPE_EXTENT;
   qo_vector* ext_rows = qo_db_ff_rows(extents, QO_DB_REC_DATA, 1);
   int next_code = 280000;

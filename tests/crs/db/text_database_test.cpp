@@ -465,4 +465,441 @@ TEST(TextDatabaseRegistry, EveryTypeHasItsRoutinesAndSize) {
   EXPECT_EQ(qo_db_csv_find_data(0), nullptr);
 }
 
+// ---- Engine -------------------------------------------------------------------------------------
+
+qo_database_rec geogcs_rec(int code, const char* name, int datum = 6326) {
+  qo_database_rec r;
+  std::memset(&r, 0, sizeof r);
+  qo_strncpy(r.obj.name, name, sizeof r.obj.name);
+  r.obj.data.geogcs = {code, datum, 8901, 9102};
+  return r;
+}
+
+qo_database_rec synonym_rec(const char* synonym, const char* actual, const char* authority) {
+  qo_database_rec r;
+  std::memset(&r, 0, sizeof r);
+  qo_strncpy(r.synonym.synonym, synonym, 80);
+  qo_strncpy(r.synonym.actual, actual, 80);
+  qo_strncpy(r.synonym.authority, authority, 24);
+  return r;
+}
+
+class FlatFileEngine : public WithBuiltin {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(FlatFileEngine, TempDatabaseHasNoDirectory) {
+  const fs::path cwd = fs::current_path();
+  const int id = open("temp", QO_DB_MODE_WRITE);
+  ASSERT_GT(id, 0);
+  qo_database_rec r = geogcs_rec(204001, "Mine");
+  EXPECT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(search_code(id, kGeogcs, QO_DB_REC_DATA, 204001), 0);
+  EXPECT_STREQ(rec_.obj.name, "Mine");
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  qo_database_close(id);
+  EXPECT_FALSE(fs::exists(cwd / "temp"));
+  EXPECT_FALSE(fs::exists(cwd / "geogcs_dat.txt"));
+}
+
+TEST_F(FlatFileEngine, OpenChecksTheDirectory) {
+  const std::string deep = dir_.path() + "/a/b/c";
+  EXPECT_LT(open(deep), 0);
+  EXPECT_EQ(err_.code, 127);
+  EXPECT_EQ(std::string(err_.name), deep);
+  EXPECT_FALSE(fs::exists(deep));
+  EXPECT_GT(open(deep, QO_DB_MODE_WRITE), 0);
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_LT(open(""), 0);
+  EXPECT_EQ(err_.code, 125);
+  // A language names part of a file name; it may not lead out of the directory.
+  EXPECT_LT(open(dir_.path(), QO_DB_MODE_WRITE, "", "../x"), 0);
+  EXPECT_EQ(err_.code, 503);
+  EXPECT_GT(open(dir_.path(), 0, "", "de-CH_1"), 0);
+}
+
+TEST_F(FlatFileEngine, AddReplacesRowsOfTheSameKey) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  ASSERT_GT(id, 0);
+  qo_database_rec r = geogcs_rec(204002, "Second");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  r = geogcs_rec(204001, "First");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  r = geogcs_rec(204001, "Replaced", 6269);
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 2);
+  ASSERT_EQ(qo_database_index(id, kGeogcs, QO_DB_REC_DATA, 0, &rec_), 0);
+  EXPECT_STREQ(rec_.obj.name, "Replaced");
+  EXPECT_EQ(rec_.obj.data.geogcs.datum, 6269);
+  EXPECT_NE(search_name(id, kGeogcs, "First"), 0);
+  // Update overwrites in place or adds; delete removes by code.
+  r = geogcs_rec(204003, "Third");
+  EXPECT_EQ(qo_database_updrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  r = geogcs_rec(204003, "Third again");
+  EXPECT_EQ(qo_database_updrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 3);
+  const int code = 204002;
+  EXPECT_EQ(qo_database_delrec(id, kGeogcs, QO_DB_REC_DATA, &code, &err_), 0);
+  EXPECT_EQ(qo_database_delrec(id, kGeogcs, QO_DB_REC_DATA, &code, &err_), -1);
+  EXPECT_EQ(err_.code, 501);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 2);
+  // Rows of a kind the type cannot hold are refused.
+  qo_database_rec info{};
+  info.areainfo.code = 6326;
+  EXPECT_EQ(qo_database_addrec(id, kDatum, QO_DB_REC_AREAINFO, &info, &err_), -1);
+  EXPECT_EQ(err_.code, 501);
+}
+
+TEST_F(FlatFileEngine, TypesNotOpenedStoreNothing) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE, "", "", kGeogcs);
+  ASSERT_GT(id, 0);
+  qo_database_rec r = geogcs_rec(202001, "Projected");
+  EXPECT_EQ(qo_database_addrec(id, kProjcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kProjcs, QO_DB_REC_DATA), 0);
+  EXPECT_NE(search_code(id, kProjcs, QO_DB_REC_DATA, 202001), 0);
+}
+
+TEST_F(FlatFileEngine, SearchesByKey) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  ASSERT_GT(id, 0);
+  for (const auto& [code, name] : {std::pair{204009, "Same"}, {204003, "Other"}, {204005, "Same"}}) {
+    qo_database_rec r = geogcs_rec(code, name);
+    ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  }
+  ASSERT_EQ(search_name(id, kGeogcs, "SAME"), 0);
+  EXPECT_EQ(rec_.obj.data.geogcs.code, 204005);
+  EXPECT_EQ(rec_.obj.dbid, id);
+
+  for (const char* auth : {"EPSG", ""}) {
+    qo_database_rec s = synonym_rec(auth[0] != 0 ? "Alias" : "Plain", "Same", auth);
+    ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_SYNONYM, &s, &err_), 0);
+  }
+  auto synonym = [&](const char* name, const char* auth, int keykind = QO_DB_KEY_SYNONYM) {
+    char key[104] = {0};
+    qo_strncpy(key, name, 80);
+    qo_strncpy(key + 80, auth, 24);
+    return qo_database_search(id, nullptr, kGeogcs, QO_DB_REC_SYNONYM, key, keykind, &rec_);
+  };
+  EXPECT_EQ(synonym("alias", "*"), 0);
+  EXPECT_EQ(synonym("alias", "epsg"), 0);
+  EXPECT_NE(synonym("alias", "!"), 0);
+  EXPECT_NE(synonym("alias", "other"), 0);
+  EXPECT_EQ(synonym("plain", "!"), 0);
+  EXPECT_EQ(synonym("Same", "EPSG", QO_DB_KEY_ACTUAL), 0);
+  EXPECT_STREQ(rec_.synonym.synonym, "Alias");
+
+  // Code ranges are read through count and index only.
+  qo_database_rec range{};
+  range.coderange = {300000, 300999, "MINE", ""};
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_CODERANGE, &range, &err_), 0);
+  EXPECT_NE(search_code(id, kGeogcs, QO_DB_REC_CODERANGE, 300000), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_CODERANGE), 1);
+  ASSERT_EQ(qo_database_index(id, kGeogcs, QO_DB_REC_CODERANGE, 0, &rec_), 0);
+  EXPECT_STREQ(rec_.coderange.authname, "MINE");
+
+  // Macros and area information are found by both their keys right after they are added.
+  for (const auto& [code, macro] : {std::pair{204009, "QO_MINE_B"}, {204003, "QO_MINE_A"}, {204009, "QO_MINE_C"}}) {
+    qo_database_rec m{};
+    m.defstring.code = code;
+    qo_strncpy(m.defstring.macro, macro, 80);
+    ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DEFSTRING, &m, &err_), 0);
+    EXPECT_EQ(search_name(id, kGeogcs, macro, QO_DB_REC_DEFSTRING), 0) << macro;
+    EXPECT_EQ(rec_.defstring.code, code);
+    EXPECT_EQ(search_code(id, kGeogcs, QO_DB_REC_DEFSTRING, code), 0);
+    EXPECT_STREQ(rec_.defstring.macro, macro);
+  }
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DEFSTRING), 2);
+  EXPECT_NE(search_name(id, kGeogcs, "QO_MINE_B", QO_DB_REC_DEFSTRING), 0);
+  for (const auto& [area, folder] : {std::pair{u"Zone", u"B"}, {u"Zone", u"A"}, {u"Alpha", u"B"}}) {
+    qo_database_rec a{};
+    a.areainfo.code = 204003;
+    a.areainfo.objtype = kGeogcs;
+    qo_strcpy_u(a.areainfo.area, area);
+    qo_strcpy_u(a.areainfo.folder, folder);
+    ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_AREAINFO, &a, &err_), 0);
+    qo_uchar key[80 + 256] = {0};
+    qo_strcpy_u(key, area);
+    qo_strcpy_u(key + 80, folder);
+    EXPECT_EQ(qo_database_search(id, nullptr, kGeogcs, QO_DB_REC_AREAINFO, key, QO_DB_KEY_AREAINFO, &rec_), 0);
+  }
+  ASSERT_EQ(qo_database_index(id, kGeogcs, QO_DB_REC_AREAINFO, 0, &rec_), 0);
+  EXPECT_EQ(rec_.areainfo.folder[0], u'A');
+}
+
+TEST_F(FlatFileEngine, DeletedKindLosesItsFile) {
+  int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  qo_database_rec r = geogcs_rec(204001, "Mine");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  ASSERT_TRUE(dir_.has("geogcs_dat.txt"));
+  EXPECT_EQ(qo_database_delete(id, kGeogcs, QO_DB_REC_DATA, &err_), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 0);
+  ASSERT_EQ(qo_database_flush(id, kGeogcs, QO_DB_REC_DATA, &err_), 0);
+  EXPECT_FALSE(dir_.has("geogcs_dat.txt"));
+  r = geogcs_rec(204002, "Again");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  qo_database_close(id);
+  EXPECT_NE(dir_.read("geogcs_dat.txt").find("\"Again\""), std::string::npos);
+}
+
+TEST_F(FlatFileEngine, ReadOnlyDatabaseWritesNothing) {
+  dir_.write("gcs.txt", "204001, \"Mine\", 6326, 8901, 9102\n");
+  const int id = open(dir_.path());
+  ASSERT_GT(id, 0);
+  qo_database_rec r = geogcs_rec(204002, "Other");
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), -1);
+  EXPECT_EQ(err_.code, 502);
+  EXPECT_EQ(std::string(err_.name), dir_.path());
+  EXPECT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), -1);
+  EXPECT_EQ(err_.code, 502);
+  qo_database_close(id);
+  EXPECT_EQ(dir_.read("gcs.txt"), "204001, \"Mine\", 6326, 8901, 9102\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+// ---- Backend ------------------------------------------------------------------------------------
+
+TEST(TextDatabaseOptions, WordsGiveBits) {
+  const std::pair<const char*, int> cases[] = {
+      {"ml+sf", 0xe},       {"objname|macro", 0x5}, {"single_file", 0xc}, {"single-file", 0},
+      {"multiline", 0x2},   {"NoSynAuths", 0x100},  {"MACRO + other", 0x1}, {"", 0},
+  };
+  for (const auto& [text, bits] : cases) EXPECT_EQ(qo_db_objedit_opts(text), bits) << text;
+}
+
+class TextDatabase : public WithBuiltin {
+ protected:
+  // Opens the directory and answers the name of the data row of a code, or "-" when missing.
+  std::string name_of(int id, int type, int code) {
+    return search_code(id, type, QO_DB_REC_DATA, code) == 0 ? std::string(rec_.obj.name) : "-";
+  }
+  TempDir dir_;
+};
+
+TEST_F(TextDatabase, FileNamesFollowTheirOrder) {
+  dir_.write("gcs.txt", "204001, \"From_gcs\", 6326, 8901, 9102\n");
+  dir_.write("geogcs.txt", "204001, \"From_geogcs\", 6326, 8901, 9102\n");
+  dir_.write("gcs_de", "204001, \"From_gcs_de\", 6326, 8901, 9102\n");
+  int id = open(dir_.path());
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "From_gcs");
+  qo_database_close(id);
+  id = open(dir_.path(), 0, "", "de");
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "From_gcs_de");
+  qo_database_close(id);
+  id = open(dir_.path(), 0, "", "fr");
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "-");
+  qo_database_close(id);
+  fs::remove(dir_.file("gcs.txt"));
+  fs::remove(dir_.file("geogcs.txt"));
+  dir_.write("geogcs_dat.txt", "204001, \"From_dat\", 6326, 8901, 9102\n");
+  id = open(dir_.path());
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "From_dat");
+
+  char name[QO_DB_FF_PATH_SIZE];
+  EXPECT_EQ(qo_db_objedit_pathname(name, "/d", "de", kProjcs, QO_DB_REC_SYNONYM), 0);
+  EXPECT_STREQ(name, "/d/projcs_syn_de.txt");
+  EXPECT_EQ(qo_db_objedit_pathname(name, "/d", "", kProjcs, QO_DB_REC_DATA), 0);
+  EXPECT_STREQ(name, "/d/projcs_dat.txt");
+}
+
+TEST_F(TextDatabase, LaterRowsOfARepeatedNameOrCodeAreDropped) {
+  dir_.write("gcs.txt",
+             "# mine\n"
+             "204001, \"First\", 6326, 8901, 9102\n"
+             "204002, \"Second\", \\\n   6326, \\\n   8901, 9102\n"
+             "204003, \"first\", 6326, 8901, 9102\n"
+             "204001, \"FIRST\", 6326, 8901, 9102\n"
+             "204002, \"Third\", 6326, 8901, 9102\n"
+             "204004, \"Bad\", 6326, 8901\n");
+  Reports reports;
+  const int id = open(dir_.path());
+  ASSERT_GT(id, 0);
+  std::vector<std::string> seen;
+  for (const Report& r : reports.all()) seen.push_back(std::to_string(r.code) + " " + r.name + " " + r.message);
+  const std::vector<std::string> want = {
+      "103 gcs.txt: 9 3",
+      "129 gcs.txt: 6 first",
+      "129 gcs.txt: 7 FIRST",
+      "102 gcs.txt: 8 204002",
+  };
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 2);
+  EXPECT_EQ(name_of(id, kGeogcs, 204002), "Second");
+}
+
+TEST_F(TextDatabase, NamesMadeOfOtherScriptsAreNotRepeats) {
+  dir_.write("gcs.txt",
+             "204001, \"Réseau A\", 6326, 8901, 9102\n"
+             "204002, \"Réseau B\", 6326, 8901, 9102\n");
+  const int id = open(dir_.path());
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 2);
+}
+
+TEST_F(TextDatabase, SynonymAuthoritiesCanBeLeftOut) {
+  dir_.write("gcs_syn.txt", "\"A\", \"B\", FALSE, \"EPSG\"\n\"C\", \"D\"\n");
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE, "nosynauths");
+  ASSERT_GT(id, 0);
+  qo_database_rec s = synonym_rec("E", "F", "");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_SYNONYM, &s, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  const std::string text = dir_.read("gcs_syn.txt");
+  EXPECT_EQ(text.find("\"A\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"C\", \"D\", FALSE, \"\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"E\", \"F\", FALSE, \"\""), std::string::npos) << text;
+  const std::string head = "#" + std::string(102, '-') + "\n# GEOGCS synonym table\n#\n# syntax: [GEOGCS,] \"synonym-name\"";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+}
+
+TEST_F(TextDatabase, OlderFilesAreReadWhenNoCurrentOneExists) {
+  dir_.write("areainfo", "areainfo, 4326, geogcs, \"World\", \"Earth\"\n32631, projcs, \"Europe\", \"Zone 31\"\n"
+                         "32632, projcs, \"Europe\", \"Zone 32\"\n32630, projcs, \"Africa\", \"Zone 30\"\n");
+  dir_.write("metadata",
+             "4326, geogcs, \"World\", -180, -90, 180, 90, 0, 0.0174532925199433, 1, 0\n"
+             "4267, geogcs, \"world\", -180, -90, 180, 90, 0, 0.0174532925199433, 2, 0\n"
+             "32631, projcs, \"Zone\", 0, 0, 6, 84, 0, 0.0174532925199433, 3, 0\n"
+             "1241, geogtran, \"Given\", -130, 20, -60, 50, 0, 0.0174532925199433, 4, 1234\n");
+  int id = open(dir_.path());
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(qo_database_index(id, kProjcs, QO_DB_REC_AREAINFO, 0, &rec_), 0);
+  EXPECT_EQ(rec_.areainfo.code, 32630);  // sorted by category, then area name
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_AREAINFO), 1);
+  ASSERT_EQ(search_code(id, kGeogcs, QO_DB_REC_AREACODE, 4326), 0);
+  EXPECT_EQ(rec_.areacode.areacode, 280000);
+  ASSERT_EQ(search_code(id, kGeogcs, QO_DB_REC_AREACODE, 4267), 0);
+  EXPECT_EQ(rec_.areacode.areacode, 280000);
+  EXPECT_EQ(rec_.areacode.accuracy, 2.0);
+  ASSERT_EQ(search_code(id, kProjcs, QO_DB_REC_AREACODE, 32631), 0);
+  EXPECT_EQ(rec_.areacode.areacode, 280001);
+  ASSERT_EQ(search_code(id, kExtent, QO_DB_REC_DATA, 1234), 0);
+  EXPECT_STREQ(rec_.extent.name, "Given");
+  EXPECT_EQ(qo_database_count(id, nullptr, kExtent, QO_DB_REC_DATA), 3);
+  qo_database_close(id);
+  // A current area-information file of any type hides the older one.
+  dir_.write("vertcs_inf.txt", "5703, \"America\", \"NAVD88\"\n");
+  id = open(dir_.path());
+  EXPECT_EQ(qo_database_count(id, nullptr, kProjcs, QO_DB_REC_AREAINFO), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kVertcs, QO_DB_REC_AREAINFO), 1);
+}
+
+TEST_F(TextDatabase, TextsALineCannotCarryAreRefused) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  for (const char* name : {"Comma, \"quoted\"", "Odd \" quote", "Two\nlines"}) {
+    qo_database_rec r = geogcs_rec(204001, name);
+    EXPECT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), -1) << name;
+    EXPECT_EQ(err_.code, 501);
+    EXPECT_EQ(qo_database_updrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), -1) << name;
+  }
+  qo_database_rec m{};
+  m.defstring.code = 204001;
+  qo_strncpy(m.defstring.macro, "QO_A,B", 80);
+  EXPECT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DEFSTRING, &m, &err_), -1);
+  // Quotes in pairs and commas without quotes read back as written.
+  const char* const kept[] = {"Say \"hi\" there", "North, south", "Réseau \"été\""};
+  int code = 204001;
+  for (const char* name : kept) {
+    qo_database_rec r = geogcs_rec(code++, name);
+    ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0) << name;
+  }
+  qo_database_rec s = synonym_rec("x, y", "Say \"hi\" there", "");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_SYNONYM, &s, &err_), 0);
+  qo_database_close(id);
+  const int again = open(dir_.path());
+  code = 204001;
+  for (const char* name : kept) {
+    ASSERT_EQ(search_code(again, kGeogcs, QO_DB_REC_DATA, code++), 0);
+    char text[240];
+    if (rec_.obj.dispname[0] != 0) {
+      qo_str_uni_to_utf8(text, rec_.obj.dispname, sizeof text);
+    } else {
+      qo_strncpy(text, rec_.obj.name, sizeof text);
+    }
+    EXPECT_STREQ(text, name);
+  }
+  ASSERT_EQ(qo_database_index(again, kGeogcs, QO_DB_REC_SYNONYM, 0, &rec_), 0);
+  EXPECT_STREQ(rec_.synonym.synonym, "x, y");
+}
+
+TEST_F(TextDatabase, AFileThatCannotBeWrittenKeepsItsChanges) {
+  // A directory stands where the data file would go: the new file cannot replace it.
+  fs::create_directory(dir_.file("geogcs_dat.txt"));
+  dir_.write("geogcs_dat.txt/keep", "x");
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  qo_database_rec r = geogcs_rec(204001, "Mine");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), -1);
+  EXPECT_EQ(err_.code, 501);
+  EXPECT_EQ(std::string(err_.name), dir_.file("geogcs_dat.txt"));
+  EXPECT_EQ(dir_.read("geogcs_dat.txt/keep"), "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);  // no leftovers
+  // Once the obstacle is gone the same flush writes the kind that stayed marked.
+  fs::remove_all(dir_.file("geogcs_dat.txt"));
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  EXPECT_NE(dir_.read("geogcs_dat.txt").find("\"Mine\""), std::string::npos);
+}
+
+// ---- Single file ------------------------------------------------------------------------------
+
+TEST_F(TextDatabase, SingleFilesHoldEveryType) {
+  dir_.write("qo_all_dat.txt",
+             "GEOGCS, 204001, \"Mine\", 6326, 8901, 9102\n"
+             "projcs, 202001, \"Mine_PCS\", 204001, 43006, 9001, 100001, 500000\n"
+             "204002, \"No_type_word\", 6326, 8901, 9102\n"
+             "Datum, 206001, \"My_Datum\", \\\n 7030\n"
+             "GEOGCS, 204003, \"Broken\", 6326, 8901\n");
+  dir_.write("qo_all_syn.txt", "geogcs, \"Alias\", \"Mine\"\nPROJCS, \"Alias\", \"Mine_PCS\"\n");
+  dir_.write("qo_all_rng.txt", "GEOGCS, 300000, 300999, \"MINE\"\nGEOGCS, 4000, 4100, \"OVER\"\n");
+  dir_.write("qo_all_inf.txt", "DATUM, 6326, \"World\", \"Earth\"\n");
+  Reports reports;
+  const int id = open(dir_.path(), 0, "sf", "", kGeogcs | kProjcs | kDatum);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(reports.codes(), "135 103");
+  ASSERT_EQ(reports.all().size(), 2u);
+  EXPECT_EQ(reports.all()[0].name, "qo_all_rng.txt: 2");
+  EXPECT_EQ(reports.all()[0].message, "1024, 8999, EPSG, ");
+  EXPECT_EQ(reports.all()[1].name, "qo_all_dat.txt: 6");
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "Mine");
+  EXPECT_EQ(name_of(id, kProjcs, 202001), "Mine_PCS");
+  EXPECT_EQ(name_of(id, kDatum, 206001), "My_Datum");
+  EXPECT_EQ(name_of(id, kGeogcs, 204002), "-");
+  EXPECT_EQ(qo_database_count(id, nullptr, kProjcs, QO_DB_REC_SYNONYM), 1);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_CODERANGE), 1);
+  EXPECT_EQ(qo_database_rectypes(id), QO_DB_REC_DATA | QO_DB_REC_SYNONYM | QO_DB_REC_CODERANGE);
+}
+
+TEST_F(TextDatabase, CodeRangesOfTheDatabaseAdmitItsCodes) {
+  dir_.write("gcs.txt", "300001, \"My_GCS\", 6326, 8901, 9102\n");
+  Reports reports;
+  int id = open(dir_.path());
+  EXPECT_EQ(reports.codes(), "101");
+  EXPECT_EQ(name_of(id, kGeogcs, 300001), "-");
+  qo_database_close(id);
+  dir_.write("gcs_rng.txt", "300000, 300999, \"MINE\"\n");
+  reports.clear();
+  id = open(dir_.path());
+  EXPECT_EQ(reports.codes(), "");
+  EXPECT_EQ(name_of(id, kGeogcs, 300001), "My_GCS");
+}
+
+TEST_F(TextDatabase, SingleFileSavesRewriteEachKind) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE, "sf+ml");
+  ASSERT_GT(id, 0);
+  qo_database_rec g = geogcs_rec(204001, "Mine");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &g, &err_), 0);
+  qo_database_rec d{};
+  qo_strncpy(d.obj.name, "My_Datum", 80);
+  d.obj.data.datum = {206001, 7030};
+  ASSERT_EQ(qo_database_addrec(id, kDatum, QO_DB_REC_DATA, &d, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, kDatum, QO_DB_REC_DATA, &err_), 0);
+  std::string text = dir_.read("qo_all_dat.txt");
+  EXPECT_NE(text.find("GEOGCS, 204001, \\\n   \"Mine\""), std::string::npos) << text;
+  EXPECT_NE(text.find("# syntax: DATUM, datum-code"), std::string::npos) << text;
+  EXPECT_FALSE(dir_.has("qo_all_syn.txt"));
+  ASSERT_EQ(qo_database_delete(id, kGeogcs, QO_DB_REC_DATA, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  text = dir_.read("qo_all_dat.txt");
+  EXPECT_EQ(text.find("GEOGCS"), std::string::npos) << text;
+  EXPECT_NE(text.find("My_Datum"), std::string::npos) << text;
+}
+
 }  // namespace
