@@ -49,8 +49,9 @@ const qo_db_csv_entry* qo_db_csv_find_data(int type);
  * when the code has none), else the decimal code. buffer holds 80 bytes. */
 char* qo_db_csv_macro_to_mname(int type, int code, char* buffer, int options);
 /* Whether every text of a record can be written into a line and read back as the same columns:
- * 1 when it can; 0 for a text holding a line break, or a double quote beside a comma or an
- * unpaired double quote (and, for the bare macro name, any comma, quote or trailing backslash). */
+ * 1 when it can; 0 for a text holding a line break, a double quote beside a comma, or an unpaired
+ * double quote in a column that other columns follow (and, for the bare macro name, any comma,
+ * quote or trailing backslash). */
 int qo_db_csv_record_texts_ok(int type, int rectype, const qo_database_rec* rec);
 
 /* Line readers: 0 when the line was accepted and rec filled, -1 when rejected (reported). */

@@ -156,7 +156,8 @@ void Writer::decimal(int value, bool new_line) {
 
 void Writer::parameters(const qo_db_parm_slot* slots) {
   for (int i = 0; i < 24; ++i) {
-    if (slots[i].code == 0) continue;
+    // A dataset held in a slot is written once, by name, in the dataset pair.
+    if (slots[i].code == 0 || slots[i].code == kDatasetParameter) continue;
     code(kParameter, slots[i].code, true);
     number(slots[i].value, false);
   }
@@ -179,9 +180,10 @@ void syntax_line(FILE* file, const char* typeword, int options, const char* colu
 namespace csvtexts {
 
 // A quoted text reads back whole unless a line break ends its line, or a double quote upsets the
-// quoting of a comma (inside the text or in the columns after it).
+// quoting of a comma (one inside the text, or, for an unpaired quote, the commas of the columns
+// after it; the last column of a line has none after it).
 template <class Ch>
-bool quoted_ok(const Ch* s, int size) {
+bool quoted_ok(const Ch* s, int size, bool last_column) {
   int quotes = 0;
   bool comma = false;
   for (int i = 0; i < size && s[i] != 0; ++i) {
@@ -189,7 +191,7 @@ bool quoted_ok(const Ch* s, int size) {
     if (s[i] == '"') ++quotes;
     if (s[i] == ',') comma = true;
   }
-  return quotes == 0 || (!comma && quotes % 2 == 0);
+  return quotes == 0 || (!comma && (last_column || quotes % 2 == 0));
 }
 
 // A bare text (the macro name) has no quotes to protect it.
@@ -202,19 +204,22 @@ bool bare_ok(const char* s, int size) {
 }
 
 template <class T, std::size_t N>
-bool ok(const T (&field)[N]) {
-  return quoted_ok(field, static_cast<int>(N));
+bool ok(const T (&field)[N], bool last_column = false) {
+  return quoted_ok(field, static_cast<int>(N), last_column);
 }
 
 bool data_texts_ok(int type, const qo_database_rec* rec) {
   using namespace csvline;
   if (type == kExtent) return ok(rec->extent.name);
-  if (!ok(rec->obj.name) || !ok(rec->obj.dispname)) return false;
+  // The name is the last column of a vertical datum's line only.
+  if (!ok(rec->obj.name, type == kVdatum) || !ok(rec->obj.dispname, type == kVdatum)) return false;
   const qo_db_type_data& d = rec->obj.data;
   switch (type) {
-    case kGeogtran: return ok(d.geogtran.dataset);
-    case kVerttran: return ok(d.verttran.dataset);
-    case kAngunit: case kLinunit: case kParamunit: case kScaleunit: case kAreaunit: case kTimeunit:
+    case kGeogtran: return ok(d.geogtran.dataset, true);
+    case kVerttran: return ok(d.verttran.dataset, true);
+    case kAngunit: case kParamunit: case kScaleunit: case kTimeunit:
+      return ok(d.unit.display) && ok(d.unit.plural) && ok(d.unit.abbreviation, true);
+    case kLinunit: case kAreaunit:
       return ok(d.unit.display) && ok(d.unit.plural) && ok(d.unit.abbreviation);
     default: return true;
   }
@@ -286,14 +291,14 @@ int qo_db_csv_record_texts_ok(int type, int rectype, const qo_database_rec* rec)
   switch (rectype) {
     case QO_DB_REC_DATA: return csvtexts::data_texts_ok(type, rec) ? 1 : 0;
     case QO_DB_REC_SYNONYM:
-      return ok(rec->synonym.synonym) && ok(rec->synonym.actual) && ok(rec->synonym.authority) ? 1 : 0;
-    case QO_DB_REC_CODERANGE: return ok(rec->coderange.authname) && ok(rec->coderange.authver) ? 1 : 0;
-    case QO_DB_REC_DISPNAME: return ok(rec->dispname.name) ? 1 : 0;
-    case QO_DB_REC_DESCRIPTION: return ok(rec->description.text) ? 1 : 0;
+      return ok(rec->synonym.synonym) && ok(rec->synonym.actual) && ok(rec->synonym.authority, true) ? 1 : 0;
+    case QO_DB_REC_CODERANGE: return ok(rec->coderange.authname) && ok(rec->coderange.authver, true) ? 1 : 0;
+    case QO_DB_REC_DISPNAME: return ok(rec->dispname.name, true) ? 1 : 0;
+    case QO_DB_REC_DESCRIPTION: return ok(rec->description.text, true) ? 1 : 0;
     case QO_DB_REC_DEFSTRING:
       return csvtexts::bare_ok(rec->defstring.macro, static_cast<int>(sizeof rec->defstring.macro)) ? 1 : 0;
-    case QO_DB_REC_AREAINFO: return ok(rec->areainfo.area) && ok(rec->areainfo.folder) ? 1 : 0;
-    case QO_DB_REC_VERSION: return ok(rec->version.authname) && ok(rec->version.authver) ? 1 : 0;
+    case QO_DB_REC_AREAINFO: return ok(rec->areainfo.area, true) && ok(rec->areainfo.folder) ? 1 : 0;
+    case QO_DB_REC_VERSION: return ok(rec->version.authname) && ok(rec->version.authver, true) ? 1 : 0;
     default: return 1;
   }
 }

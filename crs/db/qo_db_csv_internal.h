@@ -82,7 +82,8 @@ class Writer {
   void code(int type, int code, bool new_line = true);
   void number(double value, bool new_line = true);
   void decimal(int value, bool new_line = true);
-  // Parameter pairs of the used slots: code (parameter type) and value, one pair per line.
+  // Parameter pairs of the used slots, but the dataset's: code (parameter type) and value, one
+  // pair per line.
   void parameters(const qo_db_parm_slot* slots);
   // Ends the entry: one line feed, or two for a multi-line entry. Answers the length written.
   int end();

@@ -18,7 +18,7 @@ extern "C" {
 
 #define QO_DB_FF_KINDS 13       /* record kinds 1 .. 4096, indexed by bit position */
 #define QO_DB_FF_PATH_SIZE 768  /* bytes of a remembered file name */
-#define QO_DB_FF_GROWTH 128     /* rows a row array grows by */
+#define QO_DB_FF_GROWTH_PERCENT 50 /* a full row array grows by half its size (plus one row) */
 #define QO_DB_FF_TYPE_EXTENT 0x2000000
 
 /* The metadata line of the older file form: an extent, its accuracy and the object it belongs to. */

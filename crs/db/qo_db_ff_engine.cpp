@@ -153,6 +153,18 @@ int find_linear(qo_vector* v, const void* key, qo_compare_fn cmp) {
   return -1;
 }
 
+// The first row whose leading int is the code, by a scan (macros are kept in name order).
+int find_leading_code(const qo_vector* v, int code) {
+  const int n = qo_vector_length(v);
+  const char* p = n > 0 ? static_cast<const char*>(v->data) : nullptr;
+  for (int i = 0; i < n; ++i, p += v->elemsize) {
+    int c;
+    std::memcpy(&c, p, sizeof c);
+    if (c == code) return i;
+  }
+  return -1;
+}
+
 // Inserts the row at position i, moving the later rows up; 0, or -1 when the array cannot grow
 // (it is then left as it was).
 int insert_at(qo_vector* v, int i, const void* row) {
@@ -176,10 +188,41 @@ int insert_sorted(qo_vector* v, const Key& k, const void* row) {
   return insert_at(v, i, row);
 }
 
+// Area information may hold several systems under one category and area name: a new row goes
+// after those of its key.
+int insert_after_equals(qo_vector* v, const Key& k, const void* row) {
+  int i = lower_bound(v, k);
+  while (i < qo_vector_length(v) && k.cmp(k.bytes, row_ptr(v, i)) == 0) ++i;
+  return insert_at(v, i, row);
+}
+
+// Code changes and GCS-VCS pairs relate one code to several (a code replaced by two, a geographic
+// system paired with several vertical ones): a row replaces only the row of the same two codes,
+// and otherwise goes after the rows of its key.
+int insert_pair(qo_vector* v, const Key& k, const void* row) {
+  int i = lower_bound(v, k);
+  for (; i < qo_vector_length(v) && k.cmp(k.bytes, row_ptr(v, i)) == 0; ++i) {
+    if (std::memcmp(row_ptr(v, i), row, 2 * sizeof(int)) == 0) {
+      std::memcpy(row_ptr(v, i), row, v->elemsize);
+      return 0;
+    }
+  }
+  return insert_at(v, i, row);
+}
+
+// The area-information row of the same key and code, or -1.
+int find_areainfo(qo_vector* v, const Key& k, int code) {
+  for (int i = v != nullptr ? lower_bound(v, k) : 0; v != nullptr && i < qo_vector_length(v); ++i) {
+    if (k.cmp(k.bytes, row_ptr(v, i)) != 0) break;
+    if (int_at(row_ptr(v, i)) == code) return i;
+  }
+  return -1;
+}
+
 // A definition macro: the row of the same code goes, and the new row takes its place in macro-name
 // order (replacing a row of the same name), so that searches by name and code both hold at once.
 int insert_macro(qo_vector* v, const qo_db_rec_defstring* row) {
-  const int old = find_linear(v, &row->code, qo_db_ff_find_compare_defs_code);
+  const int old = find_leading_code(v, row->code);
   if (old >= 0) qo_vector_del(v, old);
   Key k;
   qo_strncpy(reinterpret_cast<char*>(k.bytes), row->macro, 80);
@@ -230,6 +273,10 @@ int add_row(qo_database* db, qo_db_ff_table* t, int rectype, const qo_database_r
   int rc;
   if (rectype == QO_DB_REC_DEFSTRING) {
     rc = insert_macro(v, reinterpret_cast<const qo_db_rec_defstring*>(&row));
+  } else if (rectype == QO_DB_REC_AREAINFO || rectype == QO_DB_REC_CODECHANGE || rectype == QO_DB_REC_GCSVCS) {
+    Key k;
+    row_key(t, rectype, &row, &k);
+    rc = rectype == QO_DB_REC_AREAINFO ? insert_after_equals(v, k, &row) : insert_pair(v, k, &row);
   } else {
     Key k;
     if (!row_key(t, rectype, &row, &k)) return -1;
@@ -247,7 +294,7 @@ int find_for_delete(qo_db_ff_table* t, int rectype, const void* key) {
   std::memset(k.bytes, 0, sizeof k.bytes);
   switch (rectype) {
     case QO_DB_REC_DEFSTRING:
-      return find_linear(v, key, qo_db_ff_find_compare_defs_code);
+      return find_leading_code(v, int_at(key));
     case QO_DB_REC_SYNONYM: {
       auto s = static_cast<const qo_db_rec_synonym*>(key);
       name_key(&k, s->synonym, s->authority);
@@ -258,6 +305,15 @@ int find_for_delete(qo_db_ff_table* t, int rectype, const void* key) {
       std::memcpy(k.bytes, key, sizeof(qo_uchar) * (80 + 256));
       k.cmp = qo_db_ff_find_compare_infs;
       return find_sorted(v, k);
+    case QO_DB_REC_GCSVCS: {
+      // Both codes of the pair name the row when both are given.
+      if (!row_key(t, rectype, key, &k)) return -1;
+      const int other = int_at(key, t->type == kVertcs ? 0 : 1);
+      for (int i = lower_bound(v, k); i < qo_vector_length(v) && k.cmp(k.bytes, row_ptr(v, i)) == 0; ++i) {
+        if (other == 0 || int_at(row_ptr(v, i), t->type == kVertcs ? 0 : 1) == other) return i;
+      }
+      return -1;
+    }
     case QO_DB_REC_DATA: {
       qo_db_ff_rec probe;
       std::memset(&probe, 0, sizeof probe);
@@ -388,12 +444,13 @@ int qo_db_ff_updrec(qo_database* db, int objtype, int rectype, qo_database_rec* 
   int found = -1;
   if (rectype == QO_DB_REC_DEFSTRING) {
     // Found by its code; it is added again below so that it moves to the place of its new name.
-    found = v != nullptr ? find_linear(v, &row, qo_db_ff_find_compare_defs_code) : -1;
+    found = v != nullptr ? find_leading_code(v, int_at(&row)) : -1;
     if (found >= 0) qo_vector_del(v, found);
     found = -1;
   } else if (v != nullptr) {
     Key k;
-    if (row_key(t, rectype, &row, &k)) found = find_sorted(v, k);
+    if (!row_key(t, rectype, &row, &k)) return db_error(db, err);
+    found = rectype == QO_DB_REC_AREAINFO ? find_areainfo(v, k, int_at(&row)) : find_sorted(v, k);
   }
   if (found >= 0) {
     char* dst = row_ptr(v, found);
@@ -477,7 +534,7 @@ int qo_db_ff_search(qo_database* db, int objtype, int rectype, const void* key, 
     case QO_DB_REC_DESCRIPTION * 16 + QO_DB_KEY_CODE: i = binary(qo_db_ff_find_compare_dscs, sizeof(int)); break;
     case QO_DB_REC_AREACODE * 16 + QO_DB_KEY_CODE: i = binary(qo_db_ff_find_compare_acos, sizeof(int)); break;
     case QO_DB_REC_VERSION * 16 + QO_DB_KEY_CODE: i = binary(qo_db_ff_find_compare_vers, sizeof(int)); break;
-    case QO_DB_REC_DEFSTRING * 16 + QO_DB_KEY_CODE: i = find_linear(v, key, qo_db_ff_find_compare_defs_code); break;
+    case QO_DB_REC_DEFSTRING * 16 + QO_DB_KEY_CODE: i = find_leading_code(v, int_at(key)); break;
     case QO_DB_REC_DEFSTRING * 16 + QO_DB_KEY_NAME:
       qo_strncpy(reinterpret_cast<char*>(k.bytes), static_cast<const char*>(key), 80);
       k.cmp = qo_db_ff_find_compare_defs_name;

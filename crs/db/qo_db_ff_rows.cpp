@@ -223,7 +223,8 @@ qo_vector* qo_db_ff_rows(qo_db_ff_table* table, int rectype, int create) {
   const int k = qo_db_ff_kind_index(rectype);
   if (table == nullptr || k < 0) return nullptr;
   if (table->rows[k] == nullptr && create != 0) {
-    table->rows[k] = qo_vector_create(qo_db_ff_row_size(table, rectype), 0, QO_DB_FF_GROWTH);
+    // Grown by half its size each time, so that loading or adding n rows copies O(n) rows.
+    table->rows[k] = qo_vector_create_pct(qo_db_ff_row_size(table, rectype), 0, QO_DB_FF_GROWTH_PERCENT);
   }
   return table->rows[k];
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "crs/db/qo_database.h"
 #include "crs/db/qo_factory_coderanges.h"
 
 namespace {
@@ -89,10 +90,16 @@ struct FakeDatabases {
   }
 };
 
+// The database layer's own calls, put back afterwards for the tests that follow in this program.
+int layer_index(int id, int objtype, int rectype, int i, void* record) {
+  return qo_database_index(id, objtype, rectype, i, static_cast<qo_database_rec*>(record));
+}
+const qo_coderanges_db_calls kLayerCalls = {qo_database_id, qo_database_count, layer_index};
+
 class CodeRangesWithDatabases : public ::testing::Test {
  protected:
   void SetUp() override { qo_factory_coderanges_set_db_calls(&calls_); }
-  void TearDown() override { qo_factory_coderanges_set_db_calls(nullptr); }
+  void TearDown() override { qo_factory_coderanges_set_db_calls(&kLayerCalls); }
   qo_coderanges_db_calls calls_{FakeDatabases::id, FakeDatabases::count, FakeDatabases::index};
 };
 

@@ -246,10 +246,12 @@ TEST(DatabaseLayer, DriverKindsAndRecordTypeNames) {
   qo_database_uninit();
   qo_database_init("-", 0, 0);
   qo_errext err;
-  for (const char* type : {"/opt/lib/libmydefs.so", "objedit.cfg"}) {
+  // A library path selects the plug-in driver, not linked here; objedit.cfg the text-file
+  // driver, which finds no directory /x.
+  for (const auto& [type, code] : {std::pair{"/opt/lib/libmydefs.so", 511}, {"objedit.cfg", 127}}) {
     const qo_database_desc d = desc_of(type, "/x");
-    EXPECT_EQ(qo_database_open(&d, &err), -1) << type;  // no such driver linked here yet
-    EXPECT_EQ(err.code, 511);
+    EXPECT_EQ(qo_database_open(&d, &err), -1) << type;
+    EXPECT_EQ(err.code, code) << type;
   }
   EXPECT_STREQ(qo_database_rectype_to_recname(1), "data");
   EXPECT_STREQ(qo_database_rectype_to_recabbr(4096), "gve");

@@ -8,18 +8,29 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <iterator>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "crs/core/qo_error.h"
 #include "crs/core/qo_header.h"
+#include "crs/core/qo_deflists.h"
+#include "crs/core/qo_object.h"
 #include "crs/core/qo_unicode.h"
 #include "crs/db/qo_database.h"
 #include "crs/db/qo_db_csv.h"
 #include "crs/db/qo_db_objedit.h"
+#include "crs/db/qo_factory.h"
+#include "crs/db/qo_factory_coderanges.h"
 #include "crs/db/qo_factory_string.h"
 
 namespace {
@@ -158,9 +169,10 @@ LineRead read_line(qo_db_csv_load_rtn load, int type, const char* line) {
 }
 
 std::string write_line(qo_db_csv_save_rtn save, int type, const qo_db_ff_rec& rec, int options = 0) {
-  std::vector<char> buf(QO_DB_CSV_LINE_SIZE);
-  save(&rec, type, buf.data(), options);
-  return buf.data();
+  static char buf[QO_DB_CSV_LINE_SIZE];
+  buf[0] = 0;
+  save(&rec, type, buf, options);
+  return buf;
 }
 
 // Joins a written entry the way the file reader does (backslash continuations).
@@ -901,5 +913,477 @@ TEST_F(TextDatabase, SingleFileSavesRewriteEachKind) {
   EXPECT_EQ(text.find("GEOGCS"), std::string::npos) << text;
   EXPECT_NE(text.find("My_Datum"), std::string::npos) << text;
 }
+
+// ---- Round trip of the built-in database --------------------------------------------------------
+//
+// Every row of the built-in database goes into a text database, is written, read back and
+// compared, and every object made from the text database is compared with the built-in one. What
+// the comparison allows for, and why:
+// - the built-in tables hold newer EPSG codes than the built-in code ranges know; a line names a
+//   code only within a known range, so the text database also gets code ranges for those gaps;
+// - adding a row whose key exists replaces that row, so of rows that share a key (a code changed
+//   twice, a geographic system paired with several vertical ones) the last one added stays;
+// - a load keeps only the first of the data rows that share a name, reporting the others (129);
+// - lines are read trimmed, so texts lose leading and trailing white space;
+// - an extent name holding an unpaired double quote cannot be written before the later columns
+//   of its line, so those extents are refused;
+// - area information of the built-in tables names no type; the line gives its table's type;
+// - a dataset held in a parameter slot is written by name only, and the factory makes the same
+//   parameter from the name;
+// - a vertical transformation whose method needs a coordinate system it lacks is refused by the
+//   line reader (123).
+
+// A row of a dump: the name fields and type data of a data row, or the row of any other kind (at
+// the start of the body, as in a driver record). Kept small: dumps hold tens of thousands of rows.
+struct Row {
+  int type;
+  int kind;
+  char name[80];
+  qo_uchar dispname[80];
+  alignas(8) unsigned char body[sizeof(qo_db_rec_areainfo)];
+
+  Row(int t, int k, const qo_database_rec& rec) {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+    type = t;
+    kind = k;
+    if (kind == QO_DB_REC_DATA && type != kExtent) {
+      std::memcpy(name, rec.obj.name, sizeof name);
+      std::memcpy(dispname, rec.obj.dispname, sizeof dispname);
+      std::memcpy(body, &rec.obj.data, sizeof rec.obj.data);
+    } else {
+      std::memcpy(body, rec.bytes, sizeof body);
+    }
+  }
+  // Copied as bytes: the test program is built without optimisation.
+  Row(const Row& o) { std::memcpy(static_cast<void*>(this), &o, sizeof *this); }
+  Row& operator=(const Row& o) {
+    std::memcpy(static_cast<void*>(this), &o, sizeof *this);
+    return *this;
+  }
+  void to(qo_database_rec* rec) const {
+    std::memset(rec, 0, sizeof *rec);
+    if (kind == QO_DB_REC_DATA && type != kExtent) {
+      std::memcpy(rec->obj.name, name, sizeof name);
+      std::memcpy(rec->obj.dispname, dispname, sizeof dispname);
+      std::memcpy(&rec->obj.data, body, sizeof rec->obj.data);
+    } else {
+      std::memcpy(rec->bytes, body, sizeof body);
+    }
+  }
+  // The row of a kind other than data (and the extent of an extent's data row); only the fields
+  // within the body may be read.
+  const qo_database_rec& aux() const { return *reinterpret_cast<const qo_database_rec*>(body); }
+  qo_database_rec& aux() { return *reinterpret_cast<qo_database_rec*>(body); }
+  const qo_db_type_data& data() const { return *reinterpret_cast<const qo_db_type_data*>(body); }
+  qo_db_type_data& data() { return *reinterpret_cast<qo_db_type_data*>(body); }
+};
+
+qo_db_csv_save_rtn kind_writer(int kind) {
+  switch (kind) {
+    case QO_DB_REC_CODECHANGE: return qo_db_csv_save_codechange;
+    case QO_DB_REC_DEPRECATED: return qo_db_csv_save_deprecated;
+    case QO_DB_REC_SYNONYM: return qo_db_csv_save_synonym;
+    case QO_DB_REC_CODERANGE: return qo_db_csv_save_coderange;
+    case QO_DB_REC_DISPNAME: return qo_db_csv_save_dispname;
+    case QO_DB_REC_DESCRIPTION: return qo_db_csv_save_description;
+    case QO_DB_REC_DEFSTRING: return qo_db_csv_save_defstring;
+    case QO_DB_REC_AREAINFO: return qo_db_csv_save_areainfo;
+    case QO_DB_REC_AREACODE: return qo_db_csv_save_areacode;
+    case QO_DB_REC_VERSION: return qo_db_csv_save_version;
+    case QO_DB_REC_EXCEPTION: return qo_db_csv_save_exception;
+    default: return qo_db_csv_save_gcsvcs;
+  }
+}
+
+// A row as its single line (numbers to 16 digits), with the fields the line leaves out.
+std::string row_text(const Row& r) {
+  qo_db_ff_rec f;
+  std::memset(&f, 0, sizeof f);
+  const qo_db_csv_entry* e = qo_db_csv_find_data(r.type);
+  if (r.kind != QO_DB_REC_DATA) {
+    std::memcpy(&f.body, r.body, sizeof f.body);
+    const std::string extra = r.kind == QO_DB_REC_AREAINFO ? " type " + std::to_string(r.aux().areainfo.objtype) : "";
+    return write_line(kind_writer(r.kind), r.type, f) + extra;
+  }
+  if (r.type == kExtent) {
+    std::memcpy(&f.body, r.body, e->datalen);
+  } else {
+    qo_strncpy(f.name, r.name, sizeof f.name);
+    qo_strncpy_u(f.uname, r.dispname, 80);
+    std::memcpy(&f.body, r.body, e->datalen);
+  }
+  return write_line(e->save, r.type, f);
+}
+
+// Every row of every kind of one database, in index order.
+std::vector<Row> dump(int id) {
+  std::vector<Row> rows;
+  std::size_t total = 0;
+  for (const qo_db_csv_entry* e = qo_db_csv_data; e->type != 0; ++e) {
+    for (int kind = 1; kind <= QO_DB_REC_GCSVCS; kind <<= 1) total += qo_database_count(id, nullptr, e->type, kind);
+  }
+  rows.reserve(total + 100);
+  auto rec = std::make_unique<qo_database_rec>();
+  for (const qo_db_csv_entry* e = qo_db_csv_data; e->type != 0; ++e) {
+    for (int kind = 1; kind <= QO_DB_REC_GCSVCS; kind <<= 1) {
+      if (kind == QO_DB_REC_DATA && e->datalen == 0) continue;
+      const int n = qo_database_count(id, nullptr, e->type, kind);
+      for (int i = 0; i < n; ++i) {
+        if (qo_database_index(id, e->type, kind, i, rec.get()) == 0) rows.emplace_back(e->type, kind, *rec);
+      }
+    }
+  }
+  return rows;
+}
+
+// Names compare without case, white space and ( ) - / \ _.
+std::string name_key(const char* text) {
+  std::string k;
+  for (const char* p = text; *p != 0; ++p) {
+    if (std::strchr(" \t()-/\\_", *p) == nullptr) k += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  }
+  return k;
+}
+
+template <std::size_t N>
+void trim(char (&field)[N]) {
+  qo_str_trim_buf(field);
+}
+template <std::size_t N>
+void trim(qo_uchar (&field)[N]) {
+  char utf8[N * 3];
+  qo_str_uni_to_utf8(utf8, field, sizeof utf8);
+  qo_str_trim_buf(utf8);
+  qo_str_utf8_to_uni(field, utf8, N);
+}
+
+// The row as a line gives it back: texts trimmed, area information typed by its table.
+Row as_read(Row r) {
+  qo_database_rec& x = r.aux();
+  switch (r.kind) {
+    case QO_DB_REC_DATA:
+      if (r.type == kExtent) {
+        trim(x.extent.name);
+        break;
+      }
+      trim(r.name);
+      trim(r.dispname);
+      if (r.type == kGeogtran || r.type == kVerttran) {
+        qo_db_parm_slot* slots = r.type == kGeogtran ? r.data().geogtran.parms : r.data().verttran.parms;
+        for (int i = 0; i < 24; ++i) {
+          if (slots[i].code == 100047) slots[i] = {0, 0.0};
+        }
+        trim(r.type == kGeogtran ? r.data().geogtran.dataset : r.data().verttran.dataset);
+      }
+      break;
+    case QO_DB_REC_SYNONYM: trim(x.synonym.synonym); trim(x.synonym.actual); trim(x.synonym.authority); break;
+    case QO_DB_REC_DESCRIPTION: trim(x.description.text); break;
+    case QO_DB_REC_DISPNAME: trim(x.dispname.name); break;
+    case QO_DB_REC_VERSION: trim(x.version.authname); trim(x.version.authver); break;
+    case QO_DB_REC_AREAINFO:
+      trim(x.areainfo.area);
+      trim(x.areainfo.folder);
+      if (x.areainfo.objtype == 0) x.areainfo.objtype = r.type;
+      break;
+    default: break;
+  }
+  return r;
+}
+
+// The key under which adding a row replaces an earlier one; "" for rows that never replace.
+std::string replace_key(const Row& r) {
+  const qo_database_rec& x = r.aux();
+  const std::string kind = std::to_string(r.type) + "/" + std::to_string(r.kind) + "/";
+  switch (r.kind) {
+    case QO_DB_REC_DATA: return kind + std::to_string(r.type == kExtent ? x.extent.code : r.data().code);
+    case QO_DB_REC_SYNONYM: return kind + name_key(x.synonym.synonym) + "/" + name_key(x.synonym.authority);
+    case QO_DB_REC_AREAINFO: return "";
+    case QO_DB_REC_EXCEPTION:
+      return kind + std::to_string(x.exception.crs_code1) + "/" + std::to_string(x.exception.crs_code2);
+    case QO_DB_REC_CODECHANGE:  // rows relating one code to several replace only their own pair
+    case QO_DB_REC_GCSVCS: return kind + std::to_string(x.gcsvcs.geogcs) + "/" + std::to_string(x.gcsvcs.vertcs);
+    default: return kind + std::to_string(x.codechange.old_code);  // the code at the start of the row
+  }
+}
+
+// The rows a text database holds after adding rows in order: later rows replace earlier ones of
+// the same key, and a macro also replaces the macro of the same name.
+std::vector<const Row*> after_adding(const std::vector<Row>& rows) {
+  std::vector<const Row*> out;
+  out.reserve(rows.size());
+  std::map<std::string, std::size_t> at;
+  for (const Row& r : rows) {
+    std::vector<std::string> keys = {replace_key(r)};
+    if (r.kind == QO_DB_REC_DEFSTRING) keys.push_back(std::to_string(r.type) + "/macro/" + name_key(r.aux().defstring.macro));
+    for (const std::string& k : keys) {
+      const auto it = at.find(k);
+      if (it != at.end()) out[it->second] = nullptr;  // replaced
+    }
+    for (const std::string& k : keys) {
+      if (!k.empty()) at[k] = out.size();
+    }
+    out.push_back(&r);
+  }
+  std::erase(out, nullptr);
+  return out;
+}
+
+// The rows a load keeps: of the data rows of a name, in code order, only the first.
+std::vector<const Row*> without_repeated_names(const std::vector<const Row*>& rows, int* dropped) {
+  std::vector<const Row*> data;
+  for (const Row* r : rows) {
+    if (r->kind == QO_DB_REC_DATA && r->type != kExtent) data.push_back(r);
+  }
+  std::stable_sort(data.begin(), data.end(), [](const Row* a, const Row* b) {
+    return a->type != b->type ? a->type < b->type : a->data().code < b->data().code;
+  });
+  std::set<const Row*> drop;
+  std::set<std::pair<int, std::string>> seen;
+  for (const Row* r : data) {
+    if (!seen.insert({r->type, name_key(r->name)}).second) drop.insert(r);
+  }
+  *dropped = static_cast<int>(drop.size());
+  std::vector<const Row*> kept;
+  kept.reserve(rows.size());
+  for (const Row* r : rows) {
+    if (drop.count(r) == 0) kept.push_back(r);
+  }
+  return kept;
+}
+
+// Code ranges for the codes the rows name outside the known ranges of their types: for each such
+// code, the gap between the known ranges that holds it.
+std::vector<Row> gap_ranges(const std::vector<Row>& rows, int builtin) {
+  std::set<std::pair<int, int>> uses;  // (type, code)
+  auto use = [&](int type, int code) {
+    if (code > 0) uses.insert({type, code});
+  };
+  auto coordsys = [&](int code) {
+    qo_database_rec probe;
+    use(qo_database_search(builtin, nullptr, kGeogcs, QO_DB_REC_DATA, &code, QO_DB_KEY_CODE, &probe) == 0 ? kGeogcs
+                                                                                                         : kProjcs,
+        code);
+  };
+  for (const Row& r : rows) {
+    const qo_database_rec& x = r.aux();
+    const qo_db_type_data& d = r.data();
+    if (r.kind != QO_DB_REC_DATA) {
+      if (r.kind == QO_DB_REC_EXCEPTION) {
+        const int cs = r.type == kGeogtran ? kGeogcs : kVertcs;
+        for (int c : {x.exception.crs_code1, x.exception.crs_code2}) use(cs, c);
+        for (int c : {x.exception.grid_code1, x.exception.grid_code2, x.exception.nong_code1, x.exception.nong_code2}) {
+          use(r.type, c);
+        }
+      } else if (r.kind == QO_DB_REC_GCSVCS) {
+        use(kGeogcs, x.gcsvcs.geogcs);
+        use(kVertcs, x.gcsvcs.vertcs);
+      } else if (r.kind == QO_DB_REC_CODECHANGE) {
+        use(r.type, x.codechange.old_code);
+        use(r.type, x.codechange.new_code);
+      } else if (r.kind != QO_DB_REC_SYNONYM) {
+        use(r.type, x.codechange.old_code);  // the code at the start of the row
+      }
+      continue;
+    }
+    if (r.type == kExtent) continue;
+    use(r.type, d.code);
+    switch (r.type) {
+      case kGeogcs: use(kDatum, d.geogcs.datum); use(kPrimem, d.geogcs.primem); use(kAngunit, d.geogcs.angunit); break;
+      case kProjcs: use(kGeogcs, d.projcs.geogcs); use(kLinunit, d.projcs.linunit); break;
+      case 0x4: use(kGeogcs, d.geoxyzcs.geogcs); use(kLinunit, d.geoxyzcs.linunit); break;
+      case kHvcoordsys: coordsys(d.hvcoordsys.coordsys); use(kVertcs, d.hvcoordsys.vertcs); break;
+      case kDatum: use(kSpheroid, d.datum.spheroid); break;
+      case kVertcs:
+        use(qo_factory_coderanges_check_type(kDatum, d.vertcs.datum) != 0 ? kDatum : 0x40, d.vertcs.datum);
+        use(kLinunit, d.vertcs.linunit);
+        break;
+      case kGeogtran: use(kGeogcs, d.geogtran.geogcs1); use(kGeogcs, d.geogtran.geogcs2); break;
+      case kVerttran:
+        coordsys(d.verttran.coordsys);
+        use(kVertcs, d.verttran.vertcs1);
+        use(kVertcs, d.verttran.vertcs2);
+        break;
+      case kLinunit: use(kAreaunit, d.unit.refcode); break;
+      case kAreaunit: use(kLinunit, d.unit.refcode); break;
+      default: break;
+    }
+  }
+  std::set<std::tuple<int, int, int>> gaps;
+  for (const auto& [type, code] : uses) {
+    if (qo_factory_coderanges_check_type(type, code) != 0) continue;
+    int lo = 1, hi = 2147483647;
+    const qo_coderanges_type_tbl* t = qo_factory_coderanges_tbl(type);
+    for (int i = 0; t != nullptr && i < t->count; ++i) {
+      if (t->entries[i].max_code < code) lo = std::max(lo, t->entries[i].max_code + 1);
+      if (t->entries[i].min_code > code) hi = std::min(hi, t->entries[i].min_code - 1);
+    }
+    gaps.insert({type, lo, hi});
+  }
+  std::vector<Row> out;
+  for (const auto& [type, lo, hi] : gaps) {
+    auto rec = std::make_unique<qo_database_rec>();
+    rec->coderange = {lo, hi, "EPSG", "newer"};
+    out.emplace_back(type, QO_DB_REC_CODERANGE, *rec);
+  }
+  return out;
+}
+
+// Whether a vertical transformation lacks the coordinate system its method needs.
+bool lacks_coordsys(const Row& r) {
+  if (r.kind != QO_DB_REC_DATA || r.type != kVerttran || r.data().verttran.coordsys != 0) return false;
+  const qo_vtm_vector* m = qo_vtmethlist_from_code(r.data().verttran.vtmethod);
+  return m != nullptr && m->needs_coords != 0;
+}
+
+// Whether an extent's name holds an unpaired double quote.
+bool unpaired_quote(const Row& r) {
+  return r.kind == QO_DB_REC_DATA && r.type == kExtent &&
+         std::count(r.aux().extent.name, r.aux().extent.name + std::strlen(r.aux().extent.name), '"') % 2 != 0;
+}
+
+// Rows as sorted texts per type and kind, for comparing two dumps; expected rows first become
+// what a line gives back.
+std::map<std::pair<int, int>, std::vector<std::string>> texts(const std::vector<const Row*>& rows, bool as_lines) {
+  std::map<std::pair<int, int>, std::vector<std::string>> out;
+  for (const Row* r : rows) out[{r->type, r->kind}].push_back(row_text(as_lines ? as_read(*r) : *r));
+  for (auto& [key, list] : out) std::sort(list.begin(), list.end());
+  return out;
+}
+
+std::vector<const Row*> pointers(const std::vector<Row>& rows) {
+  std::vector<const Row*> out;
+  out.reserve(rows.size());
+  for (const Row& r : rows) out.push_back(&r);
+  return out;
+}
+
+void expect_same_rows(const std::vector<const Row*>& want, const std::vector<Row>& got, const std::string& what) {
+  const auto a = texts(want, true), b = texts(pointers(got), false);
+  for (const auto& [key, list] : a) {
+    const auto it = b.find(key);
+    const std::vector<std::string> none;
+    const std::vector<std::string>& other = it != b.end() ? it->second : none;
+    if (list == other) continue;
+    std::vector<std::string> missing, extra;
+    std::set_difference(list.begin(), list.end(), other.begin(), other.end(), std::back_inserter(missing));
+    std::set_difference(other.begin(), other.end(), list.begin(), list.end(), std::back_inserter(extra));
+    ADD_FAILURE() << what << ": " << qo_type_to_name(key.first) << " " << qo_database_rectype_to_recname(key.second)
+                  << ": " << missing.size() << " missing, first " << (missing.empty() ? "" : missing[0]) << "; "
+                  << extra.size() << " extra, first " << (extra.empty() ? "" : extra[0]);
+  }
+  EXPECT_EQ(a.size(), b.size()) << what;
+}
+
+std::map<std::string, std::string> files_of(const TempDir& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    out[name] = dir.read(name);
+  }
+  return out;
+}
+
+// Under the sanitizers, which run about ten times slower, every 16th row stands for the others.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kRowSample = 16;
+#else
+constexpr std::size_t kRowSample = 1;
+#endif
+
+class BuiltinRoundTrip : public WithBuiltin, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // Adds the rows to a new writable database in dir and closes it; answers the rows refused.
+  std::vector<Row> save_all(const std::vector<Row>& rows, const TempDir& dir) {
+    const int id = open(dir.path(), QO_DB_MODE_WRITE, GetParam());
+    EXPECT_GT(id, 0);
+    std::vector<Row> refused;
+    auto rec = std::make_unique<qo_database_rec>();
+    for (const Row& r : rows) {
+      r.to(rec.get());
+      if (qo_database_addrec(id, r.type, r.kind, rec.get(), &err_) != 0) refused.push_back(r);
+    }
+    EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), 0) << err_.name << ": " << err_.message;
+    qo_database_close(id);
+    return refused;
+  }
+};
+
+TEST_P(BuiltinRoundTrip, EveryRowComesBack) {
+  std::vector<Row> builtin = dump(builtin_);
+  ASSERT_GT(builtin.size(), 10000u);
+  if (kRowSample > 1) {
+    std::vector<Row> sample;
+    for (std::size_t i = 0; i < builtin.size(); i += kRowSample) sample.push_back(builtin[i]);
+    builtin.swap(sample);
+  }
+  const std::vector<Row> ranges = gap_ranges(builtin, builtin_);
+  builtin.insert(builtin.begin(), ranges.begin(), ranges.end());
+  std::vector<const Row*> expected;
+  for (const Row* r : after_adding(builtin)) {
+    if (!unpaired_quote(*r) && !lacks_coordsys(*r)) expected.push_back(r);
+  }
+  int dropped = 0;
+  expected = without_repeated_names(expected, &dropped);
+
+  TempDir first, second, third;
+  const std::vector<Row> refused = save_all(builtin, first);
+  for (const Row& r : refused) EXPECT_TRUE(unpaired_quote(r)) << "refused: " << row_text(r);
+  EXPECT_EQ(refused.size(), static_cast<size_t>(std::count_if(builtin.begin(), builtin.end(), unpaired_quote)));
+  Reports reports;
+  int id = open(first.path(), 0, GetParam());
+  ASSERT_GT(id, 0);
+  int repeats = 0, missing_coordsys = 0;
+  for (const Report& r : reports.all()) {
+    if (r.code == 129) {
+      ++repeats;
+    } else if (r.code == 123) {
+      ++missing_coordsys;
+    } else {
+      ADD_FAILURE() << r.code << " " << r.name << " " << r.message;
+    }
+  }
+  EXPECT_EQ(repeats, dropped);
+  EXPECT_EQ(missing_coordsys, std::count_if(builtin.begin(), builtin.end(), lacks_coordsys));
+  const std::vector<Row> loaded = dump(id);
+  expect_same_rows(expected, loaded, "first load");
+
+  // Every object made from the loaded database equals the one made from the built-in tables.
+  int compared = 0;
+  for (const Row& r : loaded) {
+    if (r.kind != QO_DB_REC_DATA || r.type == kExtent) continue;
+    const int code = r.data().code;
+    qo_errext err;
+    void* ours = qo_factory_by_type_errext(r.type, code, &err);
+    qo_database_enable(id, 0);
+    void* theirs = qo_factory_by_type_errext(r.type, code, &err);
+    qo_database_enable(id, 1);
+    if (ours == nullptr || theirs == nullptr) {
+      EXPECT_EQ(ours, theirs) << qo_type_to_name(r.type) << " " << code;
+    } else {
+      EXPECT_NE(qo_object_eq(ours, theirs), 0) << qo_type_to_name(r.type) << " " << code;
+      ++compared;
+    }
+    qo_object_del(ours);
+    qo_object_del(theirs);
+  }
+  EXPECT_GT(compared, static_cast<int>(5000 / kRowSample));
+  qo_database_close(id);
+
+  // Saving what was loaded, and once more, gives the same files.
+  EXPECT_TRUE(save_all(loaded, second).empty());
+  reports.clear();
+  id = open(second.path(), 0, GetParam());
+  EXPECT_EQ(reports.codes(), "");
+  EXPECT_TRUE(save_all(dump(id), third).empty());
+  qo_database_close(id);
+  const auto a = files_of(second), b = files_of(third);
+  EXPECT_GT(a.size(), 10u);
+  EXPECT_TRUE(a == b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BuiltinRoundTrip, ::testing::Values("", "sf+ml+macro"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param[0] == 0 ? "PerType" : "SingleFileMultiLineMacro");
+                         });
 
 }  // namespace
