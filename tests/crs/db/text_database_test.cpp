@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "crs/db/qo_factory.h"
 #include "crs/db/qo_factory_coderanges.h"
 #include "crs/db/qo_factory_string.h"
+#include "support/sqlite_fixture.h"
 
 namespace {
 
@@ -1385,5 +1387,46 @@ INSTANTIATE_TEST_SUITE_P(Forms, BuiltinRoundTrip, ::testing::Values("", "sf+ml+m
                          [](const ::testing::TestParamInfo<const char*>& p) {
                            return std::string(p.param[0] == 0 ? "PerType" : "SingleFileMultiLineMacro");
                          });
+
+// ---- Through SQL ----------------------------------------------------------------------------------
+
+// In a new process each (the definition databases open once per process), with QOOBJEDITHOME
+// naming a text database or not set: the text database's system is a library system of SQL.
+TEST(TextDatabaseSql, ObjectEditHomeServesTheSqlLayer) {
+  TempDir home;
+  home.write("gcs.txt", "204001, \"My_GCS\", 6326, 8901, 9102\n");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [&](const char* dir) {
+    if (dir != nullptr) {
+      setenv("QOOBJEDITHOME", dir, 1);
+    } else {
+      unsetenv("QOOBJEDITHOME");
+    }
+    unsetenv("QODATABASE");
+    qtest::SqliteWithQuillet conn;
+    if (!conn.loaded()) return "load: " + conn.load_error();
+    std::string out = conn.query("SELECT CreateOGCTables()");
+    out += "|" + conn.query("SELECT ST_SRID(ST_GeomFromText('POINT (1 2)', 204001))");
+    out += "|" + conn.query("SELECT auth_name FROM st_spatial_reference_systems WHERE srid = 204001");
+    return out;
+  };
+  const std::string path = home.path();
+  EXPECT_EXIT(
+      {
+        const std::string got = run(path.c_str());
+        std::fprintf(stderr, "%s", got.c_str());
+        _exit(got == "3|204001|CUSTOM" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        const std::string got = run(nullptr);
+        std::fprintf(stderr, "%s", got.c_str());
+        const bool refused = got.rfind("3|ERROR: ", 0) == 0 && got.back() == '|' &&
+                             got.find("Spatial reference entry does not exist") != std::string::npos;
+        _exit(refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
