@@ -401,8 +401,11 @@ int qo_proj4_str_from_spheroid(const void* obj, int flags, int size, char* buf)
         if (!row)
             row = qo_proj4_tbl_lookup_ellipse_val(a, rf);
     }
+    // PROJ refuses an inverse flattening of 0: a sphere is written with equal axes.
     if (row)
         qo_snprintf(text, sizeof text, "+ellps=%s", row->name);
+    else if (negligible(f))
+        qo_snprintf(text, sizeof text, "+a=%s +b=%s", qo_proj4_dtoa(na, a), na);
     else
         qo_snprintf(text, sizeof text, "+a=%s +rf=%s", qo_proj4_dtoa(na, a), qo_proj4_dtoa(nrf, rf));
     out.add(text);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "crs/core/qo_deflists.h"
+#include "crs/core/qo_geogcs.h"
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_parameter.h"
 #include "crs/core/qo_projcs.h"
@@ -72,6 +73,12 @@ inline const qo_parameter* slot_parameter(const qo_projcs* pcs, int code) {
 }
 inline bool has(const qo_projcs* pcs, int code) { return slot_parameter(pcs, code) != nullptr; }
 inline double value(const qo_projcs* pcs, int code) { return qo_parameter_value(slot_parameter(pcs, code)); }
+// An angle of the system in degrees: the system holds its angles in its geographic system's
+// unit, PROJ.4 strings in degrees.
+inline double degrees(const qo_projcs* pcs, int code) {
+  const double ratio = qo_unit_factor(qo_geogcs_unit(qo_projcs_geogcs(pcs))) / 0.017453292519943295;
+  return value(pcs, code) * ratio;
+}
 
 // Calls a sub-writer into a part buffer; the part is what the sub-writer wrote.
 template <class F>

@@ -13,9 +13,9 @@
 namespace proj4 {
 
 // How a keyword is written and read: longitudes and latitudes as PROJ.4 angles (E/W, N/S),
-// plain angles (alpha, azi) and heights as numbers; the scale factor "k_0" (or "k") is always
-// optional and written as 1 when the system has none.
-enum class Kind { Lon, Lat, Plain, Height, Scale };
+// other angles (alpha, azi, gamma) as numbers of degrees, heights as numbers; the scale factor
+// "k_0" (or "k") is always optional and written as 1 when the system has none.
+enum class Kind { Lon, Lat, Angle, Height, Scale };
 
 struct Key {
   const char* key;

@@ -84,11 +84,11 @@ void write_key(Out& out, const qo_projcs* pcs, const Key& key)
     char text[QO_PROJ4_PART_SIZE], number[QO_PROJ4_PART_SIZE];
     const double v = value(pcs, key.code);
     switch (key.kind) {
-        case Kind::Lon: qo_proj4_dd_to_dms(QO_PROJ4_LON, number, v); break;
-        case Kind::Lat: qo_proj4_dd_to_dms(QO_PROJ4_LAT, number, v); break;
+        case Kind::Lon: qo_proj4_dd_to_dms(QO_PROJ4_LON, number, degrees(pcs, key.code)); break;
+        case Kind::Lat: qo_proj4_dd_to_dms(QO_PROJ4_LAT, number, degrees(pcs, key.code)); break;
+        case Kind::Angle: qo_proj4_dtoa(number, degrees(pcs, key.code)); break;
         // A system without a scale factor projects at scale 1, which PROJ must be told.
         case Kind::Scale: qo_proj4_dtoa(number, has(pcs, key.code) ? v : 1.0); break;
-        case Kind::Plain:
         case Kind::Height: qo_proj4_dtoa(number, v); break;
     }
     qo_snprintf(text, sizeof text, "+%s=%s", key.key, number);
@@ -291,7 +291,7 @@ QO_PROJ4_SIMPLE_MEMBER(gall, 43016, LON("lon_0", kCentralMeridian))
 QO_PROJ4_SIMPLE_MEMBER(gnom, 43047, LON("lon_0", kLongitudeOfCenter), LAT("lat_0", kLatitudeOfCenter))
 QO_PROJ4_SIMPLE_MEMBER(hammer, 43071, LON("lon_0", kCentralMeridian), LAT("lat_0", kLatitudeOfOrigin))
 QO_PROJ4_SIMPLE_MEMBER(labrd, 43063, LON("lon_0", kLongitudeOfCenter), LAT("lat_0", kLatitudeOfCenter), K0,
-                       {"azi", proj4::kAzimuth, proj4::Kind::Plain, false})
+                       {"azi", proj4::kAzimuth, proj4::Kind::Angle, false})
 QO_PROJ4_SIMPLE_MEMBER(laea, 43033, LON("lon_0", kCentralMeridian), LAT("lat_0", kLatitudeOfOrigin))
 QO_PROJ4_SIMPLE_MEMBER(loxim, 43023, LON("lon_0", kCentralMeridian), LAT("lat_1", kCentralParallel))
 QO_PROJ4_SIMPLE_MEMBER(mbtfpq, 43045, LON("lon_0", kCentralMeridian))

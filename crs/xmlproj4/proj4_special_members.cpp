@@ -20,9 +20,11 @@ using namespace proj4;
 constexpr char kUtmName[] = "qo_proj4_prj_inp_utm";
 constexpr char kStereName[] = "qo_proj4_prj_inp_stere";
 constexpr char kOmercName[] = "qo_proj4_prj_inp_omerc";
-// PROJ's Krovak centre when a string gives none: 42d30' east of Ferro, that is 24d50' east of
-// the prime meridian (longitudes are taken from the string's prime meridian, as PROJ does).
+// PROJ's Krovak centre when a string gives none: 24d50' east of the string's prime meridian
+// (42d30' east of Ferro when that meridian is Greenwich).
 constexpr double kKrovakLongitude = 24.833333333333332;
+// The azimuth of Krovak's oblique cone axis, 30d17'17.30311" (EPSG's and PROJ's value).
+constexpr double kKrovakAzimuth = 30.28813975277778;
 
 bool zero(double x) { return qo_proj4_eq(x, 0.0) != 0; }
 
@@ -68,8 +70,8 @@ bool utm_zone(const qo_projcs* pcs)
 {
     const double fn = metres(pcs, kFalseNorthing);
     return qo_proj4_eq(metres(pcs, kFalseEasting), 500000.0) && (zero(fn) || qo_proj4_eq(fn, 10000000.0)) &&
-           qo_proj4_eq(value(pcs, kScaleFactor), 0.9996) && zero(value(pcs, kLatitudeOfOrigin)) &&
-           zero(std::fmod(value(pcs, kCentralMeridian) - 3.0, 6.0));
+           qo_proj4_eq(value(pcs, kScaleFactor), 0.9996) && zero(degrees(pcs, kLatitudeOfOrigin)) &&
+           zero(std::fmod(degrees(pcs, kCentralMeridian) - 3.0, 6.0));
 }
 
 int write_transverse_mercator(const qo_projcs* pcs, int flags, int size, char* buf)
@@ -82,7 +84,7 @@ int write_transverse_mercator(const qo_projcs* pcs, int flags, int size, char* b
     }
     prolog(out, pcs, "utm", flags, false);
     char text[QO_PROJ4_PART_SIZE];
-    const double cm = value(pcs, kCentralMeridian);
+    const double cm = degrees(pcs, kCentralMeridian);
     qo_snprintf(text, sizeof text, "+zone=%d", static_cast<int>((std::floor(cm - 3.0) + 180.0) / 6.0) + 1);
     out.add(text);
     if (value(pcs, kFalseNorthing) != 0.0)
@@ -95,9 +97,9 @@ int write_transverse_mercator(const qo_projcs* pcs, int flags, int size, char* b
 // The zone of UPS: scale 0.994, false origin 2000000 m, centred on the Greenwich meridian.
 bool ups_zone(const qo_projcs* pcs)
 {
-    const double lat = value(pcs, kLatitudeOfOrigin);
+    const double lat = degrees(pcs, kLatitudeOfOrigin);
     return qo_proj4_eq(value(pcs, kScaleFactor), 0.994) && qo_proj4_eq(metres(pcs, kFalseEasting), 2000000.0) &&
-           qo_proj4_eq(metres(pcs, kFalseNorthing), 2000000.0) && zero(value(pcs, kLongitudeOfOrigin)) &&
+           qo_proj4_eq(metres(pcs, kFalseNorthing), 2000000.0) && zero(degrees(pcs, kLongitudeOfOrigin)) &&
            (qo_proj4_eq(lat, 90.0) || qo_proj4_eq(lat, -90.0));
 }
 
@@ -179,6 +181,68 @@ void krovak_value(const qo_token_list* list, qo_parameter** parms, const char* k
     const int slot = qo_parmlist_index_from_code(code);
     if (qo_proj4_parm_set(list, key, alt, parms, code, kind, 0, err) != 0 || !parms[slot])
         qo_proj4_parm_set_value(parms, code, err, dflt);
+}
+
+// Krovak axes. The library's Krovak computes southing S and westing W and gives
+// (X_Scale S, Y_Scale W) at rotation 0, (X_Scale W, -Y_Scale S) at rotation 90. PROJ's krovak
+// gives (-W, -S) as its east and north, (W, S) with "+czech"; "+axis" then picks and signs
+// those two for x and y.
+struct KrovakAxes {
+    double x_scale = -1.0, y_scale = 1.0, rotation = 90.0;
+};
+
+// One output axis of PROJ as (component, sign): component 0 southing, 1 westing.
+bool proj_axis(char letter, bool czech, int* component, double* sign)
+{
+    const double base = czech ? 1.0 : -1.0;  // east is -W (W with +czech), north -S (S)
+    switch (qo_tolower(static_cast<unsigned char>(letter))) {
+        case 'e': *component = 1; *sign = base; return true;
+        case 'w': *component = 1; *sign = -base; return true;
+        case 'n': *component = 0; *sign = base; return true;
+        case 's': *component = 0; *sign = -base; return true;
+        default: return false;
+    }
+}
+
+KrovakAxes krovak_axes(const qo_token_list* list)
+{
+    const bool czech = qo_proj4_parm_lookup_present(list, "czech");
+    const char* axis = "enu";
+    qo_proj4_parm_lookup_string(list, "axis", &axis);
+    int cx = 0, cy = 0;
+    double sx = 0.0, sy = 0.0;
+    if (std::strlen(axis) < 2 || !proj_axis(axis[0], czech, &cx, &sx) || !proj_axis(axis[1], czech, &cy, &sy) ||
+        cx == cy) {
+        proj_axis('e', czech, &cx, &sx);
+        proj_axis('n', czech, &cy, &sy);
+    }
+    KrovakAxes a;
+    if (cx == 0) {  // x southing, y westing
+        a = {sx, sy, 0.0};
+    } else {        // x westing, y southing
+        a = {sx, -sy, 90.0};
+    }
+    return a;
+}
+
+// PROJ's axis letters (without "+czech") for the system's scales and rotation; false when the
+// rotation is neither 0 nor 90 degrees.
+bool krovak_axis_letters(const qo_projcs* pcs, char* axis)
+{
+    const double rotation = degrees(pcs, kXYPlaneRotation);
+    const bool x_pos = value(pcs, kXScale) >= 0.0, y_pos = value(pcs, kYScale) >= 0.0;
+    if (zero(rotation)) {
+        axis[0] = x_pos ? 's' : 'n';
+        axis[1] = y_pos ? 'w' : 'e';
+    } else if (qo_proj4_eq(rotation, 90.0)) {
+        axis[0] = x_pos ? 'w' : 'e';
+        axis[1] = y_pos ? 'n' : 's';
+    } else {
+        return false;
+    }
+    axis[2] = 'u';
+    axis[3] = 0;
+    return true;
 }
 
 }  // namespace proj4_special
@@ -286,8 +350,13 @@ int qo_proj4_prj_out_lcc(const qo_projcs* pcs, int flags, int size, char* buf)
     write_key(out, pcs, kLon0);
     if (has(pcs, kLatitudeOfOrigin))
         write_key(out, pcs, kLat0);
-    write_key(out, pcs, {"lat_1", kStandardParallel1, Kind::Lat, false});
-    if (has(pcs, kStandardParallel2))
+    // A system with one parallel may hold it as either standard parallel, or as the latitude of
+    // origin alone (the tangent form); PROJ takes it as lat_1.
+    const int first = has(pcs, kStandardParallel1)   ? kStandardParallel1
+                      : has(pcs, kStandardParallel2) ? kStandardParallel2
+                                                     : kLatitudeOfOrigin;
+    write_key(out, pcs, {"lat_1", first, Kind::Lat, false});
+    if (has(pcs, kStandardParallel1) && has(pcs, kStandardParallel2))
         write_key(out, pcs, {"lat_2", kStandardParallel2, Kind::Lat, false});
     if (has(pcs, kScaleFactor))
         write_key(out, pcs, kK0);
@@ -364,9 +433,9 @@ int qo_proj4_prj_out_omerc(const qo_projcs* pcs, int flags, int size, char* buf)
         keys(out, pcs, {{"lat_1", kLatitudeOf1st, Kind::Lat, false}, {"lat_2", kLatitudeOf2nd, Kind::Lat, false},
                         {"lon_1", kLongitudeOf1st, Kind::Lon, false}, {"lon_2", kLongitudeOf2nd, Kind::Lon, false}});
     } else {
-        write_key(out, pcs, {"alpha", kAzimuth, Kind::Plain, false});
+        write_key(out, pcs, {"alpha", kAzimuth, Kind::Angle, false});
         if (rotated)
-            write_key(out, pcs, {"gamma", kXYPlaneRotation, Kind::Plain, false});
+            write_key(out, pcs, {"gamma", kXYPlaneRotation, Kind::Angle, false});
     }
     if (code == 43025 || code == 43036 || code == 43053)
         out.add("+no_uoff");
@@ -387,52 +456,48 @@ qo_projection* qo_proj4_prj_inp_somerc(qo_token_list* list, qo_parameter** parms
 
 int qo_proj4_prj_out_somerc(const qo_projcs* pcs, int flags, int size, char* buf)
 {
-    if (!qo_proj4_eq(value(pcs, kAzimuth), 90.0))
+    if (!qo_proj4_eq(degrees(pcs, kAzimuth), 90.0))
         return qo_proj4_prj_out_omerc(pcs, flags, size, buf);
     Out out(buf, size);
     prolog(out, pcs, "somerc", flags, true);
     keys(out, pcs, {{"lon_0", kLongitudeOfCenter, Kind::Lon, false}, {"lat_0", kLatitudeOfCenter, Kind::Lat, false},
-                    {"alpha", kAzimuth, Kind::Plain, false}, kK0});
+                    {"alpha", kAzimuth, Kind::Angle, false}, kK0});
     return out.result();
 }
 
 qo_projection* qo_proj4_prj_inp_krovak(qo_token_list* list, qo_parameter** parms, qo_errext* err)
 {
-    double x_scale = -1.0, y_scale = 1.0, rotation = 90.0;
-    const char* axis = nullptr;
-    if (qo_proj4_parm_lookup_present(list, "czech")) {
-        x_scale = 1.0;
-        rotation = 0.0;
-    } else if (qo_proj4_parm_lookup_string(list, "axis", &axis)) {
-        for (const char* c = axis; *c; ++c) {
-            switch (qo_tolower(static_cast<unsigned char>(*c))) {
-                case 'e': x_scale = 1.0; break;
-                case 'w': x_scale = -1.0; break;
-                case 'n': y_scale = 1.0; break;
-                case 's': y_scale = -1.0; break;
-                default: break;
-            }
-        }
-    }
-    qo_proj4_parm_set_value(parms, kXScale, err, x_scale);
-    qo_proj4_parm_set_value(parms, kYScale, err, y_scale);
-    qo_proj4_parm_set_value(parms, kXYPlaneRotation, err, rotation);
+    const KrovakAxes axes = krovak_axes(list);
+    qo_proj4_parm_set_value(parms, kXScale, err, axes.x_scale);
+    qo_proj4_parm_set_value(parms, kYScale, err, axes.y_scale);
+    qo_proj4_parm_set_value(parms, kXYPlaneRotation, err, axes.rotation);
     krovak_value(list, parms, "k_0", "k", kScaleFactor, QO_PROJ4_KIND_NUMBER, 0.9999, err);
     krovak_value(list, parms, "lat_0", nullptr, kLatitudeOfCenter, QO_PROJ4_KIND_ANGLE, 49.5, err);
     krovak_value(list, parms, "lon_0", nullptr, kLongitudeOfCenter, QO_PROJ4_KIND_ANGLE, kKrovakLongitude, err);
     qo_proj4_parm_set_value(parms, kPseudoStandardParallel1, err, 78.5);
-    qo_proj4_parm_set_value(parms, kAzimuth, err, 30.28813972222222);
+    qo_proj4_parm_set_value(parms, kAzimuth, err, kKrovakAzimuth);
     return qo_projlist_projection_from_code(43039, err);
 }
 
+// A Krovak system whose axes PROJ can express (rotation 0 or 90, scales of one sign each);
+// any other has no PROJ.4 form.
 int qo_proj4_prj_out_krovak(const qo_projcs* pcs, int flags, int size, char* buf)
 {
+    char axis[4];
+    if (!krovak_axis_letters(pcs, axis)) {
+        if (buf && size > 0)
+            buf[0] = 0;
+        return -1;
+    }
     Out out(buf, size);
     prolog(out, pcs, "krovak", flags, true);
     keys(out, pcs, {{"lon_0", kLongitudeOfCenter, Kind::Lon, false}, {"lat_0", kLatitudeOfCenter, Kind::Lat, false},
                     {"k_0", kScaleFactor, Kind::Scale, false}});
-    if (value(pcs, kXYPlaneRotation) == 0.0)
-        out.add("+czech");
+    if (std::strcmp(axis, "enu") != 0) {
+        char text[QO_PROJ4_PART_SIZE];
+        qo_snprintf(text, sizeof text, "+axis=%s", axis);
+        out.add(text);
+    }
     return out.result();
 }
 
@@ -446,12 +511,17 @@ qo_projection* qo_proj4_prj_inp_nzmg(qo_token_list* list, qo_parameter** parms, 
     return qo_projlist_projection_from_code(43040, err);
 }
 
-// PROJ's nzmg fixes its ellipsoid, origin and false origin: the keyword alone is the system.
+// PROJ's nzmg fixes its origin and false origin: the keyword and the geographic part (PROJ
+// needs an ellipsoid in a string without defaults) are the system.
 int qo_proj4_prj_out_nzmg(const qo_projcs* pcs, int flags, int size, char* buf)
 {
     Out out(buf, size);
     if (!(flags & QO_PROJ4_NUMERIC)) {
         out.add("+proj=nzmg");
+        char text[QO_PROJ4_PART_SIZE];
+        out.add(part(text, [&](int n, char* b) {
+            qo_proj4_str_from_geogcs(qo_projcs_geogcs(pcs), QO_PROJ4_INNER, n, b);
+        }));
         return out.result();
     }
     prolog(out, pcs, "nzmg", flags, true);
