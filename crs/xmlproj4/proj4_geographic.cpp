@@ -37,6 +37,10 @@ using namespace proj4;
 
 constexpr double kDegree = 0.017453292519943295;
 constexpr double kNegligible = 3.552713678800501e-15;  // 2^-48
+// A meridian of a keyword-table name is written by that name only when the table puts it within
+// this many degrees (0.1 mm on the equator; EPSG's Paris is 3.3e-9 degrees from PROJ's, its
+// Madrid 2 seconds).
+constexpr double kSameMeridian = 1e-8;
 constexpr char kSpheroidName[] = "qo_proj4_str_to_spheroid";
 constexpr char kDatumName[] = "qo_ptoj4_str_to_datum";
 constexpr char kLinunitName[] = "qo_proj4_str_to_linunit";
@@ -448,6 +452,8 @@ int qo_proj4_str_from_primem(const void* obj, int flags, int size, char* buf)
             return out.result();
         char name[80];
         row = qo_proj4_tbl_lookup_primem(object_name(obj, name));
+        if (row && std::fabs(row->degrees - lon) > kSameMeridian)
+            row = nullptr;
         if (!row)
             row = qo_proj4_tbl_lookup_primem_val(lon);
     }

@@ -184,7 +184,7 @@ void krovak_value(const qo_token_list* list, qo_parameter** parms, const char* k
 }
 
 // Krovak axes. The library's Krovak computes southing S and westing W and gives
-// (X_Scale S, Y_Scale W) at rotation 0, (X_Scale W, -Y_Scale S) at rotation 90. PROJ's krovak
+// (X_Scale S, Y_Scale W) at rotation 0, (-Y_Scale W, X_Scale S) at rotation 90. PROJ's krovak
 // gives (-W, -S) as its east and north, (W, S) with "+czech"; "+axis" then picks and signs
 // those two for x and y.
 struct KrovakAxes {
@@ -217,11 +217,10 @@ KrovakAxes krovak_axes(const qo_token_list* list)
         proj_axis('n', czech, &cy, &sy);
     }
     KrovakAxes a;
-    if (cx == 0) {  // x southing, y westing
+    if (cx == 0)  // x southing, y westing
         a = {sx, sy, 0.0};
-    } else {        // x westing, y southing
-        a = {sx, -sy, 90.0};
-    }
+    else          // x westing, y southing
+        a = {sy, -sx, 90.0};
     return a;
 }
 
@@ -235,8 +234,8 @@ bool krovak_axis_letters(const qo_projcs* pcs, char* axis)
         axis[0] = x_pos ? 's' : 'n';
         axis[1] = y_pos ? 'w' : 'e';
     } else if (qo_proj4_eq(rotation, 90.0)) {
-        axis[0] = x_pos ? 'w' : 'e';
-        axis[1] = y_pos ? 'n' : 's';
+        axis[0] = y_pos ? 'e' : 'w';
+        axis[1] = x_pos ? 's' : 'n';
     } else {
         return false;
     }
@@ -529,6 +528,8 @@ int qo_proj4_prj_out_nzmg(const qo_projcs* pcs, int flags, int size, char* buf)
     return out.result();
 }
 
+// The library's Option 1 scans as PROJ's default sweep axis y (x = atan(Vy/Vx)); Option 0 as
+// "+sweep=x".
 qo_projection* qo_proj4_prj_inp_geos(qo_token_list* list, qo_parameter** parms, qo_errext* err)
 {
     double lon = 0.0;
@@ -536,7 +537,7 @@ qo_projection* qo_proj4_prj_inp_geos(qo_token_list* list, qo_parameter** parms, 
     qo_proj4_parm_set_value(parms, kLongitudeOfCenter, err, lon);
     const char* sweep = nullptr;
     const bool x = qo_proj4_parm_lookup_string(list, "sweep", &sweep) && std::strcmp(sweep, "x") == 0;
-    qo_proj4_parm_set_value(parms, kOption, err, x ? 1.0 : 0.0);
+    qo_proj4_parm_set_value(parms, kOption, err, x ? 0.0 : 1.0);
     if (qo_proj4_parm_set(list, "h", nullptr, parms, kHeight, QO_PROJ4_KIND_LENGTH, 1, err) != 0)
         return nullptr;
     return qo_projlist_projection_from_code(43084, err);
@@ -548,7 +549,7 @@ int qo_proj4_prj_out_geos(const qo_projcs* pcs, int flags, int size, char* buf)
     prolog(out, pcs, "geos", flags, true);
     add_number(out, "h", value(pcs, kHeight));
     write_key(out, pcs, {"lon_0", kLongitudeOfCenter, Kind::Lon, false});
-    out.add(value(pcs, kOption) == 1.0 ? "+sweep=x" : "+sweep=y");
+    out.add(value(pcs, kOption) == 1.0 ? "+sweep=y" : "+sweep=x");
     return out.result();
 }
 

@@ -23,6 +23,7 @@
 #include "crs/core/qo_primem.h"
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_unit.h"
+#include "crs/xmlproj4/qo_proj4.h"
 #include "tests/crs/wkt/wkt2_db_fixture.h"
 
 namespace {
@@ -121,6 +122,24 @@ double worst_metres(const std::vector<double>& a, const std::vector<double>& b, 
     return worst;
 }
 
+// The string as a projection alone: a datum shift (towgs84, nadgrids) would make PROJ's
+// operation of the string convert from WGS 84; a datum keyword becomes its ellipsoid.
+std::string without_shift(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string token, out;
+    while (in >> token) {
+        if (token.rfind("+towgs84=", 0) == 0 || token.rfind("+nadgrids=", 0) == 0)
+            continue;
+        if (token.rfind("+datum=", 0) == 0) {
+            const pj_datum_row* row = qo_proj4_tbl_lookup_datum(token.c_str() + 7);
+            token = std::string("+ellps=") + (row ? row->ellipse : "?");
+        }
+        out += (out.empty() ? "" : " ") + token;
+    }
+    return out;
+}
+
 class Proj4Peer : public wkt2_test::BuiltinDatabase {
 protected:
     void SetUp() override
@@ -156,16 +175,25 @@ protected:
         return Pj(op ? proj_normalize_for_visualization(ctx_, op.get()) : nullptr);
     }
 
-    // PROJ's plane coordinates of Greenwich degrees for the string's system.
+    // PROJ's plane coordinates of Greenwich degrees for the string's system: PROJ's operation of
+    // the string without its datum shift (radians from Greenwich). An init string is taken as a
+    // system, converted from its own geographic system.
     std::vector<double> theirs(const std::string& text, double pm, std::vector<double> xy) const
     {
-        Pj op = conversion(text);
+        const bool shift = text.find("init=") != std::string::npos;
+        Pj op = shift ? conversion(text) : Pj(proj_create(ctx_, without_shift(text).c_str()));
         if (!op) {
             ADD_FAILURE() << "PROJ builds no conversion for " << text;
             return std::vector<double>(xy.size(), HUGE_VAL);
         }
-        for (size_t i = 0; i < xy.size(); i += 2)
-            xy[i] = std::remainder(xy[i] - pm, 360.0);
+        for (size_t i = 0; i < xy.size(); i += 2) {
+            if (shift) {
+                xy[i] = std::remainder(xy[i] - pm, 360.0);
+            } else {
+                xy[i] *= kDeg;
+                xy[i + 1] *= kDeg;
+            }
+        }
         const size_t n = xy.size() / 2;
         proj_trans_generic(op.get(), PJ_FWD, xy.data(), 16, n, xy.data() + 1, 16, n, nullptr, 0, 0, nullptr, 0, 0);
         return xy;
@@ -303,6 +331,92 @@ TEST_F(Proj4Peer, ProjStringsConvertAsTheBuiltinSystems)
         auto* a = static_cast<qo_projcs*>(read.get());
         auto* b = static_cast<qo_projcs*>(builtin.get());
         EXPECT_LE(worst_metres(ours(a, points), ours(b, points), 1.0), 1e-3) << c.code << ": " << c.text;
+    }
+}
+
+// Strings as PROJ reads them, for every member with rules of its own and a sample of the
+// others: a bare sphere flag, the spherical eqc, gnom and qua_aut, Krovak axes, the Mercator,
+// stereographic and oblique Mercator forms, zones and units.
+// Two bounds are wider, both for the projections themselves: PROJ's goode uses rounded
+// constants (the Mollweide offset 0.05280 a, the parallel of 40d44'11.8"), 22.5 m from the exact
+// homolosine of ours and of PROJ's own igh; our Robinson interpolates the published table with
+// the three-point quadratic on the authalic sphere, PROJ's with cubic polynomials on the sphere
+// of radius a (14 km on WGS 84, 190 m on a sphere).
+const struct {
+    const char* text;
+    Area area;
+    double bound = 1e-3;  // metres
+} kReadCases[] = {
+    {"+proj=laea +lat_0=50 +lon_0=10 +ellps=WGS84 +R_A", {0, 40, 20, 60}},
+    {"+proj=laea +lat_0=50 +lon_0=10 +a=6378137 +rf=298.257223563 +R_A=1", {0, 40, 20, 60}},
+    {"+proj=eqc +lat_ts=30 +lon_0=0 +ellps=WGS84", {-60, -60, 60, 60}},
+    {"+proj=gnom +lat_0=90 +lon_0=0 +ellps=WGS84", {-180, 50, 180, 85}},
+    {"+proj=qua_aut +lon_0=10 +ellps=WGS84", {-150, -80, 150, 80}},
+    {"+proj=krovak +ellps=bessel", {12, 48, 19, 51}},
+    {"+proj=krovak +czech +ellps=bessel", {12, 48, 19, 51}},
+    {"+proj=krovak +axis=swu +ellps=bessel", {12, 48, 19, 51}},
+    {"+proj=krovak +ellps=bessel +pm=ferro", {30, 48, 37, 51}},
+    {"+proj=merc +lon_0=10 +k=0.9 +ellps=WGS84", {-170, -80, 170, 80}},
+    {"+proj=merc +lat_ts=40 +lon_0=0 +ellps=WGS84", {-170, -80, 170, 80}},
+    {"+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45 +ellps=WGS84", {-180, 60, 180, 88}},
+    {"+proj=stere +lat_0=-90 +lat_ts=-71 +ellps=WGS84", {-180, -88, 180, -60}},
+    {"+proj=stere +lat_0=45 +lon_0=10 +k=0.9999 +ellps=WGS84", {0, 35, 20, 55}},
+    {"+proj=ups +ellps=WGS84", {-180, 84, 180, 89}},
+    {"+proj=ups +south +ellps=WGS84", {-180, -89, 180, -80}},
+    {"+proj=utm +zone=32 +ellps=WGS84", {6, 0, 12, 84}},
+    {"+proj=utm +zone=1 +south +ellps=WGS84", {-180, -80, -174, 0}},
+    {"+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31580995 +k=0.99984 +no_uoff +ellps=evrstSS", {110, 1, 119, 7}},
+    {"+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31580995 +gamma=53.13010236111111 +k=0.99984 +no_uoff "
+     "+ellps=evrstSS",
+     {110, 1, 119, 7}},
+    {"+proj=omerc +lat_0=46 +lonc=10 +alpha=30 +k=1 +ellps=WGS84", {5, 42, 15, 50}},
+    {"+proj=omerc +lat_0=40 +lat_1=35 +lon_1=-110 +lat_2=45 +lon_2=-100 +k=0.9996 +ellps=WGS84", {-112, 33, -98, 47}},
+    {"+proj=somerc +lat_0=46.95 +lon_0=7.44 +k_0=1 +x_0=2600000 +y_0=1200000 +ellps=bessel", {5.9, 45.8, 10.5, 47.8}},
+    {"+proj=geos +h=35785831 +lon_0=0 +sweep=x +ellps=WGS84", {-50, -50, 50, 50}},
+    {"+proj=geos +h=35785831 +lon_0=0 +ellps=WGS84", {-50, -50, 50, 50}},
+    {"+proj=geos +h=35785831 +lon_0=0 +R=6378137", {-50, -50, 50, 50}},
+    {"+proj=igh +lon_0=0 +ellps=WGS84", {-170, -80, 170, 80}},
+    {"+proj=goode +lon_0=0 +ellps=WGS84", {-170, -80, 170, 80}, 23.0},
+    {"+proj=aea +lat_1=29.5 +lat_2=45.5 +lat_0=23 +lon_0=-96 +x_0=1000 +ellps=GRS80 +units=us-ft", {-125, 24, -66, 50}},
+    {"+proj=lcc +lat_1=33 +lat_2=45 +lat_0=39 +lon_0=-96 +datum=NAD27", {-125, 24, -66, 50}},
+    {"+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=2200000 +ellps=clrk80ign "
+     "+pm=paris",
+     {-5, 42, 8, 51}},
+    {"+proj=tmerc +lon_0=9 +lat_0=0 +k=0.9996 +x_0=500000 +ellps=GRS80 +to_meter=0.3048", {6, 0, 12, 84}},
+    {"+proj=nzmg +ellps=intl", {166, -47, 179, -34}},
+    {"+proj=cass +lat_0=10.44 +lon_0=-61.33 +x_0=86501.46 +y_0=65379.01 +a=6378293.645 +b=6356617.987",
+     {-62, 9.8, -60.5, 11.5}},
+    {"+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.9999079 +x_0=155000 +y_0=463000 "
+     "+ellps=bessel",
+     {3.2, 50.7, 7.3, 53.7}},
+    {"+proj=cea +lat_ts=30 +lon_0=0 +ellps=WGS84", {-170, -80, 170, 80}},
+    {"+proj=eqdc +lat_0=40 +lat_1=30 +lat_2=50 +lon_0=-100 +ellps=WGS84", {-130, 20, -70, 60}},
+    {"+proj=aeqd +lat_0=40 +lon_0=-100 +ellps=WGS84", {-120, 30, -80, 50}},
+    {"+proj=poly +lat_0=0 +lon_0=-100 +ellps=clrk66", {-110, 0, -90, 50}},
+    {"+proj=bonne +lat_1=45 +lon_0=0 +ellps=WGS84", {-30, 30, 30, 60}},
+    {"+proj=robin +lon_0=0 +ellps=WGS84", {-170, -80, 170, 80}, 15000.0},
+    {"+proj=moll +lon_0=10 +R=6371000", {-160, -80, 170, 80}},
+    {"+proj=sinu +lon_0=0 +a=6378137 +b=6356752.314245", {-170, -80, 170, 80}},
+    {"+proj=eck4 +lon_0=0 +ellps=WGS84", {-170, -80, 170, 80}},
+    {"+proj=mill +lon_0=0 +ellps=WGS84", {-170, -80, 170, 80}},
+    {"+proj=natearth +lon_0=0 +ellps=WGS84", {-170, -80, 170, 80}},
+    {"+proj=wintri +lon_0=0 +lat_1=50.467 +ellps=WGS84", {-170, -80, 170, 80}},
+    {"+proj=vandg +lon_0=0 +R=6371000", {-170, -80, 170, 80}},
+    {"+proj=eqearth +lon_0=0 +ellps=WGS84", {-170, -80, 170, 80}},
+};
+
+TEST_F(Proj4Peer, StringsReadAsProjReadsThem)
+{
+    for (const auto& c : kReadCases) {
+        qo_errext err;
+        Obj read(qo_formatter_str_to_object(0x2, c.text, nullptr, &err));
+        ASSERT_TRUE(read) << c.text << ": " << err.code << " " << err.message;
+        auto* pcs = static_cast<qo_projcs*>(read.get());
+        const std::vector<double> points = grid(c.area);
+        const double pm = qo_primem_longitude(qo_geogcs_primem(qo_projcs_geogcs(pcs)));
+        EXPECT_LE(worst_metres(ours(pcs, points), theirs(c.text, pm, points), qo_unit_factor(qo_projcs_unit(pcs))),
+                  c.bound)
+            << c.text << "\n  as " << proj4(pcs);
     }
 }
 
