@@ -478,11 +478,12 @@ int S_create_gpkg_tables(sqlite3_context* context, int argc, sqlite3_value** arg
                                         {kTileMatrixTable, 22}, {kTileMatrixSetTable, 33}};
     for (const Remaining& r : kRemaining)
         if ((rc = S_create(in, r.table, r.site)) != SQLITE_OK) return rc;
-    // The pragma names no schema: it marks the connection's main database.
+    // The file that received the catalog is marked, also when it is an attached one: readers
+    // take a file with the catalog but without the mark for something else.
     if (sqlite3_libversion_number() > 3007016) {
-        char pragma[64];
-        snprintf(pragma, sizeof pragma, "PRAGMA application_id = %d\n", kGeoPackageApplicationId);
-        if (sqlite3_exec(in.db, pragma, nullptr, nullptr, nullptr) == SQLITE_NOMEM) return SQLITE_NOMEM;
+        char value[32];
+        snprintf(value, sizeof value, ".application_id = %d\n", kGeoPackageApplicationId);
+        if (S_run(in.db, u"PRAGMA " + S_ident(in.schema) + S_ascii(value)) == SQLITE_NOMEM) return SQLITE_NOMEM;
     }
     GlobalFuncInfo* info = S_info(context);
     info->is_geopackage = 1;

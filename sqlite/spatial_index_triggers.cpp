@@ -2,10 +2,12 @@
 // or updated row: they write the box of the row's geometry into the R-tree under the row id,
 // and remove the entry of a row whose geometry became NULL or empty or whose row id changed.
 // The R-tree named by the trigger must be an index table of the connection's catalog form; it
-// enters the statements as a quoted identifier in the database of the triggering statement.
+// enters the statements as a quoted identifier in the database of the triggering statement, as
+// the authorizer recorded it, or the one attached database that holds a table of its name.
 #include <string.h>
 #include <strings.h>
 #include "sqlite/catalog_sql.h"
+#include "sqlite/db_queries.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_catalog.h"
@@ -43,14 +45,50 @@ Text S_database(const GlobalFuncInfo* info)
     return info->database_name[0] ? Text(info->database_name) : Text(u"main");
 }
 
+// When the recorded database holds no table of the R-tree's name, the one other attached
+// database that does; false when none or several do.
+bool S_other_database(sqlite3* db, const Text& recorded, const Text& rtree, Text* out)
+{
+    Statement list;
+    if (list.prepare(db, u"SELECT name FROM pragma_database_list") != SQLITE_OK) return false;
+    int found = 0;
+    while (list.step() == SQLITE_ROW) {
+        const auto* name = static_cast<const char16_t*>(sqlite3_column_text16(list.get(), 0));
+        if (!name || Text(name) == recorded) continue;
+        int exists = 0;
+        const Text schema(name);
+        if (S_test_for_tables(db, schema.c_str(), rtree.c_str(), nullptr, nullptr, &exists, nullptr, nullptr) ==
+                SQLITE_OK &&
+            exists && ++found == 1)
+            *out = schema;
+    }
+    return found == 1;
+}
+
+// Runs RUN's statement on the R-tree in the recorded database and, when that database has
+// no such table, in the one database that has it. Answers the SQLite code of the statement.
+template <typename Run>
+int S_on_rtree(sqlite3_context* context, const Text& rtree, Run run)
+{
+    const Text recorded = S_database(S_info(context));
+    int rc = run(S_qualified(recorded, rtree));
+    Text other;
+    if (rc != SQLITE_ERROR) return rc;
+    // The search runs SQL of its own: without another database the first failure is run again,
+    // so that the connection's message is that failure's.
+    return run(S_other_database(sqlite3_context_db_handle(context), recorded, rtree, &other) ? S_qualified(other, rtree)
+                                                                                             : S_qualified(recorded, rtree));
+}
+
 // Removes the R-tree entry of ROWID. 0, or 1 after reporting.
 int S_delete_entry(sqlite3_context* context, const Text& rtree, sqlite3_int64 rowid, const char* function)
 {
     sqlite3* db = sqlite3_context_db_handle(context);
     const bool gpkg = S_info(context)->is_geopackage != 0;
-    const int rc = S_run(db, u"DELETE FROM " + S_qualified(S_database(S_info(context)), rtree) +
-                                 (gpkg ? u" WHERE id = ?" : u" WHERE pkid = ?"),
-                         {static_cast<int64_t>(rowid)});
+    const int rc = S_on_rtree(context, rtree, [&](const Text& table) {
+        return S_run(db, u"DELETE FROM " + table + (gpkg ? u" WHERE id = ?" : u" WHERE pkid = ?"),
+                     {static_cast<int64_t>(rowid)});
+    });
     if (rc == SQLITE_OK) return 0;
     if (rc == SQLITE_NOMEM) {
         sqlite3_result_error_nomem(context);
@@ -76,10 +114,14 @@ sqlite3_stmt* S_write_statement(sqlite3_context* context, const Text& rtree, con
     const bool gpkg = S_info(context)->is_geopackage != 0;
     sqlite3* db = sqlite3_context_db_handle(context);
     sqlite3_stmt* stmt = nullptr;
-    const Text sql = u"INSERT OR REPLACE INTO " + S_qualified(S_database(S_info(context)), rtree) +
-                     (gpkg ? u" (id,minx,maxx,miny,maxy) VALUES (?,?,?,?,?)"
-                           : u" (pkid,minx,maxx,miny,maxy) VALUES (?,?,?,?,?)");
-    const int rc = sqlite3_prepare16_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    const int rc = S_on_rtree(context, rtree, [&](const Text& table) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        const Text sql = u"INSERT OR REPLACE INTO " + table +
+                         (gpkg ? u" (id,minx,maxx,miny,maxy) VALUES (?,?,?,?,?)"
+                               : u" (pkid,minx,maxx,miny,maxy) VALUES (?,?,?,?,?)");
+        return sqlite3_prepare16_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    });
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         db_report_sqlite_error(context, function, rc, 4);
