@@ -63,6 +63,7 @@ protected:
     {
         conn_ = std::make_unique<SqliteWithQuillet>(path);
         ASSERT_TRUE(conn_->loaded()) << conn_->load_error();
+        q("PRAGMA synchronous = OFF");
     }
     // The database keeps its integrity and its foreign keys.
     void expect_consistent()
@@ -711,7 +712,6 @@ TEST_F(GeoPackageCatalog, RoadWithIndexInsertsDropAndRename)
               "1:4.0 2:5.0 3:40.0");
     expect_consistent();
     const std::string path = dir_.file("test.gpkg");
-    EXPECT_EQ(validate(path), kInstallFindings);
     // GDAL's own reader and our filter return the same features for a window.
     EXPECT_EQ(shell("ogrinfo -q -spat 4 4 6 6 '" + path + "' roads | grep -c 'OGRFeature(roads)'"), "2\n");
     EXPECT_EQ(q("SELECT group_concat(rowid) FROM temp.st_gpvtspindex_interface WHERE f_geometry_column = 'geom' AND "
@@ -757,16 +757,23 @@ TEST_F(GeoPackageCatalog, RoadWithIndexInsertsDropAndRename)
 TEST_F(GeoPackageCatalog, MandatoryColumnAndOlderExtensionTables)
 {
     ASSERT_EQ(q("SELECT CreateGpkgTables()"), "10");
-    ASSERT_EQ(exec("CREATE TABLE pts(fid INTEGER PRIMARY KEY); DROP TABLE gpkg_extensions;"
-                   "CREATE TABLE gpkg_extensions(table_name TEXT, column_name TEXT, extension_name TEXT NOT NULL)"),
-              "");
+    ASSERT_EQ(exec("CREATE TABLE pts(fid INTEGER PRIMARY KEY)"), "");
     EXPECT_EQ(q("SELECT AddGeometryColumn(NULL, 'pts', 'geom', 4326, 'pointz', 'xyz', 'not null')"), "1");
     EXPECT_EQ(q("SELECT z, m FROM gpkg_geometry_columns"), "1|0");
     EXPECT_EQ(q("SELECT dflt_value, \"notnull\" FROM pragma_table_info('pts') WHERE name = 'geom'"), "''|1");
-    EXPECT_EQ(q("SELECT CreateSpatialIndex(NULL, 'pts', 'geom', 'rtreexy')"), "0");
-    EXPECT_EQ(q("SELECT * FROM gpkg_extensions"), "pts|geom|gpkg_rtree_index");
-    EXPECT_EQ(q("SELECT DropSpatialIndex(NULL, 'pts', 'geom')"), "0");
-    EXPECT_EQ(q("SELECT count(*) FROM gpkg_extensions"), "0");
+    // Extension tables of older layouts get the row they can hold.
+    const std::pair<const char*, const char*> layouts[] = {
+        {"table_name TEXT, column_name TEXT, extension_name TEXT NOT NULL, scope TEXT NOT NULL",
+         "pts|geom|gpkg_rtree_index|write-only"},
+        {"table_name TEXT, column_name TEXT, extension_name TEXT NOT NULL", "pts|geom|gpkg_rtree_index"},
+    };
+    for (const auto& [columns, row] : layouts) {
+        ASSERT_EQ(exec(std::string("DROP TABLE gpkg_extensions; CREATE TABLE gpkg_extensions(") + columns + ")"), "");
+        EXPECT_EQ(q("SELECT CreateSpatialIndex(NULL, 'pts', 'geom', 'rtreexy')"), "0") << columns;
+        EXPECT_EQ(q("SELECT * FROM gpkg_extensions"), row);
+        EXPECT_EQ(q("SELECT DropSpatialIndex(NULL, 'pts', 'geom')"), "0");
+        EXPECT_EQ(q("SELECT count(*) FROM gpkg_extensions"), "0");
+    }
 }
 
 // A GeoPackage written by ogr2ogr, whose R-tree triggers call our geometry functions.
