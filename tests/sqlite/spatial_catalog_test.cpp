@@ -486,6 +486,13 @@ TEST_F(NativeColumns, RenameGeometryTableMovesRowsIndexAndTriggers)
     ASSERT_EQ(exec("UPDATE fields SET shape = " + square(20, 20, 1) + " WHERE rowid = 8"), "");
     EXPECT_EQ(q("SELECT minx FROM st_spindex__fields_shape WHERE pkid = 8"), "20.0");
     EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name LIKE '%lots%'"), "0");
+    // A column of an OGR layer table has no index of its own: only its catalog row moves.
+    ASSERT_EQ(exec("CREATE TABLE layer(g); INSERT INTO st_geometry_columns(f_table_name, f_geometry_column, "
+                   "geometry_type, coord_dimension, srid, spatial_index_type) VALUES ('layer', 'g', 1, 2, 4326, "
+                   "'VIRTUALXY')"),
+              "");
+    EXPECT_EQ(q("SELECT RenameGeometryTable(NULL, 'layer', 'layer2', 'NORENAMETABLE')"), "1");
+    EXPECT_EQ(q("SELECT count(*) FROM st_geometry_columns WHERE f_table_name = 'layer2'"), "1");
     EXPECT_EQ(q("SELECT RenameGeometryTable(NULL, 'fields', 3)"), "ERROR: Invalid type for argument 3 for RenameGeometryTable");
     EXPECT_EQ(q("SELECT RenameGeometryTable(NULL, 'fields', 'x', 4)"), "ERROR: Invalid type for argument 4 for RenameGeometryTable");
     expect_consistent();
@@ -774,6 +781,14 @@ TEST_F(GeoPackageCatalog, MandatoryColumnAndOlderExtensionTables)
         EXPECT_EQ(q("SELECT DropSpatialIndex(NULL, 'pts', 'geom')"), "0");
         EXPECT_EQ(q("SELECT count(*) FROM gpkg_extensions"), "0");
     }
+    // Without the optional catalog tables renaming and dropping still work.
+    ASSERT_EQ(exec("DROP TABLE gpkg_extensions; DROP TABLE gpkg_data_columns; DROP TABLE gpkg_metadata_reference"), "");
+    EXPECT_EQ(q("SELECT RenameGeometryTable(NULL, 'pts', 'spots')"), "1");
+    EXPECT_EQ(q("SELECT table_name FROM gpkg_contents UNION ALL SELECT table_name FROM gpkg_geometry_columns"),
+              "spots\nspots");
+    EXPECT_EQ(q("SELECT DropGeometryMetadata(NULL, 'spots')"), "1");
+    EXPECT_EQ(q("SELECT count(*) FROM gpkg_contents"), "0");
+    expect_consistent();
 }
 
 // A GeoPackage written by ogr2ogr, whose R-tree triggers call our geometry functions.
