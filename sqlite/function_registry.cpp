@@ -113,6 +113,9 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MaxZ", 1, true, true, false, false, S_ST_MaxZ_function, nullptr, nullptr},
     {S::Remaining, "ST_MinM", 1, true, true, false, false, S_ST_MinM_function, nullptr, nullptr},
     {S::Remaining, "ST_MaxM", 1, true, true, false, false, S_ST_MaxM_function, nullptr, nullptr},
+    // Linear referencing.
+    {S::Remaining, "ST_LocateAlong", 2, true, true, false, false, S_ST_LocateAlong_function, nullptr, nullptr},
+    {S::Remaining, "ST_LocateBetween", 3, true, true, false, false, S_ST_LocateBetween_function, nullptr, nullptr},
     // Registered after the spatial-index maintenance functions.
     {S::Remaining, "ApproxEq", 2, true, false, false, false, S_ApproxEq_function, nullptr, nullptr},
     // Next_RowID consumes generator ids: callable from top-level SQL only.

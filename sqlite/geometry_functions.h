@@ -1,5 +1,5 @@
 // Handlers of the geometry SQL functions (constructors from WKB, WKT and numbers, text and
-// binary output), as the function registry registers them.
+// binary output, linear referencing), as the function registry registers them.
 #pragma once
 #include "sqlite/sqlite_host.h"
 
@@ -71,6 +71,9 @@ GEOMETRY_HANDLER(S_ST_MaxM_function);
 
 GEOMETRY_HANDLER(S_ST_AsText_function);
 GEOMETRY_HANDLER(S_ST_AsBinary_function);
+
+GEOMETRY_HANDLER(S_ST_LocateAlong_function);
+GEOMETRY_HANDLER(S_ST_LocateBetween_function);
 
 #ifdef __cplusplus
 }
