@@ -5,11 +5,15 @@
 
 #include <math.h>
 
+#include <array>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "line_fixtures.h"
 #include "shape/kernel/sg_linear_ref.h"
+#include "shape/model/sg_accessors.h"
 #include "shape/model/sg_memory.h"
 
 namespace {
@@ -136,6 +140,67 @@ TEST(LinearReferencing, PieceOnOneGridPointIsAPoint)
     const Found f = between("LINESTRING M (0 0 0, 1 0 1)", 0.9, 0.95, 1000);
     EXPECT_EQ(0, f.status);
     EXPECT_EQ(norm("POINT M (1 0 0.9)", 1000), f.texts);
+}
+
+/* Random lines with random even measures: searched at an odd measure, every crossing segment
+ * gives one point and nothing else is found; searched between two measures, the pieces are as
+ * long as the stretches of the segments whose interpolated measure lies in the range. */
+TEST(LinearReferencing, RandomLinesAgainstSegmentArithmetic)
+{
+    std::mt19937 rng(35);
+    std::uniform_int_distribution<int> coord(0, 1000), measure(0, 20);
+    for (int round = 0; round < 200; ++round) {
+        const int n = 2 + round % 15;
+        std::vector<std::array<double, 3>> pts;
+        while (static_cast<int>(pts.size()) < n) {
+            const double x = coord(rng) * 1000.0, y = coord(rng) * 1000.0;
+            if (!pts.empty() && pts.back()[0] == x && pts.back()[1] == y) continue;
+            pts.push_back({x, y, 2.0 * measure(rng)});
+        }
+        std::ostringstream text;
+        text.precision(17);
+        text << "LINESTRING M (";
+        for (size_t i = 0; i < pts.size(); ++i) text << (i ? ", " : "") << pts[i][0] << " " << pts[i][1] << " " << pts[i][2];
+        text << ")";
+        LineShapePtr s = text_shape(text.str().c_str(), 1000); /* measures to a thousandth */
+        ASSERT_TRUE(s) << text.str();
+        s->entity = SG_ENTITY_LINE; /* the reader's simple line may have been cut at crossings otherwise */
+        const double odd = 2.0 * measure(rng) + 1, lo = measure(rng) * 2.0 - 0.5, hi = lo + 1 + measure(rng);
+        int crossings = 0;
+        double stretch = 0;
+        for (int i = 0; i + 1 < n; ++i) {
+            const double m0 = pts[i][2], m1 = pts[i + 1][2];
+            const double len = hypot(pts[i + 1][0] - pts[i][0], pts[i + 1][1] - pts[i][1]);
+            crossings += (m0 < odd) != (m1 < odd) ? 1 : 0;
+            if (m0 == m1) {
+                stretch += m0 >= lo && m0 <= hi ? len : 0;
+            } else {
+                const double a = (std::min(std::max(lo, std::min(m0, m1)), std::max(m0, m1)) - m0) / (m1 - m0);
+                const double b = (std::min(std::max(hi, std::min(m0, m1)), std::max(m0, m1)) - m0) / (m1 - m0);
+                stretch += fabs(b - a) * len;
+            }
+        }
+        SCOPED_TRACE(text.str());
+        int32_t count = 0;
+        SgShape** shapes = nullptr;
+        ASSERT_EQ(0, SgShapeFindAlong(s.get(), odd, &count, &shapes));
+        int32_t found = 0;
+        if (count > 0) SgShapeGetNumPoints(shapes[0], 0, 0, &found);
+        EXPECT_EQ(crossings > 0 ? 1 : 0, count);
+        EXPECT_EQ(crossings, found);
+        if (count > 0) {
+            EXPECT_EQ(SG_ENTITY_POINT, shapes[0]->entity & 0xFF);
+        }
+        SgShapeFreeArray(count, shapes);
+        ASSERT_EQ(0, SgShapeFindBetween(s.get(), lo, hi, &count, &shapes));
+        double length = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if ((shapes[i]->entity & 0xFF) != SG_ENTITY_LINE) continue;
+            SgShapeGetLength(shapes[i], 0, &length);
+        }
+        SgShapeFreeArray(count, shapes);
+        EXPECT_NEAR(stretch, length, 2.0 * n) << lo << " .. " << hi;
+    }
 }
 
 TEST(LinearReferencing, SearchArgumentsAndEmptySources)
