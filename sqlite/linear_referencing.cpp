@@ -98,11 +98,20 @@ void S_Locate_Main(sqlite3_context* context, sqlite3_value** argv, int code, con
         S_ShapeFree(shape);
         return db_report_message(context, "%s Generated point geometry type doesn't match column", name);
     }
+    // The search reads only the measure origin and units of the reference, and its results are
+    // moved onto the connection's record below: it gets a copy without the coordinate systems,
+    // which it would otherwise clone into every result.
+    SgCoordRef* coordref = shape->coordref;  // the connection's cached record, borrowed
+    SgCoordRef bare = *coordref;
+    bare.coordsys = nullptr;
+    bare.vertcs = nullptr;
+    bare.srtext = nullptr;
+    shape->coordref = &bare;
     int32_t count = 0;
     SgShape** found = nullptr;
     SgStatus st = code == kLocateAlong ? SgShapeFindAlong(shape, from, &count, &found)
                                        : SgShapeFindBetween(shape, from, to, &count, &found);
-    SgCoordRef* coordref = shape->coordref;  // the connection's cached record, borrowed
+    shape->coordref = coordref;
     S_ShapeFree(shape);
     if (st) return db_report_shape_error(context, name, st, 4);
     SgShape* result = S_pick_result(count, found);

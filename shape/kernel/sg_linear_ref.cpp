@@ -19,6 +19,7 @@ namespace sglinref {
 
 constexpr int64_t kNoMeasure = -1;
 constexpr int64_t kMaxPoints = INT32_MAX;
+constexpr int32_t kFirstRoom = 16; /* points a result starts with */
 
 inline bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
 
@@ -61,34 +62,58 @@ void S_FindInterpolatedPoint(const SgIntPoint* a, const SgIntPoint* b, int64_t m
     out->m = m;
 }
 
-/* Appends points to a shape that always has an m array (and a z array when made with one),
- * growing it geometrically. */
+/* Appends points to a result shape, which always has an m array (and a z array when its source
+ * has one), growing it geometrically. A search's result is made with its first point, on the
+ * source's coordinate reference: most searches find points only, or nothing. */
 class Writer {
 public:
-    explicit Writer(SgShape* shape) : s_(shape) {}
-    SgShape* shape() const { return s_; }
-    int32_t count() const { return s_->numpts; }
+    /* slot holds the shape, or null until the first point when source is given. */
+    Writer(SgShape** slot, const SgShape* source, int16_t entity) : slot_(slot), source_(source), entity_(entity) {}
+    SgShape* shape() const { return *slot_; }
+    int32_t count() const { return *slot_ ? (*slot_)->numpts : 0; }
 
     SgStatus reserve(int64_t extra)
     {
-        const int64_t need = static_cast<int64_t>(s_->numpts) + extra;
+        if (!*slot_) {
+            if (SgStatus st = make()) return st;
+        }
+        SgShape* s = *slot_;
+        const int64_t need = static_cast<int64_t>(s->numpts) + extra;
         if (need > kMaxPoints) return SG_TOO_MANY_POINTS;
-        if (need <= s_->capacity && s_->points && s_->mvalues) return SG_SUCCESS;
-        int64_t grown = 2 * static_cast<int64_t>(s_->capacity);
+        if (need <= s->capacity && s->points && s->mvalues) return SG_SUCCESS;
+        int64_t grown = 2 * static_cast<int64_t>(s->capacity);
         if (grown < need) grown = need;
         if (grown > kMaxPoints) grown = kMaxPoints;
-        return SgsShapeAllocate(s_, static_cast<int32_t>(grown), s_->zvalues ? 1 : 0, 1);
+        return SgsShapeAllocate(s, static_cast<int32_t>(grown), s->zvalues ? 1 : 0, 1);
     }
     SgStatus add(const SgIntPoint& p)
     {
         if (SgStatus st = reserve(1)) return st;
-        S_CopyPointToShape(p, s_, s_->numpts++);
+        SgShape* s = *slot_;
+        S_CopyPointToShape(p, s, s->numpts++);
         return SG_SUCCESS;
     }
     SgStatus separator(int64_t m) { return add(SgIntPoint{-1, 0, 0, m}); }
 
 private:
-    SgShape* s_;
+    SgStatus make()
+    {
+        if (!source_) return SG_INVALID_POINTER;
+        SgShape* s = nullptr;
+        SgStatus st = SgShapeCreate(source_->coordref, &s);
+        if (!st) st = SgsShapeAllocate(s, kFirstRoom, source_->zvalues ? 1 : 0, 1);
+        if (st) {
+            SgShapeFree(s);
+            return st;
+        }
+        s->entity = entity_;
+        *slot_ = s;
+        return SG_SUCCESS;
+    }
+
+    SgShape** slot_;
+    const SgShape* source_;
+    int16_t entity_;
 };
 
 inline SgIntPoint point_at(const SgShape* s, int32_t i)
@@ -110,20 +135,12 @@ struct Owned {
     }
 };
 
-/* The point and line results of one search. */
+/* The point and line results of one search, made as their first points are found. */
 class Finds {
 public:
-    SgStatus create(const SgShape* source, int32_t line_room)
-    {
-        const int want_z = source->zvalues ? 1 : 0;
-        SgStatus st = SgShapeCreate(source->coordref, &points_.shape);
-        if (!st) st = SgShapeCreate(source->coordref, &lines_.shape);
-        if (!st) st = SgsShapeAllocate(points_.shape, source->numpts > 0 ? source->numpts : 1, want_z, 1);
-        if (!st) st = SgsShapeAllocate(lines_.shape, line_room > 0 ? line_room : 1, want_z, 1);
-        return st;
-    }
-    Writer points() const { return Writer(points_.shape); }
-    Writer lines() const { return Writer(lines_.shape); }
+    explicit Finds(const SgShape* source) : source_(source) {}
+    Writer points() { return Writer(&points_.shape, source_, SG_ENTITY_POINT); }
+    Writer lines() { return Writer(&lines_.shape, source_, SG_ENTITY_LINE); }
 
     /* Verifies the non-empty results and hands them over, the points first. */
     SgStatus finish(int32_t* count, SgShape*** shapes)
@@ -132,7 +149,7 @@ public:
         SgShape* found[2];
         int32_t n = 0;
         for (Owned* result : {&points_, &lines_}) {
-            if (result->shape->numpts == 0) continue;
+            if (!result->shape || result->shape->numpts == 0) continue;
             const SgStatus st = SgsShapeVerify(result->shape);
             if (st) return st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR ? SG_INVALID_SHAPE : st;
             found[n++] = result->shape;
@@ -157,7 +174,8 @@ private:
     SgStatus move_collapsed_pieces()
     {
         SgShape* l = lines_.shape;
-        Writer found(points_.shape);
+        if (!l) return SG_SUCCESS;
+        Writer found = points();
         int32_t out = 0;
         for (int32_t first = 0; first < l->numpts;) {
             int32_t end = first;
@@ -177,6 +195,7 @@ private:
         return SG_SUCCESS;
     }
 
+    const SgShape* source_;
     Owned points_, lines_;
 };
 
@@ -264,11 +283,9 @@ SgStatus S_FindBetweenLinearSequence(const SgShape* s, int64_t lo, int64_t hi, i
 
 /* Both searches in system units; a nil source and one without measures are answered before. */
 template <typename Search>
-SgStatus find(SgShape* source, int32_t line_room, int64_t lo, int64_t hi, Search&& search, int32_t* count,
-              SgShape*** shapes)
+SgStatus find(SgShape* source, int64_t lo, int64_t hi, Search&& search, int32_t* count, SgShape*** shapes)
 {
-    Finds finds;
-    if (SgStatus st = finds.create(source, line_room)) return st;
+    Finds finds(source);
     Writer p = finds.points(), l = finds.lines();
     if ((source->entity & 0xFF) == SG_ENTITY_POINT) {
         for (int32_t i = 0; i < source->numpts; ++i) {
@@ -276,10 +293,8 @@ SgStatus find(SgShape* source, int32_t line_room, int64_t lo, int64_t hi, Search
             if (m == kNoMeasure || m < lo || m > hi) continue;
             if (SgStatus st = p.add(point_at(source, i))) return st;
         }
-        p.shape()->entity = static_cast<int16_t>(p.count() > 1 ? SG_ENTITY_POINT | SG_ENTITY_MULTIPART : SG_ENTITY_POINT);
+        if (p.count() > 1) p.shape()->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
     } else {
-        p.shape()->entity = SG_ENTITY_POINT;
-        l.shape()->entity = SG_ENTITY_LINE;
         const SgStatus st =
             for_each_unit(source, [&](int32_t f, int32_t e, bool) { return search(source, f, e, p, l); });
         if (st) return st;
@@ -289,7 +304,7 @@ SgStatus find(SgShape* source, int32_t line_room, int64_t lo, int64_t hi, Search
 
 SgStatus find_along(SgShape* source, int64_t m, int32_t* count, SgShape*** shapes)
 {
-    return find(source, 2 * source->numpts, m, m,
+    return find(source, m, m,
                 [m](const SgShape* s, int32_t f, int32_t e, Writer& p, Writer& l) {
                     return S_FindAlongLinearSequence(s, m, f, e, p, l);
                 },
@@ -345,7 +360,8 @@ SgStatus densify(SgShape* source, SgShape* result, int64_t step)
     if (SgStatus st = SgsShapeAllocate(result, static_cast<int32_t>(total > 0 ? total : 1), source->zvalues ? 1 : 0, 1))
         return st;
     result->numpts = 0;
-    Writer out(result);
+    SgShape* target = result;
+    Writer out(&target, nullptr, 0);
     return for_each_unit(source, [&](int32_t f, int32_t e, bool starts_part) {
         if (starts_part && out.count() > 0) {
             if (SgStatus st = out.separator(kNoMeasure)) return st;
@@ -399,7 +415,7 @@ SgStatus SgShapeFindBetween(SgShape* source, double measure1, double measure2, i
     if (st == SG_COORD_OUT_OF_RANGE) hi = static_cast<int64_t>(SG_SYSTEM_BOUND_53);
     else if (st) return st;
     if (lo == hi) return find_along(source, lo, count, shapes);
-    return find(source, 3 * source->numpts, lo, hi,
+    return find(source, lo, hi,
                 [lo, hi](const SgShape* s, int32_t f, int32_t e, Writer& p, Writer& l) {
                     return S_FindBetweenLinearSequence(s, lo, hi, f, e, p, l);
                 },
