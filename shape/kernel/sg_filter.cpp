@@ -24,16 +24,36 @@ inline double square_distance(const SgSimpleIntPoint& a, const SgSimpleIntPoint&
     return dx * dx + dy * dy;
 }
 
-/* Squared distance of p from the segment a-b: to the grid foot of the perpendicular when it falls
- * within the segment, else to the nearer end. */
-inline double segment_distance(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSimpleIntPoint& p)
-{
-    const SgSimpleIntPoint seg[2] = {a, b};
-    SgSimpleIntPoint foot;
-    if (SgsPerp(seg, &p, &foot) == 1) return square_distance(p, foot);
-    const double da = square_distance(p, a), db = square_distance(p, b);
-    return da < db ? da : db;
-}
+/* Squared distances from one segment a-b: to the grid foot of the perpendicular when it falls
+ * within the segment's box, else to the nearer end. The foot is SgsPerp's, with the segment's
+ * differences taken once for the scan of the points between its ends. */
+class SegmentDistance {
+public:
+    SegmentDistance(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+        : a_(a), b_(b), dx_(static_cast<double>(b.x - a.x)), dy_(static_cast<double>(b.y - a.y)),
+          l2_(dx_ * dx_ + dy_ * dy_)
+    {
+        minx_ = a.x < b.x ? a.x : b.x, maxx_ = a.x < b.x ? b.x : a.x;
+        miny_ = a.y < b.y ? a.y : b.y, maxy_ = a.y < b.y ? b.y : a.y;
+    }
+    double operator()(const SgSimpleIntPoint& p) const
+    {
+        SgSimpleIntPoint foot = p;
+        if (l2_ != 0.0) {
+            const double u = (static_cast<double>(p.x - a_.x) * dx_ + static_cast<double>(p.y - a_.y) * dy_) / l2_;
+            foot.x = static_cast<int64_t>(u * dx_ + static_cast<double>(a_.x) + 0.5);
+            foot.y = static_cast<int64_t>(u * dy_ + static_cast<double>(a_.y) + 0.5);
+        }
+        if (foot.x >= minx_ && foot.x <= maxx_ && foot.y >= miny_ && foot.y <= maxy_) return square_distance(p, foot);
+        const double da = square_distance(p, a_), db = square_distance(p, b_);
+        return da < db ? da : db;
+    }
+
+private:
+    SgSimpleIntPoint a_, b_;
+    double dx_, dy_, l2_;
+    int64_t minx_, maxx_, miny_, maxy_;
+};
 
 /* The index stored in a work entry. */
 inline int32_t index_of(const SgSimpleIntPoint& entry) { return static_cast<int32_t>(entry.x); }
@@ -134,10 +154,11 @@ int32_t filter3d(const SgSimpleIntPoint* points, const int64_t* z, const int64_t
     }
     while (top > 0) {
         const int32_t a = index_of(work[top - 1]), b = index_of(work[kept]);
+        const SegmentDistance distance(points[a], points[b]);
         int32_t best = -1;
         double best_d = t2;
         for (int32_t i = a + 1; i < b; ++i) {
-            const double d = segment_distance(points[a], points[b], points[i]);
+            const double d = distance(points[i]);
             if (d > best_d) best = i, best_d = d;
         }
         if (best >= 0) {
