@@ -86,6 +86,21 @@ TEST(Proj4Tokens, ListLimits)
     EXPECT_FALSE(qo_proj4_parm_lookup_present(&list, "extra"));
 }
 
+TEST(Proj4Tokens, ArgumentVectorsTakeOnlyPlusArguments)
+{
+    qo_token_list list;
+    const char* argv[] = {"+proj=utm", "zone", "+zone=32", "+south", nullptr, "+x=1"};
+    ASSERT_EQ(qo_proj4_tokenize_argv(&list, 6, argv), 0);
+    ASSERT_EQ(list.count, 3);
+    EXPECT_STREQ(list.tokens[1], "zone=32");
+    qo_proj4_token_add(&list, "ellps=GRS80");
+    EXPECT_EQ(list.count, 4);
+    const std::string big = "+a=" + std::string(3070, 'x');
+    const char* too_long[] = {big.c_str()};
+    EXPECT_EQ(qo_proj4_tokenize_argv(&list, 1, too_long), -1);
+    EXPECT_EQ(list.count, 0);
+}
+
 TEST(Proj4Tokens, AddAndMergeKeepEarlierTokens)
 {
     qo_token_list list, src;
