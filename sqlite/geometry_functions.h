@@ -1,5 +1,5 @@
 // Handlers of the geometry SQL functions (constructors from WKB, WKT and numbers, text and
-// binary output), as the function registry registers them.
+// binary output, spatial relations), as the function registry registers them.
 #pragma once
 #include "sqlite/sqlite_host.h"
 
@@ -71,6 +71,18 @@ GEOMETRY_HANDLER(S_ST_MaxM_function);
 
 GEOMETRY_HANDLER(S_ST_AsText_function);
 GEOMETRY_HANDLER(S_ST_AsBinary_function);
+
+GEOMETRY_HANDLER(S_ST_Contains_function);
+GEOMETRY_HANDLER(S_ST_Crosses_function);
+GEOMETRY_HANDLER(S_ST_Disjoint_function);
+GEOMETRY_HANDLER(S_ST_Equals_function);
+GEOMETRY_HANDLER(S_ST_Intersects_function);
+GEOMETRY_HANDLER(S_ST_Overlaps_function);
+GEOMETRY_HANDLER(S_ST_Relate_function);
+GEOMETRY_HANDLER(S_ST_Touches_function);
+GEOMETRY_HANDLER(S_ST_Within_function);
+GEOMETRY_HANDLER(S_ST_EnvIntersects_function);
+GEOMETRY_HANDLER(S_ST_EnvIntersectsEnv_function);
 
 #ifdef __cplusplus
 }
