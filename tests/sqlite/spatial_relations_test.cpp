@@ -252,6 +252,8 @@ TEST(RelationsGeoPackage, UndefinedSystemsAndCollections)
 
 /* --- Agreement with SpatiaLite -------------------------------------------------------------- */
 
+// SpatiaLite in a connection of its own. Its text reader takes a large work buffer on every
+// call, so each text is read once into a blob that the queries then bind.
 class SpatiaLite {
 public:
     SpatiaLite()
@@ -266,12 +268,24 @@ public:
     ~SpatiaLite() { sqlite3_close(db_); }
     bool loaded() const { return loaded_; }
     const std::string& error() const { return error_; }
-    std::string query(const std::string& sql)
+
+    std::string blob(const std::string& wkt) { return run("SELECT GeomFromText(?3)", "", "", wkt.c_str(), true); }
+    // One row of a query on the blobs ?1 and ?2 (and the text ?3), columns joined by '|'.
+    std::string run(const std::string& sql, const std::string& a, const std::string& b, const char* text = nullptr,
+                    bool raw = false)
     {
         sqlite3_stmt* st = nullptr;
         std::string out;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return "ERROR";
+        sqlite3_bind_blob(st, 1, a.data(), static_cast<int>(a.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(st, 2, b.data(), static_cast<int>(b.size()), SQLITE_STATIC);
+        if (text) sqlite3_bind_text(st, 3, text, -1, SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) {
             for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                if (raw) {
+                    out.assign(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+                    continue;
+                }
                 const unsigned char* t = sqlite3_column_text(st, i);
                 out += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
             }
@@ -316,31 +330,36 @@ TEST_F(Relations, AgreeWithSpatiaLiteOnOctilinearPairs)
 {
     SpatiaLite peer;
     ASSERT_TRUE(peer.loaded()) << peer.error();
+#if defined(__SANITIZE_ADDRESS__)
+    const int pairs = 40; /* the peer's reader is slow under the address checker */
+#else
+    const int pairs = 300;
+#endif
     reltest::Octilinear gen(20240917);
     std::mt19937 rng(5);
     int compared = 0, overlay = 0, patterns_true = 0;
-    for (int n = 0; n < 300; ++n) {
+    for (int n = 0; n < pairs; ++n) {
         const std::string a = gen.any(), b = gen.any();
         const std::string ours = q(predicates(geom(a), geom(b)));
-        const std::string pa = "GeomFromText('" + a + "')", pb = "GeomFromText('" + b + "')";
         if (!reltest::kOverlayWired && ours.find("KIV error -83:") != std::string::npos) {
             ++overlay;
             continue;
         }
         ++compared;
-        EXPECT_EQ(ours, peer.query(predicates(pa, pb))) << a << " | " << b;
-        const std::string matrix = peer.query("SELECT ST_Relate(" + pa + ", " + pb + ")");
+        const std::string pa = peer.blob(a), pb = peer.blob(b);
+        EXPECT_EQ(ours, peer.run(predicates("?1", "?2"), pa, pb)) << a << " | " << b;
+        const std::string matrix = peer.run("SELECT ST_Relate(?1, ?2)", pa, pb);
         ASSERT_EQ(matrix.size(), 9u) << matrix;
         EXPECT_EQ(q("SELECT ST_Relate(" + geom(a) + ", " + geom(b) + ", '" + matrix + "')"), "1")
             << a << " | " << b << " " << matrix;
         const std::string pattern = vary(matrix, rng);
-        const std::string want = peer.query("SELECT ST_Relate(" + pa + ", " + pb + ", '" + pattern + "')");
+        const std::string want = peer.run("SELECT ST_Relate(?1, ?2, ?3)", pa, pb, pattern.c_str());
         EXPECT_EQ(q("SELECT ST_Relate(" + geom(a) + ", " + geom(b) + ", '" + pattern + "')"), want)
             << a << " | " << b << " " << matrix << " ~ " << pattern;
         patterns_true += want == "1";
     }
-    EXPECT_GE(compared, 200);
-    EXPECT_GT(patterns_true, 20);
+    EXPECT_GE(compared, pairs * 2 / 3);
+    EXPECT_GT(patterns_true, pairs / 15);
     std::cout << compared << " pairs agree with SpatiaLite; " << overlay << " need the overlay\n";
 }
 
