@@ -330,4 +330,14 @@ void BM_SpatiaLiteMbrIntersects(benchmark::State& state)
 }
 BENCHMARK(BM_SpatiaLiteMbrIntersects)->Arg(11)->Arg(101)->Unit(benchmark::kMillisecond);
 
+// The floor under the envelope tests: loading each row's blob.
+void BM_ScanFloor(benchmark::State& state)
+{
+    run_count(state, quillet_db(),
+              std::string("SELECT count(*) FROM ") + (state.range(0) == 11 ? "l11" : "l101") +
+                  " WHERE substr(g, 1, 1) = x'64'");
+    state.SetLabel(std::to_string(state.range(0)) + " points a line");
+}
+BENCHMARK(BM_ScanFloor)->Arg(11)->Arg(101)->Unit(benchmark::kMillisecond);
+
 } // namespace relsql

@@ -559,8 +559,11 @@ SgStatus SgCompareCompile(const char* text, SgCode** code)
     if (!code) return SG_INVALID_POINTER;
     *code = nullptr;
     if (!text) return SG_INVALID_POINTER;
+    /* One token at most per character: short texts (every fixed text of the predicates) take
+     * their tokens on the stack, longer ones a work buffer. */
     const size_t length = strlen(text);
-    auto* tokens = static_cast<uint8_t*>(SgsMalloc(length + 256));
+    uint8_t local[512];
+    uint8_t* tokens = length + 256 <= sizeof local ? local : static_cast<uint8_t*>(SgsMalloc(length + 256));
     if (!tokens) return SG_OUT_OF_MEMORY;
     Scanner scan{text, tokens};
     Parser parse;
@@ -570,7 +573,7 @@ SgStatus SgCompareCompile(const char* text, SgCode** code)
         parse.n = scan.count;
         ok = parse.groups() && parse.finish();
     }
-    SgsFree(tokens);
+    if (tokens != local) SgsFree(tokens);
     if (!ok) return SG_NO_RESULT;
     auto* out = static_cast<SgCode*>(SgsMalloc(static_cast<size_t>(parse.len)));
     if (!out) return SG_OUT_OF_MEMORY;
