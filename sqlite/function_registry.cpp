@@ -61,6 +61,7 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_Entity", 1, true, true, false, false, S_ST_Entity_function, nullptr, nullptr},
     {S::Remaining, "ST_Is3D", 1, true, true, false, false, S_ST_Is3D_function, nullptr, nullptr},
     {S::Remaining, "ST_IsMeasured", 1, true, true, false, false, S_ST_IsMeasured_function, nullptr, nullptr},
+    {S::Remaining, "ST_NumPoints", 1, true, true, false, false, S_ST_NumPoints_function, nullptr, nullptr},
     {S::Remaining, "ST_GeomFromText", 2, true, true, false, false, S_ST_GeomFromText_function, nullptr, nullptr},
     {S::Remaining, "ST_PointFromText", 2, true, true, false, false, S_ST_PointFromText_function, nullptr, nullptr},
     {S::Remaining, "ST_LineFromText", 2, true, true, false, false, S_ST_LineFromText_function, nullptr, nullptr},
@@ -125,6 +126,17 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MaxZ", 1, true, true, false, false, S_ST_MaxZ_function, nullptr, nullptr},
     {S::Remaining, "ST_MinM", 1, true, true, false, false, S_ST_MinM_function, nullptr, nullptr},
     {S::Remaining, "ST_MaxM", 1, true, true, false, false, S_ST_MaxM_function, nullptr, nullptr},
+    {S::Remaining, "ST_IsClosed", 1, true, true, false, false, S_ST_IsClosed_function, nullptr, nullptr},
+    {S::Remaining, "ST_IsRing", 1, true, true, false, false, S_ST_IsRing_function, nullptr, nullptr},
+    {S::Remaining, "ST_NumGeometries", 1, true, true, false, false, S_ST_NumGeometries_function, nullptr, nullptr},
+    {S::Remaining, "ST_GeometryN", 2, true, true, false, false, S_ST_GeometryN_function, nullptr, nullptr},
+    {S::Remaining, "ST_Numinteriorring", 1, true, true, false, false, S_ST_Numinteriorring_function, nullptr,
+     nullptr},
+    {S::Remaining, "ST_InteriorRingN", 2, true, true, false, false, S_ST_InteriorRingN_function, nullptr, nullptr},
+    {S::Remaining, "ST_ExteriorRing", 1, true, true, false, false, S_ST_ExteriorRing_function, nullptr, nullptr},
+    // Linear referencing.
+    {S::Remaining, "ST_LocateAlong", 2, true, true, false, false, S_ST_LocateAlong_function, nullptr, nullptr},
+    {S::Remaining, "ST_LocateBetween", 3, true, true, false, false, S_ST_LocateBetween_function, nullptr, nullptr},
     // Registered after the spatial-index maintenance functions.
     {S::Remaining, "ApproxEq", 2, true, false, false, false, S_ApproxEq_function, nullptr, nullptr},
     // Next_RowID consumes generator ids: callable from top-level SQL only.

@@ -592,6 +592,22 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
               "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
 }
 
+// EPSG codes beyond the library's fixed code ranges (here a projected system of 2013) are found
+// by code once the reference-system table names them without a definition.
+TEST_F(GeoPackageGeometry, EpsgCodesBeyondTheCodeRangesAreFound)
+{
+    SqliteWithQuillet conn(gpkg_.c_str());
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(sqlite3_exec(conn.db(),
+                           "INSERT INTO gpkg_spatial_ref_sys(srs_name, srs_id, organization, organization_coordsys_id,"
+                           " definition) VALUES('SIRGAS-Chile 2013 / UTM zone 18S', 9149, 'EPSG', 9149, 'undefined')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(500000, 5000000, 9149)),"
+                         " (round(ST_X(ST_Point(500000, 5000000, 9149)) * 1e3) / 1e3)"),
+              "9149|500000.0");
+}
+
 // GeoPackage blobs built byte by byte from the GeoPackage binary layout.
 Bytes gpkg_blob(int flags, int32_t srs_id, const Bytes& envelope, const Wkb& wkb)
 {
