@@ -81,8 +81,7 @@ TEST_F(Relations, AnswersOfThePredicates)
     for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
 }
 
-/* The envelope pre-test answers 0 without the relation: these pairs would need the overlay
- * of a line with an area, which the relation engine cannot yet call. */
+/* Envelopes that rule the relation out answer 0 before any relation is computed. */
 TEST_F(Relations, PretestSparesTheRelation)
 {
     const std::string sq = geom(kSquare);
