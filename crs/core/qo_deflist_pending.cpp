@@ -156,9 +156,7 @@ extern "C" {
 
 HZN(berghaus_star, 43060)
 
-HZN(bonne, 43024)
 
-HZN(cassini, 43028)
 
 
 
@@ -170,7 +168,6 @@ HZN(cube, 43055)
 
 
 
-HZN(eckert_greifendorff, 43073)
 
 
 
@@ -220,7 +217,6 @@ HZN(goode_homolosine, 43059)
 
 
 
-HZN(hammer_ellipsoidal, 43071)
 
 
 
@@ -292,7 +288,6 @@ HZN(peirce_quincuncial, 43086)
 
 
 
-HZN(quartic_authalic_ellipsoidal, 43072)
 
 
 
@@ -330,11 +325,9 @@ HZN(transverse_cylindrical_eqarea, 43082)
 
 
 
-HZN(wagner_iv, 43074)
 
 
 
-HZN(wagner_vii, 43076)
 
 
 
