@@ -213,7 +213,6 @@ HZN(fuller, 43052)
 
 
 
-HZN(goode_homolosine, 43059)
 
 
 

@@ -160,8 +160,19 @@ double orthographic_radius(double phi);
 // The Lambert azimuthal equal-area ring 2e-7 rad from the far pole of a polar centre:
 // longitudes from pi westward (or -pi eastward), on the south (or north) ring latitude.
 qo_horizon* lambert_azimuthal_polar_ring(bool lon_from_east, bool north_centre);
-// Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated.
-inline int int_parm(double v) { return static_cast<int>(v + 0.001); }
+// Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated; a value that is
+// not a number reads 0 and one beyond the int range the nearest int (a cast would be undefined).
+inline int int_parm(double v)
+{
+    const double t = v + 0.001;
+    if (!(t == t))
+        return 0;
+    if (t <= -2147483648.0)
+        return -2147483647 - 1;
+    if (t >= 2147483647.0)
+        return 2147483647;
+    return static_cast<int>(t);
+}
 
 // Projects n (lon, lat) pairs given in the clone's angular unit and stores their
 // minimum and maximum; deletes the clone; answers 1, or 0 when the projection converted

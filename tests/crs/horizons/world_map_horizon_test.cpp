@@ -303,6 +303,11 @@ TEST(WorldMapHorizon, ExtentsMatchPeer)
         {"Quartic_Authalic_Ellipsoidal", {{"False_Easting", 7}}, 0.0, "+proj=qua_aut +R=6378137 +x_0=7",
          kEdgesAndPoles, 1e-6},
         {"Wagner_IV", {{"Central_Meridian", 100}}, 0.0, "+proj=wag4 +R=6378137", kEdgesPolesAndCorners, 1e-6},
+        // PROJ puts the poles of its interrupted map some 44 m off, and rounds the Mollweide
+        // offset of the uninterrupted one (some 20 m at the poles).
+        {"Goode_Homolosine", {{"Option", 1}, {"Central_Meridian", 50}}, 0.0, "+proj=igh +R=6378137",
+         {-180, 0, 0, 90, 180, 0, 0, -90}, 50},
+        {"Goode_Homolosine", {{"Option", 0}}, 0.0, "+proj=goode +R=6378137", {-180, 0, 0, 90, 180, 0, 0, -90}, 30},
         // PROJ's Wagner VII rounds its constants to five or six digits: some 30 m at the edge.
         {"Wagner_VII", {{"Central_Meridian", 100}}, 0.0, "+proj=wag7 +R=6378137", kEdgesPolesAndCorners, 30},
     };
@@ -519,4 +524,119 @@ TEST(WorldMapHorizon, RealCassiniSystems)
     EXPECT_EQ(qo_point_to_horizon_relation(berlin.get(), nullptr, QO_POINT_GEOGRAPHIC, east, 52.5), 0);
     EXPECT_EQ(qo_point_to_horizon_relation(berlin.get(), nullptr, QO_POINT_GEOGRAPHIC, east - 2.0, 52.5), 4);
     EXPECT_EQ(qo_point_to_horizon_relation(berlin.get(), nullptr, QO_POINT_GEOGRAPHIC, 13.4, 52.5), 4);
+}
+
+TEST(WorldMapHorizon, GoodeOptionsAndInformation)
+{
+    const qo_spheroid_ae sphere{kR, 0.0};
+    const struct {
+        double option;
+        bool interrupted;
+    } cases[] = {{0, false}, {0.9995, true}, {0.998, false}, {2.5, true}, {3, false},
+                 {-1, false}, {std::nan(""), false}, {1e300, false}, {-1e300, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const Parms p = Parms().at(2, 10 * kDegree).at(15, c.option);
+        qo_pcsinfo info = {};
+        info.flags = 0x30;
+        ASSERT_EQ(vec(43059).info(&info, nullptr, &sphere, p.v, kDegree), 0);
+        EXPECT_EQ(info.pole_codes, 0x55);
+        EXPECT_EQ(info.flags, c.interrupted ? 0x25 : 0x24);  // 0x10 cleared, 0x20 kept
+        HorizonPtr g(vec(43059).horizon_gcs(&sphere, p.v));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->count, c.interrupted ? 5 : 1);
+        EXPECT_EQ(g->kind, c.interrupted ? QO_HORIZON_POLYGON : QO_HORIZON_ENVELOPE);
+        HorizonPtr h(vec(43059).horizon_pcs(&sphere, p.v));
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->npoints, c.interrupted ? 4321 : 1465);
+    }
+}
+
+TEST(WorldMapHorizon, GoodeCuts)
+{
+    const qo_spheroid_ae sphere{kR, 0.0};
+    const struct {
+        int option;
+        double cm;
+        double lon[5];
+        int replicate[5];
+    } cases[] = {{1, 0, {180, -40, -100, -20, 80}, {1, 2, 2, 2, 1}},
+                 {2, 100, {-80, 0, 160, 40, -160}, {2, 3, 1, 1, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        HorizonPtr g(vec(43059).horizon_gcs(&sphere, Parms().at(2, c.cm * kDegree).at(15, c.option).v));
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->count, 5);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const qo_horizon* cut = &g.get()[i];
+            EXPECT_EQ(cut->inclusive, 0);
+            EXPECT_EQ(cut->replicate, c.replicate[i]);
+            EXPECT_EQ(cut->npoints, i == 0 ? 1443 : 722);
+            double lo = 1e9, hi = -1e9, south = 1e9, north = -1e9;
+            for (int k = 0; k < cut->npoints; ++k) {
+                lo = std::min(lo, x(cut, k));
+                hi = std::max(hi, x(cut, k));
+                south = std::min(south, y(cut, k));
+                north = std::max(north, y(cut, k));
+            }
+            EXPECT_NEAR(lo, c.lon[i] * kDegree - 2e-7, 1e-13);
+            EXPECT_NEAR(hi, c.lon[i] * kDegree + 2e-7, 1e-13);
+            // The full cut spans pole to pole; an interruption of the north (south) runs from
+            // the equator to its pole: the first of each option's north cuts, then the south.
+            const bool north_cut = c.option == 1 ? i == 1 : i == 1 || i == 2;
+            EXPECT_EQ(south, i == 0 || !north_cut ? -kHalfPi : 0.0);
+            EXPECT_EQ(north, i == 0 || north_cut ? kHalfPi : 0.0);
+            EXPECT_LT(ring_area(cut), 0.0);
+        }
+    }
+    // Points on the interruptions are outside, points beside them inside.
+    auto pcs = system("Goode_Homolosine", {{"Central_Meridian", 0.0}, {"Option", 1.0}});
+    ASSERT_NE(pcs, nullptr);
+    EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), nullptr, QO_POINT_GEOGRAPHIC, -40.0, 30.0), 0);
+    EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), nullptr, QO_POINT_GEOGRAPHIC, -40.0, -30.0), 4);
+    EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), nullptr, QO_POINT_GEOGRAPHIC, -20.0, -30.0), 0);
+    EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), nullptr, QO_POINT_GEOGRAPHIC, -20.01, -30.0), 4);
+}
+
+TEST(WorldMapHorizon, GoodeOutlinesMatchPeer)
+{
+    const qo_spheroid_ae sphere{kR, 0.0};
+    // PROJ's uninterrupted form rounds the Mollweide offset to 0.0528 a: its y is some 20 m off
+    // poleward of the meeting latitude.
+    const struct {
+        int option;
+        const char* peer;
+        double mollweide_tol;
+    } cases[] = {{1, "+proj=igh +R=6371000", 1e-3}, {2, "+proj=igh_o +R=6371000", 1e-3},
+                 {0, "+proj=goode +R=6371000", 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.peer);
+        HorizonPtr outline(c.option ? qo::hzn::goode_interrupted_outline(c.option)
+                                    : qo_horizon_pcs_world_point_poles_setup(0.25, 2e-7));
+        HorizonPtr ours(vec(43059).horizon_pcs(&sphere, Parms().at(2, 1.5).at(15, c.option).v));
+        ASSERT_NE(outline, nullptr);
+        ASSERT_NE(ours, nullptr);
+        ASSERT_EQ(ours->npoints, c.option ? 4321 : 1465);
+        EXPECT_EQ(x(ours.get(), 4320), x(ours.get(), 0));
+        PjPtr op = pj(c.peer);
+        const std::vector<double> want = proj_forward(op.get(), outline->points, outline->npoints);
+        double worst = 0.0;
+        int at = -1;
+        for (int i = 0; i < ours->npoints; ++i) {
+            const double tol = std::fabs(y(outline.get(), i)) > 40.73 * kDegree ? c.mollweide_tol : 1e-3;
+            // PROJ interrupts its ocean view at 90 W in the north and at 90 E in the south
+            // (centring the south-eastern lobe on 150 E), this layout at 100 W and 100 E (the
+            // lobe on 140 E): the sides of those interruptions and that lobe are left out.
+            const double lon = x(outline.get(), i) / kDegree, lat = y(outline.get(), i);
+            if (c.option == 2 && ((lat < 0.0 && lon > 89.9) || (lat > 0.0 && lon > -100.1 && lon < -89.9)))
+                continue;
+            const double d = std::hypot(x(ours.get(), i) - want[2 * i], y(ours.get(), i) - want[2 * i + 1]) * 1e-3 / tol;
+            if (d > worst) {
+                worst = d;
+                at = i;
+            }
+        }
+        EXPECT_LT(worst, 1e-3) << at << " " << x(outline.get(), at) / kDegree << " " << y(outline.get(), at) / kDegree;
+    }
 }
