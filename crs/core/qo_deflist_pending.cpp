@@ -308,7 +308,6 @@ HZN(peirce_quincuncial, 43086)
 
 
 
-HZN(transverse_cylindrical_eqarea, 43082)
 
 
 

@@ -618,7 +618,7 @@ TEST(WorldMapHorizon, GoodeOutlinesMatchPeer)
         ASSERT_NE(outline, nullptr);
         ASSERT_NE(ours, nullptr);
         ASSERT_EQ(ours->npoints, c.option ? 4321 : 1465);
-        EXPECT_EQ(x(ours.get(), 4320), x(ours.get(), 0));
+        EXPECT_EQ(x(ours.get(), ours->npoints - 1), x(ours.get(), 0));
         PjPtr op = pj(c.peer);
         const std::vector<double> want = proj_forward(op.get(), outline->points, outline->npoints);
         double worst = 0.0;
