@@ -154,7 +154,6 @@ extern "C" {
 
 
 
-HZN(berghaus_star, 43060)
 
 
 

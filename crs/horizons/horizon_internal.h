@@ -89,6 +89,26 @@ inline bool at_pole(double phi) { return phi >= 0.0 ? eq(phi, kHalfPi) : eq(phi,
 // A spheroid treated as a sphere.
 inline bool sphere(double e2) { return e2 < QO_EPS; }
 
+// Owns a horizon array under construction: released unless handed on, so that a work buffer
+// that runs out of memory part-way leaks nothing.
+class HorizonGuard {
+public:
+    explicit HorizonGuard(qo_horizon* h) : h_(h) {}
+    ~HorizonGuard() { qo_horizon_del(h_); }
+    HorizonGuard(const HorizonGuard&) = delete;
+    HorizonGuard& operator=(const HorizonGuard&) = delete;
+    qo_horizon* get() const { return h_; }
+    qo_horizon* release()
+    {
+        qo_horizon* h = h_;
+        h_ = nullptr;
+        return h;
+    }
+
+private:
+    qo_horizon* h_;
+};
+
 // One element of the given kind with room for npoints pairs; null when memory runs out.
 qo_horizon* single(int kind, int inclusive, int replicate, int npoints);
 // One envelope element with corners (x1, y1), (x2, y2).
