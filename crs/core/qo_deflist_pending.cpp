@@ -161,7 +161,6 @@ extern "C" {
 
 
 
-HZN(cube, 43055)
 
 
 

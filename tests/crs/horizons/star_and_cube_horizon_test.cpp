@@ -247,3 +247,225 @@ TEST(BerghausStarHorizon, EveryCutIsExcludedWhereverTheCentre)
         }
     }
 }
+
+namespace {
+
+// Distance of (px, py) from the line through (x0, y0) and (x1, y1).
+double off_line(double px, double py, double x0, double y0, double x1, double y1)
+{
+    return std::fabs((x1 - x0) * (py - y0) - (y1 - y0) * (px - x0)) / std::hypot(x1 - x0, y1 - y0);
+}
+
+bool in_triangle(double px, double py, const qo_horizon* t)
+{
+    double s[3];
+    for (int i = 0; i < 3; ++i)
+        s[i] = (x(t, i + 1) - x(t, i)) * (py - y(t, i)) - (y(t, i + 1) - y(t, i)) * (px - x(t, i));
+    return (s[0] >= 0 && s[1] >= 0 && s[2] >= 0) || (s[0] <= 0 && s[1] <= 0 && s[2] <= 0);
+}
+
+}  // namespace
+
+TEST(CubeHorizon, InformationOptionsAndDefaults)
+{
+    const qo_spheroid_ae sph{kWgsA, 0.0};
+    qo_pcsinfo info = {};
+    info.flags = 0xFF;
+    ASSERT_EQ(vec(43055).info(&info, nullptr, &sph, Parms().at(2, -kHalfPi).v, kDegree), 0);
+    EXPECT_EQ(info.pole_codes, 0x66);
+    EXPECT_EQ(info.flags, 0xEF);  // 0x10 cleared, 0x80 and 0x20 kept
+    EXPECT_DOUBLE_EQ(info.central_meridian, -90.0);
+    // The option as a layout: rounded up from just below, clamped, hemispheres apart.
+    const struct {
+        double option;
+        int layout;  // 4 r + c, or 901/902
+    } cases[] = {{1.9995, 2}, {-3, 0}, {20, 15}, {15, 15}, {901, 901}, {902.4, 902}, {903, 15},
+                 {std::nan(""), 0}, {1e300, 15}, {-1e300, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        HorizonPtr g(vec(43055).horizon_gcs(&sph, Parms().at(15, c.option).v));
+        HorizonPtr h(vec(43055).horizon_pcs(&sph, Parms().at(15, c.option).v));
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(h, nullptr);
+        if (c.layout > 15) {
+            EXPECT_EQ(g->count, 5);
+            EXPECT_EQ(h->count, 3);
+            EXPECT_EQ(y(g.get(), 1), c.layout == 901 ? kHalfPi : 0.0);
+            continue;
+        }
+        const int r = c.layout / 4, col = c.layout % 4;
+        EXPECT_EQ(g->count, std::abs(r - col) >= 2 ? 12 : 11);
+        ASSERT_EQ(h->count, 5);
+        ASSERT_EQ(h->npoints, 15);
+        // The north face's bump over column r.
+        EXPECT_NEAR(x(h.get(), r + 1), -kPi * kWgsA + r * kHalfPi * kWgsA, 1e-6);
+        EXPECT_NEAR(y(h.get(), r + 1), 0.75 * kPi * kWgsA, 1e-6);
+    }
+    Ptr<qo_projection> prj(qo_projection_new("Cube"));
+    qo_parameter* slots[QO_PARM_COUNT] = {};
+    ASSERT_EQ(qo_projection_defaults(prj.get(), slots), 4);
+    for (int s : {0, 1, 2, 15})
+        EXPECT_NE(slots[s], nullptr) << s;
+    for (qo_parameter* p : slots)
+        qo_parameter_del(p);
+}
+
+TEST(CubeHorizon, SeamsOfEveryLayout)
+{
+    // Each polar face is cut from the three columns it does not hang on, and the net from the
+    // antimeridian: points on those seams are outside, points on the faces inside.
+    for (int layout = 0; layout < 16; ++layout) {
+        for (double cm : {0.0, 30.0, -100.0, 180.0, 135.0}) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << " cm " << cm);
+            auto pcs = system("Cube", {{"Central_Meridian", cm}, {"Option", static_cast<double>(layout)}}, 1.0,
+                              kDegree, 0.0);
+            ASSERT_NE(pcs, nullptr);
+            HorizonPtr g(qo_horizon_gcs_generate(pcs.get()));
+            ASSERT_NE(g, nullptr);
+            const int r = layout / 4, c = layout % 4;
+            EXPECT_EQ(g->count, std::abs(r - c) >= 2 ? 12 : 11);
+            EXPECT_EQ(g->inclusive, 0);
+            EXPECT_EQ(g.get()[g->count - 1].kind, QO_HORIZON_SEGMENT);
+            for (int k = 0; k < 4; ++k) {
+                const double mid = cm - 135 + 90 * k;
+                EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), g.get(), QO_POINT_GEOGRAPHIC, mid, 45.0),
+                          k == r ? 4 : 0) << "north, column " << k;
+                EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), g.get(), QO_POINT_GEOGRAPHIC, mid, -45.0),
+                          k == c ? 4 : 0) << "south, column " << k;
+                EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), g.get(), QO_POINT_GEOGRAPHIC, mid, 44.99), 4);
+                EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), g.get(), QO_POINT_GEOGRAPHIC, mid + 20, -45.01), 4);
+            }
+            EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), g.get(), QO_POINT_GEOGRAPHIC, cm + 180, 10.0), 0);
+            EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), g.get(), QO_POINT_GEOGRAPHIC, cm + 179.99, 10.0), 4);
+            EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), g.get(), QO_POINT_GEOGRAPHIC, cm + 180, 80.0), 4);
+            EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), g.get(), QO_POINT_GEOGRAPHIC, cm, 89.0), 4);
+        }
+    }
+}
+
+TEST(CubeHorizon, LinesAndOutlineFollowTheProjection)
+{
+    HZN_NEEDS_FORWARD(43055);
+    const double a = kWgsA;
+    for (int layout : {1, 5, 6, 11, 13}) {
+        SCOPED_TRACE(layout);
+        auto pcs = system("Cube", {{"Central_Meridian", 0.0}, {"Option", static_cast<double>(layout)}}, 1.0, kDegree, 0.0);
+        ASSERT_NE(pcs, nullptr);
+        HorizonPtr g(qo_horizon_gcs_generate(pcs.get()));
+        HorizonPtr h(qo_horizon_pcs_generate(pcs.get()));
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(h, nullptr);
+        const int rings = g->count - 10;
+        // The meridians of the diagonals project onto the polar faces' diagonals.
+        for (int j = 0; j < 8; ++j) {
+            const qo_horizon* m = &g.get()[rings + j];
+            ASSERT_EQ(m->kind, QO_HORIZON_SEGMENT);
+            double xy[2] = {x(m, 0), j < 4 ? 60.0 : -60.0};
+            ASSERT_EQ(qo_geog_to_proj(pcs.get(), 1, xy), 1);
+            const qo_horizon* d1 = &h.get()[j < 4 ? 1 : 3];
+            const qo_horizon* d2 = &h.get()[j < 4 ? 2 : 4];
+            const double off = std::min(off_line(xy[0], xy[1], x(d1, 0), y(d1, 0), x(d1, 1), y(d1, 1)),
+                                        off_line(xy[0], xy[1], x(d2, 0), y(d2, 0), x(d2, 1), y(d2, 1)));
+            EXPECT_LT(off, 1e-6 * a) << j;
+        }
+        // The attached edges project onto the faces' attached edges: the south face's, then the
+        // north face's, both along y = -+a pi / 4.
+        for (int e = 0; e < 2; ++e) {
+            const qo_horizon* s = &g.get()[rings + 8 + e];
+            double xy[4] = {x(s, 0) + 1, y(s, 0), x(s, 1) - 1, y(s, 1)};  // degrees
+            ASSERT_EQ(qo_geog_to_proj(pcs.get(), 2, xy), 2);
+            const int col = e == 0 ? layout % 4 : layout / 4;
+            for (int p = 0; p < 2; ++p) {
+                EXPECT_NEAR(xy[2 * p + 1], (e == 0 ? -1 : 1) * kPi * a / 4, 1e-6 * a);
+                EXPECT_GT(xy[2 * p], -kPi * a + col * kHalfPi * a);
+                EXPECT_LT(xy[2 * p], -kPi * a + (col + 1) * kHalfPi * a);
+            }
+        }
+        // Face points lie inside the outline, the empty corners of the net outside.
+        for (double lon : {-170.0, -100.0, -10.0, 80.0, 170.0}) {
+            for (double lat : {-80.0, -30.0, 0.0, 50.0, 85.0}) {
+                double xy[2] = {lon, lat};
+                ASSERT_EQ(qo_geog_to_proj(pcs.get(), 1, xy), 1);
+                EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), h.get(), QO_POINT_PROJECTED, xy[0], xy[1]), 4)
+                    << lon << " " << lat;
+            }
+        }
+        const int free_column = (layout / 4 + 1) % 4;
+        EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), h.get(), QO_POINT_PROJECTED,
+                                               -kPi * a + (free_column + 0.5) * kHalfPi * a, kHalfPi * a), 0);
+    }
+    // The extent of every layout is that of layout 0, false origin applied; its top and bottom
+    // from points 2e-10 rad into the polar faces.
+    for (double option : {0.0, 7.0, 15.0}) {
+        auto pcs = system("Cube", {{"Central_Meridian", 20.0}, {"Option", option}, {"False_Easting", 100.0}}, 1.0,
+                          kDegree, 0.0);
+        InfoPtr info(qo_pcsinfo_generate_extended(pcs.get(), 3));
+        ASSERT_NE(info, nullptr);
+        EXPECT_NEAR(info->minx, 100.0 - kPi * a, 1e-6);
+        EXPECT_NEAR(info->maxx, 100.0 + kPi * a, 1e-6);
+        EXPECT_NEAR(info->miny, -0.75 * kPi * a, 2e-10 * a);
+        EXPECT_NEAR(info->maxy, 0.75 * kPi * a, 2e-10 * a);
+    }
+}
+
+TEST(CubeHorizon, Hemispheres)
+{
+    const qo_spheroid_ae sph{2.0, 0.0};
+    for (int layout : {901, 902}) {
+        SCOPED_TRACE(layout);
+        HorizonPtr h(vec(43055).horizon_pcs(&sph, Parms().at(15, layout).v));
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(h->count, 3);
+        EXPECT_EQ(h->kind, QO_HORIZON_ENVELOPE);
+        const double want[4] = {layout == 901 ? -5 * kPi / 2 : -3 * kPi / 2, layout == 901 ? 0.0 : -2 * kPi,
+                                layout == 901 ? -kPi / 2 : kPi / 2, layout == 901 ? 2 * kPi : 0.0};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(h->points[i], want[i], 1e-15) << i;
+        EXPECT_EQ(h.get()[1].kind, QO_HORIZON_SEGMENT);
+        EXPECT_EQ(h.get()[2].points[1], want[3]);  // the other diagonal starts at the top
+        HorizonPtr g(vec(43055).horizon_gcs(&sph, Parms().at(2, kHalfPi).at(15, layout).v));
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->count, 5);
+        const int replicate[4] = {3, 1, 1, 2};  // meridians 0, 90, 180, -90
+        for (int i = 1; i < 5; ++i) {
+            EXPECT_EQ(g.get()[i].kind, QO_HORIZON_SEGMENT);
+            EXPECT_EQ(g.get()[i].replicate, replicate[i - 1]) << i;
+        }
+    }
+}
+
+TEST(CubeHorizon, RasterTilesOfLayoutOne)
+{
+    const qo_spheroid_ae sph{kWgsA, 0.0};
+    EXPECT_EQ(vec(43055).raster_gcs(&sph, Parms().at(15, 0).v), nullptr);
+    EXPECT_EQ(vec(43055).raster_pcs(&sph, Parms().at(15, 0).v), nullptr);
+    EXPECT_EQ(vec(43055).raster_gcs(&sph, Parms().at(15, 1).at(2, 10 * kDegree).v), nullptr);
+    EXPECT_EQ(vec(43055).raster_pcs(&sph, Parms().at(15, 17).v), nullptr);
+    HorizonPtr g(vec(43055).raster_gcs(&sph, Parms().at(15, 1).v));
+    HorizonPtr h(vec(43055).raster_pcs(&sph, Parms().at(15, 1).at(0, 500.0).at(1, -20.0).v));
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(g->count, 9);
+    ASSERT_EQ(h->count, 9);
+    // Each geographic tile projects into its own net tile.
+    auto pcs = system("Cube", {{"Central_Meridian", 0.0}, {"Option", 1.0}, {"False_Easting", 500.0},
+                               {"False_Northing", -20.0}}, 1.0, kDegree, 0.0);
+    ASSERT_NE(pcs, nullptr);
+    for (int i = 1; i < 9; ++i) {
+        const qo_horizon* tile = &g.get()[i];
+        ASSERT_EQ(tile->npoints, 5);
+        const double lon = (x(tile, 0) + x(tile, 1)) / 2 / kDegree;
+        double xy[2] = {lon, i < 5 ? 60.0 : -60.0};
+        ASSERT_EQ(qo_geog_to_proj(pcs.get(), 1, xy), 1);
+        const qo_horizon* net = &h.get()[i];
+        ASSERT_EQ(net->npoints, 4);
+        EXPECT_TRUE(in_triangle(xy[0], xy[1], net)) << i;
+        for (int j = 1; j < 9; ++j) {
+            if (j != i) {
+                EXPECT_FALSE(in_triangle(xy[0], xy[1], &h.get()[j])) << i << " in " << j;
+            }
+        }
+    }
+    EXPECT_NEAR(h->points[0], 500.0 - kPi * kWgsA, 1e-6);
+    EXPECT_NEAR(h->points[1], -20.0 - kPi * kWgsA / 4, 1e-6);
+}
