@@ -197,7 +197,6 @@ extern "C" {
 
 
 
-HZN(fuller, 43052)
 
 
 

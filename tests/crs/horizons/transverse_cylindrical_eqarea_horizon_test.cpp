@@ -202,7 +202,7 @@ TEST(TransverseCylindricalEqareaHorizon, HorizonRecordsOfEachDeliverable)
     // Every projection of the deliverable has its horizon: information, defaults and both
     // horizon routines, its record at the place of its projection in the projection list.
     ASSERT_EQ(qo_horzlist_tbl_cnt, qo_projlist_tbl_cnt);
-    const std::vector<int> pending = {43052, 43086};
+    const std::vector<int> pending = {43086};
     for (int i = 0; i < qo_horzlist_tbl_cnt; ++i) {
         const qo_hzn_vector* v = qo_horzlist_tbl[i];
         ASSERT_NE(v, nullptr) << i;
