@@ -269,7 +269,6 @@ extern "C" {
 
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
-HZN(peirce_quincuncial, 43086)
 
 #endif
 

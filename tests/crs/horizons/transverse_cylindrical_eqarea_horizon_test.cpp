@@ -3,8 +3,6 @@
 // information, circle radii, the attachment azimuth against its closed form on the sphere,
 // replicate codes by central meridian, the projected ring against PROJ's tcea and the extent
 // against PROJ's images of its points; and the horizon records each deliverable carries.
-#include <algorithm>
-
 #include <GeographicLib/Ellipsoid.hpp>
 
 #include "hzn_fixture.h"
@@ -202,13 +200,10 @@ TEST(TransverseCylindricalEqareaHorizon, HorizonRecordsOfEachDeliverable)
     // Every projection of the deliverable has its horizon: information, defaults and both
     // horizon routines, its record at the place of its projection in the projection list.
     ASSERT_EQ(qo_horzlist_tbl_cnt, qo_projlist_tbl_cnt);
-    const std::vector<int> pending = {43086};
     for (int i = 0; i < qo_horzlist_tbl_cnt; ++i) {
         const qo_hzn_vector* v = qo_horzlist_tbl[i];
         ASSERT_NE(v, nullptr) << i;
         EXPECT_EQ(v->code, qo_projlist_tbl[i]->code) << i;
-        if (std::find(pending.begin(), pending.end(), v->code) != pending.end())
-            continue;
         EXPECT_NE(v->info, nullptr) << v->code;
         EXPECT_NE(v->dflts, nullptr) << v->code;
         EXPECT_NE(v->horizon_gcs, nullptr) << v->code;
