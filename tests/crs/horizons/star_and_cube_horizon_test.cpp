@@ -323,9 +323,12 @@ TEST(CubeHorizon, SeamsOfEveryLayout)
             HorizonPtr g(qo_horizon_gcs_generate(pcs.get()));
             ASSERT_NE(g, nullptr);
             const int r = layout / 4, c = layout % 4;
-            EXPECT_EQ(g->count, std::abs(r - c) >= 2 ? 12 : 11);
-            EXPECT_EQ(g->inclusive, 0);
-            EXPECT_EQ(g.get()[g->count - 1].kind, QO_HORIZON_SEGMENT);
+            const int rings = std::abs(r - c) >= 2 ? 2 : 1;
+            EXPECT_EQ(g->count, rings + 10);
+            for (int e = 0; e < g->count; ++e) {
+                EXPECT_EQ(g.get()[e].kind, e < rings ? QO_HORIZON_POLYGON : QO_HORIZON_SEGMENT) << e;
+                EXPECT_EQ(g.get()[e].inclusive, e < rings ? 0 : 1) << e;
+            }
             for (int k = 0; k < 4; ++k) {
                 const double mid = cm - 135 + 90 * k;
                 EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), g.get(), QO_POINT_GEOGRAPHIC, mid, 45.0),
