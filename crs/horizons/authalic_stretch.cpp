@@ -99,6 +99,10 @@ qo_horizon* horizon_pcs(const StretchedMap& map, const qo_spheroid_ae* sph, cons
     if (!h || !stretched(sph->e2, phi0))
         return h;
     const double k = factor(sph->a, sph->e2, phi0);
+    if (!(std::isfinite(k) && k > 0.0)) {
+        qo_horizon_del(h);
+        return nullptr;  // phi0 is not a latitude
+    }
     for (int i = 0; i < h->npoints; ++i) {
         pt(h, i)[0] *= k;
         pt(h, i)[1] /= k;
@@ -130,6 +134,10 @@ int pcsminmax(const StretchedMap& map, qo_projcs* pcs, double* min, double* max)
     if (!sphere(e2) && v != 0.0 && std::fabs(v) > QO_EPS) {
         const qo_spheroid* s = qo_datum_spheroid(qo_geogcs_datum(qo_projcs_geogcs(clone)));
         const double k = factor(qo_spheroid_axis(s), e2, v * u);
+        if (!(std::isfinite(k) && k > 0.0)) {
+            qo_projcs_del(clone);
+            return 0;  // the latitude of origin is not a latitude
+        }
         const double fe = slots[0] ? qo_parameter_value(slots[0]) : 0.0;
         const double fn = slots[1] ? qo_parameter_value(slots[1]) : 0.0;
         for (int i = 0; i < n; ++i) {

@@ -93,6 +93,8 @@ bool setup(const qo_spheroid_ae* sph, const double* parm, bool inset_always, Sea
     out.Rk = d[1];
     out.sin_chi0 = d[3];
     out.h = out.Rk * out.K * kSqrt2;
+    if (!std::isfinite(out.h))
+        return false;  // a latitude of origin or scale factor that is not a number
     out.s = inset_always || out.aspect == Aspect::Polar ? out.h - out.h * 1e-6 : 0.999999 * out.h;
     out.N = out.s / 10.0;
     out.T = 200.0 * parm[5];

@@ -322,6 +322,10 @@ TEST(PeirceQuincuncialHorizon, GeographicRecords)
         }
         EXPECT_EQ(qo_point_to_horizon_relation(pcs.get(), gh.get(), QO_POINT_GEOGRAPHIC, 40.0, c.phi0 == 90 ? 89.0 : c.phi0), 4);
     }
-    // A square of no size has no geographic horizon.
+    // A square of no size has no geographic horizon; a latitude of origin that is not a number
+    // gives no horizon at all.
     EXPECT_EQ(peirce().horizon_gcs(&sph, parms_of({40, 0}, 0.0).v), nullptr);
+    const Parms nan = Parms().at(5, 1.0).at(6, std::nan(""));
+    EXPECT_EQ(peirce().horizon_gcs(&sph, nan.v), nullptr);
+    EXPECT_EQ(peirce().horizon_pcs(&sph, nan.v), nullptr);
 }

@@ -430,6 +430,8 @@ TEST(WorldMapHorizon, SliversByLatitudeOfOrigin)
     EXPECT_EQ(vec(43071).horizon_gcs(&wgs, Parms().at(6, std::nan("")).v), nullptr);
     EXPECT_EQ(vec(43074).horizon_gcs(&sphere, Parms().at(6, 1e300).v), nullptr);
     EXPECT_EQ(vec(43076).horizon_gcs(&sphere, Parms().at(6, -INFINITY).v), nullptr);
+    EXPECT_EQ(vec(43071).horizon_pcs(&wgs, Parms().at(6, std::nan("")).v), nullptr);
+    EXPECT_EQ(vec(43073).horizon_pcs(&wgs, Parms().at(6, -std::nan("")).v), nullptr);
     // The seam of a system centred at 45 degrees north: the far half meridian is outside.
     auto pcs = system("Hammer_Ellipsoidal", {{"Central_Meridian", 20.0}, {"Latitude_Of_Origin", 45.0}});
     ASSERT_NE(pcs, nullptr);
