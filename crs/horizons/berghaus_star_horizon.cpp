@@ -18,7 +18,6 @@
 #include <cmath>
 #include <new>
 
-#include "crs/core/qo_convert.h"
 #include "crs/core/qo_parameter.h"
 #include "crs/geodesic/qo_math_linetype.h"
 #include "crs/horizons/horizon_internal.h"

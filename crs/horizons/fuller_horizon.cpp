@@ -18,7 +18,6 @@
 
 #include <cmath>
 
-#include "crs/core/qo_convert.h"
 #include "crs/geodesic/qo_math_linetype.h"
 #include "crs/math/qo_solvers.h"
 

@@ -9,7 +9,6 @@
 
 #include "hzn_fixture.h"
 
-#include "crs/core/qo_convert.h"
 #include "crs/core/qo_parameter.h"
 
 using namespace hzn_test;
