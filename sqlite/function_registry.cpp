@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include "sqlite/catalog_functions.h"
+#include "sqlite/geometry_catalog.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/scalar_functions.h"
 
@@ -54,6 +55,29 @@ const FunctionRow kRows[] = {
      S_STDDEV_POP_Final_function},
     // Installs catalog tables: callable from top-level SQL only.
     {S::Remaining, "CreateOGCTables", -1, false, true, true, false, S_CreateOGCTables_function, nullptr, nullptr},
+    // Geometry-column and spatial-index maintenance: the catalog-changing ones are callable from
+    // top-level SQL only; the two index-trigger functions run from the index triggers.
+    {S::Remaining, "AddGeometryColumn", -1, false, true, true, false, S_AddGeometryColumn_function, nullptr, nullptr},
+    {S::Remaining, "DropGeometryMetadata", 2, false, true, true, false, S_DropGeometryMetadata_function, nullptr,
+     nullptr},
+    {S::Remaining, "RenameGeometryTable", 3, false, true, true, false, S_RenameGeometryTable_function, nullptr,
+     nullptr},
+    {S::Remaining, "RenameGeometryTable", 4, false, true, true, false, S_RenameGeometryTable_function, nullptr,
+     nullptr},
+    {S::Remaining, "CreateSpatialIndex", 4, false, true, true, false, S_CreateSpatialIndex_function, nullptr, nullptr},
+    {S::Remaining, "RebuildSpatialIndex", 3, false, true, true, false, S_RebuildSpatialIndex_function, nullptr,
+     nullptr},
+    {S::Remaining, "RebuildAllSpatialIndexes", -1, false, true, true, false, S_RebuildAllSpatialIndexes_function,
+     nullptr, nullptr},
+    {S::Remaining, "DropSpatialIndex", 3, false, true, true, false, S_DropSpatialIndex_function, nullptr, nullptr},
+    {S::Remaining, "InsertIndexEntry", 4, false, true, false, false, S_InsertIndexEntry_function, nullptr, nullptr},
+    {S::Remaining, "UpdateIndexEntry", 4, false, true, false, false, S_UpdateIndexEntry_function, nullptr, nullptr},
+    {S::Remaining, "UpdateIndexEntry", 5, false, true, false, false, S_UpdateIndexEntry_function, nullptr, nullptr},
+    // The GeoPackage catalog; the rows marked GeoPackage only exist on a connection whose main
+    // database is a GeoPackage, or once CreateGpkgTables has installed one.
+    {S::Remaining, "CreateGpkgTables", -1, false, true, true, false, S_CreateGpkgTables_function, nullptr, nullptr},
+    {S::Remaining, "EnterGpkgContents", -1, false, true, true, true, S_EnterGpkgContents_function, nullptr, nullptr},
+    {S::Remaining, "GPKG_IsAssignable", 2, true, true, false, true, S_GPKG_IsAssignable_function, nullptr, nullptr},
     // Geometry properties, constructors and output, in registration order.
     {S::Remaining, "ST_IsEmpty", 1, true, true, false, false, S_ST_IsEmpty_function, nullptr, nullptr},
     {S::Remaining, "ST_SRID", 1, true, true, false, false, S_ST_SRID_function, nullptr, nullptr},
@@ -82,6 +106,18 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_BdMPolyFromWKB", 2, true, true, false, false, S_ST_BdMPolyFromWKB_function, nullptr, nullptr},
     {S::Remaining, "ST_AsText", 1, true, true, false, false, S_ST_AsText_function, nullptr, nullptr},
     {S::Remaining, "ST_AsBinary", 1, true, true, false, false, S_ST_AsBinary_function, nullptr, nullptr},
+    // Spatial relations and envelope tests.
+    {S::Remaining, "ST_Contains", 2, true, true, false, false, S_ST_Contains_function, nullptr, nullptr},
+    {S::Remaining, "ST_Crosses", 2, true, true, false, false, S_ST_Crosses_function, nullptr, nullptr},
+    {S::Remaining, "ST_Disjoint", 2, true, true, false, false, S_ST_Disjoint_function, nullptr, nullptr},
+    {S::Remaining, "ST_Equals", 2, true, true, false, false, S_ST_Equals_function, nullptr, nullptr},
+    {S::Remaining, "ST_Intersects", 2, true, true, false, false, S_ST_Intersects_function, nullptr, nullptr},
+    {S::Remaining, "ST_Overlaps", 2, true, true, false, false, S_ST_Overlaps_function, nullptr, nullptr},
+    {S::Remaining, "ST_Relate", 3, true, true, false, false, S_ST_Relate_function, nullptr, nullptr},
+    {S::Remaining, "ST_Touches", 2, true, true, false, false, S_ST_Touches_function, nullptr, nullptr},
+    {S::Remaining, "ST_Within", 2, true, true, false, false, S_ST_Within_function, nullptr, nullptr},
+    {S::Remaining, "ST_EnvIntersects", 2, true, true, false, false, S_ST_EnvIntersects_function, nullptr, nullptr},
+    {S::Remaining, "ST_EnvIntersects", 5, true, true, false, false, S_ST_EnvIntersectsEnv_function, nullptr, nullptr},
     {S::Remaining, "ST_CoordDim", 1, true, true, false, false, S_ST_CoordDim_function, nullptr, nullptr},
     {S::Remaining, "ST_Dimension", 1, true, true, false, false, S_ST_Dimension_function, nullptr, nullptr},
     {S::Remaining, "ST_Geometry", 2, true, true, false, false, S_ST_Geometry_function, nullptr, nullptr},
@@ -160,5 +196,16 @@ void S_register_function_stage(sqlite3* db, GlobalFuncInfo* info, FunctionStage 
         S_hold_GlobalFuncInfo(info);
         sqlite3_create_function_v2(db, row.name, row.arg_count, flags, info, row.scalar, row.step, row.final,
                                    S_free_GlobalFuncInfo);
+    }
+}
+
+void S_register_geopackage_functions(sqlite3* db, GlobalFuncInfo* info)
+{
+    const int version = sqlite3_libversion_number();
+    for (const FunctionRow& row : S_function_rows()) {
+        if (!row.geopackage_only) continue;
+        S_hold_GlobalFuncInfo(info);
+        sqlite3_create_function_v2(db, row.name, row.arg_count, S_function_flags(row, version), info, row.scalar,
+                                   row.step, row.final, S_free_GlobalFuncInfo);
     }
 }
