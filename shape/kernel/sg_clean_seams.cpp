@@ -1,11 +1,10 @@
-/* SEAM: the union of a line with itself belongs to the overlay (shape/operations), which is
- * not built yet. Until SgShapeUnion exists, the simple-line repair of verify-or-clean and the
- * clean simple-line constructor answer SG_NOT_IMPLEMENTED instead of a union. Replace the
- * body with a call to SgShapeUnion (a, b, result) once the overlay provides it. */
+/* The union the cleaning operations call back: a simple line united with a copy of itself is
+ * cut at its crossings by the overlay's shape union. */
 #include "shape/kernel/sg_clean_seams.h"
+#include "shape/operations/sg_overlay_ops.h"
 
 namespace sgclean {
 
-SgStatus self_union(SgShape*, SgShape*, SgShape*) { return SG_NOT_IMPLEMENTED; }
+SgStatus self_union(SgShape* a, SgShape* b, SgShape* result) { return SgShapeUnion(a, b, result); }
 
 } // namespace sgclean

@@ -1,6 +1,6 @@
 /* The overlay service the cleaning operations call back: the union of a simple line with
- * itself, which cuts it at its crossings. The overlay lives in a later layer; until it is
- * wired in, self_union answers SG_NOT_IMPLEMENTED and the line paths report that status. */
+ * itself, which cuts it at its crossings. The overlay lives in a later layer
+ * (shape/operations), reached only through this seam. */
 #pragma once
 
 #include "shape/model/sg_status.h"
