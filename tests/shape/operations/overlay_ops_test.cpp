@@ -10,6 +10,7 @@
 #include "overlay_fixtures.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_coordref.h"
+#include "shape/model/sg_generate.h"
 #include "shape/operations/sg_overlay_ops.h"
 
 namespace {
@@ -358,6 +359,216 @@ TEST(OverlayOperations, AreaRetryAtTheFinestResolutionEnds)
         EXPECT_EQ(r->entity, SG_ENTITY_NIL);
         EXPECT_EQ(folded->points[1].x, 11 * unit) << "operands scaled back";
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace ovtest;
+
+/* ------------------------------------------------------------------ union */
+
+TEST(ShapeUnion, NilOperandGivesTheOtherUnverified)
+{
+    /* Two overlapping squares as the parts of one area, which verification would refuse. */
+    ShapePtr folded = from_points(SG_ENTITY_AREA, {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}},
+                                                   {{3, 3}, {13, 3}, {13, 13}, {3, 13}, {3, 3}}});
+    ShapePtr nil = wkt_other_units("POINT(1 1)"), r = empty_shape();
+    SgsShapeMakeEmpty(nil.get());
+    ASSERT_EQ(SgShapeUnion(nil.get(), folded.get(), r.get()), SG_SUCCESS);
+    EXPECT_TRUE(same_points(points_of(r.get()), points_of(folded.get())));
+    EXPECT_TRUE(SgCoordRefIsEqual(r->coordref, folded->coordref));
+    ASSERT_EQ(SgShapeUnion(nil.get(), nil.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+}
+
+struct UnionCase {
+    const char* name;
+    const char* first;
+    const char* second;
+    SgStatus status;
+    const char* result;
+};
+
+TEST(ShapeUnion, EveryDimension)
+{
+    const UnionCase cases[] = {
+        {"point and multipoint", "POINT(2 2)", "MULTIPOINT((1 1),(2 2),(3 3))", 0, "POINT(1 1,2 2,3 3)"},
+        {"point and line", "POINT(2 2)", "LINESTRING(1 1,5 5)", SG_INCOMPATIBLE_SHAPES, "NIL"},
+        {"line and area", "LINESTRING(1 1,5 5)", kS1, SG_INCOMPATIBLE_SHAPES, "NIL"},
+        {"crossing lines: their pieces, without the crossing point",
+         "LINESTRING(1 6,11 6)", "LINESTRING(6 1,6 11)", 0, "LINE(1 6,6 6,11 6)(6 1,6 6,6 11)"},
+        {"lines sharing a stretch", "LINESTRING(1 1,21 1)", "LINESTRING(11 1,31 1)", 0,
+         "LINE(1 1,11 1)(11 1,21 1)(21 1,31 1)"},
+        {"squares sharing a side", kS1, kS2, 0, "AREA(1 1,11 1,21 1,21 11,11 11,1 11,1 1)"},
+        {"disjoint squares", kS1, "POLYGON((31 1,41 1,41 11,31 11,31 1))", 0,
+         "AREA(1 1,11 1,11 11,1 11,1 1)(31 1,41 1,41 11,31 11,31 1)"},
+    };
+    for (const UnionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr a = wkt(c.first), b = wkt(c.second), r = wkt("POINT(7 7)");
+        EXPECT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), c.status);
+        EXPECT_EQ(text(r.get()), c.result);
+    }
+}
+
+TEST(ShapeUnion, CrossingLinesAreOneLineOfTwoParts)
+{
+    ShapePtr a = wkt("LINESTRING(1 6,11 6)"), b = wkt("LINESTRING(6 1,6 11)"), r = empty_shape();
+    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(r->entity, 258);
+    EXPECT_DOUBLE_EQ(r->length, 20);
+    for (const Ring& part : parts_of(r.get()))
+        EXPECT_TRUE(std::any_of(part.begin(), part.end(), [](const P& p) { return p.x == 6 && p.y == 6; }));
+    /* A line and a simple line are united as lines; the simple one keeps its type. */
+    a->entity = SG_ENTITY_LINE;
+    b->entity = SG_ENTITY_SIMPLE_LINE;
+    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(r->length, 20);
+    EXPECT_EQ(b->entity, SG_ENTITY_SIMPLE_LINE);
+}
+
+TEST(ShapeUnion, AreasAtTheFinestResolution)
+{
+    EnvGuard guard(SG_ENV_MAX_RESOLUTION);
+    ShapePtr a = wkt(kS1), b = wkt("POLYGON((6 6,16 6,16 16,6 16,6 6))"), r = empty_shape();
+    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(text(r.get()), "AREA(1 1,11 1,11 6,16 6,16 16,6 16,6 11,1 11,1 1)");
+    EXPECT_DOUBLE_EQ(r->area, 175);
+    EXPECT_EQ(r->envelope.maxx, 16);
+    EXPECT_EQ(text(a.get()), "AREA(1 1,11 1,11 11,1 11,1 1)");
+}
+
+/* Two combs of k teeth crossing each other: every pair of teeth crosses in four points, so
+ * their union has far more points than the two inputs together. */
+std::vector<Ring> combs(int64_t k)
+{
+    const int64_t top = 40 * k + 30;
+    Ring a = {{0, 0}, {40 * k, 0}, {40 * k, 10}};
+    for (int64_t i = k - 1; i >= 0; --i)
+        for (P p : {P{40 * i + 30, 10}, P{40 * i + 30, top}, P{40 * i + 10, top}, P{40 * i + 10, 10}}) a.push_back(p);
+    a.push_back({0, 10});
+    a.push_back({0, 0});
+    Ring b = {{-20, 20}, {-10, 20}};
+    for (int64_t j = 0; j < k; ++j)
+        for (P p : {P{-10, 40 * j + 25}, P{40 * k + 5, 40 * j + 25}, P{40 * k + 5, 40 * j + 45}, P{-10, 40 * j + 45}})
+            b.push_back(p);
+    for (P p : {P{-10, 40 * k + 20}, P{-20, 40 * k + 20}, P{-20, 20}}) b.push_back(p);
+    for (Ring* r : {&a, &b})
+        for (P& p : *r) p.x += 100, p.y += 100;
+    return {a, b};
+}
+
+TEST(ShapeUnion, ResultsLargerThanTheirRoom)
+{
+    /* The union grows its result; the buffer's union, whose caller sized the result, answers
+     * SG_TOO_MANY_POINTS and leaves the caller's arrays where they were. */
+    const std::vector<Ring> c = combs(12);
+    ShapePtr a = from_points(SG_ENTITY_AREA, {c[0]}), b = from_points(SG_ENTITY_AREA, {c[1]}), r = empty_shape();
+    const int32_t room = 2 * (a->numpts + b->numpts);
+    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+    EXPECT_GT(r->numpts, room);
+    EXPECT_EQ(SgsShapeVerify(r.get()), SG_SUCCESS);
+
+    ShapePtr fixed = empty_shape();
+    ASSERT_EQ(SgsShapeAllocate(fixed.get(), room, 1, 0), SG_SUCCESS);
+    const SgSimpleIntPoint* before = fixed->points;
+    EXPECT_EQ(SgsUnionBufferAreas(a.get(), b.get(), fixed.get()), SG_TOO_MANY_POINTS);
+    EXPECT_EQ(fixed->points, before);
+    EXPECT_EQ(fixed->capacity, room);
+
+    /* With room enough the buffer's union is the same, heights 0. */
+    ShapePtr roomy = empty_shape();
+    ASSERT_EQ(SgsShapeAllocate(roomy.get(), r->numpts, 1, 0), SG_SUCCESS);
+    roomy->zvalues[0] = 9;
+    ASSERT_EQ(SgsUnionBufferAreas(a.get(), b.get(), roomy.get()), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(roomy->area, r->area);
+    EXPECT_EQ(roomy->zvalues[0], 0);
+}
+
+TEST(ShapeUnion, UnsettledAreasFailEmpty)
+{
+    /* Areas the engine cannot settle at any resolution: the ladders end with no result. */
+    ShapePtr folded = from_points(SG_ENTITY_AREA, {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}},
+                                                   {{3, 3}, {13, 3}, {13, 13}, {3, 13}, {3, 3}}});
+    ShapePtr square = from_points(SG_ENTITY_AREA, {{{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}}});
+    for (bool finest : {false, true}) {
+        SCOPED_TRACE(finest ? "SGMAXRESOVERLAY" : "own resolution");
+        std::unique_ptr<EnvGuard> guard(finest ? new EnvGuard(SG_ENV_MAX_RESOLUTION) : nullptr);
+        ShapePtr r = wkt("POINT(1 1)");
+        EXPECT_EQ(SgShapeUnion(folded.get(), square.get(), r.get()), SG_NO_RESULT);
+        EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+        EXPECT_EQ(folded->points[1].x, 11);
+        EXPECT_EQ(square->envelope.maxx, 15);
+    }
+}
+
+/* ------------------------------------------------------------------ clip */
+
+struct ClipCase {
+    const char* name;
+    const char* shape;
+    SgStatus status;
+    const char* result;
+};
+
+TEST(ShapeClip, EveryDimension)
+{
+    const SgEnvelope env = {5, 5, 50, 50};
+    const ClipCase cases[] = {
+        {"wholly outside", "POLYGON((60 60,70 60,70 70,60 70,60 60))", 0, "NIL"},
+        {"an L around the corner: envelopes meet, areas do not",
+         "POLYGON((40 60,60 60,60 40,70 40,70 70,40 70,40 60))", 0, "NIL"},
+        {"a point on the edge is kept", "POINT(5 20)", 0, "POINT(5 20)"},
+        {"one point of a multipoint inside is a point", "MULTIPOINT((1 1),(20 20),(60 60))", 0, "POINT(20 20)"},
+        {"a line along the edge is inside", "LINESTRING(5 10,5 40)", 0, "SIMPLELINE(5 10,5 40)"},
+        {"a line cut twice is one line of two parts", "LINESTRING(0 20,20 20,20 60,30 60,30 20,60 20)", 0,
+         "SIMPLELINE(5 20,20 20,20 50)(30 50,30 20,50 20)"},
+        {"an area in part", "POLYGON((0 0,20 0,20 20,0 20,0 0))", 0, "AREA(5 5,20 5,20 20,5 20,5 5)"},
+        {"an area wholly inside", "POLYGON((10 10,20 10,20 20,10 20,10 10))", 0, "AREA(10 10,20 10,20 20,10 20,10 10)"},
+        {"an area with a hole over the corner",
+         "POLYGON((0 0,60 0,60 60,0 60,0 0),(40 40,40 55,55 55,55 40,40 40))", 0,
+         "AREA(5 5,50 5,50 40,40 40,40 50,5 50,5 5)"},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr s = wkt(c.shape), r = wkt("POINT(7 7)");
+        EXPECT_EQ(SgShapeClip(s.get(), &env, r.get()), c.status);
+        EXPECT_EQ(text(r.get()), c.result);
+    }
+}
+
+TEST(ShapeClip, RefusalsAndDegenerateEnvelopes)
+{
+    ShapePtr s = wkt(kS1), r = empty_shape();
+    const SgEnvelope inside_out = {50, 5, 5, 50}, flat = {5, 5, 5, 50};
+    EXPECT_EQ(SgShapeClip(s.get(), nullptr, r.get()), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeClip(s.get(), &inside_out, r.get()), SG_INVALID_ENVELOPE);
+    EXPECT_EQ(SgShapeClip(s.get(), &inside_out, s.get()), SG_INVALID_ENVELOPE);
+    const SgEnvelope env = {5, 5, 50, 50};
+    EXPECT_EQ(SgShapeClip(s.get(), &env, s.get()), SG_INVALID_POINTER);
+    SgShapeSetReadOnly(r.get(), 1);
+    EXPECT_EQ(SgShapeClip(s.get(), &env, r.get()), SG_READ_ONLY_SHAPE);
+    SgShapeSetReadOnly(r.get(), 0);
+    /* An envelope of no width passes the inside-out test; building its rectangle answers. */
+    ShapePtr rect = empty_shape();
+    const SgStatus built = SgShapeGenerateRectangle(&flat, rect.get());
+    EXPECT_NE(built, SG_SUCCESS);
+    EXPECT_EQ(SgShapeClip(s.get(), &flat, r.get()), built);
+    EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+}
+
+TEST(ShapeClip, PointsKeepHeightsAndMeasures)
+{
+    ShapePtr s = wkt("MULTIPOINT ZM ((1 1 1 1),(10 10 7 3),(20 20 8 4))"), r = empty_shape();
+    const SgEnvelope env = {5, 5, 15, 15};
+    ASSERT_EQ(SgShapeClip(s.get(), &env, r.get()), SG_SUCCESS);
+    ASSERT_EQ(r->numpts, 1);
+    ASSERT_NE(r->zvalues, nullptr);
+    ASSERT_NE(r->mvalues, nullptr);
+    EXPECT_EQ(r->zvalues[0], s->zvalues[1]);
+    EXPECT_EQ(r->mvalues[0], s->mvalues[1]);
 }
 
 } // namespace
