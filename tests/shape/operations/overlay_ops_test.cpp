@@ -261,9 +261,7 @@ TEST(OverlayOperations, IntersectionOfAreasThatOnlyTouch)
 {
     ShapePtr a = wkt(kS1), b = wkt(kS2);
     List l;
-    const SgStatus st = SgShapeIntersect(a.get(), b.get(), &l.count, &l.shapes);
-    if (st == SG_NOT_IMPLEMENTED) GTEST_SKIP() << "the boundary of an area as lines is not available yet";
-    ASSERT_EQ(st, SG_SUCCESS);
+    ASSERT_EQ(SgShapeIntersect(a.get(), b.get(), &l.count, &l.shapes), SG_SUCCESS);
     EXPECT_EQ(texts(l), "LINE(11 1,11 11)");
     /* Corners touching: the touching point. */
     ShapePtr c = wkt("POLYGON((21 11,31 11,31 21,21 21,21 11))");
