@@ -137,7 +137,7 @@ void work_to_xy(PlaneBuffers& b, int32_t n)
 SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double ft, SgCoordRef* out)
 {
     SgsCoordRefReset(out);
-    if (SgStatus st = SgCoordRefSetPrecision(out, SG_PRECISION_64BIT)) return st;
+    if (SgStatus st = SgCoordRefSetPrecision(out, 64)) return st;
     const SgEnvelope env{-kIntermediateLon / ft, -kWindowLat / ft, kIntermediateLon / ft, kWindowLat / ft};
     if (SgStatus st = SgCoordRefSetXYByEnvelope(out, &env)) return st;
     out->falsez = source->falsez;

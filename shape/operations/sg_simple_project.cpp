@@ -112,7 +112,7 @@ SgStatus projected(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, S
         if (SgStatus st = SgCoordRefCreate(&c)) return st;
         tr.reset(c);
     }
-    if (SgStatus st = SgCoordRefSetPrecision(tr.get(), SG_PRECISION_64BIT)) return st;
+    if (SgStatus st = SgCoordRefSetPrecision(tr.get(), 64)) return st;
     const SgEnvelope wide{-kWideLon / f, -kWideLat / f, kWideLon / f, kWideLat / f};
     if (SgStatus st = SgCoordRefSetXYByEnvelope(tr.get(), &wide)) return st;
     tr->falsez = target->falsez, tr->zunits = target->zunits, tr->zcround = target->zcround;

@@ -196,7 +196,7 @@ TEST(ChangeCoordRef, UtmZonesAgreeWithProj)
     ASSERT_EQ(SgShapeChangeCoordRef(g.get(), z32.get(), nullptr, r.get()), SG_SUCCESS);
     expect_vertices(r.get(), {{697038.328, 4985991.017}, {775853.729, 4988911.839}, {771007.383, 5100005.452},
                               {693578.719, 5097086.384}},
-                    0.05);
+                    0.001);
 }
 
 TEST(ChangeCoordRef, GeographicAreaCutAtSeamForGeographicTarget)
