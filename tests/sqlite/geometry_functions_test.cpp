@@ -372,6 +372,10 @@ TEST_F(NativeGeometry, CoordinatesAndExtrema)
         {"SELECT ST_X(ST_Point(1.25, -3.5, 4326)), ST_Y(ST_Point(1.25, -3.5, 4326))", "1.25|-3.5"},
         // Kept to the coordinate reference's resolution (1e-9 of a unit).
         {"SELECT abs(ST_X(ST_Point(0.1234567890123, 0, 4326)) - 0.123456789) < 1e-13", "1"},
+        // Values on the grid come back as written, not short by the digits a large origin takes.
+        {"SELECT ST_AsText(ST_Geometry('POINT (2.65186973 5.568710808)', 4326))", "POINT ( 2.65186973 5.568710808)"},
+        {"SELECT ST_X(ST_Point(-179.999999999, 0, 4326)) = -179.999999999, ST_Y(ST_Point(0, 89.123456789, 4326))",
+         "1|89.123456789"},
         {"SELECT quote(ST_Z(ST_Point(1, 2, 4326))), ST_Z(ST_Point(1, 2, 3, NULL, 4326))", "NULL|3.0"},
         {"SELECT quote(ST_X(ST_GeomFromText('POINT EMPTY', 4326)))", "NULL"},
         {"SELECT ST_X(ST_GeomFromText('MULTIPOINT ((1 2))', 4326))",
