@@ -100,6 +100,12 @@ int S_cache_append(GlobalFuncInfo* info, const WChar* database, SgCoordRef* cr)
     return SQLITE_OK;
 }
 
+bool S_same_name(const WChar* a, const WChar* b)
+{
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 }  // namespace
 
 extern "C" int S_set_unknown_coordref(SgCoordRef* cr)
@@ -130,6 +136,18 @@ extern "C" int S_set_unknown_coordref(SgCoordRef* cr)
     return 0;
 }
 
+extern "C" SgCoordRef* S_coordref_from_srid_cache(const GlobalFuncInfo* info, const WChar* database, int srid)
+{
+    for (int32_t i = 0; i < info->srid_cache_count; ++i) {
+        const SridCacheEntry& e = info->srid_cache[i];
+        if (e.coordref->srid != srid) continue;
+        // Entries are made from the context's own (lower-case) name, so the plain comparison
+        // settles nearly every lookup; the case-blind one decides the rest.
+        if (S_same_name(e.database_name, database) || !JXS_wstrcasecmp(e.database_name, database)) return e.coordref;
+    }
+    return nullptr;
+}
+
 extern "C" int S_coordref_from_srid(sqlite3* db, GlobalFuncInfo* info, const GlobalFuncInfo* name_source,
                                     int srid, SgCoordRef** coordref, int* status)
 {
@@ -139,12 +157,9 @@ extern "C" int S_coordref_from_srid(sqlite3* db, GlobalFuncInfo* info, const Glo
     WChar database[GFI_NAME_UNITS];
     JXS_wstrncpy(database, name_source->database_name, GFI_NAME_UNITS - 1);
     database[GFI_NAME_UNITS - 1] = 0;
-    for (int32_t i = 0; i < info->srid_cache_count; ++i) {
-        const SridCacheEntry& e = info->srid_cache[i];
-        if (e.coordref->srid == srid && !JXS_wstrcasecmp(e.database_name, database)) {
-            *coordref = e.coordref;
-            return SQLITE_OK;
-        }
+    if (SgCoordRef* cached = S_coordref_from_srid_cache(info, database, srid)) {
+        *coordref = cached;
+        return SQLITE_OK;
     }
     SQLstring sql{};
     int rc = info->is_geopackage

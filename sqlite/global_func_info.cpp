@@ -8,6 +8,7 @@
 #include "shape/model/support/jxs_mutex.h"
 #include "shape/model/support/jxs_wstring.h"
 #include "shape/model/sg_coordref.h"
+#include "sqlite/geometry_args.h"
 
 extern "C" GlobalFuncInfo* S_new_GlobalFuncInfo(void)
 {
@@ -48,6 +49,7 @@ extern "C" void S_free_GlobalFuncInfo(void* p)
         info->gdal_functions[GFI_GDAL_OGRCLEANUPALL]();
     }
     S_free_srid_cache(info);
+    S_free_row_work(info->row_work);
     sqlite3_free(info);
 }
 
@@ -63,6 +65,7 @@ extern "C" void S_restore_execution_context(sqlite3_context* context, const Glob
     memcpy(live->gdal_functions, kept.gdal_functions, sizeof kept.gdal_functions);
     live->main_is_read_only = kept.main_is_read_only;
     live->holders = kept.holders;
+    live->row_work = kept.row_work;
 }
 
 extern "C" int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info)

@@ -111,11 +111,14 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
         if (!info) return sqlite3_result_error_nomem(context);
         memset(info, 0, sizeof *info);
         auto* live = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-        GlobalFuncInfo snapshot = *live;
-        int status = 0;
-        const int rc = S_coordref_from_srid(sqlite3_context_db_handle(context), live, &snapshot, srid, &info->coordref,
-                                            &status);
-        S_restore_execution_context(context, &snapshot);
+        int rc = SQLITE_OK, status = 0;
+        // A cached SRID runs no SQL, so only a miss needs the context saved around it.
+        if (!(info->coordref = S_coordref_from_srid_cache(live, live->database_name, srid))) {
+            GlobalFuncInfo snapshot = *live;
+            rc = S_coordref_from_srid(sqlite3_context_db_handle(context), live, &snapshot, srid, &info->coordref,
+                                      &status);
+            S_restore_execution_context(context, &snapshot);
+        }
         if (rc != SQLITE_OK || status != 0) {
             sqlite3_free(info);
             if (rc != SQLITE_OK) return db_report_sqlite_error(context, "ST_Geometry", rc, 1);
@@ -126,26 +129,20 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
     auto release = [&]() {
         if (!cached) sqlite3_free(info);
     };
-    comp_feature f{};
-    SgShape* shape = &f.feature_shape;
+    RowFeature f(context);
+    SgShape* shape = &f.get()->feature_shape;
+    f.want(r.has_z, r.has_m);
     if (SgStatus st = S_ShapeInit(info->coordref, shape)) {
-        S_FeatureFree(&f);
         release();
         return db_report_shape_error(context, "ST_Geometry", st, 3);
     }
     if (SgStatus st = S_generate(r, shape)) {
-        S_FeatureFree(&f);
         release();
         return db_report_shape_error(context, "ST_geometry", st, 4);
     }
     const int flags = (shape->zvalues ? GEO_EFLAG_Z : 0) | (shape->mvalues ? GEO_EFLAG_M : 0);
     const int kind = S_EntityTypeToShapeSqlType(r.kind == Kind::Point ? 1 : 8, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-    unsigned char* blob = nullptr;
-    int64_t length = 0;
-    const int ok = S_FeatureToResultBlob(context, "ST_Geometry", &f, kind, flags, 5, 5, 6, &blob, &length);
-    S_FeatureFree(&f);
-    if (!ok) return release();
-    sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
+    if (!S_ResultFeature(context, "ST_Geometry", f.get(), kind, flags, 5, 5, 6, nullptr)) return release();
     if (!cached) sqlite3_set_auxdata(context, srid_index, info, S_free_GeometryInfo);
 }
 

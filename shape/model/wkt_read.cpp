@@ -4,16 +4,19 @@
  * polygon constructors, which clean an area whose rings cross or touch. */
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "crs/core/qo_unicode.h"
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
+#include "shape/model/small_vector.h"
 #include "shape/model/wkt.h"
 
 namespace {
+
+// Points held in place by the working arrays; larger shapes move them to the heap.
+constexpr size_t kInPlacePoints = 8;
 
 enum class Tok { End, Open, Close, Comma, Word, Number, Bad };
 
@@ -197,9 +200,9 @@ bool to_double(const Token& t, double& out)
 // Working arrays of the reader, sized for P points and N parts.
 struct Arrays {
     bool has_z = false, has_m = false;
-    std::vector<SgSimplePoint> xy;
-    std::vector<double> z, m;
-    std::vector<int32_t> offsets;
+    sgmodel::SmallVector<SgSimplePoint, kInPlacePoints> xy;
+    sgmodel::SmallVector<double, kInPlacePoints> z, m;
+    sgmodel::SmallVector<int32_t, kInPlacePoints> offsets;
     int32_t count = 0;
 };
 
