@@ -34,6 +34,7 @@ constexpr int64_t kKeptBytes = 1 << 20;
 struct RowWork {
     comp_feature feature;
     bool feature_busy;
+    bool feature_fresh;  // emptied and not yet decoded into
     int64_t* spare_z;
     int32_t spare_z_capacity;
     int64_t* spare_m;
@@ -93,6 +94,7 @@ void S_row_feature_reset(RowWork* w)
     s.capacity = capacity;
     f.buffer = buffer;
     f.buffer_capacity = buffer_capacity;
+    w->feature_fresh = true;
 }
 
 // Gives a spare array back to the kept feature when its kind wants it and its size still fits.
@@ -153,12 +155,16 @@ RowFeature::RowFeature(sqlite3_context* context) : feature_(&own_)
         w->feature_busy = true;
         work_ = w;
         feature_ = &w->feature;
+        if (!w->feature_fresh) S_row_feature_reset(w);
+    } else {
+        memset(&own_, 0, sizeof own_);
     }
 }
 
 RowFeature::~RowFeature()
 {
     if (work_) {
+        // Emptied now, so that the next row starts from a fresh feature without work of its own.
         S_row_feature_reset(work_);
         work_->feature_busy = false;
     } else {
@@ -289,8 +295,9 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
         return 0;
     }
     RowWork* const kept = S_kept(context, f);
-    if (kept) S_row_feature_reset(kept);
-    else memset(f, 0, sizeof *f);
+    if (kept && !kept->feature_fresh) S_row_feature_reset(kept);
+    else if (!kept) memset(f, 0, sizeof *f);
+    if (kept) kept->feature_fresh = false;
     SgCoordRef local{};
     f->feature_shape.coordref = &local;
     int st = 0;

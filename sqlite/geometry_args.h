@@ -94,7 +94,7 @@ public:
 
 private:
     struct RowWork* work_ = nullptr;
-    comp_feature own_{};
+    comp_feature own_;  // zeroed only when used
     comp_feature* feature_;
 };
 
