@@ -5,6 +5,7 @@
 #include "crs/core/qo_unicode.h"
 
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -115,25 +116,73 @@ extern "C" char* qo_dtoa_ld(char* buf, int precision, double x) {
   return buf == nullptr ? nullptr : format_number(buf, precision, x, qo_get_decimal_point_char());
 }
 
-// Formats with "." as decimal point: the formatter runs under the "C" locale for this
-// thread, so any locale point (one byte or several) is avoided.
+namespace {
+
+// The "." form of format_number on std::to_chars, which writes for each conversion exactly
+// the text printf writes for it in the "C" locale (correctly rounded digits, at least two
+// exponent digits), with no locale or stream machinery: the same steps, the same digits.
+// Each to_chars below stands for the printf conversion named beside it; the widths of the
+// printf forms only pad with blanks, which the result never keeps.
+int to_text(char* out, double x, std::chars_format form, int precision) {
+  const std::to_chars_result r = std::to_chars(out, out + 63, x, form, precision);
+  *r.ptr = 0;
+  return static_cast<int>(r.ptr - out);
+}
+
+char* format_number_dot(char* buf, int precision, double x) {
+  if (std::isinf(x) || std::isnan(x)) {
+    std::strcpy(buf, std::isinf(x) ? "Inf" : "NaN");
+    return buf;
+  }
+  int p = std::clamp(precision, 1, kMaxPrecision);
+  const int k = p >= 16 ? 1 : 0;
+  char text[64];
+  to_text(text, x, std::chars_format::scientific, p - k);  // "%.*e"
+  const char* e = std::strrchr(text, 'e');
+  const int exponent = std::atoi(e + 1);
+  if (k == 1 && exponent <= 11 && e - text >= 3) {
+    const char a = e[-3];
+    const char b = e[-2];
+    if ((a == '0' && b == '0') || (a == '9' && b == '9')) {
+      --p;
+    }
+  }
+  const int d = p - 1 - exponent;
+  int length;
+  if (d < 0 || exponent < -9) {
+    length = to_text(text, x, std::chars_format::general, p);  // "%.*g"
+  } else {
+    length = to_text(text, x, std::chars_format::fixed, d);  // "%.*f"
+    if (std::memchr(text, '.', static_cast<size_t>(length)) == nullptr) {
+      text[length++] = '.';
+      text[length++] = '0';
+      text[length] = 0;
+    } else {
+      while (text[length - 1] == '0') {
+        text[--length] = 0;
+      }
+      if (text[length - 1] == '.') {
+        text[length++] = '0';
+        text[length] = 0;
+      }
+    }
+    const int sign = text[0] == '-' ? 1 : 0;
+    if (exponent < 0 && length - sign > static_cast<int>(kMaxFixedLength)) {
+      to_text(text, x, std::chars_format::general, p);
+    }
+  }
+  qo_strncpy(buf, text, QO_DTOA_BUF_SIZE);
+  return buf;
+}
+
+}  // namespace
+
+// Formats with "." as decimal point, whatever the process locale.
 extern "C" char* qo_dtoa(char* buf, int precision, double x) {
   if (buf == nullptr) {
     return nullptr;
   }
-  locale_t loc = c_locale();
-  if (loc == static_cast<locale_t>(nullptr)) {  // no "C" locale object: swap the point after
-    qo_dtoa_ld(buf, precision, x);
-    char* p = std::strchr(buf, qo_get_decimal_point_char());
-    if (p != nullptr) {
-      *p = '.';
-    }
-    return buf;
-  }
-  locale_t previous = uselocale(loc);
-  format_number(buf, precision, x, '.');
-  uselocale(previous);
-  return buf;
+  return format_number_dot(buf, precision, x);
 }
 
 // Parses with "." as decimal point in every locale: the text reads as it reads in the
