@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "crs/core/qo_convert.h"
+#include "crs/core/qo_header.h"
 #include "crs/core/qo_projcs.h"
 #include "crs/db/qo_factory.h"
 #include "crs/geodesic/qo_math_linetype.h"
@@ -219,7 +220,7 @@ void run_forward_single(benchmark::State& state, const Projection& p, bool ours)
     const std::vector<double> input = lonlat_points(p, kChunk);
     std::vector<double> xy(input);
     if (ours) {
-        auto* pcs = static_cast<qo_projcs*>(qo_factory(p.projected));
+        auto* pcs = static_cast<qo_projcs*>(qo_factory_by_type(QO_TYPE_PROJCS, p.projected));
         if (!pcs) return state.SkipWithError("no projected system");
         for (auto _ : state) {
             std::copy(input.begin(), input.end(), xy.begin());
@@ -249,7 +250,7 @@ void run_array(benchmark::State& state, const Projection& p, bool ours, bool for
     constexpr int kArray = 1000000;
     std::vector<double> input = lonlat_points(p, kArray);
     PJ* op = peer_operation(p);
-    auto* pcs = static_cast<qo_projcs*>(qo_factory(p.projected));
+    auto* pcs = static_cast<qo_projcs*>(qo_factory_by_type(QO_TYPE_PROJCS, p.projected));
     if (!op || !pcs) {
         proj_destroy(op);
         qo_projcs_del(pcs);

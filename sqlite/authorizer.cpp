@@ -95,6 +95,7 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
 {
     auto* info = static_cast<GlobalFuncInfo*>(p);
     if (!info) return SQLITE_OK;
+    info->target_column_known = 0;  // a statement is being prepared
     bool writes = false;
     bool record = false;
     switch (action) {

@@ -136,13 +136,14 @@ extern "C" int S_set_unknown_coordref(SgCoordRef* cr)
     return 0;
 }
 
-extern "C" SgCoordRef* S_coordref_from_srid_cache(const GlobalFuncInfo* info, const WChar* database, int srid)
+extern "C" SgCoordRef* S_coordref_cached(const GlobalFuncInfo* info, const WChar* database, int srid)
 {
+    if (!database) database = u"";
     for (int32_t i = 0; i < info->srid_cache_count; ++i) {
         const SridCacheEntry& e = info->srid_cache[i];
         if (e.coordref->srid != srid) continue;
-        // Entries are made from the context's own (lower-case) name, so the plain comparison
-        // settles nearly every lookup; the case-blind one decides the rest.
+        // Entries are mostly made from the context's own (lower-case) name, so the plain
+        // comparison settles nearly every lookup; the case-blind one decides the rest.
         if (S_same_name(e.database_name, database) || !JXS_wstrcasecmp(e.database_name, database)) return e.coordref;
     }
     return nullptr;
@@ -151,13 +152,20 @@ extern "C" SgCoordRef* S_coordref_from_srid_cache(const GlobalFuncInfo* info, co
 extern "C" int S_coordref_from_srid(sqlite3* db, GlobalFuncInfo* info, const GlobalFuncInfo* name_source,
                                     int srid, SgCoordRef** coordref, int* status)
 {
-    *status = 0;
     // A copy: the lookup's own statement passes the authorizer, which may rewrite the
     // context's names while it runs.
     WChar database[GFI_NAME_UNITS];
     JXS_wstrncpy(database, name_source->database_name, GFI_NAME_UNITS - 1);
     database[GFI_NAME_UNITS - 1] = 0;
-    if (SgCoordRef* cached = S_coordref_from_srid_cache(info, database, srid)) {
+    return S_coordref_from_srid_in(db, info, database, srid, coordref, status);
+}
+
+extern "C" int S_coordref_from_srid_in(sqlite3* db, GlobalFuncInfo* info, const WChar* database, int srid,
+                                       SgCoordRef** coordref, int* status)
+{
+    *status = 0;
+    if (!database) database = u"";
+    if (SgCoordRef* cached = S_coordref_cached(info, database, srid)) {
         *coordref = cached;
         return SQLITE_OK;
     }

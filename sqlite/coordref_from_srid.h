@@ -15,9 +15,11 @@ extern "C" {
 // non-zero status (-255 no row, else the failing step's shape status) and nothing cached.
 int S_coordref_from_srid(sqlite3* db, GlobalFuncInfo* info, const GlobalFuncInfo* name_source, int srid,
                          SgCoordRef** coordref, int* status);
-// The cached coordinate reference of the SRID read from the named database, or null; runs no
-// SQL, so the context needs no snapshot around it.
-SgCoordRef* S_coordref_from_srid_cache(const GlobalFuncInfo* info, const WChar* database, int srid);
+// The same with the database named directly (null or empty: unqualified).
+int S_coordref_from_srid_in(sqlite3* db, GlobalFuncInfo* info, const WChar* database, int srid, SgCoordRef** coordref,
+                            int* status);
+// The cached coordinate reference of SRID in DATABASE, or null; runs no SQL.
+SgCoordRef* S_coordref_cached(const GlobalFuncInfo* info, const WChar* database, int srid);
 // 0, a setter's status, or -2018.
 int S_set_unknown_coordref(SgCoordRef* coordref);
 

@@ -4,8 +4,8 @@
 #include "sqlite/function_registry.h"
 
 #include <iterator>
+#include "sqlite/catalog_functions.h"
 #include "sqlite/geometry_functions.h"
-
 #include "sqlite/scalar_functions.h"
 
 namespace {
@@ -23,6 +23,8 @@ const FunctionRow kRows[] = {
     // trigger or schema of the database being read.
     {S::AfterAuthorizer, "ActualMainIsReadOnly", 0, false, true, true, false, S_ActualMainIsReadOnly_function,
      nullptr, nullptr},
+    {S::Remaining, "pdl_transaction_time", 0, false, false, false, false, S_pdl_transaction_time_function, nullptr,
+     nullptr},
     // Math, string and statistics functions: deterministic, no user data.
     {S::Remaining, "lower", 1, true, false, false, false, S_lower_function, nullptr, nullptr},
     {S::Remaining, "upper", 1, true, false, false, false, S_upper_function, nullptr, nullptr},
@@ -50,6 +52,8 @@ const FunctionRow kRows[] = {
      S_STDDEV_SAMP_Final_function},
     {S::Remaining, "stddev_pop", 1, true, false, false, false, nullptr, S_STDDEV_Step_function,
      S_STDDEV_POP_Final_function},
+    // Installs catalog tables: callable from top-level SQL only.
+    {S::Remaining, "CreateOGCTables", -1, false, true, true, false, S_CreateOGCTables_function, nullptr, nullptr},
     // Geometry properties, constructors and output, in registration order.
     {S::Remaining, "ST_IsEmpty", 1, true, true, false, false, S_ST_IsEmpty_function, nullptr, nullptr},
     {S::Remaining, "ST_SRID", 1, true, true, false, false, S_ST_SRID_function, nullptr, nullptr},
@@ -111,6 +115,11 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MaxM", 1, true, true, false, false, S_ST_MaxM_function, nullptr, nullptr},
     // Registered after the spatial-index maintenance functions.
     {S::Remaining, "ApproxEq", 2, true, false, false, false, S_ApproxEq_function, nullptr, nullptr},
+    // Next_RowID consumes generator ids: callable from top-level SQL only.
+    {S::Remaining, "Next_RowID", 2, false, false, true, false, S_Next_RowID_function, nullptr, nullptr},
+    {S::Remaining, "Next_RowID", 1, false, false, true, false, S_Next_RowID_function, nullptr, nullptr},
+    {S::Remaining, "Next_GlobalID", 0, false, false, false, false, S_Next_GlobalID_function, nullptr, nullptr},
+    {S::Remaining, "PondrelType", -1, true, true, false, false, S_PondrelType_function, nullptr, nullptr},
 };
 
 }  // namespace

@@ -342,7 +342,7 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
         }
         SgCoordRef* cr = given;
         // A cached SRID runs no SQL, so only a miss needs the context saved around it.
-        if (!cr && !(cr = S_coordref_from_srid_cache(info, info->database_name, srid))) {
+        if (!cr && !(cr = S_coordref_cached(info, info->database_name, srid))) {
             GlobalFuncInfo snapshot = *info;
             cr = S_lookup(context, &snapshot, srid, function);
             S_restore_execution_context(context, &snapshot);

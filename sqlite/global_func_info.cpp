@@ -55,7 +55,11 @@ extern "C" void S_free_GlobalFuncInfo(void* p)
 
 extern "C" void S_restore_execution_context(sqlite3_context* context, const GlobalFuncInfo* snapshot)
 {
-    auto* live = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    S_restore_execution_info(static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)), snapshot);
+}
+
+extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncInfo* snapshot)
+{
     if (!live || !snapshot || live == snapshot) return;
     GlobalFuncInfo kept = *live;
     *live = *snapshot;

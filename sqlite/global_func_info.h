@@ -33,6 +33,10 @@ struct GlobalFuncInfo {
     int32_t is_geopackage;      // main had a gpkg_contents table at start-up
     int32_t is_little_endian;
     char geometry_type_column[GFI_TYPE_COLUMN_BYTES];
+    // Target-column facts of the statement being run, once a geometry function has looked
+    // them up; the authorizer clears the flag whenever a statement is prepared.
+    int32_t target_column_known;
+    int32_t target_gcid, target_ogc_type, target_coord_dimension;
     int32_t gdal_loaded;
     void (*gdal_functions[GFI_GDAL_FUNCTION_COUNT])(void);
     // Number of holders: start-up while it runs, each function registration and each module
@@ -59,6 +63,8 @@ void S_free_GlobalFuncInfo(void* info);
 // Copies a snapshot back into the live context of the SQL function, keeping the live SRID
 // cache and the live GDAL binding (nested work may have added to either).
 void S_restore_execution_context(sqlite3_context* context, const GlobalFuncInfo* snapshot);
+// The same for a live context at hand (virtual-table methods have no function context).
+void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncInfo* snapshot);
 
 // 1 when the table name begins (any case) with the R-tree table prefix of the catalog kind.
 int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info);

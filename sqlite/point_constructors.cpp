@@ -11,6 +11,7 @@
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
+#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
 
@@ -111,19 +112,31 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
         if (!info) return sqlite3_result_error_nomem(context);
         memset(info, 0, sizeof *info);
         auto* live = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-        int rc = SQLITE_OK, status = 0;
-        // A cached SRID runs no SQL, so only a miss needs the context saved around it.
-        if (!(info->coordref = S_coordref_from_srid_cache(live, live->database_name, srid))) {
-            GlobalFuncInfo snapshot = *live;
-            rc = S_coordref_from_srid(sqlite3_context_db_handle(context), live, &snapshot, srid, &info->coordref,
+        GlobalFuncInfo snapshot = *live;
+        int status = 0;
+        int rc = S_coordref_from_srid(sqlite3_context_db_handle(context), live, &snapshot, srid, &info->coordref,
                                       &status);
-            S_restore_execution_context(context, &snapshot);
-        }
         if (rc != SQLITE_OK || status != 0) {
+            S_restore_execution_context(context, &snapshot);
             sqlite3_free(info);
             if (rc != SQLITE_OK) return db_report_sqlite_error(context, "ST_Geometry", rc, 1);
             return db_report_kiv_error(context, "ST_Geomtry",
                                        status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), 1);
+        }
+        rc = S_target_column(sqlite3_context_db_handle(context), &snapshot, &info->gcid, &info->ogc_type,
+                             &info->coord_dimension);
+        S_restore_execution_context(context, &snapshot);
+        if (rc != SQLITE_OK) {
+            sqlite3_free(info);
+            return db_report_sqlite_error(context, "ST_Geometry", rc, 2);
+        }
+        // A point fits a geometry, point or multipoint column; an area a geometry, polygon or
+        // multipolygon column.
+        const int t = info->ogc_type;
+        const bool fits = r.kind == Kind::Point ? (t == 0 || t == 1 || t == 7) : (t == 0 || t == 5 || t == 11);
+        if (info->gcid > 0 && !fits) {
+            sqlite3_free(info);
+            return db_report_message(context, "ST_Geometry: Generated geometry type doesn't match column");
         }
     }
     auto release = [&]() {
@@ -131,17 +144,35 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
     };
     RowFeature f(context);
     SgShape* shape = &f.get()->feature_shape;
-    f.want(r.has_z, r.has_m);
     if (SgStatus st = S_ShapeInit(info->coordref, shape)) {
         release();
         return db_report_shape_error(context, "ST_Geometry", st, 3);
     }
-    if (SgStatus st = S_generate(r, shape)) {
+    // A registered column with z or m gives the geometry those dimensions: z 0, no measure.
+    Request request = r;
+    if (info->gcid > 0) {
+        const int d = info->coord_dimension;
+        if ((d == 3 || d == 4) && !request.has_z) request.has_z = 1, request.centre.z = 0;
+        if ((d == 4 || d == 5) && !request.has_m) request.has_m = 1, request.centre.m = NAN;
+    }
+    f.want(request.has_z, request.has_m);
+    if (SgStatus st = S_generate(request, shape)) {
         release();
         return db_report_shape_error(context, "ST_geometry", st, 4);
     }
-    const int flags = (shape->zvalues ? GEO_EFLAG_Z : 0) | (shape->mvalues ? GEO_EFLAG_M : 0);
-    const int kind = S_EntityTypeToShapeSqlType(r.kind == Kind::Point ? 1 : 8, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+    // A registered column decides the dimensions stored and, when typed, the kind.
+    int flags = (shape->zvalues ? GEO_EFLAG_Z : 0) | (shape->mvalues ? GEO_EFLAG_M : 0);
+    if (info->gcid > 0) {
+        const int d = info->coord_dimension;
+        flags = (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
+        if (SgStatus st = S_shape_to_column_dimensions(shape, flags)) {
+            release();
+            return db_report_shape_error(context, "ST_Geometry", st, 5);
+        }
+    }
+    int kind = S_EntityTypeToShapeSqlType(r.kind == Kind::Point ? 1 : 8, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+    if (info->gcid > 0 && info->ogc_type != 0)
+        kind = db_ogc_to_shape_sql_type(info->ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
     if (!S_ResultFeature(context, "ST_Geometry", f.get(), kind, flags, 5, 5, 6, nullptr)) return release();
     if (!cached) sqlite3_set_auxdata(context, srid_index, info, S_free_GeometryInfo);
 }

@@ -8,6 +8,7 @@
 #include "shape/model/sg_units.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
+#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
 
@@ -87,6 +88,7 @@ SgStatus S_ensure_array(const SgShape* s, int64_t** array, bool want)
 
 void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
+    const GlobalFuncInfo snapshot = *static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     RowFeature f(context);
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &type)) return;
@@ -104,8 +106,12 @@ void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, i
     } else if (!remove) {
         return fail("%s: Invalid coordinate value");
     }
-    // Without a catalog of registered columns there is no column to check. The stored
-    // type follows the coordinates the point keeps.
+    int gcid = 0, column_type = 0, dimension = 0;
+    const int rc = S_target_column_of_statement(context, &snapshot, &gcid, &column_type, &dimension);
+    if (rc != SQLITE_OK) return db_report_sqlite_error(context, name, rc, 4);
+    if (gcid > 0 && column_type != 0 && column_type != 1 && column_type != 7)
+        return fail("%s Generated point geometry type doesn't match column");
+    // Without a registered column the stored type follows the coordinates the point keeps.
     SgStatus st = 0;
     if (kind == kZ) st = S_ensure_array(s, &s->zvalues, !remove);
     if (kind == kM) st = S_ensure_array(s, &s->mvalues, !remove);
@@ -117,8 +123,15 @@ void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, i
     case kM: if (!remove) s->mvalues[0] = value; break;
     }
     s->flags &= ~0x38;  // cached envelope, area and length no longer hold
-    const int flags = (s->zvalues ? GEO_EFLAG_Z : 0) | (s->mvalues ? GEO_EFLAG_M : 0);
-    const int sql_type = 4 + (s->zvalues ? 2 : 0) + (s->mvalues ? 1 : 0);
+    int flags = (s->zvalues ? GEO_EFLAG_Z : 0) | (s->mvalues ? GEO_EFLAG_M : 0);
+    int sql_type = 4 + (s->zvalues ? 2 : 0) + (s->mvalues ? 1 : 0);
+    if (gcid > 0) {
+        // The column decides the dimensions stored and, when typed, the kind.
+        flags = (dimension == 3 || dimension == 4 ? GEO_EFLAG_Z : 0) | (dimension == 4 || dimension == 5 ? GEO_EFLAG_M : 0);
+        sql_type = column_type != 0 ? db_ogc_to_shape_sql_type(column_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M)
+                                    : 4 + (flags & GEO_EFLAG_Z ? 2 : 0) + (flags & GEO_EFLAG_M ? 1 : 0);
+        if ((st = S_shape_to_column_dimensions(s, flags))) return db_report_shape_error(context, name, st, 6);
+    }
     S_ResultFeature(context, name, f.get(), sql_type, flags, 6, 7, 8, nullptr);
 }
 

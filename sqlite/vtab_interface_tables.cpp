@@ -1,6 +1,7 @@
 // Creation of the tables that start-up makes on every connection: the OGR information
 // table temp.st_vogrinfo (module ST_VOGRINFO) and, in a GeoPackage, the spatial-filter
-// interface table temp.st_gpvtspindex_interface (module GPVTSpIndex).
+// interface table temp.st_gpvtspindex_interface (module GPVTSpIndex, whose methods are in
+// vtab_spatial_filter.cpp).
 #include "sqlite/vtab_modules.h"
 
 #include "sqlite/catalog_names.h"
@@ -56,19 +57,6 @@ extern "C" int S_VOGRINFO_Create(sqlite3* db, void* aux, int argc, const char* c
 }
 
 extern "C" int S_VOGRINFO_Disconnect(sqlite3_vtab* table) { return S_free_declared_table(table); }
-
-extern "C" int S_GPVTSpIndex_Create(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**)
-{
-    return S_declare_table(db, aux,
-                           "CREATE TABLE st_gpvtspindex_interface (f_geometry_column clob,"
-                           "f_database clob,f_table_name clob,filter_shape blob)",
-                           out);
-}
-
-extern "C" int S_GPVTSpIndex_Disconnect(sqlite3_vtab* table) { return S_free_declared_table(table); }
-
-// An interface table refuses every new name.
-extern "C" int S_GPVTSpIndex_Rename(sqlite3_vtab*, const char*) { return SQLITE_AUTH; }
 
 extern "C" int S_geopackage_virtual_index_create(sqlite3* db, GlobalFuncInfo* info)
 {

@@ -47,22 +47,6 @@ int S_query_not_ready(sqlite3_vtab* table, const char* module)
         return S_module_not_ready(NAME, err);                                                    \
     }
 
-QUILLET_PENDING_CONSTRUCTOR(S_VTSpIndex_Create, "VTSpIndex")
-QUILLET_PENDING_TABLE(S_VTSpIndex, "VTSpIndex")
-QUILLET_PENDING_PLANNING(S_VTSpIndex, "VTSpIndex")
-QUILLET_PENDING_CURSOR_METHODS(S_VTSpIndex)
-
-QUILLET_PENDING_PLANNING(S_GPVTSpIndex, "GPVTSpIndex")
-QUILLET_PENDING_CURSOR_METHODS(S_GPVTSpIndex)
-
-QUILLET_PENDING_CONSTRUCTOR(S_VSRS_Create, "VSRS")
-QUILLET_PENDING_CONSTRUCTOR(S_VSRS_Connect, "VSRS")
-QUILLET_PENDING_TABLE(S_VSRS, "VSRS")
-QUILLET_PENDING_PLANNING(S_VSRS, "VSRS")
-QUILLET_PENDING_CURSOR_METHODS(S_VSRS)
-extern "C" int S_VSRS_Destroy(sqlite3_vtab* t) { sqlite3_free(t); return SQLITE_OK; }
-extern "C" int S_VSRS_Update(sqlite3_vtab*, int, sqlite3_value**, sqlite3_int64*) { return SQLITE_ERROR; }
-
 QUILLET_PENDING_CONSTRUCTOR(S_VOGR_Create, "ST_VOGR")
 QUILLET_PENDING_CONSTRUCTOR(S_VOGR_Connect, "ST_VOGR")
 QUILLET_PENDING_TABLE(S_VOGR, "ST_VOGR")

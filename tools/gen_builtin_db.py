@@ -779,6 +779,16 @@ class Gen:
             "vtmethod": [("EGM08_bl", "EGM08_Bilinear", None, 0)],
             "spheroid": [("Airy 1830 (EPSG ID 7001)", "Airy_1830", "Oracle", 0)],
         }
+        # A synonym never shadows the actual name of another object of its type: the lookup by
+        # synonym comes first, so "Equidistant Cylindrical" (EPSG's name of the ellipsoidal
+        # method) would turn every Equidistant_Cylindrical into the ellipsoidal projection.
+        actual = collections.defaultdict(set)
+        for (t, code), (lname, ename) in self.names.items():
+            actual[t].add(name_key(lname))
+        actual["projection"] |= {name_key(n) for n in PROJECTIONS.values()} | list_names("QO_PROJLIST_ROWS")
+        actual["method"] |= {name_key(n) for n in GT_METHOD_NAMES.values()}
+        actual["vtmethod"] |= {name_key(n) for n in VT_METHOD_NAMES.values()}
+        actual["parameter"] |= {name_key(n) for n, _ in PARAMS.values()}
         out = {}
         for t in SYN_TYPES:
             rows = list(given.get(t, []))
@@ -787,6 +797,9 @@ class Gen:
             for r in syn.get(t, []):
                 k = (name_key(r[0]), name_key(r[2] or ""))
                 if k in keys or (k, r[1]) in seen_rows:
+                    continue
+                if k[0] in actual[t] and k[0] != name_key(r[1]):
+                    self.skipped["synonym: names another object of its type"] += 1
                     continue
                 seen_rows.add((k, r[1]))
                 rows.append(r)
@@ -801,6 +814,14 @@ class Gen:
                 dedup.append(r)
             out[t] = dedup
         return out
+
+
+def list_names(macro):
+    """Name keys of the rows of an in-code definition list, read from the list's row macro
+    (each row names its record by the method's name in lower case)."""
+    text = open(os.path.join(ROOT, "crs", "core", "qo_deflist_rows.h")).read()
+    m = re.search(r"#define %s\(X(?:, Q)?\)(.*?)\n\n" % macro, text, re.S)
+    return {name_key(r) for r in re.findall(r"\b[XQ]\((\w+)\)", m.group(1))} if m else set()
 
 
 SYN_TYPES = ["angunit", "areaunit", "datum", "geogcs", "geogtran", "geoxyzcs", "htmethod", "hvcoordsys",

@@ -5,7 +5,8 @@
 set -e
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$ROOT/tools/deps.sh"
-cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The configuration of tools/test.sh, so that neither rebuilds what the other built.
+cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build "$ROOT/build" --target quillet
 DB="${1:-quillet.db}"
 [ $# -gt 0 ] && shift

@@ -7,7 +7,8 @@ bash tools/deps.sh
 JOBS=$(nproc)
 # Optimised without debug information, and the sanitizer build unoptimised with line tables
 # only: both keep a 2-core CI run short. The sanitizer pass runs the quillet form of each
-# layer program (the release pass has already run both forms).
+# layer program (the release pass has already run both forms). tools/run.sh configures build/
+# the same way.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")

@@ -16,6 +16,9 @@ constexpr double kArcSecond = 4.84813681109536e-6;
 constexpr double kPpm = 1e-6;
 constexpr double kCentreEps = 3.552713678800501e-15;  // 2^-48
 
+// Slot of Longitude_Offset, which a longitude rotation may carry as its own angle.
+constexpr int kLongitudeOffsetSlot = 10;
+
 // Method codes the driver treats apart.
 constexpr int kLongitudeRotation = 9601;
 constexpr int kPositionVector = 9606;
@@ -85,11 +88,20 @@ void copy_values(const qo_geogtran* gt, double* parm)
 int prepare_method(qo_geogtran* gt, int direction, Side& s1, Side& s2, double* parm)
 {
     switch (kind_of(gt->method->header.code)) {
-    case Kind::Rotation:
-        if (!qo_datum_eq(qo_geogcs_datum(gt->geogcs1), qo_geogcs_datum(gt->geogcs2)))
+    case Kind::Rotation: {
+        // A rotation only renumbers longitudes: the two systems must share their spheroid,
+        // though their datums differ in name wherever a datum is named after its meridian.
+        if (!qo_spheroid_eq(qo_datum_spheroid(qo_geogcs_datum(gt->geogcs1)),
+                            qo_datum_spheroid(qo_geogcs_datum(gt->geogcs2))))
             return 0;
-        parm[5] = direction == 0 ? s1.meridian - s2.meridian : s2.meridian - s1.meridian;
+        // The angle is the transformation's own Longitude_Offset (arc-seconds) when it holds
+        // one, as defined rotations do (some differ from the meridians' difference), else the
+        // difference of the two prime meridians.
+        const qo_parameter* offset = gt->parameters[kLongitudeOffsetSlot];
+        const double angle = offset ? qo_parameter_value(offset) * kArcSecond : s1.meridian - s2.meridian;
+        parm[5] = direction == 0 ? angle : -angle;
         return 1;
+    }
     case Kind::Helmert: {
         const int status = gt->constants_status;
         s1.shift = s1.meridian != 0.0;

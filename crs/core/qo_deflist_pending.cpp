@@ -208,7 +208,7 @@ HZN(fuller, 43052)
 
 
 
-HZN(geostationary_satellite, 43084)
+
 
 
 
@@ -222,27 +222,6 @@ HZN(goode_homolosine, 43059)
 
 HZN(hammer_ellipsoidal, 43071)
 
-HZN(hotine_azimuth_center, 43037)
-
-HZN(hotine_azimuth_natorigin, 43036)
-
-HZN(hotine_two_point_center, 43035)
-
-HZN(hotine_two_point_natorigin, 43025)
-
-HZN(igac_plano_cartesiano, 43064)
-
-HZN(krovak, 43039)
-
-HZN(laborde, 43063)
-
-
-
-
-
-
-
-HZN(local, 43058)
 
 
 
@@ -266,9 +245,30 @@ HZN(local, 43058)
 
 
 
-HZN(new_zealand_map_grid, 43040)
 
-HZN(ney, 43062)
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
 
 
 
@@ -294,9 +294,9 @@ HZN(peirce_quincuncial, 43086)
 
 HZN(quartic_authalic_ellipsoidal, 43072)
 
-HZN(rso_center, 43054)
 
-HZN(rso_natorigin, 43053)
+
+
 
 
 
@@ -322,13 +322,13 @@ HZN(transverse_cylindrical_eqarea, 43082)
 
 
 
-HZN(two_point_equidistant, 43031)
 
 
 
 
 
-HZN(vertical_near_side_perspective, 43049)
+
+
 
 HZN(wagner_iv, 43074)
 

@@ -13,6 +13,26 @@ void report(qo_errext* err, int code, int value) {
   qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_FACTORY, code, kEntryName, 'd', value);
 }
 
+// The types whose ranges the range check of a type consults: the type itself, or the members
+// a union is checked by.
+int checked_types(int type) {
+  switch (type) {
+    case 0x3: return 0x1 | 0x2;              // coordsys: geogcs, projcs
+    case 0x60: return 0x20 | 0x40;           // hvdatum: datum, vdatum
+    case 0x80080: return 0x80 | 0x80000;     // transform: geogtran, verttran
+    case 0x8600300: return 0x100 | 0x200;    // unit: linear and angular units
+    default: return type;
+  }
+}
+
+// A code outside the ranges of the type that a database still holds as that type (EPSG
+// hands out new codes beyond the fixed ranges): the ranges decide where a code may belong,
+// not whether a definition the database holds can be found.
+bool held_by_database(int type, int code) {
+  qo_database_rec record;
+  return qo_factory_find_by_code(0, checked_types(type), code, &record) != 0;
+}
+
 }  // namespace
 
 extern "C" void* qo_factory_by_type_auth_errext(int type, const char* authority, int code, qo_errext* err) {
@@ -20,6 +40,9 @@ extern "C" void* qo_factory_by_type_auth_errext(int type, const char* authority,
   if (type != 0) {
     if (qo_factory_coderanges_check_type(type, code) != 0) {
       return qo_factory_create_by_type(0, type, authority, code, err);
+    }
+    if (held_by_database(type, code)) {
+      return qo_factory_create_by_type(0, checked_types(type), authority, code, err);
     }
     report(err, 201, code);
     return nullptr;

@@ -72,10 +72,22 @@ bool make_parms(const qo_db_parm_slot* slots, ParmSet& out, qo_errext* err) {
 constexpr int kDatasetSlot = 15;
 constexpr int kDatasetParm = 100047;
 
+// The parameter's name is "Dataset_" and the grid's name, as the parameter list names every
+// data-file parameter (a record may give the grid's name alone, or with the prefix), so that
+// the name is read back as the dataset parameter from every definition string.
+constexpr char kDatasetPrefix[] = "Dataset_";
+constexpr size_t kDatasetPrefixLen = sizeof kDatasetPrefix - 1;
+
 bool add_dataset(const char* dataset, ParmSet& parms, qo_errext* err) {
   if (dataset[0] == 0) return true;
   char name[81] = {0};
-  std::memcpy(name, dataset, 80);
+  if (qo_strncmp_i2(dataset, "dataset_") == 0) {
+    std::memcpy(name, dataset, 80);
+  } else {
+    std::memcpy(name, kDatasetPrefix, kDatasetPrefixLen);
+    std::memcpy(name + kDatasetPrefixLen, dataset, 80 - kDatasetPrefixLen);
+  }
+  name[79] = 0;
   qo_parameter*& p = parms.p[kDatasetSlot];
   if (p != nullptr) {
     qo_parameter_name_set(p, name);

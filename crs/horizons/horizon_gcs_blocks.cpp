@@ -2,10 +2,13 @@
 // cylindrical or pseudocylindrical projection, open only at the antimeridian of its
 // central meridian, and the outline of a spherical cap (the valid disc of an azimuthal
 // or perspective projection) with its cases at the poles, on the equator and across
-// the date line. Caps are traced with the great-circle direct problem on the sphere of
-// radius a; a cap of radius above pi/2 is traced as its complement and marked excluded.
+// the date line. A cap's rim lies at the distance S from its centre, S being the meridian
+// arc that spans the cap's angular radius from a pole; on a sphere the rim is traced with
+// the great-circle direct problem, on an ellipsoid (a, e2) with the geodesic one. A cap of
+// radius above pi/2 is traced as its complement and marked excluded.
 #include <cmath>
 
+#include "crs/geodesic/qo_math_linetype.h"
 #include "crs/horizons/horizon_internal.h"
 
 namespace {
@@ -25,10 +28,15 @@ struct Pt {
 };
 
 // Boundary point at the azimuth, its longitude moved by 2 pi towards lon0 when unwrap.
-Pt boundary(double a, double lon0, double lat0, double dist, double az, bool unwrap)
+Pt boundary(double a, double e2, double lon0, double lat0, double dist, double az, bool unwrap)
 {
     Pt p;
-    sphere_coordinate(&p.lon, &p.lat, a, lon0, lat0, dist, az);
+    if (sphere(e2)) {
+        sphere_coordinate(&p.lon, &p.lat, a, lon0, lat0, dist, az);
+    } else {
+        qo_geodesic_coordinate(&p.lon, &p.lat, a, e2, lon0, lat0, dist, az);
+        p.lon = qo_delta(p.lon);
+    }
     if (unwrap && std::fabs(p.lon - lon0) > kPi)
         p.lon += p.lon < lon0 ? kTwoPi : -kTwoPi;
     return p;
@@ -107,7 +115,7 @@ Vec<Pt> pole_cap(Vec<Pt> ring, double dir, double pole)
     return out;
 }
 
-qo_horizon* circle_setup(double a, double, double lon0, double lat0, double radius, double step)
+qo_horizon* circle_setup(double a, double e2, double lon0, double lat0, double radius, double step)
 {
     lon0 = qo_delta(lon0);
     // Centred on a pole: the band between the pole and the cap's parallel.
@@ -129,7 +137,10 @@ qo_horizon* circle_setup(double a, double, double lon0, double lat0, double radi
         lat0 = -lat0;
         inclusive = 0;
     }
-    const double dist = a * (kHalfPi - c);  // the meridian arc from latitude c to the pole
+    // The meridian arc from latitude c to the pole.
+    double dist = a * (kHalfPi - c);
+    if (!sphere(e2))
+        qo_geodesic_distance(&dist, nullptr, nullptr, a, e2, 0.0, c, 0.0, kHalfPi);
     const double dstep = step * kDegree;
     const double m = std::fabs(lat0);
     Vec<Pt> pts;
@@ -140,13 +151,13 @@ qo_horizon* circle_setup(double a, double, double lon0, double lat0, double radi
         if (lat0 > 0.0) {
             pts.push_back({lon0 + kHalfPi, kHalfPi});
             for (int i = 1; i <= n - 2; ++i)
-                pts.push_back(boundary(a, lon0, lat0, dist, i * dstep, true));
+                pts.push_back(boundary(a, e2, lon0, lat0, dist, i * dstep, true));
             pts.push_back({lon0 - kHalfPi, kHalfPi});
             pts.push_back({lon0 + kHalfPi, kHalfPi});
         } else {
             pts.push_back({lon0 - kHalfPi, -kHalfPi});
             for (int i = 1; i <= n - 2; ++i)
-                pts.push_back(boundary(a, lon0, lat0, dist, i * dstep - kPi, true));
+                pts.push_back(boundary(a, e2, lon0, lat0, dist, i * dstep - kPi, true));
             pts.push_back({lon0 + kHalfPi, -kHalfPi});
             pts.push_back({lon0 - kHalfPi, -kHalfPi});
         }
@@ -156,7 +167,7 @@ qo_horizon* circle_setup(double a, double, double lon0, double lat0, double radi
         // No pole inside: a plain ring about the centre.
         pts.reserve(n + 1);
         for (int i = 0; i < n; ++i)
-            pts.push_back(boundary(a, lon0, lat0, dist, i * dstep, true));
+            pts.push_back(boundary(a, e2, lon0, lat0, dist, i * dstep, true));
         pts.push_back(pts.front());
         return polygon_of(pts, inclusive, replicate_about(lon0));
     }
@@ -166,7 +177,7 @@ qo_horizon* circle_setup(double a, double, double lon0, double lat0, double radi
         Vec<Pt> ring;
         ring.reserve(n);
         for (int i = 0; i < n; ++i)
-            ring.push_back(boundary(a, lon0, lat0, dist, i * dstep + (north ? kPi : 0.0), false));
+            ring.push_back(boundary(a, e2, lon0, lat0, dist, i * dstep + (north ? kPi : 0.0), false));
         pts = pole_cap(std::move(ring), north ? -1.0 : 1.0, north ? kHalfPi : -kHalfPi);
         if (pts.empty())
             return nullptr;

@@ -43,6 +43,21 @@ enum ParmCode : int {
     kAspectRatio = 100070,
 };
 
+// Parameter codes of the oblique, perspective and two-point methods' default routines.
+enum PointParmCode : int {
+    kAzimuth = 100004,
+    kHeight = 100005,
+    kLongitudeOf1stPoint = 100013,
+    kLongitudeOf2ndPoint = 100014,
+    kLatitudeOf1stPoint = 100023,
+    kLatitudeOf2ndPoint = 100024,
+    kPseudoStandardParallel1 = 100027,
+    kOption = 100036,
+    kXScale = 100037,
+    kYScale = 100038,
+    kXYPlaneRotation = 100039,
+};
+
 // Work buffers come from the library's memory hooks like the horizons themselves; an
 // exhausted hook throws std::bad_alloc, which the exported builders turn into null.
 template <typename T>

@@ -10,6 +10,7 @@
 // round the apex the map reaches.
 #include <cmath>
 
+#include "crs/horizons/conformal_conic_cases.h"
 #include "crs/horizons/horizon_internal.h"
 #include "crs/math/qo_ellipsoid.h"
 #include "crs/math/qo_trig.h"
@@ -17,40 +18,11 @@
 namespace {
 
 using namespace qo::hzn;
+using namespace qo::hzn::conformal_conic;
 
 constexpr double kPiLess2e13 = 3.1415926535895933;
 constexpr double k89 = 1.5533430342749532;
 constexpr double kNearPole = 1.570796326794891;  // pi/2 - 5.551115123125783e-15
-
-enum class Case { PolarTangent, Cylinder, PoleParallel, Cone };
-
-struct Conic {
-    Case kind;
-    double c;  // polar reach
-    double s;  // apex side
-    double b;  // far parallel
-};
-
-Conic classify(const double* parm)
-{
-    const double p1 = parm[3], p2 = parm[4];
-    Conic g;
-    if (eq(p1, p2) && at_pole(p1))
-        g.kind = Case::PolarTangent;
-    else if (eq(p1, -p2))
-        g.kind = Case::Cylinder;
-    else if (at_pole(p1) || at_pole(p2))
-        g.kind = Case::PoleParallel;
-    else
-        g.kind = Case::Cone;
-    g.c = stereographic_radius(parm[5]);
-    const double big = std::fabs(p1) > std::fabs(p2) ? p1 : p2;
-    g.s = big >= 0.0 ? 1.0 : -1.0;
-    const double m = (p1 + p2) / 2.0;
-    const double q = std::fabs(m) * 0.8028514559173916 / 1.5707963267948966 + k89;
-    g.b = m - g.s * q;
-    return g;
-}
 
 double cone_constant(double e2, double p1, double p2)
 {
@@ -76,7 +48,7 @@ int qo_hzn_lambert_conformal_conic_info(qo_pcsinfo* info, qo_projcs*, const qo_s
         info->flags |= 0x02;
         info->pole_codes = parm[3] > 0.0 ? 0x06 : 0x60;
         break;
-    case Case::Cylinder:
+    case Case::Symmetric:
         info->pole_codes = 0x00;
         info->flags |= 0x02;
         break;
@@ -135,7 +107,7 @@ int qo_hzn_lambert_conformal_conic_pcsminmax(qo_projcs* pcs, double* min, double
         }
         break;
     }
-    case Case::Cylinder: {
+    case Case::Symmetric: {
         const double c[4] = {-kPi / f, -k89 / f, kPi / f, k89 / f};
         for (int i = 0; i < 4; ++i)
             xy[i] = c[i];
@@ -177,7 +149,7 @@ qo_horizon* qo_hzn_lambert_conformal_conic_horizon_pcs(const qo_spheroid_ae* sph
     case Case::PolarTangent:
         h = qo_horizon_pcs_circle_setup(sph->a, 0.0, 0.0, parm[3], g.c, 0.25);
         break;
-    case Case::Cylinder:
+    case Case::Symmetric:
         if (at_pole(parm[3]))
             return nullptr;
         h = envelope(-kPiLess2e13, -k89, kPiLess2e13, k89, 1, QO_HORIZON_REPLICATE_NONE);
@@ -208,7 +180,7 @@ qo_horizon* qo_hzn_lambert_conformal_conic_horizon_gcs(const qo_spheroid_ae* sph
         return parm[3] > 0.0 ? envelope(-w, kHalfPi - g.c, w, kHalfPi, 1, QO_HORIZON_REPLICATE_NONE)
                              : envelope(-w, -kHalfPi, w, g.c - kHalfPi, 1, QO_HORIZON_REPLICATE_NONE);
     }
-    case Case::Cylinder:
+    case Case::Symmetric:
         return qo_hzn_mercator_vector.horizon_gcs(sph, parm);
     case Case::PoleParallel:
         return nullptr;

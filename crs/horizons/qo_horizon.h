@@ -56,7 +56,9 @@ qo_horizon *qo_horizon_pcs_raster_generate(const qo_projcs *pcs);
 /* The whole world but a 4e-7 rad sliver at the antimeridian of parm[2]. */
 qo_horizon *qo_horizon_gcs_normal_cylindrical(const qo_spheroid_ae *sph, const double *parm);
 /* The cap of angular radius (0 < radius < pi) about (lon0, lat0), traced every step
- * degrees of azimuth on the sphere of radius a. */
+ * degrees of azimuth: by great circles on the sphere of radius a when e2 is 0, by
+ * geodesics on the ellipsoid (a, e2) otherwise, the rim at the meridian arc that spans
+ * the radius from a pole. */
 qo_horizon *qo_horizon_gcs_circle_setup(double a, double e2, double lon0, double lat0,
                                         double radius, double step);
 

@@ -1,7 +1,8 @@
 // Methods that act on longitude and latitude directly: "Geographic_2D_Offset" (9619, EPSG
 // Guidance Note 7-2 method 9619, offsets stored in arc-seconds and delivered in radians,
-// latitude held at the poles), "Longitude_Rotation" (9601, the rotation is the difference of
-// the two prime meridians, which the driver puts in slot 5), and "Null" (109600) and
+// latitude held at the poles), "Longitude_Rotation" (9601, EPSG method 9601: the driver puts the
+// angle in slot 5, the transformation's own Longitude_Offset or else the difference of the two
+// prime meridians, signed for the direction), and "Null" (109600) and
 // "Unit_Change" (109601), which leave the work to the driver's unit scaling (and, for
 // Unit_Change, its prime-meridian shifts).
 #include "crs/core/qo_deflist_rows.h"
@@ -65,14 +66,35 @@ int qo_mth_longitude_rotation_inv(qo_geogtran* gt, const qo_spheroid_ae* s1, con
     return qo_mth_longitude_rotation_ccw(gt, s1, s2, parm, n, xy, h);
 }
 
-int qo_mth_identity_conv(qo_geogtran*, const qo_spheroid_ae*, const qo_spheroid_ae*, const double*, int n, double*,
-                         double*)
+int qo_mth_longitude_rotation_dflts(qo_parameter**) { return 0; }
+int qo_mth_longitude_rotation_valid(qo_parameter**, const char*, qo_errext*) { return 1; }
+
+// "Null" and "Unit_Change" leave the points to the driver.
+int qo_mth_null_fwd(qo_geogtran*, const qo_spheroid_ae*, const qo_spheroid_ae*, const double*, int n, double*,
+                    double*)
 {
     return n;
 }
+int qo_mth_null_inv(qo_geogtran* gt, const qo_spheroid_ae* s1, const qo_spheroid_ae* s2, const double* parm, int n,
+                    double* xy, double* h)
+{
+    return qo_mth_null_fwd(gt, s1, s2, parm, n, xy, h);
+}
+int qo_mth_null_dflts(qo_parameter**) { return 0; }
+int qo_mth_null_valid(qo_parameter**, const char*, qo_errext*) { return 1; }
 
-int qo_mth_no_parameters(qo_parameter**) { return 0; }
-int qo_mth_always_valid(qo_parameter**, const char*, qo_errext*) { return 1; }
+int qo_mth_unit_change_fwd(qo_geogtran* gt, const qo_spheroid_ae* s1, const qo_spheroid_ae* s2, const double* parm,
+                           int n, double* xy, double* h)
+{
+    return qo_mth_null_fwd(gt, s1, s2, parm, n, xy, h);
+}
+int qo_mth_unit_change_inv(qo_geogtran* gt, const qo_spheroid_ae* s1, const qo_spheroid_ae* s2, const double* parm,
+                           int n, double* xy, double* h)
+{
+    return qo_mth_null_fwd(gt, s1, s2, parm, n, xy, h);
+}
+int qo_mth_unit_change_dflts(qo_parameter**) { return 0; }
+int qo_mth_unit_change_valid(qo_parameter**, const char*, qo_errext*) { return 1; }
 
 const qo_mth_vector qo_mth_geographic_2d_offset_vector = {
     9619, 0, "Geographic_2D_Offset", 1.0, qo_mth_geographic_2d_offset_fwd, qo_mth_geographic_2d_offset_inv,
@@ -80,14 +102,13 @@ const qo_mth_vector qo_mth_geographic_2d_offset_vector = {
 
 const qo_mth_vector qo_mth_longitude_rotation_vector = {
     9601, 0, "Longitude_Rotation", 1.0, qo_mth_longitude_rotation_fwd, qo_mth_longitude_rotation_inv, nullptr,
-    nullptr, qo_mth_no_parameters, qo_mth_always_valid, nullptr, nullptr};
+    nullptr, qo_mth_longitude_rotation_dflts, qo_mth_longitude_rotation_valid, nullptr, nullptr};
 
-const qo_mth_vector qo_mth_null_vector = {109600, 0, "Null", 0.0, qo_mth_identity_conv, qo_mth_identity_conv,
-                                          nullptr, nullptr, qo_mth_no_parameters, qo_mth_always_valid,
-                                          nullptr, nullptr};
+const qo_mth_vector qo_mth_null_vector = {109600, 0, "Null", 0.0, qo_mth_null_fwd, qo_mth_null_inv, nullptr, nullptr,
+                                          qo_mth_null_dflts, qo_mth_null_valid, nullptr, nullptr};
 
 const qo_mth_vector qo_mth_unit_change_vector = {
-    109601, 0, "Unit_Change", 1.0, qo_mth_identity_conv, qo_mth_identity_conv, nullptr, nullptr,
-    qo_mth_no_parameters, qo_mth_always_valid, nullptr, nullptr};
+    109601, 0, "Unit_Change", 1.0, qo_mth_unit_change_fwd, qo_mth_unit_change_inv, nullptr, nullptr,
+    qo_mth_unit_change_dflts, qo_mth_unit_change_valid, nullptr, nullptr};
 
 }  // extern "C"

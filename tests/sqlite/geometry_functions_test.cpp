@@ -425,6 +425,8 @@ TEST_F(NativeGeometry, SameSridInTwoDatabasesHasTwoReferences)
          " 1, 'UNKNOWN')");
     exec("CREATE TABLE aux.g(x REAL)");
     exec("CREATE TABLE main.g(x REAL)");
+    // An INSERT looks its target column up in the catalog of the written database.
+    exec("SELECT CreateOGCTables('aux'), CreateOGCTables('main')");
     for (const char* db : {"aux", "main", "aux", "main"})
         exec(std::string("INSERT INTO ") + db + ".g VALUES (ST_X(ST_Point(1.23456, 0, 4326)))");
     EXPECT_EQ(q("SELECT group_concat((round((x) * 1e6) / 1e6)) FROM aux.g"), "1.235,1.235");
@@ -691,6 +693,22 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
     EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(1, 2, -1)), (round((ST_X(ST_Point(1, 2, -1))) * 1e6) / 1e6)"), "-1|1.0");
     EXPECT_EQ(conn.query("SELECT ST_Point(1, 2, 5)"),
               "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
+}
+
+// EPSG codes beyond the library's fixed code ranges (here a projected system of 2013) are found
+// by code once the reference-system table names them without a definition.
+TEST_F(GeoPackageGeometry, EpsgCodesBeyondTheCodeRangesAreFound)
+{
+    SqliteWithQuillet conn(gpkg_.c_str());
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(sqlite3_exec(conn.db(),
+                           "INSERT INTO gpkg_spatial_ref_sys(srs_name, srs_id, organization, organization_coordsys_id,"
+                           " definition) VALUES('SIRGAS-Chile 2013 / UTM zone 18S', 9149, 'EPSG', 9149, 'undefined')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(500000, 5000000, 9149)),"
+                         " (round(ST_X(ST_Point(500000, 5000000, 9149)) * 1e3) / 1e3)"),
+              "9149|500000.0");
 }
 
 // GeoPackage blobs built byte by byte from the GeoPackage binary layout.

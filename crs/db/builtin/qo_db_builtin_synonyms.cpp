@@ -3237,7 +3237,6 @@ static const qo_synonym_entry geogtran_syn_rows[] = {
   {"POSGAR 98 to WGS 84 (1)", "POSGAR_98_to_WGS_1984_1", "EPSG", 0},
   {"POSGAR to WGS 84 (1)", "POSGAR_to_WGS_1984_1", "EPSG", 0},
   {"PRS92 to WGS 84 (1)", "PRS92_to_WGS_1984_1", "EPSG", 0},
-  {"PSAD56 to WGS 84 (1)", "PSAD56_to_WGS_1984_1", "EPSG", 0},
   {"PSAD56 to WGS 84 (10)", "PSAD56_to_WGS_1984_10", "EPSG", 0},
   {"PSAD56 to WGS 84 (11)", "PSAD56_to_WGS_1984_11", "EPSG", 0},
   {"PSAD56 to WGS 84 (12)", "PSAD56_to_WGS_1984_12", "EPSG", 0},
@@ -3479,7 +3478,7 @@ static const qo_synonym_entry geogtran_syn_rows[] = {
   {"Yoff to WGS 84 (2)", "Yoff_to_WGS_1984_2", "EPSG", 0},
   {"Zanderij to WGS 84 (1)", "Zanderij_to_WGS_1984_1", "EPSG", 0},
 };
-extern "C" const qo_synonym_table qo_obj_geogtran_synonym_tbl = {geogtran_syn_rows, 960};
+extern "C" const qo_synonym_table qo_obj_geogtran_synonym_tbl = {geogtran_syn_rows, 959};
 extern "C" const qo_synonym_table* qo_obj_geogtran_synonym_tbl_rtn(void) { return &qo_obj_geogtran_synonym_tbl; }
 
 static const qo_synonym_entry geoxyzcs_syn_rows[] = {
@@ -3643,7 +3642,6 @@ static const qo_synonym_entry hvcoordsys_syn_rows[] = {
   {"OSGB 1936 / British National Grid + Newlyn height", "OSGB36_British_National_Grid_ODN_height", "EPSG", 0},
   {"OSGB36 / British National Grid + ODN height", "OSGB36_British_National_Grid_ODN_height", "EPSG", 0},
   {"PSD93 + PHD93", "PSHD93", "EPSG", 0},
-  {"RDNAP", "Amersfoort_RD_New_NAP_height", "EPSG", 0},
   {"RGF93 / Lambert-93 + NGF-IGN69 height", "RGF93_v1_Lambert_93_NGF_IGN69_height", "EPSG", 0},
   {"RGF93 / Lambert-93 + NGF-IGN78 height", "RGF93_v1_Lambert_93_NGF_IGN78_height", "EPSG", 0},
   {"RGF93 v1 / Lambert-93 + NGF-IGN69 height", "RGF93_v1_Lambert_93_NGF_IGN69_height", "EPSG", 0},
@@ -3670,7 +3668,7 @@ static const qo_synonym_entry hvcoordsys_syn_rows[] = {
   {"WGS 84 / Pseudo-Mercator +  EGM2008 geoid height", "WGS_1984_Pseudo_Mercator_EGM2008_geoid_height", "EPSG", 0},
   {"WGS 84 / World Mercator + EGM2008 height", "WGS_1984_World_Mercator_EGM2008_height", "EPSG", 0},
 };
-extern "C" const qo_synonym_table qo_obj_hvcoordsys_synonym_tbl = {hvcoordsys_syn_rows, 174};
+extern "C" const qo_synonym_table qo_obj_hvcoordsys_synonym_tbl = {hvcoordsys_syn_rows, 173};
 extern "C" const qo_synonym_table* qo_obj_hvcoordsys_synonym_tbl_rtn(void) { return &qo_obj_hvcoordsys_synonym_tbl; }
 
 static const qo_synonym_entry linunit_syn_rows[] = {
@@ -3740,7 +3738,6 @@ static const qo_synonym_entry projection_syn_rows[] = {
   {"Albers Equal Area", "Albers", "EPSG", 0},
   {"American Polyconic", "Polyconic", "EPSG", 0},
   {"Cassini-Soldner", "Cassini", "EPSG", 0},
-  {"Equidistant Cylindrical", "Equidistant_Cylindrical_Ellipsoidal", "EPSG", 0},
   {"Equidistant Cylindrical (Spherical)", "Equidistant_Cylindrical", "EPSG", 0},
   {"Hotine Oblique Mercator (variant A)", "Hotine_Oblique_Mercator_Azimuth_Natural_Origin", "EPSG", 0},
   {"Hotine Oblique Mercator (variant B)", "Hotine_Oblique_Mercator_Azimuth_Center", "EPSG", 0},
@@ -3756,7 +3753,7 @@ static const qo_synonym_entry projection_syn_rows[] = {
   {"Popular Visualisation Pseudo Mercator", "Mercator_Auxiliary_Sphere", "EPSG", 0},
   {"Transverse Mercator 3D", "Transverse_Mercator", "EPSG", 0},
 };
-extern "C" const qo_synonym_table qo_obj_projection_synonym_tbl = {projection_syn_rows, 19};
+extern "C" const qo_synonym_table qo_obj_projection_synonym_tbl = {projection_syn_rows, 18};
 extern "C" const qo_synonym_table* qo_obj_projection_synonym_tbl_rtn(void) { return &qo_obj_projection_synonym_tbl; }
 
 static const qo_synonym_entry scaleunit_syn_rows[] = {
@@ -3924,7 +3921,6 @@ static const qo_synonym_entry vdatum_syn_rows[] = {
   {"NGNC69", "Nivellement_General_de_Nouvelle_Caledonie", "EPSG", 0},
   {"NGPF", "Nivellement_General_de_Polynesie_Francaise", "EPSG", 0},
   {"NGVD29", "National_Geodetic_Vertical_Datum_1929", "EPSG", 0},
-  {"Nivellement general de la France", "Nivellement_General_de_la_France_IGN69", "EPSG", 0},
   {"Nivellement General du Luxembourg", "Nivellement_General_du_Luxembourg_1995", "EPSG", 0},
   {"NMVD03", "Northern_Marianas_Vertical_Datum_of_2003", "EPSG", 0},
   {"NN1954", "Norway_Normal_Null_1954", "EPSG", 0},
@@ -3981,7 +3977,7 @@ static const qo_synonym_entry vdatum_syn_rows[] = {
   {"Yellow Sea", "Yellow_Sea_1956", "EPSG", 0},
   {"Zero Depth Point (ZDP)", "EPSG_example_wellbore_vertical_datum", "EPSG", 0},
 };
-extern "C" const qo_synonym_table qo_obj_vdatum_synonym_tbl = {vdatum_syn_rows, 200};
+extern "C" const qo_synonym_table qo_obj_vdatum_synonym_tbl = {vdatum_syn_rows, 199};
 extern "C" const qo_synonym_table* qo_obj_vdatum_synonym_tbl_rtn(void) { return &qo_obj_vdatum_synonym_tbl; }
 
 static const qo_synonym_entry vertcs_syn_rows[] = {

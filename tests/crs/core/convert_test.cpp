@@ -189,10 +189,12 @@ TEST(ProjToGeog, CentreKeepsLongitudesWithinHalfATurn)
     }
 }
 
-TEST(GeogToGeog, LongitudeRotationMovesByTheMeridianDifferenceOnly)
+TEST(GeogToGeog, LongitudeRotationMovesByItsOwnAngleOrTheMeridianDifference)
 {
     const qo_mth_vector row = method_row(9601, shift_lon, shift_lon);
-    Ptr<qo_geogtran> gt = geogtran("Rot", gcs("GCS_A", 0.0), gcs("GCS_B", 2.5), row, {{"Longitude_Offset", 99.0}});
+    // Without an angle of its own: the difference of the meridians, whatever the datums' names
+    // (a datum named after its meridian, "D_NTF_Paris" beside "D_NTF", is still the same one).
+    Ptr<qo_geogtran> gt = geogtran("Rot", gcs("GCS_A", 0.0), gcs("GCS_B", 2.5, kDegree, "D_Other"), row);
     ASSERT_NE(gt, nullptr);
     double xy[2] = {10.0, 45.0};
     ASSERT_EQ(qo_geog1_to_geog2(gt.get(), 1, xy, nullptr), 1);
@@ -202,7 +204,19 @@ TEST(GeogToGeog, LongitudeRotationMovesByTheMeridianDifferenceOnly)
     ASSERT_EQ(qo_geog2_to_geog1(gt.get(), 1, xy, nullptr), 1);
     EXPECT_NEAR(xy[0], 12.5, 1e-12);
 
-    Ptr<qo_geogtran> other = geogtran("Rot", gcs("GCS_A", 0.0), gcs("GCS_B", 2.5, kDegree, "D_Other"), row);
+    // A defined angle (arc-seconds) wins over the meridians: 36" between two Greenwich systems.
+    Ptr<qo_geogtran> own = geogtran("Rot", gcs("GCS_A", 0.0), gcs("GCS_B", 0.0), row, {{"Longitude_Offset", 36.0}});
+    xy[0] = 10.0;
+    ASSERT_EQ(qo_geog1_to_geog2(own.get(), 1, xy, nullptr), 1);
+    EXPECT_NEAR(xy[0], 10.01, 1e-12);
+    ASSERT_EQ(qo_geog2_to_geog1(own.get(), 1, xy, nullptr), 1);
+    EXPECT_NEAR(xy[0], 10.0, 1e-12);
+
+    // Another spheroid is more than a renumbering of longitudes: nothing is converted.
+    qo_geogcs* other_sph = qo_geogcs_new("GCS_C", qo_datum_new("D_C", qo_spheroid_new("Clarke_1866", 6378206.4,
+                                                                                        1 / 294.9786982)),
+                                         qo_primem_new("Meridian", 2.5), qo_angunit_new("Degree", kDegree));
+    Ptr<qo_geogtran> other = geogtran("Rot", gcs("GCS_A", 0.0), other_sph, row);
     xy[0] = 10.0;
     EXPECT_EQ(qo_geog_to_geog(other.get(), 1, xy, nullptr, 0), 0);
     EXPECT_EQ(xy[0], 10.0);

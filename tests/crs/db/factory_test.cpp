@@ -161,6 +161,42 @@ TEST_F(Factory, EntriesCheckCodeRangesFirst) {
   EXPECT_EQ(qo_object_type(any.get()), 0x2);
 }
 
+// EPSG hands out codes beyond the fixed ranges: an entry finds what the databases hold as its
+// type (a union as the types its range check consults), and still refuses the rest with 201.
+TEST_F(Factory, EntriesFindHeldCodesBeyondTheRanges) {
+  struct Case {
+    void* (*entry)(int, qo_errext*);
+    int code;
+    int type;  // 0: refused with 201
+    const char* name;
+  } cases[] = {
+      {qo_factory_projcs_errext, 9149, 0x2, "SIRGAS_Chile_2013_UTM_zone_18S"},
+      {qo_factory_projcs_errext, 9793, 0x2, "RGF93_v2_Lambert_93"},
+      {qo_factory_coordsys_errext, 9191, 0x2, "WGS_1984_NIWA_Albers"},
+      {qo_factory_geogcs_errext, 9148, 0x1, "GCS_SIRGAS_Chile_2013"},
+      {qo_factory_coordsys_errext, 9000, 0x1, "GCS_ITRF2014"},
+      {qo_factory_geogcs_errext, 9149, 0, nullptr},   // held, but as a projected system
+      {qo_factory_projcs_errext, 9000, 0, nullptr},   // held, but as a geographic system
+      {qo_factory_projcs_errext, 99999, 0, nullptr},  // held by no database
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    qo_errext err;
+    Obj obj(c.entry(c.code, &err));
+    if (c.type == 0) {
+      EXPECT_EQ(obj, nullptr);
+      EXPECT_EQ(err.code, 201);
+      continue;
+    }
+    ASSERT_NE(obj, nullptr) << err.message;
+    EXPECT_EQ(err.code, 0);
+    EXPECT_EQ(qo_object_type(obj.get()), c.type);
+    EXPECT_EQ(qo_object_code(obj.get()), c.code);
+    EXPECT_EQ(name_of(obj.get()), c.name);
+    EXPECT_STREQ(qo_header_get_auth_name(qo_header_get(obj.get())), "EPSG");
+  }
+}
+
 TEST_F(Factory, ProjectedSystemPullsInItsParts) {
   qo_errext err;
   Obj pcs(qo_factory_projcs_errext(2000, &err));

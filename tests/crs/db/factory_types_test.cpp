@@ -92,7 +92,9 @@ TEST_F(FactoryTypes, DatasetNameBecomesTheDatasetParameter) {
   qo_parameter* parms[QO_PARM_COUNT];
   qo_geogtran_parameters(static_cast<const qo_geogtran*>(gt.get()), parms);
   ASSERT_NE(parms[15], nullptr);
-  EXPECT_EQ(name_of(parms[15]), "conus");
+  // Named as the parameter list names data-file parameters, so WKT reads it back as one.
+  EXPECT_EQ(name_of(parms[15]), "Dataset_conus");
+  EXPECT_EQ(qo_parameter_code(parms[15]), 100047);
 
   // A record naming a dataset but holding no parameter gains one in slot 15.
   std::strcpy(rec_->obj.name, "My_Grid_Tran");
@@ -106,8 +108,15 @@ TEST_F(FactoryTypes, DatasetNameBecomesTheDatasetParameter) {
   ASSERT_NE(made, nullptr) << err.message;
   qo_geogtran_parameters(static_cast<const qo_geogtran*>(made.get()), parms);
   ASSERT_NE(parms[15], nullptr);
-  EXPECT_EQ(name_of(parms[15]), "my_grid");
+  EXPECT_EQ(name_of(parms[15]), "Dataset_my_grid");
   EXPECT_EQ(filled_slots(parms), 1);
+
+  // A record that already gives the prefix (in any case) keeps its name as it is.
+  std::strcpy(d.dataset, "DATASET_my_grid");
+  Obj prefixed(qo_factory_create_obj_by_type(0, 0x80, nullptr, rec_.get(), &err));
+  ASSERT_NE(prefixed, nullptr) << err.message;
+  qo_geogtran_parameters(static_cast<const qo_geogtran*>(prefixed.get()), parms);
+  EXPECT_EQ(name_of(parms[15]), "DATASET_my_grid");
 }
 
 TEST_F(FactoryTypes, UnknownParameterFailsTheWholeTransformation) {

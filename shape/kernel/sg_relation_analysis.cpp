@@ -1,0 +1,343 @@
+/* Analyses of the relation engine after the segment sweep. What the sweep left in the point
+ * states and side bytes decides containment: shells the sweep touched are sampled next to
+ * their contacts, untouched shells by one point; where a line meets an area only inside
+ * segments, or two lines cover each other, the overlays decide. The closing analyses settle
+ * the exterior and boundary cells of lines. */
+#include <math.h>
+
+#include <initializer_list>
+
+#include "shape/kernel/sg_relation_seams.h"
+#include "shape/kernel/sg_relation_work.h"
+
+namespace sgrel_analysis {
+
+using sgrel::B;
+using sgrel::cell;
+using sgrel::cell_for;
+using sgrel::E;
+using sgrel::I;
+using sgrel::SgSrchContext;
+
+bool strictly_inside(const SgIntEnvelope& inner, const SgIntEnvelope& outer)
+{
+    return outer.minx < inner.minx && outer.miny < inner.miny && inner.maxx < outer.maxx &&
+           inner.maxy < outer.maxy;
+}
+
+/* The point to test next to a contact at position i of a shell or path, or false. */
+bool sample_point(const uint8_t* state, int32_t i, bool last, const SgSimpleIntPoint* pts,
+                  SgSimpleIntPoint* out, int32_t* at)
+{
+    const uint8_t s = state[i];
+    *at = -1;
+    if (last) {
+        if (s != 0) return false;
+        *at = i;
+    } else if (s & sgrel::ST_SEGMENT_HIT) {
+        if (s != sgrel::ST_SEGMENT_HIT) return false;
+        *at = i;
+    } else if (s == sgrel::ST_TOUCHED) {
+        if (state[i + 1]) {
+            *out = sgrel::midpoint(pts[i], pts[i + 1]);
+            return true;
+        }
+        *at = i + 1;
+    } else if (s == 0) {
+        if (!state[i + 1]) return false;
+        *at = i;
+    } else {
+        return false;
+    }
+    *out = pts[*at];
+    return true;
+}
+
+/* Where the shells of shape x lie against area y: 1 inside, 2 outside, 3 both or unknown.
+ * Samples are points of x's boundary, so they also settle the cell of x's boundary against
+ * y's interior and whether that boundary reaches y's exterior; the walk goes on past the
+ * answer until both are known or the shells are done. */
+int shellinside(SgSrchContext& c, int x, int y)
+{
+    int bits = c.side[x];
+    const SgShape* shape = c.shape(x);
+    const SgStagedShape& sx = *c.staged[x];
+    const int bcell = cell_for(x, B, I);
+    const auto settled = [&] { return (bits & 3) == 3 && c.at(bcell) >= 1 && c.boundary_out[x]; };
+    for (const SgStagedShell* shell = sx.shells_first; shell < sx.shells_end && !settled(); ++shell) {
+        if (!shell->crossed) {
+            if (strictly_inside(shell->envelope, c.shape(y)->envelope) &&
+                SgsPointInArea(shell->first_point, c.staged[y])) {
+                bits |= 1;
+                c.at(bcell) = 1;
+                if (shell->area < 0) c.side[y] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+            } else {
+                bits |= 2;
+                c.boundary_out[x] = 1;
+            }
+            continue;
+        }
+        const int32_t first = c.index(x, shell->first_point), closing = c.index(x, shell->last_point);
+        for (int32_t i = first; i < closing && !settled(); ++i) {
+            const uint8_t s = c.state[x][i];
+            if (s > 3) {
+                bits |= (s & sgrel::ST_SAME) ? 4 : 8;
+                continue;
+            }
+            SgSimpleIntPoint test;
+            int32_t at;
+            if (!sample_point(c.state[x], i, false, shape->points, &test, &at)) continue;
+            /* Test points are points of x's boundary. */
+            if (SgsPointInArea(&test, c.staged[y])) {
+                bits |= 1;
+                c.at(bcell) = 1;
+            } else {
+                bits |= 2;
+                c.boundary_out[x] = 1;
+            }
+        }
+    }
+    if (bits > 10) return 3;
+    if (bits == 2 || bits == 6 || bits == 8 || bits == 10) return 2;
+    if (bits == 1 || bits == 4 || bits == 5) return 1;
+    return 3;
+}
+
+/* A path of a line whose points all stand on one point in plan. */
+bool collapsed(const SgSimpleIntPoint* first, const SgSimpleIntPoint* last)
+{
+    for (const SgSimpleIntPoint* p = first + 1; p <= last; ++p)
+        if (!sgrel::same_point(*p, *first)) return false;
+    return true;
+}
+
+/* A path's end at position i is a boundary point of line l. */
+bool boundary_end(const SgSrchContext& c, int l, const SgStagedShell& path, int32_t i)
+{
+    return (i == c.index(l, path.first_point) || i == c.index(l, path.last_point)) && c.is_boundary(l, i);
+}
+
+/* The overlays that settle a line meeting an area only inside segments. */
+SgStatus overlay_findings(SgSrchContext& c, int a, int l, bool* inside, bool* outside)
+{
+    SgShape* area = c.shape(a);
+    SgShape* line = c.shape(l);
+    sgrelseam::OverlayResult r = {};
+    SgStatus st = sgrelseam::line_area_overlay(area, line, &r);
+    if (st != SG_SUCCESS) {
+        sgrelseam::free_overlay(&r.block);
+        return st;
+    }
+    if (!*outside && r.first_only && r.first_only->numpts > 0) *outside = true;
+    if (!*inside && r.common && r.common->numpts >= 1) {
+        /* Of the part inside, what is not on the area's line work lies in its interior. */
+        const int16_t entity = area->entity;
+        int64_t* z = area->zvalues;
+        area->entity = SG_ENTITY_LINE;
+        area->zvalues = nullptr;
+        sgrelseam::OverlayResult r2 = {};
+        SgShape* points = nullptr;
+        st = sgrelseam::linear_overlay(r.common, area, &r2, &points);
+        area->entity = entity;
+        area->zvalues = z;
+        if (st == SG_SUCCESS && r2.first_only && r2.first_only->numpts > 0) *inside = true;
+        sgrelseam::free_overlay(&r2.block);
+    }
+    sgrelseam::free_overlay(&r.block);
+    return st;
+}
+
+} // namespace sgrel_analysis
+
+namespace sgrel {
+
+using namespace sgrel_analysis;
+
+bool allcommon(const SgSrchContext& c, int k)
+{
+    const SgStagedShape& s = *c.staged[k];
+    bool any = false;
+    for (const SgStagedShell* shell = s.shells_first; shell < s.shells_end; ++shell) {
+        const int32_t first = c.index(k, shell->first_point), last = c.index(k, shell->last_point);
+        for (int32_t i = first; i < last; ++i) {
+            if (!(c.state[k][i] & (ST_SAME | ST_OPPOSITE))) return false;
+            any = true;
+        }
+    }
+    return any;
+}
+
+void containment_two_areas(SgSrchContext& c)
+{
+    const int h = shellinside(c, 1, 0);
+    const int l = shellinside(c, 0, 1);
+    if ((h & 1) || (l & 1)) {
+        c.at(cell(I, I)) = 2;
+        *c.mask |= SG_REL_INTERIORS;
+    }
+    if ((h | c.side[1]) == 1) *c.mask |= SG_REL_CONTAINS;
+    /* Part of a shape outside the other puts its boundary there only where that was seen: a
+     * hole of the other can take the part while the boundary stays inside. */
+    if ((l | c.side[0]) == 1) {
+        *c.mask |= SG_REL_WITHIN;
+    } else if ((l | c.side[0]) & 2) {
+        if (c.boundary_out[0]) c.at(cell(B, E)) = 1;
+        c.at(cell(I, E)) = 2;
+    }
+    if ((h | c.side[1]) & 2) {
+        if (c.boundary_out[1]) c.at(cell(E, B)) = 1;
+        c.at(cell(E, I)) = 2;
+    }
+    if ((*c.mask & SG_REL_WITHIN) && (*c.mask & SG_REL_CONTAINS)) *c.mask |= SG_REL_IDENTICAL;
+}
+
+SgStatus containment_one_area(SgSrchContext& c)
+{
+    const int a = c.is_area(0) ? 0 : 1;
+    const int l = 1 - a;
+    bool inside = c.side[l] & SIDE_INSIDE, outside = c.side[l] & SIDE_OUTSIDE, crossing = false;
+    const SgShape* line = c.shape(l);
+    const uint8_t* state = c.state[l];
+    const auto found = [&](const SgSimpleIntPoint& test, int32_t at, const SgStagedShell& path) {
+        const bool in = SgsPointInArea(&test, c.staged[a]) != 0;
+        (in ? inside : outside) = true;
+        if (at >= 0 && boundary_end(c, l, path, at)) c.at(cell_for(l, B, in ? I : E)) = 0;
+    };
+    const SgStagedShape& sl = *c.staged[l];
+    for (const SgStagedShell* path = sl.shells_first; path < sl.shells_end; ++path) {
+        const int32_t first = c.index(l, path->first_point), last = c.index(l, path->last_point);
+        if (!path->crossed) {
+            /* The path meets nothing of the area: it lies wholly where its first point lies,
+             * and so do its ends, which count where they are boundary points of the line. */
+            const bool in = SgsPointInArea(path->first_point, c.staged[a]) != 0;
+            (in ? inside : outside) = true;
+            if (in) c.at(cell(I, I)) = 1;
+            if (boundary_end(c, l, *path, first) || boundary_end(c, l, *path, last))
+                c.at(cell_for(l, B, in ? I : E)) = 0;
+            continue;
+        }
+        if (state[first] && collapsed(path->first_point, path->last_point)) continue;
+        for (int32_t i = first; i <= last; ++i) {
+            const uint8_t s = state[i];
+            if (s & (ST_SAME | ST_OPPOSITE)) continue;
+            if (i < last && (s & ST_SEGMENT_HIT)) crossing = true;
+            SgSimpleIntPoint test;
+            int32_t at;
+            if (sample_point(state, i, i == last, line->points, &test, &at)) found(test, at, *path);
+        }
+    }
+    if (crossing && !(inside && outside)) {
+        if (const SgStatus st = overlay_findings(c, a, l, &inside, &outside)) return st;
+    }
+    if (inside) {
+        c.at(cell(I, I)) = 1;
+        *c.mask |= SG_REL_INTERIORS;
+    }
+    if (outside) c.at(cell_for(l, I, E)) = 1;
+    else *c.mask |= l == 0 ? SG_REL_WITHIN : SG_REL_CONTAINS;
+    return SG_SUCCESS;
+}
+
+/* Some path of line k has a boundary end that touches nothing of the other shape. */
+bool check_linear_epflags(const SgSrchContext& c, int k)
+{
+    const SgStagedShape& s = *c.staged[k];
+    for (const SgStagedShell* path = s.shells_first; path < s.shells_end; ++path) {
+        for (const SgSimpleIntPoint* p : {path->first_point, path->last_point}) {
+            const int32_t i = c.index(k, p);
+            const uint8_t st = c.state[k][i];
+            if (c.is_boundary(k, i) && (st == 0 || st == ST_SEGMENT_HIT)) return true;
+        }
+    }
+    return false;
+}
+
+SgStatus closing_no_area(SgSrchContext& c)
+{
+    SgRelationMask& mask = *c.mask;
+    SgShape* a = c.shape(0);
+    SgShape* b = c.shape(1);
+    const double d = c.overlap;
+    if (!(mask & SG_REL_CROSS) && d != 0) {
+        const bool simple = (a->entity & SG_ENTITY_SIMPLE_LINE) && (b->entity & SG_ENTITY_SIMPLE_LINE);
+        if ((d < a->length && d < b->length) || simple) {
+            if (fabs(d - a->length) < 1) mask |= SG_REL_WITHIN;
+            if (fabs(d - b->length) < 1) mask |= SG_REL_CONTAINS;
+        } else {
+            sgrelseam::OverlayResult r = {};
+            SgShape* points = nullptr;
+            const SgStatus st = sgrelseam::linear_overlay(a, b, &r, &points);
+            if (st != SG_SUCCESS) {
+                sgrelseam::free_overlay(&r.block);
+                return st;
+            }
+            if (!r.first_only || r.first_only->numpts <= 1) mask |= SG_REL_WITHIN;
+            if (!r.second_only || r.second_only->numpts <= 1) mask |= SG_REL_CONTAINS;
+            sgrelseam::free_overlay(&r.block);
+        }
+        if ((mask & SG_REL_WITHIN) && (mask & SG_REL_CONTAINS)) mask |= SG_REL_IDENTICAL;
+    }
+    if (!(mask & SG_REL_WITHIN)) c.at(cell(I, E)) = 1;
+    if (!(mask & SG_REL_CONTAINS)) c.at(cell(E, I)) = 1;
+    if (check_linear_epflags(c, 0)) c.at(cell(B, E)) = 0;
+    if (check_linear_epflags(c, 1)) c.at(cell(E, B)) = 0;
+    if (!(a->entity & SG_ENTITY_MULTIPART) && !c.has_boundary[0])
+        c.at(cell(B, B)) = c.at(cell(B, I)) = c.at(cell(B, E)) = -1;
+    if (!(b->entity & SG_ENTITY_MULTIPART) && !c.has_boundary[1]) c.at(cell(I, B)) = c.at(cell(E, B)) = -1;
+    return SG_SUCCESS;
+}
+
+SgStatus closing_one_area(SgSrchContext& c)
+{
+    const int a = c.is_area(0) ? 0 : 1;
+    const int l = 1 - a;
+    SgShape* line = c.shape(l);
+    c.at(cell_for(a, I, E)) = 2;
+    const double d = c.overlap;
+    if (d != 0) {
+        double v;
+        if ((line->entity & 0xff) == SG_ENTITY_LINE) {
+            SgShape* s1 = c.shape(0);
+            SgShape* s2 = c.shape(1);
+            const int16_t e1 = s1->entity, e2 = s2->entity;
+            s1->entity = static_cast<int16_t>(SG_ENTITY_LINE | (e1 & SG_ENTITY_MULTIPART));
+            s2->entity = static_cast<int16_t>(SG_ENTITY_LINE | (e2 & SG_ENTITY_MULTIPART));
+            sgrelseam::OverlayResult r = {};
+            SgShape* points = nullptr;
+            const SgStatus st = sgrelseam::linear_overlay(s1, s2, &r, &points);
+            s1->entity = e1;
+            s2->entity = e2;
+            if (st != SG_SUCCESS) {
+                sgrelseam::free_overlay(&r.block);
+                return st;
+            }
+            const SgShape* own = l == 0 ? r.first_only : r.second_only;
+            v = own && own->numpts > 1 ? 2 : 0;
+            sgrelseam::free_overlay(&r.block);
+        } else {
+            v = fabs(d - line->length);
+        }
+        const double w = v < 1 ? fabs(c.shape(0)->length - c.shape(1)->length) : 0;
+        if (v >= 1 || w >= 1) c.at(cell_for(a, B, E)) = 1;
+        if (c.at(cell(I, I)) == -1 && v < 1) {
+            if (l == 0 && c.at(cell(I, E)) == -1) *c.mask |= SG_REL_WITHIN;
+            else if (l == 1 && c.at(cell(E, I)) == -1) *c.mask |= SG_REL_CONTAINS;
+        }
+    } else {
+        c.at(cell_for(a, B, E)) = 1;
+    }
+    if (!c.has_boundary[0]) c.at(cell(B, B)) = c.at(cell(B, I)) = c.at(cell(B, E)) = -1;
+    if (!c.has_boundary[1]) c.at(cell(I, B)) = c.at(cell(E, B)) = -1;
+    if (c.has_boundary[0] && c.has_boundary[1]) {
+        const int bi = cell_for(l, B, I), be = cell_for(l, B, E);
+        for (int32_t i = 0; i < line->numpts && !(c.at(bi) >= 0 && c.at(be) >= 0); ++i) {
+            if (!c.is_boundary(l, i)) continue;
+            const SgSimpleIntPoint& p = line->points[i];
+            if (ptonaline(p, a, c, nullptr)) continue;
+            c.touch(SgsPointInArea(&p, c.staged[a]) ? bi : be);
+        }
+    }
+    return SG_SUCCESS;
+}
+
+} // namespace sgrel

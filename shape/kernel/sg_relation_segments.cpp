@@ -1,0 +1,416 @@
+/* Segment-pair classification of the relation engine: every pair of segments, one from each
+ * shape, whose boxes meet is classified as a shared vertex, a shared segment, a vertex on a
+ * segment, a proper crossing or a collinear overlap, and folded at once into the matrix, the
+ * mask, the point states, the side bytes and the overlap length of the run. No list of
+ * meetings is kept and nothing is allocated. */
+#include <algorithm>
+
+#include "shape/kernel/sg_measures.h"
+#include "shape/kernel/sg_relation_work.h"
+#include "shape/kernel/sg_segment.h"
+
+namespace sgrel_segments {
+
+using sgrel::B;
+using sgrel::cell;
+using sgrel::E;
+using sgrel::I;
+using sgrel::same_point;
+using sgrel::SgSrchContext;
+
+/* End-point flags of a pair: 1 and 2 for the start and end of the first segment, 4 and 8 for
+ * the second, set where the point is a boundary end of its path (every end of an area). */
+int end_flags(const SgSrchContext& c, const SgShellCompareContext& cc)
+{
+    int e = 0;
+    const SgSimpleIntPoint* p = cc.segment1;
+    const SgSimpleIntPoint* q = cc.segment2;
+    if (c.dim[0] == 2) {
+        e |= 1 | 2;
+    } else {
+        if (p == cc.shell1->first_point && c.is_boundary(0, p)) e |= 1;
+        if (p + 1 == cc.shell1->last_point && c.is_boundary(0, p + 1)) e |= 2;
+    }
+    if (c.dim[1] == 2) {
+        e |= 4 | 8;
+    } else {
+        if (q == cc.shell2->first_point && c.is_boundary(1, q)) e |= 4;
+        if (q + 1 == cc.shell2->last_point && c.is_boundary(1, q + 1)) e |= 8;
+    }
+    return e;
+}
+
+/* The cell two coinciding points raise, by whether each is a boundary end. */
+int coincidence_cell(bool first_end, bool second_end)
+{
+    return cell(first_end ? B : I, second_end ? B : I);
+}
+
+struct Box {
+    int64_t minx, miny, maxx, maxy;
+};
+
+Box box_of(const SgSimpleIntPoint* s)
+{
+    return {std::min(s[0].x, s[1].x), std::min(s[0].y, s[1].y), std::max(s[0].x, s[1].x),
+            std::max(s[0].y, s[1].y)};
+}
+
+bool in_box(const SgSimpleIntPoint& p, const Box& b)
+{
+    return b.minx <= p.x && p.x <= b.maxx && b.miny <= p.y && p.y <= b.maxy;
+}
+
+bool box_contains(const Box& outer, const Box& inner)
+{
+    return outer.minx <= inner.minx && outer.miny <= inner.miny && inner.maxx <= outer.maxx &&
+           inner.maxy <= outer.maxy;
+}
+
+bool strictly_between(const SgSimpleIntPoint& p, const Box& b)
+{
+    return (b.minx < p.x && p.x < b.maxx) || (b.miny < p.y && p.y < b.maxy);
+}
+
+/* Direction class of a -> b: the quadrant 0 .. 3, 4 for a null vector. */
+int direction_class(const SgSimpleIntPoint* a)
+{
+    const int64_t dx = a[1].x - a[0].x, dy = a[1].y - a[0].y;
+    if (dx > 0 && dy >= 0) return 0;
+    if (dy > 0 && dx <= 0) return 1;
+    if (dx < 0 && dy <= 0) return 2;
+    if (dy < 0 && dx >= 0) return 3;
+    return 4;
+}
+
+/* A zero-length segment of shape k lying on the other shape's segment. */
+void zero_length(SgSrchContext& c, int k, uint8_t* state, int code, int ends)
+{
+    state[0] |= sgrel::ST_TOUCHED;
+    state[1] |= sgrel::ST_TOUCHED;
+    if (code) return;
+    *c.mask |= SG_REL_VERTEX_ON_SEGMENT;
+    const int own = k == 0 ? ends & 3 : (ends >> 2) & 3;
+    const bool other_line = c.is_line(1 - k);
+    if (own && other_line) c.touch(sgrel::cell_for(k, B, I));
+    if (own == 3) return;
+    if (other_line) c.touch(cell(I, I));
+}
+
+/* One area's segment a -> b along a line's segment with box r: where the line runs on past a
+ * or b, the ring's turn there tells whether it runs into the area's interior. */
+void area_side_past_ends(SgSrchContext& c, int area, const SgSimpleIntPoint* a, const Box& r)
+{
+    const SgStagedShell& ring = *c.shells[area];
+    const SgSimpleIntPoint* b = a + 1;
+    const int line = 1 - area;
+    const auto judge = [&](const SgSimpleIntPoint* v) {
+        const double j = SgsSideTest(v, a, b);
+        if (j < 0) {
+            c.at(cell(I, I)) = 1;
+            c.side[line] |= sgrel::SIDE_INSIDE;
+        } else if (j > 0) {
+            c.side[line] |= sgrel::SIDE_OUTSIDE;
+        }
+    };
+    if (strictly_between(*a, r)) judge(a == ring.first_point ? ring.last_point - 1 : a - 1);
+    if (strictly_between(*b, r)) judge(b == ring.last_point ? ring.first_point + 1 : b + 1);
+}
+
+/* Where direction w from a ring vertex lies against the ring's interior angle there, which
+ * runs counter-clockwise from out (toward the next vertex) to in (toward the previous one):
+ * 1 strictly inside, -1 strictly outside, 0 along either edge. */
+int in_sector(const SgSimpleIntPoint& out, const SgSimpleIntPoint& in, const SgSimpleIntPoint& w)
+{
+    const auto cross = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
+        const double v = static_cast<double>(a.x) * static_cast<double>(b.y) -
+                         static_cast<double>(a.y) * static_cast<double>(b.x);
+        return v > 0 ? 1 : (v < 0 ? -1 : 0);
+    };
+    const auto dot = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
+        return static_cast<double>(a.x) * static_cast<double>(b.x) + static_cast<double>(a.y) * static_cast<double>(b.y);
+    };
+    if ((cross(out, w) == 0 && dot(out, w) > 0) || (cross(in, w) == 0 && dot(in, w) > 0)) return 0;
+    const int turn = cross(out, in);
+    if (turn > 0 || (turn == 0 && dot(out, in) < 0)) /* convex or straight angle */
+        return cross(out, w) > 0 && cross(w, in) > 0 ? 1 : -1;
+    /* reflex: inside unless within the convex complement from in to out */
+    return cross(in, w) >= 0 && cross(w, out) >= 0 ? -1 : 1;
+}
+
+/* Vertex v of area k lies inside the segment seg of the other shape, a line or area. Each
+ * half of seg leaving v lies in k's interior or exterior by the ring's angle at v. */
+void segment_through_vertex(SgSrchContext& c, int k, const SgSimpleIntPoint* v, const SgSimpleIntPoint* seg)
+{
+    const SgStagedShell& ring = *c.shells[k];
+    const SgSimpleIntPoint* next = v == ring.last_point ? ring.first_point + 1 : v + 1;
+    const SgSimpleIntPoint* prev = v == ring.first_point ? ring.last_point - 1 : v - 1;
+    const auto minus = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
+        return SgSimpleIntPoint{a.x - b.x, a.y - b.y};
+    };
+    const int other = 1 - k;
+    const bool line = c.is_line(other);
+    for (int end = 0; end < 2; ++end) {
+        const int r = in_sector(minus(*next, *v), minus(*prev, *v), minus(seg[end], *v));
+        if (r > 0) {
+            c.side[other] |= sgrel::SIDE_INSIDE;
+            if (line) {
+                c.at(cell(I, I)) = 1;
+                continue;
+            }
+            c.at(sgrel::cell_for(other, B, I)) = 1;
+            c.at(cell(I, I)) = 2;
+            c.at(sgrel::cell_for(k, I, E)) = 2;
+            c.side[k] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+        } else if (r < 0) {
+            c.side[other] |= sgrel::SIDE_OUTSIDE;
+            if (line) {
+                c.at(sgrel::cell_for(other, I, E)) = 1;
+                continue;
+            }
+            c.at(sgrel::cell_for(other, B, E)) = 1;
+            c.at(sgrel::cell_for(other, I, E)) = 2;
+            c.boundary_out[other] = 1;
+        }
+    }
+}
+
+/* A vertex v of shape k (state byte sv, end flag end) lies inside the segment seg of the
+ * other shape; seg's start point has state byte sseg. toward: the other end of v's segment. */
+void vertex_on_segment(SgSrchContext& c, SgShellCompareContext& cc, int k, const SgSimpleIntPoint* v, uint8_t* sv,
+                       bool end, const SgSimpleIntPoint* seg, uint8_t* sseg, const SgSimpleIntPoint* toward)
+{
+    const int other = 1 - k;
+    *sv |= sgrel::ST_TOUCHED;
+    /* Row and column: the other shape's segment is its interior for a line, its boundary for
+     * an area; the vertex is a boundary point when it is a boundary end. */
+    const int seg_part = c.is_line(other) ? I : B;
+    c.touch(sgrel::cell_for(k, end ? B : I, seg_part));
+    *c.mask |= SG_REL_VERTEX_ON_SEGMENT;
+    *sseg |= sgrel::ST_SEGMENT_HIT;
+    if (c.is_area(other)) {
+        /* Rings keep the area on their left: J > 0 puts v's segment on the interior side. */
+        const double j = SgsSideTest(toward, seg, seg + 1);
+        if (j > 0) {
+            c.side[k] |= sgrel::SIDE_INSIDE;
+            c.at(cell(I, I)) = c.dim[k];
+            if (c.is_area(k)) {
+                c.side[other] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+                c.at(sgrel::cell_for(other, I, E)) = 2;
+                c.at(sgrel::cell_for(k, B, I)) = 1;
+            }
+        } else {
+            c.side[k] |= sgrel::SIDE_OUTSIDE;
+            c.at(sgrel::cell_for(k, I, E)) = c.dim[k];
+            if (c.is_area(k)) c.boundary_out[k] = 1;
+        }
+    }
+    if (c.is_area(k)) segment_through_vertex(c, k, v, seg);
+    cc.shell1->crossed = 1;
+    cc.shell2->crossed = 1;
+}
+
+/* A crossing inside both segments. */
+void proper_crossing(SgSrchContext& c, SgShellCompareContext& cc, int ends)
+{
+    *c.mask |= SG_REL_CROSS;
+    if (c.is_area(1)) c.side[0] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+    if (c.is_area(0)) c.side[1] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+    if (c.areas == 0) {
+        c.touch(cell(I, I));
+    } else if (c.areas == 1) {
+        const int line = c.is_area(0) ? 1 : 0;
+        const int area = 1 - line;
+        c.at(cell(I, I)) = 1;
+        c.touch(sgrel::cell_for(line, I, B));
+        c.at(sgrel::cell_for(area, E, I)) = 1;
+        /* Ends of the line's segment that are boundary ends of the line. */
+        const SgSimpleIntPoint* seg = line == 0 ? cc.segment1 : cc.segment2;
+        const int own = line == 0 ? ends & 3 : (ends >> 2) & 3;
+        for (int k = 0; k < 2; ++k) {
+            /* An end on the area's line work is settled where it meets that line work. */
+            if (!(own & (1 << k)) || sgrel::ptonaline(seg[k], area, c, nullptr)) continue;
+            const bool in = SgsPointInArea(seg + k, c.staged[area]) != 0;
+            c.touch(sgrel::cell_for(line, B, in ? I : E));
+        }
+    } else {
+        c.touch(cell(B, B));
+        c.at(cell(B, I)) = 1;
+        c.at(cell(B, E)) = 1;
+        c.at(cell(I, B)) = 1;
+        c.at(cell(I, I)) = 2;
+        c.at(cell(I, E)) = 2;
+        c.at(cell(E, B)) = 1;
+        c.at(cell(E, I)) = 2;
+    }
+    cc.shell1->crossed = 1;
+    cc.shell2->crossed = 1;
+}
+
+/* Shared vertices of the pair; answers their code (0 when none). */
+int shared_vertices(SgSrchContext& c, SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* s1, uint8_t* s2,
+                    int e)
+{
+    SgSimpleIntPoint *d = p + 1, *f = q + 1;
+    int code = 0;
+    const auto mark = [&](uint8_t* a, uint8_t* b, int bit_a, int bit_b) {
+        *a |= sgrel::ST_TOUCHED;
+        *b |= sgrel::ST_TOUCHED;
+        c.touch(coincidence_cell((e & bit_a) != 0, (e & bit_b) != 0));
+    };
+    if (same_point(*p, *q)) {
+        mark(&s1[0], &s2[0], 1, 4);
+        code = 1;
+        if (same_point(*f, *d)) {
+            mark(&s1[1], &s2[1], 2, 8);
+            code |= 8;
+        }
+    } else if (same_point(*p, *f)) {
+        mark(&s1[0], &s2[1], 1, 8);
+        code = 2;
+        if (same_point(*q, *d)) {
+            mark(&s1[1], &s2[0], 2, 4);
+            code |= 4;
+        }
+    } else if (same_point(*q, *d)) {
+        mark(&s1[1], &s2[0], 2, 4);
+        code = 4;
+    } else if (same_point(*f, *d)) {
+        mark(&s1[1], &s2[1], 2, 8);
+        code = 8;
+    }
+    return code;
+}
+
+/* The two segments are one segment (code 6 opposite, 9 same direction). */
+void shared_segment(SgSrchContext& c, SgSimpleIntPoint* p, uint8_t* s1, uint8_t* s2, int code)
+{
+    const bool same = code == 9;
+    *c.mask |= same ? SG_REL_SAME_SEGMENT : SG_REL_OPPOSITE_SEGMENT;
+    const uint8_t bit = same ? sgrel::ST_SAME : sgrel::ST_OPPOSITE;
+    s1[0] |= bit;
+    s2[0] |= bit;
+    if (c.areas == 2) {
+        if (same) {
+            c.at(cell(I, I)) = 2;
+        } else {
+            c.at(cell(E, I)) = 2;
+            c.at(cell(I, E)) = 2;
+        }
+    }
+    c.overlap += SgsPathLength(p, p + 1);
+    if (c.areas == 0) c.at(cell(I, I)) = 1;
+    else if (c.areas == 1) c.at(c.is_line(0) ? cell(I, B) : cell(B, I)) = 1;
+    else c.at(cell(B, B)) = 1;
+}
+
+} // namespace sgrel_segments
+
+namespace sgrel {
+
+using namespace sgrel_segments;
+
+void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uint8_t* sq, int code, int e,
+                      SgShellCompareContext* compare)
+{
+    SgSrchContext& c = *static_cast<SgSrchContext*>(compare->data);
+    if (same_point(p[0], p[1])) return zero_length(c, 0, sp, code, e);
+    if (same_point(q[0], q[1])) return zero_length(c, 1, sq, code, e);
+    const Box bp = box_of(p), bq = box_of(q);
+    if (code && !box_contains(bp, bq) && !box_contains(bq, bp)) return; /* only the vertex */
+    sp[0] |= ST_SEGMENT_HIT;
+    sq[0] |= ST_SEGMENT_HIT;
+    *c.mask |= SG_REL_VERTEX_ON_SEGMENT | SG_REL_OVERLAP;
+
+    /* End points of the overlap: vertices of either segment inside the other's box. */
+    struct End {
+        const SgSimpleIntPoint* point;
+        uint8_t* state;
+        int shared_bits; /* codes that make it a shared vertex */
+        int end_bit;
+        int shape;
+    };
+    const End candidates[4] = {{p, &sp[0], 1 | 2, 1, 0},
+                               {p + 1, &sp[1], 4 | 8, 2, 0},
+                               {q, &sq[0], 1 | 4, 4, 1},
+                               {q + 1, &sq[1], 2 | 8, 8, 1}};
+    const SgSimpleIntPoint* found[2];
+    int n = 0;
+    for (const End& v : candidates) {
+        if (n == 2) break;
+        if (!in_box(*v.point, v.shape == 0 ? bq : bp)) continue;
+        if (n == 1 && same_point(*v.point, *found[0])) continue;
+        found[n++] = v.point;
+        if (code & v.shared_bits) continue;
+        *v.state |= ST_TOUCHED;
+        if (!(e & v.end_bit)) continue;
+        if (v.shape == 0) c.touch(c.is_line(1) ? cell(B, I) : cell(B, B));
+        else c.touch(c.is_line(0) ? cell(I, B) : cell(B, B));
+    }
+    if (n == 2) c.overlap += SgsLineDistance(found[0], found[1]);
+
+    if (c.areas == 0) {
+        c.at(cell(I, I)) = 1;
+    } else if (c.areas == 2) {
+        c.at(cell(B, B)) = 1;
+        if (direction_class(p) == direction_class(q)) {
+            c.side[0] |= SIDE_INSIDE;
+            c.side[1] |= SIDE_INSIDE;
+            c.at(cell(I, I)) = 2;
+        } else {
+            c.side[0] |= SIDE_OUTSIDE;
+            c.side[1] |= SIDE_OUTSIDE;
+            c.at(cell(E, I)) = 2;
+            c.at(cell(I, E)) = 2;
+        }
+    } else if (c.is_area(0)) {
+        c.at(cell(B, I)) = 1;
+        area_side_past_ends(c, 0, p, bq);
+    } else {
+        c.at(cell(I, B)) = 1;
+        area_side_past_ends(c, 1, q, bp);
+    }
+}
+
+int linetest(SgShellCompareContext* compare)
+{
+    SgSrchContext& c = *static_cast<SgSrchContext*>(compare->data);
+    c.shells[0] = compare->shell1;
+    c.shells[1] = compare->shell2;
+    SgSimpleIntPoint* p = compare->segment1;
+    SgSimpleIntPoint* q = compare->segment2;
+    SgSimpleIntPoint *d = p + 1, *f = q + 1;
+    uint8_t* s1 = c.state[0] + c.index(0, p);
+    uint8_t* s2 = c.state[1] + c.index(1, q);
+    const int e = end_flags(c, *compare);
+
+    const int code = shared_vertices(c, p, q, s1, s2, e);
+    if (code) {
+        *c.mask |= SG_REL_SHARED_VERTEX;
+        compare->shell1->crossed = 1;
+        compare->shell2->crossed = 1;
+        if (code == 6 || code == 9) shared_segment(c, p, s1, s2, code);
+        else if (SgsSectync(p, q) == SG_SECT_COLLINEAR) resolve_parallel(p, q, s1, s2, code, e, compare);
+        return 0;
+    }
+
+    SgSimpleIntPoint x;
+    const int kind = SgsLinSect(p, q, &x);
+    if (kind == SG_SECT_COLLINEAR || (SgsPointOnLine(p, q) && SgsPointOnLine(p, f)) ||
+        (SgsPointOnLine(q, p) && SgsPointOnLine(q, d))) {
+        compare->shell1->crossed = 1;
+        compare->shell2->crossed = 1;
+        resolve_parallel(p, q, s1, s2, 0, e, compare);
+        return 0;
+    }
+    if (kind == SG_SECT_NONE) return 0;
+
+    if (same_point(x, *q)) vertex_on_segment(c, *compare, 1, q, &s2[0], (e & 4) != 0, p, &s1[0], f);
+    else if (same_point(x, *f)) vertex_on_segment(c, *compare, 1, f, &s2[1], (e & 8) != 0, p, &s1[0], q);
+    else if (same_point(x, *p)) vertex_on_segment(c, *compare, 0, p, &s1[0], (e & 1) != 0, q, &s2[0], d);
+    else if (same_point(x, *d)) vertex_on_segment(c, *compare, 0, d, &s1[1], (e & 2) != 0, q, &s2[0], p);
+    else proper_crossing(c, *compare, e);
+    return 0;
+}
+
+} // namespace sgrel

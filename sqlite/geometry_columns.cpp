@@ -1,0 +1,289 @@
+// Geometry-column lookups in the native and GeoPackage catalogs. Database and column names
+// go into the SQL as quoted identifiers, table and column values as bound parameters.
+#include "sqlite/geometry_columns.h"
+
+#include <string.h>
+#include <strings.h>
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_units.h"
+#include "shape/model/support/jxs_wstring.h"
+#include "sqlite/geometry_types.h"
+#include "sqlite/sql_text.h"
+
+namespace geometry_columns {
+
+bool S_given(const WChar* name) { return name && *name; }
+
+// Appends "<quoted database>.<table>" or the bare table.
+int S_append_table(SQLstring* sql, const WChar* database, const char* table)
+{
+    if (S_given(database) && (S_SQLstring_concat_identifierW(sql, database) || S_SQLstring_concat(sql, ".")))
+        return SQLITE_NOMEM;
+    return S_SQLstring_concat(sql, table) ? SQLITE_NOMEM : SQLITE_OK;
+}
+
+// Appends the pieces in order; the identifier piece (when not null) is quoted.
+int S_append(SQLstring* sql, std::initializer_list<const char*> pieces)
+{
+    for (const char* p : pieces)
+        if (S_SQLstring_concat(sql, p)) return SQLITE_NOMEM;
+    return SQLITE_OK;
+}
+
+// Prepares the statement and binds the UTF-16 values in order.
+int S_prepare_bound(sqlite3* db, const SQLstring& sql, std::initializer_list<const WChar*> values, sqlite3_stmt** stmt)
+{
+    *stmt = nullptr;
+    int rc = sqlite3_prepare16_v2(db, sql.buffer, -1, stmt, nullptr);
+    int parameter = 0;
+    for (const WChar* v : values) {
+        if (rc != SQLITE_OK) break;
+        rc = sqlite3_bind_text16(*stmt, ++parameter, v ? v : u"", -1, SQLITE_STATIC);
+    }
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    return rc;
+}
+
+// Copies a UTF-16 column value into a field, cut to its size.
+void S_copy_field(WChar* field, int units, const WChar* value)
+{
+    JXS_wstrncpy(field, value, units - 1);
+    field[units - 1] = 0;
+}
+
+int S_geopackage_type_code(const char* name)
+{
+    static const struct {
+        const char* name;
+        int code;
+    } kTypes[] = {{"GEOMETRY", 0}, {"POINT", 1}, {"LINESTRING", 3}, {"POLYGON", 5},
+                  {"MULTIPOINT", 7}, {"MULTILINESTRING", 9}, {"MULTIPOLYGON", 11}};
+    for (const auto& t : kTypes)
+        if (strcasecmp(name, t.name) == 0) return t.code;
+    return 0;
+}
+
+}  // namespace geometry_columns
+
+using namespace geometry_columns;
+
+extern "C" int S_gcid_from_geocols(sqlite3* db, const WChar* database, const WChar* table, int* gcid, int* ogc_type,
+                                   int* coord_dimension, SpatialIndexInfo* index, int* status)
+{
+    *status = 0;
+    SQLstring sql{};
+    int rc = S_append(&sql, {"SELECT gcid,geometry_type", index ? ",spatial_index_type,f_geometry_column" : "",
+                             " FROM "});
+    if (rc == SQLITE_OK) rc = S_append_table(&sql, database, "st_geometry_columns");
+    if (rc == SQLITE_OK) rc = S_append(&sql, {" WHERE f_table_name = ? COLLATE nocase"});
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) rc = S_prepare_bound(db, sql, {table}, &stmt);
+    sqlite3_free(sql.buffer);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) return rc;
+        *status = DB_GEOMETRY_ENTRY_NOT_FOUND;
+        return SQLITE_OK;
+    }
+    if (gcid) *gcid = sqlite3_column_int(stmt, 0);
+    db_new_geo_type_to_old(sqlite3_column_int(stmt, 1), ogc_type, coord_dimension);
+    if (index) {
+        const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        const auto* column = static_cast<const WChar*>(sqlite3_column_text16(stmt, 3));
+        if (!kind || !column) {
+            sqlite3_finalize(stmt);
+            return SQLITE_NOMEM;
+        }
+        S_copy_field(index->column, SPINDEX_COLUMN_UNITS, column);
+        index->index_table[0] = 0;
+        index->index_type = SPINDEX_NONE;
+        if (strcasecmp(kind, "RTREEXY") == 0) {
+            index->index_type = SPINDEX_RTREEXY;
+            db_make_spindex_table_name(S_given(database) ? database : nullptr, table, column, SPINDEX_RTREEXY,
+                                       index->index_table);
+        } else if (strcasecmp(kind, "VIRTUALXY") == 0) {
+            index->index_type = SPINDEX_VIRTUALXY;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return SQLITE_OK;
+}
+
+extern "C" int S_geopackage_spindex_exists(sqlite3* db, const WChar* database, const WChar* table,
+                                           const WChar* column, int* exists)
+{
+    *exists = 0;
+    SQLstring sql{};
+    int rc = S_append(&sql, {"SELECT extension_name FROM "});
+    if (rc == SQLITE_OK) rc = S_append_table(&sql, database, "gpkg_extensions");
+    if (rc == SQLITE_OK)
+        rc = S_append(&sql, {" WHERE table_name = ? COLLATE nocase AND column_name = ? COLLATE nocase AND "
+                             "extension_name = 'gpkg_rtree_index' COLLATE nocase"});
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) rc = S_prepare_bound(db, sql, {table, column}, &stmt);
+    sqlite3_free(sql.buffer);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            rc = sqlite3_column_type(stmt, 0) == SQLITE_NULL ? SQLITE_NOMEM : SQLITE_OK;
+            *exists = rc == SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    // A GeoPackage without the extensions table registers no R-tree.
+    if (rc != SQLITE_OK && rc != SQLITE_NOMEM && strncasecmp(sqlite3_errmsg(db), "no such table:", 14) == 0)
+        rc = SQLITE_OK;
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+extern "C" int S_geocol_from_geopackage(sqlite3* db, const WChar* database, const WChar* table, const WChar* column,
+                                        const GlobalFuncInfo* info, int* gcid, int* ogc_type, int* coord_dimension,
+                                        SpatialIndexInfo* index, int* status)
+{
+    *status = 0;
+    WChar type_column[GFI_TYPE_COLUMN_BYTES];
+    JXS_WCharsFromAChars(type_column, info->geometry_type_column, -1);
+    SQLstring sql{};
+    int rc = S_append(&sql, {"SELECT "});
+    if (rc == SQLITE_OK && S_SQLstring_concat_identifierW(&sql, type_column)) rc = SQLITE_NOMEM;
+    if (rc == SQLITE_OK) rc = S_append(&sql, {",z,m", " FROM "});
+    if (rc == SQLITE_OK) rc = S_append_table(&sql, database, "gpkg_geometry_columns");
+    if (rc == SQLITE_OK)
+        rc = S_append(&sql, {" WHERE table_name = ? COLLATE nocase AND ", "column_name = ? COLLATE nocase"});
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) rc = S_prepare_bound(db, sql, {table, column}, &stmt);
+    sqlite3_free(sql.buffer);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) return rc;
+        *status = DB_GEOMETRY_ENTRY_NOT_FOUND;
+        return SQLITE_OK;
+    }
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    if (!name) {
+        sqlite3_finalize(stmt);
+        return SQLITE_NOMEM;
+    }
+    if (ogc_type) *ogc_type = S_geopackage_type_code(name);
+    // 2, plus 1 for z and 1 for m: an M-only column counts 3.
+    if (coord_dimension) *coord_dimension = 2 + (sqlite3_column_int(stmt, 1) > 0) + (sqlite3_column_int(stmt, 2) > 0);
+    if (gcid) *gcid = 0;
+    sqlite3_finalize(stmt);
+    if (!index) return SQLITE_OK;
+    int exists = 0;
+    if ((rc = S_geopackage_spindex_exists(db, database, table, column, &exists)) != SQLITE_OK) return rc;
+    index->index_type = exists ? SPINDEX_RTREEXY : SPINDEX_NONE;
+    index->index_table[0] = 0;
+    if (exists) db_make_geopackage_spindex_table_name(nullptr, table, column, SPINDEX_RTREEXY, index->index_table);
+    S_copy_field(index->column, SPINDEX_COLUMN_UNITS, column);
+    return SQLITE_OK;
+}
+
+extern "C" int S_geopackage_geocols(sqlite3* db, const WChar* database, const WChar* table,
+                                    const GlobalFuncInfo* info, SpatialIndexInfo** out, int* count)
+{
+    *count = 0;
+    *out = nullptr;
+    WChar type_column[GFI_TYPE_COLUMN_BYTES];
+    JXS_WCharsFromAChars(type_column, info->geometry_type_column, -1);
+    SQLstring sql{};
+    int rc = S_append(&sql, {"SELECT "});
+    if (rc == SQLITE_OK && S_SQLstring_concat_identifierW(&sql, type_column)) rc = SQLITE_NOMEM;
+    if (rc == SQLITE_OK) rc = S_append(&sql, {",column_name", " FROM "});
+    if (rc == SQLITE_OK) rc = S_append_table(&sql, database, "gpkg_geometry_columns");
+    if (rc == SQLITE_OK) rc = S_append(&sql, {" WHERE table_name = ? COLLATE nocase"});
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) rc = S_prepare_bound(db, sql, {table}, &stmt);
+    sqlite3_free(sql.buffer);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+    const auto* column = static_cast<const WChar*>(sqlite3_column_text16(stmt, 1));
+    auto* entry = static_cast<SpatialIndexInfo*>(sqlite3_malloc(sizeof(SpatialIndexInfo)));
+    if (sqlite3_column_type(stmt, 0) == SQLITE_NULL || !column || !entry) {
+        sqlite3_free(entry);
+        sqlite3_finalize(stmt);
+        return SQLITE_NOMEM;
+    }
+    S_copy_field(entry->column, SPINDEX_COLUMN_UNITS, column);
+    sqlite3_finalize(stmt);
+    int exists = 0;
+    if ((rc = S_geopackage_spindex_exists(db, database, table, entry->column, &exists)) != SQLITE_OK) {
+        sqlite3_free(entry);
+        return rc;
+    }
+    entry->index_type = exists ? SPINDEX_RTREEXY : SPINDEX_NONE;
+    entry->index_table[0] = 0;
+    if (exists) db_make_geopackage_spindex_table_name(database, table, entry->column, SPINDEX_RTREEXY, entry->index_table);
+    *out = entry;
+    *count = 1;
+    return SQLITE_OK;
+}
+
+extern "C" int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int* gcid, int* ogc_type,
+                               int* coord_dimension)
+{
+    *gcid = 0;
+    const int action = snapshot->statement_action;
+    if (snapshot->is_geopackage || (action != SQLITE_INSERT && action != SQLITE_UPDATE) ||
+        action != snapshot->last_action)
+        return SQLITE_OK;
+    // The lookup's own SELECT passes the authorizer and rewrites the live names: copies.
+    WChar database[GFI_NAME_UNITS], table[GFI_NAME_UNITS];
+    S_copy_field(database, GFI_NAME_UNITS, snapshot->database_name);
+    S_copy_field(table, GFI_NAME_UNITS, snapshot->target_table);
+    int status = 0;
+    const int rc = S_gcid_from_geocols(db, database, table, gcid, ogc_type, coord_dimension, nullptr, &status);
+    if (rc != SQLITE_OK || status != 0) *gcid = 0;
+    return rc;
+}
+
+extern "C" int S_target_column_of_statement(sqlite3_context* context, const GlobalFuncInfo* snapshot, int* gcid,
+                                            int* ogc_type, int* coord_dimension)
+{
+    auto* live = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    if (snapshot->target_column_known) {
+        *gcid = snapshot->target_gcid;
+        *ogc_type = snapshot->target_ogc_type;
+        *coord_dimension = snapshot->target_coord_dimension;
+        S_restore_execution_info(live, snapshot);
+        return SQLITE_OK;
+    }
+    const int rc = S_target_column(sqlite3_context_db_handle(context), snapshot, gcid, ogc_type, coord_dimension);
+    S_restore_execution_info(live, snapshot);
+    if (rc == SQLITE_OK) {
+        live->target_column_known = 1;
+        live->target_gcid = *gcid;
+        live->target_ogc_type = *ogc_type;
+        live->target_coord_dimension = *coord_dimension;
+    }
+    return rc;
+}
+
+extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
+{
+    const bool add_z = (flags & GEO_EFLAG_Z) && !s->zvalues, add_m = (flags & GEO_EFLAG_M) && !s->mvalues;
+    if ((!add_z && !add_m) || s->parametric) return 0;
+    int64_t z0 = 0;
+    if (add_z) {
+        if (SgStatus st = SgsValueToSystem(&z0, s->coordref->falsez, s->coordref->zunits, 0.0)) return st;
+    }
+    if (SgStatus st = SgsShapeAllocate(s, s->numpts > 0 ? s->numpts : 1, add_z ? 1 : 0, add_m ? 1 : 0)) return st;
+    for (int32_t i = 0; i < s->numpts; ++i) {
+        if (add_z) s->zvalues[i] = z0;
+        if (add_m) s->mvalues[i] = -1;  // no measure
+    }
+    return 0;
+}

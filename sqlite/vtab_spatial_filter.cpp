@@ -1,0 +1,515 @@
+// Spatial-filter tables: modules VTSpIndex (native, st_vtspindex_interface) and GPVTSpIndex
+// (GeoPackage, temp.st_gpvtspindex_interface). A query gives a filter geometry and names a
+// table; the table yields the row ids of that table's candidate rows: those whose R-tree box
+// overlaps the filter's envelope, those an OGR table's MATCH returns, or every row when the
+// geometry column has no index. A view resolves to the indexed base table of its geometry
+// column. The cursor keeps its row-id query and only rebinds it while the next filtering
+// names the same table, as a join does once per outer row.
+#include <string.h>
+#include <strings.h>
+#include <new>
+#include <string>
+#include "shape/model/support/jxs_wstring.h"
+#include "sqlite/coordref_from_srid.h"
+#include "sqlite/geometry_args.h"
+#include "sqlite/geometry_columns.h"
+#include "sqlite/geopackage_blob.h"
+#include "sqlite/native_blob.h"
+#include "sqlite/spindex_names.h"
+#include "sqlite/sql_text.h"
+#include "sqlite/vtab_modules.h"
+
+namespace spatial_filter {
+
+using Text = std::u16string;
+
+struct FilterTable {
+    sqlite3_vtab base;
+    sqlite3* db;
+    GlobalFuncInfo* info;
+};
+
+struct FilterCursor {
+    sqlite3_vtab_cursor base;
+    int eod;
+    sqlite3_stmt* stmt;  // the row-id query, kept for the next filtering of the same table
+    sqlite3_int64 rowid;
+    unsigned char envelope_blob[36];  // bound without copying by the MATCH query
+    int parameters;                   // 4 box values, 1 envelope blob, or 0
+    Text key;                         // database, table and column the query was made for
+    // Reused by every filtering, so that a join's filterings allocate nothing once warm.
+    Text table, database, column, next_key;
+    GlobalFuncInfo* snapshot;  // host allocator: the statement record kept across nested SQL
+};
+
+// Where the plan puts each argument (0: not given).
+struct Plan {
+    int table, database, column;
+};
+
+bool S_plan(bool geopackage, int idx, Plan* p)
+{
+    *p = {0, 0, 0};
+    if (!geopackage) {
+        switch (idx) {
+        case 1: return true;
+        case 2: *p = {2, 0, 0}; return true;
+        case 3: *p = {2, 3, 0}; return true;
+        case 4: *p = {0, 2, 0}; return true;  // database without table: no gap in the positions
+        default: return false;
+        }
+    }
+    switch (idx) {
+    case 2: *p = {0, 0, 2}; return true;
+    case 3: *p = {3, 0, 2}; return true;
+    case 4: *p = {3, 4, 2}; return true;
+    case 5: *p = {0, 3, 2}; return true;
+    default: return false;
+    }
+}
+
+// Columns: VTSpIndex 0 f_database, 1 f_table_name, 2 filter_shape; GPVTSpIndex
+// 0 f_geometry_column, 1 f_database, 2 f_table_name, 3 filter_shape.
+int S_best_index(sqlite3_index_info* info, bool geopackage)
+{
+    const int shape_col = geopackage ? 3 : 2, table_col = geopackage ? 2 : 1, db_col = geopackage ? 1 : 0;
+    int shape = -1, table = -1, database = -1, column = -1;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& k = info->aConstraint[i];
+        if (!k.usable || k.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
+        if (k.iColumn == shape_col) shape = i;
+        else if (k.iColumn == table_col) table = i;
+        else if (k.iColumn == db_col) database = i;
+        else if (geopackage && k.iColumn == 0) column = i;
+    }
+    info->idxNum = 0;
+    if (shape < 0 || (geopackage && column < 0)) return SQLITE_OK;
+    if (!geopackage) info->idxNum = table < 0 ? (database < 0 ? 1 : 4) : (database < 0 ? 2 : 3);
+    else info->idxNum = table < 0 ? (database < 0 ? 2 : 5) : (database < 0 ? 3 : 4);
+    info->estimatedCost = 10.0;
+    Plan p;
+    S_plan(geopackage, info->idxNum, &p);
+    auto pass = [&](int constraint, int position) {
+        if (constraint < 0) return;
+        info->aConstraintUsage[constraint].argvIndex = position;
+        info->aConstraintUsage[constraint].omit = 1;
+    };
+    pass(shape, 1);
+    pass(column, p.column);
+    pass(table, p.table);
+    pass(database, p.database);
+    return SQLITE_OK;
+}
+
+int S_create(sqlite3* db, void* aux, const char* schema, sqlite3_vtab** out)
+{
+    *out = nullptr;
+    auto* t = static_cast<FilterTable*>(sqlite3_malloc(sizeof(FilterTable)));
+    if (!t) return SQLITE_ERROR;
+    t->base = sqlite3_vtab{};
+    t->db = db;
+    t->info = static_cast<GlobalFuncInfo*>(aux);
+    const int rc = sqlite3_declare_vtab(db, schema);
+    if (rc != SQLITE_OK) {
+        sqlite3_free(t);
+        return rc;
+    }
+    *out = &t->base;
+    return SQLITE_OK;
+}
+
+int S_open(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    void* memory = sqlite3_malloc(sizeof(FilterCursor));
+    auto* snapshot = static_cast<GlobalFuncInfo*>(sqlite3_malloc(sizeof(GlobalFuncInfo)));
+    *out = nullptr;
+    if (!memory || !snapshot) {
+        sqlite3_free(memory);
+        sqlite3_free(snapshot);
+        return SQLITE_NOMEM;
+    }
+    auto* c = new (memory) FilterCursor{};
+    c->eod = 1;
+    c->snapshot = snapshot;
+    *out = &c->base;
+    return SQLITE_OK;
+}
+
+int S_close(sqlite3_vtab_cursor* cursor)
+{
+    auto* c = reinterpret_cast<FilterCursor*>(cursor);
+    sqlite3_finalize(c->stmt);
+    sqlite3_free(c->snapshot);
+    c->~FilterCursor();
+    sqlite3_free(c);
+    return SQLITE_OK;
+}
+
+// A UTF-16 text argument: 0 with the text, SQLITE_MISMATCH when not TEXT, 7 on memory.
+int S_text_argument(sqlite3_value* v, Text* out)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return SQLITE_MISMATCH;
+    const auto* text = static_cast<const WChar*>(sqlite3_value_text16(v));
+    if (!text) return SQLITE_NOMEM;
+    *out = text;
+    return SQLITE_OK;
+}
+
+// The SRID of the filter geometry: 0 with it, SQLITE_MISMATCH for a value that is no readable
+// geometry blob of the mode.
+int S_filter_srid(sqlite3_value* v, bool geopackage, int* srid)
+{
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+    const int64_t length = sqlite3_value_bytes(v);
+    if (sqlite3_value_type(v) != SQLITE_BLOB || !blob || length <= (geopackage ? 16 : 17)) return SQLITE_MISMATCH;
+    if (geopackage) {
+        GeoPackageBlobHeader h;
+        if (db_geopackage_blob_get_geometry_header(blob, length, &h)) return SQLITE_MISMATCH;
+        *srid = h.srs_id;
+    } else {
+        GeometryBlobHeader h;
+        if (db_blob_get_compressed_feature_header(blob, length, &h)) return SQLITE_MISMATCH;
+        *srid = h.srid;
+    }
+    return SQLITE_OK;
+}
+
+// The filter geometry's envelope in the units of its coordinate reference: 0 with it, or
+// SQLITE_MISMATCH when the blob gives none.
+int S_filter_envelope(sqlite3_value* v, bool geopackage, const SgCoordRef* cr, SgEnvelope* envelope)
+{
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+    const int64_t length = sqlite3_value_bytes(v);
+    const int st = geopackage ? db_geopackage_blob_get_extent(blob, length, cr, envelope)
+                              : db_geometry_blob_get_extent(blob, length, cr, envelope);
+    return st ? SQLITE_MISMATCH : SQLITE_OK;
+}
+
+// The catalog row of TABLE (and COLUMN in a GeoPackage): *found and its index facts.
+int S_lookup(const FilterTable* t, bool geopackage, const Text& database, const Text& table, const Text& column,
+             SpatialIndexInfo* index, bool* found)
+{
+    int gcid = 0, type = 0, dimension = 0, status = 0;
+    const int rc = geopackage ? S_geocol_from_geopackage(t->db, database.c_str(), table.c_str(), column.c_str(),
+                                                         t->info, &gcid, &type, &dimension, index, &status)
+                              : S_gcid_from_geocols(t->db, database.c_str(), table.c_str(), &gcid, &type, &dimension,
+                                                    index, &status);
+    *found = rc == SQLITE_OK && status == 0;
+    return rc;
+}
+
+bool S_geometry_declared_type(const char* type, bool geopackage)
+{
+    if (!type) return false;
+    if (!geopackage) return strcasecmp(type, "geometryblob") == 0;
+    static const char* const kTypes[] = {"point", "linestring", "polygon", "multipoint", "multilinestring",
+                                         "multipolygon", "geometrycollection", "geomcollection", "geometry"};
+    for (const char* k : kTypes)
+        if (strcasecmp(type, k) == 0) return true;
+    return false;
+}
+
+int S_prepare16(sqlite3* db, SQLstring& sql, sqlite3_stmt** stmt)
+{
+    const int rc = sqlite3_prepare16_v2(db, sql.buffer, -1, stmt, nullptr);
+    sqlite3_free(sql.buffer);
+    sql = SQLstring{};
+    return rc;
+}
+
+// TABLE is a view of DATABASE: finds its first geometry column whose base table is registered
+// and makes that base table (and, in a GeoPackage, the column) the filter's. SQLITE_ERROR when
+// TABLE is no view or no column qualifies.
+int S_resolve_view(const FilterTable* t, bool geopackage, const Text& database, Text* table, Text* column,
+                   SpatialIndexInfo* index)
+{
+    if (!sqlite3_compileoption_used("ENABLE_COLUMN_METADATA")) return SQLITE_ERROR;
+    SQLstring sql{};
+    sqlite3_stmt* stmt = nullptr;
+    if (S_SQLstring_concat(&sql, "select type from   ") || S_SQLstring_concat_identifierW(&sql, database.c_str()) ||
+        S_SQLstring_concat(&sql, ".sqlite_master where  tbl_name = ? collate nocase and type in ('view','table')")) {
+        sqlite3_free(sql.buffer);
+        return SQLITE_NOMEM;
+    }
+    int rc = S_prepare16(t->db, sql, &stmt);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_text16(stmt, 1, table->c_str(), -1, SQLITE_STATIC);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    bool view = false;
+    if (rc == SQLITE_ROW) {
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        view = type && strcmp(type, "view") == 0;
+        rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) return rc;
+    if (!view) return SQLITE_ERROR;
+    if (S_SQLstring_concat(&sql, "select * from ") || S_SQLstring_concat_identifierW(&sql, database.c_str()) ||
+        S_SQLstring_concat(&sql, ".") || S_SQLstring_concat_identifierW(&sql, table->c_str())) {
+        sqlite3_free(sql.buffer);
+        return SQLITE_NOMEM;
+    }
+    if ((rc = S_prepare16(t->db, sql, &stmt)) != SQLITE_OK) return rc;
+    rc = SQLITE_ERROR;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        const char* origin = sqlite3_column_origin_name(stmt, i);
+        const char* base = sqlite3_column_table_name(stmt, i);
+        const char* base_db = sqlite3_column_database_name(stmt, i);
+        if (!origin || !base) continue;
+        const char* declared = nullptr;
+        int meta = sqlite3_table_column_metadata(t->db, base_db, base, origin, &declared, nullptr, nullptr, nullptr,
+                                                 nullptr);
+        if (meta != SQLITE_OK) {
+            rc = meta;
+            break;
+        }
+        if (!S_geometry_declared_type(declared, geopackage)) continue;
+        WChar base16[GFI_NAME_UNITS], origin16[GFI_NAME_UNITS];
+        if (JXS_wstrfromUTF8(base16, GFI_NAME_UNITS, base, -1, nullptr) < 0 ||
+            JXS_wstrfromUTF8(origin16, GFI_NAME_UNITS, origin, -1, nullptr) < 0)
+            continue;
+        bool found = false;
+        const Text candidate_column = geopackage ? Text(origin16) : *column;
+        const int lookup = S_lookup(t, geopackage, database, base16, candidate_column, index, &found);
+        if (lookup != SQLITE_OK) {
+            rc = lookup;
+            break;
+        }
+        if (found) {
+            *table = base16;
+            *column = candidate_column;
+            rc = SQLITE_OK;
+            break;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+// The row-id query for the catalog facts; *parameters tells what Filter binds.
+int S_build_query(bool geopackage, const Text& database, const Text& table, const Text& column,
+                  const SpatialIndexInfo& index, SQLstring* sql, int* parameters)
+{
+    auto add = [&](const char* s) { return S_SQLstring_concat(sql, s) == 0; };
+    auto id = [&](const Text& s) { return S_SQLstring_concat_identifierW(sql, s.c_str()) == 0; };
+    bool ok;
+    if (index.index_type == SPINDEX_RTREEXY) {
+        *parameters = 4;
+        if (geopackage) {
+            WChar rtree[DB_SPINDEX_NAME_UNITS];
+            db_make_geopackage_spindex_table_name(nullptr, table.c_str(), column.c_str(), SPINDEX_RTREEXY, rtree);
+            ok = add("SELECT id FROM ") && id(database) && add(".") && id(rtree);
+        } else {
+            ok = add("SELECT pkid FROM ") && S_SQLstring_concatW(sql, index.index_table) == 0;
+        }
+        ok = ok && add(" WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?");
+    } else if (index.index_type == SPINDEX_VIRTUALXY && !geopackage) {
+        *parameters = 1;
+        ok = add("SELECT _ROWID_ FROM ") && id(database) && add(".") && id(table) && add(" WHERE ") &&
+             id(index.column) && add(" MATCH ?");
+    } else {
+        *parameters = 0;
+        ok = add("SELECT _ROWID_ FROM ") && id(database) && add(".") && id(table);
+    }
+    return ok ? SQLITE_OK : SQLITE_NOMEM;
+}
+
+// The 36-byte envelope record that an OGR table's MATCH reads: int16 1, two zero bytes, then
+// min x, min y, max x, max y in the host's byte order.
+void S_envelope_blob(const SgEnvelope& e, unsigned char* out)
+{
+    const int16_t one = 1;
+    memcpy(out, &one, 2);
+    out[2] = out[3] = 0;
+    const double values[4] = {e.minx, e.miny, e.maxx, e.maxy};
+    memcpy(out + 4, values, sizeof values);
+}
+
+int S_bind(FilterCursor* c, const SgEnvelope& e)
+{
+    int rc = SQLITE_OK;
+    if (c->parameters == 4) {
+        const double values[4] = {e.maxx, e.minx, e.maxy, e.miny};
+        for (int i = 0; i < 4 && rc == SQLITE_OK; ++i) rc = sqlite3_bind_double(c->stmt, i + 1, values[i]);
+    } else if (c->parameters == 1) {
+        S_envelope_blob(e, c->envelope_blob);
+        rc = sqlite3_bind_blob(c->stmt, 1, c->envelope_blob, sizeof c->envelope_blob, SQLITE_STATIC);
+    }
+    return rc;
+}
+
+int S_step(FilterCursor* c)
+{
+    const int rc = sqlite3_step(c->stmt);
+    if (rc == SQLITE_ROW) {
+        c->rowid = sqlite3_column_int64(c->stmt, 0);
+        c->eod = 0;
+        return SQLITE_OK;
+    }
+    c->eod = 1;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The names of the filtering: table, database and (GeoPackage) geometry column.
+int S_names(const FilterTable* t, const Plan& p, int argc, sqlite3_value** argv, Text* table, Text* database,
+            Text* column)
+{
+    auto arg = [&](int position) { return position >= 1 && position <= argc ? argv[position - 1] : nullptr; };
+    int rc = SQLITE_OK;
+    if (p.table) rc = arg(p.table) ? S_text_argument(arg(p.table), table) : SQLITE_MISMATCH;
+    else *table = t->info->read_table;
+    if (rc == SQLITE_OK && p.database) rc = arg(p.database) ? S_text_argument(arg(p.database), database) : SQLITE_MISMATCH;
+    else if (rc == SQLITE_OK) *database = t->info->database_name;
+    if (rc == SQLITE_OK && p.column) rc = arg(p.column) ? S_text_argument(arg(p.column), column) : SQLITE_MISMATCH;
+    return rc;
+}
+
+// Finds the table's index and prepares its row-id query into the cursor.
+int S_prepare_query(FilterCursor* c, const FilterTable* t, bool geopackage, const Text& database, Text table,
+                    Text column)
+{
+    auto* index = static_cast<SpatialIndexInfo*>(sqlite3_malloc(sizeof(SpatialIndexInfo)));
+    if (!index) return SQLITE_NOMEM;
+    bool found = false;
+    int rc = S_lookup(t, geopackage, database, table, column, index, &found);
+    if (rc == SQLITE_OK && !found) rc = S_resolve_view(t, geopackage, database, &table, &column, index);
+    SQLstring sql{};
+    if (rc == SQLITE_OK) rc = S_build_query(geopackage, database, table, column, *index, &sql, &c->parameters);
+    sqlite3_free(index);
+    if (rc == SQLITE_OK) rc = S_prepare16(t->db, sql, &c->stmt);
+    sqlite3_free(sql.buffer);
+    return rc;
+}
+
+// Looks the SRID up and, when the names changed, finds the table's index and prepares its
+// row-id query. 0, SQLITE_MISMATCH for an SRID that the database does not know, or a code.
+int S_resolve(FilterCursor* c, const FilterTable* t, bool geopackage, int srid, SgCoordRef** cr, bool new_names)
+{
+    int status = 0;
+    int rc = *cr ? SQLITE_OK : S_coordref_from_srid_in(t->db, t->info, c->database.c_str(), srid, cr, &status);
+    if (rc == SQLITE_OK && status != 0) rc = SQLITE_MISMATCH;
+    if (rc != SQLITE_OK || !new_names) return rc;
+    sqlite3_finalize(c->stmt);
+    c->stmt = nullptr;
+    c->key.clear();
+    rc = S_prepare_query(c, t, geopackage, c->database, c->table, c->column);
+    if (rc == SQLITE_OK) c->key = c->next_key;
+    return rc;
+}
+
+// xFilter of both modules. SQL runs only for an SRID not yet cached or for new names, and then
+// leaves the connection's statement record as it was.
+int S_filter(FilterCursor* c, int idx, int argc, sqlite3_value** argv, bool geopackage)
+{
+    auto* t = reinterpret_cast<FilterTable*>(c->base.pVtab);
+    c->eod = 1;
+    if (c->stmt) sqlite3_reset(c->stmt);
+    Plan p;
+    if (!S_plan(geopackage, idx, &p) || argc < 1) return SQLITE_OK;
+    int rc = S_names(t, p, argc, argv, &c->table, &c->database, &c->column);
+    int srid = 0;
+    if (rc == SQLITE_OK) rc = S_filter_srid(argv[0], geopackage, &srid);
+    if (rc != SQLITE_OK) return rc == SQLITE_MISMATCH ? SQLITE_OK : rc;
+    c->next_key.assign(c->database).append(1, u'\x01').append(c->table).append(1, u'\x01').append(c->column);
+    const bool new_names = !c->stmt || c->next_key != c->key;
+    SgCoordRef* cr = S_coordref_cached(t->info, c->database.c_str(), srid);
+    if (!cr || new_names) {
+        *c->snapshot = *t->info;
+        rc = S_resolve(c, t, geopackage, srid, &cr, new_names);
+        S_restore_execution_info(t->info, c->snapshot);
+    }
+    SgEnvelope envelope{};
+    if (rc == SQLITE_OK) rc = S_filter_envelope(argv[0], geopackage, cr, &envelope);
+    if (rc == SQLITE_MISMATCH) return SQLITE_OK;
+    const bool empty = envelope.minx > envelope.maxx || envelope.miny > envelope.maxy;
+    if (geopackage || !empty) db_expand_envelope_for_rtree(&envelope);
+    if (rc == SQLITE_OK) rc = S_bind(c, envelope);
+    if (rc == SQLITE_OK) rc = S_step(c);
+    return rc;
+}
+
+// The firewall of the C boundary: no exception leaves a module method.
+template <typename F>
+int S_guarded(F body)
+{
+    try {
+        return body();
+    } catch (...) {
+        return SQLITE_NOMEM;
+    }
+}
+
+}  // namespace spatial_filter
+
+using namespace spatial_filter;
+
+extern "C" int S_VTSpIndex_Create(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**)
+{
+    return S_create(db, aux, "CREATE TABLE st_vtspindex_interface (f_database clob,f_table_name clob,filter_shape geometryblob)",
+                    out);
+}
+
+extern "C" int S_GPVTSpIndex_Create(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**)
+{
+    return S_create(db, aux,
+                    "CREATE TABLE st_gpvtspindex_interface (f_geometry_column clob,f_database clob,f_table_name "
+                    "clob,filter_shape blob)",
+                    out);
+}
+
+extern "C" int S_VTSpIndex_BestIndex(sqlite3_vtab*, sqlite3_index_info* info) { return S_best_index(info, false); }
+extern "C" int S_GPVTSpIndex_BestIndex(sqlite3_vtab*, sqlite3_index_info* info) { return S_best_index(info, true); }
+
+extern "C" int S_VTSpIndex_Disconnect(sqlite3_vtab* vtab)
+{
+    sqlite3_free(vtab);
+    return SQLITE_OK;
+}
+extern "C" int S_GPVTSpIndex_Disconnect(sqlite3_vtab* vtab) { return S_VTSpIndex_Disconnect(vtab); }
+
+extern "C" int S_VTSpIndex_Open(sqlite3_vtab* vtab, sqlite3_vtab_cursor** out) { return S_open(vtab, out); }
+extern "C" int S_GPVTSpIndex_Open(sqlite3_vtab* vtab, sqlite3_vtab_cursor** out) { return S_open(vtab, out); }
+extern "C" int S_VTSpIndex_Close(sqlite3_vtab_cursor* cursor) { return S_close(cursor); }
+extern "C" int S_GPVTSpIndex_Close(sqlite3_vtab_cursor* cursor) { return S_close(cursor); }
+
+extern "C" int S_VTSpIndex_Filter(sqlite3_vtab_cursor* cursor, int idx, const char*, int argc, sqlite3_value** argv)
+{
+    return S_guarded([&] { return S_filter(reinterpret_cast<FilterCursor*>(cursor), idx, argc, argv, false); });
+}
+
+extern "C" int S_GPVTSpIndex_Filter(sqlite3_vtab_cursor* cursor, int idx, const char*, int argc, sqlite3_value** argv)
+{
+    return S_guarded([&] { return S_filter(reinterpret_cast<FilterCursor*>(cursor), idx, argc, argv, true); });
+}
+
+extern "C" int S_VTSpIndex_Next(sqlite3_vtab_cursor* cursor) { return S_step(reinterpret_cast<FilterCursor*>(cursor)); }
+extern "C" int S_GPVTSpIndex_Next(sqlite3_vtab_cursor* cursor) { return S_VTSpIndex_Next(cursor); }
+
+extern "C" int S_VTSpIndex_EOD(sqlite3_vtab_cursor* cursor) { return reinterpret_cast<FilterCursor*>(cursor)->eod; }
+extern "C" int S_GPVTSpIndex_EOD(sqlite3_vtab_cursor* cursor) { return S_VTSpIndex_EOD(cursor); }
+
+// The interface table's only information is its row ids.
+extern "C" int S_VTSpIndex_Column(sqlite3_vtab_cursor*, sqlite3_context* context, int)
+{
+    sqlite3_result_null(context);
+    return SQLITE_OK;
+}
+extern "C" int S_GPVTSpIndex_Column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column)
+{
+    return S_VTSpIndex_Column(cursor, context, column);
+}
+
+extern "C" int S_VTSpIndex_Rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid)
+{
+    *rowid = reinterpret_cast<FilterCursor*>(cursor)->rowid;
+    return SQLITE_OK;
+}
+extern "C" int S_GPVTSpIndex_Rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid)
+{
+    return S_VTSpIndex_Rowid(cursor, rowid);
+}
+
+// An interface table refuses every new name.
+extern "C" int S_VTSpIndex_Rename(sqlite3_vtab*, const char*) { return SQLITE_AUTH; }
+extern "C" int S_GPVTSpIndex_Rename(sqlite3_vtab*, const char*) { return SQLITE_AUTH; }
