@@ -75,6 +75,8 @@ bool exec(sqlite3* db, const std::string& sql)
     return false;
 }
 
+bool g_sql_opened = false;
+
 struct SqlSides {
     std::string path;
     sqlite3* ours = nullptr;
@@ -87,6 +89,7 @@ struct SqlSides {
 SqlSides& sides()
 {
     static SqlSides s = [] {
+        g_sql_opened = true;
         SqlSides made;
         const char* tmp = std::getenv("TMPDIR");
         made.path = std::string(tmp ? tmp : "/tmp") + "/peer_ratios_" + std::to_string(getpid()) + ".db";
@@ -435,10 +438,12 @@ int main(int argc, char** argv)
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     print_ratios(collector);
-    SqlSides& s = sides();
-    sqlite3_close(s.ours);
-    sqlite3_close(s.peer);
-    std::remove(s.path.c_str());
+    if (g_sql_opened) {
+        SqlSides& s = sides();
+        sqlite3_close(s.ours);
+        sqlite3_close(s.peer);
+        std::remove(s.path.c_str());
+    }
     benchmark::Shutdown();
     return 0;
 }
