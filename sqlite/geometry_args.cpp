@@ -298,7 +298,10 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
     if (kept && !kept->feature_fresh) S_row_feature_reset(kept);
     else if (!kept) memset(f, 0, sizeof *f);
     if (kept) kept->feature_fresh = false;
-    SgCoordRef local{};
+    // Receives the blob's SRID (the only field the decoders write); the coordinate reference
+    // the shape gets is looked up below.
+    SgCoordRef local;
+    local.srid = 0;
     f->feature_shape.coordref = &local;
     int st = 0;
     if (gpkg) {
@@ -354,7 +357,7 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
         f->feature_shape.coordref = cr;
     }
     SgsShapeSetActive(&f->feature_shape);
-    st = JXS_feature_uncompress(1, f, nullptr);
+    st = JXS_feature_plain_point(f) == 0 ? 0 : JXS_feature_uncompress(1, f, nullptr);
     if (st) {
         S_FeatureFree(f);
         db_report_kiv_error(context, function, st, 2);
