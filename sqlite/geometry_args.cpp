@@ -85,15 +85,23 @@ void S_row_feature_reset(RowWork* w)
         JXS_comp_feature_free(&f);
         s.capacity = 0;
     }
-    SgSimpleIntPoint* const points = s.points;
-    const int32_t capacity = s.capacity;
-    unsigned char* const buffer = f.buffer;
-    const int32_t buffer_capacity = f.buffer_capacity;
-    memset(&f, 0, sizeof f);
-    s.points = points;
-    s.capacity = capacity;
-    f.buffer = buffer;
-    f.buffer_capacity = buffer_capacity;
+    // Field by field rather than a memset that keeps four of them: the block clear costs more
+    // than the rest of a row's decoding.
+    memset(s.magic, 0, sizeof s.magic);
+    s.reserved_word = 0;
+    s.reserved_long = 0;
+    s.numpts = 0;
+    s.entity = 0;
+    s.envelope = SgIntEnvelope{};
+    s.zmin = s.zmax = s.mmin = s.mmax = 0;
+    s.area = s.length = 0.0;
+    s.zvalues = s.mvalues = nullptr;
+    s.flags = 0;
+    s.coordref = nullptr;
+    s.parametric = nullptr;
+    s.sort_store = nullptr;
+    f.anno = nullptr;
+    f.cad = nullptr;
     w->feature_fresh = true;
 }
 
