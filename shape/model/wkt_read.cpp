@@ -2,6 +2,7 @@
  * parentheses, parts), then a second pass that reads the coordinates into working arrays and
  * the building of the shape from them with the generators of lines and points and the kernel's
  * polygon constructors, which clean an area whose rings cross or touch. */
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -176,6 +177,12 @@ bool rest_is_empty_word(const char* p)
 bool to_double(const Token& t, double& out)
 {
     if (t.kind != Tok::Number) return false;
+    // The lexer has made sure of a plain decimal, which from_chars reads correctly rounded as
+    // strtod does, without a copy or the locale. What it leaves (a leading '+', a value
+    // beyond the range of the doubles) goes the C library's way below.
+    const char* end = t.start + t.length;
+    const std::from_chars_result r = std::from_chars(t.start + (t.start[0] == '+' ? 1 : 0), end, out);
+    if (r.ec == std::errc() && r.ptr == end) return true;
     char small[64];
     std::string big;
     const char* s = small;
