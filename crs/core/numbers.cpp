@@ -148,7 +148,10 @@ Digits scientific(double x, int decimals) {
   for (; *p != 'e'; ++p) {
     if (*p != '.') g.d[g.count++] = *p;
   }
-  g.exponent = std::atoi(p + 1);
+  const bool below = p[1] == '-';
+  int exponent = 0;
+  for (p += 2; *p; ++p) exponent = exponent * 10 + (*p - '0');
+  g.exponent = below ? -exponent : exponent;
   return g;
 }
 
