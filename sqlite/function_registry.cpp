@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include "sqlite/catalog_functions.h"
+#include "sqlite/geometry_catalog.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/scalar_functions.h"
 
@@ -54,6 +55,29 @@ const FunctionRow kRows[] = {
      S_STDDEV_POP_Final_function},
     // Installs catalog tables: callable from top-level SQL only.
     {S::Remaining, "CreateOGCTables", -1, false, true, true, false, S_CreateOGCTables_function, nullptr, nullptr},
+    // Geometry-column and spatial-index maintenance: the catalog-changing ones are callable from
+    // top-level SQL only; the two index-trigger functions run from the index triggers.
+    {S::Remaining, "AddGeometryColumn", -1, false, true, true, false, S_AddGeometryColumn_function, nullptr, nullptr},
+    {S::Remaining, "DropGeometryMetadata", 2, false, true, true, false, S_DropGeometryMetadata_function, nullptr,
+     nullptr},
+    {S::Remaining, "RenameGeometryTable", 3, false, true, true, false, S_RenameGeometryTable_function, nullptr,
+     nullptr},
+    {S::Remaining, "RenameGeometryTable", 4, false, true, true, false, S_RenameGeometryTable_function, nullptr,
+     nullptr},
+    {S::Remaining, "CreateSpatialIndex", 4, false, true, true, false, S_CreateSpatialIndex_function, nullptr, nullptr},
+    {S::Remaining, "RebuildSpatialIndex", 3, false, true, true, false, S_RebuildSpatialIndex_function, nullptr,
+     nullptr},
+    {S::Remaining, "RebuildAllSpatialIndexes", -1, false, true, true, false, S_RebuildAllSpatialIndexes_function,
+     nullptr, nullptr},
+    {S::Remaining, "DropSpatialIndex", 3, false, true, true, false, S_DropSpatialIndex_function, nullptr, nullptr},
+    {S::Remaining, "InsertIndexEntry", 4, false, true, false, false, S_InsertIndexEntry_function, nullptr, nullptr},
+    {S::Remaining, "UpdateIndexEntry", 4, false, true, false, false, S_UpdateIndexEntry_function, nullptr, nullptr},
+    {S::Remaining, "UpdateIndexEntry", 5, false, true, false, false, S_UpdateIndexEntry_function, nullptr, nullptr},
+    // The GeoPackage catalog; the rows marked GeoPackage only exist on a connection whose main
+    // database is a GeoPackage, or once CreateGpkgTables has installed one.
+    {S::Remaining, "CreateGpkgTables", -1, false, true, true, false, S_CreateGpkgTables_function, nullptr, nullptr},
+    {S::Remaining, "EnterGpkgContents", -1, false, true, true, true, S_EnterGpkgContents_function, nullptr, nullptr},
+    {S::Remaining, "GPKG_IsAssignable", 2, true, true, false, true, S_GPKG_IsAssignable_function, nullptr, nullptr},
     // Geometry properties, constructors and output, in registration order.
     {S::Remaining, "ST_IsEmpty", 1, true, true, false, false, S_ST_IsEmpty_function, nullptr, nullptr},
     {S::Remaining, "ST_SRID", 1, true, true, false, false, S_ST_SRID_function, nullptr, nullptr},
@@ -61,6 +85,7 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_Entity", 1, true, true, false, false, S_ST_Entity_function, nullptr, nullptr},
     {S::Remaining, "ST_Is3D", 1, true, true, false, false, S_ST_Is3D_function, nullptr, nullptr},
     {S::Remaining, "ST_IsMeasured", 1, true, true, false, false, S_ST_IsMeasured_function, nullptr, nullptr},
+    {S::Remaining, "ST_NumPoints", 1, true, true, false, false, S_ST_NumPoints_function, nullptr, nullptr},
     {S::Remaining, "ST_GeomFromText", 2, true, true, false, false, S_ST_GeomFromText_function, nullptr, nullptr},
     {S::Remaining, "ST_PointFromText", 2, true, true, false, false, S_ST_PointFromText_function, nullptr, nullptr},
     {S::Remaining, "ST_LineFromText", 2, true, true, false, false, S_ST_LineFromText_function, nullptr, nullptr},
@@ -113,6 +138,17 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MaxZ", 1, true, true, false, false, S_ST_MaxZ_function, nullptr, nullptr},
     {S::Remaining, "ST_MinM", 1, true, true, false, false, S_ST_MinM_function, nullptr, nullptr},
     {S::Remaining, "ST_MaxM", 1, true, true, false, false, S_ST_MaxM_function, nullptr, nullptr},
+    {S::Remaining, "ST_IsClosed", 1, true, true, false, false, S_ST_IsClosed_function, nullptr, nullptr},
+    {S::Remaining, "ST_IsRing", 1, true, true, false, false, S_ST_IsRing_function, nullptr, nullptr},
+    {S::Remaining, "ST_NumGeometries", 1, true, true, false, false, S_ST_NumGeometries_function, nullptr, nullptr},
+    {S::Remaining, "ST_GeometryN", 2, true, true, false, false, S_ST_GeometryN_function, nullptr, nullptr},
+    {S::Remaining, "ST_Numinteriorring", 1, true, true, false, false, S_ST_Numinteriorring_function, nullptr,
+     nullptr},
+    {S::Remaining, "ST_InteriorRingN", 2, true, true, false, false, S_ST_InteriorRingN_function, nullptr, nullptr},
+    {S::Remaining, "ST_ExteriorRing", 1, true, true, false, false, S_ST_ExteriorRing_function, nullptr, nullptr},
+    // Linear referencing.
+    {S::Remaining, "ST_LocateAlong", 2, true, true, false, false, S_ST_LocateAlong_function, nullptr, nullptr},
+    {S::Remaining, "ST_LocateBetween", 3, true, true, false, false, S_ST_LocateBetween_function, nullptr, nullptr},
     // Registered after the spatial-index maintenance functions.
     {S::Remaining, "ApproxEq", 2, true, false, false, false, S_ApproxEq_function, nullptr, nullptr},
     // Next_RowID consumes generator ids: callable from top-level SQL only.
@@ -148,5 +184,16 @@ void S_register_function_stage(sqlite3* db, GlobalFuncInfo* info, FunctionStage 
         S_hold_GlobalFuncInfo(info);
         sqlite3_create_function_v2(db, row.name, row.arg_count, flags, info, row.scalar, row.step, row.final,
                                    S_free_GlobalFuncInfo);
+    }
+}
+
+void S_register_geopackage_functions(sqlite3* db, GlobalFuncInfo* info)
+{
+    const int version = sqlite3_libversion_number();
+    for (const FunctionRow& row : S_function_rows()) {
+        if (!row.geopackage_only) continue;
+        S_hold_GlobalFuncInfo(info);
+        sqlite3_create_function_v2(db, row.name, row.arg_count, S_function_flags(row, version), info, row.scalar,
+                                   row.step, row.final, S_free_GlobalFuncInfo);
     }
 }

@@ -4,9 +4,7 @@
 // SRID argument, so constant arguments are parsed and encoded once per statement.
 #include <stdlib.h>
 #include <string.h>
-#include <vector>
-#include "shape/kernel/sg_polygons_from_rings.h"
-#include "shape/model/sg_accessors.h"
+#include "shape/kernel/sg_part_ops.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/wkb.h"
@@ -42,24 +40,6 @@ bool S_accepts(Encoding encoding, int expected, int parsed)
     return S_WkbTypeToShapeSqlType(parsed) / 4 * 4 == base;
 }
 
-// An area from the closed lines of a line shape: the parts as given when they verify as an
-// area, else the rings sorted into shells and holes.
-SgStatus S_lines_as_polygon(SgShape* lines, SgShape* area)
-{
-    int32_t count = 0, parts = 0;
-    if (SgStatus st = SgShapeGetNumPoints(lines, 0, 0, &count)) return st;
-    if (SgStatus st = SgShapeGetNumParts(lines, &parts, nullptr)) return st;
-    if (count < 1 || parts < 1) return SG_INVALID_SHAPE;
-    std::vector<SgSimplePoint> points(count);
-    std::vector<double> z(lines->zvalues ? count : 0), m(lines->mvalues ? count : 0);
-    std::vector<int32_t> offsets(parts);
-    if (SgStatus st = SgShapeGetAllPoints(lines, 0, offsets.data(), nullptr, points.data(),
-                                          z.empty() ? nullptr : z.data(), m.empty() ? nullptr : m.data()))
-        return st;
-    return SgShapeGeneratePolygon(count, parts, offsets.data(), points.data(), z.empty() ? nullptr : z.data(),
-                                  m.empty() ? nullptr : m.data(), area);
-}
-
 // Builds the area of a Bd constructor into the work shape and moves the parsed type to the
 // area family. Answers 1, or 0 with the error set.
 int S_build_area(sqlite3_context* context, const char* name, Encoding encoding, int build, SgCoordRef* cr,
@@ -70,7 +50,9 @@ int S_build_area(sqlite3_context* context, const char* name, Encoding encoding, 
         db_report_shape_error(context, name, st, 5);
         return 0;
     }
-    SgStatus st = S_lines_as_polygon(work, &area);
+    // The closed lines as an area: the parts as given when they verify as one, else all
+    // their rings sorted into shells and holes.
+    SgStatus st = SgShapeAsPolygon(work, &area);
     if (st) {
         SgsShapeFree(&area);
         db_report_shape_error(context, name, st, 6);

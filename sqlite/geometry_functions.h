@@ -1,5 +1,5 @@
 // Handlers of the geometry SQL functions (constructors from WKB, WKT and numbers, text and
-// binary output), as the function registry registers them.
+// binary output, parts, rings and points, linear referencing), as the function registry registers them.
 #pragma once
 #include "sqlite/sqlite_host.h"
 
@@ -69,8 +69,20 @@ GEOMETRY_HANDLER(S_ST_MaxZ_function);
 GEOMETRY_HANDLER(S_ST_MinM_function);
 GEOMETRY_HANDLER(S_ST_MaxM_function);
 
+GEOMETRY_HANDLER(S_ST_NumPoints_function);
+GEOMETRY_HANDLER(S_ST_Numinteriorring_function);
+GEOMETRY_HANDLER(S_ST_NumGeometries_function);
+GEOMETRY_HANDLER(S_ST_IsClosed_function);
+GEOMETRY_HANDLER(S_ST_IsRing_function);
+GEOMETRY_HANDLER(S_ST_ExteriorRing_function);
+GEOMETRY_HANDLER(S_ST_InteriorRingN_function);
+GEOMETRY_HANDLER(S_ST_GeometryN_function);
+
 GEOMETRY_HANDLER(S_ST_AsText_function);
 GEOMETRY_HANDLER(S_ST_AsBinary_function);
+
+GEOMETRY_HANDLER(S_ST_LocateAlong_function);
+GEOMETRY_HANDLER(S_ST_LocateBetween_function);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 
 #include <math.h>
 #include <string.h>
+#include "shape/kernel/sg_part_ops.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
@@ -108,7 +109,8 @@ int S_from_wkb(const unsigned char* wkb, int64_t length, SgShape* shape, int* ty
     return st ? JXS_map_shape_error_to_kiv(st) : 0;
 }
 
-// The collection members of the wanted kind (or its single kind), joined into one shape.
+// The collection members of the wanted kind (or its single kind), joined into one shape:
+// each member after the first is appended as further parts, and the result verified.
 int S_collect_members(const unsigned char* wkb, int64_t length, int wanted, comp_feature* f, int* last_type)
 {
     int order, type, count, header;
@@ -131,7 +133,7 @@ int S_collect_members(const unsigned char* wkb, int64_t length, int wanted, comp
                 SgShape* work = nullptr;
                 if (SgShapeCreate(f->feature_shape.coordref, &work)) return -999;
                 int st = S_from_wkb(wkb + at, size, work, &read);
-                if (!st) st = JXS_map_shape_error_to_kiv(SgsShapeAddPart(work, &f->feature_shape));
+                if (!st) st = JXS_map_shape_error_to_kiv(SgShapeAddPart(work, &f->feature_shape, 1));
                 SgShapeFree(work);
                 if (st) return st;
             }

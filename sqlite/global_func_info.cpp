@@ -68,6 +68,9 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     live->gdal_loaded = kept.gdal_loaded;
     memcpy(live->gdal_functions, kept.gdal_functions, sizeof kept.gdal_functions);
     live->main_is_read_only = kept.main_is_read_only;
+    // The catalog kind is the connection's: an install run by the nested work keeps it.
+    live->is_geopackage = kept.is_geopackage;
+    memcpy(live->geometry_type_column, kept.geometry_type_column, sizeof kept.geometry_type_column);
     live->holders = kept.holders;
     live->row_work = kept.row_work;
 }

@@ -5,6 +5,7 @@
 
 #include "crs/core/qo_string.h"
 #include "crs/wkt/qo_wkt.h"
+#include "crs/wkt/qo_wkt2.h"
 
 namespace {
 
@@ -13,13 +14,18 @@ int wkt1_writer(const void* obj, const char* auth, int flags, int len, char* buf
     return qo_wkt_object_to_str(obj, auth, flags, len, buf);
 }
 
+int wkt2_writer(const void* obj, const char* auth, int flags, int len, char* buf, const qo_formatter*)
+{
+    return qo_wkt2_object_to_str(obj, auth, flags, len, buf);
+}
+
 }  // namespace
 
 extern "C" {
 
 const qo_formatter qo_formatters[] = {
     {QO_STR_WKT1, 4, wkt1_writer, qo_wkt_str_to_object},  // WKT1 reader and writer
-    {QO_STR_WKT2, 4, nullptr, nullptr},   // WKT2, tried after WKT1 for the same texts
+    {QO_STR_WKT2, 4, wkt2_writer, qo_wkt2_str_to_object},  // WKT2, tried after WKT1 for the same texts
     {QO_STR_XML, 5, nullptr, nullptr},    // XML form
     {QO_STR_PROJ4, 6, nullptr, nullptr},  // PROJ.4 strings
     {0, 0, nullptr, nullptr},

@@ -15,12 +15,12 @@ namespace {
 constexpr char kNewParmlist[] = "qo_parameter_new_parmlist";
 constexpr size_t kDatasetPrefixLen = 8;  // "dataset_"
 
-// What follows "dataset_" and the last '/' of a data-file parameter's name.
+// What follows the last '/' of a data-file parameter's name, without its "dataset_"
+// prefix: the definition databases name the parameter after the file alone, a definition
+// string read gives the prefixed form, and both name the same file.
 const char* dataset_file_name(const char* name)
 {
-    if (std::strlen(name) < kDatasetPrefixLen)
-        return "";
-    const char* rest = name + kDatasetPrefixLen;
+    const char* rest = qo_strncmp_i2(name, "dataset_") == 0 ? name + kDatasetPrefixLen : name;
     const char* slash = std::strrchr(rest, '/');
     return slash ? slash + 1 : rest;
 }

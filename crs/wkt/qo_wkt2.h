@@ -56,6 +56,28 @@ QO_WKT2_TYPE_DECL(paramfile)
  * tokens) frees its unit, qo_axis_unit, together with it. */
 QO_WKT2_TYPE_DECL(axis)
 
+/* Coordinate reference systems: GEODCRS, the BASEGEODCRS of a projected system, VERTCRS,
+ * PROJCRS, either horizontal kind (coordsys) and COMPOUNDCRS (hvcoordsys). */
+QO_WKT2_TYPE_DECL(geogcs)
+QO_WKT2_TYPE_DECL(base_geodcrs)
+QO_WKT2_TYPE_DECL(vertcs)
+QO_WKT2_TYPE_DECL(projcs)
+QO_WKT2_TYPE_DECL(coordsys)
+QO_WKT2_TYPE_DECL(hvcoordsys)
+/* COORDINATEOPERATION as a geographic (geogtran) or vertical (verttran) transformation, or
+ * as either kind decided by the systems it holds (coordop, transform). */
+QO_WKT2_TYPE_DECL(geogtran)
+QO_WKT2_TYPE_DECL(verttran)
+QO_WKT2_TYPE_DECL(coordop)
+QO_WKT2_TYPE_DECL(transform)
+
+/* Entry points (the WKT2 row of the formatter table): reading by object type (0: by the
+ * text's leading keyword) and writing by the object's type, laid out over several lines
+ * under flags 0x100 or 0x200. */
+void *qo_wkt2_str_to_object(int type, const char *text, const char *auth, qo_errext *err);
+void *qo_wkt2_str_to_object_no_type(const char *text, const char *auth, qo_errext *err);
+int qo_wkt2_object_to_str(const void *obj, const char *auth, int flags, int size, char *dst);
+
 /* Metadata has no element of its own: the writer gives its AREA, BBOX and
  * OPERATIONACCURACY elements joined by commas. */
 int qo_wkt2_metadata_check(const char *token);

@@ -12,26 +12,6 @@
 
 namespace qo_wkt2_axis_impl {
 
-// The reader of a unit child by its keyword; null for any other keyword.
-qo_wkt::TokenReader unit_reader(const char* keyword)
-{
-    static const struct {
-        const char* keyword;
-        qo_wkt::TokenReader reader;
-    } kUnits[] = {
-        {"unit", qo_wkt2_unit_from_tokens},
-        {"angleunit", qo_wkt2_angunit_from_tokens},
-        {"lengthunit", qo_wkt2_linunit_from_tokens},
-        {"scaleunit", qo_wkt2_scaleunit_from_tokens},
-        {"timeunit", qo_wkt2_timeunit_from_tokens},
-        {"parametricunit", qo_wkt2_paramunit_from_tokens},
-    };
-    for (const auto& u : kUnits)
-        if (qo_strcmp_ci(keyword, u.keyword) == 0)
-            return u.reader;
-    return nullptr;
-}
-
 // A direction of one word of letters is written bare, as ISO 19162 has it; any other
 // (empty, several words, digits) is quoted.
 void direction_text(char* dst, const char* direction)
@@ -70,7 +50,7 @@ extern "C" void* qo_wkt2_axis_from_tokens(const qo_wkt_tokens* t, const char* au
     qo_wkt2::ReadState st;
     qo_wkt2::Own unit;
     for (int i = start + 3; i < end && st.go_on(err);) {
-        qo_wkt::TokenReader reader = unit_reader(t->tokens[i].text);
+        qo_wkt::TokenReader reader = qo_wkt2::unit_reader(t->tokens[i].text);
         if (reader && qo_wkt::is_element(t, i, end))
             qo_wkt2::read_child(t, i, end, unit, 416, name, reader, auth, err, st, true);
         else

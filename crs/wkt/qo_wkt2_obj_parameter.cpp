@@ -109,6 +109,14 @@ extern "C" void* qo_wkt2_paramfile_from_str(const char* text, const char* auth, 
 
 extern "C" int qo_wkt2_parameter_to_str(const void* obj, const char* auth, int flags, int size, char* dst)
 {
+    return qo_wkt2::parameter_text(obj, auth, flags, nullptr, size, dst);
+}
+
+// The systems that know the unit of a value (a projected system's conversion) write it
+// after the value, so that readers taking a unit-less value in metres read it right.
+int qo_wkt2::parameter_text(const void* obj, const char* auth, int flags, const char* unit, int size,
+                            char* dst)
+{
     if (qo_parameter_p(obj) && qo_object_code(obj) == kDatasetCode)
         return qo_wkt2_paramfile_to_str(obj, auth, flags, size, dst);
     int result;
@@ -121,7 +129,7 @@ extern "C" int qo_wkt2_parameter_to_str(const void* obj, const char* auth, int f
     char head[qo_wkt::kHeadBuf], value[40];
     qo_wkt2_header(head, "PARAMETER", name);
     qo_dtoa(value, 16, qo_parameter_value(static_cast<const qo_parameter*>(obj)));
-    return qo_wkt::compose(dst, size, head, {value, id}, qo_wkt::hidden_mark(obj, flags));
+    return qo_wkt::compose(dst, size, head, {value, unit, id}, qo_wkt::hidden_mark(obj, flags));
 }
 
 // The parameter's own name without its "Dataset_" prefix; no synonyms, no first-given name.

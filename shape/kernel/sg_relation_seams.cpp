@@ -1,34 +1,22 @@
-/* SEAM: the overlays belong to shape/operations, which is not wired in yet. Until it is,
- * each call answers SG_NOT_IMPLEMENTED with an empty result, and the relation paths that
- * need an overlay (two non-simple lines covering each other, a plain line along an area's
- * boundary, a line meeting an area only inside segments, the true lines of a hybrid split)
- * report that status. Point OverlayResult at SgOverlayResult and the bodies at
- * SgsLinearOverlay, SgsLineAreaOverlay, SgsFreeOverlay and SgShapeUnion once they exist. */
+/* The relation engine's overlay calls: the line overlay, the line-area overlay and the release
+ * of their results go to the overlay engines. SEAM: the shape union belongs to a later
+ * operation; until SgShapeUnion exists, shape_union answers SG_NOT_IMPLEMENTED and the true
+ * lines of a hybrid split report that status. Point its body at SgShapeUnion once it exists. */
 #include "shape/kernel/sg_relation_seams.h"
-
-#include "shape/model/sg_memory.h"
 
 namespace sgrelseam {
 
-SgStatus linear_overlay(SgShape*, SgShape*, OverlayResult* result, SgShape** points)
+SgStatus linear_overlay(SgShape* line1, SgShape* line2, OverlayResult* result, SgShape** points)
 {
-    if (result) *result = {};
-    if (points) *points = nullptr;
-    return SG_NOT_IMPLEMENTED;
+    return SgsLinearOverlay(line1, line2, result, points);
 }
 
-SgStatus line_area_overlay(SgShape*, SgShape*, OverlayResult* result)
+SgStatus line_area_overlay(SgShape* area, SgShape* line, OverlayResult* result)
 {
-    if (result) *result = {};
-    return SG_NOT_IMPLEMENTED;
+    return SgsLineAreaOverlay(area, line, result);
 }
 
-void free_overlay(void** block)
-{
-    if (!block) return;
-    SgsFree(*block);
-    *block = nullptr;
-}
+void free_overlay(void** block) { SgsFreeOverlay(block); }
 
 SgStatus shape_union(SgShape*, SgShape*, SgShape*) { return SG_NOT_IMPLEMENTED; }
 

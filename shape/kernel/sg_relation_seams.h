@@ -1,21 +1,17 @@
 /* The overlay services the relation engine calls back: two lines into shared and one-sided
- * pieces, a line cut by an area, and the union of a line with itself. The overlays live in a
- * later layer; until they are wired in, each call answers SG_NOT_IMPLEMENTED and the relation
- * paths that need an overlay report that status. */
+ * pieces, a line cut by an area, and the union of a line with itself. The line overlays come
+ * from the overlay engines of shape/operations; the union, a later operation, answers
+ * SG_NOT_IMPLEMENTED until it is wired in, and the relation paths that need it report that. */
 #pragma once
 
 #include "shape/model/sg_status.h"
 #include "shape/model/sg_types.h"
+#include "shape/operations/sg_overlay.h"
 
 namespace sgrelseam {
 
 /* What an overlay hands back: every shape lives in block; a null shape is an empty piece. */
-struct OverlayResult {
-    void* block;
-    SgShape* common;
-    SgShape* first_only;
-    SgShape* second_only;
-};
+using OverlayResult = SgOverlayResult;
 
 /* Pieces of line1 and line2 in common, only in line1, only in line2; points receives the
  * shape of their crossing points, inside the same block. */

@@ -50,7 +50,11 @@ typedef struct SgStagedShell {
     SgIntEnvelope envelope; /* union of the boxes; the empty envelope when no chain */
     int32_t part_index;
     int32_t shell_index;
-    uint8_t crossed; /* set by sweeps that find the shell meeting another shape */
+    /* Marks for the engines that sweep staged shapes; staging leaves them 0. */
+    uint8_t crossed;      /* set by sweeps that find the shell meeting another shape */
+    uint8_t label;        /* overlay: membership of the ring's area (1 first, 2 second shape) */
+    uint8_t inside_other; /* area union: the ring lies inside the other shape */
+    uint8_t self_only;    /* overlay: the ring meets only rings of its own shape */
 } SgStagedShell;
 
 /* Clear the record, set shape, then SgsStageShape; free block with SgsFree when done. */

@@ -1,6 +1,7 @@
 // The number of parts of a shape, as the navigation and the accessors count them: 0 for a
 // nil shape, one per point for points and multipoints, otherwise one more than the number of
-// separators (1 when the shape has no points). Internal to the shape model.
+// separators (1 when the shape has no points). The one count of the shape library: the kernel
+// exports it as SgsShapeGetPartCount.
 #pragma once
 
 #include <stdint.h>

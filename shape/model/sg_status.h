@@ -63,3 +63,14 @@ enum {
     SG_INVALID_LINEAR_UNIT = -2053,
     SG_NOT_IMPLEMENTED = -2999
 };
+
+/* Internal statuses passed between the shape operations only; none maps to a database error.
+ * The area overlay engines answer the first two when the topology of their edge graph cannot
+ * be settled at the current resolution (a node ending a single edge; two edges leaving a node
+ * in exactly the same direction), and their callers retry at another resolution.
+ * SG_WORLD_ENCLOSED passes from the shape projection to the change of coordinate reference. */
+enum {
+    SG_OVERLAY_UNMATCHED_EDGE = -666,
+    SG_OVERLAY_COINCIDENT_EDGES = -777,
+    SG_WORLD_ENCLOSED = -9999
+};

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <string>
+#include "crs/core/qo_formatter.h"
+#include "crs/core/qo_object.h"
+#include "crs/db/qo_factory.h"
 #include "support/sqlite_fixture.h"
 
 namespace {
@@ -227,6 +230,33 @@ TEST_F(NativeCatalog, GlobalIdsAndTransactionTime)
               "64");
     EXPECT_EQ(q("SELECT abs(pdl_transaction_time() - julianday('now')) < 1e-4, typeof(pdl_transaction_time())"),
               "1|real");
+}
+
+// A spatial reference whose text is WKT2 (as the library writes it for EPSG 4326) gives
+// geometries their coordinate system like a WKT1 one. The catalog serves 4326 itself from
+// the library: the WKT2 text goes into a user-defined system.
+TEST_F(NativeCatalog, SpatialReferenceTextMayBeWkt2)
+{
+    ASSERT_EQ(q("SELECT CreateOGCTables()"), "3");
+    void* gcs = qo_factory_by_type(0x1, 4326);
+    ASSERT_TRUE(gcs);
+    char text[4096];
+    ASSERT_EQ(qo_formatter_object_to_str(gcs, nullptr, 0x100000, sizeof text, text), 0);
+    qo_object_del(gcs);
+    ASSERT_EQ(std::string(text).rfind("GEODCRS[", 0), 0u) << text;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(conn_.db(),
+                                 "INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, "
+                                 "xyunits) VALUES ('EPSG', 4326, ?, -400, -400, 1e9)",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(st, 1, text, -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(conn_.db());
+    sqlite3_finalize(st);
+    const std::string srid = q("SELECT last_insert_rowid()");
+    EXPECT_EQ(q("SELECT substr(srtext, 1, 8) FROM st_spatial_reference_systems WHERE srid = " + srid), "GEODCRS[");
+    EXPECT_EQ(q("SELECT ST_SRID(ST_GeomFromText('POINT (1 2)', " + srid + "))"), srid);
+    EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromText('POINT (1 2)', " + srid + "))"), "POINT ( 1.0 2.0)");
 }
 
 }  // namespace

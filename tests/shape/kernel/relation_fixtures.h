@@ -18,9 +18,11 @@ namespace reltest {
 
 using k1test::ShapePtr;
 
-/* Set once the overlays answer through the relation seams: the cases that need an overlay
- * are then checked like the others instead of expecting SG_NOT_IMPLEMENTED. */
-constexpr bool kOverlayWired = false;
+/* The line overlays answer through the relation seams: the cases that need one are checked
+ * like the others. The shape union does not yet: the cases that need it (the true lines of a
+ * hybrid split) expect SG_NOT_IMPLEMENTED until kUnionWired is set. */
+constexpr bool kOverlayWired = true;
+constexpr bool kUnionWired = false;
 
 /* A shape read from text, plane coordinates from -1000 in whole system units (units: the
  * system units per plane unit); null on a reading failure. */

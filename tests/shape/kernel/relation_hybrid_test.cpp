@@ -9,7 +9,7 @@
 
 namespace {
 
-using reltest::kOverlayWired;
+using reltest::kUnionWired;
 using reltest::wkt;
 
 const char* const kSquare = "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))";
@@ -85,7 +85,7 @@ TEST(HybridRelation, TrueLinesNeedTheUnion)
     reltest::ShapePtr own_lines(lines), own_points(points);
     SgHybridRelation h;
     const SgStatus hst = SgsShapeFindHybridRelation(line.get(), sq.get(), &h);
-    if (!kOverlayWired) {
+    if (!kUnionWired) {
         EXPECT_EQ(st, SG_NOT_IMPLEMENTED);
         EXPECT_EQ(lines, nullptr);
         EXPECT_EQ(hst, SG_NOT_IMPLEMENTED);

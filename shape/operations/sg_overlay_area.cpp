@@ -1,0 +1,338 @@
+/* The area overlay engine: two areas into the parts only the first covers, only the second
+ * covers and both cover. It builds the overlay graph, traces the face left of every labelled
+ * edge, merges sliver faces into their neighbours by deleting their first-shape edges and
+ * tracing again, then sorts the faces into the containment tree and writes the three results
+ * as polygons with their holes into one block. Also frees any engine's result. */
+#include <math.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "shape/model/sg_memory.h"
+#include "shape/operations/sg_overlay.h"
+#include "shape/operations/sg_overlay_graph.h"
+
+namespace sgov {
+
+namespace area_detail {
+
+bool envelopes_meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
+{
+    return !(a.minx > b.maxx || a.maxx < b.minx || a.miny > b.maxy || a.maxy < b.miny);
+}
+
+/* Disjoint inputs: copies of both records with their own points, in one block. */
+SgStatus copy_disjoint(SgShape* first, SgShape* second, SgOverlayResult* result)
+{
+    const size_t n1 = static_cast<size_t>(first->numpts), n2 = static_cast<size_t>(second->numpts);
+    const size_t bytes = 2 * sizeof(SgShape) + (n1 + n2) * sizeof(SgSimpleIntPoint);
+    void* block = SgsMalloc(bytes);
+    if (!block) return SG_OUT_OF_MEMORY;
+    SgShape* copies = static_cast<SgShape*>(block);
+    SgSimpleIntPoint* points = reinterpret_cast<SgSimpleIntPoint*>(copies + 2);
+    const SgShape* inputs[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        copies[i] = *inputs[i];
+        copies[i].points = points;
+        copies[i].capacity = inputs[i]->numpts;
+        copies[i].sort_store = nullptr; /* the input's cache stays the input's */
+        std::copy(inputs[i]->points, inputs[i]->points + inputs[i]->numpts, points);
+        points += inputs[i]->numpts;
+    }
+    result->block = block;
+    result->first_only = &copies[0];
+    result->second_only = &copies[1];
+    return SG_SUCCESS;
+}
+
+/* Whether a traced ring is kept under the sliver rule (a NaN in either test makes a sliver). */
+bool survives(const SgStagedShell& r, double min_area, double max_elongation)
+{
+    const double area = fabs(r.area);
+    const double side = static_cast<double>(std::max(r.envelope.maxx - r.envelope.minx, r.envelope.maxy - r.envelope.miny));
+    return area >= min_area && side * side / area <= max_elongation;
+}
+
+/* Deletes the first-shape edges of a sliver face and gives its remaining edges the first
+ * shape's membership where the face now opens; false when no edge could be deleted. */
+bool merge_sliver(SgOverlayWork* w, int32_t start, uint8_t label)
+{
+    SgOverlayEdge* edges = w->edges_begin;
+    bool marked = false;
+    int32_t e = start;
+    do {
+        const int32_t t = ov_twin(w, e);
+        if (t >= 0 && !(edges[e].left & kSecond) && !(edges[t].left & kSecond)) {
+            edges[e].flags = static_cast<uint8_t>(edges[e].flags | kEdgeDeleted);
+            edges[t].flags = static_cast<uint8_t>(edges[t].flags | kEdgeDeleted);
+            marked = true;
+        }
+        e = edges[e].next;
+    } while (e != start);
+    if (!marked) return false;
+    /* The face now lies on the far side of its deleted edges: its first-shape membership
+     * flips. A remaining edge of the second shape's boundary therefore becomes a boundary of
+     * the first as well; one that was a boundary of both (shared segments) no longer bounds
+     * the first. */
+    constexpr uint8_t kSeen = 16; /* an edge and its twin are settled once */
+    e = start;
+    do {
+        const int32_t t = ov_twin(w, e);
+        SgOverlayEdge& x = edges[e];
+        if (t >= 0 && !(x.flags & (kEdgeDeleted | kSeen))) {
+            SgOverlayEdge& y = edges[t];
+            if ((x.left | x.right) & kFirst) {
+                x.left = static_cast<uint8_t>(x.left & ~kFirst), x.right = static_cast<uint8_t>(x.right & ~kFirst);
+                y.left = static_cast<uint8_t>(y.left & ~kFirst), y.right = static_cast<uint8_t>(y.right & ~kFirst);
+            } else if (label == kSecond) {
+                x.left = static_cast<uint8_t>(x.left | kFirst), y.right = static_cast<uint8_t>(y.right | kFirst);
+            } else {
+                x.right = static_cast<uint8_t>(x.right | kFirst), y.left = static_cast<uint8_t>(y.left | kFirst);
+            }
+            x.flags = static_cast<uint8_t>(x.flags | kSeen), y.flags = static_cast<uint8_t>(y.flags | kSeen);
+        }
+        e = x.next;
+    } while (e != start);
+    e = start;
+    do {
+        const int32_t t = ov_twin(w, e);
+        edges[e].flags = static_cast<uint8_t>(edges[e].flags & ~kSeen);
+        if (t >= 0) edges[t].flags = static_cast<uint8_t>(edges[t].flags & ~kSeen);
+        e = edges[e].next;
+    } while (e != start);
+    return true;
+}
+
+/* One tracing pass: 1 when some sliver had edges deleted, 0 when none, or a status. */
+int trace_faces(SgOverlayWork* w, double min_area, double max_elongation)
+{
+    int deleted = 0;
+    const int32_t n = static_cast<int32_t>(w->edges_end - w->edges_begin);
+    for (int32_t p = 0; p < n; ++p) {
+        const SgOverlayEdge& e = w->edges_begin[p];
+        if ((e.flags & kEdgeVisited) || e.label == 0) continue;
+        SgStagedShell* ring = ov_trace_face(w, p);
+        if (!ring || w->label_conflict) return SG_NO_RESULT;
+        if (survives(*ring, min_area, max_elongation) || !merge_sliver(w, p, ring->label)) {
+            ++w->rings_end;
+            continue;
+        }
+        deleted = 1;
+    }
+    return deleted;
+}
+
+struct Item {
+    uint16_t kind;
+    int32_t ring;
+};
+
+/* Gives each ring its kind (1 first only, 2 second only, 3 common, 0 none), largest first. */
+std::vector<Item> collect_items(SgStagedShell* rings, int32_t n)
+{
+    std::vector<Item> items;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        SgStagedShell& r = rings[i];
+        uint16_t kind = 0;
+        if (r.area > 0.0) {
+            if (r.shell_index) {
+                const SgStagedShell& p = rings[r.shell_index];
+                if (p.area > 0.0) {
+                    r.label = static_cast<uint8_t>(r.label | p.label);
+                } else if (p.label == r.label && p.shell_index && rings[p.shell_index].area > 0.0) {
+                    if (!r.crossed || r.self_only) r.label = static_cast<uint8_t>(r.label | rings[p.shell_index].label);
+                    else r.shell_index = 0;
+                }
+            }
+            kind = r.label;
+        } else if (r.shell_index && rings[r.shell_index].area > 0.0 && rings[r.shell_index].label == kBoth) {
+            kind = static_cast<uint16_t>(kBoth - r.label);
+        }
+        if (kind) items.push_back({kind, i});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.kind < b.kind; });
+    return items;
+}
+
+/* Children of every ring (rings whose parent it is), nearest first. */
+struct Children {
+    std::vector<int32_t> start, list;
+    Children(const SgStagedShell* rings, int32_t n) : start(static_cast<size_t>(n) + 1, 0), list()
+    {
+        for (int32_t j = 0; j < n; ++j)
+            if (rings[j].shell_index) ++start[static_cast<size_t>(rings[j].shell_index) + 1];
+        for (int32_t i = 0; i < n; ++i) start[static_cast<size_t>(i) + 1] += start[static_cast<size_t>(i)];
+        list.resize(static_cast<size_t>(start[static_cast<size_t>(n)]));
+        std::vector<int32_t> fill(start.begin(), start.end() - 1);
+        for (int32_t j = n - 1; j >= 0; --j)
+            if (rings[j].shell_index) list[static_cast<size_t>(fill[static_cast<size_t>(rings[j].shell_index)]++)] = j;
+    }
+};
+
+void widen(SgIntEnvelope& e, const SgIntEnvelope& r)
+{
+    e.minx = std::min(e.minx, r.minx), e.miny = std::min(e.miny, r.miny);
+    e.maxx = std::max(e.maxx, r.maxx), e.maxy = std::max(e.maxy, r.maxy);
+}
+
+/* Appends a ring's points to the shape, oriented as an outer ring (outer) or a hole;
+ * answers the signed area added. */
+double append_ring(SgShape* shape, const SgStagedShell& r, bool outer, bool* repair)
+{
+    SgSimpleIntPoint* dst = shape->points + shape->numpts;
+    const int64_t n = r.last_point - r.first_point + 1;
+    std::copy(r.first_point, r.last_point + 1, dst);
+    shape->numpts += static_cast<int32_t>(n);
+    const bool reverse = outer ? r.area < 0.0 : r.area > 0.0;
+    if (reverse) {
+        ov_reverse(dst, n);
+        if (r.crossed) *repair = true;
+    }
+    return outer ? fabs(r.area) : -fabs(r.area);
+}
+
+SgStatus assemble(SgOverlayWork* w, SgOverlayResult* result)
+{
+    SgStagedShell* rings = w->rings_begin;
+    const int32_t n = static_cast<int32_t>(w->rings_end - w->rings_begin);
+    size_t points = 0;
+    for (int32_t i = 0; i < n; ++i) points += 2 * static_cast<size_t>(rings[i].last_point - rings[i].first_point + 1) + 1;
+    const std::vector<Item> items = collect_items(rings, n);
+    if (items.empty()) return SG_SUCCESS;
+    const Children children(rings, n);
+
+    const size_t allocated = 3 * sizeof(SgShape) + points * sizeof(SgSimpleIntPoint);
+    void* block = SgsMalloc(allocated);
+    if (!block) return SG_OUT_OF_MEMORY;
+    SgShape* shapes = static_cast<SgShape*>(block);
+    SgSimpleIntPoint* cursor = reinterpret_cast<SgSimpleIntPoint*>(shapes + 3);
+    SgShape* by_kind[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool repair[4] = {false, false, false, false};
+    int slot = 0;
+    for (size_t k = 0; k < items.size();) {
+        const uint16_t kind = items[k].kind;
+        SgShape* s = &shapes[slot++];
+        by_kind[kind] = s;
+        s->entity = SG_ENTITY_AREA;
+        s->points = cursor;
+        s->envelope = rings[items[k].ring].envelope;
+        for (; k < items.size() && items[k].kind == kind; ++k) {
+            const SgStagedShell& r = rings[items[k].ring];
+            if (s->numpts) {
+                s->points[s->numpts++] = {-1, 0};
+                s->entity = SG_ENTITY_AREA | SG_ENTITY_MULTIPART;
+                widen(s->envelope, r.envelope);
+            }
+            s->area += append_ring(s, r, true, &repair[kind]);
+            const size_t ci = static_cast<size_t>(items[k].ring);
+            for (int32_t c = children.start[ci]; c < children.start[ci + 1]; ++c)
+                s->area += append_ring(s, rings[children.list[static_cast<size_t>(c)]], false, &repair[kind]);
+        }
+        cursor = s->points + s->numpts;
+    }
+    const size_t used = static_cast<size_t>(reinterpret_cast<char*>(cursor) - static_cast<char*>(block));
+    void* shrunk = SgsRealloc(block, used, allocated);
+    if (!shrunk) {
+        SgsFree(block);
+        return SG_OUT_OF_MEMORY;
+    }
+    result->block = shrunk;
+    SgShape* moved = static_cast<SgShape*>(shrunk);
+    for (int kind = 1; kind <= 3; ++kind) {
+        if (!by_kind[kind]) continue;
+        SgShape* s = moved + (by_kind[kind] - shapes);
+        s->points = reinterpret_cast<SgSimpleIntPoint*>(static_cast<char*>(shrunk) +
+                                                        (reinterpret_cast<char*>(s->points) - static_cast<char*>(block)));
+        if (repair[kind]) s->flags = static_cast<int16_t>(s->flags | SG_FLAG_NEEDS_CLEAN);
+        (kind == 1 ? result->first_only : kind == 2 ? result->second_only : result->common) = s;
+    }
+    return SG_SUCCESS;
+}
+
+/* Rings and containment are ready: assemble the output and release the ring block. */
+SgStatus finish(SgOverlayWork* w, SgOverlayResult* result)
+{
+    const SgStatus st = assemble(w, result);
+    ov_free_rings(w);
+    return st;
+}
+
+SgStatus run_graph(SgOverlayWork* w, SgShape* first, SgOverlayResult* result, double min_area, double max_elongation)
+{
+    SgStatus st = ov_generate_ldex(w);
+    ov_free_marks(w);
+    ov_free_staging(w);
+    if (st != SG_SUCCESS) return st;
+    for (;;) {
+        st = ov_order(w);
+        if (st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES || st == SG_OUT_OF_MEMORY) return st;
+        int deleted = 1;
+        if (st == SG_SUCCESS) {
+            deleted = trace_faces(w, min_area, max_elongation);
+            if (deleted < 0) return deleted;
+            if (!deleted) break;
+        }
+        const SgStatus cst = ov_concat(w);
+        if (w->edges_end - w->edges_begin < 2) return SG_OVERLAY_ALL_SLIVERS;
+        if (cst != SG_SUCCESS) return SG_NO_RESULT;
+        /* Faces of this pass are traced again on the reduced graph. */
+        w->rings_end = w->rings_copied_end;
+        w->ring_point_cursor = w->ring_points;
+    }
+    ov_free_edges(w);
+    if (w->rings_end == w->rings_begin) return SG_NO_RESULT;
+    st = ov_restage(w);
+    if (st != SG_SUCCESS) return st;
+    ov_shell_inside_tests(w, first);
+    ov_free_ring_staging(w);
+    return finish(w, result);
+}
+
+SgStatus overlay(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area, double max_elongation,
+                 SgOverlayWork* w)
+{
+    if (!envelopes_meet(first->envelope, second->envelope)) return copy_disjoint(first, second, result);
+    SgStatus st = ov_stage_and_compare(first, second, w);
+    if (st != SG_SUCCESS) return st;
+    if (w->needs_graph) return run_graph(w, first, result, min_area, max_elongation);
+    st = ov_stage_shells_only(w);
+    if (st != SG_SUCCESS) return st;
+    ov_shell_inside_tests(w, first);
+    ov_free_marks(w);
+    ov_free_staging(w);
+    return finish(w, result);
+}
+
+} // namespace area_detail
+
+} // namespace sgov
+
+extern "C" {
+
+SgStatus SgsOverlay(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area, double max_elongation)
+{
+    using namespace sgov;
+    if (!first || !second || !result || !first->points || !second->points) return SG_INVALID_POINTER;
+    if (!(first->entity & SG_ENTITY_AREA) || !(second->entity & SG_ENTITY_AREA)) return SG_INVALID_ENTITY_TYPE;
+    *result = {};
+    SgOverlayWork w = {};
+    SgStatus st;
+    try {
+        st = area_detail::overlay(first, second, result, min_area, max_elongation, &w);
+    } catch (const std::bad_alloc&) {
+        st = SG_OUT_OF_MEMORY;
+    }
+    ov_free_all(&w);
+    if (st != SG_SUCCESS) SgsFreeOverlay(&result->block), *result = {};
+    return st;
+}
+
+void SgsFreeOverlay(void** block)
+{
+    if (!block || !*block) return;
+    SgsFree(*block);
+    *block = nullptr;
+}
+
+} // extern "C"

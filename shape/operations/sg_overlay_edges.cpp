@@ -1,0 +1,261 @@
+/* Overlay graph, edge generation: the split list sorted along each segment, every crossed
+ * ring cut into pieces at nodes, split points and changes of its shared-segment marks, each
+ * piece an edge with its twin; rings that meet nothing are copied whole into the ring list.
+ * A counting walk sizes the edge and ring blocks, a second identical walk fills them. */
+#include <algorithm>
+#include <functional>
+
+#include "shape/model/sg_memory.h"
+#include "shape/operations/sg_overlay_graph.h"
+
+namespace sgov {
+
+namespace edges_detail {
+
+bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+bool lex_less_eq(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+{
+    return a.x < b.x || (a.x == b.x && a.y <= b.y);
+}
+
+double squared(const SgSimpleIntPoint& from, int64_t x, int64_t y)
+{
+    const double dx = static_cast<double>(x - from.x), dy = static_cast<double>(y - from.y);
+    return dx * dx + dy * dy;
+}
+
+/* Calls put(point) for the points a cut segment V -> V+1 is written as: V, its split points
+ * in order (a first one equal to V left out), and V+1 unless the last split point is V+1. */
+template <typename Put>
+void split_points(const SgSimpleIntPoint* v, const SgOverlaySplit* b, const SgOverlaySplit* e, Put&& put)
+{
+    put(v[0]);
+    SgSimpleIntPoint last = v[0];
+    for (const SgOverlaySplit* s = b; s < e; ++s) {
+        const SgSimpleIntPoint p = {s->x, s->y};
+        if (s == b && same(p, v[0])) continue;
+        put(p);
+        last = p;
+    }
+    if (!same(v[1], last)) put(v[1]);
+}
+
+/* Sizes of the edge and ring blocks. */
+struct Counter {
+    size_t edges = 0;
+    size_t copied_points = 0;
+    size_t traced_points = 0; /* points the traced faces can need, closing points included */
+    size_t copied_rings = 0;
+
+    void cut(const SgSimpleIntPoint* v, const SgOverlaySplit* b, const SgOverlaySplit* e, uint8_t, uint8_t)
+    {
+        size_t n = 0;
+        split_points(v, b, e, [&](const SgSimpleIntPoint&) { ++n; });
+        copied_points += n;
+        edges += 2 * (n - 1);
+        traced_points += 2 * (n - 1) * 2;
+    }
+    void piece(SgSimpleIntPoint* first, SgSimpleIntPoint* last, uint8_t, uint8_t, uint8_t)
+    {
+        edges += 2;
+        traced_points += 2 * static_cast<size_t>(last - first + 1);
+    }
+    void copy(const SgStagedShell&) { ++copied_rings; }
+};
+
+/* Writes the edges, their copied points and the copied rings. */
+struct Filler {
+    SgOverlayWork* w;
+
+    void edge_pair(SgSimpleIntPoint* first, SgSimpleIntPoint* last, uint8_t left, uint8_t right, uint8_t flags)
+    {
+        SgSimpleIntPoint* key = lex_less_eq(*first, *last) ? first + 1 : last - 1;
+        *w->edges_end++ = {first, last, key, 0, 0, left, right, flags};
+        *w->edges_end++ = {last, first, key, 0, 0, right, left, flags};
+    }
+    void cut(const SgSimpleIntPoint* v, const SgOverlaySplit* b, const SgOverlaySplit* e, uint8_t label,
+             uint8_t flags)
+    {
+        SgSimpleIntPoint* start = w->edge_points;
+        split_points(v, b, e, [&](const SgSimpleIntPoint& p) { *w->edge_points++ = p; });
+        for (SgSimpleIntPoint* p = start; p + 1 < w->edge_points; ++p) edge_pair(p, p + 1, label, 0, flags);
+    }
+    void piece(SgSimpleIntPoint* first, SgSimpleIntPoint* last, uint8_t left, uint8_t right, uint8_t flags)
+    {
+        edge_pair(first, last, left, right, flags);
+    }
+    void copy(const SgStagedShell& ring) { *w->rings_end++ = ring; }
+};
+
+/* The split entries of one shape's segments, walked in point order. */
+class SplitCursor {
+public:
+    SplitCursor(const SgOverlaySplit* b, const SgOverlaySplit* e) : cur_(b), end_(e) {}
+    /* Entries of the segment starting at p (p never decreases between calls, so the cursor
+     * only moves forward: one walk over a ring's entries in all). */
+    std::pair<const SgOverlaySplit*, const SgOverlaySplit*> at(const SgSimpleIntPoint* p)
+    {
+        const std::less<const SgSimpleIntPoint*> before;
+        while (cur_ < end_ && before(cur_->segment, p)) ++cur_;
+        const SgOverlaySplit* e = cur_;
+        while (e < end_ && e->segment == p) ++e;
+        return {cur_, e};
+    }
+    bool has(const SgSimpleIntPoint* p)
+    {
+        const auto r = at(p);
+        return r.first != r.second;
+    }
+
+private:
+    const SgOverlaySplit* cur_;
+    const SgOverlaySplit* end_;
+};
+
+/* Cuts one crossed ring into pieces. */
+template <typename Out>
+void cut_ring(const SgStagedShell& ring, const uint8_t* marks, const SgSimpleIntPoint* base,
+              SplitCursor splits, Out& out)
+{
+    const uint8_t flags = static_cast<uint8_t>((ring.crossed ? kEdgeCrossed : 0) | (ring.self_only ? kEdgeSelfOnly : 0));
+    SgSimpleIntPoint* const closing = ring.last_point;
+    const auto mark = [&](const SgSimpleIntPoint* p) { return marks[p - base]; };
+    for (SgSimpleIntPoint* v = ring.first_point; v < closing;) {
+        const auto cut = splits.at(v);
+        if (cut.first != cut.second) {
+            out.cut(v, cut.first, cut.second, ring.label, flags);
+            ++v;
+            continue;
+        }
+        if (same(v[0], v[1])) {
+            ++v;
+            continue;
+        }
+        const uint8_t e = static_cast<uint8_t>(mark(v) & ~kMarkNode);
+        SgSimpleIntPoint* end = v + 1;
+        if (end != closing && mark(end) == e) {
+            while (!splits.has(end)) {
+                ++end;
+                if (end == closing || mark(end) != e) break;
+            }
+        }
+        bool keep = true;
+        uint8_t left = ring.label, right = 0;
+        if (e == kMarkSame) {
+            keep = ring.label == kFirst;
+            left = kBoth;
+        } else if (e == kMarkOpposite) {
+            keep = ring.label == kFirst;
+            left = kFirst;
+            right = kSecond;
+        }
+        if (same(*end, *v)) { /* the piece would cover the whole ring */
+            if (end - v + 1 < 3) keep = false;
+            else --end;
+        }
+        if (keep) out.piece(v, end, left, right, flags);
+        v = end;
+    }
+}
+
+template <typename Out> void walk_rings(SgOverlayWork* w, Out& out)
+{
+    const bool uni = w->union_flag != 0;
+    const SgOverlaySplit *sb = w->split_begin, *se = w->split_cursor;
+    struct Side {
+        SgStagedShape* staged;
+        const uint8_t* marks;
+    } sides[2] = {{&w->first, w->first_marks}, {&w->second, w->second_marks}};
+    for (const Side& side : sides) {
+        const SgSimpleIntPoint* base = side.staged->shape->points;
+        for (SgStagedShell* r = side.staged->shells_first; r < side.staged->shells_end; ++r) {
+            if (r->crossed && !(uni && r->inside_other && r->self_only)) {
+                const std::less<const SgSimpleIntPoint*> before;
+                const SgOverlaySplit* from = std::lower_bound(sb, se, r->first_point,
+                    [&](const SgOverlaySplit& s, const SgSimpleIntPoint* q) { return before(s.segment, q); });
+                cut_ring(*r, side.marks, base, SplitCursor(from, se), out);
+            } else if (!r->crossed && !(uni && r->inside_other)) {
+                out.copy(*r);
+            }
+        }
+    }
+}
+
+size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+/* Allocates the ring block for `records` ring records and `points` traced points. */
+bool allocate_rings(SgOverlayWork* w, size_t records, size_t points)
+{
+    const size_t bytes = round8(records * sizeof(SgStagedShell)) + points * sizeof(SgSimpleIntPoint);
+    w->ring_block = SgsMalloc(bytes ? bytes : 8);
+    if (!w->ring_block) return false;
+    w->rings_begin = w->rings_end = w->rings_copied_end = static_cast<SgStagedShell*>(w->ring_block);
+    w->rings_capacity_end = w->rings_begin + records;
+    w->ring_points = w->ring_point_cursor =
+        reinterpret_cast<SgSimpleIntPoint*>(static_cast<char*>(w->ring_block) + round8(records * sizeof(SgStagedShell)));
+    w->ring_points_end = w->ring_points + points;
+    return true;
+}
+
+} // namespace edges_detail
+
+int ov_ipsort(const SgOverlaySplit& a, const SgOverlaySplit& b)
+{
+    const std::less<const SgSimpleIntPoint*> before;
+    if (a.segment != b.segment) return before(a.segment, b.segment) ? -1 : 1;
+    const double da = edges_detail::squared(*a.segment, a.x, a.y);
+    const double db = edges_detail::squared(*b.segment, b.x, b.y);
+    return da < db ? -1 : (db < da ? 1 : 0);
+}
+
+SgStatus ov_generate_ldex(SgOverlayWork* w)
+{
+    using namespace edges_detail;
+    /* Sort along the segments; drop repeats of the same place. Places at the same distance
+     * (rounded crossings off the segment) are ordered by x and y so that repeats meet. */
+    std::sort(w->split_begin, w->split_cursor, [](const SgOverlaySplit& a, const SgOverlaySplit& b) {
+        const int c = ov_ipsort(a, b);
+        if (c) return c < 0;
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    w->split_cursor = std::unique(w->split_begin, w->split_cursor, [](const SgOverlaySplit& a, const SgOverlaySplit& b) {
+        return a.segment == b.segment && a.x == b.x && a.y == b.y;
+    });
+
+    Counter count;
+    walk_rings(w, count);
+    const size_t edge_bytes = round8(count.edges * sizeof(SgOverlayEdge)) + count.copied_points * sizeof(SgSimpleIntPoint);
+    w->edge_block = SgsMalloc(edge_bytes ? edge_bytes : 8);
+    if (!w->edge_block || !allocate_rings(w, count.copied_rings + count.edges, count.traced_points)) {
+        ov_free_edges(w);
+        ov_free_rings(w);
+        return SG_OUT_OF_MEMORY;
+    }
+    w->edges_begin = w->edges_end = static_cast<SgOverlayEdge*>(w->edge_block);
+    w->edge_points = reinterpret_cast<SgSimpleIntPoint*>(static_cast<char*>(w->edge_block) +
+                                                         round8(count.edges * sizeof(SgOverlayEdge)));
+    Filler fill{w};
+    walk_rings(w, fill);
+    w->rings_copied_end = w->rings_end;
+    return SG_SUCCESS;
+}
+
+SgStatus ov_stage_shells_only(SgOverlayWork* w)
+{
+    using namespace edges_detail;
+    const size_t rings = static_cast<size_t>(w->first.shell_count) + static_cast<size_t>(w->second.shell_count);
+    if (!allocate_rings(w, rings, 0)) return SG_OUT_OF_MEMORY;
+    for (SgStagedShape* s : {&w->first, &w->second})
+        for (SgStagedShell* r = s->shells_first; r < s->shells_end; ++r)
+            if (!(w->union_flag && r->inside_other)) *w->rings_end++ = *r;
+    w->rings_copied_end = w->rings_end;
+    return SG_SUCCESS;
+}
+
+void ov_reverse(SgSimpleIntPoint* points, int64_t n)
+{
+    std::reverse(points, points + n);
+}
+
+} // namespace sgov

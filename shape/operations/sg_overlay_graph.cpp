@@ -1,0 +1,300 @@
+/* Overlay graph, first steps: both areas staged, their boundaries compared segment pair by
+ * segment pair (and each with itself) to mark nodes, shared segments and the places where a
+ * segment must be cut, then the rings labelled with the areas they bound. Also the release
+ * of the work record's blocks. */
+#include <algorithm>
+
+#include "shape/kernel/sg_segment.h"
+#include "shape/model/sg_memory.h"
+#include "shape/operations/sg_overlay_graph.h"
+#include "shape/operations/sg_overlay_marks.h"
+
+namespace sgov {
+
+namespace graph_detail {
+
+constexpr size_t kSplitListLimit = 50000;
+
+size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+/* A point's mark byte, reached through the work record's marks pointer: growing the split
+ * list may move the marks block, so no pointer into it is kept across a split. */
+struct MarkRef {
+    uint8_t* const* marks;
+    ptrdiff_t index;
+    uint8_t& operator*() const { return (*marks)[index]; }
+    MarkRef next() const { return {marks, index + 1}; }
+};
+
+/* One segment pair of a comparison: A of the first shell, B of the second, with the marks of
+ * their start points and their rings. */
+struct Pair {
+    SgSimpleIntPoint* a;
+    SgSimpleIntPoint* b;
+    MarkRef ma;
+    MarkRef mb;
+    SgStagedShell* ra;
+    SgStagedShell* rb;
+    bool self; /* both segments belong to one shape */
+};
+
+void mark_ring(SgStagedShell* ring, bool self)
+{
+    if (ring->crossed) return;
+    ring->crossed = 1;
+    if (self) ring->self_only = 1; /* the cross test ran first: only its own shape meets it */
+}
+
+void mark_rings(const Pair& p)
+{
+    mark_ring(p.ra, p.self);
+    mark_ring(p.rb, p.self);
+}
+
+/* Appends a split entry, growing the split list (and with it the marks block) when full. */
+bool add_split(SgOverlayWork* w, SgSimpleIntPoint* segment, const SgSimpleIntPoint& at)
+{
+    if (w->split_cursor == w->split_capacity_end) {
+        const size_t used = static_cast<size_t>(w->split_cursor - w->split_begin);
+        const size_t capacity = used ? 2 * used : 64;
+        const size_t old_size = w->marks_bytes + used * sizeof(SgOverlaySplit);
+        const size_t new_size = w->marks_bytes + capacity * sizeof(SgOverlaySplit);
+        void* grown = ov_marks_grow(w->marks_block, new_size, old_size);
+        if (!grown) return false;
+        const ptrdiff_t second = w->second_marks - w->first_marks;
+        w->marks_block = grown;
+        w->first_marks = static_cast<uint8_t*>(grown);
+        w->second_marks = w->first_marks + second;
+        w->split_begin = reinterpret_cast<SgOverlaySplit*>(w->first_marks + w->marks_bytes);
+        w->split_cursor = w->split_begin + used;
+        w->split_capacity_end = w->split_begin + capacity;
+    }
+    *w->split_cursor++ = {segment, at.x, at.y};
+    return true;
+}
+
+/* When vertex V (with mark mv) lies on segment S: cut S at V and make V a node. */
+bool addperp(SgOverlayWork* w, SgSimpleIntPoint* s, SgSimpleIntPoint* v, MarkRef mv, bool* hit)
+{
+    if (!SgsPointOnLine(s, v)) return true;
+    *hit = true;
+    *mv |= kMarkNode;
+    return add_split(w, s, *v);
+}
+
+/* The crossing of two segments that SgsLinSect found crossing, computed again from exact
+ * determinants: near 2^53, where the overlay operations scale their operands, the double
+ * products of SgsLinSect can miss the grid point by many units when the segments meet at a
+ * shallow angle, and a crossing moved that far folds the edge graph. */
+SgSimpleIntPoint refined_crossing(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b, SgSimpleIntPoint rough)
+{
+    using wide = __int128;
+    const wide dx = a[1].x - a[0].x, dy = a[1].y - a[0].y;
+    const wide ex = b[0].x - b[1].x, ey = b[0].y - b[1].y;
+    const wide wx = b[0].x - a[0].x, wy = b[0].y - a[0].y;
+    const wide det = dx * ey - dy * ex;
+    if (det == 0) return rough;
+    const long double t = static_cast<long double>(wx * ey - wy * ex) / static_cast<long double>(det);
+    const long double x = static_cast<long double>(a[0].x) + t * static_cast<long double>(dx);
+    const long double y = static_cast<long double>(a[0].y) + t * static_cast<long double>(dy);
+    if (!(x >= 0 && y >= 0 && x < 9.2e18L && y < 9.2e18L)) return rough;
+    return {static_cast<int64_t>(x + 0.5L), static_cast<int64_t>(y + 0.5L)};
+}
+
+/* The segment test of one pair; false when the split list could not grow. */
+bool segment_test(SgOverlayWork* w, const Pair& p)
+{
+    SgSimpleIntPoint *a = p.a, *b = p.b;
+    int flags = 0;
+    if (same(a[0], b[0])) flags |= 1;
+    else if (same(a[0], b[1])) flags |= 2;
+    if (same(a[1], b[0])) flags |= 4;
+    else if (same(a[1], b[1])) flags |= 8;
+
+    const MarkRef ma0 = p.ma, ma1 = p.ma.next(), mb0 = p.mb, mb1 = p.mb.next();
+    bool hit = false;
+    bool ok = true;
+    if (flags) mark_rings(p);
+    switch (flags) {
+    case 1:
+        *ma0 |= kMarkNode, *mb0 |= kMarkNode;
+        ok = addperp(w, b, a + 1, ma1, &hit) && addperp(w, a, b + 1, mb1, &hit);
+        break;
+    case 2:
+        *ma0 |= kMarkNode, *mb1 |= kMarkNode;
+        ok = addperp(w, b, a + 1, ma1, &hit) && addperp(w, a, b, mb0, &hit);
+        break;
+    case 4:
+        *ma1 |= kMarkNode, *mb0 |= kMarkNode;
+        ok = addperp(w, b, a, ma0, &hit) && addperp(w, a, b + 1, mb1, &hit);
+        break;
+    case 8:
+        *ma1 |= kMarkNode, *mb1 |= kMarkNode;
+        ok = addperp(w, b, a, ma0, &hit) && addperp(w, a, b, mb0, &hit);
+        break;
+    case 9:
+        *ma0 |= kMarkSame, *mb0 |= kMarkSame;
+        break;
+    case 6:
+        *ma0 |= kMarkOpposite, *mb0 |= kMarkOpposite;
+        break;
+    case 5:
+        ok = addperp(w, a, b + 1, mb1, &hit);
+        break;
+    case 10:
+        ok = addperp(w, a, b, mb0, &hit);
+        break;
+    default: /* 0: no shared end point */
+        ok = addperp(w, b, a, ma0, &hit) && addperp(w, b, a + 1, ma1, &hit) &&
+             addperp(w, a, b, mb0, &hit) && addperp(w, a, b + 1, mb1, &hit);
+        break;
+    }
+    if (!ok) return false;
+    if (hit) mark_rings(p);
+    if (flags || hit) return true;
+    SgSimpleIntPoint cross;
+    if (SgsLinSect(a, b, &cross) != 1) return true;
+    cross = refined_crossing(a, b, cross);
+    if (!add_split(w, a, cross) || !add_split(w, b, cross)) return false;
+    mark_rings(p);
+    return true;
+}
+
+int ov_linetest(SgShellCompareContext* c)
+{
+    SgOverlayWork* w = static_cast<SgOverlayWork*>(c->data);
+    const Pair p = {c->segment1, c->segment2, {&w->first_marks, c->segment1 - w->first.shape->points},
+                    {&w->second_marks, c->segment2 - w->second.shape->points}, c->shell1, c->shell2, false};
+    if (segment_test(w, p)) return 0;
+    w->sweep_status = SG_OUT_OF_MEMORY;
+    return SG_OUT_OF_MEMORY;
+}
+
+int ov_selflinetest(SgShellCompareContext* c)
+{
+    SgSimpleIntPoint *s1 = c->segment1, *s2 = c->segment2;
+    if (s1 == s2 || s1 + 1 == s2 || s2 + 1 == s1) return 0;
+    if (c->shell1 == c->shell2) {
+        const SgSimpleIntPoint *f = c->shell1->first_point, *l = c->shell1->last_point - 1;
+        if ((s1 == f && s2 == l) || (s1 == l && s2 == f)) return 0;
+    }
+    SgOverlayWork* w = static_cast<SgOverlayWork*>(c->data);
+    const bool first = c->staged1 == &w->first;
+    uint8_t* const* marks = first ? &w->first_marks : &w->second_marks;
+    const SgSimpleIntPoint* base = c->staged1->shape->points;
+    const Pair p = {s1, s2, {marks, s1 - base}, {marks, s2 - base}, c->shell1, c->shell2, true};
+    if (segment_test(w, p)) return 0;
+    w->sweep_status = SG_OUT_OF_MEMORY;
+    return SG_OUT_OF_MEMORY;
+}
+
+/* Ring labelling after the segment tests. */
+void label_rings(SgOverlayWork* w, SgStagedShape* own, SgStagedShape* other, uint8_t label)
+{
+    const bool uni = w->union_flag != 0;
+    for (SgStagedShell* r = own->shells_first; r < own->shells_end; ++r) {
+        if (uni && (!r->crossed || r->self_only)) r->inside_other = SgsPointInArea(r->first_point, other) ? 1 : 0;
+    }
+    for (SgStagedShell* r = own->shells_first; r < own->shells_end; ++r) {
+        if (r->crossed && !(uni && r->inside_other && r->self_only)) w->needs_graph = 1;
+        r->label = label;
+        if (!uni && r->crossed && r->self_only && r->area > 0.0 && SgsPointInArea(r->first_point, other))
+            r->label = kBoth;
+    }
+}
+
+} // namespace graph_detail
+
+SgStatus ov_stage_and_compare(SgShape* first, SgShape* second, SgOverlayWork* w)
+{
+    using namespace graph_detail;
+    w->needs_graph = 0;
+    w->first = {};
+    w->first.shape = first;
+    SgStatus st = SgsStageShape(&w->first, nullptr);
+    if (st != SG_SUCCESS) return st;
+    w->second = {};
+    w->second.shape = second;
+    st = SgsStageShape(&w->second, nullptr);
+    if (st != SG_SUCCESS) {
+        ov_free_staging(w);
+        return st;
+    }
+    const size_t n = static_cast<size_t>(first->numpts) + static_cast<size_t>(second->numpts);
+    const size_t splits = std::max<size_t>(std::min(4 * n, kSplitListLimit), 64);
+    w->marks_bytes = round8(n);
+    w->marks_block = ov_marks_acquire(w->marks_bytes + splits * sizeof(SgOverlaySplit));
+    if (!w->marks_block) {
+        ov_free_staging(w);
+        return SG_OUT_OF_MEMORY;
+    }
+    w->first_marks = static_cast<uint8_t*>(w->marks_block);
+    w->second_marks = w->first_marks + first->numpts;
+    w->split_begin = reinterpret_cast<SgOverlaySplit*>(w->first_marks + w->marks_bytes);
+    w->split_cursor = w->split_begin;
+    w->split_capacity_end = w->split_begin + splits;
+    w->sweep_status = SG_SUCCESS;
+
+    int r = SgsCompareShapes(&w->first, &w->second, ov_linetest, 0, w);
+    if (!r) r = SgsCompareShapes(&w->first, &w->first, ov_selflinetest, 0, w);
+    if (!r) r = SgsCompareShapes(&w->second, &w->second, ov_selflinetest, 0, w);
+    if (r) {
+        ov_free_marks(w);
+        ov_free_staging(w);
+        return w->sweep_status ? w->sweep_status : r;
+    }
+    label_rings(w, &w->first, &w->second, kFirst);
+    label_rings(w, &w->second, &w->first, kSecond);
+    return SG_SUCCESS;
+}
+
+void ov_free_marks(SgOverlayWork* w)
+{
+    ov_marks_release(w->marks_block);
+    w->marks_block = nullptr;
+    w->first_marks = w->second_marks = nullptr;
+    w->split_begin = w->split_cursor = w->split_capacity_end = nullptr;
+}
+
+void ov_free_staging(SgOverlayWork* w)
+{
+    SgsFree(w->first.block);
+    w->first.block = nullptr;
+    SgsFree(w->second.block);
+    w->second.block = nullptr;
+}
+
+void ov_free_edges(SgOverlayWork* w)
+{
+    SgsFree(w->edge_block);
+    w->edge_block = nullptr;
+    w->edges_begin = w->edges_end = nullptr;
+    w->edge_points = nullptr;
+}
+
+void ov_free_rings(SgOverlayWork* w)
+{
+    SgsFree(w->ring_block);
+    w->ring_block = nullptr;
+    w->rings_begin = w->rings_end = w->rings_copied_end = w->rings_capacity_end = nullptr;
+    w->ring_points = w->ring_point_cursor = w->ring_points_end = nullptr;
+}
+
+void ov_free_ring_staging(SgOverlayWork* w)
+{
+    SgsFree(w->ring_staging.block);
+    w->ring_staging.block = nullptr;
+}
+
+void ov_free_all(SgOverlayWork* w)
+{
+    ov_free_marks(w);
+    ov_free_staging(w);
+    ov_free_edges(w);
+    ov_free_ring_staging(w);
+    ov_free_rings(w);
+}
+
+} // namespace sgov

@@ -1,0 +1,290 @@
+/* Overlay graph, rings: tracing the face on the left of an edge into a ring record, staging
+ * the ring list again (chains and boxes for the point-in-ring tests), and the containment
+ * tree: rings sorted by absolute area, each given as parent the smallest later ring that
+ * holds a test point of it. Test points lie on the ring's own left or bottom boundary, which
+ * the crossing count claims for the ring, so a neighbour sharing that boundary never does. */
+#include <math.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "shape/kernel/sg_label.h"
+#include "shape/kernel/sg_measures.h"
+#include "shape/model/sg_memory.h"
+#include "shape/operations/sg_overlay_graph.h"
+
+namespace sgov {
+
+namespace rings_detail {
+
+size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+SgSimpleIntPoint midpoint(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+{
+    return {a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
+}
+
+bool contains(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
+{
+    return outer.minx <= inner.minx && outer.miny <= inner.miny && inner.maxx <= outer.maxx &&
+           inner.maxy <= outer.maxy;
+}
+
+/* A point that the crossing count puts inside ring p; false when no candidate is. */
+bool test_point(const SgStagedShell& p, const SgShape* first_input, SgSimpleIntPoint* out)
+{
+    for (const SgSimpleIntPoint* s = p.first_point; s < p.last_point; ++s) {
+        const SgSimpleIntPoint m = midpoint(s[0], s[1]);
+        if (SgsPointInShell(&m, &p)) return *out = m, true;
+    }
+    const SgSimpleIntPoint em = midpoint({p.envelope.minx, p.envelope.miny}, {p.envelope.maxx, p.envelope.maxy});
+    if (SgsPointInShell(&em, &p)) return *out = em, true;
+    const int64_t n = p.last_point - p.first_point + 1;
+    SgSimpleIntPoint* copy = static_cast<SgSimpleIntPoint*>(SgsCalloc(static_cast<size_t>(n), sizeof(SgSimpleIntPoint)));
+    if (!copy) return false;
+    std::copy(p.first_point, p.last_point + 1, copy);
+    if (p.area < 0.0) ov_reverse(copy, n);
+    SgShape ring = {};
+    ring.points = copy;
+    ring.numpts = static_cast<int32_t>(n);
+    ring.capacity = ring.numpts;
+    ring.entity = SG_ENTITY_AREA;
+    ring.envelope = p.envelope;
+    ring.coordref = first_input ? first_input->coordref : nullptr;
+    SgSimpleIntPoint c;
+    bool found = false;
+    if (SgsCalcOuterCenterOfGravity(&ring, &c) == SG_SUCCESS && SgsPointInShell(&c, &p)) found = true;
+    else if (SgsCalcAreaLabelPoint(&ring, &c) == SG_SUCCESS && SgsPointInShell(&c, &p)) found = true;
+    SgsFree(copy);
+    if (found) *out = c;
+    return found;
+}
+
+/* x of the crossing of segment s with the horizontal line at y (which no vertex lies on). */
+double crossing_x(const SgSimpleIntPoint* s, double y)
+{
+    const double y0 = static_cast<double>(s[0].y), y1 = static_cast<double>(s[1].y);
+    const double x0 = static_cast<double>(s[0].x), x1 = static_cast<double>(s[1].x);
+    return x0 + (y - y0) * (x1 - x0) / (y1 - y0);
+}
+
+bool spans(const SgSimpleIntPoint* s, double y)
+{
+    return (static_cast<double>(s[0].y) < y) != (static_cast<double>(s[1].y) < y);
+}
+
+/* A ring without any grid point inside it (a narrow face: its only grid points lie on its
+ * right or top boundary) is tested by a point strictly inside it: half a unit above its
+ * lowest vertex, where no vertex of any ring lies, midway between its first two crossings. */
+struct OffGridPoint {
+    double x = 0, y = 0;
+    bool valid = false;
+
+    OffGridPoint() = default;
+    explicit OffGridPoint(const SgStagedShell& p)
+    {
+        y = static_cast<double>(p.envelope.miny) + 0.5;
+        double a = HUGE_VAL, b = HUGE_VAL; /* the two smallest crossings */
+        for (const SgSimpleIntPoint* s = p.first_point; s < p.last_point; ++s) {
+            if (!spans(s, y)) continue;
+            const double c = crossing_x(s, y);
+            if (c < a) b = a, a = c;
+            else if (c < b) b = c;
+        }
+        valid = b != HUGE_VAL;
+        x = a + (b - a) / 2;
+    }
+    /* Crossings left of the point over the ring's chains, only those whose boxes span y. */
+    bool inside(const SgStagedShell& q) const
+    {
+        bool in = false;
+        const auto reaches = [this](int64_t lo, int64_t hi, int64_t left) {
+            return static_cast<double>(lo) < y && y < static_cast<double>(hi) && static_cast<double>(left) < x;
+        };
+        for (const SgPathBox* b = q.boxes_first; b < q.boxes_end; ++b) {
+            if (!reaches(b->miny, b->maxy, b->minx)) continue;
+            for (const SgStagedPath* c = b->first_chain; c < b->end_chain; ++c) {
+                const SgSimpleIntPoint &f = *c->first_point, &l = *c->last_point;
+                if (!reaches(std::min(f.y, l.y), std::max(f.y, l.y), std::min(f.x, l.x))) continue;
+                for (const SgSimpleIntPoint* s = c->first_point; s < c->last_point; ++s)
+                    if (spans(s, y) && crossing_x(s, y) < x) in = !in;
+            }
+        }
+        return in;
+    }
+};
+
+/* The rings that may contain a ring, found by the cell of its envelope's lower left corner:
+ * each inserted ring is listed in the cells its envelope covers, or, when that is more than a
+ * few, in one list of large rings. Rings are inserted from the largest down, so every listed
+ * ring is larger than the one asked about, and lists run from larger to smaller. */
+class ContainerIndex {
+public:
+    ContainerIndex(const SgStagedShell* rings, int64_t n) : rings_(rings)
+    {
+        world_ = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (int64_t i = 0; i < n; ++i) {
+            const SgIntEnvelope& e = rings[i].envelope;
+            world_.minx = std::min(world_.minx, e.minx), world_.miny = std::min(world_.miny, e.miny);
+            world_.maxx = std::max(world_.maxx, e.maxx), world_.maxy = std::max(world_.maxy, e.maxy);
+        }
+        /* About one cell for every four rings, cells about square. */
+        const double w = static_cast<double>(world_.maxx) - static_cast<double>(world_.minx) + 1;
+        const double h = static_cast<double>(world_.maxy) - static_cast<double>(world_.miny) + 1;
+        const double cells = std::clamp(static_cast<double>(n) / 4, 1.0, 65536.0);
+        gx_ = static_cast<int>(std::clamp(std::sqrt(cells * w / h), 1.0, 65536.0));
+        gy_ = static_cast<int>(std::clamp(cells / gx_, 1.0, 65536.0));
+        cw_ = w / gx_;
+        ch_ = h / gy_;
+        cells_.resize(static_cast<size_t>(gx_) * static_cast<size_t>(gy_));
+    }
+
+    void insert(int32_t j)
+    {
+        const SgIntEnvelope& e = rings_[j].envelope;
+        if (e.minx > e.maxx) return; /* a ring without extent holds nothing */
+        const int x0 = col(e.minx), x1 = col(e.maxx), y0 = row(e.miny), y1 = row(e.maxy);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) {
+            large_.push_back(j);
+            return;
+        }
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) cells_[static_cast<size_t>(y) * static_cast<size_t>(gx_) + static_cast<size_t>(x)].push_back(j);
+    }
+
+    /* The smallest listed ring whose envelope contains e and that accept(j) takes, or 0. */
+    template <typename Accept> int32_t first(const SgIntEnvelope& e, Accept&& accept) const
+    {
+        if (e.minx > e.maxx) return 0;
+        const std::vector<int32_t>& cell = cells_[static_cast<size_t>(row(e.miny)) * static_cast<size_t>(gx_) + static_cast<size_t>(col(e.minx))];
+        size_t a = cell.size(), b = large_.size();
+        while (a || b) {
+            const bool from_cell = a && (!b || cell[a - 1] < large_[b - 1]);
+            const int32_t j = from_cell ? cell[--a] : large_[--b];
+            if (contains(rings_[j].envelope, e) && accept(j)) return j;
+        }
+        return 0;
+    }
+
+private:
+    const SgStagedShell* rings_;
+    SgIntEnvelope world_;
+    int gx_, gy_;
+    double cw_, ch_;
+    std::vector<std::vector<int32_t>> cells_;
+    std::vector<int32_t> large_;
+
+    int col(int64_t x) const
+    {
+        return std::clamp(static_cast<int>((static_cast<double>(x) - static_cast<double>(world_.minx)) / cw_), 0, gx_ - 1);
+    }
+    int row(int64_t y) const
+    {
+        return std::clamp(static_cast<int>((static_cast<double>(y) - static_cast<double>(world_.miny)) / ch_), 0, gy_ - 1);
+    }
+};
+
+} // namespace rings_detail
+
+int ov_arabscomp(const SgStagedShell& a, const SgStagedShell& b)
+{
+    const double fa = fabs(a.area), fb = fabs(b.area);
+    if (fa != fb) return fa < fb ? -1 : 1;
+    return a.area > b.area ? -1 : (a.area < b.area ? 1 : 0);
+}
+
+SgStagedShell* ov_trace_face(SgOverlayWork* w, int32_t start)
+{
+    if (w->rings_end == w->rings_capacity_end) return nullptr;
+    SgOverlayEdge* edges = w->edges_begin;
+    const int64_t edge_count = w->edges_end - w->edges_begin;
+    SgStagedShell* ring = w->rings_end;
+    *ring = {};
+    ring->first_point = w->ring_point_cursor;
+    SgSimpleIntPoint* out = w->ring_point_cursor;
+    int32_t e = start;
+    int64_t steps = 0;
+    int full = -1;
+    do {
+        SgOverlayEdge& edge = edges[e];
+        ring->label = static_cast<uint8_t>(ring->label | edge.label);
+        if (edge.flags & kEdgeFullLabel) {
+            if (full >= 0 && full != edge.label) w->label_conflict = 1;
+            full = edge.label;
+        }
+        edge.flags = static_cast<uint8_t>(edge.flags | kEdgeVisited);
+        const int step = edge_forward(edge) ? 1 : -1;
+        const int64_t count = (edge.to - edge.from) * step;
+        if (out + count + 1 > w->ring_points_end) return nullptr;
+        for (SgSimpleIntPoint* p = edge.from; p != edge.to; p += step) *out++ = *p;
+        e = edge.next;
+        if (e < 0 || e >= edge_count || ++steps > edge_count) return nullptr;
+    } while (e != start);
+    *out = *edges[start].from;
+    ring->last_point = out++;
+    w->ring_point_cursor = out;
+    ring->crossed = (edges[start].flags & kEdgeCrossed) ? 1 : 0;
+    ring->self_only = (edges[start].flags & kEdgeSelfOnly) ? 1 : 0;
+    ring->area = SgsShellArea(ring->first_point, ring->last_point);
+    SgIntEnvelope env = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const SgSimpleIntPoint* p = ring->first_point; p <= ring->last_point; ++p) {
+        env.minx = std::min(env.minx, p->x), env.miny = std::min(env.miny, p->y);
+        env.maxx = std::max(env.maxx, p->x), env.maxy = std::max(env.maxy, p->y);
+    }
+    ring->envelope = env;
+    return ring;
+}
+
+SgStatus ov_restage(SgOverlayWork* w)
+{
+    using namespace rings_detail;
+    size_t chains = 0;
+    for (const SgStagedShell* r = w->rings_begin; r < w->rings_end; ++r)
+        chains += static_cast<size_t>(SgsCalcShellPaths(r->first_point, nullptr, static_cast<int32_t>(r->last_point - r->first_point + 1)));
+    const size_t rings = static_cast<size_t>(w->rings_end - w->rings_begin);
+    const size_t bytes = round8(chains * sizeof(SgStagedPath)) + (rings + chains / SG_PATH_BOX_CHAINS + 1) * sizeof(SgPathBox) + 16;
+    SgStagedShape& s = w->ring_staging;
+    s = {};
+    s.block = SgsMalloc(bytes);
+    if (!s.block) return SG_OUT_OF_MEMORY;
+    w->ring_shape = {};
+    w->ring_shape.points = w->ring_points;
+    w->ring_shape.entity = SG_ENTITY_AREA;
+    s.shape = &w->ring_shape;
+    s.shells_first = w->rings_begin;
+    s.shells_end = w->rings_end;
+    s.shell_count = static_cast<int32_t>(rings);
+    s.chains_first = static_cast<SgStagedPath*>(s.block);
+    const SgStatus st = SgsParsePaths(&s, nullptr);
+    if (st != SG_SUCCESS) ov_free_ring_staging(w);
+    return st;
+}
+
+void ov_shell_inside_tests(SgOverlayWork* w, const SgShape* first_input)
+{
+    using namespace rings_detail;
+    SgStagedShell* rings = w->rings_begin;
+    const int64_t n = w->rings_end - w->rings_begin;
+    if (n > 1)
+        std::stable_sort(rings, rings + n,
+                         [](const SgStagedShell& a, const SgStagedShell& b) { return ov_arabscomp(a, b) < 0; });
+    if (n < 1) return;
+    ContainerIndex index(rings, n);
+    for (int64_t i = n - 1; i >= 0; --i) {
+        SgStagedShell& p = rings[i];
+        int tested = 0; /* 0 not yet, 1 grid point, 2 off-grid point */
+        SgSimpleIntPoint point = {0, 0};
+        OffGridPoint off;
+        const int32_t parent = index.first(p.envelope, [&](int32_t j) {
+            if (!tested) {
+                tested = test_point(p, first_input, &point) ? 1 : 2;
+                if (tested == 2) off = OffGridPoint(p);
+            }
+            return tested == 1 ? SgsPointInShell(&point, &rings[j]) != 0 : off.valid && off.inside(rings[j]);
+        });
+        index.insert(static_cast<int32_t>(i));
+        p.shell_index = parent;
+    }
+}
+
+} // namespace sgov

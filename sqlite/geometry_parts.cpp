@@ -1,0 +1,383 @@
+// Parts, rings and points of geometries: the counts ST_NumPoints, ST_Numinteriorring and
+// ST_NumGeometries, the tests ST_IsClosed and ST_IsRing, and the extractions ST_ExteriorRing,
+// ST_InteriorRingN and ST_GeometryN, which build a new geometry and store it as the derived
+// geometries do. The shape work is the shape library's.
+#include "sqlite/geometry_parts.h"
+
+#include <stdint.h>
+#include "shape/kernel/sg_part_ops.h"
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_generate.h"
+#include "shape/model/sg_parts.h"
+#include "shape/model/sg_shape.h"
+#include "sqlite/error_reporting.h"
+#include "sqlite/geometry_args.h"
+#include "sqlite/geometry_columns.h"
+#include "sqlite/geometry_functions.h"
+#include "sqlite/geometry_types.h"
+#include "sqlite/geopackage_blob.h"
+
+namespace {
+
+// Body codes of S_IsClosed_Main.
+constexpr int kClosedTest = 24;
+constexpr int kRingTest = 25;
+
+bool S_is_polygon_type(int t) { return t >= 16 && t <= 19; }
+bool S_is_linestring_type(int t) { return t >= 12 && t <= 15; }
+bool S_is_multilinestring_type(int t) { return t >= 20 && t <= 23; }
+// Multipoint, multilinestring or multipolygon, with any Z and M.
+bool S_is_multi_type(int t) { return (t >= 8 && t <= 11) || (t >= 20 && t <= 27); }
+
+const GlobalFuncInfo* S_info(sqlite3_context* context)
+{
+    return static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+}
+
+// The registered geometry column the statement writes: gcid 0 means nothing to check.
+struct TargetColumn {
+    int gcid = 0;
+    int ogc_type = 0;
+    int coord_dimension = 0;
+};
+
+// A second argument that must be an INTEGER above 0; false when it is not.
+bool S_positive_integer(sqlite3_value* arg, int64_t* n)
+{
+    if (sqlite3_value_numeric_type(arg) != SQLITE_INTEGER) return false;
+    *n = sqlite3_value_int64(arg);
+    return *n > 0;
+}
+
+// Compress flags of a result: the column's dimensions when one is registered, else the
+// result's own z and m, or those of the argument's type when the result is nil.
+int S_result_flags(const TargetColumn& column, const SgShape* result, int argument_type)
+{
+    if (column.gcid > 0) {
+        const int d = column.coord_dimension;
+        return (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
+    }
+    if (result->entity == 0) return S_EflagsFromShapeSqlType(argument_type);
+    return (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
+}
+
+// Stores the result as the connection's blob; the result feature is freed.
+void S_store_result(sqlite3_context* context, const char* name, comp_feature* result, int sql_type, int flags)
+{
+    unsigned char* blob = nullptr;
+    int64_t length = 0;
+    const int ok = S_FeatureToResultBlob(context, name, result, sql_type, flags, 8, 9, 10, &blob, &length);
+    S_FeatureFree(result);
+    if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
+}
+
+// The column an INSERT or UPDATE writes, from the snapshot of the context taken before the
+// function ran SQL; the context is left as the snapshot was. Answers 1, or 0 with the error set.
+int S_lookup_column(sqlite3_context* context, const GlobalFuncInfo& snapshot, const char* name, TargetColumn* column)
+{
+    const int rc = S_target_column_of_statement(context, &snapshot, &column->gcid, &column->ogc_type,
+                                                &column->coord_dimension);
+    if (rc != SQLITE_OK) {
+        db_report_sqlite_error(context, name, rc, 5);
+        return 0;
+    }
+    return 1;
+}
+
+// Gives the result the dimensions a registered column stores. Answers 1, or 0 with the error
+// set and the result freed.
+int S_fit_to_column(sqlite3_context* context, const char* name, const TargetColumn& column, comp_feature* result,
+                    int flags)
+{
+    if (column.gcid <= 0) return 1;
+    if (SgStatus st = S_shape_to_column_dimensions(&result->feature_shape, flags)) {
+        S_FeatureFree(result);
+        db_report_shape_error(context, name, st, 8);
+        return 0;
+    }
+    return 1;
+}
+
+void S_IsClosed_Main(sqlite3_context* context, sqlite3_value** argv, int code, const char* name)
+{
+    comp_feature f;
+    int type = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    const SgShape* s = &f.feature_shape;
+    const bool accepted = S_is_linestring_type(type) || (code == kClosedTest && S_is_multilinestring_type(type));
+    if (!accepted) {
+        S_FeatureFree(&f);
+        return db_report_message(context, "%s Operation not valid on supplied shape type", name);
+    }
+    // Only a simple line can be closed; every part must end where it starts (x and y).
+    int closed = s->entity == SG_ENTITY_SIMPLE_LINE || s->entity == (SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART);
+    if (s->numpts < 1) closed = 0;
+    for (int32_t first = 0; closed && first < s->numpts;) {
+        const int32_t size = SgsShapeGetPartSize(s, first);
+        if (size < 1) break;
+        const SgSimpleIntPoint &a = s->points[first], &b = s->points[first + size - 1];
+        closed = a.x == b.x && a.y == b.y;
+        first += size + 1;
+    }
+    S_FeatureFree(&f);
+    sqlite3_result_int(context, closed);
+}
+
+// Copies ring `index` (0 the exterior ring) of part 1 of the argument into the result as a
+// simple line, through plane units, and frees the argument. Answers 0 or the failing status.
+SgStatus S_copy_ring(comp_feature* argument, int32_t index, SgShape* result, bool* nomem)
+{
+    SgShape* s = &argument->feature_shape;
+    int32_t points = 0, rings = 0;
+    SgStatus st = SgShapeGetNumPoints(s, 1, 0, &points);
+    if (st == SG_SUCCESS) st = SgShapeGetNumSubParts(s, 1, &rings);
+    if (st != SG_SUCCESS) {
+        S_FeatureFree(argument);
+        return st;
+    }
+    const bool with_z = s->zvalues != nullptr, with_m = s->mvalues != nullptr;
+    // One work buffer: x and y, z and m when the argument has them, then the ring offsets.
+    const size_t n = static_cast<size_t>(points);
+    const size_t per_point = 16 + (with_z ? 8 : 0) + (with_m ? 8 : 0) + 4;
+    auto* block = static_cast<unsigned char*>(sqlite3_malloc64(per_point * n + 8));
+    if (!block) {
+        S_FeatureFree(argument);
+        *nomem = true;
+        return SG_OUT_OF_MEMORY;
+    }
+    auto* xy = reinterpret_cast<SgSimplePoint*>(block);
+    auto* z = with_z ? reinterpret_cast<double*>(block + 16 * n) : nullptr;
+    auto* m = with_m ? reinterpret_cast<double*>(block + (16 + (with_z ? 8 : 0)) * n) : nullptr;
+    auto* offsets = reinterpret_cast<int32_t*>(block + (per_point - 4) * n);
+    st = SgShapeGetPoints(s, 1, 0, offsets, xy, z, m);
+    S_FeatureFree(argument);
+    if (st == SG_SUCCESS) {
+        const int32_t start = offsets[index];
+        const int32_t end = index + 1 < rings ? offsets[index + 1] : points;
+        const int32_t first_offset = 0;
+        st = SgShapeGenerateSimpleLine(end - start, 1, &first_offset, xy + start, z ? z + start : nullptr,
+                                       m ? m + start : nullptr, result);
+    }
+    sqlite3_free(block);
+    return st;
+}
+
+void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t index, const char* name)
+{
+    const GlobalFuncInfo snapshot = *S_info(context);
+    comp_feature f;
+    int type = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    SgShape* s = &f.feature_shape;
+    auto fail_message = [&](const char* format) {
+        S_FeatureFree(&f);
+        db_report_message(context, format, name);
+    };
+    auto fail_status = [&](SgStatus st, int site) {
+        S_FeatureFree(&f);
+        db_report_shape_error(context, name, st, site);
+    };
+    if (!S_is_polygon_type(type)) return fail_message("%s Operation not valid on supplied shape type");
+    if (s->entity == 0 || s->numpts < 1) {
+        S_FeatureFree(&f);
+        return sqlite3_result_null(context);
+    }
+    int32_t rings = 0, points = 0;
+    if (SgStatus st = SgShapeGetNumSubParts(s, 1, &rings)) return fail_status(st, 3);
+    if (index > rings) return fail_message("ST_InteriorRingN: Invalid N");
+    // One past the last interior ring answers NULL.
+    if (SgStatus st = SgShapeGetNumPoints(s, 1, static_cast<int32_t>(index) + 1, &points)) {
+        if (st != SG_INVALID_PART_NUMBER) return fail_status(st, 4);
+        S_FeatureFree(&f);
+        return sqlite3_result_null(context);
+    }
+    TargetColumn column;
+    if (!S_lookup_column(context, snapshot, name, &column)) return S_FeatureFree(&f);
+    if (column.gcid > 0 && !S_ring_column_accepts(column.ogc_type))
+        return fail_message("%s: Generated geometry type doesn't match column");
+    comp_feature result{};
+    if (SgStatus st = S_ShapeInit(s->coordref, &result.feature_shape)) {
+        S_FeatureFree(&result);
+        return fail_status(st, 6);
+    }
+    bool nomem = false;
+    const SgStatus st = S_copy_ring(&f, static_cast<int32_t>(index), &result.feature_shape, &nomem);
+    if (st) {
+        S_FeatureFree(&result);
+        if (nomem) return sqlite3_result_error_nomem(context);
+        return db_report_shape_error(context, name, st, 7);
+    }
+    const int flags = S_result_flags(column, &result.feature_shape, type);
+    const int sql_type = column.gcid > 0 && column.ogc_type != 0
+                             ? db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M)
+                             : S_EntityTypeToShapeSqlType(SG_ENTITY_LINE, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+    if (!S_fit_to_column(context, name, column, &result, flags)) return;
+    S_store_result(context, name, &result, sql_type, flags);
+}
+
+// ST_GeometryN on a GeoPackage connection: member n read straight from the blob.
+void S_geopackage_member(sqlite3_context* context, sqlite3_value** argv, int64_t n, const char* name)
+{
+    comp_feature f;
+    int type = 0;
+    const int part = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
+    if (!S_GeometryArg2FeatureEx(context, argv, 0, part, -1, nullptr, name, &f, &type)) return;
+    unsigned char* blob = nullptr;
+    int64_t length = 0;
+    const int ok = S_FeatureToResultBlob(context, name, &f, type, 0, 3, 3, 3, &blob, &length);
+    S_FeatureFree(&f);
+    if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
+}
+
+}  // namespace
+
+extern "C" int S_ring_column_accepts(int column_type)
+{
+    return column_type == 0 || column_type == 3 || column_type == 9 ? 1 : 0;
+}
+
+extern "C" int S_part_column_accepts(int column_type, int entity)
+{
+    switch (column_type) {
+    case 0: return 1;
+    case 1:
+    case 7: return entity == 1 || entity == 257 ? 1 : 0;
+    case 3:
+    case 9: return entity == 2 || entity == 4 || entity == 258 || entity == 260 ? 1 : 0;
+    case 5:
+    case 11: return entity == 8 || entity == 264 ? 1 : 0;
+    default: return 0;
+    }
+}
+
+extern "C" void S_ST_NumPoints_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    comp_feature f;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, "ST_NumPoints", &f, nullptr)) return;
+    int32_t count = 0;
+    const SgStatus st = SgShapeGetNumPoints(&f.feature_shape, 0, 0, &count);
+    S_FeatureFree(&f);
+    if (st) return db_report_shape_error(context, "ST_NumPoints", st, 3);
+    if (count < 1) return sqlite3_result_null(context);
+    sqlite3_result_int(context, count);
+}
+
+extern "C" void S_ST_Numinteriorring_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    comp_feature f;
+    int type = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, "ST_Numinteriorring", &f, &type)) return;
+    if (!S_is_polygon_type(type)) {
+        S_FeatureFree(&f);
+        return db_report_message(context, "ST_Numinteriorring: Operation not valid on supplied shape type");
+    }
+    int32_t rings = 0;
+    const SgStatus st = SgShapeGetNumSubParts(&f.feature_shape, 1, &rings);
+    S_FeatureFree(&f);
+    if (st) return db_report_shape_error(context, "ST_Numinteriorring", st, 3);
+    if (rings < 1) return sqlite3_result_null(context);
+    sqlite3_result_int(context, rings - 1);
+}
+
+extern "C" void S_ST_NumGeometries_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const char* name = "ST_NumGeometries";
+    const GlobalFuncInfo* info = S_info(context);
+    if (info->is_geopackage) {
+        // The member count is read from the header of the blob's WKB, without decoding.
+        const int arg_type = sqlite3_value_type(argv[0]);
+        if (arg_type == SQLITE_NULL) return sqlite3_result_null(context);
+        if (arg_type != SQLITE_BLOB) return db_report_message(context, "Invalid argument 1 for %s", name);
+        // An empty blob has no bytes to point at; only a longer one without them is out of memory.
+        const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+        const int length = sqlite3_value_bytes(argv[0]);
+        if (!blob && length > 0) return sqlite3_result_error_nomem(context);
+        int wkb_type = 0, members = 0;
+        if (db_geopackage_blob_get_info(blob, length, info->is_little_endian, &wkb_type, &members))
+            return db_report_message(context, "Invalid geometry type %s", name);
+        const int base = wkb_type % 1000;
+        if (wkb_type < 0 || wkb_type > 3007 || base < 4 || base > 7)
+            return db_report_message(context, "ST_NumGeometries: Operation not valid on supplied shape type");
+        return sqlite3_result_int(context, members);
+    }
+    comp_feature f;
+    int type = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    if (!S_is_multi_type(type)) {
+        S_FeatureFree(&f);
+        return db_report_message(context, "ST_NumGeometries: Operation not valid on supplied shape type");
+    }
+    int32_t parts = 0;
+    const SgStatus st = SgShapeGetNumParts(&f.feature_shape, &parts, nullptr);
+    S_FeatureFree(&f);
+    if (st) return db_report_shape_error(context, name, st, 3);
+    sqlite3_result_int(context, parts);
+}
+
+extern "C" void S_ST_IsClosed_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_IsClosed_Main(context, argv, kClosedTest, "ST_IsClosed");
+}
+
+extern "C" void S_ST_IsRing_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_IsClosed_Main(context, argv, kRingTest, "ST_IsRing");
+}
+
+extern "C" void S_ST_ExteriorRing_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_ExtractRing_Main(context, argv, 0, "ST_ExteriorRing");
+}
+
+extern "C" void S_ST_InteriorRingN_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    int64_t n = 0;
+    if (!S_positive_integer(argv[1], &n)) return db_report_message(context, "ST_InteriorRingN: Invalid ring number");
+    S_ExtractRing_Main(context, argv, n, "ST_InteriorRingN");
+}
+
+extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const char* name = "ST_GeometryN";
+    int64_t n = 0;
+    if (!S_positive_integer(argv[1], &n)) return db_report_message(context, "ST_GeometryN: Invalid N");
+    if (S_info(context)->is_geopackage) return S_geopackage_member(context, argv, n, name);
+    const GlobalFuncInfo snapshot = *S_info(context);
+    comp_feature f;
+    int type = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    SgShape* s = &f.feature_shape;
+    auto fail_message = [&](const char* message) {
+        S_FeatureFree(&f);
+        db_report_message(context, message);
+    };
+    auto fail_status = [&](SgStatus st, int site) {
+        S_FeatureFree(&f);
+        db_report_shape_error(context, name, st, site);
+    };
+    if (!S_is_multi_type(type)) return fail_message("ST_GeometryN: operation invalid on supplied shape");
+    int32_t parts = 0;
+    if (SgStatus st = SgShapeGetNumParts(s, &parts, nullptr)) return fail_status(st, 4);
+    if (n > parts) return fail_message("ST_GeometryN: Invalid N");
+    TargetColumn column;
+    if (!S_lookup_column(context, snapshot, name, &column)) return S_FeatureFree(&f);
+    if (column.gcid > 0 && !S_part_column_accepts(column.ogc_type, s->entity))
+        return fail_message("ST_GeometryN: Extracted geometry type doesn't match column");
+    comp_feature result{};
+    if (SgStatus st = S_ShapeInit(s->coordref, &result.feature_shape)) {
+        S_FeatureFree(&result);
+        return fail_status(st, 6);
+    }
+    if (SgStatus st = SgShapeGenerateFromPart(s, static_cast<int32_t>(n), &result.feature_shape)) {
+        S_FeatureFree(&result);
+        return fail_status(st, 7);
+    }
+    S_FeatureFree(&f);
+    const int flags = S_result_flags(column, &result.feature_shape, type);
+    // The single kind of the argument's family, Z and M carried over.
+    int sql_type = type <= 11 ? type - 4 : type - 8;
+    if (column.gcid > 0 && column.ogc_type != 0)
+        sql_type = db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+    if (!S_fit_to_column(context, name, column, &result, flags)) return;
+    S_store_result(context, name, &result, sql_type, flags);
+}
