@@ -38,6 +38,18 @@ Axis axis_y(const SgCoordRef* cr) { return make_axis(cr->falsey, cr->xyunits, cr
 Axis axis_z(const SgCoordRef* cr) { return make_axis(cr->falsez, cr->zunits, cr->zcround, cr->zhalfsu); }
 Axis axis_m(const SgCoordRef* cr) { return make_axis(cr->falsem, cr->munits, cr->mcround, cr->mhalfsu); }
 
+// The four axes for conversions to system units, which do not use origin x units.
+struct SystemAxes {
+    Axis x, y, z, m;
+    explicit SystemAxes(const SgCoordRef* cr)
+        : x{cr->falsex, cr->xyunits, cr->xycround, cr->xyhalfsu, kNaN},
+          y{cr->falsey, cr->xyunits, cr->xycround, cr->xyhalfsu, kNaN},
+          z{cr->falsez, cr->zunits, cr->zcround, cr->zhalfsu, kNaN},
+          m{cr->falsem, cr->munits, cr->mcround, cr->mhalfsu, kNaN}
+    {
+    }
+};
+
 double bound_of(const SgCoordRef* cr)
 {
     return (cr->precision_flags & (SG_PRECISION_64BIT | SG_PRECISION_BASIC)) ? SG_SYSTEM_BOUND_53
@@ -104,7 +116,8 @@ SgStatus simple_points_to_system(const SgCoordRef* cr, int32_t count, const SgSi
                                  int64_t* zout, int64_t* mout)
 {
     const double bound = bound_of(cr);
-    const Axis ax = axis_x(cr), ay = axis_y(cr), az = axis_z(cr), am = axis_m(cr);
+    const SystemAxes axes(cr);
+    const Axis &ax = axes.x, &ay = axes.y, &az = axes.z, &am = axes.m;
     for (int32_t i = 0; i < count; ++i) {
         SgStatus st = coord_to_system(&out[i].x, ax, in[i].x, bound);
         if (st == SG_SUCCESS) st = coord_to_system(&out[i].y, ay, in[i].y, bound);
@@ -137,7 +150,9 @@ void simple_points_to_plane(const SgCoordRef* cr, int32_t count, int reverse,
                             const SgSimpleIntPoint* in, const int64_t* zin, const int64_t* min,
                             SgSimplePoint* out, double* zout, double* mout, bool truncate)
 {
-    const Axis ax = axis_x(cr), ay = axis_y(cr), az = axis_z(cr), am = axis_m(cr);
+    // z and measure axes only where they are read: most shapes have neither.
+    const Axis ax = axis_x(cr), ay = axis_y(cr);
+    const Axis az = zout && zin ? axis_z(cr) : Axis{}, am = mout && min ? axis_m(cr) : Axis{};
     for (int32_t i = 0; i < count; ++i) {
         const int32_t s = source_index(i, count, reverse);
         out[i].x = to_plane(static_cast<double>(in[s].x), ax, truncate);
@@ -200,7 +215,8 @@ SgStatus SgsEnvelopeToSystem(const SgCoordRef* cr, const SgEnvelope* in, SgIntEn
 SgStatus SgsPointsToSystem(const SgCoordRef* cr, int32_t count, const SgPoint* in, SgIntPoint* out)
 {
     const double bound = bound_of(cr);
-    const Axis ax = axis_x(cr), ay = axis_y(cr), az = axis_z(cr), am = axis_m(cr);
+    const SystemAxes axes(cr);
+    const Axis &ax = axes.x, &ay = axes.y, &az = axes.z, &am = axes.m;
     for (int32_t i = 0; i < count; ++i) {
         SgStatus st = coord_to_system(&out[i].x, ax, in[i].x, bound);
         if (st == SG_SUCCESS) st = coord_to_system(&out[i].y, ay, in[i].y, bound);
