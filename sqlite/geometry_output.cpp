@@ -60,8 +60,10 @@ extern "C" void S_ST_AsBinary_function(sqlite3_context* context, int, sqlite3_va
     SgShape* shape = &f.get()->feature_shape;
     if (S_is_multi_kind(kind) && shape->entity != 0 && !(shape->entity & 0x100)) shape->entity |= 0x100;
     const bool empty = shape->entity == 0;
-    int32_t size = 9;
-    if (!empty) {
+    // An empty geometry takes 9 bytes and a single point at most 37 (byte order, type and four
+    // doubles); anything else is measured.
+    int32_t size = empty ? 9 : 37;
+    if (!empty && !(shape->entity == 1 && shape->numpts == 1 && !shape->parametric)) {
         if (SgStatus st = SgShapeGetWkbSize(shape, &size)) return db_report_shape_error(context, name, st, 3);
     }
     RowOutput out(context);
