@@ -7,6 +7,7 @@
 #include "sqlite/catalog_functions.h"
 #include "sqlite/geometry_catalog.h"
 #include "sqlite/geometry_functions.h"
+#include "sqlite/geometry_measures.h"
 #include "sqlite/scalar_functions.h"
 
 namespace {
@@ -55,6 +56,8 @@ const FunctionRow kRows[] = {
      S_STDDEV_POP_Final_function},
     // Installs catalog tables: callable from top-level SQL only.
     {S::Remaining, "CreateOGCTables", -1, false, true, true, false, S_CreateOGCTables_function, nullptr, nullptr},
+    // Structural test of a stored blob; reads nothing but its argument.
+    {S::Remaining, "ST_IsValid", 1, true, true, false, false, S_ST_IsValid_function, nullptr, nullptr},
     // Geometry-column and spatial-index maintenance: the catalog-changing ones are callable from
     // top-level SQL only; the two index-trigger functions run from the index triggers.
     {S::Remaining, "AddGeometryColumn", -1, false, true, true, false, S_AddGeometryColumn_function, nullptr, nullptr},
@@ -104,8 +107,18 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MPolyFromWKB", 2, true, true, false, false, S_ST_MPolyFromWKB_function, nullptr, nullptr},
     {S::Remaining, "ST_BdPolyFromWKB", 2, true, true, false, false, S_ST_BdPolyFromWKB_function, nullptr, nullptr},
     {S::Remaining, "ST_BdMPolyFromWKB", 2, true, true, false, false, S_ST_BdMPolyFromWKB_function, nullptr, nullptr},
+    // Measures.
+    {S::Remaining, "ST_Area", 1, true, true, false, false, S_ST_Area_function, nullptr, nullptr},
+    {S::Remaining, "ST_Area", 2, true, true, false, false, S_ST_AreaLU_function, nullptr, nullptr},
+    {S::Remaining, "ST_Length", 1, true, true, false, false, S_ST_Length_function, nullptr, nullptr},
+    {S::Remaining, "ST_Length", 2, true, true, false, false, S_ST_LengthLU_function, nullptr, nullptr},
+    {S::Remaining, "ST_Perimeter", 1, true, true, false, false, S_ST_Perimeter_function, nullptr, nullptr},
+    {S::Remaining, "ST_Perimeter", 2, true, true, false, false, S_ST_PerimeterLU_function, nullptr, nullptr},
+    {S::Remaining, "ST_IsSimple", 1, true, true, false, false, S_ST_IsSimple_function, nullptr, nullptr},
     {S::Remaining, "ST_AsText", 1, true, true, false, false, S_ST_AsText_function, nullptr, nullptr},
     {S::Remaining, "ST_AsBinary", 1, true, true, false, false, S_ST_AsBinary_function, nullptr, nullptr},
+    {S::Remaining, "ST_Distance", 2, true, true, false, false, S_ST_Distance_function, nullptr, nullptr},
+    {S::Remaining, "ST_Distance", 3, true, true, false, false, S_ST_DistanceLU_function, nullptr, nullptr},
     {S::Remaining, "ST_CoordDim", 1, true, true, false, false, S_ST_CoordDim_function, nullptr, nullptr},
     {S::Remaining, "ST_Dimension", 1, true, true, false, false, S_ST_Dimension_function, nullptr, nullptr},
     {S::Remaining, "ST_Geometry", 2, true, true, false, false, S_ST_Geometry_function, nullptr, nullptr},
