@@ -8,6 +8,7 @@
 #include "sqlite/geometry_catalog.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_measures.h"
+#include "sqlite/geopackage_checks.h"
 #include "sqlite/scalar_functions.h"
 
 namespace {
@@ -81,6 +82,8 @@ const FunctionRow kRows[] = {
     {S::Remaining, "CreateGpkgTables", -1, false, true, true, false, S_CreateGpkgTables_function, nullptr, nullptr},
     {S::Remaining, "EnterGpkgContents", -1, false, true, true, true, S_EnterGpkgContents_function, nullptr, nullptr},
     {S::Remaining, "GPKG_IsAssignable", 2, true, true, false, true, S_GPKG_IsAssignable_function, nullptr, nullptr},
+    {S::Remaining, "DumpGpkgGeometry", 1, true, true, false, true, S_DumpGpkgGeometry_function, nullptr, nullptr},
+    {S::Remaining, "CheckGpkgGeometry", 1, true, true, false, true, S_CheckGpkgGeometry_function, nullptr, nullptr},
     // Geometry properties, constructors and output, in registration order.
     {S::Remaining, "ST_IsEmpty", 1, true, true, false, false, S_ST_IsEmpty_function, nullptr, nullptr},
     {S::Remaining, "ST_SRID", 1, true, true, false, false, S_ST_SRID_function, nullptr, nullptr},
