@@ -110,7 +110,9 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MPolyFromWKB", 2, true, true, false, false, S_ST_MPolyFromWKB_function, nullptr, nullptr},
     {S::Remaining, "ST_BdPolyFromWKB", 2, true, true, false, false, S_ST_BdPolyFromWKB_function, nullptr, nullptr},
     {S::Remaining, "ST_BdMPolyFromWKB", 2, true, true, false, false, S_ST_BdMPolyFromWKB_function, nullptr, nullptr},
-    // Measures.
+    // Envelope aggregate and measures.
+    {S::Remaining, "AggrEnvp", 1, true, true, false, false, nullptr, S_AggrEnvp_Step_function,
+     S_AggrEnvp_Final_function},
     {S::Remaining, "ST_Area", 1, true, true, false, false, S_ST_Area_function, nullptr, nullptr},
     {S::Remaining, "ST_Area", 2, true, true, false, false, S_ST_AreaLU_function, nullptr, nullptr},
     {S::Remaining, "ST_Length", 1, true, true, false, false, S_ST_Length_function, nullptr, nullptr},

@@ -223,6 +223,41 @@ TEST_F(Measures, IsValidOnCutAndMutatedBlobs)
     }
 }
 
+TEST_F(Measures, EnvelopeAggregate)
+{
+    const std::string start = "B778CB095C126847B778CB095C126847B778CB095C1268C7B778CB095C1268C7";
+    exec("CREATE TABLE a(id INTEGER PRIMARY KEY, g BLOB)");
+    EXPECT_EQ(q("SELECT hex(AggrEnvp(g)) FROM a"), start + start);
+    exec("INSERT INTO a(g) VALUES (NULL)");
+    EXPECT_EQ(q("SELECT hex(AggrEnvp(g)) FROM a"), start + start);
+    auto envelope = [&](const std::string& where) {
+        const Bytes b = blob_of(conn_.db(), "SELECT AggrEnvp(g) FROM a " + where);
+        std::vector<double> v(8);
+        if (b.size() == 64) memcpy(v.data(), b.data(), 64);
+        return v;
+    };
+    // Two-dimensional polygons leave the Z and M slots at their start values.
+    exec("INSERT INTO a(g) VALUES (" + g("POLYGON ((0 0, 3 0, 3 4, 0 0))") + "), (" +
+         g("POLYGON ((-1 2, 3 0, 3 5, -1 2))") + "), (" + g("POLYGON EMPTY") + ")");
+    std::vector<double> v = envelope("");
+    const double flat[4] = {-1, 0, 3, 5};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(v[i], flat[i], 1e-9) << i;
+    EXPECT_EQ(q("SELECT substr(hex(AggrEnvp(g)), 65) FROM a"), start);
+    // Z and M ranges come from decoded geometries; each slot keeps its own extremes.
+    exec("INSERT INTO a(g) VALUES (" + g("POINT ZM (10 11 12 13)") + "), (" + g("LINESTRING M (0 0 -5, 1 1 7)") +
+         "), (" + g("MULTIPOINT Z ((2 2 -3), (4 4 1))") + ")");
+    v = envelope("");
+    const double all[8] = {-1, 0, 10, 11, -3, -5, 12, 13};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(v[i], all[i], 1e-9) << i;
+    // Groups are folded apart.
+    EXPECT_EQ(q("SELECT count(*) FROM (SELECT AggrEnvp(g) FROM a GROUP BY id % 2)"), "2");
+    EXPECT_EQ(q("SELECT AggrEnvp('x')"), "ERROR: Invalid argument 1 type, AggrEnvp1");
+    EXPECT_EQ(q("SELECT AggrEnvp(x'64000000')"), "ERROR: Invalid geometry blob AggrEnvp1");
+    // The first geometry's reference holds for the rest of the group.
+    exec("INSERT INTO a(g) VALUES (ST_Point(1, 1, 3857))");
+    EXPECT_EQ(q("SELECT AggrEnvp(g) FROM a"), "ERROR: AggrEnvp2: mismatch in coordinate reference systems (4326 != 3857)");
+}
+
 // Every blob of a GeoPackage written by ogr2ogr is valid on a connection to that file.
 TEST(GeoPackageValidity, OgrBlobsAreValid)
 {
