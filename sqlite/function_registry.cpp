@@ -81,6 +81,8 @@ const FunctionRow kRows[] = {
     // database is a GeoPackage, or once CreateGpkgTables has installed one.
     {S::Remaining, "CreateGpkgTables", -1, false, true, true, false, S_CreateGpkgTables_function, nullptr, nullptr},
     {S::Remaining, "EnterGpkgContents", -1, false, true, true, true, S_EnterGpkgContents_function, nullptr, nullptr},
+    // Reads the catalog tables of the file it checks: not deterministic.
+    {S::Remaining, "CheckGpkgMetadata", -1, false, true, false, true, S_CheckGpkgMetadata_function, nullptr, nullptr},
     {S::Remaining, "GPKG_IsAssignable", 2, true, true, false, true, S_GPKG_IsAssignable_function, nullptr, nullptr},
     {S::Remaining, "DumpGpkgGeometry", 1, true, true, false, true, S_DumpGpkgGeometry_function, nullptr, nullptr},
     {S::Remaining, "CheckGpkgGeometry", 1, true, true, false, true, S_CheckGpkgGeometry_function, nullptr, nullptr},

@@ -6,8 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -223,6 +225,173 @@ TEST_F(GeoPackageChecks, DumpAndCheckGeometryFunctions)
     for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
 }
 
+// A table "pts" with a POINT column of two sound points, registered and indexed.
+void add_points(GeoPackageChecks& t, SqliteWithQuillet& conn)
+{
+    auto run = [&](const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(conn.db(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql << ": " << sqlite3_errmsg(conn.db());
+    };
+    (void)t;
+    run("CREATE TABLE pts(fid INTEGER PRIMARY KEY, n INT)");
+    EXPECT_EQ(conn.query("SELECT AddGeometryColumn(NULL, 'pts', 'geom', 4326, 'point')"), "1");
+    run("INSERT INTO pts(n, geom) VALUES (1, ST_Point(1, 2, 4326)), (2, ST_Point(3, 4, 4326))");
+    EXPECT_EQ(conn.query("SELECT CreateSpatialIndex(NULL, 'pts', 'geom', 'rtreexy')").rfind("ERROR", 0),
+              std::string::npos);
+}
+
+TEST_F(GeoPackageChecks, SoundCatalogsReportNothing)
+{
+    EXPECT_EQ(q("SELECT quote(CheckGpkgMetadata())"), "NULL");
+    add_points(*this, *conn_);
+    EXPECT_EQ(q("SELECT quote(CheckGpkgMetadata('main', 1, 1))"), "NULL");
+    EXPECT_EQ(q("SELECT quote(CheckGpkgMetadata(NULL, 0, '1'))"), "NULL");
+    // Names that need quoting reach the checks' own statements as identifiers.
+    exec("CREATE TABLE \"we\"\"ird\"(fid INTEGER PRIMARY KEY, \"g\"\"eom\" POINT)");
+    exec("INSERT INTO gpkg_contents(table_name, data_type, srs_id) VALUES ('we\"ird', 'features', 4326)");
+    exec("INSERT INTO gpkg_geometry_columns VALUES ('we\"ird', 'g\"eom', 'POINT', 4326, 0, 0)");
+    exec("INSERT INTO \"we\"\"ird\"(\"g\"\"eom\") VALUES (ST_Point(5, 6, 4326))");
+    EXPECT_EQ(q("SELECT quote(CheckGpkgMetadata('main', 1, 1))"), "NULL");
+}
+
+TEST_F(GeoPackageChecks, ArgumentErrors)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT CheckGpkgMetadata('main', 2)", "ERROR: CheckGpkgMetadata: Invalid test_geometries value"},
+        {"SELECT CheckGpkgMetadata('main', 'x')", "ERROR: CheckGpkgMetadata: Invalid test_geometries value"},
+        {"SELECT CheckGpkgMetadata('main', 0, -1)", "ERROR: CheckGpkgMetadata: Invalid test_srs value"},
+        {"SELECT CheckGpkgMetadata(1)", "ERROR: Invalid argument 1 for CheckGpkgMetadata"},
+        {"SELECT CheckGpkgMetadata('main', 0, 0, 0)", "ERROR: Too many arguments for CheckGpkgMetadata"},
+        {"SELECT CheckGpkgMetadata('nosuch')",
+         "ERROR: CheckGpkgMetadata failed with SQLite error 1:'no such table: nosuch.sqlite_master':[1]"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+}
+
+TEST_F(GeoPackageChecks, SchemaProblems)
+{
+    // A schema without any catalog: the one line for the spatial-reference table.
+    exec("ATTACH '" + (dir_ / "empty.db").string() + "' AS bare");
+    EXPECT_EQ(q("SELECT CheckGpkgMetadata('bare')"), "Required GeoPackage table \"gpkg_spatial_ref_sys\" not found.\n");
+    // Table definitions changed one at a time, each read back as its own lines.
+    auto redefine = [&](const char* table, const std::string& from, const std::string& to) {
+        std::string sql = q(std::string("SELECT sql FROM sqlite_master WHERE name = '") + table + "'");
+        const size_t at = sql.find(from);
+        ASSERT_NE(at, std::string::npos) << sql;
+        sql.replace(at, from.size(), to);
+        exec(std::string("DROP TABLE ") + table);
+        exec(sql);
+    };
+    redefine("gpkg_contents", "description  TEXT DEFAULT ''", "description  TEXT DEFAULT 'x'");
+    EXPECT_EQ(q("SELECT CheckGpkgMetadata()"),
+              "Column \"description\" encountered in GeoPackage table \"gpkg_contents\" is expected have a default value "
+              "of \"\" but has one of \"x\"\n");
+    redefine("gpkg_contents", "DEFAULT 'x'", "DEFAULT ''");
+    redefine("gpkg_contents", "REFERENCES gpkg_spatial_ref_sys (srs_id))",
+             "REFERENCES gpkg_spatial_ref_sys (srs_id) ON DELETE CASCADE)");
+    EXPECT_EQ(q("SELECT CheckGpkgMetadata()"),
+              "Foreign key \"FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id)\" encountered in GeoPackage "
+              "table \"gpkg_contents\" has an unexpected ON DELETE action\n");
+    redefine("gpkg_contents", " ON DELETE CASCADE", "");
+    redefine("gpkg_extensions", "CONSTRAINT ge_tce UNIQUE (table_name,column_name,extension_name)",
+             "CONSTRAINT ge_tce UNIQUE (table_name,extension_name)");
+    EXPECT_EQ(q("SELECT CheckGpkgMetadata()"),
+              "Unexpected UNIQUE constraint or index on (table_name,extension_name) encountered in GeoPackage table "
+              "\"gpkg_extensions\"\nRequired UNIQUE constraint or index on (table_name,column_name,extension_name) "
+              "missing from GeoPackage table \"gpkg_extensions\"\n");
+}
+
+TEST_F(GeoPackageChecks, RenamedTypeColumn)
+{
+    exec("ALTER TABLE gpkg_geometry_columns RENAME COLUMN geometry_type_name TO geometry_type");
+    // A new connection finds the type column under its new name.
+    conn_ = std::make_unique<SqliteWithQuillet>(path_.c_str());
+    EXPECT_EQ(q("SELECT CheckGpkgMetadata()"),
+              "Unexpected column \"geometry_type\" encountered in GeoPackage table \"gpkg_geometry_columns\"\n"
+              "Required column \"geometry_type_name\" not found in GeoPackage table \"gpkg_geometry_columns\"\n");
+}
+
+TEST_F(GeoPackageChecks, ContentProblems)
+{
+    add_points(*this, *conn_);
+    const std::string wgs84 = q("SELECT definition FROM gpkg_spatial_ref_sys WHERE srs_id = 4326");
+    exec("UPDATE gpkg_spatial_ref_sys SET organization = 'none' WHERE srs_id = 0");
+    exec("UPDATE gpkg_spatial_ref_sys SET organization = 'X', organization_coordsys_id = 5 WHERE srs_id = -1");
+    exec("UPDATE gpkg_spatial_ref_sys SET definition = 'GEOGCS[' WHERE srs_id = 4326");
+    EXPECT_EQ(q("SELECT CheckGpkgMetadata()"),
+              "Required record with an srs_id of 0 has an incorrect organization of \"none\"\n"
+              "Required record with an srs_id of -1 has an incorrect organization of \"X\"and an incorrect "
+              "organization_coordsys_id of 5\n"
+              "Required spatial reference system record with a organization_coordsys_id of 4326 has an unparsable "
+              "definition field\n");
+    exec("UPDATE gpkg_spatial_ref_sys SET organization = 'NONE', organization_coordsys_id = srs_id, "
+         "definition = 'undefined' WHERE srs_id IN (0, -1)");
+    exec("UPDATE gpkg_spatial_ref_sys SET definition = 'PROJCS[\"WGS_1984_Pseudo_Mercator\",GEOGCS[\"GCS_WGS_1984\","
+         "DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+         "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Mercator_Auxiliary_Sphere\"],PARAMETER[\"False_Easting\","
+         "0.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",0.0],PARAMETER[\"Standard_Parallel_1\","
+         "0.0],PARAMETER[\"Auxiliary_Sphere_Type\",0.0],UNIT[\"Meter\",1.0],AUTHORITY[\"EPSG\",3857]]' "
+         "WHERE srs_id = 4326");
+    EXPECT_EQ(q("SELECT CheckGpkgMetadata()"),
+              "Required spatial reference system record with a organization_coordsys_id of 4326 has a parsable "
+              "definition, but identifies as sys_id 3857\n");
+    // With test_srs every definition is read: another organization's only needs to parse.
+    exec("UPDATE gpkg_spatial_ref_sys SET definition = (SELECT definition FROM gpkg_spatial_ref_sys WHERE srs_id = 0) "
+         "WHERE srs_id = 4326");
+    exec("INSERT INTO gpkg_spatial_ref_sys VALUES ('a', 10, 'ACME', 77, 'GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+         "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+         "0.0174532925199433]]', NULL), ('b', 11, 'ACME', 78, 'nonsense', NULL), "
+         "('c', 12, 'epsg', 4269, '" + wgs84 + "', NULL)");
+    exec("UPDATE gpkg_spatial_ref_sys SET definition = 'undefined' WHERE srs_id = 4326");
+    EXPECT_EQ(q("SELECT CheckGpkgMetadata(NULL, 0, 1)"),
+              "Required spatial reference system record with a organization_coordsys_id of 4326 has an unparsable "
+              "definition field\n"
+              "Spatial reference system record with a srs_id of 11 has an unparsable definition field\n"
+              "Spatial reference system record with a srs_id of 12 has an organization_coordsys_id of 4269 but matches "
+              "organization_coordsys_id of 4326\n");
+}
+
+TEST_F(GeoPackageChecks, GeometryColumnProblems)
+{
+    add_points(*this, *conn_);
+    exec("CREATE TABLE other(fid INTEGER PRIMARY KEY, shape LINESTRING)");
+    for (const char* table : {"other", "gone", "z_bad"})
+        exec(std::string("INSERT INTO gpkg_contents(table_name, data_type, srs_id) VALUES ('") + table +
+             "', 'features', 4326)");
+    exec("CREATE TABLE z_bad(fid INTEGER PRIMARY KEY, g CURVE)");
+    exec("INSERT INTO gpkg_geometry_columns VALUES ('other', 'nothere', 'POINT', 4326, 0, 0), "
+         "('gone', 'geom', 'POINT', 4326, 0, 0), ('z_bad', 'g', 'CURVE', 4326, -1, 3)");
+    exec("INSERT INTO gpkg_extensions VALUES ('other', 'shape', 'gpkg_rtree_index', 'x', 'write-only')");
+    // The trigger would refuse the blobs below: it goes, and the index with it.
+    exec("DROP TRIGGER rtree_pts_geom_insert");
+    exec("INSERT INTO pts(n, geom) VALUES (3, x'4750000100000000'), (4, ST_GeomFromText('LINESTRING (0 0, 1 1)', "
+         "4326)), (5, ST_Point(1, 1, 0))");
+    const std::string want =
+        "Table \"gone\" of type \"features\" is referenced in gpkg_contents but is not found in database\n"
+        "Table \"other\" is supposed to have a spatial index table for geometry column\"shape\" but spatial index "
+        "table \"rtree_other_shape\" is not found in database\n"
+        "The gpkg_geometry_columns entry for table \"gone\", column \"geom\" has the following problems: table does "
+        "not exist, column not present in table\n"
+        "The gpkg_geometry_columns entry for table \"other\", column \"nothere\" has the following problems: geometry "
+        "type name \"POINT\" doesn't match column declaration \"\"\n";
+    const std::string z_bad =
+        "The gpkg_geometry_columns entry for table \"z_bad\", column \"g\" has the following problems: invalid "
+        "geometry type name \"CURVE\", z code should be 0, 1 or 2, but is -1, m code should be 0, 1 or 2, but is 3\n";
+    const std::string points =
+        "The contents of the geometry column for table \"pts\", column \"geom\" has the following problems: 1 invalid "
+        "shapes, 1 shapes with the wrong srs_id, 1 shapes with the wrong geometry type\n";
+    // Rows come in the catalog's order; compare line sets.
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            out.push_back(text.substr(at, end - at + 1));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(lines(q("SELECT CheckGpkgMetadata()")), lines(want + z_bad));
+    EXPECT_EQ(lines(q("SELECT CheckGpkgMetadata('main', 1)")), lines(want + z_bad + points));
+}
+
 // GDAL's own blobs pass CheckGpkgGeometry on a connection to its file.
 TEST(GeoPackageOgrFile, GdalBlobsCheckOk)
 {
@@ -244,6 +413,12 @@ TEST(GeoPackageOgrFile, GdalBlobsCheckOk)
         EXPECT_EQ(conn.query("SELECT group_concat(CheckGpkgGeometry(geom), ',') FROM t"), "OK,OK");
         EXPECT_EQ(conn.query("SELECT substr(DumpGpkgGeometry(geom), 1, 20) FROM t WHERE n = 2"),
                   "POLYGON\n2 rings\n4 po");
+        // GDAL's catalog differs from ours in gpkg_metadata alone; its geometries pass every test.
+        const std::string report = conn.query("SELECT CheckGpkgMetadata('main', 1, 1)");
+        size_t lines = 0;
+        for (size_t at = 0, end; (end = report.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
+            EXPECT_NE(report.substr(at, end - at).find("\"gpkg_metadata\""), std::string::npos) << report;
+        EXPECT_GT(lines, 0u);
     }
     std::filesystem::remove_all(dir);
 }
