@@ -1,5 +1,6 @@
 // Handlers of the geometry SQL functions (constructors from WKB, WKT and numbers, text and
-// binary output, parts, rings and points, linear referencing), as the function registry registers them.
+// binary output, parts, rings and points, spatial relations, linear referencing), as the
+// function registry registers them.
 #pragma once
 #include "sqlite/sqlite_host.h"
 
@@ -80,6 +81,18 @@ GEOMETRY_HANDLER(S_ST_GeometryN_function);
 
 GEOMETRY_HANDLER(S_ST_AsText_function);
 GEOMETRY_HANDLER(S_ST_AsBinary_function);
+
+GEOMETRY_HANDLER(S_ST_Contains_function);
+GEOMETRY_HANDLER(S_ST_Crosses_function);
+GEOMETRY_HANDLER(S_ST_Disjoint_function);
+GEOMETRY_HANDLER(S_ST_Equals_function);
+GEOMETRY_HANDLER(S_ST_Intersects_function);
+GEOMETRY_HANDLER(S_ST_Overlaps_function);
+GEOMETRY_HANDLER(S_ST_Relate_function);
+GEOMETRY_HANDLER(S_ST_Touches_function);
+GEOMETRY_HANDLER(S_ST_Within_function);
+GEOMETRY_HANDLER(S_ST_EnvIntersects_function);
+GEOMETRY_HANDLER(S_ST_EnvIntersectsEnv_function);
 
 GEOMETRY_HANDLER(S_ST_LocateAlong_function);
 GEOMETRY_HANDLER(S_ST_LocateBetween_function);
