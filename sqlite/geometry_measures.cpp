@@ -19,6 +19,7 @@
 #include "sqlite/geometry_args.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
+#include "sqlite/spatial_relations.h"
 
 namespace geometry_measures {
 
@@ -91,38 +92,24 @@ void S_Area_Main(sqlite3_context* context, sqlite3_value** argv, int code)
     S_Measure_Main(context, argv, code, unit, "ST_Area");
 }
 
-// Per-statement record of one ST_Distance argument: the decoded shape (owned) and its staged
-// form, made by the first distance search that needs it and kept for the statement.
-struct DistanceArgInfo {
-    SgShape* shape;
-    SgStagedShape staged;
-};
-
-void S_free_DistanceArgInfo(void* p)
-{
-    auto* info = static_cast<DistanceArgInfo*>(p);
-    if (!info) return;
-    SgsFree(info->staged.block);
-    S_ShapeFree(info->shape);
-    free(info);
-}
-
-// The record of argument INDEX: the kept one, or a new one decoded (against GIVEN when not
-// null). Null with the result set (NULL for a NULL or empty geometry, else the error).
-DistanceArgInfo* S_distance_arg(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* given,
-                                bool* made)
+// The per-statement record of argument INDEX, as the relation predicates keep theirs: the
+// decoded shape with its staged form (made by the first distance search that needs it); no
+// relation program. The kept one, or a new one decoded (against GIVEN when not null). Null
+// with the result set (NULL for a NULL or empty geometry, else the error).
+RelateInfo* S_distance_arg(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* given, bool* made)
 {
     *made = false;
-    if (auto* kept = static_cast<DistanceArgInfo*>(sqlite3_get_auxdata(context, index))) return kept;
-    SgShape* shape = nullptr;
-    if (!S_GeometryArg2Shape(context, argv, index, given, "ST_Distance", &shape, nullptr)) return nullptr;
-    auto* info = static_cast<DistanceArgInfo*>(calloc(1, sizeof(DistanceArgInfo)));
+    if (auto* kept = static_cast<RelateInfo*>(sqlite3_get_auxdata(context, index))) return kept;
+    auto* info = static_cast<RelateInfo*>(sqlite3_malloc(sizeof(RelateInfo)));
     if (!info) {
-        S_ShapeFree(shape);
         sqlite3_result_error_nomem(context);
         return nullptr;
     }
-    info->shape = shape;
+    memset(info, 0, sizeof *info);
+    if (!S_GeometryArg2Shape(context, argv, index, given, "ST_Distance", &info->staged.shape, nullptr)) {
+        sqlite3_free(info);
+        return nullptr;
+    }
     *made = true;
     return info;
 }
@@ -136,40 +123,42 @@ bool S_same_srid(const GlobalFuncInfo* info, int a, int b)
 void S_distance(sqlite3_context* context, sqlite3_value** argv)
 {
     bool made1 = false, made2 = false;
-    DistanceArgInfo* a = S_distance_arg(context, argv, 0, nullptr, &made1);
+    RelateInfo* a = S_distance_arg(context, argv, 0, nullptr, &made1);
     if (!a) return;
-    DistanceArgInfo* b = S_distance_arg(context, argv, 1, a->shape->coordref, &made2);
+    SgShape* shape1 = a->staged.shape;
+    RelateInfo* b = S_distance_arg(context, argv, 1, shape1->coordref, &made2);
     auto discard = [&] {
-        if (made1) S_free_DistanceArgInfo(a);
-        if (made2) S_free_DistanceArgInfo(b);
+        if (made1) S_free_RelateInfo(a);
+        if (made2) S_free_RelateInfo(b);
     };
     if (!b) return discard();
+    SgShape* shape2 = b->staged.shape;
     // A kept argument was checked against the other argument of its first row only.
-    const int srid1 = a->shape->coordref->srid, srid2 = b->shape->coordref->srid;
+    const int srid1 = shape1->coordref->srid, srid2 = shape2->coordref->srid;
     if (!S_same_srid(S_info(context), srid1, srid2)) {
         discard();
         return db_report_message(context, "ST_Distance: mismatch in coordinate reference systems (%d != %d)", srid1,
                                  srid2);
     }
+    // The records' staged forms serve the search; staging it makes becomes theirs.
     SgProximityContext work;
     memset(&work, 0, sizeof work);
     work.staged1 = a->staged;
     work.staged2 = b->staged;
     double distance = 0;
-    const SgStatus st = SgsProximityMem(a->shape, b->shape, &distance, 1, &work);
-    // Staging made by this search becomes the record's, whether or not the search succeeded.
+    const SgStatus st = SgsProximityMem(shape1, shape2, &distance, 1, &work);
     if (work.staged1.block && !a->staged.block) a->staged = work.staged1;
     if (work.staged2.block && !b->staged.block) b->staged = work.staged2;
     if (st != SG_SUCCESS) {
         discard();
         return db_report_shape_error(context, "ST_Distance", st, 5);
     }
-    const SgCoordRef* cr = a->shape->coordref;
+    const SgCoordRef* cr = shape1->coordref;
     double plane = 0;
     SgsLFloatValueToPlane(&plane, 0, cr->xyunits, cr->xycround, cr->xyhalfsu, distance);
     // SQLite may free a record at once here: neither is used after being handed over.
-    if (made1) sqlite3_set_auxdata(context, 0, a, S_free_DistanceArgInfo);
-    if (made2) sqlite3_set_auxdata(context, 1, b, S_free_DistanceArgInfo);
+    if (made1) sqlite3_set_auxdata(context, 0, a, S_free_RelateInfo);
+    if (made2) sqlite3_set_auxdata(context, 1, b, S_free_RelateInfo);
     sqlite3_result_double(context, plane);
 }
 
