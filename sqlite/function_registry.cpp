@@ -181,6 +181,11 @@ const FunctionRow kRows[] = {
     // Linear referencing.
     {S::Remaining, "ST_LocateAlong", 2, true, true, false, false, S_ST_LocateAlong_function, nullptr, nullptr},
     {S::Remaining, "ST_LocateBetween", 3, true, true, false, false, S_ST_LocateBetween_function, nullptr, nullptr},
+    // Geometry aggregates over the overlay operations.
+    {S::Remaining, "ST_Aggr_Intersection", 1, true, true, false, false, nullptr, S_ST_AggrIntersection_Step_function,
+     S_ST_AggrIntersection_Final_function},
+    {S::Remaining, "ST_Aggr_Union", 1, true, true, false, false, nullptr, S_ST_AggrUnion_Step_function,
+     S_ST_AggrUnion_Final_function},
     // Registered after the spatial-index maintenance functions.
     {S::Remaining, "ApproxEq", 2, true, false, false, false, S_ApproxEq_function, nullptr, nullptr},
     // Next_RowID consumes generator ids: callable from top-level SQL only.

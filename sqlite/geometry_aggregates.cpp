@@ -1,15 +1,22 @@
 // Geometry aggregates: AggrEnvp folds a column of geometries into their joint envelope with Z
 // and M ranges (eight doubles). Two-dimensional geometries answer from the blob's envelope
 // alone; geometries with Z or M and collections are decoded for their ranges.
+// ST_Aggr_Union and ST_Aggr_Intersection fold the rows into one running geometry: the union
+// keeps only the rows of the highest dimension seen, the intersection keeps the common part of
+// the highest dimension, and an empty intersection stays empty with the type it had.
+#include <stdlib.h>
 #include <string.h>
 #include "shape/model/sg_accessors.h"
+#include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
+#include "shape/operations/sg_overlay_ops.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_measures.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
+#include "sqlite/spatial_relations.h"
 
 namespace geometry_aggregates {
 
@@ -116,6 +123,167 @@ void S_envelope_final(sqlite3_context* context)
     sqlite3_result_blob(context, a, kResultBytes, SQLITE_TRANSIENT);
 }
 
+// Kind codes of the overlay aggregates.
+constexpr int kIntersection = 6;
+constexpr int kUnion = 8;
+
+// The aggregate context of the overlay aggregates.
+struct OverlayAggregate {
+    SgShape* running;   // C heap record on a borrowed coordinate reference; null once let go
+    int32_t last_type;  // ShapeSqlType the running geometry had when it became empty; 0 none
+    int32_t started;
+};
+
+// A zeroed, empty shape record on a borrowed coordinate reference; null when out of memory
+// (*status -2018) or when it cannot be readied (*status).
+SgShape* S_new_shape(SgCoordRef* coordref, SgStatus* status)
+{
+    auto* shape = static_cast<SgShape*>(calloc(1, sizeof(SgShape)));
+    *status = shape ? S_ShapeInit(coordref, shape) : SG_OUT_OF_MEMORY;
+    if (*status != SG_SUCCESS) {
+        S_ShapeFree(shape);
+        return nullptr;
+    }
+    return shape;
+}
+
+// Copies SRC over the running geometry. The copy writes the source's coordinate reference
+// into the target's when they differ, so the target borrows the source's for the copy and
+// keeps its own (the cached record, never written) afterwards.
+SgStatus S_copy_into(SgShape* running, const SgShape* src)
+{
+    SgCoordRef* kept = running->coordref;
+    running->coordref = src->coordref;
+    const SgStatus st = SgShapeDuplicate(src, running);
+    running->coordref = kept;
+    return st;
+}
+
+int S_type_of(const SgShape* s) { return S_EntityTypeToShapeSqlType(s->entity, s->zvalues != nullptr, s->mvalues != nullptr); }
+
+// Empties the running geometry, recording its type first unless it is empty already.
+SgStatus S_make_empty(OverlayAggregate* a)
+{
+    if (a->running->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+    a->last_type = S_type_of(a->running);
+    return SgShapeMakeNil(a->running);
+}
+
+// Union of the running geometry with a new one of the same dimension; site of a failure in *site.
+SgStatus S_unite(OverlayAggregate* a, SgShape* next)
+{
+    SgStatus st = SG_SUCCESS;
+    SgShape* result = S_new_shape(next->coordref, &st);
+    if (!result) return st;
+    st = SgShapeUnion(a->running, next, result);
+    if (st == SG_SUCCESS) st = S_copy_into(a->running, result);
+    S_ShapeFree(result);
+    return st;
+}
+
+SgStatus S_intersect(OverlayAggregate* a, SgShape* next, int goal)
+{
+    int32_t count = 0;
+    SgShape** common = nullptr;
+    SgStatus st = SgShapeIntersect(a->running, next, &count, &common);
+    if (st == SG_SUCCESS) {
+        int status = 0;
+        const int chosen = S_FindHighestShapeDimension(goal, count, common, &status);
+        if (chosen == -2) st = status;
+        else if (chosen < 0) st = S_make_empty(a);
+        else st = S_copy_into(a->running, common[chosen]);
+    }
+    SgShapeFreeArray(count, common);
+    return st;
+}
+
+// One later row: *site names the step of a failure.
+SgStatus S_fold(OverlayAggregate* a, SgShape* next, int kind, int* site)
+{
+    const int d = S_GetShapeDimension(a->running), e = S_GetShapeDimension(next);
+    *site = 4;
+    if (kind == kUnion) {
+        if (e < d || e < 0) return SG_SUCCESS;
+        if (e > d) return S_copy_into(a->running, next);
+        *site = 5;
+        return S_unite(a, next);
+    }
+    if (d < 0 || e < 0) {
+        if (d < 0) {
+            a->last_type = S_type_of(next);
+            return SG_SUCCESS;
+        }
+        return S_make_empty(a);
+    }
+    *site = 5;
+    return S_intersect(a, next, d < e ? d : e);
+}
+
+// Lets go of the running geometry after a failed step: the final must neither use nor free it.
+void S_drop_running(OverlayAggregate* a)
+{
+    S_ShapeFree(a->running);
+    a->running = nullptr;
+}
+
+void S_overlay_step(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    auto* a = static_cast<OverlayAggregate*>(sqlite3_aggregate_context(context, sizeof(OverlayAggregate)));
+    if (!a) return sqlite3_result_error_nomem(context);
+    const bool first = !a->started;
+    if (first) {
+        a->started = 1;
+        SgStatus st = SG_SUCCESS;
+        if (!(a->running = S_new_shape(nullptr, &st))) return db_report_shape_error(context, name, st, 0);
+    }
+    // After a failed row the statement has failed already: later rows change nothing.
+    if (!a->running) return;
+    comp_feature f;
+    if (!S_GeometryArg2Feature(context, argv, 0, first ? nullptr : a->running->coordref, name, &f, nullptr)) return;
+    SgShape* next = &f.feature_shape;
+    int site = 3;
+    SgStatus st = SgsShapeGenerateParametricPts(next);
+    if (st == SG_SUCCESS && first) {
+        a->running->coordref = next->coordref;
+        st = S_copy_into(a->running, next);
+    } else if (st == SG_SUCCESS) {
+        st = S_fold(a, next, kind, &site);
+    }
+    S_FeatureFree(&f);
+    if (st != SG_SUCCESS) {
+        S_drop_running(a);
+        db_report_shape_error(context, name, st, site);
+    }
+}
+
+void S_overlay_final(sqlite3_context* context, const char* name)
+{
+    auto* a = static_cast<OverlayAggregate*>(sqlite3_aggregate_context(context, sizeof(OverlayAggregate)));
+    if (!a) return sqlite3_result_error_nomem(context);
+    if (!a->started) {
+        a->started = 1;
+        SgStatus st = SG_SUCCESS;
+        if (!(a->running = S_new_shape(nullptr, &st))) return db_report_shape_error(context, name, st, 1);
+    }
+    // A failed step has reported its error and let go of the running geometry.
+    if (!a->running) return sqlite3_result_null(context);
+    SgShape* result = a->running;
+    a->running = nullptr;
+    const bool empty = result->entity == SG_ENTITY_NIL;
+    const int flags = (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
+    const int type = empty ? (a->last_type ? a->last_type : 4) : S_type_of(result);
+    // The result record's arrays move into a feature that the blob writer compresses.
+    comp_feature f{};
+    f.feature_shape = *result;
+    free(result);
+    unsigned char* blob = nullptr;
+    int64_t length = 0;
+    const int ok = S_FeatureToResultBlob(context, name, &f, type, flags, 4, 5, 5, &blob, &length);
+    S_FeatureFree(&f);
+    if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
+}
+
 }  // namespace geometry_aggregates
 
 using namespace geometry_aggregates;
@@ -126,3 +294,20 @@ extern "C" void S_AggrEnvp_Step_function(sqlite3_context* context, int, sqlite3_
 }
 
 extern "C" void S_AggrEnvp_Final_function(sqlite3_context* context) { S_envelope_final(context); }
+
+extern "C" void S_ST_AggrUnion_Step_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_overlay_step(context, argv, kUnion, "ST_Aggr_Union");
+}
+
+extern "C" void S_ST_AggrUnion_Final_function(sqlite3_context* context) { S_overlay_final(context, "ST_Aggr_Union"); }
+
+extern "C" void S_ST_AggrIntersection_Step_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_overlay_step(context, argv, kIntersection, "ST_Aggr_Intersection");
+}
+
+extern "C" void S_ST_AggrIntersection_Final_function(sqlite3_context* context)
+{
+    S_overlay_final(context, "ST_Aggr_Intersection");
+}

@@ -27,6 +27,10 @@ int S_native_blob_is_valid(const unsigned char* blob, int64_t length);
 
 void S_AggrEnvp_Step_function(sqlite3_context* context, int argc, sqlite3_value** argv);
 void S_AggrEnvp_Final_function(sqlite3_context* context);
+void S_ST_AggrUnion_Step_function(sqlite3_context* context, int argc, sqlite3_value** argv);
+void S_ST_AggrUnion_Final_function(sqlite3_context* context);
+void S_ST_AggrIntersection_Step_function(sqlite3_context* context, int argc, sqlite3_value** argv);
+void S_ST_AggrIntersection_Final_function(sqlite3_context* context);
 
 #ifdef __cplusplus
 }

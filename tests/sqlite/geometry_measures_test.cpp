@@ -258,6 +258,41 @@ TEST_F(Measures, EnvelopeAggregate)
     EXPECT_EQ(q("SELECT AggrEnvp(g) FROM a"), "ERROR: AggrEnvp2: mismatch in coordinate reference systems (4326 != 3857)");
 }
 
+TEST_F(Measures, OverlayAggregates)
+{
+    exec("CREATE TABLE u(id INTEGER PRIMARY KEY, grp INT, g BLOB)");
+    const std::string square = g("POLYGON ((0 0, 2 0, 2 2, 0 2, 0 0))");
+    exec("INSERT INTO u(grp, g) VALUES (1, ST_Point(1, 1, 4326)), (1, " + g("LINESTRING (0 0, 5 5)") + "), (1, " +
+         square + "), (1, NULL), (1, ST_Point(7, 7, 4326))");
+    exec("INSERT INTO u(grp, g) VALUES (2, " + square + "), (2, " + g("POLYGON ((1 1, 3 1, 3 3, 1 3, 1 1))") + ")");
+    exec("INSERT INTO u(grp, g) VALUES (3, " + square + "), (3, " + g("POLYGON ((10 10, 12 10, 12 12, 10 10))") +
+         "), (3, " + square + ")");
+    run({
+        // Only the rows of the highest dimension seen contribute to the union.
+        {"SELECT ST_Equals(ST_Aggr_Union(g), " + square + ") FROM u WHERE grp = 1", "1"},
+        {"SELECT printf('%.9f|%.9f', ST_Area(ST_Aggr_Union(g)), ST_Area(ST_Aggr_Intersection(g))) FROM u "
+         "WHERE grp = 2",
+         "7.000000000|1.000000000"},
+        {"SELECT grp, ST_GeometryType(ST_Aggr_Union(g)) FROM u GROUP BY grp ORDER BY grp",
+         "1|ST_POLYGON\n2|ST_POLYGON\n3|ST_MULTIPOLYGON"},
+        // Disjoint polygons leave an empty polygon, which stays empty.
+        {"SELECT ST_IsEmpty(ST_Aggr_Intersection(g)), hex(substr(ST_Aggr_Intersection(g), 9, 1)) FROM u "
+         "WHERE grp = 3",
+         "1|10"},
+        {"SELECT ST_IsEmpty(ST_Aggr_Intersection(g)) FROM u WHERE grp IN (2, 3)", "1"},
+        // Over no row: an empty point.
+        {"SELECT hex(substr(ST_Aggr_Union(g), 9, 2)), hex(substr(ST_Aggr_Intersection(g), 9, 2)) FROM u WHERE 0",
+         "0400|0400"},
+        {"SELECT ST_Aggr_Union('x')", "ERROR: Invalid argument 1 type, ST_Aggr_Union"},
+    });
+    // Later rows are read on the first row's coordinate reference.
+    exec("INSERT INTO u(grp, g) VALUES (2, ST_Point(1, 1, 3857))");
+    EXPECT_EQ(q("SELECT ST_Aggr_Union(g) FROM u WHERE grp = 2"),
+              "ERROR: ST_Aggr_Union: mismatch in coordinate reference systems (4326 != 3857)");
+    EXPECT_EQ(q("SELECT ST_Aggr_Intersection(g) FROM u WHERE grp = 2"),
+              "ERROR: ST_Aggr_Intersection: mismatch in coordinate reference systems (4326 != 3857)");
+}
+
 // Every blob of a GeoPackage written by ogr2ogr is valid on a connection to that file.
 TEST(GeoPackageValidity, OgrBlobsAreValid)
 {
