@@ -1,11 +1,13 @@
 // Geometry aggregates: AggrEnvp folds a column of geometries into their joint envelope with Z
 // and M ranges (eight doubles). Two-dimensional geometries answer from the blob's envelope
 // alone; geometries with Z or M and collections are decoded for their ranges.
-// ST_Aggr_Union and ST_Aggr_Intersection fold the rows into one running geometry: the union
-// keeps only the rows of the highest dimension seen, the intersection keeps the common part of
-// the highest dimension, and an empty intersection stays empty with the type it had.
+// ST_Aggr_Union unites the rows of the highest dimension seen; ST_Aggr_Intersection folds the
+// rows into one running geometry, keeping the common part of the highest dimension, and an
+// empty intersection stays empty with the type it had.
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
+#include <vector>
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
@@ -127,11 +129,14 @@ void S_envelope_final(sqlite3_context* context)
 constexpr int kIntersection = 6;
 constexpr int kUnion = 8;
 
-// The aggregate context of the overlay aggregates.
+// The aggregate context of the overlay aggregates. The union keeps the rows of the highest
+// dimension seen and unites them pairwise, level by level, at the final: the result is the
+// union of the same rows, at a cost that grows with n log n instead of n squared.
 struct OverlayAggregate {
     SgShape* running;   // C heap record on a borrowed coordinate reference; null once let go
     int32_t last_type;  // ShapeSqlType the running geometry had when it became empty; 0 none
     int32_t started;
+    std::vector<SgShape*>* pending;  // union: the rows to unite (owned records), or null
 };
 
 // A zeroed, empty shape record on a borrowed coordinate reference; null when out of memory
@@ -169,16 +174,71 @@ SgStatus S_make_empty(OverlayAggregate* a)
     return SgShapeMakeNil(a->running);
 }
 
-// Union of the running geometry with a new one of the same dimension; site of a failure in *site.
-SgStatus S_unite(OverlayAggregate* a, SgShape* next)
+void S_free_pending(OverlayAggregate* a)
 {
-    SgStatus st = SG_SUCCESS;
-    SgShape* result = S_new_shape(next->coordref, &st);
-    if (!result) return st;
-    st = SgShapeUnion(a->running, next, result);
-    if (st == SG_SUCCESS) st = S_copy_into(a->running, result);
-    S_ShapeFree(result);
-    return st;
+    if (!a->pending) return;
+    for (SgShape* shape : *a->pending) S_ShapeFree(shape);
+    delete a->pending;
+    a->pending = nullptr;
+}
+
+// The decoded geometry moved out of its feature into a record of its own.
+SgShape* S_take_shape(comp_feature* f)
+{
+    auto* shape = static_cast<SgShape*>(malloc(sizeof(SgShape)));
+    if (!shape) return nullptr;
+    *shape = f->feature_shape;
+    memset(&f->feature_shape, 0, sizeof f->feature_shape);
+    return shape;
+}
+
+// Union step: keeps the row when its dimension is the highest seen (dropping the lower rows
+// kept so far), drops it when lower.
+SgStatus S_keep_for_union(OverlayAggregate* a, comp_feature* f)
+{
+    const int e = S_GetShapeDimension(&f->feature_shape);
+    if (e < 0) return SG_SUCCESS;
+    if (!a->pending) a->pending = new std::vector<SgShape*>();
+    const int d = a->pending->empty() ? -1 : S_GetShapeDimension(a->pending->front());
+    if (e < d) return SG_SUCCESS;
+    if (e > d) {
+        for (SgShape* shape : *a->pending) S_ShapeFree(shape);
+        a->pending->clear();
+    }
+    a->pending->reserve(a->pending->size() + 1);
+    SgShape* shape = S_take_shape(f);
+    if (!shape) return SG_OUT_OF_MEMORY;
+    a->pending->push_back(shape);
+    return SG_SUCCESS;
+}
+
+// Unites the kept rows pairwise until one is left, into the running geometry.
+SgStatus S_unite_pending(OverlayAggregate* a)
+{
+    std::vector<SgShape*>& rows = *a->pending;
+    while (rows.size() > 1) {
+        size_t kept = 0;
+        for (size_t i = 0; i < rows.size(); i += 2) {
+            if (i + 1 == rows.size()) {
+                rows[kept++] = rows[i];
+                continue;
+            }
+            SgStatus st = SG_SUCCESS;
+            SgShape* result = S_new_shape(rows[i]->coordref, &st);
+            if (result) st = SgShapeUnion(rows[i], rows[i + 1], result);
+            S_ShapeFree(rows[i]);
+            S_ShapeFree(rows[i + 1]);
+            rows[i] = rows[i + 1] = nullptr;
+            rows[kept++] = result;
+            if (st != SG_SUCCESS) {
+                // The rows not yet reached stay in the list and are freed with it.
+                rows.erase(std::remove(rows.begin(), rows.end(), nullptr), rows.end());
+                return st;
+            }
+        }
+        rows.resize(kept);
+    }
+    return rows.empty() ? SG_SUCCESS : S_copy_into(a->running, rows.front());
 }
 
 SgStatus S_intersect(OverlayAggregate* a, SgShape* next, int goal)
@@ -197,17 +257,11 @@ SgStatus S_intersect(OverlayAggregate* a, SgShape* next, int goal)
     return st;
 }
 
-// One later row: *site names the step of a failure.
-SgStatus S_fold(OverlayAggregate* a, SgShape* next, int kind, int* site)
+// One later row of the intersection: *site names the step of a failure.
+SgStatus S_fold_intersection(OverlayAggregate* a, SgShape* next, int* site)
 {
     const int d = S_GetShapeDimension(a->running), e = S_GetShapeDimension(next);
     *site = 4;
-    if (kind == kUnion) {
-        if (e < d || e < 0) return SG_SUCCESS;
-        if (e > d) return S_copy_into(a->running, next);
-        *site = 5;
-        return S_unite(a, next);
-    }
     if (d < 0 || e < 0) {
         if (d < 0) {
             a->last_type = S_type_of(next);
@@ -224,6 +278,7 @@ void S_drop_running(OverlayAggregate* a)
 {
     S_ShapeFree(a->running);
     a->running = nullptr;
+    S_free_pending(a);
 }
 
 void S_overlay_step(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
@@ -242,13 +297,21 @@ void S_overlay_step(sqlite3_context* context, sqlite3_value** argv, int kind, co
     comp_feature f;
     if (!S_GeometryArg2Feature(context, argv, 0, first ? nullptr : a->running->coordref, name, &f, nullptr)) return;
     SgShape* next = &f.feature_shape;
+    if (first) a->running->coordref = next->coordref;
     int site = 3;
     SgStatus st = SgsShapeGenerateParametricPts(next);
-    if (st == SG_SUCCESS && first) {
-        a->running->coordref = next->coordref;
-        st = S_copy_into(a->running, next);
-    } else if (st == SG_SUCCESS) {
-        st = S_fold(a, next, kind, &site);
+    try {
+        if (st != SG_SUCCESS) {
+        } else if (kind == kUnion) {
+            site = 4;
+            st = S_keep_for_union(a, &f);
+        } else if (first) {
+            st = S_copy_into(a->running, next);
+        } else {
+            st = S_fold_intersection(a, next, &site);
+        }
+    } catch (...) {
+        st = SG_OUT_OF_MEMORY;
     }
     S_FeatureFree(&f);
     if (st != SG_SUCCESS) {
@@ -268,6 +331,14 @@ void S_overlay_final(sqlite3_context* context, const char* name)
     }
     // A failed step has reported its error and let go of the running geometry.
     if (!a->running) return sqlite3_result_null(context);
+    if (a->pending) {
+        const SgStatus st = S_unite_pending(a);
+        S_free_pending(a);
+        if (st != SG_SUCCESS) {
+            S_drop_running(a);
+            return db_report_shape_error(context, name, st, 5);
+        }
+    }
     SgShape* result = a->running;
     a->running = nullptr;
     const bool empty = result->entity == SG_ENTITY_NIL;
