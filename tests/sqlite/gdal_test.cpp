@@ -275,6 +275,68 @@ TEST_F(Gdal, ViewsAndTriggersCannotReachGdal)
     EXPECT_EQ(conn->query("INSERT INTO t VALUES (1)"), "ERROR: unsafe use of ST_VogrListLayers()");
 }
 
+TEST_F(Gdal, InformationTableListsDriversLayersAndFields)
+{
+    auto conn = open();
+    const std::string drivers = conn->query("SELECT ST_VogrListDrivers()");
+    const size_t count = split(drivers, ',').size();
+    EXPECT_EQ(conn->query("SELECT count(*), min(rowid), max(rowid), count(DISTINCT rowid) FROM st_vogrinfo"),
+              std::to_string(count) + "|1|" + std::to_string(count) + "|" + std::to_string(count));
+    EXPECT_EQ(conn->query("SELECT group_concat(driver_name, ',') FROM (SELECT driver_name FROM st_vogrinfo ORDER BY rowid)"),
+              drivers);
+    EXPECT_EQ(conn->query("SELECT count(*) FROM st_vogrinfo WHERE data_source IS NULL AND layer IS NULL AND "
+                          "layer_name IS NULL AND spatial_column IS NULL AND srid IS NULL AND geometry_type IS NULL"),
+              std::to_string(count));
+    const struct {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"SELECT rowid, layer_name, driver_name FROM st_vogrinfo WHERE data_source = 'pts.gpkg'", "1|pts|"},
+        {"SELECT layer_name FROM st_vogrinfo WHERE data_source = 'two.csv'", "two"},
+        {"SELECT spatial_column, srid, geometry_type, layer_name FROM st_vogrinfo "
+         "WHERE data_source = 'pts.gpkg' AND layer = 'pts'",
+         "geom|4326|MULTIPOINT|"},
+        {"SELECT * FROM st_vogrinfo WHERE layer = 'pts' AND data_source = 'pts.gpkg'", "||geom|4326|MULTIPOINT"},
+        {"SELECT rowid, spatial_column, srid, geometry_type FROM st_vogrinfo WHERE data_source = 'two.csv' AND layer = 'two'",
+         "1|geom__WKTa||GEOMETRY\n2|geom__WKTb||GEOMETRY"},
+        {"SELECT spatial_column, srid FROM st_vogrinfo WHERE data_source = 'pts.geojson' AND layer = 'pts'",
+         "(unnamed)|4326"},
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = 'attrs.csv' AND layer = 'attrs'", "0"},
+        // Sources and layers that cannot be opened or found give no rows and no error.
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = 'missing.shp'", "0"},
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = 'pts.gpkg' AND layer = 'x'", "0"},
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = '/vsicurl/example.invalid/x.gpkg'", "0"},
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = 5", "0"},
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = 'pts.gpkg' AND layer = NULL", "0"},
+        {"SELECT layer_name FROM st_vogrinfo WHERE layer = 'x'", "ERROR: Layer may not be specified without data_source."},
+        {"CREATE VIRTUAL TABLE v USING ST_VOGRINFO(x)", "ERROR: Unable to create main.v, too many arguments for ST_VOGRINFO"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(conn->query(c.sql), c.expected) << c.sql;
+    // A data source that a join supplies: one listing per row of the outer table.
+    conn->query("CREATE TEMP TABLE sources (name TEXT, layer TEXT)");
+    conn->query("INSERT INTO sources VALUES ('pts.gpkg', 'pts'), ('two.csv', 'two'), ('missing.shp', 'x')");
+    EXPECT_EQ(conn->query("SELECT s.name, i.layer_name FROM sources s, st_vogrinfo i WHERE i.data_source = s.name "
+                          "ORDER BY 1"),
+              "pts.gpkg|pts\ntwo.csv|two");
+    EXPECT_EQ(conn->query("SELECT s.name, i.spatial_column FROM st_vogrinfo i, sources s WHERE i.layer = s.layer AND "
+                          "i.data_source = s.name ORDER BY 1, 2"),
+              "pts.gpkg|geom\ntwo.csv|geom__WKTa\ntwo.csv|geom__WKTb");
+    // Tables of the module open files: not from views or triggers.
+    ASSERT_EQ(conn->query("CREATE VIEW layers AS SELECT layer_name FROM st_vogrinfo WHERE data_source = 'pts.gpkg'"),
+              "");
+    EXPECT_EQ(conn->query("SELECT * FROM layers"), "ERROR: unsafe use of virtual table \"ST_VOGRINFO\"");
+}
+
+TEST_F(Gdal, InformationTableNeedsTheLibraryToPlan)
+{
+    GdalLibrary nope("/nope");
+    auto conn = open();
+    EXPECT_EQ(conn->query("SELECT count(*) FROM st_vogrinfo"),
+              "ERROR: Unable to open library /nope: /nope: cannot open shared object file: No such file or directory");
+    setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
+    EXPECT_EQ(conn->query("SELECT layer_name FROM st_vogrinfo WHERE data_source = 'pts.gpkg'"), "pts");
+}
+
 TEST_F(Gdal, LoadingFailuresAreReportedAndRetried)
 {
     {
