@@ -204,3 +204,142 @@ TEST(ArcIntersections, CrossingsAreOrderedFromTheArcStart)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ovtest;
+
+struct Buffered {
+    SgStatus status;
+    ShapePtr shape;
+};
+
+/* The planar buffer of a shape at D system units into a result of max_points room. */
+Buffered planar(SgShape* in, double d, int32_t max_points = 20000, int32_t n = 96)
+{
+    Buffered b{SG_SUCCESS, empty_shape()};
+    EXPECT_EQ(SgsShapeAllocate(b.shape.get(), max_points, 0, 0), SG_SUCCESS);
+    b.status = SgsShapeBuffer(in, b.shape.get(), n, max_points, d);
+    if (b.status == SG_SUCCESS && b.shape->entity != SG_ENTITY_NIL) {
+        EXPECT_EQ(SgsShapeVerify(b.shape.get()), SG_SUCCESS);
+    }
+    return b;
+}
+
+std::vector<P> square(int64_t x, int64_t y, int64_t side, bool ccw = true)
+{
+    std::vector<P> r = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
+    if (!ccw) std::reverse(r.begin(), r.end());
+    return r;
+}
+
+TEST(PlanarBuffer, DistanceAndRangeChecks)
+{
+    const ShapePtr pt = from_points(SG_ENTITY_POINT, {{{5000, 5000}}});
+    EXPECT_EQ(planar(pt.get(), 0.9).status, SG_CORRIDOR_OUT_OF_RANGE);
+    EXPECT_EQ(planar(pt.get(), -0.9).status, SG_CORRIDOR_OUT_OF_RANGE);
+    const Buffered one = planar(pt.get(), 1);
+    EXPECT_EQ(one.status, SG_SUCCESS);
+    EXPECT_EQ(one.shape->entity, SG_ENTITY_AREA);
+    /* o = trunc(|D| + 1): the envelope must stay within 1 .. 2^53 - 1 when widened by o. */
+    const ShapePtr low = from_points(SG_ENTITY_POINT, {{{11, 5000}}});
+    EXPECT_EQ(planar(low.get(), 10).status, SG_CORRIDOR_OUT_OF_RANGE);
+    EXPECT_EQ(planar(low.get(), 9).status, SG_SUCCESS);
+    const int64_t top = int64_t{1} << 53;
+    const ShapePtr high = from_points(SG_ENTITY_POINT, {{{5000, top - 11}}});
+    EXPECT_EQ(planar(high.get(), 10).status, SG_CORRIDOR_OUT_OF_RANGE);
+    const ShapePtr two = from_points(SG_ENTITY_POINT, {{{5000, 5000}, {6000, 5000}}});
+    two->entity = SG_ENTITY_POINT; /* a point record of two points */
+    EXPECT_EQ(planar(two.get(), 10).status, SG_INVALID_ENTITY_TYPE);
+}
+
+TEST(PlanarBuffer, SmallSquareShrinksAwayAndGrowsWhole)
+{
+    const ShapePtr sq = from_points(SG_ENTITY_AREA, {square(1000, 1000, 100)});
+    const Buffered gone = planar(sq.get(), -49);
+    EXPECT_EQ(gone.status, SG_SUCCESS);
+    EXPECT_EQ(gone.shape->entity, SG_ENTITY_NIL);
+    EXPECT_EQ(gone.shape->numpts, 0);
+    const Buffered grown = planar(sq.get(), 49);
+    ASSERT_EQ(grown.status, SG_SUCCESS);
+    EXPECT_EQ(grown.shape->entity, SG_ENTITY_AREA);
+    EXPECT_EQ(rings_of(grown.shape.get()).size(), 1u);
+    EXPECT_NEAR(SgsShapeArea(grown.shape.get()), 198.0 * 198 - (4 - M_PI) * 49 * 49, 150);
+}
+
+TEST(PlanarBuffer, LinesAndPointsUnionTheirPieces)
+{
+    /* A zigzag of chain groups unions into one ring. */
+    std::vector<P> zig;
+    for (int i = 0; i < 20; ++i) zig.push_back({10000 + 400 * i, (i % 2) ? 10600 : 10000});
+    const ShapePtr line = from_points(SG_ENTITY_LINE, {zig});
+    const Buffered b = planar(line.get(), 150);
+    ASSERT_EQ(b.status, SG_SUCCESS);
+    EXPECT_EQ(b.shape->entity, SG_ENTITY_AREA);
+    EXPECT_EQ(rings_of(b.shape.get()).size(), 1u);
+    for (int32_t i = 0; i < b.shape->numpts; ++i)
+        EXPECT_NEAR(min_distance_to_path(b.shape->points[i], zig), 150, 2) << i;
+
+    /* A negative distance on a line is the positive one. */
+    const Buffered neg = planar(line.get(), -150);
+    ASSERT_EQ(neg.status, SG_SUCCESS);
+    ASSERT_EQ(neg.shape->numpts, b.shape->numpts);
+    EXPECT_TRUE(std::equal(b.shape->points, b.shape->points + b.shape->numpts, neg.shape->points,
+                           [](const P& p, const P& q) { return p.x == q.x && p.y == q.y; }));
+
+    /* Parts of one repeated point are circles. */
+    const ShapePtr dots = from_points(SG_ENTITY_LINE, {{{1000, 1000}, {1000, 1000}}, {{5000, 1000}, {5000, 1000}}});
+    const Buffered circles = planar(dots.get(), 100);
+    ASSERT_EQ(circles.status, SG_SUCCESS);
+    EXPECT_EQ(circles.shape->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    EXPECT_NEAR(SgsShapeArea(circles.shape.get()), 2 * 48 * 1e4 * std::sin(2 * M_PI / 96), 400); /* points closer than 8 merge */
+
+    /* A multipoint: overlapping circles merge. */
+    const ShapePtr mp = from_points(SG_ENTITY_POINT, {{{1000, 1000}, {1150, 1000}, {5000, 5000}}});
+    mp->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    const Buffered merged = planar(mp.get(), 100);
+    ASSERT_EQ(merged.status, SG_SUCCESS);
+    EXPECT_EQ(rings_of(merged.shape.get()).size(), 2u);
+}
+
+TEST(PlanarBuffer, GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart)
+{
+    /* A 2000-square with a 100-wide hole: grown by 60 (2o = 122 > 100) the hole goes. */
+    const ShapePtr holed =
+        from_points(SG_ENTITY_AREA, {{{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000},
+                                      {1000, 1000}, {1500, 1500}, {1500, 1600}, {2500, 1600}, {2500, 1500},
+                                      {1500, 1500}}});
+    ASSERT_EQ(SgsShapeVerify(holed.get()), SG_SUCCESS);
+    const Buffered grown = planar(holed.get(), 60);
+    ASSERT_EQ(grown.status, SG_SUCCESS);
+    EXPECT_EQ(rings_of(grown.shape.get()).size(), 1u);
+    /* Grown by 20 the hole shrinks but stays. */
+    const Buffered kept = planar(holed.get(), 20);
+    ASSERT_EQ(kept.status, SG_SUCCESS);
+    ASSERT_EQ(rings_of(kept.shape.get()).size(), 2u);
+    EXPECT_NEAR(SgsShapeArea(kept.shape.get()), 2040.0 * 2040 - (4 - M_PI) * 400 - 960 * 60, 400);
+
+    /* Two squares shrunk by 100: two parts, the larger first. */
+    const std::vector<P> small = square(20000, 10000, 1000);
+    const ShapePtr pair = from_points(SG_ENTITY_AREA, {square(10000, 10000, 3000), small});
+    ASSERT_EQ(SgsShapeVerify(pair.get()), SG_SUCCESS);
+    const Buffered shrunk = planar(pair.get(), -100);
+    ASSERT_EQ(shrunk.status, SG_SUCCESS);
+    EXPECT_EQ(shrunk.shape->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    const std::vector<Ring> rings = rings_of(shrunk.shape.get());
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_NEAR(signed_area(rings[0]), 2800.0 * 2800, 10);
+    EXPECT_NEAR(signed_area(rings[1]), 800.0 * 800, 10);
+
+    /* A square with a wide hole, shrunk: the hole widens and stays inside its shell. */
+    const ShapePtr frame = from_points(SG_ENTITY_AREA, {{{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000},
+                                                          {1000, 1000}, {2000, 2000}, {2000, 4000}, {4000, 4000},
+                                                          {4000, 2000}, {2000, 2000}}});
+    ASSERT_EQ(SgsShapeVerify(frame.get()), SG_SUCCESS);
+    const Buffered thin = planar(frame.get(), -100);
+    ASSERT_EQ(thin.status, SG_SUCCESS);
+    ASSERT_EQ(rings_of(thin.shape.get()).size(), 2u);
+    EXPECT_NEAR(SgsShapeArea(thin.shape.get()), 3800.0 * 3800 - (2200.0 * 2200 - (4 - M_PI) * 1e4), 500);
+}
+
+} // namespace
