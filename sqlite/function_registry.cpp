@@ -165,6 +165,8 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MultiPoint", 2, true, true, false, false, S_ST_MultiPoint_function, nullptr, nullptr},
     {S::Remaining, "ST_MultiLineString", 2, true, true, false, false, S_ST_MultiLineString_function, nullptr, nullptr},
     {S::Remaining, "ST_MultiPolygon", 2, true, true, false, false, S_ST_MultiPolygon_function, nullptr, nullptr},
+    {S::Remaining, "ST_Transform", 2, true, true, false, false, S_ST_Transform_function, nullptr, nullptr},
+    {S::Remaining, "ST_Transform", 3, true, true, false, false, S_ST_TransformGeogTran_function, nullptr, nullptr},
     {S::Remaining, "ST_X", 1, true, true, false, false, S_ST_X_function, nullptr, nullptr},
     {S::Remaining, "ST_X", 2, true, true, false, false, S_ST_XSet_function, nullptr, nullptr},
     {S::Remaining, "ST_Y", 1, true, true, false, false, S_ST_Y_function, nullptr, nullptr},
