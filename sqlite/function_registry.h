@@ -30,3 +30,5 @@ int S_function_flags(const FunctionRow& row, int host_version);
 // Registers the rows of one stage. A refused registration leaves that name and argument
 // count missing and the others go on; the results are not reported.
 void S_register_function_stage(sqlite3* db, GlobalFuncInfo* info, FunctionStage stage);
+// Registers the GeoPackage-only rows, for a connection that has just installed a GeoPackage.
+void S_register_geopackage_functions(sqlite3* db, GlobalFuncInfo* info);

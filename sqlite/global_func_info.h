@@ -43,6 +43,9 @@ struct GlobalFuncInfo {
     // registration. The record is freed when the last holder lets go, so no registration is
     // left pointing at freed memory when the application replaces another one.
     int32_t holders;
+    // Storage the geometry functions reuse from row to row (geometry_args.h); created on first
+    // use, freed with the context.
+    struct RowWork* row_work;
 };
 
 #ifdef __cplusplus
@@ -58,7 +61,7 @@ void S_hold_GlobalFuncInfo(GlobalFuncInfo* info);
 void S_free_GlobalFuncInfo(void* info);
 
 // Copies a snapshot back into the live context of the SQL function, keeping the live SRID
-// cache and the live GDAL binding (nested work may have added to either).
+// cache, GDAL binding and catalog kind (nested work may have changed them).
 void S_restore_execution_context(sqlite3_context* context, const GlobalFuncInfo* snapshot);
 // The same for a live context at hand (virtual-table methods have no function context).
 void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncInfo* snapshot);

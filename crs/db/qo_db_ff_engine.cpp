@@ -3,6 +3,7 @@
 // and mark the kinds they touch, and count, index and search over the sorted row arrays. The
 // engine opens no file itself; everything format-bound goes through the database's
 // qo_db_ff_format.
+// The open-database record follows QUILLET_MORVANE_REVISION through qo_database.h.
 #include <cstring>
 
 #include "crs/core/qo_path.h"

@@ -1,6 +1,7 @@
 // Rows of the flat-file engine: the tables of one object type, the row size and sort order of
 // each record kind, the sort and find comparators that keep and search those orders, and the
 // conversions between codes and definition-macro names used by the definition files.
+// The open-database record follows QUILLET_MORVANE_REVISION through qo_database.h.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,7 @@
 // The "objedit" driver: the flat-file engine with the text-file backend's format vector. Its open
 // stores the format and opens through the engine; its addrec and updrec first refuse records whose
 // texts a comma-separated line could not carry back; the user options become the writer bits.
+// The open-database record follows QUILLET_MORVANE_REVISION through qo_database.h.
 #include "crs/core/qo_string.h"
 #include "crs/db/qo_db_objedit.h"
 

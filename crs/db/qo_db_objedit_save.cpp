@@ -2,6 +2,7 @@
 // the kind's line writer, and the files themselves. A file is written under a temporary name in
 // its directory, every write and the close are checked, and only then does it replace the old
 // file; on any failure the old file stays, the kind stays marked and the save answers -1.
+// The open-database record follows QUILLET_MORVANE_REVISION through qo_database.h.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

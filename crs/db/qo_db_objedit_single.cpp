@@ -2,6 +2,7 @@
 // type, each entry led by its type word. The loader reads the thirteen files (code ranges and
 // macros first) into the tables of the types the database was opened for, passing over entries of
 // other types silently, and leaves every auxiliary kind sorted.
+// The open-database record follows QUILLET_MORVANE_REVISION through qo_database.h.
 #include <cstring>
 
 #include "crs/core/qo_header.h"

@@ -1,0 +1,116 @@
+// Shared tools of the catalog-maintenance SQL functions (geometry columns, spatial indexes,
+// GeoPackage catalog): UTF-16 statement text with quoted identifiers, prepared statements
+// that finalize themselves, text arguments, UTF-16 error messages and the entry that runs a
+// body in its savepoint while keeping the connection's statement record.
+#pragma once
+#include <stdint.h>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include "sqlite/global_func_info.h"
+#include "sqlite/sqlite_host.h"
+#include "sqlite/subtransaction.h"
+
+namespace catalog_sql {
+
+using Text = std::u16string;
+
+// Length limits of the catalog functions' name arguments, in UTF-16 code units.
+constexpr size_t kTableNameUnits = 160;
+constexpr size_t kColumnNameUnits = 32;
+
+Text S_ascii(const char* text);
+// UTF-8 of a UTF-16 text (unpaired surrogates become U+FFFD).
+std::string S_utf8(const Text& text);
+// The name between double quotes, each double quote doubled.
+Text S_ident(const Text& name);
+// "<schema>"."<table>", both quoted.
+Text S_qualified(const Text& schema, const Text& table);
+// The 8-bit pattern with each "%U" or "%s" replaced by the next piece, verbatim, and "%%" by "%".
+Text S_fill(const char* pattern, std::initializer_list<Text> pieces);
+bool S_equal_nocase(const Text& a, const char* b);
+bool S_starts_with(const char* text, const char* prefix, bool nocase);
+
+// A prepared statement finalized when it goes out of scope.
+class Statement {
+public:
+    Statement() = default;
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    int prepare(sqlite3* db, const Text& sql);
+    int bind(int index, const Text& value);
+    int bind(int index, int64_t value);
+    int bind(int index, double value);
+    int bind_null(int index);
+    int step() { return sqlite3_step(stmt_); }
+    sqlite3_stmt* get() const { return stmt_; }
+    void finalize();
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One value of a bound statement: text, 64-bit integer, or NULL.
+struct Value {
+    enum Kind { kText, kInt, kNull } kind;
+    Text text;
+    int64_t integer;
+    Value(const Text& t) : kind(kText), text(t), integer(0) {}
+    Value(int64_t i) : kind(kInt), integer(i) {}
+    Value(int i) : kind(kInt), integer(i) {}
+    static Value null() { Value v(0); v.kind = kNull; return v; }
+};
+
+// Prepares SQL, binds the values in order and steps once. A row or the end is SQLITE_OK;
+// *no_row (optional) says whether a row came back.
+int S_run(sqlite3* db, const Text& sql, std::initializer_list<Value> values = {}, int* no_row = nullptr);
+
+// What a text argument held.
+enum class ArgState { kText, kNull, kWrongType, kNoMemory };
+// Copies a TEXT argument as UTF-16; NULL and other types are only reported.
+ArgState S_text_argument(sqlite3_value* value, Text* out);
+
+// Failure reports of a body; each answers the code the body returns: SQLITE_NOMEM unreported
+// (the savepoint wrapper reports it after the rollback) or SQLITE_ERROR after reporting.
+int S_fail(sqlite3_context* context, const char* message);
+int S_fail16(sqlite3_context* context, const Text& message);
+// "<function> failed with SQLite error <rc>:'<connection's message>':[<site>]".
+int S_fail_sqlite(sqlite3_context* context, const char* function, int rc, int site);
+
+// Runs BODY inside the savepoint SAVEPOINT and puts the connection's statement record back
+// afterwards, as the nested statements pass the authorizer and rewrite it.
+void S_run_catalog_function(sqlite3_context* context, int argc, sqlite3_value** argv, S_ddl_body body,
+                            const char* savepoint);
+
+// The firewall of the C boundary for bodies written with C++ containers: out of memory
+// becomes SQLITE_NOMEM, any other exception an error.
+template <typename F>
+int S_guarded(sqlite3_context* context, F body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return SQLITE_NOMEM;
+    } catch (...) {
+        sqlite3_result_error(context, "internal error", -1);
+        return SQLITE_ERROR;
+    }
+}
+
+GlobalFuncInfo* S_info(sqlite3_context* context);
+
+// Spatial indexes of both catalog forms. The R-tree of a column, unqualified:
+// st_spindex__<table>_<column> (native) or rtree_<table>_<column> (GeoPackage).
+Text S_rtree_name(bool geopackage, const Text& table, const Text& column);
+// The trigger kinds of an index: 0 to 3 (native) or 0, 1, 3, 4, 5, 6 (GeoPackage).
+std::initializer_list<int> S_trigger_kinds(bool geopackage);
+// Drops every index trigger of the column in SCHEMA; a trigger that is not there is no
+// error. Answers a SQLite code.
+int S_drop_index_triggers(sqlite3* db, bool geopackage, const Text& schema, const Text& table, const Text& column);
+// Creates the index triggers of the column in SCHEMA; ID_COLUMN is the GeoPackage row-id
+// column. Answers a SQLite code.
+int S_create_index_triggers(sqlite3* db, bool geopackage, const Text& schema, const Text& table, const Text& column,
+                            const Text& id_column);
+
+}  // namespace catalog_sql
