@@ -203,7 +203,11 @@ int qo_db_ff_kind_index(int rectype) {
 
 int qo_db_ff_row_size(const qo_db_ff_table* table, int rectype) {
   switch (rectype) {
-    case QO_DB_REC_DATA: return QO_DB_FF_HEADER_SIZE + (table != nullptr ? table->datalen : 0);
+    case QO_DB_REC_DATA: {
+      // Rounded up to keep every row of the array aligned for its record buffer.
+      const int datalen = table != nullptr ? table->datalen : 0;
+      return QO_DB_FF_HEADER_SIZE + (datalen + 7) / 8 * 8;
+    }
     case QO_DB_REC_CODECHANGE: return sizeof(qo_db_rec_codechange);
     case QO_DB_REC_DEPRECATED: return sizeof(qo_db_rec_deprecated);
     case QO_DB_REC_SYNONYM: return sizeof(qo_db_rec_synonym);

@@ -1285,7 +1285,8 @@ std::map<std::string, std::string> files_of(const TempDir& dir) {
   return out;
 }
 
-// Under the sanitizers, which run about ten times slower, every 16th row stands for the others.
+// Under the sanitizers, which run about ten times slower, the rows of every 16th code stand for
+// the others.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t kRowSample = 16;
 #else
@@ -1314,8 +1315,15 @@ TEST_P(BuiltinRoundTrip, EveryRowComesBack) {
   std::vector<Row> builtin = dump(builtin_);
   ASSERT_GT(builtin.size(), 10000u);
   if (kRowSample > 1) {
+    // The rows of one code stay together: a code's object and its code changes agree.
     std::vector<Row> sample;
-    for (std::size_t i = 0; i < builtin.size(); i += kRowSample) sample.push_back(builtin[i]);
+    for (const Row& r : builtin) {
+      const std::size_t key = r.kind == QO_DB_REC_SYNONYM ? std::hash<std::string>()(name_key(r.aux().synonym.actual))
+                              : r.kind == QO_DB_REC_DATA && r.type != kExtent ? static_cast<std::size_t>(r.data().code)
+                              : r.kind == QO_DB_REC_GCSVCS && r.type == kVertcs ? static_cast<std::size_t>(r.aux().gcsvcs.vertcs)
+                                                                                : static_cast<std::size_t>(r.aux().codechange.old_code);
+      if (key % kRowSample == 0) sample.push_back(r);
+    }
     builtin.swap(sample);
   }
   const std::vector<Row> ranges = gap_ranges(builtin, builtin_);
