@@ -70,6 +70,10 @@ typedef struct qo_db_ff_table {
   char fname[QO_DB_FF_KINDS][QO_DB_FF_PATH_SIZE];
   int modified[QO_DB_FF_KINDS];
   qo_vector* rows[QO_DB_FF_KINDS];
+  /* The data rows in name order (then code order), built on the first search by name after a
+   * change; name_order_count is -1 while it must be built again. */
+  int* name_order;
+  int name_order_count;
 } qo_db_ff_table;
 
 /* File-format vector of a backend. load builds the tables from the directory (its result is not
@@ -107,6 +111,8 @@ int qo_db_ff_kind_index(int rectype);
 int qo_db_ff_row_size(const qo_db_ff_table* table, int rectype);
 /* The kind's row array; with create set, made empty when missing (null when out of memory). */
 qo_vector* qo_db_ff_rows(qo_db_ff_table* table, int rectype, int create);
+/* Marks the table's name order for rebuilding; every change of data rows calls it. */
+void qo_db_ff_names_changed(qo_db_ff_table* table);
 /* Sorts the kind's rows into the engine's order (data rows by code, then line). */
 void qo_db_ff_sort_kind(qo_db_ff_table* table, int rectype);
 /* True for the database named "temp", which has no directory and reads and writes no file. */

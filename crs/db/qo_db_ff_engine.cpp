@@ -4,6 +4,8 @@
 // engine opens no file itself; everything format-bound goes through the database's
 // qo_db_ff_format.
 // The open-database record follows QUILLET_MORVANE_REVISION through qo_database.h.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "crs/core/qo_path.h"
@@ -37,6 +39,7 @@ int db_error(qo_database* db, qo_errext* err, int status = -1) {
 }
 
 void mark(qo_database* db, qo_db_ff_table* t, int rectype) {
+  if (rectype == QO_DB_REC_DATA) qo_db_ff_names_changed(t);
   t->modified[qo_db_ff_kind_index(rectype)] = 1;
   db->objtypes |= t->type;
   db->rectypes |= rectype;
@@ -164,6 +167,41 @@ int find_leading_code(const qo_vector* v, int code) {
     if (c == code) return i;
   }
   return -1;
+}
+
+// The data rows in name order, then code order; null when it cannot be built (no memory).
+const int* name_order(qo_db_ff_table* t, qo_vector* v) {
+  const int n = qo_vector_length(v);
+  if (t->name_order_count == n && (n == 0 || t->name_order != nullptr)) return t->name_order;
+  std::free(t->name_order);
+  t->name_order = static_cast<int*>(std::malloc(static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(int)));
+  t->name_order_count = -1;
+  if (t->name_order == nullptr) return nullptr;
+  for (int i = 0; i < n; ++i) t->name_order[i] = i;
+  std::sort(t->name_order, t->name_order + n, [v](int a, int b) {
+    const int c = qo_strcmp_ci(reinterpret_cast<const qo_db_ff_rec*>(row_ptr(v, a))->name,
+                               reinterpret_cast<const qo_db_ff_rec*>(row_ptr(v, b))->name);
+    return c != 0 ? c < 0 : a < b;  // rows are in code order: equal names keep it
+  });
+  t->name_order_count = n;
+  return t->name_order;
+}
+
+// The first row in code order whose name equals the key, through the name order (a scan when it
+// cannot be built).
+int find_by_name(qo_db_ff_table* t, qo_vector* v, const char* name) {
+  const int* order = name_order(t, v);
+  if (order == nullptr) return find_linear(v, name, qo_db_ff_find_compare_data_name);
+  int lo = 0, hi = qo_vector_length(v);
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (qo_db_ff_find_compare_data_name(name, row_ptr(v, order[mid])) > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < qo_vector_length(v) && qo_db_ff_find_compare_data_name(name, row_ptr(v, order[lo])) == 0 ? order[lo] : -1;
 }
 
 // Inserts the row at position i, moving the later rows up; 0, or -1 when the array cannot grow
@@ -410,6 +448,7 @@ int qo_db_ff_delete(qo_database* db, int objtype, int rectype, qo_errext* err) {
     qo_vector* v = (rectype & bit) != 0 ? qo_db_ff_rows(t, bit, 0) : nullptr;
     if (v == nullptr) continue;
     qo_vector_empty(v);
+    if (bit == QO_DB_REC_DATA) qo_db_ff_names_changed(t);
     t->modified[qo_db_ff_kind_index(bit)] = 1;
   }
   return 0;
@@ -516,7 +555,7 @@ int qo_db_ff_search(qo_database* db, int objtype, int rectype, const void* key, 
       if (!extent) {
         char name[80];
         qo_strncpy(name, static_cast<const char*>(key), sizeof name);
-        i = find_linear(v, name, qo_db_ff_find_compare_data_name);
+        i = find_by_name(t, v, name);
       }
       break;
     case QO_DB_REC_CODECHANGE * 16 + QO_DB_KEY_OLDCODE: i = binary(qo_db_ff_find_compare_chgs_old, sizeof(int)); break;

@@ -182,11 +182,17 @@ qo_db_ff_table* qo_db_ff_table_new(int objtype, int datalen) {
   if (t == nullptr) return nullptr;
   t->type = objtype;
   t->datalen = datalen;
+  t->name_order_count = -1;
   return t;
+}
+
+void qo_db_ff_names_changed(qo_db_ff_table* table) {
+  if (table != nullptr) table->name_order_count = -1;
 }
 
 void qo_db_ff_table_free(qo_db_ff_table* table) {
   if (table == nullptr) return;
+  std::free(table->name_order);
   for (qo_vector*& v : table->rows) {
     qo_vector_destroy(v);
     v = nullptr;
@@ -237,6 +243,7 @@ qo_vector* qo_db_ff_rows(qo_db_ff_table* table, int rectype, int create) {
 void qo_db_ff_sort_kind(qo_db_ff_table* table, int rectype) {
   qo_vector* v = qo_db_ff_rows(table, rectype, 0);
   if (v == nullptr) return;
+  if (rectype == QO_DB_REC_DATA) qo_db_ff_names_changed(table);
   qo_compare_fn cmp = nullptr;
   switch (rectype) {
     case QO_DB_REC_DATA:

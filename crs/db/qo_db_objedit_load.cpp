@@ -104,6 +104,7 @@ void drop_repeats(qo_vector* v, Same same, Report report) {
 void drop_duplicate_rows(qo_db_ff_table* table, qo_errext* err) {
   qo_vector* v = qo_db_ff_rows(table, QO_DB_REC_DATA, 0);
   if (qo_vector_length(v) == 0) return;
+  qo_db_ff_names_changed(table);
   const char* fname = table->fname[0];
   const char* label = fname[0] != 0 ? qo_path_basename(fname) : "qo_all_dat.txt";
   auto where = [&](const void* row, char* out) {
