@@ -70,8 +70,8 @@ typedef struct qo_db_ff_table {
   char fname[QO_DB_FF_KINDS][QO_DB_FF_PATH_SIZE];
   int modified[QO_DB_FF_KINDS];
   qo_vector* rows[QO_DB_FF_KINDS];
-  /* The data rows in name order (then code order), built on the first search by name after a
-   * change; name_order_count is -1 while it must be built again. */
+  /* Pairs {name hash, data row} in hash order (then code order), built on the first search by
+   * name after a change; name_order_count is -1 while it must be built again. */
   int* name_order;
   int name_order_count;
 } qo_db_ff_table;

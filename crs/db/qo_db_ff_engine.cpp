@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "crs/core/qo_path.h"
 #include "crs/core/qo_string.h"
@@ -56,7 +57,7 @@ bool kind_allowed(const qo_db_ff_table* t, int rectype) {
   }
 }
 
-int int_at(const void* p, int i = 0) {
+inline int int_at(const void* p, int i = 0) {
   int v;
   std::memcpy(&v, static_cast<const char*>(p) + i * sizeof(int), sizeof v);
   return v;
@@ -126,10 +127,10 @@ bool row_key(const qo_db_ff_table* t, int rectype, const void* row, Key* k) {
   return true;
 }
 
-char* row_ptr(qo_vector* v, int i) { return static_cast<char*>(v->data) + static_cast<std::size_t>(i) * v->elemsize; }
+inline char* row_ptr(qo_vector* v, int i) { return static_cast<char*>(v->data) + static_cast<std::size_t>(i) * v->elemsize; }
 
 // The first row that does not sort before the key (binary search over the sorted rows).
-int lower_bound(qo_vector* v, const Key& k) {
+inline int lower_bound(qo_vector* v, const Key& k) {
   int lo = 0, hi = qo_vector_length(v);
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
@@ -143,10 +144,31 @@ int lower_bound(qo_vector* v, const Key& k) {
 }
 
 // The row equal to the key under its comparator, or -1.
-int find_sorted(qo_vector* v, const Key& k) {
+inline int find_sorted(qo_vector* v, const Key& k) {
   if (v == nullptr) return -1;
   const int i = lower_bound(v, k);
   return i < qo_vector_length(v) && k.cmp(k.bytes, row_ptr(v, i)) == 0 ? i : -1;
+}
+
+// The first row whose int at the offset equals the code, by a binary search over rows kept in
+// order of that int (the code searches of data rows and of the tables keyed by one code).
+int find_int(const qo_vector* v, int offset, int code) {
+  const char* base = static_cast<const char*>(v->data) + offset;
+  int lo = 0, hi = qo_vector_length(v);
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    int c;
+    std::memcpy(&c, base + static_cast<std::size_t>(mid) * v->elemsize, sizeof c);
+    if (c < code) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo >= qo_vector_length(v)) return -1;
+  int c;
+  std::memcpy(&c, base + static_cast<std::size_t>(lo) * v->elemsize, sizeof c);
+  return c == code ? lo : -1;
 }
 
 int find_linear(qo_vector* v, const void* key, qo_compare_fn cmp) {
@@ -169,20 +191,18 @@ int find_leading_code(const qo_vector* v, int code) {
   return -1;
 }
 
-// The data rows in name order, then code order; null when it cannot be built (no memory).
+// The data rows in order of the name hash (qo_str_hashcode, which equal names share), then code
+// order: pairs {hash, row}. Null when it cannot be built (no memory).
 const int* name_order(qo_db_ff_table* t, qo_vector* v) {
   const int n = qo_vector_length(v);
   if (t->name_order_count == n && (n == 0 || t->name_order != nullptr)) return t->name_order;
   std::free(t->name_order);
-  t->name_order = static_cast<int*>(std::malloc(static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(int)));
+  t->name_order = static_cast<int*>(std::malloc(static_cast<std::size_t>(n > 0 ? n : 1) * 2 * sizeof(int)));
   t->name_order_count = -1;
   if (t->name_order == nullptr) return nullptr;
-  for (int i = 0; i < n; ++i) t->name_order[i] = i;
-  std::sort(t->name_order, t->name_order + n, [v](int a, int b) {
-    const int c = qo_strcmp_ci(reinterpret_cast<const qo_db_ff_rec*>(row_ptr(v, a))->name,
-                               reinterpret_cast<const qo_db_ff_rec*>(row_ptr(v, b))->name);
-    return c != 0 ? c < 0 : a < b;  // rows are in code order: equal names keep it
-  });
+  auto pairs = reinterpret_cast<std::pair<int, int>*>(t->name_order);
+  for (int i = 0; i < n; ++i) pairs[i] = {qo_str_hashcode(reinterpret_cast<const qo_db_ff_rec*>(row_ptr(v, i))->name), i};
+  std::sort(pairs, pairs + n);  // rows are in code order: equal hashes keep it
   t->name_order_count = n;
   return t->name_order;
 }
@@ -192,16 +212,14 @@ const int* name_order(qo_db_ff_table* t, qo_vector* v) {
 int find_by_name(qo_db_ff_table* t, qo_vector* v, const char* name) {
   const int* order = name_order(t, v);
   if (order == nullptr) return find_linear(v, name, qo_db_ff_find_compare_data_name);
-  int lo = 0, hi = qo_vector_length(v);
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (qo_db_ff_find_compare_data_name(name, row_ptr(v, order[mid])) > 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
+  auto pairs = reinterpret_cast<const std::pair<int, int>*>(order);
+  const int n = qo_vector_length(v);
+  const int hash = qo_str_hashcode(name);
+  for (auto p = std::lower_bound(pairs, pairs + n, std::pair<int, int>{hash, -1}); p != pairs + n && p->first == hash;
+       ++p) {
+    if (qo_db_ff_find_compare_data_name(name, row_ptr(v, p->second)) == 0) return p->second;
   }
-  return lo < qo_vector_length(v) && qo_db_ff_find_compare_data_name(name, row_ptr(v, order[lo])) == 0 ? order[lo] : -1;
+  return -1;
 }
 
 // Inserts the row at position i, moving the later rows up; 0, or -1 when the array cannot grow
@@ -297,8 +315,8 @@ void row_to_record(const qo_db_ff_table* t, int rectype, const void* row, qo_dat
     std::memcpy(rec->bytes, body, t->datalen);
     return;
   }
-  qo_strncpy(rec->obj.name, r->name, sizeof rec->obj.name);
-  qo_strncpy_u(rec->obj.dispname, r->uname, 80);
+  std::memcpy(rec->obj.name, r->name, sizeof rec->obj.name);
+  std::memcpy(rec->obj.dispname, r->uname, sizeof rec->obj.dispname);
   std::memcpy(&rec->obj.data, body, t->datalen);
 }
 
@@ -548,9 +566,7 @@ int qo_db_ff_search(qo_database* db, int objtype, int rectype, const void* key, 
     return find_sorted(v, k);
   };
   switch (rectype * 16 + keykind) {
-    case QO_DB_REC_DATA * 16 + QO_DB_KEY_CODE:
-      i = binary(extent ? qo_db_ff_find_compare_exts : qo_db_ff_find_compare_data_code, sizeof(int));
-      break;
+    case QO_DB_REC_DATA * 16 + QO_DB_KEY_CODE: i = find_int(v, QO_DB_FF_HEADER_SIZE, int_at(key)); break;
     case QO_DB_REC_DATA * 16 + QO_DB_KEY_NAME:
       if (!extent) {
         char name[80];
@@ -558,9 +574,9 @@ int qo_db_ff_search(qo_database* db, int objtype, int rectype, const void* key, 
         i = find_by_name(t, v, name);
       }
       break;
-    case QO_DB_REC_CODECHANGE * 16 + QO_DB_KEY_OLDCODE: i = binary(qo_db_ff_find_compare_chgs_old, sizeof(int)); break;
+    case QO_DB_REC_CODECHANGE * 16 + QO_DB_KEY_OLDCODE: i = find_int(v, 0, int_at(key)); break;
     case QO_DB_REC_CODECHANGE * 16 + QO_DB_KEY_NEWCODE: i = find_linear(v, key, qo_db_ff_find_compare_chgs_new); break;
-    case QO_DB_REC_DEPRECATED * 16 + QO_DB_KEY_CODE: i = binary(qo_db_ff_find_compare_deps, sizeof(int)); break;
+    case QO_DB_REC_DEPRECATED * 16 + QO_DB_KEY_CODE: i = find_int(v, 0, int_at(key)); break;
     case QO_DB_REC_SYNONYM * 16 + QO_DB_KEY_SYNONYM:
       name_key(&k, static_cast<const char*>(key), static_cast<const char*>(key) + 80);
       k.cmp = qo_db_ff_find_compare_syns_s;
@@ -570,10 +586,10 @@ int qo_db_ff_search(qo_database* db, int objtype, int rectype, const void* key, 
       name_key(&k, static_cast<const char*>(key), static_cast<const char*>(key) + 80);
       i = find_linear(v, k.bytes, qo_db_ff_find_compare_syns_a);
       break;
-    case QO_DB_REC_DISPNAME * 16 + QO_DB_KEY_CODE: i = binary(qo_db_ff_find_compare_dsps, sizeof(int)); break;
-    case QO_DB_REC_DESCRIPTION * 16 + QO_DB_KEY_CODE: i = binary(qo_db_ff_find_compare_dscs, sizeof(int)); break;
-    case QO_DB_REC_AREACODE * 16 + QO_DB_KEY_CODE: i = binary(qo_db_ff_find_compare_acos, sizeof(int)); break;
-    case QO_DB_REC_VERSION * 16 + QO_DB_KEY_CODE: i = binary(qo_db_ff_find_compare_vers, sizeof(int)); break;
+    case QO_DB_REC_DISPNAME * 16 + QO_DB_KEY_CODE: i = find_int(v, 0, int_at(key)); break;
+    case QO_DB_REC_DESCRIPTION * 16 + QO_DB_KEY_CODE: i = find_int(v, 0, int_at(key)); break;
+    case QO_DB_REC_AREACODE * 16 + QO_DB_KEY_CODE: i = find_int(v, 0, int_at(key)); break;
+    case QO_DB_REC_VERSION * 16 + QO_DB_KEY_CODE: i = find_int(v, 0, int_at(key)); break;
     case QO_DB_REC_DEFSTRING * 16 + QO_DB_KEY_CODE: i = find_leading_code(v, int_at(key)); break;
     case QO_DB_REC_DEFSTRING * 16 + QO_DB_KEY_NAME:
       qo_strncpy(reinterpret_cast<char*>(k.bytes), static_cast<const char*>(key), 80);

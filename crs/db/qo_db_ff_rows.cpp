@@ -15,15 +15,15 @@ namespace ffrows {
 
 constexpr int kGeogcs = 0x1, kVertcs = 0x8;
 
-int cmp_int(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
-int int_at(const void* p, int offset = 0) {
+inline int cmp_int(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
+inline int int_at(const void* p, int offset = 0) {
   int v;
   std::memcpy(&v, static_cast<const char*>(p) + offset, sizeof v);
   return v;
 }
-const qo_db_ff_rec* as_rec(const void* row) { return static_cast<const qo_db_ff_rec*>(row); }
+inline const qo_db_ff_rec* as_rec(const void* row) { return static_cast<const qo_db_ff_rec*>(row); }
 // The code at the start of a data row's type data (the areacode of an extent).
-int data_code(const void* row) { return int_at(row, QO_DB_FF_HEADER_SIZE); }
+inline int data_code(const void* row) { return int_at(row, QO_DB_FF_HEADER_SIZE); }
 
 // Synonym and actual-name keys: {char name[80]; char authority[24]}.
 struct NameKey {

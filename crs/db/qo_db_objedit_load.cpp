@@ -249,7 +249,11 @@ int qo_db_objedit_load(qo_database* db, qo_errext* err) {
   const int objtypes = db->objtypes, rectypes = db->rectypes;
   db->objtypes = 0;
   db->rectypes = 0;
-  for (const qo_db_csv_entry* e = qo_db_csv_data; e->type != 0; ++e) {
+  // Tables are pushed from the last entry, so that the list follows the entries (the most used
+  // types first).
+  const qo_db_csv_entry* last = qo_db_csv_data;
+  while (last[1].type != 0) ++last;
+  for (const qo_db_csv_entry* e = last; e >= qo_db_csv_data; --e) {
     if ((e->type & objtypes) == 0) continue;
     qo_db_ff_table* t = qo_db_ff_table_new(e->type, e->datalen);
     bool ok = t != nullptr;
