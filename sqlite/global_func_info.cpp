@@ -71,6 +71,8 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     memcpy(live->gdal_functions, kept.gdal_functions, sizeof kept.gdal_functions);
     live->gml_epsg_code = kept.gml_epsg_code;
     live->gml_epsg_srid = kept.gml_epsg_srid;
+    live->gml_factory_srid = kept.gml_factory_srid;
+    live->gml_factory_code = kept.gml_factory_code;
     live->gml_srs_code = kept.gml_srs_code;
     live->gml_srs = kept.gml_srs;
     live->main_is_read_only = kept.main_is_read_only;

@@ -40,10 +40,12 @@ struct GlobalFuncInfo {
     int32_t target_gcid, target_ogc_type, target_coord_dimension;
     int32_t gdal_loaded;
     void (*gdal_functions[GFI_GDAL_FUNCTION_COUNT])(void);
-    // What the GML functions learned from GDAL, kept from call to call: the SRID that GDAL
-    // reads for the EPSG code of an srsName (0: none yet), and the spatial reference made for
-    // one EPSG code (released with the context).
+    // What the GML functions learned, kept from call to call: the SRID that GDAL reads for
+    // the EPSG code of an srsName (code 0: none yet), the EPSG code (0: not EPSG's) of the
+    // system that an SRID names in the definition database (SRID 0: none yet), and the spatial
+    // reference made for one EPSG code (released with the context).
     int32_t gml_epsg_code, gml_epsg_srid;
+    int32_t gml_factory_srid, gml_factory_code;
     int32_t gml_srs_code;
     void* gml_srs;
     // Number of holders: start-up while it runs, each function registration and each module

@@ -252,24 +252,28 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
 // ---- ST_AsGML ----
 
 // The EPSG code of a coordinate system: its own authority's code, or without an authority
-// the SRID, when the definition database's system of that code is EPSG's; 0 otherwise.
-int S_epsg_code(qo_coordsys* cs, int32_t srid)
+// the SRID, when the definition database's system of that code is EPSG's (the answer is kept
+// in the connection); 0 otherwise.
+int S_epsg_code(GlobalFuncInfo* info, qo_coordsys* cs, int32_t srid)
 {
     char name[80] = "";
-    int code = 0;
     if (qo_authority* authority = qo_coordsys_authority(cs)) {
         qo_authority_name(authority, name);
-        code = qo_authority_authcode(authority);
+        if (name[0]) return strcmp(name, "EPSG") == 0 ? qo_authority_authcode(authority) : 0;
     }
-    if (!name[0]) {
-        auto* by_code = static_cast<qo_coordsys*>(qo_factory_coordsys(srid));
-        if (by_code) {
-            if (qo_authority* found = qo_coordsys_authority(by_code)) qo_authority_name(found, name);
-            qo_coordsys_del(by_code);
+    if (srid <= 0) return 0;
+    if (srid == info->gml_factory_srid) return info->gml_factory_code;
+    int code = 0;
+    if (auto* by_code = static_cast<qo_coordsys*>(qo_factory_coordsys(srid))) {
+        if (qo_authority* found = qo_coordsys_authority(by_code)) {
+            qo_authority_name(found, name);
+            if (strcmp(name, "EPSG") == 0) code = srid;
         }
-        code = srid;
+        qo_coordsys_del(by_code);
     }
-    return strcmp(name, "EPSG") == 0 && code > 0 ? code : 0;
+    info->gml_factory_srid = srid;
+    info->gml_factory_code = code;
+    return code;
 }
 
 // A spatial reference from a definition text of the coordinate system: the "postgis"
@@ -392,12 +396,12 @@ extern "C" void S_ST_AsGML_function(sqlite3_context* context, int argc, sqlite3_
         S_FeatureFree(&f);
         return db_report_message(context, "Geometries with unknown coordinate reference systems not are supported by %s", name);
     }
-    const int code = S_epsg_code(cr->coordsys, cr->srid);
-    if (code == 0) {
+    GlobalFuncInfo* info = S_info(context);
+    const int code = S_epsg_code(info, cr->coordsys, cr->srid);
+    if (code <= 0) {
         S_FeatureFree(&f);
         return db_report_message(context, "Geometries with non-EPSG coordinate reference systems not are supported by %s", name);
     }
-    GlobalFuncInfo* info = S_info(context);
     if (!S_load(context, info)) return S_FeatureFree(&f);
     int32_t written = 0;
     unsigned char* wkb = S_wkb_for_ogr(context, &f.feature_shape, kind, &written);
