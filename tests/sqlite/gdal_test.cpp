@@ -469,6 +469,11 @@ TEST_F(Gml, ReadingErrorsAndNull)
          "1|3.0"},
     };
     for (const auto& [sql, expected] : cases) EXPECT_EQ(q(sql), expected) << sql;
+    // GDAL keeps its last error text across calls: an open failure does not report the text
+    // an earlier call left.
+    EXPECT_EQ(q("SELECT ST_GeomFromGML('<gml:Nothing/>')"), "ERROR: Error converting supplied GML string");
+    EXPECT_EQ(q("SELECT ST_VogrListLayers('missing.shp')"), "ERROR: ST_VogrListLayers: Unable to open \"missing.shp\".");
+    EXPECT_EQ(q("SELECT ST_VogrLayerInfo('" + path("pts.gpkg") + "', 'x')"), "ERROR: Unable to find layer \"x\".");
 }
 
 TEST_F(Gml, DefaultSridOfAGeoPackage)
