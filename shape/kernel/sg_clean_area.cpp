@@ -161,12 +161,13 @@ SgStatus rebuild(Work& w)
     return trace_rings(w);
 }
 
-SgStatus clean(SgShape* in, SgShape* out)
+SgStatus clean(SgShape* in, SgShape* out, bool& involved)
 {
     Work w;
     w.in = in;
     if (SgStatus st = set_up(w)) return st;
-    if (!anything_involved(w)) copy_input_rings(w);
+    involved = anything_involved(w);
+    if (!involved) copy_input_rings(w);
     else if (SgStatus st = rebuild(w)) return st;
     /* Nothing left to write is no result: the caller's output stays as it was. */
     if (w.rings.empty()) return SG_NO_RESULT;
@@ -185,7 +186,13 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
     if (!in || !out || !in->points || !out->points) return SG_INVALID_POINTER;
     if (!(in->entity & SG_ENTITY_AREA)) return SG_INVALID_ENTITY_TYPE;
     try {
-        return sgclean::clean(in, out);
+        /* Rings that cross or touch, or that staging refuses (a bow tie has no area), may
+         * have lobes the edge graph drops: they are joined by the even-odd rule instead. */
+        bool involved = true;
+        const SgStatus st = sgclean::clean(in, out, involved);
+        if ((st == SG_SUCCESS && !involved) || (st != SG_SUCCESS && st != SG_NO_RESULT && st != SG_SHAPE_INTEGRITY_ERROR))
+            return st;
+        return sgclean::keep_every_lobe(in, out, st);
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }

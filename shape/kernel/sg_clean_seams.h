@@ -1,6 +1,7 @@
-/* The overlay service the cleaning operations call back: the union of a simple line with
- * itself, which cuts it at its crossings. The overlay lives in a later layer; until it is
- * wired in, self_union answers SG_NOT_IMPLEMENTED and the line paths report that status. */
+/* The overlay services the cleaning operations call back: the union of a simple line with
+ * itself, which cuts it at its crossings, and the symmetric difference of two areas, with
+ * which area cleaning joins the lobes of rings that cross themselves. The overlay lives in a
+ * later layer (shape/operations), reached only through this seam. */
 #pragma once
 
 #include "shape/model/sg_status.h"
@@ -10,5 +11,9 @@ namespace sgclean {
 
 /* Union of a and b (the same line twice) into result: 0 or a status. */
 SgStatus self_union(SgShape* a, SgShape* b, SgShape* result);
+
+/* What exactly one of the areas a and b covers, verified or cleaned, into result: 0 or a
+ * status. */
+SgStatus symmetric_difference(SgShape* a, SgShape* b, SgShape* result);
 
 } // namespace sgclean

@@ -111,6 +111,11 @@ SgStatus trace_rings(Work& w);
 SgStatus shell_inside_tests(Work& w);
 SgStatus write_output(Work& w, SgShape* out);
 
+/* Every lobe kept (sg_clean_lobes.cpp): when the graph result lost a lobe or failed
+ * (graph_status), the even-odd area of the rings' loops replaces it in out. Answers the
+ * status of the result in out. */
+SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status);
+
 /* Comparators by value, inline: they run inside every sort of the links. */
 inline int compare_points(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
 {

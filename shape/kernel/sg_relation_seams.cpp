@@ -1,8 +1,9 @@
 /* The relation engine's overlay calls: the line overlay, the line-area overlay and the release
- * of their results go to the overlay engines. SEAM: the shape union belongs to a later
- * operation; until SgShapeUnion exists, shape_union answers SG_NOT_IMPLEMENTED and the true
- * lines of a hybrid split report that status. Point its body at SgShapeUnion once it exists. */
+ * of their results go to the overlay engines, the union of a line with itself to the shape
+ * union of the overlay operations. */
 #include "shape/kernel/sg_relation_seams.h"
+
+#include "shape/operations/sg_overlay_ops.h"
 
 namespace sgrelseam {
 
@@ -18,6 +19,6 @@ SgStatus line_area_overlay(SgShape* area, SgShape* line, OverlayResult* result)
 
 void free_overlay(void** block) { SgsFreeOverlay(block); }
 
-SgStatus shape_union(SgShape*, SgShape*, SgShape*) { return SG_NOT_IMPLEMENTED; }
+SgStatus shape_union(SgShape* first, SgShape* second, SgShape* result) { return SgShapeUnion(first, second, result); }
 
 } // namespace sgrelseam

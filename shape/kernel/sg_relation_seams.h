@@ -1,7 +1,6 @@
 /* The overlay services the relation engine calls back: two lines into shared and one-sided
- * pieces, a line cut by an area, and the union of a line with itself. The line overlays come
- * from the overlay engines of shape/operations; the union, a later operation, answers
- * SG_NOT_IMPLEMENTED until it is wired in, and the relation paths that need it report that. */
+ * pieces, a line cut by an area, and the union of a line with itself, all from the overlay of
+ * shape/operations, a later layer reached only through these seams. */
 #pragma once
 
 #include "shape/model/sg_status.h"

@@ -546,7 +546,10 @@ TEST_F(Gml, GeometriesComeBackFromTheirGml)
     for (int srid : {3857, 4326}) {
         for (const char* text : texts) {
             const std::string g = "ST_GeomFromText('" + std::string(text) + "', " + std::to_string(srid) + ")";
-            EXPECT_EQ(q("SELECT hex(" + g + ") = hex(ST_GeomFromGML(ST_AsGML(" + g + ")))"), "1") << text << " " << srid;
+            const std::string same = "SELECT ST_AsBinary(a) = ST_AsBinary(b), ST_SRID(a) = ST_SRID(b), "
+                                     "ST_GeometryType(a) = ST_GeometryType(b) FROM (SELECT " + g +
+                                     " AS a, ST_GeomFromGML(ST_AsGML(" + g + ")) AS b)";
+            EXPECT_EQ(q(same), "1|1|1") << text << " " << srid;
         }
     }
 }

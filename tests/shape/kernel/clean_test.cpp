@@ -1,9 +1,12 @@
 // Area cleaning: rings that share edges, overlap, cross or lie outside their shells are rebuilt
-// into shells with their holes; faulty calls leave the output untouched; results that need more
-// room than the caller gave (two crossing combs) grow the output; areas agree with GEOS.
+// into shells with their holes; rings that cross themselves keep every lobe; faulty calls leave
+// the output untouched; results that need more room than the caller gave (two crossing combs)
+// grow the output; areas agree with GEOS's union, and with its repair of self-crossing rings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 #include "shape/kernel/measure_fixtures.h"
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_coordref.h"
 
 namespace {
 
@@ -104,11 +109,9 @@ TEST(CleanArea, FailuresLeaveTheOutputAlone)
     auto line = make_shape(SG_ENTITY_LINE, {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}});
     EXPECT_EQ(SgsCleanArea(line.get(), out.get()), SG_INVALID_ENTITY_TYPE);
     EXPECT_EQ(SgsCleanArea(nullptr, out.get()), SG_INVALID_POINTER);
-    // A figure-eight ring: one lobe runs clockwise, so its edges claim coverage on their
-    // outer side, and the side-coverage rule removes the other lobe's boundary; the clockwise
-    // lobe left over is no shell. No shell is no result (GEOS would keep both lobes).
-    auto bow_tie = make_shape(SG_ENTITY_AREA, {{{0, 0}, {30, 30}, {30, 0}, {0, 20}, {0, 0}}});
-    EXPECT_EQ(SgsCleanArea(bow_tie.get(), out.get()), SG_NO_RESULT);
+    // Two spikes and nothing else: no area is left.
+    auto spikes = make_shape(SG_ENTITY_AREA, {{{1, 1}, {11, 1}, {1, 1}, {1, 11}, {1, 1}}});
+    EXPECT_NE(SgsCleanArea(spikes.get(), out.get()), SG_SUCCESS);
     EXPECT_EQ(text(out->points, out->numpts), before);
     EXPECT_EQ(out->entity, SG_ENTITY_AREA);
 }
@@ -208,6 +211,247 @@ TEST(CleanArea, NestedShellsThatNeverMeetAreNotMerged)
     EXPECT_EQ(text(r.out->points, r.out->numpts), "(1,1)(31,1)(31,31)(1,31)(1,1)(-1,0)(11,11)(21,11)(21,21)(11,21)(11,11)");
     EXPECT_DOUBLE_EQ(r.out->area, 1000);
     EXPECT_EQ(geos_union_area(parts), 900);
+}
+
+// GEOS's repair of the rings (parts as polygons): its area, or -1 when GEOS cannot read them.
+double geos_repaired_area(const std::vector<Ring>& parts)
+{
+    std::string w = "MULTIPOLYGON (";
+    for (size_t k = 0; k < parts.size(); ++k) {
+        k1test::PolygonRings rings;
+        Ring ring;
+        for (P p : parts[k]) {
+            ring.push_back(p);
+            if (ring.size() > 1 && p.x == ring[0].x && p.y == ring[0].y) rings.push_back(ring), ring.clear();
+        }
+        const std::string polygon = k1test::polygon_wkt(rings);
+        w += (k ? ", " : "") + polygon.substr(polygon.find('('));
+    }
+    w += ")";
+    k1test::Geos g;
+    const auto in = g.read(w);
+    if (!in.g) return -1;
+    const k1test::Geos::Geom valid = {g.h(), GEOSMakeValid_r(g.h(), in.g)};
+    double area = -1;
+    if (valid.g) GEOSArea_r(g.h(), valid.g, &area);
+    return area;
+}
+
+TEST(CleanArea, KeepsEveryLobe)
+{
+    // The edge graph's coverage rule drops the clockwise lobe of a figure eight, and staging
+    // refuses a bow tie (no area); both keep every lobe, as GEOS's repair does.
+    struct LobeCase {
+        const char* name;
+        std::vector<Ring> parts;
+        double area;
+        int parts_out;
+    };
+    const std::vector<LobeCase> cases = {
+        {"bow tie: two triangles", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}}, 50, 2},
+        {"figure eight of unequal lobes", {{{1, 1}, {31, 31}, {31, 1}, {1, 21}, {1, 1}}}, 390, 2},
+        {"figure eight touching at a vertex",
+         {{{1, 1}, {11, 1}, {11, 11}, {21, 11}, {21, 21}, {11, 21}, {11, 11}, {1, 11}, {1, 1}}}, 200, 2},
+        {"a hole across its shell", {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}, {6, 6}, {6, 16}, {16, 16}, {16, 6}, {6, 6}}},
+         150, 2},
+        {"a spike", {{{1, 1}, {11, 1}, {11, 11}, {6, 11}, {6, 20}, {6, 11}, {1, 11}, {1, 1}}}, 100, 1},
+        {"a ring wound twice", {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}}}, 100, 1},
+        {"a bow tie beside a square", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}, square(30, 0, 40, 10)}, 150, 3},
+    };
+    for (const LobeCase& c : cases) {
+        auto r = clean(c.parts);
+        ASSERT_EQ(r.status, 0) << c.name;
+        EXPECT_DOUBLE_EQ(r.out->area, c.area) << c.name;
+        EXPECT_DOUBLE_EQ(geos_repaired_area(c.parts), c.area) << c.name;
+        int parts = 1;
+        for (int32_t i = 0; i < r.out->numpts; ++i) parts += r.out->points[i].x == -1 && r.out->points[i].y == 0;
+        EXPECT_EQ(parts, c.parts_out) << c.name;
+        EXPECT_EQ(SgsShapeVerify(r.out.get()), 0) << c.name;
+        for (int32_t i = 0; i < r.out->numpts; ++i) {
+            EXPECT_EQ(r.out->zvalues[i], 0) << c.name;
+            EXPECT_EQ(r.out->mvalues[i], -1) << c.name;
+        }
+    }
+    // A ring winding twice round its middle: the edge graph already keeps all of its area,
+    // more than the even-odd rule would (GEOS leaves the middle out), and its result stays.
+    auto star = clean({{{10, 1}, {16, 19}, {1, 8}, {19, 8}, {4, 19}, {10, 1}}});
+    ASSERT_EQ(star.status, 0);
+    EXPECT_GT(star.out->area, geos_repaired_area({{{10, 1}, {16, 19}, {1, 8}, {19, 8}, {4, 19}, {10, 1}}}) + 30);
+}
+
+TEST(CleanPolygon, BowTieInGeographicCoordinates)
+{
+    // POLYGON ((0 0, 10 10, 10 0, 0 10, 0 0)) in WGS 84 becomes two triangles of 25 square
+    // degrees each.
+    SgCoordRef* cr = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&cr), 0);
+    ASSERT_EQ(SgCoordRefSetById(cr, 4326), 0);
+    SgShape* raw = nullptr;
+    ASSERT_EQ(SgShapeCreate(cr, &raw), 0);
+    SgCoordRefFree(cr);
+    ShapePtr s(raw);
+    const SgSimplePoint xy[5] = {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}};
+    ASSERT_EQ(SgShapeGenerateCleanPolygon(5, 1, nullptr, xy, nullptr, nullptr, s.get()), 0);
+    EXPECT_EQ(s->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    for (int32_t part = 1; part <= 2; ++part) {
+        double area = 0;
+        ASSERT_EQ(SgShapeGetArea(s.get(), part, &area), 0);
+        EXPECT_NEAR(area, 25, 1e-6) << part;
+    }
+}
+
+// Rings that cross themselves as real data has them: figure eights (crossing or touching at a
+// vertex), rings with spikes, and holes reaching across their shell.
+std::vector<Ring> random_self_crossing(std::mt19937& rng, int t)
+{
+    std::uniform_int_distribution<int64_t> c(1, 40);
+    const int64_t cx = 100, cy = 100;
+    switch (t % 4) {
+    case 0: { // bow tie with a bulge on each outer side
+        const P bl = {cx - c(rng), cy - c(rng)}, tr = {cx + c(rng), cy + c(rng)};
+        const P br = {cx + c(rng), cy - c(rng)}, tl = {cx - c(rng), cy + c(rng)};
+        const P right = {std::max(tr.x, br.x) + c(rng), (tr.y + br.y) / 2}, left = {std::min(tl.x, bl.x) - c(rng), (tl.y + bl.y) / 2};
+        return {{bl, tr, right, br, tl, left, bl}};
+    }
+    case 1: { // two star lobes touching at a vertex, the second run clockwise
+        k1test::PolygonRings a = k1test::random_star_polygon(rng, 5 + t % 7, 40, false);
+        k1test::PolygonRings b = k1test::random_star_polygon(rng, 5 + t % 5, 40, false);
+        Ring l1 = a[0], l2 = b[0];
+        l1.pop_back(), l2.pop_back();
+        const auto rightmost = std::max_element(l1.begin(), l1.end(), [](P p, P q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
+        std::rotate(l1.begin(), rightmost, l1.end());
+        const auto leftmost = std::min_element(l2.begin(), l2.end(), [](P p, P q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
+        std::rotate(l2.begin(), leftmost, l2.end());
+        const int64_t dx = l1[0].x - l2[0].x, dy = l1[0].y - l2[0].y;
+        Ring ring(l1.begin() + 1, l1.end());
+        ring.push_back(l1[0]);
+        for (auto it = l2.rbegin(); it != l2.rend(); ++it) ring.push_back({it->x + dx + 10, it->y + dy + 10});
+        ring.back() = {l1[0].x, l1[0].y};
+        for (P& p : ring) p.x += 50, p.y += 50;
+        ring.push_back(ring.front());
+        return {ring};
+    }
+    case 2: { // spikes out of a star polygon
+        Ring r = k1test::random_star_polygon(rng, 6 + t % 9, 60, false)[0];
+        r.pop_back();
+        Ring out;
+        for (size_t i = 0; i < r.size(); ++i) {
+            out.push_back(r[i]);
+            if (i % 3 == 1) out.push_back({r[i].x + c(rng) / 4 + 1, r[i].y + c(rng) / 4 + 1}), out.push_back(r[i]);
+        }
+        for (P& p : out) p.x += 20, p.y += 20;
+        out.push_back(out.front());
+        return {out};
+    }
+    default: { // a hole reaching across its shell
+        Ring shell = k1test::random_star_polygon(rng, 6 + t % 11, 60, false)[0];
+        const int64_t x0 = c(rng) + 20, y0 = c(rng) + 20, w = c(rng) + 10, h = c(rng) + 10;
+        Ring hole = {{x0, y0}, {x0, y0 + h}, {x0 + w, y0 + h}, {x0 + w, y0}, {x0, y0}};
+        for (P& p : shell) p.x += 20, p.y += 20;
+        Ring part = shell;
+        part.insert(part.end(), hole.begin(), hole.end());
+        return {part};
+    }
+    }
+}
+
+double perimeter(const std::vector<Ring>& parts)
+{
+    double len = 0;
+    for (const Ring& part : parts) {
+        size_t start = 0;
+        for (size_t i = 1; i < part.size(); ++i) {
+            len += std::hypot(static_cast<double>(part[i].x - part[i - 1].x), static_cast<double>(part[i].y - part[i - 1].y));
+            if (part[i].x == part[start].x && part[i].y == part[start].y) start = ++i; /* no segment between rings */
+        }
+    }
+    return len;
+}
+
+// The rings of the parts, each closed at the next return to its first point.
+std::vector<Ring> rings_of(const std::vector<Ring>& parts)
+{
+    std::vector<Ring> rings;
+    for (const Ring& part : parts) {
+        Ring ring;
+        for (P p : part) {
+            ring.push_back(p);
+            if (ring.size() > 1 && p.x == ring[0].x && p.y == ring[0].y) rings.push_back(ring), ring.clear();
+        }
+    }
+    return rings;
+}
+
+// Whether two rings run along each other somewhere (collinear segments overlapping in more
+// than a point).
+bool rings_share_a_stretch(const std::vector<Ring>& parts)
+{
+    const std::vector<Ring> rings = rings_of(parts);
+    const auto cross = [](P o, P a, P b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    for (size_t i = 0; i < rings.size(); ++i)
+        for (size_t j = i + 1; j < rings.size(); ++j)
+            for (size_t a = 0; a + 1 < rings[i].size(); ++a)
+                for (size_t b = 0; b + 1 < rings[j].size(); ++b) {
+                    const P p = rings[i][a], q = rings[i][a + 1], r = rings[j][b], t = rings[j][b + 1];
+                    if (cross(p, q, r) != 0 || cross(p, q, t) != 0) continue;
+                    const bool by_x = p.x != q.x;
+                    const int64_t lo = std::max(std::min(by_x ? p.x : p.y, by_x ? q.x : q.y), std::min(by_x ? r.x : r.y, by_x ? t.x : t.y));
+                    const int64_t hi = std::min(std::max(by_x ? p.x : p.y, by_x ? q.x : q.y), std::max(by_x ? r.x : r.y, by_x ? t.x : t.y));
+                    if (lo < hi) return true;
+                }
+    return false;
+}
+
+// The even-odd area of the rings taken as polygons, by GEOS's symmetric difference.
+double geos_even_odd_area(const std::vector<Ring>& parts)
+{
+    k1test::Geos g;
+    GEOSGeometry* acc = nullptr;
+    for (const Ring& r : rings_of(parts)) {
+        Ring ccw = r;
+        double a = 0;
+        for (size_t i = 0; i + 1 < ccw.size(); ++i) a += double(ccw[i].x) * double(ccw[i + 1].y) - double(ccw[i + 1].x) * double(ccw[i].y);
+        if (a < 0) std::reverse(ccw.begin(), ccw.end());
+        auto poly = g.read(k1test::polygon_wkt({ccw}));
+        GEOSGeometry* next = acc ? GEOSSymDifference_r(g.h(), acc, poly.g) : GEOSGeom_clone_r(g.h(), poly.g);
+        if (acc) GEOSGeom_destroy_r(g.h(), acc);
+        acc = next;
+    }
+    double area = -1;
+    if (acc) GEOSArea_r(g.h(), acc, &area), GEOSGeom_destroy_r(g.h(), acc);
+    return area;
+}
+
+TEST(CleanArea, SelfCrossingRingsAgreeWithGeosRepair)
+{
+    // Where a hole runs along its shell, GEOS's repair counts the shared stretch once and keeps
+    // what both cover; cleaning counts it for each ring, as the edge graph merges shared edges,
+    // and leaves that out: the even-odd rule over the rings, which GEOS gives by symmetric
+    // difference. Those inputs are compared with that instead.
+    std::mt19937 rng(4122);
+    int compared = 0, shared = 0;
+    for (int t = 0; t < 300; ++t) {
+        const std::vector<Ring> parts = random_self_crossing(rng, t);
+        const double repaired = geos_repaired_area(parts);
+        if (repaired < 0) continue;
+        auto r = clean(parts);
+        std::string wkt;
+        for (P p : parts[0]) wkt += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        ASSERT_EQ(r.status, 0) << t << " " << wkt;
+        // Each cut point may sit half a unit from the exact crossing.
+        const double tolerance = 1e-9 * repaired + perimeter(parts);
+        if (std::fabs(r.out->area - repaired) > tolerance && rings_share_a_stretch(parts)) {
+            EXPECT_NEAR(r.out->area, geos_even_odd_area(parts), tolerance) << t << " " << wkt;
+            ++shared;
+        } else {
+            EXPECT_NEAR(r.out->area, repaired, tolerance) << t << " " << wkt;
+        }
+        EXPECT_EQ(SgsShapeVerify(r.out.get()), 0) << t << " " << wkt;
+        ++compared;
+    }
+    EXPECT_GT(compared, 250);
+    EXPECT_LT(shared, compared / 20);
+    RecordProperty("rings_sharing_a_stretch", shared);
 }
 
 } // namespace

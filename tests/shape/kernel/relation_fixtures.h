@@ -18,11 +18,10 @@ namespace reltest {
 
 using k1test::ShapePtr;
 
-/* The line overlays answer through the relation seams: the cases that need one are checked
- * like the others. The shape union does not yet: the cases that need it (the true lines of a
- * hybrid split) expect SG_NOT_IMPLEMENTED until kUnionWired is set. */
+/* The line overlays and the shape union answer through the relation seams: the cases that
+ * need them (the true lines of a hybrid split among them) are checked like the others. */
 constexpr bool kOverlayWired = true;
-constexpr bool kUnionWired = false;
+constexpr bool kUnionWired = true;
 
 /* A shape read from text, plane coordinates from -1000 in whole system units (units: the
  * system units per plane unit); null on a reading failure. */

@@ -1,8 +1,9 @@
 // Verify-or-clean and the clean constructors: which verification faults are repaired and which
 // are answered unchanged, the argument checks of the clean polygon (offsets that would give
-// parts of negative size included), and the simple-line paths that wait for the overlay.
+// parts of negative size included), and the simple lines cut at their crossings by a union.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,20 +79,48 @@ TEST(VerifyOrClean, AnswersWhatItDoesNotRepair)
     }
 }
 
-TEST(VerifyOrClean, SimpleLineRepairWaitsForTheOverlay)
+TEST(VerifyOrClean, SimpleLinesAreCutAtTheirCrossings)
 {
-    // The repair of a simple line is a union with itself; until the overlay provides it the
-    // status says so and the line stays as verification left it.
-    auto s = make_shape(SG_ENTITY_SIMPLE_LINE, {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}});
-    auto plain = make_shape(SG_ENTITY_SIMPLE_LINE, {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}});
-    const SgStatus verified = SgsShapeVerify(plain.get());
-    ASSERT_EQ(verified, SG_SELF_INTERSECTING);
-    EXPECT_EQ(SgsShapeVerifyOrClean(s.get()), SG_NOT_IMPLEMENTED);
-    EXPECT_TRUE(same_points(points_of(s.get()), points_of(plain.get())));
+    // The repair of a simple line is a union with itself: the line engine's walk inserts the
+    // crossing, so the line passes (6,6) twice; it is a line now, which verifies.
+    const std::vector<P> cut = {{1, 1}, {6, 6}, {11, 11}, {11, 1}, {6, 6}, {1, 11}};
+    auto s = make_shape(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}});
+    auto plain = make_shape(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}});
+    ASSERT_EQ(SgsShapeVerify(plain.get()), SG_SELF_INTERSECTING);
+    ASSERT_EQ(SgsShapeVerifyOrClean(s.get()), 0);
+    EXPECT_TRUE(same_points(points_of(s.get()), cut));
+    EXPECT_EQ(s->entity, SG_ENTITY_LINE);
+    EXPECT_EQ(SgsShapeVerify(s.get()), 0);
 
+    // The constructor keeps the simple-line type of what it built; two parts crossing each
+    // other are cut likewise.
     auto line = empty_shape();
-    const SgSimplePoint xy[4] = {{0, 0}, {10, 10}, {10, 0}, {0, 10}};
-    EXPECT_EQ(SgShapeGenerateCleanSimpleLine(4, 1, nullptr, xy, nullptr, nullptr, line.get()), SG_NOT_IMPLEMENTED);
+    const SgSimplePoint xy[4] = {{1, 1}, {11, 11}, {11, 1}, {1, 11}};
+    ASSERT_EQ(SgShapeGenerateCleanSimpleLine(4, 1, nullptr, xy, nullptr, nullptr, line.get()), 0);
+    EXPECT_EQ(line->entity, SG_ENTITY_SIMPLE_LINE);
+    ASSERT_EQ(line->numpts, 6);
+    EXPECT_EQ(std::count_if(line->points, line->points + line->numpts, [&](const P& p) {
+                  return p.x == line->points[1].x && p.y == line->points[1].y;
+              }),
+              2);
+    auto copy = empty_shape();
+    ASSERT_EQ(SgShapeDuplicate(line.get(), copy.get()), 0);
+    EXPECT_EQ(SgsShapeVerifyOrClean(copy.get()), 0);
+
+    const SgSimplePoint cross[4] = {{1, 6}, {11, 6}, {6, 1}, {6, 11}};
+    const int32_t offsets[2] = {0, 2};
+    auto two = empty_shape();
+    ASSERT_EQ(SgShapeGenerateCleanSimpleLine(4, 2, offsets, cross, nullptr, nullptr, two.get()), 0);
+    EXPECT_EQ(two->entity, SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART);
+    EXPECT_EQ(two->numpts, 7);
+}
+
+TEST(CleanSimpleLine, FailuresLeaveAnEmptyShape)
+{
+    // Fewer than two distinct points: the union has nothing to verify.
+    auto line = empty_shape();
+    const SgSimplePoint same[2] = {{1, 1}, {1, 1}};
+    EXPECT_NE(SgShapeGenerateCleanSimpleLine(2, 1, nullptr, same, nullptr, nullptr, line.get()), 0);
     EXPECT_EQ(line->numpts, 0);
     EXPECT_EQ(line->entity, SG_ENTITY_NIL);
 }

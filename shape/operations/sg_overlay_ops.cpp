@@ -1,0 +1,404 @@
+/* The overlay driver and the public overlay operations. The driver checks both operands,
+ * rescales their coordinates when asked, picks the comparison kind from the pair of entity
+ * types, runs the pair overlay or engine for it, and assembles the three outputs: what only
+ * the first covers, the common list, what only the second covers. Two areas whose engine
+ * cannot settle their topology are tried once more at the finest resolution. Intersection,
+ * difference and symmetric difference are thin layers over the driver. */
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_parametric.h"
+#include "shape/operations/sg_overlay.h"
+#include "shape/operations/sg_overlay_ops_work.h"
+
+namespace sgops {
+
+namespace driver_detail {
+
+/* Sliver thresholds of the area engine: smallest ring kept, and largest squared envelope side
+ * over area; shapes generated from a parametric description have rounder, finer rings. */
+constexpr double kMinRingArea = 0.5;
+constexpr double kMaxElongation = 1e12;
+constexpr double kMaxElongationGenerated = 1e8;
+
+struct Outputs {
+    int32_t* count;
+    SgShape* first_only;
+    SgShape*** list;
+    SgShape* second_only;
+};
+
+bool is_point(const SgShape* s) { return (s->entity & 0xff) == SG_ENTITY_POINT; }
+
+/* Frees the common list and sets the count to 0. */
+void free_list(Outputs& o)
+{
+    SgShapeFreeArray(*o.count, *o.list);
+    if (*o.count <= 0) SgsFree(*o.list);
+    *o.list = nullptr;
+    *o.count = 0;
+}
+
+/* Empties every output and frees the list: the state after any failure. */
+void clear_outputs(Outputs& o)
+{
+    SgsShapeMakeEmpty(o.first_only);
+    SgsShapeMakeEmpty(o.second_only);
+    free_list(o);
+}
+
+/* Gives a point output its type and verifies it: 0 or a status. */
+SgStatus finish_points(SgShape* s)
+{
+    s->entity = static_cast<int16_t>(s->numpts > 1 ? SG_ENTITY_POINT | SG_ENTITY_MULTIPART : SG_ENTITY_POINT);
+    return SgsShapeVerify(s);
+}
+
+bool less_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+
+bool contains(const std::vector<SgSimpleIntPoint>& sorted, const SgSimpleIntPoint& p)
+{
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), p, less_xy);
+    return it != sorted.end() && it->x == p.x && it->y == p.y;
+}
+
+/* Kind 0: a point of the first goes to the common shape once per occurrence when the second
+ * has it, else to first-only; a point of the second not in the common shape to second-only. */
+SgStatus point_point(SgShape* first, SgShape* second, Outputs& o)
+{
+    if (SgStatus st = S_InitPointOverlay(first, second, o.first_only, o.list, o.second_only)) return st;
+    SgShape* common = (*o.list)[0];
+    try {
+        std::vector<SgSimpleIntPoint> seconds(second->points, second->points + second->numpts);
+        std::sort(seconds.begin(), seconds.end(), less_xy);
+        for (int32_t i = 0; i < first->numpts; ++i) {
+            SgShape* to = contains(seconds, first->points[i]) ? common : o.first_only;
+            to->points[to->numpts++] = first->points[i];
+        }
+        std::vector<SgSimpleIntPoint> commons(common->points, common->points + common->numpts);
+        std::sort(commons.begin(), commons.end(), less_xy);
+        for (int32_t i = 0; i < second->numpts; ++i)
+            if (!contains(commons, second->points[i])) o.second_only->points[o.second_only->numpts++] = second->points[i];
+    } catch (const std::bad_alloc&) {
+        S_OverlayCleanup(o.first_only, o.list, o.second_only);
+        return SG_OUT_OF_MEMORY;
+    }
+    if (o.first_only->numpts > 0 && finish_points(o.first_only) != SG_SUCCESS) {
+        S_OverlayCleanup(o.first_only, o.list, o.second_only);
+        return SG_INVALID_SHAPE;
+    }
+    if (common->numpts == 0) {
+        free_list(o);
+    } else {
+        if (finish_points(common) != SG_SUCCESS) {
+            S_OverlayCleanup(o.first_only, o.list, o.second_only);
+            return SG_INVALID_SHAPE;
+        }
+        *o.count = 1;
+    }
+    if (o.second_only->numpts > 0 && finish_points(o.second_only) != SG_SUCCESS) {
+        *o.count = 0;
+        S_OverlayCleanup(o.first_only, o.list, o.second_only);
+        return SG_INVALID_SHAPE;
+    }
+    return SG_SUCCESS;
+}
+
+/* Appends a duplicate of src to the common list as a new shape: 0 or a status. */
+SgStatus add_to_list(const SgShape* src, const SgCoordRef* coordref, Outputs& o)
+{
+    SgShape* s = nullptr;
+    if (SgShapeCreate(coordref, &s) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
+    if (SgStatus st = SgsShapeDuplicate(src, s)) {
+        SgShapeFree(s);
+        return st;
+    }
+    (*o.list)[(*o.count)++] = s;
+    return SG_SUCCESS;
+}
+
+/* Kind 5: the line engine's three pieces and its crossing points. */
+SgStatus line_line(SgShape* first, SgShape* second, Outputs& o)
+{
+    SgsShapeMakeEmpty(o.first_only);
+    SgsShapeMakeEmpty(o.second_only);
+    SgOverlayResult r = {};
+    SgShape* crossings = nullptr;
+    if (SgStatus st = SgsLinearOverlay(first, second, &r, &crossings)) return st;
+    SgStatus st = SG_SUCCESS;
+    if (r.first_only) st = SgsShapeDuplicate(r.first_only, o.first_only);
+    const int slots = (r.common ? 1 : 0) + (crossings ? 1 : 0);
+    if (st == SG_SUCCESS && slots) {
+        *o.list = static_cast<SgShape**>(SgsCalloc(static_cast<size_t>(slots), sizeof(SgShape*)));
+        if (!*o.list) st = SG_OUT_OF_MEMORY;
+        for (const SgShape* piece : {r.common, crossings})
+            if (st == SG_SUCCESS && piece) st = add_to_list(piece, first->coordref, o);
+    }
+    if (st == SG_SUCCESS && r.second_only) st = SgsShapeDuplicate(r.second_only, o.second_only);
+    SgsFreeOverlay(&r.block);
+    return st;
+}
+
+/* Verify-or-clean of an area output the engine marked for repair: 0 or a status. */
+SgStatus repair(SgShape* s)
+{
+    if (!(s->flags & SG_FLAG_NEEDS_CLEAN)) return SG_SUCCESS;
+    const SgStatus st = SgsShapeVerifyOrClean(s);
+    s->flags = static_cast<int16_t>(s->flags & ~SG_FLAG_NEEDS_CLEAN);
+    return st;
+}
+
+/* Kind 8: the area engine; only the outputs the flags select are copied out. A failure of an
+ * output step (a copy or a repair) is kept: a later step that succeeds does not hide it. */
+SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags)
+{
+    SgsShapeMakeEmpty(o.first_only);
+    SgsShapeMakeEmpty(o.second_only);
+    const double ratio = (first->flags & SG_FLAG_POINTS_GENERATED) ? kMaxElongationGenerated : kMaxElongation;
+    SgOverlayResult r = {};
+    if (SgStatus st = SgsOverlay(first, second, &r, kMinRingArea, ratio)) return st;
+    SgStatus st = SG_SUCCESS;
+    const auto keep = [&st](SgStatus s) {
+        if (st == SG_SUCCESS) st = s;
+    };
+    if ((flags & SG_OVERLAY_FIRST_ONLY) && r.first_only) {
+        const SgStatus dup = SgsShapeDuplicate(r.first_only, o.first_only);
+        keep(dup == SG_SUCCESS ? repair(o.first_only) : dup);
+    }
+    if (st == SG_SUCCESS && (flags & SG_OVERLAY_COMMON) && r.common) {
+        *o.list = static_cast<SgShape**>(SgsCalloc(1, sizeof(SgShape*)));
+        SgStatus add = *o.list ? add_to_list(r.common, first->coordref, o) : SG_OUT_OF_MEMORY;
+        keep(add == SG_SUCCESS ? repair((*o.list)[0]) : add);
+    }
+    if (st == SG_SUCCESS && (flags & SG_OVERLAY_SECOND_ONLY) && r.second_only) {
+        const SgStatus dup = SgsShapeDuplicate(r.second_only, o.second_only);
+        keep(dup == SG_SUCCESS ? repair(o.second_only) : dup);
+    }
+    SgsFreeOverlay(&r.block);
+    return st;
+}
+
+bool unsettled(SgStatus st) { return st == SG_NO_RESULT || st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES; }
+
+/* Runs the comparison kind; kinds with the operands exchanged exchange the one-sided outputs. */
+SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int flags)
+{
+    switch (kind) {
+    case 0: return point_point(first, second, o);
+    case 1: return S_OverlayPointLine(first, second, o.count, o.first_only, o.list, o.second_only);
+    case 2: return S_OverlayPointLine(second, first, o.count, o.second_only, o.list, o.first_only);
+    case 3: return S_OverlayPointPolygon(first, second, o.count, o.first_only, o.list, o.second_only);
+    case 4: return S_OverlayPointPolygon(second, first, o.count, o.second_only, o.list, o.first_only);
+    case 5: return line_line(first, second, o);
+    case 6: return S_OverlayLinePolygon(first, second, o.count, o.first_only, o.list, o.second_only);
+    case 7: return S_OverlayLinePolygon(second, first, o.count, o.second_only, o.list, o.first_only);
+    case 8: return area_area(first, second, o, flags);
+    default: return SG_INVALID_SHAPE;
+    }
+}
+
+/* Scales every output back, then verifies those the flags asked for: 0 or a status. */
+SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
+{
+    S_AdjustShapeResolution(o.first_only, k.f, k.ox, k.oy, 0);
+    S_AdjustShapeResolution(o.second_only, k.f, k.ox, k.oy, 0);
+    for (int32_t i = 0; i < *o.count; ++i) S_AdjustShapeResolution((*o.list)[i], k.f, k.ox, k.oy, 0);
+    if ((flags & SG_OVERLAY_FIRST_ONLY))
+        if (SgStatus st = SgsShapeVerify(o.first_only)) return verify_answer(st);
+    if ((flags & SG_OVERLAY_SECOND_ONLY))
+        if (SgStatus st = SgsShapeVerify(o.second_only)) return verify_answer(st);
+    if ((flags & SG_OVERLAY_COMMON))
+        for (int32_t i = 0; i < *o.count; ++i)
+            if (SgStatus st = SgsShapeVerify((*o.list)[i])) return verify_answer(st);
+    return SG_SUCCESS;
+}
+
+/* Steps 4 to 9 of the driver on checked, distinct, non-nil operands. */
+SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int force)
+{
+    if (!SgCoordRefIsEqual(first->coordref, second->coordref)) return SG_COORDREFS_INCOMPATIBLE;
+    for (SgShape* s : {first, second}) {
+        if (SgStatus st = SgsShapeGenerateParametricPts(s)) return st;
+        if (SgStatus st = ensure_envelope(s)) return st;
+    }
+    Factor k;
+    if (force || env_set(SG_ENV_MAX_RESOLUTION)) k = factor_rule(first, second);
+    const bool scaled = k.usable;
+    if (scaled) {
+        S_AdjustShapeResolution(first, k.f, k.ox, k.oy, 1);
+        S_AdjustShapeResolution(second, k.f, k.ox, k.oy, 1);
+    }
+    SgStatus st = SgCoordRefDuplicate(first->coordref, o.first_only->coordref);
+    if (st == SG_SUCCESS) st = SgCoordRefDuplicate(first->coordref, o.second_only->coordref);
+    int32_t kind = -1;
+    if (st == SG_SUCCESS && SgsFindComparisonType(first->entity, second->entity, &kind) != SG_SUCCESS)
+        st = SG_INVALID_SHAPE;
+    if (st == SG_SUCCESS) st = run_kind(kind, first, second, o, flags);
+    if (scaled) {
+        S_AdjustShapeResolution(first, k.f, k.ox, k.oy, 0);
+        S_AdjustShapeResolution(second, k.f, k.ox, k.oy, 0);
+        if (st == SG_SUCCESS) st = scale_back_outputs(k, o, flags);
+    }
+    if (st != SG_SUCCESS) clear_outputs(o);
+    if (kind != 8 || !unsettled(st)) return st;
+    /* Two areas the engine could not settle: once more at the finest resolution, unless this
+     * attempt already was the forced one (scaled or not: the factor would be the same). */
+    if (scaled || force) return SG_NO_RESULT;
+    return S_ShapeOverlay(first, second, o.count, o.first_only, o.list, o.second_only, flags, 1);
+}
+
+} // namespace driver_detail
+
+/* Dimension of an operand for the difference: nil -1, point 0, line 1, area 2; -2 for others. */
+int dimension(const SgShape* s)
+{
+    switch (s->entity & 0xff) {
+    case SG_ENTITY_NIL: return -1;
+    case SG_ENTITY_POINT: return 0;
+    case SG_ENTITY_LINE:
+    case SG_ENTITY_SIMPLE_LINE: return 1;
+    case SG_ENTITY_AREA: return 2;
+    default: return -2;
+    }
+}
+
+} // namespace sgops
+
+extern "C" {
+
+using namespace sgops;
+
+SgStatus S_ShapeOverlay(SgShape* first, SgShape* second, int32_t* count, SgShape* first_only, SgShape*** common,
+                        SgShape* second_only, int flags, int force_scaling)
+{
+    for (const SgShape* s : {first, second, first_only, second_only})
+        if (!SgsShapeIsActive(s)) return SG_INVALID_SHAPE_OBJECT;
+    if (!count || !common) return SG_INVALID_POINTER;
+    /* An output that is also an operand would be emptied before it is read. */
+    if (first_only == first || first_only == second || second_only == first || second_only == second)
+        return SG_INVALID_POINTER;
+    if ((first_only->flags | second_only->flags) & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
+    *count = 0;
+    *common = nullptr;
+    if (first->entity == SG_ENTITY_NIL || second->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+    if (first == second) {
+        /* Each operand is scaled in place by itself: one record twice gets a copy. */
+        ShapePtr copy;
+        if (SgStatus st = copy_shape(second, copy)) return st;
+        return S_ShapeOverlay(first, copy.get(), count, first_only, common, second_only, flags, force_scaling);
+    }
+    driver_detail::Outputs o = {count, first_only, common, second_only};
+    try {
+        return driver_detail::overlay(first, second, o, flags, force_scaling);
+    } catch (const std::bad_alloc&) {
+        driver_detail::clear_outputs(o);
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
+SgStatus SgShapeOverlay(SgShape* first, SgShape* second, int32_t* count, SgShape* first_only, SgShape*** common,
+                        SgShape* second_only)
+{
+    return S_ShapeOverlay(first, second, count, first_only, common, second_only,
+                          SG_OVERLAY_FIRST_ONLY | SG_OVERLAY_COMMON | SG_OVERLAY_SECOND_ONLY, 0);
+}
+
+SgStatus SgShapeIntersect(SgShape* first, SgShape* second, int32_t* count, SgShape*** common)
+{
+    if (!SgsShapeIsActive(first) || !SgsShapeIsActive(second)) return SG_INVALID_SHAPE_OBJECT;
+    for (SgShape* s : {first, second})
+        if (SgStatus st = SgsShapeGenerateParametricPts(s)) return st;
+    ShapePtr one, two;
+    if (SgStatus st = new_shape(first->coordref, one)) return st;
+    if (SgStatus st = new_shape(first->coordref, two)) return st;
+    SgStatus st = S_ShapeOverlay(first, second, count, one.get(), common, two.get(), SG_OVERLAY_COMMON, 0);
+    if (st != SG_SUCCESS || *count != 0) return st;
+    const bool areas = (first->entity & 0xff) == SG_ENTITY_AREA || (second->entity & 0xff) == SG_ENTITY_AREA;
+    if (!areas || first->entity == SG_ENTITY_NIL || second->entity == SG_ENTITY_NIL ||
+        !envelopes_meet(first->envelope, second->envelope))
+        return SG_SUCCESS;
+    /* Nothing in common although the envelopes meet: what the boundaries share (areas that
+     * only touch give their shared edges and touching points). */
+    ShapePtr lines[2];
+    SgShape* pair[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        if ((pair[i]->entity & 0xff) != SG_ENTITY_AREA) continue;
+        if ((st = new_shape(pair[i]->coordref, lines[i]))) return st;
+        if ((st = boundary_lines(pair[i], lines[i].get()))) return st;
+        pair[i] = lines[i].get();
+    }
+    return S_ShapeOverlay(pair[0], pair[1], count, one.get(), common, two.get(), SG_OVERLAY_COMMON, 0);
+}
+
+SgStatus SgShapeDifference(SgShape* first, SgShape* second, SgShape* result)
+{
+    for (const SgShape* s : {first, second, result})
+        if (!SgsShapeIsActive(s)) return SG_INVALID_SHAPE_OBJECT;
+    if (result->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
+    if (result == first || result == second) return SG_INVALID_POINTER;
+    if (SgStatus st = SgCoordRefDuplicate(first->coordref, result->coordref)) return st;
+    SgsShapeMakeEmpty(result);
+    const int d1 = dimension(first), d2 = dimension(second);
+    if (d1 == -2 || d2 == -2) return SG_INVALID_ENTITY_TYPE;
+    if (d1 > d2) return SgsShapeDuplicate(first, result);
+    for (SgShape* s : {first, second})
+        if (SgStatus st = SgsShapeGenerateParametricPts(s)) return st;
+    ShapePtr scratch;
+    if (SgStatus st = new_shape(first->coordref, scratch)) return st;
+    int32_t count = 0;
+    SgShape** list = nullptr;
+    const SgStatus st = S_ShapeOverlay(first, second, &count, result, &list, scratch.get(), SG_OVERLAY_FIRST_ONLY, 0);
+    SgShapeFreeArray(count, list);
+    return st;
+}
+
+SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* result)
+{
+    for (const SgShape* s : {first, second, result})
+        if (!SgsShapeIsActive(s)) return SG_INVALID_SHAPE_OBJECT;
+    if (result->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
+    if (result == first || result == second) return SG_INVALID_POINTER;
+    for (SgShape* s : {first, second})
+        if (SgStatus st = SgsShapeGenerateParametricPts(s)) return st;
+    if (SgStatus st = SgCoordRefDuplicate(first->coordref, result->coordref)) return st;
+    SgsShapeMakeEmpty(result);
+    const bool nil1 = first->entity == SG_ENTITY_NIL, nil2 = second->entity == SG_ENTITY_NIL;
+    if (nil1 && nil2) return SG_SUCCESS;
+    if (nil1 != nil2) return SgsShapeDuplicate(nil1 ? second : first, result);
+    /* A line and a simple line are overlaid as two lines; the simple one is restored after. */
+    SgShape* simple = nullptr;
+    const int b1 = first->entity & 0xff, b2 = second->entity & 0xff;
+    if (b1 != b2) {
+        if ((b1 | b2) != (SG_ENTITY_LINE | SG_ENTITY_SIMPLE_LINE)) return SG_INCOMPATIBLE_SHAPES;
+        simple = b1 == SG_ENTITY_SIMPLE_LINE ? first : second;
+    }
+    ShapePtr one, two;
+    if (SgStatus st = new_shape(first->coordref, one)) return st;
+    if (SgStatus st = new_shape(first->coordref, two)) return st;
+    if (simple) simple->entity = static_cast<int16_t>(simple->entity - 2);
+    int32_t count = 0;
+    SgShape** list = nullptr;
+    SgStatus st = S_ShapeOverlay(first, second, &count, one.get(), &list, two.get(),
+                                 SG_OVERLAY_FIRST_ONLY | SG_OVERLAY_SECOND_ONLY, 0);
+    if (simple) simple->entity = static_cast<int16_t>(simple->entity + 2);
+    SgShapeFreeArray(count, list);
+    if (st != SG_SUCCESS) return st;
+    if (one->numpts > 0) {
+        st = SgsShapeDuplicate(one.get(), result);
+        if (st == SG_SUCCESS && two->numpts > 0) {
+            st = SgsShapeAddPart(two.get(), result);
+            if (st == SG_SUCCESS) st = verify_answer(SgsShapeVerify(result));
+        }
+    } else if (two->numpts > 0) {
+        st = SgsShapeDuplicate(two.get(), result);
+    }
+    if (st != SG_SUCCESS) SgsShapeMakeEmpty(result);
+    return st;
+}
+
+} // extern "C"

@@ -1,0 +1,100 @@
+/* Resolution scaling of the overlay operations and the small helpers that the driver, union
+ * and clip share: temporary shapes, envelopes, environment switches. Scaling maps a shape's
+ * points in place to ((x - ox) * f, (y - oy) * f), so that the engines cut and order edges on
+ * a finer grid, and back by integer division, which restores the input exactly. */
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "shape/kernel/sg_measures.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/operations/sg_overlay_ops_work.h"
+
+namespace sgops {
+
+SgStatus new_shape(const SgCoordRef* coordref, ShapePtr& out)
+{
+    SgShape* raw = nullptr;
+    if (SgStatus st = SgShapeCreate(coordref, &raw)) return st;
+    out.reset(raw);
+    return SG_SUCCESS;
+}
+
+SgStatus copy_shape(const SgShape* src, ShapePtr& out)
+{
+    if (SgStatus st = new_shape(src->coordref, out)) return st;
+    return SgsShapeDuplicate(src, out.get());
+}
+
+bool env_set(const char* name) { return getenv(name) != nullptr; }
+
+Factor factor_rule(const SgShape* a, const SgShape* b)
+{
+    constexpr int64_t kFinest = int64_t{1} << 53;
+    Factor r;
+    r.ox = std::min(a->envelope.minx, b->envelope.minx);
+    r.oy = std::min(a->envelope.miny, b->envelope.miny);
+    const int64_t extent = std::max({a->envelope.maxx - r.ox, a->envelope.maxy - r.oy, b->envelope.maxx - r.ox,
+                                     b->envelope.maxy - r.oy});
+    if (extent <= 0) return r;
+    r.f = kFinest / extent;
+    r.usable = r.f > 1;
+    return r;
+}
+
+SgStatus ensure_envelope(SgShape* shape)
+{
+    if (shape->flags & SG_FLAG_EXTENT_VALID) return SG_SUCCESS;
+    if (SgStatus st = SgsNvelop(shape)) return st;
+    SgsShapeSetExtentFlag(shape, 1);
+    return SG_SUCCESS;
+}
+
+bool envelopes_meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
+{
+    return !(a.maxx < b.minx || a.maxy < b.miny || a.minx > b.maxx || a.miny > b.maxy);
+}
+
+void drop_arrays(SgShape* shape, bool keep_z, bool keep_m)
+{
+    if (!keep_z) {
+        SgsFree(shape->zvalues);
+        shape->zvalues = nullptr;
+    }
+    if (!keep_m) {
+        SgsFree(shape->mvalues);
+        shape->mvalues = nullptr;
+    }
+}
+
+} // namespace sgops
+
+extern "C" {
+
+void S_AdjustShapeResolution(SgShape* shape, int64_t factor, int64_t origin_x, int64_t origin_y, int direction)
+{
+    if (!shape || factor <= 0 || shape->numpts <= 0) return;
+    const auto map = [&](int64_t& x, int64_t& y) {
+        if (direction) x = (x - origin_x) * factor, y = (y - origin_y) * factor;
+        else x = origin_x + x / factor, y = origin_y + y / factor;
+    };
+    for (int32_t i = 0; i < shape->numpts; ++i) {
+        SgSimpleIntPoint& p = shape->points[i];
+        if (p.x == -1 && p.y == 0) continue;
+        map(p.x, p.y);
+    }
+    map(shape->envelope.minx, shape->envelope.miny);
+    map(shape->envelope.maxx, shape->envelope.maxy);
+    SgsShapeSortStoreFree(shape);
+}
+
+double S_ShapeSafeGetArea(SgShape* shape)
+{
+    if (!shape) return 0;
+    if (shape->flags & SG_FLAG_AREA_VALID) return shape->area;
+    if (shape->entity == SG_ENTITY_NIL) return 0;
+    return SgsShapeArea(shape);
+}
+
+} // extern "C"

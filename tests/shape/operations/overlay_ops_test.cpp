@@ -1,0 +1,572 @@
+/* The overlay operations, union and clip: argument checks and nil operands, each comparison
+ * kind of the driver (points, lines, areas and their mixtures), intersection of shapes that
+ * only touch, the resolution scaling under SGMAXRESOVERLAY (outputs scaled back exactly), the
+ * retries that must end, one record passed as both operands, union of every dimension and its
+ * ladders, and clipping to an envelope. */
+#include <stdlib.h>
+
+#include <cmath>
+
+#include "overlay_fixtures.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_generate.h"
+#include "shape/operations/sg_overlay_ops.h"
+
+namespace {
+
+using namespace ovtest;
+
+const char* const kS1 = "POLYGON((1 1,11 1,11 11,1 11,1 1))";
+const char* const kS2 = "POLYGON((11 1,21 1,21 11,11 11,11 1))";
+
+/* Sets an environment variable for the scope. */
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name) { setenv(name, "1", 1); }
+    ~EnvGuard() { unsetenv(name_); }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    const char* name_;
+};
+
+/* A common list freed with SgShapeFreeArray. */
+struct List {
+    int32_t count = -1;
+    SgShape** shapes = nullptr;
+    ~List() { SgShapeFreeArray(count, shapes); }
+    SgShape* operator[](int i) const { return shapes[i]; }
+};
+
+/* A shape as text in system units: kind, then its parts, e.g. LINE(0 5,1 5)(11 5,20 5). The
+ * parts of an area are sorted and each ring starts at its smallest point, as rings compare. */
+std::string text(const SgShape* s)
+{
+    if (!s) return "(null)";
+    static const char* const kinds[] = {"NIL", "POINT", "LINE", "", "SIMPLELINE", "", "", "", "AREA"};
+    const int base = s->entity & 0xff;
+    if (base > 8 || !*kinds[base]) return "entity " + std::to_string(s->entity);
+    if (base == SG_ENTITY_NIL) return kinds[base];
+    std::vector<std::string> parts;
+    for (const Ring& part : parts_of(s)) {
+        std::string t = "(";
+        std::vector<Ring> rings = {part};
+        if (base == SG_ENTITY_AREA) {
+            SgShape view = {};
+            view.points = const_cast<P*>(part.data());
+            view.numpts = static_cast<int32_t>(part.size());
+            rings = rings_of(&view);
+            for (Ring& r : rings) r = canonical(r);
+        }
+        for (const Ring& r : rings)
+            for (const P& p : r) t += (t.size() > 1 ? "," : "") + std::to_string(p.x) + " " + std::to_string(p.y);
+        parts.push_back(t + ")");
+    }
+    if (base == SG_ENTITY_AREA) std::sort(parts.begin(), parts.end());
+    std::string t = kinds[base];
+    for (const std::string& p : parts) t += p;
+    return t;
+}
+
+std::string texts(const List& l)
+{
+    std::string t;
+    for (int32_t i = 0; i < l.count; ++i) t += (i ? " | " : "") + text(l[i]);
+    return t;
+}
+
+std::vector<P> points_of(const SgShape* s) { return std::vector<P>(s->points, s->points + s->numpts); }
+
+bool same_points(const std::vector<P>& a, const std::vector<P>& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const P& p, const P& q) { return p.x == q.x && p.y == q.y; });
+}
+
+/* A shape read from text in a coordinate reference of another resolution. */
+ShapePtr wkt_other_units(const char* t)
+{
+    SgCoordRef* cr = nullptr;
+    SgCoordRefCreate(&cr);
+    SgCoordRefSetXY(cr, 0, 0, 10);
+    SgShape* s = nullptr;
+    SgShapeCreate(cr, &s);
+    SgCoordRefFree(cr);
+    int32_t found = 0;
+    EXPECT_EQ(SgShapeFromText(0, t, &found, s), SG_SUCCESS);
+    return ShapePtr(s);
+}
+
+/* ------------------------------------------------------------------ argument checks */
+
+TEST(OverlayOperations, RefusalsAndNilOperands)
+{
+    ShapePtr a = wkt(kS1), b = wkt(kS2), one = empty_shape(), two = empty_shape(), nil = empty_shape();
+    List l;
+    SgShape bare = {};
+    EXPECT_EQ(SgShapeOverlay(&bare, b.get(), &l.count, one.get(), &l.shapes, two.get()), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeOverlay(a.get(), b.get(), &l.count, &bare, &l.shapes, two.get()), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeOverlay(a.get(), b.get(), nullptr, one.get(), &l.shapes, two.get()), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeOverlay(a.get(), b.get(), &l.count, one.get(), nullptr, two.get()), SG_INVALID_POINTER);
+    SgShapeSetReadOnly(two.get(), 1);
+    EXPECT_EQ(SgShapeOverlay(a.get(), b.get(), &l.count, one.get(), &l.shapes, two.get()), SG_READ_ONLY_SHAPE);
+    SgShapeSetReadOnly(two.get(), 0);
+    /* An output that is an operand would be emptied before it is read. */
+    EXPECT_EQ(SgShapeOverlay(a.get(), b.get(), &l.count, a.get(), &l.shapes, two.get()), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeDifference(a.get(), b.get(), a.get()), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeUnion(a.get(), b.get(), b.get()), SG_INVALID_POINTER);
+    EXPECT_EQ(text(a.get()), "AREA(1 1,11 1,11 11,1 11,1 1)");
+
+    /* A nil operand: count 0, one-sided outputs as they were. */
+    ShapePtr keep1 = wkt("POINT(3 3)"), keep2 = wkt("POINT(4 4)");
+    ASSERT_EQ(SgShapeOverlay(a.get(), nil.get(), &l.count, keep1.get(), &l.shapes, keep2.get()), SG_SUCCESS);
+    EXPECT_EQ(l.count, 0);
+    EXPECT_EQ(l.shapes, nullptr);
+    EXPECT_EQ(text(keep1.get()), "POINT(3 3)");
+    EXPECT_EQ(text(keep2.get()), "POINT(4 4)");
+
+    ShapePtr r = empty_shape();
+    for (SgStatus (*op)(SgShape*, SgShape*, SgShape*) : {SgShapeDifference, SgShapeSymmetricalDifference}) {
+        ASSERT_EQ(op(a.get(), nil.get(), r.get()), SG_SUCCESS);
+        EXPECT_DOUBLE_EQ(r->area, 100);
+        ASSERT_EQ(op(nil.get(), nil.get(), r.get()), SG_SUCCESS);
+        EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+    }
+    ASSERT_EQ(SgShapeSymmetricalDifference(nil.get(), a.get(), r.get()), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(r->area, 100);
+    /* Nothing minus a shape is nothing. */
+    ASSERT_EQ(SgShapeDifference(nil.get(), a.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+}
+
+TEST(OverlayOperations, DifferentCoordinateReferences)
+{
+    /* Refused also when the shapes lie far apart. */
+    ShapePtr a = wkt(kS1), far = wkt_other_units("POLYGON((100 100,110 100,110 110,100 110,100 100))");
+    ShapePtr r = empty_shape();
+    List l;
+    EXPECT_EQ(SgShapeIntersect(a.get(), far.get(), &l.count, &l.shapes), SG_COORDREFS_INCOMPATIBLE);
+    EXPECT_EQ(l.count, 0);
+    EXPECT_EQ(SgShapeSymmetricalDifference(a.get(), far.get(), r.get()), SG_COORDREFS_INCOMPATIBLE);
+    EXPECT_EQ(SgShapeUnion(a.get(), far.get(), r.get()), SG_COORDREFS_INCOMPATIBLE);
+    EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+}
+
+/* ------------------------------------------------------------------ comparison kinds */
+
+struct KindCase {
+    const char* name;
+    const char* first;
+    const char* second;
+    const char* first_only;
+    const char* common;
+    const char* second_only;
+};
+
+TEST(OverlayOperations, EveryComparisonKind)
+{
+    const KindCase cases[] = {
+        {"points: a point repeated in the first is common once per occurrence",
+         "MULTIPOINT((1 1),(2 2),(1 1),(3 3))", "MULTIPOINT((1 1),(4 4))", "POINT(2 2,3 3)",
+         "POINT(1 1,1 1)", "POINT(4 4)"},
+        {"points on and off a line", "MULTIPOINT((5 1),(5 5))", "LINESTRING(1 1,11 1)", "POINT(5 5)", "POINT(5 1)",
+         "NIL"},
+        {"line against points: the outputs exchanged", "LINESTRING(1 1,11 1)", "MULTIPOINT((5 1),(5 5))", "NIL",
+         "POINT(5 1)", "POINT(5 5)"},
+        {"a point on a vertex shared by two segments counts once", "POINT(6 1)", "LINESTRING(1 1,6 1,6 6)", "NIL",
+         "POINT(6 1)", "NIL"},
+        {"a point in the gap between two parts is off the line", "POINT(8 1)",
+         "MULTILINESTRING((1 1,6 1),(10 1,14 1))", "POINT(8 1)", "", "NIL"},
+        {"points in, on and outside an area", "MULTIPOINT((5 5),(11 6),(15 5),(12 12))", kS1,
+         "POINT(15 5,12 12)", "POINT(5 5,11 6)", "NIL"},
+        {"area against a point", kS1, "POINT(1 1)", "NIL", "POINT(1 1)", "NIL"},
+        {"a line through an area", "LINESTRING(0 5,20 5)", kS1, "SIMPLELINE(0 5,1 5)(11 5,20 5)",
+         "SIMPLELINE(1 5,11 5)", "NIL"},
+        {"a line wholly outside", "LINESTRING(30 5,40 5)", kS1, "SIMPLELINE(30 5,40 5)", "", "NIL"},
+        {"area against a line wholly inside", kS1, "LINESTRING(2 2,8 8)", "NIL", "SIMPLELINE(2 2,8 8)", "NIL"},
+        {"lines sharing a stretch and crossing", "LINESTRING(1 1,21 1,21 11)", "LINESTRING(11 1,31 1,31 6,16 6)",
+         "LINE(1 1,11 1)(21 1,21 6,21 11)", "LINE(11 1,21 1) | POINT(21 6)",
+         "LINE(21 1,31 1,31 6,21 6,16 6)"},
+        {"overlapping squares", "POLYGON((1 1,11 1,11 11,1 11,1 1))", "POLYGON((6 6,16 6,16 16,6 16,6 6))",
+         "AREA(1 1,11 1,11 6,6 6,6 11,1 11,1 1)", "AREA(6 6,11 6,11 11,6 11,6 6)",
+         "AREA(6 11,11 11,11 6,16 6,16 16,6 16,6 11)"},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr a = wkt(c.first), b = wkt(c.second), one = empty_shape(), two = empty_shape();
+        List l;
+        ASSERT_EQ(SgShapeOverlay(a.get(), b.get(), &l.count, one.get(), &l.shapes, two.get()), SG_SUCCESS);
+        EXPECT_EQ(text(one.get()), c.first_only);
+        EXPECT_EQ(texts(l), c.common);
+        EXPECT_EQ(text(two.get()), c.second_only);
+        EXPECT_EQ(l.count == 0, l.shapes == nullptr);
+    }
+}
+
+TEST(OverlayOperations, CommonPointsAreTypedByTheirCount)
+{
+    ShapePtr pts = wkt("MULTIPOINT((5 1),(5 5))"), line = wkt("LINESTRING(1 1,11 1)");
+    ShapePtr one = empty_shape(), two = empty_shape();
+    List l;
+    ASSERT_EQ(SgShapeOverlay(pts.get(), line.get(), &l.count, one.get(), &l.shapes, two.get()), SG_SUCCESS);
+    ASSERT_EQ(l.count, 1);
+    EXPECT_EQ(l[0]->entity, SG_ENTITY_POINT);
+    EXPECT_EQ(one->entity, SG_ENTITY_POINT);
+    EXPECT_EQ(one->zvalues, nullptr);
+    EXPECT_EQ(two->entity, SG_ENTITY_NIL);
+}
+
+TEST(OverlayOperations, IntersectionOfLinesUnderMaximumResolution)
+{
+    /* The shared stretch and the crossing point, the same when the operands are rescaled to
+     * the finest grid: every output scaled back and verified, the operands restored. */
+    const char* const first = "LINESTRING(1 1,21 1,21 11)";
+    const char* const second = "LINESTRING(11 1,31 1,31 6,16 6)";
+    for (bool finest : {false, true}) {
+        SCOPED_TRACE(finest ? "SGMAXRESOVERLAY" : "own resolution");
+        std::unique_ptr<EnvGuard> guard(finest ? new EnvGuard(SG_ENV_MAX_RESOLUTION) : nullptr);
+        ShapePtr a = wkt(first), b = wkt(second);
+        const std::vector<P> before = points_of(b.get());
+        List l;
+        ASSERT_EQ(SgShapeIntersect(a.get(), b.get(), &l.count, &l.shapes), SG_SUCCESS);
+        EXPECT_EQ(texts(l), "LINE(11 1,21 1) | POINT(21 6)");
+        ASSERT_EQ(l.count, 2);
+        /* Outputs verified after scaling back have their measures cached. */
+        if (finest) {
+            EXPECT_TRUE(l[0]->flags & SG_FLAG_EXTENT_VALID);
+            EXPECT_EQ(l[0]->envelope.maxx, 21);
+            EXPECT_DOUBLE_EQ(l[0]->length, 10);
+        }
+        EXPECT_TRUE(same_points(points_of(b.get()), before));
+        EXPECT_EQ(b->envelope.maxx, 31);
+    }
+}
+
+TEST(OverlayOperations, AreasUnderMaximumResolution)
+{
+    EnvGuard guard(SG_ENV_MAX_RESOLUTION);
+    ShapePtr a = wkt("POLYGON((1 1,11 1,11 11,1 11,1 1))"), b = wkt("POLYGON((6 6,16 6,16 16,6 16,6 6))");
+    ShapePtr one = empty_shape(), two = empty_shape();
+    List l;
+    ASSERT_EQ(SgShapeOverlay(a.get(), b.get(), &l.count, one.get(), &l.shapes, two.get()), SG_SUCCESS);
+    EXPECT_EQ(texts(l), "AREA(6 6,11 6,11 11,6 11,6 6)");
+    EXPECT_DOUBLE_EQ(one->area, 75);
+    EXPECT_DOUBLE_EQ(two->area, 75);
+    EXPECT_EQ(text(a.get()), "AREA(1 1,11 1,11 11,1 11,1 1)");
+}
+
+TEST(OverlayOperations, IntersectionOfAreasThatOnlyTouch)
+{
+    ShapePtr a = wkt(kS1), b = wkt(kS2);
+    List l;
+    ASSERT_EQ(SgShapeIntersect(a.get(), b.get(), &l.count, &l.shapes), SG_SUCCESS);
+    EXPECT_EQ(texts(l), "LINE(11 1,11 11)");
+    /* Corners touching: the touching point. */
+    ShapePtr c = wkt("POLYGON((21 11,31 11,31 21,21 21,21 11))");
+    List m;
+    ASSERT_EQ(SgShapeIntersect(b.get(), c.get(), &m.count, &m.shapes), SG_SUCCESS);
+    EXPECT_EQ(texts(m), "POINT(21 11)");
+}
+
+TEST(OverlayOperations, DifferencesAndSymmetricDifferences)
+{
+    struct Case {
+        const char* name;
+        SgStatus (*op)(SgShape*, SgShape*, SgShape*);
+        const char* first;
+        const char* second;
+        SgStatus status;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"area minus line is the area", SgShapeDifference, kS1, "LINESTRING(0 5,20 5)", 0,
+         "AREA(1 1,11 1,11 11,1 11,1 1)"},
+        {"line minus area: its outside pieces", SgShapeDifference, "LINESTRING(0 5,20 5)", kS1, 0,
+         "SIMPLELINE(0 5,1 5)(11 5,20 5)"},
+        {"points minus points", SgShapeDifference, "MULTIPOINT((1 1),(2 2))", "POINT(2 2)", 0, "POINT(1 1)"},
+        {"area minus area", SgShapeDifference, kS1, "POLYGON((6 0,16 0,16 16,6 16,6 0))", 0,
+         "AREA(1 1,6 1,6 11,1 11,1 1)"},
+        {"point and area have no symmetric difference", SgShapeSymmetricalDifference, "POINT(1 1)", kS1,
+         SG_INCOMPATIBLE_SHAPES, "NIL"},
+        {"symmetric difference of overlapping squares", SgShapeSymmetricalDifference, kS1,
+         "POLYGON((6 6,16 6,16 16,6 16,6 6))", 0,
+         "AREA(1 1,11 1,11 6,6 6,6 11,1 11,1 1)(6 11,11 11,11 6,16 6,16 16,6 16,6 11)"},
+        {"symmetric difference of points", SgShapeSymmetricalDifference, "MULTIPOINT((1 1),(2 2))",
+         "MULTIPOINT((2 2),(3 3))", 0, "POINT(1 1,3 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr a = wkt(c.first), b = wkt(c.second), r = wkt("POINT(7 7)");
+        EXPECT_EQ(c.op(a.get(), b.get(), r.get()), c.status);
+        EXPECT_EQ(text(r.get()), c.result);
+    }
+}
+
+TEST(OverlayOperations, SymmetricDifferenceOfLineAndSimpleLine)
+{
+    ShapePtr line = wkt("LINESTRING(1 1,21 1)"), simple = wkt("LINESTRING(11 1,31 1)"), r = empty_shape();
+    simple->entity = SG_ENTITY_SIMPLE_LINE;
+    line->entity = SG_ENTITY_LINE;
+    ASSERT_EQ(SgShapeSymmetricalDifference(line.get(), simple.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(text(r.get()), "LINE(1 1,11 1)(21 1,31 1)");
+    EXPECT_EQ(simple->entity, SG_ENTITY_SIMPLE_LINE);
+    ASSERT_EQ(SgShapeSymmetricalDifference(simple.get(), line.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(text(r.get()), "LINE(21 1,31 1)(1 1,11 1)");
+    EXPECT_EQ(simple->entity, SG_ENTITY_SIMPLE_LINE);
+}
+
+TEST(OverlayOperations, OneRecordAsBothOperands)
+{
+    /* Each operand is rescaled in place by itself: one record passed twice is overlaid with a
+     * copy of itself and comes back unchanged. */
+    EnvGuard guard(SG_ENV_MAX_RESOLUTION);
+    ShapePtr a = wkt("POLYGON((1 1,11 1,11 11,1 11,1 1))"), r = empty_shape();
+    List l;
+    ASSERT_EQ(SgShapeIntersect(a.get(), a.get(), &l.count, &l.shapes), SG_SUCCESS);
+    EXPECT_EQ(texts(l), "AREA(1 1,11 1,11 11,1 11,1 1)");
+    ASSERT_EQ(SgShapeUnion(a.get(), a.get(), r.get()), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(r->area, 100);
+    ASSERT_EQ(SgShapeSymmetricalDifference(a.get(), a.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+    EXPECT_EQ(text(a.get()), "AREA(1 1,11 1,11 11,1 11,1 1)");
+    EXPECT_EQ(a->envelope.maxx, 11);
+}
+
+TEST(OverlayOperations, AreaRetryAtTheFinestResolutionEnds)
+{
+    /* Two overlapping squares as the parts of one (invalid) area: the engine cannot settle
+     * them at any resolution. Spanning nearly the whole coordinate range, the finest factor
+     * is 1, so the forced retry does not rescale; its failure is final, not retried again. */
+    const int64_t big = (int64_t{1} << 53) - 10, q = big / 4;
+    for (int64_t unit : {int64_t{1}, q / 4}) {
+        SCOPED_TRACE(unit == 1 ? "small coordinates" : "the whole range");
+        const auto sq = [unit](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+            return Ring{{x0 * unit, y0 * unit}, {x1 * unit, y0 * unit}, {x1 * unit, y1 * unit}, {x0 * unit, y1 * unit},
+                        {x0 * unit, y0 * unit}};
+        };
+        ShapePtr folded = from_points(SG_ENTITY_AREA, {sq(1, 1, 11, 11), sq(3, 3, 13, 13)});
+        ShapePtr square = from_points(SG_ENTITY_AREA, {sq(5, 5, 15, 15)});
+        List l;
+        EXPECT_EQ(SgShapeIntersect(folded.get(), square.get(), &l.count, &l.shapes), SG_NO_RESULT);
+        EXPECT_EQ(l.count, 0);
+        EXPECT_EQ(l.shapes, nullptr);
+        ShapePtr r = wkt("POINT(1 1)");
+        EXPECT_EQ(SgShapeDifference(folded.get(), square.get(), r.get()), SG_NO_RESULT);
+        EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+        EXPECT_EQ(folded->points[1].x, 11 * unit) << "operands scaled back";
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace ovtest;
+
+/* ------------------------------------------------------------------ union */
+
+TEST(ShapeUnion, NilOperandGivesTheOtherUnverified)
+{
+    /* Two overlapping squares as the parts of one area, which verification would refuse. */
+    ShapePtr folded = from_points(SG_ENTITY_AREA, {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}},
+                                                   {{3, 3}, {13, 3}, {13, 13}, {3, 13}, {3, 3}}});
+    ShapePtr nil = wkt_other_units("POINT(1 1)"), r = empty_shape();
+    SgsShapeMakeEmpty(nil.get());
+    ASSERT_EQ(SgShapeUnion(nil.get(), folded.get(), r.get()), SG_SUCCESS);
+    EXPECT_TRUE(same_points(points_of(r.get()), points_of(folded.get())));
+    EXPECT_TRUE(SgCoordRefIsEqual(r->coordref, folded->coordref));
+    ASSERT_EQ(SgShapeUnion(nil.get(), nil.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+}
+
+struct UnionCase {
+    const char* name;
+    const char* first;
+    const char* second;
+    SgStatus status;
+    const char* result;
+};
+
+TEST(ShapeUnion, EveryDimension)
+{
+    const UnionCase cases[] = {
+        {"point and multipoint", "POINT(2 2)", "MULTIPOINT((1 1),(2 2),(3 3))", 0, "POINT(1 1,2 2,3 3)"},
+        {"point and line", "POINT(2 2)", "LINESTRING(1 1,5 5)", SG_INCOMPATIBLE_SHAPES, "NIL"},
+        {"line and area", "LINESTRING(1 1,5 5)", kS1, SG_INCOMPATIBLE_SHAPES, "NIL"},
+        {"crossing lines: their pieces, without the crossing point",
+         "LINESTRING(1 6,11 6)", "LINESTRING(6 1,6 11)", 0, "LINE(1 6,6 6,11 6)(6 1,6 6,6 11)"},
+        {"lines sharing a stretch", "LINESTRING(1 1,21 1)", "LINESTRING(11 1,31 1)", 0,
+         "LINE(1 1,11 1)(11 1,21 1)(21 1,31 1)"},
+        {"squares sharing a side", kS1, kS2, 0, "AREA(1 1,11 1,21 1,21 11,11 11,1 11,1 1)"},
+        {"disjoint squares", kS1, "POLYGON((31 1,41 1,41 11,31 11,31 1))", 0,
+         "AREA(1 1,11 1,11 11,1 11,1 1)(31 1,41 1,41 11,31 11,31 1)"},
+    };
+    for (const UnionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr a = wkt(c.first), b = wkt(c.second), r = wkt("POINT(7 7)");
+        EXPECT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), c.status);
+        EXPECT_EQ(text(r.get()), c.result);
+    }
+}
+
+TEST(ShapeUnion, CrossingLinesAreOneLineOfTwoParts)
+{
+    ShapePtr a = wkt("LINESTRING(1 6,11 6)"), b = wkt("LINESTRING(6 1,6 11)"), r = empty_shape();
+    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(r->entity, 258);
+    EXPECT_DOUBLE_EQ(r->length, 20);
+    for (const Ring& part : parts_of(r.get()))
+        EXPECT_TRUE(std::any_of(part.begin(), part.end(), [](const P& p) { return p.x == 6 && p.y == 6; }));
+    /* A line and a simple line are united as lines; the simple one keeps its type. */
+    a->entity = SG_ENTITY_LINE;
+    b->entity = SG_ENTITY_SIMPLE_LINE;
+    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(r->length, 20);
+    EXPECT_EQ(b->entity, SG_ENTITY_SIMPLE_LINE);
+}
+
+TEST(ShapeUnion, AreasAtTheFinestResolution)
+{
+    EnvGuard guard(SG_ENV_MAX_RESOLUTION);
+    ShapePtr a = wkt(kS1), b = wkt("POLYGON((6 6,16 6,16 16,6 16,6 6))"), r = empty_shape();
+    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(text(r.get()), "AREA(1 1,11 1,11 6,16 6,16 16,6 16,6 11,1 11,1 1)");
+    EXPECT_DOUBLE_EQ(r->area, 175);
+    EXPECT_EQ(r->envelope.maxx, 16);
+    EXPECT_EQ(text(a.get()), "AREA(1 1,11 1,11 11,1 11,1 1)");
+}
+
+/* Two combs of k teeth crossing each other: every pair of teeth crosses in four points, so
+ * their union has far more points than the two inputs together. */
+std::vector<Ring> combs(int64_t k)
+{
+    const int64_t top = 40 * k + 30;
+    Ring a = {{0, 0}, {40 * k, 0}, {40 * k, 10}};
+    for (int64_t i = k - 1; i >= 0; --i)
+        for (P p : {P{40 * i + 30, 10}, P{40 * i + 30, top}, P{40 * i + 10, top}, P{40 * i + 10, 10}}) a.push_back(p);
+    a.push_back({0, 10});
+    a.push_back({0, 0});
+    Ring b = {{-20, 20}, {-10, 20}};
+    for (int64_t j = 0; j < k; ++j)
+        for (P p : {P{-10, 40 * j + 25}, P{40 * k + 5, 40 * j + 25}, P{40 * k + 5, 40 * j + 45}, P{-10, 40 * j + 45}})
+            b.push_back(p);
+    for (P p : {P{-10, 40 * k + 20}, P{-20, 40 * k + 20}, P{-20, 20}}) b.push_back(p);
+    for (Ring* r : {&a, &b})
+        for (P& p : *r) p.x += 100, p.y += 100;
+    return {a, b};
+}
+
+TEST(ShapeUnion, ResultsLargerThanTheirRoom)
+{
+    /* The union grows its result; the buffer's union, whose caller sized the result, answers
+     * SG_TOO_MANY_POINTS and leaves the caller's arrays where they were. */
+    const std::vector<Ring> c = combs(12);
+    ShapePtr a = from_points(SG_ENTITY_AREA, {c[0]}), b = from_points(SG_ENTITY_AREA, {c[1]}), r = empty_shape();
+    const int32_t room = 2 * (a->numpts + b->numpts);
+    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+    EXPECT_GT(r->numpts, room);
+    EXPECT_EQ(SgsShapeVerify(r.get()), SG_SUCCESS);
+
+    ShapePtr fixed = empty_shape();
+    ASSERT_EQ(SgsShapeAllocate(fixed.get(), room, 1, 0), SG_SUCCESS);
+    const SgSimpleIntPoint* before = fixed->points;
+    EXPECT_EQ(SgsUnionBufferAreas(a.get(), b.get(), fixed.get()), SG_TOO_MANY_POINTS);
+    EXPECT_EQ(fixed->points, before);
+    EXPECT_EQ(fixed->capacity, room);
+
+    /* With room enough the buffer's union is the same, heights 0. */
+    ShapePtr roomy = empty_shape();
+    ASSERT_EQ(SgsShapeAllocate(roomy.get(), r->numpts, 1, 0), SG_SUCCESS);
+    roomy->zvalues[0] = 9;
+    ASSERT_EQ(SgsUnionBufferAreas(a.get(), b.get(), roomy.get()), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(roomy->area, r->area);
+    EXPECT_EQ(roomy->zvalues[0], 0);
+}
+
+TEST(ShapeUnion, UnsettledAreasFailEmpty)
+{
+    /* Areas the engine cannot settle at any resolution: the ladders end with no result. */
+    ShapePtr folded = from_points(SG_ENTITY_AREA, {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}},
+                                                   {{3, 3}, {13, 3}, {13, 13}, {3, 13}, {3, 3}}});
+    ShapePtr square = from_points(SG_ENTITY_AREA, {{{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}}});
+    for (bool finest : {false, true}) {
+        SCOPED_TRACE(finest ? "SGMAXRESOVERLAY" : "own resolution");
+        std::unique_ptr<EnvGuard> guard(finest ? new EnvGuard(SG_ENV_MAX_RESOLUTION) : nullptr);
+        ShapePtr r = wkt("POINT(1 1)");
+        EXPECT_EQ(SgShapeUnion(folded.get(), square.get(), r.get()), SG_NO_RESULT);
+        EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+        EXPECT_EQ(folded->points[1].x, 11);
+        EXPECT_EQ(square->envelope.maxx, 15);
+    }
+}
+
+/* ------------------------------------------------------------------ clip */
+
+struct ClipCase {
+    const char* name;
+    const char* shape;
+    SgStatus status;
+    const char* result;
+};
+
+TEST(ShapeClip, EveryDimension)
+{
+    const SgEnvelope env = {5, 5, 50, 50};
+    const ClipCase cases[] = {
+        {"wholly outside", "POLYGON((60 60,70 60,70 70,60 70,60 60))", 0, "NIL"},
+        {"an L around the corner: envelopes meet, areas do not",
+         "POLYGON((40 60,60 60,60 40,70 40,70 70,40 70,40 60))", 0, "NIL"},
+        {"a point on the edge is kept", "POINT(5 20)", 0, "POINT(5 20)"},
+        {"one point of a multipoint inside is a point", "MULTIPOINT((1 1),(20 20),(60 60))", 0, "POINT(20 20)"},
+        {"a line along the edge is inside", "LINESTRING(5 10,5 40)", 0, "SIMPLELINE(5 10,5 40)"},
+        {"a line cut twice is one line of two parts", "LINESTRING(0 20,20 20,20 60,30 60,30 20,60 20)", 0,
+         "SIMPLELINE(5 20,20 20,20 50)(30 50,30 20,50 20)"},
+        {"an area in part", "POLYGON((0 0,20 0,20 20,0 20,0 0))", 0, "AREA(5 5,20 5,20 20,5 20,5 5)"},
+        {"an area wholly inside", "POLYGON((10 10,20 10,20 20,10 20,10 10))", 0, "AREA(10 10,20 10,20 20,10 20,10 10)"},
+        {"an area with a hole over the corner",
+         "POLYGON((0 0,60 0,60 60,0 60,0 0),(40 40,40 55,55 55,55 40,40 40))", 0,
+         "AREA(5 5,50 5,50 40,40 40,40 50,5 50,5 5)"},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr s = wkt(c.shape), r = wkt("POINT(7 7)");
+        EXPECT_EQ(SgShapeClip(s.get(), &env, r.get()), c.status);
+        EXPECT_EQ(text(r.get()), c.result);
+    }
+}
+
+TEST(ShapeClip, RefusalsAndDegenerateEnvelopes)
+{
+    ShapePtr s = wkt(kS1), r = empty_shape();
+    const SgEnvelope inside_out = {50, 5, 5, 50}, flat = {5, 5, 5, 50};
+    EXPECT_EQ(SgShapeClip(s.get(), nullptr, r.get()), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeClip(s.get(), &inside_out, r.get()), SG_INVALID_ENVELOPE);
+    EXPECT_EQ(SgShapeClip(s.get(), &inside_out, s.get()), SG_INVALID_ENVELOPE);
+    const SgEnvelope env = {5, 5, 50, 50};
+    EXPECT_EQ(SgShapeClip(s.get(), &env, s.get()), SG_INVALID_POINTER);
+    SgShapeSetReadOnly(r.get(), 1);
+    EXPECT_EQ(SgShapeClip(s.get(), &env, r.get()), SG_READ_ONLY_SHAPE);
+    SgShapeSetReadOnly(r.get(), 0);
+    /* An envelope of no width passes the inside-out test; building its rectangle answers. */
+    ShapePtr rect = empty_shape();
+    const SgStatus built = SgShapeGenerateRectangle(&flat, rect.get());
+    EXPECT_NE(built, SG_SUCCESS);
+    EXPECT_EQ(SgShapeClip(s.get(), &flat, r.get()), built);
+    EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+}
+
+TEST(ShapeClip, PointsKeepHeightsAndMeasures)
+{
+    ShapePtr s = wkt("MULTIPOINT ZM ((1 1 1 1),(10 10 7 3),(20 20 8 4))"), r = empty_shape();
+    const SgEnvelope env = {5, 5, 15, 15};
+    ASSERT_EQ(SgShapeClip(s.get(), &env, r.get()), SG_SUCCESS);
+    ASSERT_EQ(r->numpts, 1);
+    ASSERT_NE(r->zvalues, nullptr);
+    ASSERT_NE(r->mvalues, nullptr);
+    EXPECT_EQ(r->zvalues[0], s->zvalues[1]);
+    EXPECT_EQ(r->mvalues[0], s->mvalues[1]);
+}
+
+} // namespace
