@@ -184,10 +184,10 @@ int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, co
     return 1;
 }
 
-// Builds the result blob of WKB for the coordinate reference and column of GEO. Answers 1
-// with *blob and *length set, or 0 with the error set.
-int S_blob_from_wkb(sqlite3_context* context, const char* name, const unsigned char* wkb, int32_t size,
-                    const GeometryInfo& geo, unsigned char** blob, int64_t* length)
+// Sets the result blob of WKB for the coordinate reference and column of GEO; with KEEP, a
+// copy of the blob goes into it as well. Answers 1, or 0 with the error set.
+int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned char* wkb, int32_t size,
+                      const GeometryInfo& geo, GeometryBlobInfo* keep)
 {
     comp_feature f{};
     SgShape* work = &f.feature_shape;
@@ -220,7 +220,7 @@ int S_blob_from_wkb(sqlite3_context* context, const char* name, const unsigned c
             return 0;
         }
     }
-    const int ok = S_FeatureToResultBlob(context, name, &f, kind, flags, 8, 9, 10, blob, length);
+    const int ok = S_ResultFeature(context, name, &f, kind, flags, 8, 9, 10, keep);
     S_FeatureFree(&f);
     return ok;
 }
@@ -474,25 +474,28 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
             free(wkb);
             return;
         }
+    } else if (geo_info->blob_offered == 1) {
+        // The blob offered with the GML is gone: the GML varies from row to row, and copies
+        // for SQLite to drop would only cost.
+        geo_info->blob_offered = -1;
     }
-    unsigned char* blob = nullptr;
-    int64_t length = 0;
-    const int ok = S_blob_from_wkb(context, name, wkb, size, *geo_info, &blob, &length);
+    // The blob is kept with a constant GML, so later rows return it unparsed.
+    GeometryBlobInfo* kept = nullptr;
+    if (geo_info->blob_offered >= 0 && (kept = static_cast<GeometryBlobInfo*>(sqlite3_malloc(sizeof *kept)))) {
+        kept->blob = nullptr;
+        kept->length = 0;
+    }
+    const int ok = S_result_from_wkb(context, name, wkb, size, *geo_info, kept);
     free(wkb);
-    auto* kept = ok ? static_cast<GeometryBlobInfo*>(sqlite3_malloc(sizeof(GeometryBlobInfo))) : nullptr;
-    if (!kept) {
-        sqlite3_free(blob);
-        if (!geo_cached) sqlite3_free(geo_info);
-        if (ok) sqlite3_result_error_nomem(context);
-        return;
+    if (ok && kept && kept->blob) {
+        if (argc == 2) geo_info->blob_offered = 1;
+        // SQLite may run a destructor at once when it cannot keep the record, so the result
+        // is set first.
+        sqlite3_set_auxdata(context, 0, kept, S_free_GeometryBlobInfo);
+    } else {
+        S_free_GeometryBlobInfo(kept);
     }
-    kept->blob = blob;
-    kept->length = length;
-    sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), SQLITE_TRANSIENT);
-    // SQLite may run a destructor at once when it cannot keep the record, so the result is
-    // set first. Without an SRID argument the record of this call is not kept: the next
-    // GML may name another system.
-    sqlite3_set_auxdata(context, 0, kept, S_free_GeometryBlobInfo);
-    if (argc == 2 && !geo_cached) sqlite3_set_auxdata(context, 1, geo_info, S_free_GeometryInfo);
+    // Without an SRID argument the record is not kept: the next GML may name another system.
+    if (argc == 2 && !geo_cached && ok) sqlite3_set_auxdata(context, 1, geo_info, S_free_GeometryInfo);
     else if (!geo_cached) sqlite3_free(geo_info);
 }

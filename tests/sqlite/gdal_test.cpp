@@ -552,6 +552,19 @@ TEST_F(Gml, GeometriesComeBackFromTheirGml)
             EXPECT_EQ(q(same), "1|1|1") << text << " " << srid;
         }
     }
+    // A GML that varies from row to row is read for each row; a constant one once.
+    q("CREATE TABLE xs (x REAL)");
+    q("INSERT INTO xs VALUES (1), (2), (3)");
+    for (const char* srid : {"", ", 3857"}) {
+        EXPECT_EQ(q(std::string("SELECT group_concat(ST_X(ST_GeomFromGML('<gml:Point srsName=\"EPSG:3857\"><gml:pos>' || x || "
+                                "' 0</gml:pos></gml:Point>'") + srid + ")), ',') FROM xs"),
+                  "1.0,2.0,3.0")
+            << srid;
+        EXPECT_EQ(q(std::string("SELECT group_concat(ST_X(ST_GeomFromGML('<gml:Point srsName=\"EPSG:3857\"><gml:pos>7 0"
+                                "</gml:pos></gml:Point>'") + srid + ")), ',') FROM xs"),
+                  "7.0,7.0,7.0")
+            << srid;
+    }
 }
 
 TEST_F(Gml, ReadGmlFollowsTheTargetColumn)
