@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include "sqlite/catalog_functions.h"
+#include "sqlite/gdal_functions.h"
 #include "sqlite/geometry_catalog.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_measures.h"
@@ -26,6 +27,16 @@ const FunctionRow kRows[] = {
     // trigger or schema of the database being read.
     {S::AfterAuthorizer, "ActualMainIsReadOnly", 0, false, true, true, false, S_ActualMainIsReadOnly_function,
      nullptr, nullptr},
+    // The data-source functions load GDAL (a library named by the environment) and open files:
+    // callable from top-level SQL only, so no view or trigger can make them open anything.
+    {S::OgrInformation, "ST_VogrListLayers", 1, false, true, true, false, S_ST_VogrListLayers_function, nullptr,
+     nullptr},
+    {S::OgrInformation, "ST_VogrLayerInfo", 2, false, true, true, false, S_ST_VogrLayerInfo_function, nullptr,
+     nullptr},
+    {S::OgrInformation, "ST_VogrLayerExtent", -1, false, true, true, false, S_ST_VogrLayerExtent_function, nullptr,
+     nullptr},
+    {S::OgrInformation, "ST_VogrListDrivers", 0, false, true, true, false, S_ST_VogrListDrivers_function, nullptr,
+     nullptr},
     {S::Remaining, "pdl_transaction_time", 0, false, false, false, false, S_pdl_transaction_time_function, nullptr,
      nullptr},
     // Math, string and statistics functions: deterministic, no user data.
@@ -154,6 +165,8 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MultiPoint", 2, true, true, false, false, S_ST_MultiPoint_function, nullptr, nullptr},
     {S::Remaining, "ST_MultiLineString", 2, true, true, false, false, S_ST_MultiLineString_function, nullptr, nullptr},
     {S::Remaining, "ST_MultiPolygon", 2, true, true, false, false, S_ST_MultiPolygon_function, nullptr, nullptr},
+    {S::Remaining, "ST_Transform", 2, true, true, false, false, S_ST_Transform_function, nullptr, nullptr},
+    {S::Remaining, "ST_Transform", 3, true, true, false, false, S_ST_TransformGeogTran_function, nullptr, nullptr},
     {S::Remaining, "ST_X", 1, true, true, false, false, S_ST_X_function, nullptr, nullptr},
     {S::Remaining, "ST_X", 2, true, true, false, false, S_ST_XSet_function, nullptr, nullptr},
     {S::Remaining, "ST_Y", 1, true, true, false, false, S_ST_Y_function, nullptr, nullptr},
