@@ -53,6 +53,9 @@ GEOMETRY_HANDLER(S_ST_IsMeasured_function);
 GEOMETRY_HANDLER(S_ST_CoordDim_function);
 GEOMETRY_HANDLER(S_ST_Dimension_function);
 
+// Re-expression in the coordinate reference of another SRID.
+GEOMETRY_HANDLER(S_ST_Transform_function);
+GEOMETRY_HANDLER(S_ST_TransformGeogTran_function);
 GEOMETRY_HANDLER(S_ST_X_function);
 GEOMETRY_HANDLER(S_ST_XSet_function);
 GEOMETRY_HANDLER(S_ST_Y_function);
