@@ -1,12 +1,14 @@
 /* Area cleaning that keeps every lobe. The coverage rule of the edge graph drops one lobe of a
- * ring that crosses itself (a figure eight: one lobe runs clockwise), fills a loop that a ring
- * runs clockwise inside itself (a hole touching its shell from within the same ring), and
- * refuses a ring whose lobes cancel to no area (a bow tie). Here the rings are cut at every
- * crossing and touch by a union of their lines with themselves, each ring is split into simple
- * loops where it comes back to a point it passed, and the area is what the counter-clockwise
- * loops cover and the clockwise ones do not, together with what the clockwise loops cover and
- * the counter-clockwise ones do not: both lobes of a figure eight, a hole across its shell
- * taken out where they share and kept beyond, spikes gone. A loop repeated exactly counts once. */
+ * ring that crosses itself (a figure eight: one lobe runs clockwise), fills a hole that a ring
+ * runs round from its own edge, and refuses a ring whose lobes cancel to no area (a bow tie).
+ * Here the rings of each part are cut at every crossing and touch by a union of their lines
+ * with themselves and split into simple loops where they come back to a point they passed. A
+ * ring's loops keep their turning relative to its largest loop, which turns as the ring's place
+ * asks (its part's shell counter-clockwise, the holes clockwise); the part is what its
+ * counter-clockwise loops cover and its clockwise ones do not, and the reverse: both lobes of a
+ * figure eight, a hole across its shell taken out where they share and kept beyond, spikes
+ * gone. The parts are united. A loop repeated exactly counts once. The overlays this takes are
+ * the area engines themselves; their rings that touch themselves are rebuilt here too. */
 #include <stdint.h>
 
 #include <algorithm>

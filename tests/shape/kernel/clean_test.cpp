@@ -257,6 +257,10 @@ TEST(CleanArea, KeepsEveryLobe)
         {"a spike", {{{1, 1}, {11, 1}, {11, 11}, {6, 11}, {6, 20}, {6, 11}, {1, 11}, {1, 1}}}, 100, 1},
         {"a ring wound twice", {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}}}, 100, 1},
         {"a bow tie beside a square", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}, square(30, 0, 40, 10)}, 150, 3},
+        {"a hole the ring runs round from its edge (inverted)",
+         {{{1, 1}, {11, 1}, {8, 8}, {14, 8}, {11, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}}}, 379, 1},
+        {"a shell run clockwise with a hole across it run counter-clockwise",
+         {{{1, 1}, {1, 11}, {11, 11}, {11, 1}, {1, 1}, {6, 6}, {16, 6}, {16, 16}, {6, 16}, {6, 6}}}, 150, 2},
     };
     for (const LobeCase& c : cases) {
         auto r = clean(c.parts);
