@@ -516,9 +516,10 @@ struct AmountCheck {
             ++near;
         }
         /* Crossing points of lines are rounded to the grid: only points of point operands count. */
-        if (count_points)
+        if (count_points) {
             EXPECT_LE(std::min(std::abs(ours.points - e.points), std::abs(ours.points - g.points)), near_points)
                 << what << ": points " << ours.points << ", GEOS " << e.points << " / " << g.points << "\n" << pair;
+        }
     }
 };
 
