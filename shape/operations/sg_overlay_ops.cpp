@@ -93,6 +93,8 @@ SgStatus point_point(SgShape* first, SgShape* second, Outputs& o)
         return SG_INVALID_SHAPE;
     }
     if (common->numpts == 0) {
+        SgShapeFree(common); /* the list's one slot, not yet counted */
+        (*o.list)[0] = nullptr;
         free_list(o);
     } else {
         if (finish_points(common) != SG_SUCCESS) {
