@@ -430,12 +430,18 @@ TEST(ShapeUnion, CrossingLinesAreOneLineOfTwoParts)
 TEST(ShapeUnion, AreasAtTheFinestResolution)
 {
     EnvGuard guard(SG_ENV_MAX_RESOLUTION);
-    ShapePtr a = wkt(kS1), b = wkt("POLYGON((6 6,16 6,16 16,6 16,6 6))"), r = empty_shape();
-    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
-    EXPECT_EQ(text(r.get()), "AREA(1 1,11 1,11 6,16 6,16 16,6 16,6 11,1 11,1 1)");
-    EXPECT_DOUBLE_EQ(r->area, 175);
-    EXPECT_EQ(r->envelope.maxx, 16);
-    EXPECT_EQ(text(a.get()), "AREA(1 1,11 1,11 11,1 11,1 1)");
+    for (bool verified : {true, false}) {
+        SCOPED_TRACE(verified ? "verified" : "SGEXTRAVERIFY");
+        std::unique_ptr<EnvGuard> skip(verified ? nullptr : new EnvGuard(SG_ENV_SKIP_UNION_VERIFY));
+        ShapePtr a = wkt(kS1), b = wkt("POLYGON((6 6,16 6,16 16,6 16,6 6))"), r = empty_shape();
+        ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+        EXPECT_EQ(text(r.get()), "AREA(1 1,11 1,11 6,16 6,16 16,6 16,6 11,1 11,1 1)");
+        /* Measured at the operands' resolution, also when nothing verifies the result. */
+        EXPECT_DOUBLE_EQ(r->area, 175);
+        EXPECT_DOUBLE_EQ(r->length, 60);
+        EXPECT_EQ(r->envelope.maxx, 16);
+        EXPECT_EQ(text(a.get()), "AREA(1 1,11 1,11 11,1 11,1 1)");
+    }
 }
 
 /* Two combs of k teeth crossing each other: every pair of teeth crosses in four points, so
@@ -587,6 +593,13 @@ TEST(OverlayRepairs, ResultsThatVerificationAloneRefuses)
     ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
     EXPECT_DOUBLE_EQ(r->area, 667);
     EXPECT_TRUE(has_vertex(r.get(), {17, 17}));
+    {
+        /* Unverified, the union is the engine's ring as traced. */
+        EnvGuard skip(SG_ENV_SKIP_UNION_VERIFY);
+        ShapePtr traced = empty_shape();
+        ASSERT_EQ(SgShapeUnion(a.get(), b.get(), traced.get()), SG_SUCCESS);
+        EXPECT_EQ(SgsShapeVerify(traced.get()), SG_SHELLS_OVERLAP);
+    }
 
     /* At the finest resolution a debris ring collapses when scaled back: it is dropped, the
      * rest of the difference stands. */
