@@ -1,9 +1,12 @@
 // Horizon generation, which the reprojection clip repeats on every call: the time and the
 // allocations of one geographic horizon for the oblique Mercator (centre 45/45, azimuth 45),
-// the two-point equidistant, Krovak, the geostationary view and the New Zealand map grid
-// (median of 1000 single generations); the forward pass over an outline per point beside
-// PROJ's proj_trans_generic on the same points; and the geodesic direct and inverse problems
-// these horizons trace their outlines with, beside GeographicLib's.
+// the two-point equidistant, Krovak, the geostationary view, the New Zealand map grid, the
+// Berghaus star about an oblique centre at 88 degrees, Fuller's whole net (and its raster
+// tiles), Peirce quincuncial about an oblique centre and the transverse cylindrical
+// equal-area projection (median of 1000 single generations); the evaluations of one Peirce
+// notch search; the forward pass over an outline per point beside PROJ's proj_trans_generic
+// on the same points; and the geodesic direct and inverse problems these horizons trace their
+// outlines with, beside GeographicLib's.
 #include <benchmark/benchmark.h>
 
 #include <GeographicLib/Geodesic.hpp>
@@ -16,8 +19,10 @@
 #include "crs/core/qo_deflists.h"
 #include "crs/core/qo_memory.h"
 #include "crs/geodesic/qo_math_linetype.h"
+#include "crs/horizons/peirce_quincuncial_horizon.h"
 #include "crs/horizons/qo_horizon.h"
 #include "crs/horizons/qo_hzn_hotine.h"
+#include "crs/horizons/world_map_outlines.h"
 
 namespace {
 
@@ -104,20 +109,64 @@ Case nzmg()
     return c;
 }
 
-void generate(benchmark::State& state, Case (*make)())
+Case berghaus_88()
+{
+    Case c{43060, {kWgsA, kWgsE2}, {}};
+    c.parm[2] = 20 * kDeg;
+    c.parm[6] = 88 * kDeg;
+    return c;
+}
+
+Case fuller() { return Case{43052, {kWgsA, 0.0}, {}}; }
+
+Case peirce_oblique()
+{
+    Case c{43086, {kWgsA, kWgsE2}, {}};
+    c.parm[2] = 10 * kDeg;
+    c.parm[5] = 1.0;
+    c.parm[6] = 40 * kDeg;
+    return c;
+}
+
+Case tcea()
+{
+    Case c{43082, {kWgsA, kWgsE2}, {}};
+    c.parm[2] = -75 * kDeg;
+    c.parm[5] = 1.0;
+    return c;
+}
+
+void generate_with(benchmark::State& state, Case (*make)(), bool raster)
 {
     const Case c = make();
     const qo_hzn_vector* v = qo_horzlist_from_code(c.code);
+    const qo_hzn_gen_rtn slot = raster ? v->raster_gcs : v->horizon_gcs;
     long allocs = 0, points = 0;
     for (auto _ : state) {
         const long before = g_allocs.load();
-        qo_horizon* h = v->horizon_gcs(&c.sph, c.parm);
+        qo_horizon* h = slot(&c.sph, c.parm);
         allocs += g_allocs.load() - before;
         points += h ? h->npoints : 0;
         qo_horizon_del(h);
     }
     state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
     state.counters["points"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kAvgIterations);
+}
+
+void generate(benchmark::State& state, Case (*make)()) { generate_with(state, make, false); }
+void generate_raster(benchmark::State& state, Case (*make)()) { generate_with(state, make, true); }
+
+// One notch search of the Peirce quincuncial horizons: time and scale-factor evaluations.
+void peirce_notch(benchmark::State& state)
+{
+    const Case c = peirce_oblique();
+    qo::hzn::peirce::Search s;
+    qo::hzn::peirce::setup(&c.sph, c.parm, false, s);
+    long evaluations = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qo::hzn::peirce::notch(&c.sph, s, qo::hzn::peirce::Notch::Top, &evaluations));
+    state.counters["evaluations"] =
+        benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kAvgIterations);
 }
 
 // The outline before projection, the module's own forward and the PROJ operation for it.
@@ -149,6 +198,55 @@ Outline geostationary_outline()
         o.lonlat.assign(h->points, h->points + 2 * h->npoints);
     qo_horizon_del(h);
     return o;
+}
+
+Outline from_horizon(qo_horizon* h, int code, Case c, const char* peer)
+{
+    Outline o{{}, qo_projlist_from_code(code)->forward, c, peer};
+    if (h)
+        o.lonlat.assign(h->points, h->points + 2 * h->npoints);
+    qo_horizon_del(h);
+    return o;
+}
+
+Outline bonne_outline()
+{
+    Case c{43024, {kWgsA, kWgsE2}, {}};
+    c.parm[3] = 45 * kDeg;
+    return from_horizon(qo::hzn::bonne_outline(c.parm[3]), 43024, c, "+proj=bonne +lat_1=45 +ellps=WGS84");
+}
+
+Outline cassini_outline()
+{
+    Case c{43028, {kWgsA, kWgsE2}, {}};
+    c.parm[5] = 1.0;
+    return from_horizon(qo::hzn::cassini_outline(), 43028, c, "+proj=cass +ellps=WGS84");
+}
+
+Outline goode_outline()
+{
+    Case c{43059, {6371000.0, 0.0}, {}};
+    c.parm[15] = 1.0;
+    return from_horizon(qo::hzn::goode_interrupted_outline(1), 43059, c, "+proj=igh +R=6371000");
+}
+
+Outline hammer_outline()
+{
+    return from_horizon(qo_horizon_pcs_world_point_poles_setup(0.25, 2e-13), 43071, Case{43071, {6371000.0, 0.0}, {}},
+                        "+proj=hammer +R=6371000");
+}
+
+Outline wagner_iv_outline()
+{
+    return from_horizon(qo_horizon_pcs_world_straight_line_poles_setup(0.25, 0.1, 89, 2e-13), 43074,
+                        Case{43074, {6371000.0, 0.0}, {}}, "+proj=wag4 +R=6371000");
+}
+
+Outline tcea_outline()
+{
+    Case c{43082, {6371000.0, 0.0}, {}};
+    c.parm[5] = 1.0;
+    return from_horizon(qo_horzlist_from_code(43082)->horizon_gcs(&c.sph, c.parm), 43082, c, "+proj=tcea +R=6371000");
 }
 
 void forward_ours(benchmark::State& state, Outline (*make)())
@@ -187,6 +285,10 @@ struct GeodesicCase {
 };
 const GeodesicCase kHotineGeodesic{kWgsA, kWgsE2, 10 * kDeg, 60 * kDeg, 111694.0, 75 * kDeg};
 const GeodesicCase kTpeqdGeodesic{kWgsA, 0.0, 106.2 * kDeg, -40.6 * kDeg, 100.0, -30 * kDeg};
+// The Berghaus star's slits on its rectifying sphere (offsets R 1e-5) and Fuller's cut strips
+// (50 m offsets on the sphere of radius a).
+const GeodesicCase kBerghausGeodesic{6367449.145823, 0.0, -160.0 * kDeg, 30.0 * kDeg, 63.67449145823, 72 * kDeg};
+const GeodesicCase kFullerGeodesic{kWgsA, 0.0, 36.52 * kDeg, -50.1 * kDeg, 50.0, 112 * kDeg};
 
 void direct_ours(benchmark::State& state, const GeodesicCase& g)
 {
@@ -242,11 +344,32 @@ HORIZON_GENERATION(two_point_equidistant, tpeqd);
 HORIZON_GENERATION(krovak, krovak);
 HORIZON_GENERATION(geostationary, geostationary);
 HORIZON_GENERATION(new_zealand_map_grid, nzmg);
+HORIZON_GENERATION(berghaus_star_oblique_88, berghaus_88);
+HORIZON_GENERATION(fuller_whole_net, fuller);
+BENCHMARK_CAPTURE(generate_raster, fuller_raster_whole_net, fuller)
+    ->Iterations(1)
+    ->Repetitions(1000)
+    ->ReportAggregatesOnly(true);
+HORIZON_GENERATION(peirce_quincuncial_oblique, peirce_oblique);
+HORIZON_GENERATION(transverse_cylindrical_equal_area, tcea);
+BENCHMARK(peirce_notch);
 
 BENCHMARK_CAPTURE(forward_ours, hotine_outline, hotine_outline);
 BENCHMARK_CAPTURE(forward_proj, hotine_outline, hotine_outline);
 BENCHMARK_CAPTURE(forward_ours, geostationary_outline, geostationary_outline);
 BENCHMARK_CAPTURE(forward_proj, geostationary_outline, geostationary_outline);
+BENCHMARK_CAPTURE(forward_ours, bonne_outline, bonne_outline);
+BENCHMARK_CAPTURE(forward_proj, bonne_outline, bonne_outline);
+BENCHMARK_CAPTURE(forward_ours, cassini_outline, cassini_outline);
+BENCHMARK_CAPTURE(forward_proj, cassini_outline, cassini_outline);
+BENCHMARK_CAPTURE(forward_ours, goode_interrupted_outline, goode_outline);
+BENCHMARK_CAPTURE(forward_proj, goode_interrupted_outline, goode_outline);
+BENCHMARK_CAPTURE(forward_ours, hammer_outline, hammer_outline);
+BENCHMARK_CAPTURE(forward_proj, hammer_outline, hammer_outline);
+BENCHMARK_CAPTURE(forward_ours, wagner_iv_outline, wagner_iv_outline);
+BENCHMARK_CAPTURE(forward_proj, wagner_iv_outline, wagner_iv_outline);
+BENCHMARK_CAPTURE(forward_ours, tcea_outline, tcea_outline);
+BENCHMARK_CAPTURE(forward_proj, tcea_outline, tcea_outline);
 
 BENCHMARK_CAPTURE(direct_ours, hotine, kHotineGeodesic);
 BENCHMARK_CAPTURE(direct_geographiclib, hotine, kHotineGeodesic);
@@ -256,3 +379,11 @@ BENCHMARK_CAPTURE(direct_ours, two_point_equidistant, kTpeqdGeodesic);
 BENCHMARK_CAPTURE(direct_geographiclib, two_point_equidistant, kTpeqdGeodesic);
 BENCHMARK_CAPTURE(inverse_ours, two_point_equidistant, kTpeqdGeodesic);
 BENCHMARK_CAPTURE(inverse_geographiclib, two_point_equidistant, kTpeqdGeodesic);
+BENCHMARK_CAPTURE(direct_ours, berghaus_star, kBerghausGeodesic);
+BENCHMARK_CAPTURE(direct_geographiclib, berghaus_star, kBerghausGeodesic);
+BENCHMARK_CAPTURE(inverse_ours, berghaus_star, kBerghausGeodesic);
+BENCHMARK_CAPTURE(inverse_geographiclib, berghaus_star, kBerghausGeodesic);
+BENCHMARK_CAPTURE(direct_ours, fuller, kFullerGeodesic);
+BENCHMARK_CAPTURE(direct_geographiclib, fuller, kFullerGeodesic);
+BENCHMARK_CAPTURE(inverse_ours, fuller, kFullerGeodesic);
+BENCHMARK_CAPTURE(inverse_geographiclib, fuller, kFullerGeodesic);

@@ -100,6 +100,12 @@ int S_cache_append(GlobalFuncInfo* info, const WChar* database, SgCoordRef* cr)
     return SQLITE_OK;
 }
 
+bool S_same_name(const WChar* a, const WChar* b)
+{
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 }  // namespace
 
 extern "C" int S_set_unknown_coordref(SgCoordRef* cr)
@@ -135,7 +141,10 @@ extern "C" SgCoordRef* S_coordref_cached(const GlobalFuncInfo* info, const WChar
     if (!database) database = u"";
     for (int32_t i = 0; i < info->srid_cache_count; ++i) {
         const SridCacheEntry& e = info->srid_cache[i];
-        if (e.coordref->srid == srid && !JXS_wstrcasecmp(e.database_name, database)) return e.coordref;
+        if (e.coordref->srid != srid) continue;
+        // Entries are mostly made from the context's own (lower-case) name, so the plain
+        // comparison settles nearly every lookup; the case-blind one decides the rest.
+        if (S_same_name(e.database_name, database) || !JXS_wstrcasecmp(e.database_name, database)) return e.coordref;
     }
     return nullptr;
 }

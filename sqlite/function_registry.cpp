@@ -5,8 +5,11 @@
 
 #include <iterator>
 #include "sqlite/catalog_functions.h"
+#include "sqlite/gdal_functions.h"
 #include "sqlite/geometry_catalog.h"
 #include "sqlite/geometry_functions.h"
+#include "sqlite/geometry_measures.h"
+#include "sqlite/geopackage_checks.h"
 #include "sqlite/scalar_functions.h"
 
 namespace {
@@ -24,6 +27,16 @@ const FunctionRow kRows[] = {
     // trigger or schema of the database being read.
     {S::AfterAuthorizer, "ActualMainIsReadOnly", 0, false, true, true, false, S_ActualMainIsReadOnly_function,
      nullptr, nullptr},
+    // The data-source functions load GDAL (a library named by the environment) and open files:
+    // callable from top-level SQL only, so no view or trigger can make them open anything.
+    {S::OgrInformation, "ST_VogrListLayers", 1, false, true, true, false, S_ST_VogrListLayers_function, nullptr,
+     nullptr},
+    {S::OgrInformation, "ST_VogrLayerInfo", 2, false, true, true, false, S_ST_VogrLayerInfo_function, nullptr,
+     nullptr},
+    {S::OgrInformation, "ST_VogrLayerExtent", -1, false, true, true, false, S_ST_VogrLayerExtent_function, nullptr,
+     nullptr},
+    {S::OgrInformation, "ST_VogrListDrivers", 0, false, true, true, false, S_ST_VogrListDrivers_function, nullptr,
+     nullptr},
     {S::Remaining, "pdl_transaction_time", 0, false, false, false, false, S_pdl_transaction_time_function, nullptr,
      nullptr},
     // Math, string and statistics functions: deterministic, no user data.
@@ -55,6 +68,8 @@ const FunctionRow kRows[] = {
      S_STDDEV_POP_Final_function},
     // Installs catalog tables: callable from top-level SQL only.
     {S::Remaining, "CreateOGCTables", -1, false, true, true, false, S_CreateOGCTables_function, nullptr, nullptr},
+    // Structural test of a stored blob; reads nothing but its argument.
+    {S::Remaining, "ST_IsValid", 1, true, true, false, false, S_ST_IsValid_function, nullptr, nullptr},
     // Geometry-column and spatial-index maintenance: the catalog-changing ones are callable from
     // top-level SQL only; the two index-trigger functions run from the index triggers.
     {S::Remaining, "AddGeometryColumn", -1, false, true, true, false, S_AddGeometryColumn_function, nullptr, nullptr},
@@ -77,7 +92,11 @@ const FunctionRow kRows[] = {
     // database is a GeoPackage, or once CreateGpkgTables has installed one.
     {S::Remaining, "CreateGpkgTables", -1, false, true, true, false, S_CreateGpkgTables_function, nullptr, nullptr},
     {S::Remaining, "EnterGpkgContents", -1, false, true, true, true, S_EnterGpkgContents_function, nullptr, nullptr},
+    // Reads the catalog tables of the file it checks: not deterministic.
+    {S::Remaining, "CheckGpkgMetadata", -1, false, true, false, true, S_CheckGpkgMetadata_function, nullptr, nullptr},
     {S::Remaining, "GPKG_IsAssignable", 2, true, true, false, true, S_GPKG_IsAssignable_function, nullptr, nullptr},
+    {S::Remaining, "DumpGpkgGeometry", 1, true, true, false, true, S_DumpGpkgGeometry_function, nullptr, nullptr},
+    {S::Remaining, "CheckGpkgGeometry", 1, true, true, false, true, S_CheckGpkgGeometry_function, nullptr, nullptr},
     // Geometry properties, constructors and output, in registration order.
     {S::Remaining, "ST_IsEmpty", 1, true, true, false, false, S_ST_IsEmpty_function, nullptr, nullptr},
     {S::Remaining, "ST_SRID", 1, true, true, false, false, S_ST_SRID_function, nullptr, nullptr},
@@ -104,8 +123,32 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MPolyFromWKB", 2, true, true, false, false, S_ST_MPolyFromWKB_function, nullptr, nullptr},
     {S::Remaining, "ST_BdPolyFromWKB", 2, true, true, false, false, S_ST_BdPolyFromWKB_function, nullptr, nullptr},
     {S::Remaining, "ST_BdMPolyFromWKB", 2, true, true, false, false, S_ST_BdMPolyFromWKB_function, nullptr, nullptr},
+    // Envelope aggregate and measures.
+    {S::Remaining, "AggrEnvp", 1, true, true, false, false, nullptr, S_AggrEnvp_Step_function,
+     S_AggrEnvp_Final_function},
+    {S::Remaining, "ST_Area", 1, true, true, false, false, S_ST_Area_function, nullptr, nullptr},
+    {S::Remaining, "ST_Area", 2, true, true, false, false, S_ST_AreaLU_function, nullptr, nullptr},
+    {S::Remaining, "ST_Length", 1, true, true, false, false, S_ST_Length_function, nullptr, nullptr},
+    {S::Remaining, "ST_Length", 2, true, true, false, false, S_ST_LengthLU_function, nullptr, nullptr},
+    {S::Remaining, "ST_Perimeter", 1, true, true, false, false, S_ST_Perimeter_function, nullptr, nullptr},
+    {S::Remaining, "ST_Perimeter", 2, true, true, false, false, S_ST_PerimeterLU_function, nullptr, nullptr},
+    {S::Remaining, "ST_IsSimple", 1, true, true, false, false, S_ST_IsSimple_function, nullptr, nullptr},
     {S::Remaining, "ST_AsText", 1, true, true, false, false, S_ST_AsText_function, nullptr, nullptr},
     {S::Remaining, "ST_AsBinary", 1, true, true, false, false, S_ST_AsBinary_function, nullptr, nullptr},
+    // Spatial relations and envelope tests.
+    {S::Remaining, "ST_Contains", 2, true, true, false, false, S_ST_Contains_function, nullptr, nullptr},
+    {S::Remaining, "ST_Crosses", 2, true, true, false, false, S_ST_Crosses_function, nullptr, nullptr},
+    {S::Remaining, "ST_Disjoint", 2, true, true, false, false, S_ST_Disjoint_function, nullptr, nullptr},
+    {S::Remaining, "ST_Equals", 2, true, true, false, false, S_ST_Equals_function, nullptr, nullptr},
+    {S::Remaining, "ST_Intersects", 2, true, true, false, false, S_ST_Intersects_function, nullptr, nullptr},
+    {S::Remaining, "ST_Overlaps", 2, true, true, false, false, S_ST_Overlaps_function, nullptr, nullptr},
+    {S::Remaining, "ST_Relate", 3, true, true, false, false, S_ST_Relate_function, nullptr, nullptr},
+    {S::Remaining, "ST_Touches", 2, true, true, false, false, S_ST_Touches_function, nullptr, nullptr},
+    {S::Remaining, "ST_Within", 2, true, true, false, false, S_ST_Within_function, nullptr, nullptr},
+    {S::Remaining, "ST_EnvIntersects", 2, true, true, false, false, S_ST_EnvIntersects_function, nullptr, nullptr},
+    {S::Remaining, "ST_EnvIntersects", 5, true, true, false, false, S_ST_EnvIntersectsEnv_function, nullptr, nullptr},
+    {S::Remaining, "ST_Distance", 2, true, true, false, false, S_ST_Distance_function, nullptr, nullptr},
+    {S::Remaining, "ST_Distance", 3, true, true, false, false, S_ST_DistanceLU_function, nullptr, nullptr},
     {S::Remaining, "ST_CoordDim", 1, true, true, false, false, S_ST_CoordDim_function, nullptr, nullptr},
     {S::Remaining, "ST_Dimension", 1, true, true, false, false, S_ST_Dimension_function, nullptr, nullptr},
     {S::Remaining, "ST_Geometry", 2, true, true, false, false, S_ST_Geometry_function, nullptr, nullptr},
@@ -122,6 +165,8 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_MultiPoint", 2, true, true, false, false, S_ST_MultiPoint_function, nullptr, nullptr},
     {S::Remaining, "ST_MultiLineString", 2, true, true, false, false, S_ST_MultiLineString_function, nullptr, nullptr},
     {S::Remaining, "ST_MultiPolygon", 2, true, true, false, false, S_ST_MultiPolygon_function, nullptr, nullptr},
+    {S::Remaining, "ST_Transform", 2, true, true, false, false, S_ST_Transform_function, nullptr, nullptr},
+    {S::Remaining, "ST_Transform", 3, true, true, false, false, S_ST_TransformGeogTran_function, nullptr, nullptr},
     {S::Remaining, "ST_X", 1, true, true, false, false, S_ST_X_function, nullptr, nullptr},
     {S::Remaining, "ST_X", 2, true, true, false, false, S_ST_XSet_function, nullptr, nullptr},
     {S::Remaining, "ST_Y", 1, true, true, false, false, S_ST_Y_function, nullptr, nullptr},
@@ -149,6 +194,11 @@ const FunctionRow kRows[] = {
     // Linear referencing.
     {S::Remaining, "ST_LocateAlong", 2, true, true, false, false, S_ST_LocateAlong_function, nullptr, nullptr},
     {S::Remaining, "ST_LocateBetween", 3, true, true, false, false, S_ST_LocateBetween_function, nullptr, nullptr},
+    // Geometry aggregates over the overlay operations.
+    {S::Remaining, "ST_Aggr_Intersection", 1, true, true, false, false, nullptr, S_ST_AggrIntersection_Step_function,
+     S_ST_AggrIntersection_Final_function},
+    {S::Remaining, "ST_Aggr_Union", 1, true, true, false, false, nullptr, S_ST_AggrUnion_Step_function,
+     S_ST_AggrUnion_Final_function},
     // Registered after the spatial-index maintenance functions.
     {S::Remaining, "ApproxEq", 2, true, false, false, false, S_ApproxEq_function, nullptr, nullptr},
     // Next_RowID consumes generator ids: callable from top-level SQL only.

@@ -24,6 +24,112 @@ void* S_grow(void* p, int n) { return sqlite3_realloc(p, n); }
 // Undefined systems of a GeoPackage: srs_id 0 and -1 match each other.
 bool S_undefined(int srid) { return srid == 0 || srid == -1; }
 
+// What a connection keeps between rows (see RowFeature in geometry_args.h). Storage beyond
+// the limits goes back to the heap after the row, so one large geometry does not stay.
+constexpr int32_t kKeptPoints = 1 << 16;
+constexpr int64_t kKeptBytes = 1 << 20;
+
+}  // namespace
+
+struct RowWork {
+    comp_feature feature;
+    bool feature_busy;
+    bool feature_fresh;  // emptied and not yet decoded into
+    int64_t* spare_z;
+    int32_t spare_z_capacity;
+    int64_t* spare_m;
+    int32_t spare_m_capacity;
+    unsigned char* out;
+    int64_t out_capacity;
+    bool out_busy;
+};
+
+namespace {
+
+RowWork* S_row_work(sqlite3_context* context)
+{
+    GlobalFuncInfo* info = S_info(context);
+    if (!info) return nullptr;
+    if (!info->row_work) info->row_work = static_cast<RowWork*>(calloc(1, sizeof(RowWork)));
+    return info->row_work;
+}
+
+// Moves a z or measure array of the kept feature to its spare slot.
+void S_keep_spare(int64_t** array, int64_t** spare, int32_t* spare_capacity, int32_t capacity)
+{
+    if (!*array) return;
+    SgsFree(*spare);
+    *spare = nullptr;
+    if (capacity <= kKeptPoints) {
+        *spare = *array;
+        *spare_capacity = capacity;
+    } else {
+        SgsFree(*array);
+    }
+    *array = nullptr;
+}
+
+// Empties the kept feature as a decoder expects a zeroed one, keeping its byte string and point
+// array; z and measure arrays go to the spare slots, since their presence marks the kind.
+void S_row_feature_reset(RowWork* w)
+{
+    comp_feature& f = w->feature;
+    SgShape& s = f.feature_shape;
+    SgsFree(s.parametric);
+    s.parametric = nullptr;
+    SgsShapeSortStoreFree(&s);
+    S_keep_spare(&s.zvalues, &w->spare_z, &w->spare_z_capacity, s.capacity);
+    S_keep_spare(&s.mvalues, &w->spare_m, &w->spare_m_capacity, s.capacity);
+    if (f.anno || f.cad || s.capacity > kKeptPoints || f.buffer_capacity > kKeptBytes) {
+        f.feature_shape.coordref = nullptr;
+        JXS_comp_feature_free(&f);
+        s.capacity = 0;
+    }
+    // Field by field rather than a memset that keeps four of them: the block clear costs more
+    // than the rest of a row's decoding.
+    memset(s.magic, 0, sizeof s.magic);
+    s.reserved_word = 0;
+    s.reserved_long = 0;
+    s.numpts = 0;
+    s.entity = 0;
+    s.envelope = SgIntEnvelope{};
+    s.zmin = s.zmax = s.mmin = s.mmax = 0;
+    s.area = s.length = 0.0;
+    s.zvalues = s.mvalues = nullptr;
+    s.flags = 0;
+    s.coordref = nullptr;
+    s.parametric = nullptr;
+    s.sort_store = nullptr;
+    f.anno = nullptr;
+    f.cad = nullptr;
+    w->feature_fresh = true;
+}
+
+// Gives a spare array back to the kept feature when its kind wants it and its size still fits.
+void S_lend_spare(int64_t** array, int64_t** spare, int32_t spare_capacity, int32_t capacity, bool wanted)
+{
+    if (!wanted || *array || !*spare) return;
+    if (spare_capacity == capacity && capacity > 0) *array = *spare;
+    else SgsFree(*spare);
+    *spare = nullptr;
+}
+
+void S_row_feature_lend(RowWork* w, bool z, bool m)
+{
+    SgShape& s = w->feature.feature_shape;
+    S_lend_spare(&s.zvalues, &w->spare_z, w->spare_z_capacity, s.capacity, z);
+    S_lend_spare(&s.mvalues, &w->spare_m, w->spare_m_capacity, s.capacity, m);
+}
+
+// The connection's kept feature when f is it, else null.
+RowWork* S_kept(sqlite3_context* context, const comp_feature* f)
+{
+    RowWork* w = S_info(context)->row_work;
+    return w && f == &w->feature ? w : nullptr;
+}
+
+void* S_grow_heap(void* p, int n) { return realloc(p, static_cast<size_t>(n)); }
+
 // Coordinate reference of an SRID through the cache; reports and answers null on failure.
 SgCoordRef* S_lookup(sqlite3_context* context, const GlobalFuncInfo* name_source, int srid, const char* function)
 {
@@ -49,6 +155,79 @@ void S_mismatch(sqlite3_context* context, const char* function, int given, int f
 }
 
 }  // namespace
+
+RowFeature::RowFeature(sqlite3_context* context) : feature_(&own_)
+{
+    RowWork* w = S_row_work(context);
+    if (w && !w->feature_busy) {
+        w->feature_busy = true;
+        work_ = w;
+        feature_ = &w->feature;
+        if (!w->feature_fresh) S_row_feature_reset(w);
+    } else {
+        memset(&own_, 0, sizeof own_);
+    }
+}
+
+RowFeature::~RowFeature()
+{
+    if (work_) {
+        // Emptied now, so that the next row starts from a fresh feature without work of its own.
+        S_row_feature_reset(work_);
+        work_->feature_busy = false;
+    } else {
+        S_FeatureFree(&own_);
+    }
+}
+
+void RowFeature::want(bool z, bool m)
+{
+    if (work_) S_row_feature_lend(work_, z, m);
+}
+
+RowOutput::RowOutput(sqlite3_context* context) : buffer_(&own_), capacity_(&own_capacity_)
+{
+    RowWork* w = S_row_work(context);
+    if (w && !w->out_busy) {
+        w->out_busy = true;
+        work_ = w;
+        buffer_ = &w->out;
+        capacity_ = &w->out_capacity;
+    }
+}
+
+RowOutput::~RowOutput()
+{
+    if (work_ && work_->out_capacity > kKeptBytes) {
+        free(work_->out);
+        work_->out = nullptr;
+        work_->out_capacity = 0;
+    }
+    if (work_) work_->out_busy = false;
+    free(own_);
+}
+
+unsigned char* RowOutput::reserve(int64_t n)
+{
+    if (n > *capacity_) {
+        void* grown = realloc(*buffer_, static_cast<size_t>(n));
+        if (!grown) return nullptr;
+        *buffer_ = static_cast<unsigned char*>(grown);
+        *capacity_ = n;
+    }
+    return *buffer_;
+}
+
+extern "C" void S_free_row_work(RowWork* w)
+{
+    if (!w) return;
+    w->feature.feature_shape.coordref = nullptr;
+    S_FeatureFree(&w->feature);
+    SgsFree(w->spare_z);
+    SgsFree(w->spare_m);
+    free(w->out);
+    free(w);
+}
 
 extern "C" const unsigned char* S_ValueBlob(sqlite3_value* value, int64_t* length)
 {
@@ -123,8 +302,14 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
         db_report_message(context, "Invalid geometry blob %s", function);
         return 0;
     }
-    memset(f, 0, sizeof *f);
-    SgCoordRef local{};
+    RowWork* const kept = S_kept(context, f);
+    if (kept && !kept->feature_fresh) S_row_feature_reset(kept);
+    else if (!kept) memset(f, 0, sizeof *f);
+    if (kept) kept->feature_fresh = false;
+    // Receives the blob's SRID (the only field the decoders write); the coordinate reference
+    // the shape gets is looked up below.
+    SgCoordRef local;
+    local.srid = 0;
     f->feature_shape.coordref = &local;
     int st = 0;
     if (gpkg) {
@@ -150,6 +335,8 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
         if (!st && sql_type) *sql_type = S_WkbTypeToShapeSqlType(wkb_type);
     } else {
         st = db_blob_to_compressed_feature(blob, length, f, sql_type);
+        // The byte string's header names the z and measure arrays the shape will need.
+        if (!st && kept) S_row_feature_lend(kept, f->buffer[5] & JXS_CONTENT_Z, f->buffer[5] & JXS_CONTENT_M);
     }
     if (st) {
         S_FeatureFree(f);
@@ -165,7 +352,8 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
             return 0;
         }
         SgCoordRef* cr = given;
-        if (!cr) {
+        // A cached SRID runs no SQL, so only a miss needs the context saved around it.
+        if (!cr && !(cr = S_coordref_cached(info, info->database_name, srid))) {
             GlobalFuncInfo snapshot = *info;
             cr = S_lookup(context, &snapshot, srid, function);
             S_restore_execution_context(context, &snapshot);
@@ -177,7 +365,7 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
         f->feature_shape.coordref = cr;
     }
     SgsShapeSetActive(&f->feature_shape);
-    st = JXS_feature_uncompress(1, f, nullptr);
+    st = JXS_feature_plain_point(f) == 0 ? 0 : JXS_feature_uncompress(1, f, nullptr);
     if (st) {
         S_FeatureFree(f);
         db_report_kiv_error(context, function, st, 2);
@@ -302,20 +490,20 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
     return 1;
 }
 
-extern "C" int S_FeatureToResultBlob(sqlite3_context* context, const char* function, comp_feature* f, int sql_type,
-                                     int flags, int alloc_site, int compress_site, int blob_site,
-                                     unsigned char** blob, int64_t* length)
+namespace {
+
+// The connection's blob of the feature into *blob (grown with grow from *capacity bytes).
+// Answers 1, or 0 with the error set; the buffer stays the caller's either way.
+int S_write_result(sqlite3_context* context, const char* function, comp_feature* f, int sql_type, int flags,
+                   int alloc_site, int compress_site, int blob_site, DbGrowRoutine grow, unsigned char** blob,
+                   int64_t* capacity, int64_t* length)
 {
     GlobalFuncInfo* info = S_info(context);
-    *blob = nullptr;
-    int64_t capacity = 0;
     int st;
     if (info->is_geopackage) {
-        st = db_compressed_feature_to_geopackage_blob(f, S_ShapeSqlTypeToWkbType(sql_type), S_grow,
-                                                      info->is_little_endian, 0, blob, &capacity, length);
+        st = db_compressed_feature_to_geopackage_blob(f, S_ShapeSqlTypeToWkbType(sql_type), grow,
+                                                      info->is_little_endian, 0, blob, capacity, length);
         if (st) {
-            sqlite3_free(*blob);
-            *blob = nullptr;
             db_report_kiv_error(context, function, st, blob_site);
             return 0;
         }
@@ -329,12 +517,43 @@ extern "C" int S_FeatureToResultBlob(sqlite3_context* context, const char* funct
         db_report_kiv_error(context, function, st, compress_site);
         return 0;
     }
-    st = db_compressed_feature_to_blob(f, sql_type, S_grow, blob, &capacity, length);
+    st = db_compressed_feature_to_blob(f, sql_type, grow, blob, capacity, length);
     if (st) {
-        sqlite3_free(*blob);
-        *blob = nullptr;
         db_report_kiv_error(context, function, st, blob_site);
         return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+extern "C" int S_FeatureToResultBlob(sqlite3_context* context, const char* function, comp_feature* f, int sql_type,
+                                     int flags, int alloc_site, int compress_site, int blob_site,
+                                     unsigned char** blob, int64_t* length)
+{
+    *blob = nullptr;
+    int64_t capacity = 0;
+    if (!S_write_result(context, function, f, sql_type, flags, alloc_site, compress_site, blob_site, S_grow, blob,
+                        &capacity, length)) {
+        sqlite3_free(*blob);
+        *blob = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+extern "C" int S_ResultFeature(sqlite3_context* context, const char* function, comp_feature* f, int sql_type,
+                               int flags, int alloc_site, int compress_site, int blob_site, GeometryBlobInfo* keep)
+{
+    RowOutput out(context);
+    int64_t length = 0;
+    if (!S_write_result(context, function, f, sql_type, flags, alloc_site, compress_site, blob_site, S_grow_heap,
+                        out.buffer(), out.capacity(), &length))
+        return 0;
+    sqlite3_result_blob64(context, *out.buffer(), static_cast<sqlite3_uint64>(length), SQLITE_TRANSIENT);
+    if (keep && (keep->blob = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(length))))) {
+        memcpy(keep->blob, *out.buffer(), static_cast<size_t>(length));
+        keep->length = length;
     }
     return 1;
 }

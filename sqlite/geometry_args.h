@@ -16,6 +16,9 @@ struct GeometryInfo {
     int gcid;
     int ogc_type;
     int coord_dimension;
+    // Constructors: 1 once a built blob was offered to SQLite with the first argument, -1 once
+    // SQLite dropped it before the next row (the argument varies), after which none is offered.
+    int blob_offered;
 };
 
 // Auxiliary data of the first argument of a constructor: the blob built for its value.
@@ -61,7 +64,58 @@ void S_free_GeometryBlobInfo(void* info);
 int S_FeatureToResultBlob(sqlite3_context* context, const char* function, comp_feature* feature, int sql_type,
                           int flags, int alloc_site, int compress_site, int blob_site, unsigned char** blob,
                           int64_t* length);
+// The same blob written into the connection's reusable result buffer and set as the function's
+// result (SQLite copies it). With keep, keep->blob also receives a copy (host allocator; left
+// null when memory runs out). Answers 1, or 0 with the error set.
+int S_ResultFeature(sqlite3_context* context, const char* function, comp_feature* feature, int sql_type, int flags,
+                    int alloc_site, int compress_site, int blob_site, GeometryBlobInfo* keep);
+
+void S_free_row_work(struct RowWork* work);
 
 #ifdef __cplusplus
 }
+
+// Per-row storage of a connection's geometry functions. A function called once per row decodes
+// into the connection's kept feature, whose byte string and point arrays (and spare z and
+// measure arrays) survive from row to row, and writes its result into the connection's kept
+// buffer, which SQLite copies into the statement's own result memory: with the SRID's
+// coordinate reference cached, a row allocates nothing. A call that finds the storage in use
+// (SQL run from inside another function) works on storage of its own.
+class RowFeature {
+public:
+    explicit RowFeature(sqlite3_context* context);
+    ~RowFeature();
+    RowFeature(const RowFeature&) = delete;
+    RowFeature& operator=(const RowFeature&) = delete;
+
+    comp_feature* get() { return feature_; }
+    // Lends the kept z and measure arrays to a shape about to be built with them.
+    void want(bool z, bool m);
+
+private:
+    struct RowWork* work_ = nullptr;
+    comp_feature own_;  // zeroed only when used
+    comp_feature* feature_;
+};
+
+class RowOutput {
+public:
+    explicit RowOutput(sqlite3_context* context);
+    ~RowOutput();
+    RowOutput(const RowOutput&) = delete;
+    RowOutput& operator=(const RowOutput&) = delete;
+
+    // At least n bytes, or null when memory ran out.
+    unsigned char* reserve(int64_t n);
+    // The buffer and its size for writers that grow it themselves with realloc.
+    unsigned char** buffer() { return buffer_; }
+    int64_t* capacity() { return capacity_; }
+
+private:
+    struct RowWork* work_ = nullptr;
+    unsigned char* own_ = nullptr;
+    int64_t own_capacity_ = 0;
+    unsigned char** buffer_;
+    int64_t* capacity_;
+};
 #endif

@@ -178,19 +178,22 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
         return;
     }
     const bool geo_cached = geo_info != nullptr;
-    GlobalFuncInfo snapshot = *static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-    if (!geo_cached && !S_new_geometry_info(context, name, srid, &snapshot, &geo_info)) {
+    if (!geo_cached) {
+        GlobalFuncInfo snapshot = *static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+        const bool found = S_new_geometry_info(context, name, srid, &snapshot, &geo_info);
         S_restore_execution_context(context, &snapshot);
-        return;
+        if (!found) return;
+    } else if (geo_info->blob_offered == 1) {
+        // The blob offered with the first argument is gone: that argument varies from row to
+        // row, and building copies for SQLite to drop would only cost.
+        geo_info->blob_offered = -1;
     }
-    S_restore_execution_context(context, &snapshot);
     auto release = [&]() {
         if (!geo_cached) sqlite3_free(geo_info);
     };
-    comp_feature f{};
-    SgShape* work = &f.feature_shape;
+    RowFeature f(context);
+    SgShape* work = &f.get()->feature_shape;
     if (SgStatus st = S_ShapeInit(geo_info->coordref, work)) {
-        S_FeatureFree(&f);
         release();
         db_report_shape_error(context, name, st, 3);
         return;
@@ -207,49 +210,43 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
     } else if (build != expected && (build == 5 || build == 11)) {
         ok = S_build_area(context, name, encoding, build, geo_info->coordref, work, &parsed);
     }
-    unsigned char* blob = nullptr;
-    int64_t length = 0;
     const GeometryInfo& column = *geo_info;
     if (ok && column.gcid > 0 && column.ogc_type != 0 && !S_column_holds(column.ogc_type, S_parsed_family(encoding, parsed))) {
         db_report_message(context, "%s: Generated geometry type doesn't match column", name);
         ok = false;
     }
-    if (ok) {
-        // A registered column decides the dimensions stored and, when typed, the kind.
-        int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
-        int kind = encoding == Encoding::Text ? parsed : S_WkbTypeToShapeSqlType(parsed);
-        if (column.gcid > 0) {
-            const int d = column.coord_dimension;
-            flags = (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
-            if (column.ogc_type != 0) kind = db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-            if (SgStatus st = S_shape_to_column_dimensions(work, flags)) {
-                db_report_shape_error(context, name, st, encoding == Encoding::Wkb ? kWkbSites.alloc : kTextSites.alloc);
-                ok = false;
-            }
+    // A registered column decides the dimensions stored and, when typed, the kind.
+    int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
+    int kind = encoding == Encoding::Text ? parsed : S_WkbTypeToShapeSqlType(parsed);
+    if (ok && column.gcid > 0) {
+        const int d = column.coord_dimension;
+        flags = (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
+        if (column.ogc_type != 0) kind = db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+        if (SgStatus st = S_shape_to_column_dimensions(work, flags)) {
+            db_report_shape_error(context, name, st, encoding == Encoding::Wkb ? kWkbSites.alloc : kTextSites.alloc);
+            ok = false;
         }
-        const Sites sites = encoding == Encoding::Wkb ? kWkbSites : kTextSites;
-        ok = ok && S_FeatureToResultBlob(context, name, &f, kind, flags, sites.alloc, sites.compress, sites.blob, &blob,
-                                   &length);
     }
-    S_FeatureFree(&f);
-    if (!ok) {
-        release();
-        return;
+    if (!ok) return release();
+    const Sites sites = encoding == Encoding::Wkb ? kWkbSites : kTextSites;
+    // The blob is kept with a constant first argument, so later rows return it unparsed.
+    GeometryBlobInfo* kept = nullptr;
+    if (geo_info->blob_offered >= 0 && (kept = static_cast<GeometryBlobInfo*>(sqlite3_malloc(sizeof *kept)))) {
+        kept->blob = nullptr;
+        kept->length = 0;
     }
-    // A fresh record: a cached one (of an SRID that changed) stays with SQLite until replaced.
-    auto* kept = static_cast<GeometryBlobInfo*>(sqlite3_malloc(sizeof(GeometryBlobInfo)));
-    if (!kept) {
-        sqlite3_free(blob);
-        release();
-        sqlite3_result_error_nomem(context);
-        return;
+    if (!S_ResultFeature(context, name, f.get(), kind, flags, sites.alloc, sites.compress, sites.blob, kept)) {
+        S_free_GeometryBlobInfo(kept);
+        return release();
     }
-    kept->blob = blob;
-    kept->length = length;
-    sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), SQLITE_TRANSIENT);
-    // SQLite may run a destructor at once when it cannot keep the record, so the result is
-    // set first.
-    sqlite3_set_auxdata(context, 0, kept, S_free_GeometryBlobInfo);
+    if (kept && kept->blob) {
+        geo_info->blob_offered = 1;
+        // SQLite may run a destructor at once when it cannot keep the record, so the result
+        // is set first.
+        sqlite3_set_auxdata(context, 0, kept, S_free_GeometryBlobInfo);
+    } else {
+        S_free_GeometryBlobInfo(kept);
+    }
     if (!geo_cached) sqlite3_set_auxdata(context, 1, geo_info, S_free_GeometryInfo);
 }
 

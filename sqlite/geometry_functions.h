@@ -1,5 +1,6 @@
 // Handlers of the geometry SQL functions (constructors from WKB, WKT and numbers, text and
-// binary output, parts, rings and points, linear referencing), as the function registry registers them.
+// binary output, parts, rings and points, spatial relations, linear referencing), as the
+// function registry registers them.
 #pragma once
 #include "sqlite/sqlite_host.h"
 
@@ -52,6 +53,9 @@ GEOMETRY_HANDLER(S_ST_IsMeasured_function);
 GEOMETRY_HANDLER(S_ST_CoordDim_function);
 GEOMETRY_HANDLER(S_ST_Dimension_function);
 
+// Re-expression in the coordinate reference of another SRID.
+GEOMETRY_HANDLER(S_ST_Transform_function);
+GEOMETRY_HANDLER(S_ST_TransformGeogTran_function);
 GEOMETRY_HANDLER(S_ST_X_function);
 GEOMETRY_HANDLER(S_ST_XSet_function);
 GEOMETRY_HANDLER(S_ST_Y_function);
@@ -80,6 +84,18 @@ GEOMETRY_HANDLER(S_ST_GeometryN_function);
 
 GEOMETRY_HANDLER(S_ST_AsText_function);
 GEOMETRY_HANDLER(S_ST_AsBinary_function);
+
+GEOMETRY_HANDLER(S_ST_Contains_function);
+GEOMETRY_HANDLER(S_ST_Crosses_function);
+GEOMETRY_HANDLER(S_ST_Disjoint_function);
+GEOMETRY_HANDLER(S_ST_Equals_function);
+GEOMETRY_HANDLER(S_ST_Intersects_function);
+GEOMETRY_HANDLER(S_ST_Overlaps_function);
+GEOMETRY_HANDLER(S_ST_Relate_function);
+GEOMETRY_HANDLER(S_ST_Touches_function);
+GEOMETRY_HANDLER(S_ST_Within_function);
+GEOMETRY_HANDLER(S_ST_EnvIntersects_function);
+GEOMETRY_HANDLER(S_ST_EnvIntersectsEnv_function);
 
 GEOMETRY_HANDLER(S_ST_LocateAlong_function);
 GEOMETRY_HANDLER(S_ST_LocateBetween_function);

@@ -38,61 +38,39 @@ int S_empty_wkb_type(int kind)
 extern "C" void S_ST_AsText_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
     const char* name = "ST_AsText";
-    comp_feature f;
+    RowFeature f(context);
     int kind = 0;
-    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &kind)) return;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &kind)) return;
+    SgShape* shape = &f.get()->feature_shape;
     int32_t size = 0;
-    if (SgStatus st = SgShapeGetTextSize(&f.feature_shape, &size)) {
-        S_FeatureFree(&f);
-        db_report_shape_error(context, name, st, 3);
-        return;
-    }
-    auto* text = static_cast<char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(size) + 1));
-    if (!text) {
-        S_FeatureFree(&f);
-        sqlite3_result_error_nomem(context);
-        return;
-    }
-    const SgStatus st = SgShapeToText(&f.feature_shape, kind, size + 1, text);
-    S_FeatureFree(&f);
-    if (st) {
-        sqlite3_free(text);
-        db_report_shape_error(context, name, st, 4);
-        return;
-    }
-    sqlite3_result_text(context, text, -1, sqlite3_free);
+    if (SgStatus st = SgShapeGetTextSize(shape, &size)) return db_report_shape_error(context, name, st, 3);
+    RowOutput out(context);
+    auto* text = reinterpret_cast<char*>(out.reserve(static_cast<int64_t>(size) + 1));
+    if (!text) return sqlite3_result_error_nomem(context);
+    if (SgStatus st = SgShapeToText(shape, kind, size + 1, text)) return db_report_shape_error(context, name, st, 4);
+    sqlite3_result_text64(context, text, strlen(text), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 extern "C" void S_ST_AsBinary_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
     const char* name = "ST_AsBinary";
-    comp_feature f;
+    RowFeature f(context);
     int kind = 0;
-    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &kind)) return;
-    SgShape* shape = &f.feature_shape;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &kind)) return;
+    SgShape* shape = &f.get()->feature_shape;
     if (S_is_multi_kind(kind) && shape->entity != 0 && !(shape->entity & 0x100)) shape->entity |= 0x100;
     const bool empty = shape->entity == 0;
-    int32_t size = 9;
-    if (!empty) {
-        if (SgStatus st = SgShapeGetWkbSize(shape, &size)) {
-            S_FeatureFree(&f);
-            db_report_shape_error(context, name, st, 3);
-            return;
-        }
+    // An empty geometry takes 9 bytes and a single point at most 37 (byte order, type and four
+    // doubles); anything else is measured.
+    int32_t size = empty ? 9 : 37;
+    if (!empty && !(shape->entity == 1 && shape->numpts == 1 && !shape->parametric)) {
+        if (SgStatus st = SgShapeGetWkbSize(shape, &size)) return db_report_shape_error(context, name, st, 3);
     }
-    auto* wkb = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(size) + 1));
-    if (!wkb) {
-        S_FeatureFree(&f);
-        sqlite3_result_error_nomem(context);
-        return;
-    }
+    RowOutput out(context);
+    unsigned char* wkb = out.reserve(static_cast<int64_t>(size) + 1);
+    if (!wkb) return sqlite3_result_error_nomem(context);
     int32_t written = 0;
-    const SgStatus st = SgShapeToWkbEx(shape, size + 1, empty ? S_empty_wkb_type(kind) : -1, 1, 0, &written, wkb);
-    S_FeatureFree(&f);
-    if (st) {
-        sqlite3_free(wkb);
-        db_report_shape_error(context, name, st, 4);
-        return;
-    }
-    sqlite3_result_blob(context, wkb, written, sqlite3_free);
+    if (SgStatus st = SgShapeToWkbEx(shape, size + 1, empty ? S_empty_wkb_type(kind) : -1, 1, 0, &written, wkb))
+        return db_report_shape_error(context, name, st, 4);
+    sqlite3_result_blob64(context, wkb, static_cast<sqlite3_uint64>(written), SQLITE_TRANSIENT);
 }

@@ -8,6 +8,7 @@
 #include "shape/model/support/jxs_mutex.h"
 #include "shape/model/support/jxs_wstring.h"
 #include "shape/model/sg_coordref.h"
+#include "sqlite/geometry_args.h"
 
 extern "C" GlobalFuncInfo* S_new_GlobalFuncInfo(void)
 {
@@ -48,6 +49,7 @@ extern "C" void S_free_GlobalFuncInfo(void* p)
         info->gdal_functions[GFI_GDAL_OGRCLEANUPALL]();
     }
     S_free_srid_cache(info);
+    S_free_row_work(info->row_work);
     sqlite3_free(info);
 }
 
@@ -70,6 +72,7 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     live->is_geopackage = kept.is_geopackage;
     memcpy(live->geometry_type_column, kept.geometry_type_column, sizeof kept.geometry_type_column);
     live->holders = kept.holders;
+    live->row_work = kept.row_work;
 }
 
 extern "C" int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info)

@@ -43,6 +43,9 @@ struct GlobalFuncInfo {
     // registration. The record is freed when the last holder lets go, so no registration is
     // left pointing at freed memory when the application replaces another one.
     int32_t holders;
+    // Storage the geometry functions reuse from row to row (geometry_args.h); created on first
+    // use, freed with the context.
+    struct RowWork* row_work;
 };
 
 #ifdef __cplusplus

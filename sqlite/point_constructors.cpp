@@ -142,10 +142,9 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
     auto release = [&]() {
         if (!cached) sqlite3_free(info);
     };
-    comp_feature f{};
-    SgShape* shape = &f.feature_shape;
+    RowFeature f(context);
+    SgShape* shape = &f.get()->feature_shape;
     if (SgStatus st = S_ShapeInit(info->coordref, shape)) {
-        S_FeatureFree(&f);
         release();
         return db_report_shape_error(context, "ST_Geometry", st, 3);
     }
@@ -156,8 +155,8 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
         if ((d == 3 || d == 4) && !request.has_z) request.has_z = 1, request.centre.z = 0;
         if ((d == 4 || d == 5) && !request.has_m) request.has_m = 1, request.centre.m = NAN;
     }
+    f.want(request.has_z, request.has_m);
     if (SgStatus st = S_generate(request, shape)) {
-        S_FeatureFree(&f);
         release();
         return db_report_shape_error(context, "ST_geometry", st, 4);
     }
@@ -167,7 +166,6 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
         const int d = info->coord_dimension;
         flags = (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
         if (SgStatus st = S_shape_to_column_dimensions(shape, flags)) {
-            S_FeatureFree(&f);
             release();
             return db_report_shape_error(context, "ST_Geometry", st, 5);
         }
@@ -175,12 +173,7 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
     int kind = S_EntityTypeToShapeSqlType(r.kind == Kind::Point ? 1 : 8, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
     if (info->gcid > 0 && info->ogc_type != 0)
         kind = db_ogc_to_shape_sql_type(info->ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-    unsigned char* blob = nullptr;
-    int64_t length = 0;
-    const int ok = S_FeatureToResultBlob(context, "ST_Geometry", &f, kind, flags, 5, 5, 6, &blob, &length);
-    S_FeatureFree(&f);
-    if (!ok) return release();
-    sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
+    if (!S_ResultFeature(context, "ST_Geometry", f.get(), kind, flags, 5, 5, 6, nullptr)) return release();
     if (!cached) sqlite3_set_auxdata(context, srid_index, info, S_free_GeometryInfo);
 }
 

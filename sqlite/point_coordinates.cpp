@@ -42,17 +42,13 @@ void S_GetShapeExtrema_Main(sqlite3_context* context, sqlite3_value** argv, int 
         const double values[] = {e.minx, e.maxx, e.miny, e.maxy};
         return sqlite3_result_double(context, values[kind - kMinX]);
     }
-    comp_feature f;
-    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, nullptr)) return;
-    SgShape* s = &f.feature_shape;
+    RowFeature f(context);
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), nullptr)) return;
+    SgShape* s = &f.get()->feature_shape;
     const bool z = kind <= kMaxZ;
-    if (s->entity == 0 || !(z ? s->zvalues : s->mvalues)) {
-        S_FeatureFree(&f);
-        return sqlite3_result_null(context);
-    }
+    if (s->entity == 0 || !(z ? s->zvalues : s->mvalues)) return sqlite3_result_null(context);
     double lo = 0, hi = 0;
     const SgStatus st = z ? SgShapeGetZRange(s, 0, &lo, &hi) : SgShapeGetMRange(s, 0, &lo, &hi);
-    S_FeatureFree(&f);
     if (st) return db_report_shape_error(context, name, st, 3);
     const double v = (kind == kMinZ || kind == kMinM) ? lo : hi;
     if (isnan(v)) return sqlite3_result_null(context);
@@ -61,30 +57,24 @@ void S_GetShapeExtrema_Main(sqlite3_context* context, sqlite3_value** argv, int 
 
 void S_GetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
-    comp_feature f;
+    RowFeature f(context);
     int type = 0;
-    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
-    SgShape* s = &f.feature_shape;
-    if (!S_is_point_kind(type)) {
-        S_FeatureFree(&f);
-        return db_report_message(context, "%s: Operation not valid on supplied shape type", name);
-    }
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &type)) return;
+    SgShape* s = &f.get()->feature_shape;
+    if (!S_is_point_kind(type)) return db_report_message(context, "%s: Operation not valid on supplied shape type", name);
     const int64_t* values = kind == kZ ? s->zvalues : kind == kM ? s->mvalues : nullptr;
-    if (s->entity == 0 || s->numpts < 1 || (kind >= kZ && !values)) {
-        S_FeatureFree(&f);
-        return sqlite3_result_null(context);
-    }
+    if (s->entity == 0 || s->numpts < 1 || (kind >= kZ && !values)) return sqlite3_result_null(context);
     const int64_t stored = kind == kX ? s->points[0].x : kind == kY ? s->points[0].y : values[0];
     const Axis a = S_axis(s->coordref, kind);
-    S_FeatureFree(&f);
     double v;
     SgsValueToPlane(stored, &v, a.origin, a.units, a.step, a.half);
     if (isnan(v)) return sqlite3_result_null(context);
     sqlite3_result_double(context, v);
 }
 
-// Adds (or drops) the z or m array of a one-point shape.
-SgStatus S_ensure_array(int64_t** array, bool want)
+// Adds (or drops) the z or m array of a one-point shape; a new array is as long as the point
+// array, as the shape library keeps them.
+SgStatus S_ensure_array(const SgShape* s, int64_t** array, bool want)
 {
     if (!want) {
         SgsFree(*array);
@@ -92,21 +82,18 @@ SgStatus S_ensure_array(int64_t** array, bool want)
         return 0;
     }
     if (*array) return 0;
-    *array = static_cast<int64_t*>(SgsCalloc(1, sizeof(int64_t)));
+    *array = static_cast<int64_t*>(SgsCalloc(static_cast<size_t>(s->capacity > 1 ? s->capacity : 1), sizeof(int64_t)));
     return *array ? 0 : -2018;
 }
 
 void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
     const GlobalFuncInfo snapshot = *static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-    comp_feature f;
+    RowFeature f(context);
     int type = 0;
-    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
-    SgShape* s = &f.feature_shape;
-    auto fail = [&](const char* format) {
-        S_FeatureFree(&f);
-        db_report_message(context, format, name);
-    };
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &type)) return;
+    SgShape* s = &f.get()->feature_shape;
+    auto fail = [&](const char* format) { db_report_message(context, format, name); };
     if (!S_is_point_kind(type)) return fail("%s: Operation not valid on supplied shape type");
     if (s->entity == 0 || s->numpts < 1) return fail("%s: Operation not valid on empty geometry");
     const int numeric = sqlite3_value_numeric_type(argv[1]);
@@ -114,29 +101,21 @@ void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, i
     int64_t value = 0;
     if (numeric == SQLITE_INTEGER || numeric == SQLITE_FLOAT) {
         const Axis a = S_axis(s->coordref, kind);
-        if (SgStatus st = SgsValueToSystem(&value, a.origin, a.units, sqlite3_value_double(argv[1]))) {
-            S_FeatureFree(&f);
+        if (SgStatus st = SgsValueToSystem(&value, a.origin, a.units, sqlite3_value_double(argv[1])))
             return db_report_shape_error(context, name, st, 3);
-        }
     } else if (!remove) {
         return fail("%s: Invalid coordinate value");
     }
     int gcid = 0, column_type = 0, dimension = 0;
     const int rc = S_target_column_of_statement(context, &snapshot, &gcid, &column_type, &dimension);
-    if (rc != SQLITE_OK) {
-        S_FeatureFree(&f);
-        return db_report_sqlite_error(context, name, rc, 4);
-    }
+    if (rc != SQLITE_OK) return db_report_sqlite_error(context, name, rc, 4);
     if (gcid > 0 && column_type != 0 && column_type != 1 && column_type != 7)
         return fail("%s Generated point geometry type doesn't match column");
     // Without a registered column the stored type follows the coordinates the point keeps.
     SgStatus st = 0;
-    if (kind == kZ) st = S_ensure_array(&s->zvalues, !remove);
-    if (kind == kM) st = S_ensure_array(&s->mvalues, !remove);
-    if (st) {
-        S_FeatureFree(&f);
-        return db_report_shape_error(context, name, st, 6);
-    }
+    if (kind == kZ) st = S_ensure_array(s, &s->zvalues, !remove);
+    if (kind == kM) st = S_ensure_array(s, &s->mvalues, !remove);
+    if (st) return db_report_shape_error(context, name, st, 6);
     switch (kind) {
     case kX: s->points[0].x = value; break;
     case kY: s->points[0].y = value; break;
@@ -151,16 +130,9 @@ void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, i
         flags = (dimension == 3 || dimension == 4 ? GEO_EFLAG_Z : 0) | (dimension == 4 || dimension == 5 ? GEO_EFLAG_M : 0);
         sql_type = column_type != 0 ? db_ogc_to_shape_sql_type(column_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M)
                                     : 4 + (flags & GEO_EFLAG_Z ? 2 : 0) + (flags & GEO_EFLAG_M ? 1 : 0);
-        if ((st = S_shape_to_column_dimensions(s, flags))) {
-            S_FeatureFree(&f);
-            return db_report_shape_error(context, name, st, 6);
-        }
+        if ((st = S_shape_to_column_dimensions(s, flags))) return db_report_shape_error(context, name, st, 6);
     }
-    unsigned char* blob = nullptr;
-    int64_t length = 0;
-    const int ok = S_FeatureToResultBlob(context, name, &f, sql_type, flags, 6, 7, 8, &blob, &length);
-    S_FeatureFree(&f);
-    if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
+    S_ResultFeature(context, name, f.get(), sql_type, flags, 6, 7, 8, nullptr);
 }
 
 }  // namespace

@@ -62,6 +62,3 @@ extern "C" int S_VOGR_FindFunction(sqlite3_vtab*, int, const char*,
 {
     return 0;
 }
-
-QUILLET_PENDING_PLANNING(S_VOGRINFO, "ST_VOGRINFO")
-QUILLET_PENDING_CURSOR_METHODS(S_VOGRINFO)

@@ -14,6 +14,7 @@
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_columns.h"
 #include "sqlite/geopackage_blob.h"
+#include "sqlite/geopackage_checks.h"
 #include "sqlite/native_blob.h"
 #include "sqlite/spindex_names.h"
 #include "sqlite/sql_text.h"
@@ -34,7 +35,7 @@ struct FilterCursor {
     int eod;
     sqlite3_stmt* stmt;  // the row-id query, kept for the next filtering of the same table
     sqlite3_int64 rowid;
-    unsigned char envelope_blob[36];  // bound without copying by the MATCH query
+    unsigned char envelope_blob[DB_ENVELOPE_BLOB_BYTES];  // bound without copying by the MATCH query
     int parameters;                   // 4 box values, 1 envelope blob, or 0
     Text key;                         // database, table and column the query was made for
     // Reused by every filtering, so that a join's filterings allocate nothing once warm.
@@ -315,17 +316,6 @@ int S_build_query(bool geopackage, const Text& database, const Text& table, cons
     return ok ? SQLITE_OK : SQLITE_NOMEM;
 }
 
-// The 36-byte envelope record that an OGR table's MATCH reads: int16 1, two zero bytes, then
-// min x, min y, max x, max y in the host's byte order.
-void S_envelope_blob(const SgEnvelope& e, unsigned char* out)
-{
-    const int16_t one = 1;
-    memcpy(out, &one, 2);
-    out[2] = out[3] = 0;
-    const double values[4] = {e.minx, e.miny, e.maxx, e.maxy};
-    memcpy(out + 4, values, sizeof values);
-}
-
 int S_bind(FilterCursor* c, const SgEnvelope& e)
 {
     int rc = SQLITE_OK;
@@ -333,7 +323,8 @@ int S_bind(FilterCursor* c, const SgEnvelope& e)
         const double values[4] = {e.maxx, e.minx, e.maxy, e.miny};
         for (int i = 0; i < 4 && rc == SQLITE_OK; ++i) rc = sqlite3_bind_double(c->stmt, i + 1, values[i]);
     } else if (c->parameters == 1) {
-        S_envelope_blob(e, c->envelope_blob);
+        // The envelope record that an OGR table's MATCH reads.
+        db_envelope_to_blob(&e, c->envelope_blob);
         rc = sqlite3_bind_blob(c->stmt, 1, c->envelope_blob, sizeof c->envelope_blob, SQLITE_STATIC);
     }
     return rc;

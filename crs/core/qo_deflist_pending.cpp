@@ -154,23 +154,18 @@ extern "C" {
 
 
 
-HZN(berghaus_star, 43060)
-
-HZN(bonne, 43024)
-
-HZN(cassini, 43028)
 
 
 
 
 
-HZN(cube, 43055)
 
 
 
 
 
-HZN(eckert_greifendorff, 43073)
+
+
 
 
 
@@ -202,7 +197,6 @@ HZN(eckert_greifendorff, 43073)
 
 
 
-HZN(fuller, 43052)
 
 
 
@@ -216,11 +210,9 @@ HZN(fuller, 43052)
 
 
 
-HZN(goode_homolosine, 43059)
 
 
 
-HZN(hammer_ellipsoidal, 43071)
 
 
 
@@ -277,7 +269,6 @@ HZN(hammer_ellipsoidal, 43071)
 
 
 #ifndef QUILLET_MORVANE_REVISION  // quillet-only projection
-HZN(peirce_quincuncial, 43086)
 
 #endif
 
@@ -292,7 +283,6 @@ HZN(peirce_quincuncial, 43086)
 
 
 
-HZN(quartic_authalic_ellipsoidal, 43072)
 
 
 
@@ -314,7 +304,6 @@ HZN(quartic_authalic_ellipsoidal, 43072)
 
 
 
-HZN(transverse_cylindrical_eqarea, 43082)
 
 
 
@@ -330,11 +319,9 @@ HZN(transverse_cylindrical_eqarea, 43082)
 
 
 
-HZN(wagner_iv, 43074)
 
 
 
-HZN(wagner_vii, 43076)
 
 
 

@@ -6,6 +6,8 @@
 #include "crs/core/qo_string.h"
 #include "crs/wkt/qo_wkt.h"
 #include "crs/wkt/qo_wkt2.h"
+#include "crs/xmlproj4/qo_proj4.h"
+#include "crs/xmlproj4/qo_pxml.h"
 
 namespace {
 
@@ -19,6 +21,16 @@ int wkt2_writer(const void* obj, const char* auth, int flags, int len, char* buf
     return qo_wkt2_object_to_str(obj, auth, flags, len, buf);
 }
 
+int proj4_writer(const void* obj, const char* auth, int flags, int len, char* buf, const qo_formatter*)
+{
+    return qo_proj4_object_to_str(obj, auth, flags, len, buf);
+}
+
+int xml_writer(const void* obj, const char* auth, int flags, int len, char* buf, const qo_formatter*)
+{
+    return qo_pxml_object_to_str(obj, auth, flags, len, buf);
+}
+
 }  // namespace
 
 extern "C" {
@@ -26,8 +38,8 @@ extern "C" {
 const qo_formatter qo_formatters[] = {
     {QO_STR_WKT1, 4, wkt1_writer, qo_wkt_str_to_object},  // WKT1 reader and writer
     {QO_STR_WKT2, 4, wkt2_writer, qo_wkt2_str_to_object},  // WKT2, tried after WKT1 for the same texts
-    {QO_STR_XML, 5, nullptr, nullptr},    // XML form
-    {QO_STR_PROJ4, 6, nullptr, nullptr},  // PROJ.4 strings
+    {QO_STR_XML, 5, xml_writer, qo_pxml_str_to_object},  // XML form
+    {QO_STR_PROJ4, 6, proj4_writer, qo_proj4_str_to_object},  // PROJ.4 strings
     {0, 0, nullptr, nullptr},
 };
 

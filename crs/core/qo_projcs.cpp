@@ -227,6 +227,8 @@ void qo_projcs_unload_constants(qo_projcs* pcs)
     qo_constants_del(pcs->constants);
     pcs->constants = nullptr;
     pcs->constants_status = QO_CONSTANTS_NOT_LOADED;
+    qo_deallocate_rtn(pcs->driver_setup, 0, 0);
+    pcs->driver_setup = nullptr;
 }
 
 int qo_projcs_isconstloaded(const qo_projcs* pcs)

@@ -30,6 +30,8 @@ typedef struct qo_projcs {
   qo_linunit *unit;                       /* owned; metres per unit */
   qo_constants *constants;                /* owned, null until loaded */
   int constants_status;                   /* QO_CONSTANTS_* */
+  void *driver_setup; /* owned (memory hooks): what the conversion drivers gather from the
+                         definition for every call, made once and dropped with the constants */
 } qo_projcs;
 
 /* Takes everything passed on success (the 24 pointers are copied out of parms, the array

@@ -15,6 +15,7 @@
 #include "crs/db/qo_database.h"
 #include "crs/db/qo_factory.h"
 #include "crs/db/qo_factory_coderanges.h"
+#include "crs/xmlproj4/qo_proj4.h"
 
 namespace {
 
@@ -64,25 +65,6 @@ int decimal_value(const char* s) {
   return static_cast<int>(v);
 }
 
-// The code of the +init token of a PROJ.4 string (+init=file:code, the number after the last
-// colon), else 0.
-int proj4_init_code(const char* text) {
-  for (const char* p = skip_space(text); *p != 0; p = skip_space(p)) {
-    const char* end = p;
-    while (*end != 0 && std::isspace(static_cast<unsigned char>(*end)) == 0) ++end;
-    if (end - p > 6 && std::strncmp(p, "+init=", 6) == 0) {
-      const char* colon = nullptr;
-      for (const char* q = p + 6; q < end; ++q) {
-        if (*q == ':') colon = q;
-      }
-      if (colon == nullptr || !std::isdigit(static_cast<unsigned char>(colon[1]))) return 0;
-      return decimal_value(colon + 1);
-    }
-    p = end;
-  }
-  return 0;
-}
-
 void report(qo_errext* err, int code, const char* value) {
   qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_STRING, code, kEntryName, 's', value);
 }
@@ -119,10 +101,10 @@ void* object_from_name(int type, const char* text, qo_errext* err) {
   return found != 0 ? qo_factory_create_obj_by_type(0, found, nullptr, &rec, err) : nullptr;
 }
 
-// A PROJ.4 string naming a database code is made from the databases; any other one, or one whose
-// coordinate system lies outside the asked type, goes to the PROJ.4 reader.
+// A PROJ.4 string naming an EPSG code (+init=epsg:n) is made from the databases; any other one, or
+// one whose coordinate system lies outside the asked type, goes to the PROJ.4 reader.
 void* object_from_proj4(int type, const char* text, qo_errext* err) {
-  const int code = proj4_init_code(text);
+  const int code = qo_proj4_init_code(text);
   if (code > 0) {
     void* obj = qo_factory_coordsys_errext(code, err);
     if (obj != nullptr && (type == 0 || (qo_object_type(obj) & type) != 0)) return obj;

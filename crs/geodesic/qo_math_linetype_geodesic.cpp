@@ -53,7 +53,13 @@ struct Spheroid {
 
 // Cosine that is exactly 0 at exactly +-pi/2, and sine exactly 0 at exactly +-pi.
 double cos_exact(double x) { return (x == QO_PI_2 || x == -QO_PI_2) ? 0.0 : std::cos(x); }
-double sin_exact(double x) { return (x == QO_PI || x == -QO_PI) ? 0.0 : std::sin(x); }
+// The sine (0 at +-pi) and cosine (0 at +-pi/2) of one argument in one call of the C library's
+// sincos, which gives the same values as its sin and cos.
+void sincos_exact(double x, double& s, double& c) {
+  ::sincos(x, &s, &c);
+  if (x == QO_PI || x == -QO_PI) s = 0.0;
+  if (x == QO_PI_2 || x == -QO_PI_2) c = 0.0;
+}
 
 // Vincenty's series (3), (4), (10) and (6).
 double series_a(double u2) { return 1.0 + u2 / 16384.0 * (4096.0 + u2 * (-768.0 + u2 * (320.0 - 175.0 * u2))); }
@@ -223,8 +229,9 @@ void antipodal_inverse(const Outputs& out, const Spheroid& sp, const Reduced& u,
 void vincenty_direct(const Spheroid& sp, double lam1, double phi1, double s, double alpha, double* lam2,
                      double* phi2, double* az2) {
   const double u1 = qo_phi_to_eta(sp.e2, phi1);
-  const double sin_u1 = std::sin(u1), cos_u1 = cos_exact(u1);
-  const double sin_alpha = sin_exact(alpha), cos_alpha = cos_exact(alpha);
+  double sin_u1, cos_u1, sin_alpha, cos_alpha;
+  sincos_exact(u1, sin_u1, cos_u1);  // |u1| <= pi/2: the sine is the plain one
+  sincos_exact(alpha, sin_alpha, cos_alpha);
   const double sigma1 = std::atan2(std::tan(u1), cos_alpha);                     // (1)
   const double sin_ae = sin_alpha * cos_u1;                                        // (2)
   const double u2 = sp.ep2 * (1.0 - sin_ae * sin_ae);
@@ -233,12 +240,15 @@ void vincenty_direct(const Spheroid& sp, double lam1, double phi1, double s, dou
   double sigma = sigma0;
   for (int pass = 0; pass < kDirectPasses; ++pass) {                               // (5), (6), (7)
     const double cos2sm = std::cos(2.0 * sigma1 + sigma);
-    const double next = sigma0 + delta_sigma(B, sin_exact(sigma), cos_exact(sigma), cos2sm);
+    double sin_s, cos_s;
+    sincos_exact(sigma, sin_s, cos_s);
+    const double next = sigma0 + delta_sigma(B, sin_s, cos_s, cos2sm);
     const bool done = qo_eq(next, sigma);
     sigma = next;
     if (done) break;
   }
-  const double sin_s = sin_exact(sigma), cos_s = cos_exact(sigma);
+  double sin_s, cos_s;
+  sincos_exact(sigma, sin_s, cos_s);
   const double cos2sm = std::cos(2.0 * sigma1 + sigma);
   if (lam2 != nullptr) {
     const double lambda = std::atan2(sin_s * sin_alpha, cos_u1 * cos_s - sin_u1 * sin_s * cos_alpha);  // (9)

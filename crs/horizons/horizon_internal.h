@@ -89,6 +89,26 @@ inline bool at_pole(double phi) { return phi >= 0.0 ? eq(phi, kHalfPi) : eq(phi,
 // A spheroid treated as a sphere.
 inline bool sphere(double e2) { return e2 < QO_EPS; }
 
+// Owns a horizon array under construction: released unless handed on, so that a work buffer
+// that runs out of memory part-way leaks nothing.
+class HorizonGuard {
+public:
+    explicit HorizonGuard(qo_horizon* h) : h_(h) {}
+    ~HorizonGuard() { qo_horizon_del(h_); }
+    HorizonGuard(const HorizonGuard&) = delete;
+    HorizonGuard& operator=(const HorizonGuard&) = delete;
+    qo_horizon* get() const { return h_; }
+    qo_horizon* release()
+    {
+        qo_horizon* h = h_;
+        h_ = nullptr;
+        return h;
+    }
+
+private:
+    qo_horizon* h_;
+};
+
 // One element of the given kind with room for npoints pairs; null when memory runs out.
 qo_horizon* single(int kind, int inclusive, int replicate, int npoints);
 // One envelope element with corners (x1, y1), (x2, y2).
@@ -160,8 +180,19 @@ double orthographic_radius(double phi);
 // The Lambert azimuthal equal-area ring 2e-7 rad from the far pole of a polar centre:
 // longitudes from pi westward (or -pi eastward), on the south (or north) ring latitude.
 qo_horizon* lambert_azimuthal_polar_ring(bool lon_from_east, bool north_centre);
-// Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated.
-inline int int_parm(double v) { return static_cast<int>(v + 0.001); }
+// Integer parameter (Option, Auxiliary_Sphere_Type): value + 0.001 truncated; a value that is
+// not a number reads 0 and one beyond the int range the nearest int (a cast would be undefined).
+inline int int_parm(double v)
+{
+    const double t = v + 0.001;
+    if (!(t == t))
+        return 0;
+    if (t <= -2147483648.0)
+        return -2147483647 - 1;
+    if (t >= 2147483647.0)
+        return 2147483647;
+    return static_cast<int>(t);
+}
 
 // Projects n (lon, lat) pairs given in the clone's angular unit and stores their
 // minimum and maximum; deletes the clone; answers 1, or 0 when the projection converted

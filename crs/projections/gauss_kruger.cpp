@@ -7,7 +7,8 @@
 // as a polynomial in r = cos 2phi and e'^2 (so that it can be computed once per spheroid). The
 // inverse starts from the footpoint-latitude series (Snyder eqs. 8-17, 8-18; Redfearn's terms to
 // the eighth power) and refines that start by Newton's method on the forward series itself, so
-// that forward and inverse agree to rounding however far the point lies from the meridian.
+// that forward and inverse agree to rounding however far the point lies from the meridian; the
+// refinement stops once the residual is below what the series resolves at the point.
 // Sphere: the closed formulas, Snyder eqs. 8-1, 8-3 (forward) and 8-6, 8-7 (inverse).
 //
 // Symbols: lambda longitude from the central meridian, phi latitude, eps = e'^2 = e2/(1 - e2),
@@ -20,6 +21,7 @@
 // [4] e2, [5] k0, [6..9] P4, [10..16] P6, [17..22] P5 (coefficients of r^0 upwards),
 // [23..25] dP4/dr, [26..30] dP5/dr, [31..36] dP6/dr (for the Jacobian of the Newton
 // refinement), [108..125] the rectifying-latitude block.
+#include <algorithm>
 #include <cmath>
 
 #include "crs/core/qo_deflist_rows.h"
@@ -28,7 +30,6 @@
 #include "crs/math/qo_ellipsoid.h"
 #include "crs/math/qo_tolerance.h"
 #include "crs/projections/prj_common.h"
-#include "crs/projections/prj_newton.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ static int qo_prj_gauss_kruger_constants(qo_constants* c, const qo_spheroid_ae* 
 // The ellipsoidal forward series at point = {lambda (from the central meridian), phi}, minus
 // target; with jac set also the exact Jacobian of the series: row 0 (dx/dlambda, dx/dphi),
 // row 1 (dy/dlambda, dy/dphi). Shaped as the line search's function (target, ivals, dvals).
-static void qo_local_lamphi_to_xy(double point[], void* target_p, void* /*ivals*/, void* dvals_p,
+void qo_local_lamphi_to_xy(double point[], void* target_p, void* /*ivals*/, void* dvals_p,
                                   double residual[], double** jac)
 {
     const double* target = static_cast<const double*>(target_p);
@@ -237,6 +238,70 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
     return n;
 }
 
+// Newton refinement of the series start against the target, evaluating the series and its
+// Jacobian once per pass. It stops as soon as the residual is below what the series resolves at
+// the target (one unit in the last place of the larger coordinate, at least 2^-52 m), or with
+// one last step, unchecked, once the residual is below kSettle: Newton's error after a step is
+// of the order of the residual squared over the radius of curvature, so from 0.1 mm the step
+// lands within far less than a nanometre of the converged point (the series start is usually
+// that close already, and then one evaluation is all). A step that does not lower the residual
+// is halved (at most kHalvings times); when none does, or the step itself falls to 2^-50
+// relative, the point reached stands. Steps are limited to 2.1 degrees times the larger of |p|
+// and 2, as the line search of the shared refinement limits them.
+static void gk_refine(const double* d, const double target[2], const double start[2], double result[2])
+{
+    constexpr int kMaxPasses = 200;
+    constexpr int kHalvings = 30;
+    constexpr double kSettle = 1e-4;                      // metres
+    constexpr double kStepTol = 8.881784197001252e-16;    // 2^-50, relative
+    constexpr double kMaxStepBase = 0.03665191429188092;  // 2.1 degrees in radians
+    const double scale = std::max(std::fabs(target[0]), std::fabs(target[1]));
+    const double resolution = std::max(std::nextafter(scale, INFINITY) - scale, 2.220446049250313e-16);
+    auto* tgt = const_cast<double*>(target);
+    auto* dv = const_cast<double*>(d);
+    double p[2] = {start[0], start[1]};
+    double F[2], j0[2], j1[2];
+    double* jac[2] = {j0, j1};
+    result[0] = start[0];
+    result[1] = start[1];
+    qo_local_lamphi_to_xy(p, tgt, nullptr, dv, F, jac);
+    if (std::isinf(F[0]) || std::isinf(F[1])) return;
+    double size = std::max(std::fabs(F[0]), std::fabs(F[1]));
+    const double max_step = kMaxStepBase * std::max(std::hypot(p[0], p[1]), 2.0);
+    for (int pass = 0; pass < kMaxPasses && !(size <= resolution); ++pass) {
+        // J s = -F by Cramer's rule.
+        const double det = j0[0] * j1[1] - j0[1] * j1[0];
+        double s[2] = {(-F[0] * j1[1] + F[1] * j0[1]) / det, (-F[1] * j0[0] + F[0] * j1[0]) / det};
+        const double length = std::hypot(s[0], s[1]);
+        if (!(length > 0.0) || !std::isfinite(length)) break;
+        if (size <= kSettle && length <= max_step) {
+            p[0] += s[0];
+            p[1] += s[1];
+            break;
+        }
+        if (length > max_step) s[0] *= max_step / length, s[1] *= max_step / length;
+        double q[2], Fq[2], k0[2], k1[2];
+        double* kq[2] = {k0, k1};
+        bool better = false;
+        for (int h = 0; h <= kHalvings && !better; ++h, s[0] *= 0.5, s[1] *= 0.5) {
+            q[0] = p[0] + s[0];
+            q[1] = p[1] + s[1];
+            qo_local_lamphi_to_xy(q, tgt, nullptr, dv, Fq, kq);
+            better = std::max(std::fabs(Fq[0]), std::fabs(Fq[1])) < size;
+        }
+        if (!better) break;
+        const bool settled = std::max(std::fabs(q[0] - p[0]) / std::max(std::fabs(q[0]), 1.0),
+                                      std::fabs(q[1] - p[1]) / std::max(std::fabs(q[1]), 1.0)) <= kStepTol;
+        p[0] = q[0], p[1] = q[1];
+        F[0] = Fq[0], F[1] = Fq[1];
+        j0[0] = k0[0], j0[1] = k0[1], j1[0] = k1[0], j1[1] = k1[1];
+        size = std::max(std::fabs(F[0]), std::fabs(F[1]));
+        if (settled) break;
+    }
+    result[0] = p[0];
+    result[1] = p[1];
+}
+
 static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm, int n, double* xy,
                                    const int* ivals, const double* dvals)
 {
@@ -253,7 +318,7 @@ static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm
         const double target[2] = {p[0], p[1]};
         double start[2], result[2];
         gk_inverse_start(d, p[0], p[1], start);
-        qo_prj::newton_refine_2(qo_local_lamphi_to_xy, start, target, k.ivals(), d, result);
+        gk_refine(d, target, start, result);
         p[0] = qo_delta(result[0] + parm[2]);
         p[1] = result[1];
     }

@@ -219,6 +219,12 @@ SgStatus measure(SgShape* shape, const char* unit, double* out, Measure what)
 
 extern "C" {
 
+SgStatus SgsNamedLinearUnitFactor(const char* unit, double* factor)
+{
+    if (!unit || !factor) return SG_INVALID_POINTER;
+    return named_unit_factor(unit, factor);
+}
+
 SgStatus SgShapeGetLengthLU(SgShape* shape, const char* unit, double* out)
 {
     return measure(shape, unit, out, Measure::kLength);

@@ -11,6 +11,9 @@
 extern "C" {
 #endif
 
+/* Metres per unit of a linear unit given by name, code or definition macro: 0, or
+ * SG_INVALID_LINEAR_UNIT for any other text (definition strings are never read). */
+SgStatus SgsNamedLinearUnitFactor(const char* unit, double* factor);
 /* Length of the whole shape in the named unit (metres when unit is null). */
 SgStatus SgShapeGetLengthLU(SgShape* shape, const char* unit, double* out);
 /* Area of the whole shape in the named unit squared (square metres when unit is null). */

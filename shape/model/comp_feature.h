@@ -110,6 +110,12 @@ int JXS_comp_feature_alloc_by_size(comp_feature* f, int32_t options, int32_t siz
 int JXS_feature_compress(comp_feature* f, int32_t options);
 int JXS_feature_uncompress(int mode, comp_feature* f, const comp_feature_precision* context);
 int JXS_feature_uncompress2(int mode, comp_feature* f, const comp_feature_precision* context);
+/* Decodes a one-point feature whose byte string holds the point and nothing else (no flag word,
+ * annotation or CAD record) into the same shape JXS_feature_uncompress(1, f, null) gives, with
+ * none of the general decoder's set-up: the common case of a stored point. Answers 0, or 1 with
+ * the shape untouched when the feature is no such point or its bytes are not well formed (the
+ * general decoder then decodes it or reports why not). */
+int JXS_feature_plain_point(comp_feature* f);
 /* Decodes or (null record) skips one annotation block between *cursor and end. */
 int JXS_uncompress_anno(int32_t anno_bits, int cad_flag, const unsigned char** cursor,
                         const unsigned char* end, comp_feature_anno* anno);

@@ -423,6 +423,31 @@ int JXS_feature_uncompress2(int mode, comp_feature* f, const comp_feature_precis
     return uncompress(mode, f, context, false);
 }
 
+int JXS_feature_plain_point(comp_feature* f)
+{
+    if (!f) return 1;
+    SgShape& s = f->feature_shape;
+    if (s.numpts != 1 || s.parametric || (s.flags & SG_FLAG_PARAMETRIC)) return 1;
+    Header h;
+    if (!read_header(f, h) || (h.content & ~(JXS_CONTENT_Z | JXS_CONTENT_M))) return 1;
+    const bool z = h.content & JXS_CONTENT_Z, m = h.content & JXS_CONTENT_M;
+    // The values in the order of the general decoder: x and y, then z, then the measure.
+    BodyReader r{h.body, h.end};
+    int64_t x = 0, y = 0, zv = 0, mv = 0;
+    if (!r.i64(x) || !r.i64(y) || (z && !r.i64(zv)) || (m && !r.i64(mv))) return 1;
+    constexpr int64_t kMax = int64_t{1} << 53;
+    if (!(x == -1 && y == 0) && (x < 0 || x > kMax || y < 0 || y > kMax)) return 1;
+    s.flags = 0;
+    if (SgsShapeAllocate(&s, 1, z, m)) return 1;
+    SgsShapeSortStoreFree(&s);
+    s.points[0] = SgSimpleIntPoint{x, y};
+    if (z) s.zvalues[0] = zv;
+    else fill(s.zvalues, s.capacity, 0);
+    if (m) s.mvalues[0] = mv;
+    else fill(s.mvalues, s.capacity, -1);
+    return 0;
+}
+
 int JXS_uncompress_anno(int32_t anno_bits, int cad_flag, const unsigned char** cursor,
                         const unsigned char* end, comp_feature_anno* anno)
 {

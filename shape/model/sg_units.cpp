@@ -1,7 +1,8 @@
 // Plane <-> system unit conversions of the shape library and the rounding steps derived from
 // a units factor. One value rule serves every routine: to system, a = (v - origin) * units + 0.5
-// must lie in (0, bound] and its integer part is stored; to plane, origin + V / units, or that
-// quotient snapped to the axis's rounding step while truncation is asked for.
+// must lie in (0, bound] and its integer part is stored; to plane, origin + V / units (taken as
+// (V + origin x units) / units where that product is an exact integer, so no digit is lost to the
+// origin), or the quotient snapped to the axis's rounding step while truncation is asked for.
 #include "shape/model/sg_units.h"
 
 #include <cmath>
@@ -11,15 +12,43 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// One axis of a coordinate reference, as the conversions read it.
+constexpr double kTwo53 = 9007199254740992.0;
+
+// origin x units when that product is an integer the doubles hold exactly, else NaN.
+double exact_origin_units(double origin, double units)
+{
+    const double p = origin * units;
+    if (!(std::fabs(p) <= kTwo53) || p != std::trunc(p) || std::fma(origin, units, -p) != 0.0) return kNaN;
+    return p;
+}
+
+// One axis of a coordinate reference, as the conversions read it. origin_units is NaN where
+// the exact decoding does not apply (see to_plane).
 struct Axis {
-    double origin, units, step, half;
+    double origin, units, step, half, origin_units;
 };
 
-Axis axis_x(const SgCoordRef* cr) { return {cr->falsex, cr->xyunits, cr->xycround, cr->xyhalfsu}; }
-Axis axis_y(const SgCoordRef* cr) { return {cr->falsey, cr->xyunits, cr->xycround, cr->xyhalfsu}; }
-Axis axis_z(const SgCoordRef* cr) { return {cr->falsez, cr->zunits, cr->zcround, cr->zhalfsu}; }
-Axis axis_m(const SgCoordRef* cr) { return {cr->falsem, cr->munits, cr->mcround, cr->mhalfsu}; }
+Axis make_axis(double origin, double units, double step, double half)
+{
+    return {origin, units, step, half, exact_origin_units(origin, units)};
+}
+
+Axis axis_x(const SgCoordRef* cr) { return make_axis(cr->falsex, cr->xyunits, cr->xycround, cr->xyhalfsu); }
+Axis axis_y(const SgCoordRef* cr) { return make_axis(cr->falsey, cr->xyunits, cr->xycround, cr->xyhalfsu); }
+Axis axis_z(const SgCoordRef* cr) { return make_axis(cr->falsez, cr->zunits, cr->zcround, cr->zhalfsu); }
+Axis axis_m(const SgCoordRef* cr) { return make_axis(cr->falsem, cr->munits, cr->mcround, cr->mhalfsu); }
+
+// The four axes for conversions to system units, which do not use origin x units.
+struct SystemAxes {
+    Axis x, y, z, m;
+    explicit SystemAxes(const SgCoordRef* cr)
+        : x{cr->falsex, cr->xyunits, cr->xycround, cr->xyhalfsu, kNaN},
+          y{cr->falsey, cr->xyunits, cr->xycround, cr->xyhalfsu, kNaN},
+          z{cr->falsez, cr->zunits, cr->zcround, cr->zhalfsu, kNaN},
+          m{cr->falsem, cr->munits, cr->mcround, cr->mhalfsu, kNaN}
+    {
+    }
+};
 
 double bound_of(const SgCoordRef* cr)
 {
@@ -59,9 +88,18 @@ SgStatus measure_to_system(int64_t* out, const Axis& ax, double v, double bound)
     return to_system(out, ax.origin, ax.units, v, bound);
 }
 
+// System value V to plane. origin + V / units rounds twice and loses the last digits of the
+// quotient to a large origin; where origin x units is an exact integer (every default and
+// catalog origin is a whole number of system units) and V an integer, V + origin x units is
+// the exact grid count above zero, so one correctly rounded division gives the double nearest
+// the grid value. The truncation form keeps its own snapping.
 double to_plane(double system, const Axis& ax, bool truncate)
 {
-    if (!truncate) return ax.origin + system / ax.units;
+    if (!truncate) {
+        const double s = system + ax.origin_units;
+        if (std::fabs(s) < kTwo53) return s / ax.units;
+        return ax.origin + system / ax.units;
+    }
     const double t = system / ax.units + ax.half;
     return ax.origin + (t - std::fmod(t, ax.step));
 }
@@ -78,7 +116,8 @@ SgStatus simple_points_to_system(const SgCoordRef* cr, int32_t count, const SgSi
                                  int64_t* zout, int64_t* mout)
 {
     const double bound = bound_of(cr);
-    const Axis ax = axis_x(cr), ay = axis_y(cr), az = axis_z(cr), am = axis_m(cr);
+    const SystemAxes axes(cr);
+    const Axis &ax = axes.x, &ay = axes.y, &az = axes.z, &am = axes.m;
     for (int32_t i = 0; i < count; ++i) {
         SgStatus st = coord_to_system(&out[i].x, ax, in[i].x, bound);
         if (st == SG_SUCCESS) st = coord_to_system(&out[i].y, ay, in[i].y, bound);
@@ -111,7 +150,9 @@ void simple_points_to_plane(const SgCoordRef* cr, int32_t count, int reverse,
                             const SgSimpleIntPoint* in, const int64_t* zin, const int64_t* min,
                             SgSimplePoint* out, double* zout, double* mout, bool truncate)
 {
-    const Axis ax = axis_x(cr), ay = axis_y(cr), az = axis_z(cr), am = axis_m(cr);
+    // z and measure axes only where they are read: most shapes have neither.
+    const Axis ax = axis_x(cr), ay = axis_y(cr);
+    const Axis az = zout && zin ? axis_z(cr) : Axis{}, am = mout && min ? axis_m(cr) : Axis{};
     for (int32_t i = 0; i < count; ++i) {
         const int32_t s = source_index(i, count, reverse);
         out[i].x = to_plane(static_cast<double>(in[s].x), ax, truncate);
@@ -174,7 +215,8 @@ SgStatus SgsEnvelopeToSystem(const SgCoordRef* cr, const SgEnvelope* in, SgIntEn
 SgStatus SgsPointsToSystem(const SgCoordRef* cr, int32_t count, const SgPoint* in, SgIntPoint* out)
 {
     const double bound = bound_of(cr);
-    const Axis ax = axis_x(cr), ay = axis_y(cr), az = axis_z(cr), am = axis_m(cr);
+    const SystemAxes axes(cr);
+    const Axis &ax = axes.x, &ay = axes.y, &az = axes.z, &am = axes.m;
     for (int32_t i = 0; i < count; ++i) {
         SgStatus st = coord_to_system(&out[i].x, ax, in[i].x, bound);
         if (st == SG_SUCCESS) st = coord_to_system(&out[i].y, ay, in[i].y, bound);
@@ -206,7 +248,7 @@ SgStatus SgsValueToPlane(int64_t value, double* out, double origin, double units
                          double half)
 {
     *out = value == -1 ? kNaN
-                       : to_plane(static_cast<double>(value), {origin, units, step, half},
+                       : to_plane(static_cast<double>(value), make_axis(origin, units, step, half),
                                   truncating());
     return SG_SUCCESS;
 }
@@ -214,7 +256,9 @@ SgStatus SgsValueToPlane(int64_t value, double* out, double origin, double units
 SgStatus SgsLFloatValueToPlane(double* out, double origin, double units, double step,
                                double half, double value)
 {
-    *out = value == -1.0 ? -1.0 : to_plane(value, {origin, units, step, half}, truncating());
+    // A system quantity held in a double need not be a whole number: the sum form is exact
+    // only for integers, so this form keeps origin + V / units.
+    *out = value == -1.0 ? -1.0 : to_plane(value, {origin, units, step, half, kNaN}, truncating());
     return SG_SUCCESS;
 }
 

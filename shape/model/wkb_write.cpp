@@ -4,7 +4,6 @@
  * area whose holes are stored joined to their outer ring is sized and written in ring form. */
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "shape/model/encoder_areas.h"
 #include "shape/model/sg_accessors.h"
@@ -12,9 +11,13 @@
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_parts.h"
 #include "shape/model/sg_shape.h"
+#include "shape/model/small_vector.h"
 #include "shape/model/wkb.h"
 
 namespace {
+
+// Points held in place by the working arrays; larger shapes move them to the heap.
+constexpr size_t kInPlacePoints = 8;
 
 constexpr int kLittle = 1;
 
@@ -58,9 +61,9 @@ SgStatus measure(SgShape* s, Layout& l)
 }
 
 struct Points {
-    std::vector<SgSimplePoint> xy;
-    std::vector<double> z, m;
-    std::vector<int32_t> part_offsets, ring_offsets;
+    sgmodel::SmallVector<SgSimplePoint, kInPlacePoints> xy;
+    sgmodel::SmallVector<double, kInPlacePoints> z, m;
+    sgmodel::SmallVector<int32_t, kInPlacePoints> part_offsets, ring_offsets;
 };
 
 class Writer {

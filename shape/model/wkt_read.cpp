@@ -2,18 +2,22 @@
  * parentheses, parts), then a second pass that reads the coordinates into working arrays and
  * the building of the shape from them with the generators of lines and points and the kernel's
  * polygon constructors, which clean an area whose rings cross or touch. */
+#include <charconv>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "crs/core/qo_unicode.h"
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
+#include "shape/model/small_vector.h"
 #include "shape/model/wkt.h"
 
 namespace {
+
+// Points held in place by the working arrays; larger shapes move them to the heap.
+constexpr size_t kInPlacePoints = 8;
 
 enum class Tok { End, Open, Close, Comma, Word, Number, Bad };
 
@@ -173,6 +177,12 @@ bool rest_is_empty_word(const char* p)
 bool to_double(const Token& t, double& out)
 {
     if (t.kind != Tok::Number) return false;
+    // The lexer has made sure of a plain decimal, which from_chars reads correctly rounded as
+    // strtod does, without a copy or the locale. What it leaves (a leading '+', a value
+    // beyond the range of the doubles) goes the C library's way below.
+    const char* end = t.start + t.length;
+    const std::from_chars_result r = std::from_chars(t.start + (t.start[0] == '+' ? 1 : 0), end, out);
+    if (r.ec == std::errc() && r.ptr == end) return true;
     char small[64];
     std::string big;
     const char* s = small;
@@ -197,9 +207,9 @@ bool to_double(const Token& t, double& out)
 // Working arrays of the reader, sized for P points and N parts.
 struct Arrays {
     bool has_z = false, has_m = false;
-    std::vector<SgSimplePoint> xy;
-    std::vector<double> z, m;
-    std::vector<int32_t> offsets;
+    sgmodel::SmallVector<SgSimplePoint, kInPlacePoints> xy;
+    sgmodel::SmallVector<double, kInPlacePoints> z, m;
+    sgmodel::SmallVector<int32_t, kInPlacePoints> offsets;
     int32_t count = 0;
 };
 

@@ -5,16 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "crs/core/qo_unicode.h"
 #include "shape/model/encoder_areas.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
+#include "shape/model/small_vector.h"
 #include "shape/model/wkt.h"
 
 namespace {
+
+// Points held in place by the working arrays; larger shapes move them to the heap.
+constexpr size_t kInPlacePoints = 8;
 
 // Longest text of one number: qo_dtoa writes at most QO_DTOA_BUF_SIZE - 1 characters.
 constexpr int64_t kNumberChars = QO_DTOA_BUF_SIZE - 1;
@@ -41,9 +44,9 @@ SgStatus derive_kind(const SgShape* s, int32_t& kind)
 struct Points {
     int32_t n = 0, parts = 0, rings = 0;
     bool z = false, m = false;
-    std::vector<SgSimplePoint> xy;
-    std::vector<double> zs, ms;
-    std::vector<int32_t> part_offsets, ring_offsets;
+    sgmodel::SmallVector<SgSimplePoint, kInPlacePoints> xy;
+    sgmodel::SmallVector<double, kInPlacePoints> zs, ms;
+    sgmodel::SmallVector<int32_t, kInPlacePoints> part_offsets, ring_offsets;
 };
 
 SgStatus fetch(SgShape* s, bool truncate, Points& p)

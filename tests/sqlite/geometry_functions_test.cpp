@@ -15,6 +15,37 @@
 #include "sqlite/native_blob.h"
 #include "support/sqlite_fixture.h"
 
+// Allocation counter for the per-row tests: the program's own malloc family forwards to the C
+// library's and counts while asked to. The sanitizers bring their own allocator, so the
+// counter is left out under them and those tests skip.
+#if !defined(__SANITIZE_ADDRESS__)
+#define QTEST_COUNTS_ALLOCATIONS 1
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void __libc_free(void*);
+namespace {
+bool g_counting = false;
+long g_allocations = 0;
+}  // namespace
+extern "C" void* malloc(size_t n)
+{
+    g_allocations += g_counting;
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size)
+{
+    g_allocations += g_counting;
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n)
+{
+    g_allocations += g_counting;
+    return __libc_realloc(p, n);
+}
+extern "C" void free(void* p) { __libc_free(p); }
+#endif
+
 namespace {
 
 using qtest::SqliteWithQuillet;
@@ -316,6 +347,74 @@ TEST_F(NativeGeometry, ConstantArgumentsAreBuiltOncePerStatement)
     EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromText('POINT (1 2)', 12), 1, 4))"), "640C0000");
 }
 
+// Once the SRID's coordinate reference is cached, the functions called per row reuse the
+// connection's storage: the rows after the first allocate nothing.
+TEST_F(NativeGeometry, RowsAfterTheFirstAllocateNothing)
+{
+#ifndef QTEST_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "the sanitizers own the allocator";
+#else
+    exec("CREATE TABLE p(x REAL, y REAL, t TEXT, g BLOB, gz BLOB)");
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+         " INSERT INTO p SELECT i * 0.37 - 50, i * 0.11, printf('POINT (%!.9f %!.9f)', i * 0.37 - 50, i * 0.11),"
+         " ST_Point(i * 0.37 - 50, i * 0.11, 4326), ST_Point(i, i, i, i, 4326) FROM n");
+    const char* statements[] = {
+        "SELECT ST_X(g), ST_Y(g) FROM p",
+        "SELECT ST_AsText(g) FROM p",
+        "SELECT ST_AsBinary(g) FROM p",
+        "SELECT ST_Point(x, y, 4326) FROM p",
+        "SELECT ST_Geometry(t, 4326) FROM p",
+        "SELECT ST_PointFromText(t, 4326) FROM p",
+        "SELECT ST_GeomFromWKB(ST_AsBinary(g), 4326) FROM p",
+        "SELECT ST_Z(gz), ST_M(gz), ST_AsText(gz), ST_MaxZ(gz) FROM p",
+        "SELECT ST_Point(x, y, x, y, 4326) FROM p",
+        "SELECT ST_X(g, 1.5) FROM p",
+    };
+    for (const char* sql : statements) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(conn_.db(), sql, -1, &st, nullptr), SQLITE_OK) << sql;
+        // The first rows fill the SRID cache and size the kept storage.
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sql << ": " << sqlite3_errmsg(conn_.db());
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sql;
+        int rows = 0, rc;
+        g_allocations = 0;
+        g_counting = true;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) ++rows;
+        g_counting = false;
+        EXPECT_EQ(rc, SQLITE_DONE) << sql << ": " << sqlite3_errmsg(conn_.db());
+        EXPECT_EQ(rows, 298) << sql;
+        // A text longer than any before it may still grow SQLite's own result memory once.
+        EXPECT_LE(g_allocations, 2) << sql;
+        sqlite3_finalize(st);
+    }
+#endif
+}
+
+// A lookup that runs SQL calling geometry functions of its own, while the outer call holds the
+// connection's kept storage: the inner calls work on storage of their own and the outer
+// geometry comes through intact.
+TEST_F(NativeGeometry, NestedCallsWorkOnTheirOwnStorage)
+{
+    EXPECT_EQ(q("SELECT ST_AsText(ST_Point(1, 2, 4326))"), "POINT ( 1.0 2.0)");
+    exec("CREATE TABLE srs_base AS SELECT * FROM st_spatial_reference_systems");
+    exec("INSERT INTO srs_base SELECT 5, falsex, falsey, xyunits, falsez, zunits, falsem, munits, object_flags,"
+         " srtext FROM srs_base WHERE srid = 4326");
+    exec("DROP TABLE st_spatial_reference_systems");
+    exec("CREATE VIEW st_spatial_reference_systems AS SELECT srid,"
+         " ST_X(ST_Point(falsex, 0, 4326)) AS falsex, ST_Y(ST_Point(0, falsey, 4326)) AS falsey, xyunits,"
+         " falsez, zunits, falsem, munits, object_flags, srtext FROM srs_base");
+    Bytes blob = column_blob(conn_.db(), "SELECT ST_Point(12.5, -7.25, 4326)");
+    ASSERT_GT(blob.size(), 4u);
+    blob[1] = 5, blob[2] = 0, blob[3] = 0;  // SRID 5, not yet cached
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(conn_.db(), "SELECT ST_AsText(?1), ST_X(?1)", -1, &st, nullptr), SQLITE_OK);
+    sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sqlite3_errmsg(conn_.db());
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "POINT ( 12.5 -7.25)");
+    EXPECT_EQ(sqlite3_column_double(st, 1), 12.5);
+    sqlite3_finalize(st);
+}
+
 TEST_F(NativeGeometry, SameSridInTwoDatabasesHasTwoReferences)
 {
     // The attached database keeps SRID 4326 at a resolution of 1e-3: an INSERT into it looks
@@ -374,6 +473,10 @@ TEST_F(NativeGeometry, CoordinatesAndExtrema)
         {"SELECT ST_X(ST_Point(1.25, -3.5, 4326)), ST_Y(ST_Point(1.25, -3.5, 4326))", "1.25|-3.5"},
         // Kept to the coordinate reference's resolution (1e-9 of a unit).
         {"SELECT abs(ST_X(ST_Point(0.1234567890123, 0, 4326)) - 0.123456789) < 1e-13", "1"},
+        // Values on the grid come back as written, not short by the digits a large origin takes.
+        {"SELECT ST_AsText(ST_Geometry('POINT (2.65186973 5.568710808)', 4326))", "POINT ( 2.65186973 5.568710808)"},
+        {"SELECT ST_X(ST_Point(-179.999999999, 0, 4326)) = -179.999999999, ST_Y(ST_Point(0, 89.123456789, 4326))",
+         "1|89.123456789"},
         {"SELECT quote(ST_Z(ST_Point(1, 2, 4326))), ST_Z(ST_Point(1, 2, 3, NULL, 4326))", "NULL|3.0"},
         {"SELECT quote(ST_X(ST_GeomFromText('POINT EMPTY', 4326)))", "NULL"},
         {"SELECT ST_X(ST_GeomFromText('MULTIPOINT ((1 2))', 4326))",

@@ -164,6 +164,31 @@ TEST(GeogToProj, FalseOriginInTheSystemsLinearUnit)
     EXPECT_NEAR(xy[3], 1.0, 1e-12);
 }
 
+// The drivers keep what they gather from the system between calls; a parameter changed through
+// the system drops it, so the next call converts with the new value, both ways.
+TEST(GeogToProj, ParameterChangeReachesTheNextCall)
+{
+    Ptr<qo_projcs> pcs = plate(plate_forward, plate_inverse, {{"False_Easting", 1000.0}, {"Central_Meridian", 0.0}});
+    ASSERT_NE(pcs, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        double xy[2] = {1.0, 0.0};
+        ASSERT_EQ(qo_geog_to_proj(pcs.get(), 1, xy), 1);
+        EXPECT_NEAR(xy[0], 1000.0 + cs_test::kWgs84Axis * kDegree, 1e-6) << "call " << round;
+    }
+    ASSERT_EQ(qo_projcs_parameter_value_set(pcs.get(), 100001, 5000.0), 0);  // False_Easting
+    ASSERT_EQ(qo_projcs_parameter_value_set(pcs.get(), 100010, 1.0), 0);     // Central_Meridian
+    double xy[2] = {1.0, 0.0};
+    ASSERT_EQ(qo_geog_to_proj(pcs.get(), 1, xy), 1);
+    EXPECT_NEAR(xy[0], 5000.0, 1e-6);
+    ASSERT_EQ(qo_proj_to_geog(pcs.get(), 1, xy), 1);
+    EXPECT_NEAR(xy[0], 1.0, 1e-12);
+    // A clone gathers its own.
+    Ptr<qo_projcs> copy(qo_projcs_clone(pcs.get()));
+    double again[2] = {1.0, 0.0};
+    ASSERT_EQ(qo_geog_to_proj(copy.get(), 1, again), 1);
+    EXPECT_NEAR(again[0], 5000.0, 1e-6);
+}
+
 TEST(ProjToGeog, CentreKeepsLongitudesWithinHalfATurn)
 {
     Ptr<qo_projcs> pcs = plate(plate_forward, plate_inverse, {});

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -69,6 +72,94 @@ TEST(Dtoa, ClampsThePrecision) {
 TEST(Dtoa, NullBufferGivesNull) {
   EXPECT_EQ(qo_dtoa(nullptr, 16, 1.0), nullptr);
   EXPECT_EQ(qo_dtoa_ld(nullptr, 16, 1.0), nullptr);
+}
+
+// The formatter as the C library's printf conversions write it, step for step: the reference
+// the library's own routine must match digit for digit.
+#ifdef QUILLET_MORVANE_REVISION
+constexpr int kReferenceMaxPrecision = 16;
+#else
+constexpr int kReferenceMaxPrecision = 17;
+#endif
+
+std::string reference_dtoa(double x, int precision) {
+  if (std::isinf(x)) return "Inf";
+  if (std::isnan(x)) return "NaN";
+  int p = std::clamp(precision, 1, kReferenceMaxPrecision);
+  const int k = p >= 16 ? 1 : 0;
+  char text[96];
+  std::snprintf(text, sizeof text, "%*.*e", p + 8 - k, p - k, x);
+  const char* e = std::strchr(text, 'e');
+  const int exponent = std::atoi(e + 1);
+  if (k == 1 && exponent <= 11 && ((e[-3] == '0' && e[-2] == '0') || (e[-3] == '9' && e[-2] == '9'))) --p;
+  const int d = p - 1 - exponent;
+  if (d < 0 || exponent < -9) {
+    std::snprintf(text, sizeof text, "%*.*g", p + 8, p, x);
+  } else {
+    std::snprintf(text, sizeof text, "%*.*f", p + 2, d, x);
+    std::string t = text;
+    if (t.find('.') == std::string::npos) t += ".0";
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t += '0';
+    const std::string digits = t.substr(t.find_first_not_of(" -"));
+    if (exponent < 0 && digits.size() > 24) {
+      std::snprintf(text, sizeof text, "%*.*g", p + 8, p, x);
+    } else {
+      std::snprintf(text, sizeof text, "%s", t.c_str());
+    }
+  }
+  std::string t = text;
+  return t.substr(t.find_first_not_of(' '));
+}
+
+// Values where the digits are decided: random bit patterns over every exponent, decimals of
+// a few digits as definitions hold them (where the 00 and 99 rule bites), halfway cases and
+// neighbours of powers of ten.
+double sample_value(uint64_t& state, int i) {
+  state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+  const uint64_t r = state;
+  switch (i % 4) {
+    case 0: {
+      double v;
+      std::memcpy(&v, &r, sizeof v);
+      return std::isfinite(v) ? v : std::ldexp(static_cast<double>(r >> 11), -30);
+    }
+    case 1: {
+      const double digits = static_cast<double>(r % 10000000000ull);
+      return (r >> 63 ? -digits : digits) / std::pow(10.0, static_cast<int>((r >> 40) % 22));
+    }
+    case 2:
+      return (static_cast<double>(r % 2000001) - 1000000.0) * 0.5 * std::pow(10.0, static_cast<int>((r >> 32) % 30) - 15);
+    default: {
+      const double ten = std::pow(10.0, static_cast<int>((r >> 8) % 40) - 20);
+      return std::nextafter(ten, (r & 1) ? 0.0 : 1e300) * ((r & 2) ? -1 : 1);
+    }
+  }
+}
+
+TEST(Dtoa, MatchesThePrintfStepsOnAMillionValues) {
+  const double special[] = {0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 1e-9, 1e-10, 9.999999999999999e-10, 1e15, 1e16, 1e17,
+                            9999999999999998.0, 99999.99999999999, 123456789012.5, 1e11, 1e12, 999999999999.5,
+                            std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::epsilon(), 2.2250738585072009e-308,
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(), 6378137.0, 298.257223563,
+                            0.017453292519943295, 1.0 / 3.0, 2.0 / 3.0, 0.30000000000000004};
+  char buf[QO_DTOA_BUF_SIZE];
+  for (double v : special) {
+    for (int precision = -1; precision <= 40; ++precision) {
+      ASSERT_EQ(qo_dtoa(buf, precision, v), reference_dtoa(v, precision)) << v << " at precision " << precision;
+    }
+  }
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 1000000; ++i) {
+    const double v = sample_value(state, i);
+    // Every caller uses precision 16; a slice checks the others.
+    const int precision = i % 64 == 0 ? 1 + (i / 64) % 17 : 16;
+    ASSERT_EQ(qo_dtoa(buf, precision, v), reference_dtoa(v, precision)) << std::hexfloat << v << " at precision "
+                                                                       << precision;
+  }
 }
 
 TEST(Atod, ChecksThatTheWholeTextIsANumber) {

@@ -244,7 +244,7 @@ TEST(Formatter, WithoutReadersAndWritersAnswersEmptyAndInvalidSyntax)
 {
     Owned<qo_unit> u(qo_linunit_new("Meter", 1.0));
     char buf[QO_OBJECT_STRING_SIZE] = "junk";
-    for (int flags : {0x40000, 0x200000})
+    for (int flags : {0x20000, 0x200000})
         EXPECT_EQ(qo_formatter_object_to_str(u.get(), nullptr, flags, sizeof buf, buf), 0) << flags;
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(qo_formatter_object_to_str(u.get(), nullptr, 0, 10, nullptr), 0);
@@ -255,7 +255,7 @@ TEST(Formatter, WithoutReadersAndWritersAnswersEmptyAndInvalidSyntax)
         const char* text;
         int code;
     } reads[] = {
-        {nullptr, 456}, {"   \t ", 456}, {"FOO[\"Meter\",1.0]", 463}, {"+proj=longlat", 463},
+        {nullptr, 456}, {"   \t ", 456}, {"FOO[\"Meter\",1.0]", 463},
         {"<qo:unit/>", 463}, {"4326", 463}, {"Meter", 463},
     };
     for (const auto& r : reads) {
@@ -267,7 +267,10 @@ TEST(Formatter, WithoutReadersAndWritersAnswersEmptyAndInvalidSyntax)
         EXPECT_EQ(e.code, r.code) << (r.text ? r.text : "(null)");
         EXPECT_STREQ(e.name, "qo_formatter_str_to_object");
     }
+    // A PROJ.4 string reaches its reader, whose own report stands.
     qo_errext e;
+    EXPECT_EQ(qo_formatter_str_to_object(0, "+proj=longlat", nullptr, &e), nullptr);
+    EXPECT_EQ(e.code, 334);
     EXPECT_EQ(qo_linunit_from_string_errext("FOO[\"Meter\",1.0]", &e), nullptr);
     EXPECT_EQ(e.code, 466);  // the WKT1 unit reader's report stands before the formatter's
 }

@@ -154,12 +154,16 @@ TEST_F(FactoryString, Proj4InitCodeComesFromTheDatabases) {
   EXPECT_EQ(qo_object_code(asked.get()), 4326);
 
   // Without an init code, with one the databases lack, or asked as another type, the text goes
-  // to the PROJ.4 reader (none yet), never to a database object of the wrong type.
+  // to the PROJ.4 reader, never to a database object of the wrong type; the reader has no init
+  // file "epsg" to read.
+  Obj read(qo_factory_object_from_string_by_type_errext(0, "+proj=longlat +datum=WGS84", &err_));
+  ASSERT_NE(read, nullptr) << err_.message;
+  EXPECT_EQ(qo_object_type(read.get()), kGeogcs);
+  EXPECT_EQ(qo_object_string_type(read.get()), 0x40000);
   const struct {
     const char* text;
     int type;
   } readers[] = {
-      {"+proj=longlat +datum=WGS84", 0},
       {"+init=epsg:300000", 0},
       {"+init=epsg", 0},
       {"+init=epsg:4326", kLinunit},
@@ -171,7 +175,8 @@ TEST_F(FactoryString, Proj4InitCodeComesFromTheDatabases) {
     EXPECT_EQ(err_.level, QO_ERR_LEVEL_ERROR);
   }
   EXPECT_EQ(qo_factory_object_from_string_by_type_errext(kLinunit, "+init=epsg:4326", &err_), nullptr);
-  EXPECT_EQ(err_.code, 463);
+  EXPECT_EQ(err_.code, 720);
+  EXPECT_STREQ(err_.name, "qo_proj4_init");
 }
 
 TEST_F(FactoryString, DefinitionMacrosToCodes) {

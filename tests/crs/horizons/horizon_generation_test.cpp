@@ -90,14 +90,14 @@ TEST(HorizonGeneration, NoHorizonForOtherObjectsOrMethodsWithoutOne)
     EXPECT_EQ(qo_horizon_gcs_generate(nullptr), nullptr);
     Ptr<qo_parameter> parm(qo_parameter_new("False_Easting", 1.0));
     EXPECT_EQ(qo_horizon_gcs_generate(parm.get()), nullptr);
-    // A method whose module gives no projected horizon.
-    auto cube = system("Cube", {{"Central_Meridian", 0.0}});
-    ASSERT_NE(cube, nullptr);
-    if (qo_horzlist_from_code(43055)->horizon_pcs)
-        GTEST_SKIP() << "the Cube module has a projected horizon in this build";
-    EXPECT_EQ(qo_horizon_pcs_generate(cube.get()), nullptr);
+    // A system whose module gives no projected horizon: the transverse cylindrical equal-area
+    // projection on a figure flatter than an inverse flattening of 1.81.
+    auto flat = system("Transverse_Cylindrical_Equal_Area", {{"Central_Meridian", 0.0}, {"Scale_Factor", 1.0}}, 1.0,
+                       kDegree, 1.0 / 1.5);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(qo_horizon_pcs_generate(flat.get()), nullptr);
     double mn[2] = {0, 0}, mx[2] = {0, 0};
-    EXPECT_EQ(qo_horizon_default_pcsminmax(cube.get(), mn, mx), 0);
+    EXPECT_EQ(qo_horizon_default_pcsminmax(flat.get(), mn, mx), 0);
     EXPECT_TRUE(std::isnan(mn[0]) && std::isnan(mn[1]) && std::isnan(mx[0]) && std::isnan(mx[1]));
 }
 

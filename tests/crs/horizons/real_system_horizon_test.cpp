@@ -1,5 +1,5 @@
 // Systems of the built-in database whose projections have horizons of their own (Krovak,
-// New Zealand map grid, Hotine and rectified skew orthomorphic, Laborde): each gets an
+// New Zealand map grid, Hotine and rectified skew orthomorphic, Laborde, Cassini): each gets an
 // information record with its extent, and a city inside it lies inside its horizon both as
 // a geographic point and as its projected image computed by PROJ from the same geographic
 // system (cs2cs's answer); in a GeoPackage that ogr2ogr writes with these systems, the SQL
@@ -35,6 +35,7 @@ const RealSystem kSystems[] = {
     {29873, "Kota Kinabalu", 116.0735, 5.9804},
     {27200, "Wellington", 174.7762, -41.2865},
     {8441, "Antananarivo", 47.5079, -18.8792},
+    {3068, "Berlin", 13.4050, 52.5200},
 };
 
 // The point in the system's own geographic system and its image, both from PROJ.

@@ -4,14 +4,22 @@
 // and at the singular point of the sphere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "crs/core/qo_constants.h"
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/math/qo_ellipsoid.h"
+#include "crs/projections/prj_newton.h"
 #include "tests/crs/projections/projection_record_support.h"
+
+// The series of the forward routine with its Jacobian, in the shape of the refinement's function.
+extern "C" void qo_local_lamphi_to_xy(double point[], void* target, void* ivals, void* dvals, double residual[],
+                                      double** jac);
 
 namespace {
 
@@ -128,6 +136,44 @@ TEST(GaussKruger, InverseClosesOnTheForwardSeriesFarFromTheMeridian)
         EXPECT_NEAR(xy[0] / kDeg, pt[0], 3e-13) << pt[0] << " " << pt[1];
         EXPECT_NEAR(xy[1] / kDeg, pt[1], 3e-13) << pt[0] << " " << pt[1];
     }
+}
+
+// The inverse stops once its residual is rounding. The series resolves a northing of 5,000 to
+// 10,000 km only to 0.9 to 1.9 nm, and the refinement run on to its end (the shared Newton loop
+// with line search) lands anywhere within that band: started 2 nm apart it ends up to 3 nm
+// apart. The inverse's answer lies within that band of where the full refinement takes it,
+// and the forward series at that answer is within a few units in the last place of the target,
+// over a UTM zone, beyond it and near the poles.
+TEST(GaussKruger, InverseLandsWhereTheFullRefinementEnds)
+{
+    const Parms p(3, 0.9996, 0);
+    const qo_spheroid_ae sph{6378137.0, kWgs84E2};
+    qo_constants* c = qo_constants_new();
+    ASSERT_EQ(qo_prj_gauss_kruger_vector.constfunc(c, &sph, p.v), 126);
+    auto* d = qo_constants_dvals(c);
+    uint64_t state = 0x2545F4914F6CDD1Dull;
+    auto uniform = [&state] {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double span = i % 4 == 0 ? 25.0 : 4.0;  // a quarter beyond the zone
+        const double lon = 3 + span * (2 * uniform() - 1), lat = 89.5 * (2 * uniform() - 1);
+        double xy[2] = {lon * kDeg, lat * kDeg};
+        ASSERT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 1, xy, nullptr, nullptr), 1);
+        double target[2] = {xy[0], xy[1]};
+        ASSERT_EQ(qo_prj_gauss_kruger_vector.inverse(&sph, p.v, 1, xy, nullptr, nullptr), 1);
+        double ours[2] = {xy[0] - p.v[2], xy[1]}, full[2], residual[2];
+        qo_prj::newton_refine_2(qo_local_lamphi_to_xy, ours, target, nullptr, d, full);
+        const double n = qo_n(sph.a, sph.e2, full[1]);
+        const double metres = std::hypot((ours[0] - full[0]) * n * std::cos(full[1]), (ours[1] - full[1]) * n);
+        EXPECT_LE(metres, 5e-9) << lon << " " << lat;
+        qo_local_lamphi_to_xy(ours, target, nullptr, d, residual, nullptr);
+        const double scale = std::max(std::fabs(target[0]), std::fabs(target[1]));
+        const double ulp = std::nextafter(scale, INFINITY) - scale;
+        ASSERT_LE(std::max(std::fabs(residual[0]), std::fabs(residual[1])), 4 * ulp) << lon << " " << lat;
+    }
+    qo_constants_del(c);
 }
 
 TEST(GaussKruger, CentralMeridianPolesAndBeyond)

@@ -186,6 +186,78 @@ TEST(CompFeature, ArraysNotCodedAreResetOnDecode)
     EXPECT_EQ(2, b.shape().points[1].x);
 }
 
+// The one-point decoder gives what the general decoder gives, and leaves to it (untouched)
+// every byte string that is not a plain point: flag words, annotation, cut or out-of-range
+// values, other counts.
+TEST(CompFeature, PlainPointDecodesAsTheGeneralDecoder)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int32_t numpts;
+        bool plain;
+    };
+    const auto encoded = [](std::vector<SgSimpleIntPoint> pts, const int64_t* z, const int64_t* m, int32_t options) {
+        Feature a;
+        a.set_points(pts.size() == 1 ? SG_ENTITY_POINT : SG_ENTITY_POINT | SG_ENTITY_MULTIPART, pts, z, m);
+        return a.encode(options);
+    };
+    const auto with_content = [](Bytes b, int bit) {
+        b[5] = static_cast<unsigned char>(b[5] | bit);
+        return b;
+    };
+    const int64_t z[] = {-70}, m[] = {400}, no_m[] = {-1};
+    Bytes cut = encoded({{1000, 2000}}, nullptr, nullptr, 0);
+    cut.resize(cut.size() - 1);
+    cut[0] = static_cast<unsigned char>((cut.size() - 8) * 2);
+    Bytes too_far = {0x06, 0, 0, 0, 0, 0, 0, 0};
+    for (const unsigned char b : varint64((int64_t{1} << 53) + 1)) too_far.push_back(b);
+    too_far.push_back(0x02);
+    too_far[0] = static_cast<unsigned char>((too_far.size() - 8) * 2);
+    const Case cases[] = {
+        {"xy", encoded({{1000, 2000}}, nullptr, nullptr, 0), 1, true},
+        {"xyz", encoded({{5, 6}}, z, nullptr, JXS_FEATURE_Z), 1, true},
+        {"xym", encoded({{5, 6}}, nullptr, m, JXS_FEATURE_M), 1, true},
+        {"xyzm, no measure", encoded({{5, 6}}, z, no_m, JXS_FEATURE_Z | JXS_FEATURE_M), 1, true},
+        {"separator", encoded({{-1, 0}}, nullptr, nullptr, 0), 1, true},
+        {"high precision", encoded({{5, 6}}, nullptr, nullptr, JXS_FEATURE_HIGH_PRECISION), 1, true},
+        {"two points", encoded({{5, 6}, {7, 8}}, nullptr, nullptr, 0), 2, false},
+        {"flag word", with_content(encoded({{5, 6}}, nullptr, nullptr, 0), JXS_CONTENT_FLAGS), 1, false},
+        {"annotation bit", with_content(encoded({{5, 6}}, nullptr, nullptr, 0), JXS_CONTENT_ANNO), 1, false},
+        {"cut short", cut, 1, false},
+        {"beyond 2^53", too_far, 1, false},
+    };
+    for (const Case& c : cases) {
+        Feature fast, general;
+        // Arrays left from an earlier shape, as a reused record has them.
+        const int64_t stale[] = {99};
+        fast.set_points(SG_ENTITY_POINT, {{9, 9}}, stale, stale);
+        general.set_points(SG_ENTITY_POINT, {{9, 9}}, stale, stale);
+        fast.place(c.bytes, c.numpts, SG_ENTITY_POINT);
+        general.place(c.bytes, c.numpts, SG_ENTITY_POINT);
+        const int answer = JXS_feature_plain_point(&fast.f);
+        EXPECT_EQ(answer == 0, c.plain) << c.what;
+        const int st = JXS_feature_uncompress(1, &general.f, nullptr);
+        if (!c.plain) {
+            EXPECT_EQ(9, fast.shape().points[0].x) << c.what << ": left untouched";
+            continue;
+        }
+        ASSERT_EQ(0, st) << c.what;
+        const SgShape &a = fast.shape(), &b = general.shape();
+        EXPECT_EQ(a.flags, b.flags) << c.what;
+        EXPECT_EQ(a.points[0].x, b.points[0].x) << c.what;
+        EXPECT_EQ(a.points[0].y, b.points[0].y) << c.what;
+        ASSERT_EQ(a.zvalues != nullptr, b.zvalues != nullptr) << c.what;
+        ASSERT_EQ(a.mvalues != nullptr, b.mvalues != nullptr) << c.what;
+        if (a.zvalues) {
+            EXPECT_EQ(a.zvalues[0], b.zvalues[0]) << c.what;
+        }
+        if (a.mvalues) {
+            EXPECT_EQ(a.mvalues[0], b.mvalues[0]) << c.what;
+        }
+    }
+}
+
 TEST(CompFeature, ParametricCircleIsItsXdrRecord)
 {
     Feature a;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "model_fixtures.h"
@@ -149,6 +151,57 @@ TEST(ToPlane, ReverseReadsFromTheEnd)
     SgsPointsToPlane(cr.get(), 2, 1, ip, op);
     EXPECT_EQ(op[0].x, 5);
     EXPECT_EQ(op[0].m, 8);
+}
+
+// A stored value decodes to the double nearest its grid value: plane values with no more
+// decimals than the units resolve come back exactly as they were read, whatever the origin.
+TEST(ToPlane, StoredValuesDecodeToTheNearestDoubleOfTheirGridValue)
+{
+    struct Case {
+        double origin, units;
+        const char* values[4];
+    };
+    const Case cases[] = {
+        {-400, 1e9, {"2.65186973", "5.568710808", "-179.999999999", "89.123456789"}},
+        {-5120900, 10000, {"500000.1234", "4649776.2245", "-5120899.9999", "0.0001"}},
+        {-100000, 10000, {"0.1", "123.4567", "-99999.9999", "3.3333"}},
+        {0, 1000, {"1.234", "0.001", "8.999", "1e6"}},
+    };
+    for (const Case& c : cases) {
+        auto cr = make_coordref();
+        ASSERT_EQ(SgCoordRefSetXY(cr.get(), c.origin, c.origin, c.units), 0);
+        for (const char* text : c.values) {
+            const double v = strtod(text, nullptr);
+            int64_t stored = 0;
+            ASSERT_EQ(SgsValueToSystem(&stored, c.origin, c.units, v), 0) << text;
+            double back = 0;
+            SgsValueToPlane(stored, &back, c.origin, c.units, cr->xycround, cr->xyhalfsu);
+            EXPECT_EQ(back, v) << text << " at origin " << c.origin;
+            const SgSimpleIntPoint ip{stored, stored};
+            SgSimplePoint out{};
+            SgsSimplePointsToPlane(cr.get(), 1, 0, &ip, nullptr, nullptr, &out, nullptr, nullptr);
+            EXPECT_EQ(out.x, v) << text;
+            EXPECT_EQ(out.y, v) << text;
+        }
+    }
+    // A sweep of nine-decimal longitudes at the geographic default.
+    uint64_t seed = 88172645463325252ull;
+    for (int i = 0; i < 100000; ++i) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        const int64_t nano = static_cast<int64_t>(seed % 360000000001ull) - 180000000000;
+        char text[32];
+        snprintf(text, sizeof text, "%.9f", static_cast<double>(nano) / 1e9);
+        const double v = strtod(text, nullptr);
+        int64_t stored = 0;
+        ASSERT_EQ(SgsValueToSystem(&stored, -400, 1e9, v), 0);
+        double back = 0;
+        SgsValueToPlane(stored, &back, -400, 1e9, 1e-9, 5e-10);
+        ASSERT_EQ(back, v) << text;
+    }
+    // Where origin x units is no integer the quotient form stands as it was.
+    double v = 0;
+    SgsValueToPlane(7, &v, 0.1, 3, 0.1, 0.05);
+    EXPECT_EQ(v, 0.1 + 7.0 / 3.0);
 }
 
 TEST(ToPlane, TruncationSnapsToTheRoundingStep)

@@ -1,0 +1,55 @@
+// Shared pieces of the text-file backend: the line routines of each auxiliary record kind, the
+// logical-line walk over an open definition file, the location text of an entry, and the
+// code-range overlap check of the loaders. Not part of the exported interface.
+#pragma once
+
+#include <cstdio>
+
+#include "crs/db/qo_db_objedit.h"
+
+namespace objedit {
+
+constexpr int kAreainfoTypes = 0xb;      // geogcs, projcs, vertcs
+constexpr int kAreacodeTypes = 0x8009f;  // geogcs, projcs, geoxyzcs, vertcs, hvcoordsys, geogtran, verttran
+constexpr int kLineSize = 3072;          // a logical line as read
+
+struct KindRoutines {
+  int rectype;
+  qo_db_csv_load_rtn load;
+  qo_db_csv_save_rtn save;
+  qo_db_csv_syntax_rtn syntax;
+  qo_db_objedit_save_rtn writer;
+};
+
+// The routines of a record kind other than data; null for data and unknown kinds.
+const KindRoutines* kind_routines(int rectype);
+
+// Calls visit(text, first physical line) for every logical line that is not empty or a comment.
+template <class Visit>
+void read_lines(FILE* file, Visit visit) {
+  char buf[kLineSize];
+  int line = 1;
+  for (;;) {
+    const int n = qo_str_readline(file, buf, sizeof buf);
+    if (n < 0) return;
+    const int first = line;
+    line += n;
+    if (buf[0] == 0 || buf[0] == '#') continue;
+    visit(buf, first);
+  }
+}
+
+// "%s: %d" with the base name of the path and the line number.
+void where_text(char* out, int size, const char* path, int line);
+
+// Reports 135 naming the known range that the range overlaps; answers whether it does.
+bool coderange_overlaps(int objtype, const qo_db_rec_coderange& range, const char* where, qo_errext* err);
+
+// Appends an accepted entry to its table: the whole record for data rows, the body otherwise.
+bool append_row(qo_db_ff_table* table, int rectype, const qo_db_ff_rec& rec);
+
+// Removes repeated names and codes from a type's data rows (reports 129 and 102) and leaves them
+// in code order.
+void drop_duplicate_rows(qo_db_ff_table* table, qo_errext* err);
+
+}  // namespace objedit

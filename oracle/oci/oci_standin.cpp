@@ -1,0 +1,706 @@
+// The stand-in call interface and its harness. One agent process holds one environment,
+// service context, session and error handle; memory is tracked per block with its duration
+// so that call memory can be poisoned and freed when the call ends; LOBs are byte strings.
+#include "oracle/oci/oci.h"
+#include "oracle/oci/oci_harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct OCIEnv { int tag; };
+struct OCISvcCtx { int tag; };
+struct OCISession { int tag; };
+struct OCIError {
+    std::string text;  // pending message, newline-terminated; empty: nothing pending
+    int code = 0;
+};
+struct OCIExtProcContext { int tag; };
+struct OCILobLocator {
+    bool clob = false;
+    bool temporary = false;
+    std::string data;
+};
+struct OCIColl {
+    int kind = 0;
+    std::vector<OCINumber> numbers;
+    std::vector<void*> pointers;  // locators or row ids
+    std::vector<sb2> indicators;
+};
+struct OCIIter {
+    const OCIColl* coll;
+    size_t next = 0;
+};
+
+namespace oci_standin {
+
+struct Block {
+    size_t size;
+    int duration;
+};
+
+struct Injection {
+    int kth;  // -1 every call
+    int seen = 0;
+    std::string text;
+};
+
+struct State {
+    OCIEnv env{1};
+    OCISvcCtx svc{2};
+    OCISession session{3};
+    OCIError err;
+    OCIExtProcContext agent{4};
+    std::unordered_map<void*, Block> blocks;
+    std::map<std::string, void*> values;
+    ub4 next_key = 0;
+    std::vector<std::pair<int, std::string>> raised;
+    std::vector<std::string> log;
+    std::map<std::string, Injection> injections;
+    std::string charset = "AL32UTF8";
+    unsigned long long last_offer = 0;
+    int last_write_csid = -1;
+    bool in_call = false;
+};
+
+State& state()
+{
+    static State* s = new State();  // lives as long as the process, like the agent's
+    return *s;
+}
+
+const char* duration_name(int d)
+{
+    switch (d) {
+    case OCI_DURATION_PROCESS: return "process";
+    case OCI_DURATION_CALLOUT: return "callout";
+    case OCI_DURATION_SESSION: return "session";
+    default: return "other";
+    }
+}
+
+void log_call(const char* name, const std::string& detail = {})
+{
+    state().log.push_back(detail.empty() ? std::string(name) : std::string(name) + " " + detail);
+}
+
+// True when an injected failure hits this call of name; the error handle then holds its text.
+bool injected(const char* name, OCIError* err = nullptr)
+{
+    auto& inj = state().injections;
+    auto it = inj.find(name);
+    if (it == inj.end()) return false;
+    Injection& f = it->second;
+    ++f.seen;
+    if (f.kth != -1 && f.seen != f.kth) return false;
+    OCIError* e = err ? err : &state().err;
+    e->text = f.text + "\n";
+    e->code = 1;
+    if (f.kth != -1) inj.erase(it);
+    return true;
+}
+
+sword fail(OCIError* err, const char* text)
+{
+    OCIError* e = err ? err : &state().err;
+    e->text = std::string(text) + "\n";
+    e->code = 1;
+    return OCI_ERROR;
+}
+
+void* allocate(size_t size, int duration)
+{
+    void* p = std::calloc(1, size == 0 ? 1 : size);
+    if (p) state().blocks[p] = Block{size, duration};
+    return p;
+}
+
+void release(void* p)
+{
+    auto& b = state().blocks;
+    auto it = b.find(p);
+    if (it == b.end()) return;
+    std::memset(p, 0xA5, it->second.size);  // poisoned, so stale pointers read garbage
+    b.erase(it);
+    std::free(p);
+}
+
+enum NumberKind : ub1 { kNone = 0, kInt = 1, kReal = 2, kBad = 3 };
+
+int64_t read_signed(const void* p, uword len, bool is_signed, bool* ok)
+{
+    *ok = true;
+    switch (len) {
+    case 1: return is_signed ? *static_cast<const int8_t*>(p) : *static_cast<const uint8_t*>(p);
+    case 2: return is_signed ? *static_cast<const int16_t*>(p) : *static_cast<const uint16_t*>(p);
+    case 4: return is_signed ? *static_cast<const int32_t*>(p) : *static_cast<const uint32_t*>(p);
+    case 8: return *static_cast<const int64_t*>(p);
+    default: *ok = false; return 0;
+    }
+}
+
+}  // namespace oci_standin
+
+using namespace oci_standin;
+
+extern "C" {
+
+sword ociepgoe(OCIExtProcContext* with_context, OCIEnv** envh, OCISvcCtx** svch, OCIError** errh)
+{
+    log_call("ociepgoe");
+    if (!with_context || injected("ociepgoe")) return OCI_ERROR;
+    *envh = &state().env;
+    *svch = &state().svc;
+    *errh = &state().err;
+    return OCI_SUCCESS;
+}
+
+int ociepmsg(OCIExtProcContext* with_context, int error_number, const char* error_message, size_t len)
+{
+    log_call("ociepmsg");
+    if (!with_context || injected("ociepmsg")) return 1;
+    std::string text = len ? std::string(error_message, len) : std::string(error_message);
+    state().raised.emplace_back(error_number, text);
+    return 0;
+}
+
+void* ociepacm(OCIExtProcContext* with_context, size_t amount)
+{
+    log_call("ociepacm");
+    if (!with_context || injected("ociepacm")) return nullptr;
+    return allocate(amount, OCI_DURATION_CALLOUT);
+}
+
+sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep, ub4 attrtype,
+                 OCIError* errhp)
+{
+    log_call("OCIAttrGet");
+    if (injected("OCIAttrGet", errhp)) return OCI_ERROR;
+    if (trgthndlp != &state().svc || trghndltyp != OCI_HTYPE_SVCCTX || attrtype != OCI_ATTR_SESSION)
+        return fail(errhp, "OCIAttrGet: unsupported handle or attribute");
+    *static_cast<OCISession**>(attributep) = &state().session;
+    if (sizep) *sizep = sizeof(OCISession*);
+    return OCI_SUCCESS;
+}
+
+sword OCIContextGetValue(void* hdl, OCIError* err, const ub1* key, ub1 keylen, void** ctx_value)
+{
+    log_call("OCIContextGetValue");
+    (void)hdl;
+    if (injected("OCIContextGetValue", err)) return OCI_ERROR;
+    auto it = state().values.find(std::string(reinterpret_cast<const char*>(key), keylen));
+    *ctx_value = it == state().values.end() ? nullptr : it->second;  // unknown key: no value
+    return OCI_SUCCESS;
+}
+
+sword OCIContextGenerateKey(void* hdl, OCIError* err, ub4* key)
+{
+    log_call("OCIContextGenerateKey");
+    (void)hdl;
+    if (injected("OCIContextGenerateKey", err)) return OCI_ERROR;
+    *key = ++state().next_key;
+    return OCI_SUCCESS;
+}
+
+sword OCIContextSetValue(void* hdl, OCIError* err, OCIDuration duration, const ub1* key, ub1 keylen,
+                         void* ctx_value)
+{
+    log_call("OCIContextSetValue");
+    (void)hdl;
+    (void)duration;
+    if (injected("OCIContextSetValue", err)) return OCI_ERROR;
+    state().values[std::string(reinterpret_cast<const char*>(key), keylen)] = ctx_value;
+    return OCI_SUCCESS;
+}
+
+sword OCIMemoryAlloc(void* hdl, OCIError* err, void** mem, OCIDuration dur, ub4 size, ub4 flags)
+{
+    log_call("OCIMemoryAlloc", std::string(duration_name(dur)) + " " + std::to_string(size));
+    (void)hdl;
+    (void)flags;
+    *mem = nullptr;
+    if (injected("OCIMemoryAlloc", err)) return OCI_ERROR;
+    *mem = allocate(size, dur);
+    return *mem ? OCI_SUCCESS : fail(err, "OCIMemoryAlloc: out of memory");
+}
+
+sword OCIMemoryResize(void* hdl, OCIError* err, void** mem, ub4 newsize, ub4 flags)
+{
+    log_call("OCIMemoryResize", std::to_string(newsize));
+    (void)hdl;
+    (void)flags;
+    if (injected("OCIMemoryResize", err)) return OCI_ERROR;
+    auto it = state().blocks.find(*mem);
+    if (it == state().blocks.end()) return fail(err, "OCIMemoryResize: unknown block");
+    Block old = it->second;
+    void* grown = allocate(newsize, old.duration);
+    if (!grown) return fail(err, "OCIMemoryResize: out of memory");
+    std::memcpy(grown, *mem, old.size < newsize ? old.size : newsize);
+    release(*mem);
+    *mem = grown;
+    return OCI_SUCCESS;
+}
+
+sword OCIMemoryFree(void* hdl, OCIError* err, void* mem)
+{
+    log_call("OCIMemoryFree");
+    (void)hdl;
+    if (injected("OCIMemoryFree", err)) return OCI_ERROR;
+    if (!mem || !state().blocks.count(mem)) return fail(err, "OCIMemoryFree: unknown block");
+    release(mem);
+    return OCI_SUCCESS;
+}
+
+sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t xtramem_sz, void** usrmempp)
+{
+    log_call("OCIDescriptorAlloc");
+    (void)parenth;
+    (void)xtramem_sz;
+    (void)usrmempp;
+    if (injected("OCIDescriptorAlloc") || type != OCI_DTYPE_LOB) return OCI_ERROR;
+    *descpp = new OCILobLocator();
+    return OCI_SUCCESS;
+}
+
+sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2 csid, ub1 csfrm,
+                            ub1 lobtype, boolean cache, OCIDuration duration)
+{
+    log_call("OCILobCreateTemporary");
+    (void)svchp;
+    (void)csid;
+    (void)csfrm;
+    (void)cache;
+    (void)duration;
+    if (injected("OCILobCreateTemporary", errhp)) return OCI_ERROR;
+    if (!locp) return fail(errhp, "OCILobCreateTemporary: null locator");
+    locp->clob = lobtype == OCI_TEMP_CLOB;
+    locp->temporary = true;
+    locp->data.clear();
+    return OCI_SUCCESS;
+}
+
+sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* lenp)
+{
+    log_call("OCILobGetLength2");
+    (void)svchp;
+    if (injected("OCILobGetLength2", errhp)) return OCI_ERROR;
+    if (!locp) return fail(errhp, "OCILobGetLength2: null locator");
+    *lenp = locp->data.size();
+    return OCI_SUCCESS;
+}
+
+sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp,
+                  oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 bufl, ub1 piece, void* ctxp,
+                  void* cbfp, ub2 csid, ub1 csfrm)
+{
+    log_call("OCILobRead2");
+    (void)svchp;
+    (void)piece;
+    (void)ctxp;
+    (void)cbfp;
+    (void)csid;
+    (void)csfrm;
+    state().last_offer = bufl;
+    if (injected("OCILobRead2", errhp)) return OCI_ERROR;
+    if (!locp || offset < 1) return fail(errhp, "OCILobRead2: bad locator or offset");
+    oraub8 want = locp->clob ? *char_amtp : *byte_amtp;
+    oraub8 avail = offset - 1 <= locp->data.size() ? locp->data.size() - (offset - 1) : 0;
+    oraub8 n = want < avail ? want : avail;
+    if (n > bufl) n = bufl;
+    std::memcpy(bufp, locp->data.data() + (offset - 1), n);
+    *byte_amtp = n;
+    if (char_amtp) *char_amtp = n;
+    return OCI_SUCCESS;
+}
+
+sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp,
+                   oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 buflen, ub1 piece, void* ctxp,
+                   void* cbfp, ub2 csid, ub1 csfrm)
+{
+    log_call("OCILobWrite2");
+    (void)svchp;
+    (void)piece;
+    (void)ctxp;
+    (void)cbfp;
+    (void)csfrm;
+    state().last_write_csid = csid;
+    if (injected("OCILobWrite2", errhp)) return OCI_ERROR;
+    if (!locp || offset < 1) return fail(errhp, "OCILobWrite2: bad locator or offset");
+    oraub8 n = locp->clob ? *char_amtp : *byte_amtp;
+    if (n > buflen) return fail(errhp, "OCILobWrite2: amount exceeds the buffer");
+    size_t at = offset - 1;
+    if (locp->data.size() < at + n) locp->data.resize(at + n, '\0');
+    std::memcpy(locp->data.data() + at, bufp, n);  // any tail beyond stays
+    *byte_amtp = n;
+    *char_amtp = n;
+    return OCI_SUCCESS;
+}
+
+sword OCILobCopy2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* dst_locp, OCILobLocator* src_locp,
+                  oraub8 amount, oraub8 dst_offset, oraub8 src_offset)
+{
+    log_call("OCILobCopy2");
+    (void)svchp;
+    if (injected("OCILobCopy2", errhp)) return OCI_ERROR;
+    if (!dst_locp || !src_locp || dst_offset < 1 || src_offset < 1 ||
+        src_offset - 1 + amount > src_locp->data.size())
+        return fail(errhp, "OCILobCopy2: bad locator, offset or amount");
+    size_t at = dst_offset - 1;
+    if (dst_locp->data.size() < at + amount) dst_locp->data.resize(at + amount, '\0');
+    std::memcpy(dst_locp->data.data() + at, src_locp->data.data() + (src_offset - 1), amount);
+    return OCI_SUCCESS;
+}
+
+sword OCINumberToInt(OCIError* err, const OCINumber* number, uword rsl_length, uword rsl_flag, void* rsl)
+{
+    log_call("OCINumberToInt");
+    if (injected("OCINumberToInt", err)) return OCI_ERROR;
+    const ub1* p = number->OCINumberPart;
+    int64_t v;
+    if (p[0] == kInt) {
+        std::memcpy(&v, p + 1, 8);
+    } else if (p[0] == kReal) {
+        double d;
+        std::memcpy(&d, p + 1, 8);
+        if (!(d > -9.2e18 && d < 9.2e18)) return fail(err, "number out of integer range");
+        v = static_cast<int64_t>(d < 0 ? d - 0.5 : d + 0.5);
+    } else {
+        return fail(err, "number not convertible");
+    }
+    bool is_signed = rsl_flag == OCI_NUMBER_SIGNED;
+    switch (rsl_length) {
+    case 4:
+        if (is_signed ? (v < INT32_MIN || v > INT32_MAX) : (v < 0 || v > UINT32_MAX))
+            return fail(err, "number out of integer range");
+        if (is_signed) *static_cast<int32_t*>(rsl) = static_cast<int32_t>(v);
+        else *static_cast<uint32_t*>(rsl) = static_cast<uint32_t>(v);
+        return OCI_SUCCESS;
+    case 8:
+        if (!is_signed && v < 0) return fail(err, "number out of integer range");
+        std::memcpy(rsl, &v, 8);
+        return OCI_SUCCESS;
+    default:
+        return fail(err, "unsupported integer length");
+    }
+}
+
+sword OCINumberFromInt(OCIError* err, const void* inum, uword inum_length, uword inum_s_flag, OCINumber* number)
+{
+    log_call("OCINumberFromInt");
+    if (injected("OCINumberFromInt", err)) return OCI_ERROR;
+    bool ok;
+    int64_t v = read_signed(inum, inum_length, inum_s_flag == OCI_NUMBER_SIGNED, &ok);
+    if (!ok) return fail(err, "unsupported integer length");
+    std::memset(number, 0, sizeof *number);
+    number->OCINumberPart[0] = kInt;
+    std::memcpy(number->OCINumberPart + 1, &v, 8);
+    return OCI_SUCCESS;
+}
+
+sword OCINumberToReal(OCIError* err, const OCINumber* number, uword rsl_length, void* rsl)
+{
+    log_call("OCINumberToReal");
+    if (injected("OCINumberToReal", err)) return OCI_ERROR;
+    double d;
+    if (ocih_number_get_real(number, nullptr) != 0) return fail(err, "number not convertible");
+    ocih_number_get_real(number, &d);
+    if (rsl_length == 8) *static_cast<double*>(rsl) = d;
+    else if (rsl_length == 4) *static_cast<float*>(rsl) = static_cast<float>(d);
+    else return fail(err, "unsupported real length");
+    return OCI_SUCCESS;
+}
+
+sword OCINumberFromReal(OCIError* err, const void* rnum, uword rnum_length, OCINumber* number)
+{
+    log_call("OCINumberFromReal");
+    if (injected("OCINumberFromReal", err)) return OCI_ERROR;
+    double d;
+    if (rnum_length == 8) d = *static_cast<const double*>(rnum);
+    else if (rnum_length == 4) d = *static_cast<const float*>(rnum);
+    else return fail(err, "unsupported real length");
+    ocih_number_set_real(number, d);
+    return OCI_SUCCESS;
+}
+
+sword OCINlsGetInfo(void* hndl, OCIError* errhp, OraText* buf, size_t buflen, ub2 item)
+{
+    log_call("OCINlsGetInfo");
+    (void)hndl;
+    if (injected("OCINlsGetInfo", errhp)) return OCI_ERROR;
+    if (item != OCI_NLS_CHARACTER_SET || buflen <= state().charset.size())
+        return fail(errhp, "OCINlsGetInfo: unsupported item or short buffer");
+    std::memcpy(buf, state().charset.c_str(), state().charset.size() + 1);
+    return OCI_SUCCESS;
+}
+
+ub2 OCINlsCharSetNameToId(void* envhp, const OraText* name)
+{
+    log_call("OCINlsCharSetNameToId");
+    (void)envhp;
+    if (injected("OCINlsCharSetNameToId") || !name) return 0;
+    static const std::pair<const char*, ub2> ids[] = {
+        {"US7ASCII", 1}, {"WE8ISO8859P1", 31}, {"AL32UTF8", 873}, {"AL16UTF16", 1000}};
+    for (const auto& [n, id] : ids)
+        if (std::strcmp(n, reinterpret_cast<const char*>(name)) == 0) return id;
+    return 0;
+}
+
+sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp, ub4 bufsiz,
+                  ub4 type)
+{
+    log_call("OCIErrorGet");
+    (void)sqlstate;
+    OCIError* e = static_cast<OCIError*>(hndlp);
+    if (!e || type != OCI_HTYPE_ERROR) return OCI_INVALID_HANDLE;
+    if (recordno != 1 || e->text.empty()) return OCI_NO_DATA;
+    if (errcodep) *errcodep = e->code;
+    if (bufsiz > 0) {
+        size_t n = e->text.size() < bufsiz - 1 ? e->text.size() : bufsiz - 1;
+        std::memcpy(bufp, e->text.data(), n);
+        bufp[n] = 0;
+    }
+    return OCI_SUCCESS;
+}
+
+sword OCIFileInit(void* hndl, OCIError* err)
+{
+    log_call("OCIFileInit");
+    (void)hndl;
+    return injected("OCIFileInit", err) ? OCI_ERROR : OCI_SUCCESS;
+}
+
+sword OCIFileTerm(void* hndl, OCIError* err)
+{
+    log_call("OCIFileTerm");
+    (void)hndl;
+    return injected("OCIFileTerm", err) ? OCI_ERROR : OCI_SUCCESS;
+}
+
+sword OCICollAppend(OCIEnv* env, OCIError* err, const void* elem, const void* elemind, OCIColl* coll)
+{
+    log_call("OCICollAppend");
+    (void)env;
+    if (injected("OCICollAppend", err)) return OCI_ERROR;
+    if (!coll || !elem) return fail(err, "OCICollAppend: null collection or element");
+    if (coll->kind == 0) coll->numbers.push_back(*static_cast<const OCINumber*>(elem));
+    else coll->pointers.push_back(const_cast<void*>(elem));
+    coll->indicators.push_back(elemind ? *static_cast<const sb2*>(elemind) : 0);
+    return OCI_SUCCESS;
+}
+
+sword OCICollTrim(OCIEnv* env, OCIError* err, sb4 trim_num, OCIColl* coll)
+{
+    log_call("OCICollTrim");
+    (void)env;
+    if (injected("OCICollTrim", err)) return OCI_ERROR;
+    if (!coll || trim_num < 0 || static_cast<size_t>(trim_num) > coll->indicators.size())
+        return fail(err, "OCICollTrim: more elements than the collection holds");
+    size_t n = coll->indicators.size() - trim_num;
+    coll->indicators.resize(n);
+    if (coll->kind == 0) coll->numbers.resize(n);
+    else coll->pointers.resize(n);
+    return OCI_SUCCESS;
+}
+
+sword OCICollGetElem(OCIEnv* env, OCIError* err, const OCIColl* coll, sb4 index, boolean* exists,
+                     void** elem, void** elemind)
+{
+    log_call("OCICollGetElem");
+    (void)env;
+    if (injected("OCICollGetElem", err)) return OCI_ERROR;
+    if (!coll) return fail(err, "OCICollGetElem: null collection");
+    OCIColl* c = const_cast<OCIColl*>(coll);
+    if (index < 0 || static_cast<size_t>(index) >= c->indicators.size()) {
+        *exists = 0;  // past the end: no element
+        return OCI_SUCCESS;
+    }
+    *exists = 1;
+    *elem = c->kind == 0 ? static_cast<void*>(&c->numbers[index]) : static_cast<void*>(&c->pointers[index]);
+    if (elemind) *elemind = &c->indicators[index];
+    return OCI_SUCCESS;
+}
+
+sword OCIIterCreate(OCIEnv* env, OCIError* err, const OCIColl* coll, OCIIter** itr)
+{
+    log_call("OCIIterCreate");
+    (void)env;
+    if (injected("OCIIterCreate", err)) return OCI_ERROR;
+    if (!coll) return fail(err, "OCIIterCreate: null collection");
+    *itr = new OCIIter{coll, 0};
+    return OCI_SUCCESS;
+}
+
+sword OCIIterNext(OCIEnv* env, OCIError* err, OCIIter* itr, void** elem, void** elemind, boolean* eoc)
+{
+    log_call("OCIIterNext");
+    if (injected("OCIIterNext", err)) return OCI_ERROR;
+    if (!itr) return fail(err, "OCIIterNext: null iterator");
+    boolean exists = 0;
+    OCICollGetElem(env, err, itr->coll, static_cast<sb4>(itr->next), &exists, elem, elemind);
+    *eoc = !exists;
+    if (exists) ++itr->next;
+    return OCI_SUCCESS;
+}
+
+sword OCIIterDelete(OCIEnv* env, OCIError* err, OCIIter** itr)
+{
+    log_call("OCIIterDelete");
+    (void)env;
+    (void)err;
+    if (itr) {
+        delete *itr;
+        *itr = nullptr;
+    }
+    return OCI_SUCCESS;
+}
+
+// ---- harness ----
+
+OCIExtProcContext* ocih_call_begin(void)
+{
+    State& s = state();
+    s.raised.clear();
+    s.log.clear();
+    s.err.text.clear();
+    s.err.code = 0;
+    s.in_call = true;
+    return &s.agent;
+}
+
+int ocih_call_end(void)
+{
+    State& s = state();
+    std::vector<void*> call_blocks;
+    for (const auto& [p, b] : s.blocks)
+        if (b.duration == OCI_DURATION_CALLOUT) call_blocks.push_back(p);
+    for (void* p : call_blocks) release(p);
+    s.in_call = false;
+    return static_cast<int>(s.raised.size());
+}
+
+int ocih_error_count(void) { return static_cast<int>(state().raised.size()); }
+
+int ocih_error_number(int index)
+{
+    const auto& r = state().raised;
+    return index >= 0 && static_cast<size_t>(index) < r.size() ? r[index].first : 0;
+}
+
+const char* ocih_error_text(int index)
+{
+    const auto& r = state().raised;
+    return index >= 0 && static_cast<size_t>(index) < r.size() ? r[index].second.c_str() : nullptr;
+}
+
+void ocih_fail(const char* function, int kth, const char* text)
+{
+    state().injections[function] = Injection{kth, 0, text ? text : ""};
+}
+
+void ocih_fail_clear(void) { state().injections.clear(); }
+
+int ocih_log_count(void) { return static_cast<int>(state().log.size()); }
+
+const char* ocih_log_entry(int index)
+{
+    const auto& l = state().log;
+    return index >= 0 && static_cast<size_t>(index) < l.size() ? l[index].c_str() : nullptr;
+}
+
+long ocih_memory_blocks(int duration)
+{
+    long n = 0;
+    for (const auto& kv : state().blocks) n += kv.second.duration == duration;
+    return n;
+}
+
+unsigned long long ocih_memory_bytes(int duration)
+{
+    unsigned long long n = 0;
+    for (const auto& kv : state().blocks)
+        if (kv.second.duration == duration) n += kv.second.size;
+    return n;
+}
+
+OCILobLocator* ocih_lob_new(int clob)
+{
+    OCILobLocator* l = new OCILobLocator();
+    l->clob = clob != 0;
+    return l;
+}
+
+void ocih_lob_set(OCILobLocator* lob, const void* data, size_t len)
+{
+    lob->data.assign(static_cast<const char*>(data), len);
+}
+
+const void* ocih_lob_data(const OCILobLocator* lob, size_t* len)
+{
+    if (len) *len = lob->data.size();
+    return lob->data.data();
+}
+
+int ocih_lob_is_temporary(const OCILobLocator* lob) { return lob->temporary; }
+unsigned long long ocih_lob_last_offer(void) { return state().last_offer; }
+int ocih_lob_last_write_csid(void) { return state().last_write_csid; }
+
+void ocih_number_set_int(OCINumber* number, long long value)
+{
+    std::memset(number, 0, sizeof *number);
+    number->OCINumberPart[0] = kInt;
+    int64_t v = value;
+    std::memcpy(number->OCINumberPart + 1, &v, 8);
+}
+
+void ocih_number_set_real(OCINumber* number, double value)
+{
+    std::memset(number, 0, sizeof *number);
+    number->OCINumberPart[0] = kReal;
+    std::memcpy(number->OCINumberPart + 1, &value, 8);
+}
+
+void ocih_number_set_bad(OCINumber* number)
+{
+    std::memset(number, 0, sizeof *number);
+    number->OCINumberPart[0] = kBad;
+}
+
+int ocih_number_get_int(const OCINumber* number, long long* value)
+{
+    if (number->OCINumberPart[0] != kInt) return -1;
+    int64_t v;
+    std::memcpy(&v, number->OCINumberPart + 1, 8);
+    if (value) *value = v;
+    return 0;
+}
+
+int ocih_number_get_real(const OCINumber* number, double* value)
+{
+    const ub1* p = number->OCINumberPart;
+    if (p[0] == kInt) {
+        int64_t v;
+        std::memcpy(&v, p + 1, 8);
+        if (value) *value = static_cast<double>(v);
+        return 0;
+    }
+    if (p[0] != kReal) return -1;
+    if (value) std::memcpy(value, p + 1, 8);
+    return 0;
+}
+
+void ocih_set_charset(const char* name) { state().charset = name; }
+
+OCIColl* ocih_coll_new(int kind)
+{
+    OCIColl* c = new OCIColl();
+    c->kind = kind;
+    return c;
+}
+
+int ocih_coll_size(const OCIColl* coll) { return static_cast<int>(coll->indicators.size()); }
+
+}  // extern "C"

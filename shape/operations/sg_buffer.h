@@ -1,0 +1,91 @@
+/* Buffers: the area within a distance of a shape. The public entry points take the distance in
+ * plane units or in a named linear unit and drive the planar buffer (pieces of the shape, each
+ * outlined by the true-arc corridor builder and unioned into an accumulator) or, for shapes in
+ * longitude and latitude, the geodesic buffer (outlines by the direct problem on the ellipsoid).
+ * The arc intersections serve the corridor walk that cuts loops out of offset outlines. */
+#pragma once
+
+#include <stdint.h>
+
+#include "shape/kernel/sg_arcs.h"
+#include "shape/model/sg_status.h"
+#include "shape/model/sg_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Kinds of corridor elements. */
+#define SG_CORRIDOR_CONCAVE 0 /* a vertex turning right or going straight: the offsets cross */
+#define SG_CORRIDOR_SEGMENT 1 /* an offset segment from this element's point to the next one's */
+#define SG_CORRIDOR_ARC 2     /* an arc around the vertex from this element's point to the next one's */
+
+/* One element of the offset chain of a corridor. */
+typedef struct SgCorridorElement {
+    double radius; /* arcs: distance from the vertex to the element's point */
+    int64_t x, y;  /* start point */
+    int32_t vertex; /* index of the path vertex it belongs to */
+    int16_t kind;
+    int16_t extreme; /* 1 on an arc whose vertex lies on the path's envelope */
+} SgCorridorElement;
+
+/* Retry step of the buffers, in system units. */
+#define SG_BUFFER_RETRY_STEP 50.0
+
+/* Corridor outline of one piece (a point, a simple line, or the first ring of an area) at
+ * distance d (system units, >= 1) into out (capacity points): the count of points (the first
+ * and last equal), 0 when there is nothing to draw, or a negative status. mode 1 allows joining
+ * offsets that narrowly miss each other. */
+int32_t SgsCorBuf(const SgShape* piece, SgSimpleIntPoint* out, int32_t capacity,
+                  const SgCircleTemplate* circle, int32_t mode, double d);
+
+/* Intersections of two arcs, and of a segment (two consecutive points) with an arc: 0, 1 or 2
+ * points in out; two are ordered as met counter-clockwise from the arc's (arc 1's) start. */
+int SgsSectAA(const SgBufferArc* arc1, const SgBufferArc* arc2, SgSimpleIntPoint* out);
+int SgsSectAL(const SgSimpleIntPoint* segment, const SgBufferArc* arc, SgSimpleIntPoint* out);
+/* 1 when a point of the arc's circle lies on the arc, ends included. */
+int SgsPointOnArc(const SgSimpleIntPoint* point, const SgBufferArc* arc);
+int S_onarcs(const SgSimpleIntPoint* point, const SgBufferArc* arc1, const SgBufferArc* arc2);
+/* Puts out[0], out[1] (on one circle) in the order met counter-clockwise from start. */
+void S_order_intersections(const SgSimpleIntPoint* start, SgSimpleIntPoint* out);
+
+/* Planar buffer at distance D in system units (negative shrinks areas). The result must be
+ * active with room for max_points points and no z or m; the input must have a valid envelope. */
+SgStatus SgsShapeBuffer(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
+                        double distance);
+/* Sets z to 0 and m to -1 over the result's points, for whichever arrays exist. */
+void buf_flush_out_feature(SgShape* result);
+/* Makes the result the nil shape. */
+void buf_make_nullfeature(SgShape* result);
+
+/* Buffer in plane units of the shape's coordinate reference, 96 points per circle. */
+SgStatus SgShapeGenerateBuffer(SgShape* input, int32_t max_points, SgShape* result, double distance);
+SgStatus SgShapeGenerateBufferEx(SgShape* input, int32_t points_per_circle, int32_t max_points, SgShape* result,
+                                 double distance);
+/* Buffer at a distance in the named linear unit (a name, code or macro; metres when null): on a
+ * projected system through SgShapeGenerateBufferEx, on a geographic one on the ellipsoid. */
+SgStatus SgShapeGenerateBufferLU(SgShape* input, const char* unit, int32_t points_per_circle, int32_t max_points,
+                                 SgShape* result, double distance);
+
+/* Parameters of the geodesic buffer. */
+typedef struct SgGeodesicBufferParams {
+    double distance;           /* in the unit of the semi-major axis; sign used for areas */
+    int32_t points_per_circle; /* 8 .. 96, a multiple of 4 */
+    double a;                  /* semi-major axis */
+    double f;                  /* flattening (carried) */
+    double e2;                 /* eccentricity squared */
+    double angular_factor;     /* radians per plane unit of the shape */
+} SgGeodesicBufferParams;
+
+SgStatus SgsShapeGeodesicBuffer(SgShape* input, SgShape* result, SgGeodesicBufferParams params);
+SgStatus S_GeodesicBufferPoint(SgShape* result, double lon, double lat, const SgGeodesicBufferParams* params);
+SgStatus S_GeodesicBufferLine(int start_cap, int32_t* count, double* intermediate, SgShape* result, double lon1,
+                              double lat1, double lon2, double lat2, const SgGeodesicBufferParams* params);
+/* An area from the ring ring[0 .. count] (pairs in radians, the last equal to the first), split
+ * at the antimeridian and closed over a pole as needed. */
+SgStatus S_GenerateGeodesicBuffer(const double* ring, int32_t count, SgShape* result,
+                                  const SgGeodesicBufferParams* params);
+
+#ifdef __cplusplus
+}
+#endif

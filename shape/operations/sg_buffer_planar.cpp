@@ -1,0 +1,504 @@
+/* The planar buffer: the area within a distance of a shape in the plane of its integer
+ * coordinates. The shape is cut into pieces the corridor builder handles well (single points,
+ * runs of monotone chains turning through at most two adjacent quadrants, small rings whole);
+ * each piece's corridor is verified, widened on failure, and unioned into an accumulator. For an
+ * area the union is a band along the boundary whose rings outside (growing) or inside
+ * (shrinking) the area are kept and put together again as shells with their holes. */
+#include <math.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "shape/kernel/sg_filter.h"
+#include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_shape.h"
+#include "shape/operations/sg_buffer.h"
+#include "shape/operations/sg_overlay_ops.h"
+
+namespace sgbuf_planar {
+
+using Point = SgSimpleIntPoint;
+
+bool separator(const Point& p) { return p.x == -1 && p.y == 0; }
+bool same(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
+
+/* A shape record whose point array belongs to someone else (the work block or another shape):
+ * the array is detached before the record is freed. */
+class Borrowed {
+public:
+    Borrowed() = default;
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+    ~Borrowed()
+    {
+        if (!s_) return;
+        SgsShapeSortStoreFree(s_);
+        s_->points = nullptr;
+        s_->capacity = 0;
+        SgShapeFree(s_);
+    }
+    SgStatus create(const SgCoordRef* cr)
+    {
+        if (SgStatus st = SgShapeCreate(cr, &s_)) return st;
+        SgsFree(s_->points);
+        s_->points = nullptr;
+        s_->capacity = 0;
+        return SG_SUCCESS;
+    }
+    void lend(Point* points, int32_t capacity)
+    {
+        s_->points = points;
+        s_->capacity = capacity;
+    }
+    SgShape* get() const { return s_; }
+    SgShape* operator->() const { return s_; }
+
+private:
+    SgShape* s_ = nullptr;
+};
+
+/* Staging block freed on scope exit. */
+struct Staged {
+    SgStagedShape s = {};
+    ~Staged() { SgsFree(s.block); }
+};
+
+SgIntEnvelope envelope_of(const Point* first, const Point* last)
+{
+    SgIntEnvelope e = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const Point* p = first; p <= last; ++p) {
+        e.minx = std::min(e.minx, p->x), e.miny = std::min(e.miny, p->y);
+        e.maxx = std::max(e.maxx, p->x), e.maxy = std::max(e.maxy, p->y);
+    }
+    return e;
+}
+
+/* Copies count, type, envelope and points of src into dst. */
+void copy_outline(const SgShape* src, SgShape* dst)
+{
+    std::copy(src->points, src->points + src->numpts, dst->points);
+    dst->numpts = src->numpts;
+    dst->entity = src->entity;
+    dst->envelope = src->envelope;
+    SgsShapeSetCalcFlags(dst, 0);
+    SgsShapeSetExtentFlag(dst, 1);
+    SgsShapeSortStoreFree(dst);
+}
+
+/* The corridor of one piece into the result, verified; widened by the retry step after both
+ * modes fail, ten passes at most. */
+SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
+                   double distance)
+{
+    SgStatus verified = SG_NO_RESULT;
+    for (int pass = 1; pass <= 10; ++pass, distance += SG_BUFFER_RETRY_STEP) {
+        for (int32_t mode : {1, 0}) {
+            const int32_t n = SgsCorBuf(piece, result->points, max_points, circle, mode, distance);
+            if (n < 0) return n;
+            if (n == 0) {
+                buf_make_nullfeature(result);
+                return SG_SUCCESS;
+            }
+            SgsShapeSortStoreFree(result);
+            result->numpts = n;
+            result->entity = SG_ENTITY_AREA;
+            SgsShapeSetCalcFlags(result, 0);
+            buf_flush_out_feature(result);
+            verified = SgsShapeVerify(result);
+            if (verified == SG_SUCCESS) return SG_SUCCESS;
+        }
+    }
+    return verified;
+}
+
+/* The running union of the pieces' corridors: two accumulators in the work block. */
+struct Accumulator {
+    Borrowed acc[2];
+    int32_t pieces = 0;
+    int32_t max_points = 0;
+
+    /* The corridor now in result joins the union. */
+    SgStatus add(SgShape* result)
+    {
+        if (result->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+        if (pieces == 0) {
+            copy_outline(result, acc[0].get());
+        } else {
+            const int j = pieces % 2;
+            SgShape* into = acc[j].get();
+            SgShape* from = acc[1 - j].get();
+            if (static_cast<int64_t>(result->numpts) + from->numpts >= max_points) return SG_TOO_MANY_POINTS;
+            into->numpts = 0;
+            /* The union never writes past the accumulator's capacity: it answers -2012. */
+            if (SgStatus st = SgsUnionBufferAreas(result, from, into)) return st;
+            SgsShapeSortStoreFree(into);
+        }
+        ++pieces;
+        return SG_SUCCESS;
+    }
+    SgShape* last() { return acc[(pieces - 1) % 2].get(); }
+};
+
+/* The pieces of W: whole small rings, or groups of monotone chains. */
+struct Cutter {
+    SgShape* result;
+    int32_t max_points;
+    const SgCircleTemplate* circle;
+    double distance; /* |D| */
+    int64_t reach2;  /* 2 * o */
+    Accumulator* acc;
+    Borrowed* piece;
+
+    SgStatus buffer(Point* first, Point* last, const SgIntEnvelope& env, int16_t entity)
+    {
+        SgShape* p = piece->get();
+        piece->lend(first, static_cast<int32_t>(last - first + 1));
+        p->numpts = static_cast<int32_t>(last - first + 1);
+        p->entity = entity;
+        p->envelope = env;
+        SgsShapeSetExtentFlag(p, 1);
+        if (SgStatus st = genbuffer(p, result, max_points, circle, distance)) return st;
+        return acc->add(result);
+    }
+
+    SgStatus shell(const SgStagedShell& sh, bool whole)
+    {
+        const SgIntEnvelope& e = sh.envelope;
+        if (whole && (reach2 > e.maxx - e.minx || reach2 > e.maxy - e.miny))
+            return buffer(sh.first_point, sh.last_point, envelope_of(sh.first_point, sh.last_point),
+                          SG_ENTITY_SIMPLE_LINE);
+        for (const SgStagedPath* c = sh.chains_first; c < sh.chains_end;) {
+            if (c->path_class > 3) {
+                ++c;
+                continue;
+            }
+            bool marked[4] = {false, false, false, false};
+            const SgStagedPath* g = c;
+            SgIntEnvelope env = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+            for (; g < sh.chains_end && g->path_class <= 3 && !marked[g->path_class]; ++g) {
+                marked[(g->path_class + 2) % 4] = true;
+                for (const Point* q : {g->first_point, g->last_point}) {
+                    env.minx = std::min(env.minx, q->x), env.miny = std::min(env.miny, q->y);
+                    env.maxx = std::max(env.maxx, q->x), env.maxy = std::max(env.maxy, q->y);
+                }
+            }
+            if (SgStatus st = buffer(c->first_point, (g - 1)->last_point, env, SG_ENTITY_SIMPLE_LINE)) return st;
+            c = g;
+        }
+        return SG_SUCCESS;
+    }
+};
+
+/* A point inside the ring K: the middle of one of its segments that counts as inside, else the
+ * centre of its envelope when inside, else the middle of its first segment. */
+Point representative(const SgStagedShell& k)
+{
+    const auto mid = [](const Point& a, const Point& b) { return Point{a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2}; };
+    for (const Point* p = k.first_point; p < k.last_point; ++p) {
+        const Point m = mid(p[0], p[1]);
+        if (SgsPointInShell(&m, &k)) return m;
+    }
+    const Point centre = mid({k.envelope.minx, k.envelope.miny}, {k.envelope.maxx, k.envelope.maxy});
+    if (SgsPointInShell(&centre, &k)) return centre;
+    return mid(k.first_point[0], k.first_point[1]);
+}
+
+bool contains(const SgIntEnvelope& v, const SgIntEnvelope& k)
+{
+    return v.minx <= k.minx && v.miny <= k.miny && k.maxx <= v.maxx && k.maxy <= v.maxy;
+}
+
+struct Kept {
+    SgStagedShell* shell;
+    int32_t parent; /* index in the sorted list, -1 none */
+};
+
+/* Finishing step 4: kept rings sorted by size, nested by containment and written as shells
+ * followed by their holes, largest first. */
+SgStatus assemble(std::vector<Kept>& kept, bool positive, SgShape* result)
+{
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& a, const Kept& b) { return fabs(a.shell->area) < fabs(b.shell->area); });
+    for (Kept& k : kept) k.parent = -1;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        for (size_t v = i + 1; v < kept.size(); ++v) {
+            if (!contains(kept[v].shell->envelope, kept[i].shell->envelope)) continue;
+            const Point m = representative(*kept[i].shell);
+            if (SgsPointInShell(&m, kept[v].shell)) {
+                kept[i].parent = static_cast<int32_t>(v);
+                break;
+            }
+        }
+    }
+    if (!positive)
+        for (Kept& k : kept) {
+            SgsReverseShell(k.shell);
+            k.shell->area = -k.shell->area;
+        }
+    std::vector<Point> out;
+    out.reserve(static_cast<size_t>(result->numpts));
+    int32_t shells = 0;
+    SgIntEnvelope env = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (size_t s = kept.size(); s-- > 0;) {
+        const SgStagedShell& sh = *kept[s].shell;
+        if (!(sh.area > 0)) continue;
+        if (shells++) out.push_back({-1, 0});
+        out.insert(out.end(), sh.first_point, sh.last_point + 1);
+        env = {std::min(env.minx, sh.envelope.minx), std::min(env.miny, sh.envelope.miny),
+               std::max(env.maxx, sh.envelope.maxx), std::max(env.maxy, sh.envelope.maxy)};
+        for (size_t h = kept.size(); h-- > 0;) {
+            const SgStagedShell& hole = *kept[h].shell;
+            if (hole.area < 0 && kept[h].parent == static_cast<int32_t>(s))
+                out.insert(out.end(), hole.first_point, hole.last_point + 1);
+        }
+    }
+    if (shells == 0) {
+        buf_make_nullfeature(result);
+        return SG_SUCCESS;
+    }
+    SgsShapeSortStoreFree(result);
+    std::copy(out.begin(), out.end(), result->points);
+    result->numpts = static_cast<int32_t>(out.size());
+    result->entity = static_cast<int16_t>(shells > 1 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA);
+    result->envelope = env;
+    SgsShapeSetCalcFlags(result, 0);
+    SgsShapeSetExtentFlag(result, 1);
+    buf_flush_out_feature(result);
+    return SG_SUCCESS;
+}
+
+/* Finishing of an area: the band's rings on the kept side of W. */
+SgStatus finish_area(SgShape* result, Staged& w, bool positive)
+{
+    if (positive && result->entity != (SG_ENTITY_AREA | SG_ENTITY_MULTIPART) && result->numpts > 0 &&
+        same(result->points[0], result->points[result->numpts - 1])) {
+        buf_flush_out_feature(result);
+        return SG_SUCCESS;
+    }
+    Staged band;
+    band.s.shape = result;
+    if (SgStatus st = SgsStageShape(&band.s, nullptr)) return st;
+    std::vector<Kept> kept;
+    const int32_t rings = static_cast<int32_t>(band.s.shells_end - band.s.shells_first);
+    for (SgStagedShell* sh = band.s.shells_first; sh < band.s.shells_end; ++sh) {
+        const bool inside = SgsPointInArea(sh->first_point, &w.s) != 0;
+        if (inside != positive) kept.push_back({sh, -1});
+    }
+    if (kept.empty()) {
+        buf_make_nullfeature(result);
+        return SG_SUCCESS;
+    }
+    if (static_cast<int32_t>(kept.size()) == rings) {
+        if (!positive)
+            for (Kept& k : kept) {
+                SgsReverseShell(k.shell);
+                k.shell->area = -k.shell->area;
+            }
+        SgsShapeSetCalcFlags(result, 0);
+        SgsShapeSetExtentFlag(result, 1);
+        buf_flush_out_feature(result);
+        return SG_SUCCESS;
+    }
+    return assemble(kept, positive, result);
+}
+
+/* Copies a line's parts into W without repeated points; parts of one distinct point are
+ * buffered as points at once. */
+SgStatus copy_line_parts(const SgShape* in, SgShape* w, Cutter& cut)
+{
+    int32_t n = 0;
+    const Point* p = in->points;
+    for (int32_t i = 0; i < in->numpts;) {
+        int32_t end = i;
+        while (end < in->numpts && !separator(p[end])) ++end;
+        const int32_t before = n;
+        if (n > 0) w->points[n++] = {-1, 0}; /* room: the input has a separator here too */
+        const int32_t start = n;
+        for (int32_t k = i; k < end; ++k)
+            if (n == start || !same(w->points[n - 1], p[k])) w->points[n++] = p[k];
+        if (n - start <= 1) {
+            n = before;
+            if (end > i) {
+                const Point single = p[i];
+                Point* slot = &w->points[n];
+                *slot = single;
+                if (SgStatus st = cut.buffer(slot, slot, {single.x, single.y, single.x, single.y}, SG_ENTITY_POINT))
+                    return st;
+            }
+        }
+        i = end + 1;
+    }
+    w->numpts = n;
+    if (n > 0 && n < in->numpts) {
+        if (SgStatus st = SgsNvelop(w)) return st;
+    }
+    return SG_SUCCESS;
+}
+
+/* Simplifies a copy of W by 4 units and takes it when it succeeds; W stays as it is when a part
+ * would collapse (-2008). */
+SgStatus simplify(SgShape* w)
+{
+    SgShape* copy = nullptr;
+    if (SgStatus st = SgShapeCreate(w->coordref, &copy)) return st;
+    SgStatus st = SgsShapeAllocate(copy, w->numpts, 0, 0);
+    if (st == SG_SUCCESS) {
+        std::copy(w->points, w->points + w->numpts, copy->points);
+        copy->numpts = w->numpts;
+        copy->entity = w->entity;
+        copy->envelope = w->envelope;
+        const int32_t n = SgsFilterFeat(copy, 4.0);
+        if (n >= 0) {
+            std::copy(copy->points, copy->points + n, w->points);
+            w->numpts = n;
+        } else if (n != SG_SHAPE_INTEGRITY_ERROR) {
+            st = n;
+        }
+    }
+    SgShapeFree(copy);
+    return st;
+}
+
+bool beyond_range(const SgIntEnvelope& e, int64_t o)
+{
+    const int64_t top = INT64_C(1) << 53;
+    return e.minx - o < 1 || e.miny - o < 1 || o >= top - e.maxx || o >= top - e.maxy;
+}
+
+SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_points, double d)
+{
+    const double abs_d = fabs(d);
+    if (!(abs_d >= 1) || abs_d + 0.5 > 9223372036854775807.0) return SG_CORRIDOR_OUT_OF_RANGE;
+    const int64_t o = static_cast<int64_t>(abs_d + 1);
+    if (beyond_range(input->envelope, o)) return SG_CORRIDOR_OUT_OF_RANGE;
+    SgCircleTemplateStep steps[96];
+    SgCircleTemplate circle = {n, steps};
+    if (SgsGenerateCircleTemplate(&circle) != SG_SUCCESS) return SG_NO_RESULT;
+    const int base = input->entity & 0xFF;
+    if (base != SG_ENTITY_AREA && d < 0) d = abs_d;
+    if (input->entity == SG_ENTITY_POINT) {
+        if (input->numpts != 1) return SG_INVALID_ENTITY_TYPE;
+        if (SgStatus st = genbuffer(input, result, max_points, &circle, d)) return st;
+        buf_flush_out_feature(result);
+        return SG_SUCCESS;
+    }
+    bool whole = false;
+    switch (base) {
+    case SG_ENTITY_LINE: break;
+    case SG_ENTITY_POINT:
+        if (input->numpts < 2) return SG_INVALID_ENTITY_TYPE;
+        break;
+    case SG_ENTITY_SIMPLE_LINE: whole = input->zvalues == nullptr; break;
+    case SG_ENTITY_AREA: whole = true; break;
+    default: return SG_INVALID_ENTITY_TYPE;
+    }
+    const bool positive = d > 0;
+    const SgIntEnvelope& e = input->envelope;
+    const bool small = 2 * o >= e.maxx - e.minx || 2 * o >= e.maxy - e.miny;
+    if (small && !positive) {
+        buf_make_nullfeature(result);
+        return SG_SUCCESS;
+    }
+    /* Work block: two accumulators of the maximum and W. */
+    const size_t block_points = 2 * static_cast<size_t>(max_points) + static_cast<size_t>(input->numpts);
+    Point* block = static_cast<Point*>(SgsCalloc(block_points, sizeof(Point)));
+    if (!block) return SG_OUT_OF_MEMORY;
+    struct BlockFree {
+        Point* p;
+        ~BlockFree() { SgsFree(p); }
+    } block_free{block};
+
+    Accumulator acc;
+    acc.max_points = max_points;
+    Borrowed w, piece;
+    for (Borrowed* b : {&acc.acc[0], &acc.acc[1], &w, &piece})
+        if (SgStatus st = b->create(input->coordref)) return st;
+    acc.acc[0].lend(block, max_points);
+    acc.acc[1].lend(block + max_points, max_points);
+    w.lend(block + 2 * static_cast<size_t>(max_points), input->numpts);
+    w->entity = input->entity;
+    w->envelope = input->envelope;
+    SgsShapeSetExtentFlag(w.get(), 1);
+    Cutter cut = {result, max_points, &circle, abs_d, 2 * o, &acc, &piece};
+
+    if (base == SG_ENTITY_POINT) {
+        for (int32_t i = 0; i < input->numpts; ++i) {
+            Point* pt = &input->points[i];
+            if (SgStatus st = cut.buffer(pt, pt, {pt->x, pt->y, pt->x, pt->y}, SG_ENTITY_POINT)) return st;
+        }
+    } else {
+        if (whole) {
+            std::copy(input->points, input->points + input->numpts, w->points);
+            w->numpts = input->numpts;
+        } else if (SgStatus st = copy_line_parts(input, w.get(), cut)) {
+            return st;
+        }
+        Staged sw;
+        if (w->numpts > 0) {
+            if (SgStatus st = simplify(w.get())) return st;
+            sw.s.shape = w.get();
+            if (SgStatus st = SgsStageShape(&sw.s, nullptr)) return st;
+            const bool one_part = (w->entity == SG_ENTITY_AREA && sw.s.part_count == 1) ||
+                                  (w->entity == SG_ENTITY_SIMPLE_LINE && sw.s.shell_count == 1);
+            if (small && whole && one_part) {
+                if (SgStatus st = genbuffer(w.get(), result, max_points, &circle, abs_d)) return st;
+                buf_flush_out_feature(result);
+                return SG_SUCCESS;
+            }
+            for (const SgStagedShell* sh = sw.s.shells_first; sh < sw.s.shells_end; ++sh)
+                if (SgStatus st = cut.shell(*sh, whole)) return st;
+        }
+        if (acc.pieces == 0) {
+            buf_make_nullfeature(result);
+            return SG_SUCCESS;
+        }
+        if (acc.pieces > 1) copy_outline(acc.last(), result);
+        if (base == SG_ENTITY_AREA) return finish_area(result, sw, positive);
+        buf_flush_out_feature(result);
+        return SG_SUCCESS;
+    }
+    if (acc.pieces == 0) {
+        buf_make_nullfeature(result);
+        return SG_SUCCESS;
+    }
+    if (acc.pieces > 1) copy_outline(acc.last(), result);
+    buf_flush_out_feature(result);
+    return SG_SUCCESS;
+}
+
+} // namespace sgbuf_planar
+
+extern "C" {
+
+void buf_flush_out_feature(SgShape* result)
+{
+    for (int32_t i = 0; i < result->numpts; ++i) {
+        if (result->zvalues) result->zvalues[i] = 0;
+        if (result->mvalues) result->mvalues[i] = -1;
+    }
+}
+
+void buf_make_nullfeature(SgShape* result)
+{
+    SgsShapeSortStoreFree(result);
+    result->numpts = 0;
+    result->entity = SG_ENTITY_NIL;
+    result->envelope = {INT64_MAX, INT64_MAX, 0, 0};
+    SgsShapeSetCalcFlags(result, 0);
+}
+
+SgStatus SgsShapeBuffer(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
+                        double distance)
+{
+    try {
+        return sgbuf_planar::shape_buffer(input, result, points_per_circle, max_points, distance);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,180 @@
+/* Change of coordinate reference of a shape: the entry point, the checks and re-expression
+ * shared by both routes, the choice of datum direction, and the default route that clips to
+ * the source's horizon, converts to longitude/latitude, changes datum, clips to the target's
+ * horizon and projects (or converts directly between two projections on one geographic
+ * system when the target's horizon cut nothing). */
+#include <math.h>
+#include <stdlib.h>
+
+#include "crs/core/qo_geogtran.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_parametric.h"
+#include "shape/operations/sg_overlay_ops.h"
+#include "shape/operations/sg_reproject.h"
+#include "shape/operations/sg_reproject_work.h"
+
+SgStatus S_SimpleChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
+                                SgShape* result);
+
+namespace sgreproj {
+
+/* The verification failures a caller sees as an invalid shape. */
+SgStatus verify_status(SgStatus st)
+{
+    return st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR ? SG_INVALID_SHAPE : st;
+}
+
+/* Only the integer coding changes: each part to plane values with the source's coordinate
+ * reference and back with the result's. */
+SgStatus reexpress(SgShape* source, SgShape* result, const SgCoordRef* target)
+{
+    if (SgStatus st = SgShapeDuplicate(source, result)) return fail(result, st);
+    if (SgStatus st = SgsShapeMakeNonParametric(result)) return fail(result, st);
+    SgsCoordRefMemcpy(result->coordref, target);
+    const auto parts = part_ranges(result);
+    if (parts.empty()) return fail(result, SG_SHAPE_INTEGRITY_ERROR);
+    PlaneBuffers b;
+    for (const PartRange& part : parts) {
+        if (part.count < 1) return fail(result, SG_SHAPE_INTEGRITY_ERROR);
+        try {
+            b.xy.resize(static_cast<size_t>(part.count));
+            if (result->zvalues) b.z.resize(static_cast<size_t>(part.count));
+            if (result->mvalues) b.m.resize(static_cast<size_t>(part.count));
+        } catch (...) {
+            return fail(result, SG_OUT_OF_MEMORY);
+        }
+        if (SgStatus st = b.to_plane(source->coordref, result, part)) return fail(result, st);
+        if (SgStatus st = SgsSimplePointsToSystem(result->coordref, part.count, b.xy.data(), b.zp(), b.mp(),
+                                                  result->points + part.first,
+                                                  result->zvalues ? result->zvalues + part.first : nullptr,
+                                                  result->mvalues ? result->mvalues + part.first : nullptr))
+            return fail(result, st);
+    }
+    SgsShapeSetCalcFlags(result, 0);
+    if (SgStatus st = SgsShapeVerify(result)) return fail(result, verify_status(st));
+    return SG_SUCCESS;
+}
+
+/* Direction of the datum change between the two sides' geographic systems, or -2020. */
+SgStatus datum_direction(const qo_coordsys* src, const qo_coordsys* tgt, qo_geogtran* gt, int* direction)
+{
+    const qo_geogcs* gs = geographic_of(src);
+    const qo_geogcs* gtg = geographic_of(tgt);
+    const bool both_geographic = qo_geogcs_p(src) && qo_geogcs_p(tgt);
+    if (!gt && !both_geographic) {
+        if (!qo_geogcs_eq(gs, gtg)) return SG_COORDREFS_INCOMPATIBLE;
+        *direction = SG_DATUM_NONE;
+        return SG_SUCCESS;
+    }
+    if (!gt || !qo_geogtran_p(gt)) return SG_COORDREFS_INCOMPATIBLE;
+    const qo_geogcs* g1 = qo_geogtran_geogcs1(gt);
+    const qo_geogcs* g2 = qo_geogtran_geogcs2(gt);
+    if (qo_geogcs_eq(gs, g1) && qo_geogcs_eq(gtg, g2)) *direction = SG_DATUM_FORWARD;
+    else if (qo_geogcs_eq(gs, g2) && qo_geogcs_eq(gtg, g1)) *direction = SG_DATUM_REVERSE;
+    else return SG_COORDREFS_INCOMPATIBLE;
+    return SG_SUCCESS;
+}
+
+SgStatus geographic_route(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* result)
+{
+    ShapePtr w;
+    if (SgStatus st = make_shape(source->coordref, w)) return st;
+    if (SgStatus st = SgShapeDuplicate(source, w.get())) return st;
+    if (SgStatus st = SgsShapeMakeNonParametric(w.get())) return st;
+    SgsCoordRefMemcpy(w->coordref, target);
+    if (SgStatus st = S_GeogTranConversion(source->coordref, w.get(), gt, direction)) return st;
+    if (w->entity == SG_ENTITY_NIL) {
+        SgsShapeMakeEmpty(result);
+        return SG_SUCCESS;
+    }
+    if (SgStatus st = SgsShapeVerify(w.get())) return st;
+    return S_ClipGeographicToHorizon(w.get(), result);
+}
+
+/* G and K agree: the target's horizon cut nothing. */
+bool unchanged_by_clip(SgShape* g, SgShape* k)
+{
+    if (g->numpts != k->numpts || g->entity != k->entity) return false;
+    const SgIntEnvelope& a = g->envelope;
+    const SgIntEnvelope& b = k->envelope;
+    if (a.minx != b.minx || a.miny != b.miny || a.maxx != b.maxx || a.maxy != b.maxy) return false;
+    if (!is_area(g->entity)) return true;
+    const double ag = S_ShapeSafeGetArea(g), ak = S_ShapeSafeGetArea(k);
+    return ag == ak || fabs(ag - ak) / ag <= 1e-7;
+}
+
+SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* result)
+{
+    const bool src_projected = projected_of(source->coordref->coordsys) != nullptr;
+    const bool tgt_projected = projected_of(target->coordsys) != nullptr;
+    ShapePtr s;
+    if (SgStatus st = make_shape(source->coordref, s)) return st;
+    if (src_projected) {
+        if (SgStatus st = S_ClipProjectedToHorizon(source, s.get())) return st;
+    } else {
+        if (SgStatus st = SgShapeDuplicate(source, s.get())) return st;
+        if (SgStatus st = SgsShapeMakeNonParametric(s.get())) return st;
+    }
+    ShapePtr g;
+    if (SgStatus st = make_shape(target, g)) return st;
+    SgStatus st = S_ShapeProjectToGCS(s.get(), target, gt, direction, g.get());
+    if (st == SG_WORLD_ENCLOSED) return S_MakePCSHorizonPolygon(result);
+    if (st) return st;
+    if (!tgt_projected) return S_ClipGeographicToHorizon(g.get(), result);
+    ShapePtr k;
+    if ((st = make_shape(g->coordref, k))) return st;
+    if ((st = S_ClipGeographicToHorizon(g.get(), k.get()))) return st;
+    const bool direct = src_projected && direction == SG_DATUM_NONE && unchanged_by_clip(g.get(), k.get());
+    if (direct) {
+        st = S_ShapeProjectToPCS(s.get(), target, 1, result);
+        if (st != SG_COORD_OUT_OF_RANGE) return st;
+    }
+    return S_ShapeProjectToPCS(k.get(), target, 0, result);
+}
+
+SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* gt, SgShape* result, int alternative)
+{
+    if (shape == result) return SG_INVALID_POINTER;
+    const qo_coordsys* src = shape->coordref->coordsys;
+    const qo_coordsys* tgt = coordref->coordsys;
+    if ((src == nullptr) != (tgt == nullptr)) return SG_COORDREFS_INCOMPATIBLE;
+    SgsShapeMakeEmpty(result);
+    SgsCoordRefMemcpy(result->coordref, coordref);
+    if (shape->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+    result->entity = shape->entity;
+    if ((src && !geographic_of(src)) || (tgt && !geographic_of(tgt))) return fail(result, SG_INVALID_COORDREF_OBJECT);
+    if (SgStatus st = SgsShapeGenerateParametricPts(shape)) return fail(result, st);
+    if (!src || qo_coordsys_eq(src, tgt)) return reexpress(shape, result, coordref);
+    if (alternative || getenv(SG_ENV_SIMPLE_PROJECT)) return S_SimpleChangeCoordRef(shape, coordref, gt, result);
+    int direction = SG_DATUM_NONE;
+    if (SgStatus st = datum_direction(src, tgt, gt, &direction)) return fail(result, st);
+    const bool both_geographic = qo_geogcs_p(src) && qo_geogcs_p(tgt);
+    const SgStatus st = both_geographic ? geographic_route(shape, coordref, gt, direction, result)
+                                        : projection_route(shape, coordref, gt, direction, result);
+    return st ? fail(result, st) : SG_SUCCESS;
+}
+
+}  // namespace sgreproj
+
+extern "C" {
+
+SgStatus SgsShapeChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
+                                SgShape* result, int alternative)
+{
+    try {
+        return sgreproj::change_coordref(shape, coordref, transformation, result, alternative);
+    } catch (...) {
+        return sgreproj::fail(result, SG_OUT_OF_MEMORY);
+    }
+}
+
+SgStatus SgShapeChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
+                               SgShape* result)
+{
+    if (!SgsShapeIsActive(shape) || !SgsShapeIsActive(result)) return SG_INVALID_SHAPE_OBJECT;
+    if (!SgsCoordRefIsActive(coordref)) return SG_INVALID_COORDREF_OBJECT;
+    if (result->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
+    return SgsShapeChangeCoordRef(shape, coordref, transformation, result, 0);
+}
+
+}  // extern "C"

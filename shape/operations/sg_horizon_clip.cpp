@@ -1,0 +1,421 @@
+/* Clips of shapes to projection horizons: the source to the projected horizon of its own
+ * system before it is unprojected, and a geographic shape to the world box or to the
+ * geographic horizon of a target projection (replicated across the seam) before it is
+ * projected. Outlines are built from horizon entries and applied with clip, intersection,
+ * union and difference. */
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "crs/core/qo_constants.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_generate.h"
+#include "shape/model/sg_parametric.h"
+#include "shape/operations/sg_overlay_ops.h"
+#include "shape/operations/sg_reproject.h"
+#include "shape/operations/sg_reproject_work.h"
+
+namespace sgreproj {
+
+namespace horizon_detail {
+
+/* The bounding box of a horizon element: an envelope's corners, a polygon's extremes. */
+SgEnvelope element_envelope(const qo_horizon& h)
+{
+    SgEnvelope e{SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
+    if (h.kind == QO_HORIZON_ENVELOPE && h.npoints >= 2) return {h.points[0], h.points[1], h.points[2], h.points[3]};
+    for (int i = 0; i < h.npoints; ++i) {
+        e.minx = fmin(e.minx, h.points[2 * i]);
+        e.maxx = fmax(e.maxx, h.points[2 * i]);
+        e.miny = fmin(e.miny, h.points[2 * i + 1]);
+        e.maxy = fmax(e.maxy, h.points[2 * i + 1]);
+    }
+    return e;
+}
+
+/* Owns the entry list and the generated horizon array of one clip. */
+struct EntryList {
+    qo_horizon* horizon = nullptr;
+    SgHorizonEntry* list = nullptr;
+    int32_t length = 0;
+    ~EntryList()
+    {
+        S_FreeHorizonList(list, length);
+        qo_horizon_del(horizon);
+    }
+    /* One borrowed entry per envelope or polygon element; -2018 when the list cannot be made. */
+    SgStatus build()
+    {
+        const int n = horizon->count;
+        list = static_cast<SgHorizonEntry*>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(SgHorizonEntry)));
+        if (!list) return SG_OUT_OF_MEMORY;
+        for (int i = 0; i < n; ++i) {
+            qo_horizon& h = horizon[i];
+            if (h.kind != QO_HORIZON_ENVELOPE && h.kind != QO_HORIZON_POLYGON) continue;
+            if (!h.points || h.npoints < (h.kind == QO_HORIZON_ENVELOPE ? 2 : 1)) continue;
+            list[length++] = SgHorizonEntry{&h, 1, element_envelope(h)};
+        }
+        return SG_SUCCESS;
+    }
+    void remove(int32_t i)
+    {
+        if (!list[i].borrowed && list[i].horizon) {
+            free(list[i].horizon->points);
+            free(list[i].horizon);
+        }
+        list[i].horizon = nullptr;
+    }
+};
+
+bool misses(const SgEnvelope& e, const SgEnvelope& box)
+{
+    return e.minx > box.maxx || e.miny > box.maxy || box.minx > e.maxx || box.miny > e.maxy;
+}
+
+bool within(const SgEnvelope& inner, const SgEnvelope& outer)
+{
+    return inner.minx >= outer.minx && inner.miny >= outer.miny && inner.maxx <= outer.maxx &&
+           inner.maxy <= outer.maxy;
+}
+
+bool strictly_inside(const SgEnvelope& inner, const SgEnvelope& outer)
+{
+    return inner.minx > outer.minx && inner.miny > outer.miny && inner.maxx < outer.maxx && inner.maxy < outer.maxy;
+}
+
+/* Drops the entries whose box misses the extent, then the entries inside a live envelope
+ * entry. */
+void prune(EntryList& entries, const SgEnvelope& extent)
+{
+    SgHorizonEntry* l = entries.list;
+    for (int32_t i = 0; i < entries.length; ++i)
+        if (l[i].horizon && misses(extent, l[i].envelope)) entries.remove(i);
+    int32_t live = 0, envelopes = 0;
+    for (int32_t i = 0; i < entries.length; ++i) {
+        if (!l[i].horizon) continue;
+        ++live;
+        if (l[i].horizon->kind == QO_HORIZON_ENVELOPE) ++envelopes;
+    }
+    if (envelopes == 0 || live < 2) return;
+    for (int32_t j = 0; j < entries.length; ++j) {
+        if (!l[j].horizon || l[j].horizon->kind != QO_HORIZON_ENVELOPE) continue;
+        for (int32_t i = 0; i < entries.length; ++i)
+            if (i != j && l[i].horizon && within(l[i].envelope, l[j].envelope)) entries.remove(i);
+    }
+}
+
+/* A copy of the shape into the result (the result keeps its own coordinate reference). */
+SgStatus copy_into(const SgShape* shape, SgShape* result)
+{
+    return SgsShapeDuplicate(shape, result);
+}
+
+/* The shape intersected with the outline (first common shape, or empty) or with the outline
+ * subtracted. */
+SgStatus apply_outline(SgShape* shape, SgShape* outline, bool inclusive, SgShape* result)
+{
+    if (!inclusive) return SgShapeDifference(shape, outline, result);
+    int32_t count = 0;
+    SgShape** common = nullptr;
+    SgStatus st = SgShapeIntersect(shape, outline, &count, &common);
+    if (st == SG_SUCCESS) {
+        if (count > 0 && common && common[0]) st = SgsShapeDuplicate(common[0], result);
+        else SgsShapeMakeEmpty(result);
+    }
+    SgShapeFreeArray(count, common);
+    return st;
+}
+
+/* Steps shared by both clips once the entries are pruned: the extent missing every entry,
+ * a single inclusive envelope, a single outline, or the union of all outlines. Outlines are
+ * built in the work shape's coordinate reference with the entity type and unit factor given;
+ * generated marks the work shape's points as generated before an overlay. */
+SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& extent, int32_t entity, double factor,
+                           bool generated, SgShape* result)
+{
+    SgHorizonEntry* l = entries.list;
+    int32_t live = 0, first = -1;
+    for (int32_t i = 0; i < entries.length; ++i) {
+        if (!l[i].horizon) continue;
+        if (first < 0) first = i;
+        ++live;
+    }
+    if (live == 0) {
+        if (entries.horizon[0].inclusive) {
+            SgsShapeMakeEmpty(result);
+            return SG_SUCCESS;
+        }
+        return copy_into(work, result);
+    }
+    const qo_horizon& h = *l[first].horizon;
+    if (live == 1 && h.kind == QO_HORIZON_ENVELOPE && h.inclusive) {
+        if (strictly_inside(extent, l[first].envelope)) return copy_into(work, result);
+        if (!is_area(work->entity)) return SgShapeClip(work, &l[first].envelope, result);
+    }
+    SgShape* raw = nullptr;
+    if (SgStatus st = S_HorizonEntry2Shape(&l[first], work->coordref, entity, &raw, factor)) return st;
+    ShapePtr outline(raw);
+    for (int32_t i = first + 1; i < entries.length; ++i) {
+        if (!l[i].horizon) continue;
+        if (SgStatus st = S_HorizonEntry2Shape(&l[i], work->coordref, entity, &raw, factor)) return st;
+        ShapePtr next(raw);
+        ShapePtr joined;
+        if (SgStatus st = make_shape(work->coordref, joined)) return st;
+        if (SgStatus st = SgShapeUnion(outline.get(), next.get(), joined.get())) return st;
+        outline = std::move(joined);
+    }
+    if (generated) SgsShapeSetPointsGenerated(work, 1);
+    return apply_outline(work, outline.get(), h.inclusive != 0, result);
+}
+
+/* Counts of the densified edge: intermediate points of an edge of the given length. */
+int32_t dense_count(double length, double step)
+{
+    const double q = trunc(length / step);
+    int32_t c;
+    if (q >= 2) c = fmod(length, step) > step / 2 ? static_cast<int32_t>(q) : static_cast<int32_t>(q) - 1;
+    else c = length > step / 2 ? static_cast<int32_t>(q) : static_cast<int32_t>(q) - 1;
+    return c < 0 ? 0 : c;
+}
+
+}  // namespace horizon_detail
+
+/* The ring of the envelope with a vertex at least every degree along each edge. */
+SgStatus densified_ring(const SgEnvelope& e, double factor, SgShape* shape)
+{
+    using namespace horizon_detail;
+    const double d = M_PI / (factor * 180.0);
+    const int32_t cx = dense_count(e.maxx - e.minx, d);
+    const int32_t cy = dense_count(e.maxy - e.miny, d);
+    std::vector<SgSimplePoint> pts;
+    try {
+        pts.reserve(static_cast<size_t>(2 * cx + 2 * cy + 5));
+    } catch (...) {
+        return SG_OUT_OF_MEMORY;
+    }
+    pts.push_back({e.minx, e.miny});
+    for (int32_t k = 1; k <= cx; ++k) pts.push_back({e.minx + k * d, e.miny});
+    pts.push_back({e.maxx, e.miny});
+    for (int32_t k = 1; k <= cy; ++k) pts.push_back({e.maxx, e.miny + k * d});
+    pts.push_back({e.maxx, e.maxy});
+    for (int32_t k = 1; k <= cx; ++k) pts.push_back({e.maxx - k * d, e.maxy});
+    pts.push_back({e.minx, e.maxy});
+    for (int32_t k = 1; k <= cy; ++k) pts.push_back({e.minx, e.maxy - k * d});
+    pts.push_back({e.minx, e.miny});
+    return SgShapeGeneratePolygon(static_cast<int32_t>(pts.size()), 1, nullptr, pts.data(), nullptr, nullptr, shape);
+}
+
+/* The work shape of the projected clip: the source itself, or a copy whose false origin is
+ * lowered so that the horizon's lowest corner lies inside its range. */
+SgStatus widen_origin(SgShape* source, double dx, double dy, ShapePtr& widened)
+{
+    if (SgStatus st = make_shape(source->coordref, widened)) return st;
+    SgShape* w = widened.get();
+    if (SgStatus st = SgsShapeDuplicate(source, w)) return st;
+    if (SgStatus st = SgsShapeMakeNonParametric(w)) return st;
+    w->coordref->falsex -= ceil(dx);
+    w->coordref->falsey -= ceil(dy);
+    SgEnvelope plane;
+    SgsEnvelopeToPlane(source->coordref, &w->envelope, &plane);
+    if (SgStatus st = SgsEnvelopeToSystem(w->coordref, &plane, &w->envelope)) return st;
+    const bool points = (w->entity & SG_ENTITY_POINT) != 0;
+    for (int32_t i = 0; i < w->numpts; ++i) {
+        SgSimpleIntPoint& p = w->points[i];
+        if (!points && sgmodel::is_separator(p)) continue;
+        SgSimplePoint v;
+        SgsSimplePointsToPlane(source->coordref, 1, 0, &p, nullptr, nullptr, &v, nullptr, nullptr);
+        if (SgStatus st = SgsSimplePointsToSystem(w->coordref, 1, &v, nullptr, nullptr, &p, nullptr, nullptr))
+            return st;
+    }
+    return SG_SUCCESS;
+}
+
+SgStatus clip_projected(SgShape* source, SgShape* result)
+{
+    using namespace horizon_detail;
+    SgsCoordRefMemcpy(result->coordref, source->coordref);
+    qo_projcs* pcs = projected_of(source->coordref->coordsys);
+    EntryList entries;
+    entries.horizon = pcs ? qo_horizon_pcs_generate(pcs) : nullptr;
+    // A projection without a horizon routine has no known limit: the shape passes unclipped.
+    if (!entries.horizon) return copy_into(source, result);
+    if (entries.build()) return fail(result, SG_OUT_OF_MEMORY);
+    SgEnvelope extent;
+    if (SgStatus st = SgShapeGetExtent(source, 0, &extent)) return fail(result, st);
+    prune(entries, extent);
+    double mx = HUGE_VAL, my = HUGE_VAL;
+    for (int32_t i = 0; i < entries.length; ++i) {
+        if (!entries.list[i].horizon) continue;
+        mx = fmin(mx, entries.list[i].envelope.minx);
+        my = fmin(my, entries.list[i].envelope.miny);
+    }
+    SgShape* work = source;
+    ShapePtr widened;
+    if (mx != HUGE_VAL) {
+        const double dx = fmax(0.0, source->coordref->falsex - mx);
+        const double dy = fmax(0.0, source->coordref->falsey - my);
+        if (dx > 0 || dy > 0) {
+            if (SgStatus st = widen_origin(source, dx, dy, widened)) return fail(result, st);
+            work = widened.get();
+            SgsCoordRefMemcpy(result->coordref, work->coordref);
+        }
+    }
+    SgStatus st = clip_with_entries(entries, work, extent, 0, 0.0, false, result);
+    return st ? fail(result, st) : SG_SUCCESS;
+}
+
+SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* result)
+{
+    const double f = angular_factor(gcs);
+    // The false origins are in the system's own unit: the box starts at the origin when it
+    // lies east or north of the half turn.
+    const SgEnvelope box{fmax(shape->coordref->falsex * f, -M_PI) / f, fmax(shape->coordref->falsey * f, -M_PI / 2) / f,
+                         M_PI / f, (M_PI / 2) / f};
+    if (!is_area(shape->entity)) return SgShapeClip(shape, &box, result);
+    ShapePtr ring;
+    if (SgStatus st = make_shape(shape->coordref, ring)) return st;
+    if (SgStatus st = densified_ring(box, f, ring.get())) return st;
+    SgsShapeSetPointsGenerated(ring.get(), 1);
+    SgsShapeSetPointsGenerated(shape, 1);
+    return horizon_detail::apply_outline(shape, ring.get(), true, result);
+}
+
+SgStatus clip_geographic_projected(SgShape* shape, qo_projcs* pcs, SgShape* result)
+{
+    using namespace horizon_detail;
+    const double f = angular_factor(qo_projcs_geogcs(pcs));
+    const int32_t t = shape->entity & 0xFF;
+    EntryList entries;
+    entries.horizon = qo_generate_horizon(pcs);
+    if (!entries.horizon) return copy_into(shape, result);
+    if (entries.build()) return SG_OUT_OF_MEMORY;
+    const int32_t own = entries.length;
+    for (int32_t j = 0; j < own; ++j) {
+        const int rep = entries.list[j].horizon->replicate;
+        if (rep == QO_HORIZON_REPLICATE_WEST || rep == QO_HORIZON_REPLICATE_BOTH)
+            if (SgStatus st = S_ReplicateHorizon(j, 1, &entries.list, &entries.length, f)) return st;
+        if (rep == QO_HORIZON_REPLICATE_EAST || rep == QO_HORIZON_REPLICATE_BOTH)
+            if (SgStatus st = S_ReplicateHorizon(j, 2, &entries.list, &entries.length, f)) return st;
+    }
+    SgEnvelope extent;
+    if (SgStatus st = SgShapeGetExtent(shape, 0, &extent)) return st;
+    prune(entries, extent);
+    return clip_with_entries(entries, shape, extent, t, f, true, result);
+}
+
+}  // namespace sgreproj
+
+extern "C" {
+
+SgStatus S_HorizonEntry2Shape(const SgHorizonEntry* entry, const SgCoordRef* coordref, int32_t entity, SgShape** out,
+                              double factor)
+{
+    using namespace sgreproj;
+    *out = nullptr;
+    ShapePtr shape;
+    if (SgStatus st = make_shape(coordref, shape)) return st;
+    const qo_horizon& h = *entry->horizon;
+    SgStatus st = SG_SUCCESS;
+    if ((h.kind == QO_HORIZON_ENVELOPE && entity == SG_ENTITY_AREA) || h.kind == SG_HORIZON_DENSE_ENVELOPE) {
+        st = densified_ring(entry->envelope, factor, shape.get());
+    } else if (h.kind == QO_HORIZON_ENVELOPE) {
+        st = SgShapeGenerateRectangle(&entry->envelope, shape.get());
+    } else if (h.kind == QO_HORIZON_POLYGON) {
+        std::vector<SgSimplePoint> pts;
+        try {
+            pts.resize(static_cast<size_t>(h.npoints));
+        } catch (...) {
+            return SG_OUT_OF_MEMORY;
+        }
+        memcpy(pts.data(), h.points, pts.size() * sizeof(SgSimplePoint));
+        st = SgShapeGeneratePolygon(h.npoints, 1, nullptr, pts.data(), nullptr, nullptr, shape.get());
+    }
+    if (st) return st;
+    SgsShapeSetPointsGenerated(shape.get(), 1);
+    *out = shape.release();
+    return SG_SUCCESS;
+}
+
+SgStatus S_ReplicateHorizon(int32_t index, int direction, SgHorizonEntry** list, int32_t* length, double factor)
+{
+    if (direction != 1 && direction != 2) return SG_INVALID_PARAM_VALUE;
+    const double s = (direction == 1 ? -2.0 : 2.0) * M_PI / factor;
+    auto* grown = static_cast<SgHorizonEntry*>(realloc(*list, sizeof(SgHorizonEntry) * static_cast<size_t>(*length + 1)));
+    if (!grown) return SG_OUT_OF_MEMORY;
+    *list = grown;
+    const SgHorizonEntry& from = grown[index];
+    auto* rec = static_cast<qo_horizon*>(malloc(sizeof(qo_horizon)));
+    if (!rec) return SG_OUT_OF_MEMORY;
+    *rec = *from.horizon;
+    rec->points = nullptr;
+    SgHorizonEntry& to = grown[*length];
+    to = SgHorizonEntry{rec, 0, from.envelope};
+    ++*length;
+    const size_t n = static_cast<size_t>(rec->npoints);
+    rec->points = static_cast<double*>(malloc(2 * n * sizeof(double) + 1));
+    if (!rec->points) return SG_OUT_OF_MEMORY;
+    memcpy(rec->points, grown[index].horizon->points, 2 * n * sizeof(double));
+    to.envelope.minx += s;
+    to.envelope.maxx += s;
+    for (size_t i = 0; i < n; ++i) rec->points[2 * i] += s;
+    rec->replicate = QO_HORIZON_REPLICATE_NONE;
+    return SG_SUCCESS;
+}
+
+void S_FreeHorizonList(SgHorizonEntry* list, int32_t length)
+{
+    if (!list) return;
+    for (int32_t i = 0; i < length; ++i) {
+        if (list[i].borrowed || !list[i].horizon) continue;
+        free(list[i].horizon->points);
+        free(list[i].horizon);
+    }
+    free(list);
+}
+
+SgStatus S_ClipProjectedToHorizon(SgShape* source, SgShape* result)
+{
+    try {
+        return sgreproj::clip_projected(source, result);
+    } catch (...) {
+        return sgreproj::fail(result, SG_OUT_OF_MEMORY);
+    }
+}
+
+SgStatus S_ClipGeographicToHorizon(SgShape* shape, SgShape* result)
+{
+    using namespace sgreproj;
+    SgsCoordRefMemcpy(result->coordref, shape->coordref);
+    SgStatus st;
+    try {
+        const qo_coordsys* cs = shape->coordref->coordsys;
+        if (qo_projcs* pcs = projected_of(cs)) st = clip_geographic_projected(shape, pcs, result);
+        else if (qo_geogcs* gcs = geographic_of(cs)) st = clip_geographic_world(shape, gcs, result);
+        else st = SgsShapeDuplicate(shape, result);
+    } catch (...) {
+        st = SG_OUT_OF_MEMORY;
+    }
+    return st ? fail(result, st) : SG_SUCCESS;
+}
+
+SgStatus S_MakePCSHorizonPolygon(SgShape* shape)
+{
+    using namespace sgreproj;
+    qo_projcs* pcs = projected_of(shape->coordref->coordsys);
+    qo_horizon* h = pcs ? qo_horizon_pcs_generate(pcs) : nullptr;
+    if (!h) return fail(shape, SG_OUT_OF_MEMORY);
+    SgStatus st = SG_SUCCESS;
+    if (h->kind == QO_HORIZON_ENVELOPE && h->npoints >= 2) {
+        const SgEnvelope e{h->points[0], h->points[1], h->points[2], h->points[3]};
+        st = SgShapeGenerateRectangle(&e, shape);
+    } else if (h->kind == QO_HORIZON_POLYGON && h->npoints > 0) {
+        std::vector<SgSimplePoint> pts(static_cast<size_t>(h->npoints));
+        memcpy(pts.data(), h->points, pts.size() * sizeof(SgSimplePoint));
+        st = SgShapeGeneratePolygon(h->npoints, 1, nullptr, pts.data(), nullptr, nullptr, shape);
+    }
+    qo_horizon_del(h);
+    return st;
+}
+
+}  // extern "C"

@@ -1,0 +1,126 @@
+/* Helpers shared by the reprojection files: owned shapes and coordinate references, the walk
+ * over a shape's parts, the per-shape plane buffers, the geographic system of a coordinate
+ * reference and its angular unit factor. */
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "crs/core/qo_geogcs.h"
+#include "crs/core/qo_projcs.h"
+#include "crs/core/qo_unit.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_part_count.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_units.h"
+
+namespace sgreproj {
+
+struct ShapeFree {
+    void operator()(SgShape* s) const { SgShapeFree(s); }
+};
+using ShapePtr = std::unique_ptr<SgShape, ShapeFree>;
+
+struct CoordRefFree {
+    void operator()(SgCoordRef* c) const { SgCoordRefFree(c); }
+};
+using CoordRefPtr = std::unique_ptr<SgCoordRef, CoordRefFree>;
+
+/* A new empty shape in the coordinate reference. */
+inline SgStatus make_shape(const SgCoordRef* cr, ShapePtr& out)
+{
+    SgShape* s = nullptr;
+    const SgStatus st = SgShapeCreate(cr, &s);
+    out.reset(s);
+    return st;
+}
+
+/* The parts of a shape as (first index, point count): one per point for point types,
+ * otherwise the runs between separators. */
+struct PartRange {
+    int32_t first, count;
+};
+
+inline std::vector<PartRange> part_ranges(const SgShape* shape)
+{
+    std::vector<PartRange> parts;
+    if (shape->entity == SG_ENTITY_NIL) return parts;
+    if (shape->entity & SG_ENTITY_POINT) {
+        for (int32_t i = 0; i < shape->numpts; ++i) parts.push_back({i, 1});
+        return parts;
+    }
+    int32_t start = 0;
+    for (int32_t i = 0; i <= shape->numpts; ++i) {
+        if (i == shape->numpts || sgmodel::is_separator(shape->points[i])) {
+            parts.push_back({start, i - start});
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+/* Plane buffers sized to a whole shape: x/y, z and m when the shape has them, and a second
+ * x/y array the drivers convert in place. */
+struct PlaneBuffers {
+    std::vector<SgSimplePoint> xy;
+    std::vector<double> z, m, work;
+
+    bool allocate(const SgShape* shape)
+    {
+        try {
+            const size_t n = static_cast<size_t>(shape->numpts > 0 ? shape->numpts : 1);
+            xy.resize(n);
+            work.resize(2 * n);
+            if (shape->zvalues) z.resize(n);
+            if (shape->mvalues) m.resize(n);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+    double* zp() { return z.empty() ? nullptr : z.data(); }
+    double* mp() { return m.empty() ? nullptr : m.data(); }
+
+    /* Plane values of one part of the shape with the coordinate reference. */
+    SgStatus to_plane(const SgCoordRef* cr, const SgShape* shape, PartRange part)
+    {
+        return SgsSimplePointsToPlane(cr, part.count, 0, shape->points + part.first,
+                                      shape->zvalues ? shape->zvalues + part.first : nullptr,
+                                      shape->mvalues ? shape->mvalues + part.first : nullptr, xy.data(), zp(), mp());
+    }
+    void xy_to_work(int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i) {
+            work[2 * i] = xy[i].x;
+            work[2 * i + 1] = xy[i].y;
+        }
+    }
+};
+
+/* The geographic system of a side: the projected system's, the system itself, or null. */
+inline qo_geogcs* geographic_of(const qo_coordsys* cs)
+{
+    if (!cs) return nullptr;
+    if (qo_projcs_p(cs)) return qo_projcs_geogcs(reinterpret_cast<const qo_projcs*>(cs));
+    if (qo_geogcs_p(cs)) return reinterpret_cast<qo_geogcs*>(const_cast<qo_coordsys*>(cs));
+    return nullptr;
+}
+
+inline qo_projcs* projected_of(const qo_coordsys* cs)
+{
+    return cs && qo_projcs_p(cs) ? reinterpret_cast<qo_projcs*>(const_cast<qo_coordsys*>(cs)) : nullptr;
+}
+
+/* Radians per unit of the geographic system's angular unit. */
+inline double angular_factor(const qo_geogcs* gcs) { return qo_angunit_factor(qo_geogcs_unit(gcs)); }
+
+inline bool is_area(int32_t entity) { return (entity & 0xFF) == SG_ENTITY_AREA; }
+
+/* Empties the shape and answers the status. */
+inline SgStatus fail(SgShape* shape, SgStatus st)
+{
+    SgsShapeMakeEmpty(shape);
+    return st;
+}
+
+}  // namespace sgreproj

@@ -1,0 +1,345 @@
+/* Conversions of whole shapes between coordinate systems, part by part through the
+ * conversion drivers: into a geographic intermediate (unwrapping longitudes across the seam
+ * and replicating seam-crossing parts for a geographic target), into a projection, and across
+ * a datum through a geographic transformation. Z and m pass through as plane values. */
+#include <math.h>
+#include <string.h>
+
+#include "crs/core/qo_convert.h"
+#include "crs/core/qo_pcsinfo.h"
+#include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_generate.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_parametric.h"
+#include "shape/operations/sg_overlay_ops.h"
+#include "shape/operations/sg_reproject.h"
+#include "shape/operations/sg_reproject_work.h"
+
+namespace sgreproj {
+
+namespace project_detail {
+
+/* Degrees as radians: the window and boxes of the conversions, divided by a unit factor. */
+constexpr double kWindowLon = 3.159045946109736;      // 181 degrees
+constexpr double kWindowLat = 1.5882496193148399;     // 91 degrees
+constexpr double kIntermediateLon = 9.442231253289323;  // 541 degrees
+constexpr double kDatumClipLon = 3.1415612376632573;  // 0.99999 of a half turn
+
+/* Rebuilds one part from plane values into the part shape and appends it to the output. */
+SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, SgShape* out)
+{
+    const SgSimplePoint* xy = b.xy.data();
+    double* z = b.zp();
+    double* m = b.mp();
+    SgStatus st = SG_SUCCESS;
+    switch (entity) {
+    case 1:
+    case 257:
+        st = SgShapeGeneratePoint(n, xy, z, m, part);
+        break;
+    case 2:
+    case 258:
+        st = SgShapeGenerateLine(n, 1, nullptr, xy, z, m, part);
+        break;
+    case 4:
+    case 260:
+        st = SgShapeGenerateSimpleLine(n, 1, nullptr, xy, z, m, part);
+        if (st == SG_SELF_INTERSECTING || st == SG_SHAPE_INTEGRITY_ERROR)
+            st = SgShapeGenerateCleanSimpleLine(n, 1, nullptr, xy, z, m, part);
+        break;
+    case 8:
+    case 264:
+        st = SgShapeGeneratePolygon(n, 1, nullptr, xy, z, m, part);
+        if (st == SG_SELF_INTERSECTING || st == SG_OVERLAPPING_PARTS || st == SG_SHELL_NOT_ENCLOSING ||
+            st == SG_SHELLS_OVERLAP || st == SG_SHAPE_INTEGRITY_ERROR || st == SG_INVALID_SHAPE) {
+            st = SgShapeGenerateCleanPolygon(n, 1, nullptr, xy, z, m, part);
+            if (st == SG_NO_RESULT) {
+                SgsShapeMakeEmpty(part);
+                st = SG_SUCCESS;
+            }
+        }
+        break;
+    default:
+        SgsShapeMakeEmpty(part);
+        break;
+    }
+    if (st) return st;
+    return SgsShapeAddPart(part, out);
+}
+
+/* Datum change of n pairs in place: the part's count or 0 (nothing converted) is accepted. */
+SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy)
+{
+    if (direction != SG_DATUM_FORWARD && direction != SG_DATUM_REVERSE) return SG_SUCCESS;
+    const int done = direction == SG_DATUM_FORWARD ? qo_geog1_to_geog2(gt, n, xy, nullptr)
+                                                   : qo_geog2_to_geog1(gt, n, xy, nullptr);
+    return done == n || done == 0 ? SG_SUCCESS : SG_PROJECTION_ERROR;
+}
+
+/* Makes the longitudes of one unprojected part continuous across the seam and answers the
+ * seam class: 1 the part reaches west of -h, 2 east of h, 0 neither. Rings that cross the
+ * seam exactly once enclose a pole and keep the longitudes they came with. */
+int unwrap_longitudes(double* xy, int32_t n, bool area, double fs)
+{
+    double h = M_PI / fs;
+    if (fabs(h - 180.0) < 1e-10) h = 180.0;
+    const double turn = 2 * h, u = 1.18 * h, e = 2e-7 / fs;
+    double s = 0, ax = xy[0], ay = xy[1], prev = xy[0], minx = xy[0], maxx = xy[0];
+    int k = 0;
+    int32_t first_jump = 0;
+    bool restarted = false;
+    for (int32_t j = 1; j < n; ++j) {
+        double x = xy[2 * j] + s;
+        if (fabs(prev - x) > u) {
+            if (s == 0) first_jump = j;
+            s += prev - x >= 0 ? turn : -turn;
+            ++k;
+            x = xy[2 * j] + s;
+        }
+        xy[2 * j] = x;
+        minx = fmin(minx, x);
+        maxx = fmax(maxx, x);
+        prev = x;
+        if (area && k == 1 && fabs(ax - (x - s)) < e && fabs(ay - xy[2 * j + 1]) < e) {
+            for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
+            restarted = true;
+            s = 0;
+            k = 0;
+            if (j + 1 >= n) break;
+            ++j;
+            ax = xy[2 * j];
+            ay = xy[2 * j + 1];
+            prev = ax;
+        }
+    }
+    if (restarted) {
+        minx = maxx = xy[0];
+        for (int32_t i = 1; i < n; ++i) {
+            minx = fmin(minx, xy[2 * i]);
+            maxx = fmax(maxx, xy[2 * i]);
+        }
+    }
+    if (minx < -h && maxx > -h) return 1;
+    if (maxx > h && minx < h) return 2;
+    return 0;
+}
+
+void work_to_xy(PlaneBuffers& b, int32_t n)
+{
+    S_GeogQoToJx(n, b.work.data(), b.xy.data());
+}
+
+/* The intermediate's coordinate reference for a projected target: 64-bit, fitted to
+ * +-541 by +-91 degrees, z and m settings and cluster tolerances of the source, carrying
+ * the target's projected system. */
+SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double ft, SgCoordRef* out)
+{
+    SgsCoordRefReset(out);
+    if (SgStatus st = SgCoordRefSetPrecision(out, 64)) return st;
+    const SgEnvelope env{-kIntermediateLon / ft, -kWindowLat / ft, kIntermediateLon / ft, kWindowLat / ft};
+    if (SgStatus st = SgCoordRefSetXYByEnvelope(out, &env)) return st;
+    out->falsez = source->falsez;
+    out->zunits = source->zunits;
+    out->zcround = source->zcround;
+    out->zhalfsu = source->zhalfsu;
+    out->falsem = source->falsem;
+    out->munits = source->munits;
+    out->mcround = source->mcround;
+    out->mhalfsu = source->mhalfsu;
+    out->xycluster_tol = source->xycluster_tol;
+    out->zcluster_tol = source->zcluster_tol;
+    out->mcluster_tol = source->mcluster_tol;
+    return SgCoordRefSetCoordSys(out, target->coordsys);
+}
+
+SgStatus finish(SgShape* shape)
+{
+    SgStatus st = SgsShapeVerifyOrClean(shape);
+    if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
+    return st ? fail(shape, st) : SG_SUCCESS;
+}
+
+struct PcsInfoFree {
+    void operator()(qo_pcsinfo* p) const { qo_pcsinfo_del(p); }
+};
+
+SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* g)
+{
+    qo_projcs* src_pcs = projected_of(source->coordref->coordsys);
+    qo_projcs* tgt_pcs = projected_of(target->coordsys);
+    const double ft = angular_factor(geographic_of(target->coordsys));
+    ShapePtr w;
+    if (SgStatus st = make_shape(source->coordref, w)) return st;
+    if (SgStatus st = SgShapeDuplicate(source, w.get())) return st;
+    if (tgt_pcs && !src_pcs) {
+        SgEnvelope e;
+        if (SgStatus st = SgShapeGetExtent(source, 0, &e)) return st;
+        const SgEnvelope win{-kWindowLon / ft, -kWindowLat / ft, kWindowLon / ft, kWindowLat / ft};
+        const bool beyond_all = e.minx < win.minx && e.miny < win.miny && e.maxx > win.maxx && e.maxy > win.maxy;
+        const bool within = e.minx >= win.minx && e.miny >= win.miny && e.maxx <= win.maxx && e.maxy <= win.maxy;
+        if (beyond_all && is_area(source->entity)) return SG_WORLD_ENCLOSED;
+        if (!within) {
+            SgsShapeMakeEmpty(g);
+            const SgEnvelope box{-M_PI / ft, -M_PI / 2 / ft, M_PI / ft, M_PI / 2 / ft};
+            if (SgStatus st = SgShapeClip(source, &box, w.get())) return st;
+            if (w->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+        }
+    }
+    if (tgt_pcs) {
+        if (SgStatus st = intermediate_coordref(source->coordref, target, ft, g->coordref)) return st;
+    } else {
+        SgsCoordRefMemcpy(g->coordref, target);
+    }
+    std::unique_ptr<qo_pcsinfo, PcsInfoFree> info;
+    double fs = 0;
+    if (src_pcs) {
+        info.reset(qo_pcsinfo_generate(src_pcs));
+        if (!info || !(info->flags & QO_PCSINFO_HAS_EXTENT)) return fail(g, SG_NO_RESULT);
+        fs = angular_factor(qo_projcs_geogcs(src_pcs));
+    }
+    PlaneBuffers b;
+    if (!b.allocate(w.get())) return fail(g, SG_OUT_OF_MEMORY);
+    const auto parts = part_ranges(w.get());
+    if (parts.empty()) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
+    const int32_t entity = w->entity;
+    ShapePtr p;
+    if (SgStatus st = make_shape(g->coordref, p)) return fail(g, st);
+    for (const PartRange& part : parts) {
+        const int32_t n = part.count;
+        if (n < 1) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
+        if (SgStatus st = b.to_plane(w->coordref, w.get(), part)) return fail(g, st);
+        b.xy_to_work(n);
+        int seam = 0;
+        if (src_pcs) {
+            if (qo_proj_to_geog(src_pcs, n, b.work.data()) != n) return fail(g, SG_PROJECTION_ERROR);
+            if (SgStatus st = change_datum(gt, direction, n, b.work.data())) return fail(g, st);
+            seam = unwrap_longitudes(b.work.data(), n, is_area(entity), fs);
+        } else if (SgStatus st = change_datum(gt, direction, n, b.work.data())) {
+            return fail(g, st);
+        }
+        work_to_xy(b, n);
+        if (SgStatus st = append_part(entity, n, b, p.get(), g)) return fail(g, st);
+        if (src_pcs && !tgt_pcs && seam != 0) {
+            const double shift = (seam == 1 ? 2 : -2) * M_PI / ft;
+            for (int32_t i = 0; i < n; ++i) b.xy[i].x += shift;
+            if (SgStatus st = append_part(entity, n, b, p.get(), g)) return fail(g, st);
+        }
+    }
+    return finish(g);
+}
+
+SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
+{
+    if (x->entity == SG_ENTITY_NIL) {
+        SgsShapeMakeEmpty(r);
+        return SG_SUCCESS;
+    }
+    qo_projcs* from = projected_of(x->coordref->coordsys);
+    qo_projcs* to = projected_of(r->coordref->coordsys);
+    if (!to || (unproject && !from)) return fail(r, SG_INVALID_COORDREF_OBJECT);
+    PlaneBuffers b;
+    if (!b.allocate(x)) return fail(r, SG_OUT_OF_MEMORY);
+    const auto parts = part_ranges(x);
+    if (parts.empty()) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
+    SgsShapeMakeEmpty(r);
+    ShapePtr p;
+    if (SgStatus st = make_shape(r->coordref, p)) return fail(r, st);
+    for (const PartRange& part : parts) {
+        const int32_t n = part.count;
+        if (n < 1) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
+        if (SgStatus st = b.to_plane(x->coordref, x, part)) return fail(r, st);
+        b.xy_to_work(n);
+        if (unproject && qo_proj_to_geog(from, n, b.work.data()) != n) return fail(r, SG_PROJECTION_ERROR);
+        if (qo_geog_to_proj(to, n, b.work.data()) != n) return fail(r, SG_PROJECTION_ERROR);
+        work_to_xy(b, n);
+        if (SgStatus st = append_part(x->entity, n, b, p.get(), r)) return fail(r, st);
+    }
+    return finish(r);
+}
+
+SgStatus geogtran_conversion(const SgCoordRef* source, SgShape* r, qo_geogtran* gt, int direction)
+{
+    const double fs = angular_factor(geographic_of(source->coordsys));
+    ShapePtr w;
+    if (SgStatus st = make_shape(source, w)) return st;
+    if (SgStatus st = SgsShapeDuplicate(r, w.get())) return st;
+    if (SgStatus st = SgsShapeMakeNonParametric(w.get())) return st;
+    CoordRefPtr own;
+    {
+        SgCoordRef* c = nullptr;
+        if (SgStatus st = SgCoordRefCreate(&c)) return st;
+        own.reset(c);
+    }
+    SgsCoordRefMemcpy(own.get(), r->coordref);
+    SgsCoordRefMemcpy(r->coordref, source);
+    const SgEnvelope box{-kDatumClipLon / fs, -M_PI / 2 / fs, kDatumClipLon / fs, M_PI / 2 / fs};
+    const SgStatus clipped = SgShapeClip(w.get(), &box, r);
+    SgsCoordRefMemcpy(r->coordref, own.get());
+    if (clipped) return clipped;
+    if (r->entity == SG_ENTITY_NIL) {
+        SgsShapeMakeEmpty(r);
+        return SG_SUCCESS;
+    }
+    const auto parts = part_ranges(r);
+    PlaneBuffers b;
+    if (!b.allocate(r)) return SG_OUT_OF_MEMORY;
+    for (const PartRange& part : parts) {
+        const int32_t n = part.count;
+        if (SgStatus st = b.to_plane(source, r, part)) return st;
+        b.xy_to_work(n);
+        if (SgStatus st = change_datum(gt, direction, n, b.work.data())) return st;
+        work_to_xy(b, n);
+        if (SgStatus st = SgsSimplePointsToSystem(r->coordref, n, b.xy.data(), b.zp(), b.mp(), r->points + part.first,
+                                                  r->zvalues ? r->zvalues + part.first : nullptr,
+                                                  r->mvalues ? r->mvalues + part.first : nullptr))
+            return st;
+    }
+    // The envelope and the cached measures still describe the values before the change.
+    SgsShapeSetCalcFlags(r, 0);
+    if (SgStatus st = SgsNvelop(r)) return st;
+    SgsShapeSetExtentFlag(r, 1);
+    return SG_SUCCESS;
+}
+
+}  // namespace project_detail
+
+}  // namespace sgreproj
+
+extern "C" {
+
+void S_GeogQoToJx(int32_t count, const double* from, SgSimplePoint* to)
+{
+    memcpy(to, from, sizeof(SgSimplePoint) * static_cast<size_t>(count));
+}
+
+SgStatus S_ShapeProjectToGCS(SgShape* source, const SgCoordRef* target, qo_geogtran* transformation, int direction,
+                             SgShape* intermediate)
+{
+    try {
+        return sgreproj::project_detail::project_to_gcs(source, target, transformation, direction, intermediate);
+    } catch (...) {
+        return sgreproj::fail(intermediate, SG_OUT_OF_MEMORY);
+    }
+}
+
+SgStatus S_ShapeProjectToPCS(SgShape* input, const SgCoordRef*, int unproject, SgShape* result)
+{
+    try {
+        return sgreproj::project_detail::project_to_pcs(input, unproject, result);
+    } catch (...) {
+        return sgreproj::fail(result, SG_OUT_OF_MEMORY);
+    }
+}
+
+SgStatus S_GeogTranConversion(const SgCoordRef* source, SgShape* shape, qo_geogtran* transformation, int direction)
+{
+    try {
+        return sgreproj::project_detail::geogtran_conversion(source, shape, transformation, direction);
+    } catch (...) {
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,138 @@
+// Loading GDAL into a connection and opening OGR data sources. The library is opened by
+// path with the dynamic loader and its entry points are bound by name into the context;
+// data-source names are checked before GDAL sees them and relative ones are joined to the
+// main database's directory, so the process's working directory never changes.
+#include "sqlite/gdal_binding.h"
+
+#include <ctype.h>
+#include <dlfcn.h>
+#include <string.h>
+#include <strings.h>
+#include "shape/model/support/jxs_mutex.h"
+#include "shape/model/support/jxs_path.h"
+
+extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi);
+
+namespace {
+
+constexpr int kAutoExtensionCancelSince = 3008007;  // sqlite3_cancel_auto_extension
+constexpr size_t kDirectoryBytes = 4096;
+
+constexpr const char* kEntryPointNames[] = {
+#define GDAL_ENTRY_NAME(slot, name, result, params) name,
+    GDAL_ENTRY_POINTS(GDAL_ENTRY_NAME)
+#undef GDAL_ENTRY_NAME
+};
+static_assert(sizeof kEntryPointNames / sizeof kEntryPointNames[0] == GDAL_ENTRY_POINT_COUNT);
+
+// Virtual file systems of GDAL that read only local files or memory.
+constexpr const char* kLocalFileSystems[] = {"zip", "gzip", "tar", "7z", "rar", "mem", "subfile", "sparse"};
+
+bool S_is_word_char(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether the virtual file-system handler that starts at P ("/vsi...") is a local one.
+bool S_local_file_system(const char* p)
+{
+    const char* word = p + 4;
+    size_t length = 0;
+    while (S_is_word_char(word[length])) ++length;
+    for (const char* local : kLocalFileSystems) {
+        if (strlen(local) == length && strncasecmp(word, local, length) == 0) return true;
+    }
+    return false;
+}
+
+// The name with a relative path joined to the directory of the main database file (host
+// allocator), or null to use the name as given.
+char* S_resolved_name(sqlite3* db, const char* name)
+{
+    if (name[0] == '/') return nullptr;
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file) return nullptr;
+    char directory[kDirectoryBytes];
+    if (JXS_pathdir(file, directory, sizeof directory) != 0) return nullptr;
+    return sqlite3_mprintf("%s/%s", directory, name);
+}
+
+}  // namespace
+
+extern "C" void* S_dllibrary_get_func(void* library, const char* name, char** error)
+{
+    dlerror();
+    void* address = dlsym(library, name);
+    if (!address) {
+        const char* why = dlerror();
+        *error = sqlite3_mprintf("Unable to find function %s: %s", name, why ? why : "");
+    }
+    return address;
+}
+
+extern "C" int S_OGR_Initialize(GlobalFuncInfo* info, char** error)
+{
+    if (info->gdal_loaded) return 0;
+    // The value is copied at once: the environment may change under another thread.
+    const char* set = JXS_getenv("KIVGDALLIB");
+    char* path = sqlite3_mprintf("%s", set ? set : "libgdal.so");
+    if (!path) {
+        *error = nullptr;
+        return 1;
+    }
+    void* library = dlopen(path, RTLD_LAZY);
+    if (!library) {
+        const char* why = dlerror();
+        *error = sqlite3_mprintf("Unable to open library %s: %s", path, why ? why : "");
+        sqlite3_free(path);
+        return 1;
+    }
+    sqlite3_free(path);
+    for (int i = 0; i < GDAL_ENTRY_POINT_COUNT; ++i) {
+        void* address = S_dllibrary_get_func(library, kEntryPointNames[i], error);
+        if (!address) {
+            dlclose(library);
+            return 1;
+        }
+        info->gdal_functions[i] = reinterpret_cast<void (*)(void)>(address);
+    }
+    // The handle is kept by the loader for the life of the process; each connection that
+    // binds GDAL opens it once more.
+    GDAL_CALL(info, OGRRegisterAll)();
+    info->gdal_loaded = 1;
+    return 0;
+}
+
+extern "C" const char* S_OGR_DataSourceRefusal(const char* name)
+{
+    if (!name) return "no data source name";
+    if (strstr(name, "://")) return "URLs are not accepted as data sources";
+    // A virtual file system starts the name or a name nested in another one's ("/vsizip//vsis3/..."),
+    // so a directory whose name merely begins with "vsi" is not taken for one.
+    for (const char* p = strstr(name, "/vsi"); p; p = strstr(p + 1, "/vsi")) {
+        if (p != name && S_is_word_char(p[-1])) continue;
+        if (!S_local_file_system(p)) return "remote file systems are not accepted as data sources";
+    }
+    // "PG:dbname=...", "WFS:...": a driver connection string names a server, not a file.
+    size_t i = 0;
+    while (S_is_word_char(name[i])) ++i;
+    if (i >= 2 && name[i] == ':' && isalpha(static_cast<unsigned char>(name[0])))
+        return "connection strings are not accepted as data sources";
+    return nullptr;
+}
+
+extern "C" OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const char* name, int update)
+{
+    if (!info->gdal_loaded || S_OGR_DataSourceRefusal(name)) return nullptr;
+    // GDAL opens SQLite files with the same SQLite library: the extension must not load itself
+    // into those connections.
+    const auto entry = reinterpret_cast<void (*)(void)>(KIV_SQL_funcs_init);
+    const bool can_cancel = sqlite3_libversion_number() >= kAutoExtensionCancelSince;
+    const bool withdrawn = can_cancel && sqlite3_cancel_auto_extension(entry) != 0;
+    char* resolved = S_resolved_name(db, name);
+    OGRDataSourceH source;
+    {
+        OgrQuietErrors quiet(info);
+        source = GDAL_CALL(info, OGROpen)(resolved ? resolved : name, update, nullptr);
+    }
+    sqlite3_free(resolved);
+    if (withdrawn) sqlite3_auto_extension(entry);
+    return source;
+}

@@ -1,0 +1,193 @@
+// The run-time binding of GDAL/OGR: the library is never linked. S_OGR_Initialize opens the
+// library named by KIVGDALLIB (default "libgdal.so") on first use per connection and binds
+// the 84 entry points below, in table order, into the connection's context; every GDAL call
+// of the SQL layer goes through GDAL_CALL. S_OGR_Open is the one way to open a data source.
+// C++ only, like the rest of the SQL layer.
+#pragma once
+#include <stdint.h>
+#include "sqlite/global_func_info.h"
+
+// GDAL's handles and records, as its C interface passes them.
+typedef void* OGRSFDriverH;
+typedef void* OGRDataSourceH;
+typedef void* OGRLayerH;
+typedef void* OGRFeatureDefnH;
+typedef void* OGRFieldDefnH;
+typedef void* OGRGeomFieldDefnH;
+typedef void* OGRFeatureH;
+typedef void* OGRGeometryH;
+typedef void* OGRSpatialReferenceH;
+typedef int OGRErr;  // 0 none, 2 not enough memory
+typedef void (*CPLErrorHandler)(int error_class, int error_number, const char* message);
+struct OGREnvelope {
+    double MinX, MaxX, MinY, MaxY;
+};
+
+#define OGRERR_NONE 0
+#define OGRERR_NOT_ENOUGH_MEMORY 2
+#define OGR_WKB_NDR 1          // little-endian byte order of OGR_G_ExportToWkb
+#define OGR_WKB_25D_BIT 0x80000000u
+#define OGR_WKB_NONE 100u      // geometry type of a field that holds no geometry
+
+// The entry points in binding order: slot, name looked up, result, parameters. Slot 80
+// rewrites a spatial reference in place into the definition form the coordinate-system
+// library reads (the horizontal system alone); it answers an OGR error code.
+#define GDAL_ENTRY_POINTS(X)                                                                             \
+    X(CPLGetLastErrorMsg, "CPLGetLastErrorMsg", const char*, (void))                                     \
+    X(CPLPopErrorHandler, "CPLPopErrorHandler", void, (void))                                            \
+    X(CPLPushErrorHandler, "CPLPushErrorHandler", void, (CPLErrorHandler))                               \
+    X(CPLQuietErrorHandler, "CPLQuietErrorHandler", void, (int, int, const char*))                       \
+    X(OGRCleanupAll, "OGRCleanupAll", void, (void))                                                      \
+    X(OGRFree, "OGRFree", void, (void*))                                                                 \
+    X(OGRGetDriver, "OGRGetDriver", OGRSFDriverH, (int))                                                 \
+    X(OGRGetDriverCount, "OGRGetDriverCount", int, (void))                                               \
+    X(OGROpen, "OGROpen", OGRDataSourceH, (const char*, int, OGRSFDriverH*))                             \
+    X(OGRRegisterAll, "OGRRegisterAll", void, (void))                                                    \
+    X(OGR_Dr_GetName, "OGR_Dr_GetName", const char*, (OGRSFDriverH))                                     \
+    X(OGR_DS_Destroy, "OGR_DS_Destroy", void, (OGRDataSourceH))                                          \
+    X(OGR_DS_ExecuteSQL, "OGR_DS_ExecuteSQL", OGRLayerH, (OGRDataSourceH, const char*, OGRGeometryH,     \
+                                                          const char*))                                   \
+    X(OGR_DS_GetDriver, "OGR_DS_GetDriver", OGRSFDriverH, (OGRDataSourceH))                              \
+    X(OGR_DS_GetLayer, "OGR_DS_GetLayer", OGRLayerH, (OGRDataSourceH, int))                              \
+    X(OGR_DS_GetLayerByName, "OGR_DS_GetLayerByName", OGRLayerH, (OGRDataSourceH, const char*))          \
+    X(OGR_DS_GetLayerCount, "OGR_DS_GetLayerCount", int, (OGRDataSourceH))                               \
+    X(OGR_DS_ReleaseResultSet, "OGR_DS_ReleaseResultSet", void, (OGRDataSourceH, OGRLayerH))             \
+    X(OGR_FD_GetFieldCount, "OGR_FD_GetFieldCount", int, (OGRFeatureDefnH))                              \
+    X(OGR_FD_GetFieldDefn, "OGR_FD_GetFieldDefn", OGRFieldDefnH, (OGRFeatureDefnH, int))                 \
+    X(OGR_FD_GetFieldIndex, "OGR_FD_GetFieldIndex", int, (OGRFeatureDefnH, const char*))                 \
+    X(OGR_FD_GetGeomFieldCount, "OGR_FD_GetGeomFieldCount", int, (OGRFeatureDefnH))                      \
+    X(OGR_FD_GetGeomFieldDefn, "OGR_FD_GetGeomFieldDefn", OGRGeomFieldDefnH, (OGRFeatureDefnH, int))     \
+    X(OGR_FD_GetGeomFieldIndex, "OGR_FD_GetGeomFieldIndex", int, (OGRFeatureDefnH, const char*))         \
+    X(OGR_F_Create, "OGR_F_Create", OGRFeatureH, (OGRFeatureDefnH))                                      \
+    X(OGR_F_Destroy, "OGR_F_Destroy", void, (OGRFeatureH))                                               \
+    X(OGR_F_GetFID, "OGR_F_GetFID", int64_t, (OGRFeatureH))                                              \
+    X(OGR_F_GetFieldAsBinary, "OGR_F_GetFieldAsBinary", unsigned char*, (OGRFeatureH, int, int*))        \
+    X(OGR_F_GetFieldAsDateTime, "OGR_F_GetFieldAsDateTime", int,                                         \
+      (OGRFeatureH, int, int*, int*, int*, int*, int*, int*, int*))                                      \
+    X(OGR_F_GetFieldAsDouble, "OGR_F_GetFieldAsDouble", double, (OGRFeatureH, int))                      \
+    X(OGR_F_GetFieldAsDoubleList, "OGR_F_GetFieldAsDoubleList", const double*, (OGRFeatureH, int, int*)) \
+    X(OGR_F_GetFieldAsInteger, "OGR_F_GetFieldAsInteger", int, (OGRFeatureH, int))                       \
+    X(OGR_F_GetFieldAsIntegerList, "OGR_F_GetFieldAsIntegerList", const int*, (OGRFeatureH, int, int*))  \
+    X(OGR_F_GetFieldAsString, "OGR_F_GetFieldAsString", const char*, (OGRFeatureH, int))                 \
+    X(OGR_F_GetFieldAsStringList, "OGR_F_GetFieldAsStringList", char**, (OGRFeatureH, int))              \
+    X(OGR_F_GetFieldDefnRef, "OGR_F_GetFieldDefnRef", OGRFieldDefnH, (OGRFeatureH, int))                 \
+    X(OGR_F_GetGeomFieldRef, "OGR_F_GetGeomFieldRef", OGRGeometryH, (OGRFeatureH, int))                  \
+    X(OGR_F_IsFieldSet, "OGR_F_IsFieldSet", int, (OGRFeatureH, int))                                     \
+    X(OGR_F_SetFID, "OGR_F_SetFID", OGRErr, (OGRFeatureH, int64_t))                                      \
+    X(OGR_F_SetFieldBinary, "OGR_F_SetFieldBinary", void, (OGRFeatureH, int, int, const void*))          \
+    X(OGR_F_SetFieldDateTime, "OGR_F_SetFieldDateTime", void,                                            \
+      (OGRFeatureH, int, int, int, int, int, int, int, int))                                             \
+    X(OGR_F_SetFieldDouble, "OGR_F_SetFieldDouble", void, (OGRFeatureH, int, double))                    \
+    X(OGR_F_SetFieldInteger, "OGR_F_SetFieldInteger", void, (OGRFeatureH, int, int))                     \
+    X(OGR_F_SetFieldString, "OGR_F_SetFieldString", void, (OGRFeatureH, int, const char*))               \
+    X(OGR_F_SetGeomFieldDirectly, "OGR_F_SetGeomFieldDirectly", OGRErr, (OGRFeatureH, int, OGRGeometryH)) \
+    X(OGR_Fld_GetNameRef, "OGR_Fld_GetNameRef", const char*, (OGRFieldDefnH))                            \
+    X(OGR_Fld_GetType, "OGR_Fld_GetType", int, (OGRFieldDefnH))                                          \
+    X(OGR_Fld_GetWidth, "OGR_Fld_GetWidth", int, (OGRFieldDefnH))                                        \
+    X(OGR_GFld_GetNameRef, "OGR_GFld_GetNameRef", const char*, (OGRGeomFieldDefnH))                      \
+    X(OGR_GFld_GetSpatialRef, "OGR_GFld_GetSpatialRef", OGRSpatialReferenceH, (OGRGeomFieldDefnH))       \
+    X(OGR_GFld_GetType, "OGR_GFld_GetType", uint32_t, (OGRGeomFieldDefnH))                               \
+    X(OGR_G_CreateFromGML, "OGR_G_CreateFromGML", OGRGeometryH, (const char*))                           \
+    X(OGR_G_CreateFromWkb, "OGR_G_CreateFromWkb", OGRErr,                                                \
+      (const void*, OGRSpatialReferenceH, OGRGeometryH*, int))                                           \
+    X(OGR_G_CreateFromWkt, "OGR_G_CreateFromWkt", OGRErr, (char**, OGRSpatialReferenceH, OGRGeometryH*)) \
+    X(OGR_G_DestroyGeometry, "OGR_G_DestroyGeometry", void, (OGRGeometryH))                              \
+    X(OGR_G_ExportToGMLEx, "OGR_G_ExportToGMLEx", char*, (OGRGeometryH, char**))                         \
+    X(OGR_G_ExportToWkb, "OGR_G_ExportToWkb", OGRErr, (OGRGeometryH, int, unsigned char*))               \
+    X(OGR_G_GetSpatialReference, "OGR_G_GetSpatialReference", OGRSpatialReferenceH, (OGRGeometryH))      \
+    X(OGR_G_WkbSize, "OGR_G_WkbSize", int, (OGRGeometryH))                                               \
+    X(OGR_L_CommitTransaction, "OGR_L_CommitTransaction", OGRErr, (OGRLayerH))                           \
+    X(OGR_L_CreateFeature, "OGR_L_CreateFeature", OGRErr, (OGRLayerH, OGRFeatureH))                      \
+    X(OGR_L_DeleteFeature, "OGR_L_DeleteFeature", OGRErr, (OGRLayerH, int64_t))                          \
+    X(OGR_L_GetExtentEx, "OGR_L_GetExtentEx", OGRErr, (OGRLayerH, int, OGREnvelope*, int))               \
+    X(OGR_L_GetFeature, "OGR_L_GetFeature", OGRFeatureH, (OGRLayerH, int64_t))                           \
+    X(OGR_L_GetFeatureCount, "OGR_L_GetFeatureCount", int64_t, (OGRLayerH, int))                         \
+    X(OGR_L_GetLayerDefn, "OGR_L_GetLayerDefn", OGRFeatureDefnH, (OGRLayerH))                            \
+    X(OGR_L_GetName, "OGR_L_GetName", const char*, (OGRLayerH))                                          \
+    X(OGR_L_GetNextFeature, "OGR_L_GetNextFeature", OGRFeatureH, (OGRLayerH))                            \
+    X(OGR_L_RollbackTransaction, "OGR_L_RollbackTransaction", OGRErr, (OGRLayerH))                       \
+    X(OGR_L_SetFeature, "OGR_L_SetFeature", OGRErr, (OGRLayerH, OGRFeatureH))                            \
+    X(OGR_L_StartTransaction, "OGR_L_StartTransaction", OGRErr, (OGRLayerH))                             \
+    X(OSRAutoIdentifyEPSG, "OSRAutoIdentifyEPSG", OGRErr, (OGRSpatialReferenceH))                        \
+    X(OSRClone, "OSRClone", OGRSpatialReferenceH, (OGRSpatialReferenceH))                                \
+    X(OSRExportToWkt, "OSRExportToWkt", OGRErr, (OGRSpatialReferenceH, char**))                          \
+    X(OSRGetAuthorityCode, "OSRGetAuthorityCode", const char*, (OGRSpatialReferenceH, const char*))      \
+    X(OSRGetAuthorityName, "OSRGetAuthorityName", const char*, (OGRSpatialReferenceH, const char*))      \
+    X(OSRIsCompound, "OSRIsCompound", int, (OGRSpatialReferenceH))                                       \
+    X(OSRIsGeographic, "OSRIsGeographic", int, (OGRSpatialReferenceH))                                   \
+    X(OSRIsProjected, "OSRIsProjected", int, (OGRSpatialReferenceH))                                     \
+    X(OSRToLibraryForm, "OSRStripVertical", OGRErr, (OGRSpatialReferenceH))                              \
+    X(OSRNewSpatialReference, "OSRNewSpatialReference", OGRSpatialReferenceH, (const char*))             \
+    X(OSRRelease, "OSRRelease", void, (OGRSpatialReferenceH))                                            \
+    X(OSRSetFromUserInput, "OSRSetFromUserInput", OGRErr, (OGRSpatialReferenceH, const char*))           \
+    X(VSIFree, "VSIFree", void, (void*))
+
+// Slot numbers (0-based) and the function-pointer type of each slot.
+enum GdalEntryPoint {
+#define GDAL_ENTRY_SLOT(slot, name, result, params) GDAL_##slot,
+    GDAL_ENTRY_POINTS(GDAL_ENTRY_SLOT)
+#undef GDAL_ENTRY_SLOT
+    GDAL_ENTRY_POINT_COUNT
+};
+static_assert(GDAL_ENTRY_POINT_COUNT == GFI_GDAL_FUNCTION_COUNT, "one context slot per entry point");
+static_assert(GDAL_OGRCleanupAll == GFI_GDAL_OGRCLEANUPALL, "the context destructor calls OGRCleanupAll");
+
+namespace gdal_fn {
+#define GDAL_ENTRY_TYPE(slot, name, result, params) using slot = result(*) params;
+GDAL_ENTRY_POINTS(GDAL_ENTRY_TYPE)
+#undef GDAL_ENTRY_TYPE
+}  // namespace gdal_fn
+
+// The bound entry point SLOT of a context on which S_OGR_Initialize succeeded.
+#define GDAL_CALL(info, slot) (reinterpret_cast<gdal_fn::slot>((info)->gdal_functions[GDAL_##slot]))
+
+extern "C" {
+
+// Loads GDAL into the context. 0 on success (at once when already loaded); 1 on failure with
+// *error set to a host-allocated message ("Unable to open library %s: %s" or "Unable to find
+// function %s: %s") that the caller releases with sqlite3_free. A failure leaves the context
+// unloaded, so the next call tries again.
+int S_OGR_Initialize(GlobalFuncInfo* info, char** error);
+// Address of NAME in the library, or null with *error set to "Unable to find function %s: %s".
+void* S_dllibrary_get_func(void* library, const char* name, char** error);
+
+// Why a data-source name is refused (a fixed text), or null when it may be opened. Names that
+// would make GDAL reach the network are refused: URLs ("scheme://"), virtual file systems
+// other than the local archive and memory ones, and driver connection strings ("PREFIX:").
+const char* S_OGR_DataSourceRefusal(const char* name);
+// Opens a data source read-only (update 0) or for update (1) under GDAL's quiet error
+// handler; a relative name resolves against the directory of the connection's main database
+// file. Answers the handle or null (refused name or failed open). Needs a loaded context.
+OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const char* name, int update);
+
+}  // extern "C"
+
+// GDAL's quiet error handler for the life of the object: pushed at construction, popped on
+// every path out of the scope.
+class OgrQuietErrors {
+public:
+    explicit OgrQuietErrors(const GlobalFuncInfo* info) : info_(info)
+    {
+        GDAL_CALL(info_, CPLPushErrorHandler)(reinterpret_cast<CPLErrorHandler>(GDAL_CALL(info_, CPLQuietErrorHandler)));
+    }
+    ~OgrQuietErrors() { GDAL_CALL(info_, CPLPopErrorHandler)(); }
+    OgrQuietErrors(const OgrQuietErrors&) = delete;
+    OgrQuietErrors& operator=(const OgrQuietErrors&) = delete;
+
+private:
+    const GlobalFuncInfo* info_;
+};
+
+// The geometry-type word of ST_VogrLayerInfo and st_vogrinfo for an OGR geometry type:
+// single and multi kinds by their multi name, "(none)" or "(unknown)".
+const char* S_ogr_geometry_type_name(uint32_t type);
+// The SRID text of a geometry field: 1 with *out the authority code as GDAL gives it, or
+// "(unknown)" (pointing into static or GDAL memory valid until *release is released with
+// OSRRelease); 0 when the field has no spatial reference and the driver is not GeoJSON;
+// -1 on out of memory. The caller releases *release (when not null) after using *out.
+int S_ogr_field_srid(const GlobalFuncInfo* info, OGRGeomFieldDefnH field, const char* driver_name,
+                     const char** out, OGRSpatialReferenceH* release);
+// The authority code of a spatial reference for its projected or geographic node (as GDAL
+// identifies it first), or null when it has none that reads as an integer; *nomem is set when
+// the identification ran out of memory.
+const char* S_ogr_authority_code(const GlobalFuncInfo* info, OGRSpatialReferenceH srs, bool* nomem);

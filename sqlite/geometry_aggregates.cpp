@@ -1,0 +1,384 @@
+// Geometry aggregates: AggrEnvp folds a column of geometries into their joint envelope with Z
+// and M ranges (eight doubles). Two-dimensional geometries answer from the blob's envelope
+// alone; geometries with Z or M and collections are decoded for their ranges.
+// ST_Aggr_Union unites the rows of the highest dimension seen; ST_Aggr_Intersection folds the
+// rows into one running geometry, keeping the common part of the highest dimension, and an
+// empty intersection stays empty with the type it had.
+#include <stdlib.h>
+#include <string.h>
+#include <algorithm>
+#include <vector>
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_parametric.h"
+#include "shape/model/sg_shape.h"
+#include "shape/operations/sg_overlay_ops.h"
+#include "sqlite/error_reporting.h"
+#include "sqlite/geometry_args.h"
+#include "sqlite/geometry_measures.h"
+#include "sqlite/geometry_types.h"
+#include "sqlite/geopackage_blob.h"
+#include "sqlite/native_blob.h"
+#include "sqlite/spatial_relations.h"
+
+namespace geometry_aggregates {
+
+// The aggregate context of AggrEnvp; the first eight doubles are the result, in this order.
+struct EnvelopeAggregate {
+    double minx, miny, maxx, maxy;
+    double minz, minm, maxz, maxm;
+    SgCoordRef* coordref;  // of the first geometry seen, from the SRID cache (not owned)
+    int32_t started;
+};
+
+constexpr int kResultBytes = 8 * sizeof(double);
+
+void S_start(EnvelopeAggregate* a)
+{
+    a->minx = a->miny = a->minz = a->minm = SG_EMPTY_ENVELOPE_MIN;
+    a->maxx = a->maxy = a->maxz = a->maxm = SG_EMPTY_ENVELOPE_MAX;
+    a->coordref = nullptr;
+    a->started = 1;
+}
+
+void S_widen(double* low, double* high, double lo, double hi)
+{
+    if (lo < *low) *low = lo;
+    if (hi > *high) *high = hi;
+}
+
+// The ShapeSqlType of the argument's header; false after reporting a bad blob.
+bool S_header_type(sqlite3_context* context, const unsigned char* blob, int64_t length, int* type)
+{
+    const bool gpkg = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context))->is_geopackage;
+    bool bad = gpkg ? length < GEOPACKAGE_BLOB_MIN : length < NATIVE_BLOB_MIN;
+    if (!bad && gpkg) {
+        GeoPackageBlobHeader h;
+        bad = db_geopackage_blob_get_geometry_header(blob, length, &h) != 0;
+        if (!bad) *type = S_WkbTypeToShapeSqlType(h.wkb_type);
+    } else if (!bad) {
+        GeometryBlobHeader h;
+        bad = db_blob_get_compressed_feature_header(blob, length, &h) != 0;
+        if (!bad) *type = h.sql_type;
+    }
+    if (bad) db_report_message(context, "Invalid geometry blob %s", "AggrEnvp1");
+    return !bad;
+}
+
+// Geometries with Z or M, and collections: decoded for their extent and ranges.
+void S_widen_decoded(sqlite3_context* context, sqlite3_value** argv, EnvelopeAggregate* a, int type)
+{
+    comp_feature f;
+    int decoded_type = 0;
+    if (!S_GeometryArg2FeatureEx(context, argv, 0, -1, -1, a->coordref, "AggrEnvp", &f, &decoded_type)) return;
+    SgShape* s = &f.feature_shape;
+    SgStatus st = SG_SUCCESS;
+    if (s->entity != SG_ENTITY_NIL) {
+        SgEnvelope e;
+        st = SgShapeGetExtent(s, 0, &e);
+        if (st == SG_SUCCESS) {
+            S_widen(&a->minx, &a->maxx, e.minx, e.maxx);
+            S_widen(&a->miny, &a->maxy, e.miny, e.maxy);
+        }
+        double low = 0, high = 0;
+        if (st == SG_SUCCESS && (type & 2) && s->zvalues && (st = SgShapeGetZRange(s, 0, &low, &high)) == SG_SUCCESS)
+            S_widen(&a->minz, &a->maxz, low, high);
+        if (st == SG_SUCCESS && (type & 1) && s->mvalues && (st = SgShapeGetMRange(s, 0, &low, &high)) == SG_SUCCESS)
+            S_widen(&a->minm, &a->maxm, low, high);
+    }
+    if (st == SG_SUCCESS && !a->coordref) a->coordref = s->coordref;
+    S_FeatureFree(&f);
+    if (st != SG_SUCCESS) db_report_shape_error(context, "AggrEnvp", st, 3);
+}
+
+void S_envelope_step(sqlite3_context* context, sqlite3_value** argv)
+{
+    sqlite3_value* arg = argv[0];
+    if (sqlite3_value_type(arg) == SQLITE_NULL) return;
+    auto* a = static_cast<EnvelopeAggregate*>(sqlite3_aggregate_context(context, sizeof(EnvelopeAggregate)));
+    if (!a) return sqlite3_result_error_nomem(context);
+    if (!a->started) S_start(a);
+    if (sqlite3_value_type(arg) != SQLITE_BLOB)
+        return db_report_message(context, "Invalid argument %d type, %s", 1, "AggrEnvp1");
+    int64_t length = 0;
+    const unsigned char* blob = S_ValueBlob(arg, &length);
+    if (!blob) return sqlite3_result_error_nomem(context);
+    int type = 0;
+    if (!S_header_type(context, blob, length, &type)) return;
+    if (type == 0) return;
+    if (type % 4 == 0 && type <= 24) {
+        EnvRelateInfo extent;
+        if (!S_GeometryArg2EnvExtent(context, argv, 0, a->coordref, "AggrEnvp2", 0, &extent)) return;
+        const SgEnvelope& e = extent.envelope;
+        S_widen(&a->minx, &a->maxx, e.minx, e.maxx);
+        S_widen(&a->miny, &a->maxy, e.miny, e.maxy);
+        if (!a->coordref) a->coordref = extent.coordref;
+        return;
+    }
+    S_widen_decoded(context, argv, a, type);
+}
+
+void S_envelope_final(sqlite3_context* context)
+{
+    auto* a = static_cast<EnvelopeAggregate*>(sqlite3_aggregate_context(context, sizeof(EnvelopeAggregate)));
+    if (!a) return sqlite3_result_error_nomem(context);
+    if (!a->started) S_start(a);
+    sqlite3_result_blob(context, a, kResultBytes, SQLITE_TRANSIENT);
+}
+
+// Kind codes of the overlay aggregates.
+constexpr int kIntersection = 6;
+constexpr int kUnion = 8;
+
+// The aggregate context of the overlay aggregates. The union keeps the rows of the highest
+// dimension seen and unites them pairwise, level by level, at the final: the result is the
+// union of the same rows, at a cost that grows with n log n instead of n squared.
+struct OverlayAggregate {
+    SgShape* running;   // C heap record on a borrowed coordinate reference; null once let go
+    int32_t last_type;  // ShapeSqlType the running geometry had when it became empty; 0 none
+    int32_t started;
+    std::vector<SgShape*>* pending;  // union: the rows to unite (owned records), or null
+};
+
+// A zeroed, empty shape record on a borrowed coordinate reference; null when out of memory
+// (*status -2018) or when it cannot be readied (*status).
+SgShape* S_new_shape(SgCoordRef* coordref, SgStatus* status)
+{
+    auto* shape = static_cast<SgShape*>(calloc(1, sizeof(SgShape)));
+    *status = shape ? S_ShapeInit(coordref, shape) : SG_OUT_OF_MEMORY;
+    if (*status != SG_SUCCESS) {
+        S_ShapeFree(shape);
+        return nullptr;
+    }
+    return shape;
+}
+
+// Copies SRC over the running geometry. The copy writes the source's coordinate reference
+// into the target's when they differ, so the target borrows the source's for the copy and
+// keeps its own (the cached record, never written) afterwards.
+SgStatus S_copy_into(SgShape* running, const SgShape* src)
+{
+    SgCoordRef* kept = running->coordref;
+    running->coordref = src->coordref;
+    const SgStatus st = SgShapeDuplicate(src, running);
+    running->coordref = kept;
+    return st;
+}
+
+int S_type_of(const SgShape* s) { return S_EntityTypeToShapeSqlType(s->entity, s->zvalues != nullptr, s->mvalues != nullptr); }
+
+// Empties the running geometry, recording its type first unless it is empty already.
+SgStatus S_make_empty(OverlayAggregate* a)
+{
+    if (a->running->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+    a->last_type = S_type_of(a->running);
+    return SgShapeMakeNil(a->running);
+}
+
+void S_free_pending(OverlayAggregate* a)
+{
+    if (!a->pending) return;
+    for (SgShape* shape : *a->pending) S_ShapeFree(shape);
+    delete a->pending;
+    a->pending = nullptr;
+}
+
+// The decoded geometry moved out of its feature into a record of its own.
+SgShape* S_take_shape(comp_feature* f)
+{
+    auto* shape = static_cast<SgShape*>(malloc(sizeof(SgShape)));
+    if (!shape) return nullptr;
+    *shape = f->feature_shape;
+    memset(&f->feature_shape, 0, sizeof f->feature_shape);
+    return shape;
+}
+
+// Union step: keeps the row when its dimension is the highest seen (dropping the lower rows
+// kept so far), drops it when lower.
+SgStatus S_keep_for_union(OverlayAggregate* a, comp_feature* f)
+{
+    const int e = S_GetShapeDimension(&f->feature_shape);
+    if (e < 0) return SG_SUCCESS;
+    if (!a->pending) a->pending = new std::vector<SgShape*>();
+    const int d = a->pending->empty() ? -1 : S_GetShapeDimension(a->pending->front());
+    if (e < d) return SG_SUCCESS;
+    if (e > d) {
+        for (SgShape* shape : *a->pending) S_ShapeFree(shape);
+        a->pending->clear();
+    }
+    a->pending->reserve(a->pending->size() + 1);
+    SgShape* shape = S_take_shape(f);
+    if (!shape) return SG_OUT_OF_MEMORY;
+    a->pending->push_back(shape);
+    return SG_SUCCESS;
+}
+
+// Unites the kept rows pairwise until one is left, into the running geometry.
+SgStatus S_unite_pending(OverlayAggregate* a)
+{
+    std::vector<SgShape*>& rows = *a->pending;
+    while (rows.size() > 1) {
+        size_t kept = 0;
+        for (size_t i = 0; i < rows.size(); i += 2) {
+            if (i + 1 == rows.size()) {
+                rows[kept++] = rows[i];
+                continue;
+            }
+            SgStatus st = SG_SUCCESS;
+            SgShape* result = S_new_shape(rows[i]->coordref, &st);
+            if (result) st = SgShapeUnion(rows[i], rows[i + 1], result);
+            S_ShapeFree(rows[i]);
+            S_ShapeFree(rows[i + 1]);
+            rows[i] = rows[i + 1] = nullptr;
+            rows[kept++] = result;
+            if (st != SG_SUCCESS) {
+                // The rows not yet reached stay in the list and are freed with it.
+                rows.erase(std::remove(rows.begin(), rows.end(), nullptr), rows.end());
+                return st;
+            }
+        }
+        rows.resize(kept);
+    }
+    return rows.empty() ? SG_SUCCESS : S_copy_into(a->running, rows.front());
+}
+
+SgStatus S_intersect(OverlayAggregate* a, SgShape* next, int goal)
+{
+    int32_t count = 0;
+    SgShape** common = nullptr;
+    SgStatus st = SgShapeIntersect(a->running, next, &count, &common);
+    if (st == SG_SUCCESS) {
+        int status = 0;
+        const int chosen = S_FindHighestShapeDimension(goal, count, common, &status);
+        if (chosen == -2) st = status;
+        else if (chosen < 0) st = S_make_empty(a);
+        else st = S_copy_into(a->running, common[chosen]);
+    }
+    SgShapeFreeArray(count, common);
+    return st;
+}
+
+// One later row of the intersection: *site names the step of a failure.
+SgStatus S_fold_intersection(OverlayAggregate* a, SgShape* next, int* site)
+{
+    const int d = S_GetShapeDimension(a->running), e = S_GetShapeDimension(next);
+    *site = 4;
+    if (d < 0 || e < 0) {
+        if (d < 0) {
+            a->last_type = S_type_of(next);
+            return SG_SUCCESS;
+        }
+        return S_make_empty(a);
+    }
+    *site = 5;
+    return S_intersect(a, next, d < e ? d : e);
+}
+
+// Lets go of the running geometry after a failed step: the final must neither use nor free it.
+void S_drop_running(OverlayAggregate* a)
+{
+    S_ShapeFree(a->running);
+    a->running = nullptr;
+    S_free_pending(a);
+}
+
+void S_overlay_step(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    auto* a = static_cast<OverlayAggregate*>(sqlite3_aggregate_context(context, sizeof(OverlayAggregate)));
+    if (!a) return sqlite3_result_error_nomem(context);
+    const bool first = !a->started;
+    if (first) {
+        a->started = 1;
+        SgStatus st = SG_SUCCESS;
+        if (!(a->running = S_new_shape(nullptr, &st))) return db_report_shape_error(context, name, st, 0);
+    }
+    // After a failed row the statement has failed already: later rows change nothing.
+    if (!a->running) return;
+    comp_feature f;
+    if (!S_GeometryArg2Feature(context, argv, 0, first ? nullptr : a->running->coordref, name, &f, nullptr)) return;
+    SgShape* next = &f.feature_shape;
+    if (first) a->running->coordref = next->coordref;
+    int site = 3;
+    SgStatus st = SgsShapeGenerateParametricPts(next);
+    try {
+        if (st != SG_SUCCESS) {
+        } else if (kind == kUnion) {
+            site = 4;
+            st = S_keep_for_union(a, &f);
+        } else if (first) {
+            st = S_copy_into(a->running, next);
+        } else {
+            st = S_fold_intersection(a, next, &site);
+        }
+    } catch (...) {
+        st = SG_OUT_OF_MEMORY;
+    }
+    S_FeatureFree(&f);
+    if (st != SG_SUCCESS) {
+        S_drop_running(a);
+        db_report_shape_error(context, name, st, site);
+    }
+}
+
+void S_overlay_final(sqlite3_context* context, const char* name)
+{
+    auto* a = static_cast<OverlayAggregate*>(sqlite3_aggregate_context(context, sizeof(OverlayAggregate)));
+    if (!a) return sqlite3_result_error_nomem(context);
+    if (!a->started) {
+        a->started = 1;
+        SgStatus st = SG_SUCCESS;
+        if (!(a->running = S_new_shape(nullptr, &st))) return db_report_shape_error(context, name, st, 1);
+    }
+    // A failed step has reported its error and let go of the running geometry.
+    if (!a->running) return sqlite3_result_null(context);
+    if (a->pending) {
+        const SgStatus st = S_unite_pending(a);
+        S_free_pending(a);
+        if (st != SG_SUCCESS) {
+            S_drop_running(a);
+            return db_report_shape_error(context, name, st, 5);
+        }
+    }
+    SgShape* result = a->running;
+    a->running = nullptr;
+    const bool empty = result->entity == SG_ENTITY_NIL;
+    const int flags = (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
+    const int type = empty ? (a->last_type ? a->last_type : 4) : S_type_of(result);
+    // The result record's arrays move into a feature that the blob writer compresses.
+    comp_feature f{};
+    f.feature_shape = *result;
+    free(result);
+    unsigned char* blob = nullptr;
+    int64_t length = 0;
+    const int ok = S_FeatureToResultBlob(context, name, &f, type, flags, 4, 5, 5, &blob, &length);
+    S_FeatureFree(&f);
+    if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
+}
+
+}  // namespace geometry_aggregates
+
+using namespace geometry_aggregates;
+
+extern "C" void S_AggrEnvp_Step_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_envelope_step(context, argv);
+}
+
+extern "C" void S_AggrEnvp_Final_function(sqlite3_context* context) { S_envelope_final(context); }
+
+extern "C" void S_ST_AggrUnion_Step_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_overlay_step(context, argv, kUnion, "ST_Aggr_Union");
+}
+
+extern "C" void S_ST_AggrUnion_Final_function(sqlite3_context* context) { S_overlay_final(context, "ST_Aggr_Union"); }
+
+extern "C" void S_ST_AggrIntersection_Step_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_overlay_step(context, argv, kIntersection, "ST_Aggr_Intersection");
+}
+
+extern "C" void S_ST_AggrIntersection_Final_function(sqlite3_context* context)
+{
+    S_overlay_final(context, "ST_Aggr_Intersection");
+}

@@ -1,0 +1,342 @@
+// Measures and validity of geometries: ST_Length, ST_Perimeter and ST_Area (plane units, or a
+// named linear unit through the shape library's unit measures), ST_Distance (each decoded and
+// staged argument kept for the statement, so a constant geometry is prepared once), ST_IsSimple
+// from the shape's type and points, and ST_IsValid, which walks the stored blob's header
+// varints without decoding the geometry.
+#include "sqlite/geometry_measures.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include "shape/kernel/sg_distance.h"
+#include "shape/kernel/sg_named_units.h"
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_parametric.h"
+#include "shape/model/sg_parts.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_units.h"
+#include "sqlite/error_reporting.h"
+#include "sqlite/geometry_args.h"
+#include "sqlite/geopackage_blob.h"
+#include "sqlite/native_blob.h"
+#include "sqlite/spatial_relations.h"
+
+namespace geometry_measures {
+
+// Body codes of S_Length_Main and S_Area_Main.
+constexpr int kArea = 9;
+constexpr int kAreaLU = 10;
+constexpr int kLength = 11;
+constexpr int kLengthLU = 12;
+constexpr int kPerimeter = 13;
+constexpr int kPerimeterLU = 14;
+
+bool S_is_line_kind(int t) { return (t >= 12 && t <= 15) || (t >= 20 && t <= 23); }
+bool S_is_area_kind(int t) { return (t >= 16 && t <= 19) || (t >= 24 && t <= 27); }
+
+GlobalFuncInfo* S_info(sqlite3_context* context) { return static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)); }
+
+// The unit argument of an LU form: TEXT, else the argument-type error. Null after reporting.
+const char* S_unit_argument(sqlite3_context* context, sqlite3_value* arg, int position, const char* name)
+{
+    if (sqlite3_value_type(arg) != SQLITE_TEXT) {
+        db_report_message(context, "Invalid type for argument %d for %s", position, name);
+        return nullptr;
+    }
+    const auto* unit = reinterpret_cast<const char*>(sqlite3_value_text(arg));
+    if (!unit) sqlite3_result_error_nomem(context);
+    return unit;
+}
+
+// Length, perimeter (line and area kinds apart) and area of argument 1, planar or in a unit.
+void S_Measure_Main(sqlite3_context* context, sqlite3_value** argv, int code, const char* unit, const char* name)
+{
+    comp_feature f;
+    int type = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    const bool accepted = code == kLength || code == kLengthLU ? S_is_line_kind(type) : S_is_area_kind(type);
+    if (!accepted) {
+        S_FeatureFree(&f);
+        return db_report_message(context, "%s: Operation not valid on supplied shape type", name);
+    }
+    SgShape* s = &f.feature_shape;
+    const bool empty = s->entity == SG_ENTITY_NIL;
+    double value = 0;
+    SgStatus st = empty ? SG_SUCCESS : SgsShapeGenerateParametricPts(s);
+    if (st == SG_SUCCESS) {
+        switch (code) {
+        case kArea: st = empty ? SG_SUCCESS : SgShapeGetArea(s, 0, &value); break;
+        case kAreaLU: st = SgShapeGetAreaLU(s, unit, &value); break;
+        case kLengthLU:
+        case kPerimeterLU: st = SgShapeGetLengthLU(s, unit, &value); break;
+        default: st = empty ? SG_SUCCESS : SgShapeGetLength(s, 0, &value); break;
+        }
+    }
+    S_FeatureFree(&f);
+    if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 3);
+    if (empty) return sqlite3_result_null(context);
+    sqlite3_result_double(context, value);
+}
+
+void S_Length_Main(sqlite3_context* context, sqlite3_value** argv, int code, const char* name)
+{
+    const char* unit = nullptr;
+    if ((code == kLengthLU || code == kPerimeterLU) && !(unit = S_unit_argument(context, argv[1], 2, name))) return;
+    S_Measure_Main(context, argv, code, unit, name);
+}
+
+void S_Area_Main(sqlite3_context* context, sqlite3_value** argv, int code)
+{
+    const char* unit = nullptr;
+    if (code == kAreaLU && !(unit = S_unit_argument(context, argv[1], 2, "ST_Area"))) return;
+    S_Measure_Main(context, argv, code, unit, "ST_Area");
+}
+
+// The per-statement record of argument INDEX, as the relation predicates keep theirs: the
+// decoded shape with its staged form (made by the first distance search that needs it); no
+// relation program. The kept one, or a new one decoded (against GIVEN when not null). Null
+// with the result set (NULL for a NULL or empty geometry, else the error).
+RelateInfo* S_distance_arg(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* given, bool* made)
+{
+    *made = false;
+    if (auto* kept = static_cast<RelateInfo*>(sqlite3_get_auxdata(context, index))) return kept;
+    auto* info = static_cast<RelateInfo*>(sqlite3_malloc(sizeof(RelateInfo)));
+    if (!info) {
+        sqlite3_result_error_nomem(context);
+        return nullptr;
+    }
+    memset(info, 0, sizeof *info);
+    if (!S_GeometryArg2Shape(context, argv, index, given, "ST_Distance", &info->staged.shape, nullptr)) {
+        sqlite3_free(info);
+        return nullptr;
+    }
+    *made = true;
+    return info;
+}
+
+// SRIDs that name the same reference: equal, or both undefined in a GeoPackage.
+bool S_same_srid(const GlobalFuncInfo* info, int a, int b)
+{
+    return a == b || (info->is_geopackage && (a == 0 || a == -1) && (b == 0 || b == -1));
+}
+
+void S_distance(sqlite3_context* context, sqlite3_value** argv)
+{
+    bool made1 = false, made2 = false;
+    RelateInfo* a = S_distance_arg(context, argv, 0, nullptr, &made1);
+    if (!a) return;
+    SgShape* shape1 = a->staged.shape;
+    RelateInfo* b = S_distance_arg(context, argv, 1, shape1->coordref, &made2);
+    auto discard = [&] {
+        if (made1) S_free_RelateInfo(a);
+        if (made2) S_free_RelateInfo(b);
+    };
+    if (!b) return discard();
+    SgShape* shape2 = b->staged.shape;
+    // A kept argument was checked against the other argument of its first row only.
+    const int srid1 = shape1->coordref->srid, srid2 = shape2->coordref->srid;
+    if (!S_same_srid(S_info(context), srid1, srid2)) {
+        discard();
+        return db_report_message(context, "ST_Distance: mismatch in coordinate reference systems (%d != %d)", srid1,
+                                 srid2);
+    }
+    // The records' staged forms serve the search; staging it makes becomes theirs.
+    SgProximityContext work;
+    memset(&work, 0, sizeof work);
+    work.staged1 = a->staged;
+    work.staged2 = b->staged;
+    double distance = 0;
+    const SgStatus st = SgsProximityMem(shape1, shape2, &distance, 1, &work);
+    if (work.staged1.block && !a->staged.block) a->staged = work.staged1;
+    if (work.staged2.block && !b->staged.block) b->staged = work.staged2;
+    if (st != SG_SUCCESS) {
+        discard();
+        return db_report_shape_error(context, "ST_Distance", st, 5);
+    }
+    const SgCoordRef* cr = shape1->coordref;
+    double plane = 0;
+    SgsLFloatValueToPlane(&plane, 0, cr->xyunits, cr->xycround, cr->xyhalfsu, distance);
+    // SQLite may free a record at once here: neither is used after being handed over.
+    if (made1) sqlite3_set_auxdata(context, 0, a, S_free_RelateInfo);
+    if (made2) sqlite3_set_auxdata(context, 1, b, S_free_RelateInfo);
+    sqlite3_result_double(context, plane);
+}
+
+void S_distance_lu(sqlite3_context* context, sqlite3_value** argv)
+{
+    comp_feature f1, f2;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, "ST_Distance", &f1, nullptr)) return;
+    if (!S_GeometryArg2Feature(context, argv, 1, f1.feature_shape.coordref, "ST_Distance", &f2, nullptr)) {
+        S_FeatureFree(&f1);
+        return;
+    }
+    const char* unit = S_unit_argument(context, argv[2], 3, "ST_Distance");
+    double distance = 0;
+    SgStatus st = SG_SUCCESS;
+    const bool empty = f1.feature_shape.entity == SG_ENTITY_NIL || f2.feature_shape.entity == SG_ENTITY_NIL;
+    if (unit && !empty) st = SgShapeCalculateDistanceLU(&f1.feature_shape, &f2.feature_shape, unit, &distance, 1);
+    S_FeatureFree(&f1);
+    S_FeatureFree(&f2);
+    if (!unit) return;
+    if (empty) return sqlite3_result_null(context);
+    if (st != SG_SUCCESS) return db_report_shape_error(context, "ST_Distance", st, 5);
+    sqlite3_result_double(context, distance);
+}
+
+// Multipoint simplicity: no two points share x and y.
+SgStatus S_multipoint_is_simple(SgShape* s, int* simple)
+{
+    *simple = 1;
+    if (s->numpts < 2) return SG_SUCCESS;
+    POINT_REF* sorted = nullptr;
+    int32_t entries = 0;
+    const SgStatus st = SgsShapeSortPointArray(s, 0, s->numpts - 1, &sorted, &entries);
+    for (int32_t i = 1; st == SG_SUCCESS && i < entries && *simple; ++i)
+        *simple = !(sorted[i].x == sorted[i - 1].x && sorted[i].y == sorted[i - 1].y);
+    SgsFree(sorted);
+    return st;
+}
+
+void S_is_simple(sqlite3_context* context, sqlite3_value** argv)
+{
+    comp_feature f;
+    int type = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, "ST_Simple", &f, &type)) return;
+    SgShape* s = &f.feature_shape;
+    int simple = 0;
+    SgStatus st = SG_SUCCESS;
+    if ((type >= 4 && type <= 7) || S_is_area_kind(type)) {
+        simple = 1;
+    } else if (S_is_line_kind(type)) {
+        simple = s->entity == SG_ENTITY_NIL || (s->entity & 0xFF) == SG_ENTITY_SIMPLE_LINE;
+    } else if (type >= 8 && type <= 11) {
+        st = S_multipoint_is_simple(s, &simple);
+    }
+    S_FeatureFree(&f);
+    if (st != SG_SUCCESS) return db_report_shape_error(context, "ST_Simple", st, 3);
+    sqlite3_result_int(context, simple);
+}
+
+// Bounded varint reader over the blob.
+struct Cursor {
+    const unsigned char* pos;
+    const unsigned char* end;
+    bool next(int64_t* v)
+    {
+        pos = pos ? JXS_decode_varINT64_n(pos, end, v) : nullptr;
+        return pos != nullptr;
+    }
+};
+
+// Entity, kind and point count agree.
+bool S_entity_fits(int entity, int kind, int64_t points)
+{
+    switch (entity) {
+    case 0: return points == 0;
+    case 1: return points == 1 && kind >= 4 && kind <= 11;
+    case 2:
+    case 4: return points >= 2 && S_is_line_kind(kind);
+    case 8: return points >= 4 && S_is_area_kind(kind);
+    case 257: return points >= 1 && kind >= 8 && kind <= 11;
+    case 258:
+    case 260: return points >= 2 && kind >= 20 && kind <= 23;
+    case 264: return points >= 4 && kind >= 24 && kind <= 27;
+    default: return false;
+    }
+}
+
+}  // namespace geometry_measures
+
+using namespace geometry_measures;
+
+extern "C" int S_native_blob_is_valid(const unsigned char* blob, int64_t length)
+{
+    GeometryBlobHeader h;
+    if (length < NATIVE_BLOB_MIN || db_blob_get_compressed_feature_header(blob, length, &h)) return 0;
+    const int64_t points = static_cast<uint32_t>(h.point_count);
+    Cursor c{blob + NATIVE_BLOB_HEADER, blob + length};
+    if (points > 10) {
+        int64_t e[4];
+        for (int64_t& v : e)
+            if (!c.next(&v)) return 0;
+        if (e[2] < e[0] || e[3] < e[1]) return 0;
+    }
+    if (h.entity == 258 || h.entity == 260 || h.entity == 264) {
+        const int64_t smallest = h.entity == 264 ? 5 : 3;
+        int64_t count = 0, sum = 0;
+        if (!c.next(&count) || count < 1) return 0;
+        for (int64_t i = 0; i < count; ++i) {
+            int64_t size = 0;
+            if (!c.next(&size) || size < smallest) return 0;
+            sum += size;
+            if (sum >= points) return 0;
+        }
+    }
+    if (!S_entity_fits(h.entity, h.sql_type, points)) return 0;
+    const int64_t rest = c.end - c.pos;
+    if (rest < JXS_COMP_HEADER_SIZE || rest > INT32_MAX) return 0;
+    comp_feature probe{};
+    probe.buffer = const_cast<unsigned char*>(c.pos);
+    probe.buffer_capacity = static_cast<int32_t>(rest);
+    return JXS_get_compressed_buffer_size(&probe) == rest ? 1 : 0;
+}
+
+extern "C" void S_ST_Length_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_Length_Main(context, argv, kLength, "ST_Length");
+}
+
+extern "C" void S_ST_LengthLU_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_Length_Main(context, argv, kLengthLU, "ST_Length");
+}
+
+extern "C" void S_ST_Perimeter_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_Length_Main(context, argv, kPerimeter, "ST_Perimeter");
+}
+
+extern "C" void S_ST_PerimeterLU_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_Length_Main(context, argv, kPerimeterLU, "ST_Perimeter");
+}
+
+extern "C" void S_ST_Area_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_Area_Main(context, argv, kArea);
+}
+
+extern "C" void S_ST_AreaLU_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_Area_Main(context, argv, kAreaLU);
+}
+
+extern "C" void S_ST_Distance_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_distance(context, argv);
+}
+
+extern "C" void S_ST_DistanceLU_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_distance_lu(context, argv);
+}
+
+extern "C" void S_ST_IsSimple_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_is_simple(context, argv);
+}
+
+extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    sqlite3_value* arg = argv[0];
+    const int type = sqlite3_value_type(arg);
+    if (type == SQLITE_NULL) return sqlite3_result_int(context, 1);
+    if (type != SQLITE_BLOB) return sqlite3_result_int(context, 0);
+    int64_t length = 0;
+    const unsigned char* blob = S_ValueBlob(arg, &length);
+    if (!blob) return sqlite3_result_error_nomem(context);
+    if (length == 0) return sqlite3_result_int(context, 0);
+    const int valid = S_info(context)->is_geopackage ? db_geopackage_is_valid(blob, length)
+                                                     : S_native_blob_is_valid(blob, length);
+    sqlite3_result_int(context, valid);
+}

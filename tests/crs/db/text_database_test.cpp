@@ -1,0 +1,905 @@
+// Tests of the text-file definition database: the comma-separated lines of every kind (reading,
+// checks and their reports, writing back, the multi-line form), the flat-file engine's operations,
+// the file names, options and loading rules of the backend, single-file databases, saving
+// (including failures), a round trip of the whole built-in database and a lookup through SQL.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crs/core/qo_error.h"
+#include "crs/core/qo_header.h"
+#include "crs/core/qo_unicode.h"
+#include "crs/db/qo_database.h"
+#include "crs/db/qo_db_csv.h"
+#include "crs/db/qo_db_objedit.h"
+#include "crs/db/qo_factory_string.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Helpers ----------------------------------------------------------------------------------
+
+struct Report {
+  int code;
+  int category;
+  std::string name;
+  std::string message;
+};
+
+// Collects every report filed while it lives.
+class Reports {
+ public:
+  Reports() { qo_msg_setrtn(this, 0xff, 0xff, collect); }
+  ~Reports() { qo_msg_setrtn(nullptr, 0, 0, nullptr); }
+  const std::vector<Report>& all() const { return list_; }
+  std::string codes() const {
+    std::string s;
+    for (const Report& r : list_) s += (s.empty() ? "" : " ") + std::to_string(r.code);
+    return s;
+  }
+  void clear() { list_.clear(); }
+
+ private:
+  static int collect(void* self, qo_errext* e) {
+    static_cast<Reports*>(self)->list_.push_back({e->code, e->category, e->name, e->message});
+    return 0;
+  }
+  std::vector<Report> list_;
+};
+
+// A fresh directory under the temporary directory, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "qo_objedit_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
+  std::string read(const std::string& name) const {
+    std::ifstream in(file(name));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool has(const std::string& name) const { return fs::exists(file(name)); }
+
+ private:
+  std::string path_;
+};
+
+qo_database_desc desc_of(const char* type, const std::string& path, int mode = 0, const char* useropts = "",
+                         const char* language = "", int objtypes = QO_DB_ALL_OBJTYPES,
+                         int rectypes = QO_DB_ALL_RECTYPES) {
+  qo_database_desc d;
+  std::memset(&d, 0, sizeof d);
+  qo_strncpy(d.type, type, sizeof d.type);
+  qo_strncpy(d.path, path.c_str(), sizeof d.path);
+  qo_strncpy(d.useropts, useropts, sizeof d.useropts);
+  qo_strncpy(d.language, language, sizeof d.language);
+  d.mode = mode;
+  d.objtypes = objtypes;
+  d.rectypes = rectypes;
+  return d;
+}
+
+// A list holding the built-in database only, so that codes and macro names resolve.
+class WithBuiltin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qo_database_uninit();
+    qo_database_init("-", 0, 0);
+    const qo_database_desc d = desc_of("builtin", "");
+    builtin_ = qo_database_open(&d, nullptr);
+    ASSERT_GT(builtin_, 0);
+  }
+  void TearDown() override { qo_database_uninit(); }
+
+  int open(const std::string& path, int mode = 0, const char* useropts = "", const char* language = "",
+           int objtypes = QO_DB_ALL_OBJTYPES, int rectypes = QO_DB_ALL_RECTYPES) {
+    const qo_database_desc d = desc_of("objedit", path, mode, useropts, language, objtypes, rectypes);
+    return qo_database_open(&d, &err_);
+  }
+  int search_code(int id, int type, int rectype, int code, int keykind = QO_DB_KEY_CODE) {
+    return qo_database_search(id, nullptr, type, rectype, &code, keykind, &rec_);
+  }
+  int search_name(int id, int type, const char* name, int rectype = QO_DB_REC_DATA, int keykind = QO_DB_KEY_NAME) {
+    char key[80] = {0};
+    qo_strncpy(key, name, sizeof key);
+    return qo_database_search(id, nullptr, type, rectype, key, keykind, &rec_);
+  }
+
+  int builtin_ = 0;
+  qo_errext err_;
+  qo_database_rec rec_;
+};
+
+constexpr int kGeogcs = 0x1, kProjcs = 0x2, kVertcs = 0x8, kHvcoordsys = 0x10, kDatum = 0x20,
+              kGeogtran = 0x80, kLinunit = 0x100, kAngunit = 0x200, kPrimem = 0x400, kSpheroid = 0x800,
+              kVerttran = 0x80000, kAreaunit = 0x4000000, kExtent = 0x2000000;
+
+// ---- Lines ------------------------------------------------------------------------------------
+
+struct LineRead {
+  int rc;
+  qo_db_ff_rec rec;
+  std::string reports;  // "code:argument" joined by spaces
+  std::vector<Report> all;
+};
+
+LineRead read_line(qo_db_csv_load_rtn load, int type, const char* line) {
+  LineRead out{};
+  std::memset(&out.rec, 0, sizeof out.rec);
+  qo_token_list toks;
+  qo_str_tokenize(&toks, line, ",", QO_TOKEN_MAX);
+  Reports reports;
+  out.rc = load(&out.rec, type, &toks, "t.txt: 7", nullptr);
+  for (const Report& r : reports.all()) {
+    out.reports += (out.reports.empty() ? "" : " ") + std::to_string(r.code) + ":" + r.message;
+    EXPECT_EQ(r.name, "t.txt: 7");
+  }
+  out.all = reports.all();
+  return out;
+}
+
+std::string write_line(qo_db_csv_save_rtn save, int type, const qo_db_ff_rec& rec, int options = 0) {
+  std::vector<char> buf(QO_DB_CSV_LINE_SIZE);
+  save(&rec, type, buf.data(), options);
+  return buf.data();
+}
+
+// Joins a written entry the way the file reader does (backslash continuations).
+std::string join_lines(const std::string& text) {
+  std::string out, line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    const bool more = !line.empty() && line.back() == '\\';
+    if (more) line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    size_t start = line.find_first_not_of(' ');
+    if (!out.empty() && start != std::string::npos && out.back() != '\n') out += " ";
+    if (start != std::string::npos) out += line.substr(start);
+    if (!more) out += "\n";
+  }
+  return out;
+}
+
+struct LineCase {
+  const char* what;
+  qo_db_csv_load_rtn load;
+  int type;
+  const char* line;
+  int rc;
+  const char* reports;
+};
+
+TEST_F(WithBuiltin, LineReadersCheckTheirColumns) {
+  static const std::string synonym79 = std::string(79, 's') + ", a";
+  const char* const kSynonym79 = synonym79.c_str();
+  const LineCase cases[] = {
+      {"geogcs", qo_db_csv_load_geogcs, kGeogcs, "204001, \"My_GCS\", 6326, 8901, 9102", 0, ""},
+      {"geogcs with type word", qo_db_csv_load_geogcs, kGeogcs, "GeogCS, 204001, \"My_GCS\", 6326, 8901, 9102", 0, ""},
+      {"geogcs 4 columns", qo_db_csv_load_geogcs, kGeogcs, "204001, \"My_GCS\", 6326, 8901", -1, "103:3"},
+      {"geogcs 6 columns", qo_db_csv_load_geogcs, kGeogcs, "204001, \"My_GCS\", 6326, 8901, 9102, 1", -1, "103:5"},
+      {"geogcs 4 columns, type word", qo_db_csv_load_geogcs, kGeogcs, "GEOGCS, 204001, \"My_GCS\", 6326, 8901", -1,
+       "103:5"},
+      {"another type word is a column", qo_db_csv_load_geogcs, kGeogcs, "PROJCS, \"My_GCS\", 6326, 8901, 9102", -1,
+       "101:PROJCS"},
+      {"geogcs bad sub-codes, all reported", qo_db_csv_load_geogcs, kGeogcs, "300001, n, 7030, 9102, 8901", -1,
+       "101:300001 206:7030 213:9102 211:8901"},
+      {"angunit 3 columns", qo_db_csv_load_angunit, kAngunit, "209101, \"Grad\", 0.0157", 0, ""},
+      {"angunit 4 columns", qo_db_csv_load_angunit, kAngunit, "209101, \"Grad\", 0.0157, \"g\"", -1, "103:3"},
+      {"angunit 5 columns", qo_db_csv_load_angunit, kAngunit, "209101, \"Grad\", 0.0157, \"g\", \"gs\"", -1, "103:4"},
+      {"linunit 6 columns", qo_db_csv_load_linunit, kLinunit, "209001, m, 1, a, b, c", -1, "103:5"},
+      {"unit factor 0", qo_db_csv_load_angunit, kAngunit, "209101, \"Grad\", 0", -1, "113:0"},
+      {"unit factor -1", qo_db_csv_load_linunit, kLinunit, "209001, \"L\", -1", -1, "113:-1"},
+      {"unit factor not a number", qo_db_csv_load_angunit, kAngunit, "209101, \"Grad\", abc", -1, "475:abc"},
+      {"primem 180", qo_db_csv_load_primem, kPrimem, "208901, \"Edge\", 180", 0, ""},
+      {"primem -180", qo_db_csv_load_primem, kPrimem, "208901, \"Edge\", -180", 0, ""},
+      {"primem 180.5", qo_db_csv_load_primem, kPrimem, "208901, \"Edge\", 180.5", -1, "114:180.5"},
+      {"spheroid 0.5", qo_db_csv_load_spheroid, kSpheroid, "207001, \"S\", 6378137, 0.5", -1, "112:0.5"},
+      {"spheroid axis 0", qo_db_csv_load_spheroid, kSpheroid, "207001, \"S\", 0, 300", -1, "111:0"},
+      {"datum bad spheroid", qo_db_csv_load_datum, kDatum, "206001, \"D\", 6326", -1, "214:6326"},
+      {"hvcoordsys with neither", qo_db_csv_load_hvcoordsys, kHvcoordsys, "207401, \"H\", 99999999, 0", -1,
+       "122:Missing coordsys and vertcs in objedit entry"},
+      {"hvcoordsys with vertical only", qo_db_csv_load_hvcoordsys, kHvcoordsys, "207401, \"H\", 99999999, 5703", 0,
+       ""},
+      {"projcs, unit after a pair", qo_db_csv_load_projcs, kProjcs,
+       "202001, \"My_PCS\", 4326, 43006, 100001, 500000, 9001", 0, ""},
+      {"projcs, second unit", qo_db_csv_load_projcs, kProjcs, "202001, \"P\", 4326, 43006, 9001, 100001, 5, 9002", -1,
+       "130:9002"},
+      {"projcs, transformation parameter", qo_db_csv_load_projcs, kProjcs, "202001, \"P\", 4326, 43006, 9001, 100040, 1",
+       -1, "110:100040"},
+      {"projcs, repeated parameter", qo_db_csv_load_projcs, kProjcs,
+       "202001, \"P\", 4326, 43006, 9001, 100001, 1, 100001, 2", -1, "107:100001"},
+      {"projcs, code without value", qo_db_csv_load_projcs, kProjcs, "202001, \"P\", 4326, 43006, 9001, 100002", -1,
+       "116:100002"},
+      {"projcs, no unit", qo_db_csv_load_projcs, kProjcs, "202001, \"P\", 4326, 43006, 100001, 1", -1,
+       "121:Missing unit token/keyword in objedit entry"},
+      {"projcs, bad projection", qo_db_csv_load_projcs, kProjcs, "202001, \"P\", 4326, 43999, 9001", -1, "217:43999"},
+      {"projcs, value not a number", qo_db_csv_load_projcs, kProjcs, "202001, \"P\", 4326, 43006, 9001, 100001, x", -1,
+       "475:x"},
+      {"geogtran odd tokens", qo_db_csv_load_geogtran, kGeogtran, "208001, \"T\", 4326, 4267, 9603, 100040, 1, 100041",
+       -1, "109:1"},
+      {"geogtran repeated parameter", qo_db_csv_load_geogtran, kGeogtran,
+       "208001, \"T\", 4326, 4267, 9603, 100040, 1, 100040, 2", -1, "128:100040"},
+      {"geogtran projection parameter", qo_db_csv_load_geogtran, kGeogtran,
+       "208001, \"T\", 4326, 4267, 9603, 100001, 1", -1, "110:100001"},
+      {"geogtran bad method", qo_db_csv_load_geogtran, kGeogtran, "208001, \"T\", 4326, 4267, 9699", -1, "215:9699"},
+      {"vertcs with shift", qo_db_csv_load_vertcs, kVertcs, "205601, \"V\", 5100, 9001, 100006, 5.5", 0, ""},
+      {"vertcs projection parameter", qo_db_csv_load_vertcs, kVertcs, "205601, \"V\", 5100, 9001, 100001, 1", -1,
+       "110:100001"},
+      {"vertcs without a unit", qo_db_csv_load_vertcs, kVertcs, "205601, \"V\", 5100, 9102", -1,
+       "212:9102 121:Missing unit token/keyword in objedit entry"},
+      {"verttran without its coordinate system", qo_db_csv_load_verttran, kVerttran,
+       "210001, \"VT\", 0, 5703, 5714, 129661", -1, "123:Missing coordsys in verttran entry"},
+      {"verttran offset needs none", qo_db_csv_load_verttran, kVerttran, "210001, \"VT\", 0, 5703, 5714, 129616", 0,
+       ""},
+      {"verttran odd, last a parameter", qo_db_csv_load_verttran, kVerttran,
+       "210001, \"VT\", 4326, 5703, 5714, 129616, 100060", -1, "109:0 116:100060"},
+      {"deprecation word", qo_db_csv_load_deprecated, kGeogcs, "4326, discontinued", 0, ""},
+      {"deprecation none", qo_db_csv_load_deprecated, kGeogcs, "4326, none", -1, "134:none"},
+      {"deprecation 0", qo_db_csv_load_deprecated, kGeogcs, "4326, 0", -1, "134:0"},
+      {"deprecation unknown word", qo_db_csv_load_deprecated, kGeogcs, "4326, gone", -1, "134:gone"},
+      {"synonym of 79 bytes", qo_db_csv_load_synonym, kGeogcs, kSynonym79, 0, ""},
+      {"area information, code of another type", qo_db_csv_load_areainfo, kGeogcs,
+       "32631, geogcs, \"Europe\", \"France\"", -1, "101:32631"},
+      {"area information, bad type word", qo_db_csv_load_areainfo, kGeogcs, "4326, nothing, \"Europe\", \"France\"", -1,
+       "223:nothing"},
+      {"area information, no type", qo_db_csv_load_areainfo, 0, "4326, \"Europe\", \"France\"", -1, ""},
+      {"exception of another table", qo_db_csv_load_exception, kGeogcs, "4326, 4267, 1, 1, 0, 1", -1, ""},
+      {"exception bad grid, twice", qo_db_csv_load_exception, kGeogtran, "4326, 4267, 5, 1, 0, 1", -1, "101:5 101:5"},
+      {"GCS-VCS of another table", qo_db_csv_load_gcsvcs, kProjcs, "4326", -1, ""},
+      {"metadata unknown type", qo_db_csv_load_metadata, QO_TYPE_METADATA_LINE,
+       "4326, gizmo, \"World\", -180, -90, 180, 90, 0, 0.0174532925199433, 1, 0", -1, "104:gizmo 101:4326"},
+      {"extent of 8 columns", qo_db_csv_load_extent, kExtent, "abc, \"E\", 1, 2, 3, 4, x, y", 0, ""},
+  };
+  for (const LineCase& c : cases) {
+    const LineRead r = read_line(c.load, c.type, c.line);
+    EXPECT_EQ(r.rc, c.rc) << c.what;
+    EXPECT_EQ(r.reports, c.reports) << c.what;
+  }
+}
+
+TEST_F(WithBuiltin, LineReportsCarryTheirCategories) {
+  const LineRead r = read_line(qo_db_csv_load_angunit, kAngunit, "209101, \"Grad\", abc");
+  ASSERT_EQ(r.all.size(), 1u);
+  EXPECT_EQ(r.all[0].category, QO_ERR_CAT_STRING);
+  const LineRead s = read_line(qo_db_csv_load_angunit, kAngunit, "209101, \"Grad\", 0");
+  ASSERT_EQ(s.all.size(), 1u);
+  EXPECT_EQ(s.all[0].category, QO_ERR_CAT_OBJEDIT);
+  EXPECT_EQ(s.all[0].message, "0");
+}
+
+TEST_F(WithBuiltin, LineRecordsHoldTheColumns) {
+  LineRead r = read_line(qo_db_csv_load_geogcs, kGeogcs, "GEOGCS, 204001, \"My_GCS\", 6326, 8901, 9102");
+  LineRead plain = read_line(qo_db_csv_load_geogcs, kGeogcs, "204001, \"My_GCS\", 6326, 8901, 9102");
+  EXPECT_EQ(std::memcmp(&r.rec, &plain.rec, sizeof r.rec), 0);
+  EXPECT_STREQ(r.rec.name, "My_GCS");
+  EXPECT_EQ(r.rec.body.data.geogcs.datum, 6326);
+
+  r = read_line(qo_db_csv_load_geogcs, kGeogcs, "204001, \"Réseau géodésique\", 6326, 8901, 9102");
+  EXPECT_STREQ(r.rec.name, "");
+  char utf8[240];
+  qo_str_uni_to_utf8(utf8, r.rec.uname, sizeof utf8);
+  EXPECT_STREQ(utf8, "Réseau géodésique");
+  EXPECT_EQ(write_line(qo_db_csv_save_geogcs, kGeogcs, r.rec), "204001, \"Réseau géodésique\", 6326, 8901, 9102\n");
+
+  r = read_line(qo_db_csv_load_geogcs, kGeogcs, ("204001, " + std::string(100, 'n') + ", 6326, 8901, 9102").c_str());
+  EXPECT_EQ(std::string(r.rec.name), std::string(79, 'n'));
+
+  r = read_line(qo_db_csv_load_spheroid, kSpheroid, "207001, \"S\", 6378137, 298.257223563");
+  EXPECT_EQ(r.rec.body.data.spheroid.flattening, 1 / 298.257223563);
+  EXPECT_EQ(write_line(qo_db_csv_save_spheroid, kSpheroid, r.rec), "207001, \"S\", 6378137.0, 298.257223563\n");
+  r = read_line(qo_db_csv_load_spheroid, kSpheroid, "207001, \"S\", 6370997, 0");
+  EXPECT_EQ(r.rec.body.data.spheroid.flattening, 0.0);
+  EXPECT_EQ(write_line(qo_db_csv_save_spheroid, kSpheroid, r.rec), "207001, \"S\", 6370997.0, 0.0\n");
+  r = read_line(qo_db_csv_load_spheroid, kSpheroid, "207001, \"S\", 1, 1");
+  EXPECT_EQ(r.rec.body.data.spheroid.flattening, 1.0);
+
+  r = read_line(qo_db_csv_load_angunit, kAngunit, "209101, \"Grad\", 0.0157");
+  EXPECT_EQ(write_line(qo_db_csv_save_angunit, kAngunit, r.rec), "209101, \"Grad\", 0.0157, \"\", \"\", \"\"\n");
+  r = read_line(qo_db_csv_load_linunit, kLinunit, "209001, \"L\", 2, \"d\", \"p\", \"a\", 109401");
+  EXPECT_EQ(r.rec.body.data.unit.refcode, 109401);
+  EXPECT_EQ(write_line(qo_db_csv_save_linunit, kLinunit, r.rec), "209001, \"L\", 2.0, \"d\", \"p\", \"a\", 109401\n");
+
+  r = read_line(qo_db_csv_load_projcs, kProjcs, "202001, \"My_PCS\", 4326, 43006, 100001, 500000, 9001");
+  EXPECT_EQ(r.rec.body.data.projcs.linunit, 9001);
+  EXPECT_EQ(r.rec.body.data.projcs.parms[0].code, 100001);
+  EXPECT_EQ(r.rec.body.data.projcs.parms[0].value, 500000.0);
+  EXPECT_EQ(write_line(qo_db_csv_save_projcs, kProjcs, r.rec),
+            "202001, \"My_PCS\", 4326, 43006, 9001, 100001, 500000.0\n");
+
+  r = read_line(qo_db_csv_load_geogtran, kGeogtran,
+                "208001, \"T\", 4326, 4267, 9615, 100047, \"conus\", 100040, 1.5");
+  EXPECT_STREQ(r.rec.body.data.geogtran.dataset, "conus");
+  EXPECT_EQ(write_line(qo_db_csv_save_geogtran, kGeogtran, r.rec),
+            "208001, \"T\", 4326, 4267, 9615, 100040, 1.5, 100047, \"conus\"\n");
+
+  r = read_line(qo_db_csv_load_vertcs, kVertcs, "205601, \"V\", 5100, 9001, 100006, 5.5");
+  EXPECT_EQ(r.rec.body.data.vertcs.parms[0].code, 100006);
+  EXPECT_EQ(r.rec.body.data.vertcs.parms[0].value, 5.5);
+
+  r = read_line(qo_db_csv_load_hvcoordsys, kHvcoordsys, "207401, \"H\", 99999999, 5703");
+  EXPECT_EQ(r.rec.body.data.hvcoordsys.coordsys, 0);
+
+  r = read_line(qo_db_csv_load_extent, kExtent, "abc, \"E\", 1, 2, 3, 4, x, y");
+  EXPECT_EQ(r.rec.body.extent.code, 0);
+  EXPECT_EQ(r.rec.body.extent.east, 4.0);
+}
+
+TEST_F(WithBuiltin, AuxiliaryLinesReadAndWriteBack) {
+  LineRead a = read_line(qo_db_csv_load_deprecated, kGeogcs, "4326, discontinued");
+  LineRead b = read_line(qo_db_csv_load_deprecated, kGeogcs, "4326, 32");
+  EXPECT_EQ(std::memcmp(&a.rec.body, &b.rec.body, sizeof a.rec.body), 0);
+  EXPECT_EQ(a.rec.body.deprecated.status, 32);
+  EXPECT_EQ(write_line(qo_db_csv_save_deprecated, kGeogcs, a.rec), "  4326, discontinued\n");
+
+  LineRead s = read_line(qo_db_csv_load_synonym, kGeogcs, "\"WGS 84\", \"GCS_WGS_1984\"");
+  EXPECT_EQ(s.rec.body.synonym.mistake, 0);
+  EXPECT_STREQ(s.rec.body.synonym.authority, "");
+  EXPECT_EQ(write_line(qo_db_csv_save_synonym, kGeogcs, s.rec), "\"WGS 84\", \"GCS_WGS_1984\", FALSE, \"\"\n");
+  s = read_line(qo_db_csv_load_synonym, kGeogcs, "\"x\", \"y\", true, \"EPSG\"");
+  EXPECT_EQ(s.rec.body.synonym.mistake, 1);
+  EXPECT_STREQ(s.rec.body.synonym.authority, "EPSG");
+  s = read_line(qo_db_csv_load_synonym, kGeogcs, (std::string(80, 's') + ", a, F, " + std::string(24, 'x')).c_str());
+  EXPECT_EQ(s.reports, "133:" + std::string(80, 's') + " 133:" + std::string(24, 'x'));
+  s = read_line(qo_db_csv_load_synonym, kGeogcs, ("s, a, F, " + std::string(23, 'x')).c_str());
+  EXPECT_EQ(s.rc, 0);
+
+  LineRead r = read_line(qo_db_csv_load_coderange, kGeogcs, "300000, 300999, \"MINE\", \"2\"");
+  EXPECT_STREQ(r.rec.body.coderange.authver, "2");
+  EXPECT_EQ(write_line(qo_db_csv_save_coderange, kGeogcs, r.rec), "300000, 300999, \"MINE\", \"2\"\n");
+  r = read_line(qo_db_csv_load_coderange, kGeogcs, "abc, def, \"MINE\"");
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.rec.body.coderange.max_code, 0);
+
+  LineRead x = read_line(qo_db_csv_load_exception, kGeogtran, "4326, 4267, 1241, 1, 0, -1");
+  EXPECT_EQ(x.rec.body.exception.nong_code1, 1241);
+  EXPECT_EQ(x.rec.body.exception.nong_dir2, -1);
+  EXPECT_EQ(write_line(qo_db_csv_save_exception, kGeogtran, x.rec), "4326, 4267, 1241, 1, 0, -1, 1241, 1, 0, -1\n");
+
+  LineRead c = read_line(qo_db_csv_load_areacode, kGeogtran, "1241, 1234");
+  EXPECT_EQ(c.rec.body.areacode.accuracy, 999.0);
+  EXPECT_EQ(write_line(qo_db_csv_save_areacode, kGeogtran, c.rec), "  1241, 1234, 999.0\n");
+  c = read_line(qo_db_csv_load_areacode, kGeogtran, "1241, 1234, 2.5m");
+  EXPECT_EQ(c.rc, 0);
+  EXPECT_EQ(c.reports, "475:2.5m");
+  EXPECT_EQ(c.rec.body.areacode.accuracy, 2.5);
+  c = read_line(qo_db_csv_load_areacode, kProjcs, "32631, 1234, 7");
+  EXPECT_EQ(c.rec.body.areacode.accuracy, 0.0);
+  EXPECT_EQ(write_line(qo_db_csv_save_areacode, kProjcs, c.rec), " 32631, 1234\n");
+
+  LineRead i = read_line(qo_db_csv_load_areainfo, kGeogcs, "32631, projcs, \"Europe\", \"France\"");
+  EXPECT_EQ(i.rc, 0);
+  EXPECT_EQ(i.rec.body.areainfo.objtype, kProjcs);
+  i = read_line(qo_db_csv_load_areainfo, 0, "AREAINFO, 32631, projcs, \"Europe\", \"France\"");
+  EXPECT_EQ(i.rc, 0);
+  EXPECT_EQ(i.rec.body.areainfo.objtype, kProjcs);
+
+  LineRead m = read_line(qo_db_csv_load_metadata, QO_TYPE_METADATA_LINE,
+                         "4326, geogcs, \"World\", -180, -90, 180, 90, 5, 7, 1.5, 280001");
+  ASSERT_EQ(m.rc, 0);
+  const std::string written = write_line(qo_db_objedit_csv_metadata, QO_TYPE_METADATA_LINE, m.rec);
+  EXPECT_EQ(written, "4326, geogcs, \"World\", -180.0, -90.0, 180.0, 90.0, 0.0, 0.0174532925199433, 1.5, 280001\n");
+  LineRead back = read_line(qo_db_csv_load_metadata, QO_TYPE_METADATA_LINE, written.c_str());
+  EXPECT_EQ(std::memcmp(&back.rec.body.metadata, &m.rec.body.metadata, sizeof m.rec.body.metadata), 0);
+}
+
+// Every writer in multi-line form with the type word and macro names reads back as its single line.
+TEST_F(WithBuiltin, MultiLineEntriesReadBackAsTheirSingleLine) {
+  struct Case {
+    qo_db_csv_load_rtn load;
+    qo_db_csv_save_rtn save;
+    int type;
+    const char* line;
+  };
+  const Case cases[] = {
+      {qo_db_csv_load_geogcs, qo_db_csv_save_geogcs, kGeogcs, "204001, \"My_GCS\", 6326, 8901, 9102"},
+      {qo_db_csv_load_projcs, qo_db_csv_save_projcs, kProjcs,
+       "202001, \"P\", 4326, 43006, 9001, 100001, 500000, 100003, 0.9996"},
+      {qo_db_csv_load_geogtran, qo_db_csv_save_geogtran, kGeogtran,
+       "208001, \"T\", 4326, 4267, 9615, 100047, \"conus\", 100040, 1.5"},
+      {qo_db_csv_load_linunit, qo_db_csv_save_linunit, kLinunit, "209001, \"L\", 2, \"d\", \"p\", \"a\", 109401"},
+      {qo_db_csv_load_extent, qo_db_csv_save_extent, kExtent, "1234, \"E\", -1.5, 2, 3, 4"},
+      {qo_db_csv_load_vertcs, qo_db_csv_save_vertcs, kVertcs, "205601, \"V\", 5100, 9001, 100006, 5.5"},
+      {qo_db_csv_load_verttran, qo_db_csv_save_verttran, kVerttran, "210001, \"VT\", 4326, 5703, 5714, 129661"},
+      {qo_db_csv_load_synonym, qo_db_csv_save_synonym, kGeogcs, "\"x\", \"y\", TRUE, \"EPSG\""},
+      {qo_db_csv_load_exception, qo_db_csv_save_exception, kGeogtran, "4326, 4267, 1241, 1, 0, -1"},
+      {qo_db_csv_load_areainfo, qo_db_csv_save_areainfo, kGeogcs, "4326, \"Europe\", \"France\""},
+  };
+  for (const Case& c : cases) {
+    const LineRead single = read_line(c.load, c.type, c.line);
+    ASSERT_EQ(single.rc, 0) << c.line << " " << single.reports;
+    const std::string multi = write_line(c.save, c.type, single.rec, QO_DB_CSV_OPT_MULTILINE | QO_DB_CSV_OPT_OBJNAME |
+                                                                          QO_DB_CSV_OPT_MACRO);
+    EXPECT_EQ(multi.substr(multi.size() - 2), "\n\n") << multi;
+    const std::string joined = join_lines(multi);
+    const LineRead back = read_line(c.load, c.type, joined.c_str());
+    ASSERT_EQ(back.rc, 0) << joined << back.reports;
+    EXPECT_EQ(std::memcmp(&back.rec, &single.rec, sizeof back.rec), 0) << multi;
+  }
+  // The extent keeps its numbers together on one continuation line.
+  const LineRead e = read_line(qo_db_csv_load_extent, kExtent, "1234, \"E\", -1.5, 2, 3, 4");
+  EXPECT_EQ(write_line(qo_db_csv_save_extent, kExtent, e.rec, QO_DB_CSV_OPT_MULTILINE),
+            "  1234, \"E\", \\\n   -1.5, 2.0, 3.0, 4.0\n\n");
+}
+
+TEST_F(WithBuiltin, MacroNamesAreWrittenAndReadBack) {
+  char name[80];
+  ASSERT_EQ(qo_factory_int_to_defstring(kGeogcs, 4326, name), 0) << "the built-in database has no macro for 4326";
+  const LineRead r = read_line(qo_db_csv_load_geogcs, kGeogcs, "204001, \"My_GCS\", 6326, 8901, 9102");
+  const std::string line = write_line(qo_db_csv_save_geogcs, kGeogcs, r.rec, QO_DB_CSV_OPT_MACRO);
+  EXPECT_EQ(line.find("6326"), std::string::npos) << line;
+  EXPECT_NE(line.find("204001"), std::string::npos) << line;  // no macro: written as a number
+  const LineRead back = read_line(qo_db_csv_load_geogcs, kGeogcs, line.c_str());
+  EXPECT_EQ(std::memcmp(&back.rec, &r.rec, sizeof r.rec), 0);
+}
+
+TEST(TextDatabaseRegistry, EveryTypeHasItsRoutinesAndSize) {
+  int n = 0;
+  for (const qo_db_csv_entry* e = qo_db_csv_data; e->type != 0; ++e, ++n) {
+    EXPECT_EQ(qo_db_csv_find_data(e->type), e);
+    const bool lines = e->load != nullptr;
+    EXPECT_EQ(lines, e->save != nullptr);
+    EXPECT_EQ(lines, e->syntax != nullptr);
+    EXPECT_EQ(e->datalen, lines ? qo_database_data_size(e->type) : 0) << qo_type_to_name(e->type);
+  }
+  EXPECT_EQ(n, 23);
+  EXPECT_EQ(qo_db_csv_find_data(0), nullptr);
+}
+
+// ---- Engine -------------------------------------------------------------------------------------
+
+qo_database_rec geogcs_rec(int code, const char* name, int datum = 6326) {
+  qo_database_rec r;
+  std::memset(&r, 0, sizeof r);
+  qo_strncpy(r.obj.name, name, sizeof r.obj.name);
+  r.obj.data.geogcs = {code, datum, 8901, 9102};
+  return r;
+}
+
+qo_database_rec synonym_rec(const char* synonym, const char* actual, const char* authority) {
+  qo_database_rec r;
+  std::memset(&r, 0, sizeof r);
+  qo_strncpy(r.synonym.synonym, synonym, 80);
+  qo_strncpy(r.synonym.actual, actual, 80);
+  qo_strncpy(r.synonym.authority, authority, 24);
+  return r;
+}
+
+class FlatFileEngine : public WithBuiltin {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(FlatFileEngine, TempDatabaseHasNoDirectory) {
+  const fs::path cwd = fs::current_path();
+  const int id = open("temp", QO_DB_MODE_WRITE);
+  ASSERT_GT(id, 0);
+  qo_database_rec r = geogcs_rec(204001, "Mine");
+  EXPECT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(search_code(id, kGeogcs, QO_DB_REC_DATA, 204001), 0);
+  EXPECT_STREQ(rec_.obj.name, "Mine");
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  qo_database_close(id);
+  EXPECT_FALSE(fs::exists(cwd / "temp"));
+  EXPECT_FALSE(fs::exists(cwd / "geogcs_dat.txt"));
+}
+
+TEST_F(FlatFileEngine, OpenChecksTheDirectory) {
+  const std::string deep = dir_.path() + "/a/b/c";
+  EXPECT_LT(open(deep), 0);
+  EXPECT_EQ(err_.code, 127);
+  EXPECT_EQ(std::string(err_.name), deep);
+  EXPECT_FALSE(fs::exists(deep));
+  EXPECT_GT(open(deep, QO_DB_MODE_WRITE), 0);
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_LT(open(""), 0);
+  EXPECT_EQ(err_.code, 125);
+  // A language names part of a file name; it may not lead out of the directory.
+  EXPECT_LT(open(dir_.path(), QO_DB_MODE_WRITE, "", "../x"), 0);
+  EXPECT_EQ(err_.code, 503);
+  EXPECT_GT(open(dir_.path(), 0, "", "de-CH_1"), 0);
+}
+
+TEST_F(FlatFileEngine, AddReplacesRowsOfTheSameKey) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  ASSERT_GT(id, 0);
+  qo_database_rec r = geogcs_rec(204002, "Second");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  r = geogcs_rec(204001, "First");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  r = geogcs_rec(204001, "Replaced", 6269);
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 2);
+  ASSERT_EQ(qo_database_index(id, kGeogcs, QO_DB_REC_DATA, 0, &rec_), 0);
+  EXPECT_STREQ(rec_.obj.name, "Replaced");
+  EXPECT_EQ(rec_.obj.data.geogcs.datum, 6269);
+  EXPECT_NE(search_name(id, kGeogcs, "First"), 0);
+  // Update overwrites in place or adds; delete removes by code.
+  r = geogcs_rec(204003, "Third");
+  EXPECT_EQ(qo_database_updrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  r = geogcs_rec(204003, "Third again");
+  EXPECT_EQ(qo_database_updrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 3);
+  const int code = 204002;
+  EXPECT_EQ(qo_database_delrec(id, kGeogcs, QO_DB_REC_DATA, &code, &err_), 0);
+  EXPECT_EQ(qo_database_delrec(id, kGeogcs, QO_DB_REC_DATA, &code, &err_), -1);
+  EXPECT_EQ(err_.code, 501);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 2);
+  // Rows of a kind the type cannot hold are refused.
+  qo_database_rec info{};
+  info.areainfo.code = 6326;
+  EXPECT_EQ(qo_database_addrec(id, kDatum, QO_DB_REC_AREAINFO, &info, &err_), -1);
+  EXPECT_EQ(err_.code, 501);
+}
+
+TEST_F(FlatFileEngine, TypesNotOpenedStoreNothing) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE, "", "", kGeogcs);
+  ASSERT_GT(id, 0);
+  qo_database_rec r = geogcs_rec(202001, "Projected");
+  EXPECT_EQ(qo_database_addrec(id, kProjcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kProjcs, QO_DB_REC_DATA), 0);
+  EXPECT_NE(search_code(id, kProjcs, QO_DB_REC_DATA, 202001), 0);
+}
+
+TEST_F(FlatFileEngine, SearchesByKey) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  ASSERT_GT(id, 0);
+  for (const auto& [code, name] : {std::pair{204009, "Same"}, {204003, "Other"}, {204005, "Same"}}) {
+    qo_database_rec r = geogcs_rec(code, name);
+    ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  }
+  ASSERT_EQ(search_name(id, kGeogcs, "SAME"), 0);
+  EXPECT_EQ(rec_.obj.data.geogcs.code, 204005);
+  EXPECT_EQ(rec_.obj.dbid, id);
+
+  for (const char* auth : {"EPSG", ""}) {
+    qo_database_rec s = synonym_rec(auth[0] != 0 ? "Alias" : "Plain", "Same", auth);
+    ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_SYNONYM, &s, &err_), 0);
+  }
+  auto synonym = [&](const char* name, const char* auth, int keykind = QO_DB_KEY_SYNONYM) {
+    char key[104] = {0};
+    qo_strncpy(key, name, 80);
+    qo_strncpy(key + 80, auth, 24);
+    return qo_database_search(id, nullptr, kGeogcs, QO_DB_REC_SYNONYM, key, keykind, &rec_);
+  };
+  EXPECT_EQ(synonym("alias", "*"), 0);
+  EXPECT_EQ(synonym("alias", "epsg"), 0);
+  EXPECT_NE(synonym("alias", "!"), 0);
+  EXPECT_NE(synonym("alias", "other"), 0);
+  EXPECT_EQ(synonym("plain", "!"), 0);
+  EXPECT_EQ(synonym("Same", "EPSG", QO_DB_KEY_ACTUAL), 0);
+  EXPECT_STREQ(rec_.synonym.synonym, "Alias");
+
+  // Code ranges are read through count and index only.
+  qo_database_rec range{};
+  range.coderange = {300000, 300999, "MINE", ""};
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_CODERANGE, &range, &err_), 0);
+  EXPECT_NE(search_code(id, kGeogcs, QO_DB_REC_CODERANGE, 300000), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_CODERANGE), 1);
+  ASSERT_EQ(qo_database_index(id, kGeogcs, QO_DB_REC_CODERANGE, 0, &rec_), 0);
+  EXPECT_STREQ(rec_.coderange.authname, "MINE");
+
+  // Macros and area information are found by both their keys right after they are added.
+  for (const auto& [code, macro] : {std::pair{204009, "QO_MINE_B"}, {204003, "QO_MINE_A"}, {204009, "QO_MINE_C"}}) {
+    qo_database_rec m{};
+    m.defstring.code = code;
+    qo_strncpy(m.defstring.macro, macro, 80);
+    ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DEFSTRING, &m, &err_), 0);
+    EXPECT_EQ(search_name(id, kGeogcs, macro, QO_DB_REC_DEFSTRING), 0) << macro;
+    EXPECT_EQ(rec_.defstring.code, code);
+    EXPECT_EQ(search_code(id, kGeogcs, QO_DB_REC_DEFSTRING, code), 0);
+    EXPECT_STREQ(rec_.defstring.macro, macro);
+  }
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DEFSTRING), 2);
+  EXPECT_NE(search_name(id, kGeogcs, "QO_MINE_B", QO_DB_REC_DEFSTRING), 0);
+  for (const auto& [area, folder] : {std::pair{u"Zone", u"B"}, {u"Zone", u"A"}, {u"Alpha", u"B"}}) {
+    qo_database_rec a{};
+    a.areainfo.code = 204003;
+    a.areainfo.objtype = kGeogcs;
+    qo_strcpy_u(a.areainfo.area, area);
+    qo_strcpy_u(a.areainfo.folder, folder);
+    ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_AREAINFO, &a, &err_), 0);
+    qo_uchar key[80 + 256] = {0};
+    qo_strcpy_u(key, area);
+    qo_strcpy_u(key + 80, folder);
+    EXPECT_EQ(qo_database_search(id, nullptr, kGeogcs, QO_DB_REC_AREAINFO, key, QO_DB_KEY_AREAINFO, &rec_), 0);
+  }
+  ASSERT_EQ(qo_database_index(id, kGeogcs, QO_DB_REC_AREAINFO, 0, &rec_), 0);
+  EXPECT_EQ(rec_.areainfo.folder[0], u'A');
+}
+
+TEST_F(FlatFileEngine, DeletedKindLosesItsFile) {
+  int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  qo_database_rec r = geogcs_rec(204001, "Mine");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  ASSERT_TRUE(dir_.has("geogcs_dat.txt"));
+  EXPECT_EQ(qo_database_delete(id, kGeogcs, QO_DB_REC_DATA, &err_), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 0);
+  ASSERT_EQ(qo_database_flush(id, kGeogcs, QO_DB_REC_DATA, &err_), 0);
+  EXPECT_FALSE(dir_.has("geogcs_dat.txt"));
+  r = geogcs_rec(204002, "Again");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  qo_database_close(id);
+  EXPECT_NE(dir_.read("geogcs_dat.txt").find("\"Again\""), std::string::npos);
+}
+
+TEST_F(FlatFileEngine, ReadOnlyDatabaseWritesNothing) {
+  dir_.write("gcs.txt", "204001, \"Mine\", 6326, 8901, 9102\n");
+  const int id = open(dir_.path());
+  ASSERT_GT(id, 0);
+  qo_database_rec r = geogcs_rec(204002, "Other");
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), -1);
+  EXPECT_EQ(err_.code, 502);
+  EXPECT_EQ(std::string(err_.name), dir_.path());
+  EXPECT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), -1);
+  EXPECT_EQ(err_.code, 502);
+  qo_database_close(id);
+  EXPECT_EQ(dir_.read("gcs.txt"), "204001, \"Mine\", 6326, 8901, 9102\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+// ---- Backend ------------------------------------------------------------------------------------
+
+TEST(TextDatabaseOptions, WordsGiveBits) {
+  const std::pair<const char*, int> cases[] = {
+      {"ml+sf", 0xe},       {"objname|macro", 0x5}, {"single_file", 0xc}, {"single-file", 0},
+      {"multiline", 0x2},   {"NoSynAuths", 0x100},  {"MACRO + other", 0x1}, {"", 0},
+  };
+  for (const auto& [text, bits] : cases) EXPECT_EQ(qo_db_objedit_opts(text), bits) << text;
+}
+
+class TextDatabase : public WithBuiltin {
+ protected:
+  // Opens the directory and answers the name of the data row of a code, or "-" when missing.
+  std::string name_of(int id, int type, int code) {
+    return search_code(id, type, QO_DB_REC_DATA, code) == 0 ? std::string(rec_.obj.name) : "-";
+  }
+  TempDir dir_;
+};
+
+TEST_F(TextDatabase, FileNamesFollowTheirOrder) {
+  dir_.write("gcs.txt", "204001, \"From_gcs\", 6326, 8901, 9102\n");
+  dir_.write("geogcs.txt", "204001, \"From_geogcs\", 6326, 8901, 9102\n");
+  dir_.write("gcs_de", "204001, \"From_gcs_de\", 6326, 8901, 9102\n");
+  int id = open(dir_.path());
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "From_gcs");
+  qo_database_close(id);
+  id = open(dir_.path(), 0, "", "de");
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "From_gcs_de");
+  qo_database_close(id);
+  id = open(dir_.path(), 0, "", "fr");
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "-");
+  qo_database_close(id);
+  fs::remove(dir_.file("gcs.txt"));
+  fs::remove(dir_.file("geogcs.txt"));
+  dir_.write("geogcs_dat.txt", "204001, \"From_dat\", 6326, 8901, 9102\n");
+  id = open(dir_.path());
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "From_dat");
+
+  char name[QO_DB_FF_PATH_SIZE];
+  EXPECT_EQ(qo_db_objedit_pathname(name, "/d", "de", kProjcs, QO_DB_REC_SYNONYM), 0);
+  EXPECT_STREQ(name, "/d/projcs_syn_de.txt");
+  EXPECT_EQ(qo_db_objedit_pathname(name, "/d", "", kProjcs, QO_DB_REC_DATA), 0);
+  EXPECT_STREQ(name, "/d/projcs_dat.txt");
+}
+
+TEST_F(TextDatabase, LaterRowsOfARepeatedNameOrCodeAreDropped) {
+  dir_.write("gcs.txt",
+             "# mine\n"
+             "204001, \"First\", 6326, 8901, 9102\n"
+             "204002, \"Second\", \\\n   6326, \\\n   8901, 9102\n"
+             "204003, \"first\", 6326, 8901, 9102\n"
+             "204001, \"FIRST\", 6326, 8901, 9102\n"
+             "204002, \"Third\", 6326, 8901, 9102\n"
+             "204004, \"Bad\", 6326, 8901\n");
+  Reports reports;
+  const int id = open(dir_.path());
+  ASSERT_GT(id, 0);
+  std::vector<std::string> seen;
+  for (const Report& r : reports.all()) seen.push_back(std::to_string(r.code) + " " + r.name + " " + r.message);
+  const std::vector<std::string> want = {
+      "103 gcs.txt: 9 3",
+      "129 gcs.txt: 6 first",
+      "129 gcs.txt: 7 FIRST",
+      "102 gcs.txt: 8 204002",
+  };
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 2);
+  EXPECT_EQ(name_of(id, kGeogcs, 204002), "Second");
+}
+
+TEST_F(TextDatabase, NamesMadeOfOtherScriptsAreNotRepeats) {
+  dir_.write("gcs.txt",
+             "204001, \"Réseau A\", 6326, 8901, 9102\n"
+             "204002, \"Réseau B\", 6326, 8901, 9102\n");
+  const int id = open(dir_.path());
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 2);
+}
+
+TEST_F(TextDatabase, SynonymAuthoritiesCanBeLeftOut) {
+  dir_.write("gcs_syn.txt", "\"A\", \"B\", FALSE, \"EPSG\"\n\"C\", \"D\"\n");
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE, "nosynauths");
+  ASSERT_GT(id, 0);
+  qo_database_rec s = synonym_rec("E", "F", "");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_SYNONYM, &s, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  const std::string text = dir_.read("gcs_syn.txt");
+  EXPECT_EQ(text.find("\"A\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"C\", \"D\", FALSE, \"\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"E\", \"F\", FALSE, \"\""), std::string::npos) << text;
+  const std::string head = "#" + std::string(102, '-') + "\n# GEOGCS synonym table\n#\n# syntax: [GEOGCS,] \"synonym-name\"";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+}
+
+TEST_F(TextDatabase, OlderFilesAreReadWhenNoCurrentOneExists) {
+  dir_.write("areainfo", "areainfo, 4326, geogcs, \"World\", \"Earth\"\n32631, projcs, \"Europe\", \"Zone 31\"\n"
+                         "32632, projcs, \"Europe\", \"Zone 32\"\n32630, projcs, \"Africa\", \"Zone 30\"\n");
+  dir_.write("metadata",
+             "4326, geogcs, \"World\", -180, -90, 180, 90, 0, 0.0174532925199433, 1, 0\n"
+             "4267, geogcs, \"world\", -180, -90, 180, 90, 0, 0.0174532925199433, 2, 0\n"
+             "32631, projcs, \"Zone\", 0, 0, 6, 84, 0, 0.0174532925199433, 3, 0\n"
+             "1241, geogtran, \"Given\", -130, 20, -60, 50, 0, 0.0174532925199433, 4, 1234\n");
+  int id = open(dir_.path());
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(qo_database_index(id, kProjcs, QO_DB_REC_AREAINFO, 0, &rec_), 0);
+  EXPECT_EQ(rec_.areainfo.code, 32630);  // sorted by category, then area name
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_AREAINFO), 1);
+  ASSERT_EQ(search_code(id, kGeogcs, QO_DB_REC_AREACODE, 4326), 0);
+  EXPECT_EQ(rec_.areacode.areacode, 280000);
+  ASSERT_EQ(search_code(id, kGeogcs, QO_DB_REC_AREACODE, 4267), 0);
+  EXPECT_EQ(rec_.areacode.areacode, 280000);
+  EXPECT_EQ(rec_.areacode.accuracy, 2.0);
+  ASSERT_EQ(search_code(id, kProjcs, QO_DB_REC_AREACODE, 32631), 0);
+  EXPECT_EQ(rec_.areacode.areacode, 280001);
+  ASSERT_EQ(search_code(id, kExtent, QO_DB_REC_DATA, 1234), 0);
+  EXPECT_STREQ(rec_.extent.name, "Given");
+  EXPECT_EQ(qo_database_count(id, nullptr, kExtent, QO_DB_REC_DATA), 3);
+  qo_database_close(id);
+  // A current area-information file of any type hides the older one.
+  dir_.write("vertcs_inf.txt", "5703, \"America\", \"NAVD88\"\n");
+  id = open(dir_.path());
+  EXPECT_EQ(qo_database_count(id, nullptr, kProjcs, QO_DB_REC_AREAINFO), 0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kVertcs, QO_DB_REC_AREAINFO), 1);
+}
+
+TEST_F(TextDatabase, TextsALineCannotCarryAreRefused) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  for (const char* name : {"Comma, \"quoted\"", "Odd \" quote", "Two\nlines"}) {
+    qo_database_rec r = geogcs_rec(204001, name);
+    EXPECT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), -1) << name;
+    EXPECT_EQ(err_.code, 501);
+    EXPECT_EQ(qo_database_updrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), -1) << name;
+  }
+  qo_database_rec m{};
+  m.defstring.code = 204001;
+  qo_strncpy(m.defstring.macro, "QO_A,B", 80);
+  EXPECT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DEFSTRING, &m, &err_), -1);
+  // Quotes in pairs and commas without quotes read back as written.
+  const char* const kept[] = {"Say \"hi\" there", "North, south", "Réseau \"été\""};
+  int code = 204001;
+  for (const char* name : kept) {
+    qo_database_rec r = geogcs_rec(code++, name);
+    ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0) << name;
+  }
+  qo_database_rec s = synonym_rec("x, y", "Say \"hi\" there", "");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_SYNONYM, &s, &err_), 0);
+  qo_database_close(id);
+  const int again = open(dir_.path());
+  code = 204001;
+  for (const char* name : kept) {
+    ASSERT_EQ(search_code(again, kGeogcs, QO_DB_REC_DATA, code++), 0);
+    char text[240];
+    if (rec_.obj.dispname[0] != 0) {
+      qo_str_uni_to_utf8(text, rec_.obj.dispname, sizeof text);
+    } else {
+      qo_strncpy(text, rec_.obj.name, sizeof text);
+    }
+    EXPECT_STREQ(text, name);
+  }
+  ASSERT_EQ(qo_database_index(again, kGeogcs, QO_DB_REC_SYNONYM, 0, &rec_), 0);
+  EXPECT_STREQ(rec_.synonym.synonym, "x, y");
+}
+
+TEST_F(TextDatabase, AFileThatCannotBeWrittenKeepsItsChanges) {
+  // A directory stands where the data file would go: the new file cannot replace it.
+  fs::create_directory(dir_.file("geogcs_dat.txt"));
+  dir_.write("geogcs_dat.txt/keep", "x");
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  qo_database_rec r = geogcs_rec(204001, "Mine");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), -1);
+  EXPECT_EQ(err_.code, 501);
+  EXPECT_EQ(std::string(err_.name), dir_.file("geogcs_dat.txt"));
+  EXPECT_EQ(dir_.read("geogcs_dat.txt/keep"), "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);  // no leftovers
+  // Once the obstacle is gone the same flush writes the kind that stayed marked.
+  fs::remove_all(dir_.file("geogcs_dat.txt"));
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  EXPECT_NE(dir_.read("geogcs_dat.txt").find("\"Mine\""), std::string::npos);
+}
+
+// ---- Single file ------------------------------------------------------------------------------
+
+TEST_F(TextDatabase, SingleFilesHoldEveryType) {
+  dir_.write("qo_all_dat.txt",
+             "GEOGCS, 204001, \"Mine\", 6326, 8901, 9102\n"
+             "projcs, 202001, \"Mine_PCS\", 204001, 43006, 9001, 100001, 500000\n"
+             "204002, \"No_type_word\", 6326, 8901, 9102\n"
+             "Datum, 206001, \"My_Datum\", \\\n 7030\n"
+             "GEOGCS, 204003, \"Broken\", 6326, 8901\n");
+  dir_.write("qo_all_syn.txt", "geogcs, \"Alias\", \"Mine\"\nPROJCS, \"Alias\", \"Mine_PCS\"\n");
+  dir_.write("qo_all_rng.txt", "GEOGCS, 300000, 300999, \"MINE\"\nGEOGCS, 4000, 4100, \"OVER\"\n");
+  dir_.write("qo_all_inf.txt", "DATUM, 6326, \"World\", \"Earth\"\n");
+  Reports reports;
+  const int id = open(dir_.path(), 0, "sf", "", kGeogcs | kProjcs | kDatum);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(reports.codes(), "135 103");
+  ASSERT_EQ(reports.all().size(), 2u);
+  EXPECT_EQ(reports.all()[0].name, "qo_all_rng.txt: 2");
+  EXPECT_EQ(reports.all()[0].message, "1024, 8999, EPSG, ");
+  EXPECT_EQ(reports.all()[1].name, "qo_all_dat.txt: 6");
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "Mine");
+  EXPECT_EQ(name_of(id, kProjcs, 202001), "Mine_PCS");
+  EXPECT_EQ(name_of(id, kDatum, 206001), "My_Datum");
+  EXPECT_EQ(name_of(id, kGeogcs, 204002), "-");
+  EXPECT_EQ(qo_database_count(id, nullptr, kProjcs, QO_DB_REC_SYNONYM), 1);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_CODERANGE), 1);
+  EXPECT_EQ(qo_database_rectypes(id), QO_DB_REC_DATA | QO_DB_REC_SYNONYM | QO_DB_REC_CODERANGE);
+}
+
+TEST_F(TextDatabase, CodeRangesOfTheDatabaseAdmitItsCodes) {
+  dir_.write("gcs.txt", "300001, \"My_GCS\", 6326, 8901, 9102\n");
+  Reports reports;
+  int id = open(dir_.path());
+  EXPECT_EQ(reports.codes(), "101");
+  EXPECT_EQ(name_of(id, kGeogcs, 300001), "-");
+  qo_database_close(id);
+  dir_.write("gcs_rng.txt", "300000, 300999, \"MINE\"\n");
+  reports.clear();
+  id = open(dir_.path());
+  EXPECT_EQ(reports.codes(), "");
+  EXPECT_EQ(name_of(id, kGeogcs, 300001), "My_GCS");
+}
+
+TEST_F(TextDatabase, SingleFileSavesRewriteEachKind) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE, "sf+ml");
+  ASSERT_GT(id, 0);
+  qo_database_rec g = geogcs_rec(204001, "Mine");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &g, &err_), 0);
+  qo_database_rec d{};
+  qo_strncpy(d.obj.name, "My_Datum", 80);
+  d.obj.data.datum = {206001, 7030};
+  ASSERT_EQ(qo_database_addrec(id, kDatum, QO_DB_REC_DATA, &d, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, kDatum, QO_DB_REC_DATA, &err_), 0);
+  std::string text = dir_.read("qo_all_dat.txt");
+  EXPECT_NE(text.find("GEOGCS, 204001, \\\n   \"Mine\""), std::string::npos) << text;
+  EXPECT_NE(text.find("# syntax: DATUM, datum-code"), std::string::npos) << text;
+  EXPECT_FALSE(dir_.has("qo_all_syn.txt"));
+  ASSERT_EQ(qo_database_delete(id, kGeogcs, QO_DB_REC_DATA, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  text = dir_.read("qo_all_dat.txt");
+  EXPECT_EQ(text.find("GEOGCS"), std::string::npos) << text;
+  EXPECT_NE(text.find("My_Datum"), std::string::npos) << text;
+}
+
+}  // namespace

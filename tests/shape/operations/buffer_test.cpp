@@ -1,0 +1,345 @@
+/* Buffers: the true-arc corridor of one piece and its arc intersections, the planar buffer of
+ * whole shapes, the public entry points with their distance checks, retries and units, and the
+ * geodesic buffer on the ellipsoid. */
+#include <cmath>
+
+#include "overlay_fixtures.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/operations/sg_buffer.h"
+
+namespace {
+
+using namespace ovtest;
+
+/* The circle template of n directions. */
+struct Template {
+    SgCircleTemplateStep steps[96];
+    SgCircleTemplate t = {96, steps};
+    explicit Template(int32_t n = 96)
+    {
+        t.n = n;
+        EXPECT_EQ(SgsGenerateCircleTemplate(&t), SG_SUCCESS);
+    }
+};
+
+/* The corridor of a piece at d as an area shape (verified), or a failed expectation. */
+struct Corridor {
+    std::vector<P> pts;
+    int32_t count = 0;
+    ShapePtr area;
+};
+
+Corridor corridor(const SgShape* piece, double d, int32_t mode = 1, int32_t n = 96)
+{
+    Template t(n);
+    Corridor c;
+    c.pts.resize(4096);
+    c.count = SgsCorBuf(piece, c.pts.data(), 4096, &t.t, mode, d);
+    if (c.count <= 0) return c;
+    c.pts.resize(static_cast<size_t>(c.count));
+    c.area = from_points(SG_ENTITY_AREA, {c.pts});
+    EXPECT_EQ(SgsShapeVerify(c.area.get()), SG_SUCCESS);
+    return c;
+}
+
+double min_distance_to_path(const P& q, const std::vector<P>& path)
+{
+    double best = 1e300;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const double ax = static_cast<double>(path[i].x), ay = static_cast<double>(path[i].y);
+        const double dx = static_cast<double>(path[i + 1].x) - ax, dy = static_cast<double>(path[i + 1].y) - ay;
+        const double px = static_cast<double>(q.x) - ax, py = static_cast<double>(q.y) - ay;
+        const double len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(px - t * dx, py - t * dy));
+    }
+    return best;
+}
+
+TEST(Corridor, PointIsAFullCircleFromItsEastSide)
+{
+    const ShapePtr pt = from_points(SG_ENTITY_POINT, {{{5000, 5000}}});
+    const Corridor c = corridor(pt.get(), 1000);
+    ASSERT_EQ(c.count, 97);
+    EXPECT_EQ(c.pts.front().x, 6000);
+    EXPECT_EQ(c.pts.front().y, 5000);
+    EXPECT_EQ(c.pts.back().x, 6000);
+    EXPECT_EQ(c.pts.back().y, 5000);
+    EXPECT_NEAR(SgsShapeArea(c.area.get()), 96 / 2.0 * 1e6 * std::sin(2 * M_PI / 96), 2e3);
+
+    /* Template points closer than trunc(d / 2) (1 .. 8) to the last kept one are dropped. */
+    for (const double d : {3.0, 20.0}) {
+        const Corridor small = corridor(pt.get(), d);
+        ASSERT_GT(small.count, 4) << d;
+        const int64_t b = d == 3.0 ? 1 : 8;
+        for (int32_t i = 1; i + 1 < small.count; ++i) {
+            const P &p = small.pts[static_cast<size_t>(i)], &q = small.pts[static_cast<size_t>(i - 1)];
+            EXPECT_TRUE(std::llabs(p.x - q.x) >= b || std::llabs(p.y - q.y) >= b) << d << " at " << i;
+        }
+    }
+    /* A circle needs n + 1 points of room. */
+    Template t;
+    P out[96];
+    EXPECT_EQ(SgsCorBuf(pt.get(), out, 96, &t.t, 1, 1000), SG_TOO_MANY_POINTS);
+}
+
+TEST(Corridor, TwoPointLineIsSideHalfCircleSideHalfCircle)
+{
+    const ShapePtr line = from_points(SG_ENTITY_SIMPLE_LINE, {{{1000, 1000}, {3000, 1000}}});
+    const Corridor c = corridor(line.get(), 100);
+    ASSERT_GT(c.count, 0);
+    /* Right side first (below the line, running east), around the end, back along the top. */
+    EXPECT_EQ(c.pts[0].x, 1000);
+    EXPECT_EQ(c.pts[0].y, 900);
+    EXPECT_EQ(c.pts[1].x, 3000);
+    EXPECT_EQ(c.pts[1].y, 900);
+    EXPECT_TRUE(has_vertex(c.area.get(), {3100, 1000}));
+    EXPECT_TRUE(has_vertex(c.area.get(), {3000, 1100}));
+    EXPECT_TRUE(has_vertex(c.area.get(), {1000, 1100}));
+    EXPECT_TRUE(has_vertex(c.area.get(), {900, 1000}));
+    EXPECT_NEAR(SgsShapeArea(c.area.get()), 2000 * 200 + M_PI * 1e4, 200);
+}
+
+TEST(Corridor, LShapedLineCutsTheInnerCornerAndRoundsTheOuter)
+{
+    const std::vector<P> path = {{1000, 1000}, {2000, 1000}, {2000, 2000}};
+    const ShapePtr line = from_points(SG_ENTITY_SIMPLE_LINE, {path});
+    const Corridor c = corridor(line.get(), 100);
+    ASSERT_GT(c.count, 0);
+    EXPECT_TRUE(has_vertex(c.area.get(), {1900, 1100})) << "inner offsets cut at their crossing";
+    EXPECT_TRUE(has_vertex(c.area.get(), {2100, 1000})) << "outer quarter arc";
+    EXPECT_TRUE(has_vertex(c.area.get(), {2000, 900}));
+    for (const P& q : c.pts) EXPECT_NEAR(min_distance_to_path(q, path), 100, 1.5);
+    const double expected = 2 * 200 * 1000 - 100 * 100 + M_PI * 1e4 / 4 + M_PI * 1e4;
+    EXPECT_NEAR(SgsShapeArea(c.area.get()), expected, 300);
+}
+
+TEST(Corridor, ClosedSimpleLineGrowsAsARingWhateverItsOrientation)
+{
+    const std::vector<P> ccw = {{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 2000}, {1000, 1000}};
+    const std::vector<P> cw(ccw.rbegin(), ccw.rend());
+    const double expected = 1200 * 1200 - 4 * 1e4 + M_PI * 1e4;
+    for (const auto& ring : {ccw, cw}) {
+        const ShapePtr line = from_points(SG_ENTITY_SIMPLE_LINE, {ring});
+        const Corridor c = corridor(line.get(), 100);
+        ASSERT_GT(c.count, 0);
+        EXPECT_EQ(ovtest::rings_of(c.area.get()).size(), 1u) << "no hole";
+        EXPECT_NEAR(SgsShapeArea(c.area.get()), expected, 300);
+        for (const P& q : c.pts) EXPECT_NEAR(min_distance_to_path(q, ccw), 100, 1.5);
+    }
+}
+
+TEST(Corridor, RingSimplifiedToThreePointsIsTheCorridorOfItsDiagonal)
+{
+    const ShapePtr ring = from_points(SG_ENTITY_AREA, {{{1000, 1000}, {2000, 1000}, {2000, 1002}, {1000, 1000}}});
+    const ShapePtr diagonal = from_points(SG_ENTITY_SIMPLE_LINE, {{{1000, 1000}, {2000, 1002}}});
+    const Corridor a = corridor(ring.get(), 50), b = corridor(diagonal.get(), 50);
+    ASSERT_GT(a.count, 0);
+    ASSERT_EQ(a.count, b.count);
+    for (int32_t i = 0; i < a.count; ++i) {
+        EXPECT_EQ(a.pts[static_cast<size_t>(i)].x, b.pts[static_cast<size_t>(i)].x);
+        EXPECT_EQ(a.pts[static_cast<size_t>(i)].y, b.pts[static_cast<size_t>(i)].y);
+    }
+}
+
+TEST(Corridor, ZigzagOutlinesInBothModesStayAtTheDistance)
+{
+    std::vector<P> path;
+    for (int i = 0; i < 12; ++i) path.push_back({1000 + 300 * i, (i % 2) ? 1400 : 1000});
+    const ShapePtr line = from_points(SG_ENTITY_SIMPLE_LINE, {path});
+    for (int32_t mode : {0, 1}) {
+        const Corridor c = corridor(line.get(), 120, mode);
+        ASSERT_GT(c.count, 0) << mode;
+        for (const P& q : c.pts) EXPECT_GT(min_distance_to_path(q, path), 118) << mode;
+    }
+}
+
+TEST(Corridor, RefusesWrongTypesDistancesAndRanges)
+{
+    Template t;
+    P out[256];
+    const ShapePtr line = from_points(SG_ENTITY_LINE, {{{1000, 1000}, {2000, 1000}}});
+    EXPECT_EQ(SgsCorBuf(line.get(), out, 256, &t.t, 1, 10), SG_INVALID_ENTITY_TYPE);
+    const ShapePtr simple = from_points(SG_ENTITY_SIMPLE_LINE, {{{1000, 1000}, {2000, 1000}}});
+    EXPECT_EQ(SgsCorBuf(simple.get(), out, 256, &t.t, 1, 0.9), SG_CORRIDOR_OUT_OF_RANGE);
+    EXPECT_EQ(SgsCorBuf(simple.get(), out, 256, &t.t, 1, 1001), SG_CORRIDOR_OUT_OF_RANGE);
+    EXPECT_EQ(SgsCorBuf(simple.get(), out, 20, &t.t, 1, 100), SG_TOO_MANY_POINTS);
+    const ShapePtr tiny_ring = from_points(SG_ENTITY_AREA, {{{1000, 1000}, {2000, 1000}, {1000, 1000}}});
+    EXPECT_EQ(SgsCorBuf(tiny_ring.get(), out, 256, &t.t, 1, 10), SG_INVALID_SHAPE);
+}
+
+TEST(ArcIntersections, ConcentricArcsMeetOnlyWithinOneAndAHalfUnits)
+{
+    const SgBufferArc a = {{110, 100}, {100, 110}, {100, 100}, 10};
+    SgBufferArc b = {{112, 100}, {100, 112}, {100, 100}, 11.6};
+    P out[2];
+    EXPECT_EQ(SgsSectAA(&a, &b, out), 0);
+    b = {{110, 100}, {100, 110}, {100, 100}, 11.4};
+    EXPECT_EQ(SgsSectAA(&a, &b, out), 2);
+    EXPECT_EQ(out[0].x, 110);
+    EXPECT_EQ(out[1].y, 110);
+}
+
+TEST(ArcIntersections, CrossingsAreOrderedFromTheArcStart)
+{
+    /* A half circle above the centre, counter-clockwise from east to west, cut by a horizontal
+     * segment: the eastern crossing comes first along the arc. */
+    const SgBufferArc arc = {{1100, 1000}, {900, 1000}, {1000, 1000}, 100};
+    const P seg[2] = {{800, 1060}, {1200, 1060}};
+    P out[2];
+    ASSERT_EQ(SgsSectAL(seg, &arc, out), 2);
+    EXPECT_EQ(out[0].x, 1080);
+    EXPECT_EQ(out[1].x, 920);
+    EXPECT_EQ(out[0].y, 1060);
+    const SgBufferArc below = {{900, 1000}, {1100, 1000}, {1000, 1000}, 100};
+    EXPECT_EQ(SgsSectAL(seg, &below, out), 0);
+    /* Two circles of radius 100 with centres 120 apart cross at x = 1060. */
+    const SgBufferArc left = {{1000, 900}, {1000, 900}, {1000, 1000}, 100};
+    const SgBufferArc right = {{1120, 900}, {1120, 900}, {1120, 1000}, 100};
+    ASSERT_EQ(SgsSectAA(&left, &right, out), 2);
+    EXPECT_EQ(out[0].x, 1060);
+    EXPECT_EQ(out[0].y, 920);
+    EXPECT_EQ(out[1].y, 1080);
+    EXPECT_TRUE(SgsPointOnArc(&out[0], &left));
+}
+
+} // namespace
+
+namespace {
+
+using namespace ovtest;
+
+struct Buffered {
+    SgStatus status;
+    ShapePtr shape;
+};
+
+/* The planar buffer of a shape at D system units into a result of max_points room. */
+Buffered planar(SgShape* in, double d, int32_t max_points = 20000, int32_t n = 96)
+{
+    Buffered b{SG_SUCCESS, empty_shape()};
+    EXPECT_EQ(SgsShapeAllocate(b.shape.get(), max_points, 0, 0), SG_SUCCESS);
+    b.status = SgsShapeBuffer(in, b.shape.get(), n, max_points, d);
+    if (b.status == SG_SUCCESS && b.shape->entity != SG_ENTITY_NIL) {
+        EXPECT_EQ(SgsShapeVerify(b.shape.get()), SG_SUCCESS);
+    }
+    return b;
+}
+
+std::vector<P> square(int64_t x, int64_t y, int64_t side, bool ccw = true)
+{
+    std::vector<P> r = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
+    if (!ccw) std::reverse(r.begin(), r.end());
+    return r;
+}
+
+TEST(PlanarBuffer, DistanceAndRangeChecks)
+{
+    const ShapePtr pt = from_points(SG_ENTITY_POINT, {{{5000, 5000}}});
+    EXPECT_EQ(planar(pt.get(), 0.9).status, SG_CORRIDOR_OUT_OF_RANGE);
+    EXPECT_EQ(planar(pt.get(), -0.9).status, SG_CORRIDOR_OUT_OF_RANGE);
+    const Buffered one = planar(pt.get(), 1);
+    EXPECT_EQ(one.status, SG_SUCCESS);
+    EXPECT_EQ(one.shape->entity, SG_ENTITY_AREA);
+    /* o = trunc(|D| + 1): the envelope must stay within 1 .. 2^53 - 1 when widened by o. */
+    const ShapePtr low = from_points(SG_ENTITY_POINT, {{{11, 5000}}});
+    EXPECT_EQ(planar(low.get(), 10).status, SG_CORRIDOR_OUT_OF_RANGE);
+    EXPECT_EQ(planar(low.get(), 9).status, SG_SUCCESS);
+    const int64_t top = int64_t{1} << 53;
+    const ShapePtr high = from_points(SG_ENTITY_POINT, {{{5000, top - 11}}});
+    EXPECT_EQ(planar(high.get(), 10).status, SG_CORRIDOR_OUT_OF_RANGE);
+    const ShapePtr two = from_points(SG_ENTITY_POINT, {{{5000, 5000}, {6000, 5000}}});
+    two->entity = SG_ENTITY_POINT; /* a point record of two points */
+    EXPECT_EQ(planar(two.get(), 10).status, SG_INVALID_ENTITY_TYPE);
+}
+
+TEST(PlanarBuffer, SmallSquareShrinksAwayAndGrowsWhole)
+{
+    const ShapePtr sq = from_points(SG_ENTITY_AREA, {square(1000, 1000, 100)});
+    const Buffered gone = planar(sq.get(), -49);
+    EXPECT_EQ(gone.status, SG_SUCCESS);
+    EXPECT_EQ(gone.shape->entity, SG_ENTITY_NIL);
+    EXPECT_EQ(gone.shape->numpts, 0);
+    const Buffered grown = planar(sq.get(), 49);
+    ASSERT_EQ(grown.status, SG_SUCCESS);
+    EXPECT_EQ(grown.shape->entity, SG_ENTITY_AREA);
+    EXPECT_EQ(rings_of(grown.shape.get()).size(), 1u);
+    EXPECT_NEAR(SgsShapeArea(grown.shape.get()), 198.0 * 198 - (4 - M_PI) * 49 * 49, 150);
+}
+
+TEST(PlanarBuffer, LinesAndPointsUnionTheirPieces)
+{
+    /* A zigzag of chain groups unions into one ring. */
+    std::vector<P> zig;
+    for (int i = 0; i < 20; ++i) zig.push_back({10000 + 400 * i, (i % 2) ? 10600 : 10000});
+    const ShapePtr line = from_points(SG_ENTITY_LINE, {zig});
+    const Buffered b = planar(line.get(), 150);
+    ASSERT_EQ(b.status, SG_SUCCESS);
+    EXPECT_EQ(b.shape->entity, SG_ENTITY_AREA);
+    EXPECT_EQ(rings_of(b.shape.get()).size(), 1u);
+    for (int32_t i = 0; i < b.shape->numpts; ++i)
+        EXPECT_NEAR(min_distance_to_path(b.shape->points[i], zig), 150, 2) << i;
+
+    /* A negative distance on a line is the positive one. */
+    const Buffered neg = planar(line.get(), -150);
+    ASSERT_EQ(neg.status, SG_SUCCESS);
+    ASSERT_EQ(neg.shape->numpts, b.shape->numpts);
+    EXPECT_TRUE(std::equal(b.shape->points, b.shape->points + b.shape->numpts, neg.shape->points,
+                           [](const P& p, const P& q) { return p.x == q.x && p.y == q.y; }));
+
+    /* Parts of one repeated point are circles. */
+    const ShapePtr dots = from_points(SG_ENTITY_LINE, {{{1000, 1000}, {1000, 1000}}, {{5000, 1000}, {5000, 1000}}});
+    const Buffered circles = planar(dots.get(), 100);
+    ASSERT_EQ(circles.status, SG_SUCCESS);
+    EXPECT_EQ(circles.shape->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    EXPECT_NEAR(SgsShapeArea(circles.shape.get()), 2 * 48 * 1e4 * std::sin(2 * M_PI / 96), 400); /* points closer than 8 merge */
+
+    /* A multipoint: overlapping circles merge. */
+    const ShapePtr mp = from_points(SG_ENTITY_POINT, {{{1000, 1000}, {1150, 1000}, {5000, 5000}}});
+    mp->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    const Buffered merged = planar(mp.get(), 100);
+    ASSERT_EQ(merged.status, SG_SUCCESS);
+    EXPECT_EQ(rings_of(merged.shape.get()).size(), 2u);
+}
+
+TEST(PlanarBuffer, GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart)
+{
+    /* A 2000-square with a 100-wide hole: grown by 60 (2o = 122 > 100) the hole goes. */
+    const ShapePtr holed =
+        from_points(SG_ENTITY_AREA, {{{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000},
+                                      {1000, 1000}, {1500, 1500}, {1500, 1600}, {2500, 1600}, {2500, 1500},
+                                      {1500, 1500}}});
+    ASSERT_EQ(SgsShapeVerify(holed.get()), SG_SUCCESS);
+    const Buffered grown = planar(holed.get(), 60);
+    ASSERT_EQ(grown.status, SG_SUCCESS);
+    EXPECT_EQ(rings_of(grown.shape.get()).size(), 1u);
+    /* Grown by 20 the hole shrinks but stays. */
+    const Buffered kept = planar(holed.get(), 20);
+    ASSERT_EQ(kept.status, SG_SUCCESS);
+    ASSERT_EQ(rings_of(kept.shape.get()).size(), 2u);
+    EXPECT_NEAR(SgsShapeArea(kept.shape.get()), 2040.0 * 2040 - (4 - M_PI) * 400 - 960 * 60, 400);
+
+    /* Two squares shrunk by 100: two parts, the larger first. */
+    const std::vector<P> small = square(20000, 10000, 1000);
+    const ShapePtr pair = from_points(SG_ENTITY_AREA, {square(10000, 10000, 3000), small});
+    ASSERT_EQ(SgsShapeVerify(pair.get()), SG_SUCCESS);
+    const Buffered shrunk = planar(pair.get(), -100);
+    ASSERT_EQ(shrunk.status, SG_SUCCESS);
+    EXPECT_EQ(shrunk.shape->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    const std::vector<Ring> rings = rings_of(shrunk.shape.get());
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_NEAR(signed_area(rings[0]), 2800.0 * 2800, 10);
+    EXPECT_NEAR(signed_area(rings[1]), 800.0 * 800, 10);
+
+    /* A square with a wide hole, shrunk: the hole widens and stays inside its shell. */
+    const ShapePtr frame = from_points(SG_ENTITY_AREA, {{{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000},
+                                                          {1000, 1000}, {2000, 2000}, {2000, 4000}, {4000, 4000},
+                                                          {4000, 2000}, {2000, 2000}}});
+    ASSERT_EQ(SgsShapeVerify(frame.get()), SG_SUCCESS);
+    const Buffered thin = planar(frame.get(), -100);
+    ASSERT_EQ(thin.status, SG_SUCCESS);
+    ASSERT_EQ(rings_of(thin.shape.get()).size(), 2u);
+    EXPECT_NEAR(SgsShapeArea(thin.shape.get()), 3800.0 * 3800 - (2200.0 * 2200 - (4 - M_PI) * 1e4), 500);
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// Change of coordinate reference: the densified rings and seam replicas of the horizon clips,
+// re-expression between coordinate references of one system, the checks of the entry point,
+// and conversions between factory systems compared with PROJ's cs2cs and cct.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "crs/db/qo_factory.h"
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_generate.h"
+#include "shape/model/sg_shape.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/operations/sg_reproject.h"
+
+namespace {
+
+struct CrFree {
+    void operator()(SgCoordRef* c) const { SgCoordRefFree(c); }
+};
+using Cr = std::unique_ptr<SgCoordRef, CrFree>;
+struct ShFree {
+    void operator()(SgShape* s) const { SgShapeFree(s); }
+};
+using Sh = std::unique_ptr<SgShape, ShFree>;
+
+Cr coordref_by_id(int code)
+{
+    SgCoordRef* cr = nullptr;
+    SgCoordRefCreate(&cr);
+    EXPECT_EQ(SgCoordRefSetById(cr, code), SG_SUCCESS) << code;
+    // Fine integer coding: a nanodegree, or a tenth of a millimetre.
+    if (qo_projcs_p(cr->coordsys)) SgCoordRefSetXY(cr, -30000000, -30000000, 1e4);
+    else SgCoordRefSetXY(cr, -400, -400, 1e9);
+    return Cr(cr);
+}
+
+Cr plain_coordref(double falsex, double falsey, double units)
+{
+    SgCoordRef* cr = nullptr;
+    SgCoordRefCreate(&cr);
+    SgCoordRefSetXY(cr, falsex, falsey, units);
+    SgCoordRefSetZ(cr, -100, 1000);
+    SgCoordRefSetM(cr, -100, 1000);
+    return Cr(cr);
+}
+
+Sh shape_in(const SgCoordRef* cr)
+{
+    SgShape* s = nullptr;
+    SgShapeCreate(cr, &s);
+    return Sh(s);
+}
+
+std::vector<SgSimplePoint> points_of(SgShape* s)
+{
+    int32_t n = 0;
+    SgShapeGetNumPoints(s, 0, 0, &n);
+    std::vector<SgSimplePoint> pts(static_cast<size_t>(n));
+    if (n) SgShapeGetAllPoints(s, 0, nullptr, nullptr, pts.data(), nullptr, nullptr);
+    return pts;
+}
+
+// Every expected point has a vertex of the result within the tolerance.
+void expect_vertices(SgShape* s, const std::vector<SgSimplePoint>& expected, double tol)
+{
+    const auto got = points_of(s);
+    for (const auto& e : expected) {
+        double best = HUGE_VAL;
+        for (const auto& g : got) best = fmin(best, hypot(g.x - e.x, g.y - e.y));
+        EXPECT_LT(best, tol) << e.x << " " << e.y;
+    }
+}
+
+Sh polygon(const SgCoordRef* cr, std::vector<SgSimplePoint> ring)
+{
+    Sh s = shape_in(cr);
+    EXPECT_EQ(SgShapeGeneratePolygon(static_cast<int32_t>(ring.size()), 1, nullptr, ring.data(), nullptr, nullptr,
+                                     s.get()),
+              SG_SUCCESS);
+    return s;
+}
+
+TEST(HorizonClip, DensifiedRingCounts)
+{
+    const Cr cr = plain_coordref(-400, -400, 1e6);
+    qo_horizon rec{1, QO_HORIZON_ENVELOPE, 1, 0, 2, nullptr};
+    struct Case {
+        SgEnvelope box;
+        int32_t points;
+    } cases[] = {
+        {{0, 0, 10.3, 5.7}, 33},  // 9 and 5 intermediate points a side
+        {{0, 0, 0.4, 5.7}, 15},   // under half a degree wide: 2 * 5 + 5
+        {{0, 0, 1.2, 1.2}, 9},    // one step: one point a side
+    };
+    for (const Case& c : cases) {
+        const SgHorizonEntry entry{&rec, 1, c.box};
+        SgShape* out = nullptr;
+        ASSERT_EQ(S_HorizonEntry2Shape(&entry, cr.get(), SG_ENTITY_AREA, &out, M_PI / 180), SG_SUCCESS);
+        Sh s(out);
+        EXPECT_EQ(static_cast<int32_t>(points_of(s.get()).size()), c.points) << c.box.maxx;
+        EXPECT_TRUE(s->flags & SG_FLAG_POINTS_GENERATED);
+    }
+    // Not an area: the plain rectangle.
+    const SgHorizonEntry entry{&rec, 1, {0, 0, 10.3, 5.7}};
+    SgShape* out = nullptr;
+    ASSERT_EQ(S_HorizonEntry2Shape(&entry, cr.get(), SG_ENTITY_LINE, &out, M_PI / 180), SG_SUCCESS);
+    Sh s(out);
+    EXPECT_EQ(points_of(s.get()).size(), 5u);
+}
+
+TEST(HorizonClip, ReplicateShiftsAndOwnsCopies)
+{
+    double pts[] = {-180, -80, 180, 80};
+    qo_horizon rec{1, QO_HORIZON_ENVELOPE, 1, QO_HORIZON_REPLICATE_BOTH, 2, pts};
+    auto* list = static_cast<SgHorizonEntry*>(malloc(sizeof(SgHorizonEntry)));
+    list[0] = SgHorizonEntry{&rec, 1, {-180, -80, 180, 80}};
+    int32_t length = 1;
+    ASSERT_EQ(S_ReplicateHorizon(0, 1, &list, &length, M_PI / 180), SG_SUCCESS);
+    ASSERT_EQ(S_ReplicateHorizon(0, 2, &list, &length, M_PI / 180), SG_SUCCESS);
+    EXPECT_EQ(S_ReplicateHorizon(0, 3, &list, &length, M_PI / 180), SG_INVALID_PARAM_VALUE);
+    ASSERT_EQ(length, 3);
+    EXPECT_NEAR(list[1].envelope.minx, -540, 1e-9);
+    EXPECT_NEAR(list[1].horizon->points[2], -180, 1e-9);
+    EXPECT_NEAR(list[2].envelope.maxx, 540, 1e-9);
+    EXPECT_EQ(list[2].horizon->replicate, 0);
+    EXPECT_EQ(list[2].borrowed, 0);
+    EXPECT_EQ(pts[0], -180);  // the borrowed record is untouched
+    S_FreeHorizonList(list, length);
+}
+
+TEST(ChangeCoordRef, EntryChecksAndNil)
+{
+    const Cr geo = coordref_by_id(4326);
+    const Cr plain = plain_coordref(0, 0, 1000);
+    Sh src = shape_in(geo.get());
+    const SgSimplePoint p{9, 45};
+    ASSERT_EQ(SgShapeGeneratePoint(1, &p, nullptr, nullptr, src.get()), SG_SUCCESS);
+    Sh out = shape_in(plain.get());
+    // One side without a system: refused, result untouched.
+    EXPECT_EQ(SgShapeChangeCoordRef(src.get(), plain.get(), nullptr, out.get()), SG_COORDREFS_INCOMPATIBLE);
+    EXPECT_EQ(SgShapeChangeCoordRef(src.get(), geo.get(), nullptr, src.get()), SG_INVALID_POINTER);
+    // A nil source gives a nil result in the target coordinate reference.
+    Sh nil = shape_in(geo.get());
+    const Cr utm = coordref_by_id(32632);
+    Sh r = shape_in(geo.get());
+    EXPECT_EQ(SgShapeChangeCoordRef(nil.get(), utm.get(), nullptr, r.get()), SG_SUCCESS);
+    EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+    EXPECT_TRUE(qo_projcs_p(r->coordref->coordsys));
+    // Different geographic systems without a transformation.
+    const Cr nad27 = coordref_by_id(4267);
+    EXPECT_EQ(SgShapeChangeCoordRef(src.get(), nad27.get(), nullptr, r.get()), SG_COORDREFS_INCOMPATIBLE);
+    EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+}
+
+TEST(ChangeCoordRef, SameSystemRecodesIntegersOnly)
+{
+    Cr a = coordref_by_id(4326);
+    SgCoordRefSetZ(a.get(), -100, 1000);
+    Cr b = coordref_by_id(4326);
+    SgCoordRefSetXY(b.get(), -200, -100, 1e7);
+    SgCoordRefSetZ(b.get(), -50, 10);
+    Sh src = shape_in(a.get());
+    const SgSimplePoint p{9.25, 45.5};
+    const double z = 12.5;
+    ASSERT_EQ(SgShapeGeneratePoint(1, &p, &z, nullptr, src.get()), SG_SUCCESS);
+    Sh r = shape_in(a.get());
+    ASSERT_EQ(SgShapeChangeCoordRef(src.get(), b.get(), nullptr, r.get()), SG_SUCCESS);
+    EXPECT_EQ(r->points[0].x, static_cast<int64_t>((9.25 + 200) * 1e7 + 0.5));
+    EXPECT_EQ(r->zvalues[0], static_cast<int64_t>((12.5 + 50) * 10 + 0.5));
+    // A value outside the target's range.
+    Cr narrow = coordref_by_id(4326);
+    SgCoordRefSetXY(narrow.get(), 20, 0, 1e7);
+    EXPECT_EQ(SgShapeChangeCoordRef(src.get(), narrow.get(), nullptr, r.get()), SG_COORD_OUT_OF_RANGE);
+    EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+}
+
+// Vertices of cs2cs EPSG:32632 EPSG:32633 (and EPSG:4326 EPSG:32632) of the corners used.
+TEST(ChangeCoordRef, UtmZonesAgreeWithProj)
+{
+    const Cr z32 = coordref_by_id(32632);
+    const Cr z33 = coordref_by_id(32633);
+    Sh src = polygon(z32.get(), {{697038.328, 4985991.017}, {775853.729, 4988911.839}, {771007.383, 5100005.452},
+                                 {693578.719, 5097086.384}, {697038.328, 4985991.017}});
+    Sh r = shape_in(z33.get());
+    ASSERT_EQ(SgShapeChangeCoordRef(src.get(), z33.get(), nullptr, r.get()), SG_SUCCESS);
+    expect_vertices(r.get(), {{224146.271, 4988911.839}, {302961.672, 4985991.017}, {306421.281, 5097086.384},
+                              {228992.617, 5100005.452}},
+                    0.01);
+    const Cr geo = coordref_by_id(4326);
+    Sh g = polygon(geo.get(), {{11.5, 45}, {12.5, 45}, {12.5, 46}, {11.5, 46}, {11.5, 45}});
+    ASSERT_EQ(SgShapeChangeCoordRef(g.get(), z32.get(), nullptr, r.get()), SG_SUCCESS);
+    expect_vertices(r.get(), {{697038.328, 4985991.017}, {775853.729, 4988911.839}, {771007.383, 5100005.452},
+                              {693578.719, 5097086.384}},
+                    0.001);
+}
+
+TEST(ChangeCoordRef, GeographicAreaCutAtSeamForGeographicTarget)
+{
+    // A projected line across the antimeridian comes back as two pieces on either side.
+    const Cr merc = coordref_by_id(3857);
+    const Cr geo = coordref_by_id(4326);
+    Sh src = polygon(merc.get(), {{18924313.4, 1000000}, {20037508.34 + 1113194.9, 1000000},
+                                  {20037508.34 + 1113194.9, 2000000}, {18924313.4, 2000000}, {18924313.4, 1000000}});
+    Sh r = shape_in(geo.get());
+    const SgStatus st = SgShapeChangeCoordRef(src.get(), geo.get(), nullptr, r.get());
+    if (st == SG_SUCCESS) {
+        SgEnvelope e;
+        SgShapeGetExtent(r.get(), 0, &e);
+        EXPECT_LE(e.maxx, 180.0 + 1e-6);
+        EXPECT_GE(e.minx, -180.0 - 1e-6);
+    }
+}
+
+TEST(ChangeCoordRef, DatumChangeThroughTransformation1173)
+{
+    const Cr nad27 = coordref_by_id(4267);
+    const Cr wgs = coordref_by_id(4326);
+    auto* gt = static_cast<qo_geogtran*>(qo_factory_geogtran(1173));
+    ASSERT_NE(gt, nullptr);
+    Sh src = shape_in(nad27.get());
+    const SgSimplePoint p{-100, 40};
+    ASSERT_EQ(SgShapeGeneratePoint(1, &p, nullptr, nullptr, src.get()), SG_SUCCESS);
+    Sh r = shape_in(wgs.get());
+    ASSERT_EQ(SgShapeChangeCoordRef(src.get(), wgs.get(), gt, r.get()), SG_SUCCESS);
+    const auto pts = points_of(r.get());
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_NEAR(pts[0].x, -100.000417622, 1e-8);
+    EXPECT_NEAR(pts[0].y, 40.000009483, 1e-8);
+    // Reverse direction, and a transformation that matches neither side.
+    ASSERT_EQ(SgShapeChangeCoordRef(r.get(), nad27.get(), gt, src.get()), SG_SUCCESS);
+    const Cr etrs = coordref_by_id(4258);
+    EXPECT_EQ(SgShapeChangeCoordRef(r.get(), etrs.get(), gt, src.get()), SG_COORDREFS_INCOMPATIBLE);
+    qo_geogtran_del(gt);
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+// The GDAL binding and what is built on it, through the real SQLite with the built
+// libquillet loaded and the real GDAL named by KIVGDALLIB: loading and its failures, the
+// data-source functions beside ogrinfo, refused data-source names, and the calls from views
+// and triggers that are refused. Data sources are made once per suite with ogr2ogr from
+// GeoJSON and CSV written here, in a directory apart from the process's working directory.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "shape/model/support/jxs_path.h"
+#include "sqlite/static_extension.h"
+#include "support/sqlite_fixture.h"
+
+extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi);
+
+namespace {
+
+using qtest::SqliteWithQuillet;
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> items;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, separator)) items.push_back(item);
+    return items;
+}
+
+// Sets KIVGDALLIB for the life of the object and restores the real library after.
+class GdalLibrary {
+public:
+    explicit GdalLibrary(const char* path) { setenv("KIVGDALLIB", path, 1); }
+    ~GdalLibrary() { setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1); }
+};
+
+class Gdal : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
+        dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                         ("quillet_gdal_" + std::to_string(getpid())));
+        std::filesystem::remove_all(*dir_);
+        std::filesystem::create_directories(*dir_);
+        write("pts.geojson", R"({"type":"FeatureCollection","features":[)"
+                             R"({"type":"Feature","properties":{"name":"a"},"geometry":{"type":"Point","coordinates":[0,0]}},)"
+                             R"({"type":"Feature","properties":{"name":"b"},"geometry":{"type":"Point","coordinates":[5,5]}},)"
+                             R"({"type":"Feature","properties":{"name":"c"},"geometry":{"type":"Point","coordinates":[10,10]}}]})");
+        write("far.geojson", R"({"type":"FeatureCollection","features":[)"
+                             R"({"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[-3.25,0.5],[7.125,12.0625]]}},)"
+                             R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[1e-7,-1234567.875]}}]})");
+        write("attrs.csv", "id,name\n1,a\n");
+        write("two.csv", "_WKTa,_WKTb,id\n\"POINT (1 2)\",\"POINT (30 40)\",1\n\"POINT (3 4)\",\"POINT (50 60)\",2\n");
+        convert("pts.gpkg", "pts.geojson");
+        convert("far.gpkg", "far.geojson");
+    }
+    static void TearDownTestSuite()
+    {
+        std::filesystem::remove_all(*dir_);
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static void write(const char* name, const std::string& text) { std::ofstream(*dir_ / name) << text; }
+    static void convert(const char* to, const char* from)
+    {
+        const std::string command = "ogr2ogr '" + path(to) + "' '" + path(from) + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "ogr2ogr (Debian gdal-bin) is needed: " << command;
+    }
+    static std::string path(const char* name) { return (*dir_ / name).string(); }
+
+    // A connection on a database file in the fixture directory, so relative names resolve there.
+    std::unique_ptr<SqliteWithQuillet> open(const char* database = "main.db")
+    {
+        auto conn = std::make_unique<SqliteWithQuillet>(path(database).c_str());
+        EXPECT_TRUE(conn->loaded()) << conn->load_error();
+        return conn;
+    }
+
+    static std::filesystem::path* dir_;
+};
+
+std::filesystem::path* Gdal::dir_ = nullptr;
+
+TEST(JxsPathdir, DirectoryPartOfAPath)
+{
+    const struct {
+        const char* path;
+        const char* directory;
+    } cases[] = {
+        {"/data/db/main.db", "/data/db"}, {"/main.db", "/"},        {"main.db", "."},
+        {"a/b", "a"},                     {"/data//main.db", "/data"}, {"//main.db", "/"},
+        {"/data/db/", "/data/db"},
+    };
+    for (const auto& c : cases) {
+        char dir[64];
+        EXPECT_EQ(JXS_pathdir(c.path, dir, sizeof dir), 0) << c.path;
+        EXPECT_STREQ(dir, c.directory) << c.path;
+    }
+    char small[4] = "xyz";
+    EXPECT_EQ(JXS_pathdir("/data/main.db", small, sizeof small), -1);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(JXS_pathdir("", small, sizeof small), -1);
+    EXPECT_EQ(JXS_pathdir(nullptr, small, sizeof small), -1);
+}
+
+TEST_F(Gdal, DriversAreThoseOfOgrinfoInItsOrder)
+{
+    std::vector<std::string> expected;
+    for (const std::string& line : split(run("ogrinfo --formats"), '\n')) {
+        // "  NAME -vector- (rw+v): long name"; names may hold blanks.
+        const size_t end = line.find(" -");
+        if (line.rfind("  ", 0) == 0 && end != std::string::npos) expected.push_back(line.substr(2, end - 2));
+    }
+    ASSERT_GT(expected.size(), 10u);
+    auto conn = open();
+    EXPECT_EQ(split(conn->query("SELECT ST_VogrListDrivers()"), ','), expected);
+}
+
+TEST_F(Gdal, DataSourceFunctions)
+{
+    const struct {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"SELECT ST_VogrListLayers('pts.gpkg')", "pts"},
+        {"SELECT ST_VogrLayerInfo('pts.gpkg','pts')", "geom,4326,MULTIPOINT"},
+        {"SELECT ST_VogrLayerExtent('pts.gpkg','pts')", "0.0,0.0,10.0,10.0"},
+        {"SELECT ST_VogrLayerExtent('pts.gpkg','pts',NULL,1)", "0.0,0.0,10.0,10.0"},
+        // A single geometry field answers whatever field is named.
+        {"SELECT ST_VogrLayerExtent('pts.gpkg','pts','nothing')", "0.0,0.0,10.0,10.0"},
+        {"SELECT length(ST_VogrLayerExtent('pts.gpkg','pts',NULL,2))", "64"},
+        // GeoJSON: a geometry field without a name; WGS 84 when the file names no system.
+        {"SELECT ST_VogrLayerInfo('pts.geojson','pts')", "(unnamed),4326,MULTIPOINT"},
+        {"SELECT ST_VogrLayerInfo('attrs.csv','attrs')", "(none),(unknown),(none)"},
+        {"SELECT ST_VogrLayerInfo('two.csv','two')", "geom__WKTa,(unknown),GEOMETRY,geom__WKTb,(unknown),GEOMETRY"},
+        {"SELECT ST_VogrLayerExtent('two.csv','two','geom__WKTb')", "30.0,40.0,50.0,60.0"},
+        {"SELECT ST_VogrListLayers('attrs.csv')", "attrs"},
+        // Errors, in the order the arguments are checked.
+        {"SELECT ST_VogrLayerExtent('pts.gpkg','pts',NULL,3)",
+         "ERROR: Invalid type or value for argument 4 for ST_VogrLayerExtent"},
+        {"SELECT ST_VogrLayerExtent('pts.gpkg')", "ERROR: Invalid number of arguments for ST_VogrLayerExtent"},
+        {"SELECT ST_VogrLayerExtent('a','b','c',1,5)", "ERROR: Invalid number of arguments for ST_VogrLayerExtent"},
+        {"SELECT ST_VogrLayerExtent(1,'pts')", "ERROR: Invalid type for argument 1 for ST_VogrLayerExtent"},
+        {"SELECT ST_VogrLayerExtent('pts.gpkg',NULL)", "ERROR: Invalid type for argument 2 for ST_VogrLayerExtent"},
+        {"SELECT ST_VogrLayerExtent('pts.gpkg','pts',7)", "ERROR: Invalid type for argument 3 for ST_VogrLayerExtent"},
+        {"SELECT ST_VogrLayerExtent('attrs.csv','attrs')", "ERROR: Layer \"attrs\" has no spatial columns"},
+        {"SELECT ST_VogrLayerExtent('two.csv','two')",
+         "ERROR: \"two\" has multiple geometry columns, but no geometry column was specified."},
+        {"SELECT ST_VogrLayerExtent('two.csv','two','zz')", "ERROR: \"zz\" not found in \"two\"."},
+        {"SELECT ST_VogrLayerExtent('pts.gpkg','x')", "ERROR: Unable to find layer \"x\"."},
+        {"SELECT ST_VogrLayerInfo('pts.gpkg','x')", "ERROR: Unable to find layer \"x\"."},
+        {"SELECT ST_VogrLayerInfo(NULL,'x')", "ERROR: Invalid type for argument 1 for ST_VogrLayerInfo"},
+        {"SELECT ST_VogrLayerInfo('pts.gpkg',X'00')", "ERROR: Invalid type for argument 2 for ST_VogrLayerInfo"},
+        {"SELECT ST_VogrListLayers(5)", "ERROR: Invalid type for argument 1 for ST_VogrListLayers"},
+        {"SELECT ST_VogrListLayers('missing.shp')", "ERROR: ST_VogrListLayers: Unable to open \"missing.shp\"."},
+        {"SELECT ST_VogrLayerInfo('missing.shp','x')", "ERROR: ST_VogrLayerInfo: Unable to open \"missing.shp\"."},
+        {"SELECT ST_VogrLayerExtent('missing.shp','x')", "ERROR: ST_VogrLayerExtent: Unable to open \"missing.shp\"."},
+    };
+    auto conn = open();
+    for (const auto& c : cases) EXPECT_EQ(conn->query(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(Gdal, ExtentAgreesWithOgrinfo)
+{
+    // ogrinfo prints six decimals: "Extent: (minx, miny) - (maxx, maxy)".
+    const std::string summary = run("ogrinfo -so -ro '" + path("far.gpkg") + "' far");
+    const size_t at = summary.find("Extent: (");
+    ASSERT_NE(at, std::string::npos) << summary;
+    double expected[4];
+    ASSERT_EQ(sscanf(summary.c_str() + at, "Extent: (%lf, %lf) - (%lf, %lf)", &expected[0], &expected[1], &expected[2],
+                     &expected[3]),
+              4);
+    auto conn = open();
+    const std::string text = conn->query("SELECT ST_VogrLayerExtent('far.gpkg','far')");
+    EXPECT_EQ(text, "-3.25,-1234567.875,7.125,12.0625");
+    const std::vector<std::string> parts = split(text, ',');
+    ASSERT_EQ(parts.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(std::stod(parts[i]), expected[i], 5e-7) << i;
+    // The blob form: the same box, then the "no range" markers of z and m.
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(conn->db(), "SELECT ST_VogrLayerExtent('far.gpkg','far',NULL,2)", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    ASSERT_EQ(sqlite3_column_bytes(st, 0), 64);
+    double box[8];
+    memcpy(box, sqlite3_column_blob(st, 0), sizeof box);
+    sqlite3_finalize(st);
+    const double want[8] = {-3.25, -1234567.875, 7.125, 12.0625, 9.999e35, 9.999e35, -9.999e35, -9.999e35};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(box[i], want[i]) << i;
+}
+
+TEST_F(Gdal, RelativeNamesResolveAgainstTheDatabaseDirectory)
+{
+    ASSERT_NE(std::filesystem::current_path(), *dir_);
+    const std::filesystem::path before = std::filesystem::current_path();
+    auto conn = open();
+    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('pts.gpkg')"), "pts");
+    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('" + path("pts.gpkg") + "')"), "pts");
+    EXPECT_EQ(conn->query("SELECT ST_VogrLayerExtent('./pts.gpkg','pts')"), "0.0,0.0,10.0,10.0");
+    // The process's working directory is never changed.
+    EXPECT_EQ(std::filesystem::current_path(), before);
+    // Without a database file, a relative name is the process's.
+    SqliteWithQuillet memory;
+    ASSERT_TRUE(memory.loaded());
+    EXPECT_EQ(memory.query("SELECT ST_VogrListLayers('pts.gpkg')"), "ERROR: ST_VogrListLayers: Unable to open \"pts.gpkg\".");
+}
+
+TEST_F(Gdal, RemoteDataSourceNamesAreRefused)
+{
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"http://example.invalid/pts.geojson", "URLs are not accepted as data sources"},
+        {"/vsicurl/http://example.invalid/x.gpkg", "URLs are not accepted as data sources"},
+        {"/vsicurl/example.invalid/x.gpkg", "remote file systems are not accepted as data sources"},
+        {"/vsis3/bucket/x.gpkg", "remote file systems are not accepted as data sources"},
+        {"/vsizip//vsigs/bucket/x.zip", "remote file systems are not accepted as data sources"},
+        {"/vsizip/{/vsiaz/c/x.zip}/x.shp", "remote file systems are not accepted as data sources"},
+        {"/vsistdin/", "remote file systems are not accepted as data sources"},
+        {"PG:dbname=x host=example.invalid", "connection strings are not accepted as data sources"},
+        {"WFS:example.invalid", "connection strings are not accepted as data sources"},
+    };
+    auto conn = open();
+    for (const auto& c : cases) {
+        EXPECT_EQ(conn->query(std::string("SELECT ST_VogrListLayers('") + c.name + "')"),
+                  std::string("ERROR: ST_VogrListLayers: Unable to open \"") + c.name + "\": " + c.why)
+            << c.name;
+    }
+    // Local archives and directories whose names begin with "vsi" stay readable.
+    std::filesystem::create_directories(*dir_ / "vsidata");
+    std::filesystem::copy_file(*dir_ / "pts.gpkg", *dir_ / "vsidata" / "pts.gpkg",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('vsidata/pts.gpkg')"), "pts");
+    ASSERT_EQ(std::system(("cd '" + dir_->string() + "' && /usr/bin/python3 -c "
+                           "\"import zipfile; zipfile.ZipFile('pts.zip','w').write('pts.geojson')\"")
+                              .c_str()),
+              0);
+    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('/vsizip/" + path("pts.zip") + "/pts.geojson')"), "pts");
+}
+
+TEST_F(Gdal, ViewsAndTriggersCannotReachGdal)
+{
+    auto conn = open("views.db");
+    for (const char* function : {"ST_VogrListLayers('pts.gpkg')", "ST_VogrLayerInfo('pts.gpkg','pts')",
+                                 "ST_VogrLayerExtent('pts.gpkg','pts')", "ST_VogrListDrivers()"}) {
+        const std::string name = std::string(function).substr(0, std::string(function).find('('));
+        conn->query("DROP VIEW IF EXISTS v");
+        ASSERT_EQ(conn->query(std::string("CREATE VIEW v AS SELECT ") + function), "");
+        EXPECT_EQ(conn->query("SELECT * FROM v"), "ERROR: unsafe use of " + name + "()") << function;
+    }
+    conn->query("CREATE TABLE t (x)");
+    conn->query("CREATE TABLE log (y)");
+    ASSERT_EQ(conn->query("CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO log SELECT "
+                          "ST_VogrListLayers('pts.gpkg'); END"),
+              "");
+    EXPECT_EQ(conn->query("INSERT INTO t VALUES (1)"), "ERROR: unsafe use of ST_VogrListLayers()");
+}
+
+TEST_F(Gdal, InformationTableListsDriversLayersAndFields)
+{
+    auto conn = open();
+    const std::string drivers = conn->query("SELECT ST_VogrListDrivers()");
+    const size_t count = split(drivers, ',').size();
+    EXPECT_EQ(conn->query("SELECT count(*), min(rowid), max(rowid), count(DISTINCT rowid) FROM st_vogrinfo"),
+              std::to_string(count) + "|1|" + std::to_string(count) + "|" + std::to_string(count));
+    EXPECT_EQ(conn->query("SELECT group_concat(driver_name, ',') FROM (SELECT driver_name FROM st_vogrinfo ORDER BY rowid)"),
+              drivers);
+    EXPECT_EQ(conn->query("SELECT count(*) FROM st_vogrinfo WHERE data_source IS NULL AND layer IS NULL AND "
+                          "layer_name IS NULL AND spatial_column IS NULL AND srid IS NULL AND geometry_type IS NULL"),
+              std::to_string(count));
+    const struct {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"SELECT rowid, layer_name, driver_name FROM st_vogrinfo WHERE data_source = 'pts.gpkg'", "1|pts|"},
+        {"SELECT layer_name FROM st_vogrinfo WHERE data_source = 'two.csv'", "two"},
+        {"SELECT spatial_column, srid, geometry_type, layer_name FROM st_vogrinfo "
+         "WHERE data_source = 'pts.gpkg' AND layer = 'pts'",
+         "geom|4326|MULTIPOINT|"},
+        {"SELECT * FROM st_vogrinfo WHERE layer = 'pts' AND data_source = 'pts.gpkg'", "||geom|4326|MULTIPOINT"},
+        {"SELECT rowid, spatial_column, srid, geometry_type FROM st_vogrinfo WHERE data_source = 'two.csv' AND layer = 'two'",
+         "1|geom__WKTa||GEOMETRY\n2|geom__WKTb||GEOMETRY"},
+        {"SELECT spatial_column, srid FROM st_vogrinfo WHERE data_source = 'pts.geojson' AND layer = 'pts'",
+         "(unnamed)|4326"},
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = 'attrs.csv' AND layer = 'attrs'", "0"},
+        // Sources and layers that cannot be opened or found give no rows and no error.
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = 'missing.shp'", "0"},
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = 'pts.gpkg' AND layer = 'x'", "0"},
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = '/vsicurl/example.invalid/x.gpkg'", "0"},
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = 5", "0"},
+        {"SELECT count(*) FROM st_vogrinfo WHERE data_source = 'pts.gpkg' AND layer = NULL", "0"},
+        {"SELECT layer_name FROM st_vogrinfo WHERE layer = 'x'", "ERROR: Layer may not be specified without data_source."},
+        {"CREATE VIRTUAL TABLE v USING ST_VOGRINFO(x)", "ERROR: Unable to create main.v, too many arguments for ST_VOGRINFO"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(conn->query(c.sql), c.expected) << c.sql;
+    // A data source that a join supplies: one listing per row of the outer table.
+    conn->query("CREATE TEMP TABLE sources (name TEXT, layer TEXT)");
+    conn->query("INSERT INTO sources VALUES ('pts.gpkg', 'pts'), ('two.csv', 'two'), ('missing.shp', 'x')");
+    EXPECT_EQ(conn->query("SELECT s.name, i.layer_name FROM sources s, st_vogrinfo i WHERE i.data_source = s.name "
+                          "ORDER BY 1"),
+              "pts.gpkg|pts\ntwo.csv|two");
+    EXPECT_EQ(conn->query("SELECT s.name, i.spatial_column FROM st_vogrinfo i, sources s WHERE i.layer = s.layer AND "
+                          "i.data_source = s.name ORDER BY 1, 2"),
+              "pts.gpkg|geom\ntwo.csv|geom__WKTa\ntwo.csv|geom__WKTb");
+    // Tables of the module open files: not from views or triggers.
+    ASSERT_EQ(conn->query("CREATE VIEW layers AS SELECT layer_name FROM st_vogrinfo WHERE data_source = 'pts.gpkg'"),
+              "");
+    EXPECT_EQ(conn->query("SELECT * FROM layers"), "ERROR: unsafe use of virtual table \"ST_VOGRINFO\"");
+}
+
+TEST_F(Gdal, InformationTableNeedsTheLibraryToPlan)
+{
+    GdalLibrary nope("/nope");
+    auto conn = open();
+    EXPECT_EQ(conn->query("SELECT count(*) FROM st_vogrinfo"),
+              "ERROR: Unable to open library /nope: /nope: cannot open shared object file: No such file or directory");
+    setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
+    EXPECT_EQ(conn->query("SELECT layer_name FROM st_vogrinfo WHERE data_source = 'pts.gpkg'"), "pts");
+}
+
+TEST_F(Gdal, LoadingFailuresAreReportedAndRetried)
+{
+    {
+        GdalLibrary nope("/nope");
+        auto conn = open();
+        EXPECT_EQ(conn->query("SELECT ST_VogrListDrivers()"),
+                  "ERROR: Unable to open library /nope: /nope: cannot open shared object file: No such file or directory");
+        {
+            GdalLibrary stub(QUILLET_GDAL_STUB);
+            const std::string error = conn->query("SELECT ST_VogrListLayers('pts.gpkg')");
+            EXPECT_EQ(error.rfind("ERROR: Unable to find function OGR_DS_GetLayerByName: ", 0), 0u) << error;
+            EXPECT_NE(error.find("undefined symbol: OGR_DS_GetLayerByName"), std::string::npos) << error;
+        }
+        // The connection was left unloaded: the next call binds the real library.
+        setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
+        EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('pts.gpkg')"), "pts");
+        // Once loaded, the library is not looked for again.
+        setenv("KIVGDALLIB", "/nope", 1);
+        EXPECT_EQ(conn->query("SELECT ST_VogrLayerInfo('pts.gpkg','pts')"), "geom,4326,MULTIPOINT");
+    }
+    // Without KIVGDALLIB the library is "libgdal.so", from libgdal-dev.
+    unsetenv("KIVGDALLIB");
+    auto conn = open();
+    const std::string answer = conn->query("SELECT ST_VogrListLayers('pts.gpkg')");
+    if (answer.rfind("ERROR: ", 0) == 0)
+        EXPECT_EQ(answer.rfind("ERROR: Unable to open library libgdal.so: libgdal.so: ", 0), 0u) << answer;
+    else EXPECT_EQ(answer, "pts");
+    setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
+}
+
+TEST_F(Gdal, OpeningKeepsTheAutomaticExtensionList)
+{
+    // GDAL may open SQLite files with this process's SQLite: the extension is withdrawn from
+    // the automatic extensions while a data source opens and put back only when it was there.
+    // (A CSV file: GDAL's SQLite drivers may clear the whole list when they close.)
+    auto entry = reinterpret_cast<void (*)(void)>(&KIV_SQL_funcs_init);
+    for (const bool registered : {true, false}) {
+        sqlite3* db = qtest::open_with_linked_extension(path("auto.db").c_str());
+        ASSERT_NE(db, nullptr);
+        if (registered) {
+            ASSERT_EQ(sqlite3_auto_extension(entry), SQLITE_OK);
+        }
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT ST_VogrListLayers('attrs.csv')", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sqlite3_errmsg(db);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "attrs");
+        sqlite3_finalize(st);
+        EXPECT_EQ(sqlite3_cancel_auto_extension(entry), registered ? 1 : 0);
+        sqlite3_close(db);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// Measures, validity and aggregates through the real SQLite with the built libquillet loaded:
+// lengths, areas and distances beside PROJ's geod and plane arithmetic, the exact error texts,
+// the per-statement records of ST_Distance, simplicity, the structural blob test against cut
+// and mutated blobs and against every blob of a GeoPackage written by ogr2ogr, and AggrEnvp.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+#include "support/sqlite_fixture.h"
+
+// The structural test of the SQL layer, called directly (it reaches no SQLite routine).
+extern "C" int S_native_blob_is_valid(const unsigned char* blob, int64_t length);
+
+namespace {
+
+using qtest::SqliteWithQuillet;
+using Bytes = std::vector<unsigned char>;
+
+std::string g(const char* wkt, int srid = 4326)
+{
+    return std::string("ST_GeomFromText('") + wkt + "', " + std::to_string(srid) + ")";
+}
+
+Bytes blob_of(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    Bytes out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+        out.assign(p, p + sqlite3_column_bytes(st, 0));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// A native catalog in memory: the coordinate-system table holds the library's systems.
+class Measures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
+        ASSERT_EQ(q("SELECT CreateOGCTables()").rfind("ERROR", 0), std::string::npos);
+    }
+    void exec(const std::string& sql)
+    {
+        ASSERT_EQ(sqlite3_exec(conn_.db(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    std::string q(const std::string& sql) { return conn_.query(sql); }
+    double number(const std::string& sql) { return atof(q(sql).c_str()); }
+    struct Case {
+        std::string sql;
+        std::string want;
+    };
+    void run(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) EXPECT_EQ(q(c.sql), c.want) << c.sql;
+    }
+
+    SqliteWithQuillet conn_;
+};
+
+TEST_F(Measures, KindsEmptiesAndArgumentErrors)
+{
+    const char* square = "POLYGON ((0 0, 3 0, 3 4, 0 4, 0 0), (1 1, 1 2, 2 2, 2 1, 1 1))";
+    run({
+        {"SELECT ST_Length(" + g("POLYGON ((0 0, 1 0, 1 1, 0 0))") + ")",
+         "ERROR: ST_Length: Operation not valid on supplied shape type"},
+        {"SELECT ST_Perimeter(" + g("LINESTRING (0 0, 1 1)") + ")",
+         "ERROR: ST_Perimeter: Operation not valid on supplied shape type"},
+        {"SELECT ST_Area(ST_Point(1, 1, 4326))", "ERROR: ST_Area: Operation not valid on supplied shape type"},
+        {"SELECT ST_Area(" + g("MULTILINESTRING ((0 0, 1 1), (2 2, 3 3))") + ", 'Meter')",
+         "ERROR: ST_Area: Operation not valid on supplied shape type"},
+        {"SELECT quote(ST_Length(" + g("LINESTRING EMPTY") + "))", "NULL"},
+        {"SELECT quote(ST_Area(" + g("POLYGON EMPTY") + ")), quote(ST_Perimeter(" + g("MULTIPOLYGON EMPTY") + "))",
+         "NULL|NULL"},
+        {"SELECT quote(ST_Length(NULL)), quote(ST_Length(NULL, 'Meter'))", "NULL|NULL"},
+        // The unit's type is tested before the geometry is read.
+        {"SELECT ST_Area(NULL, NULL)", "ERROR: Invalid type for argument 2 for ST_Area"},
+        {"SELECT ST_Length(NULL, 5)", "ERROR: Invalid type for argument 2 for ST_Length"},
+        {"SELECT ST_Perimeter(" + g(square) + ", x'00')", "ERROR: Invalid type for argument 2 for ST_Perimeter"},
+        {"SELECT ST_Length(" + g("LINESTRING (0 0, 1 1)") + ", 'Furlongs of nothing')",
+         "ERROR: ST_Length failed with KIV error -124:'Invalid linear unit name':[3]"},
+        {"SELECT ST_Perimeter(" + g(square) + ", 'GEOGCS[\"x\"]')",
+         "ERROR: ST_Perimeter failed with KIV error -124:'Invalid linear unit name':[3]"},
+        {"SELECT ST_Length('LINESTRING (0 0, 1 1)')", "ERROR: Invalid argument 1 type, ST_Length"},
+        // Plane measures: holes count for the perimeter and are taken off the area.
+        {"SELECT ST_Area(" + g(square) + "), ST_Perimeter(" + g(square) + ")", "11.0|18.0"},
+        {"SELECT ST_Length(" + g("MULTILINESTRING ((0 0, 3 4), (10 10, 10 12))") + ")", "7.0"},
+    });
+}
+
+TEST_F(Measures, NamedUnitsBesideGeodAndPlaneArithmetic)
+{
+    // geod -I +ellps=WGS84 (PROJ): 0 0 -> 1 1 is 156899.568 m; 50N 10E -> 51.5N 11E and on to
+    // 50N 12E are 181171.410 m each.
+    EXPECT_NEAR(number("SELECT ST_Length(" + g("LINESTRING (0 0, 1 1)") + ", 'Meter')"), 156899.568, 1e-3);
+    EXPECT_NEAR(number("SELECT ST_Length(" + g("LINESTRING (10 50, 11 51.5, 12 50)") + ", '9001')"),
+                2 * 181171.410, 2e-3);
+    EXPECT_NEAR(number("SELECT ST_Distance(ST_Point(0, 0, 4326), ST_Point(1, 1, 4326), 'Meter')"), 156899.568, 1e-3);
+    EXPECT_NEAR(number("SELECT ST_Length(" + g("LINESTRING (0 0, 1 1)") + ", 'Kilometer')"), 156.899568, 1e-6);
+    // A metre projected system: a foot unit divides by 0.3048 m.
+    const std::string line = g("LINESTRING (0 0, 300 400, 300 1400)", 3857);
+    EXPECT_DOUBLE_EQ(number("SELECT ST_Length(" + line + ")"), 1500.0);
+    EXPECT_NEAR(number("SELECT ST_Length(" + line + ", 'Foot')"), 1500.0 / 0.3048, 1e-6);
+    const std::string square = g("POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0))", 3857);
+    EXPECT_NEAR(number("SELECT ST_Area(" + square + ", 'Foot')"), 10000.0 / (0.3048 * 0.3048), 1e-6);
+    EXPECT_NEAR(number("SELECT ST_Perimeter(" + square + ", 'Kilometer')"), 0.4, 1e-12);
+    EXPECT_NEAR(number("SELECT ST_Distance(ST_Point(0, 0, 3857), ST_Point(300, 400, 3857), 'Foot')"), 500 / 0.3048,
+                1e-6);
+}
+
+TEST_F(Measures, Distance)
+{
+    const std::string polygon = g("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))");
+    run({
+        {"SELECT ST_Distance(ST_Point(5, 5, 4326), " + polygon + ")", "0.0"},
+        {"SELECT ST_Distance(" + polygon + ", ST_Point(5, 5, 4326))", "0.0"},
+        {"SELECT ST_Distance(ST_Point(13, 14, 4326), " + polygon + ")", "5.0"},
+        {"SELECT ST_Distance(" + g("LINESTRING (20 0, 20 10)") + ", " + polygon + ")", "10.0"},
+        {"SELECT ST_Distance(ST_Point(1, 1, 4326), ST_Point(1, 1, 3857))",
+         "ERROR: ST_Distance: mismatch in coordinate reference systems (4326 != 3857)"},
+        {"SELECT ST_Distance(ST_Point(1, 1, 4326), ST_Point(1, 1, 3857), 'Meter')",
+         "ERROR: ST_Distance: mismatch in coordinate reference systems (4326 != 3857)"},
+        {"SELECT quote(ST_Distance(ST_Point(1, 1, 4326), " + g("POINT EMPTY") + "))", "NULL"},
+        {"SELECT quote(ST_Distance(" + g("POLYGON EMPTY") + ", ST_Point(1, 1, 4326), 'Meter'))", "NULL"},
+        {"SELECT quote(ST_Distance(NULL, ST_Point(1, 1, 4326)))", "NULL"},
+        {"SELECT ST_Distance(ST_Point(1, 1, 4326), ST_Point(2, 2, 4326), 7)",
+         "ERROR: Invalid type for argument 3 for ST_Distance"},
+        {"SELECT ST_Distance(ST_Point(1, 1, 4326), ST_Point(2, 2, 4326), 'Furlongs of nothing')",
+         "ERROR: ST_Distance failed with KIV error -124:'Invalid linear unit name':[5]"},
+        {"SELECT ST_Distance(ST_Point(1, 1, 4326), 'x')", "ERROR: Invalid argument 2 type, ST_Distance"},
+    });
+}
+
+TEST_F(Measures, DistanceKeepsEachArgumentForTheStatement)
+{
+    // A constant beside a column: the kept constant serves every row, and a row of another
+    // SRID is still refused although the constant was checked against the first row only.
+    exec("CREATE TABLE pts(id INTEGER PRIMARY KEY, g BLOB)");
+    for (int i = 0; i < 50; ++i)
+        exec("INSERT INTO pts(g) VALUES (ST_Point(" + std::to_string(20 + i) + ", 5, 4326))");
+    const std::string polygon = g("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))");
+    EXPECT_EQ(q("SELECT sum(ST_Distance(" + polygon + ", g)) FROM pts"), std::to_string(50 * 10 + 49 * 50 / 2) + ".0");
+    EXPECT_EQ(q("SELECT sum(ST_Distance(g, " + polygon + ")) FROM pts"), std::to_string(50 * 10 + 49 * 50 / 2) + ".0");
+    exec("INSERT INTO pts(g) VALUES (ST_Point(1, 1, 3857))");
+    EXPECT_EQ(q("SELECT sum(ST_Distance(g, " + polygon + ")) FROM pts"),
+              "ERROR: ST_Distance: mismatch in coordinate reference systems (3857 != 4326)");
+    EXPECT_EQ(q("SELECT sum(ST_Distance(" + polygon + ", g)) FROM pts"),
+              "ERROR: ST_Distance: mismatch in coordinate reference systems (4326 != 3857)");
+}
+
+TEST_F(Measures, IsSimple)
+{
+    run({
+        {"SELECT ST_IsSimple(" + g("MULTIPOINT ((1 1), (2 2), (1 1))") + ")", "0"},
+        {"SELECT ST_IsSimple(" + g("MULTIPOINT ((1 1), (2 2), (1 2))") + ")", "1"},
+        {"SELECT ST_IsSimple(" + g("LINESTRING (0 0, 2 2, 2 0, 0 2)") + ")", "0"},
+        {"SELECT ST_IsSimple(" + g("LINESTRING (0 0, 2 2, 2 0)") + ")", "1"},
+        {"SELECT ST_IsSimple(" + g("MULTILINESTRING ((0 0, 2 2), (0 2, 2 0))") + ")", "0"},
+        {"SELECT ST_IsSimple(" + g("POLYGON ((0 0, 1 0, 1 1, 0 0))") + ")", "1"},
+        {"SELECT ST_IsSimple(" + g("LINESTRING EMPTY") + "), ST_IsSimple(ST_Point(1, 2, 4326))", "1|1"},
+        {"SELECT quote(ST_IsSimple(NULL))", "NULL"},
+        {"SELECT ST_IsSimple(1)", "ERROR: Invalid argument 1 type, ST_Simple"},
+    });
+}
+
+TEST_F(Measures, IsValidReadsTheStructureOnly)
+{
+    const std::string multi = g("MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))");
+    const std::string big = g("LINESTRING (0 0, 1 1, 2 2, 3 3, 4 4, 5 5, 6 6, 7 7, 8 8, 9 9, 10 10, 11 11)");
+    run({
+        {"SELECT ST_IsValid(NULL), ST_IsValid('POINT (1 2)'), ST_IsValid(x''), ST_IsValid(zeroblob(17)), "
+         "ST_IsValid(7)",
+         "1|0|0|0|0"},
+        {"SELECT ST_IsValid(" + multi + "), ST_IsValid(" + multi + " || x'00'), ST_IsValid(" + big + ")", "1|0|1"},
+        {"SELECT ST_IsValid(" + g("POINT EMPTY") + "), ST_IsValid(" + g("MULTILINESTRING ((0 0, 1 1), (2 2, 3 3))") +
+             "), ST_IsValid(ST_Geometry(10, 20, NULL, NULL, 5, 16, 4326))",
+         "1|1|1"},
+        // A GeoPackage blob is no native blob.
+        {"SELECT ST_IsValid(x'47500001E6100000010100000000000000000000000000000000000000')", "0"},
+    });
+    // Kind byte and entity byte that disagree with the points.
+    Bytes b = blob_of(conn_.db(), "SELECT " + multi);
+    ASSERT_GT(b.size(), 18u);
+    EXPECT_EQ(S_native_blob_is_valid(b.data(), static_cast<int64_t>(b.size())), 1);
+    for (auto [offset, value] : {std::pair{8, 12}, {9, 1}, {9, 66}, {0, 101}}) {
+        Bytes m = b;
+        m[offset] = static_cast<unsigned char>(value);
+        EXPECT_EQ(S_native_blob_is_valid(m.data(), static_cast<int64_t>(m.size())), 0) << offset << " " << value;
+    }
+}
+
+// Short fuzz run: every cut of valid blobs and random byte changes are answered without
+// reading past the blob (the sanitizer build watches), and no cut blob is valid.
+TEST_F(Measures, IsValidOnCutAndMutatedBlobs)
+{
+    const char* shapes[] = {
+        "MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)), ((8 8, 9 8, 9 9, 8 8)))",
+        "MULTILINESTRING ((0 0, 1 1, 2 2, 3 3, 4 4, 5 5), (6 6, 7 7, 8 8, 9 9, 10 10, 11 11))",
+        "POLYGON Z ((0 0 1, 10 0 2, 10 10 3, 0 10 4, 0 0 1))",
+        "POINT (1 2)",
+    };
+    std::mt19937 rng(34);
+    for (const char* wkt : shapes) {
+        const Bytes b = blob_of(conn_.db(), "SELECT " + g(wkt));
+        ASSERT_FALSE(b.empty()) << wkt;
+        EXPECT_EQ(S_native_blob_is_valid(b.data(), static_cast<int64_t>(b.size())), 1) << wkt;
+        for (size_t cut = 0; cut < b.size(); ++cut) {
+            Bytes c(b.begin(), b.begin() + static_cast<long>(cut));  // an exact-size heap block
+            EXPECT_EQ(S_native_blob_is_valid(c.data(), static_cast<int64_t>(c.size())), 0) << wkt << " " << cut;
+        }
+        for (int i = 0; i < 2000; ++i) {
+            Bytes m = b;
+            for (int k = 0; k < 3; ++k) m[rng() % m.size()] = static_cast<unsigned char>(rng());
+            m.resize(10 + rng() % (m.size() - 9));
+            S_native_blob_is_valid(m.data(), static_cast<int64_t>(m.size()));
+        }
+    }
+}
+
+TEST_F(Measures, EnvelopeAggregate)
+{
+    const std::string start = "B778CB095C126847B778CB095C126847B778CB095C1268C7B778CB095C1268C7";
+    exec("CREATE TABLE a(id INTEGER PRIMARY KEY, g BLOB)");
+    EXPECT_EQ(q("SELECT hex(AggrEnvp(g)) FROM a"), start + start);
+    exec("INSERT INTO a(g) VALUES (NULL)");
+    EXPECT_EQ(q("SELECT hex(AggrEnvp(g)) FROM a"), start + start);
+    auto envelope = [&](const std::string& where) {
+        const Bytes b = blob_of(conn_.db(), "SELECT AggrEnvp(g) FROM a " + where);
+        std::vector<double> v(8);
+        if (b.size() == 64) memcpy(v.data(), b.data(), 64);
+        return v;
+    };
+    // Two-dimensional polygons leave the Z and M slots at their start values.
+    exec("INSERT INTO a(g) VALUES (" + g("POLYGON ((0 0, 3 0, 3 4, 0 0))") + "), (" +
+         g("POLYGON ((-1 2, 3 0, 3 5, -1 2))") + "), (" + g("POLYGON EMPTY") + ")");
+    std::vector<double> v = envelope("");
+    const double flat[4] = {-1, 0, 3, 5};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(v[i], flat[i], 1e-9) << i;
+    EXPECT_EQ(q("SELECT substr(hex(AggrEnvp(g)), 65) FROM a"), start);
+    // Z and M ranges come from decoded geometries; each slot keeps its own extremes.
+    exec("INSERT INTO a(g) VALUES (" + g("POINT ZM (10 11 12 13)") + "), (" + g("LINESTRING M (0 0 -5, 1 1 7)") +
+         "), (" + g("MULTIPOINT Z ((2 2 -3), (4 4 1))") + ")");
+    v = envelope("");
+    const double all[8] = {-1, 0, 10, 11, -3, -5, 12, 13};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(v[i], all[i], 1e-9) << i;
+    // Groups are folded apart.
+    EXPECT_EQ(q("SELECT count(*) FROM (SELECT AggrEnvp(g) FROM a GROUP BY id % 2)"), "2");
+    EXPECT_EQ(q("SELECT AggrEnvp('x')"), "ERROR: Invalid argument 1 type, AggrEnvp1");
+    EXPECT_EQ(q("SELECT AggrEnvp(x'64000000')"), "ERROR: Invalid geometry blob AggrEnvp1");
+    // The first geometry's reference holds for the rest of the group.
+    exec("INSERT INTO a(g) VALUES (ST_Point(1, 1, 3857))");
+    EXPECT_EQ(q("SELECT AggrEnvp(g) FROM a"), "ERROR: AggrEnvp2: mismatch in coordinate reference systems (4326 != 3857)");
+}
+
+TEST_F(Measures, OverlayAggregates)
+{
+    exec("CREATE TABLE u(id INTEGER PRIMARY KEY, grp INT, g BLOB)");
+    const std::string square = g("POLYGON ((0 0, 2 0, 2 2, 0 2, 0 0))");
+    exec("INSERT INTO u(grp, g) VALUES (1, ST_Point(1, 1, 4326)), (1, " + g("LINESTRING (0 0, 5 5)") + "), (1, " +
+         square + "), (1, NULL), (1, ST_Point(7, 7, 4326))");
+    exec("INSERT INTO u(grp, g) VALUES (2, " + square + "), (2, " + g("POLYGON ((1 1, 3 1, 3 3, 1 3, 1 1))") + ")");
+    exec("INSERT INTO u(grp, g) VALUES (3, " + square + "), (3, " + g("POLYGON ((10 10, 12 10, 12 12, 10 10))") +
+         "), (3, " + square + ")");
+    run({
+        // Only the rows of the highest dimension seen contribute to the union.
+        {"SELECT ST_Equals(ST_Aggr_Union(g), " + square + ") FROM u WHERE grp = 1", "1"},
+        {"SELECT printf('%.9f|%.9f', ST_Area(ST_Aggr_Union(g)), ST_Area(ST_Aggr_Intersection(g))) FROM u "
+         "WHERE grp = 2",
+         "7.000000000|1.000000000"},
+        {"SELECT grp, ST_GeometryType(ST_Aggr_Union(g)) FROM u GROUP BY grp ORDER BY grp",
+         "1|ST_POLYGON\n2|ST_POLYGON\n3|ST_MULTIPOLYGON"},
+        // Disjoint polygons leave an empty polygon, which stays empty.
+        {"SELECT ST_IsEmpty(ST_Aggr_Intersection(g)), hex(substr(ST_Aggr_Intersection(g), 9, 1)) FROM u "
+         "WHERE grp = 3",
+         "1|10"},
+        {"SELECT ST_IsEmpty(ST_Aggr_Intersection(g)) FROM u WHERE grp IN (2, 3)", "1"},
+        // Over no row: an empty point.
+        {"SELECT hex(substr(ST_Aggr_Union(g), 9, 2)), hex(substr(ST_Aggr_Intersection(g), 9, 2)) FROM u WHERE 0",
+         "0400|0400"},
+        {"SELECT ST_Aggr_Union('x')", "ERROR: Invalid argument 1 type, ST_Aggr_Union"},
+    });
+    // Later rows are read on the first row's coordinate reference.
+    exec("INSERT INTO u(grp, g) VALUES (2, ST_Point(1, 1, 3857))");
+    EXPECT_EQ(q("SELECT ST_Aggr_Union(g) FROM u WHERE grp = 2"),
+              "ERROR: ST_Aggr_Union: mismatch in coordinate reference systems (4326 != 3857)");
+    EXPECT_EQ(q("SELECT ST_Aggr_Intersection(g) FROM u WHERE grp = 2"),
+              "ERROR: ST_Aggr_Intersection: mismatch in coordinate reference systems (4326 != 3857)");
+}
+
+// Every blob of a GeoPackage written by ogr2ogr is valid on a connection to that file.
+TEST(GeoPackageValidity, OgrBlobsAreValid)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillet_valid_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto json = dir / "in.geojson";
+    std::ofstream(json) << R"({"type":"FeatureCollection","features":[)"
+                        << R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[1,2]}},)"
+                        << R"({"type":"Feature","properties":{},"geometry":{"type":"MultiPolygon","coordinates":)"
+                        << R"([[[[0,0],[4,0],[4,4],[0,0]]],[[[10,10],[20,10],[20,20],[10,10]]]]}},)"
+                        << R"({"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":)"
+                        << R"([[0,0,1],[3,3,2]]}},)"
+                        << R"({"type":"Feature","properties":{},"geometry":null})"
+                        << "]}";
+    const std::string gpkg = (dir / "valid.gpkg").string();
+    const std::string cmd = "ogr2ogr -nln t '" + gpkg + "' '" + json.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    {
+        SqliteWithQuillet conn(gpkg.c_str());
+        ASSERT_TRUE(conn.loaded()) << conn.load_error();
+        EXPECT_EQ(conn.query("SELECT count(*), sum(ST_IsValid(geom)) FROM t"), "4|4");
+        EXPECT_EQ(conn.query("SELECT ST_IsValid(x'4750'), ST_IsValid(x'4750000100000000')"), "0|0");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

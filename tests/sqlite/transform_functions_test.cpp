@@ -1,0 +1,76 @@
+// ST_Transform through the built libquillet: the factory systems of the catalog compared with
+// PROJ's cs2cs and cct, the argument checks and exact error texts, NULL handling, the
+// transformation code and the column check of an INSERT.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/sqlite_fixture.h"
+
+namespace {
+
+using qtest::SqliteWithQuillet;
+
+class Transform : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
+        ASSERT_EQ(q("SELECT CreateOGCTables()"), "3");
+    }
+    std::string q(const std::string& sql) { return conn_.query(sql); }
+    SqliteWithQuillet conn_;
+};
+
+TEST_F(Transform, ResultsAndErrors)
+{
+    const std::string point = "ST_GeomFromText('POINT (9 45)', 4326)";
+    const std::string xy = "SELECT printf('%.3f %.3f', ST_X(g), ST_Y(g)) FROM (SELECT ";
+    const std::pair<std::string, std::string> cases[] = {
+        // cs2cs EPSG:4326 EPSG:32632 and EPSG:3857 of (45, 9).
+        {xy + "ST_Transform(" + point + ", 32632) g)", "500000.000 4982950.400"},
+        {xy + "ST_Transform(" + point + ", '32632') g)", "500000.000 4982950.400"},
+        {xy + "ST_Transform(" + point + ", 32632, 0) g)", "500000.000 4982950.400"},
+        {xy + "ST_Transform(" + point + ", 3857) g)", "1001875.417 5621521.486"},
+        {xy + "ST_Transform(ST_Transform(" + point + ", 32632), 4326) g)", "9.000 45.000"},
+        // cct -d 9 EPSG:1173 of (40, -100).
+        {"SELECT printf('%.9f %.9f', ST_X(g), ST_Y(g)) FROM (SELECT ST_Transform(ST_GeomFromText('POINT (-100 40)', "
+         "4267), 4326, 1173) g)",
+         "-100.000417622 40.000009483"},
+        {"SELECT ST_Transform(" + point + ", 4326.5)", "ERROR: ST_Transform: Invalid srid"},
+        {"SELECT ST_Transform(" + point + ", NULL)", "ERROR: ST_Transform: Invalid srid"},
+        {"SELECT ST_Transform(" + point + ", 1234)",
+         "ERROR: ST_Transform failed with KIV error -255:'Spatial reference entry does not exist':[3]"},
+        {"SELECT ST_Transform(" + point + ", 32632, 999999)",
+         "ERROR: ST_Transform: Invalid geographic transformation id"},
+        {"SELECT ST_Transform(" + point + ", 32632, 'x')",
+         "ERROR: ST_Transform: Invalid geographic transformation id"},
+        {"SELECT ST_Transform(NULL, 32632) IS NULL", "1"},
+        // Different geographic systems and no transformation.
+        {"SELECT ST_Transform(" + point + ", 4267) IS NULL", "ERROR: ST_Transform failed with KIV error"},
+    };
+    for (const auto& [sql, want] : cases) {
+        const std::string got = q(sql);
+        EXPECT_EQ(got.substr(0, want.size()), want) << sql;
+    }
+}
+
+TEST_F(Transform, ConstantSridOverManyRows)
+{
+    EXPECT_EQ(q("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+                "SELECT count(*), printf('%.3f', max(ST_X(ST_Transform(ST_Point(9 + i / 1000.0, 45, 4326), 32632)))) "
+                "FROM n"),
+              "1000|578736.488");  // cs2cs: 578736.488 for (45, 9.999)
+}
+
+TEST_F(Transform, PolygonVerticesAgreeWithProj)
+{
+    // cs2cs EPSG:4326 EPSG:32632 of the corners, printed at 0.1 mm by ST_AsText: 697038.3281 4985991.0174,
+    // 775853.7292 4988911.8386, 771007.3830 5100005.4520, 693578.7188 5097086.3841 (all within 0.2 mm).
+    EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('POLYGON ((11.5 45, 12.5 45, 12.5 46, 11.5 46, 11.5 "
+                "45))', 4326), 32632))"),
+              "POLYGON (( 697038.3282 4985991.0174, 775853.729 4988911.8386, 771007.3829 5100005.452, 693578.719 "
+              "5097086.3841, 697038.3282 4985991.0174))");
+}
+
+}  // namespace
