@@ -616,11 +616,16 @@ TEST(GeosOperations, EveryPairOfDimensions)
     compare_operations(kPairs / 2, 2701);
 }
 
+/* SGMAXRESOVERLAY set for the scope. */
+struct FinestResolution {
+    FinestResolution() { setenv(SG_ENV_MAX_RESOLUTION, "1", 1); }
+    ~FinestResolution() { unsetenv(SG_ENV_MAX_RESOLUTION); }
+};
+
 TEST(GeosOperations, EveryPairOfDimensionsAtTheFinestResolution)
 {
-    setenv(SG_ENV_MAX_RESOLUTION, "1", 1);
+    FinestResolution finest;
     compare_operations(kPairs / 3, 2702);
-    unsetenv(SG_ENV_MAX_RESOLUTION);
 }
 
 /* Clip: shapes on even coordinates, rectangles on odd ones, so nothing lies on a rectangle's
@@ -673,9 +678,9 @@ void compare_clips(int cases, unsigned seed)
 TEST(GeosOperations, ClipMatchesClipByRectangle)
 {
     compare_clips(kPairs, 2703);
-    setenv(SG_ENV_MAX_RESOLUTION, "1", 1);
+    if (HasFailure()) return;
+    FinestResolution finest;
     compare_clips(kPairs / 3, 2704);
-    unsetenv(SG_ENV_MAX_RESOLUTION);
 }
 
 } // namespace
