@@ -131,6 +131,7 @@ enum GdalEntryPoint {
 };
 static_assert(GDAL_ENTRY_POINT_COUNT == GFI_GDAL_FUNCTION_COUNT, "one context slot per entry point");
 static_assert(GDAL_OGRCleanupAll == GFI_GDAL_OGRCLEANUPALL, "the context destructor calls OGRCleanupAll");
+static_assert(GDAL_OSRRelease == GFI_GDAL_OSRRELEASE, "the context destructor calls OSRRelease");
 
 namespace gdal_fn {
 #define GDAL_ENTRY_TYPE(slot, name, result, params) using slot = result(*) params;
