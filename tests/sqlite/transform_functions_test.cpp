@@ -3,6 +3,8 @@
 // transformation code and the column check of an INSERT.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "support/sqlite_fixture.h"
@@ -71,6 +73,35 @@ TEST_F(Transform, PolygonVerticesAgreeWithProj)
                 "45))', 4326), 32632))"),
               "POLYGON (( 697038.3282 4985991.0174, 775853.729 4988911.8386, 771007.3829 5100005.452, 693578.719 "
               "5097086.3841, 697038.3282 4985991.0174))");
+}
+
+TEST_F(Transform, SeamAndWholeWorld)
+{
+    // A zone-60 line from 179 to 181 degrees east comes back cut at the antimeridian.
+    EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('LINESTRING (722561.7365 110597.9725, 945396.684 "
+                "110801.8325)', 32660), 4326))"),
+              "MULTILINESTRING (( 179.0 1.000000000000057, 180.0 1.000000000000057),( -180.0 1.000000000000057, -179.0 "
+              "1.000000000000057))");
+    // An area enclosing the whole world window becomes the target's projected horizon outline,
+    // which starts at the central meridian's north end.
+    EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('POLYGON ((-200 -100, 200 -100, 200 100, -200 100, "
+                "-200 -100))', 4326), 32632))")
+                  .substr(0, 34),
+              "POLYGON (( 500000.0 9997964.943, 4");
+}
+
+TEST_F(Transform, SimpleRouteWhenEnvironmentSet)
+{
+    setenv("SGSIMPLEPROJECT", "1", 1);
+    const std::string inside = q("SELECT printf('%.3f %.3f', ST_X(g), ST_Y(g)) FROM (SELECT ST_Transform("
+                                 "ST_GeomFromText('POINT (9 45)', 4326), 32632) g)");
+    const std::string seam = q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('LINESTRING (722561.7365 110597.9725, "
+                               "945396.684 110801.8325)', 32660), 4326))");
+    unsetenv("SGSIMPLEPROJECT");
+    EXPECT_EQ(inside, "500000.000 4982950.400");
+    // No seam handling: the line keeps its jump from 179 to -179 degrees.
+    EXPECT_EQ(seam.substr(0, 25), "LINESTRING ( 179.0 1.0000");
+    EXPECT_NE(seam.find("-179.0"), std::string::npos);
 }
 
 }  // namespace
