@@ -199,6 +199,11 @@ const FunctionRow kRows[] = {
      S_ST_AggrIntersection_Final_function},
     {S::Remaining, "ST_Aggr_Union", 1, true, true, false, false, nullptr, S_ST_AggrUnion_Step_function,
      S_ST_AggrUnion_Final_function},
+    // GML goes through GDAL, loaded from a library named by the environment: top-level SQL only.
+    {S::Remaining, "ST_AsGML", 1, true, true, true, false, S_ST_AsGML_function, nullptr, nullptr},
+    {S::Remaining, "ST_AsGML", 2, true, true, true, false, S_ST_AsGML_function, nullptr, nullptr},
+    {S::Remaining, "ST_GeomFromGML", 1, true, true, true, false, S_ST_GeomFromGML_function, nullptr, nullptr},
+    {S::Remaining, "ST_GeomFromGML", 2, true, true, true, false, S_ST_GeomFromGML_function, nullptr, nullptr},
     // Registered after the spatial-index maintenance functions.
     {S::Remaining, "ApproxEq", 2, true, false, false, false, S_ApproxEq_function, nullptr, nullptr},
     // Next_RowID consumes generator ids: callable from top-level SQL only.

@@ -131,6 +131,7 @@ enum GdalEntryPoint {
 };
 static_assert(GDAL_ENTRY_POINT_COUNT == GFI_GDAL_FUNCTION_COUNT, "one context slot per entry point");
 static_assert(GDAL_OGRCleanupAll == GFI_GDAL_OGRCLEANUPALL, "the context destructor calls OGRCleanupAll");
+static_assert(GDAL_OSRRelease == GFI_GDAL_OSRRELEASE, "the context destructor calls OSRRelease");
 
 namespace gdal_fn {
 #define GDAL_ENTRY_TYPE(slot, name, result, params) using slot = result(*) params;
@@ -145,8 +146,8 @@ extern "C" {
 
 // Loads GDAL into the context. 0 on success (at once when already loaded); 1 on failure with
 // *error set to a host-allocated message ("Unable to open library %s: %s" or "Unable to find
-// function %s: %s") that the caller releases with sqlite3_free. A failure leaves the context
-// unloaded, so the next call tries again.
+// function %s: %s") that the caller releases with sqlite3_free, or null when even that could
+// not be allocated. A failure leaves the context unloaded, so the next call tries again.
 int S_OGR_Initialize(GlobalFuncInfo* info, char** error);
 // Address of NAME in the library, or null with *error set to "Unable to find function %s: %s".
 void* S_dllibrary_get_func(void* library, const char* name, char** error);

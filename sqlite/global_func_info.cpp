@@ -45,6 +45,10 @@ extern "C" void S_free_GlobalFuncInfo(void* p)
 {
     auto* info = static_cast<GlobalFuncInfo*>(p);
     if (!info || --info->holders > 0) return;
+    if (info->gdal_loaded && info->gml_srs) {
+        reinterpret_cast<void (*)(void*)>(info->gdal_functions[GFI_GDAL_OSRRELEASE])(info->gml_srs);
+        info->gml_srs = nullptr;
+    }
     if (info->gdal_loaded && info->gdal_functions[GFI_GDAL_OGRCLEANUPALL] && JXS_getenv("KIVSHUTDOWNONCLOSE")) {
         info->gdal_functions[GFI_GDAL_OGRCLEANUPALL]();
     }
@@ -67,6 +71,12 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     live->srid_cache_count = kept.srid_cache_count;
     live->gdal_loaded = kept.gdal_loaded;
     memcpy(live->gdal_functions, kept.gdal_functions, sizeof kept.gdal_functions);
+    live->gml_epsg_code = kept.gml_epsg_code;
+    live->gml_epsg_srid = kept.gml_epsg_srid;
+    live->gml_factory_srid = kept.gml_factory_srid;
+    live->gml_factory_code = kept.gml_factory_code;
+    live->gml_srs_code = kept.gml_srs_code;
+    live->gml_srs = kept.gml_srs;
     live->main_is_read_only = kept.main_is_read_only;
     // The catalog kind is the connection's: an install run by the nested work keeps it.
     live->is_geopackage = kept.is_geopackage;

@@ -13,6 +13,7 @@ struct SgCoordRef;
 #define GFI_TYPE_COLUMN_BYTES 64
 #define GFI_GDAL_FUNCTION_COUNT 84
 #define GFI_GDAL_OGRCLEANUPALL 4  // index of OGRCleanupAll among the bound GDAL entry points
+#define GFI_GDAL_OSRRELEASE 81    // index of OSRRelease
 
 // One SRID cache entry: the coordinate reference and the database it was read from.
 struct SridCacheEntry {
@@ -39,6 +40,14 @@ struct GlobalFuncInfo {
     int32_t target_gcid, target_ogc_type, target_coord_dimension;
     int32_t gdal_loaded;
     void (*gdal_functions[GFI_GDAL_FUNCTION_COUNT])(void);
+    // What the GML functions learned, kept from call to call: the SRID that GDAL reads for
+    // the EPSG code of an srsName (code 0: none yet), the EPSG code (0: not EPSG's) of the
+    // system that an SRID names in the definition database (SRID 0: none yet), and the spatial
+    // reference made for one EPSG code (released with the context).
+    int32_t gml_epsg_code, gml_epsg_srid;
+    int32_t gml_factory_srid, gml_factory_code;
+    int32_t gml_srs_code;
+    void* gml_srs;
     // Number of holders: start-up while it runs, each function registration and each module
     // registration. The record is freed when the last holder lets go, so no registration is
     // left pointing at freed memory when the application replaces another one.

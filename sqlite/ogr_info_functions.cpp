@@ -36,11 +36,33 @@ bool S_load(sqlite3_context* context, GlobalFuncInfo* info)
     return false;
 }
 
+// GDAL's last error text is kept per thread across calls, so a text left by an earlier call
+// (another function, another connection) must not be reported as the reason of a failure:
+// the mark remembers the text before a GDAL call, and only a different text after it counts.
+class GdalErrorMark {
+public:
+    explicit GdalErrorMark(const GlobalFuncInfo* info) : info_(info)
+    {
+        const char* text = GDAL_CALL(info_, CPLGetLastErrorMsg)();
+        snprintf(before_, sizeof before_, "%s", text ? text : "");
+    }
+    // GDAL's error text since the mark, or null.
+    const char* since() const
+    {
+        const char* text = GDAL_CALL(info_, CPLGetLastErrorMsg)();
+        return text && *text && strncmp(text, before_, sizeof before_ - 1) != 0 ? text : nullptr;
+    }
+
+private:
+    const GlobalFuncInfo* info_;
+    char before_[512];
+};
+
 // A data source opened read-only for one call, closed on every path out.
 class OpenSource {
 public:
     OpenSource(sqlite3_context* context, GlobalFuncInfo* info, const char* name)
-        : info_(info), handle_(S_OGR_Open(sqlite3_context_db_handle(context), info, name, 0))
+        : info_(info), mark_(info), handle_(S_OGR_Open(sqlite3_context_db_handle(context), info, name, 0))
     {
     }
     ~OpenSource()
@@ -50,25 +72,20 @@ public:
     OpenSource(const OpenSource&) = delete;
     OpenSource& operator=(const OpenSource&) = delete;
     OGRDataSourceH get() const { return handle_; }
+    const GdalErrorMark& mark() const { return mark_; }
 
 private:
     GlobalFuncInfo* info_;
+    GdalErrorMark mark_;
     OGRDataSourceH handle_;
 };
 
-// GDAL's last error text, or null when it has none.
-const char* S_last_error(const GlobalFuncInfo* info)
-{
-    const char* text = GDAL_CALL(info, CPLGetLastErrorMsg)();
-    return text && *text ? text : nullptr;
-}
-
 // The open failure of FUNCTION for NAME: the refusal, GDAL's text, or the short form.
-void S_report_open_failure(sqlite3_context* context, const GlobalFuncInfo* info, const char* function,
+void S_report_open_failure(sqlite3_context* context, const OpenSource& source, const char* function,
                            const char* name)
 {
     const char* why = S_OGR_DataSourceRefusal(name);
-    if (!why) why = S_last_error(info);
+    if (!why) why = source.mark().since();
     if (why) db_report_message(context, "%s: Unable to open \"%s\": %s", function, name, why);
     else db_report_message(context, "%s: Unable to open \"%s\".", function, name);
 }
@@ -127,15 +144,16 @@ const char* S_driver_name(const GlobalFuncInfo* info, OGRDataSourceH source)
 OGRFeatureDefnH S_layer_definition(sqlite3_context* context, const GlobalFuncInfo* info, OGRDataSourceH source,
                                    const char* layer, OGRLayerH* found)
 {
+    const GdalErrorMark mark(info);
     *found = GDAL_CALL(info, OGR_DS_GetLayerByName)(source, layer);
     if (!*found) {
-        if (const char* why = S_last_error(info)) db_report_message(context, "Unable to find layer \"%s\": %s", layer, why);
+        if (const char* why = mark.since()) db_report_message(context, "Unable to find layer \"%s\": %s", layer, why);
         else db_report_message(context, "Unable to find layer \"%s\".", layer);
         return nullptr;
     }
     OGRFeatureDefnH definition = GDAL_CALL(info, OGR_L_GetLayerDefn)(*found);
     if (!definition) {
-        if (const char* why = S_last_error(info))
+        if (const char* why = mark.since())
             db_report_message(context, "Unable to get definition for \"%s\": %s", layer, why);
         else db_report_message(context, "Unable to get definition for \"%s\".", layer);
     }
@@ -238,7 +256,7 @@ extern "C" void S_ST_VogrListLayers_function(sqlite3_context* context, int, sqli
     GlobalFuncInfo* info = S_info(context);
     if (!name || !S_load(context, info)) return;
     OpenSource source(context, info, name);
-    if (!source.get()) return S_report_open_failure(context, info, function, name);
+    if (!source.get()) return S_report_open_failure(context, source, function, name);
     sqlite3_str* text = sqlite3_str_new(sqlite3_context_db_handle(context));
     const int count = GDAL_CALL(info, OGR_DS_GetLayerCount)(source.get());
     for (int i = 0; i < count; ++i) {
@@ -258,7 +276,7 @@ extern "C" void S_ST_VogrLayerInfo_function(sqlite3_context* context, int, sqlit
     GlobalFuncInfo* info = S_info(context);
     if (!layer_name || !S_load(context, info)) return;
     OpenSource source(context, info, name);
-    if (!source.get()) return S_report_open_failure(context, info, function, name);
+    if (!source.get()) return S_report_open_failure(context, source, function, name);
     const char* driver = S_driver_name(info, source.get());
     OGRLayerH layer = nullptr;
     OGRFeatureDefnH definition = S_layer_definition(context, info, source.get(), layer_name, &layer);
@@ -297,7 +315,7 @@ extern "C" void S_ST_VogrLayerExtent_function(sqlite3_context* context, int argc
     GlobalFuncInfo* info = S_info(context);
     if (!S_load(context, info)) return;
     OpenSource source(context, info, name);
-    if (!source.get()) return S_report_open_failure(context, info, function, name);
+    if (!source.get()) return S_report_open_failure(context, source, function, name);
     OGRLayerH layer = nullptr;
     OGRFeatureDefnH definition = S_layer_definition(context, info, source.get(), layer_name, &layer);
     if (!definition) return;

@@ -5,11 +5,13 @@
 #include "shape/kernel/sg_clean.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "shape/kernel/sg_clean_work.h"
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_segment.h"
+#include "shape/model/sg_shape.h"
 
 namespace sgclean {
 
@@ -186,13 +188,19 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
     if (!in || !out || !in->points || !out->points) return SG_INVALID_POINTER;
     if (!(in->entity & SG_ENTITY_AREA)) return SG_INVALID_ENTITY_TYPE;
     try {
-        /* Rings that cross or touch, or that staging refuses (a bow tie has no area), may
-         * have lobes the edge graph drops: they are joined by the even-odd rule instead. */
+        /* Rings that cross or touch, or that staging or the edge graph cannot take (a bow tie
+         * has no area), may have lobes the edge graph drops: their loops decide instead. */
+        /* The rings as given: orientation below reorders and turns them. */
+        SgShape* given = nullptr;
+        if (SgStatus st = SgShapeCreate(in->coordref, &given)) return st;
+        std::unique_ptr<SgShape, void (*)(SgShape*)> own(given, SgShapeFree);
+        if (SgStatus st = SgsShapeDuplicate(in, given)) return st;
         bool involved = true;
         const SgStatus st = sgclean::clean(in, out, involved);
-        if ((st == SG_SUCCESS && !involved) || (st != SG_SUCCESS && st != SG_NO_RESULT && st != SG_SHAPE_INTEGRITY_ERROR))
-            return st;
-        return sgclean::keep_every_lobe(in, out, st);
+        const bool unsettled = st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR ||
+                               st == SG_CLEAN_DANGLING_EDGE || st == SG_CLEAN_SAME_DIRECTION;
+        if ((st == SG_SUCCESS && !involved) || (st != SG_SUCCESS && !unsettled)) return st;
+        return sgclean::keep_every_lobe(given, out, st);
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }

@@ -1,11 +1,14 @@
 /* Area cleaning that keeps every lobe. The coverage rule of the edge graph drops one lobe of a
- * ring that crosses itself (a figure eight: one lobe runs clockwise), and refuses a ring whose
- * lobes cancel to no area (a bow tie). Here the rings are cut at every crossing and touch by a
- * union of their lines with themselves, each ring is split into simple loops where it comes
- * back to a point it passed, and the loops are joined by symmetric difference, one after the
- * other: what an odd number of loops covers, as the even-odd rule reads a self-crossing ring
- * (spikes cancel, a hole across its shell removes what they share and adds what it holds
- * beyond it). A loop repeated exactly counts once. */
+ * ring that crosses itself (a figure eight: one lobe runs clockwise), fills a hole that a ring
+ * runs round from its own edge, and refuses a ring whose lobes cancel to no area (a bow tie).
+ * Here the rings of each part are cut at every crossing and touch by a union of their lines
+ * with themselves and split into simple loops where they come back to a point they passed. A
+ * ring's loops keep their turning relative to its largest loop, which turns as the ring's place
+ * asks (its part's shell counter-clockwise, the holes clockwise); the part is what its
+ * counter-clockwise loops cover and its clockwise ones do not, and the reverse: both lobes of a
+ * figure eight, a hole across its shell taken out where they share and kept beyond, spikes
+ * gone. The parts are united. A loop repeated exactly counts once. The overlays this takes are
+ * the area engines themselves; their rings that touch themselves are rebuilt here too. */
 #include <stdint.h>
 
 #include <algorithm>
@@ -42,25 +45,35 @@ SgStatus new_shape(const SgCoordRef* coordref, ShapePtr& out)
     return SG_SUCCESS;
 }
 
-/* The rings of the area as the parts of a line: a ring ends at the next point of its part
- * that repeats its first point. SG_POLYGON_NOT_CLOSED for a ring that does not close. */
-SgStatus rings_as_line(const SgShape* in, SgShape* line)
+/* The rings of one part of the area (entries first .. end) as the parts of a line: a ring
+ * ends at the next point of its part that repeats its first point, and a stretch after it
+ * that comes back to that point without closing on itself continues it (a ring wound twice).
+ * SG_POLYGON_NOT_CLOSED for a ring that does not close. */
+SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* line)
 {
-    std::vector<SgSimpleIntPoint> pts;
-    int32_t start = 0;
-    for (int32_t i = 0; i <= in->numpts; ++i) {
-        if (i < in->numpts && !is_separator(in->points[i])) continue;
-        for (int32_t r = start; r < i;) {
-            int32_t close = r + 1;
-            while (close < i && !same(in->points[close], in->points[r])) ++close;
-            if (close >= i) return SG_POLYGON_NOT_CLOSED;
-            if (!pts.empty()) pts.push_back({-1, 0});
-            pts.insert(pts.end(), in->points + r, in->points + close + 1);
+    struct Walk {
+        int32_t first, last;
+    };
+    std::vector<Walk> walks;
+    for (int32_t r = first; r < end;) {
+        int32_t close = r + 1;
+        while (close < end && !same(in->points[close], in->points[r])) ++close;
+        if (close < end) {
+            walks.push_back({r, close});
             r = close + 1;
+        } else if (!walks.empty() && walks.back().last == r - 1 && same(in->points[end - 1], in->points[walks.back().first])) {
+            walks.back().last = end - 1;
+            r = end;
+        } else {
+            return SG_POLYGON_NOT_CLOSED;
         }
-        start = i + 1;
     }
-    if (pts.empty()) return SG_NO_RESULT;
+    if (walks.empty()) return SG_NO_RESULT;
+    std::vector<SgSimpleIntPoint> pts;
+    for (const Walk& w : walks) {
+        if (!pts.empty()) pts.push_back({-1, 0});
+        pts.insert(pts.end(), in->points + w.first, in->points + w.last + 1);
+    }
     if (pts.size() > INT32_MAX) return SG_TOO_MANY_POINTS;
     if (SgStatus st = SgsShapeAllocate(line, static_cast<int32_t>(pts.size()), 0, 0)) return st;
     std::copy(pts.begin(), pts.end(), line->points);
@@ -70,31 +83,31 @@ SgStatus rings_as_line(const SgShape* in, SgShape* line)
 }
 
 /* Splits closed walks into loops: each time a walk comes back to a point it passed, the
- * stretch since then is a loop. Loops of no area (spikes) are dropped. */
+ * stretch since then is a loop, tagged with the number of its walk. Loops of no area (spikes)
+ * are dropped. */
 class LoopSplitter {
 public:
-    explicit LoopSplitter(std::vector<Loop>& loops) : loops_(loops) {}
+    explicit LoopSplitter(std::vector<Loop>& loops, std::vector<int>* walks = nullptr) : loops_(loops), walks_(walks) {}
 
     /* Feeds one part of the cut line; false when the walk so far cannot be closed. */
     bool part(const SgSimpleIntPoint* p, int32_t n)
     {
         if (n <= 0) return true;
         if (stack_.size() > 1 && !same(stack_.back(), p[0])) return false;
-        if (stack_.size() <= 1 && !(stack_.size() == 1 && same(stack_.back(), p[0]))) clear();
+        if (stack_.empty() || !same(stack_.back(), p[0])) start_walk();
         for (int32_t i = 0; i < n; ++i) add(p[i]);
         return true;
     }
     bool closed() const { return stack_.size() <= 1; }
-    /* Whether some loop runs clockwise: a lobe of a figure eight, or a hole. */
-    bool clockwise() const { return clockwise_; }
 
 private:
     using Key = std::pair<int64_t, int64_t>;
 
-    void clear()
+    void start_walk()
     {
         stack_.clear();
         at_.clear();
+        ++walk_;
     }
 
     void add(const SgSimpleIntPoint& p)
@@ -111,56 +124,69 @@ private:
         loop.push_back(p);
         for (size_t k = j + 1; k < stack_.size(); ++k) at_.erase(Key{stack_[k].x, stack_[k].y});
         stack_.resize(j + 1);
-        const double area = loop.size() >= 4 ? SgsShellArea(loop.data(), &loop.back()) : 0.0;
-        if (area == 0.0) return;
-        clockwise_ = clockwise_ || area < 0;
+        if (loop.size() < 4 || SgsShellArea(loop.data(), &loop.back()) == 0.0) return;
         loops_.push_back(std::move(loop));
+        if (walks_) walks_->push_back(walk_);
     }
 
     std::vector<Loop>& loops_;
+    std::vector<int>* walks_;
     std::vector<SgSimpleIntPoint> stack_;
     std::map<Key, size_t> at_;
-    bool clockwise_ = false;
+    int walk_ = -1;
 };
 
-/* The loop counter-clockwise, starting at its smallest point: equal loops compare equal. */
-void normalise(Loop& loop)
+/* A loop as found, with its turning: counter-clockwise (1) or clockwise (-1). */
+struct SignedLoop {
+    Loop points; /* counter-clockwise, from its smallest point; equal loops compare equal */
+    int sign;
+};
+
+SignedLoop normalised(Loop loop)
 {
-    if (SgsShellArea(loop.data(), &loop.back()) < 0) std::reverse(loop.begin(), loop.end());
+    const int sign = SgsShellArea(loop.data(), &loop.back()) < 0 ? -1 : 1;
+    if (sign < 0) std::reverse(loop.begin(), loop.end());
     loop.pop_back();
     const auto less = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
         return a.x < b.x || (a.x == b.x && a.y < b.y);
     };
     std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end(), less), loop.end());
     loop.push_back(loop.front());
+    return {std::move(loop), sign};
 }
 
-bool loop_less(const Loop& a, const Loop& b)
+bool loop_less(const SignedLoop& a, const SignedLoop& b)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+    if (a.sign != b.sign) return a.sign < b.sign;
+    return std::lexicographical_compare(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
                                         [](const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) {
                                             return p.x < q.x || (p.x == q.x && p.y < q.y);
                                         });
 }
 
-bool loop_equal(const Loop& a, const Loop& b)
+bool loop_equal(const SignedLoop& a, const SignedLoop& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+    return a.sign == b.sign && a.points.size() == b.points.size() &&
+           std::equal(a.points.begin(), a.points.end(), b.points.begin(), same);
 }
 
-/* The loops of every ring of the area, counter-clockwise, each distinct loop once; clockwise:
- * whether a loop ran clockwise as given (a lobe or a hole, which the edge graph may drop or
- * take differently). */
-SgStatus loops_of(SgShape* in, std::vector<Loop>& loops, bool* clockwise)
+/* The loops of the rings of one part (entries first .. end), each distinct loop once. A
+ * ring's loops keep their turning relative to its largest loop, which turns as the ring's
+ * place asks: counter-clockwise for the first ring of the part (its shell), clockwise for the
+ * others (its holes), whichever way they were given. clockwise: whether a loop turns
+ * clockwise then (a hole, or a lobe or loop the ring runs the other way). */
+SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, std::vector<SignedLoop>& loops, bool* clockwise)
 {
     ShapePtr line, copy, cut;
     if (SgStatus st = new_shape(in->coordref, line)) return st;
-    if (SgStatus st = rings_as_line(in, line.get())) return st;
+    if (SgStatus st = rings_as_line(in, first_entry, end, line.get())) return st;
     if (SgStatus st = new_shape(in->coordref, copy)) return st;
     if (SgStatus st = SgShapeDuplicate(line.get(), copy.get())) return st;
     if (SgStatus st = new_shape(in->coordref, cut)) return st;
     if (SgStatus st = self_union(line.get(), copy.get(), cut.get())) return st;
-    LoopSplitter splitter(loops);
+    std::vector<Loop> found;
+    std::vector<int> walks;
+    LoopSplitter splitter(found, &walks);
     int32_t first = 0;
     for (int32_t i = 0; i <= cut->numpts; ++i) {
         if (i < cut->numpts && !is_separator(cut->points[i])) continue;
@@ -168,11 +194,27 @@ SgStatus loops_of(SgShape* in, std::vector<Loop>& loops, bool* clockwise)
         first = i + 1;
     }
     if (!splitter.closed()) return SG_POLYGON_NOT_CLOSED;
-    *clockwise = splitter.clockwise();
-    for (Loop& l : loops) normalise(l);
-    std::sort(loops.begin(), loops.end(), loop_less);
-    loops.erase(std::unique(loops.begin(), loops.end(), loop_equal), loops.end());
-    return loops.empty() ? SG_NO_RESULT : SG_SUCCESS;
+    const size_t base = loops.size();
+    for (Loop& l : found) loops.push_back(normalised(std::move(l)));
+    /* Each walk (ring) turned as its place asks, by its largest loop. */
+    for (size_t a = 0; a < found.size();) {
+        size_t b = a;
+        size_t largest = a;
+        double most = 0;
+        for (; b < found.size() && walks[b] == walks[a]; ++b) {
+            const SignedLoop& l = loops[base + b];
+            const double area = SgsShellArea(l.points.data(), &l.points.back());
+            if (area > most) most = area, largest = b;
+        }
+        const int wanted = walks[a] == 0 ? 1 : -1;
+        if (loops[base + largest].sign != wanted)
+            for (size_t k = a; k < b; ++k) loops[base + k].sign = -loops[base + k].sign;
+        a = b;
+    }
+    for (size_t k = base; k < loops.size(); ++k) *clockwise = *clockwise || loops[k].sign < 0;
+    std::sort(loops.begin() + static_cast<long>(base), loops.end(), loop_less);
+    loops.erase(std::unique(loops.begin() + static_cast<long>(base), loops.end(), loop_equal), loops.end());
+    return loops.size() == base ? SG_NO_RESULT : SG_SUCCESS;
 }
 
 /* One loop as an area shape. */
@@ -214,25 +256,66 @@ SgStatus write_into(const SgShape* area, SgShape* out)
  * graph. */
 thread_local int joining_lobes = 0;
 
-/* The even-odd area of the loops, or a status. */
-SgStatus join_loops(SgShape* in, const std::vector<Loop>& loops, ShapePtr& acc)
+/* The union of the loops of one turning, or a null shape when there are none. */
+SgStatus unite_loops(SgShape* in, const std::vector<SignedLoop>& loops, int sign, ShapePtr& acc)
 {
     ShapePtr next, joined;
-    if (SgStatus st = new_shape(in->coordref, acc)) return st;
-    if (SgStatus st = loop_shape(loops[0], acc.get())) return st;
-    for (size_t i = 1; i < loops.size(); ++i) {
+    for (const SignedLoop& l : loops) {
+        if (l.sign != sign) continue;
         if (SgStatus st = new_shape(in->coordref, next)) return st;
-        if (SgStatus st = loop_shape(loops[i], next.get())) return st;
-        if (SgStatus st = new_shape(in->coordref, joined)) return st;
-        if (SgStatus st = symmetric_difference(acc.get(), next.get(), joined.get())) return st;
-        acc = std::move(joined);
-        if (acc->numpts == 0) {
-            /* Loops that cancel entirely: start again from the next one. */
-            if (++i >= loops.size()) return SG_NO_RESULT;
-            if (SgStatus st = loop_shape(loops[i], acc.get())) return st;
+        if (SgStatus st = loop_shape(l.points, next.get())) return st;
+        if (!acc) {
+            acc = std::move(next);
+            continue;
         }
+        if (SgStatus st = new_shape(in->coordref, joined)) return st;
+        if (SgStatus st = area_union(acc.get(), next.get(), joined.get())) return st;
+        acc = std::move(joined);
     }
     return SG_SUCCESS;
+}
+
+/* What the counter-clockwise loops cover and the clockwise ones do not, and the reverse. */
+SgStatus join_loops(SgShape* in, const std::vector<SignedLoop>& loops, ShapePtr& result)
+{
+    ShapePtr left, right;
+    if (SgStatus st = unite_loops(in, loops, 1, left)) return st;
+    if (SgStatus st = unite_loops(in, loops, -1, right)) return st;
+    if (!left || !right) {
+        result = std::move(left ? left : right);
+        return SG_SUCCESS;
+    }
+    if (SgStatus st = new_shape(in->coordref, result)) return st;
+    return symmetric_difference(left.get(), right.get(), result.get());
+}
+
+
+/* The area of every part by its loops, the parts united (they may overlap); clockwise:
+ * whether any loop ran clockwise. */
+SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
+{
+    std::vector<std::vector<SignedLoop>> parts;
+    int32_t first = 0;
+    for (int32_t i = 0; i <= in->numpts; ++i) {
+        if (i < in->numpts && !is_separator(in->points[i])) continue;
+        parts.emplace_back();
+        const SgStatus st = loops_of(in, first, i, parts.back(), clockwise);
+        if (st == SG_NO_RESULT) parts.pop_back(); /* a part of spikes only */
+        else if (st != SG_SUCCESS) return st;
+        first = i + 1;
+    }
+    ShapePtr part, joined;
+    for (const auto& loops : parts) {
+        if (SgStatus st = join_loops(in, loops, part)) return st;
+        if (!result) {
+            result = std::move(part);
+            continue;
+        }
+        if (SgStatus st = new_shape(in->coordref, joined)) return st;
+        if (SgStatus st = area_union(result.get(), part.get(), joined.get())) return st;
+        result = std::move(joined);
+    }
+    return result ? SG_SUCCESS : SG_NO_RESULT;
 }
 
 } // namespace
@@ -240,19 +323,105 @@ SgStatus join_loops(SgShape* in, const std::vector<Loop>& loops, ShapePtr& acc)
 SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status)
 {
     if (joining_lobes) return graph_status;
-    std::vector<Loop> loops;
     bool clockwise = false;
     ShapePtr lobes;
     ++joining_lobes;
-    SgStatus st = loops_of(in, loops, &clockwise);
-    /* A graph result from rings without a clockwise loop keeps all of their area. */
-    if (st == SG_SUCCESS && graph_status == SG_SUCCESS && !clockwise) st = SG_NO_RESULT;
-    if (st == SG_SUCCESS) st = join_loops(in, loops, lobes);
+    const SgStatus st = join_parts(in, lobes, &clockwise);
     --joining_lobes;
-    if (st != SG_SUCCESS) return graph_status;
-    const double area = SgsShapeArea(lobes.get());
-    if (graph_status == SG_SUCCESS && out->area >= area - 1e-9 * area - 0.5) return SG_SUCCESS;
+    if (st != SG_SUCCESS || lobes->numpts == 0) return graph_status;
+    /* Rings without a clockwise loop: the edge graph keeps all of their area. */
+    if (graph_status == SG_SUCCESS && !clockwise) return SG_SUCCESS;
     return write_into(lobes.get(), out);
+}
+
+namespace {
+
+/* Twice the signed area of the triangle o, a, b, exactly. */
+__int128 cross(const SgSimpleIntPoint& o, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+{
+    return static_cast<__int128>(a.x - o.x) * (b.y - o.y) - static_cast<__int128>(a.y - o.y) * (b.x - o.x);
+}
+
+/* 1 inside, 0 outside, -1 on the boundary of the closed loop; the point in units of half. */
+int where(const Loop& loop, SgSimpleIntPoint p2)
+{
+    bool inside = false;
+    for (size_t i = 0; i + 1 < loop.size(); ++i) {
+        const SgSimpleIntPoint a = {2 * loop[i].x, 2 * loop[i].y}, b = {2 * loop[i + 1].x, 2 * loop[i + 1].y};
+        const __int128 c = cross(a, b, p2);
+        if (c == 0 && std::min(a.x, b.x) <= p2.x && p2.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p2.y &&
+            p2.y <= std::max(a.y, b.y))
+            return -1;
+        if ((a.y > p2.y) != (b.y > p2.y) && ((c > 0) == (b.y > a.y))) inside = !inside;
+    }
+    return inside ? 1 : 0;
+}
+
+/* Whether the hole lies in the shell: a vertex of the hole off the shell's boundary, or the
+ * middle of one of its segments, decides. */
+bool holds(const Loop& shell, const Loop& hole)
+{
+    for (const SgSimpleIntPoint& p : hole) {
+        const int w = where(shell, {2 * p.x, 2 * p.y});
+        if (w >= 0) return w == 1;
+    }
+    for (size_t i = 0; i + 1 < hole.size(); ++i) {
+        const int w = where(shell, {hole[i].x + hole[i + 1].x, hole[i].y + hole[i + 1].y});
+        if (w >= 0) return w == 1;
+    }
+    return false;
+}
+
+} // namespace
+
+SgStatus split_touching_rings(SgShape* area)
+{
+    std::vector<Loop> found;
+    LoopSplitter splitter(found);
+    int32_t first = 0;
+    for (int32_t i = 0; i <= area->numpts; ++i) {
+        if (i < area->numpts && !is_separator(area->points[i])) continue;
+        for (int32_t r = first; r < i;) {
+            int32_t close = r + 1;
+            while (close < i && !same(area->points[close], area->points[r])) ++close;
+            if (close >= i) return SG_POLYGON_NOT_CLOSED;
+            if (!splitter.part(area->points + r, close - r + 1)) return SG_POLYGON_NOT_CLOSED;
+            r = close + 1;
+        }
+        first = i + 1;
+    }
+    std::vector<SignedLoop> shells, holes;
+    for (Loop& l : found) {
+        SignedLoop sl = normalised(std::move(l));
+        (sl.sign > 0 ? shells : holes).push_back(std::move(sl));
+    }
+    const auto area_of = [](const SignedLoop& l) { return SgsShellArea(l.points.data(), &l.points.back()); };
+    std::sort(shells.begin(), shells.end(), [&](const SignedLoop& a, const SignedLoop& b) { return area_of(a) > area_of(b); });
+    /* Each hole goes to the smallest shell that holds it; one in no shell is no hole. */
+    std::vector<std::vector<size_t>> of(shells.size());
+    for (size_t h = 0; h < holes.size(); ++h)
+        for (size_t k = shells.size(); k-- > 0;)
+            if (holds(shells[k].points, holes[h].points)) {
+                of[k].push_back(h);
+                break;
+            }
+    std::vector<SgSimpleIntPoint> pts;
+    for (size_t k = 0; k < shells.size(); ++k) {
+        if (!pts.empty()) pts.push_back({-1, 0});
+        pts.insert(pts.end(), shells[k].points.begin(), shells[k].points.end());
+        for (size_t h : of[k]) pts.insert(pts.end(), holes[h].points.rbegin(), holes[h].points.rend());
+    }
+    if (pts.empty()) return SG_NO_RESULT;
+    if (pts.size() > static_cast<size_t>(area->capacity) &&
+        SgsShapeAllocate(area, static_cast<int32_t>(pts.size()), area->zvalues ? 1 : 0, area->mvalues ? 1 : 0))
+        return SG_OUT_OF_MEMORY;
+    std::copy(pts.begin(), pts.end(), area->points);
+    area->numpts = static_cast<int32_t>(pts.size());
+    area->entity = static_cast<int16_t>(shells.size() > 1 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA);
+    if (area->zvalues) std::fill(area->zvalues, area->zvalues + area->numpts, 0);
+    if (area->mvalues) std::fill(area->mvalues, area->mvalues + area->numpts, -1);
+    SgsShapeSetCalcFlags(area, 0);
+    return SG_SUCCESS;
 }
 
 } // namespace sgclean

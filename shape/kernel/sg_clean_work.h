@@ -111,10 +111,17 @@ SgStatus trace_rings(Work& w);
 SgStatus shell_inside_tests(Work& w);
 SgStatus write_output(Work& w, SgShape* out);
 
-/* Every lobe kept (sg_clean_lobes.cpp): when the graph result lost a lobe or failed
- * (graph_status), the even-odd area of the rings' loops replaces it in out. Answers the
- * status of the result in out. */
+/* Every lobe kept (sg_clean_lobes.cpp): when the rings have a clockwise loop or the graph
+ * failed (graph_status), the area of the rings' loops (what the loops of one turning cover
+ * and those of the other do not) replaces the graph's result in out. Answers the status of
+ * the result in out. */
 SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status);
+
+/* Rebuilds an area whose rings touch themselves at vertices (the overlay engines trace a hole
+ * that touches its shell as part of the shell's ring): every ring is split into its loops,
+ * counter-clockwise loops become shells, clockwise ones holes of the smallest shell holding
+ * them. z values become 0, measures -1; the cached measures are marked stale. 0 or a status. */
+SgStatus split_touching_rings(SgShape* area);
 
 /* Comparators by value, inline: they run inside every sort of the links. */
 inline int compare_points(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)

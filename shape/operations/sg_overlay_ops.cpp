@@ -93,6 +93,8 @@ SgStatus point_point(SgShape* first, SgShape* second, Outputs& o)
         return SG_INVALID_SHAPE;
     }
     if (common->numpts == 0) {
+        SgShapeFree(common); /* the list's one slot, not yet counted */
+        (*o.list)[0] = nullptr;
         free_list(o);
     } else {
         if (finish_points(common) != SG_SUCCESS) {
@@ -202,19 +204,27 @@ SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int
     }
 }
 
-/* Scales every output back, then verifies those the flags asked for: 0 or a status. */
+/* Scales every output back, then settles those the flags asked for: 0 or a status. */
 SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
 {
     S_AdjustShapeResolution(o.first_only, k.f, k.ox, k.oy, 0);
     S_AdjustShapeResolution(o.second_only, k.f, k.ox, k.oy, 0);
     for (int32_t i = 0; i < *o.count; ++i) S_AdjustShapeResolution((*o.list)[i], k.f, k.ox, k.oy, 0);
     if ((flags & SG_OVERLAY_FIRST_ONLY))
-        if (SgStatus st = SgsShapeVerify(o.first_only)) return verify_answer(st);
+        if (SgStatus st = settle_scaled_back(o.first_only)) return verify_answer(st);
     if ((flags & SG_OVERLAY_SECOND_ONLY))
-        if (SgStatus st = SgsShapeVerify(o.second_only)) return verify_answer(st);
-    if ((flags & SG_OVERLAY_COMMON))
-        for (int32_t i = 0; i < *o.count; ++i)
-            if (SgStatus st = SgsShapeVerify((*o.list)[i])) return verify_answer(st);
+        if (SgStatus st = settle_scaled_back(o.second_only)) return verify_answer(st);
+    if ((flags & SG_OVERLAY_COMMON)) {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < *o.count; ++i) {
+            SgShape* s = (*o.list)[i];
+            if (SgStatus st = settle_scaled_back(s)) return verify_answer(st);
+            /* A piece that collapsed entirely leaves the list. */
+            if (s->entity == SG_ENTITY_NIL) SgShapeFree(s);
+            else (*o.list)[kept++] = s;
+        }
+        *o.count = kept;
+    }
     return SG_SUCCESS;
 }
 
@@ -226,8 +236,12 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
         if (SgStatus st = SgsShapeGenerateParametricPts(s)) return st;
         if (SgStatus st = ensure_envelope(s)) return st;
     }
+    int32_t kind = -1;
+    const SgStatus kst = SgsFindComparisonType(first->entity, second->entity, &kind);
+    /* Points keep their own coordinates in every output, so a finer grid gains them nothing,
+     * while their on-line tests lose precision near 2^53: the point kinds are not rescaled. */
     Factor k;
-    if (force || env_set(SG_ENV_MAX_RESOLUTION)) k = factor_rule(first, second);
+    if ((force || env_set(SG_ENV_MAX_RESOLUTION)) && kind >= 5) k = factor_rule(first, second);
     const bool scaled = k.usable;
     if (scaled) {
         S_AdjustShapeResolution(first, k.f, k.ox, k.oy, 1);
@@ -235,9 +249,7 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
     }
     SgStatus st = SgCoordRefDuplicate(first->coordref, o.first_only->coordref);
     if (st == SG_SUCCESS) st = SgCoordRefDuplicate(first->coordref, o.second_only->coordref);
-    int32_t kind = -1;
-    if (st == SG_SUCCESS && SgsFindComparisonType(first->entity, second->entity, &kind) != SG_SUCCESS)
-        st = SG_INVALID_SHAPE;
+    if (st == SG_SUCCESS && kst != SG_SUCCESS) st = SG_INVALID_SHAPE;
     if (st == SG_SUCCESS) st = run_kind(kind, first, second, o, flags);
     if (scaled) {
         S_AdjustShapeResolution(first, k.f, k.ox, k.oy, 0);

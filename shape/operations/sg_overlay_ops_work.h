@@ -36,6 +36,14 @@ Factor factor_rule(const SgShape* a, const SgShape* b);
 /* Computes the shape's envelope unless it is cached, and marks it cached: 0 or a status. */
 SgStatus ensure_envelope(SgShape* shape);
 
+/* After scaling back from a finer grid, truncation may collapse rings and line pieces onto
+ * fewer than the points they need, or make rings cross: collapsed rings (a shell with its
+ * holes) and pieces are dropped, and the shape is verified, areas through verify-or-clean.
+ * 0 or the verification's status. */
+SgStatus settle_scaled_back(SgShape* shape);
+/* The first step of settle_scaled_back alone: collapsed rings and pieces dropped. */
+void drop_collapsed(SgShape* shape);
+
 /* Inclusive envelope test in system units. */
 bool envelopes_meet(const SgIntEnvelope& a, const SgIntEnvelope& b);
 

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 
+#include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_measures.h"
+#include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
 #include "shape/operations/sg_overlay_ops_work.h"
@@ -66,6 +69,77 @@ void drop_arrays(SgShape* shape, bool keep_z, bool keep_m)
         SgsFree(shape->mvalues);
         shape->mvalues = nullptr;
     }
+}
+
+namespace scale_detail {
+
+bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
+
+/* Copies entry i of the shape to entry n (points, z, m). */
+void move_entry(SgShape* s, int32_t i, int32_t n)
+{
+    s->points[n] = s->points[i];
+    if (s->zvalues) s->zvalues[n] = s->zvalues[i];
+    if (s->mvalues) s->mvalues[n] = s->mvalues[i];
+}
+
+/* Keeps the rings of one squeezed area part that still enclose area; a collapsed first ring
+ * (the shell) takes the part with it. Answers the part's new end. */
+int32_t keep_rings(SgShape* s, int32_t first, int32_t end)
+{
+    int32_t n = first;
+    for (int32_t r = first; r < end;) {
+        int32_t close = r + 1;
+        while (close < end && !same(s->points[close], s->points[r])) ++close;
+        const bool closed = close < end;
+        const bool kept = closed && close - r >= 3 && SgsShellArea(s->points + r, s->points + close) != 0.0;
+        if (!kept && r == first) return first;
+        if (kept)
+            for (int32_t i = r; i <= close; ++i) move_entry(s, i, n++);
+        r = closed ? close + 1 : end;
+    }
+    return n;
+}
+
+} // namespace scale_detail
+
+/* Drops the parts and rings that collapsed, squeezing repeated points out, in place: every
+ * entry moves down, never up. */
+void drop_collapsed(SgShape* s)
+{
+    using namespace scale_detail;
+    const int base = s->entity & 0xff;
+    if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE && base != SG_ENTITY_AREA) return;
+    int32_t n = 0;
+    for (int32_t i = 0; i < s->numpts;) {
+        int32_t j = i;
+        while (j < s->numpts && !is_separator(s->points[j])) ++j;
+        const int32_t start = n > 0 ? n + 1 : 0; /* room for the separator before the part */
+        int32_t w = start;
+        for (int32_t k = i; k < j; ++k)
+            if (w == start || !same(s->points[k], s->points[w - 1])) move_entry(s, k, w++);
+        const int32_t end = base == SG_ENTITY_AREA ? keep_rings(s, start, w) : (w - start >= 2 ? w : start);
+        if (end > start) {
+            if (n > 0) {
+                s->points[n] = {-1, 0};
+                if (s->zvalues) s->zvalues[n] = 0;
+                if (s->mvalues) s->mvalues[n] = 0;
+            }
+            n = end;
+        }
+        i = j + 1;
+    }
+    s->numpts = n;
+    if (n == 0) s->entity = SG_ENTITY_NIL;
+}
+
+SgStatus settle_scaled_back(SgShape* shape)
+{
+    if (shape->entity == SG_ENTITY_NIL || shape->numpts == 0) return SgsShapeVerify(shape);
+    drop_collapsed(shape);
+    if (shape->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+    return (shape->entity & 0xff) == SG_ENTITY_AREA ? SgsShapeVerifyOrClean(shape) : SgsShapeVerify(shape);
 }
 
 } // namespace sgops

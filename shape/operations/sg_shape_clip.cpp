@@ -125,6 +125,7 @@ SgStatus clip_area(SgShape* shape, SgShape* rectangle, SgShape* result)
         S_AdjustShapeResolution(rectangle, f, k.ox, k.oy, 0);
         if (st == SG_SUCCESS) {
             S_AdjustShapeResolution(result, f, k.ox, k.oy, 0);
+            drop_collapsed(result);
             return SG_SUCCESS;
         }
     }
@@ -152,6 +153,8 @@ SgStatus clip(SgShape* shape, const SgEnvelope* envelope, SgShape* result)
     default: return SG_INVALID_ENTITY_TYPE;
     }
     if (st != SG_SUCCESS) return st;
+    /* An area that touches itself where verification cannot rebuild it is cleaned. */
+    if ((result->entity & 0xff) == SG_ENTITY_AREA) return verify_answer(SgsShapeVerifyOrClean(result));
     return verify_answer(SgsShapeVerify(result));
 }
 

@@ -6,6 +6,7 @@
  * ten while the result crosses itself. Every scaled attempt is scaled back exactly. */
 #include <algorithm>
 
+#include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_coordref.h"
@@ -71,7 +72,7 @@ SgStatus union_buffer_areas(SgShape* first, SgShape* second, SgShape* result, bo
         S_AdjustShapeResolution(second, f, k.ox, k.oy, 0);
         if (st != SG_SUCCESS) continue;
         S_AdjustShapeResolution(temp.get(), f, k.ox, k.oy, 0);
-        st = SgsShapeVerify(temp.get());
+        st = settle_scaled_back(temp.get());
         if (st == SG_SUCCESS) st = take_union(temp.get(), result, may_grow);
         if (st == SG_TOO_MANY_POINTS && !may_grow) return st;
         if (st == SG_SUCCESS && large_enough()) return SG_SUCCESS;
@@ -94,6 +95,8 @@ SgStatus scaled_attempt(SgShape* first, SgShape* second, SgShape* result, const 
     S_AdjustShapeResolution(second, r.f, r.ox, r.oy, 0);
     if (st != SG_SUCCESS) return st;
     S_AdjustShapeResolution(result, r.f, r.ox, r.oy, 0);
+    drop_collapsed(result);
+    if (result->entity == SG_ENTITY_NIL) return SG_NO_RESULT;
     /* The engine measured the scaled rings. */
     result->area = SgsShapeArea(result);
     result->length = SgsShapeLength(result);
@@ -107,18 +110,30 @@ SgStatus verify_union(SgShape* first, SgShape* second, SgShape* result, Resoluti
 {
     for (;;) {
         if (env_set(SG_ENV_SKIP_UNION_VERIFY)) return SG_SUCCESS;
-        const SgStatus st = SgsShapeVerify(result);
+        /* An area result the engine traced touching itself where verification cannot rebuild
+         * it is repaired from the copy taken before verification changed it. */
+        ShapePtr before;
+        const bool area = (result->entity & 0xff) == SG_ENTITY_AREA;
+        if (area)
+            if (SgStatus st = copy_shape(result, before)) return st;
+        SgStatus st = SgsShapeVerify(result);
         if (st == SG_SUCCESS) return SG_SUCCESS;
-        if (st != SG_SELF_INTERSECTING || r.f <= 2) {
-            SgsShapeMakeEmpty(result);
-            return verify_answer(st);
+        if (st == SG_SELF_INTERSECTING && r.f > 2) {
+            r.f /= 10;
+            if (r.f <= 1) r.f = 2;
+            if (SgStatus sst = scaled_attempt(first, second, result, r)) {
+                SgsShapeMakeEmpty(result);
+                return sst;
+            }
+            continue;
         }
-        r.f /= 10;
-        if (r.f <= 1) r.f = 2;
-        if (SgStatus sst = scaled_attempt(first, second, result, r)) {
-            SgsShapeMakeEmpty(result);
-            return sst;
+        if (area && SgsIsCleanableStatus(st)) {
+            st = SgsShapeDuplicate(before.get(), result);
+            if (st == SG_SUCCESS) st = SgsShapeVerifyOrClean(result);
+            if (st == SG_SUCCESS) return SG_SUCCESS;
         }
+        SgsShapeMakeEmpty(result);
+        return verify_answer(st);
     }
 }
 

@@ -389,4 +389,204 @@ TEST_F(Gdal, OpeningKeepsTheAutomaticExtensionList)
     }
 }
 
+// GML through GDAL on a native catalog (SRIDs resolve through its coordinate-system table).
+class Gml : public Gdal {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove(path("gml.db"));
+        conn_ = open("gml.db");
+        ASSERT_EQ(conn_->query("SELECT CreateOGCTables()"), "3");
+    }
+    std::string q(const std::string& sql) { return conn_->query(sql); }
+    std::unique_ptr<SqliteWithQuillet> conn_;
+};
+
+// A GML point as an SQL literal.
+std::string point_gml(const std::string& attributes)
+{
+    std::string literal = "'<gml:Point";
+    for (char c : attributes) literal += c == '\'' ? std::string("''") : std::string(1, c);
+    return literal + "><gml:coordinates>1,2</gml:coordinates></gml:Point>'";
+}
+
+TEST_F(Gml, SridOfReadGml)
+{
+    const std::string long_name(300, 'x');
+    const struct {
+        std::string attributes;
+        const char* srid;
+    } cases[] = {
+        {R"( srsName="EPSG:4326")", "4326"},
+        {R"( srsName="epsg:3857")", "3857"},
+        {R"( srsName="urn:ogc:def:crs:EPSG::3857")", "3857"},
+        {R"( srsName="urn:ogc:def:crs:EPSG:6.18.3:3857")", "3857"},
+        {R"( srsName="http://www.opengis.net/def/crs/EPSG/0/3857")", "3857"},
+        {R"( srsName="http://www.opengis.net/gml/srs/epsg.xml#3857")", "3857"},
+        {R"( gml:id="p" srsName="EPSG:32631" srsDimension="2")", "32631"},
+        // No srsName, one in single quotes, one too long, or one in no EPSG form: the default.
+        {"", "500000"},
+        {" srsName='EPSG:4326'", "500000"},
+        {" srsName=\"EPSG:" + long_name + "\"", "500000"},
+        {R"( srsName="+proj=longlat +datum=WGS84")", "500000"},
+        {R"( srsName="/etc/passwd")", "500000"},
+        {R"( srsName="http://example.invalid/crs.xml")", "500000"},
+        {R"( srsName="EPSG:4326 ")", "500000"},
+        {R"( srsName="EPSG:")", "500000"},
+        {R"( srsName="EPSG:99999999")", "500000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(q("SELECT ST_SRID(ST_GeomFromGML(" + point_gml(c.attributes) + "))"), c.srid) << c.attributes;
+    }
+    // An SRID argument wins.
+    EXPECT_EQ(q("SELECT ST_SRID(ST_GeomFromGML(" + point_gml(R"( srsName="EPSG:4326")") + ", 3857))"), "3857");
+    EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromGML(" + point_gml("") + ", 3857))"), "POINT ( 1.0 2.0)");
+    // Rows naming different systems each get their own.
+    q("CREATE TABLE g (id INTEGER PRIMARY KEY, gml TEXT)");
+    for (const char* srs : {R"( srsName="EPSG:4326")", R"( srsName="EPSG:3857")", "", R"( srsName="EPSG:3857")",
+                            R"( srsName="EPSG:4326")"}) {
+        q("INSERT INTO g (gml) VALUES (" + point_gml(srs) + ")");
+    }
+    EXPECT_EQ(q("SELECT group_concat(ST_SRID(ST_GeomFromGML(gml)), ',') FROM g"), "4326,3857,500000,3857,4326");
+    EXPECT_EQ(q("SELECT group_concat(ST_SRID(ST_GeomFromGML(gml, 32631)), ',') FROM g"),
+              "32631,32631,32631,32631,32631");
+}
+
+TEST_F(Gml, ReadingErrorsAndNull)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"SELECT ST_GeomFromGML('not gml')", "ERROR: Error converting supplied GML string"},
+        {"SELECT ST_GeomFromGML(5)", "ERROR: Invalid type for argument 1 for ST_GeomFromGML"},
+        {"SELECT ST_GeomFromGML(" + point_gml("") + ", '4326')", "ERROR: Invalid type for argument 2 for ST_GeomFromGML"},
+        {"SELECT ST_GeomFromGML(" + point_gml("") + ", 123)",
+         "ERROR: ST_GeomFromGML failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
+        {"SELECT ST_GeomFromGML(NULL) IS NULL, ST_GeomFromGML(NULL, 4326) IS NULL", "1|1"},
+        // A blob is read as text.
+        {"SELECT ST_SRID(ST_GeomFromGML(CAST(" + point_gml(R"( srsName="EPSG:3857")") + " AS BLOB)))", "3857"},
+        // Z survives (OGR writes its type word in the flag form).
+        {"SELECT ST_Is3D(g), ST_Z(g) FROM (SELECT ST_GeomFromGML('<gml:Point srsName=\"EPSG:3857\">"
+         "<gml:pos srsDimension=\"3\">1 2 3</gml:pos></gml:Point>') AS g)",
+         "1|3.0"},
+    };
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(q(sql), expected) << sql;
+    // GDAL keeps its last error text across calls: an open failure does not report the text
+    // an earlier call left.
+    EXPECT_EQ(q("SELECT ST_GeomFromGML('<gml:Nothing/>')"), "ERROR: Error converting supplied GML string");
+    EXPECT_EQ(q("SELECT ST_VogrListLayers('missing.shp')"), "ERROR: ST_VogrListLayers: Unable to open \"missing.shp\".");
+    EXPECT_EQ(q("SELECT ST_VogrLayerInfo('" + path("pts.gpkg") + "', 'x')"), "ERROR: Unable to find layer \"x\".");
+}
+
+TEST_F(Gml, DefaultSridOfAGeoPackage)
+{
+    const std::string gpkg = path("gml_default.gpkg");
+    std::filesystem::copy_file(path("pts.gpkg"), gpkg, std::filesystem::copy_options::overwrite_existing);
+    SqliteWithQuillet conn(gpkg.c_str());
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    EXPECT_EQ(conn.query("SELECT ST_SRID(ST_GeomFromGML(" + point_gml("") + "))"), "0");
+    EXPECT_EQ(conn.query("SELECT ST_SRID(ST_GeomFromGML(" + point_gml(R"( srsName="EPSG:4326")") + "))"), "4326");
+}
+
+TEST_F(Gml, WrittenGml)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"SELECT ST_AsGML(ST_GeomFromText('POINT (1 2)', 3857))",
+         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::3857"><gml:pos>1 2</gml:pos></gml:Point>)"},
+        // Measures are dropped, z kept.
+        {"SELECT ST_AsGML(ST_GeomFromText('POINT ZM (1 2 3 4)', 3857))",
+         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::3857"><gml:pos>1 2 3</gml:pos></gml:Point>)"},
+        {"SELECT ST_AsGML(ST_GeomFromText('POINT M (1 2 4)', 3857))",
+         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::3857"><gml:pos>1 2</gml:pos></gml:Point>)"},
+        {"SELECT ST_AsGML(ST_GeomFromText('POINT EMPTY', 3857))",
+         R"(<gml:MultiPoint srsName="urn:ogc:def:crs:EPSG::3857"></gml:MultiPoint>)"},
+        // A one-part multipolygon stays one; rings go in stored order (shells clockwise).
+        {"SELECT ST_AsGML(ST_GeomFromText('MULTIPOLYGON (((0 0, 0 1, 1 1, 0 0)))', 3857), 'm')",
+         R"(<gml:MultiSurface srsName="urn:ogc:def:crs:EPSG::3857" gml:id="m"><gml:surfaceMember>)"
+         R"(<gml:Polygon gml:id="m.0"><gml:exterior><gml:LinearRing><gml:posList>0 0 1 1 0 1 0 0</gml:posList>)"
+         R"(</gml:LinearRing></gml:exterior></gml:Polygon></gml:surfaceMember></gml:MultiSurface>)"},
+        {"SELECT ST_AsGML(ST_GeomFromText('MULTIPOINT ((1 2))', 3857), NULL)",
+         R"(<gml:MultiPoint srsName="urn:ogc:def:crs:EPSG::3857"><gml:pointMember><gml:Point><gml:pos>1 2</gml:pos>)"
+         R"(</gml:Point></gml:pointMember></gml:MultiPoint>)"},
+        {"SELECT substr(ST_AsGML(ST_GeomFromText('POINT (1 2)', 4326)), 1, 57)",
+         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::4326"><gml:pos>)"},
+        {"SELECT ST_AsGML(NULL, 5)", "ERROR: Invalid gml_id argument type for ST_AsGML"},
+        {"SELECT ST_AsGML(ST_GeomFromText('POINT (1 2)', 3857), X'00')", "ERROR: Invalid gml_id argument type for ST_AsGML"},
+        {"SELECT ST_AsGML(NULL) IS NULL, ST_AsGML(NULL, 'x') IS NULL", "1|1"},
+        {"SELECT ST_AsGML(ST_GeomFromText('POINT (1 2)', 500000))",
+         "ERROR: Geometries with unknown coordinate reference systems not are supported by ST_AsGML"},
+    };
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(q(sql), expected) << sql;
+    // A system of another authority.
+    ASSERT_EQ(q("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, xyunits) "
+                "VALUES ('OTHER', 1, 'GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137.0,298.257223563]],"
+                "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]', -400, -400, 1000000000)"),
+              "");
+    const std::string srid = q("SELECT last_insert_rowid()");
+    EXPECT_EQ(q("SELECT ST_AsGML(ST_GeomFromText('POINT (1 2)', " + srid + "))"),
+              "ERROR: Geometries with non-EPSG coordinate reference systems not are supported by ST_AsGML");
+    // Rows in different systems each get their own srsName.
+    q("CREATE TABLE s (srid INTEGER)");
+    q("INSERT INTO s VALUES (3857), (32631), (3857), (4326)");
+    EXPECT_EQ(q("SELECT group_concat(substr(g, 43, instr(g, '><') - 44), ',') FROM "
+                "(SELECT ST_AsGML(ST_GeomFromText('POINT (1 2)', srid)) AS g FROM s)"),
+              "3857,32631,3857,4326");
+}
+
+TEST_F(Gml, GeometriesComeBackFromTheirGml)
+{
+    const char* texts[] = {
+        "POINT (1 2)",
+        "POINT Z (1 2 3)",
+        "MULTIPOINT ((1 2), (3 4))",
+        "LINESTRING (0 0, 10 0, 10 10)",
+        "MULTILINESTRING ((0 0, 1 1), (2 2, 3 3, 4 2))",
+        "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 3, 3 3, 2 2))",
+        "MULTIPOLYGON (((0 0, 10 0, 10 10, 0 0)), ((20 20, 30 20, 30 30, 20 20)))",
+        "MULTIPOLYGON (((0 0, 10 0, 10 10, 0 0)))",
+    };
+    for (int srid : {3857, 4326}) {
+        for (const char* text : texts) {
+            const std::string g = "ST_GeomFromText('" + std::string(text) + "', " + std::to_string(srid) + ")";
+            const std::string same = "SELECT ST_AsBinary(a) = ST_AsBinary(b), ST_SRID(a) = ST_SRID(b), "
+                                     "ST_GeometryType(a) = ST_GeometryType(b) FROM (SELECT " + g +
+                                     " AS a, ST_GeomFromGML(ST_AsGML(" + g + ")) AS b)";
+            EXPECT_EQ(q(same), "1|1|1") << text << " " << srid;
+        }
+    }
+    // A GML that varies from row to row is read for each row; a constant one once.
+    q("CREATE TABLE xs (x REAL)");
+    q("INSERT INTO xs VALUES (1), (2), (3)");
+    for (const char* srid : {"", ", 3857"}) {
+        EXPECT_EQ(q(std::string("SELECT group_concat(ST_X(ST_GeomFromGML('<gml:Point srsName=\"EPSG:3857\"><gml:pos>' || x || "
+                                "' 0</gml:pos></gml:Point>'") + srid + ")), ',') FROM xs"),
+                  "1.0,2.0,3.0")
+            << srid;
+        EXPECT_EQ(q(std::string("SELECT group_concat(ST_X(ST_GeomFromGML('<gml:Point srsName=\"EPSG:3857\"><gml:pos>7 0"
+                                "</gml:pos></gml:Point>'") + srid + ")), ',') FROM xs"),
+                  "7.0,7.0,7.0")
+            << srid;
+    }
+}
+
+TEST_F(Gml, ReadGmlFollowsTheTargetColumn)
+{
+    q("CREATE TABLE pts (id INTEGER PRIMARY KEY, shape BLOB)");
+    q("INSERT INTO st_geometry_columns (f_table_name, f_geometry_column, geometry_type, coord_dimension, srid, "
+      "spatial_index_type) VALUES ('pts', 'shape', 1, 2, 3857, 'NONE')");
+    EXPECT_EQ(q("INSERT INTO pts (shape) VALUES (ST_GeomFromGML('<gml:LineString srsName=\"EPSG:3857\">"
+                "<gml:posList>0 0 1 1</gml:posList></gml:LineString>'))"),
+              "ERROR: ST_GeomFromGML: Generated geometry type doesn't match column");
+    EXPECT_EQ(q("INSERT INTO pts (shape) VALUES (ST_GeomFromGML(" + point_gml(R"( srsName="EPSG:3857")") + "))"), "");
+    EXPECT_EQ(q("SELECT ST_AsText(shape) FROM pts"), "POINT ( 1.0 2.0)");
+}
+
+TEST_F(Gml, ViewsCannotReachGdal)
+{
+    for (const char* view : {"CREATE VIEW a AS SELECT ST_AsGML(ST_GeomFromText('POINT (1 2)', 3857))",
+                             "CREATE VIEW b AS SELECT ST_GeomFromGML('<gml:Point/>')"}) {
+        ASSERT_EQ(q(view), "");
+    }
+    EXPECT_EQ(q("SELECT * FROM a"), "ERROR: unsafe use of ST_AsGML()");
+    EXPECT_EQ(q("SELECT * FROM b"), "ERROR: unsafe use of ST_GeomFromGML()");
+}
+
 }  // namespace

@@ -285,6 +285,16 @@ TEST_F(Measures, OverlayAggregates)
          "0400|0400"},
         {"SELECT ST_Aggr_Union('x')", "ERROR: Invalid argument 1 type, ST_Aggr_Union"},
     });
+    // Nine overlapping strips, united pairwise level by level (an odd one waits a level).
+    for (int i = 0; i < 9; ++i)
+        exec("INSERT INTO u(grp, g) VALUES (4, " +
+             g(("POLYGON ((" + std::to_string(i) + " 0, " + std::to_string(i + 2) + " 0, " + std::to_string(i + 2) +
+                " 1, " + std::to_string(i) + " 1, " + std::to_string(i) + " 0))")
+                   .c_str()) +
+             ")");
+    EXPECT_EQ(q("SELECT printf('%.9f', ST_Area(ST_Aggr_Union(g))), ST_Equals(ST_Aggr_Union(g), " +
+                g("POLYGON ((0 0, 10 0, 10 1, 0 1, 0 0))") + ") FROM u WHERE grp = 4"),
+              "10.000000000|1");
     // Later rows are read on the first row's coordinate reference.
     exec("INSERT INTO u(grp, g) VALUES (2, ST_Point(1, 1, 3857))");
     EXPECT_EQ(q("SELECT ST_Aggr_Union(g) FROM u WHERE grp = 2"),

@@ -3,6 +3,7 @@
 // Next_RowID, Next_GlobalID and pdl_transaction_time.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include "crs/core/qo_formatter.h"
 #include "crs/core/qo_object.h"
@@ -135,7 +136,8 @@ TEST_F(NativeCatalog, OtherSpatialCatalogsBlockTheInstall)
 
 TEST_F(NativeCatalog, SpatiaLiteDatabaseIsRefused)
 {
-    const auto path = std::filesystem::temp_directory_path() / "quillet_native_catalog_spatialite.db";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("quillet_native_catalog_spatialite_" + std::to_string(getpid()) + ".db");
     std::filesystem::remove(path);
     {
         sqlite3* db = nullptr;

@@ -257,6 +257,10 @@ TEST(CleanArea, KeepsEveryLobe)
         {"a spike", {{{1, 1}, {11, 1}, {11, 11}, {6, 11}, {6, 20}, {6, 11}, {1, 11}, {1, 1}}}, 100, 1},
         {"a ring wound twice", {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}}}, 100, 1},
         {"a bow tie beside a square", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}, square(30, 0, 40, 10)}, 150, 3},
+        {"a hole the ring runs round from its edge (inverted)",
+         {{{1, 1}, {11, 1}, {8, 8}, {14, 8}, {11, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}}}, 379, 1},
+        {"a shell run clockwise with a hole across it run counter-clockwise",
+         {{{1, 1}, {1, 11}, {11, 11}, {11, 1}, {1, 1}, {6, 6}, {16, 6}, {16, 16}, {6, 16}, {6, 6}}}, 150, 2},
     };
     for (const LobeCase& c : cases) {
         auto r = clean(c.parts);
@@ -301,9 +305,11 @@ TEST(CleanPolygon, BowTieInGeographicCoordinates)
 }
 
 // Rings that cross themselves as real data has them: figure eights (crossing or touching at a
-// vertex), rings with spikes, and holes reaching across their shell.
-std::vector<Ring> random_self_crossing(std::mt19937& rng, int t)
+// vertex), rings with spikes, and holes reaching across their shell. For spikes, *without is
+// the ring without them.
+std::vector<Ring> random_self_crossing(std::mt19937& rng, int t, Ring* without)
 {
+    without->clear();
     std::uniform_int_distribution<int64_t> c(1, 40);
     const int64_t cx = 100, cy = 100;
     switch (t % 4) {
@@ -341,13 +347,18 @@ std::vector<Ring> random_self_crossing(std::mt19937& rng, int t)
         }
         for (P& p : out) p.x += 20, p.y += 20;
         out.push_back(out.front());
+        for (P p : r) without->push_back({p.x + 20, p.y + 20});
+        without->push_back(without->front());
         return {out};
     }
     default: { // a hole reaching across its shell
         Ring shell = k1test::random_star_polygon(rng, 6 + t % 11, 60, false)[0];
-        const int64_t x0 = c(rng) + 20, y0 = c(rng) + 20, w = c(rng) + 10, h = c(rng) + 10;
+        for (P& p : shell) p.x += 60, p.y += 60;
+        // A rectangle around one of the shell's vertices: its sides cross the shell.
+        const P v = shell[static_cast<size_t>(c(rng)) % (shell.size() - 1)];
+        const int64_t w = c(rng) + 10, h = c(rng) + 10;
+        const int64_t x0 = v.x - 1 - c(rng) % (w - 1), y0 = v.y - 1 - c(rng) % (h - 1);
         Ring hole = {{x0, y0}, {x0, y0 + h}, {x0 + w, y0 + h}, {x0 + w, y0}, {x0, y0}};
-        for (P& p : shell) p.x += 20, p.y += 20;
         Ring part = shell;
         part.insert(part.end(), hole.begin(), hole.end());
         return {part};
@@ -431,8 +442,11 @@ TEST(CleanArea, SelfCrossingRingsAgreeWithGeosRepair)
     std::mt19937 rng(4122);
     int compared = 0, shared = 0;
     for (int t = 0; t < 300; ++t) {
-        const std::vector<Ring> parts = random_self_crossing(rng, t);
-        const double repaired = geos_repaired_area(parts);
+        Ring without;
+        const std::vector<Ring> parts = random_self_crossing(rng, t, &without);
+        // A spike has no area: GEOS's repair of the ring without its spikes is the answer (its
+        // repair of a ring whose first segment is retraced by a spike may lose everything).
+        const double repaired = geos_repaired_area(without.empty() ? parts : std::vector<Ring>{without});
         if (repaired < 0) continue;
         auto r = clean(parts);
         std::string wkt;

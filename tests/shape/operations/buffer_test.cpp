@@ -343,3 +343,221 @@ TEST(PlanarBuffer, GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart)
 }
 
 } // namespace
+
+#include <GeographicLib/Geodesic.hpp>
+
+#include <cstring>
+
+#include "crs/core/qo_object.h"
+#include "crs/db/qo_database.h"
+#include "crs/db/qo_factory.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_generate.h"
+
+namespace {
+
+using namespace ovtest;
+
+TEST(BufferEntry, ArgumentChecksAndZeroDistance)
+{
+    const ShapePtr pt = from_points(SG_ENTITY_POINT, {{{5000, 5000}}});
+    ShapePtr out = empty_shape();
+    EXPECT_EQ(SgShapeGenerateBufferEx(pt.get(), 10, 100, out.get(), 10), SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(SgShapeGenerateBufferEx(pt.get(), 100, 100, out.get(), 10), SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(SgShapeGenerateBuffer(pt.get(), 0, out.get(), 10), SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(SgShapeGenerateBuffer(pt.get(), 1000, out.get(), NAN), SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(SgShapeGenerateBufferLU(pt.get(), nullptr, 96, 1000, out.get(), NAN), SG_INVALID_PARAM_VALUE);
+    const ShapePtr nil = empty_shape();
+    EXPECT_EQ(SgShapeGenerateBuffer(nil.get(), 1000, out.get(), 10), SG_INVALID_SHAPE);
+    SgShape dead = {};
+    EXPECT_EQ(SgShapeGenerateBuffer(&dead, 1000, out.get(), 10), SG_INVALID_SHAPE_OBJECT);
+    /* 0.4 plane units at one system unit per plane unit convert to 0. */
+    EXPECT_EQ(SgShapeGenerateBuffer(pt.get(), 1000, out.get(), 0.4), SG_CORRIDOR_OUT_OF_RANGE);
+    ASSERT_EQ(SgShapeSetReadOnly(out.get(), 1), SG_SUCCESS);
+    EXPECT_EQ(SgShapeGenerateBuffer(pt.get(), 1000, out.get(), 10), SG_READ_ONLY_SHAPE);
+    ASSERT_EQ(SgShapeSetReadOnly(out.get(), 0), SG_SUCCESS);
+
+    /* Distance 0: a copy with z, m and the coordinate reference. */
+    const ShapePtr zm = wkt("LINESTRING ZM (10 10 1 2, 20 20 3 4)");
+    ASSERT_NE(zm, nullptr);
+    ASSERT_EQ(SgCoordRefSetXY(zm->coordref, -5, -5, 10), SG_SUCCESS);
+    ASSERT_EQ(SgShapeGenerateBuffer(zm.get(), 1000, out.get(), 0.0), SG_SUCCESS);
+    EXPECT_EQ(out->entity, zm->entity);
+    ASSERT_NE(out->zvalues, nullptr);
+    ASSERT_NE(out->mvalues, nullptr);
+    EXPECT_EQ(out->zvalues[1], zm->zvalues[1]);
+    EXPECT_EQ(out->mvalues[1], zm->mvalues[1]);
+    EXPECT_TRUE(SgCoordRefIsEqual(out->coordref, zm->coordref));
+}
+
+TEST(BufferEntry, BufferInPlaneUnitsCarriesTheCoordinateReference)
+{
+    /* Ten system units per plane unit: a distance of 10 is 100 system units. */
+    const ShapePtr line = from_points(SG_ENTITY_LINE, {{{1000, 1000}, {3000, 1000}}});
+    ASSERT_EQ(SgCoordRefSetXY(line->coordref, 0, 0, 10), SG_SUCCESS);
+    ShapePtr out = wkt("POINT ZM (1 1 1 1)");
+    ASSERT_EQ(SgShapeGenerateBuffer(line.get(), 1000, out.get(), -10), SG_SUCCESS);
+    EXPECT_EQ(out->entity, SG_ENTITY_AREA);
+    EXPECT_EQ(out->zvalues, nullptr);
+    EXPECT_EQ(out->mvalues, nullptr);
+    EXPECT_EQ(out->envelope.minx, 900);
+    EXPECT_EQ(out->envelope.maxy, 1100);
+    EXPECT_TRUE(SgCoordRefIsEqual(out->coordref, line->coordref));
+    /* Too small a maximum: the corridor does not fit. */
+    EXPECT_EQ(SgShapeGenerateBuffer(line.get(), 20, out.get(), 10), SG_TOO_MANY_POINTS);
+}
+
+/* Shapes on coordinate systems of the built-in definitions. */
+class BufferUnits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qo_database_uninit();
+        qo_database_init("-", 0, 0);
+        qo_database_desc d;
+        std::memset(&d, 0, sizeof d);
+        std::strcpy(d.type, "builtin");
+        d.objtypes = QO_DB_ALL_OBJTYPES;
+        d.rectypes = QO_DB_ALL_RECTYPES;
+        ASSERT_GT(qo_database_open(&d, nullptr), 0);
+    }
+    void TearDown() override { qo_database_uninit(); }
+
+    /* A point at plane (x, y) on the system of code, with origin and units as given. */
+    static ShapePtr point_on(int code, double origin, double units, double x, double y)
+    {
+        ShapePtr s = empty_shape();
+        EXPECT_EQ(SgCoordRefSetXY(s->coordref, origin, origin, units), SG_SUCCESS);
+        void* cs = qo_factory_coordsys(code);
+        EXPECT_NE(cs, nullptr);
+        EXPECT_EQ(SgCoordRefSetCoordSys(s->coordref, static_cast<qo_coordsys*>(cs)), SG_SUCCESS);
+        qo_object_del(cs);
+        const SgSimplePoint p = {x, y};
+        EXPECT_EQ(SgShapeGeneratePoint(1, &p, nullptr, nullptr, s.get()), SG_SUCCESS);
+        return s;
+    }
+};
+
+TEST_F(BufferUnits, DistancesInNamedUnitsOnAFootBasedSystem)
+{
+    /* EPSG 2227 is in US survey feet: 100 m are 328.0833 ft. */
+    const ShapePtr pt = point_on(2227, 0, 1000, 6000000, 2000000);
+    ShapePtr metres = empty_shape(), feet = empty_shape();
+    ASSERT_EQ(SgShapeGenerateBufferLU(pt.get(), nullptr, 96, 1000, metres.get(), 100), SG_SUCCESS);
+    SgEnvelope e;
+    ASSERT_EQ(SgShapeGetExtent(metres.get(), 0, &e), SG_SUCCESS);
+    EXPECT_NEAR(e.maxx - 6000000, 328.0833, 0.002);
+    ASSERT_EQ(SgShapeGenerateBufferLU(pt.get(), "Meter", 96, 1000, feet.get(), 100), SG_SUCCESS);
+    EXPECT_EQ(feet->numpts, metres->numpts);
+    ASSERT_EQ(SgShapeGenerateBufferLU(pt.get(), "9003", 96, 1000, feet.get(), 328.0833333), SG_SUCCESS);
+    ASSERT_EQ(SgShapeGetExtent(feet.get(), 0, &e), SG_SUCCESS);
+    EXPECT_NEAR(e.maxx - 6000000, 328.0833, 0.002);
+    /* Angular units and definition strings are not linear units. */
+    EXPECT_EQ(SgShapeGenerateBufferLU(pt.get(), "Degree", 96, 1000, feet.get(), 1), SG_INVALID_LINEAR_UNIT);
+    EXPECT_EQ(SgShapeGenerateBufferLU(pt.get(), "UNIT[\"Foot\",0.3048]", 96, 1000, feet.get(), 1),
+              SG_INVALID_LINEAR_UNIT);
+    /* No coordinate system. */
+    const ShapePtr bare = from_points(SG_ENTITY_POINT, {{{5000, 5000}}});
+    EXPECT_EQ(SgShapeGenerateBufferLU(bare.get(), nullptr, 96, 1000, feet.get(), 1), SG_INVALID_COORDREF_OBJECT);
+}
+
+/* Geodesic distance and forward azimuth in degrees from GeographicLib on WGS 84. */
+double geodesic_distance(double lon1, double lat1, double lon2, double lat2, double* azimuth = nullptr)
+{
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    double s12 = 0, azi1 = 0, azi2 = 0;
+    g.Inverse(lat1, lon1, lat2, lon2, s12, azi1, azi2);
+    if (azimuth) *azimuth = azi1;
+    return s12;
+}
+
+std::vector<SgSimplePoint> plane_points(SgShape* s)
+{
+    int32_t n = 0;
+    EXPECT_EQ(SgShapeGetNumPoints(s, 0, 0, &n), SG_SUCCESS);
+    std::vector<SgSimplePoint> pts(static_cast<size_t>(n));
+    EXPECT_EQ(SgShapeGetAllPoints(s, 1, nullptr, nullptr, pts.data(), nullptr, nullptr), SG_SUCCESS);
+    return pts;
+}
+
+TEST_F(BufferUnits, GeodesicBufferOfAPointOnWgs84)
+{
+    const ShapePtr pt = point_on(4326, -400, 1e9, 10, 50);
+    ShapePtr out = empty_shape();
+    ASSERT_EQ(SgShapeGenerateBufferLU(pt.get(), nullptr, 96, 1000, out.get(), 10000), SG_SUCCESS);
+    EXPECT_EQ(out->entity, SG_ENTITY_AREA);
+    EXPECT_EQ(out->numpts, 97);
+    const std::vector<SgSimplePoint> ring = plane_points(out.get());
+    /* Every vertex at 10 km (a system unit is 1e-9 degrees, about 0.1 mm); one due north. */
+    bool north = false;
+    for (const SgSimplePoint& q : ring) {
+        double az = 0;
+        EXPECT_NEAR(geodesic_distance(10, 50, q.x, q.y, &az), 10000, 1e-3);
+        if (std::fabs(az) < 1e-6) north = true;
+    }
+    EXPECT_TRUE(north);
+    /* In kilometres: the same ring. */
+    ShapePtr km = empty_shape();
+    ASSERT_EQ(SgShapeGenerateBufferLU(pt.get(), "Kilometer", 96, 1000, km.get(), 10), SG_SUCCESS);
+    EXPECT_EQ(km->numpts, 97);
+    EXPECT_NEAR(SgsShapeArea(km.get()), SgsShapeArea(out.get()), SgsShapeArea(out.get()) * 1e-9);
+}
+
+TEST_F(BufferUnits, GeodesicOutlinesAcrossTheAntimeridianAndThePole)
+{
+    ShapePtr out = empty_shape();
+    /* Around no pole: two parts, one on each side. */
+    const ShapePtr east = point_on(4326, -400, 1e9, 179.9, 10);
+    ASSERT_EQ(SgShapeGenerateBufferLU(east.get(), nullptr, 96, 1000, out.get(), 50000), SG_SUCCESS);
+    EXPECT_EQ(out->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    SgEnvelope e;
+    ASSERT_EQ(SgShapeGetExtent(out.get(), 0, &e), SG_SUCCESS);
+    EXPECT_NEAR(e.minx, -180, 1e-9);
+    EXPECT_NEAR(e.maxx, 180, 1e-9);
+    /* Past the pole: one part running along the antimeridian up to the pole. */
+    const ShapePtr polar = point_on(4326, -400, 1e9, 30, 89.9);
+    ASSERT_EQ(SgShapeGenerateBufferLU(polar.get(), nullptr, 96, 1000, out.get(), 50000), SG_SUCCESS);
+    EXPECT_EQ(out->entity, SG_ENTITY_AREA);
+    ASSERT_EQ(SgShapeGetExtent(out.get(), 0, &e), SG_SUCCESS);
+    EXPECT_NEAR(e.maxy, 90, 1e-9);
+    EXPECT_NEAR(e.minx, -180, 1e-9);
+    EXPECT_NEAR(e.maxx, 180, 1e-9);
+}
+
+TEST_F(BufferUnits, GeodesicLinesAndAreas)
+{
+    ShapePtr line = point_on(4326, -400, 1e9, 0, 0);
+    const SgSimplePoint pts[3] = {{10, 50}, {10.001, 50}, {10.5, 50.2}};
+    ASSERT_EQ(SgShapeGenerateLine(3, 1, nullptr, pts, nullptr, nullptr, line.get()), SG_SUCCESS);
+    ShapePtr out = empty_shape();
+    ASSERT_EQ(SgShapeGenerateBufferLU(line.get(), nullptr, 96, 1000, out.get(), 2000), SG_SUCCESS);
+    EXPECT_EQ(out->entity, SG_ENTITY_AREA);
+    /* Every vertex of the outline lies at least the distance from the line's vertices, and at
+     * the distance from one of its points. */
+    for (const SgSimplePoint& q : plane_points(out.get())) {
+        double nearest = 1e300;
+        for (const SgSimplePoint& v : pts) nearest = std::min(nearest, geodesic_distance(v.x, v.y, q.x, q.y));
+        EXPECT_GT(nearest, 1990.0); /* crossings of neighbouring outlines lie on chords */
+    }
+    /* A negative distance is the positive one for lines. */
+    ShapePtr neg = empty_shape();
+    ASSERT_EQ(SgShapeGenerateBufferLU(line.get(), nullptr, 96, 1000, neg.get(), -2000), SG_SUCCESS);
+    EXPECT_EQ(neg->numpts, out->numpts);
+
+    /* A 1-degree square grown and shrunk by 5 km. */
+    ShapePtr area = point_on(4326, -400, 1e9, 0, 0);
+    const SgSimplePoint sq[5] = {{10, 50}, {11, 50}, {11, 51}, {10, 51}, {10, 50}};
+    ASSERT_EQ(SgShapeGeneratePolygon(5, 1, nullptr, sq, nullptr, nullptr, area.get()), SG_SUCCESS);
+    const double a0 = SgsShapeArea(area.get());
+    ShapePtr grown = empty_shape(), shrunk = empty_shape();
+    ASSERT_EQ(SgShapeGenerateBufferLU(area.get(), nullptr, 96, 1000, grown.get(), 5000), SG_SUCCESS);
+    ASSERT_EQ(SgShapeGenerateBufferLU(area.get(), nullptr, 96, 1000, shrunk.get(), -5000), SG_SUCCESS);
+    EXPECT_EQ(grown->entity, SG_ENTITY_AREA);
+    EXPECT_EQ(shrunk->entity, SG_ENTITY_AREA);
+    EXPECT_GT(SgsShapeArea(grown.get()), a0 * 1.2);
+    EXPECT_LT(SgsShapeArea(shrunk.get()), a0 * 0.85);
+    EXPECT_GT(SgsShapeArea(shrunk.get()), a0 * 0.7);
+}
+
+} // namespace

@@ -401,3 +401,286 @@ TEST(GeosOverlay, LineAreaOverlayMatchesIntersectionAndDifference)
 }
 
 } // namespace
+
+/* The overlay operations beside GEOS on random pairs of every dimension, and the clip beside
+ * GEOS's clip to a rectangle: areas, lengths and point counts of the results. */
+#include "shape/model/sg_coordref.h"
+#include "shape/operations/sg_overlay_ops.h"
+
+namespace {
+
+using namespace ovtest;
+using k1test::Geos;
+
+/* Area, line length and point count of a result, whatever its kinds. Points count as a set,
+ * as GEOS takes a multipoint (ours keeps a repeated point once per occurrence). */
+struct Amount {
+    double area = 0, length = 0;
+    int points = 0;
+};
+
+void add(Amount& a, const SgShape* s)
+{
+    if (!s) return;
+    switch (s->entity & 0xff) {
+    case SG_ENTITY_POINT: {
+        std::vector<P> pts(s->points, s->points + s->numpts);
+        std::sort(pts.begin(), pts.end(), [](P p, P q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
+        a.points += static_cast<int>(std::unique(pts.begin(), pts.end(), [](P p, P q) { return p.x == q.x && p.y == q.y; }) -
+                                     pts.begin());
+        break;
+    }
+    case SG_ENTITY_LINE:
+    case SG_ENTITY_SIMPLE_LINE: a.length += length_of(s); break;
+    case SG_ENTITY_AREA:
+        for (const Ring& r : rings_of(s)) a.area += signed_area(r);
+        break;
+    default: break;
+    }
+}
+
+void add(Amount& a, GEOSContextHandle_t h, const GEOSGeometry* g)
+{
+    if (!g || GEOSisEmpty_r(h, g)) return;
+    switch (GEOSGeomTypeId_r(h, g)) {
+    case GEOS_POINT: ++a.points; break;
+    case GEOS_LINESTRING:
+    case GEOS_LINEARRING: {
+        double len = 0;
+        GEOSLength_r(h, g, &len);
+        a.length += len;
+        break;
+    }
+    case GEOS_POLYGON: {
+        double area = 0;
+        GEOSArea_r(h, g, &area);
+        a.area += area;
+        break;
+    }
+    default:
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) add(a, h, GEOSGetGeometryN_r(h, g, i));
+    }
+}
+
+/* Random distinct points on the grid. */
+std::string multipoint_wkt(std::mt19937& rng, int n, int64_t span)
+{
+    std::uniform_int_distribution<int64_t> c(1, span);
+    std::vector<P> pts;
+    for (int i = 0; i < n; ++i) pts.push_back({c(rng), c(rng)});
+    std::sort(pts.begin(), pts.end(), [](P p, P q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
+    pts.erase(std::unique(pts.begin(), pts.end(), [](P p, P q) { return p.x == q.x && p.y == q.y; }), pts.end());
+    std::shuffle(pts.begin(), pts.end(), rng);
+    std::ostringstream o;
+    o << "MULTIPOINT (";
+    for (size_t i = 0; i < pts.size(); ++i) o << (i ? ", (" : "(") << pts[i].x << " " << pts[i].y << ")";
+    o << ")";
+    return o.str();
+}
+
+/* A random shape of dimension d (0 points, 1 line, 2 area with holes) on the grid. */
+std::string random_shape(std::mt19937& rng, int d, int t)
+{
+    if (d == 0) return multipoint_wkt(rng, 3 + t % 10, 40);
+    if (d == 1) return line_wkt(random_line(rng, 1 + t % 5, 20 + t % 20, 2 + t % 8));
+    return k1test::polygon_wkt(t % 3 == 2 ? random_box(rng) : k1test::random_star_polygon(rng, 5 + t % 20, 40, t % 3 == 0));
+}
+
+double input_perimeter(GEOSContextHandle_t h, const GEOSGeometry* a, const GEOSGeometry* b)
+{
+    double la = 0, lb = 0;
+    GEOSLength_r(h, a, &la);
+    GEOSLength_r(h, b, &lb);
+    return la + lb;
+}
+
+/* Our amount against GEOS's exact result and its result on grid 1: each measure within the
+ * tolerance of one of them, vertices near the other shape's segments allowed a few units. */
+struct AmountCheck {
+    GEOSContextHandle_t h;
+    int near = 0;
+    void operator()(const char* what, const Amount& ours, const GEOSGeometry* exact, const GEOSGeometry* grid,
+                    double perimeter, const std::string& pair, bool count_points = true, int near_points = 0)
+    {
+        Amount e, g;
+        add(e, h, exact);
+        add(g, h, grid);
+        const double area_tol = 1e-9 * e.area + perimeter;
+        EXPECT_LE(std::min(std::fabs(ours.area - e.area), std::fabs(ours.area - g.area)), area_tol)
+            << what << ": area " << ours.area << ", GEOS " << e.area << " / " << g.area << "\n" << pair;
+        const double len_tol = 1.5 + 1e-9 * e.length + 0.05 * perimeter;
+        const double len_off = std::min(std::fabs(ours.length - e.length), std::fabs(ours.length - g.length));
+        if (len_off > len_tol) {
+            EXPECT_LE(len_off, len_tol + 5) << what << ": length " << ours.length << ", GEOS " << e.length << " / "
+                                            << g.length << "\n" << pair;
+            ++near;
+        }
+        /* Crossing points of lines are rounded to the grid: only points of point operands count. */
+        if (count_points) {
+            EXPECT_LE(std::min(std::abs(ours.points - e.points), std::abs(ours.points - g.points)), near_points)
+                << what << ": points " << ours.points << ", GEOS " << e.points << " / " << g.points << "\n" << pair;
+        }
+    }
+};
+
+using Op = SgStatus (*)(SgShape*, SgShape*, SgShape*);
+using GeosOp = GEOSGeometry* (*)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
+using GeosPrecOp = GEOSGeometry* (*)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*, double);
+
+struct Operation {
+    const char* name;
+    Op ours; /* null: the intersection */
+    GeosOp theirs;
+    GeosPrecOp theirs_on_grid;
+};
+
+const Operation kOperations[] = {
+    {"intersection", nullptr, GEOSIntersection_r, GEOSIntersectionPrec_r},
+    {"difference", SgShapeDifference, GEOSDifference_r, GEOSDifferencePrec_r},
+    {"symmetric difference", SgShapeSymmetricalDifference, GEOSSymDifference_r, GEOSSymDifferencePrec_r},
+    {"union", SgShapeUnion, GEOSUnion_r, GEOSUnionPrec_r},
+};
+
+/* Points of the point operand within a unit of the other shape's line work but not on it:
+ * on the grid they lie on it (a vertex within half a unit of a segment is on it). */
+int points_near_line_work(GEOSContextHandle_t h, const GEOSGeometry* points, const GEOSGeometry* other)
+{
+    if (GEOSGeomTypeId_r(h, points) != GEOS_MULTIPOINT && GEOSGeomTypeId_r(h, points) != GEOS_POINT) return 0;
+    GEOSGeometry* lines = GEOSGeomTypeId_r(h, other) == GEOS_POLYGON ? GEOSBoundary_r(h, other) : GEOSGeom_clone_r(h, other);
+    int near = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, points); ++i) {
+        double d = 0;
+        GEOSDistance_r(h, GEOSGetGeometryN_r(h, points, i), lines, &d);
+        near += d > 0 && d < 1;
+    }
+    GEOSGeom_destroy_r(h, lines);
+    return near;
+}
+
+/* Whether GEOS and we have the operation for this pair: mixed dimensions have only the
+ * intersection and a difference whose second shape is of the same or a higher dimension. */
+bool defined_for(const Operation& op, int d1, int d2)
+{
+    if (!op.ours) return true;
+    if (op.ours == SgShapeDifference) return true;
+    return d1 == d2;
+}
+
+void compare_operations(int pairs, unsigned seed)
+{
+    Geos geos;
+    const GEOSContextHandle_t h = geos.h();
+    std::mt19937 rng(seed);
+    AmountCheck check{h};
+    int compared = 0;
+    for (int t = 0; t < pairs; ++t) {
+        const int d1 = t % 3, d2 = (t / 3) % 3;
+        const std::string ta = random_shape(rng, d1, t), tb = random_shape(rng, d2, t + 1), pair = ta + "\n" + tb;
+        const Geos::Geom ga = geos.read(ta), gb = geos.read(tb);
+        if (!GEOSisValid_r(h, ga.g) || !GEOSisValid_r(h, gb.g)) continue;
+        const double perimeter = input_perimeter(h, ga.g, gb.g);
+        for (const Operation& op : kOperations) {
+            if (!defined_for(op, d1, d2)) continue;
+            ShapePtr a = wkt(ta), b = wkt(tb);
+            ASSERT_TRUE(a && b) << pair;
+            /* Lines as plain lines: cut points rounded to the grid may make the pieces of a
+             * simple line touch, which its verification refuses. */
+            for (SgShape* s : {a.get(), b.get()})
+                if ((s->entity & 0xff) == SG_ENTITY_SIMPLE_LINE) s->entity = static_cast<int16_t>(s->entity - 2);
+            Amount ours;
+            if (!op.ours) {
+                int32_t count = 0;
+                SgShape** list = nullptr;
+                ASSERT_EQ(SgShapeIntersect(a.get(), b.get(), &count, &list), SG_SUCCESS) << op.name << "\n" << pair;
+                for (int32_t i = 0; i < count; ++i) add(ours, list[i]);
+                SgShapeFreeArray(count, list);
+            } else {
+                ShapePtr r = empty_shape();
+                ASSERT_EQ(op.ours(a.get(), b.get(), r.get()), SG_SUCCESS) << op.name << "\n" << pair;
+                add(ours, r.get());
+            }
+            const Geos::Geom exact = {h, op.theirs(h, ga.g, gb.g)};
+            const Geos::Geom grid = {h, op.theirs_on_grid(h, ga.g, gb.g, 1.0)};
+            const int near = d1 == 0 ? points_near_line_work(h, ga.g, gb.g) : d2 == 0 ? points_near_line_work(h, gb.g, ga.g) : 0;
+            check(op.name, ours, exact.g, grid.g, perimeter, pair, d1 == 0 || d2 == 0, near);
+            ++compared;
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_GT(compared, pairs);
+    printf("operations: %d results compared, %d lines near the other shape's vertices\n", compared, check.near);
+}
+
+TEST(GeosOperations, EveryPairOfDimensions)
+{
+    compare_operations(kPairs / 2, 2701);
+}
+
+/* SGMAXRESOVERLAY set for the scope. */
+struct FinestResolution {
+    FinestResolution() { setenv(SG_ENV_MAX_RESOLUTION, "1", 1); }
+    ~FinestResolution() { unsetenv(SG_ENV_MAX_RESOLUTION); }
+};
+
+TEST(GeosOperations, EveryPairOfDimensionsAtTheFinestResolution)
+{
+    FinestResolution finest;
+    compare_operations(kPairs / 3, 2702);
+}
+
+/* Clip: shapes on even coordinates, rectangles on odd ones, so nothing lies on a rectangle's
+ * edge (GEOS's clip leaves out points and lines on it, ours keeps them). */
+void compare_clips(int cases, unsigned seed)
+{
+    Geos geos;
+    const GEOSContextHandle_t h = geos.h();
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int64_t> c(0, 45);
+    AmountCheck check{h};
+    for (int t = 0; t < cases; ++t) {
+        std::string text = random_shape(rng, t % 3, t);
+        /* Every coordinate doubled. */
+        std::string doubled;
+        for (size_t i = 0; i < text.size();) {
+            if (isdigit(static_cast<unsigned char>(text[i]))) {
+                size_t j = i;
+                while (j < text.size() && isdigit(static_cast<unsigned char>(text[j]))) ++j;
+                doubled += std::to_string(2 * std::stoll(text.substr(i, j - i)));
+                i = j;
+            } else {
+                doubled += text[i++];
+            }
+        }
+        int64_t x0 = 2 * c(rng) + 1, x1 = 2 * c(rng) + 1, y0 = 2 * c(rng) + 1, y1 = 2 * c(rng) + 1;
+        if (x0 > x1) std::swap(x0, x1);
+        if (y0 > y1) std::swap(y0, y1);
+        if (x0 == x1) x1 += 2;
+        if (y0 == y1) y1 += 2;
+        const std::string what = doubled + "\nclipped to " + std::to_string(x0) + " " + std::to_string(y0) + " " +
+                                 std::to_string(x1) + " " + std::to_string(y1);
+        const Geos::Geom g = geos.read(doubled);
+        if (!GEOSisValid_r(h, g.g)) continue;
+        ShapePtr s = wkt(doubled), r = empty_shape();
+        ASSERT_TRUE(s) << what;
+        if ((s->entity & 0xff) == SG_ENTITY_SIMPLE_LINE) s->entity = static_cast<int16_t>(s->entity - 2);
+        const SgEnvelope env = {double(x0), double(y0), double(x1), double(y1)};
+        ASSERT_EQ(SgShapeClip(s.get(), &env, r.get()), SG_SUCCESS) << what;
+        Amount ours;
+        add(ours, r.get());
+        const Geos::Geom clipped = {h, GEOSClipByRect_r(h, g.g, double(x0), double(y0), double(x1), double(y1))};
+        double perimeter = 0;
+        GEOSLength_r(h, g.g, &perimeter);
+        check("clip", ours, clipped.g, clipped.g, perimeter + 2.0 * double(x1 - x0 + y1 - y0), what);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(GeosOperations, ClipMatchesClipByRectangle)
+{
+    compare_clips(kPairs, 2703);
+    if (HasFailure()) return;
+    FinestResolution finest;
+    compare_clips(kPairs / 3, 2704);
+}
+
+} // namespace

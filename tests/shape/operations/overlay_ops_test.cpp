@@ -430,12 +430,18 @@ TEST(ShapeUnion, CrossingLinesAreOneLineOfTwoParts)
 TEST(ShapeUnion, AreasAtTheFinestResolution)
 {
     EnvGuard guard(SG_ENV_MAX_RESOLUTION);
-    ShapePtr a = wkt(kS1), b = wkt("POLYGON((6 6,16 6,16 16,6 16,6 6))"), r = empty_shape();
-    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
-    EXPECT_EQ(text(r.get()), "AREA(1 1,11 1,11 6,16 6,16 16,6 16,6 11,1 11,1 1)");
-    EXPECT_DOUBLE_EQ(r->area, 175);
-    EXPECT_EQ(r->envelope.maxx, 16);
-    EXPECT_EQ(text(a.get()), "AREA(1 1,11 1,11 11,1 11,1 1)");
+    for (bool verified : {true, false}) {
+        SCOPED_TRACE(verified ? "verified" : "SGEXTRAVERIFY");
+        std::unique_ptr<EnvGuard> skip(verified ? nullptr : new EnvGuard(SG_ENV_SKIP_UNION_VERIFY));
+        ShapePtr a = wkt(kS1), b = wkt("POLYGON((6 6,16 6,16 16,6 16,6 6))"), r = empty_shape();
+        ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+        EXPECT_EQ(text(r.get()), "AREA(1 1,11 1,11 6,16 6,16 16,6 16,6 11,1 11,1 1)");
+        /* Measured at the operands' resolution, also when nothing verifies the result. */
+        EXPECT_DOUBLE_EQ(r->area, 175);
+        EXPECT_DOUBLE_EQ(r->length, 60);
+        EXPECT_EQ(r->envelope.maxx, 16);
+        EXPECT_EQ(text(a.get()), "AREA(1 1,11 1,11 11,1 11,1 1)");
+    }
 }
 
 /* Two combs of k teeth crossing each other: every pair of teeth crosses in four points, so
@@ -567,6 +573,50 @@ TEST(ShapeClip, PointsKeepHeightsAndMeasures)
     ASSERT_NE(r->mvalues, nullptr);
     EXPECT_EQ(r->zvalues[0], s->zvalues[1]);
     EXPECT_EQ(r->mvalues[0], s->mvalues[1]);
+}
+
+} // namespace
+
+namespace {
+
+using namespace ovtest;
+
+TEST(OverlayRepairs, ResultsThatVerificationAloneRefuses)
+{
+    /* The union's outline touches itself where a crossing rounds onto a corner of the square,
+     * closing a notch of the other shape into a hole: verification cannot rebuild the traced
+     * ring, cleaning does, keeping the notch and the other hole out (GEOS on grid 1: 667). */
+    ShapePtr a = wkt("POLYGON ((1 7, 8 7, 8 14, 1 14, 1 7))");
+    ShapePtr b = wkt("POLYGON ((5 20, 11 17, 7 12, 17 17, 4 3, 13 11, 6 2, 20 7, 22 4, 28 8, 36 7, 37 9, 37 10, 35 12, "
+                     "33 24, 25 23, 40 36, 36 36, 36 37, 25 27, 4 33, 8 26, 1 27, 5 20), (18 18, 18 22, 22 22, 22 18, 18 18))");
+    ShapePtr r = empty_shape();
+    ASSERT_EQ(SgShapeUnion(a.get(), b.get(), r.get()), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(r->area, 667);
+    EXPECT_TRUE(has_vertex(r.get(), {17, 17}));
+    {
+        /* Unverified, the union is the engine's ring as traced. */
+        EnvGuard skip(SG_ENV_SKIP_UNION_VERIFY);
+        ShapePtr traced = empty_shape();
+        ASSERT_EQ(SgShapeUnion(a.get(), b.get(), traced.get()), SG_SUCCESS);
+        EXPECT_EQ(SgsShapeVerify(traced.get()), SG_SHELLS_OVERLAP);
+    }
+
+    /* At the finest resolution a debris ring collapses when scaled back: it is dropped, the
+     * rest of the difference stands. */
+    EnvGuard guard(SG_ENV_MAX_RESOLUTION);
+    ShapePtr c = wkt("POLYGON ((3 1, 12 1, 12 14, 3 14, 3 1), (7 6, 7 13, 10 13, 10 6, 7 6))");
+    ShapePtr d = wkt("POLYGON ((6 11, 8 1, 27 3, 25 13, 28 9, 33 2, 29 11, 35 5, 27 14, 34 13, 31 17, 23 36, 14 31, 6 30, "
+                     "6 11), (18 18, 18 22, 22 22, 22 18, 18 18))");
+    ASSERT_EQ(SgShapeDifference(c.get(), d.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(SgsShapeVerify(r.get()), SG_SUCCESS);
+    EXPECT_GT(r->area, 0);
+
+    /* A point exactly on an area's boundary stays common under SGMAXRESOVERLAY. */
+    ShapePtr pts = wkt("MULTIPOINT ((36 17), (21 7), (26 33))");
+    ShapePtr area = wkt("POLYGON ((1 18, 5 14, 15 3, 30 3, 34 9, 39 14, 30 23, 23 26, 13 40, 3 31, 6 25, 1 18))");
+    List l;
+    ASSERT_EQ(SgShapeIntersect(pts.get(), area.get(), &l.count, &l.shapes), SG_SUCCESS);
+    EXPECT_EQ(texts(l), "POINT(36 17,21 7)");
 }
 
 } // namespace

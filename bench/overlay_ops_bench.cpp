@@ -1,0 +1,199 @@
+// The overlay operations beside GEOS on the same coordinates: SgShapeIntersect,
+// SgShapeDifference, SgShapeUnion and SgShapeClip against GEOSIntersection_r, GEOSDifference_r,
+// GEOSUnion_r and GEOSClipByRect_r, on two wiggly star polygons of 1e4 vertices overlapping by
+// half, and per call on 1e4 pairs of 20-vertex polygons. Near misses (envelopes meet, areas do
+// not) cost the intersection a second overlay of the boundaries. Near-coincident edges may
+// send the area union down its resolution ladder: its time beside one engine call counts the
+// engine calls. The target is at most half of GEOS's time.
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "shape/model/sg_shape.h"
+#include "shape/operations/sg_overlay.h"
+#include "shape/operations/sg_overlay_ops.h"
+
+namespace {
+
+using Ring = std::vector<SgSimpleIntPoint>;
+
+// n vertices at increasing angles around (cx, cy) at radii wandering by a few vertex spacings
+// (at most a quarter of the radius, so the ring stays simple).
+Ring star(int n, double cx, double cy, double radius, std::mt19937& rng)
+{
+    const double step = std::min(2 * M_PI * radius / n, radius / 12);
+    std::uniform_real_distribution<double> wiggle(-3 * step, 3 * step);
+    Ring pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, r = radius + wiggle(rng);
+        pts.push_back({static_cast<int64_t>(cx + r * std::cos(a)), static_cast<int64_t>(cy + r * std::sin(a))});
+    }
+    pts.push_back(pts.front());
+    return pts;
+}
+
+SgShape* shape_from(const Ring& pts)
+{
+    SgShape* s = nullptr;
+    SgShapeCreate(nullptr, &s);
+    SgsShapeAllocate(s, static_cast<int32_t>(pts.size()), 0, 0);
+    std::copy(pts.begin(), pts.end(), s->points);
+    s->numpts = static_cast<int32_t>(pts.size());
+    s->entity = SG_ENTITY_AREA;
+    SgIntEnvelope e = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const auto& p : pts) {
+        e.minx = std::min(e.minx, p.x), e.miny = std::min(e.miny, p.y);
+        e.maxx = std::max(e.maxx, p.x), e.maxy = std::max(e.maxy, p.y);
+    }
+    s->envelope = e;
+    s->flags = SG_FLAG_EXTENT_VALID;
+    return s;
+}
+
+GEOSGeometry* geos_from(GEOSContextHandle_t h, const Ring& pts)
+{
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(pts.size()), 2);
+    for (size_t i = 0; i < pts.size(); ++i)
+        GEOSCoordSeq_setXY_r(h, seq, static_cast<unsigned>(i), static_cast<double>(pts[i].x), static_cast<double>(pts[i].y));
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+}
+
+enum Op { kIntersect, kDifference, kUnion, kClip };
+enum Pairs { kLarge, kSmall, kNearMiss, kNearCoincident };
+
+struct Pair {
+    Ring a, b;
+};
+
+// The pairs of a benchmark: one large pair, 1e4 small ones, 1e4 near misses (two triangles
+// across a diagonal whose envelopes overlap), or one pair of near-coincident polygons.
+std::vector<Pair> pairs(Pairs kind)
+{
+    std::mt19937 rng(7);
+    std::vector<Pair> out;
+    switch (kind) {
+    case kLarge: {
+        Ring a = star(10000, 2e7, 2e7, 1e7, rng);
+        Ring b = star(10000, 2e7, 2e7, 1e7, rng);
+        for (auto& p : b) p.x += 10000000;
+        out.push_back({a, b});
+        break;
+    }
+    case kSmall:
+        for (int i = 0; i < 10000; ++i) {
+            Ring a = star(20, 1000, 1000, 500, rng);
+            Ring b = star(20, 1250, 1100, 500, rng);
+            out.push_back({a, b});
+        }
+        break;
+    case kNearMiss:
+        for (int i = 0; i < 10000; ++i) {
+            const int64_t s = 100 + i % 900;
+            out.push_back({{{1, 1}, {s, 1}, {1, s}, {1, 1}}, {{s + 1, 2}, {s + 1, s + 1}, {2, s + 1}, {s + 1, 2}}});
+        }
+        break;
+    case kNearCoincident: {
+        Ring a = star(1000, 2e6, 2e6, 1e6, rng);
+        Ring b = a;
+        for (size_t i = 0; i + 1 < b.size(); i += 2) b[i].x += 1;
+        b.back() = b.front();
+        out.push_back({a, b});
+        break;
+    }
+    }
+    return out;
+}
+
+void BM_Ours(benchmark::State& state, Op op, Pairs kind)
+{
+    std::vector<std::pair<SgShape*, SgShape*>> shapes;
+    for (const Pair& p : pairs(kind)) shapes.push_back({shape_from(p.a), shape_from(p.b)});
+    SgShape* r = nullptr;
+    SgShapeCreate(nullptr, &r);
+    size_t k = 0;
+    for (auto _ : state) {
+        auto [a, b] = shapes[k++ % shapes.size()];
+        SgStatus st = 0;
+        switch (op) {
+        case kIntersect: {
+            int32_t count = 0;
+            SgShape** list = nullptr;
+            st = SgShapeIntersect(a, b, &count, &list);
+            SgShapeFreeArray(count, list);
+            break;
+        }
+        case kDifference: st = SgShapeDifference(a, b, r); break;
+        case kUnion: st = SgShapeUnion(a, b, r); break;
+        case kClip: {
+            const SgEnvelope e = {static_cast<double>(b->envelope.minx), static_cast<double>(b->envelope.miny),
+                                  static_cast<double>(b->envelope.maxx), static_cast<double>(b->envelope.maxy)};
+            st = SgShapeClip(a, &e, r);
+            break;
+        }
+        }
+        if (st) state.SkipWithError("operation failed");
+    }
+    SgShapeFree(r);
+    for (auto [a, b] : shapes) SgShapeFree(a), SgShapeFree(b);
+}
+
+void BM_Geos(benchmark::State& state, Op op, Pairs kind)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<std::pair<GEOSGeometry*, GEOSGeometry*>> geoms;
+    for (const Pair& p : pairs(kind)) geoms.push_back({geos_from(h, p.a), geos_from(h, p.b)});
+    size_t k = 0;
+    for (auto _ : state) {
+        auto [a, b] = geoms[k++ % geoms.size()];
+        GEOSGeometry* r = nullptr;
+        switch (op) {
+        case kIntersect: r = GEOSIntersection_r(h, a, b); break;
+        case kDifference: r = GEOSDifference_r(h, a, b); break;
+        case kUnion: r = GEOSUnion_r(h, a, b); break;
+        case kClip: {
+            double x0, y0, x1, y1;
+            GEOSGeom_getXMin_r(h, b, &x0), GEOSGeom_getYMin_r(h, b, &y0);
+            GEOSGeom_getXMax_r(h, b, &x1), GEOSGeom_getYMax_r(h, b, &y1);
+            r = GEOSClipByRect_r(h, a, x0, y0, x1, y1);
+            break;
+        }
+        }
+        if (!r) state.SkipWithError("GEOS failed");
+        else GEOSGeom_destroy_r(h, r);
+    }
+    for (auto [a, b] : geoms) GEOSGeom_destroy_r(h, a), GEOSGeom_destroy_r(h, b);
+    GEOS_finish_r(h);
+}
+
+// One engine call on the near-coincident pair, beside SgShapeUnion on it above.
+void BM_OneEngineUnion(benchmark::State& state)
+{
+    const Pair p = pairs(kNearCoincident)[0];
+    SgShape *a = shape_from(p.a), *b = shape_from(p.b), *u = nullptr;
+    SgShapeCreate(nullptr, &u);
+    for (auto _ : state)
+        if (SgsUnionAreas(a, b, u)) state.SkipWithError("union failed");
+    SgShapeFree(a), SgShapeFree(b), SgShapeFree(u);
+}
+
+#define OPS_PAIR(op, kind, name)                                                                              \
+    BENCHMARK_CAPTURE(BM_Ours, name, op, kind)->Unit(benchmark::kMicrosecond);                             \
+    BENCHMARK_CAPTURE(BM_Geos, name, op, kind)->Unit(benchmark::kMicrosecond)
+
+OPS_PAIR(kIntersect, kLarge, intersect_1e4_vertices);
+OPS_PAIR(kDifference, kLarge, difference_1e4_vertices);
+OPS_PAIR(kUnion, kLarge, union_1e4_vertices);
+OPS_PAIR(kClip, kLarge, clip_1e4_vertices);
+OPS_PAIR(kIntersect, kSmall, intersect_20_vertices);
+OPS_PAIR(kDifference, kSmall, difference_20_vertices);
+OPS_PAIR(kUnion, kSmall, union_20_vertices);
+OPS_PAIR(kClip, kSmall, clip_20_vertices);
+OPS_PAIR(kIntersect, kNearMiss, intersect_near_miss);
+OPS_PAIR(kUnion, kNearCoincident, union_near_coincident);
+BENCHMARK(BM_OneEngineUnion)->Unit(benchmark::kMicrosecond);
+
+} // namespace

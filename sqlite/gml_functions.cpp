@@ -1,0 +1,501 @@
+// ST_AsGML and ST_GeomFromGML: geometries written as GML 3 and read from GML through
+// GDAL/OGR, with well-known binary between the shape library and OGR. The SRID of read GML
+// comes from its srsName, read only in the EPSG forms and looked up as "EPSG:n", so no text
+// from the GML reaches GDAL's general spatial-reference reader (which reads files and URLs).
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <initializer_list>
+#include "crs/core/qo_coordsys.h"
+#include "crs/core/qo_metadata.h"
+#include "crs/db/qo_factory.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_status_map.h"
+#include "shape/model/wkb.h"
+#include "sqlite/coordref_from_srid.h"
+#include "sqlite/error_reporting.h"
+#include "sqlite/gdal_binding.h"
+#include "sqlite/gdal_functions.h"
+#include "sqlite/geometry_args.h"
+#include "sqlite/geometry_columns.h"
+#include "sqlite/geometry_types.h"
+
+namespace {
+
+constexpr int kUnknownSrid = -9999;
+constexpr int kNativeDefaultSrid = 500000;
+constexpr int kGeoPackageDefaultSrid = 0;
+constexpr size_t kSrsNameBytes = 256;
+
+GlobalFuncInfo* S_info(sqlite3_context* context) { return static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)); }
+
+bool S_load(sqlite3_context* context, GlobalFuncInfo* info)
+{
+    char* error = nullptr;
+    if (S_OGR_Initialize(info, &error) == 0) return true;
+    if (!error) {
+        sqlite3_result_error_nomem(context);
+        return false;
+    }
+    sqlite3_result_error(context, error, -1);
+    sqlite3_free(error);
+    return false;
+}
+
+// ---- Reading the SRID of GML ----
+
+// The EPSG code at TEXT when TEXT is nothing but 1 to 9 digits; 0 otherwise.
+int S_code_at(const char* text)
+{
+    int code = 0, digits = 0;
+    for (; *text; ++text, ++digits) {
+        if (*text < '0' || *text > '9' || digits == 9) return 0;
+        code = code * 10 + (*text - '0');
+    }
+    return digits > 0 ? code : 0;
+}
+
+bool S_starts_with(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
+
+// The EPSG code that an srsName value names in one of the EPSG forms, or 0.
+int S_epsg_code_of(const char* value)
+{
+    static constexpr const char* kPlainForms[] = {"EPSG:", "http://www.opengis.net/def/crs/EPSG/0/",
+                                                  "http://www.opengis.net/gml/srs/epsg.xml#"};
+    for (const char* form : kPlainForms) {
+        if (S_starts_with(value, form)) return S_code_at(value + strlen(form));
+    }
+    // urn:ogc:def:crs:EPSG:<version>:<code>, the version possibly empty.
+    const char* urn = "urn:ogc:def:crs:EPSG:";
+    if (!S_starts_with(value, urn)) return 0;
+    const char* p = value + strlen(urn);
+    while ((*p >= '0' && *p <= '9') || *p == '.') ++p;
+    return *p == ':' ? S_code_at(p + 1) : 0;
+}
+
+// The value of the first srsName="..." of the text, when it ends within 255 characters.
+bool S_srs_name(const char* gml, char* value)
+{
+    const char* key = "srsName=\"";
+    const char* start = strstr(gml, key);
+    if (!start) return false;
+    start += strlen(key);
+    const char* end = static_cast<const char*>(memchr(start, '"', strnlen(start, kSrsNameBytes)));
+    if (!end) return false;
+    memcpy(value, start, static_cast<size_t>(end - start));
+    value[end - start] = '\0';
+    return true;
+}
+
+// The SRID that GDAL reads back for EPSG:code: the code of the projected or geographic
+// node, or kUnknownSrid. -1 on out of memory.
+int S_srid_of_epsg(const GlobalFuncInfo* info, int code)
+{
+    OGRSpatialReferenceH srs = GDAL_CALL(info, OSRNewSpatialReference)(nullptr);
+    if (!srs) return -1;
+    char input[32];
+    snprintf(input, sizeof input, "EPSG:%d", code);
+    OGRErr rc;
+    {
+        OgrQuietErrors quiet(info);
+        rc = GDAL_CALL(info, OSRSetFromUserInput)(srs, input);
+    }
+    int srid = kUnknownSrid;
+    if (rc == OGRERR_NONE) {
+        bool nomem = false;
+        const char* text = S_ogr_authority_code(info, srs, &nomem);
+        if (nomem) srid = -1;
+        else if (text) srid = atoi(text);
+    }
+    GDAL_CALL(info, OSRRelease)(srs);
+    return srid;
+}
+
+// The SRID of GML text without an SRID argument: its srsName in an EPSG form, else the
+// connection's default. -1 on out of memory.
+int S_srid_of_gml(GlobalFuncInfo* info, const char* gml)
+{
+    char value[kSrsNameBytes];
+    const int code = S_srs_name(gml, value) ? S_epsg_code_of(value) : 0;
+    int srid = kUnknownSrid;
+    if (code > 0 && code == info->gml_epsg_code) {
+        srid = info->gml_epsg_srid;
+    } else if (code > 0) {
+        if ((srid = S_srid_of_epsg(info, code)) == -1) return -1;
+        info->gml_epsg_code = code;
+        info->gml_epsg_srid = srid;
+    }
+    if (srid == kUnknownSrid) srid = info->is_geopackage ? kGeoPackageDefaultSrid : kNativeDefaultSrid;
+    return srid;
+}
+
+// ---- Result blob of ST_GeomFromGML ----
+
+// ISO type word of a WKB type word that may carry Z and M as the high flag bits.
+int S_iso_wkb_type(int32_t word)
+{
+    const uint32_t bits = static_cast<uint32_t>(word);
+    return static_cast<int>(bits & 0x0FFFFFFFu) + (bits & 0x80000000u ? 1000 : 0) + (bits & 0x40000000u ? 2000 : 0);
+}
+
+// Whether a registered column of OgcGeometryType COLUMN holds a result of ShapeSqlType family FAMILY.
+bool S_column_holds(int column, int family)
+{
+    switch (column) {
+    case 1: return family == 4;
+    case 3: return family == 12;
+    case 5: return family == 16;
+    case 7: return family == 4 || family == 8;
+    case 9: return family == 12 || family == 20;
+    case 11: return family == 16 || family == 24;
+    default: return true;
+    }
+}
+
+// The coordinate reference of SRID and the target column, from a snapshot of the context
+// taken before any SQL ran. Answers 1, or 0 with the error set.
+int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, const GlobalFuncInfo* snapshot,
+                        GeometryInfo** out)
+{
+    auto* info = static_cast<GeometryInfo*>(sqlite3_malloc(sizeof(GeometryInfo)));
+    if (!info) {
+        sqlite3_result_error_nomem(context);
+        return 0;
+    }
+    memset(info, 0, sizeof *info);
+    GlobalFuncInfo* live = S_info(context);
+    sqlite3* db = sqlite3_context_db_handle(context);
+    int status = 0;
+    const int rc = S_coordref_from_srid(db, live, live, srid, &info->coordref, &status);
+    if (rc != SQLITE_OK || status != 0) {
+        sqlite3_free(info);
+        if (rc != SQLITE_OK) db_report_sqlite_error(context, name, rc, 1);
+        else db_report_kiv_error(context, name, status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), 1);
+        return 0;
+    }
+    const int rc2 = S_target_column(db, snapshot, &info->gcid, &info->ogc_type, &info->coord_dimension);
+    if (rc2 != SQLITE_OK) {
+        sqlite3_free(info);
+        db_report_sqlite_error(context, name, rc2, 2);
+        return 0;
+    }
+    *out = info;
+    return 1;
+}
+
+// Sets the result blob of WKB for the coordinate reference and column of GEO; with KEEP, a
+// copy of the blob goes into it as well. Answers 1, or 0 with the error set.
+int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned char* wkb, int32_t size,
+                      const GeometryInfo& geo, GeometryBlobInfo* keep)
+{
+    comp_feature f{};
+    SgShape* work = &f.feature_shape;
+    if (SgStatus st = S_ShapeInit(geo.coordref, work)) {
+        S_FeatureFree(&f);
+        db_report_shape_error(context, name, st, 3);
+        return 0;
+    }
+    int32_t word = 0;
+    if (SgStatus st = SgShapeFromWkb(wkb, size, &word, work)) {
+        S_FeatureFree(&f);
+        db_report_shape_error(context, name, st, 4);
+        return 0;
+    }
+    int kind = S_WkbTypeToShapeSqlType(S_iso_wkb_type(word));
+    if (geo.gcid > 0 && geo.ogc_type != 0 && !S_column_holds(geo.ogc_type, kind / 4 * 4)) {
+        S_FeatureFree(&f);
+        db_report_message(context, "%s: Generated geometry type doesn't match column", name);
+        return 0;
+    }
+    // A registered column decides the dimensions stored and, when typed, the kind.
+    int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
+    if (geo.gcid > 0) {
+        const int d = geo.coord_dimension;
+        flags = (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
+        if (geo.ogc_type != 0) kind = db_ogc_to_shape_sql_type(geo.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+        if (SgStatus st = S_shape_to_column_dimensions(work, flags)) {
+            S_FeatureFree(&f);
+            db_report_shape_error(context, name, st, 8);
+            return 0;
+        }
+    }
+    const int ok = S_ResultFeature(context, name, &f, kind, flags, 8, 9, 10, keep);
+    S_FeatureFree(&f);
+    return ok;
+}
+
+// The well-known binary of GML text (C heap) with its size; null with the error set, or with
+// *size 0 when OGR made an empty geometry of nothing (the result is then NULL).
+unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info, const char* gml, int32_t* size)
+{
+    *size = 0;
+    OGRGeometryH geometry = GDAL_CALL(info, OGR_G_CreateFromGML)(gml);
+    if (!geometry) {
+        db_report_message(context, "Error converting supplied GML string");
+        return nullptr;
+    }
+    const int bytes = GDAL_CALL(info, OGR_G_WkbSize)(geometry);
+    unsigned char* wkb = bytes >= 1 ? static_cast<unsigned char*>(malloc(static_cast<size_t>(bytes))) : nullptr;
+    if (bytes >= 1 && (!wkb || GDAL_CALL(info, OGR_G_ExportToWkb)(geometry, OGR_WKB_NDR, wkb) != OGRERR_NONE)) {
+        free(wkb);
+        wkb = nullptr;
+        db_report_message(context, "Error creating intermediate WKB object");
+    } else if (bytes < 1) {
+        sqlite3_result_null(context);
+    }
+    GDAL_CALL(info, OGR_G_DestroyGeometry)(geometry);
+    if (wkb) *size = bytes;
+    return wkb;
+}
+
+// ---- ST_AsGML ----
+
+// The EPSG code of a coordinate system: its own authority's code, or without an authority
+// the SRID, when the definition database's system of that code is EPSG's (the answer is kept
+// in the connection); 0 otherwise.
+int S_epsg_code(GlobalFuncInfo* info, qo_coordsys* cs, int32_t srid)
+{
+    char name[80] = "";
+    if (qo_authority* authority = qo_coordsys_authority(cs)) {
+        qo_authority_name(authority, name);
+        if (name[0]) return strcmp(name, "EPSG") == 0 ? qo_authority_authcode(authority) : 0;
+    }
+    if (srid <= 0) return 0;
+    if (srid == info->gml_factory_srid) return info->gml_factory_code;
+    int code = 0;
+    if (auto* by_code = static_cast<qo_coordsys*>(qo_factory_coordsys(srid))) {
+        if (qo_authority* found = qo_coordsys_authority(by_code)) {
+            qo_authority_name(found, name);
+            if (strcmp(name, "EPSG") == 0) code = srid;
+        }
+        qo_coordsys_del(by_code);
+    }
+    info->gml_factory_srid = srid;
+    info->gml_factory_code = code;
+    return code;
+}
+
+// A spatial reference from a definition text of the coordinate system: the "postgis"
+// flavour, else the "EPSG" one; null when OSR reads neither.
+OGRSpatialReferenceH S_reference_from_text(const GlobalFuncInfo* info, const qo_coordsys* cs)
+{
+    char text[QO_OBJECT_STRING_SIZE];
+    for (const char* flavour : {"postgis", "EPSG"}) {
+        text[0] = '\0';
+        if (qo_coordsys_to_string_auth_len(cs, flavour, 0, sizeof text, text) != 0 || !text[0]) continue;
+        OgrQuietErrors quiet(info);
+        if (OGRSpatialReferenceH srs = GDAL_CALL(info, OSRNewSpatialReference)(text)) return srs;
+    }
+    return nullptr;
+}
+
+// The spatial reference OGR gets for an EPSG system, kept in the connection for the next
+// call (the caller does not release it; a geometry made with it holds its own reference):
+// made from "EPSG:code", so that OGR writes the code as the srsName, or from the system's
+// definition text when OSR does not know the code. Null with *nomem set on out of memory.
+OGRSpatialReferenceH S_spatial_reference(GlobalFuncInfo* info, const qo_coordsys* cs, int code, bool* nomem)
+{
+    *nomem = false;
+    if (info->gml_srs && info->gml_srs_code == code) return static_cast<OGRSpatialReferenceH>(info->gml_srs);
+    OGRSpatialReferenceH srs = GDAL_CALL(info, OSRNewSpatialReference)(nullptr);
+    if (!srs) {
+        *nomem = true;
+        return nullptr;
+    }
+    char input[32];
+    snprintf(input, sizeof input, "EPSG:%d", code);
+    OGRErr rc;
+    {
+        OgrQuietErrors quiet(info);
+        rc = GDAL_CALL(info, OSRSetFromUserInput)(srs, input);
+    }
+    if (rc != OGRERR_NONE) {
+        GDAL_CALL(info, OSRRelease)(srs);
+        if (!(srs = S_reference_from_text(info, cs))) return nullptr;
+    }
+    if (GDAL_CALL(info, OSRAutoIdentifyEPSG)(srs) == OGRERR_NOT_ENOUGH_MEMORY) {
+        GDAL_CALL(info, OSRRelease)(srs);
+        *nomem = true;
+        return nullptr;
+    }
+    if (info->gml_srs) GDAL_CALL(info, OSRRelease)(static_cast<OGRSpatialReferenceH>(info->gml_srs));
+    info->gml_srs = srs;
+    info->gml_srs_code = code;
+    return srs;
+}
+
+bool S_is_multi_kind(int kind) { return (kind >= 8 && kind <= 11) || (kind >= 20 && kind <= 27); }
+
+// The WKB type handed to OGR for an empty shape of a kind: an empty point becomes an empty
+// multipoint; measures are dropped and z kept.
+int32_t S_empty_wkb_type(int kind)
+{
+    const int z = (kind & 2) ? 1000 : 0;
+    switch (kind / 4) {
+    case 1:
+    case 2: return 4 + z;
+    case 3: return 2 + z;
+    case 4: return 3 + z;
+    case 5: return 5 + z;
+    case 6: return 6 + z;
+    default: return 7 + z;  // a kind without a WKB type of its own: an empty collection
+    }
+}
+
+// Writes the shape as WKB for OGR (C heap); null with the error set.
+unsigned char* S_wkb_for_ogr(sqlite3_context* context, SgShape* shape, int kind, int32_t* written)
+{
+    const char* name = "ST_AsGML";
+    if (S_is_multi_kind(kind) && shape->entity != 0 && !(shape->entity & SG_ENTITY_MULTIPART))
+        shape->entity |= SG_ENTITY_MULTIPART;
+    // OGR gets z but not the measures.
+    if (shape->mvalues) {
+        SgsFree(shape->mvalues);
+        shape->mvalues = nullptr;
+    }
+    const bool empty = shape->entity == 0;
+    int32_t size = 9;
+    if (!empty) {
+        if (SgStatus st = SgShapeGetWkbSize(shape, &size)) {
+            db_report_shape_error(context, name, st, 3);
+            return nullptr;
+        }
+    }
+    auto* wkb = static_cast<unsigned char*>(malloc(static_cast<size_t>(size) + 1));
+    if (!wkb) {
+        sqlite3_result_error_nomem(context);
+        return nullptr;
+    }
+    // The type word follows the shape (ISO codes) so that header and coordinates agree.
+    if (SgStatus st = SgShapeToWkbEx(shape, size + 1, empty ? S_empty_wkb_type(kind) : -1, 0, 0, written, wkb)) {
+        free(wkb);
+        db_report_shape_error(context, name, st, 4);
+        return nullptr;
+    }
+    return wkb;
+}
+
+}  // namespace
+
+extern "C" void S_ST_AsGML_function(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    const char* name = "ST_AsGML";
+    const char* gml_id = nullptr;
+    if (argc == 2) {
+        const int type = sqlite3_value_type(argv[1]);
+        if (type != SQLITE_TEXT && type != SQLITE_NULL) return db_report_message(context, "Invalid gml_id argument type for %s", name);
+        if (type == SQLITE_TEXT && !(gml_id = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))))
+            return sqlite3_result_error_nomem(context);
+    }
+    comp_feature f;
+    int kind = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &kind)) return;
+    SgCoordRef* cr = f.feature_shape.coordref;
+    if (!cr || !cr->coordsys) {
+        S_FeatureFree(&f);
+        return db_report_message(context, "Geometries with unknown coordinate reference systems not are supported by %s", name);
+    }
+    GlobalFuncInfo* info = S_info(context);
+    const int code = S_epsg_code(info, cr->coordsys, cr->srid);
+    if (code <= 0) {
+        S_FeatureFree(&f);
+        return db_report_message(context, "Geometries with non-EPSG coordinate reference systems not are supported by %s", name);
+    }
+    if (!S_load(context, info)) return S_FeatureFree(&f);
+    int32_t written = 0;
+    unsigned char* wkb = S_wkb_for_ogr(context, &f.feature_shape, kind, &written);
+    if (!wkb) return S_FeatureFree(&f);
+    bool nomem = false;
+    OGRSpatialReferenceH srs = S_spatial_reference(info, cr->coordsys, code, &nomem);
+    S_FeatureFree(&f);
+    if (!srs) {
+        free(wkb);
+        if (nomem) return sqlite3_result_error_nomem(context);
+        return db_report_message(context, "Unable to convert spatial reference system.");
+    }
+    OGRGeometryH geometry = nullptr;
+    const OGRErr rc = GDAL_CALL(info, OGR_G_CreateFromWkb)(wkb, srs, &geometry, written);
+    free(wkb);
+    if (rc != OGRERR_NONE) return db_report_message(context, "OGR Error (%d) when converting a geometry blob.", rc);
+    char* id_option = gml_id ? sqlite3_mprintf("GMLID=%s", gml_id) : nullptr;
+    if (gml_id && !id_option) {
+        GDAL_CALL(info, OGR_G_DestroyGeometry)(geometry);
+        return sqlite3_result_error_nomem(context);
+    }
+    char* options[] = {const_cast<char*>("FORMAT=GML3"), id_option, nullptr};
+    char* gml;
+    {
+        OgrQuietErrors quiet(info);
+        gml = GDAL_CALL(info, OGR_G_ExportToGMLEx)(geometry, options);
+    }
+    sqlite3_free(id_option);
+    GDAL_CALL(info, OGR_G_DestroyGeometry)(geometry);
+    if (!gml) return sqlite3_result_null(context);
+    sqlite3_result_text(context, gml, -1, GDAL_CALL(info, VSIFree));
+}
+
+extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    const char* name = "ST_GeomFromGML";
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return sqlite3_result_null(context);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return db_report_message(context, "Invalid type for argument 1 for %s", name);
+    const char* gml = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (!gml) return sqlite3_result_error_nomem(context);
+    GlobalFuncInfo* info = S_info(context);
+    if (!S_load(context, info)) return;
+    auto* blob_info = static_cast<GeometryBlobInfo*>(sqlite3_get_auxdata(context, 0));
+    GeometryInfo* geo_info = nullptr;
+    int srid = 0;
+    if (argc == 2) {
+        if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER) return db_report_message(context, "Invalid type for argument 2 for %s", name);
+        srid = sqlite3_value_int(argv[1]);
+        geo_info = static_cast<GeometryInfo*>(sqlite3_get_auxdata(context, 1));
+    }
+    // The GML (and the SRID, when given) are those of the cached blob.
+    if (blob_info && blob_info->blob && (argc == 1 || geo_info)) {
+        sqlite3_result_blob64(context, blob_info->blob, static_cast<sqlite3_uint64>(blob_info->length), SQLITE_TRANSIENT);
+        return;
+    }
+    int32_t size = 0;
+    unsigned char* wkb = S_wkb_of_gml(context, info, gml, &size);
+    if (!wkb) return;
+    if (argc == 1 && (srid = S_srid_of_gml(info, gml)) < 0) {
+        free(wkb);
+        return sqlite3_result_error_nomem(context);
+    }
+    const bool geo_cached = geo_info != nullptr;
+    if (!geo_cached) {
+        GlobalFuncInfo snapshot = *info;
+        const int found = S_new_geometry_info(context, name, srid, &snapshot, &geo_info);
+        S_restore_execution_context(context, &snapshot);
+        if (!found) {
+            free(wkb);
+            return;
+        }
+    } else if (geo_info->blob_offered == 1) {
+        // The blob offered with the GML is gone: the GML varies from row to row, and copies
+        // for SQLite to drop would only cost.
+        geo_info->blob_offered = -1;
+    }
+    // The blob is kept with a constant GML, so later rows return it unparsed.
+    GeometryBlobInfo* kept = nullptr;
+    if (geo_info->blob_offered >= 0 && (kept = static_cast<GeometryBlobInfo*>(sqlite3_malloc(sizeof *kept)))) {
+        kept->blob = nullptr;
+        kept->length = 0;
+    }
+    const int ok = S_result_from_wkb(context, name, wkb, size, *geo_info, kept);
+    free(wkb);
+    if (ok && kept && kept->blob) {
+        if (argc == 2) geo_info->blob_offered = 1;
+        // SQLite may run a destructor at once when it cannot keep the record, so the result
+        // is set first.
+        sqlite3_set_auxdata(context, 0, kept, S_free_GeometryBlobInfo);
+    } else {
+        S_free_GeometryBlobInfo(kept);
+    }
+    // Without an SRID argument the record is not kept: the next GML may name another system.
+    if (argc == 2 && !geo_cached && ok) sqlite3_set_auxdata(context, 1, geo_info, S_free_GeometryInfo);
+    else if (!geo_cached) sqlite3_free(geo_info);
+}

@@ -1,0 +1,117 @@
+/* Buffers beside GEOS (24 segments a quadrant, round caps and joins, as 96 points a circle):
+ * points, multipoints, lines with zigzags and corners, and areas with holes, grown and shrunk.
+ * The symmetric difference must be at most a thousandth of the buffer's area, with the same
+ * numbers of parts and holes. */
+#include <geos_c.h>
+
+#include <sstream>
+
+#include "overlay_fixtures.h"
+#include "shape/operations/sg_buffer.h"
+
+namespace {
+
+using namespace ovtest;
+
+/* Our area as GEOS WKT: parts split at separators, rings at the last repetition of their first
+ * point. */
+std::string area_wkt(const SgShape* s)
+{
+    std::ostringstream o;
+    o << "MULTIPOLYGON(";
+    bool first_part = true;
+    for (const Ring& part : parts_of(s)) {
+        o << (first_part ? "(" : ",(");
+        first_part = false;
+        bool first_ring = true;
+        for (size_t i = 0; i < part.size();) {
+            size_t j = part.size() - 1;
+            while (j > i && !(part[j].x == part[i].x && part[j].y == part[i].y)) --j;
+            o << (first_ring ? "(" : ",(");
+            first_ring = false;
+            for (size_t k = i; k <= j; ++k) o << (k > i ? "," : "") << part[k].x << " " << part[k].y;
+            o << ")";
+            i = j + 1;
+        }
+        o << ")";
+    }
+    o << ")";
+    return o.str();
+}
+
+struct Counts {
+    int parts = 0, holes = 0;
+};
+
+Counts counts(GEOSContextHandle_t h, const GEOSGeometry* g)
+{
+    Counts c;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) {
+        const GEOSGeometry* p = GEOSGetGeometryN_r(h, g, i);
+        if (GEOSisEmpty_r(h, p)) continue;
+        ++c.parts;
+        c.holes += GEOSGetNumInteriorRings_r(h, p);
+    }
+    return c;
+}
+
+struct Case {
+    const char* name;
+    const char* wkt;
+    double distance;
+};
+
+TEST(BufferBesideGeos, SymmetricDifferenceIsSmall)
+{
+    const Case cases[] = {
+        {"point", "POINT(10000 10000)", 500},
+        {"multipoint", "MULTIPOINT((10000 10000),(10700 10000),(14000 14000))", 500},
+        /* Offsets round to the grid, and arcs take the radius of their rounded start: at this
+         * scale that costs about half a unit along the whole outline. */
+        {"zigzag", "LINESTRING(100000 100000,110000 130000,120000 100000,130000 130000,140000 100000,150000 130000)",
+         4000},
+        {"L", "LINESTRING(10000 10000,14000 10000,14000 14000)", 600},
+        {"two lines", "MULTILINESTRING((10000 10000,14000 10000),(10000 11000,14000 12000))", 300},
+        {"holes grown",
+         "POLYGON((10000 10000,20000 10000,20000 20000,10000 20000,10000 10000),"
+         "(12000 12000,12000 15000,15000 15000,15000 12000,12000 12000),"
+         "(16000 16000,16000 16500,18000 16500,18000 16000,16000 16000))",
+         400},
+        {"holes shrunk",
+         "POLYGON((10000 10000,20000 10000,20000 20000,10000 20000,10000 10000),"
+         "(12000 12000,12000 15000,15000 15000,15000 12000,12000 12000),"
+         "(16000 16000,16000 16500,18000 16500,18000 16000,16000 16000))",
+         -400},
+        {"concave shrunk", "POLYGON((10000 10000,20000 10000,20000 20000,18000 20000,18000 12000,10000 12000,10000 10000))",
+         -300},
+        {"two parts shrunk",
+         "MULTIPOLYGON(((10000 10000,14000 10000,14000 14000,10000 14000,10000 10000)),"
+         "((20000 10000,22000 10000,22000 12000,20000 12000,20000 10000)))",
+         -500},
+    };
+    GEOSContextHandle_t h = GEOS_init_r();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShapePtr in = wkt(c.wkt);
+        ASSERT_NE(in, nullptr);
+        ShapePtr out = empty_shape();
+        ASSERT_EQ(SgShapeGenerateBuffer(in.get(), 100000, out.get(), c.distance), SG_SUCCESS);
+        ASSERT_EQ(out->entity & 0xFF, SG_ENTITY_AREA);
+        GEOSGeometry* g_in = GEOSGeomFromWKT_r(h, c.wkt);
+        GEOSGeometry* expected = GEOSBufferWithStyle_r(h, g_in, c.distance, 24, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_ROUND, 5);
+        GEOSGeometry* ours = GEOSGeomFromWKT_r(h, area_wkt(out.get()).c_str());
+        ASSERT_NE(ours, nullptr);
+        GEOSGeometry* diff = GEOSSymDifference_r(h, ours, expected);
+        double area = 0, diff_area = 0;
+        GEOSArea_r(h, expected, &area);
+        GEOSArea_r(h, diff, &diff_area);
+        EXPECT_LE(diff_area, 1e-3 * area) << area_wkt(out.get());
+        const Counts a = counts(h, ours), b = counts(h, expected);
+        EXPECT_EQ(a.parts, b.parts);
+        EXPECT_EQ(a.holes, b.holes);
+        for (GEOSGeometry* g : {g_in, expected, ours, diff}) GEOSGeom_destroy_r(h, g);
+    }
+    GEOS_finish_r(h);
+}
+
+} // namespace
