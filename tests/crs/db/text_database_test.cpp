@@ -466,6 +466,20 @@ TEST_F(WithBuiltin, MacroNamesAreWrittenAndReadBack) {
   EXPECT_EQ(std::memcmp(&back.rec, &r.rec, sizeof r.rec), 0);
 }
 
+TEST_F(WithBuiltin, MacroNamesOfTheEngine) {
+  char pcs[80], text[80];
+  ASSERT_EQ(qo_factory_int_to_defstring(kProjcs, 32631, pcs), 0);
+  Reports reports;
+  EXPECT_EQ(qo_db_ff_mname_to_macro(kProjcs, 0, pcs, nullptr), 32631);
+  EXPECT_EQ(qo_db_ff_mname_to_macro(kGeogcs, 0, "4326", nullptr), 4326);
+  EXPECT_EQ(qo_db_ff_mname_to_macro(kGeogcs, 0, pcs, nullptr), -1);  // a projected system's macro
+  EXPECT_EQ(qo_db_ff_mname_to_macro(kGeogcs, 1, "QO_NOTHING", nullptr), 0);
+  EXPECT_EQ(qo_db_ff_mname_to_macro(kGeogcs, 0, "QO_NOTHING", nullptr), 0);
+  EXPECT_EQ(reports.codes(), "101 131");
+  EXPECT_STREQ(qo_db_ff_macro_to_mname(kProjcs, 32631, text, 1), pcs);
+  EXPECT_STREQ(qo_db_ff_macro_to_mname(kProjcs, 32631, text, 0), "32631");
+}
+
 TEST(TextDatabaseRegistry, EveryTypeHasItsRoutinesAndSize) {
   int n = 0;
   for (const qo_db_csv_entry* e = qo_db_csv_data; e->type != 0; ++e, ++n) {
