@@ -199,6 +199,50 @@ TEST(ChangeCoordRef, UtmZonesAgreeWithProj)
                     0.001);
 }
 
+// Lines and areas between factory systems beside cs2cs (EPSG axis order swapped to x/y): each
+// vertex within 1 mm plus one system unit, by the default route and by the simple one. The
+// geographic intermediate of both routes is a 64-bit coding: coded in 32 bits, its 1082-degree
+// range leaves steps of about 5 cm, and vertices moved by up to 3 cm.
+TEST(ChangeCoordRef, VerticesAgreeWithCs2cs)
+{
+    struct Case {
+        int from, to;
+        bool area;
+        std::vector<SgSimplePoint> in, out;
+    } cases[] = {
+        {4326, 32632, false, {{6.25, 44.5}, {8.75, 47.25}, {11.9, 41.1}, {13.6, 52.3}},
+         {{281379.6051, 4931087.9424}, {481082.4474, 5232976.6195}, {743539.7495, 4553911.5873},
+          {813592.2046, 5804375.5519}}},
+        {4326, 32632, true, {{11.5, 45}, {12.5, 45}, {12.5, 46}, {11.5, 46}, {11.5, 45}},
+         {{697038.3282, 4985991.0174}, {775853.7290, 4988911.8386}, {771007.3829, 5100005.4520},
+          {693578.7190, 5097086.3841}}},
+        {4326, 3857, false, {{-170.5, -60.25}, {-45.3, 10.7}, {9, 45}, {120.75, 70.5}},
+         {{-18979973.1803, -8455609.2034}, {-5042772.9329, 1198103.0406}, {1001875.4171, 5621521.4862},
+          {13441828.5133, 11233438.6799}}},
+        {32632, 4326, false, {{250000.5, 4500000.25}, {705000.75, 5210000.5}, {520000, 6950000}, {300000, 5000000}},
+         {{6.0448276978, 40.6130326825}, {11.6971309249, 47.0117488409}, {9.3905798124, 62.6800257389},
+          {6.4568765102, 45.1251538476}}},
+    };
+    for (const bool simple : {false, true}) {
+        if (simple) setenv(SG_ENV_SIMPLE_PROJECT, "1", 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << (simple ? " simple" : ""));
+            const Cr a = coordref_by_id(c.from);
+            const Cr b = coordref_by_id(c.to);
+            Sh src = shape_in(a.get());
+            const auto n = static_cast<int32_t>(c.in.size());
+            ASSERT_EQ(c.area ? SgShapeGeneratePolygon(n, 1, nullptr, c.in.data(), nullptr, nullptr, src.get())
+                             : SgShapeGenerateLine(n, 1, nullptr, c.in.data(), nullptr, nullptr, src.get()),
+                      SG_SUCCESS);
+            Sh r = shape_in(b.get());
+            ASSERT_EQ(SgShapeChangeCoordRef(src.get(), b.get(), nullptr, r.get()), SG_SUCCESS);
+            // A millimetre in degrees is about 9e-9; one system unit is 1e-9 degree or 0.1 mm.
+            expect_vertices(r.get(), c.out, c.to == 4326 ? 1e-8 : 1.1e-3);
+        }
+        unsetenv(SG_ENV_SIMPLE_PROJECT);
+    }
+}
+
 TEST(ChangeCoordRef, GeographicAreaCutAtSeamForGeographicTarget)
 {
     // A projected line across the antimeridian comes back as two pieces on either side.
