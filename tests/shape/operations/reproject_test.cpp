@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "crs/core/qo_memory.h"
 #include "crs/db/qo_factory.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
@@ -16,6 +17,7 @@
 #include "shape/model/sg_shape.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/operations/sg_reproject.h"
+#include "shape/operations/sg_reproject_work.h"
 
 namespace {
 
@@ -131,6 +133,160 @@ TEST(HorizonClip, ReplicateShiftsAndOwnsCopies)
     EXPECT_EQ(list[2].borrowed, 0);
     EXPECT_EQ(pts[0], -180);  // the borrowed record is untouched
     S_FreeHorizonList(list, length);
+}
+
+// A horizon array built by hand: one element per entry, points copied into the array's own
+// storage (the clips free it).
+struct Element {
+    int kind, inclusive, replicate;
+    std::vector<double> points;
+};
+
+qo_horizon* hand_horizon(const std::vector<Element>& elements)
+{
+    qo_horizon* h = qo_horizon_allocate(static_cast<int>(elements.size()));
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const Element& e = elements[i];
+        h[i].kind = e.kind;
+        h[i].inclusive = e.inclusive;
+        h[i].replicate = e.replicate;
+        h[i].npoints = static_cast<int>(e.points.size() / 2);
+        h[i].points = static_cast<double*>(qo_allocate_rtn(e.points.size() * sizeof(double), 0, 0));
+        memcpy(h[i].points, e.points.data(), e.points.size() * sizeof(double));
+    }
+    return h;
+}
+
+SgEnvelope extent_of(SgShape* s)
+{
+    SgEnvelope e{};
+    EXPECT_EQ(SgShapeGetExtent(s, 0, &e), SG_SUCCESS);
+    return e;
+}
+
+// The projected clip: entries that miss the shape, a single inclusive envelope, one outline
+// intersected or subtracted; the first record decides when nothing is left.
+TEST(HorizonClip, ProjectedEntriesDecideCopyEmptyOrCut)
+{
+    const Cr cr = plain_coordref(-1000, -1000, 1000);
+    const std::vector<SgSimplePoint> square{{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}};
+    const std::vector<double> far_box{200, 200, 300, 300};
+    const std::vector<double> right_ring{15, 0, 40, 0, 40, 40, 15, 40, 15, 0};
+    struct Case {
+        const char* what;
+        std::vector<Element> horizon;
+        int32_t points;  // 0: empty result
+        double maxx;
+    } cases[] = {
+        {"strictly inside an inclusive envelope", {{QO_HORIZON_ENVELOPE, 1, 0, {0, 0, 100, 100}}}, 5, 20},
+        {"missing every entry, first inclusive", {{QO_HORIZON_ENVELOPE, 1, 0, far_box}}, 0, 0},
+        {"missing every entry, first exclusive", {{QO_HORIZON_ENVELOPE, 0, 0, far_box}}, 5, 20},
+        {"cut by an inclusive envelope", {{QO_HORIZON_ENVELOPE, 1, 0, {0, 0, 15, 100}}}, 5, 15},
+        {"an exclusive polygon subtracted", {{QO_HORIZON_POLYGON, 0, 0, right_ring}}, 5, 15},
+        {"an envelope inside another dropped", {{QO_HORIZON_ENVELOPE, 1, 0, {0, 0, 100, 100}},
+                                                 {QO_HORIZON_ENVELOPE, 1, 0, {5, 5, 15, 15}}}, 5, 20},
+    };
+    for (const Case& c : cases) {
+        Sh src = polygon(cr.get(), square);
+        Sh r = shape_in(cr.get());
+        ASSERT_EQ(sgreproj::clip_projected_to(hand_horizon(c.horizon), src.get(), r.get()), SG_SUCCESS) << c.what;
+        EXPECT_EQ(static_cast<int32_t>(points_of(r.get()).size()), c.points) << c.what;
+        if (c.points) {
+            EXPECT_DOUBLE_EQ(extent_of(r.get()).maxx, c.maxx) << c.what;
+        }
+    }
+    // No horizon at all: the shape passes unclipped.
+    Sh src = polygon(cr.get(), square);
+    Sh r = shape_in(cr.get());
+    ASSERT_EQ(sgreproj::clip_projected_to(nullptr, src.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(points_of(r.get()).size(), 5u);
+}
+
+// A horizon reaching 12.3 units below the source's false origin lowers the result's false
+// origin by 13, so that its range holds the outline's lowest corner.
+TEST(HorizonClip, ProjectedClipWidensFalseOrigin)
+{
+    const Cr cr = plain_coordref(-1000, -1000, 1000);
+    Sh src = polygon(cr.get(), {{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}});
+    Sh r = shape_in(cr.get());
+    const std::vector<double> ring{-1012.3, -500, 15, -500, 15, 500, -1012.3, 500, -1012.3, -500};
+    ASSERT_EQ(sgreproj::clip_projected_to(hand_horizon({{QO_HORIZON_POLYGON, 1, 0, ring}}), src.get(), r.get()),
+              SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(r->coordref->falsex, -1013);
+    EXPECT_DOUBLE_EQ(r->coordref->falsey, -1000);
+    const SgEnvelope e = extent_of(r.get());
+    EXPECT_DOUBLE_EQ(e.minx, 10);
+    EXPECT_DOUBLE_EQ(e.maxx, 15);
+}
+
+// An element valid also a turn east and west: a shape over 170 to 190 degrees meets the
+// element and its eastern copy, whose union cuts it once, so nothing is lost at 180.
+TEST(HorizonClip, GeographicReplicasKeepSeamCrossingShapes)
+{
+    const Cr cr = plain_coordref(-600, -100, 1e6);
+    const std::vector<Element> world{{QO_HORIZON_ENVELOPE, 1, QO_HORIZON_REPLICATE_BOTH, {-180, -80, 180, 80}}};
+    Sh area = polygon(cr.get(), {{170, 0}, {190, 0}, {190, 10}, {170, 10}, {170, 0}});
+    Sh r = shape_in(cr.get());
+    ASSERT_EQ(sgreproj::clip_geographic_to(hand_horizon(world), M_PI / 180, area.get(), r.get()), SG_SUCCESS);
+    SgEnvelope e = extent_of(r.get());
+    EXPECT_DOUBLE_EQ(e.minx, 170);
+    EXPECT_DOUBLE_EQ(e.maxx, 190);
+    double a = 0;
+    SgShapeGetArea(r.get(), 0, &a);
+    EXPECT_NEAR(a, 200, 1e-6);
+    // Without the replicas the same area stops at 180.
+    const std::vector<Element> plain{{QO_HORIZON_ENVELOPE, 1, 0, {-180, -80, 180, 80}}};
+    ASSERT_EQ(sgreproj::clip_geographic_to(hand_horizon(plain), M_PI / 180, area.get(), r.get()), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(extent_of(r.get()).maxx, 180);
+}
+
+// The world box of a geographic system starts at its false origin when that lies inside the
+// half turn; origins are in the system's unit, here radians.
+TEST(HorizonClip, WorldBoxInTheSystemsUnit)
+{
+    SgCoordRef* raw = nullptr;
+    SgCoordRefCreate(&raw);
+    Cr cr(raw);
+    ASSERT_EQ(SgCoordRefSetByDescription(cr.get(), "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID["
+                                                   "\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+                                                   "UNIT[\"Radian\",1.0]]"),
+              SG_SUCCESS);
+    ASSERT_EQ(SgCoordRefSetXY(cr.get(), -4, -2, 1e9), SG_SUCCESS);
+    Sh line = shape_in(cr.get());
+    const SgSimplePoint pts[] = {{-3.5, 0.1}, {3.5, 0.2}};
+    ASSERT_EQ(SgShapeGenerateLine(2, 1, nullptr, pts, nullptr, nullptr, line.get()), SG_SUCCESS);
+    Sh r = shape_in(cr.get());
+    ASSERT_EQ(S_ClipGeographicToHorizon(line.get(), r.get()), SG_SUCCESS);
+    const SgEnvelope e = extent_of(r.get());
+    EXPECT_NEAR(e.minx, -M_PI, 1e-8);
+    EXPECT_NEAR(e.maxx, M_PI, 1e-8);
+}
+
+// Unprojected longitudes run on across the seam: a zone-60 line from 179 to 181 degrees east
+// stays whole in the intermediate of a projected target, and for a geographic target it is
+// appended once more a turn west, so that the world clip keeps both halves.
+TEST(ShapeProjection, UnwrapsAndReplicatesAcrossTheSeam)
+{
+    const Cr z60 = coordref_by_id(32660);
+    Sh src = shape_in(z60.get());
+    const SgSimplePoint pts[] = {{722561.7365, 110597.9725}, {945396.684, 110801.8325}};
+    ASSERT_EQ(SgShapeGenerateLine(2, 1, nullptr, pts, nullptr, nullptr, src.get()), SG_SUCCESS);
+    const Cr merc = coordref_by_id(3857);
+    Sh g = shape_in(merc.get());
+    ASSERT_EQ(S_ShapeProjectToGCS(src.get(), merc.get(), nullptr, SG_DATUM_NONE, g.get()), SG_SUCCESS);
+    auto got = points_of(g.get());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NEAR(got[0].x, 179, 1e-6);
+    EXPECT_NEAR(got[1].x, 181, 1e-6);
+    const Cr geo = coordref_by_id(4326);
+    Cr wide = coordref_by_id(4326);
+    SgCoordRefSetXY(wide.get(), -600, -400, 1e9);
+    Sh g2 = shape_in(geo.get());
+    ASSERT_EQ(S_ShapeProjectToGCS(src.get(), wide.get(), nullptr, SG_DATUM_NONE, g2.get()), SG_SUCCESS);
+    EXPECT_EQ(g2->entity, SG_ENTITY_MULTIPART | SG_ENTITY_LINE);
+    const SgEnvelope e = extent_of(g2.get());
+    EXPECT_NEAR(e.minx, -181, 1e-6);
+    EXPECT_NEAR(e.maxx, 181, 1e-6);
 }
 
 TEST(ChangeCoordRef, EntryChecksAndNil)
