@@ -124,6 +124,12 @@ inline bool is_area(int32_t entity) { return (entity & 0xFF) == SG_ENTITY_AREA; 
 SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result);
 SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result);
 
+/* The boxes of the simple route from a geographic horizon array, which it takes over and
+ * frees: each inclusive record's first two points as a box, its replicas a turn west or east,
+ * every box clamped to +-361 degrees (f radians per unit) and dropped when nothing is left;
+ * none when the first record is not an envelope. */
+std::vector<SgEnvelope> simple_route_boxes(qo_horizon* horizon, double f);
+
 /* Empties the shape and answers the status. */
 inline SgStatus fail(SgShape* shape, SgStatus st)
 {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "crs/core/qo_memory.h"
@@ -436,6 +437,86 @@ TEST(ChangeCoordRef, DatumChangeThroughTransformation1173)
     const Cr etrs = coordref_by_id(4258);
     EXPECT_EQ(SgShapeChangeCoordRef(r.get(), etrs.get(), gt, src.get()), SG_COORDREFS_INCOMPATIBLE);
     qo_geogtran_del(gt);
+}
+
+// The boxes of the simple route: replicas a turn west and east, clamped at 361 degrees and
+// dropped when nothing is left there; excluded regions and polygon horizons give no box.
+TEST(SimpleRoute, HorizonBoxes)
+{
+    struct Case {
+        const char* what;
+        std::vector<Element> horizon;
+        std::vector<SgEnvelope> boxes;
+    } cases[] = {
+        {"world, both replicas", {{QO_HORIZON_ENVELOPE, 1, QO_HORIZON_REPLICATE_BOTH, {-180, -80, 180, 80}}},
+         {{-180, -80, 180, 80}, {-361, -80, -180, 80}, {180, -80, 361, 80}}},
+        {"east replica beyond 361 dropped", {{QO_HORIZON_ENVELOPE, 1, QO_HORIZON_REPLICATE_EAST, {100, 0, 200, 10}}},
+         {{100, 0, 200, 10}}},
+        {"east replica straddling 361 cut", {{QO_HORIZON_ENVELOPE, 1, QO_HORIZON_REPLICATE_EAST, {-20, 0, 50, 10}}},
+         {{-20, 0, 50, 10}, {340, 0, 361, 10}}},
+        {"corners in any order", {{QO_HORIZON_ENVELOPE, 1, 0, {50, 10, -20, 0}}}, {{-20, 0, 50, 10}}},
+        {"excluded region left out", {{QO_HORIZON_ENVELOPE, 1, 0, {-20, 0, 50, 10}},
+                                      {QO_HORIZON_ENVELOPE, 0, QO_HORIZON_REPLICATE_BOTH, {0, 0, 10, 10}}},
+         {{-20, 0, 50, 10}}},
+        {"polygon first", {{QO_HORIZON_POLYGON, 1, 0, {0, 0, 10, 0, 10, 10, 0, 0}},
+                           {QO_HORIZON_ENVELOPE, 1, 0, {-20, 0, 50, 10}}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const auto boxes = sgreproj::simple_route_boxes(hand_horizon(c.horizon), M_PI / 180);
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << c.what;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_NEAR(boxes[i].minx, c.boxes[i].minx, 1e-9) << c.what << " " << i;
+            EXPECT_NEAR(boxes[i].maxx, c.boxes[i].maxx, 1e-9) << c.what << " " << i;
+            EXPECT_EQ(boxes[i].miny, c.boxes[i].miny) << c.what << " " << i;
+            EXPECT_EQ(boxes[i].maxy, c.boxes[i].maxy) << c.what << " " << i;
+        }
+    }
+}
+
+// The simple route: 32632's geographic horizon is the box -36 to 54 degrees, valid also a turn
+// east and west; an orthographic view's is a polygon, which gives no box.
+TEST(SimpleRoute, PartsCutPerBoxOrProjectedWhole)
+{
+    setenv(SG_ENV_SIMPLE_PROJECT, "1", 1);
+    const Cr geo = coordref_by_id(4326);
+    const Cr utm = coordref_by_id(32632);
+    // A line from 340 to 360.5 degrees meets only the eastern copy, cut at 361 to fit the
+    // temporary coding.
+    Sh line = shape_in(geo.get());
+    const SgSimplePoint lp[] = {{340, 45}, {360.5, 45}};
+    ASSERT_EQ(SgShapeGenerateLine(2, 1, nullptr, lp, nullptr, nullptr, line.get()), SG_SUCCESS);
+    Sh r = shape_in(utm.get());
+    EXPECT_EQ(SgShapeChangeCoordRef(line.get(), utm.get(), nullptr, r.get()), SG_SUCCESS);
+    EXPECT_NEAR(extent_of(r.get()).maxx, -169925.9030, 0.01);  // cs2cs of (45, 0.5)
+    // Two parts: the first meets the box and its eastern copy, the second the box alone.
+    Sh area = shape_in(geo.get());
+    const SgSimplePoint ap[] = {{50, 0}, {330, 0}, {330, 10}, {50, 10}, {50, 0},
+                                {0, 20}, {10, 20}, {10, 30}, {0, 30}, {0, 20}};
+    const int32_t offsets[] = {0, 5};
+    ASSERT_EQ(SgShapeGeneratePolygon(10, 2, offsets, ap, nullptr, nullptr, area.get()), SG_SUCCESS);
+    ASSERT_EQ(SgShapeChangeCoordRef(area.get(), utm.get(), nullptr, r.get()), SG_SUCCESS);
+    int32_t parts = 0, rings = 0;
+    SgShapeGetNumParts(r.get(), &parts, &rings);
+    EXPECT_EQ(parts, 3);
+    // No boxes: the part is projected whole, every vertex kept.
+    const std::string gcs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+                            "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    const Cr ortho = plain_coordref(-7e6, -7e6, 1e4);
+    ASSERT_EQ(SgCoordRefSetByDescription(ortho.get(), ("PROJCS[\"Ortho\"," + gcs +
+                                                       ",PROJECTION[\"Orthographic\"],PARAMETER[\"False_Easting\","
+                                                       "0.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\""
+                                                       "Longitude_Of_Center\",10.0],PARAMETER[\"Latitude_Of_Center\","
+                                                       "50.0],UNIT[\"Meter\",1.0]]")
+                                                          .c_str()),
+              SG_SUCCESS);
+    const Cr wgs = plain_coordref(-400, -400, 1e9);
+    ASSERT_EQ(SgCoordRefSetByDescription(wgs.get(), gcs.c_str()), SG_SUCCESS);
+    Sh box = polygon(wgs.get(), {{-5, 40}, {25, 40}, {25, 60}, {-5, 60}, {-5, 40}});
+    Sh r2 = shape_in(ortho.get());
+    EXPECT_EQ(SgShapeChangeCoordRef(box.get(), ortho.get(), nullptr, r2.get()), SG_SUCCESS);
+    EXPECT_EQ(points_of(r2.get()).size(), 5u);
+    unsetenv(SG_ENV_SIMPLE_PROJECT);
 }
 
 }  // namespace
