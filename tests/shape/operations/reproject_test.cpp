@@ -314,6 +314,40 @@ TEST(ChangeCoordRef, EntryChecksAndNil)
     EXPECT_EQ(r->entity, SG_ENTITY_NIL);
 }
 
+// The transformation takes part only where it connects the two sides: between equal systems
+// it goes unused, and one side without a system leaves the result as it was.
+TEST(ChangeCoordRef, TransformationUseAndUntouchedResult)
+{
+    auto* gt = static_cast<qo_geogtran*>(qo_factory_geogtran(1173));  // NAD27 -> WGS 84
+    ASSERT_NE(gt, nullptr);
+    const Cr a = coordref_by_id(4326);
+    Cr b = coordref_by_id(4326);
+    SgCoordRefSetXY(b.get(), -200, -100, 1e7);
+    Sh src = shape_in(a.get());
+    const SgSimplePoint p{-100, 40};
+    ASSERT_EQ(SgShapeGeneratePoint(1, &p, nullptr, nullptr, src.get()), SG_SUCCESS);
+    Sh r = shape_in(a.get());
+    ASSERT_EQ(SgShapeChangeCoordRef(src.get(), b.get(), gt, r.get()), SG_SUCCESS);
+    auto pts = points_of(r.get());
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_DOUBLE_EQ(pts[0].x, -100);
+    EXPECT_DOUBLE_EQ(pts[0].y, 40);
+    // A target without a system: -2020 and the result keeps its point.
+    const Cr plain = plain_coordref(-1000, -1000, 1000);
+    EXPECT_EQ(SgShapeChangeCoordRef(src.get(), plain.get(), gt, r.get()), SG_COORDREFS_INCOMPATIBLE);
+    EXPECT_EQ(points_of(r.get()).size(), 1u);
+    // A point on the antimeridian is cut off before the datum change; the other one moves.
+    const Cr nad27 = coordref_by_id(4267);
+    Sh multi = shape_in(nad27.get());
+    const SgSimplePoint mp[] = {{-100, 40}, {180, 10}};
+    ASSERT_EQ(SgShapeGeneratePoint(2, mp, nullptr, nullptr, multi.get()), SG_SUCCESS);
+    ASSERT_EQ(SgShapeChangeCoordRef(multi.get(), a.get(), gt, r.get()), SG_SUCCESS);
+    pts = points_of(r.get());
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_NEAR(pts[0].x, -100.000417622, 1e-8);
+    qo_geogtran_del(gt);
+}
+
 TEST(ChangeCoordRef, SameSystemRecodesIntegersOnly)
 {
     Cr a = coordref_by_id(4326);
