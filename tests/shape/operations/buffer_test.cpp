@@ -354,6 +354,8 @@ TEST(PlanarBuffer, GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart)
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_shape.h"
 
 namespace {
 
@@ -406,6 +408,78 @@ TEST(BufferEntry, BufferInPlaneUnitsCarriesTheCoordinateReference)
     EXPECT_TRUE(SgCoordRefIsEqual(out->coordref, line->coordref));
     /* Too small a maximum: the corridor does not fit. */
     EXPECT_EQ(SgShapeGenerateBuffer(line.get(), 20, out.get(), 10), SG_TOO_MANY_POINTS);
+}
+
+/* A planar buffer that fails as told, records the distances it is asked for and otherwise
+ * runs the real one. */
+struct Ladder {
+    SgStatus failure = SG_NO_RESULT;
+    int failures = 0;       /* calls on the input that fail */
+    bool bowtie = false;    /* the first call answers 0 with a self-crossing ring */
+    SgShape* input = nullptr;
+    std::vector<double> distances;
+    std::vector<bool> on_input;
+};
+Ladder ladder;
+
+SgStatus scripted_buffer(SgShape* in, SgShape* result, int32_t n, int32_t max_points, double d)
+{
+    ladder.distances.push_back(d);
+    ladder.on_input.push_back(in == ladder.input);
+    if (in == ladder.input && ladder.bowtie && ladder.distances.size() == 1) {
+        const P bow[5] = {{0, 0}, {100, 100}, {100, 0}, {0, 100}, {0, 0}};
+        std::copy(bow, bow + 5, result->points);
+        result->numpts = 5;
+        result->entity = SG_ENTITY_AREA;
+        return SG_SUCCESS;
+    }
+    if (in == ladder.input && static_cast<int>(ladder.distances.size()) <= ladder.failures) return ladder.failure;
+    return SgsShapeBuffer(in, result, n, max_points, d);
+}
+
+/* Each retry adds 50 system units to the signed distance; after five failed tries the envelope
+ * rectangle is buffered at the first distance; union failures end the ladder as they are. */
+TEST(BufferEntry, RetryLadderAndEnvelopeFallback)
+{
+    const ShapePtr line = from_points(SG_ENTITY_LINE, {{{1000, 1000}, {2000, 1000}, {2000, 1400}}});
+    ASSERT_EQ(SgsNvelop(line.get()), SG_SUCCESS);
+    SgsShapeSetExtentFlag(line.get(), 1);
+    struct Case {
+        const char* what;
+        SgStatus failure;
+        int failures;
+        bool bowtie;
+        double d;
+        SgStatus status;
+        std::vector<double> distances;
+        bool fallback;
+    } cases[] = {
+        {"two failures", SG_NO_RESULT, 2, false, 100, SG_SUCCESS, {100, 150, 200}, false},
+        {"toward zero", SG_OVERLAY_COINCIDENT_EDGES, 3, false, -120, SG_SUCCESS, {-120, -70, -20, 30}, false},
+        {"invalid result returned", SG_NO_RESULT, 0, true, 100, SG_SHELL_ZERO_AREA, {100}, false},
+        {"five failures", SG_NO_RESULT, 5, false, 100, SG_SUCCESS, {100, 150, 200, 250, 300, 100}, true},
+        {"union keeps failing", SG_OVERLAY_UNMATCHED_EDGE, 5, false, 100, SG_OVERLAY_UNMATCHED_EDGE,
+         {100, 150, 200, 250, 300}, false},
+        {"no retry", SG_TOO_MANY_POINTS, 1, false, 100, SG_TOO_MANY_POINTS, {100}, false},
+    };
+    for (const Case& c : cases) {
+        ladder = Ladder{c.failure, c.failures, c.bowtie, line.get(), {}, {}};
+        ShapePtr out = empty_shape();
+        ASSERT_EQ(SgsShapeAllocate(out.get(), 5000, 0, 0), SG_SUCCESS);
+        EXPECT_EQ(SgsBufferWithRetries(line.get(), out.get(), 96, 5000, c.d, scripted_buffer), c.status) << c.what;
+        EXPECT_EQ(ladder.distances, c.distances) << c.what;
+        EXPECT_EQ(!ladder.on_input.back(), c.fallback) << c.what;
+        if (c.status != SG_SUCCESS) {
+            EXPECT_TRUE(!c.bowtie || out->entity == SG_ENTITY_NIL) << "emptied after " << c.what;
+            continue;
+        }
+        EXPECT_EQ(SgsShapeVerify(out.get()), SG_SUCCESS) << c.what;
+        const double d = std::fabs(c.distances.back());
+        EXPECT_EQ(out->envelope.minx, 1000 - static_cast<int64_t>(d)) << c.what;
+        EXPECT_EQ(out->envelope.maxy, 1400 + static_cast<int64_t>(d)) << c.what;
+        /* The rectangle's buffer fills the corner the line leaves open. */
+        EXPECT_EQ(has_vertex(out.get(), {1000 - static_cast<int64_t>(d), 1400}), c.fallback) << c.what;
+    }
 }
 
 /* Shapes on coordinate systems of the built-in definitions. */
