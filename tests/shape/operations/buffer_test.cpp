@@ -302,6 +302,35 @@ TEST(PlanarBuffer, LinesAndPointsUnionTheirPieces)
     EXPECT_EQ(rings_of(merged.shape.get()).size(), 2u);
 }
 
+/* The union of the corridors writes into an accumulator of the maximum: a running union that
+ * would not fit answers -2012 before it is built; room for the whole result is enough. */
+TEST(PlanarBuffer, UnionThatWouldNotFitAnswersTooManyPoints)
+{
+    const ShapePtr mp = from_points(SG_ENTITY_POINT, {{{10000, 10000}, {15000, 10000}, {20000, 10000}}});
+    mp->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    /* Three circles of 97 points and two separators. */
+    EXPECT_EQ(planar(mp.get(), 1000, 292).status, SG_TOO_MANY_POINTS);
+    const Buffered fits = planar(mp.get(), 1000, 293);
+    ASSERT_EQ(fits.status, SG_SUCCESS);
+    EXPECT_EQ(rings_of(fits.shape.get()).size(), 3u);
+}
+
+/* A part that simplification would collapse leaves the whole input as it was: both parts are
+ * buffered, the short one as its own small corridor. */
+TEST(PlanarBuffer, CollapsingPartKeepsTheInputUnsimplified)
+{
+    const ShapePtr lines = from_points(SG_ENTITY_LINE, {{{1000, 1000}, {1500, 1001}, {3000, 1000}},
+                                                       {{8000, 8000}, {8002, 8000}}});
+    lines->entity = SG_ENTITY_LINE | SG_ENTITY_MULTIPART;
+    ASSERT_EQ(SgsShapeVerify(lines.get()), SG_SUCCESS);
+    const Buffered b = planar(lines.get(), 100);
+    ASSERT_EQ(b.status, SG_SUCCESS);
+    ASSERT_EQ(rings_of(b.shape.get()).size(), 2u);
+    EXPECT_EQ(b.shape->envelope.minx, 900);
+    EXPECT_EQ(b.shape->envelope.maxx, 8102);
+    EXPECT_EQ(b.shape->envelope.maxy, 8100);
+}
+
 TEST(PlanarBuffer, GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart)
 {
     /* A 2000-square with a 100-wide hole: grown by 60 (2o = 122 > 100) the hole goes. */
