@@ -628,6 +628,61 @@ TEST_F(BufferUnits, GeodesicOutlinesAcrossTheAntimeridianAndThePole)
     EXPECT_NEAR(e.maxx, 180, 1e-9);
 }
 
+/* One segment's outline: start cap or two points, the side points every kilometre (none for a
+ * segment shorter than that), end cap; every vertex at the distance from the segment's ends
+ * or from one of its intermediate points. */
+TEST_F(BufferUnits, GeodesicSegmentOutlines)
+{
+    const double f = 1 / 298.257223563;
+    const SgGeodesicBufferParams p = {2000, 96, 6378137, f, (2 - f) * f, M_PI / 180};
+    struct Case {
+        int cap;
+        double lat2;
+        int32_t k, points;
+    } cases[] = {
+        {1, 50.0045, 0, 49 + 49 + 1},          /* about 500 m: caps only */
+        {0, 50.0045, 0, 2 + 49 + 1},           /* no start cap: two points at the start */
+        {1, 50.045, 5, 49 + 5 + 49 + 5 + 1},   /* about 5 km: five points each side */
+    };
+    for (const Case& c : cases) {
+        ShapePtr out = empty_shape();
+        ASSERT_EQ(SgCoordRefSetXY(out->coordref, -400, -400, 1e9), SG_SUCCESS);
+        int32_t k = -1;
+        std::vector<double> mid(2 * 96);
+        ASSERT_EQ(S_GeodesicBufferLine(c.cap, &k, mid.data(), out.get(), 10, 50, 10, c.lat2, &p), SG_SUCCESS);
+        EXPECT_EQ(k, c.k) << c.lat2;
+        EXPECT_EQ(out->numpts, c.points) << c.cap << " " << c.lat2;
+        for (const SgSimplePoint& q : plane_points(out.get())) {
+            double nearest = std::min(geodesic_distance(10, 50, q.x, q.y), geodesic_distance(10, c.lat2, q.x, q.y));
+            for (int32_t j = 0; j < k; ++j)
+                nearest = std::min(nearest, geodesic_distance(mid[2 * j], mid[2 * j + 1], q.x, q.y));
+            EXPECT_NEAR(nearest, 2000, 1e-3);
+        }
+    }
+}
+
+/* Every part of a line starts with a cap: two parts far apart buffer to the two outlines of
+ * the parts alone. */
+TEST_F(BufferUnits, GeodesicStartCapAtEachPart)
+{
+    ShapePtr both = point_on(4326, -400, 1e9, 0, 0);
+    const SgSimplePoint pts[6] = {{10, 50}, {10.05, 50}, {10.05, 50.05}, {20, 50}, {20.05, 50}, {20.05, 50.05}};
+    const int32_t offsets[2] = {0, 3};
+    ASSERT_EQ(SgShapeGenerateLine(6, 2, offsets, pts, nullptr, nullptr, both.get()), SG_SUCCESS);
+    ShapePtr out = empty_shape();
+    ASSERT_EQ(SgShapeGenerateBufferLU(both.get(), nullptr, 96, 1000, out.get(), 1000), SG_SUCCESS);
+    double separate = 0;
+    for (int part = 0; part < 2; ++part) {
+        ShapePtr one = point_on(4326, -400, 1e9, 0, 0);
+        ASSERT_EQ(SgShapeGenerateLine(3, 1, nullptr, pts + 3 * part, nullptr, nullptr, one.get()), SG_SUCCESS);
+        ShapePtr b = empty_shape();
+        ASSERT_EQ(SgShapeGenerateBufferLU(one.get(), nullptr, 96, 1000, b.get(), 1000), SG_SUCCESS);
+        separate += SgsShapeArea(b.get());
+    }
+    EXPECT_EQ(out->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    EXPECT_NEAR(SgsShapeArea(out.get()), separate, separate * 1e-9);
+}
+
 TEST_F(BufferUnits, GeodesicLinesAndAreas)
 {
     ShapePtr line = point_on(4326, -400, 1e9, 0, 0);
