@@ -600,6 +600,13 @@ TEST_F(BufferUnits, GeodesicBufferOfAPointOnWgs84)
         if (std::fabs(az) < 1e-6) north = true;
     }
     EXPECT_TRUE(north);
+    /* A zero distance on a geographic system: a copy of the point, as in the plane. */
+    ShapePtr copy = empty_shape();
+    ASSERT_EQ(SgShapeGenerateBufferLU(pt.get(), nullptr, 96, 1000, copy.get(), 0.0), SG_SUCCESS);
+    EXPECT_EQ(copy->entity, SG_ENTITY_POINT);
+    ASSERT_EQ(copy->numpts, 1);
+    EXPECT_EQ(copy->points[0].x, pt->points[0].x);
+    EXPECT_TRUE(SgCoordRefIsEqual(copy->coordref, pt->coordref));
     /* In kilometres: the same ring. */
     ShapePtr km = empty_shape();
     ASSERT_EQ(SgShapeGenerateBufferLU(pt.get(), "Kilometer", 96, 1000, km.get(), 10), SG_SUCCESS);
