@@ -154,6 +154,23 @@ TEST(Corridor, ZigzagOutlinesInBothModesStayAtTheDistance)
     }
 }
 
+/* A line bending left three times with a middle segment about as long as d: on the inner side
+ * the offsets of its first and last segments narrowly miss each other across the short one.
+ * Mode 1 joins them at the middle of the gap, one vertex more than mode 0's outline; both stay
+ * at the distance. */
+TEST(Corridor, ModeOneJoinsNearlyMeetingOffsetsAtTheGap)
+{
+    const std::vector<P> path = {{1000, 1000}, {1146, 1021}, {1197, 1032}, {1287, 1053}};
+    const ShapePtr line = from_points(SG_ENTITY_SIMPLE_LINE, {path});
+    const Corridor follow = corridor(line.get(), 50, 0), joined = corridor(line.get(), 50, 1);
+    ASSERT_GT(follow.count, 0);
+    ASSERT_EQ(joined.count, follow.count + 1);
+    EXPECT_FALSE(has_vertex(follow.area.get(), {1137, 1070}));
+    EXPECT_TRUE(has_vertex(joined.area.get(), {1137, 1070}));
+    for (const Corridor* c : {&follow, &joined})
+        for (const P& q : c->pts) EXPECT_GT(min_distance_to_path(q, path), 48.5);
+}
+
 TEST(Corridor, RefusesWrongTypesDistancesAndRanges)
 {
     Template t;
