@@ -406,6 +406,13 @@ int JXS_set_geometry(ExtProcInfo* ctx, const ShapeParams* p, const JxsGeometryOu
     return 0;
 }
 
+void JXS_set_geometry_null(const JxsGeometryOut* o)
+{
+    sb2* indicators[] = {o->numpts_ind, o->minz_ind, o->maxz_ind, o->minm_ind, o->maxm_ind, o->points_ind};
+    for (sb2* i : indicators)
+        if (i) *i = -1;
+}
+
 int KivGetSqlType(int32_t entity, int has_z, int has_m, int32_t* code)
 {
     for (const auto& row : kSqlTypes) {

@@ -86,10 +86,35 @@ void KivShapeFree(SgShape* shape);
 void JXS_feature_free(comp_feature* f);
 int S_st_distance(ExtProcInfo* ctx, SgShape* a, SgShape* b, double* distance);
 
+/* Parameter lists of the entry points: the 11 spatial-reference arguments and the 19 geometry
+ * result arguments, with the record of the latter. */
+#define JXS_SPREF_PARAMS                                                                                   \
+    const OCINumber *srid, const OCINumber *falsex, const OCINumber *falsey, const OCINumber *xyunits,     \
+        const OCINumber *falsez, const OCINumber *zunits, const OCINumber *falsem, const OCINumber *munits, \
+        const char *cs_text, sb2 cs_ind, int32_t cs_len
+#define JXS_SPREF_ARGS srid, falsex, falsey, xyunits, falsez, zunits, falsem, munits, cs_text, cs_ind, cs_len
+#define JXS_RESULT_PARAMS                                                                                  \
+    OCINumber *o_numpts, sb2 *o_numpts_ind, OCINumber *o_entity, OCINumber *o_minx, OCINumber *o_miny,     \
+        OCINumber *o_maxx, OCINumber *o_maxy, OCINumber *o_minz, sb2 *o_minz_ind, OCINumber *o_maxz,       \
+        sb2 *o_maxz_ind, OCINumber *o_minm, sb2 *o_minm_ind, OCINumber *o_maxm, sb2 *o_maxm_ind,           \
+        OCINumber *o_area, OCINumber *o_length, OCILobLocator **o_points, sb2 *o_points_ind
+#define JXS_RESULT_OUT                                                                                     \
+    {o_numpts, o_numpts_ind, o_entity, o_minx,     o_miny, o_maxx,     o_maxy,  o_minz,   o_minz_ind, o_maxz, \
+     o_maxz_ind, o_minm,   o_minm_ind, o_maxm, o_maxm_ind, o_area, o_length, o_points, o_points_ind}
+
+/* Marks every output of a result group that has an indicator NULL: a result that could not
+ * be taken then reads as NULL instead of what an earlier call left. */
+void JXS_set_geometry_null(const JxsGeometryOut* out);
+
 /* Reads a points BLOB as JXS_read_geometry_shape does and reports its length in bytes. */
 int JXS_read_points_blob(ExtProcInfo* ctx, OCILobLocator* lob, void** out, int which, int64_t* length);
 /* Deletes the coordinate systems a coordinate reference holds and clears its pointers. */
 void JXS_coordref_delete_systems(SgCoordRef* cr);
+
+/* The well-known-text writer of AsText: writes the shape as entity type into the
+ * geometry-text buffer; 0 with *text at the text, -3 for an entity type without a header, a
+ * text code, -100 or -103 when the writer's arrays cannot be replaced, -1 after raising. */
+int JxSqlAsText(ExtProcInfo* ctx, comp_feature* f, int32_t entity, char** text);
 
 #ifdef __cplusplus
 }

@@ -173,7 +173,9 @@ int JXS_set_shptxt(ExtProcInfo* ctx, char* text, OCILobLocator* lob, int32_t* ou
 
 int JXS_set_xmltxt(ExtProcInfo* ctx, char* text, OCILobLocator* lob, int32_t* out_length)
 {
-    size_t n = std::strlen(text);
+    // The text is UTF-8 and the CLOB amount counts characters, not bytes.
+    size_t n = 0;
+    for (const char* p = text; *p; ++p) n += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
     ub2 saved = ctx->charset_id;
     ub2 utf8 = OCINlsCharSetNameToId(ctx->envhp, reinterpret_cast<const OraText*>("AL32UTF8"));
     if (utf8 != 0) ctx->charset_id = utf8;
