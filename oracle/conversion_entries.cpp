@@ -223,6 +223,9 @@ int GeomFromShape(OCIExtProcContext* with_context, const OCINumber* code_arg, OC
     // The readers size the record by what the bytes hold; each point takes at least 16 bytes.
     if (JXS_shape_allocate(ctx, 1, static_cast<int32_t>(length / 8 > INT32_MAX - 16 ? INT32_MAX - 16 : length / 8) + 16))
         return -1;
+    // The readers replace the record's z and m arrays: the context keeps its own, and what an
+    // earlier call left in the record lived in that call's memory.
+    s->zvalues = s->mvalues = nullptr;
     s->parametric = nullptr;
     s->sort_store = nullptr;
     s->flags = 0;
@@ -324,6 +327,8 @@ int GeometryFromText(OCIExtProcContext* with_context, OCILobLocator* text_lob, s
     cr->srid = sp.srid;
     int32_t found = 0;
     if (int st = SgShapeFromText(expected, text, &found, &f.feature_shape)) {
+        // The reader's answers for text it cannot parse are the entry's code -1.
+        if (st == SG_TEXT_SYNTAX_ERROR || st == SG_TEXT_PAREN_MISMATCH) st = -1;
         JXS_coordref_delete_systems(cr);
         char table_text[59];
         table_text[0] = '\0';
@@ -369,11 +374,13 @@ int KIVXML_To_Text(OCIExtProcContext* with_context, OCILobLocator* xml, sb2 xml_
     // too short for both, or a length no text buffer can take, has no text.
     const unsigned char* b = static_cast<const unsigned char*>(block);
     int32_t chars = -1;
+    // zlib inflates at most about 1032 bytes from one: a longer declared text is not this stream's.
     const bool readable = ctx->xml_bytes > 8 && JXS_decode_varLONG_n(b, b + 8, &chars) && chars >= 0 &&
+                          static_cast<uint64_t>(chars) <= (ctx->xml_bytes - 8) * 1032 + 64 &&
                           chars < INT32_MAX / 4;
     int rc = 1;
     if (readable) {
-        if (int grown = JXS_alloc_xmltxt_buffer(ctx, chars + 1)) {  // room for the terminator
+        if (int grown = JXS_alloc_xmltxt_buffer(ctx, chars)) {
             JXS_inflate_end(ctx->codec);
             ctx->codec = nullptr;
             return JXS_raise_application_error(ctx, 20007, "Error allocating xml text string(%d)\n", grown);
