@@ -98,9 +98,25 @@ bool count_plausible(int32_t numpts, const void* bytes, int64_t byte_count)
     return static_cast<int64_t>(numpts) * 2 <= byte_count - JXS_COMP_HEADER_SIZE;
 }
 
+int shape_attributes(SgShape* s, ShapeParams* out);
+
+// A parametric shape is stored and read back as its generated points: its attributes are
+// those of the polygon of these points, so that they agree with the geometry a caller gets.
+int parametric_attributes(SgShape* s, ShapeParams* out)
+{
+    SgShape* points = nullptr;
+    int st = SgShapeCreate(s->coordref, &points);
+    if (st == 0) st = SgsShapeDuplicate(s, points);
+    if (st == 0) st = SgsShapeMakeNonParametric(points);
+    const int rc = st ? KivSgToOracleError(st) : shape_attributes(points, out);
+    SgShapeFree(points);
+    return rc;
+}
+
 // Attributes of a non-nil shape; 0 or an application number.
 int shape_attributes(SgShape* s, ShapeParams* out)
 {
+    if (SgShapeIsParametric(s)) return parametric_attributes(s, out);
     int32_t type = 0, count = 0;
     int st = SgShapeGetType(s, &type);
     if (st == 0) st = SgShapeGetNumPoints(s, 0, 0, &count);
@@ -194,13 +210,16 @@ int get_params(ExtProcInfo* ctx, comp_feature* f, Scratch scratch, ShapeParams* 
     SgShape* s = &f->feature_shape;
     if (SgShapeIsNil(s)) return 0;
     if (int rc = shape_attributes(s, out)) return rc;
+    // Taken before compression, which drops the generated points of a parametric shape.
+    const int32_t numpts = s->numpts;
+    const int32_t entity = s->entity;
     if (points) {
         int32_t count = 0;
         if (int rc = compress_points(ctx, f, scratch, points, &count)) return rc;
         if (byte_count) *byte_count = count;
     }
-    out->numpts = s->numpts;
-    out->entity = s->entity;
+    out->numpts = numpts;
+    out->entity = entity;
     return 0;
 }
 
