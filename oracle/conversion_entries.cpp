@@ -199,63 +199,65 @@ int GeomFromShape(OCIExtProcContext* with_context, const OCINumber* code_arg, OC
                   sb2* o_maxz_ind, OCINumber* o_minm, sb2* o_minm_ind, OCINumber* o_maxm, sb2* o_maxm_ind,
                   OCINumber* o_area, OCINumber* o_length, OCILobLocator** o_points, sb2* o_points_ind)
 {
-    ExtProcInfo* ctx = JXS_init_ctx(with_context);
-    if (!ctx) return 0;
-    if (shape_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (WKB_blob).");
-    void* bytes = nullptr;
-    int64_t length = 0;
-    if (JXS_read_points_blob(ctx, shape, &bytes, 1, &length)) return -1;
-    SpatialRefArgs sp{};
-    if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp))
-        return raise_text(ctx, 20002, "Error converting Spatial Reference");
-    int32_t code = 0;
-    if (JXS_get_int(ctx, code_arg, &code)) return -1;
-    if (code < 1 || code > 14) return 0;
-    SgCoordRef cr;
-    KivActivateCoordRef(&cr);
-    SgShape* s = &ctx->work[0].feature_shape;
-    s->coordref = &cr;
-    if (make_spatial_ref(sp, &cr)) {
-        JXS_coordref_delete_systems(&cr);
-        return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
-    }
-    cr.srid = sp.srid;
-    // The readers size the record by what the bytes hold; each point takes at least 16 bytes.
-    if (JXS_shape_allocate(ctx, 1, static_cast<int32_t>(length / 8 > INT32_MAX - 16 ? INT32_MAX - 16 : length / 8) + 16))
-        return -1;
-    // The readers replace the record's z and m arrays: the context keeps its own, and what an
-    // earlier call left in the record lived in that call's memory.
-    s->zvalues = s->mvalues = nullptr;
-    s->parametric = nullptr;
-    s->sort_store = nullptr;
-    s->flags = 0;
-    std::string detail;
-    const int number = read_constructor_input(ctx, code, static_cast<const unsigned char*>(bytes), length, detail);
-    if (number) {
+    return jxs_guarded([&]() -> int {
+        ExtProcInfo* ctx = JXS_init_ctx(with_context);
+        if (!ctx) return 0;
+        if (shape_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (WKB_blob).");
+        void* bytes = nullptr;
+        int64_t length = 0;
+        if (JXS_read_points_blob(ctx, shape, &bytes, 1, &length)) return -1;
+        SpatialRefArgs sp{};
+        if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp))
+            return raise_text(ctx, 20002, "Error converting Spatial Reference");
+        int32_t code = 0;
+        if (JXS_get_int(ctx, code_arg, &code)) return -1;
+        if (code < 1 || code > 14) return 0;
+        SgCoordRef cr;
+        KivActivateCoordRef(&cr);
+        SgShape* s = &ctx->work[0].feature_shape;
+        s->coordref = &cr;
+        if (make_spatial_ref(sp, &cr)) {
+            JXS_coordref_delete_systems(&cr);
+            return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
+        }
+        cr.srid = sp.srid;
+        // The readers size the record by what the bytes hold; each point takes at least 16 bytes.
+        if (JXS_shape_allocate(ctx, 1, static_cast<int32_t>(length / 8 > INT32_MAX - 16 ? INT32_MAX - 16 : length / 8) + 16))
+            return -1;
+        // The readers replace the record's z and m arrays: the context keeps its own, and what an
+        // earlier call left in the record lived in that call's memory.
+        s->zvalues = s->mvalues = nullptr;
+        s->parametric = nullptr;
+        s->sort_store = nullptr;
+        s->flags = 0;
+        std::string detail;
+        const int number = read_constructor_input(ctx, code, static_cast<const unsigned char*>(bytes), length, detail);
+        if (number) {
+            SgsShapeSortStoreFree(s);
+            JXS_coordref_delete_systems(&cr);
+            if (number == 20608)
+                return JXS_raise_application_error(ctx, 20015, "Error generating shape from binary: Type mismatch %s.",
+                                                   detail.c_str());
+            char text[59];
+            text[0] = '\0';
+            KivSgToSqlErrMsg(number, text);
+            return JXS_raise_application_error(ctx, 20015, "Error generating shape from binary: %s (%d).\n", text, number);
+        }
+        ShapeParams p{};
+        void* out = nullptr;
+        int32_t count = 0;
+        const JxsGeometryOut o{o_numpts, nullptr,    o_entity, o_minx,     o_miny, o_maxx,     o_maxy,
+                               o_minz,   o_minz_ind, o_maxz,   o_maxz_ind, o_minm, o_minm_ind, o_maxm,
+                               o_maxm_ind, o_area,   o_length, o_points,   o_points_ind};
+        if (JXS_shape_get_params(ctx, 1, 0, &p, &out, &count) == 0) {
+            if (JXS_set_geometry(ctx, &p, &o, out, count)) return -1;
+        } else {
+            JXS_set_geometry_null(&o);  // no result: NULL, not an earlier call's outputs
+        }
         SgsShapeSortStoreFree(s);
         JXS_coordref_delete_systems(&cr);
-        if (number == 20608)
-            return JXS_raise_application_error(ctx, 20015, "Error generating shape from binary: Type mismatch %s.",
-                                               detail.c_str());
-        char text[59];
-        text[0] = '\0';
-        KivSgToSqlErrMsg(number, text);
-        return JXS_raise_application_error(ctx, 20015, "Error generating shape from binary: %s (%d).\n", text, number);
-    }
-    ShapeParams p{};
-    void* out = nullptr;
-    int32_t count = 0;
-    const JxsGeometryOut o{o_numpts, nullptr,    o_entity, o_minx,     o_miny, o_maxx,     o_maxy,
-                           o_minz,   o_minz_ind, o_maxz,   o_maxz_ind, o_minm, o_minm_ind, o_maxm,
-                           o_maxm_ind, o_area,   o_length, o_points,   o_points_ind};
-    if (JXS_shape_get_params(ctx, 1, 0, &p, &out, &count) == 0) {
-        if (JXS_set_geometry(ctx, &p, &o, out, count)) return -1;
-    } else {
-        JXS_set_geometry_null(&o);  // no result: NULL, not an earlier call's outputs
-    }
-    SgsShapeSortStoreFree(s);
-    JXS_coordref_delete_systems(&cr);
-    return JXS_OciTerminate(ctx);
+        return JXS_OciTerminate(ctx);
+    });
 }
 
 int AsText(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* numpts_arg,
@@ -303,55 +305,57 @@ int AsText(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* n
 int GeometryFromText(OCIExtProcContext* with_context, OCILobLocator* text_lob, sb2 text_ind, JXS_SPREF_PARAMS,
                      const OCINumber* ignored, JXS_RESULT_PARAMS)
 {
-    (void)ignored;
-    ExtProcInfo* ctx = JXS_init_ctx(with_context);
-    if (!ctx) return 0;
-    if (text_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (geometry_str).");
-    char* text = nullptr;
-    if (JXS_read_geometry_string(ctx, text_lob, &text)) return -1;
-    if (*o_points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
-    SpatialRefArgs sp{};
-    if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp))
-        return raise_text(ctx, 20002, "Error converting Spatial Reference");
-    int32_t expected = 0;
-    if (JXS_get_int(ctx, o_entity, &expected)) return raise_text(ctx, 20003, "Error converting geometry type");
-    SgCoordRef* cr = nullptr;
-    if (SgCoordRefCreate(&cr)) return raise_text(ctx, 20002, "Error allocating coordref1");
-    KivActivateCoordRef(cr);
-    if (make_spatial_ref(sp, cr)) {
-        JXS_coordref_delete_systems(cr);
-        return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
-    }
-    comp_feature f;
-    prepare_record(f, cr, 0);
-    cr->srid = sp.srid;
-    int32_t found = 0;
-    if (int st = SgShapeFromText(expected, text, &found, &f.feature_shape)) {
-        // The reader's answers for text it cannot parse are the entry's code -1.
-        if (st == SG_TEXT_SYNTAX_ERROR || st == SG_TEXT_PAREN_MISMATCH) st = -1;
-        JXS_coordref_delete_systems(cr);
-        char table_text[59];
-        table_text[0] = '\0';
-        KivSgToSqlErrMsg(st, table_text);
-        char head[160];
-        std::snprintf(head, sizeof head, "Error generating shape from text: %s (%d).\n", table_text, st);
-        std::string message = head;
-        if (st == -1 && std::strlen(text) <= 1499) message += std::string(" \nText: ") + text + "\n";
-        return raise_text(ctx, 20004, message.c_str());
-    }
-    ShapeParams p{};
-    void* out = nullptr;
-    int32_t count = 0;
-    const JxsGeometryOut o = JXS_RESULT_OUT;
-    if (JXS_shape_get_params2(ctx, &f, 0, &p, &out, &count) == 0) {
-        if (JXS_set_geometry(ctx, &p, &o, out, count)) return -1;
-    } else {
-        JXS_set_geometry_null(&o);  // no result: NULL, not an earlier call's outputs
-    }
-    SgCoordRefFree(cr);
-    f.feature_shape.coordref = nullptr;
-    JXS_feature_free(&f);
-    return JXS_OciTerminate(ctx);
+    return jxs_guarded([&]() -> int {
+        (void)ignored;
+        ExtProcInfo* ctx = JXS_init_ctx(with_context);
+        if (!ctx) return 0;
+        if (text_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (geometry_str).");
+        char* text = nullptr;
+        if (JXS_read_geometry_string(ctx, text_lob, &text)) return -1;
+        if (*o_points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
+        SpatialRefArgs sp{};
+        if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp))
+            return raise_text(ctx, 20002, "Error converting Spatial Reference");
+        int32_t expected = 0;
+        if (JXS_get_int(ctx, o_entity, &expected)) return raise_text(ctx, 20003, "Error converting geometry type");
+        SgCoordRef* cr = nullptr;
+        if (SgCoordRefCreate(&cr)) return raise_text(ctx, 20002, "Error allocating coordref1");
+        KivActivateCoordRef(cr);
+        if (make_spatial_ref(sp, cr)) {
+            JXS_coordref_delete_systems(cr);
+            return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
+        }
+        comp_feature f;
+        prepare_record(f, cr, 0);
+        cr->srid = sp.srid;
+        int32_t found = 0;
+        if (int st = SgShapeFromText(expected, text, &found, &f.feature_shape)) {
+            // The reader's answers for text it cannot parse are the entry's code -1.
+            if (st == SG_TEXT_SYNTAX_ERROR || st == SG_TEXT_PAREN_MISMATCH) st = -1;
+            JXS_coordref_delete_systems(cr);
+            char table_text[59];
+            table_text[0] = '\0';
+            KivSgToSqlErrMsg(st, table_text);
+            char head[160];
+            std::snprintf(head, sizeof head, "Error generating shape from text: %s (%d).\n", table_text, st);
+            std::string message = head;
+            if (st == -1 && std::strlen(text) <= 1499) message += std::string(" \nText: ") + text + "\n";
+            return raise_text(ctx, 20004, message.c_str());
+        }
+        ShapeParams p{};
+        void* out = nullptr;
+        int32_t count = 0;
+        const JxsGeometryOut o = JXS_RESULT_OUT;
+        if (JXS_shape_get_params2(ctx, &f, 0, &p, &out, &count) == 0) {
+            if (JXS_set_geometry(ctx, &p, &o, out, count)) return -1;
+        } else {
+            JXS_set_geometry_null(&o);  // no result: NULL, not an earlier call's outputs
+        }
+        SgCoordRefFree(cr);
+        f.feature_shape.coordref = nullptr;
+        JXS_feature_free(&f);
+        return JXS_OciTerminate(ctx);
+    });
 }
 
 int KIVXML_To_Text(OCIExtProcContext* with_context, OCILobLocator* xml, sb2 xml_ind, OCILobLocator** text_lob,

@@ -118,6 +118,22 @@ int JxSqlAsText(ExtProcInfo* ctx, comp_feature* f, int32_t entity, char** text);
 
 #ifdef __cplusplus
 }
+
+#include <new>
+
+/* Runs an entry's body so that no C++ exception leaves the library: running out of memory in
+ * a container becomes application error 20007, anything else 20000. */
+template <typename Body>
+int jxs_guarded(Body body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return pHandle ? JXS_raise_application_error(pHandle, 20007, "%s", "Error allocating memory.") : -1;
+    } catch (...) {
+        return pHandle ? JXS_raise_application_error(pHandle, 20000, "%s", "Unexpected failure") : -1;
+    }
+}
 #endif
 
 #endif

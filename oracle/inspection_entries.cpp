@@ -196,158 +196,164 @@ int GetFeature(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumbe
                sb2* subpart_ind, OCINumber* o_rectangle, OCIColl** x_coll, sb2* x_ind, OCIColl** y_coll, sb2* y_ind,
                OCIColl** z_coll, sb2* z_ind, OCIColl** m_coll, sb2* m_ind)
 {
-    (void)z_coll;
-    (void)m_coll;
-    ExtProcInfo* ctx = JXS_init_ctx(with_context);
-    if (!ctx) return 0;
-    if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
-    void* bytes = nullptr;
-    int64_t length = 0;
-    if (JXS_read_points_blob(ctx, points, &bytes, 1, &length)) return -1;
-    Opening o;
-    if (!read_opening(ctx, JXS_SPREF_ARGS, numpts, entity, "numpts2", o)) return -1;
-    SgCoordRef* cr = ctx->work[0].feature_shape.coordref;
-    if (!build(ctx, o, bytes, length, true, nullptr, cr, "Error converting spatial reference (SHAPE1)")) return -1;
-    comp_feature* f = &ctx->work[0];
-    SgShape* s = &f->feature_shape;
-    int32_t type = 0, parts = 0, subparts = 0, count = 0;
-    SgShapeGetType(s, &type);
-    const bool has_z = JXS_comp_feature_has_3D(f), has_m = JXS_comp_feature_has_measure(f);
-    if (int st = SgShapeGetNumParts(s, &parts, &subparts))
-        return JXS_raise_application_error(ctx, 20020, "Error getting num_parts from shape - %d.", st);
-    if (int st = SgShapeGetNumPoints(s, 0, 0, &count))
-        return JXS_raise_application_error(ctx, 20020, "Error getting num_points from shape - %d.", st);
-    const bool area_rings = (type & SG_ENTITY_AREA) && subparts > 0;
-    std::vector<int32_t> part_offsets(parts > 0 ? static_cast<size_t>(parts) + 1 : 0);
-    std::vector<int32_t> ring_offsets(area_rings ? static_cast<size_t>(subparts) + 1 : 0);
-    std::vector<SgSimplePoint> xy(static_cast<size_t>(count) + 1);
-    std::vector<double> z(has_z ? static_cast<size_t>(count) + 1 : 0), m(has_m ? static_cast<size_t>(count) + 1 : 0);
-    if (int st = SgShapeGetAllPoints(s, 1, parts > 0 ? part_offsets.data() : nullptr,
-                                     area_rings ? ring_offsets.data() : nullptr, xy.data(),
-                                     has_z ? z.data() : nullptr, has_m ? m.data() : nullptr))
-        return JXS_raise_application_error(ctx, 20020, "Error getting points from shape - %d.", st);
-    if (count == 0) {
-        for (sb2* i : {o_numpts_ind, part_ind, subpart_ind, x_ind, y_ind, z_ind, m_ind}) *i = -1;
-    } else {
-        if (put_int(ctx, o_rectangle, 0) || put_int(ctx, o_numpts, count)) return -1;
-        *o_numpts_ind = 0;
-        for (int32_t i = 0; i < count; ++i) append_real(ctx, *x_coll, xy[static_cast<size_t>(i)].x);
-        for (int32_t i = 0; i < count; ++i) append_real(ctx, *y_coll, xy[static_cast<size_t>(i)].y);
-        *x_ind = *y_ind = 0;
-        if (put_int(ctx, o_entity, type) || put_int(ctx, o_parts, parts)) return -1;
-        if (parts > 0) {
-            for (int32_t i = 0; i < parts; ++i) append_int(ctx, *part_coll, part_offsets[static_cast<size_t>(i)]);
-            *part_ind = 0;
-            if (area_rings) {
-                for (int32_t i = 0; i < subparts; ++i) append_int(ctx, *subpart_coll, ring_offsets[static_cast<size_t>(i)]);
-                if (put_int(ctx, o_subparts, subparts)) return -1;
-                *subpart_ind = 0;
-                if (count == 5 && put_int(ctx, o_rectangle, is_rectangle(xy.data()))) return -1;
-            } else {
-                if (put_int(ctx, o_subparts, 0)) return -1;
-                *subpart_ind = -1;
-            }
+    return jxs_guarded([&]() -> int {
+        (void)z_coll;
+        (void)m_coll;
+        ExtProcInfo* ctx = JXS_init_ctx(with_context);
+        if (!ctx) return 0;
+        if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
+        void* bytes = nullptr;
+        int64_t length = 0;
+        if (JXS_read_points_blob(ctx, points, &bytes, 1, &length)) return -1;
+        Opening o;
+        if (!read_opening(ctx, JXS_SPREF_ARGS, numpts, entity, "numpts2", o)) return -1;
+        SgCoordRef* cr = ctx->work[0].feature_shape.coordref;
+        if (!build(ctx, o, bytes, length, true, nullptr, cr, "Error converting spatial reference (SHAPE1)")) return -1;
+        comp_feature* f = &ctx->work[0];
+        SgShape* s = &f->feature_shape;
+        int32_t type = 0, parts = 0, subparts = 0, count = 0;
+        SgShapeGetType(s, &type);
+        const bool has_z = JXS_comp_feature_has_3D(f), has_m = JXS_comp_feature_has_measure(f);
+        if (int st = SgShapeGetNumParts(s, &parts, &subparts))
+            return JXS_raise_application_error(ctx, 20020, "Error getting num_parts from shape - %d.", st);
+        if (int st = SgShapeGetNumPoints(s, 0, 0, &count))
+            return JXS_raise_application_error(ctx, 20020, "Error getting num_points from shape - %d.", st);
+        const bool area_rings = (type & SG_ENTITY_AREA) && subparts > 0;
+        std::vector<int32_t> part_offsets(parts > 0 ? static_cast<size_t>(parts) + 1 : 0);
+        std::vector<int32_t> ring_offsets(area_rings ? static_cast<size_t>(subparts) + 1 : 0);
+        std::vector<SgSimplePoint> xy(static_cast<size_t>(count) + 1);
+        std::vector<double> z(has_z ? static_cast<size_t>(count) + 1 : 0), m(has_m ? static_cast<size_t>(count) + 1 : 0);
+        if (int st = SgShapeGetAllPoints(s, 1, parts > 0 ? part_offsets.data() : nullptr,
+                                         area_rings ? ring_offsets.data() : nullptr, xy.data(),
+                                         has_z ? z.data() : nullptr, has_m ? m.data() : nullptr))
+            return JXS_raise_application_error(ctx, 20020, "Error getting points from shape - %d.", st);
+        if (count == 0) {
+            for (sb2* i : {o_numpts_ind, part_ind, subpart_ind, x_ind, y_ind, z_ind, m_ind}) *i = -1;
         } else {
-            if (put_int(ctx, o_parts, 0) || put_int(ctx, o_subparts, 0)) return -1;
-            *part_ind = -1;
+            if (put_int(ctx, o_rectangle, 0) || put_int(ctx, o_numpts, count)) return -1;
+            *o_numpts_ind = 0;
+            for (int32_t i = 0; i < count; ++i) append_real(ctx, *x_coll, xy[static_cast<size_t>(i)].x);
+            for (int32_t i = 0; i < count; ++i) append_real(ctx, *y_coll, xy[static_cast<size_t>(i)].y);
+            *x_ind = *y_ind = 0;
+            if (put_int(ctx, o_entity, type) || put_int(ctx, o_parts, parts)) return -1;
+            if (parts > 0) {
+                for (int32_t i = 0; i < parts; ++i) append_int(ctx, *part_coll, part_offsets[static_cast<size_t>(i)]);
+                *part_ind = 0;
+                if (area_rings) {
+                    for (int32_t i = 0; i < subparts; ++i) append_int(ctx, *subpart_coll, ring_offsets[static_cast<size_t>(i)]);
+                    if (put_int(ctx, o_subparts, subparts)) return -1;
+                    *subpart_ind = 0;
+                    if (count == 5 && put_int(ctx, o_rectangle, is_rectangle(xy.data()))) return -1;
+                } else {
+                    if (put_int(ctx, o_subparts, 0)) return -1;
+                    *subpart_ind = -1;
+                }
+            } else {
+                if (put_int(ctx, o_parts, 0) || put_int(ctx, o_subparts, 0)) return -1;
+                *part_ind = -1;
+            }
         }
-    }
-    JXS_coordref_delete_systems(cr);
-    SgsShapeSortStoreFree(s);
-    return JXS_OciTerminate(ctx);
+        JXS_coordref_delete_systems(cr);
+        SgsShapeSortStoreFree(s);
+        return JXS_OciTerminate(ctx);
+    });
 }
 
 int IsSimple(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* numpts, const OCINumber* entity,
              OCILobLocator* points, sb2 points_ind, OCINumber* result)
 {
-    ExtProcInfo* ctx = JXS_init_ctx(with_context);
-    if (!ctx) return 0;
-    if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
-    void* bytes = nullptr;
-    int64_t length = 0;
-    if (JXS_read_points_blob(ctx, points, &bytes, 1, &length)) return -1;
-    Opening o;
-    if (!read_opening(ctx, JXS_SPREF_ARGS, numpts, entity, "s1_entity", o)) return -1;
-    SgCoordRef cr;
-    KivActivateCoordRef(&cr);
-    comp_feature f;
-    prepare_own(f, &cr);
-    if (!build(ctx, o, bytes, length, true, &f, &cr, "Error converting Spatial Reference (SHAPE1)")) return -1;
-    const SgShape* s = &f.feature_shape;
-    int32_t simple = 1;
-    if (o.entity == 257) {
-        std::vector<SgSimpleIntPoint> sorted(s->points, s->points + std::max(s->numpts, 0));
-        std::sort(sorted.begin(), sorted.end(), [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
-            return a.x != b.x ? a.x < b.x : a.y < b.y;
-        });
-        for (size_t i = 1; i < sorted.size() && simple; ++i)
-            if (sorted[i].x == sorted[i - 1].x && sorted[i].y == sorted[i - 1].y) simple = 0;
-    } else {
-        simple = SgShapeIsSimpleLine(s) ? 1 : 0;
-    }
-    if (put_int(ctx, result, simple)) return -1;
-    JXS_feature_free(&f);
-    JXS_coordref_delete_systems(&cr);
-    return JXS_OciTerminate(ctx);
+    return jxs_guarded([&]() -> int {
+        ExtProcInfo* ctx = JXS_init_ctx(with_context);
+        if (!ctx) return 0;
+        if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
+        void* bytes = nullptr;
+        int64_t length = 0;
+        if (JXS_read_points_blob(ctx, points, &bytes, 1, &length)) return -1;
+        Opening o;
+        if (!read_opening(ctx, JXS_SPREF_ARGS, numpts, entity, "s1_entity", o)) return -1;
+        SgCoordRef cr;
+        KivActivateCoordRef(&cr);
+        comp_feature f;
+        prepare_own(f, &cr);
+        if (!build(ctx, o, bytes, length, true, &f, &cr, "Error converting Spatial Reference (SHAPE1)")) return -1;
+        const SgShape* s = &f.feature_shape;
+        int32_t simple = 1;
+        if (o.entity == 257) {
+            std::vector<SgSimpleIntPoint> sorted(s->points, s->points + std::max(s->numpts, 0));
+            std::sort(sorted.begin(), sorted.end(), [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
+                return a.x != b.x ? a.x < b.x : a.y < b.y;
+            });
+            for (size_t i = 1; i < sorted.size() && simple; ++i)
+                if (sorted[i].x == sorted[i - 1].x && sorted[i].y == sorted[i - 1].y) simple = 0;
+        } else {
+            simple = SgShapeIsSimpleLine(s) ? 1 : 0;
+        }
+        if (put_int(ctx, result, simple)) return -1;
+        JXS_feature_free(&f);
+        JXS_coordref_delete_systems(&cr);
+        return JXS_OciTerminate(ctx);
+    });
 }
 
 int IsClosed(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* numpts, const OCINumber* entity,
              OCILobLocator* points, sb2 points_ind, const OCINumber* check_ring_arg, OCINumber* result)
 {
-    ExtProcInfo* ctx = JXS_init_ctx(with_context);
-    if (!ctx) return 0;
-    if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
-    void* bytes = nullptr;
-    int64_t length = 0;
-    if (JXS_read_points_blob(ctx, points, &bytes, 1, &length)) return -1;
-    Opening o;
-    if (!read_opening(ctx, JXS_SPREF_ARGS, numpts, entity, "s1_entity", o)) return -1;
-    int32_t check_ring = 0;
-    if (JXS_get_int(ctx, check_ring_arg, &check_ring)) return raise_conversion(ctx, "check_ring");
-    SgCoordRef cr;
-    KivActivateCoordRef(&cr);
-    comp_feature f;
-    prepare_own(f, &cr);
-    if (!build(ctx, o, bytes, length, true, &f, &cr, "Error converting Spatial Reference (SHAPE1)")) return -1;
-    SgShape* s = &f.feature_shape;
-    int32_t closed = 1;
-    if (o.entity == 4) {
-        // First and last point of the decoded array (not of the caller's count).
-        const int32_t n = s->numpts;
-        if (n > 0) {
-            const SgSimpleIntPoint& a = s->points[0];
-            const SgSimpleIntPoint& b = s->points[n - 1];
-            if (a.x != b.x || a.y != b.y || (s->zvalues && s->zvalues[0] != s->zvalues[n - 1])) closed = 0;
+    return jxs_guarded([&]() -> int {
+        ExtProcInfo* ctx = JXS_init_ctx(with_context);
+        if (!ctx) return 0;
+        if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
+        void* bytes = nullptr;
+        int64_t length = 0;
+        if (JXS_read_points_blob(ctx, points, &bytes, 1, &length)) return -1;
+        Opening o;
+        if (!read_opening(ctx, JXS_SPREF_ARGS, numpts, entity, "s1_entity", o)) return -1;
+        int32_t check_ring = 0;
+        if (JXS_get_int(ctx, check_ring_arg, &check_ring)) return raise_conversion(ctx, "check_ring");
+        SgCoordRef cr;
+        KivActivateCoordRef(&cr);
+        comp_feature f;
+        prepare_own(f, &cr);
+        if (!build(ctx, o, bytes, length, true, &f, &cr, "Error converting Spatial Reference (SHAPE1)")) return -1;
+        SgShape* s = &f.feature_shape;
+        int32_t closed = 1;
+        if (o.entity == 4) {
+            // First and last point of the decoded array (not of the caller's count).
+            const int32_t n = s->numpts;
+            if (n > 0) {
+                const SgSimpleIntPoint& a = s->points[0];
+                const SgSimpleIntPoint& b = s->points[n - 1];
+                if (a.x != b.x || a.y != b.y || (s->zvalues && s->zvalues[0] != s->zvalues[n - 1])) closed = 0;
+            }
+        } else {
+            int32_t count = 0, parts = 0, rings = 0;
+            if (SgShapeGetNumPoints(s, 0, 0, &count)) return raise_text(ctx, 20011, "Error getting num_points. (SHAPE1)");
+            if (SgShapeGetNumParts(s, &parts, &rings)) return raise_text(ctx, 20011, "Error getting num parts. (SHAPE1)");
+            // Areas are compared ring by ring: every ring of a polygon closes, holes included.
+            const bool by_ring = (s->entity & SG_ENTITY_AREA) != 0;
+            const int32_t pieces = by_ring ? rings : parts;
+            std::vector<int32_t> part_offsets(static_cast<size_t>(std::max(parts, 1)) + 1);
+            std::vector<int32_t> ring_offsets(by_ring ? static_cast<size_t>(rings) + 1 : 0);
+            std::vector<SgSimplePoint> xy(static_cast<size_t>(count) + 1);
+            std::vector<double> z(s->zvalues ? static_cast<size_t>(count) + 1 : 0);
+            if (count > 0 && SgShapeGetAllPoints(s, 1, part_offsets.data(), by_ring ? ring_offsets.data() : nullptr,
+                                                 xy.data(), s->zvalues ? z.data() : nullptr, nullptr))
+                return raise_text(ctx, 20011, "Error getting num parts. (SHAPE1)");
+            const std::vector<int32_t>& starts = by_ring ? ring_offsets : part_offsets;
+            for (int32_t i = 0; i < pieces && count > 0; ++i) {
+                const int32_t first = starts[static_cast<size_t>(i)];
+                const int32_t last = (i + 1 < pieces ? starts[static_cast<size_t>(i) + 1] : count) - 1;
+                const SgSimplePoint& a = xy[static_cast<size_t>(first)];
+                const SgSimplePoint& b = xy[static_cast<size_t>(last)];
+                if (a.x != b.x || a.y != b.y || (!z.empty() && z[static_cast<size_t>(first)] != z[static_cast<size_t>(last)]))
+                    closed = 0;
+            }
         }
-    } else {
-        int32_t count = 0, parts = 0, rings = 0;
-        if (SgShapeGetNumPoints(s, 0, 0, &count)) return raise_text(ctx, 20011, "Error getting num_points. (SHAPE1)");
-        if (SgShapeGetNumParts(s, &parts, &rings)) return raise_text(ctx, 20011, "Error getting num parts. (SHAPE1)");
-        // Areas are compared ring by ring: every ring of a polygon closes, holes included.
-        const bool by_ring = (s->entity & SG_ENTITY_AREA) != 0;
-        const int32_t pieces = by_ring ? rings : parts;
-        std::vector<int32_t> part_offsets(static_cast<size_t>(std::max(parts, 1)) + 1);
-        std::vector<int32_t> ring_offsets(by_ring ? static_cast<size_t>(rings) + 1 : 0);
-        std::vector<SgSimplePoint> xy(static_cast<size_t>(count) + 1);
-        std::vector<double> z(s->zvalues ? static_cast<size_t>(count) + 1 : 0);
-        if (count > 0 && SgShapeGetAllPoints(s, 1, part_offsets.data(), by_ring ? ring_offsets.data() : nullptr,
-                                             xy.data(), s->zvalues ? z.data() : nullptr, nullptr))
-            return raise_text(ctx, 20011, "Error getting num parts. (SHAPE1)");
-        const std::vector<int32_t>& starts = by_ring ? ring_offsets : part_offsets;
-        for (int32_t i = 0; i < pieces && count > 0; ++i) {
-            const int32_t first = starts[static_cast<size_t>(i)];
-            const int32_t last = (i + 1 < pieces ? starts[static_cast<size_t>(i) + 1] : count) - 1;
-            const SgSimplePoint& a = xy[static_cast<size_t>(first)];
-            const SgSimplePoint& b = xy[static_cast<size_t>(last)];
-            if (a.x != b.x || a.y != b.y || (!z.empty() && z[static_cast<size_t>(first)] != z[static_cast<size_t>(last)]))
-                closed = 0;
-        }
-    }
-    (void)check_ring;  // every shape of entity 4 is a simple line
-    if (put_int(ctx, result, closed)) return -1;
-    JXS_feature_free(&f);
-    JXS_coordref_delete_systems(&cr);
-    return JXS_OciTerminate(ctx);
+        (void)check_ring;  // every shape of entity 4 is a simple line
+        if (put_int(ctx, result, closed)) return -1;
+        JXS_feature_free(&f);
+        JXS_coordref_delete_systems(&cr);
+        return JXS_OciTerminate(ctx);
+    });
 }
 
 int GetDimType(OCIExtProcContext* with_context, OCILobLocator* points, sb2 points_ind, OCINumber* result)
