@@ -288,12 +288,14 @@ TEST(MorvaneConversion, PointCountsAndTheWorkRecordReset)
         AgentSpref u = unreadable.Args();
         AgentGeometry none = GeometryOf(line);
         H().number_set_int(&none.numpts, 0);
-        H().number_set_int(&none.entity, 0);
+        H().number_set_int(&none.entity, 8);
         H().lob_set(none.points, "", 0);
         wkb_ind = 0;
-        agent_AsBinary(&u, &none, &wkb, &wkb_ind);
-        Raised e = Errors();
-        EXPECT_TRUE(e.empty() || e[0].first != 20002) << e[0].second;
+        EXPECT_EQ(agent_AsBinary(&u, &none, &wkb, &wkb_ind), 0);
+        EXPECT_EQ(Errors(), Raised{});
+        EXPECT_EQ(wkb_ind, 0);
+        const std::string empty_polygon("\x01\x03\0\0\0\0\0\0\0", 9);  // no rings
+        EXPECT_EQ(LobText(wkb), empty_polygon);
         // With points, an unreadable system ends the call quietly with a NULL answer.
         wkb_ind = 0;
         AgentGeometry some = GeometryOf(line);
