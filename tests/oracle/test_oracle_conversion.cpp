@@ -302,6 +302,12 @@ TEST(MorvaneConversion, PointCountsAndTheWorkRecordReset)
         EXPECT_EQ(agent_AsBinary(&u, &some, &wkb, &wkb_ind), 0);
         EXPECT_EQ(Errors(), Raised{});
         EXPECT_EQ(wkb_ind, -1);
+        OCILobLocator* text = H().lob_new(1);
+        H().lob_set(text, "POINT (9 9)", 11);
+        sb2 text_ind = 0;
+        EXPECT_EQ(agent_AsText(&u, &some, &text, &text_ind), 0);
+        EXPECT_EQ(Errors(), Raised{});
+        EXPECT_EQ(text_ind, -1);
     });
 }
 
