@@ -42,9 +42,18 @@ TEST(MorvaneConversion, AsTextWritesTheTextFormOfEachKind)
                             {0, 5, 10, 15});
     Stored nil;
     nil.bytes = "";
+    SgCoordRef* known = nullptr;
+    SgCoordRefCreate(&known);
+    ASSERT_EQ(SgCoordRefSetById(known, 32633), 0);
+    std::string wkt(SG_COORDREF_DESCRIPTION_SIZE, '\0');
+    ASSERT_EQ(SgCoordRefGetDescription(known, wkt.data()), 0);
+    SgCoordRefFree(known);
+    Spref projected;
+    projected.text = wkt.c_str();
     InFreshProcess([&] {
         EXPECT_EQ(TextOf(nil), "EMPTY");
         EXPECT_EQ(TextOf(point), "POINT  ( 1.00000000 2.00000000)");
+        EXPECT_EQ(TextOf(point, projected), "POINT  ( 1.00000000 2.00000000)");  // with a coordinate system
         EXPECT_EQ(TextOf(line_z), "LINESTRING Z ( 0.00000000 0.00000000 7.00000000, 1.00000000 1.50000000 8.00000000,"
                                   " 2.00000000 0.00000000 9.00000000)");
         const std::string t = TextOf(holed);
