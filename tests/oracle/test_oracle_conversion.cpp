@@ -349,7 +349,7 @@ TEST(MorvaneConversion, XmlDocumentsAreInflatedIntoText)
         H().call_end();
 
         // Damaged BLOBs give a NULL text without an exception.
-        const std::string cases[] = {std::string(8, '\0'), "", XmlBlob(doc, -5), XmlBlob(doc, 0x7FFFFFF),
+        const std::string cases[] = {std::string(8, '\0'), "", XmlBlob(doc, -5), XmlBlob(doc, 0), XmlBlob(doc, 0x7FFFFFF),
                                      XmlBlob(doc, chars).substr(0, 40)};
         for (const std::string& blob : cases) {
             OCILobLocator* out = H().lob_new(1);
