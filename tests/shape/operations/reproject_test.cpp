@@ -434,6 +434,26 @@ TEST(ChangeCoordRef, VerticesAgreeWithCs2cs)
     }
 }
 
+// Zone 32's geographic horizon runs from -36 degrees, zone 33's from -30: an area from -33 to
+// -25 degrees passes into zone 32 whole and is cut at -30 degrees on its way into zone 33.
+TEST(ChangeCoordRef, PartOutsideTheTargetsHorizonIsCut)
+{
+    const Cr geo = coordref_by_id(4326);
+    const Cr z32 = coordref_by_id(32632);
+    const Cr z33 = coordref_by_id(32633);
+    Sh src = polygon(geo.get(), {{-33, 10}, {-25, 10}, {-25, 20}, {-33, 20}, {-33, 10}});
+    Sh in32 = shape_in(z32.get()), in33 = shape_in(z33.get()), back = shape_in(geo.get());
+    ASSERT_EQ(SgShapeChangeCoordRef(src.get(), z32.get(), nullptr, in32.get()), SG_SUCCESS);
+    ASSERT_EQ(SgShapeChangeCoordRef(in32.get(), geo.get(), nullptr, back.get()), SG_SUCCESS);
+    EXPECT_NEAR(extent_of(back.get()).minx, -33, 1e-6);
+    ASSERT_EQ(SgShapeChangeCoordRef(in32.get(), z33.get(), nullptr, in33.get()), SG_SUCCESS);
+    ASSERT_EQ(SgShapeChangeCoordRef(in33.get(), geo.get(), nullptr, back.get()), SG_SUCCESS);
+    const SgEnvelope e = extent_of(back.get());
+    EXPECT_NEAR(e.minx, -30, 1e-6);
+    EXPECT_NEAR(e.maxx, -25, 1e-6);
+    EXPECT_NEAR(e.maxy, 20, 1e-6);
+}
+
 TEST(ChangeCoordRef, GeographicAreaCutAtSeamForGeographicTarget)
 {
     // A projected line across the antimeridian comes back as two pieces on either side.
