@@ -121,6 +121,7 @@ char* S_generate_select_statement(VogrTable* t, const VogrPlan* plan, int argc, 
             *no_rows = true;
             continue;
         }
+        // Each item ends with a blank, so "AND " reads as a word after it.
         sqlite3_str_appendall(out, first ? " WHERE " : "AND ");
         first = false;
         S_append_ogr_identifier(out, reinterpret_cast<const char*>(plan) + r.name_offset);
@@ -132,6 +133,7 @@ char* S_generate_select_statement(VogrTable* t, const VogrPlan* plan, int argc, 
         } else {
             sqlite3_str_appendf(out, "%Q", reinterpret_cast<const char*>(sqlite3_value_text(v)));
         }
+        sqlite3_str_appendchar(out, 1, ' ');
     }
     *dialect_native = filter ? 0 : 1;
     if (sqlite3_str_errcode(out) != SQLITE_OK) {
