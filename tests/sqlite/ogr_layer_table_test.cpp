@@ -55,6 +55,11 @@ protected:
               R"({"type":"FeatureCollection","features":[)"
               R"({"type":"Feature","properties":{"k":1},"geometry":{"type":"Point","coordinates":[1,1]}},)"
               R"({"type":"Feature","properties":{"k":2},"geometry":{"type":"LineString","coordinates":[[0,0],[2,2]]}}]})");
+        write("tm.geojson",
+              R"({"type":"FeatureCollection","features":[)"
+              R"({"type":"Feature","properties":{"k":1},"geometry":{"type":"Point","coordinates":[400000,5000000]}}]})");
+        convert("tm.gpkg", "tm.geojson",
+                "-a_srs '+proj=tmerc +lat_0=0 +lon_0=15.5 +k=0.9996 +x_0=400000 +y_0=0 +ellps=GRS80 +units=m +no_defs'");
         convert("pts.gpkg", "pts.geojson", "");
         convert("2roads.gpkg", "pts.geojson", "-nln 2roads");
         convert("curve.gpkg", "pts.geojson", "-nlt CURVEPOLYGON -nln curve");
@@ -392,6 +397,26 @@ TEST_F(OgrLayerTable, SuppliedTypeRestrictsTheRows)
     EXPECT_EQ(conn->query("SELECT k FROM p WHERE k >= 1"), "1");
     EXPECT_EQ(conn->query("SELECT f_table_name, geometry_type FROM st_geometry_columns ORDER BY 1"), "g|0\np|1");
     EXPECT_EQ(conn->query("SELECT count(*) FROM g"), "2");
+}
+
+// A spatial reference without an authority code is added to the catalog once and found again.
+TEST_F(OgrLayerTable, UnknownSpatialReferencesAreAddedOnce)
+{
+    auto conn = native();
+    ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE a USING ST_VOGR('tm.gpkg','tm')"), "");
+    ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE b USING ST_VOGR('tm.gpkg','tm')"), "");
+    EXPECT_EQ(conn->query("SELECT f_table_name, srid FROM st_geometry_columns ORDER BY 1"), "a|300001\nb|300001");
+    EXPECT_EQ(conn->query("SELECT auth_name, auth_srid, srtext LIKE 'PROJCS[%' FROM st_aux_spatial_reference_systems "
+                          "WHERE srid = 300001"),
+              "NONE|-1|1");
+    EXPECT_EQ(conn->query("SELECT ST_SRID(geom), abs(ST_MinX(geom) - 400000) < 1e-6 FROM a"), "300001|1");
+    auto gpkg = geopackage();
+    ASSERT_EQ(gpkg->query("CREATE VIRTUAL TABLE a USING ST_VOGR('tm.gpkg','tm')"), "");
+    ASSERT_EQ(gpkg->query("CREATE VIRTUAL TABLE b USING ST_VOGR('tm.gpkg','tm')"), "");
+    EXPECT_EQ(gpkg->query("SELECT table_name, srs_id FROM gpkg_geometry_columns ORDER BY 1"), "a|300001\nb|300001");
+    EXPECT_EQ(gpkg->query("SELECT organization, organization_coordsys_id FROM gpkg_spatial_ref_sys WHERE srs_id = 300001"),
+              "NONE|-1");
+    EXPECT_EQ(gpkg->query("SELECT ST_SRID(geom) FROM b"), "300001");
 }
 
 TEST_F(OgrLayerTable, TablesOpenFilesFromTopLevelSqlOnly)
