@@ -11,6 +11,7 @@
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/wkb.h"
+#include "sqlite/coordref_from_srid.h"
 #include "sqlite/date_conversions.h"
 #include "sqlite/db_messages.h"
 #include "sqlite/geometry_args.h"
@@ -532,13 +533,30 @@ int S_GeometryArgGetExtent(VogrTable* t, sqlite3_value** argv, int index, SgEnve
         S_vogr_set_error(t, "MATCH: Invalid geometry type (status %d)", st);
         return SQLITE_ERROR;
     }
-    const bool undefined_pair = gpkg && (srid == 0 || srid == -1) && (t->srid == 0 || t->srid == -1);
-    if (srid != t->srid && !undefined_pair) {
-        S_vogr_set_error(t, "MATCH: mismatch in coordinate reference systems (%d != %d)", t->srid, srid);
-        return SQLITE_ERROR;
+    SgCoordRef* cr = t->coordref;
+    if (cr) {
+        const bool undefined_pair = gpkg && (srid == 0 || srid == -1) && (t->srid == 0 || t->srid == -1);
+        if (srid != t->srid && !undefined_pair) {
+            S_vogr_set_error(t, "MATCH: mismatch in coordinate reference systems (%d != %d)", t->srid, srid);
+            return SQLITE_ERROR;
+        }
+    } else {
+        // A table without a geometry column: the blob's own coordinate reference.
+        const int rc = S_coordref_from_srid_in(t->db, t->info, t->info->database_name, srid, &cr, &st);
+        if (rc == SQLITE_NOMEM) return rc;
+        if (rc != SQLITE_OK) {
+            S_vogr_set_error(t, "Filter Step failed with SQLite error %d:'%s'", rc, sqlite3_errmsg(t->db));
+            return rc;
+        }
+        if (st != 0 || !cr) {
+            const int number = st == DB_SRID_NOT_FOUND ? st : JXS_map_shape_error_to_kiv(st);
+            char message[512];
+            if (db_jx_error_get_string(number, message)) snprintf(message, sizeof message, "unknown error");
+            S_vogr_set_error(t, "Filter step failed with KIV error %d:'%s'", number, message);
+            return SQLITE_ERROR;
+        }
     }
-    st = gpkg ? db_geopackage_blob_get_extent(blob, length, t->coordref, env)
-              : db_geometry_blob_get_extent(blob, length, t->coordref, env);
+    st = gpkg ? db_geopackage_blob_get_extent(blob, length, cr, env) : db_geometry_blob_get_extent(blob, length, cr, env);
     if (st) {
         S_vogr_set_error(t, "MATCH Invalid geometry type");
         return SQLITE_ERROR;
