@@ -307,6 +307,13 @@ TEST_F(OgrLayerTable, DropAndRenameKeepTheCatalogInStep)
     EXPECT_EQ(conn->query("SELECT count(*) FROM r2"), "3");
     EXPECT_EQ(conn->query("DROP TABLE r2"), "");
     EXPECT_EQ(conn->query("SELECT count(*) FROM st_geometry_columns"), "0");
+    // Names with quotes of either kind reach the catalog functions whole.
+    ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE \"we\"\"ird\" USING ST_VOGR('pts.gpkg','pts')"), "");
+    EXPECT_EQ(conn->query("SELECT f_table_name FROM st_geometry_columns"), "we\"ird");
+    EXPECT_EQ(conn->query("ALTER TABLE \"we\"\"ird\" RENAME TO \"o'k\""), "");
+    EXPECT_EQ(conn->query("SELECT f_table_name FROM st_geometry_columns"), "o'k");
+    EXPECT_EQ(conn->query("DROP TABLE \"o'k\""), "");
+    EXPECT_EQ(conn->query("SELECT count(*) FROM st_geometry_columns"), "0");
     // A table without a geometry column drops too.
     ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE c USING ST_VOGR('curve.gpkg','curve')"), "");
     EXPECT_EQ(conn->query("DROP TABLE c"), "");
