@@ -146,6 +146,14 @@ TEST_F(OgrLayerTable, CreationRegistersTheColumnAndReadsTheLayer)
         // Touching envelopes intersect; a NULL filter matches nothing.
         {"SELECT rowid FROM roads WHERE geom MATCH ST_GeomFromText('POINT (10 10)',4326)", "3"},
         {"SELECT count(*) FROM roads WHERE geom MATCH NULL", "0"},
+        // An envelope blob (4 to 6 on both axes) is taken as it is; one byte more and it is
+        // read as a geometry blob.
+        {"SELECT rowid FROM roads WHERE geom MATCH "
+         "X'01000000000000000000104000000000000010400000000000001840000000000000184000'",
+         "ERROR: MATCH: Invalid geometry type (status -27)"},
+        {"SELECT rowid FROM roads WHERE geom MATCH "
+         "X'010000000000000000001040000000000000104000000000000018400000000000001840'",
+         "2"},
         {"SELECT count(*) FROM roads WHERE geom MATCH ST_GeomFromText('POINT (1 1)',0)",
          "ERROR: MATCH: mismatch in coordinate reference systems (4326 != 0)"},
         // A value of another type filters nothing in; match itself refuses it.
