@@ -415,6 +415,24 @@ TEST_F(NativeGeometry, NestedCallsWorkOnTheirOwnStorage)
     sqlite3_finalize(st);
 }
 
+// The connection's kept storage carries bytes from row to row: a geometry built after a larger
+// one must store exactly the bytes it stores on a fresh connection.
+TEST_F(NativeGeometry, EqualGeometriesStoreEqualBytesWhateverCameBefore)
+{
+    const std::string point = "SELECT hex(ST_GeomFromText('POINT (1 2)', 4326))";
+    const std::string fresh = q(point);
+    const char* before[] = {
+        "SELECT ST_GeomFromText('POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 4 2, 2 2))', 4326)",
+        "SELECT ST_Point(1, 2, 3, 4, 4326)",
+        "SELECT ST_Geometry('LINESTRING (0 0, 100 100, 200 0, 300 100, 400 0, 500 100, 600 0)', 4326)",
+    };
+    for (const char* sql : before) {
+        q(sql);
+        EXPECT_EQ(q(point), fresh) << "after " << sql;
+        EXPECT_EQ(q("SELECT hex(ST_Point(1, 2, 4326))"), fresh) << "after " << sql;
+    }
+}
+
 TEST_F(NativeGeometry, SameSridInTwoDatabasesHasTwoReferences)
 {
     // The attached database keeps SRID 4326 at a resolution of 1e-3: an INSERT into it looks
