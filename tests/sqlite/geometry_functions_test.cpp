@@ -433,6 +433,27 @@ TEST_F(NativeGeometry, EqualGeometriesStoreEqualBytesWhateverCameBefore)
     }
 }
 
+// The catalog made by CreateOGCTables stores the degree systems' units as computed from the
+// angle unit, two ulps short of 1e9: values on the grid still come back as written.
+TEST(CatalogUnits, GridValuesDecodeExactlyUnderComputedDegreeUnits)
+{
+    SqliteWithQuillet conn;
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(conn.query("SELECT CreateOGCTables()"), "3");
+    ASSERT_EQ(conn.query("SELECT xyunits <> 1e9 AND abs(xyunits - 1e9) < 1e-6 FROM st_spatial_reference_systems"
+                         " WHERE srid = 4326"),
+              "1");
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT ST_AsText(ST_Point(1, 2, 4326))", "POINT ( 1.0 2.0)"},
+        {"SELECT ST_AsText(ST_Geometry('POINT (2.65186973 5.568710808)', 4326))", "POINT ( 2.65186973 5.568710808)"},
+        {"SELECT ST_X(ST_Point(-179.999999999, 0, 4326)) = -179.999999999, ST_Y(ST_Point(0, 89.123456789, 4326))",
+         "1|89.123456789"},
+        {"SELECT ST_MinX(g), ST_MaxY(g) FROM (SELECT ST_Geometry('LINESTRING (0.1 0.2, 1.3 4.5)', 4326) AS g)",
+         "0.1|4.5"},
+    };
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(conn.query(sql), expected) << sql;
+}
+
 TEST_F(NativeGeometry, SameSridInTwoDatabasesHasTwoReferences)
 {
     // The attached database keeps SRID 4326 at a resolution of 1e-3: an INSERT into it looks
