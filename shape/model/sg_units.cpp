@@ -32,8 +32,8 @@ double whole_units(double units)
 {
     const double n = std::nearbyint(units);
     if (n == units || !(n >= 1.0) || n >= kTwo53) return units;
-    const double ulp = std::nextafter(n, kTwo53) - n;
-    return std::fabs(units - n) <= 4.0 * ulp ? n : units;
+    // Four machine epsilons of n: between two and four ulps.
+    return std::fabs(units - n) <= n * (4.0 * std::numeric_limits<double>::epsilon()) ? n : units;
 }
 
 // One axis of a coordinate reference, as the conversions read it. origin_units is NaN where

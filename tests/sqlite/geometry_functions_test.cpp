@@ -433,6 +433,36 @@ TEST_F(NativeGeometry, EqualGeometriesStoreEqualBytesWhateverCameBefore)
     }
 }
 
+// Plain points are read and written without building a shape: the results must be those of
+// the general decoder and writer (the setters and the envelope readers take those).
+TEST_F(NativeGeometry, PlainPointsGiveWhatTheGeneralPathGives)
+{
+    exec("CREATE TABLE r(x REAL, y REAL)");
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+         " INSERT INTO r SELECT (abs(random()) % 360000000000) / 1e9 - 180 + (random() % 1000) / 1e13,"
+         " (abs(random()) % 170000000000) / 1e9 - 85 FROM n");
+    // The grid's ends: the origin, the largest stored value, the halves around them.
+    exec("INSERT INTO r VALUES (-400, -400), (-400.0000000004, 0), (0, -399.9999999996), (9006799.254740991, 0),"
+         " (0, 9006799.2547409915), (1e-10, -1e-10), (0, 0)");
+    EXPECT_EQ(q("SELECT count(*) FROM r WHERE ST_Point(x, y, 4326) <> ST_Y(ST_X(ST_Point(0, 0, 4326), x), y)"), "0");
+    EXPECT_EQ(q("SELECT count(*) FROM (SELECT ST_Point(x, y, 4326) AS g, ST_Point(x, y, x, y, 4326) AS zm FROM r)"
+                " WHERE ST_X(g) IS NOT ST_MinX(g) OR ST_Y(g) IS NOT ST_MaxY(g) OR ST_X(zm) IS NOT ST_MinX(zm)"
+                " OR ST_Y(zm) IS NOT ST_MinY(zm)"),
+              "0");
+    // What the short path does not take goes the general way, with its messages.
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT ST_Point(-401, 0, 4326)",
+         "ERROR: ST_geometry failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[4]"},
+        {"SELECT ST_Point(0, 1e300, 4326)",
+         "ERROR: ST_geometry failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[4]"},
+        {"SELECT ST_X(ST_Geometry('LINESTRING (1 2, 3 4)', 4326))", "ERROR: ST_X: Operation not valid on supplied shape type"},
+        {"SELECT ST_Y(ST_Geometry('MULTIPOINT ((1 2))', 4326))", "ERROR: ST_Y: Operation not valid on supplied shape type"},
+        {"SELECT quote(ST_X(ST_Geometry('POINT EMPTY', 4326)))", "NULL"},
+        {"SELECT ST_X(substr(ST_Point(1, 2, 4326), 1, 20))", "ERROR: ST_X failed with KIV error -27:'Invalid shape':[1]"},
+    };
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(q(sql), expected) << sql;
+}
+
 // The catalog made by CreateOGCTables stores the degree systems' units as computed from the
 // angle unit, two ulps short of 1e9: values on the grid still come back as written.
 TEST(CatalogUnits, GridValuesDecodeExactlyUnderComputedDegreeUnits)
