@@ -7,6 +7,7 @@
 #include "shape/model/sg_units.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -15,10 +16,16 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr double kTwo53 = 9007199254740992.0;
 
+// A whole number below 2^53 in magnitude (NaN is not), tested without a library call: every
+// conversion builds its axes, so these tests run once per decoded value.
+bool is_whole(double v) { return std::fabs(v) < kTwo53 && static_cast<double>(static_cast<int64_t>(v)) == v; }
+
 // origin x units when that product is an integer the doubles hold exactly, else NaN.
 double exact_origin_units(double origin, double units)
 {
     const double p = origin * units;
+    // Two whole factors: the product is whole, and exact when below 2^53.
+    if (is_whole(origin) && is_whole(units)) return std::fabs(p) < kTwo53 ? p : kNaN;
     if (!(std::fabs(p) <= kTwo53) || p != std::trunc(p) || std::fma(origin, units, -p) != 0.0) return kNaN;
     return p;
 }
@@ -30,8 +37,8 @@ double exact_origin_units(double origin, double units)
 // Factors meant to be fractional (a foot's 3048.006096012192) are far from any whole number.
 double whole_units(double units)
 {
-    const double n = std::nearbyint(units);
-    if (n == units || !(n >= 1.0) || n >= kTwo53) return units;
+    if (!(units >= 0.5 && units < kTwo53 / 2) || is_whole(units)) return units;
+    const double n = static_cast<double>(static_cast<int64_t>(units + 0.5));
     // Four machine epsilons of n: between two and four ulps.
     return std::fabs(units - n) <= n * (4.0 * std::numeric_limits<double>::epsilon()) ? n : units;
 }
