@@ -285,8 +285,8 @@ extern "C" int db_blob_to_compressed_feature(const unsigned char* blob, int64_t 
     return 0;
 }
 
-extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int64_t* x,
-                                   int64_t* y)
+extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content,
+                                   int64_t* x, int64_t* y)
 {
     if (length < 18 || blob[0] != NATIVE_BLOB_MAGIC) return 0;
     GeometryBlobHeader h;
@@ -309,6 +309,7 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
     if (!(vx == -1 && vy == 0) && (vx < 0 || vx > kMax || vy < 0 || vy > kMax)) return 0;
     *srid = h.srid;
     *sql_type = h.sql_type;
+    *content = p[5];
     *x = vx;
     *y = vy;
     return 1;

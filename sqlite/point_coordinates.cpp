@@ -64,9 +64,10 @@ bool S_plain_point_coordinate(sqlite3_context* context, sqlite3_value* arg, int 
     const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
     if (info->is_geopackage || sqlite3_value_type(arg) != SQLITE_BLOB) return false;
     const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-    int srid = 0, type = 0;
+    int srid = 0, type = 0, content = 0;
     int64_t x = 0, y = 0;
-    if (!blob || !db_blob_plain_point(blob, sqlite3_value_bytes(arg), &srid, &type, &x, &y) || !S_is_point_kind(type))
+    if (!blob || !db_blob_plain_point(blob, sqlite3_value_bytes(arg), &srid, &type, &content, &x, &y) ||
+        !S_is_point_kind(type))
         return false;
     const SgCoordRef* cr = S_coordref_cached(info, info->database_name, srid);
     if (!cr) return false;

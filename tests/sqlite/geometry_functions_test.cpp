@@ -449,6 +449,22 @@ TEST_F(NativeGeometry, PlainPointsGiveWhatTheGeneralPathGives)
                 " WHERE ST_X(g) IS NOT ST_MinX(g) OR ST_Y(g) IS NOT ST_MaxY(g) OR ST_X(zm) IS NOT ST_MinX(zm)"
                 " OR ST_Y(zm) IS NOT ST_MinY(zm)"),
               "0");
+    // Well-known binary: byte order, type 1 and the coordinates the envelope readers decode.
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(conn_.db(),
+                                 "SELECT ST_AsBinary(g), ST_MinX(g), ST_MaxY(g) FROM (SELECT ST_Point(x, y, 4326) AS g"
+                                 " FROM r WHERE x >= -400.0000000001 AND y >= -400.0000000001 AND x < 9e6 AND y < 9e6)",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+        const Bytes wkb(p, p + sqlite3_column_bytes(st, 0));
+        ASSERT_EQ(wkb, Wkb().head(1).f64(sqlite3_column_double(st, 1)).f64(sqlite3_column_double(st, 2)).b) << rows;
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    EXPECT_GE(rows, 3000);
     // What the short path does not take goes the general way, with its messages.
     const std::pair<const char*, const char*> cases[] = {
         {"SELECT ST_Point(-401, 0, 4326)",
