@@ -113,7 +113,6 @@ SgStatus S_ensure_array(const SgShape* s, int64_t** array, bool want)
 
 void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
-    const GlobalFuncInfo snapshot = *static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     RowFeature f(context);
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &type)) return;
@@ -132,7 +131,7 @@ void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, i
         return fail("%s: Invalid coordinate value");
     }
     int gcid = 0, column_type = 0, dimension = 0;
-    const int rc = S_target_column_of_statement(context, &snapshot, &gcid, &column_type, &dimension);
+    const int rc = S_target_column_of_function(context, &gcid, &column_type, &dimension);
     if (rc != SQLITE_OK) return db_report_sqlite_error(context, name, rc, 4);
     if (gcid > 0 && column_type != 0 && column_type != 1 && column_type != 7)
         return fail("%s Generated point geometry type doesn't match column");
