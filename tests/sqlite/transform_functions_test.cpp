@@ -94,8 +94,7 @@ TEST_F(Transform, SeamAndWholeWorld)
     // A zone-60 line from 179 to 181 degrees east comes back cut at the antimeridian.
     EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('LINESTRING (722561.7365 110597.9725, 945396.684 "
                 "110801.8325)', 32660), 4326))"),
-              "MULTILINESTRING (( 179.0 1.000000000000057, 180.0 1.000000000000057),( -180.0 1.000000000000057, -179.0 "
-              "1.000000000000057))");
+              "MULTILINESTRING (( 179.0 1.0, 180.0 1.0),( -180.0 1.0, -179.0 1.0))");
     // An area enclosing the whole world window becomes the target's projected horizon outline,
     // which starts at the central meridian's north end.
     EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('POLYGON ((-200 -100, 200 -100, 200 100, -200 100, "
@@ -114,8 +113,7 @@ TEST_F(Transform, SimpleRouteWhenEnvironmentSet)
     unsetenv("SGSIMPLEPROJECT");
     EXPECT_EQ(inside, "500000.000 4982950.400");
     // No seam handling: the line keeps its jump from 179 to -179 degrees.
-    EXPECT_EQ(seam.substr(0, 25), "LINESTRING ( 179.0 1.0000");
-    EXPECT_NE(seam.find("-179.0"), std::string::npos);
+    EXPECT_EQ(seam, "LINESTRING ( 179.0 1.0, -179.0 1.0)");
 }
 
 }  // namespace
