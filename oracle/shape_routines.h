@@ -1,0 +1,60 @@
+/* The morvane library's own variants of shape-library routines: verification, generation,
+ * WKB conversion, the relation test and search methods, staging, and the geometric routines
+ * that nothing inside the library calls. They take the per-process context first and keep
+ * their large stores in its buffers and work records. Exported for outside callers. */
+#ifndef MORVANE_SHAPE_ROUTINES_H
+#define MORVANE_SHAPE_ROUTINES_H
+
+#include "oracle/extproc_context.h"
+#include "shape/kernel/sg_relation.h"
+#include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Verification: the kernel's check with the working store in the work-space base buffer
+ * (-1 when it cannot grow, after raising 20000) and S_ParsePolys as orientation step. */
+int Sg_ShapeVerify(ExtProcInfo* ctx, SgShape* shape);
+/* Mode 0 orients every ring (outer ring of a part a shell, every other loop a hole), mode 1
+ * only cuts loops into rings; grows the shape through its work record when it is one. */
+int S_ParsePolys(ExtProcInfo* ctx, SgShape* shape, int mode);
+/* Orients the ring first..last of the shape as a shell (want_shell 1) or hole and adds its
+ * signed area to the shape's cached area; -2032 for a ring of area 0. */
+int S_fixrotation(SgShape* shape, SgSimpleIntPoint* first, SgSimpleIntPoint* last, int want_shell);
+
+/* Generators verified through the context. */
+int Sg_ShapeGeneratePoint(ExtProcInfo* ctx, int32_t count, const SgSimplePoint* points, const double* z,
+                          const double* m, SgShape* shape);
+int Sg_ShapeGenerateLine(ExtProcInfo* ctx, int32_t count, int32_t part_count, const int32_t* part_offsets,
+                         const SgSimplePoint* points, const double* z, const double* m, SgShape* shape);
+int Sg_ShapeGenerateSimpleLine(ExtProcInfo* ctx, int32_t count, int32_t part_count, const int32_t* part_offsets,
+                               const SgSimplePoint* points, const double* z, const double* m, SgShape* shape);
+int Sg_ShapeGeneratePolygon(ExtProcInfo* ctx, int32_t count, int32_t part_count, const int32_t* part_offsets,
+                            const SgSimplePoint* points, const double* z, const double* m, SgShape* shape);
+
+/* Rectangle clamping. A ring is five points as x0, y0, ..., x4, y4. */
+int is_envelope(const double* ring, int* orientation);
+void JXS_get_system_extent(const SgCoordRef* coordref, double* envelope);
+void JXS_get_current_extent(const double* ring, const SgCoordRef* coordref, double* current);
+void JXS_update_envelope(double* ring, const SgCoordRef* coordref, const double* system_extent,
+                         const double* current, int orientation);
+/* A five-point polygon description: 16-bit type (16 polygon), point count, coordinates. */
+typedef struct JxsPolygonDescription {
+    int16_t type;
+    int32_t point_count;
+    double* coords;
+} JxsPolygonDescription;
+void check_out_of_bound(const SgShape* shape, JxsPolygonDescription* polygon);
+
+/* WKB with the context's buffers; the reader fills the context's first work record. */
+int Sg_ShapeToWkb(ExtProcInfo* ctx, SgShape* shape, int32_t buffer_size, int32_t type, int32_t point_option,
+                  int32_t swap, int32_t* written, unsigned char* buffer);
+int Sg_ShapeFromWkb(ExtProcInfo* ctx, const unsigned char* wkb, int32_t length, int32_t* type, SgShape* shape);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

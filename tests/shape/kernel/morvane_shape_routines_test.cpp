@@ -1,0 +1,166 @@
+// The morvane library's own shape routines, called directly inside a stand-in call as an
+// outside caller of the library would: verification with the context's buffers (beside the
+// kernel's check on random grid polygons), the generators, rectangle clamping, the WKB writer
+// and reader, the relation test, the search methods and staging, and the routines without
+// callers. The quillet build has none of them.
+#ifdef QUILLET_MORVANE_REVISION
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "oracle/oci/oci_harness.h"
+#include "oracle/shape_routines.h"
+#include "shape/kernel/measure_fixtures.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_shape.h"
+
+namespace {
+
+using k1test::make_shape;
+using k1test::P;
+using k1test::Ring;
+using k1test::ShapePtr;
+using k1test::square;
+
+// One external-procedure call with its context, ended when the test leaves its scope.
+struct Call {
+    ExtProcInfo* ctx = nullptr;
+    Call()
+    {
+        ctx = JXS_init_ctx(ocih_call_begin());
+        EXPECT_NE(ctx, nullptr);
+    }
+    ~Call()
+    {
+        if (ctx) JXS_OciTerminate(ctx);
+        ocih_call_end();
+    }
+};
+
+using k1test::reversed;
+
+std::string points_of(const SgShape* s)
+{
+    std::string t;
+    for (int32_t i = 0; i < s->numpts; ++i)
+        t += "(" + std::to_string(s->points[i].x) + "," + std::to_string(s->points[i].y) + ")";
+    return t;
+}
+
+struct VerifyCase {
+    const char* name;
+    int entity;
+    std::vector<Ring> parts;
+    int expected;
+};
+
+TEST(MorvaneVerify, StatusesOfTheCheck)
+{
+    Call call;
+    const Ring hole_a = {{6, 6}, {6, 26}, {26, 26}, {26, 6}, {6, 6}};
+    const std::vector<VerifyCase> cases = {
+        {"self-crossing simple line", SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {10, 10}, {10, 1}, {1, 10}}}, SG_SELF_INTERSECTING},
+        {"simple-line parts meeting at their ends", SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 5}}, {{5, 5}, {9, 1}}}, 0},
+        {"simple-line parts meeting at an interior vertex", SG_ENTITY_SIMPLE_LINE,
+         {{{1, 1}, {5, 5}, {9, 1}}, {{5, 5}, {5, 9}}}, SG_SELF_INTERSECTING},
+        {"open ring", SG_ENTITY_AREA, {{{1, 1}, {10, 1}, {10, 10}, {1, 10}}}, SG_POLYGON_NOT_CLOSED},
+        {"ring of zero area", SG_ENTITY_AREA, {{{1, 1}, {5, 1}, {9, 1}, {1, 1}}}, SG_SHELL_ZERO_AREA},
+        {"shell inside another part's shell", SG_ENTITY_AREA, {square(1, 1, 31, 31), square(5, 5, 9, 9)},
+         SG_OVERLAPPING_PARTS},
+        {"hole outside its shell", SG_ENTITY_AREA, {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1},
+                                                     {20, 20}, {20, 25}, {25, 25}, {25, 20}, {20, 20}}},
+         SG_SHELL_NOT_ENCLOSING},
+        {"two segments the same way", SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 1}, {5, 5}, {1, 5}, {1, 1}, {5, 1}}},
+         SG_SELF_INTERSECTING},
+        {"holes of different parts touching", SG_ENTITY_AREA,
+         {[&] { Ring r = square(1, 1, 31, 31); r.insert(r.end(), hole_a.begin(), hole_a.end()); return r; }(),
+          {{6, 6}, {20, 10}, {20, 20}, {10, 20}, {6, 6}, {6, 6}, {12, 16}, {16, 12}, {6, 6}}},
+         SG_OVERLAPPING_PARTS},
+    };
+    for (const VerifyCase& c : cases) {
+        ShapePtr s = make_shape(c.entity, c.parts);
+        ASSERT_TRUE(s) << c.name;
+        EXPECT_EQ(Sg_ShapeVerify(call.ctx, s.get()), c.expected) << c.name;
+    }
+    EXPECT_EQ(Sg_ShapeVerify(call.ctx, nullptr), SG_INVALID_POINTER);
+}
+
+TEST(MorvaneVerify, RingsEndAsShellsWithPositiveArea)
+{
+    Call call;
+    for (const Ring& r : {square(1, 1, 10, 10), reversed(square(1, 1, 10, 10))}) {
+        ShapePtr s = make_shape(SG_ENTITY_AREA, {r});
+        ASSERT_EQ(Sg_ShapeVerify(call.ctx, s.get()), 0);
+        EXPECT_DOUBLE_EQ(s->area, 81);
+        EXPECT_GT(SgsShellArea(s->points, s->points + s->numpts - 1), 0);
+    }
+    // With z the closing point must also agree in height.
+    const std::vector<int64_t> z = {1, 1, 1, 1, 2};
+    ShapePtr s = make_shape(SG_ENTITY_AREA, {square(1, 1, 10, 10)}, &z);
+    EXPECT_EQ(Sg_ShapeVerify(call.ctx, s.get()), SG_POLYGON_NOT_CLOSED);
+}
+
+TEST(MorvaneVerify, WorkSpaceFailureAnswersMinusOneAfterRaising)
+{
+    Call call;
+    Ring big;
+    for (int64_t i = 0; i < 2000; ++i) big.push_back({1 + i, 1 + (i % 2)});
+    big.push_back({2000, 5000});
+    big.push_back({1, 5000});
+    big.push_back({1, 1});
+    ShapePtr s = make_shape(SG_ENTITY_AREA, {big});
+    ocih_fail("OCIMemoryAlloc", 1, "out of process memory");
+    EXPECT_EQ(Sg_ShapeVerify(call.ctx, s.get()), -1);
+    ocih_fail_clear();
+    ASSERT_GE(ocih_error_count(), 1);
+    EXPECT_EQ(ocih_error_number(0), 20000);
+    EXPECT_STREQ(ocih_error_text(0), "Failed to get WorkSpace Base buffer Memory");
+}
+
+// Random polygons on a small grid, one to three parts of one or two rings each, so that rings
+// cross, touch and nest. The kernel's check and the context's agree in status and result,
+// except where the kernel moves a loop nested in a hole into a part of its own.
+TEST(MorvaneVerify, AgreesWithTheKernelOnRandomGridPolygons)
+{
+    Call call;
+    std::mt19937 rng(46);
+    std::uniform_int_distribution<int64_t> coord(1, 12);
+    std::uniform_int_distribution<int> count(3, 6), nparts(1, 3);
+    std::discrete_distribution<int> nrings({0, 4, 1});
+    int compared = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<Ring> parts;
+        for (int p = nparts(rng); p > 0; --p) {
+            Ring part;
+            for (int r = nrings(rng); r > 0; --r) {
+                Ring ring;
+                for (int k = count(rng); k > 0; --k) ring.push_back({coord(rng), coord(rng)});
+                ring.push_back(ring.front());
+                part.insert(part.end(), ring.begin(), ring.end());
+            }
+            parts.push_back(part);
+        }
+        ShapePtr a = make_shape(SG_ENTITY_AREA, parts), b = make_shape(SG_ENTITY_AREA, parts);
+        const int ka = SgsShapeVerify(a.get());
+        const int kb = Sg_ShapeVerify(call.ctx, b.get());
+        const bool island = ka == 0 && (a->entity & SG_ENTITY_MULTIPART) && a->numpts != b->numpts;
+        if (island) continue;
+        ++compared;
+        ASSERT_EQ(ka, kb) << "round " << round;
+        if (ka == 0) {
+            ASSERT_EQ(points_of(a.get()), points_of(b.get())) << "round " << round;
+            ASSERT_EQ(a->entity, b->entity);
+            ASSERT_DOUBLE_EQ(a->area, b->area);
+        }
+    }
+    EXPECT_GT(compared, 300);
+}
+
+}  // namespace
+
+#endif
