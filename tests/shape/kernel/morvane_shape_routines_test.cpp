@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -159,6 +160,102 @@ TEST(MorvaneVerify, AgreesWithTheKernelOnRandomGridPolygons)
         }
     }
     EXPECT_GT(compared, 300);
+}
+
+// An empty shape on a reference with origin (0, 0) and one system unit per plane unit.
+ShapePtr plane_shape(int precision = 64)
+{
+    SgCoordRef* cr = nullptr;
+    if (SgCoordRefCreate(&cr) != SG_SUCCESS) return nullptr;
+    SgCoordRefSetXY(cr, 0, 0, 1);
+    SgCoordRefSetPrecision(cr, precision);
+    SgShape* raw = nullptr;
+    const SgStatus st = SgShapeCreate(cr, &raw);
+    SgCoordRefFree(cr);
+    return st == SG_SUCCESS ? ShapePtr(raw) : nullptr;
+}
+
+std::vector<SgSimplePoint> plane(const std::vector<std::vector<SgSimplePoint>>& rings, std::vector<int32_t>& offsets)
+{
+    std::vector<SgSimplePoint> all;
+    offsets.clear();
+    for (const auto& r : rings) {
+        offsets.push_back(static_cast<int32_t>(all.size()));
+        all.insert(all.end(), r.begin(), r.end());
+    }
+    return all;
+}
+
+TEST(MorvaneGenerate, PolygonsAreRebuiltWhenTheirRingsComeInTheWrongOrder)
+{
+    Call call;
+    std::vector<int32_t> offsets;
+    // The hole first, then its shell: the first check finds a shell inside a shell, the rebuild
+    // orders them.
+    auto pts = plane({{{5, 5}, {5, 8}, {8, 8}, {8, 5}, {5, 5}}, {{1, 1}, {20, 1}, {20, 20}, {1, 20}, {1, 1}}}, offsets);
+    ShapePtr s = plane_shape();
+    ASSERT_EQ(Sg_ShapeGeneratePolygon(call.ctx, static_cast<int32_t>(pts.size()), 2, offsets.data(), pts.data(),
+                                      nullptr, nullptr, s.get()),
+              0);
+    EXPECT_EQ(s->entity, SG_ENTITY_AREA);
+    EXPECT_DOUBLE_EQ(s->area, 361 - 9);
+    EXPECT_EQ(s->numpts, 10);
+
+    // A bow tie cannot be repaired: the crossing is the answer.
+    auto bow = plane({{{1, 1}, {10, 10}, {10, 1}, {1, 14}, {1, 1}}}, offsets);
+    EXPECT_EQ(Sg_ShapeGeneratePolygon(call.ctx, 5, 1, nullptr, bow.data(), nullptr, nullptr, s.get()),
+              SG_SELF_INTERSECTING);
+    EXPECT_EQ(s->numpts, 0);
+    EXPECT_EQ(s->entity, SG_ENTITY_NIL);
+
+    const std::vector<int32_t> beyond = {0, static_cast<int32_t>(pts.size())};
+    EXPECT_EQ(Sg_ShapeGeneratePolygon(call.ctx, static_cast<int32_t>(pts.size()), 2, beyond.data(), pts.data(),
+                                      nullptr, nullptr, s.get()),
+              SG_INVALID_PART_OFFSET);
+    const std::vector<int32_t> negative = {0, -3};
+    EXPECT_EQ(Sg_ShapeGeneratePolygon(call.ctx, static_cast<int32_t>(pts.size()), 2, negative.data(), pts.data(),
+                                      nullptr, nullptr, s.get()),
+              SG_INVALID_PART_OFFSET);
+}
+
+TEST(MorvaneGenerate, FailedVerificationLeavesTheShapeEmpty)
+{
+    Call call;
+    ShapePtr s = plane_shape();
+    const std::vector<SgSimplePoint> cross = {{1, 1}, {10, 10}, {10, 1}, {1, 10}};
+    EXPECT_EQ(Sg_ShapeGenerateSimpleLine(call.ctx, 4, 1, nullptr, cross.data(), nullptr, nullptr, s.get()),
+              SG_SELF_INTERSECTING);
+    EXPECT_EQ(s->numpts, 0);
+    ASSERT_EQ(Sg_ShapeGenerateLine(call.ctx, 4, 1, nullptr, cross.data(), nullptr, nullptr, s.get()), 0);
+    EXPECT_EQ(s->entity, SG_ENTITY_LINE);
+    EXPECT_NEAR(s->length, 9 * std::sqrt(2.0) * 2 + 9, 1e-9);
+    const std::vector<double> z = {1, 2};
+    ASSERT_EQ(Sg_ShapeGeneratePoint(call.ctx, 2, cross.data(), z.data(), nullptr, s.get()), 0);
+    EXPECT_EQ(s->entity, SG_ENTITY_POINT | SG_ENTITY_MULTIPART);
+    EXPECT_NE(s->zvalues, nullptr);
+    EXPECT_EQ(s->mvalues, nullptr);
+}
+
+// A work record drops the z array it does not need by clearing its pointer: the array stays
+// with the context and the record gets it back at the next growth.
+TEST(MorvaneGenerate, WorkRecordKeepsItsArraysWithTheContext)
+{
+    Call call;
+    SgShape* rec = &call.ctx->work[0].feature_shape;
+    ShapePtr model = plane_shape();
+    const SgCoordRef saved = *rec->coordref;
+    *rec->coordref = *model->coordref;  // a reference without owned systems: a plain copy
+    int64_t* z_block = call.ctx->work_arrays[0].z_block;
+    ASSERT_NE(z_block, nullptr);
+    std::vector<int32_t> offsets;
+    auto pts = plane({{{1, 1}, {20, 1}, {20, 20}, {1, 20}, {1, 1}}}, offsets);
+    const long before = ocih_memory_blocks(OCI_DURATION_PROCESS);
+    ASSERT_EQ(Sg_ShapeGeneratePolygon(call.ctx, 5, 1, nullptr, pts.data(), nullptr, nullptr, rec), 0);
+    EXPECT_EQ(rec->zvalues, nullptr);
+    EXPECT_EQ(call.ctx->work_arrays[0].z_block, z_block);
+    EXPECT_EQ(ocih_memory_blocks(OCI_DURATION_PROCESS), before);
+    EXPECT_DOUBLE_EQ(rec->area, 361);
+    *rec->coordref = saved;
 }
 
 }  // namespace
