@@ -258,6 +258,58 @@ TEST(MorvaneGenerate, WorkRecordKeepsItsArraysWithTheContext)
     *rec->coordref = saved;
 }
 
+TEST(MorvaneClamp, RectanglesAndTheirOrientation)
+{
+    const double along_y[10] = {0, 0, 0, 10, 10, 10, 10, 0, 0, 0};
+    const double along_x[10] = {0, 0, 10, 0, 10, 10, 0, 10, 0, 0};
+    const double open[10] = {0, 0, 0, 10, 10, 10, 10, 0, 1, 0};
+    const double nan[10] = {NAN, 0, NAN, 10, 10, 10, 10, 0, NAN, 0};
+    int o = -1;
+    EXPECT_EQ(is_envelope(along_y, &o), 1);
+    EXPECT_EQ(o, 1);
+    EXPECT_EQ(is_envelope(along_x, &o), 1);
+    EXPECT_EQ(o, 0);
+    EXPECT_EQ(is_envelope(open, &o), 0);
+    EXPECT_EQ(is_envelope(nan, &o), 0);
+}
+
+TEST(MorvaneClamp, CornersMoveOntoTheExtentOnTheSideTheyLeave)
+{
+    ShapePtr s = plane_shape();
+    ASSERT_EQ(SgCoordRefSetXY(s->coordref, -400, -400, 1), 0);
+    s->coordref->precision_flags = SG_PRECISION_64BIT;
+    double e[4];
+    JXS_get_system_extent(s->coordref, e);
+    EXPECT_DOUBLE_EQ(e[0], -399.3333333333333);
+    EXPECT_DOUBLE_EQ(e[1], -399.3333333333333);
+    EXPECT_NEAR(e[2], 6.0e15, 0.01e15);
+
+    struct Case {
+        const char* name;
+        double ring[10];
+        double expected[10];
+    };
+    const double lo = e[0], hi = e[2];
+    const std::vector<Case> cases = {
+        {"point 0 below the range, point 2 inside",
+         {-1000, -1000, 1000, -1000, 1000, 1000, -1000, 1000, -1000, -1000},
+         {lo, lo, 1000, lo, 1000, 1000, lo, 1000, lo, lo}},
+        {"given from its maximum corner beyond the range",
+         {1e16, 1e16, 1e16, 0, 0, 0, 0, 1e16, 1e16, 1e16},
+         {hi, hi, hi, 0, 0, 0, 0, hi, hi, hi}},
+        {"inside the range, unchanged",
+         {0, 0, 0, 10, 10, 10, 10, 0, 0, 0},
+         {0, 0, 0, 10, 10, 10, 10, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        double r[10];
+        std::memcpy(r, c.ring, sizeof r);
+        JxsPolygonDescription d{16, 5, r};
+        check_out_of_bound(s.get(), &d);
+        for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(r[i], c.expected[i]) << c.name << " value " << i;
+    }
+}
+
 }  // namespace
 
 #endif
