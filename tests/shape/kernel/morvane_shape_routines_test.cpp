@@ -15,6 +15,7 @@
 
 #include "oracle/oci/oci_harness.h"
 #include "oracle/shape_routines.h"
+#include "shape/kernel/geos_polygons.h"
 #include "shape/kernel/measure_fixtures.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_coordref.h"
@@ -308,6 +309,186 @@ TEST(MorvaneClamp, CornersMoveOntoTheExtentOnTheSideTheyLeave)
         check_out_of_bound(s.get(), &d);
         for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(r[i], c.expected[i]) << c.name << " value " << i;
     }
+}
+
+// WKB bytes built by hand: a byte-order byte, then words and doubles in that order.
+struct Bytes {
+    std::vector<unsigned char> b;
+    bool little = true;
+    Bytes& order(unsigned char o)
+    {
+        b.push_back(o);
+        little = o == 1 || o == '1';
+        return *this;
+    }
+    Bytes& u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (little ? 8 * i : 8 * (3 - i))));
+        return *this;
+    }
+    Bytes& f64(double d)
+    {
+        uint64_t v;
+        std::memcpy(&v, &d, 8);
+        for (int i = 0; i < 8; ++i) b.push_back(static_cast<unsigned char>(v >> (little ? 8 * i : 8 * (7 - i))));
+        return *this;
+    }
+    Bytes& ring(const std::vector<SgSimplePoint>& pts)
+    {
+        u32(static_cast<uint32_t>(pts.size()));
+        for (const auto& p : pts) f64(p.x).f64(p.y);
+        return *this;
+    }
+    int32_t size() const { return static_cast<int32_t>(b.size()); }
+};
+
+const std::vector<SgSimplePoint> kShell = {{1, 1}, {20, 1}, {20, 20}, {1, 20}, {1, 1}};
+const std::vector<SgSimplePoint> kHole = {{5, 5}, {5, 8}, {8, 8}, {8, 5}, {5, 5}};
+const std::vector<SgSimplePoint> kApart = {{30, 30}, {40, 30}, {40, 40}, {30, 40}, {30, 30}};
+
+TEST(MorvaneWkb, WriterSizesTypesAndMembers)
+{
+    Call call;
+    ShapePtr s = plane_shape();
+    unsigned char buf[256];
+    int32_t written = -1;
+    EXPECT_EQ(Sg_ShapeToWkb(call.ctx, s.get(), 256, -1, 2, 0, &written, buf), SG_WKB_NIL_SHAPE);
+    ASSERT_EQ(Sg_ShapeToWkb(call.ctx, s.get(), 256, 3, 2, 0, &written, buf), 0);
+    EXPECT_EQ(written, 9);
+    const unsigned char empty[9] = {1, 3, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(buf, empty, 9), 0);
+
+    const std::vector<SgSimplePoint> pts = {{1, 2}, {3, 4}};
+    const std::vector<double> z = {5, 6};
+    ASSERT_EQ(Sg_ShapeGeneratePoint(call.ctx, 2, pts.data(), z.data(), nullptr, s.get()), 0);
+    ASSERT_EQ(Sg_ShapeToWkb(call.ctx, s.get(), 256, 4, 2, 0, &written, buf), 0);
+    EXPECT_EQ(written, 9 + 2 * (5 + 24));
+    uint32_t member = 0;
+    std::memcpy(&member, buf + 10, 4);
+    EXPECT_EQ(member, 0x80000001u);
+    EXPECT_EQ(Sg_ShapeToWkb(call.ctx, s.get(), 60, -1, 2, 0, &written, buf), SG_BUFFER_TOO_SMALL);
+}
+
+TEST(MorvaneWkb, ReaderOrdersRingsAndReadsBothByteOrders)
+{
+    Call call;
+    SgShape* rec = &call.ctx->work[0].feature_shape;
+    ShapePtr model = plane_shape();
+    const SgCoordRef saved = *rec->coordref;
+    *rec->coordref = *model->coordref;
+    int32_t type = 0;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int status;
+        int entity;
+        double area;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"shell then hole", Bytes().order(1).u32(3).u32(2).ring(kShell).ring(kHole), 0, SG_ENTITY_AREA, 352});
+    cases.push_back({"hole then shell", Bytes().order(1).u32(3).u32(2).ring(kHole).ring(kShell), 0, SG_ENTITY_AREA, 352});
+    cases.push_back({"two rings apart", Bytes().order(1).u32(3).u32(2).ring(kShell).ring(kApart), 0,
+                     SG_ENTITY_AREA | SG_ENTITY_MULTIPART, 461});
+    {
+        Bytes b;
+        b.order(0).u32(6).u32(2);
+        b.order(1).u32(3).u32(1).ring(kShell);
+        b.order(0).u32(3).u32(1).ring(kApart);
+        cases.push_back({"members in the other byte order", b, 0, SG_ENTITY_AREA | SG_ENTITY_MULTIPART, 461});
+    }
+    cases.push_back({"byte order '1'", Bytes().order('1').u32(3).u32(1).ring(kShell), 0, SG_ENTITY_AREA, 361});
+    cases.push_back({"flagged type code", Bytes().order(1).u32(0x80000003u).u32(1).ring(kShell), SG_INVALID_ENTITY_TYPE, 0, 0});
+    cases.push_back({"byte order 2", Bytes().order(2).u32(3).u32(1).ring(kShell), SG_WKB_INVALID_BYTE_ORDER, 0, 0});
+    {
+        Bytes b;
+        b.order(1).u32(3).u32(1).u32(0x10000000u).f64(1).f64(1);
+        cases.push_back({"count beyond the bytes", b, SG_BUFFER_TOO_SMALL, 0, 0});
+    }
+    {
+        Bytes b;
+        b.order(1).u32(4).u32(2).order(1).u32(1).f64(1).f64(2).order(1).u32(0x80000001u).f64(3).f64(4);
+        cases.push_back({"multipoint member with a flagged type", b, SG_INVALID_ENTITY_TYPE, 0, 0});
+    }
+    cases.push_back({"polygon with a ring count of 0", Bytes().order(1).u32(6).u32(1).order(1).u32(3).u32(0),
+                     SG_INVALID_PART_COUNT, 0, 0});
+    for (const Case& c : cases) {
+        EXPECT_EQ(Sg_ShapeFromWkb(call.ctx, c.bytes.b.data(), c.bytes.size(), &type, rec), c.status) << c.name;
+        if (c.status != 0) continue;
+        EXPECT_EQ(rec->entity, c.entity) << c.name;
+        EXPECT_DOUBLE_EQ(rec->area, c.area) << c.name;
+    }
+    Bytes line;
+    line.order(1).u32(1005).u32(2).order(1).u32(1002).u32(2).f64(1).f64(1).f64(7).f64(2).f64(2).f64(7);
+    line.order(0).u32(1002).u32(2).f64(3).f64(3).f64(8).f64(4).f64(4).f64(8);
+    ASSERT_EQ(Sg_ShapeFromWkb(call.ctx, line.b.data(), line.size(), &type, rec), 0);
+    EXPECT_EQ(type, 1005);
+    EXPECT_EQ(rec->entity, SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART);
+    EXPECT_EQ(rec->numpts, 5);
+    ASSERT_NE(rec->zvalues, nullptr);
+    EXPECT_EQ(rec->zvalues[4], 8);
+    *rec->coordref = saved;
+}
+
+TEST(MorvaneWkb, RectanglesBeyondTheRangeAreClamped)
+{
+    Call call;
+    ShapePtr s = plane_shape(32);
+    int32_t type = 0;
+    const std::vector<SgSimplePoint> big = {{-5, -5}, {1e12, -5}, {1e12, 1e12}, {-5, 1e12}, {-5, -5}};
+    Bytes b;
+    b.order(1).u32(3).u32(1).ring(big);
+    ASSERT_EQ(Sg_ShapeFromWkb(call.ctx, b.b.data(), b.size(), &type, s.get()), 0);
+    EXPECT_EQ(s->numpts, 5);
+    EXPECT_EQ(s->entity, SG_ENTITY_AREA);
+    EXPECT_EQ(s->envelope.minx, 1);
+    EXPECT_EQ(s->envelope.maxx, 1431655764);  // (2^31 - 2) / (units + 0.5), as the extent is taken
+    auto six = big;
+    six.insert(six.begin() + 1, SgSimplePoint{10, -5});
+    Bytes c;
+    c.order(1).u32(3).u32(1).ring(six);
+    EXPECT_EQ(Sg_ShapeFromWkb(call.ctx, c.b.data(), c.size(), &type, s.get()), SG_COORD_OUT_OF_RANGE);
+}
+
+// Geometries written by GEOS are read and written again; GEOS reads the bytes back as the
+// same geometry after normalising both.
+TEST(MorvaneWkb, RoundTripThroughGeos)
+{
+    Call call;
+    k1test::Geos geos;
+    GEOSContextHandle_t h = geos.h();
+    const char* texts[] = {
+        "POINT (3 4)",
+        "MULTIPOINT Z ((1 2 3), (4 5 6))",
+        "LINESTRING (1 1, 5 9, 9 1)",
+        "MULTILINESTRING ((1 1, 5 5), (6 6, 9 1))",
+        "POLYGON ((1 1, 20 1, 20 20, 1 20, 1 1), (5 5, 5 8, 8 8, 8 5, 5 5))",
+        "MULTIPOLYGON (((1 1, 10 1, 10 10, 1 10, 1 1)), ((20 20, 30 20, 30 30, 20 30, 20 20)))",
+    };
+    GEOSWKBWriter* w = GEOSWKBWriter_create_r(h);
+    GEOSWKBWriter_setFlavor_r(h, w, GEOS_WKB_ISO);
+    GEOSWKBReader* r = GEOSWKBReader_create_r(h);
+    for (const char* t : texts) {
+        auto src = geos.read(t);
+        ASSERT_NE(src.g, nullptr) << t;
+        GEOSWKBWriter_setOutputDimension_r(h, w, GEOSHasZ_r(h, src.g) ? 3 : 2);
+        size_t n = 0;
+        unsigned char* bytes = GEOSWKBWriter_write_r(h, w, src.g, &n);
+        ShapePtr s = plane_shape();
+        int32_t type = 0;
+        ASSERT_EQ(Sg_ShapeFromWkb(call.ctx, bytes, static_cast<int32_t>(n), &type, s.get()), 0) << t;
+        GEOSFree_r(h, bytes);
+        std::vector<unsigned char> out(1024);
+        int32_t written = 0;
+        ASSERT_EQ(Sg_ShapeToWkb(call.ctx, s.get(), 1024, -1, 2, 0, &written, out.data()), 0) << t;
+        GEOSGeometry* back = GEOSWKBReader_read_r(h, r, out.data(), static_cast<size_t>(written));
+        ASSERT_NE(back, nullptr) << t;
+        GEOSNormalize_r(h, src.g);
+        GEOSNormalize_r(h, back);
+        EXPECT_EQ(GEOSEqualsExact_r(h, src.g, back, 0), 1) << t;
+        GEOSGeom_destroy_r(h, back);
+    }
+    GEOSWKBReader_destroy_r(h, r);
+    GEOSWKBWriter_destroy_r(h, w);
 }
 
 }  // namespace
