@@ -53,6 +53,11 @@ int Sg_ShapeToWkb(ExtProcInfo* ctx, SgShape* shape, int32_t buffer_size, int32_t
                   int32_t swap, int32_t* written, unsigned char* buffer);
 int Sg_ShapeFromWkb(ExtProcInfo* ctx, const unsigned char* wkb, int32_t length, int32_t* type, SgShape* shape);
 
+/* Relation test of a staged first shape (staged here when it has no block) and a plain
+ * second shape: the matrix and mask; 0, -2018 or a status of staging or the overlays. */
+int Sg_SrchTest(ExtProcInfo* ctx, SgStagedShape* first, SgShape* second, SgRelationMask* mask,
+                SgRelationMatrix* matrix);
+
 #ifdef __cplusplus
 }
 #endif

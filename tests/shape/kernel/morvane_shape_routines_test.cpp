@@ -18,6 +18,7 @@
 #include "shape/kernel/geos_polygons.h"
 #include "shape/kernel/measure_fixtures.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_memory.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_shape.h"
 
@@ -489,6 +490,76 @@ TEST(MorvaneWkb, RoundTripThroughGeos)
     }
     GEOSWKBReader_destroy_r(h, r);
     GEOSWKBWriter_destroy_r(h, w);
+}
+
+// Cells in the order BB BI BE IB II IE EB EI EE, F for empty.
+std::string cells(const SgRelationMatrix& m)
+{
+    std::string t;
+    for (int c : m.cell) t += c < 0 ? 'F' : static_cast<char>('0' + c);
+    return t;
+}
+
+ShapePtr verified(int entity, const std::vector<Ring>& parts)
+{
+    ShapePtr s = make_shape(entity, parts);
+    if (s && SgsShapeVerify(s.get()) != SG_SUCCESS) return nullptr;
+    return s;
+}
+
+struct RelateCase {
+    const char* name;
+    ShapePtr a, b;
+    int mask;
+    const char* matrix;
+};
+
+TEST(MorvaneRelate, EdgeCases)
+{
+    Call call;
+    std::vector<RelateCase> cases;
+    cases.push_back({"two equal points", verified(SG_ENTITY_POINT, {{{5, 5}}}), verified(SG_ENTITY_POINT, {{{5, 5}}}),
+                     0x8000 | 0x18C2, "FFFF0FFF2"});
+    cases.push_back({"two equal simple lines", verified(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 5}, {9, 1}}}),
+                     verified(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 5}, {9, 1}}}),
+                     0x8000 | 0x2 | 0x8 | 0x40 | 0x80 | 0x100 | 0x800 | 0x1000, "0FFF1FFF2"});
+    cases.push_back({"areas sharing an edge the opposite way", verified(SG_ENTITY_AREA, {square(1, 1, 11, 11)}),
+                     verified(SG_ENTITY_AREA, {square(11, 1, 21, 11)}), 0x8000 | 0x2 | 0x10 | 0x100, "1F1FF2122"});
+    cases.push_back({"line leaving an area by crossing its boundary",
+                     verified(SG_ENTITY_SIMPLE_LINE, {{{5, 5}, {8, 5}, {13, 6}, {16, 6}}}),
+                     verified(SG_ENTITY_AREA, {square(1, 1, 11, 11)}), 0x8000 | 0x1 | 0x80, "FFF011122"});
+    cases.push_back({"envelopes apart, area first, open line second", verified(SG_ENTITY_AREA, {square(1, 1, 11, 11)}),
+                     verified(SG_ENTITY_SIMPLE_LINE, {{{20, 20}, {30, 25}}}), 0x8000, "FF1FF2012"});
+    cases.push_back({"envelopes apart, closed line second", verified(SG_ENTITY_AREA, {square(1, 1, 11, 11)}),
+                     verified(SG_ENTITY_LINE, {square(20, 20, 30, 30)}), 0x8000, "FF1FF2F12"});
+    cases.push_back({"point sets {p, q} and {q}", verified(SG_ENTITY_POINT, {{{1, 1}, {4, 4}}}),
+                     verified(SG_ENTITY_POINT, {{{4, 4}}}), 0x8000 | 0x82 | 0x1000, "FFFF00FF2"});
+    cases.push_back({"point on an interior vertex of a line", verified(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 5}, {9, 1}}}),
+                     verified(SG_ENTITY_POINT, {{{5, 5}}}), 0x8000 | 0x2 | 0x80 | 0x1000, "FF0F01FF2"});
+    cases.push_back({"point on the end point of a line", verified(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 5}, {9, 1}}}),
+                     verified(SG_ENTITY_POINT, {{{1, 1}}}), 0x8000 | 0x2 | 0x200 | 0x1000, "F00FF1FF2"});
+    cases.push_back({"end point of a line, point first", verified(SG_ENTITY_POINT, {{{1, 1}}}),
+                     verified(SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 5}, {9, 1}}}), 0x8000 | 0x2 | 0x400 | 0x800,
+                     "FFF0FF012"});
+    cases.push_back({"closed line ring against an area inside it", verified(SG_ENTITY_LINE, {square(1, 1, 21, 21)}),
+                     verified(SG_ENTITY_AREA, {square(5, 5, 9, 9)}), -1, nullptr});
+    for (RelateCase& c : cases) {
+        ASSERT_TRUE(c.a && c.b) << c.name;
+        SgStagedShape st{};
+        st.shape = c.a.get();
+        SgRelationMask mask = 0;
+        SgRelationMatrix m{};
+        EXPECT_EQ(Sg_SrchTest(call.ctx, &st, c.b.get(), &mask, &m), 0) << c.name;
+        SgsFree(st.block);
+        if (c.mask >= 0) EXPECT_EQ(mask, c.mask) << c.name << std::hex << " mask " << mask;
+        if (c.matrix) {
+            EXPECT_EQ(cells(m), c.matrix) << c.name;
+        } else {
+            EXPECT_EQ(m.cell[SG_RM_BB], -1) << c.name;
+            EXPECT_EQ(m.cell[SG_RM_BI], -1) << c.name;
+            EXPECT_EQ(m.cell[SG_RM_BE], -1) << c.name;
+        }
+    }
 }
 
 }  // namespace
