@@ -117,6 +117,18 @@ bool extent_within(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
     return in_extent(a[0], b) && in_extent(a[1], b);
 }
 
+// 1 inside the staged area, 0 outside, -1 on its boundary (where its contact decides).
+int strictly_in(const SgSimpleIntPoint& p, const SgStagedShape* area)
+{
+    for (const SgStagedShell* r = area->shells_first; r < area->shells_end; ++r) {
+        const SgIntEnvelope& e = r->envelope;
+        if (p.x < e.minx || p.x > e.maxx || p.y < e.miny || p.y > e.maxy) continue;
+        for (const SgSimpleIntPoint* s = r->first_point; s < r->last_point; ++s)
+            if (in_extent(p, s) && SgsPointOnLine(s, &p)) return -1;
+    }
+    return SgsPointInArea(&p, area);
+}
+
 // Collinear pair.
 void resolve_parallel(Work& w, SgShellCompareContext* c, int code, int bits)
 {
@@ -281,7 +293,7 @@ int linetest(SgShellCompareContext* c)
                             if (w.d2 == 2) w.pos1 |= 3, w.set(SG_RM_IE, 2), w.set(SG_RM_IB, 1);
                         } else {
                             w.pos2 |= 2;
-                            w.set(SG_RM_EI, 2);
+                            w.set(SG_RM_EI, w.d2);
                         }
                     }
                 }
@@ -300,7 +312,7 @@ int linetest(SgShellCompareContext* c)
                             if (w.d1 == 2) w.pos2 |= 3, w.set(SG_RM_EI, 2), w.set(SG_RM_BI, 1);
                         } else {
                             w.pos1 |= 2;
-                            w.set(SG_RM_IE, 2);
+                            w.set(SG_RM_IE, w.d1);
                         }
                     }
                 }
@@ -310,12 +322,16 @@ int linetest(SgShellCompareContext* c)
                 if (w.d1 == 2) w.pos2 |= 3;
                 if (w.n == 1 && w.d1 == 1) {
                     w.set(SG_RM_II, 1), w.raise(SG_RM_IB, 0), w.set(SG_RM_IE, 1);
-                    for (int e = 0; e < 2; ++e)
-                        if (bits & (e ? 2 : 1)) w.raise(SgsPointInArea(&A[e], &w.s2) ? SG_RM_BI : SG_RM_BE, 0);
+                    for (int e = 0; e < 2; ++e) {
+                        const int in = bits & (e ? 2 : 1) ? strictly_in(A[e], &w.s2) : -1;
+                        if (in >= 0) w.raise(in ? SG_RM_BI : SG_RM_BE, 0);
+                    }
                 } else if (w.n == 1) {
                     w.set(SG_RM_II, 1), w.raise(SG_RM_BI, 0), w.set(SG_RM_EI, 1);
-                    for (int e = 0; e < 2; ++e)
-                        if (bits & (e ? 8 : 4)) w.raise(SgsPointInArea(&B[e], w.s1) ? SG_RM_IB : SG_RM_EB, 0);
+                    for (int e = 0; e < 2; ++e) {
+                        const int in = bits & (e ? 8 : 4) ? strictly_in(B[e], w.s1) : -1;
+                        if (in >= 0) w.raise(in ? SG_RM_IB : SG_RM_EB, 0);
+                    }
                 } else if (w.n == 2) {
                     w.raise(SG_RM_BB, 0);
                     for (int cell : {SG_RM_BI, SG_RM_BE, SG_RM_IB, SG_RM_EB}) w.set(cell, 1);
@@ -471,7 +487,10 @@ int shellinside(Work& w, bool a_first)
     const int cell = a_first ? SG_RM_BI : SG_RM_IB;
     int bits = a_first ? w.pos1 : w.pos2;
     const SgIntEnvelope& be = B->shape->envelope;
-    for (const SgStagedShell* r = A->shells_first; r < A->shells_end && (bits & 3) != 3; ++r) {
+    // Once inside and outside are both known the answer is settled, but the walk goes on while
+    // the boundary-interior cell is still empty: a boundary that runs through the other's
+    // interior between two contacts is found only by its tested points.
+    for (const SgStagedShell* r = A->shells_first; r < A->shells_end && ((bits & 3) != 3 || w.empty(cell)); ++r) {
         if (!r->crossed) {
             const SgIntEnvelope& e = r->envelope;
             const bool strictly = e.minx > be.minx && e.miny > be.miny && e.maxx < be.maxx && e.maxy < be.maxy;
@@ -520,8 +539,6 @@ void area_against_area(Work& w)
     else if ((f | w.pos1) & 2) w.set(SG_RM_BE, 1), w.set(SG_RM_IE, 2);
     if ((e | w.pos2) & 2) w.set(SG_RM_EB, 1), w.set(SG_RM_EI, 2);
 }
-
-int point_compare(const void* a, const void* b) { return SgsPComp(a, b); }
 
 void two_point_sets(Work& w, SgShape* p1, SgShape* p2)
 {
@@ -638,6 +655,18 @@ SgStatus lines_and_areas(Work& w)
     }
     if (w.n == 1) {
         const bool area_first = w.d1 == 2;
+        // The open parts' end points lie inside, outside or on the area whatever the pairs saw.
+        const SgStagedShape* line = area_first ? &w.s2 : w.s1;
+        const SgStagedShape* area_staged = area_first ? w.s1 : &w.s2;
+        for (const SgStagedShell* r = line->shells_first; r < line->shells_end; ++r) {
+            if (same(*r->first_point, *r->last_point)) continue;
+            for (const SgSimpleIntPoint* p : {r->first_point, r->last_point}) {
+                const int in = strictly_in(*p, area_staged);
+                if (in < 0) continue;
+                if (area_first) w.raise(in ? SG_RM_IB : SG_RM_EB, 0);
+                else w.raise(in ? SG_RM_BI : SG_RM_BE, 0);
+            }
+        }
         SgShape* linear = area_first ? b : a;
         SgShape* area = area_first ? a : b;
         w.set(area_first ? SG_RM_IE : SG_RM_EI, 2);
@@ -660,8 +689,8 @@ SgStatus lines_and_areas(Work& w)
             w.set(bdry_ext, 1);
         }
     }
-    if (w.n == 0 && !(*w.mask & 0x1)) {
-        if (w.common != 0) {
+    if (w.n == 0) {
+        if (w.common != 0 && !(*w.mask & 0x1)) {
             const bool simple = (a->entity & 0xff) == SG_ENTITY_SIMPLE_LINE && (b->entity & 0xff) == SG_ENTITY_SIMPLE_LINE;
             if ((w.common < a->length && w.common < b->length) || simple) {
                 if (std::fabs(w.common - a->length) < 1) *w.mask |= 0x800;
@@ -727,8 +756,8 @@ SgStatus srch_test(SgStagedShape* first, SgShape* second, SgRelationMask* mask, 
         }
     }
     SgStatus st = SG_SUCCESS;
+    w.s2.shape = second;
     if (!is_point_set(second)) {
-        w.s2.shape = second;
         st = SgsStageShape(&w.s2, is_area(second) ? nullptr : &a->envelope);
         if (st) return st;
     }
