@@ -58,6 +58,14 @@ int Sg_ShapeFromWkb(ExtProcInfo* ctx, const unsigned char* wkb, int32_t length, 
 int Sg_SrchTest(ExtProcInfo* ctx, SgStagedShape* first, SgShape* second, SgRelationMask* mask,
                 SgRelationMatrix* matrix);
 
+/* Search method answer: 0 holds, -2000 does not, -2004, -2018 or another status. */
+int Sg_SrchComp(ExtProcInfo* ctx, SgStagedShape* first, SgShape* second, SgSearchMethod method, SgRelationMask* mask,
+                SgRelationMatrix* matrix, int flag);
+/* A compiled relation program on the pair: 1 holds, 0 does not (or not comparable), or a status. */
+int Sg_ShapeFindRelation(ExtProcInfo* ctx, SgStagedShape* first, SgShape* second, const unsigned char* program);
+/* Staging into the context's work-space base buffer (the caller never frees the block). */
+int Sg_StageShape(ExtProcInfo* ctx, SgStagedShape* staged, const SgIntEnvelope* window);
+
 #ifdef __cplusplus
 }
 #endif

@@ -19,6 +19,7 @@
 #include "shape/kernel/geos_polygons.h"
 #include "shape/kernel/measure_fixtures.h"
 #include "shape/kernel/relation_fixtures.h"
+#include "shape/kernel/sg_relation_language.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_coordref.h"
@@ -610,6 +611,94 @@ TEST(MorvaneRelate, AreaAndLinePairsAgreeWithGeos)
         GEOSFree_r(geos.h(), expected);
     }
     EXPECT_EQ(differ, 0) << "of " << compared;
+}
+
+TEST(MorvaneSearch, MethodsAndTheirPreTests)
+{
+    Call call;
+    ShapePtr area = verified(SG_ENTITY_AREA, {square(1, 1, 11, 11)});
+    ShapePtr line = verified(SG_ENTITY_SIMPLE_LINE, {{{2, 2}, {5, 5}, {9, 2}}});
+    ShapePtr other_line = verified(SG_ENTITY_SIMPLE_LINE, {{{2, 2}, {9, 9}}});
+    ShapePtr far = verified(SG_ENTITY_SIMPLE_LINE, {{{30, 30}, {40, 40}}});
+    ShapePtr twin = verified(SG_ENTITY_SIMPLE_LINE, {{{2, 2}, {5, 5}, {9, 2}}});
+    SgRelationMatrix m{};
+    SgRelationMask mask = -1;
+    auto comp = [&](SgShape* a, SgShape* b, int method, int flag) {
+        SgStagedShape st{};
+        st.shape = a;
+        mask = -1;
+        const int r = Sg_SrchComp(call.ctx, &st, b, method, &mask, &m, flag);
+        SgsFree(st.block);
+        return r;
+    };
+    EXPECT_EQ(comp(line.get(), area.get(), 0, 0), 0);
+    EXPECT_EQ(mask, 0);
+    EXPECT_EQ(comp(line.get(), far.get(), 0, 1), SG_NO_RESULT);
+    EXPECT_EQ(comp(line.get(), other_line.get(), 13, 0), SG_NO_RESULT);
+    EXPECT_EQ(mask, 0);
+    EXPECT_EQ(comp(line.get(), area.get(), 13, 0), 0);
+    EXPECT_EQ(mask, 0x8080);
+    for (SgShape* b : {area.get(), line.get(), other_line.get(), far.get()}) EXPECT_EQ(comp(line.get(), b, 14, 1), SG_NO_RESULT);
+    EXPECT_EQ(comp(line.get(), other_line.get(), 15, 1), SG_NO_RESULT);  // equal envelopes, other counts
+    EXPECT_EQ(mask, 0);
+    EXPECT_EQ(comp(line.get(), twin.get(), 15, 1), 0);
+    EXPECT_EQ(comp(line.get(), area.get(), 9, 1), 0);    // within
+    EXPECT_EQ(comp(area.get(), line.get(), 10, 1), 0);   // contains
+    EXPECT_EQ(comp(area.get(), line.get(), 9, 1), SG_NO_RESULT);
+    EXPECT_EQ(comp(line.get(), other_line.get(), 2, 1), 0);  // shared vertex (2, 2)
+    EXPECT_EQ(comp(line.get(), other_line.get(), 3, 1), SG_NO_RESULT);
+}
+
+TEST(MorvaneSearch, RelationProgramsAndReferences)
+{
+    Call call;
+    SgCode* within = nullptr;
+    ASSERT_EQ(SgCompareCompile("G1 IN G2", &within), 0);
+    ShapePtr area = reltest::wkt("POLYGON ((1 1, 11 1, 11 11, 1 11, 1 1))");
+    ShapePtr line = reltest::wkt("LINESTRING (2 2, 5 5, 9 2)");
+    ShapePtr scaled = reltest::wkt("POLYGON ((1 1, 11 1, 11 11, 1 11, 1 1))", 10);
+    SgStagedShape st{};
+    st.shape = line.get();
+    EXPECT_EQ(Sg_ShapeFindRelation(call.ctx, &st, area.get(), within), 1);
+    SgsFree(st.block);
+    st = SgStagedShape{};
+    st.shape = area.get();
+    EXPECT_EQ(Sg_ShapeFindRelation(call.ctx, &st, line.get(), within), 0);
+    SgsFree(st.block);
+    st = SgStagedShape{};
+    st.shape = line.get();
+    EXPECT_EQ(Sg_ShapeFindRelation(call.ctx, &st, scaled.get(), within), 0);  // other reference
+    SgsFree(st.block);
+    SgsFree(within);
+}
+
+TEST(MorvaneSearch, StagingInTheWorkSpace)
+{
+    Call call;
+    ShapePtr point = verified(SG_ENTITY_POINT, {{{5, 5}}});
+    SgStagedShape st{};
+    st.shape = point.get();
+    EXPECT_EQ(Sg_StageShape(call.ctx, &st, nullptr), SG_NO_RESULT);
+    // A second ring of positive area: not a hole of its part.
+    ShapePtr bad = make_shape(SG_ENTITY_AREA, {[] {
+                                  Ring r = square(1, 1, 20, 20);
+                                  Ring h = square(5, 5, 8, 8);
+                                  r.insert(r.end(), h.begin(), h.end());
+                                  return r;
+                              }()});
+    st = SgStagedShape{};
+    st.shape = bad.get();
+    EXPECT_EQ(Sg_StageShape(call.ctx, &st, nullptr), SG_SHAPE_INTEGRITY_ERROR);
+    EXPECT_EQ(st.block, nullptr);
+    ShapePtr area = verified(SG_ENTITY_AREA, {square(1, 1, 11, 11)});
+    st = SgStagedShape{};
+    st.shape = area.get();
+    ASSERT_EQ(Sg_StageShape(call.ctx, &st, nullptr), 0);
+    EXPECT_EQ(st.block, call.ctx->workspace.block);
+    EXPECT_EQ(st.shell_count, 1);
+    const SgSimpleIntPoint in{5, 5}, out{15, 5};
+    EXPECT_EQ(SgsPointInArea(&in, &st), 1);
+    EXPECT_EQ(SgsPointInArea(&out, &st), 0);
 }
 
 }  // namespace
