@@ -66,6 +66,22 @@ int Sg_ShapeFindRelation(ExtProcInfo* ctx, SgStagedShape* first, SgShape* second
 /* Staging into the context's work-space base buffer (the caller never frees the block). */
 int Sg_StageShape(ExtProcInfo* ctx, SgStagedShape* staged, const SgIntEnvelope* window);
 
+/* Arc from start to end around centre, |n| steps a full turn (n > 0 counter-clockwise):
+ * the points written to out (room for |n| + 2), start and end included. */
+int SgsArcSegment(const SgSimpleIntPoint* start, const SgSimpleIntPoint* end, const SgSimpleIntPoint* centre,
+                  int32_t n, SgSimpleIntPoint* out, double radius);
+/* Relation of a staged shape to a rectangle by search method: 0, 1 or 0x1000, or a status. */
+int SgsEnvSect(SgStagedShape* staged, const SgIntEnvelope* envelope, SgSearchMethod method);
+/* Points where the segments of the staged shape and the second shape meet, sorted and
+ * distinct, in a list of call memory the caller frees (null when there is none). */
+int SgsFindIntersections(SgStagedShape* staged, SgShape* second, SgSimpleIntPoint** out, int32_t* count);
+/* Orders two segments (two points each) by first, then second point. */
+int SgsLineComp(const void* a, const void* b);
+/* Indexes of the points of a point shape inside an area: their number, -2000 or a status. */
+int SgsClpip(SgShape* area, SgShape* points, int32_t* indexes);
+/* Moves the points inside the area to the front: their number, -2000 or a status. */
+int SgsPipClust(SgShape* area, SgShape* points);
+
 #ifdef __cplusplus
 }
 #endif

@@ -701,6 +701,86 @@ TEST(MorvaneSearch, StagingInTheWorkSpace)
     EXPECT_EQ(SgsPointInArea(&out, &st), 0);
 }
 
+std::string text(const SgSimpleIntPoint* p, int n)
+{
+    std::string t;
+    for (int i = 0; i < n; ++i) t += "(" + std::to_string(p[i].x) + "," + std::to_string(p[i].y) + ")";
+    return t;
+}
+
+TEST(MorvaneGeometry, ArcSegments)
+{
+    struct Case {
+        const char* name;
+        SgSimpleIntPoint start, end;
+        int32_t n;
+        double radius;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"quarter, no step angle between", {10, 0}, {0, 10}, 4, 10, "(10,0)(0,10)"},
+        {"quarter, eight steps a turn", {10, 0}, {0, 10}, 8, 10, "(10,0)(7,7)(0,10)"},
+        {"full circle", {10, 0}, {10, 0}, 4, 10, "(10,0)(0,10)(-9,0)(0,-9)(10,0)"},
+        {"clockwise quarter", {0, 10}, {10, 0}, -8, 10, "(0,10)(7,7)(10,0)"},
+        {"radius below 2", {1, 0}, {0, 1}, 8, 1, "(1,0)(0,1)"},
+    };
+    const SgSimpleIntPoint centre{0, 0};
+    for (const Case& c : cases) {
+        std::vector<SgSimpleIntPoint> out(static_cast<size_t>(std::abs(c.n)) + 2);
+        const int k = SgsArcSegment(&c.start, &c.end, &centre, c.n, out.data(), c.radius);
+        EXPECT_EQ(text(out.data(), k), c.expected) << c.name;
+    }
+}
+
+TEST(MorvaneGeometry, EnvelopeRelationIntersectionsAndClusters)
+{
+    Call call;
+    ShapePtr point = verified(SG_ENTITY_POINT, {{{5, 5}}});
+    SgStagedShape sp{};
+    sp.shape = point.get();
+    const SgIntEnvelope far{100, 100, 200, 200};
+    for (int method = 0; method <= 16; ++method) EXPECT_EQ(SgsEnvSect(&sp, &far, method), 1) << method;
+
+    ShapePtr area = verified(SG_ENTITY_AREA, {square(1, 1, 11, 11)});
+    SgStagedShape sa{};
+    sa.shape = area.get();
+    ASSERT_EQ(SgsStageShape(&sa, nullptr), 0);
+    const SgIntEnvelope inner{3, 3, 5, 5}, apart{20, 20, 30, 30};
+    EXPECT_EQ(SgsEnvSect(&sa, &inner, 6), 0x1000);
+    EXPECT_EQ(SgsEnvSect(&sa, &inner, 3), 0);
+    EXPECT_EQ(SgsEnvSect(&sa, &apart, 6), 0);
+    EXPECT_EQ(SgsEnvSect(&sa, &apart, 9), 0);
+
+    // Intersections: the crossing points of a line over the square, sorted; none when apart.
+    ShapePtr cross = verified(SG_ENTITY_SIMPLE_LINE, {{{0, 6}, {12, 6}}});
+    SgSimpleIntPoint* list = nullptr;
+    int32_t count = -1;
+    ASSERT_EQ(SgsFindIntersections(&sa, cross.get(), &list, &count), 0);
+    EXPECT_EQ(text(list, count), "(1,6)(11,6)");
+    SgsFree(list);
+    ShapePtr away = verified(SG_ENTITY_SIMPLE_LINE, {{{30, 30}, {40, 30}}});
+    ASSERT_EQ(SgsFindIntersections(&sa, away.get(), &list, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+    SgsFree(sa.block);
+
+    const SgSimpleIntPoint s1[2] = {{1, 1}, {5, 5}}, s2[2] = {{1, 1}, {6, 0}};
+    EXPECT_EQ(SgsLineComp(s1, s2), -1);  // same first point, second by x
+    EXPECT_EQ(SgsLineComp(s2, s1), 1);
+    EXPECT_EQ(SgsLineComp(s1, s1), 0);
+
+    ShapePtr triangle = verified(SG_ENTITY_AREA, {{{1, 1}, {20, 1}, {10, 15}, {1, 1}}});
+    ShapePtr inside = verified(SG_ENTITY_POINT, {{{10, 5}}});
+    int32_t idx[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(SgsClpip(triangle.get(), inside.get(), idx), 1);
+    EXPECT_EQ(idx[0], 0);
+    ShapePtr as_line = verified(SG_ENTITY_LINE, {{{1, 1}, {20, 1}, {10, 15}, {1, 1}}});
+    EXPECT_EQ(SgsClpip(as_line.get(), inside.get(), idx), SG_NO_RESULT);
+    ShapePtr cluster = verified(SG_ENTITY_POINT, {{{30, 3}, {10, 5}, {2, 14}, {12, 4}}});
+    EXPECT_EQ(SgsPipClust(triangle.get(), cluster.get()), 2);
+    EXPECT_EQ(text(cluster->points, 2), "(10,5)(12,4)");
+}
+
 }  // namespace
 
 #endif
