@@ -128,6 +128,30 @@ TEST(MorvaneVerify, WorkSpaceFailureAnswersMinusOneAfterRaising)
     EXPECT_STREQ(ocih_error_text(0), "Failed to get WorkSpace Base buffer Memory");
 }
 
+// A hole touching its shell at two vertices cuts it into two shells, with more points than the
+// input: a work record grows through the context before the rebuilt rings are written.
+TEST(MorvaneVerify, RebuildGrowsTheWorkRecordFirst)
+{
+    Call call;
+    SgShape* rec = &call.ctx->work[0].feature_shape;
+    const Ring eight = {{1, 1}, {9, 1}, {9, 5}, {9, 9}, {1, 9}, {1, 5}, {1, 1},
+                        {1, 5}, {5, 7}, {9, 5}, {5, 3}, {1, 5}};
+    ASSERT_EQ(JXS_shape_allocate_zm(call.ctx, 1, 16, 0, 0), 0);
+    std::copy(eight.begin(), eight.end(), rec->points);
+    rec->numpts = static_cast<int32_t>(eight.size());
+    rec->entity = SG_ENTITY_AREA;
+    rec->capacity = rec->numpts;  // as if the record held no more than its points
+    const void* before = call.ctx->work_arrays[0].points_block;
+    ASSERT_EQ(Sg_ShapeVerify(call.ctx, rec), 0);
+    EXPECT_EQ(rec->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    EXPECT_EQ(rec->numpts, 13);
+    EXPECT_GE(rec->capacity, 13);
+    EXPECT_NE(call.ctx->work_arrays[0].points_block, before);
+    EXPECT_EQ(rec->points, call.ctx->work_arrays[0].points_current);
+    EXPECT_EQ(rec->zvalues, nullptr);
+    EXPECT_DOUBLE_EQ(rec->area, 48);
+}
+
 // Random polygons on a small grid, one to three parts of one or two rings each, so that rings
 // cross, touch and nest. The kernel's check and the context's agree in status and result,
 // except where the kernel moves a loop nested in a hole into a part of its own.
