@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
@@ -57,12 +58,25 @@ TEST_F(Transform, ResultsAndErrors)
     }
 }
 
+int count_srid_lookups(unsigned, void* counter, void* stmt, void*)
+{
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql && strstr(sql, "st_spatial_reference_systems WHERE srid")) ++*static_cast<int*>(counter);
+    return 0;
+}
+
 TEST_F(Transform, ConstantSridOverManyRows)
 {
+    // Each of the two SRIDs is read from the catalog once, not once a row.
+    int lookups = 0;
+    sqlite3_trace_v2(conn_.db(), SQLITE_TRACE_STMT, count_srid_lookups, &lookups);
     EXPECT_EQ(q("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
                 "SELECT count(*), printf('%.3f', max(ST_X(ST_Transform(ST_Point(9 + i / 1000.0, 45, 4326), 32632)))) "
                 "FROM n"),
               "1000|578736.488");  // cs2cs: 578736.488 for (45, 9.999)
+    sqlite3_trace_v2(conn_.db(), 0, nullptr, nullptr);
+    EXPECT_GE(lookups, 1);
+    EXPECT_LE(lookups, 2);
 }
 
 TEST_F(Transform, PolygonVerticesAgreeWithProj)
