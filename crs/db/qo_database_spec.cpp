@@ -18,6 +18,7 @@
 #include "crs/db/qo_factory.h"
 #include "crs/db/qo_database_internal.h"
 #include "crs/db/qo_db_objedit.h"
+#include "crs/db/qo_db_xmledit.h"
 
 extern "C" const qo_db_vector* qo_db_builtin_vector(void);
 
@@ -163,12 +164,10 @@ void drop_trailing_separator(Ch* s, int len) {
 extern "C" const qo_factory_database_create_rtn qo_factory_database_create_rtns[] = {
     {"builtin", qo_db_builtin_vector, qo_db_builtin_check},
     {"objedit", qo_db_objedit_vector, qo_db_objedit_check},
-    // The XML-file driver plugs in here once it exists; until then opening one reports that no
-    // driver table was returned.
 #ifdef QUILLET_MORVANE_REVISION
     {"objfile", nullptr, nullptr},
 #endif
-    {"xmledit", nullptr, nullptr},
+    {"xmledit", qo_db_xmledit_vector, nullptr},
     {nullptr, nullptr, nullptr},
 };
 
