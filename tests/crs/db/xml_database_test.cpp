@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "crs/core/qo_deflists.h"
@@ -339,6 +340,203 @@ TEST_F(XmlDb, AreaCategoryIsWrittenWhole) {
   EXPECT_EQ(rec->body.areainfo.objtype, kGeogcs);
   const std::string out = write_element(kGeogcs, QO_DB_REC_AREAINFO, *rec, 0);
   EXPECT_NE(out.find("category=\"" + category + "\""), std::string::npos) << out;
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+std::string doc(const std::string& records) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QO>\n" + records + "</QO>\n"; }
+
+std::string gcs(int code, const std::string& name) {
+  return "<GEOGCS code=\"" + std::to_string(code) + "\" name=\"" + name +
+         "\" datum=\"6326\" primem=\"8901\" angunit=\"9102\"/>\n";
+}
+
+qo_database_rec geogcs_rec(int code, const char* name) {
+  qo_database_rec r;
+  std::memset(&r, 0, sizeof r);
+  qo_strncpy(r.obj.name, name, sizeof r.obj.name);
+  r.obj.data.geogcs = {code, 6326, 8901, 9102};
+  return r;
+}
+
+class XmlFiles : public XmlDb {
+ protected:
+  std::string name_of(int id, int type, int code) {
+    if (search_code(id, type, QO_DB_REC_DATA, code) != 0) return "-";
+    return rec_.obj.name[0] != 0 ? rec_.obj.name : utf8(rec_.obj.dispname);
+  }
+  TempDir dir_;
+};
+
+TEST_F(XmlFiles, FileNamesFollowTheirOrder) {
+  dir_.write("gcs_dat.xml", doc(gcs(204001, "From_gcs")));
+  dir_.write("geogcs_dat.xml", doc(gcs(204001, "From_geogcs")));
+  dir_.write("gcs_dat_de.xml", doc(gcs(204001, "From_gcs_de")));
+  int id = open(dir_.path());
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "From_gcs");
+  qo_database_close(id);
+  id = open(dir_.path(), 0, "", "de");
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "From_gcs_de");
+  qo_database_close(id);
+  id = open(dir_.path(), 0, "", "fr");
+#ifdef QUILLET_MORVANE_REVISION
+  // A database with a language looks for the files of its language only.
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "-");
+#else
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "From_gcs");
+#endif
+  qo_database_close(id);
+  fs::remove(dir_.file("gcs_dat.xml"));
+  id = open(dir_.path());
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "From_geogcs");
+  qo_database_close(id);
+
+  char name[QO_DB_FF_PATH_SIZE];
+  EXPECT_EQ(qo_db_xmledit_pathname(name, "/d", "", kProjcs, QO_DB_REC_DATA), 0);
+  EXPECT_STREQ(name, "/d/projcs_dat.xml");
+  EXPECT_EQ(qo_db_xmledit_pathname(name, "/d", "de", kProjcs, QO_DB_REC_SYNONYM), 0);
+#ifdef QUILLET_MORVANE_REVISION
+  EXPECT_STREQ(name, "/d/projcs_syn_de.xml");
+#else
+  EXPECT_STREQ(name, "/d/projcs_syn.xml");
+#endif
+  // A directory of a matching name is no file.
+  fs::create_directory(dir_.file("pcs_syn.xml"));
+  EXPECT_EQ(qo_db_xmledit_pathname(name, dir_.path().c_str(), nullptr, kProjcs, QO_DB_REC_SYNONYM), 0);
+}
+
+TEST_F(XmlFiles, ALanguageNamesNoOtherDirectory) {
+  Reports reports;
+  EXPECT_LT(open(dir_.path(), 0, "", "../x"), 0);
+  EXPECT_EQ(err_.code, 503);
+}
+
+TEST_F(XmlFiles, NewDatabaseSavesTheTypeNameForm) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE, "ml");
+  ASSERT_GT(id, 0);
+  qo_database_rec r = geogcs_rec(204001, "Mine");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  EXPECT_EQ(dir_.read("geogcs_dat.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QO>\n"
+            " <GEOGCS code=\"204001\" name=\"Mine\" datum=\"6326\" primem=\"8901\" angunit=\"9102\"/>\n</QO>\n");
+  qo_database_close(id);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(XmlFiles, OverlappingCodeRangeIsLeftOut) {
+  dir_.write("gcs_rng.xml", doc("<GEOGCS min_code=\"4000\" max_code=\"4001\" authority=\"X\"/>\n"
+                                "<GEOGCS min_code=\"900000\" max_code=\"900010\" authority=\"Mine\" version=\"1\"/>\n"));
+  dir_.write("gcs_dat.xml", doc(gcs(900005, "In_my_range")));
+  Reports reports;
+  const int id = open(dir_.path());
+  EXPECT_EQ(reports.codes(), "135");
+  ASSERT_FALSE(reports.all().empty());
+  EXPECT_EQ(reports.all()[0].name, "gcs_rng.xml: 1");
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_CODERANGE), 1);
+  EXPECT_EQ(name_of(id, kGeogcs, 900005), "In_my_range");
+}
+
+TEST_F(XmlFiles, RepeatedCodesAndNames) {
+  dir_.write("gcs_dat.xml", doc(gcs(204001, "First") + gcs(204001, "Second") + gcs(204002, "Same name") +
+                                gcs(204003, "same_NAME")));
+  Reports reports;
+  int id = open(dir_.path());
+  EXPECT_EQ(reports.codes(), "");
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 4);
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "First");
+  qo_database_close(id);
+  id = open(dir_.path(), 0, "validate");
+  ASSERT_EQ(reports.codes(), "129 102");
+  EXPECT_EQ(reports.all()[0].name, "gcs_dat.xml: 4");
+  EXPECT_EQ(reports.all()[1].name, "gcs_dat.xml: 2");
+  EXPECT_EQ(reports.all()[1].message, "204001");
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 2);
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "First");
+  EXPECT_EQ(name_of(id, kGeogcs, 204003), "-");
+}
+
+TEST_F(XmlFiles, HandOrderedAreaInformationIsSearchable) {
+  dir_.write("gcs_inf.xml", doc("<G code=\"4326\" category=\"World\" areaname=\"Zulu\"/>\n"
+                                "<G code=\"4267\" category=\"America\" areaname=\"North\"/>\n"
+                                "<G code=\"4269\" category=\"America\" areaname=\"Alpha\"/>\n"));
+  const int id = open(dir_.path());
+  qo_uchar key[80 + 256] = {0};
+  for (auto [area, category, code] : {std::tuple{"Zulu", "World", 4326}, std::tuple{"North", "America", 4267},
+                                      std::tuple{"Alpha", "America", 4269}}) {
+    std::memset(key, 0, sizeof key);
+    qo_str_utf8_to_uni(key, area, 80);
+    qo_str_utf8_to_uni(key + 80, category, 256);
+    ASSERT_EQ(qo_database_search(id, nullptr, kGeogcs, QO_DB_REC_AREAINFO, key, QO_DB_KEY_AREAINFO, &rec_), 0) << area;
+    EXPECT_EQ(rec_.areainfo.code, code);
+  }
+}
+
+TEST_F(XmlFiles, EmptiedKindLosesItsFile) {
+  dir_.write("gcs_syn.xml", doc("<G syn_name=\"WGS84\" act_name=\"GCS_WGS_1984\"/>\n"));
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  qo_database_rec key;
+  std::memset(&key, 0, sizeof key);
+  qo_strncpy(key.synonym.synonym, "WGS84", 80);
+  ASSERT_EQ(qo_database_delrec(id, kGeogcs, QO_DB_REC_SYNONYM, &key, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  EXPECT_FALSE(dir_.has("gcs_syn.xml"));
+}
+
+TEST_F(XmlFiles, SynonymAuthoritiesCanBeLeftOut) {
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE, "nosynauths");
+  qo_database_rec r;
+  std::memset(&r, 0, sizeof r);
+  r.synonym = {"Mine", "GCS_WGS_1984", "", 0};
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_SYNONYM, &r, &err_), 0);
+  r.synonym = {"Theirs", "GCS_WGS_1984", "EPSG", 0};
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_SYNONYM, &r, &err_), 0);
+  ASSERT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  const std::string text = dir_.read("geogcs_syn.xml");
+  EXPECT_NE(text.find("\"Mine\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("Theirs"), std::string::npos) << text;
+}
+
+TEST_F(XmlFiles, FileCutInsideARecordKeepsWhatCameBefore) {
+  const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QO>\n" + gcs(204001, "Kept") +
+                           gcs(204002, "Also_kept") + "<GEOGCS code=\"204003\" name=\"Lo";
+  dir_.write("gcs_dat.xml", text);
+  Reports reports;
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  ASSERT_EQ(reports.codes(), "463");
+  EXPECT_EQ(reports.all()[0].name, "gcs_dat.xml");
+  EXPECT_EQ(reports.all()[0].message.rfind("line 5: col ", 0), 0u) << reports.all()[0].message;
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "Kept");
+  EXPECT_EQ(name_of(id, kGeogcs, 204002), "Also_kept");
+  // The file is not rewritten without the records after the fault.
+  qo_database_rec r = geogcs_rec(204009, "New");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), -1);
+  EXPECT_EQ(err_.code, 501);
+  qo_database_close(id);
+  EXPECT_EQ(dir_.read("gcs_dat.xml"), text);
+}
+
+TEST_F(XmlFiles, AFileThatCannotBeWrittenKeepsItsChanges) {
+  // A directory stands where the data file would go: the new file cannot replace it.
+  fs::create_directory(dir_.file("geogcs_dat.xml"));
+  dir_.write("geogcs_dat.xml/keep", "x");
+  const int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  qo_database_rec r = geogcs_rec(204001, "Mine");
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), -1);
+  EXPECT_EQ(err_.code, 501);
+  EXPECT_EQ(std::string(err_.name), dir_.file("geogcs_dat.xml"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);  // no leftovers
+  fs::remove_all(dir_.file("geogcs_dat.xml"));
+  EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), 0);
+  EXPECT_NE(dir_.read("geogcs_dat.xml").find("\"Mine\""), std::string::npos);
+}
+
+TEST(XmlOptions, WordsGiveBits) {
+  EXPECT_EQ(qo_db_xmledit_opts("macro+ml|validate-nosynauths"), 0x183);
+  EXPECT_EQ(qo_db_xmledit_opts("MultiLine"), 0x2);
+  EXPECT_EQ(qo_db_xmledit_opts("other"), 0);
 }
 
 }  // namespace
