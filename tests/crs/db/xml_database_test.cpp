@@ -16,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <iterator>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -538,5 +540,389 @@ TEST(XmlOptions, WordsGiveBits) {
   EXPECT_EQ(qo_db_xmledit_opts("MultiLine"), 0x2);
   EXPECT_EQ(qo_db_xmledit_opts("other"), 0);
 }
+
+// ---- Round trip of the built-in database --------------------------------------------------------
+//
+// Every row of the built-in database goes into an XML-file database, is written, checked by
+// xmllint, read back and compared, and every object made from the XML database is compared with
+// the built-in one. What the comparison allows for, and why:
+// - the built-in tables hold newer EPSG codes than the built-in code ranges know; an element names
+//   a code only within a known range, so the database also gets code ranges for those gaps;
+// - adding a row whose key exists replaces that row, so of rows that share a key the last one
+//   added stays;
+// - an element carries one name: the 8-bit name, or the UTF-16 one when there is no 8-bit name;
+//   a name outside ASCII reads back as a UTF-16 name;
+// - area information of the built-in tables names no type; the element gives its table's type;
+// - a dataset held in a parameter slot is written by name only;
+// - a vertical transformation whose method needs a coordinate system it lacks is refused (123).
+#ifndef QUILLET_MORVANE_REVISION
+
+struct Row {
+  int type;
+  int kind;
+  char name[80];
+  qo_uchar dispname[80];
+  alignas(8) unsigned char body[sizeof(qo_db_rec_areainfo)];
+
+  Row(int t, int k, const qo_database_rec& rec) {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+    type = t;
+    kind = k;
+    if (kind == QO_DB_REC_DATA && type != kExtent) {
+      std::memcpy(name, rec.obj.name, sizeof name);
+      std::memcpy(dispname, rec.obj.dispname, sizeof dispname);
+      std::memcpy(body, &rec.obj.data, sizeof rec.obj.data);
+    } else {
+      std::memcpy(body, rec.bytes, sizeof body);
+    }
+  }
+  Row(const Row& o) { std::memcpy(static_cast<void*>(this), &o, sizeof *this); }
+  Row& operator=(const Row& o) {
+    std::memcpy(static_cast<void*>(this), &o, sizeof *this);
+    return *this;
+  }
+  void to(qo_database_rec* rec) const {
+    std::memset(rec, 0, sizeof *rec);
+    if (kind == QO_DB_REC_DATA && type != kExtent) {
+      std::memcpy(rec->obj.name, name, sizeof name);
+      std::memcpy(rec->obj.dispname, dispname, sizeof dispname);
+      std::memcpy(&rec->obj.data, body, sizeof rec->obj.data);
+    } else {
+      std::memcpy(rec->bytes, body, sizeof body);
+    }
+  }
+  const qo_database_rec& aux() const { return *reinterpret_cast<const qo_database_rec*>(body); }
+  qo_database_rec& aux() { return *reinterpret_cast<qo_database_rec*>(body); }
+  const qo_db_type_data& tdata() const { return *reinterpret_cast<const qo_db_type_data*>(body); }
+  qo_db_type_data& tdata() { return *reinterpret_cast<qo_db_type_data*>(body); }
+};
+
+// A row as its element (numbers to 16 digits), with the fields the element leaves out.
+std::string row_text(const Row& r) {
+  auto f = std::make_unique<qo_db_ff_rec>();
+  std::memset(f.get(), 0, sizeof *f);
+  if (r.kind != QO_DB_REC_DATA) {
+    std::memcpy(&f->body, r.body, sizeof f->body);
+    const std::string extra = r.kind == QO_DB_REC_AREAINFO ? " type " + std::to_string(r.aux().areainfo.objtype) : "";
+    return write_element(r.type, r.kind, *f, 0) + extra;
+  }
+  const qo_db_xml_entry* e = qo_db_xml_find_data(r.type);
+  if (r.type != kExtent) {
+    qo_strncpy(f->name, r.name, sizeof f->name);
+    qo_strncpy_u(f->uname, r.dispname, 80);
+  }
+  std::memcpy(&f->body, r.body, e->datalen);
+  return write_element(r.type, r.kind, *f, 0) + (r.type != kExtent ? " u:" + utf8(r.dispname) : "");
+}
+
+std::vector<Row> dump(int id) {
+  std::vector<Row> rows;
+  auto rec = std::make_unique<qo_database_rec>();
+  for (const qo_db_xml_entry* e = qo_db_xml_tbl; e->type != 0; ++e) {
+    for (int kind = 1; kind <= QO_DB_REC_GCSVCS; kind <<= 1) {
+      if (kind == QO_DB_REC_DATA && e->datalen == 0) continue;
+      const int n = qo_database_count(id, nullptr, e->type, kind);
+      for (int i = 0; i < n; ++i) {
+        if (qo_database_index(id, e->type, kind, i, rec.get()) == 0) rows.emplace_back(e->type, kind, *rec);
+      }
+    }
+  }
+  return rows;
+}
+
+std::string name_key(const char* text) {
+  std::string k;
+  for (const char* p = text; *p != 0; ++p) {
+    if (std::strchr(" \t()-/\\_", *p) == nullptr) k += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  }
+  return k;
+}
+
+// The row as an element gives it back.
+Row as_read(Row r) {
+  qo_database_rec& x = r.aux();
+  if (r.kind == QO_DB_REC_DATA && r.type != kExtent) {
+    const std::string name = r.name[0] != 0 ? std::string(r.name, strnlen(r.name, 80)) : utf8(r.dispname);
+    std::memset(r.name, 0, sizeof r.name);
+    std::memset(r.dispname, 0, sizeof r.dispname);
+    if (qo_str_uni_is_ascii(name.c_str()) != 0) {
+      qo_strncpy(r.name, name.c_str(), sizeof r.name);
+    } else {
+      qo_str_utf8_to_uni(r.dispname, name.c_str(), 80);
+    }
+    if (r.type == kGeogtran || r.type == kVerttran) {
+      qo_db_parm_slot* slots = r.type == kGeogtran ? r.tdata().geogtran.parms : r.tdata().verttran.parms;
+      for (int i = 0; i < 24; ++i) {
+        if (slots[i].code == 100047) slots[i] = {0, 0.0};
+      }
+    }
+  }
+  if (r.kind == QO_DB_REC_AREAINFO && x.areainfo.objtype == 0) x.areainfo.objtype = r.type;
+  return r;
+}
+
+std::string replace_key(const Row& r) {
+  const qo_database_rec& x = r.aux();
+  const std::string kind = std::to_string(r.type) + "/" + std::to_string(r.kind) + "/";
+  switch (r.kind) {
+    case QO_DB_REC_DATA: return kind + std::to_string(r.type == kExtent ? x.extent.code : r.tdata().code);
+    case QO_DB_REC_SYNONYM: return kind + name_key(x.synonym.synonym) + "/" + name_key(x.synonym.authority);
+    case QO_DB_REC_AREAINFO: return "";
+    case QO_DB_REC_EXCEPTION:
+      return kind + std::to_string(x.exception.crs_code1) + "/" + std::to_string(x.exception.crs_code2);
+    case QO_DB_REC_CODECHANGE:
+    case QO_DB_REC_GCSVCS: return kind + std::to_string(x.gcsvcs.geogcs) + "/" + std::to_string(x.gcsvcs.vertcs);
+    default: return kind + std::to_string(x.codechange.old_code);
+  }
+}
+
+std::vector<const Row*> after_adding(const std::vector<Row>& rows) {
+  std::vector<const Row*> out;
+  std::map<std::string, std::size_t> at;
+  for (const Row& r : rows) {
+    std::vector<std::string> keys = {replace_key(r)};
+    if (r.kind == QO_DB_REC_DEFSTRING) keys.push_back(std::to_string(r.type) + "/macro/" + name_key(r.aux().defstring.macro));
+    for (const std::string& k : keys) {
+      const auto it = at.find(k);
+      if (it != at.end()) out[it->second] = nullptr;
+    }
+    for (const std::string& k : keys) {
+      if (!k.empty()) at[k] = out.size();
+    }
+    out.push_back(&r);
+  }
+  std::erase(out, nullptr);
+  return out;
+}
+
+// Code ranges for the codes the rows name outside the known ranges of their types.
+std::vector<Row> gap_ranges(const std::vector<Row>& rows, int builtin) {
+  std::set<std::pair<int, int>> uses;
+  auto use = [&](int type, int code) {
+    if (code > 0) uses.insert({type, code});
+  };
+  auto coordsys = [&](int code) {
+    qo_database_rec probe;
+    use(qo_database_search(builtin, nullptr, kGeogcs, QO_DB_REC_DATA, &code, QO_DB_KEY_CODE, &probe) == 0 ? kGeogcs
+                                                                                                         : kProjcs,
+        code);
+  };
+  for (const Row& r : rows) {
+    const qo_database_rec& x = r.aux();
+    const qo_db_type_data& d = r.tdata();
+    if (r.kind != QO_DB_REC_DATA) {
+      if (r.kind == QO_DB_REC_EXCEPTION) {
+        const int cs = r.type == kGeogtran ? kGeogcs : kVertcs;
+        for (int c : {x.exception.crs_code1, x.exception.crs_code2}) use(cs, c);
+        for (int c : {x.exception.grid_code1, x.exception.grid_code2, x.exception.nong_code1, x.exception.nong_code2}) {
+          use(r.type, c);
+        }
+      } else if (r.kind == QO_DB_REC_GCSVCS) {
+        use(kGeogcs, x.gcsvcs.geogcs);
+        use(kVertcs, x.gcsvcs.vertcs);
+      } else if (r.kind == QO_DB_REC_CODECHANGE) {
+        use(r.type, x.codechange.old_code);
+        use(r.type, x.codechange.new_code);
+      } else if (r.kind != QO_DB_REC_SYNONYM && r.kind != QO_DB_REC_CODERANGE) {
+        use(r.type, x.codechange.old_code);
+      }
+      continue;
+    }
+    if (r.type == kExtent) continue;
+    use(r.type, d.code);
+    switch (r.type) {
+      case kGeogcs: use(kDatum, d.geogcs.datum); use(kPrimem, d.geogcs.primem); use(0x200, d.geogcs.angunit); break;
+      case kProjcs: use(kGeogcs, d.projcs.geogcs); use(kLinunit, d.projcs.linunit); break;
+      case 0x4: use(kGeogcs, d.geoxyzcs.geogcs); use(kLinunit, d.geoxyzcs.linunit); break;
+      case kHvcoordsys: coordsys(d.hvcoordsys.coordsys); use(kVertcs, d.hvcoordsys.vertcs); break;
+      case kDatum: use(kSpheroid, d.datum.spheroid); break;
+      case kVertcs:
+        use(qo_factory_coderanges_check_type(kDatum, d.vertcs.datum) != 0 ? kDatum : 0x40, d.vertcs.datum);
+        use(kLinunit, d.vertcs.linunit);
+        break;
+      case kGeogtran: use(kGeogcs, d.geogtran.geogcs1); use(kGeogcs, d.geogtran.geogcs2); break;
+      case kVerttran:
+        coordsys(d.verttran.coordsys);
+        use(kVertcs, d.verttran.vertcs1);
+        use(kVertcs, d.verttran.vertcs2);
+        break;
+      case kLinunit: use(0x4000000, d.unit.refcode); break;
+      case 0x4000000: use(kLinunit, d.unit.refcode); break;
+      default: break;
+    }
+  }
+  std::set<std::tuple<int, int, int>> gaps;
+  for (const auto& [type, code] : uses) {
+    if (qo_factory_coderanges_check_type(type, code) != 0) continue;
+    int lo = 1, hi = 2147483647;
+    const qo_coderanges_type_tbl* t = qo_factory_coderanges_tbl(type);
+    for (int i = 0; t != nullptr && i < t->count; ++i) {
+      if (t->entries[i].max_code < code) lo = std::max(lo, t->entries[i].max_code + 1);
+      if (t->entries[i].min_code > code) hi = std::min(hi, t->entries[i].min_code - 1);
+    }
+    gaps.insert({type, lo, hi});
+  }
+  std::vector<Row> out;
+  for (const auto& [type, lo, hi] : gaps) {
+    auto rec = std::make_unique<qo_database_rec>();
+    rec->coderange = {lo, hi, "EPSG", "newer"};
+    out.emplace_back(type, QO_DB_REC_CODERANGE, *rec);
+  }
+  return out;
+}
+
+bool lacks_coordsys(const Row& r) {
+  if (r.kind != QO_DB_REC_DATA || r.type != kVerttran || r.tdata().verttran.coordsys != 0) return false;
+  const qo_vtm_vector* m = qo_vtmethlist_from_code(r.tdata().verttran.vtmethod);
+  return m != nullptr && m->needs_coords != 0;
+}
+
+std::map<std::pair<int, int>, std::vector<std::string>> texts(const std::vector<const Row*>& rows, bool as_elements) {
+  std::map<std::pair<int, int>, std::vector<std::string>> out;
+  for (const Row* r : rows) out[{r->type, r->kind}].push_back(row_text(as_elements ? as_read(*r) : *r));
+  for (auto& [key, list] : out) std::sort(list.begin(), list.end());
+  return out;
+}
+
+void expect_same_rows(const std::vector<const Row*>& want, const std::vector<Row>& got) {
+  std::vector<const Row*> got_ptrs;
+  for (const Row& r : got) got_ptrs.push_back(&r);
+  const auto a = texts(want, true), b = texts(got_ptrs, false);
+  for (const auto& [key, list] : a) {
+    const auto it = b.find(key);
+    const std::vector<std::string> none;
+    const std::vector<std::string>& other = it != b.end() ? it->second : none;
+    if (list == other) continue;
+    std::vector<std::string> missing, extra;
+    std::set_difference(list.begin(), list.end(), other.begin(), other.end(), std::back_inserter(missing));
+    std::set_difference(other.begin(), other.end(), list.begin(), list.end(), std::back_inserter(extra));
+    ADD_FAILURE() << qo_type_to_name(key.first) << " " << qo_database_rectype_to_recname(key.second) << ": "
+                  << missing.size() << " missing, first " << (missing.empty() ? "" : missing[0]) << "; "
+                  << extra.size() << " extra, first " << (extra.empty() ? "" : extra[0]);
+  }
+  EXPECT_EQ(a.size(), b.size());
+}
+
+std::map<std::string, std::string> files_of(const TempDir& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    out[name] = dir.read(name);
+  }
+  return out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kRowSample = 16;
+#else
+constexpr std::size_t kRowSample = 1;
+#endif
+
+class XmlRoundTrip : public XmlDb, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::vector<Row> save_all(const std::vector<Row>& rows, const TempDir& dir) {
+    const int id = open(dir.path(), QO_DB_MODE_WRITE, GetParam());
+    EXPECT_GT(id, 0);
+    std::vector<Row> refused;
+    auto rec = std::make_unique<qo_database_rec>();
+    for (const Row& r : rows) {
+      r.to(rec.get());
+      if (qo_database_addrec(id, r.type, r.kind, rec.get(), &err_) != 0) refused.push_back(r);
+    }
+    EXPECT_EQ(qo_database_flush(id, 0, 0, &err_), 0) << err_.name << ": " << err_.message;
+    qo_database_close(id);
+    return refused;
+  }
+};
+
+TEST_P(XmlRoundTrip, EveryRowComesBack) {
+  std::vector<Row> builtin = dump(builtin_);
+  ASSERT_GT(builtin.size(), 10000u);
+  if (kRowSample > 1) {
+    std::vector<Row> sample;
+    for (const Row& r : builtin) {
+      const std::size_t key = r.kind == QO_DB_REC_SYNONYM ? std::hash<std::string>()(name_key(r.aux().synonym.actual))
+                              : r.kind == QO_DB_REC_DATA && r.type != kExtent ? static_cast<std::size_t>(r.tdata().code)
+                              : r.kind == QO_DB_REC_GCSVCS && r.type == kVertcs ? static_cast<std::size_t>(r.aux().gcsvcs.vertcs)
+                                                                                : static_cast<std::size_t>(r.aux().codechange.old_code);
+      if (key % kRowSample == 0) sample.push_back(r);
+    }
+    builtin.swap(sample);
+  }
+  const std::vector<Row> ranges = gap_ranges(builtin, builtin_);
+  builtin.insert(builtin.begin(), ranges.begin(), ranges.end());
+  std::vector<const Row*> expected;
+  for (const Row* r : after_adding(builtin)) {
+    if (!lacks_coordsys(*r)) expected.push_back(r);
+  }
+
+  TempDir first, second, third;
+  EXPECT_TRUE(save_all(builtin, first).empty());
+  // Every file is well-formed XML to an outside reader.
+  std::string lint = "xmllint --noout";
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(first.path())) {
+    lint += " '" + entry.path().string() + "'";
+    ++files;
+  }
+  EXPECT_GT(files, 20);
+  EXPECT_EQ(std::system(lint.c_str()), 0);
+
+  Reports reports;
+  int id = open(first.path(), 0, GetParam());
+  ASSERT_GT(id, 0);
+  int missing_coordsys = 0;
+  for (const Report& r : reports.all()) {
+    if (r.code == 123) {
+      ++missing_coordsys;
+    } else {
+      ADD_FAILURE() << r.code << " " << r.name << " " << r.message;
+    }
+  }
+  EXPECT_EQ(missing_coordsys, std::count_if(builtin.begin(), builtin.end(), lacks_coordsys));
+  const std::vector<Row> loaded = dump(id);
+  EXPECT_GT(loaded.size(), 10000u / kRowSample);
+  expect_same_rows(expected, loaded);
+
+  // Every object made from the loaded database equals the one made from the built-in tables.
+  int compared = 0;
+  for (const Row& r : loaded) {
+    if (r.kind != QO_DB_REC_DATA || r.type == kExtent) continue;
+    const int code = r.tdata().code;
+    qo_errext err;
+    void* ours = qo_factory_by_type_errext(r.type, code, &err);
+    qo_database_enable(id, 0);
+    void* theirs = qo_factory_by_type_errext(r.type, code, &err);
+    qo_database_enable(id, 1);
+    if (ours == nullptr || theirs == nullptr) {
+      EXPECT_EQ(ours, theirs) << qo_type_to_name(r.type) << " " << code;
+    } else {
+      EXPECT_NE(qo_object_eq(ours, theirs), 0) << qo_type_to_name(r.type) << " " << code;
+      ++compared;
+    }
+    qo_object_del(ours);
+    qo_object_del(theirs);
+  }
+  EXPECT_GT(compared, static_cast<int>(5000 / kRowSample));
+  qo_database_close(id);
+
+  // Saving what was loaded, and once more, gives the same files.
+  EXPECT_TRUE(save_all(loaded, second).empty());
+  reports.clear();
+  id = open(second.path(), 0, GetParam());
+  EXPECT_EQ(reports.codes(), "");
+  EXPECT_TRUE(save_all(dump(id), third).empty());
+  qo_database_close(id);
+  const auto a = files_of(second), b = files_of(third);
+  EXPECT_GT(a.size(), 20u);
+  EXPECT_TRUE(a == b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, XmlRoundTrip, ::testing::Values("", "ml+macro"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param[0] == 0 ? "Plain" : "MultiLineMacro");
+                         });
+
+#endif  // the round trip runs once, in the quillet form
 
 }  // namespace
