@@ -42,7 +42,6 @@ int kind_of(int rectype) { return qo_db_ff_kind_index(rectype); }
 
 int sort_data_code(const void* a, const void* b) { return cmp_int(int_at(a, kDataHeader), int_at(b, kDataHeader)); }
 int sort_exts(const void* a, const void* b) { return cmp_int(int_at(a), int_at(b)); }
-int find_data_code(const void* key, const void* row) { return cmp_int(int_at(key), int_at(row, kDataHeader)); }
 int find_data_name(const void* key, const void* row) {
   return qo_strcmp_ci(static_cast<const char*>(key), static_cast<const qo_db_extern_data_row*>(row)->name);
 }
@@ -114,11 +113,26 @@ int find_scan(qo_vector* v, const void* key, qo_compare_fn cmp) {
   return -1;
 }
 
+// The row whose int at the offset is the code, in rows kept in order of that int.
+int find_code(const qo_vector* v, int offset, int code) {
+  const char* base = static_cast<const char*>(v->data) + offset;
+  int lo = 0, hi = qo_vector_length(v);
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (int_at(base + static_cast<std::size_t>(mid) * v->elemsize) < code) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < qo_vector_length(v) && int_at(base + static_cast<std::size_t>(lo) * v->elemsize) == code ? lo : -1;
+}
+
 // The cached row of a key of a kind; -1 when none (or the key kind is not answered from memory).
 int find_cached(int type, int rectype, qo_vector* v, const void* key, int keykind) {
   const bool extent = type == QO_DB_FF_TYPE_EXTENT;
   switch (rectype * 16 + keykind) {
-    case QO_DB_REC_DATA * 16 + QO_DB_KEY_CODE: return find_binary(v, key, extent ? find_leading_int : find_data_code);
+    case QO_DB_REC_DATA * 16 + QO_DB_KEY_CODE: return find_code(v, extent ? 0 : kDataHeader, int_at(key));
     case QO_DB_REC_DATA * 16 + QO_DB_KEY_NAME: return extent ? -1 : find_scan(v, key, find_data_name);
     case QO_DB_REC_CODECHANGE * 16 + QO_DB_KEY_OLDCODE: return find_binary(v, key, find_leading_int);
     case QO_DB_REC_CODECHANGE * 16 + QO_DB_KEY_NEWCODE: return find_scan(v, key, qo_db_ff_find_compare_chgs_new);
@@ -284,12 +298,17 @@ void qo_db_extern_cache_to_obj(int type, int rectype, const void* row, qo_databa
     std::memcpy(rec->bytes, row, static_cast<std::size_t>(size));
     return;
   }
+  // The cached fields are whole, terminated copies of the record's: they copy back as blocks.
   auto r = static_cast<const qo_db_extern_data_row*>(row);
-  qo_strncpy(rec->obj.name, r->name, sizeof rec->obj.name);
-  qo_strncpy_u(rec->obj.dispname, r->uname, 80);
-  qo_strncpy(rec->obj.authname, r->authname, sizeof rec->obj.authname);
-  qo_strncpy(rec->obj.authver, r->authver, sizeof rec->obj.authver);
-  qo_strncpy(rec->obj.defstring, r->defstring != nullptr ? r->defstring : "", sizeof rec->obj.defstring);
+  std::memcpy(rec->obj.name, r->name, sizeof rec->obj.name);
+  std::memcpy(rec->obj.dispname, r->uname, sizeof rec->obj.dispname);
+  std::memcpy(rec->obj.authname, r->authname, sizeof rec->obj.authname);
+  std::memcpy(rec->obj.authver, r->authver, sizeof rec->obj.authver);
+  if (r->defstring != nullptr) {
+    qo_strncpy(rec->obj.defstring, r->defstring, sizeof rec->obj.defstring);
+  } else {
+    rec->obj.defstring[0] = 0;
+  }
   rec->obj.status = r->status;
   rec->obj.dbid = 0;
   std::memcpy(&rec->obj.data, static_cast<const char*>(row) + kDataHeader, static_cast<std::size_t>(size - kDataHeader));
