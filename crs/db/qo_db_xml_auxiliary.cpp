@@ -28,7 +28,7 @@ bool exception_types(int table, int* cs, int* grid) {
 qo_xd* coded_element(int type, const char* attr, int code, int options, int mode) {
   qo_xd* e = new_element(type, mode);
   if (e != nullptr && !add_code(e, attr, type, code, options)) {
-    qo_xd_free(e);
+    qo_xd_free_list(e);
     return nullptr;
   }
   return e;

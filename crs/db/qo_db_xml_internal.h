@@ -92,7 +92,7 @@ bool write_parameters(qo_xd* e, const qo_db_parm_slot* slots, const char* datase
 // Gives up the element when any attribute could not be added.
 inline qo_xd* finish(qo_xd* e, bool ok) {
   if (ok) return e;
-  qo_xd_free(e);
+  qo_xd_free_list(e);
   return nullptr;
 }
 

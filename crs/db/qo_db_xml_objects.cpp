@@ -145,7 +145,7 @@ bool write_parameters(qo_xd* e, const qo_db_parm_slot* slots, const char* datase
     if (ok) {
       qo_xd_add_item(e, c);
     } else {
-      qo_xd_free(c);
+      qo_xd_free_list(c);
     }
   }
   return ok;
@@ -164,7 +164,7 @@ const qo_db_type_data& data(const qo_db_ff_rec* rec) { return rec->body.data; }
 qo_xd* header_element(const qo_db_ff_rec* rec, int type, int options, int mode) {
   qo_xd* e = new_element(type, mode);
   if (e != nullptr && qo_db_xml_save_hdr(rec, e, type, options) != 0) {
-    qo_xd_free(e);
+    qo_xd_free_list(e);
     return nullptr;
   }
   return e;
@@ -240,7 +240,7 @@ int qo_db_xml_add_param(qo_xd* element, const qo_db_parm_slot* slot, int options
   qo_xd* c = qo_xd_new_grp_e("parameter", mode);
   if (c == nullptr) return -1;
   if (!add_code(c, "code", kParameter, slot->code, options) || !add_number(c, "value", slot->value)) {
-    qo_xd_free(c);
+    qo_xd_free_list(c);
     return -1;
   }
   qo_xd_add_item(element, c);

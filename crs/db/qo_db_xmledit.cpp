@@ -149,7 +149,7 @@ void write_rows(FILE* f, const qo_db_xml_entry* entry, const qo_db_ff_table* t, 
     qo_xd* e = row_element(entry, t, rectype, qo_vector_get_ptr(v, i), options, mode);
     if (e == nullptr) continue;
     qo_vxml_save_ent(f, e, mode, msg);
-    qo_xd_free(e);
+    qo_xd_free_list(e);
   }
   qo_vxml_save_end(f, "QO", mode, msg);
 }

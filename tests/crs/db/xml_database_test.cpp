@@ -169,7 +169,7 @@ std::string write_element(int type, int kind, const qo_db_ff_rec& rec, int optio
   char buf[8192];
   char msg[QO_XD_MSG_SIZE];
   EXPECT_EQ(qo_vxml_save_buf(buf, sizeof buf, e, QO_DB_XML_MODE | QO_VXML_EMBED, msg), 0) << msg;
-  qo_xd_free(e);
+  qo_xd_free_list(e);
   std::string s = buf;
   while (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
