@@ -426,6 +426,19 @@ TEST_F(XmlFiles, NewDatabaseSavesTheTypeNameForm) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
+TEST_F(XmlFiles, ANameOutsideAsciiIsSavedAndReadBack) {
+  // A name outside ASCII lives only in the UTF-16 name of a record.
+  int id = open(dir_.path(), QO_DB_MODE_WRITE);
+  qo_database_rec r = geogcs_rec(204001, "");
+  qo_str_utf8_to_uni(r.obj.dispname, "Bogotá_Local", 80);
+  ASSERT_EQ(qo_database_addrec(id, kGeogcs, QO_DB_REC_DATA, &r, &err_), 0);
+  qo_database_close(id);
+  EXPECT_NE(dir_.read("geogcs_dat.xml").find("name=\"Bogotá_Local\""), std::string::npos);
+  id = open(dir_.path());
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "Bogotá_Local");
+  EXPECT_STREQ(rec_.obj.name, "");
+}
+
 TEST_F(XmlFiles, OverlappingCodeRangeIsLeftOut) {
   dir_.write("gcs_rng.xml", doc("<GEOGCS min_code=\"4000\" max_code=\"4001\" authority=\"X\"/>\n"
                                 "<GEOGCS min_code=\"900000\" max_code=\"900010\" authority=\"Mine\" version=\"1\"/>\n"));
