@@ -128,6 +128,7 @@ TEST_F(Plugin, FailuresToLoad) {
   };
   const Case cases[] = {
       {kDir + "/beta", 0, "", 510, kDir + "/beta", ""},  // no "qo_db_" retry for a path
+      {"/opt/x/acme", 0, "", 510, "/opt/x/acme", ""},
       {"nothing", 0, "", 510, "nothing", ""},
       {"noentry", 0, "", 508, "qo_database_vector", kDir + "/libnoentry.so"},
       {"noentry", QO_DB_MODE_NOUNLOAD, "", 508, "qo_database_vector", kDir + "/libnoentry.so"},
