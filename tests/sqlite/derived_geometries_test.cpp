@@ -3,7 +3,10 @@
 // hull aggregate, with their exact texts and errors, and what each writes into registered
 // geometry columns of the native catalog.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -301,6 +304,38 @@ TEST_F(DerivedColumns, ResultsAgainstColumns)
         {"SELECT group_concat(ST_GeometryType(shape)) FROM lines", "ST_LINESTRING,ST_LINESTRING"},
         {"SELECT ST_GeometryType(shape) FROM mlines", "ST_MULTILINESTRING"},
     });
+}
+
+// A GeoPackage written by ogr2ogr: the results are GeoPackage blobs of the same reference.
+TEST(DerivedGeoPackage, ResultsAreGeoPackageBlobs)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillet_derived_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "in.geojson")
+        << R"({"type":"FeatureCollection","features":[)"
+        << R"({"type":"Feature","properties":{"id":1},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},)"
+        << R"({"type":"Feature","properties":{"id":2},"geometry":{"type":"Polygon","coordinates":[[[5,5],[15,5],[15,15],[5,15],[5,5]]]}},)"
+        << R"({"type":"Feature","properties":{"id":3},"geometry":{"type":"MultiPoint","coordinates":[[1,1],[5,1],[3,4]]}}]})";
+    const std::string gpkg = (dir / "derived.gpkg").string();
+    const std::string cmd = "ogr2ogr -nln t '" + gpkg + "' '" + (dir / "in.geojson").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    {
+        SqliteWithQuillet conn(gpkg.c_str());
+        ASSERT_TRUE(conn.loaded()) << conn.load_error();
+        const std::string pair = " FROM t a, t b WHERE a.id = 1 AND b.id = 2";
+        const std::vector<Case> cases = {
+            {"SELECT hex(substr(ST_Union(a.geom, b.geom), 1, 2)), ST_Area(ST_Union(a.geom, b.geom)), "
+             "ST_Area(ST_Intersection(a.geom, b.geom)), ST_SRID(ST_Difference(a.geom, b.geom))" + pair,
+             "4750|175.0|25.0|4326"},
+            {"SELECT round(ST_Area(ST_Envelope(geom))), round(ST_Area(ST_ConvexHull(geom))), "
+             "printf('%.6f', ST_X(ST_Centroid(geom))), printf('%.3f', ST_Area(ST_Buffer(geom, 1))) FROM t WHERE id = 1",
+             "100.0|100.0|5.000000|143.139"},
+            {"SELECT ST_GeometryType(ST_ConvexHull(geom)), ST_AsText(ST_Boundary(geom)) FROM t WHERE id = 3",
+             "ST_POLYGON|POINT EMPTY"},
+        };
+        for (const Case& c : cases) EXPECT_EQ(conn.query(c.sql), c.want) << c.sql;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
