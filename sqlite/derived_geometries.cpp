@@ -97,11 +97,8 @@ void S_store_result(sqlite3_context* context, const char* name, const TargetColu
             return db_report_shape_error(context, name, st, 5);
         }
     }
-    unsigned char* blob = nullptr;
-    int64_t length = 0;
-    const int ok = S_FeatureToResultBlob(context, name, result, sql_type, flags, 6, 7, 8, &blob, &length);
+    S_ResultFeature(context, name, result, sql_type, flags, 6, 7, 8, nullptr);
     S_FeatureFree(result);
-    if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
 }
 
 // A result record on the argument's coordinate reference (borrowed from the SRID cache).
@@ -141,6 +138,21 @@ void S_widen(int64_t* low, int64_t* high)
     *high = *high > kSystemMax - 3 ? kSystemMax : *high + 2;
 }
 
+// The counterclockwise rectangle of an envelope with extent on both axes, which is a valid
+// area as it stands: no verification needed.
+SgStatus S_rectangle(const SgIntEnvelope& e, SgShape* r)
+{
+    if (SgStatus st = SgsShapeAllocate(r, 5, 0, 0)) return st;
+    const SgSimpleIntPoint ring[5] = {{e.minx, e.miny}, {e.maxx, e.miny}, {e.maxx, e.maxy}, {e.minx, e.maxy},
+                                      {e.minx, e.miny}};
+    for (int i = 0; i < 5; ++i) r->points[i] = ring[i];
+    r->numpts = 5;
+    r->entity = SG_ENTITY_AREA;
+    r->envelope = e;
+    SgsShapeSetExtentFlag(r, 1);
+    return SG_SUCCESS;
+}
+
 // ST_Envelope: the rectangle of the argument's envelope, read from the blob without decoding
 // the geometry.
 void S_Envelope_Main(sqlite3_context* context, sqlite3_value** argv, const char* name)
@@ -158,14 +170,12 @@ void S_Envelope_Main(sqlite3_context* context, sqlite3_value** argv, const char*
     if (!S_init_result(context, name, extent.coordref, &result)) return;
     SgShape* r = &result.feature_shape;
     SgIntEnvelope system;
-    SgEnvelope plane;
     SgStatus st = SgsEnvelopeToSystem(extent.coordref, &e, &system);
     if (st == SG_SUCCESS) {
         S_widen(&system.minx, &system.maxx);
         S_widen(&system.miny, &system.maxy);
-        st = SgsEnvelopeToPlane(extent.coordref, &system, &plane);
+        st = S_rectangle(system, r);
     }
-    if (st == SG_SUCCESS) st = SgShapeGenerateRectangle(&plane, r);
     if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
     if (st != SG_SUCCESS) {
         S_FeatureFree(&result);
@@ -185,7 +195,8 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
 {
     if (kind == kEnvelope) return S_Envelope_Main(context, argv, name);
     const GlobalFuncInfo snapshot = *S_info(context);
-    comp_feature f;
+    RowFeature argument(context);
+    comp_feature& f = *argument.get();
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
     SgShape* s = &f.feature_shape;
@@ -193,24 +204,19 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
     if (kind == kBuffer || kind == kBufferInUnit) {
         const int numeric = sqlite3_value_numeric_type(argv[1]);
         if (numeric != SQLITE_INTEGER && numeric != SQLITE_FLOAT) {
-            S_FeatureFree(&f);
             return db_report_message(context, "Invalid distance argument type for ST_Buffer");
         }
         distance = sqlite3_value_double(argv[1]);
     }
     if (s->entity == SG_ENTITY_NIL) {
-        S_FeatureFree(&f);
         return sqlite3_result_null(context);
     }
-    auto fail_message = [&](const char* format) {
-        S_FeatureFree(&f);
-        db_report_message(context, format, name);
-    };
+    auto fail_message = [&](const char* format) { db_report_message(context, format, name); };
     TargetColumn column;
-    if (!S_lookup_column(context, snapshot, name, &column)) return S_FeatureFree(&f);
+    if (!S_lookup_column(context, snapshot, name, &column)) return;
     if (S_polygon_column_refused(column)) return fail_message("%s: Generated geometry type doesn't match column");
     comp_feature result;
-    if (!S_init_result(context, name, s->coordref, &result)) return S_FeatureFree(&f);
+    if (!S_init_result(context, name, s->coordref, &result)) return;
     SgShape* r = &result.feature_shape;
     SgStatus st;
     if (kind == kBuffer) {
@@ -222,7 +228,6 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
     } else {
         st = SgShapeGenerateConvexHull(s, r);
     }
-    S_FeatureFree(&f);
     if (st != SG_SUCCESS) {
         S_FeatureFree(&result);
         return db_report_shape_error(context, name, st, 5);
@@ -275,22 +280,21 @@ void S_Boundary_Main(sqlite3_context* context, sqlite3_value** argv)
 {
     const char* name = "ST_Boundary";
     const GlobalFuncInfo snapshot = *S_info(context);
-    comp_feature f;
+    RowFeature argument(context);
+    comp_feature& f = *argument.get();
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
     SgShape* s = &f.feature_shape;
     TargetColumn column;
-    if (!S_lookup_column(context, snapshot, name, &column)) return S_FeatureFree(&f);
+    if (!S_lookup_column(context, snapshot, name, &column)) return;
     const char* mismatch = "ST_Boundary: Generated boundary geometry type doesn't match column";
     if (column.gcid > 0 && !S_boundary_column_accepts(column.ogc_type, s->entity)) {
-        S_FeatureFree(&f);
         return db_report_message(context, mismatch);
     }
     comp_feature result;
-    if (!S_init_result(context, name, s->coordref, &result)) return S_FeatureFree(&f);
+    if (!S_init_result(context, name, s->coordref, &result)) return;
     SgShape* r = &result.feature_shape;
     const SgStatus st = SgShapeGenerateBoundary(s, r);
-    S_FeatureFree(&f);
     if (st != SG_SUCCESS) {
         S_FeatureFree(&result);
         return db_report_shape_error(context, name, st, 5);
@@ -351,19 +355,16 @@ SgStatus S_make_point(int kind, SgShape* s, int32_t index, SgShape* result)
 void S_GeneratePoint_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
     const GlobalFuncInfo snapshot = *S_info(context);
-    comp_feature f;
+    RowFeature argument(context);
+    comp_feature& f = *argument.get();
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
     SgShape* s = &f.feature_shape;
-    auto fail_message = [&](const char* format) {
-        S_FeatureFree(&f);
-        db_report_message(context, format, name);
-    };
+    auto fail_message = [&](const char* format) { db_report_message(context, format, name); };
     const bool areal = kind == kCentroid || kind == kPointOnSurface;
     const bool accepted = areal ? S_is_areal_type(type) : S_is_linestring_type(type);
     if (!accepted) return fail_message("%s Operation not valid on supplied shape type");
     if (s->entity == SG_ENTITY_NIL) {
-        S_FeatureFree(&f);
         return sqlite3_result_null(context);
     }
     int32_t index = 0;
@@ -372,14 +373,13 @@ void S_GeneratePoint_Main(sqlite3_context* context, sqlite3_value** argv, int ki
         if (index < 0) return fail_message("ST_PointN: Invalid N");
     }
     TargetColumn column;
-    if (!S_lookup_column(context, snapshot, name, &column)) return S_FeatureFree(&f);
+    if (!S_lookup_column(context, snapshot, name, &column)) return;
     if (column.gcid > 0 && column.ogc_type != 0 && column.ogc_type != 1 && column.ogc_type != 7)
         return fail_message("%s Generated point geometry type doesn't match column");
     comp_feature result;
-    if (!S_init_result(context, name, s->coordref, &result)) return S_FeatureFree(&f);
+    if (!S_init_result(context, name, s->coordref, &result)) return;
     SgShape* r = &result.feature_shape;
     const SgStatus st = S_make_point(kind, s, index, r);
-    S_FeatureFree(&f);
     if (st != SG_SUCCESS) {
         S_FeatureFree(&result);
         return db_report_shape_error(context, name, st, 5);

@@ -65,29 +65,22 @@ SgStatus S_run(int kind, SgShape* a, SgShape* b, SgShape* result)
 void S_Overlay_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
     const GlobalFuncInfo snapshot = *static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
-    comp_feature a, b;
+    // The first argument decodes into the connection's per-row storage, the second into its own.
+    RowFeature first(context), second(context);
+    comp_feature &a = *first.get(), &b = *second.get();
     int type_a = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &a, &type_a)) return;
-    if (!S_GeometryArg2Feature(context, argv, 1, a.feature_shape.coordref, name, &b, nullptr)) return S_FeatureFree(&a);
-    auto free_arguments = [&]() {
-        S_FeatureFree(&a);
-        S_FeatureFree(&b);
-    };
+    if (!S_GeometryArg2Feature(context, argv, 1, a.feature_shape.coordref, name, &b, nullptr)) return;
     int gcid = 0, ogc_type = 0, coord_dimension = 0;
     const int rc = S_target_column_of_statement(context, &snapshot, &gcid, &ogc_type, &coord_dimension);
-    if (rc != SQLITE_OK) {
-        free_arguments();
-        return db_report_sqlite_error(context, name, rc, 3);
-    }
+    if (rc != SQLITE_OK) return db_report_sqlite_error(context, name, rc, 3);
     comp_feature result{};
     SgShape* r = &result.feature_shape;
     if (SgStatus st = S_ShapeInit(a.feature_shape.coordref, r)) {
-        free_arguments();
         S_FeatureFree(&result);
         return db_report_shape_error(context, name, st, 4);
     }
     const SgStatus st = S_run(kind, &a.feature_shape, &b.feature_shape, r);
-    free_arguments();
     if (st != SG_SUCCESS) {
         S_FeatureFree(&result);
         // Shapes of incompatible kinds (a polygon and a point for a union) have no answer.
@@ -113,11 +106,8 @@ void S_Overlay_Main(sqlite3_context* context, sqlite3_value** argv, int kind, co
             return db_report_shape_error(context, name, cst, 5);
         }
     }
-    unsigned char* blob = nullptr;
-    int64_t length = 0;
-    const int ok = S_FeatureToResultBlob(context, name, &result, sql_type, flags, 5, 5, 6, &blob, &length);
+    S_ResultFeature(context, name, &result, sql_type, flags, 5, 5, 6, nullptr);
     S_FeatureFree(&result);
-    if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
 }
 
 }  // namespace overlay_functions
