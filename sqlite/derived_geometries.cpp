@@ -203,14 +203,11 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
     double distance = 0;
     if (kind == kBuffer || kind == kBufferInUnit) {
         const int numeric = sqlite3_value_numeric_type(argv[1]);
-        if (numeric != SQLITE_INTEGER && numeric != SQLITE_FLOAT) {
+        if (numeric != SQLITE_INTEGER && numeric != SQLITE_FLOAT)
             return db_report_message(context, "Invalid distance argument type for ST_Buffer");
-        }
         distance = sqlite3_value_double(argv[1]);
     }
-    if (s->entity == SG_ENTITY_NIL) {
-        return sqlite3_result_null(context);
-    }
+    if (s->entity == SG_ENTITY_NIL) return sqlite3_result_null(context);
     auto fail_message = [&](const char* format) { db_report_message(context, format, name); };
     TargetColumn column;
     if (!S_lookup_column(context, snapshot, name, &column)) return;
@@ -288,9 +285,8 @@ void S_Boundary_Main(sqlite3_context* context, sqlite3_value** argv)
     TargetColumn column;
     if (!S_lookup_column(context, snapshot, name, &column)) return;
     const char* mismatch = "ST_Boundary: Generated boundary geometry type doesn't match column";
-    if (column.gcid > 0 && !S_boundary_column_accepts(column.ogc_type, s->entity)) {
+    if (column.gcid > 0 && !S_boundary_column_accepts(column.ogc_type, s->entity))
         return db_report_message(context, mismatch);
-    }
     comp_feature result;
     if (!S_init_result(context, name, s->coordref, &result)) return;
     SgShape* r = &result.feature_shape;
@@ -364,9 +360,7 @@ void S_GeneratePoint_Main(sqlite3_context* context, sqlite3_value** argv, int ki
     const bool areal = kind == kCentroid || kind == kPointOnSurface;
     const bool accepted = areal ? S_is_areal_type(type) : S_is_linestring_type(type);
     if (!accepted) return fail_message("%s Operation not valid on supplied shape type");
-    if (s->entity == SG_ENTITY_NIL) {
-        return sqlite3_result_null(context);
-    }
+    if (s->entity == SG_ENTITY_NIL) return sqlite3_result_null(context);
     int32_t index = 0;
     if (kind == kStartPoint || kind == kEndPoint || kind == kPointN) {
         index = S_point_index(kind, argv, s->numpts);
