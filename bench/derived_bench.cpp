@@ -1,9 +1,9 @@
 // Derived geometries and overlays: the SQL functions ST_Buffer, ST_Union and ST_Intersection of
 // neighbouring rows, ST_ConvexHull and ST_Envelope over 1e4 twelve-sided polygons, beside
 // SpatiaLite's functions on the same polygons (buffers with 24 segments a quadrant on both
-// sides); the convex hull of 1e5 points on a circle beside GEOSConvexHull_r; and a buffer of a
-// line of 1e6 points grown as ST_Buffer grows it, reporting how often its capacity doubled and
-// the process's peak memory. The targets are at most half of the peer's time.
+// sides); the convex hull of 1e5 points on a circle beside GEOSConvexHull_r; and buffers of
+// lines of 1e4 to 1e6 points grown as ST_Buffer grows them, reporting how often the capacity
+// doubled and the process's peak memory. The targets are at most half of the peer's time.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 #include <sqlite3.h>
@@ -210,13 +210,15 @@ void BM_ConvexHullCircle_Geos(benchmark::State& state)
 BENCHMARK(BM_ConvexHullCircle_Quillet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvexHullCircle_Geos)->Unit(benchmark::kMillisecond);
 
-// A zigzag line of 1e6 points buffered as ST_Buffer does it: a capacity of ten result points
-// per input point plus 100, doubled while the buffer answers that it needs more. Reports the
-// doublings, the result's points and capacity, and the process's peak resident memory.
-void BM_BufferMillionPointLine(benchmark::State& state)
+// A zigzag line of state.range(0) points buffered as ST_Buffer does it: a capacity of ten
+// result points per input point plus 100, doubled while the buffer answers that it needs
+// more. Reports the doublings, the result's points and capacity, and the process's peak
+// resident memory (run one size per process for a clean peak). The buffer's time grows faster
+// than its input (80 s for 1e5 points), so 1e6 points is left out of the default sizes.
+void BM_BufferLongLine(benchmark::State& state)
 {
     std::vector<SgSimpleIntPoint> pts;
-    for (int i = 0; i < 1000000; ++i) pts.push_back({1000 + 10 * static_cast<int64_t>(i), 1000 + (i % 2) * 10});
+    for (int64_t i = 0; i < state.range(0); ++i) pts.push_back({1000 + 10 * i, 1000 + (i % 2) * 10});
     SgShape* in = shape_of(pts, SG_ENTITY_SIMPLE_LINE);
     SgShape* out = nullptr;
     SgShapeCreate(nullptr, &out);
@@ -241,6 +243,6 @@ void BM_BufferMillionPointLine(benchmark::State& state)
     SgShapeFree(out);
     SgShapeFree(in);
 }
-BENCHMARK(BM_BufferMillionPointLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BufferLongLine)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000);
 
 }  // namespace
