@@ -2,7 +2,7 @@
 // neighbouring rows, ST_ConvexHull and ST_Envelope over 1e4 twelve-sided polygons, beside
 // SpatiaLite's functions on the same polygons (buffers with 24 segments a quadrant on both
 // sides); the convex hull of 1e5 points on a circle beside GEOSConvexHull_r; and buffers of
-// lines of 1e4 to 1e6 points grown as ST_Buffer grows them, reporting how often the capacity
+// lines of 1e4 and 1e5 points grown as ST_Buffer grows them, reporting how often the capacity
 // doubled and the process's peak memory. The targets are at most half of the peer's time.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
