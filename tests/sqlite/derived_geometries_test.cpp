@@ -306,6 +306,18 @@ TEST_F(DerivedColumns, ResultsAgainstColumns)
     });
 }
 
+// A distance in a named unit: converted on a projected system, geodesic on a geographic one.
+TEST_F(DerivedColumns, BufferInNamedUnits)
+{
+    run({
+        {"SELECT round(ST_MaxX(b)), round(ST_MinY(b)) FROM (SELECT ST_Buffer(ST_Point(0, 0, 3857), 1, 'Kilometer') b)",
+         "1000.0|-1000.0"},
+        // One degree of longitude at the equator.
+        {"SELECT round(ST_MaxX(b) * 1000) / 1000 FROM (SELECT ST_Buffer(ST_Point(0, 0, 4326), 111319.49, 'Meter') b)",
+         "1.0"},
+    });
+}
+
 // A GeoPackage written by ogr2ogr: the results are GeoPackage blobs of the same reference.
 TEST(DerivedGeoPackage, ResultsAreGeoPackageBlobs)
 {
