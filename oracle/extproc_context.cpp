@@ -11,12 +11,17 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
+extern "C" {
 
 OCIEnv* st_envhp = nullptr;
 OCISvcCtx* st_svchp = nullptr;
 OCIError* st_errhp = nullptr;
 OCISession* st_seshp = nullptr;
+
+}
+
+namespace {
+
 ub4 key = 0;
 
 void raise_fixed(OCIExtProcContext* agent, const char* text)

@@ -80,6 +80,12 @@ typedef struct ExtProcInfo {
 
 /* The context of the current call; null outside a call. */
 extern ExtProcInfo* pHandle;
+/* The handles of the current call as set-up found them; the call-memory routines of the
+ * shape and coordinate-system libraries allocate with the session and error handles. */
+extern OCIEnv* st_envhp;
+extern OCISvcCtx* st_svchp;
+extern OCIError* st_errhp;
+extern OCISession* st_seshp;
 
 ExtProcInfo* JXS_init_ctx(OCIExtProcContext* with_context);
 int JXS_OciTerminate(ExtProcInfo* ctx);

@@ -4,6 +4,7 @@
 // maps, number and LOB transfer, and the zip codec against Debian's Python zlib.
 #include "agent_driver.h"
 #include "oracle/extproc_context.h"
+#include "crs/core/qo_error.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,31 @@ TEST(MorvaneCall, WorkRecordGrowthFailureLeavesNoFreedArrayBehind)
         s.mvalues[49] = 7;
         EXPECT_NE(ctx->work_arrays[0].z_block, nullptr);
         H().call_end();
+    });
+}
+
+// The coordinate-system library allocates through the call-memory hooks once a call has
+// installed them; what it keeps for later calls (open definition databases, their locks and
+// loaded rows) must outlive the call, or the second call builds on freed memory.
+TEST(MorvaneCall, CoordinateSystemsBuiltInTwoCallsShareNoFreedState)
+{
+    InFreshProcess([] {
+        auto factory_err = Sym<void* (*)(int, qo_errext*)>("qo_factory_coordsys_errext");
+        auto del = Sym<void (*)(void*)>("qo_object_del");
+        ASSERT_TRUE(factory_err && del);
+        for (int codes : {0, 1}) {
+            ASSERT_NE(Begin(), nullptr);
+            for (int code : codes == 0 ? std::vector<int>{4326, 32632} : std::vector<int>{2193, 27700, 4326}) {
+                qo_errext err{};
+                void* obj = factory_err(code, &err);
+                EXPECT_NE(obj, nullptr) << code << " " << err.code << " " << err.name << ": " << err.message;
+                del(obj);
+            }
+            EXPECT_TRUE(Errors().empty());
+            EXPECT_GT(CountIn(Log(), "OCIMemoryAlloc callout"), 0) << "the hooks are not in use";
+            H().call_end();
+        }
+        EXPECT_EQ(H().memory_blocks(OCI_DURATION_CALLOUT), 0);
     });
 }
 
