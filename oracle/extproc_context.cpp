@@ -403,6 +403,15 @@ void* JXS_engine_buffer(ExtProcInfo* ctx, JxsBuffer* buffer, size_t bytes)
     return buffer->block;
 }
 
+void* JXS_process_regrow(ExtProcInfo* ctx, void* old, size_t keep_bytes, size_t new_bytes)
+{
+    void* p = new_bytes <= UINT32_MAX ? process_alloc(ctx, new_bytes) : nullptr;
+    if (p && old) std::memcpy(p, old, keep_bytes < new_bytes ? keep_bytes : new_bytes);
+    process_free(ctx, old);
+    if (!p) raise_oci_text(ctx);
+    return p;
+}
+
 void* qo_memalloc_(void*, size_t size)
 {
     void* p = nullptr;

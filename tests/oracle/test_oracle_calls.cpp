@@ -300,6 +300,60 @@ TEST(MorvaneCall, CoordinateSystemsBuiltInTwoCallsShareNoFreedState)
     });
 }
 
+// A work record that must grow inside the shape library keeps its arrays in process
+// memory: the context takes the new blocks, the points in use come along, and the next
+// call's reset hands the grown arrays out again.
+TEST(MorvaneCall, ShapeLibraryGrowsWorkRecordsInProcessMemory)
+{
+    InFreshProcess([] {
+        auto allocate = Sym<int (*)(SgShape*, int32_t, int, int)>("SgsShapeAllocate");
+        ASSERT_NE(Begin(), nullptr);  // the first call creates the context
+        H().call_end();
+        ExtProcInfo* ctx = Begin();
+        SgShape& s = ctx->work[1].feature_shape;
+        s.zvalues = ctx->work_arrays[1].z_current;
+        for (int i = 0; i < 3; ++i) {
+            s.points[i] = {10 + i, 20 + i};
+            s.zvalues[i] = 30 + i;
+        }
+        s.numpts = 3;
+        EXPECT_EQ(allocate(&s, 20000, 1, 0), 0);
+        EXPECT_EQ(s.capacity, 20000);
+        EXPECT_EQ(ProcessAllocations(Log()), (std::vector<std::string>{"320000", "160000"}));
+        EXPECT_EQ(s.points, ctx->work_arrays[1].points_block);
+        EXPECT_EQ(s.points, ctx->work_arrays[1].points_current);
+        EXPECT_EQ(s.zvalues, ctx->work_arrays[1].z_block);
+        EXPECT_EQ(s.mvalues, nullptr);
+        H().call_end();
+
+        ctx = Begin();
+        SgShape& again = ctx->work[1].feature_shape;
+        ASSERT_EQ(again.points, ctx->work_arrays[1].points_block);
+        EXPECT_EQ(again.points[2].x, 12);
+        EXPECT_EQ(again.points[2].y, 22);
+        EXPECT_EQ(ctx->work_arrays[1].z_current[2], 32);
+        again.points[19999].x = 1;  // written under ASan: the block is live and large enough
+
+        // A shape of the call's own grows in call memory; the context is not touched.
+        SgShape own{};
+        std::memcpy(own.magic, "HiL", 4);
+        EXPECT_EQ(allocate(&own, 10, 0, 0), 0);
+        EXPECT_TRUE(ProcessAllocations(Log()).empty());
+
+        H().fail("OCIMemoryAlloc", 1, "no process memory");
+        EXPECT_EQ(allocate(&again, 40000, 0, 0), -2018);
+        EXPECT_EQ(Errors(), (Raised{{20000, "no process memory"}}));
+        EXPECT_EQ(ctx->work_arrays[1].points_block, nullptr);
+        EXPECT_EQ(again.points, nullptr);
+        H().call_end();
+        ctx = Begin();  // set-up stays sound and the record can be grown again
+        auto grow = Sym<int (*)(ExtProcInfo*, int, int)>("JXS_shape_allocate");
+        EXPECT_EQ(grow(ctx, 2, 100), 0);
+        EXPECT_NE(ctx->work[1].feature_shape.points, nullptr);
+        H().call_end();
+    });
+}
+
 TEST(MorvaneCall, ErrorMaps)
 {
     InFreshProcess([] {
