@@ -100,6 +100,9 @@ int JXS_shape_allocate_zm(ExtProcInfo* ctx, int record, int n, int keep_z, int k
 /* Grows one of the engines' buffers (shape-buffer engine, overlay staging, ring rotation)
  * to bytes + 1 and records bytes as capacity; its block, or null after raising 20000. */
 void* JXS_engine_buffer(ExtProcInfo* ctx, JxsBuffer* buffer, size_t bytes);
+/* As JXS_engine_buffer, keeping the first keep_bytes of the old block; on failure the old
+ * block stays the buffer's, and null comes back after raising 20000. */
+void* JXS_engine_buffer_grow(ExtProcInfo* ctx, JxsBuffer* buffer, size_t bytes, size_t keep_bytes);
 /* Replaces a process block by a cleared one of new_bytes that starts with the first
  * keep_bytes of the old; the old block is freed either way. The new block, or null after
  * raising 20000 with the OCI error text. Growth of the work records' arrays by the shape

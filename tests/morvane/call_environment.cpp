@@ -21,7 +21,9 @@ public:
 
     void TearDown() override
     {
-        if (ctx_) EXPECT_EQ(JXS_OciTerminate(ctx_), 0);
+        if (ctx_) {
+            EXPECT_EQ(JXS_OciTerminate(ctx_), 0);
+        }
         EXPECT_EQ(ocih_call_end(), 0) << "the call raised application errors";
     }
 
