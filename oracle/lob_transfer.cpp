@@ -2,6 +2,7 @@
 // integers and doubles, reading BLOBs and CLOBs into the context's reusable buffers, and
 // writing output LOBs, staging large amounts through the context's temporary LOBs.
 #include "oracle/extproc_context.h"
+#include "oracle/geometry_args.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -64,8 +65,14 @@ int JXS_set_real(ExtProcInfo* ctx, OCINumber* number, int size, double value)
 
 int JXS_read_geometry_shape(ExtProcInfo* ctx, OCILobLocator* lob, void** out, int which)
 {
+    return JXS_read_points_blob(ctx, lob, out, which, nullptr);
+}
+
+int JXS_read_points_blob(ExtProcInfo* ctx, OCILobLocator* lob, void** out, int which, int64_t* read_length)
+{
     oraub8 length = 0;
     if (!lob_length(ctx, lob, &length)) return -1;
+    if (read_length) *read_length = 0;
     JxsBuffer& b = which == 1 ? ctx->points1 : ctx->points2;
     if (!jxs_internal::grow_buffer(ctx, b, length, length + 1)) {
         ociepmsg(ctx->with_context, 20000,
@@ -78,6 +85,7 @@ int JXS_read_geometry_shape(ExtProcInfo* ctx, OCILobLocator* lob, void** out, in
     if (OCILobRead2(ctx->svchp, ctx->errhp, lob, &bytes, &chars, 1, b.current, length, OCI_ONE_PIECE, nullptr,
                     nullptr, ctx->charset_id, SQLCS_IMPLICIT) != OCI_SUCCESS)
         return JXS_raise_application_error(ctx, 20003, "%s", JXS_lastOciError(ctx));
+    if (read_length) *read_length = static_cast<int64_t>(bytes < length ? bytes : length);
     return 0;
 }
 
@@ -165,7 +173,9 @@ int JXS_set_shptxt(ExtProcInfo* ctx, char* text, OCILobLocator* lob, int32_t* ou
 
 int JXS_set_xmltxt(ExtProcInfo* ctx, char* text, OCILobLocator* lob, int32_t* out_length)
 {
-    size_t n = std::strlen(text);
+    // The text is UTF-8 and the CLOB amount counts characters, not bytes.
+    size_t n = 0;
+    for (const char* p = text; *p; ++p) n += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
     ub2 saved = ctx->charset_id;
     ub2 utf8 = OCINlsCharSetNameToId(ctx->envhp, reinterpret_cast<const OraText*>("AL32UTF8"));
     if (utf8 != 0) ctx->charset_id = utf8;

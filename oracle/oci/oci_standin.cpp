@@ -133,6 +133,25 @@ void release(void* p)
 
 enum NumberKind : ub1 { kNone = 0, kInt = 1, kReal = 2, kBad = 3 };
 
+// CLOBs hold UTF-8 and count characters: the bytes of chars characters from bytes p on (at
+// most limit bytes), and the characters of n bytes.
+size_t utf8_bytes(const char* p, size_t limit, size_t chars)
+{
+    size_t i = 0;
+    for (; i < limit && chars > 0; --chars) {
+        ++i;
+        while (i < limit && (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i;
+}
+
+size_t utf8_chars(const char* p, size_t n)
+{
+    size_t c = 0;
+    for (size_t i = 0; i < n; ++i) c += (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80;
+    return c;
+}
+
 int64_t read_signed(const void* p, uword len, bool is_signed, bool* ok)
 {
     *ok = true;
@@ -291,7 +310,7 @@ sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, o
     (void)svchp;
     if (injected("OCILobGetLength2", errhp)) return OCI_ERROR;
     if (!locp) return fail(errhp, "OCILobGetLength2: null locator");
-    *lenp = locp->data.size();
+    *lenp = locp->clob ? utf8_chars(locp->data.data(), locp->data.size()) : locp->data.size();
     return OCI_SUCCESS;
 }
 
@@ -311,11 +330,13 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
     if (!locp || offset < 1) return fail(errhp, "OCILobRead2: bad locator or offset");
     oraub8 want = locp->clob ? *char_amtp : *byte_amtp;
     oraub8 avail = offset - 1 <= locp->data.size() ? locp->data.size() - (offset - 1) : 0;
+    const char* from = locp->data.data() + (offset - 1);
+    if (locp->clob) want = utf8_bytes(from, avail, want);  // offsets stay bytes: CLOB tests start at 1
     oraub8 n = want < avail ? want : avail;
     if (n > bufl) n = bufl;
-    std::memcpy(bufp, locp->data.data() + (offset - 1), n);
+    std::memcpy(bufp, from, n);
     *byte_amtp = n;
-    if (char_amtp) *char_amtp = n;
+    if (char_amtp) *char_amtp = locp->clob ? utf8_chars(from, n) : n;
     return OCI_SUCCESS;
 }
 
@@ -334,11 +355,13 @@ sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub
     if (!locp || offset < 1) return fail(errhp, "OCILobWrite2: bad locator or offset");
     oraub8 n = locp->clob ? *char_amtp : *byte_amtp;
     if (n > buflen) return fail(errhp, "OCILobWrite2: amount exceeds the buffer");
+    oraub8 chars = n;
+    if (locp->clob) n = utf8_bytes(static_cast<const char*>(bufp), buflen, chars);
     size_t at = offset - 1;
     if (locp->data.size() < at + n) locp->data.resize(at + n, '\0');
     std::memcpy(locp->data.data() + at, bufp, n);  // any tail beyond stays
     *byte_amtp = n;
-    *char_amtp = n;
+    *char_amtp = chars;
     return OCI_SUCCESS;
 }
 
@@ -351,6 +374,8 @@ sword OCILobCopy2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* dst_locp, OC
     if (!dst_locp || !src_locp || dst_offset < 1 || src_offset < 1 ||
         src_offset - 1 + amount > src_locp->data.size())
         return fail(errhp, "OCILobCopy2: bad locator, offset or amount");
+    if (src_locp->clob)  // a character amount: its bytes
+        amount = utf8_bytes(src_locp->data.data() + (src_offset - 1), src_locp->data.size() - (src_offset - 1), amount);
     size_t at = dst_offset - 1;
     if (dst_locp->data.size() < at + amount) dst_locp->data.resize(at + amount, '\0');
     std::memcpy(dst_locp->data.data() + at, src_locp->data.data() + (src_offset - 1), amount);
