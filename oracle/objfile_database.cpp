@@ -5,6 +5,8 @@
 // line readers. Records made of a few numbers (code changes, deprecations, code ranges) are
 // held whole. Searches that match a hash confirm the name on the line read back, so two names
 // of one hash never answer for each other.
+// The open-database record follows QUILLET_MORVANE_REVISION through qo_database.h, so this
+// file compiles with the morvane definition like the layer that hands it the record.
 #include "oracle/objfile_database.h"
 
 #include <cstdint>
