@@ -1,0 +1,45 @@
+/* The test agent's calls of the relation entry points, in their argument positions. */
+#include "agent_relations.h"
+
+#include "agent_driver.h"
+
+#define N(p) ((OCINumber*)(p))
+#define SPREF_T OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, \
+                const char*, sb2, int
+#define SPREF(sp)                                                                                              \
+    N(&(sp)->srid), N(&(sp)->falsex), N(&(sp)->falsey), N(&(sp)->xyunits), N(&(sp)->falsez), N(&(sp)->zunits), \
+        N(&(sp)->falsem), N(&(sp)->munits), (sp)->text, (sp)->text_ind, (sp)->text_len
+
+#define CALL(type, name, ...)                                \
+    do {                                                     \
+        type fn;                                             \
+        int rc;                                              \
+        *(void**)(&fn) = agent_sym(name);                    \
+        if (!fn) return -999;                                \
+        rc = fn(agent_harness()->call_begin(), __VA_ARGS__); \
+        agent_harness()->call_end();                         \
+        return rc;                                           \
+    } while (0)
+
+typedef OCIExtProcContext X;
+
+int agent_SpatialRelations2(OCINumber* code, const char* matrix, sb2 matrix_ind, const AgentSpref* sp,
+                            const AgentGeometry* g1, const AgentGeometry* g2, OCINumber* result, sb2* result_ind)
+{
+    typedef int (*Fn)(X*, OCINumber*, const char*, sb2, int, SPREF_T, OCINumber*, OCINumber*, OCILobLocator*, sb2,
+                      OCINumber*, OCINumber*, OCILobLocator*, sb2, OCINumber*, sb2*);
+    CALL(Fn, "SpatialRelations2", code, matrix, matrix_ind, 9, SPREF(sp), N(&g1->numpts), N(&g1->entity),
+         g1->points, g1->points_ind, N(&g2->numpts), N(&g2->entity), g2->points, g2->points_ind, result, result_ind);
+}
+
+int agent_Test_Features(OCINumber* code, const AgentSpref* sp, const AgentGeometry* search, OCINumber* distance,
+                        sb2 distance_ind, const AgentCandidates* c, OCIColl** out, sb2* out_ind, OCINumber* out_count)
+{
+    OCINumber corner = search->numpts; /* the envelope is read, not used */
+    typedef int (*Fn)(X*, OCINumber*, SPREF_T, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*,
+                      OCINumber*, OCILobLocator*, sb2, OCINumber*, sb2, OCINumber*, OCIColl*, sb2, OCIColl*, sb2,
+                      void*, sb2, OCIColl*, sb2, OCIColl*, sb2, OCIColl**, sb2*, OCINumber*);
+    CALL(Fn, "Test_Features", code, SPREF(sp), N(&search->numpts), N(&search->entity), &corner, &corner, &corner,
+         &corner, search->points, search->points_ind, distance, distance_ind, N(&c->count), c->entities, 0,
+         c->numpts, 0, (void*)0, 0, c->blobs, 0, c->rids, 0, out, out_ind, out_count);
+}
