@@ -103,7 +103,7 @@ TEST(MorvaneRelations, MatrixDistanceEmptySidesAndCodes)
     const Stored square = Make(8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0});
     const Stored far = Make(8, {13, 0, 14, 0, 14, 1, 13, 1, 13, 0});
     const Stored touching = Make(8, {10, 0, 12, 0, 12, 1, 10, 1, 10, 0});
-    const Stored empty = Make(8, {});
+    const Stored empty;  // nil: no points, entity 0
     InFreshProcess([&] {
         // The matrix reaches the relation language only as nine cells; anything else is refused.
         struct {
