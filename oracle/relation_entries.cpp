@@ -1,9 +1,9 @@
 // Relation entry points of morvane: SpatialRelations2 (two geometries on one spatial
-// reference) answers one relation by code, and Test_Features, the secondary filter of a
-// spatial-index query, appends the row ids of the candidates that satisfy the relation with
-// a search geometry. Relations are programs of the shape library's relation language
-// evaluated on the staged first geometry. Also JxST_Buffer, the buffer with a growing point
-// budget that the entries share.
+// reference) and SpatialRelations1 (each on its own; the second re-gridded or re-projected
+// onto the first's) answer one relation by code, and Test_Features, the secondary filter of a
+// spatial-index query, appends the row ids of the candidates that satisfy the relation with a
+// search geometry. Relations are programs of the shape library's relation language evaluated
+// on the staged first geometry. Also JxST_Buffer, the buffer with a growing point budget.
 #include "oracle/geometry_args.h"
 #include "oracle/relation_entries.h"
 
@@ -15,12 +15,18 @@
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
+#include "shape/model/sg_units.h"
+#include "shape/operations/sg_reproject.h"
+#include "crs/core/qo_coordsys.h"
+#include "crs/core/qo_projcs.h"
+#include "shape/kernel/sg_verify.h"
 #include "shape/operations/sg_buffer.h"
 
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace mv_relations {
 
@@ -110,6 +116,120 @@ int find_relation(SgStagedShape* search, SgShape* second, const SgCode* program)
     return SgEvaluateRelation(first->entity, second->entity, mask, &matrix, program) == 1 ? 1 : 0;
 }
 
+// Steps shared by the two relation entries once G1 and G2 (on G1's reference) exist: the
+// program of the code, the evaluation and the written answer. kEvaluated when the answer is
+// written; otherwise the entry's return value (after raising, or a status unraised).
+constexpr int kEvaluated = 1 << 30;
+
+int evaluate(ExtProcInfo* ctx, int32_t code, const char* matrix, sb2 matrix_ind, SgShape* a, SgShape* g2,
+             SgCoordRef* cr1, OCINumber* result, sb2* result_ind)
+{
+    comp_feature buffered;
+    Staged search;
+    search.s.shape = a;
+    Program program;
+    char relate[40];
+    const char* text = program_text(code, false);
+    if (code == 11) {
+        if (matrix_ind == -1 || !matrix_ok(matrix)) return raise_text(ctx, 20019, "ST_Relate matrix is NULL.");
+        std::snprintf(relate, sizeof relate, "RELATE(G1,G2,'%s')", matrix);
+        text = relate;
+    }
+    SgShape* second = g2;
+    if (code == 12) {
+        double distance = 0;
+        if (JXS_get_real(ctx, result, 8, &distance)) return -1;
+        prepare_record(buffered, cr1, 0);
+        if (int st = JxST_Buffer(ctx, g2, &buffered.feature_shape, distance)) return st;
+        second = &buffered.feature_shape;
+    }
+    if (text)
+        if (int st = SgCompareCompile(text, &program.code)) return st;
+    if (code < 1 || code > 12) return raise_text(ctx, 20010, "Invalid Spatial Relation function");
+
+    int answer = 0;
+    double distance = 0;
+    switch (code) {
+    case 1: answer = JXS_IsEmptyNil(a) || JXS_IsEmptyNil(second) ? 0 : !find_relation(&search.s, second, program.code); break;
+    case 7: answer = SgShapeIsEqual(a, second) == 1 ? 1 : 0; break;
+    case 10:
+        if (int st = S_st_distance(ctx, a, second, &distance)) return st;
+        break;
+    case 12: answer = JXS_IsEmptyNil(a) ? 0 : !find_relation(&search.s, second, program.code); break;
+    default: answer = find_relation(&search.s, second, program.code); break;
+    }
+    const int written = code == 10 ? JXS_set_real(ctx, result, 8, distance)
+                                   : JXS_set_int(ctx, result, OCI_NUMBER_SIGNED, answer);
+    if (written) return raise_conversion(ctx, "has_relation");
+    *result_ind = 0;
+    return kEvaluated;
+}
+
+// Converts the runs of points between separators from one reference's system units to
+// another's, in place.
+SgStatus regrid(SgShape* s, const SgCoordRef* from, const SgCoordRef* to)
+{
+    int32_t i = 0;
+    while (i < s->numpts) {
+        if (s->points[i].x == -1 && s->points[i].y == 0) {
+            ++i;
+            continue;
+        }
+        int32_t end = i;
+        while (end < s->numpts && !(s->points[end].x == -1 && s->points[end].y == 0)) ++end;
+        std::vector<SgSimplePoint> plane(static_cast<size_t>(end - i));
+        if (SgStatus st = SgsSimplePointsToPlane(from, end - i, 0, s->points + i, nullptr, nullptr, plane.data(),
+                                                 nullptr, nullptr))
+            return st;
+        if (SgStatus st = SgsSimplePointsToSystem(to, end - i, plane.data(), nullptr, nullptr, s->points + i, nullptr,
+                                                  nullptr))
+            return st;
+        i = end;
+    }
+    return SG_SUCCESS;
+}
+
+bool same_system(const SgCoordRef* a, const SgCoordRef* b)
+{
+    if (!a->coordsys && !b->coordsys) return true;
+    if (!a->coordsys || !b->coordsys) return false;
+    if (qo_coordsys_eq(a->coordsys, b->coordsys)) return true;
+    return qo_projcs_p(a->coordsys) && qo_projcs_p(b->coordsys) &&
+           qo_projcs_eqnn(reinterpret_cast<const qo_projcs*>(a->coordsys), reinterpret_cast<const qo_projcs*>(b->coordsys));
+}
+
+// G2 expressed on reference 1 into out (whose reference is cr_out, filled from group 1):
+// unchanged when the srids, the shapes or the references agree; re-gridded when only the
+// grid differs on the same system; re-projected otherwise. A status on failure.
+int reexpress(SgShape* g1, SgShape* g2, SgCoordRef* cr1, SgCoordRef* cr_out, bool same_srid, SgShape* out)
+{
+    if (same_srid || SgShapeIsEqual(g1, g2) == 1 || SgCoordRefIsEqual(cr1, g2->coordref)) {
+        if (SgStatus st = SgShapeDuplicate(g2, out)) return st;
+        if (SgStatus st = SgsShapeMakeNonParametric(out)) return st;
+        SgsCoordRefMemcpy(out->coordref, cr1);
+        return SG_SUCCESS;
+    }
+    const SgCoordRef* c2 = g2->coordref;
+    if (same_system(cr1, c2)) {
+        if (SgStatus st = SgShapeDuplicate(g2, out)) return st;
+        if (cr1->falsex == c2->falsex && cr1->falsey == c2->falsey && cr1->xyunits == c2->xyunits &&
+            cr1->falsez == c2->falsez && cr1->zunits == c2->zunits) {
+            SgsCoordRefMemcpy(out->coordref, cr1);
+            return SG_SUCCESS;
+        }
+        if (SgStatus st = SgsShapeMakeNonParametric(out)) return st;
+        SgCoordRef from;
+        KivActivateCoordRef(&from);
+        SgsCoordRefMemcpy(&from, c2);
+        const SgStatus st = regrid(out, &from, cr_out);
+        JXS_coordref_delete_systems(&from);
+        if (st) return st;
+        SgsCoordRefMemcpy(out->coordref, cr_out);
+        return SgsShapeVerify(out);
+    }
+    return SgShapeChangeCoordRef(g2, cr1, nullptr, out);
+}
+
 }  // namespace mv_relations
 
 using namespace mv_relations;
@@ -171,7 +291,7 @@ int SpatialRelations2(OCIExtProcContext* with_context, const OCINumber* code_arg
     void* bytes1 = nullptr;
     void* bytes2 = nullptr;
     int64_t length1 = 0, length2 = 0;
-    comp_feature g1, g2, buffered;
+    comp_feature g1, g2;
     if (JXS_read_points_blob(ctx, points1, &bytes1, 1, &length1)) return -1;
     if (build(ctx, g1, &cr1, entity1, numpts1, bytes1, length1))
         return raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
@@ -179,46 +299,85 @@ int SpatialRelations2(OCIExtProcContext* with_context, const OCINumber* code_arg
     if (build(ctx, g2, &cr2, entity2, numpts2, bytes2, length2))
         return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
 
-    Staged search;
-    search.s.shape = &g1.feature_shape;
-    Program program;
-    char relate[40];
-    const char* text = program_text(code, false);
-    if (code == 11) {
-        if (matrix_ind == -1 || !matrix_ok(matrix)) return raise_text(ctx, 20019, "ST_Relate matrix is NULL.");
-        std::snprintf(relate, sizeof relate, "RELATE(G1,G2,'%s')", matrix);
-        text = relate;
-    }
-    SgShape* second = &g2.feature_shape;
-    if (code == 12) {
-        double distance = 0;
-        if (JXS_get_real(ctx, result, 8, &distance)) return -1;
-        prepare_record(buffered, &cr1, 0);
-        if (int st = JxST_Buffer(ctx, &g2.feature_shape, &buffered.feature_shape, distance)) return st;
-        second = &buffered.feature_shape;
-    }
-    if (text)
-        if (int st = SgCompareCompile(text, &program.code)) return st;
-    if (code < 1 || code > 12) return raise_text(ctx, 20010, "Invalid Spatial Relation function");
-
-    SgShape* a = &g1.feature_shape;
-    int answer = 0;
-    double distance = 0;
-    switch (code) {
-    case 1: answer = JXS_IsEmptyNil(a) || JXS_IsEmptyNil(second) ? 0 : !find_relation(&search.s, second, program.code); break;
-    case 7: answer = SgShapeIsEqual(a, second) == 1 ? 1 : 0; break;
-    case 10:
-        if (int st = S_st_distance(ctx, a, second, &distance)) return st;
-        break;
-    case 12: answer = JXS_IsEmptyNil(a) ? 0 : !find_relation(&search.s, second, program.code); break;
-    default: answer = find_relation(&search.s, second, program.code); break;
-    }
-    const int written = code == 10 ? JXS_set_real(ctx, result, 8, distance)
-                                   : JXS_set_int(ctx, result, OCI_NUMBER_SIGNED, answer);
-    if (written) return raise_conversion(ctx, "has_relation");
-    *result_ind = 0;
+    const int rc = evaluate(ctx, code, matrix, matrix_ind, &g1.feature_shape, &g2.feature_shape, &cr1, result,
+                            result_ind);
+    if (rc != kEvaluated) return rc;
     SgsShapeSortStoreFree(&g1.feature_shape);
     SgsShapeSortStoreFree(&g2.feature_shape);
+    return JXS_OciTerminate(ctx);
+}
+
+int SpatialRelations1(OCIExtProcContext* with_context, const OCINumber* code_arg, const char* matrix, sb2 matrix_ind,
+                      int32_t matrix_len, JXS_SPREF_PARAMS, const OCINumber* numpts1_arg, const OCINumber* entity1_arg,
+                      OCILobLocator* points1, sb2 points1_ind, const OCINumber* srid2, const OCINumber* falsex2,
+                      const OCINumber* falsey2, const OCINumber* xyunits2, const OCINumber* falsez2,
+                      const OCINumber* zunits2, const OCINumber* falsem2, const OCINumber* munits2,
+                      const char* cs_text2, sb2 cs_ind2, int32_t cs_len2, const OCINumber* numpts2_arg,
+                      const OCINumber* entity2_arg, OCILobLocator* points2, sb2 points2_ind, OCINumber* result,
+                      sb2* result_ind)
+{
+    (void)matrix_len;
+    ExtProcInfo* ctx = JXS_init_ctx(with_context);
+    if (!ctx) return 0;
+    *result_ind = -1;
+    if (points1_ind == -1 || points2_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
+    if (!srid) return raise_text(ctx, 20009, "Invalid SRID for primary shape.");
+    SpatialRefArgs sp1{}, sp2{};
+    if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp1))
+        return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE1)");
+    if (JXS_get_pls_spref(ctx, srid2, falsex2, falsey2, xyunits2, falsez2, zunits2, falsem2, munits2, cs_text2, cs_ind2,
+                          cs_len2, &sp2))
+        return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE2)");
+    int32_t numpts1 = 0, numpts2 = 0, code = 0, entity1 = 0, entity2 = 0;
+    if (JXS_get_int(ctx, numpts1_arg, &numpts1)) return raise_conversion(ctx, "numpts1");
+    if (JXS_get_int(ctx, numpts2_arg, &numpts2)) return raise_conversion(ctx, "numpts2");
+    if (JXS_get_int(ctx, code_arg, &code)) return raise_conversion(ctx, "relation");
+    if (JXS_get_int(ctx, entity1_arg, &entity1)) return raise_conversion(ctx, "entity1");
+    if (JXS_get_int(ctx, entity2_arg, &entity2)) return raise_conversion(ctx, "entity2");
+
+    SgCoordRef cr1, cr2, cr3;
+    KivActivateCoordRef(&cr1);
+    KivActivateCoordRef(&cr2);
+    KivActivateCoordRef(&cr3);
+    struct Systems {
+        SgCoordRef *a, *b, *c;
+        ~Systems()
+        {
+            JXS_coordref_delete_systems(a);
+            JXS_coordref_delete_systems(b);
+            JXS_coordref_delete_systems(c);
+        }
+    } systems{&cr1, &cr2, &cr3};
+    comp_feature g1, g2, moved;
+    void* bytes1 = nullptr;
+    void* bytes2 = nullptr;
+    int64_t length1 = 0, length2 = 0;
+    if (make_spatial_ref(sp1, &cr1)) return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
+    if (JXS_read_points_blob(ctx, points1, &bytes1, 1, &length1)) return -1;
+    if (build(ctx, g1, &cr1, entity1, numpts1, bytes1, length1))
+        return raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
+    if (make_spatial_ref(sp2, &cr2)) return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
+    if (JXS_read_points_blob(ctx, points2, &bytes2, 2, &length2)) return -1;
+    if (build(ctx, g2, &cr2, entity2, numpts2, bytes2, length2))
+        return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
+    if (make_spatial_ref(sp1, &cr3)) return raise_text(ctx, 20002, "Error allocating coordref1");
+    SgCoordRef moved_ref;
+    KivActivateCoordRef(&moved_ref);
+    struct MovedSystems {
+        SgCoordRef* r;
+        ~MovedSystems() { JXS_coordref_delete_systems(r); }
+    } moved_systems{&moved_ref};
+    prepare_record(moved, &moved_ref, 0);
+    if (reexpress(&g1.feature_shape, &g2.feature_shape, &cr1, &cr3, sp1.srid == sp2.srid, &moved.feature_shape)) {
+        SgsShapeMakeEmpty(&moved.feature_shape);
+        return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
+    }
+    const int rc = evaluate(ctx, code, matrix, matrix_ind, &g1.feature_shape, &moved.feature_shape, &cr1, result,
+                            result_ind);
+    if (rc != kEvaluated) return rc;
+    SgsShapeSortStoreFree(&g1.feature_shape);
+    SgsShapeSortStoreFree(&g2.feature_shape);
+    SgsShapeSortStoreFree(&moved.feature_shape);
     return JXS_OciTerminate(ctx);
 }
 

@@ -1,5 +1,5 @@
 /* Relation entry points of morvane and their helpers: one relation between two geometries
- * (SpatialRelations2), the spatial-index secondary filter (Test_Features), the relation test
+ * (SpatialRelations2, SpatialRelations1 with a second spatial reference), the spatial-index secondary filter (Test_Features), the relation test
  * of a staged search geometry and the buffer with a growing point budget (JxST_Buffer). */
 #ifndef MORVANE_RELATION_ENTRIES_H
 #define MORVANE_RELATION_ENTRIES_H
@@ -23,6 +23,14 @@ int SpatialRelations2(OCIExtProcContext* with_context, const OCINumber* code, co
                       int32_t matrix_len, JXS_SPREF_PARAMS, const OCINumber* numpts1, const OCINumber* entity1,
                       OCILobLocator* points1, sb2 points1_ind, const OCINumber* numpts2, const OCINumber* entity2,
                       OCILobLocator* points2, sb2 points2_ind, OCINumber* result, sb2* result_ind);
+int SpatialRelations1(OCIExtProcContext* with_context, const OCINumber* code, const char* matrix, sb2 matrix_ind,
+                      int32_t matrix_len, JXS_SPREF_PARAMS, const OCINumber* numpts1, const OCINumber* entity1,
+                      OCILobLocator* points1, sb2 points1_ind, const OCINumber* srid2, const OCINumber* falsex2,
+                      const OCINumber* falsey2, const OCINumber* xyunits2, const OCINumber* falsez2,
+                      const OCINumber* zunits2, const OCINumber* falsem2, const OCINumber* munits2,
+                      const char* cs_text2, sb2 cs_ind2, int32_t cs_len2, const OCINumber* numpts2,
+                      const OCINumber* entity2, OCILobLocator* points2, sb2 points2_ind, OCINumber* result,
+                      sb2* result_ind);
 int Test_Features(OCIExtProcContext* with_context, const OCINumber* code, JXS_SPREF_PARAMS, const OCINumber* numpts,
                   const OCINumber* entity, const OCINumber* minx, const OCINumber* miny, const OCINumber* maxx,
                   const OCINumber* maxy, OCILobLocator* points, sb2 points_ind, const OCINumber* distance,

@@ -43,3 +43,14 @@ int agent_Test_Features(OCINumber* code, const AgentSpref* sp, const AgentGeomet
          &corner, search->points, search->points_ind, distance, distance_ind, N(&c->count), c->entities, 0,
          c->numpts, 0, (void*)0, 0, c->blobs, 0, c->rids, 0, out, out_ind, out_count);
 }
+
+int agent_SpatialRelations1(OCINumber* code, const char* matrix, sb2 matrix_ind, const AgentSpref* sp1,
+                            const AgentGeometry* g1, const AgentSpref* sp2, const AgentGeometry* g2, OCINumber* result,
+                            sb2* result_ind)
+{
+    typedef int (*Fn)(X*, OCINumber*, const char*, sb2, int, SPREF_T, OCINumber*, OCINumber*, OCILobLocator*, sb2,
+                      SPREF_T, OCINumber*, OCINumber*, OCILobLocator*, sb2, OCINumber*, sb2*);
+    CALL(Fn, "SpatialRelations1", code, matrix, matrix_ind, 9, SPREF(sp1), N(&g1->numpts), N(&g1->entity),
+         g1->points, g1->points_ind, SPREF(sp2), N(&g2->numpts), N(&g2->entity), g2->points, g2->points_ind, result,
+         result_ind);
+}

@@ -14,6 +14,11 @@ extern "C" {
 int agent_SpatialRelations2(OCINumber* code, const char* matrix, sb2 matrix_ind, const AgentSpref* sp,
                             const AgentGeometry* g1, const AgentGeometry* g2, OCINumber* result, sb2* result_ind);
 
+/* The second geometry on a spatial reference of its own. */
+int agent_SpatialRelations1(OCINumber* code, const char* matrix, sb2 matrix_ind, const AgentSpref* sp1,
+                            const AgentGeometry* g1, const AgentSpref* sp2, const AgentGeometry* g2, OCINumber* result,
+                            sb2* result_ind);
+
 /* The candidates of the filter: collections of entity types, point counts, points BLOB
  * locators and row ids, and their claimed number. */
 typedef struct AgentCandidates {

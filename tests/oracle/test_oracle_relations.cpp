@@ -135,6 +135,35 @@ TEST(MorvaneRelations, MatrixDistanceEmptySidesAndCodes)
     });
 }
 
+// SpatialRelations1: the second geometry on a grid of its own is re-gridded onto the first's
+// when the srids differ; equal srids take it as it is.
+TEST(MorvaneRelations, SecondReferenceIsRegriddedUnlessTheSridsAgree)
+{
+    Spref fine;  // 1000 units a metre, srid 7
+    Spref coarse;
+    coarse.xyunits = 100;
+    coarse.srid = 8;
+    const Stored inner = Make(8, {2, 2, 4, 2, 4, 4, 2, 4, 2, 2}, {0}, {}, {}, fine);
+    const Stored outer = Make(8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}, {0}, {}, {}, coarse);
+    InFreshProcess([&] {
+        auto run = [&](const Spref& second) {
+            OCINumber c{}, result{};
+            H().number_set_int(&c, 2);
+            sb2 ind = 5;
+            AgentSpref a = fine.Args(), b = second.Args();
+            AgentGeometry g1 = GeometryOf(inner), g2 = GeometryOf(outer);
+            EXPECT_EQ(agent_SpatialRelations1(&c, nullptr, -1, &a, &g1, &b, &g2, &result, &ind), 0);
+            EXPECT_EQ(ind, 0);
+            return IntOf(result);
+        };
+        EXPECT_EQ(run(coarse), 1);  // re-gridded: the inner square lies in the outer one
+        Spref same_srid = coarse;
+        same_srid.srid = fine.srid;
+        EXPECT_EQ(run(same_srid), 0);  // taken unchanged, the outer square lands elsewhere
+        EXPECT_TRUE(Errors().empty());
+    });
+}
+
 // The filter: candidates as collections, the row ids of those that hold appended.
 struct Filter {
     std::vector<Stored> candidates;
