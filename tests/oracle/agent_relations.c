@@ -54,3 +54,22 @@ int agent_SpatialRelations1(OCINumber* code, const char* matrix, sb2 matrix_ind,
          g1->points, g1->points_ind, SPREF(sp2), N(&g2->numpts), N(&g2->entity), g2->points, g2->points_ind, result,
          result_ind);
 }
+
+int agent_Gen_Cell_Array(const AgentSpref* sp, const AgentGeometry* g, AgentCells* c)
+{
+    OCINumber corner = g->numpts; /* the envelope is read, not used */
+    typedef void (*Fn)(X*, SPREF_T, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*,
+                       OCILobLocator*, sb2, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*,
+                       sb2*, OCIColl**, sb2*, OCINumber*, sb2*, OCIColl**, sb2*, OCINumber*, sb2*, OCINumber*, sb2*,
+                       OCINumber*, sb2*);
+    Fn fn;
+    *(void**)(&fn) = agent_sym("Gen_Cell_Array");
+    if (!fn) return -999;
+    fn(agent_harness()->call_begin(), SPREF(sp), N(&g->numpts), N(&g->entity), &corner, &corner, &corner, &corner,
+       g->points, g->points_ind, &c->operation, &c->distance, &c->grid[0], &c->grid[1], &c->grid[2], &c->cell_count,
+       &c->cell_count_ind, &c->cells, &c->cells_ind, &c->sub_count, &c->sub_count_ind, &c->subcells,
+       &c->subcells_ind, &c->adjusted[0], &c->adjusted_ind[0], &c->adjusted[1], &c->adjusted_ind[1],
+       &c->adjusted[2], &c->adjusted_ind[2]);
+    agent_harness()->call_end();
+    return 0;
+}

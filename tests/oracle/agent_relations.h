@@ -1,5 +1,5 @@
-/* The test agent's calls of the relation entry points: SpatialRelations2 and the secondary
- * filter Test_Features, each inside one stand-in call, through a prototype of the entry's
+/* The test agent's calls of the relation entry points (SpatialRelations2 and 1, the secondary
+ * filter Test_Features) and of the grid-cell entry Gen_Cell_Array, each inside one stand-in call, through a prototype of the entry's
  * argument positions. Every call answers the entry's result, or -999 when not exported. */
 #ifndef MORVANE_AGENT_RELATIONS_H
 #define MORVANE_AGENT_RELATIONS_H
@@ -28,6 +28,24 @@ typedef struct AgentCandidates {
 
 int agent_Test_Features(OCINumber* code, const AgentSpref* sp, const AgentGeometry* search, OCINumber* distance,
                         sb2 distance_ind, const AgentCandidates* c, OCIColl** out, sb2* out_ind, OCINumber* out_count);
+
+/* Gen_Cell_Array: grid sizes in, cell and sub-cell collections appended to, counts and the
+ * adjusted grid sizes out, each with its indicator. Answers 0, or -999 when not exported. */
+typedef struct AgentCells {
+    OCINumber operation, distance, grid[3];
+    OCINumber cell_count;
+    sb2 cell_count_ind;
+    OCIColl* cells;
+    sb2 cells_ind;
+    OCINumber sub_count;
+    sb2 sub_count_ind;
+    OCIColl* subcells;
+    sb2 subcells_ind;
+    OCINumber adjusted[3];
+    sb2 adjusted_ind[3];
+} AgentCells;
+
+int agent_Gen_Cell_Array(const AgentSpref* sp, const AgentGeometry* g, AgentCells* c);
 
 #ifdef __cplusplus
 }

@@ -50,7 +50,8 @@ int Relation(int code, const Stored& g1, const Stored& g2, const char* matrix = 
     H().number_set_int(&c, code);
     H().number_set_real(&result, distance);
     sb2 ind = 5;
-    AgentSpref sp = Spref().Args();
+    const Spref spref;  // the text pointer of the arguments points into it
+    AgentSpref sp = spref.Args();
     AgentGeometry a = GeometryOf(g1), b = GeometryOf(g2);
     const int rc = agent_SpatialRelations2(&c, matrix, matrix ? 0 : -1, &sp, &a, &b, &result, &ind);
     if (ind != 0) return -100 - ind;  // raised or ended early: no answer
@@ -199,7 +200,8 @@ struct Filter {
         H().number_set_int(&code_n, code);
         H().number_set_int(&out_count, -777);
         sb2 ind = 5;
-        AgentSpref sp = Spref().Args();
+        const Spref spref;  // the text pointer of the arguments points into it
+    AgentSpref sp = spref.Args();
         AgentGeometry g = GeometryOf(search);
         EXPECT_EQ(agent_Test_Features(&code_n, &sp, &g, &dist, -1, &c, &out, &ind, &out_count), 0);
         if (out_ind) *out_ind = ind;
