@@ -2,7 +2,7 @@
 // reference) and SpatialRelations1 (each on its own; the second re-gridded or re-projected
 // onto the first's) answer one relation by code, and Test_Features, the secondary filter of a
 // spatial-index query, appends the row ids of the candidates that satisfy the relation with a
-// search geometry. Relations are programs of the shape library's relation language evaluated
+// search geometry (Test_Features2: candidates on a spatial reference of their own). Relations are programs of the shape library's relation language evaluated
 // on the staged first geometry. Also JxST_Buffer, the buffer with a growing point budget.
 #include "oracle/geometry_args.h"
 #include "oracle/relation_entries.h"
@@ -230,6 +230,156 @@ int reexpress(SgShape* g1, SgShape* g2, SgCoordRef* cr1, SgCoordRef* cr_out, boo
     return SgShapeChangeCoordRef(g2, cr1, nullptr, out);
 }
 
+struct FilterNumbers {
+    int32_t code = 0, numpts = 0, entity = 0, candidates = 0;
+    double distance = 0;
+};
+
+// The numbers of the filters in their order of reading; false after raising.
+bool read_filter_numbers(ExtProcInfo* ctx, const OCINumber* code_arg, const OCINumber* numpts_arg,
+                         const OCINumber* entity_arg, const OCINumber* minx, const OCINumber* miny,
+                         const OCINumber* maxx, const OCINumber* maxy, const OCINumber* count_arg,
+                         const OCINumber* distance_arg, sb2 distance_ind, FilterNumbers& n)
+{
+    double envelope[4] = {};
+    if (JXS_get_int(ctx, code_arg, &n.code) || JXS_get_int(ctx, numpts_arg, &n.numpts))
+        return raise_conversion(ctx, "s1_numpts"), false;
+    if (JXS_get_int(ctx, entity_arg, &n.entity)) return raise_conversion(ctx, "s1_entity"), false;
+    const OCINumber* corners[4] = {minx, miny, maxx, maxy};
+    static const char* const corner_names[4] = {"s1_minx", "s1_miny", "s1_maxx", "s1_maxy"};
+    for (int i = 0; i < 4; ++i)
+        if (JXS_get_real(ctx, corners[i], 8, &envelope[i])) return raise_conversion(ctx, corner_names[i]), false;
+    if (JXS_get_int(ctx, count_arg, &n.candidates)) return raise_conversion(ctx, "boundary_rids_cnt"), false;
+    if (distance_ind != -1 && JXS_get_real(ctx, distance_arg, 8, &n.distance))
+        return raise_conversion(ctx, "dist"), false;
+    return true;
+}
+
+// The candidate loop of the filters once the arguments are read. The search geometry is built
+// on the first group; with a second group (sp2) the candidates are on it and the search
+// geometry is re-projected onto it first.
+int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const SpatialRefArgs* sp2, int32_t numpts,
+               int32_t entity, const void* bytes, int64_t length, sb2 distance_ind, double distance,
+               int32_t candidates, OCIColl* entities, OCIColl* counts, OCIColl* blobs, OCIColl* rids, OCIColl** out,
+               sb2* out_ind, OCINumber* out_count)
+{
+    SgCoordRef cr1, cr2, cr3;
+    KivActivateCoordRef(&cr1);
+    KivActivateCoordRef(&cr2);
+    KivActivateCoordRef(&cr3);
+    struct Systems {
+        SgCoordRef *a, *b, *c;
+        ~Systems()
+        {
+            JXS_coordref_delete_systems(a);
+            JXS_coordref_delete_systems(b);
+            JXS_coordref_delete_systems(c);
+        }
+    } systems{&cr1, &cr2, &cr3};
+    if (make_spatial_ref(sp, &cr1)) return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
+    comp_feature built, moved, buffered, candidate;
+    prepare_record(built, &cr1, entity);
+    if (KivMakeShapeFromArgs(ctx, numpts, bytes, length, 1, 1, 0, &built))
+        return raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
+    built.feature_shape.entity = static_cast<int16_t>(entity);
+    if (SgsShapeGenerateParametricPts(&built.feature_shape))
+        return raise_text(ctx, 20011, "Error generating SgsShapeGenerateParametricPts shape. (SHAPE1)");
+    comp_feature& search_geometry = sp2 ? moved : built;
+    SgCoordRef moved_ref;
+    KivActivateCoordRef(&moved_ref);
+    struct MovedSystems {
+        SgCoordRef* r;
+        ~MovedSystems() { JXS_coordref_delete_systems(r); }
+    } moved_systems{&moved_ref};
+    if (sp2) {  // the search geometry on the candidates' reference, whatever the srids
+        if (make_spatial_ref(*sp2, &cr2))
+            return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
+        prepare_record(moved, &moved_ref, 0);
+        if (SgShapeChangeCoordRef(&built.feature_shape, &cr2, nullptr, &moved.feature_shape))
+            return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
+    }
+
+    OCIIter* iter = nullptr;
+    if (OCIIterCreate(ctx->envhp, ctx->errhp, rids, &iter) != OCI_SUCCESS) return -1;
+    struct IterEnd {
+        ExtProcInfo* ctx;
+        OCIIter*& it;
+        ~IterEnd() { OCIIterDelete(ctx->envhp, ctx->errhp, &it); }
+    } iter_end{ctx, iter};
+
+    Staged search;
+    search.s.shape = &search_geometry.feature_shape;
+    if (distance_ind != -1) {
+        if (make_spatial_ref(sp2 ? *sp2 : sp, &cr3)) return raise_text(ctx, 20002, "Error allocating coordref1");
+        prepare_record(buffered, &cr3, 0);
+        if (int st = JxST_Buffer(ctx, &search_geometry.feature_shape, &buffered.feature_shape, distance)) return st;
+        search.s.shape = &buffered.feature_shape;
+    }
+    Program program;
+    const char* text = program_text(code, true);
+    if (text)
+        if (int st = SgCompareCompile(text, &program.code)) return st;
+    if (!sp2 && make_spatial_ref(sp, &cr2))
+        return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
+
+    int32_t appended = 0;
+    for (int32_t i = 0; i < candidates; ++i) {
+        // The count is the caller's claim; the collections' own ends stop the walk.
+        boolean exists = 0;
+        void* elem = nullptr;
+        void* elemind = nullptr;
+        int32_t cand_numpts = 0, cand_entity = 0;
+        if (OCICollGetElem(ctx->envhp, ctx->errhp, counts, i, &exists, &elem, &elemind) != OCI_SUCCESS)
+            return raise_conversion(ctx, "numpts1");
+        if (!exists) break;
+        if (JXS_get_int(ctx, static_cast<const OCINumber*>(elem), &cand_numpts)) return raise_conversion(ctx, "numpts1");
+        if (OCICollGetElem(ctx->envhp, ctx->errhp, entities, i, &exists, &elem, &elemind) != OCI_SUCCESS)
+            return raise_conversion(ctx, "numpts2");
+        if (!exists) break;
+        if (JXS_get_int(ctx, static_cast<const OCINumber*>(elem), &cand_entity)) return raise_conversion(ctx, "numpts2");
+        void* rid = nullptr;
+        void* rid_ind = nullptr;
+        boolean end = 0;
+        if (OCIIterNext(ctx->envhp, ctx->errhp, iter, &rid, &rid_ind, &end) != OCI_SUCCESS)
+            return raise_text(ctx, 20000, "Failed to get boundary rids from collection");
+        if (end) break;
+        void* cand_bytes = nullptr;
+        int64_t cand_length = 0;
+        if (OCICollGetElem(ctx->envhp, ctx->errhp, blobs, i, &exists, &elem, &elemind) != OCI_SUCCESS)
+            return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
+        if (!exists) break;
+        OCILobLocator* lob = *static_cast<OCILobLocator**>(elem);
+        if (JXS_read_points_blob(ctx, lob, &cand_bytes, 2, &cand_length)) return -1;
+        if (build(ctx, candidate, &cr2, cand_entity, cand_numpts, cand_bytes, cand_length))
+            return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
+        SgShape* c = &candidate.feature_shape;
+        if (SgsShapeGenerateParametricPts(c))
+            return raise_text(ctx, 20011, "Error generating SgsShapeGenerateParametricPts shape. (SHAPE2)");
+        int holds = 0;
+        switch (code) {
+        case 1:
+            holds = JXS_IsEmptyNil(search.s.shape) || JXS_IsEmptyNil(c) ? 0 : !find_relation(&search.s, c, program.code);
+            break;
+        case 2: case 3: case 4: case 5: case 6: case 8: holds = find_relation(&search.s, c, program.code); break;
+        case 7: holds = SgShapeIsEqual(&search_geometry.feature_shape, c) == 1 ? 1 : 0; break;
+        default: holds = 0; break;  // codes without a filter meaning select nothing
+        }
+        if (holds) {
+            if (OCICollAppend(ctx->envhp, ctx->errhp, rid, rid_ind, *out) != OCI_SUCCESS)
+                return raise_text(ctx, 20021, "Error appending RID to RID_ARRAY collection");
+            ++appended;
+        }
+        SgsShapeSortStoreFree(c);
+    }
+    if (appended > 0) {
+        JXS_set_int(ctx, out_count, OCI_NUMBER_UNSIGNED, appended);
+        *out_ind = 0;
+    } else {
+        *out_ind = -1;
+    }
+    SgsShapeSortStoreFree(&search_geometry.feature_shape);
+    return JXS_OciTerminate(ctx);
+}
 }  // namespace mv_relations
 
 using namespace mv_relations;
@@ -400,120 +550,44 @@ int Test_Features(OCIExtProcContext* with_context, const OCINumber* code_arg, JX
     SpatialRefArgs sp{};
     if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp))
         return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE1)");
-    int32_t code = 0, numpts = 0, entity = 0, candidates = 0;
-    double envelope[4] = {};
-    if (JXS_get_int(ctx, code_arg, &code) || JXS_get_int(ctx, numpts_arg, &numpts))
-        return raise_conversion(ctx, "s1_numpts");
-    if (JXS_get_int(ctx, entity_arg, &entity)) return raise_conversion(ctx, "s1_entity");
-    const OCINumber* corners[4] = {minx, miny, maxx, maxy};
-    static const char* const corner_names[4] = {"s1_minx", "s1_miny", "s1_maxx", "s1_maxy"};
-    for (int i = 0; i < 4; ++i)
-        if (JXS_get_real(ctx, corners[i], 8, &envelope[i])) return raise_conversion(ctx, corner_names[i]);
-    if (JXS_get_int(ctx, count_arg, &candidates)) return raise_conversion(ctx, "boundary_rids_cnt");
-    double distance = 0;
-    if (distance_ind != -1 && JXS_get_real(ctx, distance_arg, 8, &distance)) return raise_conversion(ctx, "dist");
+    FilterNumbers n;
+    if (!read_filter_numbers(ctx, code_arg, numpts_arg, entity_arg, minx, miny, maxx, maxy, count_arg, distance_arg,
+                             distance_ind, n))
+        return -1;
+    return run_filter(ctx, n.code, sp, nullptr, n.numpts, n.entity, bytes, length, distance_ind, n.distance,
+                      n.candidates, entities, counts, blobs, rids, out, out_ind, out_count);
+}
 
-    SgCoordRef cr1, cr2, cr3;
-    KivActivateCoordRef(&cr1);
-    KivActivateCoordRef(&cr2);
-    KivActivateCoordRef(&cr3);
-    struct Systems {
-        SgCoordRef *a, *b, *c;
-        ~Systems()
-        {
-            JXS_coordref_delete_systems(a);
-            JXS_coordref_delete_systems(b);
-            JXS_coordref_delete_systems(c);
-        }
-    } systems{&cr1, &cr2, &cr3};
-    if (make_spatial_ref(sp, &cr1)) return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
-    comp_feature search_geometry, buffered, candidate;
-    prepare_record(search_geometry, &cr1, entity);
-    if (KivMakeShapeFromArgs(ctx, numpts, bytes, length, 1, 1, 0, &search_geometry))
-        return raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
-    search_geometry.feature_shape.entity = static_cast<int16_t>(entity);
-    if (SgsShapeGenerateParametricPts(&search_geometry.feature_shape))
-        return raise_text(ctx, 20011, "Error generating SgsShapeGenerateParametricPts shape. (SHAPE1)");
-
-    OCIIter* iter = nullptr;
-    if (OCIIterCreate(ctx->envhp, ctx->errhp, rids, &iter) != OCI_SUCCESS) return -1;
-    struct IterEnd {
-        ExtProcInfo* ctx;
-        OCIIter*& it;
-        ~IterEnd() { OCIIterDelete(ctx->envhp, ctx->errhp, &it); }
-    } iter_end{ctx, iter};
-
-    Staged search;
-    search.s.shape = &search_geometry.feature_shape;
-    if (distance_ind != -1) {
-        if (make_spatial_ref(sp, &cr3)) return raise_text(ctx, 20002, "Error allocating coordref1");
-        prepare_record(buffered, &cr3, 0);
-        if (int st = JxST_Buffer(ctx, &search_geometry.feature_shape, &buffered.feature_shape, distance)) return st;
-        search.s.shape = &buffered.feature_shape;
-    }
-    Program program;
-    const char* text = program_text(code, true);
-    if (text)
-        if (int st = SgCompareCompile(text, &program.code)) return st;
-    if (make_spatial_ref(sp, &cr2)) return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
-
-    int32_t appended = 0;
-    for (int32_t i = 0; i < candidates; ++i) {
-        // The count is the caller's claim; the collections' own ends stop the walk.
-        boolean exists = 0;
-        void* elem = nullptr;
-        void* elemind = nullptr;
-        int32_t cand_numpts = 0, cand_entity = 0;
-        if (OCICollGetElem(ctx->envhp, ctx->errhp, counts, i, &exists, &elem, &elemind) != OCI_SUCCESS)
-            return raise_conversion(ctx, "numpts1");
-        if (!exists) break;
-        if (JXS_get_int(ctx, static_cast<const OCINumber*>(elem), &cand_numpts)) return raise_conversion(ctx, "numpts1");
-        if (OCICollGetElem(ctx->envhp, ctx->errhp, entities, i, &exists, &elem, &elemind) != OCI_SUCCESS)
-            return raise_conversion(ctx, "numpts2");
-        if (!exists) break;
-        if (JXS_get_int(ctx, static_cast<const OCINumber*>(elem), &cand_entity)) return raise_conversion(ctx, "numpts2");
-        void* rid = nullptr;
-        void* rid_ind = nullptr;
-        boolean end = 0;
-        if (OCIIterNext(ctx->envhp, ctx->errhp, iter, &rid, &rid_ind, &end) != OCI_SUCCESS)
-            return raise_text(ctx, 20000, "Failed to get boundary rids from collection");
-        if (end) break;
-        void* cand_bytes = nullptr;
-        int64_t cand_length = 0;
-        if (OCICollGetElem(ctx->envhp, ctx->errhp, blobs, i, &exists, &elem, &elemind) != OCI_SUCCESS)
-            return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
-        if (!exists) break;
-        OCILobLocator* lob = *static_cast<OCILobLocator**>(elem);
-        if (JXS_read_points_blob(ctx, lob, &cand_bytes, 2, &cand_length)) return -1;
-        if (build(ctx, candidate, &cr2, cand_entity, cand_numpts, cand_bytes, cand_length))
-            return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
-        SgShape* c = &candidate.feature_shape;
-        if (SgsShapeGenerateParametricPts(c))
-            return raise_text(ctx, 20011, "Error generating SgsShapeGenerateParametricPts shape. (SHAPE2)");
-        int holds = 0;
-        switch (code) {
-        case 1:
-            holds = JXS_IsEmptyNil(search.s.shape) || JXS_IsEmptyNil(c) ? 0 : !find_relation(&search.s, c, program.code);
-            break;
-        case 2: case 3: case 4: case 5: case 6: case 8: holds = find_relation(&search.s, c, program.code); break;
-        case 7: holds = SgShapeIsEqual(&search_geometry.feature_shape, c) == 1 ? 1 : 0; break;
-        default: holds = 0; break;  // codes without a filter meaning select nothing
-        }
-        if (holds) {
-            if (OCICollAppend(ctx->envhp, ctx->errhp, rid, rid_ind, *out) != OCI_SUCCESS)
-                return raise_text(ctx, 20021, "Error appending RID to RID_ARRAY collection");
-            ++appended;
-        }
-        SgsShapeSortStoreFree(c);
-    }
-    if (appended > 0) {
-        JXS_set_int(ctx, out_count, OCI_NUMBER_UNSIGNED, appended);
-        *out_ind = 0;
-    } else {
-        *out_ind = -1;
-    }
-    SgsShapeSortStoreFree(&search_geometry.feature_shape);
-    return JXS_OciTerminate(ctx);
+int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code_arg, JXS_SPREF_PARAMS,
+                   const OCINumber* srid2, const OCINumber* falsex2, const OCINumber* falsey2,
+                   const OCINumber* xyunits2, const OCINumber* falsez2, const OCINumber* zunits2,
+                   const OCINumber* falsem2, const OCINumber* munits2, const char* cs_text2, sb2 cs_ind2,
+                   int32_t cs_len2, const OCINumber* numpts_arg, const OCINumber* entity_arg, const OCINumber* minx,
+                   const OCINumber* miny, const OCINumber* maxx, const OCINumber* maxy, OCILobLocator* points,
+                   sb2 points_ind, const OCINumber* distance_arg, sb2 distance_ind, const OCINumber* count_arg,
+                   OCIColl* entities, sb2 entities_ind, OCIColl* counts, sb2 counts_ind, void* unused40,
+                   sb2 unused41, OCIColl* blobs, sb2 blobs_ind, OCIColl* rids, sb2 rids_ind, OCIColl** out,
+                   sb2* out_ind, OCINumber* out_count)
+{
+    (void)entities_ind, (void)counts_ind, (void)unused40, (void)unused41, (void)blobs_ind, (void)rids_ind;
+    ExtProcInfo* ctx = JXS_init_ctx(with_context);
+    if (!ctx) return 0;
+    if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
+    void* bytes = nullptr;
+    int64_t length = 0;
+    if (JXS_read_points_blob(ctx, points, &bytes, 1, &length)) return -1;
+    if (!srid) return raise_text(ctx, 20009, "Invalid SRID for primary shape.");
+    SpatialRefArgs sp{}, sp2{};
+    if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp) ||
+        JXS_get_pls_spref(ctx, srid2, falsex2, falsey2, xyunits2, falsez2, zunits2, falsem2, munits2, cs_text2,
+                          cs_ind2, cs_len2, &sp2))
+        return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE1)");
+    FilterNumbers n;
+    if (!read_filter_numbers(ctx, code_arg, numpts_arg, entity_arg, minx, miny, maxx, maxy, count_arg, distance_arg,
+                             distance_ind, n))
+        return -1;
+    return run_filter(ctx, n.code, sp, &sp2, n.numpts, n.entity, bytes, length, distance_ind, n.distance,
+                      n.candidates, entities, counts, blobs, rids, out, out_ind, out_count);
 }
 
 }  // extern "C"

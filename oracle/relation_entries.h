@@ -38,6 +38,18 @@ int Test_Features(OCIExtProcContext* with_context, const OCINumber* code, JXS_SP
                   sb2 counts_ind, void* unused29, sb2 unused30, OCIColl* blobs, sb2 blobs_ind, OCIColl* rids,
                   sb2 rids_ind, OCIColl** out, sb2* out_ind, OCINumber* out_count);
 
+/* Test_Features with the candidates on a spatial reference of their own (positions 14-24),
+ * the search geometry re-projected onto it. */
+int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code, JXS_SPREF_PARAMS, const OCINumber* srid2,
+                   const OCINumber* falsex2, const OCINumber* falsey2, const OCINumber* xyunits2,
+                   const OCINumber* falsez2, const OCINumber* zunits2, const OCINumber* falsem2,
+                   const OCINumber* munits2, const char* cs_text2, sb2 cs_ind2, int32_t cs_len2,
+                   const OCINumber* numpts, const OCINumber* entity, const OCINumber* minx, const OCINumber* miny,
+                   const OCINumber* maxx, const OCINumber* maxy, OCILobLocator* points, sb2 points_ind,
+                   const OCINumber* distance, sb2 distance_ind, const OCINumber* count, OCIColl* entities,
+                   sb2 entities_ind, OCIColl* counts, sb2 counts_ind, void* unused40, sb2 unused41, OCIColl* blobs,
+                   sb2 blobs_ind, OCIColl* rids, sb2 rids_ind, OCIColl** out, sb2* out_ind, OCINumber* out_count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -73,3 +73,16 @@ int agent_Gen_Cell_Array(const AgentSpref* sp, const AgentGeometry* g, AgentCell
     agent_harness()->call_end();
     return 0;
 }
+
+int agent_Test_Features2(OCINumber* code, const AgentSpref* sp, const AgentSpref* sp2, const AgentGeometry* search,
+                         OCINumber* distance, sb2 distance_ind, const AgentCandidates* c, OCIColl** out,
+                         sb2* out_ind, OCINumber* out_count)
+{
+    OCINumber corner = search->numpts;
+    typedef int (*Fn)(X*, OCINumber*, SPREF_T, SPREF_T, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*,
+                      OCINumber*, OCILobLocator*, sb2, OCINumber*, sb2, OCINumber*, OCIColl*, sb2, OCIColl*, sb2,
+                      void*, sb2, OCIColl*, sb2, OCIColl*, sb2, OCIColl**, sb2*, OCINumber*);
+    CALL(Fn, "Test_Features2", code, SPREF(sp), SPREF(sp2), N(&search->numpts), N(&search->entity), &corner, &corner,
+         &corner, &corner, search->points, search->points_ind, distance, distance_ind, N(&c->count), c->entities, 0,
+         c->numpts, 0, (void*)0, 0, c->blobs, 0, c->rids, 0, out, out_ind, out_count);
+}

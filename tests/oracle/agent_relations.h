@@ -29,6 +29,11 @@ typedef struct AgentCandidates {
 int agent_Test_Features(OCINumber* code, const AgentSpref* sp, const AgentGeometry* search, OCINumber* distance,
                         sb2 distance_ind, const AgentCandidates* c, OCIColl** out, sb2* out_ind, OCINumber* out_count);
 
+/* Test_Features2: the candidates on the second spatial reference. */
+int agent_Test_Features2(OCINumber* code, const AgentSpref* sp, const AgentSpref* sp2, const AgentGeometry* search,
+                         OCINumber* distance, sb2 distance_ind, const AgentCandidates* c, OCIColl** out,
+                         sb2* out_ind, OCINumber* out_count);
+
 /* Gen_Cell_Array: grid sizes in, cell and sub-cell collections appended to, counts and the
  * adjusted grid sizes out, each with its indicator. Answers 0, or -999 when not exported. */
 typedef struct AgentCells {

@@ -171,7 +171,7 @@ struct Filter {
     std::vector<int> tokens;  // what each row id points at
 
     std::vector<int> Run(int code, const Stored& search, int claimed = -1, sb2* out_ind = nullptr,
-                         long long* count = nullptr)
+                         long long* count = nullptr, const Spref* candidates_ref = nullptr)
     {
         auto coll_new = reinterpret_cast<OCIColl* (*)(int)>(agent_sym("ocih_coll_new"));
         auto append = reinterpret_cast<sword (*)(OCIEnv*, OCIError*, const void*, const void*, OCIColl*)>(
@@ -203,7 +203,12 @@ struct Filter {
         const Spref spref;  // the text pointer of the arguments points into it
     AgentSpref sp = spref.Args();
         AgentGeometry g = GeometryOf(search);
-        EXPECT_EQ(agent_Test_Features(&code_n, &sp, &g, &dist, -1, &c, &out, &ind, &out_count), 0);
+        if (candidates_ref) {
+            AgentSpref sp2 = candidates_ref->Args();
+            EXPECT_EQ(agent_Test_Features2(&code_n, &sp, &sp2, &g, &dist, -1, &c, &out, &ind, &out_count), 0);
+        } else {
+            EXPECT_EQ(agent_Test_Features(&code_n, &sp, &g, &dist, -1, &c, &out, &ind, &out_count), 0);
+        }
         if (out_ind) *out_ind = ind;
         if (count) H().number_get_int(&out_count, count);
         std::vector<int> selected;
@@ -251,6 +256,24 @@ TEST(MorvaneRelations, FilterSelectsCandidatesOfTheSearchGeometry)
         EXPECT_TRUE(none.Run(1, search, -1, &ind, &count).empty());
         EXPECT_EQ(ind, -1);
         EXPECT_EQ(count, -777);  // no count written
+    });
+}
+
+// Test_Features2: candidates stored on a coarser grid of their own; the search geometry is
+// re-expressed on it before the tests.
+TEST(MorvaneRelations, SecondFilterTestsOnTheCandidatesReference)
+{
+    const Stored search = Make(8, {0, 0, 100, 0, 100, 100, 0, 100, 0, 0});
+    Spref coarse;
+    coarse.xyunits = 100;
+    coarse.srid = 8;
+    InFreshProcess([&] {
+        Filter f;
+        f.candidates = {Make(8, {10, 10, 20, 10, 20, 20, 10, 20, 10, 10}, {0}, {}, {}, coarse),
+                        Make(2, {200, 200, 300, 300}, {0}, {}, {}, coarse), Make(1, {50, 50}, {0}, {}, {}, coarse)};
+        EXPECT_EQ(f.Run(2, search, -1, nullptr, nullptr, &coarse), (std::vector<int>{0, 2}));
+        EXPECT_EQ(f.Run(1, search, -1, nullptr, nullptr, &coarse), (std::vector<int>{0, 2}));
+        EXPECT_TRUE(Errors().empty());
     });
 }
 
