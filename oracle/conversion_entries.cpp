@@ -379,7 +379,7 @@ int KIVXML_To_Text(OCIExtProcContext* with_context, OCILobLocator* xml, sb2 xml_
     const unsigned char* b = static_cast<const unsigned char*>(block);
     int32_t chars = -1;
     // zlib inflates at most about 1032 bytes from one: a longer declared text is not this stream's.
-    const bool readable = ctx->xml_bytes > 8 && JXS_decode_varLONG_n(b, b + 8, &chars) && chars >= 0 &&
+    const bool readable = ctx->xml_bytes > 8 && JXS_decode_varLONG_n(b, b + 8, &chars) && chars > 0 &&
                           static_cast<uint64_t>(chars) <= (ctx->xml_bytes - 8) * 1032 + 64 &&
                           chars < INT32_MAX / 4;
     int rc = 1;
@@ -388,6 +388,11 @@ int KIVXML_To_Text(OCIExtProcContext* with_context, OCILobLocator* xml, sb2 xml_
             JXS_inflate_end(ctx->codec);
             ctx->codec = nullptr;
             return JXS_raise_application_error(ctx, 20007, "Error allocating xml text string(%d)\n", grown);
+        }
+        if (!ctx->xmltext_block || ctx->xmltext_capacity < 2) {  // no room for a text and its terminator
+            JXS_inflate_end(ctx->codec);
+            ctx->codec = nullptr;
+            return JXS_raise_application_error(ctx, 20007, "Error allocating xml text string(%d)\n", 20007);
         }
         std::memset(ctx->xmltext_block, 0, ctx->xmltext_capacity);
         unsigned int produced = ctx->xmltext_capacity - 1;  // the last byte stays the terminator

@@ -37,6 +37,15 @@ const FunctionRow kRows[] = {
      nullptr},
     {S::OgrInformation, "ST_VogrListDrivers", 0, false, true, true, false, S_ST_VogrListDrivers_function, nullptr,
      nullptr},
+    // Read a table's stored definition only: deterministic, callable anywhere.
+    {S::OgrInformation, "ST_VogrTableDataSource", 1, true, true, false, false, S_ST_VogrTableDataSource_function,
+     nullptr, nullptr},
+    {S::OgrInformation, "ST_VogrTableDataSource", 2, true, true, false, false, S_ST_VogrTableDataSource_function,
+     nullptr, nullptr},
+    {S::OgrInformation, "ST_VogrTableLayer", 1, true, true, false, false, S_ST_VogrTableLayer_function, nullptr,
+     nullptr},
+    {S::OgrInformation, "ST_VogrTableLayer", 2, true, true, false, false, S_ST_VogrTableLayer_function, nullptr,
+     nullptr},
     {S::Remaining, "pdl_transaction_time", 0, false, false, false, false, S_pdl_transaction_time_function, nullptr,
      nullptr},
     // Math, string and statistics functions: deterministic, no user data.
@@ -88,6 +97,7 @@ const FunctionRow kRows[] = {
     {S::Remaining, "InsertIndexEntry", 4, false, true, false, false, S_InsertIndexEntry_function, nullptr, nullptr},
     {S::Remaining, "UpdateIndexEntry", 4, false, true, false, false, S_UpdateIndexEntry_function, nullptr, nullptr},
     {S::Remaining, "UpdateIndexEntry", 5, false, true, false, false, S_UpdateIndexEntry_function, nullptr, nullptr},
+    {S::Remaining, "ApproxEq", 2, true, false, false, false, S_ApproxEq_function, nullptr, nullptr},
     // The GeoPackage catalog; the rows marked GeoPackage only exist on a connection whose main
     // database is a GeoPackage, or once CreateGpkgTables has installed one.
     {S::Remaining, "CreateGpkgTables", -1, false, true, true, false, S_CreateGpkgTables_function, nullptr, nullptr},
@@ -204,8 +214,6 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_AsGML", 2, true, true, true, false, S_ST_AsGML_function, nullptr, nullptr},
     {S::Remaining, "ST_GeomFromGML", 1, true, true, true, false, S_ST_GeomFromGML_function, nullptr, nullptr},
     {S::Remaining, "ST_GeomFromGML", 2, true, true, true, false, S_ST_GeomFromGML_function, nullptr, nullptr},
-    // Registered after the spatial-index maintenance functions.
-    {S::Remaining, "ApproxEq", 2, true, false, false, false, S_ApproxEq_function, nullptr, nullptr},
     // Next_RowID consumes generator ids: callable from top-level SQL only.
     {S::Remaining, "Next_RowID", 2, false, false, true, false, S_Next_RowID_function, nullptr, nullptr},
     {S::Remaining, "Next_RowID", 1, false, false, true, false, S_Next_RowID_function, nullptr, nullptr},

@@ -98,7 +98,7 @@ inline double RealOf(const OCINumber& n)
 struct Spref {
     double falsex = -10000, falsey = -10000, xyunits = 1000, falsez = -1000, zunits = 1000, falsem = -1000,
            munits = 1000;
-    std::string text;  // coordinate-system text, "" for none
+    const char* text = "";  // coordinate-system text, "" for none; outlives the calls
     int srid = 7;
     bool null_text = false;
 
@@ -113,9 +113,9 @@ struct Spref {
         H().number_set_real(&a.zunits, zunits);
         H().number_set_real(&a.falsem, falsem);
         H().number_set_real(&a.munits, munits);
-        a.text = text.c_str();
+        a.text = text;
         a.text_ind = null_text ? -1 : 0;
-        a.text_len = static_cast<int>(text.size());
+        a.text_len = static_cast<int>(std::strlen(text));
         return a;
     }
 

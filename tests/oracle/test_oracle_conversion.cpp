@@ -42,9 +42,18 @@ TEST(MorvaneConversion, AsTextWritesTheTextFormOfEachKind)
                             {0, 5, 10, 15});
     Stored nil;
     nil.bytes = "";
+    SgCoordRef* known = nullptr;
+    SgCoordRefCreate(&known);
+    ASSERT_EQ(SgCoordRefSetById(known, 32633), 0);
+    std::string wkt(SG_COORDREF_DESCRIPTION_SIZE, '\0');
+    ASSERT_EQ(SgCoordRefGetDescription(known, wkt.data()), 0);
+    SgCoordRefFree(known);
+    Spref projected;
+    projected.text = wkt.c_str();
     InFreshProcess([&] {
         EXPECT_EQ(TextOf(nil), "EMPTY");
         EXPECT_EQ(TextOf(point), "POINT  ( 1.00000000 2.00000000)");
+        EXPECT_EQ(TextOf(point, projected), "POINT  ( 1.00000000 2.00000000)");  // with a coordinate system
         EXPECT_EQ(TextOf(line_z), "LINESTRING Z ( 0.00000000 0.00000000 7.00000000, 1.00000000 1.50000000 8.00000000,"
                                   " 2.00000000 0.00000000 9.00000000)");
         const std::string t = TextOf(holed);
@@ -302,6 +311,12 @@ TEST(MorvaneConversion, PointCountsAndTheWorkRecordReset)
         EXPECT_EQ(agent_AsBinary(&u, &some, &wkb, &wkb_ind), 0);
         EXPECT_EQ(Errors(), Raised{});
         EXPECT_EQ(wkb_ind, -1);
+        OCILobLocator* text = H().lob_new(1);
+        H().lob_set(text, "POINT (9 9)", 11);
+        sb2 text_ind = 0;
+        EXPECT_EQ(agent_AsText(&u, &some, &text, &text_ind), 0);
+        EXPECT_EQ(Errors(), Raised{});
+        EXPECT_EQ(text_ind, -1);
     });
 }
 
@@ -334,7 +349,7 @@ TEST(MorvaneConversion, XmlDocumentsAreInflatedIntoText)
         H().call_end();
 
         // Damaged BLOBs give a NULL text without an exception.
-        const std::string cases[] = {std::string(8, '\0'), "", XmlBlob(doc, -5), XmlBlob(doc, 0x7FFFFFF),
+        const std::string cases[] = {std::string(8, '\0'), "", XmlBlob(doc, -5), XmlBlob(doc, 0), XmlBlob(doc, 0x7FFFFFF),
                                      XmlBlob(doc, chars).substr(0, 40)};
         for (const std::string& blob : cases) {
             OCILobLocator* out = H().lob_new(1);
