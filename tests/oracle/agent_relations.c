@@ -10,6 +10,13 @@
     N(&(sp)->srid), N(&(sp)->falsex), N(&(sp)->falsey), N(&(sp)->xyunits), N(&(sp)->falsez), N(&(sp)->zunits), \
         N(&(sp)->falsem), N(&(sp)->munits), (sp)->text, (sp)->text_ind, (sp)->text_len
 
+#define RESULT_T OCINumber*, sb2*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, sb2*, \
+                 OCINumber*, sb2*, OCINumber*, sb2*, OCINumber*, sb2*, OCINumber*, OCINumber*, OCILobLocator**, sb2*
+#define RESULT(r)                                                                                            \
+    &(r)->numpts, &(r)->numpts_ind, &(r)->entity, &(r)->minx, &(r)->miny, &(r)->maxx, &(r)->maxy, &(r)->minz, \
+        &(r)->minz_ind, &(r)->maxz, &(r)->maxz_ind, &(r)->minm, &(r)->minm_ind, &(r)->maxm, &(r)->maxm_ind,   \
+        &(r)->area, &(r)->length, &(r)->points, &(r)->points_ind
+
 #define CALL(type, name, ...)                                \
     do {                                                     \
         type fn;                                             \
@@ -85,4 +92,22 @@ int agent_Test_Features2(OCINumber* code, const AgentSpref* sp, const AgentSpref
     CALL(Fn, "Test_Features2", code, SPREF(sp), SPREF(sp2), N(&search->numpts), N(&search->entity), &corner, &corner,
          &corner, &corner, search->points, search->points_ind, distance, distance_ind, N(&c->count), c->entities, 0,
          c->numpts, 0, (void*)0, 0, c->blobs, 0, c->rids, 0, out, out_ind, out_count);
+}
+
+int agent_Spatial_Operations2(OCINumber* code, const AgentSpref* sp, const AgentGeometry* g1, const AgentGeometry* g2,
+                              AgentResult* r)
+{
+    typedef int (*Fn)(X*, OCINumber*, SPREF_T, OCINumber*, OCINumber*, OCILobLocator*, sb2, OCINumber*, OCINumber*,
+                      OCILobLocator*, sb2, RESULT_T);
+    CALL(Fn, "Spatial_Operations2", code, SPREF(sp), N(&g1->numpts), N(&g1->entity), g1->points, g1->points_ind,
+         N(&g2->numpts), N(&g2->entity), g2->points, g2->points_ind, RESULT(r));
+}
+
+int agent_Spatial_Operations1(OCINumber* code, const AgentSpref* sp1, const AgentGeometry* g1, const AgentSpref* sp2,
+                              const AgentGeometry* g2, AgentResult* r)
+{
+    typedef int (*Fn)(X*, OCINumber*, SPREF_T, OCINumber*, OCINumber*, OCILobLocator*, sb2, SPREF_T, OCINumber*,
+                      OCINumber*, OCILobLocator*, sb2, RESULT_T);
+    CALL(Fn, "Spatial_Operations1", code, SPREF(sp1), N(&g1->numpts), N(&g1->entity), g1->points, g1->points_ind,
+         SPREF(sp2), N(&g2->numpts), N(&g2->entity), g2->points, g2->points_ind, RESULT(r));
 }

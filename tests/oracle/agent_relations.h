@@ -1,5 +1,5 @@
 /* The test agent's calls of the relation entry points (SpatialRelations2 and 1, the secondary
- * filter Test_Features) and of the grid-cell entry Gen_Cell_Array, each inside one stand-in call, through a prototype of the entry's
+ * filter Test_Features), the overlay entries and the grid-cell entry Gen_Cell_Array, each inside one stand-in call, through a prototype of the entry's
  * argument positions. Every call answers the entry's result, or -999 when not exported. */
 #ifndef MORVANE_AGENT_RELATIONS_H
 #define MORVANE_AGENT_RELATIONS_H
@@ -33,6 +33,13 @@ int agent_Test_Features(OCINumber* code, const AgentSpref* sp, const AgentGeomet
 int agent_Test_Features2(OCINumber* code, const AgentSpref* sp, const AgentSpref* sp2, const AgentGeometry* search,
                          OCINumber* distance, sb2 distance_ind, const AgentCandidates* c, OCIColl** out,
                          sb2* out_ind, OCINumber* out_count);
+
+/* The overlay entries: Spatial_Operations2 (one spatial reference) and Spatial_Operations1 (one
+ * each); the result in r. */
+int agent_Spatial_Operations2(OCINumber* code, const AgentSpref* sp, const AgentGeometry* g1, const AgentGeometry* g2,
+                              AgentResult* r);
+int agent_Spatial_Operations1(OCINumber* code, const AgentSpref* sp1, const AgentGeometry* g1, const AgentSpref* sp2,
+                              const AgentGeometry* g2, AgentResult* r);
 
 /* Gen_Cell_Array: grid sizes in, cell and sub-cell collections appended to, counts and the
  * adjusted grid sizes out, each with its indicator. Answers 0, or -999 when not exported. */
