@@ -6,6 +6,7 @@
 // on the staged first geometry. Also JxST_Buffer, the buffer with a growing point budget.
 #include "oracle/geometry_args.h"
 #include "oracle/relation_entries.h"
+#include "oracle/reexpress.h"
 
 #include "shape/kernel/sg_part_ops.h"
 #include "shape/kernel/sg_relation.h"
@@ -29,6 +30,9 @@
 #include <vector>
 
 namespace mv_relations {
+
+using mv_reexpress::regrid;
+using mv_reexpress::same_system;
 
 constexpr int kTooManyPoints = -2012;
 
@@ -163,39 +167,6 @@ int evaluate(ExtProcInfo* ctx, int32_t code, const char* matrix, sb2 matrix_ind,
     if (written) return raise_conversion(ctx, "has_relation");
     *result_ind = 0;
     return kEvaluated;
-}
-
-// Converts the runs of points between separators from one reference's system units to
-// another's, in place.
-SgStatus regrid(SgShape* s, const SgCoordRef* from, const SgCoordRef* to)
-{
-    int32_t i = 0;
-    while (i < s->numpts) {
-        if (s->points[i].x == -1 && s->points[i].y == 0) {
-            ++i;
-            continue;
-        }
-        int32_t end = i;
-        while (end < s->numpts && !(s->points[end].x == -1 && s->points[end].y == 0)) ++end;
-        std::vector<SgSimplePoint> plane(static_cast<size_t>(end - i));
-        if (SgStatus st = SgsSimplePointsToPlane(from, end - i, 0, s->points + i, nullptr, nullptr, plane.data(),
-                                                 nullptr, nullptr))
-            return st;
-        if (SgStatus st = SgsSimplePointsToSystem(to, end - i, plane.data(), nullptr, nullptr, s->points + i, nullptr,
-                                                  nullptr))
-            return st;
-        i = end;
-    }
-    return SG_SUCCESS;
-}
-
-bool same_system(const SgCoordRef* a, const SgCoordRef* b)
-{
-    if (!a->coordsys && !b->coordsys) return true;
-    if (!a->coordsys || !b->coordsys) return false;
-    if (qo_coordsys_eq(a->coordsys, b->coordsys)) return true;
-    return qo_projcs_p(a->coordsys) && qo_projcs_p(b->coordsys) &&
-           qo_projcs_eqnn(reinterpret_cast<const qo_projcs*>(a->coordsys), reinterpret_cast<const qo_projcs*>(b->coordsys));
 }
 
 // G2 expressed on reference 1 into out (whose reference is cr_out, filled from group 1):
@@ -383,6 +354,8 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
 }  // namespace mv_relations
 
 using namespace mv_relations;
+using mv_reexpress::regrid;
+using mv_reexpress::same_system;
 
 extern "C" {
 
