@@ -111,3 +111,14 @@ int agent_Spatial_Operations1(OCINumber* code, const AgentSpref* sp1, const Agen
     CALL(Fn, "Spatial_Operations1", code, SPREF(sp1), N(&g1->numpts), N(&g1->entity), g1->points, g1->points_ind,
          SPREF(sp2), N(&g2->numpts), N(&g2->entity), g2->points, g2->points_ind, RESULT(r));
 }
+
+int agent_Transform(OCINumber* gt_code, const AgentSpref* source_sp, const AgentGeometry* g,
+                    const AgentSpref* target_sp, AgentResult* r)
+{
+    typedef const void* P;
+    typedef int (*Fn)(X*, OCINumber*, SPREF_T, OCINumber*, OCINumber*, P, P, P, P, P, P, P, P, P, P, P, P, P, P, P, P,
+                      OCILobLocator*, sb2, SPREF_T, RESULT_T);
+    CALL(Fn, "Transform", gt_code, SPREF(source_sp), N(&g->numpts), N(&g->entity), (P)0, (P)0, (P)0, (P)0, (P)0,
+         (P)0, (P)0, (P)0, (P)0, (P)0, (P)0, (P)0, (P)0, (P)0, (P)0, (P)0, g->points, g->points_ind, SPREF(target_sp),
+         RESULT(r));
+}

@@ -41,6 +41,10 @@ int agent_Spatial_Operations2(OCINumber* code, const AgentSpref* sp, const Agent
 int agent_Spatial_Operations1(OCINumber* code, const AgentSpref* sp1, const AgentGeometry* g1, const AgentSpref* sp2,
                               const AgentGeometry* g2, AgentResult* r);
 
+/* Transform: geographic transformation code, source reference and geometry, target reference. */
+int agent_Transform(OCINumber* gt_code, const AgentSpref* source_sp, const AgentGeometry* g,
+                    const AgentSpref* target_sp, AgentResult* r);
+
 /* Gen_Cell_Array: grid sizes in, cell and sub-cell collections appended to, counts and the
  * adjusted grid sizes out, each with its indicator. Answers 0, or -999 when not exported. */
 typedef struct AgentCells {

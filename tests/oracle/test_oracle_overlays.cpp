@@ -1,6 +1,7 @@
-// Overlay entries through the test agent: areas of the four overlays beside GEOS, the
-// intersection that keeps the line of an area and a line, the refused operation code, and
-// Spatial_Operations1 re-projecting the second geometry only when the srids differ.
+// Overlay and reprojection entries through the test agent: areas of the four overlays beside
+// GEOS, the intersection that keeps the line of an area and a line, the refused operation
+// code, Spatial_Operations1 re-projecting the second geometry only when the srids differ, and
+// Transform re-gridding within one coordinate system.
 #include "agent_relations.h"
 #include "geometry_fixtures.h"
 
@@ -80,6 +81,41 @@ TEST(MorvaneOverlays, SecondGeometryMovesOnlyWhenTheSridsDiffer)
         // Taken as it is, the second geometry keeps its own grid: the overlay refuses the pair and
         // the entry returns its status unraised, writing nothing.
         EXPECT_EQ(IntOf(r.numpts), -777);
+    });
+}
+
+TEST(MorvaneTransform, SameSystemOtherUnitsRegridsEveryPart)
+{
+    const Stored lines = Make(2, {1.234, 2.346, 5.5, 6.25, 7, 8, 9.127, 3.5}, {0, 2});
+    Spref coarse;
+    coarse.xyunits = 100;
+    coarse.srid = 8;
+    InFreshProcess([&] {
+        const Spref fine;
+        for (int gt : {0, 999999}) {  // an unknown transformation code goes on without one
+            OCINumber code{};
+            H().number_set_int(&code, gt);
+            AgentSpref s1 = fine.Args(), s2 = coarse.Args();
+            AgentGeometry g = GeometryOf(lines);
+            AgentResult r = FreshResult();
+            EXPECT_EQ(agent_Transform(&code, &s1, &g, &s2, &r), 0) << gt;
+            EXPECT_TRUE(Errors().empty());
+            EXPECT_EQ(IntOf(r.numpts), lines.numpts);
+            // Plane coordinates stay, to the coarser grid's resolution.
+            EXPECT_NEAR(RealOf(r.minx), 1.23, 1e-9);
+            EXPECT_NEAR(RealOf(r.miny), 2.35, 1e-9);
+            EXPECT_NEAR(RealOf(r.maxx), 9.13, 1e-9);
+            EXPECT_NEAR(RealOf(r.maxy), 8.0, 1e-9);
+        }
+        Spref broken = coarse;
+        broken.text = "NOT A SYSTEM";
+        OCINumber code{};
+        H().number_set_int(&code, 0);
+        AgentSpref s1 = fine.Args(), s2 = broken.Args();
+        AgentGeometry g = GeometryOf(lines);
+        AgentResult r = FreshResult();
+        agent_Transform(&code, &s1, &g, &s2, &r);
+        EXPECT_EQ(Errors(), (Raised{{20002, "Error converting spatial reference (SHAPE2)"}}));
     });
 }
 
