@@ -272,6 +272,24 @@ extern "C" int S_target_column_of_statement(sqlite3_context* context, const Glob
     return rc;
 }
 
+extern "C" int S_target_column_of_function(sqlite3_context* context, int* gcid, int* ogc_type, int* coord_dimension)
+{
+    const auto* live = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+    if (live->target_column_known) {
+        *gcid = live->target_gcid;
+        *ogc_type = live->target_ogc_type;
+        *coord_dimension = live->target_coord_dimension;
+        return SQLITE_OK;
+    }
+    const int action = live->statement_action;
+    if (live->is_geopackage || (action != SQLITE_INSERT && action != SQLITE_UPDATE) || action != live->last_action) {
+        *gcid = 0;
+        return SQLITE_OK;
+    }
+    const GlobalFuncInfo snapshot = *live;
+    return S_target_column_of_statement(context, &snapshot, gcid, ogc_type, coord_dimension);
+}
+
 extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
 {
     const bool add_z = (flags & GEO_EFLAG_Z) && !s->zvalues, add_m = (flags & GEO_EFLAG_M) && !s->mvalues;

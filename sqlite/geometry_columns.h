@@ -54,6 +54,11 @@ int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int* gcid, int*
 // snapshot is the context as it was before the function ran SQL; the context is left so.
 int S_target_column_of_statement(sqlite3_context* context, const GlobalFuncInfo* snapshot, int* gcid, int* ogc_type,
                                  int* coord_dimension);
+// S_target_column_of_statement for a function whose argument decoding is done (the decoders
+// leave the context as they found it): the facts kept for the statement are read in place, a
+// statement that writes no column answers gcid 0 at once, and only the first lookup of a
+// statement copies the context around its SQL.
+int S_target_column_of_function(sqlite3_context* context, int* gcid, int* ogc_type, int* coord_dimension);
 // Gives a result shape the z and m arrays that a registered column's compress flags ask for
 // and the shape lacks (z at plane 0, m without measure), so the stored coordinates carry the
 // dimensions that the stored kind names. Parametric shapes keep their own. 0 or a shape status.

@@ -3,12 +3,15 @@
 // empty geometry keeps its type.
 #include <string.h>
 #include "shape/model/sg_shape.h"
+#include "shape/model/sg_units.h"
 #include "shape/model/wkb.h"
 #include "shape/model/wkt.h"
+#include "sqlite/coordref_from_srid.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/native_blob.h"
 
 namespace {
 
@@ -33,6 +36,34 @@ int S_empty_wkb_type(int kind)
     }
 }
 
+// The well-known binary of a plain two-dimensional native point whose SRID is cached, written
+// straight from the blob; false for anything else, which the general writer handles.
+bool S_plain_point_wkb(sqlite3_context* context, sqlite3_value* arg)
+{
+    const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+    if (info->is_geopackage || sqlite3_value_type(arg) != SQLITE_BLOB) return false;
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+    int srid = 0, kind = 0, content = 0;
+    SgSimpleIntPoint stored;
+    if (!blob || !db_blob_plain_point(blob, sqlite3_value_bytes(arg), &srid, &kind, &content, &stored.x, &stored.y) ||
+        kind != 4 || content != 0 || (stored.x == -1 && stored.y == 0))
+        return false;
+    SgCoordRef* cr = S_coordref_cached(info, info->database_name, srid);
+    if (!cr) return false;
+    SgSimplePoint plane;
+    SgsSimplePointsToPlane(cr, 1, 0, &stored, nullptr, nullptr, &plane, nullptr, nullptr);
+    // Little-endian: byte order 1, type 1, x, y.
+    unsigned char wkb[21] = {1, 1, 0, 0, 0};
+    const double xy[2] = {plane.x, plane.y};
+    for (int k = 0; k < 2; ++k) {
+        uint64_t bits;
+        memcpy(&bits, &xy[k], 8);
+        for (int i = 0; i < 8; ++i) wkb[5 + 8 * k + i] = static_cast<unsigned char>(bits >> (8 * i));
+    }
+    sqlite3_result_blob(context, wkb, sizeof wkb, SQLITE_TRANSIENT);
+    return true;
+}
+
 }  // namespace
 
 extern "C" void S_ST_AsText_function(sqlite3_context* context, int, sqlite3_value** argv)
@@ -54,6 +85,7 @@ extern "C" void S_ST_AsText_function(sqlite3_context* context, int, sqlite3_valu
 extern "C" void S_ST_AsBinary_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
     const char* name = "ST_AsBinary";
+    if (S_plain_point_wkb(context, argv[0])) return;
     RowFeature f(context);
     int kind = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &kind)) return;

@@ -71,12 +71,11 @@ void S_store_result(sqlite3_context* context, const char* name, comp_feature* re
     if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
 }
 
-// The column an INSERT or UPDATE writes, from the snapshot of the context taken before the
-// function ran SQL; the context is left as the snapshot was. Answers 1, or 0 with the error set.
-int S_lookup_column(sqlite3_context* context, const GlobalFuncInfo& snapshot, const char* name, TargetColumn* column)
+// The column an INSERT or UPDATE writes, looked up after the argument was decoded. Answers 1,
+// or 0 with the error set.
+int S_lookup_column(sqlite3_context* context, const char* name, TargetColumn* column)
 {
-    const int rc = S_target_column_of_statement(context, &snapshot, &column->gcid, &column->ogc_type,
-                                                &column->coord_dimension);
+    const int rc = S_target_column_of_function(context, &column->gcid, &column->ogc_type, &column->coord_dimension);
     if (rc != SQLITE_OK) {
         db_report_sqlite_error(context, name, rc, 5);
         return 0;
@@ -164,7 +163,6 @@ SgStatus S_copy_ring(comp_feature* argument, int32_t index, SgShape* result, boo
 
 void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t index, const char* name)
 {
-    const GlobalFuncInfo snapshot = *S_info(context);
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
@@ -192,7 +190,7 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
         return sqlite3_result_null(context);
     }
     TargetColumn column;
-    if (!S_lookup_column(context, snapshot, name, &column)) return S_FeatureFree(&f);
+    if (!S_lookup_column(context, name, &column)) return S_FeatureFree(&f);
     if (column.gcid > 0 && !S_ring_column_accepts(column.ogc_type))
         return fail_message("%s: Generated geometry type doesn't match column");
     comp_feature result{};
@@ -342,7 +340,6 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     int64_t n = 0;
     if (!S_positive_integer(argv[1], &n)) return db_report_message(context, "ST_GeometryN: Invalid N");
     if (S_info(context)->is_geopackage) return S_geopackage_member(context, argv, n, name);
-    const GlobalFuncInfo snapshot = *S_info(context);
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
@@ -360,7 +357,7 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     if (SgStatus st = SgShapeGetNumParts(s, &parts, nullptr)) return fail_status(st, 4);
     if (n > parts) return fail_message("ST_GeometryN: Invalid N");
     TargetColumn column;
-    if (!S_lookup_column(context, snapshot, name, &column)) return S_FeatureFree(&f);
+    if (!S_lookup_column(context, name, &column)) return S_FeatureFree(&f);
     if (column.gcid > 0 && !S_part_column_accepts(column.ogc_type, s->entity))
         return fail_message("ST_GeometryN: Extracted geometry type doesn't match column");
     comp_feature result{};

@@ -189,22 +189,21 @@ int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, co
 int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned char* wkb, int32_t size,
                       const GeometryInfo& geo, GeometryBlobInfo* keep)
 {
-    comp_feature f{};
-    SgShape* work = &f.feature_shape;
+    // The connection's kept feature: its arrays and byte string serve row after row.
+    RowFeature row(context);
+    comp_feature* f = row.get();
+    SgShape* work = &f->feature_shape;
     if (SgStatus st = S_ShapeInit(geo.coordref, work)) {
-        S_FeatureFree(&f);
         db_report_shape_error(context, name, st, 3);
         return 0;
     }
     int32_t word = 0;
     if (SgStatus st = SgShapeFromWkb(wkb, size, &word, work)) {
-        S_FeatureFree(&f);
         db_report_shape_error(context, name, st, 4);
         return 0;
     }
     int kind = S_WkbTypeToShapeSqlType(S_iso_wkb_type(word));
     if (geo.gcid > 0 && geo.ogc_type != 0 && !S_column_holds(geo.ogc_type, kind / 4 * 4)) {
-        S_FeatureFree(&f);
         db_report_message(context, "%s: Generated geometry type doesn't match column", name);
         return 0;
     }
@@ -215,14 +214,11 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
         flags = (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
         if (geo.ogc_type != 0) kind = db_ogc_to_shape_sql_type(geo.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
         if (SgStatus st = S_shape_to_column_dimensions(work, flags)) {
-            S_FeatureFree(&f);
             db_report_shape_error(context, name, st, 8);
             return 0;
         }
     }
-    const int ok = S_ResultFeature(context, name, &f, kind, flags, 8, 9, 10, keep);
-    S_FeatureFree(&f);
-    return ok;
+    return S_ResultFeature(context, name, f, kind, flags, 8, 9, 10, keep);
 }
 
 // The well-known binary of GML text (C heap) with its size; null with the error set, or with
@@ -464,6 +460,20 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
     if (argc == 1 && (srid = S_srid_of_gml(info, gml)) < 0) {
         free(wkb);
         return sqlite3_result_error_nomem(context);
+    }
+    // Without an SRID argument no record is kept (the next GML may name another system): for an
+    // SRID already cached the row's facts are gathered in place, without a copy of the context.
+    GeometryInfo in_place{};
+    if (argc == 1) {
+        if ((in_place.coordref = S_coordref_cached(info, info->database_name, srid))) {
+            const int rc = S_target_column_of_function(context, &in_place.gcid, &in_place.ogc_type,
+                                                       &in_place.coord_dimension);
+            if (rc != SQLITE_OK) {
+                free(wkb);
+                return db_report_sqlite_error(context, name, rc, 2);
+            }
+            geo_info = &in_place;
+        }
     }
     const bool geo_cached = geo_info != nullptr;
     if (!geo_cached) {

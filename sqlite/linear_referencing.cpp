@@ -84,12 +84,11 @@ SgShape* S_pick_result(int32_t count, SgShape** found)
 
 void S_Locate_Main(sqlite3_context* context, sqlite3_value** argv, int code, const char* name, double from, double to)
 {
-    const GlobalFuncInfo snapshot = *static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     SgShape* shape = nullptr;
     int input_type = 0;
     if (!S_GeometryArg2Shape(context, argv, 0, nullptr, name, &shape, &input_type)) return;
     int gcid = 0, column_type = 0, dimension = 0;
-    const int rc = S_target_column_of_statement(context, &snapshot, &gcid, &column_type, &dimension);
+    const int rc = S_target_column_of_function(context, &gcid, &column_type, &dimension);
     if (rc != SQLITE_OK) {
         S_ShapeFree(shape);
         return db_report_sqlite_error(context, name, rc, 3);

@@ -285,6 +285,55 @@ extern "C" int db_blob_to_compressed_feature(const unsigned char* blob, int64_t 
     return 0;
 }
 
+extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content,
+                                   int64_t* x, int64_t* y)
+{
+    if (length < 18 || blob[0] != NATIVE_BLOB_MAGIC) return 0;
+    GeometryBlobHeader h;
+    S_harray_to_header(blob, &h);
+    if (h.point_count != 1 || h.entity == 0 || S_is_multipart_table(h.entity)) return 0;
+    const unsigned char* p = blob + NATIVE_BLOB_HEADER;
+    const unsigned char* end = blob + length;
+    // The byte string: a 4-byte length field, precision, content, annotation and flag bytes,
+    // then x and y (z and measure may follow).
+    int32_t body = 0;
+    if (end - p < JXS_COMP_HEADER_SIZE || !JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 ||
+        body > end - p - JXS_COMP_HEADER_SIZE)
+        return 0;
+    if ((p[5] & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F) return 0;
+    const unsigned char* q = p + JXS_COMP_HEADER_SIZE;
+    const unsigned char* body_end = q + body;
+    int64_t vx = 0, vy = 0;
+    if (!(q = JXS_decode_varINT64_n(q, body_end, &vx)) || !JXS_decode_varINT64_n(q, body_end, &vy)) return 0;
+    constexpr int64_t kMax = int64_t{1} << 53;
+    if (!(vx == -1 && vy == 0) && (vx < 0 || vx > kMax || vy < 0 || vy > kMax)) return 0;
+    *srid = h.srid;
+    *sql_type = h.sql_type;
+    *content = p[5];
+    *x = vx;
+    *y = vy;
+    return 1;
+}
+
+extern "C" int db_plain_point_to_blob(int srid, int sql_type, int64_t x, int64_t y, unsigned char* out)
+{
+    const uint32_t id = static_cast<uint32_t>(srid);
+    out[0] = NATIVE_BLOB_MAGIC;
+    out[1] = id & 0xFF;
+    out[2] = (id >> 8) & 0xFF;
+    out[3] = (id >> 16) & 0xFF;
+    S_put32(out + 4, 1);
+    out[8] = static_cast<unsigned char>(sql_type);
+    out[9] = static_cast<unsigned char>(S_fold_entity(1));
+    unsigned char* header = out + NATIVE_BLOB_HEADER;
+    unsigned char* body = header + JXS_COMP_HEADER_SIZE;
+    // One point: its coordinates are their own differences.
+    const unsigned char* end = JXS_encode_varINT64(y, JXS_encode_varINT64(x, body));
+    memset(header, 0, JXS_COMP_HEADER_SIZE);
+    JXS_encode_varLONG(static_cast<int32_t>(end - body), header);
+    return static_cast<int>(end - out);
+}
+
 extern "C" int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
                                            SgEnvelope* out)
 {

@@ -37,6 +37,18 @@ int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t len
 int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                 SgEnvelope* envelope);
 
+// A blob of one point whose byte string holds the point and nothing else (z and measure may
+// follow it, as the content bits JXS_CONTENT_Z and JXS_CONTENT_M tell): its SRID, ShapeSqlType,
+// content bits and stored x and y, read without a feature. Answers 1 only where the general
+// decoder would give the same point; 0 for anything else, which the general decoder then
+// handles and reports.
+int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content,
+                        int64_t* x, int64_t* y);
+// The blob of a two-dimensional point of stored x and y, as the general writer makes it, into
+// out (at least NATIVE_PLAIN_POINT_MAX bytes); answers its length.
+#define NATIVE_PLAIN_POINT_MAX 48
+int db_plain_point_to_blob(int srid, int sql_type, int64_t x, int64_t y, unsigned char* out);
+
 // Header helpers shared with tests: the entity byte fold and its inverse.
 int S_fold_entity(int entity);
 int S_unfold_entity(int byte);

@@ -8,12 +8,14 @@
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
+#include "shape/model/sg_units.h"
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/native_blob.h"
 
 namespace {
 
@@ -101,6 +103,22 @@ SgStatus S_generate(const Request& r, SgShape* shape)
     return SG_INVALID_PARAM_VALUE;
 }
 
+// A two-dimensional point without a column to shape it, written straight as a native blob; false
+// (nothing set) where the general path must build it: a GeoPackage connection, or coordinates
+// outside the coordinate reference, which that path reports.
+bool S_plain_point_result(sqlite3_context* context, GeometryInfo* info, const Request& r)
+{
+    if (static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context))->is_geopackage) return false;
+    const SgSimplePoint xy{r.centre.x, r.centre.y};
+    SgSimpleIntPoint stored;
+    if (SgsSimplePointsToSystem(info->coordref, 1, &xy, nullptr, nullptr, &stored, nullptr, nullptr)) return false;
+    unsigned char blob[NATIVE_PLAIN_POINT_MAX];
+    const int n = db_plain_point_to_blob(info->coordref->srid, S_EntityTypeToShapeSqlType(1, 0, 0), stored.x, stored.y,
+                                         blob);
+    sqlite3_result_blob(context, blob, n, SQLITE_TRANSIENT);
+    return true;
+}
+
 // The shared body: coordinate reference of the SRID (kept with argument srid_index), the
 // geometry, and its blob. Messages name ST_Geometry whatever the SQL name.
 void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const Request& r)
@@ -142,6 +160,10 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
     auto release = [&]() {
         if (!cached) sqlite3_free(info);
     };
+    if (r.kind == Kind::Point && !r.has_z && !r.has_m && info->gcid == 0 && S_plain_point_result(context, info, r)) {
+        if (!cached) sqlite3_set_auxdata(context, srid_index, info, S_free_GeometryInfo);
+        return;
+    }
     RowFeature f(context);
     SgShape* shape = &f.get()->feature_shape;
     if (SgStatus st = S_ShapeInit(info->coordref, shape)) {

@@ -6,11 +6,13 @@
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
+#include "sqlite/coordref_from_srid.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/native_blob.h"
 
 namespace {
 
@@ -55,8 +57,31 @@ void S_GetShapeExtrema_Main(sqlite3_context* context, sqlite3_value** argv, int 
     sqlite3_result_double(context, v);
 }
 
+// x or y of a plain native point whose SRID is cached, read straight from the blob; false for
+// anything else, which the general decoder handles.
+bool S_plain_point_coordinate(sqlite3_context* context, sqlite3_value* arg, int kind)
+{
+    const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+    if (info->is_geopackage || sqlite3_value_type(arg) != SQLITE_BLOB) return false;
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+    int srid = 0, type = 0, content = 0;
+    int64_t x = 0, y = 0;
+    if (!blob || !db_blob_plain_point(blob, sqlite3_value_bytes(arg), &srid, &type, &content, &x, &y) ||
+        !S_is_point_kind(type))
+        return false;
+    const SgCoordRef* cr = S_coordref_cached(info, info->database_name, srid);
+    if (!cr) return false;
+    const Axis a = S_axis(cr, kind);
+    double v;
+    SgsValueToPlane(kind == kX ? x : y, &v, a.origin, a.units, a.step, a.half);
+    if (isnan(v)) sqlite3_result_null(context);
+    else sqlite3_result_double(context, v);
+    return true;
+}
+
 void S_GetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
+    if ((kind == kX || kind == kY) && S_plain_point_coordinate(context, argv[0], kind)) return;
     RowFeature f(context);
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &type)) return;
@@ -88,7 +113,6 @@ SgStatus S_ensure_array(const SgShape* s, int64_t** array, bool want)
 
 void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
-    const GlobalFuncInfo snapshot = *static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     RowFeature f(context);
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &type)) return;
@@ -107,7 +131,7 @@ void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, i
         return fail("%s: Invalid coordinate value");
     }
     int gcid = 0, column_type = 0, dimension = 0;
-    const int rc = S_target_column_of_statement(context, &snapshot, &gcid, &column_type, &dimension);
+    const int rc = S_target_column_of_function(context, &gcid, &column_type, &dimension);
     if (rc != SQLITE_OK) return db_report_sqlite_error(context, name, rc, 4);
     if (gcid > 0 && column_type != 0 && column_type != 1 && column_type != 7)
         return fail("%s Generated point geometry type doesn't match column");

@@ -196,6 +196,9 @@ int JXS_feature_compress(comp_feature* f, int32_t options)
     }
     const int32_t high = (f->feature_shape.flags >> 8) & 0xFF;
     if (high) content |= JXS_CONTENT_FLAGS;
+    // The length field is 4 bytes whatever its varLONG uses: a reused buffer would otherwise
+    // keep the tail of an earlier, longer length there, and equal shapes would store unequal bytes.
+    std::memset(f->buffer, 0, 4);
     JXS_encode_varLONG(static_cast<int32_t>(written), f->buffer);
     f->buffer[4] = (options & JXS_FEATURE_HIGH_PRECISION) ? 1 : 0;
     f->buffer[5] = static_cast<unsigned char>(content);

@@ -2,10 +2,12 @@
 // a units factor. One value rule serves every routine: to system, a = (v - origin) * units + 0.5
 // must lie in (0, bound] and its integer part is stored; to plane, origin + V / units (taken as
 // (V + origin x units) / units where that product is an exact integer, so no digit is lost to the
-// origin), or the quotient snapped to the axis's rounding step while truncation is asked for.
+// origin, with a units factor a few ulps off a whole number read as that number), or the
+// quotient snapped to the axis's rounding step while truncation is asked for.
 #include "shape/model/sg_units.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -14,23 +16,52 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr double kTwo53 = 9007199254740992.0;
 
+// A whole number below 2^53 in magnitude (NaN is not), tested without a library call: every
+// conversion builds its axes, so these tests run once per decoded value.
+bool is_whole(double v) { return std::fabs(v) < kTwo53 && static_cast<double>(static_cast<int64_t>(v)) == v; }
+
 // origin x units when that product is an integer the doubles hold exactly, else NaN.
 double exact_origin_units(double origin, double units)
 {
     const double p = origin * units;
+    // Two whole factors: the product is whole, and exact when below 2^53.
+    if (is_whole(origin) && is_whole(units)) return std::fabs(p) < kTwo53 ? p : kNaN;
     if (!(std::fabs(p) <= kTwo53) || p != std::trunc(p) || std::fma(origin, units, -p) != 0.0) return kNaN;
     return p;
 }
 
+// The whole number a units factor stands for when it lies within a few ulps of one, else the
+// factor itself. Defaults derived for angular units as 1 / ((1 / f) x 1e-9 degree) land there
+// (999999999.9999998 for degrees), and catalogs store them so: read as written, the stray ulps
+// would show in the last digits of every decoded coordinate (POINT (1 2) as 1.000000000000057).
+// Factors meant to be fractional (a foot's 3048.006096012192) are far from any whole number.
+double whole_units(double units)
+{
+    if (!(units >= 0.5 && units < kTwo53 / 2) || is_whole(units)) return units;
+    const double n = static_cast<double>(static_cast<int64_t>(units + 0.5));
+    // Four machine epsilons of n: between two and four ulps.
+    return std::fabs(units - n) <= n * (4.0 * std::numeric_limits<double>::epsilon()) ? n : units;
+}
+
 // One axis of a coordinate reference, as the conversions read it. origin_units is NaN where
-// the exact decoding does not apply (see to_plane).
+// the exact decoding does not apply (see to_plane); decode_units is the factor it divides by,
+// for stored values up to exact_limit in magnitude.
 struct Axis {
-    double origin, units, step, half, origin_units;
+    double origin, units, step, half, origin_units, decode_units, exact_limit;
 };
+
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 Axis make_axis(double origin, double units, double step, double half)
 {
-    return {origin, units, step, half, exact_origin_units(origin, units)};
+    const double whole = whole_units(units);
+    const double exact = exact_origin_units(origin, whole);
+    if (std::isnan(exact)) return {origin, units, step, half, kNaN, units, kNoLimit};
+    // Dividing V by the whole number instead of the factor moves the result by V x (relative
+    // gap) system units: kept below 1/1024 of a unit, the decoded value stays on the grid V was
+    // encoded to; larger values keep origin + V / units.
+    const double limit = whole == units ? kNoLimit : (1.0 / 1024.0) * whole / std::fabs(units - whole);
+    return {origin, units, step, half, exact, whole, limit};
 }
 
 Axis axis_x(const SgCoordRef* cr) { return make_axis(cr->falsex, cr->xyunits, cr->xycround, cr->xyhalfsu); }
@@ -42,10 +73,10 @@ Axis axis_m(const SgCoordRef* cr) { return make_axis(cr->falsem, cr->munits, cr-
 struct SystemAxes {
     Axis x, y, z, m;
     explicit SystemAxes(const SgCoordRef* cr)
-        : x{cr->falsex, cr->xyunits, cr->xycround, cr->xyhalfsu, kNaN},
-          y{cr->falsey, cr->xyunits, cr->xycround, cr->xyhalfsu, kNaN},
-          z{cr->falsez, cr->zunits, cr->zcround, cr->zhalfsu, kNaN},
-          m{cr->falsem, cr->munits, cr->mcround, cr->mhalfsu, kNaN}
+        : x{cr->falsex, cr->xyunits, cr->xycround, cr->xyhalfsu, kNaN, cr->xyunits, kNoLimit},
+          y{cr->falsey, cr->xyunits, cr->xycround, cr->xyhalfsu, kNaN, cr->xyunits, kNoLimit},
+          z{cr->falsez, cr->zunits, cr->zcround, cr->zhalfsu, kNaN, cr->zunits, kNoLimit},
+          m{cr->falsem, cr->munits, cr->mcround, cr->mhalfsu, kNaN, cr->munits, kNoLimit}
     {
     }
 };
@@ -97,7 +128,7 @@ double to_plane(double system, const Axis& ax, bool truncate)
 {
     if (!truncate) {
         const double s = system + ax.origin_units;
-        if (std::fabs(s) < kTwo53) return s / ax.units;
+        if (std::fabs(s) < kTwo53 && std::fabs(system) <= ax.exact_limit) return s / ax.decode_units;
         return ax.origin + system / ax.units;
     }
     const double t = system / ax.units + ax.half;
@@ -258,7 +289,7 @@ SgStatus SgsLFloatValueToPlane(double* out, double origin, double units, double 
 {
     // A system quantity held in a double need not be a whole number: the sum form is exact
     // only for integers, so this form keeps origin + V / units.
-    *out = value == -1.0 ? -1.0 : to_plane(value, {origin, units, step, half, kNaN}, truncating());
+    *out = value == -1.0 ? -1.0 : to_plane(value, {origin, units, step, half, kNaN, units, kNoLimit}, truncating());
     return SG_SUCCESS;
 }
 

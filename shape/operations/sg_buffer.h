@@ -53,6 +53,14 @@ void S_order_intersections(const SgSimpleIntPoint* start, SgSimpleIntPoint* out)
  * active with room for max_points points and no z or m; the input must have a valid envelope. */
 SgStatus SgsShapeBuffer(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
                         double distance);
+/* The planar buffer's shape, so that the retries can be driven over another builder. */
+typedef SgStatus (*SgPlanarBufferFn)(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
+                                     double distance);
+/* The tries of SgShapeGenerateBufferEx at D, D + 50, ... (five at most) over the planar buffer
+ * given, each verified, then the buffer of the input's envelope rectangle at D; 0 or the
+ * status of the last step. */
+SgStatus SgsBufferWithRetries(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
+                              double distance, SgPlanarBufferFn buffer);
 /* Sets z to 0 and m to -1 over the result's points, for whichever arrays exist. */
 void buf_flush_out_feature(SgShape* result);
 /* Makes the result the nil shape. */

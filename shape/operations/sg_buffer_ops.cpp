@@ -47,7 +47,8 @@ SgStatus check_arguments(const SgShape* input, int32_t n, int32_t max_points, co
 }
 
 /* The buffer of the input's envelope rectangle at distance d, after every try failed. */
-SgStatus envelope_fallback(SgShape* input, SgShape* result, int32_t n, int32_t max_points, double d)
+SgStatus envelope_fallback(SgShape* input, SgShape* result, int32_t n, int32_t max_points, double d,
+                           SgPlanarBufferFn buffer)
 {
     SgShape* rect = nullptr;
     if (SgShapeCreate(nullptr, &rect) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
@@ -67,7 +68,7 @@ SgStatus envelope_fallback(SgShape* input, SgShape* result, int32_t n, int32_t m
         SgShapeFree(rect);
         return as_invalid_shape(st);
     }
-    st = SgsShapeBuffer(rect, result, n, max_points, d);
+    st = buffer(rect, result, n, max_points, d);
     if (st == SG_SUCCESS) st = SgsShapeVerify(result);
     if (st != SG_SUCCESS) {
         SgsShapeMakeEmpty(result);
@@ -78,12 +79,13 @@ SgStatus envelope_fallback(SgShape* input, SgShape* result, int32_t n, int32_t m
 }
 
 /* Step 10: the tries at D, D + 50, ... The status of the last failed try, or 0. */
-SgStatus tries(SgShape* input, SgShape* result, int32_t n, int32_t max_points, double d, bool& done)
+SgStatus tries(SgShape* input, SgShape* result, int32_t n, int32_t max_points, double d, bool& done,
+               SgPlanarBufferFn buffer)
 {
     SgStatus st = SG_NO_RESULT;
     done = false;
     for (int k = 0; k < kTries; ++k) {
-        st = SgsShapeBuffer(input, result, n, max_points, d + SG_BUFFER_RETRY_STEP * k);
+        st = buffer(input, result, n, max_points, d + SG_BUFFER_RETRY_STEP * k);
         if (retry_status(st)) continue;
         if (st != SG_SUCCESS) {
             done = true;
@@ -102,6 +104,17 @@ SgStatus tries(SgShape* input, SgShape* result, int32_t n, int32_t max_points, d
 }
 
 } // namespace sgbuf_ops
+
+SgStatus SgsBufferWithRetries(SgShape* input, SgShape* result, int32_t n, int32_t max_points, double d,
+                              SgPlanarBufferFn buffer)
+{
+    using namespace sgbuf_ops;
+    bool done = false;
+    SgStatus st = tries(input, result, n, max_points, d, done, buffer);
+    if (done) return st;
+    if (st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES) return st;
+    return envelope_fallback(input, result, n, max_points, d, buffer);
+}
 
 extern "C" {
 
@@ -128,12 +141,7 @@ SgStatus SgShapeGenerateBufferEx(SgShape* input, int32_t points_per_circle, int3
     if (SgStatus st = SgsValueToSystem(&system, 0.0, input->coordref->xyunits, fabs(distance))) return st;
     const double d = distance < 0 ? -static_cast<double>(system) : static_cast<double>(system);
 
-    bool done = false;
-    SgStatus st = tries(input, result, points_per_circle, max_points, d, done);
-    if (!done) {
-        if (st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES) return st;
-        st = envelope_fallback(input, result, points_per_circle, max_points, d);
-    }
+    const SgStatus st = SgsBufferWithRetries(input, result, points_per_circle, max_points, d, SgsShapeBuffer);
     if (st != SG_SUCCESS) return st;
     SgsCoordRefMemcpy(result->coordref, input->coordref);
     return SG_SUCCESS;

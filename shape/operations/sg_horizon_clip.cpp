@@ -231,13 +231,12 @@ SgStatus widen_origin(SgShape* source, double dx, double dy, ShapePtr& widened)
     return SG_SUCCESS;
 }
 
-SgStatus clip_projected(SgShape* source, SgShape* result)
+SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result)
 {
     using namespace horizon_detail;
     SgsCoordRefMemcpy(result->coordref, source->coordref);
-    qo_projcs* pcs = projected_of(source->coordref->coordsys);
     EntryList entries;
-    entries.horizon = pcs ? qo_horizon_pcs_generate(pcs) : nullptr;
+    entries.horizon = horizon;
     // A projection without a horizon routine has no known limit: the shape passes unclipped.
     if (!entries.horizon) return copy_into(source, result);
     if (entries.build()) return fail(result, SG_OUT_OF_MEMORY);
@@ -265,6 +264,12 @@ SgStatus clip_projected(SgShape* source, SgShape* result)
     return st ? fail(result, st) : SG_SUCCESS;
 }
 
+SgStatus clip_projected(SgShape* source, SgShape* result)
+{
+    qo_projcs* pcs = projected_of(source->coordref->coordsys);
+    return clip_projected_to(pcs ? qo_horizon_pcs_generate(pcs) : nullptr, source, result);
+}
+
 SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* result)
 {
     const double f = angular_factor(gcs);
@@ -281,13 +286,12 @@ SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* re
     return horizon_detail::apply_outline(shape, ring.get(), true, result);
 }
 
-SgStatus clip_geographic_projected(SgShape* shape, qo_projcs* pcs, SgShape* result)
+SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result)
 {
     using namespace horizon_detail;
-    const double f = angular_factor(qo_projcs_geogcs(pcs));
     const int32_t t = shape->entity & 0xFF;
     EntryList entries;
-    entries.horizon = qo_generate_horizon(pcs);
+    entries.horizon = horizon;
     if (!entries.horizon) return copy_into(shape, result);
     if (entries.build()) return SG_OUT_OF_MEMORY;
     const int32_t own = entries.length;
@@ -302,6 +306,11 @@ SgStatus clip_geographic_projected(SgShape* shape, qo_projcs* pcs, SgShape* resu
     if (SgStatus st = SgShapeGetExtent(shape, 0, &extent)) return st;
     prune(entries, extent);
     return clip_with_entries(entries, shape, extent, t, f, true, result);
+}
+
+SgStatus clip_geographic_projected(SgShape* shape, qo_projcs* pcs, SgShape* result)
+{
+    return clip_geographic_to(qo_generate_horizon(pcs), angular_factor(qo_projcs_geogcs(pcs)), shape, result);
 }
 
 }  // namespace sgreproj

@@ -9,6 +9,7 @@
 #include "crs/core/qo_geogcs.h"
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_unit.h"
+#include "crs/horizons/qo_horizon.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_part_count.h"
 #include "shape/model/sg_shape.h"
@@ -115,6 +116,19 @@ inline qo_projcs* projected_of(const qo_coordsys* cs)
 inline double angular_factor(const qo_geogcs* gcs) { return qo_angunit_factor(qo_geogcs_unit(gcs)); }
 
 inline bool is_area(int32_t entity) { return (entity & 0xFF) == SG_ENTITY_AREA; }
+
+/* The horizon clips of a given horizon array, which they take over and free (null: the
+ * shape passes unclipped): the projected clip in the source's own units, and the geographic
+ * clip of a shape in the angular unit of factor f (radians per unit), replicating elements
+ * across the seam. */
+SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result);
+SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result);
+
+/* The boxes of the simple route from a geographic horizon array, which it takes over and
+ * frees: each inclusive record's first two points as a box, its replicas a turn west or east,
+ * every box clamped to +-361 degrees (f radians per unit) and dropped when nothing is left;
+ * none when the first record is not an envelope. */
+std::vector<SgEnvelope> simple_route_boxes(qo_horizon* horizon, double f);
 
 /* Empties the shape and answers the status. */
 inline SgStatus fail(SgShape* shape, SgStatus st)

@@ -25,12 +25,12 @@ namespace simple_detail {
 constexpr double kWideLon = 6.300638599699529;  // 361 degrees
 constexpr double kWideLat = 1.5882496193148399; // 91 degrees
 
-/* The boxes of the target's geographic horizon, replicated, clamped to +-361 degrees; none
- * when the horizon's first record is not an envelope. Excluded regions are left out. */
-std::vector<SgEnvelope> horizon_boxes(qo_projcs* pcs, double f)
+}  // namespace simple_detail
+
+std::vector<SgEnvelope> simple_route_boxes(qo_horizon* h, double f)
 {
+    using namespace simple_detail;
     std::vector<SgEnvelope> boxes;
-    qo_horizon* h = qo_generate_horizon(pcs);
     if (!h) return boxes;
     const double limit = kWideLon / f, turn = 2 * M_PI / f;
     auto add = [&](SgEnvelope e) {
@@ -52,6 +52,10 @@ std::vector<SgEnvelope> horizon_boxes(qo_projcs* pcs, double f)
     qo_horizon_del(h);
     return boxes;
 }
+
+namespace simple_detail {
+
+std::vector<SgEnvelope> horizon_boxes(qo_projcs* pcs, double f) { return simple_route_boxes(qo_generate_horizon(pcs), f); }
 
 SgStatus build_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* w)
 {

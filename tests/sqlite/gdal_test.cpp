@@ -506,8 +506,9 @@ TEST_F(Gml, WrittenGml)
         {"SELECT ST_AsGML(ST_GeomFromText('MULTIPOINT ((1 2))', 3857), NULL)",
          R"(<gml:MultiPoint srsName="urn:ogc:def:crs:EPSG::3857"><gml:pointMember><gml:Point><gml:pos>1 2</gml:pos>)"
          R"(</gml:Point></gml:pointMember></gml:MultiPoint>)"},
-        {"SELECT substr(ST_AsGML(ST_GeomFromText('POINT (1 2)', 4326)), 1, 57)",
-         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::4326"><gml:pos>)"},
+        // The catalog's degree units (1e9 short by two ulps) decode the point exactly.
+        {"SELECT ST_AsGML(ST_GeomFromText('POINT (1 2)', 4326))",
+         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::4326"><gml:pos>1 2</gml:pos></gml:Point>)"},
         {"SELECT ST_AsGML(NULL, 5)", "ERROR: Invalid gml_id argument type for ST_AsGML"},
         {"SELECT ST_AsGML(ST_GeomFromText('POINT (1 2)', 3857), X'00')", "ERROR: Invalid gml_id argument type for ST_AsGML"},
         {"SELECT ST_AsGML(NULL) IS NULL, ST_AsGML(NULL, 'x') IS NULL", "1|1"},

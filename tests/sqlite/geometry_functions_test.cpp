@@ -415,6 +415,91 @@ TEST_F(NativeGeometry, NestedCallsWorkOnTheirOwnStorage)
     sqlite3_finalize(st);
 }
 
+// The connection's kept storage carries bytes from row to row: a geometry built after a larger
+// one must store exactly the bytes it stores on a fresh connection.
+TEST_F(NativeGeometry, EqualGeometriesStoreEqualBytesWhateverCameBefore)
+{
+    const std::string point = "SELECT hex(ST_GeomFromText('POINT (1 2)', 4326))";
+    const std::string fresh = q(point);
+    const char* before[] = {
+        "SELECT ST_GeomFromText('POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 4 2, 2 2))', 4326)",
+        "SELECT ST_Point(1, 2, 3, 4, 4326)",
+        "SELECT ST_Geometry('LINESTRING (0 0, 100 100, 200 0, 300 100, 400 0, 500 100, 600 0)', 4326)",
+    };
+    for (const char* sql : before) {
+        q(sql);
+        EXPECT_EQ(q(point), fresh) << "after " << sql;
+        EXPECT_EQ(q("SELECT hex(ST_Point(1, 2, 4326))"), fresh) << "after " << sql;
+    }
+}
+
+// Plain points are read and written without building a shape: the results must be those of
+// the general decoder and writer (the setters and the envelope readers take those).
+TEST_F(NativeGeometry, PlainPointsGiveWhatTheGeneralPathGives)
+{
+    exec("CREATE TABLE r(x REAL, y REAL)");
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+         " INSERT INTO r SELECT (abs(random()) % 360000000000) / 1e9 - 180 + (random() % 1000) / 1e13,"
+         " (abs(random()) % 170000000000) / 1e9 - 85 FROM n");
+    // The grid's ends: the origin, the largest stored value, the halves around them.
+    exec("INSERT INTO r VALUES (-400, -400), (-400.0000000004, 0), (0, -399.9999999996), (9006799.254740991, 0),"
+         " (0, 9006799.2547409915), (1e-10, -1e-10), (0, 0)");
+    EXPECT_EQ(q("SELECT count(*) FROM r WHERE ST_Point(x, y, 4326) <> ST_Y(ST_X(ST_Point(0, 0, 4326), x), y)"), "0");
+    EXPECT_EQ(q("SELECT count(*) FROM (SELECT ST_Point(x, y, 4326) AS g, ST_Point(x, y, x, y, 4326) AS zm FROM r)"
+                " WHERE ST_X(g) IS NOT ST_MinX(g) OR ST_Y(g) IS NOT ST_MaxY(g) OR ST_X(zm) IS NOT ST_MinX(zm)"
+                " OR ST_Y(zm) IS NOT ST_MinY(zm)"),
+              "0");
+    // Well-known binary: byte order, type 1 and the coordinates the envelope readers decode.
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(conn_.db(),
+                                 "SELECT ST_AsBinary(g), ST_MinX(g), ST_MaxY(g) FROM (SELECT ST_Point(x, y, 4326) AS g"
+                                 " FROM r WHERE x >= -400.0000000001 AND y >= -400.0000000001 AND x < 9e6 AND y < 9e6)",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+        const Bytes wkb(p, p + sqlite3_column_bytes(st, 0));
+        ASSERT_EQ(wkb, Wkb().head(1).f64(sqlite3_column_double(st, 1)).f64(sqlite3_column_double(st, 2)).b) << rows;
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    EXPECT_GE(rows, 3000);
+    // What the short path does not take goes the general way, with its messages.
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT ST_Point(-401, 0, 4326)",
+         "ERROR: ST_geometry failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[4]"},
+        {"SELECT ST_Point(0, 1e300, 4326)",
+         "ERROR: ST_geometry failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[4]"},
+        {"SELECT ST_X(ST_Geometry('LINESTRING (1 2, 3 4)', 4326))", "ERROR: ST_X: Operation not valid on supplied shape type"},
+        {"SELECT ST_Y(ST_Geometry('MULTIPOINT ((1 2))', 4326))", "ERROR: ST_Y: Operation not valid on supplied shape type"},
+        {"SELECT quote(ST_X(ST_Geometry('POINT EMPTY', 4326)))", "NULL"},
+        {"SELECT ST_X(substr(ST_Point(1, 2, 4326), 1, 20))", "ERROR: ST_X failed with KIV error -27:'Invalid shape':[1]"},
+    };
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(q(sql), expected) << sql;
+}
+
+// The catalog made by CreateOGCTables stores the degree systems' units as computed from the
+// angle unit, two ulps short of 1e9: values on the grid still come back as written.
+TEST(CatalogUnits, GridValuesDecodeExactlyUnderComputedDegreeUnits)
+{
+    SqliteWithQuillet conn;
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(conn.query("SELECT CreateOGCTables()"), "3");
+    ASSERT_EQ(conn.query("SELECT xyunits <> 1e9 AND abs(xyunits - 1e9) < 1e-6 FROM st_spatial_reference_systems"
+                         " WHERE srid = 4326"),
+              "1");
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT ST_AsText(ST_Point(1, 2, 4326))", "POINT ( 1.0 2.0)"},
+        {"SELECT ST_AsText(ST_Geometry('POINT (2.65186973 5.568710808)', 4326))", "POINT ( 2.65186973 5.568710808)"},
+        {"SELECT ST_X(ST_Point(-179.999999999, 0, 4326)) = -179.999999999, ST_Y(ST_Point(0, 89.123456789, 4326))",
+         "1|89.123456789"},
+        {"SELECT ST_MinX(g), ST_MaxY(g) FROM (SELECT ST_Geometry('LINESTRING (0.1 0.2, 1.3 4.5)', 4326) AS g)",
+         "0.1|4.5"},
+    };
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(conn.query(sql), expected) << sql;
+}
+
 TEST_F(NativeGeometry, SameSridInTwoDatabasesHasTwoReferences)
 {
     // The attached database keeps SRID 4326 at a resolution of 1e-3: an INSERT into it looks

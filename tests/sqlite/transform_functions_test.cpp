@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
@@ -57,12 +58,25 @@ TEST_F(Transform, ResultsAndErrors)
     }
 }
 
+int count_srid_lookups(unsigned, void* counter, void* stmt, void*)
+{
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql && strstr(sql, "st_spatial_reference_systems WHERE srid")) ++*static_cast<int*>(counter);
+    return 0;
+}
+
 TEST_F(Transform, ConstantSridOverManyRows)
 {
+    // Each of the two SRIDs is read from the catalog once, not once a row.
+    int lookups = 0;
+    sqlite3_trace_v2(conn_.db(), SQLITE_TRACE_STMT, count_srid_lookups, &lookups);
     EXPECT_EQ(q("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
                 "SELECT count(*), printf('%.3f', max(ST_X(ST_Transform(ST_Point(9 + i / 1000.0, 45, 4326), 32632)))) "
                 "FROM n"),
               "1000|578736.488");  // cs2cs: 578736.488 for (45, 9.999)
+    sqlite3_trace_v2(conn_.db(), 0, nullptr, nullptr);
+    EXPECT_GE(lookups, 1);
+    EXPECT_LE(lookups, 2);
 }
 
 TEST_F(Transform, PolygonVerticesAgreeWithProj)
@@ -80,8 +94,7 @@ TEST_F(Transform, SeamAndWholeWorld)
     // A zone-60 line from 179 to 181 degrees east comes back cut at the antimeridian.
     EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('LINESTRING (722561.7365 110597.9725, 945396.684 "
                 "110801.8325)', 32660), 4326))"),
-              "MULTILINESTRING (( 179.0 1.000000000000057, 180.0 1.000000000000057),( -180.0 1.000000000000057, -179.0 "
-              "1.000000000000057))");
+              "MULTILINESTRING (( 179.0 1.0, 180.0 1.0),( -180.0 1.0, -179.0 1.0))");
     // An area enclosing the whole world window becomes the target's projected horizon outline,
     // which starts at the central meridian's north end.
     EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('POLYGON ((-200 -100, 200 -100, 200 100, -200 100, "
@@ -100,8 +113,7 @@ TEST_F(Transform, SimpleRouteWhenEnvironmentSet)
     unsetenv("SGSIMPLEPROJECT");
     EXPECT_EQ(inside, "500000.000 4982950.400");
     // No seam handling: the line keeps its jump from 179 to -179 degrees.
-    EXPECT_EQ(seam.substr(0, 25), "LINESTRING ( 179.0 1.0000");
-    EXPECT_NE(seam.find("-179.0"), std::string::npos);
+    EXPECT_EQ(seam, "LINESTRING ( 179.0 1.0, -179.0 1.0)");
 }
 
 }  // namespace

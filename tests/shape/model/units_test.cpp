@@ -166,6 +166,9 @@ TEST(ToPlane, StoredValuesDecodeToTheNearestDoubleOfTheirGridValue)
         {-5120900, 10000, {"500000.1234", "4649776.2245", "-5120899.9999", "0.0001"}},
         {-100000, 10000, {"0.1", "123.4567", "-99999.9999", "3.3333"}},
         {0, 1000, {"1.234", "0.001", "8.999", "1e6"}},
+        // Degree defaults as computed from the angle unit: 1e9 short by two ulps.
+        {-400, 999999999.9999998, {"1", "2", "-179.999999999", "89.123456789"}},
+        {-400, 1000000000.0000002, {"1", "2.65186973", "179.999999999", "-89.123456789"}},
     };
     for (const Case& c : cases) {
         auto cr = make_coordref();
@@ -198,10 +201,23 @@ TEST(ToPlane, StoredValuesDecodeToTheNearestDoubleOfTheirGridValue)
         SgsValueToPlane(stored, &back, -400, 1e9, 1e-9, 5e-10);
         ASSERT_EQ(back, v) << text;
     }
-    // Where origin x units is no integer the quotient form stands as it was.
-    double v = 0;
-    SgsValueToPlane(7, &v, 0.1, 3, 0.1, 0.05);
-    EXPECT_EQ(v, 0.1 + 7.0 / 3.0);
+    // Where origin x units is no integer the quotient form stands as it was; so it does for a
+    // fractional factor, and for stored values so large that the ulps off a whole factor would
+    // move them off their grid.
+    const struct {
+        int64_t stored;
+        double origin, units;
+    } quotient[] = {
+        {7, 0.1, 3},
+        {123456789, -5120900, 3048.006096012192},
+        {123456789, -444.44444444444446, 899999999.9999998},
+        {9007199254740000, -400, 999999999.9999998},
+    };
+    for (const auto& c : quotient) {
+        double v = 0;
+        SgsValueToPlane(c.stored, &v, c.origin, c.units, 1e-9, 5e-10);
+        EXPECT_EQ(v, c.origin + static_cast<double>(c.stored) / c.units) << c.stored << " / " << c.units;
+    }
 }
 
 TEST(ToPlane, TruncationSnapsToTheRoundingStep)

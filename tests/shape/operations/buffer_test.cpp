@@ -154,6 +154,23 @@ TEST(Corridor, ZigzagOutlinesInBothModesStayAtTheDistance)
     }
 }
 
+/* A line bending left three times with a middle segment about as long as d: on the inner side
+ * the offsets of its first and last segments narrowly miss each other across the short one.
+ * Mode 1 joins them at the middle of the gap, one vertex more than mode 0's outline; both stay
+ * at the distance. */
+TEST(Corridor, ModeOneJoinsNearlyMeetingOffsetsAtTheGap)
+{
+    const std::vector<P> path = {{1000, 1000}, {1146, 1021}, {1197, 1032}, {1287, 1053}};
+    const ShapePtr line = from_points(SG_ENTITY_SIMPLE_LINE, {path});
+    const Corridor follow = corridor(line.get(), 50, 0), joined = corridor(line.get(), 50, 1);
+    ASSERT_GT(follow.count, 0);
+    ASSERT_EQ(joined.count, follow.count + 1);
+    EXPECT_FALSE(has_vertex(follow.area.get(), {1137, 1070}));
+    EXPECT_TRUE(has_vertex(joined.area.get(), {1137, 1070}));
+    for (const Corridor* c : {&follow, &joined})
+        for (const P& q : c->pts) EXPECT_GT(min_distance_to_path(q, path), 48.5);
+}
+
 TEST(Corridor, RefusesWrongTypesDistancesAndRanges)
 {
     Template t;
@@ -302,6 +319,35 @@ TEST(PlanarBuffer, LinesAndPointsUnionTheirPieces)
     EXPECT_EQ(rings_of(merged.shape.get()).size(), 2u);
 }
 
+/* The union of the corridors writes into an accumulator of the maximum: a running union that
+ * would not fit answers -2012 before it is built; room for the whole result is enough. */
+TEST(PlanarBuffer, UnionThatWouldNotFitAnswersTooManyPoints)
+{
+    const ShapePtr mp = from_points(SG_ENTITY_POINT, {{{10000, 10000}, {15000, 10000}, {20000, 10000}}});
+    mp->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    /* Three circles of 97 points and two separators. */
+    EXPECT_EQ(planar(mp.get(), 1000, 292).status, SG_TOO_MANY_POINTS);
+    const Buffered fits = planar(mp.get(), 1000, 293);
+    ASSERT_EQ(fits.status, SG_SUCCESS);
+    EXPECT_EQ(rings_of(fits.shape.get()).size(), 3u);
+}
+
+/* A part that simplification would collapse leaves the whole input as it was: both parts are
+ * buffered, the short one as its own small corridor. */
+TEST(PlanarBuffer, CollapsingPartKeepsTheInputUnsimplified)
+{
+    const ShapePtr lines = from_points(SG_ENTITY_LINE, {{{1000, 1000}, {1500, 1001}, {3000, 1000}},
+                                                       {{8000, 8000}, {8002, 8000}}});
+    lines->entity = SG_ENTITY_LINE | SG_ENTITY_MULTIPART;
+    ASSERT_EQ(SgsShapeVerify(lines.get()), SG_SUCCESS);
+    const Buffered b = planar(lines.get(), 100);
+    ASSERT_EQ(b.status, SG_SUCCESS);
+    ASSERT_EQ(rings_of(b.shape.get()).size(), 2u);
+    EXPECT_EQ(b.shape->envelope.minx, 900);
+    EXPECT_EQ(b.shape->envelope.maxx, 8102);
+    EXPECT_EQ(b.shape->envelope.maxy, 8100);
+}
+
 TEST(PlanarBuffer, GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart)
 {
     /* A 2000-square with a 100-wide hole: grown by 60 (2o = 122 > 100) the hole goes. */
@@ -354,6 +400,8 @@ TEST(PlanarBuffer, GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart)
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_shape.h"
 
 namespace {
 
@@ -406,6 +454,78 @@ TEST(BufferEntry, BufferInPlaneUnitsCarriesTheCoordinateReference)
     EXPECT_TRUE(SgCoordRefIsEqual(out->coordref, line->coordref));
     /* Too small a maximum: the corridor does not fit. */
     EXPECT_EQ(SgShapeGenerateBuffer(line.get(), 20, out.get(), 10), SG_TOO_MANY_POINTS);
+}
+
+/* A planar buffer that fails as told, records the distances it is asked for and otherwise
+ * runs the real one. */
+struct Ladder {
+    SgStatus failure = SG_NO_RESULT;
+    int failures = 0;       /* calls on the input that fail */
+    bool bowtie = false;    /* the first call answers 0 with a self-crossing ring */
+    SgShape* input = nullptr;
+    std::vector<double> distances;
+    std::vector<bool> on_input;
+};
+Ladder ladder;
+
+SgStatus scripted_buffer(SgShape* in, SgShape* result, int32_t n, int32_t max_points, double d)
+{
+    ladder.distances.push_back(d);
+    ladder.on_input.push_back(in == ladder.input);
+    if (in == ladder.input && ladder.bowtie && ladder.distances.size() == 1) {
+        const P bow[5] = {{0, 0}, {100, 100}, {100, 0}, {0, 100}, {0, 0}};
+        std::copy(bow, bow + 5, result->points);
+        result->numpts = 5;
+        result->entity = SG_ENTITY_AREA;
+        return SG_SUCCESS;
+    }
+    if (in == ladder.input && static_cast<int>(ladder.distances.size()) <= ladder.failures) return ladder.failure;
+    return SgsShapeBuffer(in, result, n, max_points, d);
+}
+
+/* Each retry adds 50 system units to the signed distance; after five failed tries the envelope
+ * rectangle is buffered at the first distance; union failures end the ladder as they are. */
+TEST(BufferEntry, RetryLadderAndEnvelopeFallback)
+{
+    const ShapePtr line = from_points(SG_ENTITY_LINE, {{{1000, 1000}, {2000, 1000}, {2000, 1400}}});
+    ASSERT_EQ(SgsNvelop(line.get()), SG_SUCCESS);
+    SgsShapeSetExtentFlag(line.get(), 1);
+    struct Case {
+        const char* what;
+        SgStatus failure;
+        int failures;
+        bool bowtie;
+        double d;
+        SgStatus status;
+        std::vector<double> distances;
+        bool fallback;
+    } cases[] = {
+        {"two failures", SG_NO_RESULT, 2, false, 100, SG_SUCCESS, {100, 150, 200}, false},
+        {"toward zero", SG_OVERLAY_COINCIDENT_EDGES, 3, false, -120, SG_SUCCESS, {-120, -70, -20, 30}, false},
+        {"invalid result returned", SG_NO_RESULT, 0, true, 100, SG_SHELL_ZERO_AREA, {100}, false},
+        {"five failures", SG_NO_RESULT, 5, false, 100, SG_SUCCESS, {100, 150, 200, 250, 300, 100}, true},
+        {"union keeps failing", SG_OVERLAY_UNMATCHED_EDGE, 5, false, 100, SG_OVERLAY_UNMATCHED_EDGE,
+         {100, 150, 200, 250, 300}, false},
+        {"no retry", SG_TOO_MANY_POINTS, 1, false, 100, SG_TOO_MANY_POINTS, {100}, false},
+    };
+    for (const Case& c : cases) {
+        ladder = Ladder{c.failure, c.failures, c.bowtie, line.get(), {}, {}};
+        ShapePtr out = empty_shape();
+        ASSERT_EQ(SgsShapeAllocate(out.get(), 5000, 0, 0), SG_SUCCESS);
+        EXPECT_EQ(SgsBufferWithRetries(line.get(), out.get(), 96, 5000, c.d, scripted_buffer), c.status) << c.what;
+        EXPECT_EQ(ladder.distances, c.distances) << c.what;
+        EXPECT_EQ(!ladder.on_input.back(), c.fallback) << c.what;
+        if (c.status != SG_SUCCESS) {
+            EXPECT_TRUE(!c.bowtie || out->entity == SG_ENTITY_NIL) << "emptied after " << c.what;
+            continue;
+        }
+        EXPECT_EQ(SgsShapeVerify(out.get()), SG_SUCCESS) << c.what;
+        const double d = std::fabs(c.distances.back());
+        EXPECT_EQ(out->envelope.minx, 1000 - static_cast<int64_t>(d)) << c.what;
+        EXPECT_EQ(out->envelope.maxy, 1400 + static_cast<int64_t>(d)) << c.what;
+        /* The rectangle's buffer fills the corner the line leaves open. */
+        EXPECT_EQ(has_vertex(out.get(), {1000 - static_cast<int64_t>(d), 1400}), c.fallback) << c.what;
+    }
 }
 
 /* Shapes on coordinate systems of the built-in definitions. */
@@ -497,6 +617,13 @@ TEST_F(BufferUnits, GeodesicBufferOfAPointOnWgs84)
         if (std::fabs(az) < 1e-6) north = true;
     }
     EXPECT_TRUE(north);
+    /* A zero distance on a geographic system: a copy of the point, as in the plane. */
+    ShapePtr copy = empty_shape();
+    ASSERT_EQ(SgShapeGenerateBufferLU(pt.get(), nullptr, 96, 1000, copy.get(), 0.0), SG_SUCCESS);
+    EXPECT_EQ(copy->entity, SG_ENTITY_POINT);
+    ASSERT_EQ(copy->numpts, 1);
+    EXPECT_EQ(copy->points[0].x, pt->points[0].x);
+    EXPECT_TRUE(SgCoordRefIsEqual(copy->coordref, pt->coordref));
     /* In kilometres: the same ring. */
     ShapePtr km = empty_shape();
     ASSERT_EQ(SgShapeGenerateBufferLU(pt.get(), "Kilometer", 96, 1000, km.get(), 10), SG_SUCCESS);
@@ -523,6 +650,61 @@ TEST_F(BufferUnits, GeodesicOutlinesAcrossTheAntimeridianAndThePole)
     EXPECT_NEAR(e.maxy, 90, 1e-9);
     EXPECT_NEAR(e.minx, -180, 1e-9);
     EXPECT_NEAR(e.maxx, 180, 1e-9);
+}
+
+/* One segment's outline: start cap or two points, the side points every kilometre (none for a
+ * segment shorter than that), end cap; every vertex at the distance from the segment's ends
+ * or from one of its intermediate points. */
+TEST_F(BufferUnits, GeodesicSegmentOutlines)
+{
+    const double f = 1 / 298.257223563;
+    const SgGeodesicBufferParams p = {2000, 96, 6378137, f, (2 - f) * f, M_PI / 180};
+    struct Case {
+        int cap;
+        double lat2;
+        int32_t k, points;
+    } cases[] = {
+        {1, 50.0045, 0, 49 + 49 + 1},          /* about 500 m: caps only */
+        {0, 50.0045, 0, 2 + 49 + 1},           /* no start cap: two points at the start */
+        {1, 50.045, 5, 49 + 5 + 49 + 5 + 1},   /* about 5 km: five points each side */
+    };
+    for (const Case& c : cases) {
+        ShapePtr out = empty_shape();
+        ASSERT_EQ(SgCoordRefSetXY(out->coordref, -400, -400, 1e9), SG_SUCCESS);
+        int32_t k = -1;
+        std::vector<double> mid(2 * 96);
+        ASSERT_EQ(S_GeodesicBufferLine(c.cap, &k, mid.data(), out.get(), 10, 50, 10, c.lat2, &p), SG_SUCCESS);
+        EXPECT_EQ(k, c.k) << c.lat2;
+        EXPECT_EQ(out->numpts, c.points) << c.cap << " " << c.lat2;
+        for (const SgSimplePoint& q : plane_points(out.get())) {
+            double nearest = std::min(geodesic_distance(10, 50, q.x, q.y), geodesic_distance(10, c.lat2, q.x, q.y));
+            for (int32_t j = 0; j < k; ++j)
+                nearest = std::min(nearest, geodesic_distance(mid[2 * j], mid[2 * j + 1], q.x, q.y));
+            EXPECT_NEAR(nearest, 2000, 1e-3);
+        }
+    }
+}
+
+/* Every part of a line starts with a cap: two parts far apart buffer to the two outlines of
+ * the parts alone. */
+TEST_F(BufferUnits, GeodesicStartCapAtEachPart)
+{
+    ShapePtr both = point_on(4326, -400, 1e9, 0, 0);
+    const SgSimplePoint pts[6] = {{10, 50}, {10.05, 50}, {10.05, 50.05}, {20, 50}, {20.05, 50}, {20.05, 50.05}};
+    const int32_t offsets[2] = {0, 3};
+    ASSERT_EQ(SgShapeGenerateLine(6, 2, offsets, pts, nullptr, nullptr, both.get()), SG_SUCCESS);
+    ShapePtr out = empty_shape();
+    ASSERT_EQ(SgShapeGenerateBufferLU(both.get(), nullptr, 96, 1000, out.get(), 1000), SG_SUCCESS);
+    double separate = 0;
+    for (int part = 0; part < 2; ++part) {
+        ShapePtr one = point_on(4326, -400, 1e9, 0, 0);
+        ASSERT_EQ(SgShapeGenerateLine(3, 1, nullptr, pts + 3 * part, nullptr, nullptr, one.get()), SG_SUCCESS);
+        ShapePtr b = empty_shape();
+        ASSERT_EQ(SgShapeGenerateBufferLU(one.get(), nullptr, 96, 1000, b.get(), 1000), SG_SUCCESS);
+        separate += SgsShapeArea(b.get());
+    }
+    EXPECT_EQ(out->entity, SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
+    EXPECT_NEAR(SgsShapeArea(out.get()), separate, separate * 1e-9);
 }
 
 TEST_F(BufferUnits, GeodesicLinesAndAreas)

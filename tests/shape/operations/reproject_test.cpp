@@ -7,8 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
+#include "crs/core/qo_memory.h"
 #include "crs/db/qo_factory.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
@@ -16,6 +18,7 @@
 #include "shape/model/sg_shape.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/operations/sg_reproject.h"
+#include "shape/operations/sg_reproject_work.h"
 
 namespace {
 
@@ -133,6 +136,160 @@ TEST(HorizonClip, ReplicateShiftsAndOwnsCopies)
     S_FreeHorizonList(list, length);
 }
 
+// A horizon array built by hand: one element per entry, points copied into the array's own
+// storage (the clips free it).
+struct Element {
+    int kind, inclusive, replicate;
+    std::vector<double> points;
+};
+
+qo_horizon* hand_horizon(const std::vector<Element>& elements)
+{
+    qo_horizon* h = qo_horizon_allocate(static_cast<int>(elements.size()));
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const Element& e = elements[i];
+        h[i].kind = e.kind;
+        h[i].inclusive = e.inclusive;
+        h[i].replicate = e.replicate;
+        h[i].npoints = static_cast<int>(e.points.size() / 2);
+        h[i].points = static_cast<double*>(qo_allocate_rtn(e.points.size() * sizeof(double), 0, 0));
+        memcpy(h[i].points, e.points.data(), e.points.size() * sizeof(double));
+    }
+    return h;
+}
+
+SgEnvelope extent_of(SgShape* s)
+{
+    SgEnvelope e{};
+    EXPECT_EQ(SgShapeGetExtent(s, 0, &e), SG_SUCCESS);
+    return e;
+}
+
+// The projected clip: entries that miss the shape, a single inclusive envelope, one outline
+// intersected or subtracted; the first record decides when nothing is left.
+TEST(HorizonClip, ProjectedEntriesDecideCopyEmptyOrCut)
+{
+    const Cr cr = plain_coordref(-1000, -1000, 1000);
+    const std::vector<SgSimplePoint> square{{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}};
+    const std::vector<double> far_box{200, 200, 300, 300};
+    const std::vector<double> right_ring{15, 0, 40, 0, 40, 40, 15, 40, 15, 0};
+    struct Case {
+        const char* what;
+        std::vector<Element> horizon;
+        int32_t points;  // 0: empty result
+        double maxx;
+    } cases[] = {
+        {"strictly inside an inclusive envelope", {{QO_HORIZON_ENVELOPE, 1, 0, {0, 0, 100, 100}}}, 5, 20},
+        {"missing every entry, first inclusive", {{QO_HORIZON_ENVELOPE, 1, 0, far_box}}, 0, 0},
+        {"missing every entry, first exclusive", {{QO_HORIZON_ENVELOPE, 0, 0, far_box}}, 5, 20},
+        {"cut by an inclusive envelope", {{QO_HORIZON_ENVELOPE, 1, 0, {0, 0, 15, 100}}}, 5, 15},
+        {"an exclusive polygon subtracted", {{QO_HORIZON_POLYGON, 0, 0, right_ring}}, 5, 15},
+        {"an envelope inside another dropped", {{QO_HORIZON_ENVELOPE, 1, 0, {0, 0, 100, 100}},
+                                                 {QO_HORIZON_ENVELOPE, 1, 0, {5, 5, 15, 15}}}, 5, 20},
+    };
+    for (const Case& c : cases) {
+        Sh src = polygon(cr.get(), square);
+        Sh r = shape_in(cr.get());
+        ASSERT_EQ(sgreproj::clip_projected_to(hand_horizon(c.horizon), src.get(), r.get()), SG_SUCCESS) << c.what;
+        EXPECT_EQ(static_cast<int32_t>(points_of(r.get()).size()), c.points) << c.what;
+        if (c.points) {
+            EXPECT_DOUBLE_EQ(extent_of(r.get()).maxx, c.maxx) << c.what;
+        }
+    }
+    // No horizon at all: the shape passes unclipped.
+    Sh src = polygon(cr.get(), square);
+    Sh r = shape_in(cr.get());
+    ASSERT_EQ(sgreproj::clip_projected_to(nullptr, src.get(), r.get()), SG_SUCCESS);
+    EXPECT_EQ(points_of(r.get()).size(), 5u);
+}
+
+// A horizon reaching 12.3 units below the source's false origin lowers the result's false
+// origin by 13, so that its range holds the outline's lowest corner.
+TEST(HorizonClip, ProjectedClipWidensFalseOrigin)
+{
+    const Cr cr = plain_coordref(-1000, -1000, 1000);
+    Sh src = polygon(cr.get(), {{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}});
+    Sh r = shape_in(cr.get());
+    const std::vector<double> ring{-1012.3, -500, 15, -500, 15, 500, -1012.3, 500, -1012.3, -500};
+    ASSERT_EQ(sgreproj::clip_projected_to(hand_horizon({{QO_HORIZON_POLYGON, 1, 0, ring}}), src.get(), r.get()),
+              SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(r->coordref->falsex, -1013);
+    EXPECT_DOUBLE_EQ(r->coordref->falsey, -1000);
+    const SgEnvelope e = extent_of(r.get());
+    EXPECT_DOUBLE_EQ(e.minx, 10);
+    EXPECT_DOUBLE_EQ(e.maxx, 15);
+}
+
+// An element valid also a turn east and west: a shape over 170 to 190 degrees meets the
+// element and its eastern copy, whose union cuts it once, so nothing is lost at 180.
+TEST(HorizonClip, GeographicReplicasKeepSeamCrossingShapes)
+{
+    const Cr cr = plain_coordref(-600, -100, 1e6);
+    const std::vector<Element> world{{QO_HORIZON_ENVELOPE, 1, QO_HORIZON_REPLICATE_BOTH, {-180, -80, 180, 80}}};
+    Sh area = polygon(cr.get(), {{170, 0}, {190, 0}, {190, 10}, {170, 10}, {170, 0}});
+    Sh r = shape_in(cr.get());
+    ASSERT_EQ(sgreproj::clip_geographic_to(hand_horizon(world), M_PI / 180, area.get(), r.get()), SG_SUCCESS);
+    SgEnvelope e = extent_of(r.get());
+    EXPECT_DOUBLE_EQ(e.minx, 170);
+    EXPECT_DOUBLE_EQ(e.maxx, 190);
+    double a = 0;
+    SgShapeGetArea(r.get(), 0, &a);
+    EXPECT_NEAR(a, 200, 1e-6);
+    // Without the replicas the same area stops at 180.
+    const std::vector<Element> plain{{QO_HORIZON_ENVELOPE, 1, 0, {-180, -80, 180, 80}}};
+    ASSERT_EQ(sgreproj::clip_geographic_to(hand_horizon(plain), M_PI / 180, area.get(), r.get()), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(extent_of(r.get()).maxx, 180);
+}
+
+// The world box of a geographic system starts at its false origin when that lies inside the
+// half turn; origins are in the system's unit, here radians.
+TEST(HorizonClip, WorldBoxInTheSystemsUnit)
+{
+    SgCoordRef* raw = nullptr;
+    SgCoordRefCreate(&raw);
+    Cr cr(raw);
+    ASSERT_EQ(SgCoordRefSetByDescription(cr.get(), "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID["
+                                                   "\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+                                                   "UNIT[\"Radian\",1.0]]"),
+              SG_SUCCESS);
+    ASSERT_EQ(SgCoordRefSetXY(cr.get(), -4, -2, 1e9), SG_SUCCESS);
+    Sh line = shape_in(cr.get());
+    const SgSimplePoint pts[] = {{-3.5, 0.1}, {3.5, 0.2}};
+    ASSERT_EQ(SgShapeGenerateLine(2, 1, nullptr, pts, nullptr, nullptr, line.get()), SG_SUCCESS);
+    Sh r = shape_in(cr.get());
+    ASSERT_EQ(S_ClipGeographicToHorizon(line.get(), r.get()), SG_SUCCESS);
+    const SgEnvelope e = extent_of(r.get());
+    EXPECT_NEAR(e.minx, -M_PI, 1e-8);
+    EXPECT_NEAR(e.maxx, M_PI, 1e-8);
+}
+
+// Unprojected longitudes run on across the seam: a zone-60 line from 179 to 181 degrees east
+// stays whole in the intermediate of a projected target, and for a geographic target it is
+// appended once more a turn west, so that the world clip keeps both halves.
+TEST(ShapeProjection, UnwrapsAndReplicatesAcrossTheSeam)
+{
+    const Cr z60 = coordref_by_id(32660);
+    Sh src = shape_in(z60.get());
+    const SgSimplePoint pts[] = {{722561.7365, 110597.9725}, {945396.684, 110801.8325}};
+    ASSERT_EQ(SgShapeGenerateLine(2, 1, nullptr, pts, nullptr, nullptr, src.get()), SG_SUCCESS);
+    const Cr merc = coordref_by_id(3857);
+    Sh g = shape_in(merc.get());
+    ASSERT_EQ(S_ShapeProjectToGCS(src.get(), merc.get(), nullptr, SG_DATUM_NONE, g.get()), SG_SUCCESS);
+    auto got = points_of(g.get());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NEAR(got[0].x, 179, 1e-6);
+    EXPECT_NEAR(got[1].x, 181, 1e-6);
+    const Cr geo = coordref_by_id(4326);
+    Cr wide = coordref_by_id(4326);
+    SgCoordRefSetXY(wide.get(), -600, -400, 1e9);
+    Sh g2 = shape_in(geo.get());
+    ASSERT_EQ(S_ShapeProjectToGCS(src.get(), wide.get(), nullptr, SG_DATUM_NONE, g2.get()), SG_SUCCESS);
+    EXPECT_EQ(g2->entity, SG_ENTITY_MULTIPART | SG_ENTITY_LINE);
+    const SgEnvelope e = extent_of(g2.get());
+    EXPECT_NEAR(e.minx, -181, 1e-6);
+    EXPECT_NEAR(e.maxx, 181, 1e-6);
+}
+
 TEST(ChangeCoordRef, EntryChecksAndNil)
 {
     const Cr geo = coordref_by_id(4326);
@@ -155,6 +312,40 @@ TEST(ChangeCoordRef, EntryChecksAndNil)
     const Cr nad27 = coordref_by_id(4267);
     EXPECT_EQ(SgShapeChangeCoordRef(src.get(), nad27.get(), nullptr, r.get()), SG_COORDREFS_INCOMPATIBLE);
     EXPECT_EQ(r->entity, SG_ENTITY_NIL);
+}
+
+// The transformation takes part only where it connects the two sides: between equal systems
+// it goes unused, and one side without a system leaves the result as it was.
+TEST(ChangeCoordRef, TransformationUseAndUntouchedResult)
+{
+    auto* gt = static_cast<qo_geogtran*>(qo_factory_geogtran(1173));  // NAD27 -> WGS 84
+    ASSERT_NE(gt, nullptr);
+    const Cr a = coordref_by_id(4326);
+    Cr b = coordref_by_id(4326);
+    SgCoordRefSetXY(b.get(), -200, -100, 1e7);
+    Sh src = shape_in(a.get());
+    const SgSimplePoint p{-100, 40};
+    ASSERT_EQ(SgShapeGeneratePoint(1, &p, nullptr, nullptr, src.get()), SG_SUCCESS);
+    Sh r = shape_in(a.get());
+    ASSERT_EQ(SgShapeChangeCoordRef(src.get(), b.get(), gt, r.get()), SG_SUCCESS);
+    auto pts = points_of(r.get());
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_DOUBLE_EQ(pts[0].x, -100);
+    EXPECT_DOUBLE_EQ(pts[0].y, 40);
+    // A target without a system: -2020 and the result keeps its point.
+    const Cr plain = plain_coordref(-1000, -1000, 1000);
+    EXPECT_EQ(SgShapeChangeCoordRef(src.get(), plain.get(), gt, r.get()), SG_COORDREFS_INCOMPATIBLE);
+    EXPECT_EQ(points_of(r.get()).size(), 1u);
+    // A point on the antimeridian is cut off before the datum change; the other one moves.
+    const Cr nad27 = coordref_by_id(4267);
+    Sh multi = shape_in(nad27.get());
+    const SgSimplePoint mp[] = {{-100, 40}, {180, 10}};
+    ASSERT_EQ(SgShapeGeneratePoint(2, mp, nullptr, nullptr, multi.get()), SG_SUCCESS);
+    ASSERT_EQ(SgShapeChangeCoordRef(multi.get(), a.get(), gt, r.get()), SG_SUCCESS);
+    pts = points_of(r.get());
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_NEAR(pts[0].x, -100.000417622, 1e-8);
+    qo_geogtran_del(gt);
 }
 
 TEST(ChangeCoordRef, SameSystemRecodesIntegersOnly)
@@ -199,6 +390,70 @@ TEST(ChangeCoordRef, UtmZonesAgreeWithProj)
                     0.001);
 }
 
+// Lines and areas between factory systems beside cs2cs (EPSG axis order swapped to x/y): each
+// vertex within 1 mm plus one system unit, by the default route and by the simple one. The
+// geographic intermediate of both routes is a 64-bit coding: coded in 32 bits, its 1082-degree
+// range leaves steps of about 5 cm, and vertices moved by up to 3 cm.
+TEST(ChangeCoordRef, VerticesAgreeWithCs2cs)
+{
+    struct Case {
+        int from, to;
+        bool area;
+        std::vector<SgSimplePoint> in, out;
+    } cases[] = {
+        {4326, 32632, false, {{6.25, 44.5}, {8.75, 47.25}, {11.9, 41.1}, {13.6, 52.3}},
+         {{281379.6051, 4931087.9424}, {481082.4474, 5232976.6195}, {743539.7495, 4553911.5873},
+          {813592.2046, 5804375.5519}}},
+        {4326, 32632, true, {{11.5, 45}, {12.5, 45}, {12.5, 46}, {11.5, 46}, {11.5, 45}},
+         {{697038.3282, 4985991.0174}, {775853.7290, 4988911.8386}, {771007.3829, 5100005.4520},
+          {693578.7190, 5097086.3841}}},
+        {4326, 3857, false, {{-170.5, -60.25}, {-45.3, 10.7}, {9, 45}, {120.75, 70.5}},
+         {{-18979973.1803, -8455609.2034}, {-5042772.9329, 1198103.0406}, {1001875.4171, 5621521.4862},
+          {13441828.5133, 11233438.6799}}},
+        {32632, 4326, false, {{250000.5, 4500000.25}, {705000.75, 5210000.5}, {520000, 6950000}, {300000, 5000000}},
+         {{6.0448276978, 40.6130326825}, {11.6971309249, 47.0117488409}, {9.3905798124, 62.6800257389},
+          {6.4568765102, 45.1251538476}}},
+    };
+    for (const bool simple : {false, true}) {
+        if (simple) setenv(SG_ENV_SIMPLE_PROJECT, "1", 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << (simple ? " simple" : ""));
+            const Cr a = coordref_by_id(c.from);
+            const Cr b = coordref_by_id(c.to);
+            Sh src = shape_in(a.get());
+            const auto n = static_cast<int32_t>(c.in.size());
+            ASSERT_EQ(c.area ? SgShapeGeneratePolygon(n, 1, nullptr, c.in.data(), nullptr, nullptr, src.get())
+                             : SgShapeGenerateLine(n, 1, nullptr, c.in.data(), nullptr, nullptr, src.get()),
+                      SG_SUCCESS);
+            Sh r = shape_in(b.get());
+            ASSERT_EQ(SgShapeChangeCoordRef(src.get(), b.get(), nullptr, r.get()), SG_SUCCESS);
+            // A millimetre in degrees is about 9e-9; one system unit is 1e-9 degree or 0.1 mm.
+            expect_vertices(r.get(), c.out, c.to == 4326 ? 1e-8 : 1.1e-3);
+        }
+        unsetenv(SG_ENV_SIMPLE_PROJECT);
+    }
+}
+
+// Zone 32's geographic horizon runs from -36 degrees, zone 33's from -30: an area from -33 to
+// -25 degrees passes into zone 32 whole and is cut at -30 degrees on its way into zone 33.
+TEST(ChangeCoordRef, PartOutsideTheTargetsHorizonIsCut)
+{
+    const Cr geo = coordref_by_id(4326);
+    const Cr z32 = coordref_by_id(32632);
+    const Cr z33 = coordref_by_id(32633);
+    Sh src = polygon(geo.get(), {{-33, 10}, {-25, 10}, {-25, 20}, {-33, 20}, {-33, 10}});
+    Sh in32 = shape_in(z32.get()), in33 = shape_in(z33.get()), back = shape_in(geo.get());
+    ASSERT_EQ(SgShapeChangeCoordRef(src.get(), z32.get(), nullptr, in32.get()), SG_SUCCESS);
+    ASSERT_EQ(SgShapeChangeCoordRef(in32.get(), geo.get(), nullptr, back.get()), SG_SUCCESS);
+    EXPECT_NEAR(extent_of(back.get()).minx, -33, 1e-6);
+    ASSERT_EQ(SgShapeChangeCoordRef(in32.get(), z33.get(), nullptr, in33.get()), SG_SUCCESS);
+    ASSERT_EQ(SgShapeChangeCoordRef(in33.get(), geo.get(), nullptr, back.get()), SG_SUCCESS);
+    const SgEnvelope e = extent_of(back.get());
+    EXPECT_NEAR(e.minx, -30, 1e-6);
+    EXPECT_NEAR(e.maxx, -25, 1e-6);
+    EXPECT_NEAR(e.maxy, 20, 1e-6);
+}
+
 TEST(ChangeCoordRef, GeographicAreaCutAtSeamForGeographicTarget)
 {
     // A projected line across the antimeridian comes back as two pieces on either side.
@@ -236,6 +491,86 @@ TEST(ChangeCoordRef, DatumChangeThroughTransformation1173)
     const Cr etrs = coordref_by_id(4258);
     EXPECT_EQ(SgShapeChangeCoordRef(r.get(), etrs.get(), gt, src.get()), SG_COORDREFS_INCOMPATIBLE);
     qo_geogtran_del(gt);
+}
+
+// The boxes of the simple route: replicas a turn west and east, clamped at 361 degrees and
+// dropped when nothing is left there; excluded regions and polygon horizons give no box.
+TEST(SimpleRoute, HorizonBoxes)
+{
+    struct Case {
+        const char* what;
+        std::vector<Element> horizon;
+        std::vector<SgEnvelope> boxes;
+    } cases[] = {
+        {"world, both replicas", {{QO_HORIZON_ENVELOPE, 1, QO_HORIZON_REPLICATE_BOTH, {-180, -80, 180, 80}}},
+         {{-180, -80, 180, 80}, {-361, -80, -180, 80}, {180, -80, 361, 80}}},
+        {"east replica beyond 361 dropped", {{QO_HORIZON_ENVELOPE, 1, QO_HORIZON_REPLICATE_EAST, {100, 0, 200, 10}}},
+         {{100, 0, 200, 10}}},
+        {"east replica straddling 361 cut", {{QO_HORIZON_ENVELOPE, 1, QO_HORIZON_REPLICATE_EAST, {-20, 0, 50, 10}}},
+         {{-20, 0, 50, 10}, {340, 0, 361, 10}}},
+        {"corners in any order", {{QO_HORIZON_ENVELOPE, 1, 0, {50, 10, -20, 0}}}, {{-20, 0, 50, 10}}},
+        {"excluded region left out", {{QO_HORIZON_ENVELOPE, 1, 0, {-20, 0, 50, 10}},
+                                      {QO_HORIZON_ENVELOPE, 0, QO_HORIZON_REPLICATE_BOTH, {0, 0, 10, 10}}},
+         {{-20, 0, 50, 10}}},
+        {"polygon first", {{QO_HORIZON_POLYGON, 1, 0, {0, 0, 10, 0, 10, 10, 0, 0}},
+                           {QO_HORIZON_ENVELOPE, 1, 0, {-20, 0, 50, 10}}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const auto boxes = sgreproj::simple_route_boxes(hand_horizon(c.horizon), M_PI / 180);
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << c.what;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_NEAR(boxes[i].minx, c.boxes[i].minx, 1e-9) << c.what << " " << i;
+            EXPECT_NEAR(boxes[i].maxx, c.boxes[i].maxx, 1e-9) << c.what << " " << i;
+            EXPECT_EQ(boxes[i].miny, c.boxes[i].miny) << c.what << " " << i;
+            EXPECT_EQ(boxes[i].maxy, c.boxes[i].maxy) << c.what << " " << i;
+        }
+    }
+}
+
+// The simple route: 32632's geographic horizon is the box -36 to 54 degrees, valid also a turn
+// east and west; an orthographic view's is a polygon, which gives no box.
+TEST(SimpleRoute, PartsCutPerBoxOrProjectedWhole)
+{
+    setenv(SG_ENV_SIMPLE_PROJECT, "1", 1);
+    const Cr geo = coordref_by_id(4326);
+    const Cr utm = coordref_by_id(32632);
+    // A line from 340 to 360.5 degrees meets only the eastern copy, cut at 361 to fit the
+    // temporary coding.
+    Sh line = shape_in(geo.get());
+    const SgSimplePoint lp[] = {{340, 45}, {360.5, 45}};
+    ASSERT_EQ(SgShapeGenerateLine(2, 1, nullptr, lp, nullptr, nullptr, line.get()), SG_SUCCESS);
+    Sh r = shape_in(utm.get());
+    EXPECT_EQ(SgShapeChangeCoordRef(line.get(), utm.get(), nullptr, r.get()), SG_SUCCESS);
+    EXPECT_NEAR(extent_of(r.get()).maxx, -169925.9030, 0.01);  // cs2cs of (45, 0.5)
+    // Two parts: the first meets the box and its eastern copy, the second the box alone.
+    Sh area = shape_in(geo.get());
+    const SgSimplePoint ap[] = {{50, 0}, {330, 0}, {330, 10}, {50, 10}, {50, 0},
+                                {0, 20}, {10, 20}, {10, 30}, {0, 30}, {0, 20}};
+    const int32_t offsets[] = {0, 5};
+    ASSERT_EQ(SgShapeGeneratePolygon(10, 2, offsets, ap, nullptr, nullptr, area.get()), SG_SUCCESS);
+    ASSERT_EQ(SgShapeChangeCoordRef(area.get(), utm.get(), nullptr, r.get()), SG_SUCCESS);
+    int32_t parts = 0, rings = 0;
+    SgShapeGetNumParts(r.get(), &parts, &rings);
+    EXPECT_EQ(parts, 3);
+    // No boxes: the part is projected whole, every vertex kept.
+    const std::string gcs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+                            "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    const Cr ortho = plain_coordref(-7e6, -7e6, 1e4);
+    ASSERT_EQ(SgCoordRefSetByDescription(ortho.get(), ("PROJCS[\"Ortho\"," + gcs +
+                                                       ",PROJECTION[\"Orthographic\"],PARAMETER[\"False_Easting\","
+                                                       "0.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\""
+                                                       "Longitude_Of_Center\",10.0],PARAMETER[\"Latitude_Of_Center\","
+                                                       "50.0],UNIT[\"Meter\",1.0]]")
+                                                          .c_str()),
+              SG_SUCCESS);
+    const Cr wgs = plain_coordref(-400, -400, 1e9);
+    ASSERT_EQ(SgCoordRefSetByDescription(wgs.get(), gcs.c_str()), SG_SUCCESS);
+    Sh box = polygon(wgs.get(), {{-5, 40}, {25, 40}, {25, 60}, {-5, 60}, {-5, 40}});
+    Sh r2 = shape_in(ortho.get());
+    EXPECT_EQ(SgShapeChangeCoordRef(box.get(), ortho.get(), nullptr, r2.get()), SG_SUCCESS);
+    EXPECT_EQ(points_of(r2.get()).size(), 5u);
+    unsetenv(SG_ENV_SIMPLE_PROJECT);
 }
 
 }  // namespace
