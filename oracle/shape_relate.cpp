@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "oracle/shape_routines.h"
@@ -55,6 +56,8 @@ struct Work {
     uint8_t pos1 = 0, pos2 = 0;
     int d1, d2;
     SgRelationMatrix* m;
+    // Common points found inside segments of either shape, keyed by the segment's first point.
+    std::vector<std::pair<int64_t, SgSimpleIntPoint>> x1 = {}, x2 = {};
 
     void raise(int cell, int d)
     {
@@ -221,12 +224,25 @@ void resolve_parallel(Work& w, SgShellCompareContext* c, int code, int bits)
     }
 }
 
+// Keeps the common points of a pair that lie strictly inside either segment: they split the
+// segment into pieces that each lie wholly inside, outside or along the other shape.
+void record_common_points(Work& w, const SgSimpleIntPoint* A, const SgSimpleIntPoint* B)
+{
+    SgSimpleIntPoint x[2];
+    const int k = SgsGetSect(A, B, x);
+    for (int i = 0; i < k; ++i) {
+        if (!same(x[i], A[0]) && !same(x[i], A[1])) w.x1.emplace_back(A - w.a()->points, x[i]);
+        if (!same(x[i], B[0]) && !same(x[i], B[1])) w.x2.emplace_back(B - w.b()->points, x[i]);
+    }
+}
+
 int linetest(SgShellCompareContext* c)
 {
     Work& w = *static_cast<Work*>(c->data);
     const SgSimpleIntPoint* A = c->segment1;
     const SgSimpleIntPoint* B = c->segment2;
     const int bits = end_bits(w, c);
+    record_common_points(w, A, B);
     int code = 0;
     if (same(A[0], B[0])) code = 1;
     else if (same(A[0], B[1])) code = 2;
@@ -388,6 +404,61 @@ struct Walk {
     bool inside = false, outside = false, shared = false;
 };
 
+// Where the midpoint of p and q lies against a staged area, computed exactly on doubled
+// coordinates: 1 inside, 0 outside, -1 on its boundary.
+int midpoint_in(const SgSimpleIntPoint& p, const SgSimpleIntPoint& q, const SgStagedShape* area)
+{
+    using i128 = __int128;
+    const i128 px = static_cast<i128>(p.x) + q.x, py = static_cast<i128>(p.y) + q.y;
+    bool inside = false;
+    for (const SgStagedShell* r = area->shells_first; r < area->shells_end; ++r) {
+        const SgIntEnvelope& e = r->envelope;
+        if (py < 2 * static_cast<i128>(e.miny) || py > 2 * static_cast<i128>(e.maxy) ||
+            px > 2 * static_cast<i128>(e.maxx))
+            continue;
+        for (const SgSimpleIntPoint* s = r->first_point; s < r->last_point; ++s) {
+            const i128 ax = 2 * static_cast<i128>(s[0].x), ay = 2 * static_cast<i128>(s[0].y);
+            const i128 bx = 2 * static_cast<i128>(s[1].x), by = 2 * static_cast<i128>(s[1].y);
+            const i128 cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+            if (cross == 0 && px >= std::min(ax, bx) && px <= std::max(ax, bx) && py >= std::min(ay, by) &&
+                py <= std::max(ay, by))
+                return -1;
+            if ((ay > py) != (by > py) && (cross > 0) == (by > ay)) inside = !inside;
+        }
+    }
+    return inside ? 1 : 0;
+}
+
+// Tests the midpoint of every piece of the part's segments that meet the other shape, the
+// pieces being cut at the common points found inside the segment. The flag walk tests one
+// point per contact, which misses a boundary that passes through the other shape between two
+// common points; each piece lies wholly on one side, so its midpoint tells. Stops once done().
+template <typename Test, typename Done>
+void piece_walk(const SgStagedShell* r, const SgShape* s, const std::vector<uint8_t>& f,
+                const std::vector<std::pair<int64_t, SgSimpleIntPoint>>& common, Test test, Done done)
+{
+    std::vector<SgSimpleIntPoint> cut;
+    for (const SgSimpleIntPoint* p = r->first_point; p < r->last_point && !done(); ++p) {
+        const int64_t k = p - s->points;
+        auto lo = std::lower_bound(common.begin(), common.end(), k,
+                                   [](const std::pair<int64_t, SgSimpleIntPoint>& e, int64_t v) { return e.first < v; });
+        if (lo == common.end() || lo->first != k) {
+            if (!f[static_cast<size_t>(k)] && !f[static_cast<size_t>(k + 1)]) continue;
+        }
+        cut.assign(1, p[0]);
+        for (; lo != common.end() && lo->first == k; ++lo) cut.push_back(lo->second);
+        cut.push_back(p[1]);
+        // Order the cuts along the segment by their distance from its start.
+        auto dist = [p](const SgSimpleIntPoint& c) {
+            return static_cast<__int128>(c.x - p->x) * (c.x - p->x) + static_cast<__int128>(c.y - p->y) * (c.y - p->y);
+        };
+        std::sort(cut.begin() + 1, cut.end() - 1,
+                  [&](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return dist(a) < dist(b); });
+        for (size_t i = 0; i + 1 < cut.size() && !done(); ++i)
+            if (!same(cut[i], cut[i + 1])) test(cut[i], cut[i + 1]);
+    }
+}
+
 // Visits the points a contact part selects for testing: the point itself, the midpoint of a
 // segment, or the next point, as the point flags say.
 template <typename Test>
@@ -458,6 +529,17 @@ void line_against_area(Work& w)
                   },
                   walk, false);
     }
+    for (const SgStagedShell* r = line->shells_first; r < line->shells_end && !(walk.inside && walk.outside); ++r) {
+        if (!r->crossed) continue;
+        piece_walk(
+            r, line->shape, f, line_first ? w.x1 : w.x2,
+            [&](const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) {
+                const int in = midpoint_in(p, q, area);
+                if (in > 0) walk.inside = true;
+                else if (in == 0) walk.outside = true;
+            },
+            [&] { return walk.inside && walk.outside; });
+    }
     if (walk.shared && walk.inside != walk.outside) {
         SgOverlayResult res{};
         if (SgsLineAreaOverlay(area->shape, line->shape, &res) == SG_SUCCESS) {
@@ -518,6 +600,17 @@ int shellinside(Work& w, bool a_first)
                       }
                   },
                   unused, true);
+    }
+    for (const SgStagedShell* r = A->shells_first; r < A->shells_end && ((bits & 3) != 3 || w.empty(cell)); ++r) {
+        if (!r->crossed) continue;
+        piece_walk(
+            r, A->shape, f, a_first ? w.x1 : w.x2,
+            [&](const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) {
+                const int in = midpoint_in(p, q, B);
+                if (in > 0) bits |= 1, w.set(cell, 1);
+                else if (in == 0) bits |= 2;
+            },
+            [&] { return (bits & 3) == 3 && !w.empty(cell); });
     }
     switch (bits) {
     case 1: case 4: case 5: return 1;
@@ -634,6 +727,11 @@ SgStatus lines_and_areas(Work& w)
     w.f1.assign(static_cast<size_t>(a->numpts), 0);
     w.f2.assign(static_cast<size_t>(b->numpts), 0);
     SgsCompareShapes(w.s1, &w.s2, linetest, 1, &w);
+    auto by_segment = [](const std::pair<int64_t, SgSimpleIntPoint>& x, const std::pair<int64_t, SgSimpleIntPoint>& y) {
+        return x.first < y.first;
+    };
+    std::stable_sort(w.x1.begin(), w.x1.end(), by_segment);
+    std::stable_sort(w.x2.begin(), w.x2.end(), by_segment);
     if (!w.empty(SG_RM_BB)) *w.mask |= 0x100;
     if (!w.empty(SG_RM_II)) *w.mask |= 0x80;
     if (w.n == 0) {

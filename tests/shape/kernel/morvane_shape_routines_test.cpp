@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -579,7 +578,9 @@ TEST(MorvaneRelate, EdgeCases)
         SgRelationMatrix m{};
         EXPECT_EQ(Sg_SrchTest(call.ctx, &st, c.b.get(), &mask, &m), 0) << c.name;
         SgsFree(st.block);
-        if (c.mask >= 0) EXPECT_EQ(mask, c.mask) << c.name << std::hex << " mask " << mask;
+        if (c.mask >= 0) {
+            EXPECT_EQ(mask, c.mask) << c.name << std::hex << " mask " << mask;
+        }
         if (c.matrix) {
             EXPECT_EQ(cells(m), c.matrix) << c.name;
         } else {
@@ -605,14 +606,6 @@ TEST(MorvaneRelate, AreaAndLinePairsAgreeWithGeos)
         default: return gen.line();
         }
     };
-    // Excused: an area's boundary that crosses the other area's interior only between points
-    // the flag walk does not test (a touched vertex tests itself, a shared vertex the next
-    // point), so the boundary-interior cell stays empty.
-    const std::set<std::string> excused = {
-        "POLYGON ((10 8, 14 4, 18 8, 14 12, 10 8)) | POLYGON ((10 8, 18 8, 18 14, 10 14, 10 8), "
-        "(12 10, 16 10, 16 12, 12 12, 12 10))",
-        "POLYGON ((2 12, 8 12, 8 20, 2 20, 2 12)) | POLYGON ((4 12, 6 10, 8 12, 6 14, 4 12))",
-    };
     int compared = 0, differ = 0;
     std::mt19937 pick(46);
     for (int n = 0; n < 400; ++n) {
@@ -628,7 +621,7 @@ TEST(MorvaneRelate, AreaAndLinePairsAgreeWithGeos)
         const auto ga = geos.read(ta), gb = geos.read(tb);
         char* expected = GEOSRelate_r(geos.h(), ga.g, gb.g);
         ++compared;
-        if (reltest::de9im(m) != expected && !excused.count(ta + " | " + tb)) {
+        if (reltest::de9im(m) != expected) {
             ++differ;
             ADD_FAILURE() << ta << " | " << tb << ": " << reltest::de9im(m) << ", GEOS " << expected;
         }
