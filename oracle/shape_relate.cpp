@@ -778,7 +778,8 @@ SgStatus lines_and_areas(Work& w)
             } else {
                 r = w.common - linear->length;
             }
-            if (r >= 1 || std::fabs(a->length - b->length) >= 1) w.set(bdry_ext, 1);
+            // The area's boundary leaves the line where the line shares less than all of it.
+            if (r >= 1 || std::fabs(a->length - b->length) >= 1 || area->length - w.common >= 1) w.set(bdry_ext, 1);
             if (w.empty(SG_RM_II) && r < 1) {
                 if (!area_first && w.empty(SG_RM_IE)) *w.mask |= 0x800;
                 else if (area_first && w.empty(SG_RM_EI)) *w.mask |= 0x1000;
