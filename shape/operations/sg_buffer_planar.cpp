@@ -164,18 +164,32 @@ private:
         int32_t pieces;
     };
 
-    /* A record with room for n points, from the spares or new. */
+    /* A record with room for n points: the smallest spare that has it, else the largest spare
+     * grown at least twofold (up to the maximum), else a new one. */
     SgStatus take(SgShape*& s, int32_t n)
     {
-        if (spare_.empty()) {
+        n = std::max(n, 1);
+        size_t pick = spare_.size();
+        for (size_t i = 0; i < spare_.size(); ++i) {
+            const int32_t cap = spare_[i]->capacity;
+            if (pick == spare_.size()) {
+                pick = i;
+                continue;
+            }
+            const int32_t best = spare_[pick]->capacity;
+            if (cap >= n ? (best < n || cap < best) : (best < n && cap > best)) pick = i;
+        }
+        if (pick == spare_.size()) {
             if (SgStatus st = SgShapeCreate(coordref_, &s)) return st;
             owned_.push_back(s);
         } else {
-            s = spare_.back();
-            spare_.pop_back();
+            s = spare_[pick];
+            spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(pick));
         }
         s->numpts = 0;
-        return SgsShapeAllocate(s, std::max(n, 1), 0, 0);
+        if (s->capacity >= n) return SG_SUCCESS;
+        const int64_t twice = std::min<int64_t>(2 * static_cast<int64_t>(s->capacity), max_points_);
+        return SgsShapeAllocate(s, static_cast<int32_t>(std::max<int64_t>(n, twice)), 0, 0);
     }
 
     /* The two newest partial unions become one: the newer is the union's first operand, as the
@@ -188,8 +202,8 @@ private:
         stack_.pop_back();
         const int64_t both = static_cast<int64_t>(newer.shape->numpts) + older.shape->numpts;
         if (both >= max_points_) return SG_TOO_MANY_POINTS;
-        /* Room for the operands and their crossings first; the maximum when that is short. */
-        int32_t room = static_cast<int32_t>(std::min<int64_t>(max_points_, 2 * both + 16));
+        /* Room for the operands and some crossings first; the maximum when that is short. */
+        int32_t room = static_cast<int32_t>(std::min<int64_t>(max_points_, both + both / 2 + 16));
         SgShape* into = nullptr;
         for (;;) {
             if (SgStatus st = take(into, room)) return st;
