@@ -447,6 +447,25 @@ SgStatus simplify(SgShape* w)
     return st;
 }
 
+/* The point's place on a Z-curve over the envelope, 32 bits a coordinate. */
+uint64_t z_order(const Point& p, const SgIntEnvelope& e)
+{
+    const auto scaled = [](int64_t v, int64_t lo, int64_t hi) {
+        const double span = static_cast<double>(hi - lo);
+        return span > 0 ? static_cast<uint64_t>(static_cast<double>(v - lo) / span * 4294967295.0) : 0;
+    };
+    const auto spread = [](uint64_t v) {
+        v &= 0xFFFFFFFFu;
+        v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+        v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+        v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        v = (v | (v << 2)) & 0x3333333333333333ull;
+        v = (v | (v << 1)) & 0x5555555555555555ull;
+        return v;
+    };
+    return spread(scaled(p.x, e.minx, e.maxx)) | (spread(scaled(p.y, e.miny, e.maxy)) << 1);
+}
+
 bool beyond_range(const SgIntEnvelope& e, int64_t o)
 {
     const int64_t top = INT64_C(1) << 53;
@@ -507,7 +526,18 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
     Cutter cut = {result, max_points, &circle, abs_d, 2 * o, &acc, &piece};
 
     if (base == SG_ENTITY_POINT) {
+        /* The points in the order of a Z-curve over the envelope, so that the pairwise unions
+         * join near neighbours and far-apart groups meet with disjoint envelopes. */
+        std::vector<int32_t> order(static_cast<size_t>(input->numpts));
+        std::vector<uint64_t> key(order.size());
         for (int32_t i = 0; i < input->numpts; ++i) {
+            order[static_cast<size_t>(i)] = i;
+            key[static_cast<size_t>(i)] = z_order(input->points[i], input->envelope);
+        }
+        std::stable_sort(order.begin(), order.end(), [&key](int32_t a, int32_t b) {
+            return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)];
+        });
+        for (const int32_t i : order) {
             Point* pt = &input->points[i];
             if (SgStatus st = cut.buffer(pt, pt, {pt->x, pt->y, pt->x, pt->y}, SG_ENTITY_POINT)) return st;
         }
