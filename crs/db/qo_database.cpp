@@ -13,6 +13,7 @@
 #include "crs/core/qo_mutex.h"
 #include "crs/core/qo_version.h"
 #include "crs/db/qo_database_internal.h"
+#include "crs/db/qo_db_extern.h"
 #include "crs/db/qo_factory_coderanges.h"
 
 static_assert(sizeof(qo_database_rec) == 3920, "driver record size is part of the plug-in interface");
@@ -23,7 +24,6 @@ static_assert(sizeof(qo_db_geogtran_data) == 480 && sizeof(qo_db_verttran_data) 
 static_assert(sizeof(qo_db_unit_data) == 376 && sizeof(qo_db_angunit_data) == 368, "type data sizes");
 static_assert(sizeof(qo_db_rec_extent) == 120, "extent record size");
 
-extern "C" const qo_db_vector* qo_db_extern_vector(void) __attribute__((weak));
 
 namespace {
 
@@ -96,8 +96,8 @@ const qo_db_vector* find_driver(const char* type) {
   for (const qo_factory_database_create_rtn* r = qo_factory_database_create_rtns; r->name != nullptr; ++r) {
     if (qo_strcmp_ci(kind, r->name) == 0) return r->vector != nullptr ? r->vector() : nullptr;
   }
-  // Plug-in libraries are served by the plug-in driver once it is linked in.
-  return qo_db_extern_vector != nullptr ? qo_db_extern_vector() : nullptr;
+  // Any other type names a plug-in library.
+  return qo_db_extern_vector();
 }
 
 bool reusable(const qo_database* db, const qo_database_desc* d) {

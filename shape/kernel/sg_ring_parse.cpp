@@ -61,10 +61,14 @@ struct Work {
 // Reverses a range of int64 values in place.
 void S_revcoord(int64_t* first, int64_t* last) { std::reverse(first, last + 1); }
 
+}  // namespace
+
+namespace sgk {
+
 // Makes the ring points[first..closing] turn the wanted way (reversing points, z and m over the
 // same positions) and adds its signed area to area. A ring of area 0 answers -2032 unchanged.
-SgStatus S_fixrotation(SgSimpleIntPoint* points, int64_t* z, int64_t* m, size_t first,
-                       size_t closing, bool want_positive, double& area)
+SgStatus fix_ring_rotation(SgSimpleIntPoint* points, int64_t* z, int64_t* m, size_t first,
+                           size_t closing, bool want_positive, double& area)
 {
     double a = SgsShellArea(points + first, points + closing);
     if (a == 0) return SG_SHELL_ZERO_AREA;
@@ -76,6 +80,16 @@ SgStatus S_fixrotation(SgSimpleIntPoint* points, int64_t* z, int64_t* m, size_t 
     }
     area += a;
     return SG_SUCCESS;
+}
+
+}  // namespace sgk
+
+namespace {
+
+SgStatus S_fixrotation(SgSimpleIntPoint* points, int64_t* z, int64_t* m, size_t first,
+                       size_t closing, bool want_positive, double& area)
+{
+    return sgk::fix_ring_rotation(points, z, m, first, closing, want_positive, area);
 }
 
 SgStatus fix_work_ring(Work& w, size_t first, bool want_positive)
@@ -331,6 +345,7 @@ SgStatus classify_nested(const SgShape* shape, const InputArea& in, const Work& 
 struct Engine {
     SgShape* shape;
     int mode;  // 0 orientation, 1 parsing
+    const sgk::RingParseVariant* variant;
     Work work;
     InputArea input;
     std::vector<Node> nodes;
@@ -373,7 +388,7 @@ SgStatus orient_part(Engine& g, int32_t first, int32_t last)
         }
         bool want_positive = false;
         size_t fix_first = ring_first;
-        if (g.nodes[e].level > 0) {
+        if (g.nodes[e].level > 0 && g.variant->island_test) {
             bool island = false;
             if (SgStatus st = classify_nested(g.shape, g.input, w, ring_first, island)) return st;
             if (island) {
@@ -414,7 +429,12 @@ SgStatus write_back(Engine& g)
     const Work& w = g.work;
     const auto count = static_cast<int32_t>(w.count());
     if (count > shape->capacity) {
-        if (SgsShapeAllocate(shape, count + 12, 0, 0) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
+        if (g.variant->grow) {
+            if (SgStatus st = g.variant->grow(g.variant->user, shape, count + 12)) return st;
+        } else if (SgsShapeAllocate(shape, count + 12, 0, 0) != SG_SUCCESS) {
+            return SG_OUT_OF_MEMORY;
+        }
+        if (count > shape->capacity) return SG_OUT_OF_MEMORY;
     }
     std::copy(w.points.begin(), w.points.end(), shape->points);
     if (w.has_z) std::copy(w.z.begin(), w.z.end(), shape->zvalues);
@@ -442,12 +462,19 @@ std::vector<Part> split_parts(const SgShape* shape)
     return parts;
 }
 
-SgStatus S_verrot(SgShape* shape, int mode)
+SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant)
 {
     if (!shape || !shape->points) return SG_INVALID_POINTER;
-    Engine g{shape, mode, {}, {}, {}};
-    g.input.parts = split_parts(shape);
+    Engine g{shape, mode, &variant, {}, {}, {}};
     const size_t n = static_cast<size_t>(shape->numpts);
+    if (variant.take_store) {
+        // Output points with their z and m, and a vertex list of two entries a point.
+        const size_t per_point = sizeof(SgSimpleIntPoint) + (shape->zvalues ? 8 : 0) + (shape->mvalues ? 8 : 0);
+        if (SgStatus st = variant.take_store(variant.user, ((n / 3) * 4 + 4) * per_point + 2 * n * sizeof(Node))) {
+            return st;
+        }
+    }
+    g.input.parts = split_parts(shape);
     g.work.capacity = (n / 3) * 4 + 4;
     g.work.has_z = shape->zvalues != nullptr;
     g.work.has_m = shape->mvalues != nullptr;
@@ -484,8 +511,9 @@ SgStatus S_verrot(SgShape* shape, int mode)
 
 SgStatus run_guarded(SgShape* shape, int mode)
 {
+    static const sgk::RingParseVariant kernel;
     try {
-        return S_verrot(shape, mode);
+        return S_verrot(shape, mode, kernel);
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }
@@ -500,3 +528,16 @@ SgStatus SgsVerrot(SgShape* shape) { return run_guarded(shape, 0); }
 SgStatus SgsParsePolys(SgShape* shape) { return run_guarded(shape, 1); }
 
 }  // extern "C"
+
+namespace sgk {
+
+SgStatus ring_parse_with(SgShape* shape, int mode, const RingParseVariant& variant)
+{
+    try {
+        return S_verrot(shape, mode, variant);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
+}  // namespace sgk
