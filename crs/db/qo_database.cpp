@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_mutex.h"
 #include "crs/core/qo_version.h"
 #include "crs/db/qo_database_internal.h"
@@ -60,6 +61,17 @@ constexpr TypeSize kDataSizes[] = {
 };
 
 // Holds a database's own mutex, when it has one, for the life of a driver call.
+// What a database and its driver allocate is kept for the life of the database, beyond
+// any host call whose memory the installed hooks may hand out: it comes from the C heap.
+class ProcessMemory {
+ public:
+  ProcessMemory() { qo_mem_process_enter(); }
+  ~ProcessMemory() { qo_mem_process_leave(); }
+  ProcessMemory(const ProcessMemory&) = delete;
+  ProcessMemory& operator=(const ProcessMemory&) = delete;
+};
+
+// Serialises the calls into one database's driver; the driver works in process memory.
 class DbLock {
  public:
   explicit DbLock(qo_database* db) : m_(db->mutex) {
@@ -68,6 +80,7 @@ class DbLock {
   ~DbLock() {
     if (m_ != nullptr) qo_mutex_leave(m_);
   }
+  ProcessMemory memory_;
   DbLock(const DbLock&) = delete;
   DbLock& operator=(const DbLock&) = delete;
 
@@ -164,6 +177,7 @@ void set_layer_initialized(bool value) { g_initialized = value; }
 }  // namespace qo_db_internal
 
 extern "C" int qo_database_open(const qo_database_desc* desc, qo_errext* err) {
+  ProcessMemory memory;
   g_initialized = true;
   qo_factory_database_lang_setup();
   qo_err_clear(err);

@@ -166,11 +166,16 @@ void drop_trailing_separator(Ch* s, int len) {
 
 }  // namespace
 
+#ifdef QUILLET_MORVANE_REVISION
+// The object-file driver of the external-procedure library (its entry layer).
+extern "C" const qo_db_vector* qo_db_objfile_vector(void);
+#endif
+
 extern "C" const qo_factory_database_create_rtn qo_factory_database_create_rtns[] = {
     {"builtin", qo_db_builtin_vector, qo_db_builtin_check},
     {"objedit", qo_db_objedit_vector, qo_db_objedit_check},
 #ifdef QUILLET_MORVANE_REVISION
-    {"objfile", nullptr, nullptr},
+    {"objfile", qo_db_objfile_vector, nullptr},
 #endif
     {"xmledit", qo_db_xmledit_vector, nullptr},
     {nullptr, nullptr, nullptr},

@@ -12,6 +12,7 @@
 
 #include "shape/kernel/sg_label.h"
 #include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_engine_buffers.h"
 #include "shape/model/sg_shape.h"
 
 namespace {
@@ -33,9 +34,23 @@ struct Node {
 
 // Output of the engine: the rewritten points, z and m, bounded by the capacity fixed at the
 // start, and the accumulated signed area of the rings kept.
+// A run of values laid in the engine's work block; it grows only up to the room the block
+// was cut for, which push checks.
+template <typename T>
+struct Run {
+    T* first = nullptr;
+    size_t n = 0;
+    T* data() const { return first; }
+    size_t size() const { return n; }
+    T* begin() const { return first; }
+    T* end() const { return first + n; }
+    void push_back(const T& v) { first[n++] = v; }
+    void resize(size_t k) { n = k; }  // only ever shrinks
+};
+
 struct Work {
-    std::vector<SgSimpleIntPoint> points;
-    std::vector<int64_t> z, m;
+    Run<SgSimpleIntPoint> points;
+    Run<int64_t> z, m;
     bool has_z = false, has_m = false;
     size_t capacity = 0;
     double area = 0;
@@ -462,6 +477,11 @@ std::vector<Part> split_parts(const SgShape* shape)
     return parts;
 }
 
+struct WorkBlock {
+    char* p;
+    ~WorkBlock() { SgsEngineBufferRelease(SG_ENGINE_RING_ROTATION, p); }
+};
+
 SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant)
 {
     if (!shape || !shape->points) return SG_INVALID_POINTER;
@@ -478,9 +498,18 @@ SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant
     g.work.capacity = (n / 3) * 4 + 4;
     g.work.has_z = shape->zvalues != nullptr;
     g.work.has_m = shape->mvalues != nullptr;
-    g.work.points.reserve(g.work.capacity);
-    if (g.work.has_z) g.work.z.reserve(g.work.capacity);
-    if (g.work.has_m) g.work.m.reserve(g.work.capacity);
+    // One work block: the points, then the z and the m values when the shape has them.
+    const size_t cap = g.work.capacity;
+    const size_t per_point = sizeof(SgSimpleIntPoint) + (g.work.has_z ? 8 : 0) + (g.work.has_m ? 8 : 0);
+    WorkBlock block{static_cast<char*>(SgsEngineBufferAcquire(SG_ENGINE_RING_ROTATION, cap * per_point))};
+    if (!block.p) return SG_OUT_OF_MEMORY;
+    g.work.points.first = reinterpret_cast<SgSimpleIntPoint*>(block.p);
+    char* next = block.p + cap * sizeof(SgSimpleIntPoint);
+    if (g.work.has_z) {
+        g.work.z.first = reinterpret_cast<int64_t*>(next);
+        next += cap * 8;
+    }
+    if (g.work.has_m) g.work.m.first = reinterpret_cast<int64_t*>(next);
     const auto& parts = g.input.parts;
     for (size_t p = 0; p < parts.size(); ++p) {
         const Part& part = parts[p];
