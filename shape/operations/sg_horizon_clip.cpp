@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "crs/core/qo_constants.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_accessors.h"
@@ -16,9 +18,101 @@
 #include "shape/operations/sg_reproject.h"
 #include "shape/operations/sg_reproject_work.h"
 
+/* The horizons of the systems met, each generated once, and the outlines built from them
+ * (or the world ring of a geographic system) in a given coordinate reference. Few systems
+ * take part in one statement: the oldest is dropped, with its outlines, past a handful. */
+struct SgHorizonCache {
+    struct System {
+        qo_projcs* key = nullptr; /* owned clone */
+        bool have_projected = false, have_geographic = false;
+        qo_horizon* projected = nullptr;
+        qo_horizon* geographic = nullptr;
+    };
+    struct Outline {
+        const qo_horizon* horizon; /* null: a world ring */
+        std::vector<int32_t> live;
+        int32_t entity;
+        double factor;
+        sgreproj::ShapePtr shape;
+    };
+    static constexpr size_t kSystems = 8;
+    static constexpr size_t kOutlines = 16;
+    std::vector<System> systems;
+    std::vector<Outline> outlines;
+
+    ~SgHorizonCache()
+    {
+        for (System& s : systems) drop(s);
+    }
+    static void drop(System& s)
+    {
+        qo_projcs_del(s.key);
+        qo_horizon_del(s.projected);
+        qo_horizon_del(s.geographic);
+    }
+    System* find(const qo_projcs* pcs)
+    {
+        for (System& s : systems)
+            if (qo_projcs_eq(s.key, pcs)) return &s;
+        if (systems.size() == kSystems) {
+            System& old = systems.front();
+            std::erase_if(outlines, [&](const Outline& o) {
+                return o.horizon && (o.horizon == old.projected || o.horizon == old.geographic);
+            });
+            drop(old);
+            systems.erase(systems.begin());
+        }
+        qo_projcs* key = qo_projcs_clone(pcs);
+        if (!key) return nullptr;
+        systems.push_back(System{key});
+        return &systems.back();
+    }
+};
+
 namespace sgreproj {
 
 namespace horizon_detail {
+
+/* What an outline is built from: a horizon array's live entries, the entity type and unit
+ * factor of the build, and the coordinate reference it is coded in. */
+struct OutlineKey {
+    const qo_horizon* horizon;
+    std::vector<int32_t> live;
+    int32_t entity;
+    double factor;
+    const SgCoordRef* coordref;
+};
+
+/* Two coordinate references that code values alike, on equal systems. */
+bool same_coding(const SgCoordRef* a, const SgCoordRef* b)
+{
+    const double da[] = {a->falsex, a->falsey, a->xyunits, a->xycround, a->xyhalfsu, a->falsez, a->zunits,
+                         a->zcround, a->zhalfsu, a->falsem, a->munits, a->mcround, a->mhalfsu, a->xycluster_tol,
+                         a->zcluster_tol, a->mcluster_tol};
+    const double db[] = {b->falsex, b->falsey, b->xyunits, b->xycround, b->xyhalfsu, b->falsez, b->zunits,
+                         b->zcround, b->zhalfsu, b->falsem, b->munits, b->mcround, b->mhalfsu, b->xycluster_tol,
+                         b->zcluster_tol, b->mcluster_tol};
+    if (memcmp(da, db, sizeof da) != 0) return false;
+    if (a->precision_flags != b->precision_flags || a->range_flags != b->range_flags) return false;
+    if (a->coordsys == b->coordsys) return true;
+    return a->coordsys && b->coordsys && qo_coordsys_eq(a->coordsys, b->coordsys);
+}
+
+SgShape* cached_outline(SgHorizonCache* cache, const OutlineKey& key)
+{
+    for (SgHorizonCache::Outline& o : cache->outlines)
+        if (o.horizon == key.horizon && o.live == key.live && o.entity == key.entity && o.factor == key.factor &&
+            same_coding(o.shape->coordref, key.coordref))
+            return o.shape.get();
+    return nullptr;
+}
+
+/* Hands the outline over to the cache; the pointer stays valid for the current clip. */
+void keep_outline(SgHorizonCache* cache, const OutlineKey& key, ShapePtr& shape)
+{
+    if (cache->outlines.size() == SgHorizonCache::kOutlines) cache->outlines.erase(cache->outlines.begin());
+    cache->outlines.push_back(SgHorizonCache::Outline{key.horizon, key.live, key.entity, key.factor, std::move(shape)});
+}
 
 /* The bounding box of a horizon element: an envelope's corners, a polygon's extremes. */
 SgEnvelope element_envelope(const qo_horizon& h)
@@ -37,12 +131,13 @@ SgEnvelope element_envelope(const qo_horizon& h)
 /* Owns the entry list and the generated horizon array of one clip. */
 struct EntryList {
     qo_horizon* horizon = nullptr;
+    bool owned = true; /* false: the array belongs to a cache */
     SgHorizonEntry* list = nullptr;
     int32_t length = 0;
     ~EntryList()
     {
         S_FreeHorizonList(list, length);
-        qo_horizon_del(horizon);
+        if (owned) qo_horizon_del(horizon);
     }
     /* One borrowed entry per envelope or polygon element; -2018 when the list cannot be made. */
     SgStatus build()
@@ -131,8 +226,29 @@ SgStatus apply_outline(SgShape* shape, SgShape* outline, bool inclusive, SgShape
  * a single inclusive envelope, a single outline, or the union of all outlines. Outlines are
  * built in the work shape's coordinate reference with the entity type and unit factor given;
  * generated marks the work shape's points as generated before an overlay. */
+/* The outline of the live entries from first on: the first entry's, united in list order
+ * with each further one's. */
+SgStatus build_outline(EntryList& entries, int32_t first, const SgCoordRef* cr, int32_t entity, double factor,
+                       ShapePtr& outline)
+{
+    SgHorizonEntry* l = entries.list;
+    SgShape* raw = nullptr;
+    if (SgStatus st = S_HorizonEntry2Shape(&l[first], cr, entity, &raw, factor)) return st;
+    outline.reset(raw);
+    for (int32_t i = first + 1; i < entries.length; ++i) {
+        if (!l[i].horizon) continue;
+        if (SgStatus st = S_HorizonEntry2Shape(&l[i], cr, entity, &raw, factor)) return st;
+        ShapePtr next(raw);
+        ShapePtr joined;
+        if (SgStatus st = make_shape(cr, joined)) return st;
+        if (SgStatus st = SgShapeUnion(outline.get(), next.get(), joined.get())) return st;
+        outline = std::move(joined);
+    }
+    return SG_SUCCESS;
+}
+
 SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& extent, int32_t entity, double factor,
-                           bool generated, SgShape* result)
+                           bool generated, SgShape* result, SgHorizonCache* cache)
 {
     SgHorizonEntry* l = entries.list;
     int32_t live = 0, first = -1;
@@ -153,20 +269,18 @@ SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& 
         if (strictly_inside(extent, l[first].envelope)) return copy_into(work, result);
         if (!is_area(work->entity)) return SgShapeClip(work, &l[first].envelope, result);
     }
-    SgShape* raw = nullptr;
-    if (SgStatus st = S_HorizonEntry2Shape(&l[first], work->coordref, entity, &raw, factor)) return st;
-    ShapePtr outline(raw);
-    for (int32_t i = first + 1; i < entries.length; ++i) {
-        if (!l[i].horizon) continue;
-        if (SgStatus st = S_HorizonEntry2Shape(&l[i], work->coordref, entity, &raw, factor)) return st;
-        ShapePtr next(raw);
-        ShapePtr joined;
-        if (SgStatus st = make_shape(work->coordref, joined)) return st;
-        if (SgStatus st = SgShapeUnion(outline.get(), next.get(), joined.get())) return st;
-        outline = std::move(joined);
+    OutlineKey key{entries.horizon, {}, entity, factor, work->coordref};
+    for (int32_t i = first; i < entries.length; ++i)
+        if (l[i].horizon) key.live.push_back(i);
+    SgShape* outline = cache && !entries.owned ? cached_outline(cache, key) : nullptr;
+    ShapePtr built;
+    if (!outline) {
+        if (SgStatus st = build_outline(entries, first, work->coordref, entity, factor, built)) return st;
+        outline = built.get();
+        if (cache && !entries.owned) keep_outline(cache, key, built);
     }
     if (generated) SgsShapeSetPointsGenerated(work, 1);
-    return apply_outline(work, outline.get(), h.inclusive != 0, result);
+    return apply_outline(work, outline, h.inclusive != 0, result);
 }
 
 /* Counts of the densified edge: intermediate points of an edge of the given length. */
@@ -231,12 +345,13 @@ SgStatus widen_origin(SgShape* source, double dx, double dy, ShapePtr& widened)
     return SG_SUCCESS;
 }
 
-SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result)
+SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache)
 {
     using namespace horizon_detail;
     SgsCoordRefMemcpy(result->coordref, source->coordref);
     EntryList entries;
     entries.horizon = horizon;
+    entries.owned = cache == nullptr;
     // A projection without a horizon routine has no known limit: the shape passes unclipped.
     if (!entries.horizon) return copy_into(source, result);
     if (entries.build()) return fail(result, SG_OUT_OF_MEMORY);
@@ -260,17 +375,34 @@ SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result
             SgsCoordRefMemcpy(result->coordref, work->coordref);
         }
     }
-    SgStatus st = clip_with_entries(entries, work, extent, 0, 0.0, false, result);
+    SgStatus st = clip_with_entries(entries, work, extent, 0, 0.0, false, result, cache);
     return st ? fail(result, st) : SG_SUCCESS;
 }
 
-SgStatus clip_projected(SgShape* source, SgShape* result)
+qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool projected, bool* owned)
 {
-    qo_projcs* pcs = projected_of(source->coordref->coordsys);
-    return clip_projected_to(pcs ? qo_horizon_pcs_generate(pcs) : nullptr, source, result);
+    SgHorizonCache::System* sys = cache ? cache->find(pcs) : nullptr;
+    *owned = sys == nullptr;
+    if (!sys) return projected ? qo_horizon_pcs_generate(pcs) : qo_generate_horizon(pcs);
+    bool& have = projected ? sys->have_projected : sys->have_geographic;
+    qo_horizon*& h = projected ? sys->projected : sys->geographic;
+    if (!have) {
+        h = projected ? qo_horizon_pcs_generate(pcs) : qo_generate_horizon(pcs);
+        have = true;
+    }
+    return h;
 }
 
-SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* result)
+SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache)
+{
+    qo_projcs* pcs = projected_of(source->coordref->coordsys);
+    if (!pcs) return clip_projected_to(nullptr, source, result);
+    bool owned = true;
+    qo_horizon* h = horizon_of(cache, pcs, true, &owned);
+    return clip_projected_to(h, source, result, owned ? nullptr : cache);
+}
+
+SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* result, SgHorizonCache* cache)
 {
     const double f = angular_factor(gcs);
     // The false origins are in the system's own unit: the box starts at the origin when it
@@ -278,20 +410,28 @@ SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* re
     const SgEnvelope box{fmax(shape->coordref->falsex * f, -M_PI) / f, fmax(shape->coordref->falsey * f, -M_PI / 2) / f,
                          M_PI / f, (M_PI / 2) / f};
     if (!is_area(shape->entity)) return SgShapeClip(shape, &box, result);
+    using namespace horizon_detail;
+    const OutlineKey key{nullptr, {}, SG_ENTITY_AREA, f, shape->coordref};
+    SgShape* outline = cache ? cached_outline(cache, key) : nullptr;
     ShapePtr ring;
-    if (SgStatus st = make_shape(shape->coordref, ring)) return st;
-    if (SgStatus st = densified_ring(box, f, ring.get())) return st;
-    SgsShapeSetPointsGenerated(ring.get(), 1);
+    if (!outline) {
+        if (SgStatus st = make_shape(shape->coordref, ring)) return st;
+        if (SgStatus st = densified_ring(box, f, ring.get())) return st;
+        SgsShapeSetPointsGenerated(ring.get(), 1);
+        outline = ring.get();
+        if (cache) keep_outline(cache, key, ring);
+    }
     SgsShapeSetPointsGenerated(shape, 1);
-    return horizon_detail::apply_outline(shape, ring.get(), true, result);
+    return apply_outline(shape, outline, true, result);
 }
 
-SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result)
+SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result, SgHorizonCache* cache)
 {
     using namespace horizon_detail;
     const int32_t t = shape->entity & 0xFF;
     EntryList entries;
     entries.horizon = horizon;
+    entries.owned = cache == nullptr;
     if (!entries.horizon) return copy_into(shape, result);
     if (entries.build()) return SG_OUT_OF_MEMORY;
     const int32_t own = entries.length;
@@ -305,12 +445,46 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(shape, 0, &extent)) return st;
     prune(entries, extent);
-    return clip_with_entries(entries, shape, extent, t, f, true, result);
+    return clip_with_entries(entries, shape, extent, t, f, true, result, cache);
 }
 
-SgStatus clip_geographic_projected(SgShape* shape, qo_projcs* pcs, SgShape* result)
+SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache)
 {
-    return clip_geographic_to(qo_generate_horizon(pcs), angular_factor(qo_projcs_geogcs(pcs)), shape, result);
+    SgsCoordRefMemcpy(result->coordref, shape->coordref);
+    SgStatus st;
+    try {
+        const qo_coordsys* cs = shape->coordref->coordsys;
+        if (qo_projcs* pcs = projected_of(cs)) {
+            bool owned = true;
+            qo_horizon* h = horizon_of(cache, pcs, false, &owned);
+            st = clip_geographic_to(h, angular_factor(qo_projcs_geogcs(pcs)), shape, result, owned ? nullptr : cache);
+        } else if (qo_geogcs* gcs = geographic_of(cs))
+            st = clip_geographic_world(shape, gcs, result, cache);
+        else
+            st = SgsShapeDuplicate(shape, result);
+    } catch (...) {
+        st = SG_OUT_OF_MEMORY;
+    }
+    return st ? fail(result, st) : SG_SUCCESS;
+}
+
+SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache)
+{
+    qo_projcs* pcs = projected_of(shape->coordref->coordsys);
+    bool owned = true;
+    qo_horizon* h = pcs ? horizon_of(cache, pcs, true, &owned) : nullptr;
+    if (!h) return fail(shape, SG_OUT_OF_MEMORY);
+    SgStatus st = SG_SUCCESS;
+    if (h->kind == QO_HORIZON_ENVELOPE && h->npoints >= 2) {
+        const SgEnvelope e{h->points[0], h->points[1], h->points[2], h->points[3]};
+        st = SgShapeGenerateRectangle(&e, shape);
+    } else if (h->kind == QO_HORIZON_POLYGON && h->npoints > 0) {
+        std::vector<SgSimplePoint> pts(static_cast<size_t>(h->npoints));
+        memcpy(pts.data(), h->points, pts.size() * sizeof(SgSimplePoint));
+        st = SgShapeGeneratePolygon(h->npoints, 1, nullptr, pts.data(), nullptr, nullptr, shape);
+    }
+    if (owned) qo_horizon_del(h);
+    return st;
 }
 
 }  // namespace sgreproj
@@ -386,7 +560,7 @@ void S_FreeHorizonList(SgHorizonEntry* list, int32_t length)
 SgStatus S_ClipProjectedToHorizon(SgShape* source, SgShape* result)
 {
     try {
-        return sgreproj::clip_projected(source, result);
+        return sgreproj::clip_projected(source, result, nullptr);
     } catch (...) {
         return sgreproj::fail(result, SG_OUT_OF_MEMORY);
     }
@@ -394,37 +568,24 @@ SgStatus S_ClipProjectedToHorizon(SgShape* source, SgShape* result)
 
 SgStatus S_ClipGeographicToHorizon(SgShape* shape, SgShape* result)
 {
-    using namespace sgreproj;
-    SgsCoordRefMemcpy(result->coordref, shape->coordref);
-    SgStatus st;
-    try {
-        const qo_coordsys* cs = shape->coordref->coordsys;
-        if (qo_projcs* pcs = projected_of(cs)) st = clip_geographic_projected(shape, pcs, result);
-        else if (qo_geogcs* gcs = geographic_of(cs)) st = clip_geographic_world(shape, gcs, result);
-        else st = SgsShapeDuplicate(shape, result);
-    } catch (...) {
-        st = SG_OUT_OF_MEMORY;
-    }
-    return st ? fail(result, st) : SG_SUCCESS;
+    return sgreproj::clip_geographic(shape, result, nullptr);
 }
 
 SgStatus S_MakePCSHorizonPolygon(SgShape* shape)
 {
-    using namespace sgreproj;
-    qo_projcs* pcs = projected_of(shape->coordref->coordsys);
-    qo_horizon* h = pcs ? qo_horizon_pcs_generate(pcs) : nullptr;
-    if (!h) return fail(shape, SG_OUT_OF_MEMORY);
-    SgStatus st = SG_SUCCESS;
-    if (h->kind == QO_HORIZON_ENVELOPE && h->npoints >= 2) {
-        const SgEnvelope e{h->points[0], h->points[1], h->points[2], h->points[3]};
-        st = SgShapeGenerateRectangle(&e, shape);
-    } else if (h->kind == QO_HORIZON_POLYGON && h->npoints > 0) {
-        std::vector<SgSimplePoint> pts(static_cast<size_t>(h->npoints));
-        memcpy(pts.data(), h->points, pts.size() * sizeof(SgSimplePoint));
-        st = SgShapeGeneratePolygon(h->npoints, 1, nullptr, pts.data(), nullptr, nullptr, shape);
+    try {
+        return sgreproj::make_pcs_horizon_polygon(shape, nullptr);
+    } catch (...) {
+        return sgreproj::fail(shape, SG_OUT_OF_MEMORY);
     }
-    qo_horizon_del(h);
-    return st;
 }
+
+SgStatus SgsHorizonCacheCreate(SgHorizonCache** cache)
+{
+    *cache = new (std::nothrow) SgHorizonCache;
+    return *cache ? SG_SUCCESS : SG_OUT_OF_MEMORY;
+}
+
+void SgsHorizonCacheFree(SgHorizonCache* cache) { delete cache; }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 #include "crs/core/qo_unit.h"
 #include "crs/horizons/qo_horizon.h"
 #include "shape/model/sg_coordref.h"
+#include "shape/operations/sg_reproject.h"
 #include "shape/model/sg_part_count.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
@@ -117,12 +118,25 @@ inline double angular_factor(const qo_geogcs* gcs) { return qo_angunit_factor(qo
 
 inline bool is_area(int32_t entity) { return (entity & 0xFF) == SG_ENTITY_AREA; }
 
-/* The horizon clips of a given horizon array, which they take over and free (null: the
- * shape passes unclipped): the projected clip in the source's own units, and the geographic
- * clip of a shape in the angular unit of factor f (radians per unit), replicating elements
- * across the seam. */
-SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result);
-SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result);
+/* The horizon clips of a given horizon array (null: the shape passes unclipped): the
+ * projected clip in the source's own units, and the geographic clip of a shape in the
+ * angular unit of factor f (radians per unit), replicating elements across the seam.
+ * Without a cache they take the array over and free it; with one the array belongs to the
+ * cache, which also keeps the outlines built from it. */
+SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache = nullptr);
+SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result,
+                            SgHorizonCache* cache = nullptr);
+
+/* The projected or geographic horizon of a projected system (null when it has none): the
+ * cache's, or a new array for the caller (*owned) without a cache or when the cache cannot
+ * take the system. */
+qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool projected, bool* owned);
+
+/* The clips and the whole-horizon outline of the default route, with horizons and outlines
+ * from the cache when one is given. */
+SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache);
+SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache);
+SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache);
 
 /* The boxes of the simple route from a geographic horizon array, which it takes over and
  * frees: each inclusive record's first two points as a box, its replicas a turn west or east,
