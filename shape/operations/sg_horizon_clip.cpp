@@ -179,6 +179,39 @@ bool strictly_inside(const SgEnvelope& inner, const SgEnvelope& outer)
     return inner.minx > outer.minx && inner.miny > outer.miny && inner.maxx < outer.maxx && inner.maxy < outer.maxy;
 }
 
+SgEnvelope inner_box(const SgEnvelope& box, double margin)
+{
+    return {box.minx + margin, box.miny + margin, box.maxx - margin, box.maxy - margin};
+}
+
+/* Room kept between a shape and an outline for the short cuts below: the outline's vertices
+ * move by up to half a unit of the integer coding, and the overlay snaps within the cluster
+ * tolerance. */
+double outline_margin(const SgCoordRef* cr)
+{
+    return 16.0 / cr->xyunits + 4.0 * cr->xycluster_tol;
+}
+
+/* The box lies inside the ring and no edge of the ring comes within the margin of it. */
+bool box_inside_ring(const qo_horizon& h, const SgEnvelope& box, double margin)
+{
+    const double* p = h.points;
+    const int n = h.npoints;
+    if (n < 4) return false;
+    const SgEnvelope grown{box.minx - margin, box.miny - margin, box.maxx + margin, box.maxy + margin};
+    // No edge near the box: the whole box lies on one side of the ring, that of a corner.
+    const double px = box.minx, py = box.miny;
+    bool inside = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const double x1 = p[2 * j], y1 = p[2 * j + 1], x2 = p[2 * i], y2 = p[2 * i + 1];
+        if (fmax(x1, x2) >= grown.minx && fmin(x1, x2) <= grown.maxx && fmax(y1, y2) >= grown.miny &&
+            fmin(y1, y2) <= grown.maxy)
+            return false;
+        if ((y1 > py) != (y2 > py) && px < x1 + (py - y1) * (x2 - x1) / (y2 - y1)) inside = !inside;
+    }
+    return inside;
+}
+
 /* Drops the entries whose box misses the extent, then the entries inside a live envelope
  * entry. */
 void prune(EntryList& entries, const SgEnvelope& extent)
@@ -269,6 +302,12 @@ SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& 
         if (strictly_inside(extent, l[first].envelope)) return copy_into(work, result);
         if (!is_area(work->entity)) return SgShapeClip(work, &l[first].envelope, result);
     }
+    // A shape well inside a single inclusive ring is what the intersection would give back
+    // (taken when a cache is given; the uncached clip runs the overlay, the reference the
+    // tests compare with).
+    if (cache && live == 1 && h.kind == QO_HORIZON_POLYGON && h.inclusive &&
+        box_inside_ring(h, extent, outline_margin(work->coordref)))
+        return copy_into(work, result);
     OutlineKey key{entries.horizon, {}, entity, factor, work->coordref};
     for (int32_t i = first; i < entries.length; ++i)
         if (l[i].horizon) key.live.push_back(i);
@@ -411,6 +450,16 @@ SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* re
                          M_PI / f, (M_PI / 2) / f};
     if (!is_area(shape->entity)) return SgShapeClip(shape, &box, result);
     using namespace horizon_detail;
+    // An area well inside the box is what the intersection would give back: the same rings,
+    // its measures not yet taken (with a cache, as above).
+    SgEnvelope extent;
+    if (cache && SgShapeGetExtent(shape, 0, &extent) == SG_SUCCESS &&
+        strictly_inside(extent, inner_box(box, outline_margin(shape->coordref)))) {
+        if (SgStatus st = copy_into(shape, result)) return st;
+        SgsShapeSetCalcFlags(result, 0);
+        result->length = 0;
+        return SG_SUCCESS;
+    }
     const OutlineKey key{nullptr, {}, SG_ENTITY_AREA, f, shape->coordref};
     SgShape* outline = cache ? cached_outline(cache, key) : nullptr;
     ShapePtr ring;

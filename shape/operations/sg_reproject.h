@@ -33,7 +33,8 @@ SgStatus SgsShapeChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_g
 /* Horizons of coordinate systems kept from one change of coordinate reference to the next,
  * as a caller that converts many shapes between the same systems holds it (a statement):
  * the projected and geographic horizons of each system met, generated once, and the
- * outlines built from them. Results are those of the uncached calls. */
+ * outlines built from them. With a cache the clips also skip the overlay for shapes well
+ * inside a single inclusive outline. Results are those of the uncached calls. */
 typedef struct SgHorizonCache SgHorizonCache;
 SgStatus SgsHorizonCacheCreate(SgHorizonCache** cache);
 void SgsHorizonCacheFree(SgHorizonCache* cache);

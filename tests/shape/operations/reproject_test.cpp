@@ -584,13 +584,21 @@ void expect_identical(const SgShape* a, const SgShape* b)
     ASSERT_EQ(a->entity, b->entity);
     ASSERT_EQ(a->numpts, b->numpts);
     EXPECT_EQ(a->flags, b->flags);
+    EXPECT_EQ(memcmp(&a->area, &b->area, sizeof a->area), 0) << a->area << " " << b->area;
+    EXPECT_EQ(memcmp(&a->length, &b->length, sizeof a->length), 0) << a->length << " " << b->length;
     EXPECT_EQ(memcmp(&a->envelope, &b->envelope, sizeof a->envelope), 0);
     const size_t n = static_cast<size_t>(a->numpts);
-    if (n) EXPECT_EQ(memcmp(a->points, b->points, n * sizeof *a->points), 0);
+    if (n) {
+        EXPECT_EQ(memcmp(a->points, b->points, n * sizeof *a->points), 0);
+    }
     ASSERT_EQ(a->zvalues == nullptr, b->zvalues == nullptr);
-    if (n && a->zvalues) EXPECT_EQ(memcmp(a->zvalues, b->zvalues, n * sizeof *a->zvalues), 0);
+    if (n && a->zvalues) {
+        EXPECT_EQ(memcmp(a->zvalues, b->zvalues, n * sizeof *a->zvalues), 0);
+    }
     ASSERT_EQ(a->mvalues == nullptr, b->mvalues == nullptr);
-    if (n && a->mvalues) EXPECT_EQ(memcmp(a->mvalues, b->mvalues, n * sizeof *a->mvalues), 0);
+    if (n && a->mvalues) {
+        EXPECT_EQ(memcmp(a->mvalues, b->mvalues, n * sizeof *a->mvalues), 0);
+    }
     const SgCoordRef& ca = *a->coordref;
     const SgCoordRef& cb = *b->coordref;
     EXPECT_EQ(ca.falsex, cb.falsex);
@@ -642,6 +650,9 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
          {{8, 44}, {11, 44}, {11, 47}, {8, 47}, {8, 44}, {9, 45}, {9, 46}, {10, 46}, {10, 45}, {9, 45}}},
         {"two areas", 8, {0, 5},
          {{7, 40}, {8, 40}, {8, 41}, {7, 41}, {7, 40}, {12, 50}, {13, 50}, {13, 51}, {12, 51}, {12, 50}}},
+        {"areas listed north first, rings begun at their top right, a hole in the second", 8, {0, 5, 10},
+         {{13, 51}, {12, 51}, {12, 50}, {13, 50}, {13, 51}, {10, 46}, {6, 46}, {6, 41}, {10, 41}, {10, 46},
+          {9, 45}, {9, 43}, {7, 43}, {7, 45}, {9, 45}}},
         {"area straddling", 8, {0}, {{40, 10}, {70, 10}, {70, 20}, {40, 20}, {40, 10}}},
         {"area outside", 8, {0}, {{100, 10}, {110, 10}, {110, 20}, {100, 20}, {100, 10}}},
     };
