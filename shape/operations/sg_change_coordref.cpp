@@ -119,7 +119,7 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     }
     ShapePtr g;
     if (SgStatus st = make_shape(target, g)) return st;
-    SgStatus st = S_ShapeProjectToGCS(s.get(), target, gt, direction, g.get());
+    SgStatus st = project_to_gcs(s.get(), target, gt, direction, g.get(), cache);
     if (st == SG_WORLD_ENCLOSED) return make_pcs_horizon_polygon(result, cache);
     if (st) return st;
     if (!tgt_projected) return clip_geographic(g.get(), result, cache);

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "crs/core/qo_constants.h"
+#include "crs/core/qo_pcsinfo.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
@@ -24,9 +25,11 @@
 struct SgHorizonCache {
     struct System {
         qo_projcs* key = nullptr; /* owned clone */
-        bool have_projected = false, have_geographic = false;
+        bool have_projected = false, have_geographic = false, have_extent = false;
         qo_horizon* projected = nullptr;
         qo_horizon* geographic = nullptr;
+        std::vector<SgEnvelope> projected_boxes, geographic_boxes; /* of each element */
+        bool known_extent = false; /* the system's information record knows its extent */
     };
     struct Outline {
         const qo_horizon* horizon; /* null: a world ring */
@@ -64,7 +67,8 @@ struct SgHorizonCache {
         }
         qo_projcs* key = qo_projcs_clone(pcs);
         if (!key) return nullptr;
-        systems.push_back(System{key});
+        systems.emplace_back();
+        systems.back().key = key;
         return &systems.back();
     }
 };
@@ -139,8 +143,9 @@ struct EntryList {
         S_FreeHorizonList(list, length);
         if (owned) qo_horizon_del(horizon);
     }
-    /* One borrowed entry per envelope or polygon element; -2018 when the list cannot be made. */
-    SgStatus build()
+    /* One borrowed entry per envelope or polygon element, with the elements' boxes when they
+     * are known already; -2018 when the list cannot be made. */
+    SgStatus build(const SgEnvelope* boxes = nullptr)
     {
         const int n = horizon->count;
         list = static_cast<SgHorizonEntry*>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(SgHorizonEntry)));
@@ -149,7 +154,7 @@ struct EntryList {
             qo_horizon& h = horizon[i];
             if (h.kind != QO_HORIZON_ENVELOPE && h.kind != QO_HORIZON_POLYGON) continue;
             if (!h.points || h.npoints < (h.kind == QO_HORIZON_ENVELOPE ? 2 : 1)) continue;
-            list[length++] = SgHorizonEntry{&h, 1, element_envelope(h)};
+            list[length++] = SgHorizonEntry{&h, 1, boxes ? boxes[i] : element_envelope(h)};
         }
         return SG_SUCCESS;
     }
@@ -210,6 +215,16 @@ bool box_inside_ring(const qo_horizon& h, const SgEnvelope& box, double margin)
         if ((y1 > py) != (y2 > py) && px < x1 + (py - y1) * (x2 - x1) / (y2 - y1)) inside = !inside;
     }
     return inside;
+}
+
+/* The boxes of the elements of a horizon array the cache holds, or null. */
+const SgEnvelope* element_boxes(SgHorizonCache* cache, const qo_horizon* horizon)
+{
+    for (const SgHorizonCache::System& s : cache->systems) {
+        if (horizon == s.projected && !s.projected_boxes.empty()) return s.projected_boxes.data();
+        if (horizon == s.geographic && !s.geographic_boxes.empty()) return s.geographic_boxes.data();
+    }
+    return nullptr;
 }
 
 /* Drops the entries whose box misses the extent, then the entries inside a live envelope
@@ -393,7 +408,7 @@ SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result
     entries.owned = cache == nullptr;
     // A projection without a horizon routine has no known limit: the shape passes unclipped.
     if (!entries.horizon) return copy_into(source, result);
-    if (entries.build()) return fail(result, SG_OUT_OF_MEMORY);
+    if (entries.build(cache ? element_boxes(cache, horizon) : nullptr)) return fail(result, SG_OUT_OF_MEMORY);
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(source, 0, &extent)) return fail(result, st);
     prune(entries, extent);
@@ -427,9 +442,25 @@ qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool project
     qo_horizon*& h = projected ? sys->projected : sys->geographic;
     if (!have) {
         h = projected ? qo_horizon_pcs_generate(pcs) : qo_generate_horizon(pcs);
+        std::vector<SgEnvelope>& boxes = projected ? sys->projected_boxes : sys->geographic_boxes;
+        for (int i = 0; h && i < h->count; ++i) boxes.push_back(horizon_detail::element_envelope(h[i]));
         have = true;
     }
     return h;
+}
+
+bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs)
+{
+    SgHorizonCache::System* sys = cache ? cache->find(pcs) : nullptr;
+    if (sys && sys->have_extent) return sys->known_extent;
+    qo_pcsinfo* info = qo_pcsinfo_generate(pcs);
+    const bool known = info && (info->flags & QO_PCSINFO_HAS_EXTENT);
+    qo_pcsinfo_del(info);
+    if (sys) {
+        sys->have_extent = true;
+        sys->known_extent = known;
+    }
+    return known;
 }
 
 SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache)
@@ -482,7 +513,7 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
     entries.horizon = horizon;
     entries.owned = cache == nullptr;
     if (!entries.horizon) return copy_into(shape, result);
-    if (entries.build()) return SG_OUT_OF_MEMORY;
+    if (entries.build(cache ? element_boxes(cache, horizon) : nullptr)) return SG_OUT_OF_MEMORY;
     const int32_t own = entries.length;
     for (int32_t j = 0; j < own; ++j) {
         const int rep = entries.list[j].horizon->replicate;

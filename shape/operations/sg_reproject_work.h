@@ -132,6 +132,14 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
  * take the system. */
 qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool projected, bool* owned);
 
+/* Whether the projected system's information record knows its projected extent; the cache
+ * keeps the answer. */
+bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs);
+
+/* The conversion into the geographic intermediate, with the cache's answers. */
+SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* g,
+                        SgHorizonCache* cache);
+
 /* The clips and the whole-horizon outline of the default route, with horizons and outlines
  * from the cache when one is given. */
 SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache);
