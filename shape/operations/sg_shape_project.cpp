@@ -136,6 +136,16 @@ void work_to_xy(PlaneBuffers& b, int32_t n)
  * the target's projected system. */
 SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double ft, SgCoordRef* out)
 {
+    // A record made from the target already holds a copy of its system: keep that copy
+    // rather than clone the system again.
+    struct CoordSysDel {
+        void operator()(qo_coordsys* cs) const { qo_coordsys_del(cs); }
+    };
+    std::unique_ptr<qo_coordsys, CoordSysDel> kept;
+    if (out->coordsys && out->coordsys != target->coordsys && qo_coordsys_eq(out->coordsys, target->coordsys)) {
+        kept.reset(out->coordsys);
+        out->coordsys = nullptr;
+    }
     SgsCoordRefReset(out);
     if (SgStatus st = SgCoordRefSetPrecision(out, 64)) return st;
     const SgEnvelope env{-kIntermediateLon / ft, -kWindowLat / ft, kIntermediateLon / ft, kWindowLat / ft};
@@ -151,7 +161,10 @@ SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* targe
     out->xycluster_tol = source->xycluster_tol;
     out->zcluster_tol = source->zcluster_tol;
     out->mcluster_tol = source->mcluster_tol;
-    return SgCoordRefSetCoordSys(out, target->coordsys);
+    if (!kept) return SgCoordRefSetCoordSys(out, target->coordsys);
+    out->coordsys = kept.release();
+    out->srid = 0;
+    return SG_SUCCESS;
 }
 
 SgStatus finish(SgShape* shape)
