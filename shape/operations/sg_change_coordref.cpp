@@ -142,7 +142,7 @@ SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran
     const qo_coordsys* tgt = coordref->coordsys;
     if ((src == nullptr) != (tgt == nullptr)) return SG_COORDREFS_INCOMPATIBLE;
     SgsShapeMakeEmpty(result);
-    SgsCoordRefMemcpy(result->coordref, coordref);
+    copy_coordref(result->coordref, coordref);
     if (shape->entity == SG_ENTITY_NIL) return SG_SUCCESS;
     result->entity = shape->entity;
     if ((src && !geographic_of(src)) || (tgt && !geographic_of(tgt))) return fail(result, SG_INVALID_COORDREF_OBJECT);

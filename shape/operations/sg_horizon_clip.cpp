@@ -87,21 +87,6 @@ struct OutlineKey {
     const SgCoordRef* coordref;
 };
 
-/* Two coordinate references that code values alike, on equal systems. */
-bool same_coding(const SgCoordRef* a, const SgCoordRef* b)
-{
-    const double da[] = {a->falsex, a->falsey, a->xyunits, a->xycround, a->xyhalfsu, a->falsez, a->zunits,
-                         a->zcround, a->zhalfsu, a->falsem, a->munits, a->mcround, a->mhalfsu, a->xycluster_tol,
-                         a->zcluster_tol, a->mcluster_tol};
-    const double db[] = {b->falsex, b->falsey, b->xyunits, b->xycround, b->xyhalfsu, b->falsez, b->zunits,
-                         b->zcround, b->zhalfsu, b->falsem, b->munits, b->mcround, b->mhalfsu, b->xycluster_tol,
-                         b->zcluster_tol, b->mcluster_tol};
-    if (memcmp(da, db, sizeof da) != 0) return false;
-    if (a->precision_flags != b->precision_flags || a->range_flags != b->range_flags) return false;
-    if (a->coordsys == b->coordsys) return true;
-    return a->coordsys && b->coordsys && qo_coordsys_eq(a->coordsys, b->coordsys);
-}
-
 SgShape* cached_outline(SgHorizonCache* cache, const OutlineKey& key)
 {
     for (SgHorizonCache::Outline& o : cache->outlines)
@@ -402,7 +387,7 @@ SgStatus widen_origin(SgShape* source, double dx, double dy, ShapePtr& widened)
 SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache)
 {
     using namespace horizon_detail;
-    SgsCoordRefMemcpy(result->coordref, source->coordref);
+    copy_coordref(result->coordref, source->coordref);
     EntryList entries;
     entries.horizon = horizon;
     entries.owned = cache == nullptr;
@@ -530,7 +515,7 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
 
 SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache)
 {
-    SgsCoordRefMemcpy(result->coordref, shape->coordref);
+    copy_coordref(result->coordref, shape->coordref);
     SgStatus st;
     try {
         const qo_coordsys* cs = shape->coordref->coordsys;

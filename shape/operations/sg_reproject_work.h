@@ -3,9 +3,12 @@
  * reference and its angular unit factor. */
 #pragma once
 
+#include <string.h>
+
 #include <memory>
 #include <vector>
 
+#include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_geogcs.h"
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_unit.h"
@@ -151,6 +154,32 @@ SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache);
  * every box clamped to +-361 degrees (f radians per unit) and dropped when nothing is left;
  * none when the first record is not an envelope. */
 std::vector<SgEnvelope> simple_route_boxes(qo_horizon* horizon, double f);
+
+/* Two coordinate references that code values alike, on equal systems. */
+inline bool same_coding(const SgCoordRef* a, const SgCoordRef* b)
+{
+    const double da[] = {a->falsex, a->falsey, a->xyunits, a->xycround, a->xyhalfsu, a->falsez, a->zunits,
+                         a->zcround, a->zhalfsu, a->falsem, a->munits, a->mcround, a->mhalfsu, a->xycluster_tol,
+                         a->zcluster_tol, a->mcluster_tol};
+    const double db[] = {b->falsex, b->falsey, b->xyunits, b->xycround, b->xyhalfsu, b->falsez, b->zunits,
+                         b->zcround, b->zhalfsu, b->falsem, b->munits, b->mcround, b->mhalfsu, b->xycluster_tol,
+                         b->zcluster_tol, b->mcluster_tol};
+    if (memcmp(da, db, sizeof da) != 0) return false;
+    if (a->precision_flags != b->precision_flags || a->range_flags != b->range_flags) return false;
+    if (a->coordsys == b->coordsys) return true;
+    return a->coordsys && b->coordsys && qo_coordsys_eq(a->coordsys, b->coordsys);
+}
+
+/* SgsCoordRefMemcpy, left out when the record holds an equal copy already (as a shape made
+ * in that coordinate reference does): cloning a system costs more than comparing it. */
+inline void copy_coordref(SgCoordRef* to, const SgCoordRef* from)
+{
+    // The copy drops the text; a record without one, no vertical system on either side, the
+    // same SRID and the same coding is what the copy would make.
+    if (to != from && !to->srtext && !to->vertcs && !from->vertcs && to->srid == from->srid && same_coding(to, from))
+        return;
+    SgsCoordRefMemcpy(to, from);
+}
 
 /* Empties the shape and answers the status. */
 inline SgStatus fail(SgShape* shape, SgStatus st)
