@@ -11,12 +11,17 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
+extern "C" {
 
 OCIEnv* st_envhp = nullptr;
 OCISvcCtx* st_svchp = nullptr;
 OCIError* st_errhp = nullptr;
 OCISession* st_seshp = nullptr;
+
+}
+
+namespace {
+
 ub4 key = 0;
 
 void raise_fixed(OCIExtProcContext* agent, const char* text)
@@ -396,6 +401,30 @@ void* JXS_engine_buffer(ExtProcInfo* ctx, JxsBuffer* buffer, size_t bytes)
         return nullptr;
     }
     return buffer->block;
+}
+
+void* JXS_engine_buffer_grow(ExtProcInfo* ctx, JxsBuffer* buffer, size_t bytes, size_t keep_bytes)
+{
+    if (buffer->block && buffer->capacity >= bytes) return buffer->block;
+    void* p = bytes < UINT32_MAX ? process_alloc(ctx, bytes + 1) : nullptr;
+    if (!p) {
+        raise_oci_text(ctx);
+        return nullptr;  // the old block stays the buffer's
+    }
+    if (buffer->block) std::memcpy(p, buffer->block, keep_bytes < bytes ? keep_bytes : bytes);
+    process_free(ctx, buffer->block);
+    buffer->block = buffer->current = p;
+    buffer->capacity = bytes;
+    return p;
+}
+
+void* JXS_process_regrow(ExtProcInfo* ctx, void* old, size_t keep_bytes, size_t new_bytes)
+{
+    void* p = new_bytes <= UINT32_MAX ? process_alloc(ctx, new_bytes) : nullptr;
+    if (p && old) std::memcpy(p, old, keep_bytes < new_bytes ? keep_bytes : new_bytes);
+    process_free(ctx, old);
+    if (!p) raise_oci_text(ctx);
+    return p;
 }
 
 void* qo_memalloc_(void*, size_t size)

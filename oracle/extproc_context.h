@@ -80,6 +80,12 @@ typedef struct ExtProcInfo {
 
 /* The context of the current call; null outside a call. */
 extern ExtProcInfo* pHandle;
+/* The handles of the current call as set-up found them; the call-memory routines of the
+ * shape and coordinate-system libraries allocate with the session and error handles. */
+extern OCIEnv* st_envhp;
+extern OCISvcCtx* st_svchp;
+extern OCIError* st_errhp;
+extern OCISession* st_seshp;
 
 ExtProcInfo* JXS_init_ctx(OCIExtProcContext* with_context);
 int JXS_OciTerminate(ExtProcInfo* ctx);
@@ -94,6 +100,14 @@ int JXS_shape_allocate_zm(ExtProcInfo* ctx, int record, int n, int keep_z, int k
 /* Grows one of the engines' buffers (shape-buffer engine, overlay staging, ring rotation)
  * to bytes + 1 and records bytes as capacity; its block, or null after raising 20000. */
 void* JXS_engine_buffer(ExtProcInfo* ctx, JxsBuffer* buffer, size_t bytes);
+/* As JXS_engine_buffer, keeping the first keep_bytes of the old block; on failure the old
+ * block stays the buffer's, and null comes back after raising 20000. */
+void* JXS_engine_buffer_grow(ExtProcInfo* ctx, JxsBuffer* buffer, size_t bytes, size_t keep_bytes);
+/* Replaces a process block by a cleared one of new_bytes that starts with the first
+ * keep_bytes of the old; the old block is freed either way. The new block, or null after
+ * raising 20000 with the OCI error text. Growth of the work records' arrays by the shape
+ * library. */
+void* JXS_process_regrow(ExtProcInfo* ctx, void* old, size_t keep_bytes, size_t new_bytes);
 
 void* qo_memalloc_(void* user, size_t size);
 void* qo_memrealloc_(void* user, void* block, size_t size);

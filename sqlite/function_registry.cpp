@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include "sqlite/catalog_functions.h"
+#include "sqlite/derived_functions.h"
 #include "sqlite/gdal_functions.h"
 #include "sqlite/geometry_catalog.h"
 #include "sqlite/geometry_functions.h"
@@ -145,6 +146,17 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_IsSimple", 1, true, true, false, false, S_ST_IsSimple_function, nullptr, nullptr},
     {S::Remaining, "ST_AsText", 1, true, true, false, false, S_ST_AsText_function, nullptr, nullptr},
     {S::Remaining, "ST_AsBinary", 1, true, true, false, false, S_ST_AsBinary_function, nullptr, nullptr},
+    // Derived geometries.
+    {S::Remaining, "ST_Boundary", 1, true, true, false, false, S_ST_Boundary_function, nullptr, nullptr},
+    {S::Remaining, "ST_Buffer", 2, true, true, false, false, S_ST_Buffer_function, nullptr, nullptr},
+    {S::Remaining, "ST_Buffer", 3, true, true, false, false, S_ST_BufferLU_function, nullptr, nullptr},
+    {S::Remaining, "ST_ConvexHull", 1, true, true, false, false, S_ST_ConvexHull_function, nullptr, nullptr},
+    {S::Remaining, "ST_Envelope", 1, true, true, false, false, S_ST_Envelope_function, nullptr, nullptr},
+    {S::Remaining, "ST_Centroid", 1, true, true, false, false, S_ST_Centroid_function, nullptr, nullptr},
+    {S::Remaining, "ST_PointOnSurface", 1, true, true, false, false, S_ST_PointOnSurface_function, nullptr, nullptr},
+    {S::Remaining, "ST_StartPoint", 1, true, true, false, false, S_ST_StartPoint_function, nullptr, nullptr},
+    {S::Remaining, "ST_EndPoint", 1, true, true, false, false, S_ST_EndPoint_function, nullptr, nullptr},
+    {S::Remaining, "ST_PointN", 2, true, true, false, false, S_ST_PointN_function, nullptr, nullptr},
     // Spatial relations and envelope tests.
     {S::Remaining, "ST_Contains", 2, true, true, false, false, S_ST_Contains_function, nullptr, nullptr},
     {S::Remaining, "ST_Crosses", 2, true, true, false, false, S_ST_Crosses_function, nullptr, nullptr},
@@ -161,6 +173,12 @@ const FunctionRow kRows[] = {
     {S::Remaining, "ST_Distance", 3, true, true, false, false, S_ST_DistanceLU_function, nullptr, nullptr},
     {S::Remaining, "ST_CoordDim", 1, true, true, false, false, S_ST_CoordDim_function, nullptr, nullptr},
     {S::Remaining, "ST_Dimension", 1, true, true, false, false, S_ST_Dimension_function, nullptr, nullptr},
+    // Overlays of two geometries; both names of the symmetric difference run one handler.
+    {S::Remaining, "ST_Difference", 2, true, true, false, false, S_ST_Difference_function, nullptr, nullptr},
+    {S::Remaining, "ST_Intersection", 2, true, true, false, false, S_ST_Intersection_function, nullptr, nullptr},
+    {S::Remaining, "ST_SymDifference", 2, true, true, false, false, S_ST_SymDifference_function, nullptr, nullptr},
+    {S::Remaining, "ST_SymmetricDiff", 2, true, true, false, false, S_ST_SymDifference_function, nullptr, nullptr},
+    {S::Remaining, "ST_Union", 2, true, true, false, false, S_ST_Union_function, nullptr, nullptr},
     {S::Remaining, "ST_Geometry", 2, true, true, false, false, S_ST_Geometry_function, nullptr, nullptr},
     {S::Remaining, "ST_Geometry", 7, true, true, false, false, S_ST_Geometry_Circle_function, nullptr, nullptr},
     {S::Remaining, "ST_Geometry", 9, true, true, false, false, S_ST_Geometry_Ellipse_function, nullptr, nullptr},
@@ -209,6 +227,8 @@ const FunctionRow kRows[] = {
      S_ST_AggrIntersection_Final_function},
     {S::Remaining, "ST_Aggr_Union", 1, true, true, false, false, nullptr, S_ST_AggrUnion_Step_function,
      S_ST_AggrUnion_Final_function},
+    {S::Remaining, "ST_Aggr_ConvexHull", 1, true, true, false, false, nullptr, S_ST_AggrConvexHull_Step_function,
+     S_ST_AggrConvexHull_Final_function},
     // GML goes through GDAL, loaded from a library named by the environment: top-level SQL only.
     {S::Remaining, "ST_AsGML", 1, true, true, true, false, S_ST_AsGML_function, nullptr, nullptr},
     {S::Remaining, "ST_AsGML", 2, true, true, true, false, S_ST_AsGML_function, nullptr, nullptr},

@@ -1,7 +1,8 @@
 // Geometry aggregates: AggrEnvp folds a column of geometries into their joint envelope with Z
 // and M ranges (eight doubles). Two-dimensional geometries answer from the blob's envelope
 // alone; geometries with Z or M and collections are decoded for their ranges.
-// ST_Aggr_Union unites the rows of the highest dimension seen; ST_Aggr_Intersection folds the
+// ST_Aggr_Union unites the rows of the highest dimension seen, and ST_Aggr_ConvexHull answers
+// the convex hull of that union; ST_Aggr_Intersection folds the
 // rows into one running geometry, keeping the common part of the highest dimension, and an
 // empty intersection stays empty with the type it had.
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
+#include "shape/operations/sg_convex_hull.h"
 #include "shape/operations/sg_overlay_ops.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
@@ -125,7 +127,8 @@ void S_envelope_final(sqlite3_context* context)
     sqlite3_result_blob(context, a, kResultBytes, SQLITE_TRANSIENT);
 }
 
-// Kind codes of the overlay aggregates.
+// Kind codes of the overlay aggregates (the convex hull steps as the union).
+constexpr int kConvexHull = 3;
 constexpr int kIntersection = 6;
 constexpr int kUnion = 8;
 
@@ -320,10 +323,29 @@ void S_overlay_step(sqlite3_context* context, sqlite3_value** argv, int kind, co
     }
 }
 
-void S_overlay_final(sqlite3_context* context, const char* name)
+// The convex hull of the running geometry replaces it; *site names the step of a failure.
+SgStatus S_hull_of_running(OverlayAggregate* a, int* site)
+{
+    SgStatus st = SG_SUCCESS;
+    *site = 2;
+    SgShape* hull = S_new_shape(a->running->coordref, &st);
+    if (!hull) return st;
+    *site = 3;
+    st = SgShapeGenerateConvexHull(a->running, hull);
+    if (st != SG_SUCCESS) {
+        S_ShapeFree(hull);
+        return st;
+    }
+    S_ShapeFree(a->running);
+    a->running = hull;
+    return SG_SUCCESS;
+}
+
+void S_overlay_final(sqlite3_context* context, int kind, const char* name)
 {
     auto* a = static_cast<OverlayAggregate*>(sqlite3_aggregate_context(context, sizeof(OverlayAggregate)));
     if (!a) return sqlite3_result_error_nomem(context);
+    const bool rows_seen = a->started;
     if (!a->started) {
         a->started = 1;
         SgStatus st = SG_SUCCESS;
@@ -337,6 +359,14 @@ void S_overlay_final(sqlite3_context* context, const char* name)
         if (st != SG_SUCCESS) {
             S_drop_running(a);
             return db_report_shape_error(context, name, st, 5);
+        }
+    }
+    if (kind == kConvexHull && rows_seen) {
+        int site = 0;
+        const SgStatus st = S_hull_of_running(a, &site);
+        if (st != SG_SUCCESS) {
+            S_drop_running(a);
+            return db_report_shape_error(context, name, st, site);
         }
     }
     SgShape* result = a->running;
@@ -371,7 +401,10 @@ extern "C" void S_ST_AggrUnion_Step_function(sqlite3_context* context, int, sqli
     S_overlay_step(context, argv, kUnion, "ST_Aggr_Union");
 }
 
-extern "C" void S_ST_AggrUnion_Final_function(sqlite3_context* context) { S_overlay_final(context, "ST_Aggr_Union"); }
+extern "C" void S_ST_AggrUnion_Final_function(sqlite3_context* context)
+{
+    S_overlay_final(context, kUnion, "ST_Aggr_Union");
+}
 
 extern "C" void S_ST_AggrIntersection_Step_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
@@ -380,5 +413,15 @@ extern "C" void S_ST_AggrIntersection_Step_function(sqlite3_context* context, in
 
 extern "C" void S_ST_AggrIntersection_Final_function(sqlite3_context* context)
 {
-    S_overlay_final(context, "ST_Aggr_Intersection");
+    S_overlay_final(context, kIntersection, "ST_Aggr_Intersection");
+}
+
+extern "C" void S_ST_AggrConvexHull_Step_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    S_overlay_step(context, argv, kUnion, "ST_Aggr_ConvexHull");
+}
+
+extern "C" void S_ST_AggrConvexHull_Final_function(sqlite3_context* context)
+{
+    S_overlay_final(context, kConvexHull, "ST_Aggr_ConvexHull");
 }

@@ -31,6 +31,8 @@ void S_ST_AggrUnion_Step_function(sqlite3_context* context, int argc, sqlite3_va
 void S_ST_AggrUnion_Final_function(sqlite3_context* context);
 void S_ST_AggrIntersection_Step_function(sqlite3_context* context, int argc, sqlite3_value** argv);
 void S_ST_AggrIntersection_Final_function(sqlite3_context* context);
+void S_ST_AggrConvexHull_Step_function(sqlite3_context* context, int argc, sqlite3_value** argv);
+void S_ST_AggrConvexHull_Final_function(sqlite3_context* context);
 
 #ifdef __cplusplus
 }

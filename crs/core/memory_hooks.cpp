@@ -1,9 +1,15 @@
 // Memory hooks of the coordinate-system library. The hooks and their user data are
 // process globals, installable as a complete set until the first allocation or
 // reallocation; deallocation does not close installation. Without hooks, the C heap.
+// A host's hooks may hand out memory that lives only as long as one of its calls; state the
+// library keeps for later calls (open definition databases and what their drivers load) is
+// allocated inside a process scope, on the C heap, and such blocks are remembered so that
+// their release and growth go back to the heap and not to the hooks.
 #include "crs/core/qo_memory.h"
 
 #include <cstdlib>
+#include <new>
+#include <unordered_set>
 
 namespace {
 
@@ -17,7 +23,34 @@ struct MemoryHooks {
 
 MemoryHooks g_hooks;
 
+int g_process_depth = 0;
+// Heap blocks made inside a process scope while hooks are installed; created on first use.
+std::unordered_set<void*>* g_process_blocks = nullptr;
+
+bool is_process_block(void* p) {
+  return p != nullptr && g_process_blocks != nullptr && g_process_blocks->count(p) != 0;
+}
+
+// Records a heap block as process memory; on failure the block is freed and null returned.
+void* remember(void* p) {
+  if (p == nullptr) return nullptr;
+  try {
+    if (g_process_blocks == nullptr) g_process_blocks = new std::unordered_set<void*>();
+    g_process_blocks->insert(p);
+  } catch (const std::bad_alloc&) {
+    std::free(p);
+    return nullptr;
+  }
+  return p;
+}
+
 }  // namespace
+
+extern "C" void qo_mem_process_enter(void) { ++g_process_depth; }
+
+extern "C" void qo_mem_process_leave(void) {
+  if (g_process_depth > 0) --g_process_depth;
+}
 
 extern "C" void qo_memsetfunc(void* user, qo_alloc_hook alloc, qo_realloc_hook realloc_rtn,
                               qo_dealloc_hook dealloc) {
@@ -33,6 +66,7 @@ extern "C" void qo_memsetfunc(void* user, qo_alloc_hook alloc, qo_realloc_hook r
 extern "C" void* qo_allocate_rtn(size_t size, int, int) {
   g_hooks.in_use = true;
   if (g_hooks.alloc != nullptr) {
+    if (g_process_depth > 0) return remember(std::malloc(size));
     return g_hooks.alloc(g_hooks.user, size);
   }
   return std::malloc(size);
@@ -41,6 +75,13 @@ extern "C" void* qo_allocate_rtn(size_t size, int, int) {
 extern "C" void* qo_reallocate_rtn(void* ptr, size_t size, int, int) {
   g_hooks.in_use = true;
   if (g_hooks.realloc_rtn != nullptr) {
+    if (is_process_block(ptr)) {
+      void* grown = std::realloc(ptr, size);
+      if (grown == nullptr) return nullptr;
+      g_process_blocks->erase(ptr);
+      return remember(grown);
+    }
+    if (ptr == nullptr && g_process_depth > 0) return remember(std::malloc(size));
     return g_hooks.realloc_rtn(g_hooks.user, ptr, size);
   }
   return std::realloc(ptr, size);
@@ -48,7 +89,12 @@ extern "C" void* qo_reallocate_rtn(void* ptr, size_t size, int, int) {
 
 extern "C" int qo_deallocate_rtn(void* ptr, int, int) {
   if (g_hooks.dealloc != nullptr) {
-    g_hooks.dealloc(g_hooks.user, ptr);
+    if (is_process_block(ptr)) {
+      g_process_blocks->erase(ptr);
+      std::free(ptr);
+    } else {
+      g_hooks.dealloc(g_hooks.user, ptr);
+    }
   } else {
     std::free(ptr);
   }

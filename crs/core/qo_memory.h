@@ -30,6 +30,12 @@ void* qo_memalloc(size_t size);
 void* qo_memrealloc(void* ptr, size_t size);
 void qo_memdealloc(void* ptr);
 
+// Process scope: while open (scopes nest), allocations take the C heap even when hooks are
+// installed, for state the library keeps beyond the host's call; such blocks are released
+// and resized on the heap later, inside the scope or not.
+void qo_mem_process_enter(void);
+void qo_mem_process_leave(void);
+
 // Accepted for compatibility; the routine is not kept or called.
 void qo_mem_set_exitrtn(void (*exit_rtn)(void));
 

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <new>
 
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_mutex.h"
 #include "crs/core/qo_version.h"
 #include "crs/db/qo_database_internal.h"
+#include "crs/db/qo_db_extern.h"
 #include "crs/db/qo_factory_coderanges.h"
 
 static_assert(sizeof(qo_database_rec) == 3920, "driver record size is part of the plug-in interface");
@@ -23,7 +25,6 @@ static_assert(sizeof(qo_db_geogtran_data) == 480 && sizeof(qo_db_verttran_data) 
 static_assert(sizeof(qo_db_unit_data) == 376 && sizeof(qo_db_angunit_data) == 368, "type data sizes");
 static_assert(sizeof(qo_db_rec_extent) == 120, "extent record size");
 
-extern "C" const qo_db_vector* qo_db_extern_vector(void) __attribute__((weak));
 
 namespace {
 
@@ -60,6 +61,17 @@ constexpr TypeSize kDataSizes[] = {
 };
 
 // Holds a database's own mutex, when it has one, for the life of a driver call.
+// What a database and its driver allocate is kept for the life of the database, beyond
+// any host call whose memory the installed hooks may hand out: it comes from the C heap.
+class ProcessMemory {
+ public:
+  ProcessMemory() { qo_mem_process_enter(); }
+  ~ProcessMemory() { qo_mem_process_leave(); }
+  ProcessMemory(const ProcessMemory&) = delete;
+  ProcessMemory& operator=(const ProcessMemory&) = delete;
+};
+
+// Serialises the calls into one database's driver; the driver works in process memory.
 class DbLock {
  public:
   explicit DbLock(qo_database* db) : m_(db->mutex) {
@@ -68,6 +80,7 @@ class DbLock {
   ~DbLock() {
     if (m_ != nullptr) qo_mutex_leave(m_);
   }
+  ProcessMemory memory_;
   DbLock(const DbLock&) = delete;
   DbLock& operator=(const DbLock&) = delete;
 
@@ -96,8 +109,8 @@ const qo_db_vector* find_driver(const char* type) {
   for (const qo_factory_database_create_rtn* r = qo_factory_database_create_rtns; r->name != nullptr; ++r) {
     if (qo_strcmp_ci(kind, r->name) == 0) return r->vector != nullptr ? r->vector() : nullptr;
   }
-  // Plug-in libraries are served by the plug-in driver once it is linked in.
-  return qo_db_extern_vector != nullptr ? qo_db_extern_vector() : nullptr;
+  // Any other type names a plug-in library.
+  return qo_db_extern_vector();
 }
 
 bool reusable(const qo_database* db, const qo_database_desc* d) {
@@ -164,6 +177,7 @@ void set_layer_initialized(bool value) { g_initialized = value; }
 }  // namespace qo_db_internal
 
 extern "C" int qo_database_open(const qo_database_desc* desc, qo_errext* err) {
+  ProcessMemory memory;
   g_initialized = true;
   qo_factory_database_lang_setup();
   qo_err_clear(err);

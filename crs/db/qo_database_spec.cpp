@@ -5,6 +5,7 @@
 // under QUILLET_MORVANE_REVISION.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "crs/db/qo_factory.h"
 #include "crs/db/qo_database_internal.h"
 #include "crs/db/qo_db_objedit.h"
+#include "crs/db/qo_db_xmledit.h"
 
 extern "C" const qo_db_vector* qo_db_builtin_vector(void);
 
@@ -152,6 +154,10 @@ void open_language_databases(const std::string& dir, const char* language) {
 
 void uninit_atexit() { qo_factory_uninit(); }
 
+// A database specification names libraries that are loaded and run: in a process running with
+// raised privileges it is not taken from the environment.
+const char* spec_env(const char* name) { return secure_getenv(name); }
+
 // Removes one trailing separator.
 template <class Ch>
 void drop_trailing_separator(Ch* s, int len) {
@@ -160,15 +166,18 @@ void drop_trailing_separator(Ch* s, int len) {
 
 }  // namespace
 
+#ifdef QUILLET_MORVANE_REVISION
+// The object-file driver of the external-procedure library (its entry layer).
+extern "C" const qo_db_vector* qo_db_objfile_vector(void);
+#endif
+
 extern "C" const qo_factory_database_create_rtn qo_factory_database_create_rtns[] = {
     {"builtin", qo_db_builtin_vector, qo_db_builtin_check},
     {"objedit", qo_db_objedit_vector, qo_db_objedit_check},
-    // The XML-file driver plugs in here once it exists; until then opening one reports that no
-    // driver table was returned.
 #ifdef QUILLET_MORVANE_REVISION
-    {"objfile", nullptr, nullptr},
+    {"objfile", qo_db_objfile_vector, nullptr},
 #endif
-    {"xmledit", nullptr, nullptr},
+    {"xmledit", qo_db_xmledit_vector, nullptr},
     {nullptr, nullptr, nullptr},
 };
 
@@ -268,7 +277,7 @@ extern "C" void qo_database_init(const char* db_list, int objtypes, int rectypes
   if (objtypes == 0) objtypes = QO_DB_ALL_OBJTYPES;
   if (rectypes == 0) rectypes = QO_DB_ALL_RECTYPES;
   if (empty) {
-    db_list = qo_getenv("QODATABASE");
+    db_list = spec_env("QODATABASE");
     if (db_list == nullptr) db_list = "";
   }
   if (db_list[0] != '-') {
@@ -321,8 +330,8 @@ extern "C" void qo_factory_uninit(void) {
 
 extern "C" void qo_factory_init_geometry_ext(const char* install_dir, const char* locale, int edition) {
   static const char* const kEditionVars[] = {nullptr, "QODATABASE_WQ", "QODATABASE_YOD", "QODATABASE_GAV"};
-  const char* ed = (edition >= 1 && edition <= 3) ? qo_getenv(kEditionVars[edition]) : nullptr;
-  const char* qodb = qo_getenv("QODATABASE");
+  const char* ed = (edition >= 1 && edition <= 3) ? spec_env(kEditionVars[edition]) : nullptr;
+  const char* qodb = spec_env("QODATABASE");
 #ifdef QUILLET_MORVANE_REVISION
   if (ed != nullptr) return;
   if (qodb != nullptr) return qo_factory_init(qodb, 0);

@@ -69,6 +69,9 @@ typedef struct qo_db_ff_table {
   int datalen; /* bytes of type data of one data row; 0 for a type without data rows */
   char fname[QO_DB_FF_KINDS][QO_DB_FF_PATH_SIZE];
   int modified[QO_DB_FF_KINDS];
+  /* Set for a kind whose file could not be read to its end: saving it would lose the rows after
+   * the fault, so the backend does not rewrite it. */
+  int partial[QO_DB_FF_KINDS];
   qo_vector* rows[QO_DB_FF_KINDS];
   /* Pairs {name hash, data row} in hash order (then code order), built on the first search by
    * name after a change; name_order_count is -1 while it must be built again. */

@@ -29,6 +29,8 @@ void ocih_fail_clear(void);
 /* The interface calls of the current call, oldest first: the function name, followed for
  * memory allocations by the duration name ("process", "callout", "session") and the size. */
 int ocih_log_count(void);
+/* Logging on (the default) or off, for long runs whose calls nobody reads. */
+void ocih_log_enable(int on);
 const char* ocih_log_entry(int index);
 /* Live blocks and bytes of one duration (OCI_DURATION_PROCESS, OCI_DURATION_CALLOUT). */
 long ocih_memory_blocks(int duration);

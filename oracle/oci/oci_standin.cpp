@@ -65,6 +65,7 @@ struct State {
     unsigned long long last_offer = 0;
     int last_write_csid = -1;
     bool in_call = false;
+    bool log_on = true;
 };
 
 State& state()
@@ -85,6 +86,7 @@ const char* duration_name(int d)
 
 void log_call(const char* name, const std::string& detail = {})
 {
+    if (!state().log_on) return;
     state().log.push_back(detail.empty() ? std::string(name) : std::string(name) + " " + detail);
 }
 
@@ -627,6 +629,8 @@ void ocih_fail(const char* function, int kth, const char* text)
 }
 
 void ocih_fail_clear(void) { state().injections.clear(); }
+
+void ocih_log_enable(int on) { state().log_on = on != 0; }
 
 int ocih_log_count(void) { return static_cast<int>(state().log.size()); }
 

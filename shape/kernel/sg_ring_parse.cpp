@@ -12,6 +12,7 @@
 
 #include "shape/kernel/sg_label.h"
 #include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_engine_buffers.h"
 #include "shape/model/sg_shape.h"
 
 namespace {
@@ -33,9 +34,23 @@ struct Node {
 
 // Output of the engine: the rewritten points, z and m, bounded by the capacity fixed at the
 // start, and the accumulated signed area of the rings kept.
+// A run of values laid in the engine's work block; it grows only up to the room the block
+// was cut for, which push checks.
+template <typename T>
+struct Run {
+    T* first = nullptr;
+    size_t n = 0;
+    T* data() const { return first; }
+    size_t size() const { return n; }
+    T* begin() const { return first; }
+    T* end() const { return first + n; }
+    void push_back(const T& v) { first[n++] = v; }
+    void resize(size_t k) { n = k; }  // only ever shrinks
+};
+
 struct Work {
-    std::vector<SgSimpleIntPoint> points;
-    std::vector<int64_t> z, m;
+    Run<SgSimpleIntPoint> points;
+    Run<int64_t> z, m;
     bool has_z = false, has_m = false;
     size_t capacity = 0;
     double area = 0;
@@ -61,10 +76,14 @@ struct Work {
 // Reverses a range of int64 values in place.
 void S_revcoord(int64_t* first, int64_t* last) { std::reverse(first, last + 1); }
 
+}  // namespace
+
+namespace sgk {
+
 // Makes the ring points[first..closing] turn the wanted way (reversing points, z and m over the
 // same positions) and adds its signed area to area. A ring of area 0 answers -2032 unchanged.
-SgStatus S_fixrotation(SgSimpleIntPoint* points, int64_t* z, int64_t* m, size_t first,
-                       size_t closing, bool want_positive, double& area)
+SgStatus fix_ring_rotation(SgSimpleIntPoint* points, int64_t* z, int64_t* m, size_t first,
+                           size_t closing, bool want_positive, double& area)
 {
     double a = SgsShellArea(points + first, points + closing);
     if (a == 0) return SG_SHELL_ZERO_AREA;
@@ -76,6 +95,16 @@ SgStatus S_fixrotation(SgSimpleIntPoint* points, int64_t* z, int64_t* m, size_t 
     }
     area += a;
     return SG_SUCCESS;
+}
+
+}  // namespace sgk
+
+namespace {
+
+SgStatus S_fixrotation(SgSimpleIntPoint* points, int64_t* z, int64_t* m, size_t first,
+                       size_t closing, bool want_positive, double& area)
+{
+    return sgk::fix_ring_rotation(points, z, m, first, closing, want_positive, area);
 }
 
 SgStatus fix_work_ring(Work& w, size_t first, bool want_positive)
@@ -331,6 +360,7 @@ SgStatus classify_nested(const SgShape* shape, const InputArea& in, const Work& 
 struct Engine {
     SgShape* shape;
     int mode;  // 0 orientation, 1 parsing
+    const sgk::RingParseVariant* variant;
     Work work;
     InputArea input;
     std::vector<Node> nodes;
@@ -373,7 +403,7 @@ SgStatus orient_part(Engine& g, int32_t first, int32_t last)
         }
         bool want_positive = false;
         size_t fix_first = ring_first;
-        if (g.nodes[e].level > 0) {
+        if (g.nodes[e].level > 0 && g.variant->island_test) {
             bool island = false;
             if (SgStatus st = classify_nested(g.shape, g.input, w, ring_first, island)) return st;
             if (island) {
@@ -414,7 +444,12 @@ SgStatus write_back(Engine& g)
     const Work& w = g.work;
     const auto count = static_cast<int32_t>(w.count());
     if (count > shape->capacity) {
-        if (SgsShapeAllocate(shape, count + 12, 0, 0) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
+        if (g.variant->grow) {
+            if (SgStatus st = g.variant->grow(g.variant->user, shape, count + 12)) return st;
+        } else if (SgsShapeAllocate(shape, count + 12, 0, 0) != SG_SUCCESS) {
+            return SG_OUT_OF_MEMORY;
+        }
+        if (count > shape->capacity) return SG_OUT_OF_MEMORY;
     }
     std::copy(w.points.begin(), w.points.end(), shape->points);
     if (w.has_z) std::copy(w.z.begin(), w.z.end(), shape->zvalues);
@@ -442,18 +477,39 @@ std::vector<Part> split_parts(const SgShape* shape)
     return parts;
 }
 
-SgStatus S_verrot(SgShape* shape, int mode)
+struct WorkBlock {
+    char* p;
+    ~WorkBlock() { SgsEngineBufferRelease(SG_ENGINE_RING_ROTATION, p); }
+};
+
+SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant)
 {
     if (!shape || !shape->points) return SG_INVALID_POINTER;
-    Engine g{shape, mode, {}, {}, {}};
-    g.input.parts = split_parts(shape);
+    Engine g{shape, mode, &variant, {}, {}, {}};
     const size_t n = static_cast<size_t>(shape->numpts);
+    if (variant.take_store) {
+        // Output points with their z and m, and a vertex list of two entries a point.
+        const size_t per_point = sizeof(SgSimpleIntPoint) + (shape->zvalues ? 8 : 0) + (shape->mvalues ? 8 : 0);
+        if (SgStatus st = variant.take_store(variant.user, ((n / 3) * 4 + 4) * per_point + 2 * n * sizeof(Node))) {
+            return st;
+        }
+    }
+    g.input.parts = split_parts(shape);
     g.work.capacity = (n / 3) * 4 + 4;
     g.work.has_z = shape->zvalues != nullptr;
     g.work.has_m = shape->mvalues != nullptr;
-    g.work.points.reserve(g.work.capacity);
-    if (g.work.has_z) g.work.z.reserve(g.work.capacity);
-    if (g.work.has_m) g.work.m.reserve(g.work.capacity);
+    // One work block: the points, then the z and the m values when the shape has them.
+    const size_t cap = g.work.capacity;
+    const size_t per_point = sizeof(SgSimpleIntPoint) + (g.work.has_z ? 8 : 0) + (g.work.has_m ? 8 : 0);
+    WorkBlock block{static_cast<char*>(SgsEngineBufferAcquire(SG_ENGINE_RING_ROTATION, cap * per_point))};
+    if (!block.p) return SG_OUT_OF_MEMORY;
+    g.work.points.first = reinterpret_cast<SgSimpleIntPoint*>(block.p);
+    char* next = block.p + cap * sizeof(SgSimpleIntPoint);
+    if (g.work.has_z) {
+        g.work.z.first = reinterpret_cast<int64_t*>(next);
+        next += cap * 8;
+    }
+    if (g.work.has_m) g.work.m.first = reinterpret_cast<int64_t*>(next);
     const auto& parts = g.input.parts;
     for (size_t p = 0; p < parts.size(); ++p) {
         const Part& part = parts[p];
@@ -484,8 +540,9 @@ SgStatus S_verrot(SgShape* shape, int mode)
 
 SgStatus run_guarded(SgShape* shape, int mode)
 {
+    static const sgk::RingParseVariant kernel;
     try {
-        return S_verrot(shape, mode);
+        return S_verrot(shape, mode, kernel);
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }
@@ -500,3 +557,16 @@ SgStatus SgsVerrot(SgShape* shape) { return run_guarded(shape, 0); }
 SgStatus SgsParsePolys(SgShape* shape) { return run_guarded(shape, 1); }
 
 }  // extern "C"
+
+namespace sgk {
+
+SgStatus ring_parse_with(SgShape* shape, int mode, const RingParseVariant& variant)
+{
+    try {
+        return S_verrot(shape, mode, variant);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
+}  // namespace sgk

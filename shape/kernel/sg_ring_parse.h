@@ -20,4 +20,30 @@ SgStatus SgsParsePolys(SgShape* shape);
 
 #ifdef __cplusplus
 }
+
+#include <stddef.h>
+
+namespace sgk {
+
+/* How a caller of the ring separation differs from SgsVerrot and SgsParsePolys: whether a
+ * ring nested in another ring is tested for being an island (moved into a part of its own)
+ * or always becomes a hole of its part, how the working store is taken (null: nothing to
+ * take; a status ends the routine), and how the shape is grown before the rewritten rings
+ * are written back (null: SgsShapeAllocate, -2018 when that fails). */
+struct RingParseVariant {
+    bool island_test = true;
+    SgStatus (*take_store)(void* user, size_t bytes) = nullptr;
+    SgStatus (*grow)(void* user, SgShape* shape, int32_t count) = nullptr;
+    void* user = nullptr;
+};
+
+/* The ring separation with the caller's variant; mode 0 orients, 1 only parses. */
+SgStatus ring_parse_with(SgShape* shape, int mode, const RingParseVariant& variant);
+
+/* Orients the ring points[first..closing] as a shell (counter-clockwise) or a hole, reversing
+ * points, z and m in place, and adds its signed area to area; -2032 for a ring of area 0. */
+SgStatus fix_ring_rotation(SgSimpleIntPoint* points, int64_t* z, int64_t* m, size_t first,
+                           size_t closing, bool want_positive, double& area);
+
+}  // namespace sgk
 #endif

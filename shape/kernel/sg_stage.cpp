@@ -109,9 +109,20 @@ void build_boxes(SgStagedShape* staged)
     staged->box_count = static_cast<int32_t>(box - staged->boxes_first);
 }
 
-void release(SgStagedShape* staged)
+void* heap_take(void*, size_t bytes, SgStatus* status)
 {
-    SgsFree(staged->block);
+    void* p = SgsMalloc(bytes);
+    if (!p) *status = SG_OUT_OF_MEMORY;
+    return p;
+}
+
+void heap_give_back(void*, void* block) { SgsFree(block); }
+
+const sgk::StageStore kHeapStore = {heap_take, heap_give_back, nullptr};
+
+void release(SgStagedShape* staged, const sgk::StageStore& store)
+{
+    if (store.give_back) store.give_back(store.user, staged->block);
     staged->block = nullptr;
 }
 
@@ -145,6 +156,15 @@ SgStatus SgsCalcShapePaths(SgShape* shape, SgShapePathCounts* counts)
 
 SgStatus SgsStageShape(SgStagedShape* staged, const SgIntEnvelope* window)
 {
+    return sgk::stage_with(staged, window, kHeapStore);
+}
+
+}  // extern "C"
+
+namespace sgk {
+
+SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const StageStore& store)
+{
     staged->block = nullptr;
     SgShape* shape = staged->shape;
     const int base = shape->entity & 0xff;
@@ -174,8 +194,9 @@ SgStatus SgsStageShape(SgStagedShape* staged, const SgIntEnvelope* window)
     const size_t boxes = shells + static_cast<size_t>(chains) / 30 + 1;
     const size_t size = round8(shells * sizeof(SgStagedShell)) +
                         round8(static_cast<size_t>(chains) * sizeof(SgStagedPath)) + boxes * sizeof(SgPathBox) + 128;
-    staged->block = SgsMalloc(size);
-    if (!staged->block) return SG_OUT_OF_MEMORY;
+    SgStatus taken = SG_OUT_OF_MEMORY;
+    staged->block = store.take(store.user, size, &taken);
+    if (!staged->block) return taken;
 
     SgStagedShell* shell = align8<SgStagedShell>(staged->block);
     staged->shells_first = shell;
@@ -187,7 +208,7 @@ SgStatus SgsStageShape(SgStagedShape* staged, const SgIntEnvelope* window)
         shell->shell_index = static_cast<int32_t>(shell - staged->shells_first);
         /* Outer rings counter-clockwise, holes clockwise. */
         if (area && (s.first_of_part ? !(shell->area > 0.0) : !(shell->area < 0.0))) {
-            release(staged);
+            release(staged, store);
             return SG_SHAPE_INTEGRITY_ERROR;
         }
         ++shell;
@@ -197,9 +218,13 @@ SgStatus SgsStageShape(SgStagedShape* staged, const SgIntEnvelope* window)
     staged->shell_count = static_cast<int32_t>(shell - staged->shells_first);
     staged->chains_first = align8<SgStagedPath>(shell);
     st = SgsParsePaths(staged, window);
-    if (st != SG_SUCCESS) release(staged);
+    if (st != SG_SUCCESS) release(staged, store);
     return st;
 }
+
+}  // namespace sgk
+
+extern "C" {
 
 SgStatus SgsParsePaths(SgStagedShape* staged, const SgIntEnvelope* window)
 {

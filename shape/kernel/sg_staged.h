@@ -120,4 +120,19 @@ int SgsPointInsideShell(const SgSimpleIntPoint* point, const SgSimpleIntPoint* f
 
 #ifdef __cplusplus
 }
+
+namespace sgk {
+
+/* Where staging takes its block: take answers a zeroed block of the size or null with the
+ * status to report in *status; give_back releases a block after a failure (null: nothing). */
+struct StageStore {
+    void* (*take)(void* user, size_t bytes, SgStatus* status);
+    void (*give_back)(void* user, void* block);
+    void* user;
+};
+
+/* SgsStageShape with the block from the caller's store. */
+SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const StageStore& store);
+
+}  // namespace sgk
 #endif

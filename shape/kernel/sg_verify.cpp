@@ -178,10 +178,22 @@ void vf_flush_out_feature(SgShape* shape)
     SgsShapeSetCalcFlags(shape, 1);
 }
 
-SgStatus verify_rings(SgShape* shape)
+// Bytes of the working store: point flags (rounded up to 8), one ring record per part or
+// ring, one path and one box record per path, and 64 more.
+size_t store_bytes(const Work& w)
+{
+    size_t parts = 0;
+    for (const Ring& r : w.rings) parts = std::max(parts, static_cast<size_t>(r.part) + 1);
+    const size_t flags = (static_cast<size_t>(w.point_count) + 8 + 7) / 8 * 8;
+    return flags + std::max(parts, w.rings.size()) * sizeof(SgStagedShell) +
+           w.chains.size() * (sizeof(SgStagedPath) + sizeof(SgPathBox)) + 64;
+}
+
+SgStatus verify_rings(SgShape* shape, const Variant* variant)
 {
     Work w;
     w.shape = shape;
+    w.variant = variant;
     w.points = shape->points;
     w.z = shape->zvalues;
     w.m = shape->mvalues;
@@ -190,6 +202,9 @@ SgStatus verify_rings(SgShape* shape)
     w.flags.assign(static_cast<size_t>(w.point_count) + 8, kPlain);
     if (SgStatus st = vf_build_rings(w)) return st;
     vf_parse_paths(w);
+    if (variant && variant->take_store) {
+        if (SgStatus st = variant->take_store(variant->user, store_bytes(w))) return st;
+    }
     vf_parse_groups(w);
     if (w.is_area) {
         if (w.vertical) return SG_SHELL_VERTICAL_LINE;
@@ -208,22 +223,32 @@ SgStatus verify_rings(SgShape* shape)
     return SG_SUCCESS;
 }
 
-SgStatus verify(SgShape* shape)
+SgStatus verify(SgShape* shape, const Variant* variant)
 {
     if (!shape) return SG_INVALID_POINTER;
     if (SgStatus st = SgsNvelop(shape)) return st;
     const int type = shape->entity & 0xff;
     if (type == SG_ENTITY_AREA) {
-        if (SgStatus st = SgsVerrot(shape)) return st;
+        SgStatus st = variant && variant->orient ? variant->orient(variant->user, shape) : SgsVerrot(shape);
+        if (st) return st;
     }
     if (type == SG_ENTITY_AREA || type == SG_ENTITY_SIMPLE_LINE) {
-        if (SgStatus st = verify_rings(shape)) return st;
+        if (SgStatus st = verify_rings(shape, variant)) return st;
     }
     vf_flush_out_feature(shape);
     return SG_SUCCESS;
 }
 
 }  // namespace
+
+SgStatus verify_with(SgShape* shape, const Variant& variant)
+{
+    try {
+        return verify(shape, &variant);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+}
 
 }  // namespace sgv
 
@@ -232,7 +257,7 @@ extern "C" {
 SgStatus SgsShapeVerify(SgShape* shape)
 {
     try {
-        return sgv::verify(shape);
+        return sgv::verify(shape, nullptr);
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }

@@ -71,7 +71,11 @@ std::vector<int32_t> sorted_runs(const Work& w, const std::vector<RunEnd>& recs)
         const RunEnd& rb = recs[b];
         if (int c = compare_xy(p[ra.from], p[rb.from])) return c < 0;
         if (int c = compare_xy(p[ra.to], p[rb.to])) return c < 0;
-        if (int c = compare_xy(p[ra.second], p[rb.second])) return c < 0;
+        if (w.variant && w.variant->tie_by_position) {
+            if (ra.second != rb.second) return ra.second < rb.second;
+        } else if (int c = compare_xy(p[ra.second], p[rb.second])) {
+            return c < 0;
+        }
         return a < b;
     });
     return order;
@@ -209,7 +213,13 @@ SgStatus write_shape(const Work& r, const std::vector<int32_t>& kept, SgShape* s
         count += ring.last - ring.first + 1;
     }
     if (count > shape->capacity) {
-        if (SgsShapeAllocate(shape, count, 0, 0) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
+        const Variant* v = r.variant;
+        if (v && v->grow) {
+            if (SgStatus st = v->grow(v->user, shape, count)) return st;
+        } else if (SgsShapeAllocate(shape, count, 0, 0) != SG_SUCCESS) {
+            return SG_OUT_OF_MEMORY;
+        }
+        if (count > shape->capacity) return SG_OUT_OF_MEMORY;
     }
     shape->entity = SG_ENTITY_AREA;
     shape->area = 0;
@@ -260,6 +270,7 @@ SgStatus vf_rebuild(Work& w)
 
     Work r;
     r.shape = w.shape;
+    r.variant = w.variant;
     r.points = out.points.data();
     r.z = w.z ? out.z.data() : nullptr;
     r.m = w.m ? out.m.data() : nullptr;

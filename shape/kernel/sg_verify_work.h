@@ -10,6 +10,7 @@
 
 #include "shape/kernel/sg_box_tree.h"
 #include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_verify_variant.h"
 #include "shape/model/sg_status.h"
 #include "shape/model/sg_types.h"
 
@@ -53,6 +54,7 @@ struct Ring {
 
 struct Work {
     SgShape* shape = nullptr;
+    const Variant* variant = nullptr;  // null: the kernel's own
     SgSimpleIntPoint* points = nullptr;
     int64_t* z = nullptr;
     int64_t* m = nullptr;

@@ -13,6 +13,7 @@
 #include "shape/kernel/sg_filter.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_engine_buffers.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
 #include "shape/model/sg_shape.h"
@@ -405,11 +406,11 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
     }
     /* Work block: two accumulators of the maximum and W. */
     const size_t block_points = 2 * static_cast<size_t>(max_points) + static_cast<size_t>(input->numpts);
-    Point* block = static_cast<Point*>(SgsCalloc(block_points, sizeof(Point)));
+    Point* block = static_cast<Point*>(SgsEngineBufferAcquire(SG_ENGINE_PLANAR_BUFFER, block_points * sizeof(Point)));
     if (!block) return SG_OUT_OF_MEMORY;
     struct BlockFree {
         Point* p;
-        ~BlockFree() { SgsFree(p); }
+        ~BlockFree() { SgsEngineBufferRelease(SG_ENGINE_PLANAR_BUFFER, p); }
     } block_free{block};
 
     Accumulator acc;

@@ -1,19 +1,19 @@
-/* The marks block comes from the shape library's allocation routines for every call. The
- * external-procedure deliverable is meant to reuse one process-wide buffer here; it has no
- * process context to keep one in yet, so it allocates per call as well. */
+/* The marks block of the area overlay engines is the overlay work buffer of the shape
+ * engines: a fresh block per engine call in the SQLite extension, the call context's
+ * reusable buffer in the external-procedure library. */
 #include "shape/operations/sg_overlay_marks.h"
 
-#include "shape/model/sg_memory.h"
+#include "shape/model/sg_engine_buffers.h"
 
 namespace sgov {
 
-void* ov_marks_acquire(size_t size) { return SgsMalloc(size); }
+void* ov_marks_acquire(size_t size) { return SgsEngineBufferAcquire(SG_ENGINE_OVERLAY, size); }
 
 void* ov_marks_grow(void* block, size_t new_size, size_t old_size)
 {
-    return SgsRealloc(block, new_size, old_size);
+    return SgsEngineBufferGrow(SG_ENGINE_OVERLAY, block, new_size, old_size);
 }
 
-void ov_marks_release(void* block) { SgsFree(block); }
+void ov_marks_release(void* block) { SgsEngineBufferRelease(SG_ENGINE_OVERLAY, block); }
 
 } // namespace sgov

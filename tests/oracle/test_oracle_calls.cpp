@@ -4,6 +4,7 @@
 // maps, number and LOB transfer, and the zip codec against Debian's Python zlib.
 #include "agent_driver.h"
 #include "oracle/extproc_context.h"
+#include "crs/core/qo_error.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,85 @@ TEST(MorvaneCall, WorkRecordGrowthFailureLeavesNoFreedArrayBehind)
         s.points[49].x = 7;  // written under ASan: the arrays are live
         s.mvalues[49] = 7;
         EXPECT_NE(ctx->work_arrays[0].z_block, nullptr);
+        H().call_end();
+    });
+}
+
+// The coordinate-system library allocates through the call-memory hooks once a call has
+// installed them; what it keeps for later calls (open definition databases, their locks and
+// loaded rows) must outlive the call, or the second call builds on freed memory.
+TEST(MorvaneCall, CoordinateSystemsBuiltInTwoCallsShareNoFreedState)
+{
+    InFreshProcess([] {
+        auto factory_err = Sym<void* (*)(int, qo_errext*)>("qo_factory_coordsys_errext");
+        auto del = Sym<void (*)(void*)>("qo_object_del");
+        ASSERT_TRUE(factory_err && del);
+        for (int codes : {0, 1}) {
+            ASSERT_NE(Begin(), nullptr);
+            for (int code : codes == 0 ? std::vector<int>{4326, 32632} : std::vector<int>{2193, 27700, 4326}) {
+                qo_errext err{};
+                void* obj = factory_err(code, &err);
+                EXPECT_NE(obj, nullptr) << code << " " << err.code << " " << err.name << ": " << err.message;
+                del(obj);
+            }
+            EXPECT_TRUE(Errors().empty());
+            EXPECT_GT(CountIn(Log(), "OCIMemoryAlloc callout"), 0) << "the hooks are not in use";
+            H().call_end();
+        }
+        EXPECT_EQ(H().memory_blocks(OCI_DURATION_CALLOUT), 0);
+    });
+}
+
+// A work record that must grow inside the shape library keeps its arrays in process
+// memory: the context takes the new blocks, the points in use come along, and the next
+// call's reset hands the grown arrays out again.
+TEST(MorvaneCall, ShapeLibraryGrowsWorkRecordsInProcessMemory)
+{
+    InFreshProcess([] {
+        auto allocate = Sym<int (*)(SgShape*, int32_t, int, int)>("SgsShapeAllocate");
+        ASSERT_NE(Begin(), nullptr);  // the first call creates the context
+        H().call_end();
+        ExtProcInfo* ctx = Begin();
+        SgShape& s = ctx->work[1].feature_shape;
+        s.zvalues = ctx->work_arrays[1].z_current;
+        for (int i = 0; i < 3; ++i) {
+            s.points[i] = {10 + i, 20 + i};
+            s.zvalues[i] = 30 + i;
+        }
+        s.numpts = 3;
+        EXPECT_EQ(allocate(&s, 20000, 1, 0), 0);
+        EXPECT_EQ(s.capacity, 20000);
+        EXPECT_EQ(ProcessAllocations(Log()), (std::vector<std::string>{"320000", "160000"}));
+        EXPECT_EQ(s.points, ctx->work_arrays[1].points_block);
+        EXPECT_EQ(s.points, ctx->work_arrays[1].points_current);
+        EXPECT_EQ(s.zvalues, ctx->work_arrays[1].z_block);
+        EXPECT_EQ(s.mvalues, nullptr);
+        H().call_end();
+
+        ctx = Begin();
+        SgShape& again = ctx->work[1].feature_shape;
+        ASSERT_EQ(again.points, ctx->work_arrays[1].points_block);
+        EXPECT_EQ(again.points[2].x, 12);
+        EXPECT_EQ(again.points[2].y, 22);
+        EXPECT_EQ(ctx->work_arrays[1].z_current[2], 32);
+        again.points[19999].x = 1;  // written under ASan: the block is live and large enough
+
+        // A shape of the call's own grows in call memory; the context is not touched.
+        SgShape own{};
+        std::memcpy(own.magic, "HiL", 4);
+        EXPECT_EQ(allocate(&own, 10, 0, 0), 0);
+        EXPECT_TRUE(ProcessAllocations(Log()).empty());
+
+        H().fail("OCIMemoryAlloc", 1, "no process memory");
+        EXPECT_EQ(allocate(&again, 40000, 0, 0), -2018);
+        EXPECT_EQ(Errors(), (Raised{{20000, "no process memory"}}));
+        EXPECT_EQ(ctx->work_arrays[1].points_block, nullptr);
+        EXPECT_EQ(again.points, nullptr);
+        H().call_end();
+        ctx = Begin();  // set-up stays sound and the record can be grown again
+        auto grow = Sym<int (*)(ExtProcInfo*, int, int)>("JXS_shape_allocate");
+        EXPECT_EQ(grow(ctx, 2, 100), 0);
+        EXPECT_NE(ctx->work[1].feature_shape.points, nullptr);
         H().call_end();
     });
 }

@@ -284,7 +284,7 @@ TEST_F(OgrLayerTable, WritesReachTheDataSource)
     EXPECT_EQ(conn->query("DELETE FROM roads WHERE rowid = 1"), "");
     const std::string listing = run("ogrinfo -ro -al '" + path("write.gpkg") + "'");
     EXPECT_NE(listing.find("name (String) = d"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("POINT (7.0"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("POINT (7 8)"), std::string::npos) << listing;
     EXPECT_NE(listing.find("name (String) = bb"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("name (String) = a"), std::string::npos) << listing;
     EXPECT_EQ(conn->query("SELECT rowid, name, num FROM roads ORDER BY rowid"), "2|bb|2\n3|c|3\n4|d|4");

@@ -82,7 +82,41 @@ void reallocation_closes_installation() {
   _exit(0);
 }
 
+// Inside a process scope the heap serves even with hooks installed, and those blocks go back
+// to the heap when grown or released outside the scope; the hooks see only the others.
+void process_scope_keeps_blocks_off_the_hooks() {
+  qo_memsetfunc(&g_user_token, log_alloc, log_realloc, log_free);
+  qo_mem_process_enter();
+  qo_mem_process_enter();  // scopes nest
+  void* kept = qo_memalloc(24);
+  void* grown_inside = qo_memrealloc(nullptr, 8);
+  qo_mem_process_leave();
+  void* still_kept = qo_memalloc(8);
+  qo_mem_process_leave();
+  CHILD_CHECK(kept != nullptr && grown_inside != nullptr && still_kept != nullptr);
+  CHILD_CHECK(g_log.allocs == 0 && g_log.reallocs == 0);
+  void* call = qo_memalloc(16);  // outside: the hooks
+  CHILD_CHECK(g_log.allocs == 1);
+  kept = qo_memrealloc(kept, 4096);
+  CHILD_CHECK(kept != nullptr && g_log.reallocs == 0);
+  qo_memdealloc(kept);
+  qo_memdealloc(grown_inside);
+  qo_memdealloc(still_kept);
+  CHILD_CHECK(g_log.frees == 0);
+  qo_memdealloc(call);
+  CHILD_CHECK(g_log.frees == 1);
+  qo_mem_process_leave();  // unbalanced leave is harmless
+  qo_memdealloc(qo_memalloc(8));
+  CHILD_CHECK(g_log.allocs == 2 && g_log.frees == 2);
+  _exit(0);
+}
+
 }  // namespace
+
+TEST(MemoryHooksDeathTest, ProcessScopeKeepsBlocksOffTheHooks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(process_scope_keeps_blocks_off_the_hooks(), testing::ExitedWithCode(0), "");
+}
 
 TEST(MemoryHooksDeathTest, IncompleteSetIsIgnored) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -246,9 +246,9 @@ TEST(DatabaseLayer, DriverKindsAndRecordTypeNames) {
   qo_database_uninit();
   qo_database_init("-", 0, 0);
   qo_errext err;
-  // A library path selects the plug-in driver, not linked here; objedit.cfg the text-file
-  // driver, which finds no directory /x.
-  for (const auto& [type, code] : {std::pair{"/opt/lib/libmydefs.so", 511}, {"objedit.cfg", 127}}) {
+  // A library path selects the plug-in driver, which finds no library there; objedit.cfg the
+  // text-file driver, which finds no directory /x.
+  for (const auto& [type, code] : {std::pair{"/opt/lib/libmydefs.so", 510}, {"objedit.cfg", 127}}) {
     const qo_database_desc d = desc_of(type, "/x");
     EXPECT_EQ(qo_database_open(&d, &err), -1) << type;
     EXPECT_EQ(err.code, code) << type;

@@ -1,0 +1,566 @@
+// Relation entry points of morvane: SpatialRelations2 (two geometries on one spatial
+// reference) and SpatialRelations1 (each on its own; the second re-gridded or re-projected
+// onto the first's) answer one relation by code, and Test_Features, the secondary filter of a
+// spatial-index query, appends the row ids of the candidates that satisfy the relation with a
+// search geometry (Test_Features2: candidates on a spatial reference of their own). Relations are programs of the shape library's relation language evaluated
+// on the staged first geometry. Also JxST_Buffer, the buffer with a growing point budget.
+#include "oracle/geometry_args.h"
+#include "oracle/relation_entries.h"
+#include "oracle/reexpress.h"
+
+#include "shape/kernel/sg_part_ops.h"
+#include "shape/kernel/sg_relation.h"
+#include "shape/kernel/sg_relation_language.h"
+#include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_parametric.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_units.h"
+#include "shape/operations/sg_reproject.h"
+#include "crs/core/qo_coordsys.h"
+#include "crs/core/qo_projcs.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/operations/sg_buffer.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace mv_relations {
+
+using mv_reexpress::regrid;
+using mv_reexpress::same_system;
+
+constexpr int kTooManyPoints = -2012;
+
+int raise_text(ExtProcInfo* ctx, int number, const char* text)
+{
+    return JXS_raise_application_error(ctx, number, "%s", text);
+}
+
+int raise_conversion(ExtProcInfo* ctx, const char* what)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Error converting OCI datatype (%s)", what);
+    return raise_text(ctx, 20003, text);
+}
+
+int make_spatial_ref(const SpatialRefArgs& a, SgCoordRef* cr)
+{
+    return KivMakeSpatialRef(a.text, cr, a.falsex, a.falsey, a.xyunits, a.falsez, a.zunits, a.falsem, a.munits);
+}
+
+void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity)
+{
+    std::memset(&f, 0, sizeof f);
+    KivActivateShape(&f.feature_shape);
+    f.feature_shape.coordref = cr;
+    f.feature_shape.entity = static_cast<int16_t>(entity);
+}
+
+// Builds a geometry without z and m into its own record; 0 or the builder's code.
+int build(ExtProcInfo* ctx, comp_feature& f, SgCoordRef* cr, int32_t entity, int32_t numpts, const void* bytes,
+          int64_t length)
+{
+    prepare_record(f, cr, entity);
+    const int rc = KivMakeShapeFromArgs(ctx, numpts, bytes, length, 0, 0, 0, &f);
+    f.feature_shape.entity = static_cast<int16_t>(entity);
+    return rc;
+}
+
+// A relation matrix of exactly nine cells, each T, F, *, 0, 1 or 2 in either case. Nothing
+// else reaches the relation language: a longer text or a quote would change the program.
+bool matrix_ok(const char* matrix)
+{
+    if (!matrix) return false;
+    for (int i = 0; i < 9; ++i) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(matrix[i])));
+        if (!std::strchr("TF*012", c) || c == 0) return false;
+    }
+    return matrix[9] == 0;
+}
+
+// The relation-language text of a code, as the relation entries (filter false) or the filters
+// ask it; null for code 7, which compares shapes directly.
+const char* program_text(int code, bool filter)
+{
+    switch (code) {
+    case 2: return filter ? "G2 IN G1" : "G1 IN G2";
+    case 3: return "G1 OVERLAP G2";
+    case 4: return "G1 TOUCH G2";
+    case 5: return "G1 CONTAIN G2";
+    case 6: return "G1 CROSS G2";
+    case 7: return nullptr;
+    case 8: return "G1 IDENTICAL G2";
+    default: return "G1 DISJOINT G2";
+    }
+}
+
+struct Program {
+    SgCode* code = nullptr;
+    ~Program() { SgCodeFree(code); }
+};
+
+struct Staged {
+    SgStagedShape s{};
+    ~Staged() { SgsFree(s.block); }
+};
+
+// 1 when the relation holds between the staged G1 and G2, else 0.
+int find_relation(SgStagedShape* search, SgShape* second, const SgCode* program)
+{
+    SgShape* first = search->shape;
+    if (!SgCoordRefIsEqual(first->coordref, second->coordref) || first->entity == 0 || second->entity == 0) return 0;
+    SgRelationMatrix matrix{};
+    SgRelationMask mask{};
+    if (SgsShapeFindRelation2(search, second, &matrix, &mask) != 0) return 0;
+    return SgEvaluateRelation(first->entity, second->entity, mask, &matrix, program) == 1 ? 1 : 0;
+}
+
+// Steps shared by the two relation entries once G1 and G2 (on G1's reference) exist: the
+// program of the code, the evaluation and the written answer. kEvaluated when the answer is
+// written; otherwise the entry's return value (after raising, or a status unraised).
+constexpr int kEvaluated = 1 << 30;
+
+int evaluate(ExtProcInfo* ctx, int32_t code, const char* matrix, sb2 matrix_ind, SgShape* a, SgShape* g2,
+             SgCoordRef* cr1, OCINumber* result, sb2* result_ind)
+{
+    comp_feature buffered;
+    Staged search;
+    search.s.shape = a;
+    Program program;
+    char relate[40];
+    const char* text = program_text(code, false);
+    if (code == 11) {
+        if (matrix_ind == -1 || !matrix_ok(matrix)) return raise_text(ctx, 20019, "ST_Relate matrix is NULL.");
+        std::snprintf(relate, sizeof relate, "RELATE(G1,G2,'%s')", matrix);
+        text = relate;
+    }
+    SgShape* second = g2;
+    if (code == 12) {
+        double distance = 0;
+        if (JXS_get_real(ctx, result, 8, &distance)) return -1;
+        prepare_record(buffered, cr1, 0);
+        if (int st = JxST_Buffer(ctx, g2, &buffered.feature_shape, distance)) return st;
+        second = &buffered.feature_shape;
+    }
+    if (text)
+        if (int st = SgCompareCompile(text, &program.code)) return st;
+    if (code < 1 || code > 12) return raise_text(ctx, 20010, "Invalid Spatial Relation function");
+
+    int answer = 0;
+    double distance = 0;
+    switch (code) {
+    case 1: answer = JXS_IsEmptyNil(a) || JXS_IsEmptyNil(second) ? 0 : !find_relation(&search.s, second, program.code); break;
+    case 7: answer = SgShapeIsEqual(a, second) == 1 ? 1 : 0; break;
+    case 10:
+        if (int st = S_st_distance(ctx, a, second, &distance)) return st;
+        break;
+    case 12: answer = JXS_IsEmptyNil(a) ? 0 : !find_relation(&search.s, second, program.code); break;
+    default: answer = find_relation(&search.s, second, program.code); break;
+    }
+    const int written = code == 10 ? JXS_set_real(ctx, result, 8, distance)
+                                   : JXS_set_int(ctx, result, OCI_NUMBER_SIGNED, answer);
+    if (written) return raise_conversion(ctx, "has_relation");
+    *result_ind = 0;
+    return kEvaluated;
+}
+
+// G2 expressed on reference 1 into out (whose reference is cr_out, filled from group 1):
+// unchanged when the srids, the shapes or the references agree; re-gridded when only the
+// grid differs on the same system; re-projected otherwise. A status on failure.
+int reexpress(SgShape* g1, SgShape* g2, SgCoordRef* cr1, SgCoordRef* cr_out, bool same_srid, SgShape* out)
+{
+    if (same_srid || SgShapeIsEqual(g1, g2) == 1 || SgCoordRefIsEqual(cr1, g2->coordref)) {
+        if (SgStatus st = SgShapeDuplicate(g2, out)) return st;
+        if (SgStatus st = SgsShapeMakeNonParametric(out)) return st;
+        SgsCoordRefMemcpy(out->coordref, cr1);
+        return SG_SUCCESS;
+    }
+    const SgCoordRef* c2 = g2->coordref;
+    if (same_system(cr1, c2)) {
+        if (SgStatus st = SgShapeDuplicate(g2, out)) return st;
+        if (cr1->falsex == c2->falsex && cr1->falsey == c2->falsey && cr1->xyunits == c2->xyunits &&
+            cr1->falsez == c2->falsez && cr1->zunits == c2->zunits) {
+            SgsCoordRefMemcpy(out->coordref, cr1);
+            return SG_SUCCESS;
+        }
+        if (SgStatus st = SgsShapeMakeNonParametric(out)) return st;
+        SgCoordRef from;
+        KivActivateCoordRef(&from);
+        SgsCoordRefMemcpy(&from, c2);
+        const SgStatus st = regrid(out, &from, cr_out);
+        JXS_coordref_delete_systems(&from);
+        if (st) return st;
+        SgsCoordRefMemcpy(out->coordref, cr_out);
+        return SgsShapeVerify(out);
+    }
+    return SgShapeChangeCoordRef(g2, cr1, nullptr, out);
+}
+
+struct FilterNumbers {
+    int32_t code = 0, numpts = 0, entity = 0, candidates = 0;
+    double distance = 0;
+};
+
+// The numbers of the filters in their order of reading; false after raising.
+bool read_filter_numbers(ExtProcInfo* ctx, const OCINumber* code_arg, const OCINumber* numpts_arg,
+                         const OCINumber* entity_arg, const OCINumber* minx, const OCINumber* miny,
+                         const OCINumber* maxx, const OCINumber* maxy, const OCINumber* count_arg,
+                         const OCINumber* distance_arg, sb2 distance_ind, FilterNumbers& n)
+{
+    double envelope[4] = {};
+    if (JXS_get_int(ctx, code_arg, &n.code) || JXS_get_int(ctx, numpts_arg, &n.numpts))
+        return raise_conversion(ctx, "s1_numpts"), false;
+    if (JXS_get_int(ctx, entity_arg, &n.entity)) return raise_conversion(ctx, "s1_entity"), false;
+    const OCINumber* corners[4] = {minx, miny, maxx, maxy};
+    static const char* const corner_names[4] = {"s1_minx", "s1_miny", "s1_maxx", "s1_maxy"};
+    for (int i = 0; i < 4; ++i)
+        if (JXS_get_real(ctx, corners[i], 8, &envelope[i])) return raise_conversion(ctx, corner_names[i]), false;
+    if (JXS_get_int(ctx, count_arg, &n.candidates)) return raise_conversion(ctx, "boundary_rids_cnt"), false;
+    if (distance_ind != -1 && JXS_get_real(ctx, distance_arg, 8, &n.distance))
+        return raise_conversion(ctx, "dist"), false;
+    return true;
+}
+
+// The candidate loop of the filters once the arguments are read. The search geometry is built
+// on the first group; with a second group (sp2) the candidates are on it and the search
+// geometry is re-projected onto it first.
+int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const SpatialRefArgs* sp2, int32_t numpts,
+               int32_t entity, const void* bytes, int64_t length, sb2 distance_ind, double distance,
+               int32_t candidates, OCIColl* entities, OCIColl* counts, OCIColl* blobs, OCIColl* rids, OCIColl** out,
+               sb2* out_ind, OCINumber* out_count)
+{
+    SgCoordRef cr1, cr2, cr3;
+    KivActivateCoordRef(&cr1);
+    KivActivateCoordRef(&cr2);
+    KivActivateCoordRef(&cr3);
+    struct Systems {
+        SgCoordRef *a, *b, *c;
+        ~Systems()
+        {
+            JXS_coordref_delete_systems(a);
+            JXS_coordref_delete_systems(b);
+            JXS_coordref_delete_systems(c);
+        }
+    } systems{&cr1, &cr2, &cr3};
+    if (make_spatial_ref(sp, &cr1)) return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
+    comp_feature built, moved, buffered, candidate;
+    prepare_record(built, &cr1, entity);
+    if (KivMakeShapeFromArgs(ctx, numpts, bytes, length, 1, 1, 0, &built))
+        return raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
+    built.feature_shape.entity = static_cast<int16_t>(entity);
+    if (SgsShapeGenerateParametricPts(&built.feature_shape))
+        return raise_text(ctx, 20011, "Error generating SgsShapeGenerateParametricPts shape. (SHAPE1)");
+    comp_feature& search_geometry = sp2 ? moved : built;
+    SgCoordRef moved_ref;
+    KivActivateCoordRef(&moved_ref);
+    struct MovedSystems {
+        SgCoordRef* r;
+        ~MovedSystems() { JXS_coordref_delete_systems(r); }
+    } moved_systems{&moved_ref};
+    if (sp2) {  // the search geometry on the candidates' reference, whatever the srids
+        if (make_spatial_ref(*sp2, &cr2))
+            return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
+        prepare_record(moved, &moved_ref, 0);
+        if (SgShapeChangeCoordRef(&built.feature_shape, &cr2, nullptr, &moved.feature_shape))
+            return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
+    }
+
+    OCIIter* iter = nullptr;
+    if (OCIIterCreate(ctx->envhp, ctx->errhp, rids, &iter) != OCI_SUCCESS) return -1;
+    struct IterEnd {
+        ExtProcInfo* ctx;
+        OCIIter*& it;
+        ~IterEnd() { OCIIterDelete(ctx->envhp, ctx->errhp, &it); }
+    } iter_end{ctx, iter};
+
+    Staged search;
+    search.s.shape = &search_geometry.feature_shape;
+    if (distance_ind != -1) {
+        if (make_spatial_ref(sp2 ? *sp2 : sp, &cr3)) return raise_text(ctx, 20002, "Error allocating coordref1");
+        prepare_record(buffered, &cr3, 0);
+        if (int st = JxST_Buffer(ctx, &search_geometry.feature_shape, &buffered.feature_shape, distance)) return st;
+        search.s.shape = &buffered.feature_shape;
+    }
+    Program program;
+    const char* text = program_text(code, true);
+    if (text)
+        if (int st = SgCompareCompile(text, &program.code)) return st;
+    if (!sp2 && make_spatial_ref(sp, &cr2))
+        return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
+
+    int32_t appended = 0;
+    for (int32_t i = 0; i < candidates; ++i) {
+        // The count is the caller's claim; the collections' own ends stop the walk.
+        boolean exists = 0;
+        void* elem = nullptr;
+        void* elemind = nullptr;
+        int32_t cand_numpts = 0, cand_entity = 0;
+        if (OCICollGetElem(ctx->envhp, ctx->errhp, counts, i, &exists, &elem, &elemind) != OCI_SUCCESS)
+            return raise_conversion(ctx, "numpts1");
+        if (!exists) break;
+        if (JXS_get_int(ctx, static_cast<const OCINumber*>(elem), &cand_numpts)) return raise_conversion(ctx, "numpts1");
+        if (OCICollGetElem(ctx->envhp, ctx->errhp, entities, i, &exists, &elem, &elemind) != OCI_SUCCESS)
+            return raise_conversion(ctx, "numpts2");
+        if (!exists) break;
+        if (JXS_get_int(ctx, static_cast<const OCINumber*>(elem), &cand_entity)) return raise_conversion(ctx, "numpts2");
+        void* rid = nullptr;
+        void* rid_ind = nullptr;
+        boolean end = 0;
+        if (OCIIterNext(ctx->envhp, ctx->errhp, iter, &rid, &rid_ind, &end) != OCI_SUCCESS)
+            return raise_text(ctx, 20000, "Failed to get boundary rids from collection");
+        if (end) break;
+        void* cand_bytes = nullptr;
+        int64_t cand_length = 0;
+        if (OCICollGetElem(ctx->envhp, ctx->errhp, blobs, i, &exists, &elem, &elemind) != OCI_SUCCESS)
+            return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
+        if (!exists) break;
+        OCILobLocator* lob = *static_cast<OCILobLocator**>(elem);
+        if (JXS_read_points_blob(ctx, lob, &cand_bytes, 2, &cand_length)) return -1;
+        if (build(ctx, candidate, &cr2, cand_entity, cand_numpts, cand_bytes, cand_length))
+            return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
+        SgShape* c = &candidate.feature_shape;
+        if (SgsShapeGenerateParametricPts(c))
+            return raise_text(ctx, 20011, "Error generating SgsShapeGenerateParametricPts shape. (SHAPE2)");
+        int holds = 0;
+        switch (code) {
+        case 1:
+            holds = JXS_IsEmptyNil(search.s.shape) || JXS_IsEmptyNil(c) ? 0 : !find_relation(&search.s, c, program.code);
+            break;
+        case 2: case 3: case 4: case 5: case 6: case 8: holds = find_relation(&search.s, c, program.code); break;
+        case 7: holds = SgShapeIsEqual(&search_geometry.feature_shape, c) == 1 ? 1 : 0; break;
+        default: holds = 0; break;  // codes without a filter meaning select nothing
+        }
+        if (holds) {
+            if (OCICollAppend(ctx->envhp, ctx->errhp, rid, rid_ind, *out) != OCI_SUCCESS)
+                return raise_text(ctx, 20021, "Error appending RID to RID_ARRAY collection");
+            ++appended;
+        }
+        SgsShapeSortStoreFree(c);
+    }
+    if (appended > 0) {
+        JXS_set_int(ctx, out_count, OCI_NUMBER_UNSIGNED, appended);
+        *out_ind = 0;
+    } else {
+        *out_ind = -1;
+    }
+    SgsShapeSortStoreFree(&search_geometry.feature_shape);
+    return JXS_OciTerminate(ctx);
+}
+}  // namespace mv_relations
+
+using namespace mv_relations;
+using mv_reexpress::regrid;
+using mv_reexpress::same_system;
+
+extern "C" {
+
+int S_ShapeFindRelation(SgStagedShape* search, SgShape* second, const SgCode* program)
+{
+    return find_relation(search, second, program);
+}
+
+int JxST_Buffer(ExtProcInfo* ctx, SgShape* source, SgShape* result, double distance)
+{
+    (void)ctx;
+    int64_t budget = 10 * static_cast<int64_t>(source->numpts) + 10000;
+    for (;;) {
+        if (budget > INT32_MAX) return kTooManyPoints;  // the budget is a 32-bit point count
+        const int st = SgShapeGenerateBuffer(source, static_cast<int32_t>(budget), result, distance);
+        if (st != kTooManyPoints) return st;
+        budget *= 2;
+    }
+}
+
+int SpatialRelations2(OCIExtProcContext* with_context, const OCINumber* code_arg, const char* matrix, sb2 matrix_ind,
+                      int32_t matrix_len, JXS_SPREF_PARAMS, const OCINumber* numpts1_arg, const OCINumber* entity1_arg,
+                      OCILobLocator* points1, sb2 points1_ind, const OCINumber* numpts2_arg,
+                      const OCINumber* entity2_arg, OCILobLocator* points2, sb2 points2_ind, OCINumber* result,
+                      sb2* result_ind)
+{
+    (void)matrix_len;
+    ExtProcInfo* ctx = JXS_init_ctx(with_context);
+    if (!ctx) return 0;
+    *result_ind = -1;  // whatever ends the call early, argument 25 is no answer
+    if (points1_ind == -1 || points2_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
+    if (!srid) return raise_text(ctx, 20009, "Invalid SRID for primary shape.");
+    SpatialRefArgs sp{};
+    if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp))
+        return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE1)");
+    int32_t numpts1 = 0, numpts2 = 0, code = 0, entity1 = 0, entity2 = 0;
+    if (JXS_get_int(ctx, numpts1_arg, &numpts1)) return raise_conversion(ctx, "numpts1");
+    if (JXS_get_int(ctx, numpts2_arg, &numpts2)) return raise_conversion(ctx, "numpts2");
+    if (JXS_get_int(ctx, code_arg, &code)) return raise_conversion(ctx, "relation");
+    if (JXS_get_int(ctx, entity1_arg, &entity1)) return raise_conversion(ctx, "entity1");
+    if (JXS_get_int(ctx, entity2_arg, &entity2)) return raise_conversion(ctx, "entity2");
+
+    SgCoordRef cr1, cr2;
+    KivActivateCoordRef(&cr1);
+    KivActivateCoordRef(&cr2);
+    struct Systems {
+        SgCoordRef *a, *b;
+        ~Systems()
+        {
+            JXS_coordref_delete_systems(a);
+            JXS_coordref_delete_systems(b);
+        }
+    } systems{&cr1, &cr2};
+    if (make_spatial_ref(sp, &cr1) || make_spatial_ref(sp, &cr2))
+        return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
+    void* bytes1 = nullptr;
+    void* bytes2 = nullptr;
+    int64_t length1 = 0, length2 = 0;
+    comp_feature g1, g2;
+    if (JXS_read_points_blob(ctx, points1, &bytes1, 1, &length1)) return -1;
+    if (build(ctx, g1, &cr1, entity1, numpts1, bytes1, length1))
+        return raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
+    if (JXS_read_points_blob(ctx, points2, &bytes2, 2, &length2)) return -1;
+    if (build(ctx, g2, &cr2, entity2, numpts2, bytes2, length2))
+        return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
+
+    const int rc = evaluate(ctx, code, matrix, matrix_ind, &g1.feature_shape, &g2.feature_shape, &cr1, result,
+                            result_ind);
+    if (rc != kEvaluated) return rc;
+    SgsShapeSortStoreFree(&g1.feature_shape);
+    SgsShapeSortStoreFree(&g2.feature_shape);
+    return JXS_OciTerminate(ctx);
+}
+
+int SpatialRelations1(OCIExtProcContext* with_context, const OCINumber* code_arg, const char* matrix, sb2 matrix_ind,
+                      int32_t matrix_len, JXS_SPREF_PARAMS, const OCINumber* numpts1_arg, const OCINumber* entity1_arg,
+                      OCILobLocator* points1, sb2 points1_ind, const OCINumber* srid2, const OCINumber* falsex2,
+                      const OCINumber* falsey2, const OCINumber* xyunits2, const OCINumber* falsez2,
+                      const OCINumber* zunits2, const OCINumber* falsem2, const OCINumber* munits2,
+                      const char* cs_text2, sb2 cs_ind2, int32_t cs_len2, const OCINumber* numpts2_arg,
+                      const OCINumber* entity2_arg, OCILobLocator* points2, sb2 points2_ind, OCINumber* result,
+                      sb2* result_ind)
+{
+    (void)matrix_len;
+    ExtProcInfo* ctx = JXS_init_ctx(with_context);
+    if (!ctx) return 0;
+    *result_ind = -1;
+    if (points1_ind == -1 || points2_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
+    if (!srid) return raise_text(ctx, 20009, "Invalid SRID for primary shape.");
+    SpatialRefArgs sp1{}, sp2{};
+    if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp1))
+        return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE1)");
+    if (JXS_get_pls_spref(ctx, srid2, falsex2, falsey2, xyunits2, falsez2, zunits2, falsem2, munits2, cs_text2, cs_ind2,
+                          cs_len2, &sp2))
+        return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE2)");
+    int32_t numpts1 = 0, numpts2 = 0, code = 0, entity1 = 0, entity2 = 0;
+    if (JXS_get_int(ctx, numpts1_arg, &numpts1)) return raise_conversion(ctx, "numpts1");
+    if (JXS_get_int(ctx, numpts2_arg, &numpts2)) return raise_conversion(ctx, "numpts2");
+    if (JXS_get_int(ctx, code_arg, &code)) return raise_conversion(ctx, "relation");
+    if (JXS_get_int(ctx, entity1_arg, &entity1)) return raise_conversion(ctx, "entity1");
+    if (JXS_get_int(ctx, entity2_arg, &entity2)) return raise_conversion(ctx, "entity2");
+
+    SgCoordRef cr1, cr2, cr3;
+    KivActivateCoordRef(&cr1);
+    KivActivateCoordRef(&cr2);
+    KivActivateCoordRef(&cr3);
+    struct Systems {
+        SgCoordRef *a, *b, *c;
+        ~Systems()
+        {
+            JXS_coordref_delete_systems(a);
+            JXS_coordref_delete_systems(b);
+            JXS_coordref_delete_systems(c);
+        }
+    } systems{&cr1, &cr2, &cr3};
+    comp_feature g1, g2, moved;
+    void* bytes1 = nullptr;
+    void* bytes2 = nullptr;
+    int64_t length1 = 0, length2 = 0;
+    if (make_spatial_ref(sp1, &cr1)) return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
+    if (JXS_read_points_blob(ctx, points1, &bytes1, 1, &length1)) return -1;
+    if (build(ctx, g1, &cr1, entity1, numpts1, bytes1, length1))
+        return raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
+    if (make_spatial_ref(sp2, &cr2)) return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
+    if (JXS_read_points_blob(ctx, points2, &bytes2, 2, &length2)) return -1;
+    if (build(ctx, g2, &cr2, entity2, numpts2, bytes2, length2))
+        return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
+    if (make_spatial_ref(sp1, &cr3)) return raise_text(ctx, 20002, "Error allocating coordref1");
+    SgCoordRef moved_ref;
+    KivActivateCoordRef(&moved_ref);
+    struct MovedSystems {
+        SgCoordRef* r;
+        ~MovedSystems() { JXS_coordref_delete_systems(r); }
+    } moved_systems{&moved_ref};
+    prepare_record(moved, &moved_ref, 0);
+    if (reexpress(&g1.feature_shape, &g2.feature_shape, &cr1, &cr3, sp1.srid == sp2.srid, &moved.feature_shape)) {
+        SgsShapeMakeEmpty(&moved.feature_shape);
+        return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
+    }
+    const int rc = evaluate(ctx, code, matrix, matrix_ind, &g1.feature_shape, &moved.feature_shape, &cr1, result,
+                            result_ind);
+    if (rc != kEvaluated) return rc;
+    SgsShapeSortStoreFree(&g1.feature_shape);
+    SgsShapeSortStoreFree(&g2.feature_shape);
+    SgsShapeSortStoreFree(&moved.feature_shape);
+    return JXS_OciTerminate(ctx);
+}
+
+int Test_Features(OCIExtProcContext* with_context, const OCINumber* code_arg, JXS_SPREF_PARAMS,
+                  const OCINumber* numpts_arg, const OCINumber* entity_arg, const OCINumber* minx,
+                  const OCINumber* miny, const OCINumber* maxx, const OCINumber* maxy, OCILobLocator* points,
+                  sb2 points_ind, const OCINumber* distance_arg, sb2 distance_ind, const OCINumber* count_arg,
+                  OCIColl* entities, sb2 entities_ind, OCIColl* counts, sb2 counts_ind, void* unused29,
+                  sb2 unused30, OCIColl* blobs, sb2 blobs_ind, OCIColl* rids, sb2 rids_ind, OCIColl** out,
+                  sb2* out_ind, OCINumber* out_count)
+{
+    (void)entities_ind, (void)counts_ind, (void)unused29, (void)unused30, (void)blobs_ind, (void)rids_ind;
+    ExtProcInfo* ctx = JXS_init_ctx(with_context);
+    if (!ctx) return 0;
+    if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
+    void* bytes = nullptr;
+    int64_t length = 0;
+    if (JXS_read_points_blob(ctx, points, &bytes, 1, &length)) return -1;
+    if (!srid) return raise_text(ctx, 20009, "Invalid SRID for primary shape.");
+    SpatialRefArgs sp{};
+    if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp))
+        return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE1)");
+    FilterNumbers n;
+    if (!read_filter_numbers(ctx, code_arg, numpts_arg, entity_arg, minx, miny, maxx, maxy, count_arg, distance_arg,
+                             distance_ind, n))
+        return -1;
+    return run_filter(ctx, n.code, sp, nullptr, n.numpts, n.entity, bytes, length, distance_ind, n.distance,
+                      n.candidates, entities, counts, blobs, rids, out, out_ind, out_count);
+}
+
+int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code_arg, JXS_SPREF_PARAMS,
+                   const OCINumber* srid2, const OCINumber* falsex2, const OCINumber* falsey2,
+                   const OCINumber* xyunits2, const OCINumber* falsez2, const OCINumber* zunits2,
+                   const OCINumber* falsem2, const OCINumber* munits2, const char* cs_text2, sb2 cs_ind2,
+                   int32_t cs_len2, const OCINumber* numpts_arg, const OCINumber* entity_arg, const OCINumber* minx,
+                   const OCINumber* miny, const OCINumber* maxx, const OCINumber* maxy, OCILobLocator* points,
+                   sb2 points_ind, const OCINumber* distance_arg, sb2 distance_ind, const OCINumber* count_arg,
+                   OCIColl* entities, sb2 entities_ind, OCIColl* counts, sb2 counts_ind, void* unused40,
+                   sb2 unused41, OCIColl* blobs, sb2 blobs_ind, OCIColl* rids, sb2 rids_ind, OCIColl** out,
+                   sb2* out_ind, OCINumber* out_count)
+{
+    (void)entities_ind, (void)counts_ind, (void)unused40, (void)unused41, (void)blobs_ind, (void)rids_ind;
+    ExtProcInfo* ctx = JXS_init_ctx(with_context);
+    if (!ctx) return 0;
+    if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
+    void* bytes = nullptr;
+    int64_t length = 0;
+    if (JXS_read_points_blob(ctx, points, &bytes, 1, &length)) return -1;
+    if (!srid) return raise_text(ctx, 20009, "Invalid SRID for primary shape.");
+    SpatialRefArgs sp{}, sp2{};
+    if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp) ||
+        JXS_get_pls_spref(ctx, srid2, falsex2, falsey2, xyunits2, falsez2, zunits2, falsem2, munits2, cs_text2,
+                          cs_ind2, cs_len2, &sp2))
+        return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE1)");
+    FilterNumbers n;
+    if (!read_filter_numbers(ctx, code_arg, numpts_arg, entity_arg, minx, miny, maxx, maxy, count_arg, distance_arg,
+                             distance_ind, n))
+        return -1;
+    return run_filter(ctx, n.code, sp, &sp2, n.numpts, n.entity, bytes, length, distance_ind, n.distance,
+                      n.candidates, entities, counts, blobs, rids, out, out_ind, out_count);
+}
+
+}  // extern "C"

@@ -1,0 +1,32 @@
+/* The verification of sg_verify.cpp with its differences as parameters, for a caller that
+ * keeps its working store elsewhere: how an area's rings are oriented before the check, how
+ * the working store is taken, how the shape grows before a rebuilt area is written back, and
+ * how links of equal end points are ordered in the rebuild. */
+#pragma once
+
+#include <stddef.h>
+
+#include "shape/model/sg_status.h"
+#include "shape/model/sg_types.h"
+
+namespace sgv {
+
+struct Variant {
+    /* Orients an area's rings (the kernel: SgsVerrot). */
+    SgStatus (*orient)(void* user, SgShape* shape) = nullptr;
+    /* Takes the working store of the given size once the rings are counted; null: nothing
+     * to take. A non-zero status ends the check with it. */
+    SgStatus (*take_store)(void* user, size_t bytes) = nullptr;
+    /* Gives the shape room for count points before a rebuilt area is written back (null:
+     * SgsShapeAllocate); a non-zero status ends the rebuild. */
+    SgStatus (*grow)(void* user, SgShape* shape, int32_t count) = nullptr;
+    /* Links with equal end points ordered by the array position of their first step (true)
+     * or by that point's coordinates (false, the kernel). */
+    bool tie_by_position = false;
+    void* user = nullptr;
+};
+
+/* SgsShapeVerify with the caller's variant; the same statuses, -2018 for memory. */
+SgStatus verify_with(SgShape* shape, const Variant& variant);
+
+}  // namespace sgv

@@ -1,0 +1,328 @@
+/* Convex hull in integer system coordinates, without angles. The points touching the
+ * envelope are collected side by side (left top to bottom, bottom left to right, right bottom
+ * to top, top right to left); between two consecutive envelope points on different sides the
+ * hull can only bulge out over the chord joining them, so only the points strictly outside that
+ * chord are sorted along the side and walked as a monotone chain. Points collinear with a hull
+ * edge stay in the ring when they follow one another; sides are exact (128-bit products). */
+#include "shape/operations/sg_convex_hull.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_parametric.h"
+#include "shape/model/sg_shape.h"
+
+namespace sghull {
+
+using Point = SgSimpleIntPoint;
+
+/* Envelope sides, in the order the hull visits them. */
+enum Side : int32_t { kLeft = 0, kBottom = 1, kRight = 2, kTop = 3 };
+
+/* One entry of the extreme list: an input point and the side it was collected for. */
+struct Extreme {
+    const Point* p;
+    int32_t side;
+};
+
+inline int compare(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+/* Order by x (SX 1 ascending, -1 descending), then by y likewise. */
+template <int SX, int SY>
+inline int order(const Point* a, const Point* b)
+{
+    if (const int c = compare(a->x, b->x)) return SX * c;
+    return SY * compare(a->y, b->y);
+}
+
+template <int SX, int SY>
+void sort_by(const Point** first, const Point** last)
+{
+    std::sort(first, last, [](const Point* a, const Point* b) { return order<SX, SY>(a, b) < 0; });
+}
+
+/* The orders of `comps` by index: left, bottom, right, top. */
+using Sorter = void (*)(const Point**, const Point**);
+constexpr Sorter kSorters[4] = {sort_by<1, -1>, sort_by<1, 1>, sort_by<-1, 1>, sort_by<-1, -1>};
+
+/* The order a gap's candidates are walked in, by the side of the gap's end: a gap closing
+ * on the left side runs along the top, one closing on the bottom along the left, and so on. */
+constexpr int kGapOrder[4] = {3, 0, 1, 2};
+
+/* Sign of the cross product (b - a) x (p - a): 1 when p lies left of a -> b, -1 right, 0 on
+ * the line. Exact for every coordinate of the system range. */
+inline int side(const Point& a, const Point& b, const Point& p)
+{
+    const __int128 v = static_cast<__int128>(b.x - a.x) * (p.y - a.y) - static_cast<__int128>(p.x - a.x) * (b.y - a.y);
+    return (v > 0) - (v < 0);
+}
+
+inline bool same(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
+inline bool separator(const Point& p) { return p.x == -1 && p.y == 0; }
+
+/* Appends the points of one side to the extreme list and sorts them along it. */
+template <typename Match>
+int32_t collect_side(const SgShape* s, Side which, Match match, Extreme* list, int32_t at, const Point** scratch)
+{
+    int32_t k = 0;
+    for (int32_t i = 0; i < s->numpts; ++i)
+        if (match(s->points[i])) scratch[k++] = &s->points[i];
+    if (k > 1) kSorters[which](scratch, scratch + k);
+    for (int32_t i = 0; i < k; ++i) list[at + i] = {scratch[i], which};
+    return at + k;
+}
+
+/* The extreme list: the envelope's sides in walking order, consecutive repeats dropped and
+ * the first entry appended again. Answers its length (0 for fewer than 2 side points). */
+int32_t build_extremes(const SgShape* s, Extreme* list, const Point** scratch)
+{
+    const SgIntEnvelope& e = s->envelope;
+    int32_t n = 0;
+    n = collect_side(s, kLeft, [&](const Point& p) { return p.x == e.minx; }, list, n, scratch);
+    n = collect_side(s, kBottom, [&](const Point& p) { return p.y == e.miny && p.x != e.minx; }, list, n, scratch);
+    n = collect_side(s, kRight, [&](const Point& p) { return p.x == e.maxx && p.y != e.miny; }, list, n, scratch);
+    n = collect_side(
+        s, kTop, [&](const Point& p) { return p.y == e.maxy && p.x != e.minx && p.x != e.maxx; }, list, n, scratch);
+    if (n < 2) return 0;
+    int32_t kept = 1;
+    for (int32_t i = 1; i < n; ++i)
+        if (!same(*list[i].p, *list[kept - 1].p)) list[kept++] = list[i];
+    list[kept++] = list[0];
+    return kept;
+}
+
+/* The hull ring as it is written into the result's point array. */
+class Ring {
+public:
+    Ring(Point* out, int32_t capacity) : out_(out), capacity_(capacity) {}
+
+    void push(const Point& p)
+    {
+        if (count_ < capacity_) out_[count_] = p;
+        ++count_;
+    }
+    const Point& last() const { return out_[count_ - 1]; }
+    int32_t count() const { return count_; }
+    bool overflowed() const { return count_ > capacity_; }
+
+    /* The hull between the last point written (L) and the gap's end g over the candidates,
+     * sorted along the gap. A monotone chain: a candidate is kept while no later one lies
+     * strictly right of the edge into it, so collinear runs stay and repeats are skipped.
+     * g itself is not written; it opens the next run. */
+    void wrap(const Point* const* candidates, int32_t n, const Point& g)
+    {
+        const int32_t base = count_ - 1;
+        for (int32_t i = 0; i < n; ++i) {
+            const Point& c = *candidates[i];
+            if (same(c, last())) continue;
+            pop_right_turns(base, c);
+            push(c);
+            if (overflowed()) return;
+        }
+        pop_right_turns(base, g);
+    }
+
+private:
+    void pop_right_turns(int32_t base, const Point& next)
+    {
+        while (count_ - 1 > base && side(out_[count_ - 2], out_[count_ - 1], next) < 0) --count_;
+    }
+
+    Point* out_;
+    int32_t capacity_;
+    int32_t count_ = 0;
+};
+
+/* The input points strictly right of L -> g, separators excepted. */
+int32_t gap_candidates(const SgShape* s, const Point& l, const Point& g, const Point** out)
+{
+    int32_t k = 0;
+    for (int32_t i = 0; i < s->numpts; ++i) {
+        const Point& p = s->points[i];
+        if (!separator(p) && side(l, g, p) < 0) out[k++] = &p;
+    }
+    return k;
+}
+
+/* Walks the extreme list, writing each side's run and the hull over each gap between runs. */
+void walk(const SgShape* s, const Extreme* list, int32_t length, Ring& ring, const Point** candidates)
+{
+    int32_t i = 0;
+    while (i < length && !(i > 0 && list[i].side == kLeft)) {
+        const int32_t run = list[i].side;
+        ring.push(*list[i].p);
+        // The appended first entry closes the walk even inside a left run.
+        for (++i; i < length - 1 && list[i].side == run; ++i) ring.push(*list[i].p);
+        if (i >= length || ring.overflowed()) return;
+        const Point l = ring.last();
+        const Point& g = *list[i].p;
+        if (l.x == g.x || l.y == g.y) continue;
+        const int32_t n = gap_candidates(s, l, g, candidates);
+        if (n == 0) continue;
+        if (n > 1) kSorters[kGapOrder[list[i].side]](candidates, candidates + n);
+        ring.wrap(candidates, n, g);
+    }
+}
+
+/* A ring whose points all lie on one line (points along one axis) becomes the simple line
+ * from its first point, an end of that line, to the farthest point. Answers the new count,
+ * or 0 when the ring encloses an area. */
+int32_t collinear_line(Point* pts, int32_t count)
+{
+    const Point& a = pts[0];
+    int32_t other = -1;
+    for (int32_t i = 1; i < count; ++i) {
+        if (other < 0) {
+            if (!same(pts[i], a)) other = i;
+        } else if (side(a, pts[other], pts[i]) != 0) {
+            return 0;
+        }
+    }
+    if (other < 0) return 0;
+    int32_t far = other;
+    int64_t far_length = 0;
+    for (int32_t i = 1; i < count; ++i) {
+        const int64_t d = std::llabs(pts[i].x - a.x) + std::llabs(pts[i].y - a.y);
+        if (d > far_length) far_length = d, far = i;
+    }
+    pts[1] = pts[far];
+    return 2;
+}
+
+void drop_zm(SgShape* s)
+{
+    SgsFree(s->zvalues);
+    SgsFree(s->mvalues);
+    s->zvalues = nullptr;
+    s->mvalues = nullptr;
+}
+
+/* Types the hull ring by its point count: a point, a simple line, or the area. */
+void settle_type(SgShape* r)
+{
+    if (r->numpts == 1) {
+        r->entity = SG_ENTITY_POINT;
+    } else if (r->numpts <= 3) {
+        // The ring a, b, a of collinear input is the line a, b.
+        r->numpts = 2;
+        r->entity = SG_ENTITY_SIMPLE_LINE;
+    } else if (const int32_t n = collinear_line(r->points, r->numpts)) {
+        r->numpts = n;
+        r->entity = SG_ENTITY_SIMPLE_LINE;
+    }
+}
+
+/* Inputs of up to two points: the input itself, two distinct points as a simple line. */
+SgStatus copy_small(SgShape* input, SgShape* result)
+{
+    SgsCoordRefMemcpy(result->coordref, input->coordref);
+    const SgStatus st = SgsShapeDuplicate(input, result);
+    drop_zm(result);
+    if (st == SG_SUCCESS && result->numpts == 2 && !same(result->points[0], result->points[1])) {
+        result->entity = SG_ENTITY_SIMPLE_LINE;
+        // Cached measures of the input's type (a multipoint's zero length) do not hold for a line.
+        SgsShapeSetAreaFlag(result, 0);
+        SgsShapeSetLengthFlag(result, 0);
+    }
+    return st;
+}
+
+}  // namespace sghull
+
+extern "C" {
+
+int S_leftcomp(const void* a, const void* b)
+{
+    return sghull::order<1, -1>(*static_cast<const SgSimpleIntPoint* const*>(a),
+                                *static_cast<const SgSimpleIntPoint* const*>(b));
+}
+
+int S_bottomcomp(const void* a, const void* b)
+{
+    return sghull::order<1, 1>(*static_cast<const SgSimpleIntPoint* const*>(a),
+                               *static_cast<const SgSimpleIntPoint* const*>(b));
+}
+
+int S_rightcomp(const void* a, const void* b)
+{
+    return sghull::order<-1, 1>(*static_cast<const SgSimpleIntPoint* const*>(a),
+                                *static_cast<const SgSimpleIntPoint* const*>(b));
+}
+
+int S_topcomp(const void* a, const void* b)
+{
+    return sghull::order<-1, -1>(*static_cast<const SgSimpleIntPoint* const*>(a),
+                                 *static_cast<const SgSimpleIntPoint* const*>(b));
+}
+
+SgStatus SgsCvexHull(SgShape* input, SgShape* result)
+{
+    using namespace sghull;
+    const int32_t n = input->numpts;
+    if (n < 3) return SG_NO_RESULT;
+    // One block: the extreme list (room for twice the points and the closing entry), then the
+    // scratch references for sorting a side or a gap's candidates.
+    const size_t list_room = 2 * static_cast<size_t>(n) + 1;
+    auto* block = static_cast<unsigned char*>(
+        SgsMalloc(list_room * sizeof(Extreme) + static_cast<size_t>(n) * sizeof(const Point*)));
+    if (!block) return SG_OUT_OF_MEMORY;
+    auto* list = reinterpret_cast<Extreme*>(block);
+    auto* scratch = reinterpret_cast<const Point**>(block + list_room * sizeof(Extreme));
+    SgStatus st = SG_NO_RESULT;
+    if (const int32_t length = build_extremes(input, list, scratch)) {
+        Ring ring(result->points, result->capacity);
+        walk(input, list, length, ring, scratch);
+        if (ring.count() > 0 && !same(ring.last(), *list[0].p)) ring.push(*list[0].p);
+        if (ring.overflowed()) {
+            st = SG_TOO_MANY_POINTS;
+        } else {
+            result->numpts = ring.count();
+            result->entity = SG_ENTITY_AREA;
+            result->envelope = input->envelope;
+            st = SG_SUCCESS;
+        }
+    }
+    SgsFree(block);
+    return st;
+}
+
+SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
+{
+    using namespace sghull;
+    if (!SgsShapeIsActive(input) || !SgsShapeIsActive(result)) return SG_INVALID_SHAPE_OBJECT;
+    if (result->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
+    if (!SgsShapeIsExtentFlagSet(input)) {
+        const SgStatus st = SgsNvelop(input);
+        if (st == SG_NO_RESULT) return SG_SHAPE_INTEGRITY_ERROR;
+        if (st != SG_SUCCESS) return st;
+        SgsShapeSetExtentFlag(input, 1);
+    }
+    SgsShapeMakeEmpty(result);
+    // A circle, ellipse or wedge whose points are not generated yet holds none: its hull is
+    // that of the points it generates, not a copy of the record.
+    const bool ungenerated = SgShapeIsParametric(input) && !SgsShapeArePointsGenerated(input);
+    if (input->numpts <= 2 && !ungenerated) return copy_small(input, result);
+    SgStatus st = SgsShapeGenerateParametricPts(input);
+    if (st != SG_SUCCESS) return st;
+    if (input->numpts > INT32_MAX / 2) return SG_OUT_OF_MEMORY;
+    drop_zm(result);
+    if ((st = SgsShapeAllocate(result, 2 * input->numpts, 0, 0)) != SG_SUCCESS) return st;
+    st = SgsCvexHull(input, result);
+    if (st == SG_SUCCESS) {
+        settle_type(result);
+        st = SgsShapeVerify(result);
+    }
+    if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
+    if (st != SG_SUCCESS) {
+        SgsShapeMakeEmpty(result);
+        return st;
+    }
+    SgsCoordRefMemcpy(result->coordref, input->coordref);
+    return SG_SUCCESS;
+}
+
+}  // extern "C"

@@ -1,0 +1,39 @@
+// Handlers of the SQL functions that derive a new geometry from one geometry (buffers, convex
+// hull, envelope, boundary, centroid and the point extractions) or from two (the overlays
+// union, intersection, difference and symmetric difference), and the target-column rules
+// their results share.
+#pragma once
+#include "sqlite/geometry_functions.h"
+
+struct SgShape;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+GEOMETRY_HANDLER(S_ST_Buffer_function);
+GEOMETRY_HANDLER(S_ST_BufferLU_function);
+GEOMETRY_HANDLER(S_ST_ConvexHull_function);
+GEOMETRY_HANDLER(S_ST_Envelope_function);
+GEOMETRY_HANDLER(S_ST_Boundary_function);
+GEOMETRY_HANDLER(S_ST_Centroid_function);
+GEOMETRY_HANDLER(S_ST_PointOnSurface_function);
+GEOMETRY_HANDLER(S_ST_StartPoint_function);
+GEOMETRY_HANDLER(S_ST_EndPoint_function);
+GEOMETRY_HANDLER(S_ST_PointN_function);
+
+GEOMETRY_HANDLER(S_ST_Union_function);
+GEOMETRY_HANDLER(S_ST_Intersection_function);
+GEOMETRY_HANDLER(S_ST_Difference_function);
+GEOMETRY_HANDLER(S_ST_SymDifference_function);
+
+// Compress flags (Z, M) of a registered column's coordinate dimension: 3 Z, 4 Z and M, 5 M.
+int S_column_dimension_flags(int coord_dimension);
+// 1 when a registered column of the OgcGeometryType may hold a result of the entity type: a
+// point column points, a linestring column single lines, a polygon column single areas, the
+// multi kinds also their multipart forms, any other type everything (a nil result only those).
+int S_column_holds_result(int ogc_type, int entity);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,461 @@
+// Geometries derived from one geometry: the polygon producers ST_Buffer, ST_ConvexHull and
+// ST_Envelope, ST_Boundary, and the point producers ST_Centroid, ST_PointOnSurface,
+// ST_StartPoint, ST_EndPoint and ST_PointN. Thin handlers pass a kind code to one body per
+// family; the body decodes the argument, checks the column an INSERT or UPDATE writes, runs
+// the shape library's operation into a result on the argument's coordinate reference and
+// stores that as the connection's blob.
+#include <limits.h>
+#include <stdint.h>
+
+#include "shape/kernel/sg_label.h"
+#include "shape/kernel/sg_part_ops.h"
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_generate.h"
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_units.h"
+#include "shape/operations/sg_buffer.h"
+#include "shape/operations/sg_convex_hull.h"
+#include "sqlite/derived_functions.h"
+#include "sqlite/error_reporting.h"
+#include "sqlite/geometry_args.h"
+#include "sqlite/geometry_columns.h"
+#include "sqlite/geometry_types.h"
+
+namespace derived_geometries {
+
+// Kind codes of the polygon body.
+constexpr int kBuffer = 1;
+constexpr int kBufferInUnit = 2;
+constexpr int kConvexHull = 3;
+constexpr int kEnvelope = 4;
+// Kind codes of the point body.
+constexpr int kCentroid = 15;
+constexpr int kPointOnSurface = 16;
+constexpr int kStartPoint = 17;
+constexpr int kEndPoint = 18;
+constexpr int kPointN = 19;
+
+// Points of a full circle in a buffer in a named unit.
+constexpr int32_t kCirclePoints = 96;
+// The largest system value: the widened envelope of ST_Envelope stays within the range.
+constexpr int64_t kSystemMax = int64_t{1} << 53;
+
+const GlobalFuncInfo* S_info(sqlite3_context* context)
+{
+    return static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+}
+
+// The registered geometry column the statement writes: gcid 0 means nothing to check.
+struct TargetColumn {
+    int gcid = 0;
+    int ogc_type = 0;
+    int coord_dimension = 0;
+};
+
+// The column an INSERT or UPDATE writes, looked up from the snapshot of the context taken
+// before the function ran SQL; the context is left as the snapshot was. 1, or 0 with the
+// error set.
+int S_lookup_column(sqlite3_context* context, const GlobalFuncInfo& snapshot, const char* name, TargetColumn* column)
+{
+    const int rc = S_target_column_of_statement(context, &snapshot, &column->gcid, &column->ogc_type,
+                                                &column->coord_dimension);
+    if (rc == SQLITE_OK) return 1;
+    db_report_sqlite_error(context, name, rc, 3);
+    return 0;
+}
+
+// Compress flags of a result: the column's dimensions when one is registered, else the
+// result's own z and m arrays, or the argument's kind when the result is nil.
+int S_result_flags(const TargetColumn& column, const SgShape* result, int argument_type)
+{
+    if (column.gcid > 0) return S_column_dimension_flags(column.coord_dimension);
+    if (result->entity == SG_ENTITY_NIL && argument_type > 0) return S_EflagsFromShapeSqlType(argument_type);
+    return (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
+}
+
+bool S_column_typed(const TargetColumn& column) { return column.gcid > 0 && column.ogc_type != 0; }
+
+// The polygon producers write into generic, polygon and multipolygon columns only.
+bool S_polygon_column_refused(const TargetColumn& column)
+{
+    return column.gcid > 0 && column.ogc_type != 0 && column.ogc_type != 5 && column.ogc_type != 11;
+}
+
+int S_column_sql_type(const TargetColumn& column, int flags)
+{
+    return db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+}
+
+// Result steps shared by every body: the column's dimensions, sizing, compression and the
+// blob. The result feature is freed.
+void S_store_result(sqlite3_context* context, const char* name, const TargetColumn& column, comp_feature* result,
+                    int sql_type, int flags)
+{
+    if (column.gcid > 0) {
+        if (SgStatus st = S_shape_to_column_dimensions(&result->feature_shape, flags)) {
+            S_FeatureFree(result);
+            return db_report_shape_error(context, name, st, 5);
+        }
+    }
+    S_ResultFeature(context, name, result, sql_type, flags, 6, 7, 8, nullptr);
+    S_FeatureFree(result);
+}
+
+// A result record on the argument's coordinate reference (borrowed from the SRID cache).
+// 1, or 0 with the error set and nothing held.
+int S_init_result(sqlite3_context* context, const char* name, SgCoordRef* coordref, comp_feature* result)
+{
+    *result = comp_feature{};
+    if (SgStatus st = S_ShapeInit(coordref, &result->feature_shape)) {
+        S_FeatureFree(result);
+        db_report_shape_error(context, name, st, 4);
+        return 0;
+    }
+    return 1;
+}
+
+// Runs a buffer operation with a capacity of ten result points per input point plus 100,
+// doubling it while the operation answers that it needs more room. A capacity that would pass
+// the int32 range ends with the status of a capacity below 1.
+template <typename Operation>
+SgStatus S_buffer_growing(const SgShape* input, Operation run)
+{
+    int64_t capacity = static_cast<int64_t>(input->numpts) * 10 + 100;
+    if (capacity > INT32_MAX) return SG_INVALID_PARAM_VALUE;
+    for (;;) {
+        const SgStatus st = run(static_cast<int32_t>(capacity));
+        if (st != SG_TOO_MANY_POINTS) return st;
+        capacity *= 2;
+        if (capacity > INT32_MAX) return SG_INVALID_PARAM_VALUE;
+    }
+}
+
+// The envelope widened to at least 4 system units on each axis, within the system range.
+void S_widen(int64_t* low, int64_t* high)
+{
+    if (*low != *high) return;
+    *low = *low <= 3 ? 1 : *low - 2;
+    *high = *high > kSystemMax - 3 ? kSystemMax : *high + 2;
+}
+
+// The counterclockwise rectangle of an envelope with extent on both axes, which is a valid
+// area as it stands: no verification needed.
+SgStatus S_rectangle(const SgIntEnvelope& e, SgShape* r)
+{
+    if (SgStatus st = SgsShapeAllocate(r, 5, 0, 0)) return st;
+    const SgSimpleIntPoint ring[5] = {{e.minx, e.miny}, {e.maxx, e.miny}, {e.maxx, e.maxy}, {e.minx, e.maxy},
+                                      {e.minx, e.miny}};
+    for (int i = 0; i < 5; ++i) r->points[i] = ring[i];
+    r->numpts = 5;
+    r->entity = SG_ENTITY_AREA;
+    r->envelope = e;
+    SgsShapeSetExtentFlag(r, 1);
+    return SG_SUCCESS;
+}
+
+// ST_Envelope: the rectangle of the argument's envelope, read from the blob without decoding
+// the geometry.
+void S_Envelope_Main(sqlite3_context* context, sqlite3_value** argv, const char* name)
+{
+    const GlobalFuncInfo snapshot = *S_info(context);
+    EnvRelateInfo extent;
+    if (!S_GeometryArg2EnvExtent(context, argv, 0, nullptr, name, 1, &extent)) return;
+    const SgEnvelope& e = extent.envelope;
+    if (e.minx > e.maxx || e.miny > e.maxy) return sqlite3_result_null(context);
+    TargetColumn column;
+    if (!S_lookup_column(context, snapshot, name, &column)) return;
+    if (S_polygon_column_refused(column))
+        return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
+    comp_feature result;
+    if (!S_init_result(context, name, extent.coordref, &result)) return;
+    SgShape* r = &result.feature_shape;
+    SgIntEnvelope system;
+    SgStatus st = SgsEnvelopeToSystem(extent.coordref, &e, &system);
+    if (st == SG_SUCCESS) {
+        S_widen(&system.minx, &system.maxx);
+        S_widen(&system.miny, &system.maxy);
+        st = S_rectangle(system, r);
+    }
+    if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
+    if (st != SG_SUCCESS) {
+        S_FeatureFree(&result);
+        return db_report_shape_error(context, name, st, 5);
+    }
+    const int flags = S_result_flags(column, r, 0);
+    const int sql_type = S_column_typed(column) ? S_column_sql_type(column, flags)
+                                                : S_EntityTypeToShapeSqlType(r->entity, flags & GEO_EFLAG_Z,
+                                                                             flags & GEO_EFLAG_M);
+    S_store_result(context, name, column, &result, sql_type, flags);
+}
+
+// The polygon body: buffers (kinds 1 and 2) and the convex hull (kind 3); ST_Envelope has its
+// own body since it never decodes its argument.
+void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* unit,
+                            const char* name)
+{
+    if (kind == kEnvelope) return S_Envelope_Main(context, argv, name);
+    const GlobalFuncInfo snapshot = *S_info(context);
+    RowFeature argument(context);
+    comp_feature& f = *argument.get();
+    int type = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    SgShape* s = &f.feature_shape;
+    double distance = 0;
+    if (kind == kBuffer || kind == kBufferInUnit) {
+        const int numeric = sqlite3_value_numeric_type(argv[1]);
+        if (numeric != SQLITE_INTEGER && numeric != SQLITE_FLOAT)
+            return db_report_message(context, "Invalid distance argument type for ST_Buffer");
+        distance = sqlite3_value_double(argv[1]);
+    }
+    if (s->entity == SG_ENTITY_NIL) return sqlite3_result_null(context);
+    auto fail_message = [&](const char* format) { db_report_message(context, format, name); };
+    TargetColumn column;
+    if (!S_lookup_column(context, snapshot, name, &column)) return;
+    if (S_polygon_column_refused(column)) return fail_message("%s: Generated geometry type doesn't match column");
+    comp_feature result;
+    if (!S_init_result(context, name, s->coordref, &result)) return;
+    SgShape* r = &result.feature_shape;
+    SgStatus st;
+    if (kind == kBuffer) {
+        st = S_buffer_growing(s, [&](int32_t capacity) { return SgShapeGenerateBuffer(s, capacity, r, distance); });
+    } else if (kind == kBufferInUnit) {
+        st = S_buffer_growing(s, [&](int32_t capacity) {
+            return SgShapeGenerateBufferLU(s, unit, kCirclePoints, capacity, r, distance);
+        });
+    } else {
+        st = SgShapeGenerateConvexHull(s, r);
+    }
+    if (st != SG_SUCCESS) {
+        S_FeatureFree(&result);
+        return db_report_shape_error(context, name, st, 5);
+    }
+    if (column.gcid > 0 && column.ogc_type == 5 && (kind == kBuffer || kind == kBufferInUnit) &&
+        (r->entity & SG_ENTITY_MULTIPART)) {
+        S_FeatureFree(&result);
+        return db_report_message(context, "ST_Buffer: Generated buffer geometry type is multipart, column isn't");
+    }
+    // A hull of points or a zero buffer is no area: it would be stored under the column's kind.
+    if (column.gcid > 0 && !S_column_holds_result(column.ogc_type, r->entity)) {
+        S_FeatureFree(&result);
+        return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
+    }
+    const int flags = S_result_flags(column, r, 0);
+    int sql_type = 16;
+    if (S_column_typed(column)) sql_type = S_column_sql_type(column, flags);
+    else if (r->entity != SG_ENTITY_NIL)
+        sql_type = S_EntityTypeToShapeSqlType(r->entity, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+    S_store_result(context, name, column, &result, sql_type, flags);
+}
+
+// Whether ST_Boundary may write the boundary of an argument of the entity type into a column
+// of the type.
+bool S_boundary_column_accepts(int column_type, int entity)
+{
+    switch (column_type) {
+    case 0: return true;
+    case 1: return entity == 1 || entity == 257;
+    case 3:
+    case 9: return entity == 8 || entity == 264;
+    case 7: return entity == 1 || entity == 2 || entity == 4 || entity == 257 || entity == 258 || entity == 260;
+    default: return false;
+    }
+}
+
+// The kind of a boundary with no typed column: from the argument's family.
+int S_boundary_sql_type(int argument_type, const SgShape* result, int flags)
+{
+    const int z = flags & GEO_EFLAG_Z, m = flags & GEO_EFLAG_M;
+    const bool linear = (argument_type >= 12 && argument_type <= 15) || (argument_type >= 20 && argument_type <= 23);
+    const bool areal = (argument_type >= 16 && argument_type <= 19) || (argument_type >= 24 && argument_type <= 27);
+    if (linear) return S_EntityTypeToShapeSqlType(SG_ENTITY_POINT | SG_ENTITY_MULTIPART, z, m);
+    if (areal) return S_EntityTypeToShapeSqlType(result->entity, z, m);
+    if (argument_type >= 4 && argument_type <= 11) return S_EntityTypeToShapeSqlType(SG_ENTITY_POINT, z, m);
+    return 0;
+}
+
+void S_Boundary_Main(sqlite3_context* context, sqlite3_value** argv)
+{
+    const char* name = "ST_Boundary";
+    const GlobalFuncInfo snapshot = *S_info(context);
+    RowFeature argument(context);
+    comp_feature& f = *argument.get();
+    int type = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    SgShape* s = &f.feature_shape;
+    TargetColumn column;
+    if (!S_lookup_column(context, snapshot, name, &column)) return;
+    const char* mismatch = "ST_Boundary: Generated boundary geometry type doesn't match column";
+    if (column.gcid > 0 && !S_boundary_column_accepts(column.ogc_type, s->entity))
+        return db_report_message(context, mismatch);
+    comp_feature result;
+    if (!S_init_result(context, name, s->coordref, &result)) return;
+    SgShape* r = &result.feature_shape;
+    const SgStatus st = SgShapeGenerateBoundary(s, r);
+    if (st != SG_SUCCESS) {
+        S_FeatureFree(&result);
+        return db_report_shape_error(context, name, st, 5);
+    }
+    // The rings of a polygon with holes, or of several polygons, are several lines: they
+    // would be stored under the single linestring kind.
+    if (column.gcid > 0 && column.ogc_type == 3 && (r->entity & SG_ENTITY_MULTIPART)) {
+        S_FeatureFree(&result);
+        return db_report_message(context, mismatch);
+    }
+    const int flags = S_result_flags(column, r, -1);
+    const int sql_type =
+        S_column_typed(column) ? S_column_sql_type(column, flags) : S_boundary_sql_type(type, r, flags);
+    S_store_result(context, name, column, &result, sql_type, flags);
+}
+
+bool S_is_areal_type(int t) { return (t >= 16 && t <= 19) || (t >= 24 && t <= 27); }
+bool S_is_linestring_type(int t) { return t >= 12 && t <= 15; }
+
+// The index of the point that ST_StartPoint, ST_EndPoint or ST_PointN takes; -1 when n names
+// no point.
+int32_t S_point_index(int kind, sqlite3_value** argv, int32_t count)
+{
+    if (kind == kStartPoint) return 0;
+    if (kind == kEndPoint) return count - 1;
+    if (sqlite3_value_numeric_type(argv[1]) != SQLITE_INTEGER) return -1;
+    const int64_t n = sqlite3_value_int64(argv[1]);
+    return n >= 1 && n <= count ? static_cast<int32_t>(n - 1) : -1;
+}
+
+// The point a point body makes, in plane units with its z and m (NaN when absent).
+SgStatus S_make_point(int kind, SgShape* s, int32_t index, SgShape* result)
+{
+    SgSimplePoint p{};
+    if (kind == kCentroid) {
+        SgStatus st;
+        if (s->numpts > 0 || !SgShapeIsParametric(s)) {
+            SgEnvelope e;
+            if ((st = SgShapeGetExtent(s, 0, &e))) return st;
+            p = {(e.minx + e.maxx) * 0.5, (e.miny + e.maxy) * 0.5};
+        } else if ((st = SgShapeGenerateLabelPoint(s, &p))) {
+            return st;
+        }
+        return SgShapeGeneratePoint(1, &p, nullptr, nullptr, result);
+    }
+    if (kind == kPointOnSurface) {
+        if (SgStatus st = SgShapeGenerateLabelPoint(s, &p)) return st;
+        return SgShapeGeneratePoint(1, &p, nullptr, nullptr, result);
+    }
+    double z = 0, m = 0;
+    const int64_t* zin = s->zvalues ? &s->zvalues[index] : nullptr;
+    const int64_t* min = s->mvalues ? &s->mvalues[index] : nullptr;
+    const SgStatus st = SgsSimplePointsToPlane(s->coordref, 1, 0, &s->points[index], zin, min, &p, &z, &m);
+    if (st) return st;
+    return SgShapeGeneratePoint(1, &p, s->zvalues ? &z : nullptr, s->mvalues ? &m : nullptr, result);
+}
+
+void S_GeneratePoint_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
+{
+    const GlobalFuncInfo snapshot = *S_info(context);
+    RowFeature argument(context);
+    comp_feature& f = *argument.get();
+    int type = 0;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    SgShape* s = &f.feature_shape;
+    auto fail_message = [&](const char* format) { db_report_message(context, format, name); };
+    const bool areal = kind == kCentroid || kind == kPointOnSurface;
+    const bool accepted = areal ? S_is_areal_type(type) : S_is_linestring_type(type);
+    if (!accepted) return fail_message("%s Operation not valid on supplied shape type");
+    if (s->entity == SG_ENTITY_NIL) return sqlite3_result_null(context);
+    int32_t index = 0;
+    if (kind == kStartPoint || kind == kEndPoint || kind == kPointN) {
+        index = S_point_index(kind, argv, s->numpts);
+        if (index < 0) return fail_message("ST_PointN: Invalid N");
+    }
+    TargetColumn column;
+    if (!S_lookup_column(context, snapshot, name, &column)) return;
+    if (column.gcid > 0 && column.ogc_type != 0 && column.ogc_type != 1 && column.ogc_type != 7)
+        return fail_message("%s Generated point geometry type doesn't match column");
+    comp_feature result;
+    if (!S_init_result(context, name, s->coordref, &result)) return;
+    SgShape* r = &result.feature_shape;
+    const SgStatus st = S_make_point(kind, s, index, r);
+    if (st != SG_SUCCESS) {
+        S_FeatureFree(&result);
+        return db_report_shape_error(context, name, st, 5);
+    }
+    const int flags = S_result_flags(column, r, type);
+    const int sql_type = S_column_typed(column) ? S_column_sql_type(column, flags)
+                                                : S_EntityTypeToShapeSqlType(SG_ENTITY_POINT, flags & GEO_EFLAG_Z,
+                                                                             flags & GEO_EFLAG_M);
+    S_store_result(context, name, column, &result, sql_type, flags);
+}
+
+}  // namespace derived_geometries
+
+extern "C" int S_column_dimension_flags(int d)
+{
+    return (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
+}
+
+extern "C" int S_column_holds_result(int ogc_type, int entity)
+{
+    switch (ogc_type) {
+    case 1: return entity == 1;
+    case 3: return entity == 2 || entity == 4;
+    case 5: return entity == 8;
+    case 7: return entity == 1 || entity == 257;
+    case 9: return entity == 2 || entity == 4 || entity == 258 || entity == 260;
+    case 11: return entity == 8 || entity == 264;
+    default: return 1;
+    }
+}
+
+extern "C" void S_ST_Buffer_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    derived_geometries::S_GeneratePolygon_Main(context, argv, derived_geometries::kBuffer, nullptr, "ST_Buffer");
+}
+
+extern "C" void S_ST_BufferLU_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[2]) != SQLITE_TEXT)
+        return db_report_message(context, "Invalid type for argument 3 for ST_Buffer");
+    const auto* unit = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+    if (!unit) return sqlite3_result_error_nomem(context);
+    derived_geometries::S_GeneratePolygon_Main(context, argv, derived_geometries::kBufferInUnit, unit, "ST_Buffer");
+}
+
+extern "C" void S_ST_ConvexHull_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    using derived_geometries::kConvexHull;
+    derived_geometries::S_GeneratePolygon_Main(context, argv, kConvexHull, nullptr, "ST_ConvexHull");
+}
+
+extern "C" void S_ST_Envelope_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    derived_geometries::S_GeneratePolygon_Main(context, argv, derived_geometries::kEnvelope, nullptr, "ST_Envelope");
+}
+
+extern "C" void S_ST_Boundary_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    derived_geometries::S_Boundary_Main(context, argv);
+}
+
+extern "C" void S_ST_Centroid_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    derived_geometries::S_GeneratePoint_Main(context, argv, derived_geometries::kCentroid, "ST_Centroid");
+}
+
+extern "C" void S_ST_PointOnSurface_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    derived_geometries::S_GeneratePoint_Main(context, argv, derived_geometries::kPointOnSurface, "ST_PointOnSurface");
+}
+
+extern "C" void S_ST_StartPoint_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    derived_geometries::S_GeneratePoint_Main(context, argv, derived_geometries::kStartPoint, "ST_StartPoint");
+}
+
+extern "C" void S_ST_EndPoint_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    derived_geometries::S_GeneratePoint_Main(context, argv, derived_geometries::kEndPoint, "ST_EndPoint");
+}
+
+extern "C" void S_ST_PointN_function(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    derived_geometries::S_GeneratePoint_Main(context, argv, derived_geometries::kPointN, "ST_PointN");
+}

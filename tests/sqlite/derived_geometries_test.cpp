@@ -1,0 +1,353 @@
+// Derived geometries and overlays through the real SQLite with the built libquillet loaded:
+// buffers, hull, envelope, boundary, centroid and point extractions, the four overlays and the
+// hull aggregate, with their exact texts and errors, and what each writes into registered
+// geometry columns of the native catalog.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/sqlite_fixture.h"
+
+namespace {
+
+using qtest::SqliteWithQuillet;
+
+struct Case {
+    std::string sql;
+    std::string want;
+};
+
+// A geometry from text, as SQL.
+std::string g(const std::string& wkt, int srid = 4326)
+{
+    return "ST_GeomFromText('" + wkt + "', " + std::to_string(srid) + ")";
+}
+
+const std::string kS1 = g("POLYGON ((1 1, 11 1, 11 11, 1 11, 1 1))");
+const std::string kS2 = g("POLYGON ((11 1, 21 1, 21 11, 11 11, 11 1))");
+const std::string kLShape = g("POLYGON ((1 1, 11 1, 11 3, 3 3, 3 11, 1 11, 1 1))");
+
+// The coordinate systems of a bare native catalog: origins -400 and 1e9 units per degree.
+class Derived : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
+        exec("CREATE TABLE st_spatial_reference_systems(srid INTEGER, falsex REAL, falsey REAL, xyunits REAL,"
+             " falsez REAL, zunits REAL, falsem REAL, munits REAL, object_flags INTEGER, srtext TEXT)");
+        exec("INSERT INTO st_spatial_reference_systems VALUES"
+             "(4326, -400, -400, 1000000000, -100000, 10000, -100000, 10000, 1, 'UNKNOWN'),"
+             "(4269, -400, -400, 1000000000, -100000, 10000, -100000, 10000, 1, 'UNKNOWN')");
+    }
+    void exec(const std::string& sql)
+    {
+        ASSERT_EQ(sqlite3_exec(conn_.db(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    std::string q(const std::string& sql) { return conn_.query(sql); }
+    void run(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) EXPECT_EQ(q(c.sql), c.want) << c.sql;
+    }
+
+    SqliteWithQuillet conn_;
+};
+
+TEST_F(Derived, Buffer)
+{
+    const std::string point = g("POINT (10 10)");
+    run({
+        {"SELECT ST_MinX(b), ST_MaxX(b), ST_MinY(b), ST_MaxY(b) FROM (SELECT ST_Buffer(" + point + ", 5) b)",
+         "5.0|15.0|5.0|15.0"},
+        {"SELECT ST_MinX(b), ST_MaxX(b) FROM (SELECT ST_Buffer(" + point + ", '5') b)", "5.0|15.0"},
+        {"SELECT ST_GeometryType(ST_Buffer(" + point + ", 5))", "ST_POLYGON"},
+        {"SELECT ST_Buffer(" + point + ", NULL)", "ERROR: Invalid distance argument type for ST_Buffer"},
+        {"SELECT ST_Buffer(" + point + ", x'05')", "ERROR: Invalid distance argument type for ST_Buffer"},
+        {"SELECT quote(ST_Buffer(NULL, NULL))", "NULL"},
+        {"SELECT quote(ST_Buffer(" + g("POINT EMPTY") + ", 1))", "NULL"},
+        {"SELECT ST_Buffer(NULL, 1, 2)", "ERROR: Invalid type for argument 3 for ST_Buffer"},
+        {"SELECT ST_Buffer(" + point + ", 1, 'Degree')",
+         "ERROR: ST_Buffer failed with KIV error -124:'Invalid linear unit name':[5]"},
+        {"SELECT ST_Buffer('POINT (1 1)', 1)", "ERROR: Invalid argument 1 type, ST_Buffer"},
+        // A zero distance copies the geometry.
+        {"SELECT ST_AsText(ST_Buffer(" + point + ", 0))", "POINT ( 10.0 10.0)"},
+    });
+    // Three far-apart circles need more points than the first capacity (10 per input point
+    // plus 100): the buffer is computed again with twice and four times as much.
+    EXPECT_EQ(q("SELECT ST_NumGeometries(b), printf('%.2f', ST_Area(b)) FROM (SELECT ST_Buffer(" +
+                g("MULTIPOINT ((10 10), (30 10), (50 10))") + ", 2) b)"),
+              "3|37.67");
+}
+
+TEST_F(Derived, ConvexHull)
+{
+    run({
+        {"SELECT ST_AsText(ST_ConvexHull(" + g("MULTIPOINT ((1 5), (5 5), (9 5))") + "))",
+         "LINESTRING ( 1.0 5.0, 9.0 5.0)"},
+        {"SELECT ST_AsText(ST_ConvexHull(" + g("MULTIPOINT ((1 1), (5 5), (9 9))") + "))",
+         "LINESTRING ( 1.0 1.0, 9.0 9.0)"},
+        {"SELECT ST_AsText(ST_ConvexHull(" + g("POLYGON ((1 1, 6 1, 11 1, 11 11, 1 11, 1 6, 1 1))") + "))",
+         "POLYGON (( 1.0 11.0, 1.0 6.0, 1.0 1.0, 6.0 1.0, 11.0 1.0, 11.0 11.0, 1.0 11.0))"},
+        {"SELECT ST_AsText(ST_ConvexHull(" + kLShape + "))",
+         "POLYGON (( 1.0 11.0, 1.0 1.0, 11.0 1.0, 11.0 3.0, 3.0 11.0, 1.0 11.0))"},
+        {"SELECT ST_AsText(ST_ConvexHull(" + g("POINT ZM (1 2 3 4)") + "))", "POINT ( 1.0 2.0)"},
+        {"SELECT quote(ST_ConvexHull(NULL)), quote(ST_ConvexHull(" + g("MULTIPOINT EMPTY") + "))", "NULL|NULL"},
+    });
+}
+
+TEST_F(Derived, Envelope)
+{
+    run({
+        // Points and axis-parallel lines widen to 4 system units.
+        {"SELECT round((ST_MaxX(e) - ST_MinX(e)) * 1e9), round((ST_MaxY(e) - ST_MinY(e)) * 1e9) FROM "
+         "(SELECT ST_Envelope(" + g("POINT (1 2)") + ") e)",
+         "4.0|4.0"},
+        {"SELECT ST_MinX(e), ST_MaxX(e), round((ST_MaxY(e) - ST_MinY(e)) * 1e9) FROM (SELECT ST_Envelope(" +
+             g("LINESTRING (1 2, 5 2)") + ") e)",
+         "1.0|5.0|4.0"},
+        {"SELECT ST_AsText(ST_Envelope(" + kLShape + "))",
+         "POLYGON (( 1.0 1.0, 11.0 1.0, 11.0 11.0, 1.0 11.0, 1.0 1.0))"},
+        {"SELECT quote(ST_Envelope(" + g("POLYGON EMPTY") + ")), quote(ST_Envelope(NULL))", "NULL|NULL"},
+        // Two units above the range's lower end the widened minimum is the end itself.
+        {"SELECT round((ST_MinX(e) + 400) * 1e9), round((ST_MaxX(e) + 400) * 1e9) FROM (SELECT ST_Envelope(" +
+             g("POINT (-399.999999998 0)") + ") e)",
+         "1.0|4.0"},
+        {"SELECT ST_Envelope(x'00')", "ERROR: ST_Envelope: Invalid geometry type "},
+    });
+}
+
+TEST_F(Derived, Boundary)
+{
+    run({
+        {"SELECT ST_AsText(ST_Boundary(" + g("POINT (1 2)") + "))", "POINT EMPTY"},
+        {"SELECT ST_AsText(ST_Boundary(" + g("LINESTRING (1 1, 11 1, 11 3)") + "))",
+         "MULTIPOINT ( 1.0 1.0, 11.0 3.0)"},
+        {"SELECT ST_AsText(ST_Boundary(" + kLShape + "))",
+         "LINESTRING ( 1.0 1.0, 11.0 1.0, 11.0 3.0, 3.0 3.0, 3.0 11.0, 1.0 11.0, 1.0 1.0)"},
+        // An empty geometry gives an empty geometry, not NULL.
+        {"SELECT quote(ST_Boundary(" + g("POLYGON EMPTY") + ")) <> 'NULL', quote(ST_Boundary(NULL))", "1|NULL"},
+    });
+}
+
+TEST_F(Derived, PointProducers)
+{
+    const std::string line = g("LINESTRING ZM (1 1 5 6, 2 2 7 8, 3 3 9 10)");
+    run({
+        // The centre of the envelope lies outside the L; the label point inside.
+        {"SELECT ST_AsText(ST_Centroid(" + kLShape + "))", "POINT ( 6.0 6.0)"},
+        {"SELECT ST_Within(ST_PointOnSurface(" + kLShape + "), " + kLShape + "), ST_Within(ST_Centroid(" +
+             kLShape + "), " + kLShape + ")",
+         "1|0"},
+        {"SELECT ST_AsText(ST_StartPoint(" + line + ")), ST_AsText(ST_EndPoint(" + line + "))",
+         "POINT ZM ( 1.0 1.0 5.0 6.0)|POINT ZM ( 3.0 3.0 9.0 10.0)"},
+        {"SELECT ST_AsText(ST_PointN(" + line + ", 2)), ST_AsText(ST_PointN(" + line + ", 3))",
+         "POINT ZM ( 2.0 2.0 7.0 8.0)|POINT ZM ( 3.0 3.0 9.0 10.0)"},
+        {"SELECT ST_PointN(" + line + ", 0)", "ERROR: ST_PointN: Invalid N"},
+        {"SELECT ST_PointN(" + line + ", 4)", "ERROR: ST_PointN: Invalid N"},
+        {"SELECT ST_PointN(" + line + ", 2.0)", "ERROR: ST_PointN: Invalid N"},
+        {"SELECT ST_StartPoint(" + g("MULTILINESTRING ((1 1, 2 2), (3 3, 4 4))") + ")",
+         "ERROR: ST_StartPoint Operation not valid on supplied shape type"},
+        {"SELECT ST_Centroid(" + g("LINESTRING (1 1, 2 2)") + ")",
+         "ERROR: ST_Centroid Operation not valid on supplied shape type"},
+        {"SELECT quote(ST_StartPoint(" + g("LINESTRING EMPTY") + ")), quote(ST_PointN(NULL, 1))", "NULL|NULL"},
+    });
+}
+
+TEST_F(Derived, Overlays)
+{
+    // Overlapping in [5, 11] x [5, 8] and touching along x = 11 between y = 9 and 10.
+    const std::string overlap_and_touch =
+        g("MULTIPOLYGON (((5 5, 15 5, 15 8, 5 8, 5 5)), ((11 9, 20 9, 20 10, 11 10, 11 9)))");
+    const std::string cover = g("POLYGON ((0 0, 12 0, 12 12, 0 12, 0 0))");
+    const std::string shifted = g("POLYGON ((5 5, 15 5, 15 15, 5 15, 5 5))");
+    run({
+        {"SELECT ST_AsText(ST_Intersection(" + kS1 + ", " + kS2 + "))", "LINESTRING ( 11.0 1.0, 11.0 11.0)"},
+        {"SELECT ST_GeometryType(i), ST_Area(i) FROM (SELECT ST_Intersection(" + kS1 + ", " + overlap_and_touch +
+             ") i)",
+         "ST_POLYGON|18.0"},
+        {"SELECT ST_AsText(ST_Intersection(" + kS1 + ", " + g("POLYGON ((31 1, 41 1, 41 11, 31 11, 31 1))") + "))",
+         "POLYGON EMPTY"},
+        {"SELECT ST_AsText(ST_Intersection(" + kS1 + ", " + g("LINESTRING (0 5, 20 5)") + "))",
+         "LINESTRING ( 1.0 5.0, 11.0 5.0)"},
+        {"SELECT ST_GeometryType(u), ST_Area(u) FROM (SELECT ST_Union(" + kS1 + ", " + shifted + ") u)",
+         "ST_POLYGON|164.0"},
+        {"SELECT quote(ST_Union(" + kS1 + ", " + g("POINT (5 5)") + "))", "NULL"},
+        {"SELECT ST_AsText(ST_Union(" + g("POLYGON EMPTY") + ", " + kS1 + "))",
+         "POLYGON (( 1.0 1.0, 11.0 1.0, 11.0 11.0, 1.0 11.0, 1.0 1.0))"},
+        {"SELECT ST_AsText(ST_Difference(" + kS1 + ", " + cover + "))", "POLYGON EMPTY"},
+        {"SELECT ST_Area(ST_Difference(" + kS1 + ", " + shifted + "))", "64.0"},
+        {"SELECT ST_SymmetricDiff(" + kS1 + ", " + shifted + ") = ST_SymDifference(" + kS1 + ", " + shifted +
+             "), ST_Area(ST_SymDifference(" + kS1 + ", " + shifted + "))",
+         "1|128.0"},
+        {"SELECT ST_SymmetricDiff('x', " + kS1 + ")", "ERROR: Invalid argument 1 type, ST_SymDifference"},
+        {"SELECT ST_Union(" + kS1 + ", " + g("POINT (5 5)", 4269) + ")",
+         "ERROR: ST_Union: mismatch in coordinate reference systems (4326 != 4269)"},
+        {"SELECT quote(ST_Intersection(NULL, " + kS1 + ")), quote(ST_Difference(" + kS1 + ", NULL))", "NULL|NULL"},
+    });
+}
+
+TEST_F(Derived, ConvexHullAggregate)
+{
+    exec("CREATE TABLE h(grp INT, g BLOB)");
+    exec("INSERT INTO h VALUES (1, " + g("POINT (1 1)") + "), (1, " + g("POINT (5 1)") + "), (1, NULL), (1, " +
+         g("POINT (3 4)") + "), (1, " + g("POINT (3 2)") + ")");
+    exec("INSERT INTO h VALUES (2, " + g("POINT (100 100)") + "), (2, " + g("LINESTRING (5 1, 6 6)") + "), (2, " +
+         g("LINESTRING (3 4, 2 9)") + ")");
+    exec("INSERT INTO h VALUES (3, " + g("POINT (1 1)") + "), (3, " + g("POINT (1 1)", 4269) + ")");
+    run({
+        {"SELECT ST_AsText(ST_Aggr_ConvexHull(g)) FROM h WHERE grp = 1",
+         "POLYGON (( 1.0 1.0, 5.0 1.0, 3.0 4.0, 1.0 1.0))"},
+        // Only the lines, the highest dimension seen, span the hull.
+        {"SELECT ST_AsText(ST_Aggr_ConvexHull(g)) FROM h WHERE grp = 2",
+         "POLYGON (( 2.0 9.0, 3.0 4.0, 5.0 1.0, 6.0 6.0, 2.0 9.0))"},
+        {"SELECT hex(substr(ST_Aggr_ConvexHull(g), 9, 2)) FROM h WHERE 0", "0400"},
+        {"SELECT ST_Aggr_ConvexHull(g) FROM h WHERE grp = 3",
+         "ERROR: ST_Aggr_ConvexHull: mismatch in coordinate reference systems (4326 != 4269)"},
+        {"SELECT ST_Aggr_ConvexHull('x')", "ERROR: Invalid argument 1 type, ST_Aggr_ConvexHull"},
+    });
+}
+
+// Registered columns of a native catalog decide what the derived geometries may write.
+class DerivedColumns : public Derived {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
+        ASSERT_EQ(q("SELECT CreateOGCTables()"), "3");
+        const std::pair<const char*, int> columns[] = {{"pts", 1},   {"lines", 2},   {"areas", 3},
+                                                       {"mpts", 4}, {"mlines", 5}, {"mareas", 6}};
+        for (const auto& [table, type] : columns) {
+            exec(std::string("CREATE TABLE ") + table + "(id INTEGER PRIMARY KEY, shape BLOB)");
+            exec(std::string("INSERT INTO st_geometry_columns (f_table_name, f_geometry_column, geometry_type, "
+                             "coord_dimension, srid, spatial_index_type) VALUES ('") +
+                 table + "', 'shape', " + std::to_string(type) + ", 2, 4326, 'NONE')");
+        }
+    }
+    // Runs SQL whose parameters ?1, ?2 are the blobs of the given geometry expressions, built
+    // beforehand (a constructor inside an INSERT would itself be checked against the column).
+    // "" or "ERROR: <message>".
+    std::string with_blobs(const std::string& sql, const std::vector<std::string>& geometries)
+    {
+        // Built first: the statement under test must be the one prepared last.
+        std::vector<std::string> blobs;
+        for (const std::string& geometry : geometries) {
+            const std::string hex = q("SELECT hex(" + geometry + ")");
+            std::string& bytes = blobs.emplace_back();
+            for (size_t k = 0; k + 1 < hex.size(); k += 2)
+                bytes += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+        }
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(conn_.db(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            return std::string("ERROR: ") + sqlite3_errmsg(conn_.db());
+        for (size_t i = 0; i < blobs.size(); ++i)
+            sqlite3_bind_blob(stmt, static_cast<int>(i + 1), blobs[i].data(), static_cast<int>(blobs[i].size()),
+                              SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stmt);
+        std::string out = rc == SQLITE_DONE ? "" : std::string("ERROR: ") + sqlite3_errmsg(conn_.db());
+        sqlite3_finalize(stmt);
+        return out;
+    }
+    struct Insert {
+        std::string sql;
+        std::vector<std::string> geometries;
+        std::string want;
+    };
+};
+
+TEST_F(DerivedColumns, ResultsAgainstColumns)
+{
+    const std::string two_points = g("MULTIPOINT ((10 10), (30 10))");
+    const std::string holed = g("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 4 2, 2 2))");
+    const std::string apart = g("POLYGON ((20 20, 30 20, 30 30, 20 30, 20 20))");
+    const std::string point = g("POINT (10 10)");
+    const Insert inserts[] = {
+        {"INSERT INTO areas(shape) VALUES (ST_Buffer(?1, 1))", {point}, ""},
+        {"INSERT INTO areas(shape) VALUES (ST_Buffer(?1, 1))", {two_points},
+         "ERROR: ST_Buffer: Generated buffer geometry type is multipart, column isn't"},
+        {"INSERT INTO mareas(shape) VALUES (ST_Buffer(?1, 1))", {two_points}, ""},
+        {"INSERT INTO pts(shape) VALUES (ST_Buffer(?1, 1))", {point},
+         "ERROR: ST_Buffer: Generated geometry type doesn't match column"},
+        {"INSERT INTO lines(shape) VALUES (ST_Envelope(?1))", {kS1},
+         "ERROR: ST_Envelope: Generated geometry type doesn't match column"},
+        // The hull of two points is a line: no polygon for a polygon column.
+        {"INSERT INTO areas(shape) VALUES (ST_ConvexHull(?1))", {two_points},
+         "ERROR: ST_ConvexHull: Generated geometry type doesn't match column"},
+        {"INSERT INTO areas(shape) VALUES (ST_Boundary(?1))", {kS1},
+         "ERROR: ST_Boundary: Generated boundary geometry type doesn't match column"},
+        {"INSERT INTO lines(shape) VALUES (ST_Boundary(?1))", {kS1}, ""},
+        // Two rings are two lines: not one linestring.
+        {"INSERT INTO lines(shape) VALUES (ST_Boundary(?1))", {holed},
+         "ERROR: ST_Boundary: Generated boundary geometry type doesn't match column"},
+        {"INSERT INTO mlines(shape) VALUES (ST_Boundary(?1))", {holed}, ""},
+        {"INSERT INTO mpts(shape) VALUES (ST_StartPoint(?1))", {g("LINESTRING (1 1, 2 2)")}, ""},
+        {"INSERT INTO lines(shape) VALUES (ST_Centroid(?1))", {kS1},
+         "ERROR: ST_Centroid Generated point geometry type doesn't match column"},
+        {"INSERT INTO areas(shape) VALUES (ST_Difference(?1, ?2))", {kS1, kS1},
+         "ERROR: ST_Difference: Generated geometry type doesn't match column"},
+        {"INSERT INTO areas(shape) VALUES (ST_Union(?1, ?2))", {kS1, apart},
+         "ERROR: ST_Union: Generated geometry type doesn't match column"},
+        {"INSERT INTO mareas(shape) VALUES (ST_Union(?1, ?2))", {kS1, apart}, ""},
+        {"INSERT INTO lines(shape) VALUES (ST_Intersection(?1, ?2))", {kS1, kS2}, ""},
+    };
+    for (const Insert& c : inserts) EXPECT_EQ(with_blobs(c.sql, c.geometries), c.want) << c.sql;
+    // A SELECT writes nothing: no column to check.
+    EXPECT_EQ(q("SELECT ST_GeometryType(ST_Buffer(" + two_points + ", 1))"), "ST_MULTIPOLYGON");
+    // Results take the column's kind: a single polygon in a multipolygon column, a point in a
+    // multipoint column.
+    run({
+        {"SELECT ST_GeometryType(shape) FROM areas", "ST_POLYGON"},
+        {"SELECT group_concat(ST_GeometryType(shape)) FROM mareas", "ST_MULTIPOLYGON,ST_MULTIPOLYGON"},
+        {"SELECT ST_GeometryType(shape), ST_NumGeometries(shape) FROM mpts", "ST_MULTIPOINT|1"},
+        {"SELECT group_concat(ST_GeometryType(shape)) FROM lines", "ST_LINESTRING,ST_LINESTRING"},
+        {"SELECT ST_GeometryType(shape) FROM mlines", "ST_MULTILINESTRING"},
+    });
+}
+
+// A distance in a named unit: converted on a projected system, geodesic on a geographic one.
+TEST_F(DerivedColumns, BufferInNamedUnits)
+{
+    run({
+        {"SELECT round(ST_MaxX(b)), round(ST_MinY(b)) FROM (SELECT ST_Buffer(ST_Point(0, 0, 3857), 1, 'Kilometer') b)",
+         "1000.0|-1000.0"},
+        // One degree of longitude at the equator.
+        {"SELECT round(ST_MaxX(b) * 1000) / 1000 FROM (SELECT ST_Buffer(ST_Point(0, 0, 4326), 111319.49, 'Meter') b)",
+         "1.0"},
+    });
+}
+
+// A GeoPackage written by ogr2ogr: the results are GeoPackage blobs of the same reference.
+TEST(DerivedGeoPackage, ResultsAreGeoPackageBlobs)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillet_derived_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "in.geojson")
+        << R"({"type":"FeatureCollection","features":[)"
+        << R"({"type":"Feature","properties":{"id":1},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},)"
+        << R"({"type":"Feature","properties":{"id":2},"geometry":{"type":"Polygon","coordinates":[[[5,5],[15,5],[15,15],[5,15],[5,5]]]}},)"
+        << R"({"type":"Feature","properties":{"id":3},"geometry":{"type":"MultiPoint","coordinates":[[1,1],[5,1],[3,4]]}}]})";
+    const std::string gpkg = (dir / "derived.gpkg").string();
+    const std::string cmd = "ogr2ogr -nln t '" + gpkg + "' '" + (dir / "in.geojson").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    {
+        SqliteWithQuillet conn(gpkg.c_str());
+        ASSERT_TRUE(conn.loaded()) << conn.load_error();
+        const std::string pair = " FROM t a, t b WHERE a.id = 1 AND b.id = 2";
+        const std::vector<Case> cases = {
+            {"SELECT hex(substr(ST_Union(a.geom, b.geom), 1, 2)), ST_Area(ST_Union(a.geom, b.geom)), "
+             "ST_Area(ST_Intersection(a.geom, b.geom)), ST_SRID(ST_Difference(a.geom, b.geom))" + pair,
+             "4750|175.0|25.0|4326"},
+            {"SELECT round(ST_Area(ST_Envelope(geom))), round(ST_Area(ST_ConvexHull(geom))), "
+             "printf('%.6f', ST_X(ST_Centroid(geom))), printf('%.3f', ST_Area(ST_Buffer(geom, 1))) FROM t WHERE id = 1",
+             "100.0|100.0|5.000000|143.139"},
+            {"SELECT ST_GeometryType(ST_ConvexHull(geom)), ST_AsText(ST_Boundary(geom)) FROM t WHERE id = 3",
+             "ST_POLYGON|POINT EMPTY"},
+        };
+        for (const Case& c : cases) EXPECT_EQ(conn.query(c.sql), c.want) << c.sql;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
