@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace {
+namespace mv_operations_test {
 
 using namespace mvgeom;
 
@@ -326,4 +326,4 @@ TEST(MorvaneEnvelope, CollapsedSidesAreWidened)
     });
 }
 
-}  // namespace
+}  // namespace mv_operations_test
