@@ -630,6 +630,39 @@ TEST(MorvaneRelate, AreaAndLinePairsAgreeWithGeos)
     EXPECT_EQ(differ, 0) << "of " << compared;
 }
 
+// Pairs whose matrix once came out wrong: a boundary that runs through the other area's
+// interior only between common points, and a line along one edge of an area whose boundary
+// is exactly as long as the line.
+TEST(MorvaneRelate, PiecesBetweenCommonPoints)
+{
+    Call call;
+    k1test::Geos geos;
+    const std::pair<const char*, const char*> pairs[] = {
+        {"POLYGON ((10 8, 14 4, 18 8, 14 12, 10 8))",
+         "POLYGON ((10 8, 18 8, 18 14, 10 14, 10 8), (12 10, 16 10, 16 12, 12 12, 12 10))"},
+        {"POLYGON ((2 12, 8 12, 8 20, 2 20, 2 12))", "POLYGON ((4 12, 6 10, 8 12, 6 14, 4 12))"},
+        {"LINESTRING (10 12, 14 8, 18 12)", "POLYGON ((8 10, 10 8, 12 10, 10 12, 8 10))"},
+    };
+    for (const auto& [ta, tb] : pairs) {
+        for (int swap = 0; swap < 2; ++swap) {
+            const char* first = swap ? tb : ta;
+            const char* second = swap ? ta : tb;
+            ShapePtr a = reltest::wkt(first), b = reltest::wkt(second);
+            ASSERT_TRUE(a && b) << first;
+            SgStagedShape st{};
+            st.shape = a.get();
+            SgRelationMask mask = 0;
+            SgRelationMatrix m{};
+            ASSERT_EQ(Sg_SrchTest(call.ctx, &st, b.get(), &mask, &m), 0) << first;
+            SgsFree(st.block);
+            const auto ga = geos.read(first), gb = geos.read(second);
+            char* expected = GEOSRelate_r(geos.h(), ga.g, gb.g);
+            EXPECT_EQ(reltest::de9im(m), expected) << first << " | " << second;
+            GEOSFree_r(geos.h(), expected);
+        }
+    }
+}
+
 TEST(MorvaneSearch, MethodsAndTheirPreTests)
 {
     Call call;
