@@ -1,8 +1,9 @@
 // Spatial-index maintenance beside its peers, over 1,000,000 points: inserts into an indexed
-// native table (one InsertIndexEntry per row) beside SpatiaLite's indexed insert of the same
-// points; inserts through our geometry functions into a GeoPackage whose R-tree triggers
-// ogr2ogr wrote, beside `ogr2ogr -append` of the same points; and CreateSpatialIndex over a
-// loaded table beside SpatiaLite's CreateSpatialIndex. Point sets are built once per process.
+// native table (its triggers write each box with ST_MinX .. ST_MaxY) beside SpatiaLite's indexed
+// insert of the same points; inserts through our geometry functions into a GeoPackage whose
+// R-tree triggers ogr2ogr wrote, beside `ogr2ogr -append` of the same points; and
+// CreateSpatialIndex over a loaded table beside SpatiaLite's CreateSpatialIndex. Point sets are
+// built once per process.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>

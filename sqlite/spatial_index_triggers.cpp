@@ -1,9 +1,10 @@
-// InsertIndexEntry and UpdateIndexEntry, called by the native index triggers once per inserted
-// or updated row: they write the box of the row's geometry into the R-tree under the row id,
-// and remove the entry of a row whose geometry became NULL or empty or whose row id changed.
-// The R-tree named by the trigger must be an index table of the connection's catalog form; it
-// enters the statements as a quoted identifier in the database of the triggering statement, as
-// the authorizer recorded it, or the one attached database that holds a table of its name.
+// InsertIndexEntry and UpdateIndexEntry, called once per inserted or updated row by the native
+// index triggers of databases indexed before the triggers wrote their R-tree in SQL themselves
+// (and callable directly): they write the box of the row's geometry into the R-tree under the
+// row id, and remove the entry of a row whose geometry became NULL or empty or whose row id
+// changed. The R-tree named must be an index table of the connection's catalog form; it enters
+// the statements as a quoted identifier in the database of the triggering statement, as the
+// authorizer recorded it, or the one attached database that holds a table of its name.
 #include <string.h>
 #include <strings.h>
 #include "sqlite/catalog_sql.h"

@@ -1,7 +1,7 @@
 // Names of spatial-index tables and triggers and the statements that create and drop them,
 // built as std::u16string and copied into the caller's buffer. Table and column names are
-// written as quoted identifiers everywhere a statement uses them, and the R-tree name that
-// the native triggers hand to InsertIndexEntry and UpdateIndexEntry is a string literal.
+// written as quoted identifiers everywhere a statement uses them; trigger bodies name their
+// R-tree without a database, so that it is the one of the trigger's own database.
 #include "sqlite/spindex_names.h"
 
 #include <float.h>
@@ -31,17 +31,6 @@ Text S_quoted(const Text& name)
         if (c == u'"') t += u'"';
     }
     return t + u"\"";
-}
-
-// The text between single quotes, each single quote doubled: a string literal.
-Text S_literal(const Text& text)
-{
-    Text t = u"'";
-    for (char16_t c : text) {
-        t += c;
-        if (c == u'\'') t += u'\'';
-    }
-    return t + u"'";
 }
 
 // A database name that SQL reads as written: letters, digits and underscores, not starting
@@ -123,27 +112,33 @@ Text S_fill(const char* pattern, std::initializer_list<Text> pieces)
 }
 
 // Native trigger DDL: T trigger name with database, t table, c column, R the R-tree as an
-// identifier, L the R-tree name as a string literal. The id-change trigger fires on any
-// update, so a changed row id moves the box even when the geometry column is not set.
-Text S_native_ddl(int trigger, const Text& T, const Text& t, const Text& c, const Text& R, const Text& L)
+// identifier. The body names the R-tree without a database: SQLite resolves the tables of a
+// trigger body in the trigger's own database, whatever name that database is attached under,
+// so the triggers of two attached databases that share a table name each write their own
+// R-tree. The box is the geometry's envelope (ST_MinX and siblings read it as the index
+// functions do); a NULL or empty geometry has none, and its entry is removed. The id-change
+// trigger fires on any update, so a changed row id moves the box even when the geometry
+// column is not set.
+Text S_native_ddl(int trigger, const Text& T, const Text& t, const Text& c, const Text& R)
 {
+    const Text write = S_fill("INSERT OR REPLACE INTO % (pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,ST_MinX(NEW.%),"
+                              "ST_MaxX(NEW.%),ST_MinY(NEW.%),ST_MaxY(NEW.%) WHERE ST_MinX(NEW.%) IS NOT NULL;",
+                              {R, c, c, c, c, c});
     switch (trigger) {
     case SPINDEX_TRIGGER_INSERT:
-        return S_fill("CREATE TRIGGER % AFTER INSERT ON % FOR EACH ROW BEGIN SELECT InsertIndexEntry "
-                      "(%,NEW.%,NEW._ROWID_,2); END",
-                      {T, t, L, c});
+        return S_fill("CREATE TRIGGER % AFTER INSERT ON % FOR EACH ROW BEGIN % END", {T, t, write});
     case SPINDEX_TRIGGER_DELETE:
         return S_fill("CREATE TRIGGER % AFTER DELETE ON % FOR EACH ROW BEGIN DELETE FROM % WHERE pkid = OLD._ROWID_; "
                       "END",
                       {T, t, R});
     case SPINDEX_TRIGGER_UPDATE:
-        return S_fill("CREATE TRIGGER % AFTER UPDATE OF % ON % WHEN OLD._ROWID_ = NEW._ROWID_ BEGIN SELECT "
-                      "UpdateIndexEntry (%,NEW.%,NEW._ROWID_,2); END",
-                      {T, c, t, L, c});
+        return S_fill("CREATE TRIGGER % AFTER UPDATE OF % ON % WHEN OLD._ROWID_ = NEW._ROWID_ BEGIN DELETE FROM % "
+                      "WHERE pkid = OLD._ROWID_ AND ST_MinX(NEW.%) IS NULL; % END",
+                      {T, c, t, R, c, write});
     case SPINDEX_TRIGGER_UPDATE1:
         return S_fill("CREATE TRIGGER % AFTER UPDATE ON % WHEN OLD._ROWID_ != NEW._ROWID_ BEGIN DELETE FROM % WHERE "
-                      "pkid = OLD._ROWID_; SELECT UpdateIndexEntry (%,NEW.%,NEW._ROWID_,2); END",
-                      {T, t, R, L, c});
+                      "pkid IN (OLD._ROWID_,NEW._ROWID_); % END",
+                      {T, t, R, write});
     default: return Text();
     }
 }
@@ -217,9 +212,8 @@ extern "C" void db_make_spindex_trigger_create_statement(const WChar* database, 
     const char* word = S_native_word(trigger_type);
     if (index_type != SPINDEX_RTREEXY || !word) return;  // no such trigger: the output stays as it was
     const Text T = S_database_prefix(database) + S_quoted(S_native_trigger(table, column, word));
-    const Text rtree = S_native_table(table, column);
-    S_put(S_native_ddl(trigger_type, T, S_quoted(S_text(table)), S_quoted(S_text(column)), S_quoted(rtree),
-                       S_literal(rtree)),
+    S_put(S_native_ddl(trigger_type, T, S_quoted(S_text(table)), S_quoted(S_text(column)),
+                       S_quoted(S_native_table(table, column))),
           out, DB_SPINDEX_DDL_UNITS);
 }
 

@@ -1,6 +1,7 @@
 // ST_Transform: a geometry re-expressed in the coordinate reference of another SRID,
 // optionally through a geographic transformation named by its code. The target's coordinate
-// reference and target-column facts are kept with the SRID argument for the statement.
+// reference and target-column facts are kept with the SRID argument for the statement, with
+// the horizons of the systems met.
 #include <string.h>
 
 #include "crs/core/qo_error.h"
@@ -28,22 +29,43 @@ void S_report_status(sqlite3_context* context, int status, int site)
                         site);
 }
 
-// A new GeometryInfo for the target SRID, with the target column's facts in an INSERT or
-// UPDATE. Answers it, or null with the error set.
-GeometryInfo* S_new_transform_info(sqlite3_context* context, int srid, const GlobalFuncInfo* snapshot)
+// What the statement keeps with the SRID argument: the target's coordinate reference and
+// column facts, and the horizons of the systems met, so that each is generated once.
+struct TransformInfo {
+    GeometryInfo info; /* first: the record is also a GeometryInfo */
+    SgHorizonCache* horizons;
+};
+
+void S_free_TransformInfo(void* p)
 {
-    auto* info = static_cast<GeometryInfo*>(sqlite3_malloc(sizeof(GeometryInfo)));
-    if (!info) {
+    auto* t = static_cast<TransformInfo*>(p);
+    if (!t) return;
+    SgsHorizonCacheFree(t->horizons);
+    sqlite3_free(t);
+}
+
+// A new TransformInfo for the target SRID, with the target column's facts in an INSERT or
+// UPDATE. Answers it, or null with the error set.
+TransformInfo* S_new_transform_info(sqlite3_context* context, int srid, const GlobalFuncInfo* snapshot)
+{
+    auto* t = static_cast<TransformInfo*>(sqlite3_malloc(sizeof(TransformInfo)));
+    if (!t) {
         sqlite3_result_error_nomem(context);
         return nullptr;
     }
-    memset(info, 0, sizeof *info);
+    memset(t, 0, sizeof *t);
+    if (SgsHorizonCacheCreate(&t->horizons) != SG_SUCCESS) {
+        sqlite3_free(t);
+        sqlite3_result_error_nomem(context);
+        return nullptr;
+    }
+    GeometryInfo* info = &t->info;
     auto* live = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     sqlite3* db = sqlite3_context_db_handle(context);
     int status = 0;
     const int rc = S_coordref_from_srid(db, live, snapshot, srid, &info->coordref, &status);
     if (rc != SQLITE_OK || status != 0) {
-        sqlite3_free(info);
+        S_free_TransformInfo(t);
         if (rc == SQLITE_NOMEM) sqlite3_result_error_nomem(context);
         else if (rc != SQLITE_OK) db_report_sqlite_error(context, kName, rc, 3);
         else S_report_status(context, status, 3);
@@ -51,12 +73,12 @@ GeometryInfo* S_new_transform_info(sqlite3_context* context, int srid, const Glo
     }
     const int rc2 = S_target_column(db, snapshot, &info->gcid, &info->ogc_type, &info->coord_dimension);
     if (rc2 != SQLITE_OK) {
-        sqlite3_free(info);
+        S_free_TransformInfo(t);
         if (rc2 == SQLITE_NOMEM) sqlite3_result_error_nomem(context);
         else db_report_sqlite_error(context, kName, rc2, 4);
         return nullptr;
     }
-    return info;
+    return t;
 }
 
 // Whether a registered column of OgcGeometryType COLUMN holds a result of ENTITY.
@@ -87,19 +109,20 @@ qo_geogtran* S_transformation(sqlite3_context* context, int code)
 
 void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, int code)
 {
-    auto* info = static_cast<GeometryInfo*>(sqlite3_get_auxdata(context, 1));
-    const bool cached = info != nullptr;
+    auto* t = static_cast<TransformInfo*>(sqlite3_get_auxdata(context, 1));
+    const bool cached = t != nullptr;
     comp_feature f{};
     int sql_type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, kName, &f, &sql_type)) return;
     const GlobalFuncInfo snapshot = *static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-    if (!cached) info = S_new_transform_info(context, srid, &snapshot);
+    if (!cached) t = S_new_transform_info(context, srid, &snapshot);
     S_restore_execution_context(context, &snapshot);
     auto release = [&]() {
-        if (!cached) sqlite3_free(info);
+        if (!cached) S_free_TransformInfo(t);
         S_FeatureFree(&f);
     };
-    if (!info) return S_FeatureFree(&f);
+    if (!t) return S_FeatureFree(&f);
+    GeometryInfo* info = &t->info;
     qo_geogtran* gt = nullptr;
     if (code != 0 && !(gt = S_transformation(context, code))) return release();
     comp_feature r{};
@@ -116,12 +139,12 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
         S_FeatureFree(&r);
         SgCoordRefFree(own);
     };
-    const SgStatus st = SgShapeChangeCoordRef(&f.feature_shape, info->coordref, gt, result);
+    const SgStatus st = SgShapeChangeCoordRefCached(&f.feature_shape, info->coordref, gt, result, t->horizons);
     if (gt) qo_geogtran_del(gt);
     S_FeatureFree(&f);
     auto fail = [&]() {
         free_result();
-        if (!cached) sqlite3_free(info);
+        if (!cached) S_free_TransformInfo(t);
     };
     if (st) {
         fail();
@@ -158,11 +181,11 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
     const int ok = S_FeatureToResultBlob(context, kName, &r, out_type, flags, 7, 8, 9, &blob, &length);
     free_result();
     if (!ok) {
-        if (!cached) sqlite3_free(info);
+        if (!cached) S_free_TransformInfo(t);
         return;
     }
     sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
-    if (!cached) sqlite3_set_auxdata(context, 1, info, S_free_GeometryInfo);
+    if (!cached) sqlite3_set_auxdata(context, 1, t, S_free_TransformInfo);
 }
 
 bool S_integer_arg(sqlite3_value* v) { return sqlite3_value_numeric_type(v) == SQLITE_INTEGER; }

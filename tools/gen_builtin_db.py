@@ -8,7 +8,8 @@
 # Naming rule (documented here, applied to every EPSG name):
 #   1. A few tokens are spelled out wherever they stand as words: "WGS 84" -> "WGS 1984",
 #      "WGS 72" -> "WGS 1972".
-#   2. Accented letters are reduced to their ASCII base letter; any other character that is not
+#   2. Accented letters are reduced to their ASCII base letter; a plus sign that ends a word
+#      stays in it ("CH1903+" and "CH1903" name two systems); any other character that is not
 #      an ASCII letter or digit separates words; words are joined by one underscore.
 #   3. Geographic systems get the prefix "GCS_", geodetic datums "D_".
 #   4. Unit names are capitalised word by word with "metre" spelled "Meter"; a short list
@@ -85,6 +86,10 @@ def ascii_words(s):
     words, cur = [], []
     for ch in s:
         if ch.isascii() and ch.isalnum():
+            cur.append(ch)
+        elif ch == "+" and cur:
+            # A plus sign ending a word is part of the name ("CH1903+" is another system than
+            # "CH1903"); one standing alone joins two names and separates words.
             cur.append(ch)
         elif cur:
             words.append("".join(cur))
@@ -977,7 +982,8 @@ class Writer:
             for prefix in ("GCS_", "D_"):
                 if t in ("geogcs", "datum") and name.startswith(prefix):
                     name = name[len(prefix):]
-            base = "QO_%s_%s" % (ABBR[t], name.upper())
+            # Macro names are constant-style words: a plus sign kept in the name is left out.
+            base = "QO_%s_%s" % (ABBR[t], name.replace("+", "").upper())
             m = base[:79]
             if name_key(m) in seen:
                 suffix = "_%d" % r[1]

@@ -75,7 +75,8 @@ SgStatus datum_direction(const qo_coordsys* src, const qo_coordsys* tgt, qo_geog
     return SG_SUCCESS;
 }
 
-SgStatus geographic_route(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* result)
+SgStatus geographic_route(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* result,
+                          SgHorizonCache* cache)
 {
     ShapePtr w;
     if (SgStatus st = make_shape(source->coordref, w)) return st;
@@ -88,7 +89,7 @@ SgStatus geographic_route(SgShape* source, const SgCoordRef* target, qo_geogtran
         return SG_SUCCESS;
     }
     if (SgStatus st = SgsShapeVerify(w.get())) return st;
-    return S_ClipGeographicToHorizon(w.get(), result);
+    return clip_geographic(w.get(), result, cache);
 }
 
 /* G and K agree: the target's horizon cut nothing. */
@@ -103,27 +104,28 @@ bool unchanged_by_clip(SgShape* g, SgShape* k)
     return ag == ak || fabs(ag - ak) / ag <= 1e-7;
 }
 
-SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* result)
+SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* result,
+                          SgHorizonCache* cache)
 {
     const bool src_projected = projected_of(source->coordref->coordsys) != nullptr;
     const bool tgt_projected = projected_of(target->coordsys) != nullptr;
     ShapePtr s;
     if (SgStatus st = make_shape(source->coordref, s)) return st;
     if (src_projected) {
-        if (SgStatus st = S_ClipProjectedToHorizon(source, s.get())) return st;
+        if (SgStatus st = clip_projected(source, s.get(), cache)) return st;
     } else {
         if (SgStatus st = SgShapeDuplicate(source, s.get())) return st;
         if (SgStatus st = SgsShapeMakeNonParametric(s.get())) return st;
     }
     ShapePtr g;
     if (SgStatus st = make_shape(target, g)) return st;
-    SgStatus st = S_ShapeProjectToGCS(s.get(), target, gt, direction, g.get());
-    if (st == SG_WORLD_ENCLOSED) return S_MakePCSHorizonPolygon(result);
+    SgStatus st = project_to_gcs(s.get(), target, gt, direction, g.get(), cache);
+    if (st == SG_WORLD_ENCLOSED) return make_pcs_horizon_polygon(result, cache);
     if (st) return st;
-    if (!tgt_projected) return S_ClipGeographicToHorizon(g.get(), result);
+    if (!tgt_projected) return clip_geographic(g.get(), result, cache);
     ShapePtr k;
     if ((st = make_shape(g->coordref, k))) return st;
-    if ((st = S_ClipGeographicToHorizon(g.get(), k.get()))) return st;
+    if ((st = clip_geographic(g.get(), k.get(), cache))) return st;
     const bool direct = src_projected && direction == SG_DATUM_NONE && unchanged_by_clip(g.get(), k.get());
     if (direct) {
         st = S_ShapeProjectToPCS(s.get(), target, 1, result);
@@ -132,14 +134,15 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     return S_ShapeProjectToPCS(k.get(), target, 0, result);
 }
 
-SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* gt, SgShape* result, int alternative)
+SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* gt, SgShape* result, int alternative,
+                         SgHorizonCache* cache)
 {
     if (shape == result) return SG_INVALID_POINTER;
     const qo_coordsys* src = shape->coordref->coordsys;
     const qo_coordsys* tgt = coordref->coordsys;
     if ((src == nullptr) != (tgt == nullptr)) return SG_COORDREFS_INCOMPATIBLE;
     SgsShapeMakeEmpty(result);
-    SgsCoordRefMemcpy(result->coordref, coordref);
+    copy_coordref(result->coordref, coordref);
     if (shape->entity == SG_ENTITY_NIL) return SG_SUCCESS;
     result->entity = shape->entity;
     if ((src && !geographic_of(src)) || (tgt && !geographic_of(tgt))) return fail(result, SG_INVALID_COORDREF_OBJECT);
@@ -149,8 +152,8 @@ SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran
     int direction = SG_DATUM_NONE;
     if (SgStatus st = datum_direction(src, tgt, gt, &direction)) return fail(result, st);
     const bool both_geographic = qo_geogcs_p(src) && qo_geogcs_p(tgt);
-    const SgStatus st = both_geographic ? geographic_route(shape, coordref, gt, direction, result)
-                                        : projection_route(shape, coordref, gt, direction, result);
+    const SgStatus st = both_geographic ? geographic_route(shape, coordref, gt, direction, result, cache)
+                                        : projection_route(shape, coordref, gt, direction, result, cache);
     return st ? fail(result, st) : SG_SUCCESS;
 }
 
@@ -162,7 +165,7 @@ SgStatus SgsShapeChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_g
                                 SgShape* result, int alternative)
 {
     try {
-        return sgreproj::change_coordref(shape, coordref, transformation, result, alternative);
+        return sgreproj::change_coordref(shape, coordref, transformation, result, alternative, nullptr);
     } catch (...) {
         return sgreproj::fail(result, SG_OUT_OF_MEMORY);
     }
@@ -175,6 +178,19 @@ SgStatus SgShapeChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_ge
     if (!SgsCoordRefIsActive(coordref)) return SG_INVALID_COORDREF_OBJECT;
     if (result->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
     return SgsShapeChangeCoordRef(shape, coordref, transformation, result, 0);
+}
+
+SgStatus SgShapeChangeCoordRefCached(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
+                                     SgShape* result, SgHorizonCache* cache)
+{
+    if (!SgsShapeIsActive(shape) || !SgsShapeIsActive(result)) return SG_INVALID_SHAPE_OBJECT;
+    if (!SgsCoordRefIsActive(coordref)) return SG_INVALID_COORDREF_OBJECT;
+    if (result->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
+    try {
+        return sgreproj::change_coordref(shape, coordref, transformation, result, 0, cache);
+    } catch (...) {
+        return sgreproj::fail(result, SG_OUT_OF_MEMORY);
+    }
 }
 
 }  // extern "C"

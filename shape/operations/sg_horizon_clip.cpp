@@ -7,7 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "crs/core/qo_constants.h"
+#include "crs/core/qo_pcsinfo.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
@@ -16,9 +19,89 @@
 #include "shape/operations/sg_reproject.h"
 #include "shape/operations/sg_reproject_work.h"
 
+/* The horizons of the systems met, each generated once, and the outlines built from them
+ * (or the world ring of a geographic system) in a given coordinate reference. Few systems
+ * take part in one statement: the oldest is dropped, with its outlines, past a handful. */
+struct SgHorizonCache {
+    struct System {
+        qo_projcs* key = nullptr; /* owned clone */
+        bool have_projected = false, have_geographic = false, have_extent = false;
+        qo_horizon* projected = nullptr;
+        qo_horizon* geographic = nullptr;
+        std::vector<SgEnvelope> projected_boxes, geographic_boxes; /* of each element */
+        bool known_extent = false; /* the system's information record knows its extent */
+    };
+    struct Outline {
+        const qo_horizon* horizon; /* null: a world ring */
+        std::vector<int32_t> live;
+        int32_t entity;
+        double factor;
+        sgreproj::ShapePtr shape;
+    };
+    static constexpr size_t kSystems = 8;
+    static constexpr size_t kOutlines = 16;
+    std::vector<System> systems;
+    std::vector<Outline> outlines;
+
+    ~SgHorizonCache()
+    {
+        for (System& s : systems) drop(s);
+    }
+    static void drop(System& s)
+    {
+        qo_projcs_del(s.key);
+        qo_horizon_del(s.projected);
+        qo_horizon_del(s.geographic);
+    }
+    System* find(const qo_projcs* pcs)
+    {
+        for (System& s : systems)
+            if (qo_projcs_eq(s.key, pcs)) return &s;
+        if (systems.size() == kSystems) {
+            System& old = systems.front();
+            std::erase_if(outlines, [&](const Outline& o) {
+                return o.horizon && (o.horizon == old.projected || o.horizon == old.geographic);
+            });
+            drop(old);
+            systems.erase(systems.begin());
+        }
+        qo_projcs* key = qo_projcs_clone(pcs);
+        if (!key) return nullptr;
+        systems.emplace_back();
+        systems.back().key = key;
+        return &systems.back();
+    }
+};
+
 namespace sgreproj {
 
 namespace horizon_detail {
+
+/* What an outline is built from: a horizon array's live entries, the entity type and unit
+ * factor of the build, and the coordinate reference it is coded in. */
+struct OutlineKey {
+    const qo_horizon* horizon;
+    std::vector<int32_t> live;
+    int32_t entity;
+    double factor;
+    const SgCoordRef* coordref;
+};
+
+SgShape* cached_outline(SgHorizonCache* cache, const OutlineKey& key)
+{
+    for (SgHorizonCache::Outline& o : cache->outlines)
+        if (o.horizon == key.horizon && o.live == key.live && o.entity == key.entity && o.factor == key.factor &&
+            same_coding(o.shape->coordref, key.coordref))
+            return o.shape.get();
+    return nullptr;
+}
+
+/* Hands the outline over to the cache; the pointer stays valid for the current clip. */
+void keep_outline(SgHorizonCache* cache, const OutlineKey& key, ShapePtr& shape)
+{
+    if (cache->outlines.size() == SgHorizonCache::kOutlines) cache->outlines.erase(cache->outlines.begin());
+    cache->outlines.push_back(SgHorizonCache::Outline{key.horizon, key.live, key.entity, key.factor, std::move(shape)});
+}
 
 /* The bounding box of a horizon element: an envelope's corners, a polygon's extremes. */
 SgEnvelope element_envelope(const qo_horizon& h)
@@ -37,15 +120,17 @@ SgEnvelope element_envelope(const qo_horizon& h)
 /* Owns the entry list and the generated horizon array of one clip. */
 struct EntryList {
     qo_horizon* horizon = nullptr;
+    bool owned = true; /* false: the array belongs to a cache */
     SgHorizonEntry* list = nullptr;
     int32_t length = 0;
     ~EntryList()
     {
         S_FreeHorizonList(list, length);
-        qo_horizon_del(horizon);
+        if (owned) qo_horizon_del(horizon);
     }
-    /* One borrowed entry per envelope or polygon element; -2018 when the list cannot be made. */
-    SgStatus build()
+    /* One borrowed entry per envelope or polygon element, with the elements' boxes when they
+     * are known already; -2018 when the list cannot be made. */
+    SgStatus build(const SgEnvelope* boxes = nullptr)
     {
         const int n = horizon->count;
         list = static_cast<SgHorizonEntry*>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(SgHorizonEntry)));
@@ -54,7 +139,7 @@ struct EntryList {
             qo_horizon& h = horizon[i];
             if (h.kind != QO_HORIZON_ENVELOPE && h.kind != QO_HORIZON_POLYGON) continue;
             if (!h.points || h.npoints < (h.kind == QO_HORIZON_ENVELOPE ? 2 : 1)) continue;
-            list[length++] = SgHorizonEntry{&h, 1, element_envelope(h)};
+            list[length++] = SgHorizonEntry{&h, 1, boxes ? boxes[i] : element_envelope(h)};
         }
         return SG_SUCCESS;
     }
@@ -82,6 +167,49 @@ bool within(const SgEnvelope& inner, const SgEnvelope& outer)
 bool strictly_inside(const SgEnvelope& inner, const SgEnvelope& outer)
 {
     return inner.minx > outer.minx && inner.miny > outer.miny && inner.maxx < outer.maxx && inner.maxy < outer.maxy;
+}
+
+SgEnvelope inner_box(const SgEnvelope& box, double margin)
+{
+    return {box.minx + margin, box.miny + margin, box.maxx - margin, box.maxy - margin};
+}
+
+/* Room kept between a shape and an outline for the short cuts below: the outline's vertices
+ * move by up to half a unit of the integer coding, and the overlay snaps within the cluster
+ * tolerance. */
+double outline_margin(const SgCoordRef* cr)
+{
+    return 16.0 / cr->xyunits + 4.0 * cr->xycluster_tol;
+}
+
+/* The box lies inside the ring and no edge of the ring comes within the margin of it. */
+bool box_inside_ring(const qo_horizon& h, const SgEnvelope& box, double margin)
+{
+    const double* p = h.points;
+    const int n = h.npoints;
+    if (n < 4) return false;
+    const SgEnvelope grown{box.minx - margin, box.miny - margin, box.maxx + margin, box.maxy + margin};
+    // No edge near the box: the whole box lies on one side of the ring, that of a corner.
+    const double px = box.minx, py = box.miny;
+    bool inside = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const double x1 = p[2 * j], y1 = p[2 * j + 1], x2 = p[2 * i], y2 = p[2 * i + 1];
+        if (fmax(x1, x2) >= grown.minx && fmin(x1, x2) <= grown.maxx && fmax(y1, y2) >= grown.miny &&
+            fmin(y1, y2) <= grown.maxy)
+            return false;
+        if ((y1 > py) != (y2 > py) && px < x1 + (py - y1) * (x2 - x1) / (y2 - y1)) inside = !inside;
+    }
+    return inside;
+}
+
+/* The boxes of the elements of a horizon array the cache holds, or null. */
+const SgEnvelope* element_boxes(SgHorizonCache* cache, const qo_horizon* horizon)
+{
+    for (const SgHorizonCache::System& s : cache->systems) {
+        if (horizon == s.projected && !s.projected_boxes.empty()) return s.projected_boxes.data();
+        if (horizon == s.geographic && !s.geographic_boxes.empty()) return s.geographic_boxes.data();
+    }
+    return nullptr;
 }
 
 /* Drops the entries whose box misses the extent, then the entries inside a live envelope
@@ -131,8 +259,29 @@ SgStatus apply_outline(SgShape* shape, SgShape* outline, bool inclusive, SgShape
  * a single inclusive envelope, a single outline, or the union of all outlines. Outlines are
  * built in the work shape's coordinate reference with the entity type and unit factor given;
  * generated marks the work shape's points as generated before an overlay. */
+/* The outline of the live entries from first on: the first entry's, united in list order
+ * with each further one's. */
+SgStatus build_outline(EntryList& entries, int32_t first, const SgCoordRef* cr, int32_t entity, double factor,
+                       ShapePtr& outline)
+{
+    SgHorizonEntry* l = entries.list;
+    SgShape* raw = nullptr;
+    if (SgStatus st = S_HorizonEntry2Shape(&l[first], cr, entity, &raw, factor)) return st;
+    outline.reset(raw);
+    for (int32_t i = first + 1; i < entries.length; ++i) {
+        if (!l[i].horizon) continue;
+        if (SgStatus st = S_HorizonEntry2Shape(&l[i], cr, entity, &raw, factor)) return st;
+        ShapePtr next(raw);
+        ShapePtr joined;
+        if (SgStatus st = make_shape(cr, joined)) return st;
+        if (SgStatus st = SgShapeUnion(outline.get(), next.get(), joined.get())) return st;
+        outline = std::move(joined);
+    }
+    return SG_SUCCESS;
+}
+
 SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& extent, int32_t entity, double factor,
-                           bool generated, SgShape* result)
+                           bool generated, SgShape* result, SgHorizonCache* cache)
 {
     SgHorizonEntry* l = entries.list;
     int32_t live = 0, first = -1;
@@ -153,20 +302,24 @@ SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& 
         if (strictly_inside(extent, l[first].envelope)) return copy_into(work, result);
         if (!is_area(work->entity)) return SgShapeClip(work, &l[first].envelope, result);
     }
-    SgShape* raw = nullptr;
-    if (SgStatus st = S_HorizonEntry2Shape(&l[first], work->coordref, entity, &raw, factor)) return st;
-    ShapePtr outline(raw);
-    for (int32_t i = first + 1; i < entries.length; ++i) {
-        if (!l[i].horizon) continue;
-        if (SgStatus st = S_HorizonEntry2Shape(&l[i], work->coordref, entity, &raw, factor)) return st;
-        ShapePtr next(raw);
-        ShapePtr joined;
-        if (SgStatus st = make_shape(work->coordref, joined)) return st;
-        if (SgStatus st = SgShapeUnion(outline.get(), next.get(), joined.get())) return st;
-        outline = std::move(joined);
+    // A shape well inside a single inclusive ring is what the intersection would give back
+    // (taken when a cache is given; the uncached clip runs the overlay, the reference the
+    // tests compare with).
+    if (cache && live == 1 && h.kind == QO_HORIZON_POLYGON && h.inclusive &&
+        box_inside_ring(h, extent, outline_margin(work->coordref)))
+        return copy_into(work, result);
+    OutlineKey key{entries.horizon, {}, entity, factor, work->coordref};
+    for (int32_t i = first; i < entries.length; ++i)
+        if (l[i].horizon) key.live.push_back(i);
+    SgShape* outline = cache && !entries.owned ? cached_outline(cache, key) : nullptr;
+    ShapePtr built;
+    if (!outline) {
+        if (SgStatus st = build_outline(entries, first, work->coordref, entity, factor, built)) return st;
+        outline = built.get();
+        if (cache && !entries.owned) keep_outline(cache, key, built);
     }
     if (generated) SgsShapeSetPointsGenerated(work, 1);
-    return apply_outline(work, outline.get(), h.inclusive != 0, result);
+    return apply_outline(work, outline, h.inclusive != 0, result);
 }
 
 /* Counts of the densified edge: intermediate points of an edge of the given length. */
@@ -231,15 +384,16 @@ SgStatus widen_origin(SgShape* source, double dx, double dy, ShapePtr& widened)
     return SG_SUCCESS;
 }
 
-SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result)
+SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache)
 {
     using namespace horizon_detail;
-    SgsCoordRefMemcpy(result->coordref, source->coordref);
+    copy_coordref(result->coordref, source->coordref);
     EntryList entries;
     entries.horizon = horizon;
+    entries.owned = cache == nullptr;
     // A projection without a horizon routine has no known limit: the shape passes unclipped.
     if (!entries.horizon) return copy_into(source, result);
-    if (entries.build()) return fail(result, SG_OUT_OF_MEMORY);
+    if (entries.build(cache ? element_boxes(cache, horizon) : nullptr)) return fail(result, SG_OUT_OF_MEMORY);
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(source, 0, &extent)) return fail(result, st);
     prune(entries, extent);
@@ -260,17 +414,50 @@ SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result
             SgsCoordRefMemcpy(result->coordref, work->coordref);
         }
     }
-    SgStatus st = clip_with_entries(entries, work, extent, 0, 0.0, false, result);
+    SgStatus st = clip_with_entries(entries, work, extent, 0, 0.0, false, result, cache);
     return st ? fail(result, st) : SG_SUCCESS;
 }
 
-SgStatus clip_projected(SgShape* source, SgShape* result)
+qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool projected, bool* owned)
 {
-    qo_projcs* pcs = projected_of(source->coordref->coordsys);
-    return clip_projected_to(pcs ? qo_horizon_pcs_generate(pcs) : nullptr, source, result);
+    SgHorizonCache::System* sys = cache ? cache->find(pcs) : nullptr;
+    *owned = sys == nullptr;
+    if (!sys) return projected ? qo_horizon_pcs_generate(pcs) : qo_generate_horizon(pcs);
+    bool& have = projected ? sys->have_projected : sys->have_geographic;
+    qo_horizon*& h = projected ? sys->projected : sys->geographic;
+    if (!have) {
+        h = projected ? qo_horizon_pcs_generate(pcs) : qo_generate_horizon(pcs);
+        std::vector<SgEnvelope>& boxes = projected ? sys->projected_boxes : sys->geographic_boxes;
+        for (int i = 0; h && i < h->count; ++i) boxes.push_back(horizon_detail::element_envelope(h[i]));
+        have = true;
+    }
+    return h;
 }
 
-SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* result)
+bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs)
+{
+    SgHorizonCache::System* sys = cache ? cache->find(pcs) : nullptr;
+    if (sys && sys->have_extent) return sys->known_extent;
+    qo_pcsinfo* info = qo_pcsinfo_generate(pcs);
+    const bool known = info && (info->flags & QO_PCSINFO_HAS_EXTENT);
+    qo_pcsinfo_del(info);
+    if (sys) {
+        sys->have_extent = true;
+        sys->known_extent = known;
+    }
+    return known;
+}
+
+SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache)
+{
+    qo_projcs* pcs = projected_of(source->coordref->coordsys);
+    if (!pcs) return clip_projected_to(nullptr, source, result);
+    bool owned = true;
+    qo_horizon* h = horizon_of(cache, pcs, true, &owned);
+    return clip_projected_to(h, source, result, owned ? nullptr : cache);
+}
+
+SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* result, SgHorizonCache* cache)
 {
     const double f = angular_factor(gcs);
     // The false origins are in the system's own unit: the box starts at the origin when it
@@ -278,22 +465,40 @@ SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* re
     const SgEnvelope box{fmax(shape->coordref->falsex * f, -M_PI) / f, fmax(shape->coordref->falsey * f, -M_PI / 2) / f,
                          M_PI / f, (M_PI / 2) / f};
     if (!is_area(shape->entity)) return SgShapeClip(shape, &box, result);
+    using namespace horizon_detail;
+    // An area well inside the box is what the intersection would give back: the same rings,
+    // its measures not yet taken (with a cache, as above).
+    SgEnvelope extent;
+    if (cache && SgShapeGetExtent(shape, 0, &extent) == SG_SUCCESS &&
+        strictly_inside(extent, inner_box(box, outline_margin(shape->coordref)))) {
+        if (SgStatus st = copy_into(shape, result)) return st;
+        SgsShapeSetCalcFlags(result, 0);
+        result->length = 0;
+        return SG_SUCCESS;
+    }
+    const OutlineKey key{nullptr, {}, SG_ENTITY_AREA, f, shape->coordref};
+    SgShape* outline = cache ? cached_outline(cache, key) : nullptr;
     ShapePtr ring;
-    if (SgStatus st = make_shape(shape->coordref, ring)) return st;
-    if (SgStatus st = densified_ring(box, f, ring.get())) return st;
-    SgsShapeSetPointsGenerated(ring.get(), 1);
+    if (!outline) {
+        if (SgStatus st = make_shape(shape->coordref, ring)) return st;
+        if (SgStatus st = densified_ring(box, f, ring.get())) return st;
+        SgsShapeSetPointsGenerated(ring.get(), 1);
+        outline = ring.get();
+        if (cache) keep_outline(cache, key, ring);
+    }
     SgsShapeSetPointsGenerated(shape, 1);
-    return horizon_detail::apply_outline(shape, ring.get(), true, result);
+    return apply_outline(shape, outline, true, result);
 }
 
-SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result)
+SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result, SgHorizonCache* cache)
 {
     using namespace horizon_detail;
     const int32_t t = shape->entity & 0xFF;
     EntryList entries;
     entries.horizon = horizon;
+    entries.owned = cache == nullptr;
     if (!entries.horizon) return copy_into(shape, result);
-    if (entries.build()) return SG_OUT_OF_MEMORY;
+    if (entries.build(cache ? element_boxes(cache, horizon) : nullptr)) return SG_OUT_OF_MEMORY;
     const int32_t own = entries.length;
     for (int32_t j = 0; j < own; ++j) {
         const int rep = entries.list[j].horizon->replicate;
@@ -305,12 +510,46 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(shape, 0, &extent)) return st;
     prune(entries, extent);
-    return clip_with_entries(entries, shape, extent, t, f, true, result);
+    return clip_with_entries(entries, shape, extent, t, f, true, result, cache);
 }
 
-SgStatus clip_geographic_projected(SgShape* shape, qo_projcs* pcs, SgShape* result)
+SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache)
 {
-    return clip_geographic_to(qo_generate_horizon(pcs), angular_factor(qo_projcs_geogcs(pcs)), shape, result);
+    copy_coordref(result->coordref, shape->coordref);
+    SgStatus st;
+    try {
+        const qo_coordsys* cs = shape->coordref->coordsys;
+        if (qo_projcs* pcs = projected_of(cs)) {
+            bool owned = true;
+            qo_horizon* h = horizon_of(cache, pcs, false, &owned);
+            st = clip_geographic_to(h, angular_factor(qo_projcs_geogcs(pcs)), shape, result, owned ? nullptr : cache);
+        } else if (qo_geogcs* gcs = geographic_of(cs))
+            st = clip_geographic_world(shape, gcs, result, cache);
+        else
+            st = SgsShapeDuplicate(shape, result);
+    } catch (...) {
+        st = SG_OUT_OF_MEMORY;
+    }
+    return st ? fail(result, st) : SG_SUCCESS;
+}
+
+SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache)
+{
+    qo_projcs* pcs = projected_of(shape->coordref->coordsys);
+    bool owned = true;
+    qo_horizon* h = pcs ? horizon_of(cache, pcs, true, &owned) : nullptr;
+    if (!h) return fail(shape, SG_OUT_OF_MEMORY);
+    SgStatus st = SG_SUCCESS;
+    if (h->kind == QO_HORIZON_ENVELOPE && h->npoints >= 2) {
+        const SgEnvelope e{h->points[0], h->points[1], h->points[2], h->points[3]};
+        st = SgShapeGenerateRectangle(&e, shape);
+    } else if (h->kind == QO_HORIZON_POLYGON && h->npoints > 0) {
+        std::vector<SgSimplePoint> pts(static_cast<size_t>(h->npoints));
+        memcpy(pts.data(), h->points, pts.size() * sizeof(SgSimplePoint));
+        st = SgShapeGeneratePolygon(h->npoints, 1, nullptr, pts.data(), nullptr, nullptr, shape);
+    }
+    if (owned) qo_horizon_del(h);
+    return st;
 }
 
 }  // namespace sgreproj
@@ -386,7 +625,7 @@ void S_FreeHorizonList(SgHorizonEntry* list, int32_t length)
 SgStatus S_ClipProjectedToHorizon(SgShape* source, SgShape* result)
 {
     try {
-        return sgreproj::clip_projected(source, result);
+        return sgreproj::clip_projected(source, result, nullptr);
     } catch (...) {
         return sgreproj::fail(result, SG_OUT_OF_MEMORY);
     }
@@ -394,37 +633,24 @@ SgStatus S_ClipProjectedToHorizon(SgShape* source, SgShape* result)
 
 SgStatus S_ClipGeographicToHorizon(SgShape* shape, SgShape* result)
 {
-    using namespace sgreproj;
-    SgsCoordRefMemcpy(result->coordref, shape->coordref);
-    SgStatus st;
-    try {
-        const qo_coordsys* cs = shape->coordref->coordsys;
-        if (qo_projcs* pcs = projected_of(cs)) st = clip_geographic_projected(shape, pcs, result);
-        else if (qo_geogcs* gcs = geographic_of(cs)) st = clip_geographic_world(shape, gcs, result);
-        else st = SgsShapeDuplicate(shape, result);
-    } catch (...) {
-        st = SG_OUT_OF_MEMORY;
-    }
-    return st ? fail(result, st) : SG_SUCCESS;
+    return sgreproj::clip_geographic(shape, result, nullptr);
 }
 
 SgStatus S_MakePCSHorizonPolygon(SgShape* shape)
 {
-    using namespace sgreproj;
-    qo_projcs* pcs = projected_of(shape->coordref->coordsys);
-    qo_horizon* h = pcs ? qo_horizon_pcs_generate(pcs) : nullptr;
-    if (!h) return fail(shape, SG_OUT_OF_MEMORY);
-    SgStatus st = SG_SUCCESS;
-    if (h->kind == QO_HORIZON_ENVELOPE && h->npoints >= 2) {
-        const SgEnvelope e{h->points[0], h->points[1], h->points[2], h->points[3]};
-        st = SgShapeGenerateRectangle(&e, shape);
-    } else if (h->kind == QO_HORIZON_POLYGON && h->npoints > 0) {
-        std::vector<SgSimplePoint> pts(static_cast<size_t>(h->npoints));
-        memcpy(pts.data(), h->points, pts.size() * sizeof(SgSimplePoint));
-        st = SgShapeGeneratePolygon(h->npoints, 1, nullptr, pts.data(), nullptr, nullptr, shape);
+    try {
+        return sgreproj::make_pcs_horizon_polygon(shape, nullptr);
+    } catch (...) {
+        return sgreproj::fail(shape, SG_OUT_OF_MEMORY);
     }
-    qo_horizon_del(h);
-    return st;
 }
+
+SgStatus SgsHorizonCacheCreate(SgHorizonCache** cache)
+{
+    *cache = new (std::nothrow) SgHorizonCache;
+    return *cache ? SG_SUCCESS : SG_OUT_OF_MEMORY;
+}
+
+void SgsHorizonCacheFree(SgHorizonCache* cache) { delete cache; }
 
 }  // extern "C"

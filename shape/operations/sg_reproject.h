@@ -30,6 +30,18 @@ SgStatus SgShapeChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_ge
 SgStatus SgsShapeChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
                                 SgShape* result, int alternative);
 
+/* Horizons of coordinate systems kept from one change of coordinate reference to the next,
+ * as a caller that converts many shapes between the same systems holds it (a statement):
+ * the projected and geographic horizons of each system met, generated once, and the
+ * outlines built from them. With a cache the clips also skip the overlay for shapes well
+ * inside a single inclusive outline. Results are those of the uncached calls. */
+typedef struct SgHorizonCache SgHorizonCache;
+SgStatus SgsHorizonCacheCreate(SgHorizonCache** cache);
+void SgsHorizonCacheFree(SgHorizonCache* cache);
+/* SgShapeChangeCoordRef with the horizons taken from the cache (null: generated per call). */
+SgStatus SgShapeChangeCoordRefCached(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
+                                     SgShape* result, SgHorizonCache* cache);
+
 /* One outline of a horizon as the clips use it. */
 typedef struct SgHorizonEntry {
     qo_horizon* horizon; /* null once removed */

@@ -3,14 +3,18 @@
  * reference and its angular unit factor. */
 #pragma once
 
+#include <string.h>
+
 #include <memory>
 #include <vector>
 
+#include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_geogcs.h"
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_unit.h"
 #include "crs/horizons/qo_horizon.h"
 #include "shape/model/sg_coordref.h"
+#include "shape/operations/sg_reproject.h"
 #include "shape/model/sg_part_count.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
@@ -117,18 +121,65 @@ inline double angular_factor(const qo_geogcs* gcs) { return qo_angunit_factor(qo
 
 inline bool is_area(int32_t entity) { return (entity & 0xFF) == SG_ENTITY_AREA; }
 
-/* The horizon clips of a given horizon array, which they take over and free (null: the
- * shape passes unclipped): the projected clip in the source's own units, and the geographic
- * clip of a shape in the angular unit of factor f (radians per unit), replicating elements
- * across the seam. */
-SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result);
-SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result);
+/* The horizon clips of a given horizon array (null: the shape passes unclipped): the
+ * projected clip in the source's own units, and the geographic clip of a shape in the
+ * angular unit of factor f (radians per unit), replicating elements across the seam.
+ * Without a cache they take the array over and free it; with one the array belongs to the
+ * cache, which also keeps the outlines built from it. */
+SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache = nullptr);
+SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result,
+                            SgHorizonCache* cache = nullptr);
+
+/* The projected or geographic horizon of a projected system (null when it has none): the
+ * cache's, or a new array for the caller (*owned) without a cache or when the cache cannot
+ * take the system. */
+qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool projected, bool* owned);
+
+/* Whether the projected system's information record knows its projected extent; the cache
+ * keeps the answer. */
+bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs);
+
+/* The conversion into the geographic intermediate, with the cache's answers. */
+SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* g,
+                        SgHorizonCache* cache);
+
+/* The clips and the whole-horizon outline of the default route, with horizons and outlines
+ * from the cache when one is given. */
+SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache);
+SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache);
+SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache);
 
 /* The boxes of the simple route from a geographic horizon array, which it takes over and
  * frees: each inclusive record's first two points as a box, its replicas a turn west or east,
  * every box clamped to +-361 degrees (f radians per unit) and dropped when nothing is left;
  * none when the first record is not an envelope. */
 std::vector<SgEnvelope> simple_route_boxes(qo_horizon* horizon, double f);
+
+/* Two coordinate references that code values alike, on equal systems. */
+inline bool same_coding(const SgCoordRef* a, const SgCoordRef* b)
+{
+    const double da[] = {a->falsex, a->falsey, a->xyunits, a->xycround, a->xyhalfsu, a->falsez, a->zunits,
+                         a->zcround, a->zhalfsu, a->falsem, a->munits, a->mcround, a->mhalfsu, a->xycluster_tol,
+                         a->zcluster_tol, a->mcluster_tol};
+    const double db[] = {b->falsex, b->falsey, b->xyunits, b->xycround, b->xyhalfsu, b->falsez, b->zunits,
+                         b->zcround, b->zhalfsu, b->falsem, b->munits, b->mcround, b->mhalfsu, b->xycluster_tol,
+                         b->zcluster_tol, b->mcluster_tol};
+    if (memcmp(da, db, sizeof da) != 0) return false;
+    if (a->precision_flags != b->precision_flags || a->range_flags != b->range_flags) return false;
+    if (a->coordsys == b->coordsys) return true;
+    return a->coordsys && b->coordsys && qo_coordsys_eq(a->coordsys, b->coordsys);
+}
+
+/* SgsCoordRefMemcpy, left out when the record holds an equal copy already (as a shape made
+ * in that coordinate reference does): cloning a system costs more than comparing it. */
+inline void copy_coordref(SgCoordRef* to, const SgCoordRef* from)
+{
+    // The copy drops the text; a record without one, no vertical system on either side, the
+    // same SRID and the same coding is what the copy would make.
+    if (to != from && !to->srtext && !to->vertcs && !from->vertcs && to->srid == from->srid && same_coding(to, from))
+        return;
+    SgsCoordRefMemcpy(to, from);
+}
 
 /* Empties the shape and answers the status. */
 inline SgStatus fail(SgShape* shape, SgStatus st)

@@ -136,6 +136,16 @@ void work_to_xy(PlaneBuffers& b, int32_t n)
  * the target's projected system. */
 SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double ft, SgCoordRef* out)
 {
+    // A record made from the target already holds a copy of its system: keep that copy
+    // rather than clone the system again.
+    struct CoordSysDel {
+        void operator()(qo_coordsys* cs) const { qo_coordsys_del(cs); }
+    };
+    std::unique_ptr<qo_coordsys, CoordSysDel> kept;
+    if (out->coordsys && out->coordsys != target->coordsys && qo_coordsys_eq(out->coordsys, target->coordsys)) {
+        kept.reset(out->coordsys);
+        out->coordsys = nullptr;
+    }
     SgsCoordRefReset(out);
     if (SgStatus st = SgCoordRefSetPrecision(out, 64)) return st;
     const SgEnvelope env{-kIntermediateLon / ft, -kWindowLat / ft, kIntermediateLon / ft, kWindowLat / ft};
@@ -151,7 +161,10 @@ SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* targe
     out->xycluster_tol = source->xycluster_tol;
     out->zcluster_tol = source->zcluster_tol;
     out->mcluster_tol = source->mcluster_tol;
-    return SgCoordRefSetCoordSys(out, target->coordsys);
+    if (!kept) return SgCoordRefSetCoordSys(out, target->coordsys);
+    out->coordsys = kept.release();
+    out->srid = 0;
+    return SG_SUCCESS;
 }
 
 SgStatus finish(SgShape* shape)
@@ -161,18 +174,18 @@ SgStatus finish(SgShape* shape)
     return st ? fail(shape, st) : SG_SUCCESS;
 }
 
-struct PcsInfoFree {
-    void operator()(qo_pcsinfo* p) const { qo_pcsinfo_del(p); }
-};
+}  // namespace project_detail
 
-SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* g)
+SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* g,
+                        SgHorizonCache* cache)
 {
+    using namespace project_detail;
     qo_projcs* src_pcs = projected_of(source->coordref->coordsys);
     qo_projcs* tgt_pcs = projected_of(target->coordsys);
     const double ft = angular_factor(geographic_of(target->coordsys));
-    ShapePtr w;
-    if (SgStatus st = make_shape(source->coordref, w)) return st;
-    if (SgStatus st = SgShapeDuplicate(source, w.get())) return st;
+    // The parts are read from the source itself unless the world window cuts it.
+    ShapePtr clipped;
+    SgShape* w = source;
     if (tgt_pcs && !src_pcs) {
         SgEnvelope e;
         if (SgStatus st = SgShapeGetExtent(source, 0, &e)) return st;
@@ -183,8 +196,10 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         if (!within) {
             SgsShapeMakeEmpty(g);
             const SgEnvelope box{-M_PI / ft, -M_PI / 2 / ft, M_PI / ft, M_PI / 2 / ft};
-            if (SgStatus st = SgShapeClip(source, &box, w.get())) return st;
-            if (w->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+            if (SgStatus st = make_shape(source->coordref, clipped)) return st;
+            if (SgStatus st = SgShapeClip(source, &box, clipped.get())) return st;
+            if (clipped->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+            w = clipped.get();
         }
     }
     if (tgt_pcs) {
@@ -192,16 +207,14 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     } else {
         SgsCoordRefMemcpy(g->coordref, target);
     }
-    std::unique_ptr<qo_pcsinfo, PcsInfoFree> info;
     double fs = 0;
     if (src_pcs) {
-        info.reset(qo_pcsinfo_generate(src_pcs));
-        if (!info || !(info->flags & QO_PCSINFO_HAS_EXTENT)) return fail(g, SG_NO_RESULT);
+        if (!has_projected_extent(cache, src_pcs)) return fail(g, SG_NO_RESULT);
         fs = angular_factor(qo_projcs_geogcs(src_pcs));
     }
     PlaneBuffers b;
-    if (!b.allocate(w.get())) return fail(g, SG_OUT_OF_MEMORY);
-    const auto parts = part_ranges(w.get());
+    if (!b.allocate(w)) return fail(g, SG_OUT_OF_MEMORY);
+    const auto parts = part_ranges(w);
     if (parts.empty()) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
     const int32_t entity = w->entity;
     ShapePtr p;
@@ -209,7 +222,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     for (const PartRange& part : parts) {
         const int32_t n = part.count;
         if (n < 1) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
-        if (SgStatus st = b.to_plane(w->coordref, w.get(), part)) return fail(g, st);
+        if (SgStatus st = b.to_plane(w->coordref, w, part)) return fail(g, st);
         b.xy_to_work(n);
         int seam = 0;
         if (src_pcs) {
@@ -229,6 +242,8 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     }
     return finish(g);
 }
+
+namespace project_detail {
 
 SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
 {
@@ -318,7 +333,7 @@ SgStatus S_ShapeProjectToGCS(SgShape* source, const SgCoordRef* target, qo_geogt
                              SgShape* intermediate)
 {
     try {
-        return sgreproj::project_detail::project_to_gcs(source, target, transformation, direction, intermediate);
+        return sgreproj::project_to_gcs(source, target, transformation, direction, intermediate, nullptr);
     } catch (...) {
         return sgreproj::fail(intermediate, SG_OUT_OF_MEMORY);
     }

@@ -405,6 +405,64 @@ TEST_F(NativeColumns, RebuildAllReadsTheCatalogOfTheDatabaseNamed)
                 "BY pkid)"), "1:0,2:7,3:7");
 }
 
+// Two database files that both index a table parcels: whatever the statement and whatever name
+// a file is attached under, each table's triggers write that file's own R-tree.
+TEST_F(CatalogTest, TriggersOfTablesSharingANameWriteTheirOwnIndex)
+{
+    ScratchDir dir;
+    const std::string one = dir.file("one.db"), two = dir.file("two.db");
+    for (const std::string& path : {one, two}) {
+        open(path.c_str());
+        ASSERT_EQ(q("SELECT CreateOGCTables()"), "3");
+        ASSERT_EQ(exec("CREATE TABLE parcels(id INTEGER)"), "");
+        ASSERT_EQ(q("SELECT AddGeometryColumn(NULL, 'parcels', 'shape', 4326, 'multipolygon')"), "1");
+        ASSERT_EQ(q("SELECT CreateSpatialIndex(NULL, 'parcels', 'shape', 'rtreexy')"), "1");
+    }
+    auto boxes = [&](const std::string& schema) {
+        return q("SELECT group_concat(printf('%d:%.0f', pkid, minx)) FROM (SELECT * FROM " + schema +
+                 ".st_spindex__parcels_shape ORDER BY pkid)");
+    };
+    auto table_boxes = [&](const std::string& schema) {
+        return q("SELECT group_concat(printf('%d:%.0f', rowid, ST_MinX(shape))) FROM (SELECT rowid, shape FROM " +
+                 schema + ".parcels WHERE shape IS NOT NULL ORDER BY rowid)");
+    };
+    open(one.c_str());
+    ASSERT_EQ(exec("ATTACH '" + two + "' AS b"), "");
+    const std::string statements[] = {
+        "INSERT INTO main.parcels(rowid, shape) VALUES (1, " + square(1, 0, 1) + ")",
+        // An INSERT ... SELECT reads main and writes b.
+        "INSERT INTO b.parcels(rowid, shape) SELECT rowid + 10, shape FROM main.parcels",
+        "INSERT INTO b.parcels(rowid, shape) VALUES (20, " + square(20, 0, 1) + ")",
+        "UPDATE b.parcels SET shape = " + square(21, 0, 1) + " WHERE rowid = 20",
+        "UPDATE b.parcels SET rowid = 22 WHERE rowid = 20",
+        "INSERT INTO main.parcels(rowid, shape) SELECT 2, shape FROM b.parcels WHERE rowid = 22",
+    };
+    for (const std::string& sql : statements) ASSERT_EQ(exec(sql), "") << sql;
+    // A statement stepped after another one was prepared on the other database.
+    sqlite3_stmt* first = nullptr;
+    sqlite3_stmt* second = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(conn_->db(), ("INSERT INTO b.parcels(rowid, shape) VALUES (30, " + square(30, 0, 1) +
+                                                  ")").c_str(), -1, &first, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(conn_->db(), ("INSERT INTO main.parcels(rowid, shape) VALUES (3, " + square(3, 0, 1) +
+                                                  ")").c_str(), -1, &second, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(first), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_step(second), SQLITE_DONE);
+    sqlite3_finalize(first);
+    sqlite3_finalize(second);
+    EXPECT_EQ(boxes("main"), "1:1,2:21,3:3");
+    EXPECT_EQ(boxes("b"), "11:1,22:21,30:30");
+    // The file is attached under another name, and the other file is the main one now.
+    open(two.c_str());
+    ASSERT_EQ(exec("ATTACH '" + one + "' AS other"), "");
+    for (const char* sql : {"INSERT INTO other.parcels(rowid, shape) SELECT 4, shape FROM main.parcels WHERE rowid = 11",
+                            "DELETE FROM other.parcels WHERE rowid = 1", "DELETE FROM main.parcels WHERE rowid = 30"})
+        ASSERT_EQ(exec(sql), "") << sql;
+    EXPECT_EQ(boxes("other"), "2:21,3:3,4:1");
+    EXPECT_EQ(boxes("main"), "11:1,22:21");
+    for (const char* schema : {"main", "other"}) EXPECT_EQ(boxes(schema), table_boxes(schema)) << schema;
+    expect_consistent();
+}
+
 TEST_F(NativeColumns, DropSpatialIndex)
 {
     indexed_parcels();

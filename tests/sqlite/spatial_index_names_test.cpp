@@ -68,19 +68,25 @@ TEST(SpatialIndexNames, GoldenTriggerTexts)
     };
     const Case cases[] = {
         {false, 0,
-         "CREATE TRIGGER main.\"st_insert_trigger_parcels_shape\" AFTER INSERT ON \"parcels\" FOR EACH ROW BEGIN SELECT "
-         "InsertIndexEntry ('st_spindex__parcels_shape',NEW.\"shape\",NEW._ROWID_,2); END"},
+         "CREATE TRIGGER main.\"st_insert_trigger_parcels_shape\" AFTER INSERT ON \"parcels\" FOR EACH ROW BEGIN INSERT "
+         "OR REPLACE INTO \"st_spindex__parcels_shape\" (pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,"
+         "ST_MinX(NEW.\"shape\"),ST_MaxX(NEW.\"shape\"),ST_MinY(NEW.\"shape\"),ST_MaxY(NEW.\"shape\") WHERE "
+         "ST_MinX(NEW.\"shape\") IS NOT NULL; END"},
         {false, 1,
          "CREATE TRIGGER main.\"st_delete_trigger_parcels_shape\" AFTER DELETE ON \"parcels\" FOR EACH ROW BEGIN DELETE "
          "FROM \"st_spindex__parcels_shape\" WHERE pkid = OLD._ROWID_; END"},
         {false, 2,
          "CREATE TRIGGER main.\"st_update_trigger_parcels_shape\" AFTER UPDATE OF \"shape\" ON \"parcels\" WHEN "
-         "OLD._ROWID_ = NEW._ROWID_ BEGIN SELECT UpdateIndexEntry ('st_spindex__parcels_shape',NEW.\"shape\","
-         "NEW._ROWID_,2); END"},
+         "OLD._ROWID_ = NEW._ROWID_ BEGIN DELETE FROM \"st_spindex__parcels_shape\" WHERE pkid = OLD._ROWID_ AND "
+         "ST_MinX(NEW.\"shape\") IS NULL; INSERT OR REPLACE INTO \"st_spindex__parcels_shape\" "
+         "(pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,ST_MinX(NEW.\"shape\"),ST_MaxX(NEW.\"shape\"),"
+         "ST_MinY(NEW.\"shape\"),ST_MaxY(NEW.\"shape\") WHERE ST_MinX(NEW.\"shape\") IS NOT NULL; END"},
         {false, 3,
          "CREATE TRIGGER main.\"st_update1_trigger_parcels_shape\" AFTER UPDATE ON \"parcels\" WHEN OLD._ROWID_ != "
-         "NEW._ROWID_ BEGIN DELETE FROM \"st_spindex__parcels_shape\" WHERE pkid = OLD._ROWID_; SELECT "
-         "UpdateIndexEntry ('st_spindex__parcels_shape',NEW.\"shape\",NEW._ROWID_,2); END"},
+         "NEW._ROWID_ BEGIN DELETE FROM \"st_spindex__parcels_shape\" WHERE pkid IN (OLD._ROWID_,NEW._ROWID_); INSERT "
+         "OR REPLACE INTO \"st_spindex__parcels_shape\" (pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,"
+         "ST_MinX(NEW.\"shape\"),ST_MaxX(NEW.\"shape\"),ST_MinY(NEW.\"shape\"),ST_MaxY(NEW.\"shape\") WHERE "
+         "ST_MinX(NEW.\"shape\") IS NOT NULL; END"},
         {true, 0,
          "CREATE TRIGGER main.\"rtree_parcels_shape_insert\" AFTER INSERT ON \"parcels\" WHEN (NEW.\"shape\" NOT NULL "
          "AND NOT ST_IsEmpty (NEW.\"shape\")) BEGIN INSERT INTO \"rtree_parcels_shape\" VALUES (NEW.\"fid\","
@@ -131,19 +137,6 @@ TEST(SpatialIndexNames, GoldenTriggerTexts)
     EXPECT_EQ(narrow(out), "CREATE VIRTUAL TABLE \"rtree_parcels_shape\" USING RTREE (id,minx,maxx,miny,maxy) ");
 }
 
-// Stand-ins of the index-maintenance functions: they record each call's R-tree name and row id.
-void S_record_call(sqlite3_context* context, int, sqlite3_value** argv)
-{
-    sqlite3* db = sqlite3_context_db_handle(context);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO calls VALUES (?, ?, ?)", -1, &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, static_cast<const char*>(sqlite3_user_data(context)), -1, SQLITE_STATIC);
-    sqlite3_bind_value(stmt, 2, argv[0]);
-    sqlite3_bind_value(stmt, 3, argv[2]);
-    sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-}
-
 class TriggersAtWork : public ::testing::Test {
 protected:
     void SetUp() override
@@ -180,14 +173,10 @@ protected:
     sqlite3* db_ = nullptr;
 };
 
-TEST_F(TriggersAtWork, NativeTriggersPassTheRtreeNameAsTextAndFollowRowIdChanges)
+TEST_F(TriggersAtWork, NativeTriggersQuoteOddNamesAndFollowRowIdChanges)
 {
-    exec("CREATE TABLE calls(fn, rtree, row)");
-    static char insert[] = "insert", update[] = "update";
-    sqlite3_create_function(db_, "InsertIndexEntry", 4, SQLITE_UTF8, insert, S_record_call, nullptr, nullptr);
-    sqlite3_create_function(db_, "UpdateIndexEntry", 4, SQLITE_UTF8, update, S_record_call, nullptr, nullptr);
-    // A table whose odd name needs quoting, with a column named like the R-tree: the name
-    // must still arrive as text.
+    ASSERT_EQ(rows("SELECT CreateOGCTables()"), "3");
+    // A table whose odd name needs quoting, with a column named like the R-tree.
     const std::u16string table = u"par\"cels", column = u"geo'm";
     exec(u"CREATE TABLE \"par\"\"cels\" (\"geo'm\", \"st_spindex__par\"\"cels_geo'm\")");
     static WChar sql[DB_SPINDEX_DDL_UNITS];
@@ -197,16 +186,22 @@ TEST_F(TriggersAtWork, NativeTriggersPassTheRtreeNameAsTextAndFollowRowIdChanges
         db_make_spindex_trigger_create_statement(u"main", table.c_str(), column.c_str(), SPINDEX_RTREEXY, kind, sql);
         exec(sql);
     }
-    exec("INSERT INTO \"par\"\"cels\" (rowid, \"geo'm\") VALUES (1, x'00')");
-    exec("INSERT INTO \"st_spindex__par\"\"cels_geo'm\" VALUES (1, 0, 1, 0, 1)");
-    exec("UPDATE \"par\"\"cels\" SET \"geo'm\" = x'01'");
+    const std::string boxes = "SELECT group_concat(printf('%d:%g,%g', pkid, minx, maxy)) FROM (SELECT * FROM "
+                              "\"st_spindex__par\"\"cels_geo'm\" ORDER BY pkid)";
+    exec("INSERT INTO \"par\"\"cels\" (rowid, \"geo'm\") VALUES (1, ST_Point(1, 2, 4326)), (2, NULL), "
+         "(3, ST_GeomFromText('POINT EMPTY', 4326))");
+    EXPECT_EQ(rows(boxes), "1:1,2");
+    exec("UPDATE \"par\"\"cels\" SET \"geo'm\" = ST_Point(3, 4, 4326) WHERE rowid IN (1, 2)");
+    EXPECT_EQ(rows(boxes), "1:3,4,2:3,4");
+    // A NULL or empty geometry takes the row's box away.
+    exec("UPDATE \"par\"\"cels\" SET \"geo'm\" = NULL WHERE rowid = 2");
+    EXPECT_EQ(rows(boxes), "1:3,4");
     // A changed row id alone moves the box: the old one goes, the new one is written.
     exec("UPDATE \"par\"\"cels\" SET rowid = rowid + 100");
-    EXPECT_EQ(rows("SELECT fn, rtree, row FROM calls"),
-              "insert|st_spindex__par\"cels_geo'm|1;update|st_spindex__par\"cels_geo'm|1;"
-              "update|st_spindex__par\"cels_geo'm|101");
-    EXPECT_EQ(rows("SELECT count(*) FROM \"st_spindex__par\"\"cels_geo'm\""), "0");
-    exec("INSERT INTO \"st_spindex__par\"\"cels_geo'm\" VALUES (101, 0, 1, 0, 1)");
+    EXPECT_EQ(rows(boxes), "101:3,4");
+    // A geometry that is no geometry fails the statement and leaves the index as it was.
+    EXPECT_NE(rows("UPDATE \"par\"\"cels\" SET \"geo'm\" = x'00' RETURNING 1"), "1");
+    EXPECT_EQ(rows(boxes), "101:3,4");
     exec("DELETE FROM \"par\"\"cels\"");
     EXPECT_EQ(rows("SELECT count(*) FROM \"st_spindex__par\"\"cels_geo'm\""), "0");
 }

@@ -103,6 +103,35 @@ TEST_F(Transform, SeamAndWholeWorld)
               "POLYGON (( 500000.0 9997964.943, 4");
 }
 
+// One statement keeps the horizons of every system it meets: rows from several systems, each
+// converted after rows of the others, give the bytes that a statement of their own gives.
+TEST_F(Transform, RowsFromSeveralSystemsInOneStatement)
+{
+    ASSERT_EQ(q("CREATE TABLE src(id INTEGER PRIMARY KEY, g BLOB)"), "");
+    const char* rows[] = {
+        "ST_GeomFromText('POINT (9 45)', 4326)",
+        "ST_Transform(ST_GeomFromText('POLYGON ((8 44, 11 44, 11 47, 8 47, 8 44), (9 45, 9 46, 10 46, 10 45, 9 45))',"
+        " 4326), 32632)",
+        "ST_Transform(ST_GeomFromText('POINT (15 46)', 4326), 32633)",
+        "ST_Transform(ST_GeomFromText('LINESTRING (8 44, 10 46, 9 47)', 4326), 32632)",
+        "ST_GeomFromText('POLYGON ((40 10, 70 10, 70 20, 40 20, 40 10))', 4326)",
+        "ST_Transform(ST_GeomFromText('POLYGON ((14 45, 16 45, 16 47, 14 47, 14 45))', 4326), 32633)",
+        "ST_GeomFromText('LINESTRING (722561.7365 110597.9725, 945396.684 110801.8325)', 32660)",
+        "ST_Transform(ST_GeomFromText('POINT (10 45)', 4326), 32632)",
+    };
+    for (const char* g : rows) ASSERT_EQ(q(std::string("INSERT INTO src(g) VALUES (") + g + ")"), "") << g;
+    for (const int to : {4326, 32632, 3857}) {
+        const std::string one = q("SELECT group_concat(h, ',') FROM (SELECT hex(ST_Transform(g, " +
+                                  std::to_string(to) + ")) h FROM src ORDER BY id)");
+        std::string each;
+        for (size_t id = 1; id <= std::size(rows); ++id)
+            each += (id > 1 ? "," : "") + q("SELECT hex(ST_Transform(g, " + std::to_string(to) +
+                                             ")) FROM src WHERE id = " + std::to_string(id));
+        EXPECT_EQ(one, each) << to;
+        EXPECT_EQ(one.find("ERROR"), std::string::npos) << one;
+    }
+}
+
 TEST_F(Transform, SimpleRouteWhenEnvironmentSet)
 {
     setenv("SGSIMPLEPROJECT", "1", 1);

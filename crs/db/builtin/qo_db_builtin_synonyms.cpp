@@ -115,7 +115,7 @@ static const qo_synonym_entry datum_syn_rows[] = {
   {"CGQ77", "D_North_American_Datum_1927_CGQ77", "EPSG", 0},
   {"CGRS93", "D_Cyprus_Geodetic_Reference_System_1993", "EPSG", 0},
   {"CH1903", "D_CH1903", "EPSG", 0},
-  {"CH1903+", "D_CH1903", "EPSG", 0},
+  {"CH1903+", "D_CH1903+", "EPSG", 0},
   {"CH1903 (Bern)", "D_CH1903_Bern", "EPSG", 0},
   {"Chatham Islands Datum 1971", "D_Chatham_Islands_Datum_1971", "EPSG", 0},
   {"Chatham Islands Datum 1979", "D_Chatham_Islands_Datum_1979", "EPSG", 0},
@@ -1205,8 +1205,8 @@ static const qo_synonym_entry geogcs_syn_rows[] = {
   {"CGRS93", "GCS_CGRS93", "SpatiaLite", 0},
   {"CH1903", "GCS_CH1903", "EPSG", 0},
   {"CH1903", "GCS_CH1903", "SpatiaLite", 0},
-  {"CH1903+", "GCS_CH1903", "EPSG", 0},
-  {"CH1903+", "GCS_CH1903", "SpatiaLite", 0},
+  {"CH1903+", "GCS_CH1903+", "EPSG", 0},
+  {"CH1903+", "GCS_CH1903+", "SpatiaLite", 0},
   {"Chatham Islands 1971", "GCS_Chatham_Islands_1971", "EPSG", 0},
   {"Chatham Islands 1971", "GCS_Chatham_Islands_1971", "SpatiaLite", 0},
   {"Chatham Islands 1979", "GCS_Chatham_Islands_1979", "EPSG", 0},
@@ -2686,10 +2686,7 @@ static const qo_synonym_entry geogtran_syn_rows[] = {
   {"Carthage to WGS 84 (1)", "Carthage_to_WGS_1984_1", "EPSG", 0},
   {"Carthage to WGS 84 (2)", "Carthage_to_WGS_1984_2", "EPSG", 0},
   {"CGRS93 to WGS 84 (1)", "CGRS93_to_WGS_1984_1", "EPSG", 0},
-  {"CH1903+ to CHTRS95 (1)", "CH1903_to_CHTRS95_1", "EPSG", 0},
-  {"CH1903+ to ETRS89 (1)", "CH1903_to_ETRS89_1", "EPSG", 0},
-  {"CH1903+ to WGS 84 (1)", "CH1903_to_WGS_1984_1", "EPSG", 0},
-  {"CH1903 to CH1903+ (1)", "CH1903_to_CH1903_1", "EPSG", 0},
+  {"CH1903+ to WGS 84 (1)", "CH1903+_to_WGS_1984_1", "EPSG", 0},
   {"CH1903 to WGS 84 (1)", "CH1903_to_WGS_1984_1", "EPSG", 0},
   {"CH1903 to WGS 84 (2)", "CH1903_to_WGS_1984_2", "EPSG", 0},
   {"CH1903 to WGS 84 (3)", "CH1903_to_WGS_1984_3", "EPSG", 0},
@@ -3478,7 +3475,7 @@ static const qo_synonym_entry geogtran_syn_rows[] = {
   {"Yoff to WGS 84 (2)", "Yoff_to_WGS_1984_2", "EPSG", 0},
   {"Zanderij to WGS 84 (1)", "Zanderij_to_WGS_1984_1", "EPSG", 0},
 };
-extern "C" const qo_synonym_table qo_obj_geogtran_synonym_tbl = {geogtran_syn_rows, 959};
+extern "C" const qo_synonym_table qo_obj_geogtran_synonym_tbl = {geogtran_syn_rows, 956};
 extern "C" const qo_synonym_table* qo_obj_geogtran_synonym_tbl_rtn(void) { return &qo_obj_geogtran_synonym_tbl; }
 
 static const qo_synonym_entry geoxyzcs_syn_rows[] = {

@@ -295,9 +295,7 @@ static const qo_synonym_entry projcs_syn_rows[] = {
   {"CGQ77 / SCoPQ zone 9", "NAD27_CGQ77_SCoPQ_zone_9", "EPSG", 0},
   {"CGRS93 / Cyprus LTM", "CGRS93_Cyprus_Local_Transverse_Mercator", "EPSG", 0},
   {"CGRS93 / Local Transverse Mercator (LTM)", "CGRS93_Cyprus_Local_Transverse_Mercator", "EPSG", 0},
-  {"CH1903+ / LV95", "CH1903_LV95", "EPSG", 0},
-  {"CH1903+ / LV95", "CH1903_LV95", "SpatiaLite", 0},
-  {"(CH_CH1903+ / CH_PROJECTION+ - see alias remarks)", "CH1903_LV95", "EPSG", 0},
+  {"(CH_CH1903+ / CH_PROJECTION+ - see alias remarks)", "CH1903+_LV95", "EPSG", 0},
   {"(CH_CH1903 / CH_PROJECTION - see alias remarks)", "CH1903_LV03", "EPSG", 0},
   {"Chos Malal 1914 / Argentina zone 2", "Chos_Malal_1914_Argentina_2", "EPSG", 0},
   {"Chos Malal 1914 / Gauss-Kruger zone 2", "Chos_Malal_1914_Argentina_2", "EPSG", 0},
@@ -1170,7 +1168,7 @@ static const qo_synonym_entry projcs_syn_rows[] = {
   {"LV03C", "Bern_1898_Bern_LV03C", "EPSG", 0},
   {"LV03C-G", "CH1903_LV03C_G", "EPSG", 0},
   {"LV03M", "CH1903_LV03", "EPSG", 0},
-  {"LV95", "CH1903_LV95", "EPSG", 0},
+  {"LV95", "CH1903+_LV95", "EPSG", 0},
   {"LV_LKS-92 / LV_TM", "LKS92_Latvia_TM", "EPSG", 0},
   {"M'poraloko / UTM 32N", "M_poraloko_UTM_zone_32N", "EPSG", 0},
   {"M'poraloko / UTM 32S", "M_poraloko_UTM_zone_32S", "EPSG", 0},
@@ -6265,6 +6263,6 @@ static const qo_synonym_entry projcs_syn_rows[] = {
   {"Zanderij / Surinam Old", "Zanderij_Suriname_Old_TM", "EPSG", 0},
   {"Zanderij / Surinam TM", "Zanderij_Suriname_TM", "EPSG", 0},
 };
-extern "C" const qo_synonym_table qo_obj_projcs_synonym_tbl = {projcs_syn_rows, 6261};
+extern "C" const qo_synonym_table qo_obj_projcs_synonym_tbl = {projcs_syn_rows, 6259};
 extern "C" const qo_synonym_table* qo_obj_projcs_synonym_tbl_rtn(void) { return &qo_obj_projcs_synonym_tbl; }
 

@@ -267,6 +267,75 @@ TEST(BuiltinTables, HashCollisionDoesNotAnswerTheWrongObject) {
   EXPECT_EQ(qo_db_builtin_data_lookup_name(&dir, "datum other"), &rows[1]);
 }
 
+// Systems whose EPSG names differ only in a trailing plus sign are distinct objects with their
+// own datums; names and datums as PROJ's WKT1 gives them ("CH1903+" on datum 6150).
+TEST(BuiltinTables, PlusSignKeepsSystemsApart) {
+  struct Case {
+    int type, code;
+    const char* name;
+    int datum;  // geogcs: its datum; projcs: its geographic system; other types: 0
+  };
+  const Case cases[] = {
+      {kGeogcs, 4149, "GCS_CH1903", 6149},
+      {kGeogcs, 4150, "GCS_CH1903+", 6150},
+      {kDatum, 6149, "D_CH1903", 0},
+      {kDatum, 6150, "D_CH1903+", 0},
+      {kProjcs, 21781, "CH1903_LV03", 4149},
+      {kProjcs, 2056, "CH1903+_LV95", 4150},
+      {0x80, 15486, "CH1903_to_CH1903+_1", 0},
+      {0x80, 1676, "CH1903+_to_WGS_1984_1", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const qo_db_builtin_obj_data_row* dir = qo_db_builtin_data_find(c.type);
+    const void* row = qo_db_builtin_data_lookup_code(dir, c.code);
+    ASSERT_NE(row, nullptr);
+    const char* name;
+    std::memcpy(&name, row, sizeof name);
+    EXPECT_STREQ(name, c.name);
+    // The name leads back to this very row.
+    EXPECT_EQ(qo_db_builtin_data_lookup_name(dir, c.name), row);
+    if (c.type == kGeogcs) {
+      EXPECT_EQ(static_cast<const qo_db_builtin_geogcs_row*>(row)->datum, c.datum);
+    } else if (c.type == kProjcs) {
+      EXPECT_EQ(static_cast<const qo_db_builtin_projcs_row*>(row)->geogcs, c.datum);
+    }
+  }
+  // A plus sign standing between two names still separates words.
+  auto compound = by_code<qo_db_builtin_compound_row>(0x10, 5498);
+  ASSERT_NE(compound, nullptr);
+  EXPECT_STREQ(compound->name, "NAD83_NAVD88_height");
+  // Macro names stay constant-style words.
+  auto mac = qo_db_builtin_defstring_lookup_code(qo_db_builtin_data_find(kGeogcs)->defstring, 4150);
+  ASSERT_NE(mac, nullptr);
+  EXPECT_STREQ(mac->macro, "QO_GCS_CH1903_4150");
+}
+
+// Over every type that keeps the EPSG name (its description): two objects share a library name
+// only where their EPSG names are the same name, so that no name search can answer the other.
+TEST(BuiltinTables, DistinctEpsgNamesGiveDistinctNames) {
+  for (const qo_db_builtin_obj_data_row* dir = qo_db_builtin_obj_data; dir->type; ++dir) {
+    if (!dir->data || !dir->data->rows || !dir->description || dir->type == kExtent) continue;
+    SCOPED_TRACE(dir->type);
+    std::map<std::string, std::pair<int, std::string>> seen;  // name key -> code, EPSG name key
+    int clashes = 0;
+    for (int i = 0; i < dir->data->count; ++i) {
+      const char* row = static_cast<const char*>(dir->data->rows) + static_cast<size_t>(i) * dir->data->row_size;
+      const char* name;
+      int code;
+      std::memcpy(&name, row, sizeof name);
+      std::memcpy(&code, row + sizeof name, sizeof code);
+      auto desc = qo_db_builtin_description_lookup(dir->description, code);
+      if (!desc) continue;
+      const std::string epsg = name_key(desc->text);
+      auto [it, fresh] = seen.emplace(name_key(name), std::make_pair(code, epsg));
+      if (!fresh && it->second.second != epsg && ++clashes <= 5)
+        ADD_FAILURE() << name << ": codes " << it->second.first << " and " << code << " ('" << desc->text << "')";
+    }
+    EXPECT_EQ(clashes, 0);
+  }
+}
+
 TEST(BuiltinTables, SynonymLookups) {
   auto gcs = qo_db_builtin_data_find(kGeogcs)->synonyms();
   auto r = qo_db_builtin_synonym_s_lookup(gcs, "agd-66", "EPSG");

@@ -17,6 +17,7 @@
 #include "crs/db/qo_database.h"
 #include "crs/db/qo_db_builtin.h"
 #include "crs/db/qo_factory.h"
+#include "crs/db/qo_factory_string.h"
 
 namespace {
 
@@ -273,6 +274,33 @@ TEST_F(Factory, GeographicSystemFromCodeEqualsOneBuiltFromItsParts) {
   EXPECT_NE(qo_object_eq(made.get(), by_hand.get()), 0);
   EXPECT_EQ(qo_object_code(made.get()), 4326);
   EXPECT_EQ(qo_object_code(by_hand.get()), -1);
+}
+
+// CH1903 and CH1903+ are two systems on two datums: each is written with its own names and
+// reads back as itself, not as the other.
+TEST_F(Factory, SystemsApartOnlyByAPlusSignStayApart) {
+  struct Case {
+    int code, datum;
+    const char *name, *datum_name;
+  } cases[] = {{4149, 6149, "GCS_CH1903", "D_CH1903"}, {4150, 6150, "GCS_CH1903+", "D_CH1903+"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Obj made(qo_factory_geogcs(c.code));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(name_of(made.get()), c.name);
+    const qo_datum* datum = qo_geogcs_datum(static_cast<qo_geogcs*>(made.get()));
+    EXPECT_EQ(name_of(datum), c.datum_name);
+    EXPECT_EQ(qo_object_code(datum), c.datum);
+    static char text[QO_OBJECT_STRING_SIZE];
+    qo_object_to_string(made.get(), text);
+    Obj back(qo_factory_object_from_string(text));
+    ASSERT_NE(back, nullptr) << text;
+    EXPECT_EQ(qo_object_code(back.get()), c.code) << text;
+    EXPECT_EQ(qo_object_code(qo_geogcs_datum(static_cast<qo_geogcs*>(back.get()))), c.datum) << text;
+    // The name alone finds the system.
+    EXPECT_EQ(qo_factory_find_by_name(0, 0x1, c.name, nullptr, &rec_), 0x1);
+    EXPECT_EQ(rec_.obj.data.code, c.code);
+  }
 }
 
 TEST_F(Factory, ChangedCodeGivesTheNewObjectWithStatus16) {

@@ -574,3 +574,115 @@ TEST(SimpleRoute, PartsCutPerBoxOrProjectedWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// The two results hold the same shape, byte for byte: type, points, z and m, envelope, flags
+// and the integer coding of their coordinate references.
+void expect_identical(const SgShape* a, const SgShape* b)
+{
+    ASSERT_EQ(a->entity, b->entity);
+    ASSERT_EQ(a->numpts, b->numpts);
+    EXPECT_EQ(a->flags, b->flags);
+    EXPECT_EQ(memcmp(&a->area, &b->area, sizeof a->area), 0) << a->area << " " << b->area;
+    EXPECT_EQ(memcmp(&a->length, &b->length, sizeof a->length), 0) << a->length << " " << b->length;
+    EXPECT_EQ(memcmp(&a->envelope, &b->envelope, sizeof a->envelope), 0);
+    const size_t n = static_cast<size_t>(a->numpts);
+    if (n) {
+        EXPECT_EQ(memcmp(a->points, b->points, n * sizeof *a->points), 0);
+    }
+    ASSERT_EQ(a->zvalues == nullptr, b->zvalues == nullptr);
+    if (n && a->zvalues) {
+        EXPECT_EQ(memcmp(a->zvalues, b->zvalues, n * sizeof *a->zvalues), 0);
+    }
+    ASSERT_EQ(a->mvalues == nullptr, b->mvalues == nullptr);
+    if (n && a->mvalues) {
+        EXPECT_EQ(memcmp(a->mvalues, b->mvalues, n * sizeof *a->mvalues), 0);
+    }
+    const SgCoordRef& ca = *a->coordref;
+    const SgCoordRef& cb = *b->coordref;
+    EXPECT_EQ(ca.falsex, cb.falsex);
+    EXPECT_EQ(ca.falsey, cb.falsey);
+    EXPECT_EQ(ca.xyunits, cb.xyunits);
+    EXPECT_EQ(ca.falsez, cb.falsez);
+    EXPECT_EQ(ca.zunits, cb.zunits);
+    EXPECT_EQ(ca.precision_flags, cb.precision_flags);
+    EXPECT_TRUE(qo_coordsys_eq(ca.coordsys, cb.coordsys));
+}
+
+struct ShapeCase {
+    const char* what;
+    int32_t entity;  // base type: 1 points, 2 line, 8 area
+    std::vector<int32_t> offsets;
+    std::vector<SgSimplePoint> points;  // degrees
+};
+
+Sh build(const SgCoordRef* cr, const ShapeCase& c)
+{
+    Sh s = shape_in(cr);
+    const auto n = static_cast<int32_t>(c.points.size());
+    const auto parts = static_cast<int32_t>(c.offsets.size());
+    std::vector<double> z(c.points.size());
+    for (size_t i = 0; i < z.size(); ++i) z[i] = 10.0 * static_cast<double>(i);
+    SgStatus st = SG_SUCCESS;
+    if (c.entity == SG_ENTITY_POINT) st = SgShapeGeneratePoint(n, c.points.data(), nullptr, nullptr, s.get());
+    else if (c.entity == SG_ENTITY_LINE)
+        st = SgShapeGenerateLine(n, parts, c.offsets.data(), c.points.data(), z.data(), nullptr, s.get());
+    else st = SgShapeGeneratePolygon(n, parts, c.offsets.data(), c.points.data(), nullptr, nullptr, s.get());
+    EXPECT_EQ(st, SG_SUCCESS) << c.what;
+    return s;
+}
+
+// Horizons and outlines kept from one call to the next, and the short cuts for shapes well
+// inside a horizon, change nothing: every shape, converted again and again through one cache
+// (so that later calls meet what earlier ones kept), equals the conversion made afresh.
+TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
+{
+    const std::vector<ShapeCase> shapes = {
+        {"point inside", 1, {0}, {{9, 45}}},
+        {"point outside zone 32", 1, {0}, {{100, 45}}},
+        {"point near the pole", 1, {0}, {{9, 84.5}}},
+        {"multipoint, one outside", 1, {0}, {{9, 45}, {10.5, 46}, {60, 45}, {8, 44}}},
+        {"line inside", 2, {0}, {{8, 44}, {10, 46}, {9, 47}}},
+        {"line straddling", 2, {0}, {{40, 45}, {70, 45.5}}},
+        {"two lines", 2, {0, 2}, {{7, 40}, {8, 41}, {12, 50}, {11, 51}}},
+        {"area with a hole", 8, {0, 5},
+         {{8, 44}, {11, 44}, {11, 47}, {8, 47}, {8, 44}, {9, 45}, {9, 46}, {10, 46}, {10, 45}, {9, 45}}},
+        {"two areas", 8, {0, 5},
+         {{7, 40}, {8, 40}, {8, 41}, {7, 41}, {7, 40}, {12, 50}, {13, 50}, {13, 51}, {12, 51}, {12, 50}}},
+        {"areas listed north first, rings begun at their top right, a hole in the second", 8, {0, 5, 10},
+         {{13, 51}, {12, 51}, {12, 50}, {13, 50}, {13, 51}, {10, 46}, {6, 46}, {6, 41}, {10, 41}, {10, 46},
+          {9, 45}, {9, 43}, {7, 43}, {7, 45}, {9, 45}}},
+        {"area straddling", 8, {0}, {{40, 10}, {70, 10}, {70, 20}, {40, 20}, {40, 10}}},
+        {"area outside", 8, {0}, {{100, 10}, {110, 10}, {110, 20}, {100, 20}, {100, 10}}},
+    };
+    struct Route {
+        int from, to;
+    } routes[] = {{4326, 32632}, {4326, 3857}, {32632, 4326}, {32632, 32633}, {32632, 3857}};
+    const Cr geo = coordref_by_id(4326);
+    SgHorizonCache* cache = nullptr;
+    ASSERT_EQ(SgsHorizonCacheCreate(&cache), SG_SUCCESS);
+    for (int round = 0; round < 2; ++round) {
+        for (const Route& r : routes) {
+            const Cr from = coordref_by_id(r.from);
+            const Cr to = coordref_by_id(r.to);
+            for (const ShapeCase& c : shapes) {
+                SCOPED_TRACE(testing::Message() << r.from << " -> " << r.to << ", " << c.what << ", round " << round);
+                Sh src = build(geo.get(), c);
+                if (r.from != 4326) {
+                    Sh moved = shape_in(from.get());
+                    ASSERT_EQ(SgShapeChangeCoordRef(src.get(), from.get(), nullptr, moved.get()), SG_SUCCESS);
+                    src = std::move(moved);
+                }
+                Sh fresh = shape_in(to.get());
+                Sh kept = shape_in(to.get());
+                const SgStatus want = SgShapeChangeCoordRef(src.get(), to.get(), nullptr, fresh.get());
+                ASSERT_EQ(SgShapeChangeCoordRefCached(src.get(), to.get(), nullptr, kept.get(), cache), want);
+                expect_identical(fresh.get(), kept.get());
+            }
+        }
+    }
+    SgsHorizonCacheFree(cache);
+}
+
+}  // namespace
