@@ -16,15 +16,8 @@
 
 namespace mv_construction {
 
-int raise_text(ExtProcInfo* ctx, int number, const char* text)
-{
-    return JXS_raise_application_error(ctx, number, "%s", text);
-}
-
-int raise_conversion(ExtProcInfo* ctx, const char* argument)
-{
-    return JXS_raise_application_error(ctx, 20003, "Error converting OCI datatype (%s)", argument);
-}
+using jxs_entry::raise_text;
+using jxs_entry::raise_conversion;
 
 // Releases what a call built: the record's arrays and parametric record, the coordinate system.
 void release(comp_feature& f, SgCoordRef* cr)

@@ -17,24 +17,9 @@
 
 namespace mv_conversion {
 
-int raise_text(ExtProcInfo* ctx, int number, const char* text)
-{
-    return JXS_raise_application_error(ctx, number, "%s", text);
-}
-
-// A fresh record of the call: activated, with the coordinate reference given.
-void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity)
-{
-    std::memset(&f, 0, sizeof f);
-    KivActivateShape(&f.feature_shape);
-    f.feature_shape.coordref = cr;
-    f.feature_shape.entity = static_cast<int16_t>(entity);
-}
-
-int make_spatial_ref(const SpatialRefArgs& a, SgCoordRef* cr)
-{
-    return KivMakeSpatialRef(a.text, cr, a.falsex, a.falsey, a.xyunits, a.falsez, a.zunits, a.falsem, a.munits);
-}
+using jxs_entry::raise_text;
+using jxs_entry::prepare_record;
+using jxs_entry::make_spatial_ref;
 
 // Constraint rows of GeomFromShape: the constructor name, the WKB types and shape-buffer types
 // accepted, and whether more than one part is refused.

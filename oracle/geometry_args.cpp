@@ -523,3 +523,39 @@ void JXS_coordref_delete_systems(SgCoordRef* cr)
 }
 
 }  // extern "C"
+
+namespace jxs_entry {
+
+int raise_text(ExtProcInfo* ctx, int number, const char* text)
+{
+    return JXS_raise_application_error(ctx, number, "%s", text);
+}
+
+int raise_conversion(ExtProcInfo* ctx, const char* argument)
+{
+    return JXS_raise_application_error(ctx, 20003, "Error converting OCI datatype (%s)", argument);
+}
+
+int make_spatial_ref(const SpatialRefArgs& a, SgCoordRef* cr)
+{
+    return KivMakeSpatialRef(a.text, cr, a.falsex, a.falsey, a.xyunits, a.falsez, a.zunits, a.falsem, a.munits);
+}
+
+void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity)
+{
+    std::memset(&f, 0, sizeof f);
+    KivActivateShape(&f.feature_shape);
+    f.feature_shape.coordref = cr;
+    f.feature_shape.entity = static_cast<int16_t>(entity);
+}
+
+int build(ExtProcInfo* ctx, comp_feature& f, SgCoordRef* cr, int32_t entity, int32_t numpts, const void* bytes,
+          int64_t length)
+{
+    prepare_record(f, cr, entity);
+    const int rc = KivMakeShapeFromArgs(ctx, numpts, bytes, length, 0, 0, 0, &f);
+    f.feature_shape.entity = static_cast<int16_t>(entity);
+    return rc;
+}
+
+}  // namespace jxs_entry

@@ -121,6 +121,23 @@ int JxSqlAsText(ExtProcInfo* ctx, comp_feature* f, int32_t entity, char** text);
 
 #include <new>
 
+/* Record and error helpers the entry points share. */
+namespace jxs_entry {
+
+/* Raises application error number with text as it stands; the raised number. */
+int raise_text(ExtProcInfo* ctx, int number, const char* text);
+/* Raises 20003 for an argument that could not be converted, naming the argument. */
+int raise_conversion(ExtProcInfo* ctx, const char* argument);
+/* Builds the coordinate reference cr from a spatial-reference group; 0 or the builder's code. */
+int make_spatial_ref(const SpatialRefArgs& a, SgCoordRef* cr);
+/* Clears the record and makes its shape an active one of entity type on cr. */
+void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity);
+/* Builds a geometry without z and m into its own record; 0 or the builder's code. */
+int build(ExtProcInfo* ctx, comp_feature& f, SgCoordRef* cr, int32_t entity, int32_t numpts, const void* bytes,
+          int64_t length);
+
+}  // namespace jxs_entry
+
 /* Runs an entry's body so that no C++ exception leaves the library: running out of memory in
  * a container becomes application error 20007, anything else 20000. */
 template <typename Body>

@@ -31,17 +31,8 @@ constexpr int64_t kMaxSpan = 200;
 constexpr double kMaxCell = 4.0e15;  // cell sizes in system units stay exact in a double
 constexpr int kMaxRestarts = 8;
 
-int raise_text(ExtProcInfo* ctx, int number, const char* text)
-{
-    return JXS_raise_application_error(ctx, number, "%s", text);
-}
-
-int raise_conversion(ExtProcInfo* ctx, const char* what)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "Error converting OCI datatype (%s)", what);
-    return raise_text(ctx, 20003, text);
-}
+using jxs_entry::raise_text;
+using jxs_entry::raise_conversion;
 
 // A shape-library failure that would leave the index without the row: raised, not dropped.
 int raise_status(ExtProcInfo* ctx, int status)

@@ -14,15 +14,9 @@
 
 namespace mv_inspection {
 
-int raise_text(ExtProcInfo* ctx, int number, const char* text)
-{
-    return JXS_raise_application_error(ctx, number, "%s", text);
-}
-
-int raise_conversion(ExtProcInfo* ctx, const char* argument)
-{
-    return JXS_raise_application_error(ctx, 20003, "Error converting OCI datatype (%s)", argument);
-}
+using jxs_entry::raise_text;
+using jxs_entry::raise_conversion;
+using jxs_entry::make_spatial_ref;
 
 // Writes a result number; 0, or -1 after raising 20003 with the given text.
 int put_int(ExtProcInfo* ctx, OCINumber* n, int32_t v, const char* failure = "Error converting to OCINumber")
@@ -61,11 +55,6 @@ bool read_opening(ExtProcInfo* ctx, const OCINumber* srid, const OCINumber* fals
         return false;
     }
     return true;
-}
-
-int make_spatial_ref(const SpatialRefArgs& a, SgCoordRef* cr)
-{
-    return KivMakeSpatialRef(a.text, cr, a.falsex, a.falsey, a.xyunits, a.falsez, a.zunits, a.falsem, a.munits);
 }
 
 // Builds the shape into work record 1 (own null) or own; false after raising.

@@ -36,40 +36,11 @@ using mv_reexpress::same_system;
 
 constexpr int kTooManyPoints = -2012;
 
-int raise_text(ExtProcInfo* ctx, int number, const char* text)
-{
-    return JXS_raise_application_error(ctx, number, "%s", text);
-}
-
-int raise_conversion(ExtProcInfo* ctx, const char* what)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "Error converting OCI datatype (%s)", what);
-    return raise_text(ctx, 20003, text);
-}
-
-int make_spatial_ref(const SpatialRefArgs& a, SgCoordRef* cr)
-{
-    return KivMakeSpatialRef(a.text, cr, a.falsex, a.falsey, a.xyunits, a.falsez, a.zunits, a.falsem, a.munits);
-}
-
-void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity)
-{
-    std::memset(&f, 0, sizeof f);
-    KivActivateShape(&f.feature_shape);
-    f.feature_shape.coordref = cr;
-    f.feature_shape.entity = static_cast<int16_t>(entity);
-}
-
-// Builds a geometry without z and m into its own record; 0 or the builder's code.
-int build(ExtProcInfo* ctx, comp_feature& f, SgCoordRef* cr, int32_t entity, int32_t numpts, const void* bytes,
-          int64_t length)
-{
-    prepare_record(f, cr, entity);
-    const int rc = KivMakeShapeFromArgs(ctx, numpts, bytes, length, 0, 0, 0, &f);
-    f.feature_shape.entity = static_cast<int16_t>(entity);
-    return rc;
-}
+using jxs_entry::raise_text;
+using jxs_entry::raise_conversion;
+using jxs_entry::make_spatial_ref;
+using jxs_entry::prepare_record;
+using jxs_entry::build;
 
 // A relation matrix of exactly nine cells, each T, F, *, 0, 1 or 2 in either case. Nothing
 // else reaches the relation language: a longer text or a quote would change the program.

@@ -20,15 +20,8 @@ namespace mv_transform {
 
 constexpr int kSelfIntersecting = -2035;
 
-int raise_text(ExtProcInfo* ctx, int number, const char* text)
-{
-    return JXS_raise_application_error(ctx, number, "%s", text);
-}
-
-int make_spatial_ref(const SpatialRefArgs& a, SgCoordRef* cr)
-{
-    return KivMakeSpatialRef(a.text, cr, a.falsex, a.falsey, a.xyunits, a.falsez, a.zunits, a.falsem, a.munits);
-}
+using jxs_entry::raise_text;
+using jxs_entry::make_spatial_ref;
 
 // The source on the target reference into result: copied, re-gridded or re-projected.
 SgStatus move(SgShape* source, SgCoordRef* target, qo_geogtran* gt, SgShape* result)

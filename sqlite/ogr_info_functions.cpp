@@ -36,28 +36,6 @@ bool S_load(sqlite3_context* context, GlobalFuncInfo* info)
     return false;
 }
 
-// GDAL's last error text is kept per thread across calls, so a text left by an earlier call
-// (another function, another connection) must not be reported as the reason of a failure:
-// the mark remembers the text before a GDAL call, and only a different text after it counts.
-class GdalErrorMark {
-public:
-    explicit GdalErrorMark(const GlobalFuncInfo* info) : info_(info)
-    {
-        const char* text = GDAL_CALL(info_, CPLGetLastErrorMsg)();
-        snprintf(before_, sizeof before_, "%s", text ? text : "");
-    }
-    // GDAL's error text since the mark, or null.
-    const char* since() const
-    {
-        const char* text = GDAL_CALL(info_, CPLGetLastErrorMsg)();
-        return text && *text && strncmp(text, before_, sizeof before_ - 1) != 0 ? text : nullptr;
-    }
-
-private:
-    const GlobalFuncInfo* info_;
-    char before_[512];
-};
-
 // A data source opened read-only for one call, closed on every path out.
 class OpenSource {
 public:

@@ -57,26 +57,6 @@ struct Failure {
     }
 };
 
-// GDAL's error text since construction, or null: a text left by an earlier call is not the
-// reason of this failure.
-class GdalErrorMark {
-public:
-    explicit GdalErrorMark(const GlobalFuncInfo* info) : info_(info)
-    {
-        const char* text = GDAL_CALL(info_, CPLGetLastErrorMsg)();
-        snprintf(before_, sizeof before_, "%s", text ? text : "");
-    }
-    const char* since() const
-    {
-        const char* text = GDAL_CALL(info_, CPLGetLastErrorMsg)();
-        return text && *text && strncmp(text, before_, sizeof before_ - 1) != 0 ? text : nullptr;
-    }
-
-private:
-    const GlobalFuncInfo* info_;
-    char before_[512];
-};
-
 // A dequoted copy of a module argument (host allocator), or null when out of memory.
 char* S_argument(const char* text)
 {

@@ -251,19 +251,7 @@ int qo_db_extern_cache_size(int type, int rectype) {
     case QO_DB_REC_DATA:
       return type == QO_DB_FF_TYPE_EXTENT ? static_cast<int>(sizeof(qo_db_rec_extent))
                                           : kDataHeader + qo_database_data_size(type);
-    case QO_DB_REC_CODECHANGE: return sizeof(qo_db_rec_codechange);
-    case QO_DB_REC_DEPRECATED: return sizeof(qo_db_rec_deprecated);
-    case QO_DB_REC_SYNONYM: return sizeof(qo_db_rec_synonym);
-    case QO_DB_REC_CODERANGE: return sizeof(qo_db_rec_coderange);
-    case QO_DB_REC_DISPNAME: return sizeof(qo_db_rec_dispname);
-    case QO_DB_REC_DESCRIPTION: return sizeof(qo_db_rec_description);
-    case QO_DB_REC_DEFSTRING: return sizeof(qo_db_rec_defstring);
-    case QO_DB_REC_AREAINFO: return sizeof(qo_db_rec_areainfo);
-    case QO_DB_REC_AREACODE: return sizeof(qo_db_rec_areacode);
-    case QO_DB_REC_VERSION: return sizeof(qo_db_rec_version);
-    case QO_DB_REC_EXCEPTION: return sizeof(qo_db_rec_exception);
-    case QO_DB_REC_GCSVCS: return sizeof(qo_db_rec_gcsvcs);
-    default: return 0;
+    default: return qo_db_ff_aux_record_size(rectype);
   }
 }
 

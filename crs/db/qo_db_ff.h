@@ -110,6 +110,8 @@ qo_db_ff_table* qo_db_ff_table_new(int objtype, int datalen);
 void qo_db_ff_table_free(qo_db_ff_table* table);
 /* The position 0..12 of a single record-kind bit; -1 for anything else. */
 int qo_db_ff_kind_index(int rectype);
+/* Bytes of the record of an auxiliary kind (every kind but data rows); 0 for any other. */
+int qo_db_ff_aux_record_size(int rectype);
 /* Bytes of one row of the kind in the table. */
 int qo_db_ff_row_size(const qo_db_ff_table* table, int rectype);
 /* The kind's row array; with create set, made empty when missing (null when out of memory). */

@@ -207,13 +207,8 @@ int qo_db_ff_kind_index(int rectype) {
   return -1;
 }
 
-int qo_db_ff_row_size(const qo_db_ff_table* table, int rectype) {
+int qo_db_ff_aux_record_size(int rectype) {
   switch (rectype) {
-    case QO_DB_REC_DATA: {
-      // Rounded up to keep every row of the array aligned for its record buffer.
-      const int datalen = table != nullptr ? table->datalen : 0;
-      return QO_DB_FF_HEADER_SIZE + (datalen + 7) / 8 * 8;
-    }
     case QO_DB_REC_CODECHANGE: return sizeof(qo_db_rec_codechange);
     case QO_DB_REC_DEPRECATED: return sizeof(qo_db_rec_deprecated);
     case QO_DB_REC_SYNONYM: return sizeof(qo_db_rec_synonym);
@@ -227,6 +222,17 @@ int qo_db_ff_row_size(const qo_db_ff_table* table, int rectype) {
     case QO_DB_REC_EXCEPTION: return sizeof(qo_db_rec_exception);
     case QO_DB_REC_GCSVCS: return sizeof(qo_db_rec_gcsvcs);
     default: return 0;
+  }
+}
+
+int qo_db_ff_row_size(const qo_db_ff_table* table, int rectype) {
+  switch (rectype) {
+    case QO_DB_REC_DATA: {
+      // Rounded up to keep every row of the array aligned for its record buffer.
+      const int datalen = table != nullptr ? table->datalen : 0;
+      return QO_DB_FF_HEADER_SIZE + (datalen + 7) / 8 * 8;
+    }
+    default: return qo_db_ff_aux_record_size(rectype);
   }
 }
 

@@ -4,6 +4,28 @@
 // The open-database record follows QUILLET_MORVANE_REVISION through qo_database.h.
 #include "crs/core/qo_string.h"
 #include "crs/db/qo_db_objedit.h"
+#include "crs/db/qo_db_objedit_internal.h"
+
+#include <iterator>
+
+namespace objedit {
+
+int option_bits(const char* useropts, const char* separators, const OptionWord* words, int count) {
+  qo_token_list tokens;
+  qo_str_tokenize(&tokens, useropts, separators, QO_TOKEN_MAX);
+  int bits = 0;
+  for (int i = 0; i < tokens.count; ++i) {
+    for (int k = 0; k < count; ++k) {
+      if (qo_strcmp_ci(tokens.tokens[i], words[k].word) == 0) {
+        bits |= words[k].bit;
+        break;
+      }
+    }
+  }
+  return bits;
+}
+
+}  // namespace objedit
 
 namespace objedit_driver {
 
@@ -49,25 +71,12 @@ int qo_db_objedit_ff_updrec(qo_database* db, int objtype, int rectype, qo_databa
 }
 
 int qo_db_objedit_opts(const char* useropts) {
-  struct Keyword {
-    const char* word;
-    int bit;
-  };
-  static const Keyword kKeywords[] = {{"macro", QO_DB_CSV_OPT_MACRO},       {"ml", QO_DB_CSV_OPT_MULTILINE},
-                                      {"multi-line", QO_DB_CSV_OPT_MULTILINE}, {"objname", QO_DB_CSV_OPT_OBJNAME},
-                                      {"nosynauths", QO_DB_CSV_OPT_NOSYNAUTHS}, {"sf", QO_DB_CSV_OPT_SINGLEFILE},
-                                      {"single-file", QO_DB_CSV_OPT_SINGLEFILE}};
-  qo_token_list words;
-  qo_str_tokenize(&words, useropts, "+-|", QO_TOKEN_MAX);
-  int bits = 0;
-  for (int i = 0; i < words.count; ++i) {
-    for (const Keyword& k : kKeywords) {
-      if (qo_strcmp_ci(words.tokens[i], k.word) == 0) {
-        bits |= k.bit;
-        break;
-      }
-    }
-  }
+  static const objedit::OptionWord kKeywords[] = {
+      {"macro", QO_DB_CSV_OPT_MACRO},           {"ml", QO_DB_CSV_OPT_MULTILINE},
+      {"multi-line", QO_DB_CSV_OPT_MULTILINE}, {"objname", QO_DB_CSV_OPT_OBJNAME},
+      {"nosynauths", QO_DB_CSV_OPT_NOSYNAUTHS}, {"sf", QO_DB_CSV_OPT_SINGLEFILE},
+      {"single-file", QO_DB_CSV_OPT_SINGLEFILE}};
+  int bits = objedit::option_bits(useropts, "+-|", kKeywords, static_cast<int>(std::size(kKeywords)));
   if ((bits & QO_DB_CSV_OPT_SINGLEFILE) != 0) bits |= QO_DB_CSV_OPT_OBJNAME;
   return bits;
 }

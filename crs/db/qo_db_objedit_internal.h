@@ -21,6 +21,16 @@ struct KindRoutines {
   qo_db_objedit_save_rtn writer;
 };
 
+// A word of a backend's option text and the option bit it sets.
+struct OptionWord {
+  const char* word;
+  int bit;
+};
+
+// The option bits of the words (any case) of useropts split at separators; unknown words are
+// passed over.
+int option_bits(const char* useropts, const char* separators, const OptionWord* words, int count);
+
 // The routines of a record kind other than data; null for data and unknown kinds.
 const KindRoutines* kind_routines(int rectype);
 

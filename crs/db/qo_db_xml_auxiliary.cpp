@@ -38,17 +38,10 @@ qo_xd* coded_element(int type, const char* attr, int code, int options, int mode
 // direction (slot 1) only.
 void vertcs_parameters(Reader& r, qo_db_parm_slot* slots) {
   for (const qo_xd* c = r.element()->child; c != nullptr; c = c->next) {
-    if (qo_strcmp_ci(c->name, "parameter") != 0) {
-      r.fail(604, c->name);
-      continue;
-    }
-    const char* code_text = qo_xd_get_attr(c, "code", "");
-    const char* value = qo_xd_get_attr(c, "value", "");
-    if (value[0] == 0) {
-      r.fail(116, code_text);
-      continue;
-    }
-    const int pc = csvline::code_of(code_text, kParameter, nullptr);
+    const char* code_text = nullptr;
+    const char* value = nullptr;
+    int pc = 0;
+    if (!parameter_child(r, c, &code_text, &value, &pc)) continue;
     if (pc != kVerticalShift && pc != kDirection) {
       r.fail(110, code_text);
       continue;

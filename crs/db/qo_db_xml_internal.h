@@ -80,9 +80,12 @@ bool add_number(qo_xd* e, const char* name, double value);
 bool add_utf16(qo_xd* e, const char* name, const qo_uchar* text, int bytes);
 // The record's name: the 8-bit name, or the UTF-16 name as UTF-8 when the 8-bit one is empty.
 bool add_name(qo_xd* e, const qo_db_ff_rec* rec);
-// Stores the name attribute: ASCII into name (79 bytes), anything else into uname (79 units).
-void set_name(qo_db_ff_rec* rec, const char* text);
+// Stores the name attribute as a definition line stores its name column.
+using csvline::set_name;
 
+// One parameter child: its code text, value and parameter code (0 when unknown); false after
+// reporting a child that is no parameter (604) or has no value (116).
+bool parameter_child(Reader& r, const qo_xd* c, const char** code_text, const char** value, int* pc);
 // The parameter children of a record with slots: reads each child into the slots (dataset into
 // dataset, when given) with the duplicate code dup; the record type's bit gates the codes.
 void read_parameters(Reader& r, int type, qo_db_parm_slot* slots, char* dataset, int dup);

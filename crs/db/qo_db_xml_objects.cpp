@@ -93,29 +93,27 @@ bool add_name(qo_xd* e, const qo_db_ff_rec* rec) {
   return add_text(e, "name", name);
 }
 
-void set_name(qo_db_ff_rec* rec, const char* text) {
-  std::memset(rec->name, 0, sizeof rec->name);
-  std::memset(rec->uname, 0, sizeof rec->uname);
-  if (qo_str_uni_is_ascii(text) != 0) {
-    qo_strncpy(rec->name, text, sizeof rec->name);
-  } else {
-    qo_str_utf8_to_uni(rec->uname, text, 80);
+bool parameter_child(Reader& r, const qo_xd* c, const char** code_text, const char** value, int* pc) {
+  if (qo_strcmp_ci(c->name, "parameter") != 0) {
+    r.fail(604, c->name);
+    return false;
   }
+  *code_text = qo_xd_get_attr(c, "code", "");
+  *value = qo_xd_get_attr(c, "value", "");
+  if ((*value)[0] == 0) {
+    r.fail(116, *code_text);
+    return false;
+  }
+  *pc = csvline::code_of(*code_text, kParameter, nullptr);
+  return true;
 }
 
 void read_parameters(Reader& r, int type, qo_db_parm_slot* slots, char* dataset, int dup) {
   for (const qo_xd* c = r.element()->child; c != nullptr; c = c->next) {
-    if (qo_strcmp_ci(c->name, "parameter") != 0) {
-      r.fail(604, c->name);
-      continue;
-    }
-    const char* code_text = qo_xd_get_attr(c, "code", "");
-    const char* value = qo_xd_get_attr(c, "value", "");
-    if (value[0] == 0) {
-      r.fail(116, code_text);
-      continue;
-    }
-    const int pc = csvline::code_of(code_text, kParameter, nullptr);
+    const char* code_text = nullptr;
+    const char* value = nullptr;
+    int pc = 0;
+    if (!parameter_child(r, c, &code_text, &value, &pc)) continue;
     const qo_parmlist_entry* row = qo_parmlist_from_code(pc);
     if (row == nullptr) {
       r.fail(218, code_text);

@@ -6,6 +6,7 @@
 // The open-database record and the file-name rule follow QUILLET_MORVANE_REVISION.
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_path.h"
@@ -266,27 +267,12 @@ int qo_db_xmledit_ff_open(qo_database* db, qo_errext* err) {
 }
 
 int qo_db_xmledit_opts(const char* useropts) {
-  struct Keyword {
-    const char* word;
-    int bit;
-  };
-  static const Keyword kKeywords[] = {{"macro", QO_DB_XML_OPT_MACRO},
-                                      {"ml", QO_DB_XML_OPT_MULTILINE},
-                                      {"multi-line", QO_DB_XML_OPT_MULTILINE},
-                                      {"validate", QO_DB_XML_OPT_VALIDATE},
-                                      {"nosynauths", QO_DB_XML_OPT_NOSYNAUTHS}};
-  qo_token_list words;
-  qo_str_tokenize(&words, useropts, "+-| \t", QO_TOKEN_MAX);
-  int bits = 0;
-  for (int i = 0; i < words.count; ++i) {
-    for (const Keyword& k : kKeywords) {
-      if (qo_strcmp_ci(words.tokens[i], k.word) == 0) {
-        bits |= k.bit;
-        break;
-      }
-    }
-  }
-  return bits;
+  static const objedit::OptionWord kKeywords[] = {{"macro", QO_DB_XML_OPT_MACRO},
+                                                  {"ml", QO_DB_XML_OPT_MULTILINE},
+                                                  {"multi-line", QO_DB_XML_OPT_MULTILINE},
+                                                  {"validate", QO_DB_XML_OPT_VALIDATE},
+                                                  {"nosynauths", QO_DB_XML_OPT_NOSYNAUTHS}};
+  return objedit::option_bits(useropts, "+-| \t", kKeywords, static_cast<int>(std::size(kKeywords)));
 }
 
 int qo_db_xmledit_pathname(char* dest, const char* dir, const char* language, int objtype, int rectype) {

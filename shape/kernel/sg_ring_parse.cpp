@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "shape/kernel/sg_label.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_engine_buffers.h"
 #include "shape/model/sg_shape.h"
@@ -308,53 +307,56 @@ struct InputArea {
     std::vector<Part> parts;
 };
 
-// Point in the input area by crossing parity over the parts whose envelope holds the window
-// and the point. Parity does not depend on the direction the runs are written in.
-int point_in_input(const SgShape* shape, const InputArea& in, const SgSimpleIntPoint& p,
-                   const SgIntEnvelope& window)
+// Whether the input area lies just beside the edge a-b on its -x side: the crossing parity of
+// a ray from the edge's midpoint toward smaller x, over the parts whose envelope holds the
+// window and the midpoint. Every copy of the edge itself (either way) is left out, so the
+// parity is that of a point an infinitely small step off the edge. Coordinates are doubled to
+// keep the midpoint on the integer grid; the products stay within 128 bits.
+int area_left_of_edge(const SgShape* shape, const InputArea& in, const SgSimpleIntPoint& a,
+                      const SgSimpleIntPoint& b, const SgIntEnvelope& window)
 {
+    using wide = __int128;
+    const wide mx = static_cast<wide>(a.x) + b.x, my = static_cast<wide>(a.y) + b.y;
+    const SgIntEnvelope pe{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.x + b.x + 1) / 2, (a.y + b.y + 1) / 2};
     int parity = 0;
-    const SgIntEnvelope pe{p.x, p.y, p.x, p.y};
     for (const Part& part : in.parts) {
         if (!envelope_holds(part.envelope, window) || !envelope_holds(part.envelope, pe)) continue;
-        parity ^= SgsPointInsideShell(&p, shape->points + part.first, shape->points + part.last);
+        for (int32_t i = part.first; i < part.last; ++i) {
+            const SgSimpleIntPoint& p = shape->points[i];
+            const SgSimpleIntPoint& q = shape->points[i + 1];
+            if ((same_xy(p, a) && same_xy(q, b)) || (same_xy(p, b) && same_xy(q, a))) continue;
+            const SgSimpleIntPoint& lo = p.y < q.y ? p : q;
+            const SgSimpleIntPoint& hi = p.y < q.y ? q : p;
+            const wide loy = 2 * static_cast<wide>(lo.y), hiy = 2 * static_cast<wide>(hi.y);
+            if (!(loy <= my && my < hiy)) continue;  // closed below, open above; no flat edges
+            const wide lox = 2 * static_cast<wide>(lo.x), hix = 2 * static_cast<wide>(hi.x);
+            // The edge meets the ray's line left of the midpoint.
+            if ((hix - lox) * (my - loy) < (mx - lox) * (hiy - loy)) parity ^= 1;
+        }
     }
     return parity;
 }
 
-// Decides whether the nested ring w[first..end] is an island: a label point of the ring, made
-// counter-clockwise in a single-ring area, lies inside the input area exactly when it lies
-// inside the ring itself.
-SgStatus classify_nested(const SgShape* shape, const InputArea& in, const Work& w, size_t first,
-                         bool& island)
+// Decides whether the nested ring w[first..end] is an island: its inside belongs to the input
+// area. Beside an edge that is not horizontal, the ring's inside lies on the -x side when the
+// ring runs counter-clockwise and the edge goes up, or clockwise and down; the ring is an island
+// when the input area lies on that side just as the ring's inside does. A ring without area is
+// no island (it is dropped).
+bool is_island(const SgShape* shape, const InputArea& in, const Work& w, size_t first)
 {
-    island = false;
-    const size_t n = w.count() - first;
-    SgShape* ring = nullptr;
-    if (SgStatus st = SgShapeCreate(shape->coordref, &ring)) return st;
-    SgStatus st = SgsShapeAllocate(ring, static_cast<int32_t>(n), 0, 0);
-    if (st == SG_SUCCESS) {
-        std::copy(w.points.begin() + static_cast<std::ptrdiff_t>(first), w.points.end(), ring->points);
-        ring->numpts = static_cast<int32_t>(n);
-        ring->entity = SG_ENTITY_AREA;
-        double area = 0;
-        if (S_fixrotation(ring->points, nullptr, nullptr, 0, n - 1, true, area) != SG_SUCCESS) {
-            SgShapeFree(ring);  // a ring without area is dropped by the caller
-            return SG_SUCCESS;
-        }
-        ring->envelope = envelope_of(ring->points, 0, n - 1);
-        SgsShapeSetExtentFlag(ring, 1);
-        SgSimpleIntPoint label{};
-        st = SgsCalcAreaLabelPoint(ring, &label);
-        if (st == SG_SUCCESS) {
-            const int inside_own =
-                SgsPointInsideShell(&label, w.points.data() + first, w.points.data() + w.count() - 1);
-            const int inside_area = point_in_input(shape, in, label, ring->envelope);
-            island = inside_own == inside_area;
-        }
+    const SgSimpleIntPoint* ring = w.points.data() + first;
+    const size_t closing = w.count() - 1 - first;
+    const double area = SgsShellArea(ring, ring + closing);
+    if (area == 0) return false;
+    const SgIntEnvelope window = envelope_of(ring, 0, closing);
+    for (size_t i = 0; i < closing; ++i) {
+        const SgSimpleIntPoint& a = ring[i];
+        const SgSimpleIntPoint& b = ring[i + 1];
+        if (a.y == b.y) continue;
+        const bool own_left = (area > 0) == (b.y > a.y);
+        return own_left == (area_left_of_edge(shape, in, a, b, window) == 1);
     }
-    SgShapeFree(ring);
-    return st;
+    return false;
 }
 
 struct Engine {
@@ -404,9 +406,7 @@ SgStatus orient_part(Engine& g, int32_t first, int32_t last)
         bool want_positive = false;
         size_t fix_first = ring_first;
         if (g.nodes[e].level > 0 && g.variant->island_test) {
-            bool island = false;
-            if (SgStatus st = classify_nested(g.shape, g.input, w, ring_first, island)) return st;
-            if (island) {
+            if (is_island(g.shape, g.input, w, ring_first)) {
                 if (w.count() + 1 > w.capacity) return SG_POLYGON_NOT_CLOSED;
                 w.push_separator();
                 std::rotate(w.points.begin() + static_cast<std::ptrdiff_t>(ring_first), w.points.end() - 1,

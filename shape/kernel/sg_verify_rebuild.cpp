@@ -5,6 +5,7 @@
 // are sorted into shells and their holes by containment and written back as parts.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numeric>
 
 #include "shape/kernel/sg_staged.h"
@@ -129,8 +130,47 @@ void copy_point(const Work& w, Rebuilt& out, int32_t i, int32_t zm_from)
     if (w.m) out.m.push_back(w.m[zm_from]);
 }
 
+// Offset, within the n points from first, of the start that makes the ring's cyclic point
+// sequence least by x, then y: its lowest vertex, and where the ring passes that vertex more
+// than once, the visit whose following vertices are lower. Candidates drop out step by step.
+size_t least_rotation(const SgSimpleIntPoint* first, size_t n)
+{
+    std::vector<size_t> cand;
+    for (size_t i = 0; i < n; ++i) {
+        if (cand.empty() || compare_xy(first[i], first[cand[0]]) < 0) {
+            cand.assign(1, i);
+        } else if (compare_xy(first[i], first[cand[0]]) == 0) {
+            cand.push_back(i);
+        }
+    }
+    for (size_t step = 1; cand.size() > 1 && step < n; ++step) {
+        const SgSimpleIntPoint* least = &first[(cand[0] + step) % n];
+        for (size_t c : cand) {
+            if (compare_xy(first[(c + step) % n], *least) < 0) least = &first[(c + step) % n];
+        }
+        std::erase_if(cand, [&](size_t c) { return compare_xy(first[(c + step) % n], *least) != 0; });
+    }
+    return cand[0];
+}
+
+// Starts the traced ring out.points[first..] (closing point not yet written) at its least
+// rotation, with its z and m. Where a traced ring starts depends on where the input rings
+// started; a fixed start makes the rebuild of an area the same whichever way its rings were
+// written, and so verifying a rebuilt area again leaves it as it is.
+void start_at_least(Rebuilt& out, size_t first)
+{
+    const size_t n = out.points.size() - first;
+    const size_t k = least_rotation(out.points.data() + first, n);
+    if (k == 0) return;
+    const auto at = [first](auto& v) { return v.begin() + static_cast<std::ptrdiff_t>(first); };
+    std::rotate(at(out.points), at(out.points) + static_cast<std::ptrdiff_t>(k), out.points.end());
+    if (!out.z.empty()) std::rotate(at(out.z), at(out.z) + static_cast<std::ptrdiff_t>(k), out.z.end());
+    if (!out.m.empty()) std::rotate(at(out.m), at(out.m) + static_cast<std::ptrdiff_t>(k), out.m.end());
+}
+
 // Traces the rings: each starts at a run walked in its ring's direction and follows succ until
-// it returns; a run walked against its ring's direction means shells or holes overlap.
+// it returns; a run walked against its ring's direction means shells or holes overlap. Each
+// ring is then started at its least rotation and closed with a copy of its first point.
 SgStatus trace(const Work& w, const std::vector<RunEnd>& recs, const std::vector<int32_t>& order,
                const std::vector<int32_t>& succ, Rebuilt& out)
 {
@@ -147,10 +187,28 @@ SgStatus trace(const Work& w, const std::vector<RunEnd>& recs, const std::vector
             used[cur] = 1;
             cur = succ[cur];
         } while (cur != start);
-        copy_point(w, out, recs[start].from, recs[start].from);
+        const auto f = static_cast<size_t>(first);
+        start_at_least(out, f);
+        const SgSimpleIntPoint closing = out.points[f];
+        out.points.push_back(closing);
+        if (w.z) out.z.push_back(int64_t{out.z[f]});
+        if (w.m) out.m.push_back(int64_t{out.m[f]});
         out.rings.emplace_back(first, static_cast<int32_t>(out.points.size()) - 1);
     }
     return SG_SUCCESS;
+}
+
+// Rings of equal size are ordered by their points (x, then y, point after point), so that the
+// output does not depend on the order in which the rings were traced.
+bool points_before(const Work& r, int32_t a, int32_t b)
+{
+    const Ring& ra = r.rings[a];
+    const Ring& rb = r.rings[b];
+    return std::lexicographical_compare(r.points + ra.first, r.points + ra.last + 1, r.points + rb.first,
+                                        r.points + rb.last + 1,
+                                        [](const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) {
+                                            return compare_xy(p, q) < 0;
+                                        });
 }
 
 // Numbers the shells by decreasing area and gives each hole the part of the shell holding it;
@@ -160,7 +218,8 @@ SgStatus assign_parts(Work& r)
     std::vector<int32_t> order(r.rings.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return std::fabs(r.rings[a].area) < std::fabs(r.rings[b].area);
+        const double sa = std::fabs(r.rings[a].area), sb = std::fabs(r.rings[b].area);
+        return sa != sb ? sa < sb : points_before(r, a, b);
     });
     const std::vector<int32_t> container_of = vf_containers(r, order);
     int32_t shells = 0;
@@ -188,7 +247,8 @@ SgStatus output_order(const Work& r, std::vector<int32_t>& kept)
     std::stable_sort(kept.begin(), kept.end(), [&](int32_t a, int32_t b) {
         const auto pa = static_cast<uint32_t>(r.rings[a].part), pb = static_cast<uint32_t>(r.rings[b].part);
         if (pa != pb) return pa < pb;
-        return r.rings[a].area > r.rings[b].area;
+        if (r.rings[a].area != r.rings[b].area) return r.rings[a].area > r.rings[b].area;
+        return points_before(r, a, b);
     });
     while (!kept.empty() && r.rings[kept.back()].part == kNoPart) kept.pop_back();
     if (kept.empty()) return SG_SHAPE_INTEGRITY_ERROR;

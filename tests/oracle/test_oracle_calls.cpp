@@ -3,6 +3,7 @@
 // Covered: call set-up and getVersion, set-up failures, buffer growth, error raising and
 // maps, number and LOB transfer, and the zip codec against Debian's Python zlib.
 #include "agent_driver.h"
+#include "geometry_fixtures.h"
 #include "oracle/extproc_context.h"
 #include "crs/core/qo_error.h"
 
@@ -20,46 +21,11 @@
 
 namespace {
 
-using Raised = std::vector<std::pair<int, std::string>>;
-
-const AgentHarness& H() { return *agent_harness(); }
-
-template <typename Fn>
-Fn Sym(const char* name)
-{
-    Fn fn = reinterpret_cast<Fn>(agent_sym(name));
-    if (!fn) ADD_FAILURE() << name << " is not exported";
-    return fn;
-}
-
-// Runs body in a child process that has just loaded the library; its assertion failures
-// are printed by the child and fail the test here.
-template <typename Body>
-void InFreshProcess(Body body)
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (agent_load(MORVANE_LIB_PATH) != 0) _exit(3);
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-Raised Errors()
-{
-    Raised r;
-    for (int i = 0; i < H().error_count(); ++i) r.emplace_back(H().error_number(i), H().error_text(i));
-    return r;
-}
+using mvgeom::Errors;
+using mvgeom::H;
+using mvgeom::InFreshProcess;
+using mvgeom::Raised;
+using mvgeom::Sym;
 
 std::vector<std::string> Log()
 {

@@ -99,6 +99,42 @@ TEST(RingOrientation, IslandOffAHoleVertexGetsItsOwnPart)
     EXPECT_DOUBLE_EQ(s->area, 1600 + hole + island);
 }
 
+// A small ring hanging off a vertex inside the run is told apart as hole or island by the side
+// of its edge on which the area lies; a ring too small to hold a grid point inside it is
+// classified as surely as a large one.
+TEST(RingOrientation, SmallNestedRingsClassified)
+{
+    struct Case {
+        const char* name;
+        Ring run;
+        std::vector<Ring> expected;
+        int entity;
+    };
+    const std::vector<Case> cases = {
+        {"small hole off a shell vertex",
+         {{1, 4}, {6, 1}, {6, 5}, {5, 6}, {4, 4}, {2, 5}, {5, 6}, {1, 5}, {1, 4}},
+         {{{1, 4}, {6, 1}, {6, 5}, {5, 6}, {1, 5}, {1, 4}}, {{5, 6}, {4, 4}, {2, 5}, {5, 6}}},
+         SG_ENTITY_AREA},
+        {"hole without a grid point inside",
+         {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {4, 8}, {5, 9}, {5, 10}, {0, 10}, {0, 0}},
+         {{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {0, 10}, {0, 0}}, {{5, 10}, {5, 9}, {4, 8}, {5, 10}}},
+         SG_ENTITY_AREA},
+        {"small island off a hole vertex",
+         {{0, 0}, {12, 0}, {12, 12}, {9, 3}, {6, 4}, {5, 6}, {9, 3}, {3, 3}, {3, 9}, {12, 12}, {0, 12}, {0, 0}},
+         {{{0, 0}, {12, 0}, {12, 12}, {0, 12}, {0, 0}},
+          {{12, 12}, {9, 3}, {3, 3}, {3, 9}, {12, 12}},
+          {{-1, 0}},
+          {{9, 3}, {5, 6}, {6, 4}, {9, 3}}},
+         SG_ENTITY_AREA | SG_ENTITY_MULTIPART},
+    };
+    for (const Case& c : cases) {
+        auto s = make_shape(SG_ENTITY_AREA, {c.run});
+        ASSERT_EQ(SgsVerrot(s.get()), 0) << c.name;
+        EXPECT_EQ(text(s.get()), text(c.expected)) << c.name;
+        EXPECT_EQ(s->entity, c.entity) << c.name;
+    }
+}
+
 TEST(RingOrientation, Refusals)
 {
     struct Case {

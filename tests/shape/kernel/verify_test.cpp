@@ -151,6 +151,98 @@ TEST(ShapeVerify, IslandOffAHoleVertexBecomesItsOwnPart)
     EXPECT_DOUBLE_EQ(s->area, 1600 - 600 + 22);
 }
 
+// A hole touching its shell at a vertex is rebuilt into one ring through that vertex twice.
+// Where the input rings start and which way they run must not matter, and the result must be
+// a fixed point: verified again, it keeps its points, type, area and status.
+TEST(ShapeVerify, HoleTouchingShellRebuildsTheSameWhereverItsRingsStart)
+{
+    const Ring shell = {{0, 0}, {10, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}};
+    const Ring hole = {{10, 0}, {7, 6}, {13, 6}, {10, 0}};
+    const std::vector<P> expected = {{0, 0}, {10, 0}, {7, 6}, {13, 6}, {10, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}};
+    auto rotated = [](const Ring& r, size_t k) {
+        Ring out(r.begin() + static_cast<std::ptrdiff_t>(k), r.end() - 1);
+        out.insert(out.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(k));
+        out.push_back(out.front());
+        return out;
+    };
+    for (size_t ks = 0; ks + 1 < shell.size(); ++ks) {
+        for (size_t kh = 0; kh + 1 < hole.size(); ++kh) {
+            for (int dir = 0; dir < 4; ++dir) {
+                Ring run = rotated(shell, ks);
+                Ring h = rotated(hole, kh);
+                if (dir & 1) run = k1test::reversed(run);
+                if (dir & 2) h = k1test::reversed(h);
+                run.insert(run.end(), h.begin(), h.end());
+                auto s = make_shape(SG_ENTITY_AREA, {run});
+                ASSERT_EQ(SgsShapeVerify(s.get()), 0) << text(run);
+                EXPECT_EQ(text(points_of(s.get())), text(expected)) << text(run);
+                EXPECT_EQ(s->entity, SG_ENTITY_AREA) << text(run);
+                EXPECT_DOUBLE_EQ(s->area, 382) << text(run);
+                ASSERT_EQ(SgsShapeVerify(s.get()), 0) << text(run);
+                EXPECT_EQ(text(points_of(s.get())), text(expected)) << text(run);
+                EXPECT_DOUBLE_EQ(s->area, 382) << text(run);
+            }
+        }
+    }
+}
+
+// Random star shells with one or two rings hanging off their vertices, written as one run with
+// the shell starting anywhere: validity and area agree with GEOS, and whatever verification
+// accepts, a second verification leaves as it is.
+TEST(ShapeVerify, HolesOffShellVerticesAgreeWithGeosAndVerifyOnce)
+{
+    k1test::Geos geos;
+    std::mt19937 rng(1214);
+    std::uniform_int_distribution<int64_t> coord(0, 12);
+    int valid = 0, accepted = 0;
+    for (int t = 0; t < 3000; ++t) {
+        const Ring sh = k1test::random_star_polygon(rng, 5 + t % 8, 12, false)[0];
+        std::vector<Ring> rings;
+        const size_t k = rng() % (sh.size() - 1);
+        Ring shell(sh.begin() + static_cast<std::ptrdiff_t>(k), sh.end() - 1);
+        shell.insert(shell.end(), sh.begin(), sh.begin() + static_cast<std::ptrdiff_t>(k));
+        shell.push_back(shell.front());
+        if (t % 2) shell = k1test::reversed(shell);
+        rings.push_back(shell);
+        for (int h = 0; h < 1 + t % 2; ++h) {
+            Ring r = {sh[rng() % (sh.size() - 1)]};
+            while (r.size() < 3 + rng() % 2) {
+                const P p{coord(rng), coord(rng)};
+                if (p.x != r.back().x || p.y != r.back().y) r.push_back(p);
+            }
+            if (r.back().x == r.front().x && r.back().y == r.front().y) continue;
+            std::rotate(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(rng() % r.size()), r.end());
+            r.push_back(r.front());
+            rings.push_back(r);
+        }
+        auto g = geos.read(k1test::polygon_wkt(rings));
+        ASSERT_NE(g.g, nullptr);
+        const bool geos_valid = GEOSisValid_r(geos.h(), g.g) == 1;
+        double geos_area = 0;
+        GEOSArea_r(geos.h(), g.g, &geos_area);
+        Ring run;
+        for (const Ring& r : rings) run.insert(run.end(), r.begin(), r.end());
+        auto s = make_shape(SG_ENTITY_AREA, {run});
+        const SgStatus st = SgsShapeVerify(s.get());
+        if (geos_valid) {
+            ++valid;
+            ASSERT_EQ(st, 0) << k1test::polygon_wkt(rings);
+            EXPECT_DOUBLE_EQ(s->area, geos_area) << k1test::polygon_wkt(rings);
+        }
+        if (st != 0) continue;
+        ++accepted;
+        const std::string once = text(points_of(s.get()));
+        const int entity = s->entity;
+        const double area = s->area;
+        ASSERT_EQ(SgsShapeVerify(s.get()), 0) << k1test::polygon_wkt(rings);
+        EXPECT_EQ(text(points_of(s.get())), once) << k1test::polygon_wkt(rings);
+        EXPECT_EQ(s->entity, entity) << k1test::polygon_wkt(rings);
+        EXPECT_DOUBLE_EQ(s->area, area) << k1test::polygon_wkt(rings);
+    }
+    EXPECT_GT(valid, 20);
+    EXPECT_GT(accepted, valid);
+}
+
 TEST(ShapeVerify, SimpleLineWithHeightsPassesOverItself)
 {
     const std::vector<int64_t> z = {0, 0, 10, 10};
