@@ -3,12 +3,14 @@
 // GEOSBufferWithStyle_r (24 quadrant segments, round caps and joins) on multipoints, zigzag
 // lines and a polygon with 100 holes, growing and shrinking; and the geodesic buffer of a
 // 1,000-segment line on WGS 84. Counters: planar buffer calls per buffer (a call above one is a
-// retry or the envelope fallback), doublings of the maximum, and the result's point count.
+// retry or the envelope fallback), doublings of the maximum, the result's point count, and the
+// growth of the peak resident set over the timed loop (the peak is reset before it).
 // Shapes and GEOS geometries are built outside the timed loops.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -132,6 +134,29 @@ Input make_input(GEOSContextHandle_t h, Kind kind, int n)
     return in;
 }
 
+// The process's resident set in kB, current or peak, from /proc/self/status.
+double resident_kb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double value = 0;
+    while (status >> key) {
+        if (key == field) {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// Resets the peak resident set to the current one.
+void reset_peak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
 // The planar buffer counted: every call of a retry ladder goes through it.
 int64_t planar_calls = 0;
 SgStatus counted_buffer(SgShape* in, SgShape* out, int32_t n, int32_t max_points, double d)
@@ -148,6 +173,8 @@ void BM_Buffer(benchmark::State& state, Kind kind, double distance)
     ShapePtr out = plane_shape();
     int64_t doublings = 0, points = 0, runs = 0;
     planar_calls = 0;
+    reset_peak();
+    const double rss_before = resident_kb("VmRSS:");
     for (auto _ : state) {
         int32_t max_points = in.count * 10 + 100;
         SgStatus st;
@@ -171,6 +198,7 @@ void BM_Buffer(benchmark::State& state, Kind kind, double distance)
         state.counters["planar_calls"] = static_cast<double>(planar_calls) / static_cast<double>(runs);
         state.counters["doublings"] = static_cast<double>(doublings) / static_cast<double>(runs);
         state.counters["points"] = static_cast<double>(points) / static_cast<double>(runs);
+        state.counters["peak_growth_kB"] = resident_kb("VmHWM:") - rss_before;
     }
     GEOSGeom_destroy_r(h, in.geos);
     GEOS_finish_r(h);
@@ -196,9 +224,7 @@ void BM_GeosBuffer(benchmark::State& state, Kind kind, double distance)
     GEOS_finish_r(h);
 }
 
-// Each corridor joins a growing accumulator, so scattered points cost about pieces x result
-// size: 1e4 points take minutes; run them with --benchmark_filter when wanted.
-BENCHMARK_CAPTURE(BM_Buffer, points_d100, Kind::Points, 100.0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Buffer, points_d100, Kind::Points, 100.0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GeosBuffer, points_d100, Kind::Points, 100.0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Buffer, zigzag_d150, Kind::Line, 150.0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GeosBuffer, zigzag_d150, Kind::Line, 150.0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -40,11 +40,6 @@ constexpr int32_t kCirclePoints = 96;
 // The largest system value: the widened envelope of ST_Envelope stays within the range.
 constexpr int64_t kSystemMax = int64_t{1} << 53;
 
-const GlobalFuncInfo* S_info(sqlite3_context* context)
-{
-    return static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
-}
-
 // The registered geometry column the statement writes: gcid 0 means nothing to check.
 struct TargetColumn {
     int gcid = 0;
@@ -52,13 +47,12 @@ struct TargetColumn {
     int coord_dimension = 0;
 };
 
-// The column an INSERT or UPDATE writes, looked up from the snapshot of the context taken
-// before the function ran SQL; the context is left as the snapshot was. 1, or 0 with the
-// error set.
-int S_lookup_column(sqlite3_context* context, const GlobalFuncInfo& snapshot, const char* name, TargetColumn* column)
+// The column an INSERT or UPDATE writes, looked up once the argument is decoded (the decoders
+// leave the context as the statement set it); the facts are kept for the statement, so later
+// rows copy nothing. 1, or 0 with the error set.
+int S_lookup_column(sqlite3_context* context, const char* name, TargetColumn* column)
 {
-    const int rc = S_target_column_of_statement(context, &snapshot, &column->gcid, &column->ogc_type,
-                                                &column->coord_dimension);
+    const int rc = S_target_column_of_function(context, &column->gcid, &column->ogc_type, &column->coord_dimension);
     if (rc == SQLITE_OK) return 1;
     db_report_sqlite_error(context, name, rc, 3);
     return 0;
@@ -87,27 +81,22 @@ int S_column_sql_type(const TargetColumn& column, int flags)
 }
 
 // Result steps shared by every body: the column's dimensions, sizing, compression and the
-// blob. The result feature is freed.
+// blob. The result stays with its holder.
 void S_store_result(sqlite3_context* context, const char* name, const TargetColumn& column, comp_feature* result,
                     int sql_type, int flags)
 {
     if (column.gcid > 0) {
-        if (SgStatus st = S_shape_to_column_dimensions(&result->feature_shape, flags)) {
-            S_FeatureFree(result);
+        if (SgStatus st = S_shape_to_column_dimensions(&result->feature_shape, flags))
             return db_report_shape_error(context, name, st, 5);
-        }
     }
     S_ResultFeature(context, name, result, sql_type, flags, 6, 7, 8, nullptr);
-    S_FeatureFree(result);
 }
 
-// A result record on the argument's coordinate reference (borrowed from the SRID cache).
-// 1, or 0 with the error set and nothing held.
+// Readies the held result record on the argument's coordinate reference (borrowed from the
+// SRID cache). 1, or 0 with the error set.
 int S_init_result(sqlite3_context* context, const char* name, SgCoordRef* coordref, comp_feature* result)
 {
-    *result = comp_feature{};
     if (SgStatus st = S_ShapeInit(coordref, &result->feature_shape)) {
-        S_FeatureFree(result);
         db_report_shape_error(context, name, st, 4);
         return 0;
     }
@@ -157,16 +146,16 @@ SgStatus S_rectangle(const SgIntEnvelope& e, SgShape* r)
 // the geometry.
 void S_Envelope_Main(sqlite3_context* context, sqlite3_value** argv, const char* name)
 {
-    const GlobalFuncInfo snapshot = *S_info(context);
     EnvRelateInfo extent;
     if (!S_GeometryArg2EnvExtent(context, argv, 0, nullptr, name, 1, &extent)) return;
     const SgEnvelope& e = extent.envelope;
     if (e.minx > e.maxx || e.miny > e.maxy) return sqlite3_result_null(context);
     TargetColumn column;
-    if (!S_lookup_column(context, snapshot, name, &column)) return;
+    if (!S_lookup_column(context, name, &column)) return;
     if (S_polygon_column_refused(column))
         return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
-    comp_feature result;
+    RowFeature held(context, RowUse::result);
+    comp_feature& result = *held.get();
     if (!S_init_result(context, name, extent.coordref, &result)) return;
     SgShape* r = &result.feature_shape;
     SgIntEnvelope system;
@@ -177,10 +166,7 @@ void S_Envelope_Main(sqlite3_context* context, sqlite3_value** argv, const char*
         st = S_rectangle(system, r);
     }
     if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
-    if (st != SG_SUCCESS) {
-        S_FeatureFree(&result);
-        return db_report_shape_error(context, name, st, 5);
-    }
+    if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
     const int flags = S_result_flags(column, r, 0);
     const int sql_type = S_column_typed(column) ? S_column_sql_type(column, flags)
                                                 : S_EntityTypeToShapeSqlType(r->entity, flags & GEO_EFLAG_Z,
@@ -194,7 +180,6 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
                             const char* name)
 {
     if (kind == kEnvelope) return S_Envelope_Main(context, argv, name);
-    const GlobalFuncInfo snapshot = *S_info(context);
     RowFeature argument(context);
     comp_feature& f = *argument.get();
     int type = 0;
@@ -210,9 +195,10 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
     if (s->entity == SG_ENTITY_NIL) return sqlite3_result_null(context);
     auto fail_message = [&](const char* format) { db_report_message(context, format, name); };
     TargetColumn column;
-    if (!S_lookup_column(context, snapshot, name, &column)) return;
+    if (!S_lookup_column(context, name, &column)) return;
     if (S_polygon_column_refused(column)) return fail_message("%s: Generated geometry type doesn't match column");
-    comp_feature result;
+    RowFeature held(context, RowUse::result);
+    comp_feature& result = *held.get();
     if (!S_init_result(context, name, s->coordref, &result)) return;
     SgShape* r = &result.feature_shape;
     SgStatus st;
@@ -225,20 +211,13 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
     } else {
         st = SgShapeGenerateConvexHull(s, r);
     }
-    if (st != SG_SUCCESS) {
-        S_FeatureFree(&result);
-        return db_report_shape_error(context, name, st, 5);
-    }
+    if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
     if (column.gcid > 0 && column.ogc_type == 5 && (kind == kBuffer || kind == kBufferInUnit) &&
-        (r->entity & SG_ENTITY_MULTIPART)) {
-        S_FeatureFree(&result);
+        (r->entity & SG_ENTITY_MULTIPART))
         return db_report_message(context, "ST_Buffer: Generated buffer geometry type is multipart, column isn't");
-    }
     // A hull of points or a zero buffer is no area: it would be stored under the column's kind.
-    if (column.gcid > 0 && !S_column_holds_result(column.ogc_type, r->entity)) {
-        S_FeatureFree(&result);
+    if (column.gcid > 0 && !S_column_holds_result(column.ogc_type, r->entity))
         return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
-    }
     const int flags = S_result_flags(column, r, 0);
     int sql_type = 16;
     if (S_column_typed(column)) sql_type = S_column_sql_type(column, flags);
@@ -276,31 +255,26 @@ int S_boundary_sql_type(int argument_type, const SgShape* result, int flags)
 void S_Boundary_Main(sqlite3_context* context, sqlite3_value** argv)
 {
     const char* name = "ST_Boundary";
-    const GlobalFuncInfo snapshot = *S_info(context);
     RowFeature argument(context);
     comp_feature& f = *argument.get();
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
     SgShape* s = &f.feature_shape;
     TargetColumn column;
-    if (!S_lookup_column(context, snapshot, name, &column)) return;
+    if (!S_lookup_column(context, name, &column)) return;
     const char* mismatch = "ST_Boundary: Generated boundary geometry type doesn't match column";
     if (column.gcid > 0 && !S_boundary_column_accepts(column.ogc_type, s->entity))
         return db_report_message(context, mismatch);
-    comp_feature result;
+    RowFeature held(context, RowUse::result);
+    comp_feature& result = *held.get();
     if (!S_init_result(context, name, s->coordref, &result)) return;
     SgShape* r = &result.feature_shape;
     const SgStatus st = SgShapeGenerateBoundary(s, r);
-    if (st != SG_SUCCESS) {
-        S_FeatureFree(&result);
-        return db_report_shape_error(context, name, st, 5);
-    }
+    if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
     // The rings of a polygon with holes, or of several polygons, are several lines: they
     // would be stored under the single linestring kind.
-    if (column.gcid > 0 && column.ogc_type == 3 && (r->entity & SG_ENTITY_MULTIPART)) {
-        S_FeatureFree(&result);
+    if (column.gcid > 0 && column.ogc_type == 3 && (r->entity & SG_ENTITY_MULTIPART))
         return db_report_message(context, mismatch);
-    }
     const int flags = S_result_flags(column, r, -1);
     const int sql_type =
         S_column_typed(column) ? S_column_sql_type(column, flags) : S_boundary_sql_type(type, r, flags);
@@ -350,7 +324,6 @@ SgStatus S_make_point(int kind, SgShape* s, int32_t index, SgShape* result)
 
 void S_GeneratePoint_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
-    const GlobalFuncInfo snapshot = *S_info(context);
     RowFeature argument(context);
     comp_feature& f = *argument.get();
     int type = 0;
@@ -367,17 +340,15 @@ void S_GeneratePoint_Main(sqlite3_context* context, sqlite3_value** argv, int ki
         if (index < 0) return fail_message("ST_PointN: Invalid N");
     }
     TargetColumn column;
-    if (!S_lookup_column(context, snapshot, name, &column)) return;
+    if (!S_lookup_column(context, name, &column)) return;
     if (column.gcid > 0 && column.ogc_type != 0 && column.ogc_type != 1 && column.ogc_type != 7)
         return fail_message("%s Generated point geometry type doesn't match column");
-    comp_feature result;
+    RowFeature held(context, RowUse::result);
+    comp_feature& result = *held.get();
     if (!S_init_result(context, name, s->coordref, &result)) return;
     SgShape* r = &result.feature_shape;
     const SgStatus st = S_make_point(kind, s, index, r);
-    if (st != SG_SUCCESS) {
-        S_FeatureFree(&result);
-        return db_report_shape_error(context, name, st, 5);
-    }
+    if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
     const int flags = S_result_flags(column, r, type);
     const int sql_type = S_column_typed(column) ? S_column_sql_type(column, flags)
                                                 : S_EntityTypeToShapeSqlType(SG_ENTITY_POINT, flags & GEO_EFLAG_Z,

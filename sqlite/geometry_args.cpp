@@ -31,14 +31,24 @@ constexpr int64_t kKeptBytes = 1 << 20;
 
 }  // namespace
 
-struct RowWork {
+// One kept feature with its spare z and measure arrays.
+struct RowSlot {
     comp_feature feature;
-    bool feature_busy;
-    bool feature_fresh;  // emptied and not yet decoded into
+    bool busy;
+    bool fresh;  // emptied and not yet decoded into
     int64_t* spare_z;
     int32_t spare_z_capacity;
     int64_t* spare_m;
     int32_t spare_m_capacity;
+};
+
+// Slots 0 and 1 take the geometry arguments of a row (two for the overlays), slot 2 the
+// result shape of the functions that build one.
+constexpr int kArgumentSlots = 2;
+constexpr int kResultSlot = 2;
+
+struct RowWork {
+    RowSlot slots[3];
     unsigned char* out;
     int64_t out_capacity;
     bool out_busy;
@@ -71,7 +81,7 @@ void S_keep_spare(int64_t** array, int64_t** spare, int32_t* spare_capacity, int
 
 // Empties the kept feature as a decoder expects a zeroed one, keeping its byte string and point
 // array; z and measure arrays go to the spare slots, since their presence marks the kind.
-void S_row_feature_reset(RowWork* w)
+void S_row_feature_reset(RowSlot* w)
 {
     comp_feature& f = w->feature;
     SgShape& s = f.feature_shape;
@@ -102,7 +112,7 @@ void S_row_feature_reset(RowWork* w)
     s.sort_store = nullptr;
     f.anno = nullptr;
     f.cad = nullptr;
-    w->feature_fresh = true;
+    w->fresh = true;
 }
 
 // Gives a spare array back to the kept feature when its kind wants it and its size still fits.
@@ -114,18 +124,21 @@ void S_lend_spare(int64_t** array, int64_t** spare, int32_t spare_capacity, int3
     *spare = nullptr;
 }
 
-void S_row_feature_lend(RowWork* w, bool z, bool m)
+void S_row_feature_lend(RowSlot* w, bool z, bool m)
 {
     SgShape& s = w->feature.feature_shape;
     S_lend_spare(&s.zvalues, &w->spare_z, w->spare_z_capacity, s.capacity, z);
     S_lend_spare(&s.mvalues, &w->spare_m, w->spare_m_capacity, s.capacity, m);
 }
 
-// The connection's kept feature when f is it, else null.
-RowWork* S_kept(sqlite3_context* context, const comp_feature* f)
+// The connection's kept slot whose feature f is, else null.
+RowSlot* S_kept(sqlite3_context* context, const comp_feature* f)
 {
     RowWork* w = S_info(context)->row_work;
-    return w && f == &w->feature ? w : nullptr;
+    if (!w) return nullptr;
+    for (RowSlot& slot : w->slots)
+        if (f == &slot.feature) return &slot;
+    return nullptr;
 }
 
 void* S_grow_heap(void* p, int n) { return realloc(p, static_cast<size_t>(n)); }
@@ -156,14 +169,21 @@ void S_mismatch(sqlite3_context* context, const char* function, int given, int f
 
 }  // namespace
 
-RowFeature::RowFeature(sqlite3_context* context) : feature_(&own_)
+RowFeature::RowFeature(sqlite3_context* context, RowUse use) : feature_(&own_)
 {
     RowWork* w = S_row_work(context);
-    if (w && !w->feature_busy) {
-        w->feature_busy = true;
-        work_ = w;
-        feature_ = &w->feature;
-        if (!w->feature_fresh) S_row_feature_reset(w);
+    RowSlot* slot = nullptr;
+    if (w && use == RowUse::result) {
+        if (!w->slots[kResultSlot].busy) slot = &w->slots[kResultSlot];
+    } else if (w) {
+        for (int i = 0; i < kArgumentSlots && !slot; ++i)
+            if (!w->slots[i].busy) slot = &w->slots[i];
+    }
+    if (slot) {
+        slot->busy = true;
+        work_ = slot;
+        feature_ = &slot->feature;
+        if (!slot->fresh) S_row_feature_reset(slot);
     } else {
         memset(&own_, 0, sizeof own_);
     }
@@ -174,7 +194,7 @@ RowFeature::~RowFeature()
     if (work_) {
         // Emptied now, so that the next row starts from a fresh feature without work of its own.
         S_row_feature_reset(work_);
-        work_->feature_busy = false;
+        work_->busy = false;
     } else {
         S_FeatureFree(&own_);
     }
@@ -221,10 +241,12 @@ unsigned char* RowOutput::reserve(int64_t n)
 extern "C" void S_free_row_work(RowWork* w)
 {
     if (!w) return;
-    w->feature.feature_shape.coordref = nullptr;
-    S_FeatureFree(&w->feature);
-    SgsFree(w->spare_z);
-    SgsFree(w->spare_m);
+    for (RowSlot& slot : w->slots) {
+        slot.feature.feature_shape.coordref = nullptr;
+        S_FeatureFree(&slot.feature);
+        SgsFree(slot.spare_z);
+        SgsFree(slot.spare_m);
+    }
     free(w->out);
     free(w);
 }
@@ -302,10 +324,10 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
         db_report_message(context, "Invalid geometry blob %s", function);
         return 0;
     }
-    RowWork* const kept = S_kept(context, f);
-    if (kept && !kept->feature_fresh) S_row_feature_reset(kept);
+    RowSlot* const kept = S_kept(context, f);
+    if (kept && !kept->fresh) S_row_feature_reset(kept);
     else if (!kept) memset(f, 0, sizeof *f);
-    if (kept) kept->feature_fresh = false;
+    if (kept) kept->fresh = false;
     // Receives the blob's SRID (the only field the decoders write); the coordinate reference
     // the shape gets is looked up below.
     SgCoordRef local;
@@ -479,7 +501,14 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
         S_mismatch(context, function, given->srid, srid);
         return 0;
     }
-    if (!cr && !(cr = S_lookup(context, info, srid, function))) return 0;
+    // A cached SRID runs no SQL; a miss runs the catalog query, whose preparation passes the
+    // authorizer, so the statement's context is put back after it.
+    if (!cr && !(cr = S_coordref_cached(info, info->database_name, srid))) {
+        GlobalFuncInfo snapshot = *info;
+        cr = S_lookup(context, &snapshot, srid, function);
+        S_restore_execution_context(context, &snapshot);
+        if (!cr) return 0;
+    }
     const int st = gpkg ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
                         : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
     if (st) {

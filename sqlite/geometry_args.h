@@ -76,14 +76,18 @@ void S_free_row_work(struct RowWork* work);
 }
 
 // Per-row storage of a connection's geometry functions. A function called once per row decodes
-// into the connection's kept feature, whose byte string and point arrays (and spare z and
-// measure arrays) survive from row to row, and writes its result into the connection's kept
+// into the connection's kept features (two, for functions of two geometries), whose byte
+// strings and point arrays (and spare z and measure arrays) survive from row to row, builds its
+// result shape in the kept result feature, and writes its result into the connection's kept
 // buffer, which SQLite copies into the statement's own result memory: with the SRID's
 // coordinate reference cached, a row allocates nothing. A call that finds the storage in use
-// (SQL run from inside another function) works on storage of its own.
+// (SQL run from inside another function) works on storage of its own. The feature is emptied
+// (what it owns kept or freed) when the holder goes out of scope.
+enum class RowUse { argument, result };
+
 class RowFeature {
 public:
-    explicit RowFeature(sqlite3_context* context);
+    explicit RowFeature(sqlite3_context* context, RowUse use = RowUse::argument);
     ~RowFeature();
     RowFeature(const RowFeature&) = delete;
     RowFeature& operator=(const RowFeature&) = delete;
@@ -93,7 +97,7 @@ public:
     void want(bool z, bool m);
 
 private:
-    struct RowWork* work_ = nullptr;
+    struct RowSlot* work_ = nullptr;
     comp_feature own_;  // zeroed only when used
     comp_feature* feature_;
 };

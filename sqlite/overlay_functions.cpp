@@ -64,34 +64,30 @@ SgStatus S_run(int kind, SgShape* a, SgShape* b, SgShape* result)
 
 void S_Overlay_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
-    const GlobalFuncInfo snapshot = *static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
-    // The first argument decodes into the connection's per-row storage, the second into its own.
+    // Both arguments decode into the connection's per-row storage, the result is built in it.
     RowFeature first(context), second(context);
     comp_feature &a = *first.get(), &b = *second.get();
     int type_a = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &a, &type_a)) return;
     if (!S_GeometryArg2Feature(context, argv, 1, a.feature_shape.coordref, name, &b, nullptr)) return;
     int gcid = 0, ogc_type = 0, coord_dimension = 0;
-    const int rc = S_target_column_of_statement(context, &snapshot, &gcid, &ogc_type, &coord_dimension);
+    // The decoders leave the context as the statement set it; the column's facts are kept for
+    // the statement, so only its first row runs the lookup.
+    const int rc = S_target_column_of_function(context, &gcid, &ogc_type, &coord_dimension);
     if (rc != SQLITE_OK) return db_report_sqlite_error(context, name, rc, 3);
-    comp_feature result{};
+    RowFeature held(context, RowUse::result);
+    comp_feature& result = *held.get();
     SgShape* r = &result.feature_shape;
-    if (SgStatus st = S_ShapeInit(a.feature_shape.coordref, r)) {
-        S_FeatureFree(&result);
-        return db_report_shape_error(context, name, st, 4);
-    }
+    if (SgStatus st = S_ShapeInit(a.feature_shape.coordref, r)) return db_report_shape_error(context, name, st, 4);
     const SgStatus st = S_run(kind, &a.feature_shape, &b.feature_shape, r);
     if (st != SG_SUCCESS) {
-        S_FeatureFree(&result);
         // Shapes of incompatible kinds (a polygon and a point for a union) have no answer.
         if (st == SG_INCOMPATIBLE_SHAPES) return sqlite3_result_null(context);
         return db_report_shape_error(context, name, st, 5);
     }
     const bool typed = gcid > 0 && ogc_type != 0;
-    if (typed && !S_column_holds_result(ogc_type, r->entity)) {
-        S_FeatureFree(&result);
+    if (typed && !S_column_holds_result(ogc_type, r->entity))
         return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
-    }
     const bool empty = r->entity == SG_ENTITY_NIL;
     int flags;
     if (gcid > 0) flags = S_column_dimension_flags(coord_dimension);
@@ -101,13 +97,9 @@ void S_Overlay_Main(sqlite3_context* context, sqlite3_value** argv, int kind, co
     const int sql_type = typed ? db_ogc_to_shape_sql_type(ogc_type, z, m)
                                : (empty ? type_a : S_EntityTypeToShapeSqlType(r->entity, z, m));
     if (gcid > 0) {
-        if (SgStatus cst = S_shape_to_column_dimensions(r, flags)) {
-            S_FeatureFree(&result);
-            return db_report_shape_error(context, name, cst, 5);
-        }
+        if (SgStatus cst = S_shape_to_column_dimensions(r, flags)) return db_report_shape_error(context, name, cst, 5);
     }
     S_ResultFeature(context, name, &result, sql_type, flags, 5, 5, 6, nullptr);
-    S_FeatureFree(&result);
 }
 
 }  // namespace overlay_functions

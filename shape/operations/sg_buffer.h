@@ -1,6 +1,6 @@
 /* Buffers: the area within a distance of a shape. The public entry points take the distance in
  * plane units or in a named linear unit and drive the planar buffer (pieces of the shape, each
- * outlined by the true-arc corridor builder and unioned into an accumulator) or, for shapes in
+ * outlined by the true-arc corridor builder and unioned pairwise) or, for shapes in
  * longitude and latitude, the geodesic buffer (outlines by the direct problem on the ellipsoid).
  * The arc intersections serve the corridor walk that cuts loops out of offset outlines. */
 #pragma once

@@ -1,7 +1,8 @@
 /* The planar buffer: the area within a distance of a shape in the plane of its integer
  * coordinates. The shape is cut into pieces the corridor builder handles well (single points,
  * runs of monotone chains turning through at most two adjacent quadrants, small rings whole);
- * each piece's corridor is verified, widened on failure, and unioned into an accumulator. For an
+ * each piece's corridor is verified, widened on failure, and the corridors are unioned pairwise,
+ * neighbours first, so that each takes part in about log2(pieces) unions. For an
  * area the union is a band along the boundary whose rings outside (growing) or inside
  * (shrinking) the area are kept and put together again as shells with their holes. */
 #include <math.h>
@@ -116,32 +117,120 @@ SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, co
     return verified;
 }
 
-/* The running union of the pieces' corridors: two accumulators in the work block. */
-struct Accumulator {
-    Borrowed acc[2];
+/* The running union of the pieces' corridors, built pairwise: a stack of partial unions in
+ * which each entry holds the union of twice as many consecutive pieces as the entry above it
+ * (a binary counter). Every corridor so takes part in about log2(pieces) unions instead of one
+ * per later piece, and each union joins neighbours along the shape. A union whose operands
+ * together reach the maximum points answers -2012 before it is built, as does one whose result
+ * would not fit the maximum. Partial unions live in a few records reused across the call: two
+ * lent by the caller over the work block, the others made here and grown only when a union
+ * needs more room. */
+class Accumulator {
+public:
+    Accumulator(const SgCoordRef* coordref, int32_t max_points) : coordref_(coordref), max_points_(max_points) {}
+    Accumulator(const Accumulator&) = delete;
+    Accumulator& operator=(const Accumulator&) = delete;
+    ~Accumulator()
+    {
+        for (SgShape* s : owned_) SgShapeFree(s);
+    }
+
     int32_t pieces = 0;
-    int32_t max_points = 0;
+
+    /* A record the caller keeps, with room for the maximum: used like the records made here,
+     * never grown nor freed. */
+    void lend(SgShape* s) { spare_.push_back(s); }
 
     /* The corridor now in result joins the union. */
     SgStatus add(SgShape* result)
     {
         if (result->entity == SG_ENTITY_NIL) return SG_SUCCESS;
-        if (pieces == 0) {
-            copy_outline(result, acc[0].get());
-        } else {
-            const int j = pieces % 2;
-            SgShape* into = acc[j].get();
-            SgShape* from = acc[1 - j].get();
-            if (static_cast<int64_t>(result->numpts) + from->numpts >= max_points) return SG_TOO_MANY_POINTS;
-            into->numpts = 0;
-            /* The union never writes past the accumulator's capacity: it answers -2012. */
-            if (SgStatus st = SgsUnionBufferAreas(result, from, into)) return st;
-            SgsShapeSortStoreFree(into);
-        }
+        SgShape* s = nullptr;
+        if (SgStatus st = take(s, result->numpts)) return st;
+        copy_outline(result, s);
+        stack_.push_back({s, 1});
         ++pieces;
+        while (stack_.size() >= 2 && stack_[stack_.size() - 1].pieces == stack_[stack_.size() - 2].pieces)
+            if (SgStatus st = merge_top()) return st;
         return SG_SUCCESS;
     }
-    SgShape* last() { return acc[(pieces - 1) % 2].get(); }
+
+    /* Joins what is left on the stack, newest first, and copies the union into result. */
+    SgStatus finish(SgShape* result)
+    {
+        while (stack_.size() >= 2)
+            if (SgStatus st = merge_top()) return st;
+        if (!stack_.empty()) copy_outline(stack_.front().shape, result);
+        return SG_SUCCESS;
+    }
+
+private:
+    struct Entry {
+        SgShape* shape;
+        int32_t pieces;
+    };
+
+    /* A record with room for n points: the smallest spare that has it, else the largest spare
+     * grown at least twofold (up to the maximum), else a new one. */
+    SgStatus take(SgShape*& s, int32_t n)
+    {
+        n = std::max(n, 1);
+        size_t pick = spare_.size();
+        for (size_t i = 0; i < spare_.size(); ++i) {
+            const int32_t cap = spare_[i]->capacity;
+            if (pick == spare_.size()) {
+                pick = i;
+                continue;
+            }
+            const int32_t best = spare_[pick]->capacity;
+            if (cap >= n ? (best < n || cap < best) : (best < n && cap > best)) pick = i;
+        }
+        if (pick == spare_.size()) {
+            if (SgStatus st = SgShapeCreate(coordref_, &s)) return st;
+            owned_.push_back(s);
+        } else {
+            s = spare_[pick];
+            spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(pick));
+        }
+        s->numpts = 0;
+        if (s->capacity >= n) return SG_SUCCESS;
+        const int64_t twice = std::min<int64_t>(2 * static_cast<int64_t>(s->capacity), max_points_);
+        return SgsShapeAllocate(s, static_cast<int32_t>(std::max<int64_t>(n, twice)), 0, 0);
+    }
+
+    /* The two newest partial unions become one: the newer is the union's first operand, as the
+     * corridor of a piece is against the pieces before it. */
+    SgStatus merge_top()
+    {
+        const Entry newer = stack_.back();
+        stack_.pop_back();
+        const Entry older = stack_.back();
+        stack_.pop_back();
+        const int64_t both = static_cast<int64_t>(newer.shape->numpts) + older.shape->numpts;
+        if (both >= max_points_) return SG_TOO_MANY_POINTS;
+        /* Room for the operands and some crossings first; the maximum when that is short. */
+        int32_t room = static_cast<int32_t>(std::min<int64_t>(max_points_, both + both / 2 + 16));
+        SgShape* into = nullptr;
+        for (;;) {
+            if (SgStatus st = take(into, room)) return st;
+            const SgStatus st = SgsUnionBufferAreas(newer.shape, older.shape, into);
+            if (st == SG_SUCCESS) break;
+            spare_.push_back(into);
+            if (st != SG_TOO_MANY_POINTS || room >= max_points_) return st;
+            room = max_points_;
+        }
+        SgsShapeSortStoreFree(into);
+        spare_.push_back(newer.shape);
+        spare_.push_back(older.shape);
+        stack_.push_back({into, newer.pieces + older.pieces});
+        return SG_SUCCESS;
+    }
+
+    const SgCoordRef* coordref_;
+    int32_t max_points_;
+    std::vector<Entry> stack_;
+    std::vector<SgShape*> spare_;
+    std::vector<SgShape*> owned_;
 };
 
 /* The pieces of W: whole small rings, or groups of monotone chains. */
@@ -364,6 +453,25 @@ SgStatus simplify(SgShape* w)
     return st;
 }
 
+/* The point's place on a Z-curve over the envelope, 32 bits a coordinate. */
+uint64_t z_order(const Point& p, const SgIntEnvelope& e)
+{
+    const auto scaled = [](int64_t v, int64_t lo, int64_t hi) {
+        const double span = static_cast<double>(hi - lo);
+        return span > 0 ? static_cast<uint64_t>(static_cast<double>(v - lo) / span * 4294967295.0) : 0;
+    };
+    const auto spread = [](uint64_t v) {
+        v &= 0xFFFFFFFFu;
+        v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+        v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+        v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        v = (v | (v << 2)) & 0x3333333333333333ull;
+        v = (v | (v << 1)) & 0x5555555555555555ull;
+        return v;
+    };
+    return spread(scaled(p.x, e.minx, e.maxx)) | (spread(scaled(p.y, e.miny, e.maxy)) << 1);
+}
+
 bool beyond_range(const SgIntEnvelope& e, int64_t o)
 {
     const int64_t top = INT64_C(1) << 53;
@@ -404,7 +512,8 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
         buf_make_nullfeature(result);
         return SG_SUCCESS;
     }
-    /* Work block: two accumulators of the maximum and W. */
+    /* Work block: two regions of the maximum, lent to the first two partial-union records,
+     * and W. */
     const size_t block_points = 2 * static_cast<size_t>(max_points) + static_cast<size_t>(input->numpts);
     Point* block = static_cast<Point*>(SgsEngineBufferAcquire(SG_ENGINE_PLANAR_BUFFER, block_points * sizeof(Point)));
     if (!block) return SG_OUT_OF_MEMORY;
@@ -413,13 +522,14 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
         ~BlockFree() { SgsEngineBufferRelease(SG_ENGINE_PLANAR_BUFFER, p); }
     } block_free{block};
 
-    Accumulator acc;
-    acc.max_points = max_points;
-    Borrowed w, piece;
-    for (Borrowed* b : {&acc.acc[0], &acc.acc[1], &w, &piece})
+    Accumulator acc(input->coordref, max_points);
+    Borrowed a0, a1, w, piece;
+    for (Borrowed* b : {&a0, &a1, &w, &piece})
         if (SgStatus st = b->create(input->coordref)) return st;
-    acc.acc[0].lend(block, max_points);
-    acc.acc[1].lend(block + max_points, max_points);
+    a0.lend(block, max_points);
+    a1.lend(block + max_points, max_points);
+    acc.lend(a0.get());
+    acc.lend(a1.get());
     w.lend(block + 2 * static_cast<size_t>(max_points), input->numpts);
     w->entity = input->entity;
     w->envelope = input->envelope;
@@ -427,7 +537,18 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
     Cutter cut = {result, max_points, &circle, abs_d, 2 * o, &acc, &piece};
 
     if (base == SG_ENTITY_POINT) {
+        /* The points in the order of a Z-curve over the envelope, so that the pairwise unions
+         * join near neighbours and far-apart groups meet with disjoint envelopes. */
+        std::vector<int32_t> order(static_cast<size_t>(input->numpts));
+        std::vector<uint64_t> key(order.size());
         for (int32_t i = 0; i < input->numpts; ++i) {
+            order[static_cast<size_t>(i)] = i;
+            key[static_cast<size_t>(i)] = z_order(input->points[i], input->envelope);
+        }
+        std::stable_sort(order.begin(), order.end(), [&key](int32_t a, int32_t b) {
+            return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)];
+        });
+        for (const int32_t i : order) {
             Point* pt = &input->points[i];
             if (SgStatus st = cut.buffer(pt, pt, {pt->x, pt->y, pt->x, pt->y}, SG_ENTITY_POINT)) return st;
         }
@@ -457,7 +578,7 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
             buf_make_nullfeature(result);
             return SG_SUCCESS;
         }
-        if (acc.pieces > 1) copy_outline(acc.last(), result);
+        if (SgStatus st = acc.finish(result)) return st;
         if (base == SG_ENTITY_AREA) return finish_area(result, sw, positive);
         buf_flush_out_feature(result);
         return SG_SUCCESS;
@@ -466,7 +587,7 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
         buf_make_nullfeature(result);
         return SG_SUCCESS;
     }
-    if (acc.pieces > 1) copy_outline(acc.last(), result);
+    if (SgStatus st = acc.finish(result)) return st;
     buf_flush_out_feature(result);
     return SG_SUCCESS;
 }

@@ -13,7 +13,11 @@ namespace sgov {
 
 namespace graph_detail {
 
+/* First room of the split list: a split for every eighth point, grown by doubling when the
+ * operands cross more often. The list is cleared on allocation, so room far beyond the usual
+ * count of crossings costs more than the overlay of two small operands. */
 constexpr size_t kSplitListLimit = 50000;
+constexpr size_t kPointsPerFirstSplit = 8;
 
 size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 
@@ -223,7 +227,7 @@ SgStatus ov_stage_and_compare(SgShape* first, SgShape* second, SgOverlayWork* w)
         return st;
     }
     const size_t n = static_cast<size_t>(first->numpts) + static_cast<size_t>(second->numpts);
-    const size_t splits = std::max<size_t>(std::min(4 * n, kSplitListLimit), 64);
+    const size_t splits = std::max<size_t>(std::min(n / kPointsPerFirstSplit, kSplitListLimit), 64);
     w->marks_bytes = round8(n);
     w->marks_block = ov_marks_acquire(w->marks_bytes + splits * sizeof(SgOverlaySplit));
     if (!w->marks_block) {

@@ -138,6 +138,31 @@ TEST(MorvaneCells, WideAreasCoarsenTheirLevelAndEmptyGeometriesGiveNulls)
     });
 }
 
+// A hole inside one cell of an area makes that cell a boundary cell, where without the hole it
+// is an interior one.
+TEST(MorvaneCells, HoleInsideOneCellMakesItABoundaryCell)
+{
+    const std::vector<double> shell = {0, 0, 40, 0, 40, 40, 0, 40, 0, 0};
+    std::vector<double> holed = shell;
+    holed.insert(holed.end(), {21.2, 21.2, 21.2, 21.8, 21.8, 21.8, 21.8, 21.2, 21.2, 21.2});
+    const Stored plain = Make(8, shell), with_hole = Make(8, holed, {0, 5});
+    // The cell from plane 20 to 30: system x (20 + 10000) * 1000 in cells of 10000 units.
+    auto kind_of = [](const CellRun& r) {
+        long long kind = -1;
+        for (const CellRow& c : r.cells)
+            if (c.col == 1002 && c.row == 1002) kind = c.kind;
+        return kind;
+    };
+    InFreshProcess([&] {
+        const CellRun without = Cells(plain, {10});
+        EXPECT_EQ(kind_of(without), 2);
+        const CellRun r = Cells(with_hole, {10});
+        EXPECT_EQ(Errors(), Raised{});
+        EXPECT_EQ(kind_of(r), 1);
+        EXPECT_EQ(r.cells.size(), without.cells.size());  // no cell more or less
+    });
+}
+
 // Every cell whose square meets the geometry is emitted, and interior cells lie within it.
 TEST(MorvaneCells, CellsAgreeWithGeos)
 {

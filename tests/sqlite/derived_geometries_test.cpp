@@ -189,6 +189,43 @@ TEST_F(Derived, Overlays)
     });
 }
 
+// Rows of one statement share the connection's per-row storage (both arguments and the
+// result): each row answers as the same call alone does, whatever the rows before it held
+// (an empty answer after a full one, a z-carrying argument before plain ones, NULL between).
+TEST_F(Derived, RowsOfOneStatementAnswerAsAlone)
+{
+    exec("CREATE TABLE pairs(id INTEGER PRIMARY KEY, a BLOB, b BLOB)");
+    const std::pair<std::string, std::string> pairs[] = {
+        {kS1, g("POLYGON ((5 5, 15 5, 15 15, 5 15, 5 5))")},
+        {kS1, g("POLYGON ((31 1, 41 1, 41 11, 31 11, 31 1))")},
+        {g("POINT Z (1 2 3)"), g("POINT Z (1 2 3)")},
+        {kS1, kS2},
+        {"NULL", kS1},
+        {g("MULTIPOINT ((10 10), (30 10))"), g("POLYGON EMPTY")},
+        {kLShape, g("LINESTRING (0 5, 20 5)")},
+    };
+    // Blobs built beforehand: no constructor runs inside the INSERT (this catalog has no
+    // geometry-column table for its target-column check).
+    auto blob = [&](const std::string& geometry) {
+        const std::string hex = q("SELECT hex(" + geometry + ")");
+        return hex.empty() ? std::string("NULL") : "x'" + hex + "'";
+    };
+    for (const auto& [a, b] : pairs) exec("INSERT INTO pairs(a, b) VALUES (" + blob(a) + ", " + blob(b) + ")");
+    const std::string functions[] = {"ST_Intersection(a, b)", "ST_Union(a, b)", "ST_Difference(a, b)",
+                                     "ST_SymDifference(a, b)", "ST_ConvexHull(a)", "ST_Envelope(b)",
+                                     "ST_Buffer(a, 1)", "ST_Boundary(a)"};
+    for (const std::string& fn : functions) {
+        std::string alone;
+        for (size_t id = 1; id <= std::size(pairs); ++id) {
+            if (id > 1) alone += ",";
+            alone += q("SELECT quote(hex(" + fn + ")) FROM pairs WHERE id = " + std::to_string(id));
+        }
+        EXPECT_EQ(q("SELECT group_concat(quote(hex(" + fn + ")), ',') FROM (SELECT * FROM pairs ORDER BY id)"),
+                  alone)
+            << fn;
+    }
+}
+
 TEST_F(Derived, ConvexHullAggregate)
 {
     exec("CREATE TABLE h(grp INT, g BLOB)");

@@ -319,6 +319,42 @@ TEST(PlanarBuffer, LinesAndPointsUnionTheirPieces)
     EXPECT_EQ(rings_of(merged.shape.get()).size(), 2u);
 }
 
+/* Corridors are joined pairwise, neighbours first: circles that meet only across the order of
+ * the pieces (the first and the last, the third and the sixth) still merge, and an odd count
+ * leaves nothing out of the union. */
+TEST(PlanarBuffer, PiecesJoinedPairwiseMergeAcrossTheirOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<P> points;
+        size_t rings;
+    };
+    const Case cases[] = {
+        {"first meets last", {{10000, 10000}, {13000, 10000}, {16000, 10000}, {19000, 10000}, {22000, 10000},
+                              {25000, 10000}, {10150, 10000}},
+         6},
+        {"third meets sixth", {{10000, 10000}, {13000, 10000}, {16000, 10000}, {19000, 10000}, {22000, 10000},
+                               {16100, 10100}, {28000, 10000}, {31000, 10000}, {34000, 10000}},
+         8},
+        {"all apart, odd", {{10000, 10000}, {13000, 10000}, {16000, 10000}, {19000, 10000}, {22000, 10000}}, 5},
+        {"one chain", {{10000, 10000}, {10150, 10000}, {10300, 10000}, {10450, 10000}, {10600, 10000}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShapePtr mp = from_points(SG_ENTITY_POINT, {c.points});
+        mp->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+        const Buffered b = planar(mp.get(), 100);
+        ASSERT_EQ(b.status, SG_SUCCESS);
+        EXPECT_EQ(rings_of(b.shape.get()).size(), c.rings);
+        /* The union reaches d beyond the outermost centres. */
+        int64_t minx = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
+        for (const P& q : c.points) minx = std::min(minx, q.x), maxx = std::max(maxx, q.x), maxy = std::max(maxy, q.y);
+        EXPECT_EQ(b.shape->envelope.minx, minx - 100);
+        EXPECT_EQ(b.shape->envelope.maxx, maxx + 100);
+        EXPECT_EQ(b.shape->envelope.maxy, maxy + 100);
+    }
+}
+
 /* The union of the corridors writes into an accumulator of the maximum: a running union that
  * would not fit answers -2012 before it is built; room for the whole result is enough. */
 TEST(PlanarBuffer, UnionThatWouldNotFitAnswersTooManyPoints)
