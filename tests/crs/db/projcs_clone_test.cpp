@@ -1,7 +1,8 @@
 // Clones of projected systems beside their sources: built-in systems of several methods and
 // user definitions (feet, grads, edited values), each cloned with and without the source's
 // constants loaded, must compare equal, keep the identification and convert points to the
-// same bits both ways.
+// same bits both ways. They sit beside the factory's tests because the factory installs
+// its synonym tables for the whole process on first use.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +13,7 @@
 #include "crs/core/qo_deflists.h"
 #include "crs/core/qo_projcs.h"
 #include "crs/db/qo_factory.h"
-#include "cs_fixture.h"
+#include "crs/core/cs_fixture.h"
 
 using cs_test::kDegree;
 using cs_test::Ptr;
