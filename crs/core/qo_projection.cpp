@@ -3,6 +3,8 @@
 // Transverse_Mercator taken as one. morvane has no name_canon_or_custom accessor.
 #include "crs/core/qo_projection.h"
 
+#include <cstring>
+
 #include "crs/core/qo_object_internal.h"
 #include "crs/core/qo_parameter.h"
 #include "crs/core/qo_parameter_internal.h"
@@ -117,7 +119,13 @@ qo_projection* qo_projection_clone(const qo_projection* p)
 {
     if (!qo_projection_p(p))
         return nullptr;
-    qo_projection* copy = qo_projection_new(p->header.name);
+    // The row of the object's code is the one the name would find when it carries that
+    // name as the list writes it (list names are unique); only another spelling or an
+    // edited code goes through the name search.
+    const qo_prj_vector* row = qo_projlist_from_code(p->header.code);
+    qo_projection* copy = row && std::strcmp(row->name, p->header.name) == 0
+                              ? qo_projection_new_projlist(row, nullptr)
+                              : qo_projection_new(p->header.name);
     if (copy)
         qo_header_copy(copy, p);
     return copy;
