@@ -1,17 +1,23 @@
 // Benchmarks of the morvane geometry entries on the stand-in call interface: AsText of 10^6
 // points beside GEOS's WKT writer (precision 8, no trimming), GeomFromShape and AsBinary of a
 // 10^5-point polygon beside the bare readers, codec and writer, and the per-call reading of a
-// projected coordinate-system text.
+// projected coordinate-system text. Also the secondary filter Test_Features over 10^4
+// candidates beside GEOS's WKB reader and GEOSIntersects, Transform of a 10^5-point line
+// (4326 to 32632) beside PROJ's proj_trans_generic, and Spatial_Operations2 (intersection of
+// two polygons of 10^3 vertices) beside the bare overlay it calls.
 #include "oracle/geometry_args.h"
+#include "oracle/overlay_entries.h"
 #include "oracle/oci/oci_harness.h"
 #include "shape/model/comp_feature.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/wkb.h"
+#include "shape/operations/sg_overlay_ops.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
+#include <proj.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +33,16 @@ int AsBinary(OCIExtProcContext*, JXS_SPREF_PARAMS, const OCINumber*, const OCINu
 int GeomFromShape(OCIExtProcContext*, const OCINumber*, OCILobLocator*, sb2, JXS_SPREF_PARAMS, OCINumber*,
                   OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, OCINumber*, sb2*, OCINumber*, sb2*,
                   OCINumber*, sb2*, OCINumber*, sb2*, OCINumber*, OCINumber*, OCILobLocator**, sb2*);
+int Test_Features(OCIExtProcContext*, const OCINumber*, JXS_SPREF_PARAMS, const OCINumber*, const OCINumber*,
+                  const OCINumber*, const OCINumber*, const OCINumber*, const OCINumber*, OCILobLocator*, sb2,
+                  const OCINumber*, sb2, const OCINumber*, OCIColl*, sb2, OCIColl*, sb2, void*, sb2, OCIColl*, sb2,
+                  OCIColl*, sb2, OCIColl**, sb2*, OCINumber*);
+int Transform(OCIExtProcContext*, const OCINumber*, JXS_SPREF_PARAMS, const OCINumber*, const OCINumber*, const void*,
+              const void*, const void*, const void*, const void*, const void*, const void*, const void*, const void*,
+              const void*, const void*, const void*, const void*, const void*, const void*, const void*,
+              OCILobLocator*, sb2, const OCINumber*, const OCINumber*, const OCINumber*, const OCINumber*,
+              const OCINumber*, const OCINumber*, const OCINumber*, const OCINumber*, const char*, sb2, int32_t,
+              JXS_RESULT_PARAMS);
 }
 
 namespace {
@@ -112,20 +128,14 @@ void BM_GeosWktWriter_1e6(benchmark::State& state)
 }
 BENCHMARK(BM_GeosWktWriter_1e6)->Unit(benchmark::kMillisecond);
 
-// WKB of a 10^5-point polygon (a star-free regular ring).
-std::string PolygonWkb()
+// WKB of a polygon (closed = true) or a line through the given points, written by GEOS.
+std::string PointsWkb(const std::vector<SgSimplePoint>& pts, bool polygon)
 {
-    const int n = 100000;
-    std::vector<SgSimplePoint> ring(static_cast<size_t>(n) + 1);
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * i / n;
-        ring[static_cast<size_t>(i)] = {500 + 400 * std::cos(a), 500 + 400 * std::sin(a)};
-    }
-    ring[static_cast<size_t>(n)] = ring[0];
     GEOSContextHandle_t h = GEOS_init_r();
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(ring.size()), 2);
-    for (unsigned i = 0; i < ring.size(); ++i) GEOSCoordSeq_setXY_r(h, seq, i, ring[i].x, ring[i].y);
-    GEOSGeometry* g = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(pts.size()), 2);
+    for (unsigned i = 0; i < pts.size(); ++i) GEOSCoordSeq_setXY_r(h, seq, i, pts[i].x, pts[i].y);
+    GEOSGeometry* g = polygon ? GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0)
+                              : GEOSGeom_createLineString_r(h, seq);
     GEOSWKBWriter* w = GEOSWKBWriter_create_r(h);
     size_t size = 0;
     unsigned char* b = GEOSWKBWriter_write_r(h, w, g, &size);
@@ -136,6 +146,23 @@ std::string PolygonWkb()
     GEOS_finish_r(h);
     return out;
 }
+
+// A closed ring of n vertices around (cx, cy) of radius r, its radius varying by wobble over
+// seven waves.
+std::vector<SgSimplePoint> Ring(int n, double cx, double cy, double r, double wobble)
+{
+    std::vector<SgSimplePoint> ring(static_cast<size_t>(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        const double ri = r * (1 + wobble * std::sin(7 * a));
+        ring[static_cast<size_t>(i)] = {cx + ri * std::cos(a), cy + ri * std::sin(a)};
+    }
+    ring[static_cast<size_t>(n)] = ring[0];
+    return ring;
+}
+
+// WKB of a 10^5-point polygon (a star-free regular ring).
+std::string PolygonWkb() { return PointsWkb(Ring(100000, 500, 500, 400, 0), true); }
 
 void BM_GeomFromShapeAsBinary_1e5(benchmark::State& state)
 {
@@ -217,5 +244,294 @@ void BM_ProjectedWkt1PerCall(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProjectedWkt1PerCall)->Unit(benchmark::kMicrosecond);
+
+// A geometry as morvane stores it: the WKB read onto the grid of cr and compressed.
+struct Stored {
+    std::string bytes;
+    int32_t numpts = 0, entity = 0;
+};
+
+Stored Store(const std::string& wkb, SgCoordRef* cr)
+{
+    comp_feature f{};
+    SgsShapeInit(cr, &f.feature_shape);
+    int32_t type = 0;
+    SgShapeFromWkb(reinterpret_cast<const unsigned char*>(wkb.data()), static_cast<int32_t>(wkb.size()), &type,
+                   &f.feature_shape);
+    Stored out;
+    out.numpts = f.feature_shape.numpts;
+    out.entity = f.feature_shape.entity;
+    JXS_comp_feature_alloc(&f, out.numpts, JXS_FEATURE_HIGH_PRECISION, 0);
+    JXS_feature_compress(&f, JXS_FEATURE_HIGH_PRECISION);
+    out.bytes.assign(reinterpret_cast<char*>(f.buffer), JXS_get_compressed_buffer_size(&f));
+    std::free(f.buffer);
+    SgCoordRefFree(f.feature_shape.coordref);
+    SgsShapeFree(&f.feature_shape);
+    return out;
+}
+
+OCILobLocator* LobOf(const std::string& bytes)
+{
+    OCILobLocator* lob = ocih_lob_new(0);
+    ocih_lob_set(lob, bytes.data(), bytes.size());
+    return lob;
+}
+
+// The candidates of the filter: 10^4 squares of side 4 on a 10-unit grid over [0, 1000]^2,
+// and the search polygon, a 64-vertex wobbly ring of radius 300 in the middle (about a
+// quarter of the candidates meet it).
+constexpr int kGrid = 100;
+
+std::vector<std::string> CandidateWkbs()
+{
+    std::vector<std::string> out;
+    out.reserve(kGrid * kGrid);
+    for (int i = 0; i < kGrid; ++i)
+        for (int j = 0; j < kGrid; ++j) {
+            const double x = 10.0 * i + 3, y = 10.0 * j + 3;
+            out.push_back(PointsWkb({{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}, {x, y}}, true));
+        }
+    return out;
+}
+
+std::string SearchWkb() { return PointsWkb(Ring(64, 500, 500, 300, 0.1), true); }
+
+void BM_TestFeatures_1e4(benchmark::State& state)
+{
+    SgCoordRef* cr = CoordRef();
+    const Stored search = Store(SearchWkb(), cr);
+    OCIColl* entities = ocih_coll_new(0);
+    OCIColl* counts = ocih_coll_new(0);
+    OCIColl* blobs = ocih_coll_new(1);
+    OCIColl* rids = ocih_coll_new(2);
+    const std::vector<std::string> wkbs = CandidateWkbs();
+    std::vector<int> tokens(wkbs.size());
+    for (size_t i = 0; i < wkbs.size(); ++i) {
+        const Stored c = Store(wkbs[i], cr);
+        OCINumber n, e;
+        ocih_number_set_int(&n, c.numpts);
+        ocih_number_set_int(&e, c.entity);
+        OCICollAppend(nullptr, nullptr, &e, nullptr, entities);
+        OCICollAppend(nullptr, nullptr, &n, nullptr, counts);
+        OCICollAppend(nullptr, nullptr, LobOf(c.bytes), nullptr, blobs);
+        tokens[i] = static_cast<int>(i);
+        OCICollAppend(nullptr, nullptr, &tokens[i], nullptr, rids);
+    }
+    SgCoordRefFree(cr);
+    OCILobLocator* points = LobOf(search.bytes);
+    Spref sp;
+    OCINumber code, numpts, entity, count, distance, out_count, box[4];
+    ocih_number_set_int(&code, 1);  // intersects
+    ocih_number_set_int(&numpts, search.numpts);
+    ocih_number_set_int(&entity, search.entity);
+    ocih_number_set_int(&count, static_cast<long long>(wkbs.size()));
+    ocih_number_set_real(&distance, 0);
+    for (int i = 0; i < 4; ++i) ocih_number_set_real(&box[i], i < 2 ? 200 : 800);
+    OCIColl* out = ocih_coll_new(2);
+    long long selected = 0;
+    for (auto _ : state) {
+        OCICollTrim(nullptr, nullptr, ocih_coll_size(out), out);
+        sb2 out_ind = 0;
+        OCIExtProcContext* ctx = ocih_call_begin();
+        Test_Features(ctx, &code, SPREF(sp), &numpts, &entity, &box[0], &box[1], &box[2], &box[3], points, 0,
+                      &distance, -1, &count, entities, 0, counts, 0, nullptr, 0, blobs, 0, rids, 0, &out, &out_ind,
+                      &out_count);
+        ocih_call_end();
+        ocih_number_get_int(&out_count, &selected);
+    }
+    state.counters["selected"] = static_cast<double>(selected);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(wkbs.size()));
+}
+BENCHMARK(BM_TestFeatures_1e4)->Unit(benchmark::kMillisecond);
+
+// The same filter in GEOS: each candidate read from WKB and tested with GEOSIntersects
+// against the search polygon, read once.
+void BM_GeosWkbIntersects_1e4(benchmark::State& state)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
+    const std::string search_wkb = SearchWkb();
+    GEOSGeometry* search = GEOSWKBReader_read_r(h, reader, reinterpret_cast<const unsigned char*>(search_wkb.data()),
+                                                search_wkb.size());
+    const std::vector<std::string> wkbs = CandidateWkbs();
+    long long selected = 0;
+    for (auto _ : state) {
+        selected = 0;
+        for (const std::string& w : wkbs) {
+            GEOSGeometry* c =
+                GEOSWKBReader_read_r(h, reader, reinterpret_cast<const unsigned char*>(w.data()), w.size());
+            selected += GEOSIntersects_r(h, search, c) == 1;
+            GEOSGeom_destroy_r(h, c);
+        }
+    }
+    state.counters["selected"] = static_cast<double>(selected);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(wkbs.size()));
+    GEOSGeom_destroy_r(h, search);
+    GEOSWKBReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+}
+BENCHMARK(BM_GeosWkbIntersects_1e4)->Unit(benchmark::kMillisecond);
+
+// The WGS 84 and UTM zone 32N systems as their well-known texts, with grids fine enough for
+// their coordinates.
+const char* const kWgs84 =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],"
+    "AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\","
+    "0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AUTHORITY[\"EPSG\",\"4326\"]]";
+const char* const kUtm32 =
+    "PROJCS[\"WGS 84 / UTM zone 32N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+    "298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,"
+    "AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
+    "AUTHORITY[\"EPSG\",\"4326\"]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+    "PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],"
+    "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1,AUTHORITY[\"EPSG\",\"9001\"]],AXIS[\"Easting\",EAST],"
+    "AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"32632\"]]";
+
+// A spatial-reference argument group with a coordinate-system text.
+struct SystemSpref {
+    OCINumber n[8];
+    const char* text;
+    SystemSpref(long long srid, double origin, double units, const char* cs) : text(cs)
+    {
+        const double v[8] = {0, origin, origin, units, -1000, 1000, -1000, 1000};
+        ocih_number_set_int(&n[0], srid);
+        for (int i = 1; i < 8; ++i) ocih_number_set_real(&n[i], v[i]);
+    }
+};
+#define SYSTEM_SPREF(s) \
+    &s.n[0], &s.n[1], &s.n[2], &s.n[3], &s.n[4], &s.n[5], &s.n[6], &s.n[7], s.text, 0, \
+        static_cast<int32_t>(std::strlen(s.text))
+
+// The result argument group of an entry that returns a geometry.
+struct Result {
+    OCINumber n[13];
+    sb2 ind[6] = {0, 0, 0, 0, 0, 0};
+    OCILobLocator* points = ocih_lob_new(0);
+};
+#define RESULT(r)                                                                                               \
+    &r.n[0], &r.ind[0], &r.n[1], &r.n[2], &r.n[3], &r.n[4], &r.n[5], &r.n[6], &r.ind[1], &r.n[7], &r.ind[2], \
+        &r.n[8], &r.ind[3], &r.n[9], &r.ind[4], &r.n[10], &r.n[11], &r.points, &r.ind[5]
+
+constexpr int kLinePoints = 100000;
+
+// A line of 10^5 longitude, latitude points across zone 32 (6..12 E, 44..48 N).
+std::vector<SgSimplePoint> LonLatLine()
+{
+    std::vector<SgSimplePoint> pts(kLinePoints);
+    for (int i = 0; i < kLinePoints; ++i) {
+        const double t = static_cast<double>(i) / kLinePoints;
+        pts[static_cast<size_t>(i)] = {6 + 6 * t, 44 + 4 * t + 0.01 * std::sin(i * 0.01)};
+    }
+    return pts;
+}
+
+void BM_Transform_1e5(benchmark::State& state)
+{
+    SgCoordRef* cr = nullptr;
+    SgCoordRefCreate(&cr);
+    SgCoordRefSetXY(cr, -400, -400, 1e9);
+    const Stored line = Store(PointsWkb(LonLatLine(), false), cr);
+    SgCoordRefFree(cr);
+    OCILobLocator* points = LobOf(line.bytes);
+    SystemSpref source(4326, -400, 1e9, kWgs84), target(32632, -1e7, 1e4, kUtm32);
+    OCINumber gt, numpts, entity;
+    ocih_number_set_int(&gt, 0);
+    ocih_number_set_int(&numpts, line.numpts);
+    ocih_number_set_int(&entity, line.entity);
+    Result r;
+    long long out_points = 0;
+    const void* z = nullptr;
+    for (auto _ : state) {
+        OCIExtProcContext* ctx = ocih_call_begin();
+        Transform(ctx, &gt, SYSTEM_SPREF(source), &numpts, &entity, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z,
+                  points, 0, SYSTEM_SPREF(target), RESULT(r));
+        ocih_call_end();
+        ocih_number_get_int(&r.n[0], &out_points);
+    }
+    state.counters["points"] = static_cast<double>(out_points);
+    state.SetItemsProcessed(state.iterations() * kLinePoints);
+}
+BENCHMARK(BM_Transform_1e5)->Unit(benchmark::kMillisecond);
+
+// PROJ on the same points: the operation made once, each pass through proj_trans_generic on
+// a copy of the longitudes and latitudes.
+void BM_ProjTransGeneric_1e5(benchmark::State& state)
+{
+    PJ* op = proj_create_crs_to_crs(PJ_DEFAULT_CTX, "EPSG:4326", "EPSG:32632", nullptr);
+    PJ* norm = proj_normalize_for_visualization(PJ_DEFAULT_CTX, op);
+    proj_destroy(op);
+    const std::vector<SgSimplePoint> line = LonLatLine();
+    std::vector<SgSimplePoint> xy(line.size());
+    for (auto _ : state) {
+        xy = line;
+        proj_trans_generic(norm, PJ_FWD, &xy[0].x, sizeof(SgSimplePoint), xy.size(), &xy[0].y, sizeof(SgSimplePoint),
+                           xy.size(), nullptr, 0, 0, nullptr, 0, 0);
+        benchmark::DoNotOptimize(xy.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kLinePoints);
+    proj_destroy(norm);
+}
+BENCHMARK(BM_ProjTransGeneric_1e5)->Unit(benchmark::kMillisecond);
+
+// Two overlapping wobbly rings of 10^3 vertices.
+std::string OverlayWkb(int which)
+{
+    return PointsWkb(Ring(1000, which ? 600 : 400, 500, 300, which ? 0.05 : 0.08), true);
+}
+
+void BM_SpatialOperations2Intersection_1e3(benchmark::State& state)
+{
+    SgCoordRef* cr = CoordRef();
+    const Stored a = Store(OverlayWkb(0), cr), b = Store(OverlayWkb(1), cr);
+    SgCoordRefFree(cr);
+    OCILobLocator* pa = LobOf(a.bytes);
+    OCILobLocator* pb = LobOf(b.bytes);
+    Spref sp;
+    OCINumber code, na, ea, nb, eb;
+    ocih_number_set_int(&code, 32);  // intersection
+    ocih_number_set_int(&na, a.numpts);
+    ocih_number_set_int(&ea, a.entity);
+    ocih_number_set_int(&nb, b.numpts);
+    ocih_number_set_int(&eb, b.entity);
+    Result r;
+    long long out_points = 0;
+    for (auto _ : state) {
+        OCIExtProcContext* ctx = ocih_call_begin();
+        Spatial_Operations2(ctx, &code, SPREF(sp), &na, &ea, pa, 0, &nb, &eb, pb, 0, RESULT(r));
+        ocih_call_end();
+        ocih_number_get_int(&r.n[0], &out_points);
+    }
+    state.counters["points"] = static_cast<double>(out_points);
+}
+BENCHMARK(BM_SpatialOperations2Intersection_1e3)->Unit(benchmark::kMicrosecond);
+
+// The overlay the entry calls, on the same two shapes built once.
+void BM_BareIntersect_1e3(benchmark::State& state)
+{
+    SgCoordRef* cr = CoordRef();
+    SgShape shapes[2]{};
+    for (int i = 0; i < 2; ++i) {
+        const std::string wkb = OverlayWkb(i);
+        SgsShapeInit(cr, &shapes[i]);
+        int32_t type = 0;
+        SgShapeFromWkb(reinterpret_cast<const unsigned char*>(wkb.data()), static_cast<int32_t>(wkb.size()), &type,
+                       &shapes[i]);
+    }
+    long long out_points = 0;
+    for (auto _ : state) {
+        int32_t count = 0;
+        SgShape** list = nullptr;
+        if (SgShapeIntersect(&shapes[0], &shapes[1], &count, &list)) state.SkipWithError("overlay failed");
+        out_points = count > 0 ? list[count - 1]->numpts : 0;
+        SgShapeFreeArray(count, list);
+    }
+    state.counters["points"] = static_cast<double>(out_points);
+    for (SgShape& s : shapes) {
+        SgCoordRefFree(s.coordref);
+        SgsShapeFree(&s);
+    }
+    SgCoordRefFree(cr);
+}
+BENCHMARK(BM_BareIntersect_1e3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
