@@ -128,7 +128,7 @@ void BM_GeosWktWriter_1e6(benchmark::State& state)
 }
 BENCHMARK(BM_GeosWktWriter_1e6)->Unit(benchmark::kMillisecond);
 
-// WKB of a polygon (closed = true) or a line through the given points, written by GEOS.
+// WKB of a polygon (the points closed) or a line through the given points, written by GEOS.
 std::string PointsWkb(const std::vector<SgSimplePoint>& pts, bool polygon)
 {
     GEOSContextHandle_t h = GEOS_init_r();
@@ -479,6 +479,9 @@ std::string OverlayWkb(int which)
     return PointsWkb(Ring(1000, which ? 600 : 400, 500, 300, which ? 0.05 : 0.08), true);
 }
 
+// Measured after the larger benchmarks above. Run alone (--benchmark_filter), the allocator seems to
+// hand the entry's per-call memory back to the system after every call and the entry measures
+// several times slower; MALLOC_TRIM_THRESHOLD_ and MALLOC_MMAP_THRESHOLD_ set high bring it back.
 void BM_SpatialOperations2Intersection_1e3(benchmark::State& state)
 {
     SgCoordRef* cr = CoordRef();
