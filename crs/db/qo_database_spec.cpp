@@ -154,8 +154,8 @@ void open_language_databases(const std::string& dir, const char* language) {
 
 void uninit_atexit() { qo_factory_uninit(); }
 
-// A database specification names libraries that are loaded and run: in a process running with
-// raised privileges it is not taken from the environment.
+// The database-list variables name libraries that are loaded and run: in a process running with
+// raised privileges they are not taken from the environment.
 const char* spec_env(const char* name) { return secure_getenv(name); }
 
 // Removes one trailing separator.
