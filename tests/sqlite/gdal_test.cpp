@@ -15,24 +15,13 @@
 #include "shape/model/support/jxs_path.h"
 #include "sqlite/static_extension.h"
 #include "support/sqlite_fixture.h"
+#include "support/command_output.h"
 
 extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi);
 
 namespace {
 
 using qtest::SqliteWithQuillet;
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 std::vector<std::string> split(const std::string& text, char separator)
 {
@@ -124,7 +113,7 @@ TEST(JxsPathdir, DirectoryPartOfAPath)
 TEST_F(Gdal, DriversAreThoseOfOgrinfoInItsOrder)
 {
     std::vector<std::string> expected;
-    for (const std::string& line : split(run("ogrinfo --formats"), '\n')) {
+    for (const std::string& line : split(qtest::command_output("ogrinfo --formats"), '\n')) {
         // "  NAME -vector- (rw+v): long name"; names may hold blanks.
         const size_t end = line.find(" -");
         if (line.rfind("  ", 0) == 0 && end != std::string::npos) expected.push_back(line.substr(2, end - 2));
@@ -181,7 +170,7 @@ TEST_F(Gdal, DataSourceFunctions)
 TEST_F(Gdal, ExtentAgreesWithOgrinfo)
 {
     // ogrinfo prints six decimals: "Extent: (minx, miny) - (maxx, maxy)".
-    const std::string summary = run("ogrinfo -so -ro '" + path("far.gpkg") + "' far");
+    const std::string summary = qtest::command_output("ogrinfo -so -ro '" + path("far.gpkg") + "' far");
     const size_t at = summary.find("Extent: (");
     ASSERT_NE(at, std::string::npos) << summary;
     double expected[4];

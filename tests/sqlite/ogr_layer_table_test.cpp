@@ -12,22 +12,11 @@
 #include <memory>
 #include <string>
 #include "support/sqlite_fixture.h"
+#include "support/command_output.h"
 
 namespace {
 
 using qtest::SqliteWithQuillet;
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 constexpr const char* kPoints =
     R"({"type":"FeatureCollection","features":[)"
@@ -119,7 +108,7 @@ TEST_F(OgrLayerTable, CreationRegistersTheColumnAndReadsTheLayer)
     EXPECT_EQ(conn->query("SELECT f_table_name, f_geometry_column, geometry_type, coord_dimension, srid, "
                           "spatial_index_type FROM st_geometry_columns"),
               "roads|geom|4|2|4326|VIRTUALXY");
-    const std::string summary = run("ogrinfo -so -ro '" + path("pts.gpkg") + "' pts");
+    const std::string summary = qtest::command_output("ogrinfo -so -ro '" + path("pts.gpkg") + "' pts");
     EXPECT_NE(summary.find("Feature Count: 3"), std::string::npos) << summary;
     const struct {
         const char* sql;
@@ -282,7 +271,7 @@ TEST_F(OgrLayerTable, WritesReachTheDataSource)
               "");
     EXPECT_EQ(conn->query("UPDATE roads SET name = 'bb' WHERE rowid = 2"), "");
     EXPECT_EQ(conn->query("DELETE FROM roads WHERE rowid = 1"), "");
-    const std::string listing = run("ogrinfo -ro -al '" + path("write.gpkg") + "'");
+    const std::string listing = qtest::command_output("ogrinfo -ro -al '" + path("write.gpkg") + "'");
     EXPECT_NE(listing.find("name (String) = d"), std::string::npos) << listing;
     EXPECT_NE(listing.find("POINT (7 8)"), std::string::npos) << listing;
     EXPECT_NE(listing.find("name (String) = bb"), std::string::npos) << listing;

@@ -9,25 +9,13 @@
 #include <string>
 #include <vector>
 #include "support/sqlite_fixture.h"
+#include "support/command_output.h"
 
 namespace {
 
 using qtest::SqliteWithQuillet;
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
-// Runs a shell command; its standard output.
-std::string shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
 
 // A scratch directory for the test's files, removed afterwards.
 class ScratchDir {
@@ -564,7 +552,7 @@ protected:
     void SetUp() override { open(dir_.file("test.gpkg").c_str()); }
     std::string validate(const std::string& path)
     {
-        return shell("/usr/bin/python3 -m osgeo_utils.samples.validate_gpkg -k '" + path + "' 2>&1");
+        return qtest::command_output("/usr/bin/python3 -m osgeo_utils.samples.validate_gpkg -k '" + path + "' 2>&1");
     }
     // What GDAL's validator says of a catalog made by CreateGpkgTables: only the tables whose
     // layout predates the version it checks against.
@@ -778,7 +766,7 @@ TEST_F(GeoPackageCatalog, RoadWithIndexInsertsDropAndRename)
     expect_consistent();
     const std::string path = dir_.file("test.gpkg");
     // GDAL's own reader and our filter return the same features for a window.
-    EXPECT_EQ(shell("ogrinfo -q -spat 4 4 6 6 '" + path + "' roads | grep -c 'OGRFeature(roads)'"), "2\n");
+    EXPECT_EQ(qtest::command_output("ogrinfo -q -spat 4 4 6 6 '" + path + "' roads | grep -c 'OGRFeature(roads)'"), "2\n");
     EXPECT_EQ(q("SELECT group_concat(rowid) FROM temp.st_gpvtspindex_interface WHERE f_geometry_column = 'geom' AND "
                 "f_table_name = 'roads' AND filter_shape = ST_GeomFromText('POLYGON ((4 4, 6 4, 6 6, 4 6, 4 4))', "
                 "4326)"),
@@ -867,7 +855,7 @@ TEST_F(GeoPackageCatalog, FileWrittenByOgr2ogr)
                 "BY id)"),
               "1:9.0,9.0 2:5.0,5.0 3:4.5,5.5");
     conn_.reset();
-    EXPECT_EQ(shell("ogrinfo -q -spat 4 4 6 6 '" + path + "' pts | grep -c 'OGRFeature(pts)'"), "2\n");
+    EXPECT_EQ(qtest::command_output("ogrinfo -q -spat 4 4 6 6 '" + path + "' pts | grep -c 'OGRFeature(pts)'"), "2\n");
     open(path.c_str());
     EXPECT_EQ(q("SELECT group_concat(rowid) FROM temp.st_gpvtspindex_interface WHERE f_geometry_column = 'geom' AND "
                 "f_table_name = 'pts' AND filter_shape = ST_GeomFromText('POLYGON ((4 4, 6 4, 6 6, 4 6, 4 4))', 4326)"),
@@ -878,7 +866,7 @@ TEST_F(GeoPackageCatalog, FileWrittenByOgr2ogr)
               "ERROR: AddGeometryColumn: Only 1 geometry column is currently allowed per table");
     EXPECT_EQ(q("SELECT RenameGeometryTable(NULL, 'pts', 'places')"), "1");
     conn_.reset();
-    EXPECT_EQ(shell("ogrinfo -q -spat 4 4 6 6 '" + path + "' places | grep -c 'OGRFeature(places)'"), "2\n");
+    EXPECT_EQ(qtest::command_output("ogrinfo -q -spat 4 4 6 6 '" + path + "' places | grep -c 'OGRFeature(places)'"), "2\n");
     open(path.c_str());
     EXPECT_EQ(q("SELECT DropGeometryMetadata(NULL, 'places')"), "1");
     expect_consistent();

@@ -29,6 +29,7 @@
 #include "crs/db/qo_factory.h"
 #include "crs/xmlproj4/qo_pxml.h"
 #include "support/sqlite_fixture.h"
+#include "support/command_output.h"
 
 namespace {
 
@@ -360,19 +361,6 @@ constexpr int kStride = 10;  // every tenth object under the sanitizers
 constexpr int kStride = 1;
 #endif
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
 TEST_F(XmlForm, EveryBuiltInObjectRoundTrips)
 {
     std::string all = "<ALL>\n";
@@ -414,7 +402,7 @@ TEST_F(XmlForm, EveryBuiltInObjectRoundTrips)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, all.data(), all.size()), static_cast<ssize_t>(all.size()));
     close(fd);
-    const std::string out = run(std::string("xmllint --noout ") + path + " 2>&1; echo rc=$?");
+    const std::string out = qtest::command_output(std::string("xmllint --noout ") + path + " 2>&1; echo rc=$?");
     std::remove(path);
     EXPECT_EQ(out, "rc=0\n");
 }
@@ -430,7 +418,7 @@ TEST_F(XmlForm, PrimeMeridianOfParisAgreesWithProj)
     ASSERT_TRUE(pm);
     const double ours = std::atof(qo_xd_get_attr(pm, "longitude", "nan"));
 
-    const std::string wkt = run("projinfo -q -o WKT1_GDAL EPSG:4807 2>/dev/null");
+    const std::string wkt = qtest::command_output("projinfo -q -o WKT1_GDAL EPSG:4807 2>/dev/null");
     const size_t at = wkt.find("PRIMEM[\"Paris\",");
     ASSERT_NE(at, std::string::npos) << wkt;
     const double proj = std::atof(wkt.c_str() + at + 15);
