@@ -27,8 +27,9 @@ constexpr double kWindowLat = 1.5882496193148399;     // 91 degrees
 constexpr double kIntermediateLon = 9.442231253289323;  // 541 degrees
 constexpr double kDatumClipLon = 3.1415612376632573;  // 0.99999 of a half turn
 
-/* Rebuilds one part from plane values into the part shape and appends it to the output. */
-SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, SgShape* out)
+/* Rebuilds one part from plane values into the part shape (left empty when the part is
+ * dropped or its type has no builder). */
+SgStatus build_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part)
 {
     const SgSimplePoint* xy = b.xy.data();
     double* z = b.zp();
@@ -37,18 +38,16 @@ SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, 
     switch (entity) {
     case 1:
     case 257:
-        st = SgShapeGeneratePoint(n, xy, z, m, part);
-        break;
+        return SgShapeGeneratePoint(n, xy, z, m, part);
     case 2:
     case 258:
-        st = SgShapeGenerateLine(n, 1, nullptr, xy, z, m, part);
-        break;
+        return SgShapeGenerateLine(n, 1, nullptr, xy, z, m, part);
     case 4:
     case 260:
         st = SgShapeGenerateSimpleLine(n, 1, nullptr, xy, z, m, part);
         if (st == SG_SELF_INTERSECTING || st == SG_SHAPE_INTEGRITY_ERROR)
             st = SgShapeGenerateCleanSimpleLine(n, 1, nullptr, xy, z, m, part);
-        break;
+        return st;
     case 8:
     case 264:
         st = SgShapeGeneratePolygon(n, 1, nullptr, xy, z, m, part);
@@ -60,13 +59,54 @@ SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, 
                 st = SG_SUCCESS;
             }
         }
-        break;
+        return st;
     default:
         SgsShapeMakeEmpty(part);
-        break;
+        return SG_SUCCESS;
     }
-    if (st) return st;
-    return SgsShapeAddPart(part, out);
+}
+
+/* Whether a part can be built straight into the output's own arrays: the output holds no
+ * entries yet, is neither parametric nor sorted, and has no z or measure array that the
+ * part lacks (building would drop it, where appending keeps it). */
+bool builds_in_place(const SgShape* out, const PlaneBuffers& b)
+{
+    return out->numpts == 0 && !(out->flags & (SG_FLAG_PARAMETRIC | SG_FLAG_READ_ONLY)) && !out->sort_store &&
+           (!out->zvalues || !b.z.empty()) && (!out->mvalues || !b.m.empty());
+}
+
+/* Rebuilds one part from plane values and appends it to the output. The first part of an
+ * empty output is built in the output's arrays, and the output's record is then left as
+ * appending that part would leave it (its own fields, the part's entries, the multipart
+ * bit, derived values marked stale): one array of the shape's size and one copy fewer.
+ * Other parts go through the part shape, made on first use in the output's reference. */
+SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, ShapePtr& part, SgShape* out)
+{
+    if (builds_in_place(out, b)) {
+        const SgShape before = *out;
+        const SgStatus st = build_part(entity, n, b, out);
+        if (st) return st;
+        const SgShape built = *out;
+        *out = before;
+        out->points = built.points;
+        out->zvalues = built.zvalues;
+        out->mvalues = built.mvalues;
+        out->capacity = built.capacity;
+        if (built.sort_store) {
+            out->sort_store = built.sort_store;
+            SgsShapeSortStoreFree(out);
+        }
+        if (built.entity == SG_ENTITY_NIL) return SG_SUCCESS;
+        out->numpts = built.numpts;
+        out->entity = static_cast<int16_t>(built.entity | SG_ENTITY_MULTIPART);
+        SgsShapeSetCalcFlags(out, 0);
+        return SG_SUCCESS;
+    }
+    if (!part) {
+        if (SgStatus st = make_shape(out->coordref, part)) return st;
+    }
+    if (SgStatus st = build_part(entity, n, b, part.get())) return st;
+    return SgsShapeAddPart(part.get(), out);
 }
 
 /* Datum change of n pairs in place: the part's count or 0 (nothing converted) is accepted. */
@@ -218,7 +258,6 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     if (parts.empty()) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
     const int32_t entity = w->entity;
     ShapePtr p;
-    if (SgStatus st = make_shape(g->coordref, p)) return fail(g, st);
     for (const PartRange& part : parts) {
         const int32_t n = part.count;
         if (n < 1) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
@@ -233,11 +272,11 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             return fail(g, st);
         }
         work_to_xy(b, n);
-        if (SgStatus st = append_part(entity, n, b, p.get(), g)) return fail(g, st);
+        if (SgStatus st = append_part(entity, n, b, p, g)) return fail(g, st);
         if (src_pcs && !tgt_pcs && seam != 0) {
             const double shift = (seam == 1 ? 2 : -2) * M_PI / ft;
             for (int32_t i = 0; i < n; ++i) b.xy[i].x += shift;
-            if (SgStatus st = append_part(entity, n, b, p.get(), g)) return fail(g, st);
+            if (SgStatus st = append_part(entity, n, b, p, g)) return fail(g, st);
         }
     }
     return finish(g);
@@ -260,7 +299,6 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
     if (parts.empty()) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
     SgsShapeMakeEmpty(r);
     ShapePtr p;
-    if (SgStatus st = make_shape(r->coordref, p)) return fail(r, st);
     for (const PartRange& part : parts) {
         const int32_t n = part.count;
         if (n < 1) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
@@ -269,7 +307,7 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
         if (unproject && qo_proj_to_geog(from, n, b.work.data()) != n) return fail(r, SG_PROJECTION_ERROR);
         if (qo_geog_to_proj(to, n, b.work.data()) != n) return fail(r, SG_PROJECTION_ERROR);
         work_to_xy(b, n);
-        if (SgStatus st = append_part(x->entity, n, b, p.get(), r)) return fail(r, st);
+        if (SgStatus st = append_part(x->entity, n, b, p, r)) return fail(r, st);
     }
     return finish(r);
 }
