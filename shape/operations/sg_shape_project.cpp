@@ -28,9 +28,10 @@ constexpr double kIntermediateLon = 9.442231253289323;  // 541 degrees
 constexpr double kDatumClipLon = 3.1415612376632573;  // 0.99999 of a half turn
 
 /* Rebuilds one part from plane values into the part shape (left empty when the part is
- * dropped or its type has no builder). */
-SgStatus build_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part)
+ * dropped or its type has no builder); *cleaned tells whether the cleaning builder ran. */
+SgStatus build_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, bool* cleaned)
 {
+    *cleaned = false;
     const SgSimplePoint* xy = b.xy.data();
     double* z = b.zp();
     double* m = b.mp();
@@ -45,14 +46,17 @@ SgStatus build_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part)
     case 4:
     case 260:
         st = SgShapeGenerateSimpleLine(n, 1, nullptr, xy, z, m, part);
-        if (st == SG_SELF_INTERSECTING || st == SG_SHAPE_INTEGRITY_ERROR)
+        if (st == SG_SELF_INTERSECTING || st == SG_SHAPE_INTEGRITY_ERROR) {
+            *cleaned = true;
             st = SgShapeGenerateCleanSimpleLine(n, 1, nullptr, xy, z, m, part);
+        }
         return st;
     case 8:
     case 264:
         st = SgShapeGeneratePolygon(n, 1, nullptr, xy, z, m, part);
         if (st == SG_SELF_INTERSECTING || st == SG_OVERLAPPING_PARTS || st == SG_SHELL_NOT_ENCLOSING ||
             st == SG_SHELLS_OVERLAP || st == SG_SHAPE_INTEGRITY_ERROR || st == SG_INVALID_SHAPE) {
+            *cleaned = true;
             st = SgShapeGenerateCleanPolygon(n, 1, nullptr, xy, z, m, part);
             if (st == SG_NO_RESULT) {
                 SgsShapeMakeEmpty(part);
@@ -75,18 +79,39 @@ bool builds_in_place(const SgShape* out, const PlaneBuffers& b)
            (!out->zvalues || !b.z.empty()) && (!out->mvalues || !b.m.empty());
 }
 
+/* Whether verifying the output again would leave a part built in place as it is: a point
+ * or line part that passed the builder's own verification without cleaning, in an output
+ * that held no flags or reserved values of its own. Verification of those types only
+ * normalises the entries (already normal), recomputes the envelope, ranges and length from
+ * the same entries and checks the same segments; areas may be re-ordered and are redone. */
+bool reverifies_unchanged(const SgShape& before, const SgShape& built, bool cleaned)
+{
+    const int base = built.entity & 0xFF;
+    return !cleaned && !built.sort_store && before.flags == 0 && before.reserved_word == 0 &&
+           before.reserved_long == 0 &&
+           (base == SG_ENTITY_POINT || base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE);
+}
+
 /* Rebuilds one part from plane values and appends it to the output. The first part of an
  * empty output is built in the output's arrays, and the output's record is then left as
  * appending that part would leave it (its own fields, the part's entries, the multipart
- * bit, derived values marked stale): one array of the shape's size and one copy fewer.
+ * bit, derived values marked stale): one array of the shape's size and one copy fewer. When
+ * verifying the output again would change nothing, the built record is kept as it is and
+ * *whole is set: the caller's final verification can be left out while no part follows.
  * Other parts go through the part shape, made on first use in the output's reference. */
-SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, ShapePtr& part, SgShape* out)
+SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, ShapePtr& part, SgShape* out, bool* whole)
 {
+    *whole = false;
+    bool cleaned = false;
     if (builds_in_place(out, b)) {
         const SgShape before = *out;
-        const SgStatus st = build_part(entity, n, b, out);
+        const SgStatus st = build_part(entity, n, b, out, &cleaned);
         if (st) return st;
         const SgShape built = *out;
+        if (built.entity != SG_ENTITY_NIL && reverifies_unchanged(before, built, cleaned)) {
+            *whole = true;
+            return SG_SUCCESS;
+        }
         *out = before;
         out->points = built.points;
         out->zvalues = built.zvalues;
@@ -105,7 +130,7 @@ SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, ShapePtr& part,
     if (!part) {
         if (SgStatus st = make_shape(out->coordref, part)) return st;
     }
-    if (SgStatus st = build_part(entity, n, b, part.get())) return st;
+    if (SgStatus st = build_part(entity, n, b, part.get(), &cleaned)) return st;
     return SgsShapeAddPart(part.get(), out);
 }
 
@@ -258,6 +283,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     if (parts.empty()) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
     const int32_t entity = w->entity;
     ShapePtr p;
+    bool whole = false;
     for (const PartRange& part : parts) {
         const int32_t n = part.count;
         if (n < 1) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
@@ -272,14 +298,14 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             return fail(g, st);
         }
         work_to_xy(b, n);
-        if (SgStatus st = append_part(entity, n, b, p, g)) return fail(g, st);
+        if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
         if (src_pcs && !tgt_pcs && seam != 0) {
             const double shift = (seam == 1 ? 2 : -2) * M_PI / ft;
             for (int32_t i = 0; i < n; ++i) b.xy[i].x += shift;
-            if (SgStatus st = append_part(entity, n, b, p, g)) return fail(g, st);
+            if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
         }
     }
-    return finish(g);
+    return whole ? SG_SUCCESS : finish(g);
 }
 
 namespace project_detail {
@@ -299,6 +325,7 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
     if (parts.empty()) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
     SgsShapeMakeEmpty(r);
     ShapePtr p;
+    bool whole = false;
     for (const PartRange& part : parts) {
         const int32_t n = part.count;
         if (n < 1) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
@@ -307,9 +334,9 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
         if (unproject && qo_proj_to_geog(from, n, b.work.data()) != n) return fail(r, SG_PROJECTION_ERROR);
         if (qo_geog_to_proj(to, n, b.work.data()) != n) return fail(r, SG_PROJECTION_ERROR);
         work_to_xy(b, n);
-        if (SgStatus st = append_part(x->entity, n, b, p, r)) return fail(r, st);
+        if (SgStatus st = append_part(x->entity, n, b, p, r, &whole)) return fail(r, st);
     }
-    return finish(r);
+    return whole ? SG_SUCCESS : finish(r);
 }
 
 SgStatus geogtran_conversion(const SgCoordRef* source, SgShape* r, qo_geogtran* gt, int direction)
