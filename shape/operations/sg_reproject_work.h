@@ -102,12 +102,14 @@ struct PlaneBuffers {
     UnsetVector<SgSimplePoint> xy;
     UnsetVector<double> z, m, work;
 
-    bool allocate(const SgShape* shape)
+    /* Sized to the shape; without with_work the second x/y array is left out, for callers
+     * that let the drivers convert the first one in place. */
+    bool allocate(const SgShape* shape, bool with_work = true)
     {
         try {
             const size_t n = static_cast<size_t>(shape->numpts > 0 ? shape->numpts : 1);
             xy.resize(n);
-            work.resize(2 * n);
+            if (with_work) work.resize(2 * n);
             if (shape->zvalues) z.resize(n);
             if (shape->mvalues) m.resize(n);
         } catch (...) {

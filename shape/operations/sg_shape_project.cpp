@@ -5,6 +5,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "crs/core/qo_convert.h"
 #include "crs/core/qo_pcsinfo.h"
 #include "shape/kernel/sg_clean.h"
@@ -191,9 +193,12 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs)
     return 0;
 }
 
-void work_to_xy(PlaneBuffers& b, int32_t n)
+/* The plane x/y buffer as the drivers' array of pairs: the two layouts are the same, so the
+ * drivers convert the plane values in place, with no second buffer to copy into and back. */
+double* pairs_of(PlaneBuffers& b)
 {
-    S_GeogQoToJx(n, b.work.data(), b.xy.data());
+    static_assert(sizeof(SgSimplePoint) == 2 * sizeof(double) && std::is_standard_layout_v<SgSimplePoint>);
+    return reinterpret_cast<double*>(b.xy.data());
 }
 
 /* The intermediate's coordinate reference for a projected target: 64-bit, fitted to
@@ -278,7 +283,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         fs = angular_factor(qo_projcs_geogcs(src_pcs));
     }
     PlaneBuffers b;
-    if (!b.allocate(w)) return fail(g, SG_OUT_OF_MEMORY);
+    if (!b.allocate(w, false)) return fail(g, SG_OUT_OF_MEMORY);
     const auto parts = part_ranges(w);
     if (parts.empty()) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
     const int32_t entity = w->entity;
@@ -288,16 +293,15 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         const int32_t n = part.count;
         if (n < 1) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
         if (SgStatus st = b.to_plane(w->coordref, w, part)) return fail(g, st);
-        b.xy_to_work(n);
+        double* xy = pairs_of(b);
         int seam = 0;
         if (src_pcs) {
-            if (qo_proj_to_geog(src_pcs, n, b.work.data()) != n) return fail(g, SG_PROJECTION_ERROR);
-            if (SgStatus st = change_datum(gt, direction, n, b.work.data())) return fail(g, st);
-            seam = unwrap_longitudes(b.work.data(), n, is_area(entity), fs);
-        } else if (SgStatus st = change_datum(gt, direction, n, b.work.data())) {
+            if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
+            if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
+            seam = unwrap_longitudes(xy, n, is_area(entity), fs);
+        } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
             return fail(g, st);
         }
-        work_to_xy(b, n);
         if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
         if (src_pcs && !tgt_pcs && seam != 0) {
             const double shift = (seam == 1 ? 2 : -2) * M_PI / ft;
@@ -320,7 +324,7 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
     qo_projcs* to = projected_of(r->coordref->coordsys);
     if (!to || (unproject && !from)) return fail(r, SG_INVALID_COORDREF_OBJECT);
     PlaneBuffers b;
-    if (!b.allocate(x)) return fail(r, SG_OUT_OF_MEMORY);
+    if (!b.allocate(x, false)) return fail(r, SG_OUT_OF_MEMORY);
     const auto parts = part_ranges(x);
     if (parts.empty()) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
     SgsShapeMakeEmpty(r);
@@ -330,10 +334,9 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
         const int32_t n = part.count;
         if (n < 1) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
         if (SgStatus st = b.to_plane(x->coordref, x, part)) return fail(r, st);
-        b.xy_to_work(n);
-        if (unproject && qo_proj_to_geog(from, n, b.work.data()) != n) return fail(r, SG_PROJECTION_ERROR);
-        if (qo_geog_to_proj(to, n, b.work.data()) != n) return fail(r, SG_PROJECTION_ERROR);
-        work_to_xy(b, n);
+        double* xy = pairs_of(b);
+        if (unproject && qo_proj_to_geog(from, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
+        if (qo_geog_to_proj(to, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
         if (SgStatus st = append_part(x->entity, n, b, p, r, &whole)) return fail(r, st);
     }
     return whole ? SG_SUCCESS : finish(r);
@@ -364,13 +367,11 @@ SgStatus geogtran_conversion(const SgCoordRef* source, SgShape* r, qo_geogtran* 
     }
     const auto parts = part_ranges(r);
     PlaneBuffers b;
-    if (!b.allocate(r)) return SG_OUT_OF_MEMORY;
+    if (!b.allocate(r, false)) return SG_OUT_OF_MEMORY;
     for (const PartRange& part : parts) {
         const int32_t n = part.count;
         if (SgStatus st = b.to_plane(source, r, part)) return st;
-        b.xy_to_work(n);
-        if (SgStatus st = change_datum(gt, direction, n, b.work.data())) return st;
-        work_to_xy(b, n);
+        if (SgStatus st = change_datum(gt, direction, n, pairs_of(b))) return st;
         if (SgStatus st = SgsSimplePointsToSystem(r->coordref, n, b.xy.data(), b.zp(), b.mp(), r->points + part.first,
                                                   r->zvalues ? r->zvalues + part.first : nullptr,
                                                   r->mvalues ? r->mvalues + part.first : nullptr))
