@@ -21,6 +21,7 @@
 #include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_projcs.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_nvelop.h"
 #include "shape/operations/sg_buffer.h"
 
 #include <cctype>
@@ -89,6 +90,118 @@ int find_relation(SgStagedShape* search, SgShape* second, const SgCode* program)
     SgRelationMask mask{};
     if (SgsShapeFindRelation2(search, second, &matrix, &mask) != 0) return 0;
     return SgEvaluateRelation(first->entity, second->entity, mask, &matrix, program) == 1 ? 1 : 0;
+}
+
+// The filters' relation of the staged search shape with one candidate after another. It
+// answers exactly as find_relation does, without repeating per candidate what is the same for
+// all of them: the coordinate references are compared and the search shape's checks, envelope
+// and staging are done once; a candidate whose envelope misses the search shape's is answered
+// without staging; one that meets it is staged into one block kept for the whole walk, so the
+// walk allocates only when a candidate needs more room than every one before it.
+class CandidateRelation {
+public:
+    CandidateRelation(SgStagedShape* search, const SgCoordRef* candidates, const SgCode* program)
+        : search_(search), candidates_(candidates), program_(program)
+    {
+    }
+    ~CandidateRelation() { SgsFree(block_); }
+    CandidateRelation(const CandidateRelation&) = delete;
+    CandidateRelation& operator=(const CandidateRelation&) = delete;
+
+    // 1 when the relation holds between the search shape and c, else 0.
+    int holds(SgShape* c)
+    {
+        if (!checked_) {  // at the first candidate, where the relation test would first look
+            checked_ = true;
+            SgShape* s = search_->shape;
+            lane_ = SgCoordRefIsEqual(s->coordref, candidates_) && relatable(s) && s->points && settle_envelope(s);
+        }
+        // Whatever the shared steps do not cover goes the whole way, with its own checks.
+        if (!lane_ || !relatable(c) || !c->points || !settle_envelope(c)) return find_relation(search_, c, program_);
+        SgShape* s = search_->shape;
+        SgStagedShape candidate{};
+        candidate.shape = c;
+        const int base = c->entity & 0xff;
+        if (base != SG_ENTITY_POINT && meet(s->envelope, c->envelope)) {
+            // Lines are staged only where they can meet the search shape, as the relation
+            // test does for a candidate it stages itself. Staging settles the multipart bit;
+            // a candidate whose bit it changes goes the whole way, where the test reads the
+            // bit as it came.
+            const int16_t entity = c->entity;
+            const SgIntEnvelope* window = base == SG_ENTITY_AREA ? nullptr : &s->envelope;
+            const sgk::StageStore store{take, give_back, this};
+            if (sgk::stage_with(&candidate, window, store) != SG_SUCCESS || c->entity != entity) {
+                c->entity = entity;
+                return find_relation(search_, c, program_);
+            }
+        }
+        SgRelationMatrix matrix{};
+        SgRelationMask mask = 0;
+        const SgStatus st = SgsSrchComp2(search_, &candidate, SG_SM_MEET, &mask, &matrix, 1);
+        if (st != SG_SUCCESS && st != SG_NO_RESULT) return 0;
+        return SgEvaluateRelation(s->entity, c->entity, mask, &matrix, program_) == 1 ? 1 : 0;
+    }
+
+private:
+    static bool relatable(const SgShape* s)
+    {
+        const int base = s->entity & 0xff;
+        return base == SG_ENTITY_POINT || base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE ||
+               base == SG_ENTITY_AREA;
+    }
+    static bool meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
+    {
+        return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+    }
+    // The cached envelope, computed when not yet valid; false when it cannot be had.
+    static bool settle_envelope(SgShape* s)
+    {
+        if (s->flags & SG_FLAG_EXTENT_VALID) return true;
+        if (SgsNvelop(s) != SG_SUCCESS) return false;
+        s->flags = static_cast<int16_t>(s->flags | SG_FLAG_EXTENT_VALID);
+        return true;
+    }
+    // Staging store: the one block, grown when a candidate needs more, zeroed for each use.
+    static void* take(void* user, size_t bytes, SgStatus* status)
+    {
+        auto* self = static_cast<CandidateRelation*>(user);
+        if (bytes > self->capacity_) {
+            SgsFree(self->block_);
+            self->capacity_ = 0;
+            self->block_ = SgsMalloc(bytes);
+            if (!self->block_) {
+                *status = SG_OUT_OF_MEMORY;
+                return nullptr;
+            }
+            self->capacity_ = bytes;
+        }
+        std::memset(self->block_, 0, bytes);
+        return self->block_;
+    }
+    static void give_back(void*, void*) {}
+
+    SgStagedShape* search_;
+    const SgCoordRef* candidates_;
+    const SgCode* program_;
+    bool checked_ = false, lane_ = false;
+    void* block_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+// Builds the next candidate into the filter's one candidate record without z and m, as build
+// does, but keeps the record's point array from the candidate before: decoding allocates only
+// when a candidate has more points than the array holds.
+int rebuild(ExtProcInfo* ctx, comp_feature& f, SgCoordRef* cr, int32_t entity, int32_t numpts, const void* bytes,
+            int64_t length)
+{
+    SgSimpleIntPoint* points = f.feature_shape.points;
+    const int32_t capacity = f.feature_shape.capacity;
+    prepare_record(f, cr, entity);
+    f.feature_shape.points = points;
+    f.feature_shape.capacity = capacity;
+    const int rc = KivMakeShapeFromArgs(ctx, numpts, bytes, length, 0, 0, 0, &f);
+    f.feature_shape.entity = static_cast<int16_t>(entity);
+    return rc;
 }
 
 // Steps shared by the two relation entries once G1 and G2 (on G1's reference) exist: the
@@ -263,6 +376,8 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
         if (int st = SgCompareCompile(text, &program.code)) return st;
     if (!sp2 && make_spatial_ref(sp, &cr2))
         return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
+    CandidateRelation relation(&search.s, &cr2, program.code);
+    prepare_record(candidate, &cr2, 0);  // no point array yet
 
     int32_t appended = 0;
     for (int32_t i = 0; i < candidates; ++i) {
@@ -292,7 +407,7 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
         if (!exists) break;
         OCILobLocator* lob = *static_cast<OCILobLocator**>(elem);
         if (JXS_read_points_blob(ctx, lob, &cand_bytes, 2, &cand_length)) return -1;
-        if (build(ctx, candidate, &cr2, cand_entity, cand_numpts, cand_bytes, cand_length))
+        if (rebuild(ctx, candidate, &cr2, cand_entity, cand_numpts, cand_bytes, cand_length))
             return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
         SgShape* c = &candidate.feature_shape;
         if (SgsShapeGenerateParametricPts(c))
@@ -300,9 +415,9 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
         int holds = 0;
         switch (code) {
         case 1:
-            holds = JXS_IsEmptyNil(search.s.shape) || JXS_IsEmptyNil(c) ? 0 : !find_relation(&search.s, c, program.code);
+            holds = JXS_IsEmptyNil(search.s.shape) || JXS_IsEmptyNil(c) ? 0 : !relation.holds(c);
             break;
-        case 2: case 3: case 4: case 5: case 6: case 8: holds = find_relation(&search.s, c, program.code); break;
+        case 2: case 3: case 4: case 5: case 6: case 8: holds = relation.holds(c); break;
         case 7: holds = SgShapeIsEqual(&search_geometry.feature_shape, c) == 1 ? 1 : 0; break;
         default: holds = 0; break;  // codes without a filter meaning select nothing
         }
