@@ -24,6 +24,7 @@
 #include "shape/model/sg_nvelop.h"
 #include "shape/operations/sg_buffer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -142,7 +143,95 @@ public:
         return SgEvaluateRelation(s->entity, c->entity, mask, &matrix, program_) == 1 ? 1 : 0;
     }
 
+    // 1 when the search shape and c meet, else 0, for a program that asks whether they are
+    // disjoint. Against a search area, a vertex of c clearly inside the area settles that they
+    // meet, and a point set whose points are all clearly outside that they do not; a vertex
+    // near the boundary, or line work with no vertex clearly inside, takes the relation test.
+    int meets(SgShape* c)
+    {
+        if (!checked_area_) check_area();
+        if (area_ && lane_ && relatable(c) && c->points) {
+            bool all_outside = true;
+            for (int32_t i = 0; i < c->numpts; ++i) {
+                const SgSimpleIntPoint& p = c->points[i];
+                if (p.x == -1 && p.y == 0) continue;  // part separator
+                const int side = area_side(p);
+                if (side == 1) return 1;
+                all_outside = all_outside && side == 0;
+            }
+            if (all_outside && (c->entity & 0xff) == SG_ENTITY_POINT && c->numpts > 0) return 0;
+        }
+        return holds(c) ? 0 : 1;
+    }
+
 private:
+    // Points closer than this to the search area's boundary, in system units, are left to the
+    // relation test: it decides on the grid whether they lie on a segment.
+    static constexpr int64_t kMargin = 2;
+
+    // Stages the search shape as the relation test would at the first candidate that meets
+    // it, when it is an area whose type staging leaves as it is.
+    void check_area()
+    {
+        checked_area_ = true;
+        if (!checked_) {
+            checked_ = true;
+            SgShape* s = search_->shape;
+            lane_ = SgCoordRefIsEqual(s->coordref, candidates_) && relatable(s) && s->points && settle_envelope(s);
+        }
+        SgShape* s = search_->shape;
+        if (!lane_ || (s->entity & 0xff) != SG_ENTITY_AREA) return;
+        if (!search_->block) {
+            const int16_t entity = s->entity;
+            if (SgsStageShape(search_, nullptr) != SG_SUCCESS || s->entity != entity) {
+                s->entity = entity;
+                SgsFree(search_->block);
+                *search_ = SgStagedShape{};
+                search_->shape = s;
+                return;
+            }
+        }
+        area_ = true;
+    }
+
+    // 1 clearly inside the staged search area, 0 clearly outside, -1 within the margin of a
+    // segment of its boundary.
+    int area_side(const SgSimpleIntPoint& p) const
+    {
+        for (const SgStagedShell* shell = search_->shells_first; shell < search_->shells_end; ++shell) {
+            if (!near_box(p, shell->envelope.minx, shell->envelope.miny, shell->envelope.maxx, shell->envelope.maxy))
+                continue;
+            for (const SgPathBox* box = shell->boxes_first; box < shell->boxes_end; ++box) {
+                if (!near_box(p, box->minx, box->miny, box->maxx, box->maxy)) continue;
+                for (const SgStagedPath* path = box->first_chain; path < box->end_chain; ++path) {
+                    const SgSimpleIntPoint &a = *path->first_point, &b = *path->last_point;
+                    if (!near_box(p, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)))
+                        continue;
+                    for (const SgSimpleIntPoint* seg = path->first_point; seg < path->last_point; ++seg)
+                        if (near_segment(p, seg[0], seg[1])) return -1;
+                }
+            }
+        }
+        return SgsPointInArea(&p, search_) ? 1 : 0;
+    }
+    static bool near_box(const SgSimpleIntPoint& p, int64_t minx, int64_t miny, int64_t maxx, int64_t maxy)
+    {
+        return minx - kMargin <= p.x && p.x <= maxx + kMargin && miny - kMargin <= p.y && p.y <= maxy + kMargin;
+    }
+    // Within the margin of the segment a-b, judged generously: its box widened by the margin,
+    // then the distance to the line through a and b with room for rounding.
+    static bool near_segment(const SgSimpleIntPoint& p, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+    {
+        if (!near_box(p, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)))
+            return false;
+        const long double dx = static_cast<long double>(b.x - a.x), dy = static_cast<long double>(b.y - a.y);
+        const long double cross = dx * static_cast<long double>(p.y - a.y) - dy * static_cast<long double>(p.x - a.x);
+        const long double length2 = dx * dx + dy * dy;
+        const long double reach = static_cast<long double>(kMargin) * static_cast<long double>(kMargin);
+        return cross * cross <= reach * length2 * (1 + 1e-9L) + 1;
+    }
+
+
     static bool relatable(const SgShape* s)
     {
         const int base = s->entity & 0xff;
@@ -183,7 +272,7 @@ private:
     SgStagedShape* search_;
     const SgCoordRef* candidates_;
     const SgCode* program_;
-    bool checked_ = false, lane_ = false;
+    bool checked_ = false, lane_ = false, checked_area_ = false, area_ = false;
     void* block_ = nullptr;
     size_t capacity_ = 0;
 };
@@ -415,7 +504,7 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
         int holds = 0;
         switch (code) {
         case 1:
-            holds = JXS_IsEmptyNil(search.s.shape) || JXS_IsEmptyNil(c) ? 0 : !relation.holds(c);
+            holds = JXS_IsEmptyNil(search.s.shape) || JXS_IsEmptyNil(c) ? 0 : relation.meets(c);
             break;
         case 2: case 3: case 4: case 5: case 6: case 8: holds = relation.holds(c); break;
         case 7: holds = SgShapeIsEqual(&search_geometry.feature_shape, c) == 1 ? 1 : 0; break;

@@ -303,10 +303,22 @@ TEST(MorvaneRelations, FilterAnswersAsTheRelationEntryForEachCandidate)
         }
         }
     }
-    // An area with a hole whose edges lie on the grid lines the candidates use, and a line.
-    std::vector<double> holed = box(10, 10, 20, 20), hole = box(16, 16, 8, 8);
+    // Points, squares and lines a grid step or two (0.001) off the boundary of the area below,
+    // on either side, along its edges, its hole and its cut corner.
+    for (double d : {-0.003, -0.002, -0.001, 0.0, 0.001, 0.002, 0.003}) {
+        candidates.push_back(Make(1, {10 + d, 20}));
+        candidates.push_back(Make(1, {16 + d, 20, 40, 40}));
+        candidates.push_back(Make(1, {12 + d, 28 - d}));
+        candidates.push_back(Make(8, box(6 + d, 18, 4, 4)));
+        candidates.push_back(Make(8, box(24 + d, 20, 3, 3)));
+        candidates.push_back(Make(2, {8, 8 + d, 12, 10 + d}));
+        candidates.push_back(Make(2, {11 + d, 27 + d, 13, 40}));
+    }
+    // An area with a hole and a cut corner, its edges on the grid lines the candidates use, and
+    // a line.
+    std::vector<double> holed = {10, 10, 30, 10, 30, 30, 14, 30, 10, 26, 10, 10}, hole = box(16, 16, 8, 8);
     holed.insert(holed.end(), hole.begin(), hole.end());
-    const Stored searches[] = {Make(8, holed, {0, 5}), Make(2, {4, 20, 20, 20, 20, 4, 36, 36})};
+    const Stored searches[] = {Make(8, holed, {0, 6}), Make(2, {4, 20, 20, 20, 20, 4, 36, 36})};
     candidates.insert(candidates.end(), std::begin(searches), std::end(searches));
     InFreshProcess([&] {
         for (const Stored& search : searches) {
