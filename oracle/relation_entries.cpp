@@ -144,13 +144,16 @@ public:
     }
 
     // 1 when the search shape and c meet, else 0, for a program that asks whether they are
-    // disjoint. Against a search area, a vertex of c clearly inside the area settles that they
-    // meet, and a point set whose points are all clearly outside that they do not; a vertex
-    // near the boundary, or line work with no vertex clearly inside, takes the relation test.
+    // disjoint. Envelopes apart settle that they do not. Against a search area, a vertex of c
+    // clearly inside the area settles that they meet, and a point set whose points are all
+    // clearly outside that they do not; a vertex near the boundary, or line work with no
+    // vertex clearly inside, takes the relation test.
     int meets(SgShape* c)
     {
         if (!checked_area_) check_area();
-        if (area_ && lane_ && relatable(c) && c->points) {
+        if (!lane_ || !relatable(c) || !c->points || !settle_envelope(c)) return holds(c) ? 0 : 1;
+        if (!meet(search_->shape->envelope, c->envelope)) return 0;
+        if (area_) {
             bool all_outside = true;
             for (int32_t i = 0; i < c->numpts; ++i) {
                 const SgSimpleIntPoint& p = c->points[i];
