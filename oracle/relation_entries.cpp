@@ -101,8 +101,9 @@ int find_relation(SgStagedShape* search, SgShape* second, const SgCode* program)
 // walk allocates only when a candidate needs more room than every one before it.
 class CandidateRelation {
 public:
-    CandidateRelation(SgStagedShape* search, const SgCoordRef* candidates, const SgCode* program)
-        : search_(search), candidates_(candidates), program_(program)
+    // apart: the program's answer for shapes whose envelopes are apart.
+    CandidateRelation(SgStagedShape* search, const SgCoordRef* candidates, const SgCode* program, int apart)
+        : search_(search), candidates_(candidates), program_(program), apart_(apart)
     {
     }
     ~CandidateRelation() { SgsFree(block_); }
@@ -120,10 +121,13 @@ public:
         // Whatever the shared steps do not cover goes the whole way, with its own checks.
         if (!lane_ || !relatable(c) || !c->points || !settle_envelope(c)) return find_relation(search_, c, program_);
         SgShape* s = search_->shape;
+        // Apart, the relation test finds no contact and the program answers as for any
+        // disjoint pair.
+        if (!meet(s->envelope, c->envelope)) return apart_;
         SgStagedShape candidate{};
         candidate.shape = c;
         const int base = c->entity & 0xff;
-        if (base != SG_ENTITY_POINT && meet(s->envelope, c->envelope)) {
+        if (base != SG_ENTITY_POINT) {
             // Lines are staged only where they can meet the search shape, as the relation
             // test does for a candidate it stages itself. Staging settles the multipart bit;
             // a candidate whose bit it changes goes the whole way, where the test reads the
@@ -162,7 +166,10 @@ public:
                 if (side == 1) return 1;
                 all_outside = all_outside && side == 0;
             }
-            if (all_outside && (c->entity & 0xff) == SG_ENTITY_POINT && c->numpts > 0) return 0;
+            // Every part of c has a vertex outside; a part that nowhere comes near the boundary
+            // lies outside whole (and holds none of the area, whose boundary it would hold).
+            if (all_outside && c->numpts > 0 && ((c->entity & 0xff) == SG_ENTITY_POINT || !boundary_near(c->envelope)))
+                return 0;
         }
         return holds(c) ? 0 : 1;
     }
@@ -216,6 +223,24 @@ private:
             }
         }
         return SgsPointInArea(&p, search_) ? 1 : 0;
+    }
+    // Whether some segment of the search area's boundary has its box within the margin of e.
+    bool boundary_near(const SgIntEnvelope& e) const
+    {
+        const SgIntEnvelope wide{e.minx - kMargin, e.miny - kMargin, e.maxx + kMargin, e.maxy + kMargin};
+        for (const SgStagedShell* shell = search_->shells_first; shell < search_->shells_end; ++shell) {
+            if (!meet(shell->envelope, wide)) continue;
+            for (const SgPathBox* box = shell->boxes_first; box < shell->boxes_end; ++box) {
+                if (!meet(SgIntEnvelope{box->minx, box->miny, box->maxx, box->maxy}, wide)) continue;
+                for (const SgStagedPath* path = box->first_chain; path < box->end_chain; ++path)
+                    for (const SgSimpleIntPoint* seg = path->first_point; seg < path->last_point; ++seg) {
+                        const SgIntEnvelope b{std::min(seg[0].x, seg[1].x), std::min(seg[0].y, seg[1].y),
+                                              std::max(seg[0].x, seg[1].x), std::max(seg[0].y, seg[1].y)};
+                        if (meet(b, wide)) return true;
+                    }
+            }
+        }
+        return false;
     }
     static bool near_box(const SgSimpleIntPoint& p, int64_t minx, int64_t miny, int64_t maxx, int64_t maxy)
     {
@@ -275,6 +300,7 @@ private:
     SgStagedShape* search_;
     const SgCoordRef* candidates_;
     const SgCode* program_;
+    int apart_;
     bool checked_ = false, lane_ = false, checked_area_ = false, area_ = false;
     void* block_ = nullptr;
     size_t capacity_ = 0;
@@ -468,7 +494,8 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
         if (int st = SgCompareCompile(text, &program.code)) return st;
     if (!sp2 && make_spatial_ref(sp, &cr2))
         return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
-    CandidateRelation relation(&search.s, &cr2, program.code);
+    // Only "G1 DISJOINT G2" (code 1) holds for shapes apart.
+    CandidateRelation relation(&search.s, &cr2, program.code, code == 1 ? 1 : 0);
     prepare_record(candidate, &cr2, 0);  // no point array yet
 
     int32_t appended = 0;
