@@ -616,9 +616,13 @@ int shellinside(Work& w, bool a_first)
             },
             [&] { return (bits & 3) == 3 && !w.empty(cell); });
     }
-    switch (bits) {
+    // A segment shared in opposite directions lies on the other's boundary with the interiors
+    // on either side (the matrix has that already): it is no evidence that the ring lies
+    // outside, as it is when the shared edge is one of the other's holes.
+    if (bits == 8) return 0;
+    switch (bits & ~8) {
     case 1: case 4: case 5: return 1;
-    case 2: case 6: case 8: case 10: return 2;
+    case 2: case 6: return 2;
     default: return 3;
     }
 }

@@ -608,7 +608,7 @@ TEST(MorvaneRelate, AreaAndLinePairsAgreeWithGeos)
     };
     int compared = 0, differ = 0;
     std::mt19937 pick(46);
-    for (int n = 0; n < 400; ++n) {
+    for (int n = 0; n < 4000; ++n) {
         const std::string ta = any(static_cast<int>(pick())), tb = any(static_cast<int>(pick()));
         ShapePtr a = reltest::wkt(ta), b = reltest::wkt(tb);
         ASSERT_TRUE(a && b) << ta << " | " << tb;
@@ -650,6 +650,8 @@ void ExpectMatricesAsGeos(const std::vector<std::pair<const char*, const char*>>
             const auto ga = geos.read(first), gb = geos.read(second);
             char* expected = GEOSRelate_r(geos.h(), ga.g, gb.g);
             EXPECT_EQ(reltest::de9im(m), expected) << first << " | " << second;
+            EXPECT_EQ((mask & 0x800) != 0, GEOSCoveredBy_r(geos.h(), ga.g, gb.g) == 1) << first << " | " << second;
+            EXPECT_EQ((mask & 0x1000) != 0, GEOSCovers_r(geos.h(), ga.g, gb.g) == 1) << first << " | " << second;
             GEOSFree_r(geos.h(), expected);
         }
     }
@@ -686,6 +688,9 @@ TEST(MorvaneRelate, BoundariesAlongTheOthersBoundary)
         {"POLYGON ((0 0, 8 0, 8 6, 0 6, 0 0))", "POLYGON ((0 0, 8 0, 8 8, 0 8, 0 0), (4 2, 6 2, 6 4, 4 4, 4 2))"},
         {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (6 4, 8 4, 8 8, 6 8, 6 4))",
          "POLYGON ((2 6, 6 2, 10 6, 6 10, 2 6))"},
+        {"POLYGON ((8 4, 14 4, 14 12, 8 12, 8 4), (10 6, 12 6, 12 10, 10 10, 10 6))",
+         "POLYGON ((10 6, 14 6, 14 10, 10 10, 10 6))"},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (4 4, 6 4, 6 6, 4 6, 4 4))", "POLYGON ((4 4, 6 4, 6 6, 4 6, 4 4))"},
     });
 }
 
