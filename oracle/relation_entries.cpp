@@ -113,11 +113,7 @@ public:
     // 1 when the relation holds between the search shape and c, else 0.
     int holds(SgShape* c)
     {
-        if (!checked_) {  // at the first candidate, where the relation test would first look
-            checked_ = true;
-            SgShape* s = search_->shape;
-            lane_ = SgCoordRefIsEqual(s->coordref, candidates_) && relatable(s) && s->points && settle_envelope(s);
-        }
+        if (!checked_) check_search();
         // Whatever the shared steps do not cover goes the whole way, with its own checks.
         if (!lane_ || !relatable(c) || !c->points || !settle_envelope(c)) return find_relation(search_, c, program_);
         SgShape* s = search_->shape;
@@ -179,16 +175,21 @@ private:
     // relation test: it decides on the grid whether they lie on a segment.
     static constexpr int64_t kMargin = 2;
 
+    // The checks of the search shape that the relation test makes for every pair, made once
+    // at the first candidate: the shared steps serve only when they pass.
+    void check_search()
+    {
+        checked_ = true;
+        SgShape* s = search_->shape;
+        lane_ = SgCoordRefIsEqual(s->coordref, candidates_) && relatable(s) && s->points && settle_envelope(s);
+    }
+
     // Stages the search shape as the relation test would at the first candidate that meets
     // it, when it is an area whose type staging leaves as it is.
     void check_area()
     {
         checked_area_ = true;
-        if (!checked_) {
-            checked_ = true;
-            SgShape* s = search_->shape;
-            lane_ = SgCoordRefIsEqual(s->coordref, candidates_) && relatable(s) && s->points && settle_envelope(s);
-        }
+        if (!checked_) check_search();
         SgShape* s = search_->shape;
         if (!lane_ || (s->entity & 0xff) != SG_ENTITY_AREA) return;
         if (!search_->block) {
