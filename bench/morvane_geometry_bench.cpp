@@ -329,6 +329,8 @@ void BM_TestFeatures_1e4(benchmark::State& state)
     for (int i = 0; i < 4; ++i) ocih_number_set_real(&box[i], i < 2 ? 200 : 800);
     OCIColl* out = ocih_coll_new(2);
     long long selected = 0;
+    // The harness's log of interface calls is no part of the library: off, as in the agent.
+    ocih_log_enable(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         OCICollTrim(nullptr, nullptr, ocih_coll_size(out), out);
         sb2 out_ind = 0;
@@ -339,10 +341,12 @@ void BM_TestFeatures_1e4(benchmark::State& state)
         ocih_call_end();
         ocih_number_get_int(&out_count, &selected);
     }
+    ocih_log_enable(1);
     state.counters["selected"] = static_cast<double>(selected);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(wkbs.size()));
 }
-BENCHMARK(BM_TestFeatures_1e4)->Unit(benchmark::kMillisecond);
+// Argument: the harness's call log on (1) or off (0).
+BENCHMARK(BM_TestFeatures_1e4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same filter in GEOS: each candidate read from WKB and tested with GEOSIntersects
 // against the search polygon, read once.
