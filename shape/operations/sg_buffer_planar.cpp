@@ -122,9 +122,8 @@ SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, co
  * (a binary counter). Every corridor so takes part in about log2(pieces) unions instead of one
  * per later piece, and each union joins neighbours along the shape. A union whose operands
  * together reach the maximum points answers -2012 before it is built, as does one whose result
- * would not fit the maximum. Partial unions live in a few records reused across the call: two
- * lent by the caller over the work block, the others made here and grown only when a union
- * needs more room. */
+ * would not fit the maximum. Partial unions live in a few records made here, reused across
+ * the call and grown only when a union needs more room. */
 class Accumulator {
 public:
     Accumulator(const SgCoordRef* coordref, int32_t max_points) : coordref_(coordref), max_points_(max_points) {}
@@ -136,10 +135,6 @@ public:
     }
 
     int32_t pieces = 0;
-
-    /* A record the caller keeps, with room for the maximum: used like the records made here,
-     * never grown nor freed. */
-    void lend(SgShape* s) { spare_.push_back(s); }
 
     /* The corridor now in result joins the union. */
     SgStatus add(SgShape* result)
@@ -512,9 +507,10 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
         buf_make_nullfeature(result);
         return SG_SUCCESS;
     }
-    /* Work block: two regions of the maximum, lent to the first two partial-union records,
-     * and W. */
-    const size_t block_points = 2 * static_cast<size_t>(max_points) + static_cast<size_t>(input->numpts);
+    /* Work block: W. The partial unions live in records sized by their need rather than in
+     * two regions of the maximum, which a buffer far below its capacity never touches and
+     * whose clearing cost as much as the buffer itself. */
+    const size_t block_points = std::max<size_t>(static_cast<size_t>(input->numpts), 1);
     Point* block = static_cast<Point*>(SgsEngineBufferAcquire(SG_ENGINE_PLANAR_BUFFER, block_points * sizeof(Point)));
     if (!block) return SG_OUT_OF_MEMORY;
     struct BlockFree {
@@ -523,14 +519,10 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
     } block_free{block};
 
     Accumulator acc(input->coordref, max_points);
-    Borrowed a0, a1, w, piece;
-    for (Borrowed* b : {&a0, &a1, &w, &piece})
+    Borrowed w, piece;
+    for (Borrowed* b : {&w, &piece})
         if (SgStatus st = b->create(input->coordref)) return st;
-    a0.lend(block, max_points);
-    a1.lend(block + max_points, max_points);
-    acc.lend(a0.get());
-    acc.lend(a1.get());
-    w.lend(block + 2 * static_cast<size_t>(max_points), input->numpts);
+    w.lend(block, input->numpts);
     w->entity = input->entity;
     w->envelope = input->envelope;
     SgsShapeSetExtentFlag(w.get(), 1);
