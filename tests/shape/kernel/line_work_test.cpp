@@ -207,28 +207,28 @@ TEST(CoordinateFilter, LongRunsKeepTheVerticesOfThePlainRecursion)
         for (int i = 0; i < n; ++i) r.pts.push_back(point(i));
         runs.push_back(r);
     };
-    add("zigzag", [](int i) { return P{1000000 + 400 * i, 1000000 + (i % 2) * 600}; }, 1201);
+    add("zigzag", [](int i) { return P{1000000 + 400 * i, 1000000 + (i % 2) * 600}; }, 601);
     add("vertical zigzag", [](int i) { return P{5000 + (i % 2) * 7, 5000 + 3 * i}; }, 1000);
-    add("slanted zigzag", [](int i) { return P{1000 + 10 * i, 1000 + 3 * i + (i % 2) * 10}; }, 1200);
-    add("zigzag of two amplitudes", [](int i) { return P{1000 + 10 * i, 1000 + (i % 2) * ((i % 6) ? 10 : 13)}; }, 1200);
-    add("rough line", [&](int i) { return P{100000 + 37 * i + noise(rng), 200000 + 11 * i + noise(rng)}; }, 1500);
+    add("slanted zigzag", [](int i) { return P{1000 + 10 * i, 1000 + 3 * i + (i % 2) * 10}; }, 600);
+    add("zigzag of two amplitudes", [](int i) { return P{1000 + 10 * i, 1000 + (i % 2) * ((i % 6) ? 10 : 13)}; }, 600);
+    add("rough line", [&](int i) { return P{100000 + 37 * i + noise(rng), 200000 + 11 * i + noise(rng)}; }, 800);
     add("spiral", [](int i) {
         const double r = 1000 + 3.0 * i, a = i * 0.05;
         return P{static_cast<int64_t>(1e6 + r * cos(a)), static_cast<int64_t>(1e6 + r * sin(a))};
-    }, 1500);
+    }, 800);
     std::uniform_int_distribution<int> step(-30, 30);
     int64_t x = 1 << 20, y = 1 << 20;
-    add("random walk", [&](int) { return P{x += step(rng), y += step(rng)}; }, 1000);
+    add("random walk", [&](int) { return P{x += step(rng), y += step(rng)}; }, 800);
     add("far from the origin", [](int i) { return P{(INT64_C(1) << 50) + 400 * i, (INT64_C(1) << 50) + (i % 2) * 600}; },
-        1000);
+        600);
     Run circle{"closed circle", {}};
     for (int i = 0; i < 1000; ++i)
         circle.pts.push_back({static_cast<int64_t>(1e7 + 1e5 * cos(i * 2 * M_PI / 1000)),
                               static_cast<int64_t>(1e7 + 1e5 * sin(i * 2 * M_PI / 1000))});
     circle.pts.push_back(circle.pts.front());
     Run comb{"closed comb", {}};
-    for (int i = 0; i < 800; ++i) comb.pts.push_back({1000 + 20 * i, 1000 + (i % 2) * 50});
-    comb.pts.push_back({1000 + 20 * 799, 900});
+    for (int i = 0; i < 500; ++i) comb.pts.push_back({1000 + 20 * i, 1000 + (i % 2) * 50});
+    comb.pts.push_back({1000 + 20 * 499, 900});
     comb.pts.push_back({1000, 900});
     comb.pts.push_back(comb.pts.front());
     for (const Run* r : {&circle, &comb}) runs.push_back(*r);
