@@ -270,6 +270,7 @@ struct SgBufferResume {
     const SgShape* input = nullptr;
     int32_t numpts = 0, entity = 0, points_per_circle = 0, max_points = 0;
     SgIntEnvelope envelope = {};
+    uint64_t digest = 0;
     double distance = 0;
     std::vector<sgbuf_planar::PartialUnion> stack;
     int32_t pieces = 0, done = 0;
@@ -285,7 +286,16 @@ struct SgBufferResume {
         const SgIntEnvelope& e = in->envelope;
         return held && input == in && numpts == in->numpts && entity == in->entity && points_per_circle == n &&
                max >= max_points && distance == d && envelope.minx == e.minx && envelope.miny == e.miny &&
-               envelope.maxx == e.maxx && envelope.maxy == e.maxy;
+               envelope.maxx == e.maxx && envelope.maxy == e.maxy && digest == digest_of(in);
+    }
+    /* A digest of the input's points, so that another shape at the same address is not taken
+     * for the one the state was kept for. */
+    static uint64_t digest_of(const SgShape* in)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (int32_t i = 0; i < in->numpts; ++i)
+            for (const int64_t v : {in->points[i].x, in->points[i].y}) h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+        return h;
     }
 };
 
@@ -624,6 +634,7 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
         resume->numpts = input->numpts;
         resume->entity = input->entity;
         resume->envelope = input->envelope;
+        resume->digest = SgBufferResume::digest_of(input);
         resume->points_per_circle = n;
         resume->max_points = max_points;
         resume->distance = key_distance;

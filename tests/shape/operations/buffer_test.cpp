@@ -449,9 +449,14 @@ TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
     const Buffered other_distance = planar(points, 140, 40000);
     EXPECT_EQ(planar(points, 150, first / 2).status, SG_TOO_MANY_POINTS);
     const Buffered other_input = planar(cases[2].shape.get(), 150, 40000);
-    SgsBufferResumeClose(resume);
     EXPECT_TRUE(same_points(other_distance.shape.get(), planar(points, 140, 40000).shape.get()));
     EXPECT_TRUE(same_points(other_input.shape.get(), planar(cases[2].shape.get(), 150, 40000).shape.get()));
+    /* The same record with one point moved within its envelope is another input. */
+    EXPECT_EQ(planar(points, 150, first).status, SG_TOO_MANY_POINTS);
+    points->points[44].y += 200;
+    const Buffered moved = planar(points, 150, 40000);
+    SgsBufferResumeClose(resume);
+    EXPECT_TRUE(same_points(moved.shape.get(), planar(points, 150, 40000).shape.get()));
 }
 
 /* A part that simplification would collapse leaves the whole input as it was: both parts are
