@@ -43,7 +43,8 @@ TEST(EngineBuffers, EnginesGiveTheSameResultsOnBorrowedBuffers)
 #ifdef QUILLET_MORVANE_REVISION
     ASSERT_NE(pHandle, nullptr);
     EXPECT_NE(pHandle->overlay_staging.block, nullptr);
-    EXPECT_GT(pHandle->buffer_engine.capacity, 2u * 5000 * 16);  // two accumulators of 5000 points
+    EXPECT_NE(pHandle->buffer_engine.block, nullptr);
+    EXPECT_GE(pHandle->buffer_engine.capacity, 2u * 16);  // the simplified copy of the line's points
     EXPECT_NE(pHandle->ring_rotation.block, nullptr);
     const void* kept = pHandle->overlay_staging.block;
     ShapePtr again = empty_shape();
