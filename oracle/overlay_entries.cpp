@@ -88,18 +88,22 @@ int run(ExtProcInfo* ctx, const OCINumber* code_arg, const SpatialRefArgs& sp1, 
     if (JXS_read_points_blob(ctx, points2, &bytes2, 2, &length2)) return -1;
     if (build(ctx, g2, &cr2, entity2, numpts2, bytes2, length2))
         return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
-    // The second geometry in a plain record: unchanged when the srids agree (equal srids alone
-    // decide), else re-projected onto reference 1.
-    prepare_record(second, &cr3, 0);
+    // The second geometry as it is when the srids agree (equal srids alone decide), else
+    // re-projected onto reference 1 in a plain record. The overlay only borrows its operands,
+    // so the decoded record serves without a copy.
     const bool same = !sp2 || sp1.srid == sp2->srid;
-    const SgStatus moved = same ? SgShapeDuplicate(&g2.feature_shape, &second.feature_shape)
-                                : SgShapeChangeCoordRef(&g2.feature_shape, &cr1, nullptr, &second.feature_shape);
-    if (moved) return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
+    SgShape* operand2 = &g2.feature_shape;
+    if (!same) {
+        prepare_record(second, &cr3, 0);
+        if (SgShapeChangeCoordRef(&g2.feature_shape, &cr1, nullptr, &second.feature_shape))
+            return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
+        operand2 = &second.feature_shape;
+    }
     SgCoordRefDuplicate(&cr1, &cr4);
     prepare_record(result, &cr4, 0);
     const Overlay op = overlay_of(code);
     if (!op) return raise_text(ctx, 20018, "Invalid Spatial Operation function");
-    if (int rc = op(ctx, &g1.feature_shape, &second.feature_shape, &result.feature_shape)) return rc;
+    if (int rc = op(ctx, &g1.feature_shape, operand2, &result.feature_shape)) return rc;
     if (int rc = write_result(ctx, result, o)) return rc;
     return JXS_OciTerminate(ctx);
 }
