@@ -64,12 +64,14 @@ struct SgOverlayWork {
     SgOverlaySplit* split_cursor;
     SgOverlaySplit* split_capacity_end;
     size_t marks_bytes; /* mark bytes, rounded up so that the split list is aligned */
-    /* Edge block: the edges, then the points copied for pieces cut at split points. */
+    /* Edge block: the edges, then the points copied for pieces cut at split points; the
+     * front of the graph block, which ring_block owns. */
     void* edge_block;
     SgOverlayEdge* edges_begin;
     SgOverlayEdge* edges_end;
     SgSimpleIntPoint* edge_points;
-    /* Ring block: the copied rings, then the traced rings; then the traced rings' points. */
+    /* Graph block: the edges (when there are any), then the ring list: the copied rings, then
+     * the traced rings; then the traced rings' points. */
     void* ring_block;
     SgStagedShell* rings_begin;
     SgStagedShell* rings_end;
