@@ -119,6 +119,28 @@ int dimension(int entity)
     }
 }
 
+// Hands the chosen shape of an intersection list to an empty result: its arrays move over
+// instead of being copied, since the list is freed right after. A result that already holds
+// arrays, or a shape with a parametric description or sorted store, is copied instead.
+SgStatus take_shape(SgShape* chosen, SgShape* result)
+{
+    if (!SgsShapeIsActive(chosen) || !SgsShapeIsActive(result) || chosen->parametric || chosen->sort_store ||
+        result->points || result->zvalues || result->mvalues ||
+        result->parametric || result->sort_store || (result->flags & SG_FLAG_READ_ONLY))
+        return SgShapeDuplicate(chosen, result);
+    SgCoordRef* const coordref = result->coordref;
+    if (!SgCoordRefIsEqual(coordref, chosen->coordref)) SgsCoordRefMemcpy(coordref, chosen->coordref);
+    char magic[sizeof result->magic];
+    std::memcpy(magic, result->magic, sizeof magic);
+    *result = *chosen;
+    std::memcpy(result->magic, magic, sizeof magic);
+    result->coordref = coordref;
+    chosen->points = nullptr;
+    chosen->zvalues = chosen->mvalues = nullptr;
+    chosen->capacity = chosen->numpts = 0;
+    return SG_SUCCESS;
+}
+
 }  // namespace mv_overlay
 
 using namespace mv_overlay;
@@ -166,7 +188,7 @@ int S_st_intersection(ExtProcInfo*, SgShape* a, SgShape* b, SgShape* result)
     }
     int rc = 0;
     if (chosen && target >= 0) {
-        if (SgStatus st = SgShapeDuplicate(chosen, result)) rc = KivSgToOracleError(st);
+        if (SgStatus st = take_shape(chosen, result)) rc = KivSgToOracleError(st);
     } else {
         SgShapeMakeNil(result);
     }
