@@ -479,9 +479,9 @@ std::string OverlayWkb(int which)
     return PointsWkb(Ring(1000, which ? 600 : 400, 500, 300, which ? 0.05 : 0.08), true);
 }
 
-// Measured after the larger benchmarks above. Run alone (--benchmark_filter), the allocator seems to
-// hand the entry's per-call memory back to the system after every call and the entry measures
-// several times slower; MALLOC_TRIM_THRESHOLD_ and MALLOC_MMAP_THRESHOLD_ set high bring it back.
+// The entry decodes both geometries, overlays them with the call context's work blocks (reused
+// from call to call, so run alone or after the benchmarks above it measures the same) and
+// encodes the result.
 void BM_SpatialOperations2Intersection_1e3(benchmark::State& state)
 {
     SgCoordRef* cr = CoordRef();
@@ -508,7 +508,8 @@ void BM_SpatialOperations2Intersection_1e3(benchmark::State& state)
 }
 BENCHMARK(BM_SpatialOperations2Intersection_1e3)->Unit(benchmark::kMicrosecond);
 
-// The overlay the entry calls, on the same two shapes built once.
+// The overlay the entry calls, on the same two shapes built once (their envelopes kept from the
+// first pass), outside any call: its blocks come from the stand-in's call memory.
 void BM_BareIntersect_1e3(benchmark::State& state)
 {
     SgCoordRef* cr = CoordRef();
