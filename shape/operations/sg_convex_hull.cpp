@@ -311,10 +311,12 @@ SgStatus SgsCvexHull(SgShape* input, SgShape* result)
     const int32_t n = input->numpts;
     if (n < 3) return SG_NO_RESULT;
     // One block: the extreme list (room for twice the points and the closing entry), then the
-    // scratch references for sorting a side or a gap's candidates.
+    // scratch references for sorting a side or a gap's candidates. Small inputs use a block on
+    // the stack; every entry is written before it is read.
     const size_t list_room = 2 * static_cast<size_t>(n) + 1;
-    auto* block = static_cast<unsigned char*>(
-        SgsMalloc(list_room * sizeof(Extreme) + static_cast<size_t>(n) * sizeof(const Point*)));
+    const size_t bytes = list_room * sizeof(Extreme) + static_cast<size_t>(n) * sizeof(const Point*);
+    alignas(Extreme) unsigned char local[4096];
+    auto* block = bytes <= sizeof local ? local : static_cast<unsigned char*>(SgsMalloc(bytes));
     if (!block) return SG_OUT_OF_MEMORY;
     auto* list = reinterpret_cast<Extreme*>(block);
     auto* scratch = reinterpret_cast<const Point**>(block + list_room * sizeof(Extreme));
@@ -332,7 +334,7 @@ SgStatus SgsCvexHull(SgShape* input, SgShape* result)
             st = SG_SUCCESS;
         }
     }
-    SgsFree(block);
+    if (block != local) SgsFree(block);
     return st;
 }
 
