@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "shape/operations/sg_overlay_marks.h"
 #include "shape/operations/sg_overlay_graph.h"
+#include "shape/operations/sg_overlay_marks.h"
 
 namespace sgov {
 
