@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -56,11 +57,11 @@ struct State {
     OCIError err;
     OCIExtProcContext agent{4};
     std::unordered_map<void*, Block> blocks;
-    std::map<std::string, void*> values;
+    std::map<std::string, void*, std::less<>> values;
     ub4 next_key = 0;
     std::vector<std::pair<int, std::string>> raised;
     std::vector<std::string> log;
-    std::map<std::string, Injection> injections;
+    std::map<std::string, Injection, std::less<>> injections;
     std::string charset = "AL32UTF8";
     unsigned long long last_offer = 0;
     int last_write_csid = -1;
@@ -84,17 +85,32 @@ const char* duration_name(int d)
     }
 }
 
-void log_call(const char* name, const std::string& detail = {})
+// Every interface call passes here first: with the log off nothing is built, so a call costs
+// no allocation or formatting.
+void log_call(const char* name)
 {
-    if (!state().log_on) return;
-    state().log.push_back(detail.empty() ? std::string(name) : std::string(name) + " " + detail);
+    State& s = state();
+    if (s.log_on) s.log.emplace_back(name);
+}
+
+// A memory call's entry: the name, the duration name and the size (or only the size).
+void log_memory(const char* name, const char* duration, unsigned long size)
+{
+    State& s = state();
+    if (!s.log_on) return;
+    std::string entry(name);
+    if (duration) entry.append(" ").append(duration);
+    entry.append(" ").append(std::to_string(size));
+    s.log.push_back(std::move(entry));
 }
 
 // True when an injected failure hits this call of name; the error handle then holds its text.
+// Without injections (every run but the failure tests) this is one test of an empty map.
 bool injected(const char* name, OCIError* err = nullptr)
 {
     auto& inj = state().injections;
-    auto it = inj.find(name);
+    if (inj.empty()) return false;
+    auto it = inj.find(std::string_view(name));
     if (it == inj.end()) return false;
     Injection& f = it->second;
     ++f.seen;
@@ -213,7 +229,7 @@ sword OCIContextGetValue(void* hdl, OCIError* err, const ub1* key, ub1 keylen, v
     log_call("OCIContextGetValue");
     (void)hdl;
     if (injected("OCIContextGetValue", err)) return OCI_ERROR;
-    auto it = state().values.find(std::string(reinterpret_cast<const char*>(key), keylen));
+    auto it = state().values.find(std::string_view(reinterpret_cast<const char*>(key), keylen));
     *ctx_value = it == state().values.end() ? nullptr : it->second;  // unknown key: no value
     return OCI_SUCCESS;
 }
@@ -240,7 +256,7 @@ sword OCIContextSetValue(void* hdl, OCIError* err, OCIDuration duration, const u
 
 sword OCIMemoryAlloc(void* hdl, OCIError* err, void** mem, OCIDuration dur, ub4 size, ub4 flags)
 {
-    log_call("OCIMemoryAlloc", std::string(duration_name(dur)) + " " + std::to_string(size));
+    log_memory("OCIMemoryAlloc", duration_name(dur), size);
     (void)hdl;
     (void)flags;
     *mem = nullptr;
@@ -251,7 +267,7 @@ sword OCIMemoryAlloc(void* hdl, OCIError* err, void** mem, OCIDuration dur, ub4 
 
 sword OCIMemoryResize(void* hdl, OCIError* err, void** mem, ub4 newsize, ub4 flags)
 {
-    log_call("OCIMemoryResize", std::to_string(newsize));
+    log_memory("OCIMemoryResize", nullptr, newsize);
     (void)hdl;
     (void)flags;
     if (injected("OCIMemoryResize", err)) return OCI_ERROR;
