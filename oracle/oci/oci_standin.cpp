@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,8 +67,20 @@ struct State {
     unsigned long long last_offer = 0;
     int last_write_csid = -1;
     bool in_call = false;
-    bool log_on = true;
+    // Locators live as long as the process, as the agent's do; they are handed out from
+    // blocks in order, so that a walk over many of them reads memory in order.
+    std::vector<std::unique_ptr<OCILobLocator[]>> locator_blocks;
+    size_t locators_left = 0;
 };
+
+// What every call asks first, kept apart from the state so that the question needs no call
+// and no first-use guard: whether calls are logged and whether any failure is injected.
+// Constant-initialised, so it holds before any other code of the process runs.
+struct Switches {
+    bool log_on = true;
+    bool armed = false;  // mirrors !state().injections.empty()
+};
+constinit Switches switches;
 
 State& state()
 {
@@ -85,31 +98,38 @@ const char* duration_name(int d)
     }
 }
 
+void append_log(const char* name) { state().log.emplace_back(name); }
+
 // Every interface call passes here first: with the log off nothing is built, so a call costs
 // no allocation or formatting.
-void log_call(const char* name)
+inline void log_call(const char* name)
 {
-    State& s = state();
-    if (s.log_on) s.log.emplace_back(name);
+    if (switches.log_on) append_log(name);
 }
 
 // A memory call's entry: the name, the duration name and the size (or only the size).
 void log_memory(const char* name, const char* duration, unsigned long size)
 {
+    if (!switches.log_on) return;
     State& s = state();
-    if (!s.log_on) return;
     std::string entry(name);
     if (duration) entry.append(" ").append(duration);
     entry.append(" ").append(std::to_string(size));
     s.log.push_back(std::move(entry));
 }
 
+bool injected_lookup(const char* name, OCIError* err);
+
 // True when an injected failure hits this call of name; the error handle then holds its text.
-// Without injections (every run but the failure tests) this is one test of an empty map.
-bool injected(const char* name, OCIError* err = nullptr)
+// Without injections (every run but the failure tests) this is one test of a flag.
+inline bool injected(const char* name, OCIError* err = nullptr)
+{
+    return switches.armed && injected_lookup(name, err);
+}
+
+bool injected_lookup(const char* name, OCIError* err)
 {
     auto& inj = state().injections;
-    if (inj.empty()) return false;
     auto it = inj.find(std::string_view(name));
     if (it == inj.end()) return false;
     Injection& f = it->second;
@@ -118,7 +138,10 @@ bool injected(const char* name, OCIError* err = nullptr)
     OCIError* e = err ? err : &state().err;
     e->text = f.text + "\n";
     e->code = 1;
-    if (f.kth != -1) inj.erase(it);
+    if (f.kth != -1) {
+        inj.erase(it);
+        switches.armed = !inj.empty();
+    }
     return true;
 }
 
@@ -128,6 +151,17 @@ sword fail(OCIError* err, const char* text)
     e->text = std::string(text) + "\n";
     e->code = 1;
     return OCI_ERROR;
+}
+
+OCILobLocator* new_locator()
+{
+    constexpr size_t kPerBlock = 256;
+    State& s = state();
+    if (s.locators_left == 0) {
+        s.locator_blocks.push_back(std::make_unique<OCILobLocator[]>(kPerBlock));
+        s.locators_left = kPerBlock;
+    }
+    return &s.locator_blocks.back()[kPerBlock - s.locators_left--];
 }
 
 void* allocate(size_t size, int duration)
@@ -299,7 +333,7 @@ sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t xt
     (void)xtramem_sz;
     (void)usrmempp;
     if (injected("OCIDescriptorAlloc") || type != OCI_DTYPE_LOB) return OCI_ERROR;
-    *descpp = new OCILobLocator();
+    *descpp = new_locator();
     return OCI_SUCCESS;
 }
 
@@ -642,11 +676,16 @@ const char* ocih_error_text(int index)
 void ocih_fail(const char* function, int kth, const char* text)
 {
     state().injections[function] = Injection{kth, 0, text ? text : ""};
+    switches.armed = true;
 }
 
-void ocih_fail_clear(void) { state().injections.clear(); }
+void ocih_fail_clear(void)
+{
+    state().injections.clear();
+    switches.armed = false;
+}
 
-void ocih_log_enable(int on) { state().log_on = on != 0; }
+void ocih_log_enable(int on) { switches.log_on = on != 0; }
 
 int ocih_log_count(void) { return static_cast<int>(state().log.size()); }
 
@@ -673,7 +712,7 @@ unsigned long long ocih_memory_bytes(int duration)
 
 OCILobLocator* ocih_lob_new(int clob)
 {
-    OCILobLocator* l = new OCILobLocator();
+    OCILobLocator* l = new_locator();
     l->clob = clob != 0;
     return l;
 }
