@@ -22,10 +22,53 @@ struct OCIError {
     int code = 0;
 };
 struct OCIExtProcContext { int tag; };
+// A LOB's bytes: a short one (most stored geometries) inside the locator itself, so that
+// reading it touches the memory the locator is in; a longer one in a string of its own.
+class LobBytes {
+public:
+    size_t size() const { return on_heap_ ? heap_.size() : size_; }
+    const char* data() const { return on_heap_ ? heap_.data() : inline_; }
+    char* data() { return on_heap_ ? heap_.data() : inline_; }
+    void clear() { assign(nullptr, 0); }
+    void assign(const char* p, size_t n)
+    {
+        if (n <= kInline) {
+            if (n) std::memmove(inline_, p, n);  // p may point into these bytes
+            heap_.clear();
+            on_heap_ = false;
+            size_ = n;
+        } else {
+            heap_.assign(p, n);
+            on_heap_ = true;
+        }
+    }
+    // Grows or shrinks to n bytes, new ones set to fill; once moved out the bytes stay out.
+    void resize(size_t n, char fill)
+    {
+        if (on_heap_) {
+            heap_.resize(n, fill);
+        } else if (n <= kInline) {
+            if (n > size_) std::memset(inline_ + size_, fill, n - size_);
+            size_ = n;
+        } else {
+            heap_.assign(inline_, size_);
+            heap_.resize(n, fill);
+            on_heap_ = true;
+        }
+    }
+
+private:
+    static constexpr size_t kInline = 96;
+    bool on_heap_ = false;
+    size_t size_ = 0;
+    std::string heap_;
+    char inline_[kInline];
+};
+
 struct OCILobLocator {
     bool clob = false;
     bool temporary = false;
-    std::string data;
+    LobBytes data;
 };
 struct OCIColl {
     int kind = 0;

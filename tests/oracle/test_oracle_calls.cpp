@@ -502,7 +502,8 @@ TEST(MorvaneLob, BlobReadsGrowOnceAndEmptyBlobsReadNothing)
     });
 }
 
-// Many locators made one after another each keep their own bytes, read back whole.
+// Many locators made one after another, short and long, each keep their own bytes, read back
+// whole.
 TEST(MorvaneLob, ManyLocatorsKeepTheirOwnBytes)
 {
     InFreshProcess([] {
@@ -510,7 +511,7 @@ TEST(MorvaneLob, ManyLocatorsKeepTheirOwnBytes)
         std::vector<OCILobLocator*> lobs;
         std::vector<std::string> contents;
         for (int i = 0; i < 700; ++i) {
-            contents.push_back(std::string(static_cast<size_t>(i % 50), static_cast<char>('a' + i % 26)) +
+            contents.push_back(std::string(static_cast<size_t>(i % 150), static_cast<char>('a' + i % 26)) +
                                std::to_string(i));
             lobs.push_back(H().lob_new(i % 3 == 0 ? 1 : 0));
             H().lob_set(lobs.back(), contents.back().data(), contents.back().size());
@@ -528,6 +529,50 @@ TEST(MorvaneLob, ManyLocatorsKeepTheirOwnBytes)
             EXPECT_EQ(std::string(static_cast<const char*>(out), contents[i].size()), contents[i]) << "locator " << i;
         }
         H().call_end();
+    });
+}
+
+// Writes into a BLOB keep what they do not cover and fill a gap with zero bytes, whether the
+// BLOB is short or has grown long, and a shorter set replaces a long content whole.
+TEST(MorvaneLob, WritesGrowAShortBlobAndKeepItsBytes)
+{
+    InFreshProcess([] {
+        using Write2 = sword (*)(OCISvcCtx*, OCIError*, OCILobLocator*, oraub8*, oraub8*, oraub8, void*, oraub8,
+                                 ub1, void*, void*, ub2, ub1);
+        auto write = Sym<Write2>("OCILobWrite2");
+        ASSERT_NE(write, nullptr);
+        OCILobLocator* lob = H().lob_new(0);
+        H().lob_set(lob, std::string(90, 'a').data(), 90);
+        struct {
+            oraub8 offset;
+            size_t count;
+            char c;
+            std::string expected;
+        } steps[] = {
+            {5, 3, 'b', std::string(4, 'a') + "bbb" + std::string(83, 'a')},
+            {85, 20, 'c', std::string(4, 'a') + "bbb" + std::string(77, 'a') + std::string(20, 'c')},
+            {108, 2, 'd', std::string(4, 'a') + "bbb" + std::string(77, 'a') + std::string(20, 'c') +
+                              std::string(3, '\0') + "dd"},
+            {1, 1, 'e', "e" + std::string(3, 'a') + "bbb" + std::string(77, 'a') + std::string(20, 'c') +
+                            std::string(3, '\0') + "dd"},
+        };
+        for (const auto& st : steps) {
+            std::string bytes(st.count, st.c);
+            oraub8 amount = st.count, chars = 0;
+            ASSERT_EQ(write(nullptr, nullptr, lob, &amount, &chars, st.offset, bytes.data(), bytes.size(), 0, nullptr,
+                            nullptr, 0, 0),
+                      OCI_SUCCESS);
+            size_t len = 0;
+            const char* data = static_cast<const char*>(H().lob_data(lob, &len));
+            EXPECT_EQ(std::string(data, len), st.expected) << "offset " << st.offset;
+        }
+        H().lob_set(lob, "short", 5);
+        size_t len = 0;
+        const char* data = static_cast<const char*>(H().lob_data(lob, &len));
+        EXPECT_EQ(std::string(data, len), "short");
+        H().lob_set(lob, data + 1, 3);  // from its own bytes
+        data = static_cast<const char*>(H().lob_data(lob, &len));
+        EXPECT_EQ(std::string(data, len), "hor");
     });
 }
 
