@@ -546,7 +546,10 @@ int make_spatial_ref(const SpatialRefArgs& a, SgCoordRef* cr)
 
 void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity)
 {
-    std::memset(&f, 0, sizeof f);  // the shape too: only its tag is left to set
+    // Copied from a blank record rather than set to zero: the filters clear their candidate
+    // record once per candidate, and a copy of known size is a few plain stores.
+    static constexpr comp_feature kBlank{};
+    std::memcpy(&f, &kBlank, sizeof f);  // the shape too: only its tag is left to set
     std::memcpy(f.feature_shape.magic, "HiL", 4);
     f.feature_shape.coordref = cr;
     f.feature_shape.entity = static_cast<int16_t>(entity);
