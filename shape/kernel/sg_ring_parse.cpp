@@ -186,10 +186,41 @@ private:
 // occurrence of its x, y. -2030 when the part does not close (fewer than two nodes, or the
 // first or last node is not the part's first or last point). One sort of the part's points
 // finds the repeated vertices; a part whose only repeated vertex is its closing one ends there.
+// A short part: each point compared with the points before it, which costs less than sorting.
+constexpr size_t kShortPart = 24;
+
+SgStatus find_short_nodes(const SgSimpleIntPoint* pts, int32_t first, size_t n, std::vector<Node>& nodes)
+{
+    int32_t prev[kShortPart];
+    bool repeated[kShortPart] = {};
+    for (size_t i = 0; i < n; ++i) {
+        prev[i] = -1;
+        for (size_t j = i; j-- > 0;) {
+            if (same_xy(pts[j], pts[i])) {
+                prev[i] = static_cast<int32_t>(j);
+                repeated[i] = repeated[j] = true;
+                break;
+            }
+        }
+    }
+    int32_t node_of[kShortPart];
+    nodes.clear();
+    for (size_t i = 0; i < n; ++i) {
+        if (!repeated[i]) continue;
+        node_of[i] = static_cast<int32_t>(nodes.size());
+        nodes.push_back(Node{first + static_cast<int32_t>(i), prev[i] >= 0 ? node_of[prev[i]] : -1, 0, 0, 0});
+    }
+    if (nodes.size() < 2 || nodes.front().index != first || nodes.back().index != first + static_cast<int32_t>(n) - 1) {
+        return SG_POLYGON_NOT_CLOSED;
+    }
+    return SG_SUCCESS;
+}
+
 SgStatus find_nodes(const SgShape* shape, int32_t first, int32_t last, Scratch& s)
 {
     const SgSimpleIntPoint* pts = shape->points;
     const auto n = static_cast<size_t>(last - first + 1);
+    if (n <= kShortPart) return find_short_nodes(pts + first, first, n, s.nodes);
     std::vector<Key>& keys = s.keys;
     keys.resize(n);
     for (size_t i = 0; i < n; ++i) {

@@ -324,11 +324,12 @@ TEST(RingOrientation, ShortcutsGiveTheFullPathsShapes)
 }
 
 // The same over random runs on a small grid, where vertices repeat within and across rings,
-// mixed with squares that are simple rings, with separators anywhere.
+// mixed with squares that are simple rings, with separators anywhere; some runs are long
+// enough that their repeated vertices are found by sorting.
 TEST(RingOrientation, ShortcutsAgreeOnRandomRuns)
 {
     std::mt19937 rng(7);
-    std::uniform_int_distribution<int> coord(0, 5), len(3, 8), rings(1, 3), coin(0, 9);
+    std::uniform_int_distribution<int> coord(0, 5), len(3, 8), long_len(20, 40), rings(1, 3), coin(0, 9);
     int differing = 0;
     for (int t = 0; t < 2000 && differing < 5; ++t) {
         RawShape raw;
@@ -345,7 +346,7 @@ TEST(RingOrientation, ShortcutsAgreeOnRandomRuns)
                 }
                 const P start{coord(rng), coord(rng)};
                 raw.points.push_back(start);
-                for (int k = len(rng); k > 0; --k) raw.points.push_back({coord(rng), coord(rng)});
+                for (int k = coin(rng) == 0 ? long_len(rng) : len(rng); k > 0; --k) raw.points.push_back({coord(rng), coord(rng)});
                 if (coin(rng) != 0) raw.points.push_back(start);
             }
         }
