@@ -191,6 +191,20 @@ constexpr size_t kShortPart = 24;
 
 SgStatus find_short_nodes(const SgSimpleIntPoint* pts, int32_t first, size_t n, std::vector<Node>& nodes)
 {
+    // The common case first, without branches in the loop: the closing point repeats the
+    // first and all the others differ.
+    if (n >= 2 && same_xy(pts[0], pts[n - 1])) {
+        unsigned equal = 0;
+        for (size_t i = 1; i + 1 < n; ++i) {
+            for (size_t j = 0; j < i; ++j) equal += (pts[i].x == pts[j].x) & (pts[i].y == pts[j].y);
+        }
+        if (equal == 0) {
+            nodes.clear();
+            nodes.push_back(Node{first, -1, 0, 0, 0});
+            nodes.push_back(Node{first + static_cast<int32_t>(n) - 1, 0, 0, 0, 0});
+            return SG_SUCCESS;
+        }
+    }
     int32_t prev[kShortPart];
     bool repeated[kShortPart] = {};
     for (size_t i = 0; i < n; ++i) {
