@@ -1,9 +1,11 @@
 // Ring separation and orientation of area parts. The repeated vertices (nodes) of a part are
-// found by one sort, paired into nested rings like brackets (parse_nodes), and each ring is cut
-// out of the run with its nested rings skipped (extract_ring). In orientation mode the ring that
+// found in one pass over a hash table of its points (by a sort when the points collide in the
+// table, by comparing all pairs in a short part), paired into nested rings like brackets
+// (S_parsit), and each ring is cut out of the run with its nested rings skipped
+// (extract_ring). In orientation mode the ring that
 // spans the part's envelope becomes the counter-clockwise outer shell, the others clockwise holes,
 // and a nested ring whose inside belongs to the polygon becomes an island in a part of its own.
-// The node lists and sort keys live in a per-thread scratch that is reused from call to call,
+// The node lists and tables live in a per-thread scratch that is reused from call to call,
 // and parts made of simple rings (each vertex once, but for the closing one) skip the pairing
 // and, where the output would equal the input, the work block as well.
 #include "shape/kernel/sg_ring_parse.h"
@@ -136,8 +138,9 @@ struct Key {
 };
 
 struct Scratch {
-    std::vector<Key> keys;        // the part's points, sorted by x, y, position
+    std::vector<Key> keys;        // the part's points, sorted by x, y, position (when hashing fails)
     std::vector<int32_t> link;    // per point of the part: previous occurrence, then node position
+    std::vector<int32_t> table;   // hash table of the part's points
     std::vector<Node> nodes;
     std::vector<int32_t> stack;   // lower bounds of the pairing
     std::vector<double> areas;    // signed areas of single-ring parts
@@ -146,7 +149,8 @@ struct Scratch {
     static constexpr size_t kKeepBytes = size_t{16} << 20;
     size_t bytes() const
     {
-        return keys.capacity() * sizeof(Key) + link.capacity() * sizeof(int32_t) + nodes.capacity() * sizeof(Node) +
+        return keys.capacity() * sizeof(Key) + (link.capacity() + table.capacity()) * sizeof(int32_t) +
+               nodes.capacity() * sizeof(Node) +
                stack.capacity() * sizeof(int32_t) + areas.capacity() * sizeof(double);
     }
 };
@@ -182,11 +186,7 @@ private:
     Scratch own_;
 };
 
-// The repeated vertices of the part first..last in array order, each linked to the previous
-// occurrence of its x, y. -2030 when the part does not close (fewer than two nodes, or the
-// first or last node is not the part's first or last point). One sort of the part's points
-// finds the repeated vertices; a part whose only repeated vertex is its closing one ends there.
-// A short part: each point compared with the points before it, which costs less than sorting.
+// A short part: each point compared with the points before it, which costs less than hashing.
 constexpr size_t kShortPart = 24;
 
 SgStatus find_short_nodes(const SgSimpleIntPoint* pts, int32_t first, size_t n, std::vector<Node>& nodes)
@@ -230,58 +230,82 @@ SgStatus find_short_nodes(const SgSimpleIntPoint* pts, int32_t first, size_t n, 
     return SG_SUCCESS;
 }
 
-SgStatus find_nodes(const SgShape* shape, int32_t first, int32_t last, Scratch& s)
+// Per point of a part (first, n points): link[i] = -2 when its x, y occurs once, -1 for the
+// first of several occurrences, else the array index of the previous occurrence.
+
+// By a hash table of the points seen so far, in one pass. Answers false, with link unfinished,
+// when the probes pass a budget linear in n (points made to collide): sorting then does it.
+bool link_by_hash(const SgSimpleIntPoint* pts, int32_t first, size_t n, Scratch& s)
 {
-    const SgSimpleIntPoint* pts = shape->points;
-    const auto n = static_cast<size_t>(last - first + 1);
-    if (n <= kShortPart) return find_short_nodes(pts + first, first, n, s.nodes);
+    size_t cap = 64;
+    while (cap < 2 * n) cap <<= 1;
+    const size_t mask = cap - 1;
+    std::vector<int32_t>& table = s.table;
+    std::vector<int32_t>& link = s.link;
+    table.assign(cap, -1);
+    link.assign(n, -2);
+    size_t budget = 8 * n + 64;
+    for (size_t i = 0; i < n; ++i) {
+        const SgSimpleIntPoint& p = pts[i];
+        uint64_t h = static_cast<uint64_t>(p.x) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ static_cast<uint64_t>(p.y)) * 0xC2B2AE3D27D4EB4Full;
+        size_t slot = static_cast<size_t>(h ^ (h >> 32)) & mask;
+        for (;;) {
+            const int32_t j = table[slot];
+            if (j < 0) {
+                table[slot] = static_cast<int32_t>(i);
+                break;
+            }
+            if (same_xy(pts[j], p)) {
+                if (link[static_cast<size_t>(j)] == -2) link[static_cast<size_t>(j)] = -1;
+                link[i] = first + j;
+                table[slot] = static_cast<int32_t>(i);
+                break;
+            }
+            slot = (slot + 1) & mask;
+            if (budget-- == 0) return false;
+        }
+    }
+    return true;
+}
+
+// By one sort of the points by x, y and position.
+void link_by_sort(const SgSimpleIntPoint* pts, int32_t first, size_t n, Scratch& s)
+{
     std::vector<Key>& keys = s.keys;
     keys.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const SgSimpleIntPoint& p = pts[first + static_cast<int32_t>(i)];
-        keys[i] = Key{p.x, p.y, first + static_cast<int32_t>(i)};
-    }
+    for (size_t i = 0; i < n; ++i) keys[i] = Key{pts[i].x, pts[i].y, first + static_cast<int32_t>(i)};
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.x != b.x) return a.x < b.x;
         if (a.y != b.y) return a.y < b.y;
         return a.index < b.index;
     });
-    auto same = [](const Key& a, const Key& b) { return a.x == b.x && a.y == b.y; };
-    size_t repeated = 0, group_at = 0;
-    for (size_t i = 0; i < n;) {
-        size_t j = i + 1;
-        while (j < n && same(keys[j], keys[i])) ++j;
-        if (j - i >= 2) {
-            repeated += j - i;
-            group_at = i;
-        }
-        i = j;
-    }
-    std::vector<Node>& nodes = s.nodes;
-    nodes.clear();
-    if (repeated < 2) return SG_POLYGON_NOT_CLOSED;
-    if (repeated == 2) {  // one vertex twice: a simple ring when it is the closing vertex
-        const Key& a = keys[group_at];
-        const Key& b = keys[group_at + 1];
-        if (a.index != first || b.index != last) return SG_POLYGON_NOT_CLOSED;
-        nodes.push_back(Node{first, -1, 0, 0, 0});
-        nodes.push_back(Node{last, 0, 0, 0, 0});
-        return SG_SUCCESS;
-    }
-    // Per point of the part: -2 not repeated, -1 the first occurrence, else the previous one.
     std::vector<int32_t>& link = s.link;
     link.assign(n, -2);
     for (size_t i = 0; i < n;) {
         size_t j = i + 1;
-        while (j < n && same(keys[j], keys[i])) ++j;
+        while (j < n && keys[j].x == keys[i].x && keys[j].y == keys[i].y) ++j;
         if (j - i >= 2) {
             link[static_cast<size_t>(keys[i].index - first)] = -1;
             for (size_t k = i + 1; k < j; ++k) link[static_cast<size_t>(keys[k].index - first)] = keys[k - 1].index;
         }
         i = j;
     }
+}
+
+// The repeated vertices of the part first..last in array order, each linked to the previous
+// occurrence of its x, y. -2030 when the part does not close (fewer than two nodes, or the
+// first or last node is not the part's first or last point).
+SgStatus find_nodes(const SgShape* shape, int32_t first, int32_t last, Scratch& s)
+{
+    const SgSimpleIntPoint* pts = shape->points + first;
+    const auto n = static_cast<size_t>(last - first + 1);
+    if (n <= kShortPart) return find_short_nodes(pts, first, n, s.nodes);
+    if (!link_by_hash(pts, first, n, s)) link_by_sort(pts, first, n, s);
     // Nodes in array order; link then holds each node's position, for the later occurrences.
-    nodes.reserve(repeated);
+    std::vector<int32_t>& link = s.link;
+    std::vector<Node>& nodes = s.nodes;
+    nodes.clear();
     for (size_t i = 0; i < n; ++i) {
         const int32_t prev = link[i];
         if (prev == -2) continue;
@@ -289,7 +313,7 @@ SgStatus find_nodes(const SgShape* shape, int32_t first, int32_t last, Scratch& 
         link[i] = static_cast<int32_t>(nodes.size());
         nodes.push_back(Node{first + static_cast<int32_t>(i), prev_node, 0, 0, 0});
     }
-    if (nodes.front().index != first || nodes.back().index != last) return SG_POLYGON_NOT_CLOSED;
+    if (nodes.size() < 2 || nodes.front().index != first || nodes.back().index != last) return SG_POLYGON_NOT_CLOSED;
     return SG_SUCCESS;
 }
 

@@ -358,4 +358,42 @@ TEST(RingOrientation, ShortcutsAgreeOnRandomRuns)
     }
 }
 
+// Points made to fall on one slot of the node finder's hash table (y chosen so that the hashed
+// value is the same for every x) are found by sorting instead; the rings cut from such a run
+// are those cut from the same run moved aside, where the points do not collide.
+TEST(RingOrientation, CollidingPointsSeparatedAlike)
+{
+    auto point = [](int64_t x, int64_t dx) {
+        const uint64_t y = (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ 0x1234567ull;
+        return P{x + dx, static_cast<int64_t>(y)};
+    };
+    // A run of 102 points: a ring from x = 0 around to 0 with a loop hanging off x = 30.
+    auto run = [&](int64_t dx) {
+        RawShape r;
+        for (int64_t x = 0; x < 60; ++x) r.points.push_back(point(x, dx));
+        r.points.push_back(point(30, dx));
+        for (int64_t x = 60; x < 100; ++x) r.points.push_back(point(x, dx));
+        r.points.push_back(point(0, dx));
+        return r;
+    };
+    auto colliding = shape_of(run(0));
+    auto apart = shape_of(run(1000));
+    ASSERT_EQ(SgsParsePolys(colliding.get()), 0);
+    ASSERT_EQ(SgsParsePolys(apart.get()), 0);
+    // The outer ring of 72 points and the loop of 31: their shared vertex is in both.
+    ASSERT_EQ(colliding->numpts, 103);
+    ASSERT_EQ(apart->numpts, 103);
+    for (int32_t i = 0; i < colliding->numpts; ++i) {
+        EXPECT_EQ(colliding->points[i].x + 1000, apart->points[i].x) << i;
+        EXPECT_EQ(colliding->points[i].y, apart->points[i].y) << i;
+        EXPECT_EQ(colliding->zvalues[i], apart->zvalues[i]) << i;
+    }
+    EXPECT_EQ(colliding->points[30].x, 30);
+    EXPECT_EQ(colliding->points[31].x, 60);
+    EXPECT_EQ(colliding->points[71].x, 0);
+    EXPECT_EQ(colliding->points[72].x, 30);
+    EXPECT_EQ(colliding->points[73].x, 31);
+    EXPECT_EQ(colliding->points[102].x, 30);
+}
+
 }  // namespace
