@@ -38,24 +38,22 @@ public:
             total += k;
             if (k <= 1) break;
         }
-        arena.resize(base_ + total);
-        SgIntEnvelope* boxes = arena.data() + base_;
-        for (size_t i = 0; i < n; ++i) boxes[i] = get(i);
-        for (size_t count = n; count > 1;) {
-            const SgIntEnvelope* below = boxes;
-            SgIntEnvelope* up = boxes + count;
+        if (arena.capacity() < base_ + total) arena.reserve(std::max(base_ + total, 2 * arena.capacity()));
+        for (size_t i = 0; i < n; ++i) arena.push_back(get(i));
+        for (size_t below = base_, count = n; count > 1;) {
             const size_t up_n = up_count(count);
             for (size_t i = 0; i < up_n; ++i) {
-                SgIntEnvelope e = below[i * kFanout];
+                SgIntEnvelope e = arena[below + i * kFanout];
                 for (size_t j = i * kFanout + 1; j < std::min(count, (i + 1) * kFanout); ++j) {
-                    e.minx = std::min(e.minx, below[j].minx);
-                    e.miny = std::min(e.miny, below[j].miny);
-                    e.maxx = std::max(e.maxx, below[j].maxx);
-                    e.maxy = std::max(e.maxy, below[j].maxy);
+                    const SgIntEnvelope& b = arena[below + j];
+                    e.minx = std::min(e.minx, b.minx);
+                    e.miny = std::min(e.miny, b.miny);
+                    e.maxx = std::max(e.maxx, b.maxx);
+                    e.maxy = std::max(e.maxy, b.maxy);
                 }
-                up[i] = e;
+                arena.push_back(e);
             }
-            boxes = up;
+            below += count;
             count = up_n;
         }
     }

@@ -101,6 +101,9 @@ SgStatus vf_build_rings(Work& w)
 void vf_parse_paths(Work& w)
 {
     w.chains.clear();
+    // At most one chain a segment: room for all of them, so that a large shape's list is not
+    // copied as it grows (the pages of a large block are taken only as they are written).
+    w.chains.reserve(static_cast<size_t>(w.point_count));
     for (Ring& r : w.rings) {
         r.chains_first = static_cast<uint32_t>(w.chains.size());
         int32_t i = r.first;
@@ -122,6 +125,10 @@ void vf_parse_groups(Work& w)
 {
     w.groups.clear();
     w.boxes.clear();
+    // At most one group a chain, and a tree's levels above its leaves hold under a fifteenth
+    // of the leaves, plus one root box a ring.
+    w.groups.reserve(w.chains.size());
+    w.boxes.reserve(w.chains.size() + w.chains.size() / 15 + 2 * w.rings.size());
     for (Ring& r : w.rings) {
         r.groups_first = static_cast<uint32_t>(w.groups.size());
         r.envelope = SgIntEnvelope{INT64_MAX, INT64_MAX, 0, 0};
