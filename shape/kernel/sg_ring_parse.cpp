@@ -145,8 +145,9 @@ struct Scratch {
     std::vector<int32_t> stack;   // lower bounds of the pairing
     std::vector<double> areas;    // signed areas of single-ring parts
 
-    // Larger lists than this are given back after the call.
-    static constexpr size_t kKeepBytes = size_t{16} << 20;
+    // Larger lists than this are given back after the call; smaller ones are kept, since taking
+    // fresh pages on every call would cost more than the work on them.
+    static constexpr size_t kKeepBytes = size_t{128} << 20;
     size_t bytes() const
     {
         return keys.capacity() * sizeof(Key) + (link.capacity() + table.capacity()) * sizeof(int32_t) +

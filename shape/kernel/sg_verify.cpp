@@ -232,8 +232,10 @@ public:
     {
         if (!shared_) return;
         cache().swap_with(w_);
-        // Lists grown past this by a large shape are given back rather than kept.
-        if (cache().bytes() > (size_t{16} << 20)) cache() = Lists{};
+        // Lists grown past this by a very large shape are given back rather than kept. Below it,
+        // a shape of about a million vertices keeps its lists: taking fresh pages for them on
+        // every call costs more than the verification itself. Only the pages written are held.
+        if (cache().bytes() > (size_t{128} << 20)) cache() = Lists{};
         busy() = false;
     }
     ListsLease(const ListsLease&) = delete;
