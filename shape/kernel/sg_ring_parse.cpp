@@ -776,17 +776,11 @@ SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant
     }
     ScratchLease lease;
     Scratch& scratch = lease.get();
-    if (!variant.full_path) {
-        SgStatus st = SG_SUCCESS;
-        if (rewrite_in_place(shape, mode, scratch, st) == Fast::kDone) return st;
-    }
     Engine g{shape, mode, &variant, scratch, scratch.nodes, {}, {}};
     g.work.capacity = (n / 3) * 4 + 4;
     g.work.has_z = shape->zvalues != nullptr;
     g.work.has_m = shape->mvalues != nullptr;
-    // One work block: the points, then the z and the m values when the shape has them. It is
-    // taken when the first part that needs it comes: a shape of one simple ring is oriented in
-    // its own arrays.
+    // One work block: the points, then the z and the m values when the shape has them.
     const size_t cap = g.work.capacity;
     const size_t per_point = sizeof(SgSimpleIntPoint) + (g.work.has_z ? 8 : 0) + (g.work.has_m ? 8 : 0);
     WorkBlock block;
@@ -802,6 +796,17 @@ SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant
         if (g.work.has_m) g.work.m.first = reinterpret_cast<int64_t*>(next);
         return true;
     };
+#ifdef QUILLET_MORVANE_REVISION
+    // The block is the call context's kept buffer, cheap to lend: it is taken first on every
+    // call, so the context sizes it (or raises its memory error) whatever the shape.
+    if (!take_block()) return SG_OUT_OF_MEMORY;
+#endif
+    // Elsewhere the block is a fresh allocation, taken only when the first part that needs it
+    // comes: shapes rewritten in place never need it.
+    if (!variant.full_path) {
+        SgStatus st = SG_SUCCESS;
+        if (rewrite_in_place(shape, mode, scratch, st) == Fast::kDone) return st;
+    }
     int32_t from = 0, first = 0, last = 0;
     bool gap = false;
     size_t parts = 0;
