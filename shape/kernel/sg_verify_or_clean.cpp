@@ -73,11 +73,13 @@ extern "C" {
 SgStatus SgsShapeVerifyOrClean(SgShape* shape)
 {
     if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
+    // Only areas and simple lines are ever repaired: other types need no copy.
+    const int base = shape->entity & 0xff;
+    if (base != SG_ENTITY_AREA && base != SG_ENTITY_SIMPLE_LINE) return SgsShapeVerify(shape);
     ShapePtr copy;
     if (SgStatus st = copy_of(shape, copy)) return st;
     const SgStatus verified = SgsShapeVerify(shape);
-    const int base = shape->entity & 0xff;
-    if (!repairable(verified) || (base != SG_ENTITY_AREA && base != SG_ENTITY_SIMPLE_LINE)) return verified;
+    if (!repairable(verified) || (shape->entity & 0xff) != base) return verified;
     return repair(shape, copy.get());
 }
 
