@@ -109,29 +109,29 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
 {
     const bool src_projected = projected_of(source->coordref->coordsys) != nullptr;
     const bool tgt_projected = projected_of(target->coordsys) != nullptr;
-    ShapePtr s;
-    if (SgStatus st = make_shape(source->coordref, s)) return st;
+    // The work shapes are the cache's, kept from call to call, when there is one.
+    ShapePtr own_s, own_g, own_k;
+    SgShape *s = nullptr, *g = nullptr, *k = nullptr;
+    if (SgStatus st = work_shape(cache, WorkSlot::source, source->coordref, own_s, &s)) return st;
     if (src_projected) {
-        if (SgStatus st = clip_projected(source, s.get(), cache)) return st;
+        if (SgStatus st = clip_projected(source, s, cache)) return st;
     } else {
-        if (SgStatus st = SgShapeDuplicate(source, s.get())) return st;
-        if (SgStatus st = SgsShapeMakeNonParametric(s.get())) return st;
+        if (SgStatus st = SgShapeDuplicate(source, s)) return st;
+        if (SgStatus st = SgsShapeMakeNonParametric(s)) return st;
     }
-    ShapePtr g;
-    if (SgStatus st = make_shape(target, g)) return st;
-    SgStatus st = project_to_gcs(s.get(), target, gt, direction, g.get(), cache);
+    if (SgStatus st = work_shape(cache, WorkSlot::intermediate, target, own_g, &g)) return st;
+    SgStatus st = project_to_gcs(s, target, gt, direction, g, cache);
     if (st == SG_WORLD_ENCLOSED) return make_pcs_horizon_polygon(result, cache);
     if (st) return st;
-    if (!tgt_projected) return clip_geographic(g.get(), result, cache);
-    ShapePtr k;
-    if ((st = make_shape(g->coordref, k))) return st;
-    if ((st = clip_geographic(g.get(), k.get(), cache))) return st;
-    const bool direct = src_projected && direction == SG_DATUM_NONE && unchanged_by_clip(g.get(), k.get());
+    if (!tgt_projected) return clip_geographic(g, result, cache);
+    if ((st = work_shape(cache, WorkSlot::clipped, g->coordref, own_k, &k))) return st;
+    if ((st = clip_geographic(g, k, cache))) return st;
+    const bool direct = src_projected && direction == SG_DATUM_NONE && unchanged_by_clip(g, k);
     if (direct) {
-        st = S_ShapeProjectToPCS(s.get(), target, 1, result);
+        st = S_ShapeProjectToPCS(s, target, 1, result);
         if (st != SG_COORD_OUT_OF_RANGE) return st;
     }
-    return S_ShapeProjectToPCS(k.get(), target, 0, result);
+    return S_ShapeProjectToPCS(k, target, 0, result);
 }
 
 SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* gt, SgShape* result, int alternative,

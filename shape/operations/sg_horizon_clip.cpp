@@ -14,6 +14,7 @@
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
+#include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/operations/sg_overlay_ops.h"
 #include "shape/operations/sg_reproject.h"
@@ -40,8 +41,11 @@ struct SgHorizonCache {
     };
     static constexpr size_t kSystems = 8;
     static constexpr size_t kOutlines = 16;
+    /* A work shape that grew beyond this many points is not kept for the next call. */
+    static constexpr int32_t kKeptPoints = 1 << 16;
     std::vector<System> systems;
     std::vector<Outline> outlines;
+    sgreproj::ShapePtr work[static_cast<size_t>(sgreproj::WorkSlot::count)];
 
     ~SgHorizonCache()
     {
@@ -416,6 +420,30 @@ SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result
     }
     SgStatus st = clip_with_entries(entries, work, extent, 0, 0.0, false, result, cache);
     return st ? fail(result, st) : SG_SUCCESS;
+}
+
+SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, ShapePtr& owned, SgShape** out)
+{
+    if (!cache) {
+        const SgStatus st = make_shape(cr, owned);
+        *out = owned.get();
+        return st;
+    }
+    ShapePtr& kept = cache->work[static_cast<size_t>(slot)];
+    if (kept && (kept->capacity > SgHorizonCache::kKeptPoints || !SgsShapeIsActive(kept.get()))) kept.reset();
+    if (!kept) {
+        if (SgStatus st = make_shape(cr, kept)) return st;
+    } else {
+        // Emptied as a new shape starts: no z or measure arrays, whose presence marks the kind.
+        SgShape* s = kept.get();
+        SgsShapeMakeEmpty(s);
+        SgsFree(s->zvalues);
+        SgsFree(s->mvalues);
+        s->zvalues = s->mvalues = nullptr;
+        assign_coordref(s->coordref, cr);
+    }
+    *out = kept.get();
+    return SG_SUCCESS;
 }
 
 qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool projected, bool* owned)

@@ -181,6 +181,31 @@ inline void copy_coordref(SgCoordRef* to, const SgCoordRef* from)
     SgsCoordRefMemcpy(to, from);
 }
 
+/* SgsCoordRefMemcpy that keeps the record's own system object when it equals the one copied
+ * (a work shape taking the coordinate reference it had on the previous call): the values
+ * are copied and the clone is left out. */
+inline void assign_coordref(SgCoordRef* to, const SgCoordRef* from)
+{
+    if (to == from) return;
+    if (!to->srtext && !to->vertcs && !from->vertcs && to->coordsys && from->coordsys &&
+        qo_coordsys_eq(to->coordsys, from->coordsys)) {
+        qo_coordsys* kept = to->coordsys;
+        *to = *from;
+        to->coordsys = kept;
+        to->srtext = nullptr;
+        return;
+    }
+    SgsCoordRefMemcpy(to, from);
+}
+
+/* The work shapes of the default route: the clipped source, the geographic intermediate and
+ * the intermediate clipped to the target's horizon. */
+enum class WorkSlot { source, intermediate, clipped, count };
+
+/* An empty work shape in the coordinate reference: with a cache its shape of the slot,
+ * kept from the previous call with its arrays; without one a new shape held by owned. */
+SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, ShapePtr& owned, SgShape** out);
+
 /* Empties the shape and answers the status. */
 inline SgStatus fail(SgShape* shape, SgStatus st)
 {
