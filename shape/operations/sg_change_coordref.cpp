@@ -6,8 +6,12 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "crs/core/qo_convert.h"
 #include "crs/core/qo_geogtran.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/kernel/sg_clean.h"
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_generate.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/operations/sg_overlay_ops.h"
 #include "shape/operations/sg_reproject.h"
@@ -134,6 +138,71 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     return S_ShapeProjectToPCS(k, target, 0, result);
 }
 
+/* One point between a geographic and a projected side without a datum change, with a cache:
+ * the projection route's steps on the single point, taken where every clip on the way keeps
+ * the point whole, with the cache's work shapes in place of the route's shapes, so that the
+ * result is the route's to the byte. Answers false, having written nothing the route reads,
+ * where the route itself must run. */
+bool point_route(SgShape* source, const SgCoordRef* target, SgShape* result, SgHorizonCache* cache, SgStatus* status)
+{
+    using project_detail::intermediate_coordref;
+    qo_projcs* src_pcs = projected_of(source->coordref->coordsys);
+    qo_projcs* tgt_pcs = projected_of(target->coordsys);
+    if ((src_pcs != nullptr) == (tgt_pcs != nullptr)) return false;
+    SgSimplePoint xy;
+    double z = 0, m = 0;
+    double* zp = source->zvalues ? &z : nullptr;
+    double* mp = source->mvalues ? &m : nullptr;
+    ShapePtr none;
+    SgShape* part = nullptr;
+    if (tgt_pcs) {
+        // Into the 64-bit longitude/latitude intermediate, cut to the target's geographic horizon.
+        const double ft = angular_factor(qo_projcs_geogcs(tgt_pcs));
+        SgEnvelope e;
+        if (SgShapeGetExtent(source, 0, &e)) return false;
+        const double lon = 3.159045946109736 / ft, lat = 1.5882496193148399 / ft;  // 181 and 91 degrees
+        if (e.minx < -lon || e.miny < -lat || e.maxx > lon || e.maxy > lat) return false;
+        SgShape* g = nullptr;
+        if (work_shape(cache, WorkSlot::point_intermediate, target, none, &g)) return false;
+        if (intermediate_coordref(source->coordref, target, ft, g->coordref)) return false;
+        if (SgsSimplePointsToPlane(source->coordref, 1, 0, source->points, source->zvalues, source->mvalues, &xy, zp,
+                                   mp))
+            return false;
+        if (SgShapeGeneratePoint(1, &xy, zp, mp, g) || !geographic_clip_keeps(g, cache)) return false;
+        if (SgsSimplePointsToPlane(g->coordref, 1, 0, g->points, g->zvalues, g->mvalues, &xy, zp, mp)) return false;
+        double work[2] = {xy.x, xy.y};
+        if (qo_geog_to_proj(tgt_pcs, 1, work) != 1) return false;
+        xy = {work[0], work[1]};
+        // Built as a part and appended to the emptied result, then verified, as the route does.
+        if (work_shape(cache, WorkSlot::point_part, result->coordref, none, &part)) return false;
+        if (SgShapeGeneratePoint(1, &xy, zp, mp, part)) return false;
+        SgsShapeMakeEmpty(result);
+        SgStatus st = SgsShapeAddPart(part, result);
+        if (st == SG_SUCCESS) st = SgsShapeVerifyOrClean(result);
+        *status = st ? fail(result, verify_status(st)) : SG_SUCCESS;
+        return true;
+    }
+    // Out of a projection kept whole by its horizon, into the target's longitude/latitude;
+    // the clip to the world box keeps the point when its coded value lies in the box's.
+    if (!projected_clip_keeps(source, cache) || !has_projected_extent(cache, src_pcs)) return false;
+    if (SgsSimplePointsToPlane(source->coordref, 1, 0, source->points, source->zvalues, source->mvalues, &xy, zp, mp))
+        return false;
+    double work[2] = {xy.x, xy.y};
+    if (qo_proj_to_geog(src_pcs, 1, work) != 1) return false;
+    xy = {work[0], work[1]};
+    const qo_geogcs* gcs = geographic_of(target->coordsys);
+    const double f = angular_factor(gcs);
+    const SgSimplePoint corners[2] = {
+        {fmax(target->falsex * f, -M_PI) / f, fmax(target->falsey * f, -M_PI / 2) / f}, {M_PI / f, (M_PI / 2) / f}};
+    SgSimpleIntPoint box[2], at;
+    if (SgsSimplePointsToSystem(target, 2, corners, nullptr, nullptr, box, nullptr, nullptr)) return false;
+    if (SgsSimplePointsToSystem(target, 1, &xy, nullptr, nullptr, &at, nullptr, nullptr)) return false;
+    if (at.x < box[0].x || at.x > box[1].x || at.y < box[0].y || at.y > box[1].y) return false;
+    if (SgShapeGeneratePoint(1, &xy, zp, mp, result)) return false;
+    *status = SG_SUCCESS;
+    return true;
+}
+
 SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* gt, SgShape* result, int alternative,
                          SgHorizonCache* cache)
 {
@@ -152,6 +221,12 @@ SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran
     int direction = SG_DATUM_NONE;
     if (SgStatus st = datum_direction(src, tgt, gt, &direction)) return fail(result, st);
     const bool both_geographic = qo_geogcs_p(src) && qo_geogcs_p(tgt);
+    if (cache && !both_geographic && direction == SG_DATUM_NONE && shape->entity == SG_ENTITY_POINT &&
+        shape->numpts == 1 && !SgShapeIsParametric(shape)) {
+        SgStatus st = SG_SUCCESS;
+        if (point_route(shape, coordref, result, cache, &st)) return st;
+        result->entity = shape->entity;
+    }
     const SgStatus st = both_geographic ? geographic_route(shape, coordref, gt, direction, result, cache)
                                         : projection_route(shape, coordref, gt, direction, result, cache);
     return st ? fail(result, st) : SG_SUCCESS;

@@ -200,11 +200,24 @@ inline void assign_coordref(SgCoordRef* to, const SgCoordRef* from)
 
 /* The work shapes of the default route: the clipped source, the geographic intermediate and
  * the intermediate clipped to the target's horizon. */
-enum class WorkSlot { source, intermediate, clipped, count };
+enum class WorkSlot { source, intermediate, clipped, point_intermediate, point_part, count };
 
 /* An empty work shape in the coordinate reference: with a cache its shape of the slot,
  * kept from the previous call with its arrays; without one a new shape held by owned. */
 SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, ShapePtr& owned, SgShape** out);
+
+/* Whether the clips of the default route, with the cache's horizons, give back a copy of the
+ * shape: the projected clip of a source in its own coordinate reference (no widened origin),
+ * and the geographic clip of an intermediate that carries the target's projected system.
+ * False without a cache. */
+bool projected_clip_keeps(SgShape* source, SgHorizonCache* cache);
+bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache);
+
+namespace project_detail {
+/* The intermediate's coordinate reference of the conversion into longitude/latitude for a
+ * projected target (f radians per unit of its geographic system), built in out. */
+SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double f, SgCoordRef* out);
+}  // namespace project_detail
 
 /* Empties the shape and answers the status. */
 inline SgStatus fail(SgShape* shape, SgStatus st)
