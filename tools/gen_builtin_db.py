@@ -18,6 +18,9 @@
 #   6. Where a given synonym row names the object (AGD66 -> Australian_1966), the object takes that
 #      name, so that the synonym and the "GCS_" prefix retry of the factory lead to it
 #      (NAME_OVERRIDES).
+#   7. A datum ensemble is named without its trailing word "ensemble", and the WGS 84 ensemble
+#      takes the datum name that WKT1 texts of WGS 84 systems carry ("D_WGS_1984", NAME_OVERRIDES),
+#      so that such texts compare equal to the built-in systems by datum name.
 # Where the rule changes more than blanks and separators, the EPSG name and its EPSG aliases
 # become synonyms (authority "EPSG") of the generated name.
 import argparse
@@ -106,7 +109,7 @@ def lib_name(epsg_name, prefix=""):
     return (prefix + "_".join(ascii_words(s)))[:79]
 
 
-NAME_OVERRIDES = {("geogcs", 4202): "GCS_Australian_1966"}
+NAME_OVERRIDES = {("geogcs", 4202): "GCS_Australian_1966", ("datum", 6326): "D_WGS_1984"}
 
 UNIT_NAMES = {9001: "Meter", 9002: "Foot", 9003: "Foot_US", 9036: "Kilometer", 9101: "Radian",
               9102: "Degree", 9105: "Grad", 9104: "Second", 9103: "Minute", 9201: "Unity",
@@ -414,7 +417,7 @@ class Gen:
             if int(ell) not in sph:
                 self.skipped["datum: spheroid not on Earth"] += 1
                 continue
-            lname = lib_name(name, "D_")
+            lname = NAME_OVERRIDES.get(("datum", code), lib_name(re.sub(r" ensemble$", "", name), "D_"))
             rows.append((lname, code, int(ell)))
             self.add("datum", code, name, lname, dep, "geodetic_datum")
         self.tables["datum"] = rows

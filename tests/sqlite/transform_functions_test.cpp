@@ -58,6 +58,32 @@ TEST_F(Transform, ResultsAndErrors)
     }
 }
 
+TEST_F(Transform, WgsSystemsWrittenElsewhereShareTheBuiltInDatum)
+{
+    // WKT1 texts of WGS 84 name its datum D_WGS_1984 (or WGS_1984, the same name under the datum
+    // comparison): a system read from such a text is on the datum of the built-in systems, so no
+    // transformation is needed between them.
+    for (const char* datum : {"D_WGS_1984", "WGS_1984"}) {
+        const std::string srtext = std::string("GEOGCS[\"GCS_WGS_1984\",DATUM[\"") + datum +
+                                   "\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+                                   "UNIT[\"Degree\",0.0174532925199433]]";
+        ASSERT_EQ(q("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, xyunits, "
+                    "falsez, zunits, falsem, munits, xycluster_tol, zcluster_tol, mcluster_tol, object_flags) "
+                    "VALUES ('USER', 1, '" + srtext + "', -400, -400, 1e9, -100000, 10000, -100000, 10000, 0.001, "
+                    "0.001, 0.001, 1)"),
+                  "");
+        const std::string srid = q("SELECT max(srid) FROM st_spatial_reference_systems WHERE auth_name = 'USER'");
+        EXPECT_EQ(q("SELECT printf('%.3f %.3f', ST_X(g), ST_Y(g)) FROM (SELECT ST_Transform(ST_Point(9, 45, " + srid +
+                    "), 32632) g)"),
+                  "500000.000 4982950.400")
+            << datum;
+        EXPECT_EQ(q("SELECT printf('%.9f %.9f', ST_X(g), ST_Y(g)) FROM (SELECT ST_Transform(ST_Point(9, 45, 4326), " +
+                    srid + ") g)"),
+                  "9.000000000 45.000000000")
+            << datum;
+    }
+}
+
 int count_srid_lookups(unsigned, void* counter, void* stmt, void*)
 {
     const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));

@@ -68,7 +68,7 @@ bool same_definition(const void* a, const void* b)
 }
 
 const char kWgs84[] =
-    "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_World_Geodetic_System_1984_ensemble\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+    "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
     "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
 
 // The writer's own layout: names of the built-in database, every number with a decimal point,
