@@ -18,7 +18,7 @@
 #include "shape/operations/sg_reproject_work.h"
 
 SgStatus S_SimpleChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
-                                SgShape* result);
+                                SgShape* result, SgHorizonCache* cache);
 
 namespace sgreproj {
 
@@ -217,7 +217,7 @@ SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran
     if ((src && !geographic_of(src)) || (tgt && !geographic_of(tgt))) return fail(result, SG_INVALID_COORDREF_OBJECT);
     if (SgStatus st = SgsShapeGenerateParametricPts(shape)) return fail(result, st);
     if (!src || qo_coordsys_eq(src, tgt)) return reexpress(shape, result, coordref);
-    if (alternative || getenv(SG_ENV_SIMPLE_PROJECT)) return S_SimpleChangeCoordRef(shape, coordref, gt, result);
+    if (alternative || getenv(SG_ENV_SIMPLE_PROJECT)) return S_SimpleChangeCoordRef(shape, coordref, gt, result, cache);
     int direction = SG_DATUM_NONE;
     if (SgStatus st = datum_direction(src, tgt, gt, &direction)) return fail(result, st);
     const bool both_geographic = qo_geogcs_p(src) && qo_geogcs_p(tgt);

@@ -639,7 +639,8 @@ Sh build(const SgCoordRef* cr, const ShapeCase& c)
 
 // Horizons and outlines kept from one call to the next, and the short cuts for shapes well
 // inside a horizon, change nothing: every shape, converted again and again through one cache
-// (so that later calls meet what earlier ones kept), equals the conversion made afresh.
+// (so that later calls meet what earlier ones kept), equals the conversion made afresh, on
+// the default route and, in the middle one of three rounds, on the simple route.
 TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
 {
     const std::vector<ShapeCase> shapes = {
@@ -676,7 +677,7 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
     const Cr geo = coordref_by_id(4326);
     SgHorizonCache* cache = nullptr;
     ASSERT_EQ(SgsHorizonCacheCreate(&cache), SG_SUCCESS);
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         for (const Route& r : routes) {
             const Cr from = coordref_by_id(r.from);
             const Cr to = coordref_by_id(r.to);
@@ -692,10 +693,14 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
                     ASSERT_EQ(SgShapeChangeCoordRef(src.get(), from.get(), nullptr, moved.get()), SG_SUCCESS);
                     src = std::move(moved);
                 }
+                // Both routes: the second round takes the simple one.
+                if (round == 1) setenv(SG_ENV_SIMPLE_PROJECT, "1", 1);
                 Sh fresh = shape_in(to.get());
                 Sh kept = shape_in(to.get());
                 const SgStatus want = SgShapeChangeCoordRef(src.get(), to.get(), nullptr, fresh.get());
-                ASSERT_EQ(SgShapeChangeCoordRefCached(src.get(), to.get(), nullptr, kept.get(), cache), want);
+                const SgStatus got = SgShapeChangeCoordRefCached(src.get(), to.get(), nullptr, kept.get(), cache);
+                unsetenv(SG_ENV_SIMPLE_PROJECT);
+                ASSERT_EQ(got, want);
                 expect_identical(fresh.get(), kept.get());
             }
         }
