@@ -163,7 +163,7 @@ bool point_route(SgShape* source, const SgCoordRef* target, SgShape* result, SgH
         const double lon = 3.159045946109736 / ft, lat = 1.5882496193148399 / ft;  // 181 and 91 degrees
         if (e.minx < -lon || e.miny < -lat || e.maxx > lon || e.maxy > lat) return false;
         SgShape* g = nullptr;
-        if (work_shape(cache, WorkSlot::point_intermediate, target, none, &g)) return false;
+        if (work_shape(cache, WorkSlot::point_intermediate, target, none, &g, false)) return false;
         if (intermediate_coordref(source->coordref, target, ft, g->coordref)) return false;
         if (SgsSimplePointsToPlane(source->coordref, 1, 0, source->points, source->zvalues, source->mvalues, &xy, zp,
                                    mp))
@@ -174,7 +174,20 @@ bool point_route(SgShape* source, const SgCoordRef* target, SgShape* result, SgH
         if (qo_geog_to_proj(tgt_pcs, 1, work) != 1) return false;
         xy = {work[0], work[1]};
         // Built as a part and appended to the emptied result, then verified, as the route does.
-        if (work_shape(cache, WorkSlot::point_part, result->coordref, none, &part)) return false;
+        // The part needs the result's coding; its system matters only to the append's test of
+        // equal coordinate references, which two of one nonzero SRID pass without it.
+        const SgCoordRef* rc = result->coordref;
+        if (work_shape(cache, WorkSlot::point_part, rc, none, &part, rc->srid == 0)) return false;
+        if (rc->srid != 0) {
+            SgCoordRef* pc = part->coordref;
+            qo_coordsys* cs = pc->coordsys;
+            qo_vertcs* vcs = pc->vertcs;
+            char* text = pc->srtext;
+            *pc = *rc;
+            pc->coordsys = cs;
+            pc->vertcs = vcs;
+            pc->srtext = text;
+        }
         if (SgShapeGeneratePoint(1, &xy, zp, mp, part)) return false;
         SgsShapeMakeEmpty(result);
         SgStatus st = SgsShapeAddPart(part, result);

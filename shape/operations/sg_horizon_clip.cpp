@@ -495,7 +495,8 @@ SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result
     return st ? fail(result, st) : SG_SUCCESS;
 }
 
-SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, ShapePtr& owned, SgShape** out)
+SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, ShapePtr& owned, SgShape** out,
+                    bool assign)
 {
     if (!cache) {
         const SgStatus st = make_shape(cr, owned);
@@ -513,7 +514,7 @@ SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, 
         SgsFree(s->zvalues);
         SgsFree(s->mvalues);
         s->zvalues = s->mvalues = nullptr;
-        assign_coordref(s->coordref, cr);
+        if (assign) assign_coordref(s->coordref, cr);
     }
     *out = kept.get();
     return SG_SUCCESS;

@@ -203,8 +203,11 @@ inline void assign_coordref(SgCoordRef* to, const SgCoordRef* from)
 enum class WorkSlot { source, intermediate, clipped, point_intermediate, point_part, count };
 
 /* An empty work shape in the coordinate reference: with a cache its shape of the slot,
- * kept from the previous call with its arrays; without one a new shape held by owned. */
-SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, ShapePtr& owned, SgShape** out);
+ * kept from the previous call with its arrays; without one a new shape held by owned. With
+ * assign false a kept shape keeps the coordinate reference it has, for a caller that sets
+ * it next. */
+SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, ShapePtr& owned, SgShape** out,
+                    bool assign = true);
 
 /* Whether the clips of the default route, with the cache's horizons, give back a copy of the
  * shape: the projected clip of a source in its own coordinate reference (no widened origin),
