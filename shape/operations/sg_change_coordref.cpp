@@ -170,8 +170,10 @@ bool point_route(SgShape* source, const SgCoordRef* target, SgShape* result, SgH
             return false;
         if (SgShapeGeneratePoint(1, &xy, zp, mp, g) || !geographic_clip_keeps(g, cache)) return false;
         if (SgsSimplePointsToPlane(g->coordref, 1, 0, g->points, g->zvalues, g->mvalues, &xy, zp, mp)) return false;
+        // Projected with the result's own system, as the route does.
+        qo_projcs* to = projected_of(result->coordref->coordsys);
         double work[2] = {xy.x, xy.y};
-        if (qo_geog_to_proj(tgt_pcs, 1, work) != 1) return false;
+        if (!to || qo_geog_to_proj(to, 1, work) != 1) return false;
         xy = {work[0], work[1]};
         // Built as a part and appended to the emptied result, then verified, as the route does.
         // The part needs the result's coding; its system matters only to the append's test of
@@ -210,6 +212,7 @@ bool point_route(SgShape* source, const SgCoordRef* target, SgShape* result, SgH
     SgSimpleIntPoint box[2], at;
     if (SgsSimplePointsToSystem(target, 2, corners, nullptr, nullptr, box, nullptr, nullptr)) return false;
     if (SgsSimplePointsToSystem(target, 1, &xy, nullptr, nullptr, &at, nullptr, nullptr)) return false;
+    if (box[0].x >= box[1].x || box[0].y >= box[1].y) return false;
     if (at.x < box[0].x || at.x > box[1].x || at.y < box[0].y || at.y > box[1].y) return false;
     if (SgShapeGeneratePoint(1, &xy, zp, mp, result)) return false;
     *status = SG_SUCCESS;

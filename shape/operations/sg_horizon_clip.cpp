@@ -54,6 +54,8 @@ struct SgHorizonCache {
     std::vector<Outline> outlines;
     std::vector<InnerBox> inner_boxes;
     sgreproj::ShapePtr work[static_cast<size_t>(sgreproj::WorkSlot::count)];
+    /* The system object each work shape's coordinate reference was last copied from. */
+    const qo_coordsys* work_from[static_cast<size_t>(sgreproj::WorkSlot::count)] = {};
 
     ~SgHorizonCache()
     {
@@ -504,6 +506,7 @@ SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, 
         return st;
     }
     ShapePtr& kept = cache->work[static_cast<size_t>(slot)];
+    const qo_coordsys*& from = cache->work_from[static_cast<size_t>(slot)];
     if (kept && (kept->capacity > SgHorizonCache::kKeptPoints || !SgsShapeIsActive(kept.get()))) kept.reset();
     if (!kept) {
         if (SgStatus st = make_shape(cr, kept)) return st;
@@ -514,8 +517,12 @@ SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, 
         SgsFree(s->zvalues);
         SgsFree(s->mvalues);
         s->zvalues = s->mvalues = nullptr;
-        if (assign) assign_coordref(s->coordref, cr);
+        // The system object is kept only when copied from the same one last time (and still
+        // equal to it), so that the copy is the one a new shape would make.
+        if (assign && from == cr->coordsys) assign_coordref(s->coordref, cr);
+        else if (assign) SgsCoordRefMemcpy(s->coordref, cr);
     }
+    from = cr->coordsys;
     *out = kept.get();
     return SG_SUCCESS;
 }
