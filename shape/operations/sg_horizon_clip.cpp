@@ -249,6 +249,8 @@ bool ring_holds_box(SgHorizonCache* cache, const SgHorizonEntry& entry, const Sg
         for (SgHorizonCache::InnerBox& b : cache->inner_boxes)
             if (b.element == &h && b.margin >= margin) kept = &b;
         if (!kept) {
+            // Margins come from the codings met, few in one statement; past a handful start over.
+            if (cache->inner_boxes.size() >= 32) cache->inner_boxes.clear();
             SgHorizonCache::InnerBox b{&h, margin, false, {}};
             b.found = find_inner_box(h, margin, &b.box);
             cache->inner_boxes.push_back(b);
