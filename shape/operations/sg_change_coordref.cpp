@@ -138,84 +138,90 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     return S_ShapeProjectToPCS(k, target, 0, result);
 }
 
-/* One point between a geographic and a projected side without a datum change, with a cache:
- * the projection route's steps on the single point, taken where every clip on the way keeps
- * the point whole, with the cache's work shapes in place of the route's shapes, so that the
- * result is the route's to the byte. Answers false, having written nothing the route reads,
- * where the route itself must run. */
+/* One point with a projected side or two, without a datum change, with a cache: the
+ * projection route's steps on the single point, taken where every clip on the way keeps the
+ * point whole, with the cache's work shapes in place of the route's shapes, so that the result
+ * is the route's to the byte. Answers false, having written nothing the route reads, where
+ * the route itself must run. */
 bool point_route(SgShape* source, const SgCoordRef* target, SgShape* result, SgHorizonCache* cache, SgStatus* status)
 {
     using project_detail::intermediate_coordref;
     qo_projcs* src_pcs = projected_of(source->coordref->coordsys);
     qo_projcs* tgt_pcs = projected_of(target->coordsys);
-    if ((src_pcs != nullptr) == (tgt_pcs != nullptr)) return false;
+    if (!src_pcs && !tgt_pcs) return false;
     SgSimplePoint xy;
     double z = 0, m = 0;
     double* zp = source->zvalues ? &z : nullptr;
     double* mp = source->mvalues ? &m : nullptr;
-    ShapePtr none;
-    SgShape* part = nullptr;
-    if (tgt_pcs) {
-        // Into the 64-bit longitude/latitude intermediate, cut to the target's geographic horizon.
+    // The source's longitude/latitude: unprojected out of a projection that its horizon keeps
+    // whole, or as given within the window of a projected target.
+    if (src_pcs) {
+        if (!projected_clip_keeps(source, cache) || !has_projected_extent(cache, src_pcs)) return false;
+    } else {
         const double ft = angular_factor(qo_projcs_geogcs(tgt_pcs));
         SgEnvelope e;
         if (SgShapeGetExtent(source, 0, &e)) return false;
         const double lon = 3.159045946109736 / ft, lat = 1.5882496193148399 / ft;  // 181 and 91 degrees
         if (e.minx < -lon || e.miny < -lat || e.maxx > lon || e.maxy > lat) return false;
-        SgShape* g = nullptr;
-        if (work_shape(cache, WorkSlot::point_intermediate, target, none, &g, false)) return false;
-        if (intermediate_coordref(source->coordref, target, ft, g->coordref)) return false;
-        if (SgsSimplePointsToPlane(source->coordref, 1, 0, source->points, source->zvalues, source->mvalues, &xy, zp,
-                                   mp))
-            return false;
-        if (SgShapeGeneratePoint(1, &xy, zp, mp, g) || !geographic_clip_keeps(g, cache)) return false;
-        if (SgsSimplePointsToPlane(g->coordref, 1, 0, g->points, g->zvalues, g->mvalues, &xy, zp, mp)) return false;
-        // Projected with the result's own system, as the route does.
-        qo_projcs* to = projected_of(result->coordref->coordsys);
-        double work[2] = {xy.x, xy.y};
-        if (!to || qo_geog_to_proj(to, 1, work) != 1) return false;
-        xy = {work[0], work[1]};
-        // Built as a part and appended to the emptied result, then verified, as the route does.
-        // The part needs the result's coding; its system matters only to the append's test of
-        // equal coordinate references, which two of one nonzero SRID pass without it.
-        const SgCoordRef* rc = result->coordref;
-        if (work_shape(cache, WorkSlot::point_part, rc, none, &part, rc->srid == 0)) return false;
-        if (rc->srid != 0) {
-            SgCoordRef* pc = part->coordref;
-            qo_coordsys* cs = pc->coordsys;
-            qo_vertcs* vcs = pc->vertcs;
-            char* text = pc->srtext;
-            *pc = *rc;
-            pc->coordsys = cs;
-            pc->vertcs = vcs;
-            pc->srtext = text;
-        }
-        if (SgShapeGeneratePoint(1, &xy, zp, mp, part)) return false;
-        SgsShapeMakeEmpty(result);
-        SgStatus st = SgsShapeAddPart(part, result);
-        if (st == SG_SUCCESS) st = SgsShapeVerifyOrClean(result);
-        *status = st ? fail(result, verify_status(st)) : SG_SUCCESS;
-        return true;
     }
-    // Out of a projection kept whole by its horizon, into the target's longitude/latitude;
-    // the clip to the world box keeps the point when its coded value lies in the box's.
-    if (!projected_clip_keeps(source, cache) || !has_projected_extent(cache, src_pcs)) return false;
     if (SgsSimplePointsToPlane(source->coordref, 1, 0, source->points, source->zvalues, source->mvalues, &xy, zp, mp))
         return false;
+    if (src_pcs) {
+        double work[2] = {xy.x, xy.y};
+        if (qo_proj_to_geog(src_pcs, 1, work) != 1) return false;
+        xy = {work[0], work[1]};
+    }
+    if (!tgt_pcs) {
+        // The clip to the world box keeps the point when its coded value lies in the box's.
+        const double f = angular_factor(geographic_of(target->coordsys));
+        const SgSimplePoint corners[2] = {{fmax(target->falsex * f, -M_PI) / f, fmax(target->falsey * f, -M_PI / 2) / f},
+                                          {M_PI / f, (M_PI / 2) / f}};
+        SgSimpleIntPoint box[2], at;
+        if (SgsSimplePointsToSystem(target, 2, corners, nullptr, nullptr, box, nullptr, nullptr)) return false;
+        if (SgsSimplePointsToSystem(target, 1, &xy, nullptr, nullptr, &at, nullptr, nullptr)) return false;
+        if (box[0].x >= box[1].x || box[0].y >= box[1].y) return false;
+        if (at.x < box[0].x || at.x > box[1].x || at.y < box[0].y || at.y > box[1].y) return false;
+        if (SgShapeGeneratePoint(1, &xy, zp, mp, result)) return false;
+        *status = SG_SUCCESS;
+        return true;
+    }
+    // The 64-bit longitude/latitude intermediate, which the target's geographic horizon must
+    // keep whole. Out of a projection the point is then projected from the source directly;
+    // out of longitude/latitude from its value in the intermediate.
+    ShapePtr none;
+    SgShape* g = nullptr;
+    const double ft = angular_factor(qo_projcs_geogcs(tgt_pcs));
+    if (work_shape(cache, WorkSlot::point_intermediate, target, none, &g, false)) return false;
+    if (intermediate_coordref(source->coordref, target, ft, g->coordref)) return false;
+    if (SgShapeGeneratePoint(1, &xy, zp, mp, g) || !geographic_clip_keeps(g, cache)) return false;
+    if (!src_pcs && SgsSimplePointsToPlane(g->coordref, 1, 0, g->points, g->zvalues, g->mvalues, &xy, zp, mp))
+        return false;
+    // Projected with the result's own system, as the route does.
+    qo_projcs* to = projected_of(result->coordref->coordsys);
     double work[2] = {xy.x, xy.y};
-    if (qo_proj_to_geog(src_pcs, 1, work) != 1) return false;
+    if (!to || qo_geog_to_proj(to, 1, work) != 1) return false;
     xy = {work[0], work[1]};
-    const qo_geogcs* gcs = geographic_of(target->coordsys);
-    const double f = angular_factor(gcs);
-    const SgSimplePoint corners[2] = {
-        {fmax(target->falsex * f, -M_PI) / f, fmax(target->falsey * f, -M_PI / 2) / f}, {M_PI / f, (M_PI / 2) / f}};
-    SgSimpleIntPoint box[2], at;
-    if (SgsSimplePointsToSystem(target, 2, corners, nullptr, nullptr, box, nullptr, nullptr)) return false;
-    if (SgsSimplePointsToSystem(target, 1, &xy, nullptr, nullptr, &at, nullptr, nullptr)) return false;
-    if (box[0].x >= box[1].x || box[0].y >= box[1].y) return false;
-    if (at.x < box[0].x || at.x > box[1].x || at.y < box[0].y || at.y > box[1].y) return false;
-    if (SgShapeGeneratePoint(1, &xy, zp, mp, result)) return false;
-    *status = SG_SUCCESS;
+    // Built as a part and appended to the emptied result, then verified, as the route does.
+    // The part needs the result's coding; its system matters only to the append's test of
+    // equal coordinate references, which two of one nonzero SRID pass without it.
+    const SgCoordRef* rc = result->coordref;
+    SgShape* part = nullptr;
+    if (work_shape(cache, WorkSlot::point_part, rc, none, &part, rc->srid == 0)) return false;
+    if (rc->srid != 0) {
+        SgCoordRef* pc = part->coordref;
+        qo_coordsys* cs = pc->coordsys;
+        qo_vertcs* vcs = pc->vertcs;
+        char* text = pc->srtext;
+        *pc = *rc;
+        pc->coordsys = cs;
+        pc->vertcs = vcs;
+        pc->srtext = text;
+    }
+    if (SgShapeGeneratePoint(1, &xy, zp, mp, part)) return false;
+    SgsShapeMakeEmpty(result);
+    SgStatus st = SgsShapeAddPart(part, result);
+    if (st == SG_SUCCESS) st = SgsShapeVerifyOrClean(result);
+    *status = st ? fail(result, verify_status(st)) : SG_SUCCESS;
     return true;
 }
 

@@ -616,6 +616,7 @@ struct ShapeCase {
     std::vector<int32_t> offsets;
     std::vector<SgSimplePoint> points;  // degrees
     bool measured = false;              // points: with z and m values
+    bool in_zone_32 = false;            // points in metres of zone 32, for routes out of it only
 };
 
 Sh build(const SgCoordRef* cr, const ShapeCase& c)
@@ -657,6 +658,11 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
         {"point far south", 1, {0}, {{12, -89.5}}},
         {"point on the equator at the zone's edge", 1, {0}, {{12, 0}}},
         {"point at the origin", 1, {0}, {{0, 0}}},
+        {"zone 32 point east of its horizon", 1, {0}, {{7000000, 1000000}}, false, true},
+        {"zone 32 point in its horizon's box, off its ring", 1, {0}, {{6000000, 9000000}}, false, true},
+        {"zone 32 point far east within its horizon", 1, {0}, {{4500000, 5000000}}, false, true},
+        {"zone 32 point far north", 1, {0}, {{500000, 9990000}}, false, true},
+        {"zone 32 point within", 1, {0}, {{612345.678, 5012345.678}}, false, true},
         {"multipoint, one outside", 1, {0}, {{9, 45}, {10.5, 46}, {60, 45}, {8, 44}}},
         {"line inside", 2, {0}, {{8, 44}, {10, 46}, {9, 47}}},
         {"line straddling", 2, {0}, {{40, 45}, {70, 45.5}}},
@@ -686,9 +692,10 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
                 // point with the ring, and the overlay keeps no z or m; the cache keeps the point
                 // whole. Measured points are compared from longitude/latitude only.
                 if (c.measured && r.from != 4326) continue;
+                if (c.in_zone_32 && r.from != 32632) continue;
                 SCOPED_TRACE(testing::Message() << r.from << " -> " << r.to << ", " << c.what << ", round " << round);
-                Sh src = build(geo.get(), c);
-                if (r.from != 4326) {
+                Sh src = build(c.in_zone_32 ? from.get() : geo.get(), c);
+                if (r.from != 4326 && !c.in_zone_32) {
                     Sh moved = shape_in(from.get());
                     ASSERT_EQ(SgShapeChangeCoordRef(src.get(), from.get(), nullptr, moved.get()), SG_SUCCESS);
                     src = std::move(moved);
