@@ -1,5 +1,6 @@
 // Buffers beside GEOS on the same coordinates: SgShapeGenerateBuffer (96 points per circle, a
-// maximum of the input's point count x 10 + 100 doubled on -2012, as ST_Buffer calls it) against
+// maximum of the input's point count x 10 + 100 doubled on -2012 with each call resuming from
+// the partial unions of the one before, as ST_Buffer calls it) against
 // GEOSBufferWithStyle_r (24 quadrant segments, round caps and joins) on multipoints, zigzag
 // lines and a polygon with 100 holes, growing and shrinking; and the geodesic buffer of a
 // 1,000-segment line on WGS 84. Counters: planar buffer calls per buffer (a call above one is a
@@ -178,6 +179,11 @@ void BM_Buffer(benchmark::State& state, Kind kind, double distance)
     for (auto _ : state) {
         int32_t max_points = in.count * 10 + 100;
         SgStatus st;
+        // As ST_Buffer does: each doubled call resumes from what the one before finished.
+        struct Resumption {
+            SgBufferResume* r = SgsBufferResumeOpen();
+            ~Resumption() { SgsBufferResumeClose(r); }
+        } resumption;
         for (;;) {
             // The entry point's preparation is cheap beside the buffer; the ladder is counted.
             SgsShapeMakeEmpty(out.get());

@@ -3,8 +3,9 @@
 // 10^5-point polygon beside the bare readers, codec and writer, and the per-call reading of a
 // projected coordinate-system text. Also the secondary filter Test_Features over 10^4
 // candidates beside GEOS's WKB reader and GEOSIntersects, Transform of a 10^5-point line
-// (4326 to 32632) beside PROJ's proj_trans_generic, and Spatial_Operations2 (intersection of
-// two polygons of 10^3 vertices) beside the bare overlay it calls.
+// (4326 to 32632) beside PROJ's proj_trans_generic, and Spatial_Operations2 (intersection,
+// difference, union and symmetric difference of two polygons of 10^3 vertices) beside the bare
+// overlay it calls.
 #include "oracle/geometry_args.h"
 #include "oracle/overlay_entries.h"
 #include "oracle/oci/oci_harness.h"
@@ -329,6 +330,8 @@ void BM_TestFeatures_1e4(benchmark::State& state)
     for (int i = 0; i < 4; ++i) ocih_number_set_real(&box[i], i < 2 ? 200 : 800);
     OCIColl* out = ocih_coll_new(2);
     long long selected = 0;
+    // The harness's log of interface calls is no part of the library: off, as in the agent.
+    ocih_log_enable(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         OCICollTrim(nullptr, nullptr, ocih_coll_size(out), out);
         sb2 out_ind = 0;
@@ -339,10 +342,12 @@ void BM_TestFeatures_1e4(benchmark::State& state)
         ocih_call_end();
         ocih_number_get_int(&out_count, &selected);
     }
+    ocih_log_enable(1);
     state.counters["selected"] = static_cast<double>(selected);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(wkbs.size()));
 }
-BENCHMARK(BM_TestFeatures_1e4)->Unit(benchmark::kMillisecond);
+// Argument: the harness's call log on (1) or off (0).
+BENCHMARK(BM_TestFeatures_1e4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same filter in GEOS: each candidate read from WKB and tested with GEOSIntersects
 // against the search polygon, read once.
@@ -479,10 +484,11 @@ std::string OverlayWkb(int which)
     return PointsWkb(Ring(1000, which ? 600 : 400, 500, 300, which ? 0.05 : 0.08), true);
 }
 
-// Measured after the larger benchmarks above. Run alone (--benchmark_filter), the allocator seems to
-// hand the entry's per-call memory back to the system after every call and the entry measures
-// several times slower; MALLOC_TRIM_THRESHOLD_ and MALLOC_MMAP_THRESHOLD_ set high bring it back.
-void BM_SpatialOperations2Intersection_1e3(benchmark::State& state)
+// The entry decodes both geometries, overlays them with the call context's work blocks (reused
+// from call to call, so run alone or after the benchmarks above it measures the same) and
+// encodes the result. Operation codes: 28 difference, 29 union, 30 symmetric difference, 32
+// intersection.
+void SpatialOperations2(benchmark::State& state, int operation)
 {
     SgCoordRef* cr = CoordRef();
     const Stored a = Store(OverlayWkb(0), cr), b = Store(OverlayWkb(1), cr);
@@ -491,7 +497,7 @@ void BM_SpatialOperations2Intersection_1e3(benchmark::State& state)
     OCILobLocator* pb = LobOf(b.bytes);
     Spref sp;
     OCINumber code, na, ea, nb, eb;
-    ocih_number_set_int(&code, 32);  // intersection
+    ocih_number_set_int(&code, operation);
     ocih_number_set_int(&na, a.numpts);
     ocih_number_set_int(&ea, a.entity);
     ocih_number_set_int(&nb, b.numpts);
@@ -501,15 +507,21 @@ void BM_SpatialOperations2Intersection_1e3(benchmark::State& state)
     for (auto _ : state) {
         OCIExtProcContext* ctx = ocih_call_begin();
         Spatial_Operations2(ctx, &code, SPREF(sp), &na, &ea, pa, 0, &nb, &eb, pb, 0, RESULT(r));
-        ocih_call_end();
+        if (ocih_call_end()) state.SkipWithError("entry raised an error");
         ocih_number_get_int(&r.n[0], &out_points);
     }
     state.counters["points"] = static_cast<double>(out_points);
 }
+
+void BM_SpatialOperations2Intersection_1e3(benchmark::State& state) { SpatialOperations2(state, 32); }
 BENCHMARK(BM_SpatialOperations2Intersection_1e3)->Unit(benchmark::kMicrosecond);
 
-// The overlay the entry calls, on the same two shapes built once.
-void BM_BareIntersect_1e3(benchmark::State& state)
+void BM_SpatialOperations2_1e3(benchmark::State& state) { SpatialOperations2(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_SpatialOperations2_1e3)->Arg(28)->Arg(29)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// The overlay the entry calls, on the same two shapes built once (their envelopes kept from the
+// first pass), outside any call: its blocks come from the stand-in's call memory.
+void BareOverlay(benchmark::State& state, int operation)
 {
     SgCoordRef* cr = CoordRef();
     SgShape shapes[2]{};
@@ -520,21 +532,38 @@ void BM_BareIntersect_1e3(benchmark::State& state)
         SgShapeFromWkb(reinterpret_cast<const unsigned char*>(wkb.data()), static_cast<int32_t>(wkb.size()), &type,
                        &shapes[i]);
     }
+    SgShape* result = nullptr;
+    SgShapeCreate(cr, &result);
     long long out_points = 0;
     for (auto _ : state) {
-        int32_t count = 0;
-        SgShape** list = nullptr;
-        if (SgShapeIntersect(&shapes[0], &shapes[1], &count, &list)) state.SkipWithError("overlay failed");
-        out_points = count > 0 ? list[count - 1]->numpts : 0;
-        SgShapeFreeArray(count, list);
+        SgStatus st = SG_SUCCESS;
+        if (operation == 32) {
+            int32_t count = 0;
+            SgShape** list = nullptr;
+            st = SgShapeIntersect(&shapes[0], &shapes[1], &count, &list);
+            out_points = count > 0 ? list[count - 1]->numpts : 0;
+            SgShapeFreeArray(count, list);
+        } else {
+            st = operation == 28   ? SgShapeDifference(&shapes[0], &shapes[1], result)
+                 : operation == 29 ? SgShapeUnion(&shapes[0], &shapes[1], result)
+                                   : SgShapeSymmetricalDifference(&shapes[0], &shapes[1], result);
+            out_points = result->numpts;
+        }
+        if (st) state.SkipWithError("overlay failed");
     }
     state.counters["points"] = static_cast<double>(out_points);
+    SgShapeFree(result);
     for (SgShape& s : shapes) {
         SgCoordRefFree(s.coordref);
         SgsShapeFree(&s);
     }
     SgCoordRefFree(cr);
 }
+
+void BM_BareIntersect_1e3(benchmark::State& state) { BareOverlay(state, 32); }
 BENCHMARK(BM_BareIntersect_1e3)->Unit(benchmark::kMicrosecond);
+
+void BM_BareOverlay_1e3(benchmark::State& state) { BareOverlay(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_BareOverlay_1e3)->Arg(28)->Arg(29)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

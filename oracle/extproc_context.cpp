@@ -11,6 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <malloc.h>
+
 extern "C" {
 
 OCIEnv* st_envhp = nullptr;
@@ -140,9 +142,21 @@ bool create_work_space(ExtProcInfo* ctx)
     return true;
 }
 
+// The agent process runs one call after another, each taking and releasing its call memory and
+// work arrays from the C heap. Left to its defaults the heap hands the freed top back to the
+// system after a call whose memory passes 128 KiB and maps larger blocks afresh each time, so
+// every such call pays again for clearing pages and for the unmapping; keeping up to 64 MiB
+// free and serving blocks up to 32 MiB from the heap lets the next call reuse the memory.
+void keep_heap_between_calls()
+{
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
 // Creates the context of this process; null after raising.
 ExtProcInfo* create_context(OCIExtProcContext* agent)
 {
+    keep_heap_between_calls();
     void* mem = nullptr;
     if (OCIMemoryAlloc(st_envhp, st_errhp, &mem, OCI_DURATION_PROCESS, sizeof(ExtProcInfo),
                        OCI_MEMORY_CLEARED) != OCI_SUCCESS) {

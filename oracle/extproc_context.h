@@ -76,6 +76,7 @@ typedef struct ExtProcInfo {
     JxsTextWriterArea text_writer;
     JxsBuffer overlay_staging;
     JxsBuffer ring_rotation;
+    JxsBuffer overlay_graph;
 } ExtProcInfo;
 
 /* The context of the current call; null outside a call. */
@@ -97,8 +98,9 @@ int JXS_alloc_xmltxt_buffer(ExtProcInfo* ctx, int n);
 int JXS_workspace_base_alloc(ExtProcInfo* ctx, int bytes);
 int JXS_shape_allocate(ExtProcInfo* ctx, int record, int n);
 int JXS_shape_allocate_zm(ExtProcInfo* ctx, int record, int n, int keep_z, int keep_m);
-/* Grows one of the engines' buffers (shape-buffer engine, overlay staging, ring rotation)
- * to bytes + 1 and records bytes as capacity; its block, or null after raising 20000. */
+/* Grows one of the engines' buffers (shape-buffer engine, overlay staging and graph, ring
+ * rotation) to bytes + 1 and records bytes as capacity; its block, or null after raising
+ * 20000. */
 void* JXS_engine_buffer(ExtProcInfo* ctx, JxsBuffer* buffer, size_t bytes);
 /* As JXS_engine_buffer, keeping the first keep_bytes of the old block; on failure the old
  * block stays the buffer's, and null comes back after raising 20000. */

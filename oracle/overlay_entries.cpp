@@ -88,18 +88,22 @@ int run(ExtProcInfo* ctx, const OCINumber* code_arg, const SpatialRefArgs& sp1, 
     if (JXS_read_points_blob(ctx, points2, &bytes2, 2, &length2)) return -1;
     if (build(ctx, g2, &cr2, entity2, numpts2, bytes2, length2))
         return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
-    // The second geometry in a plain record: unchanged when the srids agree (equal srids alone
-    // decide), else re-projected onto reference 1.
-    prepare_record(second, &cr3, 0);
+    // The second geometry as it is when the srids agree (equal srids alone decide), else
+    // re-projected onto reference 1 in a plain record. The overlay only borrows its operands,
+    // so the decoded record serves without a copy.
     const bool same = !sp2 || sp1.srid == sp2->srid;
-    const SgStatus moved = same ? SgShapeDuplicate(&g2.feature_shape, &second.feature_shape)
-                                : SgShapeChangeCoordRef(&g2.feature_shape, &cr1, nullptr, &second.feature_shape);
-    if (moved) return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
+    SgShape* operand2 = &g2.feature_shape;
+    if (!same) {
+        prepare_record(second, &cr3, 0);
+        if (SgShapeChangeCoordRef(&g2.feature_shape, &cr1, nullptr, &second.feature_shape))
+            return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
+        operand2 = &second.feature_shape;
+    }
     SgCoordRefDuplicate(&cr1, &cr4);
     prepare_record(result, &cr4, 0);
     const Overlay op = overlay_of(code);
     if (!op) return raise_text(ctx, 20018, "Invalid Spatial Operation function");
-    if (int rc = op(ctx, &g1.feature_shape, &second.feature_shape, &result.feature_shape)) return rc;
+    if (int rc = op(ctx, &g1.feature_shape, operand2, &result.feature_shape)) return rc;
     if (int rc = write_result(ctx, result, o)) return rc;
     return JXS_OciTerminate(ctx);
 }
@@ -113,6 +117,28 @@ int dimension(int entity)
     case 8: case 264: return 2;
     default: return entity;
     }
+}
+
+// Hands the chosen shape of an intersection list to an empty result: its arrays move over
+// instead of being copied, since the list is freed right after. A result that already holds
+// arrays, or a shape with a parametric description or sorted store, is copied instead.
+SgStatus take_shape(SgShape* chosen, SgShape* result)
+{
+    if (!SgsShapeIsActive(chosen) || !SgsShapeIsActive(result) || chosen->parametric || chosen->sort_store ||
+        result->points || result->zvalues || result->mvalues ||
+        result->parametric || result->sort_store || (result->flags & SG_FLAG_READ_ONLY))
+        return SgShapeDuplicate(chosen, result);
+    SgCoordRef* const coordref = result->coordref;
+    if (!SgCoordRefIsEqual(coordref, chosen->coordref)) SgsCoordRefMemcpy(coordref, chosen->coordref);
+    char magic[sizeof result->magic];
+    std::memcpy(magic, result->magic, sizeof magic);
+    *result = *chosen;
+    std::memcpy(result->magic, magic, sizeof magic);
+    result->coordref = coordref;
+    chosen->points = nullptr;
+    chosen->zvalues = chosen->mvalues = nullptr;
+    chosen->capacity = chosen->numpts = 0;
+    return SG_SUCCESS;
 }
 
 }  // namespace mv_overlay
@@ -162,7 +188,7 @@ int S_st_intersection(ExtProcInfo*, SgShape* a, SgShape* b, SgShape* result)
     }
     int rc = 0;
     if (chosen && target >= 0) {
-        if (SgStatus st = SgShapeDuplicate(chosen, result)) rc = KivSgToOracleError(st);
+        if (SgStatus st = take_shape(chosen, result)) rc = KivSgToOracleError(st);
     } else {
         SgShapeMakeNil(result);
     }

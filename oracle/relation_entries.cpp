@@ -21,8 +21,10 @@
 #include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_projcs.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_nvelop.h"
 #include "shape/operations/sg_buffer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +91,236 @@ int find_relation(SgStagedShape* search, SgShape* second, const SgCode* program)
     SgRelationMask mask{};
     if (SgsShapeFindRelation2(search, second, &matrix, &mask) != 0) return 0;
     return SgEvaluateRelation(first->entity, second->entity, mask, &matrix, program) == 1 ? 1 : 0;
+}
+
+// The filters' relation of the staged search shape with one candidate after another. It
+// answers exactly as find_relation does, without repeating per candidate what is the same for
+// all of them: the coordinate references are compared and the search shape's checks, envelope
+// and staging are done once; a candidate whose envelope misses the search shape's is answered
+// without staging; one that meets it is staged into one block kept for the whole walk, so the
+// walk allocates only when a candidate needs more room than every one before it.
+class CandidateRelation {
+public:
+    // apart: the program's answer for shapes whose envelopes are apart.
+    CandidateRelation(SgStagedShape* search, const SgCoordRef* candidates, const SgCode* program, int apart)
+        : search_(search), candidates_(candidates), program_(program), apart_(apart)
+    {
+    }
+    ~CandidateRelation() { SgsFree(block_); }
+    CandidateRelation(const CandidateRelation&) = delete;
+    CandidateRelation& operator=(const CandidateRelation&) = delete;
+
+    // 1 when the relation holds between the search shape and c, else 0.
+    int holds(SgShape* c)
+    {
+        if (!checked_) check_search();
+        // Whatever the shared steps do not cover goes the whole way, with its own checks.
+        if (!lane_ || !relatable(c) || !c->points || !settle_envelope(c)) return find_relation(search_, c, program_);
+        SgShape* s = search_->shape;
+        // Apart, the relation test finds no contact and the program answers as for any
+        // disjoint pair.
+        if (!meet(s->envelope, c->envelope)) return apart_;
+        SgStagedShape candidate{};
+        candidate.shape = c;
+        const int base = c->entity & 0xff;
+        if (base != SG_ENTITY_POINT) {
+            // Lines are staged only where they can meet the search shape, as the relation
+            // test does for a candidate it stages itself. Staging settles the multipart bit;
+            // a candidate whose bit it changes goes the whole way, where the test reads the
+            // bit as it came.
+            const int16_t entity = c->entity;
+            const SgIntEnvelope* window = base == SG_ENTITY_AREA ? nullptr : &s->envelope;
+            const sgk::StageStore store{take, give_back, this};
+            if (sgk::stage_with(&candidate, window, store) != SG_SUCCESS || c->entity != entity) {
+                c->entity = entity;
+                return find_relation(search_, c, program_);
+            }
+        }
+        SgRelationMatrix matrix{};
+        SgRelationMask mask = 0;
+        const SgStatus st = SgsSrchComp2(search_, &candidate, SG_SM_MEET, &mask, &matrix, 1);
+        if (st != SG_SUCCESS && st != SG_NO_RESULT) return 0;
+        return SgEvaluateRelation(s->entity, c->entity, mask, &matrix, program_) == 1 ? 1 : 0;
+    }
+
+    // 1 when the search shape and c meet, else 0, for a program that asks whether they are
+    // disjoint. Envelopes apart settle that they do not. Against a search area, a vertex of c
+    // clearly inside the area settles that they meet, and a point set whose points are all
+    // clearly outside that they do not; a vertex near the boundary, or line work with no
+    // vertex clearly inside, takes the relation test.
+    int meets(SgShape* c)
+    {
+        if (!checked_area_) check_area();
+        if (!lane_ || !relatable(c) || !c->points || !settle_envelope(c)) return holds(c) ? 0 : 1;
+        if (!meet(search_->shape->envelope, c->envelope)) return 0;
+        if (area_) {
+            bool all_outside = true;
+            for (int32_t i = 0; i < c->numpts; ++i) {
+                const SgSimpleIntPoint& p = c->points[i];
+                if (p.x == -1 && p.y == 0) continue;  // part separator
+                const int side = area_side(p);
+                if (side == 1) return 1;
+                all_outside = all_outside && side == 0;
+            }
+            // Every part of c has a vertex outside; a part that nowhere comes near the boundary
+            // lies outside whole (and holds none of the area, whose boundary it would hold).
+            if (all_outside && c->numpts > 0 && ((c->entity & 0xff) == SG_ENTITY_POINT || !boundary_near(c->envelope)))
+                return 0;
+        }
+        return holds(c) ? 0 : 1;
+    }
+
+private:
+    // Points closer than this to the search area's boundary, in system units, are left to the
+    // relation test: it decides on the grid whether they lie on a segment.
+    static constexpr int64_t kMargin = 2;
+
+    // The checks of the search shape that the relation test makes for every pair, made once
+    // at the first candidate: the shared steps serve only when they pass.
+    void check_search()
+    {
+        checked_ = true;
+        SgShape* s = search_->shape;
+        lane_ = SgCoordRefIsEqual(s->coordref, candidates_) && relatable(s) && s->points && settle_envelope(s);
+    }
+
+    // Stages the search shape as the relation test would at the first candidate that meets
+    // it, when it is an area whose type staging leaves as it is.
+    void check_area()
+    {
+        checked_area_ = true;
+        if (!checked_) check_search();
+        SgShape* s = search_->shape;
+        if (!lane_ || (s->entity & 0xff) != SG_ENTITY_AREA) return;
+        if (!search_->block) {
+            const int16_t entity = s->entity;
+            if (SgsStageShape(search_, nullptr) != SG_SUCCESS || s->entity != entity) {
+                s->entity = entity;
+                SgsFree(search_->block);
+                *search_ = SgStagedShape{};
+                search_->shape = s;
+                return;
+            }
+        }
+        area_ = true;
+    }
+
+    // 1 clearly inside the staged search area, 0 clearly outside, -1 within the margin of a
+    // segment of its boundary.
+    int area_side(const SgSimpleIntPoint& p) const
+    {
+        for (const SgStagedShell* shell = search_->shells_first; shell < search_->shells_end; ++shell) {
+            if (!near_box(p, shell->envelope.minx, shell->envelope.miny, shell->envelope.maxx, shell->envelope.maxy))
+                continue;
+            for (const SgPathBox* box = shell->boxes_first; box < shell->boxes_end; ++box) {
+                if (!near_box(p, box->minx, box->miny, box->maxx, box->maxy)) continue;
+                for (const SgStagedPath* path = box->first_chain; path < box->end_chain; ++path) {
+                    const SgSimpleIntPoint &a = *path->first_point, &b = *path->last_point;
+                    if (!near_box(p, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)))
+                        continue;
+                    for (const SgSimpleIntPoint* seg = path->first_point; seg < path->last_point; ++seg)
+                        if (near_segment(p, seg[0], seg[1])) return -1;
+                }
+            }
+        }
+        return SgsPointInArea(&p, search_) ? 1 : 0;
+    }
+    // Whether some segment of the search area's boundary has its box within the margin of e.
+    bool boundary_near(const SgIntEnvelope& e) const
+    {
+        const SgIntEnvelope wide{e.minx - kMargin, e.miny - kMargin, e.maxx + kMargin, e.maxy + kMargin};
+        for (const SgStagedShell* shell = search_->shells_first; shell < search_->shells_end; ++shell) {
+            if (!meet(shell->envelope, wide)) continue;
+            for (const SgPathBox* box = shell->boxes_first; box < shell->boxes_end; ++box) {
+                if (!meet(SgIntEnvelope{box->minx, box->miny, box->maxx, box->maxy}, wide)) continue;
+                for (const SgStagedPath* path = box->first_chain; path < box->end_chain; ++path)
+                    for (const SgSimpleIntPoint* seg = path->first_point; seg < path->last_point; ++seg) {
+                        const SgIntEnvelope b{std::min(seg[0].x, seg[1].x), std::min(seg[0].y, seg[1].y),
+                                              std::max(seg[0].x, seg[1].x), std::max(seg[0].y, seg[1].y)};
+                        if (meet(b, wide)) return true;
+                    }
+            }
+        }
+        return false;
+    }
+    static bool near_box(const SgSimpleIntPoint& p, int64_t minx, int64_t miny, int64_t maxx, int64_t maxy)
+    {
+        return minx - kMargin <= p.x && p.x <= maxx + kMargin && miny - kMargin <= p.y && p.y <= maxy + kMargin;
+    }
+    // Within the margin of the segment a-b, judged generously: its box widened by the margin,
+    // then the distance to the line through a and b with room for rounding.
+    static bool near_segment(const SgSimpleIntPoint& p, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+    {
+        if (!near_box(p, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)))
+            return false;
+        const long double dx = static_cast<long double>(b.x - a.x), dy = static_cast<long double>(b.y - a.y);
+        const long double cross = dx * static_cast<long double>(p.y - a.y) - dy * static_cast<long double>(p.x - a.x);
+        const long double length2 = dx * dx + dy * dy;
+        const long double reach = static_cast<long double>(kMargin) * static_cast<long double>(kMargin);
+        return cross * cross <= reach * length2 * (1 + 1e-9L) + 1;
+    }
+
+
+    static bool relatable(const SgShape* s)
+    {
+        const int base = s->entity & 0xff;
+        return base == SG_ENTITY_POINT || base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE ||
+               base == SG_ENTITY_AREA;
+    }
+    static bool meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
+    {
+        return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+    }
+    // The cached envelope, computed when not yet valid; false when it cannot be had.
+    static bool settle_envelope(SgShape* s)
+    {
+        if (s->flags & SG_FLAG_EXTENT_VALID) return true;
+        if (SgsNvelop(s) != SG_SUCCESS) return false;
+        s->flags = static_cast<int16_t>(s->flags | SG_FLAG_EXTENT_VALID);
+        return true;
+    }
+    // Staging store: the one block, grown when a candidate needs more, zeroed for each use.
+    static void* take(void* user, size_t bytes, SgStatus* status)
+    {
+        auto* self = static_cast<CandidateRelation*>(user);
+        if (bytes > self->capacity_) {
+            SgsFree(self->block_);
+            self->capacity_ = 0;
+            self->block_ = SgsMalloc(bytes);
+            if (!self->block_) {
+                *status = SG_OUT_OF_MEMORY;
+                return nullptr;
+            }
+            self->capacity_ = bytes;
+        }
+        std::memset(self->block_, 0, bytes);
+        return self->block_;
+    }
+    static void give_back(void*, void*) {}
+
+    SgStagedShape* search_;
+    const SgCoordRef* candidates_;
+    const SgCode* program_;
+    int apart_;
+    bool checked_ = false, lane_ = false, checked_area_ = false, area_ = false;
+    void* block_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+// Builds the next candidate into the filter's one candidate record without z and m, as build
+// does, but keeps the record's point array from the candidate before: decoding allocates only
+// when a candidate has more points than the array holds.
+int rebuild(ExtProcInfo* ctx, comp_feature& f, SgCoordRef* cr, int32_t entity, int32_t numpts, const void* bytes,
+            int64_t length)
+{
+    SgSimpleIntPoint* points = f.feature_shape.points;
+    const int32_t capacity = f.feature_shape.capacity;
+    prepare_record(f, cr, entity);
+    f.feature_shape.points = points;
+    f.feature_shape.capacity = capacity;
+    const int rc = KivMakeShapeFromArgs(ctx, numpts, bytes, length, 0, 0, 0, &f);
+    f.feature_shape.entity = static_cast<int16_t>(entity);
+    return rc;
 }
 
 // Steps shared by the two relation entries once G1 and G2 (on G1's reference) exist: the
@@ -263,6 +495,9 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
         if (int st = SgCompareCompile(text, &program.code)) return st;
     if (!sp2 && make_spatial_ref(sp, &cr2))
         return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
+    // Only "G1 DISJOINT G2" (code 1) holds for shapes apart.
+    CandidateRelation relation(&search.s, &cr2, program.code, code == 1 ? 1 : 0);
+    prepare_record(candidate, &cr2, 0);  // no point array yet
 
     int32_t appended = 0;
     for (int32_t i = 0; i < candidates; ++i) {
@@ -292,7 +527,7 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
         if (!exists) break;
         OCILobLocator* lob = *static_cast<OCILobLocator**>(elem);
         if (JXS_read_points_blob(ctx, lob, &cand_bytes, 2, &cand_length)) return -1;
-        if (build(ctx, candidate, &cr2, cand_entity, cand_numpts, cand_bytes, cand_length))
+        if (rebuild(ctx, candidate, &cr2, cand_entity, cand_numpts, cand_bytes, cand_length))
             return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
         SgShape* c = &candidate.feature_shape;
         if (SgsShapeGenerateParametricPts(c))
@@ -300,9 +535,9 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
         int holds = 0;
         switch (code) {
         case 1:
-            holds = JXS_IsEmptyNil(search.s.shape) || JXS_IsEmptyNil(c) ? 0 : !find_relation(&search.s, c, program.code);
+            holds = JXS_IsEmptyNil(search.s.shape) || JXS_IsEmptyNil(c) ? 0 : relation.meets(c);
             break;
-        case 2: case 3: case 4: case 5: case 6: case 8: holds = find_relation(&search.s, c, program.code); break;
+        case 2: case 3: case 4: case 5: case 6: case 8: holds = relation.holds(c); break;
         case 7: holds = SgShapeIsEqual(&search_geometry.feature_shape, c) == 1 ? 1 : 0; break;
         default: holds = 0; break;  // codes without a filter meaning select nothing
         }

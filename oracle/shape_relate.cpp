@@ -152,6 +152,10 @@ void resolve_parallel(Work& w, SgShellCompareContext* c, int code, int bits)
         return;
     }
     if (code && !extent_within(A, B) && !extent_within(B, A)) return;
+    // Segments that overlap put both rings in contact, as a crossing does: a part whose only
+    // contact runs along the other's boundary must not be judged by its first point, which
+    // lies on that boundary.
+    c->shell1->crossed = c->shell2->crossed = 1;
     w.flag1(A) |= kTouched;
     w.flag2(B) |= kTouched;
     *w.mask |= 0x24;
@@ -193,7 +197,6 @@ void resolve_parallel(Work& w, SgShellCompareContext* c, int code, int bits)
             w.pos1 |= 1, w.pos2 |= 1;
             w.set(SG_RM_II, 2);
         } else {
-            w.pos1 |= 2, w.pos2 |= 2;
             w.set(SG_RM_IE, 2);
             w.set(SG_RM_EI, 2);
         }
@@ -306,7 +309,7 @@ int linetest(SgShellCompareContext* c)
                         if (s > 0) {
                             w.pos2 |= 1;
                             w.set(SG_RM_II, w.d2);
-                            if (w.d2 == 2) w.pos1 |= 3, w.set(SG_RM_IE, 2), w.set(SG_RM_IB, 1);
+                            if (w.d2 == 2) w.set(SG_RM_IE, 2), w.set(SG_RM_IB, 1);
                         } else {
                             w.pos2 |= 2;
                             w.set(SG_RM_EI, w.d2);
@@ -325,7 +328,7 @@ int linetest(SgShellCompareContext* c)
                         if (s > 0) {
                             w.pos1 |= 1;
                             w.set(SG_RM_II, w.d1);
-                            if (w.d1 == 2) w.pos2 |= 3, w.set(SG_RM_EI, 2), w.set(SG_RM_BI, 1);
+                            if (w.d1 == 2) w.set(SG_RM_EI, 2), w.set(SG_RM_BI, 1);
                         } else {
                             w.pos1 |= 2;
                             w.set(SG_RM_IE, w.d1);
@@ -565,7 +568,6 @@ int shellinside(Work& w, bool a_first)
     SgStagedShape* A = a_first ? w.s1 : &w.s2;
     SgStagedShape* B = a_first ? &w.s2 : w.s1;
     const std::vector<uint8_t>& f = a_first ? w.f1 : w.f2;
-    uint8_t& bpos = a_first ? w.pos2 : w.pos1;
     const int cell = a_first ? SG_RM_BI : SG_RM_IB;
     int bits = a_first ? w.pos1 : w.pos2;
     const SgIntEnvelope& be = B->shape->envelope;
@@ -579,7 +581,9 @@ int shellinside(Work& w, bool a_first)
             if (strictly && SgsPointInArea(r->first_point, B)) {
                 w.set(cell, 1);
                 bits |= 1;
-                if (r->area < 0) bpos |= 3;
+                // A hole of A inside B: B's interior meets A's exterior. That says nothing of
+                // where B's boundary lies.
+                if (r->area < 0) w.set(a_first ? SG_RM_EI : SG_RM_IE, 2);
             } else {
                 bits |= 2;
             }
@@ -612,9 +616,13 @@ int shellinside(Work& w, bool a_first)
             },
             [&] { return (bits & 3) == 3 && !w.empty(cell); });
     }
-    switch (bits) {
+    // A segment shared in opposite directions lies on the other's boundary with the interiors
+    // on either side (the matrix has that already): it is no evidence that the ring lies
+    // outside, as it is when the shared edge is one of the other's holes.
+    if (bits == 8) return 0;
+    switch (bits & ~8) {
     case 1: case 4: case 5: return 1;
-    case 2: case 6: case 8: case 10: return 2;
+    case 2: case 6: return 2;
     default: return 3;
     }
 }
@@ -627,8 +635,9 @@ void area_against_area(Work& w)
         w.set(SG_RM_II, 2);
         *w.mask |= 0x80;
     }
-    if ((e | w.pos2) == 1) *w.mask |= 0x1000;
-    if ((f | w.pos1) == 1) *w.mask |= 0x800;
+    // Within takes a boundary inside and an interior that meets no exterior of the other.
+    if ((e | w.pos2) == 1 && w.empty(SG_RM_EI)) *w.mask |= 0x1000;
+    if ((f | w.pos1) == 1 && w.empty(SG_RM_IE)) *w.mask |= 0x800;
     else if ((f | w.pos1) & 2) w.set(SG_RM_BE, 1), w.set(SG_RM_IE, 2);
     if ((e | w.pos2) & 2) w.set(SG_RM_EB, 1), w.set(SG_RM_EI, 2);
 }

@@ -105,10 +105,15 @@ int S_init_result(sqlite3_context* context, const char* name, SgCoordRef* coordr
 
 // Runs a buffer operation with a capacity of ten result points per input point plus 100,
 // doubling it while the operation answers that it needs more room. A capacity that would pass
-// the int32 range ends with the status of a capacity below 1.
+// the int32 range ends with the status of a capacity below 1. Each call after the first
+// resumes the planar buffer from the partial unions the call before finished.
 template <typename Operation>
 SgStatus S_buffer_growing(const SgShape* input, Operation run)
 {
+    struct Resumption {
+        SgBufferResume* r = SgsBufferResumeOpen();
+        ~Resumption() { SgsBufferResumeClose(r); }
+    } resumption;
     int64_t capacity = static_cast<int64_t>(input->numpts) * 10 + 100;
     if (capacity > INT32_MAX) return SG_INVALID_PARAM_VALUE;
     for (;;) {

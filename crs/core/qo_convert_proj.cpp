@@ -77,32 +77,43 @@ double clamp_latitude(double lat)
     return lat;  // NaN stays NaN
 }
 
-void scale_all(int count, double* xy, double factor)
-{
-    for (int i = 0; i < 2 * count; ++i)
-        xy[i] *= factor;
-}
-
 void divide_all(int count, double* xy, double factor)
 {
     for (int i = 0; i < 2 * count; ++i)
         xy[i] /= factor;
 }
 
-// Plane metres without false origin to the system's units, and back.
+// Plane metres without false origin to the system's units, and back. Systems in metres skip
+// the division and multiplication by 1, which change no value.
 void add_origin(const ProjectionCall& call, int count, double* xy)
 {
+    const double fe = call.parm[0], fn = call.parm[1];
+    if (call.linear == 1.0) {
+        for (int i = 0; i < count; ++i) {
+            xy[2 * i] += fe;
+            xy[2 * i + 1] += fn;
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
-        xy[2 * i] = (xy[2 * i] + call.parm[0]) / call.linear;
-        xy[2 * i + 1] = (xy[2 * i + 1] + call.parm[1]) / call.linear;
+        xy[2 * i] = (xy[2 * i] + fe) / call.linear;
+        xy[2 * i + 1] = (xy[2 * i + 1] + fn) / call.linear;
     }
 }
 
 void remove_origin(const ProjectionCall& call, int count, double* xy)
 {
+    const double fe = call.parm[0], fn = call.parm[1];
+    if (call.linear == 1.0) {
+        for (int i = 0; i < count; ++i) {
+            xy[2 * i] -= fe;
+            xy[2 * i + 1] -= fn;
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
-        xy[2 * i] = xy[2 * i] * call.linear - call.parm[0];
-        xy[2 * i + 1] = xy[2 * i + 1] * call.linear - call.parm[1];
+        xy[2 * i] = xy[2 * i] * call.linear - fe;
+        xy[2 * i + 1] = xy[2 * i + 1] * call.linear - fn;
     }
 }
 
@@ -117,9 +128,12 @@ int qo_geog_to_proj(qo_projcs* pcs, int count, double* xy)
     const int ready = prepare(pcs, count, xy, true, local, call);
     if (ready < 1)
         return ready;
-    scale_all(count, xy, call->angular);
-    for (int i = 0; i < count; ++i)
-        xy[2 * i + 1] = clamp_latitude(xy[2 * i + 1]);
+    // Radians, latitudes clamped to the poles, in one pass.
+    const double f = call->angular;
+    for (int i = 0; i < count; ++i) {
+        xy[2 * i] *= f;
+        xy[2 * i + 1] = clamp_latitude(xy[2 * i + 1] * f);
+    }
     const int r = call->run(true, count, xy);
     if (r < 1)
         divide_all(count, xy, call->angular);

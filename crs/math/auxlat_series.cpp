@@ -55,9 +55,7 @@ void aux_series_poly(AuxKind kind, bool forward, double e2, double p[7]) {
 }
 
 double sine_sum(const double p[7], double x) {
-  double y = std::cos(2.0 * x);
-  double poly = ((((((p[6] * y + p[5]) * y + p[4]) * y + p[3]) * y + p[2]) * y + p[1]) * y + p[0]);
-  return poly * std::sin(2.0 * x);
+  return sine_sum_of(p, std::sin(2.0 * x), std::cos(2.0 * x));
 }
 
 bool aux_identity(double e2, double x) {

@@ -17,6 +17,13 @@ void fourier_to_poly(const double c[7], double p[7]);
 // sum_k c_k sin 2kx evaluated as sin 2x * P(cos 2x).
 double sine_sum(const double p[7], double x);
 
+// The same sum from sin 2x and cos 2x already at hand.
+inline double sine_sum_of(const double p[7], double sin2x, double cos2x) {
+  const double y = cos2x;
+  const double poly = ((((((p[6] * y + p[5]) * y + p[4]) * y + p[3]) * y + p[2]) * y + p[1]) * y + p[0]);
+  return poly * sin2x;
+}
+
 // x + sine_sum(p, x).
 inline double aux_series(const double p[7], double x) { return x + sine_sum(p, x); }
 

@@ -223,6 +223,11 @@ double qo_phi_to_mu_wconst(const double *block, double e2, double phi) {
   return phi < 0.0 ? -mu : mu;
 }
 
+double qo_phi_to_mu_wconst_trig(const double *block, double e2, double phi, double sin2phi, double cos2phi) {
+  if (!series_regime(e2) || qo_math::aux_identity(e2, phi)) return qo_phi_to_mu_wconst(block, e2, phi);
+  return phi + qo_math::sine_sum_of(block, sin2phi, cos2phi);
+}
+
 // Newton's method on the meridian arc: F(x) = arc(x)/(1 - e2) - T, F'(x) = 1/W(x)^3.
 // F increases with x, so every evaluation narrows a bracket around the root; a step that
 // would leave the bracket bisects it instead. For strongly flattened spheroids (e2 near

@@ -31,6 +31,9 @@ double qo_chi_to_phi_wconst(const double *block, double e2, double chi);
 double qo_phi_to_beta_wconst(const double *block, double e2, double phi);
 double qo_beta_to_phi_wconst(const double *block, double e2, double beta);
 double qo_phi_to_mu_wconst(const double *block, double e2, double phi);
+/* qo_phi_to_mu_wconst for a caller that has sin 2phi and cos 2phi at hand already: the
+ * same result without computing them again. */
+double qo_phi_to_mu_wconst_trig(const double *block, double e2, double phi, double sin2phi, double cos2phi);
 double qo_mu_to_phi_wconst(const double *block, double e2, double mu);
 
 #ifdef __cplusplus

@@ -41,6 +41,7 @@ constexpr int kMuBlock = 108;                  // rectifying-latitude block
 constexpr double kPoleGuard = 1.570796326794891;  // pi/2 less 25 units in the last place
 constexpr double kUnitGuard = 0.9999999999999964;  // 1 - 2^-48
 constexpr double kMuZero = 1.1102230246251565e-16;  // 2^-53
+constexpr double kFarFromPole = 1.5;  // latitudes below it are never within tolerance of a pole
 
 double horner(const double* c, int degree, double r)
 {
@@ -114,13 +115,15 @@ void qo_local_lamphi_to_xy(double point[], void* target_p, void* /*ivals*/, void
     const double* d = static_cast<const double*>(dvals_p);
     const double eps = d[0], mu0 = d[1], R = d[2], a = d[3], e2 = d[4], k0 = d[5];
     const double lam = point[0];
-    const double phi = off_pole(point[1]);
+    const double phi = std::fabs(point[1]) < kFarFromPole ? point[1] : off_pole(point[1]);
+    // The sines and cosines of phi and 2 phi are computed once and shared by the radius
+    // (qo_n), the rectifying latitude and the coefficients.
     const double sphi = std::sin(phi), cphi = std::cos(phi);
-    const double N = qo_n(a, e2, phi);
+    const double N = a / std::sqrt(1.0 - e2 * sphi * sphi);  // qo_n
     const double E = k0 * N;
     const double r = std::cos(2.0 * phi);
     const double s2 = std::sin(2.0 * phi);
-    const double mu = qo_phi_to_mu_wconst(d + kMuBlock, e2, phi);
+    const double mu = qo_phi_to_mu_wconst_trig(d + kMuBlock, e2, phi, s2, r);
     const double L = lam * lam;
 
     const double p3 = eps + (4.0 + 2.0 * eps) * r + eps * r * r;                  // x, lambda^3

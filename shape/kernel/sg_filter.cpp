@@ -2,11 +2,16 @@
  * holds a stack of pending vertices growing from its front and the list of kept vertices growing
  * from its back (both as point indices), so a run needs no allocation of its own. A closed ring
  * starts from the vertex farthest from its start and may lose its start vertex afterwards when
- * that vertex lies within the tolerance of the line between its kept neighbours. */
+ * that vertex lies within the tolerance of the line between its kept neighbours. Long runs
+ * search the farthest vertex through a tree of boxes over blocks of vertices, skipping the boxes
+ * that cannot hold a vertex farther than the best found, so a zigzag whose splits peel one
+ * vertex at a time costs about n log n instead of n squared; the kept vertices are the same. */
 #include "shape/kernel/sg_filter.h"
 
 #include <math.h>
 #include <string.h>
+
+#include <initializer_list>
 
 #include "shape/kernel/sg_segment.h"
 #include "shape/kernel/sg_verify.h"
@@ -53,6 +58,177 @@ private:
     SgSimpleIntPoint a_, b_;
     double dx_, dy_, l2_;
     int64_t minx_, maxx_, miny_, maxy_;
+};
+
+/* The farthest vertex strictly between two kept ones: the first of equal maxima whose squared
+ * distance exceeds the floor, or -1. */
+struct Farthest {
+    int32_t index = -1;
+    double d;
+    /* A vertex met in any order takes the place of the best when it is farther, or as far and
+     * earlier in the run. */
+    void offer(int32_t i, double di)
+    {
+        if (di > d || (di == d && index >= 0 && i < index)) index = i, d = di;
+    }
+    /* Whether a block starting at index lo whose vertices are at most ub away may hold a
+     * vertex that offer() would take. */
+    bool may_take(double ub, int32_t lo) const { return ub > d || (ub == d && index >= 0 && lo < index); }
+};
+
+/* The plain scan of points (a, b) against segment a-b. */
+void scan(const SgSimpleIntPoint* points, int32_t lo, int32_t hi, const SegmentDistance& distance, Farthest& best)
+{
+    for (int32_t i = lo; i < hi; ++i) best.offer(i, distance(points[i]));
+}
+
+/* Bounds of the squared distances SegmentDistance answers for the vertices in a box.
+ *
+ * Within the coordinates the tree accepts (0 .. 2^46), the computed foot lies within 0.1 of
+ * the true foot on the line before its rounding to the grid, so a vertex's answer exceeds its
+ * true distance to the segment by at most 0.85; the true distance is a convex function of the
+ * point, whose maximum over a box is at a corner. A segment along an axis (or a single point)
+ * has an exact bound: its foot is the vertex's own coordinate along the axis, so the answer is
+ * the rounded sum of the squared distances to the segment along each axis, which grows with
+ * each and so is largest at a corner. */
+class BoxBound {
+public:
+    BoxBound(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+        : a_(a), dx_(static_cast<double>(b.x - a.x)), dy_(static_cast<double>(b.y - a.y)), l2_(dx_ * dx_ + dy_ * dy_),
+          axis_(a.x == b.x || a.y == b.y)
+    {
+        minx_ = a.x < b.x ? a.x : b.x, maxx_ = a.x < b.x ? b.x : a.x;
+        miny_ = a.y < b.y ? a.y : b.y, maxy_ = a.y < b.y ? b.y : a.y;
+    }
+    double operator()(int64_t bminx, int64_t bminy, int64_t bmaxx, int64_t bmaxy) const
+    {
+        if (axis_) {
+            const double ex = static_cast<double>(outside(bminx, bmaxx, minx_, maxx_));
+            const double ey = static_cast<double>(outside(bminy, bmaxy, miny_, maxy_));
+            return ex * ex + ey * ey;
+        }
+        double far = 0;
+        for (const int64_t x : {bminx, bmaxx})
+            for (const int64_t y : {bminy, bmaxy}) {
+                const double px = static_cast<double>(x - a_.x), py = static_cast<double>(y - a_.y);
+                double t = (px * dx_ + py * dy_) / l2_;
+                t = t < 0 ? 0 : (t > 1 ? 1 : t);
+                const double ex = px - t * dx_, ey = py - t * dy_;
+                const double d2 = ex * ex + ey * ey;
+                if (d2 > far) far = d2;
+            }
+        const double reach = sqrt(far) * (1 + 1e-12) + 1.0;
+        return reach * reach * (1 + 1e-9);
+    }
+
+private:
+    /* The largest distance from a point of [lo, hi] to the interval [from, to]. */
+    static int64_t outside(int64_t lo, int64_t hi, int64_t from, int64_t to)
+    {
+        const int64_t below = from - lo, above = hi - to;
+        const int64_t m = below > above ? below : above;
+        return m > 0 ? m : 0;
+    }
+    SgSimpleIntPoint a_;
+    double dx_, dy_, l2_;
+    bool axis_;
+    int64_t minx_, maxx_, miny_, maxy_;
+};
+
+/* A complete binary tree of boxes over blocks of kLeaf consecutive vertices of a run. */
+class BoxTree {
+public:
+    static constexpr int32_t kLeaf = 16;
+    /* Runs shorter than this are scanned plainly. */
+    static constexpr int32_t kMinRun = 256;
+
+    ~BoxTree() { SgsFree(nodes_); }
+
+    /* False when the run is short, lies outside the coordinates the bounds hold for, or the
+     * tree cannot be allocated: the caller scans plainly then. */
+    bool build(const SgSimpleIntPoint* points, int32_t n)
+    {
+        if (n < kMinRun) return false;
+        constexpr int64_t kLimit = INT64_C(1) << 46;
+        for (int32_t i = 0; i < n; ++i)
+            if (points[i].x < 0 || points[i].y < 0 || points[i].x >= kLimit || points[i].y >= kLimit) return false;
+        const int32_t leaves = (n + kLeaf - 1) / kLeaf;
+        leaves_ = 1;
+        while (leaves_ < leaves) leaves_ *= 2;
+        nodes_ = static_cast<Box*>(SgsMalloc(sizeof(Box) * 2 * static_cast<size_t>(leaves_)));
+        if (!nodes_) return false;
+        points_ = points;
+        n_ = n;
+        for (int32_t leaf = 0; leaf < leaves_; ++leaf) {
+            Box& box = nodes_[leaves_ + leaf];
+            box = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+            const int32_t end = (leaf + 1) * kLeaf < n ? (leaf + 1) * kLeaf : n;
+            for (int32_t i = leaf * kLeaf; i < end; ++i) box.add(points[i]);
+        }
+        for (int32_t k = leaves_ - 1; k >= 1; --k) nodes_[k] = nodes_[2 * k].joined(nodes_[2 * k + 1]);
+        return true;
+    }
+
+    /* The farthest vertex strictly between a and b, as the plain scan finds it. */
+    void search(int32_t a, int32_t b, const SegmentDistance& distance, Farthest& best) const
+    {
+        const BoxBound bound(points_[a], points_[b]);
+        visit(1, 0, leaves_, a + 1, b, distance, bound, best);
+    }
+
+private:
+    struct Box {
+        int64_t minx, miny, maxx, maxy;
+        void add(const SgSimpleIntPoint& p)
+        {
+            if (p.x < minx) minx = p.x;
+            if (p.x > maxx) maxx = p.x;
+            if (p.y < miny) miny = p.y;
+            if (p.y > maxy) maxy = p.y;
+        }
+        Box joined(const Box& o) const
+        {
+            return {minx < o.minx ? minx : o.minx, miny < o.miny ? miny : o.miny, maxx > o.maxx ? maxx : o.maxx,
+                    maxy > o.maxy ? maxy : o.maxy};
+        }
+        bool empty() const { return minx > maxx; }
+    };
+
+    /* Node k covers leaves [first, end); the vertices searched are [lo, hi). Children are
+     * visited farther bound first, so the best found early prunes the rest. */
+    void visit(int32_t k, int32_t first, int32_t end, int32_t lo, int32_t hi, const SegmentDistance& distance,
+               const BoxBound& bound, Farthest& best) const
+    {
+        const int32_t from = first * kLeaf > lo ? first * kLeaf : lo;
+        const int32_t to = end * kLeaf < hi ? end * kLeaf : hi;
+        if (from >= to) return;
+        if (end - first == 1) {
+            scan(points_, from, to, distance, best);
+            return;
+        }
+        const int32_t mid = (first + end) / 2;
+        const int32_t lo_left = from, lo_right = mid * kLeaf > lo ? mid * kLeaf : lo;
+        const double ub_left = ub(2 * k, bound), ub_right = ub(2 * k + 1, bound);
+        if (ub_right > ub_left) {
+            if (best.may_take(ub_right, lo_right)) visit(2 * k + 1, mid, end, lo, hi, distance, bound, best);
+            if (best.may_take(ub_left, lo_left)) visit(2 * k, first, mid, lo, hi, distance, bound, best);
+        } else {
+            if (best.may_take(ub_left, lo_left)) visit(2 * k, first, mid, lo, hi, distance, bound, best);
+            if (best.may_take(ub_right, lo_right)) visit(2 * k + 1, mid, end, lo, hi, distance, bound, best);
+        }
+    }
+
+    double ub(int32_t k, const BoxBound& bound) const
+    {
+        const Box& box = nodes_[k];
+        if (box.empty()) return -1.0;
+        return bound(box.minx, box.miny, box.maxx, box.maxy);
+    }
+
+    Box* nodes_ = nullptr;
+    const SgSimpleIntPoint* points_ = nullptr;
+    int32_t n_ = 0;
+    int32_t leaves_ = 0;
 };
 
 /* The index stored in a work entry. */
@@ -152,15 +328,16 @@ int32_t filter3d(const SgSimpleIntPoint* points, const int64_t* z, const int64_t
         if (best < 0) return 0;
         store(work[top++], best);
     }
+    BoxTree tree;
+    const bool use_tree = tree.build(points, n);
     while (top > 0) {
         const int32_t a = index_of(work[top - 1]), b = index_of(work[kept]);
         const SegmentDistance distance(points[a], points[b]);
-        int32_t best = -1;
-        double best_d = t2;
-        for (int32_t i = a + 1; i < b; ++i) {
-            const double d = distance(points[i]);
-            if (d > best_d) best = i, best_d = d;
-        }
+        Farthest far;
+        far.d = t2;
+        if (use_tree && b - a > BoxTree::kMinRun / 4) tree.search(a, b, distance, far);
+        else scan(points, a + 1, b, distance, far);
+        const int32_t best = far.index;
         if (best >= 0) {
             store(work[top++], best);
         } else {

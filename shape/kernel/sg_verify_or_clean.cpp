@@ -73,13 +73,15 @@ extern "C" {
 SgStatus SgsShapeVerifyOrClean(SgShape* shape)
 {
     if (!SgsShapeIsActive(shape)) return SG_INVALID_SHAPE_OBJECT;
-    // Only areas and simple lines are ever repaired: other types need no copy.
-    const int base = shape->entity & 0xff;
-    if (base != SG_ENTITY_AREA && base != SG_ENTITY_SIMPLE_LINE) return SgsShapeVerify(shape);
+    // Only areas and simple lines are ever repaired: the other types are verified without
+    // the copy that a repair starts from.
+    const int kind = shape->entity & 0xff;
+    if (kind != SG_ENTITY_AREA && kind != SG_ENTITY_SIMPLE_LINE) return SgsShapeVerify(shape);
     ShapePtr copy;
     if (SgStatus st = copy_of(shape, copy)) return st;
     const SgStatus verified = SgsShapeVerify(shape);
-    if (!repairable(verified) || (shape->entity & 0xff) != base) return verified;
+    const int base = shape->entity & 0xff;
+    if (!repairable(verified) || (base != SG_ENTITY_AREA && base != SG_ENTITY_SIMPLE_LINE)) return verified;
     return repair(shape, copy.get());
 }
 

@@ -16,7 +16,7 @@
 #ifdef QUILLET_MORVANE_REVISION
 namespace {
 
-bool g_lent[3] = {false, false, false};  // one call at a time per agent process
+bool g_lent[4] = {false, false, false, false};  // one call at a time per agent process
 
 JxsBuffer* context_buffer(SgEngineBuffer kind)
 {
@@ -26,6 +26,7 @@ JxsBuffer* context_buffer(SgEngineBuffer kind)
     case SG_ENGINE_OVERLAY: return &ctx->overlay_staging;
     case SG_ENGINE_PLANAR_BUFFER: return &ctx->buffer_engine;
     case SG_ENGINE_RING_ROTATION: return &ctx->ring_rotation;
+    case SG_ENGINE_OVERLAY_GRAPH: return &ctx->overlay_graph;
     }
     return nullptr;
 }

@@ -23,7 +23,8 @@ SgStatus prepare(SgShape* shape, int32_t n, bool with_z, bool with_m)
         SgsFree(shape->mvalues);
         shape->mvalues = nullptr;
     }
-    return SgsShapeAllocate(shape, n, with_z ? 1 : 0, with_m ? 1 : 0);
+    // Every entry is written anew: arrays that grow need not carry their old entries over.
+    return SgsShapeAllocateAnew(shape, n, with_z ? 1 : 0, with_m ? 1 : 0);
 }
 
 SgStatus convert(SgShape* shape, int32_t at, int32_t count, const SgSimplePoint* points,

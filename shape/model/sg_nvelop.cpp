@@ -23,8 +23,11 @@ void move_entry(SgShape* s, int32_t from, int32_t to)
 // Squeezes the array in place; answers the number of entries kept.
 int32_t compact(SgShape* s)
 {
-    int32_t kept = 0; // index of the last kept entry
+    // Up to the first deleted mark or repeated point every entry stays where it is.
+    const SgSimpleIntPoint* pts = s->points;
     int32_t i = 1;
+    while (i < s->numpts && !is_deleted(pts[i]) && (pts[i].x != pts[i - 1].x || pts[i].y != pts[i - 1].y)) ++i;
+    int32_t kept = i - 1; // index of the last kept entry
     while (i < s->numpts) {
         if (is_deleted(s->points[i])) {
             while (i < s->numpts && is_deleted(s->points[i])) ++i;

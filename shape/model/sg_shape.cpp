@@ -69,10 +69,12 @@ bool grow_work_array(T*& array, T** block, T** current, int32_t old_cap, int32_t
 }
 #endif
 
-// Grows one array to new_cap entries of T, or creates it zero-filled when absent.
-// Answers false when the allocation fails (the array is then as it was).
+// Grows one array to new_cap entries of T, or creates it zero-filled when absent; with anew
+// a growing array is replaced by a new zero-filled block, its entries dropped. Answers false
+// when the allocation fails (the array is then as it was).
 template <typename T>
-bool grow_array(T*& array, int32_t old_cap, int32_t new_cap, bool create, bool grow, bool& changed)
+bool grow_array(T*& array, int32_t old_cap, int32_t new_cap, bool create, bool grow, bool& changed,
+                bool anew = false)
 {
     if (!array) {
         if (!create) return true;
@@ -90,12 +92,36 @@ bool grow_array(T*& array, int32_t old_cap, int32_t new_cap, bool create, bool g
         return true;
     }
 #endif
+    if (anew) {
+        T* fresh = static_cast<T*>(SgsCalloc(static_cast<size_t>(new_cap), sizeof(T)));
+        if (!fresh) return false;
+        SgsFree(array);
+        array = fresh;
+        changed = true;
+        return true;
+    }
     void* grown = SgsRealloc(array, static_cast<size_t>(new_cap) * sizeof(T),
                              static_cast<size_t>(old_cap) * sizeof(T));
     if (!grown) return false;
     array = static_cast<T*>(grown);
     changed = true;
     return true;
+}
+
+// Sizes the three arrays together for n entries (see SgsShapeAllocate and its anew form).
+SgStatus allocate_arrays(SgShape* shape, int32_t n, int want_z, int want_m, bool anew)
+{
+    const int32_t cap = shape->capacity;
+    const int32_t new_cap = (cap >= n && cap != 0) ? cap : std::max(n, cap + SG_SHAPE_CAPACITY_STEP);
+    const bool grow = n > cap;
+    bool changed = false;
+    if (!grow_array(shape->points, cap, new_cap, true, grow, changed, anew) ||
+        !grow_array(shape->zvalues, cap, new_cap, want_z == 1, grow, changed, anew) ||
+        !grow_array(shape->mvalues, cap, new_cap, want_m == 1, grow, changed, anew)) {
+        return SG_OUT_OF_MEMORY;
+    }
+    if (changed) shape->capacity = new_cap;
+    return SG_SUCCESS;
 }
 
 void free_parametric(SgShape* shape)
@@ -226,17 +252,12 @@ SgStatus SgShapeSetReadOnly(SgShape* shape, int on)
 
 SgStatus SgsShapeAllocate(SgShape* shape, int32_t n, int want_z, int want_m)
 {
-    const int32_t cap = shape->capacity;
-    const int32_t new_cap = (cap >= n && cap != 0) ? cap : std::max(n, cap + SG_SHAPE_CAPACITY_STEP);
-    const bool grow = n > cap;
-    bool changed = false;
-    if (!grow_array(shape->points, cap, new_cap, true, grow, changed) ||
-        !grow_array(shape->zvalues, cap, new_cap, want_z == 1, grow, changed) ||
-        !grow_array(shape->mvalues, cap, new_cap, want_m == 1, grow, changed)) {
-        return SG_OUT_OF_MEMORY;
-    }
-    if (changed) shape->capacity = new_cap;
-    return SG_SUCCESS;
+    return allocate_arrays(shape, n, want_z, want_m, false);
+}
+
+SgStatus SgsShapeAllocateAnew(SgShape* shape, int32_t n, int want_z, int want_m)
+{
+    return allocate_arrays(shape, n, want_z, want_m, true);
 }
 
 SgStatus SgShapeAllocate(SgShape* shape, int32_t n, int want_z, int want_m)

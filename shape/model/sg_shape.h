@@ -28,6 +28,10 @@ void SgsShapeMakeEmpty(SgShape* shape);
 SgStatus SgShapeMakeNil(SgShape* shape);
 SgStatus SgShapeSetReadOnly(SgShape* shape, int on);
 SgStatus SgsShapeAllocate(SgShape* shape, int32_t n, int want_z, int want_m);
+/* SgsShapeAllocate for a shape whose entries are all about to be written anew: an array that
+ * must grow is replaced by a new cleared block instead of being resized, so its old entries
+ * are neither copied nor kept. */
+SgStatus SgsShapeAllocateAnew(SgShape* shape, int32_t n, int want_z, int want_m);
 SgStatus SgShapeAllocate(SgShape* shape, int32_t n, int want_z, int want_m);
 
 /* Copies */

@@ -116,8 +116,12 @@ SgStatus SgsShapeDuplicate(const SgShape* src, SgShape* dst)
         SgsFree(dst->mvalues);
         dst->mvalues = nullptr;
     }
-    const SgStatus st = SgsShapeAllocate(dst, duplicate_size(src), src->zvalues ? 1 : 0,
-                                         src->mvalues ? 1 : 0);
+    // The copy writes every entry of the destination: arrays that grow need not carry their
+    // old entries over (unless the destination is the source).
+    const SgStatus st = src == dst ? SgsShapeAllocate(dst, duplicate_size(src), src->zvalues ? 1 : 0,
+                                                      src->mvalues ? 1 : 0)
+                                   : SgsShapeAllocateAnew(dst, duplicate_size(src), src->zvalues ? 1 : 0,
+                                                          src->mvalues ? 1 : 0);
     if (st != SG_SUCCESS) {
         SgsShapeMakeEmpty(dst);
         return st;

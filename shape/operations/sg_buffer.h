@@ -53,6 +53,16 @@ void S_order_intersections(const SgSimpleIntPoint* start, SgSimpleIntPoint* out)
  * active with room for max_points points and no z or m; the input must have a valid envelope. */
 SgStatus SgsShapeBuffer(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
                         double distance);
+/* Resumption of the planar buffer across calls that differ only in a larger maximum of points,
+ * as a caller that doubles the maximum on -2012 makes them. While a resumption is open on the
+ * calling thread, a planar buffer that fails with -2012 keeps the partial unions it finished,
+ * and the next planar buffer of the same input, distance and points per circle, with at least
+ * that maximum, starts from them instead of computing them again; its result is the one it
+ * would compute from the start. Open answers null when it cannot allocate (buffers then start
+ * from the beginning); Close (on the opening thread, innermost first) releases what is kept. */
+typedef struct SgBufferResume SgBufferResume;
+SgBufferResume* SgsBufferResumeOpen(void);
+void SgsBufferResumeClose(SgBufferResume* resume);
 /* The planar buffer's shape, so that the retries can be driven over another builder. */
 typedef SgStatus (*SgPlanarBufferFn)(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
                                      double distance);

@@ -122,9 +122,13 @@ SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, co
  * (a binary counter). Every corridor so takes part in about log2(pieces) unions instead of one
  * per later piece, and each union joins neighbours along the shape. A union whose operands
  * together reach the maximum points answers -2012 before it is built, as does one whose result
- * would not fit the maximum. Partial unions live in a few records reused across the call: two
- * lent by the caller over the work block, the others made here and grown only when a union
- * needs more room. */
+ * would not fit the maximum. Partial unions live in a few records made here, reused across
+ * the call and grown only when a union needs more room. */
+struct PartialUnion {
+    SgShape* shape;
+    int32_t pieces;
+};
+
 class Accumulator {
 public:
     Accumulator(const SgCoordRef* coordref, int32_t max_points) : coordref_(coordref), max_points_(max_points) {}
@@ -137,10 +141,6 @@ public:
 
     int32_t pieces = 0;
 
-    /* A record the caller keeps, with room for the maximum: used like the records made here,
-     * never grown nor freed. */
-    void lend(SgShape* s) { spare_.push_back(s); }
-
     /* The corridor now in result joins the union. */
     SgStatus add(SgShape* result)
     {
@@ -150,9 +150,38 @@ public:
         copy_outline(result, s);
         stack_.push_back({s, 1});
         ++pieces;
+        return settle();
+    }
+
+    /* Joins the two newest partial unions while they hold as many pieces each. */
+    SgStatus settle()
+    {
         while (stack_.size() >= 2 && stack_[stack_.size() - 1].pieces == stack_[stack_.size() - 2].pieces)
             if (SgStatus st = merge_top()) return st;
         return SG_SUCCESS;
+    }
+
+    /* Hands the partial unions over (newest last), the records leaving this accumulator. */
+    void release(std::vector<PartialUnion>& out)
+    {
+        for (const PartialUnion& e : stack_) {
+            owned_.erase(std::find(owned_.begin(), owned_.end(), e.shape));
+            out.push_back(e);
+        }
+        stack_.clear();
+    }
+
+    /* Takes over partial unions handed over by release(). */
+    void adopt(std::vector<PartialUnion>& in, int32_t piece_count)
+    {
+        owned_.reserve(owned_.size() + in.size());
+        stack_.reserve(in.size());
+        for (const PartialUnion& e : in) {
+            owned_.push_back(e.shape);
+            stack_.push_back(e);
+        }
+        in.clear();
+        pieces = piece_count;
     }
 
     /* Joins what is left on the stack, newest first, and copies the union into result. */
@@ -165,10 +194,7 @@ public:
     }
 
 private:
-    struct Entry {
-        SgShape* shape;
-        int32_t pieces;
-    };
+    using Entry = PartialUnion;
 
     /* A record with room for n points: the smallest spare that has it, else the largest spare
      * grown at least twofold (up to the maximum), else a new one. */
@@ -199,13 +225,11 @@ private:
     }
 
     /* The two newest partial unions become one: the newer is the union's first operand, as the
-     * corridor of a piece is against the pieces before it. */
+     * corridor of a piece is against the pieces before it. After a failure both stay. */
     SgStatus merge_top()
     {
-        const Entry newer = stack_.back();
-        stack_.pop_back();
-        const Entry older = stack_.back();
-        stack_.pop_back();
+        const Entry newer = stack_[stack_.size() - 1];
+        const Entry older = stack_[stack_.size() - 2];
         const int64_t both = static_cast<int64_t>(newer.shape->numpts) + older.shape->numpts;
         if (both >= max_points_) return SG_TOO_MANY_POINTS;
         /* Room for the operands and some crossings first; the maximum when that is short. */
@@ -220,6 +244,8 @@ private:
             room = max_points_;
         }
         SgsShapeSortStoreFree(into);
+        stack_.pop_back();
+        stack_.pop_back();
         spare_.push_back(newer.shape);
         spare_.push_back(older.shape);
         stack_.push_back({into, newer.pieces + older.pieces});
@@ -233,6 +259,52 @@ private:
     std::vector<SgShape*> owned_;
 };
 
+} // namespace sgbuf_planar
+
+/* What a planar buffer that failed with -2012 had finished: its partial unions and the number of
+ * pieces whose corridors they hold, for the next buffer of the same input, distance and circle
+ * with at least its maximum. */
+struct SgBufferResume {
+    SgBufferResume* outer = nullptr; /* the resumption open before this one */
+    bool held = false;
+    const SgShape* input = nullptr;
+    int32_t numpts = 0, entity = 0, points_per_circle = 0, max_points = 0;
+    SgIntEnvelope envelope = {};
+    uint64_t digest = 0;
+    double distance = 0;
+    std::vector<sgbuf_planar::PartialUnion> stack;
+    int32_t pieces = 0, done = 0;
+
+    void drop()
+    {
+        for (const sgbuf_planar::PartialUnion& e : stack) SgShapeFree(e.shape);
+        stack.clear();
+        held = false;
+    }
+    bool matches(const SgShape* in, int32_t n, int32_t max, double d) const
+    {
+        const SgIntEnvelope& e = in->envelope;
+        return held && input == in && numpts == in->numpts && entity == in->entity && points_per_circle == n &&
+               max >= max_points && distance == d && envelope.minx == e.minx && envelope.miny == e.miny &&
+               envelope.maxx == e.maxx && envelope.maxy == e.maxy && digest == digest_of(in);
+    }
+    /* A digest of the input's points, so that another shape at the same address is not taken
+     * for the one the state was kept for. */
+    static uint64_t digest_of(const SgShape* in)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (int32_t i = 0; i < in->numpts; ++i)
+            for (const int64_t v : {in->points[i].x, in->points[i].y}) h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+        return h;
+    }
+};
+
+namespace sgbuf_planar {
+
+/* The resumption open on this thread, if any: a caller that doubles the maximum on -2012 opens
+ * one around its calls, so that every call starts where the one before stopped. */
+thread_local SgBufferResume* open_resume = nullptr;
+
 /* The pieces of W: whole small rings, or groups of monotone chains. */
 struct Cutter {
     SgShape* result;
@@ -242,9 +314,15 @@ struct Cutter {
     int64_t reach2;  /* 2 * o */
     Accumulator* acc;
     Borrowed* piece;
+    int32_t done = 0; /* pieces whose corridors are in the accumulator */
+    int32_t skip = 0; /* pieces a resumed buffer has in its accumulator already */
 
     SgStatus buffer(Point* first, Point* last, const SgIntEnvelope& env, int16_t entity)
     {
+        if (done < skip) {
+            ++done;
+            return SG_SUCCESS;
+        }
         SgShape* p = piece->get();
         piece->lend(first, static_cast<int32_t>(last - first + 1));
         p->numpts = static_cast<int32_t>(last - first + 1);
@@ -252,6 +330,7 @@ struct Cutter {
         p->envelope = env;
         SgsShapeSetExtentFlag(p, 1);
         if (SgStatus st = genbuffer(p, result, max_points, circle, distance)) return st;
+        ++done;
         return acc->add(result);
     }
 
@@ -478,6 +557,10 @@ bool beyond_range(const SgIntEnvelope& e, int64_t o)
     return e.minx - o < 1 || e.miny - o < 1 || o >= top - e.maxx || o >= top - e.maxy;
 }
 
+SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplate& circle, int32_t max_points,
+                          double abs_d, bool positive, bool small, bool whole, Borrowed& w, Cutter& cut,
+                          Accumulator& acc);
+
 SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_points, double d)
 {
     const double abs_d = fabs(d);
@@ -512,9 +595,10 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
         buf_make_nullfeature(result);
         return SG_SUCCESS;
     }
-    /* Work block: two regions of the maximum, lent to the first two partial-union records,
-     * and W. */
-    const size_t block_points = 2 * static_cast<size_t>(max_points) + static_cast<size_t>(input->numpts);
+    /* Work block: W. The partial unions live in records sized by their need rather than in
+     * two regions of the maximum, which a buffer far below its capacity never touches and
+     * whose clearing cost as much as the buffer itself. */
+    const size_t block_points = std::max<size_t>(static_cast<size_t>(input->numpts), 1);
     Point* block = static_cast<Point*>(SgsEngineBufferAcquire(SG_ENGINE_PLANAR_BUFFER, block_points * sizeof(Point)));
     if (!block) return SG_OUT_OF_MEMORY;
     struct BlockFree {
@@ -523,19 +607,49 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
     } block_free{block};
 
     Accumulator acc(input->coordref, max_points);
-    Borrowed a0, a1, w, piece;
-    for (Borrowed* b : {&a0, &a1, &w, &piece})
+    Borrowed w, piece;
+    for (Borrowed* b : {&w, &piece})
         if (SgStatus st = b->create(input->coordref)) return st;
-    a0.lend(block, max_points);
-    a1.lend(block + max_points, max_points);
-    acc.lend(a0.get());
-    acc.lend(a1.get());
-    w.lend(block + 2 * static_cast<size_t>(max_points), input->numpts);
+    w.lend(block, input->numpts);
     w->entity = input->entity;
     w->envelope = input->envelope;
     SgsShapeSetExtentFlag(w.get(), 1);
     Cutter cut = {result, max_points, &circle, abs_d, 2 * o, &acc, &piece};
 
+    SgBufferResume* resume = open_resume;
+    const double key_distance = d;
+    if (resume && resume->matches(input, n, max_points, key_distance)) {
+        acc.adopt(resume->stack, resume->pieces);
+        cut.skip = resume->done;
+        resume->held = false;
+    }
+    const SgStatus st = pieces_and_union(input, result, circle, max_points, abs_d, positive, small, whole, w, cut, acc);
+    if (st == SG_TOO_MANY_POINTS && resume) {
+        /* Keep what is finished for the call with a larger maximum. */
+        resume->drop();
+        acc.release(resume->stack);
+        resume->pieces = acc.pieces;
+        resume->done = std::max(cut.done, cut.skip);
+        resume->input = input;
+        resume->numpts = input->numpts;
+        resume->entity = input->entity;
+        resume->envelope = input->envelope;
+        resume->digest = SgBufferResume::digest_of(input);
+        resume->points_per_circle = n;
+        resume->max_points = max_points;
+        resume->distance = key_distance;
+        resume->held = true;
+    }
+    return st;
+}
+
+/* The pieces of the input (after the checks) through the accumulator, and the finishing. */
+SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplate& circle, int32_t max_points,
+                          double abs_d, bool positive, bool small, bool whole, Borrowed& w, Cutter& cut,
+                          Accumulator& acc)
+{
+    const int base = input->entity & 0xFF;
+    if (SgStatus st = acc.settle()) return st;
     if (base == SG_ENTITY_POINT) {
         /* The points in the order of a Z-curve over the envelope, so that the pairwise unions
          * join near neighbours and far-apart groups meet with disjoint envelopes. */
@@ -611,6 +725,23 @@ void buf_make_nullfeature(SgShape* result)
     result->entity = SG_ENTITY_NIL;
     result->envelope = {INT64_MAX, INT64_MAX, 0, 0};
     SgsShapeSetCalcFlags(result, 0);
+}
+
+SgBufferResume* SgsBufferResumeOpen(void)
+{
+    SgBufferResume* r = new (std::nothrow) SgBufferResume;
+    if (!r) return nullptr;
+    r->outer = sgbuf_planar::open_resume;
+    sgbuf_planar::open_resume = r;
+    return r;
+}
+
+void SgsBufferResumeClose(SgBufferResume* resume)
+{
+    if (!resume) return;
+    if (sgbuf_planar::open_resume == resume) sgbuf_planar::open_resume = resume->outer;
+    resume->drop();
+    delete resume;
 }
 
 SgStatus SgsShapeBuffer(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
@@ -193,6 +194,51 @@ int32_t collinear_line(Point* pts, int32_t count)
     return 2;
 }
 
+/* Whether a closed ring is a plain convex ring: no repeated point, a left turn or a straight
+ * continuation (never a reversal) at every vertex, at least one left turn, and x rising and
+ * falling once around it, so that it turns around once. Such a ring is simple and runs
+ * counterclockwise: verification would orient nothing, find no crossing and rebuild nothing. */
+bool plain_convex_ring(const Point* pts, int32_t count)
+{
+    if (count < 4 || !same(pts[0], pts[count - 1])) return false;
+    const int32_t n = count - 1;
+    bool turned = false;
+    int first_dx = 0, last_dx = 0, changes = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const Point& a = pts[i];
+        const Point& b = pts[i + 1];
+        const Point& c = pts[i + 2 <= n ? i + 2 : 1];
+        if (same(a, b)) return false;
+        const int turn = side(a, b, c);
+        if (turn < 0) return false;
+        if (turn > 0) {
+            turned = true;
+        } else {
+            const __int128 along = static_cast<__int128>(b.x - a.x) * (c.x - b.x) + static_cast<__int128>(b.y - a.y) * (c.y - b.y);
+            if (along <= 0) return false;
+        }
+        const int dx = (b.x > a.x) - (b.x < a.x);
+        if (dx == 0) continue;
+        if (first_dx == 0) first_dx = dx;
+        else if (dx != last_dx) ++changes;
+        last_dx = dx;
+    }
+    if (last_dx != first_dx) ++changes;
+    return turned && changes == 2;
+}
+
+/* What verification gives a plain convex ring: its envelope and ranges, and its cached area
+ * and length, all marked valid. */
+SgStatus settle_plain_ring(SgShape* r)
+{
+    if (const SgStatus st = SgsNvelop(r)) return st;
+    r->flags = static_cast<int16_t>(r->flags & ~(SG_FLAG_INCLUSIONS_ARE_RINGS | SG_FLAG_TRUSTED));
+    r->area = SgsShapeArea(r);
+    r->length = SgsShapeLength(r);
+    SgsShapeSetCalcFlags(r, 1);
+    return SG_SUCCESS;
+}
+
 void drop_zm(SgShape* s)
 {
     SgsFree(s->zvalues);
@@ -265,10 +311,12 @@ SgStatus SgsCvexHull(SgShape* input, SgShape* result)
     const int32_t n = input->numpts;
     if (n < 3) return SG_NO_RESULT;
     // One block: the extreme list (room for twice the points and the closing entry), then the
-    // scratch references for sorting a side or a gap's candidates.
+    // scratch references for sorting a side or a gap's candidates. Small inputs use a block on
+    // the stack; every entry is written before it is read.
     const size_t list_room = 2 * static_cast<size_t>(n) + 1;
-    auto* block = static_cast<unsigned char*>(
-        SgsMalloc(list_room * sizeof(Extreme) + static_cast<size_t>(n) * sizeof(const Point*)));
+    const size_t bytes = list_room * sizeof(Extreme) + static_cast<size_t>(n) * sizeof(const Point*);
+    alignas(Extreme) unsigned char local[4096];
+    auto* block = bytes <= sizeof local ? local : static_cast<unsigned char*>(SgsMalloc(bytes));
     if (!block) return SG_OUT_OF_MEMORY;
     auto* list = reinterpret_cast<Extreme*>(block);
     auto* scratch = reinterpret_cast<const Point**>(block + list_room * sizeof(Extreme));
@@ -286,7 +334,7 @@ SgStatus SgsCvexHull(SgShape* input, SgShape* result)
             st = SG_SUCCESS;
         }
     }
-    SgsFree(block);
+    if (block != local) SgsFree(block);
     return st;
 }
 
@@ -314,7 +362,10 @@ SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
     st = SgsCvexHull(input, result);
     if (st == SG_SUCCESS) {
         settle_type(result);
-        st = SgsShapeVerify(result);
+        // A plain convex ring, the usual hull, is already in verified form: only its measures
+        // are settled, which spares the general verification's sweep.
+        const bool plain = result->entity == SG_ENTITY_AREA && plain_convex_ring(result->points, result->numpts);
+        st = plain ? settle_plain_ring(result) : SgsShapeVerify(result);
     }
     if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
     if (st != SG_SUCCESS) {

@@ -192,17 +192,34 @@ double append_ring(SgShape* shape, const SgStagedShell& r, bool outer, bool* rep
     return outer ? fabs(r.area) : -fabs(r.area);
 }
 
+/* Points of one ring record. */
+size_t ring_points(const SgStagedShell& r) { return static_cast<size_t>(r.last_point - r.first_point + 1); }
+
+/* Points the three results take: each item's ring and its children, and a separator before
+ * every item after the first of its kind. */
+size_t output_points(const SgStagedShell* rings, const std::vector<Item>& items, const Children& children)
+{
+    size_t points = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (k > 0 && items[k].kind == items[k - 1].kind) ++points;
+        const size_t ci = static_cast<size_t>(items[k].ring);
+        points += ring_points(rings[ci]);
+        for (int32_t c = children.start[ci]; c < children.start[ci + 1]; ++c)
+            points += ring_points(rings[children.list[static_cast<size_t>(c)]]);
+    }
+    return points;
+}
+
 SgStatus assemble(SgOverlayWork* w, SgOverlayResult* result)
 {
     SgStagedShell* rings = w->rings_begin;
     const int32_t n = static_cast<int32_t>(w->rings_end - w->rings_begin);
-    size_t points = 0;
-    for (int32_t i = 0; i < n; ++i) points += 2 * static_cast<size_t>(rings[i].last_point - rings[i].first_point + 1) + 1;
     const std::vector<Item> items = collect_items(rings, n);
     if (items.empty()) return SG_SUCCESS;
     const Children children(rings, n);
 
-    const size_t allocated = 3 * sizeof(SgShape) + points * sizeof(SgSimpleIntPoint);
+    /* The block is sized exactly, so the result needs no second copy to shrink it. */
+    const size_t allocated = 3 * sizeof(SgShape) + output_points(rings, items, children) * sizeof(SgSimpleIntPoint);
     void* block = SgsMalloc(allocated);
     if (!block) return SG_OUT_OF_MEMORY;
     SgShape* shapes = static_cast<SgShape*>(block);
@@ -231,19 +248,10 @@ SgStatus assemble(SgOverlayWork* w, SgOverlayResult* result)
         }
         cursor = s->points + s->numpts;
     }
-    const size_t used = static_cast<size_t>(reinterpret_cast<char*>(cursor) - static_cast<char*>(block));
-    void* shrunk = SgsRealloc(block, used, allocated);
-    if (!shrunk) {
-        SgsFree(block);
-        return SG_OUT_OF_MEMORY;
-    }
-    result->block = shrunk;
-    SgShape* moved = static_cast<SgShape*>(shrunk);
+    result->block = block;
     for (int kind = 1; kind <= 3; ++kind) {
-        if (!by_kind[kind]) continue;
-        SgShape* s = moved + (by_kind[kind] - shapes);
-        s->points = reinterpret_cast<SgSimpleIntPoint*>(static_cast<char*>(shrunk) +
-                                                        (reinterpret_cast<char*>(s->points) - static_cast<char*>(block)));
+        SgShape* s = by_kind[kind];
+        if (!s) continue;
         if (repair[kind]) s->flags = static_cast<int16_t>(s->flags | SG_FLAG_NEEDS_CLEAN);
         (kind == 1 ? result->first_only : kind == 2 ? result->second_only : result->common) = s;
     }

@@ -1,12 +1,12 @@
 /* Overlay graph, edge generation: the split list sorted along each segment, every crossed
  * ring cut into pieces at nodes, split points and changes of its shared-segment marks, each
  * piece an edge with its twin; rings that meet nothing are copied whole into the ring list.
- * A counting walk sizes the edge and ring blocks, a second identical walk fills them. */
+ * A counting walk sizes the graph block (edges, then rings), a second identical walk fills it. */
 #include <algorithm>
 #include <functional>
 
-#include "shape/model/sg_memory.h"
 #include "shape/operations/sg_overlay_graph.h"
+#include "shape/operations/sg_overlay_marks.h"
 
 namespace sgov {
 
@@ -184,16 +184,20 @@ template <typename Out> void walk_rings(SgOverlayWork* w, Out& out)
 
 size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 
-/* Allocates the ring block for `records` ring records and `points` traced points. */
-bool allocate_rings(SgOverlayWork* w, size_t records, size_t points)
+/* Takes the graph block for `edge_bytes` of edges and their points, then `records` ring
+ * records and `points` traced points. One block serves both lists: it is the engine's work
+ * buffer, reused between calls where the library keeps one. */
+bool allocate_graph(SgOverlayWork* w, size_t edge_bytes, size_t records, size_t points)
 {
-    const size_t bytes = round8(records * sizeof(SgStagedShell)) + points * sizeof(SgSimpleIntPoint);
-    w->ring_block = SgsMalloc(bytes ? bytes : 8);
+    const size_t ring_bytes = round8(records * sizeof(SgStagedShell)) + points * sizeof(SgSimpleIntPoint);
+    const size_t bytes = round8(edge_bytes) + ring_bytes;
+    w->ring_block = ov_graph_acquire(bytes ? bytes : 8);
     if (!w->ring_block) return false;
-    w->rings_begin = w->rings_end = w->rings_copied_end = static_cast<SgStagedShell*>(w->ring_block);
+    char* const rings = static_cast<char*>(w->ring_block) + round8(edge_bytes);
+    w->rings_begin = w->rings_end = w->rings_copied_end = reinterpret_cast<SgStagedShell*>(rings);
     w->rings_capacity_end = w->rings_begin + records;
     w->ring_points = w->ring_point_cursor =
-        reinterpret_cast<SgSimpleIntPoint*>(static_cast<char*>(w->ring_block) + round8(records * sizeof(SgStagedShell)));
+        reinterpret_cast<SgSimpleIntPoint*>(rings + round8(records * sizeof(SgStagedShell)));
     w->ring_points_end = w->ring_points + points;
     return true;
 }
@@ -226,12 +230,9 @@ SgStatus ov_generate_ldex(SgOverlayWork* w)
     Counter count;
     walk_rings(w, count);
     const size_t edge_bytes = round8(count.edges * sizeof(SgOverlayEdge)) + count.copied_points * sizeof(SgSimpleIntPoint);
-    w->edge_block = SgsMalloc(edge_bytes ? edge_bytes : 8);
-    if (!w->edge_block || !allocate_rings(w, count.copied_rings + count.edges, count.traced_points)) {
-        ov_free_edges(w);
-        ov_free_rings(w);
+    if (!allocate_graph(w, edge_bytes, count.copied_rings + count.edges, count.traced_points))
         return SG_OUT_OF_MEMORY;
-    }
+    w->edge_block = w->ring_block;
     w->edges_begin = w->edges_end = static_cast<SgOverlayEdge*>(w->edge_block);
     w->edge_points = reinterpret_cast<SgSimpleIntPoint*>(static_cast<char*>(w->edge_block) +
                                                          round8(count.edges * sizeof(SgOverlayEdge)));
@@ -245,7 +246,7 @@ SgStatus ov_stage_shells_only(SgOverlayWork* w)
 {
     using namespace edges_detail;
     const size_t rings = static_cast<size_t>(w->first.shell_count) + static_cast<size_t>(w->second.shell_count);
-    if (!allocate_rings(w, rings, 0)) return SG_OUT_OF_MEMORY;
+    if (!allocate_graph(w, 0, rings, 0)) return SG_OUT_OF_MEMORY;
     for (SgStagedShape* s : {&w->first, &w->second})
         for (SgStagedShell* r = s->shells_first; r < s->shells_end; ++r)
             if (!(w->union_flag && r->inside_other)) *w->rings_end++ = *r;

@@ -272,7 +272,7 @@ void ov_free_staging(SgOverlayWork* w)
 
 void ov_free_edges(SgOverlayWork* w)
 {
-    SgsFree(w->edge_block);
+    /* The edges live in the front of the graph block, released with the rings. */
     w->edge_block = nullptr;
     w->edges_begin = w->edges_end = nullptr;
     w->edge_points = nullptr;
@@ -280,7 +280,7 @@ void ov_free_edges(SgOverlayWork* w)
 
 void ov_free_rings(SgOverlayWork* w)
 {
-    SgsFree(w->ring_block);
+    ov_graph_release(w->ring_block);
     w->ring_block = nullptr;
     w->rings_begin = w->rings_end = w->rings_copied_end = w->rings_capacity_end = nullptr;
     w->ring_points = w->ring_point_cursor = w->ring_points_end = nullptr;

@@ -64,12 +64,14 @@ struct SgOverlayWork {
     SgOverlaySplit* split_cursor;
     SgOverlaySplit* split_capacity_end;
     size_t marks_bytes; /* mark bytes, rounded up so that the split list is aligned */
-    /* Edge block: the edges, then the points copied for pieces cut at split points. */
+    /* Edge block: the edges, then the points copied for pieces cut at split points; the
+     * front of the graph block, which ring_block owns. */
     void* edge_block;
     SgOverlayEdge* edges_begin;
     SgOverlayEdge* edges_end;
     SgSimpleIntPoint* edge_points;
-    /* Ring block: the copied rings, then the traced rings; then the traced rings' points. */
+    /* Graph block: the edges (when there are any), then the ring list: the copied rings, then
+     * the traced rings; then the traced rings' points. */
     void* ring_block;
     SgStagedShell* rings_begin;
     SgStagedShell* rings_end;
@@ -112,8 +114,26 @@ void ov_free_all(SgOverlayWork* work);
 
 /* Comparators (negative, zero, positive). */
 int ov_ipsort(const SgOverlaySplit& a, const SgOverlaySplit& b);
-int ov_lfcomp(const SgOverlayEdge& a, const SgOverlayEdge& b);
-int ov_lbcomp(const SgOverlayEdge& a, const SgOverlayEdge& b);
+/* Edge orders by (from, to, key) and by (to, from, key), points compared by x then y. Defined
+ * here so that the sorts and searches over the edge list compile them inline. */
+inline int ov_cmp_point(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
+{
+    if (a->x != b->x) return a->x < b->x ? -1 : 1;
+    if (a->y != b->y) return a->y < b->y ? -1 : 1;
+    return 0;
+}
+inline int ov_lfcomp(const SgOverlayEdge& a, const SgOverlayEdge& b)
+{
+    int c = ov_cmp_point(a.from, b.from);
+    if (!c) c = ov_cmp_point(a.to, b.to);
+    return c ? c : ov_cmp_point(a.key, b.key);
+}
+inline int ov_lbcomp(const SgOverlayEdge& a, const SgOverlayEdge& b)
+{
+    int c = ov_cmp_point(a.to, b.to);
+    if (!c) c = ov_cmp_point(a.from, b.from);
+    return c ? c : ov_cmp_point(a.key, b.key);
+}
 int ov_arabscomp(const SgStagedShell& a, const SgStagedShell& b);
 
 /* Whether an edge runs forward (from before to) in its point array. */

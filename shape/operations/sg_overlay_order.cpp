@@ -16,14 +16,6 @@ namespace sgov {
 
 namespace order_detail {
 
-int cmp64(int64_t a, int64_t b) { return a < b ? -1 : (b < a ? 1 : 0); }
-
-int cmp_point(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
-{
-    const int c = cmp64(a->x, b->x);
-    return c ? c : cmp64(a->y, b->y);
-}
-
 bool same(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b) { return a->x == b->x && a->y == b->y; }
 
 /* An edge arriving at a node and the direction from the node along it. */
@@ -32,10 +24,17 @@ struct NodeEntry {
     double angle;
 };
 
-void sort_by(SgOverlayWork* w, int (*cmp)(const SgOverlayEdge&, const SgOverlayEdge&))
+/* The edge list sorted by one of the edge orders, passed as a type so that it compiles inline. */
+struct ByFrom {
+    bool operator()(const SgOverlayEdge& a, const SgOverlayEdge& b) const { return ov_lfcomp(a, b) < 0; }
+};
+struct ByTo {
+    bool operator()(const SgOverlayEdge& a, const SgOverlayEdge& b) const { return ov_lbcomp(a, b) < 0; }
+};
+
+template <typename Less> void sort_by(SgOverlayWork* w, Less less)
 {
-    std::sort(w->edges_begin, w->edges_end,
-              [cmp](const SgOverlayEdge& a, const SgOverlayEdge& b) { return cmp(a, b) < 0; });
+    std::sort(w->edges_begin, w->edges_end, less);
 }
 
 /* Merges runs of edges with the same directed geometry; answers the edges left. */
@@ -145,27 +144,11 @@ void reset_links(SgOverlayWork* w)
 
 } // namespace order_detail
 
-int ov_lfcomp(const SgOverlayEdge& a, const SgOverlayEdge& b)
-{
-    using order_detail::cmp_point;
-    int c = cmp_point(a.from, b.from);
-    if (!c) c = cmp_point(a.to, b.to);
-    return c ? c : cmp_point(a.key, b.key);
-}
-
-int ov_lbcomp(const SgOverlayEdge& a, const SgOverlayEdge& b)
-{
-    using order_detail::cmp_point;
-    int c = cmp_point(a.to, b.to);
-    if (!c) c = cmp_point(a.from, b.from);
-    return c ? c : cmp_point(a.key, b.key);
-}
-
 SgStatus ov_order(SgOverlayWork* w)
 {
     using namespace order_detail;
     if (w->edges_end - w->edges_begin < 4) return SG_NO_RESULT;
-    sort_by(w, ov_lbcomp);
+    sort_by(w, ByTo{});
     if (merge_runs(w) < 4) return SG_NO_RESULT;
     reset_links(w);
     SgStatus st;
@@ -175,14 +158,14 @@ SgStatus ov_order(SgOverlayWork* w)
         return SG_OUT_OF_MEMORY;
     }
     if (st != SG_SUCCESS) return st;
-    sort_by(w, ov_lfcomp);
+    sort_by(w, ByFrom{});
     return SG_SUCCESS;
 }
 
 SgStatus ov_relink(SgOverlayWork* w)
 {
     using namespace order_detail;
-    sort_by(w, ov_lbcomp);
+    sort_by(w, ByTo{});
     reset_links(w);
     SgStatus st;
     try {
@@ -191,7 +174,7 @@ SgStatus ov_relink(SgOverlayWork* w)
         return SG_OUT_OF_MEMORY;
     }
     if (st != SG_SUCCESS) return st;
-    sort_by(w, ov_lfcomp);
+    sort_by(w, ByFrom{});
     return SG_SUCCESS;
 }
 

@@ -6,6 +6,9 @@
 #include <string.h>
 
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "crs/core/qo_coordsys.h"
@@ -64,18 +67,49 @@ inline std::vector<PartRange> part_ranges(const SgShape* shape)
     return parts;
 }
 
+/* An allocator whose resize leaves new elements of trivial types unset: the plane buffers
+ * are written before they are read, and clearing a buffer the size of a shape first costs
+ * as much as the conversion that fills it. */
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <typename T>
+using UnsetVector = std::vector<T, UnsetAllocator<T>>;
+
 /* Plane buffers sized to a whole shape: x/y, z and m when the shape has them, and a second
  * x/y array the drivers convert in place. */
 struct PlaneBuffers {
-    std::vector<SgSimplePoint> xy;
-    std::vector<double> z, m, work;
+    UnsetVector<SgSimplePoint> xy;
+    UnsetVector<double> z, m, work;
 
-    bool allocate(const SgShape* shape)
+    /* Sized to the shape; without with_work the second x/y array is left out, for callers
+     * that let the drivers convert the first one in place. */
+    bool allocate(const SgShape* shape, bool with_work = true)
     {
         try {
             const size_t n = static_cast<size_t>(shape->numpts > 0 ? shape->numpts : 1);
             xy.resize(n);
-            work.resize(2 * n);
+            if (with_work) work.resize(2 * n);
             if (shape->zvalues) z.resize(n);
             if (shape->mvalues) m.resize(n);
         } catch (...) {

@@ -5,6 +5,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "crs/core/qo_convert.h"
 #include "crs/core/qo_pcsinfo.h"
 #include "shape/kernel/sg_clean.h"
@@ -27,9 +29,11 @@ constexpr double kWindowLat = 1.5882496193148399;     // 91 degrees
 constexpr double kIntermediateLon = 9.442231253289323;  // 541 degrees
 constexpr double kDatumClipLon = 3.1415612376632573;  // 0.99999 of a half turn
 
-/* Rebuilds one part from plane values into the part shape and appends it to the output. */
-SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, SgShape* out)
+/* Rebuilds one part from plane values into the part shape (left empty when the part is
+ * dropped or its type has no builder); *cleaned tells whether the cleaning builder ran. */
+SgStatus build_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, bool* cleaned)
 {
+    *cleaned = false;
     const SgSimplePoint* xy = b.xy.data();
     double* z = b.zp();
     double* m = b.mp();
@@ -37,36 +41,99 @@ SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, 
     switch (entity) {
     case 1:
     case 257:
-        st = SgShapeGeneratePoint(n, xy, z, m, part);
-        break;
+        return SgShapeGeneratePoint(n, xy, z, m, part);
     case 2:
     case 258:
-        st = SgShapeGenerateLine(n, 1, nullptr, xy, z, m, part);
-        break;
+        return SgShapeGenerateLine(n, 1, nullptr, xy, z, m, part);
     case 4:
     case 260:
         st = SgShapeGenerateSimpleLine(n, 1, nullptr, xy, z, m, part);
-        if (st == SG_SELF_INTERSECTING || st == SG_SHAPE_INTEGRITY_ERROR)
+        if (st == SG_SELF_INTERSECTING || st == SG_SHAPE_INTEGRITY_ERROR) {
+            *cleaned = true;
             st = SgShapeGenerateCleanSimpleLine(n, 1, nullptr, xy, z, m, part);
-        break;
+        }
+        return st;
     case 8:
     case 264:
         st = SgShapeGeneratePolygon(n, 1, nullptr, xy, z, m, part);
         if (st == SG_SELF_INTERSECTING || st == SG_OVERLAPPING_PARTS || st == SG_SHELL_NOT_ENCLOSING ||
             st == SG_SHELLS_OVERLAP || st == SG_SHAPE_INTEGRITY_ERROR || st == SG_INVALID_SHAPE) {
+            *cleaned = true;
             st = SgShapeGenerateCleanPolygon(n, 1, nullptr, xy, z, m, part);
             if (st == SG_NO_RESULT) {
                 SgsShapeMakeEmpty(part);
                 st = SG_SUCCESS;
             }
         }
-        break;
+        return st;
     default:
         SgsShapeMakeEmpty(part);
-        break;
+        return SG_SUCCESS;
     }
-    if (st) return st;
-    return SgsShapeAddPart(part, out);
+}
+
+/* Whether a part can be built straight into the output's own arrays: the output holds no
+ * entries yet, is neither parametric nor sorted, and has no z or measure array that the
+ * part lacks (building would drop it, where appending keeps it). */
+bool builds_in_place(const SgShape* out, const PlaneBuffers& b)
+{
+    return out->numpts == 0 && !(out->flags & (SG_FLAG_PARAMETRIC | SG_FLAG_READ_ONLY)) && !out->sort_store &&
+           (!out->zvalues || !b.z.empty()) && (!out->mvalues || !b.m.empty());
+}
+
+/* Whether verifying the output again would leave a part built in place as it is: a point
+ * or line part that passed the builder's own verification without cleaning, in an output
+ * that held no flags or reserved values of its own. Verification of those types only
+ * normalises the entries (already normal), recomputes the envelope, ranges and length from
+ * the same entries and checks the same segments; areas may be re-ordered and are redone. */
+bool reverifies_unchanged(const SgShape& before, const SgShape& built, bool cleaned)
+{
+    const int base = built.entity & 0xFF;
+    return !cleaned && !built.sort_store && before.flags == 0 && before.reserved_word == 0 &&
+           before.reserved_long == 0 &&
+           (base == SG_ENTITY_POINT || base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE);
+}
+
+/* Rebuilds one part from plane values and appends it to the output. The first part of an
+ * empty output is built in the output's arrays, and the output's record is then left as
+ * appending that part would leave it (its own fields, the part's entries, the multipart
+ * bit, derived values marked stale): one array of the shape's size and one copy fewer. When
+ * verifying the output again would change nothing, the built record is kept as it is and
+ * *whole is set: the caller's final verification can be left out while no part follows.
+ * Other parts go through the part shape, made on first use in the output's reference. */
+SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, ShapePtr& part, SgShape* out, bool* whole)
+{
+    *whole = false;
+    bool cleaned = false;
+    if (builds_in_place(out, b)) {
+        const SgShape before = *out;
+        const SgStatus st = build_part(entity, n, b, out, &cleaned);
+        if (st) return st;
+        const SgShape built = *out;
+        if (built.entity != SG_ENTITY_NIL && reverifies_unchanged(before, built, cleaned)) {
+            *whole = true;
+            return SG_SUCCESS;
+        }
+        *out = before;
+        out->points = built.points;
+        out->zvalues = built.zvalues;
+        out->mvalues = built.mvalues;
+        out->capacity = built.capacity;
+        if (built.sort_store) {
+            out->sort_store = built.sort_store;
+            SgsShapeSortStoreFree(out);
+        }
+        if (built.entity == SG_ENTITY_NIL) return SG_SUCCESS;
+        out->numpts = built.numpts;
+        out->entity = static_cast<int16_t>(built.entity | SG_ENTITY_MULTIPART);
+        SgsShapeSetCalcFlags(out, 0);
+        return SG_SUCCESS;
+    }
+    if (!part) {
+        if (SgStatus st = make_shape(out->coordref, part)) return st;
+    }
+    if (SgStatus st = build_part(entity, n, b, part.get(), &cleaned)) return st;
+    return SgsShapeAddPart(part.get(), out);
 }
 
 /* Datum change of n pairs in place: the part's count or 0 (nothing converted) is accepted. */
@@ -126,9 +193,12 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs)
     return 0;
 }
 
-void work_to_xy(PlaneBuffers& b, int32_t n)
+/* The plane x/y buffer as the drivers' array of pairs: the two layouts are the same, so the
+ * drivers convert the plane values in place, with no second buffer to copy into and back. */
+double* pairs_of(PlaneBuffers& b)
 {
-    S_GeogQoToJx(n, b.work.data(), b.xy.data());
+    static_assert(sizeof(SgSimplePoint) == 2 * sizeof(double) && std::is_standard_layout_v<SgSimplePoint>);
+    return reinterpret_cast<double*>(b.xy.data());
 }
 
 /* The intermediate's coordinate reference for a projected target: 64-bit, fitted to
@@ -213,34 +283,33 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         fs = angular_factor(qo_projcs_geogcs(src_pcs));
     }
     PlaneBuffers b;
-    if (!b.allocate(w)) return fail(g, SG_OUT_OF_MEMORY);
+    if (!b.allocate(w, false)) return fail(g, SG_OUT_OF_MEMORY);
     const auto parts = part_ranges(w);
     if (parts.empty()) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
     const int32_t entity = w->entity;
     ShapePtr p;
-    if (SgStatus st = make_shape(g->coordref, p)) return fail(g, st);
+    bool whole = false;
     for (const PartRange& part : parts) {
         const int32_t n = part.count;
         if (n < 1) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
         if (SgStatus st = b.to_plane(w->coordref, w, part)) return fail(g, st);
-        b.xy_to_work(n);
+        double* xy = pairs_of(b);
         int seam = 0;
         if (src_pcs) {
-            if (qo_proj_to_geog(src_pcs, n, b.work.data()) != n) return fail(g, SG_PROJECTION_ERROR);
-            if (SgStatus st = change_datum(gt, direction, n, b.work.data())) return fail(g, st);
-            seam = unwrap_longitudes(b.work.data(), n, is_area(entity), fs);
-        } else if (SgStatus st = change_datum(gt, direction, n, b.work.data())) {
+            if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
+            if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
+            seam = unwrap_longitudes(xy, n, is_area(entity), fs);
+        } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
             return fail(g, st);
         }
-        work_to_xy(b, n);
-        if (SgStatus st = append_part(entity, n, b, p.get(), g)) return fail(g, st);
+        if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
         if (src_pcs && !tgt_pcs && seam != 0) {
             const double shift = (seam == 1 ? 2 : -2) * M_PI / ft;
             for (int32_t i = 0; i < n; ++i) b.xy[i].x += shift;
-            if (SgStatus st = append_part(entity, n, b, p.get(), g)) return fail(g, st);
+            if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
         }
     }
-    return finish(g);
+    return whole ? SG_SUCCESS : finish(g);
 }
 
 namespace project_detail {
@@ -255,23 +324,22 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
     qo_projcs* to = projected_of(r->coordref->coordsys);
     if (!to || (unproject && !from)) return fail(r, SG_INVALID_COORDREF_OBJECT);
     PlaneBuffers b;
-    if (!b.allocate(x)) return fail(r, SG_OUT_OF_MEMORY);
+    if (!b.allocate(x, false)) return fail(r, SG_OUT_OF_MEMORY);
     const auto parts = part_ranges(x);
     if (parts.empty()) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
     SgsShapeMakeEmpty(r);
     ShapePtr p;
-    if (SgStatus st = make_shape(r->coordref, p)) return fail(r, st);
+    bool whole = false;
     for (const PartRange& part : parts) {
         const int32_t n = part.count;
         if (n < 1) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
         if (SgStatus st = b.to_plane(x->coordref, x, part)) return fail(r, st);
-        b.xy_to_work(n);
-        if (unproject && qo_proj_to_geog(from, n, b.work.data()) != n) return fail(r, SG_PROJECTION_ERROR);
-        if (qo_geog_to_proj(to, n, b.work.data()) != n) return fail(r, SG_PROJECTION_ERROR);
-        work_to_xy(b, n);
-        if (SgStatus st = append_part(x->entity, n, b, p.get(), r)) return fail(r, st);
+        double* xy = pairs_of(b);
+        if (unproject && qo_proj_to_geog(from, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
+        if (qo_geog_to_proj(to, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
+        if (SgStatus st = append_part(x->entity, n, b, p, r, &whole)) return fail(r, st);
     }
-    return finish(r);
+    return whole ? SG_SUCCESS : finish(r);
 }
 
 SgStatus geogtran_conversion(const SgCoordRef* source, SgShape* r, qo_geogtran* gt, int direction)
@@ -299,13 +367,11 @@ SgStatus geogtran_conversion(const SgCoordRef* source, SgShape* r, qo_geogtran* 
     }
     const auto parts = part_ranges(r);
     PlaneBuffers b;
-    if (!b.allocate(r)) return SG_OUT_OF_MEMORY;
+    if (!b.allocate(r, false)) return SG_OUT_OF_MEMORY;
     for (const PartRange& part : parts) {
         const int32_t n = part.count;
         if (SgStatus st = b.to_plane(source, r, part)) return st;
-        b.xy_to_work(n);
-        if (SgStatus st = change_datum(gt, direction, n, b.work.data())) return st;
-        work_to_xy(b, n);
+        if (SgStatus st = change_datum(gt, direction, n, pairs_of(b))) return st;
         if (SgStatus st = SgsSimplePointsToSystem(r->coordref, n, b.xy.data(), b.zp(), b.mp(), r->points + part.first,
                                                   r->zvalues ? r->zvalues + part.first : nullptr,
                                                   r->mvalues ? r->mvalues + part.first : nullptr))

@@ -52,17 +52,25 @@ SgStatus union_buffer_areas(SgShape* first, SgShape* second, SgShape* result, bo
 {
     const double a1 = S_ShapeSafeGetArea(first), a2 = S_ShapeSafeGetArea(second);
     const auto large_enough = [&] { return result->area >= a1 && result->area >= a2; };
+    /* The temporary union record, made when an attempt first needs it: a result that may grow
+     * takes the first attempt directly. */
     ShapePtr temp;
-    if (SgStatus st = new_shape(result->coordref, temp)) return st;
-    const int64_t room = static_cast<int64_t>(first->numpts) + second->numpts + 12;
-    if (room > INT32_MAX) return SG_TOO_MANY_POINTS;
-    if (SgStatus st = SgsShapeAllocate(temp.get(), static_cast<int32_t>(room), 0, 0)) return st;
+    const auto make_temp = [&]() -> SgStatus {
+        if (temp) return SG_SUCCESS;
+        const int64_t room = static_cast<int64_t>(first->numpts) + second->numpts + 12;
+        if (room > INT32_MAX) return SG_TOO_MANY_POINTS;
+        if (SgStatus st = new_shape(result->coordref, temp)) return st;
+        return SgsShapeAllocate(temp.get(), static_cast<int32_t>(room), 0, 0);
+    };
+    if (!may_grow)
+        if (SgStatus st = make_temp()) return st;
 
     SgStatus st = engine_union(first, second, result, temp.get(), may_grow);
     if (st == SG_SUCCESS && large_enough()) return SG_SUCCESS;
     if (st != SG_SUCCESS && !unsettled(st)) return st;
     Factor k = factor_rule(first, second);
     if (!k.usable) return st;
+    if (SgStatus tst = make_temp()) return tst;
     for (int64_t f = k.f; f > 1; f /= 2) {
         S_AdjustShapeResolution(first, f, k.ox, k.oy, 1);
         S_AdjustShapeResolution(second, f, k.ox, k.oy, 1);

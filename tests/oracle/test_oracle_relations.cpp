@@ -7,6 +7,8 @@
 
 #include <geos_c.h>
 
+#include <random>
+
 namespace {
 
 using namespace mvgeom;
@@ -256,6 +258,80 @@ TEST(MorvaneRelations, FilterSelectsCandidatesOfTheSearchGeometry)
         EXPECT_TRUE(none.Run(1, search, -1, &ind, &count).empty());
         EXPECT_EQ(ind, -1);
         EXPECT_EQ(count, -777);  // no count written
+    });
+}
+
+// Random candidates of every kind on a small grid, many of them touching the search geometry
+// at vertices, along edges or only by envelope: whatever shortcuts the filter takes over a
+// list of candidates, it selects exactly those for which the relation entry, asked about the
+// one pair, answers 1. Code 2 asks "candidate in search", which the entry asks as code 5 with
+// the search geometry first. The candidates vary in size, so one record of the filter holds
+// larger and smaller shapes in turn; some claim the multipart type for a single part.
+TEST(MorvaneRelations, FilterAnswersAsTheRelationEntryForEachCandidate)
+{
+    std::mt19937 rng(4712);
+    auto coord = [&rng](int lo, int hi) { return static_cast<double>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+    auto box = [&](double x, double y, double w, double h) {
+        return std::vector<double>{x, y, x + w, y, x + w, y + h, x, y + h, x, y};
+    };
+    std::vector<Stored> candidates;
+    for (int n = 0; n < 160; ++n) {
+        const double x = coord(0, 36), y = coord(0, 36);
+        switch (n % 8) {
+        case 0: candidates.push_back(Make(1, {x, y})); break;
+        case 1: candidates.push_back(Make(1, {x, y, coord(0, 40), coord(0, 40), coord(0, 40), coord(0, 40)})); break;
+        case 2: {
+            std::vector<double> xy = {x, y};
+            for (int k = 0, m = 1 + n % 5; k < m; ++k) xy.insert(xy.end(), {coord(0, 40), coord(0, 40)});
+            candidates.push_back(Make(n % 3 ? 4 : 2, xy));
+            break;
+        }
+        case 3: candidates.push_back(Make(2, {x, y, coord(0, 40), coord(0, 40), coord(0, 40), coord(0, 40), x, y + 2}, {0, 2})); break;
+        case 4: candidates.push_back(Make(2, {x, y, x + 4, y, x + 4, y + 4, x, y + 4, x, y})); break;  // closed line
+        case 5: candidates.push_back(Make(8, box(x, y, 1 + coord(0, 12), 1 + coord(0, 12)))); break;
+        case 6: {
+            std::vector<double> xy = box(x, y, 8, 8), hole = box(x + 2, y + 2, 4, 4);
+            xy.insert(xy.end(), hole.begin(), hole.end());
+            candidates.push_back(Make(8, xy, {0, 5}));
+            break;
+        }
+        default: {
+            Stored line = Make(2, {x, y, coord(0, 40), coord(0, 40)});
+            line.entity = 2 | 0x100;  // the multipart type, one part
+            candidates.push_back(line);
+            break;
+        }
+        }
+    }
+    // Points, squares and lines a grid step or two (0.001) off the boundary of the area below,
+    // on either side, along its edges, its hole and its cut corner.
+    for (double d : {-0.003, -0.002, -0.001, 0.0, 0.001, 0.002, 0.003}) {
+        candidates.push_back(Make(1, {10 + d, 20}));
+        candidates.push_back(Make(1, {16 + d, 20, 40, 40}));
+        candidates.push_back(Make(1, {12 + d, 28 - d}));
+        candidates.push_back(Make(8, box(6 + d, 18, 4, 4)));
+        candidates.push_back(Make(8, box(24 + d, 20, 3, 3)));
+        candidates.push_back(Make(2, {8, 8 + d, 12, 10 + d}));
+        candidates.push_back(Make(2, {11 + d, 27 + d, 13, 40}));
+    }
+    // An area with a hole and a cut corner, its edges on the grid lines the candidates use, and
+    // a line.
+    std::vector<double> holed = {10, 10, 30, 10, 30, 30, 14, 30, 10, 26, 10, 10}, hole = box(16, 16, 8, 8);
+    holed.insert(holed.end(), hole.begin(), hole.end());
+    const Stored searches[] = {Make(8, holed, {0, 6}), Make(2, {4, 20, 20, 20, 20, 4, 36, 36})};
+    candidates.insert(candidates.end(), std::begin(searches), std::end(searches));
+    InFreshProcess([&] {
+        for (const Stored& search : searches) {
+            Filter f;
+            f.candidates = candidates;
+            for (int code : {1, 2, 3, 4, 5, 6, 8}) {
+                std::vector<int> expected;
+                for (size_t i = 0; i < candidates.size(); ++i)
+                    if (Relation(code == 2 ? 5 : code, search, candidates[i]) == 1) expected.push_back(static_cast<int>(i));
+                EXPECT_EQ(f.Run(code, search), expected) << "code " << code << ", search of type " << search.entity;
+            }
+        }
+        EXPECT_TRUE(Errors().empty());
     });
 }
 

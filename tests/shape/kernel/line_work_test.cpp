@@ -19,6 +19,7 @@
 #include "shape/kernel/sg_filter.h"
 #include "shape/kernel/sg_line_build.h"
 #include "shape/kernel/sg_line_index.h"
+#include "shape/kernel/sg_segment.h"
 #include "shape/model/sg_accessors.h"
 
 namespace {
@@ -132,6 +133,120 @@ TEST(CoordinateFilter, OpenLinesMatchGeos)
             }
             GEOSGeom_destroy_r(geos.h(), simple);
             ASSERT_EQ(static_cast<int>(size), kept);
+            for (int i = 0; i < kept; ++i) ASSERT_TRUE(work[i].x == want[i].x && work[i].y == want[i].y) << i;
+        }
+    }
+}
+
+/* Douglas-Peucker as its textbook recursion: the vertex farthest from the segment between two
+ * kept ones (distance to the grid foot when SgsPerp puts it on the segment, else to the nearer
+ * end; the first of equal maxima) is kept when farther than the tolerance. Closed runs start
+ * from the vertex farthest from the start and may lose the start afterwards. */
+void reference_split(const std::vector<P>& pts, int a, int b, double t2, std::vector<bool>& keep)
+{
+    const auto sq = [](const P& u, const P& v) {
+        const double dx = static_cast<double>(u.x - v.x), dy = static_cast<double>(u.y - v.y);
+        return dx * dx + dy * dy;
+    };
+    int best = -1;
+    double best_d = t2;
+    for (int i = a + 1; i < b; ++i) {
+        const P seg[2] = {pts[a], pts[b]};
+        P foot;
+        const double d = SgsPerp(seg, &pts[i], &foot) == 1 ? sq(pts[i], foot) : std::min(sq(pts[i], pts[a]), sq(pts[i], pts[b]));
+        if (d > best_d) best = i, best_d = d;
+    }
+    if (best < 0) return;
+    keep[best] = true;
+    reference_split(pts, a, best, t2, keep);
+    reference_split(pts, best, b, t2, keep);
+}
+
+std::vector<P> reference_filter(const std::vector<P>& pts, double tolerance, bool closed)
+{
+    const int n = static_cast<int>(pts.size());
+    const double t2 = tolerance * tolerance;
+    std::vector<bool> keep(pts.size(), false);
+    keep[0] = keep[n - 1] = true;
+    if (closed) {
+        int split = -1;
+        double far = t2;
+        for (int i = 1; i < n - 1; ++i) {
+            const double dx = static_cast<double>(pts[i].x - pts[n - 1].x), dy = static_cast<double>(pts[i].y - pts[n - 1].y);
+            if (dx * dx + dy * dy > far) split = i, far = dx * dx + dy * dy;
+        }
+        if (split < 0) return {};
+        keep[split] = true;
+        reference_split(pts, 0, split, t2, keep);
+        reference_split(pts, split, n - 1, t2, keep);
+    } else {
+        reference_split(pts, 0, n - 1, t2, keep);
+    }
+    std::vector<P> out;
+    for (int i = 0; i < n; ++i)
+        if (keep[i]) out.push_back(pts[i]);
+    if (closed && out.size() < 4) return {}; /* a ring needs three vertices and its close */
+    return out;
+}
+
+/* Long runs (where the farthest vertex is searched through boxes of vertices) keep exactly the
+ * vertices of the plain recursion, on the shapes that tie many vertices at one distance (a
+ * zigzag peels one vertex a split), on near-ties left to the grid rounding of the foot, and on
+ * coordinates too large for the boxes' bounds. */
+TEST(CoordinateFilter, LongRunsKeepTheVerticesOfThePlainRecursion)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> noise(-1, 1);
+    struct Run {
+        const char* name;
+        std::vector<P> pts;
+    };
+    std::vector<Run> runs;
+    const auto add = [&runs](const char* name, auto point, int n) {
+        Run r{name, {}};
+        for (int i = 0; i < n; ++i) r.pts.push_back(point(i));
+        runs.push_back(r);
+    };
+    add("zigzag", [](int i) { return P{1000000 + 400 * i, 1000000 + (i % 2) * 600}; }, 601);
+    add("vertical zigzag", [](int i) { return P{5000 + (i % 2) * 7, 5000 + 3 * i}; }, 1000);
+    add("slanted zigzag", [](int i) { return P{1000 + 10 * i, 1000 + 3 * i + (i % 2) * 10}; }, 600);
+    add("zigzag of two amplitudes", [](int i) { return P{1000 + 10 * i, 1000 + (i % 2) * ((i % 6) ? 10 : 13)}; }, 600);
+    add("rough line", [&](int i) { return P{100000 + 37 * i + noise(rng), 200000 + 11 * i + noise(rng)}; }, 800);
+    add("spiral", [](int i) {
+        const double r = 1000 + 3.0 * i, a = i * 0.05;
+        return P{static_cast<int64_t>(1e6 + r * cos(a)), static_cast<int64_t>(1e6 + r * sin(a))};
+    }, 800);
+    std::uniform_int_distribution<int> step(-30, 30);
+    int64_t x = 1 << 20, y = 1 << 20;
+    add("random walk", [&](int) { return P{x += step(rng), y += step(rng)}; }, 800);
+    add("far from the origin", [](int i) { return P{(INT64_C(1) << 50) + 400 * i, (INT64_C(1) << 50) + (i % 2) * 600}; },
+        600);
+    Run circle{"closed circle", {}};
+    for (int i = 0; i < 1000; ++i)
+        circle.pts.push_back({static_cast<int64_t>(1e7 + 1e5 * cos(i * 2 * M_PI / 1000)),
+                              static_cast<int64_t>(1e7 + 1e5 * sin(i * 2 * M_PI / 1000))});
+    circle.pts.push_back(circle.pts.front());
+    Run comb{"closed comb", {}};
+    for (int i = 0; i < 500; ++i) comb.pts.push_back({1000 + 20 * i, 1000 + (i % 2) * 50});
+    comb.pts.push_back({1000 + 20 * 499, 900});
+    comb.pts.push_back({1000, 900});
+    comb.pts.push_back(comb.pts.front());
+    for (const Run* r : {&circle, &comb}) runs.push_back(*r);
+
+    for (const Run& r : runs) {
+        const bool closed = r.name[0] == 'c' && r.name[1] == 'l';
+        for (double tolerance : {0.0, 0.5, 4.0, 9.5, 250.0}) {
+            SCOPED_TRACE(testing::Message() << r.name << " tolerance " << tolerance);
+            const std::vector<P> want = reference_filter(r.pts, tolerance, closed);
+            std::vector<P> work(r.pts.size());
+            const int n = static_cast<int>(r.pts.size());
+            const int kept = filter3d(r.pts.data(), nullptr, nullptr, n, work.data(), nullptr, tolerance, nullptr, closed);
+            if (closed && kept > 0 && static_cast<int>(want.size()) == kept + 1 && kept >= 4) {
+                /* The start was dropped: the ring closes at its former second vertex. */
+                ASSERT_TRUE(work[0].x == want[1].x && work[0].y == want[1].y);
+                continue;
+            }
+            ASSERT_EQ(static_cast<int>(want.size()), kept);
             for (int i = 0; i < kept; ++i) ASSERT_TRUE(work[i].x == want[i].x && work[i].y == want[i].y) << i;
         }
     }

@@ -608,7 +608,7 @@ TEST(MorvaneRelate, AreaAndLinePairsAgreeWithGeos)
     };
     int compared = 0, differ = 0;
     std::mt19937 pick(46);
-    for (int n = 0; n < 400; ++n) {
+    for (int n = 0; n < 4000; ++n) {
         const std::string ta = any(static_cast<int>(pick())), tb = any(static_cast<int>(pick()));
         ShapePtr a = reltest::wkt(ta), b = reltest::wkt(tb);
         ASSERT_TRUE(a && b) << ta << " | " << tb;
@@ -630,19 +630,11 @@ TEST(MorvaneRelate, AreaAndLinePairsAgreeWithGeos)
     EXPECT_EQ(differ, 0) << "of " << compared;
 }
 
-// Pairs whose matrix once came out wrong: a boundary that runs through the other area's
-// interior only between common points, and a line along one edge of an area whose boundary
-// is exactly as long as the line.
-TEST(MorvaneRelate, PiecesBetweenCommonPoints)
+// The matrix of each pair, taken both ways round, against GEOS's.
+void ExpectMatricesAsGeos(const std::vector<std::pair<const char*, const char*>>& pairs)
 {
     Call call;
     k1test::Geos geos;
-    const std::pair<const char*, const char*> pairs[] = {
-        {"POLYGON ((10 8, 14 4, 18 8, 14 12, 10 8))",
-         "POLYGON ((10 8, 18 8, 18 14, 10 14, 10 8), (12 10, 16 10, 16 12, 12 12, 12 10))"},
-        {"POLYGON ((2 12, 8 12, 8 20, 2 20, 2 12))", "POLYGON ((4 12, 6 10, 8 12, 6 14, 4 12))"},
-        {"LINESTRING (10 12, 14 8, 18 12)", "POLYGON ((8 10, 10 8, 12 10, 10 12, 8 10))"},
-    };
     for (const auto& [ta, tb] : pairs) {
         for (int swap = 0; swap < 2; ++swap) {
             const char* first = swap ? tb : ta;
@@ -658,9 +650,48 @@ TEST(MorvaneRelate, PiecesBetweenCommonPoints)
             const auto ga = geos.read(first), gb = geos.read(second);
             char* expected = GEOSRelate_r(geos.h(), ga.g, gb.g);
             EXPECT_EQ(reltest::de9im(m), expected) << first << " | " << second;
+            EXPECT_EQ((mask & 0x800) != 0, GEOSCoveredBy_r(geos.h(), ga.g, gb.g) == 1) << first << " | " << second;
+            EXPECT_EQ((mask & 0x1000) != 0, GEOSCovers_r(geos.h(), ga.g, gb.g) == 1) << first << " | " << second;
             GEOSFree_r(geos.h(), expected);
         }
     }
+}
+
+// Pairs whose matrix once came out wrong: a boundary that runs through the other area's
+// interior only between common points, and a line along one edge of an area whose boundary
+// is exactly as long as the line.
+TEST(MorvaneRelate, PiecesBetweenCommonPoints)
+{
+    ExpectMatricesAsGeos({
+        {"POLYGON ((10 8, 14 4, 18 8, 14 12, 10 8))",
+         "POLYGON ((10 8, 18 8, 18 14, 10 14, 10 8), (12 10, 16 10, 16 12, 12 12, 12 10))"},
+        {"POLYGON ((2 12, 8 12, 8 20, 2 20, 2 12))", "POLYGON ((4 12, 6 10, 8 12, 6 14, 4 12))"},
+        {"LINESTRING (10 12, 14 8, 18 12)", "POLYGON ((8 10, 10 8, 12 10, 10 12, 8 10))"},
+    });
+}
+
+// Boundaries that touch without crossing: a line lying along part of an area's edge (below,
+// beside, and along the outer edge of an area with a hole), edges shared in opposite directions
+// with the other's hole, a hole of one area inside the other, and a ring that passes through
+// two corners of the other's hole. None of these boundaries reaches the other's exterior.
+TEST(MorvaneRelate, BoundariesAlongTheOthersBoundary)
+{
+    ExpectMatricesAsGeos({
+        {"POLYGON ((2 2, 10 2, 10 4, 2 4, 2 2))", "LINESTRING (6 2, 8 2)"},
+        {"POLYGON ((0 10, 8 10, 8 18, 0 18, 0 10))", "LINESTRING (8 16, 8 12)"},
+        {"POLYGON ((6 6, 16 6, 16 12, 6 12, 6 6))", "LINESTRING (8 12, 14 12)"},
+        {"LINESTRING (2 2, 4 2)", "POLYGON ((0 2, 6 2, 6 8, 0 8, 0 2), (2 4, 4 4, 4 6, 2 6, 2 4))"},
+        {"POLYGON ((0 12, 4 12, 4 16, 0 16, 0 12))",
+         "POLYGON ((0 10, 6 10, 6 18, 0 18, 0 10), (2 14, 4 14, 4 16, 2 16, 2 14))"},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 4, 6 4, 6 8, 2 8, 2 4))",
+         "POLYGON ((2 4, 10 4, 10 10, 2 10, 2 4), (6 6, 8 6, 8 8, 6 8, 6 6))"},
+        {"POLYGON ((0 0, 8 0, 8 6, 0 6, 0 0))", "POLYGON ((0 0, 8 0, 8 8, 0 8, 0 0), (4 2, 6 2, 6 4, 4 4, 4 2))"},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (6 4, 8 4, 8 8, 6 8, 6 4))",
+         "POLYGON ((2 6, 6 2, 10 6, 6 10, 2 6))"},
+        {"POLYGON ((8 4, 14 4, 14 12, 8 12, 8 4), (10 6, 12 6, 12 10, 10 10, 10 6))",
+         "POLYGON ((10 6, 14 6, 14 10, 10 10, 10 6))"},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (4 4, 6 4, 6 6, 4 6, 4 4))", "POLYGON ((4 4, 6 4, 6 6, 4 6, 4 4))"},
+    });
 }
 
 TEST(MorvaneSearch, MethodsAndTheirPreTests)

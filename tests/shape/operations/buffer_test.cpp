@@ -368,6 +368,97 @@ TEST(PlanarBuffer, UnionThatWouldNotFitAnswersTooManyPoints)
     EXPECT_EQ(rings_of(fits.shape.get()).size(), 3u);
 }
 
+/* The planar buffer as ST_Buffer drives it: ten points an input point plus 100, doubled while
+ * it answers -2012; the number of calls is counted. */
+Buffered doubling(SgShape* in, double d, int* calls)
+{
+    int32_t max_points = in->numpts * 10 + 100;
+    *calls = 0;
+    for (;;) {
+        ++*calls;
+        Buffered b{SG_SUCCESS, empty_shape()};
+        EXPECT_EQ(SgsShapeAllocate(b.shape.get(), max_points, 0, 0), SG_SUCCESS);
+        b.status = SgsShapeBuffer(in, b.shape.get(), 96, max_points, d);
+        if (b.status != SG_TOO_MANY_POINTS || max_points > (1 << 24)) return b;
+        max_points *= 2;
+    }
+}
+
+bool same_points(const SgShape* a, const SgShape* b)
+{
+    if (a->numpts != b->numpts || a->entity != b->entity) return false;
+    for (int32_t i = 0; i < a->numpts; ++i)
+        if (a->points[i].x != b->points[i].x || a->points[i].y != b->points[i].y) return false;
+    return true;
+}
+
+/* A buffer computed again with a doubled maximum that resumes from the partial unions of the
+ * call before ends with the very points of one computed from the start, after as many calls;
+ * a kept state is used only by the same input and distance with at least its maximum. */
+TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
+{
+    std::vector<P> scattered;
+    for (int i = 0; i < 60; ++i) scattered.push_back({100000 + (i * 7919) % 4000, 100000 + (i * 104729) % 3000});
+    std::vector<P> serpentine; /* rows running right and left, each a chain group of its own */
+    for (int row = 0; row < 8; ++row)
+        for (int k = 0; k < 10; ++k)
+            serpentine.push_back({100000 + 400 * (row % 2 ? 9 - k : k) + (k % 2) * 30, 100000 + 700 * row + (k % 2) * 150});
+    std::vector<P> lines_a, lines_b;
+    for (int i = 0; i < 30; ++i) lines_a.push_back({100000 + 500 * i, 100000 + (i % 2) * 700});
+    for (int i = 0; i < 30; ++i) lines_b.push_back({100000 + 500 * i, 103000 + (i % 4) * 300});
+    std::vector<P> holed = square(100000, 100000, 20000);
+    for (const std::vector<P>& hole : {square(104000, 104000, 3000, false), square(112000, 112000, 3000, false)})
+        holed.insert(holed.end(), hole.begin(), hole.end());
+    struct Case {
+        const char* name;
+        ShapePtr shape;
+        double d;
+    };
+    Case cases[] = {
+        {"scattered points", from_points(SG_ENTITY_POINT, {scattered}), 150},
+        {"serpentine", from_points(SG_ENTITY_SIMPLE_LINE, {serpentine}), 120},
+        {"two lines", from_points(SG_ENTITY_LINE, {lines_a, lines_b}), 200},
+        {"holed area grown", from_points(SG_ENTITY_AREA, {holed}), 400},
+        {"holed area shrunk", from_points(SG_ENTITY_AREA, {holed}), -400},
+    };
+    cases[0].shape->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    cases[2].shape->entity = SG_ENTITY_LINE | SG_ENTITY_MULTIPART;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fresh_calls = 0, resumed_calls = 0;
+        const Buffered fresh = doubling(c.shape.get(), c.d, &fresh_calls);
+        ASSERT_EQ(fresh.status, SG_SUCCESS);
+        SgBufferResume* resume = SgsBufferResumeOpen();
+        ASSERT_NE(resume, nullptr);
+        const Buffered resumed = doubling(c.shape.get(), c.d, &resumed_calls);
+        SgsBufferResumeClose(resume);
+        ASSERT_EQ(resumed.status, SG_SUCCESS);
+        EXPECT_EQ(resumed_calls, fresh_calls);
+        EXPECT_TRUE(same_points(fresh.shape.get(), resumed.shape.get()));
+    }
+    /* The scattered points need more than the first maximum. */
+    int calls = 0;
+    doubling(cases[0].shape.get(), cases[0].d, &calls);
+    EXPECT_GT(calls, 1);
+
+    /* A state kept for one input, distance or maximum is not taken by another. */
+    SgShape* points = cases[0].shape.get();
+    const int32_t first = points->numpts * 10 + 100;
+    SgBufferResume* resume = SgsBufferResumeOpen();
+    EXPECT_EQ(planar(points, 150, first).status, SG_TOO_MANY_POINTS);
+    const Buffered other_distance = planar(points, 140, 40000);
+    EXPECT_EQ(planar(points, 150, first / 2).status, SG_TOO_MANY_POINTS);
+    const Buffered other_input = planar(cases[2].shape.get(), 150, 40000);
+    EXPECT_TRUE(same_points(other_distance.shape.get(), planar(points, 140, 40000).shape.get()));
+    EXPECT_TRUE(same_points(other_input.shape.get(), planar(cases[2].shape.get(), 150, 40000).shape.get()));
+    /* The same record with one point moved within its envelope is another input. */
+    EXPECT_EQ(planar(points, 150, first).status, SG_TOO_MANY_POINTS);
+    points->points[44].y += 200;
+    const Buffered moved = planar(points, 150, 40000);
+    SgsBufferResumeClose(resume);
+    EXPECT_TRUE(same_points(moved.shape.get(), planar(points, 150, 40000).shape.get()));
+}
+
 /* A part that simplification would collapse leaves the whole input as it was: both parts are
  * buffered, the short one as its own small corridor. */
 TEST(PlanarBuffer, CollapsingPartKeepsTheInputUnsimplified)

@@ -10,6 +10,7 @@
 #include "overlay_fixtures.h"
 #include "shape/kernel/geos_polygons.h"
 #include "shape/kernel/sg_segment.h"
+#include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/operations/sg_convex_hull.h"
 
@@ -252,6 +253,52 @@ std::set<std::pair<int64_t, int64_t>> corner_vertices(const SgShape* s)
         if (SgsSideTest(&c, &a, &b) != 0) corners.insert({b.x, b.y});
     }
     return corners;
+}
+
+/* The hull record beside the hull ring put through the general verification: the same points,
+ * type, envelope, ranges, cached measures and flags. */
+void expect_as_verified(SgShape* in)
+{
+    ShapePtr got = empty_shape(), want = empty_shape();
+    ASSERT_EQ(SgShapeGenerateConvexHull(in, got.get()), SG_SUCCESS);
+    if (got->entity != SG_ENTITY_AREA) return;
+    ASSERT_EQ(SgsShapeAllocate(want.get(), 2 * in->numpts, 0, 0), SG_SUCCESS);
+    ASSERT_EQ(SgsCvexHull(in, want.get()), SG_SUCCESS);
+    ASSERT_EQ(SgsShapeVerify(want.get()), SG_SUCCESS);
+    EXPECT_EQ(points_text(got.get()), points_text(want.get()));
+    EXPECT_EQ(got->entity, want->entity);
+    EXPECT_EQ(got->flags, want->flags);
+    EXPECT_EQ(got->area, want->area);
+    EXPECT_EQ(got->length, want->length);
+    const SgIntEnvelope& g = got->envelope;
+    const SgIntEnvelope& w = want->envelope;
+    EXPECT_TRUE(g.minx == w.minx && g.miny == w.miny && g.maxx == w.maxx && g.maxy == w.maxy);
+    EXPECT_TRUE(got->zmin == want->zmin && got->zmax == want->zmax && got->mmin == want->mmin &&
+                got->mmax == want->mmax);
+}
+
+TEST(ConvexHull, HullRecordEqualsTheVerifiedRing)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 400; ++round) {
+        // Small grids give collinear runs, points on the sides and thin triangles; wide ones
+        // long edges.
+        const int64_t span = round % 2 ? 3 + round % 12 : int64_t{1} << (20 + round % 30);
+        std::uniform_int_distribution<int64_t> coord(1, span);
+        std::vector<P> pts;
+        const int n = 3 + round % 40;
+        for (int i = 0; i < n; ++i) pts.push_back({coord(rng), coord(rng)});
+        ShapePtr in = multipoint(pts);
+        expect_as_verified(in.get());
+        if (HasFailure()) FAIL() << "round " << round;
+    }
+    for (const char* text : {"POLYGON ((1 1, 6 1, 11 1, 11 11, 1 11, 1 6, 1 1))",
+                             "POLYGON ((1 1, 9 1, 5 2, 9 3, 1 3, 1 1))",
+                             "MULTIPOINT ((1 1), (2 2), (3 3), (4 4), (1 4), (4 1))"}) {
+        ShapePtr in = wkt(text);
+        ASSERT_TRUE(in) << text;
+        expect_as_verified(in.get());
+    }
 }
 
 /* The hull of the shape read from TEXT beside GEOS's hull of the same points (the reader may

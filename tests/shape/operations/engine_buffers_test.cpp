@@ -1,7 +1,8 @@
-// Work blocks of the overlay, planar buffer and ring engines. The program builds twice: in
-// the SQLite extension's form each use takes a block of its own; in the external-procedure
-// form (QUILLET_MORVANE_REVISION) it runs inside one stand-in call and the engines borrow the
-// call context's buffers, which must be reused, grown with their contents and never shared.
+// Work blocks of the overlay (marks and graph), planar buffer and ring engines. The program
+// builds twice: in the SQLite extension's form each use takes a block of its own; in the
+// external-procedure form (QUILLET_MORVANE_REVISION) it runs inside one stand-in call and the
+// engines borrow the call context's buffers, which must be reused, grown with their contents
+// and never shared.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -43,18 +44,23 @@ TEST(EngineBuffers, EnginesGiveTheSameResultsOnBorrowedBuffers)
 #ifdef QUILLET_MORVANE_REVISION
     ASSERT_NE(pHandle, nullptr);
     EXPECT_NE(pHandle->overlay_staging.block, nullptr);
-    EXPECT_GT(pHandle->buffer_engine.capacity, 2u * 5000 * 16);  // two accumulators of 5000 points
+    EXPECT_NE(pHandle->buffer_engine.block, nullptr);
+    EXPECT_GE(pHandle->buffer_engine.capacity, 2u * 16);  // the simplified copy of the line's points
     EXPECT_NE(pHandle->ring_rotation.block, nullptr);
+    EXPECT_NE(pHandle->overlay_graph.block, nullptr);
     const void* kept = pHandle->overlay_staging.block;
+    const void* kept_graph = pHandle->overlay_graph.block;
     ShapePtr again = empty_shape();
     ASSERT_EQ(SgShapeDifference(a.get(), b.get(), again.get()), SG_SUCCESS);
     EXPECT_EQ(pHandle->overlay_staging.block, kept);
+    EXPECT_EQ(pHandle->overlay_graph.block, kept_graph);
 #endif
 }
 
 TEST(EngineBuffers, GrowthKeepsContentsAndNestedUsesGetTheirOwnBlocks)
 {
-    for (SgEngineBuffer kind : {SG_ENGINE_OVERLAY, SG_ENGINE_PLANAR_BUFFER, SG_ENGINE_RING_ROTATION}) {
+    for (SgEngineBuffer kind :
+         {SG_ENGINE_OVERLAY, SG_ENGINE_PLANAR_BUFFER, SG_ENGINE_RING_ROTATION, SG_ENGINE_OVERLAY_GRAPH}) {
         auto* outer = static_cast<unsigned char*>(SgsEngineBufferAcquire(kind, 100));
         ASSERT_NE(outer, nullptr);
         std::memset(outer, 7, 100);
@@ -71,7 +77,8 @@ TEST(EngineBuffers, GrowthKeepsContentsAndNestedUsesGetTheirOwnBlocks)
         EXPECT_EQ(grown[100], 0);
         EXPECT_EQ(grown[199999], 0);
 #ifdef QUILLET_MORVANE_REVISION
-        const JxsBuffer* b[] = {&pHandle->overlay_staging, &pHandle->buffer_engine, &pHandle->ring_rotation};
+        const JxsBuffer* b[] = {&pHandle->overlay_staging, &pHandle->buffer_engine, &pHandle->ring_rotation,
+                                &pHandle->overlay_graph};
         EXPECT_EQ(b[kind]->block, grown);
         EXPECT_GE(b[kind]->capacity, 200000u);
 #endif

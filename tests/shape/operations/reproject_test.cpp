@@ -17,6 +17,7 @@
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/kernel/sg_verify.h"
 #include "shape/operations/sg_reproject.h"
 #include "shape/operations/sg_reproject_work.h"
 
@@ -612,7 +613,7 @@ void expect_identical(const SgShape* a, const SgShape* b)
 
 struct ShapeCase {
     const char* what;
-    int32_t entity;  // base type: 1 points, 2 line, 8 area
+    int32_t entity;  // base type: 1 points, 2 line, 4 simple line, 8 area
     std::vector<int32_t> offsets;
     std::vector<SgSimplePoint> points;  // degrees
     bool measured = false;              // points: with z and m values
@@ -633,6 +634,8 @@ Sh build(const SgCoordRef* cr, const ShapeCase& c)
                                   s.get());
     else if (c.entity == SG_ENTITY_LINE)
         st = SgShapeGenerateLine(n, parts, c.offsets.data(), c.points.data(), z.data(), nullptr, s.get());
+    else if (c.entity == SG_ENTITY_SIMPLE_LINE)
+        st = SgShapeGenerateSimpleLine(n, parts, c.offsets.data(), c.points.data(), nullptr, nullptr, s.get());
     else st = SgShapeGeneratePolygon(n, parts, c.offsets.data(), c.points.data(), nullptr, nullptr, s.get());
     EXPECT_EQ(st, SG_SUCCESS) << c.what;
     return s;
@@ -713,6 +716,57 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
         }
     }
     SgsHorizonCacheFree(cache);
+}
+
+// A converted shape is left as verification leaves a shape: verifying it once more changes
+// nothing, neither its entries nor its type, envelope, length, area or flags (where it holds
+// them). A point or line converted whole skips the final verification, so this holds only if
+// building it left the same record.
+TEST(ChangeCoordRef, ResultIsAsVerificationLeavesIt)
+{
+    const std::vector<ShapeCase> shapes = {
+        {"point", 1, {0}, {{9, 45}}},
+        {"multipoint", 1, {0}, {{9, 45}, {10.5, 46}, {8, 44}}},
+        {"line", 2, {0}, {{8, 44}, {10, 46}, {9, 47}}},
+        {"line with repeated points", 2, {0}, {{8, 44}, {8, 44}, {10, 46}, {10, 46}, {10, 46}, {9, 47}}},
+        {"line crossing itself", 2, {0}, {{8, 44}, {10, 46}, {10, 44}, {8, 46}}},
+        {"two lines", 2, {0, 2}, {{7, 40}, {8, 41}, {12, 50}, {11, 51}}},
+        {"simple line", 4, {0}, {{8, 44}, {9, 44.5}, {10, 46}, {9, 47}}},
+        {"line straddling", 2, {0}, {{40, 45}, {70, 45.5}}},
+        {"area with a hole", 8, {0, 5},
+         {{8, 44}, {11, 44}, {11, 47}, {8, 47}, {8, 44}, {9, 45}, {9, 46}, {10, 46}, {10, 45}, {9, 45}}},
+    };
+    struct Route {
+        int from, to;
+    } routes[] = {{4326, 32632}, {4326, 3857}, {32632, 4326}, {32632, 32633}, {3857, 32632}};
+    const Cr geo = coordref_by_id(4326);
+    for (const Route& r : routes) {
+        const Cr from = coordref_by_id(r.from);
+        const Cr to = coordref_by_id(r.to);
+        for (const ShapeCase& c : shapes) {
+            SCOPED_TRACE(testing::Message() << r.from << " -> " << r.to << ", " << c.what);
+            Sh src = build(geo.get(), c);
+            if (r.from != 4326) {
+                Sh moved = shape_in(from.get());
+                ASSERT_EQ(SgShapeChangeCoordRef(src.get(), from.get(), nullptr, moved.get()), SG_SUCCESS);
+                src = std::move(moved);
+            }
+            Sh out = shape_in(to.get());
+            ASSERT_EQ(SgShapeChangeCoordRef(src.get(), to.get(), nullptr, out.get()), SG_SUCCESS);
+            Sh again = shape_in(to.get());
+            ASSERT_EQ(SgsShapeDuplicate(out.get(), again.get()), SG_SUCCESS);
+            ASSERT_EQ(SgsShapeVerify(again.get()), SG_SUCCESS);
+            if (!(out->flags & SG_FLAG_CALC_MASK)) {
+                // Derived values left uncomputed (as the geographic clip leaves them): only
+                // the entries, type and envelope are compared.
+                again->flags = out->flags;
+                again->area = out->area;
+                again->length = out->length;
+            }
+            expect_identical(out.get(), again.get());
+            EXPECT_FALSE(out->entity == SG_ENTITY_NIL);
+        }
+    }
 }
 
 }  // namespace
