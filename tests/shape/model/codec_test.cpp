@@ -124,6 +124,42 @@ TEST(Varint, BoundedDecodersRefuseCutAndOverlongCodings)
     EXPECT_EQ(nullptr, JXS_decode_varINT64_n(eleven.data(), eleven.data() + 11, &v64));
 }
 
+// Codings inside a longer byte string (as coordinates sit in a body) decode as they do at its
+// end: every length from one byte to ten, at the length boundaries, whatever follows them.
+TEST(Varint, CodingsFollowedByMoreBytesDecodeAlike)
+{
+    std::vector<int64_t> values = {0, 1, -1, 63, -63, 64, -64, INT64_MAX, INT64_MIN + 1, INT64_MIN};
+    for (int bits = 6; bits <= 62; ++bits) {
+        const int64_t edge = int64_t{1} << bits;
+        for (int64_t v : {edge - 1, edge, edge + 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (const unsigned char fill : {0x00, 0x80, 0xFF}) {
+        for (size_t tail : {0, 1, 7, 8, 16}) {
+            for (const int64_t v : values) {
+                SCOPED_TRACE(::testing::Message() << v << " tail " << tail << " fill " << int(fill));
+                Bytes bytes = varint64(v);
+                const size_t coded = bytes.size();
+                bytes.insert(bytes.end(), tail, fill);
+                int64_t back = 0;
+                EXPECT_EQ(bytes.data() + coded, JXS_decode_varINT64_n(bytes.data(), bytes.data() + bytes.size(), &back));
+                EXPECT_EQ(v, back);
+            }
+        }
+    }
+    // Refused however many bytes follow: too long a coding, and 2^63 without its sign.
+    int64_t v64 = 0;
+    Bytes eleven(11, 0x80);
+    eleven.insert(eleven.end(), 8, 0x00);
+    EXPECT_EQ(nullptr, JXS_decode_varINT64_n(eleven.data(), eleven.data() + eleven.size(), &v64));
+    Bytes two63 = varint64(INT64_MIN);
+    two63[0] &= ~0x40;
+    two63.insert(two63.end(), 8, 0x00);
+    EXPECT_EQ(nullptr, JXS_decode_varINT64_n(two63.data(), two63.data() + two63.size(), &v64));
+}
+
 TEST(CompFeature, PointInFreshRecordIsTwelveBytes)
 {
     Feature a;
