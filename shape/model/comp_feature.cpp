@@ -46,36 +46,7 @@ int32_t parametric_points(SgShape& s)
     return SgsShapeGetNumParametricPts(&s, 0, 0, &count) == 0 ? count : 0;
 }
 
-// One varint written where the buffer holds the worst case of ten bytes for it: a coding of up
-// to eight bytes is built in a word and stored whole (the bytes past it are zeros inside the
-// value's own room, overwritten by whatever comes next); longer ones take the general encoder.
-unsigned char* encode_in_room(int64_t v, unsigned char* p)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const uint64_t mag = v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    if (mag >> 55) return JXS_encode_varINT64(v, p);
-    const int bits = 64 - __builtin_clzll(mag | 1);
-    const int bytes = bits <= 6 ? 1 : 1 + (bits - 6 + 6) / 7;
-    // Bits 7k - 1 .. 7k + 5 of the magnitude go to the low seven bits of byte k (byte 0: six).
-    uint64_t x = (mag & 0x3F) | (v < 0 ? 0x40 : 0);
-    x |= (mag << 2) & (uint64_t{0x7F} << 8);
-    x |= (mag << 3) & (uint64_t{0x7F} << 16);
-    x |= (mag << 4) & (uint64_t{0x7F} << 24);
-    x |= (mag << 5) & (uint64_t{0x7F} << 32);
-    x |= (mag << 6) & (uint64_t{0x7F} << 40);
-    x |= (mag << 7) & (uint64_t{0x7F} << 48);
-    x |= (mag << 8) & (uint64_t{0x7F} << 56);
-    // The continuation bit on every byte but the last.
-    x |= 0x8080808080808080ull & ((uint64_t{1} << (8 * (bytes - 1))) - 1);
-    std::memcpy(p, &x, 8);
-    return p + bytes;
-#else
-    return JXS_encode_varINT64(v, p);
-#endif
-}
-
 // Writes the delta-coded points, then z and measures as asked; the arrays keep the differences.
-// p has the worst case of ten bytes a value (worst_geometry) ahead of it.
 unsigned char* write_coordinates(SgShape& s, bool write_z, bool write_m, unsigned char* p)
 {
     const int32_t n = s.numpts;
@@ -83,13 +54,13 @@ unsigned char* write_coordinates(SgShape& s, bool write_z, bool write_m, unsigne
     if (s.zvalues) jxs::to_differences(s.zvalues, n);
     if (s.mvalues) jxs::to_differences(s.mvalues, n);
     for (int32_t i = 0; i < n; ++i) {
-        p = encode_in_room(s.points[i].x, p);
-        p = encode_in_room(s.points[i].y, p);
+        p = JXS_encode_varINT64(s.points[i].x, p);
+        p = JXS_encode_varINT64(s.points[i].y, p);
     }
     if (write_z)
-        for (int32_t i = 0; i < n; ++i) p = encode_in_room(s.zvalues[i], p);
+        for (int32_t i = 0; i < n; ++i) p = JXS_encode_varINT64(s.zvalues[i], p);
     if (write_m)
-        for (int32_t i = 0; i < n; ++i) p = encode_in_room(s.mvalues[i], p);
+        for (int32_t i = 0; i < n; ++i) p = JXS_encode_varINT64(s.mvalues[i], p);
     return p;
 }
 
