@@ -30,10 +30,12 @@ void S_report_status(sqlite3_context* context, int status, int site)
 }
 
 // What the statement keeps with the SRID argument: the target's coordinate reference and
-// column facts, and the horizons of the systems met, so that each is generated once.
+// column facts, the horizons of the systems met, so that each is generated once, and the
+// coordinate reference the result shapes own, a copy of the target's made once.
 struct TransformInfo {
     GeometryInfo info; /* first: the record is also a GeometryInfo */
     SgHorizonCache* horizons;
+    SgCoordRef* result_coordref;
 };
 
 void S_free_TransformInfo(void* p)
@@ -41,6 +43,7 @@ void S_free_TransformInfo(void* p)
     auto* t = static_cast<TransformInfo*>(p);
     if (!t) return;
     SgsHorizonCacheFree(t->horizons);
+    SgCoordRefFree(t->result_coordref);
     sqlite3_free(t);
 }
 
@@ -81,6 +84,21 @@ TransformInfo* S_new_transform_info(sqlite3_context* context, int srid, const Gl
     return t;
 }
 
+// The result's own copy of the target's coordinate reference, made on the first row; 0 or the
+// status of the copy.
+SgStatus S_result_coordref(TransformInfo* t)
+{
+    if (t->result_coordref) return SG_SUCCESS;
+    SgCoordRef* cr = nullptr;
+    if (SgStatus st = SgCoordRefCreate(&cr)) return st;
+    if (SgStatus st = SgCoordRefDuplicate(t->info.coordref, cr)) {
+        SgCoordRefFree(cr);
+        return st;
+    }
+    t->result_coordref = cr;
+    return SG_SUCCESS;
+}
+
 // Whether a registered column of OgcGeometryType COLUMN holds a result of ENTITY.
 bool S_column_holds_entity(int column, int entity)
 {
@@ -111,50 +129,45 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
 {
     auto* t = static_cast<TransformInfo*>(sqlite3_get_auxdata(context, 1));
     const bool cached = t != nullptr;
-    comp_feature f{};
+    // The argument decodes into the connection's per-row storage and the result is built in
+    // it, so that a row allocates little beyond the conversion itself.
+    RowFeature argument(context);
+    comp_feature& f = *argument.get();
     int sql_type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, kName, &f, &sql_type)) return;
     const GlobalFuncInfo snapshot = *static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     if (!cached) t = S_new_transform_info(context, srid, &snapshot);
     S_restore_execution_context(context, &snapshot);
-    auto release = [&]() {
+    if (!t) return;
+    auto drop = [&]() {
         if (!cached) S_free_TransformInfo(t);
-        S_FeatureFree(&f);
     };
-    if (!t) return S_FeatureFree(&f);
     GeometryInfo* info = &t->info;
     qo_geogtran* gt = nullptr;
-    if (code != 0 && !(gt = S_transformation(context, code))) return release();
-    comp_feature r{};
+    if (code != 0 && !(gt = S_transformation(context, code))) return drop();
+    RowFeature held(context, RowUse::result);
+    comp_feature& r = *held.get();
     SgShape* result = &r.feature_shape;
-    if (SgStatus st = SgsShapeInit(info->coordref, result)) {
-        SgCoordRefFree(result->coordref);
-        result->coordref = nullptr;
+    SgStatus st = S_result_coordref(t);
+    if (st == SG_SUCCESS) st = S_ShapeInit(t->result_coordref, result);
+    if (st) {
         if (gt) qo_geogtran_del(gt);
-        release();
+        drop();
         return S_report_status(context, st, 5);
     }
-    SgCoordRef* own = result->coordref;
-    auto free_result = [&]() {
-        S_FeatureFree(&r);
-        SgCoordRefFree(own);
-    };
-    const SgStatus st = SgShapeChangeCoordRefCached(&f.feature_shape, info->coordref, gt, result, t->horizons);
+    st = SgShapeChangeCoordRefCached(&f.feature_shape, info->coordref, gt, result, t->horizons);
+    // A repair of the result hands it a coordinate reference of its own in place of the kept one.
+    t->result_coordref = result->coordref;
     if (gt) qo_geogtran_del(gt);
-    S_FeatureFree(&f);
-    auto fail = [&]() {
-        free_result();
-        if (!cached) S_free_TransformInfo(t);
-    };
     if (st) {
-        fail();
+        drop();
         return S_report_status(context, st, 6);
     }
     const bool checked = info->gcid > 0 && info->ogc_type != 0;
     const bool nil = result->entity == SG_ENTITY_NIL;
     if (checked && ((nil && info->ogc_type >= 1 && info->ogc_type <= 11) ||
                     !S_column_holds_entity(info->ogc_type, result->entity))) {
-        fail();
+        drop();
         return db_report_message(context, "ST_Transform: Generated geometry type doesn't match column");
     }
     int flags;
@@ -172,19 +185,11 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
     else out_type = S_EntityTypeToShapeSqlType(result->entity, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
     if (info->gcid > 0) {
         if (SgStatus cst = S_shape_to_column_dimensions(result, flags)) {
-            fail();
+            drop();
             return S_report_status(context, cst, 7);
         }
     }
-    unsigned char* blob = nullptr;
-    int64_t length = 0;
-    const int ok = S_FeatureToResultBlob(context, kName, &r, out_type, flags, 7, 8, 9, &blob, &length);
-    free_result();
-    if (!ok) {
-        if (!cached) S_free_TransformInfo(t);
-        return;
-    }
-    sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
+    if (!S_ResultFeature(context, kName, &r, out_type, flags, 7, 8, 9, nullptr)) return drop();
     if (!cached) sqlite3_set_auxdata(context, 1, t, S_free_TransformInfo);
 }
 

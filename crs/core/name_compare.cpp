@@ -6,6 +6,7 @@
 #include <ctype.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -144,7 +145,14 @@ int glob(const Ch* s, const char* p, const Tables& t) {
 extern "C" int qo_strncmp_ci(const char* a, const char* b, int n) {
   return n <= 0 ? 0 : compare(a, b, n, Significant8{}, Lower{});
 }
-extern "C" int qo_strcmp_ci(const char* a, const char* b) { return compare(a, b, -1, Significant8{}, Lower{}); }
+extern "C" int qo_strcmp_ci(const char* a, const char* b) {
+  // Objects are compared with their own copies far more often than with other names:
+  // equal bytes are equal names, without the walk over significant characters.
+  if (a != nullptr && b != nullptr && std::strcmp(a, b) == 0) {
+    return 0;
+  }
+  return compare(a, b, -1, Significant8{}, Lower{});
+}
 extern "C" int qo_strncmp_ci2(const char* a, const char* b) {
   return compare(a, b, count_significant(b, Significant8{}), Significant8{}, Lower{});
 }

@@ -66,13 +66,15 @@ qo_datum* qo_datum_clone(const qo_datum* datum)
 {
     if (!qo_datum_p(datum))
         return nullptr;
-    qo_spheroid* sph = qo_spheroid_clone(datum->spheroid);
-    qo_datum* copy = qo_datum_new(datum->header.name, sph);
-    if (!copy) {
-        qo_spheroid_del(sph);
+    qo_datum* copy = qo::copy_record(datum);
+    if (!copy)
+        return nullptr;
+    copy->spheroid = qo_spheroid_clone(datum->spheroid);
+    if (!copy->spheroid) {
+        qo_header_del(copy);
+        qo::free_record(copy);
         return nullptr;
     }
-    qo_header_copy(copy, datum);
     return copy;
 }
 

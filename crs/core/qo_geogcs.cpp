@@ -183,20 +183,20 @@ qo_geogcs* qo_geogcs_clone(const qo_geogcs* gcs)
 {
     if (!qo_geogcs_p(gcs))
         return nullptr;
-    qo_metadata* metadata = qo_metadata_clone(gcs->metadata);
-    qo_datum* datum = qo_datum_clone(gcs->datum);
-    qo_primem* primem = qo_primem_clone(gcs->primem);
-    qo_angunit* unit = qo_angunit_clone(gcs->unit);
-    qo_geogcs* copy = qo_geogcs_new(gcs->header.name, datum, primem, unit);
-    if (!copy) {
-        qo_metadata_del(metadata);
-        qo_datum_del(datum);
-        qo_primem_del(primem);
-        qo_angunit_del(unit);
+    // The copy starts without constants, like a system just built.
+    qo_geogcs* copy = qo::copy_record(gcs);
+    if (!copy)
+        return nullptr;
+    copy->metadata = qo_metadata_clone(gcs->metadata);
+    copy->datum = qo_datum_clone(gcs->datum);
+    copy->primem = qo_primem_clone(gcs->primem);
+    copy->unit = qo_angunit_clone(gcs->unit);
+    copy->constants = nullptr;
+    copy->constants_status = QO_CONSTANTS_NOT_LOADED;
+    if (!copy->datum || !copy->primem || !copy->unit || (gcs->metadata && !copy->metadata)) {
+        qo_geogcs_del(copy);
         return nullptr;
     }
-    qo_header_copy(copy, gcs);
-    copy->metadata = metadata;
     return copy;
 }
 

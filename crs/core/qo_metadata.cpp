@@ -87,10 +87,7 @@ qo_metadata* qo_metadata_clone(const qo_metadata* md)
 {
     if (!qo_metadata_p(md))
         return nullptr;
-    qo_metadata* copy = qo_metadata_new(md->header.name, &md->extent, md->areacode, md->accuracy);
-    if (copy)
-        qo_header_copy(copy, md);
-    return copy;
+    return qo::copy_record(md);
 }
 
 void qo_metadata_del(qo_metadata* md)

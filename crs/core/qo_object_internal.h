@@ -9,6 +9,7 @@
 #include "crs/core/qo_error.h"
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_memory.h"
+#include "crs/core/qo_metadata.h"
 
 namespace qo {
 
@@ -40,6 +41,26 @@ T* alloc_record(qo_errext* err, const char* fn, const char* arg)
     }
     std::memset(p, 0, sizeof(T));
     return static_cast<T*>(p);
+}
+
+// A copy of a live record through the memory hooks, every value as it stands (what a
+// rebuild through the constructor and a header copy would give, without the name look-ups
+// and checks): the header's authority and display name are copied, every other owned
+// pointer still points into the source and is the caller's to replace before the copy is
+// used. Null when memory runs out.
+template <typename T>
+T* copy_record(const T* src)
+{
+    void* p = qo_allocate_rtn(sizeof(T), 0, 0);
+    if (!p)
+        return nullptr;
+    std::memcpy(p, src, sizeof(T));
+    auto* copy = static_cast<T*>(p);
+    qo_header& h = copy->header;
+    h.magic = QO_MAGIC;
+    h.authority = qo_authority_clone(src->header.authority);
+    h.dispname = qo_dispname_clone(src->header.dispname);
+    return copy;
 }
 
 inline void free_record(void* p)

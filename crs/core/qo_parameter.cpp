@@ -167,12 +167,7 @@ qo_parameter* qo_parameter_clone(const qo_parameter* p)
 {
     if (!qo_parameter_p(p))
         return nullptr;
-    // The header copy below restores the source's code, so the name is not looked up in
-    // the parameter list again.
-    qo_parameter* copy = qo_parameter_new_parmlist(nullptr, p->header.name, p->value, nullptr);
-    if (copy)
-        qo_header_copy(copy, p);
-    return copy;
+    return qo::copy_record(p);
 }
 
 void qo_parameter_del(qo_parameter* p)

@@ -59,10 +59,7 @@ qo_primem* qo_primem_clone(const qo_primem* pm)
 {
     if (!qo_primem_p(pm))
         return nullptr;
-    qo_primem* copy = qo_primem_new(pm->header.name, pm->longitude);
-    if (copy)
-        qo_header_copy(copy, pm);
-    return copy;
+    return qo::copy_record(pm);
 }
 
 void qo_primem_del(qo_primem* pm)

@@ -100,10 +100,7 @@ qo_spheroid* qo_spheroid_clone(const qo_spheroid* sph)
 {
     if (!qo_spheroid_p(sph))
         return nullptr;
-    qo_spheroid* copy = qo_spheroid_new(sph->header.name, sph->axis, sph->flattening);
-    if (copy)
-        qo_header_copy(copy, sph);
-    return copy;
+    return qo::copy_record(sph);
 }
 
 void qo_spheroid_del(qo_spheroid* sph)

@@ -150,12 +150,7 @@ qo_unit* clone(const Kind& k, const qo_unit* u)
 {
     if (!valid(k, u))
         return nullptr;
-    qo_unit* copy = new_utf16(k, u->header.name, u->display, u->plural, u->abbr, u->factor, nullptr);
-    if (!copy)
-        return nullptr;
-    qo_header_copy(copy, u);
-    copy->refcode = u->refcode;
-    return copy;
+    return qo::copy_record(u);
 }
 
 void del(const Kind& k, qo_unit* u)

@@ -19,63 +19,86 @@ inline bool boxes_meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
     return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
 }
 
+/* The levels of a tree lie one after another in a box array that the caller owns and may
+ * share among many trees (the rings of one shape), so trees built over and over reuse one
+ * block; the tree itself is only where its boxes start and how many leaves it has. */
 class BoxTree {
 public:
     static constexpr size_t kFanout = 16;
 
-    /* get(i) answers the box of item i, for i in [0, n). */
+    /* Appends the tree's levels to arena; get(i) answers the box of item i, for i in [0, n). */
     template <typename Get>
-    void build(size_t n, Get&& get)
+    void build(std::vector<SgIntEnvelope>& arena, size_t n, Get&& get)
     {
-        levels_.clear();
+        base_ = arena.size();
+        leaves_ = n;
         if (n == 0) return;
-        std::vector<SgIntEnvelope> leaves(n);
-        for (size_t i = 0; i < n; ++i) leaves[i] = get(i);
-        levels_.push_back(std::move(leaves));
-        while (levels_.back().size() > 1) {
-            const std::vector<SgIntEnvelope>& below = levels_.back();
-            std::vector<SgIntEnvelope> up((below.size() + kFanout - 1) / kFanout);
-            for (size_t i = 0; i < up.size(); ++i) {
-                SgIntEnvelope e = below[i * kFanout];
-                for (size_t j = i * kFanout + 1; j < std::min(below.size(), (i + 1) * kFanout); ++j) {
-                    e.minx = std::min(e.minx, below[j].minx);
-                    e.miny = std::min(e.miny, below[j].miny);
-                    e.maxx = std::max(e.maxx, below[j].maxx);
-                    e.maxy = std::max(e.maxy, below[j].maxy);
+        size_t total = 0;
+        for (size_t k = n; ; k = up_count(k)) {
+            total += k;
+            if (k <= 1) break;
+        }
+        if (arena.capacity() < base_ + total) arena.reserve(std::max(base_ + total, 2 * arena.capacity()));
+        for (size_t i = 0; i < n; ++i) arena.push_back(get(i));
+        for (size_t below = base_, count = n; count > 1;) {
+            const size_t up_n = up_count(count);
+            for (size_t i = 0; i < up_n; ++i) {
+                SgIntEnvelope e = arena[below + i * kFanout];
+                for (size_t j = i * kFanout + 1; j < std::min(count, (i + 1) * kFanout); ++j) {
+                    const SgIntEnvelope& b = arena[below + j];
+                    e.minx = std::min(e.minx, b.minx);
+                    e.miny = std::min(e.miny, b.miny);
+                    e.maxx = std::max(e.maxx, b.maxx);
+                    e.maxy = std::max(e.maxy, b.maxy);
                 }
-                up[i] = e;
+                arena.push_back(e);
             }
-            levels_.push_back(std::move(up));
+            below += count;
+            count = up_n;
         }
     }
 
     /* Calls visit(i) for each item whose box meets q, in item order; a nonzero answer of visit
-     * ends the query and is answered. */
+     * ends the query and is answered. arena is the array the tree was built into. */
     template <typename Visit>
-    int query(const SgIntEnvelope& q, Visit&& visit) const
+    int query(const std::vector<SgIntEnvelope>& arena, const SgIntEnvelope& q, Visit&& visit) const
     {
-        if (levels_.empty()) return 0;
-        return descend(levels_.size() - 1, 0, q, visit);
+        if (leaves_ == 0) return 0;
+        // Where each level starts and how many boxes it has, leaves first.
+        const SgIntEnvelope* start[kMaxLevels];
+        size_t count[kMaxLevels];
+        size_t levels = 0;
+        const SgIntEnvelope* at = arena.data() + base_;
+        for (size_t k = leaves_; ; k = up_count(k)) {
+            start[levels] = at;
+            count[levels++] = k;
+            at += k;
+            if (k <= 1) break;
+        }
+        return descend(start, count, levels - 1, 0, q, visit);
     }
 
-    bool empty() const { return levels_.empty(); }
+    bool empty() const { return leaves_ == 0; }
 
 private:
+    static constexpr size_t kMaxLevels = 17;  // 16^16 leaves and more than any size_t count
+    static size_t up_count(size_t k) { return (k + kFanout - 1) / kFanout; }
+
     template <typename Visit>
-    int descend(size_t level, size_t node, const SgIntEnvelope& q, Visit& visit) const
+    static int descend(const SgIntEnvelope* const* start, const size_t* count, size_t level, size_t node,
+                       const SgIntEnvelope& q, Visit& visit)
     {
-        const std::vector<SgIntEnvelope>& boxes = levels_[level];
-        if (!boxes_meet(boxes[node], q)) return 0;
+        if (!boxes_meet(start[level][node], q)) return 0;
         if (level == 0) return visit(node);
-        const std::vector<SgIntEnvelope>& below = levels_[level - 1];
-        const size_t end = std::min(below.size(), (node + 1) * kFanout);
+        const size_t end = std::min(count[level - 1], (node + 1) * kFanout);
         for (size_t child = node * kFanout; child < end; ++child) {
-            if (int r = descend(level - 1, child, q, visit)) return r;
+            if (int r = descend(start, count, level - 1, child, q, visit)) return r;
         }
         return 0;
     }
 
-    std::vector<std::vector<SgIntEnvelope>> levels_;
+    size_t base_ = 0;
+    size_t leaves_ = 0;
 };
 
 }  // namespace sgk

@@ -1,8 +1,13 @@
 // Ring separation and orientation of area parts. The repeated vertices (nodes) of a part are
-// found by one sort, paired into nested rings like brackets (parse_nodes), and each ring is cut
-// out of the run with its nested rings skipped (extract_ring). In orientation mode the ring that
+// found in one pass over a hash table of its points (by a sort when the points collide in the
+// table, by comparing all pairs in a short part), paired into nested rings like brackets
+// (S_parsit), and each ring is cut out of the run with its nested rings skipped
+// (extract_ring). In orientation mode the ring that
 // spans the part's envelope becomes the counter-clockwise outer shell, the others clockwise holes,
 // and a nested ring whose inside belongs to the polygon becomes an island in a part of its own.
+// The node lists and tables live in a per-thread scratch that is reused from call to call,
+// and parts made of simple rings (each vertex once, but for the closing one) skip the pairing
+// and, where the output would equal the input, the work block as well.
 #include "shape/kernel/sg_ring_parse.h"
 
 #include <algorithm>
@@ -124,54 +129,221 @@ SgStatus S_movechunk(const SgShape* src, int32_t first, int32_t last, Work& w)
     return SG_SUCCESS;
 }
 
+// Per-thread working lists of the engine, kept between calls so that a call allocates only
+// when a shape is larger than any before it on the thread. A call made while the thread's
+// scratch is in use (a nested run) gets a scratch of its own.
+struct Key {
+    int64_t x, y;
+    int32_t index;
+};
+
+struct Scratch {
+    std::vector<Key> keys;        // the part's points, sorted by x, y, position (when hashing fails)
+    std::vector<int32_t> link;    // per point of the part: previous occurrence, then node position
+    std::vector<int32_t> table;   // hash table of the part's points
+    std::vector<Node> nodes;
+    std::vector<int32_t> stack;   // lower bounds of the pairing
+    std::vector<double> areas;    // signed areas of single-ring parts
+
+    // Larger lists than this are given back after the call; smaller ones are kept, since taking
+    // fresh pages on every call would cost more than the work on them.
+    static constexpr size_t kKeepBytes = size_t{128} << 20;
+    size_t bytes() const
+    {
+        return keys.capacity() * sizeof(Key) + (link.capacity() + table.capacity()) * sizeof(int32_t) +
+               nodes.capacity() * sizeof(Node) +
+               stack.capacity() * sizeof(int32_t) + areas.capacity() * sizeof(double);
+    }
+};
+
+class ScratchLease {
+public:
+    ScratchLease() : shared_(!in_use())
+    {
+        if (shared_) in_use() = true;
+    }
+    ~ScratchLease()
+    {
+        if (!shared_) return;
+        if (cache().bytes() > Scratch::kKeepBytes) cache() = Scratch{};
+        in_use() = false;
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    Scratch& get() { return shared_ ? cache() : own_; }
+
+private:
+    static Scratch& cache()
+    {
+        thread_local Scratch s;
+        return s;
+    }
+    static bool& in_use()
+    {
+        thread_local bool busy = false;
+        return busy;
+    }
+    bool shared_;
+    Scratch own_;
+};
+
+// A short part: each point compared with the points before it, which costs less than hashing.
+constexpr size_t kShortPart = 24;
+
+SgStatus find_short_nodes(const SgSimpleIntPoint* pts, int32_t first, size_t n, std::vector<Node>& nodes)
+{
+    // The common case first, without branches in the loop: the closing point repeats the
+    // first and all the others differ.
+    if (n >= 2 && same_xy(pts[0], pts[n - 1])) {
+        unsigned equal = 0;
+        for (size_t i = 1; i + 1 < n; ++i) {
+            for (size_t j = 0; j < i; ++j) equal += (pts[i].x == pts[j].x) & (pts[i].y == pts[j].y);
+        }
+        if (equal == 0) {
+            nodes.clear();
+            nodes.push_back(Node{first, -1, 0, 0, 0});
+            nodes.push_back(Node{first + static_cast<int32_t>(n) - 1, 0, 0, 0, 0});
+            return SG_SUCCESS;
+        }
+    }
+    int32_t prev[kShortPart];
+    bool repeated[kShortPart] = {};
+    for (size_t i = 0; i < n; ++i) {
+        prev[i] = -1;
+        for (size_t j = i; j-- > 0;) {
+            if (same_xy(pts[j], pts[i])) {
+                prev[i] = static_cast<int32_t>(j);
+                repeated[i] = repeated[j] = true;
+                break;
+            }
+        }
+    }
+    int32_t node_of[kShortPart];
+    nodes.clear();
+    for (size_t i = 0; i < n; ++i) {
+        if (!repeated[i]) continue;
+        node_of[i] = static_cast<int32_t>(nodes.size());
+        nodes.push_back(Node{first + static_cast<int32_t>(i), prev[i] >= 0 ? node_of[prev[i]] : -1, 0, 0, 0});
+    }
+    if (nodes.size() < 2 || nodes.front().index != first || nodes.back().index != first + static_cast<int32_t>(n) - 1) {
+        return SG_POLYGON_NOT_CLOSED;
+    }
+    return SG_SUCCESS;
+}
+
+// Per point of a part (first, n points): link[i] = -2 when its x, y occurs once, -1 for the
+// first of several occurrences, else the array index of the previous occurrence.
+
+// By a hash table of the points seen so far, in one pass. Answers false, with link unfinished,
+// when the probes pass a budget linear in n (points made to collide): sorting then does it.
+bool link_by_hash(const SgSimpleIntPoint* pts, int32_t first, size_t n, Scratch& s)
+{
+    size_t cap = 64;
+    while (cap < 2 * n) cap <<= 1;
+    const size_t mask = cap - 1;
+    std::vector<int32_t>& table = s.table;
+    std::vector<int32_t>& link = s.link;
+    table.assign(cap, -1);
+    link.assign(n, -2);
+    size_t budget = 8 * n + 64;
+    for (size_t i = 0; i < n; ++i) {
+        const SgSimpleIntPoint& p = pts[i];
+        uint64_t h = static_cast<uint64_t>(p.x) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ static_cast<uint64_t>(p.y)) * 0xC2B2AE3D27D4EB4Full;
+        size_t slot = static_cast<size_t>(h ^ (h >> 32)) & mask;
+        for (;;) {
+            const int32_t j = table[slot];
+            if (j < 0) {
+                table[slot] = static_cast<int32_t>(i);
+                break;
+            }
+            if (same_xy(pts[j], p)) {
+                if (link[static_cast<size_t>(j)] == -2) link[static_cast<size_t>(j)] = -1;
+                link[i] = first + j;
+                table[slot] = static_cast<int32_t>(i);
+                break;
+            }
+            slot = (slot + 1) & mask;
+            if (budget-- == 0) return false;
+        }
+    }
+    return true;
+}
+
+// By one sort of the points by x, y and position.
+void link_by_sort(const SgSimpleIntPoint* pts, int32_t first, size_t n, Scratch& s)
+{
+    std::vector<Key>& keys = s.keys;
+    keys.resize(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = Key{pts[i].x, pts[i].y, first + static_cast<int32_t>(i)};
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.x != b.x) return a.x < b.x;
+        if (a.y != b.y) return a.y < b.y;
+        return a.index < b.index;
+    });
+    std::vector<int32_t>& link = s.link;
+    link.assign(n, -2);
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && keys[j].x == keys[i].x && keys[j].y == keys[i].y) ++j;
+        if (j - i >= 2) {
+            link[static_cast<size_t>(keys[i].index - first)] = -1;
+            for (size_t k = i + 1; k < j; ++k) link[static_cast<size_t>(keys[k].index - first)] = keys[k - 1].index;
+        }
+        i = j;
+    }
+}
+
 // The repeated vertices of the part first..last in array order, each linked to the previous
 // occurrence of its x, y. -2030 when the part does not close (fewer than two nodes, or the
 // first or last node is not the part's first or last point).
-SgStatus find_nodes(const SgShape* shape, int32_t first, int32_t last, std::vector<Node>& nodes)
+SgStatus find_nodes(const SgShape* shape, int32_t first, int32_t last, Scratch& s)
 {
-    const SgSimpleIntPoint* pts = shape->points;
-    std::vector<int32_t> order(static_cast<size_t>(last - first + 1));
-    for (int32_t i = first; i <= last; ++i) order[static_cast<size_t>(i - first)] = i;
-    std::sort(order.begin(), order.end(), [pts](int32_t a, int32_t b) {
-        if (pts[a].x != pts[b].x) return pts[a].x < pts[b].x;
-        if (pts[a].y != pts[b].y) return pts[a].y < pts[b].y;
-        return a < b;
-    });
-    std::vector<int32_t> repeated;
-    for (size_t i = 0; i < order.size();) {
-        size_t j = i + 1;
-        while (j < order.size() && same_xy(pts[order[j]], pts[order[i]])) ++j;
-        if (j - i >= 2) repeated.insert(repeated.end(), order.begin() + i, order.begin() + j);
-        i = j;
-    }
-    std::sort(repeated.begin(), repeated.end());
+    const SgSimpleIntPoint* pts = shape->points + first;
+    const auto n = static_cast<size_t>(last - first + 1);
+    if (n <= kShortPart) return find_short_nodes(pts, first, n, s.nodes);
+    if (!link_by_hash(pts, first, n, s)) link_by_sort(pts, first, n, s);
+    // Nodes in array order; link then holds each node's position, for the later occurrences.
+    std::vector<int32_t>& link = s.link;
+    std::vector<Node>& nodes = s.nodes;
     nodes.clear();
-    nodes.reserve(repeated.size());
-    for (int32_t idx : repeated) nodes.push_back(Node{idx, -1, 0, 0, 0});
-    if (nodes.size() < 2 || nodes.front().index != first || nodes.back().index != last) {
-        return SG_POLYGON_NOT_CLOSED;
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t prev = link[i];
+        if (prev == -2) continue;
+        const int32_t prev_node = prev >= 0 ? link[static_cast<size_t>(prev - first)] : -1;
+        link[i] = static_cast<int32_t>(nodes.size());
+        nodes.push_back(Node{first + static_cast<int32_t>(i), prev_node, 0, 0, 0});
     }
-    // Previous occurrence of the same vertex: walk the nodes in x, y, index order.
-    std::vector<int32_t> by_xy(nodes.size());
-    for (size_t k = 0; k < nodes.size(); ++k) by_xy[k] = static_cast<int32_t>(k);
-    std::stable_sort(by_xy.begin(), by_xy.end(), [&](int32_t a, int32_t b) {
-        const auto& pa = pts[nodes[a].index];
-        const auto& pb = pts[nodes[b].index];
-        return pa.x != pb.x ? pa.x < pb.x : pa.y < pb.y;
-    });
-    for (size_t k = 1; k < by_xy.size(); ++k) {
-        if (same_xy(pts[nodes[by_xy[k]].index], pts[nodes[by_xy[k - 1]].index])) {
-            nodes[by_xy[k]].prev_same = by_xy[k - 1];
-        }
-    }
+    if (nodes.size() < 2 || nodes.front().index != first || nodes.back().index != last) return SG_POLYGON_NOT_CLOSED;
     return SG_SUCCESS;
+}
+
+// Whether the nodes are those of simple rings laid one after another: each vertex repeated
+// only as its ring's closing vertex, each ring of at least one segment besides the closing
+// point, and each ring starting right after the previous one ends. The pairing then makes
+// every even node a ring start and every odd node its end, all at level 0; this sets them so.
+bool mark_simple_rings(std::vector<Node>& nodes)
+{
+    const size_t count = nodes.size();
+    if (count % 2 != 0) return false;
+    for (size_t k = 0; k < count; k += 2) {
+        const Node& s = nodes[k];
+        const Node& e = nodes[k + 1];
+        if (s.prev_same != -1 || e.prev_same != static_cast<int32_t>(k) || e.index - s.index < 2) return false;
+        if (k > 0 && s.index != nodes[k - 1].index + 1) return false;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        nodes[k].flag = k % 2 == 0 ? kRingStart : kRingEnd;
+        nodes[k].done = nodes[k].level = 0;
+    }
+    return true;
 }
 
 // Pairs the nodes of a part into nested rings, scanning from the last node toward the first:
 // each node closes the ring that starts at the nearest earlier occurrence of its vertex within
 // the current level; a pair with nodes between opens a deeper level over them. Sets the ring
 // start and end flags and the levels; -2030 when a pairing cannot be completed.
-SgStatus S_parsit(std::vector<Node>& nodes)
+SgStatus S_parsit(std::vector<Node>& nodes, std::vector<int32_t>& stack)
 {
     const auto count = static_cast<int32_t>(nodes.size());
     for (auto& n : nodes) n.flag = n.done = n.level = 0;
@@ -182,7 +354,7 @@ SgStatus S_parsit(std::vector<Node>& nodes)
     auto settle = [&](int32_t k) {
         return (k > 0 && (nodes[k].flag & kRingStart) && adjacent_before(k)) ? k - 1 : k;
     };
-    std::vector<int32_t> stack;
+    stack.clear();
     int32_t cur = count - 1, lower = 0, depth = 0, forward_stop = -1;
     // Forward moves can revisit nodes; bound the passes so a malformed run cannot loop.
     int64_t passes = 16 * static_cast<int64_t>(count) +
@@ -359,14 +531,27 @@ bool is_island(const SgShape* shape, const InputArea& in, const Work& w, size_t 
     return false;
 }
 
+std::vector<Part> split_parts(const SgShape* shape);
+
 struct Engine {
     SgShape* shape;
     int mode;  // 0 orientation, 1 parsing
     const sgk::RingParseVariant* variant;
+    Scratch& scratch;
+    std::vector<Node>& nodes;
     Work work;
-    InputArea input;
-    std::vector<Node> nodes;
+    InputArea input;  // made when a nested ring is first classified
+    bool input_ready = false;
     bool island_added = false;
+
+    const InputArea& input_area()
+    {
+        if (!input_ready) {
+            input.parts = split_parts(shape);
+            input_ready = true;
+        }
+        return input;
+    }
 };
 
 // Orientation of a part of more than two nodes: the outer shell first, then holes and islands.
@@ -406,7 +591,7 @@ SgStatus orient_part(Engine& g, int32_t first, int32_t last)
         bool want_positive = false;
         size_t fix_first = ring_first;
         if (g.nodes[e].level > 0 && g.variant->island_test) {
-            if (is_island(g.shape, g.input, w, ring_first)) {
+            if (is_island(g.shape, g.input_area(), w, ring_first)) {
                 if (w.count() + 1 > w.capacity) return SG_POLYGON_NOT_CLOSED;
                 w.push_separator();
                 std::rotate(w.points.begin() + static_cast<std::ptrdiff_t>(ring_first), w.points.end() - 1,
@@ -477,15 +662,110 @@ std::vector<Part> split_parts(const SgShape* shape)
     return parts;
 }
 
+// The next non-empty part at or after position from: its first and last point; false at the
+// end. gap is set when separators other than single ones between parts were passed over
+// (a leading, trailing or doubled separator), which the rewrite drops.
+bool next_part(const SgShape* shape, int32_t& from, int32_t& first, int32_t& last, bool& gap)
+{
+    const int32_t n = shape->numpts;
+    int32_t i = from;
+    // from is 0 or just past the separator that ended the previous part: any separator here
+    // is a leading or doubled one.
+    while (i < n && is_separator(shape->points[i])) {
+        gap = true;
+        ++i;
+    }
+    if (i >= n) return false;
+    first = i;
+    while (i < n && !is_separator(shape->points[i])) ++i;
+    last = i - 1;
+    from = i < n ? i + 1 : n;
+    if (i < n && i + 1 == n) gap = true;  // a separator ending the array
+    return true;
+}
+
+// Gives part separators the z 0 and m -1 that the rewrite writes.
+void settle_separators(SgShape* shape)
+{
+    if (!shape->zvalues && !shape->mvalues) return;
+    for (int32_t i = 0; i < shape->numpts; ++i) {
+        if (!is_separator(shape->points[i])) continue;
+        if (shape->zvalues) shape->zvalues[i] = 0;
+        if (shape->mvalues) shape->mvalues[i] = -1;
+    }
+}
+
+enum class Fast { kDone, kGeneral };
+
+// The shapes whose rewrite keeps every point where it is, done in place without the work
+// block: in parsing mode, parts of simple rings laid one after another (the rewrite copies
+// them as they are); in orientation mode, parts of one simple ring each (turned
+// counter-clockwise). Every part is checked before the shape is touched, so a failing part
+// leaves it unchanged as the general path does. A part outside these forms, or separators
+// that the rewrite would drop (leading, trailing or doubled ones, around more than one ring),
+// hand the whole shape to the general path.
+Fast rewrite_in_place(SgShape* shape, int mode, Scratch& s, SgStatus& status)
+{
+    int32_t from = 0, first = 0, last = 0;
+    bool gap = false, simple_rings = true;
+    size_t parts = 0;
+    s.areas.clear();
+    while (next_part(shape, from, first, last, gap)) {
+        ++parts;
+        if ((status = find_nodes(shape, first, last, s))) return Fast::kDone;
+        if (s.nodes.size() != 2) {
+            if (mode == 0 || !mark_simple_rings(s.nodes)) return Fast::kGeneral;
+            simple_rings = false;
+            continue;
+        }
+        if (mode == 1) continue;
+        const double a = SgsShellArea(shape->points + first, shape->points + last);
+        if (a == 0) {
+            // A shape of this one ring has its area field cleared, as the general path does.
+            int32_t probe = from, f = 0, l = 0;
+            bool more_gap = false;
+            if (parts == 1 && !next_part(shape, probe, f, l, more_gap)) shape->area = 0;
+            status = SG_SHELL_ZERO_AREA;
+            return Fast::kDone;
+        }
+        s.areas.push_back(a);
+    }
+    // One part of one ring keeps its separators, whatever they are; otherwise the rewrite
+    // writes a separator between parts only.
+    const bool one_ring = parts == 1 && simple_rings;
+    if (parts == 0 || (gap && !one_ring)) return Fast::kGeneral;
+    status = SG_SUCCESS;
+    if (mode == 1) {
+        shape->area = 0;
+        if (!one_ring) settle_separators(shape);
+        return Fast::kDone;
+    }
+    double area = 0;
+    size_t k = 0;
+    from = 0;
+    while (next_part(shape, from, first, last, gap)) {
+        double a = s.areas[k++];
+        if (a < 0) {  // as fix_ring_rotation turns it
+            std::reverse(shape->points + first, shape->points + last + 1);
+            if (shape->zvalues) S_revcoord(shape->zvalues + first, shape->zvalues + last);
+            if (shape->mvalues) S_revcoord(shape->mvalues + first, shape->mvalues + last);
+            a = -a;
+        }
+        area += a;
+    }
+    if (!one_ring) settle_separators(shape);
+    shape->area = area;
+    return Fast::kDone;
+}
+
 struct WorkBlock {
-    char* p;
+    char* p = nullptr;
     ~WorkBlock() { SgsEngineBufferRelease(SG_ENGINE_RING_ROTATION, p); }
 };
 
 SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant)
 {
     if (!shape || !shape->points) return SG_INVALID_POINTER;
-    Engine g{shape, mode, &variant, {}, {}, {}};
     const size_t n = static_cast<size_t>(shape->numpts);
     if (variant.take_store) {
         // Output points with their z and m, and a vertex list of two entries a point.
@@ -494,47 +774,67 @@ SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant
             return st;
         }
     }
-    g.input.parts = split_parts(shape);
+    ScratchLease lease;
+    Scratch& scratch = lease.get();
+    Engine g{shape, mode, &variant, scratch, scratch.nodes, {}, {}};
     g.work.capacity = (n / 3) * 4 + 4;
     g.work.has_z = shape->zvalues != nullptr;
     g.work.has_m = shape->mvalues != nullptr;
     // One work block: the points, then the z and the m values when the shape has them.
     const size_t cap = g.work.capacity;
     const size_t per_point = sizeof(SgSimpleIntPoint) + (g.work.has_z ? 8 : 0) + (g.work.has_m ? 8 : 0);
-    WorkBlock block{static_cast<char*>(SgsEngineBufferAcquire(SG_ENGINE_RING_ROTATION, cap * per_point))};
-    if (!block.p) return SG_OUT_OF_MEMORY;
-    g.work.points.first = reinterpret_cast<SgSimpleIntPoint*>(block.p);
-    char* next = block.p + cap * sizeof(SgSimpleIntPoint);
-    if (g.work.has_z) {
-        g.work.z.first = reinterpret_cast<int64_t*>(next);
-        next += cap * 8;
+    WorkBlock block;
+    auto take_block = [&]() {
+        block.p = static_cast<char*>(SgsEngineBufferAcquire(SG_ENGINE_RING_ROTATION, cap * per_point));
+        if (!block.p) return false;
+        g.work.points.first = reinterpret_cast<SgSimpleIntPoint*>(block.p);
+        char* next = block.p + cap * sizeof(SgSimpleIntPoint);
+        if (g.work.has_z) {
+            g.work.z.first = reinterpret_cast<int64_t*>(next);
+            next += cap * 8;
+        }
+        if (g.work.has_m) g.work.m.first = reinterpret_cast<int64_t*>(next);
+        return true;
+    };
+#ifdef QUILLET_MORVANE_REVISION
+    // The block is the call context's kept buffer, cheap to lend: it is taken first on every
+    // call, so the context sizes it (or raises its memory error) whatever the shape.
+    if (!take_block()) return SG_OUT_OF_MEMORY;
+#endif
+    // Elsewhere the block is a fresh allocation, taken only when the first part that needs it
+    // comes: shapes rewritten in place never need it.
+    if (!variant.full_path) {
+        SgStatus st = SG_SUCCESS;
+        if (rewrite_in_place(shape, mode, scratch, st) == Fast::kDone) return st;
     }
-    if (g.work.has_m) g.work.m.first = reinterpret_cast<int64_t*>(next);
-    const auto& parts = g.input.parts;
-    for (size_t p = 0; p < parts.size(); ++p) {
-        const Part& part = parts[p];
-        if (SgStatus st = find_nodes(shape, part.first, part.last, g.nodes)) return st;
+    int32_t from = 0, first = 0, last = 0;
+    bool gap = false;
+    size_t parts = 0;
+    for (int32_t probe = 0, f = 0, l = 0; next_part(shape, probe, f, l, gap);) ++parts;
+    for (size_t p = 0; next_part(shape, from, first, last, gap); ++p) {
+        if (SgStatus st = find_nodes(shape, first, last, scratch)) return st;
+        if (g.nodes.size() == 2 && parts == 1) {  // one simple ring: oriented in place
+            shape->area = 0;
+            if (mode == 1) return SG_SUCCESS;
+            return S_fixrotation(shape->points, shape->zvalues, shape->mvalues, static_cast<size_t>(first),
+                                 static_cast<size_t>(last), true, shape->area);
+        }
+        if (!block.p && !take_block()) return SG_OUT_OF_MEMORY;
         if (g.nodes.size() == 2) {
-            if (parts.size() == 1) {  // one simple ring: oriented in place
-                shape->area = 0;
-                if (mode == 1) return SG_SUCCESS;
-                return S_fixrotation(shape->points, shape->zvalues, shape->mvalues,
-                                     static_cast<size_t>(part.first), static_cast<size_t>(part.last),
-                                     true, shape->area);
-            }
             const size_t ring_first = g.work.count();
-            if (SgStatus st = S_movechunk(shape, part.first, part.last, g.work)) return st;
+            if (SgStatus st = S_movechunk(shape, first, last, g.work)) return st;
             if (mode == 0) {
                 if (SgStatus st = fix_work_ring(g.work, ring_first, true)) return st;
             }
         } else {
-            if (SgStatus st = S_parsit(g.nodes)) return st;
-            if (SgStatus st = mode == 0 ? orient_part(g, part.first, part.last) : parse_part(g)) {
-                return st;
+            if (variant.full_path || !mark_simple_rings(g.nodes)) {
+                if (SgStatus st = S_parsit(g.nodes, scratch.stack)) return st;
             }
+            if (SgStatus st = mode == 0 ? orient_part(g, first, last) : parse_part(g)) return st;
         }
-        if (p + 1 < parts.size() && !g.work.push_separator()) return SG_POLYGON_NOT_CLOSED;
+        if (p + 1 < parts && !g.work.push_separator()) return SG_POLYGON_NOT_CLOSED;
     }
+    if (!block.p && !take_block()) return SG_OUT_OF_MEMORY;
     return write_back(g);
 }
 

@@ -35,6 +35,9 @@ struct RingParseVariant {
     SgStatus (*take_store)(void* user, size_t bytes) = nullptr;
     SgStatus (*grow)(void* user, SgShape* shape, int32_t count) = nullptr;
     void* user = nullptr;
+    /* Every part goes through the pairing and the work block, without the shortcuts for
+     * parts of simple rings; the result is the same (kept to compare the two). */
+    bool full_path = false;
 };
 
 /* The ring separation with the caller's variant; mode 0 orients, 1 only parses. */

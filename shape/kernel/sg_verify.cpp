@@ -101,6 +101,9 @@ SgStatus vf_build_rings(Work& w)
 void vf_parse_paths(Work& w)
 {
     w.chains.clear();
+    // At most one chain a segment: room for all of them, so that a large shape's list is not
+    // copied as it grows (the pages of a large block are taken only as they are written).
+    w.chains.reserve(static_cast<size_t>(w.point_count));
     for (Ring& r : w.rings) {
         r.chains_first = static_cast<uint32_t>(w.chains.size());
         int32_t i = r.first;
@@ -121,6 +124,11 @@ void vf_parse_paths(Work& w)
 void vf_parse_groups(Work& w)
 {
     w.groups.clear();
+    w.boxes.clear();
+    // At most one group a chain, and a tree's levels above its leaves hold under a fifteenth
+    // of the leaves, plus one root box a ring.
+    w.groups.reserve(w.chains.size());
+    w.boxes.reserve(w.chains.size() + w.chains.size() / 15 + 2 * w.rings.size());
     for (Ring& r : w.rings) {
         r.groups_first = static_cast<uint32_t>(w.groups.size());
         r.envelope = SgIntEnvelope{INT64_MAX, INT64_MAX, 0, 0};
@@ -149,7 +157,7 @@ void vf_parse_groups(Work& w)
         }
         r.groups_end = static_cast<uint32_t>(w.groups.size());
         const Group* groups = w.groups.data() + r.groups_first;
-        r.tree.build(r.groups_end - r.groups_first, [groups](size_t i) { return groups[i].box; });
+        r.tree.build(w.boxes, r.groups_end - r.groups_first, [groups](size_t i) { return groups[i].box; });
     }
 }
 
@@ -178,6 +186,76 @@ void vf_flush_out_feature(SgShape* shape)
     SgsShapeSetCalcFlags(shape, 1);
 }
 
+// The lists of a verification, kept per thread between calls so that verifying shape after
+// shape allocates only when one is larger than any before it. A verification that starts
+// while the thread's lists are lent (one nested in another) gets lists of its own.
+struct Lists {
+    std::vector<uint8_t> flags;
+    std::vector<Ring> rings;
+    std::vector<SgStagedPath> chains;
+    std::vector<Group> groups;
+    std::vector<SgIntEnvelope> boxes;
+    std::vector<int32_t> by_x;
+
+    void swap_with(Work& w)
+    {
+        flags.swap(w.flags);
+        rings.swap(w.rings);
+        chains.swap(w.chains);
+        groups.swap(w.groups);
+        boxes.swap(w.boxes);
+        by_x.swap(w.by_x);
+    }
+    size_t bytes() const
+    {
+        return flags.capacity() + rings.capacity() * sizeof(Ring) + chains.capacity() * sizeof(SgStagedPath) +
+               groups.capacity() * sizeof(Group) + boxes.capacity() * sizeof(SgIntEnvelope) +
+               by_x.capacity() * sizeof(int32_t);
+    }
+};
+
+class ListsLease {
+public:
+    explicit ListsLease(Work& w) : w_(w), shared_(!busy())
+    {
+        if (!shared_) return;
+        busy() = true;
+        cache().swap_with(w_);
+        w_.flags.clear();
+        w_.rings.clear();
+        w_.chains.clear();
+        w_.groups.clear();
+        w_.boxes.clear();
+        w_.by_x.clear();
+    }
+    ~ListsLease()
+    {
+        if (!shared_) return;
+        cache().swap_with(w_);
+        // Lists grown past this by a very large shape are given back rather than kept. Below it,
+        // a shape of about a million vertices keeps its lists: taking fresh pages for them on
+        // every call costs more than the verification itself. Only the pages written are held.
+        if (cache().bytes() > (size_t{128} << 20)) cache() = Lists{};
+        busy() = false;
+    }
+    ListsLease(const ListsLease&) = delete;
+    ListsLease& operator=(const ListsLease&) = delete;
+
+private:
+    static Lists& cache()
+    {
+        thread_local Lists lists;
+        return lists;
+    }
+    static bool& busy()
+    {
+        thread_local bool lent = false;
+        return lent;
+    }
+    Work& w_;
+    bool shared_;
+};
+
 // Bytes of the working store: point flags (rounded up to 8), one ring record per part or
 // ring, one path and one box record per path, and 64 more.
 size_t store_bytes(const Work& w)
@@ -192,6 +270,7 @@ size_t store_bytes(const Work& w)
 SgStatus verify_rings(SgShape* shape, const Variant* variant)
 {
     Work w;
+    ListsLease lease(w);
     w.shape = shape;
     w.variant = variant;
     w.points = shape->points;

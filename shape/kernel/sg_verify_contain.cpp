@@ -52,7 +52,7 @@ int vf_insh(const Work& w, const Ring& ring, const SgSimpleIntPoint& p)
 {
     int parity = 0;
     const SgIntEnvelope ray{INT64_MIN, p.y, p.x, p.y};
-    ring.tree.query(ray, [&](size_t j) {
+    ring.tree.query(w.boxes, ray, [&](size_t j) {
         const Group& g = w.groups[ring.groups_first + j];
         for (uint32_t c = g.first_chain; c < g.end_chain; ++c) parity ^= chain_crossings(w.chains[c], p);
         return 0;
@@ -89,15 +89,16 @@ std::vector<int32_t> vf_containers(const Work& w, const std::vector<int32_t>& or
                   tiled.begin() + static_cast<std::ptrdiff_t>(std::min(n, i + slab)),
                   [&](int32_t a, int32_t b) { return cy(a) < cy(b); });
     }
+    std::vector<SgIntEnvelope> boxes;
     sgk::BoxTree tree;
-    tree.build(n, [&](size_t i) { return w.rings[order[tiled[i]]].envelope; });
+    tree.build(boxes, n, [&](size_t i) { return w.rings[order[tiled[i]]].envelope; });
 
     std::vector<int32_t> container(n, -1);
     std::vector<int32_t> candidates;
     for (size_t pos = 0; pos < n; ++pos) {
         const Ring& r = w.rings[order[pos]];
         candidates.clear();
-        tree.query(r.envelope, [&](size_t i) {
+        tree.query(boxes, r.envelope, [&](size_t i) {
             const int32_t q = tiled[i];
             if (static_cast<size_t>(q) > pos && holds(w.rings[order[q]].envelope, r.envelope)) candidates.push_back(q);
             return 0;

@@ -182,7 +182,7 @@ int ring_pair(Work& w, int32_t i1, int32_t i2)
     const Ring& r2 = w.rings[i2];
     if (i1 == i2) {
         for (uint32_t g = r1.groups_first; g < r1.groups_end; ++g) {
-            const int r = r1.tree.query(w.groups[g].box, [&](size_t j) {
+            const int r = r1.tree.query(w.boxes, w.groups[g].box, [&](size_t j) {
                 const uint32_t h = r1.groups_first + static_cast<uint32_t>(j);
                 return h > g ? group_pair(w, w.groups[g], w.groups[h]) : 0;
             });
@@ -196,7 +196,7 @@ int ring_pair(Work& w, int32_t i1, int32_t i2)
     const Ring& large = swap ? r1 : r2;
     for (uint32_t g = small.groups_first; g < small.groups_end; ++g) {
         if (!sgk::boxes_meet(w.groups[g].box, large.envelope)) continue;
-        const int r = large.tree.query(w.groups[g].box, [&](size_t j) {
+        const int r = large.tree.query(w.boxes, w.groups[g].box, [&](size_t j) {
             const Group& h = w.groups[large.groups_first + j];
             return swap ? group_pair(w, h, w.groups[g]) : group_pair(w, w.groups[g], h);
         });
@@ -219,7 +219,8 @@ SgStatus after_pair(Work& w, int32_t i1)
 SgStatus vf_sweep(Work& w)
 {
     const auto n = static_cast<int32_t>(w.rings.size());
-    std::vector<int32_t> by_x(static_cast<size_t>(n));
+    std::vector<int32_t>& by_x = w.by_x;
+    by_x.resize(static_cast<size_t>(n));
     std::iota(by_x.begin(), by_x.end(), 0);
     std::sort(by_x.begin(), by_x.end(), [&](int32_t a, int32_t b) {
         return w.rings[a].envelope.minx < w.rings[b].envelope.minx;

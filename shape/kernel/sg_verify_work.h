@@ -49,7 +49,7 @@ struct Ring {
     int32_t index;
     int16_t kind;
     int16_t touch;
-    sgk::BoxTree tree;  // over the ring's groups
+    sgk::BoxTree tree;  // over the ring's groups, its boxes in the work's boxes
 };
 
 struct Work {
@@ -63,6 +63,8 @@ struct Work {
     std::vector<Ring> rings;
     std::vector<SgStagedPath> chains;
     std::vector<Group> groups;
+    std::vector<SgIntEnvelope> boxes;  // the levels of every ring's group tree
+    std::vector<int32_t> by_x;         // the sweep's ring order
     bool touching = false;
     bool vertical = false;
     bool is_area = false;

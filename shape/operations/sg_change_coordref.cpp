@@ -6,15 +6,19 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "crs/core/qo_convert.h"
 #include "crs/core/qo_geogtran.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/kernel/sg_clean.h"
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_generate.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/operations/sg_overlay_ops.h"
 #include "shape/operations/sg_reproject.h"
 #include "shape/operations/sg_reproject_work.h"
 
 SgStatus S_SimpleChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
-                                SgShape* result);
+                                SgShape* result, SgHorizonCache* cache);
 
 namespace sgreproj {
 
@@ -109,29 +113,116 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
 {
     const bool src_projected = projected_of(source->coordref->coordsys) != nullptr;
     const bool tgt_projected = projected_of(target->coordsys) != nullptr;
-    ShapePtr s;
-    if (SgStatus st = make_shape(source->coordref, s)) return st;
+    // The work shapes are the cache's, kept from call to call, when there is one.
+    ShapePtr own_s, own_g, own_k;
+    SgShape *s = nullptr, *g = nullptr, *k = nullptr;
+    if (SgStatus st = work_shape(cache, WorkSlot::source, source->coordref, own_s, &s)) return st;
     if (src_projected) {
-        if (SgStatus st = clip_projected(source, s.get(), cache)) return st;
+        if (SgStatus st = clip_projected(source, s, cache)) return st;
     } else {
-        if (SgStatus st = SgShapeDuplicate(source, s.get())) return st;
-        if (SgStatus st = SgsShapeMakeNonParametric(s.get())) return st;
+        if (SgStatus st = SgShapeDuplicate(source, s)) return st;
+        if (SgStatus st = SgsShapeMakeNonParametric(s)) return st;
     }
-    ShapePtr g;
-    if (SgStatus st = make_shape(target, g)) return st;
-    SgStatus st = project_to_gcs(s.get(), target, gt, direction, g.get(), cache);
+    if (SgStatus st = work_shape(cache, WorkSlot::intermediate, target, own_g, &g)) return st;
+    SgStatus st = project_to_gcs(s, target, gt, direction, g, cache);
     if (st == SG_WORLD_ENCLOSED) return make_pcs_horizon_polygon(result, cache);
     if (st) return st;
-    if (!tgt_projected) return clip_geographic(g.get(), result, cache);
-    ShapePtr k;
-    if ((st = make_shape(g->coordref, k))) return st;
-    if ((st = clip_geographic(g.get(), k.get(), cache))) return st;
-    const bool direct = src_projected && direction == SG_DATUM_NONE && unchanged_by_clip(g.get(), k.get());
+    if (!tgt_projected) return clip_geographic(g, result, cache);
+    if ((st = work_shape(cache, WorkSlot::clipped, g->coordref, own_k, &k))) return st;
+    if ((st = clip_geographic(g, k, cache))) return st;
+    const bool direct = src_projected && direction == SG_DATUM_NONE && unchanged_by_clip(g, k);
     if (direct) {
-        st = S_ShapeProjectToPCS(s.get(), target, 1, result);
+        st = S_ShapeProjectToPCS(s, target, 1, result);
         if (st != SG_COORD_OUT_OF_RANGE) return st;
     }
-    return S_ShapeProjectToPCS(k.get(), target, 0, result);
+    return S_ShapeProjectToPCS(k, target, 0, result);
+}
+
+/* One point with a projected side or two, without a datum change, with a cache: the
+ * projection route's steps on the single point, taken where every clip on the way keeps the
+ * point whole, with the cache's work shapes in place of the route's shapes, so that the result
+ * is the route's to the byte. Answers false, having written nothing the route reads, where
+ * the route itself must run. */
+bool point_route(SgShape* source, const SgCoordRef* target, SgShape* result, SgHorizonCache* cache, SgStatus* status)
+{
+    using project_detail::intermediate_coordref;
+    qo_projcs* src_pcs = projected_of(source->coordref->coordsys);
+    qo_projcs* tgt_pcs = projected_of(target->coordsys);
+    if (!src_pcs && !tgt_pcs) return false;
+    SgSimplePoint xy;
+    double z = 0, m = 0;
+    double* zp = source->zvalues ? &z : nullptr;
+    double* mp = source->mvalues ? &m : nullptr;
+    // The source's longitude/latitude: unprojected out of a projection that its horizon keeps
+    // whole, or as given within the window of a projected target.
+    if (src_pcs) {
+        if (!projected_clip_keeps(source, cache) || !has_projected_extent(cache, src_pcs)) return false;
+    } else {
+        const double ft = angular_factor(qo_projcs_geogcs(tgt_pcs));
+        SgEnvelope e;
+        if (SgShapeGetExtent(source, 0, &e)) return false;
+        const double lon = 3.159045946109736 / ft, lat = 1.5882496193148399 / ft;  // 181 and 91 degrees
+        if (e.minx < -lon || e.miny < -lat || e.maxx > lon || e.maxy > lat) return false;
+    }
+    if (SgsSimplePointsToPlane(source->coordref, 1, 0, source->points, source->zvalues, source->mvalues, &xy, zp, mp))
+        return false;
+    if (src_pcs) {
+        double work[2] = {xy.x, xy.y};
+        if (qo_proj_to_geog(src_pcs, 1, work) != 1) return false;
+        xy = {work[0], work[1]};
+    }
+    if (!tgt_pcs) {
+        // The clip to the world box keeps the point when its coded value lies in the box's.
+        const double f = angular_factor(geographic_of(target->coordsys));
+        const SgSimplePoint corners[2] = {{fmax(target->falsex * f, -M_PI) / f, fmax(target->falsey * f, -M_PI / 2) / f},
+                                          {M_PI / f, (M_PI / 2) / f}};
+        SgSimpleIntPoint box[2], at;
+        if (SgsSimplePointsToSystem(target, 2, corners, nullptr, nullptr, box, nullptr, nullptr)) return false;
+        if (SgsSimplePointsToSystem(target, 1, &xy, nullptr, nullptr, &at, nullptr, nullptr)) return false;
+        if (box[0].x >= box[1].x || box[0].y >= box[1].y) return false;
+        if (at.x < box[0].x || at.x > box[1].x || at.y < box[0].y || at.y > box[1].y) return false;
+        if (SgShapeGeneratePoint(1, &xy, zp, mp, result)) return false;
+        *status = SG_SUCCESS;
+        return true;
+    }
+    // The 64-bit longitude/latitude intermediate, which the target's geographic horizon must
+    // keep whole. Out of a projection the point is then projected from the source directly;
+    // out of longitude/latitude from its value in the intermediate.
+    ShapePtr none;
+    SgShape* g = nullptr;
+    const double ft = angular_factor(qo_projcs_geogcs(tgt_pcs));
+    if (work_shape(cache, WorkSlot::point_intermediate, target, none, &g, false)) return false;
+    if (intermediate_coordref(source->coordref, target, ft, g->coordref)) return false;
+    if (SgShapeGeneratePoint(1, &xy, zp, mp, g) || !geographic_clip_keeps(g, cache)) return false;
+    if (!src_pcs && SgsSimplePointsToPlane(g->coordref, 1, 0, g->points, g->zvalues, g->mvalues, &xy, zp, mp))
+        return false;
+    // Projected with the result's own system, as the route does.
+    qo_projcs* to = projected_of(result->coordref->coordsys);
+    double work[2] = {xy.x, xy.y};
+    if (!to || qo_geog_to_proj(to, 1, work) != 1) return false;
+    xy = {work[0], work[1]};
+    // Built as a part and appended to the emptied result, then verified, as the route does.
+    // The part needs the result's coding; its system matters only to the append's test of
+    // equal coordinate references, which two of one nonzero SRID pass without it.
+    const SgCoordRef* rc = result->coordref;
+    SgShape* part = nullptr;
+    if (work_shape(cache, WorkSlot::point_part, rc, none, &part, rc->srid == 0)) return false;
+    if (rc->srid != 0) {
+        SgCoordRef* pc = part->coordref;
+        qo_coordsys* cs = pc->coordsys;
+        qo_vertcs* vcs = pc->vertcs;
+        char* text = pc->srtext;
+        *pc = *rc;
+        pc->coordsys = cs;
+        pc->vertcs = vcs;
+        pc->srtext = text;
+    }
+    if (SgShapeGeneratePoint(1, &xy, zp, mp, part)) return false;
+    SgsShapeMakeEmpty(result);
+    SgStatus st = SgsShapeAddPart(part, result);
+    if (st == SG_SUCCESS) st = SgsShapeVerifyOrClean(result);
+    *status = st ? fail(result, verify_status(st)) : SG_SUCCESS;
+    return true;
 }
 
 SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* gt, SgShape* result, int alternative,
@@ -148,10 +239,16 @@ SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran
     if ((src && !geographic_of(src)) || (tgt && !geographic_of(tgt))) return fail(result, SG_INVALID_COORDREF_OBJECT);
     if (SgStatus st = SgsShapeGenerateParametricPts(shape)) return fail(result, st);
     if (!src || qo_coordsys_eq(src, tgt)) return reexpress(shape, result, coordref);
-    if (alternative || getenv(SG_ENV_SIMPLE_PROJECT)) return S_SimpleChangeCoordRef(shape, coordref, gt, result);
+    if (alternative || getenv(SG_ENV_SIMPLE_PROJECT)) return S_SimpleChangeCoordRef(shape, coordref, gt, result, cache);
     int direction = SG_DATUM_NONE;
     if (SgStatus st = datum_direction(src, tgt, gt, &direction)) return fail(result, st);
     const bool both_geographic = qo_geogcs_p(src) && qo_geogcs_p(tgt);
+    if (cache && !both_geographic && direction == SG_DATUM_NONE && shape->entity == SG_ENTITY_POINT &&
+        shape->numpts == 1 && !SgShapeIsParametric(shape)) {
+        SgStatus st = SG_SUCCESS;
+        if (point_route(shape, coordref, result, cache, &st)) return st;
+        result->entity = shape->entity;
+    }
     const SgStatus st = both_geographic ? geographic_route(shape, coordref, gt, direction, result, cache)
                                         : projection_route(shape, coordref, gt, direction, result, cache);
     return st ? fail(result, st) : SG_SUCCESS;

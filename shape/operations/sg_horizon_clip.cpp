@@ -14,6 +14,7 @@
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
+#include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/operations/sg_overlay_ops.h"
 #include "shape/operations/sg_reproject.h"
@@ -40,8 +41,21 @@ struct SgHorizonCache {
     };
     static constexpr size_t kSystems = 8;
     static constexpr size_t kOutlines = 16;
+    /* A work shape that grew beyond this many points is not kept for the next call. */
+    static constexpr int32_t kKeptPoints = 1 << 16;
+    /* A box well inside a polygon element of a kept horizon, for the margin it was found with. */
+    struct InnerBox {
+        const qo_horizon* element;
+        double margin;
+        bool found;
+        SgEnvelope box;
+    };
     std::vector<System> systems;
     std::vector<Outline> outlines;
+    std::vector<InnerBox> inner_boxes;
+    sgreproj::ShapePtr work[static_cast<size_t>(sgreproj::WorkSlot::count)];
+    /* The system object each work shape's coordinate reference was last copied from. */
+    const qo_coordsys* work_from[static_cast<size_t>(sgreproj::WorkSlot::count)] = {};
 
     ~SgHorizonCache()
     {
@@ -64,6 +78,7 @@ struct SgHorizonCache {
             });
             drop(old);
             systems.erase(systems.begin());
+            inner_boxes.clear();
         }
         qo_projcs* key = qo_projcs_clone(pcs);
         if (!key) return nullptr;
@@ -202,6 +217,50 @@ bool box_inside_ring(const qo_horizon& h, const SgEnvelope& box, double margin)
     return inside;
 }
 
+/* A box inside the ring with the margin, around the centre of the ring's extent and as large
+ * as halving finds, or false when none is found. Any box within it passes box_inside_ring with
+ * that margin or a smaller one: its grown box lies within the found box's grown box, which no
+ * edge comes near, and its corners lie on the inner side of the ring. */
+bool find_inner_box(const qo_horizon& h, double margin, SgEnvelope* found)
+{
+    const SgEnvelope e = element_envelope(h);
+    const double cx = (e.minx + e.maxx) / 2, cy = (e.miny + e.maxy) / 2;
+    const double hx = (e.maxx - e.minx) / 2, hy = (e.maxy - e.miny) / 2;
+    auto box_at = [&](double t) { return SgEnvelope{cx - t * hx, cy - t * hy, cx + t * hx, cy + t * hy}; };
+    double lo = 0, hi = 1;
+    if (!box_inside_ring(h, box_at(1.0 / 64), margin)) return false;
+    lo = 1.0 / 64;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (box_inside_ring(h, box_at(mid), margin)) lo = mid;
+        else hi = mid;
+    }
+    *found = box_at(lo);
+    return true;
+}
+
+/* box_inside_ring answered first by the kept inner box of the element, when the cache holds
+ * the element's horizon. */
+bool ring_holds_box(SgHorizonCache* cache, const SgHorizonEntry& entry, const SgEnvelope& box, double margin)
+{
+    const qo_horizon& h = *entry.horizon;
+    if (cache && entry.borrowed) {
+        SgHorizonCache::InnerBox* kept = nullptr;
+        for (SgHorizonCache::InnerBox& b : cache->inner_boxes)
+            if (b.element == &h && b.margin >= margin) kept = &b;
+        if (!kept) {
+            // Margins come from the codings met, few in one statement; past a handful start over.
+            if (cache->inner_boxes.size() >= 32) cache->inner_boxes.clear();
+            SgHorizonCache::InnerBox b{&h, margin, false, {}};
+            b.found = find_inner_box(h, margin, &b.box);
+            cache->inner_boxes.push_back(b);
+            kept = &cache->inner_boxes.back();
+        }
+        if (kept->found && within(box, kept->box)) return true;
+    }
+    return box_inside_ring(h, box, margin);
+}
+
 /* The boxes of the elements of a horizon array the cache holds, or null. */
 const SgEnvelope* element_boxes(SgHorizonCache* cache, const qo_horizon* horizon)
 {
@@ -280,6 +339,28 @@ SgStatus build_outline(EntryList& entries, int32_t first, const SgCoordRef* cr, 
     return SG_SUCCESS;
 }
 
+/* Whether the clip gives back a copy of the shape once the entries are pruned: its extent
+ * misses every entry of an exclusive horizon, lies strictly inside a single inclusive
+ * envelope, or, with a cache, lies well inside a single inclusive ring (what the intersection
+ * would give back; the uncached clip runs the overlay, the reference the tests compare with). */
+bool keeps_whole(EntryList& entries, const SgEnvelope& extent, const SgCoordRef* cr, SgHorizonCache* cache)
+{
+    SgHorizonEntry* l = entries.list;
+    int32_t live = 0, first = -1;
+    for (int32_t i = 0; i < entries.length; ++i) {
+        if (!l[i].horizon) continue;
+        if (first < 0) first = i;
+        ++live;
+    }
+    if (live == 0) return !entries.horizon[0].inclusive;
+    if (live > 1) return false;
+    const qo_horizon& h = *l[first].horizon;
+    if (!h.inclusive) return false;
+    if (h.kind == QO_HORIZON_ENVELOPE) return strictly_inside(extent, l[first].envelope);
+    return cache && !entries.owned && h.kind == QO_HORIZON_POLYGON &&
+           ring_holds_box(cache, l[first], extent, outline_margin(cr));
+}
+
 SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& extent, int32_t entity, double factor,
                            bool generated, SgShape* result, SgHorizonCache* cache)
 {
@@ -298,16 +379,9 @@ SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& 
         return copy_into(work, result);
     }
     const qo_horizon& h = *l[first].horizon;
-    if (live == 1 && h.kind == QO_HORIZON_ENVELOPE && h.inclusive) {
-        if (strictly_inside(extent, l[first].envelope)) return copy_into(work, result);
-        if (!is_area(work->entity)) return SgShapeClip(work, &l[first].envelope, result);
-    }
-    // A shape well inside a single inclusive ring is what the intersection would give back
-    // (taken when a cache is given; the uncached clip runs the overlay, the reference the
-    // tests compare with).
-    if (cache && live == 1 && h.kind == QO_HORIZON_POLYGON && h.inclusive &&
-        box_inside_ring(h, extent, outline_margin(work->coordref)))
-        return copy_into(work, result);
+    if (keeps_whole(entries, extent, work->coordref, cache)) return copy_into(work, result);
+    if (live == 1 && h.kind == QO_HORIZON_ENVELOPE && h.inclusive && !is_area(work->entity))
+        return SgShapeClip(work, &l[first].envelope, result);
     OutlineKey key{entries.horizon, {}, entity, factor, work->coordref};
     for (int32_t i = first; i < entries.length; ++i)
         if (l[i].horizon) key.live.push_back(i);
@@ -384,6 +458,21 @@ SgStatus widen_origin(SgShape* source, double dx, double dy, ShapePtr& widened)
     return SG_SUCCESS;
 }
 
+/* How far the false origin of the source must be lowered for the live entries' lowest corner. */
+void origin_widening(const horizon_detail::EntryList& entries, const SgCoordRef* cr, double* dx, double* dy)
+{
+    double mx = HUGE_VAL, my = HUGE_VAL;
+    for (int32_t i = 0; i < entries.length; ++i) {
+        if (!entries.list[i].horizon) continue;
+        mx = fmin(mx, entries.list[i].envelope.minx);
+        my = fmin(my, entries.list[i].envelope.miny);
+    }
+    *dx = *dy = 0;
+    if (mx == HUGE_VAL) return;
+    *dx = fmax(0.0, cr->falsex - mx);
+    *dy = fmax(0.0, cr->falsey - my);
+}
+
 SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache)
 {
     using namespace horizon_detail;
@@ -397,25 +486,47 @@ SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(source, 0, &extent)) return fail(result, st);
     prune(entries, extent);
-    double mx = HUGE_VAL, my = HUGE_VAL;
-    for (int32_t i = 0; i < entries.length; ++i) {
-        if (!entries.list[i].horizon) continue;
-        mx = fmin(mx, entries.list[i].envelope.minx);
-        my = fmin(my, entries.list[i].envelope.miny);
-    }
     SgShape* work = source;
     ShapePtr widened;
-    if (mx != HUGE_VAL) {
-        const double dx = fmax(0.0, source->coordref->falsex - mx);
-        const double dy = fmax(0.0, source->coordref->falsey - my);
-        if (dx > 0 || dy > 0) {
-            if (SgStatus st = widen_origin(source, dx, dy, widened)) return fail(result, st);
-            work = widened.get();
-            SgsCoordRefMemcpy(result->coordref, work->coordref);
-        }
+    double dx, dy;
+    origin_widening(entries, source->coordref, &dx, &dy);
+    if (dx > 0 || dy > 0) {
+        if (SgStatus st = widen_origin(source, dx, dy, widened)) return fail(result, st);
+        work = widened.get();
+        SgsCoordRefMemcpy(result->coordref, work->coordref);
     }
     SgStatus st = clip_with_entries(entries, work, extent, 0, 0.0, false, result, cache);
     return st ? fail(result, st) : SG_SUCCESS;
+}
+
+SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, ShapePtr& owned, SgShape** out,
+                    bool assign)
+{
+    if (!cache) {
+        const SgStatus st = make_shape(cr, owned);
+        *out = owned.get();
+        return st;
+    }
+    ShapePtr& kept = cache->work[static_cast<size_t>(slot)];
+    const qo_coordsys*& from = cache->work_from[static_cast<size_t>(slot)];
+    if (kept && (kept->capacity > SgHorizonCache::kKeptPoints || !SgsShapeIsActive(kept.get()))) kept.reset();
+    if (!kept) {
+        if (SgStatus st = make_shape(cr, kept)) return st;
+    } else {
+        // Emptied as a new shape starts: no z or measure arrays, whose presence marks the kind.
+        SgShape* s = kept.get();
+        SgsShapeMakeEmpty(s);
+        SgsFree(s->zvalues);
+        SgsFree(s->mvalues);
+        s->zvalues = s->mvalues = nullptr;
+        // The system object is kept only when copied from the same one last time (and still
+        // equal to it), so that the copy is the one a new shape would make.
+        if (assign && from == cr->coordsys) assign_coordref(s->coordref, cr);
+        else if (assign) SgsCoordRefMemcpy(s->coordref, cr);
+    }
+    from = cr->coordsys;
+    *out = kept.get();
+    return SG_SUCCESS;
 }
 
 qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool projected, bool* owned)
@@ -490,15 +601,12 @@ SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* re
     return apply_outline(shape, outline, true, result);
 }
 
-SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result, SgHorizonCache* cache)
+/* The entries of a geographic horizon with the copies of the elements valid a turn west or
+ * east (f radians per unit). */
+SgStatus geographic_entries(horizon_detail::EntryList& entries, double f, SgHorizonCache* cache)
 {
     using namespace horizon_detail;
-    const int32_t t = shape->entity & 0xFF;
-    EntryList entries;
-    entries.horizon = horizon;
-    entries.owned = cache == nullptr;
-    if (!entries.horizon) return copy_into(shape, result);
-    if (entries.build(cache ? element_boxes(cache, horizon) : nullptr)) return SG_OUT_OF_MEMORY;
+    if (entries.build(cache ? element_boxes(cache, entries.horizon) : nullptr)) return SG_OUT_OF_MEMORY;
     const int32_t own = entries.length;
     for (int32_t j = 0; j < own; ++j) {
         const int rep = entries.list[j].horizon->replicate;
@@ -507,6 +615,18 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
         if (rep == QO_HORIZON_REPLICATE_EAST || rep == QO_HORIZON_REPLICATE_BOTH)
             if (SgStatus st = S_ReplicateHorizon(j, 2, &entries.list, &entries.length, f)) return st;
     }
+    return SG_SUCCESS;
+}
+
+SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result, SgHorizonCache* cache)
+{
+    using namespace horizon_detail;
+    const int32_t t = shape->entity & 0xFF;
+    EntryList entries;
+    entries.horizon = horizon;
+    entries.owned = cache == nullptr;
+    if (!entries.horizon) return copy_into(shape, result);
+    if (SgStatus st = geographic_entries(entries, f, cache)) return st;
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(shape, 0, &extent)) return st;
     prune(entries, extent);
@@ -531,6 +651,50 @@ SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache)
         st = SG_OUT_OF_MEMORY;
     }
     return st ? fail(result, st) : SG_SUCCESS;
+}
+
+bool projected_clip_keeps(SgShape* source, SgHorizonCache* cache)
+{
+    using namespace horizon_detail;
+    qo_projcs* pcs = projected_of(source->coordref->coordsys);
+    bool owned = true;
+    qo_horizon* h = pcs && cache ? horizon_of(cache, pcs, true, &owned) : nullptr;
+    if (!pcs || !cache || owned) {
+        qo_horizon_del(h);
+        return false;
+    }
+    if (!h) return true;
+    EntryList entries;
+    entries.horizon = h;
+    entries.owned = false;
+    SgEnvelope extent;
+    if (entries.build(element_boxes(cache, h)) || SgShapeGetExtent(source, 0, &extent)) return false;
+    prune(entries, extent);
+    double dx, dy;
+    origin_widening(entries, source->coordref, &dx, &dy);
+    return dx <= 0 && dy <= 0 && keeps_whole(entries, extent, source->coordref, cache);
+}
+
+bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache)
+{
+    using namespace horizon_detail;
+    qo_projcs* pcs = projected_of(shape->coordref->coordsys);
+    bool owned = true;
+    qo_horizon* h = pcs && cache ? horizon_of(cache, pcs, false, &owned) : nullptr;
+    if (!pcs || !cache || owned) {
+        qo_horizon_del(h);
+        return false;
+    }
+    if (!h) return true;
+    EntryList entries;
+    entries.horizon = h;
+    entries.owned = false;
+    SgEnvelope extent;
+    if (geographic_entries(entries, angular_factor(qo_projcs_geogcs(pcs)), cache) ||
+        SgShapeGetExtent(shape, 0, &extent))
+        return false;
+    prune(entries, extent);
+    return keeps_whole(entries, extent, shape->coordref, cache);
 }
 
 SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache)

@@ -215,6 +215,47 @@ inline void copy_coordref(SgCoordRef* to, const SgCoordRef* from)
     SgsCoordRefMemcpy(to, from);
 }
 
+/* SgsCoordRefMemcpy that keeps the record's own system object when it equals the one copied
+ * (a work shape taking the coordinate reference it had on the previous call): the values
+ * are copied and the clone is left out. */
+inline void assign_coordref(SgCoordRef* to, const SgCoordRef* from)
+{
+    if (to == from) return;
+    if (!to->srtext && !to->vertcs && !from->vertcs && to->coordsys && from->coordsys &&
+        qo_coordsys_eq(to->coordsys, from->coordsys)) {
+        qo_coordsys* kept = to->coordsys;
+        *to = *from;
+        to->coordsys = kept;
+        to->srtext = nullptr;
+        return;
+    }
+    SgsCoordRefMemcpy(to, from);
+}
+
+/* The work shapes of the default route: the clipped source, the geographic intermediate and
+ * the intermediate clipped to the target's horizon. */
+enum class WorkSlot { source, intermediate, clipped, point_intermediate, point_part, count };
+
+/* An empty work shape in the coordinate reference: with a cache its shape of the slot,
+ * kept from the previous call with its arrays; without one a new shape held by owned. With
+ * assign false a kept shape keeps the coordinate reference it has, for a caller that sets
+ * it next. */
+SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, ShapePtr& owned, SgShape** out,
+                    bool assign = true);
+
+/* Whether the clips of the default route, with the cache's horizons, give back a copy of the
+ * shape: the projected clip of a source in its own coordinate reference (no widened origin),
+ * and the geographic clip of an intermediate that carries the target's projected system.
+ * False without a cache. */
+bool projected_clip_keeps(SgShape* source, SgHorizonCache* cache);
+bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache);
+
+namespace project_detail {
+/* The intermediate's coordinate reference of the conversion into longitude/latitude for a
+ * projected target (f radians per unit of its geographic system), built in out. */
+SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double f, SgCoordRef* out);
+}  // namespace project_detail
+
 /* Empties the shape and answers the status. */
 inline SgStatus fail(SgShape* shape, SgStatus st)
 {

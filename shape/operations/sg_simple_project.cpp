@@ -13,7 +13,7 @@
 #include "shape/operations/sg_reproject_work.h"
 
 SgStatus S_SimpleChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
-                                SgShape* result);
+                                SgShape* result, SgHorizonCache* cache);
 
 namespace sgreproj {
 
@@ -25,11 +25,9 @@ namespace simple_detail {
 constexpr double kWideLon = 6.300638599699529;  // 361 degrees
 constexpr double kWideLat = 1.5882496193148399; // 91 degrees
 
-}  // namespace simple_detail
-
-std::vector<SgEnvelope> simple_route_boxes(qo_horizon* h, double f)
+/* The boxes of a geographic horizon array, which stays the caller's. */
+std::vector<SgEnvelope> boxes_of(const qo_horizon* h, double f)
 {
-    using namespace simple_detail;
     std::vector<SgEnvelope> boxes;
     if (!h) return boxes;
     const double limit = kWideLon / f, turn = 2 * M_PI / f;
@@ -49,13 +47,29 @@ std::vector<SgEnvelope> simple_route_boxes(qo_horizon* h, double f)
             if (r.replicate == 2 || r.replicate == 3) add({e.minx + turn, e.miny, e.maxx + turn, e.maxy});
         }
     }
+    return boxes;
+}
+
+/* The boxes of the target's geographic horizon, generated once per cache. */
+std::vector<SgEnvelope> horizon_boxes(qo_projcs* pcs, double f, SgHorizonCache* cache)
+{
+    bool owned = true;
+    qo_horizon* h = horizon_of(cache, pcs, false, &owned);
+    std::vector<SgEnvelope> boxes = boxes_of(h, f);
+    if (owned) qo_horizon_del(h);
+    return boxes;
+}
+
+}  // namespace simple_detail
+
+std::vector<SgEnvelope> simple_route_boxes(qo_horizon* h, double f)
+{
+    std::vector<SgEnvelope> boxes = simple_detail::boxes_of(h, f);
     qo_horizon_del(h);
     return boxes;
 }
 
 namespace simple_detail {
-
-std::vector<SgEnvelope> horizon_boxes(qo_projcs* pcs, double f) { return simple_route_boxes(qo_generate_horizon(pcs), f); }
 
 SgStatus build_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* w)
 {
@@ -105,7 +119,7 @@ SgStatus both_geographic(SgShape* source, const SgCoordRef* target, qo_geogtran*
     return SgsShapeVerify(result);
 }
 
-SgStatus projected(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, SgShape* result)
+SgStatus projected(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, SgShape* result, SgHorizonCache* cache)
 {
     qo_projcs* src_pcs = projected_of(source->coordref->coordsys);
     qo_projcs* tgt_pcs = projected_of(target->coordsys);
@@ -124,7 +138,7 @@ SgStatus projected(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, S
     tr->mcround = target->mcround, tr->mhalfsu = target->mhalfsu;
     int direction = SG_DATUM_NONE;
     if (SgStatus st = datum_direction(source->coordref->coordsys, target->coordsys, gt, &direction)) return st;
-    const std::vector<SgEnvelope> boxes = tgt_pcs ? horizon_boxes(tgt_pcs, f) : std::vector<SgEnvelope>{};
+    const std::vector<SgEnvelope> boxes = tgt_pcs ? horizon_boxes(tgt_pcs, f, cache) : std::vector<SgEnvelope>{};
     PlaneBuffers b;
     if (!b.allocate(source)) return SG_OUT_OF_MEMORY;
     const auto parts = part_ranges(source);
@@ -176,11 +190,11 @@ SgStatus projected(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, S
 }  // namespace sgreproj
 
 SgStatus S_SimpleChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
-                                SgShape* result)
+                                SgShape* result, SgHorizonCache* cache)
 {
     using namespace sgreproj;
     const bool geographic = qo_geogcs_p(shape->coordref->coordsys) && qo_geogcs_p(coordref->coordsys);
     const SgStatus st = geographic ? simple_detail::both_geographic(shape, coordref, transformation, result)
-                                   : simple_detail::projected(shape, coordref, transformation, result);
+                                   : simple_detail::projected(shape, coordref, transformation, result, cache);
     return st ? fail(result, st) : SG_SUCCESS;
 }

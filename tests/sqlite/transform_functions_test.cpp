@@ -62,8 +62,9 @@ TEST_F(Transform, WgsSystemsWrittenElsewhereShareTheBuiltInDatum)
 {
     // WKT1 texts of WGS 84 name its datum D_WGS_1984 (or WGS_1984, the same name under the datum
     // comparison): a system read from such a text is on the datum of the built-in systems, so no
-    // transformation is needed between them.
-    for (const char* datum : {"D_WGS_1984", "WGS_1984"}) {
+    // transformation is needed between them; so is a text carrying the name the built-in datum had
+    // before.
+    for (const char* datum : {"D_WGS_1984", "WGS_1984", "D_World_Geodetic_System_1984_ensemble"}) {
         const std::string srtext = std::string("GEOGCS[\"GCS_WGS_1984\",DATUM[\"") + datum +
                                    "\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
                                    "UNIT[\"Degree\",0.0174532925199433]]";
@@ -155,6 +156,53 @@ TEST_F(Transform, RowsFromSeveralSystemsInOneStatement)
                                              ")) FROM src WHERE id = " + std::to_string(id));
         EXPECT_EQ(one, each) << to;
         EXPECT_EQ(one.find("ERROR"), std::string::npos) << one;
+    }
+}
+
+// What one statement keeps from row to row (the target, horizons, work shapes, the per-row
+// storage of the connection) changes no result: a table of shapes passed twice through one
+// statement gives, on both passes, the bytes that a statement of each row's own gives.
+TEST_F(Transform, RowsPassedTwiceGiveTheBytesOfSingleRows)
+{
+    ASSERT_EQ(q("CREATE TABLE src(id INTEGER PRIMARY KEY, g BLOB)"), "");
+    const char* geographic[] = {
+        "POINT (9 45)",
+        "POINT Z (9.5 45.5 100)",
+        "POINT ZM (10 46 100 7)",
+        "POINT M (8 44 7)",
+        "POINT (100 45)",
+        "POINT (9 89)",
+        "POINT (180 0)",
+        "POINT (-180 0)",
+        "POINT (12 -60)",
+        "MULTIPOINT ((9 45), (100 45), (10 46))",
+        "LINESTRING (8 44, 10 46, 9 47)",
+        "LINESTRING (40 45, 70 45.5)",
+        "MULTILINESTRING ((7 40, 8 41), (12 50, 11 51))",
+        "POLYGON ((8 44, 11 44, 11 47, 8 47, 8 44), (9 45, 9 46, 10 46, 10 45, 9 45))",
+        "POLYGON ((40 10, 70 10, 70 20, 40 20, 40 10))",
+        "POLYGON ((100 10, 110 10, 110 20, 100 20, 100 10))",
+        "MULTIPOLYGON (((7 40, 8 40, 8 41, 7 41, 7 40)), ((12 50, 13 50, 13 51, 12 51, 12 50)))",
+    };
+    for (const char* w : geographic) {
+        const std::string g = std::string("ST_GeomFromText('") + w + "', 4326)";
+        ASSERT_EQ(q("INSERT INTO src(g) VALUES (" + g + ")"), "") << w;
+    }
+    // The same shapes in zone 32 where they lie in its horizon, and a point in zone 33.
+    ASSERT_EQ(q("INSERT INTO src(g) SELECT ST_Transform(g, 32632) FROM src WHERE id IN (1, 2, 3, 4, 11, 14, 17)"), "");
+    ASSERT_EQ(q("INSERT INTO src(g) VALUES (ST_Transform(ST_GeomFromText('POINT (15 46)', 4326), 32633))"), "");
+    const std::string rows = q("SELECT count(*) FROM src");
+    for (const int to : {4326, 32632, 32633, 3857}) {
+        const std::string target = std::to_string(to);
+        const std::string twice =
+            q("SELECT group_concat(h, ',') FROM (SELECT hex(ST_Transform(g, " + target +
+              ")) h FROM (SELECT 1 AS pass UNION ALL SELECT 2) CROSS JOIN src ORDER BY pass, id)");
+        ASSERT_EQ(twice.find("ERROR"), std::string::npos) << twice;
+        std::string alone;
+        for (int id = 1; id <= std::stoi(rows); ++id)
+            alone += (id > 1 ? "," : "") +
+                     q("SELECT hex(ST_Transform(g, " + target + ")) FROM src WHERE id = " + std::to_string(id));
+        EXPECT_EQ(twice, alone + "," + alone) << to;
     }
 }
 

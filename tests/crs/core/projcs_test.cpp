@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "crs/core/qo_convert.h"
 #include "crs/core/qo_projcs.h"
 #include "cs_fixture.h"
 
@@ -292,6 +293,41 @@ TEST(Projcs, CloneIntoOtherUnitsRescalesAngularAndLinearParameters)
         EXPECT_EQ(qo_projcs_eq(same.get(), pcs.get()), 1);
     }
     EXPECT_EQ(qo_projcs_clone_alterunits(nullptr, foot.get(), grad.get()), nullptr);
+}
+
+// A copy owns every object it holds, down to the display names and authorities of the parts,
+// and starts without the constants the source has loaded: it outlives its source, converts as
+// the source did, and loads its own constants.
+TEST(Projcs, CopyOutlivesItsSourceAndLoadsItsOwnConstants)
+{
+    Ptr<qo_projcs> pcs = make("Transverse_Mercator", {{"Central_Meridian", 9.0}, {"False_Easting", 500000.0}});
+    qo_geogcs* gcs = qo_projcs_geogcs(pcs.get());
+    qo_projcs_dispname_set(pcs.get(), qo_dispname_new("Zone 32"));
+    qo_projcs_authority_set(pcs.get(), qo_authority_new("EPSG", 32632, ""));
+    qo_geogcs_dispname_set(gcs, qo_dispname_new("Geographic"));
+    qo_datum_authority_set(qo_geogcs_datum(gcs), qo_authority_new("EPSG", 6326, ""));
+    qo_parameter_dispname_set(qo_projcs_parameters_ptr(pcs.get())[2], qo_dispname_new("Meridian"));
+    ASSERT_EQ(qo_projcs_load_constants(pcs.get()), 1);
+    ASSERT_EQ(qo_geogcs_load_constants(gcs), 1);
+    double want[2] = {10 * kDegree, 45 * kDegree};
+    ASSERT_EQ(qo_geog_to_proj(pcs.get(), 1, want), 1);
+
+    Ptr<qo_projcs> copy(qo_projcs_clone(pcs.get()));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(qo_projcs_constants_status(copy.get()), 0);
+    EXPECT_EQ(qo_geogcs_constants_status(qo_projcs_geogcs(copy.get())), 0);
+    pcs.reset();
+    qo_geogcs* copied = qo_projcs_geogcs(copy.get());
+    ASSERT_NE(qo_projcs_dispname(copy.get()), nullptr);
+    ASSERT_NE(qo_geogcs_dispname(copied), nullptr);
+    ASSERT_NE(qo_datum_authority(qo_geogcs_datum(copied)), nullptr);
+    EXPECT_EQ(qo_authority_authcode(qo_datum_authority(qo_geogcs_datum(copied))), 6326);
+    ASSERT_NE(qo_parameter_dispname(qo_projcs_parameters_ptr(copy.get())[2]), nullptr);
+    double got[2] = {10 * kDegree, 45 * kDegree};
+    ASSERT_EQ(qo_geog_to_proj(copy.get(), 1, got), 1);
+    EXPECT_EQ(got[0], want[0]);
+    EXPECT_EQ(got[1], want[1]);
+    EXPECT_EQ(qo_projcs_constants_status(copy.get()), 1);
 }
 
 TEST(Projcs, CloneIsDeepAndKeepsHeaderAndMetadata)

@@ -4,6 +4,8 @@
 // polygons checked against GEOS.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <random>
 #include <tuple>
 #include <string>
@@ -207,6 +209,191 @@ TEST(RingOrientation, AgreesWithGeosOnRandomPolygons)
         ++checked;
     }
     EXPECT_GT(checked, 200);
+}
+
+// The shortcuts for parts of simple rings (in-place rewrite, no pairing) give the same shape,
+// bit for bit, as every part taken through the pairing and the work block: points, z and m
+// (separators included), count, entity, area field and status, in both modes. Each point
+// carries its own z and m, so a point moved or a separator rewritten shows.
+struct RawShape {
+    std::vector<P> points;  // separators written as (-1, 0)
+};
+
+k1test::ShapePtr shape_of(const RawShape& raw)
+{
+    SgShape* s = nullptr;
+    if (SgShapeCreate(nullptr, &s) != SG_SUCCESS) return nullptr;
+    k1test::ShapePtr shape(s);
+    const auto n = static_cast<int32_t>(raw.points.size());
+    if (SgsShapeAllocate(s, n + 1, 1, 1) != SG_SUCCESS) return nullptr;
+    bool multi = false;
+    for (int32_t i = 0; i < n; ++i) {
+        s->points[i] = raw.points[static_cast<size_t>(i)];
+        s->zvalues[i] = 10 * i + 1;
+        s->mvalues[i] = 7 * i + 3;
+        if (i > 0 && i + 1 < n && s->points[i].x == -1 && s->points[i].y == 0) multi = true;
+    }
+    s->numpts = n;
+    s->entity = static_cast<int16_t>(SG_ENTITY_AREA | (multi ? SG_ENTITY_MULTIPART : 0));
+    return shape;
+}
+
+std::string dump(const SgShape* s, SgStatus st)
+{
+    std::string t = "status " + std::to_string(st) + " n " + std::to_string(s->numpts) + " entity " +
+                    std::to_string(s->entity) + " area ";
+    uint64_t bits = 0;
+    std::memcpy(&bits, &s->area, sizeof bits);
+    t += std::to_string(bits) + ":";
+    for (int32_t i = 0; i < s->numpts; ++i) {
+        t += " (" + std::to_string(s->points[i].x) + "," + std::to_string(s->points[i].y) + "," +
+             std::to_string(s->zvalues[i]) + "," + std::to_string(s->mvalues[i]) + ")";
+    }
+    return t;
+}
+
+// Both paths over one shape in one mode; "" when they agree, else both results.
+std::string compare_paths(const RawShape& raw, int mode)
+{
+    sgk::RingParseVariant full;
+    full.full_path = true;
+    auto a = shape_of(raw);
+    auto b = shape_of(raw);
+    a->area = b->area = 12.5;  // a stale value, to see which path clears or keeps it
+    const SgStatus sa = mode == 0 ? SgsVerrot(a.get()) : SgsParsePolys(a.get());
+    const SgStatus sb = sgk::ring_parse_with(b.get(), mode, full);
+    const std::string da = dump(a.get(), sa), db = dump(b.get(), sb);
+    return da == db ? std::string() : "fast " + da + "\n full " + db;
+}
+
+TEST(RingOrientation, ShortcutsGiveTheFullPathsShapes)
+{
+    const P sep{-1, 0};
+    auto join = [&](std::initializer_list<Ring> parts) {
+        RawShape r;
+        for (const Ring& p : parts) r.points.insert(r.points.end(), p.begin(), p.end());
+        return r;
+    };
+    const Ring sq = square(1, 1, 11, 11), hole = reversed(square(3, 3, 5, 5)), far = square(20, 20, 30, 30);
+    const Ring flat = {{1, 1}, {5, 1}, {9, 1}, {1, 1}};
+    const Ring open_ring = {{1, 1}, {5, 1}, {5, 5}, {2, 1}};
+    const Ring bowtie = {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}};
+    const Ring figure8 = {{0, 0}, {5, 5}, {10, 0}, {10, 10}, {5, 5}, {0, 10}, {0, 0}};
+    const Ring hanging = {{1, 1}, {21, 1}, {21, 21}, {11, 21}, {16, 16}, {6, 16}, {11, 21}, {1, 21}, {1, 1}};
+    const Ring island_run = {{0, 0},   {40, 0},  {40, 40}, {30, 10}, {20, 14}, {16, 20},
+                             {30, 10}, {10, 10}, {10, 30}, {40, 40}, {0, 40},  {0, 0}};
+    const Ring doubled_point = {{1, 1}, {11, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}};
+    const Ring two_point = {{1, 1}, {1, 1}};
+    const Ring corner_touch = square(11, 11, 15, 15);  // shares (11, 11) with sq
+    struct Case {
+        const char* name;
+        RawShape shape;
+    };
+    const std::vector<Case> cases = {
+        {"simple ring", join({sq})},
+        {"simple ring clockwise", join({reversed(sq)})},
+        {"ring of no area", join({flat})},
+        {"ring that does not close", join({open_ring})},
+        {"self-crossing ring", join({bowtie})},
+        {"ring touching itself at a vertex", join({figure8})},
+        {"triangle hanging off a vertex", join({hanging})},
+        {"island off a hole's vertex", join({island_run})},
+        {"repeated point", join({doubled_point})},
+        {"ring of two equal points", join({two_point})},
+        {"shell and hole in one part", join({sq, hole})},
+        {"hole before its shell in one part", join({hole, sq})},
+        {"shell and hole, both clockwise", join({reversed(sq), reversed(hole)})},
+        {"rings apart in one part", join({sq, far})},
+        {"rings touching at a vertex in one part", join({sq, corner_touch})},
+        {"shell and hole as parts", join({sq, {sep}, hole})},
+        {"two shells, one clockwise", join({reversed(sq), {sep}, far})},
+        {"second part of no area", join({sq, {sep}, flat})},
+        {"second part does not close", join({sq, {sep}, open_ring})},
+        {"second part with a hanging ring", join({far, {sep}, hanging})},
+        {"parts of several rings", join({sq, hole, {sep}, far})},
+        {"leading separator", join({{sep}, reversed(sq)})},
+        {"trailing separator", join({reversed(sq), {sep}})},
+        {"doubled separator", join({reversed(sq), {sep, sep}, far})},
+        {"leading separator, two rings", join({{sep}, sq, hole})},
+        {"trailing separator, two parts", join({sq, {sep}, reversed(far), {sep}})},
+        {"only a separator", join({{sep}})},
+    };
+    for (const Case& c : cases) {
+        for (int mode : {0, 1}) EXPECT_EQ(compare_paths(c.shape, mode), "") << c.name << ", mode " << mode;
+    }
+}
+
+// The same over random runs on a small grid, where vertices repeat within and across rings,
+// mixed with squares that are simple rings, with separators anywhere; some runs are long
+// enough that their repeated vertices are found by sorting.
+TEST(RingOrientation, ShortcutsAgreeOnRandomRuns)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(0, 5), len(3, 8), long_len(20, 40), rings(1, 3), coin(0, 9);
+    int differing = 0;
+    for (int t = 0; t < 2000 && differing < 5; ++t) {
+        RawShape raw;
+        if (coin(rng) == 0) raw.points.push_back({-1, 0});
+        const int parts = 1 + coin(rng) % 3;
+        for (int p = 0; p < parts; ++p) {
+            if (p > 0) raw.points.push_back({-1, 0});
+            for (int r = rings(rng); r > 0; --r) {
+                if (coin(rng) < 5) {  // a square, apart from or touching the others
+                    const int64_t x = coord(rng) * 3, y = coord(rng) * 3, side = 1 + coord(rng);
+                    const Ring q = coin(rng) < 5 ? square(x, y, x + side, y + side) : reversed(square(x, y, x + side, y + side));
+                    raw.points.insert(raw.points.end(), q.begin(), q.end());
+                    continue;
+                }
+                const P start{coord(rng), coord(rng)};
+                raw.points.push_back(start);
+                for (int k = coin(rng) == 0 ? long_len(rng) : len(rng); k > 0; --k) raw.points.push_back({coord(rng), coord(rng)});
+                if (coin(rng) != 0) raw.points.push_back(start);
+            }
+        }
+        for (int mode : {0, 1}) {
+            const std::string diff = compare_paths(raw, mode);
+            EXPECT_EQ(diff, "") << "run " << t << ", mode " << mode;
+            differing += !diff.empty();
+        }
+    }
+}
+
+// Points made to fall on one slot of the node finder's hash table (y chosen so that the hashed
+// value is the same for every x) are found by sorting instead; the rings cut from such a run
+// are those cut from the same run moved aside, where the points do not collide.
+TEST(RingOrientation, CollidingPointsSeparatedAlike)
+{
+    auto point = [](int64_t x, int64_t dx) {
+        const uint64_t y = (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ 0x1234567ull;
+        return P{x + dx, static_cast<int64_t>(y)};
+    };
+    // A run of 102 points: a ring from x = 0 around to 0 with a loop hanging off x = 30.
+    auto run = [&](int64_t dx) {
+        RawShape r;
+        for (int64_t x = 0; x < 60; ++x) r.points.push_back(point(x, dx));
+        r.points.push_back(point(30, dx));
+        for (int64_t x = 60; x < 100; ++x) r.points.push_back(point(x, dx));
+        r.points.push_back(point(0, dx));
+        return r;
+    };
+    auto colliding = shape_of(run(0));
+    auto apart = shape_of(run(1000));
+    ASSERT_EQ(SgsParsePolys(colliding.get()), 0);
+    ASSERT_EQ(SgsParsePolys(apart.get()), 0);
+    // The outer ring of 72 points and the loop of 31: their shared vertex is in both.
+    ASSERT_EQ(colliding->numpts, 103);
+    ASSERT_EQ(apart->numpts, 103);
+    for (int32_t i = 0; i < colliding->numpts; ++i) {
+        EXPECT_EQ(colliding->points[i].x + 1000, apart->points[i].x) << i;
+        EXPECT_EQ(colliding->points[i].y, apart->points[i].y) << i;
+        EXPECT_EQ(colliding->zvalues[i], apart->zvalues[i]) << i;
+    }
+    EXPECT_EQ(colliding->points[30].x, 30);
+    EXPECT_EQ(colliding->points[31].x, 60);
+    EXPECT_EQ(colliding->points[71].x, 0);
+    EXPECT_EQ(colliding->points[72].x, 30);
+    EXPECT_EQ(colliding->points[73].x, 31);
+    EXPECT_EQ(colliding->points[102].x, 30);
 }
 
 }  // namespace
