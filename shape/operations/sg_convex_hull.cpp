@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "shape/kernel/sg_measures.h"
+#include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
@@ -197,13 +198,15 @@ int32_t collinear_line(Point* pts, int32_t count)
 /* Whether a closed ring is a plain convex ring: no repeated point, a left turn or a straight
  * continuation (never a reversal) at every vertex, at least one left turn, and x rising and
  * falling once around it, so that it turns around once. Such a ring is simple and runs
- * counterclockwise: verification would orient nothing, find no crossing and rebuild nothing. */
-bool plain_convex_ring(const Point* pts, int32_t count)
+ * counterclockwise: verification would orient nothing, find no crossing and rebuild nothing.
+ * The same walk gathers the ring's envelope into `envelope`. */
+bool plain_convex_ring(const Point* pts, int32_t count, SgIntEnvelope& envelope)
 {
     if (count < 4 || !same(pts[0], pts[count - 1])) return false;
     const int32_t n = count - 1;
     bool turned = false;
     int first_dx = 0, last_dx = 0, changes = 0;
+    SgIntEnvelope e{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
     for (int32_t i = 0; i < n; ++i) {
         const Point& a = pts[i];
         const Point& b = pts[i + 1];
@@ -217,6 +220,10 @@ bool plain_convex_ring(const Point* pts, int32_t count)
             const __int128 along = static_cast<__int128>(b.x - a.x) * (c.x - b.x) + static_cast<__int128>(b.y - a.y) * (c.y - b.y);
             if (along <= 0) return false;
         }
+        e.minx = std::min(e.minx, b.x);
+        e.maxx = std::max(e.maxx, b.x);
+        e.miny = std::min(e.miny, b.y);
+        e.maxy = std::max(e.maxy, b.y);
         const int dx = (b.x > a.x) - (b.x < a.x);
         if (dx == 0) continue;
         if (first_dx == 0) first_dx = dx;
@@ -224,17 +231,30 @@ bool plain_convex_ring(const Point* pts, int32_t count)
         last_dx = dx;
     }
     if (last_dx != first_dx) ++changes;
+    envelope = e;
     return turned && changes == 2;
 }
 
 /* What verification gives a plain convex ring: its envelope and ranges, and its cached area
- * and length, all marked valid. */
-SgStatus settle_plain_ring(SgShape* r)
+ * and length, all marked valid. The envelope is the one found by the ring's check; area and
+ * length are summed over the one ring from its first point to the closing one, the order the
+ * general measures take for a single ring, so the values are the same to the bit. A ring
+ * holding a negative coordinate (a separator or deleted mark among them) is left to the
+ * general normalisation, which reports it. */
+SgStatus settle_plain_ring(SgShape* r, const SgIntEnvelope& envelope)
 {
-    if (const SgStatus st = SgsNvelop(r)) return st;
+    if (envelope.minx < 0 || envelope.miny < 0) {
+        if (const SgStatus st = SgsNvelop(r)) return st;
+    } else {
+        // The ranges a normalisation of a ring without z or measures starts and ends with.
+        r->envelope = envelope;
+        r->zmin = r->zmax = 0;
+        r->mmin = r->mmax = -1;
+    }
     r->flags = static_cast<int16_t>(r->flags & ~(SG_FLAG_INCLUSIONS_ARE_RINGS | SG_FLAG_TRUSTED));
-    r->area = SgsShapeArea(r);
-    r->length = SgsShapeLength(r);
+    const Point* closing = r->points + r->numpts - 1;
+    r->area = SgsShellArea(r->points, closing);
+    r->length = SgsPathLength(r->points, closing);
     SgsShapeSetCalcFlags(r, 1);
     return SG_SUCCESS;
 }
@@ -364,8 +384,10 @@ SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
         settle_type(result);
         // A plain convex ring, the usual hull, is already in verified form: only its measures
         // are settled, which spares the general verification's sweep.
-        const bool plain = result->entity == SG_ENTITY_AREA && plain_convex_ring(result->points, result->numpts);
-        st = plain ? settle_plain_ring(result) : SgsShapeVerify(result);
+        SgIntEnvelope envelope{};
+        const bool plain =
+            result->entity == SG_ENTITY_AREA && plain_convex_ring(result->points, result->numpts, envelope);
+        st = plain ? settle_plain_ring(result, envelope) : SgsShapeVerify(result);
     }
     if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
     if (st != SG_SUCCESS) {
