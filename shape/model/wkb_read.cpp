@@ -2,6 +2,7 @@
  * what follows it), dimension codes in ISO and flag form, and the readers of points,
  * multipoints, line strings and polygons. Every count is checked against the bytes left before
  * anything is allocated, so a crafted count cannot overflow the shape's arrays. */
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -36,35 +37,57 @@ SgStatus read_count(In& in, size_t item_bytes, int32_t& n)
     return SG_SUCCESS;
 }
 
+// Points are read and converted a block at a time: one byte-order read and one conversion of
+// x and y per block rather than per point. Every conversion failure is the same status, so the
+// order in which a block's values are checked does not show.
+constexpr int32_t kPointBlock = 64;
+
+// Converts z and m of point i (x and y already converted).
+SgStatus put_zm(const Kind& k, bool trusted, const double* v, SgShape* s, int32_t i)
+{
+    const SgCoordRef* cr = s->coordref;
+    int c = 2;
+    if (k.z) {
+        const double z = v[c++];
+        if (std::isnan(z)) {
+            if (!trusted) return SG_COORD_OUT_OF_RANGE;
+            s->zvalues[i] = -1;
+        } else if (SgStatus zs = SgsValueToSystem(&s->zvalues[i], cr->falsez, cr->zunits, z)) {
+            return zs;
+        }
+    }
+    if (k.m) {
+        const double m = v[c];
+        if (std::isnan(m)) s->mvalues[i] = -1;
+        else if (SgStatus ms = SgsValueToSystem(&s->mvalues[i], cr->falsem, cr->munits, m))
+            return ms;
+    }
+    return SG_SUCCESS;
+}
+
 // Reads n points at index at of the shape (room and bytes checked by the caller).
 SgStatus read_points(In& in, const Kind& k, bool trusted, SgShape* s, int32_t at, int32_t n)
 {
     const SgCoordRef* cr = s->coordref;
-    for (int32_t i = at; i < at + n; ++i) {
-        double v[4];
-        SgGetDouble(&in.pos, in.order, 2 + k.z + k.m, v);
-        const SgSimplePoint xy{v[0], v[1]};
-        const SgStatus st = trusted ? SgsSimplePointsToSystemNoNaNTest(cr, 1, &xy, nullptr, nullptr,
-                                                                      &s->points[i], nullptr, nullptr)
-                                    : SgsSimplePointsToSystem(cr, 1, &xy, nullptr, nullptr,
-                                                              &s->points[i], nullptr, nullptr);
+    const int dims = 2 + k.z + k.m;
+    double v[kPointBlock * 4];
+    SgSimplePoint xy[kPointBlock];
+    for (int32_t done = 0; done < n;) {
+        const int32_t count = std::min(n - done, kPointBlock);
+        SgGetDouble(&in.pos, in.order, count * dims, v);
+        for (int32_t j = 0; j < count; ++j) xy[j] = SgSimplePoint{v[j * dims], v[j * dims + 1]};
+        SgSimpleIntPoint* out = &s->points[at + done];
+        const SgStatus st = trusted ? SgsSimplePointsToSystemNoNaNTest(cr, count, xy, nullptr, nullptr, out,
+                                                                      nullptr, nullptr)
+                                    : SgsSimplePointsToSystem(cr, count, xy, nullptr, nullptr, out, nullptr,
+                                                              nullptr);
         if (st) return st;
-        int c = 2;
-        if (k.z) {
-            const double z = v[c++];
-            if (std::isnan(z)) {
-                if (!trusted) return SG_COORD_OUT_OF_RANGE;
-                s->zvalues[i] = -1;
-            } else if (SgStatus zs = SgsValueToSystem(&s->zvalues[i], cr->falsez, cr->zunits, z)) {
-                return zs;
+        if (k.z || k.m) {
+            for (int32_t j = 0; j < count; ++j) {
+                if (SgStatus zm = put_zm(k, trusted, &v[j * dims], s, at + done + j)) return zm;
             }
         }
-        if (k.m) {
-            const double m = v[c];
-            if (std::isnan(m)) s->mvalues[i] = -1;
-            else if (SgStatus ms = SgsValueToSystem(&s->mvalues[i], cr->falsem, cr->munits, m))
-                return ms;
-        }
+        done += count;
     }
     return SG_SUCCESS;
 }

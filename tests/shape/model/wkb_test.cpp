@@ -5,6 +5,7 @@
 
 #include <geos_c.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -260,7 +261,7 @@ protected:
     void SetUp() override { ctx_ = GEOS_init_r(); }
     void TearDown() override { GEOS_finish_r(ctx_); }
 
-    Bytes geos_wkb(const std::string& wkt, int dims)
+    Bytes geos_wkb(const std::string& wkt, int dims, int order = GEOS_WKB_NDR)
     {
         GEOSWKTReader* r = GEOSWKTReader_create_r(ctx_);
         GEOSGeometry* g = GEOSWKTReader_read_r(ctx_, r, wkt.c_str());
@@ -268,7 +269,7 @@ protected:
         GEOSWKBWriter* w = GEOSWKBWriter_create_r(ctx_);
         GEOSWKBWriter_setOutputDimension_r(ctx_, w, dims);
         GEOSWKBWriter_setFlavor_r(ctx_, w, GEOS_WKB_ISO);
-        GEOSWKBWriter_setByteOrder_r(ctx_, w, GEOS_WKB_NDR);
+        GEOSWKBWriter_setByteOrder_r(ctx_, w, order);
         size_t n = 0;
         unsigned char* bytes = GEOSWKBWriter_write_r(ctx_, w, g, &n);
         Bytes out(bytes, bytes + n);
@@ -310,6 +311,57 @@ TEST_F(GeosWkb, IsoFormAgreesByteForByte)
         ASSERT_EQ(0, SgShapeFromWkbEx(want.data(), static_cast<int32_t>(want.size()), &type,
                                       SG_WKB_TRUSTED, s.get()));
         EXPECT_EQ(want, write(s.get(), -1, 1));
+    }
+}
+
+// A closed ring of n vertices on a circle, counter-clockwise (or clockwise), with z and m
+// counting up so that a point read into the wrong slot shows.
+std::string circle(int n, double cx, double r, bool ccw, bool zm)
+{
+    std::string out = "(";
+    for (int i = 0; i <= n; ++i) {
+        const int k = i % n;
+        const double a = (ccw ? 1 : -1) * 2 * 3.14159265358979 * k / n;
+        out += std::to_string(static_cast<long>(cx + r * std::cos(a))) + " " +
+               std::to_string(static_cast<long>(cx + r * std::sin(a)));
+        if (zm) out += " " + std::to_string(k) + " " + std::to_string(1000 + k);
+        out += i < n ? ", " : ")";
+    }
+    return out;
+}
+
+TEST_F(GeosWkb, LongRingsReadAlikeInBothByteOrders)
+{
+    // Rings and lines longer than the reader's block of points, so that points are read across
+    // block boundaries; each case read checked and trusted from both byte orders. The larger
+    // polygon comes first, as the checked reader orders them.
+    std::string line = "LINESTRING ZM (";
+    for (int i = 0; i < 130; ++i) line += (i ? ", " : "") + std::to_string(i) + " " + std::to_string(i * i % 97) + " " +
+                                           std::to_string(i) + " " + std::to_string(2 * i);
+    line += ")";
+    const struct {
+        std::string wkt;
+        int dims;
+    } cases[] = {
+        {"POLYGON ZM (" + circle(200, 5000, 4000, true, true) + ", " + circle(70, 5000, 1000, false, true) + ")", 4},
+        {"POLYGON (" + circle(64, 500, 400, true, false) + ")", 2},
+        {"MULTIPOLYGON ZM ((" + circle(129, 5000, 3000, true, true) + "), (" + circle(65, 12000, 1000, true, true) +
+             "))", 4},
+        {line, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wkt.substr(0, 40));
+        const Bytes want = geos_wkb(c.wkt, c.dims);
+        for (int order : {GEOS_WKB_NDR, GEOS_WKB_XDR}) {
+            const Bytes in = geos_wkb(c.wkt, c.dims, order);
+            for (int options : {0, SG_WKB_TRUSTED}) {
+                SCOPED_TRACE(order * 10 + options);
+                auto s = unit_shape();
+                int32_t type = 0;
+                ASSERT_EQ(0, SgShapeFromWkbEx(in.data(), static_cast<int32_t>(in.size()), &type, options, s.get()));
+                EXPECT_EQ(want, write(s.get(), -1, 1));
+            }
+        }
     }
 }
 
