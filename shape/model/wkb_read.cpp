@@ -10,6 +10,7 @@
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/kernel/sg_verify_variant.h"
 #include "shape/model/encoder_areas.h"
 #include "shape/model/sg_byteorder.h"
 #include "shape/model/sg_memory.h"
@@ -236,6 +237,113 @@ SgStatus read_trusted_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     return st;
 }
 
+// Whether the ring separation of the first attempt kept every point in place: it then found each
+// vertex of the one part once, but for the closing vertices of rings laid one after another.
+// Taken from a copy of the points kept at the far end of the shape's arrays, clear of what the
+// separation writes back when it keeps the count.
+struct KeptPoints {
+    bool known = false;
+    int32_t count = 0;
+    const SgSimpleIntPoint* copy = nullptr;
+
+    void take(SgShape* s)
+    {
+        count = s->numpts;
+        known = 2 * static_cast<int64_t>(count) <= s->capacity;
+        if (!known) return;
+        SgSimpleIntPoint* at = s->points + (s->capacity - count);
+        std::memcpy(at, s->points, sizeof(SgSimpleIntPoint) * static_cast<size_t>(count));
+        copy = at;
+    }
+    void compare(const SgShape* s)
+    {
+        known = known && s->numpts == count &&
+                std::memcmp(copy, s->points, sizeof(SgSimpleIntPoint) * static_cast<size_t>(count)) == 0;
+    }
+};
+
+// The first point of part first..last recurs at last only.
+bool closes_at_end(const SgSimpleIntPoint* p, int32_t first, int32_t last)
+{
+    for (int32_t i = first + 1; i < last; ++i) {
+        if (p[i].x == p[first].x && p[i].y == p[first].y) return false;
+    }
+    return last - first >= 3 && p[last].x == p[first].x && p[last].y == p[first].y;
+}
+
+// The orientation step of the verification for the ordered shape of the first attempt. Where
+// the separation kept every point in place and every part is a single ring, each ring's
+// vertices are known to occur once, and the ring separation would only turn each ring
+// counter-clockwise: that is done here without finding the repeated vertices again. Any other
+// shape goes to the ring separation.
+SgStatus orient_known_rings(void* user, SgShape* s)
+{
+    if (!static_cast<const KeptPoints*>(user)->known) return SgsVerrot(s);
+    const SgSimpleIntPoint* p = s->points;
+    const int32_t n = s->numpts;
+    int32_t parts = 0;
+    for (int32_t first = 0; first < n;) {
+        int32_t last = first;
+        while (last + 1 < n && !(p[last + 1].x == -1 && p[last + 1].y == 0)) ++last;
+        // A leading, doubled or trailing separator, or a part of more than one ring.
+        if (!closes_at_end(p, first, last) || last + 1 == n - 1) return SgsVerrot(s);
+        ++parts;
+        first = last + 2;
+    }
+    if (parts == 0) return SgsVerrot(s);
+    for (int32_t first = 0; first < n;) {
+        int32_t last = first;
+        while (last + 1 < n && !(p[last + 1].x == -1 && p[last + 1].y == 0)) ++last;
+        if (SgsShellArea(p + first, p + last) == 0) {
+            if (parts == 1) s->area = 0;
+            return SG_SHELL_ZERO_AREA;
+        }
+        first = last + 2;
+    }
+    double area = 0;
+    for (int32_t first = 0; first < n;) {
+        int32_t last = first;
+        while (last + 1 < n && !(p[last + 1].x == -1 && p[last + 1].y == 0)) ++last;
+        double a = SgsShellArea(p + first, p + last);
+        if (a < 0) {
+            reverse_ring(s, first, last - first + 1);
+            a = -a;
+        }
+        area += a;
+        first = last + 2;
+    }
+    if (parts > 1) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (p[i].x != -1 || p[i].y != 0) continue;
+            if (s->zvalues) s->zvalues[i] = 0;
+            if (s->mvalues) s->mvalues[i] = -1;
+        }
+    }
+    s->area = area;
+    return SG_SUCCESS;
+}
+
+// Separation, ordering and verification of the first attempt's one part of rings.
+SgStatus sort_and_verify(SgShape* s)
+{
+#ifdef QUILLET_MORVANE_REVISION
+    // The ring separation takes the call context's buffer on every call, which sizes it or
+    // raises its memory error: both calls stay.
+    if (SgsParsePolys(s) || SgsOrderShells(s)) return SG_SHAPE_INTEGRITY_ERROR;
+    return SgsShapeVerify(s);
+#else
+    KeptPoints kept;
+    kept.take(s);
+    if (SgsParsePolys(s)) return SG_SHAPE_INTEGRITY_ERROR;
+    kept.compare(s);
+    if (SgsOrderShells(s)) return SG_SHAPE_INTEGRITY_ERROR;
+    sgv::Variant variant;
+    variant.orient = orient_known_rings;
+    variant.user = &kept;
+    return sgv::verify_with(s, variant);
+#endif
+}
+
 SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
 {
     int32_t polygons = 1;
@@ -254,9 +362,7 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     SgStatus st = read_polygon_rings(first, k, polygons, multi, false, false, false, s, area);
     if (st) return st;
     if ((st = SgsNvelop(s))) return st;
-    if (SgsParsePolys(s) == SG_SUCCESS && SgsOrderShells(s) == SG_SUCCESS &&
-        SgsShapeVerify(s) == SG_SUCCESS)
-        return SG_SUCCESS;
+    if (sort_and_verify(s) == SG_SUCCESS) return SG_SUCCESS;
     // Second attempt: the polygons as the bytes group them.
     SgsShapeMakeEmpty(s);
     In second = body;
