@@ -281,30 +281,37 @@ SgStatus orient_known_rings(void* user, SgShape* s)
     if (!static_cast<const KeptPoints*>(user)->known) return SgsVerrot(s);
     const SgSimpleIntPoint* p = s->points;
     const int32_t n = s->numpts;
-    int32_t parts = 0;
-    for (int32_t first = 0; first < n;) {
+    auto part_end = [p, n](int32_t first) {
         int32_t last = first;
         while (last + 1 < n && !(p[last + 1].x == -1 && p[last + 1].y == 0)) ++last;
+        return last;
+    };
+    // The areas of the first parts are kept for the second pass; later ones are taken again.
+    constexpr int32_t kKept = 16;
+    double areas[kKept];
+    int32_t parts = 0;
+    for (int32_t first = 0; first < n; ++parts) {
+        const int32_t last = part_end(first);
         // A leading, doubled or trailing separator, or a part of more than one ring.
         if (!closes_at_end(p, first, last) || last + 1 == n - 1) return SgsVerrot(s);
-        ++parts;
+        if (parts < kKept) areas[parts] = SgsShellArea(p + first, p + last);
         first = last + 2;
     }
     if (parts == 0) return SgsVerrot(s);
-    for (int32_t first = 0; first < n;) {
-        int32_t last = first;
-        while (last + 1 < n && !(p[last + 1].x == -1 && p[last + 1].y == 0)) ++last;
-        if (SgsShellArea(p + first, p + last) == 0) {
+    // A ring of no area fails before any ring is turned; a shape of that one ring has its area
+    // cleared.
+    for (int32_t first = 0, k = 0; first < n; ++k) {
+        const int32_t last = part_end(first);
+        if ((k < kKept ? areas[k] : SgsShellArea(p + first, p + last)) == 0) {
             if (parts == 1) s->area = 0;
             return SG_SHELL_ZERO_AREA;
         }
         first = last + 2;
     }
     double area = 0;
-    for (int32_t first = 0; first < n;) {
-        int32_t last = first;
-        while (last + 1 < n && !(p[last + 1].x == -1 && p[last + 1].y == 0)) ++last;
-        double a = SgsShellArea(p + first, p + last);
+    for (int32_t first = 0, k = 0; first < n; ++k) {
+        const int32_t last = part_end(first);
+        double a = k < kKept ? areas[k] : SgsShellArea(p + first, p + last);
         if (a < 0) {
             reverse_ring(s, first, last - first + 1);
             a = -a;
