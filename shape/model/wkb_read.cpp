@@ -237,6 +237,7 @@ SgStatus read_trusted_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     return st;
 }
 
+#ifndef QUILLET_MORVANE_REVISION
 // Whether the ring separation of the first attempt kept every point in place: it then found each
 // vertex of the one part once, but for the closing vertices of rings laid one after another.
 // Taken from a copy of the points kept at the far end of the shape's arrays, clear of what the
@@ -329,6 +330,8 @@ SgStatus orient_known_rings(void* user, SgShape* s)
     s->area = area;
     return SG_SUCCESS;
 }
+
+#endif
 
 // Separation, ordering and verification of the first attempt's one part of rings.
 SgStatus sort_and_verify(SgShape* s)
