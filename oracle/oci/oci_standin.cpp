@@ -471,7 +471,8 @@ sword OCILobCopy2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* dst_locp, OC
         amount = utf8_bytes(src_locp->data.data() + (src_offset - 1), src_locp->data.size() - (src_offset - 1), amount);
     size_t at = dst_offset - 1;
     if (dst_locp->data.size() < at + amount) dst_locp->data.resize(at + amount, '\0');
-    std::memcpy(dst_locp->data.data() + at, src_locp->data.data() + (src_offset - 1), amount);
+    // Source and destination may be one LOB with overlapping ranges.
+    std::memmove(dst_locp->data.data() + at, src_locp->data.data() + (src_offset - 1), amount);
     return OCI_SUCCESS;
 }
 
