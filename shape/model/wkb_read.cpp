@@ -2,6 +2,7 @@
  * what follows it), dimension codes in ISO and flag form, and the readers of points,
  * multipoints, line strings and polygons. Every count is checked against the bytes left before
  * anything is allocated, so a crafted count cannot overflow the shape's arrays. */
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/kernel/sg_verify_variant.h"
 #include "shape/model/encoder_areas.h"
 #include "shape/model/sg_byteorder.h"
 #include "shape/model/sg_memory.h"
@@ -36,35 +38,57 @@ SgStatus read_count(In& in, size_t item_bytes, int32_t& n)
     return SG_SUCCESS;
 }
 
+// Points are read and converted a block at a time: one byte-order read and one conversion of
+// x and y per block rather than per point. Every conversion failure is the same status, so the
+// order in which a block's values are checked does not show.
+constexpr int32_t kPointBlock = 64;
+
+// Converts z and m of point i (x and y already converted).
+SgStatus put_zm(const Kind& k, bool trusted, const double* v, SgShape* s, int32_t i)
+{
+    const SgCoordRef* cr = s->coordref;
+    int c = 2;
+    if (k.z) {
+        const double z = v[c++];
+        if (std::isnan(z)) {
+            if (!trusted) return SG_COORD_OUT_OF_RANGE;
+            s->zvalues[i] = -1;
+        } else if (SgStatus zs = SgsValueToSystem(&s->zvalues[i], cr->falsez, cr->zunits, z)) {
+            return zs;
+        }
+    }
+    if (k.m) {
+        const double m = v[c];
+        if (std::isnan(m)) s->mvalues[i] = -1;
+        else if (SgStatus ms = SgsValueToSystem(&s->mvalues[i], cr->falsem, cr->munits, m))
+            return ms;
+    }
+    return SG_SUCCESS;
+}
+
 // Reads n points at index at of the shape (room and bytes checked by the caller).
 SgStatus read_points(In& in, const Kind& k, bool trusted, SgShape* s, int32_t at, int32_t n)
 {
     const SgCoordRef* cr = s->coordref;
-    for (int32_t i = at; i < at + n; ++i) {
-        double v[4];
-        SgGetDouble(&in.pos, in.order, 2 + k.z + k.m, v);
-        const SgSimplePoint xy{v[0], v[1]};
-        const SgStatus st = trusted ? SgsSimplePointsToSystemNoNaNTest(cr, 1, &xy, nullptr, nullptr,
-                                                                      &s->points[i], nullptr, nullptr)
-                                    : SgsSimplePointsToSystem(cr, 1, &xy, nullptr, nullptr,
-                                                              &s->points[i], nullptr, nullptr);
+    const int dims = 2 + k.z + k.m;
+    double v[kPointBlock * 4];
+    SgSimplePoint xy[kPointBlock];
+    for (int32_t done = 0; done < n;) {
+        const int32_t count = std::min(n - done, kPointBlock);
+        SgGetDouble(&in.pos, in.order, count * dims, v);
+        for (int32_t j = 0; j < count; ++j) xy[j] = SgSimplePoint{v[j * dims], v[j * dims + 1]};
+        SgSimpleIntPoint* out = &s->points[at + done];
+        const SgStatus st = trusted ? SgsSimplePointsToSystemNoNaNTest(cr, count, xy, nullptr, nullptr, out,
+                                                                      nullptr, nullptr)
+                                    : SgsSimplePointsToSystem(cr, count, xy, nullptr, nullptr, out, nullptr,
+                                                              nullptr);
         if (st) return st;
-        int c = 2;
-        if (k.z) {
-            const double z = v[c++];
-            if (std::isnan(z)) {
-                if (!trusted) return SG_COORD_OUT_OF_RANGE;
-                s->zvalues[i] = -1;
-            } else if (SgStatus zs = SgsValueToSystem(&s->zvalues[i], cr->falsez, cr->zunits, z)) {
-                return zs;
+        if (k.z || k.m) {
+            for (int32_t j = 0; j < count; ++j) {
+                if (SgStatus zm = put_zm(k, trusted, &v[j * dims], s, at + done + j)) return zm;
             }
         }
-        if (k.m) {
-            const double m = v[c];
-            if (std::isnan(m)) s->mvalues[i] = -1;
-            else if (SgStatus ms = SgsValueToSystem(&s->mvalues[i], cr->falsem, cr->munits, m))
-                return ms;
-        }
+        done += count;
     }
     return SG_SUCCESS;
 }
@@ -213,6 +237,123 @@ SgStatus read_trusted_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     return st;
 }
 
+#ifndef QUILLET_MORVANE_REVISION
+// Whether the ring separation of the first attempt kept every point in place: it then found each
+// vertex of the one part once, but for the closing vertices of rings laid one after another.
+// Taken from a copy of the points kept at the far end of the shape's arrays, clear of what the
+// separation writes back when it keeps the count.
+struct KeptPoints {
+    bool known = false;
+    int32_t count = 0;
+    const SgSimpleIntPoint* copy = nullptr;
+
+    void take(SgShape* s)
+    {
+        count = s->numpts;
+        known = 2 * static_cast<int64_t>(count) <= s->capacity;
+        if (!known) return;
+        SgSimpleIntPoint* at = s->points + (s->capacity - count);
+        std::memcpy(at, s->points, sizeof(SgSimpleIntPoint) * static_cast<size_t>(count));
+        copy = at;
+    }
+    void compare(const SgShape* s)
+    {
+        known = known && s->numpts == count &&
+                std::memcmp(copy, s->points, sizeof(SgSimpleIntPoint) * static_cast<size_t>(count)) == 0;
+    }
+};
+
+// The first point of part first..last recurs at last only.
+bool closes_at_end(const SgSimpleIntPoint* p, int32_t first, int32_t last)
+{
+    for (int32_t i = first + 1; i < last; ++i) {
+        if (p[i].x == p[first].x && p[i].y == p[first].y) return false;
+    }
+    return last - first >= 3 && p[last].x == p[first].x && p[last].y == p[first].y;
+}
+
+// The orientation step of the verification for the ordered shape of the first attempt. Where
+// the separation kept every point in place and every part is a single ring, each ring's
+// vertices are known to occur once, and the ring separation would only turn each ring
+// counter-clockwise: that is done here without finding the repeated vertices again. Any other
+// shape goes to the ring separation.
+SgStatus orient_known_rings(void* user, SgShape* s)
+{
+    if (!static_cast<const KeptPoints*>(user)->known) return SgsVerrot(s);
+    const SgSimpleIntPoint* p = s->points;
+    const int32_t n = s->numpts;
+    auto part_end = [p, n](int32_t first) {
+        int32_t last = first;
+        while (last + 1 < n && !(p[last + 1].x == -1 && p[last + 1].y == 0)) ++last;
+        return last;
+    };
+    // The areas of the first parts are kept for the second pass; later ones are taken again.
+    constexpr int32_t kKept = 16;
+    double areas[kKept];
+    int32_t parts = 0;
+    for (int32_t first = 0; first < n; ++parts) {
+        const int32_t last = part_end(first);
+        // A leading, doubled or trailing separator, or a part of more than one ring.
+        if (!closes_at_end(p, first, last) || last + 1 == n - 1) return SgsVerrot(s);
+        if (parts < kKept) areas[parts] = SgsShellArea(p + first, p + last);
+        first = last + 2;
+    }
+    if (parts == 0) return SgsVerrot(s);
+    // A ring of no area fails before any ring is turned; a shape of that one ring has its area
+    // cleared.
+    for (int32_t first = 0, k = 0; first < n; ++k) {
+        const int32_t last = part_end(first);
+        if ((k < kKept ? areas[k] : SgsShellArea(p + first, p + last)) == 0) {
+            if (parts == 1) s->area = 0;
+            return SG_SHELL_ZERO_AREA;
+        }
+        first = last + 2;
+    }
+    double area = 0;
+    for (int32_t first = 0, k = 0; first < n; ++k) {
+        const int32_t last = part_end(first);
+        double a = k < kKept ? areas[k] : SgsShellArea(p + first, p + last);
+        if (a < 0) {
+            reverse_ring(s, first, last - first + 1);
+            a = -a;
+        }
+        area += a;
+        first = last + 2;
+    }
+    if (parts > 1) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (p[i].x != -1 || p[i].y != 0) continue;
+            if (s->zvalues) s->zvalues[i] = 0;
+            if (s->mvalues) s->mvalues[i] = -1;
+        }
+    }
+    s->area = area;
+    return SG_SUCCESS;
+}
+
+#endif
+
+// Separation, ordering and verification of the first attempt's one part of rings.
+SgStatus sort_and_verify(SgShape* s)
+{
+#ifdef QUILLET_MORVANE_REVISION
+    // The ring separation takes the call context's buffer on every call, which sizes it or
+    // raises its memory error: both calls stay.
+    if (SgsParsePolys(s) || SgsOrderShells(s)) return SG_SHAPE_INTEGRITY_ERROR;
+    return SgsShapeVerify(s);
+#else
+    KeptPoints kept;
+    kept.take(s);
+    if (SgsParsePolys(s)) return SG_SHAPE_INTEGRITY_ERROR;
+    kept.compare(s);
+    if (SgsOrderShells(s)) return SG_SHAPE_INTEGRITY_ERROR;
+    sgv::Variant variant;
+    variant.orient = orient_known_rings;
+    variant.user = &kept;
+    return sgv::verify_with(s, variant);
+#endif
+}
+
 SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
 {
     int32_t polygons = 1;
@@ -231,9 +372,7 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     SgStatus st = read_polygon_rings(first, k, polygons, multi, false, false, false, s, area);
     if (st) return st;
     if ((st = SgsNvelop(s))) return st;
-    if (SgsParsePolys(s) == SG_SUCCESS && SgsOrderShells(s) == SG_SUCCESS &&
-        SgsShapeVerify(s) == SG_SUCCESS)
-        return SG_SUCCESS;
+    if (sort_and_verify(s) == SG_SUCCESS) return SG_SUCCESS;
     // Second attempt: the polygons as the bytes group them.
     SgsShapeMakeEmpty(s);
     In second = body;

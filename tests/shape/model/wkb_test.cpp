@@ -5,6 +5,11 @@
 
 #include <geos_c.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,9 @@
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_byteorder.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_units.h"
+#include "shape/kernel/sg_ring_parse.h"
 #include "shape/model/wkb.h"
 
 namespace {
@@ -260,7 +268,7 @@ protected:
     void SetUp() override { ctx_ = GEOS_init_r(); }
     void TearDown() override { GEOS_finish_r(ctx_); }
 
-    Bytes geos_wkb(const std::string& wkt, int dims)
+    Bytes geos_wkb(const std::string& wkt, int dims, int order = GEOS_WKB_NDR)
     {
         GEOSWKTReader* r = GEOSWKTReader_create_r(ctx_);
         GEOSGeometry* g = GEOSWKTReader_read_r(ctx_, r, wkt.c_str());
@@ -268,7 +276,7 @@ protected:
         GEOSWKBWriter* w = GEOSWKBWriter_create_r(ctx_);
         GEOSWKBWriter_setOutputDimension_r(ctx_, w, dims);
         GEOSWKBWriter_setFlavor_r(ctx_, w, GEOS_WKB_ISO);
-        GEOSWKBWriter_setByteOrder_r(ctx_, w, GEOS_WKB_NDR);
+        GEOSWKBWriter_setByteOrder_r(ctx_, w, order);
         size_t n = 0;
         unsigned char* bytes = GEOSWKBWriter_write_r(ctx_, w, g, &n);
         Bytes out(bytes, bytes + n);
@@ -310,6 +318,208 @@ TEST_F(GeosWkb, IsoFormAgreesByteForByte)
         ASSERT_EQ(0, SgShapeFromWkbEx(want.data(), static_cast<int32_t>(want.size()), &type,
                                       SG_WKB_TRUSTED, s.get()));
         EXPECT_EQ(want, write(s.get(), -1, 1));
+    }
+}
+
+// A closed ring of n vertices on a circle, counter-clockwise (or clockwise), with z and m
+// counting up so that a point read into the wrong slot shows.
+std::string circle(int n, double cx, double r, bool ccw, bool zm)
+{
+    std::string out = "(";
+    for (int i = 0; i <= n; ++i) {
+        const int k = i % n;
+        const double a = (ccw ? 1 : -1) * 2 * 3.14159265358979 * k / n;
+        out += std::to_string(static_cast<long>(cx + r * std::cos(a))) + " " +
+               std::to_string(static_cast<long>(cx + r * std::sin(a)));
+        if (zm) out += " " + std::to_string(k) + " " + std::to_string(1000 + k);
+        out += i < n ? ", " : ")";
+    }
+    return out;
+}
+
+TEST_F(GeosWkb, LongRingsReadAlikeInBothByteOrders)
+{
+    // Rings and lines longer than the reader's block of points, so that points are read across
+    // block boundaries; each case read checked and trusted from both byte orders. The larger
+    // polygon comes first, as the checked reader orders them.
+    std::string line = "LINESTRING ZM (";
+    for (int i = 0; i < 130; ++i) line += (i ? ", " : "") + std::to_string(i) + " " + std::to_string(i * i % 97) + " " +
+                                           std::to_string(i) + " " + std::to_string(2 * i);
+    line += ")";
+    const struct {
+        std::string wkt;
+        int dims;
+    } cases[] = {
+        {"POLYGON ZM (" + circle(200, 5000, 4000, true, true) + ", " + circle(70, 5000, 1000, false, true) + ")", 4},
+        {"POLYGON (" + circle(64, 500, 400, true, false) + ")", 2},
+        {"MULTIPOLYGON ZM ((" + circle(129, 5000, 3000, true, true) + "), (" + circle(65, 12000, 1000, true, true) +
+             "))", 4},
+        {line, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wkt.substr(0, 40));
+        const Bytes want = geos_wkb(c.wkt, c.dims);
+        for (int order : {GEOS_WKB_NDR, GEOS_WKB_XDR}) {
+            const Bytes in = geos_wkb(c.wkt, c.dims, order);
+            for (int options : {0, SG_WKB_TRUSTED}) {
+                SCOPED_TRACE(order * 10 + options);
+                auto s = unit_shape();
+                int32_t type = 0;
+                ASSERT_EQ(0, SgShapeFromWkbEx(in.data(), static_cast<int32_t>(in.size()), &type, options, s.get()));
+                EXPECT_EQ(want, write(s.get(), -1, 1));
+            }
+        }
+    }
+}
+
+// Polygons given as rings of x y z m, written as WKB (little-endian, ISO codes) and built as
+// the checked reader's first attempt builds them: every ring of every polygon in one part,
+// normalised, separated into rings, ordered into shells and verified, step by step through the
+// kernel's own entries.
+using Ring4 = std::vector<std::array<double, 4>>;
+using Polygon4 = std::vector<Ring4>;
+
+Bytes le64(double v)
+{
+    uint64_t u = 0;
+    std::memcpy(&u, &v, 8);
+    Bytes b(8);
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(u >> (8 * i));
+    return b;
+}
+
+Bytes polygons_wkb(const std::vector<Polygon4>& polys, bool z, bool m)
+{
+    const uint32_t dim = (z ? 1000 : 0) + (m ? 2000 : 0);
+    Bytes out;
+    auto add = [&out](const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); };
+    auto polygon = [&](const Polygon4& poly) {
+        out.push_back(1);
+        add(le32(dim + 3));
+        add(le32(static_cast<uint32_t>(poly.size())));
+        for (const Ring4& ring : poly) {
+            add(le32(static_cast<uint32_t>(ring.size())));
+            for (const auto& p : ring) {
+                add(le64(p[0]));
+                add(le64(p[1]));
+                if (z) add(le64(p[2]));
+                if (m) add(le64(p[3]));
+            }
+        }
+    };
+    if (polys.size() == 1) {
+        polygon(polys[0]);
+        return out;
+    }
+    out.push_back(1);
+    add(le32(dim + 6));
+    add(le32(static_cast<uint32_t>(polys.size())));
+    for (const Polygon4& poly : polys) polygon(poly);
+    return out;
+}
+
+SgStatus first_attempt_by_steps(const std::vector<Polygon4>& polys, bool z, bool m, SgShape* s)
+{
+    int32_t total = 0;
+    for (const Polygon4& poly : polys)
+        for (const Ring4& ring : poly) total += static_cast<int32_t>(ring.size());
+    EXPECT_EQ(0, SgsShapeAllocate(s, 2 * total, z, m));
+    const SgCoordRef* cr = s->coordref;
+    int32_t i = 0;
+    for (const Polygon4& poly : polys) {
+        for (const Ring4& ring : poly) {
+            for (const auto& p : ring) {
+                const SgSimplePoint xy{p[0], p[1]};
+                EXPECT_EQ(0, SgsSimplePointsToSystem(cr, 1, &xy, nullptr, nullptr, &s->points[i], nullptr, nullptr));
+                if (z) {
+                    EXPECT_EQ(0, SgsValueToSystem(&s->zvalues[i], cr->falsez, cr->zunits, p[2]));
+                }
+                if (m) {
+                    EXPECT_EQ(0, SgsValueToSystem(&s->mvalues[i], cr->falsem, cr->munits, p[3]));
+                }
+                ++i;
+            }
+        }
+    }
+    s->numpts = total;
+    s->entity = polys.size() >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
+    if (SgStatus st = SgsNvelop(s)) return st;
+    if (SgStatus st = SgsParsePolys(s)) return st;
+    if (SgStatus st = SgsOrderShells(s)) return st;
+    return SgsShapeVerify(s);
+}
+
+Ring4 square(double x0, double y0, double size, bool ccw, double z = 0, double m = 0)
+{
+    Ring4 r = {{x0, y0, z, m}, {x0 + size, y0, z + 1, m + 1}, {x0 + size, y0 + size, z + 2, m + 2},
+               {x0, y0 + size, z + 3, m + 3}, {x0, y0, z, m}};
+    if (!ccw) std::reverse(r.begin(), r.end());
+    return r;
+}
+
+TEST(Wkb, CheckedAreasEqualTheStepByStepRoute)
+{
+    const Ring4 pinched = {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {5, 5, 0, 0}, {0, 10, 0, 0},
+                           {5, 5, 0, 0}, {0, 0, 0, 0}};
+    const Ring4 bow_tie = {{0, 0, 0, 0}, {10, 10, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}};
+    const Ring4 flat = {{0, 0, 0, 0}, {5, 0, 0, 0}, {10, 0, 0, 0}, {0, 0, 0, 0}};
+    const Ring4 corner_hole = {{0, 0, 0, 0}, {4, 6, 0, 0}, {6, 4, 0, 0}, {0, 0, 0, 0}};
+    const struct {
+        const char* name;
+        std::vector<Polygon4> polys;
+        bool z, m;
+        bool verifies;  // whether the step-by-step route succeeds
+    } cases[] = {
+        {"counter-clockwise square", {{square(10, 10, 20, true)}}, false, false, true},
+        {"clockwise square", {{square(10, 10, 20, false)}}, false, false, true},
+        {"clockwise square, z and m", {{square(10, 10, 20, false, 7, 100)}}, true, true, true},
+        {"hole clockwise", {{square(0, 0, 100, true), square(10, 10, 20, false)}}, false, false, true},
+        {"hole counter-clockwise, z", {{square(0, 0, 100, true, 1), square(10, 10, 20, true, 5)}}, true, false,
+         true},
+        {"two polygons, one clockwise, m",
+         {{square(0, 0, 10, true, 0, 1)}, {square(50, 50, 30, false, 0, 9)}}, false, true, true},
+        {"three polygons, one with a hole, z and m",
+         {{square(0, 0, 10, false, 1, 2)}, {square(100, 0, 50, true, 3, 4), square(110, 10, 10, true, 5, 6)},
+          {square(0, 100, 20, true, 7, 8)}},
+         true, true, true},
+        {"polygons touching at a corner", {{square(0, 0, 10, true)}, {square(10, 10, 10, false)}}, false, false,
+         true},
+        {"hole touching its shell", {{square(0, 0, 10, true), corner_hole}}, false, false, true},
+        {"ring pinched at a vertex", {{pinched}}, false, false, true},
+        {"self-crossing ring", {{bow_tie}}, false, false, false},
+        {"ring of no area", {{flat}}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes wkb = polygons_wkb(c.polys, c.z, c.m);
+        auto want = unit_shape();
+        const SgStatus route = first_attempt_by_steps(c.polys, c.z, c.m, want.get());
+        EXPECT_EQ(c.verifies, route == SG_SUCCESS) << route;
+        auto got = unit_shape();
+        int32_t type = 0;
+        const SgStatus st = SgShapeFromWkbEx(wkb.data(), static_cast<int32_t>(wkb.size()), &type, 0, got.get());
+        if (route != SG_SUCCESS) continue;
+        ASSERT_EQ(0, st);
+        const SgShape& a = *want;
+        const SgShape& b = *got;
+        ASSERT_EQ(a.numpts, b.numpts);
+        EXPECT_EQ(a.entity, b.entity);
+        EXPECT_EQ(a.flags, b.flags);
+        EXPECT_EQ(a.area, b.area);
+        EXPECT_EQ(a.length, b.length);
+        EXPECT_EQ(0, std::memcmp(&a.envelope, &b.envelope, sizeof a.envelope));
+        EXPECT_EQ(std::make_tuple(a.zmin, a.zmax, a.mmin, a.mmax), std::make_tuple(b.zmin, b.zmax, b.mmin, b.mmax));
+        for (int32_t i = 0; i < a.numpts; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(a.points[i].x, b.points[i].x);
+            EXPECT_EQ(a.points[i].y, b.points[i].y);
+            if (c.z) {
+                EXPECT_EQ(a.zvalues[i], b.zvalues[i]);
+            }
+            if (c.m) {
+                EXPECT_EQ(a.mvalues[i], b.mvalues[i]);
+            }
+        }
     }
 }
 
