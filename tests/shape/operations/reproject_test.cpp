@@ -736,6 +736,11 @@ TEST(ChangeCoordRef, ResultIsAsVerificationLeavesIt)
         {"line straddling", 2, {0}, {{40, 45}, {70, 45.5}}},
         {"area with a hole", 8, {0, 5},
          {{8, 44}, {11, 44}, {11, 47}, {8, 47}, {8, 44}, {9, 45}, {9, 46}, {10, 46}, {10, 45}, {9, 45}}},
+        {"area, ring begun at its top right, listed clockwise", 8, {0},
+         {{11, 47}, {11, 44}, {8, 44}, {8, 47}, {11, 47}}},
+        {"two areas, north first", 8, {0, 5},
+         {{12, 50}, {13, 50}, {13, 51}, {12, 51}, {12, 50}, {7, 40}, {8, 40}, {8, 41}, {7, 41}, {7, 40}}},
+        {"area straddling", 8, {0}, {{40, 10}, {70, 10}, {70, 20}, {40, 20}, {40, 10}}},
     };
     struct Route {
         int from, to;
