@@ -85,17 +85,20 @@ int prepare_cad(ExtProcInfo* ctx, comp_feature* f, int32_t size, bool work_recor
 }
 
 // True when numpts points can come from byte_count bytes: every stored coordinate takes at
-// least one byte, and a parametric shape's count is bounded by the generators.
+// least one byte, and a parametric shape's count is bounded by the generators. A count that
+// passes both bounds passes whichever applies, so the header is read only for the others.
 bool count_plausible(int32_t numpts, const void* bytes, int64_t byte_count)
 {
     if (numpts < 0 || byte_count < 0) return false;
     if (numpts == 0) return true;
     if (!bytes || byte_count < JXS_COMP_HEADER_SIZE) return false;
+    const bool fits_bytes = static_cast<int64_t>(numpts) * 2 <= byte_count - JXS_COMP_HEADER_SIZE;
+    if (fits_bytes && numpts <= SG_PARAMETRIC_MAX_POINTS) return true;
     comp_feature probe{};
     probe.buffer = static_cast<unsigned char*>(const_cast<void*>(bytes));
     probe.buffer_capacity = static_cast<int32_t>(byte_count > INT32_MAX ? INT32_MAX : byte_count);
     if (JXS_comp_feature_is_parametric(&probe)) return numpts <= SG_PARAMETRIC_MAX_POINTS;
-    return static_cast<int64_t>(numpts) * 2 <= byte_count - JXS_COMP_HEADER_SIZE;
+    return fits_bytes;
 }
 
 int shape_attributes(SgShape* s, ShapeParams* out);
@@ -543,8 +546,11 @@ int make_spatial_ref(const SpatialRefArgs& a, SgCoordRef* cr)
 
 void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity)
 {
-    std::memset(&f, 0, sizeof f);
-    KivActivateShape(&f.feature_shape);
+    // Copied from a blank record rather than set to zero: the filters clear their candidate
+    // record once per candidate, and a copy of known size is a few plain stores.
+    static constexpr comp_feature kBlank{};
+    std::memcpy(&f, &kBlank, sizeof f);  // the shape too: only its tag is left to set
+    std::memcpy(f.feature_shape.magic, "HiL", 4);
     f.feature_shape.coordref = cr;
     f.feature_shape.entity = static_cast<int16_t>(entity);
 }

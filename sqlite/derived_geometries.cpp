@@ -20,6 +20,7 @@
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/native_blob.h"
 
 namespace derived_geometries {
 
@@ -148,28 +149,43 @@ SgStatus S_rectangle(const SgIntEnvelope& e, SgShape* r)
 }
 
 // ST_Envelope: the rectangle of the argument's envelope, read from the blob without decoding
-// the geometry.
+// the geometry. A native blob's envelope is taken in system units as stored, with no
+// conversion to plane units and back; a GeoPackage blob's envelope is converted to system
+// units. Outside a registered column the native rectangle is written straight as a blob,
+// byte for byte what the general writer makes of it.
 void S_Envelope_Main(sqlite3_context* context, sqlite3_value** argv, const char* name)
 {
+    const bool native = !static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context))->is_geopackage;
+    SgIntEnvelope system;
     EnvRelateInfo extent;
-    if (!S_GeometryArg2EnvExtent(context, argv, 0, nullptr, name, 1, &extent)) return;
-    const SgEnvelope& e = extent.envelope;
-    if (e.minx > e.maxx || e.miny > e.maxy) return sqlite3_result_null(context);
+    if (native) {
+        if (!S_GeometryArg2SystemExtent(context, argv, 0, name, &system, &extent.coordref)) return;
+        if (system.minx > system.maxx || system.miny > system.maxy) return sqlite3_result_null(context);
+    } else {
+        if (!S_GeometryArg2EnvExtent(context, argv, 0, nullptr, name, 1, &extent)) return;
+        const SgEnvelope& e = extent.envelope;
+        if (e.minx > e.maxx || e.miny > e.maxy) return sqlite3_result_null(context);
+    }
     TargetColumn column;
     if (!S_lookup_column(context, name, &column)) return;
     if (S_polygon_column_refused(column))
         return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
+    SgStatus st = native ? SG_SUCCESS : SgsEnvelopeToSystem(extent.coordref, &extent.envelope, &system);
+    if (st == SG_SUCCESS) {
+        S_widen(&system.minx, &system.maxx);
+        S_widen(&system.miny, &system.maxy);
+    }
+    if (native && st == SG_SUCCESS && column.gcid == 0) {
+        unsigned char blob[NATIVE_RECTANGLE_MAX];
+        const int sql_type = S_EntityTypeToShapeSqlType(SG_ENTITY_AREA, 0, 0);
+        const int length = db_rectangle_to_blob(extent.coordref->srid, sql_type, &system, blob);
+        return sqlite3_result_blob(context, blob, length, SQLITE_TRANSIENT);
+    }
     RowFeature held(context, RowUse::result);
     comp_feature& result = *held.get();
     if (!S_init_result(context, name, extent.coordref, &result)) return;
     SgShape* r = &result.feature_shape;
-    SgIntEnvelope system;
-    SgStatus st = SgsEnvelopeToSystem(extent.coordref, &e, &system);
-    if (st == SG_SUCCESS) {
-        S_widen(&system.minx, &system.maxx);
-        S_widen(&system.miny, &system.maxy);
-        st = S_rectangle(system, r);
-    }
+    if (st == SG_SUCCESS) st = S_rectangle(system, r);
     if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
     if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
     const int flags = S_result_flags(column, r, 0);

@@ -458,64 +458,96 @@ extern "C" int S_GeometryArg2Shape(sqlite3_context* context, sqlite3_value** arg
     return 1;
 }
 
-extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* given,
-                                       const char* function, int null_ends, EnvRelateInfo* out)
+namespace {
+
+// The front of the envelope readers: the argument's bytes, their SRID checked against the given
+// coordinate reference or looked up. Answers 1 with *blob, *length and *cr set; 0 with the
+// function's result set (NULL for a NULL argument when null_ends, else an error); -1 for a NULL
+// argument that does not end the call.
+int S_extent_argument(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* given,
+                      const char* function, int null_ends, const unsigned char** blob, int64_t* length,
+                      SgCoordRef** cr)
 {
-    out->envelope = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
-    out->coordref = given;
     sqlite3_value* arg = argv[index];
-    if (sqlite3_value_type(arg) == SQLITE_NULL) {
-        if (!null_ends) return 1;
+    const int type = sqlite3_value_type(arg);
+    if (type == SQLITE_NULL) {
+        if (!null_ends) return -1;
         sqlite3_result_null(context);
         return 0;
     }
-    if (sqlite3_value_type(arg) != SQLITE_BLOB) {
+    if (type != SQLITE_BLOB) {
         db_report_message(context, "Invalid argument %d type, %s", index + 1, function);
         return 0;
     }
-    int64_t length = 0;
-    const unsigned char* blob = S_ValueBlob(arg, &length);
-    if (!blob) {
+    if (!(*blob = S_ValueBlob(arg, length))) {
         sqlite3_result_error_nomem(context);
         return 0;
     }
     GlobalFuncInfo* info = S_info(context);
     const bool gpkg = info->is_geopackage;
     int srid = 0;
-    bool bad = (!gpkg && length < NATIVE_BLOB_MIN) || (gpkg && length < GEOPACKAGE_BLOB_MIN);
+    bool bad = (!gpkg && *length < NATIVE_BLOB_MIN) || (gpkg && *length < GEOPACKAGE_BLOB_MIN);
     if (!bad && gpkg) {
         GeoPackageBlobHeader h;
-        bad = db_geopackage_blob_get_geometry_header(blob, length, &h) != 0;
+        bad = db_geopackage_blob_get_geometry_header(*blob, *length, &h) != 0;
         srid = h.srs_id;
     } else if (!bad) {
         GeometryBlobHeader h;
-        bad = db_blob_get_compressed_feature_header(blob, length, &h) != 0;
+        bad = db_blob_get_compressed_feature_header(*blob, *length, &h) != 0;
         srid = h.srid;
     }
     if (bad) {
         db_report_message(context, "%s: Invalid geometry type ", function);
         return 0;
     }
-    SgCoordRef* cr = given;
+    *cr = given;
     if (given && given->srid != srid && !(gpkg && S_undefined(srid) && S_undefined(given->srid))) {
         S_mismatch(context, function, given->srid, srid);
         return 0;
     }
     // A cached SRID runs no SQL; a miss runs the catalog query, whose preparation passes the
     // authorizer, so the statement's context is put back after it.
-    if (!cr && !(cr = S_coordref_cached(info, info->database_name, srid))) {
+    if (!*cr && !(*cr = S_coordref_cached(info, info->database_name, srid))) {
         GlobalFuncInfo snapshot = *info;
-        cr = S_lookup(context, &snapshot, srid, function);
+        *cr = S_lookup(context, &snapshot, srid, function);
         S_restore_execution_context(context, &snapshot);
-        if (!cr) return 0;
+        if (!*cr) return 0;
     }
-    const int st = gpkg ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
-                        : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* given,
+                                       const char* function, int null_ends, EnvRelateInfo* out)
+{
+    out->envelope = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
+    out->coordref = given;
+    const unsigned char* blob = nullptr;
+    int64_t length = 0;
+    SgCoordRef* cr = nullptr;
+    const int front = S_extent_argument(context, argv, index, given, function, null_ends, &blob, &length, &cr);
+    if (front <= 0) return front < 0 ? 1 : 0;
+    const int st = S_info(context)->is_geopackage ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
+                                                  : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
     if (st) {
         db_report_message(context, "%s: Invalid geometry type ", function);
         return 0;
     }
     out->coordref = cr;
+    return 1;
+}
+
+extern "C" int S_GeometryArg2SystemExtent(sqlite3_context* context, sqlite3_value** argv, int index,
+                                          const char* function, SgIntEnvelope* envelope, SgCoordRef** coordref)
+{
+    const unsigned char* blob = nullptr;
+    int64_t length = 0;
+    if (S_extent_argument(context, argv, index, nullptr, function, 1, &blob, &length, coordref) <= 0) return 0;
+    if (db_geometry_blob_get_system_extent(blob, length, *coordref, envelope)) {
+        db_report_message(context, "%s: Invalid geometry type ", function);
+        return 0;
+    }
     return 1;
 }
 

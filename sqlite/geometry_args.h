@@ -48,6 +48,11 @@ int S_GeometryArg2Shape(sqlite3_context* context, sqlite3_value** argv, int inde
                         const char* function, SgShape** shape, int* sql_type);
 int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* coordref,
                             const char* function, int null_ends, EnvRelateInfo* out);
+// Native connections: the argument's envelope in system units as the blob stores it, and its
+// coordinate reference (cached, borrowed), with the checks and errors of
+// S_GeometryArg2EnvExtent; a NULL argument answers NULL. 1, or 0 with the result set.
+int S_GeometryArg2SystemExtent(sqlite3_context* context, sqlite3_value** argv, int index, const char* function,
+                               SgIntEnvelope* envelope, SgCoordRef** coordref);
 
 int S_ShapeInit(SgCoordRef* coordref, SgShape* shape);
 void S_ShapeFree(SgShape* shape);

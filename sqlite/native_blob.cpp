@@ -334,8 +334,8 @@ extern "C" int db_plain_point_to_blob(int srid, int sql_type, int64_t x, int64_t
     return static_cast<int>(end - out);
 }
 
-extern "C" int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
-                                           SgEnvelope* out)
+extern "C" int db_geometry_blob_get_system_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
+                                                  SgIntEnvelope* out)
 {
     if (!cr) return kNoCoordRef;
     if (length < NATIVE_BLOB_HEADER) return kFailed;
@@ -343,52 +343,82 @@ extern "C" int db_geometry_blob_get_extent(const unsigned char* blob, int64_t le
     S_harray_to_header(blob, &h);
     if (h.magic != NATIVE_BLOB_MAGIC) return kInvalidShape;
     const unsigned char* end = blob + length;
-    SgIntEnvelope e;
+    SgIntEnvelope& e = *out;
     if (h.point_count > 10) {
         int64_t v[4];
         const unsigned char* p = blob + NATIVE_BLOB_HEADER;
         for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &v[i]);
         if (!p) return kInvalidShape;
         e = {v[0], v[1], v[2], v[3]};
-    } else {
-        if (h.point_count < 1 || h.entity == 0) {
-            *out = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
-            return 0;
-        }
-        int64_t unused[4];
-        const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, unused);
-        if (!p || end - p < JXS_COMP_HEADER_SIZE) return kInvalidShape;
-        comp_feature probe{};
-        probe.buffer = const_cast<unsigned char*>(p);
-        probe.buffer_capacity = static_cast<int32_t>(end - p);
-        if (JXS_comp_feature_is_parametric(&probe)) {
-            // Decode the parameters on a transient shape and take their envelope.
-            comp_feature f{};
-            SgCoordRef local = *cr;
-            local.coordsys = nullptr;
-            local.vertcs = nullptr;
-            local.srtext = nullptr;
-            f.feature_shape.coordref = &local;
-            f.feature_shape.numpts = h.point_count;
-            f.feature_shape.entity = h.entity;
-            f.buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(end - p)));
-            if (!f.buffer) return kNoMemory;
-            memcpy(f.buffer, p, static_cast<size_t>(end - p));
-            f.buffer_capacity = static_cast<int32_t>(end - p);
-            SgsShapeSetActive(&f.feature_shape);
-            int st = JXS_feature_uncompress(1, &f, nullptr) ? kFailed : 0;
-            if (!st && SgsParametricNvelop(&f.feature_shape)) st = kFailed;
-            e = f.feature_shape.envelope;
-            f.feature_shape.coordref = nullptr;
-            JXS_comp_feature_free(&f);
-            SgsFree(f.feature_shape.parametric);
-            if (st) return st;
-        } else {
-            int64_t table[4];
-            int st = S_walk_stream(p, end - p, h.point_count, true, false, table, 4);
-            if (st) return st;
-            e = {table[0], table[1], table[2], table[3]};
-        }
+        return 0;
     }
+    if (h.point_count < 1 || h.entity == 0) {
+        e = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
+             SG_EMPTY_INT_ENVELOPE_MAX};
+        return 0;
+    }
+    int64_t unused[4];
+    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, unused);
+    if (!p || end - p < JXS_COMP_HEADER_SIZE) return kInvalidShape;
+    comp_feature probe{};
+    probe.buffer = const_cast<unsigned char*>(p);
+    probe.buffer_capacity = static_cast<int32_t>(end - p);
+    if (JXS_comp_feature_is_parametric(&probe)) {
+        // Decode the parameters on a transient shape and take their envelope.
+        comp_feature f{};
+        SgCoordRef local = *cr;
+        local.coordsys = nullptr;
+        local.vertcs = nullptr;
+        local.srtext = nullptr;
+        f.feature_shape.coordref = &local;
+        f.feature_shape.numpts = h.point_count;
+        f.feature_shape.entity = h.entity;
+        f.buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(end - p)));
+        if (!f.buffer) return kNoMemory;
+        memcpy(f.buffer, p, static_cast<size_t>(end - p));
+        f.buffer_capacity = static_cast<int32_t>(end - p);
+        SgsShapeSetActive(&f.feature_shape);
+        int st = JXS_feature_uncompress(1, &f, nullptr) ? kFailed : 0;
+        if (!st && SgsParametricNvelop(&f.feature_shape)) st = kFailed;
+        e = f.feature_shape.envelope;
+        f.feature_shape.coordref = nullptr;
+        JXS_comp_feature_free(&f);
+        SgsFree(f.feature_shape.parametric);
+        return st;
+    }
+    int64_t table[4];
+    if (int st = S_walk_stream(p, end - p, h.point_count, true, false, table, 4)) return st;
+    e = {table[0], table[1], table[2], table[3]};
+    return 0;
+}
+
+extern "C" int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
+                                           SgEnvelope* out)
+{
+    SgIntEnvelope e;
+    if (int st = db_geometry_blob_get_system_extent(blob, length, cr, &e)) return st;
     return JXS_map_shape_error_to_kiv(SgsEnvelopeToPlane(cr, &e, out));
+}
+
+extern "C" int db_rectangle_to_blob(int srid, int sql_type, const SgIntEnvelope* e, unsigned char* out)
+{
+    const uint32_t id = static_cast<uint32_t>(srid);
+    out[0] = NATIVE_BLOB_MAGIC;
+    out[1] = id & 0xFF;
+    out[2] = (id >> 8) & 0xFF;
+    out[3] = (id >> 16) & 0xFF;
+    S_put32(out + 4, 5);
+    out[8] = static_cast<unsigned char>(sql_type);
+    out[9] = static_cast<unsigned char>(S_fold_entity(8));
+    // Five points (no stored envelope at so few), counterclockwise from the lower left corner,
+    // coded as the first point and the differences from each point to the next.
+    unsigned char* header = out + NATIVE_BLOB_HEADER;
+    unsigned char* body = header + JXS_COMP_HEADER_SIZE;
+    const int64_t w = e->maxx - e->minx, h = e->maxy - e->miny;
+    const int64_t coded[10] = {e->minx, e->miny, w, 0, 0, h, -w, 0, 0, -h};
+    unsigned char* p = body;
+    for (int64_t v : coded) p = JXS_encode_varINT64(v, p);
+    memset(header, 0, JXS_COMP_HEADER_SIZE);
+    JXS_encode_varLONG(static_cast<int32_t>(p - body), header);
+    return static_cast<int>(p - out);
 }

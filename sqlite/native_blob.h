@@ -33,6 +33,10 @@ int db_blob_to_compressed_feature(const unsigned char* blob, int64_t length, com
                                   int* sql_type);
 int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t length,
                                           GeometryBlobHeader* header);
+// Envelope in system units as stored (empty: SG_EMPTY_INT_ENVELOPE_*), without decoding the
+// geometry; the coordinate reference serves a parametric geometry's decoding only.
+int db_geometry_blob_get_system_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
+                                       SgIntEnvelope* out);
 // Envelope in plane units of the given coordinate reference, without decoding the geometry.
 int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                 SgEnvelope* envelope);
@@ -48,6 +52,11 @@ int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, in
 // out (at least NATIVE_PLAIN_POINT_MAX bytes); answers its length.
 #define NATIVE_PLAIN_POINT_MAX 48
 int db_plain_point_to_blob(int srid, int sql_type, int64_t x, int64_t y, unsigned char* out);
+// The blob of the counterclockwise rectangle of an envelope in system units (no z, no
+// measures), as the general writer makes it, into out (at least NATIVE_RECTANGLE_MAX bytes);
+// answers its length.
+#define NATIVE_RECTANGLE_MAX 128
+int db_rectangle_to_blob(int srid, int sql_type, const SgIntEnvelope* envelope, unsigned char* out);
 
 // Header helpers shared with tests: the entity byte fold and its inverse.
 int S_fold_entity(int entity);

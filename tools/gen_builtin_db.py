@@ -20,7 +20,8 @@
 #      (NAME_OVERRIDES).
 #   7. A datum ensemble is named without its trailing word "ensemble", and the WGS 84 ensemble
 #      takes the datum name that WKT1 texts of WGS 84 systems carry ("D_WGS_1984", NAME_OVERRIDES),
-#      so that such texts compare equal to the built-in systems by datum name.
+#      so that such texts compare equal to the built-in systems by datum name. The names these
+#      datums had before stay synonyms (FORMER_NAMES), so texts written with them still lead there.
 # Where the rule changes more than blanks and separators, the EPSG name and its EPSG aliases
 # become synonyms (authority "EPSG") of the generated name.
 import argparse
@@ -110,6 +111,8 @@ def lib_name(epsg_name, prefix=""):
 
 
 NAME_OVERRIDES = {("geogcs", 4202): "GCS_Australian_1966", ("datum", 6326): "D_WGS_1984"}
+FORMER_NAMES = {("datum", 6326): ["D_World_Geodetic_System_1984_ensemble"],
+                ("datum", 6258): ["D_European_Terrestrial_Reference_System_1989_ensemble"]}
 
 UNIT_NAMES = {9001: "Meter", 9002: "Foot", 9003: "Foot_US", 9036: "Kilometer", 9101: "Radian",
               9102: "Degree", 9105: "Grad", 9104: "Second", 9103: "Minute", 9201: "Unity",
@@ -743,7 +746,7 @@ class Gen:
                 if t == "geogtran":
                     alias[("verttran", int(code))].append(alt)
         for (t, code), (lname, ename) in sorted(self.names.items()):
-            for s in [ename] + alias.get((t, code), []):
+            for s in [ename] + alias.get((t, code), []) + FORMER_NAMES.get((t, code), []):
                 if name_key(s) != name_key(lname):
                     syn[t].append((s, lname, "EPSG", 0))
             if self.spl and (t, code) in self.spl:

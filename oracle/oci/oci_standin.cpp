@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,10 +22,53 @@ struct OCIError {
     int code = 0;
 };
 struct OCIExtProcContext { int tag; };
+// A LOB's bytes: a short one (most stored geometries) inside the locator itself, so that
+// reading it touches the memory the locator is in; a longer one in a string of its own.
+class LobBytes {
+public:
+    size_t size() const { return on_heap_ ? heap_.size() : size_; }
+    const char* data() const { return on_heap_ ? heap_.data() : inline_; }
+    char* data() { return on_heap_ ? heap_.data() : inline_; }
+    void clear() { assign(nullptr, 0); }
+    void assign(const char* p, size_t n)
+    {
+        if (n <= kInline) {
+            if (n) std::memmove(inline_, p, n);  // p may point into these bytes
+            heap_.clear();
+            on_heap_ = false;
+            size_ = n;
+        } else {
+            heap_.assign(p, n);
+            on_heap_ = true;
+        }
+    }
+    // Grows or shrinks to n bytes, new ones set to fill; once moved out the bytes stay out.
+    void resize(size_t n, char fill)
+    {
+        if (on_heap_) {
+            heap_.resize(n, fill);
+        } else if (n <= kInline) {
+            if (n > size_) std::memset(inline_ + size_, fill, n - size_);
+            size_ = n;
+        } else {
+            heap_.assign(inline_, size_);
+            heap_.resize(n, fill);
+            on_heap_ = true;
+        }
+    }
+
+private:
+    static constexpr size_t kInline = 96;
+    bool on_heap_ = false;
+    size_t size_ = 0;
+    std::string heap_;
+    char inline_[kInline];
+};
+
 struct OCILobLocator {
     bool clob = false;
     bool temporary = false;
-    std::string data;
+    LobBytes data;
 };
 struct OCIColl {
     int kind = 0;
@@ -56,17 +101,29 @@ struct State {
     OCIError err;
     OCIExtProcContext agent{4};
     std::unordered_map<void*, Block> blocks;
-    std::map<std::string, void*> values;
+    std::map<std::string, void*, std::less<>> values;
     ub4 next_key = 0;
     std::vector<std::pair<int, std::string>> raised;
     std::vector<std::string> log;
-    std::map<std::string, Injection> injections;
+    std::map<std::string, Injection, std::less<>> injections;
     std::string charset = "AL32UTF8";
     unsigned long long last_offer = 0;
     int last_write_csid = -1;
     bool in_call = false;
-    bool log_on = true;
+    // Locators live as long as the process, as the agent's do; they are handed out from
+    // blocks in order, so that a walk over many of them reads memory in order.
+    std::vector<std::unique_ptr<OCILobLocator[]>> locator_blocks;
+    size_t locators_left = 0;
 };
+
+// What every call asks first, kept apart from the state so that the question needs no call
+// and no first-use guard: whether calls are logged and whether any failure is injected.
+// Constant-initialised, so it holds before any other code of the process runs.
+struct Switches {
+    bool log_on = true;
+    bool armed = false;  // mirrors !state().injections.empty()
+};
+constinit Switches switches;
 
 State& state()
 {
@@ -84,17 +141,39 @@ const char* duration_name(int d)
     }
 }
 
-void log_call(const char* name, const std::string& detail = {})
+void append_log(const char* name) { state().log.emplace_back(name); }
+
+// Every interface call passes here first: with the log off nothing is built, so a call costs
+// no allocation or formatting.
+inline void log_call(const char* name)
 {
-    if (!state().log_on) return;
-    state().log.push_back(detail.empty() ? std::string(name) : std::string(name) + " " + detail);
+    if (switches.log_on) append_log(name);
 }
 
+// A memory call's entry: the name, the duration name and the size (or only the size).
+void log_memory(const char* name, const char* duration, unsigned long size)
+{
+    if (!switches.log_on) return;
+    State& s = state();
+    std::string entry(name);
+    if (duration) entry.append(" ").append(duration);
+    entry.append(" ").append(std::to_string(size));
+    s.log.push_back(std::move(entry));
+}
+
+bool injected_lookup(const char* name, OCIError* err);
+
 // True when an injected failure hits this call of name; the error handle then holds its text.
-bool injected(const char* name, OCIError* err = nullptr)
+// Without injections (every run but the failure tests) this is one test of a flag.
+inline bool injected(const char* name, OCIError* err = nullptr)
+{
+    return switches.armed && injected_lookup(name, err);
+}
+
+bool injected_lookup(const char* name, OCIError* err)
 {
     auto& inj = state().injections;
-    auto it = inj.find(name);
+    auto it = inj.find(std::string_view(name));
     if (it == inj.end()) return false;
     Injection& f = it->second;
     ++f.seen;
@@ -102,7 +181,10 @@ bool injected(const char* name, OCIError* err = nullptr)
     OCIError* e = err ? err : &state().err;
     e->text = f.text + "\n";
     e->code = 1;
-    if (f.kth != -1) inj.erase(it);
+    if (f.kth != -1) {
+        inj.erase(it);
+        switches.armed = !inj.empty();
+    }
     return true;
 }
 
@@ -112,6 +194,17 @@ sword fail(OCIError* err, const char* text)
     e->text = std::string(text) + "\n";
     e->code = 1;
     return OCI_ERROR;
+}
+
+OCILobLocator* new_locator()
+{
+    constexpr size_t kPerBlock = 256;
+    State& s = state();
+    if (s.locators_left == 0) {
+        s.locator_blocks.push_back(std::make_unique<OCILobLocator[]>(kPerBlock));
+        s.locators_left = kPerBlock;
+    }
+    return &s.locator_blocks.back()[kPerBlock - s.locators_left--];
 }
 
 void* allocate(size_t size, int duration)
@@ -213,7 +306,7 @@ sword OCIContextGetValue(void* hdl, OCIError* err, const ub1* key, ub1 keylen, v
     log_call("OCIContextGetValue");
     (void)hdl;
     if (injected("OCIContextGetValue", err)) return OCI_ERROR;
-    auto it = state().values.find(std::string(reinterpret_cast<const char*>(key), keylen));
+    auto it = state().values.find(std::string_view(reinterpret_cast<const char*>(key), keylen));
     *ctx_value = it == state().values.end() ? nullptr : it->second;  // unknown key: no value
     return OCI_SUCCESS;
 }
@@ -240,7 +333,7 @@ sword OCIContextSetValue(void* hdl, OCIError* err, OCIDuration duration, const u
 
 sword OCIMemoryAlloc(void* hdl, OCIError* err, void** mem, OCIDuration dur, ub4 size, ub4 flags)
 {
-    log_call("OCIMemoryAlloc", std::string(duration_name(dur)) + " " + std::to_string(size));
+    log_memory("OCIMemoryAlloc", duration_name(dur), size);
     (void)hdl;
     (void)flags;
     *mem = nullptr;
@@ -251,7 +344,7 @@ sword OCIMemoryAlloc(void* hdl, OCIError* err, void** mem, OCIDuration dur, ub4 
 
 sword OCIMemoryResize(void* hdl, OCIError* err, void** mem, ub4 newsize, ub4 flags)
 {
-    log_call("OCIMemoryResize", std::to_string(newsize));
+    log_memory("OCIMemoryResize", nullptr, newsize);
     (void)hdl;
     (void)flags;
     if (injected("OCIMemoryResize", err)) return OCI_ERROR;
@@ -283,7 +376,7 @@ sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t xt
     (void)xtramem_sz;
     (void)usrmempp;
     if (injected("OCIDescriptorAlloc") || type != OCI_DTYPE_LOB) return OCI_ERROR;
-    *descpp = new OCILobLocator();
+    *descpp = new_locator();
     return OCI_SUCCESS;
 }
 
@@ -378,7 +471,8 @@ sword OCILobCopy2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* dst_locp, OC
         amount = utf8_bytes(src_locp->data.data() + (src_offset - 1), src_locp->data.size() - (src_offset - 1), amount);
     size_t at = dst_offset - 1;
     if (dst_locp->data.size() < at + amount) dst_locp->data.resize(at + amount, '\0');
-    std::memcpy(dst_locp->data.data() + at, src_locp->data.data() + (src_offset - 1), amount);
+    // Source and destination may be one LOB with overlapping ranges.
+    std::memmove(dst_locp->data.data() + at, src_locp->data.data() + (src_offset - 1), amount);
     return OCI_SUCCESS;
 }
 
@@ -626,11 +720,16 @@ const char* ocih_error_text(int index)
 void ocih_fail(const char* function, int kth, const char* text)
 {
     state().injections[function] = Injection{kth, 0, text ? text : ""};
+    switches.armed = true;
 }
 
-void ocih_fail_clear(void) { state().injections.clear(); }
+void ocih_fail_clear(void)
+{
+    state().injections.clear();
+    switches.armed = false;
+}
 
-void ocih_log_enable(int on) { state().log_on = on != 0; }
+void ocih_log_enable(int on) { switches.log_on = on != 0; }
 
 int ocih_log_count(void) { return static_cast<int>(state().log.size()); }
 
@@ -657,7 +756,7 @@ unsigned long long ocih_memory_bytes(int duration)
 
 OCILobLocator* ocih_lob_new(int clob)
 {
-    OCILobLocator* l = new OCILobLocator();
+    OCILobLocator* l = new_locator();
     l->clob = clob != 0;
     return l;
 }

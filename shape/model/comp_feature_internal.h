@@ -5,11 +5,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "shape/model/comp_feature.h"
 #include "shape/model/sg_parametric.h"
 
 namespace jxs {
+
+/* The common case of the bounded signed 64-bit varint decoder, without a loop: a coding of at
+ * most eight bytes with eight bytes readable before end. Such a magnitude has at most 55 bits,
+ * so it can neither overflow nor be refused. Answers the position after the coding, or null
+ * where the general decoder must decide (fewer than eight bytes left, a longer coding). */
+inline const unsigned char* decode_i64_short(const unsigned char* p, const unsigned char* end, int64_t* v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (!end || end - p < 8) return nullptr;
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    const uint64_t stops = ~x & 0x8080808080808080ull;
+    if (!stops) return nullptr;
+    const int bytes = (__builtin_ctzll(stops) >> 3) + 1;
+    if (bytes < 8) x &= (uint64_t{1} << (8 * bytes)) - 1;
+    // Byte k holds bits 7k - 1 .. 7k + 5 of the magnitude in its low seven bits (byte 0: six).
+    uint64_t mag = x & 0x3F;
+    mag |= (x >> 2) & (uint64_t{0x7F} << 6);
+    mag |= (x >> 3) & (uint64_t{0x7F} << 13);
+    mag |= (x >> 4) & (uint64_t{0x7F} << 20);
+    mag |= (x >> 5) & (uint64_t{0x7F} << 27);
+    mag |= (x >> 6) & (uint64_t{0x7F} << 34);
+    mag |= (x >> 7) & (uint64_t{0x7F} << 41);
+    mag |= (x >> 8) & (uint64_t{0x7F} << 48);
+    *v = (x & 0x40) ? static_cast<int64_t>(uint64_t{0} - mag) : static_cast<int64_t>(mag);
+    return p + bytes;
+#else
+    (void)p;
+    (void)end;
+    (void)v;
+    return nullptr;
+#endif
+}
 
 /* Reads varints and raw bytes between pos and end; any read past end sets ok to false and
  * every later read then fails too. */
@@ -19,7 +53,16 @@ struct BodyReader {
     bool ok = true;
 
     bool i32(int32_t& v);
-    bool i64(int64_t& v);
+    // Inline: the decoder reads every coordinate through it.
+    bool i64(int64_t& v)
+    {
+        if (!ok) return false;
+        const unsigned char* next = decode_i64_short(pos, end, &v);
+        if (!next) next = JXS_decode_varINT64_n(pos, end, &v);
+        if (!next) return ok = false;
+        pos = next;
+        return true;
+    }
     bool raw(void* out, size_t n);
     bool skip(size_t n);
     size_t left() const { return static_cast<size_t>(end - pos); }

@@ -17,15 +17,6 @@ bool BodyReader::i32(int32_t& v)
     return true;
 }
 
-bool BodyReader::i64(int64_t& v)
-{
-    if (!ok) return false;
-    const unsigned char* next = JXS_decode_varINT64_n(pos, end, &v);
-    if (!next) return ok = false;
-    pos = next;
-    return true;
-}
-
 bool BodyReader::raw(void* out, size_t n)
 {
     if (!ok || left() < n) return ok = false;

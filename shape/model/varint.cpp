@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "shape/model/comp_feature.h"
+#include "shape/model/comp_feature_internal.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ const unsigned char* JXS_decode_varLONG_n(const unsigned char* p, const unsigned
 const unsigned char* JXS_decode_varINT64_n(const unsigned char* p, const unsigned char* end,
                                            int64_t* v)
 {
+    if (const unsigned char* next = jxs::decode_i64_short(p, end, v)) return next;
     return decode_signed<int64_t, 64, 10>(p, end, v);
 }
 

@@ -53,6 +53,9 @@ void S_order_intersections(const SgSimpleIntPoint* start, SgSimpleIntPoint* out)
  * active with room for max_points points and no z or m; the input must have a valid envelope. */
 SgStatus SgsShapeBuffer(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
                         double distance);
+/* 1 when result holds the result of the last planar buffer on the calling thread and that result
+ * is one corridor as its verification left it, so that verifying it again would change nothing. */
+int SgsBufferResultVerified(const SgShape* result);
 /* Resumption of the planar buffer across calls that differ only in a larger maximum of points,
  * as a caller that doubles the maximum on -2012 makes them. While a resumption is open on the
  * calling thread, a planar buffer that fails with -2012 keeps the partial unions it finished,

@@ -92,6 +92,8 @@ SgStatus tries(SgShape* input, SgShape* result, int32_t n, int32_t max_points, d
             return st;
         }
         if (result->entity == SG_ENTITY_NIL) break;
+        /* A corridor the planar buffer verified and handed over as it was needs no second run. */
+        if (buffer == SgsShapeBuffer && SgsBufferResultVerified(result)) break;
         st = SgsShapeVerify(result);
         if (st == SG_SUCCESS) break;
         if (st == SG_INVALID_SHAPE || st == SG_NO_RESULT) continue;

@@ -305,6 +305,11 @@ namespace sgbuf_planar {
  * one around its calls, so that every call starts where the one before stopped. */
 thread_local SgBufferResume* open_resume = nullptr;
 
+/* The result record of the last planar buffer on this thread when that result is one corridor
+ * exactly as its verification left it (a point, or a small one-part shape outlined whole):
+ * verifying it again would change nothing, so the retries take it as verified. */
+thread_local const SgShape* verified_as_is = nullptr;
+
 /* The pieces of W: whole small rings, or groups of monotone chains. */
 struct Cutter {
     SgShape* result;
@@ -563,6 +568,7 @@ SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplat
 
 SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_points, double d)
 {
+    verified_as_is = nullptr;
     const double abs_d = fabs(d);
     if (!(abs_d >= 1) || abs_d + 0.5 > 9223372036854775807.0) return SG_CORRIDOR_OUT_OF_RANGE;
     const int64_t o = static_cast<int64_t>(abs_d + 1);
@@ -576,6 +582,7 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
         if (input->numpts != 1) return SG_INVALID_ENTITY_TYPE;
         if (SgStatus st = genbuffer(input, result, max_points, &circle, d)) return st;
         buf_flush_out_feature(result);
+        if (result->entity != SG_ENTITY_NIL) verified_as_is = result;
         return SG_SUCCESS;
     }
     bool whole = false;
@@ -683,6 +690,7 @@ SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplat
             if (small && whole && one_part) {
                 if (SgStatus st = genbuffer(w.get(), result, max_points, &circle, abs_d)) return st;
                 buf_flush_out_feature(result);
+                if (result->entity != SG_ENTITY_NIL) verified_as_is = result;
                 return SG_SUCCESS;
             }
             for (const SgStagedShell* sh = sw.s.shells_first; sh < sw.s.shells_end; ++sh)
@@ -744,9 +752,15 @@ void SgsBufferResumeClose(SgBufferResume* resume)
     delete resume;
 }
 
+int SgsBufferResultVerified(const SgShape* result)
+{
+    return result && sgbuf_planar::verified_as_is == result;
+}
+
 SgStatus SgsShapeBuffer(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
                         double distance)
 {
+    sgbuf_planar::verified_as_is = nullptr;
     try {
         return sgbuf_planar::shape_buffer(input, result, points_per_circle, max_points, distance);
     } catch (const std::bad_alloc&) {

@@ -51,6 +51,7 @@ int agent_load(const char* path)
     BIND(number_get_int, "ocih_number_get_int");
     BIND(number_get_real, "ocih_number_get_real");
     BIND(set_charset, "ocih_set_charset");
+    BIND(log_enable, "ocih_log_enable");
     return 0;
 }
 

@@ -35,6 +35,7 @@ typedef struct AgentHarness {
     int (*number_get_int)(const OCINumber*, long long*);
     int (*number_get_real)(const OCINumber*, double*);
     void (*set_charset)(const char*);
+    void (*log_enable)(int);
 } AgentHarness;
 
 /* Loads the library (once per process); 0, or -1 with the loader's message on stderr. */

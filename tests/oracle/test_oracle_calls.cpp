@@ -414,6 +414,54 @@ TEST(MorvaneCall, NumbersConvertBothWays)
     });
 }
 
+// The log switch and the injected failures are separate: with the log off nothing is logged
+// but every armed failure still strikes on its count, also after another one has struck and
+// gone; with the log back on entries appear again.
+TEST(MorvaneCall, InjectionsStrikeWithTheLogOff)
+{
+    InFreshProcess([] {
+        auto get_int = Sym<int (*)(ExtProcInfo*, const OCINumber*, int32_t*)>("JXS_get_int");
+        auto get_real = Sym<int (*)(ExtProcInfo*, const OCINumber*, int, double*)>("JXS_get_real");
+        OCINumber n;
+        H().number_set_int(&n, 7);
+        ExtProcInfo* ctx = Begin();
+        H().call_end();
+        H().log_enable(0);
+        H().fail("OCINumberToInt", 2, "int refused");
+        H().fail("OCINumberToReal", 3, "real refused");
+        struct {
+            bool real;
+            int expected;  // 0 or the raised number
+        } steps[] = {{false, 0}, {true, 0},  {false, 20001}, {false, 0},
+                     {true, 0},  {true, 20001}, {true, 0},   {false, 0}};
+        ctx = Begin();
+        int step = 0;
+        for (const auto& s : steps) {
+            int32_t i = 0;
+            double d = 0;
+            const int rc = s.real ? get_real(ctx, &n, 8, &d) : get_int(ctx, &n, &i);
+            EXPECT_EQ(rc == 0 ? 0 : 20001, s.expected) << "step " << step;
+            if (rc == 0) {
+                EXPECT_EQ(s.real ? d : i, 7) << "step " << step;
+            }
+            ++step;
+        }
+        EXPECT_EQ(H().log_count(), 0);
+        H().call_end();
+        EXPECT_EQ(Errors(), (Raised{{20001, "int refused"}, {20001, "real refused"}}));
+
+        H().fail("OCINumberToInt", -1, "always refused");
+        H().fail_clear();
+        ctx = Begin();
+        int32_t i = 0;
+        EXPECT_EQ(get_int(ctx, &n, &i), 0);
+        H().log_enable(1);
+        EXPECT_EQ(get_int(ctx, &n, &i), 0);
+        EXPECT_EQ(Log(), std::vector<std::string>{"OCINumberToInt"});
+        H().call_end();
+    });
+}
+
 using ReadShapeFn = int (*)(ExtProcInfo*, OCILobLocator*, void**, int);
 using ReadTextFn = int (*)(ExtProcInfo*, OCILobLocator*, char**);
 using WriteLobFn = int (*)(ExtProcInfo*, OCILobLocator*, const void*, uint64_t, uint64_t, int);
@@ -451,6 +499,80 @@ TEST(MorvaneLob, BlobReadsGrowOnceAndEmptyBlobsReadNothing)
         EXPECT_EQ(read(ctx, blob, &out, 2), -1);
         H().call_end();
         EXPECT_EQ(Errors(), (Raised{{20003, "read refused"}}));
+    });
+}
+
+// Many locators made one after another, short and long, each keep their own bytes, read back
+// whole.
+TEST(MorvaneLob, ManyLocatorsKeepTheirOwnBytes)
+{
+    InFreshProcess([] {
+        auto read = Sym<ReadShapeFn>("JXS_read_geometry_shape");
+        std::vector<OCILobLocator*> lobs;
+        std::vector<std::string> contents;
+        for (int i = 0; i < 700; ++i) {
+            contents.push_back(std::string(static_cast<size_t>(i % 150), static_cast<char>('a' + i % 26)) +
+                               std::to_string(i));
+            lobs.push_back(H().lob_new(i % 3 == 0 ? 1 : 0));
+            H().lob_set(lobs.back(), contents.back().data(), contents.back().size());
+        }
+        for (size_t i = 0; i < lobs.size(); ++i) {
+            size_t len = 0;
+            const void* data = H().lob_data(lobs[i], &len);
+            ASSERT_EQ(std::string(static_cast<const char*>(data), len), contents[i]) << "locator " << i;
+            EXPECT_FALSE(H().lob_is_temporary(lobs[i]));
+        }
+        ExtProcInfo* ctx = Begin();
+        for (size_t i = 1; i < lobs.size(); i += 3) {  // the BLOBs
+            void* out = nullptr;
+            ASSERT_EQ(read(ctx, lobs[i], &out, 1), 0);
+            EXPECT_EQ(std::string(static_cast<const char*>(out), contents[i].size()), contents[i]) << "locator " << i;
+        }
+        H().call_end();
+    });
+}
+
+// Writes into a BLOB keep what they do not cover and fill a gap with zero bytes, whether the
+// BLOB is short or has grown long, and a shorter set replaces a long content whole.
+TEST(MorvaneLob, WritesGrowAShortBlobAndKeepItsBytes)
+{
+    InFreshProcess([] {
+        using Write2 = sword (*)(OCISvcCtx*, OCIError*, OCILobLocator*, oraub8*, oraub8*, oraub8, void*, oraub8,
+                                 ub1, void*, void*, ub2, ub1);
+        auto write = Sym<Write2>("OCILobWrite2");
+        ASSERT_NE(write, nullptr);
+        OCILobLocator* lob = H().lob_new(0);
+        H().lob_set(lob, std::string(90, 'a').data(), 90);
+        struct {
+            oraub8 offset;
+            size_t count;
+            char c;
+            std::string expected;
+        } steps[] = {
+            {5, 3, 'b', std::string(4, 'a') + "bbb" + std::string(83, 'a')},
+            {85, 20, 'c', std::string(4, 'a') + "bbb" + std::string(77, 'a') + std::string(20, 'c')},
+            {108, 2, 'd', std::string(4, 'a') + "bbb" + std::string(77, 'a') + std::string(20, 'c') +
+                              std::string(3, '\0') + "dd"},
+            {1, 1, 'e', "e" + std::string(3, 'a') + "bbb" + std::string(77, 'a') + std::string(20, 'c') +
+                            std::string(3, '\0') + "dd"},
+        };
+        for (const auto& st : steps) {
+            std::string bytes(st.count, st.c);
+            oraub8 amount = st.count, chars = 0;
+            ASSERT_EQ(write(nullptr, nullptr, lob, &amount, &chars, st.offset, bytes.data(), bytes.size(), 0, nullptr,
+                            nullptr, 0, 0),
+                      OCI_SUCCESS);
+            size_t len = 0;
+            const char* data = static_cast<const char*>(H().lob_data(lob, &len));
+            EXPECT_EQ(std::string(data, len), st.expected) << "offset " << st.offset;
+        }
+        H().lob_set(lob, "short", 5);
+        size_t len = 0;
+        const char* data = static_cast<const char*>(H().lob_data(lob, &len));
+        EXPECT_EQ(std::string(data, len), "short");
+        H().lob_set(lob, data + 1, 3);  // from its own bytes
+        data = static_cast<const char*>(H().lob_data(lob, &len));
+        EXPECT_EQ(std::string(data, len), "hor");
     });
 }
 

@@ -343,6 +343,47 @@ TEST_F(DerivedColumns, ResultsAgainstColumns)
     });
 }
 
+// ST_Envelope writes its rectangle itself where no column is checked and through the general
+// writer where a registered column takes it: both must store the same bytes. Envelopes are the
+// stored extents exactly, also far up the range where a trip through plane units moves a value.
+TEST_F(DerivedColumns, EnvelopeBlobsAgreeWithTheGeneralWriter)
+{
+    exec("CREATE TABLE src(id INTEGER PRIMARY KEY, g BLOB)");
+    exec("CREATE TABLE anys(id INTEGER PRIMARY KEY, shape BLOB)");
+    exec("INSERT INTO st_geometry_columns (f_table_name, f_geometry_column, geometry_type, coord_dimension, srid, "
+         "spatial_index_type) VALUES ('anys', 'shape', 0, 2, 4326, 'NONE')");
+    const char* const shapes[] = {
+        "POINT (1 2)",
+        "POINT ZM (1 2 3 4)",
+        "LINESTRING (1 2, 5 2)",
+        "LINESTRING (3 -7, 3 9)",
+        "POLYGON ((1 1, 11 1, 11 3, 3 3, 3 11, 1 11, 1 1))",
+        "POLYGON ((0 0, 1 0, 2 0, 3 0, 4 0, 5 0, 6 0, 6 1, 6 2, 6 3, 6 4, 6 5, 0 5, 0 0))",
+        "MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))",
+        "MULTIPOINT ((1 1), (-3 4), (9 -2))",
+        "POINT (-399.999999998 -399.999999999)",
+        "POINT (8006799.254740990 8006799.254740990)",
+        "POLYGON ((8449491.064789 1, 8449500 1, 8449500 5, 8449491.064789 5, 8449491.064789 1))",
+        "POLYGON EMPTY",
+    };
+    for (const char* wkt : shapes) exec("INSERT INTO src(g) VALUES (" + g(wkt) + ")");
+    exec("INSERT INTO anys(id, shape) SELECT id, ST_Envelope(g) FROM src");
+    const int count = static_cast<int>(std::size(shapes));
+    run({
+        {"SELECT count(*), count(shape) FROM anys", std::to_string(count) + "|" + std::to_string(count - 1)},
+        {"SELECT group_concat(s.id) FROM src s JOIN anys a ON a.id = s.id "
+         "WHERE a.shape IS NOT ST_Envelope(s.g)",
+         ""},
+        {"SELECT ST_AsText(ST_Envelope(g)) FROM src WHERE id = 11",
+         "POLYGON (( 8449491.064789 1.0, 8449500.0 1.0, 8449500.0 5.0, 8449491.064789 5.0, 8449491.064789 1.0))"},
+        // Rectangles with extent on both axes are the stored extents to the unit.
+        {"SELECT group_concat(id) FROM (SELECT id, g, ST_Envelope(g) e FROM src "
+         "WHERE ST_MinX(g) < ST_MaxX(g) AND ST_MinY(g) < ST_MaxY(g)) WHERE ST_MinX(g) <> ST_MinX(e) "
+         "OR ST_MinY(g) <> ST_MinY(e) OR ST_MaxX(g) <> ST_MaxX(e) OR ST_MaxY(g) <> ST_MaxY(e)",
+         ""},
+    });
+}
+
 // A distance in a named unit: converted on a projected system, geodesic on a geographic one.
 TEST_F(DerivedColumns, BufferInNamedUnits)
 {

@@ -62,8 +62,9 @@ TEST_F(Transform, WgsSystemsWrittenElsewhereShareTheBuiltInDatum)
 {
     // WKT1 texts of WGS 84 name its datum D_WGS_1984 (or WGS_1984, the same name under the datum
     // comparison): a system read from such a text is on the datum of the built-in systems, so no
-    // transformation is needed between them.
-    for (const char* datum : {"D_WGS_1984", "WGS_1984"}) {
+    // transformation is needed between them; so is a text carrying the name the built-in datum had
+    // before.
+    for (const char* datum : {"D_WGS_1984", "WGS_1984", "D_World_Geodetic_System_1984_ensemble"}) {
         const std::string srtext = std::string("GEOGCS[\"GCS_WGS_1984\",DATUM[\"") + datum +
                                    "\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
                                    "UNIT[\"Degree\",0.0174532925199433]]";

@@ -152,6 +152,7 @@ static const qo_synonym_entry datum_syn_rows[] = {
   {"Dealul Piscului 1970", "D_Dealul_Piscului_1970", "EPSG", 0},
   {"Deception Island", "D_Deception_Island", "EPSG", 0},
   {"Deir ez Zor", "D_Deir_ez_Zor", "EPSG", 0},
+  {"D_European_Terrestrial_Reference_System_1989_ensemble", "D_European_Terrestrial_Reference_System_1989", "EPSG", 0},
   {"Deutsche Bahn Reference System", "D_Deutsche_Bahn_Reference_System", "EPSG", 0},
   {"Deutsches Hauptdreiecksnetz", "D_Deutsches_Hauptdreiecksnetz", "EPSG", 0},
   {"DGN95", "D_Datum_Geodesi_Nasional_1995", "EPSG", 0},
@@ -161,6 +162,7 @@ static const qo_synonym_entry datum_syn_rows[] = {
   {"Douala", "D_Douala", "EPSG", 0},
   {"Douala 1948", "D_Douala_1948", "EPSG", 0},
   {"DRUKREF 03", "D_Bhutan_National_Geodetic_Datum", "EPSG", 0},
+  {"D_World_Geodetic_System_1984_ensemble", "D_WGS_1984", "EPSG", 0},
   {"Easter Island 1967", "D_Easter_Island_1967", "EPSG", 0},
   {"EBBWV14 Intermediate Reference Frame", "D_EBBWV14_Intermediate_Reference_Frame", "EPSG", 0},
   {"EBBWV14-IRF", "D_EBBWV14_Intermediate_Reference_Frame", "EPSG", 0},
@@ -1051,7 +1053,7 @@ static const qo_synonym_entry datum_syn_rows[] = {
   {"Yoff", "D_Yoff", "EPSG", 0},
   {"Zanderij", "D_Zanderij", "EPSG", 0},
 };
-extern "C" const qo_synonym_table qo_obj_datum_synonym_tbl = {datum_syn_rows, 1034};
+extern "C" const qo_synonym_table qo_obj_datum_synonym_tbl = {datum_syn_rows, 1036};
 extern "C" const qo_synonym_table* qo_obj_datum_synonym_tbl_rtn(void) { return &qo_obj_datum_synonym_tbl; }
 
 static const qo_synonym_entry geogcs_syn_rows[] = {

@@ -124,6 +124,80 @@ TEST(Varint, BoundedDecodersRefuseCutAndOverlongCodings)
     EXPECT_EQ(nullptr, JXS_decode_varINT64_n(eleven.data(), eleven.data() + 11, &v64));
 }
 
+// Codings inside a longer byte string (as coordinates sit in a body) decode as they do at its
+// end: every length from one byte to ten, at the length boundaries, whatever follows them.
+TEST(Varint, CodingsFollowedByMoreBytesDecodeAlike)
+{
+    std::vector<int64_t> values = {0, 1, -1, 63, -63, 64, -64, INT64_MAX, INT64_MIN + 1, INT64_MIN};
+    for (int bits = 6; bits <= 62; ++bits) {
+        const int64_t edge = int64_t{1} << bits;
+        for (int64_t v : {edge - 1, edge, edge + 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (const unsigned char fill : {0x00, 0x80, 0xFF}) {
+        for (size_t tail : {0, 1, 7, 8, 16}) {
+            for (const int64_t v : values) {
+                SCOPED_TRACE(::testing::Message() << v << " tail " << tail << " fill " << int(fill));
+                Bytes bytes = varint64(v);
+                const size_t coded = bytes.size();
+                bytes.insert(bytes.end(), tail, fill);
+                int64_t back = 0;
+                EXPECT_EQ(bytes.data() + coded, JXS_decode_varINT64_n(bytes.data(), bytes.data() + bytes.size(), &back));
+                EXPECT_EQ(v, back);
+            }
+        }
+    }
+    // Refused however many bytes follow: too long a coding, and 2^63 without its sign.
+    int64_t v64 = 0;
+    Bytes eleven(11, 0x80);
+    eleven.insert(eleven.end(), 8, 0x00);
+    EXPECT_EQ(nullptr, JXS_decode_varINT64_n(eleven.data(), eleven.data() + eleven.size(), &v64));
+    Bytes two63 = varint64(INT64_MIN);
+    two63[0] &= ~0x40;
+    two63.insert(two63.end(), 8, 0x00);
+    EXPECT_EQ(nullptr, JXS_decode_varINT64_n(two63.data(), two63.data() + two63.size(), &v64));
+}
+
+// A body holds the codings of the first point and the differences, x and y by turns, then the
+// z and measure differences, each exactly as the varint encoder writes it alone: differences of
+// every coded length (one to ten bytes) and sign, back to back.
+TEST(CompFeature, BodyIsTheVarintsOfTheDifferences)
+{
+    std::vector<int64_t> steps = {0, 1, -1, 63, -64};
+    for (int bits = 6; bits <= 61; bits += 5) steps.insert(steps.end(), {int64_t{1} << bits, -(int64_t{1} << bits) + 1});
+    steps.insert(steps.end(), {int64_t{1} << 62, -(int64_t{1} << 62)});
+    std::vector<SgSimpleIntPoint> pts;
+    std::vector<int64_t> z, m;
+    int64_t x = 5, y = 7, zv = 11, mv = 13;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        x += steps[i];
+        y -= steps[i];
+        zv += steps[steps.size() - 1 - i];
+        mv -= steps[steps.size() - 1 - i];
+        pts.push_back({x, y});
+        z.push_back(zv);
+        m.push_back(mv);
+    }
+    Feature a;
+    a.set_points(SG_ENTITY_LINE, pts, z.data(), m.data());
+    const Bytes bytes = a.encode(JXS_FEATURE_Z | JXS_FEATURE_M);
+    Bytes want;
+    auto add = [&](int64_t v) {
+        const Bytes b = varint64(v);
+        want.insert(want.end(), b.begin(), b.end());
+    };
+    for (size_t i = 0; i < pts.size(); ++i) {
+        add(i ? pts[i].x - pts[i - 1].x : pts[i].x);
+        add(i ? pts[i].y - pts[i - 1].y : pts[i].y);
+    }
+    for (const auto* values : {&z, &m})
+        for (size_t i = 0; i < values->size(); ++i) add(i ? (*values)[i] - (*values)[i - 1] : (*values)[i]);
+    ASSERT_GE(bytes.size(), size_t{8});
+    EXPECT_EQ(want, Bytes(bytes.begin() + 8, bytes.end()));
+}
+
 TEST(CompFeature, PointInFreshRecordIsTwelveBytes)
 {
     Feature a;

@@ -583,6 +583,46 @@ TEST(BufferEntry, BufferInPlaneUnitsCarriesTheCoordinateReference)
     EXPECT_EQ(SgShapeGenerateBuffer(line.get(), 20, out.get(), 10), SG_TOO_MANY_POINTS);
 }
 
+/* A buffer handed over as one corridor that was verified when it was outlined skips the second
+ * verification of the retries: the record must be the one verifying it again would give. Every
+ * other result (several pieces unioned) is verified by the retries as before. */
+TEST(BufferEntry, CorridorVerifiedOnceIsTheRecordVerifiedTwice)
+{
+    struct Case {
+        const char* what;
+        int entity;
+        std::vector<P> points;
+        double d;
+        bool one_corridor;
+    } cases[] = {
+        {"point", SG_ENTITY_POINT, {{5000, 5000}}, 1000, true},
+        {"point, near distance", SG_ENTITY_POINT, {{5000, 5000}}, 3, true},
+        {"small square grown", SG_ENTITY_AREA, square(1000, 1000, 100), 49, true},
+        {"small hexagon", SG_ENTITY_AREA, {{1050, 1000}, {1100, 1040}, {1100, 1090}, {1050, 1130}, {1000, 1090},
+                                           {1000, 1040}, {1050, 1000}}, 70, true},
+        {"short closed line", SG_ENTITY_SIMPLE_LINE, {{1000, 1000}, {1200, 1000}, {1200, 1100}, {1000, 1000}}, 150,
+         true},
+        {"square of several pieces", SG_ENTITY_AREA, square(1000, 1000, 4000), 300, false},
+        {"L line", SG_ENTITY_LINE, {{1000, 1000}, {3000, 1000}, {3000, 3000}}, 200, false},
+    };
+    for (const Case& c : cases) {
+        const ShapePtr in = from_points(c.entity, {c.points});
+        ShapePtr out = empty_shape();
+        ASSERT_EQ(SgShapeGenerateBuffer(in.get(), 20000, out.get(), c.d), SG_SUCCESS) << c.what;
+        ASSERT_EQ(out->entity & 0xff, SG_ENTITY_AREA) << c.what;
+        EXPECT_EQ(SgsBufferResultVerified(out.get()) != 0, c.one_corridor) << c.what;
+        ShapePtr again = empty_shape();
+        ASSERT_EQ(SgsShapeDuplicate(out.get(), again.get()), SG_SUCCESS) << c.what;
+        ASSERT_EQ(SgsShapeVerify(again.get()), SG_SUCCESS) << c.what;
+        EXPECT_TRUE(same_points(out.get(), again.get())) << c.what;
+        EXPECT_EQ(out->flags, again->flags) << c.what;
+        EXPECT_EQ(out->area, again->area) << c.what;
+        EXPECT_EQ(out->length, again->length) << c.what;
+        EXPECT_EQ(out->envelope.minx, again->envelope.minx) << c.what;
+        EXPECT_EQ(out->envelope.maxy, again->envelope.maxy) << c.what;
+    }
+}
+
 /* A planar buffer that fails as told, records the distances it is asked for and otherwise
  * runs the real one. */
 struct Ladder {
