@@ -12,6 +12,9 @@
 #include "crs/core/qo_constants.h"
 #include "crs/core/qo_pcsinfo.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/kernel/sg_relation.h"
+#include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_memory.h"
@@ -298,10 +301,79 @@ SgStatus copy_into(const SgShape* shape, SgShape* result)
     return SgsShapeDuplicate(shape, result);
 }
 
+/* Whether a point lies in the staged area or on its boundary: 1, 0 or a negative status. The
+ * point is probed as a one-point record sharing the area's coordinate reference. */
+int point_in_or_on(const SgSimpleIntPoint& p, SgShape* area, SgStagedShape* staged)
+{
+    const SgIntEnvelope& e = area->envelope;
+    if (p.x < e.minx || p.x > e.maxx || p.y < e.miny || p.y > e.maxy) return 0;
+    SgSimpleIntPoint at = p;
+    SgShape probe = {};
+    probe.coordref = area->coordref;
+    probe.entity = SG_ENTITY_POINT;
+    probe.numpts = probe.capacity = 1;
+    probe.points = &at;
+    probe.envelope = {p.x, p.y, p.x, p.y};
+    probe.flags = SG_FLAG_EXTENT_VALID;
+    SgStagedShape wrap = {};
+    wrap.shape = &probe;
+    SgRelationMatrix matrix;
+    SgRelationMask mask = 0;
+    const SgStatus st = SgsShapeFindRelation3(&wrap, staged, &matrix, &mask);
+    SgsFree(wrap.block);
+    if (st != SG_SUCCESS) return st;
+    return (mask & 0x806) ? 1 : 0; /* interior or boundary of the area met */
+}
+
+/* Points cut to an area outline: each point is kept when it lies in the area or on its
+ * boundary (inclusive) or outside it (exclusive), with its z and measure. The overlay would
+ * give the same points without their z and m, which a change of coordinate reference must
+ * not lose. All kept: a copy of the shape; some: the kept points in their order, typed by
+ * their count and verified; none: empty. */
+SgStatus clip_points(SgShape* points, SgShape* outline, bool inclusive, SgShape* result)
+{
+    std::vector<uint8_t> keep(static_cast<size_t>(points->numpts), 0);
+    int32_t kept = 0;
+    SgStagedShape staged = {};
+    staged.shape = outline;
+    SgStatus st = SG_SUCCESS;
+    for (int32_t i = 0; i < points->numpts; ++i) {
+        const int in = point_in_or_on(points->points[i], outline, &staged);
+        if (in < 0) {
+            st = in;
+            break;
+        }
+        keep[static_cast<size_t>(i)] = (in > 0) == inclusive;
+        kept += keep[static_cast<size_t>(i)];
+    }
+    SgsFree(staged.block);
+    if (st) return st;
+    SgsShapeMakeEmpty(result);
+    if (kept == 0) return SG_SUCCESS;
+    if (SgStatus s = SgsShapeDuplicate(points, result)) return s;
+    // The clip's own mark for the overlay is not the result's.
+    SgsShapeSetPointsGenerated(result, 0);
+    if (kept == points->numpts) return SG_SUCCESS;
+    int32_t n = 0;
+    for (int32_t i = 0; i < points->numpts; ++i) {
+        if (!keep[static_cast<size_t>(i)]) continue;
+        result->points[n] = result->points[i];
+        if (result->zvalues) result->zvalues[n] = result->zvalues[i];
+        if (result->mvalues) result->mvalues[n] = result->mvalues[i];
+        ++n;
+    }
+    result->numpts = n;
+    result->entity = static_cast<int16_t>(n > 1 ? SG_ENTITY_POINT | SG_ENTITY_MULTIPART : SG_ENTITY_POINT);
+    SgsShapeSetCalcFlags(result, 0);
+    return SgsShapeVerify(result) == SG_SUCCESS ? SG_SUCCESS : SG_INVALID_SHAPE;
+}
+
 /* The shape intersected with the outline (first common shape, or empty) or with the outline
- * subtracted. */
+ * subtracted; points are kept or dropped one by one with their z and m. */
 SgStatus apply_outline(SgShape* shape, SgShape* outline, bool inclusive, SgShape* result)
 {
+    if ((shape->entity & 0xFF) == SG_ENTITY_POINT && is_area(outline->entity))
+        return clip_points(shape, outline, inclusive, result);
     if (!inclusive) return SgShapeDifference(shape, outline, result);
     int32_t count = 0;
     SgShape** common = nullptr;

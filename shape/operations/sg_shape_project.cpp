@@ -81,17 +81,21 @@ bool builds_in_place(const SgShape* out, const PlaneBuffers& b)
            (!out->zvalues || !b.z.empty()) && (!out->mvalues || !b.m.empty());
 }
 
-/* Whether verifying the output again would leave a part built in place as it is: a point
- * or line part that passed the builder's own verification without cleaning, in an output
- * that held no flags or reserved values of its own. Verification of those types only
- * normalises the entries (already normal), recomputes the envelope, ranges and length from
- * the same entries and checks the same segments; areas may be re-ordered and are redone. */
+/* Whether verifying the output again would leave a part built in place as it is: a part
+ * that passed the builder's own verification without cleaning, in an output that held no
+ * flags or reserved values of its own. Verification of points and lines only normalises the
+ * entries (already normal), recomputes the envelope, ranges and length from the same entries
+ * and checks the same segments. An area part comes out of its builder's verification with
+ * its rings oriented and ordered; alone in the output, a second run finds them so and
+ * recomputes the same envelope, ranges and area. Only when further parts join it may the
+ * shells be re-ordered, and the caller's final verification then runs. */
 bool reverifies_unchanged(const SgShape& before, const SgShape& built, bool cleaned)
 {
     const int base = built.entity & 0xFF;
     return !cleaned && !built.sort_store && before.flags == 0 && before.reserved_word == 0 &&
            before.reserved_long == 0 &&
-           (base == SG_ENTITY_POINT || base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE);
+           (base == SG_ENTITY_POINT || base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE ||
+            base == SG_ENTITY_AREA);
 }
 
 /* Rebuilds one part from plane values and appends it to the output. The first part of an

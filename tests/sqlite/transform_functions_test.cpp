@@ -206,6 +206,36 @@ TEST_F(Transform, RowsPassedTwiceGiveTheBytesOfSingleRows)
     }
 }
 
+// A point's z and m survive the change of coordinate reference out of a projection whose
+// horizon is a ring, well inside the ring and near its edge, as a single row and as later
+// rows of one statement (where the statement's kept horizons decide the clip).
+TEST_F(Transform, PointsOutOfZone32KeepZAndM)
+{
+    ASSERT_EQ(q("CREATE TABLE pts(id INTEGER PRIMARY KEY, g BLOB)"), "");
+    const char* points[] = {
+        "POINT ZM (612345.678 5012345.678 100 7)",  // well inside
+        "POINT ZM (4500000 5000000 250 9)",         // far east, near the ring
+        "MULTIPOINT ZM ((612345 5012345 100 7), (4500000 5000000 250 9), (7000000 1000000 300 11))",
+    };
+    for (const char* w : points)
+        ASSERT_EQ(q(std::string("INSERT INTO pts(g) VALUES (ST_GeomFromText('") + w + "', 32632))"), "") << w;
+    for (const int to : {4326, 3857}) {
+        const std::string t = "(SELECT ST_Transform(g, " + std::to_string(to) + ") t FROM pts WHERE id = ";
+        EXPECT_EQ(q("SELECT printf('%g %g', ST_Z(t), ST_M(t)) FROM " + t + "1)"), "100 7") << to;
+        EXPECT_EQ(q("SELECT printf('%g %g', ST_Z(t), ST_M(t)) FROM " + t + "2)"), "250 9") << to;
+        EXPECT_EQ(q("SELECT printf('%d: %g %g, %g %g', ST_NumGeometries(t), ST_Z(ST_GeometryN(t, 1)), "
+                    "ST_M(ST_GeometryN(t, 1)), ST_Z(ST_GeometryN(t, 2)), ST_M(ST_GeometryN(t, 2))) FROM " +
+                    t + "3)"),
+                  "2: 100 7, 250 9")
+            << to;
+        // The same rows through one statement.
+        EXPECT_EQ(q("SELECT group_concat(printf('%g', ST_Z(ST_Transform(g, " + std::to_string(to) +
+                    "))), ',') FROM pts WHERE id <= 2 ORDER BY id"),
+                  "100,250")
+            << to;
+    }
+}
+
 TEST_F(Transform, SimpleRouteWhenEnvironmentSet)
 {
     setenv("SGSIMPLEPROJECT", "1", 1);

@@ -666,6 +666,11 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
         {"zone 32 point far east within its horizon", 1, {0}, {{4500000, 5000000}}, false, true},
         {"zone 32 point far north", 1, {0}, {{500000, 9990000}}, false, true},
         {"zone 32 point within", 1, {0}, {{612345.678, 5012345.678}}, false, true},
+        {"zone 32 point within, with z and m", 1, {0}, {{612345.678, 5012345.678}}, true, true},
+        {"zone 32 point far east within its horizon, with z and m", 1, {0}, {{4500000, 5000000}}, true, true},
+        {"zone 32 point east of its horizon, with z and m", 1, {0}, {{7000000, 1000000}}, true, true},
+        {"zone 32 points inside, near the edge and outside, with z and m", 1, {0},
+         {{612345.678, 5012345.678}, {4500000, 5000000}, {7000000, 1000000}, {-2500000, 3000000}}, true, true},
         {"multipoint, one outside", 1, {0}, {{9, 45}, {10.5, 46}, {60, 45}, {8, 44}}},
         {"line inside", 2, {0}, {{8, 44}, {10, 46}, {9, 47}}},
         {"line straddling", 2, {0}, {{40, 45}, {70, 45.5}}},
@@ -691,10 +696,6 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
             const Cr from = coordref_by_id(r.from);
             const Cr to = coordref_by_id(r.to);
             for (const ShapeCase& c : shapes) {
-                // Out of a projection whose horizon is a ring, the uncached clip intersects the
-                // point with the ring, and the overlay keeps no z or m; the cache keeps the point
-                // whole. Measured points are compared from longitude/latitude only.
-                if (c.measured && r.from != 4326) continue;
                 if (c.in_zone_32 && r.from != 32632) continue;
                 SCOPED_TRACE(testing::Message() << r.from << " -> " << r.to << ", " << c.what << ", round " << round);
                 Sh src = build(c.in_zone_32 ? from.get() : geo.get(), c);
@@ -735,6 +736,11 @@ TEST(ChangeCoordRef, ResultIsAsVerificationLeavesIt)
         {"line straddling", 2, {0}, {{40, 45}, {70, 45.5}}},
         {"area with a hole", 8, {0, 5},
          {{8, 44}, {11, 44}, {11, 47}, {8, 47}, {8, 44}, {9, 45}, {9, 46}, {10, 46}, {10, 45}, {9, 45}}},
+        {"area, ring begun at its top right, listed clockwise", 8, {0},
+         {{11, 47}, {11, 44}, {8, 44}, {8, 47}, {11, 47}}},
+        {"two areas, north first", 8, {0, 5},
+         {{12, 50}, {13, 50}, {13, 51}, {12, 51}, {12, 50}, {7, 40}, {8, 40}, {8, 41}, {7, 41}, {7, 40}}},
+        {"area straddling", 8, {0}, {{40, 10}, {70, 10}, {70, 20}, {40, 20}, {40, 10}}},
     };
     struct Route {
         int from, to;
@@ -767,6 +773,108 @@ TEST(ChangeCoordRef, ResultIsAsVerificationLeavesIt)
             EXPECT_FALSE(out->entity == SG_ENTITY_NIL);
         }
     }
+}
+
+}  // namespace
+
+
+namespace {
+
+struct Measured {
+    std::vector<SgSimplePoint> xy;
+    std::vector<double> z, m;
+};
+
+Measured measured_points_of(SgShape* s)
+{
+    int32_t n = 0;
+    SgShapeGetNumPoints(s, 0, 0, &n);
+    Measured out{std::vector<SgSimplePoint>(static_cast<size_t>(n)), std::vector<double>(static_cast<size_t>(n)),
+                 std::vector<double>(static_cast<size_t>(n))};
+    if (n) {
+        EXPECT_EQ(SgShapeGetAllPoints(s, 0, nullptr, nullptr, out.xy.data(), out.z.data(), out.m.data()), SG_SUCCESS);
+    }
+    return out;
+}
+
+// A change of coordinate reference keeps every point's z and measure, whichever way the horizon
+// clip goes: points of zone 32 spread inside its horizon ring, near its edge and outside it
+// (so the clip keeps some and drops others), converted out of zone 32 without and with the
+// statement cache, on the default and the simple route. Each kept point carries the z and m of
+// the point it came from (z names it), and lies where that point converted alone lies.
+TEST(ChangeCoordRef, PointsKeepZAndMThroughHorizonClips)
+{
+    const Cr z32 = coordref_by_id(32632);
+    SgHorizonCache* cache = nullptr;
+    ASSERT_EQ(SgsHorizonCacheCreate(&cache), SG_SUCCESS);
+    for (const bool simple : {false, true}) {
+        // The simple route has no clip to the source's horizon: its points stay near the zone,
+        // where the target's horizons still cut.
+        std::vector<SgSimplePoint> xy;
+        std::vector<double> z, m;
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 7; ++col) {
+                xy.push_back(simple ? SgSimplePoint{-4e5 + 3e5 * col, 3e5 + 2.1e6 * row}
+                                    : SgSimplePoint{-1.5e6 + 1.4e6 * col, 3e5 + 2.1e6 * row});
+                z.push_back(10.0 * static_cast<double>(z.size()));
+                m.push_back(1.0 + 3.0 * static_cast<double>(m.size()));
+            }
+        Sh src = shape_in(z32.get());
+        ASSERT_EQ(SgShapeGeneratePoint(static_cast<int32_t>(xy.size()), xy.data(), z.data(), m.data(), src.get()),
+                  SG_SUCCESS);
+        for (const int to_id : {4326, 32633, 3857}) {
+            const Cr to = coordref_by_id(to_id);
+            for (const bool cached : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "32632 -> " << to_id << (simple ? ", simple route" : "")
+                                                << (cached ? ", cached" : ", uncached"));
+                if (simple) setenv(SG_ENV_SIMPLE_PROJECT, "1", 1);
+                auto convert = [&](SgShape* s, SgShape* out) {
+                    return cached ? SgShapeChangeCoordRefCached(s, to.get(), nullptr, out, cache)
+                                  : SgShapeChangeCoordRef(s, to.get(), nullptr, out);
+                };
+                Sh all = shape_in(to.get());
+                ASSERT_EQ(convert(src.get(), all.get()), SG_SUCCESS);
+                // Each point alone: kept with its z and m, or dropped.
+                std::vector<int> alone_kept;
+                std::vector<SgSimplePoint> alone_xy;
+                for (size_t i = 0; i < xy.size(); ++i) {
+                    Sh one = shape_in(z32.get());
+                    ASSERT_EQ(SgShapeGeneratePoint(1, &xy[i], &z[i], &m[i], one.get()), SG_SUCCESS);
+                    Sh out = shape_in(to.get());
+                    // A point outside the source's own horizon is refused alone (an empty
+                    // source clip); in the multipoint it is dropped.
+                    if (convert(one.get(), out.get()) != SG_SUCCESS) continue;
+                    const Measured got = measured_points_of(out.get());
+                    if (got.xy.empty()) continue;
+                    ASSERT_EQ(got.xy.size(), 1u);
+                    EXPECT_NE(out->zvalues, nullptr) << "point " << i;
+                    EXPECT_NE(out->mvalues, nullptr) << "point " << i;
+                    EXPECT_NEAR(got.z[0], z[i], 1e-6) << "point " << i;
+                    EXPECT_NEAR(got.m[0], m[i], 1e-6) << "point " << i;
+                    alone_kept.push_back(static_cast<int>(i));
+                    alone_xy.push_back(got.xy[0]);
+                }
+                unsetenv(SG_ENV_SIMPLE_PROJECT);
+                // The fixture shows the clip: some points kept, some dropped (on the default route).
+                ASSERT_GE(alone_kept.size(), 2u);
+                if (!simple) {
+                    ASSERT_LT(alone_kept.size(), xy.size());
+                }
+                const Measured got = measured_points_of(all.get());
+                ASSERT_EQ(got.xy.size(), alone_kept.size());
+                ASSERT_NE(all->zvalues, nullptr);
+                ASSERT_NE(all->mvalues, nullptr);
+                for (size_t k = 0; k < got.xy.size(); ++k) {
+                    const auto i = static_cast<size_t>(alone_kept[k]);
+                    EXPECT_NEAR(got.z[k], z[i], 1e-6) << "kept point " << k;
+                    EXPECT_NEAR(got.m[k], m[i], 1e-6) << "kept point " << k;
+                    EXPECT_EQ(got.xy[k].x, alone_xy[k].x) << "kept point " << k;
+                    EXPECT_EQ(got.xy[k].y, alone_xy[k].y) << "kept point " << k;
+                }
+            }
+        }
+    }
+    SgsHorizonCacheFree(cache);
 }
 
 }  // namespace
