@@ -122,6 +122,33 @@ void S_put32(unsigned char* p, uint32_t v)
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
+// The fixed header of a native blob: magic, the SRID in three bytes, the point count, the SQL
+// type and the folded entity.
+void S_put_blob_header(unsigned char* out, int srid, int64_t points, int sql_type, int entity)
+{
+    const uint32_t id = static_cast<uint32_t>(srid);
+    out[0] = NATIVE_BLOB_MAGIC;
+    out[1] = id & 0xFF;
+    out[2] = (id >> 8) & 0xFF;
+    out[3] = (id >> 16) & 0xFF;
+    S_put32(out + 4, static_cast<uint32_t>(points));
+    out[8] = static_cast<unsigned char>(sql_type);
+    out[9] = static_cast<unsigned char>(S_fold_entity(entity));
+}
+
+// The compressed body of a shape too small for a stored envelope: its coded values after a
+// cleared feature header holding their byte count. Answers the blob's whole length.
+int S_put_short_body(unsigned char* out, const int64_t* coded, int n)
+{
+    unsigned char* header = out + NATIVE_BLOB_HEADER;
+    unsigned char* body = header + JXS_COMP_HEADER_SIZE;
+    unsigned char* p = body;
+    for (int i = 0; i < n; ++i) p = JXS_encode_varINT64(coded[i], p);
+    memset(header, 0, JXS_COMP_HEADER_SIZE);
+    JXS_encode_varLONG(static_cast<int32_t>(p - body), header);
+    return static_cast<int>(p - out);
+}
+
 // Passes over the envelope and part table; null when a varint runs past the end.
 const unsigned char* S_skip_tables(const GeometryBlobHeader& h, const unsigned char* p, const unsigned char* end,
                                    int64_t* envelope)
@@ -226,14 +253,7 @@ extern "C" int db_compressed_feature_to_blob(comp_feature* f, int sql_type, DbGr
     }
     if (sql_type == 0) sql_type = S_derived_sql_type(f);
     unsigned char* out = *buffer;
-    out[0] = NATIVE_BLOB_MAGIC;
-    const uint32_t srid = static_cast<uint32_t>(s.coordref ? s.coordref->srid : 0);
-    out[1] = srid & 0xFF;
-    out[2] = (srid >> 8) & 0xFF;
-    out[3] = (srid >> 16) & 0xFF;
-    S_put32(out + 4, static_cast<uint32_t>(points));
-    out[8] = static_cast<unsigned char>(sql_type);
-    out[9] = static_cast<unsigned char>(S_fold_entity(s.entity));
+    S_put_blob_header(out, s.coordref ? s.coordref->srid : 0, points, sql_type, s.entity);
     unsigned char* p = out + NATIVE_BLOB_HEADER;
     for (int64_t i = 0; i < used; ++i) p = JXS_encode_varINT64(table[i], p);
     if (bytes > 0) memcpy(p, f->buffer, static_cast<size_t>(bytes));
@@ -317,21 +337,10 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
 
 extern "C" int db_plain_point_to_blob(int srid, int sql_type, int64_t x, int64_t y, unsigned char* out)
 {
-    const uint32_t id = static_cast<uint32_t>(srid);
-    out[0] = NATIVE_BLOB_MAGIC;
-    out[1] = id & 0xFF;
-    out[2] = (id >> 8) & 0xFF;
-    out[3] = (id >> 16) & 0xFF;
-    S_put32(out + 4, 1);
-    out[8] = static_cast<unsigned char>(sql_type);
-    out[9] = static_cast<unsigned char>(S_fold_entity(1));
-    unsigned char* header = out + NATIVE_BLOB_HEADER;
-    unsigned char* body = header + JXS_COMP_HEADER_SIZE;
+    S_put_blob_header(out, srid, 1, sql_type, 1);
     // One point: its coordinates are their own differences.
-    const unsigned char* end = JXS_encode_varINT64(y, JXS_encode_varINT64(x, body));
-    memset(header, 0, JXS_COMP_HEADER_SIZE);
-    JXS_encode_varLONG(static_cast<int32_t>(end - body), header);
-    return static_cast<int>(end - out);
+    const int64_t coded[2] = {x, y};
+    return S_put_short_body(out, coded, 2);
 }
 
 extern "C" int db_geometry_blob_get_system_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
@@ -402,23 +411,10 @@ extern "C" int db_geometry_blob_get_extent(const unsigned char* blob, int64_t le
 
 extern "C" int db_rectangle_to_blob(int srid, int sql_type, const SgIntEnvelope* e, unsigned char* out)
 {
-    const uint32_t id = static_cast<uint32_t>(srid);
-    out[0] = NATIVE_BLOB_MAGIC;
-    out[1] = id & 0xFF;
-    out[2] = (id >> 8) & 0xFF;
-    out[3] = (id >> 16) & 0xFF;
-    S_put32(out + 4, 5);
-    out[8] = static_cast<unsigned char>(sql_type);
-    out[9] = static_cast<unsigned char>(S_fold_entity(8));
+    S_put_blob_header(out, srid, 5, sql_type, 8);
     // Five points (no stored envelope at so few), counterclockwise from the lower left corner,
     // coded as the first point and the differences from each point to the next.
-    unsigned char* header = out + NATIVE_BLOB_HEADER;
-    unsigned char* body = header + JXS_COMP_HEADER_SIZE;
     const int64_t w = e->maxx - e->minx, h = e->maxy - e->miny;
     const int64_t coded[10] = {e->minx, e->miny, w, 0, 0, h, -w, 0, 0, -h};
-    unsigned char* p = body;
-    for (int64_t v : coded) p = JXS_encode_varINT64(v, p);
-    memset(header, 0, JXS_COMP_HEADER_SIZE);
-    JXS_encode_varLONG(static_cast<int32_t>(p - body), header);
-    return static_cast<int>(p - out);
+    return S_put_short_body(out, coded, 10);
 }

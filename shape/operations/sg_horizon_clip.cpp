@@ -725,17 +725,32 @@ SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache)
     return st ? fail(result, st) : SG_SUCCESS;
 }
 
+namespace {
+
+// The shape's projected system and its horizon (projected or geographic form) as the cache keeps
+// it: 0 when the cache cannot answer (no cache, no projected system, a horizon not kept), 1 when
+// the system has no horizon, 2 with *h the cached horizon.
+int cached_horizon(const SgShape* shape, SgHorizonCache* cache, bool projected, qo_projcs** pcs, qo_horizon** h)
+{
+    using namespace horizon_detail;
+    *pcs = projected_of(shape->coordref->coordsys);
+    bool owned = true;
+    *h = *pcs && cache ? horizon_of(cache, *pcs, projected, &owned) : nullptr;
+    if (!*pcs || !cache || owned) {
+        qo_horizon_del(*h);
+        return 0;
+    }
+    return *h ? 2 : 1;
+}
+
+}  // namespace
+
 bool projected_clip_keeps(SgShape* source, SgHorizonCache* cache)
 {
     using namespace horizon_detail;
-    qo_projcs* pcs = projected_of(source->coordref->coordsys);
-    bool owned = true;
-    qo_horizon* h = pcs && cache ? horizon_of(cache, pcs, true, &owned) : nullptr;
-    if (!pcs || !cache || owned) {
-        qo_horizon_del(h);
-        return false;
-    }
-    if (!h) return true;
+    qo_projcs* pcs;
+    qo_horizon* h;
+    if (const int known = cached_horizon(source, cache, true, &pcs, &h); known < 2) return known == 1;
     EntryList entries;
     entries.horizon = h;
     entries.owned = false;
@@ -750,14 +765,9 @@ bool projected_clip_keeps(SgShape* source, SgHorizonCache* cache)
 bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache)
 {
     using namespace horizon_detail;
-    qo_projcs* pcs = projected_of(shape->coordref->coordsys);
-    bool owned = true;
-    qo_horizon* h = pcs && cache ? horizon_of(cache, pcs, false, &owned) : nullptr;
-    if (!pcs || !cache || owned) {
-        qo_horizon_del(h);
-        return false;
-    }
-    if (!h) return true;
+    qo_projcs* pcs;
+    qo_horizon* h;
+    if (const int known = cached_horizon(shape, cache, false, &pcs, &h); known < 2) return known == 1;
     EntryList entries;
     entries.horizon = h;
     entries.owned = false;
