@@ -64,6 +64,56 @@ bool read_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n)
     return true;
 }
 
+int64_t wrap_add(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+// Decoded x and y must be a system value (0 .. 2^53) or the separator x -1, y 0: anything
+// else came from a crafted byte string, and would overflow the arithmetic of the measures and
+// relations that take the shape next.
+bool point_in_range(int64_t x, int64_t y)
+{
+    constexpr uint64_t kMax = uint64_t{1} << 53;
+    return (static_cast<uint64_t>(x) <= kMax && static_cast<uint64_t>(y) <= kMax) || (x == -1 && y == 0);
+}
+
+// Reads n delta-coded points into p as absolute points, adding each difference to the point
+// before it, as read_points followed by jxs::points_from_differences gives them; in_range
+// tells whether every point passed point_in_range. While sixteen bytes are left both codings
+// of a point fit the short decoder's window; the rest go through the bounded reader.
+bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& in_range)
+{
+    const unsigned char* pos = r.pos;
+    const unsigned char* const end = r.end;
+    int64_t px = 0, py = 0;
+    bool all_in = true;
+    int32_t i = 0;
+    for (; i < n && end - pos >= 16; ++i) {
+        int64_t dx = 0, dy = 0;
+        const unsigned char* next = jxs::decode_i64_window(pos, &dx);
+        if (!next) break;
+        const unsigned char* after = jxs::decode_i64_window(next, &dy);
+        if (!after) break;
+        pos = after;
+        px = wrap_add(px, dx);  // the first point's coding is its own value: 0 + x
+        py = wrap_add(py, dy);
+        p[i] = SgSimpleIntPoint{px, py};
+        all_in &= point_in_range(px, py);
+    }
+    r.pos = pos;
+    for (; i < n; ++i) {
+        int64_t dx = 0, dy = 0;
+        if (!r.i64(dx) || !r.i64(dy)) return false;
+        px = wrap_add(px, dx);
+        py = wrap_add(py, dy);
+        p[i] = SgSimpleIntPoint{px, py};
+        all_in &= point_in_range(px, py);
+    }
+    in_range = all_in;
+    return true;
+}
+
 bool read_values(BodyReader& r, int64_t* v, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
@@ -259,20 +309,6 @@ int32_t record_points(const PARAMETRIC_SHAPE& p)
     }
 }
 
-// Decoded x and y must be system values (0 .. 2^53, or the separator x -1, y 0): anything
-// else came from a crafted byte string, and would overflow the arithmetic of the measures and
-// relations that take the shape next.
-bool points_in_range(const SgShape& s)
-{
-    constexpr int64_t kMax = int64_t{1} << 53;
-    for (int32_t i = 0; i < s.numpts; ++i) {
-        const SgSimpleIntPoint& p = s.points[i];
-        if (p.x == -1 && p.y == 0) continue;
-        if (p.x < 0 || p.x > kMax || p.y < 0 || p.y > kMax) return false;
-    }
-    return true;
-}
-
 // Decodes the geometry: the parametric record, or numpts delta-coded points, z and measures.
 int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReader& r)
 {
@@ -300,7 +336,8 @@ int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReade
         return 0;
     }
     const bool z = h.content & JXS_CONTENT_Z, m = h.content & JXS_CONTENT_M;
-    if (!read_points(r, s.points, n)) return JXS_ERR_INVALID_SHAPE;
+    bool in_range = true;
+    if (!read_absolute_points(r, s.points, n, in_range)) return JXS_ERR_INVALID_SHAPE;
     if (old_flags & SG_FLAG_PARAMETRIC) {
         SgsFree(s.parametric);
         s.parametric = nullptr;
@@ -309,10 +346,9 @@ int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReade
     if (!m) fill(s.mvalues, s.capacity, -1);
     if (z && !read_values(r, s.zvalues, n)) return JXS_ERR_INVALID_SHAPE;
     if (m && !read_values(r, s.mvalues, n)) return JXS_ERR_INVALID_SHAPE;
-    jxs::points_from_differences(s.points, n);
     if (s.zvalues) jxs::from_differences(s.zvalues, n);
     if (m) jxs::from_differences(s.mvalues, n);
-    return points_in_range(s) ? 0 : JXS_ERR_INVALID_SHAPE;
+    return in_range ? 0 : JXS_ERR_INVALID_SHAPE;
 }
 
 int prepare_shape(comp_feature* f, const Header& h, bool area_room)

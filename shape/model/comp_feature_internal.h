@@ -12,37 +12,43 @@
 
 namespace jxs {
 
-/* The common case of the bounded signed 64-bit varint decoder, without a loop: a coding of at
- * most eight bytes with eight bytes readable before end. Such a magnitude has at most 55 bits,
- * so it can neither overflow nor be refused. Answers the position after the coding, or null
- * where the general decoder must decide (fewer than eight bytes left, a longer coding). */
-inline const unsigned char* decode_i64_short(const unsigned char* p, const unsigned char* end, int64_t* v)
+/* The common case of the signed 64-bit varint decoder, without a loop, for a caller that knows
+ * eight bytes at p are readable: a coding of at most eight bytes. Such a magnitude has at most
+ * 55 bits, so it can neither overflow nor be refused. Answers the position after the coding,
+ * or null for a longer coding, which the general decoder must decide. */
+inline const unsigned char* decode_i64_window(const unsigned char* p, int64_t* v)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (!end || end - p < 8) return nullptr;
     uint64_t x;
     std::memcpy(&x, p, 8);
     const uint64_t stops = ~x & 0x8080808080808080ull;
     if (!stops) return nullptr;
     const int bytes = (__builtin_ctzll(stops) >> 3) + 1;
-    if (bytes < 8) x &= (uint64_t{1} << (8 * bytes)) - 1;
+    // Up to and including the first stop bit: the bytes of this coding, no byte after it.
+    x &= stops ^ (stops - 1);
     // Byte k holds bits 7k - 1 .. 7k + 5 of the magnitude in its low seven bits (byte 0: six).
-    uint64_t mag = x & 0x3F;
-    mag |= (x >> 2) & (uint64_t{0x7F} << 6);
-    mag |= (x >> 3) & (uint64_t{0x7F} << 13);
-    mag |= (x >> 4) & (uint64_t{0x7F} << 20);
-    mag |= (x >> 5) & (uint64_t{0x7F} << 27);
-    mag |= (x >> 6) & (uint64_t{0x7F} << 34);
-    mag |= (x >> 7) & (uint64_t{0x7F} << 41);
-    mag |= (x >> 8) & (uint64_t{0x7F} << 48);
+    // With byte 0's six bits moved up by one every byte holds a seven-bit group; pairs of
+    // groups, of 14-bit halves and of 28-bit halves are then joined, and the spare low bit
+    // dropped.
+    uint64_t g = (x & 0x7F7F7F7F7F7F7F00ull) | ((x & 0x3F) << 1);
+    g = (g & 0x007F007F007F007Full) | ((g & 0x7F007F007F007F00ull) >> 1);
+    g = (g & 0x00003FFF00003FFFull) | ((g & 0x3FFF00003FFF0000ull) >> 2);
+    g = (g & 0x000000000FFFFFFFull) | ((g & 0x0FFFFFFF00000000ull) >> 4);
+    const uint64_t mag = g >> 1;
     *v = (x & 0x40) ? static_cast<int64_t>(uint64_t{0} - mag) : static_cast<int64_t>(mag);
     return p + bytes;
 #else
     (void)p;
-    (void)end;
     (void)v;
     return nullptr;
 #endif
+}
+
+/* decode_i64_window where eight bytes are readable before end; null also when fewer are. */
+inline const unsigned char* decode_i64_short(const unsigned char* p, const unsigned char* end, int64_t* v)
+{
+    if (!end || end - p < 8) return nullptr;
+    return decode_i64_window(p, v);
 }
 
 /* Reads varints and raw bytes between pos and end; any read past end sets ok to false and

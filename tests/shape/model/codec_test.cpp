@@ -198,6 +198,92 @@ TEST(CompFeature, BodyIsTheVarintsOfTheDifferences)
     EXPECT_EQ(want, Bytes(bytes.begin() + 8, bytes.end()));
 }
 
+// The decoder reads points a window at a time while enough bytes are left and one coding at a
+// time near the body's end or past a coding longer than its window. Whatever the mix, its
+// points are those of reading each coding alone and summing the differences, and a shape with
+// any point off the system range (other than the separator -1, 0) is refused.
+TEST(CompFeature, DecodedPointsAreTheSummedDifferences)
+{
+    constexpr int64_t kMax = int64_t{1} << 53;
+    // Differences of every coded length, the longest ones only where the sum stays in range.
+    const std::vector<int64_t> steps = {0, 1, -1, 63, -64, 8191, -8192, int64_t{1} << 20, -(int64_t{1} << 27),
+                                        int64_t{1} << 34, -(int64_t{1} << 41), int64_t{1} << 48};
+    auto walk = [&](size_t n, size_t phase) {
+        std::vector<SgSimpleIntPoint> pts;
+        int64_t x = kMax / 2, y = kMax / 3;
+        for (size_t i = 0; i < n; ++i) {
+            x += steps[(i + phase) % steps.size()];
+            y -= steps[(i * 7 + phase) % steps.size()];
+            pts.push_back({x, y});
+        }
+        return pts;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SgSimpleIntPoint> pts;
+        bool z, m;
+        bool valid;
+    };
+    std::vector<Case> cases = {
+        {"one point", {{5, 7}}, false, false, true},
+        {"separator and edges of the range", {{0, 0}, {kMax, kMax}, {-1, 0}, {kMax, 0}, {0, kMax}}, false, false, true},
+        {"codings past the window: first point far from the origin", {{kMax, kMax}, {0, 0}, {kMax, 1}}, true, true, true},
+        {"negative x", {{10, 10}, {-2, 10}, {10, 10}}, false, false, false},
+        {"separator-like x with y", {{10, 10}, {-1, 1}}, false, false, false},
+        {"beyond the range", {{10, 10}, {kMax + 1, 10}}, false, false, false},
+        {"y beyond the range late in a long line", walk(40, 0), false, false, true},
+    };
+    cases.back().pts.push_back({5, kMax + 1});
+    cases.back().valid = false;
+    for (size_t n : {2, 3, 7, 16, 33}) {
+        for (size_t phase = 0; phase < steps.size(); phase += 5) {
+            cases.push_back({"walk", walk(n, phase), false, false, true});
+            cases.push_back({"walk with z and m", walk(n, phase), true, true, true});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << " of " << c.pts.size() << (c.z ? " with z and m" : ""));
+        const int32_t n = static_cast<int32_t>(c.pts.size());
+        std::vector<int64_t> zm(c.pts.size());
+        for (int32_t i = 0; i < n; ++i) zm[i] = 3 * i - 40;
+        Feature a;
+        a.set_points(SG_ENTITY_LINE, c.pts, c.z ? zm.data() : nullptr, c.m ? zm.data() : nullptr);
+        const Bytes bytes = a.encode(c.z ? JXS_FEATURE_Z | JXS_FEATURE_M : 0);
+        // The step-by-step reading.
+        std::vector<SgSimpleIntPoint> want(c.pts.size());
+        const unsigned char* p = bytes.data() + 8;
+        const unsigned char* end = bytes.data() + bytes.size();
+        int64_t x = 0, y = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            int64_t dx = 0, dy = 0;
+            p = JXS_decode_varINT64_n(p, end, &dx);
+            ASSERT_NE(nullptr, p);
+            p = JXS_decode_varINT64_n(p, end, &dy);
+            ASSERT_NE(nullptr, p);
+            x = static_cast<int64_t>(static_cast<uint64_t>(x) + static_cast<uint64_t>(dx));
+            y = static_cast<int64_t>(static_cast<uint64_t>(y) + static_cast<uint64_t>(dy));
+            want[i] = {x, y};
+        }
+        Feature b;
+        b.place(bytes, n, SG_ENTITY_LINE);
+        if (!c.valid) {
+            EXPECT_EQ(JXS_ERR_INVALID_SHAPE, JXS_feature_uncompress(0, &b.f, nullptr));
+            EXPECT_EQ(0, b.shape().numpts);
+            continue;
+        }
+        ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(want[i].x, b.shape().points[i].x) << i;
+            EXPECT_EQ(want[i].y, b.shape().points[i].y) << i;
+            EXPECT_EQ(c.pts[i].x, b.shape().points[i].x) << i;
+            if (c.z) {
+                EXPECT_EQ(zm[i], b.shape().zvalues[i]) << i;
+                EXPECT_EQ(zm[i], b.shape().mvalues[i]) << i;
+            }
+        }
+    }
+}
+
 TEST(CompFeature, PointInFreshRecordIsTwelveBytes)
 {
     Feature a;
