@@ -5,11 +5,13 @@
 // candidates beside GEOS's WKB reader and GEOSIntersects, Transform of a 10^5-point line
 // (4326 to 32632) beside PROJ's proj_trans_generic, and Spatial_Operations2 (intersection,
 // difference, union and symmetric difference of two polygons of 10^3 vertices) beside the bare
-// overlay it calls.
+// overlay it calls and beside the same work done directly: both stored geometries decoded, the
+// overlay, the result's attributes and its encoding.
 #include "oracle/geometry_args.h"
 #include "oracle/overlay_entries.h"
 #include "oracle/oci/oci_harness.h"
 #include "shape/model/comp_feature.h"
+#include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
@@ -565,5 +567,72 @@ BENCHMARK(BM_BareIntersect_1e3)->Unit(benchmark::kMicrosecond);
 
 void BM_BareOverlay_1e3(benchmark::State& state) { BareOverlay(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_BareOverlay_1e3)->Arg(28)->Arg(29)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// What the entry has to do besides the overlay, done directly with the codec and the shape
+// library inside a call (the same call memory and context blocks as the entry's): both stored
+// geometries decoded into fresh records, the overlay (for an intersection the last,
+// highest-dimension result), the result's envelope, area and length, and its encoding. The
+// entry's own share is the difference between it and this: reading the arguments and the
+// LOBs, writing the outputs.
+void DirectOverlay(benchmark::State& state, int operation)
+{
+    SgCoordRef* made = CoordRef();
+    const Stored stored[2] = {Store(OverlayWkb(0), made), Store(OverlayWkb(1), made)};
+    SgCoordRefFree(made);
+    // The records' reference lives here: call memory would not outlast the first call.
+    SgCoordRef grid;
+    KivActivateCoordRef(&grid);
+    SgCoordRefSetXY(&grid, kOrigin, kOrigin, kUnits);
+    SgCoordRef* const cr = &grid;
+    long long out_points = 0;
+    for (auto _ : state) {
+        ExtProcInfo* ctx = JXS_init_ctx(ocih_call_begin());
+        comp_feature in[2], out;
+        for (int i = 0; i < 2; ++i) {
+            jxs_entry::prepare_record(in[i], cr, stored[i].entity);
+            in[i].feature_shape.numpts = stored[i].numpts;
+            in[i].buffer = reinterpret_cast<unsigned char*>(const_cast<char*>(stored[i].bytes.data()));
+            in[i].buffer_capacity = static_cast<int32_t>(stored[i].bytes.size());
+            if (JXS_feature_uncompress2(0, &in[i], nullptr)) state.SkipWithError("decoding failed");
+            in[i].buffer = nullptr;
+        }
+        jxs_entry::prepare_record(out, cr, 0);
+        SgStatus st = SG_SUCCESS;
+        if (operation == 32) {
+            int32_t count = 0;
+            SgShape** list = nullptr;
+            st = SgShapeIntersect(&in[0].feature_shape, &in[1].feature_shape, &count, &list);
+            if (st == SG_SUCCESS && count > 0) st = SgShapeDuplicate(list[count - 1], &out.feature_shape);
+            SgShapeFreeArray(count, list);
+        } else {
+            st = operation == 28   ? SgShapeDifference(&in[0].feature_shape, &in[1].feature_shape, &out.feature_shape)
+                 : operation == 29 ? SgShapeUnion(&in[0].feature_shape, &in[1].feature_shape, &out.feature_shape)
+                                   : SgShapeSymmetricalDifference(&in[0].feature_shape, &in[1].feature_shape,
+                                                                  &out.feature_shape);
+        }
+        if (st) state.SkipWithError("overlay failed");
+        SgEnvelope env{};
+        double area = 0, length = 0;
+        SgShapeGetExtent(&out.feature_shape, 0, &env);
+        SgShapeGetArea(&out.feature_shape, 0, &area);
+        SgShapeGetLength(&out.feature_shape, 0, &length);
+        benchmark::DoNotOptimize(env);
+        out_points = out.feature_shape.numpts;
+        JXS_comp_feature_alloc(&out, out.feature_shape.numpts, JXS_FEATURE_HIGH_PRECISION, 0);
+        JXS_feature_compress(&out, JXS_FEATURE_HIGH_PRECISION);
+        benchmark::DoNotOptimize(out.buffer);
+        for (comp_feature* f : {&in[0], &in[1], &out}) SgsShapeFree(&f->feature_shape);
+        std::free(out.buffer);
+        JXS_OciTerminate(ctx);
+        ocih_call_end();
+    }
+    state.counters["points"] = static_cast<double>(out_points);
+}
+
+void BM_DirectIntersect_1e3(benchmark::State& state) { DirectOverlay(state, 32); }
+BENCHMARK(BM_DirectIntersect_1e3)->Unit(benchmark::kMicrosecond);
+
+void BM_DirectOverlay_1e3(benchmark::State& state) { DirectOverlay(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_DirectOverlay_1e3)->Arg(28)->Arg(29)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
