@@ -116,7 +116,19 @@ bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& i
 
 bool read_values(BodyReader& r, int64_t* v, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+    if (v && r.ok) {
+        // While eight bytes are left a coding fits the short decoder's window.
+        const unsigned char* pos = r.pos;
+        const unsigned char* const end = r.end;
+        for (; i < n && end - pos >= 8; ++i) {
+            const unsigned char* next = jxs::decode_i64_window(pos, &v[i]);
+            if (!next) break;
+            pos = next;
+        }
+        r.pos = pos;
+    }
+    for (; i < n; ++i) {
         int64_t x = 0;
         if (!r.i64(x)) return false;
         if (v) v[i] = x;

@@ -198,8 +198,8 @@ TEST(CompFeature, BodyIsTheVarintsOfTheDifferences)
     EXPECT_EQ(want, Bytes(bytes.begin() + 8, bytes.end()));
 }
 
-// The decoder reads points a window at a time while enough bytes are left and one coding at a
-// time near the body's end or past a coding longer than its window. Whatever the mix, its
+// The decoder reads points, z and measures a window at a time while enough bytes are left and
+// one coding at a time near the body's end or past a coding longer than its window. Whatever the mix, its
 // points are those of reading each coding alone and summing the differences, and a shape with
 // any point off the system range (other than the separator -1, 0) is refused.
 TEST(CompFeature, DecodedPointsAreTheSummedDifferences)
@@ -244,8 +244,9 @@ TEST(CompFeature, DecodedPointsAreTheSummedDifferences)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.what << " of " << c.pts.size() << (c.z ? " with z and m" : ""));
         const int32_t n = static_cast<int32_t>(c.pts.size());
+        // z and measures take differences of every coded length as well.
         std::vector<int64_t> zm(c.pts.size());
-        for (int32_t i = 0; i < n; ++i) zm[i] = 3 * i - 40;
+        for (int32_t i = 0; i < n; ++i) zm[i] = (i ? zm[i - 1] : -40) + steps[(3 * i) % steps.size()];
         Feature a;
         a.set_points(SG_ENTITY_LINE, c.pts, c.z ? zm.data() : nullptr, c.m ? zm.data() : nullptr);
         const Bytes bytes = a.encode(c.z ? JXS_FEATURE_Z | JXS_FEATURE_M : 0);
@@ -281,6 +282,23 @@ TEST(CompFeature, DecodedPointsAreTheSummedDifferences)
                 EXPECT_EQ(zm[i], b.shape().mvalues[i]) << i;
             }
         }
+    }
+}
+
+// A coding longer than the window (an overlong one: 1 in nine bytes) in the middle of a body
+// is read alone, and the points after it read on as before.
+TEST(CompFeature, OverlongCodingInsideABodyDecodesAsItsValue)
+{
+    Bytes body = {0x05, 0x07, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x00};
+    for (int i = 0; i < 20; ++i) body.insert(body.end(), {0x01, 0x01});
+    Bytes bytes = {static_cast<unsigned char>(body.size()), 0, 0, 0, 1, 0, 0, 0};
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    Feature b;
+    b.place(bytes, 22, SG_ENTITY_LINE);
+    ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
+    for (int i = 0; i < 22; ++i) {
+        EXPECT_EQ(5 + i, b.shape().points[i].x) << i;
+        EXPECT_EQ(i < 2 ? 7 : 7 + i - 1, b.shape().points[i].y) << i;
     }
 }
 
