@@ -363,17 +363,18 @@ SgStatus sort_and_verify(SgShape* s)
     return SgsShapeVerify(s);
 #else
     KeptPoints kept;
+    sgv::Variant variant;
     if (is_one_short_ring(s)) {
         s->area = 0;
         s->entity = SG_ENTITY_AREA;
         kept.known = true;
+        variant.envelope_settled = true;
     } else {
         kept.take(s);
         if (SgsParsePolys(s)) return SG_SHAPE_INTEGRITY_ERROR;
         kept.compare(s);
         if (SgsOrderShells(s)) return SG_SHAPE_INTEGRITY_ERROR;
     }
-    sgv::Variant variant;
     variant.orient = orient_known_rings;
     variant.user = &kept;
     return sgv::verify_with(s, variant);
