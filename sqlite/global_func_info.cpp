@@ -77,6 +77,9 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     live->gml_factory_code = kept.gml_factory_code;
     live->gml_srs_code = kept.gml_srs_code;
     live->gml_srs = kept.gml_srs;
+    live->gml_offer_site = kept.gml_offer_site;
+    live->gml_varying_site = kept.gml_varying_site;
+    live->gml_unoffered = kept.gml_unoffered;
     live->main_is_read_only = kept.main_is_read_only;
     // The catalog kind is the connection's: an install run by the nested work keeps it.
     live->is_geopackage = kept.is_geopackage;

@@ -48,6 +48,13 @@ struct GlobalFuncInfo {
     int32_t gml_factory_srid, gml_factory_code;
     int32_t gml_srs_code;
     void* gml_srs;
+    // ST_GeomFromGML without an SRID argument: the call site (function context) that last
+    // offered SQLite a copy of its blob to keep with a constant GML, the call site whose GML
+    // was seen to vary (the copy was gone at its next call), and the calls from that site made
+    // since without an offer.
+    const void* gml_offer_site;
+    const void* gml_varying_site;
+    uint32_t gml_unoffered;
     // Number of holders: start-up while it runs, each function registration and each module
     // registration. The record is freed when the last holder lets go, so no registration is
     // left pointing at freed memory when the application replaces another one.

@@ -132,6 +132,23 @@ int S_srid_of_gml(GlobalFuncInfo* info, const char* gml)
 
 // ---- Result blob of ST_GeomFromGML ----
 
+// Calls from a call site whose GML varies between offers of the blob.
+constexpr uint32_t kReofferEvery = 256;
+
+// Whether a call without an SRID argument, from call site CONTEXT, offers SQLite a copy of
+// its blob to keep with the GML argument (so that a constant GML is read once). SQLite drops
+// the copy at the end of the call when the GML varies from row to row, and the next call from
+// the same site then finds none: that site offers no more copies but once in kReofferEvery
+// calls, since a later statement's call site may take the same address.
+bool S_offer_blob(GlobalFuncInfo* info, const sqlite3_context* context)
+{
+    if (info->gml_offer_site == context) info->gml_varying_site = context;
+    info->gml_offer_site = nullptr;
+    if (info->gml_varying_site == context && ++info->gml_unoffered % kReofferEvery != 0) return false;
+    info->gml_offer_site = context;
+    return true;
+}
+
 // ISO type word of a WKB type word that may carry Z and M as the high flag bits.
 int S_iso_wkb_type(int32_t word)
 {
@@ -490,8 +507,9 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
         geo_info->blob_offered = -1;
     }
     // The blob is kept with a constant GML, so later rows return it unparsed.
+    const bool offer = argc == 2 ? geo_info->blob_offered >= 0 : S_offer_blob(info, context);
     GeometryBlobInfo* kept = nullptr;
-    if (geo_info->blob_offered >= 0 && (kept = static_cast<GeometryBlobInfo*>(sqlite3_malloc(sizeof *kept)))) {
+    if (offer && (kept = static_cast<GeometryBlobInfo*>(sqlite3_malloc(sizeof *kept)))) {
         kept->blob = nullptr;
         kept->length = 0;
     }

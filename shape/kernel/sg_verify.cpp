@@ -305,7 +305,9 @@ SgStatus verify_rings(SgShape* shape, const Variant* variant)
 SgStatus verify(SgShape* shape, const Variant* variant)
 {
     if (!shape) return SG_INVALID_POINTER;
-    if (SgStatus st = SgsNvelop(shape)) return st;
+    if (!(variant && variant->envelope_settled)) {
+        if (SgStatus st = SgsNvelop(shape)) return st;
+    }
     const int type = shape->entity & 0xff;
     if (type == SG_ENTITY_AREA) {
         SgStatus st = variant && variant->orient ? variant->orient(variant->user, shape) : SgsVerrot(shape);

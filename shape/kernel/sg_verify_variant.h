@@ -23,6 +23,9 @@ struct Variant {
     /* Links with equal end points ordered by the array position of their first step (true)
      * or by that point's coordinates (false, the kernel). */
     bool tie_by_position = false;
+    /* The caller has just settled the shape's envelope, ranges and kind with SgsNvelop and
+     * moved no point since: the check does not settle them again. */
+    bool envelope_settled = false;
     void* user = nullptr;
 };
 

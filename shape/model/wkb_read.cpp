@@ -272,6 +272,26 @@ bool closes_at_end(const SgSimpleIntPoint* p, int32_t first, int32_t last)
     return last - first >= 3 && p[last].x == p[first].x && p[last].y == p[first].y;
 }
 
+// The longest part that is_one_short_ring compares point by point.
+constexpr int32_t kShortRing = 24;
+
+// Whether the first attempt's one part (settled by the envelope pass: no separators, no
+// coordinate below zero) is a single ring of 4 to kShortRing points whose x, y occur once,
+// but for the closing point. The ring separation then keeps every point in place and only
+// clears the area, and the ordering finds that one ring and sets the envelope and kind that
+// the envelope pass already gave.
+bool is_one_short_ring(const SgShape* s)
+{
+    const SgSimpleIntPoint* p = s->points;
+    const int32_t n = s->numpts;
+    if (n < 4 || n > kShortRing || p[0].x != p[n - 1].x || p[0].y != p[n - 1].y) return false;
+    unsigned equal = 0;
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        for (int32_t j = 0; j < i; ++j) equal += (p[i].x == p[j].x) & (p[i].y == p[j].y);
+    }
+    return equal == 0;
+}
+
 // The orientation step of the verification for the ordered shape of the first attempt. Where
 // the separation kept every point in place and every part is a single ring, each ring's
 // vertices are known to occur once, and the ring separation would only turn each ring
@@ -343,11 +363,18 @@ SgStatus sort_and_verify(SgShape* s)
     return SgsShapeVerify(s);
 #else
     KeptPoints kept;
-    kept.take(s);
-    if (SgsParsePolys(s)) return SG_SHAPE_INTEGRITY_ERROR;
-    kept.compare(s);
-    if (SgsOrderShells(s)) return SG_SHAPE_INTEGRITY_ERROR;
     sgv::Variant variant;
+    if (is_one_short_ring(s)) {
+        s->area = 0;
+        s->entity = SG_ENTITY_AREA;
+        kept.known = true;
+        variant.envelope_settled = true;
+    } else {
+        kept.take(s);
+        if (SgsParsePolys(s)) return SG_SHAPE_INTEGRITY_ERROR;
+        kept.compare(s);
+        if (SgsOrderShells(s)) return SG_SHAPE_INTEGRITY_ERROR;
+    }
     variant.orient = orient_known_rings;
     variant.user = &kept;
     return sgv::verify_with(s, variant);

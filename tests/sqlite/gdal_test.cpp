@@ -555,6 +555,22 @@ TEST_F(Gml, GeometriesComeBackFromTheirGml)
                   "7.0,7.0,7.0")
             << srid;
     }
+    // Past the rows after which a varying GML's call site stops offering its blob to be kept
+    // (and offers it once in a while again), every row is still read for itself; a constant
+    // GML prepared afterwards, whose call site may take the freed one's address, stays right.
+    q("CREATE TABLE many (x INTEGER)");
+    q("INSERT INTO many WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "SELECT i FROM n");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(q("SELECT sum(ST_X(ST_GeomFromGML('<gml:Point srsName=\"EPSG:3857\"><gml:pos>' || x || "
+                    "' 0</gml:pos></gml:Point>')) = x) FROM many"),
+                  "1000")
+            << round;
+        EXPECT_EQ(q("SELECT count(*), min(ST_X(g)), max(ST_X(g)) FROM (SELECT ST_GeomFromGML('<gml:Point "
+                    "srsName=\"EPSG:3857\"><gml:pos>7 0</gml:pos></gml:Point>') AS g FROM many)"),
+                  "1000|7.0|7.0")
+            << round;
+    }
 }
 
 TEST_F(Gml, ReadGmlFollowsTheTargetColumn)

@@ -449,6 +449,42 @@ SgStatus first_attempt_by_steps(const std::vector<Polygon4>& polys, bool z, bool
     return SgsShapeVerify(s);
 }
 
+// Reads the polygons' WKB with the checked reader and builds them by the steps: when the
+// steps succeed, the reader succeeds with the same shape. Answers whether the steps succeed.
+bool expect_reader_equals_steps(const std::vector<Polygon4>& polys, bool z, bool m)
+{
+    const Bytes wkb = polygons_wkb(polys, z, m);
+    auto want = unit_shape();
+    const SgStatus route = first_attempt_by_steps(polys, z, m, want.get());
+    auto got = unit_shape();
+    int32_t type = 0;
+    const SgStatus st = SgShapeFromWkbEx(wkb.data(), static_cast<int32_t>(wkb.size()), &type, 0, got.get());
+    if (route != SG_SUCCESS) return false;
+    EXPECT_EQ(0, st);
+    const SgShape& a = *want;
+    const SgShape& b = *got;
+    EXPECT_EQ(a.numpts, b.numpts);
+    if (st != SG_SUCCESS || a.numpts != b.numpts) return true;
+    EXPECT_EQ(a.entity, b.entity);
+    EXPECT_EQ(a.flags, b.flags);
+    EXPECT_EQ(a.area, b.area);
+    EXPECT_EQ(a.length, b.length);
+    EXPECT_EQ(0, std::memcmp(&a.envelope, &b.envelope, sizeof a.envelope));
+    EXPECT_EQ(std::make_tuple(a.zmin, a.zmax, a.mmin, a.mmax), std::make_tuple(b.zmin, b.zmax, b.mmin, b.mmax));
+    for (int32_t i = 0; i < a.numpts; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.points[i].x, b.points[i].x);
+        EXPECT_EQ(a.points[i].y, b.points[i].y);
+        if (z) {
+            EXPECT_EQ(a.zvalues[i], b.zvalues[i]);
+        }
+        if (m) {
+            EXPECT_EQ(a.mvalues[i], b.mvalues[i]);
+        }
+    }
+    return true;
+}
+
 Ring4 square(double x0, double y0, double size, bool ccw, double z = 0, double m = 0)
 {
     Ring4 r = {{x0, y0, z, m}, {x0 + size, y0, z + 1, m + 1}, {x0 + size, y0 + size, z + 2, m + 2},
@@ -491,35 +527,57 @@ TEST(Wkb, CheckedAreasEqualTheStepByStepRoute)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes wkb = polygons_wkb(c.polys, c.z, c.m);
-        auto want = unit_shape();
-        const SgStatus route = first_attempt_by_steps(c.polys, c.z, c.m, want.get());
-        EXPECT_EQ(c.verifies, route == SG_SUCCESS) << route;
-        auto got = unit_shape();
-        int32_t type = 0;
-        const SgStatus st = SgShapeFromWkbEx(wkb.data(), static_cast<int32_t>(wkb.size()), &type, 0, got.get());
-        if (route != SG_SUCCESS) continue;
-        ASSERT_EQ(0, st);
-        const SgShape& a = *want;
-        const SgShape& b = *got;
-        ASSERT_EQ(a.numpts, b.numpts);
-        EXPECT_EQ(a.entity, b.entity);
-        EXPECT_EQ(a.flags, b.flags);
-        EXPECT_EQ(a.area, b.area);
-        EXPECT_EQ(a.length, b.length);
-        EXPECT_EQ(0, std::memcmp(&a.envelope, &b.envelope, sizeof a.envelope));
-        EXPECT_EQ(std::make_tuple(a.zmin, a.zmax, a.mmin, a.mmax), std::make_tuple(b.zmin, b.zmax, b.mmin, b.mmax));
-        for (int32_t i = 0; i < a.numpts; ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(a.points[i].x, b.points[i].x);
-            EXPECT_EQ(a.points[i].y, b.points[i].y);
-            if (c.z) {
-                EXPECT_EQ(a.zvalues[i], b.zvalues[i]);
-            }
-            if (c.m) {
-                EXPECT_EQ(a.mvalues[i], b.mvalues[i]);
-            }
+        EXPECT_EQ(c.verifies, expect_reader_equals_steps(c.polys, c.z, c.m));
+    }
+}
+
+// Single rings around the length up to which the reader tells a simple ring by comparing its
+// points pairwise, and rings whose points repeat (in a row, with or without another z, or
+// apart), touch an edge or fold back: the reader's shape equals the step-by-step route's.
+TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
+{
+    // A star of n points (closing point included) about (100, 100), clockwise or not.
+    auto star = [](int n, bool ccw) {
+        Ring4 r;
+        for (int k = 0; k + 1 < n; ++k) {
+            const double a = 2 * M_PI * k / (n - 1) * (ccw ? 1 : -1);
+            const double radius = k % 2 ? 40 : 90;
+            r.push_back({100 + radius * std::cos(a), 100 + radius * std::sin(a), 1.0 * k, 10.0 * k});
         }
+        r.push_back(r.front());
+        return r;
+    };
+    const Ring4 doubled = {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}};
+    const Ring4 doubled_other_z = {{0, 0, 0, 0}, {10, 0, 1, 0}, {10, 0, 2, 0}, {10, 10, 3, 0}, {0, 10, 4, 0},
+                                   {0, 0, 0, 0}};
+    const Ring4 doubled_to_a_segment = {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 0, 0, 0}, {0, 0, 0, 0}};
+    const Ring4 vertex_on_edge = {{0, 0, 0, 0}, {20, 0, 0, 0}, {20, 10, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0},
+                                  {0, 0, 0, 0}};
+    const Ring4 folded_back = {{0, 0, 0, 0}, {10, 0, 0, 0}, {20, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0},
+                               {0, 0, 0, 0}};
+    const Ring4 start_repeated = {{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 0, 0, 0}, {0, 10, 0, 0}, {5, 5, 0, 0},
+                                  {0, 0, 0, 0}};
+    const struct {
+        const char* name;
+        Ring4 ring;
+        bool z, m;
+        bool verifies;
+    } cases[] = {
+        {"star of 5, clockwise", star(5, false), false, false, true},
+        {"star of 23, z and m", star(23, true), true, true, true},
+        {"star of 24, clockwise, z and m", star(24, false), true, true, true},
+        {"star of 25, clockwise, z and m", star(25, false), true, true, true},
+        {"star of 40, m", star(40, true), false, true, true},
+        {"point doubled in a row", doubled, false, false, true},
+        {"point doubled in a row with another z", doubled_other_z, true, false, false},
+        {"ring doubled down to a segment", doubled_to_a_segment, false, false, false},
+        {"vertex on another edge", vertex_on_edge, false, false, false},
+        {"ring folded back on itself", folded_back, false, false, true},
+        {"first point repeated inside", start_repeated, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.verifies, expect_reader_equals_steps({{c.ring}}, c.z, c.m));
     }
 }
 
