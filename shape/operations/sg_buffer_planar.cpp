@@ -91,6 +91,9 @@ void copy_outline(const SgShape* src, SgShape* dst)
     SgsShapeSortStoreFree(dst);
 }
 
+/* Where a corridor that runs out of room is kept for the next call, or null. */
+SgCorridorStop* open_stop();
+
 /* The corridor of one piece into the result, verified; widened by the retry step after both
  * modes fail, ten passes at most. */
 SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
@@ -99,7 +102,8 @@ SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, co
     SgStatus verified = SG_NO_RESULT;
     for (int pass = 1; pass <= 10; ++pass, distance += SG_BUFFER_RETRY_STEP) {
         for (int32_t mode : {1, 0}) {
-            const int32_t n = SgsCorBuf(piece, result->points, max_points, circle, mode, distance);
+            const int32_t n =
+                SgsCorBufResumable(piece, result->points, max_points, circle, mode, distance, open_stop());
             if (n < 0) return n;
             if (n == 0) {
                 buf_make_nullfeature(result);
@@ -144,12 +148,13 @@ public:
     /* The corridor now in result joins the union. */
     SgStatus add(SgShape* result)
     {
+        sole_ = nullptr;
         if (result->entity == SG_ENTITY_NIL) return SG_SUCCESS;
         SgShape* s = nullptr;
         if (SgStatus st = take(s, result->numpts)) return st;
         copy_outline(result, s);
         stack_.push_back({s, 1});
-        ++pieces;
+        if (++pieces == 1) sole_ = result;
         return settle();
     }
 
@@ -182,14 +187,18 @@ public:
         }
         in.clear();
         pieces = piece_count;
+        sole_ = nullptr;
     }
 
-    /* Joins what is left on the stack, newest first, and copies the union into result. */
-    SgStatus finish(SgShape* result)
+    /* Joins what is left on the stack, newest first, and copies the union into result. When
+     * the union is one corridor that result still holds as its verification left it, result
+     * stays as it is and as_verified is set. */
+    SgStatus finish(SgShape* result, bool& as_verified)
     {
         while (stack_.size() >= 2)
             if (SgStatus st = merge_top()) return st;
-        if (!stack_.empty()) copy_outline(stack_.front().shape, result);
+        as_verified = sole_ == result && pieces == 1 && stack_.size() == 1;
+        if (!stack_.empty() && !as_verified) copy_outline(stack_.front().shape, result);
         return SG_SUCCESS;
     }
 
@@ -254,6 +263,9 @@ private:
 
     const SgCoordRef* coordref_;
     int32_t max_points_;
+    /* The record that holds the only corridor added, untouched since: set by the first add,
+     * cleared by any later add (which writes that record again) and by adopting. */
+    const SgShape* sole_ = nullptr;
     std::vector<Entry> stack_;
     std::vector<SgShape*> spare_;
     std::vector<SgShape*> owned_;
@@ -274,6 +286,13 @@ struct SgBufferResume {
     double distance = 0;
     std::vector<sgbuf_planar::PartialUnion> stack;
     int32_t pieces = 0, done = 0;
+    /* The walk of the corridor that ran out of room, whichever call it was in. */
+    SgCorridorStop stop;
+    /* The last simplification: W before and after it, and W's type and envelope. */
+    bool simplified = false;
+    std::vector<SgSimpleIntPoint> simplify_in, simplify_out;
+    int16_t simplify_entity = 0;
+    SgIntEnvelope simplify_envelope = {};
 
     void drop()
     {
@@ -304,6 +323,8 @@ namespace sgbuf_planar {
 /* The resumption open on this thread, if any: a caller that doubles the maximum on -2012 opens
  * one around its calls, so that every call starts where the one before stopped. */
 thread_local SgBufferResume* open_resume = nullptr;
+
+SgCorridorStop* open_stop() { return open_resume ? &open_resume->stop : nullptr; }
 
 /* The result record of the last planar buffer on this thread when that result is one corridor
  * exactly as its verification left it (a point, or a small one-part shape outlined whole):
@@ -445,12 +466,15 @@ SgStatus assemble(std::vector<Kept>& kept, bool positive, SgShape* result)
     return SG_SUCCESS;
 }
 
-/* Finishing of an area: the band's rings on the kept side of W. */
-SgStatus finish_area(SgShape* result, Staged& w, bool positive)
+/* Finishing of an area: the band's rings on the kept side of W. as_is is set when the band
+ * is kept as it stands. */
+SgStatus finish_area(SgShape* result, Staged& w, bool positive, bool& as_is)
 {
+    as_is = false;
     if (positive && result->entity != (SG_ENTITY_AREA | SG_ENTITY_MULTIPART) && result->numpts > 0 &&
         same(result->points[0], result->points[result->numpts - 1])) {
         buf_flush_out_feature(result);
+        as_is = true;
         return SG_SUCCESS;
     }
     Staged band;
@@ -513,10 +537,30 @@ SgStatus copy_line_parts(const SgShape* in, SgShape* w, Cutter& cut)
     return SG_SUCCESS;
 }
 
+bool same_envelope(const SgIntEnvelope& a, const SgIntEnvelope& b)
+{
+    return a.minx == b.minx && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy;
+}
+
 /* Simplifies a copy of W by 4 units and takes it when it succeeds; W stays as it is when a part
- * would collapse (-2008). */
+ * would collapse (-2008). Under a resumption, a W simplified before (the same points, type and
+ * envelope) takes the kept answer. */
 SgStatus simplify(SgShape* w)
 {
+    SgBufferResume* r = open_resume;
+    if (r && r->simplified && r->simplify_entity == w->entity && same_envelope(r->simplify_envelope, w->envelope) &&
+        r->simplify_in.size() == static_cast<size_t>(w->numpts) &&
+        std::equal(r->simplify_in.begin(), r->simplify_in.end(), w->points, same)) {
+        std::copy(r->simplify_out.begin(), r->simplify_out.end(), w->points);
+        w->numpts = static_cast<int32_t>(r->simplify_out.size());
+        return SG_SUCCESS;
+    }
+    if (r) {
+        r->simplified = false;
+        r->simplify_in.assign(w->points, w->points + w->numpts);
+        r->simplify_entity = w->entity;
+        r->simplify_envelope = w->envelope;
+    }
     SgShape* copy = nullptr;
     if (SgStatus st = SgShapeCreate(w->coordref, &copy)) return st;
     SgStatus st = SgsShapeAllocate(copy, w->numpts, 0, 0);
@@ -534,6 +578,10 @@ SgStatus simplify(SgShape* w)
         }
     }
     SgShapeFree(copy);
+    if (r && st == SG_SUCCESS) {
+        r->simplify_out.assign(w->points, w->points + w->numpts);
+        r->simplified = true;
+    }
     return st;
 }
 
@@ -700,17 +748,24 @@ SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplat
             buf_make_nullfeature(result);
             return SG_SUCCESS;
         }
-        if (SgStatus st = acc.finish(result)) return st;
-        if (base == SG_ENTITY_AREA) return finish_area(result, sw, positive);
-        buf_flush_out_feature(result);
+        bool as_verified = false, as_is = true;
+        if (SgStatus st = acc.finish(result, as_verified)) return st;
+        if (base == SG_ENTITY_AREA) {
+            if (SgStatus st = finish_area(result, sw, positive, as_is)) return st;
+        } else {
+            buf_flush_out_feature(result);
+        }
+        if (as_verified && as_is) verified_as_is = result;
         return SG_SUCCESS;
     }
     if (acc.pieces == 0) {
         buf_make_nullfeature(result);
         return SG_SUCCESS;
     }
-    if (SgStatus st = acc.finish(result)) return st;
+    bool as_verified = false;
+    if (SgStatus st = acc.finish(result, as_verified)) return st;
     buf_flush_out_feature(result);
+    if (as_verified) verified_as_is = result;
     return SG_SUCCESS;
 }
 
