@@ -45,8 +45,9 @@ struct Path {
     bool ring = false;
 };
 
-/* Step 3 to 5: the path of the piece, simplified, as a ring or an open line. */
-SgStatus make_path(const SgShape* piece, double d, Path& path)
+/* Step 3 to 5: the path of the piece, simplified, as a ring or an open line. settled: the
+ * caller knows that filtering the piece's points as one open run at 4 units keeps them all. */
+SgStatus make_path(const SgShape* piece, double d, Path& path, bool settled)
 {
     const Point* p = piece->points;
     int32_t n = 0;
@@ -65,7 +66,9 @@ SgStatus make_path(const SgShape* piece, double d, Path& path)
     const double extent = static_cast<double>(std::max(env.maxx - env.minx, env.maxy - env.miny));
     const double tol = std::max(1.0, std::min(extent / 10, std::max(4.0, d / 100000)));
     path.pts.assign(static_cast<size_t>(n), Point{});
-    int32_t kept = SgsFilter(p, n, path.pts.data(), tol);
+    int32_t kept = n;
+    if (settled && tol == 4.0 && piece->entity != SG_ENTITY_AREA) std::copy(p, p + n, path.pts.begin());
+    else kept = SgsFilter(p, n, path.pts.data(), tol);
     path.pts.resize(static_cast<size_t>(std::max(kept, 0)));
     /* Repeated points give offsets of no length. */
     path.pts.erase(std::unique(path.pts.begin(), path.pts.end(), same), path.pts.end());
@@ -402,7 +405,7 @@ bool resumes(const SgCorridorStop& stop, const SgShape* piece, int32_t capacity,
 
 /* The walk of a piece with a path and elements of two or more segments. */
 int32_t walk_kept(const SgShape* piece, Point* out, int32_t capacity, const SgCircleTemplate* circle, int32_t mode,
-                  double d, SgCorridorStop* stop)
+                  double d, SgCorridorStop* stop, bool settled)
 {
     if (stop && resumes(*stop, piece, capacity, circle, mode, d)) {
         Walk walk(stop->elements, stop->path, out, capacity, circle, mode, d);
@@ -416,7 +419,7 @@ int32_t walk_kept(const SgShape* piece, Point* out, int32_t capacity, const SgCi
         return n;
     }
     Path path;
-    if (SgStatus st = make_path(piece, d, path)) return st;
+    if (SgStatus st = make_path(piece, d, path, settled)) return st;
     std::vector<Element> el;
     make_elements(path, d, el);
     if (el.size() == 4) return two_point_corridor(el, path.pts, out, capacity, circle, d);
@@ -442,7 +445,8 @@ int32_t walk_kept(const SgShape* piece, Point* out, int32_t capacity, const SgCi
 } // namespace sgbuf_corridor
 
 int32_t SgsCorBufResumable(const SgShape* piece, SgSimpleIntPoint* out, int32_t capacity,
-                           const SgCircleTemplate* circle, int32_t mode, double d, SgCorridorStop* stop)
+                           const SgCircleTemplate* circle, int32_t mode, double d, SgCorridorStop* stop,
+                           bool settled)
 {
     using namespace sgbuf_corridor;
     const int16_t type = piece->entity;
@@ -461,7 +465,7 @@ int32_t SgsCorBufResumable(const SgShape* piece, SgSimpleIntPoint* out, int32_t 
         return SgsTemplateArcSegment(&s, &s, &c, circle, out, nullptr, d);
     }
     try {
-        return walk_kept(piece, out, capacity, circle, mode, d, stop);
+        return walk_kept(piece, out, capacity, circle, mode, d, stop, settled);
     } catch (const std::bad_alloc&) {
         if (stop) stop->held = false;
         return SG_OUT_OF_MEMORY;

@@ -97,13 +97,13 @@ SgCorridorStop* open_stop();
 /* The corridor of one piece into the result, verified; widened by the retry step after both
  * modes fail, ten passes at most. */
 SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
-                   double distance)
+                   double distance, bool settled = false)
 {
     SgStatus verified = SG_NO_RESULT;
     for (int pass = 1; pass <= 10; ++pass, distance += SG_BUFFER_RETRY_STEP) {
         for (int32_t mode : {1, 0}) {
             const int32_t n =
-                SgsCorBufResumable(piece, result->points, max_points, circle, mode, distance, open_stop());
+                SgsCorBufResumable(piece, result->points, max_points, circle, mode, distance, open_stop(), settled);
             if (n < 0) return n;
             if (n == 0) {
                 buf_make_nullfeature(result);
@@ -342,6 +342,16 @@ struct Cutter {
     Borrowed* piece;
     int32_t done = 0; /* pieces whose corridors are in the accumulator */
     int32_t skip = 0; /* pieces a resumed buffer has in its accumulator already */
+    /* W when its simplification kept every point of every part of a line: a piece that is a
+     * whole part of it is one the filter keeps as it is. */
+    const SgShape* settled_w = nullptr;
+
+    bool whole_part(const Point* first, const Point* last) const
+    {
+        const SgShape* w = settled_w;
+        return w && first >= w->points && last < w->points + w->numpts && (first == w->points || separator(first[-1])) &&
+               (last == w->points + w->numpts - 1 || separator(last[1]));
+    }
 
     SgStatus buffer(Point* first, Point* last, const SgIntEnvelope& env, int16_t entity)
     {
@@ -355,7 +365,8 @@ struct Cutter {
         p->entity = entity;
         p->envelope = env;
         SgsShapeSetExtentFlag(p, 1);
-        if (SgStatus st = genbuffer(p, result, max_points, circle, distance)) return st;
+        const bool settled = entity == SG_ENTITY_SIMPLE_LINE && whole_part(first, last);
+        if (SgStatus st = genbuffer(p, result, max_points, circle, distance, settled)) return st;
         ++done;
         return acc->add(result);
     }
@@ -544,15 +555,17 @@ bool same_envelope(const SgIntEnvelope& a, const SgIntEnvelope& b)
 
 /* Simplifies a copy of W by 4 units and takes it when it succeeds; W stays as it is when a part
  * would collapse (-2008). Under a resumption, a W simplified before (the same points, type and
- * envelope) takes the kept answer. */
-SgStatus simplify(SgShape* w)
+ * envelope) takes the kept answer. kept_all: the filter kept every point. */
+SgStatus simplify(SgShape* w, bool& kept_all)
 {
+    kept_all = false;
     SgBufferResume* r = open_resume;
     if (r && r->simplified && r->simplify_entity == w->entity && same_envelope(r->simplify_envelope, w->envelope) &&
         r->simplify_in.size() == static_cast<size_t>(w->numpts) &&
         std::equal(r->simplify_in.begin(), r->simplify_in.end(), w->points, same)) {
         std::copy(r->simplify_out.begin(), r->simplify_out.end(), w->points);
         w->numpts = static_cast<int32_t>(r->simplify_out.size());
+        kept_all = r->simplify_out.size() == r->simplify_in.size();
         return SG_SUCCESS;
     }
     if (r) {
@@ -571,6 +584,7 @@ SgStatus simplify(SgShape* w)
         copy->envelope = w->envelope;
         const int32_t n = SgsFilterFeat(copy, 4.0);
         if (n >= 0) {
+            kept_all = n == w->numpts;
             std::copy(copy->points, copy->points + n, w->points);
             w->numpts = n;
         } else if (n != SG_SHAPE_INTEGRITY_ERROR) {
@@ -730,13 +744,19 @@ SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplat
         }
         Staged sw;
         if (w->numpts > 0) {
-            if (SgStatus st = simplify(w.get())) return st;
+            bool kept_all = false;
+            if (SgStatus st = simplify(w.get(), kept_all)) return st;
+            /* The filter kept each line part whole: a piece that is a whole part needs no
+             * filtering at the same tolerance again. */
+            if (kept_all && (w->entity & 0xFF) != SG_ENTITY_AREA) cut.settled_w = w.get();
             sw.s.shape = w.get();
             if (SgStatus st = SgsStageShape(&sw.s, nullptr)) return st;
             const bool one_part = (w->entity == SG_ENTITY_AREA && sw.s.part_count == 1) ||
                                   (w->entity == SG_ENTITY_SIMPLE_LINE && sw.s.shell_count == 1);
             if (small && whole && one_part) {
-                if (SgStatus st = genbuffer(w.get(), result, max_points, &circle, abs_d)) return st;
+                const bool settled = w->entity == SG_ENTITY_SIMPLE_LINE &&
+                                     cut.whole_part(w->points, w->points + w->numpts - 1);
+                if (SgStatus st = genbuffer(w.get(), result, max_points, &circle, abs_d, settled)) return st;
                 buf_flush_out_feature(result);
                 if (result->entity != SG_ENTITY_NIL) verified_as_is = result;
                 return SG_SUCCESS;

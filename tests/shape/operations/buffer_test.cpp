@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "overlay_fixtures.h"
+#include "shape/kernel/sg_filter.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/operations/sg_buffer.h"
 
@@ -533,6 +534,63 @@ TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
     const Buffered moved = planar(points, 150, 40000);
     SgsBufferResumeClose(resume);
     EXPECT_TRUE(same_points(moved.shape.get(), planar(points, 150, 40000).shape.get()));
+}
+
+/* A line of one piece is buffered as the verified corridor of that piece, whether its
+ * simplification kept every point (the corridor's path then skips filtering it again) or
+ * dropped some, closed or open, with or without z, at a distance whose path tolerance is the
+ * simplification's or larger. */
+TEST(PlanarBuffer, OnePieceLineIsItsCorridorWhateverItsSimplificationKept)
+{
+    std::vector<P> zigzag, dense, loop, wiggle;
+    for (int i = 0; i < 60; ++i) zigzag.push_back({100000 + 400 * i, 100000 + (i % 2) * 600});
+    /* Wiggles of 7 units: kept by the filter at 4 units, not at the 10 of a path at 1e6. */
+    for (int i = 0; i < 30; ++i) wiggle.push_back({3000000 + 1000 * i, 3000000 + (i % 2) * 7});
+    std::vector<P> work(wiggle.size());
+    ASSERT_EQ(SgsFilter(wiggle.data(), 30, work.data(), 4.0), 30);
+    ASSERT_LT(SgsFilter(wiggle.data(), 30, work.data(), 10.0), 30);
+    for (int i = 0; i < 60; ++i) dense.push_back({100000 + 100 * i, 100000 + (i % 3 == 1 ? 3 : 0) + 4 * i});
+    loop = {{100000, 100000}, {108000, 100000}, {108000, 107000}, {100000, 107000}, {100000, 100000}};
+    struct Case {
+        const char* what;
+        int entity;
+        std::vector<P> points;
+        double d;
+    } cases[] = {
+        {"zigzag kept whole", SG_ENTITY_SIMPLE_LINE, zigzag, 150},
+        {"zigzag as a general line", SG_ENTITY_LINE, zigzag, 150},
+        {"wiggles at a distance past the filter's tolerance", SG_ENTITY_SIMPLE_LINE, wiggle, 1000000},
+        {"near-straight line thinned", SG_ENTITY_SIMPLE_LINE, dense, 40},
+        {"closed line", SG_ENTITY_SIMPLE_LINE, loop, 4500},
+    };
+    Template t;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShapePtr in = from_points(c.entity, {c.points});
+        const Buffered b = planar(in.get(), c.d, 40000);
+        ASSERT_EQ(b.status, SG_SUCCESS);
+        const ShapePtr piece = from_points(SG_ENTITY_SIMPLE_LINE, {c.points});
+        std::vector<P> out(40000);
+        const int32_t n = SgsCorBuf(piece.get(), out.data(), 40000, &t.t, 1, c.d);
+        ASSERT_GT(n, 0);
+        out.resize(static_cast<size_t>(n));
+        const ShapePtr expected = from_points(SG_ENTITY_AREA, {out});
+        ASSERT_EQ(SgsShapeVerify(expected.get()), SG_SUCCESS);
+        EXPECT_TRUE(same_points(b.shape.get(), expected.get()));
+    }
+    /* With z the line is cut into parts as a general line: the same single corridor. */
+    const ShapePtr zm = wkt("LINESTRING Z (100 100 1, 140 160 2, 180 100 3, 220 160 4, 260 100 5)");
+    ASSERT_NE(zm, nullptr);
+    const Buffered b = planar(zm.get(), 15, 40000);
+    ASSERT_EQ(b.status, SG_SUCCESS);
+    const ShapePtr piece = from_points(SG_ENTITY_SIMPLE_LINE, {{zm->points, zm->points + zm->numpts}});
+    std::vector<P> out(40000);
+    const int32_t n = SgsCorBuf(piece.get(), out.data(), 40000, &t.t, 1, 15);
+    ASSERT_GT(n, 0);
+    out.resize(static_cast<size_t>(n));
+    const ShapePtr expected = from_points(SG_ENTITY_AREA, {out});
+    ASSERT_EQ(SgsShapeVerify(expected.get()), SG_SUCCESS);
+    EXPECT_TRUE(same_points(b.shape.get(), expected.get()));
 }
 
 /* A part that simplification would collapse leaves the whole input as it was: both parts are
