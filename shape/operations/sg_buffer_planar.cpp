@@ -145,18 +145,36 @@ public:
 
     int32_t pieces = 0;
 
-    /* The corridor now in result joins the union. */
+    /* The corridor now in result joins the union. The first one stays where it is until
+     * keep_pending() copies it out before result is written again. */
     SgStatus add(SgShape* result)
     {
-        sole_ = nullptr;
         if (result->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+        if (pieces == 0 && stack_.empty()) {
+            pending_ = result;
+            pieces = 1;
+            return SG_SUCCESS;
+        }
         SgShape* s = nullptr;
         if (SgStatus st = take(s, result->numpts)) return st;
         copy_outline(result, s);
         stack_.push_back({s, 1});
-        if (++pieces == 1) sole_ = result;
+        ++pieces;
         return settle();
     }
+
+    /* Copies the first corridor out of the record it was outlined in, onto the stack. */
+    SgStatus keep_pending()
+    {
+        if (!pending_) return SG_SUCCESS;
+        SgShape* s = nullptr;
+        if (SgStatus st = take(s, pending_->numpts)) return st;
+        copy_outline(pending_, s);
+        stack_.push_back({s, 1});
+        pending_ = nullptr;
+        return SG_SUCCESS;
+    }
+    bool has_pending() const { return pending_ != nullptr; }
 
     /* Joins the two newest partial unions while they hold as many pieces each. */
     SgStatus settle()
@@ -187,7 +205,6 @@ public:
         }
         in.clear();
         pieces = piece_count;
-        sole_ = nullptr;
     }
 
     /* Joins what is left on the stack, newest first, and copies the union into result. When
@@ -197,8 +214,8 @@ public:
     {
         while (stack_.size() >= 2)
             if (SgStatus st = merge_top()) return st;
-        as_verified = sole_ == result && pieces == 1 && stack_.size() == 1;
-        if (!stack_.empty() && !as_verified) copy_outline(stack_.front().shape, result);
+        as_verified = pieces == 1 && pending_ == result;
+        if (!as_verified && !stack_.empty()) copy_outline(stack_.front().shape, result);
         return SG_SUCCESS;
     }
 
@@ -263,9 +280,8 @@ private:
 
     const SgCoordRef* coordref_;
     int32_t max_points_;
-    /* The record that holds the only corridor added, untouched since: set by the first add,
-     * cleared by any later add (which writes that record again) and by adopting. */
-    const SgShape* sole_ = nullptr;
+    /* The first corridor while it is still only in the record it was outlined in. */
+    SgShape* pending_ = nullptr;
     std::vector<Entry> stack_;
     std::vector<SgShape*> spare_;
     std::vector<SgShape*> owned_;
@@ -359,6 +375,7 @@ struct Cutter {
             ++done;
             return SG_SUCCESS;
         }
+        if (SgStatus st = acc->keep_pending()) return st;
         SgShape* p = piece->get();
         piece->lend(first, static_cast<int32_t>(last - first + 1));
         p->numpts = static_cast<int32_t>(last - first + 1);
@@ -693,7 +710,7 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
         resume->held = false;
     }
     const SgStatus st = pieces_and_union(input, result, circle, max_points, abs_d, positive, small, whole, w, cut, acc);
-    if (st == SG_TOO_MANY_POINTS && resume) {
+    if (st == SG_TOO_MANY_POINTS && resume && !acc.has_pending()) {
         /* Keep what is finished for the call with a larger maximum. */
         resume->drop();
         acc.release(resume->stack);
@@ -795,6 +812,7 @@ extern "C" {
 
 void buf_flush_out_feature(SgShape* result)
 {
+    if (!result->zvalues && !result->mvalues) return;
     for (int32_t i = 0; i < result->numpts; ++i) {
         if (result->zvalues) result->zvalues[i] = 0;
         if (result->mvalues) result->mvalues[i] = -1;
