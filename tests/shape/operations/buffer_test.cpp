@@ -563,34 +563,29 @@ TEST(PlanarBuffer, OnePieceLineIsItsCorridorWhateverItsSimplificationKept)
         {"near-straight line thinned", SG_ENTITY_SIMPLE_LINE, dense, 40},
         {"closed line", SG_ENTITY_SIMPLE_LINE, loop, 4500},
     };
-    Template t;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const ShapePtr in = from_points(c.entity, {c.points});
-        const Buffered b = planar(in.get(), c.d, 40000);
+    /* The planar buffer of in equals the verified corridor of its points as one piece. */
+    const auto expect_one_corridor = [](SgShape* in, const std::vector<P>& points, double d) {
+        Template t;
+        const Buffered b = planar(in, d, 40000);
         ASSERT_EQ(b.status, SG_SUCCESS);
-        const ShapePtr piece = from_points(SG_ENTITY_SIMPLE_LINE, {c.points});
+        const ShapePtr piece = from_points(SG_ENTITY_SIMPLE_LINE, {points});
         std::vector<P> out(40000);
-        const int32_t n = SgsCorBuf(piece.get(), out.data(), 40000, &t.t, 1, c.d);
+        const int32_t n = SgsCorBuf(piece.get(), out.data(), 40000, &t.t, 1, d);
         ASSERT_GT(n, 0);
         out.resize(static_cast<size_t>(n));
         const ShapePtr expected = from_points(SG_ENTITY_AREA, {out});
         ASSERT_EQ(SgsShapeVerify(expected.get()), SG_SUCCESS);
         EXPECT_TRUE(same_points(b.shape.get(), expected.get()));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShapePtr in = from_points(c.entity, {c.points});
+        expect_one_corridor(in.get(), c.points, c.d);
     }
     /* With z the line is cut into parts as a general line: the same single corridor. */
     const ShapePtr zm = wkt("LINESTRING Z (100 100 1, 140 160 2, 180 100 3, 220 160 4, 260 100 5)");
     ASSERT_NE(zm, nullptr);
-    const Buffered b = planar(zm.get(), 15, 40000);
-    ASSERT_EQ(b.status, SG_SUCCESS);
-    const ShapePtr piece = from_points(SG_ENTITY_SIMPLE_LINE, {{zm->points, zm->points + zm->numpts}});
-    std::vector<P> out(40000);
-    const int32_t n = SgsCorBuf(piece.get(), out.data(), 40000, &t.t, 1, 15);
-    ASSERT_GT(n, 0);
-    out.resize(static_cast<size_t>(n));
-    const ShapePtr expected = from_points(SG_ENTITY_AREA, {out});
-    ASSERT_EQ(SgsShapeVerify(expected.get()), SG_SUCCESS);
-    EXPECT_TRUE(same_points(b.shape.get(), expected.get()));
+    expect_one_corridor(zm.get(), {zm->points, zm->points + zm->numpts}, 15);
 }
 
 /* A part that simplification would collapse leaves the whole input as it was: both parts are
