@@ -1,11 +1,14 @@
 // Buffers beside GEOS on the same coordinates: SgShapeGenerateBuffer (96 points per circle, a
 // maximum of the input's point count x 10 + 100 doubled on -2012 with each call resuming from
-// the partial unions of the one before, as ST_Buffer calls it) against
+// the partial unions of the one before, as ST_Buffer calls it; the entry point itself is timed)
+// against
 // GEOSBufferWithStyle_r (24 quadrant segments, round caps and joins) on multipoints, zigzag
 // lines and a polygon with 100 holes, growing and shrinking; and the geodesic buffer of a
 // 1,000-segment line on WGS 84. Counters: planar buffer calls per buffer (a call above one is a
 // retry or the envelope fallback), doublings of the maximum, the result's point count, and the
-// growth of the peak resident set over the timed loop (the peak is reset before it).
+// growth of the peak resident set over the timed loop (the peak is reset before it). The calls
+// are counted on one more buffer after the timed loop, through the retry ladder over a counting
+// planar buffer.
 // Shapes and GEOS geometries are built outside the timed loops.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -166,6 +169,30 @@ SgStatus counted_buffer(SgShape* in, SgShape* out, int32_t n, int32_t max_points
     return SgsShapeBuffer(in, out, n, max_points, d);
 }
 
+// The buffer as ST_Buffer grows it: each doubled call resumes from what the one before
+// finished. ladder: null for the entry point, else the retry ladder over that planar buffer.
+SgStatus grown_buffer(const Input& in, SgShape* out, double distance, int64_t& doublings, SgPlanarBufferFn ladder)
+{
+    int32_t max_points = in.count * 10 + 100;
+    struct Resumption {
+        SgBufferResume* r = SgsBufferResumeOpen();
+        ~Resumption() { SgsBufferResumeClose(r); }
+    } resumption;
+    for (;;) {
+        SgStatus st;
+        if (ladder) {
+            SgsShapeMakeEmpty(out);
+            SgsShapeAllocate(out, max_points, 0, 0);
+            st = SgsBufferWithRetries(in.shape.get(), out, 96, max_points, distance, ladder);
+        } else {
+            st = SgShapeGenerateBuffer(in.shape.get(), max_points, out, distance);
+        }
+        if (st != SG_TOO_MANY_POINTS) return st;
+        max_points *= 2;
+        ++doublings;
+    }
+}
+
 void BM_Buffer(benchmark::State& state, Kind kind, double distance)
 {
     GEOSContextHandle_t h = GEOS_init_r();
@@ -173,27 +200,10 @@ void BM_Buffer(benchmark::State& state, Kind kind, double distance)
     Input in = make_input(h, kind, n);
     ShapePtr out = plane_shape();
     int64_t doublings = 0, points = 0, runs = 0;
-    planar_calls = 0;
     reset_peak();
     const double rss_before = resident_kb("VmRSS:");
     for (auto _ : state) {
-        int32_t max_points = in.count * 10 + 100;
-        SgStatus st;
-        // As ST_Buffer does: each doubled call resumes from what the one before finished.
-        struct Resumption {
-            SgBufferResume* r = SgsBufferResumeOpen();
-            ~Resumption() { SgsBufferResumeClose(r); }
-        } resumption;
-        for (;;) {
-            // The entry point's preparation is cheap beside the buffer; the ladder is counted.
-            SgsShapeMakeEmpty(out.get());
-            SgsShapeAllocate(out.get(), max_points, 0, 0);
-            st = SgsBufferWithRetries(in.shape.get(), out.get(), 96, max_points, distance, counted_buffer);
-            if (st != SG_TOO_MANY_POINTS) break;
-            max_points *= 2;
-            ++doublings;
-        }
-        if (st != SG_SUCCESS) {
+        if (grown_buffer(in, out.get(), distance, doublings, nullptr) != SG_SUCCESS) {
             state.SkipWithError("buffer failed");
             break;
         }
@@ -201,10 +211,13 @@ void BM_Buffer(benchmark::State& state, Kind kind, double distance)
         ++runs;
     }
     if (runs) {
-        state.counters["planar_calls"] = static_cast<double>(planar_calls) / static_cast<double>(runs);
+        state.counters["peak_growth_kB"] = resident_kb("VmHWM:") - rss_before;
         state.counters["doublings"] = static_cast<double>(doublings) / static_cast<double>(runs);
         state.counters["points"] = static_cast<double>(points) / static_cast<double>(runs);
-        state.counters["peak_growth_kB"] = resident_kb("VmHWM:") - rss_before;
+        int64_t counted_doublings = 0;
+        planar_calls = 0;
+        grown_buffer(in, out.get(), distance, counted_doublings, counted_buffer);
+        state.counters["planar_calls"] = static_cast<double>(planar_calls);
     }
     GEOSGeom_destroy_r(h, in.geos);
     GEOS_finish_r(h);

@@ -109,4 +109,32 @@ SgStatus S_GenerateGeodesicBuffer(const double* ring, int32_t count, SgShape* re
 
 #ifdef __cplusplus
 }
+
+#include <vector>
+
+/* A corridor whose walk ran out of room: the piece it was made for, its path and element chain,
+ * and the walk's state at the start of the step that found no room. A walk's output does not
+ * depend on its room until it runs out, so a walk of the same piece, distance, mode and circle
+ * with at least that room goes on from there and answers what a fresh walk would. */
+struct SgCorridorStop {
+    bool held = false;
+    std::vector<SgSimpleIntPoint> source; /* the piece's points */
+    int16_t entity = 0;
+    SgIntEnvelope envelope = {};
+    double distance = 0;
+    int32_t mode = 0, circle_n = 0, capacity = 0;
+    std::vector<SgSimpleIntPoint> path;
+    std::vector<SgCorridorElement> elements;
+    std::vector<SgSimpleIntPoint> out; /* the output up to the current point */
+    int32_t cur = 0, window = 0;
+};
+
+/* SgsCorBuf that, given a stop, resumes from it when it matches and fills it when the walk
+ * runs out of room. settled: the caller knows that the coordinate filter at 4 units keeps
+ * every point of the piece taken as one open run (as the planar buffer knows of a whole line
+ * part its simplification left as it was), so the path skips that filter when its tolerance
+ * is 4 units. */
+int32_t SgsCorBufResumable(const SgShape* piece, SgSimpleIntPoint* out, int32_t capacity,
+                           const SgCircleTemplate* circle, int32_t mode, double d, SgCorridorStop* stop,
+                           bool settled = false);
 #endif

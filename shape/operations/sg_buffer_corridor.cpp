@@ -45,8 +45,9 @@ struct Path {
     bool ring = false;
 };
 
-/* Step 3 to 5: the path of the piece, simplified, as a ring or an open line. */
-SgStatus make_path(const SgShape* piece, double d, Path& path)
+/* Step 3 to 5: the path of the piece, simplified, as a ring or an open line. settled: the
+ * caller knows that filtering the piece's points as one open run at 4 units keeps them all. */
+SgStatus make_path(const SgShape* piece, double d, Path& path, bool settled)
 {
     const Point* p = piece->points;
     int32_t n = 0;
@@ -65,7 +66,9 @@ SgStatus make_path(const SgShape* piece, double d, Path& path)
     const double extent = static_cast<double>(std::max(env.maxx - env.minx, env.maxy - env.miny));
     const double tol = std::max(1.0, std::min(extent / 10, std::max(4.0, d / 100000)));
     path.pts.assign(static_cast<size_t>(n), Point{});
-    int32_t kept = SgsFilter(p, n, path.pts.data(), tol);
+    int32_t kept = n;
+    if (settled && tol == 4.0 && piece->entity != SG_ENTITY_AREA) std::copy(p, p + n, path.pts.begin());
+    else kept = SgsFilter(p, n, path.pts.data(), tol);
     path.pts.resize(static_cast<size_t>(std::max(kept, 0)));
     /* Repeated points give offsets of no length. */
     path.pts.erase(std::unique(path.pts.begin(), path.pts.end(), same), path.pts.end());
@@ -162,7 +165,11 @@ public:
     {
     }
 
-    int32_t run();
+    /* Walks from the start, or from a stopped walk's state (its output up to the current point
+     * copied back first). */
+    int32_t run(const SgCorridorStop* from = nullptr);
+    /* The state at the start of the step that ran out of room, into stop. */
+    void keep(SgCorridorStop& stop) const;
 
 private:
     const std::vector<Element>& el_;
@@ -177,6 +184,8 @@ private:
     int32_t last_; /* the closing element */
     int32_t p_ = 0;  /* index of the current output point */
     int32_t window_ = 0;
+    /* The state at the start of the current step. */
+    int32_t step_cur_ = 0, step_p_ = 0, step_window_ = 0;
 
     const Point& vertex(int32_t i) const { return pts_[el_[i].vertex]; }
     void update_window(int32_t cur);
@@ -279,12 +288,27 @@ SgStatus Walk::emit(int32_t cur, const Point& target, bool& keep_jump)
     return p_ > limit_ ? SG_TOO_MANY_POINTS : SG_SUCCESS;
 }
 
-int32_t Walk::run()
+void Walk::keep(SgCorridorStop& stop) const
+{
+    stop.out.assign(out_, out_ + step_p_ + 1);
+    stop.cur = step_cur_;
+    stop.window = step_window_;
+}
+
+int32_t Walk::run(const SgCorridorStop* from)
 {
     out_[0] = at(el_[0]);
     p_ = 0;
     int32_t cur = 0;
+    if (from) {
+        std::copy(from->out.begin(), from->out.end(), out_);
+        p_ = static_cast<int32_t>(from->out.size()) - 1;
+        cur = from->cur;
+        window_ = from->window;
+    }
     while (cur < last_) {
+        /* Nothing before the step's output point is written again within the step. */
+        step_cur_ = cur, step_p_ = p_, step_window_ = window_;
         update_window(cur);
         const Element& e = el_[cur];
         if (e.kind == SG_CORRIDOR_CONCAVE) {
@@ -364,8 +388,65 @@ int32_t two_point_corridor(const std::vector<Element>& el, const std::vector<Poi
 
 } // namespace sgbuf_corridor
 
-extern "C" int32_t SgsCorBuf(const SgShape* piece, SgSimpleIntPoint* out, int32_t capacity,
-                             const SgCircleTemplate* circle, int32_t mode, double d)
+namespace sgbuf_corridor {
+
+/* Whether stop holds the walk of this piece, distance, mode and circle, stopped with no more
+ * room than capacity. */
+bool resumes(const SgCorridorStop& stop, const SgShape* piece, int32_t capacity, const SgCircleTemplate* circle,
+             int32_t mode, double d)
+{
+    const SgIntEnvelope& e = piece->envelope;
+    return stop.held && stop.distance == d && stop.mode == mode && stop.circle_n == circle->n &&
+           capacity >= stop.capacity && stop.entity == piece->entity && stop.envelope.minx == e.minx &&
+           stop.envelope.miny == e.miny && stop.envelope.maxx == e.maxx && stop.envelope.maxy == e.maxy &&
+           stop.source.size() == static_cast<size_t>(piece->numpts) &&
+           std::equal(stop.source.begin(), stop.source.end(), piece->points, same);
+}
+
+/* The walk of a piece with a path and elements of two or more segments. */
+int32_t walk_kept(const SgShape* piece, Point* out, int32_t capacity, const SgCircleTemplate* circle, int32_t mode,
+                  double d, SgCorridorStop* stop, bool settled)
+{
+    if (stop && resumes(*stop, piece, capacity, circle, mode, d)) {
+        Walk walk(stop->elements, stop->path, out, capacity, circle, mode, d);
+        const int32_t n = walk.run(stop);
+        if (n == SG_TOO_MANY_POINTS) {
+            walk.keep(*stop);
+            stop->capacity = capacity;
+        } else {
+            stop->held = false;
+        }
+        return n;
+    }
+    Path path;
+    if (SgStatus st = make_path(piece, d, path, settled)) return st;
+    std::vector<Element> el;
+    make_elements(path, d, el);
+    if (el.size() == 4) return two_point_corridor(el, path.pts, out, capacity, circle, d);
+    if (el.size() < 4) return 0;
+    if (capacity < 2) return SG_TOO_MANY_POINTS;
+    Walk walk(el, path.pts, out, capacity, circle, mode, d);
+    const int32_t n = walk.run();
+    if (n != SG_TOO_MANY_POINTS || !stop) return n;
+    stop->source.assign(piece->points, piece->points + piece->numpts);
+    stop->entity = piece->entity;
+    stop->envelope = piece->envelope;
+    stop->distance = d;
+    stop->mode = mode;
+    stop->circle_n = circle->n;
+    stop->capacity = capacity;
+    walk.keep(*stop);
+    stop->path.swap(path.pts);
+    stop->elements.swap(el);
+    stop->held = true;
+    return n;
+}
+
+} // namespace sgbuf_corridor
+
+int32_t SgsCorBufResumable(const SgShape* piece, SgSimpleIntPoint* out, int32_t capacity,
+                           const SgCircleTemplate* circle, int32_t mode, double d, SgCorridorStop* stop,
+                           bool settled)
 {
     using namespace sgbuf_corridor;
     const int16_t type = piece->entity;
@@ -384,16 +465,15 @@ extern "C" int32_t SgsCorBuf(const SgShape* piece, SgSimpleIntPoint* out, int32_
         return SgsTemplateArcSegment(&s, &s, &c, circle, out, nullptr, d);
     }
     try {
-        Path path;
-        if (SgStatus st = make_path(piece, d, path)) return st;
-        std::vector<Element> el;
-        make_elements(path, d, el);
-        if (el.size() == 4) return two_point_corridor(el, path.pts, out, capacity, circle, d);
-        if (el.size() < 4) return 0;
-        if (capacity < 2) return SG_TOO_MANY_POINTS;
-        Walk walk(el, path.pts, out, capacity, circle, mode, d);
-        return walk.run();
+        return walk_kept(piece, out, capacity, circle, mode, d, stop, settled);
     } catch (const std::bad_alloc&) {
+        if (stop) stop->held = false;
         return SG_OUT_OF_MEMORY;
     }
+}
+
+extern "C" int32_t SgsCorBuf(const SgShape* piece, SgSimpleIntPoint* out, int32_t capacity,
+                             const SgCircleTemplate* circle, int32_t mode, double d)
+{
+    return SgsCorBufResumable(piece, out, capacity, circle, mode, d, nullptr);
 }

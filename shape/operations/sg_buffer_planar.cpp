@@ -91,15 +91,19 @@ void copy_outline(const SgShape* src, SgShape* dst)
     SgsShapeSortStoreFree(dst);
 }
 
+/* Where a corridor that runs out of room is kept for the next call, or null. */
+SgCorridorStop* open_stop();
+
 /* The corridor of one piece into the result, verified; widened by the retry step after both
  * modes fail, ten passes at most. */
 SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
-                   double distance)
+                   double distance, bool settled = false)
 {
     SgStatus verified = SG_NO_RESULT;
     for (int pass = 1; pass <= 10; ++pass, distance += SG_BUFFER_RETRY_STEP) {
         for (int32_t mode : {1, 0}) {
-            const int32_t n = SgsCorBuf(piece, result->points, max_points, circle, mode, distance);
+            const int32_t n =
+                SgsCorBufResumable(piece, result->points, max_points, circle, mode, distance, open_stop(), settled);
             if (n < 0) return n;
             if (n == 0) {
                 buf_make_nullfeature(result);
@@ -141,10 +145,16 @@ public:
 
     int32_t pieces = 0;
 
-    /* The corridor now in result joins the union. */
+    /* The corridor now in result joins the union. The first one stays where it is until
+     * keep_pending() copies it out before result is written again. */
     SgStatus add(SgShape* result)
     {
         if (result->entity == SG_ENTITY_NIL) return SG_SUCCESS;
+        if (pieces == 0 && stack_.empty()) {
+            pending_ = result;
+            pieces = 1;
+            return SG_SUCCESS;
+        }
         SgShape* s = nullptr;
         if (SgStatus st = take(s, result->numpts)) return st;
         copy_outline(result, s);
@@ -152,6 +162,19 @@ public:
         ++pieces;
         return settle();
     }
+
+    /* Copies the first corridor out of the record it was outlined in, onto the stack. */
+    SgStatus keep_pending()
+    {
+        if (!pending_) return SG_SUCCESS;
+        SgShape* s = nullptr;
+        if (SgStatus st = take(s, pending_->numpts)) return st;
+        copy_outline(pending_, s);
+        stack_.push_back({s, 1});
+        pending_ = nullptr;
+        return SG_SUCCESS;
+    }
+    bool has_pending() const { return pending_ != nullptr; }
 
     /* Joins the two newest partial unions while they hold as many pieces each. */
     SgStatus settle()
@@ -184,12 +207,15 @@ public:
         pieces = piece_count;
     }
 
-    /* Joins what is left on the stack, newest first, and copies the union into result. */
-    SgStatus finish(SgShape* result)
+    /* Joins what is left on the stack, newest first, and copies the union into result. When
+     * the union is one corridor that result still holds as its verification left it, result
+     * stays as it is and as_verified is set. */
+    SgStatus finish(SgShape* result, bool& as_verified)
     {
         while (stack_.size() >= 2)
             if (SgStatus st = merge_top()) return st;
-        if (!stack_.empty()) copy_outline(stack_.front().shape, result);
+        as_verified = pieces == 1 && pending_ == result;
+        if (!as_verified && !stack_.empty()) copy_outline(stack_.front().shape, result);
         return SG_SUCCESS;
     }
 
@@ -254,6 +280,8 @@ private:
 
     const SgCoordRef* coordref_;
     int32_t max_points_;
+    /* The first corridor while it is still only in the record it was outlined in. */
+    SgShape* pending_ = nullptr;
     std::vector<Entry> stack_;
     std::vector<SgShape*> spare_;
     std::vector<SgShape*> owned_;
@@ -274,6 +302,13 @@ struct SgBufferResume {
     double distance = 0;
     std::vector<sgbuf_planar::PartialUnion> stack;
     int32_t pieces = 0, done = 0;
+    /* The walk of the corridor that ran out of room, whichever call it was in. */
+    SgCorridorStop stop;
+    /* The last simplification: W before and after it, and W's type and envelope. */
+    bool simplified = false;
+    std::vector<SgSimpleIntPoint> simplify_in, simplify_out;
+    int16_t simplify_entity = 0;
+    SgIntEnvelope simplify_envelope = {};
 
     void drop()
     {
@@ -305,6 +340,8 @@ namespace sgbuf_planar {
  * one around its calls, so that every call starts where the one before stopped. */
 thread_local SgBufferResume* open_resume = nullptr;
 
+SgCorridorStop* open_stop() { return open_resume ? &open_resume->stop : nullptr; }
+
 /* The result record of the last planar buffer on this thread when that result is one corridor
  * exactly as its verification left it (a point, or a small one-part shape outlined whole):
  * verifying it again would change nothing, so the retries take it as verified. */
@@ -321,6 +358,16 @@ struct Cutter {
     Borrowed* piece;
     int32_t done = 0; /* pieces whose corridors are in the accumulator */
     int32_t skip = 0; /* pieces a resumed buffer has in its accumulator already */
+    /* W when its simplification kept every point of every part of a line: a piece that is a
+     * whole part of it is one the filter keeps as it is. */
+    const SgShape* settled_w = nullptr;
+
+    bool whole_part(const Point* first, const Point* last) const
+    {
+        const SgShape* w = settled_w;
+        return w && first >= w->points && last < w->points + w->numpts && (first == w->points || separator(first[-1])) &&
+               (last == w->points + w->numpts - 1 || separator(last[1]));
+    }
 
     SgStatus buffer(Point* first, Point* last, const SgIntEnvelope& env, int16_t entity)
     {
@@ -328,13 +375,15 @@ struct Cutter {
             ++done;
             return SG_SUCCESS;
         }
+        if (SgStatus st = acc->keep_pending()) return st;
         SgShape* p = piece->get();
         piece->lend(first, static_cast<int32_t>(last - first + 1));
         p->numpts = static_cast<int32_t>(last - first + 1);
         p->entity = entity;
         p->envelope = env;
         SgsShapeSetExtentFlag(p, 1);
-        if (SgStatus st = genbuffer(p, result, max_points, circle, distance)) return st;
+        const bool settled = entity == SG_ENTITY_SIMPLE_LINE && whole_part(first, last);
+        if (SgStatus st = genbuffer(p, result, max_points, circle, distance, settled)) return st;
         ++done;
         return acc->add(result);
     }
@@ -445,12 +494,15 @@ SgStatus assemble(std::vector<Kept>& kept, bool positive, SgShape* result)
     return SG_SUCCESS;
 }
 
-/* Finishing of an area: the band's rings on the kept side of W. */
-SgStatus finish_area(SgShape* result, Staged& w, bool positive)
+/* Finishing of an area: the band's rings on the kept side of W. as_is is set when the band
+ * is kept as it stands. */
+SgStatus finish_area(SgShape* result, Staged& w, bool positive, bool& as_is)
 {
+    as_is = false;
     if (positive && result->entity != (SG_ENTITY_AREA | SG_ENTITY_MULTIPART) && result->numpts > 0 &&
         same(result->points[0], result->points[result->numpts - 1])) {
         buf_flush_out_feature(result);
+        as_is = true;
         return SG_SUCCESS;
     }
     Staged band;
@@ -513,10 +565,32 @@ SgStatus copy_line_parts(const SgShape* in, SgShape* w, Cutter& cut)
     return SG_SUCCESS;
 }
 
-/* Simplifies a copy of W by 4 units and takes it when it succeeds; W stays as it is when a part
- * would collapse (-2008). */
-SgStatus simplify(SgShape* w)
+bool same_envelope(const SgIntEnvelope& a, const SgIntEnvelope& b)
 {
+    return a.minx == b.minx && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy;
+}
+
+/* Simplifies a copy of W by 4 units and takes it when it succeeds; W stays as it is when a part
+ * would collapse (-2008). Under a resumption, a W simplified before (the same points, type and
+ * envelope) takes the kept answer. kept_all: the filter kept every point. */
+SgStatus simplify(SgShape* w, bool& kept_all)
+{
+    kept_all = false;
+    SgBufferResume* r = open_resume;
+    if (r && r->simplified && r->simplify_entity == w->entity && same_envelope(r->simplify_envelope, w->envelope) &&
+        r->simplify_in.size() == static_cast<size_t>(w->numpts) &&
+        std::equal(r->simplify_in.begin(), r->simplify_in.end(), w->points, same)) {
+        std::copy(r->simplify_out.begin(), r->simplify_out.end(), w->points);
+        w->numpts = static_cast<int32_t>(r->simplify_out.size());
+        kept_all = r->simplify_out.size() == r->simplify_in.size();
+        return SG_SUCCESS;
+    }
+    if (r) {
+        r->simplified = false;
+        r->simplify_in.assign(w->points, w->points + w->numpts);
+        r->simplify_entity = w->entity;
+        r->simplify_envelope = w->envelope;
+    }
     SgShape* copy = nullptr;
     if (SgStatus st = SgShapeCreate(w->coordref, &copy)) return st;
     SgStatus st = SgsShapeAllocate(copy, w->numpts, 0, 0);
@@ -527,6 +601,7 @@ SgStatus simplify(SgShape* w)
         copy->envelope = w->envelope;
         const int32_t n = SgsFilterFeat(copy, 4.0);
         if (n >= 0) {
+            kept_all = n == w->numpts;
             std::copy(copy->points, copy->points + n, w->points);
             w->numpts = n;
         } else if (n != SG_SHAPE_INTEGRITY_ERROR) {
@@ -534,6 +609,10 @@ SgStatus simplify(SgShape* w)
         }
     }
     SgShapeFree(copy);
+    if (r && st == SG_SUCCESS) {
+        r->simplify_out.assign(w->points, w->points + w->numpts);
+        r->simplified = true;
+    }
     return st;
 }
 
@@ -631,7 +710,7 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
         resume->held = false;
     }
     const SgStatus st = pieces_and_union(input, result, circle, max_points, abs_d, positive, small, whole, w, cut, acc);
-    if (st == SG_TOO_MANY_POINTS && resume) {
+    if (st == SG_TOO_MANY_POINTS && resume && !acc.has_pending()) {
         /* Keep what is finished for the call with a larger maximum. */
         resume->drop();
         acc.release(resume->stack);
@@ -682,13 +761,19 @@ SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplat
         }
         Staged sw;
         if (w->numpts > 0) {
-            if (SgStatus st = simplify(w.get())) return st;
+            bool kept_all = false;
+            if (SgStatus st = simplify(w.get(), kept_all)) return st;
+            /* The filter kept each line part whole: a piece that is a whole part needs no
+             * filtering at the same tolerance again. */
+            if (kept_all && (w->entity & 0xFF) != SG_ENTITY_AREA) cut.settled_w = w.get();
             sw.s.shape = w.get();
             if (SgStatus st = SgsStageShape(&sw.s, nullptr)) return st;
             const bool one_part = (w->entity == SG_ENTITY_AREA && sw.s.part_count == 1) ||
                                   (w->entity == SG_ENTITY_SIMPLE_LINE && sw.s.shell_count == 1);
             if (small && whole && one_part) {
-                if (SgStatus st = genbuffer(w.get(), result, max_points, &circle, abs_d)) return st;
+                const bool settled = w->entity == SG_ENTITY_SIMPLE_LINE &&
+                                     cut.whole_part(w->points, w->points + w->numpts - 1);
+                if (SgStatus st = genbuffer(w.get(), result, max_points, &circle, abs_d, settled)) return st;
                 buf_flush_out_feature(result);
                 if (result->entity != SG_ENTITY_NIL) verified_as_is = result;
                 return SG_SUCCESS;
@@ -700,17 +785,24 @@ SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplat
             buf_make_nullfeature(result);
             return SG_SUCCESS;
         }
-        if (SgStatus st = acc.finish(result)) return st;
-        if (base == SG_ENTITY_AREA) return finish_area(result, sw, positive);
-        buf_flush_out_feature(result);
+        bool as_verified = false, as_is = true;
+        if (SgStatus st = acc.finish(result, as_verified)) return st;
+        if (base == SG_ENTITY_AREA) {
+            if (SgStatus st = finish_area(result, sw, positive, as_is)) return st;
+        } else {
+            buf_flush_out_feature(result);
+        }
+        if (as_verified && as_is) verified_as_is = result;
         return SG_SUCCESS;
     }
     if (acc.pieces == 0) {
         buf_make_nullfeature(result);
         return SG_SUCCESS;
     }
-    if (SgStatus st = acc.finish(result)) return st;
+    bool as_verified = false;
+    if (SgStatus st = acc.finish(result, as_verified)) return st;
     buf_flush_out_feature(result);
+    if (as_verified) verified_as_is = result;
     return SG_SUCCESS;
 }
 
@@ -720,6 +812,7 @@ extern "C" {
 
 void buf_flush_out_feature(SgShape* result)
 {
+    if (!result->zvalues && !result->mvalues) return;
     for (int32_t i = 0; i < result->numpts; ++i) {
         if (result->zvalues) result->zvalues[i] = 0;
         if (result->mvalues) result->mvalues[i] = -1;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "overlay_fixtures.h"
+#include "shape/kernel/sg_filter.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/operations/sg_buffer.h"
 
@@ -183,6 +184,74 @@ TEST(Corridor, RefusesWrongTypesDistancesAndRanges)
     EXPECT_EQ(SgsCorBuf(simple.get(), out, 20, &t.t, 1, 100), SG_TOO_MANY_POINTS);
     const ShapePtr tiny_ring = from_points(SG_ENTITY_AREA, {{{1000, 1000}, {2000, 1000}, {1000, 1000}}});
     EXPECT_EQ(SgsCorBuf(tiny_ring.get(), out, 256, &t.t, 1, 10), SG_INVALID_SHAPE);
+}
+
+/* A walk that runs out of room keeps where it stopped; a walk of the same piece with more room
+ * goes on from there. At every room, from too little for the first step up to enough, the
+ * resumed walk answers what a fresh walk answers: the same -2012, or the same outline point for
+ * point. A stop is not taken by another piece, distance, mode or smaller room. */
+TEST(Corridor, ResumedWalkAnswersAsAFreshWalkAtEveryRoom)
+{
+    const auto same = [](const P& a, const P& b) { return a.x == b.x && a.y == b.y; };
+    std::vector<P> zigzag, serpentine, ring;
+    for (int i = 0; i < 40; ++i) zigzag.push_back({1000 + 400 * i, 1000 + (i % 2) * 600});
+    for (int row = 0; row < 4; ++row)
+        for (int k = 0; k < 6; ++k) serpentine.push_back({1000 + 400 * (row % 2 ? 5 - k : k), 1000 + 300 * row + 40 * (k % 2)});
+    for (int i = 0; i < 24; ++i) {
+        const double a = 2 * M_PI * i / 24, r = (i % 2) ? 3000 : 1800; /* a star: concave and convex turns */
+        ring.push_back({static_cast<int64_t>(10000 + r * std::cos(a)), static_cast<int64_t>(10000 + r * std::sin(a))});
+    }
+    ring.push_back(ring.front());
+    struct Case {
+        const char* what;
+        ShapePtr piece;
+        double d;
+    } cases[] = {
+        {"zigzag", from_points(SG_ENTITY_SIMPLE_LINE, {zigzag}), 150},
+        {"serpentine, offsets crossing", from_points(SG_ENTITY_SIMPLE_LINE, {serpentine}), 200},
+        {"star ring", from_points(SG_ENTITY_AREA, {ring}), 250},
+    };
+    Template t;
+    for (const Case& c : cases)
+        for (int32_t mode : {1, 0}) {
+            SCOPED_TRACE(std::string(c.what) + (mode ? ", mode 1" : ", mode 0"));
+            std::vector<P> fresh(8192), resumed(8192);
+            const int32_t full = SgsCorBuf(c.piece.get(), fresh.data(), 8192, &t.t, mode, c.d);
+            ASSERT_GT(full, 200);
+            const std::vector<P> whole(fresh.begin(), fresh.begin() + full);
+            SgCorridorStop stop;
+            bool stopped = false;
+            for (int32_t room = 2; room <= full + 40; room += 7) {
+                const int32_t a = SgsCorBuf(c.piece.get(), fresh.data(), room, &t.t, mode, c.d);
+                const int32_t b = SgsCorBufResumable(c.piece.get(), resumed.data(), room, &t.t, mode, c.d, &stop);
+                ASSERT_EQ(a, b) << room;
+                stopped = stopped || b == SG_TOO_MANY_POINTS;
+                if (b > 0) EXPECT_TRUE(std::equal(whole.begin(), whole.end(), resumed.begin(), same)) << room;
+                EXPECT_EQ(stop.held, b == SG_TOO_MANY_POINTS) << room;
+            }
+            EXPECT_TRUE(stopped);
+            /* A stop at a large room: neither a smaller room, another distance, mode or piece
+             * takes it. */
+            ASSERT_EQ(SgsCorBufResumable(c.piece.get(), resumed.data(), full - 3, &t.t, mode, c.d, &stop),
+                      SG_TOO_MANY_POINTS);
+            EXPECT_EQ(SgsCorBufResumable(c.piece.get(), resumed.data(), 40, &t.t, mode, c.d, &stop),
+                      SgsCorBuf(c.piece.get(), fresh.data(), 40, &t.t, mode, c.d));
+            ASSERT_TRUE(stop.held);
+            for (const auto& [d, m] : {std::pair<double, int32_t>{c.d + 50, mode}, {c.d, 1 - mode}}) {
+                const int32_t a = SgsCorBuf(c.piece.get(), fresh.data(), 8192, &t.t, m, d);
+                ASSERT_EQ(SgsCorBufResumable(c.piece.get(), resumed.data(), 8192, &t.t, m, d, &stop), a);
+                EXPECT_TRUE(std::equal(fresh.begin(), fresh.begin() + a, resumed.begin(), same));
+            }
+        }
+    /* The same record with a point moved is another piece. */
+    SgCorridorStop stop;
+    std::vector<P> out(8192), fresh(8192);
+    SgShape* zz = cases[0].piece.get();
+    ASSERT_EQ(SgsCorBufResumable(zz, out.data(), 300, &t.t, 1, 150, &stop), SG_TOO_MANY_POINTS);
+    zz->points[30].y += 100;
+    const int32_t a = SgsCorBuf(zz, fresh.data(), 8192, &t.t, 1, 150);
+    ASSERT_EQ(SgsCorBufResumable(zz, out.data(), 8192, &t.t, 1, 150, &stop), a);
+    EXPECT_TRUE(std::equal(fresh.begin(), fresh.begin() + a, out.begin(), same));
 }
 
 TEST(ArcIntersections, ConcentricArcsMeetOnlyWithinOneAndAHalfUnits)
@@ -406,6 +475,8 @@ TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
     std::vector<P> lines_a, lines_b;
     for (int i = 0; i < 30; ++i) lines_a.push_back({100000 + 500 * i, 100000 + (i % 2) * 700});
     for (int i = 0; i < 30; ++i) lines_b.push_back({100000 + 500 * i, 103000 + (i % 4) * 300});
+    std::vector<P> zigzag; /* one piece whose corridor outgrows the first two maxima */
+    for (int i = 0; i < 100; ++i) zigzag.push_back({100000 + 400 * i, 100000 + (i % 2) * 600});
     std::vector<P> holed = square(100000, 100000, 20000);
     for (const std::vector<P>& hole : {square(104000, 104000, 3000, false), square(112000, 112000, 3000, false)})
         holed.insert(holed.end(), hole.begin(), hole.end());
@@ -420,6 +491,8 @@ TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
         {"two lines", from_points(SG_ENTITY_LINE, {lines_a, lines_b}), 200},
         {"holed area grown", from_points(SG_ENTITY_AREA, {holed}), 400},
         {"holed area shrunk", from_points(SG_ENTITY_AREA, {holed}), -400},
+        {"zigzag", from_points(SG_ENTITY_SIMPLE_LINE, {zigzag}), 150},
+        {"zigzag with a far second part", from_points(SG_ENTITY_LINE, {zigzag, lines_b}), 150},
     };
     cases[0].shape->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
     cases[2].shape->entity = SG_ENTITY_LINE | SG_ENTITY_MULTIPART;
@@ -436,10 +509,14 @@ TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
         EXPECT_EQ(resumed_calls, fresh_calls);
         EXPECT_TRUE(same_points(fresh.shape.get(), resumed.shape.get()));
     }
-    /* The scattered points need more than the first maximum. */
+    /* The scattered points need more than the first maximum, the zigzags more than two. */
     int calls = 0;
     doubling(cases[0].shape.get(), cases[0].d, &calls);
     EXPECT_GT(calls, 1);
+    for (size_t i : {5, 6}) {
+        doubling(cases[i].shape.get(), cases[i].d, &calls);
+        EXPECT_GT(calls, 2) << cases[i].name;
+    }
 
     /* A state kept for one input, distance or maximum is not taken by another. */
     SgShape* points = cases[0].shape.get();
@@ -457,6 +534,58 @@ TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
     const Buffered moved = planar(points, 150, 40000);
     SgsBufferResumeClose(resume);
     EXPECT_TRUE(same_points(moved.shape.get(), planar(points, 150, 40000).shape.get()));
+}
+
+/* A line of one piece is buffered as the verified corridor of that piece, whether its
+ * simplification kept every point (the corridor's path then skips filtering it again) or
+ * dropped some, closed or open, with or without z, at a distance whose path tolerance is the
+ * simplification's or larger. */
+TEST(PlanarBuffer, OnePieceLineIsItsCorridorWhateverItsSimplificationKept)
+{
+    std::vector<P> zigzag, dense, loop, wiggle;
+    for (int i = 0; i < 60; ++i) zigzag.push_back({100000 + 400 * i, 100000 + (i % 2) * 600});
+    /* Wiggles of 7 units: kept by the filter at 4 units, not at the 10 of a path at 1e6. */
+    for (int i = 0; i < 30; ++i) wiggle.push_back({3000000 + 1000 * i, 3000000 + (i % 2) * 7});
+    std::vector<P> work(wiggle.size());
+    ASSERT_EQ(SgsFilter(wiggle.data(), 30, work.data(), 4.0), 30);
+    ASSERT_LT(SgsFilter(wiggle.data(), 30, work.data(), 10.0), 30);
+    for (int i = 0; i < 60; ++i) dense.push_back({100000 + 100 * i, 100000 + (i % 3 == 1 ? 3 : 0) + 4 * i});
+    loop = {{100000, 100000}, {108000, 100000}, {108000, 107000}, {100000, 107000}, {100000, 100000}};
+    struct Case {
+        const char* what;
+        int entity;
+        std::vector<P> points;
+        double d;
+    } cases[] = {
+        {"zigzag kept whole", SG_ENTITY_SIMPLE_LINE, zigzag, 150},
+        {"zigzag as a general line", SG_ENTITY_LINE, zigzag, 150},
+        {"wiggles at a distance past the filter's tolerance", SG_ENTITY_SIMPLE_LINE, wiggle, 1000000},
+        {"near-straight line thinned", SG_ENTITY_SIMPLE_LINE, dense, 40},
+        {"closed line", SG_ENTITY_SIMPLE_LINE, loop, 4500},
+    };
+    /* The planar buffer of in equals the verified corridor of its points as one piece. */
+    const auto expect_one_corridor = [](SgShape* in, const std::vector<P>& points, double d) {
+        Template t;
+        const Buffered b = planar(in, d, 40000);
+        ASSERT_EQ(b.status, SG_SUCCESS);
+        const ShapePtr piece = from_points(SG_ENTITY_SIMPLE_LINE, {points});
+        std::vector<P> out(40000);
+        const int32_t n = SgsCorBuf(piece.get(), out.data(), 40000, &t.t, 1, d);
+        ASSERT_GT(n, 0);
+        out.resize(static_cast<size_t>(n));
+        const ShapePtr expected = from_points(SG_ENTITY_AREA, {out});
+        ASSERT_EQ(SgsShapeVerify(expected.get()), SG_SUCCESS);
+        EXPECT_TRUE(same_points(b.shape.get(), expected.get()));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShapePtr in = from_points(c.entity, {c.points});
+        expect_one_corridor(in.get(), c.points, c.d);
+    }
+    /* With z the line is cut into parts as a general line: the same single corridor. */
+    const ShapePtr zm = wkt("LINESTRING Z (100 100 1, 140 160 2, 180 100 3, 220 160 4, 260 100 5)");
+    ASSERT_NE(zm, nullptr);
+    expect_one_corridor(zm.get(), {zm->points, zm->points + zm->numpts}, 15);
 }
 
 /* A part that simplification would collapse leaves the whole input as it was: both parts are
@@ -585,9 +714,29 @@ TEST(BufferEntry, BufferInPlaneUnitsCarriesTheCoordinateReference)
 
 /* A buffer handed over as one corridor that was verified when it was outlined skips the second
  * verification of the retries: the record must be the one verifying it again would give. Every
- * other result (several pieces unioned) is verified by the retries as before. */
+ * other result (several pieces unioned, or a band cut down to its outer side) is verified by
+ * the retries as before. Shapes of one piece are handed over as outlined whatever their type;
+ * a later piece that outlines to nothing or is unioned in ends that. */
 TEST(BufferEntry, CorridorVerifiedOnceIsTheRecordVerifiedTwice)
 {
+    const auto check = [](const char* what, SgShape* in, double d, bool one_corridor) {
+        SCOPED_TRACE(what);
+        ShapePtr out = empty_shape();
+        ASSERT_EQ(SgShapeGenerateBuffer(in, 20000, out.get(), d), SG_SUCCESS);
+        ASSERT_EQ(out->entity & 0xff, SG_ENTITY_AREA);
+        EXPECT_EQ(SgsBufferResultVerified(out.get()) != 0, one_corridor);
+        ShapePtr again = empty_shape();
+        ASSERT_EQ(SgsShapeDuplicate(out.get(), again.get()), SG_SUCCESS);
+        ASSERT_EQ(SgsShapeVerify(again.get()), SG_SUCCESS);
+        EXPECT_TRUE(same_points(out.get(), again.get()));
+        EXPECT_EQ(out->flags, again->flags);
+        EXPECT_EQ(out->area, again->area);
+        EXPECT_EQ(out->length, again->length);
+        EXPECT_EQ(out->envelope.minx, again->envelope.minx);
+        EXPECT_EQ(out->envelope.maxy, again->envelope.maxy);
+    };
+    std::vector<P> zigzag;
+    for (int i = 0; i < 30; ++i) zigzag.push_back({1000 + 400 * i, 1000 + (i % 2) * 600});
     struct Case {
         const char* what;
         int entity;
@@ -603,24 +752,25 @@ TEST(BufferEntry, CorridorVerifiedOnceIsTheRecordVerifiedTwice)
         {"short closed line", SG_ENTITY_SIMPLE_LINE, {{1000, 1000}, {1200, 1000}, {1200, 1100}, {1000, 1000}}, 150,
          true},
         {"square of several pieces", SG_ENTITY_AREA, square(1000, 1000, 4000), 300, false},
-        {"L line", SG_ENTITY_LINE, {{1000, 1000}, {3000, 1000}, {3000, 3000}}, 200, false},
+        {"square shrunk", SG_ENTITY_AREA, square(1000, 1000, 4000), -300, false},
+        {"L line, one piece", SG_ENTITY_LINE, {{1000, 1000}, {3000, 1000}, {3000, 3000}}, 200, true},
+        {"zigzag simple line, one piece", SG_ENTITY_SIMPLE_LINE, zigzag, 150, true},
+        {"U line, two pieces", SG_ENTITY_LINE, {{1000, 3000}, {1000, 1000}, {3000, 1000}, {3000, 3000}}, 200, false},
     };
     for (const Case& c : cases) {
         const ShapePtr in = from_points(c.entity, {c.points});
-        ShapePtr out = empty_shape();
-        ASSERT_EQ(SgShapeGenerateBuffer(in.get(), 20000, out.get(), c.d), SG_SUCCESS) << c.what;
-        ASSERT_EQ(out->entity & 0xff, SG_ENTITY_AREA) << c.what;
-        EXPECT_EQ(SgsBufferResultVerified(out.get()) != 0, c.one_corridor) << c.what;
-        ShapePtr again = empty_shape();
-        ASSERT_EQ(SgsShapeDuplicate(out.get(), again.get()), SG_SUCCESS) << c.what;
-        ASSERT_EQ(SgsShapeVerify(again.get()), SG_SUCCESS) << c.what;
-        EXPECT_TRUE(same_points(out.get(), again.get())) << c.what;
-        EXPECT_EQ(out->flags, again->flags) << c.what;
-        EXPECT_EQ(out->area, again->area) << c.what;
-        EXPECT_EQ(out->length, again->length) << c.what;
-        EXPECT_EQ(out->envelope.minx, again->envelope.minx) << c.what;
-        EXPECT_EQ(out->envelope.maxy, again->envelope.maxy) << c.what;
+        check(c.what, in.get(), c.d, c.one_corridor);
     }
+    /* Parts: a second part is a second piece, near or far; so is a second point. */
+    const ShapePtr two_parts = from_points(SG_ENTITY_LINE, {zigzag, {{30000, 30000}, {30100, 30000}}});
+    check("line and a far short part", two_parts.get(), 150, false);
+    const ShapePtr two_points = from_points(SG_ENTITY_POINT, {{{5000, 5000}, {5100, 5000}}});
+    two_points->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    check("two points", two_points.get(), 300, false);
+    /* z and m ride along: a line with them is cut into parts as a general line. */
+    const ShapePtr zm = wkt("LINESTRING ZM (100 100 1 2, 300 100 3 4, 300 300 5 6)");
+    ASSERT_NE(zm, nullptr);
+    check("L line with z and m", zm.get(), 20, true);
 }
 
 /* A planar buffer that fails as told, records the distances it is asked for and otherwise
