@@ -1,7 +1,8 @@
 /* Pairwise comparison of two staged shapes: shells whose envelopes meet, boxes that meet,
  * chains whose boxes meet, then a merge walk along the two chains that hands every pair of
  * segments whose ranges overlap along the sweep axis and whose boxes meet to the caller's
- * callback. */
+ * callback. Chains are monotone in x and y, so a walk finds its start by bisection and stops
+ * as soon as what is left of the two chains no longer meets. */
 #include <algorithm>
 
 #include "shape/kernel/sg_staged.h"
@@ -55,6 +56,28 @@ struct Walker {
     }
     SgSimpleIntPoint* next() const { return cur + step; }
     bool done() const { return cur == far; }
+    /* Moves to the last point before the first one at or beyond v along the sweep, as a
+     * stepwise walk would; false when every point after the current one lies before v.
+     * Sweep values never fall along a walk, so the place is found by bisection. */
+    bool advance_to(int64_t v)
+    {
+        const int64_t n = (far - cur) * step;
+        if (value(far) < v) return false;
+        int64_t lo = 1, hi = n; /* the first point at or beyond v lies in lo .. hi */
+        while (lo < hi) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (value(cur + mid * step) < v) lo = mid + 1;
+            else hi = mid;
+        }
+        cur += (lo - 1) * step;
+        return true;
+    }
+    /* Box of the rest of the walk, from the current point to the far end. */
+    SgIntEnvelope rest() const
+    {
+        return {std::min(cur->x, far->x), std::min(cur->y, far->y), std::max(cur->x, far->x),
+                std::max(cur->y, far->y)};
+    }
     /* Start point, in array order, of the current segment. */
     SgSimpleIntPoint* segment() const { return std::min(cur, next()); }
 };
@@ -75,10 +98,7 @@ int walk_pair(SgShellCompareContext* ctx, const SgStagedPath& c1, const SgStaged
     /* Bring the walker that starts lower up to the other's start. */
     Walker& low = a.value(a.cur) <= b.value(b.cur) ? a : b;
     const int64_t other_start = (&low == &a ? b : a).value((&low == &a ? b : a).cur);
-    while (low.value(low.next()) < other_start) {
-        if (low.next() == low.far) return 0; /* no overlap along the sweep */
-        low.cur = low.next();
-    }
+    if (!low.advance_to(other_start)) return 0; /* no overlap along the sweep */
     const int64_t far_a = a.value(a.far), far_b = b.value(b.far);
     while (!a.done() && !b.done() && a.value(a.cur) <= far_b && b.value(b.cur) <= far_a) {
         SgSimpleIntPoint* s1 = a.segment();
@@ -87,6 +107,8 @@ int walk_pair(SgShellCompareContext* ctx, const SgStagedPath& c1, const SgStaged
             ctx->segment1 = s1;
             ctx->segment2 = s2;
             if (const int r = callback(ctx)) return r;
+        } else if (!meet(a.rest(), b.rest())) {
+            return 0; /* no later pair of this walk can meet */
         }
         const int64_t na = a.value(a.next()), nb = b.value(b.next());
         if (na < nb || (na == nb && b.next() == b.far)) a.cur = a.next();
