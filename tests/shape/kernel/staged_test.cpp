@@ -262,8 +262,9 @@ TEST(Sweep, VisitsEveryMeetingSegmentPairOnce)
 
 /* The sweep walked step by step: each chain pair's merge walk starts by stepping the lower
  * chain up to the other's start and runs until one chain ends or passes the other's far end.
- * The library finds the start by bisection and leaves a walk once what is left of the two
- * chains no longer meets; the pairs it hands over, and their order, must be these. */
+ * The library finds the start by bisection, leaves out walks whose chains from there on do
+ * not meet and reads each box of a chain once per box pair; the pairs it hands over, and
+ * their order, must be these. */
 struct StepwiseSweep {
     const SgStagedShape* staged[2];
     int mode;
