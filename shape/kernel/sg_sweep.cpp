@@ -1,7 +1,8 @@
 /* Pairwise comparison of two staged shapes: shells whose envelopes meet, boxes that meet,
  * chains whose boxes meet, then a merge walk along the two chains that hands every pair of
  * segments whose ranges overlap along the sweep axis and whose boxes meet to the caller's
- * callback. */
+ * callback. Chains are monotone in x and y, so a walk finds its start by bisection and is
+ * left out when the two chains from there on do not meet. */
 #include <algorithm>
 
 #include "shape/kernel/sg_staged.h"
@@ -16,7 +17,7 @@ template <typename A, typename B> bool meet(const A& a, const B& b)
 }
 
 /* Box of a chain from its end points (chains are monotone). */
-SgIntEnvelope chain_box(const SgStagedPath& c)
+inline SgIntEnvelope chain_box(const SgStagedPath& c)
 {
     const SgSimpleIntPoint &a = *c.first_point, &b = *c.last_point;
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -30,15 +31,15 @@ int sweep_axis(uint16_t c1, uint16_t c2)
     return c == 0 || c == 2 ? 0 : 1;
 }
 
-/* A chain walked from its end of smaller sweep value toward the other end. */
-struct Walker {
+/* A chain walked from its end of smaller sweep value toward the other end; Axis is the sweep
+ * coordinate (0 x, 1 y, 2 z), fixed per walk so that reading it costs one load. */
+template <int Axis> struct Walker {
     SgSimpleIntPoint* cur;
     SgSimpleIntPoint* far;
     int step;
-    int axis;
     const SgShape* shape;
 
-    Walker(const SgStagedPath& c, int ax, const SgShape* s) : step(1), axis(ax), shape(s)
+    Walker(const SgStagedPath& c, const SgShape* s) : step(1), shape(s)
     {
         cur = c.first_point;
         far = c.last_point;
@@ -49,12 +50,34 @@ struct Walker {
     }
     int64_t value(const SgSimpleIntPoint* p) const
     {
-        if (axis == 0) return p->x;
-        if (axis == 1) return p->y;
-        return shape->zvalues ? shape->zvalues[p - shape->points] : 0;
+        if constexpr (Axis == 0) return p->x;
+        else if constexpr (Axis == 1) return p->y;
+        else return shape->zvalues ? shape->zvalues[p - shape->points] : 0;
     }
     SgSimpleIntPoint* next() const { return cur + step; }
     bool done() const { return cur == far; }
+    /* Moves to the last point before the first one at or beyond v along the sweep, as a
+     * stepwise walk would; false when every point after the current one lies before v.
+     * Sweep values never fall along a walk, so the place is found by bisection. */
+    bool advance_to(int64_t v)
+    {
+        const int64_t n = (far - cur) * step;
+        if (value(far) < v) return false;
+        int64_t lo = 1, hi = n; /* the first point at or beyond v lies in lo .. hi */
+        while (lo < hi) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (value(cur + mid * step) < v) lo = mid + 1;
+            else hi = mid;
+        }
+        cur += (lo - 1) * step;
+        return true;
+    }
+    /* Box of the rest of the walk, from the current point to the far end. */
+    SgIntEnvelope rest() const
+    {
+        return {std::min(cur->x, far->x), std::min(cur->y, far->y), std::max(cur->x, far->x),
+                std::max(cur->y, far->y)};
+    }
     /* Start point, in array order, of the current segment. */
     SgSimpleIntPoint* segment() const { return std::min(cur, next()); }
 };
@@ -67,18 +90,16 @@ bool segments_meet(const SgSimpleIntPoint* s, const SgSimpleIntPoint* t)
            std::min(t[0].y, t[1].y) <= std::max(s[0].y, s[1].y);
 }
 
-int walk_pair(SgShellCompareContext* ctx, const SgStagedPath& c1, const SgStagedPath& c2,
-              SgShellCompareCallback callback)
+template <int Axis>
+int walk_pair_along(SgShellCompareContext* ctx, const SgStagedPath& c1, const SgStagedPath& c2,
+                    SgShellCompareCallback callback)
 {
-    const int axis = sweep_axis(c1.path_class, c2.path_class);
-    Walker a(c1, axis, ctx->staged1->shape), b(c2, axis, ctx->staged2->shape);
+    Walker<Axis> a(c1, ctx->staged1->shape), b(c2, ctx->staged2->shape);
     /* Bring the walker that starts lower up to the other's start. */
-    Walker& low = a.value(a.cur) <= b.value(b.cur) ? a : b;
+    Walker<Axis>& low = a.value(a.cur) <= b.value(b.cur) ? a : b;
     const int64_t other_start = (&low == &a ? b : a).value((&low == &a ? b : a).cur);
-    while (low.value(low.next()) < other_start) {
-        if (low.next() == low.far) return 0; /* no overlap along the sweep */
-        low.cur = low.next();
-    }
+    if (!low.advance_to(other_start)) return 0; /* no overlap along the sweep */
+    if (!meet(a.rest(), b.rest())) return 0; /* no pair of this walk can meet */
     const int64_t far_a = a.value(a.far), far_b = b.value(b.far);
     while (!a.done() && !b.done() && a.value(a.cur) <= far_b && b.value(b.cur) <= far_a) {
         SgSimpleIntPoint* s1 = a.segment();
@@ -95,6 +116,16 @@ int walk_pair(SgShellCompareContext* ctx, const SgStagedPath& c1, const SgStaged
     return 0;
 }
 
+int walk_pair(SgShellCompareContext* ctx, const SgStagedPath& c1, const SgStagedPath& c2,
+              SgShellCompareCallback callback)
+{
+    switch (sweep_axis(c1.path_class, c2.path_class)) {
+    case 0: return walk_pair_along<0>(ctx, c1, c2, callback);
+    case 1: return walk_pair_along<1>(ctx, c1, c2, callback);
+    default: return walk_pair_along<2>(ctx, c1, c2, callback);
+    }
+}
+
 int fp_test_shells(SgShellCompareContext* ctx, int mode, SgShellCompareCallback callback)
 {
     const SgStagedShell &s1 = *ctx->shell1, &s2 = *ctx->shell2;
@@ -102,13 +133,22 @@ int fp_test_shells(SgShellCompareContext* ctx, int mode, SgShellCompareCallback 
         if (!meet(*b1, s2.envelope)) continue;
         for (const SgPathBox* b2 = s2.boxes_first; b2 < s2.boxes_end; ++b2) {
             if (!meet(*b1, *b2)) continue;
+            /* The boxes of b2's chains, once for all chains of b1; a flat chain left out in
+             * mode 0 gets a box that meets nothing. */
+            SgIntEnvelope boxes2[SG_PATH_BOX_CHAINS];
+            const int32_t n2 = static_cast<int32_t>(b2->end_chain - b2->first_chain);
+            for (int32_t k = 0; k < n2; ++k) {
+                const SgStagedPath& c2 = b2->first_chain[k];
+                boxes2[k] = mode == 0 && flat(c2.path_class) ? SgIntEnvelope{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN}
+                                                              : chain_box(c2);
+            }
             for (const SgStagedPath* c1 = b1->first_chain; c1 < b1->end_chain; ++c1) {
                 if (mode == 0 && flat(c1->path_class)) continue;
                 const SgIntEnvelope e1 = chain_box(*c1);
                 if (!meet(e1, *b2)) continue;
-                for (const SgStagedPath* c2 = b2->first_chain; c2 < b2->end_chain; ++c2) {
-                    if (c2 == c1 || (mode == 0 && flat(c2->path_class))) continue;
-                    if (!meet(chain_box(*c2), e1)) continue;
+                for (int32_t k = 0; k < n2; ++k) {
+                    const SgStagedPath* c2 = b2->first_chain + k;
+                    if (c2 == c1 || !meet(boxes2[k], e1)) continue;
                     if (const int r = walk_pair(ctx, *c1, *c2, callback)) return r;
                 }
             }

@@ -33,6 +33,9 @@ SgStatus SgsOverlay(SgShape* first, SgShape* second, SgOverlayResult* result, do
 
 /* Union of two areas written into result's arrays (grown when too small). */
 SgStatus SgsUnionAreas(SgShape* first, SgShape* second, SgShape* result);
+/* The same into result's arrays as they are: SG_TOO_MANY_POINTS, nothing written, when the
+ * union does not fit them. */
+SgStatus SgsUnionAreasFixed(SgShape* first, SgShape* second, SgShape* result);
 
 /* Line overlay; points receives the shape of crossing points (inside result's block) or null. */
 SgStatus SgsLinearOverlay(SgShape* first, SgShape* second, SgOverlayResult* result, SgShape** points);

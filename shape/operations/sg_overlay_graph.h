@@ -81,6 +81,7 @@ struct SgOverlayWork {
     SgSimpleIntPoint* ring_point_cursor;
     SgSimpleIntPoint* ring_points_end;
     int32_t union_flag;
+    int32_t fixed_result; /* union: the result's arrays may not grow */
     int32_t needs_graph;
     SgStagedShape first;
     SgStagedShape second;

@@ -37,10 +37,16 @@ SgStatus take_union(SgShape* src, SgShape* result, bool may_grow)
     return SgsShapeMemcpy(result, src);
 }
 
-/* One engine run. A result the caller sized runs into a temporary first. */
+/* One engine run. A result the caller sized is emptied to the state of a new record and
+ * written in place when the union fits its arrays, as a copy from a temporary would leave it;
+ * a result with parametric data runs into the temporary first. */
 SgStatus engine_union(SgShape* first, SgShape* second, SgShape* result, SgShape* temp, bool may_grow)
 {
     if (may_grow) return SgsUnionAreas(first, second, result);
+    if (!temp) {
+        SgsShapeMakeEmpty(result);
+        return SgsUnionAreasFixed(first, second, result);
+    }
     temp->numpts = 0;
     if (SgStatus st = SgsUnionAreas(first, second, temp)) return st;
     return take_union(temp, result, false);
@@ -52,17 +58,18 @@ SgStatus union_buffer_areas(SgShape* first, SgShape* second, SgShape* result, bo
 {
     const double a1 = S_ShapeSafeGetArea(first), a2 = S_ShapeSafeGetArea(second);
     const auto large_enough = [&] { return result->area >= a1 && result->area >= a2; };
-    /* The temporary union record, made when an attempt first needs it: a result that may grow
-     * takes the first attempt directly. */
+    /* The temporary union record, made when an attempt first needs it: the first attempt
+     * writes the result directly unless it carries parametric data. */
     ShapePtr temp;
+    const int64_t room = static_cast<int64_t>(first->numpts) + second->numpts + 12;
     const auto make_temp = [&]() -> SgStatus {
         if (temp) return SG_SUCCESS;
-        const int64_t room = static_cast<int64_t>(first->numpts) + second->numpts + 12;
         if (room > INT32_MAX) return SG_TOO_MANY_POINTS;
         if (SgStatus st = new_shape(result->coordref, temp)) return st;
         return SgsShapeAllocate(temp.get(), static_cast<int32_t>(room), 0, 0);
     };
-    if (!may_grow)
+    if (!may_grow && room > INT32_MAX) return SG_TOO_MANY_POINTS;
+    if (!may_grow && SgShapeIsParametric(result))
         if (SgStatus st = make_temp()) return st;
 
     SgStatus st = engine_union(first, second, result, temp.get(), may_grow);

@@ -25,11 +25,13 @@ bool envelopes_meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
 double cached_area(SgShape* s) { return (s->flags & SG_FLAG_AREA_VALID) ? s->area : SgsShapeArea(s); }
 double cached_length(SgShape* s) { return (s->flags & SG_FLAG_LENGTH_VALID) ? s->length : SgsShapeLength(s); }
 
-/* Makes room for n points in the result's arrays (z and m grown with them when present). */
-SgStatus reserve(SgShape* result, int64_t n)
+/* Makes room for n points in the result's arrays (z and m grown with them when present); a
+ * fixed result only answers whether they fit. */
+SgStatus reserve(SgShape* result, int64_t n, bool fixed)
 {
     if (n > INT32_MAX) return SG_TOO_MANY_POINTS;
     if (result->capacity >= n) return SG_SUCCESS;
+    if (fixed) return SG_TOO_MANY_POINTS;
     return SgsShapeAllocate(result, static_cast<int32_t>(n), 0, 0);
 }
 
@@ -42,10 +44,10 @@ void no_heights(SgShape* result)
 }
 
 /* Disjoint envelopes: both inputs' parts, the first's first. */
-SgStatus concatenate(SgShape* first, SgShape* second, SgShape* result)
+SgStatus concatenate(SgShape* first, SgShape* second, SgShape* result, bool fixed)
 {
     const int64_t n = static_cast<int64_t>(first->numpts) + 1 + second->numpts;
-    if (SgStatus st = reserve(result, n)) return st;
+    if (SgStatus st = reserve(result, n, fixed)) return st;
     const double area = cached_area(first) + cached_area(second);
     const double length = cached_length(first) + cached_length(second);
     SgSimpleIntPoint* out = std::copy(first->points, first->points + first->numpts, result->points);
@@ -133,18 +135,43 @@ SgStatus build_boundary(SgOverlayWork* w)
     return trace_boundary(w);
 }
 
-/* Writes the outer rings that lie in no other outer ring, each with its holes. */
+/* Calls part(i) for each outer ring i the union writes, in writing order: the rings with
+ * positive area that lie in no other such ring, and the first of them in any case. */
+template <typename Part> void for_each_part(const SgStagedShell* rings, int32_t n, Part&& part)
+{
+    bool first_part = true;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const SgStagedShell& r = rings[i];
+        if (!(r.area > 0.0)) continue;
+        if (!first_part && r.shell_index && rings[r.shell_index].area > 0.0) continue;
+        first_part = false;
+        part(i);
+    }
+}
+
+/* Writes the outer rings that lie in no other outer ring, each with its holes. A fixed result
+ * gets SG_TOO_MANY_POINTS, nothing written, when they do not fit its arrays. */
 SgStatus write_union(SgOverlayWork* w, SgShape* result)
 {
     SgStagedShell* rings = w->rings_begin;
     const int32_t n = static_cast<int32_t>(w->rings_end - w->rings_begin);
+    const auto size = [](const SgStagedShell& r) { return (r.last_point - r.first_point) + 1; };
     int64_t total = 0;
-    for (int32_t i = 0; i < n; ++i) total += (rings[i].last_point - rings[i].first_point) + 2;
-    if (SgStatus st = reserve(result, total)) return st;
+    for (int32_t i = 0; i < n; ++i) total += size(rings[i]) + 1;
+    if (!w->fixed_result)
+        if (SgStatus st = reserve(result, total, false)) return st;
     /* Holes of each ring, nearest first. */
     std::vector<std::vector<int32_t>> holes(static_cast<size_t>(n));
     for (int32_t j = n - 1; j >= 0; --j)
         if (rings[j].shell_index && rings[j].area < 0.0) holes[static_cast<size_t>(rings[j].shell_index)].push_back(j);
+    if (w->fixed_result) {
+        int64_t written = -1; /* no separator before the first part */
+        for_each_part(rings, n, [&](int32_t i) {
+            written += size(rings[i]) + 1;
+            for (int32_t h : holes[static_cast<size_t>(i)]) written += size(rings[h]);
+        });
+        if (SgStatus st = reserve(result, std::max<int64_t>(written, 0), true)) return st;
+    }
     result->numpts = 0;
     result->area = 0;
     result->envelope = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
@@ -154,31 +181,28 @@ SgStatus write_union(SgOverlayWork* w, SgShape* result)
         result->numpts = static_cast<int32_t>(out - result->points);
         result->area += r.area;
     };
-    bool first_part = true;
-    for (int32_t i = n - 1; i >= 0; --i) {
+    for_each_part(rings, n, [&](int32_t i) {
         const SgStagedShell& r = rings[i];
-        if (!(r.area > 0.0)) continue;
-        if (!first_part && r.shell_index && rings[r.shell_index].area > 0.0) continue;
         if (result->numpts) {
             result->points[result->numpts++] = {-1, 0};
             result->entity = SG_ENTITY_AREA | SG_ENTITY_MULTIPART;
         } else {
             result->entity = SG_ENTITY_AREA;
         }
-        first_part = false;
         SgIntEnvelope& e = result->envelope;
         e.minx = std::min(e.minx, r.envelope.minx), e.miny = std::min(e.miny, r.envelope.miny);
         e.maxx = std::max(e.maxx, r.envelope.maxx), e.maxy = std::max(e.maxy, r.envelope.maxy);
         copy(r);
         for (int32_t h : holes[static_cast<size_t>(i)]) copy(rings[h]);
-    }
+    });
     no_heights(result);
     return SG_SUCCESS;
 }
 
 SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* w)
 {
-    if (!envelopes_meet(first->envelope, second->envelope)) return concatenate(first, second, result);
+    if (!envelopes_meet(first->envelope, second->envelope))
+        return concatenate(first, second, result, w->fixed_result != 0);
     SgStatus st = ov_stage_and_compare(first, second, w);
     if (st != SG_SUCCESS) return st;
     if (!w->needs_graph) {
@@ -207,13 +231,16 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
 
 } // namespace sgov
 
-extern "C" SgStatus SgsUnionAreas(SgShape* first, SgShape* second, SgShape* result)
+namespace {
+
+SgStatus union_areas(SgShape* first, SgShape* second, SgShape* result, bool fixed)
 {
     using namespace sgov;
     if (!first || !second || !result || !first->points || !second->points || !result->points) return SG_INVALID_POINTER;
     if (!(first->entity & SG_ENTITY_AREA) || !(second->entity & SG_ENTITY_AREA)) return SG_INVALID_ENTITY_TYPE;
     SgOverlayWork w = {};
     w.union_flag = 1;
+    w.fixed_result = fixed ? 1 : 0;
     SgStatus st;
     try {
         st = union_detail::unite(first, second, result, &w);
@@ -222,4 +249,16 @@ extern "C" SgStatus SgsUnionAreas(SgShape* first, SgShape* second, SgShape* resu
     }
     ov_free_all(&w);
     return st;
+}
+
+} // namespace
+
+extern "C" SgStatus SgsUnionAreas(SgShape* first, SgShape* second, SgShape* result)
+{
+    return union_areas(first, second, result, false);
+}
+
+extern "C" SgStatus SgsUnionAreasFixed(SgShape* first, SgShape* second, SgShape* result)
+{
+    return union_areas(first, second, result, true);
 }

@@ -2,9 +2,12 @@
  * against a brute-force pairing; point in area by the boundary rule, holes and islands. */
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "geos_polygons.h"
 #include "measure_fixtures.h"
@@ -255,6 +258,177 @@ TEST(Sweep, VisitsEveryMeetingSegmentPairOnce)
                 ASSERT_EQ(log.pairs.count({i, j}), 1u) << "round " << round << " pair " << i << "," << j;
             }
     }
+}
+
+/* The sweep walked step by step: each chain pair's merge walk starts by stepping the lower
+ * chain up to the other's start and runs until one chain ends or passes the other's far end.
+ * The library finds the start by bisection, leaves out walks whose chains from there on do
+ * not meet and reads each box of a chain once per box pair; the pairs it hands over, and
+ * their order, must be these. */
+struct StepwiseSweep {
+    const SgStagedShape* staged[2];
+    int mode;
+    std::vector<std::pair<const P*, const P*>> pairs;
+
+    static bool flat(uint16_t c) { return c >= SG_CHAIN_Z_FALLING; }
+    static bool meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
+    {
+        return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+    }
+    static SgIntEnvelope box(const P& a, const P& b)
+    {
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    static SgIntEnvelope box(const SgPathBox& b) { return {b.minx, b.miny, b.maxx, b.maxy}; }
+
+    int64_t value(int side, int axis, const P* p) const
+    {
+        if (axis == 0) return p->x;
+        if (axis == 1) return p->y;
+        const SgShape* s = staged[side]->shape;
+        return s->zvalues ? s->zvalues[p - s->points] : 0;
+    }
+
+    void walk(const SgStagedPath& c1, const SgStagedPath& c2)
+    {
+        const uint16_t c = flat(c1.path_class) ? c2.path_class : c1.path_class;
+        const int axis = flat(c) ? 2 : (c == 0 || c == 2 ? 0 : 1);
+        const P* cur[2] = {c1.first_point, c2.first_point};
+        const P* far[2] = {c1.last_point, c2.last_point};
+        int step[2] = {1, 1};
+        for (int k = 0; k < 2; ++k)
+            if (value(k, axis, cur[k]) > value(k, axis, far[k])) std::swap(cur[k], far[k]), step[k] = -1;
+        const int low = value(0, axis, cur[0]) <= value(1, axis, cur[1]) ? 0 : 1;
+        const int64_t start = value(1 - low, axis, cur[1 - low]);
+        while (value(low, axis, cur[low] + step[low]) < start) {
+            if (cur[low] + step[low] == far[low]) return;
+            cur[low] += step[low];
+        }
+        const int64_t far0 = value(0, axis, far[0]), far1 = value(1, axis, far[1]);
+        while (cur[0] != far[0] && cur[1] != far[1] && value(0, axis, cur[0]) <= far1 &&
+               value(1, axis, cur[1]) <= far0) {
+            const P* s1 = std::min(cur[0], cur[0] + step[0]);
+            const P* s2 = std::min(cur[1], cur[1] + step[1]);
+            if (meet(box(s1[0], s1[1]), box(s2[0], s2[1]))) pairs.push_back({s1, s2});
+            const int64_t n0 = value(0, axis, cur[0] + step[0]), n1 = value(1, axis, cur[1] + step[1]);
+            if (n0 < n1 || (n0 == n1 && cur[1] + step[1] == far[1])) cur[0] += step[0];
+            else cur[1] += step[1];
+        }
+    }
+
+    void run()
+    {
+        for (const SgStagedShell* s1 = staged[0]->shells_first; s1 < staged[0]->shells_end; ++s1)
+            for (const SgStagedShell* s2 = staged[1]->shells_first; s2 < staged[1]->shells_end; ++s2) {
+                if (s1->boxes_first == s1->boxes_end || s2->boxes_first == s2->boxes_end) continue;
+                if (!meet(s1->envelope, s2->envelope)) continue;
+                for (const SgPathBox* b1 = s1->boxes_first; b1 < s1->boxes_end; ++b1) {
+                    if (!meet(box(*b1), s2->envelope)) continue;
+                    for (const SgPathBox* b2 = s2->boxes_first; b2 < s2->boxes_end; ++b2) {
+                        if (!meet(box(*b1), box(*b2))) continue;
+                        for (const SgStagedPath* c1 = b1->first_chain; c1 < b1->end_chain; ++c1) {
+                            if (mode == 0 && flat(c1->path_class)) continue;
+                            const SgIntEnvelope e1 = box(*c1->first_point, *c1->last_point);
+                            if (!meet(e1, box(*b2))) continue;
+                            for (const SgStagedPath* c2 = b2->first_chain; c2 < b2->end_chain; ++c2) {
+                                if (c2 == c1 || (mode == 0 && flat(c2->path_class))) continue;
+                                if (!meet(box(*c2->first_point, *c2->last_point), e1)) continue;
+                                walk(*c1, *c2);
+                            }
+                        }
+                    }
+                }
+            }
+    }
+};
+
+int record_pair(SgShellCompareContext* ctx)
+{
+    static_cast<std::vector<std::pair<const P*, const P*>>*>(ctx->data)->push_back({ctx->segment1, ctx->segment2});
+    return 0;
+}
+
+/* A ring of n points around (cx, cy) at radius r (rounded), closed, counterclockwise or not. */
+Ring round_ring(int64_t cx, int64_t cy, double r, int n, bool ccw)
+{
+    Ring ring;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * (ccw ? i : -i) / n;
+        ring.push_back({cx + std::llround(r * std::cos(a)), cy + std::llround(r * std::sin(a))});
+    }
+    ring.push_back(ring.front());
+    return ring;
+}
+
+/* A line wandering with long runs in one direction, steps on a coarse grid so that sweep values
+ * repeat (ties between chains), now and then a repeated point. */
+Ring wander(std::mt19937& rng, int n, int64_t x, int64_t y)
+{
+    std::uniform_int_distribution<int> turn(0, 9), dir(0, 3), len(0, 3);
+    const int64_t dx[] = {1, 0, -1, 0, 1, -1}, dy[] = {1, 1, -1, -1, 0, 0};
+    Ring line{{x, y}};
+    int d = dir(rng);
+    for (int i = 1; i < n; ++i) {
+        if (turn(rng) == 0) d = dir(rng) + (turn(rng) < 3 ? 2 : 0);
+        const int64_t l = len(rng);
+        x += dx[d] * l, y += dy[d] * l;
+        line.push_back({std::max<int64_t>(x, 1), std::max<int64_t>(y, 1)});
+    }
+    return line;
+}
+
+TEST(Sweep, BisectedStartAndEarlyStopHandOverTheStepwisePairs)
+{
+    std::mt19937 rng(11);
+    std::vector<ShapePtr> shapes;
+    /* A ring and one with a hole (long parallel chains), a ring crossing them, parts touching at
+     * a vertex. */
+    shapes.push_back(make_shape(SG_ENTITY_AREA, {round_ring(5000, 5000, 3000, 400, true)}));
+    {
+        Ring outer = round_ring(5000, 5000, 3000, 400, true), hole = round_ring(5000, 5000, 2900, 390, false);
+        Ring joined = outer;
+        joined.insert(joined.end(), hole.begin(), hole.end());
+        shapes.push_back(make_shape(SG_ENTITY_AREA, {joined}));
+    }
+    shapes.push_back(make_shape(SG_ENTITY_AREA, {round_ring(7000, 5200, 2500, 333, true)}));
+    shapes.push_back(make_shape(SG_ENTITY_AREA, {square(100, 100, 5000, 5000), square(5000, 5000, 9000, 6000)}));
+    /* Wandering lines, one of several parts. */
+    for (int i = 0; i < 4; ++i) shapes.push_back(make_shape(SG_ENTITY_LINE, {wander(rng, 300, 2000, 2000)}));
+    shapes.push_back(make_shape(SG_ENTITY_LINE, {wander(rng, 200, 3000, 1000), wander(rng, 200, 1000, 3000)}));
+    /* Heights: runs of repeated points with falling and rising z make flat chains. */
+    {
+        Ring line = wander(rng, 120, 2500, 2500);
+        std::vector<int64_t> z;
+        Ring with_repeats;
+        std::uniform_int_distribution<int> pick(0, 5);
+        for (const P& p : line) {
+            const int copies = pick(rng) == 0 ? 3 : 1;
+            for (int c = 0; c < copies; ++c) {
+                with_repeats.push_back(p);
+                z.push_back(pick(rng) * (c % 2 ? -1 : 1));
+            }
+        }
+        shapes.push_back(make_shape(SG_ENTITY_LINE, {with_repeats}, &z));
+    }
+    std::vector<std::unique_ptr<Staged>> staged;
+    for (const ShapePtr& s : shapes) {
+        ASSERT_TRUE(s);
+        staged.push_back(std::make_unique<Staged>(s.get()));
+        ASSERT_EQ(staged.back()->status, SG_SUCCESS) << "shape " << staged.size() - 1;
+    }
+    size_t handed = 0;
+    for (size_t i = 0; i < staged.size(); ++i)
+        for (size_t j = 0; j < staged.size(); ++j)
+            for (int mode : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "shapes " << i << ", " << j << " mode " << mode);
+                StepwiseSweep want{{&staged[i]->s, &staged[j]->s}, mode, {}};
+                want.run();
+                std::vector<std::pair<const P*, const P*>> got;
+                ASSERT_EQ(SgsCompareShapes(&staged[i]->s, &staged[j]->s, record_pair, mode, &got), 0);
+                ASSERT_EQ(got, want.pairs);
+                handed += got.size();
+            }
+    EXPECT_GT(handed, 1000u);
 }
 
 TEST(Sweep, LineAgainstItselfNeverPairsAChainWithItself)

@@ -491,6 +491,92 @@ TEST(ShapeUnion, ResultsLargerThanTheirRoom)
     EXPECT_EQ(roomy->zvalues[0], 0);
 }
 
+/* The buffer's union writes a caller-sized result in place; it must leave the record as the
+ * engine run into a new temporary record and copied over would: every field, every point,
+ * heights 0, and the fit judged on the points written, not on a bound. */
+TEST(ShapeUnion, InPlaceBufferUnionEqualsTheCopiedEngineRun)
+{
+    const auto sq = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        return Ring{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    };
+    const auto with_hole = [&](Ring outer, const Ring& hole) {
+        outer.insert(outer.end(), hole.rbegin(), hole.rend());
+        return outer;
+    };
+    const struct {
+        const char* name;
+        std::vector<Ring> a, b;
+    } cases[] = {
+        {"overlapping squares", {sq(1, 1, 11, 11)}, {sq(6, 6, 16, 16)}},
+        {"hole partly filled", {with_hole(sq(1, 1, 31, 31), sq(11, 11, 21, 21))}, {sq(16, 5, 26, 26)}},
+        {"island in a hole", {with_hole(sq(1, 1, 31, 31), sq(6, 6, 26, 26))}, {sq(11, 11, 21, 21)}},
+        {"disjoint envelopes", {sq(1, 1, 5, 5)}, {sq(10, 10, 20, 20)}},
+        {"one inside the other", {sq(1, 1, 40, 40)}, {sq(10, 10, 20, 20)}},
+        {"bridge between two parts", {sq(1, 1, 10, 10), sq(20, 1, 30, 10)}, {sq(5, 4, 25, 7)}},
+        {"holes on both sides", {with_hole(sq(1, 1, 21, 21), sq(3, 3, 8, 8))},
+         {with_hole(sq(11, 11, 31, 31), sq(24, 24, 29, 29))}},
+    };
+    /* A record as a caller hands it over: stale fields, a sort store, heights or not. */
+    const auto stale = [](int32_t room, bool z) {
+        ShapePtr s = empty_shape();
+        EXPECT_EQ(SgsShapeAllocate(s.get(), room, z ? 1 : 0, 0), SG_SUCCESS);
+        s->capacity = room; /* allocation rounds small counts up; the room is what counts */
+        for (int32_t i = 0; i < room; ++i) {
+            s->points[i] = {77, 77};
+            if (z) s->zvalues[i] = 5;
+        }
+        s->numpts = 3;
+        s->entity = SG_ENTITY_LINE;
+        s->area = 7, s->length = 9;
+        s->zmin = 1, s->zmax = 2, s->mmin = 3, s->mmax = 4;
+        s->reserved_word = 6, s->reserved_long = 8;
+        s->envelope = {1, 2, 3, 4};
+        s->flags = static_cast<int16_t>(SG_FLAG_AREA_VALID | SG_FLAG_EXTENT_VALID);
+        return s;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr a = from_points(SG_ENTITY_AREA, c.a), b = from_points(SG_ENTITY_AREA, c.b);
+        ShapePtr temp = empty_shape();
+        ASSERT_EQ(SgsShapeAllocate(temp.get(), a->numpts + b->numpts + 12, 0, 0), SG_SUCCESS);
+        ASSERT_EQ(SgsUnionAreas(a.get(), b.get(), temp.get()), SG_SUCCESS);
+        ASSERT_GE(temp->area, SgsShapeArea(a.get())); /* the first attempt stands */
+        ASSERT_GE(temp->area, SgsShapeArea(b.get()));
+        const int32_t n = temp->numpts;
+        for (bool z : {false, true})
+            for (int32_t room : {n, n + 40}) {
+                SCOPED_TRACE(testing::Message() << "z " << z << " room " << room);
+                ShapePtr want = stale(room, z), got = stale(room, z);
+                ASSERT_EQ(SgsShapeMemcpy(want.get(), temp.get()), SG_SUCCESS);
+                ASSERT_EQ(SgsUnionBufferAreas(a.get(), b.get(), got.get()), SG_SUCCESS);
+                EXPECT_EQ(got->numpts, want->numpts);
+                EXPECT_EQ(got->entity, want->entity);
+                EXPECT_EQ(got->capacity, room);
+                EXPECT_EQ(got->flags, want->flags);
+                EXPECT_EQ(got->area, want->area);
+                EXPECT_EQ(got->length, want->length);
+                EXPECT_EQ(got->reserved_word, want->reserved_word);
+                EXPECT_EQ(got->reserved_long, want->reserved_long);
+                EXPECT_EQ(std::vector<int64_t>({got->zmin, got->zmax, got->mmin, got->mmax}),
+                          std::vector<int64_t>({want->zmin, want->zmax, want->mmin, want->mmax}));
+                EXPECT_EQ(std::vector<int64_t>({got->envelope.minx, got->envelope.miny, got->envelope.maxx, got->envelope.maxy}),
+                          std::vector<int64_t>({want->envelope.minx, want->envelope.miny, want->envelope.maxx, want->envelope.maxy}));
+                for (int32_t i = 0; i < want->numpts; ++i) {
+                    ASSERT_EQ(got->points[i].x, want->points[i].x) << i;
+                    ASSERT_EQ(got->points[i].y, want->points[i].y) << i;
+                    if (z) ASSERT_EQ(got->zvalues[i], want->zvalues[i]) << i;
+                }
+                EXPECT_EQ(got->mvalues, nullptr);
+            }
+        /* One point short of the union: refused, the arrays where they were. */
+        ShapePtr small = stale(n - 1, false);
+        const SgSimpleIntPoint* before = small->points;
+        EXPECT_EQ(SgsUnionBufferAreas(a.get(), b.get(), small.get()), SG_TOO_MANY_POINTS);
+        EXPECT_EQ(small->points, before);
+        EXPECT_EQ(small->capacity, n - 1);
+    }
+}
+
 TEST(ShapeUnion, UnsettledAreasFailEmpty)
 {
     /* Areas the engine cannot settle at any resolution: the ladders end with no result. */
