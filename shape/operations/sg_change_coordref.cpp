@@ -114,23 +114,34 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     const bool src_projected = projected_of(source->coordref->coordsys) != nullptr;
     const bool tgt_projected = projected_of(target->coordsys) != nullptr;
     // The work shapes are the cache's, kept from call to call, when there is one.
+    // A clip that would give back a copy of its shape is left out where the cache tells so: the
+    // steps after it read the shape itself (a non-parametric one, whose entries the copy would
+    // repeat), and a geographic clip that cut nothing passes the direct test.
     ShapePtr own_s, own_g, own_k;
     SgShape *s = nullptr, *g = nullptr, *k = nullptr;
-    if (SgStatus st = work_shape(cache, WorkSlot::source, source->coordref, own_s, &s)) return st;
-    if (src_projected) {
-        if (SgStatus st = clip_projected(source, s, cache)) return st;
+    if (src_projected && !SgShapeIsParametric(source) && projected_clip_keeps(source, cache)) {
+        s = source;
     } else {
-        if (SgStatus st = SgShapeDuplicate(source, s)) return st;
-        if (SgStatus st = SgsShapeMakeNonParametric(s)) return st;
+        if (SgStatus st = work_shape(cache, WorkSlot::source, source->coordref, own_s, &s)) return st;
+        if (src_projected) {
+            if (SgStatus st = clip_projected(source, s, cache)) return st;
+        } else {
+            if (SgStatus st = SgShapeDuplicate(source, s)) return st;
+            if (SgStatus st = SgsShapeMakeNonParametric(s)) return st;
+        }
     }
     if (SgStatus st = work_shape(cache, WorkSlot::intermediate, target, own_g, &g)) return st;
     SgStatus st = project_to_gcs(s, target, gt, direction, g, cache);
     if (st == SG_WORLD_ENCLOSED) return make_pcs_horizon_polygon(result, cache);
     if (st) return st;
     if (!tgt_projected) return clip_geographic(g, result, cache);
-    if ((st = work_shape(cache, WorkSlot::clipped, g->coordref, own_k, &k))) return st;
-    if ((st = clip_geographic(g, k, cache))) return st;
-    const bool direct = src_projected && direction == SG_DATUM_NONE && unchanged_by_clip(g, k);
+    if (g->entity != SG_ENTITY_NIL && geographic_clip_keeps(g, cache)) {
+        k = g;
+    } else {
+        if ((st = work_shape(cache, WorkSlot::clipped, g->coordref, own_k, &k))) return st;
+        if ((st = clip_geographic(g, k, cache))) return st;
+    }
+    const bool direct = src_projected && direction == SG_DATUM_NONE && (k == g || unchanged_by_clip(g, k));
     if (direct) {
         st = S_ShapeProjectToPCS(s, target, 1, result);
         if (st != SG_COORD_OUT_OF_RANGE) return st;
