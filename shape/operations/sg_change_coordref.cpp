@@ -114,17 +114,24 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     const bool src_projected = projected_of(source->coordref->coordsys) != nullptr;
     const bool tgt_projected = projected_of(target->coordsys) != nullptr;
     // The work shapes are the cache's, kept from call to call, when there is one.
-    // A clip that would give back a copy of its shape is left out where the cache tells so: the
-    // steps after it read the shape itself (a non-parametric one, whose entries the copy would
-    // repeat), and a geographic clip that cut nothing passes the direct test.
+    // Where a clip would give back a copy of its shape the steps after it read the shape itself,
+    // and a geographic clip that cut nothing passes the direct test. A geographic source is
+    // read in place when its copy would be the same (not parametric), reading its extent
+    // changes nothing in it (its extent is current) and the world window leaves it uncut.
     ShapePtr own_s, own_g, own_k;
     SgShape *s = nullptr, *g = nullptr, *k = nullptr;
-    if (src_projected && !SgShapeIsParametric(source) && projected_clip_keeps(source, cache)) {
+    bool kept = false;
+    SgEnvelope e;
+    if (!src_projected && !SgShapeIsParametric(source) && (source->flags & SG_FLAG_EXTENT_VALID) &&
+        SgShapeGetExtent(source, 0, &e) == SG_SUCCESS &&
+        project_detail::within_window(e, angular_factor(geographic_of(target->coordsys)))) {
         s = source;
     } else {
         if (SgStatus st = work_shape(cache, WorkSlot::source, source->coordref, own_s, &s)) return st;
         if (src_projected) {
-            if (SgStatus st = clip_projected(source, s, cache)) return st;
+            if (SgStatus st = clip_projected(source, s, cache, SgShapeIsParametric(source) ? nullptr : &kept))
+                return st;
+            if (kept) s = source;
         } else {
             if (SgStatus st = SgShapeDuplicate(source, s)) return st;
             if (SgStatus st = SgsShapeMakeNonParametric(s)) return st;
@@ -135,12 +142,10 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     if (st == SG_WORLD_ENCLOSED) return make_pcs_horizon_polygon(result, cache);
     if (st) return st;
     if (!tgt_projected) return clip_geographic(g, result, cache);
-    if (g->entity != SG_ENTITY_NIL && geographic_clip_keeps(g, cache)) {
-        k = g;
-    } else {
-        if ((st = work_shape(cache, WorkSlot::clipped, g->coordref, own_k, &k))) return st;
-        if ((st = clip_geographic(g, k, cache))) return st;
-    }
+    if ((st = work_shape(cache, WorkSlot::clipped, g->coordref, own_k, &k))) return st;
+    kept = false;
+    if ((st = clip_geographic(g, k, cache, &kept))) return st;
+    if (kept) k = g;
     const bool direct = src_projected && direction == SG_DATUM_NONE && (k == g || unchanged_by_clip(g, k));
     if (direct) {
         st = S_ShapeProjectToPCS(s, target, 1, result);

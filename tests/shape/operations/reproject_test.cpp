@@ -720,9 +720,17 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
                 Sh kept = shape_in(to.get());
                 const SgStatus want = SgShapeChangeCoordRef(src.get(), to.get(), nullptr, fresh.get());
                 const SgStatus got = SgShapeChangeCoordRefCached(src.get(), to.get(), nullptr, kept.get(), cache);
+                // A source whose extent is marked stale is read through a copy, not in place.
+                Sh stale = shape_in(src->coordref);
+                ASSERT_EQ(SgsShapeDuplicate(src.get(), stale.get()), SG_SUCCESS);
+                SgsShapeSetExtentFlag(stale.get(), 0);
+                Sh copied = shape_in(to.get());
+                const SgStatus via_copy = SgShapeChangeCoordRef(stale.get(), to.get(), nullptr, copied.get());
                 unsetenv(SG_ENV_SIMPLE_PROJECT);
                 ASSERT_EQ(got, want);
                 expect_identical(fresh.get(), kept.get());
+                ASSERT_EQ(via_copy, want);
+                expect_identical(fresh.get(), copied.get());
             }
         }
     }
