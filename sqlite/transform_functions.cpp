@@ -125,6 +125,31 @@ qo_geogtran* S_transformation(sqlite3_context* context, int code)
     return nullptr;
 }
 
+// The blob writer stores the envelope of a single-part result of more than ten points: from
+// the shape when it says its envelope is current, otherwise from a second decoding of the
+// coordinates it has just encoded. A result left with its derived values stale (as a clip that
+// keeps a shape whole leaves it) gets its envelope here from its integer points instead, taken
+// as the writer takes it (separator entries passed over, the first entry always counted), so
+// the bytes written are the same.
+void S_settle_envelope(SgShape* s)
+{
+    const bool multipart_table = s->entity == 258 || s->entity == 260 || s->entity == 264;
+    if ((s->flags & (SG_FLAG_EXTENT_VALID | SG_FLAG_PARAMETRIC)) || s->parametric || multipart_table ||
+        s->numpts <= 10)
+        return;
+    const SgSimpleIntPoint* p = s->points;
+    SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (int32_t i = 1; i < s->numpts; ++i) {
+        if (p[i].x == -1 && p[i].y == 0) continue;
+        e.minx = p[i].x < e.minx ? p[i].x : e.minx;
+        e.miny = p[i].y < e.miny ? p[i].y : e.miny;
+        e.maxx = p[i].x > e.maxx ? p[i].x : e.maxx;
+        e.maxy = p[i].y > e.maxy ? p[i].y : e.maxy;
+    }
+    s->envelope = e;
+    s->flags |= SG_FLAG_EXTENT_VALID;
+}
+
 void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, int code)
 {
     auto* t = static_cast<TransformInfo*>(sqlite3_get_auxdata(context, 1));
@@ -189,6 +214,7 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
             return S_report_status(context, cst, 7);
         }
     }
+    S_settle_envelope(result);
     if (!S_ResultFeature(context, kName, &r, out_type, flags, 7, 8, 9, nullptr)) return drop();
     if (!cached) sqlite3_set_auxdata(context, 1, t, S_free_TransformInfo);
 }

@@ -60,6 +60,9 @@ double sine_sum(const double p[7], double x) {
 
 bool aux_identity(double e2, double x) {
   if (e2 < QO_EPS || x == 0.0) return true;
+  // Within 1.5 rad of the equator a latitude lies 0.07 rad from either pole, far beyond the
+  // tolerance (under 1e-14 there): the common case, answered without the comparison.
+  if (std::fabs(x) <= 1.5) return false;
   if (x >= 0.0) return qo_eq(x, QO_PI_2) != 0;
   return qo_eq(x, -QO_PI_2) != 0;
 }

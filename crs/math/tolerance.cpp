@@ -53,6 +53,9 @@ double qo_murad_to_sec(double microradians) { return (microradians * 1e-6) / 4.8
 double qo_centsec_to_sec(double centesimal_seconds) { return centesimal_seconds * 0.324; }
 
 double qo_delta(double angle) {
+  // Within a half turn the remainder is the angle itself and neither correction applies: the
+  // common case, answered without the division.
+  if (std::fabs(angle) <= QO_PI) return angle;
   double r = std::fmod(angle, QO_TWO_PI);
   if (r < 0.0) return r >= -QO_PI ? r : r + QO_TWO_PI;
   return r <= QO_PI ? r : r - QO_TWO_PI;

@@ -13,6 +13,12 @@ namespace {
 // cos(pi/2) as the platform computes it: the unguarded value used at a pole whose flag is clear.
 constexpr double kCosHalfPi = 6.123233995736766e-17;
 
+// Below these magnitudes an angle lies 0.07 rad from a right angle and 0.14 rad from a half
+// turn, beyond the tolerance of any eps under kFarEps: the comparisons are left out.
+constexpr double kFarEps = 0.02;
+constexpr double kBelowRight = 1.5;
+constexpr double kBelowHalfTurn = 3.0;
+
 // The cosine for the half-angle tangents, with the pole replacement for flags cleared.
 double pole_cosine(int north, int south, double phi) {
   double c = qo_cos_eps(phi, QO_EPS52);
@@ -48,6 +54,7 @@ double qo_sin(double angle) {
 
 double qo_cos_eps(double angle, double eps) {
   double a = std::fabs(qo_delta(angle));
+  if (a <= kBelowRight && eps < kFarEps) return std::cos(a);
   if (qo_eq_eps(a, QO_PI_2, eps)) return 0.0;
   return std::cos(a);
 }
@@ -56,6 +63,7 @@ double qo_sin_eps(double angle, double eps) {
   double r = qo_delta(angle);
   double a = std::fabs(r);
   double sign = (r < 0.0 || std::isnan(r)) ? -1.0 : 1.0;
+  if (a <= kBelowHalfTurn && eps < kFarEps) return sign * std::sin(a);
   if (qo_eq_eps(a, QO_PI, eps)) return 0.0;
   return sign * std::sin(a);
 }

@@ -23,6 +23,8 @@
 // refinement), [108..125] the rectifying-latitude block.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/core/qo_deflists.h"
@@ -78,6 +80,28 @@ void fill_polynomials(double* d, double eps)
     for (int i = 1; i < 4; ++i) d[kD4 + i - 1] = i * p4[i];
     for (int i = 1; i < 6; ++i) d[kD5 + i - 1] = i * p5[i];
     for (int i = 1; i < 7; ++i) d[kD6 + i - 1] = i * p6[i];
+}
+
+// nextafter(v, +infinity) - v: the spacing of doubles just above v, taken from the bit
+// pattern for finite v >= 0 (the next pattern up is the next double, +0 included).
+double ulp_above(double v)
+{
+    if (!(v >= 0.0) || !std::isfinite(v)) return std::nextafter(v, INFINITY) - v;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    ++bits;
+    double next;
+    std::memcpy(&next, &bits, sizeof next);
+    return next - v;
+}
+
+// hypot(a, b), or floor itself when both magnitudes are small enough that the norm lies
+// below floor (floor >= 2 here: |a|, |b| <= floor * 0.7 give a norm of at most 0.99 floor).
+double norm_or_below(double a, double b, double floor)
+{
+    const double bound = 0.7 * floor;
+    if (std::fabs(a) <= bound && std::fabs(b) <= bound) return floor;
+    return std::hypot(a, b);
 }
 
 }  // namespace
@@ -259,7 +283,7 @@ static void gk_refine(const double* d, const double target[2], const double star
     constexpr double kStepTol = 8.881784197001252e-16;    // 2^-50, relative
     constexpr double kMaxStepBase = 0.03665191429188092;  // 2.1 degrees in radians
     const double scale = std::max(std::fabs(target[0]), std::fabs(target[1]));
-    const double resolution = std::max(std::nextafter(scale, INFINITY) - scale, 2.220446049250313e-16);
+    const double resolution = std::max(ulp_above(scale), 2.220446049250313e-16);
     auto* tgt = const_cast<double*>(target);
     auto* dv = const_cast<double*>(d);
     double p[2] = {start[0], start[1]};
@@ -270,19 +294,23 @@ static void gk_refine(const double* d, const double target[2], const double star
     qo_local_lamphi_to_xy(p, tgt, nullptr, dv, F, jac);
     if (std::isinf(F[0]) || std::isinf(F[1])) return;
     double size = std::max(std::fabs(F[0]), std::fabs(F[1]));
-    const double max_step = kMaxStepBase * std::max(std::hypot(p[0], p[1]), 2.0);
+    const double max_step = kMaxStepBase * std::max(norm_or_below(p[0], p[1], 2.0), 2.0);
+    const double half_step = 0.5 * max_step;
     for (int pass = 0; pass < kMaxPasses && !(size <= resolution); ++pass) {
         // J s = -F by Cramer's rule.
         const double det = j0[0] * j1[1] - j0[1] * j1[0];
         double s[2] = {(-F[0] * j1[1] + F[1] * j0[1]) / det, (-F[1] * j0[0] + F[0] * j1[0]) / det};
-        const double length = std::hypot(s[0], s[1]);
-        if (!(length > 0.0) || !std::isfinite(length)) break;
-        if (size <= kSettle && length <= max_step) {
+        // A step within half the limit on both axes is shorter than the limit: its length is
+        // only taken for a longer one, which the limit may cut.
+        const bool short_step = std::fabs(s[0]) <= half_step && std::fabs(s[1]) <= half_step;
+        const double length = short_step ? 0.0 : std::hypot(s[0], s[1]);
+        if (short_step ? s[0] == 0.0 && s[1] == 0.0 : !(length > 0.0) || !std::isfinite(length)) break;
+        if (size <= kSettle && (short_step || length <= max_step)) {
             p[0] += s[0];
             p[1] += s[1];
             break;
         }
-        if (length > max_step) s[0] *= max_step / length, s[1] *= max_step / length;
+        if (!short_step && length > max_step) s[0] *= max_step / length, s[1] *= max_step / length;
         double q[2], Fq[2], k0[2], k1[2];
         double* kq[2] = {k0, k1};
         bool better = false;

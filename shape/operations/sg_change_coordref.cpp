@@ -114,14 +114,28 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     const bool src_projected = projected_of(source->coordref->coordsys) != nullptr;
     const bool tgt_projected = projected_of(target->coordsys) != nullptr;
     // The work shapes are the cache's, kept from call to call, when there is one.
+    // Where a clip would give back a copy of its shape the steps after it read the shape itself,
+    // and a geographic clip that cut nothing passes the direct test. A geographic source is
+    // read in place when its copy would be the same (not parametric), reading its extent
+    // changes nothing in it (its extent is current) and the world window leaves it uncut.
     ShapePtr own_s, own_g, own_k;
     SgShape *s = nullptr, *g = nullptr, *k = nullptr;
-    if (SgStatus st = work_shape(cache, WorkSlot::source, source->coordref, own_s, &s)) return st;
-    if (src_projected) {
-        if (SgStatus st = clip_projected(source, s, cache)) return st;
+    bool kept = false;
+    SgEnvelope e;
+    if (!src_projected && !SgShapeIsParametric(source) && (source->flags & SG_FLAG_EXTENT_VALID) &&
+        SgShapeGetExtent(source, 0, &e) == SG_SUCCESS &&
+        project_detail::within_window(e, angular_factor(geographic_of(target->coordsys)))) {
+        s = source;
     } else {
-        if (SgStatus st = SgShapeDuplicate(source, s)) return st;
-        if (SgStatus st = SgsShapeMakeNonParametric(s)) return st;
+        if (SgStatus st = work_shape(cache, WorkSlot::source, source->coordref, own_s, &s)) return st;
+        if (src_projected) {
+            if (SgStatus st = clip_projected(source, s, cache, SgShapeIsParametric(source) ? nullptr : &kept))
+                return st;
+            if (kept) s = source;
+        } else {
+            if (SgStatus st = SgShapeDuplicate(source, s)) return st;
+            if (SgStatus st = SgsShapeMakeNonParametric(s)) return st;
+        }
     }
     if (SgStatus st = work_shape(cache, WorkSlot::intermediate, target, own_g, &g)) return st;
     SgStatus st = project_to_gcs(s, target, gt, direction, g, cache);
@@ -129,8 +143,10 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     if (st) return st;
     if (!tgt_projected) return clip_geographic(g, result, cache);
     if ((st = work_shape(cache, WorkSlot::clipped, g->coordref, own_k, &k))) return st;
-    if ((st = clip_geographic(g, k, cache))) return st;
-    const bool direct = src_projected && direction == SG_DATUM_NONE && unchanged_by_clip(g, k);
+    kept = false;
+    if ((st = clip_geographic(g, k, cache, &kept))) return st;
+    if (kept) k = g;
+    const bool direct = src_projected && direction == SG_DATUM_NONE && (k == g || unchanged_by_clip(g, k));
     if (direct) {
         st = S_ShapeProjectToPCS(s, target, 1, result);
         if (st != SG_COORD_OUT_OF_RANGE) return st;

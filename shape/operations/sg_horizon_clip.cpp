@@ -301,6 +301,15 @@ SgStatus copy_into(const SgShape* shape, SgShape* result)
     return SgsShapeDuplicate(shape, result);
 }
 
+/* copy_into, or with kept given only *kept set: the caller reads the shape itself in place of
+ * the copy. */
+SgStatus copy_or_keep(const SgShape* shape, SgShape* result, bool* kept)
+{
+    if (!kept) return copy_into(shape, result);
+    *kept = true;
+    return SG_SUCCESS;
+}
+
 /* Whether a point lies in the staged area or on its boundary: 1, 0 or a negative status. The
  * point is probed as a one-point record sharing the area's coordinate reference. */
 int point_in_or_on(const SgSimpleIntPoint& p, SgShape* area, SgStagedShape* staged)
@@ -434,7 +443,7 @@ bool keeps_whole(EntryList& entries, const SgEnvelope& extent, const SgCoordRef*
 }
 
 SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& extent, int32_t entity, double factor,
-                           bool generated, SgShape* result, SgHorizonCache* cache)
+                           bool generated, SgShape* result, SgHorizonCache* cache, bool* kept)
 {
     SgHorizonEntry* l = entries.list;
     int32_t live = 0, first = -1;
@@ -448,10 +457,10 @@ SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& 
             SgsShapeMakeEmpty(result);
             return SG_SUCCESS;
         }
-        return copy_into(work, result);
+        return copy_or_keep(work, result, kept);
     }
     const qo_horizon& h = *l[first].horizon;
-    if (keeps_whole(entries, extent, work->coordref, cache)) return copy_into(work, result);
+    if (keeps_whole(entries, extent, work->coordref, cache)) return copy_or_keep(work, result, kept);
     if (live == 1 && h.kind == QO_HORIZON_ENVELOPE && h.inclusive && !is_area(work->entity))
         return SgShapeClip(work, &l[first].envelope, result);
     OutlineKey key{entries.horizon, {}, entity, factor, work->coordref};
@@ -545,7 +554,7 @@ void origin_widening(const horizon_detail::EntryList& entries, const SgCoordRef*
     *dy = fmax(0.0, cr->falsey - my);
 }
 
-SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache)
+SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache, bool* kept)
 {
     using namespace horizon_detail;
     copy_coordref(result->coordref, source->coordref);
@@ -553,7 +562,7 @@ SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result
     entries.horizon = horizon;
     entries.owned = cache == nullptr;
     // A projection without a horizon routine has no known limit: the shape passes unclipped.
-    if (!entries.horizon) return copy_into(source, result);
+    if (!entries.horizon) return copy_or_keep(source, result, kept);
     if (entries.build(cache ? element_boxes(cache, horizon) : nullptr)) return fail(result, SG_OUT_OF_MEMORY);
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(source, 0, &extent)) return fail(result, st);
@@ -567,7 +576,8 @@ SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result
         work = widened.get();
         SgsCoordRefMemcpy(result->coordref, work->coordref);
     }
-    SgStatus st = clip_with_entries(entries, work, extent, 0, 0.0, false, result, cache);
+    // A copy of the widened shape is not the source: only the source itself may be kept.
+    SgStatus st = clip_with_entries(entries, work, extent, 0, 0.0, false, result, cache, work == source ? kept : nullptr);
     return st ? fail(result, st) : SG_SUCCESS;
 }
 
@@ -631,13 +641,13 @@ bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs)
     return known;
 }
 
-SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache)
+SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache, bool* kept)
 {
     qo_projcs* pcs = projected_of(source->coordref->coordsys);
-    if (!pcs) return clip_projected_to(nullptr, source, result);
+    if (!pcs) return clip_projected_to(nullptr, source, result, nullptr, kept);
     bool owned = true;
     qo_horizon* h = horizon_of(cache, pcs, true, &owned);
-    return clip_projected_to(h, source, result, owned ? nullptr : cache);
+    return clip_projected_to(h, source, result, owned ? nullptr : cache, kept);
 }
 
 SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* result, SgHorizonCache* cache)
@@ -690,22 +700,23 @@ SgStatus geographic_entries(horizon_detail::EntryList& entries, double f, SgHori
     return SG_SUCCESS;
 }
 
-SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result, SgHorizonCache* cache)
+SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result, SgHorizonCache* cache,
+                            bool* kept)
 {
     using namespace horizon_detail;
     const int32_t t = shape->entity & 0xFF;
     EntryList entries;
     entries.horizon = horizon;
     entries.owned = cache == nullptr;
-    if (!entries.horizon) return copy_into(shape, result);
+    if (!entries.horizon) return copy_or_keep(shape, result, kept);
     if (SgStatus st = geographic_entries(entries, f, cache)) return st;
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(shape, 0, &extent)) return st;
     prune(entries, extent);
-    return clip_with_entries(entries, shape, extent, t, f, true, result, cache);
+    return clip_with_entries(entries, shape, extent, t, f, true, result, cache, kept);
 }
 
-SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache)
+SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache, bool* kept)
 {
     copy_coordref(result->coordref, shape->coordref);
     SgStatus st;
@@ -714,7 +725,8 @@ SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache)
         if (qo_projcs* pcs = projected_of(cs)) {
             bool owned = true;
             qo_horizon* h = horizon_of(cache, pcs, false, &owned);
-            st = clip_geographic_to(h, angular_factor(qo_projcs_geogcs(pcs)), shape, result, owned ? nullptr : cache);
+            st = clip_geographic_to(h, angular_factor(qo_projcs_geogcs(pcs)), shape, result, owned ? nullptr : cache,
+                                    kept);
         } else if (qo_geogcs* gcs = geographic_of(cs))
             st = clip_geographic_world(shape, gcs, result, cache);
         else

@@ -159,10 +159,13 @@ inline bool is_area(int32_t entity) { return (entity & 0xFF) == SG_ENTITY_AREA; 
  * projected clip in the source's own units, and the geographic clip of a shape in the
  * angular unit of factor f (radians per unit), replicating elements across the seam.
  * Without a cache they take the array over and free it; with one the array belongs to the
- * cache, which also keeps the outlines built from it. */
-SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache = nullptr);
+ * cache, which also keeps the outlines built from it. Where the clip would give back a copy
+ * of the shape itself and kept is given, *kept is set instead and the result left as it is,
+ * for a caller that then reads the shape in place of the copy. */
+SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache = nullptr,
+                           bool* kept = nullptr);
 SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result,
-                            SgHorizonCache* cache = nullptr);
+                            SgHorizonCache* cache = nullptr, bool* kept = nullptr);
 
 /* The projected or geographic horizon of a projected system (null when it has none): the
  * cache's, or a new array for the caller (*owned) without a cache or when the cache cannot
@@ -179,8 +182,8 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
 
 /* The clips and the whole-horizon outline of the default route, with horizons and outlines
  * from the cache when one is given. */
-SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache);
-SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache);
+SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache, bool* kept = nullptr);
+SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache, bool* kept = nullptr);
 SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache);
 
 /* The boxes of the simple route from a geographic horizon array, which it takes over and
@@ -254,6 +257,9 @@ namespace project_detail {
 /* The intermediate's coordinate reference of the conversion into longitude/latitude for a
  * projected target (f radians per unit of its geographic system), built in out. */
 SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double f, SgCoordRef* out);
+/* Whether an extent in longitude/latitude (f radians per unit) lies within the window of
+ * +-181 by +-91 degrees that the conversion into the intermediate leaves uncut. */
+bool within_window(const SgEnvelope& e, double f);
 }  // namespace project_detail
 
 /* Empties the shape and answers the status. */

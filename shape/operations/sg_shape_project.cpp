@@ -241,6 +241,12 @@ SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* targe
     return SG_SUCCESS;
 }
 
+bool within_window(const SgEnvelope& e, double ft)
+{
+    return e.minx >= -kWindowLon / ft && e.miny >= -kWindowLat / ft && e.maxx <= kWindowLon / ft &&
+           e.maxy <= kWindowLat / ft;
+}
+
 SgStatus finish(SgShape* shape)
 {
     SgStatus st = SgsShapeVerifyOrClean(shape);
@@ -265,7 +271,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         if (SgStatus st = SgShapeGetExtent(source, 0, &e)) return st;
         const SgEnvelope win{-kWindowLon / ft, -kWindowLat / ft, kWindowLon / ft, kWindowLat / ft};
         const bool beyond_all = e.minx < win.minx && e.miny < win.miny && e.maxx > win.maxx && e.maxy > win.maxy;
-        const bool within = e.minx >= win.minx && e.miny >= win.miny && e.maxx <= win.maxx && e.maxy <= win.maxy;
+        const bool within = within_window(e, ft);
         if (beyond_all && is_area(source->entity)) return SG_WORLD_ENCLOSED;
         if (!within) {
             SgsShapeMakeEmpty(g);

@@ -3,9 +3,12 @@
 // transformation code and the column check of an INSERT.
 #include <gtest/gtest.h>
 
+#include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/sqlite_fixture.h"
@@ -247,6 +250,56 @@ TEST_F(Transform, SimpleRouteWhenEnvironmentSet)
     EXPECT_EQ(inside, "500000.000 4982950.400");
     // No seam handling: the line keeps its jump from 179 to -179 degrees.
     EXPECT_EQ(seam, "LINESTRING ( 179.0 1.0, -179.0 1.0)");
+}
+
+}  // namespace
+
+namespace {
+
+// The envelope a result blob stores (read back by ST_Envelope) is the one of its vertices, for
+// results of more than ten points whose clip kept them whole as well as cut ones, in the first
+// row of a statement and in later ones.
+TEST_F(Transform, StoredEnvelopeIsTheVerticesEnvelope)
+{
+    ASSERT_EQ(q("CREATE TABLE shapes(id INTEGER PRIMARY KEY, g BLOB)"), "");
+    // A 24-gon and a 30-point line near 9E 45N, one area crossing zone 32's edge, in zone 32.
+    std::string ring, line;
+    char buf[64];
+    for (int i = 0; i <= 24; ++i) {
+        const double a = 2 * 3.141592653589793 * (i % 24) / 24;
+        snprintf(buf, sizeof buf, "%s%.6f %.6f", i ? ", " : "", 9 + 0.3 * cos(a), 45 + 0.2 * sin(a));
+        ring += buf;
+    }
+    for (int i = 0; i < 30; ++i) {
+        snprintf(buf, sizeof buf, "%s%.6f %.6f", i ? ", " : "", 8 + 0.1 * i, 44 + 0.03 * (i % 4));
+        line += buf;
+    }
+    const std::string wide = "POLYGON ((8 44, 9 44, 10 44, 11 44, 12 44, 13 44, 14 44, 15 44, 16 44, 17 44, 18 44, "
+                             "18 46, 8 46, 8 44))";
+    for (const std::string& w : {"POLYGON ((" + ring + "))", "LINESTRING (" + line + ")", wide})
+        ASSERT_EQ(q("INSERT INTO shapes(g) VALUES (ST_Transform(ST_GeomFromText('" + w + "', 4326), 32632))"), "")
+            << w;
+    const std::string vertices =
+        "WITH RECURSIVE s(id, g) AS (SELECT id, CASE WHEN ST_GeometryType(t) LIKE '%POLYGON' THEN "
+        "ST_ExteriorRing(t) ELSE t END FROM (SELECT id, ST_Transform(g, %TO%) t FROM shapes)), "
+        "v(id, i, x, y) AS (SELECT id, 1, ST_X(ST_PointN(g, 1)), ST_Y(ST_PointN(g, 1)) FROM s UNION ALL "
+        "SELECT v.id, i + 1, ST_X(ST_PointN(g, i + 1)), ST_Y(ST_PointN(g, i + 1)) FROM v JOIN s ON s.id = v.id "
+        "WHERE i < ST_NumPoints(g)) "
+        "SELECT group_concat(e, ';') FROM (SELECT printf('%.6f %.6f %.6f %.6f', min(x), min(y), max(x), max(y)) e "
+        "FROM v GROUP BY id ORDER BY id)";
+    const std::string stored =
+        "SELECT group_concat(e, ';') FROM (SELECT printf('%.6f %.6f %.6f %.6f', ST_MinX(b), ST_MinY(b), ST_MaxX(b), "
+        "ST_MaxY(b)) e FROM (SELECT ST_Envelope(ST_Transform(g, %TO%)) b FROM shapes ORDER BY id))";
+    for (const char* to : {"4326", "32632", "3857"}) {
+        auto with = [&](std::string sql) {
+            for (size_t at; (at = sql.find("%TO%")) != std::string::npos;) sql.replace(at, 4, to);
+            return q(sql);
+        };
+        const std::string want = with(vertices);
+        ASSERT_EQ(want.find("ERROR"), std::string::npos) << want;
+        EXPECT_EQ(std::count(want.begin(), want.end(), ';'), 2) << want;
+        EXPECT_EQ(with(stored), want) << to;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // against GeographicLib's exact forms: WGS 84 in the series regime, e2 = 0.5 and 0.9 in
 // the exact regime. Builds for both deliverables; the authalic forms differ in morvane
 // (iteration on the latitude itself, no folding beyond the poles).
+#include "crs/math/auxlat_series.h"
 #include "crs/math/qo_auxsphere.h"
 #include "crs/math/qo_ellipsoid.h"
 #include "crs/math/qo_tolerance.h"
@@ -236,6 +237,26 @@ TEST(AuxSphere, SphereIgnoresTheBlock) {
     EXPECT_EQ(k.forward(junk, 0.0, 0.4), 0.4);
     EXPECT_EQ(k.inverse(junk, 1e-16, 0.4), 0.4);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The identity test of the conversions answers as the tolerance comparison with a right angle
+// does, on both sides of the latitude below which it is answered at once.
+TEST(AuxiliaryLatitude, IdentityTestIsThePoleComparison) {
+  const double e2 = 0.0066943799901413165;
+  const double xs[] = {1e-300, 0.5, -1.2, 1.5, -1.5, std::nextafter(1.5, 2.0), std::nextafter(-1.5, -2.0),
+                       1.5707963, QO_PI_2, -QO_PI_2, std::nextafter(QO_PI_2, 0.0), QO_PI_2 - 1e-14,
+                       QO_PI_2 + 1e-15, -QO_PI_2 + 2e-15, 2.0, -3.0};
+  for (const double x : xs) {
+    const bool want = x >= 0.0 ? qo_eq(x, QO_PI_2) != 0 : qo_eq(x, -QO_PI_2) != 0;
+    EXPECT_EQ(qo_math::aux_identity(e2, x), want) << x;
+  }
+  EXPECT_TRUE(qo_math::aux_identity(e2, 0.0));
+  EXPECT_TRUE(qo_math::aux_identity(0.0, 0.7));
+  EXPECT_FALSE(qo_math::aux_identity(e2, std::numeric_limits<double>::quiet_NaN()));
 }
 
 }  // namespace

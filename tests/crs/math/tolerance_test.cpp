@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -90,6 +91,27 @@ TEST(Tolerance, DeltaKeepsBothEndsOfTheRange) {
   for (const auto &c : cases) EXPECT_NEAR(qo_delta(c.in), c.out, 1e-15) << c.in;
   EXPECT_EQ(qo_delta(QO_PI), QO_PI);
   EXPECT_EQ(qo_delta(-QO_PI), -QO_PI);
+}
+
+// The remainder formula, step by step, against which the answer is compared bit for bit.
+double delta_by_remainder(double angle) {
+  const double r = std::fmod(angle, QO_TWO_PI);
+  if (r < 0.0) return r >= -QO_PI ? r : r + QO_TWO_PI;
+  return r <= QO_PI ? r : r - QO_TWO_PI;
+}
+
+TEST(Tolerance, DeltaIsTheRemainderToTheBit) {
+  const double below_pi = std::nextafter(QO_PI, 0.0), above_pi = std::nextafter(QO_PI, 4.0);
+  const double angles[] = {0.0,        -0.0,        1e-300,    -4.9e-324,   0.25,       -3.0,
+                           QO_PI,      -QO_PI,      below_pi,  -below_pi,   above_pi,   -above_pi,
+                           QO_PI_2,    QO_TWO_PI,   -QO_TWO_PI, 1.5 * QO_PI, -1.5 * QO_PI, 7.0,
+                           -7.0,       1e6,         -1e6,      1e300,       above_pi + QO_TWO_PI};
+  for (const double a : angles) {
+    const double got = qo_delta(a), want = delta_by_remainder(a);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << a << ": " << got << " " << want;
+  }
+  EXPECT_TRUE(std::isnan(qo_delta(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isnan(qo_delta(std::numeric_limits<double>::infinity())));
 }
 
 TEST(Tolerance, DeltaCenterMovesByWholeTurns) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -40,6 +41,26 @@ TEST(Trig, EpsVariantsGuardOnlyTheirOwnPoint) {
   EXPECT_EQ(qo_tan_eps(QO_PI_2, QO_EPS52), kInf);
   EXPECT_EQ(qo_tan_eps(-QO_PI_2, QO_EPS52), -kInf);
   EXPECT_DOUBLE_EQ(qo_tan_eps(0.3, QO_EPS52), std::tan(0.3));
+}
+
+// The guarded sine and cosine answer, bit for bit, what the comparison with the guarded point
+// followed by the plain function answers, on both sides of the magnitudes below which the
+// comparison is left out, for the tolerances the projections pass and a coarse one.
+TEST(Trig, EpsVariantsEqualTheComparisonThenThePlainFunction) {
+  const double angles[] = {0.0, -0.0, 1e-300, 0.7, -1.2, 1.5, -1.5, std::nextafter(1.5, 2.0), QO_PI_2,
+                           -QO_PI_2, QO_PI_2 - 1e-15, QO_PI_2 + 3e-16, 2.5, 3.0, -3.0, std::nextafter(3.0, 4.0),
+                           QO_PI, -QO_PI, QO_PI - 1e-15, 4.0, -7.0, 10.0};
+  for (const double eps : {QO_EPS52, QO_EPS, 1e-10, 0.0199, 0.05}) {
+    for (const double x : angles) {
+      const double r = qo_delta(x), a = std::fabs(r);
+      const double sign = (r < 0.0 || std::isnan(r)) ? -1.0 : 1.0;
+      const double want_cos = qo_eq_eps(a, QO_PI_2, eps) ? 0.0 : std::cos(a);
+      const double want_sin = qo_eq_eps(a, QO_PI, eps) ? 0.0 : sign * std::sin(a);
+      const double got_cos = qo_cos_eps(x, eps), got_sin = qo_sin_eps(x, eps);
+      EXPECT_EQ(std::memcmp(&got_cos, &want_cos, sizeof got_cos), 0) << x << " " << eps;
+      EXPECT_EQ(std::memcmp(&got_sin, &want_sin, sizeof got_sin), 0) << x << " " << eps;
+    }
+  }
 }
 
 TEST(Trig, InverseSineAndCosineClampOnlyWithinTolerance) {

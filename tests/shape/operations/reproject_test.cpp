@@ -671,6 +671,16 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
         {"zone 32 point east of its horizon, with z and m", 1, {0}, {{7000000, 1000000}}, true, true},
         {"zone 32 points inside, near the edge and outside, with z and m", 1, {0},
          {{612345.678, 5012345.678}, {4500000, 5000000}, {7000000, 1000000}, {-2500000, 3000000}}, true, true},
+        {"zone 32 area with a hole", 8, {0, 5},
+         {{400000, 4900000}, {700000, 4900000}, {700000, 5200000}, {400000, 5200000}, {400000, 4900000},
+          {500000, 5000000}, {500000, 5100000}, {600000, 5100000}, {600000, 5000000}, {500000, 5000000}},
+         false, true},
+        {"zone 32 area far east, near its horizon's ring", 8, {0},
+         {{4400000, 4900000}, {4600000, 4900000}, {4600000, 5100000}, {4400000, 5100000}, {4400000, 4900000}},
+         false, true},
+        {"zone 32 line reaching past its horizon", 2, {0}, {{500000, 5000000}, {6500000, 5000000}}, false, true},
+        {"zone 32 lines, one within and one far east", 2, {0, 2},
+         {{450000, 4950000}, {550000, 5050000}, {4400000, 4900000}, {4500000, 5000000}}, false, true},
         {"multipoint, one outside", 1, {0}, {{9, 45}, {10.5, 46}, {60, 45}, {8, 44}}},
         {"line inside", 2, {0}, {{8, 44}, {10, 46}, {9, 47}}},
         {"line straddling", 2, {0}, {{40, 45}, {70, 45.5}}},
@@ -710,9 +720,17 @@ TEST(ChangeCoordRef, CachedHorizonsGiveIdenticalResults)
                 Sh kept = shape_in(to.get());
                 const SgStatus want = SgShapeChangeCoordRef(src.get(), to.get(), nullptr, fresh.get());
                 const SgStatus got = SgShapeChangeCoordRefCached(src.get(), to.get(), nullptr, kept.get(), cache);
+                // A source whose extent is marked stale is read through a copy, not in place.
+                Sh stale = shape_in(src->coordref);
+                ASSERT_EQ(SgsShapeDuplicate(src.get(), stale.get()), SG_SUCCESS);
+                SgsShapeSetExtentFlag(stale.get(), 0);
+                Sh copied = shape_in(to.get());
+                const SgStatus via_copy = SgShapeChangeCoordRef(stale.get(), to.get(), nullptr, copied.get());
                 unsetenv(SG_ENV_SIMPLE_PROJECT);
                 ASSERT_EQ(got, want);
                 expect_identical(fresh.get(), kept.get());
+                ASSERT_EQ(via_copy, want);
+                expect_identical(fresh.get(), copied.get());
             }
         }
     }
