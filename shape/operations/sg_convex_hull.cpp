@@ -7,6 +7,7 @@
 #include "shape/operations/sg_convex_hull.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "shape/kernel/sg_measures.h"
@@ -259,6 +260,19 @@ SgStatus settle_plain_ring(SgShape* r, const SgIntEnvelope& envelope)
     return SG_SUCCESS;
 }
 
+/* The envelope of a shape's points, separators excepted (at least one point). */
+SgIntEnvelope points_envelope(const SgShape* s)
+{
+    SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (int32_t i = 0; i < s->numpts; ++i) {
+        const Point& p = s->points[i];
+        if (separator(p)) continue;
+        e.minx = std::min(e.minx, p.x), e.maxx = std::max(e.maxx, p.x);
+        e.miny = std::min(e.miny, p.y), e.maxy = std::max(e.maxy, p.y);
+    }
+    return e;
+}
+
 void drop_zm(SgShape* s)
 {
     SgsFree(s->zvalues);
@@ -379,7 +393,16 @@ SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
     if (input->numpts > INT32_MAX / 2) return SG_OUT_OF_MEMORY;
     drop_zm(result);
     if ((st = SgsShapeAllocate(result, 2 * input->numpts, 0, 0)) != SG_SUCCESS) return st;
-    st = SgsCvexHull(input, result);
+    // A circle's, ellipse's or wedge's envelope comes from its parameters, and its generated
+    // points need not reach every side of it: the walk takes the envelope of those points.
+    SgShape generated;
+    SgShape* walked = input;
+    if (SgShapeIsParametric(input)) {
+        generated = *input;
+        generated.envelope = points_envelope(input);
+        walked = &generated;
+    }
+    st = SgsCvexHull(walked, result);
     if (st == SG_SUCCESS) {
         settle_type(result);
         // A plain convex ring, the usual hull, is already in verified form: only its measures

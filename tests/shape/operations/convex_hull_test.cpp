@@ -3,6 +3,7 @@
  * walk it replaces, and hulls of random point sets and polygons beside GEOS. */
 #include <geos_c.h>
 
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -340,6 +341,38 @@ TEST(ConvexHull, RandomPointSetsAndPolygonsLikeGeos)
         if (HasFatalFailure()) return;
         expect_like_geos(geos, k1test::polygon_wkt(k1test::random_star_polygon(rng, 5 + round % 30, span, false)));
         if (HasFatalFailure()) return;
+    }
+}
+
+/* The generated points of a circle, ellipse or wedge need not reach every side of the envelope
+ * its parameters give (ten points on a circle miss its top): the hull is that of the points,
+ * like GEOS's hull of them. */
+TEST(ConvexHull, ParametricHullReachesEveryGeneratedPoint)
+{
+    k1test::Geos geos;
+    using Make = std::function<SgStatus(int32_t, SgShape*)>;
+    const std::pair<const char*, Make> kinds[] = {
+        {"circle", [](int32_t n, SgShape* s) { return SgShapeGenerateCircle(n, s, 100, 100, 50); }},
+        {"ellipse", [](int32_t n, SgShape* s) { return SgShapeGenerateEllipse(n, s, 200, 150, 80, 30, 0.3); }},
+        {"wedge", [](int32_t n, SgShape* s) { return SgShapeGenerateWedge(n, s, 300, 300, 10, 250, 120, 40); }},
+    };
+    for (const auto& [name, make] : kinds) {
+        for (int32_t n : {9, 10, 11, 13, 14, 30, 37, 40, 41}) {
+            ShapePtr in = empty_shape(), points = empty_shape(), out = empty_shape();
+            ASSERT_EQ(make(n, in.get()), SG_SUCCESS) << name << " " << n;
+            ASSERT_EQ(make(n, points.get()), SG_SUCCESS);
+            ASSERT_EQ(SgsShapeGenerateParametricPts(points.get()), SG_SUCCESS);
+            std::ostringstream text;
+            text << "MULTIPOINT (";
+            for (int32_t i = 0; i < points->numpts; ++i)
+                text << (i ? ", " : "") << "(" << points->points[i].x << " " << points->points[i].y << ")";
+            text << ")";
+            ASSERT_EQ(SgShapeGenerateConvexHull(in.get(), out.get()), SG_SUCCESS) << name << " " << n;
+            ASSERT_EQ(out->entity, SG_ENTITY_AREA) << name << " " << n;
+            const GeosHull want = geos_hull(geos, text.str());
+            EXPECT_EQ(SgsShapeArea(out.get()), want.area) << name << " " << n;
+            EXPECT_EQ(corner_vertices(out.get()), want.vertices) << name << " " << n << ": " << points_text(out.get());
+        }
     }
 }
 
