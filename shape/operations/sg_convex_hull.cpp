@@ -140,12 +140,21 @@ private:
     int32_t count_ = 0;
 };
 
-/* The input points strictly right of L -> g, separators excepted. */
-int32_t gap_candidates(const SgShape* s, const Point& l, const Point& g, const Point** out)
+/* The input points strictly right of L -> g, separators excepted. L lies on the envelope's
+ * side `from`, g on the side `to`. When the walk turns one corner between them, the part of
+ * the envelope right of L -> g is the triangle L, corner, g, inside the box spanned by L and
+ * g: only points within that box get the exact side test. Across more sides every point does. */
+int32_t gap_candidates(const SgShape* s, const Point& l, int32_t from, const Point& g, int32_t to, const Point** out)
 {
+    int64_t lox = INT64_MIN, hix = INT64_MAX, loy = INT64_MIN, hiy = INT64_MAX;
+    if ((to - from + 4) % 4 == 1) {
+        lox = std::min(l.x, g.x), hix = std::max(l.x, g.x);
+        loy = std::min(l.y, g.y), hiy = std::max(l.y, g.y);
+    }
     int32_t k = 0;
     for (int32_t i = 0; i < s->numpts; ++i) {
         const Point& p = s->points[i];
+        if (p.x < lox || p.x > hix || p.y < loy || p.y > hiy) continue;
         if (!separator(p) && side(l, g, p) < 0) out[k++] = &p;
     }
     return k;
@@ -164,7 +173,7 @@ void walk(const SgShape* s, const Extreme* list, int32_t length, Ring& ring, con
         const Point l = ring.last();
         const Point& g = *list[i].p;
         if (l.x == g.x || l.y == g.y) continue;
-        const int32_t n = gap_candidates(s, l, g, candidates);
+        const int32_t n = gap_candidates(s, l, run, g, list[i].side, candidates);
         if (n == 0) continue;
         if (n > 1) kSorters[kGapOrder[list[i].side]](candidates, candidates + n);
         ring.wrap(candidates, n, g);
