@@ -246,12 +246,12 @@ bool plain_convex_ring(const Point* pts, int32_t count, SgIntEnvelope& envelope)
 }
 
 /* What verification gives a plain convex ring: its envelope and ranges, and its cached area
- * and length, all marked valid. The envelope is the one found by the ring's check; area and
+ * and length, all marked valid (unless not `measured`: the envelope alone). The envelope is the one found by the ring's check; area and
  * length are summed over the one ring from its first point to the closing one, the order the
  * general measures take for a single ring, so the values are the same to the bit. A ring
  * holding a negative coordinate (a separator or deleted mark among them) is left to the
  * general normalisation, which reports it. */
-SgStatus settle_plain_ring(SgShape* r, const SgIntEnvelope& envelope)
+SgStatus settle_plain_ring(SgShape* r, const SgIntEnvelope& envelope, bool measured)
 {
     if (envelope.minx < 0 || envelope.miny < 0) {
         if (const SgStatus st = SgsNvelop(r)) return st;
@@ -262,6 +262,10 @@ SgStatus settle_plain_ring(SgShape* r, const SgIntEnvelope& envelope)
         r->mmin = r->mmax = -1;
     }
     r->flags = static_cast<int16_t>(r->flags & ~(SG_FLAG_INCLUSIONS_ARE_RINGS | SG_FLAG_TRUSTED));
+    if (!measured) {
+        SgsShapeSetExtentFlag(r, 1);
+        return SG_SUCCESS;
+    }
     const Point* closing = r->points + r->numpts - 1;
     r->area = SgsShellArea(r->points, closing);
     r->length = SgsPathLength(r->points, closing);
@@ -381,9 +385,13 @@ SgStatus SgsCvexHull(SgShape* input, SgShape* result)
     return st;
 }
 
-SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
+}  // extern "C"
+
+namespace sghull {
+
+/* The hull into the result; `measured` caches the area and length of a plain convex ring. */
+SgStatus generate(SgShape* input, SgShape* result, bool measured)
 {
-    using namespace sghull;
     if (!SgsShapeIsActive(input) || !SgsShapeIsActive(result)) return SG_INVALID_SHAPE_OBJECT;
     if (result->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
     if (!SgsShapeIsExtentFlagSet(input)) {
@@ -419,7 +427,7 @@ SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
         SgIntEnvelope envelope{};
         const bool plain =
             result->entity == SG_ENTITY_AREA && plain_convex_ring(result->points, result->numpts, envelope);
-        st = plain ? settle_plain_ring(result, envelope) : SgsShapeVerify(result);
+        st = plain ? settle_plain_ring(result, envelope, measured) : SgsShapeVerify(result);
     }
     if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
     if (st != SG_SUCCESS) {
@@ -428,6 +436,20 @@ SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
     }
     SgsCoordRefMemcpy(result->coordref, input->coordref);
     return SG_SUCCESS;
+}
+
+}  // namespace sghull
+
+extern "C" {
+
+SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
+{
+    return sghull::generate(input, result, true);
+}
+
+SgStatus SgsGenerateConvexHullUnmeasured(SgShape* input, SgShape* result)
+{
+    return sghull::generate(input, result, false);
 }
 
 }  // extern "C"

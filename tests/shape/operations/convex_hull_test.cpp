@@ -88,6 +88,57 @@ TEST(ConvexHull, ShapesAndOrder)
     }
 }
 
+/* The hull left unmeasured for storing beside the measured one: the same status, points, type,
+ * envelope, ranges and flags but the area and length marks, over holes, multiparts, z and m,
+ * degenerate and parametric inputs. */
+TEST(ConvexHull, UnmeasuredHullEqualsTheMeasuredOne)
+{
+    const char* const inputs[] = {
+        "POLYGON ((1 1, 6 1, 11 1, 11 11, 1 11, 1 6, 1 1))",
+        "POLYGON ((1 1, 20 1, 20 20, 1 20, 1 1), (5 5, 5 10, 10 10, 10 5, 5 5))",
+        "MULTIPOLYGON (((1 1, 3 1, 3 3, 1 3, 1 1)), ((7 7, 9 7, 9 9, 7 9, 7 7)))",
+        "POLYGON ZM ((1 1 5 7, 9 1 6 8, 9 9 7 9, 1 9 8 10, 1 1 5 7))",
+        "MULTIPOINT ((1 9), (2 6), (3 3), (4 5), (6 2), (9 1), (9 9))",
+        "MULTILINESTRING ((1 1, 2 2), (3 1, 3 3))",
+        "LINESTRING (9 5, 1 5, 4 5, 7 5)",
+        "MULTIPOINT ((1 1), (4 5))",
+        "MULTIPOINT ((4 4), (4 4), (4 4))",
+        "POINT (3 4)",
+    };
+    std::vector<ShapePtr> shapes;
+    for (const char* text : inputs) {
+        shapes.push_back(wkt(text));
+        ASSERT_TRUE(shapes.back()) << text;
+    }
+    shapes.push_back(empty_shape());
+    shapes.push_back(empty_shape());
+    ASSERT_EQ(SgShapeGenerateCircle(10, shapes.back().get(), 100, 100, 50), SG_SUCCESS);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const std::string name = i < std::size(inputs) ? inputs[i] : "shape " + std::to_string(i);
+        ShapePtr in_copy = empty_shape();
+        ASSERT_EQ(SgShapeDuplicate(shapes[i].get(), in_copy.get()), SG_SUCCESS) << name;
+        ShapePtr measured = empty_shape(), unmeasured = empty_shape();
+        const SgStatus a = SgShapeGenerateConvexHull(shapes[i].get(), measured.get());
+        const SgStatus b = SgsGenerateConvexHullUnmeasured(in_copy.get(), unmeasured.get());
+        ASSERT_EQ(a, b) << name;
+        const SgShape &m = *measured, &u = *unmeasured;
+        EXPECT_EQ(points_text(&m), points_text(&u)) << name;
+        EXPECT_EQ(m.entity, u.entity) << name;
+        const int calc = SG_FLAG_AREA_VALID | SG_FLAG_LENGTH_VALID;
+        EXPECT_EQ(m.flags & ~calc, u.flags & ~calc) << name;
+        EXPECT_TRUE(m.envelope.minx == u.envelope.minx && m.envelope.miny == u.envelope.miny &&
+                    m.envelope.maxx == u.envelope.maxx && m.envelope.maxy == u.envelope.maxy)
+            << name;
+        EXPECT_TRUE(m.zmin == u.zmin && m.zmax == u.zmax && m.mmin == u.mmin && m.mmax == u.mmax) << name;
+        EXPECT_EQ(u.zvalues, nullptr) << name;
+        EXPECT_EQ(u.mvalues, nullptr) << name;
+        // Measuring the unmeasured hull gives the cached values.
+        if (u.entity == SG_ENTITY_AREA) {
+            EXPECT_EQ(SgsShapeArea(unmeasured.get()), m.area) << name;
+        }
+    }
+}
+
 TEST(ConvexHull, DegenerateInputs)
 {
     // Nil in, nil out.
