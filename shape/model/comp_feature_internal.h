@@ -3,6 +3,7 @@
  * parametric record that a parametric feature stores as its geometry. */
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +46,16 @@ inline const unsigned char* decode_i64_short(const unsigned char* p, const unsig
 #endif
 }
 
+/* Bytes of the coding of a magnitude of b significant bits: six bits in the first, seven in
+ * each further one. */
+constexpr std::array<unsigned char, 65> coded_bytes_table()
+{
+    std::array<unsigned char, 65> t{};
+    for (int b = 0; b <= 64; ++b) t[b] = static_cast<unsigned char>(b <= 6 ? 1 : 1 + (b - 6 + 6) / 7);
+    return t;
+}
+inline constexpr std::array<unsigned char, 65> kCodedBytes = coded_bytes_table();
+
 /* The signed 64-bit varint coding of v written as one 8-byte word, for a magnitude below
  * 2^55 (at most eight bytes): the same bytes as JXS_encode_varINT64, written without a loop.
  * All eight bytes at p are written, so p must have eight writable bytes (the coordinate writers
@@ -64,10 +75,9 @@ inline unsigned char* encode_i64_word(int64_t v, unsigned char* p)
     x |= (mag << 6) & (uint64_t{0x7F} << 40);
     x |= (mag << 7) & (uint64_t{0x7F} << 48);
     x |= (mag << 8) & (uint64_t{0x7F} << 56);
-    const uint64_t high = mag >> 6;
-    const int bytes = high ? 1 + (64 - __builtin_clzll(high) + 6) / 7 : 1;
+    const int bytes = kCodedBytes[64 - __builtin_clzll(mag | 1)];
     // Every byte before the last carries the continuation bit.
-    x |= 0x8080808080808080ull & ((uint64_t{1} << (8 * (bytes - 1))) - 1);
+    x |= 0x8080808080808080ull >> (64 - 8 * bytes) >> 8;
     std::memcpy(p, &x, 8);
     return p + bytes;
 #else
