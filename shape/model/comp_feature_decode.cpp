@@ -259,17 +259,26 @@ int32_t record_points(const PARAMETRIC_SHAPE& p)
     }
 }
 
-// Decoded x and y must be system values (0 .. 2^53, or the separator x -1, y 0): anything
-// else came from a crafted byte string, and would overflow the arithmetic of the measures and
-// relations that take the shape next.
-bool points_in_range(const SgShape& s)
+// Reads n delta-coded points as positions (their running sums). Decoded x and y must be system
+// values (0 .. 2^53, or the separator x -1, y 0): anything else came from a crafted byte
+// string, and would overflow the arithmetic of the measures and relations that take the shape
+// next; in_range tells whether every point is one. False when the body ends first.
+bool read_point_positions(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& in_range)
 {
-    constexpr int64_t kMax = int64_t{1} << 53;
-    for (int32_t i = 0; i < s.numpts; ++i) {
-        const SgSimpleIntPoint& p = s.points[i];
-        if (p.x == -1 && p.y == 0) continue;
-        if (p.x < 0 || p.x > kMax || p.y < 0 || p.y > kMax) return false;
+    constexpr uint64_t kMax = uint64_t{1} << 53;
+    int64_t x = 0, y = 0;
+    bool outside = false;
+    for (int32_t i = 0; i < n; ++i) {
+        int64_t dx = 0, dy = 0;
+        if (!r.i64(dx) || !r.i64(dy)) return false;
+        x = jxs::wrap_add(x, dx);
+        y = jxs::wrap_add(y, dy);
+        p[i] = SgSimpleIntPoint{x, y};
+        // Negative values wrap above kMax as unsigned.
+        const bool beyond = static_cast<uint64_t>(x) > kMax || static_cast<uint64_t>(y) > kMax;
+        outside |= beyond && !(x == -1 && y == 0);
     }
+    in_range = !outside;
     return true;
 }
 
@@ -300,7 +309,8 @@ int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReade
         return 0;
     }
     const bool z = h.content & JXS_CONTENT_Z, m = h.content & JXS_CONTENT_M;
-    if (!read_points(r, s.points, n)) return JXS_ERR_INVALID_SHAPE;
+    bool in_range = true;
+    if (!read_point_positions(r, s.points, n, in_range)) return JXS_ERR_INVALID_SHAPE;
     if (old_flags & SG_FLAG_PARAMETRIC) {
         SgsFree(s.parametric);
         s.parametric = nullptr;
@@ -309,10 +319,9 @@ int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReade
     if (!m) fill(s.mvalues, s.capacity, -1);
     if (z && !read_values(r, s.zvalues, n)) return JXS_ERR_INVALID_SHAPE;
     if (m && !read_values(r, s.mvalues, n)) return JXS_ERR_INVALID_SHAPE;
-    jxs::points_from_differences(s.points, n);
     if (s.zvalues) jxs::from_differences(s.zvalues, n);
     if (m) jxs::from_differences(s.mvalues, n);
-    return points_in_range(s) ? 0 : JXS_ERR_INVALID_SHAPE;
+    return in_range ? 0 : JXS_ERR_INVALID_SHAPE;
 }
 
 int prepare_shape(comp_feature* f, const Header& h, bool area_room)

@@ -110,6 +110,12 @@ struct BodyReader {
     size_t left() const { return static_cast<size_t>(end - pos); }
 };
 
+/* Sum modulo 2^64: a position from its predecessor and a stored difference. */
+inline int64_t wrap_add(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
 /* Turns values into differences to their predecessor (first value unchanged), and back. */
 void to_differences(int64_t* v, int32_t n);
 void from_differences(int64_t* v, int32_t n);
