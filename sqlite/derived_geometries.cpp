@@ -230,7 +230,8 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
             return SgShapeGenerateBufferLU(s, unit, kCirclePoints, capacity, r, distance);
         });
     } else {
-        st = SgShapeGenerateConvexHull(s, r);
+        // The hull is only stored: its area and length are never read.
+        st = SgsGenerateConvexHullUnmeasured(s, r);
     }
     if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
     if (column.gcid > 0 && column.ogc_type == 5 && (kind == kBuffer || kind == kBufferInUnit) &&

@@ -46,7 +46,15 @@ int32_t parametric_points(SgShape& s)
     return SgsShapeGetNumParametricPts(&s, 0, 0, &count) == 0 ? count : 0;
 }
 
+// One coded value into room reserved at ten bytes a value.
+inline unsigned char* put_value(int64_t v, unsigned char* p)
+{
+    if (unsigned char* next = jxs::encode_i64_word(v, p)) return next;
+    return JXS_encode_varINT64(v, p);
+}
+
 // Writes the delta-coded points, then z and measures as asked; the arrays keep the differences.
+// The caller reserved ten bytes a value.
 unsigned char* write_coordinates(SgShape& s, bool write_z, bool write_m, unsigned char* p)
 {
     const int32_t n = s.numpts;
@@ -54,13 +62,13 @@ unsigned char* write_coordinates(SgShape& s, bool write_z, bool write_m, unsigne
     if (s.zvalues) jxs::to_differences(s.zvalues, n);
     if (s.mvalues) jxs::to_differences(s.mvalues, n);
     for (int32_t i = 0; i < n; ++i) {
-        p = JXS_encode_varINT64(s.points[i].x, p);
-        p = JXS_encode_varINT64(s.points[i].y, p);
+        p = put_value(s.points[i].x, p);
+        p = put_value(s.points[i].y, p);
     }
     if (write_z)
-        for (int32_t i = 0; i < n; ++i) p = JXS_encode_varINT64(s.zvalues[i], p);
+        for (int32_t i = 0; i < n; ++i) p = put_value(s.zvalues[i], p);
     if (write_m)
-        for (int32_t i = 0; i < n; ++i) p = JXS_encode_varINT64(s.mvalues[i], p);
+        for (int32_t i = 0; i < n; ++i) p = put_value(s.mvalues[i], p);
     return p;
 }
 

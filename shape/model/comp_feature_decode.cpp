@@ -17,6 +17,7 @@
 namespace {
 
 using jxs::BodyReader;
+using jxs::wrap_add;
 
 constexpr int64_t kInt32Max = 2147483647;
 
@@ -62,11 +63,6 @@ bool read_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n)
         if (p) p[i] = SgSimpleIntPoint{x, y};
     }
     return true;
-}
-
-int64_t wrap_add(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
 // Decoded x and y must be a system value (0 .. 2^53) or the separator x -1, y 0: anything

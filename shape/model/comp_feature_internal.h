@@ -3,6 +3,7 @@
  * parametric record that a parametric feature stores as its geometry. */
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,47 @@ inline const unsigned char* decode_i64_short(const unsigned char* p, const unsig
     return decode_i64_window(p, v);
 }
 
+/* Bytes of the coding of a magnitude of b significant bits: six bits in the first, seven in
+ * each further one. */
+constexpr std::array<unsigned char, 65> coded_bytes_table()
+{
+    std::array<unsigned char, 65> t{};
+    for (int b = 0; b <= 64; ++b) t[b] = static_cast<unsigned char>(b <= 6 ? 1 : 1 + (b - 6 + 6) / 7);
+    return t;
+}
+inline constexpr std::array<unsigned char, 65> kCodedBytes = coded_bytes_table();
+
+/* The signed 64-bit varint coding of v written as one 8-byte word, for a magnitude below
+ * 2^55 (at most eight bytes): the same bytes as JXS_encode_varINT64, written without a loop.
+ * All eight bytes at p are written, so p must have eight writable bytes (the coordinate writers
+ * reserve ten a value); bytes past the coding are left for the next one to overwrite. Answers
+ * the position after the coding, or null where the general encoder must write it. */
+inline unsigned char* encode_i64_word(int64_t v, unsigned char* p)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint64_t mag = v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    if (mag >> 55) return nullptr;
+    // Byte 0: the six lowest bits and the sign; byte k: bits 7k - 1 .. 7k + 5 in its low seven bits.
+    uint64_t x = (mag & 0x3F) | (v < 0 ? 0x40 : 0);
+    x |= (mag << 2) & (uint64_t{0x7F} << 8);
+    x |= (mag << 3) & (uint64_t{0x7F} << 16);
+    x |= (mag << 4) & (uint64_t{0x7F} << 24);
+    x |= (mag << 5) & (uint64_t{0x7F} << 32);
+    x |= (mag << 6) & (uint64_t{0x7F} << 40);
+    x |= (mag << 7) & (uint64_t{0x7F} << 48);
+    x |= (mag << 8) & (uint64_t{0x7F} << 56);
+    const int bytes = kCodedBytes[64 - __builtin_clzll(mag | 1)];
+    // Every byte before the last carries the continuation bit.
+    x |= 0x8080808080808080ull >> (64 - 8 * bytes) >> 8;
+    std::memcpy(p, &x, 8);
+    return p + bytes;
+#else
+    (void)v;
+    (void)p;
+    return nullptr;
+#endif
+}
+
 /* Reads varints and raw bytes between pos and end; any read past end sets ok to false and
  * every later read then fails too. */
 struct BodyReader {
@@ -73,6 +115,12 @@ struct BodyReader {
     bool skip(size_t n);
     size_t left() const { return static_cast<size_t>(end - pos); }
 };
+
+/* Sum modulo 2^64: a position from its predecessor and a stored difference. */
+inline int64_t wrap_add(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
 
 /* Turns values into differences to their predecessor (first value unchanged), and back. */
 void to_differences(int64_t* v, int32_t n);

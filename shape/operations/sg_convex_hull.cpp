@@ -7,6 +7,7 @@
 #include "shape/operations/sg_convex_hull.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "shape/kernel/sg_measures.h"
@@ -139,12 +140,21 @@ private:
     int32_t count_ = 0;
 };
 
-/* The input points strictly right of L -> g, separators excepted. */
-int32_t gap_candidates(const SgShape* s, const Point& l, const Point& g, const Point** out)
+/* The input points strictly right of L -> g, separators excepted. L lies on the envelope's
+ * side `from`, g on the side `to`. When the walk turns one corner between them, the part of
+ * the envelope right of L -> g is the triangle L, corner, g, inside the box spanned by L and
+ * g: only points within that box get the exact side test. Across more sides every point does. */
+int32_t gap_candidates(const SgShape* s, const Point& l, int32_t from, const Point& g, int32_t to, const Point** out)
 {
+    int64_t lox = INT64_MIN, hix = INT64_MAX, loy = INT64_MIN, hiy = INT64_MAX;
+    if ((to - from + 4) % 4 == 1) {
+        lox = std::min(l.x, g.x), hix = std::max(l.x, g.x);
+        loy = std::min(l.y, g.y), hiy = std::max(l.y, g.y);
+    }
     int32_t k = 0;
     for (int32_t i = 0; i < s->numpts; ++i) {
         const Point& p = s->points[i];
+        if (p.x < lox || p.x > hix || p.y < loy || p.y > hiy) continue;
         if (!separator(p) && side(l, g, p) < 0) out[k++] = &p;
     }
     return k;
@@ -163,7 +173,7 @@ void walk(const SgShape* s, const Extreme* list, int32_t length, Ring& ring, con
         const Point l = ring.last();
         const Point& g = *list[i].p;
         if (l.x == g.x || l.y == g.y) continue;
-        const int32_t n = gap_candidates(s, l, g, candidates);
+        const int32_t n = gap_candidates(s, l, run, g, list[i].side, candidates);
         if (n == 0) continue;
         if (n > 1) kSorters[kGapOrder[list[i].side]](candidates, candidates + n);
         ring.wrap(candidates, n, g);
@@ -236,12 +246,12 @@ bool plain_convex_ring(const Point* pts, int32_t count, SgIntEnvelope& envelope)
 }
 
 /* What verification gives a plain convex ring: its envelope and ranges, and its cached area
- * and length, all marked valid. The envelope is the one found by the ring's check; area and
+ * and length, all marked valid (unless not `measured`: the envelope alone). The envelope is the one found by the ring's check; area and
  * length are summed over the one ring from its first point to the closing one, the order the
  * general measures take for a single ring, so the values are the same to the bit. A ring
  * holding a negative coordinate (a separator or deleted mark among them) is left to the
  * general normalisation, which reports it. */
-SgStatus settle_plain_ring(SgShape* r, const SgIntEnvelope& envelope)
+SgStatus settle_plain_ring(SgShape* r, const SgIntEnvelope& envelope, bool measured)
 {
     if (envelope.minx < 0 || envelope.miny < 0) {
         if (const SgStatus st = SgsNvelop(r)) return st;
@@ -252,11 +262,28 @@ SgStatus settle_plain_ring(SgShape* r, const SgIntEnvelope& envelope)
         r->mmin = r->mmax = -1;
     }
     r->flags = static_cast<int16_t>(r->flags & ~(SG_FLAG_INCLUSIONS_ARE_RINGS | SG_FLAG_TRUSTED));
+    if (!measured) {
+        SgsShapeSetExtentFlag(r, 1);
+        return SG_SUCCESS;
+    }
     const Point* closing = r->points + r->numpts - 1;
     r->area = SgsShellArea(r->points, closing);
     r->length = SgsPathLength(r->points, closing);
     SgsShapeSetCalcFlags(r, 1);
     return SG_SUCCESS;
+}
+
+/* The envelope of a shape's points, separators excepted (at least one point). */
+SgIntEnvelope points_envelope(const SgShape* s)
+{
+    SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (int32_t i = 0; i < s->numpts; ++i) {
+        const Point& p = s->points[i];
+        if (separator(p)) continue;
+        e.minx = std::min(e.minx, p.x), e.maxx = std::max(e.maxx, p.x);
+        e.miny = std::min(e.miny, p.y), e.maxy = std::max(e.maxy, p.y);
+    }
+    return e;
 }
 
 void drop_zm(SgShape* s)
@@ -358,9 +385,13 @@ SgStatus SgsCvexHull(SgShape* input, SgShape* result)
     return st;
 }
 
-SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
+}  // extern "C"
+
+namespace sghull {
+
+/* The hull into the result; `measured` caches the area and length of a plain convex ring. */
+SgStatus generate(SgShape* input, SgShape* result, bool measured)
 {
-    using namespace sghull;
     if (!SgsShapeIsActive(input) || !SgsShapeIsActive(result)) return SG_INVALID_SHAPE_OBJECT;
     if (result->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
     if (!SgsShapeIsExtentFlagSet(input)) {
@@ -379,7 +410,16 @@ SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
     if (input->numpts > INT32_MAX / 2) return SG_OUT_OF_MEMORY;
     drop_zm(result);
     if ((st = SgsShapeAllocate(result, 2 * input->numpts, 0, 0)) != SG_SUCCESS) return st;
-    st = SgsCvexHull(input, result);
+    // A circle's, ellipse's or wedge's envelope comes from its parameters, and its generated
+    // points need not reach every side of it: the walk takes the envelope of those points.
+    SgShape generated;
+    SgShape* walked = input;
+    if (SgShapeIsParametric(input)) {
+        generated = *input;
+        generated.envelope = points_envelope(input);
+        walked = &generated;
+    }
+    st = SgsCvexHull(walked, result);
     if (st == SG_SUCCESS) {
         settle_type(result);
         // A plain convex ring, the usual hull, is already in verified form: only its measures
@@ -387,7 +427,7 @@ SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
         SgIntEnvelope envelope{};
         const bool plain =
             result->entity == SG_ENTITY_AREA && plain_convex_ring(result->points, result->numpts, envelope);
-        st = plain ? settle_plain_ring(result, envelope) : SgsShapeVerify(result);
+        st = plain ? settle_plain_ring(result, envelope, measured) : SgsShapeVerify(result);
     }
     if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
     if (st != SG_SUCCESS) {
@@ -396,6 +436,20 @@ SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
     }
     SgsCoordRefMemcpy(result->coordref, input->coordref);
     return SG_SUCCESS;
+}
+
+}  // namespace sghull
+
+extern "C" {
+
+SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result)
+{
+    return sghull::generate(input, result, true);
+}
+
+SgStatus SgsGenerateConvexHullUnmeasured(SgShape* input, SgShape* result)
+{
+    return sghull::generate(input, result, false);
 }
 
 }  // extern "C"

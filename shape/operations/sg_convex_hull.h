@@ -14,6 +14,9 @@ extern "C" {
 /* The hull of any shape into a caller-created result whose contents are replaced; the result
  * carries no z or m and the input's coordinate reference. */
 SgStatus SgShapeGenerateConvexHull(SgShape* input, SgShape* result);
+/* The same hull (points, type, envelope, status) for a caller that stores it without measuring
+ * it: a plain convex ring's area and length are left uncomputed and not marked valid. */
+SgStatus SgsGenerateConvexHullUnmeasured(SgShape* input, SgShape* result);
 /* The hull ring of an input of at least 3 points with a valid envelope into a result sized to
  * twice the input's point count: 0, SG_NO_RESULT when there is no hull to build, or
  * SG_OUT_OF_MEMORY. */

@@ -160,6 +160,30 @@ TEST(Varint, CodingsFollowedByMoreBytesDecodeAlike)
     EXPECT_EQ(nullptr, JXS_decode_varINT64_n(two63.data(), two63.data() + two63.size(), &v64));
 }
 
+// The body of a line with z and measures: the codings of the first point and the
+// differences, x and y by turns, then the z and measure differences, each exactly as the varint
+// encoder writes it alone.
+void expect_body_is_varints(const std::vector<SgSimpleIntPoint>& pts, const std::vector<int64_t>& z,
+                            const std::vector<int64_t>& m)
+{
+    Feature a;
+    a.set_points(SG_ENTITY_LINE, pts, z.data(), m.data());
+    const Bytes bytes = a.encode(JXS_FEATURE_Z | JXS_FEATURE_M);
+    Bytes want;
+    auto add = [&](int64_t v) {
+        const Bytes b = varint64(v);
+        want.insert(want.end(), b.begin(), b.end());
+    };
+    for (size_t i = 0; i < pts.size(); ++i) {
+        add(i ? pts[i].x - pts[i - 1].x : pts[i].x);
+        add(i ? pts[i].y - pts[i - 1].y : pts[i].y);
+    }
+    for (const auto* values : {&z, &m})
+        for (size_t i = 0; i < values->size(); ++i) add(i ? (*values)[i] - (*values)[i - 1] : (*values)[i]);
+    ASSERT_GE(bytes.size(), size_t{8});
+    EXPECT_EQ(want, Bytes(bytes.begin() + 8, bytes.end()));
+}
+
 // A body holds the codings of the first point and the differences, x and y by turns, then the
 // z and measure differences, each exactly as the varint encoder writes it alone: differences of
 // every coded length (one to ten bytes) and sign, back to back.
@@ -180,22 +204,32 @@ TEST(CompFeature, BodyIsTheVarintsOfTheDifferences)
         z.push_back(zv);
         m.push_back(mv);
     }
-    Feature a;
-    a.set_points(SG_ENTITY_LINE, pts, z.data(), m.data());
-    const Bytes bytes = a.encode(JXS_FEATURE_Z | JXS_FEATURE_M);
-    Bytes want;
-    auto add = [&](int64_t v) {
-        const Bytes b = varint64(v);
-        want.insert(want.end(), b.begin(), b.end());
-    };
-    for (size_t i = 0; i < pts.size(); ++i) {
-        add(i ? pts[i].x - pts[i - 1].x : pts[i].x);
-        add(i ? pts[i].y - pts[i - 1].y : pts[i].y);
+    expect_body_is_varints(pts, z, m);
+}
+
+// Differences at every coded length's boundary (2^k - 1, 2^k, 2^k + 1 of both signs, up to
+// the ten-byte codings) come out of the body writer as the varint encoder writes each alone,
+// whatever the lengths of their neighbours; z and measures too.
+TEST(CompFeature, BodyCodingsAtEveryLengthBoundary)
+{
+    std::vector<int64_t> steps = {0, 1, -1, INT64_MAX / 4, INT64_MIN / 4};
+    for (int bits = 1; bits <= 61; ++bits) {
+        const int64_t edge = int64_t{1} << bits;
+        for (int64_t v : {edge - 1, edge, edge + 1}) steps.insert(steps.end(), {v, -v, 3});
     }
-    for (const auto* values : {&z, &m})
-        for (size_t i = 0; i < values->size(); ++i) add(i ? (*values)[i] - (*values)[i - 1] : (*values)[i]);
-    ASSERT_GE(bytes.size(), size_t{8});
-    EXPECT_EQ(want, Bytes(bytes.begin() + 8, bytes.end()));
+    std::vector<SgSimpleIntPoint> pts;
+    std::vector<int64_t> z, m;
+    int64_t x = 0, y = INT64_MAX / 2, zv = 0, mv = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        x += steps[i];
+        y -= steps[steps.size() - 1 - i];
+        zv -= steps[i];
+        mv += steps[i];
+        pts.push_back({x, y});
+        z.push_back(zv);
+        m.push_back(mv);
+    }
+    expect_body_is_varints(pts, z, m);
 }
 
 // The decoder reads points, z and measures a window at a time while enough bytes are left and

@@ -3,6 +3,7 @@
  * walk it replaces, and hulls of random point sets and polygons beside GEOS. */
 #include <geos_c.h>
 
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -84,6 +85,57 @@ TEST(ConvexHull, ShapesAndOrder)
         EXPECT_EQ(points_text(out.get()), c.points) << c.input;
         EXPECT_EQ(out->zvalues, nullptr) << c.input;
         EXPECT_EQ(out->mvalues, nullptr) << c.input;
+    }
+}
+
+/* The hull left unmeasured for storing beside the measured one: the same status, points, type,
+ * envelope, ranges and flags but the area and length marks, over holes, multiparts, z and m,
+ * degenerate and parametric inputs. */
+TEST(ConvexHull, UnmeasuredHullEqualsTheMeasuredOne)
+{
+    const char* const inputs[] = {
+        "POLYGON ((1 1, 6 1, 11 1, 11 11, 1 11, 1 6, 1 1))",
+        "POLYGON ((1 1, 20 1, 20 20, 1 20, 1 1), (5 5, 5 10, 10 10, 10 5, 5 5))",
+        "MULTIPOLYGON (((1 1, 3 1, 3 3, 1 3, 1 1)), ((7 7, 9 7, 9 9, 7 9, 7 7)))",
+        "POLYGON ZM ((1 1 5 7, 9 1 6 8, 9 9 7 9, 1 9 8 10, 1 1 5 7))",
+        "MULTIPOINT ((1 9), (2 6), (3 3), (4 5), (6 2), (9 1), (9 9))",
+        "MULTILINESTRING ((1 1, 2 2), (3 1, 3 3))",
+        "LINESTRING (9 5, 1 5, 4 5, 7 5)",
+        "MULTIPOINT ((1 1), (4 5))",
+        "MULTIPOINT ((4 4), (4 4), (4 4))",
+        "POINT (3 4)",
+    };
+    std::vector<ShapePtr> shapes;
+    for (const char* text : inputs) {
+        shapes.push_back(wkt(text));
+        ASSERT_TRUE(shapes.back()) << text;
+    }
+    shapes.push_back(empty_shape());
+    shapes.push_back(empty_shape());
+    ASSERT_EQ(SgShapeGenerateCircle(10, shapes.back().get(), 100, 100, 50), SG_SUCCESS);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const std::string name = i < std::size(inputs) ? inputs[i] : "shape " + std::to_string(i);
+        ShapePtr in_copy = empty_shape();
+        ASSERT_EQ(SgShapeDuplicate(shapes[i].get(), in_copy.get()), SG_SUCCESS) << name;
+        ShapePtr measured = empty_shape(), unmeasured = empty_shape();
+        const SgStatus a = SgShapeGenerateConvexHull(shapes[i].get(), measured.get());
+        const SgStatus b = SgsGenerateConvexHullUnmeasured(in_copy.get(), unmeasured.get());
+        ASSERT_EQ(a, b) << name;
+        const SgShape &m = *measured, &u = *unmeasured;
+        EXPECT_EQ(points_text(&m), points_text(&u)) << name;
+        EXPECT_EQ(m.entity, u.entity) << name;
+        const int calc = SG_FLAG_AREA_VALID | SG_FLAG_LENGTH_VALID;
+        EXPECT_EQ(m.flags & ~calc, u.flags & ~calc) << name;
+        EXPECT_TRUE(m.envelope.minx == u.envelope.minx && m.envelope.miny == u.envelope.miny &&
+                    m.envelope.maxx == u.envelope.maxx && m.envelope.maxy == u.envelope.maxy)
+            << name;
+        EXPECT_TRUE(m.zmin == u.zmin && m.zmax == u.zmax && m.mmin == u.mmin && m.mmax == u.mmax) << name;
+        EXPECT_EQ(u.zvalues, nullptr) << name;
+        EXPECT_EQ(u.mvalues, nullptr) << name;
+        // Measuring the unmeasured hull gives the cached values.
+        if (u.entity == SG_ENTITY_AREA) {
+            EXPECT_EQ(SgsShapeArea(unmeasured.get()), m.area) << name;
+        }
     }
 }
 
@@ -340,6 +392,38 @@ TEST(ConvexHull, RandomPointSetsAndPolygonsLikeGeos)
         if (HasFatalFailure()) return;
         expect_like_geos(geos, k1test::polygon_wkt(k1test::random_star_polygon(rng, 5 + round % 30, span, false)));
         if (HasFatalFailure()) return;
+    }
+}
+
+/* The generated points of a circle, ellipse or wedge need not reach every side of the envelope
+ * its parameters give (ten points on a circle miss its top): the hull is that of the points,
+ * like GEOS's hull of them. */
+TEST(ConvexHull, ParametricHullReachesEveryGeneratedPoint)
+{
+    k1test::Geos geos;
+    using Make = std::function<SgStatus(int32_t, SgShape*)>;
+    const std::pair<const char*, Make> kinds[] = {
+        {"circle", [](int32_t n, SgShape* s) { return SgShapeGenerateCircle(n, s, 100, 100, 50); }},
+        {"ellipse", [](int32_t n, SgShape* s) { return SgShapeGenerateEllipse(n, s, 200, 150, 80, 30, 0.3); }},
+        {"wedge", [](int32_t n, SgShape* s) { return SgShapeGenerateWedge(n, s, 300, 300, 10, 250, 120, 40); }},
+    };
+    for (const auto& [name, make] : kinds) {
+        for (int32_t n : {9, 10, 11, 13, 14, 30, 37, 40, 41}) {
+            ShapePtr in = empty_shape(), points = empty_shape(), out = empty_shape();
+            ASSERT_EQ(make(n, in.get()), SG_SUCCESS) << name << " " << n;
+            ASSERT_EQ(make(n, points.get()), SG_SUCCESS);
+            ASSERT_EQ(SgsShapeGenerateParametricPts(points.get()), SG_SUCCESS);
+            std::ostringstream text;
+            text << "MULTIPOINT (";
+            for (int32_t i = 0; i < points->numpts; ++i)
+                text << (i ? ", " : "") << "(" << points->points[i].x << " " << points->points[i].y << ")";
+            text << ")";
+            ASSERT_EQ(SgShapeGenerateConvexHull(in.get(), out.get()), SG_SUCCESS) << name << " " << n;
+            ASSERT_EQ(out->entity, SG_ENTITY_AREA) << name << " " << n;
+            const GeosHull want = geos_hull(geos, text.str());
+            EXPECT_EQ(SgsShapeArea(out.get()), want.area) << name << " " << n;
+            EXPECT_EQ(corner_vertices(out.get()), want.vertices) << name << " " << n << ": " << points_text(out.get());
+        }
     }
 }
 
