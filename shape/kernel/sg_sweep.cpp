@@ -135,20 +135,28 @@ int fp_test_shells(SgShellCompareContext* ctx, int mode, SgShellCompareCallback 
             if (!meet(*b1, *b2)) continue;
             /* The boxes of b2's chains, once for all chains of b1; a flat chain left out in
              * mode 0 gets a box that meets nothing. */
+            /* Only b2's chains whose boxes meet b1 can meet a chain of b1 (a chain's box lies
+             * in its path box), kept in chain order so that pairs come in the same order. */
             SgIntEnvelope boxes2[SG_PATH_BOX_CHAINS];
+            int32_t near2[SG_PATH_BOX_CHAINS];
+            int32_t m2 = 0;
             const int32_t n2 = static_cast<int32_t>(b2->end_chain - b2->first_chain);
             for (int32_t k = 0; k < n2; ++k) {
                 const SgStagedPath& c2 = b2->first_chain[k];
-                boxes2[k] = mode == 0 && flat(c2.path_class) ? SgIntEnvelope{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN}
-                                                              : chain_box(c2);
+                if (mode == 0 && flat(c2.path_class)) continue;
+                const SgIntEnvelope e2 = chain_box(c2);
+                if (!meet(e2, *b1)) continue;
+                boxes2[m2] = e2;
+                near2[m2++] = k;
             }
+            if (m2 == 0) continue;
             for (const SgStagedPath* c1 = b1->first_chain; c1 < b1->end_chain; ++c1) {
                 if (mode == 0 && flat(c1->path_class)) continue;
                 const SgIntEnvelope e1 = chain_box(*c1);
                 if (!meet(e1, *b2)) continue;
-                for (int32_t k = 0; k < n2; ++k) {
-                    const SgStagedPath* c2 = b2->first_chain + k;
-                    if (c2 == c1 || !meet(boxes2[k], e1)) continue;
+                for (int32_t j = 0; j < m2; ++j) {
+                    const SgStagedPath* c2 = b2->first_chain + near2[j];
+                    if (c2 == c1 || !meet(boxes2[j], e1)) continue;
                     if (const int r = walk_pair(ctx, *c1, *c2, callback)) return r;
                 }
             }
