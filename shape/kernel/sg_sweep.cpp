@@ -82,7 +82,7 @@ template <int Axis> struct Walker {
     SgSimpleIntPoint* segment() const { return std::min(cur, next()); }
 };
 
-bool segments_meet(const SgSimpleIntPoint* s, const SgSimpleIntPoint* t)
+inline __attribute__((always_inline)) bool segments_meet(const SgSimpleIntPoint* s, const SgSimpleIntPoint* t)
 {
     return std::min(s[0].x, s[1].x) <= std::max(t[0].x, t[1].x) &&
            std::min(t[0].x, t[1].x) <= std::max(s[0].x, s[1].x) &&
