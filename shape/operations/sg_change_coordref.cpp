@@ -138,13 +138,16 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
         }
     }
     if (SgStatus st = work_shape(cache, WorkSlot::intermediate, target, own_g, &g)) return st;
-    SgStatus st = project_to_gcs(s, target, gt, direction, g, cache);
+    // A one-part line intermediate may come without its length, which only a clip that cuts
+    // or copies it reads: the clip computes it first, and the projection reads the entries.
+    bool pending = false;
+    SgStatus st = project_to_gcs(s, target, gt, direction, g, cache, tgt_projected ? &pending : nullptr);
     if (st == SG_WORLD_ENCLOSED) return make_pcs_horizon_polygon(result, cache);
     if (st) return st;
     if (!tgt_projected) return clip_geographic(g, result, cache);
     if ((st = work_shape(cache, WorkSlot::clipped, g->coordref, own_k, &k))) return st;
     kept = false;
-    if ((st = clip_geographic(g, k, cache, &kept))) return st;
+    if ((st = clip_geographic(g, k, cache, &kept, pending))) return st;
     if (kept) k = g;
     const bool direct = src_projected && direction == SG_DATUM_NONE && (k == g || unchanged_by_clip(g, k));
     if (direct) {

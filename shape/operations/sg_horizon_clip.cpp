@@ -443,8 +443,10 @@ bool keeps_whole(EntryList& entries, const SgEnvelope& extent, const SgCoordRef*
 }
 
 SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& extent, int32_t entity, double factor,
-                           bool generated, SgShape* result, SgHorizonCache* cache, bool* kept)
+                           bool generated, SgShape* result, SgHorizonCache* cache, bool* kept, bool settle = false)
 {
+    // A copy must carry the settled measures; a shape kept in place is read for its entries only.
+    if (settle && !kept) settle_line_measures(work);
     SgHorizonEntry* l = entries.list;
     int32_t live = 0, first = -1;
     for (int32_t i = 0; i < entries.length; ++i) {
@@ -461,6 +463,7 @@ SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& 
     }
     const qo_horizon& h = *l[first].horizon;
     if (keeps_whole(entries, extent, work->coordref, cache)) return copy_or_keep(work, result, kept);
+    if (settle && kept) settle_line_measures(work);
     if (live == 1 && h.kind == QO_HORIZON_ENVELOPE && h.inclusive && !is_area(work->entity))
         return SgShapeClip(work, &l[first].envelope, result);
     OutlineKey key{entries.horizon, {}, entity, factor, work->coordref};
@@ -701,22 +704,25 @@ SgStatus geographic_entries(horizon_detail::EntryList& entries, double f, SgHori
 }
 
 SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result, SgHorizonCache* cache,
-                            bool* kept)
+                            bool* kept, bool settle)
 {
     using namespace horizon_detail;
     const int32_t t = shape->entity & 0xFF;
     EntryList entries;
     entries.horizon = horizon;
     entries.owned = cache == nullptr;
-    if (!entries.horizon) return copy_or_keep(shape, result, kept);
+    if (!entries.horizon) {
+        if (settle && !kept) settle_line_measures(shape);
+        return copy_or_keep(shape, result, kept);
+    }
     if (SgStatus st = geographic_entries(entries, f, cache)) return st;
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(shape, 0, &extent)) return st;
     prune(entries, extent);
-    return clip_with_entries(entries, shape, extent, t, f, true, result, cache, kept);
+    return clip_with_entries(entries, shape, extent, t, f, true, result, cache, kept, settle);
 }
 
-SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache, bool* kept)
+SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache, bool* kept, bool settle)
 {
     copy_coordref(result->coordref, shape->coordref);
     SgStatus st;
@@ -726,11 +732,14 @@ SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache,
             bool owned = true;
             qo_horizon* h = horizon_of(cache, pcs, false, &owned);
             st = clip_geographic_to(h, angular_factor(qo_projcs_geogcs(pcs)), shape, result, owned ? nullptr : cache,
-                                    kept);
-        } else if (qo_geogcs* gcs = geographic_of(cs))
-            st = clip_geographic_world(shape, gcs, result, cache);
-        else
-            st = SgsShapeDuplicate(shape, result);
+                                    kept, settle);
+        } else {
+            if (settle) settle_line_measures(shape);
+            if (qo_geogcs* gcs = geographic_of(cs))
+                st = clip_geographic_world(shape, gcs, result, cache);
+            else
+                st = SgsShapeDuplicate(shape, result);
+        }
     } catch (...) {
         st = SG_OUT_OF_MEMORY;
     }

@@ -161,11 +161,13 @@ inline bool is_area(int32_t entity) { return (entity & 0xFF) == SG_ENTITY_AREA; 
  * Without a cache they take the array over and free it; with one the array belongs to the
  * cache, which also keeps the outlines built from it. Where the clip would give back a copy
  * of the shape itself and kept is given, *kept is set instead and the result left as it is,
- * for a caller that then reads the shape in place of the copy. */
+ * for a caller that then reads the shape in place of the copy. With settle (a line whose
+ * length is pending), settle_line_measures runs on the shape before the clip reads more of it
+ * than its extent: a shape kept in place is left as it is. */
 SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result, SgHorizonCache* cache = nullptr,
                            bool* kept = nullptr);
 SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result,
-                            SgHorizonCache* cache = nullptr, bool* kept = nullptr);
+                            SgHorizonCache* cache = nullptr, bool* kept = nullptr, bool settle = false);
 
 /* The projected or geographic horizon of a projected system (null when it has none): the
  * cache's, or a new array for the caller (*owned) without a cache or when the cache cannot
@@ -176,14 +178,21 @@ qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool project
  * keeps the answer. */
 bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs);
 
-/* The conversion into the geographic intermediate, with the cache's answers. */
+/* The conversion into the geographic intermediate, with the cache's answers. Given
+ * length_pending, a one-part line for a projected target may be left with its length not yet
+ * computed (*length_pending set): the caller reads only its entries and extent until
+ * settle_line_measures has run, which leaves the record that verification would have made. */
 SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* g,
-                        SgHorizonCache* cache);
+                        SgHorizonCache* cache, bool* length_pending = nullptr);
+
+/* The length and cached measures of a line that verification leaves, marked current. */
+void settle_line_measures(SgShape* line);
 
 /* The clips and the whole-horizon outline of the default route, with horizons and outlines
  * from the cache when one is given. */
 SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache, bool* kept = nullptr);
-SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache, bool* kept = nullptr);
+SgStatus clip_geographic(SgShape* shape, SgShape* result, SgHorizonCache* cache, bool* kept = nullptr,
+                         bool settle = false);
 SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache);
 
 /* The boxes of the simple route from a geographic horizon array, which it takes over and

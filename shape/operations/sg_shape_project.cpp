@@ -10,6 +10,7 @@
 #include "crs/core/qo_convert.h"
 #include "crs/core/qo_pcsinfo.h"
 #include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
@@ -29,9 +30,29 @@ constexpr double kWindowLat = 1.5882496193148399;     // 91 degrees
 constexpr double kIntermediateLon = 9.442231253289323;  // 541 degrees
 constexpr double kDatumClipLon = 3.1415612376632573;  // 0.99999 of a half turn
 
+/* SgShapeGenerateLine of one part with the length left to settle_line_measures: the entries
+ * are normalised, checked and given their envelope and ranges as verification does, with the
+ * same statuses, the area set and the extent and area marked current; the length is neither
+ * computed nor marked current. */
+SgStatus build_line_length_pending(int32_t n, const SgSimplePoint* xy, const double* z, const double* m,
+                                   SgShape* part)
+{
+    if (SgStatus st = SgSubGenerateLinearShape(n, 1, nullptr, xy, z, m, SG_ENTITY_LINE, part)) return st;
+    if (SgStatus st = SgsNvelop(part)) {
+        SgsShapeMakeEmpty(part);
+        return st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR ? SG_INVALID_SHAPE : st;
+    }
+    part->area = 0;
+    SgsShapeSetExtentFlag(part, 1);
+    SgsShapeSetAreaFlag(part, 1);
+    return SG_SUCCESS;
+}
+
 /* Rebuilds one part from plane values into the part shape (left empty when the part is
- * dropped or its type has no builder); *cleaned tells whether the cleaning builder ran. */
-SgStatus build_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, bool* cleaned)
+ * dropped or its type has no builder); *cleaned tells whether the cleaning builder ran. With
+ * length_pending a line part is built by build_line_length_pending. */
+SgStatus build_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, bool* cleaned,
+                    bool length_pending = false)
 {
     *cleaned = false;
     const SgSimplePoint* xy = b.xy.data();
@@ -44,6 +65,7 @@ SgStatus build_part(int32_t entity, int32_t n, PlaneBuffers& b, SgShape* part, b
         return SgShapeGeneratePoint(n, xy, z, m, part);
     case 2:
     case 258:
+        if (length_pending) return build_line_length_pending(n, xy, z, m, part);
         return SgShapeGenerateLine(n, 1, nullptr, xy, z, m, part);
     case 4:
     case 260:
@@ -104,14 +126,17 @@ bool reverifies_unchanged(const SgShape& before, const SgShape& built, bool clea
  * bit, derived values marked stale): one array of the shape's size and one copy fewer. When
  * verifying the output again would change nothing, the built record is kept as it is and
  * *whole is set: the caller's final verification can be left out while no part follows.
+ * length_pending (for a part known to be the only one) builds a line part in place with its
+ * length left to settle_line_measures; a record not kept whole is redone as before.
  * Other parts go through the part shape, made on first use in the output's reference. */
-SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, ShapePtr& part, SgShape* out, bool* whole)
+SgStatus append_part(int32_t entity, int32_t n, PlaneBuffers& b, ShapePtr& part, SgShape* out, bool* whole,
+                     bool length_pending = false)
 {
     *whole = false;
     bool cleaned = false;
     if (builds_in_place(out, b)) {
         const SgShape before = *out;
-        const SgStatus st = build_part(entity, n, b, out, &cleaned);
+        const SgStatus st = build_part(entity, n, b, out, &cleaned, length_pending);
         if (st) return st;
         const SgShape built = *out;
         if (built.entity != SG_ENTITY_NIL && reverifies_unchanged(before, built, cleaned)) {
@@ -257,8 +282,9 @@ SgStatus finish(SgShape* shape)
 }  // namespace project_detail
 
 SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* g,
-                        SgHorizonCache* cache)
+                        SgHorizonCache* cache, bool* length_pending)
 {
+    if (length_pending) *length_pending = false;
     using namespace project_detail;
     qo_projcs* src_pcs = projected_of(source->coordref->coordsys);
     qo_projcs* tgt_pcs = projected_of(target->coordsys);
@@ -297,6 +323,9 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     const auto parts = part_ranges(w);
     if (parts.empty()) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
     const int32_t entity = w->entity;
+    // A one-part line for a projected target may leave its length to the caller, which settles
+    // it before anything reads more of the intermediate than its entries and extent.
+    const bool pending = length_pending && tgt_pcs && parts.size() == 1 && (entity & 0xFF) == SG_ENTITY_LINE;
     ShapePtr p;
     bool whole = false;
     for (const PartRange& part : parts) {
@@ -312,14 +341,25 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
             return fail(g, st);
         }
-        if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
+        if (SgStatus st = append_part(entity, n, b, p, g, &whole, pending)) return fail(g, st);
         if (src_pcs && !tgt_pcs && seam != 0) {
             const double shift = (seam == 1 ? 2 : -2) * M_PI / ft;
             for (int32_t i = 0; i < n; ++i) b.xy[i].x += shift;
             if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
         }
     }
-    return whole ? SG_SUCCESS : finish(g);
+    if (whole) {
+        if (pending) *length_pending = !(g->flags & SG_FLAG_LENGTH_VALID);
+        return SG_SUCCESS;
+    }
+    return finish(g);
+}
+
+void settle_line_measures(SgShape* line)
+{
+    line->area = 0;
+    line->length = SgsShapeLength(line);
+    SgsShapeSetCalcFlags(line, 1);
 }
 
 namespace project_detail {

@@ -896,3 +896,135 @@ TEST(ChangeCoordRef, PointsKeepZAndMThroughHorizonClips)
 }
 
 }  // namespace
+
+namespace {
+
+// The z and measure ranges, which expect_identical leaves out.
+void expect_same_ranges(const SgShape* a, const SgShape* b)
+{
+    EXPECT_EQ(a->zmin, b->zmin);
+    EXPECT_EQ(a->zmax, b->zmax);
+    EXPECT_EQ(a->mmin, b->mmin);
+    EXPECT_EQ(a->mmax, b->mmax);
+}
+
+// A one-part line's intermediate may be built with its length left pending: the steps of the
+// route then give what they give with the intermediate verified whole. Each line goes through
+// the conversion into the intermediate, the target's horizon clip and the projection both ways;
+// the statuses, the intermediates (once settled), the clipped lines and the results agree byte
+// for byte, and the whole change of coordinate reference gives the long path's result.
+TEST(ChangeCoordRef, LineIntermediateWithPendingLengthEqualsVerifiedOne)
+{
+    struct LineCase {
+        const char* what;
+        std::vector<int32_t> offsets;
+        std::vector<SgSimplePoint> points;  // degrees
+        bool z = false, m = false;
+        double units = 1e9;  // source coding, units per degree
+    };
+    const std::vector<LineCase> cases = {
+        {"short line", {0}, {{8, 44}, {10, 46}}},
+        {"line", {0}, {{8, 44}, {10, 46}, {9, 47}, {11, 49}}},
+        {"line with repeated points", {0}, {{8, 44}, {8, 44}, {10, 46}, {10, 46}, {10, 46}, {9, 47}}},
+        {"repeated points apart in z", {0}, {{8, 44}, {8, 44}, {10, 46}, {10, 46}, {9, 47}}, true},
+        {"closing line", {0}, {{8, 44}, {10, 44}, {10, 46}, {8, 44}}},
+        {"line with z and m", {0}, {{8, 44}, {9, 45}, {10, 46}, {9, 47}}, true, true},
+        {"line with m", {0}, {{8, 44}, {9, 45}, {10, 46}}, false, true},
+        {"two lines", {0, 2}, {{7, 40}, {8, 41}, {12, 50}, {11, 51}}},
+        {"two lines with z and m", {0, 3}, {{7, 40}, {8, 41}, {8, 41}, {12, 50}, {11, 51}}, true, true},
+        {"line crossing the horizon", {0}, {{40, 45}, {70, 45.5}}},
+        {"line beyond the horizon", {0}, {{100, 45}, {110, 46}}},
+        {"line across the antimeridian, east of it", {0}, {{170, 10}, {190, 12}}},
+        {"line across the antimeridian, both signs", {0}, {{179, 10}, {-179, 12}, {-178, 13}}},
+        {"line near the pole", {0}, {{9, 84}, {9.5, 89.9}}},
+        {"points that meet in the intermediate, one left", {0}, {{8, 44}, {8 + 1e-13, 44}}, false, false, 1e13},
+        {"points that meet in the intermediate, middle one", {0}, {{8, 44}, {8 + 1e-13, 44}, {9, 45}}, false, true,
+         1e13},
+        {"points that meet in the intermediate apart in z", {0}, {{8, 44}, {8 + 1e-13, 44}, {9, 45}}, true, false,
+         1e13},
+    };
+    struct Route {
+        int from, to;
+    } routes[] = {{4326, 32632}, {4326, 3857}, {32632, 32633}, {3857, 32632}};
+    bool pending_seen = false;
+    for (const Route& r : routes) {
+        const Cr from = coordref_by_id(r.from);
+        const Cr to = coordref_by_id(r.to);
+        for (const LineCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << r.from << " -> " << r.to << ", " << c.what);
+            Cr geo = coordref_by_id(4326);
+            SgCoordRefSetXY(geo.get(), -400, -400, c.units);
+            SgCoordRefSetZ(geo.get(), -100, 1000);
+            SgCoordRefSetM(geo.get(), -100, 1000);
+            Sh src = shape_in(geo.get());
+            std::vector<double> z, m;
+            for (size_t i = 0; i < c.points.size(); ++i) {
+                z.push_back(i % 2 ? 5.0 : 10.0 * static_cast<double>(i));
+                m.push_back(1.5 * static_cast<double>(i));
+            }
+            ASSERT_EQ(SgShapeGenerateLine(static_cast<int32_t>(c.points.size()), static_cast<int32_t>(c.offsets.size()),
+                                          c.offsets.data(), c.points.data(), c.z ? z.data() : nullptr,
+                                          c.m ? m.data() : nullptr, src.get()),
+                      SG_SUCCESS);
+            if (r.from != 4326) {
+                Sh moved = shape_in(from.get());
+                if (SgShapeChangeCoordRef(src.get(), from.get(), nullptr, moved.get()) != SG_SUCCESS) continue;
+                src = std::move(moved);
+            }
+            Sh g_long = shape_in(to.get());
+            Sh g_short = shape_in(to.get());
+            bool pending = false;
+            const SgStatus st_long = sgreproj::project_to_gcs(src.get(), to.get(), nullptr, SG_DATUM_NONE, g_long.get(),
+                                                              nullptr);
+            const SgStatus st_short = sgreproj::project_to_gcs(src.get(), to.get(), nullptr, SG_DATUM_NONE,
+                                                               g_short.get(), nullptr, &pending);
+            ASSERT_EQ(st_short, st_long);
+            Sh whole = shape_in(to.get());
+            const SgStatus st_whole = SgShapeChangeCoordRef(src.get(), to.get(), nullptr, whole.get());
+            if (st_long != SG_SUCCESS) {
+                EXPECT_FALSE(pending);
+                if (r.from == 4326) EXPECT_EQ(st_whole, st_long);
+                continue;
+            }
+            pending_seen = pending_seen || pending;
+            EXPECT_EQ(pending, !(g_short->flags & SG_FLAG_LENGTH_VALID));
+            if (c.offsets.size() > 1) EXPECT_FALSE(pending);
+            // The clip settles a pending intermediate before it reads more than its extent.
+            Sh k_long = shape_in(g_long->coordref);
+            Sh k_short = shape_in(g_short->coordref);
+            bool kept_long = false, kept_short = false;
+            ASSERT_EQ(sgreproj::clip_geographic(g_short.get(), k_short.get(), nullptr, &kept_short, pending),
+                      sgreproj::clip_geographic(g_long.get(), k_long.get(), nullptr, &kept_long));
+            ASSERT_EQ(kept_short, kept_long);
+            if (!kept_short) {
+                expect_identical(k_long.get(), k_short.get());
+                expect_same_ranges(k_long.get(), k_short.get());
+            }
+            // Still pending only where the clip kept the line in place or gave nothing.
+            if (pending && !(g_short->flags & SG_FLAG_LENGTH_VALID)) {
+                EXPECT_TRUE(kept_short || k_short->entity == SG_ENTITY_NIL);
+                EXPECT_EQ(g_short->numpts, g_long->numpts);
+                sgreproj::settle_line_measures(g_short.get());
+            }
+            expect_identical(g_long.get(), g_short.get());
+            expect_same_ranges(g_long.get(), g_short.get());
+            // The projection of what the clip gave, and the whole change along the long path.
+            Sh r_long = shape_in(to.get());
+            Sh r_short = shape_in(to.get());
+            const SgStatus p_long = S_ShapeProjectToPCS(kept_long ? g_long.get() : k_long.get(), to.get(), 0,
+                                                        r_long.get());
+            ASSERT_EQ(S_ShapeProjectToPCS(kept_short ? g_short.get() : k_short.get(), to.get(), 0, r_short.get()),
+                      p_long);
+            expect_identical(r_long.get(), r_short.get());
+            expect_same_ranges(r_long.get(), r_short.get());
+            if (r.from == 4326) {
+                ASSERT_EQ(st_whole, p_long);
+                expect_identical(r_long.get(), whole.get());
+                expect_same_ranges(r_long.get(), whole.get());
+            }
+        }
+    }
+    EXPECT_TRUE(pending_seen);
+}
+
+}  // namespace
