@@ -402,10 +402,7 @@ int S_widen_by(const unsigned char* blob, int64_t length, int part, const SgCoor
                bool* widened)
 {
     comp_feature f{};
-    SgCoordRef local = *cr;
-    local.coordsys = nullptr;
-    local.vertcs = nullptr;
-    local.srtext = nullptr;
+    SgCoordRef local = S_bare_coordref(*cr);
     f.feature_shape.coordref = &local;
     int st = db_geopackage_blob_part_to_compressed_feature(blob, length, part, -1, 1, &f, nullptr);
     SgEnvelope e{};

@@ -238,10 +238,7 @@ bool S_is_nomem(int status) { return status == -999 || status == kNoMemory; }
 int S_decode(const unsigned char* blob, int64_t length, int part, const SgCoordRef* cr, int little_endian)
 {
     comp_feature f{};
-    SgCoordRef local = *cr;
-    local.coordsys = nullptr;
-    local.vertcs = nullptr;
-    local.srtext = nullptr;
+    SgCoordRef local = S_bare_coordref(*cr);
     f.feature_shape.coordref = &local;
     const int st = db_geopackage_blob_part_to_compressed_feature(blob, length, part, -1, little_endian, &f, nullptr);
     S_FeatureFree(&f);

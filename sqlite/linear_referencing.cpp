@@ -9,6 +9,7 @@
 #include "shape/model/sg_shape.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
+#include "sqlite/native_blob.h"
 #include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
@@ -101,10 +102,7 @@ void S_Locate_Main(sqlite3_context* context, sqlite3_value** argv, int code, con
     // moved onto the connection's record below: it gets a copy without the coordinate systems,
     // which it would otherwise clone into every result.
     SgCoordRef* coordref = shape->coordref;  // the connection's cached record, borrowed
-    SgCoordRef bare = *coordref;
-    bare.coordsys = nullptr;
-    bare.vertcs = nullptr;
-    bare.srtext = nullptr;
+    SgCoordRef bare = S_bare_coordref(*coordref);
     shape->coordref = &bare;
     int32_t count = 0;
     SgShape** found = nullptr;

@@ -375,10 +375,7 @@ extern "C" int db_geometry_blob_get_system_extent(const unsigned char* blob, int
     if (JXS_comp_feature_is_parametric(&probe)) {
         // Decode the parameters on a transient shape and take their envelope.
         comp_feature f{};
-        SgCoordRef local = *cr;
-        local.coordsys = nullptr;
-        local.vertcs = nullptr;
-        local.srtext = nullptr;
+        SgCoordRef local = S_bare_coordref(*cr);
         f.feature_shape.coordref = &local;
         f.feature_shape.numpts = h.point_count;
         f.feature_shape.entity = h.entity;

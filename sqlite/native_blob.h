@@ -20,6 +20,19 @@ struct GeometryBlobHeader {
 typedef void* (*DbGrowRoutine)(void*, int);
 
 #ifdef __cplusplus
+// A copy of the reference without its coordinate systems and text: enough to decode and measure
+// on, and nothing a shape built on it would clone or free.
+inline SgCoordRef S_bare_coordref(const SgCoordRef& coordref)
+{
+    SgCoordRef bare = coordref;
+    bare.coordsys = nullptr;
+    bare.vertcs = nullptr;
+    bare.srtext = nullptr;
+    return bare;
+}
+#endif
+
+#ifdef __cplusplus
 extern "C" {
 #endif
 
