@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "shape/model/sg_byteorder.h"
 #include "shape/model/sg_status.h"
@@ -36,10 +37,37 @@ inline bool decode_type(int32_t code, Kind& k)
     return k.base >= 1 && k.base <= 6;
 }
 
+// Whether values in byte order ORDER (1 little-endian, 0 big-endian, else host order) must
+// have their bytes reversed on this host.
+inline bool must_swap(int order)
+{
+    constexpr bool host_little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    return order == 1 ? !host_little : order == 0 && host_little;
+}
+
+// COUNT doubles at the cursor in its byte order (room checked by the caller), inline: the
+// reader takes a handful of values per call, where a call per block would cost as much.
+inline void read_doubles(Cursor& c, int32_t count, double* out)
+{
+    const bool swap = must_swap(c.order);
+    for (int32_t i = 0; i < count; ++i) {
+        uint64_t u;
+        memcpy(&u, c.pos, 8);
+        if (swap) u = __builtin_bswap64(u);
+        memcpy(&out[i], &u, 8);
+        c.pos += 8;
+    }
+}
+
 inline SgStatus read_i32(Cursor& c, int32_t& v)
 {
     if (c.left() < 4) return SG_BUFFER_TOO_SMALL;
-    return SgGetInteger(&c.pos, c.order, 1, &v);
+    uint32_t u;
+    memcpy(&u, c.pos, 4);
+    if (must_swap(c.order)) u = __builtin_bswap32(u);
+    v = static_cast<int32_t>(u);
+    c.pos += 4;
+    return SG_SUCCESS;
 }
 
 // The byte-order byte (binary or ASCII digit) and the type code that follows it.

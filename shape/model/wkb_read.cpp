@@ -75,7 +75,7 @@ SgStatus read_points(In& in, const Kind& k, bool trusted, SgShape* s, int32_t at
     SgSimplePoint xy[kPointBlock];
     for (int32_t done = 0; done < n;) {
         const int32_t count = std::min(n - done, kPointBlock);
-        SgGetDouble(&in.pos, in.order, count * dims, v);
+        sgwkb::read_doubles(in, count * dims, v);
         for (int32_t j = 0; j < count; ++j) xy[j] = SgSimplePoint{v[j * dims], v[j * dims + 1]};
         SgSimpleIntPoint* out = &s->points[at + done];
         const SgStatus st = trusted ? SgsSimplePointsToSystemNoNaNTest(cr, count, xy, nullptr, nullptr, out,
@@ -307,22 +307,27 @@ SgStatus orient_known_rings(void* user, SgShape* s)
         while (last + 1 < n && !(p[last + 1].x == -1 && p[last + 1].y == 0)) ++last;
         return last;
     };
-    // The areas of the first parts are kept for the second pass; later ones are taken again.
+    // The ends and areas of the first parts are kept for the later passes; those of later
+    // parts are found again.
     constexpr int32_t kKept = 16;
     double areas[kKept];
+    int32_t lasts[kKept];
     int32_t parts = 0;
     for (int32_t first = 0; first < n; ++parts) {
         const int32_t last = part_end(first);
         // A leading, doubled or trailing separator, or a part of more than one ring.
         if (!closes_at_end(p, first, last) || last + 1 == n - 1) return SgsVerrot(s);
-        if (parts < kKept) areas[parts] = SgsShellArea(p + first, p + last);
+        if (parts < kKept) {
+            areas[parts] = SgsShellArea(p + first, p + last);
+            lasts[parts] = last;
+        }
         first = last + 2;
     }
     if (parts == 0) return SgsVerrot(s);
     // A ring of no area fails before any ring is turned; a shape of that one ring has its area
     // cleared.
     for (int32_t first = 0, k = 0; first < n; ++k) {
-        const int32_t last = part_end(first);
+        const int32_t last = k < kKept ? lasts[k] : part_end(first);
         if ((k < kKept ? areas[k] : SgsShellArea(p + first, p + last)) == 0) {
             if (parts == 1) s->area = 0;
             return SG_SHELL_ZERO_AREA;
@@ -331,7 +336,7 @@ SgStatus orient_known_rings(void* user, SgShape* s)
     }
     double area = 0;
     for (int32_t first = 0, k = 0; first < n; ++k) {
-        const int32_t last = part_end(first);
+        const int32_t last = k < kKept ? lasts[k] : part_end(first);
         double a = k < kKept ? areas[k] : SgsShellArea(p + first, p + last);
         if (a < 0) {
             reverse_ring(s, first, last - first + 1);
