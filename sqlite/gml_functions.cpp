@@ -56,22 +56,31 @@ int S_code_at(const char* text)
     return digits > 0 ? code : 0;
 }
 
-bool S_starts_with(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
+template <size_t N>
+bool S_starts_with(const char* text, const char (&prefix)[N])
+{
+    return strncasecmp(text, prefix, N - 1) == 0;
+}
 
-// The EPSG code that an srsName value names in one of the EPSG forms, or 0.
+// The EPSG code that an srsName value names in one of the EPSG forms, or 0. No value starts
+// with two of the forms, so the order of the tests does not show: the urn form, the one that
+// ST_AsGML writes, is tried first.
 int S_epsg_code_of(const char* value)
 {
-    static constexpr const char* kPlainForms[] = {"EPSG:", "http://www.opengis.net/def/crs/EPSG/0/",
-                                                  "http://www.opengis.net/gml/srs/epsg.xml#"};
-    for (const char* form : kPlainForms) {
-        if (S_starts_with(value, form)) return S_code_at(value + strlen(form));
-    }
     // urn:ogc:def:crs:EPSG:<version>:<code>, the version possibly empty.
-    const char* urn = "urn:ogc:def:crs:EPSG:";
-    if (!S_starts_with(value, urn)) return 0;
-    const char* p = value + strlen(urn);
-    while ((*p >= '0' && *p <= '9') || *p == '.') ++p;
-    return *p == ':' ? S_code_at(p + 1) : 0;
+    static constexpr char kUrn[] = "urn:ogc:def:crs:EPSG:";
+    if (S_starts_with(value, kUrn)) {
+        const char* p = value + sizeof kUrn - 1;
+        while ((*p >= '0' && *p <= '9') || *p == '.') ++p;
+        return *p == ':' ? S_code_at(p + 1) : 0;
+    }
+    static constexpr char kCode[] = "EPSG:";
+    static constexpr char kDefinition[] = "http://www.opengis.net/def/crs/EPSG/0/";
+    static constexpr char kDictionary[] = "http://www.opengis.net/gml/srs/epsg.xml#";
+    if (S_starts_with(value, kCode)) return S_code_at(value + sizeof kCode - 1);
+    if (S_starts_with(value, kDefinition)) return S_code_at(value + sizeof kDefinition - 1);
+    if (S_starts_with(value, kDictionary)) return S_code_at(value + sizeof kDictionary - 1);
+    return 0;
 }
 
 // The value of the first srsName="..." of the text, when it ends within 255 characters.
@@ -238,9 +247,30 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
     return S_ResultFeature(context, name, f, kind, flags, 8, 9, 10, keep);
 }
 
-// The well-known binary of GML text (C heap) with its size; null with the error set, or with
+// Room for the well-known binary of one geometry: small ones (a polygon of some sixty
+// vertices) stay on the stack, larger ones take the C heap for the life of the object.
+class WkbBuffer {
+public:
+    WkbBuffer() = default;
+    ~WkbBuffer() { free(heap_); }
+    WkbBuffer(const WkbBuffer&) = delete;
+    WkbBuffer& operator=(const WkbBuffer&) = delete;
+    // Room for BYTES bytes (at least 1), or null when memory runs out.
+    unsigned char* take(size_t bytes)
+    {
+        if (bytes <= sizeof local_) return local_;
+        return heap_ = static_cast<unsigned char*>(malloc(bytes));
+    }
+
+private:
+    unsigned char local_[1024];
+    unsigned char* heap_ = nullptr;
+};
+
+// The well-known binary of GML text in ROOM with its size; null with the error set, or with
 // *size 0 when OGR made an empty geometry of nothing (the result is then NULL).
-unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info, const char* gml, int32_t* size)
+unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info, const char* gml, WkbBuffer& room,
+                            int32_t* size)
 {
     *size = 0;
     OGRGeometryH geometry = GDAL_CALL(info, OGR_G_CreateFromGML)(gml);
@@ -249,9 +279,8 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
         return nullptr;
     }
     const int bytes = GDAL_CALL(info, OGR_G_WkbSize)(geometry);
-    unsigned char* wkb = bytes >= 1 ? static_cast<unsigned char*>(malloc(static_cast<size_t>(bytes))) : nullptr;
+    unsigned char* wkb = bytes >= 1 ? room.take(static_cast<size_t>(bytes)) : nullptr;
     if (bytes >= 1 && (!wkb || GDAL_CALL(info, OGR_G_ExportToWkb)(geometry, OGR_WKB_NDR, wkb) != OGRERR_NONE)) {
-        free(wkb);
         wkb = nullptr;
         db_report_message(context, "Error creating intermediate WKB object");
     } else if (bytes < 1) {
@@ -472,12 +501,10 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
         return;
     }
     int32_t size = 0;
-    unsigned char* wkb = S_wkb_of_gml(context, info, gml, &size);
+    WkbBuffer room;
+    const unsigned char* wkb = S_wkb_of_gml(context, info, gml, room, &size);
     if (!wkb) return;
-    if (argc == 1 && (srid = S_srid_of_gml(info, gml)) < 0) {
-        free(wkb);
-        return sqlite3_result_error_nomem(context);
-    }
+    if (argc == 1 && (srid = S_srid_of_gml(info, gml)) < 0) return sqlite3_result_error_nomem(context);
     // Without an SRID argument no record is kept (the next GML may name another system): for an
     // SRID already cached the row's facts are gathered in place, without a copy of the context.
     GeometryInfo in_place{};
@@ -485,10 +512,7 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
         if ((in_place.coordref = S_coordref_cached(info, info->database_name, srid))) {
             const int rc = S_target_column_of_function(context, &in_place.gcid, &in_place.ogc_type,
                                                        &in_place.coord_dimension);
-            if (rc != SQLITE_OK) {
-                free(wkb);
-                return db_report_sqlite_error(context, name, rc, 2);
-            }
+            if (rc != SQLITE_OK) return db_report_sqlite_error(context, name, rc, 2);
             geo_info = &in_place;
         }
     }
@@ -497,10 +521,7 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
         GlobalFuncInfo snapshot = *info;
         const int found = S_new_geometry_info(context, name, srid, &snapshot, &geo_info);
         S_restore_execution_context(context, &snapshot);
-        if (!found) {
-            free(wkb);
-            return;
-        }
+        if (!found) return;
     } else if (geo_info->blob_offered == 1) {
         // The blob offered with the GML is gone: the GML varies from row to row, and copies
         // for SQLite to drop would only cost.
@@ -514,7 +535,6 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
         kept->length = 0;
     }
     const int ok = S_result_from_wkb(context, name, wkb, size, *geo_info, kept);
-    free(wkb);
     if (ok && kept && kept->blob) {
         if (argc == 2) geo_info->blob_offered = 1;
         // SQLite may run a destructor at once when it cannot keep the record, so the result
