@@ -285,11 +285,25 @@ bool is_one_short_ring(const SgShape* s)
     const SgSimpleIntPoint* p = s->points;
     const int32_t n = s->numpts;
     if (n < 4 || n > kShortRing || p[0].x != p[n - 1].x || p[0].y != p[n - 1].y) return false;
-    unsigned equal = 0;
-    for (int32_t i = 1; i + 1 < n; ++i) {
-        for (int32_t j = 0; j < i; ++j) equal += (p[i].x == p[j].x) & (p[i].y == p[j].y);
+    // Points 0 .. n-2 go into an open-addressed table of their indexes (plus one) by a hash of
+    // x and y; a point whose probe meets an equal one is a repeat. The table is a quarter full
+    // at most, so a probe ends after a slot or two.
+    constexpr unsigned kSlots = 128;
+    static_assert(kSlots >= 4 * kShortRing, "probes stay short");
+    uint8_t slots[kSlots] = {};
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        const uint64_t h = static_cast<uint64_t>(p[i].x) * 0x9E3779B97F4A7C15u ^
+                           static_cast<uint64_t>(p[i].y) * 0xC2B2AE3D27D4EB4Fu;
+        for (unsigned at = static_cast<unsigned>(h >> 57);; at = (at + 1) % kSlots) {
+            const uint8_t taken = slots[at];
+            if (taken == 0) {
+                slots[at] = static_cast<uint8_t>(i + 1);
+                break;
+            }
+            if (p[taken - 1].x == p[i].x && p[taken - 1].y == p[i].y) return false;
+        }
     }
-    return equal == 0;
+    return true;
 }
 
 // The orientation step of the verification for the ordered shape of the first attempt. Where

@@ -557,6 +557,10 @@ TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
                                {0, 0, 0, 0}};
     const Ring4 start_repeated = {{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 0, 0, 0}, {0, 10, 0, 0}, {5, 5, 0, 0},
                                   {0, 0, 0, 0}};
+    // A ring at the length limit whose last vertex before the closing one comes back to its
+    // second: a repeat far apart that involves neither the first nor the closing point.
+    Ring4 late_repeat = star(24, true);
+    late_repeat[22] = late_repeat[1];
     const struct {
         const char* name;
         Ring4 ring;
@@ -574,6 +578,7 @@ TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
         {"vertex on another edge", vertex_on_edge, false, false, false},
         {"ring folded back on itself", folded_back, false, false, true},
         {"first point repeated inside", start_repeated, false, false, true},
+        {"vertex of a long ring repeated far apart", late_repeat, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
