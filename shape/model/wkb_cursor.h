@@ -59,6 +59,22 @@ inline void read_doubles(Cursor& c, int32_t count, double* out)
     }
 }
 
+// COUNT points of x and y alone at the cursor (room checked by the caller).
+inline void read_xy(Cursor& c, int32_t count, SgSimplePoint* out)
+{
+    static_assert(sizeof(SgSimplePoint) == 16, "x and y packed");
+    if (must_swap(c.order)) {
+        for (int32_t i = 0; i < count; ++i) {
+            double xy[2];
+            read_doubles(c, 2, xy);
+            out[i] = SgSimplePoint{xy[0], xy[1]};
+        }
+        return;
+    }
+    memcpy(out, c.pos, static_cast<size_t>(count) * 16);
+    c.pos += static_cast<size_t>(count) * 16;
+}
+
 inline SgStatus read_i32(Cursor& c, int32_t& v)
 {
     if (c.left() < 4) return SG_BUFFER_TOO_SMALL;

@@ -75,8 +75,12 @@ SgStatus read_points(In& in, const Kind& k, bool trusted, SgShape* s, int32_t at
     SgSimplePoint xy[kPointBlock];
     for (int32_t done = 0; done < n;) {
         const int32_t count = std::min(n - done, kPointBlock);
-        sgwkb::read_doubles(in, count * dims, v);
-        for (int32_t j = 0; j < count; ++j) xy[j] = SgSimplePoint{v[j * dims], v[j * dims + 1]};
+        if (dims == 2) {
+            sgwkb::read_xy(in, count, xy);
+        } else {
+            sgwkb::read_doubles(in, count * dims, v);
+            for (int32_t j = 0; j < count; ++j) xy[j] = SgSimplePoint{v[j * dims], v[j * dims + 1]};
+        }
         SgSimpleIntPoint* out = &s->points[at + done];
         const SgStatus st = trusted ? SgsSimplePointsToSystemNoNaNTest(cr, count, xy, nullptr, nullptr, out,
                                                                       nullptr, nullptr)
