@@ -635,6 +635,23 @@ uint64_t z_order(const Point& p, const SgIntEnvelope& e)
     return spread(scaled(p.x, e.minx, e.maxx)) | (spread(scaled(p.y, e.miny, e.maxy)) << 1);
 }
 
+/* Fills the circle template of circle.n points. The template depends on n alone, so the
+ * steps last built on this thread are copied while n stays the same (a buffer per SQL row
+ * asks for the same n every time), instead of computing 96 sines and cosines again. */
+bool circle_template(SgCircleTemplate& circle)
+{
+    thread_local int32_t built_n = 0;
+    thread_local SgCircleTemplateStep built[96];
+    if (circle.n != built_n) {
+        SgCircleTemplate fresh = {circle.n, built};
+        built_n = 0;
+        if (SgsGenerateCircleTemplate(&fresh) != SG_SUCCESS) return false;
+        built_n = circle.n;
+    }
+    std::copy(built, built + built_n, circle.steps);
+    return true;
+}
+
 bool beyond_range(const SgIntEnvelope& e, int64_t o)
 {
     const int64_t top = INT64_C(1) << 53;
@@ -654,7 +671,7 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
     if (beyond_range(input->envelope, o)) return SG_CORRIDOR_OUT_OF_RANGE;
     SgCircleTemplateStep steps[96];
     SgCircleTemplate circle = {n, steps};
-    if (SgsGenerateCircleTemplate(&circle) != SG_SUCCESS) return SG_NO_RESULT;
+    if (!circle_template(circle)) return SG_NO_RESULT;
     const int base = input->entity & 0xFF;
     if (base != SG_ENTITY_AREA && d < 0) d = abs_d;
     if (input->entity == SG_ENTITY_POINT) {

@@ -300,6 +300,8 @@ struct Buffered {
     ShapePtr shape;
 };
 
+bool same_points(const SgShape* a, const SgShape* b);
+
 /* The planar buffer of a shape at D system units into a result of max_points room. */
 Buffered planar(SgShape* in, double d, int32_t max_points = 20000, int32_t n = 96)
 {
@@ -386,6 +388,22 @@ TEST(PlanarBuffer, LinesAndPointsUnionTheirPieces)
     const Buffered merged = planar(mp.get(), 100);
     ASSERT_EQ(merged.status, SG_SUCCESS);
     EXPECT_EQ(rings_of(merged.shape.get()).size(), 2u);
+}
+
+/* A point's buffer is the circle of the count asked, whichever count the buffer before it
+ * used: each compared with the corridor outlined from a template built on its own. */
+TEST(PlanarBuffer, CircleOfEachCountWhateverCountCameBefore)
+{
+    const ShapePtr pt = from_points(SG_ENTITY_POINT, {{{50000, 50000}}});
+    for (int32_t n : {96, 8, 96, 12, 12, 8, 44, 96}) {
+        SCOPED_TRACE(n);
+        const Corridor alone = corridor(pt.get(), 1000, 1, n);
+        ASSERT_TRUE(alone.area);
+        const Buffered b = planar(pt.get(), 1000, 20000, n);
+        ASSERT_EQ(b.status, SG_SUCCESS);
+        EXPECT_EQ(b.shape->numpts, n + 1);
+        EXPECT_TRUE(same_points(b.shape.get(), alone.area.get()));
+    }
 }
 
 /* Corridors are joined pairwise, neighbours first: circles that meet only across the order of
