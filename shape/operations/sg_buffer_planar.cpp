@@ -79,8 +79,10 @@ SgIntEnvelope envelope_of(const Point* first, const Point* last)
     return e;
 }
 
-/* Copies count, type, envelope and points of src into dst. */
-void copy_outline(const SgShape* src, SgShape* dst)
+/* Copies count, type, envelope and points of src into dst. verified: src is a corridor as its
+ * verification left it, whose cached area and length were measured on these very points, so
+ * dst keeps them instead of having them measured again by the union. */
+void copy_outline(const SgShape* src, SgShape* dst, bool verified = false)
 {
     std::copy(src->points, src->points + src->numpts, dst->points);
     dst->numpts = src->numpts;
@@ -88,6 +90,12 @@ void copy_outline(const SgShape* src, SgShape* dst)
     dst->envelope = src->envelope;
     SgsShapeSetCalcFlags(dst, 0);
     SgsShapeSetExtentFlag(dst, 1);
+    const int16_t measured = SG_FLAG_AREA_VALID | SG_FLAG_LENGTH_VALID;
+    if (verified && (src->flags & measured) == measured && !(dst->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) {
+        dst->area = src->area;
+        dst->length = src->length;
+        dst->flags = static_cast<int16_t>(dst->flags | measured);
+    }
     SgsShapeSortStoreFree(dst);
 }
 
@@ -145,8 +153,8 @@ public:
 
     int32_t pieces = 0;
 
-    /* The corridor now in result joins the union. The first one stays where it is until
-     * keep_pending() copies it out before result is written again. */
+    /* The corridor now in result, as genbuffer verified it, joins the union. The first one
+     * stays where it is until keep_pending() copies it out before result is written again. */
     SgStatus add(SgShape* result)
     {
         if (result->entity == SG_ENTITY_NIL) return SG_SUCCESS;
@@ -157,7 +165,7 @@ public:
         }
         SgShape* s = nullptr;
         if (SgStatus st = take(s, result->numpts)) return st;
-        copy_outline(result, s);
+        copy_outline(result, s, true);
         stack_.push_back({s, 1});
         ++pieces;
         return settle();
@@ -169,7 +177,7 @@ public:
         if (!pending_) return SG_SUCCESS;
         SgShape* s = nullptr;
         if (SgStatus st = take(s, pending_->numpts)) return st;
-        copy_outline(pending_, s);
+        copy_outline(pending_, s, true);
         stack_.push_back({s, 1});
         pending_ = nullptr;
         return SG_SUCCESS;

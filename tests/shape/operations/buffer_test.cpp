@@ -226,7 +226,9 @@ TEST(Corridor, ResumedWalkAnswersAsAFreshWalkAtEveryRoom)
                 const int32_t b = SgsCorBufResumable(c.piece.get(), resumed.data(), room, &t.t, mode, c.d, &stop);
                 ASSERT_EQ(a, b) << room;
                 stopped = stopped || b == SG_TOO_MANY_POINTS;
-                if (b > 0) EXPECT_TRUE(std::equal(whole.begin(), whole.end(), resumed.begin(), same)) << room;
+                if (b > 0) {
+                    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), resumed.begin(), same)) << room;
+                }
                 EXPECT_EQ(stop.held, b == SG_TOO_MANY_POINTS) << room;
             }
             EXPECT_TRUE(stopped);
@@ -252,6 +254,42 @@ TEST(Corridor, ResumedWalkAnswersAsAFreshWalkAtEveryRoom)
     const int32_t a = SgsCorBuf(zz, fresh.data(), 8192, &t.t, 1, 150);
     ASSERT_EQ(SgsCorBufResumable(zz, out.data(), 8192, &t.t, 1, 150, &stop), a);
     EXPECT_TRUE(std::equal(fresh.begin(), fresh.begin() + a, out.begin(), same));
+}
+
+/* The planar buffer hands a verified corridor to the union with the area and length its
+ * verification cached: those must be the ones measured on the corridor's points as they stand
+ * after verification, for points, lines, rings and a self-crossing zigzag that verification
+ * rewrites. */
+TEST(Corridor, VerifiedCorridorCachesTheMeasuresOfItsPoints)
+{
+    std::vector<P> zig;
+    for (int i = 0; i < 12; ++i) zig.push_back({20000 + 300 * i, (i % 2) ? 20900 : 20000});
+    const struct {
+        const char* name;
+        int16_t entity;
+        std::vector<P> points;
+        double d;
+    } cases[] = {
+        {"point", SG_ENTITY_POINT, {{50000, 50000}}, 1000},
+        {"two-point line", SG_ENTITY_SIMPLE_LINE, {{10000, 10000}, {14000, 13000}}, 700},
+        {"L line", SG_ENTITY_SIMPLE_LINE, {{10000, 10000}, {14000, 10000}, {14000, 16000}}, 900},
+        {"zigzag", SG_ENTITY_SIMPLE_LINE, zig, 400},
+        {"ring", SG_ENTITY_AREA, {{10000, 10000}, {16000, 10000}, {16000, 15000}, {12000, 12500}, {10000, 15000}, {10000, 10000}}, 300},
+    };
+    for (const auto& c : cases) {
+        for (int32_t mode : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << " mode " << mode);
+            const ShapePtr piece = from_points(c.entity, {c.points});
+            const Corridor k = corridor(piece.get(), c.d, mode);
+            ASSERT_TRUE(k.area);
+            const int16_t measured = SG_FLAG_AREA_VALID | SG_FLAG_LENGTH_VALID;
+            ASSERT_EQ(k.area->flags & measured, measured);
+            const double area = k.area->area, length = k.area->length;
+            k.area->flags = static_cast<int16_t>(k.area->flags & ~measured);
+            EXPECT_EQ(area, SgsShapeArea(k.area.get()));
+            EXPECT_EQ(length, SgsShapeLength(k.area.get()));
+        }
+    }
 }
 
 TEST(ArcIntersections, ConcentricArcsMeetOnlyWithinOneAndAHalfUnits)
