@@ -14,6 +14,7 @@
 #include "shape/kernel/sg_filter.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_coordref.h"
 #include "shape/model/sg_engine_buffers.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
@@ -141,6 +142,73 @@ struct PartialUnion {
     int32_t pieces;
 };
 
+/* Records of partial unions that earlier buffers on this thread left, so that a buffer per
+ * SQL row does not create and grow its records anew each time. A few are kept, none of more
+ * than a million points. */
+class RecordPool {
+public:
+    ~RecordPool()
+    {
+        for (SgShape* s : records_) SgShapeFree(s);
+    }
+    void give(SgShape* s)
+    {
+        if (records_.size() < kKept && s->capacity <= kLargest && !s->parametric) {
+            try {
+                records_.push_back(s);
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        SgShapeFree(s);
+    }
+    /* The kept record with the largest capacity up to max_points, made to look as a record
+     * new from SgShapeCreate on coordref would (its point array aside); null when none fits. */
+    SgShape* take(const SgCoordRef* coordref, int32_t max_points)
+    {
+        size_t pick = records_.size();
+        for (size_t i = 0; i < records_.size(); ++i)
+            if (records_[i]->capacity <= max_points &&
+                (pick == records_.size() || records_[i]->capacity > records_[pick]->capacity))
+                pick = i;
+        if (pick == records_.size()) return nullptr;
+        SgShape* s = records_[pick];
+        if (!SgCoordRefIsEqual(s->coordref, coordref)) {
+            SgCoordRef* copy = nullptr;
+            if (SgCoordRefCreate(&copy) != SG_SUCCESS) return nullptr;
+            if (SgCoordRefDuplicate(coordref, copy) != SG_SUCCESS) {
+                SgCoordRefFree(copy);
+                return nullptr;
+            }
+            SgCoordRefFree(s->coordref);
+            s->coordref = copy;
+        }
+        records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(pick));
+        SgsShapeSortStoreFree(s);
+        SgsFree(s->zvalues);
+        SgsFree(s->mvalues);
+        s->zvalues = s->mvalues = nullptr;
+        s->numpts = 0;
+        s->entity = SG_ENTITY_NIL;
+        s->envelope = {0, 0, 0, 0};
+        s->zmin = s->zmax = s->mmin = s->mmax = 0;
+        s->area = s->length = 0;
+        s->flags = 0;
+        return s;
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    static constexpr int32_t kLargest = 1 << 20;
+    std::vector<SgShape*> records_;
+};
+
+RecordPool& record_pool()
+{
+    thread_local RecordPool pool;
+    return pool;
+}
+
 class Accumulator {
 public:
     Accumulator(const SgCoordRef* coordref, int32_t max_points) : coordref_(coordref), max_points_(max_points) {}
@@ -148,7 +216,7 @@ public:
     Accumulator& operator=(const Accumulator&) = delete;
     ~Accumulator()
     {
-        for (SgShape* s : owned_) SgShapeFree(s);
+        for (SgShape* s : owned_) record_pool().give(s);
     }
 
     int32_t pieces = 0;
@@ -246,8 +314,15 @@ private:
             if (cap >= n ? (best < n || cap < best) : (best < n && cap > best)) pick = i;
         }
         if (pick == spare_.size()) {
-            if (SgStatus st = SgShapeCreate(coordref_, &s)) return st;
-            owned_.push_back(s);
+            s = record_pool().take(coordref_, max_points_);
+            if (!s)
+                if (SgStatus st = SgShapeCreate(coordref_, &s)) return st;
+            try {
+                owned_.push_back(s);
+            } catch (const std::bad_alloc&) {
+                SgShapeFree(s);
+                throw;
+            }
         } else {
             s = spare_[pick];
             spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(pick));
@@ -271,7 +346,12 @@ private:
         SgShape* into = nullptr;
         for (;;) {
             if (SgStatus st = take(into, room)) return st;
+            /* The union writes no more than the maximum, however much room its record has
+             * (records grow in steps and can hold more). */
+            const int32_t held = into->capacity;
+            into->capacity = std::min(held, max_points_);
             const SgStatus st = SgsUnionBufferAreas(newer.shape, older.shape, into);
+            into->capacity = held;
             if (st == SG_SUCCESS) break;
             spare_.push_back(into);
             if (st != SG_TOO_MANY_POINTS || room >= max_points_) return st;

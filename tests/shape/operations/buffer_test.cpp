@@ -2,6 +2,7 @@
  * whole shapes, the public entry points with their distance checks, retries and units, and the
  * geodesic buffer on the ellipsoid. */
 #include <cmath>
+#include <thread>
 
 #include "overlay_fixtures.h"
 #include "shape/kernel/sg_filter.h"
@@ -493,6 +494,31 @@ TEST(PlanarBuffer, UnionThatWouldNotFitAnswersTooManyPoints)
     EXPECT_EQ(rings_of(fits.shape.get()).size(), 3u);
 }
 
+/* Two crossing corridors unite into more points than the two have together: the union must
+ * still keep to the maximum, also below the room a new record starts with (50 points), and
+ * answer -2012 when it does not fit. */
+TEST(PlanarBuffer, UnionLargerThanItsOperandsKeepsToTheMaximum)
+{
+    const ShapePtr plus =
+        from_points(SG_ENTITY_LINE, {{{10000, 20000}, {30000, 20000}}, {{20000, 10000}, {20000, 30000}}});
+    plus->entity = SG_ENTITY_LINE | SG_ENTITY_MULTIPART;
+    for (int32_t n : {8, 12, 16, 96}) {
+        SCOPED_TRACE(n);
+        const Buffered whole = planar(plus.get(), 1000, 20000, n);
+        ASSERT_EQ(whole.status, SG_SUCCESS);
+        const int32_t size = whole.shape->numpts;
+        for (int32_t max = size - 3; max <= size + 1; ++max) {
+            const Buffered b = planar(plus.get(), 1000, max, n);
+            if (max < size) {
+                EXPECT_EQ(b.status, SG_TOO_MANY_POINTS) << max;
+            } else {
+                ASSERT_EQ(b.status, SG_SUCCESS) << max;
+                EXPECT_TRUE(same_points(b.shape.get(), whole.shape.get())) << max;
+            }
+        }
+    }
+}
+
 /* The planar buffer as ST_Buffer drives it: ten points an input point plus 100, doubled while
  * it answers -2012; the number of calls is counted. */
 Buffered doubling(SgShape* in, double d, int* calls)
@@ -642,6 +668,55 @@ TEST(PlanarBuffer, OnePieceLineIsItsCorridorWhateverItsSimplificationKept)
     const ShapePtr zm = wkt("LINESTRING Z (100 100 1, 140 160 2, 180 100 3, 220 160 4, 260 100 5)");
     ASSERT_NE(zm, nullptr);
     expect_one_corridor(zm.get(), {zm->points, zm->points + zm->numpts}, 15);
+}
+
+/* Buffers reuse the records of partial unions that earlier buffers on the thread left: each
+ * answer equals the one a new thread, with nothing left over, gives, also after buffers of
+ * larger maxima (a record larger than the maximum must not let a union fit) and of another
+ * coordinate reference. */
+TEST(PlanarBuffer, LeftOverRecordsGiveTheAnswersOfAFreshThread)
+{
+    std::vector<P> zig;
+    for (int i = 0; i < 20; ++i) zig.push_back({10000 + 400 * i, (i % 2) ? 10600 : 10000});
+    const std::vector<P> holed = {{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000}, {1000, 1000},
+                                  {1500, 1500}, {1500, 1600}, {2500, 1600}, {2500, 1500}, {1500, 1500}};
+    const struct {
+        const char* name;
+        int16_t entity;
+        std::vector<P> points;
+        double d;
+        int32_t max_points;
+    } cases[] = {
+        {"zigzag", SG_ENTITY_LINE, zig, 150, 20000},
+        {"zigzag, small maximum", SG_ENTITY_LINE, zig, 150, 300},
+        {"holed square grown", SG_ENTITY_AREA, holed, 40, 20000},
+        {"holed square shrunk", SG_ENTITY_AREA, holed, -30, 20000},
+        {"three circles that do not fit", SG_ENTITY_POINT | SG_ENTITY_MULTIPART,
+         {{10000, 10000}, {15000, 10000}, {20000, 10000}}, 1000, 292},
+        {"three circles that fit", SG_ENTITY_POINT | SG_ENTITY_MULTIPART,
+         {{10000, 10000}, {15000, 10000}, {20000, 10000}}, 1000, 293},
+    };
+    const auto run = [](const auto& c, bool other_coordref) {
+        const ShapePtr in = from_points(c.entity, {c.points});
+        in->entity = c.entity;
+        if (other_coordref) SgCoordRefSetXY(in->coordref, 0, 0, 1000);
+        return planar(in.get(), c.d, c.max_points);
+    };
+    for (const auto& c : cases) {
+        for (bool other : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (other ? ", other reference" : ""));
+            Buffered fresh{SG_SUCCESS, nullptr};
+            std::thread([&] { fresh = run(c, other); }).join();
+            /* Leave records of every case and both references on this thread first. */
+            for (const auto& before : cases)
+                for (bool o : {false, true}) run(before, o);
+            const Buffered again = run(c, other);
+            ASSERT_EQ(again.status, fresh.status);
+            EXPECT_TRUE(same_points(again.shape.get(), fresh.shape.get()));
+            EXPECT_EQ(again.shape->envelope.minx, fresh.shape->envelope.minx);
+            EXPECT_EQ(again.shape->envelope.maxy, fresh.shape->envelope.maxy);
+        }
+    }
 }
 
 /* A part that simplification would collapse leaves the whole input as it was: both parts are
