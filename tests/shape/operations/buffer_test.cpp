@@ -44,6 +44,14 @@ Corridor corridor(const SgShape* piece, double d, int32_t mode = 1, int32_t n = 
     return c;
 }
 
+/* n points from (x, y) in steps of 400 along x, every second one 600 higher. */
+std::vector<P> zigzag_points(int n, int64_t x, int64_t y)
+{
+    std::vector<P> line;
+    for (int i = 0; i < n; ++i) line.push_back({x + 400 * i, y + (i % 2) * 600});
+    return line;
+}
+
 double min_distance_to_path(const P& q, const std::vector<P>& path)
 {
     double best = 1e300;
@@ -195,7 +203,7 @@ TEST(Corridor, ResumedWalkAnswersAsAFreshWalkAtEveryRoom)
 {
     const auto same = [](const P& a, const P& b) { return a.x == b.x && a.y == b.y; };
     std::vector<P> zigzag, serpentine, ring;
-    for (int i = 0; i < 40; ++i) zigzag.push_back({1000 + 400 * i, 1000 + (i % 2) * 600});
+    zigzag = zigzag_points(40, 1000, 1000);
     for (int row = 0; row < 4; ++row)
         for (int k = 0; k < 6; ++k) serpentine.push_back({1000 + 400 * (row % 2 ? 5 - k : k), 1000 + 300 * row + 40 * (k % 2)});
     for (int i = 0; i < 24; ++i) {
@@ -263,8 +271,7 @@ TEST(Corridor, ResumedWalkAnswersAsAFreshWalkAtEveryRoom)
  * rewrites. */
 TEST(Corridor, VerifiedCorridorCachesTheMeasuresOfItsPoints)
 {
-    std::vector<P> zig;
-    for (int i = 0; i < 12; ++i) zig.push_back({20000 + 300 * i, (i % 2) ? 20900 : 20000});
+    const std::vector<P> zig = zigzag_points(12, 20000, 20000);
     const struct {
         const char* name;
         int16_t entity;
@@ -397,8 +404,7 @@ TEST(PlanarBuffer, SmallSquareShrinksAwayAndGrowsWhole)
 TEST(PlanarBuffer, LinesAndPointsUnionTheirPieces)
 {
     /* A zigzag of chain groups unions into one ring. */
-    std::vector<P> zig;
-    for (int i = 0; i < 20; ++i) zig.push_back({10000 + 400 * i, (i % 2) ? 10600 : 10000});
+    const std::vector<P> zig = zigzag_points(20, 10000, 10000);
     const ShapePtr line = from_points(SG_ENTITY_LINE, {zig});
     const Buffered b = planar(line.get(), 150);
     ASSERT_EQ(b.status, SG_SUCCESS);
@@ -558,7 +564,7 @@ TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
     for (int i = 0; i < 30; ++i) lines_a.push_back({100000 + 500 * i, 100000 + (i % 2) * 700});
     for (int i = 0; i < 30; ++i) lines_b.push_back({100000 + 500 * i, 103000 + (i % 4) * 300});
     std::vector<P> zigzag; /* one piece whose corridor outgrows the first two maxima */
-    for (int i = 0; i < 100; ++i) zigzag.push_back({100000 + 400 * i, 100000 + (i % 2) * 600});
+    zigzag = zigzag_points(100, 100000, 100000);
     std::vector<P> holed = square(100000, 100000, 20000);
     for (const std::vector<P>& hole : {square(104000, 104000, 3000, false), square(112000, 112000, 3000, false)})
         holed.insert(holed.end(), hole.begin(), hole.end());
@@ -625,7 +631,7 @@ TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
 TEST(PlanarBuffer, OnePieceLineIsItsCorridorWhateverItsSimplificationKept)
 {
     std::vector<P> zigzag, dense, loop, wiggle;
-    for (int i = 0; i < 60; ++i) zigzag.push_back({100000 + 400 * i, 100000 + (i % 2) * 600});
+    zigzag = zigzag_points(60, 100000, 100000);
     /* Wiggles of 7 units: kept by the filter at 4 units, not at the 10 of a path at 1e6. */
     for (int i = 0; i < 30; ++i) wiggle.push_back({3000000 + 1000 * i, 3000000 + (i % 2) * 7});
     std::vector<P> work(wiggle.size());
@@ -676,8 +682,7 @@ TEST(PlanarBuffer, OnePieceLineIsItsCorridorWhateverItsSimplificationKept)
  * coordinate reference. */
 TEST(PlanarBuffer, LeftOverRecordsGiveTheAnswersOfAFreshThread)
 {
-    std::vector<P> zig;
-    for (int i = 0; i < 20; ++i) zig.push_back({10000 + 400 * i, (i % 2) ? 10600 : 10000});
+    const std::vector<P> zig = zigzag_points(20, 10000, 10000);
     const std::vector<P> holed = {{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000}, {1000, 1000},
                                   {1500, 1500}, {1500, 1600}, {2500, 1600}, {2500, 1500}, {1500, 1500}};
     const struct {
@@ -867,7 +872,7 @@ TEST(BufferEntry, CorridorVerifiedOnceIsTheRecordVerifiedTwice)
         EXPECT_EQ(out->envelope.maxy, again->envelope.maxy);
     };
     std::vector<P> zigzag;
-    for (int i = 0; i < 30; ++i) zigzag.push_back({1000 + 400 * i, 1000 + (i % 2) * 600});
+    zigzag = zigzag_points(30, 1000, 1000);
     struct Case {
         const char* what;
         int entity;
