@@ -144,7 +144,7 @@ struct PartialUnion {
 
 /* Records of partial unions that earlier buffers on this thread left, so that a buffer per
  * SQL row does not create and grow its records anew each time. A few are kept, none of more
- * than a million points. */
+ * than 65536 points, so a thread holds at most a few megabytes. */
 class RecordPool {
 public:
     ~RecordPool()
@@ -199,7 +199,7 @@ public:
 
 private:
     static constexpr size_t kKept = 8;
-    static constexpr int32_t kLargest = 1 << 20;
+    static constexpr int32_t kLargest = 1 << 16;
     std::vector<SgShape*> records_;
 };
 
