@@ -1,9 +1,11 @@
 /* Pairwise comparison of two staged shapes: shells whose envelopes meet, boxes that meet,
  * chains whose boxes meet, then a merge walk along the two chains that hands every pair of
  * segments whose ranges overlap along the sweep axis and whose boxes meet to the caller's
- * callback. Chains are monotone in x and y, so a walk finds its start by bisection and is
- * left out when the two chains from there on do not meet. */
+ * callback. Chains are monotone in x and y, so a walk finds its start by bisection, is left
+ * out when the two chains from there on do not meet, and leaps over the stretches where one
+ * chain's segments lie beside the whole rest of the other across the sweep. */
 #include <algorithm>
+#include <utility>
 
 #include "shape/kernel/sg_staged.h"
 
@@ -80,7 +82,101 @@ template <int Axis> struct Walker {
     }
     /* Start point, in array order, of the current segment. */
     SgSimpleIntPoint* segment() const { return std::min(cur, next()); }
+    /* Steps from the current point to the far end. */
+    int64_t steps() const { return (far - cur) * step; }
+    SgSimpleIntPoint* at(int64_t k) const { return cur + k * step; }
+    /* The coordinate across the sweep (y for a sweep along x, x for one along y). */
+    static int64_t across(const SgSimpleIntPoint* p)
+    {
+        static_assert(Axis == 0 || Axis == 1, "leaps cross the sweep in the plane only");
+        return Axis == 0 ? p->y : p->x;
+    }
 };
+
+/* The least k in [from, n] for which holds(k), or n + 1; holds is false up to some k and true
+ * from there on. Searched by doubling steps, then by bisection, so short distances cost few
+ * tests. */
+template <typename Holds> int64_t first_holding(int64_t from, int64_t n, Holds&& holds)
+{
+    int64_t lo = from, width = 1; /* holds is false before lo */
+    for (;;) {
+        if (lo > n) return n + 1;
+        const int64_t probe = std::min(lo + width - 1, n);
+        if (holds(probe)) {
+            int64_t hi = probe; /* holds(hi); false before lo */
+            while (lo < hi) {
+                const int64_t mid = lo + (hi - lo) / 2;
+                if (holds(mid)) hi = mid;
+                else lo = mid + 1;
+            }
+            return hi;
+        }
+        lo = probe + 1;
+        width *= 2;
+    }
+}
+
+/* A leap of the merge walk past pairs none of which can meet, for a pair of current segments
+ * whose boxes do not meet. When the current segment of one walker lies wholly to one side
+ * (across the sweep) of the rest of the other walker, so do its following segments up to the
+ * first whose end reaches the other's range, since both coordinates are monotone along a
+ * chain. The walk is moved to the state in which the stepwise merge would first hold that
+ * segment, with the other walker where the merge's rule would have brought it; every pair the
+ * merge passes on its way has one segment beside the other's rest, so no callback is skipped.
+ * 1: leapt; 0: no leap (step as usual); -1: no pair of the walk from here on can meet, or the
+ * merge ends before reaching the segment. */
+template <int Axis> int leap(Walker<Axis>& a, Walker<Axis>& b)
+{
+    using W = Walker<Axis>;
+    const auto range_of = [](const SgSimpleIntPoint* p, const SgSimpleIntPoint* q) {
+        const int64_t u = W::across(p), v = W::across(q);
+        return std::pair<int64_t, int64_t>{std::min(u, v), std::max(u, v)};
+    };
+    /* The first segment index of w (from 1 on) whose end reaches [lo, hi], w's current
+     * segment lying below or above it; w.steps() when none does. */
+    const auto reaching = [](const W& w, bool below, int64_t lo, int64_t hi) {
+        const int64_t n = w.steps();
+        const int64_t k = first_holding(2, n, [&](int64_t j) {
+            const int64_t v = W::across(w.at(j));
+            return below ? v >= lo : v <= hi;
+        });
+        return k - 1;
+    };
+    {
+        const auto [lo, hi] = range_of(a.cur, a.far);
+        const auto [slo, shi] = range_of(b.cur, b.next());
+        if (shi < lo || slo > hi) {
+            const int64_t k = reaching(b, shi < lo, lo, hi);
+            if (k >= b.steps()) return -1;
+            /* b moves from k - 1 to k once a's next value is at least b's value at k (b's
+             * point k is not its far end). */
+            const int64_t v = b.value(b.at(k));
+            const int64_t n = a.steps();
+            const int64_t i = first_holding(1, n, [&](int64_t j) { return a.value(a.at(j)) >= v; });
+            if (i > n) return -1;
+            b.cur = b.at(k);
+            a.cur = a.at(i - 1);
+            return 1;
+        }
+    }
+    const auto [lo, hi] = range_of(b.cur, b.far);
+    const auto [slo, shi] = range_of(a.cur, a.next());
+    if (!(shi < lo || slo > hi)) return 0;
+    const int64_t k = reaching(a, shi < lo, lo, hi);
+    if (k >= a.steps()) return -1;
+    /* a moves from k - 1 to k once b's next value passes a's value at k, or reaches it at
+     * b's far end. */
+    const int64_t v = a.value(a.at(k));
+    const int64_t n = b.steps();
+    const int64_t i = first_holding(1, n, [&](int64_t j) {
+        const int64_t u = b.value(b.at(j));
+        return u > v || (u == v && j == n);
+    });
+    if (i > n) return -1;
+    a.cur = a.at(k);
+    b.cur = b.at(i - 1);
+    return 1;
+}
 
 inline __attribute__((always_inline)) bool segments_meet(const SgSimpleIntPoint* s, const SgSimpleIntPoint* t)
 {
@@ -108,6 +204,10 @@ int walk_pair_along(SgShellCompareContext* ctx, const SgStagedPath& c1, const Sg
             ctx->segment1 = s1;
             ctx->segment2 = s2;
             if (const int r = callback(ctx)) return r;
+        } else if constexpr (Axis != 2) {
+            const int l = leap(a, b);
+            if (l < 0) return 0;
+            if (l > 0) continue;
         }
         const int64_t na = a.value(a.next()), nb = b.value(b.next());
         if (na < nb || (na == nb && b.next() == b.far)) a.cur = a.next();

@@ -14,6 +14,7 @@
 #include "shape/kernel/sg_filter.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_coordref.h"
 #include "shape/model/sg_engine_buffers.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
@@ -79,8 +80,10 @@ SgIntEnvelope envelope_of(const Point* first, const Point* last)
     return e;
 }
 
-/* Copies count, type, envelope and points of src into dst. */
-void copy_outline(const SgShape* src, SgShape* dst)
+/* Copies count, type, envelope and points of src into dst. verified: src is a corridor as its
+ * verification left it, whose cached area and length were measured on these very points, so
+ * dst keeps them instead of having them measured again by the union. */
+void copy_outline(const SgShape* src, SgShape* dst, bool verified = false)
 {
     std::copy(src->points, src->points + src->numpts, dst->points);
     dst->numpts = src->numpts;
@@ -88,6 +91,12 @@ void copy_outline(const SgShape* src, SgShape* dst)
     dst->envelope = src->envelope;
     SgsShapeSetCalcFlags(dst, 0);
     SgsShapeSetExtentFlag(dst, 1);
+    const int16_t measured = SG_FLAG_AREA_VALID | SG_FLAG_LENGTH_VALID;
+    if (verified && (src->flags & measured) == measured && !(dst->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) {
+        dst->area = src->area;
+        dst->length = src->length;
+        dst->flags = static_cast<int16_t>(dst->flags | measured);
+    }
     SgsShapeSortStoreFree(dst);
 }
 
@@ -133,6 +142,73 @@ struct PartialUnion {
     int32_t pieces;
 };
 
+/* Records of partial unions that earlier buffers on this thread left, so that a buffer per
+ * SQL row does not create and grow its records anew each time. A few are kept, none of more
+ * than 65536 points, so a thread holds at most a few megabytes. */
+class RecordPool {
+public:
+    ~RecordPool()
+    {
+        for (SgShape* s : records_) SgShapeFree(s);
+    }
+    void give(SgShape* s)
+    {
+        if (records_.size() < kKept && s->capacity <= kLargest && !s->parametric) {
+            try {
+                records_.push_back(s);
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        SgShapeFree(s);
+    }
+    /* The kept record with the largest capacity up to max_points, made to look as a record
+     * new from SgShapeCreate on coordref would (its point array aside); null when none fits. */
+    SgShape* take(const SgCoordRef* coordref, int32_t max_points)
+    {
+        size_t pick = records_.size();
+        for (size_t i = 0; i < records_.size(); ++i)
+            if (records_[i]->capacity <= max_points &&
+                (pick == records_.size() || records_[i]->capacity > records_[pick]->capacity))
+                pick = i;
+        if (pick == records_.size()) return nullptr;
+        SgShape* s = records_[pick];
+        if (!SgCoordRefIsEqual(s->coordref, coordref)) {
+            SgCoordRef* copy = nullptr;
+            if (SgCoordRefCreate(&copy) != SG_SUCCESS) return nullptr;
+            if (SgCoordRefDuplicate(coordref, copy) != SG_SUCCESS) {
+                SgCoordRefFree(copy);
+                return nullptr;
+            }
+            SgCoordRefFree(s->coordref);
+            s->coordref = copy;
+        }
+        records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(pick));
+        SgsShapeSortStoreFree(s);
+        SgsFree(s->zvalues);
+        SgsFree(s->mvalues);
+        s->zvalues = s->mvalues = nullptr;
+        s->numpts = 0;
+        s->entity = SG_ENTITY_NIL;
+        s->envelope = {0, 0, 0, 0};
+        s->zmin = s->zmax = s->mmin = s->mmax = 0;
+        s->area = s->length = 0;
+        s->flags = 0;
+        return s;
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    static constexpr int32_t kLargest = 1 << 16;
+    std::vector<SgShape*> records_;
+};
+
+RecordPool& record_pool()
+{
+    thread_local RecordPool pool;
+    return pool;
+}
+
 class Accumulator {
 public:
     Accumulator(const SgCoordRef* coordref, int32_t max_points) : coordref_(coordref), max_points_(max_points) {}
@@ -140,13 +216,13 @@ public:
     Accumulator& operator=(const Accumulator&) = delete;
     ~Accumulator()
     {
-        for (SgShape* s : owned_) SgShapeFree(s);
+        for (SgShape* s : owned_) record_pool().give(s);
     }
 
     int32_t pieces = 0;
 
-    /* The corridor now in result joins the union. The first one stays where it is until
-     * keep_pending() copies it out before result is written again. */
+    /* The corridor now in result, as genbuffer verified it, joins the union. The first one
+     * stays where it is until keep_pending() copies it out before result is written again. */
     SgStatus add(SgShape* result)
     {
         if (result->entity == SG_ENTITY_NIL) return SG_SUCCESS;
@@ -157,7 +233,7 @@ public:
         }
         SgShape* s = nullptr;
         if (SgStatus st = take(s, result->numpts)) return st;
-        copy_outline(result, s);
+        copy_outline(result, s, true);
         stack_.push_back({s, 1});
         ++pieces;
         return settle();
@@ -169,7 +245,7 @@ public:
         if (!pending_) return SG_SUCCESS;
         SgShape* s = nullptr;
         if (SgStatus st = take(s, pending_->numpts)) return st;
-        copy_outline(pending_, s);
+        copy_outline(pending_, s, true);
         stack_.push_back({s, 1});
         pending_ = nullptr;
         return SG_SUCCESS;
@@ -238,8 +314,15 @@ private:
             if (cap >= n ? (best < n || cap < best) : (best < n && cap > best)) pick = i;
         }
         if (pick == spare_.size()) {
-            if (SgStatus st = SgShapeCreate(coordref_, &s)) return st;
-            owned_.push_back(s);
+            s = record_pool().take(coordref_, max_points_);
+            if (!s)
+                if (SgStatus st = SgShapeCreate(coordref_, &s)) return st;
+            try {
+                owned_.push_back(s);
+            } catch (const std::bad_alloc&) {
+                SgShapeFree(s);
+                throw;
+            }
         } else {
             s = spare_[pick];
             spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(pick));
@@ -263,7 +346,12 @@ private:
         SgShape* into = nullptr;
         for (;;) {
             if (SgStatus st = take(into, room)) return st;
+            /* The union writes no more than the maximum, however much room its record has
+             * (records grow in steps and can hold more). */
+            const int32_t held = into->capacity;
+            into->capacity = std::min(held, max_points_);
             const SgStatus st = SgsUnionBufferAreas(newer.shape, older.shape, into);
+            into->capacity = held;
             if (st == SG_SUCCESS) break;
             spare_.push_back(into);
             if (st != SG_TOO_MANY_POINTS || room >= max_points_) return st;
@@ -635,6 +723,23 @@ uint64_t z_order(const Point& p, const SgIntEnvelope& e)
     return spread(scaled(p.x, e.minx, e.maxx)) | (spread(scaled(p.y, e.miny, e.maxy)) << 1);
 }
 
+/* Fills the circle template of circle.n points. The template depends on n alone, so the
+ * steps last built on this thread are copied while n stays the same (a buffer per SQL row
+ * asks for the same n every time), instead of computing 96 sines and cosines again. */
+bool circle_template(SgCircleTemplate& circle)
+{
+    thread_local int32_t built_n = 0;
+    thread_local SgCircleTemplateStep built[96];
+    if (circle.n != built_n) {
+        SgCircleTemplate fresh = {circle.n, built};
+        built_n = 0;
+        if (SgsGenerateCircleTemplate(&fresh) != SG_SUCCESS) return false;
+        built_n = circle.n;
+    }
+    std::copy(built, built + built_n, circle.steps);
+    return true;
+}
+
 bool beyond_range(const SgIntEnvelope& e, int64_t o)
 {
     const int64_t top = INT64_C(1) << 53;
@@ -654,7 +759,7 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
     if (beyond_range(input->envelope, o)) return SG_CORRIDOR_OUT_OF_RANGE;
     SgCircleTemplateStep steps[96];
     SgCircleTemplate circle = {n, steps};
-    if (SgsGenerateCircleTemplate(&circle) != SG_SUCCESS) return SG_NO_RESULT;
+    if (!circle_template(circle)) return SG_NO_RESULT;
     const int base = input->entity & 0xFF;
     if (base != SG_ENTITY_AREA && d < 0) d = abs_d;
     if (input->entity == SG_ENTITY_POINT) {

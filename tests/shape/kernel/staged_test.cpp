@@ -263,8 +263,9 @@ TEST(Sweep, VisitsEveryMeetingSegmentPairOnce)
 /* The sweep walked step by step: each chain pair's merge walk starts by stepping the lower
  * chain up to the other's start and runs until one chain ends or passes the other's far end.
  * The library finds the start by bisection, leaves out walks whose chains from there on do
- * not meet and reads each box of a chain once per box pair; the pairs it hands over, and
- * their order, must be these. */
+ * not meet, leaps over stretches where one chain lies beside the rest of the other across the
+ * sweep, and reads each box of a chain once per box pair; the pairs it hands over, and their
+ * order, must be these. */
 struct StepwiseSweep {
     const SgStagedShape* staged[2];
     int mode;
@@ -392,6 +393,31 @@ TEST(Sweep, BisectedStartAndEarlyStopHandOverTheStepwisePairs)
     }
     shapes.push_back(make_shape(SG_ENTITY_AREA, {round_ring(7000, 5200, 2500, 333, true)}));
     shapes.push_back(make_shape(SG_ENTITY_AREA, {square(100, 100, 5000, 5000), square(5000, 5000, 9000, 6000)}));
+    /* Chains side by side across the sweep, which the walks leap over: a spiral line whose
+     * turns run beside each other, a comb whose long teeth do, and the band of a corridor
+     * (quarter arcs joined at their ends, an inner side parallel to the outer). */
+    {
+        Ring spiral;
+        for (int i = 0; i < 600; ++i) {
+            const double a = i * 0.07, r = 400 + 9.0 * i;
+            spiral.push_back({6000 + std::llround(r * std::cos(a)), 6000 + std::llround(r * std::sin(a))});
+        }
+        shapes.push_back(make_shape(SG_ENTITY_LINE, {spiral}));
+        Ring comb{{1000, 1000}};
+        for (int t = 0; t < 30; ++t) {
+            const int64_t x = 1000 + 40 * t;
+            comb.insert(comb.end(), {{x + 10, 1000}, {x + 10, 4000 + 7 * t}, {x + 30, 4000 + 7 * t}, {x + 30, 1000}});
+        }
+        comb.insert(comb.end(), {{2240, 1000}, {2240, 900}, {1000, 900}, {1000, 1000}});
+        std::reverse(comb.begin(), comb.end());
+        shapes.push_back(make_shape(SG_ENTITY_AREA, {comb}));
+        Ring band = round_ring(4000, 4000, 1500, 96, true);
+        band.pop_back();
+        const Ring inner = round_ring(4000, 4000, 1200, 96, false);
+        band.insert(band.end(), inner.begin(), inner.end());
+        band.push_back(band.front());
+        shapes.push_back(make_shape(SG_ENTITY_AREA, {band}));
+    }
     /* Wandering lines, one of several parts. */
     for (int i = 0; i < 4; ++i) shapes.push_back(make_shape(SG_ENTITY_LINE, {wander(rng, 300, 2000, 2000)}));
     shapes.push_back(make_shape(SG_ENTITY_LINE, {wander(rng, 200, 3000, 1000), wander(rng, 200, 1000, 3000)}));

@@ -2,6 +2,7 @@
  * whole shapes, the public entry points with their distance checks, retries and units, and the
  * geodesic buffer on the ellipsoid. */
 #include <cmath>
+#include <thread>
 
 #include "overlay_fixtures.h"
 #include "shape/kernel/sg_filter.h"
@@ -41,6 +42,14 @@ Corridor corridor(const SgShape* piece, double d, int32_t mode = 1, int32_t n = 
     c.area = from_points(SG_ENTITY_AREA, {c.pts});
     EXPECT_EQ(SgsShapeVerify(c.area.get()), SG_SUCCESS);
     return c;
+}
+
+/* n points from (x, y) in steps of 400 along x, every second one 600 higher. */
+std::vector<P> zigzag_points(int n, int64_t x, int64_t y)
+{
+    std::vector<P> line;
+    for (int i = 0; i < n; ++i) line.push_back({x + 400 * i, y + (i % 2) * 600});
+    return line;
 }
 
 double min_distance_to_path(const P& q, const std::vector<P>& path)
@@ -194,7 +203,7 @@ TEST(Corridor, ResumedWalkAnswersAsAFreshWalkAtEveryRoom)
 {
     const auto same = [](const P& a, const P& b) { return a.x == b.x && a.y == b.y; };
     std::vector<P> zigzag, serpentine, ring;
-    for (int i = 0; i < 40; ++i) zigzag.push_back({1000 + 400 * i, 1000 + (i % 2) * 600});
+    zigzag = zigzag_points(40, 1000, 1000);
     for (int row = 0; row < 4; ++row)
         for (int k = 0; k < 6; ++k) serpentine.push_back({1000 + 400 * (row % 2 ? 5 - k : k), 1000 + 300 * row + 40 * (k % 2)});
     for (int i = 0; i < 24; ++i) {
@@ -226,7 +235,9 @@ TEST(Corridor, ResumedWalkAnswersAsAFreshWalkAtEveryRoom)
                 const int32_t b = SgsCorBufResumable(c.piece.get(), resumed.data(), room, &t.t, mode, c.d, &stop);
                 ASSERT_EQ(a, b) << room;
                 stopped = stopped || b == SG_TOO_MANY_POINTS;
-                if (b > 0) EXPECT_TRUE(std::equal(whole.begin(), whole.end(), resumed.begin(), same)) << room;
+                if (b > 0) {
+                    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), resumed.begin(), same)) << room;
+                }
                 EXPECT_EQ(stop.held, b == SG_TOO_MANY_POINTS) << room;
             }
             EXPECT_TRUE(stopped);
@@ -252,6 +263,41 @@ TEST(Corridor, ResumedWalkAnswersAsAFreshWalkAtEveryRoom)
     const int32_t a = SgsCorBuf(zz, fresh.data(), 8192, &t.t, 1, 150);
     ASSERT_EQ(SgsCorBufResumable(zz, out.data(), 8192, &t.t, 1, 150, &stop), a);
     EXPECT_TRUE(std::equal(fresh.begin(), fresh.begin() + a, out.begin(), same));
+}
+
+/* The planar buffer hands a verified corridor to the union with the area and length its
+ * verification cached: those must be the ones measured on the corridor's points as they stand
+ * after verification, for points, lines, rings and a self-crossing zigzag that verification
+ * rewrites. */
+TEST(Corridor, VerifiedCorridorCachesTheMeasuresOfItsPoints)
+{
+    const std::vector<P> zig = zigzag_points(12, 20000, 20000);
+    const struct {
+        const char* name;
+        int16_t entity;
+        std::vector<P> points;
+        double d;
+    } cases[] = {
+        {"point", SG_ENTITY_POINT, {{50000, 50000}}, 1000},
+        {"two-point line", SG_ENTITY_SIMPLE_LINE, {{10000, 10000}, {14000, 13000}}, 700},
+        {"L line", SG_ENTITY_SIMPLE_LINE, {{10000, 10000}, {14000, 10000}, {14000, 16000}}, 900},
+        {"zigzag", SG_ENTITY_SIMPLE_LINE, zig, 400},
+        {"ring", SG_ENTITY_AREA, {{10000, 10000}, {16000, 10000}, {16000, 15000}, {12000, 12500}, {10000, 15000}, {10000, 10000}}, 300},
+    };
+    for (const auto& c : cases) {
+        for (int32_t mode : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << " mode " << mode);
+            const ShapePtr piece = from_points(c.entity, {c.points});
+            const Corridor k = corridor(piece.get(), c.d, mode);
+            ASSERT_TRUE(k.area);
+            const int16_t measured = SG_FLAG_AREA_VALID | SG_FLAG_LENGTH_VALID;
+            ASSERT_EQ(k.area->flags & measured, measured);
+            const double area = k.area->area, length = k.area->length;
+            k.area->flags = static_cast<int16_t>(k.area->flags & ~measured);
+            EXPECT_EQ(area, SgsShapeArea(k.area.get()));
+            EXPECT_EQ(length, SgsShapeLength(k.area.get()));
+        }
+    }
 }
 
 TEST(ArcIntersections, ConcentricArcsMeetOnlyWithinOneAndAHalfUnits)
@@ -299,6 +345,8 @@ struct Buffered {
     SgStatus status;
     ShapePtr shape;
 };
+
+bool same_points(const SgShape* a, const SgShape* b);
 
 /* The planar buffer of a shape at D system units into a result of max_points room. */
 Buffered planar(SgShape* in, double d, int32_t max_points = 20000, int32_t n = 96)
@@ -356,8 +404,7 @@ TEST(PlanarBuffer, SmallSquareShrinksAwayAndGrowsWhole)
 TEST(PlanarBuffer, LinesAndPointsUnionTheirPieces)
 {
     /* A zigzag of chain groups unions into one ring. */
-    std::vector<P> zig;
-    for (int i = 0; i < 20; ++i) zig.push_back({10000 + 400 * i, (i % 2) ? 10600 : 10000});
+    const std::vector<P> zig = zigzag_points(20, 10000, 10000);
     const ShapePtr line = from_points(SG_ENTITY_LINE, {zig});
     const Buffered b = planar(line.get(), 150);
     ASSERT_EQ(b.status, SG_SUCCESS);
@@ -386,6 +433,22 @@ TEST(PlanarBuffer, LinesAndPointsUnionTheirPieces)
     const Buffered merged = planar(mp.get(), 100);
     ASSERT_EQ(merged.status, SG_SUCCESS);
     EXPECT_EQ(rings_of(merged.shape.get()).size(), 2u);
+}
+
+/* A point's buffer is the circle of the count asked, whichever count the buffer before it
+ * used: each compared with the corridor outlined from a template built on its own. */
+TEST(PlanarBuffer, CircleOfEachCountWhateverCountCameBefore)
+{
+    const ShapePtr pt = from_points(SG_ENTITY_POINT, {{{50000, 50000}}});
+    for (int32_t n : {96, 8, 96, 12, 12, 8, 44, 96}) {
+        SCOPED_TRACE(n);
+        const Corridor alone = corridor(pt.get(), 1000, 1, n);
+        ASSERT_TRUE(alone.area);
+        const Buffered b = planar(pt.get(), 1000, 20000, n);
+        ASSERT_EQ(b.status, SG_SUCCESS);
+        EXPECT_EQ(b.shape->numpts, n + 1);
+        EXPECT_TRUE(same_points(b.shape.get(), alone.area.get()));
+    }
 }
 
 /* Corridors are joined pairwise, neighbours first: circles that meet only across the order of
@@ -437,6 +500,31 @@ TEST(PlanarBuffer, UnionThatWouldNotFitAnswersTooManyPoints)
     EXPECT_EQ(rings_of(fits.shape.get()).size(), 3u);
 }
 
+/* Two crossing corridors unite into more points than the two have together: the union must
+ * still keep to the maximum, also below the room a new record starts with (50 points), and
+ * answer -2012 when it does not fit. */
+TEST(PlanarBuffer, UnionLargerThanItsOperandsKeepsToTheMaximum)
+{
+    const ShapePtr plus =
+        from_points(SG_ENTITY_LINE, {{{10000, 20000}, {30000, 20000}}, {{20000, 10000}, {20000, 30000}}});
+    plus->entity = SG_ENTITY_LINE | SG_ENTITY_MULTIPART;
+    for (int32_t n : {8, 12, 16, 96}) {
+        SCOPED_TRACE(n);
+        const Buffered whole = planar(plus.get(), 1000, 20000, n);
+        ASSERT_EQ(whole.status, SG_SUCCESS);
+        const int32_t size = whole.shape->numpts;
+        for (int32_t max = size - 3; max <= size + 1; ++max) {
+            const Buffered b = planar(plus.get(), 1000, max, n);
+            if (max < size) {
+                EXPECT_EQ(b.status, SG_TOO_MANY_POINTS) << max;
+            } else {
+                ASSERT_EQ(b.status, SG_SUCCESS) << max;
+                EXPECT_TRUE(same_points(b.shape.get(), whole.shape.get())) << max;
+            }
+        }
+    }
+}
+
 /* The planar buffer as ST_Buffer drives it: ten points an input point plus 100, doubled while
  * it answers -2012; the number of calls is counted. */
 Buffered doubling(SgShape* in, double d, int* calls)
@@ -476,7 +564,7 @@ TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
     for (int i = 0; i < 30; ++i) lines_a.push_back({100000 + 500 * i, 100000 + (i % 2) * 700});
     for (int i = 0; i < 30; ++i) lines_b.push_back({100000 + 500 * i, 103000 + (i % 4) * 300});
     std::vector<P> zigzag; /* one piece whose corridor outgrows the first two maxima */
-    for (int i = 0; i < 100; ++i) zigzag.push_back({100000 + 400 * i, 100000 + (i % 2) * 600});
+    zigzag = zigzag_points(100, 100000, 100000);
     std::vector<P> holed = square(100000, 100000, 20000);
     for (const std::vector<P>& hole : {square(104000, 104000, 3000, false), square(112000, 112000, 3000, false)})
         holed.insert(holed.end(), hole.begin(), hole.end());
@@ -543,7 +631,7 @@ TEST(PlanarBuffer, ResumedDoublingsGiveTheResultOfAFreshStart)
 TEST(PlanarBuffer, OnePieceLineIsItsCorridorWhateverItsSimplificationKept)
 {
     std::vector<P> zigzag, dense, loop, wiggle;
-    for (int i = 0; i < 60; ++i) zigzag.push_back({100000 + 400 * i, 100000 + (i % 2) * 600});
+    zigzag = zigzag_points(60, 100000, 100000);
     /* Wiggles of 7 units: kept by the filter at 4 units, not at the 10 of a path at 1e6. */
     for (int i = 0; i < 30; ++i) wiggle.push_back({3000000 + 1000 * i, 3000000 + (i % 2) * 7});
     std::vector<P> work(wiggle.size());
@@ -586,6 +674,54 @@ TEST(PlanarBuffer, OnePieceLineIsItsCorridorWhateverItsSimplificationKept)
     const ShapePtr zm = wkt("LINESTRING Z (100 100 1, 140 160 2, 180 100 3, 220 160 4, 260 100 5)");
     ASSERT_NE(zm, nullptr);
     expect_one_corridor(zm.get(), {zm->points, zm->points + zm->numpts}, 15);
+}
+
+/* Buffers reuse the records of partial unions that earlier buffers on the thread left: each
+ * answer equals the one a new thread, with nothing left over, gives, also after buffers of
+ * larger maxima (a record larger than the maximum must not let a union fit) and of another
+ * coordinate reference. */
+TEST(PlanarBuffer, LeftOverRecordsGiveTheAnswersOfAFreshThread)
+{
+    const std::vector<P> zig = zigzag_points(20, 10000, 10000);
+    const std::vector<P> holed = {{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000}, {1000, 1000},
+                                  {1500, 1500}, {1500, 1600}, {2500, 1600}, {2500, 1500}, {1500, 1500}};
+    const struct {
+        const char* name;
+        int16_t entity;
+        std::vector<P> points;
+        double d;
+        int32_t max_points;
+    } cases[] = {
+        {"zigzag", SG_ENTITY_LINE, zig, 150, 20000},
+        {"zigzag, small maximum", SG_ENTITY_LINE, zig, 150, 300},
+        {"holed square grown", SG_ENTITY_AREA, holed, 40, 20000},
+        {"holed square shrunk", SG_ENTITY_AREA, holed, -30, 20000},
+        {"three circles that do not fit", SG_ENTITY_POINT | SG_ENTITY_MULTIPART,
+         {{10000, 10000}, {15000, 10000}, {20000, 10000}}, 1000, 292},
+        {"three circles that fit", SG_ENTITY_POINT | SG_ENTITY_MULTIPART,
+         {{10000, 10000}, {15000, 10000}, {20000, 10000}}, 1000, 293},
+    };
+    const auto run = [](const auto& c, bool other_coordref) {
+        const ShapePtr in = from_points(c.entity, {c.points});
+        in->entity = c.entity;
+        if (other_coordref) SgCoordRefSetXY(in->coordref, 0, 0, 1000);
+        return planar(in.get(), c.d, c.max_points);
+    };
+    for (const auto& c : cases) {
+        for (bool other : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (other ? ", other reference" : ""));
+            Buffered fresh{SG_SUCCESS, nullptr};
+            std::thread([&] { fresh = run(c, other); }).join();
+            /* Leave records of every case and both references on this thread first. */
+            for (const auto& before : cases)
+                for (bool o : {false, true}) run(before, o);
+            const Buffered again = run(c, other);
+            ASSERT_EQ(again.status, fresh.status);
+            EXPECT_TRUE(same_points(again.shape.get(), fresh.shape.get()));
+            EXPECT_EQ(again.shape->envelope.minx, fresh.shape->envelope.minx);
+            EXPECT_EQ(again.shape->envelope.maxy, fresh.shape->envelope.maxy);
+        }
+    }
 }
 
 /* A part that simplification would collapse leaves the whole input as it was: both parts are
@@ -736,7 +872,7 @@ TEST(BufferEntry, CorridorVerifiedOnceIsTheRecordVerifiedTwice)
         EXPECT_EQ(out->envelope.maxy, again->envelope.maxy);
     };
     std::vector<P> zigzag;
-    for (int i = 0; i < 30; ++i) zigzag.push_back({1000 + 400 * i, 1000 + (i % 2) * 600});
+    zigzag = zigzag_points(30, 1000, 1000);
     struct Case {
         const char* what;
         int entity;
