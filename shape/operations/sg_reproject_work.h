@@ -269,6 +269,9 @@ SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* targe
 /* Whether an extent in longitude/latitude (f radians per unit) lies within the window of
  * +-181 by +-91 degrees that the conversion into the intermediate leaves uncut. */
 bool within_window(const SgEnvelope& e, double f);
+/* Makes the longitudes of one unprojected part of n pairs continuous across the seam (fs
+ * radians per unit) and answers the seam class: 1 west of the seam, 2 east of it, 0 neither. */
+int unwrap_longitudes(double* xy, int32_t n, bool area, double fs);
 }  // namespace project_detail
 
 /* Empties the shape and answers the status. */

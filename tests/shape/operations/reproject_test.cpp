@@ -1027,4 +1027,41 @@ TEST(ChangeCoordRef, LineIntermediateWithPendingLengthEqualsVerifiedOne)
     EXPECT_TRUE(pending_seen);
 }
 
+TEST(Reproject, SeamClassOfUnwrappedPartsFollowsTheLibraryMinimumAndMaximum)
+{
+    // The seam class answered for a part equals the one read from fmin and fmax over the
+    // longitudes it leaves (in degrees: 1 reaches west of -180, 2 east of 180), with NaN, zeros
+    // of both signs, infinities, single crossings and a ring round a pole among the parts.
+    const double nan = NAN, inf = INFINITY;
+    struct Case {
+        bool area;
+        std::vector<double> xy;
+    };
+    const Case cases[] = {
+        {false, {170, 0, 179, 1, -179, 2, -170, 3}},
+        {false, {-170, 0, -179, 1, 179, 2, 170, 3}},
+        {false, {nan, 0, 10, 1, 20, 2}},
+        {false, {nan, 0, 170, 1, -170, 2}},
+        {false, {10, 0, nan, 1, 175, 2, -175, 3}},
+        {false, {0.0, 0, -0.0, 1, 0.0, 2}},
+        {false, {-0.0, 0, 0.0, 1}},
+        {false, {-inf, 0, 10, 1}},
+        {false, {inf, 0, -10, 1, 200, 2}},
+        {true, {170, 10, -170, 10, -170, 20, 170, 20, 170, 10}},
+        {true, {0, 80, 120, 80, -120, 80, 0, 80}},
+        {true, {-60, 85, 60, 85, 179, 85, -179, 86, -60, 85}},
+        {true, {nan, 0, nan, 1, nan, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> xy = c.xy;
+        const int32_t n = static_cast<int32_t>(xy.size() / 2);
+        SCOPED_TRACE(testing::Message() << "first " << c.xy[0] << " n " << n);
+        const int seam = sgreproj::project_detail::unwrap_longitudes(xy.data(), n, c.area, M_PI / 180.0);
+        double minx = xy[0], maxx = xy[0];
+        for (int32_t i = 1; i < n; ++i) minx = fmin(minx, xy[2 * i]), maxx = fmax(maxx, xy[2 * i]);
+        const int expected = minx < -180 && maxx > -180 ? 1 : maxx > 180 && minx < 180 ? 2 : 0;
+        EXPECT_EQ(seam, expected);
+    }
+}
+
 }  // namespace
