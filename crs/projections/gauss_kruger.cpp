@@ -129,15 +129,20 @@ static int qo_prj_gauss_kruger_constants(qo_constants* c, const qo_spheroid_ae* 
     return qo_prj::store_constants(c, d, kEllipsoidCount);
 }
 
+}  // extern "C"
+
+namespace {
+
 // The forward series at one point with the values its Jacobian reuses.
 struct SeriesPoint {
     double lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy;
 };
 
 // The ellipsoidal forward series at point = {lambda (from the central meridian), phi}, minus
-// target, keeping in sp what the Jacobian needs (see series_jacobian).
-static void series_value(const double point[2], const double target[2], const double* d, double residual[2],
-                         SeriesPoint& sp)
+// target, keeping in *sp what the Jacobian needs (see series_jacobian) when sp is given.
+template <bool kKeep>
+void series_value(const double point[2], const double target[2], const double* d, double residual[2],
+                         SeriesPoint* sp)
 {
     const double eps = d[0], mu0 = d[1], R = d[2], a = d[3], e2 = d[4], k0 = d[5];
     const double lam = point[0];
@@ -166,12 +171,12 @@ static void series_value(const double point[2], const double target[2], const do
     const double y = k0 * R * (mu - mu0) + G * L * Sy;  // 8-10
     residual[0] = x - target[0];
     residual[1] = y - target[1];
-    sp = SeriesPoint{lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy};
+    if constexpr (kKeep) *sp = SeriesPoint{lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy};
 }
 
 // The exact Jacobian of the series at the point series_value evaluated: row 0 (dx/dlambda,
 // dx/dphi), row 1 (dy/dlambda, dy/dphi).
-static void series_jacobian(const SeriesPoint& sp, const double* d, double** jac)
+void series_jacobian(const SeriesPoint& sp, const double* d, double** jac)
 {
     const double eps = d[0], a = d[3], e2 = d[4], k0 = d[5];
     const double lam = sp.lam, sphi = sp.sphi, cphi = sp.cphi, N = sp.N, r = sp.r, s2 = sp.s2, L = sp.L;
@@ -200,15 +205,21 @@ static void series_jacobian(const SeriesPoint& sp, const double* d, double** jac
     jac[1][1] = k0 * M + L * (G_phi * Sy + G * Sy_r * dr);
 }
 
+}  // namespace
+
+extern "C" {
+
 // The ellipsoidal forward series at point minus target, with jac set also its Jacobian.
 // Shaped as the line search's function (target, ivals, dvals).
 void qo_local_lamphi_to_xy(double point[], void* target_p, void* /*ivals*/, void* dvals_p,
                                   double residual[], double** jac)
 {
     const double* d = static_cast<const double*>(dvals_p);
+    const auto* target = static_cast<const double*>(target_p);
+    if (!jac) return series_value<false>(point, target, d, residual, nullptr);
     SeriesPoint sp;
-    series_value(point, static_cast<const double*>(target_p), d, residual, sp);
-    if (jac) series_jacobian(sp, d, jac);
+    series_value<true>(point, target, d, residual, &sp);
+    series_jacobian(sp, d, jac);
 }
 
 static void gk_forward_sphere(const double* parm, int n, double* xy, const double* d)
@@ -282,7 +293,7 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
         double point[2] = {qo_delta(p[0] - parm[2]), p[1]};
-        qo_local_lamphi_to_xy(point, const_cast<double*>(origin), nullptr, const_cast<double*>(d), p, nullptr);
+        series_value<false>(point, origin, d, p, nullptr);
     }
     return n;
 }
@@ -312,7 +323,7 @@ static void gk_refine(const double* d, const double target[2], const double star
     SeriesPoint at;
     result[0] = start[0];
     result[1] = start[1];
-    series_value(p, target, d, F, at);
+    series_value<true>(p, target, d, F, &at);
     if (std::isinf(F[0]) || std::isinf(F[1])) return;
     double size = std::max(std::fabs(F[0]), std::fabs(F[1]));
     const double max_step = kMaxStepBase * std::max(norm_or_below(p[0], p[1], 2.0), 2.0);
@@ -339,7 +350,7 @@ static void gk_refine(const double* d, const double target[2], const double star
         for (int h = 0; h <= kHalvings && !better; ++h, s[0] *= 0.5, s[1] *= 0.5) {
             q[0] = p[0] + s[0];
             q[1] = p[1] + s[1];
-            series_value(q, target, d, Fq, at_q);
+            series_value<true>(q, target, d, Fq, &at_q);
             better = std::max(std::fabs(Fq[0]), std::fabs(Fq[1])) < size;
         }
         if (!better) break;
