@@ -292,7 +292,7 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
     const double origin[2] = {0.0, 0.0};
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
-        double point[2] = {qo_delta(p[0] - parm[2]), p[1]};
+        double point[2] = {qo_prj::reduce_half_turn(p[0] - parm[2]), p[1]};
         series_value<false>(point, origin, d, p, nullptr);
     }
     return n;
@@ -383,7 +383,7 @@ static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm
         double start[2], result[2];
         gk_inverse_start(d, p[0], p[1], start);
         gk_refine(d, target, start, result);
-        p[0] = qo_delta(result[0] + parm[2]);
+        p[0] = qo_prj::reduce_half_turn(result[0] + parm[2]);
         p[1] = result[1];
     }
     return n;

@@ -41,9 +41,6 @@ double isometric(double chi)
     return std::log(chi > 0.0 ? 1.0 / t : t);  // (7-2)
 }
 
-// The longitude from the central meridian within a half turn, as qo_delta answers it.
-double reduce(double dlam) { return std::fabs(dlam) <= QO_PI ? dlam : qo_delta(dlam); }
-
 int qo_prj_mercator_constants(qo_constants* c, const qo_spheroid_ae* sph, const double* parm)
 {
     const double a = sph->a, e2 = sph->e2, phi1 = parm[3], k0 = parm[5], phi0 = parm[6];
@@ -71,7 +68,7 @@ int qo_prj_mercator_fwd(const qo_spheroid_ae* sph, const double* parm, int n, do
     const double* block = k.dvals() + kBlock;
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
-        const double dlam = reduce(p[0] - lam0);
+        const double dlam = qo_prj::reduce_half_turn(p[0] - lam0);
         const double chi = sphere ? p[1] : qo_phi_to_chi_wconst(block, e2, p[1]);  // (3-1)
         p[0] = c * dlam;                           // (7-1)
         p[1] = c * (isometric(chi) - psi0);        // (7-2), (7-7)
