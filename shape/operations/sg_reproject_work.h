@@ -57,13 +57,17 @@ inline std::vector<PartRange> part_ranges(const SgShape* shape)
         for (int32_t i = 0; i < shape->numpts; ++i) parts.push_back({i, 1});
         return parts;
     }
+    // The count and array are read once: the list's growth could otherwise be taken to move them.
+    const int32_t n = shape->numpts;
+    if (n < 0) return parts;
+    const SgSimpleIntPoint* pts = shape->points;
     int32_t start = 0;
-    for (int32_t i = 0; i <= shape->numpts; ++i) {
-        if (i == shape->numpts || sgmodel::is_separator(shape->points[i])) {
-            parts.push_back({start, i - start});
-            start = i + 1;
-        }
+    for (int32_t i = 0; i < n; ++i) {
+        if (!sgmodel::is_separator(pts[i])) continue;
+        parts.push_back({start, i - start});
+        start = i + 1;
     }
+    parts.push_back({start, n - start});
     return parts;
 }
 

@@ -1064,4 +1064,40 @@ TEST(Reproject, SeamClassOfUnwrappedPartsFollowsTheLibraryMinimumAndMaximum)
     }
 }
 
+TEST(Reproject, PartRangesAreTheRunsBetweenSeparators)
+{
+    // Runs between separator entries, empty ones included (a leading, doubled or trailing
+    // separator), one run a point for point types, none for an empty or miscounted record.
+    const SgSimpleIntPoint a{5, 6}, sep{-1, 0}, lookalike{-1, 1};
+    struct Case {
+        int16_t entity;
+        std::vector<SgSimpleIntPoint> points;
+        int32_t numpts;  // -1: the points' count
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+    };
+    const Case cases[] = {
+        {SG_ENTITY_LINE, {a, a, a}, -1, {{0, 3}}},
+        {SG_ENTITY_LINE, {a, a, sep, a, a, a}, -1, {{0, 2}, {3, 3}}},
+        {SG_ENTITY_LINE, {sep, a, a}, -1, {{0, 0}, {1, 2}}},
+        {SG_ENTITY_LINE, {a, a, sep, sep, a, a}, -1, {{0, 2}, {3, 0}, {4, 2}}},
+        {SG_ENTITY_LINE, {a, a, sep}, -1, {{0, 2}, {3, 0}}},
+        {SG_ENTITY_LINE, {a, lookalike, a}, -1, {{0, 3}}},
+        {SG_ENTITY_LINE, {a, a, sep, a}, 2, {{0, 2}}},
+        {SG_ENTITY_LINE, {}, -1, {{0, 0}}},
+        {SG_ENTITY_LINE, {a}, -3, {}},
+        {static_cast<int16_t>(SG_ENTITY_POINT | SG_ENTITY_MULTIPART), {a, a, a}, -1, {{0, 1}, {1, 1}, {2, 1}}},
+        {SG_ENTITY_NIL, {a, a}, -1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SgSimpleIntPoint> pts = c.points;
+        SgShape s{};
+        s.entity = c.entity;
+        s.points = pts.data();
+        s.numpts = c.numpts == -1 ? static_cast<int32_t>(pts.size()) : c.numpts;
+        std::vector<std::pair<int32_t, int32_t>> got;
+        for (const sgreproj::PartRange& r : sgreproj::part_ranges(&s)) got.emplace_back(r.first, r.count);
+        EXPECT_EQ(got, c.ranges) << "entity " << c.entity << " numpts " << s.numpts;
+    }
+}
+
 }  // namespace
