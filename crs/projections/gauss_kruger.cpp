@@ -129,14 +129,21 @@ static int qo_prj_gauss_kruger_constants(qo_constants* c, const qo_spheroid_ae* 
     return qo_prj::store_constants(c, d, kEllipsoidCount);
 }
 
+}  // extern "C"
+
+namespace {
+
+// The forward series at one point with the values its Jacobian reuses.
+struct SeriesPoint {
+    double lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy;
+};
+
 // The ellipsoidal forward series at point = {lambda (from the central meridian), phi}, minus
-// target; with jac set also the exact Jacobian of the series: row 0 (dx/dlambda, dx/dphi),
-// row 1 (dy/dlambda, dy/dphi). Shaped as the line search's function (target, ivals, dvals).
-void qo_local_lamphi_to_xy(double point[], void* target_p, void* /*ivals*/, void* dvals_p,
-                                  double residual[], double** jac)
+// target, keeping in *sp what the Jacobian needs (see series_jacobian) when sp is given.
+template <bool kKeep>
+void series_value(const double point[2], const double target[2], const double* d, double residual[2],
+                         SeriesPoint* sp)
 {
-    const double* target = static_cast<const double*>(target_p);
-    const double* d = static_cast<const double*>(dvals_p);
     const double eps = d[0], mu0 = d[1], R = d[2], a = d[3], e2 = d[4], k0 = d[5];
     const double lam = point[0];
     const double phi = std::fabs(point[1]) < kFarFromPole ? point[1] : off_pole(point[1]);
@@ -164,8 +171,17 @@ void qo_local_lamphi_to_xy(double point[], void* target_p, void* /*ivals*/, void
     const double y = k0 * R * (mu - mu0) + G * L * Sy;  // 8-10
     residual[0] = x - target[0];
     residual[1] = y - target[1];
-    if (!jac) return;
+    if constexpr (kKeep) *sp = SeriesPoint{lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy};
+}
 
+// The exact Jacobian of the series at the point series_value evaluated: row 0 (dx/dlambda,
+// dx/dphi), row 1 (dy/dlambda, dy/dphi).
+void series_jacobian(const SeriesPoint& sp, const double* d, double** jac)
+{
+    const double eps = d[0], a = d[3], e2 = d[4], k0 = d[5];
+    const double lam = sp.lam, sphi = sp.sphi, cphi = sp.cphi, N = sp.N, r = sp.r, s2 = sp.s2, L = sp.L;
+    const double p3 = sp.p3, p5 = sp.p5, p7 = sp.p7, p4 = sp.p4, p6 = sp.p6, p8 = sp.p8, C = sp.C, G = sp.G;
+    const double Sy = sp.Sy;
     const double W2 = 1.0 - e2 * sphi * sphi;
     const double M = a * (1.0 - e2) / (W2 * std::sqrt(W2));
     const double dN = N * e2 * sphi * cphi / W2;
@@ -187,6 +203,23 @@ void qo_local_lamphi_to_xy(double point[], void* target_p, void* /*ivals*/, void
     const double G_phi = k0 * (dN * s2 + 2.0 * N * r);
     jac[1][0] = G * 2.0 * lam * (Sy + L * Sy_L);
     jac[1][1] = k0 * M + L * (G_phi * Sy + G * Sy_r * dr);
+}
+
+}  // namespace
+
+extern "C" {
+
+// The ellipsoidal forward series at point minus target, with jac set also its Jacobian.
+// Shaped as the line search's function (target, ivals, dvals).
+void qo_local_lamphi_to_xy(double point[], void* target_p, void* /*ivals*/, void* dvals_p,
+                                  double residual[], double** jac)
+{
+    const double* d = static_cast<const double*>(dvals_p);
+    const auto* target = static_cast<const double*>(target_p);
+    if (!jac) return series_value<false>(point, target, d, residual, nullptr);
+    SeriesPoint sp;
+    series_value<true>(point, target, d, residual, &sp);
+    series_jacobian(sp, d, jac);
 }
 
 static void gk_forward_sphere(const double* parm, int n, double* xy, const double* d)
@@ -259,14 +292,14 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
     const double origin[2] = {0.0, 0.0};
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
-        double point[2] = {qo_delta(p[0] - parm[2]), p[1]};
-        qo_local_lamphi_to_xy(point, const_cast<double*>(origin), nullptr, const_cast<double*>(d), p, nullptr);
+        double point[2] = {qo_prj::reduce_half_turn(p[0] - parm[2]), p[1]};
+        series_value<false>(point, origin, d, p, nullptr);
     }
     return n;
 }
 
-// Newton refinement of the series start against the target, evaluating the series and its
-// Jacobian once per pass. It stops as soon as the residual is below what the series resolves at
+// Newton refinement of the series start against the target, evaluating the series once per
+// pass and its Jacobian only at a point a step is taken from. It stops as soon as the residual is below what the series resolves at
 // the target (one unit in the last place of the larger coordinate, at least 2^-52 m), or with
 // one last step, unchecked, once the residual is below kSettle: Newton's error after a step is
 // of the order of the residual squared over the radius of curvature, so from 0.1 mm the step
@@ -284,19 +317,19 @@ static void gk_refine(const double* d, const double target[2], const double star
     constexpr double kMaxStepBase = 0.03665191429188092;  // 2.1 degrees in radians
     const double scale = std::max(std::fabs(target[0]), std::fabs(target[1]));
     const double resolution = std::max(ulp_above(scale), 2.220446049250313e-16);
-    auto* tgt = const_cast<double*>(target);
-    auto* dv = const_cast<double*>(d);
     double p[2] = {start[0], start[1]};
     double F[2], j0[2], j1[2];
     double* jac[2] = {j0, j1};
+    SeriesPoint at;
     result[0] = start[0];
     result[1] = start[1];
-    qo_local_lamphi_to_xy(p, tgt, nullptr, dv, F, jac);
+    series_value<true>(p, target, d, F, &at);
     if (std::isinf(F[0]) || std::isinf(F[1])) return;
     double size = std::max(std::fabs(F[0]), std::fabs(F[1]));
     const double max_step = kMaxStepBase * std::max(norm_or_below(p[0], p[1], 2.0), 2.0);
     const double half_step = 0.5 * max_step;
     for (int pass = 0; pass < kMaxPasses && !(size <= resolution); ++pass) {
+        series_jacobian(at, d, jac);
         // J s = -F by Cramer's rule.
         const double det = j0[0] * j1[1] - j0[1] * j1[0];
         double s[2] = {(-F[0] * j1[1] + F[1] * j0[1]) / det, (-F[1] * j0[0] + F[0] * j1[0]) / det};
@@ -311,13 +344,13 @@ static void gk_refine(const double* d, const double target[2], const double star
             break;
         }
         if (!short_step && length > max_step) s[0] *= max_step / length, s[1] *= max_step / length;
-        double q[2], Fq[2], k0[2], k1[2];
-        double* kq[2] = {k0, k1};
+        double q[2], Fq[2];
+        SeriesPoint at_q;
         bool better = false;
         for (int h = 0; h <= kHalvings && !better; ++h, s[0] *= 0.5, s[1] *= 0.5) {
             q[0] = p[0] + s[0];
             q[1] = p[1] + s[1];
-            qo_local_lamphi_to_xy(q, tgt, nullptr, dv, Fq, kq);
+            series_value<true>(q, target, d, Fq, &at_q);
             better = std::max(std::fabs(Fq[0]), std::fabs(Fq[1])) < size;
         }
         if (!better) break;
@@ -325,7 +358,7 @@ static void gk_refine(const double* d, const double target[2], const double star
                                       std::fabs(q[1] - p[1]) / std::max(std::fabs(q[1]), 1.0)) <= kStepTol;
         p[0] = q[0], p[1] = q[1];
         F[0] = Fq[0], F[1] = Fq[1];
-        j0[0] = k0[0], j0[1] = k0[1], j1[0] = k1[0], j1[1] = k1[1];
+        at = at_q;
         size = std::max(std::fabs(F[0]), std::fabs(F[1]));
         if (settled) break;
     }
@@ -350,7 +383,7 @@ static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm
         double start[2], result[2];
         gk_inverse_start(d, p[0], p[1], start);
         gk_refine(d, target, start, result);
-        p[0] = qo_delta(result[0] + parm[2]);
+        p[0] = qo_prj::reduce_half_turn(result[0] + parm[2]);
         p[1] = result[1];
     }
     return n;

@@ -26,10 +26,19 @@ constexpr int kSphereCount = 2;
 constexpr int kEllipsoidCount = 20;
 constexpr int kBlock = 2;  // index of the conformal-latitude block on an ellipsoid
 
-// Isometric latitude of a (conformal) latitude; finite at the poles (flags 0).
+// Below this magnitude a latitude is far from the poles: the guarded half-angle tangent
+// reduces to the plain cosine and sine of |chi| (no angle reduction, no pole replacement).
+constexpr double kFarFromPole = 1.5;
+
+// Isometric latitude of a (conformal) latitude; finite at the poles (flags 0). Away from the
+// poles the tangent is taken here as the guarded routine takes it there, operation for
+// operation, without its per-point calls and tests.
 double isometric(double chi)
 {
-    return std::log(qo_tan_pid4_plus_phid2(0, 0, chi));  // (7-2)
+    const double a = std::fabs(chi);
+    if (!(a <= kFarFromPole)) return std::log(qo_tan_pid4_plus_phid2(0, 0, chi));  // (7-2)
+    const double t = std::cos(a) / (std::sin(a) + 1.0);
+    return std::log(chi > 0.0 ? 1.0 / t : t);  // (7-2)
 }
 
 int qo_prj_mercator_constants(qo_constants* c, const qo_spheroid_ae* sph, const double* parm)
@@ -59,7 +68,7 @@ int qo_prj_mercator_fwd(const qo_spheroid_ae* sph, const double* parm, int n, do
     const double* block = k.dvals() + kBlock;
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
-        const double dlam = qo_delta(p[0] - lam0);
+        const double dlam = qo_prj::reduce_half_turn(p[0] - lam0);
         const double chi = sphere ? p[1] : qo_phi_to_chi_wconst(block, e2, p[1]);  // (3-1)
         p[0] = c * dlam;                           // (7-1)
         p[1] = c * (isometric(chi) - psi0);        // (7-2), (7-7)

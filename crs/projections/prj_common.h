@@ -6,12 +6,22 @@
 #include "crs/core/qo_constants.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/core/qo_error.h"
+#include "crs/math/qo_tolerance.h"
+
+#include <cmath>
 
 namespace qo_prj {
 
 // Spheroids flatter than this are treated as spheres (only a is used).
 constexpr double kSphereE2 = 1.0 / 281474976710656.0;  // 2^-48
 inline bool is_sphere(double e2) { return e2 < kSphereE2; }
+
+// An angle reduced to a half turn either side of zero as qo_delta answers it, with the call left
+// out for the angles already within it (the common case of a per-point longitude).
+inline double reduce_half_turn(double angle)
+{
+    return std::fabs(angle) <= QO_PI ? angle : qo_delta(angle);
+}
 
 // A layout or option code read from a parameter: value + 0.001 truncated toward zero, so that
 // 2.9995 reads 3 and 2.998 reads 2. Values beyond the int range saturate and NaN reads 0, so that

@@ -57,13 +57,17 @@ inline std::vector<PartRange> part_ranges(const SgShape* shape)
         for (int32_t i = 0; i < shape->numpts; ++i) parts.push_back({i, 1});
         return parts;
     }
+    // The count and array are read once: the list's growth could otherwise be taken to move them.
+    const int32_t n = shape->numpts;
+    if (n < 0) return parts;
+    const SgSimpleIntPoint* pts = shape->points;
     int32_t start = 0;
-    for (int32_t i = 0; i <= shape->numpts; ++i) {
-        if (i == shape->numpts || sgmodel::is_separator(shape->points[i])) {
-            parts.push_back({start, i - start});
-            start = i + 1;
-        }
+    for (int32_t i = 0; i < n; ++i) {
+        if (!sgmodel::is_separator(pts[i])) continue;
+        parts.push_back({start, i - start});
+        start = i + 1;
     }
+    parts.push_back({start, n - start});
     return parts;
 }
 
@@ -269,6 +273,9 @@ SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* targe
 /* Whether an extent in longitude/latitude (f radians per unit) lies within the window of
  * +-181 by +-91 degrees that the conversion into the intermediate leaves uncut. */
 bool within_window(const SgEnvelope& e, double f);
+/* Makes the longitudes of one unprojected part of n pairs continuous across the seam (fs
+ * radians per unit) and answers the seam class: 1 west of the seam, 2 east of it, 0 neither. */
+int unwrap_longitudes(double* xy, int32_t n, bool area, double fs);
 }  // namespace project_detail
 
 /* Empties the shape and answers the status. */

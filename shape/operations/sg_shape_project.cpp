@@ -174,6 +174,12 @@ SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy)
     return done == n || done == 0 ? SG_SUCCESS : SG_PROJECTION_ERROR;
 }
 
+/* fmin and fmax as the library answers them for the seam test (a NaN argument gives the other
+ * one; of two zeros either may come back, which no comparison tells apart), without a call per
+ * vertex. */
+inline double lesser(double a, double b) { return b < a || a != a ? b : a; }
+inline double greater(double a, double b) { return b > a || a != a ? b : a; }
+
 /* Makes the longitudes of one unprojected part continuous across the seam and answers the
  * seam class: 1 the part reaches west of -h, 2 east of h, 0 neither. Rings that cross the
  * seam exactly once enclose a pole and keep the longitudes they came with. */
@@ -195,8 +201,8 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs)
             x = xy[2 * j] + s;
         }
         xy[2 * j] = x;
-        minx = fmin(minx, x);
-        maxx = fmax(maxx, x);
+        minx = lesser(minx, x);
+        maxx = greater(maxx, x);
         prev = x;
         if (area && k == 1 && fabs(ax - (x - s)) < e && fabs(ay - xy[2 * j + 1]) < e) {
             for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
@@ -213,8 +219,8 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs)
     if (restarted) {
         minx = maxx = xy[0];
         for (int32_t i = 1; i < n; ++i) {
-            minx = fmin(minx, xy[2 * i]);
-            maxx = fmax(maxx, xy[2 * i]);
+            minx = lesser(minx, xy[2 * i]);
+            maxx = greater(maxx, xy[2 * i]);
         }
     }
     if (minx < -h && maxx > -h) return 1;

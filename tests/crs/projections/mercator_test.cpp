@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "crs/core/qo_deflist_rows.h"
+#include "crs/math/qo_tolerance.h"
+#include "crs/math/qo_trig.h"
 #include "record_test_support.h"
 
 namespace {
@@ -105,6 +107,33 @@ TEST(Mercator, AntimeridianAndEmptyCalls)
     EXPECT_EQ(qo_prj_mercator_variant_a_vector.forward(&kWgs84, parm.v, 0, untouched, nullptr, nullptr), 0);
     EXPECT_EQ(untouched[0], 1.0);
     EXPECT_EQ(untouched[1], 0.5);
+}
+
+TEST(Mercator, NorthingsEqualTheGuardedTangentsToTheBit)
+{
+    // On a sphere with origin and central meridian 0 the northing is c ln tan(pi/4 + phi/2)
+    // through the guarded half-angle tangent and the easting c times the reduced longitude,
+    // bit for bit: near the poles, at the switch between the plain and guarded forms, on
+    // both sides of the equator and beyond a half turn of longitude.
+    const Parm parm = Parm().set(5, 1.0);
+    const qo_spheroid_ae sph{6378137.0, 0.0};
+    const double lats[] = {0.0, -0.0, 1e-300, 0.3, -0.3, 0.855469, -0.855469, 1.2, -1.2, 1.4999999999999998, 1.5,
+                           -1.5, 1.5000000000000002, -1.5000000000000002, 1.55, -1.56, QO_PI_2, -QO_PI_2,
+                           1.5707963267948948, 2.0, -3.5};
+    const double lons[] = {0.5, -3.0, QO_PI, -QO_PI, 3.2, -4.0, 7.0};
+    auto check = [&](double lon, double lat) {
+        SCOPED_TRACE(testing::Message() << lat << " " << lon);
+        double p[2] = {lon, lat};
+        ASSERT_EQ(qo_prj_mercator_vector.forward(&sph, parm.v, 1, p, nullptr, nullptr), 1);
+        EXPECT_EQ(p[0], sph.a * qo_delta(lon));
+        EXPECT_EQ(p[1], sph.a * (std::log(qo_tan_pid4_plus_phid2(0, 0, lat)) - 0.0));
+    };
+    for (const double lat : lats) {
+        for (const double lon : lons) check(lon, lat);
+    }
+    // A sweep of latitudes, where a tangent taken in another order of operations parts from
+    // the guarded one in the last bit now and then.
+    for (int i = -4000; i <= 4000; ++i) check(0.25, i * 0.0004);
 }
 
 TEST(MillerCylindrical, PolesAndEccentricityIgnored)

@@ -1027,4 +1027,77 @@ TEST(ChangeCoordRef, LineIntermediateWithPendingLengthEqualsVerifiedOne)
     EXPECT_TRUE(pending_seen);
 }
 
+TEST(Reproject, SeamClassOfUnwrappedPartsFollowsTheLibraryMinimumAndMaximum)
+{
+    // The seam class answered for a part equals the one read from fmin and fmax over the
+    // longitudes it leaves (in degrees: 1 reaches west of -180, 2 east of 180), with NaN, zeros
+    // of both signs, infinities, single crossings and a ring round a pole among the parts.
+    const double nan = NAN, inf = INFINITY;
+    struct Case {
+        bool area;
+        std::vector<double> xy;
+    };
+    const Case cases[] = {
+        {false, {170, 0, 179, 1, -179, 2, -170, 3}},
+        {false, {-170, 0, -179, 1, 179, 2, 170, 3}},
+        {false, {nan, 0, 10, 1, 20, 2}},
+        {false, {nan, 0, 170, 1, -170, 2}},
+        {false, {10, 0, nan, 1, 175, 2, -175, 3}},
+        {false, {0.0, 0, -0.0, 1, 0.0, 2}},
+        {false, {-0.0, 0, 0.0, 1}},
+        {false, {-inf, 0, 10, 1}},
+        {false, {inf, 0, -10, 1, 200, 2}},
+        {true, {170, 10, -170, 10, -170, 20, 170, 20, 170, 10}},
+        {true, {0, 80, 120, 80, -120, 80, 0, 80}},
+        {true, {-60, 85, 60, 85, 179, 85, -179, 86, -60, 85}},
+        {true, {nan, 0, nan, 1, nan, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> xy = c.xy;
+        const int32_t n = static_cast<int32_t>(xy.size() / 2);
+        SCOPED_TRACE(testing::Message() << "first " << c.xy[0] << " n " << n);
+        const int seam = sgreproj::project_detail::unwrap_longitudes(xy.data(), n, c.area, M_PI / 180.0);
+        double minx = xy[0], maxx = xy[0];
+        for (int32_t i = 1; i < n; ++i) minx = fmin(minx, xy[2 * i]), maxx = fmax(maxx, xy[2 * i]);
+        const int expected = minx < -180 && maxx > -180 ? 1 : maxx > 180 && minx < 180 ? 2 : 0;
+        EXPECT_EQ(seam, expected);
+    }
+}
+
+TEST(Reproject, PartRangesAreTheRunsBetweenSeparators)
+{
+    // Runs between separator entries, empty ones included (a leading, doubled or trailing
+    // separator), one run a point for point types, none for an empty or miscounted record.
+    const SgSimpleIntPoint a{5, 6}, sep{-1, 0}, lookalike{-1, 1};
+    struct Case {
+        int16_t entity;
+        std::vector<SgSimpleIntPoint> points;
+        int32_t numpts;  // -1: the points' count
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+    };
+    const Case cases[] = {
+        {SG_ENTITY_LINE, {a, a, a}, -1, {{0, 3}}},
+        {SG_ENTITY_LINE, {a, a, sep, a, a, a}, -1, {{0, 2}, {3, 3}}},
+        {SG_ENTITY_LINE, {sep, a, a}, -1, {{0, 0}, {1, 2}}},
+        {SG_ENTITY_LINE, {a, a, sep, sep, a, a}, -1, {{0, 2}, {3, 0}, {4, 2}}},
+        {SG_ENTITY_LINE, {a, a, sep}, -1, {{0, 2}, {3, 0}}},
+        {SG_ENTITY_LINE, {a, lookalike, a}, -1, {{0, 3}}},
+        {SG_ENTITY_LINE, {a, a, sep, a}, 2, {{0, 2}}},
+        {SG_ENTITY_LINE, {}, -1, {{0, 0}}},
+        {SG_ENTITY_LINE, {a}, -3, {}},
+        {static_cast<int16_t>(SG_ENTITY_POINT | SG_ENTITY_MULTIPART), {a, a, a}, -1, {{0, 1}, {1, 1}, {2, 1}}},
+        {SG_ENTITY_NIL, {a, a}, -1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SgSimpleIntPoint> pts = c.points;
+        SgShape s{};
+        s.entity = c.entity;
+        s.points = pts.data();
+        s.numpts = c.numpts == -1 ? static_cast<int32_t>(pts.size()) : c.numpts;
+        std::vector<std::pair<int32_t, int32_t>> got;
+        for (const sgreproj::PartRange& r : sgreproj::part_ranges(&s)) got.emplace_back(r.first, r.count);
+        EXPECT_EQ(got, c.ranges) << "entity " << c.entity << " numpts " << s.numpts;
+    }
+}
+
 }  // namespace
