@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "shape/model/comp_feature.h"
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_memory.h"
@@ -74,10 +78,36 @@ bool point_in_range(int64_t x, int64_t y)
     return (static_cast<uint64_t>(x) <= kMax && static_cast<uint64_t>(y) <= kMax) || (x == -1 && y == 0);
 }
 
+// The end of the two codings that start at p, read from one mask of the sixteen bytes at p
+// (a byte whose top bit is clear ends a coding), with the length of the first in first; null
+// when either coding is longer than eight bytes or does not end within the sixteen. Taking
+// both ends from one load keeps the next point's position from waiting on the decoding of this
+// one's x.
+inline const unsigned char* pair_end(const unsigned char* p, int& first)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0xFFFFu;
+    const unsigned rest = stops & (stops - 1);
+    if (!rest) return nullptr;
+    first = __builtin_ctz(stops) + 1;
+    const int second_end = __builtin_ctz(rest) + 1;
+    if (first > 8 || second_end - first > 8) return nullptr;
+    return p + second_end;
+#else
+    int64_t scratch = 0;
+    const unsigned char* next = jxs::decode_i64_window(p, &scratch);
+    if (!next) return nullptr;
+    first = static_cast<int>(next - p);
+    return jxs::decode_i64_window(next, &scratch);
+#endif
+}
+
 // Reads n delta-coded points into p as absolute points, adding each difference to the point
 // before it, as read_points followed by jxs::points_from_differences gives them; in_range
-// tells whether every point passed point_in_range. While sixteen bytes are left both codings
-// of a point fit the short decoder's window; the rest go through the bounded reader.
+// tells whether every point passed point_in_range. While sixteen bytes are left a point whose
+// two codings end within them is read from windows (both codings of at most eight bytes); the
+// rest go through the bounded reader, one coding at a time.
 bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& in_range)
 {
     const unsigned char* pos = r.pos;
@@ -86,11 +116,12 @@ bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& i
     bool all_in = true;
     int32_t i = 0;
     for (; i < n && end - pos >= 16; ++i) {
-        int64_t dx = 0, dy = 0;
-        const unsigned char* next = jxs::decode_i64_window(pos, &dx);
-        if (!next) break;
-        const unsigned char* after = jxs::decode_i64_window(next, &dy);
+        int first = 0;
+        const unsigned char* after = pair_end(pos, first);
         if (!after) break;
+        int64_t dx = 0, dy = 0;
+        jxs::decode_i64_window(pos, &dx);  // codings of at most eight bytes: always read
+        jxs::decode_i64_window(pos + first, &dy);
         pos = after;
         px = wrap_add(px, dx);  // the first point's coding is its own value: 0 + x
         py = wrap_add(py, dy);

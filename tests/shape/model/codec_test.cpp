@@ -319,20 +319,28 @@ TEST(CompFeature, DecodedPointsAreTheSummedDifferences)
     }
 }
 
-// A coding longer than the window (an overlong one: 1 in nine bytes) in the middle of a body
-// is read alone, and the points after it read on as before.
+// A coding longer than the window (an overlong one: 1 in nine bytes) in the middle of a body,
+// as a point's x or its y, is read alone, and the points after it read on as before.
 TEST(CompFeature, OverlongCodingInsideABodyDecodesAsItsValue)
 {
-    Bytes body = {0x05, 0x07, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x00};
-    for (int i = 0; i < 20; ++i) body.insert(body.end(), {0x01, 0x01});
-    Bytes bytes = {static_cast<unsigned char>(body.size()), 0, 0, 0, 1, 0, 0, 0};
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    Feature b;
-    b.place(bytes, 22, SG_ENTITY_LINE);
-    ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
-    for (int i = 0; i < 22; ++i) {
-        EXPECT_EQ(5 + i, b.shape().points[i].x) << i;
-        EXPECT_EQ(i < 2 ? 7 : 7 + i - 1, b.shape().points[i].y) << i;
+    const Bytes overlong = {0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00};
+    for (bool in_y : {false, true}) {
+        SCOPED_TRACE(in_y ? "y" : "x");
+        Bytes body = {0x05, 0x07};
+        if (in_y) body.push_back(0x00);
+        body.insert(body.end(), overlong.begin(), overlong.end());
+        if (!in_y) body.push_back(0x00);
+        for (int i = 0; i < 20; ++i) body.insert(body.end(), {0x01, 0x01});
+        Bytes bytes = {static_cast<unsigned char>(body.size()), 0, 0, 0, 1, 0, 0, 0};
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        Feature b;
+        b.place(bytes, 22, SG_ENTITY_LINE);
+        ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
+        for (int i = 0; i < 22; ++i) {
+            // The overlong coding is a step of 1 in x (point 1 at 6, 7) or in y (at 5, 8).
+            EXPECT_EQ(in_y ? (i < 2 ? 5 : 4 + i) : 5 + i, b.shape().points[i].x) << i;
+            EXPECT_EQ(in_y ? 7 + i : (i < 2 ? 7 : 6 + i), b.shape().points[i].y) << i;
+        }
     }
 }
 
