@@ -61,14 +61,17 @@ unsigned char* write_coordinates(SgShape& s, bool write_z, bool write_m, unsigne
     jxs::points_to_differences(s.points, n);
     if (s.zvalues) jxs::to_differences(s.zvalues, n);
     if (s.mvalues) jxs::to_differences(s.mvalues, n);
+    // The arrays in locals: the bytes written could otherwise be the record's pointers, read again
+    // for every value.
+    const SgSimpleIntPoint* const points = s.points;
     for (int32_t i = 0; i < n; ++i) {
-        p = put_value(s.points[i].x, p);
-        p = put_value(s.points[i].y, p);
+        p = put_value(points[i].x, p);
+        p = put_value(points[i].y, p);
     }
-    if (write_z)
-        for (int32_t i = 0; i < n; ++i) p = put_value(s.zvalues[i], p);
-    if (write_m)
-        for (int32_t i = 0; i < n; ++i) p = put_value(s.mvalues[i], p);
+    if (const int64_t* const z = s.zvalues; write_z)
+        for (int32_t i = 0; i < n; ++i) p = put_value(z[i], p);
+    if (const int64_t* const m = s.mvalues; write_m)
+        for (int32_t i = 0; i < n; ++i) p = put_value(m[i], p);
     return p;
 }
 
