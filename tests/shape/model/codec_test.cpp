@@ -265,6 +265,14 @@ TEST(CompFeature, DecodedPointsAreTheSummedDifferences)
         {"negative x", {{10, 10}, {-2, 10}, {10, 10}}, false, false, false},
         {"separator-like x with y", {{10, 10}, {-1, 1}}, false, false, false},
         {"beyond the range", {{10, 10}, {kMax + 1, 10}}, false, false, false},
+        // Differences whose top bits only the longest window coding carries (bits 53 and 54), with
+        // points after them, so that they are read from windows.
+        {"x beyond the range in eight bytes",
+         {{10, 10}, {(kMax << 1) + 10, 10}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}},
+         false, false, false},
+        {"y beyond the range in eight bytes",
+         {{10, 10}, {10, (kMax << 2) - 1}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}},
+         false, false, false},
         {"y beyond the range late in a long line", walk(40, 0), false, false, true},
     };
     cases.back().pts.push_back({5, kMax + 1});
