@@ -676,6 +676,27 @@ TEST(CompFeature, BodyBeyondLengthFieldIsRefusedAndShapeKept)
     EXPECT_EQ(JXS_ERR_TOO_MANY_POINTS, JXS_feature_compress(&a.f, JXS_FEATURE_CAD));
     EXPECT_EQ(1000, a.shape().points[0].x);
 
+    // A line's points, z and measures come back too, the measures not written included: the
+    // writer leaves differences in every array, and the refusal sums them again.
+    {
+        Feature b;
+        const std::vector<SgSimpleIntPoint> pts = {{1000, 2000}, {1500, 2600}, {900, 2100}};
+        const int64_t z[3] = {5, 9, 4}, m[3] = {7, 3, 8};
+        b.set_points(SG_ENTITY_LINE, pts, z, m);
+        b.f.cad = static_cast<comp_feature_cad*>(std::calloc(1, sizeof(comp_feature_cad)));
+        b.f.cad->cad_bytes = static_cast<unsigned char*>(std::calloc(size, 1));
+        ASSERT_NE(nullptr, b.f.cad->cad_bytes);
+        b.f.cad->cad_size = b.f.cad->cad_capacity = size;
+        const int32_t options = JXS_FEATURE_CAD | JXS_FEATURE_Z;
+        ASSERT_EQ(0, JXS_comp_feature_alloc(&b.f, 3, options, 0));
+        EXPECT_EQ(JXS_ERR_TOO_MANY_POINTS, JXS_feature_compress(&b.f, options));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(b.shape().points[i].x == pts[i].x && b.shape().points[i].y == pts[i].y) << i;
+            EXPECT_EQ(z[i], b.shape().zvalues[i]) << i;
+            EXPECT_EQ(m[i], b.shape().mvalues[i]) << i;
+        }
+    }
+
     a.f.cad->cad_size = size - 1;
     ASSERT_EQ(0, JXS_feature_compress(&a.f, JXS_FEATURE_CAD));
     int32_t length = 0;
