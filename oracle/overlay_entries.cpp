@@ -59,6 +59,44 @@ int write_result(ExtProcInfo* ctx, comp_feature& f, const JxsGeometryOut& o)
     return 0;
 }
 
+// Fills the envelope of a decoded operand in one pass where normalisation would change
+// nothing else: a one-part line (2, 4) or area (8) without z, measures or parametric record,
+// at least two (line) or four (area) points, no point equal to the one before and none below
+// the origin (so no separator, x -1). The overlay then finds the envelope valid; any other
+// operand it normalises itself, as before. The values are those normalisation gives such a
+// shape: the points' extremes, z range 0 .. 0, measure range -1 .. -1.
+void settle_extent(SgShape* s)
+{
+    if ((s->flags & (SG_FLAG_EXTENT_VALID | SG_FLAG_PARAMETRIC)) || s->parametric || s->zvalues || s->mvalues ||
+        !s->points)
+        return;
+    const int32_t least = s->entity == SG_ENTITY_AREA ? 4
+                          : s->entity == SG_ENTITY_LINE || s->entity == SG_ENTITY_SIMPLE_LINE ? 2
+                                                                                               : 0;
+    const int32_t n = s->numpts;
+    if (least == 0 || n < least) return;
+    const SgSimpleIntPoint* p = s->points;
+    int64_t px = p[0].x, py = p[0].y;
+    SgIntEnvelope e{px, py, px, py};
+    bool repeated = false;
+    // A separator (x -1) shows as an x below the origin: no test of its own.
+    for (int32_t i = 1; i < n; ++i) {
+        const int64_t x = p[i].x, y = p[i].y;
+        repeated |= ((x ^ px) | (y ^ py)) == 0;
+        e.minx = std::min(e.minx, x);
+        e.maxx = std::max(e.maxx, x);
+        e.miny = std::min(e.miny, y);
+        e.maxy = std::max(e.maxy, y);
+        px = x;
+        py = y;
+    }
+    if (repeated || e.minx < 0 || e.miny < 0) return;
+    s->envelope = e;
+    s->zmin = s->zmax = 0;
+    s->mmin = s->mmax = -1;
+    SgsShapeSetExtentFlag(s, 1);
+}
+
 // The common part of the two entries once both spatial references are read. sp2 null: one
 // reference for both geometries.
 int run(ExtProcInfo* ctx, const OCINumber* code_arg, const SpatialRefArgs& sp1, const SpatialRefArgs* sp2,
@@ -99,6 +137,8 @@ int run(ExtProcInfo* ctx, const OCINumber* code_arg, const SpatialRefArgs& sp1, 
             return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
         operand2 = &second.feature_shape;
     }
+    settle_extent(&g1.feature_shape);
+    settle_extent(operand2);
     SgCoordRefDuplicate(&cr1, &cr4);
     prepare_record(result, &cr4, 0);
     const Overlay op = overlay_of(code);

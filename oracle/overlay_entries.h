@@ -30,6 +30,12 @@ int Spatial_Operations1(OCIExtProcContext* with_context, const OCINumber* code, 
 
 #ifdef __cplusplus
 }
+
+namespace mv_overlay {
+/* Fills the envelope cache of a decoded plain operand (a one-part line or area without z, m or
+ * parametric record, no repeated point) as normalisation would; leaves any other shape as it is. */
+void settle_extent(SgShape* s);
+}  // namespace mv_overlay
 #endif
 
 #endif

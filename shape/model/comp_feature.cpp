@@ -53,22 +53,54 @@ inline unsigned char* put_value(int64_t v, unsigned char* p)
     return JXS_encode_varINT64(v, p);
 }
 
-// Writes the delta-coded points, then z and measures as asked; the arrays keep the differences.
+// The difference of a value to the one before it, modulo 2^64.
+inline int64_t step(int64_t value, int64_t before)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(before));
+}
+
+// Writes each value as its difference to the one before (the first as it is) and leaves the
+// differences in the array.
+unsigned char* put_differences(int64_t* v, int32_t n, unsigned char* p)
+{
+    int64_t before = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t value = v[i];
+        const int64_t d = step(value, before);
+        v[i] = d;
+        before = value;
+        p = put_value(d, p);
+    }
+    return p;
+}
+
+// Writes the delta-coded points, then z and measures as asked; the arrays keep the differences
+// (z and measures not written too). Each difference is taken as it is written, in one pass.
 // The caller reserved ten bytes a value.
 unsigned char* write_coordinates(SgShape& s, bool write_z, bool write_m, unsigned char* p)
 {
     const int32_t n = s.numpts;
-    jxs::points_to_differences(s.points, n);
-    if (s.zvalues) jxs::to_differences(s.zvalues, n);
-    if (s.mvalues) jxs::to_differences(s.mvalues, n);
+    // The arrays in locals: the bytes written could otherwise be the record's pointers, read again
+    // for every value.
+    SgSimpleIntPoint* const points = s.points;
+    int64_t bx = 0, by = 0;
     for (int32_t i = 0; i < n; ++i) {
-        p = put_value(s.points[i].x, p);
-        p = put_value(s.points[i].y, p);
+        const int64_t x = points[i].x, y = points[i].y;
+        const int64_t dx = step(x, bx), dy = step(y, by);
+        points[i] = SgSimpleIntPoint{dx, dy};
+        bx = x;
+        by = y;
+        p = put_value(dx, p);
+        p = put_value(dy, p);
     }
-    if (write_z)
-        for (int32_t i = 0; i < n; ++i) p = put_value(s.zvalues[i], p);
-    if (write_m)
-        for (int32_t i = 0; i < n; ++i) p = put_value(s.mvalues[i], p);
+    if (int64_t* const z = s.zvalues) {
+        if (write_z) p = put_differences(z, n, p);
+        else jxs::to_differences(z, n);
+    }
+    if (int64_t* const m = s.mvalues) {
+        if (write_m) p = put_differences(m, n, p);
+        else jxs::to_differences(m, n);
+    }
     return p;
 }
 

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "shape/model/comp_feature.h"
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_memory.h"
@@ -74,10 +78,69 @@ bool point_in_range(int64_t x, int64_t y)
     return (static_cast<uint64_t>(x) <= kMax && static_cast<uint64_t>(y) <= kMax) || (x == -1 && y == 0);
 }
 
+// The end of the two codings that start at p, read from one mask of the sixteen bytes at p
+// (a byte whose top bit is clear ends a coding), with the length of the first in first; null
+// when either coding is longer than eight bytes or does not end within the sixteen. Taking
+// both ends from one load keeps the next point's position from waiting on the decoding of this
+// one's x.
+inline const unsigned char* pair_end(const unsigned char* p, int& first)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0xFFFFu;
+    const unsigned rest = stops & (stops - 1);
+    if (!rest) return nullptr;
+    first = __builtin_ctz(stops) + 1;
+    const int second_end = __builtin_ctz(rest) + 1;
+    if (first > 8 || second_end - first > 8) return nullptr;
+    return p + second_end;
+#else
+    int64_t scratch = 0;
+    const unsigned char* next = jxs::decode_i64_window(p, &scratch);
+    if (!next) return nullptr;
+    first = static_cast<int>(next - p);
+    return jxs::decode_i64_window(next, &scratch);
+#endif
+}
+
 // Reads n delta-coded points into p as absolute points, adding each difference to the point
 // before it, as read_points followed by jxs::points_from_differences gives them; in_range
-// tells whether every point passed point_in_range. While sixteen bytes are left both codings
-// of a point fit the short decoder's window; the rest go through the bounded reader.
+// tells whether every point passed point_in_range. While sixteen bytes are left a point whose
+// two codings end within them is read from windows (both codings of at most eight bytes); the
+// rest go through the bounded reader, one coding at a time.
+#if defined(__SSE2__) && defined(__x86_64__)
+// The two differences coded at p (x) and p + first (y), both codings of at most eight bytes
+// and readable as eight-byte windows, in the two lanes of one register: decode_i64_window's
+// steps done on both windows at once.
+inline __m128i decode_pair(const unsigned char* p, int first)
+{
+    const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + first));
+    __m128i w = _mm_unpacklo_epi64(lo, hi);
+    const auto splat = [](uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); };
+    // Up to and including each window's first stop bit.
+    const __m128i stops = _mm_andnot_si128(w, splat(0x8080808080808080ull));
+    w = _mm_and_si128(w, _mm_xor_si128(stops, _mm_sub_epi64(stops, splat(1))));
+    __m128i g = _mm_or_si128(_mm_and_si128(w, splat(0x7F7F7F7F7F7F7F00ull)),
+                             _mm_slli_epi64(_mm_and_si128(w, splat(0x3F)), 1));
+    g = _mm_or_si128(_mm_and_si128(g, splat(0x007F007F007F007Full)),
+                     _mm_srli_epi64(_mm_and_si128(g, splat(0x7F007F007F007F00ull)), 1));
+    g = _mm_or_si128(_mm_and_si128(g, splat(0x00003FFF00003FFFull)),
+                     _mm_srli_epi64(_mm_and_si128(g, splat(0x3FFF00003FFF0000ull)), 2));
+    g = _mm_or_si128(_mm_and_si128(g, splat(0x000000000FFFFFFFull)),
+                     _mm_srli_epi64(_mm_and_si128(g, splat(0x0FFFFFFF00000000ull)), 4));
+    const __m128i mag = _mm_srli_epi64(g, 1);
+    // All ones in a lane whose sign bit (0x40 of its first byte) is set: -mag there.
+    const __m128i sign = _mm_sub_epi64(_mm_setzero_si128(), _mm_and_si128(_mm_srli_epi64(w, 6), splat(1)));
+    return _mm_sub_epi64(_mm_xor_si128(mag, sign), sign);
+}
+#endif
+
+// Reads n delta-coded points into p as absolute points, adding each difference to the point
+// before it, as read_points followed by jxs::points_from_differences gives them; in_range
+// tells whether every point passed point_in_range. While sixteen bytes are left a point whose
+// two codings end within them is read from windows (both codings of at most eight bytes); the
+// rest go through the bounded reader, one coding at a time.
 bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& in_range)
 {
     const unsigned char* pos = r.pos;
@@ -85,18 +148,35 @@ bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& i
     int64_t px = 0, py = 0;
     bool all_in = true;
     int32_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    static_assert(sizeof(SgSimpleIntPoint) == 16, "a point is the two lanes of one register");
+    __m128i xy = _mm_setzero_si128();  // the first point's codings are its own values: 0 + x, 0 + y
     for (; i < n && end - pos >= 16; ++i) {
-        int64_t dx = 0, dy = 0;
-        const unsigned char* next = jxs::decode_i64_window(pos, &dx);
-        if (!next) break;
-        const unsigned char* after = jxs::decode_i64_window(next, &dy);
+        int first = 0;
+        const unsigned char* after = pair_end(pos, first);
         if (!after) break;
+        xy = _mm_add_epi64(xy, decode_pair(pos, first));  // sums modulo 2^64, as wrap_add
+        pos = after;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), xy);
+        px = _mm_cvtsi128_si64(xy);
+        py = _mm_cvtsi128_si64(_mm_unpackhi_epi64(xy, xy));
+        all_in &= point_in_range(px, py);
+    }
+#else
+    for (; i < n && end - pos >= 16; ++i) {
+        int first = 0;
+        const unsigned char* after = pair_end(pos, first);
+        if (!after) break;
+        int64_t dx = 0, dy = 0;
+        jxs::decode_i64_window(pos, &dx);  // codings of at most eight bytes: always read
+        jxs::decode_i64_window(pos + first, &dy);
         pos = after;
         px = wrap_add(px, dx);  // the first point's coding is its own value: 0 + x
         py = wrap_add(py, dy);
         p[i] = SgSimpleIntPoint{px, py};
         all_in &= point_in_range(px, py);
     }
+#endif
     r.pos = pos;
     for (; i < n; ++i) {
         int64_t dx = 0, dy = 0;

@@ -73,14 +73,13 @@ inline unsigned char* encode_i64_word(int64_t v, unsigned char* p)
     const uint64_t mag = v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
     if (mag >> 55) return nullptr;
     // Byte 0: the six lowest bits and the sign; byte k: bits 7k - 1 .. 7k + 5 in its low seven bits.
-    uint64_t x = (mag & 0x3F) | (v < 0 ? 0x40 : 0);
-    x |= (mag << 2) & (uint64_t{0x7F} << 8);
-    x |= (mag << 3) & (uint64_t{0x7F} << 16);
-    x |= (mag << 4) & (uint64_t{0x7F} << 24);
-    x |= (mag << 5) & (uint64_t{0x7F} << 32);
-    x |= (mag << 6) & (uint64_t{0x7F} << 40);
-    x |= (mag << 7) & (uint64_t{0x7F} << 48);
-    x |= (mag << 8) & (uint64_t{0x7F} << 56);
+    // With the magnitude moved up by one every seven-bit group of it is one byte's: the groups are
+    // spread into 32-bit halves, 16-bit quarters and bytes, and byte 0's six bits moved back down.
+    uint64_t x = mag << 1;
+    x = (x & 0x000000000FFFFFFFull) | ((x << 4) & 0x0FFFFFFF00000000ull);
+    x = (x & 0x00003FFF00003FFFull) | ((x << 2) & 0x3FFF00003FFF0000ull);
+    x = (x & 0x007F007F007F007Full) | ((x << 1) & 0x7F007F007F007F00ull);
+    x = (x & ~uint64_t{0xFF}) | (x & 0x7E) >> 1 | (v < 0 ? 0x40 : 0);
     const int bytes = kCodedBytes[64 - __builtin_clzll(mag | 1)];
     // Every byte before the last carries the continuation bit.
     x |= 0x8080808080808080ull >> (64 - 8 * bytes) >> 8;

@@ -4,6 +4,8 @@
 // Transform re-gridding within one coordinate system.
 #include "agent_relations.h"
 #include "geometry_fixtures.h"
+#include "oracle/overlay_entries.h"
+#include "shape/model/sg_accessors.h"
 
 #include <geos_c.h>
 
@@ -81,6 +83,159 @@ TEST(MorvaneOverlays, SecondGeometryMovesOnlyWhenTheSridsDiffer)
         // Taken as it is, the second geometry keeps its own grid: the overlay refuses the pair and
         // the entry returns its status unraised, writing nothing.
         EXPECT_EQ(IntOf(r.numpts), -777);
+    });
+}
+
+// Decodes a stored geometry as the overlay entries do (z and m dropped unless kept) into a
+// record on cr.
+void Decode(const Stored& g, int entity, bool keep_zm, SgCoordRef* cr, comp_feature& f)
+{
+    std::memset(&f, 0, sizeof f);
+    KivActivateShape(&f.feature_shape);
+    f.feature_shape.coordref = cr;
+    f.feature_shape.entity = static_cast<int16_t>(entity);
+    ASSERT_EQ(KivMakeShapeFromArgs(nullptr, g.numpts, g.bytes.data(), static_cast<int64_t>(g.bytes.size()), keep_zm,
+                                   keep_zm, 0, &f),
+              0);
+    f.feature_shape.entity = static_cast<int16_t>(entity);
+}
+
+// The envelope an operand is given before the overlay is the one normalisation gives it, with
+// the same entity, point count, points, ranges and flags; shapes that normalisation would
+// change otherwise (parts, repeated points, too few points, z or m, point types) are left alone.
+TEST(MorvaneOverlays, SettledEnvelopeIsTheNormalisedOne)
+{
+    const std::vector<double> square = {0, 0, 10, 0, 10, 10, 0, 10, 0, 0};
+    const std::vector<double> holed = {0, 0, 10, 0, 10, 10, 0, 10, 0, 0, 2, 2, 2, 4, 4, 4, 4, 2, 2, 2};
+    const std::vector<double> twice = {0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 5, 5, 6, 5, 6, 6, 5, 6, 5, 5};
+    const struct {
+        const char* name;
+        Stored stored;
+        int entity;
+        bool keep_zm, settles;
+    } cases[] = {
+        {"ring", Make(8, square), 8, false, true},
+        {"far ring", Make(8, {9e5, 8e5, 9.5e5, 8e5, 9.5e5, 8.7e5, 9e5, 8e5}), 8, false, true},
+        {"holed", Make(8, holed, {0, 5}), 8, false, true},
+        {"two rings", Make(8, twice, {0, 5}), 264, false, false},
+        {"two rings as one", Make(8, twice, {0, 5}), 8, false, false},
+        {"line", Make(2, {1, 2, 3, 5, 7, 1}), 2, false, true},
+        {"simple line", Make(4, {1, 2, 3, 5, 7, 1}), 4, false, true},
+        {"two points", Make(2, {1, 2, 3, 5}), 2, false, true},
+        {"one part as multipart", Make(2, {1, 2, 3, 5}), 258, false, false},
+        {"two lines", Make(2, {1, 2, 3, 5, 7, 1, 8, 8}, {0, 2}), 258, false, false},
+        {"repeated point", Make(2, {1, 2, 3, 5, 3, 5, 7, 1}), 2, false, false},
+        {"repeated area point", Make(2, {0, 0, 10, 0, 10, 0, 10, 10, 0, 0}), 8, false, false},
+        {"three-point area", Make(2, {0, 0, 10, 0, 0, 0}), 8, false, false},
+        {"one-point line", Make(1, {3, 4}), 2, false, false},
+        {"point", Make(1, {3, 4}), 1, false, false},
+        {"multipoint", Make(1, {3, 4, 5, 6}), 257, false, false},
+        {"z and m dropped", Make(2, {1, 2, 3, 5, 7, 1}, {0}, {1, 2, 3}, {4, 5, 6}), 2, false, true},
+        {"z and m kept", Make(2, {1, 2, 3, 5, 7, 1}, {0}, {1, 2, 3}, {4, 5, 6}), 2, true, false},
+        {"empty", Stored{"", 0, 8}, 8, false, false},
+    };
+    const Spref sp;
+    SgCoordRef* cr = sp.Make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        comp_feature settled, normalised;
+        Decode(c.stored, c.entity, c.keep_zm, cr, settled);
+        Decode(c.stored, c.entity, c.keep_zm, cr, normalised);
+        mv_overlay::settle_extent(&settled.feature_shape);
+        SgShape& a = settled.feature_shape;
+        SgShape& b = normalised.feature_shape;
+        EXPECT_EQ((a.flags & SG_FLAG_EXTENT_VALID) != 0, c.settles);
+        SgEnvelope ea{}, eb{};
+        EXPECT_EQ(SgShapeGetExtent(&a, 0, &ea), SgShapeGetExtent(&b, 0, &eb));
+        EXPECT_EQ(a.numpts, b.numpts);
+        EXPECT_EQ(a.entity, b.entity);
+        EXPECT_EQ(a.flags, b.flags);
+        EXPECT_EQ(std::memcmp(&a.envelope, &b.envelope, sizeof a.envelope), 0);
+        EXPECT_EQ(std::vector<int64_t>({a.zmin, a.zmax, a.mmin, a.mmax}),
+                  std::vector<int64_t>({b.zmin, b.zmax, b.mmin, b.mmax}));
+        EXPECT_EQ(std::memcmp(&ea, &eb, sizeof ea), 0);
+        for (int32_t i = 0; i < std::min(a.numpts, b.numpts); ++i)
+            EXPECT_TRUE(a.points[i].x == b.points[i].x && a.points[i].y == b.points[i].y) << i;
+        SgsShapeFree(&a);
+        SgsShapeFree(&b);
+    }
+    SgCoordRefFree(cr);
+}
+
+// Each overlay entry writes what the overlay routine gives on the operands decoded and
+// normalised by the overlay itself: same counts, entity, envelope, measures and bytes.
+TEST(MorvaneOverlays, EntryResultsEqualTheRoutinesOnDecodedOperands)
+{
+    const Stored shapes[] = {
+        Make(8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}),
+        Make(8, {4, 3, 15, 5, 7, 14, 4, 3}),
+        Make(8, {1, 1, 9, 1, 9, 9, 1, 9, 1, 1, 3, 3, 3, 6, 6, 6, 6, 3, 3, 3}, {0, 5}),
+        Make(8, {-2, -2, 1, -2, 1, 1, -2, 1, -2, -2, 8, 8, 12, 8, 12, 12, 8, 12, 8, 8}, {0, 5}),
+        Make(2, {-5, 5, 5, 5, 5, 5, 20, 6}),
+        Make(4, {-5, 2, 20, 8}),
+    };
+    using Routine = int (*)(ExtProcInfo*, SgShape*, SgShape*, SgShape*);
+    InFreshProcess([&] {
+        auto make_ref = Sym<int (*)(const char*, SgCoordRef*, double, double, double, double, double, double,
+                                    double)>("KivMakeSpatialRef");
+        auto activate = Sym<void (*)(SgShape*)>("KivActivateShape");
+        auto make_shape = Sym<int (*)(ExtProcInfo*, int32_t, const void*, int64_t, int, int, int, comp_feature*)>(
+            "KivMakeShapeFromArgs");
+        auto params = Sym<int (*)(ExtProcInfo*, comp_feature*, int, ShapeParams*, void**, int32_t*)>(
+            "KivShapeGetParams");
+        const std::pair<int, const char*> routines[] = {
+            {28, "S_st_difference"}, {29, "S_st_union"}, {30, "S_st_symmetricdiff"}, {32, "S_st_intersection"}};
+        const Spref sp;
+        for (const Stored& a : shapes)
+            for (const Stored& b : shapes)
+                for (const auto& [code, name] : routines) {
+                    SCOPED_TRACE(::testing::Message() << name << " " << a.entity << "/" << a.numpts << " "
+                                                      << b.entity << "/" << b.numpts);
+                    AgentResult r = Overlay(code, a, b);
+                    ExtProcInfo* ctx = Begin();
+                    SgCoordRef refs[3];
+                    comp_feature f[3];
+                    for (int i = 0; i < 3; ++i) {
+                        make_ref(sp.text, &refs[i], sp.falsex, sp.falsey, sp.xyunits, sp.falsez, sp.zunits,
+                                 sp.falsem, sp.munits);
+                        std::memset(&f[i], 0, sizeof f[i]);
+                        activate(&f[i].feature_shape);
+                        f[i].feature_shape.coordref = &refs[i];
+                    }
+                    const Stored* in[2] = {&a, &b};
+                    for (int i = 0; i < 2; ++i) {
+                        f[i].feature_shape.entity = static_cast<int16_t>(in[i]->entity);
+                        ASSERT_EQ(make_shape(ctx, in[i]->numpts, in[i]->bytes.data(),
+                                             static_cast<int64_t>(in[i]->bytes.size()), 0, 0, 0, &f[i]),
+                                  0);
+                        f[i].feature_shape.entity = static_cast<int16_t>(in[i]->entity);
+                    }
+                    const int rc = Sym<Routine>(name)(ctx, &f[0].feature_shape, &f[1].feature_shape,
+                                                     &f[2].feature_shape);
+                    ShapeParams p{};
+                    void* bytes = nullptr;
+                    int32_t count = 0;
+                    if (rc == 0) {
+                        ASSERT_EQ(params(ctx, &f[2], 0, &p, &bytes, &count), 0);
+                    }
+                    const std::string expected = count > 0 ? std::string(static_cast<char*>(bytes), count) : "";
+                    H().call_end();
+                    if (rc != 0) {  // the entry returns the status unraised and writes nothing
+                        EXPECT_EQ(IntOf(r.numpts), -777);
+                        continue;
+                    }
+                    if (p.numpts == 0 && p.entity == 0) {
+                        EXPECT_EQ(IntOf(r.entity), 0);
+                        continue;
+                    }
+                    EXPECT_EQ(IntOf(r.numpts), p.numpts);
+                    EXPECT_EQ(IntOf(r.entity), p.entity);
+                    const double got[6] = {RealOf(r.minx), RealOf(r.miny), RealOf(r.maxx),
+                                           RealOf(r.maxy), RealOf(r.area), RealOf(r.length)};
+                    const double want[6] = {p.minx, p.miny, p.maxx, p.maxy, p.area, p.length};
+                    for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << i;
+                    EXPECT_EQ(LobText(r.points), expected);
+                }
     });
 }
 

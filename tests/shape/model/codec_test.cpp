@@ -265,6 +265,14 @@ TEST(CompFeature, DecodedPointsAreTheSummedDifferences)
         {"negative x", {{10, 10}, {-2, 10}, {10, 10}}, false, false, false},
         {"separator-like x with y", {{10, 10}, {-1, 1}}, false, false, false},
         {"beyond the range", {{10, 10}, {kMax + 1, 10}}, false, false, false},
+        // Differences whose top bits only the longest window coding carries (bits 53 and 54), with
+        // points after them, so that they are read from windows.
+        {"x beyond the range in eight bytes",
+         {{10, 10}, {(kMax << 1) + 10, 10}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}},
+         false, false, false},
+        {"y beyond the range in eight bytes",
+         {{10, 10}, {10, (kMax << 2) - 1}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}},
+         false, false, false},
         {"y beyond the range late in a long line", walk(40, 0), false, false, true},
     };
     cases.back().pts.push_back({5, kMax + 1});
@@ -319,20 +327,28 @@ TEST(CompFeature, DecodedPointsAreTheSummedDifferences)
     }
 }
 
-// A coding longer than the window (an overlong one: 1 in nine bytes) in the middle of a body
-// is read alone, and the points after it read on as before.
+// A coding longer than the window (an overlong one: 1 in nine bytes) in the middle of a body,
+// as a point's x or its y, is read alone, and the points after it read on as before.
 TEST(CompFeature, OverlongCodingInsideABodyDecodesAsItsValue)
 {
-    Bytes body = {0x05, 0x07, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x00};
-    for (int i = 0; i < 20; ++i) body.insert(body.end(), {0x01, 0x01});
-    Bytes bytes = {static_cast<unsigned char>(body.size()), 0, 0, 0, 1, 0, 0, 0};
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    Feature b;
-    b.place(bytes, 22, SG_ENTITY_LINE);
-    ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
-    for (int i = 0; i < 22; ++i) {
-        EXPECT_EQ(5 + i, b.shape().points[i].x) << i;
-        EXPECT_EQ(i < 2 ? 7 : 7 + i - 1, b.shape().points[i].y) << i;
+    const Bytes overlong = {0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00};
+    for (bool in_y : {false, true}) {
+        SCOPED_TRACE(in_y ? "y" : "x");
+        Bytes body = {0x05, 0x07};
+        if (in_y) body.push_back(0x00);
+        body.insert(body.end(), overlong.begin(), overlong.end());
+        if (!in_y) body.push_back(0x00);
+        for (int i = 0; i < 20; ++i) body.insert(body.end(), {0x01, 0x01});
+        Bytes bytes = {static_cast<unsigned char>(body.size()), 0, 0, 0, 1, 0, 0, 0};
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        Feature b;
+        b.place(bytes, 22, SG_ENTITY_LINE);
+        ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
+        for (int i = 0; i < 22; ++i) {
+            // The overlong coding is a step of 1 in x (point 1 at 6, 7) or in y (at 5, 8).
+            EXPECT_EQ(in_y ? (i < 2 ? 5 : 4 + i) : 5 + i, b.shape().points[i].x) << i;
+            EXPECT_EQ(in_y ? 7 + i : (i < 2 ? 7 : 6 + i), b.shape().points[i].y) << i;
+        }
     }
 }
 
@@ -659,6 +675,27 @@ TEST(CompFeature, BodyBeyondLengthFieldIsRefusedAndShapeKept)
     ASSERT_EQ(0, JXS_comp_feature_alloc(&a.f, 1, JXS_FEATURE_CAD, 0));
     EXPECT_EQ(JXS_ERR_TOO_MANY_POINTS, JXS_feature_compress(&a.f, JXS_FEATURE_CAD));
     EXPECT_EQ(1000, a.shape().points[0].x);
+
+    // A line's points, z and measures come back too, the measures not written included: the
+    // writer leaves differences in every array, and the refusal sums them again.
+    {
+        Feature b;
+        const std::vector<SgSimpleIntPoint> pts = {{1000, 2000}, {1500, 2600}, {900, 2100}};
+        const int64_t z[3] = {5, 9, 4}, m[3] = {7, 3, 8};
+        b.set_points(SG_ENTITY_LINE, pts, z, m);
+        b.f.cad = static_cast<comp_feature_cad*>(std::calloc(1, sizeof(comp_feature_cad)));
+        b.f.cad->cad_bytes = static_cast<unsigned char*>(std::calloc(size, 1));
+        ASSERT_NE(nullptr, b.f.cad->cad_bytes);
+        b.f.cad->cad_size = b.f.cad->cad_capacity = size;
+        const int32_t options = JXS_FEATURE_CAD | JXS_FEATURE_Z;
+        ASSERT_EQ(0, JXS_comp_feature_alloc(&b.f, 3, options, 0));
+        EXPECT_EQ(JXS_ERR_TOO_MANY_POINTS, JXS_feature_compress(&b.f, options));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(b.shape().points[i].x == pts[i].x && b.shape().points[i].y == pts[i].y) << i;
+            EXPECT_EQ(z[i], b.shape().zvalues[i]) << i;
+            EXPECT_EQ(m[i], b.shape().mvalues[i]) << i;
+        }
+    }
 
     a.f.cad->cad_size = size - 1;
     ASSERT_EQ(0, JXS_feature_compress(&a.f, JXS_FEATURE_CAD));
