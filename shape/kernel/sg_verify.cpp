@@ -10,6 +10,8 @@
 #include <new>
 
 #include "shape/kernel/sg_measures.h"
+#include "shape/kernel/sg_path_length.h"
+#include "shape/kernel/sg_rings.h"
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_verify_work.h"
 #include "shape/model/sg_nvelop.h"
@@ -163,19 +165,86 @@ void vf_parse_groups(Work& w)
 
 namespace {
 
-// Refreshes the shape's cached area and length and marks all cached values valid.
-void vf_flush_out_feature(SgShape* shape)
+bool long_path(const Variant* variant) { return variant && variant->long_path; }
+
+bool is_parametric(const SgShape* shape) { return shape->parametric && (shape->flags & SG_FLAG_PARAMETRIC); }
+
+// Length of a line's parts as SgsShapeLength sums them (each part's segments from 0, then the
+// parts in order), in one pass that finds the separators as it goes.
+double line_length(const SgShape* shape)
 {
+    const SgSimpleIntPoint* p = shape->points;
+    const int32_t n = shape->numpts;
+    double sum = 0.0;
+    for (int32_t i = 0; i < n;) {
+        if (sgk::is_separator(p[i])) {
+            ++i;
+            continue;
+        }
+        double part = 0.0;
+        int32_t j = i;
+        for (; j + 1 < n && !sgk::is_separator(p[j + 1]); ++j) part += sgk::segment_length(p[j], p[j + 1]);
+        sum += part;
+        i = j + 2;
+    }
+    return sum;
+}
+
+// Area and length of an area as SgsShapeArea and SgsShapeLength find them, in one walk over
+// its rings (each closed at the last repetition of its first point in the part). A ring that
+// is one of the verified ring records, same first and closing point, takes its area from it:
+// the same sum over the same points. A ring that does not close ends its part for the area
+// and makes the length 0.
+void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, double* area, double* length)
+{
+    const SgSimpleIntPoint* pts = shape->points;
+    double a = 0.0, len = 0.0;
+    bool closed = true;
+    size_t k = 0;
+    sgk::PartRange part;
+    for (int32_t from = 0; sgk::next_part(shape, from, &part); from = part.end + 1) {
+        if (part.end <= part.first) continue;
+        const sgk::RingCloser closer(shape, part, false);
+        for (int32_t start = part.first; start < part.end;) {
+            const int32_t close = closer.close(start);
+            if (close < 0) {
+                closed = false;
+                break;
+            }
+            while (rings && k < rings->size() && (*rings)[k].first < start) ++k;
+            if (rings && k < rings->size() && (*rings)[k].first == start && (*rings)[k].last == close) {
+                a += (*rings)[k].area;
+            } else {
+                a += SgsShellArea(pts + start, pts + close);
+            }
+            len += sgk::path_length(pts + start, pts + close);
+            start = close + 1;
+        }
+    }
+    *area = a;
+    *length = closed ? len : 0.0;
+}
+
+// Refreshes the shape's cached area and length and marks all cached values valid. rings: the
+// ring records of the shape's arrays as they are now, or null; by_measures: take both from
+// SgsShapeArea and SgsShapeLength.
+void vf_flush_out_feature(SgShape* shape, const std::vector<Ring>* rings, bool by_measures)
+{
+    const bool own_measures = !by_measures && shape->points && !is_parametric(shape);
     switch (shape->entity & 0xff) {
     case SG_ENTITY_LINE:
     case SG_ENTITY_SIMPLE_LINE:
         shape->area = 0;
-        shape->length = SgsShapeLength(shape);
+        shape->length = own_measures ? line_length(shape) : SgsShapeLength(shape);
         break;
     case SG_ENTITY_AREA:
         shape->flags = static_cast<int16_t>(shape->flags & ~SG_FLAG_INCLUSIONS_ARE_RINGS);
-        shape->area = SgsShapeArea(shape);
-        shape->length = SgsShapeLength(shape);
+        if (own_measures) {
+            area_and_length(shape, rings, &shape->area, &shape->length);
+        } else {
+            shape->area = SgsShapeArea(shape);
+            shape->length = SgsShapeLength(shape);
+        }
         shape->flags = static_cast<int16_t>(shape->flags & ~SG_FLAG_TRUSTED);
         break;
     default:
@@ -296,9 +365,13 @@ SgStatus verify_rings(SgShape* shape, const Variant* variant)
     if (w.is_area && w.touching) {
         const SgStatus st = vf_rebuild(w);
         SgsShapeSortStoreFree(shape);
+        if (st == SG_SUCCESS) vf_flush_out_feature(shape, nullptr, long_path(variant));
         return st;
     }
-    if (w.is_area && w.rings.size() >= 2) return vf_check_containment(w);
+    if (w.is_area && w.rings.size() >= 2) {
+        if (SgStatus st = vf_check_containment(w)) return st;
+    }
+    vf_flush_out_feature(shape, &w.rings, long_path(variant));
     return SG_SUCCESS;
 }
 
@@ -313,10 +386,8 @@ SgStatus verify(SgShape* shape, const Variant* variant)
         SgStatus st = variant && variant->orient ? variant->orient(variant->user, shape) : SgsVerrot(shape);
         if (st) return st;
     }
-    if (type == SG_ENTITY_AREA || type == SG_ENTITY_SIMPLE_LINE) {
-        if (SgStatus st = verify_rings(shape, variant)) return st;
-    }
-    vf_flush_out_feature(shape);
+    if (type == SG_ENTITY_AREA || type == SG_ENTITY_SIMPLE_LINE) return verify_rings(shape, variant);
+    vf_flush_out_feature(shape, nullptr, long_path(variant));
     return SG_SUCCESS;
 }
 
