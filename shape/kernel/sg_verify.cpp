@@ -24,7 +24,7 @@ namespace {
 bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
 
 // Direction class of the segment from point i to point i + 1 (the class table of staging).
-uint16_t segment_class(const Work& w, int32_t i)
+[[gnu::always_inline]] inline uint16_t segment_class(const Work& w, int32_t i)
 {
     const int64_t dx = w.points[i + 1].x - w.points[i].x;
     const int64_t dy = w.points[i + 1].y - w.points[i].y;
@@ -127,6 +127,8 @@ void vf_parse_groups(Work& w)
 {
     w.groups.clear();
     w.boxes.clear();
+    w.chain_boxes.resize(w.chains.size());
+    for (size_t k = 0; k < w.chains.size(); ++k) w.chain_boxes[k] = box_of_chain(w.chains[k]);
     // At most one group a chain, and a tree's levels above its leaves hold under a fifteenth
     // of the leaves, plus one root box a ring.
     w.groups.reserve(w.chains.size());
@@ -137,7 +139,7 @@ void vf_parse_groups(Work& w)
         uint32_t k = r.chains_first;
         while (k < r.chains_end) {
             const uint16_t c0 = w.chains[k].path_class;
-            Group g{k, k + 1, box_of_chain(w.chains[k])};
+            Group g{k, k + 1, w.chain_boxes[k]};
             unsigned seen = 1u << c0;
             for (uint32_t j = k + 1; j < r.chains_end; ++j) {
                 const uint16_t c = w.chains[j].path_class;
@@ -146,7 +148,7 @@ void vf_parse_groups(Work& w)
                     break;
                 }
                 seen |= 1u << c;
-                widen(g.box, box_of_chain(w.chains[j]));
+                widen(g.box, w.chain_boxes[j]);
                 g.end_chain = j + 1;
             }
             if (r.groups_first == w.groups.size()) {
@@ -262,6 +264,7 @@ struct Lists {
     std::vector<uint8_t> flags;
     std::vector<Ring> rings;
     std::vector<SgStagedPath> chains;
+    std::vector<SgIntEnvelope> chain_boxes;
     std::vector<Group> groups;
     std::vector<SgIntEnvelope> boxes;
     std::vector<int32_t> by_x;
@@ -271,6 +274,7 @@ struct Lists {
         flags.swap(w.flags);
         rings.swap(w.rings);
         chains.swap(w.chains);
+        chain_boxes.swap(w.chain_boxes);
         groups.swap(w.groups);
         boxes.swap(w.boxes);
         by_x.swap(w.by_x);
@@ -278,6 +282,7 @@ struct Lists {
     size_t bytes() const
     {
         return flags.capacity() + rings.capacity() * sizeof(Ring) + chains.capacity() * sizeof(SgStagedPath) +
+               chain_boxes.capacity() * sizeof(SgIntEnvelope) +
                groups.capacity() * sizeof(Group) + boxes.capacity() * sizeof(SgIntEnvelope) +
                by_x.capacity() * sizeof(int32_t);
     }
@@ -293,6 +298,7 @@ public:
         w_.flags.clear();
         w_.rings.clear();
         w_.chains.clear();
+        w_.chain_boxes.clear();
         w_.groups.clear();
         w_.boxes.clear();
         w_.by_x.clear();

@@ -62,6 +62,7 @@ struct Work {
     std::vector<uint8_t> flags;
     std::vector<Ring> rings;
     std::vector<SgStagedPath> chains;
+    std::vector<SgIntEnvelope> chain_boxes;  // one a chain, from its end points
     std::vector<Group> groups;
     std::vector<SgIntEnvelope> boxes;  // the levels of every ring's group tree
     std::vector<int32_t> by_x;         // the sweep's ring order
@@ -83,7 +84,8 @@ struct Work {
     }
 };
 
-/* Chains and groups of every ring (with the ring envelopes and group trees); sets vertical. */
+/* Chains and groups of every ring (with the chain boxes, ring envelopes and group trees); sets
+ * vertical. */
 void vf_parse_paths(Work& w);
 void vf_parse_groups(Work& w);
 
