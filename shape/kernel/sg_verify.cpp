@@ -49,11 +49,26 @@ void widen(SgIntEnvelope& e, const SgIntEnvelope& b)
     e.maxy = std::max(e.maxy, b.maxy);
 }
 
-// The closing point of the ring starting at start: the next point of the part with its x and y.
-int32_t next_recurrence(const Work& w, int32_t start, int32_t part_last)
+// The closing point of the ring starting at start (the next point of the part with its x and
+// y, or -1) and the ring's signed area, in one pass: the terms of SgsShellArea summed in its
+// order, so the bits agree.
+int32_t close_ring(const Work& w, int32_t start, int32_t part_last, double* area)
 {
-    for (int32_t i = start + 1; i <= part_last; ++i) {
-        if (w.points[i].x == w.points[start].x && w.points[i].y == w.points[start].y) return i;
+    const SgSimpleIntPoint* f = w.points + start;
+    const int64_t ox = f[0].x, oy = f[0].y;
+    const int32_t most = part_last - start;
+    double sum = 0.0;
+    for (int32_t k = 1; k <= most; ++k) {
+        if (f[k].x == ox && f[k].y == oy) {
+            if (k < 2) {
+                *area = 0.0;
+            } else {
+                sum += static_cast<double>(f[k].x - ox) * static_cast<double>(f[1].y - f[k - 1].y);
+                *area = 0.5 * sum;
+            }
+            return start + k;
+        }
+        if (k < most) sum += static_cast<double>(f[k].x - ox) * static_cast<double>(f[k + 1].y - f[k - 1].y);
     }
     return -1;
 }
@@ -85,9 +100,9 @@ SgStatus vf_build_rings(Work& w)
                 w.rings.push_back(make_ring(first, last, 0, part, static_cast<int32_t>(w.rings.size()), kHole));
             } else {
                 for (int32_t start = first; start <= last;) {
-                    const int32_t close = next_recurrence(w, start, last);
+                    double a = 0.0;
+                    const int32_t close = close_ring(w, start, last, &a);
                     if (close < 0) return SG_POLYGON_NOT_CLOSED;
-                    const double a = SgsShellArea(w.points + start, w.points + close);
                     w.rings.push_back(make_ring(start, close, a, part, static_cast<int32_t>(w.rings.size()),
                                                 a > 0 ? kShell : kHole));
                     start = close + 1;
