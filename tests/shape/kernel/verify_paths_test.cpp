@@ -21,7 +21,7 @@ using k1test::P;
 using k1test::Ring;
 using k1test::square;
 
-struct Spec {
+struct ShapeInput {
     int entity;
     std::vector<Ring> parts;
     bool with_z = false;
@@ -29,17 +29,17 @@ struct Spec {
     int flags = 0;
 };
 
-// Builds the shape of a spec; heights and measures follow the point index so that they
+// Builds the shape of an input; heights and measures follow the point index so that they
 // differ from point to point (separators get 0).
-k1test::ShapePtr build(const Spec& spec)
+k1test::ShapePtr build(const ShapeInput& input)
 {
     size_t n = 0;
-    for (const Ring& r : spec.parts) n += r.size();
+    for (const Ring& r : input.parts) n += r.size();
     std::vector<int64_t> z;
     for (size_t i = 0; i < n; ++i) z.push_back(static_cast<int64_t>(i % 5) * 7);
-    auto s = k1test::make_shape(spec.entity, spec.parts, spec.with_z ? &z : nullptr, spec.flags);
-    if (s && spec.with_m) {
-        SgsShapeAllocate(s.get(), s->capacity, spec.with_z ? 1 : 0, 1);
+    auto s = k1test::make_shape(input.entity, input.parts, input.with_z ? &z : nullptr, input.flags);
+    if (s && input.with_m) {
+        SgsShapeAllocate(s.get(), s->capacity, input.with_z ? 1 : 0, 1);
         for (int32_t i = 0; i < s->numpts; ++i) s->mvalues[i] = (i % 4 == 3) ? -1 : i * 3;
     }
     return s;
@@ -65,9 +65,9 @@ std::string record(const SgShape* s, SgStatus st)
     return t;
 }
 
-std::string verified(const Spec& spec, bool long_path)
+std::string verified(const ShapeInput& input, bool long_path)
 {
-    auto s = build(spec);
+    auto s = build(input);
     if (!s) return "no shape";
     SgStatus st;
     if (long_path) {
@@ -87,7 +87,7 @@ TEST(VerifyPaths, TableOfShapesAgree)
     const Ring sq = square(1, 1, 11, 11);
     const Ring hole = rev(square(3, 3, 5, 5));
     const Ring hole2 = rev(square(7, 7, 9, 9));
-    const std::vector<std::pair<const char*, Spec>> cases = {
+    const std::vector<std::pair<const char*, ShapeInput>> cases = {
         {"counter-clockwise square", {SG_ENTITY_AREA, {sq}}},
         {"clockwise square", {SG_ENTITY_AREA, {rev(sq)}}},
         {"bow tie", {SG_ENTITY_AREA, {{{1, 1}, {11, 11}, {11, 1}, {1, 21}, {1, 1}}}}},
@@ -137,11 +137,11 @@ TEST(VerifyPaths, TableOfShapesAgree)
         {"nil", {SG_ENTITY_NIL, {}}},
         {"too few points", {SG_ENTITY_AREA, {{{1, 1}, {2, 2}, {1, 1}}}}},
     };
-    for (const auto& [name, spec] : cases) EXPECT_EQ(verified(spec, false), verified(spec, true)) << name;
+    for (const auto& [name, input] : cases) EXPECT_EQ(verified(input, false), verified(input, true)) << name;
 }
 
 // A ring of n random points on a grid of the given span: small spans cross and touch,
-// repeat points and run collinear; consecutive repeats are kept half of the time.
+// repeat points and run collinear.
 Ring random_ring(std::mt19937& rng, int n, int64_t span)
 {
     std::uniform_int_distribution<int64_t> coord(1, span);
@@ -171,27 +171,27 @@ TEST(VerifyPaths, RandomShapesAgree)
     std::uniform_int_distribution<int> kind(0, 5), count(3, 14), bit(0, 1);
     int checked = 0, valid = 0;
     for (int t = 0; t < 4000; ++t) {
-        Spec spec;
-        spec.entity = t % 5 == 0 ? SG_ENTITY_SIMPLE_LINE : (t % 11 == 0 ? SG_ENTITY_LINE : SG_ENTITY_AREA);
-        spec.with_z = t % 7 == 0;
-        spec.with_m = t % 9 == 0;
+        ShapeInput input;
+        input.entity = t % 5 == 0 ? SG_ENTITY_SIMPLE_LINE : (t % 11 == 0 ? SG_ENTITY_LINE : SG_ENTITY_AREA);
+        input.with_z = t % 7 == 0;
+        input.with_m = t % 9 == 0;
         const int parts = 1 + (t % 4 == 0) + (t % 12 == 0);
         for (int p = 0; p < parts; ++p) {
             const int64_t ox = 1 + 40 * p;
             switch (kind(rng)) {
             case 0:  // small grid: crossings, touches, repeats, collinear runs
-                spec.parts.push_back(random_ring(rng, count(rng), 6));
-                for (P& q : spec.parts.back()) q.x += ox - 1;
+                input.parts.push_back(random_ring(rng, count(rng), 6));
+                for (P& q : input.parts.back()) q.x += ox - 1;
                 break;
             case 1:  // simple ring
-                spec.parts.push_back(star(rng, count(rng) * 3, ox + 15, 20, 12, bit(rng)));
+                input.parts.push_back(star(rng, count(rng) * 3, ox + 15, 20, 12, bit(rng)));
                 break;
             case 2: {  // simple ring with a hole in the same part, the hole maybe touching
                 Ring r = star(rng, count(rng) * 2, ox + 15, 20, 12, false);
                 Ring h = rev(square(ox + 13, 18, ox + 17, 22));
                 if (bit(rng)) h = {{ox + 15, 20}, r[0], {ox + 16, 19}, {ox + 15, 20}};
                 r.insert(r.end(), h.begin(), h.end());
-                spec.parts.push_back(r);
+                input.parts.push_back(r);
                 break;
             }
             case 3: {  // long collinear runs along the edges of a square
@@ -201,7 +201,7 @@ TEST(VerifyPaths, RandomShapesAgree)
                 for (int64_t x = 6; x >= 0; x -= 3) r.push_back({ox + x, 9});
                 r.push_back({ox, 5});
                 r.push_back(r.front());
-                spec.parts.push_back(r);
+                input.parts.push_back(r);
                 break;
             }
             case 4: {  // a spike or a repeated point somewhere in a simple ring
@@ -209,17 +209,17 @@ TEST(VerifyPaths, RandomShapesAgree)
                 const size_t k = 1 + rng() % (r.size() - 2);
                 if (bit(rng)) r.insert(r.begin() + static_cast<long>(k), r[k]);
                 else r.insert(r.begin() + static_cast<long>(k) + 1, {{ox + 15, 20}, r[k]});
-                spec.parts.push_back(r);
+                input.parts.push_back(r);
                 break;
             }
             default:  // a ring overlapping the previous part
-                spec.parts.push_back(star(rng, count(rng), ox - 20, 20, 14, false));
+                input.parts.push_back(star(rng, count(rng), ox - 20, 20, 14, false));
                 break;
             }
         }
-        if (spec.entity != SG_ENTITY_AREA && bit(rng)) spec.parts.back().pop_back();
-        const std::string quick = verified(spec, false);
-        ASSERT_EQ(quick, verified(spec, true)) << "case " << t;
+        if (input.entity != SG_ENTITY_AREA && bit(rng)) input.parts.back().pop_back();
+        const std::string quick = verified(input, false);
+        ASSERT_EQ(quick, verified(input, true)) << "case " << t;
         ++checked;
         valid += quick.rfind("status 0 ", 0) == 0;
     }
