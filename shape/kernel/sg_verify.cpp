@@ -123,18 +123,25 @@ void vf_parse_paths(Work& w)
     w.chains.reserve(static_cast<size_t>(w.point_count));
     for (Ring& r : w.rings) {
         r.chains_first = static_cast<uint32_t>(w.chains.size());
+        // The ring's length is summed on the same walk, segment after segment.
+        double length = 0.0;
         int32_t i = r.first;
         while (i < r.last) {
             const uint16_t c = segment_class(w, i);
+            length += sgk::segment_length(w.points[i], w.points[i + 1]);
             int32_t j = i + 1;
             if (c < SG_CHAIN_Z_FALLING || w.z) {
-                while (j < r.last && segment_class(w, j) == c) ++j;
+                while (j < r.last && segment_class(w, j) == c) {
+                    length += sgk::segment_length(w.points[j], w.points[j + 1]);
+                    ++j;
+                }
             }
             if (c >= SG_CHAIN_Z_FALLING) w.vertical = true;
             w.chains.push_back(SgStagedPath{w.points + i, w.points + j, c, r.index});
             i = j;
         }
         r.chains_end = static_cast<uint32_t>(w.chains.size());
+        r.length = length;
     }
 }
 
@@ -209,8 +216,8 @@ double line_length(const SgShape* shape)
 
 // Area and length of an area as SgsShapeArea and SgsShapeLength find them, in one walk over
 // its rings (each closed at the last repetition of its first point in the part). A ring that
-// is one of the verified ring records, same first and closing point, takes its area from it:
-// the same sum over the same points. A ring that does not close ends its part for the area
+// is one of the verified ring records, same first and closing point, takes its area and length
+// from it: the same sums over the same points. A ring that does not close ends its part for the area
 // and makes the length 0.
 void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, double* area, double* length)
 {
@@ -231,10 +238,11 @@ void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, doubl
             while (rings && k < rings->size() && (*rings)[k].first < start) ++k;
             if (rings && k < rings->size() && (*rings)[k].first == start && (*rings)[k].last == close) {
                 a += (*rings)[k].area;
+                len += (*rings)[k].length;
             } else {
                 a += SgsShellArea(pts + start, pts + close);
+                len += sgk::path_length(pts + start, pts + close);
             }
-            len += sgk::path_length(pts + start, pts + close);
             start = close + 1;
         }
     }
@@ -252,7 +260,16 @@ void vf_flush_out_feature(SgShape* shape, const std::vector<Ring>* rings, bool b
     case SG_ENTITY_LINE:
     case SG_ENTITY_SIMPLE_LINE:
         shape->area = 0;
-        shape->length = own_measures ? line_length(shape) : SgsShapeLength(shape);
+        if (!own_measures) {
+            shape->length = SgsShapeLength(shape);
+        } else if (rings) {
+            // One ring record a part, each the whole part: the parts' lengths in order.
+            double sum = 0.0;
+            for (const Ring& r : *rings) sum += r.length;
+            shape->length = sum;
+        } else {
+            shape->length = line_length(shape);
+        }
         break;
     case SG_ENTITY_AREA:
         shape->flags = static_cast<int16_t>(shape->flags & ~SG_FLAG_INCLUSIONS_ARE_RINGS);

@@ -84,6 +84,7 @@ Ring rev(Ring r) { return k1test::reversed(std::move(r)); }
 
 TEST(VerifyPaths, TableOfShapesAgree)
 {
+    constexpr int64_t kBig = int64_t{1} << 53;
     const Ring sq = square(1, 1, 11, 11);
     const Ring hole = rev(square(3, 3, 5, 5));
     const Ring hole2 = rev(square(7, 7, 9, 9));
@@ -132,6 +133,15 @@ TEST(VerifyPaths, TableOfShapesAgree)
         {"line crossing itself", {SG_ENTITY_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}, {{2, 2}, {3, 2}}}}},
         {"line with heights", {SG_ENTITY_LINE, {{{1, 1}, {1, 1}, {11, 11}}}, true, true}},
         {"line of one segment", {SG_ENTITY_LINE, {{{1, 1}, {1, 1}, {1, 1}, {5, 1}}}}},
+        // Lengths 2^53 (2^55 for the rings) then two small ones: summed in another order the
+        // small ones would not be lost to rounding.
+        {"paths whose order shows in the length",
+         {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {kBig + 1, 1}}, {{1, 5}, {2, 5}}, {{1, 9}, {2, 9}}}}},
+        {"line whose order shows in the length",
+         {SG_ENTITY_LINE, {{{1, 1}, {kBig + 1, 1}}, {{1, 5}, {2, 5}}, {{1, 9}, {2, 9}}}}},
+        {"rings whose order shows in the length",
+         {SG_ENTITY_AREA,
+          {square(1, 1, kBig + 1, kBig + 1), square(kBig + 10, 1, kBig + 11, 2), square(kBig + 10, 5, kBig + 11, 6)}}},
         {"point", {SG_ENTITY_POINT, {{{3, 4}}}}},
         {"multipoint", {SG_ENTITY_POINT, {{{3, 4}, {3, 4}, {5, 6}}}}},
         {"nil", {SG_ENTITY_NIL, {}}},
