@@ -76,3 +76,105 @@ void BM_VerifyHoles(benchmark::State& state) { run(state, holed(static_cast<int>
 BENCHMARK(BM_VerifyHoles)->Arg(10)->Arg(32)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Per-call cost of verification on the shapes the row functions hand it: a 12-point ring (a
+// decoded GML polygon), a ~100-point corridor around a bent line (a buffer's piece), a
+// 1000-point ring (a reprojected polygon) and a 100000-point simple line. Each iteration
+// verifies a fresh copy, since a second verification of a shape finds it already normalised.
+namespace {
+
+SgShape* shape_of(const std::vector<SgSimpleIntPoint>& pts, int16_t entity)
+{
+    SgShape* s = area_from(pts);
+    s->entity = entity;
+    return s;
+}
+
+// A ring of n vertices around a circle, at most one vertex slightly off the circle, as a
+// projected polygon's ring reads.
+std::vector<SgSimpleIntPoint> circle(int n, double radius)
+{
+    std::vector<SgSimpleIntPoint> pts;
+    const double c = 2 * radius + 1000;
+    for (int i = 0; i < n - 1; ++i) {
+        const double a = 2 * M_PI * i / (n - 1);
+        pts.push_back({static_cast<int64_t>(c + radius * std::cos(a)), static_cast<int64_t>(c + radius * std::sin(a))});
+    }
+    pts.push_back(pts.front());
+    return pts;
+}
+
+// The outline of a band of half-width d around a zigzag line of k legs: up one side, a round
+// cap, back along the other side and a round cap, about 6 points a leg and 16 a cap.
+std::vector<SgSimpleIntPoint> corridor(int k, double d)
+{
+    std::vector<std::pair<double, double>> axis;
+    for (int i = 0; i <= k; ++i) axis.push_back({1e6 + 1e4 * i, 1e6 + (i % 2 ? 3e3 : 0.0)});
+    std::vector<SgSimpleIntPoint> pts;
+    auto put = [&](double x, double y) { pts.push_back({static_cast<int64_t>(x), static_cast<int64_t>(y)}); };
+    auto side = [&](int sign) {
+        for (int i = 0; i < k; ++i) {
+            const int a = sign > 0 ? i : k - i, b = sign > 0 ? i + 1 : k - i - 1;
+            const double dx = axis[b].first - axis[a].first, dy = axis[b].second - axis[a].second;
+            const double len = std::hypot(dx, dy), nx = dy / len * d, ny = -dx / len * d;
+            for (int j = 0; j < 5; ++j) {
+                const double t = j / 5.0;
+                put(axis[a].first + t * dx + nx, axis[a].second + t * dy + ny);
+            }
+        }
+    };
+    auto cap = [&](int at, double from) {
+        for (int j = 0; j < 16; ++j) {
+            const double a = from + M_PI * j / 16;
+            put(axis[at].first + d * std::cos(a), axis[at].second + d * std::sin(a));
+        }
+    };
+    const double first = std::atan2(axis[1].second - axis[0].second, axis[1].first - axis[0].first);
+    const double last = std::atan2(axis[k].second - axis[k - 1].second, axis[k].first - axis[k - 1].first);
+    side(1);
+    cap(k, last - M_PI / 2);
+    side(-1);
+    cap(0, first + M_PI / 2);
+    pts.push_back(pts.front());
+    return pts;
+}
+
+// A path of n points that winds forward along x with a small sideways wobble.
+std::vector<SgSimpleIntPoint> path(int n)
+{
+    std::vector<SgSimpleIntPoint> pts;
+    for (int i = 0; i < n; ++i) pts.push_back({1000 + 37 * int64_t{i}, 500000 + (i % 7) * 211 - (i % 3) * 97});
+    return pts;
+}
+
+void run_fresh(benchmark::State& state, const std::vector<SgSimpleIntPoint>& pts, int16_t entity)
+{
+    SgShape* model = shape_of(pts, entity);
+    if (SgsShapeVerify(model) != 0) state.SkipWithError("shape not valid");
+    SgShape* s = shape_of(pts, entity);
+    for (auto _ : state) {
+        std::copy(pts.begin(), pts.end(), s->points);
+        s->numpts = static_cast<int32_t>(pts.size());
+        s->entity = entity;
+        benchmark::DoNotOptimize(SgsShapeVerify(s));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pts.size()));
+    SgShapeFree(s);
+    SgShapeFree(model);
+}
+
+void BM_VerifyShape_Ring12(benchmark::State& state) { run_fresh(state, circle(12, 1e5), SG_ENTITY_AREA); }
+BENCHMARK(BM_VerifyShape_Ring12);
+void BM_VerifyShape_Corridor(benchmark::State& state) { run_fresh(state, corridor(6, 800), SG_ENTITY_AREA); }
+BENCHMARK(BM_VerifyShape_Corridor);
+void BM_VerifyShape_Ring1000(benchmark::State& state) { run_fresh(state, circle(1000, 1e7), SG_ENTITY_AREA); }
+BENCHMARK(BM_VerifyShape_Ring1000);
+void BM_VerifyShape_SimpleLine100k(benchmark::State& state)
+{
+    run_fresh(state, path(100000), SG_ENTITY_SIMPLE_LINE);
+}
+BENCHMARK(BM_VerifyShape_SimpleLine100k)->Unit(benchmark::kMicrosecond);
+void BM_VerifyShape_Line100k(benchmark::State& state) { run_fresh(state, path(100000), SG_ENTITY_LINE); }
+BENCHMARK(BM_VerifyShape_Line100k)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

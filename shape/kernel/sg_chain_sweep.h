@@ -25,11 +25,12 @@ inline int sweep_axis(uint16_t class1, uint16_t class2)
     return (c == 0 || c == 2) ? 0 : 1;
 }
 
-/* One chain seen from its end of smaller sweep value. */
+/* One chain seen from its end of smaller sweep value; Axis is the sweep coordinate (0 x, 1 y,
+ * 2 z), fixed at compile time so that reading a value costs no branch. */
+template <int Axis>
 class ChainWalker {
 public:
-    ChainWalker(const SgStagedPath& chain, int axis, const SgSimpleIntPoint* base, const int64_t* z)
-        : axis_(axis), base_(base), z_(z)
+    ChainWalker(const SgStagedPath& chain, const SgSimpleIntPoint* base, const int64_t* z) : base_(base), z_(z)
     {
         const auto n = chain.last_point - chain.first_point;
         segments_ = static_cast<int32_t>(n);
@@ -44,9 +45,13 @@ public:
     const SgSimpleIntPoint* at(int32_t k) const { return start_ + static_cast<ptrdiff_t>(step_) * k; }
     int64_t value(const SgSimpleIntPoint* p) const
     {
-        if (axis_ == 0) return p->x;
-        if (axis_ == 1) return p->y;
-        return z_ ? z_[p - base_] : 0;
+        if constexpr (Axis == 0) {
+            return p->x;
+        } else if constexpr (Axis == 1) {
+            return p->y;
+        } else {
+            return z_ ? z_[p - base_] : 0;
+        }
     }
     int64_t current_value() const { return value(at(pos_)); }
     int64_t next_value() const { return value(at(pos_ + 1)); }
@@ -55,10 +60,9 @@ public:
     bool next_is_far_end() const { return pos_ + 1 >= segments_; }
     void advance() { ++pos_; }
     /* Start point, in array order, of the current segment. */
-    const SgSimpleIntPoint* segment() const { return std::min(at(pos_), at(pos_ + 1)); }
+    const SgSimpleIntPoint* segment() const { return step_ > 0 ? at(pos_) : at(pos_ + 1); }
 
 private:
-    int axis_;
     const SgSimpleIntPoint* base_;
     const int64_t* z_;
     const SgSimpleIntPoint* start_ = nullptr;
@@ -75,25 +79,22 @@ inline bool segment_boxes_meet(const SgSimpleIntPoint* s1, const SgSimpleIntPoin
            std::min(s2[0].y, s2[1].y) <= std::max(s1[0].y, s1[1].y);
 }
 
-/* Walks chains c1 and c2 together; pair(segment1, segment2) gets the start points of each
- * pair of current segments whose boxes meet; its first nonzero answer ends the walk and is
- * answered. base and z: the point array and its z values (z may be null). */
-template <typename Pair>
-int sweep_chains(const SgStagedPath& c1, const SgStagedPath& c2, const SgSimpleIntPoint* base,
-                 const int64_t* z, Pair&& pair)
+/* The walk of sweep_chains along one axis. */
+template <int Axis, typename Pair>
+int sweep_chains_along(const SgStagedPath& c1, const SgStagedPath& c2, const SgSimpleIntPoint* base,
+                       const int64_t* z, Pair& pair)
 {
-    const int axis = sweep_axis(c1.path_class, c2.path_class);
-    ChainWalker a(c1, axis, base, z);
-    ChainWalker b(c2, axis, base, z);
+    ChainWalker<Axis> a(c1, base, z);
+    ChainWalker<Axis> b(c2, base, z);
     if (a.at_far_end() || b.at_far_end()) return 0;
-    ChainWalker& low = a.current_value() <= b.current_value() ? a : b;
+    ChainWalker<Axis>& low = a.current_value() <= b.current_value() ? a : b;
     const int64_t other_start = (&low == &a ? b : a).current_value();
     while (low.next_value() < other_start) {
         if (low.next_is_far_end()) return 0;
         low.advance();
     }
-    while (!a.at_far_end() && !b.at_far_end() && a.current_value() <= b.far_value() &&
-           b.current_value() <= a.far_value()) {
+    const int64_t a_far = a.far_value(), b_far = b.far_value();
+    while (!a.at_far_end() && !b.at_far_end() && a.current_value() <= b_far && b.current_value() <= a_far) {
         const SgSimpleIntPoint* s1 = a.segment();
         const SgSimpleIntPoint* s2 = b.segment();
         if (segment_boxes_meet(s1, s2)) {
@@ -110,6 +111,23 @@ int sweep_chains(const SgStagedPath& c1, const SgStagedPath& c2, const SgSimpleI
         }
     }
     return 0;
+}
+
+/* Walks chains c1 and c2 together; pair(segment1, segment2) gets the start points of each
+ * pair of current segments whose boxes meet; its first nonzero answer ends the walk and is
+ * answered. base and z: the point array and its z values (z may be null). */
+template <typename Pair>
+int sweep_chains(const SgStagedPath& c1, const SgStagedPath& c2, const SgSimpleIntPoint* base,
+                 const int64_t* z, Pair&& pair)
+{
+    switch (sweep_axis(c1.path_class, c2.path_class)) {
+    case 0:
+        return sweep_chains_along<0>(c1, c2, base, z, pair);
+    case 1:
+        return sweep_chains_along<1>(c1, c2, base, z, pair);
+    default:
+        return sweep_chains_along<2>(c1, c2, base, z, pair);
+    }
 }
 
 }  // namespace sgk

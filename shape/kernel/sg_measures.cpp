@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "shape/kernel/sg_measures.h"
+#include "shape/kernel/sg_path_length.h"
 #include "shape/kernel/sg_rings.h"
 #include "shape/kernel/sg_segment.h"
 #include "shape/kernel/sg_staged.h"
@@ -52,9 +53,7 @@ extern "C" {
 
 double SgsPathLength(const SgSimpleIntPoint* first, const SgSimpleIntPoint* last)
 {
-    double sum = 0.0;
-    for (const SgSimpleIntPoint* p = first; p < last; ++p) sum += SgsLineDistance(p, p + 1);
-    return sum;
+    return sgk::path_length(first, last);
 }
 
 double SgsPathLength3D(const SgSimpleIntPoint* first, const SgSimpleIntPoint* last, const int64_t* z)

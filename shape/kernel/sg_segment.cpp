@@ -3,6 +3,7 @@
  * half and truncating; the point-on-segment test through the perpendicular foot; the 3D
  * variant that also matches heights. Pure functions. */
 #include "shape/kernel/sg_segment.h"
+#include "shape/kernel/sg_path_length.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -159,10 +160,7 @@ double SgsSideTest(const SgSimpleIntPoint* p, const SgSimpleIntPoint* a, const S
 
 double SgsLineDistance(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
 {
-    const double dx = diff(b->x, a->x), dy = diff(b->y, a->y);
-    if (dx == 0.0) return fabs(dy);
-    if (dy == 0.0) return fabs(dx);
-    return sqrt(dx * dx + dy * dy);
+    return sgk::segment_length(*a, *b);
 }
 
 void SgsGenParallelLine(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b,

@@ -10,6 +10,8 @@
 #include <new>
 
 #include "shape/kernel/sg_measures.h"
+#include "shape/kernel/sg_path_length.h"
+#include "shape/kernel/sg_rings.h"
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_verify_work.h"
 #include "shape/model/sg_nvelop.h"
@@ -22,7 +24,7 @@ namespace {
 bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
 
 // Direction class of the segment from point i to point i + 1 (the class table of staging).
-uint16_t segment_class(const Work& w, int32_t i)
+[[gnu::always_inline]] inline uint16_t segment_class(const Work& w, int32_t i)
 {
     const int64_t dx = w.points[i + 1].x - w.points[i].x;
     const int64_t dy = w.points[i + 1].y - w.points[i].y;
@@ -47,11 +49,26 @@ void widen(SgIntEnvelope& e, const SgIntEnvelope& b)
     e.maxy = std::max(e.maxy, b.maxy);
 }
 
-// The closing point of the ring starting at start: the next point of the part with its x and y.
-int32_t next_recurrence(const Work& w, int32_t start, int32_t part_last)
+// The closing point of the ring starting at start (the next point of the part with its x and
+// y, or -1) and the ring's signed area, in one pass: the terms of SgsShellArea summed in its
+// order, so the bits agree.
+int32_t close_ring(const Work& w, int32_t start, int32_t part_last, double* area)
 {
-    for (int32_t i = start + 1; i <= part_last; ++i) {
-        if (w.points[i].x == w.points[start].x && w.points[i].y == w.points[start].y) return i;
+    const SgSimpleIntPoint* f = w.points + start;
+    const int64_t ox = f[0].x, oy = f[0].y;
+    const int32_t most = part_last - start;
+    double sum = 0.0;
+    for (int32_t k = 1; k <= most; ++k) {
+        if (f[k].x == ox && f[k].y == oy) {
+            if (k < 2) {
+                *area = 0.0;
+            } else {
+                sum += static_cast<double>(f[k].x - ox) * static_cast<double>(f[1].y - f[k - 1].y);
+                *area = 0.5 * sum;
+            }
+            return start + k;
+        }
+        if (k < most) sum += static_cast<double>(f[k].x - ox) * static_cast<double>(f[k + 1].y - f[k - 1].y);
     }
     return -1;
 }
@@ -83,9 +100,9 @@ SgStatus vf_build_rings(Work& w)
                 w.rings.push_back(make_ring(first, last, 0, part, static_cast<int32_t>(w.rings.size()), kHole));
             } else {
                 for (int32_t start = first; start <= last;) {
-                    const int32_t close = next_recurrence(w, start, last);
+                    double a = 0.0;
+                    const int32_t close = close_ring(w, start, last, &a);
                     if (close < 0) return SG_POLYGON_NOT_CLOSED;
-                    const double a = SgsShellArea(w.points + start, w.points + close);
                     w.rings.push_back(make_ring(start, close, a, part, static_cast<int32_t>(w.rings.size()),
                                                 a > 0 ? kShell : kHole));
                     start = close + 1;
@@ -106,18 +123,25 @@ void vf_parse_paths(Work& w)
     w.chains.reserve(static_cast<size_t>(w.point_count));
     for (Ring& r : w.rings) {
         r.chains_first = static_cast<uint32_t>(w.chains.size());
+        // The ring's length is summed on the same walk, segment after segment.
+        double length = 0.0;
         int32_t i = r.first;
         while (i < r.last) {
             const uint16_t c = segment_class(w, i);
+            length += sgk::segment_length(w.points[i], w.points[i + 1]);
             int32_t j = i + 1;
             if (c < SG_CHAIN_Z_FALLING || w.z) {
-                while (j < r.last && segment_class(w, j) == c) ++j;
+                while (j < r.last && segment_class(w, j) == c) {
+                    length += sgk::segment_length(w.points[j], w.points[j + 1]);
+                    ++j;
+                }
             }
             if (c >= SG_CHAIN_Z_FALLING) w.vertical = true;
             w.chains.push_back(SgStagedPath{w.points + i, w.points + j, c, r.index});
             i = j;
         }
         r.chains_end = static_cast<uint32_t>(w.chains.size());
+        r.length = length;
     }
 }
 
@@ -125,6 +149,8 @@ void vf_parse_groups(Work& w)
 {
     w.groups.clear();
     w.boxes.clear();
+    w.chain_boxes.resize(w.chains.size());
+    for (size_t k = 0; k < w.chains.size(); ++k) w.chain_boxes[k] = box_of_chain(w.chains[k]);
     // At most one group a chain, and a tree's levels above its leaves hold under a fifteenth
     // of the leaves, plus one root box a ring.
     w.groups.reserve(w.chains.size());
@@ -135,7 +161,7 @@ void vf_parse_groups(Work& w)
         uint32_t k = r.chains_first;
         while (k < r.chains_end) {
             const uint16_t c0 = w.chains[k].path_class;
-            Group g{k, k + 1, box_of_chain(w.chains[k])};
+            Group g{k, k + 1, w.chain_boxes[k]};
             unsigned seen = 1u << c0;
             for (uint32_t j = k + 1; j < r.chains_end; ++j) {
                 const uint16_t c = w.chains[j].path_class;
@@ -144,7 +170,7 @@ void vf_parse_groups(Work& w)
                     break;
                 }
                 seen |= 1u << c;
-                widen(g.box, box_of_chain(w.chains[j]));
+                widen(g.box, w.chain_boxes[j]);
                 g.end_chain = j + 1;
             }
             if (r.groups_first == w.groups.size()) {
@@ -163,19 +189,96 @@ void vf_parse_groups(Work& w)
 
 namespace {
 
-// Refreshes the shape's cached area and length and marks all cached values valid.
-void vf_flush_out_feature(SgShape* shape)
+bool long_path(const Variant* variant) { return variant && variant->long_path; }
+
+bool is_parametric(const SgShape* shape) { return shape->parametric && (shape->flags & SG_FLAG_PARAMETRIC); }
+
+// Length of a line's parts as SgsShapeLength sums them (each part's segments from 0, then the
+// parts in order), in one pass that finds the separators as it goes.
+double line_length(const SgShape* shape)
 {
+    const SgSimpleIntPoint* p = shape->points;
+    const int32_t n = shape->numpts;
+    double sum = 0.0;
+    for (int32_t i = 0; i < n;) {
+        if (sgk::is_separator(p[i])) {
+            ++i;
+            continue;
+        }
+        double part = 0.0;
+        int32_t j = i;
+        for (; j + 1 < n && !sgk::is_separator(p[j + 1]); ++j) part += sgk::segment_length(p[j], p[j + 1]);
+        sum += part;
+        i = j + 2;
+    }
+    return sum;
+}
+
+// Area and length of an area as SgsShapeArea and SgsShapeLength find them, in one walk over
+// its rings (each closed at the last repetition of its first point in the part). A ring that
+// is one of the verified ring records, same first and closing point, takes its area and length
+// from it: the same sums over the same points. A ring that does not close ends its part for the area
+// and makes the length 0.
+void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, double* area, double* length)
+{
+    const SgSimpleIntPoint* pts = shape->points;
+    double a = 0.0, len = 0.0;
+    bool closed = true;
+    size_t k = 0;
+    sgk::PartRange part;
+    for (int32_t from = 0; sgk::next_part(shape, from, &part); from = part.end + 1) {
+        if (part.end <= part.first) continue;
+        const sgk::RingCloser closer(shape, part, false);
+        for (int32_t start = part.first; start < part.end;) {
+            const int32_t close = closer.close(start);
+            if (close < 0) {
+                closed = false;
+                break;
+            }
+            while (rings && k < rings->size() && (*rings)[k].first < start) ++k;
+            if (rings && k < rings->size() && (*rings)[k].first == start && (*rings)[k].last == close) {
+                a += (*rings)[k].area;
+                len += (*rings)[k].length;
+            } else {
+                a += SgsShellArea(pts + start, pts + close);
+                len += sgk::path_length(pts + start, pts + close);
+            }
+            start = close + 1;
+        }
+    }
+    *area = a;
+    *length = closed ? len : 0.0;
+}
+
+// Refreshes the shape's cached area and length and marks all cached values valid. rings: the
+// ring records of the shape's arrays as they are now, or null; by_measures: take both from
+// SgsShapeArea and SgsShapeLength.
+void vf_flush_out_feature(SgShape* shape, const std::vector<Ring>* rings, bool by_measures)
+{
+    const bool own_measures = !by_measures && shape->points && !is_parametric(shape);
     switch (shape->entity & 0xff) {
     case SG_ENTITY_LINE:
     case SG_ENTITY_SIMPLE_LINE:
         shape->area = 0;
-        shape->length = SgsShapeLength(shape);
+        if (!own_measures) {
+            shape->length = SgsShapeLength(shape);
+        } else if (rings) {
+            // One ring record a part, each the whole part: the parts' lengths in order.
+            double sum = 0.0;
+            for (const Ring& r : *rings) sum += r.length;
+            shape->length = sum;
+        } else {
+            shape->length = line_length(shape);
+        }
         break;
     case SG_ENTITY_AREA:
         shape->flags = static_cast<int16_t>(shape->flags & ~SG_FLAG_INCLUSIONS_ARE_RINGS);
-        shape->area = SgsShapeArea(shape);
-        shape->length = SgsShapeLength(shape);
+        if (own_measures) {
+            area_and_length(shape, rings, &shape->area, &shape->length);
+        } else {
+            shape->area = SgsShapeArea(shape);
+            shape->length = SgsShapeLength(shape);
+        }
         shape->flags = static_cast<int16_t>(shape->flags & ~SG_FLAG_TRUSTED);
         break;
     default:
@@ -193,6 +296,7 @@ struct Lists {
     std::vector<uint8_t> flags;
     std::vector<Ring> rings;
     std::vector<SgStagedPath> chains;
+    std::vector<SgIntEnvelope> chain_boxes;
     std::vector<Group> groups;
     std::vector<SgIntEnvelope> boxes;
     std::vector<int32_t> by_x;
@@ -202,6 +306,7 @@ struct Lists {
         flags.swap(w.flags);
         rings.swap(w.rings);
         chains.swap(w.chains);
+        chain_boxes.swap(w.chain_boxes);
         groups.swap(w.groups);
         boxes.swap(w.boxes);
         by_x.swap(w.by_x);
@@ -209,6 +314,7 @@ struct Lists {
     size_t bytes() const
     {
         return flags.capacity() + rings.capacity() * sizeof(Ring) + chains.capacity() * sizeof(SgStagedPath) +
+               chain_boxes.capacity() * sizeof(SgIntEnvelope) +
                groups.capacity() * sizeof(Group) + boxes.capacity() * sizeof(SgIntEnvelope) +
                by_x.capacity() * sizeof(int32_t);
     }
@@ -224,6 +330,7 @@ public:
         w_.flags.clear();
         w_.rings.clear();
         w_.chains.clear();
+        w_.chain_boxes.clear();
         w_.groups.clear();
         w_.boxes.clear();
         w_.by_x.clear();
@@ -296,9 +403,13 @@ SgStatus verify_rings(SgShape* shape, const Variant* variant)
     if (w.is_area && w.touching) {
         const SgStatus st = vf_rebuild(w);
         SgsShapeSortStoreFree(shape);
+        if (st == SG_SUCCESS) vf_flush_out_feature(shape, nullptr, long_path(variant));
         return st;
     }
-    if (w.is_area && w.rings.size() >= 2) return vf_check_containment(w);
+    if (w.is_area && w.rings.size() >= 2) {
+        if (SgStatus st = vf_check_containment(w)) return st;
+    }
+    vf_flush_out_feature(shape, &w.rings, long_path(variant));
     return SG_SUCCESS;
 }
 
@@ -313,10 +424,8 @@ SgStatus verify(SgShape* shape, const Variant* variant)
         SgStatus st = variant && variant->orient ? variant->orient(variant->user, shape) : SgsVerrot(shape);
         if (st) return st;
     }
-    if (type == SG_ENTITY_AREA || type == SG_ENTITY_SIMPLE_LINE) {
-        if (SgStatus st = verify_rings(shape, variant)) return st;
-    }
-    vf_flush_out_feature(shape);
+    if (type == SG_ENTITY_AREA || type == SG_ENTITY_SIMPLE_LINE) return verify_rings(shape, variant);
+    vf_flush_out_feature(shape, nullptr, long_path(variant));
     return SG_SUCCESS;
 }
 

@@ -93,12 +93,6 @@ int vf_linetest(Work& w, int32_t a1, int32_t a2, int32_t r1, int32_t r2)
     return 0;
 }
 
-SgIntEnvelope chain_box(const SgStagedPath& c)
-{
-    return {std::min(c.first_point->x, c.last_point->x), std::min(c.first_point->y, c.last_point->y),
-            std::max(c.first_point->x, c.last_point->x), std::max(c.first_point->y, c.last_point->y)};
-}
-
 bool joint_needs_test(const SgStagedPath& c1, const SgStagedPath& c2)
 {
     const bool flat1 = sgk::chain_is_flat(c1.path_class), flat2 = sgk::chain_is_flat(c2.path_class);
@@ -138,7 +132,7 @@ int swept_group_pair(Work& w, const Group& g1, const Group& g2)
     auto collect = [&](const Group& g) {
         std::vector<ChainBox> v;
         v.reserve(g.end_chain - g.first_chain);
-        for (uint32_t c = g.first_chain; c < g.end_chain; ++c) v.push_back({chain_box(w.chains[c]), c});
+        for (uint32_t c = g.first_chain; c < g.end_chain; ++c) v.push_back({w.chain_boxes[c], c});
         std::sort(v.begin(), v.end(), [&](const ChainBox& a, const ChainBox& b) { return lo(a.box) < lo(b.box); });
         return v;
     };
@@ -167,9 +161,9 @@ int group_pair(Work& w, const Group& g1, const Group& g2)
     const uint32_t n1 = g1.end_chain - g1.first_chain, n2 = g2.end_chain - g2.first_chain;
     if (static_cast<uint64_t>(n1) * n2 > 64) return swept_group_pair(w, g1, g2);
     for (uint32_t i = g1.first_chain; i < g1.end_chain; ++i) {
-        const SgIntEnvelope b1 = chain_box(w.chains[i]);
+        const SgIntEnvelope& b1 = w.chain_boxes[i];
         for (uint32_t j = g2.first_chain; j < g2.end_chain; ++j) {
-            if (!sgk::boxes_meet(b1, chain_box(w.chains[j]))) continue;
+            if (!sgk::boxes_meet(b1, w.chain_boxes[j])) continue;
             if (int r = chain_pair(w, g2, i, j)) return r;
         }
     }

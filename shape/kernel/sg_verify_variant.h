@@ -26,6 +26,10 @@ struct Variant {
     /* The caller has just settled the shape's envelope, ranges and kind with SgsNvelop and
      * moved no point since: the check does not settle them again. */
     bool envelope_settled = false;
+    /* Verification without its shortcuts: the cached measures from SgsShapeArea and
+     * SgsShapeLength, every ring through the full sweep. The answers are the same; tests
+     * compare the two. */
+    bool long_path = false;
     void* user = nullptr;
 };
 

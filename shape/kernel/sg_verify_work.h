@@ -44,6 +44,7 @@ struct Ring {
     uint32_t chains_first, chains_end;
     uint32_t groups_first, groups_end;
     double area;
+    double length;  // planar, summed from the first segment on
     SgIntEnvelope envelope;
     int32_t part;
     int32_t index;
@@ -62,6 +63,7 @@ struct Work {
     std::vector<uint8_t> flags;
     std::vector<Ring> rings;
     std::vector<SgStagedPath> chains;
+    std::vector<SgIntEnvelope> chain_boxes;  // one a chain, from its end points
     std::vector<Group> groups;
     std::vector<SgIntEnvelope> boxes;  // the levels of every ring's group tree
     std::vector<int32_t> by_x;         // the sweep's ring order
@@ -83,7 +85,8 @@ struct Work {
     }
 };
 
-/* Chains and groups of every ring (with the ring envelopes and group trees); sets vertical. */
+/* Chains and lengths of every ring, then its groups (with the chain boxes, ring envelopes and
+ * group trees); vf_parse_paths sets vertical. */
 void vf_parse_paths(Work& w);
 void vf_parse_groups(Work& w);
 
