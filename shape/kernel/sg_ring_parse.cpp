@@ -231,6 +231,14 @@ SgStatus find_short_nodes(const SgSimpleIntPoint* pts, int32_t first, size_t n, 
     return SG_SUCCESS;
 }
 
+// Where a point falls in the node finder's hash tables.
+size_t point_hash(const SgSimpleIntPoint& p)
+{
+    uint64_t h = static_cast<uint64_t>(p.x) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ static_cast<uint64_t>(p.y)) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
 // Per point of a part (first, n points): link[i] = -2 when its x, y occurs once, -1 for the
 // first of several occurrences, else the array index of the previous occurrence.
 
@@ -248,9 +256,7 @@ bool link_by_hash(const SgSimpleIntPoint* pts, int32_t first, size_t n, Scratch&
     size_t budget = 8 * n + 64;
     for (size_t i = 0; i < n; ++i) {
         const SgSimpleIntPoint& p = pts[i];
-        uint64_t h = static_cast<uint64_t>(p.x) * 0x9E3779B97F4A7C15ull;
-        h = (h ^ static_cast<uint64_t>(p.y)) * 0xC2B2AE3D27D4EB4Full;
-        size_t slot = static_cast<size_t>(h ^ (h >> 32)) & mask;
+        size_t slot = point_hash(p) & mask;
         for (;;) {
             const int32_t j = table[slot];
             if (j < 0) {
@@ -294,14 +300,65 @@ void link_by_sort(const SgSimpleIntPoint* pts, int32_t first, size_t n, Scratch&
     }
 }
 
+// Whether the part of n points is one simple ring: its last point repeats its first and no
+// other x, y occurs twice. The points but the last go into a hash table (slots hold position
+// + 1, 0 empty, cleared by the caller). False when the part is not one simple ring, and also
+// when the probes pass a budget linear in n (points made to collide): the caller then finds
+// the nodes in full, which answers alike in every case.
+template <typename Slot>
+bool one_simple_ring(const SgSimpleIntPoint* pts, size_t n, Slot* table, size_t mask)
+{
+    if (n < 2 || !same_xy(pts[0], pts[n - 1])) return false;
+    size_t budget = 8 * n + 64;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        size_t slot = point_hash(pts[i]) & mask;
+        for (;;) {
+            const size_t j = table[slot];
+            if (j == 0) {
+                table[slot] = static_cast<Slot>(i + 1);
+                break;
+            }
+            if (same_xy(pts[j - 1], pts[i])) return false;
+            slot = (slot + 1) & mask;
+            if (budget-- == 0) return false;
+        }
+    }
+    return true;
+}
+
+// The two nodes of a part that is one simple ring: its first point and its closing one.
+void two_nodes(int32_t first, int32_t last, std::vector<Node>& nodes)
+{
+    nodes.clear();
+    nodes.push_back(Node{first, -1, 0, 0, 0});
+    nodes.push_back(Node{last, 0, 0, 0, 0});
+}
+
 // The repeated vertices of the part first..last in array order, each linked to the previous
 // occurrence of its x, y. -2030 when the part does not close (fewer than two nodes, or the
-// first or last node is not the part's first or last point).
-SgStatus find_nodes(const SgShape* shape, int32_t first, int32_t last, Scratch& s)
+// first or last node is not the part's first or last point). Unless full, a part that is one
+// simple ring is recognised first by a table of its points alone.
+SgStatus find_nodes(const SgShape* shape, int32_t first, int32_t last, Scratch& s, bool full = false)
 {
     const SgSimpleIntPoint* pts = shape->points + first;
     const auto n = static_cast<size_t>(last - first + 1);
-    if (n <= kShortPart) return find_short_nodes(pts, first, n, s.nodes);
+    if (n <= kShortPart) {
+        uint8_t table[64] = {};
+        if (!full && one_simple_ring(pts, n, table, 63)) {
+            two_nodes(first, last, s.nodes);
+            return SG_SUCCESS;
+        }
+        return find_short_nodes(pts, first, n, s.nodes);
+    }
+    if (!full) {
+        size_t cap = 64;
+        while (cap < 2 * n) cap <<= 1;
+        s.table.assign(cap, 0);
+        if (one_simple_ring(pts, n, s.table.data(), cap - 1)) {
+            two_nodes(first, last, s.nodes);
+            return SG_SUCCESS;
+        }
+    }
     if (!link_by_hash(pts, first, n, s)) link_by_sort(pts, first, n, s);
     // Nodes in array order; link then holds each node's position, for the later occurrences.
     std::vector<int32_t>& link = s.link;
@@ -812,7 +869,7 @@ SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant
     size_t parts = 0;
     for (int32_t probe = 0, f = 0, l = 0; next_part(shape, probe, f, l, gap);) ++parts;
     for (size_t p = 0; next_part(shape, from, first, last, gap); ++p) {
-        if (SgStatus st = find_nodes(shape, first, last, scratch)) return st;
+        if (SgStatus st = find_nodes(shape, first, last, scratch, variant.full_path)) return st;
         if (g.nodes.size() == 2 && parts == 1) {  // one simple ring: oriented in place
             shape->area = 0;
             if (mode == 1) return SG_SUCCESS;

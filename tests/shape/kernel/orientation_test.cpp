@@ -4,6 +4,7 @@
 // polygons checked against GEOS.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <random>
@@ -354,6 +355,69 @@ TEST(RingOrientation, ShortcutsAgreeOnRandomRuns)
             const std::string diff = compare_paths(raw, mode);
             EXPECT_EQ(diff, "") << "run " << t << ", mode " << mode;
             differing += !diff.empty();
+        }
+    }
+}
+
+// Rings of every length around the switch from comparing all pairs to hashing, each as a
+// simple ring, touching itself at one vertex, crossing an earlier vertex's position only
+// nearby, and not closing; both paths give the same shape. Points that all fall on one hash
+// slot pass the probe budget and take the long way, which must agree too.
+TEST(RingOrientation, SimpleRingTestAgreesAtEveryLength)
+{
+    // n distinct vertices on a circle, closed; clockwise when cw.
+    auto polygon = [](int n, bool cw) {
+        Ring r;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * (cw ? n - i : i) / n;
+            r.push_back({static_cast<int64_t>(100000 + 50000 * std::cos(a)), static_cast<int64_t>(100000 + 50000 * std::sin(a))});
+        }
+        r.push_back(r.front());
+        return r;
+    };
+    auto colliding = [](int n) {
+        Ring r;
+        for (int64_t x = 0; x < n; ++x) {
+            const uint64_t y = (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ 0x1234567ull;
+            r.push_back({x, static_cast<int64_t>(y)});
+        }
+        r.push_back(r.front());
+        return r;
+    };
+    for (int n : {3, 4, 11, 22, 23, 24, 25, 26, 40, 63, 64, 65, 200}) {
+        for (bool cw : {false, true}) {
+            const Ring simple = polygon(n, cw);
+            Ring touching = simple;  // a middle vertex moved onto an earlier one
+            if (n >= 4) touching[static_cast<size_t>(n / 2 + 1)] = touching[1];
+            Ring near = simple;  // the same vertex moved next to it only
+            if (n >= 4) near[static_cast<size_t>(n / 2 + 1)] = {touching[1].x + 1, touching[1].y};
+            Ring start_again = simple;  // the first vertex repeated inside the ring
+            if (n >= 4) start_again[static_cast<size_t>(n / 2)] = simple.front();
+            Ring open_ring = simple;
+            open_ring.back().x += 1;
+            Ring tail_hit = simple;  // the closing point's neighbour repeats the second point
+            if (n >= 4) tail_hit[static_cast<size_t>(n - 1)] = simple[1];
+            const std::vector<std::pair<const char*, Ring>> rings = {
+                {"simple", simple},          {"touching", touching}, {"near", near},
+                {"start repeated", start_again}, {"not closed", open_ring}, {"last repeats second", tail_hit},
+            };
+            for (const auto& [name, ring] : rings) {
+                for (int mode : {0, 1}) {
+                    RawShape one;
+                    one.points = ring;
+                    EXPECT_EQ(compare_paths(one, mode), "") << name << ", n " << n << ", cw " << cw << ", mode " << mode;
+                    RawShape two = one;  // the same ring as a second part
+                    two.points.insert(two.points.begin(), P{-1, 0});
+                    const Ring first = square(0, 0, 10, 10);
+                    two.points.insert(two.points.begin(), first.begin(), first.end());
+                    EXPECT_EQ(compare_paths(two, mode), "") << name << " second, n " << n << ", cw " << cw << ", mode " << mode;
+                }
+            }
+        }
+        for (int mode : {0, 1}) {
+            RawShape one;
+            one.points = colliding(n);
+            EXPECT_EQ(compare_paths(one, mode), "") << "colliding, n " << n << ", mode " << mode;
         }
     }
 }
