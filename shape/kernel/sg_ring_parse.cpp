@@ -798,10 +798,7 @@ Fast rewrite_in_place(SgShape* shape, int mode, Scratch& s, SgStatus& status)
         return Fast::kDone;
     }
     double area = 0;
-    size_t k = 0;
-    from = 0;
-    while (next_part(shape, from, first, last, gap)) {
-        double a = s.areas[k++];
+    auto orient = [&](double a) {
         if (a < 0) {  // as fix_ring_rotation turns it
             std::reverse(shape->points + first, shape->points + last + 1);
             if (shape->zvalues) S_revcoord(shape->zvalues + first, shape->zvalues + last);
@@ -809,6 +806,13 @@ Fast rewrite_in_place(SgShape* shape, int mode, Scratch& s, SgStatus& status)
             a = -a;
         }
         area += a;
+    };
+    if (parts == 1) {
+        orient(s.areas[0]);  // first and last still bound the one part
+    } else {
+        size_t k = 0;
+        from = 0;
+        while (next_part(shape, from, first, last, gap)) orient(s.areas[k++]);
     }
     if (!one_ring) settle_separators(shape);
     shape->area = area;
