@@ -124,13 +124,16 @@ SgStatus measure_to_system(int64_t* out, const Axis& ax, double v, double bound)
 // catalog origin is a whole number of system units) and V an integer, V + origin x units is
 // the exact grid count above zero, so one correctly rounded division gives the double nearest
 // the grid value. The truncation form keeps its own snapping.
+inline double exact_to_plane(double system, const Axis& ax)
+{
+    const double s = system + ax.origin_units;
+    if (std::fabs(s) < kTwo53 && std::fabs(system) <= ax.exact_limit) return s / ax.decode_units;
+    return ax.origin + system / ax.units;
+}
+
 double to_plane(double system, const Axis& ax, bool truncate)
 {
-    if (!truncate) {
-        const double s = system + ax.origin_units;
-        if (std::fabs(s) < kTwo53 && std::fabs(system) <= ax.exact_limit) return s / ax.decode_units;
-        return ax.origin + system / ax.units;
-    }
+    if (!truncate) return exact_to_plane(system, ax);
     const double t = system / ax.units + ax.half;
     return ax.origin + (t - std::fmod(t, ax.step));
 }
@@ -142,6 +145,24 @@ int32_t source_index(int32_t i, int32_t count, int reverse)
     return reverse == 1 ? count - 1 - i : i;
 }
 
+// The run of leading points whose x and y both lie in range, converted with the value rule's
+// arithmetic and without its per-value branches (a NaN value or sum fails the range test, as
+// in to_system). Answers the index of the first point left for the checked loop.
+int32_t xy_to_system(const Axis& ax, const Axis& ay, int32_t count, const SgSimplePoint* in,
+                     SgSimpleIntPoint* out, double bound)
+{
+    const double ox = ax.origin, ux = ax.units, oy = ay.origin, uy = ay.units;
+    int32_t i = 0;
+    for (; i < count; ++i) {
+        const double a = (in[i].x - ox) * ux + 0.5;
+        const double b = (in[i].y - oy) * uy + 0.5;
+        if (!(a > 0.0 && a <= bound && b > 0.0 && b <= bound)) break;
+        out[i].x = static_cast<int64_t>(a);
+        out[i].y = static_cast<int64_t>(b);
+    }
+    return i;
+}
+
 SgStatus simple_points_to_system(const SgCoordRef* cr, int32_t count, const SgSimplePoint* in,
                                  const double* zin, const double* min, SgSimpleIntPoint* out,
                                  int64_t* zout, int64_t* mout)
@@ -149,7 +170,7 @@ SgStatus simple_points_to_system(const SgCoordRef* cr, int32_t count, const SgSi
     const double bound = bound_of(cr);
     const SystemAxes axes(cr);
     const Axis &ax = axes.x, &ay = axes.y, &az = axes.z, &am = axes.m;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = xy_to_system(ax, ay, count, in, out, bound); i < count; ++i) {
         SgStatus st = coord_to_system(&out[i].x, ax, in[i].x, bound);
         if (st == SG_SUCCESS) st = coord_to_system(&out[i].y, ay, in[i].y, bound);
         if (st != SG_SUCCESS) return st;
@@ -177,6 +198,16 @@ SgStatus simple_points_to_system(const SgCoordRef* cr, int32_t count, const SgSi
     return SG_SUCCESS;
 }
 
+// x and y of points in stored order to plane, without truncation.
+void xy_to_plane(const Axis& ax, const Axis& ay, int32_t count, const SgSimpleIntPoint* in, SgSimplePoint* out)
+{
+    const Axis x = ax, y = ay;
+    for (int32_t i = 0; i < count; ++i) {
+        out[i].x = exact_to_plane(static_cast<double>(in[i].x), x);
+        out[i].y = exact_to_plane(static_cast<double>(in[i].y), y);
+    }
+}
+
 void simple_points_to_plane(const SgCoordRef* cr, int32_t count, int reverse,
                             const SgSimpleIntPoint* in, const int64_t* zin, const int64_t* min,
                             SgSimplePoint* out, double* zout, double* mout, bool truncate)
@@ -184,6 +215,17 @@ void simple_points_to_plane(const SgCoordRef* cr, int32_t count, int reverse,
     // z and measure axes only where they are read: most shapes have neither.
     const Axis ax = axis_x(cr), ay = axis_y(cr);
     const Axis az = zout && zin ? axis_z(cr) : Axis{}, am = mout && min ? axis_m(cr) : Axis{};
+    if (!truncate && reverse != 1) {
+        xy_to_plane(ax, ay, count, in, out);
+        if (zout) {
+            for (int32_t i = 0; i < count; ++i) zout[i] = zin ? to_plane(static_cast<double>(zin[i]), az, false) : 0.0;
+        }
+        if (mout) {
+            for (int32_t i = 0; i < count; ++i)
+                mout[i] = (min && min[i] >= 0) ? to_plane(static_cast<double>(min[i]), am, false) : kNaN;
+        }
+        return;
+    }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t s = source_index(i, count, reverse);
         out[i].x = to_plane(static_cast<double>(in[s].x), ax, truncate);

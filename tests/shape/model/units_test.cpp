@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "model_fixtures.h"
 
@@ -284,6 +286,99 @@ TEST(Envelopes, InsideOutGivesTheEmptyEnvelopeBothWays)
     ASSERT_EQ(SgsEnvelopeToPlane(cr.get(), &ie, &pe), 0);
     EXPECT_DOUBLE_EQ(pe.minx, -9.5);
     EXPECT_DOUBLE_EQ(pe.maxy, 1);
+}
+
+// The stored-order x and y loops of the plain-array forms answer what the per-value rule does:
+// to plane they equal the reversed form read backwards and the point-record form; to system
+// they equal the point-record form value for value, with the same status and the same points
+// written up to a failure, whichever coordinate of which point fails.
+struct UnitsFrame {
+    double origin_x, origin_y, units;
+    int precision;
+};
+const UnitsFrame kFrames[] = {
+    {-400, -400, 999999999.9999998, 0}, // geographic default: units a few ulps off a whole number
+    {-5120900, -9998100, 10000, 64},    // projected default
+    {0.25, -3.3, 3048.006096012192, 32}, // fractional units, origin no whole number of units
+    {0, 0, 1, 0},
+};
+
+TEST(XYLoops, ToPlaneEqualsTheReversedAndPointRecordForms)
+{
+    const int64_t big = int64_t{1} << 52;
+    const SgSimpleIntPoint in[] = {{0, 0},       {1, 2},       {400000000000, 400000000000},
+                                   {big, big - 1}, {-3, 7},    {123456789012345, 98765},
+                                   {SG_EMPTY_INT_ENVELOPE_MIN, 5}};
+    constexpr int32_t n = sizeof in / sizeof in[0];
+    for (const UnitsFrame& f : kFrames) {
+        auto cr = make_coordref();
+        ASSERT_EQ(SgCoordRefSetXY(cr.get(), f.origin_x, f.origin_y, f.units), 0);
+        SgSimpleIntPoint backwards[n];
+        SgIntPoint records[n];
+        for (int32_t i = 0; i < n; ++i) {
+            backwards[i] = in[n - 1 - i];
+            records[i] = {in[i].x, in[i].y, 0, -1};
+        }
+        SgSimplePoint fwd[n], rev[n];
+        SgPoint rec[n];
+        SgsSimplePointsToPlane(cr.get(), n, 0, in, nullptr, nullptr, fwd, nullptr, nullptr);
+        SgsSimplePointsToPlane(cr.get(), n, 1, backwards, nullptr, nullptr, rev, nullptr, nullptr);
+        SgsPointsToPlane(cr.get(), n, 0, records, rec);
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(std::memcmp(&fwd[i], &rev[i], sizeof fwd[i]), 0) << "units " << f.units << " point " << i;
+            EXPECT_EQ(std::memcmp(&fwd[i].x, &rec[i].x, sizeof(double)), 0) << "units " << f.units << " point " << i;
+            EXPECT_EQ(std::memcmp(&fwd[i].y, &rec[i].y, sizeof(double)), 0) << "units " << f.units << " point " << i;
+        }
+    }
+}
+
+TEST(XYLoops, ToSystemEqualsThePointRecordFormUpToTheFirstFailure)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    // Each row is one array; the failing coordinate moves between x and y and along the array.
+    const std::vector<std::vector<SgSimplePoint>> rows = {
+        {},
+        {{10, 20}, {11.5, 21.25}, {12, 22}},
+        {{10, 20}, {kNaN, 21}, {12, 22}},
+        {{10, 20}, {11, kNaN}, {12, 22}},
+        {{-1e6, 20}, {11, 21}},
+        {{10, 20}, {11, -1e6}},
+        {{10, 20}, {11, 21}, {1e12, 22}},
+        {{10, 20}, {11, 21}, {12, 1e12}},
+        {{10, inf}, {11, 21}},
+        {{-inf, 20}},
+        {{1e300, -1e300}},
+        // The ends of the range: a sum of exactly 0 fails, one at the bound passes.
+        {{1, 1}, {-0.5, 3}},
+        {{1, 1}, {3, -0.5}},
+        {{-0.4, 2147483646.4}, {2147483647.0, 1}},
+        {{1, 9007199254740990.0}, {9007199254740991.0, 1}},
+    };
+    for (const UnitsFrame& f : kFrames) {
+        auto cr = make_coordref();
+        ASSERT_EQ(SgCoordRefSetXY(cr.get(), f.origin_x, f.origin_y, f.units), 0);
+        ASSERT_EQ(SgCoordRefSetPrecision(cr.get(), f.precision), 0);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const auto& row = rows[r];
+            const int32_t n = static_cast<int32_t>(row.size());
+            std::vector<SgSimpleIntPoint> got(row.size() + 1, SgSimpleIntPoint{77, 77});
+            const int st = SgsSimplePointsToSystem(cr.get(), n, row.data(), nullptr, nullptr, got.data(),
+                                                   nullptr, nullptr);
+            int want = SG_SUCCESS;
+            int32_t i = 0;
+            for (; i < n; ++i) {
+                const SgPoint p{row[i].x, row[i].y, 0, kNaN};
+                SgIntPoint q{77, 77, 0, 0};
+                want = SgsPointsToSystem(cr.get(), 1, &p, &q);
+                if (want != SG_SUCCESS) break;
+                EXPECT_EQ(got[i].x, q.x) << "units " << f.units << " row " << r << " point " << i;
+                EXPECT_EQ(got[i].y, q.y) << "units " << f.units << " row " << r << " point " << i;
+            }
+            EXPECT_EQ(st, want) << "units " << f.units << " row " << r;
+            for (int32_t k = i + 1; k <= n; ++k)
+                EXPECT_EQ(got[k].x, 77) << "nothing written past the failing point: row " << r << " point " << k;
+        }
+    }
 }
 
 }  // namespace
