@@ -138,22 +138,29 @@ struct SeriesPoint {
     double lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy;
 };
 
-// The ellipsoidal forward series at point = {lambda (from the central meridian), phi}, minus
-// target, keeping in *sp what the Jacobian needs (see series_jacobian) when sp is given.
+// The sines and cosines of a latitude and of its double, which the radius (qo_n), the
+// rectifying latitude and the coefficients share; phi is the latitude moved off a pole.
+struct SeriesTrig {
+    double phi, sphi, cphi, r, s2;
+};
+
+inline SeriesTrig series_trig(double latitude)
+{
+    const double phi = std::fabs(latitude) < kFarFromPole ? latitude : off_pole(latitude);
+    return SeriesTrig{phi, std::sin(phi), std::cos(phi), std::cos(2.0 * phi), std::sin(2.0 * phi)};
+}
+
+// The ellipsoidal forward series at longitude lam (from the central meridian) with the trig
+// values t of its latitude, minus target, keeping in *sp what the Jacobian needs (see
+// series_jacobian) when sp is given.
 template <bool kKeep>
-void series_value(const double point[2], const double target[2], const double* d, double residual[2],
-                         SeriesPoint* sp)
+inline void series_from_trig(double lam, const SeriesTrig& t, const double target[2], const double* d,
+                             double residual[2], SeriesPoint* sp)
 {
     const double eps = d[0], mu0 = d[1], R = d[2], a = d[3], e2 = d[4], k0 = d[5];
-    const double lam = point[0];
-    const double phi = std::fabs(point[1]) < kFarFromPole ? point[1] : off_pole(point[1]);
-    // The sines and cosines of phi and 2 phi are computed once and shared by the radius
-    // (qo_n), the rectifying latitude and the coefficients.
-    const double sphi = std::sin(phi), cphi = std::cos(phi);
+    const double phi = t.phi, sphi = t.sphi, cphi = t.cphi, r = t.r, s2 = t.s2;
     const double N = a / std::sqrt(1.0 - e2 * sphi * sphi);  // qo_n
     const double E = k0 * N;
-    const double r = std::cos(2.0 * phi);
-    const double s2 = std::sin(2.0 * phi);
     const double mu = qo_phi_to_mu_wconst_trig(d + kMuBlock, e2, phi, s2, r);
     const double L = lam * lam;
 
@@ -172,6 +179,15 @@ void series_value(const double point[2], const double target[2], const double* d
     residual[0] = x - target[0];
     residual[1] = y - target[1];
     if constexpr (kKeep) *sp = SeriesPoint{lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy};
+}
+
+// The ellipsoidal forward series at point = {lambda (from the central meridian), phi}, minus
+// target, keeping in *sp what the Jacobian needs when sp is given.
+template <bool kKeep>
+void series_value(const double point[2], const double target[2], const double* d, double residual[2],
+                  SeriesPoint* sp)
+{
+    series_from_trig<kKeep>(point[0], series_trig(point[1]), target, d, residual, sp);
 }
 
 // The exact Jacobian of the series at the point series_value evaluated: row 0 (dx/dlambda,
@@ -289,11 +305,21 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
         gk_forward_sphere(parm, n, xy, d);
         return n;
     }
+    // Blocks of points: the library's sines and cosines of each point first, then the series
+    // arithmetic of each, so that the arithmetic of neighbouring points overlaps in the
+    // processor rather than waiting behind the calls. Each point's operations are the same.
+    constexpr int kBlock = 16;
     const double origin[2] = {0.0, 0.0};
-    for (int i = 0; i < n; ++i) {
-        double* p = xy + 2 * i;
-        double point[2] = {qo_prj::reduce_half_turn(p[0] - parm[2]), p[1]};
-        series_value<false>(point, origin, d, p, nullptr);
+    SeriesTrig trig[kBlock];
+    double lam[kBlock];
+    for (int start = 0; start < n; start += kBlock) {
+        const int count = std::min(kBlock, n - start);
+        double* block = xy + 2 * start;
+        for (int j = 0; j < count; ++j) {
+            lam[j] = qo_prj::reduce_half_turn(block[2 * j] - parm[2]);
+            trig[j] = series_trig(block[2 * j + 1]);
+        }
+        for (int j = 0; j < count; ++j) series_from_trig<false>(lam[j], trig[j], origin, d, block + 2 * j, nullptr);
     }
     return n;
 }

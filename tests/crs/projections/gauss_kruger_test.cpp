@@ -14,6 +14,7 @@
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/math/qo_ellipsoid.h"
+#include "crs/math/qo_tolerance.h"
 #include "crs/projections/prj_newton.h"
 #include "tests/crs/projections/projection_record_support.h"
 
@@ -225,6 +226,44 @@ TEST(GaussKruger, NothingToConvert)
     ASSERT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 2, pts, nullptr, nullptr), 2);
     EXPECT_TRUE(std::isnan(pts[0]) && std::isnan(pts[1]));
     EXPECT_TRUE(std::isfinite(pts[2]) && std::isfinite(pts[3]));
+}
+
+// The ellipsoidal forward converts an array in blocks of points; every point of arrays of any
+// length, across block boundaries, comes out as the series alone gives it at that point, to
+// the bit: near and far from the central meridian, at and beyond the poles, past a half turn.
+TEST(GaussKruger, ForwardOfAnArrayEqualsTheSeriesPointByPoint)
+{
+    const Parms p(9, 0.9996, 0);
+    const qo_spheroid_ae sph{6378137.0, kWgs84E2};
+    qo_constants* c = qo_constants_new();
+    ASSERT_EQ(qo_prj_gauss_kruger_vector.constfunc(c, &sph, p.v), 126);
+    auto* d = qo_constants_dvals(c);
+    const double table[][2] = {{9, 0},     {9, 45},   {7.2, 40.1}, {10.9, -33.3}, {-171, 10}, {189, -10},
+                               {9, 90},    {9, -90},  {40, 89.99}, {-60, -89.5},  {60, 30},   {15, 1.5 / kDeg},
+                               {8.5, -1e-9}, {100, 0}, {-80, 60},  {9.000001, 52}, {170, -60}};
+    constexpr int kTable = sizeof table / sizeof table[0];
+    for (int n : {1, 2, 15, 16, 17, 31, 32, 33, 50}) {
+        std::vector<double> xy(2 * static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            xy[2 * i] = table[(i * 7) % kTable][0] * kDeg;
+            xy[2 * i + 1] = table[(i * 7) % kTable][1] * kDeg;
+        }
+        const std::vector<double> given = xy;
+        ASSERT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, n, xy.data(), nullptr, nullptr), n);
+        for (int i = 0; i < n; ++i) {
+            double lam = given[2 * i] - p.v[2];
+            if (std::fabs(lam) > M_PI) lam = qo_delta(lam);
+            double point[2] = {lam, given[2 * i + 1]}, origin[2] = {0, 0}, series[2];
+            qo_local_lamphi_to_xy(point, origin, nullptr, d, series, nullptr);
+            EXPECT_EQ(xy[2 * i], series[0]) << n << " " << i;
+            EXPECT_EQ(xy[2 * i + 1], series[1]) << n << " " << i;
+            double alone[2] = {given[2 * i], given[2 * i + 1]};
+            ASSERT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 1, alone, nullptr, nullptr), 1);
+            EXPECT_EQ(xy[2 * i], alone[0]) << n << " " << i;
+            EXPECT_EQ(xy[2 * i + 1], alone[1]) << n << " " << i;
+        }
+    }
+    qo_constants_del(c);
 }
 
 }  // namespace
