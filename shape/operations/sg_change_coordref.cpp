@@ -96,6 +96,78 @@ SgStatus geographic_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     return clip_geographic(w.get(), result, cache);
 }
 
+/* settled_extent's walk over a shape with separators or repeated x/y: the conditions entry by
+ * entry, the box (into *env) over the entries that are not separators. */
+bool settled_parts(const SgShape* s, int32_t least, SgIntEnvelope* env)
+{
+    const int32_t n = s->numpts;
+    const SgSimpleIntPoint* p = s->points;
+    if (sgmodel::is_separator(p[0]) || sgmodel::is_separator(p[n - 1])) return false;
+    const int64_t* z = s->zvalues;
+    const int64_t* m = s->mvalues;
+    SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
+    int32_t part_start = 0, separators = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        const SgSimpleIntPoint q = p[i];
+        if (q.x == -1 && q.y == -1) return false;
+        const bool separator = sgmodel::is_separator(q);
+        if (q.x == p[i - 1].x && q.y == p[i - 1].y && (separator || !z || z[i] == z[i - 1])) return false;
+        if (separator) {
+            if (i - part_start < least || (z && z[i] != 0) || (m && m[i] != 0)) return false;
+            ++separators;
+            part_start = i + 1;
+            continue;
+        }
+        e.minx = q.x < e.minx ? q.x : e.minx;
+        e.maxx = q.x > e.maxx ? q.x : e.maxx;
+        e.miny = q.y < e.miny ? q.y : e.miny;
+        e.maxy = q.y > e.maxy ? q.y : e.maxy;
+    }
+    const int base = s->entity & 0xFF;
+    if (n - part_start < least || e.minx < 0 || e.miny < 0) return false;
+    if (s->entity != (separators > 0 ? base | SG_ENTITY_MULTIPART : base)) return false;
+    *env = e;
+    return true;
+}
+
+/* settled_extent: normalising would leave the entries as they are and succeed when there is
+ * no deleted mark, no point repeating the one before, no separator first, last or carrying z
+ * or a measure, every part is long enough, no coordinate is out of range and the multipart
+ * bit is as the separators set it. */
+bool settled_extent(const SgShape* s, SgEnvelope* extent)
+{
+    const int base = s->entity & 0xFF;
+    if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE && base != SG_ENTITY_AREA) return false;
+    if (SgShapeIsParametric(s) || (s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) return false;
+    const int32_t n = s->numpts;
+    const SgSimpleIntPoint* p = s->points;
+    if (n < 1 || !p) return false;
+    const int32_t least = base == SG_ENTITY_AREA ? 4 : 2;
+    // Over all entries: the box, and whether an entry repeats the one before. With no negative
+    // coordinate there is neither mark nor separator (both have x -1), so the shape is one part.
+    SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
+    bool repeated = false;
+    for (int32_t i = 1; i < n; ++i) {
+        const SgSimpleIntPoint q = p[i];
+        e.minx = q.x < e.minx ? q.x : e.minx;
+        e.maxx = q.x > e.maxx ? q.x : e.maxx;
+        e.miny = q.y < e.miny ? q.y : e.miny;
+        e.maxy = q.y > e.maxy ? q.y : e.maxy;
+        repeated |= q.x == p[i - 1].x && q.y == p[i - 1].y;
+    }
+    if (e.minx >= 0 && e.miny >= 0 && !repeated) {
+        if (n < least || s->entity != base) return false;
+    } else if (!settled_parts(s, least, &e)) {
+        return false;
+    }
+    const SgCoordRef* c = s->coordref;
+    SgsValueToPlane(e.minx, &extent->minx, c->falsex, c->xyunits, c->xycround, c->xyhalfsu);
+    SgsValueToPlane(e.miny, &extent->miny, c->falsey, c->xyunits, c->xycround, c->xyhalfsu);
+    SgsValueToPlane(e.maxx, &extent->maxx, c->falsex, c->xyunits, c->xycround, c->xyhalfsu);
+    SgsValueToPlane(e.maxy, &extent->maxy, c->falsey, c->xyunits, c->xycround, c->xyhalfsu);
+    return true;
+}
+
 /* G and K agree: the target's horizon cut nothing. */
 bool unchanged_by_clip(SgShape* g, SgShape* k)
 {
@@ -117,15 +189,19 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     // Where a clip would give back a copy of its shape the steps after it read the shape itself,
     // and a geographic clip that cut nothing passes the direct test. A geographic source is
     // read in place when its copy would be the same (not parametric), reading its extent
-    // changes nothing in it (its extent is current) and the world window leaves it uncut.
+    // changes nothing in it (its extent is current, or normalising it would change nothing and
+    // the extent is read without it) and the world window leaves it uncut.
     ShapePtr own_s, own_g, own_k;
     SgShape *s = nullptr, *g = nullptr, *k = nullptr;
     bool kept = false;
     SgEnvelope e;
-    if (!src_projected && !SgShapeIsParametric(source) && (source->flags & SG_FLAG_EXTENT_VALID) &&
-        SgShapeGetExtent(source, 0, &e) == SG_SUCCESS &&
+    const SgEnvelope* known = nullptr;
+    const bool current = source->flags & SG_FLAG_EXTENT_VALID;
+    if (!src_projected && !SgShapeIsParametric(source) &&
+        (current ? SgShapeGetExtent(source, 0, &e) == SG_SUCCESS : settled_extent(source, &e)) &&
         project_detail::within_window(e, angular_factor(geographic_of(target->coordsys)))) {
         s = source;
+        known = &e;
     } else {
         if (SgStatus st = work_shape(cache, WorkSlot::source, source->coordref, own_s, &s)) return st;
         if (src_projected) {
@@ -141,7 +217,8 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     // A one-part line intermediate may come without its length, which only a clip that cuts
     // or copies it reads: the clip computes it first, and the projection reads the entries.
     bool pending = false;
-    SgStatus st = project_to_gcs(s, target, gt, direction, g, cache, tgt_projected ? &pending : nullptr);
+    SgStatus st = project_to_gcs(s, target, gt, direction, g, cache, tgt_projected ? &pending : nullptr,
+                                 known);
     if (st == SG_WORLD_ENCLOSED) return make_pcs_horizon_polygon(result, cache);
     if (st) return st;
     if (!tgt_projected) return clip_geographic(g, result, cache);

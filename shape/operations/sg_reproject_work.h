@@ -182,12 +182,19 @@ qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool project
  * keeps the answer. */
 bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs);
 
-/* The conversion into the geographic intermediate, with the cache's answers. Given
+/* The conversion into the geographic intermediate, with the cache's answers. extent, when
+ * given, is the source's extent as SgShapeGetExtent answers it, for a source read in place
+ * whose record is not to be touched. Given
  * length_pending, a one-part line for a projected target may be left with its length not yet
  * computed (*length_pending set): the caller reads only its entries and extent until
  * settle_line_measures has run, which leaves the record that verification would have made. */
 SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* g,
-                        SgHorizonCache* cache, bool* length_pending = nullptr);
+                        SgHorizonCache* cache, bool* length_pending = nullptr, const SgEnvelope* extent = nullptr);
+
+/* The extent of a line or area as SgShapeGetExtent answers it, read without touching the
+ * shape, where normalising the shape would change none of its entries nor its type; false
+ * where it would (or would fail), for the caller to normalise a copy. */
+bool settled_extent(const SgShape* s, SgEnvelope* extent);
 
 /* The length and cached measures of a line that verification leaves, marked current. */
 void settle_line_measures(SgShape* line);

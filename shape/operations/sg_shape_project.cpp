@@ -288,7 +288,7 @@ SgStatus finish(SgShape* shape)
 }  // namespace project_detail
 
 SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* g,
-                        SgHorizonCache* cache, bool* length_pending)
+                        SgHorizonCache* cache, bool* length_pending, const SgEnvelope* extent)
 {
     if (length_pending) *length_pending = false;
     using namespace project_detail;
@@ -300,7 +300,8 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     SgShape* w = source;
     if (tgt_pcs && !src_pcs) {
         SgEnvelope e;
-        if (SgStatus st = SgShapeGetExtent(source, 0, &e)) return st;
+        if (extent) e = *extent;
+        else if (SgStatus st = SgShapeGetExtent(source, 0, &e)) return st;
         const SgEnvelope win{-kWindowLon / ft, -kWindowLat / ft, kWindowLon / ft, kWindowLat / ft};
         const bool beyond_all = e.minx < win.minx && e.miny < win.miny && e.maxx > win.maxx && e.maxy > win.maxy;
         const bool within = within_window(e, ft);

@@ -1101,3 +1101,152 @@ TEST(Reproject, PartRangesAreTheRunsBetweenSeparators)
 }
 
 }  // namespace
+
+namespace {
+
+// A shape record written entry by entry, as a caller of the library may hand one over: x/y in
+// degrees coded with the coordinate reference, kSep a separator, kDel a deleted mark and kNeg a
+// point coded with a negative x, out of the coding's range.
+constexpr double kSep = 1e300, kDel = -1e300, kNeg = -2e300;
+
+struct RawCase {
+    const char* what;
+    int16_t entity;
+    std::vector<SgSimplePoint> points;
+    bool settled;                  // read in place: normalising changes nothing
+    bool with_z = false, with_m = false;
+    std::vector<double> z = {};    // per entry when given, else 10 * index
+    int64_t separator_z = 0;
+};
+
+Sh raw_shape(const SgCoordRef* cr, const RawCase& c)
+{
+    Sh s = shape_in(cr);
+    const auto n = static_cast<int32_t>(c.points.size());
+    EXPECT_EQ(SgsShapeAllocate(s.get(), n, c.with_z, c.with_m), SG_SUCCESS);
+    for (int32_t i = 0; i < n; ++i) {
+        const SgSimplePoint p = c.points[static_cast<size_t>(i)];
+        const double z = c.z.empty() ? 10.0 * i : c.z[static_cast<size_t>(i)], m = 2.5 * i;
+        int64_t zi = 0, mi = 0;
+        if (p.x == kNeg) {
+            s->points[i] = SgSimpleIntPoint{-5, 440000000000};
+        } else if (p.x == kSep || p.x == kDel) {
+            s->points[i] = p.x == kSep ? SgSimpleIntPoint{-1, 0} : SgSimpleIntPoint{-1, -1};
+            zi = p.x == kSep ? c.separator_z : 0;
+        } else {
+            EXPECT_EQ(SgsSimplePointsToSystem(cr, 1, &p, c.with_z ? &z : nullptr, c.with_m ? &m : nullptr,
+                                              &s->points[i], c.with_z ? &zi : nullptr, c.with_m ? &mi : nullptr),
+                      SG_SUCCESS);
+        }
+        if (c.with_z) s->zvalues[i] = zi;
+        if (c.with_m) s->mvalues[i] = mi;
+    }
+    s->numpts = n;
+    s->entity = c.entity;
+    s->flags = 0;
+    return s;
+}
+
+// The entries, type, flags and envelope of a shape record.
+std::vector<unsigned char> record_bytes(const SgShape* s)
+{
+    std::vector<unsigned char> b;
+    auto add = [&b](const void* p, size_t size) {
+        const auto* c = static_cast<const unsigned char*>(p);
+        b.insert(b.end(), c, c + size);
+    };
+    add(&s->entity, sizeof s->entity);
+    add(&s->numpts, sizeof s->numpts);
+    add(&s->flags, sizeof s->flags);
+    add(&s->envelope, sizeof s->envelope);
+    const size_t n = static_cast<size_t>(s->numpts > 0 ? s->numpts : 0);
+    add(s->points, n * sizeof *s->points);
+    if (s->zvalues) add(s->zvalues, n * sizeof *s->zvalues);
+    if (s->mvalues) add(s->mvalues, n * sizeof *s->mvalues);
+    return b;
+}
+
+// A longitude/latitude source whose extent is stale is read in place, with its extent taken
+// without normalising it, only where normalising would change none of its entries nor its type:
+// the extent then equals the one a normalised copy gives, and the copy's entries are the
+// source's. Either way the source is left untouched, and its conversions equal those of the
+// normalised copy (read in place as a shape with a current extent), or fail as its
+// normalisation does.
+TEST(ChangeCoordRef, StaleSourceReadInPlaceOnlyWhereNormalisingChangesNothing)
+{
+    const SgSimplePoint S{kSep, 0}, D{kDel, 0};
+    const std::vector<RawCase> cases = {
+        {"area with a hole", 8,
+         {{8, 44}, {8, 47}, {11, 47}, {11, 44}, {8, 44}, {9, 45}, {10, 45}, {10, 46}, {9, 46}, {9, 45}}, true},
+        {"line", 2, {{8, 44}, {10, 46}, {9, 47}}, true},
+        {"simple line with z and measures", 4, {{8, 44}, {9, 44.5}, {10, 46}, {9, 47}}, true, true, true},
+        {"line with a repeated point", 2, {{8, 44}, {10, 46}, {10, 46}, {9, 47}}, false},
+        {"line with z repeating a point at another height", 2, {{8, 44}, {10, 46}, {10, 46}, {9, 47}}, true, true},
+        {"line with z repeating a point at the same height", 2, {{8, 44}, {10, 46}, {10, 46}, {9, 47}}, false, true,
+         false, {0, 5, 5, 7}},
+        {"two areas", 264,
+         {{7, 40}, {7, 41}, {8, 41}, {8, 40}, {7, 40}, S, {12, 50}, {12, 51}, {13, 51}, {13, 50}, {12, 50}}, true},
+        {"two areas without the multipart bit", 8,
+         {{7, 40}, {7, 41}, {8, 41}, {8, 40}, {7, 40}, S, {12, 50}, {12, 51}, {13, 51}, {13, 50}, {12, 50}}, false},
+        {"one area with the multipart bit", 264, {{7, 40}, {7, 41}, {8, 41}, {8, 40}, {7, 40}}, false},
+        {"two lines with z", 258, {{7, 40}, {8, 41}, S, {12, 50}, {11, 51}}, true, true},
+        {"two lines, the separator carrying z", 258, {{7, 40}, {8, 41}, S, {12, 50}, {11, 51}}, false, true, false,
+         {}, 5},
+        {"two lines, repeated separators", 258, {{7, 40}, {8, 41}, S, S, {12, 50}, {11, 51}}, false},
+        {"line ending in a separator", 2, {{7, 40}, {8, 41}, {9, 40}, S}, false},
+        {"line beginning with a separator", 2, {S, {7, 40}, {8, 41}, {9, 40}}, false},
+        {"line with a deleted mark", 2, {{7, 40}, {8, 41}, D, {9, 40}}, false},
+        {"area of three entries", 8, {{7, 40}, {7, 41}, {8, 41}}, false},
+        {"lines, the second of one point", 258, {{7, 40}, {8, 41}, S, {9, 40}}, false},
+        {"line of one point", 2, {{7, 40}}, false},
+        {"area near the pole", 8, {{0, 84}, {0, 89.9}, {40, 89.9}, {40, 84}, {0, 84}}, true},
+        {"area across the seam", 8, {{170, 10}, {170, 20}, {190, 20}, {190, 10}, {170, 10}}, true},
+        {"area reaching past the south pole", 8, {{7, -89}, {7, -91}, {9, -91}, {9, -89}, {7, -89}}, true},
+        {"line out of the coding range", 2, {{8, 41}, {kNeg, 0}, {9, 40}}, false},
+        {"points", 1, {{7, 40}, {8, 41}}, false},
+    };
+    const Cr geo = coordref_by_id(4326);
+    for (const RawCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sh raw = raw_shape(geo.get(), c);
+        const std::vector<unsigned char> before = record_bytes(raw.get());
+        SgEnvelope e{};
+        const bool settled = sgreproj::settled_extent(raw.get(), &e);
+        EXPECT_EQ(settled, c.settled);
+        EXPECT_EQ(record_bytes(raw.get()), before);
+        Sh copy = shape_in(geo.get());
+        ASSERT_EQ(SgsShapeDuplicate(raw.get(), copy.get()), SG_SUCCESS);
+        SgEnvelope en{};
+        const SgStatus normalised = SgShapeGetExtent(copy.get(), 0, &en);
+        if (settled) {
+            ASSERT_EQ(normalised, SG_SUCCESS);
+            EXPECT_EQ(memcmp(&e, &en, sizeof e), 0);
+            EXPECT_EQ(copy->entity, raw->entity);
+            ASSERT_EQ(copy->numpts, raw->numpts);
+            const size_t n = static_cast<size_t>(raw->numpts);
+            EXPECT_EQ(memcmp(copy->points, raw->points, n * sizeof *raw->points), 0);
+            if (raw->zvalues) {
+                EXPECT_EQ(memcmp(copy->zvalues, raw->zvalues, n * sizeof *raw->zvalues), 0);
+            }
+            if (raw->mvalues) {
+                EXPECT_EQ(memcmp(copy->mvalues, raw->mvalues, n * sizeof *raw->mvalues), 0);
+            }
+        }
+        for (int code : {32632, 3857}) {
+            SCOPED_TRACE(code);
+            const Cr to = coordref_by_id(code);
+            Sh from_raw = shape_in(to.get());
+            const SgStatus got = SgShapeChangeCoordRef(raw.get(), to.get(), nullptr, from_raw.get());
+            EXPECT_EQ(record_bytes(raw.get()), before);
+            if (normalised != SG_SUCCESS) {
+                EXPECT_EQ(got, normalised);
+                continue;
+            }
+            Sh from_copy = shape_in(to.get());
+            ASSERT_EQ(SgShapeChangeCoordRef(copy.get(), to.get(), nullptr, from_copy.get()), got);
+            expect_identical(from_copy.get(), from_raw.get());
+        }
+    }
+}
+
+}  // namespace
