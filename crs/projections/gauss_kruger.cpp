@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "crs/core/qo_deflist_rows.h"
 #include "crs/core/qo_deflists.h"
@@ -150,6 +151,67 @@ inline SeriesTrig series_trig(double latitude)
     return SeriesTrig{phi, std::sin(phi), std::cos(phi), std::cos(2.0 * phi), std::sin(2.0 * phi)};
 }
 
+// Two doubles operated on lane by lane (each operation that of double on each lane), so that
+// the forward converts two points with one instruction per operation.
+using Pair = double __attribute__((vector_size(16)));
+
+template <typename T>
+inline T splat(double v)
+{
+    if constexpr (std::is_same_v<T, double>) return v;
+    else return T{v, v};
+}
+
+inline double sqrt_of(double v) { return std::sqrt(v); }
+inline Pair sqrt_of(Pair v) { return __builtin_ia32_sqrtpd(v); }
+
+template <typename T>
+inline T horner_of(const double* c, int degree, T r)
+{
+    T v = splat<T>(c[degree]);
+    for (int i = degree - 1; i >= 0; --i) v = v * r + c[i];
+    return v;
+}
+
+// The terms of the series at longitudes lam (from the central meridian) with the sines and
+// cosines of the latitudes and their rectifying latitudes mu: x and y, and what the Jacobian
+// reuses. T is double for one point or Pair for two.
+template <typename T>
+struct SeriesTerms {
+    T N, L, p3, p5, p7, p4, p6, p8, C, G, Sy, x, y;
+};
+
+template <typename T>
+inline SeriesTerms<T> series_terms(T lam, T sphi, T cphi, T r, T s2, T mu, const double* d)
+{
+    const double eps = d[0], mu0 = d[1], R = d[2], a = d[3], e2 = d[4], k0 = d[5];
+    SeriesTerms<T> t;
+    t.N = a / sqrt_of(1.0 - e2 * sphi * sphi);  // qo_n
+    const T E = k0 * t.N;
+    t.L = lam * lam;
+    const T L = t.L;
+
+    t.p3 = eps + (4.0 + 2.0 * eps) * r + eps * r * r;                  // x, lambda^3
+    t.p5 = horner_of(d + kP5, 5, r);                                   // x, lambda^5
+    t.p7 = -30.0 + r * (-59.0 + r * (60.0 + r * 90.0));                // x, lambda^7
+    t.p4 = horner_of(d + kP4, 3, r);                                   // y, lambda^4
+    t.p6 = horner_of(d + kP6, 6, r);                                   // y, lambda^6
+    t.p8 = -148.0 + r * (63.0 + r * (840.0 + r * 630.0));              // y, lambda^8
+
+    t.C = E * cphi;
+    const T C = t.C;
+    t.x = (((L * (C * t.p7 / 5040.0) + C * t.p5 / 1920.0) * L + C * t.p3 / 24.0) * L + C) * lam;  // 8-9
+    t.Sy = ((t.p8 / 80640.0 * L + t.p6 / 23040.0) * L + t.p4 / 192.0) * L + 0.25;
+    t.G = E * s2;
+    t.y = k0 * R * (mu - mu0) + t.G * L * t.Sy;  // 8-10
+    return t;
+}
+
+inline double mu_of(const SeriesTrig& t, const double* d)
+{
+    return qo_phi_to_mu_wconst_trig(d + kMuBlock, d[4], t.phi, t.s2, t.r);
+}
+
 // The ellipsoidal forward series at longitude lam (from the central meridian) with the trig
 // values t of its latitude, minus target, keeping in *sp what the Jacobian needs (see
 // series_jacobian) when sp is given.
@@ -157,28 +219,25 @@ template <bool kKeep>
 inline void series_from_trig(double lam, const SeriesTrig& t, const double target[2], const double* d,
                              double residual[2], SeriesPoint* sp)
 {
-    const double eps = d[0], mu0 = d[1], R = d[2], a = d[3], e2 = d[4], k0 = d[5];
-    const double phi = t.phi, sphi = t.sphi, cphi = t.cphi, r = t.r, s2 = t.s2;
-    const double N = a / std::sqrt(1.0 - e2 * sphi * sphi);  // qo_n
-    const double E = k0 * N;
-    const double mu = qo_phi_to_mu_wconst_trig(d + kMuBlock, e2, phi, s2, r);
-    const double L = lam * lam;
+    const SeriesTerms<double> s = series_terms<double>(lam, t.sphi, t.cphi, t.r, t.s2, mu_of(t, d), d);
+    residual[0] = s.x - target[0];
+    residual[1] = s.y - target[1];
+    if constexpr (kKeep)
+        *sp = SeriesPoint{lam, t.sphi, t.cphi, s.N, t.r, t.s2, s.L, s.p3, s.p5, s.p7, s.p4, s.p6, s.p8, s.C, s.G, s.Sy};
+}
 
-    const double p3 = eps + (4.0 + 2.0 * eps) * r + eps * r * r;                  // x, lambda^3
-    const double p5 = horner(d + kP5, 5, r);                                      // x, lambda^5
-    const double p7 = -30.0 + r * (-59.0 + r * (60.0 + r * 90.0));                // x, lambda^7
-    const double p4 = horner(d + kP4, 3, r);                                      // y, lambda^4
-    const double p6 = horner(d + kP6, 6, r);                                      // y, lambda^6
-    const double p8 = -148.0 + r * (63.0 + r * (840.0 + r * 630.0));              // y, lambda^8
-
-    const double C = E * cphi;
-    const double x = (((L * (C * p7 / 5040.0) + C * p5 / 1920.0) * L + C * p3 / 24.0) * L + C) * lam;  // 8-9
-    const double Sy = ((p8 / 80640.0 * L + p6 / 23040.0) * L + p4 / 192.0) * L + 0.25;
-    const double G = E * s2;
-    const double y = k0 * R * (mu - mu0) + G * L * Sy;  // 8-10
-    residual[0] = x - target[0];
-    residual[1] = y - target[1];
-    if constexpr (kKeep) *sp = SeriesPoint{lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy};
+// The forward series of two points into their x/y pairs xy0 and xy1.
+inline void series_pair(const double lam[2], const SeriesTrig t[2], const double* d, double* xy0, double* xy1)
+{
+    const Pair mu{mu_of(t[0], d), mu_of(t[1], d)};
+    const SeriesTerms<Pair> s = series_terms<Pair>(Pair{lam[0], lam[1]}, Pair{t[0].sphi, t[1].sphi},
+                                                   Pair{t[0].cphi, t[1].cphi}, Pair{t[0].r, t[1].r},
+                                                   Pair{t[0].s2, t[1].s2}, mu, d);
+    const Pair x = s.x - 0.0, y = s.y - 0.0;
+    xy0[0] = x[0];
+    xy0[1] = y[0];
+    xy1[0] = x[1];
+    xy1[1] = y[1];
 }
 
 // The ellipsoidal forward series at point = {lambda (from the central meridian), phi}, minus
@@ -306,8 +365,9 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
         return n;
     }
     // Blocks of points: the library's sines and cosines of each point first, then the series
-    // arithmetic of each, so that the arithmetic of neighbouring points overlaps in the
-    // processor rather than waiting behind the calls. Each point's operations are the same.
+    // arithmetic two points at a time in the two lanes of a register, so that the arithmetic
+    // of neighbouring points overlaps rather than waiting behind the calls. Each point's
+    // operations are those of the series at the point alone.
     constexpr int kBlock = 16;
     const double origin[2] = {0.0, 0.0};
     SeriesTrig trig[kBlock];
@@ -319,7 +379,9 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
             lam[j] = qo_prj::reduce_half_turn(block[2 * j] - parm[2]);
             trig[j] = series_trig(block[2 * j + 1]);
         }
-        for (int j = 0; j < count; ++j) series_from_trig<false>(lam[j], trig[j], origin, d, block + 2 * j, nullptr);
+        int j = 0;
+        for (; j + 1 < count; j += 2) series_pair(lam + j, trig + j, d, block + 2 * j, block + 2 * j + 2);
+        if (j < count) series_from_trig<false>(lam[j], trig[j], origin, d, block + 2 * j, nullptr);
     }
     return n;
 }
