@@ -51,6 +51,22 @@ std::vector<double> constants_of(const qo_prj_vector& rec, qo_spheroid_ae sph, c
     return out;
 }
 
+// The ellipsoidal constants of Gauss_Kruger for a spheroid and parameters, held for a test.
+class SeriesConstants {
+public:
+    SeriesConstants(const qo_spheroid_ae& sph, const Parms& p) : c_(qo_constants_new())
+    {
+        EXPECT_EQ(qo_prj_gauss_kruger_vector.constfunc(c_, &sph, p.v), 126);
+    }
+    ~SeriesConstants() { qo_constants_del(c_); }
+    SeriesConstants(const SeriesConstants&) = delete;
+    SeriesConstants& operator=(const SeriesConstants&) = delete;
+    double* dvals() const { return qo_constants_dvals(c_); }
+
+private:
+    qo_constants* c_;
+};
+
 TEST(GaussKruger, ValidationReportsEachMissingParameterInSlotOrder)
 {
     for (const qo_prj_vector* rec : {&qo_prj_gauss_kruger_vector, &qo_prj_transverse_mercator_vector}) {
@@ -149,9 +165,8 @@ TEST(GaussKruger, InverseLandsWhereTheFullRefinementEnds)
 {
     const Parms p(3, 0.9996, 0);
     const qo_spheroid_ae sph{6378137.0, kWgs84E2};
-    qo_constants* c = qo_constants_new();
-    ASSERT_EQ(qo_prj_gauss_kruger_vector.constfunc(c, &sph, p.v), 126);
-    auto* d = qo_constants_dvals(c);
+    const SeriesConstants constants(sph, p);
+    auto* d = constants.dvals();
     uint64_t state = 0x2545F4914F6CDD1Dull;
     auto uniform = [&state] {
         state ^= state << 13, state ^= state >> 7, state ^= state << 17;
@@ -174,7 +189,6 @@ TEST(GaussKruger, InverseLandsWhereTheFullRefinementEnds)
         const double ulp = std::nextafter(scale, INFINITY) - scale;
         ASSERT_LE(std::max(std::fabs(residual[0]), std::fabs(residual[1])), 4 * ulp) << lon << " " << lat;
     }
-    qo_constants_del(c);
 }
 
 TEST(GaussKruger, CentralMeridianPolesAndBeyond)
@@ -235,9 +249,8 @@ TEST(GaussKruger, ForwardOfAnArrayEqualsTheSeriesPointByPoint)
 {
     const Parms p(9, 0.9996, 0);
     const qo_spheroid_ae sph{6378137.0, kWgs84E2};
-    qo_constants* c = qo_constants_new();
-    ASSERT_EQ(qo_prj_gauss_kruger_vector.constfunc(c, &sph, p.v), 126);
-    auto* d = qo_constants_dvals(c);
+    const SeriesConstants constants(sph, p);
+    auto* d = constants.dvals();
     const double table[][2] = {{9, 0},     {9, 45},   {7.2, 40.1}, {10.9, -33.3}, {-171, 10}, {189, -10},
                                {9, 90},    {9, -90},  {40, 89.99}, {-60, -89.5},  {60, 30},   {15, 1.5 / kDeg},
                                {8.5, -1e-9}, {100, 0}, {-80, 60},  {9.000001, 52}, {170, -60}};
@@ -263,7 +276,6 @@ TEST(GaussKruger, ForwardOfAnArrayEqualsTheSeriesPointByPoint)
             EXPECT_EQ(xy[2 * i + 1], alone[1]) << n << " " << i;
         }
     }
-    qo_constants_del(c);
 }
 
 }  // namespace
