@@ -226,10 +226,30 @@ inline void series_from_trig(double lam, const SeriesTrig& t, const double targe
         *sp = SeriesPoint{lam, t.sphi, t.cphi, s.N, t.r, t.s2, s.L, s.p3, s.p5, s.p7, s.p4, s.p6, s.p8, s.C, s.G, s.Sy};
 }
 
-// The forward series of two points into their x/y pairs xy0 and xy1.
-inline void series_pair(const double lam[2], const SeriesTrig t[2], const double* d, double* xy0, double* xy1)
+// The rectifying latitudes of two points. Where the spheroid's latitudes convert by series
+// (series, given per call) and both latitudes lie off the equator within 1.5 radians (no
+// identity, no pole), the series sum of the constants block, phi + sin 2phi P(cos 2phi), is
+// taken on both lanes at once, as qo_phi_to_mu_wconst_trig takes it on one; elsewhere that
+// routine answers for each.
+inline Pair mu_pair(const SeriesTrig t[2], const double* d, bool series)
 {
-    const Pair mu{mu_of(t[0], d), mu_of(t[1], d)};
+    if (!series || t[0].phi == 0.0 || t[1].phi == 0.0 || !(std::fabs(t[0].phi) <= kFarFromPole) ||
+        !(std::fabs(t[1].phi) <= kFarFromPole))
+        return Pair{mu_of(t[0], d), mu_of(t[1], d)};
+    const double* p = d + kMuBlock;
+    const Pair y{t[0].r, t[1].r};
+    const Pair poly = (((((p[6] * y + p[5]) * y + p[4]) * y + p[3]) * y + p[2]) * y + p[1]) * y + p[0];
+    return Pair{t[0].phi, t[1].phi} + poly * Pair{t[0].s2, t[1].s2};
+}
+
+// Whether the spheroid's rectifying latitudes convert by the series of the constants block.
+inline bool mu_by_series(const double* d) { return d[4] >= QO_EPS && d[4] < QO_E2_SERIES_LIMIT; }
+
+// The forward series of two points into their x/y pairs xy0 and xy1.
+inline void series_pair(const double lam[2], const SeriesTrig t[2], const double* d, bool series, double* xy0,
+                        double* xy1)
+{
+    const Pair mu = mu_pair(t, d, series);
     const SeriesTerms<Pair> s = series_terms<Pair>(Pair{lam[0], lam[1]}, Pair{t[0].sphi, t[1].sphi},
                                                    Pair{t[0].cphi, t[1].cphi}, Pair{t[0].r, t[1].r},
                                                    Pair{t[0].s2, t[1].s2}, mu, d);
@@ -370,6 +390,7 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
     // operations are those of the series at the point alone.
     constexpr int kBlock = 16;
     const double origin[2] = {0.0, 0.0};
+    const bool series = mu_by_series(d);
     SeriesTrig trig[kBlock];
     double lam[kBlock];
     for (int start = 0; start < n; start += kBlock) {
@@ -380,7 +401,7 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
             trig[j] = series_trig(block[2 * j + 1]);
         }
         int j = 0;
-        for (; j + 1 < count; j += 2) series_pair(lam + j, trig + j, d, block + 2 * j, block + 2 * j + 2);
+        for (; j + 1 < count; j += 2) series_pair(lam + j, trig + j, d, series, block + 2 * j, block + 2 * j + 2);
         if (j < count) series_from_trig<false>(lam[j], trig[j], origin, d, block + 2 * j, nullptr);
     }
     return n;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -242,18 +243,36 @@ TEST(GaussKruger, NothingToConvert)
     EXPECT_TRUE(std::isfinite(pts[2]) && std::isfinite(pts[3]));
 }
 
+void forward_array_equals_series(const qo_spheroid_ae& sph);
+
+uint64_t bits(double v)
+{
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 // The ellipsoidal forward converts an array in blocks of points; every point of arrays of any
 // length, across block boundaries, comes out as the series alone gives it at that point, to
 // the bit: near and far from the central meridian, at and beyond the poles, past a half turn.
 TEST(GaussKruger, ForwardOfAnArrayEqualsTheSeriesPointByPoint)
 {
+    // WGS 84, and a flatter spheroid whose latitudes convert by the exact forms.
+    for (const double e2 : {kWgs84E2, 0.0075}) {
+        SCOPED_TRACE(e2);
+        forward_array_equals_series({6378137.0, e2});
+    }
+}
+
+void forward_array_equals_series(const qo_spheroid_ae& sph)
+{
     const Parms p(9, 0.9996, 0);
-    const qo_spheroid_ae sph{6378137.0, kWgs84E2};
     const SeriesConstants constants(sph, p);
     auto* d = constants.dvals();
     const double table[][2] = {{9, 0},     {9, 45},   {7.2, 40.1}, {10.9, -33.3}, {-171, 10}, {189, -10},
                                {9, 90},    {9, -90},  {40, 89.99}, {-60, -89.5},  {60, 30},   {15, 1.5 / kDeg},
-                               {8.5, -1e-9}, {100, 0}, {-80, 60},  {9.000001, 52}, {170, -60}};
+                               {8.5, -1e-9}, {100, 0}, {-80, 60},  {9.000001, 52}, {170, -60}, {10, -1.5 / kDeg},
+                               {8, std::nan("")}, {9, 1e-300}};
     constexpr int kTable = sizeof table / sizeof table[0];
     for (int n : {1, 2, 15, 16, 17, 31, 32, 33, 50}) {
         std::vector<double> xy(2 * static_cast<size_t>(n));
@@ -268,12 +287,12 @@ TEST(GaussKruger, ForwardOfAnArrayEqualsTheSeriesPointByPoint)
             if (std::fabs(lam) > M_PI) lam = qo_delta(lam);
             double point[2] = {lam, given[2 * i + 1]}, origin[2] = {0, 0}, series[2];
             qo_local_lamphi_to_xy(point, origin, nullptr, d, series, nullptr);
-            EXPECT_EQ(xy[2 * i], series[0]) << n << " " << i;
-            EXPECT_EQ(xy[2 * i + 1], series[1]) << n << " " << i;
+            EXPECT_EQ(bits(xy[2 * i]), bits(series[0])) << n << " " << i;
+            EXPECT_EQ(bits(xy[2 * i + 1]), bits(series[1])) << n << " " << i;
             double alone[2] = {given[2 * i], given[2 * i + 1]};
             ASSERT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 1, alone, nullptr, nullptr), 1);
-            EXPECT_EQ(xy[2 * i], alone[0]) << n << " " << i;
-            EXPECT_EQ(xy[2 * i + 1], alone[1]) << n << " " << i;
+            EXPECT_EQ(bits(xy[2 * i]), bits(alone[0])) << n << " " << i;
+            EXPECT_EQ(bits(xy[2 * i + 1]), bits(alone[1])) << n << " " << i;
         }
     }
 }
