@@ -19,6 +19,13 @@ struct ShellSpan {
     bool first_of_part;
 };
 
+/* A chain found while counting, kept so that staging splits each shell into chains once. */
+struct FoundChain {
+    SgSimpleIntPoint* first;
+    SgSimpleIntPoint* last;
+    int cls;
+};
+
 template <typename T> T* align8(void* p)
 {
     const uintptr_t v = reinterpret_cast<uintptr_t>(p);
@@ -109,6 +116,26 @@ void build_boxes(SgStagedShape* staged)
     staged->box_count = static_cast<int32_t>(box - staged->boxes_first);
 }
 
+/* Fills the chain records of every shell from chains_of(shell, emit), which emits the shell's
+ * chains in order (those missing the window left out), then the boxes. */
+template <typename ChainsOf> void place_chains(SgStagedShape* staged, const SgIntEnvelope* window, ChainsOf&& chains_of)
+{
+    SgStagedPath* slot = staged->chains_first;
+    for (SgStagedShell* shell = staged->shells_first; shell < staged->shells_end; ++shell) {
+        shell->chains_first = slot;
+        const int32_t index = shell->shell_index;
+        chains_of(*shell, [&](SgSimpleIntPoint* a, SgSimpleIntPoint* b, int cls) {
+            if (window && !chain_meets(a, b, window)) return;
+            *slot++ = {a, b, static_cast<uint16_t>(cls), index};
+        });
+        shell->chains_end = slot;
+    }
+    staged->chains_end = slot;
+    staged->chain_count = static_cast<int32_t>(slot - staged->chains_first);
+    staged->boxes_first = align8<SgPathBox>(slot);
+    build_boxes(staged);
+}
+
 void* heap_take(void*, size_t bytes, SgStatus* status)
 {
     void* p = SgsMalloc(bytes);
@@ -170,20 +197,27 @@ SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const St
     const int base = shape->entity & 0xff;
     if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE && base != SG_ENTITY_AREA)
         return SG_NO_RESULT;
-    /* One walk over the rings counts them as SgsCalcShapePaths does and keeps their spans for
-     * the fill, so the closing points of a large part are looked up once. */
+    /* One walk over the rings counts them as SgsCalcShapePaths does and keeps their spans and
+     * chains for the fill, so the closing points of a large part are looked up once and each
+     * ring is split into chains once. */
     std::vector<ShellSpan> spans;
-    int32_t parts = 0, chains = 0;
+    std::vector<FoundChain> found;
+    std::vector<size_t> found_end; /* per span: the end of its chains in found */
+    int32_t parts = 0;
     SgStatus st;
     try {
         st = walk_shells(shape, &parts, [&](const ShellSpan& s) {
-            const SgSimpleIntPoint* first = shape->points + s.first;
-            chains += SgsCalcShellPaths(first, z_of(shape, first), s.last - s.first + 1);
+            SgSimpleIntPoint* first = shape->points + s.first;
+            if (s.last > s.first)
+                sgk::split_chains(first, shape->points + s.last, z_of(shape, first),
+                                  [&](SgSimpleIntPoint* a, SgSimpleIntPoint* b, int cls) { found.push_back({a, b, cls}); });
             spans.push_back(s);
+            found_end.push_back(found.size());
         });
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }
+    const size_t chains = found.size();
     if (st != SG_SUCCESS) return st;
     if (parts > 1) shape->entity |= SG_ENTITY_MULTIPART;
     else shape->entity &= ~SG_ENTITY_MULTIPART;
@@ -217,9 +251,11 @@ SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const St
     staged->shells_end = shell;
     staged->shell_count = static_cast<int32_t>(shell - staged->shells_first);
     staged->chains_first = align8<SgStagedPath>(shell);
-    st = SgsParsePaths(staged, window);
-    if (st != SG_SUCCESS) release(staged, store);
-    return st;
+    place_chains(staged, window, [&](const SgStagedShell& sh, auto&& emit) {
+        const size_t k = static_cast<size_t>(&sh - staged->shells_first);
+        for (size_t c = k ? found_end[k - 1] : 0; c < found_end[k]; ++c) emit(found[c].first, found[c].last, found[c].cls);
+    });
+    return SG_SUCCESS;
 }
 
 }  // namespace sgk
@@ -229,21 +265,9 @@ extern "C" {
 SgStatus SgsParsePaths(SgStagedShape* staged, const SgIntEnvelope* window)
 {
     const SgShape* shape = staged->shape;
-    SgStagedPath* slot = staged->chains_first;
-    for (SgStagedShell* shell = staged->shells_first; shell < staged->shells_end; ++shell) {
-        shell->chains_first = slot;
-        const int32_t index = shell->shell_index;
-        sgk::split_chains(shell->first_point, shell->last_point, z_of(shape, shell->first_point),
-                          [&](SgSimpleIntPoint* a, SgSimpleIntPoint* b, int cls) {
-                              if (window && !chain_meets(a, b, window)) return;
-                              *slot++ = {a, b, static_cast<uint16_t>(cls), index};
-                          });
-        shell->chains_end = slot;
-    }
-    staged->chains_end = slot;
-    staged->chain_count = static_cast<int32_t>(slot - staged->chains_first);
-    staged->boxes_first = align8<SgPathBox>(slot);
-    build_boxes(staged);
+    place_chains(staged, window, [shape](const SgStagedShell& sh, auto&& emit) {
+        sgk::split_chains(sh.first_point, sh.last_point, z_of(shape, sh.first_point), emit);
+    });
     return SG_SUCCESS;
 }
 

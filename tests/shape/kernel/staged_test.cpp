@@ -585,4 +585,66 @@ TEST(PointInArea, AgreesWithGeosOffTheBoundary)
     EXPECT_GT(compared, 100000);
 }
 
+/* Staging splits each ring into chains once while counting; the chains and boxes it places are
+ * those SgsParsePaths finds splitting the staged shells again, window or not, for lines with and
+ * without heights (repeated points, ties), rings with holes and several parts. */
+TEST(Staging, PlacedChainsAreTheOnesASecondSplitFinds)
+{
+    std::mt19937 rng(20261214);
+    std::uniform_int_distribution<int64_t> coord(1, 400);
+    const auto snapshot = [](const SgStagedShape& s) {
+        std::vector<int64_t> v = {s.chain_count, s.box_count};
+        for (const SgStagedPath* c = s.chains_first; c < s.chains_end; ++c)
+            v.insert(v.end(), {c->first_point - s.shape->points, c->last_point - s.shape->points, c->path_class,
+                               c->shell_index});
+        for (const SgPathBox* b = s.boxes_first; b < s.boxes_end; ++b)
+            v.insert(v.end(), {b->first_chain - s.chains_first, b->end_chain - s.chains_first, b->minx, b->miny,
+                               b->maxx, b->maxy});
+        for (const SgStagedShell* sh = s.shells_first; sh < s.shells_end; ++sh)
+            v.insert(v.end(), {sh->chains_first - s.chains_first, sh->chains_end - s.chains_first,
+                               sh->boxes_first - s.boxes_first, sh->boxes_end - s.boxes_first, sh->envelope.minx,
+                               sh->envelope.miny, sh->envelope.maxx, sh->envelope.maxy});
+        return v;
+    };
+    int shapes = 0;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Ring> parts;
+        int entity = SG_ENTITY_LINE;
+        std::vector<int64_t> z;
+        const int kind = round % 3;
+        if (kind == 2) {
+            entity = SG_ENTITY_AREA;
+            for (int part = 0; part <= round % 4; ++part) {
+                const int64_t cx = 300 * part + 200, cy = 200 + 7 * (round % 5);
+                Ring ring = round_ring(cx, cy, 120, 5 + round % 40, true);
+                if (round % 2) {
+                    const Ring hole = round_ring(cx, cy, 40 + round % 30, 4 + round % 17, false);
+                    ring.insert(ring.end(), hole.begin(), hole.end());
+                }
+                parts.push_back(ring);
+            }
+        } else {
+            for (int part = 0; part <= round % 3; ++part) parts.push_back(wander(rng, 2 + round % 90, coord(rng), coord(rng)));
+            if (kind == 1) {
+                std::uniform_int_distribution<int64_t> height(0, 5);
+                for (const Ring& r : parts) for (size_t i = 0; i < r.size(); ++i) z.push_back(height(rng));
+            }
+        }
+        ShapePtr shape = make_shape(entity, parts, kind == 1 ? &z : nullptr);
+        ASSERT_NE(shape, nullptr);
+        const int64_t a = coord(rng), b = coord(rng), c = coord(rng), d = coord(rng);
+        const SgIntEnvelope window = {std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
+        for (const SgIntEnvelope* w : {static_cast<const SgIntEnvelope*>(nullptr), &window}) {
+            Staged st(shape.get(), w);
+            ASSERT_EQ(st.status, SG_SUCCESS);
+            const std::vector<int64_t> placed = snapshot(st.s);
+            ASSERT_EQ(SgsParsePaths(&st.s, w), SG_SUCCESS);
+            EXPECT_EQ(placed, snapshot(st.s));
+            ++shapes;
+        }
+    }
+    EXPECT_EQ(shapes, 1200);
+}
+
 } // namespace
