@@ -3,6 +3,7 @@
  * sized by a first counting pass; the chain split of both passes is the same walk. */
 #include <stddef.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -136,6 +137,28 @@ template <typename ChainsOf> void place_chains(SgStagedShape* staged, const SgIn
     build_boxes(staged);
 }
 
+/* The shell records of the spans at the start of the staged shape's block, with their areas;
+ * 0, or -2008 when a ring runs the wrong way (outer rings counter-clockwise, holes clockwise). */
+SgStatus fill_shells(SgStagedShape* staged, const std::vector<ShellSpan>& spans, int32_t parts, bool area)
+{
+    SgShape* shape = staged->shape;
+    SgStagedShell* shell = align8<SgStagedShell>(staged->block);
+    staged->shells_first = shell;
+    for (const ShellSpan& s : spans) {
+        shell->first_point = shape->points + s.first;
+        shell->last_point = shape->points + s.last;
+        shell->area = area ? SgsShellArea(shell->first_point, shell->last_point) : 0.0;
+        shell->part_index = s.part;
+        shell->shell_index = static_cast<int32_t>(shell - staged->shells_first);
+        if (area && (s.first_of_part ? !(shell->area > 0.0) : !(shell->area < 0.0))) return SG_SHAPE_INTEGRITY_ERROR;
+        ++shell;
+    }
+    staged->part_count = parts;
+    staged->shells_end = shell;
+    staged->shell_count = static_cast<int32_t>(shell - staged->shells_first);
+    return SG_SUCCESS;
+}
+
 void* heap_take(void*, size_t bytes, SgStatus* status)
 {
     void* p = SgsMalloc(bytes);
@@ -232,25 +255,11 @@ SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const St
     staged->block = store.take(store.user, size, &taken);
     if (!staged->block) return taken;
 
-    SgStagedShell* shell = align8<SgStagedShell>(staged->block);
-    staged->shells_first = shell;
-    for (const ShellSpan& s : spans) {
-        shell->first_point = shape->points + s.first;
-        shell->last_point = shape->points + s.last;
-        shell->area = area ? SgsShellArea(shell->first_point, shell->last_point) : 0.0;
-        shell->part_index = s.part;
-        shell->shell_index = static_cast<int32_t>(shell - staged->shells_first);
-        /* Outer rings counter-clockwise, holes clockwise. */
-        if (area && (s.first_of_part ? !(shell->area > 0.0) : !(shell->area < 0.0))) {
-            release(staged, store);
-            return SG_SHAPE_INTEGRITY_ERROR;
-        }
-        ++shell;
+    if (SgStatus bad = fill_shells(staged, spans, parts, area)) {
+        release(staged, store);
+        return bad;
     }
-    staged->part_count = parts;
-    staged->shells_end = shell;
-    staged->shell_count = static_cast<int32_t>(shell - staged->shells_first);
-    staged->chains_first = align8<SgStagedPath>(shell);
+    staged->chains_first = align8<SgStagedPath>(staged->shells_end);
     place_chains(staged, window, [&](const SgStagedShell& sh, auto&& emit) {
         const size_t k = static_cast<size_t>(&sh - staged->shells_first);
         for (size_t c = k ? found_end[k - 1] : 0; c < found_end[k]; ++c) emit(found[c].first, found[c].last, found[c].cls);
@@ -272,3 +281,42 @@ SgStatus SgsParsePaths(SgStagedShape* staged, const SgIntEnvelope* window)
 }
 
 } // extern "C"
+
+namespace sgk {
+
+SgStatus stage_shells(SgStagedShape* staged)
+{
+    staged->block = nullptr;
+    SgShape* shape = staged->shape;
+    if ((shape->entity & 0xff) != SG_ENTITY_AREA) return SG_NO_RESULT;
+    std::vector<ShellSpan> spans;
+    int32_t parts = 0;
+    SgStatus st;
+    try {
+        st = walk_shells(shape, &parts, [&](const ShellSpan& s) { spans.push_back(s); });
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+    if (st != SG_SUCCESS) return st;
+    if (parts > 1) shape->entity |= SG_ENTITY_MULTIPART;
+    else shape->entity &= ~SG_ENTITY_MULTIPART;
+    const size_t shells = std::max(static_cast<size_t>(parts), spans.size());
+    staged->block = SgsMalloc(round8(shells * sizeof(SgStagedShell)) + 8);
+    if (!staged->block) return SG_OUT_OF_MEMORY;
+    if (SgStatus bad = fill_shells(staged, spans, parts, true)) {
+        release(staged, kHeapStore);
+        return bad;
+    }
+    /* The envelope staging makes from the chains' end points: every point of a ring lies
+     * within the box of its chain's ends, so it is the box of the ring's points. */
+    for (SgStagedShell* shell = staged->shells_first; shell < staged->shells_end; ++shell) {
+        shell->envelope = kEmpty;
+        if (shell->last_point > shell->first_point)
+            for (const SgSimpleIntPoint* p = shell->first_point; p <= shell->last_point; ++p) widen(&shell->envelope, *p);
+    }
+    staged->chains_first = staged->chains_end = nullptr;
+    staged->boxes_first = staged->boxes_end = nullptr;
+    return SG_SUCCESS;
+}
+
+}  // namespace sgk

@@ -134,5 +134,10 @@ struct StageStore {
 /* SgsStageShape with the block from the caller's store. */
 SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const StageStore& store);
 
+/* The shells of an area as SgsStageShape makes them (points, areas, envelopes, indices, the
+ * multipart bit and the same failures), without chains or boxes: for a caller that needs the
+ * rings and their measures but no point-in-shell test. The block is freed with SgsFree. */
+SgStatus stage_shells(SgStagedShape* staged);
+
 }  // namespace sgk
 #endif

@@ -593,9 +593,10 @@ SgStatus finish_area(SgShape* result, Staged& w, bool positive, bool& as_is)
         as_is = true;
         return SG_SUCCESS;
     }
+    /* The rings alone first: their chains serve only the nesting of several kept rings. */
     Staged band;
     band.s.shape = result;
-    if (SgStatus st = SgsStageShape(&band.s, nullptr)) return st;
+    if (SgStatus st = sgk::stage_shells(&band.s)) return st;
     std::vector<Kept> kept;
     const int32_t rings = static_cast<int32_t>(band.s.shells_end - band.s.shells_first);
     for (SgStagedShell* sh = band.s.shells_first; sh < band.s.shells_end; ++sh) {
@@ -616,6 +617,15 @@ SgStatus finish_area(SgShape* result, Staged& w, bool positive, bool& as_is)
         SgsShapeSetExtentFlag(result, 1);
         buf_flush_out_feature(result);
         return SG_SUCCESS;
+    }
+    if (kept.size() > 1) {
+        std::vector<ptrdiff_t> at;
+        for (const Kept& k : kept) at.push_back(k.shell - band.s.shells_first);
+        SgsFree(band.s.block);
+        band.s = {};
+        band.s.shape = result;
+        if (SgStatus st = SgsStageShape(&band.s, nullptr)) return st;
+        for (size_t i = 0; i < kept.size(); ++i) kept[i].shell = band.s.shells_first + at[i];
     }
     return assemble(kept, positive, result);
 }

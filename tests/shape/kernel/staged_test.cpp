@@ -647,4 +647,66 @@ TEST(Staging, PlacedChainsAreTheOnesASecondSplitFinds)
     EXPECT_EQ(shapes, 1200);
 }
 
+/* The shells-only staging answers what full staging answers: the same status, multipart bit,
+ * shell spans, areas, envelopes and indices, for rings with and without holes, several parts,
+ * rings running the wrong way, a ring left open, a one-point part, a ring through its own start
+ * point, and the two ways of taking inclusions. */
+TEST(Staging, ShellsAloneMatchTheFullStaging)
+{
+    std::mt19937 rng(1214);
+    std::uniform_int_distribution<int> coin(0, 5);
+    int staged = 0, refused = 0;
+    for (int round = 0; round < 800; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Ring> parts;
+        for (int part = 0; part <= round % 4; ++part) {
+            const int64_t cx = 500 * part + 300, cy = 300 + round % 11;
+            Ring ring = round_ring(cx, cy, 200, 3 + round % 50, coin(rng) != 0);
+            for (int h = 0; h < round % 3; ++h) {
+                const Ring hole = round_ring(cx - 60 + 120 * h, cy, 40, 3 + (round + h) % 20, coin(rng) == 0);
+                ring.insert(ring.end(), hole.begin(), hole.end());
+            }
+            if (coin(rng) == 0 && ring.size() > 8) ring.insert(ring.begin() + 4, ring.front()); /* passes its start */
+            if (coin(rng) == 0 && round % 7 == 0) ring.pop_back();                              /* left open */
+            if (coin(rng) == 0 && round % 5 == 0) ring = {ring.front()};                        /* one point */
+            parts.push_back(ring);
+        }
+        const int flags = round % 2 ? SG_FLAG_INCLUSIONS_ARE_RINGS : 0;
+        ShapePtr full_shape = make_shape(SG_ENTITY_AREA, parts, nullptr, flags);
+        ShapePtr light_shape = make_shape(SG_ENTITY_AREA, parts, nullptr, flags);
+        full_shape->entity = light_shape->entity = static_cast<int16_t>(SG_ENTITY_AREA | (round % 3 ? 0 : SG_ENTITY_MULTIPART));
+        Staged full(full_shape.get());
+        SgStagedShape light = {};
+        light.shape = light_shape.get();
+        const SgStatus st = sgk::stage_shells(&light);
+        ASSERT_EQ(st, full.status);
+        EXPECT_EQ(light_shape->entity, full_shape->entity);
+        if (st != SG_SUCCESS) {
+            EXPECT_EQ(light.block, nullptr);
+            ++refused;
+            continue;
+        }
+        ASSERT_EQ(light.shell_count, full.s.shell_count);
+        EXPECT_EQ(light.part_count, full.s.part_count);
+        for (int32_t i = 0; i < light.shell_count; ++i) {
+            const SgStagedShell &a = light.shells_first[i], &b = full.s.shells_first[i];
+            EXPECT_EQ(a.first_point - light_shape->points, b.first_point - full_shape->points);
+            EXPECT_EQ(a.last_point - light_shape->points, b.last_point - full_shape->points);
+            EXPECT_EQ(a.area, b.area);
+            EXPECT_EQ(a.part_index, b.part_index);
+            EXPECT_EQ(a.shell_index, b.shell_index);
+            EXPECT_EQ(std::vector<int64_t>({a.envelope.minx, a.envelope.miny, a.envelope.maxx, a.envelope.maxy}),
+                      std::vector<int64_t>({b.envelope.minx, b.envelope.miny, b.envelope.maxx, b.envelope.maxy}));
+        }
+        SgsFree(light.block);
+        ++staged;
+    }
+    EXPECT_GT(staged, 200);
+    EXPECT_GT(refused, 200);
+    ShapePtr line = make_shape(SG_ENTITY_LINE, {{{1, 1}, {5, 5}}});
+    SgStagedShape light = {};
+    light.shape = line.get();
+    EXPECT_EQ(sgk::stage_shells(&light), SG_NO_RESULT);
+}
+
 } // namespace
