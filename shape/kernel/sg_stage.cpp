@@ -117,6 +117,33 @@ void build_boxes(SgStagedShape* staged)
     staged->box_count = static_cast<int32_t>(box - staged->boxes_first);
 }
 
+/* The lists a staging fills while walking the shape, kept on the thread so that staging many
+ * small shapes does not allocate them anew each time; lists grown past a few megabytes are
+ * released after use. Staging never stages another shape while it walks one. */
+struct Scratch {
+    std::vector<ShellSpan> spans;
+    std::vector<FoundChain> found;
+    std::vector<size_t> found_end;
+};
+
+Scratch& stage_scratch()
+{
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+struct ScratchRelease {
+    Scratch& s;
+    ~ScratchRelease()
+    {
+        constexpr size_t kKept = 1 << 16;
+        if (s.found.capacity() > kKept || s.spans.capacity() > kKept) s = Scratch();
+        s.spans.clear();
+        s.found.clear();
+        s.found_end.clear();
+    }
+};
+
 /* Fills the chain records of every shell from chains_of(shell, emit), which emits the shell's
  * chains in order (those missing the window left out), then the boxes. */
 template <typename ChainsOf> void place_chains(SgStagedShape* staged, const SgIntEnvelope* window, ChainsOf&& chains_of)
@@ -223,9 +250,11 @@ SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const St
     /* One walk over the rings counts them as SgsCalcShapePaths does and keeps their spans and
      * chains for the fill, so the closing points of a large part are looked up once and each
      * ring is split into chains once. */
-    std::vector<ShellSpan> spans;
-    std::vector<FoundChain> found;
-    std::vector<size_t> found_end; /* per span: the end of its chains in found */
+    Scratch& scratch = stage_scratch();
+    ScratchRelease release_scratch{scratch};
+    std::vector<ShellSpan>& spans = scratch.spans;
+    std::vector<FoundChain>& found = scratch.found;
+    std::vector<size_t>& found_end = scratch.found_end; /* per span: the end of its chains in found */
     int32_t parts = 0;
     SgStatus st;
     try {
@@ -289,7 +318,9 @@ SgStatus stage_shells(SgStagedShape* staged)
     staged->block = nullptr;
     SgShape* shape = staged->shape;
     if ((shape->entity & 0xff) != SG_ENTITY_AREA) return SG_NO_RESULT;
-    std::vector<ShellSpan> spans;
+    Scratch& scratch = stage_scratch();
+    ScratchRelease release_scratch{scratch};
+    std::vector<ShellSpan>& spans = scratch.spans;
     int32_t parts = 0;
     SgStatus st;
     try {

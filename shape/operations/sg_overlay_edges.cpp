@@ -62,7 +62,7 @@ struct Counter {
         const SgStagedShell* ring;
         uint8_t left, right, flags;
     };
-    std::vector<Call> calls;
+    std::vector<Call>& calls;
 
     void cut(const SgSimpleIntPoint* v, const SgOverlaySplit* b, const SgOverlaySplit* e, uint8_t label, uint8_t flags)
     {
@@ -258,7 +258,17 @@ SgStatus ov_generate_ldex(SgOverlayWork* w)
         return a.segment == b.segment && a.x == b.x && a.y == b.y;
     });
 
-    Counter count;
+    /* The list of calls is kept on the thread, so that the overlays of small shapes do not
+     * allocate it each time; one grown past a few megabytes is released after use. */
+    thread_local std::vector<Counter::Call> calls;
+    struct Release {
+        ~Release()
+        {
+            if (calls.capacity() > (1u << 16)) std::vector<Counter::Call>().swap(calls);
+            calls.clear();
+        }
+    } release;
+    Counter count{0, 0, 0, 0, calls};
     try {
         walk_rings(w, count);
     } catch (const std::bad_alloc&) {
