@@ -186,6 +186,17 @@ SgStatus fill_shells(SgStagedShape* staged, const std::vector<ShellSpan>& spans,
     return SG_SUCCESS;
 }
 
+/* place_chains over the chains a walk found: shell k holds found_end[k - 1] .. found_end[k]. */
+void place_found(SgStagedShape* staged, const SgIntEnvelope* window, const Scratch& scratch)
+{
+    const std::vector<FoundChain>& found = scratch.found;
+    const std::vector<size_t>& found_end = scratch.found_end;
+    place_chains(staged, window, [&](const SgStagedShell& sh, auto&& emit) {
+        const size_t k = static_cast<size_t>(&sh - staged->shells_first);
+        for (size_t c = k ? found_end[k - 1] : 0; c < found_end[k]; ++c) emit(found[c].first, found[c].last, found[c].cls);
+    });
+}
+
 void* heap_take(void*, size_t bytes, SgStatus* status)
 {
     void* p = SgsMalloc(bytes);
@@ -289,10 +300,7 @@ SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const St
         return bad;
     }
     staged->chains_first = align8<SgStagedPath>(staged->shells_end);
-    place_chains(staged, window, [&](const SgStagedShell& sh, auto&& emit) {
-        const size_t k = static_cast<size_t>(&sh - staged->shells_first);
-        for (size_t c = k ? found_end[k - 1] : 0; c < found_end[k]; ++c) emit(found[c].first, found[c].last, found[c].cls);
-    });
+    place_found(staged, window, scratch);
     return SG_SUCCESS;
 }
 
@@ -312,6 +320,29 @@ SgStatus SgsParsePaths(SgStagedShape* staged, const SgIntEnvelope* window)
 } // extern "C"
 
 namespace sgk {
+
+void* parse_paths_once(SgStagedShape* staged, void* (*take)(size_t chains, void* user), void* user)
+{
+    const SgShape* shape = staged->shape;
+    Scratch& scratch = stage_scratch();
+    ScratchRelease release_scratch{scratch};
+    std::vector<FoundChain>& found = scratch.found;
+    std::vector<size_t>& found_end = scratch.found_end;
+    try {
+        for (const SgStagedShell* sh = staged->shells_first; sh < staged->shells_end; ++sh) {
+            sgk::split_chains(sh->first_point, sh->last_point, z_of(shape, sh->first_point),
+                              [&](SgSimpleIntPoint* a, SgSimpleIntPoint* b, int cls) { found.push_back({a, b, cls}); });
+            found_end.push_back(found.size());
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    void* block = take(found.size(), user);
+    if (!block) return nullptr;
+    staged->chains_first = static_cast<SgStagedPath*>(block);
+    place_found(staged, nullptr, scratch);
+    return block;
+}
 
 SgStatus stage_shells(SgStagedShape* staged)
 {

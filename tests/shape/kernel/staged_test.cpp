@@ -586,8 +586,9 @@ TEST(PointInArea, AgreesWithGeosOffTheBoundary)
 }
 
 /* Staging splits each ring into chains once while counting; the chains and boxes it places are
- * those SgsParsePaths finds splitting the staged shells again, window or not, for lines with and
- * without heights (repeated points, ties), rings with holes and several parts. */
+ * those SgsParsePaths finds splitting the staged shells again, window or not, and those the
+ * one-split parse of the staged shells places, for lines with and without heights (repeated
+ * points, ties), rings with holes and several parts. */
 TEST(Staging, PlacedChainsAreTheOnesASecondSplitFinds)
 {
     std::mt19937 rng(20261214);
@@ -641,6 +642,19 @@ TEST(Staging, PlacedChainsAreTheOnesASecondSplitFinds)
             const std::vector<int64_t> placed = snapshot(st.s);
             ASSERT_EQ(SgsParsePaths(&st.s, w), SG_SUCCESS);
             EXPECT_EQ(placed, snapshot(st.s));
+            if (!w) {
+                /* The same shells parsed once more into a block of their own. */
+                size_t asked = 0;
+                const auto take = [](size_t chains, void* user) {
+                    *static_cast<size_t*>(user) = chains;
+                    return SgsMalloc(chains * sizeof(SgStagedPath) + (chains + 64) * sizeof(SgPathBox));
+                };
+                void* block = sgk::parse_paths_once(&st.s, take, &asked);
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(static_cast<int64_t>(asked), st.s.chain_count);
+                EXPECT_EQ(placed, snapshot(st.s));
+                SgsFree(block);
+            }
             ++shapes;
         }
     }
