@@ -3,6 +3,7 @@
  * sized by a first counting pass; the chain split of both passes is the same walk. */
 #include <stddef.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -17,6 +18,13 @@ namespace {
 struct ShellSpan {
     int32_t first, last, part;
     bool first_of_part;
+};
+
+/* A chain found while counting, kept so that staging splits each shell into chains once. */
+struct FoundChain {
+    SgSimpleIntPoint* first;
+    SgSimpleIntPoint* last;
+    int cls;
 };
 
 template <typename T> T* align8(void* p)
@@ -109,6 +117,86 @@ void build_boxes(SgStagedShape* staged)
     staged->box_count = static_cast<int32_t>(box - staged->boxes_first);
 }
 
+/* The lists a staging fills while walking the shape, kept on the thread so that staging many
+ * small shapes does not allocate them anew each time; lists grown past a few megabytes are
+ * released after use. Staging never stages another shape while it walks one. */
+struct Scratch {
+    std::vector<ShellSpan> spans;
+    std::vector<FoundChain> found;
+    std::vector<size_t> found_end;
+};
+
+Scratch& stage_scratch()
+{
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+struct ScratchRelease {
+    Scratch& s;
+    ~ScratchRelease()
+    {
+        constexpr size_t kKept = 1 << 16;
+        if (s.found.capacity() > kKept || s.spans.capacity() > kKept) s = Scratch();
+        s.spans.clear();
+        s.found.clear();
+        s.found_end.clear();
+    }
+};
+
+/* Fills the chain records of every shell from chains_of(shell, emit), which emits the shell's
+ * chains in order (those missing the window left out), then the boxes. */
+template <typename ChainsOf> void place_chains(SgStagedShape* staged, const SgIntEnvelope* window, ChainsOf&& chains_of)
+{
+    SgStagedPath* slot = staged->chains_first;
+    for (SgStagedShell* shell = staged->shells_first; shell < staged->shells_end; ++shell) {
+        shell->chains_first = slot;
+        const int32_t index = shell->shell_index;
+        chains_of(*shell, [&](SgSimpleIntPoint* a, SgSimpleIntPoint* b, int cls) {
+            if (window && !chain_meets(a, b, window)) return;
+            *slot++ = {a, b, static_cast<uint16_t>(cls), index};
+        });
+        shell->chains_end = slot;
+    }
+    staged->chains_end = slot;
+    staged->chain_count = static_cast<int32_t>(slot - staged->chains_first);
+    staged->boxes_first = align8<SgPathBox>(slot);
+    build_boxes(staged);
+}
+
+/* The shell records of the spans at the start of the staged shape's block, with their areas;
+ * 0, or -2008 when a ring runs the wrong way (outer rings counter-clockwise, holes clockwise). */
+SgStatus fill_shells(SgStagedShape* staged, const std::vector<ShellSpan>& spans, int32_t parts, bool area)
+{
+    SgShape* shape = staged->shape;
+    SgStagedShell* shell = align8<SgStagedShell>(staged->block);
+    staged->shells_first = shell;
+    for (const ShellSpan& s : spans) {
+        shell->first_point = shape->points + s.first;
+        shell->last_point = shape->points + s.last;
+        shell->area = area ? SgsShellArea(shell->first_point, shell->last_point) : 0.0;
+        shell->part_index = s.part;
+        shell->shell_index = static_cast<int32_t>(shell - staged->shells_first);
+        if (area && (s.first_of_part ? !(shell->area > 0.0) : !(shell->area < 0.0))) return SG_SHAPE_INTEGRITY_ERROR;
+        ++shell;
+    }
+    staged->part_count = parts;
+    staged->shells_end = shell;
+    staged->shell_count = static_cast<int32_t>(shell - staged->shells_first);
+    return SG_SUCCESS;
+}
+
+/* place_chains over the chains a walk found: shell k holds found_end[k - 1] .. found_end[k]. */
+void place_found(SgStagedShape* staged, const SgIntEnvelope* window, const Scratch& scratch)
+{
+    const std::vector<FoundChain>& found = scratch.found;
+    const std::vector<size_t>& found_end = scratch.found_end;
+    place_chains(staged, window, [&](const SgStagedShell& sh, auto&& emit) {
+        const size_t k = static_cast<size_t>(&sh - staged->shells_first);
+        for (size_t c = k ? found_end[k - 1] : 0; c < found_end[k]; ++c) emit(found[c].first, found[c].last, found[c].cls);
+    });
+}
+
 void* heap_take(void*, size_t bytes, SgStatus* status)
 {
     void* p = SgsMalloc(bytes);
@@ -170,20 +258,29 @@ SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const St
     const int base = shape->entity & 0xff;
     if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE && base != SG_ENTITY_AREA)
         return SG_NO_RESULT;
-    /* One walk over the rings counts them as SgsCalcShapePaths does and keeps their spans for
-     * the fill, so the closing points of a large part are looked up once. */
-    std::vector<ShellSpan> spans;
-    int32_t parts = 0, chains = 0;
+    /* One walk over the rings counts them as SgsCalcShapePaths does and keeps their spans and
+     * chains for the fill, so the closing points of a large part are looked up once and each
+     * ring is split into chains once. */
+    Scratch& scratch = stage_scratch();
+    ScratchRelease release_scratch{scratch};
+    std::vector<ShellSpan>& spans = scratch.spans;
+    std::vector<FoundChain>& found = scratch.found;
+    std::vector<size_t>& found_end = scratch.found_end; /* per span: the end of its chains in found */
+    int32_t parts = 0;
     SgStatus st;
     try {
         st = walk_shells(shape, &parts, [&](const ShellSpan& s) {
-            const SgSimpleIntPoint* first = shape->points + s.first;
-            chains += SgsCalcShellPaths(first, z_of(shape, first), s.last - s.first + 1);
+            SgSimpleIntPoint* first = shape->points + s.first;
+            if (s.last > s.first)
+                sgk::split_chains(first, shape->points + s.last, z_of(shape, first),
+                                  [&](SgSimpleIntPoint* a, SgSimpleIntPoint* b, int cls) { found.push_back({a, b, cls}); });
             spans.push_back(s);
+            found_end.push_back(found.size());
         });
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }
+    const size_t chains = found.size();
     if (st != SG_SUCCESS) return st;
     if (parts > 1) shape->entity |= SG_ENTITY_MULTIPART;
     else shape->entity &= ~SG_ENTITY_MULTIPART;
@@ -198,28 +295,13 @@ SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const St
     staged->block = store.take(store.user, size, &taken);
     if (!staged->block) return taken;
 
-    SgStagedShell* shell = align8<SgStagedShell>(staged->block);
-    staged->shells_first = shell;
-    for (const ShellSpan& s : spans) {
-        shell->first_point = shape->points + s.first;
-        shell->last_point = shape->points + s.last;
-        shell->area = area ? SgsShellArea(shell->first_point, shell->last_point) : 0.0;
-        shell->part_index = s.part;
-        shell->shell_index = static_cast<int32_t>(shell - staged->shells_first);
-        /* Outer rings counter-clockwise, holes clockwise. */
-        if (area && (s.first_of_part ? !(shell->area > 0.0) : !(shell->area < 0.0))) {
-            release(staged, store);
-            return SG_SHAPE_INTEGRITY_ERROR;
-        }
-        ++shell;
+    if (SgStatus bad = fill_shells(staged, spans, parts, area)) {
+        release(staged, store);
+        return bad;
     }
-    staged->part_count = parts;
-    staged->shells_end = shell;
-    staged->shell_count = static_cast<int32_t>(shell - staged->shells_first);
-    staged->chains_first = align8<SgStagedPath>(shell);
-    st = SgsParsePaths(staged, window);
-    if (st != SG_SUCCESS) release(staged, store);
-    return st;
+    staged->chains_first = align8<SgStagedPath>(staged->shells_end);
+    place_found(staged, window, scratch);
+    return SG_SUCCESS;
 }
 
 }  // namespace sgk
@@ -229,22 +311,74 @@ extern "C" {
 SgStatus SgsParsePaths(SgStagedShape* staged, const SgIntEnvelope* window)
 {
     const SgShape* shape = staged->shape;
-    SgStagedPath* slot = staged->chains_first;
-    for (SgStagedShell* shell = staged->shells_first; shell < staged->shells_end; ++shell) {
-        shell->chains_first = slot;
-        const int32_t index = shell->shell_index;
-        sgk::split_chains(shell->first_point, shell->last_point, z_of(shape, shell->first_point),
-                          [&](SgSimpleIntPoint* a, SgSimpleIntPoint* b, int cls) {
-                              if (window && !chain_meets(a, b, window)) return;
-                              *slot++ = {a, b, static_cast<uint16_t>(cls), index};
-                          });
-        shell->chains_end = slot;
-    }
-    staged->chains_end = slot;
-    staged->chain_count = static_cast<int32_t>(slot - staged->chains_first);
-    staged->boxes_first = align8<SgPathBox>(slot);
-    build_boxes(staged);
+    place_chains(staged, window, [shape](const SgStagedShell& sh, auto&& emit) {
+        sgk::split_chains(sh.first_point, sh.last_point, z_of(shape, sh.first_point), emit);
+    });
     return SG_SUCCESS;
 }
 
 } // extern "C"
+
+namespace sgk {
+
+void* parse_paths_once(SgStagedShape* staged, void* (*take)(size_t chains, void* user), void* user)
+{
+    const SgShape* shape = staged->shape;
+    Scratch& scratch = stage_scratch();
+    ScratchRelease release_scratch{scratch};
+    std::vector<FoundChain>& found = scratch.found;
+    std::vector<size_t>& found_end = scratch.found_end;
+    try {
+        for (const SgStagedShell* sh = staged->shells_first; sh < staged->shells_end; ++sh) {
+            sgk::split_chains(sh->first_point, sh->last_point, z_of(shape, sh->first_point),
+                              [&](SgSimpleIntPoint* a, SgSimpleIntPoint* b, int cls) { found.push_back({a, b, cls}); });
+            found_end.push_back(found.size());
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    void* block = take(found.size(), user);
+    if (!block) return nullptr;
+    staged->chains_first = static_cast<SgStagedPath*>(block);
+    place_found(staged, nullptr, scratch);
+    return block;
+}
+
+SgStatus stage_shells(SgStagedShape* staged)
+{
+    staged->block = nullptr;
+    SgShape* shape = staged->shape;
+    if ((shape->entity & 0xff) != SG_ENTITY_AREA) return SG_NO_RESULT;
+    Scratch& scratch = stage_scratch();
+    ScratchRelease release_scratch{scratch};
+    std::vector<ShellSpan>& spans = scratch.spans;
+    int32_t parts = 0;
+    SgStatus st;
+    try {
+        st = walk_shells(shape, &parts, [&](const ShellSpan& s) { spans.push_back(s); });
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+    if (st != SG_SUCCESS) return st;
+    if (parts > 1) shape->entity |= SG_ENTITY_MULTIPART;
+    else shape->entity &= ~SG_ENTITY_MULTIPART;
+    const size_t shells = std::max(static_cast<size_t>(parts), spans.size());
+    staged->block = SgsMalloc(round8(shells * sizeof(SgStagedShell)) + 8);
+    if (!staged->block) return SG_OUT_OF_MEMORY;
+    if (SgStatus bad = fill_shells(staged, spans, parts, true)) {
+        release(staged, kHeapStore);
+        return bad;
+    }
+    /* The envelope staging makes from the chains' end points: every point of a ring lies
+     * within the box of its chain's ends, so it is the box of the ring's points. */
+    for (SgStagedShell* shell = staged->shells_first; shell < staged->shells_end; ++shell) {
+        shell->envelope = kEmpty;
+        if (shell->last_point > shell->first_point)
+            for (const SgSimpleIntPoint* p = shell->first_point; p <= shell->last_point; ++p) widen(&shell->envelope, *p);
+    }
+    staged->chains_first = staged->chains_end = nullptr;
+    staged->boxes_first = staged->boxes_end = nullptr;
+    return SG_SUCCESS;
+}
+
+}  // namespace sgk

@@ -134,5 +134,15 @@ struct StageStore {
 /* SgsStageShape with the block from the caller's store. */
 SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const StageStore& store);
 
+/* SgsParsePaths without a window for shells already filled in, splitting each ring once: the
+ * block for the chains (at its start) and the boxes comes from take(chains, user). The block,
+ * or null when take answered null or the split ran out of memory. */
+void* parse_paths_once(SgStagedShape* staged, void* (*take)(size_t chains, void* user), void* user);
+
+/* The shells of an area as SgsStageShape makes them (points, areas, envelopes, indices, the
+ * multipart bit and the same failures), without chains or boxes: for a caller that needs the
+ * rings and their measures but no point-in-shell test. The block is freed with SgsFree. */
+SgStatus stage_shells(SgStagedShape* staged);
+
 }  // namespace sgk
 #endif

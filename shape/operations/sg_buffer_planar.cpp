@@ -29,8 +29,82 @@ using Point = SgSimpleIntPoint;
 bool separator(const Point& p) { return p.x == -1 && p.y == 0; }
 bool same(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
 
+/* Whether records may outlive the buffer that made them. The external-procedure library
+ * allocates from call memory, which the call interface frees when the call ends, so it keeps
+ * none for a later call. */
+#ifdef QUILLET_MORVANE_REVISION
+constexpr bool kKeepRecords = false;
+#else
+constexpr bool kKeepRecords = true;
+#endif
+
+/* Makes a kept record look as a record new from SgShapeCreate on coordref would, its point
+ * array aside: false when the coordinate reference could not be copied. */
+bool reset_as_new(SgShape* s, const SgCoordRef* coordref)
+{
+    if (!SgCoordRefIsEqual(s->coordref, coordref)) {
+        SgCoordRef* copy = nullptr;
+        if (SgCoordRefCreate(&copy) != SG_SUCCESS) return false;
+        if (SgCoordRefDuplicate(coordref, copy) != SG_SUCCESS) {
+            SgCoordRefFree(copy);
+            return false;
+        }
+        SgCoordRefFree(s->coordref);
+        s->coordref = copy;
+    }
+    SgsShapeSortStoreFree(s);
+    SgsFree(s->zvalues);
+    SgsFree(s->mvalues);
+    s->zvalues = s->mvalues = nullptr;
+    s->numpts = 0;
+    s->entity = SG_ENTITY_NIL;
+    s->envelope = {0, 0, 0, 0};
+    s->zmin = s->zmax = s->mmin = s->mmax = 0;
+    s->area = s->length = 0;
+    s->flags = 0;
+    return true;
+}
+
+/* Records without a point array that earlier buffers on this thread left, for the records
+ * that borrow one: a buffer per SQL row makes two of them on every call. */
+class BorrowerPool {
+public:
+    ~BorrowerPool()
+    {
+        for (SgShape* s : records_) SgShapeFree(s);
+    }
+    void give(SgShape* s)
+    {
+        if (kKeepRecords && records_.size() < kKept && !s->parametric) {
+            try {
+                records_.push_back(s);
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        SgShapeFree(s);
+    }
+    SgShape* take(const SgCoordRef* coordref)
+    {
+        if (records_.empty() || !reset_as_new(records_.back(), coordref)) return nullptr;
+        SgShape* s = records_.back();
+        records_.pop_back();
+        return s;
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    std::vector<SgShape*> records_;
+};
+
+BorrowerPool& borrower_pool()
+{
+    thread_local BorrowerPool pool;
+    return pool;
+}
+
 /* A shape record whose point array belongs to someone else (the work block or another shape):
- * the array is detached before the record is freed. */
+ * the array is detached before the record is freed or kept for the next borrower. */
 class Borrowed {
 public:
     Borrowed() = default;
@@ -42,10 +116,11 @@ public:
         SgsShapeSortStoreFree(s_);
         s_->points = nullptr;
         s_->capacity = 0;
-        SgShapeFree(s_);
+        borrower_pool().give(s_);
     }
     SgStatus create(const SgCoordRef* cr)
     {
+        if ((s_ = borrower_pool().take(cr))) return SG_SUCCESS;
         if (SgStatus st = SgShapeCreate(cr, &s_)) return st;
         SgsFree(s_->points);
         s_->points = nullptr;
@@ -153,7 +228,7 @@ public:
     }
     void give(SgShape* s)
     {
-        if (records_.size() < kKept && s->capacity <= kLargest && !s->parametric) {
+        if (kKeepRecords && records_.size() < kKept && s->capacity <= kLargest && !s->parametric) {
             try {
                 records_.push_back(s);
                 return;
@@ -173,27 +248,8 @@ public:
                 pick = i;
         if (pick == records_.size()) return nullptr;
         SgShape* s = records_[pick];
-        if (!SgCoordRefIsEqual(s->coordref, coordref)) {
-            SgCoordRef* copy = nullptr;
-            if (SgCoordRefCreate(&copy) != SG_SUCCESS) return nullptr;
-            if (SgCoordRefDuplicate(coordref, copy) != SG_SUCCESS) {
-                SgCoordRefFree(copy);
-                return nullptr;
-            }
-            SgCoordRefFree(s->coordref);
-            s->coordref = copy;
-        }
+        if (!reset_as_new(s, coordref)) return nullptr;
         records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(pick));
-        SgsShapeSortStoreFree(s);
-        SgsFree(s->zvalues);
-        SgsFree(s->mvalues);
-        s->zvalues = s->mvalues = nullptr;
-        s->numpts = 0;
-        s->entity = SG_ENTITY_NIL;
-        s->envelope = {0, 0, 0, 0};
-        s->zmin = s->zmax = s->mmin = s->mmax = 0;
-        s->area = s->length = 0;
-        s->flags = 0;
         return s;
     }
 
@@ -593,9 +649,10 @@ SgStatus finish_area(SgShape* result, Staged& w, bool positive, bool& as_is)
         as_is = true;
         return SG_SUCCESS;
     }
+    /* The rings alone first: their chains serve only the nesting of several kept rings. */
     Staged band;
     band.s.shape = result;
-    if (SgStatus st = SgsStageShape(&band.s, nullptr)) return st;
+    if (SgStatus st = sgk::stage_shells(&band.s)) return st;
     std::vector<Kept> kept;
     const int32_t rings = static_cast<int32_t>(band.s.shells_end - band.s.shells_first);
     for (SgStagedShell* sh = band.s.shells_first; sh < band.s.shells_end; ++sh) {
@@ -616,6 +673,15 @@ SgStatus finish_area(SgShape* result, Staged& w, bool positive, bool& as_is)
         SgsShapeSetExtentFlag(result, 1);
         buf_flush_out_feature(result);
         return SG_SUCCESS;
+    }
+    if (kept.size() > 1) {
+        std::vector<ptrdiff_t> at;
+        for (const Kept& k : kept) at.push_back(k.shell - band.s.shells_first);
+        SgsFree(band.s.block);
+        band.s = {};
+        band.s.shape = result;
+        if (SgStatus st = SgsStageShape(&band.s, nullptr)) return st;
+        for (size_t i = 0; i < kept.size(); ++i) kept[i].shell = band.s.shells_first + at[i];
     }
     return assemble(kept, positive, result);
 }

@@ -1,9 +1,12 @@
 /* Overlay graph, edge generation: the split list sorted along each segment, every crossed
  * ring cut into pieces at nodes, split points and changes of its shared-segment marks, each
  * piece an edge with its twin; rings that meet nothing are copied whole into the ring list.
- * A counting walk sizes the graph block (edges, then rings), a second identical walk fills it. */
+ * A counting walk sizes the graph block (edges, then rings) and keeps its calls, which the fill
+ * repeats. */
 #include <algorithm>
 #include <functional>
+#include <new>
+#include <vector>
 
 #include "shape/operations/sg_overlay_graph.h"
 #include "shape/operations/sg_overlay_marks.h"
@@ -41,27 +44,55 @@ void split_points(const SgSimpleIntPoint* v, const SgOverlaySplit* b, const SgOv
     if (!same(v[1], last)) put(v[1]);
 }
 
-/* Sizes of the edge and ring blocks. */
+/* Sizes of the edge and ring blocks, and the walk's calls, so that the fill repeats them
+ * without cutting the rings again. */
 struct Counter {
     size_t edges = 0;
     size_t copied_points = 0;
     size_t traced_points = 0; /* points the traced faces can need, closing points included */
     size_t copied_rings = 0;
 
-    void cut(const SgSimpleIntPoint* v, const SgOverlaySplit* b, const SgOverlaySplit* e, uint8_t, uint8_t)
+    /* One call of the walk: a cut segment (v, splits b .. e), a piece (v .. last) or a copied
+     * ring (ring). */
+    struct Call {
+        const SgSimpleIntPoint* v;
+        SgSimpleIntPoint* last;
+        const SgOverlaySplit* b;
+        const SgOverlaySplit* e;
+        const SgStagedShell* ring;
+        uint8_t left, right, flags;
+    };
+    std::vector<Call>& calls;
+
+    void cut(const SgSimpleIntPoint* v, const SgOverlaySplit* b, const SgOverlaySplit* e, uint8_t label, uint8_t flags)
     {
         size_t n = 0;
         split_points(v, b, e, [&](const SgSimpleIntPoint&) { ++n; });
         copied_points += n;
         edges += 2 * (n - 1);
         traced_points += 2 * (n - 1) * 2;
+        calls.push_back({v, nullptr, b, e, nullptr, label, 0, flags});
     }
-    void piece(SgSimpleIntPoint* first, SgSimpleIntPoint* last, uint8_t, uint8_t, uint8_t)
+    void piece(SgSimpleIntPoint* first, SgSimpleIntPoint* last, uint8_t left, uint8_t right, uint8_t flags)
     {
         edges += 2;
         traced_points += 2 * static_cast<size_t>(last - first + 1);
+        calls.push_back({first, last, nullptr, nullptr, nullptr, left, right, flags});
     }
-    void copy(const SgStagedShell&) { ++copied_rings; }
+    void copy(const SgStagedShell& ring)
+    {
+        ++copied_rings;
+        calls.push_back({nullptr, nullptr, nullptr, nullptr, &ring, 0, 0, 0});
+    }
+    /* The calls again, in their order, on out. */
+    template <typename Out> void replay(Out& out) const
+    {
+        for (const Call& c : calls) {
+            if (c.ring) out.copy(*c.ring);
+            else if (c.last) out.piece(const_cast<SgSimpleIntPoint*>(c.v), c.last, c.left, c.right, c.flags);
+            else out.cut(c.v, c.b, c.e, c.left, c.flags);
+        }
+    }
 };
 
 /* Writes the edges, their copied points and the copied rings. */
@@ -227,8 +258,22 @@ SgStatus ov_generate_ldex(SgOverlayWork* w)
         return a.segment == b.segment && a.x == b.x && a.y == b.y;
     });
 
-    Counter count;
-    walk_rings(w, count);
+    /* The list of calls is kept on the thread, so that the overlays of small shapes do not
+     * allocate it each time; one grown past a few megabytes is released after use. */
+    thread_local std::vector<Counter::Call> calls;
+    struct Release {
+        ~Release()
+        {
+            if (calls.capacity() > (1u << 16)) std::vector<Counter::Call>().swap(calls);
+            calls.clear();
+        }
+    } release;
+    Counter count{0, 0, 0, 0, calls};
+    try {
+        walk_rings(w, count);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
     const size_t edge_bytes = round8(count.edges * sizeof(SgOverlayEdge)) + count.copied_points * sizeof(SgSimpleIntPoint);
     if (!allocate_graph(w, edge_bytes, count.copied_rings + count.edges, count.traced_points))
         return SG_OUT_OF_MEMORY;
@@ -237,7 +282,7 @@ SgStatus ov_generate_ldex(SgOverlayWork* w)
     w->edge_points = reinterpret_cast<SgSimpleIntPoint*>(static_cast<char*>(w->edge_block) +
                                                          round8(count.edges * sizeof(SgOverlayEdge)));
     Filler fill{w};
-    walk_rings(w, fill);
+    count.replay(fill);
     w->rings_copied_end = w->rings_end;
     return SG_SUCCESS;
 }

@@ -238,15 +238,9 @@ SgStagedShell* ov_trace_face(SgOverlayWork* w, int32_t start)
 SgStatus ov_restage(SgOverlayWork* w)
 {
     using namespace rings_detail;
-    size_t chains = 0;
-    for (const SgStagedShell* r = w->rings_begin; r < w->rings_end; ++r)
-        chains += static_cast<size_t>(SgsCalcShellPaths(r->first_point, nullptr, static_cast<int32_t>(r->last_point - r->first_point + 1)));
     const size_t rings = static_cast<size_t>(w->rings_end - w->rings_begin);
-    const size_t bytes = round8(chains * sizeof(SgStagedPath)) + (rings + chains / SG_PATH_BOX_CHAINS + 1) * sizeof(SgPathBox) + 16;
     SgStagedShape& s = w->ring_staging;
     s = {};
-    s.block = SgsMalloc(bytes);
-    if (!s.block) return SG_OUT_OF_MEMORY;
     w->ring_shape = {};
     w->ring_shape.points = w->ring_points;
     w->ring_shape.entity = SG_ENTITY_AREA;
@@ -254,10 +248,18 @@ SgStatus ov_restage(SgOverlayWork* w)
     s.shells_first = w->rings_begin;
     s.shells_end = w->rings_end;
     s.shell_count = static_cast<int32_t>(rings);
-    s.chains_first = static_cast<SgStagedPath*>(s.block);
-    const SgStatus st = SgsParsePaths(&s, nullptr);
-    if (st != SG_SUCCESS) ov_free_ring_staging(w);
-    return st;
+    /* Chains, then their boxes: a box per ring and one per SG_PATH_BOX_CHAINS chains. */
+    const auto take = [](size_t chains, void* user) {
+        const size_t n = *static_cast<const size_t*>(user);
+        return SgsMalloc(round8(chains * sizeof(SgStagedPath)) + (n + chains / SG_PATH_BOX_CHAINS + 1) * sizeof(SgPathBox) + 16);
+    };
+    size_t ring_count = rings;
+    s.block = sgk::parse_paths_once(&s, take, &ring_count);
+    if (!s.block) {
+        ov_free_ring_staging(w);
+        return SG_OUT_OF_MEMORY;
+    }
+    return SG_SUCCESS;
 }
 
 void ov_shell_inside_tests(SgOverlayWork* w, const SgShape* first_input)

@@ -282,6 +282,29 @@ TEST(MorvaneGeomOperation, BufferGrowsItsPointBudget)
     });
 }
 
+TEST(MorvaneGeomOperation, BuffersOfLaterCallsOwnTheirRecords)
+{
+    // Each call's memory ends with the call: a buffer of many pieces in a later call, of an
+    // area or of points, answers as the first call did instead of using records of the earlier
+    // call's memory.
+    std::vector<double> xy;
+    for (int i = 0; i < 200; ++i) xy.insert(xy.end(), {(i % 20) * 10.0, (i / 20) * 10.0});
+    const Stored points = Make(1, xy);
+    const Stored ring = Make(8, {0, 0, 60, 0, 60, 40, 30, 45, 0, 40, 0, 0});
+    InFreshProcess([&] {
+        for (const Stored* shape : {&points, &ring, &points, &ring}) {
+            const AgentOpResult r = Op(16, 1, *shape);
+            EXPECT_EQ(Errors(), Raised{});
+            const AgentOpResult again = Op(16, 1, *shape);
+            EXPECT_EQ(Errors(), Raised{});
+            EXPECT_EQ(IntOf(again.entity), IntOf(r.entity));
+            EXPECT_EQ(RealOf(again.area), RealOf(r.area));
+            EXPECT_EQ(IntOf(again.numpts), IntOf(r.numpts));
+            EXPECT_EQ(RealOf(again.length), RealOf(r.length));
+        }
+    });
+}
+
 TEST(MorvaneEnvelope, CollapsedSidesAreWidened)
 {
     struct Case {

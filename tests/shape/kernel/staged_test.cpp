@@ -585,4 +585,142 @@ TEST(PointInArea, AgreesWithGeosOffTheBoundary)
     EXPECT_GT(compared, 100000);
 }
 
+/* Staging splits each ring into chains once while counting; the chains and boxes it places are
+ * those SgsParsePaths finds splitting the staged shells again, window or not, and those the
+ * one-split parse of the staged shells places, for lines with and without heights (repeated
+ * points, ties), rings with holes and several parts. */
+TEST(Staging, PlacedChainsAreTheOnesASecondSplitFinds)
+{
+    std::mt19937 rng(20261214);
+    std::uniform_int_distribution<int64_t> coord(1, 400);
+    const auto snapshot = [](const SgStagedShape& s) {
+        std::vector<int64_t> v = {s.chain_count, s.box_count};
+        for (const SgStagedPath* c = s.chains_first; c < s.chains_end; ++c)
+            v.insert(v.end(), {c->first_point - s.shape->points, c->last_point - s.shape->points, c->path_class,
+                               c->shell_index});
+        for (const SgPathBox* b = s.boxes_first; b < s.boxes_end; ++b)
+            v.insert(v.end(), {b->first_chain - s.chains_first, b->end_chain - s.chains_first, b->minx, b->miny,
+                               b->maxx, b->maxy});
+        for (const SgStagedShell* sh = s.shells_first; sh < s.shells_end; ++sh)
+            v.insert(v.end(), {sh->chains_first - s.chains_first, sh->chains_end - s.chains_first,
+                               sh->boxes_first - s.boxes_first, sh->boxes_end - s.boxes_first, sh->envelope.minx,
+                               sh->envelope.miny, sh->envelope.maxx, sh->envelope.maxy});
+        return v;
+    };
+    int shapes = 0;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Ring> parts;
+        int entity = SG_ENTITY_LINE;
+        std::vector<int64_t> z;
+        const int kind = round % 3;
+        if (kind == 2) {
+            entity = SG_ENTITY_AREA;
+            for (int part = 0; part <= round % 4; ++part) {
+                const int64_t cx = 300 * part + 200, cy = 200 + 7 * (round % 5);
+                Ring ring = round_ring(cx, cy, 120, 5 + round % 40, true);
+                if (round % 2) {
+                    const Ring hole = round_ring(cx, cy, 40 + round % 30, 4 + round % 17, false);
+                    ring.insert(ring.end(), hole.begin(), hole.end());
+                }
+                parts.push_back(ring);
+            }
+        } else {
+            for (int part = 0; part <= round % 3; ++part) parts.push_back(wander(rng, 2 + round % 90, coord(rng), coord(rng)));
+            if (kind == 1) {
+                std::uniform_int_distribution<int64_t> height(0, 5);
+                for (const Ring& r : parts) for (size_t i = 0; i < r.size(); ++i) z.push_back(height(rng));
+            }
+        }
+        ShapePtr shape = make_shape(entity, parts, kind == 1 ? &z : nullptr);
+        ASSERT_NE(shape, nullptr);
+        const int64_t a = coord(rng), b = coord(rng), c = coord(rng), d = coord(rng);
+        const SgIntEnvelope window = {std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
+        for (const SgIntEnvelope* w : {static_cast<const SgIntEnvelope*>(nullptr), &window}) {
+            Staged st(shape.get(), w);
+            ASSERT_EQ(st.status, SG_SUCCESS);
+            const std::vector<int64_t> placed = snapshot(st.s);
+            ASSERT_EQ(SgsParsePaths(&st.s, w), SG_SUCCESS);
+            EXPECT_EQ(placed, snapshot(st.s));
+            if (!w) {
+                /* The same shells parsed once more into a block of their own. */
+                size_t asked = 0;
+                const auto take = [](size_t chains, void* user) {
+                    *static_cast<size_t*>(user) = chains;
+                    return SgsMalloc(chains * sizeof(SgStagedPath) + (chains + 64) * sizeof(SgPathBox));
+                };
+                void* block = sgk::parse_paths_once(&st.s, take, &asked);
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(static_cast<int64_t>(asked), st.s.chain_count);
+                EXPECT_EQ(placed, snapshot(st.s));
+                SgsFree(block);
+            }
+            ++shapes;
+        }
+    }
+    EXPECT_EQ(shapes, 1200);
+}
+
+/* The shells-only staging answers what full staging answers: the same status, multipart bit,
+ * shell spans, areas, envelopes and indices, for rings with and without holes, several parts,
+ * rings running the wrong way, a ring left open, a one-point part, a ring through its own start
+ * point, and the two ways of taking inclusions. */
+TEST(Staging, ShellsAloneMatchTheFullStaging)
+{
+    std::mt19937 rng(1214);
+    std::uniform_int_distribution<int> coin(0, 5);
+    int staged = 0, refused = 0;
+    for (int round = 0; round < 800; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Ring> parts;
+        for (int part = 0; part <= round % 4; ++part) {
+            const int64_t cx = 500 * part + 300, cy = 300 + round % 11;
+            Ring ring = round_ring(cx, cy, 200, 3 + round % 50, coin(rng) != 0);
+            for (int h = 0; h < round % 3; ++h) {
+                const Ring hole = round_ring(cx - 60 + 120 * h, cy, 40, 3 + (round + h) % 20, coin(rng) == 0);
+                ring.insert(ring.end(), hole.begin(), hole.end());
+            }
+            if (coin(rng) == 0 && ring.size() > 8) ring.insert(ring.begin() + 4, ring.front()); /* passes its start */
+            if (coin(rng) == 0 && round % 7 == 0) ring.pop_back();                              /* left open */
+            if (coin(rng) == 0 && round % 5 == 0) ring = {ring.front()};                        /* one point */
+            parts.push_back(ring);
+        }
+        const int flags = round % 2 ? SG_FLAG_INCLUSIONS_ARE_RINGS : 0;
+        ShapePtr full_shape = make_shape(SG_ENTITY_AREA, parts, nullptr, flags);
+        ShapePtr light_shape = make_shape(SG_ENTITY_AREA, parts, nullptr, flags);
+        full_shape->entity = light_shape->entity = static_cast<int16_t>(SG_ENTITY_AREA | (round % 3 ? 0 : SG_ENTITY_MULTIPART));
+        Staged full(full_shape.get());
+        SgStagedShape light = {};
+        light.shape = light_shape.get();
+        const SgStatus st = sgk::stage_shells(&light);
+        ASSERT_EQ(st, full.status);
+        EXPECT_EQ(light_shape->entity, full_shape->entity);
+        if (st != SG_SUCCESS) {
+            EXPECT_EQ(light.block, nullptr);
+            ++refused;
+            continue;
+        }
+        ASSERT_EQ(light.shell_count, full.s.shell_count);
+        EXPECT_EQ(light.part_count, full.s.part_count);
+        for (int32_t i = 0; i < light.shell_count; ++i) {
+            const SgStagedShell &a = light.shells_first[i], &b = full.s.shells_first[i];
+            EXPECT_EQ(a.first_point - light_shape->points, b.first_point - full_shape->points);
+            EXPECT_EQ(a.last_point - light_shape->points, b.last_point - full_shape->points);
+            EXPECT_EQ(a.area, b.area);
+            EXPECT_EQ(a.part_index, b.part_index);
+            EXPECT_EQ(a.shell_index, b.shell_index);
+            EXPECT_EQ(std::vector<int64_t>({a.envelope.minx, a.envelope.miny, a.envelope.maxx, a.envelope.maxy}),
+                      std::vector<int64_t>({b.envelope.minx, b.envelope.miny, b.envelope.maxx, b.envelope.maxy}));
+        }
+        SgsFree(light.block);
+        ++staged;
+    }
+    EXPECT_GT(staged, 200);
+    EXPECT_GT(refused, 200);
+    ShapePtr line = make_shape(SG_ENTITY_LINE, {{{1, 1}, {5, 5}}});
+    SgStagedShape light = {};
+    light.shape = line.get();
+    EXPECT_EQ(sgk::stage_shells(&light), SG_NO_RESULT);
+}
+
 } // namespace
