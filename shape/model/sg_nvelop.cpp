@@ -1,6 +1,8 @@
 // Normalisation of a shape's point array: one in-place pass drops deleted-point marks' runs,
 // repeated points and the second of adjacent separators (an empty part); a second pass
 // checks the minimum size of every part and computes the envelope and z and measure ranges.
+// An array that compaction would leave as it is (the usual one) is settled in one read-only
+// pass instead, with the same outcome.
 #include "shape/model/sg_nvelop.h"
 
 #include "shape/model/sg_parametric.h"
@@ -98,20 +100,89 @@ void start_ranges(SgShape* s)
     s->mmin = s->mmax = s->mvalues ? s->mvalues[0] : -1;
 }
 
-}  // namespace
-
-extern "C" {
-
-int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape)
+// The ranges of the usual array in one read-only pass, with the shape's ranges started from
+// its first point: answers false, leaving the shape's ranges as started, as soon as the array
+// holds what compaction would change (a deleted mark, a point repeating the one before it in
+// x and y) or a part too short (a trailing separator leaves an empty one), all of which the
+// two-pass form settles.
+template <bool HasZ, bool HasM>
+bool ranges_in_one_pass(SgShape* s, int base, int32_t* separators)
 {
-    const SgSimpleIntPoint& p = shape->points[a];
-    const SgSimpleIntPoint& q = shape->points[b];
-    if (p.x != q.x || p.y != q.y) return 0;
-    if (is_separator(p) || !shape->zvalues) return 1;
-    return shape->zvalues[a] == shape->zvalues[b] ? 1 : 0;
+    const SgSimpleIntPoint* p = s->points;
+    const int32_t n = s->numpts;
+    const int64_t* z = s->zvalues;
+    const int64_t* m = s->mvalues;
+    const int32_t least = minimum_part_size(base);
+    SgIntEnvelope e = s->envelope;
+    int64_t zmin = s->zmin, zmax = s->zmax, mmin = s->mmin, mmax = s->mmax;
+    int32_t part_start = 0, count = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        const SgSimpleIntPoint q = p[i];
+        if (q.x == p[i - 1].x && q.y == p[i - 1].y) return false;
+        if (q.x == -1 && (q.y == -1 || q.y == 0)) {
+            if (q.y == -1 || i - part_start < least) return false;
+            ++count;
+            part_start = i + 1;
+            continue;
+        }
+        e.minx = q.x < e.minx ? q.x : e.minx;
+        e.maxx = q.x > e.maxx ? q.x : e.maxx;
+        e.miny = q.y < e.miny ? q.y : e.miny;
+        e.maxy = q.y > e.maxy ? q.y : e.maxy;
+        if constexpr (HasZ) {
+            zmin = z[i] < zmin ? z[i] : zmin;
+            zmax = z[i] > zmax ? z[i] : zmax;
+        }
+        if constexpr (HasM) {
+            if (m[i] >= 0) {
+                if (mmin == -1) mmin = mmax = m[i];
+                else if (m[i] < mmin) mmin = m[i];
+                else if (m[i] > mmax) mmax = m[i];
+            }
+        }
+    }
+    if (n - part_start < least) return false;
+    s->envelope = e;
+    s->zmin = zmin;
+    s->zmax = zmax;
+    s->mmin = mmin;
+    s->mmax = mmax;
+    *separators = count;
+    if (count > 0 && (HasZ || HasM)) {
+        for (int32_t i = 1; i < n; ++i) {
+            if (!is_separator(p[i])) continue;
+            if (HasZ) s->zvalues[i] = 0;
+            if (HasM) s->mvalues[i] = 0;
+        }
+    }
+    return true;
 }
 
-SgStatus SgsNvelop(SgShape* s)
+bool settled_in_one_pass(SgShape* s, int base, int32_t* separators)
+{
+    if (s->zvalues) {
+        return s->mvalues ? ranges_in_one_pass<true, true>(s, base, separators)
+                          : ranges_in_one_pass<true, false>(s, base, separators);
+    }
+    return s->mvalues ? ranges_in_one_pass<false, true>(s, base, separators)
+                      : ranges_in_one_pass<false, false>(s, base, separators);
+}
+
+// Compaction, then part sizes and ranges, each in a pass of its own.
+SgStatus settle_in_two_passes(SgShape* s, int base, int32_t* separators)
+{
+    if (!(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) {
+        if (base != SG_ENTITY_POINT) s->numpts = compact(s);
+        if (s->numpts > 1 && is_separator(s->points[s->numpts - 1])) --s->numpts;
+    }
+    return check_parts(s, base, separators);
+}
+
+}  // namespace
+
+namespace sgmodel {
+
+SgStatus normalise(SgShape* s, bool one_pass_allowed)
 {
     const int base = s->entity & 0xFF;
     if (base == SG_ENTITY_NIL) {
@@ -136,17 +207,37 @@ SgStatus SgsNvelop(SgShape* s)
         }
         s->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
     }
-    if (!(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) {
-        if (base != SG_ENTITY_POINT) s->numpts = compact(s);
-        if (s->numpts > 1 && is_separator(s->points[s->numpts - 1])) --s->numpts;
-    }
     int32_t separators = 0;
-    if (SgStatus st = check_parts(s, base, &separators)) return st;
+    if (!one_pass_allowed || base == SG_ENTITY_POINT || (s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS) ||
+        !settled_in_one_pass(s, base, &separators)) {
+        if (SgStatus st = settle_in_two_passes(s, base, &separators)) return st;
+    }
     if (base == SG_ENTITY_POINT)
         s->entity = static_cast<int16_t>(s->numpts >= 2 ? SG_ENTITY_POINT | SG_ENTITY_MULTIPART : SG_ENTITY_POINT);
     else
         s->entity = static_cast<int16_t>(separators > 0 ? base | SG_ENTITY_MULTIPART : base);
     return s->envelope.minx < 0 || s->envelope.miny < 0 ? SG_COORD_OUT_OF_RANGE : SG_SUCCESS;
+}
+
+
+SgStatus normalise_in_two_passes(SgShape* shape) { return normalise(shape, false); }
+
+}  // namespace sgmodel
+
+extern "C" {
+
+int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape)
+{
+    const SgSimpleIntPoint& p = shape->points[a];
+    const SgSimpleIntPoint& q = shape->points[b];
+    if (p.x != q.x || p.y != q.y) return 0;
+    if (is_separator(p) || !shape->zvalues) return 1;
+    return shape->zvalues[a] == shape->zvalues[b] ? 1 : 0;
+}
+
+SgStatus SgsNvelop(SgShape* s)
+{
+    return sgmodel::normalise(s, true);
 }
 
 }  // extern "C"

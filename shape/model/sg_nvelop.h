@@ -22,3 +22,12 @@ int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+namespace sgmodel {
+/* SgsNvelop, optionally without its one-pass form for arrays that need no compaction
+ * (the two-pass form is the reference the one-pass form must agree with). */
+SgStatus normalise(SgShape* shape, bool one_pass_allowed);
+SgStatus normalise_in_two_passes(SgShape* shape);
+}  // namespace sgmodel
+#endif
