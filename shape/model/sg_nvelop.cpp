@@ -49,6 +49,21 @@ int32_t minimum_part_size(int base)
     return base == SG_ENTITY_AREA ? 4 : 2;
 }
 
+void take_z(int64_t z, int64_t& zmin, int64_t& zmax)
+{
+    zmin = z < zmin ? z : zmin;
+    zmax = z > zmax ? z : zmax;
+}
+
+// A negative measure is none; the range stays -1 until the first one.
+void take_m(int64_t m, int64_t& mmin, int64_t& mmax)
+{
+    if (m < 0) return;
+    if (mmin == -1) mmin = mmax = m;
+    else if (m < mmin) mmin = m;
+    else if (m > mmax) mmax = m;
+}
+
 void extend_ranges(SgShape* s, int32_t i)
 {
     const SgSimpleIntPoint& p = s->points[i];
@@ -57,16 +72,8 @@ void extend_ranges(SgShape* s, int32_t i)
     else if (p.x > e.maxx) e.maxx = p.x;
     if (p.y < e.miny) e.miny = p.y;
     else if (p.y > e.maxy) e.maxy = p.y;
-    if (s->zvalues) {
-        if (s->zvalues[i] < s->zmin) s->zmin = s->zvalues[i];
-        if (s->zvalues[i] > s->zmax) s->zmax = s->zvalues[i];
-    }
-    if (s->mvalues && s->mvalues[i] >= 0) {
-        const int64_t m = s->mvalues[i];
-        if (s->mmin == -1) s->mmin = s->mmax = m;
-        else if (m < s->mmin) s->mmin = m;
-        else if (m > s->mmax) s->mmax = m;
-    }
+    if (s->zvalues) take_z(s->zvalues[i], s->zmin, s->zmax);
+    if (s->mvalues) take_m(s->mvalues[i], s->mmin, s->mmax);
 }
 
 // Second pass: part sizes and ranges. Answers the status and the separators counted.
@@ -129,17 +136,8 @@ bool ranges_in_one_pass(SgShape* s, int base, int32_t* separators)
         e.maxx = q.x > e.maxx ? q.x : e.maxx;
         e.miny = q.y < e.miny ? q.y : e.miny;
         e.maxy = q.y > e.maxy ? q.y : e.maxy;
-        if constexpr (HasZ) {
-            zmin = z[i] < zmin ? z[i] : zmin;
-            zmax = z[i] > zmax ? z[i] : zmax;
-        }
-        if constexpr (HasM) {
-            if (m[i] >= 0) {
-                if (mmin == -1) mmin = mmax = m[i];
-                else if (m[i] < mmin) mmin = m[i];
-                else if (m[i] > mmax) mmax = m[i];
-            }
-        }
+        if constexpr (HasZ) take_z(z[i], zmin, zmax);
+        if constexpr (HasM) take_m(m[i], mmin, mmax);
     }
     if (n - part_start < least) return false;
     s->envelope = e;
@@ -221,6 +219,25 @@ SgStatus normalise(SgShape* s, bool one_pass_allowed)
 
 
 SgStatus normalise_in_two_passes(SgShape* shape) { return normalise(shape, false); }
+
+bool is_plain_part_candidate(const SgShape* s)
+{
+    const int base = s->entity & 0xFF;
+    return (base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE) && !SgShapeIsParametric(s) &&
+           !(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS) && s->numpts >= 2 && s->points && !is_separator(s->points[0]);
+}
+
+SgStatus settle_plain_part(SgShape* s, const SgIntEnvelope& envelope)
+{
+    start_ranges(s);
+    s->envelope = envelope;
+    if (s->zvalues)
+        for (int32_t i = 1; i < s->numpts; ++i) take_z(s->zvalues[i], s->zmin, s->zmax);
+    if (s->mvalues)
+        for (int32_t i = 1; i < s->numpts; ++i) take_m(s->mvalues[i], s->mmin, s->mmax);
+    s->entity = static_cast<int16_t>(s->entity & 0xFF);
+    return envelope.minx < 0 || envelope.miny < 0 ? SG_COORD_OUT_OF_RANGE : SG_SUCCESS;
+}
 
 }  // namespace sgmodel
 

@@ -29,5 +29,12 @@ namespace sgmodel {
  * (the two-pass form is the reference the one-pass form must agree with). */
 SgStatus normalise(SgShape* shape, bool one_pass_allowed);
 SgStatus normalise_in_two_passes(SgShape* shape);
+/* A line that may be one part normalisation leaves as it is: a line or simple line, not
+ * parametric, at least two entries, the first no separator. */
+bool is_plain_part_candidate(const SgShape* shape);
+/* SgsNvelop of such a line once the caller's own walk has found no separator, deleted mark
+ * or point repeating the one before it in x and y, and its x and y envelope: the z and
+ * measure ranges, the kind without the multipart bit, and the same status. */
+SgStatus settle_plain_part(SgShape* shape, const SgIntEnvelope& envelope);
 }  // namespace sgmodel
 #endif
