@@ -17,6 +17,7 @@
 #include "shape/model/sg_shape.h"
 #include "shape/model/wkb.h"
 #include "shape/operations/sg_overlay_ops.h"
+#include "tests/oracle/system_texts.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -379,20 +380,8 @@ void BM_GeosWkbIntersects_1e4(benchmark::State& state)
 }
 BENCHMARK(BM_GeosWkbIntersects_1e4)->Unit(benchmark::kMillisecond);
 
-// The WGS 84 and UTM zone 32N systems as their well-known texts, with grids fine enough for
-// their coordinates.
-const char* const kWgs84 =
-    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],"
-    "AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\","
-    "0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AUTHORITY[\"EPSG\",\"4326\"]]";
-const char* const kUtm32 =
-    "PROJCS[\"WGS 84 / UTM zone 32N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
-    "298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,"
-    "AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
-    "AUTHORITY[\"EPSG\",\"4326\"]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
-    "PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],"
-    "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1,AUTHORITY[\"EPSG\",\"9001\"]],AXIS[\"Easting\",EAST],"
-    "AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"32632\"]]";
+using mvtexts::kUtm32;
+using mvtexts::kWgs84;
 
 // A spatial-reference argument group with a coordinate-system text.
 struct SystemSpref {

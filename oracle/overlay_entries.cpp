@@ -62,8 +62,8 @@ int write_result(ExtProcInfo* ctx, comp_feature& f, const JxsGeometryOut& o)
 // Fills the envelope of a decoded operand in one pass where normalisation would change
 // nothing else: a one-part line (2, 4) or area (8) without z, measures or parametric record,
 // at least two (line) or four (area) points, no point equal to the one before and none below
-// the origin (so no separator, x -1). The overlay then finds the envelope valid; any other
-// operand it normalises itself, as before. The values are those normalisation gives such a
+// the origin (so no separator, x -1). The overlay (or Transform's re-projection) then finds
+// the envelope valid; any other operand it normalises itself, as before. The values are those normalisation gives such a
 // shape: the points' extremes, z range 0 .. 0, measure range -1 .. -1.
 void settle_extent(SgShape* s)
 {

@@ -3,6 +3,7 @@
 // through a geographic transformation when its code is given. A simple line that the
 // re-projection finds self-intersecting is tried once more as a plain line.
 #include "oracle/geometry_args.h"
+#include "oracle/overlay_entries.h"
 #include "oracle/reexpress.h"
 
 #include "crs/core/qo_geogtran.h"
@@ -116,6 +117,9 @@ int Transform(OCIExtProcContext* with_context, const OCINumber* gt_code_arg, JXS
     if (KivMakeShapeFromArgs(ctx, numpts, bytes, length, 1, 1, 0, &source))
         return raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
     source.feature_shape.entity = static_cast<int16_t>(entity);
+    // A plain source gets its envelope here, in one pass, as normalisation would give it: the
+    // re-projection then reads the source in place instead of normalising a copy of it.
+    mv_overlay::settle_extent(&source.feature_shape);
     std::memset(&result, 0, sizeof result);
     KivActivateShape(&result.feature_shape);
     result.feature_shape.coordref = &result_ref;

@@ -145,6 +145,57 @@ void vf_parse_paths(Work& w)
     }
 }
 
+namespace {
+
+// Whether q may follow before in a line normalisation leaves as it is (not a separator, not a
+// deleted mark, not a repetition of before in x and y); widens e by it.
+[[gnu::always_inline]] inline bool plain_step(const SgSimpleIntPoint& before, const SgSimpleIntPoint& q,
+                                              SgIntEnvelope& e)
+{
+    if ((q.x == before.x && q.y == before.y) || (q.x == -1 && (q.y == -1 || q.y == 0))) return false;
+    e.minx = q.x < e.minx ? q.x : e.minx;
+    e.maxx = q.x > e.maxx ? q.x : e.maxx;
+    e.miny = q.y < e.miny ? q.y : e.miny;
+    e.maxy = q.y > e.maxy ? q.y : e.maxy;
+    return true;
+}
+
+}  // namespace
+
+bool vf_parse_plain_line(Work& w, SgIntEnvelope* envelope)
+{
+    const SgSimpleIntPoint* p = w.points;
+    const int32_t last = w.point_count - 1;
+    w.rings.push_back(make_ring(0, last, 0, 0, 0, kHole));
+    Ring& r = w.rings.back();
+    w.chains.clear();
+    w.chains.reserve(static_cast<size_t>(w.point_count));
+    r.chains_first = 0;
+    SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
+    // As vf_parse_paths walks one ring; no segment has a zero length, so every class is one
+    // of the four directions.
+    double length = 0.0;
+    int32_t i = 0;
+    while (i < last) {
+        if (!plain_step(p[i], p[i + 1], e)) return false;
+        const uint16_t c = segment_class(w, i);
+        length += sgk::segment_length(p[i], p[i + 1]);
+        int32_t j = i + 1;
+        while (j < last) {
+            if (!plain_step(p[j], p[j + 1], e)) return false;
+            if (segment_class(w, j) != c) break;
+            length += sgk::segment_length(p[j], p[j + 1]);
+            ++j;
+        }
+        w.chains.push_back(SgStagedPath{w.points + i, w.points + j, c, r.index});
+        i = j;
+    }
+    r.chains_end = static_cast<uint32_t>(w.chains.size());
+    r.length = length;
+    *envelope = e;
+    return true;
+}
+
 void vf_parse_groups(Work& w)
 {
     w.groups.clear();
@@ -374,10 +425,8 @@ size_t store_bytes(const Work& w)
            w.chains.size() * (sizeof(SgStagedPath) + sizeof(SgPathBox)) + 64;
 }
 
-SgStatus verify_rings(SgShape* shape, const Variant* variant)
+void start_work(Work& w, SgShape* shape, const Variant* variant)
 {
-    Work w;
-    ListsLease lease(w);
     w.shape = shape;
     w.variant = variant;
     w.points = shape->points;
@@ -386,8 +435,11 @@ SgStatus verify_rings(SgShape* shape, const Variant* variant)
     w.point_count = shape->numpts;
     w.is_area = (shape->entity & 0xff) == SG_ENTITY_AREA;
     w.flags.assign(static_cast<size_t>(w.point_count) + 8, kPlain);
-    if (SgStatus st = vf_build_rings(w)) return st;
-    vf_parse_paths(w);
+}
+
+// The check from the rings and paths found to the cached measures.
+SgStatus check_parsed(Work& w, SgShape* shape, const Variant* variant)
+{
     if (variant && variant->take_store) {
         if (SgStatus st = variant->take_store(variant->user, store_bytes(w))) return st;
     }
@@ -413,11 +465,41 @@ SgStatus verify_rings(SgShape* shape, const Variant* variant)
     return SG_SUCCESS;
 }
 
+SgStatus verify_rings(SgShape* shape, const Variant* variant)
+{
+    Work w;
+    ListsLease lease(w);
+    start_work(w, shape, variant);
+    if (SgStatus st = vf_build_rings(w)) return st;
+    vf_parse_paths(w);
+    return check_parsed(w, shape, variant);
+}
+
+// A simple line of one part that normalisation would leave as it is, normalised and checked
+// with one walk over its points for both: false, the shape untouched, for any other.
+bool verify_plain_simple_line(SgShape* shape, const Variant* variant, SgStatus* status)
+{
+    Work w;
+    ListsLease lease(w);
+    start_work(w, shape, variant);
+    SgIntEnvelope e;
+    if (!vf_parse_plain_line(w, &e)) return false;
+    *status = sgmodel::settle_plain_part(shape, e);
+    if (*status == SG_SUCCESS) *status = check_parsed(w, shape, variant);
+    return true;
+}
+
 SgStatus verify(SgShape* shape, const Variant* variant)
 {
     if (!shape) return SG_INVALID_POINTER;
     if (!(variant && variant->envelope_settled)) {
-        if (SgStatus st = SgsNvelop(shape)) return st;
+        if (!long_path(variant) && (shape->entity & 0xff) == SG_ENTITY_SIMPLE_LINE &&
+            sgmodel::is_plain_part_candidate(shape)) {
+            SgStatus st = SG_SUCCESS;
+            if (verify_plain_simple_line(shape, variant, &st)) return st;
+        }
+        const SgStatus st = long_path(variant) ? sgmodel::normalise_in_two_passes(shape) : SgsNvelop(shape);
+        if (st) return st;
     }
     const int type = shape->entity & 0xff;
     if (type == SG_ENTITY_AREA) {

@@ -88,6 +88,11 @@ struct Work {
 /* Chains and lengths of every ring, then its groups (with the chain boxes, ring envelopes and
  * group trees); vf_parse_paths sets vertical. */
 void vf_parse_paths(Work& w);
+/* The one ring and the paths of a line of one part with its x and y envelope, in one walk
+ * that also finds whether normalisation would leave the array as it is; false (the lists
+ * then hold nothing usable) when a point is a separator or a deleted mark or repeats the one
+ * before it in x and y. */
+bool vf_parse_plain_line(Work& w, SgIntEnvelope* envelope);
 void vf_parse_groups(Work& w);
 
 /* The segment-pair sweep over all rings; 0, -2034 or -2035. */

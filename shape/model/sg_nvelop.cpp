@@ -1,6 +1,8 @@
 // Normalisation of a shape's point array: one in-place pass drops deleted-point marks' runs,
 // repeated points and the second of adjacent separators (an empty part); a second pass
 // checks the minimum size of every part and computes the envelope and z and measure ranges.
+// An array that compaction would leave as it is (the usual one) is settled in one read-only
+// pass instead, with the same outcome.
 #include "shape/model/sg_nvelop.h"
 
 #include "shape/model/sg_parametric.h"
@@ -47,6 +49,21 @@ int32_t minimum_part_size(int base)
     return base == SG_ENTITY_AREA ? 4 : 2;
 }
 
+void take_z(int64_t z, int64_t& zmin, int64_t& zmax)
+{
+    zmin = z < zmin ? z : zmin;
+    zmax = z > zmax ? z : zmax;
+}
+
+// A negative measure is none; the range stays -1 until the first one.
+void take_m(int64_t m, int64_t& mmin, int64_t& mmax)
+{
+    if (m < 0) return;
+    if (mmin == -1) mmin = mmax = m;
+    else if (m < mmin) mmin = m;
+    else if (m > mmax) mmax = m;
+}
+
 void extend_ranges(SgShape* s, int32_t i)
 {
     const SgSimpleIntPoint& p = s->points[i];
@@ -55,16 +72,8 @@ void extend_ranges(SgShape* s, int32_t i)
     else if (p.x > e.maxx) e.maxx = p.x;
     if (p.y < e.miny) e.miny = p.y;
     else if (p.y > e.maxy) e.maxy = p.y;
-    if (s->zvalues) {
-        if (s->zvalues[i] < s->zmin) s->zmin = s->zvalues[i];
-        if (s->zvalues[i] > s->zmax) s->zmax = s->zvalues[i];
-    }
-    if (s->mvalues && s->mvalues[i] >= 0) {
-        const int64_t m = s->mvalues[i];
-        if (s->mmin == -1) s->mmin = s->mmax = m;
-        else if (m < s->mmin) s->mmin = m;
-        else if (m > s->mmax) s->mmax = m;
-    }
+    if (s->zvalues) take_z(s->zvalues[i], s->zmin, s->zmax);
+    if (s->mvalues) take_m(s->mvalues[i], s->mmin, s->mmax);
 }
 
 // Second pass: part sizes and ranges. Answers the status and the separators counted.
@@ -98,20 +107,80 @@ void start_ranges(SgShape* s)
     s->mmin = s->mmax = s->mvalues ? s->mvalues[0] : -1;
 }
 
-}  // namespace
-
-extern "C" {
-
-int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape)
+// The ranges of the usual array in one read-only pass, with the shape's ranges started from
+// its first point: answers false, leaving the shape's ranges as started, as soon as the array
+// holds what compaction would change (a deleted mark, a point repeating the one before it in
+// x and y) or a part too short (a trailing separator leaves an empty one), all of which the
+// two-pass form settles.
+template <bool HasZ, bool HasM>
+bool ranges_in_one_pass(SgShape* s, int base, int32_t* separators)
 {
-    const SgSimpleIntPoint& p = shape->points[a];
-    const SgSimpleIntPoint& q = shape->points[b];
-    if (p.x != q.x || p.y != q.y) return 0;
-    if (is_separator(p) || !shape->zvalues) return 1;
-    return shape->zvalues[a] == shape->zvalues[b] ? 1 : 0;
+    const SgSimpleIntPoint* p = s->points;
+    const int32_t n = s->numpts;
+    const int64_t* z = s->zvalues;
+    const int64_t* m = s->mvalues;
+    const int32_t least = minimum_part_size(base);
+    SgIntEnvelope e = s->envelope;
+    int64_t zmin = s->zmin, zmax = s->zmax, mmin = s->mmin, mmax = s->mmax;
+    int32_t part_start = 0, count = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        const SgSimpleIntPoint q = p[i];
+        if (q.x == p[i - 1].x && q.y == p[i - 1].y) return false;
+        if (q.x == -1 && (q.y == -1 || q.y == 0)) {
+            if (q.y == -1 || i - part_start < least) return false;
+            ++count;
+            part_start = i + 1;
+            continue;
+        }
+        e.minx = q.x < e.minx ? q.x : e.minx;
+        e.maxx = q.x > e.maxx ? q.x : e.maxx;
+        e.miny = q.y < e.miny ? q.y : e.miny;
+        e.maxy = q.y > e.maxy ? q.y : e.maxy;
+        if constexpr (HasZ) take_z(z[i], zmin, zmax);
+        if constexpr (HasM) take_m(m[i], mmin, mmax);
+    }
+    if (n - part_start < least) return false;
+    s->envelope = e;
+    s->zmin = zmin;
+    s->zmax = zmax;
+    s->mmin = mmin;
+    s->mmax = mmax;
+    *separators = count;
+    if (count > 0 && (HasZ || HasM)) {
+        for (int32_t i = 1; i < n; ++i) {
+            if (!is_separator(p[i])) continue;
+            if (HasZ) s->zvalues[i] = 0;
+            if (HasM) s->mvalues[i] = 0;
+        }
+    }
+    return true;
 }
 
-SgStatus SgsNvelop(SgShape* s)
+bool settled_in_one_pass(SgShape* s, int base, int32_t* separators)
+{
+    if (s->zvalues) {
+        return s->mvalues ? ranges_in_one_pass<true, true>(s, base, separators)
+                          : ranges_in_one_pass<true, false>(s, base, separators);
+    }
+    return s->mvalues ? ranges_in_one_pass<false, true>(s, base, separators)
+                      : ranges_in_one_pass<false, false>(s, base, separators);
+}
+
+// Compaction, then part sizes and ranges, each in a pass of its own.
+SgStatus settle_in_two_passes(SgShape* s, int base, int32_t* separators)
+{
+    if (!(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) {
+        if (base != SG_ENTITY_POINT) s->numpts = compact(s);
+        if (s->numpts > 1 && is_separator(s->points[s->numpts - 1])) --s->numpts;
+    }
+    return check_parts(s, base, separators);
+}
+
+}  // namespace
+
+namespace sgmodel {
+
+SgStatus normalise(SgShape* s, bool one_pass_allowed)
 {
     const int base = s->entity & 0xFF;
     if (base == SG_ENTITY_NIL) {
@@ -136,17 +205,56 @@ SgStatus SgsNvelop(SgShape* s)
         }
         s->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
     }
-    if (!(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) {
-        if (base != SG_ENTITY_POINT) s->numpts = compact(s);
-        if (s->numpts > 1 && is_separator(s->points[s->numpts - 1])) --s->numpts;
-    }
     int32_t separators = 0;
-    if (SgStatus st = check_parts(s, base, &separators)) return st;
+    if (!one_pass_allowed || base == SG_ENTITY_POINT || (s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS) ||
+        !settled_in_one_pass(s, base, &separators)) {
+        if (SgStatus st = settle_in_two_passes(s, base, &separators)) return st;
+    }
     if (base == SG_ENTITY_POINT)
         s->entity = static_cast<int16_t>(s->numpts >= 2 ? SG_ENTITY_POINT | SG_ENTITY_MULTIPART : SG_ENTITY_POINT);
     else
         s->entity = static_cast<int16_t>(separators > 0 ? base | SG_ENTITY_MULTIPART : base);
     return s->envelope.minx < 0 || s->envelope.miny < 0 ? SG_COORD_OUT_OF_RANGE : SG_SUCCESS;
+}
+
+
+SgStatus normalise_in_two_passes(SgShape* shape) { return normalise(shape, false); }
+
+bool is_plain_part_candidate(const SgShape* s)
+{
+    const int base = s->entity & 0xFF;
+    return (base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE) && !SgShapeIsParametric(s) &&
+           !(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS) && s->numpts >= 2 && s->points && !is_separator(s->points[0]);
+}
+
+SgStatus settle_plain_part(SgShape* s, const SgIntEnvelope& envelope)
+{
+    start_ranges(s);
+    s->envelope = envelope;
+    if (s->zvalues)
+        for (int32_t i = 1; i < s->numpts; ++i) take_z(s->zvalues[i], s->zmin, s->zmax);
+    if (s->mvalues)
+        for (int32_t i = 1; i < s->numpts; ++i) take_m(s->mvalues[i], s->mmin, s->mmax);
+    s->entity = static_cast<int16_t>(s->entity & 0xFF);
+    return envelope.minx < 0 || envelope.miny < 0 ? SG_COORD_OUT_OF_RANGE : SG_SUCCESS;
+}
+
+}  // namespace sgmodel
+
+extern "C" {
+
+int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape)
+{
+    const SgSimpleIntPoint& p = shape->points[a];
+    const SgSimpleIntPoint& q = shape->points[b];
+    if (p.x != q.x || p.y != q.y) return 0;
+    if (is_separator(p) || !shape->zvalues) return 1;
+    return shape->zvalues[a] == shape->zvalues[b] ? 1 : 0;
+}
+
+SgStatus SgsNvelop(SgShape* s)
+{
+    return sgmodel::normalise(s, true);
 }
 
 }  // extern "C"

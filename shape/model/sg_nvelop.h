@@ -22,3 +22,19 @@ int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+namespace sgmodel {
+/* SgsNvelop, optionally without its one-pass form for arrays that need no compaction
+ * (the two-pass form is the reference the one-pass form must agree with). */
+SgStatus normalise(SgShape* shape, bool one_pass_allowed);
+SgStatus normalise_in_two_passes(SgShape* shape);
+/* A line that may be one part normalisation leaves as it is: a line or simple line, not
+ * parametric, at least two entries, the first no separator. */
+bool is_plain_part_candidate(const SgShape* shape);
+/* SgsNvelop of such a line once the caller's own walk has found no separator, deleted mark
+ * or point repeating the one before it in x and y, and its x and y envelope: the z and
+ * measure ranges, the kind without the multipart bit, and the same status. */
+SgStatus settle_plain_part(SgShape* shape, const SgIntEnvelope& envelope);
+}  // namespace sgmodel
+#endif

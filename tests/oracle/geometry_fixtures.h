@@ -11,6 +11,7 @@
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
+#include "system_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,9 @@ struct Spref {
         return cr;
     }
 };
+
+using mvtexts::kUtm32;
+using mvtexts::kWgs84;
 
 // A stored geometry: the points BLOB's bytes, point count and entity type.
 struct Stored {

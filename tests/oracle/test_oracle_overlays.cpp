@@ -1,11 +1,15 @@
 // Overlay and reprojection entries through the test agent: areas of the four overlays beside
 // GEOS, the intersection that keeps the line of an area and a line, the refused operation
 // code, Spatial_Operations1 re-projecting the second geometry only when the srids differ, and
-// Transform re-gridding within one coordinate system.
+// Transform re-gridding within one coordinate system, and re-projection from a source whose
+// envelope the entry settled beside the same source left to the re-projection.
 #include "agent_relations.h"
 #include "geometry_fixtures.h"
 #include "oracle/overlay_entries.h"
 #include "shape/model/sg_accessors.h"
+#include "shape/operations/sg_reproject.h"
+
+#include <string>
 
 #include <geos_c.h>
 
@@ -272,6 +276,105 @@ TEST(MorvaneTransform, SameSystemOtherUnitsRegridsEveryPart)
         agent_Transform(&code, &s1, &g, &s2, &r);
         EXPECT_EQ(Errors(), (Raised{{20002, "Error converting spatial reference (SHAPE2)"}}));
     });
+}
+
+// Everything a re-projection writes into its result, and the source's points after it.
+std::string Outcome(SgStatus st, const SgShape& r, const SgShape& source)
+{
+    std::string t = "status " + std::to_string(st) + " n " + std::to_string(r.numpts) + " entity " +
+                    std::to_string(r.entity) + " flags " + std::to_string(r.flags) + " env " +
+                    std::to_string(r.envelope.minx) + "," + std::to_string(r.envelope.miny) + "," +
+                    std::to_string(r.envelope.maxx) + "," + std::to_string(r.envelope.maxy) + " z " +
+                    std::to_string(r.zmin) + ".." + std::to_string(r.zmax) + " m " + std::to_string(r.mmin) + ".." +
+                    std::to_string(r.mmax);
+    uint64_t a = 0, l = 0;
+    std::memcpy(&a, &r.area, sizeof a);
+    std::memcpy(&l, &r.length, sizeof l);
+    t += " area " + std::to_string(a) + " length " + std::to_string(l);
+    for (const SgShape* s : {&r, &source}) {
+        t += " | pts";
+        for (int32_t i = 0; i < s->numpts && s->points; ++i) {
+            t += " " + std::to_string(s->points[i].x) + "," + std::to_string(s->points[i].y);
+            if (s->zvalues) t += "," + std::to_string(s->zvalues[i]);
+            if (s->mvalues) t += "," + std::to_string(s->mvalues[i]);
+        }
+    }
+    return t;
+}
+
+// A source whose envelope the entry settled is re-projected as the same source left for the
+// re-projection to normalise (which then works on a copy): same result to the bit, same source
+// after it. Sources the settling takes and sources it leaves, onto a projected system and onto
+// the same geographic system on another grid.
+TEST(MorvaneTransform, SettledSourceReprojectsAsTheUnsettledOne)
+{
+    Spref geographic;
+    geographic.falsex = geographic.falsey = -400;
+    geographic.xyunits = 1e7;
+    geographic.text = kWgs84;
+    const std::vector<double> ring = {6, 44, 12, 44, 12, 48, 6, 48, 6, 44};
+    const std::vector<double> holed = {6, 44, 12, 44, 12, 48, 6, 48, 6, 44, 8, 45, 8, 46, 9, 46, 9, 45, 8, 45};
+    const struct {
+        const char* name;
+        Stored stored;
+        int entity;
+        bool keep_zm;
+    } cases[] = {
+        {"line", Make(2, {6, 44, 8.5, 45.25, 11.75, 47.5, 7, 46}, {0}, {}, {}, geographic), 2, false},
+        {"simple line", Make(4, {6, 44, 8.5, 45.25, 11.75, 47.5}, {0}, {}, {}, geographic), 4, false},
+        {"self-crossing simple line", Make(4, {6, 44, 12, 48, 12, 44, 6, 48}, {0}, {}, {}, geographic), 4, false},
+        {"area", Make(8, ring, {0}, {}, {}, geographic), 8, false},
+        {"area with a hole", Make(8, holed, {0, 5}, {}, {}, geographic), 8, false},
+        {"two lines", Make(2, {6, 44, 7, 45, 10, 46, 11, 47}, {0, 2}, {}, {}, geographic), 258, false},
+        {"repeated point", Make(2, {6, 44, 7, 45, 7, 45, 9, 46}, {0}, {}, {}, geographic), 2, false},
+        {"z and m", Make(2, {6, 44, 7, 45, 9, 46}, {0}, {1, 2, 3}, {4, 5, 6}, geographic), 2, true},
+        {"across the antimeridian", Make(2, {170, 10, 179.9999999, 11, -179.9999999, 12, -170, 13}, {0}, {}, {},
+                                         geographic), 2, false},
+        {"along the range's limits", Make(2, {-180, -90, 180, -90, 180, 90, -180, 90}, {0}, {}, {}, geographic), 2,
+         false},
+        {"near a pole", Make(4, {0, 89.9999999, 90, 89.9999999, 180, 89.9999999}, {0}, {}, {}, geographic), 4,
+         false},
+        {"empty", Stored{"", 0, 2}, 2, false},
+    };
+    SgCoordRef* source_ref = geographic.Make();
+    ASSERT_EQ(SgCoordRefSetByDescription(source_ref, kWgs84), 0);
+    SgCoordRef* utm = Spref().Make();
+    SgCoordRefSetXY(utm, -1e7, -1e7, 1e4);
+    ASSERT_EQ(SgCoordRefSetByDescription(utm, kUtm32), 0);
+    SgCoordRef* other_grid = Spref().Make();
+    SgCoordRefSetXY(other_grid, -500, -500, 1e6);
+    ASSERT_EQ(SgCoordRefSetByDescription(other_grid, kWgs84), 0);
+    int settled_count = 0, second_tries = 0;
+    for (const auto& c : cases) {
+        for (SgCoordRef* target : {utm, other_grid}) {
+            SCOPED_TRACE(std::string(c.name) + (target == utm ? " to UTM" : " to another grid"));
+            comp_feature settled, left;
+            Decode(c.stored, c.entity, c.keep_zm, source_ref, settled);
+            Decode(c.stored, c.entity, c.keep_zm, source_ref, left);
+            mv_overlay::settle_extent(&settled.feature_shape);
+            settled_count += (settled.feature_shape.flags & SG_FLAG_EXTENT_VALID) != 0;
+            SgShape *ra = nullptr, *rb = nullptr;
+            SgShapeCreate(target, &ra);
+            SgShapeCreate(target, &rb);
+            SgStatus sa = SgShapeChangeCoordRef(&settled.feature_shape, target, nullptr, ra);
+            SgStatus sb = SgShapeChangeCoordRef(&left.feature_shape, target, nullptr, rb);
+            EXPECT_EQ(Outcome(sa, *ra, settled.feature_shape), Outcome(sb, *rb, left.feature_shape));
+            if (sa == -2035) {  // the entry's second try, as a plain line
+                settled.feature_shape.entity = left.feature_shape.entity = SG_ENTITY_LINE;
+                sa = SgShapeChangeCoordRef(&settled.feature_shape, target, nullptr, ra);
+                sb = SgShapeChangeCoordRef(&left.feature_shape, target, nullptr, rb);
+                EXPECT_EQ(Outcome(sa, *ra, settled.feature_shape), Outcome(sb, *rb, left.feature_shape));
+                ++second_tries;
+            }
+            SgShapeFree(ra);
+            SgShapeFree(rb);
+            SgsShapeFree(&settled.feature_shape);
+            SgsShapeFree(&left.feature_shape);
+        }
+    }
+    EXPECT_EQ(settled_count, 2 * 8);  // the shortcut is taken where it can be
+    EXPECT_GT(second_tries, 0);
+    for (SgCoordRef* cr : {source_ref, utm, other_grid}) SgCoordRefFree(cr);
 }
 
 }  // namespace

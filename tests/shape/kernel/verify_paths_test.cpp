@@ -27,6 +27,8 @@ struct ShapeInput {
     bool with_z = false;
     bool with_m = false;
     int flags = 0;
+    std::vector<int64_t> heights = {};   // given: these instead of the index pattern
+    std::vector<int64_t> measures = {};  // given: these instead of the index pattern
 };
 
 // Builds the shape of an input; heights and measures follow the point index so that they
@@ -37,10 +39,14 @@ k1test::ShapePtr build(const ShapeInput& input)
     for (const Ring& r : input.parts) n += r.size();
     std::vector<int64_t> z;
     for (size_t i = 0; i < n; ++i) z.push_back(static_cast<int64_t>(i % 5) * 7);
+    if (!input.heights.empty()) z = input.heights;
     auto s = k1test::make_shape(input.entity, input.parts, input.with_z ? &z : nullptr, input.flags);
     if (s && input.with_m) {
         SgsShapeAllocate(s.get(), s->capacity, input.with_z ? 1 : 0, 1);
-        for (int32_t i = 0; i < s->numpts; ++i) s->mvalues[i] = (i % 4 == 3) ? -1 : i * 3;
+        for (int32_t i = 0; i < s->numpts; ++i) {
+            const size_t k = static_cast<size_t>(i);
+            s->mvalues[i] = k < input.measures.size() ? input.measures[k] : (i % 4 == 3) ? -1 : i * 3;
+        }
     }
     return s;
 }
@@ -88,6 +94,9 @@ TEST(VerifyPaths, TableOfShapesAgree)
     const Ring sq = square(1, 1, 11, 11);
     const Ring hole = rev(square(3, 3, 5, 5));
     const Ring hole2 = rev(square(7, 7, 9, 9));
+    constexpr int64_t kTop = INT64_MAX - 1;
+    // Runs of every direction class, long and short.
+    const Ring zigzag = {{1, 1}, {5, 3}, {9, 4}, {12, 8}, {10, 12}, {7, 13}, {3, 11}, {2, 7}, {4, 6}, {6, 6}, {8, 9}};
     const std::vector<std::pair<const char*, ShapeInput>> cases = {
         {"counter-clockwise square", {SG_ENTITY_AREA, {sq}}},
         {"clockwise square", {SG_ENTITY_AREA, {rev(sq)}}},
@@ -130,6 +139,25 @@ TEST(VerifyPaths, TableOfShapesAgree)
         {"path ending inside another", {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 5}, {9, 1}}, {{5, 5}, {5, 9}}}}},
         {"simple line with heights", {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}}, true}},
         {"simple line with measures", {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {4, 1}, {4, 1}, {8, 5}}}, false, true}},
+        {"one-part simple line", {SG_ENTITY_SIMPLE_LINE, {zigzag}}},
+        {"one-part simple line with heights and measures", {SG_ENTITY_SIMPLE_LINE, {zigzag}, true, true}},
+        {"one-part simple line, ranges set by the second point",
+         {SG_ENTITY_SIMPLE_LINE, {zigzag}, true, true, 0, {5, -9, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+          {-1, 50, 3, 4, -1, 6, 7, 8, 9, 10, 11}}},
+        {"one-part simple line marked multipart", {SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART, {zigzag}}},
+        {"one-part simple line with inclusions as rings",
+         {SG_ENTITY_SIMPLE_LINE, {zigzag}, false, false, SG_FLAG_INCLUSIONS_ARE_RINGS}},
+        {"one-part simple line with a deleted mark", {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {-1, -1}, {5, 5}, {9, 2}}}}},
+        {"one-part simple line starting with a deleted mark", {SG_ENTITY_SIMPLE_LINE, {{{-1, -1}, {5, 5}, {9, 2}}}}},
+        {"one-part simple line with a separator written in", {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {-1, 0}, {5, 5}, {9, 2}}}}},
+        {"one-part simple line repeating its last point", {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 5}, {9, 2}, {9, 2}}}, true}},
+        {"one-part simple line going back over itself", {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {9, 1}, {5, 1}}}}},
+        {"one-part simple line with a negative coordinate", {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, -3}, {9, 9}}}}},
+        {"one-part simple line with x of -1", {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {-1, 5}, {9, 9}}}, false, true}},
+        {"one-part simple line near the top of the range",
+         {SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {kTop, 2}, {kTop, kTop}, {0, kTop - 5}}}}},
+        {"simple line of one point", {SG_ENTITY_SIMPLE_LINE, {{{3, 3}}}}},
+        {"simple line of one point twice", {SG_ENTITY_SIMPLE_LINE, {{{3, 3}, {3, 3}}}, true, true}},
         {"line crossing itself", {SG_ENTITY_LINE, {{{1, 1}, {11, 11}, {11, 1}, {1, 11}}, {{2, 2}, {3, 2}}}}},
         {"line with heights", {SG_ENTITY_LINE, {{{1, 1}, {1, 1}, {11, 11}}}, true, true}},
         {"line of one segment", {SG_ENTITY_LINE, {{{1, 1}, {1, 1}, {1, 1}, {5, 1}}}}},

@@ -1,8 +1,11 @@
 // Normalisation of a shape's point array and its envelope: repeated points, deleted-point
 // runs, empty parts and a trailing separator squeezed out, part sizes and separator places
 // checked, the multipart bit settled, z and measure ranges, and the inclusions-are-rings
-// flag that keeps the array as it is.
+// flag that keeps the array as it is; the one-pass form for arrays that need no compaction
+// against the two-pass form on a table of arrays.
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "model_fixtures.h"
 #include "shape/model/sg_nvelop.h"
@@ -126,6 +129,104 @@ TEST(Nvelop, NilTypeEmptiesTheShape)
     EXPECT_EQ(s->envelope.maxx, 0);
     EXPECT_EQ(s->envelope.maxy, 0);
     EXPECT_EQ(s->zmin, 17); // the ranges are left alone
+}
+
+// Everything normalisation writes: status, entity, count, the whole arrays as filled (the
+// entries past the new count too), envelope and ranges.
+struct Outcome {
+    SgStatus status;
+    int16_t entity;
+    int32_t numpts;
+    std::vector<int64_t> xy, z, m;
+    SgIntEnvelope env;
+    int64_t zmin, zmax, mmin, mmax;
+    bool operator==(const Outcome& o) const
+    {
+        return status == o.status && entity == o.entity && numpts == o.numpts && xy == o.xy && z == o.z &&
+               m == o.m && env.minx == o.env.minx && env.miny == o.env.miny && env.maxx == o.env.maxx &&
+               env.maxy == o.env.maxy && zmin == o.zmin && zmax == o.zmax && mmin == o.mmin && mmax == o.mmax;
+    }
+};
+
+struct Filled {
+    const char* name;
+    int16_t entity;
+    std::vector<SgSimpleIntPoint> pts;
+    std::vector<int64_t> z, m;
+};
+
+Outcome normalised(const Filled& c, bool one_pass)
+{
+    auto s = make_shape();
+    fill_shape(s.get(), c.entity, c.pts, c.z, c.m);
+    Outcome o{};
+    o.status = one_pass ? SgsNvelop(s.get()) : sgmodel::normalise_in_two_passes(s.get());
+    o.entity = s->entity;
+    o.numpts = s->numpts;
+    for (size_t i = 0; i < c.pts.size(); ++i) {
+        o.xy.push_back(s->points[i].x);
+        o.xy.push_back(s->points[i].y);
+        if (!c.z.empty()) o.z.push_back(s->zvalues[i]);
+        if (!c.m.empty()) o.m.push_back(s->mvalues[i]);
+    }
+    o.env = s->envelope;
+    o.zmin = s->zmin;
+    o.zmax = s->zmax;
+    o.mmin = s->mmin;
+    o.mmax = s->mmax;
+    return o;
+}
+
+TEST(Nvelop, OnePassAgreesWithTwoPasses)
+{
+    constexpr int16_t kLine = SG_ENTITY_LINE, kMultiLine = SG_ENTITY_LINE | SG_ENTITY_MULTIPART;
+    constexpr int16_t kSimple = SG_ENTITY_SIMPLE_LINE, kArea = SG_ENTITY_AREA;
+    constexpr int64_t kBig = INT64_MAX - 1;  // near the top of the system range
+    const auto ring = sgtest::square(0, 0, 4), ring2 = sgtest::square(10, 10, 3);
+    const Filled cases[] = {
+        {"plain line", kLine, {A, B, C, D}, {}, {}},
+        {"one part marked multipart", kMultiLine, {A, B, C}, {}, {}},
+        {"simple line", kSimple, {D, C, B, A}, {}, {}},
+        {"two parts", kMultiLine, {A, B, kSep, C, D}, {}, {}},
+        {"two parts with z and m", kMultiLine, {A, B, kSep, C, D}, {4, -3, 77, 9, 2}, {5, -1, 88, 3, -1}},
+        {"z only", kLine, {C, A, D}, {-8, 6, 1}, {}},
+        {"measures only, first without", kLine, {C, A, D, B}, {}, {-1, 7, 2, 9}},
+        {"measures up and down", kLine, {C, A, D, B, C}, {}, {5, 1, 9, 4, 6}},
+        {"measures all without", kLine, {C, A}, {}, {-1, -1}},
+        {"measures other negative first", kLine, {C, A, B}, {}, {-5, 4, 6}},
+        {"repeat at the start", kLine, {A, A, B, C}, {}, {}},
+        {"repeat at the end", kLine, {A, B, C, C}, {}, {}},
+        {"repeat with other z kept", kLine, {A, B, B, C}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"repeat with same z dropped", kLine, {A, B, B, C}, {1, 2, 2, 4}, {1, 2, 3, 4}},
+        {"empty part", kMultiLine, {A, B, kSep, kSep, C, D}, {1, 2, 3, 4, 5, 6}, {}},
+        {"trailing separator", kMultiLine, {A, B, kSep}, {1, 2, 3}, {4, 5, 6}},
+        {"one deleted mark", kLine, {A, B, kDel, C, D}, {}, {}},
+        {"deleted run inside", kLine, {A, B, kDel, kDel, C}, {}, {}},
+        {"deleted run at the end", kLine, {A, B, kDel}, {}, {}},
+        {"deleted first point", kLine, {kDel, B, C}, {}, {}},
+        {"deleted run between separators", kMultiLine, {A, B, kSep, kDel, kSep, C, D}, {}, {}},
+        {"short part first", kMultiLine, {A, kSep, C, D}, {}, {}},
+        {"short part last", kMultiLine, {A, B, kSep, C}, {1, 2, 3, 4}, {}},
+        {"short part before a repeat", kMultiLine, {A, kSep, C, C, D}, {}, {}},
+        {"one point line", kLine, {A}, {}, {}},
+        {"collapsing line", kLine, {A, A}, {}, {}},
+        {"area ring", kArea, ring, {}, {}},
+        {"area of two rings with z", kArea, sgtest::join({ring, {kSep}, ring2}),
+         {1, 2, 3, 4, 1, 0, 5, 6, 7, 8, 5}, {}},
+        {"area part of 3", kArea, {A, B, A}, {}, {}},
+        {"separator first", kLine, {kSep, A, B}, {}, {}},
+        {"negative coordinate", kLine, {A, {3, -2}, B}, {}, {}},
+        {"negative coordinate after a repeat", kLine, {A, A, {-3, 2}}, {}, {}},
+        {"origin", kLine, {{0, 0}, {0, 1}, {1, 0}}, {}, {}},
+        {"near the top of the range", kMultiLine, {{kBig, kBig}, {0, kBig}, kSep, {kBig, 0}, {kBig - 1, 1}},
+         {INT64_MAX, INT64_MIN, 0, INT64_MIN, INT64_MAX}, {kBig, 0, 0, 1, kBig}},
+        {"x of -1 that is no mark", kLine, {A, {-1, 5}, B}, {}, {}},
+        {"multipoint", SG_ENTITY_POINT | SG_ENTITY_MULTIPART, {A, A, B}, {}, {}},
+    };
+    for (const Filled& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(normalised(c, true) == normalised(c, false));
+    }
 }
 
 }  // namespace
