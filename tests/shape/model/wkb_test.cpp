@@ -531,9 +531,10 @@ TEST(Wkb, CheckedAreasEqualTheStepByStepRoute)
     }
 }
 
-// Single rings around the length up to which the reader tells a simple ring by comparing its
-// points pairwise, and rings whose points repeat (in a row, with or without another z, or
-// apart), touch an edge or fold back: the reader's shape equals the step-by-step route's.
+// Single rings, with and without z and m, around the length up to which the reader tells a
+// simple ring by a table of its points, and rings whose points repeat (in a row, with or
+// without another z, or apart), cross, do not close, touch an edge or fold back: the reader's
+// shape equals the step-by-step route's.
 TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
 {
     // A star of n points (closing point included) about (100, 100), clockwise or not.
@@ -568,6 +569,16 @@ TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
         bool verifies;
     } cases[] = {
         {"star of 5, clockwise", star(5, false), false, false, true},
+        {"triangle, clockwise", {{0, 0, 0, 0}, {0, 10, 0, 0}, {10, 0, 0, 0}, {0, 0, 0, 0}}, false, false, true},
+        {"star of 24", star(24, true), false, false, true},
+        {"star of 24, clockwise", star(24, false), false, false, true},
+        {"star of 25", star(25, true), false, false, true},
+        {"star of 24, z", star(24, true), true, false, true},
+        {"star of 24, m", star(24, false), false, true, true},
+        {"self-crossing ring", {{0, 0, 0, 0}, {10, 10, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}}, false,
+         false, false},
+        {"ring that does not close", {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}, {1, 0, 0, 0}},
+         false, false, false},
         {"star of 23, z and m", star(23, true), true, true, true},
         {"star of 24, clockwise, z and m", star(24, false), true, true, true},
         {"star of 25, clockwise, z and m", star(25, false), true, true, true},
