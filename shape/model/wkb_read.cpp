@@ -284,13 +284,14 @@ constexpr int32_t kShortRing = 24;
 bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, SgIntEnvelope& box)
 {
     if (n < 4 || n > kShortRing || p[0].x != p[n - 1].x || p[0].y != p[n - 1].y) return false;
-    // Points 0 .. n-2 go into an open-addressed table of their indexes (plus one) by a hash of
-    // x and y; a point whose probe meets an equal one is a repeat. The table is a quarter full
-    // at most, so a probe ends after a slot or two. The envelope is taken on the same walk (the
-    // closing point is the first).
-    constexpr unsigned kSlots = 128;
-    static_assert(kSlots >= 4 * kShortRing, "probes stay short");
-    uint8_t slots[kSlots] = {};
+    // Points 0 .. n-2 go into an open-addressed table of their indexes by a hash of x and y; a
+    // point whose probe meets an equal one is a repeat. The slots taken are the bits of one
+    // word, so the table needs no clearing. It is under two fifths full, so a probe ends after
+    // a slot or two. The envelope is taken on the same walk (the closing point is the first).
+    constexpr unsigned kSlots = 64;
+    static_assert(kSlots >= 2 * kShortRing + kShortRing / 2, "probes stay short");
+    uint8_t slots[kSlots];
+    uint64_t taken = 0;
     int64_t minx = p[0].x, miny = p[0].y, maxx = p[0].x, maxy = p[0].y;
     for (int32_t i = 0; i + 1 < n; ++i) {
         const int64_t x = p[i].x, y = p[i].y;
@@ -299,13 +300,13 @@ bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, SgIntEnvelope& b
         miny = std::min(miny, y);
         maxy = std::max(maxy, y);
         const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Fu;
-        for (unsigned at = static_cast<unsigned>(h >> 57);; at = (at + 1) % kSlots) {
-            const uint8_t taken = slots[at];
-            if (taken == 0) {
-                slots[at] = static_cast<uint8_t>(i + 1);
+        for (unsigned at = static_cast<unsigned>(h >> 58);; at = (at + 1) % kSlots) {
+            if (!(taken >> at & 1)) {
+                taken |= uint64_t{1} << at;
+                slots[at] = static_cast<uint8_t>(i);
                 break;
             }
-            if (p[taken - 1].x == x && p[taken - 1].y == y) return false;
+            if (p[slots[at]].x == x && p[slots[at]].y == y) return false;
         }
     }
     box = SgIntEnvelope{minx, miny, maxx, maxy};

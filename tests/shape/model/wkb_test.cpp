@@ -597,4 +597,30 @@ TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
     }
 }
 
+// A convex ring of 24 points whose vertices all hash to the last slot of the reader's table of
+// a short ring's points, so that every probe runs past the end of the table and on from its
+// start: read as it is, with z, and with its first vertex repeated halfway round, it equals the
+// step-by-step route's shape.
+TEST(Wkb, CollidingShortRingsEqualTheStepByStepRoute)
+{
+    auto slot = [](int64_t x, int64_t y) {
+        return (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Fu) >> 58;
+    };
+    Ring4 ring;
+    for (int k = 0; k < 23; ++k) {
+        const double a = 2 * M_PI * k / 23;
+        const auto x0 = static_cast<int64_t>(2e6 + 1e6 * std::cos(a));
+        const auto y0 = static_cast<int64_t>(2e6 + 1e6 * std::sin(a));
+        int64_t dx = 0;
+        while (slot(x0 + dx, y0) != 63) ++dx;
+        ring.push_back({static_cast<double>(x0 + dx), static_cast<double>(y0), 1.0 * k, 0});
+    }
+    ring.push_back(ring.front());
+    Ring4 repeated = ring;
+    repeated[12] = repeated[0];
+    EXPECT_TRUE(expect_reader_equals_steps({{ring}}, false, false));
+    EXPECT_TRUE(expect_reader_equals_steps({{ring}}, true, false));
+    EXPECT_TRUE(expect_reader_equals_steps({{repeated}}, false, false));
+}
+
 }  // namespace
