@@ -279,26 +279,36 @@ bool closes_at_end(const SgSimpleIntPoint* p, int32_t first, int32_t last)
 // The longest ring that is_short_simple_ring looks at.
 constexpr int32_t kShortRing = 24;
 
+// A short ring's envelope and signed area (SgsShellArea's).
+struct RingFacts {
+    SgIntEnvelope box;
+    double area;
+};
+
 // Whether the point array is a single ring of 4 to kShortRing points whose x, y occur once,
-// but for the closing point; the envelope of its points into box.
-bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, SgIntEnvelope& box)
+// but for the closing point; the envelope and signed area of the ring into facts.
+bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, RingFacts& facts)
 {
     if (n < 4 || n > kShortRing || p[0].x != p[n - 1].x || p[0].y != p[n - 1].y) return false;
     // Points 0 .. n-2 go into an open-addressed table of their indexes by a hash of x and y; a
     // point whose probe meets an equal one is a repeat. The slots taken are the bits of one
     // word, so the table needs no clearing. It is under two fifths full, so a probe ends after
-    // a slot or two. The envelope is taken on the same walk (the closing point is the first).
+    // a slot or two. The envelope is taken on the same walk (the closing point is the first),
+    // and so is the area: the terms of SgsShellArea summed in its order, so the bits agree.
     constexpr unsigned kSlots = 64;
     static_assert(kSlots >= 2 * kShortRing + kShortRing / 2, "probes stay short");
     uint8_t slots[kSlots];
     uint64_t taken = 0;
     int64_t minx = p[0].x, miny = p[0].y, maxx = p[0].x, maxy = p[0].y;
+    double sum = 0.0;
     for (int32_t i = 0; i + 1 < n; ++i) {
         const int64_t x = p[i].x, y = p[i].y;
         minx = std::min(minx, x);
         maxx = std::max(maxx, x);
         miny = std::min(miny, y);
         maxy = std::max(maxy, y);
+        const int64_t ynext = i + 2 == n ? p[1].y : p[i + 2].y;
+        sum += static_cast<double>(p[i + 1].x - p[0].x) * static_cast<double>(ynext - y);
         const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Fu;
         for (unsigned at = static_cast<unsigned>(h >> 58);; at = (at + 1) % kSlots) {
             if (!(taken >> at & 1)) {
@@ -309,7 +319,8 @@ bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, SgIntEnvelope& b
             if (p[slots[at]].x == x && p[slots[at]].y == y) return false;
         }
     }
-    box = SgIntEnvelope{minx, miny, maxx, maxy};
+    facts.box = SgIntEnvelope{minx, miny, maxx, maxy};
+    facts.area = 0.5 * sum;
     return true;
 }
 
@@ -320,8 +331,8 @@ bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, SgIntEnvelope& b
 // already gave.
 bool is_one_short_ring(const SgShape* s)
 {
-    SgIntEnvelope box;
-    return is_short_simple_ring(s->points, s->numpts, box);
+    RingFacts facts;
+    return is_short_simple_ring(s->points, s->numpts, facts);
 }
 
 // The orientation step of the verification for the ordered shape of the first attempt. Where
@@ -391,21 +402,21 @@ SgStatus orient_known_rings(void* user, SgShape* s)
 // Whether the first attempt read a single short ring of two-dimensional points, all in the
 // system range, whose x, y occur once but for the closing point. The envelope pass would keep
 // such a ring as it is and is_one_short_ring would then accept it: verify_plain_ring sets what
-// the envelope pass would and checks the ring without it. Its envelope into box.
-bool is_plain_short_ring(const SgShape* s, SgIntEnvelope& box)
+// the envelope pass would and checks the ring without it. Its envelope and area into facts.
+bool is_plain_short_ring(const SgShape* s, RingFacts& facts)
 {
     // A coordinate below zero is out of range, a separator or a deleted mark: the envelope pass
     // decides.
-    return !s->zvalues && !s->mvalues && is_short_simple_ring(s->points, s->numpts, box) && box.minx >= 0 &&
-           box.miny >= 0;
+    return !s->zvalues && !s->mvalues && is_short_simple_ring(s->points, s->numpts, facts) &&
+           facts.box.minx >= 0 && facts.box.miny >= 0;
 }
 
 // The orientation step for the plain ring: the ring turned counter-clockwise and its area
 // kept, or the status of a ring of no area (the area then cleared).
-SgStatus orient_plain_ring(void*, SgShape* s)
+SgStatus orient_plain_ring(void* user, SgShape* s)
 {
     const int32_t n = s->numpts;
-    const double a = SgsShellArea(s->points, s->points + (n - 1));
+    const double a = static_cast<const RingFacts*>(user)->area;
     if (a == 0) {
         s->area = 0;
         return SG_SHELL_ZERO_AREA;
@@ -417,9 +428,9 @@ SgStatus orient_plain_ring(void*, SgShape* s)
 
 // Verification of the plain ring with the envelope, ranges and kind the envelope pass would
 // give it.
-SgStatus verify_plain_ring(SgShape* s, const SgIntEnvelope& box)
+SgStatus verify_plain_ring(SgShape* s, RingFacts& facts)
 {
-    s->envelope = box;
+    s->envelope = facts.box;
     s->zmin = s->zmax = 0;
     s->mmin = s->mmax = -1;
     s->area = 0;
@@ -427,6 +438,7 @@ SgStatus verify_plain_ring(SgShape* s, const SgIntEnvelope& box)
     sgv::Variant variant;
     variant.envelope_settled = true;
     variant.orient = orient_plain_ring;
+    variant.user = &facts;
     return sgv::verify_with(s, variant);
 }
 
@@ -478,9 +490,9 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     SgStatus st = read_polygon_rings(first, k, polygons, multi, false, false, false, s, area);
     if (st) return st;
 #ifndef QUILLET_MORVANE_REVISION
-    SgIntEnvelope box;
-    if (is_plain_short_ring(s, box)) {
-        if (verify_plain_ring(s, box) == SG_SUCCESS) return SG_SUCCESS;
+    RingFacts facts;
+    if (is_plain_short_ring(s, facts)) {
+        if (verify_plain_ring(s, facts) == SG_SUCCESS) return SG_SUCCESS;
     } else
 #endif
     {
