@@ -62,6 +62,18 @@ constexpr std::array<unsigned char, 65> coded_bytes_table()
 }
 inline constexpr std::array<unsigned char, 65> kCodedBytes = coded_bytes_table();
 
+/* The continuation bits of the coding of a magnitude of b significant bits: the top bit of
+ * every byte before the last. */
+constexpr std::array<uint64_t, 65> continuation_table()
+{
+    std::array<uint64_t, 65> t{};
+    for (int b = 0; b <= 64; ++b) {
+        for (int k = 0; k + 1 < kCodedBytes[b] && k < 8; ++k) t[b] |= uint64_t{0x80} << (8 * k);
+    }
+    return t;
+}
+inline constexpr std::array<uint64_t, 65> kContinuationBits = continuation_table();
+
 /* The signed 64-bit varint coding of v written as one 8-byte word, for a magnitude below
  * 2^55 (at most eight bytes): the same bytes as JXS_encode_varINT64, written without a loop.
  * All eight bytes at p are written, so p must have eight writable bytes (the coordinate writers
@@ -80,11 +92,11 @@ inline unsigned char* encode_i64_word(int64_t v, unsigned char* p)
     x = (x & 0x00003FFF00003FFFull) | ((x << 2) & 0x3FFF00003FFF0000ull);
     x = (x & 0x007F007F007F007Full) | ((x << 1) & 0x7F007F007F007F00ull);
     x = (x & ~uint64_t{0xFF}) | (x & 0x7E) >> 1 | (v < 0 ? 0x40 : 0);
-    const int bytes = kCodedBytes[64 - __builtin_clzll(mag | 1)];
+    const int length = 64 - __builtin_clzll(mag | 1);
     // Every byte before the last carries the continuation bit.
-    x |= 0x8080808080808080ull >> (64 - 8 * bytes) >> 8;
+    x |= kContinuationBits[length];
     std::memcpy(p, &x, 8);
-    return p + bytes;
+    return p + kCodedBytes[length];
 #else
     (void)v;
     (void)p;

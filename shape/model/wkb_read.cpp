@@ -276,38 +276,63 @@ bool closes_at_end(const SgSimpleIntPoint* p, int32_t first, int32_t last)
     return last - first >= 3 && p[last].x == p[first].x && p[last].y == p[first].y;
 }
 
-// The longest part that is_one_short_ring compares point by point.
+// The longest ring that is_short_simple_ring looks at.
 constexpr int32_t kShortRing = 24;
 
-// Whether the first attempt's one part (settled by the envelope pass: no separators, no
-// coordinate below zero) is a single ring of 4 to kShortRing points whose x, y occur once,
-// but for the closing point. The ring separation then keeps every point in place and only
-// clears the area, and the ordering finds that one ring and sets the envelope and kind that
-// the envelope pass already gave.
-bool is_one_short_ring(const SgShape* s)
+// A short ring's envelope and signed area (SgsShellArea's).
+struct RingFacts {
+    SgIntEnvelope box;
+    double area;
+};
+
+// Whether the point array is a single ring of 4 to kShortRing points whose x, y occur once,
+// but for the closing point; the envelope and signed area of the ring into facts.
+bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, RingFacts& facts)
 {
-    const SgSimpleIntPoint* p = s->points;
-    const int32_t n = s->numpts;
     if (n < 4 || n > kShortRing || p[0].x != p[n - 1].x || p[0].y != p[n - 1].y) return false;
-    // Points 0 .. n-2 go into an open-addressed table of their indexes (plus one) by a hash of
-    // x and y; a point whose probe meets an equal one is a repeat. The table is a quarter full
-    // at most, so a probe ends after a slot or two.
-    constexpr unsigned kSlots = 128;
-    static_assert(kSlots >= 4 * kShortRing, "probes stay short");
-    uint8_t slots[kSlots] = {};
+    // Points 0 .. n-2 go into an open-addressed table of their indexes by a hash of x and y; a
+    // point whose probe meets an equal one is a repeat. The slots taken are the bits of one
+    // word, so the table needs no clearing. It is under two fifths full, so a probe ends after
+    // a slot or two. The envelope is taken on the same walk (the closing point is the first),
+    // and so is the area: the terms of SgsShellArea summed in its order, so the bits agree.
+    constexpr unsigned kSlots = 64;
+    static_assert(kSlots >= 2 * kShortRing + kShortRing / 2, "probes stay short");
+    uint8_t slots[kSlots];
+    uint64_t taken = 0;
+    int64_t minx = p[0].x, miny = p[0].y, maxx = p[0].x, maxy = p[0].y;
+    double sum = 0.0;
     for (int32_t i = 0; i + 1 < n; ++i) {
-        const uint64_t h = static_cast<uint64_t>(p[i].x) * 0x9E3779B97F4A7C15u ^
-                           static_cast<uint64_t>(p[i].y) * 0xC2B2AE3D27D4EB4Fu;
-        for (unsigned at = static_cast<unsigned>(h >> 57);; at = (at + 1) % kSlots) {
-            const uint8_t taken = slots[at];
-            if (taken == 0) {
-                slots[at] = static_cast<uint8_t>(i + 1);
+        const int64_t x = p[i].x, y = p[i].y;
+        minx = std::min(minx, x);
+        maxx = std::max(maxx, x);
+        miny = std::min(miny, y);
+        maxy = std::max(maxy, y);
+        const int64_t ynext = i + 2 == n ? p[1].y : p[i + 2].y;
+        sum += static_cast<double>(p[i + 1].x - p[0].x) * static_cast<double>(ynext - y);
+        const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Fu;
+        for (unsigned at = static_cast<unsigned>(h >> 58);; at = (at + 1) % kSlots) {
+            if (!(taken >> at & 1)) {
+                taken |= uint64_t{1} << at;
+                slots[at] = static_cast<uint8_t>(i);
                 break;
             }
-            if (p[taken - 1].x == p[i].x && p[taken - 1].y == p[i].y) return false;
+            if (p[slots[at]].x == x && p[slots[at]].y == y) return false;
         }
     }
+    facts.box = SgIntEnvelope{minx, miny, maxx, maxy};
+    facts.area = 0.5 * sum;
     return true;
+}
+
+// Whether the first attempt's one part (settled by the envelope pass: no separators, no
+// coordinate below zero) is a single short ring whose x, y occur once, but for the closing
+// point. The ring separation then keeps every point in place and only clears the area, and
+// the ordering finds that one ring and sets the envelope and kind that the envelope pass
+// already gave.
+bool is_one_short_ring(const SgShape* s)
+{
+    RingFacts facts;
+    return is_short_simple_ring(s->points, s->numpts, facts);
 }
 
 // The orientation step of the verification for the ordered shape of the first attempt. Where
@@ -374,6 +399,49 @@ SgStatus orient_known_rings(void* user, SgShape* s)
     return SG_SUCCESS;
 }
 
+// Whether the first attempt read a single short ring of two-dimensional points, all in the
+// system range, whose x, y occur once but for the closing point. The envelope pass would keep
+// such a ring as it is and is_one_short_ring would then accept it: verify_plain_ring sets what
+// the envelope pass would and checks the ring without it. Its envelope and area into facts.
+bool is_plain_short_ring(const SgShape* s, RingFacts& facts)
+{
+    // A coordinate below zero is out of range, a separator or a deleted mark: the envelope pass
+    // decides.
+    return !s->zvalues && !s->mvalues && is_short_simple_ring(s->points, s->numpts, facts) &&
+           facts.box.minx >= 0 && facts.box.miny >= 0;
+}
+
+// The orientation step for the plain ring: the ring turned counter-clockwise and its area
+// kept, or the status of a ring of no area (the area then cleared).
+SgStatus orient_plain_ring(void* user, SgShape* s)
+{
+    const int32_t n = s->numpts;
+    const double a = static_cast<const RingFacts*>(user)->area;
+    if (a == 0) {
+        s->area = 0;
+        return SG_SHELL_ZERO_AREA;
+    }
+    if (a < 0) reverse_ring(s, 0, n);
+    s->area = std::fabs(a);
+    return SG_SUCCESS;
+}
+
+// Verification of the plain ring with the envelope, ranges and kind the envelope pass would
+// give it.
+SgStatus verify_plain_ring(SgShape* s, RingFacts& facts)
+{
+    s->envelope = facts.box;
+    s->zmin = s->zmax = 0;
+    s->mmin = s->mmax = -1;
+    s->area = 0;
+    s->entity = SG_ENTITY_AREA;
+    sgv::Variant variant;
+    variant.envelope_settled = true;
+    variant.orient = orient_plain_ring;
+    variant.user = &facts;
+    return sgv::verify_with(s, variant);
+}
+
 #endif
 
 // Separation, ordering and verification of the first attempt's one part of rings.
@@ -421,8 +489,16 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     s->entity = entity;
     SgStatus st = read_polygon_rings(first, k, polygons, multi, false, false, false, s, area);
     if (st) return st;
-    if ((st = SgsNvelop(s))) return st;
-    if (sort_and_verify(s) == SG_SUCCESS) return SG_SUCCESS;
+#ifndef QUILLET_MORVANE_REVISION
+    RingFacts facts;
+    if (is_plain_short_ring(s, facts)) {
+        if (verify_plain_ring(s, facts) == SG_SUCCESS) return SG_SUCCESS;
+    } else
+#endif
+    {
+        if ((st = SgsNvelop(s))) return st;
+        if (sort_and_verify(s) == SG_SUCCESS) return SG_SUCCESS;
+    }
     // Second attempt: the polygons as the bytes group them.
     SgsShapeMakeEmpty(s);
     In second = body;

@@ -532,14 +532,19 @@ TEST_F(Gml, GeometriesComeBackFromTheirGml)
         "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 3, 3 3, 2 2))",
         "MULTIPOLYGON (((0 0, 10 0, 10 10, 0 0)), ((20 20, 30 20, 30 30, 20 20)))",
         "MULTIPOLYGON (((0 0, 10 0, 10 10, 0 0)))",
+        "POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0))",
+        "POLYGON ((0 0, 10 0, 10 0, 10 10, 0 10, 0 0))",
+        "POLYGON ((0 0, 10 0, 10 10, 5 5, 0 10, 5 5, 0 0))",
+        "POLYGON ((10 0, 9 3, 8 5, 5 7, 3 8, 0 10, -3 8, -5 7, -8 5, -9 3, -10 0, -5 -5, 10 0))",
+        "POLYGON Z ((0 0 1, 10 0 2, 10 10 3, 0 10 4, 0 0 1))",
     };
     for (int srid : {3857, 4326}) {
         for (const char* text : texts) {
             const std::string g = "ST_GeomFromText('" + std::string(text) + "', " + std::to_string(srid) + ")";
-            const std::string same = "SELECT ST_AsBinary(a) = ST_AsBinary(b), ST_SRID(a) = ST_SRID(b), "
+            const std::string same = "SELECT a = b, ST_AsBinary(a) = ST_AsBinary(b), ST_SRID(a) = ST_SRID(b), "
                                      "ST_GeometryType(a) = ST_GeometryType(b) FROM (SELECT " + g +
                                      " AS a, ST_GeomFromGML(ST_AsGML(" + g + ")) AS b)";
-            EXPECT_EQ(q(same), "1|1|1") << text << " " << srid;
+            EXPECT_EQ(q(same), "1|1|1|1") << text << " " << srid;
         }
     }
     // A GML that varies from row to row is read for each row; a constant one once.

@@ -531,9 +531,10 @@ TEST(Wkb, CheckedAreasEqualTheStepByStepRoute)
     }
 }
 
-// Single rings around the length up to which the reader tells a simple ring by comparing its
-// points pairwise, and rings whose points repeat (in a row, with or without another z, or
-// apart), touch an edge or fold back: the reader's shape equals the step-by-step route's.
+// Single rings, with and without z and m, around the length up to which the reader tells a
+// simple ring by a table of its points, and rings whose points repeat (in a row, with or
+// without another z, or apart), cross, do not close, touch an edge or fold back: the reader's
+// shape equals the step-by-step route's.
 TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
 {
     // A star of n points (closing point included) about (100, 100), clockwise or not.
@@ -568,6 +569,16 @@ TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
         bool verifies;
     } cases[] = {
         {"star of 5, clockwise", star(5, false), false, false, true},
+        {"triangle, clockwise", {{0, 0, 0, 0}, {0, 10, 0, 0}, {10, 0, 0, 0}, {0, 0, 0, 0}}, false, false, true},
+        {"star of 24", star(24, true), false, false, true},
+        {"star of 24, clockwise", star(24, false), false, false, true},
+        {"star of 25", star(25, true), false, false, true},
+        {"star of 24, z", star(24, true), true, false, true},
+        {"star of 24, m", star(24, false), false, true, true},
+        {"self-crossing ring", {{0, 0, 0, 0}, {10, 10, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}}, false,
+         false, false},
+        {"ring that does not close", {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}, {1, 0, 0, 0}},
+         false, false, false},
         {"star of 23, z and m", star(23, true), true, true, true},
         {"star of 24, clockwise, z and m", star(24, false), true, true, true},
         {"star of 25, clockwise, z and m", star(25, false), true, true, true},
@@ -584,6 +595,32 @@ TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.verifies, expect_reader_equals_steps({{c.ring}}, c.z, c.m));
     }
+}
+
+// A convex ring of 24 points whose vertices all hash to the last slot of the reader's table of
+// a short ring's points, so that every probe runs past the end of the table and on from its
+// start: read as it is, with z, and with its first vertex repeated halfway round, it equals the
+// step-by-step route's shape.
+TEST(Wkb, CollidingShortRingsEqualTheStepByStepRoute)
+{
+    auto slot = [](int64_t x, int64_t y) {
+        return (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Fu) >> 58;
+    };
+    Ring4 ring;
+    for (int k = 0; k < 23; ++k) {
+        const double a = 2 * M_PI * k / 23;
+        const auto x0 = static_cast<int64_t>(2e6 + 1e6 * std::cos(a));
+        const auto y0 = static_cast<int64_t>(2e6 + 1e6 * std::sin(a));
+        int64_t dx = 0;
+        while (slot(x0 + dx, y0) != 63) ++dx;
+        ring.push_back({static_cast<double>(x0 + dx), static_cast<double>(y0), 1.0 * k, 0});
+    }
+    ring.push_back(ring.front());
+    Ring4 repeated = ring;
+    repeated[12] = repeated[0];
+    EXPECT_TRUE(expect_reader_equals_steps({{ring}}, false, false));
+    EXPECT_TRUE(expect_reader_equals_steps({{ring}}, true, false));
+    EXPECT_TRUE(expect_reader_equals_steps({{repeated}}, false, false));
 }
 
 }  // namespace
