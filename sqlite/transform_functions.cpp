@@ -62,6 +62,9 @@ TransformInfo* S_new_transform_info(sqlite3_context* context, int srid, const Gl
         sqlite3_result_error_nomem(context);
         return nullptr;
     }
+    // The source and target coordinate references are the connection's SRID cache entries,
+    // which live, unchanged, as long as the connection and so longer than the statement.
+    SgsHorizonCacheHoldCoordRefs(t->horizons);
     GeometryInfo* info = &t->info;
     auto* live = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     sqlite3* db = sqlite3_context_db_handle(context);

@@ -79,6 +79,14 @@ SgStatus datum_direction(const qo_coordsys* src, const qo_coordsys* tgt, qo_geog
     return SG_SUCCESS;
 }
 
+/* The route facts of two systems without a transformation. */
+RouteFacts route_facts(const qo_coordsys* src, const qo_coordsys* tgt)
+{
+    RouteFacts f{qo_coordsys_eq(src, tgt) != 0, SG_SUCCESS, SG_DATUM_NONE};
+    f.datum_status = datum_direction(src, tgt, nullptr, &f.direction);
+    return f;
+}
+
 SgStatus geographic_route(SgShape* source, const SgCoordRef* target, qo_geogtran* gt, int direction, SgShape* result,
                           SgHorizonCache* cache)
 {
@@ -288,8 +296,12 @@ bool point_route(SgShape* source, const SgCoordRef* target, SgShape* result, SgH
     SgShape* g = nullptr;
     const double ft = angular_factor(qo_projcs_geogcs(tgt_pcs));
     if (work_shape(cache, WorkSlot::point_intermediate, target, none, &g, false)) return false;
-    if (intermediate_coordref(source->coordref, target, ft, g->coordref)) return false;
-    if (SgShapeGeneratePoint(1, &xy, zp, mp, g) || !geographic_clip_keeps(g, cache)) return false;
+    const bool same_system = point_intermediate_holds(cache, g->coordref, target);
+    note_point_intermediate(cache, g->coordref, nullptr);
+    if (intermediate_coordref(source->coordref, target, ft, g->coordref, same_system)) return false;
+    note_point_intermediate(cache, g->coordref, target);
+    // The intermediate carries a copy of the target's system: the target's own is looked up.
+    if (SgShapeGeneratePoint(1, &xy, zp, mp, g) || !geographic_clip_keeps(g, cache, tgt_pcs)) return false;
     if (!src_pcs && SgsSimplePointsToPlane(g->coordref, 1, 0, g->points, g->zvalues, g->mvalues, &xy, zp, mp))
         return false;
     // Projected with the result's own system, as the route does.
@@ -334,10 +346,13 @@ SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran
     result->entity = shape->entity;
     if ((src && !geographic_of(src)) || (tgt && !geographic_of(tgt))) return fail(result, SG_INVALID_COORDREF_OBJECT);
     if (SgStatus st = SgsShapeGenerateParametricPts(shape)) return fail(result, st);
-    if (!src || qo_coordsys_eq(src, tgt)) return reexpress(shape, result, coordref);
+    RouteFacts facts;
+    const bool held = src && !gt && held_route_facts(cache, shape->coordref, coordref, route_facts, &facts);
+    if (!src || (held ? facts.same_system : qo_coordsys_eq(src, tgt))) return reexpress(shape, result, coordref);
     if (alternative || getenv(SG_ENV_SIMPLE_PROJECT)) return S_SimpleChangeCoordRef(shape, coordref, gt, result, cache);
     int direction = SG_DATUM_NONE;
-    if (SgStatus st = datum_direction(src, tgt, gt, &direction)) return fail(result, st);
+    if (held) direction = facts.direction;
+    if (SgStatus st = held ? facts.datum_status : datum_direction(src, tgt, gt, &direction)) return fail(result, st);
     const bool both_geographic = qo_geogcs_p(src) && qo_geogcs_p(tgt);
     if (cache && !both_geographic && direction == SG_DATUM_NONE && shape->entity == SG_ENTITY_POINT &&
         shape->numpts == 1 && !SgShapeIsParametric(shape)) {

@@ -53,7 +53,23 @@ struct SgHorizonCache {
         bool found;
         SgEnvelope box;
     };
+    /* The route facts of a pair of held coordinate references. */
+    struct Route {
+        const SgCoordRef* source;
+        const SgCoordRef* target;
+        sgreproj::RouteFacts facts;
+    };
+    static constexpr size_t kRoutes = 16;
     std::vector<System> systems;
+    /* With held coordinate references: the systems of those records, each by its address (alive
+     * and unchanged while the cache is, so no other system can have it) with its index in
+     * systems; the route facts of the pairs met; the point intermediate's system and the target
+     * system it was last made equal to. */
+    bool holds_coordrefs = false;
+    std::vector<std::pair<const qo_projcs*, size_t>> held_systems;
+    std::vector<Route> routes;
+    const qo_coordsys* point_intermediate_system = nullptr;
+    const qo_coordsys* point_intermediate_target = nullptr;
     std::vector<Outline> outlines;
     std::vector<InnerBox> inner_boxes;
     sgreproj::ShapePtr work[static_cast<size_t>(sgreproj::WorkSlot::count)];
@@ -70,10 +86,27 @@ struct SgHorizonCache {
         qo_horizon_del(s.projected);
         qo_horizon_del(s.geographic);
     }
+    /* Whether pcs is the system of a held coordinate reference of a route met. */
+    bool held_system(const qo_projcs* pcs) const
+    {
+        if (!holds_coordrefs) return false;
+        const auto* cs = reinterpret_cast<const qo_coordsys*>(pcs);
+        for (const Route& r : routes)
+            if (r.source->coordsys == cs || r.target->coordsys == cs) return true;
+        return false;
+    }
     System* find(const qo_projcs* pcs)
     {
-        for (System& s : systems)
-            if (qo_projcs_eq(s.key, pcs)) return &s;
+        for (const auto& [system, index] : held_systems)
+            if (system == pcs) return &systems[index];
+        const bool held = held_system(pcs);
+        for (System& s : systems) {
+            if (!qo_projcs_eq(s.key, pcs)) continue;
+            if (held && held_systems.size() < kRoutes)
+                held_systems.emplace_back(pcs, static_cast<size_t>(&s - systems.data()));
+            return &s;
+        }
+        held_systems.clear();
         if (systems.size() == kSystems) {
             System& old = systems.front();
             std::erase_if(outlines, [&](const Outline& o) {
@@ -87,6 +120,7 @@ struct SgHorizonCache {
         if (!key) return nullptr;
         systems.emplace_back();
         systems.back().key = key;
+        if (held) held_systems.emplace_back(pcs, systems.size() - 1);
         return &systems.back();
     }
 };
@@ -751,10 +785,11 @@ namespace {
 // The shape's projected system and its horizon (projected or geographic form) as the cache keeps
 // it: 0 when the cache cannot answer (no cache, no projected system, a horizon not kept), 1 when
 // the system has no horizon, 2 with *h the cached horizon.
-int cached_horizon(const SgShape* shape, SgHorizonCache* cache, bool projected, qo_projcs** pcs, qo_horizon** h)
+int cached_horizon(const SgShape* shape, SgHorizonCache* cache, bool projected, qo_projcs** pcs, qo_horizon** h,
+                   const qo_projcs* system = nullptr)
 {
     using namespace horizon_detail;
-    *pcs = projected_of(shape->coordref->coordsys);
+    *pcs = system ? const_cast<qo_projcs*>(system) : projected_of(shape->coordref->coordsys);
     bool owned = true;
     *h = *pcs && cache ? horizon_of(cache, *pcs, projected, &owned) : nullptr;
     if (!*pcs || !cache || owned) {
@@ -783,12 +818,12 @@ bool projected_clip_keeps(SgShape* source, SgHorizonCache* cache)
     return dx <= 0 && dy <= 0 && keeps_whole(entries, extent, source->coordref, cache);
 }
 
-bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache)
+bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache, const qo_projcs* system)
 {
     using namespace horizon_detail;
     qo_projcs* pcs;
     qo_horizon* h;
-    if (const int known = cached_horizon(shape, cache, false, &pcs, &h); known < 2) return known == 1;
+    if (const int known = cached_horizon(shape, cache, false, &pcs, &h, system); known < 2) return known == 1;
     EntryList entries;
     entries.horizon = h;
     entries.owned = false;
@@ -798,6 +833,34 @@ bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache)
         return false;
     prune(entries, extent);
     return keeps_whole(entries, extent, shape->coordref, cache);
+}
+
+bool held_route_facts(SgHorizonCache* cache, const SgCoordRef* source, const SgCoordRef* target,
+                      RouteFacts (*compute)(const qo_coordsys*, const qo_coordsys*), RouteFacts* facts)
+{
+    if (!cache || !cache->holds_coordrefs) return false;
+    for (const SgHorizonCache::Route& r : cache->routes)
+        if (r.source == source && r.target == target) {
+            *facts = r.facts;
+            return true;
+        }
+    *facts = compute(source->coordsys, target->coordsys);
+    if (cache->routes.size() == SgHorizonCache::kRoutes) cache->routes.erase(cache->routes.begin());
+    cache->routes.push_back({source, target, *facts});
+    return true;
+}
+
+bool point_intermediate_holds(SgHorizonCache* cache, const SgCoordRef* out, const SgCoordRef* target)
+{
+    return cache && cache->holds_coordrefs && out->coordsys && cache->point_intermediate_system == out->coordsys &&
+           cache->point_intermediate_target == target->coordsys;
+}
+
+void note_point_intermediate(SgHorizonCache* cache, const SgCoordRef* out, const SgCoordRef* target)
+{
+    if (!cache) return;
+    cache->point_intermediate_system = target ? out->coordsys : nullptr;
+    cache->point_intermediate_target = target ? target->coordsys : nullptr;
 }
 
 SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache)
@@ -919,5 +982,10 @@ SgStatus SgsHorizonCacheCreate(SgHorizonCache** cache)
 }
 
 void SgsHorizonCacheFree(SgHorizonCache* cache) { delete cache; }
+
+void SgsHorizonCacheHoldCoordRefs(SgHorizonCache* cache)
+{
+    if (cache) cache->holds_coordrefs = true;
+}
 
 }  // extern "C"

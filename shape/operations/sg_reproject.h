@@ -38,6 +38,12 @@ SgStatus SgsShapeChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_g
 typedef struct SgHorizonCache SgHorizonCache;
 SgStatus SgsHorizonCacheCreate(SgHorizonCache** cache);
 void SgsHorizonCacheFree(SgHorizonCache* cache);
+/* Declares that every coordinate reference given to SgShapeChangeCoordRefCached with the cache,
+ * as the shape's or as the target, stays alive and unchanged while the cache lives (a statement
+ * whose coordinate references come from a cache that outlives it). The cache then keeps, by
+ * those records, what depends only on the two systems: whether they are equal, the direction
+ * of the datum change, the horizons found for each. */
+void SgsHorizonCacheHoldCoordRefs(SgHorizonCache* cache);
 /* SgShapeChangeCoordRef with the horizons taken from the cache (null: generated per call). */
 SgStatus SgShapeChangeCoordRefCached(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
                                      SgShape* result, SgHorizonCache* cache);

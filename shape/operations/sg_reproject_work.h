@@ -271,12 +271,35 @@ SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, 
  * and the geographic clip of an intermediate that carries the target's projected system.
  * False without a cache. */
 bool projected_clip_keeps(SgShape* source, SgHorizonCache* cache);
-bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache);
+/* system, when given, is a projected system equal to the shape's, looked up in its place. */
+bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache, const qo_projcs* system = nullptr);
+
+/* What the route between two systems decides from the systems alone, without a transformation:
+ * whether they are equal, and the status and direction of the datum change. */
+struct RouteFacts {
+    bool same_system;
+    SgStatus datum_status;
+    int direction;
+};
+
+/* The facts of the route from source to target, kept by a cache that holds its coordinate
+ * references (computed by compute on the first call for the pair); false, with nothing kept,
+ * without such a cache. */
+bool held_route_facts(SgHorizonCache* cache, const SgCoordRef* source, const SgCoordRef* target,
+                      RouteFacts (*compute)(const qo_coordsys*, const qo_coordsys*), RouteFacts* facts);
+
+/* Whether the point intermediate's coordinate reference OUT last had its system set equal to
+ * TARGET's, as note_point_intermediate recorded, in a cache that holds its coordinate
+ * references; note_point_intermediate records it (target null: forgets it). */
+bool point_intermediate_holds(SgHorizonCache* cache, const SgCoordRef* out, const SgCoordRef* target);
+void note_point_intermediate(SgHorizonCache* cache, const SgCoordRef* out, const SgCoordRef* target);
 
 namespace project_detail {
 /* The intermediate's coordinate reference of the conversion into longitude/latitude for a
- * projected target (f radians per unit of its geographic system), built in out. */
-SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double f, SgCoordRef* out);
+ * projected target (f radians per unit of its geographic system), built in out. same_system:
+ * out's system, if it has one, is known to equal the target's. */
+SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double f, SgCoordRef* out,
+                               bool same_system = false);
 /* Whether an extent in longitude/latitude (f radians per unit) lies within the window of
  * +-181 by +-91 degrees that the conversion into the intermediate leaves uncut. */
 bool within_window(const SgEnvelope& e, double f);

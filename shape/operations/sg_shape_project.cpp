@@ -239,7 +239,8 @@ double* pairs_of(PlaneBuffers& b)
 /* The intermediate's coordinate reference for a projected target: 64-bit, fitted to
  * +-541 by +-91 degrees, z and m settings and cluster tolerances of the source, carrying
  * the target's projected system. */
-SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double ft, SgCoordRef* out)
+SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* target, double ft, SgCoordRef* out,
+                               bool same_system)
 {
     // A record made from the target already holds a copy of its system: keep that copy
     // rather than clone the system again.
@@ -247,7 +248,8 @@ SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* targe
         void operator()(qo_coordsys* cs) const { qo_coordsys_del(cs); }
     };
     std::unique_ptr<qo_coordsys, CoordSysDel> kept;
-    if (out->coordsys && out->coordsys != target->coordsys && qo_coordsys_eq(out->coordsys, target->coordsys)) {
+    if (out->coordsys && out->coordsys != target->coordsys &&
+        (same_system || qo_coordsys_eq(out->coordsys, target->coordsys))) {
         kept.reset(out->coordsys);
         out->coordsys = nullptr;
     }

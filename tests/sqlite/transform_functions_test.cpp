@@ -162,6 +162,75 @@ TEST_F(Transform, RowsFromSeveralSystemsInOneStatement)
     }
 }
 
+// One statement whose rows change source, target or transformation from row to row gives
+// each row the bytes (or the error) that a statement of that row alone gives: what the
+// statement keeps for one pair of systems answers no other pair.
+TEST_F(Transform, ChangingSystemsPerRowGiveTheResultsOfSingleStatements)
+{
+    ASSERT_EQ(q("CREATE TABLE src(id INTEGER PRIMARY KEY, g BLOB, target INTEGER, code INTEGER)"), "");
+    struct Row {
+        const char* wkt;
+        int srid, target, code;
+    };
+    const Row rows[] = {
+        {"POINT (9 45)", 4326, 32632, 0},
+        {"POINT (15 46)", 4326, 32633, 0},
+        {"POINT Z (9.5 45.5 100)", 4326, 3857, 0},
+        {"POINT (500000 4982950.4)", 32632, 4326, 0},
+        {"POINT (500000 5095000)", 32633, 32632, 0},
+        {"POINT ZM (1001875.4 5621521.5 10 7)", 3857, 32632, 0},
+        {"POINT (9 45)", 4326, 4326, 0},
+        {"POINT (500000 4982950.4)", 32632, 32632, 0},
+        {"POINT (-100 40)", 4267, 4326, 1173},
+        {"POINT (-100 40)", 4267, 3857, 1173},
+        {"POLYGON ((8 44, 11 44, 11 47, 8 47, 8 44), (9 45, 9 46, 10 46, 10 45, 9 45))", 4326, 32632, 0},
+        {"MULTIPOINT ((9 45), (10 46))", 4326, 32633, 0},
+        {"LINESTRING (8 44, 10 46, 9 47)", 4326, 3857, 0},
+        {"POINT (100 45)", 4326, 32632, 0},
+        {"POINT (-100 40)", 4267, 32632, 0},
+    };
+    for (const Row& r : rows)
+        ASSERT_EQ(q("INSERT INTO src(g, target, code) VALUES (ST_GeomFromText('" + std::string(r.wkt) + "', " +
+                    std::to_string(r.srid) + "), " + std::to_string(r.target) + ", " + std::to_string(r.code) + ")"),
+                  "")
+            << r.wkt;
+    // Each call form in one statement over ids in order, against a statement per id; a failing
+    // row ends its statement, so it is compared as the last row.
+    const std::string forms[] = {
+        "ST_Transform(g, 32632)",
+        "ST_Transform(g, target)",
+        "ST_Transform(g, target, code)",
+        "ST_Transform(g, 4326, 1173)",
+        "ST_Transform(g, 3857, code)",
+    };
+    const int n = static_cast<int>(std::size(rows));
+    for (const std::string& form : forms) {
+        std::string alone, failed;
+        int last = n;
+        for (int id = 1; id <= n; ++id) {
+            const std::string one = q("SELECT hex(" + form + ") FROM src WHERE id = " + std::to_string(id));
+            if (one.rfind("ERROR", 0) == 0) {
+                failed = one;
+                last = id;
+                break;
+            }
+            alone += (id > 1 ? "," : "") + one;
+        }
+        const std::string upto = "SELECT group_concat(h, ',') FROM (SELECT hex(" + form +
+                                 ") h FROM src WHERE id <= " + std::to_string(last) + " ORDER BY id)";
+        if (failed.empty()) {
+            EXPECT_EQ(q(upto), alone) << form;
+            continue;
+        }
+        if (last > 1)
+            EXPECT_EQ(q("SELECT group_concat(h, ',') FROM (SELECT hex(" + form + ") h FROM src WHERE id < " +
+                        std::to_string(last) + " ORDER BY id)"),
+                      alone)
+                << form;
+        EXPECT_EQ(q(upto), failed) << form;
+    }
+}
+
 // What one statement keeps from row to row (the target, horizons, work shapes, the per-row
 // storage of the connection) changes no result: a table of shapes passed twice through one
 // statement gives, on both passes, the bytes that a statement of each row's own gives.
