@@ -393,7 +393,7 @@ public:
         w_.flags.clear();
         w_.rings.clear();
         w_.chains.clear();
-        w_.chain_boxes.clear();
+        // The chain boxes keep their length: vf_parse_groups rewrites each one it reads.
         w_.groups.clear();
         w_.boxes.clear();
         w_.by_x.clear();

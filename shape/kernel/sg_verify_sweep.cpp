@@ -221,16 +221,17 @@ SgStatus after_pair(Work& w, int32_t i1)
 SgStatus vf_sweep(Work& w)
 {
     const auto n = static_cast<int32_t>(w.rings.size());
+    for (int32_t i = 0; i < n; ++i) {
+        if (int r = ring_pair(w, i, i)) return r;
+        if (SgStatus st = after_pair(w, i)) return st;
+    }
+    if (n < 2) return SG_SUCCESS;
     std::vector<int32_t>& by_x = w.by_x;
     by_x.resize(static_cast<size_t>(n));
     std::iota(by_x.begin(), by_x.end(), 0);
     std::sort(by_x.begin(), by_x.end(), [&](int32_t a, int32_t b) {
         return w.rings[a].envelope.minx < w.rings[b].envelope.minx;
     });
-    for (int32_t i = 0; i < n; ++i) {
-        if (int r = ring_pair(w, i, i)) return r;
-        if (SgStatus st = after_pair(w, i)) return st;
-    }
     for (size_t p = 0; p < by_x.size(); ++p) {
         const SgIntEnvelope& ea = w.rings[by_x[p]].envelope;
         for (size_t q = p + 1; q < by_x.size(); ++q) {
