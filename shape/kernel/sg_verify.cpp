@@ -233,6 +233,10 @@ void vf_parse_groups(Work& w)
             k = g.end_chain;
         }
         r.groups_end = static_cast<uint32_t>(w.groups.size());
+        // Up to one tree node of groups, a scan of their boxes visits what the tree would.
+        r.scan = r.groups_end - r.groups_first <= sgk::BoxTree::kFanout && !(w.variant && w.variant->long_path);
+        r.tree = sgk::BoxTree{};
+        if (r.scan) continue;
         const Group* groups = w.groups.data() + r.groups_first;
         r.tree.build(w.boxes, r.groups_end - r.groups_first, [groups](size_t i) { return groups[i].box; });
     }
@@ -274,6 +278,14 @@ void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, doubl
 {
     const SgSimpleIntPoint* pts = shape->points;
     double a = 0.0, len = 0.0;
+    // One ring record over the whole array: the array is one part without separators, the
+    // record's closing point is the first and so the last repetition of its first point, and
+    // the walk below would take both measures from that record alone.
+    if (rings && rings->size() == 1 && (*rings)[0].first == 0 && (*rings)[0].last == shape->numpts - 1) {
+        *area = a + (*rings)[0].area;
+        *length = len + (*rings)[0].length;
+        return;
+    }
     bool closed = true;
     size_t k = 0;
     sgk::PartRange part;
@@ -381,7 +393,7 @@ public:
         w_.flags.clear();
         w_.rings.clear();
         w_.chains.clear();
-        w_.chain_boxes.clear();
+        // The chain boxes keep their length: vf_parse_groups rewrites each one it reads.
         w_.groups.clear();
         w_.boxes.clear();
         w_.by_x.clear();

@@ -52,7 +52,7 @@ int vf_insh(const Work& w, const Ring& ring, const SgSimpleIntPoint& p)
 {
     int parity = 0;
     const SgIntEnvelope ray{INT64_MIN, p.y, p.x, p.y};
-    ring.tree.query(w.boxes, ray, [&](size_t j) {
+    vf_query_groups(w, ring, ray, [&](size_t j) {
         const Group& g = w.groups[ring.groups_first + j];
         for (uint32_t c = g.first_chain; c < g.end_chain; ++c) parity ^= chain_crossings(w.chains[c], p);
         return 0;

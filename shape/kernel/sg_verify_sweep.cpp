@@ -176,6 +176,14 @@ int ring_pair(Work& w, int32_t i1, int32_t i2)
     const Ring& r2 = w.rings[i2];
     if (i1 == i2) {
         for (uint32_t g = r1.groups_first; g < r1.groups_end; ++g) {
+            if (r1.scan) {
+                // The groups after g whose boxes meet its box, in order, as the tree gives them.
+                for (uint32_t h = g + 1; h < r1.groups_end; ++h) {
+                    if (!sgk::boxes_meet(w.groups[g].box, w.groups[h].box)) continue;
+                    if (int r = group_pair(w, w.groups[g], w.groups[h])) return r;
+                }
+                continue;
+            }
             const int r = r1.tree.query(w.boxes, w.groups[g].box, [&](size_t j) {
                 const uint32_t h = r1.groups_first + static_cast<uint32_t>(j);
                 return h > g ? group_pair(w, w.groups[g], w.groups[h]) : 0;
@@ -190,7 +198,7 @@ int ring_pair(Work& w, int32_t i1, int32_t i2)
     const Ring& large = swap ? r1 : r2;
     for (uint32_t g = small.groups_first; g < small.groups_end; ++g) {
         if (!sgk::boxes_meet(w.groups[g].box, large.envelope)) continue;
-        const int r = large.tree.query(w.boxes, w.groups[g].box, [&](size_t j) {
+        const int r = vf_query_groups(w, large, w.groups[g].box, [&](size_t j) {
             const Group& h = w.groups[large.groups_first + j];
             return swap ? group_pair(w, h, w.groups[g]) : group_pair(w, w.groups[g], h);
         });
@@ -213,16 +221,17 @@ SgStatus after_pair(Work& w, int32_t i1)
 SgStatus vf_sweep(Work& w)
 {
     const auto n = static_cast<int32_t>(w.rings.size());
+    for (int32_t i = 0; i < n; ++i) {
+        if (int r = ring_pair(w, i, i)) return r;
+        if (SgStatus st = after_pair(w, i)) return st;
+    }
+    if (n < 2) return SG_SUCCESS;
     std::vector<int32_t>& by_x = w.by_x;
     by_x.resize(static_cast<size_t>(n));
     std::iota(by_x.begin(), by_x.end(), 0);
     std::sort(by_x.begin(), by_x.end(), [&](int32_t a, int32_t b) {
         return w.rings[a].envelope.minx < w.rings[b].envelope.minx;
     });
-    for (int32_t i = 0; i < n; ++i) {
-        if (int r = ring_pair(w, i, i)) return r;
-        if (SgStatus st = after_pair(w, i)) return st;
-    }
     for (size_t p = 0; p < by_x.size(); ++p) {
         const SgIntEnvelope& ea = w.rings[by_x[p]].envelope;
         for (size_t q = p + 1; q < by_x.size(); ++q) {

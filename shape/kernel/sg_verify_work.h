@@ -51,6 +51,7 @@ struct Ring {
     int16_t kind;
     int16_t touch;
     sgk::BoxTree tree;  // over the ring's groups, its boxes in the work's boxes
+    bool scan;          // few groups: no tree, a look-up scans the group boxes
 };
 
 struct Work {
@@ -84,6 +85,21 @@ struct Work {
         if (flags[i] == kPlain) flags[i] = kNode;
     }
 };
+
+/* Calls visit(j) for each group j of the ring (counted from its first) whose box meets q, in
+ * group order, through the ring's tree or, for a ring of few groups, a scan of their boxes;
+ * the two visit the same groups in the same order. A nonzero answer of visit ends the look-up
+ * and is answered. */
+template <typename Visit>
+int vf_query_groups(const Work& w, const Ring& ring, const SgIntEnvelope& q, Visit&& visit)
+{
+    if (!ring.scan) return ring.tree.query(w.boxes, q, visit);
+    for (uint32_t g = ring.groups_first; g < ring.groups_end; ++g) {
+        if (!sgk::boxes_meet(w.groups[g].box, q)) continue;
+        if (int r = visit(static_cast<size_t>(g - ring.groups_first))) return r;
+    }
+    return 0;
+}
 
 /* Chains and lengths of every ring, then its groups (with the chain boxes, ring envelopes and
  * group trees); vf_parse_paths sets vertical. */

@@ -88,6 +88,54 @@ std::string verified(const ShapeInput& input, bool long_path)
 
 Ring rev(Ring r) { return k1test::reversed(std::move(r)); }
 
+// A ring meandering over rows 0..rows-1 between x = 0 and 10, closed along x = -5: a row
+// running left after one running right starts a new group of chains, so the row count sets
+// how many groups the ring has. crossing: the closing run cuts the rows instead.
+Ring meander(int rows, bool crossing)
+{
+    Ring r;
+    for (int64_t y = 0; y < rows; ++y) {
+        const bool right = y % 2 == 0;
+        r.push_back({right ? 0 : 10, y});
+        r.push_back({right ? 10 : 0, y});
+    }
+    r.push_back({-5, rows});
+    r.push_back(crossing ? P{5, -1} : P{-5, 0});
+    r.push_back(r.front());
+    return r;
+}
+
+// Meanders of group counts around where a ring stops being scanned and gets a group tree,
+// alone, crossing themselves, with a hole (apart or touching) and beside a second ring.
+TEST(VerifyPaths, MeandersAroundTheGroupTreeAgree)
+{
+    for (int rows : {2, 7, 8, 9, 15, 16, 17, 18, 33}) {
+        for (bool crossing : {false, true}) {
+            const Ring m = meander(rows, crossing);
+            Ring holed = m;
+            const Ring h = rev(square(-4, 1, -2, 3));
+            holed.insert(holed.end(), h.begin(), h.end());
+            Ring touching = m;
+            const Ring t = {{-5, 0}, {-3, 2}, {-4, 3}, {-5, 0}};
+            touching.insert(touching.end(), t.begin(), t.end());
+            const std::vector<std::pair<std::string, ShapeInput>> cases = {
+                {"alone", {SG_ENTITY_AREA, {m}}},
+                {"reversed", {SG_ENTITY_AREA, {rev(m)}}},
+                {"with a hole", {SG_ENTITY_AREA, {holed}}},
+                {"with a touching hole", {SG_ENTITY_AREA, {touching}}},
+                {"beside a ring", {SG_ENTITY_AREA, {m, square(20, 0, 30, 10)}}},
+                {"under a crossing ring", {SG_ENTITY_AREA, {m, square(3, -3, 6, rows + 3)}}},
+                {"with heights", {SG_ENTITY_AREA, {m}, true, true}},
+                {"as a simple line", {SG_ENTITY_SIMPLE_LINE, {m}}},
+            };
+            for (const auto& [name, input] : cases) {
+                EXPECT_EQ(verified(input, false), verified(input, true))
+                    << rows << " rows, " << (crossing ? "crossing, " : "") << name;
+            }
+        }
+    }
+}
+
 TEST(VerifyPaths, TableOfShapesAgree)
 {
     constexpr int64_t kBig = int64_t{1} << 53;
