@@ -482,7 +482,12 @@ SgStatus verify_rings(SgShape* shape, const Variant* variant)
     Work w;
     ListsLease lease(w);
     start_work(w, shape, variant);
-    if (SgStatus st = vf_build_rings(w)) return st;
+    if (variant && variant->one_ring_area && !long_path(variant)) {
+        const double a = *variant->one_ring_area;
+        w.rings.push_back(make_ring(0, w.point_count - 1, a, 0, 0, a > 0 ? kShell : kHole));
+    } else if (SgStatus st = vf_build_rings(w)) {
+        return st;
+    }
     vf_parse_paths(w);
     return check_parsed(w, shape, variant);
 }

@@ -26,6 +26,10 @@ struct Variant {
     /* The caller has just settled the shape's envelope, ranges and kind with SgsNvelop and
      * moved no point since: the check does not settle them again. */
     bool envelope_settled = false;
+    /* Non-null: the area is the one ring over the whole array, its first point recurring only
+     * as its last, and this is its signed area as the rings are found (read once the rings
+     * are oriented): the check takes that ring without looking for the rings again. */
+    const double* one_ring_area = nullptr;
     /* Verification without its shortcuts: the cached measures from SgsShapeArea and
      * SgsShapeLength, every ring through the full sweep. The answers are the same; tests
      * compare the two. */

@@ -412,16 +412,22 @@ bool is_plain_short_ring(const SgShape* s, RingFacts& facts)
 }
 
 // The orientation step for the plain ring: the ring turned counter-clockwise and its area
-// kept, or the status of a ring of no area (the area then cleared).
+// kept, or the status of a ring of no area (the area then cleared). A turned ring's area is
+// summed again: its terms come in the other order, so the bits may differ from the negated
+// sum.
 SgStatus orient_plain_ring(void* user, SgShape* s)
 {
     const int32_t n = s->numpts;
-    const double a = static_cast<const RingFacts*>(user)->area;
+    RingFacts& facts = *static_cast<RingFacts*>(user);
+    const double a = facts.area;
     if (a == 0) {
         s->area = 0;
         return SG_SHELL_ZERO_AREA;
     }
-    if (a < 0) reverse_ring(s, 0, n);
+    if (a < 0) {
+        reverse_ring(s, 0, n);
+        facts.area = SgsShellArea(s->points, s->points + n - 1);
+    }
     s->area = std::fabs(a);
     return SG_SUCCESS;
 }

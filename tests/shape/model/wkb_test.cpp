@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "shape/model/sg_nvelop.h"
 #include "shape/model/sg_units.h"
 #include "shape/kernel/sg_ring_parse.h"
+#include "shape/kernel/sg_staged.h"
 #include "shape/model/wkb.h"
 
 namespace {
@@ -590,11 +592,66 @@ TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
         {"ring folded back on itself", folded_back, false, false, true},
         {"first point repeated inside", start_repeated, false, false, true},
         {"vertex of a long ring repeated far apart", late_repeat, false, false, true},
+        {"collinear vertices, clockwise",
+         {{0, 0, 0, 0}, {0, 10, 0, 0}, {5, 10, 0, 0}, {10, 10, 0, 0}, {10, 5, 0, 0}, {10, 0, 0, 0}, {0, 0, 0, 0}},
+         false, false, true},
+        {"spike out and back",
+         {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {15, 15, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}},
+         false, false, true},
+        {"spike out and back on another line",
+         {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {20, 10, 0, 0}, {5, 10, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}},
+         false, false, false},
+        {"edge touching a vertex from outside, clockwise",
+         {{0, 0, 0, 0}, {0, 10, 0, 0}, {10, 10, 0, 0}, {5, 5, 0, 0}, {10, 0, 0, 0}, {0, 0, 0, 0}}, false, false,
+         true},
+        {"clockwise near the top of the range",
+         {{9.0e15, 8.9e15, 0, 0}, {8.9e15 + 3, 9.0e15 - 7, 0, 0}, {9.0e15 - 1, 9.007e15, 0, 0},
+          {9.0071e15, 9.0e15 + 11, 0, 0}, {9.0e15, 8.9e15, 0, 0}},
+         false, false, true},
+        {"clockwise on the axes", {{0, 0, 0, 0}, {0, 7, 0, 0}, {3, 0, 0, 0}, {0, 0, 0, 0}}, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.verifies, expect_reader_equals_steps({{c.ring}}, c.z, c.m));
     }
+}
+
+// Short single rings of random star shapes, either way round, from small coordinates up to
+// near the top of the system range, where the terms of a ring's area round: the reader's
+// shape (area and length bits included) equals the step-by-step route's. A clockwise ring is
+// turned before its area is summed, and for some of these rings the turned ring's sum is not
+// the negated sum of the ring as read.
+TEST(Wkb, RandomShortRingsEqualTheStepByStepRoute)
+{
+    std::mt19937_64 rng(20261214);
+    const double scales[] = {10, 1e6, 1e12, 1e15};
+    int turned_sums_differ = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const double scale = scales[trial % 4];
+        const int n = 4 + static_cast<int>(rng() % 21);  // closing point included
+        const bool ccw = (trial / 4) % 2 == 0;
+        std::uniform_real_distribution<double> unit(0.3, 1.0);
+        // Vertices at increasing angles, so the ring is simple; centred so every coordinate stays
+        // at or above the scale's tenth and below four times the scale.
+        Ring4 ring;
+        for (int k = 0; k + 1 < n; ++k) {
+            const double a = 2 * M_PI * (k + 0.5 * unit(rng)) / (n - 1) * (ccw ? 1 : -1);
+            const double radius = scale * unit(rng);
+            ring.push_back({std::floor(2 * scale + radius * std::cos(a)) + 0.25,
+                            std::floor(2 * scale + radius * std::sin(a)) + 0.25, 1.0 * k, 2.0 * k});
+        }
+        ring.push_back(ring.front());
+        std::vector<SgSimpleIntPoint> pts, back;
+        for (const auto& p : ring) pts.push_back({static_cast<int64_t>(p[0]), static_cast<int64_t>(p[1])});
+        back.assign(pts.rbegin(), pts.rend());
+        if (SgsShellArea(back.data(), &back.back()) != -SgsShellArea(pts.data(), &pts.back())) ++turned_sums_differ;
+        SCOPED_TRACE(trial);
+        EXPECT_TRUE(expect_reader_equals_steps({{ring}}, false, false));
+        if (trial % 16 == 0) {
+            EXPECT_TRUE(expect_reader_equals_steps({{ring}}, true, trial % 32 == 0));
+        }
+    }
+    EXPECT_GT(turned_sums_differ, 0);
 }
 
 // A convex ring of 24 points whose vertices all hash to the last slot of the reader's table of
