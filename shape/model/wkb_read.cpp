@@ -445,6 +445,7 @@ SgStatus verify_plain_ring(SgShape* s, RingFacts& facts)
     variant.envelope_settled = true;
     variant.orient = orient_plain_ring;
     variant.user = &facts;
+    variant.one_ring_area = &facts.area;
     return sgv::verify_with(s, variant);
 }
 
