@@ -176,6 +176,41 @@ SgStatus settle_in_two_passes(SgShape* s, int base, int32_t* separators)
     return check_parts(s, base, separators);
 }
 
+
+// settled_box's walk over a shape with separators or repeated x/y: the conditions entry by
+// entry, the box (into *env) over the entries that are not separators.
+bool settled_parts_box(const SgShape* s, int32_t least, SgIntEnvelope* env)
+{
+    const int32_t n = s->numpts;
+    const SgSimpleIntPoint* p = s->points;
+    if (is_separator(p[0]) || is_separator(p[n - 1])) return false;
+    const int64_t* z = s->zvalues;
+    const int64_t* m = s->mvalues;
+    SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
+    int32_t part_start = 0, separators = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        const SgSimpleIntPoint q = p[i];
+        if (q.x == -1 && q.y == -1) return false;
+        const bool separator = is_separator(q);
+        if (q.x == p[i - 1].x && q.y == p[i - 1].y && (separator || !z || z[i] == z[i - 1])) return false;
+        if (separator) {
+            if (i - part_start < least || (z && z[i] != 0) || (m && m[i] != 0)) return false;
+            ++separators;
+            part_start = i + 1;
+            continue;
+        }
+        e.minx = q.x < e.minx ? q.x : e.minx;
+        e.maxx = q.x > e.maxx ? q.x : e.maxx;
+        e.miny = q.y < e.miny ? q.y : e.miny;
+        e.maxy = q.y > e.maxy ? q.y : e.maxy;
+    }
+    const int base = s->entity & 0xFF;
+    if (n - part_start < least || e.minx < 0 || e.miny < 0) return false;
+    if (s->entity != (separators > 0 ? base | SG_ENTITY_MULTIPART : base)) return false;
+    *env = e;
+    return true;
+}
+
 }  // namespace
 
 namespace sgmodel {
@@ -237,6 +272,36 @@ SgStatus settle_plain_part(SgShape* s, const SgIntEnvelope& envelope)
         for (int32_t i = 1; i < s->numpts; ++i) take_m(s->mvalues[i], s->mmin, s->mmax);
     s->entity = static_cast<int16_t>(s->entity & 0xFF);
     return envelope.minx < 0 || envelope.miny < 0 ? SG_COORD_OUT_OF_RANGE : SG_SUCCESS;
+}
+
+bool settled_box(const SgShape* s, SgIntEnvelope* box)
+{
+    const int base = s->entity & 0xFF;
+    if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE && base != SG_ENTITY_AREA) return false;
+    if (SgShapeIsParametric(s) || (s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) return false;
+    const int32_t n = s->numpts;
+    const SgSimpleIntPoint* p = s->points;
+    if (n < 1 || !p) return false;
+    const int32_t least = minimum_part_size(base);
+    // Over all entries: the box, and whether an entry repeats the one before. With no negative
+    // coordinate there is neither mark nor separator (both have x -1), so the shape is one part.
+    SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
+    bool repeated = false;
+    for (int32_t i = 1; i < n; ++i) {
+        const SgSimpleIntPoint q = p[i];
+        e.minx = q.x < e.minx ? q.x : e.minx;
+        e.maxx = q.x > e.maxx ? q.x : e.maxx;
+        e.miny = q.y < e.miny ? q.y : e.miny;
+        e.maxy = q.y > e.maxy ? q.y : e.maxy;
+        repeated |= q.x == p[i - 1].x && q.y == p[i - 1].y;
+    }
+    if (e.minx >= 0 && e.miny >= 0 && !repeated) {
+        if (n < least || s->entity != base) return false;
+    } else if (!settled_parts_box(s, least, &e)) {
+        return false;
+    }
+    *box = e;
+    return true;
 }
 
 }  // namespace sgmodel

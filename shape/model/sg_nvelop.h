@@ -36,5 +36,10 @@ bool is_plain_part_candidate(const SgShape* shape);
  * or point repeating the one before it in x and y, and its x and y envelope: the z and
  * measure ranges, the kind without the multipart bit, and the same status. */
 SgStatus settle_plain_part(SgShape* shape, const SgIntEnvelope& envelope);
+/* Read-only: whether SgsNvelop would leave a line or area's entries and kind as they are and
+ * succeed (no deleted mark, no point repeating the one before, no separator first, last or
+ * carrying z or a measure, every part long enough, no coordinate out of range, the multipart
+ * bit as the separators set it), with the envelope it would set in *box. */
+bool settled_box(const SgShape* shape, SgIntEnvelope* box);
 }  // namespace sgmodel
 #endif

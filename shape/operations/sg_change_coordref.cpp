@@ -12,6 +12,7 @@
 #include "shape/kernel/sg_clean.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
+#include "shape/model/sg_nvelop.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/operations/sg_overlay_ops.h"
 #include "shape/operations/sg_reproject.h"
@@ -104,70 +105,11 @@ SgStatus geographic_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     return clip_geographic(w.get(), result, cache);
 }
 
-/* settled_extent's walk over a shape with separators or repeated x/y: the conditions entry by
- * entry, the box (into *env) over the entries that are not separators. */
-bool settled_parts(const SgShape* s, int32_t least, SgIntEnvelope* env)
-{
-    const int32_t n = s->numpts;
-    const SgSimpleIntPoint* p = s->points;
-    if (sgmodel::is_separator(p[0]) || sgmodel::is_separator(p[n - 1])) return false;
-    const int64_t* z = s->zvalues;
-    const int64_t* m = s->mvalues;
-    SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
-    int32_t part_start = 0, separators = 0;
-    for (int32_t i = 1; i < n; ++i) {
-        const SgSimpleIntPoint q = p[i];
-        if (q.x == -1 && q.y == -1) return false;
-        const bool separator = sgmodel::is_separator(q);
-        if (q.x == p[i - 1].x && q.y == p[i - 1].y && (separator || !z || z[i] == z[i - 1])) return false;
-        if (separator) {
-            if (i - part_start < least || (z && z[i] != 0) || (m && m[i] != 0)) return false;
-            ++separators;
-            part_start = i + 1;
-            continue;
-        }
-        e.minx = q.x < e.minx ? q.x : e.minx;
-        e.maxx = q.x > e.maxx ? q.x : e.maxx;
-        e.miny = q.y < e.miny ? q.y : e.miny;
-        e.maxy = q.y > e.maxy ? q.y : e.maxy;
-    }
-    const int base = s->entity & 0xFF;
-    if (n - part_start < least || e.minx < 0 || e.miny < 0) return false;
-    if (s->entity != (separators > 0 ? base | SG_ENTITY_MULTIPART : base)) return false;
-    *env = e;
-    return true;
-}
-
-/* settled_extent: normalising would leave the entries as they are and succeed when there is
- * no deleted mark, no point repeating the one before, no separator first, last or carrying z
- * or a measure, every part is long enough, no coordinate is out of range and the multipart
- * bit is as the separators set it. */
+/* The normaliser's read-only check, its box in plane coordinates. */
 bool settled_extent(const SgShape* s, SgEnvelope* extent)
 {
-    const int base = s->entity & 0xFF;
-    if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE && base != SG_ENTITY_AREA) return false;
-    if (SgShapeIsParametric(s) || (s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) return false;
-    const int32_t n = s->numpts;
-    const SgSimpleIntPoint* p = s->points;
-    if (n < 1 || !p) return false;
-    const int32_t least = base == SG_ENTITY_AREA ? 4 : 2;
-    // Over all entries: the box, and whether an entry repeats the one before. With no negative
-    // coordinate there is neither mark nor separator (both have x -1), so the shape is one part.
-    SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
-    bool repeated = false;
-    for (int32_t i = 1; i < n; ++i) {
-        const SgSimpleIntPoint q = p[i];
-        e.minx = q.x < e.minx ? q.x : e.minx;
-        e.maxx = q.x > e.maxx ? q.x : e.maxx;
-        e.miny = q.y < e.miny ? q.y : e.miny;
-        e.maxy = q.y > e.maxy ? q.y : e.maxy;
-        repeated |= q.x == p[i - 1].x && q.y == p[i - 1].y;
-    }
-    if (e.minx >= 0 && e.miny >= 0 && !repeated) {
-        if (n < least || s->entity != base) return false;
-    } else if (!settled_parts(s, least, &e)) {
-        return false;
-    }
+    SgIntEnvelope e;
+    if (!sgmodel::settled_box(s, &e)) return false;
     const SgCoordRef* c = s->coordref;
     SgsValueToPlane(e.minx, &extent->minx, c->falsex, c->xyunits, c->xycround, c->xyhalfsu);
     SgsValueToPlane(e.miny, &extent->miny, c->falsey, c->xyunits, c->xycround, c->xyhalfsu);
