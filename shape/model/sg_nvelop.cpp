@@ -43,6 +43,15 @@ int32_t compact(SgShape* s)
     return kept + 1;
 }
 
+// The box grown to take in q.
+inline void widen(SgIntEnvelope& e, SgSimpleIntPoint q)
+{
+    e.minx = q.x < e.minx ? q.x : e.minx;
+    e.maxx = q.x > e.maxx ? q.x : e.maxx;
+    e.miny = q.y < e.miny ? q.y : e.miny;
+    e.maxy = q.y > e.maxy ? q.y : e.maxy;
+}
+
 // Least number of points of a part of the base type.
 int32_t minimum_part_size(int base)
 {
@@ -132,10 +141,7 @@ bool ranges_in_one_pass(SgShape* s, int base, int32_t* separators)
             part_start = i + 1;
             continue;
         }
-        e.minx = q.x < e.minx ? q.x : e.minx;
-        e.maxx = q.x > e.maxx ? q.x : e.maxx;
-        e.miny = q.y < e.miny ? q.y : e.miny;
-        e.maxy = q.y > e.maxy ? q.y : e.maxy;
+        widen(e, q);
         if constexpr (HasZ) take_z(z[i], zmin, zmax);
         if constexpr (HasM) take_m(m[i], mmin, mmax);
     }
@@ -199,10 +205,7 @@ bool settled_parts_box(const SgShape* s, int32_t least, SgIntEnvelope* env)
             part_start = i + 1;
             continue;
         }
-        e.minx = q.x < e.minx ? q.x : e.minx;
-        e.maxx = q.x > e.maxx ? q.x : e.maxx;
-        e.miny = q.y < e.miny ? q.y : e.miny;
-        e.maxy = q.y > e.maxy ? q.y : e.maxy;
+        widen(e, q);
     }
     const int base = s->entity & 0xFF;
     if (n - part_start < least || e.minx < 0 || e.miny < 0) return false;
@@ -289,10 +292,7 @@ bool settled_box(const SgShape* s, SgIntEnvelope* box)
     bool repeated = false;
     for (int32_t i = 1; i < n; ++i) {
         const SgSimpleIntPoint q = p[i];
-        e.minx = q.x < e.minx ? q.x : e.minx;
-        e.maxx = q.x > e.maxx ? q.x : e.maxx;
-        e.miny = q.y < e.miny ? q.y : e.miny;
-        e.maxy = q.y > e.maxy ? q.y : e.maxy;
+        widen(e, q);
         repeated |= q.x == p[i - 1].x && q.y == p[i - 1].y;
     }
     if (e.minx >= 0 && e.miny >= 0 && !repeated) {
