@@ -11,6 +11,7 @@
 #include "oracle/overlay_entries.h"
 #include "oracle/oci/oci_harness.h"
 #include "shape/model/comp_feature.h"
+#include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_generate.h"
@@ -623,5 +624,36 @@ BENCHMARK(BM_DirectIntersect_1e3)->Unit(benchmark::kMicrosecond);
 
 void BM_DirectOverlay_1e3(benchmark::State& state) { DirectOverlay(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_DirectOverlay_1e3)->Arg(28)->Arg(29)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The decoding share of the entries alone: both stored operands decoded into fresh records
+// inside a call, as the entry does before the overlay.
+void BM_DecodeOperands_1e3(benchmark::State& state)
+{
+    SgCoordRef* made = CoordRef();
+    const Stored stored[2] = {Store(OverlayWkb(0), made), Store(OverlayWkb(1), made)};
+    SgCoordRefFree(made);
+    SgCoordRef grid;
+    KivActivateCoordRef(&grid);
+    SgCoordRefSetXY(&grid, kOrigin, kOrigin, kUnits);
+    for (auto _ : state) {
+        ExtProcInfo* ctx = JXS_init_ctx(ocih_call_begin());
+        comp_feature in[2];
+        for (int i = 0; i < 2; ++i) {
+            jxs::PointFacts facts;
+            if (jxs_entry::build(ctx, in[i], &grid, stored[i].entity, stored[i].numpts, stored[i].bytes.data(),
+                                 static_cast<int64_t>(stored[i].bytes.size()), state.range(0) ? &facts : nullptr))
+                state.SkipWithError("decoding failed");
+        }
+        benchmark::DoNotOptimize(in[1].feature_shape.points);
+        for (comp_feature& f : in) SgsShapeFree(&f.feature_shape);
+        JXS_OciTerminate(ctx);
+        ocih_call_end();
+    }
+}
+BENCHMARK(BM_DecodeOperands_1e3)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "shape/model/comp_feature.h"
+#include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
@@ -325,6 +327,110 @@ TEST(CompFeature, DecodedPointsAreTheSummedDifferences)
             }
         }
     }
+}
+
+// The decoder that notes what it saw of the points gives the same record and answer as the
+// plain one, and its notes are those of the decoded points walked one by one: extremes, a
+// point equal to the one before, a value below 0. The cases reach each way the notes are
+// taken: windows only, values at and past 2^52 (where the register's extremes do not stand),
+// separators, codings longer than a window, a tail read alone, z and measures, refused bodies.
+TEST(CompFeature, NotedDecodingEqualsThePlainOneAndItsPoints)
+{
+    constexpr int64_t k52 = int64_t{1} << 52, kMax = int64_t{1} << 53;
+    auto line = [](size_t n, int64_t x, int64_t y, int64_t step) {
+        std::vector<SgSimpleIntPoint> pts;
+        for (size_t i = 0; i < n; ++i) pts.push_back({x + static_cast<int64_t>(i % 7) * step, y + static_cast<int64_t>(i) * step});
+        return pts;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SgSimpleIntPoint> pts;
+        int16_t entity;
+        bool zm;
+        bool valid;
+    };
+    std::vector<Case> cases = {
+        {"ring", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, SG_ENTITY_AREA, false, true},
+        {"one point", {{5, 7}}, SG_ENTITY_POINT, false, true},
+        {"first point at the origin, none repeated", {{0, 0}, {5, 5}, {0, 0}, {5, 0}}, SG_ENTITY_LINE, false, true},
+        {"origin repeated", {{0, 0}, {0, 0}, {3, 3}}, SG_ENTITY_LINE, false, true},
+        {"long line", line(40, 1000, 2000, 37), SG_ENTITY_LINE, false, true},
+        {"long line with z and m", line(40, 1000, 2000, 37), SG_ENTITY_LINE, true, true},
+        {"ring with a hole",
+         {{0, 0}, {90, 0}, {90, 90}, {0, 90}, {0, 0}, {-1, 0}, {20, 20}, {20, 40}, {40, 40}, {40, 20}, {20, 20},
+          {30, 30}, {31, 30}, {30, 31}},
+         SG_ENTITY_AREA, false, true},
+        {"two lines", {{5, 5}, {6, 6}, {7, 7}, {8, 8}, {-1, 0}, {9, 9}, {3, 1}, {2, 2}, {4, 4}, {5, 6}, {6, 7}},
+         SG_ENTITY_LINE | SG_ENTITY_MULTIPART, false, true},
+        {"just below 2^52", line(20, k52 - 200, k52 - 1 - 19 * 9, 9), SG_ENTITY_LINE, false, true},
+        {"at 2^52", line(20, k52 - 200, k52 - 19 * 9, 9), SG_ENTITY_LINE, false, true},
+        {"at the range's top", {{kMax, kMax}, {0, 0}, {kMax, 1}, {1, kMax}, {2, 2}, {3, 3}, {4, 4}}, SG_ENTITY_LINE,
+         false, true},
+        {"beyond the range", {{10, 10}, {kMax + 1, 10}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}, SG_ENTITY_LINE, false,
+         false},
+        {"negative y", {{10, 10}, {11, -3}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}, SG_ENTITY_LINE, false, false},
+    };
+    std::vector<SgSimpleIntPoint> late = line(30, 500, 500, 3);
+    late[25] = late[24];  // a repeat among the last points, read alone
+    cases.push_back({"repeat in the tail", late, SG_ENTITY_LINE, false, true});
+    late = line(30, 500, 500, 3);
+    late[8] = late[7];
+    cases.push_back({"repeat in the windows", late, SG_ENTITY_LINE, true, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t n = static_cast<int32_t>(c.pts.size());
+        std::vector<int64_t> zm(c.pts.size());
+        for (int32_t i = 0; i < n; ++i) zm[i] = 7 * i - 3;
+        Feature a;
+        a.set_points(c.entity, c.pts, c.zm ? zm.data() : nullptr, c.zm ? zm.data() : nullptr);
+        const Bytes bytes = a.encode(c.zm ? JXS_FEATURE_Z | JXS_FEATURE_M : 0);
+        Feature plain, noted;
+        plain.place(bytes, n, c.entity);
+        noted.place(bytes, n, c.entity);
+        const int want = JXS_feature_uncompress2(0, &plain.f, nullptr);
+        jxs::PointFacts facts;
+        facts.known = true;
+        ASSERT_EQ(want, jxs::uncompress_noting(&noted.f, facts));
+        EXPECT_EQ(want == 0, c.valid);
+        const SgShape& ps = plain.shape();
+        const SgShape& ns = noted.shape();
+        ASSERT_EQ(ps.numpts, ns.numpts);
+        EXPECT_EQ(ps.flags, ns.flags);
+        EXPECT_EQ(std::memcmp(ps.points, ns.points, sizeof(SgSimpleIntPoint) * ps.numpts), 0);
+        if (c.zm) {
+            EXPECT_EQ(std::memcmp(ps.zvalues, ns.zvalues, sizeof(int64_t) * ps.numpts), 0);
+            EXPECT_EQ(std::memcmp(ps.mvalues, ns.mvalues, sizeof(int64_t) * ps.numpts), 0);
+        }
+        EXPECT_EQ(facts.known, c.valid);
+        if (!c.valid) continue;
+        SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        bool repeated = false, below = false;
+        for (int32_t i = 0; i < n; ++i) {
+            const SgSimpleIntPoint q = ns.points[i];
+            e = {std::min(e.minx, q.x), std::min(e.miny, q.y), std::max(e.maxx, q.x), std::max(e.maxy, q.y)};
+            repeated |= i > 0 && q.x == ns.points[i - 1].x && q.y == ns.points[i - 1].y;
+            below |= q.x < 0 || q.y < 0;
+        }
+        EXPECT_EQ(std::vector<int64_t>({facts.extent.minx, facts.extent.miny, facts.extent.maxx, facts.extent.maxy}),
+                  std::vector<int64_t>({e.minx, e.miny, e.maxx, e.maxy}));
+        EXPECT_EQ(facts.repeated, repeated);
+        EXPECT_EQ(facts.below_origin, below);
+    }
+
+    // Nothing noted where no points were decoded: a parametric record, a body cut short.
+    Feature circle;
+    ASSERT_EQ(0, SgShapeGenerateCircle(20, &circle.shape(), 100, 200, 10));
+    const int32_t circle_points = circle.shape().numpts;
+    Feature parametric;
+    parametric.place(circle.encode(0), circle_points, SG_ENTITY_AREA);
+    jxs::PointFacts facts;
+    EXPECT_EQ(0, jxs::uncompress_noting(&parametric.f, facts));
+    EXPECT_FALSE(facts.known);
+    Feature cut;
+    cut.place({0x04, 0, 0, 0, 0, 0, 0, 0, 0xA8, 0x0F, 0x90, 0x1F}, 2, SG_ENTITY_LINE);
+    facts.known = true;
+    EXPECT_EQ(JXS_ERR_INVALID_SHAPE, jxs::uncompress_noting(&cut.f, facts));
+    EXPECT_FALSE(facts.known);
 }
 
 // A coding longer than the window (an overlong one: 1 in nine bytes) in the middle of a body,
