@@ -182,11 +182,25 @@ struct Notes {
 inline int64_t lane0(__m128i v) { return _mm_cvtsi128_si64(v); }
 inline int64_t lane1(__m128i v) { return _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); }
 
-// Reads points from windows while sixteen bytes are left and a point's two codings end within
-// them (both of at most eight bytes), from point i on; answers the index of the first point
-// not read and leaves xy at the last point read, pos after it. Whether the points lie in the
-// system range, and their extremes, are taken in the register: each value's bits from 52 up
-// are or-ed into high, and a value below 2^52 with the exponent bits 0x433 set is the double
+// The stop bits of the 64 bytes at p: bit k set when byte k ends a coding (top bit clear).
+inline uint64_t block_stops(const unsigned char* p)
+{
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * k);
+    }
+    return ~m;
+}
+
+// Reads points from windows, from point i on, while a point's two codings (both of at most
+// eight bytes) can be read as eight-byte windows inside the body; answers the index of the
+// first point not read and leaves xy at the last point read, pos after it. While 72 bytes are
+// left the ends of the codings come from the stop bits of a 64-byte block, taken one after the
+// other, so that finding the next point's position waits on no load; then, while sixteen
+// bytes are left, from the sixteen bytes at each point. Whether the points lie in the system
+// range, and their extremes, are taken in the register: each value's bits from 52 up are
+// or-ed into high, and a value below 2^52 with the exponent bits 0x433 set is the double
 // 2^52 + value, a normal number, so doubles compare as the values do. Only when high stays
 // zero (every value in 0 .. 2^52 - 1) do these stand: the caller then needs no other test.
 template <class Note>
@@ -198,11 +212,9 @@ int32_t read_windows(const unsigned char*& pos, const unsigned char* end, SgSimp
     __m128d lo = _mm_set1_pd(HUGE_VAL), hi = _mm_set1_pd(-HUGE_VAL);
     int repeated = 0;
     const int32_t from = i;
-    for (; i < n && end - pos >= 16; ++i) {
-        int first = 0;
-        const unsigned char* after = pair_end(pos, first);
-        if (!after) break;
-        const __m128i step = decode_pair(pos, first);
+    // The point whose codings are at at (the first first bytes long), ending before after.
+    const auto take = [&](const unsigned char* at, int first, const unsigned char* after) {
+        const __m128i step = decode_pair(at, first);
         xy = _mm_add_epi64(xy, step);  // sums modulo 2^64, as wrap_add
         pos = after;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), xy);
@@ -214,6 +226,27 @@ int32_t read_windows(const unsigned char*& pos, const unsigned char* end, SgSimp
             const bool zero = _mm_movemask_epi8(_mm_cmpeq_epi32(step, _mm_setzero_si128())) == 0xFFFF;
             repeated |= zero & (i != 0);
         }
+    };
+    // A pair starts at most 62 bytes into the block, and its windows reach 8 bytes on.
+    while (i < n && end - pos >= 72) {
+        const unsigned char* const base = pos;
+        uint64_t stops = block_stops(base);
+        for (; i < n && (stops & (stops - 1)); ++i) {  // two codings end within the block
+            const int x_end = __builtin_ctzll(stops);
+            stops &= stops - 1;
+            const int y_end = __builtin_ctzll(stops);
+            stops &= stops - 1;
+            const int first = static_cast<int>(base + x_end + 1 - pos);
+            if (first > 8 || y_end - x_end > 8) break;
+            take(pos, first, base + y_end + 1);
+        }
+        if (pos == base || (i < n && (stops & (stops - 1)))) break;  // a longer coding: read below
+    }
+    for (; i < n && end - pos >= 16; ++i) {
+        int first = 0;
+        const unsigned char* after = pair_end(pos, first);
+        if (!after) break;
+        take(pos, first, after);
     }
     if constexpr (Note::kTaken) {
         notes.repeated |= repeated != 0;

@@ -437,23 +437,43 @@ TEST(CompFeature, NotedDecodingEqualsThePlainOneAndItsPoints)
 // as a point's x or its y, is read alone, and the points after it read on as before.
 TEST(CompFeature, OverlongCodingInsideABodyDecodesAsItsValue)
 {
-    const Bytes overlong = {0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00};
-    for (bool in_y : {false, true}) {
-        SCOPED_TRACE(in_y ? "y" : "x");
-        Bytes body = {0x05, 0x07};
-        if (in_y) body.push_back(0x00);
-        body.insert(body.end(), overlong.begin(), overlong.end());
-        if (!in_y) body.push_back(0x00);
-        for (int i = 0; i < 20; ++i) body.insert(body.end(), {0x01, 0x01});
-        Bytes bytes = {static_cast<unsigned char>(body.size()), 0, 0, 0, 1, 0, 0, 0};
-        bytes.insert(bytes.end(), body.begin(), body.end());
-        Feature b;
-        b.place(bytes, 22, SG_ENTITY_LINE);
-        ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
-        for (int i = 0; i < 22; ++i) {
-            // The overlong coding is a step of 1 in x (point 1 at 6, 7) or in y (at 5, 8).
-            EXPECT_EQ(in_y ? (i < 2 ? 5 : 4 + i) : 5 + i, b.shape().points[i].x) << i;
-            EXPECT_EQ(in_y ? 7 + i : (i < 2 ? 7 : 6 + i), b.shape().points[i].y) << i;
+    // With a ninth byte of 1 the same coding is 1 + 2^55, beyond the system range: refused.
+    // Steps of (1, 1) before it move it through the body, at the start and across the
+    // boundaries of the 64-byte blocks the decoder looks at; steps after it keep the body
+    // long enough for those blocks.
+    for (int lead : {0, 20, 27, 28, 29, 31, 40}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            const bool in_y = mode & 1, beyond = mode & 2;
+            const Bytes overlong = {0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, static_cast<unsigned char>(beyond)};
+            SCOPED_TRACE(::testing::Message() << (in_y ? "y" : "x") << " after " << lead << (beyond ? ", beyond" : ""));
+            Bytes body = {0x05, 0x07};
+            for (int i = 0; i < lead; ++i) body.insert(body.end(), {0x01, 0x01});
+            if (in_y) body.push_back(0x00);
+            body.insert(body.end(), overlong.begin(), overlong.end());
+            if (!in_y) body.push_back(0x00);
+            for (int i = 0; i < 40; ++i) body.insert(body.end(), {0x01, 0x01});
+            Bytes bytes = varint64(static_cast<int64_t>(body.size()));  // the length field: four bytes
+            bytes.resize(4);
+            bytes.insert(bytes.end(), {1, 0, 0, 0});
+            bytes.insert(bytes.end(), body.begin(), body.end());
+            const int n = lead + 42;
+            Feature b;
+            b.place(bytes, n, SG_ENTITY_LINE);
+            if (beyond) {
+                EXPECT_EQ(JXS_ERR_INVALID_SHAPE, JXS_feature_uncompress(0, &b.f, nullptr));
+                continue;
+            }
+            ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
+            int64_t x = 5, y = 7;
+            for (int i = 0; i < n; ++i) {
+                // The overlong coding is a step of 1 in x or in y alone; every other a step of 1, 1.
+                if (i > 0) {
+                    x += !(i == lead + 1 && in_y);
+                    y += !(i == lead + 1 && !in_y);
+                }
+                EXPECT_EQ(x, b.shape().points[i].x) << i;
+                EXPECT_EQ(y, b.shape().points[i].y) << i;
+            }
         }
     }
 }
