@@ -565,11 +565,17 @@ void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity)
     f.feature_shape.entity = static_cast<int16_t>(entity);
 }
 
+int make_noted(ExtProcInfo* ctx, int32_t numpts, const void* bytes, int64_t length, int keep_z, int keep_m,
+               comp_feature& own, jxs::PointFacts* facts)
+{
+    return mv_geometry_args::make_shape(ctx, numpts, bytes, length, keep_z, keep_m, 0, &own, facts);
+}
+
 int build(ExtProcInfo* ctx, comp_feature& f, SgCoordRef* cr, int32_t entity, int32_t numpts, const void* bytes,
           int64_t length, jxs::PointFacts* facts)
 {
     prepare_record(f, cr, entity);
-    const int rc = mv_geometry_args::make_shape(ctx, numpts, bytes, length, 0, 0, 0, &f, facts);
+    const int rc = make_noted(ctx, numpts, bytes, length, 0, 0, f, facts);
     f.feature_shape.entity = static_cast<int16_t>(entity);
     return rc;
 }
