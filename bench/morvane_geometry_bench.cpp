@@ -6,11 +6,12 @@
 // (4326 to 32632) beside PROJ's proj_trans_generic, and Spatial_Operations2 (intersection,
 // difference, union and symmetric difference of two polygons of 10^3 vertices) beside the bare
 // overlay it calls and beside the same work done directly: both stored geometries decoded, the
-// overlay, the result's attributes and its encoding.
+// overlay, the result's attributes and its encoding; and the decoding of both alone.
 #include "oracle/geometry_args.h"
 #include "oracle/overlay_entries.h"
 #include "oracle/oci/oci_harness.h"
 #include "shape/model/comp_feature.h"
+#include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_generate.h"
@@ -557,6 +558,22 @@ BENCHMARK(BM_BareIntersect_1e3)->Unit(benchmark::kMicrosecond);
 void BM_BareOverlay_1e3(benchmark::State& state) { BareOverlay(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_BareOverlay_1e3)->Arg(28)->Arg(29)->Arg(30)->Unit(benchmark::kMicrosecond);
 
+// The two stored overlay operands and the reference their decoded records use; the reference
+// lives here, as call memory would not outlast the first call.
+struct StoredOperands {
+    Stored stored[2];
+    SgCoordRef grid;
+    StoredOperands()
+    {
+        SgCoordRef* made = CoordRef();
+        stored[0] = Store(OverlayWkb(0), made);
+        stored[1] = Store(OverlayWkb(1), made);
+        SgCoordRefFree(made);
+        KivActivateCoordRef(&grid);
+        SgCoordRefSetXY(&grid, kOrigin, kOrigin, kUnits);
+    }
+};
+
 // What the entry has to do besides the overlay, done directly with the codec and the shape
 // library inside a call (the same call memory and context blocks as the entry's): both stored
 // geometries decoded into fresh records, the overlay (for an intersection the last,
@@ -565,14 +582,9 @@ BENCHMARK(BM_BareOverlay_1e3)->Arg(28)->Arg(29)->Arg(30)->Unit(benchmark::kMicro
 // LOBs, writing the outputs.
 void DirectOverlay(benchmark::State& state, int operation)
 {
-    SgCoordRef* made = CoordRef();
-    const Stored stored[2] = {Store(OverlayWkb(0), made), Store(OverlayWkb(1), made)};
-    SgCoordRefFree(made);
-    // The records' reference lives here: call memory would not outlast the first call.
-    SgCoordRef grid;
-    KivActivateCoordRef(&grid);
-    SgCoordRefSetXY(&grid, kOrigin, kOrigin, kUnits);
-    SgCoordRef* const cr = &grid;
+    StoredOperands operands;
+    const Stored* const stored = operands.stored;
+    SgCoordRef* const cr = &operands.grid;
     long long out_points = 0;
     for (auto _ : state) {
         ExtProcInfo* ctx = JXS_init_ctx(ocih_call_begin());
@@ -623,5 +635,29 @@ BENCHMARK(BM_DirectIntersect_1e3)->Unit(benchmark::kMicrosecond);
 
 void BM_DirectOverlay_1e3(benchmark::State& state) { DirectOverlay(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_DirectOverlay_1e3)->Arg(28)->Arg(29)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// The decoding share of the entries alone: both stored operands decoded into fresh records
+// inside a call as the entry does before the overlay; argument 1 with the notes of the points
+// from which the overlay entries settle their operands' envelopes.
+void BM_DecodeOperands_1e3(benchmark::State& state)
+{
+    StoredOperands operands;
+    for (auto _ : state) {
+        ExtProcInfo* ctx = JXS_init_ctx(ocih_call_begin());
+        comp_feature in[2];
+        for (int i = 0; i < 2; ++i) {
+            const Stored& g = operands.stored[i];
+            jxs::PointFacts facts;
+            if (jxs_entry::build(ctx, in[i], &operands.grid, g.entity, g.numpts, g.bytes.data(),
+                                 static_cast<int64_t>(g.bytes.size()), state.range(0) ? &facts : nullptr))
+                state.SkipWithError("decoding failed");
+        }
+        benchmark::DoNotOptimize(in[1].feature_shape.points);
+        for (comp_feature& f : in) SgsShapeFree(&f.feature_shape);
+        JXS_OciTerminate(ctx);
+        ocih_call_end();
+    }
+}
+BENCHMARK(BM_DecodeOperands_1e3)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

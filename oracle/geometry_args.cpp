@@ -8,6 +8,7 @@
 #include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_vertcs.h"
 #include "shape/kernel/sg_distance.h"
+#include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
@@ -251,6 +252,64 @@ int set_range(ExtProcInfo* ctx, sb2 null_min, sb2 null_max, double lo, double hi
     return 0;
 }
 
+// KivMakeShapeFromArgs; with facts, what the decoder saw of the points it decoded too
+// (facts->known stays false where it decoded none).
+int make_shape(ExtProcInfo* ctx, int32_t numpts, const void* bytes, int64_t byte_count, int keep_z, int keep_m,
+               int record, comp_feature* own, jxs::PointFacts* facts)
+{
+    if (facts) *facts = jxs::PointFacts{};
+    if (own && own->feature_shape.entity == 0 && numpts == 0)
+        return KivSgToOracleError(SgShapeMakeNil(&own->feature_shape));
+    if (!own && (record < 1 || record > 4)) return -1;
+    if (!count_plausible(numpts, bytes, byte_count)) return 20602;
+    const bool no_bytes = numpts == 0 && byte_count < JXS_COMP_HEADER_SIZE;
+    comp_feature* f = own;
+    if (!own) {
+        if (int rc = JXS_shape_allocate(ctx, record, numpts)) return rc;
+        f = &ctx->work[record - 1];
+        // What an earlier call left in the record lived in its call memory.
+        f->feature_shape.parametric = nullptr;
+        f->feature_shape.sort_store = nullptr;
+        f->feature_shape.flags = 0;
+        f->anno = nullptr;
+    }
+    SgShape& s = f->feature_shape;
+    s.numpts = numpts;
+    if (no_bytes) {  // a shape without points needs no bytes: none are read
+        f->buffer = nullptr;
+        f->buffer_capacity = 0;
+        s.zvalues = s.mvalues = nullptr;
+        if (own) SgsShapeMakeEmpty(&s);
+        return 0;
+    }
+    f->buffer = static_cast<unsigned char*>(const_cast<void*>(bytes));
+    f->buffer_capacity = static_cast<int32_t>(byte_count > INT32_MAX ? INT32_MAX : byte_count);
+    if (JXS_comp_feature_entity_has_cad(f)) {
+        const unsigned char* pos = nullptr;
+        int32_t size = 0;
+        if (int rc = JXS_get_cad_buffer(f, &pos, &size)) return rc;
+        if (int rc = prepare_cad(ctx, f, size, own == nullptr)) return rc;
+    }
+    const bool z = JXS_comp_feature_has_3D(f), m = JXS_comp_feature_has_measure(f);
+    if (!z) s.zvalues = nullptr;
+    if (!m) s.mvalues = nullptr;
+    const int st = facts ? jxs::uncompress_noting(f, *facts) : JXS_feature_uncompress2(0, f, nullptr);
+    if (own) {
+        if (!keep_z && s.zvalues) {
+            SgsFree(s.zvalues);
+            s.zvalues = nullptr;
+        }
+        if (!keep_m && s.mvalues) {
+            SgsFree(s.mvalues);
+            s.mvalues = nullptr;
+        }
+    } else {
+        if (!keep_z) s.zvalues = nullptr;
+        if (!keep_m) s.mvalues = nullptr;
+    }
+    return st ? 20602 : 0;
+}
+
 }  // namespace mv_geometry_args
 
 using namespace mv_geometry_args;
@@ -300,56 +359,7 @@ int KivMakeSpatialRef(const char* text, SgCoordRef* cr, double falsex, double fa
 int KivMakeShapeFromArgs(ExtProcInfo* ctx, int32_t numpts, const void* bytes, int64_t byte_count, int keep_z,
                          int keep_m, int record, comp_feature* own)
 {
-    if (own && own->feature_shape.entity == 0 && numpts == 0)
-        return KivSgToOracleError(SgShapeMakeNil(&own->feature_shape));
-    if (!own && (record < 1 || record > 4)) return -1;
-    if (!count_plausible(numpts, bytes, byte_count)) return 20602;
-    const bool no_bytes = numpts == 0 && byte_count < JXS_COMP_HEADER_SIZE;
-    comp_feature* f = own;
-    if (!own) {
-        if (int rc = JXS_shape_allocate(ctx, record, numpts)) return rc;
-        f = &ctx->work[record - 1];
-        // What an earlier call left in the record lived in its call memory.
-        f->feature_shape.parametric = nullptr;
-        f->feature_shape.sort_store = nullptr;
-        f->feature_shape.flags = 0;
-        f->anno = nullptr;
-    }
-    SgShape& s = f->feature_shape;
-    s.numpts = numpts;
-    if (no_bytes) {  // a shape without points needs no bytes: none are read
-        f->buffer = nullptr;
-        f->buffer_capacity = 0;
-        s.zvalues = s.mvalues = nullptr;
-        if (own) SgsShapeMakeEmpty(&s);
-        return 0;
-    }
-    f->buffer = static_cast<unsigned char*>(const_cast<void*>(bytes));
-    f->buffer_capacity = static_cast<int32_t>(byte_count > INT32_MAX ? INT32_MAX : byte_count);
-    if (JXS_comp_feature_entity_has_cad(f)) {
-        const unsigned char* pos = nullptr;
-        int32_t size = 0;
-        if (int rc = JXS_get_cad_buffer(f, &pos, &size)) return rc;
-        if (int rc = prepare_cad(ctx, f, size, own == nullptr)) return rc;
-    }
-    const bool z = JXS_comp_feature_has_3D(f), m = JXS_comp_feature_has_measure(f);
-    if (!z) s.zvalues = nullptr;
-    if (!m) s.mvalues = nullptr;
-    const int st = JXS_feature_uncompress2(0, f, nullptr);
-    if (own) {
-        if (!keep_z && s.zvalues) {
-            SgsFree(s.zvalues);
-            s.zvalues = nullptr;
-        }
-        if (!keep_m && s.mvalues) {
-            SgsFree(s.mvalues);
-            s.mvalues = nullptr;
-        }
-    } else {
-        if (!keep_z) s.zvalues = nullptr;
-        if (!keep_m) s.mvalues = nullptr;
-    }
-    return st ? 20602 : 0;
+    return make_shape(ctx, numpts, bytes, byte_count, keep_z, keep_m, record, own, nullptr);
 }
 
 int JXS_feature_buffer_size(comp_feature* f, int32_t numpts, const struct PARAMETRIC_SHAPE* parametric,
@@ -555,11 +565,17 @@ void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity)
     f.feature_shape.entity = static_cast<int16_t>(entity);
 }
 
+int make_noted(ExtProcInfo* ctx, int32_t numpts, const void* bytes, int64_t length, int keep_z, int keep_m,
+               comp_feature& own, jxs::PointFacts* facts)
+{
+    return mv_geometry_args::make_shape(ctx, numpts, bytes, length, keep_z, keep_m, 0, &own, facts);
+}
+
 int build(ExtProcInfo* ctx, comp_feature& f, SgCoordRef* cr, int32_t entity, int32_t numpts, const void* bytes,
-          int64_t length)
+          int64_t length, jxs::PointFacts* facts)
 {
     prepare_record(f, cr, entity);
-    const int rc = KivMakeShapeFromArgs(ctx, numpts, bytes, length, 0, 0, 0, &f);
+    const int rc = make_noted(ctx, numpts, bytes, length, 0, 0, f, facts);
     f.feature_shape.entity = static_cast<int16_t>(entity);
     return rc;
 }

@@ -121,6 +121,10 @@ int JxSqlAsText(ExtProcInfo* ctx, comp_feature* f, int32_t entity, char** text);
 
 #include <new>
 
+namespace jxs {
+struct PointFacts;
+}
+
 /* Record and error helpers the entry points share. */
 namespace jxs_entry {
 
@@ -132,9 +136,14 @@ int raise_conversion(ExtProcInfo* ctx, const char* argument);
 int make_spatial_ref(const SpatialRefArgs& a, SgCoordRef* cr);
 /* Clears the record and makes its shape an active one of entity type on cr. */
 void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity);
-/* Builds a geometry without z and m into its own record; 0 or the builder's code. */
+/* KivMakeShapeFromArgs into the caller's record own; with facts, also what the decoder saw of
+ * the points (see jxs::PointFacts). */
+int make_noted(ExtProcInfo* ctx, int32_t numpts, const void* bytes, int64_t length, int keep_z, int keep_m,
+               comp_feature& own, jxs::PointFacts* facts);
+/* Builds a geometry without z and m into its own record; 0 or the builder's code. With facts,
+ * also what the decoder saw of the points (see jxs::PointFacts). */
 int build(ExtProcInfo* ctx, comp_feature& f, SgCoordRef* cr, int32_t entity, int32_t numpts, const void* bytes,
-          int64_t length);
+          int64_t length, jxs::PointFacts* facts = nullptr);
 
 }  // namespace jxs_entry
 

@@ -6,6 +6,7 @@
 #include "oracle/geometry_args.h"
 #include "oracle/overlay_entries.h"
 
+#include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_shape.h"
 #include "shape/operations/sg_overlay_ops.h"
@@ -59,13 +60,15 @@ int write_result(ExtProcInfo* ctx, comp_feature& f, const JxsGeometryOut& o)
     return 0;
 }
 
-// Fills the envelope of a decoded operand in one pass where normalisation would change
-// nothing else: a one-part line (2, 4) or area (8) without z, measures or parametric record,
-// at least two (line) or four (area) points, no point equal to the one before and none below
-// the origin (so no separator, x -1). The overlay (or Transform's re-projection) then finds
-// the envelope valid; any other operand it normalises itself, as before. The values are those normalisation gives such a
-// shape: the points' extremes, z range 0 .. 0, measure range -1 .. -1.
-void settle_extent(SgShape* s)
+// Fills the envelope of a decoded operand where normalisation would change nothing else: a
+// one-part line (2, 4) or area (8) without z, measures or parametric record, at least two
+// (line) or four (area) points, no point equal to the one before and none below the origin (so
+// no separator, x -1). The overlay (or Transform's re-projection) then finds the envelope
+// valid; any other operand it normalises itself, as before. The values are those normalisation
+// gives such a shape: the points' extremes, z range 0 .. 0, measure range -1 .. -1. The facts
+// of the points come from the decoder when it has noted them for these very points, else from
+// one pass over them.
+void settle_extent(SgShape* s, const jxs::PointFacts* decoded)
 {
     if ((s->flags & (SG_FLAG_EXTENT_VALID | SG_FLAG_PARAMETRIC)) || s->parametric || s->zvalues || s->mvalues ||
         !s->points)
@@ -75,23 +78,30 @@ void settle_extent(SgShape* s)
                                                                                                : 0;
     const int32_t n = s->numpts;
     if (least == 0 || n < least) return;
-    const SgSimpleIntPoint* p = s->points;
-    int64_t px = p[0].x, py = p[0].y;
-    SgIntEnvelope e{px, py, px, py};
-    bool repeated = false;
-    // A separator (x -1) shows as an x below the origin: no test of its own.
-    for (int32_t i = 1; i < n; ++i) {
-        const int64_t x = p[i].x, y = p[i].y;
-        repeated |= ((x ^ px) | (y ^ py)) == 0;
-        e.minx = std::min(e.minx, x);
-        e.maxx = std::max(e.maxx, x);
-        e.miny = std::min(e.miny, y);
-        e.maxy = std::max(e.maxy, y);
-        px = x;
-        py = y;
+    jxs::PointFacts walked;
+    if (!decoded || !decoded->known) {
+        const SgSimpleIntPoint* p = s->points;
+        int64_t px = p[0].x, py = p[0].y;
+        SgIntEnvelope e{px, py, px, py};
+        bool repeated = false;
+        // A separator (x -1) shows as an x below the origin: no test of its own.
+        for (int32_t i = 1; i < n; ++i) {
+            const int64_t x = p[i].x, y = p[i].y;
+            repeated |= ((x ^ px) | (y ^ py)) == 0;
+            e.minx = std::min(e.minx, x);
+            e.maxx = std::max(e.maxx, x);
+            e.miny = std::min(e.miny, y);
+            e.maxy = std::max(e.maxy, y);
+            px = x;
+            py = y;
+        }
+        walked.extent = e;
+        walked.repeated = repeated;
+        walked.below_origin = e.minx < 0 || e.miny < 0;
+        decoded = &walked;
     }
-    if (repeated || e.minx < 0 || e.miny < 0) return;
-    s->envelope = e;
+    if (decoded->repeated || decoded->below_origin) return;
+    s->envelope = decoded->extent;
     s->zmin = s->zmax = 0;
     s->mmin = s->mmax = -1;
     SgsShapeSetExtentFlag(s, 1);
@@ -114,17 +124,18 @@ int run(ExtProcInfo* ctx, const OCINumber* code_arg, const SpatialRefArgs& sp1, 
     Systems systems{{&cr1, &cr2, &cr3, &cr4}};
     if (make_spatial_ref(sp1, &cr1)) return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE1)");
     comp_feature g1, g2, second, result;
+    jxs::PointFacts facts1, facts2;
     void* bytes1 = nullptr;
     void* bytes2 = nullptr;
     int64_t length1 = 0, length2 = 0;
     if (JXS_read_points_blob(ctx, points1, &bytes1, 1, &length1)) return -1;
-    if (build(ctx, g1, &cr1, entity1, numpts1, bytes1, length1))
+    if (build(ctx, g1, &cr1, entity1, numpts1, bytes1, length1, &facts1))
         return raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
     if (make_spatial_ref(sp2 ? *sp2 : sp1, &cr2))
         return raise_text(ctx, 20002, sp2 ? "Error converting spatial reference (SHAPE2)"
                                           : "Error converting spatial reference (SHAPE1)");
     if (JXS_read_points_blob(ctx, points2, &bytes2, 2, &length2)) return -1;
-    if (build(ctx, g2, &cr2, entity2, numpts2, bytes2, length2))
+    if (build(ctx, g2, &cr2, entity2, numpts2, bytes2, length2, &facts2))
         return raise_text(ctx, 20011, "Error generating shape. (SHAPE2)");
     // The second geometry as it is when the srids agree (equal srids alone decide), else
     // re-projected onto reference 1 in a plain record. The overlay only borrows its operands,
@@ -137,8 +148,8 @@ int run(ExtProcInfo* ctx, const OCINumber* code_arg, const SpatialRefArgs& sp1, 
             return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
         operand2 = &second.feature_shape;
     }
-    settle_extent(&g1.feature_shape);
-    settle_extent(operand2);
+    settle_extent(&g1.feature_shape, &facts1);
+    settle_extent(operand2, same ? &facts2 : nullptr);
     SgCoordRefDuplicate(&cr1, &cr4);
     prepare_record(result, &cr4, 0);
     const Overlay op = overlay_of(code);

@@ -31,10 +31,15 @@ int Spatial_Operations1(OCIExtProcContext* with_context, const OCINumber* code, 
 #ifdef __cplusplus
 }
 
+namespace jxs {
+struct PointFacts;
+}
+
 namespace mv_overlay {
 /* Fills the envelope cache of a decoded plain operand (a one-part line or area without z, m or
- * parametric record, no repeated point) as normalisation would; leaves any other shape as it is. */
-void settle_extent(SgShape* s);
+ * parametric record, no repeated point) as normalisation would; leaves any other shape as it is.
+ * decoded: what the decoder noted of these very points, or null to walk them. */
+void settle_extent(SgShape* s, const jxs::PointFacts* decoded = nullptr);
 }  // namespace mv_overlay
 #endif
 

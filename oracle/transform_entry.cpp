@@ -9,6 +9,7 @@
 #include "crs/core/qo_geogtran.h"
 #include "crs/db/qo_factory.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
@@ -114,12 +115,14 @@ int Transform(OCIExtProcContext* with_context, const OCINumber* gt_code_arg, JXS
     KivActivateShape(&source.feature_shape);
     source.feature_shape.coordref = &source_ref;
     source.feature_shape.entity = static_cast<int16_t>(entity);
-    if (KivMakeShapeFromArgs(ctx, numpts, bytes, length, 1, 1, 0, &source))
+    jxs::PointFacts facts;
+    if (jxs_entry::make_noted(ctx, numpts, bytes, length, 1, 1, source, &facts))
         return raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
     source.feature_shape.entity = static_cast<int16_t>(entity);
-    // A plain source gets its envelope here, in one pass, as normalisation would give it: the
-    // re-projection then reads the source in place instead of normalising a copy of it.
-    mv_overlay::settle_extent(&source.feature_shape);
+    // A plain source gets its envelope here, from what the decoder noted of its points, as
+    // normalisation would give it: the re-projection then reads the source in place instead of
+    // normalising a copy of it.
+    mv_overlay::settle_extent(&source.feature_shape, &facts);
     std::memset(&result, 0, sizeof result);
     KivActivateShape(&result.feature_shape);
     result.feature_shape.coordref = &result_ref;

@@ -28,7 +28,7 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link $SAN" \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $SAN" >/dev/null
 # The quillet layers, the SQL layer among them: the decoder targets pull in only what they reach.
-LIBS=$(ninja -C "$BUILD" -t targets all | sed -n 's/^\(lib[a-z_]*\.a\):.*/\1/p' |
+LIBS=$(ninja -C "$BUILD" -t targets all | sed -n 's/^\(lib[a-z0-9_]*\.a\):.*/\1/p' |
   grep -v -e '_morvane\.a$' -e '^liboracle')
 ninja -C "$BUILD" -j "$JOBS" $LIBS
 LINK=""

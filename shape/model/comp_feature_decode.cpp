@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -136,12 +137,138 @@ inline __m128i decode_pair(const unsigned char* p, int first)
 }
 #endif
 
+// Notes taken of the decoded points for jxs::PointFacts; NoNotes takes none, so the plain
+// decoder's loop does no work for them.
+struct NoNotes {
+    static constexpr bool kTaken = false;
+    void point(int64_t, int64_t, bool) {}
+    void extremes(int64_t, int64_t, int64_t, int64_t) {}
+};
+
+struct Notes {
+    static constexpr bool kTaken = true;
+    int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
+    uint64_t signs = 0;  // the or of every x and y: its top bit is set when one is below 0
+    bool repeated = false;
+    // step_zero: the point's difference to the one before it is 0 in x and y.
+    void point(int64_t x, int64_t y, bool step_zero)
+    {
+        minx = std::min(minx, x);
+        maxx = std::max(maxx, x);
+        miny = std::min(miny, y);
+        maxy = std::max(maxy, y);
+        signs |= static_cast<uint64_t>(x) | static_cast<uint64_t>(y);
+        repeated |= step_zero;
+    }
+    // The extremes of points that all lie in 0 .. 2^52 - 1.
+    void extremes(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+    {
+        minx = std::min(minx, x0);
+        miny = std::min(miny, y0);
+        maxx = std::max(maxx, x1);
+        maxy = std::max(maxy, y1);
+    }
+    void store(jxs::PointFacts& f) const
+    {
+        f.extent = SgIntEnvelope{minx, miny, maxx, maxy};
+        f.repeated = repeated;
+        f.below_origin = (signs >> 63) != 0;
+        f.known = true;
+    }
+};
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The register's two lanes as integers.
+inline int64_t lane0(__m128i v) { return _mm_cvtsi128_si64(v); }
+inline int64_t lane1(__m128i v) { return _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); }
+
+// The stop bits of the 64 bytes at p: bit k set when byte k ends a coding (top bit clear).
+inline uint64_t block_stops(const unsigned char* p)
+{
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * k);
+    }
+    return ~m;
+}
+
+// Reads points from windows, from point i on, while a point's two codings (both of at most
+// eight bytes) can be read as eight-byte windows inside the body; answers the index of the
+// first point not read and leaves xy at the last point read, pos after it. While 72 bytes are
+// left the ends of the codings come from the stop bits of a 64-byte block, taken one after the
+// other, so that finding the next point's position waits on no load; then, while sixteen
+// bytes are left, from the sixteen bytes at each point. Whether the points lie in the system
+// range, and their extremes, are taken in the register: each value's bits from 52 up are
+// or-ed into high, and a value below 2^52 with the exponent bits 0x433 set is the double
+// 2^52 + value, a normal number, so doubles compare as the values do. Only when high stays
+// zero (every value in 0 .. 2^52 - 1) do these stand: the caller then needs no other test.
+template <class Note>
+int32_t read_windows(const unsigned char*& pos, const unsigned char* end, SgSimpleIntPoint* p, int32_t i, int32_t n,
+                     __m128i& xy, __m128i& high, Note& notes)
+{
+    static_assert(sizeof(SgSimpleIntPoint) == 16, "a point is the two lanes of one register");
+    const __m128i exponent = _mm_set1_epi64x(0x4330000000000000ll);
+    __m128d lo = _mm_set1_pd(HUGE_VAL), hi = _mm_set1_pd(-HUGE_VAL);
+    int repeated = 0;
+    const int32_t from = i;
+    // The point whose codings are at at (the first first bytes long), ending before after.
+    const auto take = [&](const unsigned char* at, int first, const unsigned char* after) {
+        const __m128i step = decode_pair(at, first);
+        xy = _mm_add_epi64(xy, step);  // sums modulo 2^64, as wrap_add
+        pos = after;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), xy);
+        high = _mm_or_si128(high, _mm_srli_epi64(xy, 52));
+        if constexpr (Note::kTaken) {
+            const __m128d as_double = _mm_castsi128_pd(_mm_or_si128(xy, exponent));
+            lo = _mm_min_pd(lo, as_double);
+            hi = _mm_max_pd(hi, as_double);
+            const bool zero = _mm_movemask_epi8(_mm_cmpeq_epi32(step, _mm_setzero_si128())) == 0xFFFF;
+            repeated |= zero & (i != 0);
+        }
+    };
+    // A pair starts at most 62 bytes into the block, and its windows reach 8 bytes on.
+    while (i < n && end - pos >= 72) {
+        const unsigned char* const base = pos;
+        uint64_t stops = block_stops(base);
+        for (; i < n && (stops & (stops - 1)); ++i) {  // two codings end within the block
+            const int x_end = __builtin_ctzll(stops);
+            stops &= stops - 1;
+            const int y_end = __builtin_ctzll(stops);
+            stops &= stops - 1;
+            const int first = static_cast<int>(base + x_end + 1 - pos);
+            if (first > 8 || y_end - x_end > 8) break;
+            take(pos, first, base + y_end + 1);
+        }
+        if (pos == base || (i < n && (stops & (stops - 1)))) break;  // a longer coding: read below
+    }
+    for (; i < n && end - pos >= 16; ++i) {
+        int first = 0;
+        const unsigned char* after = pair_end(pos, first);
+        if (!after) break;
+        take(pos, first, after);
+    }
+    if constexpr (Note::kTaken) {
+        notes.repeated |= repeated != 0;
+        if (i > from) {
+            const __m128i mantissa = _mm_set1_epi64x((int64_t{1} << 52) - 1);
+            const __m128i low = _mm_and_si128(_mm_castpd_si128(lo), mantissa);
+            const __m128i top = _mm_and_si128(_mm_castpd_si128(hi), mantissa);
+            notes.extremes(lane0(low), lane1(low), lane0(top), lane1(top));
+        }
+    }
+    return i;
+}
+#endif
+
 // Reads n delta-coded points into p as absolute points, adding each difference to the point
 // before it, as read_points followed by jxs::points_from_differences gives them; in_range
-// tells whether every point passed point_in_range. While sixteen bytes are left a point whose
-// two codings end within them is read from windows (both codings of at most eight bytes); the
-// rest go through the bounded reader, one coding at a time.
-bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& in_range)
+// tells whether every point passed point_in_range, and notes sees every point with whether it
+// equals the one before it (never so for the first). The points read from windows (see
+// read_windows) are tested one by one only when one of their values reaches 2^52 or lies
+// below 0 (a separator); the rest go through the bounded reader, one coding at a time.
+template <class Note>
+bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& in_range, Note& notes)
 {
     const unsigned char* pos = r.pos;
     const unsigned char* const end = r.end;
@@ -149,18 +276,20 @@ bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& i
     bool all_in = true;
     int32_t i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-    static_assert(sizeof(SgSimpleIntPoint) == 16, "a point is the two lanes of one register");
     __m128i xy = _mm_setzero_si128();  // the first point's codings are its own values: 0 + x, 0 + y
-    for (; i < n && end - pos >= 16; ++i) {
-        int first = 0;
-        const unsigned char* after = pair_end(pos, first);
-        if (!after) break;
-        xy = _mm_add_epi64(xy, decode_pair(pos, first));  // sums modulo 2^64, as wrap_add
-        pos = after;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), xy);
-        px = _mm_cvtsi128_si64(xy);
-        py = _mm_cvtsi128_si64(_mm_unpackhi_epi64(xy, xy));
-        all_in &= point_in_range(px, py);
+    __m128i high = _mm_setzero_si128();
+    i = read_windows(pos, end, p, 0, n, xy, high, notes);
+    px = lane0(xy);
+    py = lane1(xy);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF) {
+        // The register's answers do not stand: every point again, one at a time.
+        for (int32_t k = 0; k < i; ++k) all_in &= point_in_range(p[k].x, p[k].y);
+        if constexpr (Note::kTaken) {
+            Note exact;
+            exact.repeated = notes.repeated;
+            for (int32_t k = 0; k < i; ++k) exact.point(p[k].x, p[k].y, false);
+            notes = exact;
+        }
     }
 #else
     for (; i < n && end - pos >= 16; ++i) {
@@ -175,6 +304,7 @@ bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& i
         py = wrap_add(py, dy);
         p[i] = SgSimpleIntPoint{px, py};
         all_in &= point_in_range(px, py);
+        notes.point(px, py, (dx | dy) == 0 && i != 0);
     }
 #endif
     r.pos = pos;
@@ -185,6 +315,7 @@ bool read_absolute_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n, bool& i
         py = wrap_add(py, dy);
         p[i] = SgSimpleIntPoint{px, py};
         all_in &= point_in_range(px, py);
+        notes.point(px, py, (dx | dy) == 0 && i != 0);
     }
     in_range = all_in;
     return true;
@@ -398,7 +529,7 @@ int32_t record_points(const PARAMETRIC_SHAPE& p)
 }
 
 // Decodes the geometry: the parametric record, or numpts delta-coded points, z and measures.
-int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReader& r)
+int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReader& r, jxs::PointFacts* facts)
 {
     SgShape& s = f->feature_shape;
     const int32_t n = s.numpts;
@@ -425,7 +556,14 @@ int read_geometry(comp_feature* f, const Header& h, int16_t old_flags, BodyReade
     }
     const bool z = h.content & JXS_CONTENT_Z, m = h.content & JXS_CONTENT_M;
     bool in_range = true;
-    if (!read_absolute_points(r, s.points, n, in_range)) return JXS_ERR_INVALID_SHAPE;
+    if (facts) {
+        Notes notes;
+        if (!read_absolute_points(r, s.points, n, in_range, notes)) return JXS_ERR_INVALID_SHAPE;
+        notes.store(*facts);
+    } else {
+        NoNotes none;
+        if (!read_absolute_points(r, s.points, n, in_range, none)) return JXS_ERR_INVALID_SHAPE;
+    }
     if (old_flags & SG_FLAG_PARAMETRIC) {
         SgsFree(s.parametric);
         s.parametric = nullptr;
@@ -468,7 +606,8 @@ int read_blocks(comp_feature* f, const Header& h, BodyReader& r)
     return 0;
 }
 
-int uncompress(int mode, comp_feature* f, const comp_feature_precision* ctx, bool area_room)
+int uncompress(int mode, comp_feature* f, const comp_feature_precision* ctx, bool area_room,
+               jxs::PointFacts* facts = nullptr)
 {
     Header h;
     if (!read_header(f, h)) return JXS_ERR_INVALID_SHAPE;
@@ -477,7 +616,7 @@ int uncompress(int mode, comp_feature* f, const comp_feature_precision* ctx, boo
     s.flags = static_cast<int16_t>((h.content & JXS_CONTENT_FLAGS) ? (h.high << 8) : 0);
     if (int st = prepare_shape(f, h, area_room)) return st;
     BodyReader r{h.body, h.end};
-    if (int st = read_geometry(f, h, old_flags, r)) {
+    if (int st = read_geometry(f, h, old_flags, r, facts)) {
         if (st == JXS_ERR_INVALID_SHAPE) s.numpts = 0;
         return st;
     }
@@ -534,6 +673,14 @@ int32_t content_bits(const comp_feature* f)
 }
 
 }  // namespace
+
+int jxs::uncompress_noting(comp_feature* f, PointFacts& facts)
+{
+    facts = PointFacts{};
+    const int st = uncompress(0, f, nullptr, false, &facts);
+    if (st) facts.known = false;
+    return st;
+}
 
 extern "C" {
 

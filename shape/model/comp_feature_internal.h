@@ -127,6 +127,20 @@ struct BodyReader {
     size_t left() const { return static_cast<size_t>(end - pos); }
 };
 
+/* What the decoder saw of the points it decoded, so that a caller need not walk them again:
+ * their extremes, whether a point equals the one before it, whether an x or y lies below 0
+ * (a part separator). known is set only once all numpts points of a point geometry were read
+ * (never for a parametric record); the rest means nothing without it. */
+struct PointFacts {
+    SgIntEnvelope extent{};
+    bool repeated = false;
+    bool below_origin = false;
+    bool known = false;
+};
+
+/* JXS_feature_uncompress2(0, f, nullptr), the same record and answer, that also fills facts. */
+int uncompress_noting(comp_feature* f, PointFacts& facts);
+
 /* Sum modulo 2^64: a position from its predecessor and a stored difference. */
 inline int64_t wrap_add(int64_t a, int64_t b)
 {

@@ -6,6 +6,7 @@
 #include "agent_relations.h"
 #include "geometry_fixtures.h"
 #include "oracle/overlay_entries.h"
+#include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/operations/sg_reproject.h"
 
@@ -148,6 +149,22 @@ TEST(MorvaneOverlays, SettledEnvelopeIsTheNormalisedOne)
         mv_overlay::settle_extent(&settled.feature_shape);
         SgShape& a = settled.feature_shape;
         SgShape& b = normalised.feature_shape;
+        if (!c.keep_zm) {
+            // Settled from what the entries' decoder noted instead of a walk: the same record.
+            comp_feature noted;
+            jxs::PointFacts facts;
+            ASSERT_EQ(jxs_entry::build(nullptr, noted, cr, c.entity, c.stored.numpts, c.stored.bytes.data(),
+                                       static_cast<int64_t>(c.stored.bytes.size()), &facts),
+                      0);
+            mv_overlay::settle_extent(&noted.feature_shape, &facts);
+            const SgShape& d = noted.feature_shape;
+            EXPECT_EQ(d.flags, a.flags);
+            EXPECT_EQ(d.numpts, a.numpts);
+            EXPECT_EQ(std::memcmp(&d.envelope, &a.envelope, sizeof d.envelope), 0);
+            EXPECT_EQ(std::vector<int64_t>({d.zmin, d.zmax, d.mmin, d.mmax}),
+                      std::vector<int64_t>({a.zmin, a.zmax, a.mmin, a.mmax}));
+            SgsShapeFree(&noted.feature_shape);
+        }
         EXPECT_EQ((a.flags & SG_FLAG_EXTENT_VALID) != 0, c.settles);
         SgEnvelope ea{}, eb{};
         EXPECT_EQ(SgShapeGetExtent(&a, 0, &ea), SgShapeGetExtent(&b, 0, &eb));
@@ -353,6 +370,28 @@ TEST(MorvaneTransform, SettledSourceReprojectsAsTheUnsettledOne)
             Decode(c.stored, c.entity, c.keep_zm, source_ref, left);
             mv_overlay::settle_extent(&settled.feature_shape);
             settled_count += (settled.feature_shape.flags & SG_FLAG_EXTENT_VALID) != 0;
+            {
+                // Settled from what Transform's decoder noted instead of a walk: the same record.
+                comp_feature noted;
+                std::memset(&noted, 0, sizeof noted);
+                KivActivateShape(&noted.feature_shape);
+                noted.feature_shape.coordref = source_ref;
+                noted.feature_shape.entity = static_cast<int16_t>(c.entity);
+                jxs::PointFacts facts;
+                ASSERT_EQ(jxs_entry::make_noted(nullptr, c.stored.numpts, c.stored.bytes.data(),
+                                                static_cast<int64_t>(c.stored.bytes.size()), c.keep_zm, c.keep_zm,
+                                                noted, &facts),
+                          0);
+                noted.feature_shape.entity = static_cast<int16_t>(c.entity);
+                mv_overlay::settle_extent(&noted.feature_shape, &facts);
+                const SgShape& a = settled.feature_shape;
+                const SgShape& d = noted.feature_shape;
+                EXPECT_EQ(d.flags, a.flags);
+                EXPECT_EQ(std::memcmp(&d.envelope, &a.envelope, sizeof d.envelope), 0);
+                EXPECT_EQ(std::vector<int64_t>({d.zmin, d.zmax, d.mmin, d.mmax}),
+                          std::vector<int64_t>({a.zmin, a.zmax, a.mmin, a.mmax}));
+                SgsShapeFree(&noted.feature_shape);
+            }
             SgShape *ra = nullptr, *rb = nullptr;
             SgShapeCreate(target, &ra);
             SgShapeCreate(target, &rb);

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "shape/model/comp_feature.h"
+#include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
@@ -327,27 +329,151 @@ TEST(CompFeature, DecodedPointsAreTheSummedDifferences)
     }
 }
 
+// The decoder that notes what it saw of the points gives the same record and answer as the
+// plain one, and its notes are those of the decoded points walked one by one: extremes, a
+// point equal to the one before, a value below 0. The cases reach each way the notes are
+// taken: windows only, values at and past 2^52 (where the register's extremes do not stand),
+// separators, codings longer than a window, a tail read alone, z and measures, refused bodies.
+TEST(CompFeature, NotedDecodingEqualsThePlainOneAndItsPoints)
+{
+    constexpr int64_t k52 = int64_t{1} << 52, kMax = int64_t{1} << 53;
+    auto line = [](size_t n, int64_t x, int64_t y, int64_t step) {
+        std::vector<SgSimpleIntPoint> pts;
+        for (size_t i = 0; i < n; ++i) pts.push_back({x + static_cast<int64_t>(i % 7) * step, y + static_cast<int64_t>(i) * step});
+        return pts;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SgSimpleIntPoint> pts;
+        int16_t entity;
+        bool zm;
+        bool valid;
+    };
+    std::vector<Case> cases = {
+        {"ring", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, SG_ENTITY_AREA, false, true},
+        {"one point", {{5, 7}}, SG_ENTITY_POINT, false, true},
+        {"first point at the origin, none repeated", {{0, 0}, {5, 5}, {0, 0}, {5, 0}}, SG_ENTITY_LINE, false, true},
+        {"origin repeated", {{0, 0}, {0, 0}, {3, 3}}, SG_ENTITY_LINE, false, true},
+        {"long line", line(40, 1000, 2000, 37), SG_ENTITY_LINE, false, true},
+        {"long line with z and m", line(40, 1000, 2000, 37), SG_ENTITY_LINE, true, true},
+        {"ring with a hole",
+         {{0, 0}, {90, 0}, {90, 90}, {0, 90}, {0, 0}, {-1, 0}, {20, 20}, {20, 40}, {40, 40}, {40, 20}, {20, 20},
+          {30, 30}, {31, 30}, {30, 31}},
+         SG_ENTITY_AREA, false, true},
+        {"two lines", {{5, 5}, {6, 6}, {7, 7}, {8, 8}, {-1, 0}, {9, 9}, {3, 1}, {2, 2}, {4, 4}, {5, 6}, {6, 7}},
+         SG_ENTITY_LINE | SG_ENTITY_MULTIPART, false, true},
+        {"just below 2^52", line(20, k52 - 200, k52 - 1 - 19 * 9, 9), SG_ENTITY_LINE, false, true},
+        {"at 2^52", line(20, k52 - 200, k52 - 19 * 9, 9), SG_ENTITY_LINE, false, true},
+        {"at the range's top", {{kMax, kMax}, {0, 0}, {kMax, 1}, {1, kMax}, {2, 2}, {3, 3}, {4, 4}}, SG_ENTITY_LINE,
+         false, true},
+        {"beyond the range", {{10, 10}, {kMax + 1, 10}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}, SG_ENTITY_LINE, false,
+         false},
+        {"negative y", {{10, 10}, {11, -3}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}, SG_ENTITY_LINE, false, false},
+    };
+    std::vector<SgSimpleIntPoint> late = line(30, 500, 500, 3);
+    late[25] = late[24];  // a repeat among the last points, read alone
+    cases.push_back({"repeat in the tail", late, SG_ENTITY_LINE, false, true});
+    late = line(30, 500, 500, 3);
+    late[8] = late[7];
+    cases.push_back({"repeat in the windows", late, SG_ENTITY_LINE, true, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t n = static_cast<int32_t>(c.pts.size());
+        std::vector<int64_t> zm(c.pts.size());
+        for (int32_t i = 0; i < n; ++i) zm[i] = 7 * i - 3;
+        Feature a;
+        a.set_points(c.entity, c.pts, c.zm ? zm.data() : nullptr, c.zm ? zm.data() : nullptr);
+        const Bytes bytes = a.encode(c.zm ? JXS_FEATURE_Z | JXS_FEATURE_M : 0);
+        Feature plain, noted;
+        plain.place(bytes, n, c.entity);
+        noted.place(bytes, n, c.entity);
+        const int want = JXS_feature_uncompress2(0, &plain.f, nullptr);
+        jxs::PointFacts facts;
+        facts.known = true;
+        ASSERT_EQ(want, jxs::uncompress_noting(&noted.f, facts));
+        EXPECT_EQ(want == 0, c.valid);
+        const SgShape& ps = plain.shape();
+        const SgShape& ns = noted.shape();
+        ASSERT_EQ(ps.numpts, ns.numpts);
+        EXPECT_EQ(ps.flags, ns.flags);
+        EXPECT_EQ(std::memcmp(ps.points, ns.points, sizeof(SgSimpleIntPoint) * ps.numpts), 0);
+        if (c.zm) {
+            EXPECT_EQ(std::memcmp(ps.zvalues, ns.zvalues, sizeof(int64_t) * ps.numpts), 0);
+            EXPECT_EQ(std::memcmp(ps.mvalues, ns.mvalues, sizeof(int64_t) * ps.numpts), 0);
+        }
+        EXPECT_EQ(facts.known, c.valid);
+        if (!c.valid) continue;
+        SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        bool repeated = false, below = false;
+        for (int32_t i = 0; i < n; ++i) {
+            const SgSimpleIntPoint q = ns.points[i];
+            e = {std::min(e.minx, q.x), std::min(e.miny, q.y), std::max(e.maxx, q.x), std::max(e.maxy, q.y)};
+            repeated |= i > 0 && q.x == ns.points[i - 1].x && q.y == ns.points[i - 1].y;
+            below |= q.x < 0 || q.y < 0;
+        }
+        EXPECT_EQ(std::vector<int64_t>({facts.extent.minx, facts.extent.miny, facts.extent.maxx, facts.extent.maxy}),
+                  std::vector<int64_t>({e.minx, e.miny, e.maxx, e.maxy}));
+        EXPECT_EQ(facts.repeated, repeated);
+        EXPECT_EQ(facts.below_origin, below);
+    }
+
+    // Nothing noted where no points were decoded: a parametric record, a body cut short.
+    Feature circle;
+    ASSERT_EQ(0, SgShapeGenerateCircle(20, &circle.shape(), 100, 200, 10));
+    const int32_t circle_points = circle.shape().numpts;
+    Feature parametric;
+    parametric.place(circle.encode(0), circle_points, SG_ENTITY_AREA);
+    jxs::PointFacts facts;
+    EXPECT_EQ(0, jxs::uncompress_noting(&parametric.f, facts));
+    EXPECT_FALSE(facts.known);
+    Feature cut;
+    cut.place({0x04, 0, 0, 0, 0, 0, 0, 0, 0xA8, 0x0F, 0x90, 0x1F}, 2, SG_ENTITY_LINE);
+    facts.known = true;
+    EXPECT_EQ(JXS_ERR_INVALID_SHAPE, jxs::uncompress_noting(&cut.f, facts));
+    EXPECT_FALSE(facts.known);
+}
+
 // A coding longer than the window (an overlong one: 1 in nine bytes) in the middle of a body,
 // as a point's x or its y, is read alone, and the points after it read on as before.
 TEST(CompFeature, OverlongCodingInsideABodyDecodesAsItsValue)
 {
-    const Bytes overlong = {0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00};
-    for (bool in_y : {false, true}) {
-        SCOPED_TRACE(in_y ? "y" : "x");
-        Bytes body = {0x05, 0x07};
-        if (in_y) body.push_back(0x00);
-        body.insert(body.end(), overlong.begin(), overlong.end());
-        if (!in_y) body.push_back(0x00);
-        for (int i = 0; i < 20; ++i) body.insert(body.end(), {0x01, 0x01});
-        Bytes bytes = {static_cast<unsigned char>(body.size()), 0, 0, 0, 1, 0, 0, 0};
-        bytes.insert(bytes.end(), body.begin(), body.end());
-        Feature b;
-        b.place(bytes, 22, SG_ENTITY_LINE);
-        ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
-        for (int i = 0; i < 22; ++i) {
-            // The overlong coding is a step of 1 in x (point 1 at 6, 7) or in y (at 5, 8).
-            EXPECT_EQ(in_y ? (i < 2 ? 5 : 4 + i) : 5 + i, b.shape().points[i].x) << i;
-            EXPECT_EQ(in_y ? 7 + i : (i < 2 ? 7 : 6 + i), b.shape().points[i].y) << i;
+    // With a ninth byte of 1 the same coding is 1 + 2^55, beyond the system range: refused.
+    // Steps of (1, 1) before it move it through the body, at the start and across the
+    // boundaries of the 64-byte blocks the decoder looks at; steps after it keep the body
+    // long enough for those blocks.
+    for (int lead : {0, 20, 27, 28, 29, 31, 40}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            const bool in_y = mode & 1, beyond = mode & 2;
+            const Bytes overlong = {0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, static_cast<unsigned char>(beyond)};
+            SCOPED_TRACE(::testing::Message() << (in_y ? "y" : "x") << " after " << lead << (beyond ? ", beyond" : ""));
+            Bytes body = {0x05, 0x07};
+            for (int i = 0; i < lead; ++i) body.insert(body.end(), {0x01, 0x01});
+            if (in_y) body.push_back(0x00);
+            body.insert(body.end(), overlong.begin(), overlong.end());
+            if (!in_y) body.push_back(0x00);
+            for (int i = 0; i < 40; ++i) body.insert(body.end(), {0x01, 0x01});
+            Bytes bytes = varint64(static_cast<int64_t>(body.size()));  // the length field: four bytes
+            bytes.resize(4);
+            bytes.insert(bytes.end(), {1, 0, 0, 0});
+            bytes.insert(bytes.end(), body.begin(), body.end());
+            const int n = lead + 42;
+            Feature b;
+            b.place(bytes, n, SG_ENTITY_LINE);
+            if (beyond) {
+                EXPECT_EQ(JXS_ERR_INVALID_SHAPE, JXS_feature_uncompress(0, &b.f, nullptr));
+                continue;
+            }
+            ASSERT_EQ(0, JXS_feature_uncompress(0, &b.f, nullptr));
+            int64_t x = 5, y = 7;
+            for (int i = 0; i < n; ++i) {
+                // The overlong coding is a step of 1 in x or in y alone; every other a step of 1, 1.
+                if (i > 0) {
+                    x += !(i == lead + 1 && in_y);
+                    y += !(i == lead + 1 && !in_y);
+                }
+                EXPECT_EQ(x, b.shape().points[i].x) << i;
+                EXPECT_EQ(y, b.shape().points[i].y) << i;
+            }
         }
     }
 }
