@@ -477,6 +477,60 @@ SgStatus check_parsed(Work& w, SgShape* shape, const Variant* variant)
     return SG_SUCCESS;
 }
 
+// Spans of x and of y below which every product of two coordinate differences of a ring is
+// exact in double: the sweep's segment-pair test then answers as exact arithmetic would.
+constexpr uint64_t kExactSpan = uint64_t{1} << 26;
+
+// Whether ring r is strictly convex and within kExactSpan: every turn (the one at the closing
+// vertex too) goes the same way, none straight on, and the edge directions go round once. A
+// closed ring that turns only one way and winds once is the boundary of a convex region: its
+// vertices differ, only neighbouring edges meet, at their shared vertex and not along a line,
+// so the sweep would find nothing to refuse and no vertex where rings touch.
+bool is_strictly_convex(const Work& w, const Ring& r)
+{
+    const SgSimpleIntPoint* p = w.points + r.first;
+    const int32_t edges = r.last - r.first;
+    if (edges < 3) return false;
+    int64_t minx = p[0].x, miny = p[0].y, maxx = p[0].x, maxy = p[0].y;
+    for (int32_t i = 1; i <= edges; ++i) {
+        minx = std::min(minx, p[i].x);
+        maxx = std::max(maxx, p[i].x);
+        miny = std::min(miny, p[i].y);
+        maxy = std::max(maxy, p[i].y);
+    }
+    if (static_cast<uint64_t>(maxx) - static_cast<uint64_t>(minx) >= kExactSpan ||
+        static_cast<uint64_t>(maxy) - static_cast<uint64_t>(miny) >= kExactSpan) {
+        return false;
+    }
+    // Edge directions in two halves, [0, pi) and [pi, 2 pi): the directions go round once
+    // when, cyclically, exactly one edge of the second half is followed by one of the first.
+    auto half = [](int64_t dx, int64_t dy) { return !(dy > 0 || (dy == 0 && dx > 0)); };
+    int64_t dx = p[edges].x - p[edges - 1].x, dy = p[edges].y - p[edges - 1].y;
+    bool left = false, right = false;
+    int windings = 0;
+    for (int32_t i = 0; i < edges; ++i) {
+        const int64_t ex = p[i + 1].x - p[i].x, ey = p[i + 1].y - p[i].y;
+        const int64_t turn = dx * ey - dy * ex;
+        left |= turn >= 0;
+        right |= turn <= 0;
+        windings += half(dx, dy) && !half(ex, ey);
+        dx = ex;
+        dy = ey;
+    }
+    return left != right && windings == 1;
+}
+
+// The check of a strictly convex single ring of an area: what the sweep would leave, the
+// ring's length summed segment after segment from its first point as the chain walk sums it.
+SgStatus check_convex_ring(Work& w, SgShape* shape)
+{
+    Ring& r = w.rings[0];
+    r.length = sgk::path_length(w.points + r.first, w.points + r.last);
+    if (w.z && w.z[r.first] != w.z[r.last]) return SG_POLYGON_NOT_CLOSED;
+    vf_flush_out_feature(shape, &w.rings, false);
+    return SG_SUCCESS;
+}
+
 SgStatus verify_rings(SgShape* shape, const Variant* variant)
 {
     Work w;
@@ -487,6 +541,10 @@ SgStatus verify_rings(SgShape* shape, const Variant* variant)
         w.rings.push_back(make_ring(0, w.point_count - 1, a, 0, 0, a > 0 ? kShell : kHole));
     } else if (SgStatus st = vf_build_rings(w)) {
         return st;
+    }
+    if (w.is_area && w.rings.size() == 1 && !long_path(variant) && !(variant && variant->take_store) &&
+        is_strictly_convex(w, w.rings[0])) {
+        return check_convex_ring(w, shape);
     }
     vf_parse_paths(w);
     return check_parsed(w, shape, variant);
