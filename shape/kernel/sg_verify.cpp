@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 
 #include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_path_length.h"
@@ -274,16 +275,16 @@ double line_length(const SgShape* shape)
 // is one of the verified ring records, same first and closing point, takes its area and length
 // from it: the same sums over the same points. A ring that does not close ends its part for the area
 // and makes the length 0.
-void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, double* area, double* length)
+void area_and_length(const SgShape* shape, const Ring* rings, size_t count, double* area, double* length)
 {
     const SgSimpleIntPoint* pts = shape->points;
     double a = 0.0, len = 0.0;
     // One ring record over the whole array: the array is one part without separators, the
     // record's closing point is the first and so the last repetition of its first point, and
     // the walk below would take both measures from that record alone.
-    if (rings && rings->size() == 1 && (*rings)[0].first == 0 && (*rings)[0].last == shape->numpts - 1) {
-        *area = a + (*rings)[0].area;
-        *length = len + (*rings)[0].length;
+    if (rings && count == 1 && rings[0].first == 0 && rings[0].last == shape->numpts - 1) {
+        *area = a + rings[0].area;
+        *length = len + rings[0].length;
         return;
     }
     bool closed = true;
@@ -298,10 +299,10 @@ void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, doubl
                 closed = false;
                 break;
             }
-            while (rings && k < rings->size() && (*rings)[k].first < start) ++k;
-            if (rings && k < rings->size() && (*rings)[k].first == start && (*rings)[k].last == close) {
-                a += (*rings)[k].area;
-                len += (*rings)[k].length;
+            while (rings && k < count && rings[k].first < start) ++k;
+            if (rings && k < count && rings[k].first == start && rings[k].last == close) {
+                a += rings[k].area;
+                len += rings[k].length;
             } else {
                 a += SgsShellArea(pts + start, pts + close);
                 len += sgk::path_length(pts + start, pts + close);
@@ -314,9 +315,9 @@ void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, doubl
 }
 
 // Refreshes the shape's cached area and length and marks all cached values valid. rings: the
-// ring records of the shape's arrays as they are now, or null; by_measures: take both from
-// SgsShapeArea and SgsShapeLength.
-void vf_flush_out_feature(SgShape* shape, const std::vector<Ring>* rings, bool by_measures)
+// count ring records of the shape's arrays as they are now, or null; by_measures: take both
+// from SgsShapeArea and SgsShapeLength.
+void vf_flush_out_feature(SgShape* shape, const Ring* rings, size_t count, bool by_measures)
 {
     const bool own_measures = !by_measures && shape->points && !is_parametric(shape);
     switch (shape->entity & 0xff) {
@@ -328,7 +329,7 @@ void vf_flush_out_feature(SgShape* shape, const std::vector<Ring>* rings, bool b
         } else if (rings) {
             // One ring record a part, each the whole part: the parts' lengths in order.
             double sum = 0.0;
-            for (const Ring& r : *rings) sum += r.length;
+            for (const Ring& r : std::span<const Ring>(rings, count)) sum += r.length;
             shape->length = sum;
         } else {
             shape->length = line_length(shape);
@@ -337,7 +338,7 @@ void vf_flush_out_feature(SgShape* shape, const std::vector<Ring>* rings, bool b
     case SG_ENTITY_AREA:
         shape->flags = static_cast<int16_t>(shape->flags & ~SG_FLAG_INCLUSIONS_ARE_RINGS);
         if (own_measures) {
-            area_and_length(shape, rings, &shape->area, &shape->length);
+            area_and_length(shape, rings, count, &shape->area, &shape->length);
         } else {
             shape->area = SgsShapeArea(shape);
             shape->length = SgsShapeLength(shape);
@@ -467,72 +468,40 @@ SgStatus check_parsed(Work& w, SgShape* shape, const Variant* variant)
     if (w.is_area && w.touching) {
         const SgStatus st = vf_rebuild(w);
         SgsShapeSortStoreFree(shape);
-        if (st == SG_SUCCESS) vf_flush_out_feature(shape, nullptr, long_path(variant));
+        if (st == SG_SUCCESS) vf_flush_out_feature(shape, nullptr, 0, long_path(variant));
         return st;
     }
     if (w.is_area && w.rings.size() >= 2) {
         if (SgStatus st = vf_check_containment(w)) return st;
     }
-    vf_flush_out_feature(shape, &w.rings, long_path(variant));
+    vf_flush_out_feature(shape, w.rings.data(), w.rings.size(), long_path(variant));
     return SG_SUCCESS;
-}
-
-// Spans of x and of y below which every product of two coordinate differences of a ring is
-// exact in double: the sweep's segment-pair test then answers as exact arithmetic would.
-constexpr uint64_t kExactSpan = uint64_t{1} << 26;
-
-// Whether ring r is strictly convex and within kExactSpan: every turn (the one at the closing
-// vertex too) goes the same way, none straight on, and the edge directions go round once. A
-// closed ring that turns only one way and winds once is the boundary of a convex region: its
-// vertices differ, only neighbouring edges meet, at their shared vertex and not along a line,
-// so the sweep would find nothing to refuse and no vertex where rings touch.
-bool is_strictly_convex(const Work& w, const Ring& r)
-{
-    const SgSimpleIntPoint* p = w.points + r.first;
-    const int32_t edges = r.last - r.first;
-    if (edges < 3) return false;
-    int64_t minx = p[0].x, miny = p[0].y, maxx = p[0].x, maxy = p[0].y;
-    for (int32_t i = 1; i <= edges; ++i) {
-        minx = std::min(minx, p[i].x);
-        maxx = std::max(maxx, p[i].x);
-        miny = std::min(miny, p[i].y);
-        maxy = std::max(maxy, p[i].y);
-    }
-    if (static_cast<uint64_t>(maxx) - static_cast<uint64_t>(minx) >= kExactSpan ||
-        static_cast<uint64_t>(maxy) - static_cast<uint64_t>(miny) >= kExactSpan) {
-        return false;
-    }
-    // Edge directions in two halves, [0, pi) and [pi, 2 pi): the directions go round once
-    // when, cyclically, exactly one edge of the second half is followed by one of the first.
-    auto half = [](int64_t dx, int64_t dy) { return !(dy > 0 || (dy == 0 && dx > 0)); };
-    int64_t dx = p[edges].x - p[edges - 1].x, dy = p[edges].y - p[edges - 1].y;
-    bool left = false, right = false;
-    int windings = 0;
-    for (int32_t i = 0; i < edges; ++i) {
-        const int64_t ex = p[i + 1].x - p[i].x, ey = p[i + 1].y - p[i].y;
-        const int64_t turn = dx * ey - dy * ex;
-        left |= turn >= 0;
-        right |= turn <= 0;
-        windings += half(dx, dy) && !half(ex, ey);
-        dx = ex;
-        dy = ey;
-    }
-    return left != right && windings == 1;
 }
 
 // The check of a strictly convex single ring of an area: what the sweep would leave, the
 // ring's length summed segment after segment from its first point as the chain walk sums it.
-SgStatus check_convex_ring(Work& w, SgShape* shape)
+SgStatus check_convex_ring(SgShape* shape, Ring& r)
 {
-    Ring& r = w.rings[0];
-    r.length = sgk::path_length(w.points + r.first, w.points + r.last);
-    if (w.z && w.z[r.first] != w.z[r.last]) return SG_POLYGON_NOT_CLOSED;
-    vf_flush_out_feature(shape, &w.rings, false);
+    r.length = sgk::path_length(shape->points + r.first, shape->points + r.last);
+    if (shape->zvalues && shape->zvalues[r.first] != shape->zvalues[r.last]) return SG_POLYGON_NOT_CLOSED;
+    vf_flush_out_feature(shape, &r, 1, false);
     return SG_SUCCESS;
 }
 
 SgStatus verify_rings(SgShape* shape, const Variant* variant)
 {
+    const bool quick = !long_path(variant) && !(variant && variant->take_store) &&
+                       (shape->entity & 0xff) == SG_ENTITY_AREA;
+    // The one ring over the whole array, when strictly convex, needs no working lists.
+    bool convex_tried = false;
+    if (quick && variant && variant->one_ring_area) {
+        convex_tried = !variant->one_ring_convex;
+        if (variant->one_ring_convex || ring_is_strictly_convex(shape->points, shape->numpts - 1)) {
+            const double a = *variant->one_ring_area;
+            Ring r = make_ring(0, shape->numpts - 1, a, 0, 0, a > 0 ? kShell : kHole);
+            return check_convex_ring(shape, r);
+        }
+    }
     Work w;
     ListsLease lease(w);
     start_work(w, shape, variant);
@@ -542,9 +511,9 @@ SgStatus verify_rings(SgShape* shape, const Variant* variant)
     } else if (SgStatus st = vf_build_rings(w)) {
         return st;
     }
-    if (w.is_area && w.rings.size() == 1 && !long_path(variant) && !(variant && variant->take_store) &&
-        is_strictly_convex(w, w.rings[0])) {
-        return check_convex_ring(w, shape);
+    if (quick && !convex_tried && w.rings.size() == 1 &&
+        ring_is_strictly_convex(w.points + w.rings[0].first, w.rings[0].last - w.rings[0].first)) {
+        return check_convex_ring(shape, w.rings[0]);
     }
     vf_parse_paths(w);
     return check_parsed(w, shape, variant);
@@ -582,11 +551,47 @@ SgStatus verify(SgShape* shape, const Variant* variant)
         if (st) return st;
     }
     if (type == SG_ENTITY_AREA || type == SG_ENTITY_SIMPLE_LINE) return verify_rings(shape, variant);
-    vf_flush_out_feature(shape, nullptr, long_path(variant));
+    vf_flush_out_feature(shape, nullptr, 0, long_path(variant));
     return SG_SUCCESS;
 }
 
 }  // namespace
+
+// Spans of x and of y below which every product of two coordinate differences of a ring is
+// exact in double: the sweep's segment-pair test then answers as exact arithmetic would.
+constexpr uint64_t kExactSpan = uint64_t{1} << 26;
+
+bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges)
+{
+    if (edges < 3) return false;
+    int64_t minx = p[0].x, miny = p[0].y, maxx = p[0].x, maxy = p[0].y;
+    for (int32_t i = 1; i <= edges; ++i) {
+        minx = std::min(minx, p[i].x);
+        maxx = std::max(maxx, p[i].x);
+        miny = std::min(miny, p[i].y);
+        maxy = std::max(maxy, p[i].y);
+    }
+    if (static_cast<uint64_t>(maxx) - static_cast<uint64_t>(minx) >= kExactSpan ||
+        static_cast<uint64_t>(maxy) - static_cast<uint64_t>(miny) >= kExactSpan) {
+        return false;
+    }
+    // Edge directions in two halves, [0, pi) and [pi, 2 pi): the directions go round once
+    // when, cyclically, exactly one edge of the second half is followed by one of the first.
+    auto half = [](int64_t dx, int64_t dy) { return !(dy > 0 || (dy == 0 && dx > 0)); };
+    int64_t dx = p[edges].x - p[edges - 1].x, dy = p[edges].y - p[edges - 1].y;
+    bool left = false, right = false;
+    int windings = 0;
+    for (int32_t i = 0; i < edges; ++i) {
+        const int64_t ex = p[i + 1].x - p[i].x, ey = p[i + 1].y - p[i].y;
+        const int64_t turn = dx * ey - dy * ex;
+        left |= turn >= 0;
+        right |= turn <= 0;
+        windings += half(dx, dy) && !half(ex, ey);
+        dx = ex;
+        dy = ey;
+    }
+    return left != right && windings == 1;
+}
 
 SgStatus verify_with(SgShape* shape, const Variant& variant)
 {
