@@ -577,16 +577,20 @@ bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges)
     }
     // Edge directions in two halves, [0, pi) and [pi, 2 pi): the directions go round once
     // when, cyclically, exactly one edge of the second half is followed by one of the first.
-    auto half = [](int64_t dx, int64_t dy) { return !(dy > 0 || (dy == 0 && dx > 0)); };
+    // The tests are bitwise, without branches: the directions of a ring's edges change half
+    // twice, at places a branch would not foresee.
+    auto half = [](int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); };
     int64_t dx = p[edges].x - p[edges - 1].x, dy = p[edges].y - p[edges - 1].y;
-    bool left = false, right = false;
-    int windings = 0;
+    int before = half(dx, dy);
+    int left = 0, right = 0, windings = 0;
     for (int32_t i = 0; i < edges; ++i) {
         const int64_t ex = p[i + 1].x - p[i].x, ey = p[i + 1].y - p[i].y;
         const int64_t turn = dx * ey - dy * ex;
         left |= turn >= 0;
         right |= turn <= 0;
-        windings += half(dx, dy) && !half(ex, ey);
+        const int now = half(ex, ey);
+        windings += before & (now ^ 1);
+        before = now;
         dx = ex;
         dy = ey;
     }
