@@ -564,15 +564,21 @@ constexpr uint64_t kExactSpan = uint64_t{1} << 26;
 bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges)
 {
     if (edges < 3) return false;
-    int64_t minx = p[0].x, miny = p[0].y, maxx = p[0].x, maxy = p[0].y;
+    SgIntEnvelope box{p[0].x, p[0].y, p[0].x, p[0].y};
     for (int32_t i = 1; i <= edges; ++i) {
-        minx = std::min(minx, p[i].x);
-        maxx = std::max(maxx, p[i].x);
-        miny = std::min(miny, p[i].y);
-        maxy = std::max(maxy, p[i].y);
+        box.minx = std::min(box.minx, p[i].x);
+        box.maxx = std::max(box.maxx, p[i].x);
+        box.miny = std::min(box.miny, p[i].y);
+        box.maxy = std::max(box.maxy, p[i].y);
     }
-    if (static_cast<uint64_t>(maxx) - static_cast<uint64_t>(minx) >= kExactSpan ||
-        static_cast<uint64_t>(maxy) - static_cast<uint64_t>(miny) >= kExactSpan) {
+    return ring_is_strictly_convex(p, edges, box);
+}
+
+bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box)
+{
+    if (edges < 3) return false;
+    if (static_cast<uint64_t>(box.maxx) - static_cast<uint64_t>(box.minx) >= kExactSpan ||
+        static_cast<uint64_t>(box.maxy) - static_cast<uint64_t>(box.miny) >= kExactSpan) {
         return false;
     }
     // Edge directions in two halves, [0, pi) and [pi, 2 pi): the directions go round once

@@ -48,6 +48,8 @@ struct Variant {
  * the span keeps the products of the verification's segment-pair test exact, so the sweep would
  * find nothing on such a ring. */
 bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges);
+/* The same for a caller that has the ring's envelope at hand. */
+bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box);
 
 /* SgsShapeVerify with the caller's variant; the same statuses, -2018 for memory. */
 SgStatus verify_with(SgShape* shape, const Variant& variant);

@@ -308,7 +308,7 @@ bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, RingFacts& facts
     facts.box = SgIntEnvelope{minx, miny, maxx, maxy};
     facts.area = 0.5 * sum;
     // A strictly convex ring has no repeated vertex.
-    facts.convex = sgv::ring_is_strictly_convex(p, n - 1);
+    facts.convex = sgv::ring_is_strictly_convex(p, n - 1, facts.box);
     if (facts.convex) return true;
     // Points 0 .. n-2 go into an open-addressed table of their indexes by a hash of x and y; a
     // point whose probe meets an equal one is a repeat. The slots taken are the bits of one
