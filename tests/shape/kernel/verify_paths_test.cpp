@@ -338,7 +338,7 @@ TEST(VerifyPaths, RandomConvexRingsAgree)
                                     rng() % 2);
         if (t % 5 == 0) {
             P& q = r[1 + rng() % static_cast<size_t>(n - 1)];
-            q = {(q.x + r[0].x) / 2, (q.y + r[0].y) / 2};
+            q = {q.x + (r[0].x - q.x) / 2, q.y + (r[0].y - q.y) / 2};
         }
         ShapeInput input{SG_ENTITY_AREA, {r}, t % 4 == 1, t % 6 == 2};
         if (input.with_z) input.heights.assign(r.size(), 11);

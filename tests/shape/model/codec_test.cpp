@@ -76,7 +76,8 @@ TEST(Varint, SizesAreTheBytesWritten)
     std::vector<int64_t> values = {0, INT64_MIN, INT64_MAX};
     for (int bits = 1; bits < 64; ++bits) {
         const int64_t top = static_cast<int64_t>((uint64_t{1} << bits) - 1);
-        for (int64_t v : {top, top + 1, -top, -top - 1}) values.push_back(v);
+        values.insert(values.end(), {top, -top});
+        if (bits < 63) values.insert(values.end(), {top + 1, -top - 1});
     }
     int64_t total = 0;
     for (int64_t v : values) {
