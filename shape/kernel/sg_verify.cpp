@@ -561,9 +561,55 @@ SgStatus verify(SgShape* shape, const Variant* variant)
 // exact in double: the sweep's segment-pair test then answers as exact arithmetic would.
 constexpr uint64_t kExactSpan = uint64_t{1} << 26;
 
+namespace {
+
+// Whether a span of x or of y keeps the sweep's products exact.
+bool within_exact_span(const SgIntEnvelope& box)
+{
+    return static_cast<uint64_t>(box.maxx) - static_cast<uint64_t>(box.minx) < kExactSpan &&
+           static_cast<uint64_t>(box.maxy) - static_cast<uint64_t>(box.miny) < kExactSpan;
+}
+
+// The difference b - a modulo 2^64: exact whenever the ring's span is below 2^63, and no
+// undefined overflow for the rings whose span rules them out anyway.
+int64_t wrapped(int64_t b, int64_t a)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(b) - static_cast<uint64_t>(a));
+}
+
+// Whether every turn of the ring goes the same way, none straight on or back, and the edge
+// directions go round once. The turns are 128-bit products, so the test needs no span first;
+// it stops at the first turn the other way.
+bool turns_once(const SgSimpleIntPoint* p, int32_t edges)
+{
+    // Edge directions in two halves, [0, pi) and [pi, 2 pi): the directions go round once
+    // when, cyclically, exactly one edge of the second half is followed by one of the first.
+    // The half and winding tests are bitwise, without branches: the directions of a ring's
+    // edges change half twice, at places a branch would not foresee.
+    auto half = [](int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); };
+    int64_t dx = wrapped(p[edges].x, p[edges - 1].x), dy = wrapped(p[edges].y, p[edges - 1].y);
+    int before = half(dx, dy);
+    int left = 0, right = 0, windings = 0;
+    for (int32_t i = 0; i < edges; ++i) {
+        const int64_t ex = wrapped(p[i + 1].x, p[i].x), ey = wrapped(p[i + 1].y, p[i].y);
+        const __int128 turn = static_cast<__int128>(dx) * ey - static_cast<__int128>(dy) * ex;
+        left |= turn >= 0;
+        right |= turn <= 0;
+        if (left & right) return false;
+        const int now = half(ex, ey);
+        windings += before & (now ^ 1);
+        before = now;
+        dx = ex;
+        dy = ey;
+    }
+    return windings == 1;
+}
+
+}  // namespace
+
 bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges)
 {
-    if (edges < 3) return false;
+    if (edges < 3 || !turns_once(p, edges)) return false;
     SgIntEnvelope box{p[0].x, p[0].y, p[0].x, p[0].y};
     for (int32_t i = 1; i <= edges; ++i) {
         box.minx = std::min(box.minx, p[i].x);
@@ -571,36 +617,12 @@ bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges)
         box.miny = std::min(box.miny, p[i].y);
         box.maxy = std::max(box.maxy, p[i].y);
     }
-    return ring_is_strictly_convex(p, edges, box);
+    return within_exact_span(box);
 }
 
 bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box)
 {
-    if (edges < 3) return false;
-    if (static_cast<uint64_t>(box.maxx) - static_cast<uint64_t>(box.minx) >= kExactSpan ||
-        static_cast<uint64_t>(box.maxy) - static_cast<uint64_t>(box.miny) >= kExactSpan) {
-        return false;
-    }
-    // Edge directions in two halves, [0, pi) and [pi, 2 pi): the directions go round once
-    // when, cyclically, exactly one edge of the second half is followed by one of the first.
-    // The tests are bitwise, without branches: the directions of a ring's edges change half
-    // twice, at places a branch would not foresee.
-    auto half = [](int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); };
-    int64_t dx = p[edges].x - p[edges - 1].x, dy = p[edges].y - p[edges - 1].y;
-    int before = half(dx, dy);
-    int left = 0, right = 0, windings = 0;
-    for (int32_t i = 0; i < edges; ++i) {
-        const int64_t ex = p[i + 1].x - p[i].x, ey = p[i + 1].y - p[i].y;
-        const int64_t turn = dx * ey - dy * ex;
-        left |= turn >= 0;
-        right |= turn <= 0;
-        const int now = half(ex, ey);
-        windings += before & (now ^ 1);
-        before = now;
-        dx = ex;
-        dy = ey;
-    }
-    return left != right && windings == 1;
+    return edges >= 3 && within_exact_span(box) && turns_once(p, edges);
 }
 
 SgStatus verify_with(SgShape* shape, const Variant& variant)
