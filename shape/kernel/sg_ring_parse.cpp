@@ -546,7 +546,9 @@ int area_left_of_edge(const SgShape* shape, const InputArea& in, const SgSimpleI
 {
     using wide = __int128;
     const wide mx = static_cast<wide>(a.x) + b.x, my = static_cast<wide>(a.y) + b.y;
-    const SgIntEnvelope pe{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.x + b.x + 1) / 2, (a.y + b.y + 1) / 2};
+    // The midpoint's grid box from the wide sums: the sums of coordinates above 2^62 pass int64.
+    const SgIntEnvelope pe{static_cast<int64_t>(mx / 2), static_cast<int64_t>(my / 2), static_cast<int64_t>((mx + 1) / 2),
+                           static_cast<int64_t>((my + 1) / 2)};
     int parity = 0;
     for (const Part& part : in.parts) {
         if (!envelope_holds(part.envelope, window) || !envelope_holds(part.envelope, pe)) continue;

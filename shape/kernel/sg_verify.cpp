@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 
 #include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_path_length.h"
@@ -274,16 +275,16 @@ double line_length(const SgShape* shape)
 // is one of the verified ring records, same first and closing point, takes its area and length
 // from it: the same sums over the same points. A ring that does not close ends its part for the area
 // and makes the length 0.
-void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, double* area, double* length)
+void area_and_length(const SgShape* shape, const Ring* rings, size_t count, double* area, double* length)
 {
     const SgSimpleIntPoint* pts = shape->points;
     double a = 0.0, len = 0.0;
     // One ring record over the whole array: the array is one part without separators, the
     // record's closing point is the first and so the last repetition of its first point, and
     // the walk below would take both measures from that record alone.
-    if (rings && rings->size() == 1 && (*rings)[0].first == 0 && (*rings)[0].last == shape->numpts - 1) {
-        *area = a + (*rings)[0].area;
-        *length = len + (*rings)[0].length;
+    if (rings && count == 1 && rings[0].first == 0 && rings[0].last == shape->numpts - 1) {
+        *area = a + rings[0].area;
+        *length = len + rings[0].length;
         return;
     }
     bool closed = true;
@@ -298,10 +299,10 @@ void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, doubl
                 closed = false;
                 break;
             }
-            while (rings && k < rings->size() && (*rings)[k].first < start) ++k;
-            if (rings && k < rings->size() && (*rings)[k].first == start && (*rings)[k].last == close) {
-                a += (*rings)[k].area;
-                len += (*rings)[k].length;
+            while (rings && k < count && rings[k].first < start) ++k;
+            if (rings && k < count && rings[k].first == start && rings[k].last == close) {
+                a += rings[k].area;
+                len += rings[k].length;
             } else {
                 a += SgsShellArea(pts + start, pts + close);
                 len += sgk::path_length(pts + start, pts + close);
@@ -314,9 +315,9 @@ void area_and_length(const SgShape* shape, const std::vector<Ring>* rings, doubl
 }
 
 // Refreshes the shape's cached area and length and marks all cached values valid. rings: the
-// ring records of the shape's arrays as they are now, or null; by_measures: take both from
-// SgsShapeArea and SgsShapeLength.
-void vf_flush_out_feature(SgShape* shape, const std::vector<Ring>* rings, bool by_measures)
+// count ring records of the shape's arrays as they are now, or null; by_measures: take both
+// from SgsShapeArea and SgsShapeLength.
+void vf_flush_out_feature(SgShape* shape, const Ring* rings, size_t count, bool by_measures)
 {
     const bool own_measures = !by_measures && shape->points && !is_parametric(shape);
     switch (shape->entity & 0xff) {
@@ -328,7 +329,7 @@ void vf_flush_out_feature(SgShape* shape, const std::vector<Ring>* rings, bool b
         } else if (rings) {
             // One ring record a part, each the whole part: the parts' lengths in order.
             double sum = 0.0;
-            for (const Ring& r : *rings) sum += r.length;
+            for (const Ring& r : std::span<const Ring>(rings, count)) sum += r.length;
             shape->length = sum;
         } else {
             shape->length = line_length(shape);
@@ -337,7 +338,7 @@ void vf_flush_out_feature(SgShape* shape, const std::vector<Ring>* rings, bool b
     case SG_ENTITY_AREA:
         shape->flags = static_cast<int16_t>(shape->flags & ~SG_FLAG_INCLUSIONS_ARE_RINGS);
         if (own_measures) {
-            area_and_length(shape, rings, &shape->area, &shape->length);
+            area_and_length(shape, rings, count, &shape->area, &shape->length);
         } else {
             shape->area = SgsShapeArea(shape);
             shape->length = SgsShapeLength(shape);
@@ -467,18 +468,40 @@ SgStatus check_parsed(Work& w, SgShape* shape, const Variant* variant)
     if (w.is_area && w.touching) {
         const SgStatus st = vf_rebuild(w);
         SgsShapeSortStoreFree(shape);
-        if (st == SG_SUCCESS) vf_flush_out_feature(shape, nullptr, long_path(variant));
+        if (st == SG_SUCCESS) vf_flush_out_feature(shape, nullptr, 0, long_path(variant));
         return st;
     }
     if (w.is_area && w.rings.size() >= 2) {
         if (SgStatus st = vf_check_containment(w)) return st;
     }
-    vf_flush_out_feature(shape, &w.rings, long_path(variant));
+    vf_flush_out_feature(shape, w.rings.data(), w.rings.size(), long_path(variant));
+    return SG_SUCCESS;
+}
+
+// The check of a strictly convex single ring of an area: what the sweep would leave, the
+// ring's length summed segment after segment from its first point as the chain walk sums it.
+SgStatus check_convex_ring(SgShape* shape, Ring& r)
+{
+    r.length = sgk::path_length(shape->points + r.first, shape->points + r.last);
+    if (shape->zvalues && shape->zvalues[r.first] != shape->zvalues[r.last]) return SG_POLYGON_NOT_CLOSED;
+    vf_flush_out_feature(shape, &r, 1, false);
     return SG_SUCCESS;
 }
 
 SgStatus verify_rings(SgShape* shape, const Variant* variant)
 {
+    const bool quick = !long_path(variant) && !(variant && variant->take_store) &&
+                       (shape->entity & 0xff) == SG_ENTITY_AREA;
+    // The one ring over the whole array, when strictly convex, needs no working lists.
+    bool convex_tried = false;
+    if (quick && variant && variant->one_ring_area) {
+        convex_tried = !variant->one_ring_convex;
+        if (variant->one_ring_convex || ring_is_strictly_convex(shape->points, shape->numpts - 1)) {
+            const double a = *variant->one_ring_area;
+            Ring r = make_ring(0, shape->numpts - 1, a, 0, 0, a > 0 ? kShell : kHole);
+            return check_convex_ring(shape, r);
+        }
+    }
     Work w;
     ListsLease lease(w);
     start_work(w, shape, variant);
@@ -487,6 +510,10 @@ SgStatus verify_rings(SgShape* shape, const Variant* variant)
         w.rings.push_back(make_ring(0, w.point_count - 1, a, 0, 0, a > 0 ? kShell : kHole));
     } else if (SgStatus st = vf_build_rings(w)) {
         return st;
+    }
+    if (quick && !convex_tried && w.rings.size() == 1 &&
+        ring_is_strictly_convex(w.points + w.rings[0].first, w.rings[0].last - w.rings[0].first)) {
+        return check_convex_ring(shape, w.rings[0]);
     }
     vf_parse_paths(w);
     return check_parsed(w, shape, variant);
@@ -524,11 +551,79 @@ SgStatus verify(SgShape* shape, const Variant* variant)
         if (st) return st;
     }
     if (type == SG_ENTITY_AREA || type == SG_ENTITY_SIMPLE_LINE) return verify_rings(shape, variant);
-    vf_flush_out_feature(shape, nullptr, long_path(variant));
+    vf_flush_out_feature(shape, nullptr, 0, long_path(variant));
     return SG_SUCCESS;
 }
 
 }  // namespace
+
+// Spans of x and of y below which every product of two coordinate differences of a ring is
+// exact in double: the sweep's segment-pair test then answers as exact arithmetic would.
+constexpr uint64_t kExactSpan = uint64_t{1} << 26;
+
+namespace {
+
+// Whether a span of x or of y keeps the sweep's products exact.
+bool within_exact_span(const SgIntEnvelope& box)
+{
+    return static_cast<uint64_t>(box.maxx) - static_cast<uint64_t>(box.minx) < kExactSpan &&
+           static_cast<uint64_t>(box.maxy) - static_cast<uint64_t>(box.miny) < kExactSpan;
+}
+
+// The difference b - a modulo 2^64: exact whenever the ring's span is below 2^63, and no
+// undefined overflow for the rings whose span rules them out anyway.
+int64_t wrapped(int64_t b, int64_t a)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(b) - static_cast<uint64_t>(a));
+}
+
+// Whether every turn of the ring goes the same way, none straight on or back, and the edge
+// directions go round once. The turns are 128-bit products, so the test needs no span first;
+// it stops at the first turn the other way.
+bool turns_once(const SgSimpleIntPoint* p, int32_t edges)
+{
+    // Edge directions in two halves, [0, pi) and [pi, 2 pi): the directions go round once
+    // when, cyclically, exactly one edge of the second half is followed by one of the first.
+    // The half and winding tests are bitwise, without branches: the directions of a ring's
+    // edges change half twice, at places a branch would not foresee.
+    auto half = [](int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); };
+    int64_t dx = wrapped(p[edges].x, p[edges - 1].x), dy = wrapped(p[edges].y, p[edges - 1].y);
+    int before = half(dx, dy);
+    int left = 0, right = 0, windings = 0;
+    for (int32_t i = 0; i < edges; ++i) {
+        const int64_t ex = wrapped(p[i + 1].x, p[i].x), ey = wrapped(p[i + 1].y, p[i].y);
+        const __int128 turn = static_cast<__int128>(dx) * ey - static_cast<__int128>(dy) * ex;
+        left |= turn >= 0;
+        right |= turn <= 0;
+        if (left & right) return false;
+        const int now = half(ex, ey);
+        windings += before & (now ^ 1);
+        before = now;
+        dx = ex;
+        dy = ey;
+    }
+    return windings == 1;
+}
+
+}  // namespace
+
+bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges)
+{
+    if (edges < 3 || !turns_once(p, edges)) return false;
+    SgIntEnvelope box{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (int32_t i = 1; i <= edges; ++i) {
+        box.minx = std::min(box.minx, p[i].x);
+        box.maxx = std::max(box.maxx, p[i].x);
+        box.miny = std::min(box.miny, p[i].y);
+        box.maxy = std::max(box.maxy, p[i].y);
+    }
+    return within_exact_span(box);
+}
+
+bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box)
+{
+    return edges >= 3 && within_exact_span(box) && turns_once(p, edges);
+}
 
 SgStatus verify_with(SgShape* shape, const Variant& variant)
 {

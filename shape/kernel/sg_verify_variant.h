@@ -30,12 +30,26 @@ struct Variant {
      * as its last, and this is its signed area as the rings are found (read once the rings
      * are oriented): the check takes that ring without looking for the rings again. */
     const double* one_ring_area = nullptr;
+    /* With one_ring_area: that ring is strictly convex, as ring_is_strictly_convex answers for
+     * it, and the check takes it as such without testing it again. */
+    bool one_ring_convex = false;
     /* Verification without its shortcuts: the cached measures from SgsShapeArea and
      * SgsShapeLength, every ring through the full sweep. The answers are the same; tests
      * compare the two. */
     bool long_path = false;
     void* user = nullptr;
 };
+
+/* Whether the ring of edges + 1 points from p (its last point repeating its first) is strictly
+ * convex with every coordinate difference below 2^26 in x and in y: every turn, the one at the
+ * closing point too, goes the same way, none straight on or back, and the edge directions go
+ * round once. A closed ring that turns only one way and winds once bounds a convex region: its
+ * vertices differ, only neighbouring edges meet, at their shared vertex and not along a line;
+ * the span keeps the products of the verification's segment-pair test exact, so the sweep would
+ * find nothing on such a ring. */
+bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges);
+/* The same for a caller that has the ring's envelope at hand. */
+bool ring_is_strictly_convex(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box);
 
 /* SgsShapeVerify with the caller's variant; the same statuses, -2018 for memory. */
 SgStatus verify_with(SgShape* shape, const Variant& variant);

@@ -46,9 +46,23 @@ int32_t parametric_points(SgShape& s)
     return SgsShapeGetNumParametricPts(&s, 0, 0, &count) == 0 ? count : 0;
 }
 
-// One coded value into room reserved at ten bytes a value.
+// One coded value into room reserved at ten bytes a value. A magnitude below 2^27, as most
+// differences of neighbouring points are, takes at most four bytes: its 6 + 7 + 7 + 7 bits are
+// spread within one 32-bit word.
 inline unsigned char* put_value(int64_t v, unsigned char* p)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint64_t mag = v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    if (mag >> 27 == 0) {
+        const auto m = static_cast<uint32_t>(mag);
+        uint32_t x = (m & 0x3F) | (m << 2 & 0x7F00) | (m << 3 & 0x7F0000) | (m << 4 & 0x7F000000);
+        x |= v < 0 ? 0x40 : 0;
+        const int length = 32 - __builtin_clz(m | 1);
+        x |= static_cast<uint32_t>(jxs::kContinuationBits[length]);
+        std::memcpy(p, &x, 4);
+        return p + jxs::kCodedBytes[length];
+    }
+#endif
     if (unsigned char* next = jxs::encode_i64_word(v, p)) return next;
     return JXS_encode_varINT64(v, p);
 }

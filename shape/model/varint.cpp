@@ -58,11 +58,11 @@ const unsigned char* decode_signed(const unsigned char* p, const unsigned char* 
     return p;
 }
 
+// Bytes of the coding of a magnitude of b significant bits (b at least 1): six bits in the
+// first byte and seven in each further one, that is ceil((b + 1) / 7) bytes.
 int coded_size(uint64_t mag)
 {
-    int n = 1;
-    for (mag >>= 6; mag; mag >>= 7) ++n;
-    return n;
+    return (64 - __builtin_clzll(mag | 1) + 7) / 7;
 }
 
 uint64_t magnitude(int64_t v)

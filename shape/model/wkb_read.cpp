@@ -279,26 +279,21 @@ bool closes_at_end(const SgSimpleIntPoint* p, int32_t first, int32_t last)
 // The longest ring that is_short_simple_ring looks at.
 constexpr int32_t kShortRing = 24;
 
-// A short ring's envelope and signed area (SgsShellArea's).
+// A short ring's envelope, signed area (SgsShellArea's) and whether it is strictly convex
+// (sgv::ring_is_strictly_convex).
 struct RingFacts {
     SgIntEnvelope box;
     double area;
+    bool convex;
 };
 
 // Whether the point array is a single ring of 4 to kShortRing points whose x, y occur once,
-// but for the closing point; the envelope and signed area of the ring into facts.
+// but for the closing point; the envelope, signed area and convexity of the ring into facts.
 bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, RingFacts& facts)
 {
     if (n < 4 || n > kShortRing || p[0].x != p[n - 1].x || p[0].y != p[n - 1].y) return false;
-    // Points 0 .. n-2 go into an open-addressed table of their indexes by a hash of x and y; a
-    // point whose probe meets an equal one is a repeat. The slots taken are the bits of one
-    // word, so the table needs no clearing. It is under two fifths full, so a probe ends after
-    // a slot or two. The envelope is taken on the same walk (the closing point is the first),
-    // and so is the area: the terms of SgsShellArea summed in its order, so the bits agree.
-    constexpr unsigned kSlots = 64;
-    static_assert(kSlots >= 2 * kShortRing + kShortRing / 2, "probes stay short");
-    uint8_t slots[kSlots];
-    uint64_t taken = 0;
+    // The envelope (the closing point is the first) and the area: the terms of SgsShellArea
+    // summed in its order, so the bits agree.
     int64_t minx = p[0].x, miny = p[0].y, maxx = p[0].x, maxy = p[0].y;
     double sum = 0.0;
     for (int32_t i = 0; i + 1 < n; ++i) {
@@ -309,6 +304,22 @@ bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, RingFacts& facts
         maxy = std::max(maxy, y);
         const int64_t ynext = i + 2 == n ? p[1].y : p[i + 2].y;
         sum += static_cast<double>(p[i + 1].x - p[0].x) * static_cast<double>(ynext - y);
+    }
+    facts.box = SgIntEnvelope{minx, miny, maxx, maxy};
+    facts.area = 0.5 * sum;
+    // A strictly convex ring has no repeated vertex.
+    facts.convex = sgv::ring_is_strictly_convex(p, n - 1, facts.box);
+    if (facts.convex) return true;
+    // Points 0 .. n-2 go into an open-addressed table of their indexes by a hash of x and y; a
+    // point whose probe meets an equal one is a repeat. The slots taken are the bits of one
+    // word, so the table needs no clearing. It is under two fifths full, so a probe ends after
+    // a slot or two.
+    constexpr unsigned kSlots = 64;
+    static_assert(kSlots >= 2 * kShortRing + kShortRing / 2, "probes stay short");
+    uint8_t slots[kSlots];
+    uint64_t taken = 0;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        const int64_t x = p[i].x, y = p[i].y;
         const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Fu;
         for (unsigned at = static_cast<unsigned>(h >> 58);; at = (at + 1) % kSlots) {
             if (!(taken >> at & 1)) {
@@ -319,8 +330,6 @@ bool is_short_simple_ring(const SgSimpleIntPoint* p, int32_t n, RingFacts& facts
             if (p[slots[at]].x == x && p[slots[at]].y == y) return false;
         }
     }
-    facts.box = SgIntEnvelope{minx, miny, maxx, maxy};
-    facts.area = 0.5 * sum;
     return true;
 }
 
@@ -446,6 +455,8 @@ SgStatus verify_plain_ring(SgShape* s, RingFacts& facts)
     variant.orient = orient_plain_ring;
     variant.user = &facts;
     variant.one_ring_area = &facts.area;
+    // Turned or not, the ring stays strictly convex.
+    variant.one_ring_convex = facts.convex;
     return sgv::verify_with(s, variant);
 }
 

@@ -105,6 +105,39 @@ TEST(RingOrientation, IslandOffAHoleVertexGetsItsOwnPart)
 // A small ring hanging off a vertex inside the run is told apart as hole or island by the side
 // of its edge on which the area lies; a ring too small to hold a grid point inside it is
 // classified as surely as a large one.
+// Runs with a ring hanging inside (a hole off the shell, an island off the hole) classify
+// their rings alike wherever they lie: moved to near the top of the range, where the sums of
+// two coordinates pass int64, they give the same rings moved.
+TEST(RingOrientation, NestedRingsClassifiedAlikeNearTheTopOfTheRange)
+{
+    const std::vector<Ring> runs = {
+        {{1, 1}, {21, 1}, {21, 21}, {11, 21}, {16, 16}, {6, 16}, {11, 21}, {1, 21}, {1, 1}},
+        {{0, 0}, {40, 0}, {40, 40}, {30, 10}, {20, 14}, {16, 20}, {30, 10}, {10, 10}, {10, 30}, {40, 40}, {0, 40},
+         {0, 0}},
+    };
+    const int64_t shift = INT64_MAX - 1000;
+    auto moved = [shift](Ring r) {
+        for (P& p : r) p = {p.x + shift, p.y + shift};
+        return r;
+    };
+    for (const Ring& run : runs) {
+        for (bool orient : {true, false}) {
+            SCOPED_TRACE(text({run}) + (orient ? " oriented" : " parsed"));
+            auto low = make_shape(SG_ENTITY_AREA, {run});
+            auto high = make_shape(SG_ENTITY_AREA, {moved(run)});
+            ASSERT_EQ(orient ? SgsVerrot(low.get()) : SgsParsePolys(low.get()), 0);
+            ASSERT_EQ(orient ? SgsVerrot(high.get()) : SgsParsePolys(high.get()), 0);
+            Ring expected;
+            for (int32_t i = 0; i < low->numpts; ++i) {
+                const P& p = low->points[i];
+                expected.push_back(p.x == -1 && p.y == 0 ? p : P{p.x + shift, p.y + shift});
+            }
+            EXPECT_EQ(text(high.get()), text({expected}));
+            EXPECT_EQ(high->entity, low->entity);
+        }
+    }
+}
+
 TEST(RingOrientation, SmallNestedRingsClassified)
 {
     struct Case {

@@ -6,6 +6,7 @@
 // several parts, heights and measures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -249,6 +250,103 @@ Ring star(std::mt19937& rng, int n, int64_t cx, int64_t cy, int64_t radius, bool
     }
     r.push_back(r.front());
     return r;
+}
+
+// A polygon of n vertices on an ellipse of radii rx, ry about (cx, cy), taking every step-th
+// vertex (a step of 2 with n odd winds twice round: a star whose turns all go one way), either
+// way round, closed.
+Ring polygon_on_ellipse(int n, int step, int64_t cx, int64_t cy, double rx, double ry, bool clockwise = false)
+{
+    Ring r;
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * (k * step % n) / n * (clockwise ? -1 : 1);
+        r.push_back({cx + static_cast<int64_t>(std::llround(rx * std::cos(a))),
+                     cy + static_cast<int64_t>(std::llround(ry * std::sin(a)))});
+    }
+    r.push_back(r.front());
+    return r;
+}
+
+// Single rings that turn one way only, and rings close to that: strictly convex ones (which
+// verification takes without its sweep while their spans keep its products exact) and rings
+// that wind twice, turn straight on, turn back, repeat a vertex or span too much.
+TEST(VerifyPaths, ConvexRingsAgree)
+{
+    const Ring twelve = polygon_on_ellipse(12, 1, 1000, 1000, 50, 50);
+    Ring collinear = twelve;
+    collinear[3] = {(collinear[2].x + collinear[4].x) / 2, (collinear[2].y + collinear[4].y) / 2};
+    Ring dented = twelve;
+    dented[5] = {1000, 1000};
+    Ring repeated = twelve;
+    repeated.insert(repeated.begin() + 4, repeated[4]);
+    Ring twice = polygon_on_ellipse(6, 1, 1000, 1000, 50, 50);
+    twice.pop_back();
+    const Ring six = twice;
+    twice.insert(twice.end(), six.begin(), six.end());
+    twice.push_back(twice.front());
+    constexpr int64_t kSpan = int64_t{1} << 26;
+    constexpr int64_t kTop = INT64_MAX - 4000;
+    const Ring hole = rev(square(990, 990, 1010, 1010));
+    const std::vector<std::pair<const char*, ShapeInput>> cases = {
+        {"twelve-gon", {SG_ENTITY_AREA, {twelve}}},
+        {"twelve-gon, clockwise", {SG_ENTITY_AREA, {rev(twelve)}}},
+        {"twelve-gon starting on an upright edge", {SG_ENTITY_AREA, {polygon_on_ellipse(4, 1, 500, 500, 7, 7)}}},
+        {"triangle", {SG_ENTITY_AREA, {{{1, 1}, {11, 1}, {6, 9}, {1, 1}}}}},
+        {"triangle with a sharp corner", {SG_ENTITY_AREA, {{{1, 1}, {11, 11}, {6, 5}, {1, 1}}}}},
+        {"twelve-gon, z", {SG_ENTITY_AREA, {twelve}, true, false, 0, {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 3}}},
+        {"twelve-gon, z not closing", {SG_ENTITY_AREA, {twelve}, true}},
+        {"twelve-gon, m", {SG_ENTITY_AREA, {twelve}, false, true}},
+        {"twelve-gon, z and m", {SG_ENTITY_AREA, {rev(twelve)}, true, true, 0, std::vector<int64_t>(13, 7)}},
+        {"pentagram", {SG_ENTITY_AREA, {polygon_on_ellipse(5, 2, 100, 100, 40, 40)}}},
+        {"heptagram", {SG_ENTITY_AREA, {polygon_on_ellipse(7, 3, 100, 100, 40, 40)}}},
+        {"hexagon run twice", {SG_ENTITY_AREA, {twice}}},
+        {"twelve-gon with a vertex on its neighbours' line", {SG_ENTITY_AREA, {collinear}}},
+        {"twelve-gon with a vertex pulled to its centre", {SG_ENTITY_AREA, {dented}}},
+        {"twelve-gon with a vertex repeated", {SG_ENTITY_AREA, {repeated}}},
+        {"square of the largest exact span", {SG_ENTITY_AREA, {square(1, 1, kSpan, kSpan)}}},
+        {"square past the largest exact span", {SG_ENTITY_AREA, {square(1, 1, kSpan + 1, 2)}}},
+        {"tall square past the largest exact span", {SG_ENTITY_AREA, {square(1, 1, 2, kSpan + 1)}}},
+        {"wide twelve-gon", {SG_ENTITY_AREA, {polygon_on_ellipse(12, 1, int64_t{1} << 50, 1 << 30, 1e14, 1e8)}}},
+        {"twelve-gon near the top of the range", {SG_ENTITY_AREA, {polygon_on_ellipse(12, 1, kTop, kTop, 3000, 3000)}}},
+        {"twelve-gon with a hole", {SG_ENTITY_AREA, {[&] {
+             Ring r = twelve;
+             r.insert(r.end(), hole.begin(), hole.end());
+             return r;
+         }()}}},
+        {"two twelve-gons", {SG_ENTITY_AREA, {twelve, polygon_on_ellipse(12, 1, 1200, 1000, 50, 50)}}},
+        {"twelve-gon as a simple line", {SG_ENTITY_SIMPLE_LINE, {twelve}}},
+    };
+    for (const auto& [name, input] : cases) EXPECT_EQ(verified(input, false), verified(input, true)) << name;
+}
+
+// Random rings on ellipses, at scales from a few units to past the exact span and at places up
+// to near the top of the range, either way round, some winding twice, some with a vertex
+// pulled inwards, some with heights and measures.
+TEST(VerifyPaths, RandomConvexRingsAgree)
+{
+    std::mt19937_64 rng(20261214);
+    const double radii[] = {4, 60, 1e4, 3.3e7, 3.4e7, 1e12};
+    int valid = 0;
+    for (int t = 0; t < 3000; ++t) {
+        const double radius = radii[t % 6];
+        const int64_t far = static_cast<int64_t>(4 * radius) + 10;
+        std::uniform_int_distribution<int64_t> centre(far, t % 3 == 0 ? INT64_MAX - far : far + 1000000);
+        const int n = 3 + static_cast<int>(rng() % 22);
+        const int step = (t % 7 == 0 && n % 2 == 1) ? 2 : 1;
+        std::uniform_real_distribution<double> stretch(0.25, 1.0);
+        Ring r = polygon_on_ellipse(n, step, centre(rng), centre(rng), radius * stretch(rng), radius * stretch(rng),
+                                    rng() % 2);
+        if (t % 5 == 0) {
+            P& q = r[1 + rng() % static_cast<size_t>(n - 1)];
+            q = {q.x + (r[0].x - q.x) / 2, q.y + (r[0].y - q.y) / 2};
+        }
+        ShapeInput input{SG_ENTITY_AREA, {r}, t % 4 == 1, t % 6 == 2};
+        if (input.with_z) input.heights.assign(r.size(), 11);
+        const std::string quick = verified(input, false);
+        ASSERT_EQ(quick, verified(input, true)) << "case " << t;
+        valid += quick.rfind("status 0 ", 0) == 0;
+    }
+    EXPECT_GT(valid, 1500);
 }
 
 TEST(VerifyPaths, RandomShapesAgree)

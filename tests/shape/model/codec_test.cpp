@@ -71,6 +71,31 @@ Bytes varint64(int64_t v)
     return Bytes(buf, JXS_encode_varINT64(v, buf));
 }
 
+// The sizes the array sizers answer are the bytes the encoders write, at both ends of every
+// magnitude length and for arrays of mixed lengths.
+TEST(Varint, SizesAreTheBytesWritten)
+{
+    std::vector<int64_t> values = {0, INT64_MIN, INT64_MAX};
+    for (int bits = 1; bits < 64; ++bits) {
+        const int64_t top = static_cast<int64_t>((uint64_t{1} << bits) - 1);
+        values.insert(values.end(), {top, -top});
+        if (bits < 63) values.insert(values.end(), {top + 1, -top - 1});
+    }
+    int64_t total = 0;
+    for (int64_t v : values) {
+        SCOPED_TRACE(v);
+        const auto bytes = static_cast<int64_t>(varint64(v).size());
+        EXPECT_EQ(bytes, JXS_size_varINT64_array(&v, 1));
+        total += bytes;
+        if (v >= INT32_MIN && v <= INT32_MAX) {
+            const auto v32 = static_cast<int32_t>(v);
+            unsigned char buf[8];
+            EXPECT_EQ(JXS_encode_varLONG(v32, buf) - buf, JXS_size_varLONG_array(&v32, 1));
+        }
+    }
+    EXPECT_EQ(total, JXS_size_varINT64_array(values.data(), static_cast<int32_t>(values.size())));
+}
+
 TEST(Varint, CodingsOfBothWidths)
 {
     const struct {

@@ -17,6 +17,7 @@
 #include "model_fixtures.h"
 #include "shape/kernel/sg_joined_rings.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/kernel/sg_verify_variant.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_byteorder.h"
 #include "shape/model/sg_nvelop.h"
@@ -160,14 +161,18 @@ TEST(Wkb, RefusedAreasAreCleaned)
     const std::vector<SgSimplePoint> a = {{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}};
     const std::vector<SgSimplePoint> b = {{6, 6}, {16, 6}, {16, 16}, {6, 16}, {6, 6}};
     const std::vector<SgSimplePoint> touching = {{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}, {0, 0}};
+    const std::vector<SgSimplePoint> pentagram = {{150, 100}, {60, 129}, {115, 52}, {115, 148}, {60, 71}, {150, 100}};
     const struct {
         const char* name;
         Bytes wkb;
         int entity;
         double area;
+        double tolerance;  // 0: to the last bits
     } cases[] = {
-        {"overlapping polygons", polygons_wkb({{a}, {b}}), SG_ENTITY_AREA, 175},
-        {"ring touching itself", polygons_wkb({{touching}}), SG_ENTITY_AREA | SG_ENTITY_MULTIPART, 50},
+        {"overlapping polygons", polygons_wkb({{a}, {b}}), SG_ENTITY_AREA, 175, 0},
+        {"ring touching itself", polygons_wkb({{touching}}), SG_ENTITY_AREA | SG_ENTITY_MULTIPART, 50, 0},
+        // GEOS's buffer(0) of the star, its ten crossing points taken to the unit grid here.
+        {"ring turning one way round twice", polygons_wkb({{pentagram}}), SG_ENTITY_AREA, 2792.298, 40},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +182,8 @@ TEST(Wkb, RefusedAreasAreCleaned)
         EXPECT_EQ(c.entity, s->entity);
         double area = 0;
         ASSERT_EQ(0, SgShapeGetArea(s.get(), 0, &area));
-        EXPECT_DOUBLE_EQ(c.area, area);
+        if (c.tolerance == 0) EXPECT_DOUBLE_EQ(c.area, area);
+        else EXPECT_NEAR(c.area, area, c.tolerance);
         EXPECT_EQ(0, SgsShapeVerify(s.get()));
     }
     auto t = unit_shape();
@@ -448,7 +454,10 @@ SgStatus first_attempt_by_steps(const std::vector<Polygon4>& polys, bool z, bool
     if (SgStatus st = SgsNvelop(s)) return st;
     if (SgStatus st = SgsParsePolys(s)) return st;
     if (SgStatus st = SgsOrderShells(s)) return st;
-    return SgsShapeVerify(s);
+    // The verification's long path, without the shortcuts the reader's own route may take.
+    sgv::Variant long_path;
+    long_path.long_path = true;
+    return sgv::verify_with(s, long_path);
 }
 
 // Reads the polygons' WKB with the checked reader and builds them by the steps: when the
@@ -550,6 +559,20 @@ TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
         r.push_back(r.front());
         return r;
     };
+    // A regular polygon of n points (closing point included) about (c, c) of the given radius.
+    auto regular = [](int n, bool ccw, double c, double radius) {
+        Ring4 r;
+        for (int k = 0; k + 1 < n; ++k) {
+            const double a = 2 * M_PI * k / (n - 1) * (ccw ? 1 : -1);
+            r.push_back({c + radius * std::cos(a), c + radius * std::sin(a), 2.0 * k, 3.0 * k});
+        }
+        r.push_back(r.front());
+        return r;
+    };
+    // Points 0, 2, 4, 1, 3 of a regular pentagon: every turn goes the same way, and the ring
+    // winds twice.
+    Ring4 pentagram;
+    for (int k = 0; k <= 5; ++k) pentagram.push_back(regular(6, true, 100, 50)[(2 * k) % 5]);
     const Ring4 doubled = {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}};
     const Ring4 doubled_other_z = {{0, 0, 0, 0}, {10, 0, 1, 0}, {10, 0, 2, 0}, {10, 10, 3, 0}, {0, 10, 4, 0},
                                    {0, 0, 0, 0}};
@@ -571,6 +594,13 @@ TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
         bool verifies;
     } cases[] = {
         {"star of 5, clockwise", star(5, false), false, false, true},
+        {"regular twelve-gon", regular(13, true, 1000, 50), false, false, true},
+        {"regular twelve-gon, clockwise", regular(13, false, 1000, 50), false, false, true},
+        {"regular twelve-gon, z and m", regular(13, false, 1000, 50), true, true, true},
+        {"regular 23-gon", regular(24, true, 1000, 50), false, false, true},
+        {"regular twelve-gon wider than the exact span", regular(13, true, 1e9, 9e8), false, false, true},
+        {"regular twelve-gon near the top of the range", regular(13, false, 9.0e15, 1e4), false, false, true},
+        {"pentagram", pentagram, false, false, false},
         {"triangle, clockwise", {{0, 0, 0, 0}, {0, 10, 0, 0}, {10, 0, 0, 0}, {0, 0, 0, 0}}, false, false, true},
         {"star of 24", star(24, true), false, false, true},
         {"star of 24, clockwise", star(24, false), false, false, true},
