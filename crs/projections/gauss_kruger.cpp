@@ -344,14 +344,26 @@ static void gk_inverse_sphere(const double* parm, int n, double* xy, const doubl
     }
 }
 
-// Start of the ellipsoidal inverse: the footpoint-latitude series, to D^8.
-static void gk_inverse_start(const double* d, double x, double y, double start[2])
+// The footpoint latitude of the ellipsoidal inverse with its cosine, tangent and sine: the
+// library calls of the start, taken apart from its arithmetic.
+struct Footpoint {
+    double phi1, c, t, sphi;
+};
+
+static Footpoint gk_footpoint(const double* d, double y)
 {
-    const double e2 = d[4], a = d[3], k0 = d[5], eps = d[0];
+    const double e2 = d[4], k0 = d[5];
     const double mu = y / (k0 * d[2]) + d[1];
     const double phi1 = (mu == 0.0 || std::fabs(mu) <= kMuZero) ? 0.0 : qo_mu_to_phi_wconst(d + kMuBlock, e2, mu);
-    const double c = std::cos(phi1), t = std::tan(phi1), T = t * t, C = eps * c * c;
-    const double sphi = std::sin(phi1);
+    return Footpoint{phi1, std::cos(phi1), std::tan(phi1), std::sin(phi1)};
+}
+
+// Start of the ellipsoidal inverse from its footpoint f: the footpoint-latitude series, to D^8.
+static void gk_inverse_start(const double* d, double x, const Footpoint& f, double start[2])
+{
+    const double e2 = d[4], a = d[3], k0 = d[5], eps = d[0];
+    const double phi1 = f.phi1, c = f.c, t = f.t, T = t * t, C = eps * c * c;
+    const double sphi = f.sphi;
     const double W2 = 1.0 - e2 * sphi * sphi, W = std::sqrt(W2);
     const double W4 = W2 * W2, W6 = W4 * W2, W8 = W6 * W2, W10 = W8 * W2;
     const double D = x / (a * k0), D2 = D * D;
@@ -417,7 +429,8 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
 // is halved (at most kHalvings times); when none does, or the step itself falls to 2^-50
 // relative, the point reached stands. Steps are limited to 2.1 degrees times the larger of |p|
 // and 2, as the line search of the shared refinement limits them.
-static void gk_refine(const double* d, const double target[2], const double start[2], double result[2])
+static void gk_refine(const double* d, const double target[2], const double start[2], const SeriesTrig& start_trig,
+                      double result[2])
 {
     constexpr int kMaxPasses = 200;
     constexpr int kHalvings = 30;
@@ -432,7 +445,7 @@ static void gk_refine(const double* d, const double target[2], const double star
     SeriesPoint at;
     result[0] = start[0];
     result[1] = start[1];
-    series_value<true>(p, target, d, F, &at);
+    series_from_trig<true>(p[0], start_trig, target, d, F, &at);
     if (std::isinf(F[0]) || std::isinf(F[1])) return;
     double size = std::max(std::fabs(F[0]), std::fabs(F[1]));
     const double max_step = kMaxStepBase * std::max(norm_or_below(p[0], p[1], 2.0), 2.0);
@@ -486,14 +499,28 @@ static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm
         gk_inverse_sphere(parm, n, xy, d);
         return n;
     }
-    for (int i = 0; i < n; ++i) {
-        double* p = xy + 2 * i;
-        const double target[2] = {p[0], p[1]};
-        double start[2], result[2];
-        gk_inverse_start(d, p[0], p[1], start);
-        gk_refine(d, target, start, result);
-        p[0] = qo_prj::reduce_half_turn(result[0] + parm[2]);
-        p[1] = result[1];
+    // Blocks of points, as in the forward: the footpoints with their library calls first, then
+    // the starts, then the sines and cosines of the starts' latitudes, and only then each
+    // point's refinement, which begins with the series at its start. Each point's operations
+    // are those of its inverse alone.
+    constexpr int kBlock = 16;
+    Footpoint foot[kBlock];
+    double start[kBlock][2];
+    SeriesTrig trig[kBlock];
+    for (int first = 0; first < n; first += kBlock) {
+        const int count = std::min(kBlock, n - first);
+        double* block = xy + 2 * first;
+        for (int j = 0; j < count; ++j) foot[j] = gk_footpoint(d, block[2 * j + 1]);
+        for (int j = 0; j < count; ++j) gk_inverse_start(d, block[2 * j], foot[j], start[j]);
+        for (int j = 0; j < count; ++j) trig[j] = series_trig(start[j][1]);
+        for (int j = 0; j < count; ++j) {
+            double* p = block + 2 * j;
+            const double target[2] = {p[0], p[1]};
+            double result[2];
+            gk_refine(d, target, start[j], trig[j], result);
+            p[0] = qo_prj::reduce_half_turn(result[0] + parm[2]);
+            p[1] = result[1];
+        }
     }
     return n;
 }
