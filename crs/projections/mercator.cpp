@@ -30,6 +30,15 @@ constexpr int kBlock = 2;  // index of the conformal-latitude block on an ellips
 // reduces to the plain cosine and sine of |chi| (no angle reduction, no pole replacement).
 constexpr double kFarFromPole = 1.5;
 
+// The argument of the logarithm of the isometric latitude at chi (see isometric), given
+// cos |chi| and sin |chi| where |chi| lies within kFarFromPole.
+inline double log_argument(double chi, double cos_a, double sin_a)
+{
+    if (!(std::fabs(chi) <= kFarFromPole)) return qo_tan_pid4_plus_phid2(0, 0, chi);
+    const double t = cos_a / (sin_a + 1.0);
+    return chi > 0.0 ? 1.0 / t : t;
+}
+
 // Isometric latitude of a (conformal) latitude; finite at the poles (flags 0). Away from the
 // poles the tangent is taken here as the guarded routine takes it there, operation for
 // operation, without its per-point calls and tests.
@@ -37,16 +46,15 @@ double isometric(double chi)
 {
     const double a = std::fabs(chi);
     if (!(a <= kFarFromPole)) return std::log(qo_tan_pid4_plus_phid2(0, 0, chi));  // (7-2)
-    const double t = std::cos(a) / (std::sin(a) + 1.0);
-    return std::log(chi > 0.0 ? 1.0 / t : t);  // (7-2)
+    return std::log(log_argument(chi, std::cos(a), std::sin(a)));                  // (7-2)
 }
+
+constexpr int kIsoBlock = 16;
 
 // The isometric latitudes of count (at most kIsoBlock) latitudes, each computed with the
 // operations of isometric() at that latitude alone, in three passes: the cosines and sines
 // of every latitude first, then the arguments of the logarithms, then the logarithms. The
 // library calls of neighbouring points no longer wait behind each other's arithmetic.
-constexpr int kIsoBlock = 16;
-
 void isometric_block(int count, const double* chi, double* psi)
 {
     double c[kIsoBlock], s[kIsoBlock];
@@ -55,16 +63,11 @@ void isometric_block(int count, const double* chi, double* psi)
         if (a <= kFarFromPole) {
             c[j] = std::cos(a);
             s[j] = std::sin(a);
+        } else {
+            c[j] = s[j] = 0.0;  // not read: the guarded tangent answers there
         }
     }
-    for (int j = 0; j < count; ++j) {
-        if (!(std::fabs(chi[j]) <= kFarFromPole)) {
-            psi[j] = qo_tan_pid4_plus_phid2(0, 0, chi[j]);
-            continue;
-        }
-        const double t = c[j] / (s[j] + 1.0);
-        psi[j] = chi[j] > 0.0 ? 1.0 / t : t;
-    }
+    for (int j = 0; j < count; ++j) psi[j] = log_argument(chi[j], c[j], s[j]);
     for (int j = 0; j < count; ++j) psi[j] = std::log(psi[j]);  // (7-2)
 }
 
