@@ -358,31 +358,58 @@ static Footpoint gk_footpoint(const double* d, double y)
     return Footpoint{phi1, std::cos(phi1), std::tan(phi1), std::sin(phi1)};
 }
 
-// Start of the ellipsoidal inverse from its footpoint f: the footpoint-latitude series, to D^8.
-static void gk_inverse_start(const double* d, double x, const Footpoint& f, double start[2])
+}  // extern "C"
+
+namespace {
+
+// Start of the ellipsoidal inverse at easting x from its footpoint (latitude phi1 with its
+// cosine c, tangent t and sine sphi): the footpoint-latitude series, to D^8, into lam and phi.
+// T is double for one point or Pair for two.
+template <typename T>
+inline void inverse_start_terms(const double* d, T x, T phi1, T c, T t, T sphi, T& lam, T& phi)
 {
     const double e2 = d[4], a = d[3], k0 = d[5], eps = d[0];
-    const double phi1 = f.phi1, c = f.c, t = f.t, T = t * t, C = eps * c * c;
-    const double sphi = f.sphi;
-    const double W2 = 1.0 - e2 * sphi * sphi, W = std::sqrt(W2);
-    const double W4 = W2 * W2, W6 = W4 * W2, W8 = W6 * W2, W10 = W8 * W2;
-    const double D = x / (a * k0), D2 = D * D;
+    const T T2 = t * t, C = eps * c * c;
+    const T W2 = 1.0 - e2 * sphi * sphi, W = sqrt_of(W2);
+    const T W4 = W2 * W2, W6 = W4 * W2, W8 = W6 * W2, W10 = W8 * W2;
+    const T D = x / (a * k0), D2 = D * D;
     const double one_e2 = 1.0 - e2;
-    const double c2 = t * W4 / (2.0 * one_e2);
-    const double c4 = t * W6 / (24.0 * one_e2) * (5.0 + 3.0 * T + C * (1.0 - 4.0 * C - 9.0 * T));
-    const double c6 = t * W8 / (720.0 * one_e2) *
-                      (61.0 + 90.0 * T + 45.0 * T * T +
-                       C * (46.0 - 3.0 * C + 100.0 * C * C + 88.0 * C * C * C +
-                            T * (-252.0 - 66.0 * C + 84.0 * C * C - 192.0 * C * C * C + T * (-90.0 + 225.0 * C))));
-    const double c8 = t * W10 / (40320.0 * one_e2) * (1385.0 + 3633.0 * T + 4095.0 * T * T + 1575.0 * T * T * T);
-    const double d1 = W / c;
-    const double d3 = W2 * W / (6.0 * c) * (1.0 + 2.0 * T + C);
-    const double d5 = W4 * W / (120.0 * c) *
-                      (5.0 + 28.0 * T + 24.0 * T * T +
-                       C * (6.0 - 3.0 * C - 4.0 * C * C + T * (8.0 + 4.0 * C + 24.0 * C * C)));
-    const double d7 = W6 * W / (5040.0 * c) * (61.0 + 662.0 * T + 1320.0 * T * T + 720.0 * T * T * T);
-    start[1] = phi1 + D2 * (-c2 + D2 * (c4 + D2 * (-c6 + D2 * c8)));  // 8-17
-    start[0] = D * (d1 + D2 * (-d3 + D2 * (d5 - D2 * d7)));          // 8-18
+    const T c2 = t * W4 / (2.0 * one_e2);
+    const T c4 = t * W6 / (24.0 * one_e2) * (5.0 + 3.0 * T2 + C * (1.0 - 4.0 * C - 9.0 * T2));
+    const T c6 = t * W8 / (720.0 * one_e2) *
+                 (61.0 + 90.0 * T2 + 45.0 * T2 * T2 +
+                  C * (46.0 - 3.0 * C + 100.0 * C * C + 88.0 * C * C * C +
+                       T2 * (-252.0 - 66.0 * C + 84.0 * C * C - 192.0 * C * C * C + T2 * (-90.0 + 225.0 * C))));
+    const T c8 = t * W10 / (40320.0 * one_e2) * (1385.0 + 3633.0 * T2 + 4095.0 * T2 * T2 + 1575.0 * T2 * T2 * T2);
+    const T d1 = W / c;
+    const T d3 = W2 * W / (6.0 * c) * (1.0 + 2.0 * T2 + C);
+    const T d5 = W4 * W / (120.0 * c) *
+                 (5.0 + 28.0 * T2 + 24.0 * T2 * T2 +
+                  C * (6.0 - 3.0 * C - 4.0 * C * C + T2 * (8.0 + 4.0 * C + 24.0 * C * C)));
+    const T d7 = W6 * W / (5040.0 * c) * (61.0 + 662.0 * T2 + 1320.0 * T2 * T2 + 720.0 * T2 * T2 * T2);
+    phi = phi1 + D2 * (-c2 + D2 * (c4 + D2 * (-c6 + D2 * c8)));  // 8-17
+    lam = D * (d1 + D2 * (-d3 + D2 * (d5 - D2 * d7)));          // 8-18
+}
+
+}  // namespace
+
+extern "C" {
+
+// The starts of two points (f0 at easting x0, f1 at x1) in the two lanes of a register.
+static void gk_inverse_start_pair(const double* d, double x0, double x1, const Footpoint& f0, const Footpoint& f1,
+                                  double start0[2], double start1[2])
+{
+    Pair lam, phi;
+    inverse_start_terms<Pair>(d, Pair{x0, x1}, Pair{f0.phi1, f1.phi1}, Pair{f0.c, f1.c}, Pair{f0.t, f1.t},
+                              Pair{f0.sphi, f1.sphi}, lam, phi);
+    start0[0] = lam[0], start0[1] = phi[0];
+    start1[0] = lam[1], start1[1] = phi[1];
+}
+
+// The start of one point from its footpoint f.
+static void gk_inverse_start(const double* d, double x, const Footpoint& f, double start[2])
+{
+    inverse_start_terms<double>(d, x, f.phi1, f.c, f.t, f.sphi, start[0], start[1]);
 }
 
 static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm, int n, double* xy,
@@ -511,9 +538,12 @@ static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm
         const int count = std::min(kBlock, n - first);
         double* block = xy + 2 * first;
         for (int j = 0; j < count; ++j) foot[j] = gk_footpoint(d, block[2 * j + 1]);
-        for (int j = 0; j < count; ++j) gk_inverse_start(d, block[2 * j], foot[j], start[j]);
-        for (int j = 0; j < count; ++j) trig[j] = series_trig(start[j][1]);
-        for (int j = 0; j < count; ++j) {
+        int j = 0;
+        for (; j + 1 < count; j += 2)
+            gk_inverse_start_pair(d, block[2 * j], block[2 * j + 2], foot[j], foot[j + 1], start[j], start[j + 1]);
+        if (j < count) gk_inverse_start(d, block[2 * j], foot[j], start[j]);
+        for (j = 0; j < count; ++j) trig[j] = series_trig(start[j][1]);
+        for (j = 0; j < count; ++j) {
             double* p = block + 2 * j;
             const double target[2] = {p[0], p[1]};
             double result[2];

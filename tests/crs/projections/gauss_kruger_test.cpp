@@ -303,8 +303,9 @@ namespace {
 
 void inverse_array_equals_each_point_alone(const qo_spheroid_ae& sph);
 
-// The ellipsoidal inverse takes its starts in blocks of points; every point of arrays of any
-// length, across block boundaries, comes out as it does converted alone, to the bit: on the
+// The ellipsoidal inverse takes its starts in blocks of points, two at a time; every point of
+// arrays of any length, across block boundaries and in either lane of a pair, comes out as it
+// does converted alone (a lone start), to the bit: on the
 // meridian and far from it, on the equator and near the poles, at a northing beyond the pole,
 // and with NaN and infinite coordinates beside finite ones.
 TEST(GaussKruger, InverseOfAnArrayEqualsEachPointAlone)
