@@ -260,6 +260,26 @@ inline void series_pair(const double lam[2], const SeriesTrig t[2], const double
     xy1[1] = y[1];
 }
 
+// The forward series of two points minus their targets, keeping in sp0 and sp1 what the
+// Jacobian needs: series_from_trig<true> at both points, in the two lanes of a register.
+inline void series_pair_keep(const double lam[2], const SeriesTrig t[2], const double* d, bool series,
+                             const double* target0, const double* target1, double residual0[2],
+                             double residual1[2], SeriesPoint* sp0, SeriesPoint* sp1)
+{
+    const Pair mu = mu_pair(t, d, series);
+    const SeriesTerms<Pair> s = series_terms<Pair>(Pair{lam[0], lam[1]}, Pair{t[0].sphi, t[1].sphi},
+                                                   Pair{t[0].cphi, t[1].cphi}, Pair{t[0].r, t[1].r},
+                                                   Pair{t[0].s2, t[1].s2}, mu, d);
+    const Pair x = s.x - Pair{target0[0], target1[0]}, y = s.y - Pair{target0[1], target1[1]};
+    residual0[0] = x[0], residual0[1] = y[0];
+    residual1[0] = x[1], residual1[1] = y[1];
+    for (int k = 0; k < 2; ++k) {
+        *(k ? sp1 : sp0) = SeriesPoint{lam[k], t[k].sphi, t[k].cphi, s.N[k], t[k].r,  t[k].s2,
+                                       s.L[k], s.p3[k],   s.p5[k],   s.p7[k], s.p4[k], s.p6[k],
+                                       s.p8[k], s.C[k],   s.G[k],    s.Sy[k]};
+    }
+}
+
 // The ellipsoidal forward series at point = {lambda (from the central meridian), phi}, minus
 // target, keeping in *sp what the Jacobian needs when sp is given.
 template <bool kKeep>
@@ -456,7 +476,14 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
 // is halved (at most kHalvings times); when none does, or the step itself falls to 2^-50
 // relative, the point reached stands. Steps are limited to 2.1 degrees times the larger of |p|
 // and 2, as the line search of the shared refinement limits them.
-static void gk_refine(const double* d, const double target[2], const double start[2], const SeriesTrig& start_trig,
+// The series at a start minus the target (F) with what the Jacobian reuses there (at): where
+// the refinement begins.
+struct StartValue {
+    double F[2];
+    SeriesPoint at;
+};
+
+static void gk_refine(const double* d, const double target[2], const double start[2], const StartValue& first,
                       double result[2])
 {
     constexpr int kMaxPasses = 200;
@@ -467,12 +494,11 @@ static void gk_refine(const double* d, const double target[2], const double star
     const double scale = std::max(std::fabs(target[0]), std::fabs(target[1]));
     const double resolution = std::max(ulp_above(scale), 2.220446049250313e-16);
     double p[2] = {start[0], start[1]};
-    double F[2], j0[2], j1[2];
+    double F[2] = {first.F[0], first.F[1]}, j0[2], j1[2];
     double* jac[2] = {j0, j1};
-    SeriesPoint at;
+    SeriesPoint at = first.at;
     result[0] = start[0];
     result[1] = start[1];
-    series_from_trig<true>(p[0], start_trig, target, d, F, &at);
     if (std::isinf(F[0]) || std::isinf(F[1])) return;
     double size = std::max(std::fabs(F[0]), std::fabs(F[1]));
     const double max_step = kMaxStepBase * std::max(norm_or_below(p[0], p[1], 2.0), 2.0);
@@ -527,13 +553,16 @@ static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm
         return n;
     }
     // Blocks of points, as in the forward: the footpoints with their library calls first, then
-    // the starts, then the sines and cosines of the starts' latitudes, and only then each
-    // point's refinement, which begins with the series at its start. Each point's operations
-    // are those of its inverse alone.
+    // the starts (two points at a time in the lanes of a register), then the sines and cosines
+    // of the starts' latitudes, then the series at the starts (two at a time), and only then
+    // each point's refinement from there. Each point's operations are those of its inverse
+    // alone.
     constexpr int kBlock = 16;
     Footpoint foot[kBlock];
     double start[kBlock][2];
     SeriesTrig trig[kBlock];
+    StartValue value[kBlock];
+    const bool series = mu_by_series(d);
     for (int first = 0; first < n; first += kBlock) {
         const int count = std::min(kBlock, n - first);
         double* block = xy + 2 * first;
@@ -543,11 +572,17 @@ static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm
             gk_inverse_start_pair(d, block[2 * j], block[2 * j + 2], foot[j], foot[j + 1], start[j], start[j + 1]);
         if (j < count) gk_inverse_start(d, block[2 * j], foot[j], start[j]);
         for (j = 0; j < count; ++j) trig[j] = series_trig(start[j][1]);
+        for (j = 0; j + 1 < count; j += 2) {
+            const double lam[2] = {start[j][0], start[j + 1][0]};
+            series_pair_keep(lam, trig + j, d, series, block + 2 * j, block + 2 * j + 2, value[j].F,
+                             value[j + 1].F, &value[j].at, &value[j + 1].at);
+        }
+        if (j < count) series_from_trig<true>(start[j][0], trig[j], block + 2 * j, d, value[j].F, &value[j].at);
         for (j = 0; j < count; ++j) {
             double* p = block + 2 * j;
             const double target[2] = {p[0], p[1]};
             double result[2];
-            gk_refine(d, target, start[j], trig[j], result);
+            gk_refine(d, target, start[j], value[j], result);
             p[0] = qo_prj::reduce_half_turn(result[0] + parm[2]);
             p[1] = result[1];
         }
