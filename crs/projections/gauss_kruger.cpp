@@ -46,13 +46,6 @@ constexpr double kUnitGuard = 0.9999999999999964;  // 1 - 2^-48
 constexpr double kMuZero = 1.1102230246251565e-16;  // 2^-53
 constexpr double kFarFromPole = 1.5;  // latitudes below it are never within tolerance of a pole
 
-double horner(const double* c, int degree, double r)
-{
-    double v = c[degree];
-    for (int i = degree - 1; i >= 0; --i) v = v * r + c[i];
-    return v;
-}
-
 // Latitude moved just off a pole, so that tangents and the series stay finite.
 double off_pole(double phi)
 {
@@ -135,9 +128,11 @@ static int qo_prj_gauss_kruger_constants(qo_constants* c, const qo_spheroid_ae* 
 namespace {
 
 // The forward series at one point with the values its Jacobian reuses.
-struct SeriesPoint {
-    double lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy;
+template <typename T>
+struct SeriesAt {
+    T lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy;
 };
+using SeriesPoint = SeriesAt<double>;
 
 // The sines and cosines of a latitude and of its double, which the radius (qo_n), the
 // rectifying latitude and the coefficients share; phi is the latitude moved off a pole.
@@ -289,35 +284,57 @@ void series_value(const double point[2], const double target[2], const double* d
     series_from_trig<kKeep>(point[0], series_trig(point[1]), target, d, residual, sp);
 }
 
-// The exact Jacobian of the series at the point series_value evaluated: row 0 (dx/dlambda,
-// dx/dphi), row 1 (dy/dlambda, dy/dphi).
-void series_jacobian(const SeriesPoint& sp, const double* d, double** jac)
+// The exact Jacobian of the series at the point series_value evaluated: j[0], j[1] row 0
+// (dx/dlambda, dx/dphi), j[2], j[3] row 1 (dy/dlambda, dy/dphi). T is double for one point or
+// Pair for two.
+template <typename T>
+inline void jacobian_of(const SeriesAt<T>& sp, const double* d, T j[4])
 {
     const double eps = d[0], a = d[3], e2 = d[4], k0 = d[5];
-    const double lam = sp.lam, sphi = sp.sphi, cphi = sp.cphi, N = sp.N, r = sp.r, s2 = sp.s2, L = sp.L;
-    const double p3 = sp.p3, p5 = sp.p5, p7 = sp.p7, p4 = sp.p4, p6 = sp.p6, p8 = sp.p8, C = sp.C, G = sp.G;
-    const double Sy = sp.Sy;
-    const double W2 = 1.0 - e2 * sphi * sphi;
-    const double M = a * (1.0 - e2) / (W2 * std::sqrt(W2));
-    const double dN = N * e2 * sphi * cphi / W2;
-    const double dr = -2.0 * s2;
-    const double Sx = ((p7 / 5040.0 * L + p5 / 1920.0) * L + p3 / 24.0) * L + 1.0;
-    const double Sx_L = (3.0 * p7 / 5040.0 * L + 2.0 * p5 / 1920.0) * L + p3 / 24.0;
-    const double p3r = (4.0 + 2.0 * eps) + 2.0 * eps * r;
-    const double p5r = horner(d + kD5, 4, r);
-    const double p7r = -59.0 + r * (120.0 + r * 270.0);
-    const double Sx_r = ((p7r / 5040.0 * L + p5r / 1920.0) * L + p3r / 24.0) * L;
-    jac[0][0] = C * (Sx + 2.0 * L * Sx_L);
-    jac[0][1] = lam * (-k0 * M * sphi * Sx + C * Sx_r * dr);
+    const T lam = sp.lam, sphi = sp.sphi, cphi = sp.cphi, N = sp.N, r = sp.r, s2 = sp.s2, L = sp.L;
+    const T p3 = sp.p3, p5 = sp.p5, p7 = sp.p7, p4 = sp.p4, p6 = sp.p6, p8 = sp.p8, C = sp.C, G = sp.G;
+    const T Sy = sp.Sy;
+    const T W2 = 1.0 - e2 * sphi * sphi;
+    const T M = a * (1.0 - e2) / (W2 * sqrt_of(W2));
+    const T dN = N * e2 * sphi * cphi / W2;
+    const T dr = -2.0 * s2;
+    const T Sx = ((p7 / 5040.0 * L + p5 / 1920.0) * L + p3 / 24.0) * L + 1.0;
+    const T Sx_L = (3.0 * p7 / 5040.0 * L + 2.0 * p5 / 1920.0) * L + p3 / 24.0;
+    const T p3r = (4.0 + 2.0 * eps) + 2.0 * eps * r;
+    const T p5r = horner_of(d + kD5, 4, r);
+    const T p7r = -59.0 + r * (120.0 + r * 270.0);
+    const T Sx_r = ((p7r / 5040.0 * L + p5r / 1920.0) * L + p3r / 24.0) * L;
+    j[0] = C * (Sx + 2.0 * L * Sx_L);
+    j[1] = lam * (-k0 * M * sphi * Sx + C * Sx_r * dr);
 
-    const double Sy_L = (3.0 * p8 / 80640.0 * L + 2.0 * p6 / 23040.0) * L + p4 / 192.0;
-    const double p4r = horner(d + kD4, 2, r);
-    const double p6r = horner(d + kD6, 5, r);
-    const double p8r = 63.0 + r * (1680.0 + r * 1890.0);
-    const double Sy_r = ((p8r / 80640.0 * L + p6r / 23040.0) * L + p4r / 192.0) * L;
-    const double G_phi = k0 * (dN * s2 + 2.0 * N * r);
-    jac[1][0] = G * 2.0 * lam * (Sy + L * Sy_L);
-    jac[1][1] = k0 * M + L * (G_phi * Sy + G * Sy_r * dr);
+    const T Sy_L = (3.0 * p8 / 80640.0 * L + 2.0 * p6 / 23040.0) * L + p4 / 192.0;
+    const T p4r = horner_of(d + kD4, 2, r);
+    const T p6r = horner_of(d + kD6, 5, r);
+    const T p8r = 63.0 + r * (1680.0 + r * 1890.0);
+    const T Sy_r = ((p8r / 80640.0 * L + p6r / 23040.0) * L + p4r / 192.0) * L;
+    const T G_phi = k0 * (dN * s2 + 2.0 * N * r);
+    j[2] = G * 2.0 * lam * (Sy + L * Sy_L);
+    j[3] = k0 * M + L * (G_phi * Sy + G * Sy_r * dr);
+}
+
+void series_jacobian(const SeriesPoint& sp, const double* d, double** jac)
+{
+    double j[4];
+    jacobian_of<double>(sp, d, j);
+    jac[0][0] = j[0], jac[0][1] = j[1], jac[1][0] = j[2], jac[1][1] = j[3];
+}
+
+// The Jacobians of two points, in the two lanes of a register, into j0 and j1 (laid out as
+// jacobian_of lays them).
+void jacobian_pair(const SeriesPoint& a, const SeriesPoint& b, const double* d, double j0[4], double j1[4])
+{
+    const SeriesAt<Pair> sp{Pair{a.lam, b.lam}, Pair{a.sphi, b.sphi}, Pair{a.cphi, b.cphi}, Pair{a.N, b.N},
+                            Pair{a.r, b.r},     Pair{a.s2, b.s2},     Pair{a.L, b.L},       Pair{a.p3, b.p3},
+                            Pair{a.p5, b.p5},   Pair{a.p7, b.p7},     Pair{a.p4, b.p4},     Pair{a.p6, b.p6},
+                            Pair{a.p8, b.p8},   Pair{a.C, b.C},       Pair{a.G, b.G},       Pair{a.Sy, b.Sy}};
+    Pair j[4];
+    jacobian_of<Pair>(sp, d, j);
+    for (int k = 0; k < 4; ++k) j0[k] = j[k][0], j1[k] = j[k][1];
 }
 
 }  // namespace
@@ -476,11 +493,12 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
 // is halved (at most kHalvings times); when none does, or the step itself falls to 2^-50
 // relative, the point reached stands. Steps are limited to 2.1 degrees times the larger of |p|
 // and 2, as the line search of the shared refinement limits them.
-// The series at a start minus the target (F) with what the Jacobian reuses there (at): where
-// the refinement begins.
+// The series at a start minus the target (F), what the Jacobian reuses there (at) and the
+// Jacobian itself: where the refinement begins.
 struct StartValue {
     double F[2];
     SeriesPoint at;
+    double jac[4];  // the Jacobian at the start, as jacobian_of lays it out
 };
 
 static void gk_refine(const double* d, const double target[2], const double start[2], const StartValue& first,
@@ -504,7 +522,11 @@ static void gk_refine(const double* d, const double target[2], const double star
     const double max_step = kMaxStepBase * std::max(norm_or_below(p[0], p[1], 2.0), 2.0);
     const double half_step = 0.5 * max_step;
     for (int pass = 0; pass < kMaxPasses && !(size <= resolution); ++pass) {
-        series_jacobian(at, d, jac);
+        if (pass == 0) {
+            j0[0] = first.jac[0], j0[1] = first.jac[1], j1[0] = first.jac[2], j1[1] = first.jac[3];
+        } else {
+            series_jacobian(at, d, jac);
+        }
         // J s = -F by Cramer's rule.
         const double det = j0[0] * j1[1] - j0[1] * j1[0];
         double s[2] = {(-F[0] * j1[1] + F[1] * j0[1]) / det, (-F[1] * j0[0] + F[0] * j1[0]) / det};
@@ -554,9 +576,9 @@ static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm
     }
     // Blocks of points, as in the forward: the footpoints with their library calls first, then
     // the starts (two points at a time in the lanes of a register), then the sines and cosines
-    // of the starts' latitudes, then the series at the starts (two at a time), and only then
-    // each point's refinement from there. Each point's operations are those of its inverse
-    // alone.
+    // of the starts' latitudes, then the series at the starts and its Jacobians there (two at
+    // a time), and only then each point's refinement from there. Each point's operations are
+    // those of its inverse alone; a Jacobian taken at a start that needs no step goes unused.
     constexpr int kBlock = 16;
     Footpoint foot[kBlock];
     double start[kBlock][2];
@@ -578,6 +600,8 @@ static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm
                              value[j + 1].F, &value[j].at, &value[j + 1].at);
         }
         if (j < count) series_from_trig<true>(start[j][0], trig[j], block + 2 * j, d, value[j].F, &value[j].at);
+        for (j = 0; j + 1 < count; j += 2) jacobian_pair(value[j].at, value[j + 1].at, d, value[j].jac, value[j + 1].jac);
+        if (j < count) jacobian_of<double>(value[j].at, d, value[j].jac);
         for (j = 0; j < count; ++j) {
             double* p = block + 2 * j;
             const double target[2] = {p[0], p[1]};

@@ -303,8 +303,8 @@ namespace {
 
 void inverse_array_equals_each_point_alone(const qo_spheroid_ae& sph);
 
-// The ellipsoidal inverse takes its starts and the series at them in blocks of points, two at
-// a time; every point of arrays of any length, across block boundaries and in either lane of a
+// The ellipsoidal inverse takes its starts, the series at them and its Jacobians there in
+// blocks of points, two at a time; every point of arrays of any length, across block boundaries and in either lane of a
 // pair, comes out as it does converted alone, to the bit: on the meridian and far from it, on
 // the equator and near the poles, at a northing beyond the pole, and with NaN and infinite
 // coordinates beside finite ones.
