@@ -176,8 +176,9 @@ struct SeriesTerms {
     T N, L, p3, p5, p7, p4, p6, p8, C, G, Sy, x, y;
 };
 
+// Always inlined: its callers take the terms apart, and a call would pass them through memory.
 template <typename T>
-inline SeriesTerms<T> series_terms(T lam, T sphi, T cphi, T r, T s2, T mu, const double* d)
+[[gnu::always_inline]] inline SeriesTerms<T> series_terms(T lam, T sphi, T cphi, T r, T s2, T mu, const double* d)
 {
     const double eps = d[0], mu0 = d[1], R = d[2], a = d[3], e2 = d[4], k0 = d[5];
     SeriesTerms<T> t;
