@@ -46,13 +46,6 @@ constexpr double kUnitGuard = 0.9999999999999964;  // 1 - 2^-48
 constexpr double kMuZero = 1.1102230246251565e-16;  // 2^-53
 constexpr double kFarFromPole = 1.5;  // latitudes below it are never within tolerance of a pole
 
-double horner(const double* c, int degree, double r)
-{
-    double v = c[degree];
-    for (int i = degree - 1; i >= 0; --i) v = v * r + c[i];
-    return v;
-}
-
 // Latitude moved just off a pole, so that tangents and the series stay finite.
 double off_pole(double phi)
 {
@@ -135,9 +128,11 @@ static int qo_prj_gauss_kruger_constants(qo_constants* c, const qo_spheroid_ae* 
 namespace {
 
 // The forward series at one point with the values its Jacobian reuses.
-struct SeriesPoint {
-    double lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy;
+template <typename T>
+struct SeriesAt {
+    T lam, sphi, cphi, N, r, s2, L, p3, p5, p7, p4, p6, p8, C, G, Sy;
 };
+using SeriesPoint = SeriesAt<double>;
 
 // The sines and cosines of a latitude and of its double, which the radius (qo_n), the
 // rectifying latitude and the coefficients share; phi is the latitude moved off a pole.
@@ -181,8 +176,9 @@ struct SeriesTerms {
     T N, L, p3, p5, p7, p4, p6, p8, C, G, Sy, x, y;
 };
 
+// Always inlined: its callers take the terms apart, and a call would pass them through memory.
 template <typename T>
-inline SeriesTerms<T> series_terms(T lam, T sphi, T cphi, T r, T s2, T mu, const double* d)
+[[gnu::always_inline]] inline SeriesTerms<T> series_terms(T lam, T sphi, T cphi, T r, T s2, T mu, const double* d)
 {
     const double eps = d[0], mu0 = d[1], R = d[2], a = d[3], e2 = d[4], k0 = d[5];
     SeriesTerms<T> t;
@@ -260,6 +256,26 @@ inline void series_pair(const double lam[2], const SeriesTrig t[2], const double
     xy1[1] = y[1];
 }
 
+// The forward series of two points minus their targets, keeping in sp0 and sp1 what the
+// Jacobian needs: series_from_trig<true> at both points, in the two lanes of a register.
+inline void series_pair_keep(const double lam[2], const SeriesTrig t[2], const double* d, bool series,
+                             const double* target0, const double* target1, double residual0[2],
+                             double residual1[2], SeriesPoint* sp0, SeriesPoint* sp1)
+{
+    const Pair mu = mu_pair(t, d, series);
+    const SeriesTerms<Pair> s = series_terms<Pair>(Pair{lam[0], lam[1]}, Pair{t[0].sphi, t[1].sphi},
+                                                   Pair{t[0].cphi, t[1].cphi}, Pair{t[0].r, t[1].r},
+                                                   Pair{t[0].s2, t[1].s2}, mu, d);
+    const Pair x = s.x - Pair{target0[0], target1[0]}, y = s.y - Pair{target0[1], target1[1]};
+    residual0[0] = x[0], residual0[1] = y[0];
+    residual1[0] = x[1], residual1[1] = y[1];
+    for (int k = 0; k < 2; ++k) {
+        *(k ? sp1 : sp0) = SeriesPoint{lam[k], t[k].sphi, t[k].cphi, s.N[k], t[k].r,  t[k].s2,
+                                       s.L[k], s.p3[k],   s.p5[k],   s.p7[k], s.p4[k], s.p6[k],
+                                       s.p8[k], s.C[k],   s.G[k],    s.Sy[k]};
+    }
+}
+
 // The ellipsoidal forward series at point = {lambda (from the central meridian), phi}, minus
 // target, keeping in *sp what the Jacobian needs when sp is given.
 template <bool kKeep>
@@ -269,35 +285,57 @@ void series_value(const double point[2], const double target[2], const double* d
     series_from_trig<kKeep>(point[0], series_trig(point[1]), target, d, residual, sp);
 }
 
-// The exact Jacobian of the series at the point series_value evaluated: row 0 (dx/dlambda,
-// dx/dphi), row 1 (dy/dlambda, dy/dphi).
-void series_jacobian(const SeriesPoint& sp, const double* d, double** jac)
+// The exact Jacobian of the series at the point series_value evaluated: j[0], j[1] row 0
+// (dx/dlambda, dx/dphi), j[2], j[3] row 1 (dy/dlambda, dy/dphi). T is double for one point or
+// Pair for two.
+template <typename T>
+inline void jacobian_of(const SeriesAt<T>& sp, const double* d, T j[4])
 {
     const double eps = d[0], a = d[3], e2 = d[4], k0 = d[5];
-    const double lam = sp.lam, sphi = sp.sphi, cphi = sp.cphi, N = sp.N, r = sp.r, s2 = sp.s2, L = sp.L;
-    const double p3 = sp.p3, p5 = sp.p5, p7 = sp.p7, p4 = sp.p4, p6 = sp.p6, p8 = sp.p8, C = sp.C, G = sp.G;
-    const double Sy = sp.Sy;
-    const double W2 = 1.0 - e2 * sphi * sphi;
-    const double M = a * (1.0 - e2) / (W2 * std::sqrt(W2));
-    const double dN = N * e2 * sphi * cphi / W2;
-    const double dr = -2.0 * s2;
-    const double Sx = ((p7 / 5040.0 * L + p5 / 1920.0) * L + p3 / 24.0) * L + 1.0;
-    const double Sx_L = (3.0 * p7 / 5040.0 * L + 2.0 * p5 / 1920.0) * L + p3 / 24.0;
-    const double p3r = (4.0 + 2.0 * eps) + 2.0 * eps * r;
-    const double p5r = horner(d + kD5, 4, r);
-    const double p7r = -59.0 + r * (120.0 + r * 270.0);
-    const double Sx_r = ((p7r / 5040.0 * L + p5r / 1920.0) * L + p3r / 24.0) * L;
-    jac[0][0] = C * (Sx + 2.0 * L * Sx_L);
-    jac[0][1] = lam * (-k0 * M * sphi * Sx + C * Sx_r * dr);
+    const T lam = sp.lam, sphi = sp.sphi, cphi = sp.cphi, N = sp.N, r = sp.r, s2 = sp.s2, L = sp.L;
+    const T p3 = sp.p3, p5 = sp.p5, p7 = sp.p7, p4 = sp.p4, p6 = sp.p6, p8 = sp.p8, C = sp.C, G = sp.G;
+    const T Sy = sp.Sy;
+    const T W2 = 1.0 - e2 * sphi * sphi;
+    const T M = a * (1.0 - e2) / (W2 * sqrt_of(W2));
+    const T dN = N * e2 * sphi * cphi / W2;
+    const T dr = -2.0 * s2;
+    const T Sx = ((p7 / 5040.0 * L + p5 / 1920.0) * L + p3 / 24.0) * L + 1.0;
+    const T Sx_L = (3.0 * p7 / 5040.0 * L + 2.0 * p5 / 1920.0) * L + p3 / 24.0;
+    const T p3r = (4.0 + 2.0 * eps) + 2.0 * eps * r;
+    const T p5r = horner_of(d + kD5, 4, r);
+    const T p7r = -59.0 + r * (120.0 + r * 270.0);
+    const T Sx_r = ((p7r / 5040.0 * L + p5r / 1920.0) * L + p3r / 24.0) * L;
+    j[0] = C * (Sx + 2.0 * L * Sx_L);
+    j[1] = lam * (-k0 * M * sphi * Sx + C * Sx_r * dr);
 
-    const double Sy_L = (3.0 * p8 / 80640.0 * L + 2.0 * p6 / 23040.0) * L + p4 / 192.0;
-    const double p4r = horner(d + kD4, 2, r);
-    const double p6r = horner(d + kD6, 5, r);
-    const double p8r = 63.0 + r * (1680.0 + r * 1890.0);
-    const double Sy_r = ((p8r / 80640.0 * L + p6r / 23040.0) * L + p4r / 192.0) * L;
-    const double G_phi = k0 * (dN * s2 + 2.0 * N * r);
-    jac[1][0] = G * 2.0 * lam * (Sy + L * Sy_L);
-    jac[1][1] = k0 * M + L * (G_phi * Sy + G * Sy_r * dr);
+    const T Sy_L = (3.0 * p8 / 80640.0 * L + 2.0 * p6 / 23040.0) * L + p4 / 192.0;
+    const T p4r = horner_of(d + kD4, 2, r);
+    const T p6r = horner_of(d + kD6, 5, r);
+    const T p8r = 63.0 + r * (1680.0 + r * 1890.0);
+    const T Sy_r = ((p8r / 80640.0 * L + p6r / 23040.0) * L + p4r / 192.0) * L;
+    const T G_phi = k0 * (dN * s2 + 2.0 * N * r);
+    j[2] = G * 2.0 * lam * (Sy + L * Sy_L);
+    j[3] = k0 * M + L * (G_phi * Sy + G * Sy_r * dr);
+}
+
+void series_jacobian(const SeriesPoint& sp, const double* d, double** jac)
+{
+    double j[4];
+    jacobian_of<double>(sp, d, j);
+    jac[0][0] = j[0], jac[0][1] = j[1], jac[1][0] = j[2], jac[1][1] = j[3];
+}
+
+// The Jacobians of two points, in the two lanes of a register, into j0 and j1 (laid out as
+// jacobian_of lays them).
+void jacobian_pair(const SeriesPoint& a, const SeriesPoint& b, const double* d, double j0[4], double j1[4])
+{
+    const SeriesAt<Pair> sp{Pair{a.lam, b.lam}, Pair{a.sphi, b.sphi}, Pair{a.cphi, b.cphi}, Pair{a.N, b.N},
+                            Pair{a.r, b.r},     Pair{a.s2, b.s2},     Pair{a.L, b.L},       Pair{a.p3, b.p3},
+                            Pair{a.p5, b.p5},   Pair{a.p7, b.p7},     Pair{a.p4, b.p4},     Pair{a.p6, b.p6},
+                            Pair{a.p8, b.p8},   Pair{a.C, b.C},       Pair{a.G, b.G},       Pair{a.Sy, b.Sy}};
+    Pair j[4];
+    jacobian_of<Pair>(sp, d, j);
+    for (int k = 0; k < 4; ++k) j0[k] = j[k][0], j1[k] = j[k][1];
 }
 
 }  // namespace
@@ -344,33 +382,72 @@ static void gk_inverse_sphere(const double* parm, int n, double* xy, const doubl
     }
 }
 
-// Start of the ellipsoidal inverse: the footpoint-latitude series, to D^8.
-static void gk_inverse_start(const double* d, double x, double y, double start[2])
+// The footpoint latitude of the ellipsoidal inverse with its cosine, tangent and sine: the
+// library calls of the start, taken apart from its arithmetic.
+struct Footpoint {
+    double phi1, c, t, sphi;
+};
+
+static Footpoint gk_footpoint(const double* d, double y)
 {
-    const double e2 = d[4], a = d[3], k0 = d[5], eps = d[0];
+    const double e2 = d[4], k0 = d[5];
     const double mu = y / (k0 * d[2]) + d[1];
     const double phi1 = (mu == 0.0 || std::fabs(mu) <= kMuZero) ? 0.0 : qo_mu_to_phi_wconst(d + kMuBlock, e2, mu);
-    const double c = std::cos(phi1), t = std::tan(phi1), T = t * t, C = eps * c * c;
-    const double sphi = std::sin(phi1);
-    const double W2 = 1.0 - e2 * sphi * sphi, W = std::sqrt(W2);
-    const double W4 = W2 * W2, W6 = W4 * W2, W8 = W6 * W2, W10 = W8 * W2;
-    const double D = x / (a * k0), D2 = D * D;
+    return Footpoint{phi1, std::cos(phi1), std::tan(phi1), std::sin(phi1)};
+}
+
+}  // extern "C"
+
+namespace {
+
+// Start of the ellipsoidal inverse at easting x from its footpoint (latitude phi1 with its
+// cosine c, tangent t and sine sphi): the footpoint-latitude series, to D^8, into lam and phi.
+// T is double for one point or Pair for two.
+template <typename T>
+inline void inverse_start_terms(const double* d, T x, T phi1, T c, T t, T sphi, T& lam, T& phi)
+{
+    const double e2 = d[4], a = d[3], k0 = d[5], eps = d[0];
+    const T T2 = t * t, C = eps * c * c;
+    const T W2 = 1.0 - e2 * sphi * sphi, W = sqrt_of(W2);
+    const T W4 = W2 * W2, W6 = W4 * W2, W8 = W6 * W2, W10 = W8 * W2;
+    const T D = x / (a * k0), D2 = D * D;
     const double one_e2 = 1.0 - e2;
-    const double c2 = t * W4 / (2.0 * one_e2);
-    const double c4 = t * W6 / (24.0 * one_e2) * (5.0 + 3.0 * T + C * (1.0 - 4.0 * C - 9.0 * T));
-    const double c6 = t * W8 / (720.0 * one_e2) *
-                      (61.0 + 90.0 * T + 45.0 * T * T +
-                       C * (46.0 - 3.0 * C + 100.0 * C * C + 88.0 * C * C * C +
-                            T * (-252.0 - 66.0 * C + 84.0 * C * C - 192.0 * C * C * C + T * (-90.0 + 225.0 * C))));
-    const double c8 = t * W10 / (40320.0 * one_e2) * (1385.0 + 3633.0 * T + 4095.0 * T * T + 1575.0 * T * T * T);
-    const double d1 = W / c;
-    const double d3 = W2 * W / (6.0 * c) * (1.0 + 2.0 * T + C);
-    const double d5 = W4 * W / (120.0 * c) *
-                      (5.0 + 28.0 * T + 24.0 * T * T +
-                       C * (6.0 - 3.0 * C - 4.0 * C * C + T * (8.0 + 4.0 * C + 24.0 * C * C)));
-    const double d7 = W6 * W / (5040.0 * c) * (61.0 + 662.0 * T + 1320.0 * T * T + 720.0 * T * T * T);
-    start[1] = phi1 + D2 * (-c2 + D2 * (c4 + D2 * (-c6 + D2 * c8)));  // 8-17
-    start[0] = D * (d1 + D2 * (-d3 + D2 * (d5 - D2 * d7)));          // 8-18
+    const T c2 = t * W4 / (2.0 * one_e2);
+    const T c4 = t * W6 / (24.0 * one_e2) * (5.0 + 3.0 * T2 + C * (1.0 - 4.0 * C - 9.0 * T2));
+    const T c6 = t * W8 / (720.0 * one_e2) *
+                 (61.0 + 90.0 * T2 + 45.0 * T2 * T2 +
+                  C * (46.0 - 3.0 * C + 100.0 * C * C + 88.0 * C * C * C +
+                       T2 * (-252.0 - 66.0 * C + 84.0 * C * C - 192.0 * C * C * C + T2 * (-90.0 + 225.0 * C))));
+    const T c8 = t * W10 / (40320.0 * one_e2) * (1385.0 + 3633.0 * T2 + 4095.0 * T2 * T2 + 1575.0 * T2 * T2 * T2);
+    const T d1 = W / c;
+    const T d3 = W2 * W / (6.0 * c) * (1.0 + 2.0 * T2 + C);
+    const T d5 = W4 * W / (120.0 * c) *
+                 (5.0 + 28.0 * T2 + 24.0 * T2 * T2 +
+                  C * (6.0 - 3.0 * C - 4.0 * C * C + T2 * (8.0 + 4.0 * C + 24.0 * C * C)));
+    const T d7 = W6 * W / (5040.0 * c) * (61.0 + 662.0 * T2 + 1320.0 * T2 * T2 + 720.0 * T2 * T2 * T2);
+    phi = phi1 + D2 * (-c2 + D2 * (c4 + D2 * (-c6 + D2 * c8)));  // 8-17
+    lam = D * (d1 + D2 * (-d3 + D2 * (d5 - D2 * d7)));          // 8-18
+}
+
+}  // namespace
+
+extern "C" {
+
+// The starts of two points (f0 at easting x0, f1 at x1) in the two lanes of a register.
+static void gk_inverse_start_pair(const double* d, double x0, double x1, const Footpoint& f0, const Footpoint& f1,
+                                  double start0[2], double start1[2])
+{
+    Pair lam, phi;
+    inverse_start_terms<Pair>(d, Pair{x0, x1}, Pair{f0.phi1, f1.phi1}, Pair{f0.c, f1.c}, Pair{f0.t, f1.t},
+                              Pair{f0.sphi, f1.sphi}, lam, phi);
+    start0[0] = lam[0], start0[1] = phi[0];
+    start1[0] = lam[1], start1[1] = phi[1];
+}
+
+// The start of one point from its footpoint f.
+static void gk_inverse_start(const double* d, double x, const Footpoint& f, double start[2])
+{
+    inverse_start_terms<double>(d, x, f.phi1, f.c, f.t, f.sphi, start[0], start[1]);
 }
 
 static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm, int n, double* xy,
@@ -417,7 +494,16 @@ static int qo_prj_gauss_kruger_fwd(const qo_spheroid_ae* sph, const double* parm
 // is halved (at most kHalvings times); when none does, or the step itself falls to 2^-50
 // relative, the point reached stands. Steps are limited to 2.1 degrees times the larger of |p|
 // and 2, as the line search of the shared refinement limits them.
-static void gk_refine(const double* d, const double target[2], const double start[2], double result[2])
+// The series at a start minus the target (F), what the Jacobian reuses there (at) and the
+// Jacobian itself: where the refinement begins.
+struct StartValue {
+    double F[2];
+    SeriesPoint at;
+    double jac[4];  // the Jacobian at the start, as jacobian_of lays it out
+};
+
+static void gk_refine(const double* d, const double target[2], const double start[2], const StartValue& first,
+                      double result[2])
 {
     constexpr int kMaxPasses = 200;
     constexpr int kHalvings = 30;
@@ -427,18 +513,21 @@ static void gk_refine(const double* d, const double target[2], const double star
     const double scale = std::max(std::fabs(target[0]), std::fabs(target[1]));
     const double resolution = std::max(ulp_above(scale), 2.220446049250313e-16);
     double p[2] = {start[0], start[1]};
-    double F[2], j0[2], j1[2];
+    double F[2] = {first.F[0], first.F[1]}, j0[2], j1[2];
     double* jac[2] = {j0, j1};
-    SeriesPoint at;
+    SeriesPoint at = first.at;
     result[0] = start[0];
     result[1] = start[1];
-    series_value<true>(p, target, d, F, &at);
     if (std::isinf(F[0]) || std::isinf(F[1])) return;
     double size = std::max(std::fabs(F[0]), std::fabs(F[1]));
     const double max_step = kMaxStepBase * std::max(norm_or_below(p[0], p[1], 2.0), 2.0);
     const double half_step = 0.5 * max_step;
     for (int pass = 0; pass < kMaxPasses && !(size <= resolution); ++pass) {
-        series_jacobian(at, d, jac);
+        if (pass == 0) {
+            j0[0] = first.jac[0], j0[1] = first.jac[1], j1[0] = first.jac[2], j1[1] = first.jac[3];
+        } else {
+            series_jacobian(at, d, jac);
+        }
         // J s = -F by Cramer's rule.
         const double det = j0[0] * j1[1] - j0[1] * j1[0];
         double s[2] = {(-F[0] * j1[1] + F[1] * j0[1]) / det, (-F[1] * j0[0] + F[0] * j1[0]) / det};
@@ -486,14 +575,42 @@ static int qo_prj_gauss_kruger_inv(const qo_spheroid_ae* sph, const double* parm
         gk_inverse_sphere(parm, n, xy, d);
         return n;
     }
-    for (int i = 0; i < n; ++i) {
-        double* p = xy + 2 * i;
-        const double target[2] = {p[0], p[1]};
-        double start[2], result[2];
-        gk_inverse_start(d, p[0], p[1], start);
-        gk_refine(d, target, start, result);
-        p[0] = qo_prj::reduce_half_turn(result[0] + parm[2]);
-        p[1] = result[1];
+    // Blocks of points, as in the forward: the footpoints with their library calls first, then
+    // the starts (two points at a time in the lanes of a register), then the sines and cosines
+    // of the starts' latitudes, then the series at the starts and its Jacobians there (two at
+    // a time), and only then each point's refinement from there. Each point's operations are
+    // those of its inverse alone; a Jacobian taken at a start that needs no step goes unused.
+    constexpr int kBlock = 16;
+    Footpoint foot[kBlock];
+    double start[kBlock][2];
+    SeriesTrig trig[kBlock];
+    StartValue value[kBlock];
+    const bool series = mu_by_series(d);
+    for (int first = 0; first < n; first += kBlock) {
+        const int count = std::min(kBlock, n - first);
+        double* block = xy + 2 * first;
+        for (int j = 0; j < count; ++j) foot[j] = gk_footpoint(d, block[2 * j + 1]);
+        int j = 0;
+        for (; j + 1 < count; j += 2)
+            gk_inverse_start_pair(d, block[2 * j], block[2 * j + 2], foot[j], foot[j + 1], start[j], start[j + 1]);
+        if (j < count) gk_inverse_start(d, block[2 * j], foot[j], start[j]);
+        for (j = 0; j < count; ++j) trig[j] = series_trig(start[j][1]);
+        for (j = 0; j + 1 < count; j += 2) {
+            const double lam[2] = {start[j][0], start[j + 1][0]};
+            series_pair_keep(lam, trig + j, d, series, block + 2 * j, block + 2 * j + 2, value[j].F,
+                             value[j + 1].F, &value[j].at, &value[j + 1].at);
+        }
+        if (j < count) series_from_trig<true>(start[j][0], trig[j], block + 2 * j, d, value[j].F, &value[j].at);
+        for (j = 0; j + 1 < count; j += 2) jacobian_pair(value[j].at, value[j + 1].at, d, value[j].jac, value[j + 1].jac);
+        if (j < count) jacobian_of<double>(value[j].at, d, value[j].jac);
+        for (j = 0; j < count; ++j) {
+            double* p = block + 2 * j;
+            const double target[2] = {p[0], p[1]};
+            double result[2];
+            gk_refine(d, target, start[j], value[j], result);
+            p[0] = qo_prj::reduce_half_turn(result[0] + parm[2]);
+            p[1] = result[1];
+        }
     }
     return n;
 }

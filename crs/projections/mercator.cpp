@@ -30,6 +30,15 @@ constexpr int kBlock = 2;  // index of the conformal-latitude block on an ellips
 // reduces to the plain cosine and sine of |chi| (no angle reduction, no pole replacement).
 constexpr double kFarFromPole = 1.5;
 
+// The argument of the logarithm of the isometric latitude at chi (see isometric), given
+// cos |chi| and sin |chi| where |chi| lies within kFarFromPole.
+inline double log_argument(double chi, double cos_a, double sin_a)
+{
+    if (!(std::fabs(chi) <= kFarFromPole)) return qo_tan_pid4_plus_phid2(0, 0, chi);
+    const double t = cos_a / (sin_a + 1.0);
+    return chi > 0.0 ? 1.0 / t : t;
+}
+
 // Isometric latitude of a (conformal) latitude; finite at the poles (flags 0). Away from the
 // poles the tangent is taken here as the guarded routine takes it there, operation for
 // operation, without its per-point calls and tests.
@@ -37,8 +46,29 @@ double isometric(double chi)
 {
     const double a = std::fabs(chi);
     if (!(a <= kFarFromPole)) return std::log(qo_tan_pid4_plus_phid2(0, 0, chi));  // (7-2)
-    const double t = std::cos(a) / (std::sin(a) + 1.0);
-    return std::log(chi > 0.0 ? 1.0 / t : t);  // (7-2)
+    return std::log(log_argument(chi, std::cos(a), std::sin(a)));                  // (7-2)
+}
+
+constexpr int kIsoBlock = 16;
+
+// The isometric latitudes of count (at most kIsoBlock) latitudes, each computed with the
+// operations of isometric() at that latitude alone, in three passes: the cosines and sines
+// of every latitude first, then the arguments of the logarithms, then the logarithms. The
+// library calls of neighbouring points no longer wait behind each other's arithmetic.
+void isometric_block(int count, const double* chi, double* psi)
+{
+    double c[kIsoBlock], s[kIsoBlock];
+    for (int j = 0; j < count; ++j) {
+        const double a = std::fabs(chi[j]);
+        if (a <= kFarFromPole) {
+            c[j] = std::cos(a);
+            s[j] = std::sin(a);
+        } else {
+            c[j] = s[j] = 0.0;  // not read: the guarded tangent answers there
+        }
+    }
+    for (int j = 0; j < count; ++j) psi[j] = log_argument(chi[j], c[j], s[j]);
+    for (int j = 0; j < count; ++j) psi[j] = std::log(psi[j]);  // (7-2)
 }
 
 int qo_prj_mercator_constants(qo_constants* c, const qo_spheroid_ae* sph, const double* parm)
@@ -66,12 +96,19 @@ int qo_prj_mercator_fwd(const qo_spheroid_ae* sph, const double* parm, int n, do
     const double c = k.dvals()[0], psi0 = k.dvals()[1];
     const bool sphere = qo_prj::is_sphere(e2);
     const double* block = k.dvals() + kBlock;
-    for (int i = 0; i < n; ++i) {
-        double* p = xy + 2 * i;
-        const double dlam = qo_prj::reduce_half_turn(p[0] - lam0);
-        const double chi = sphere ? p[1] : qo_phi_to_chi_wconst(block, e2, p[1]);  // (3-1)
-        p[0] = c * dlam;                           // (7-1)
-        p[1] = c * (isometric(chi) - psi0);        // (7-2), (7-7)
+    // Blocks of points: conformal latitudes, then their isometric latitudes (see
+    // isometric_block), then the plane coordinates.
+    double chi[kIsoBlock], psi[kIsoBlock];
+    for (int start = 0; start < n; start += kIsoBlock) {
+        const int count = n - start < kIsoBlock ? n - start : kIsoBlock;
+        double* p = xy + 2 * start;
+        for (int j = 0; j < count; ++j)
+            chi[j] = sphere ? p[2 * j + 1] : qo_phi_to_chi_wconst(block, e2, p[2 * j + 1]);  // (3-1)
+        isometric_block(count, chi, psi);
+        for (int j = 0; j < count; ++j) {
+            p[2 * j] = c * qo_prj::reduce_half_turn(p[2 * j] - lam0);  // (7-1)
+            p[2 * j + 1] = c * (psi[j] - psi0);                        // (7-2), (7-7)
+        }
     }
     return n;
 }

@@ -198,13 +198,31 @@ SgStatus simple_points_to_system(const SgCoordRef* cr, int32_t count, const SgSi
     return SG_SUCCESS;
 }
 
-// x and y of points in stored order to plane, without truncation.
+// Two doubles operated on lane by lane, each operation that of double on each lane: x in
+// lane 0, y in lane 1.
+using Pair = double __attribute__((vector_size(16)));
+
+// x and y of points in stored order to plane, without truncation. Where both values of a
+// point take the exact form of exact_to_plane, their sums and quotients are taken in the two
+// lanes of a register (one division for the point); otherwise each value goes through
+// exact_to_plane itself.
 void xy_to_plane(const Axis& ax, const Axis& ay, int32_t count, const SgSimpleIntPoint* in, SgSimplePoint* out)
 {
+    static_assert(sizeof(SgSimplePoint) == sizeof(Pair));
     const Axis x = ax, y = ay;
+    const Pair origin_units{x.origin_units, y.origin_units}, decode_units{x.decode_units, y.decode_units};
     for (int32_t i = 0; i < count; ++i) {
-        out[i].x = exact_to_plane(static_cast<double>(in[i].x), x);
-        out[i].y = exact_to_plane(static_cast<double>(in[i].y), y);
+        const double vx = static_cast<double>(in[i].x), vy = static_cast<double>(in[i].y);
+        const Pair s = Pair{vx, vy} + origin_units;
+        if (std::fabs(s[0]) < kTwo53 && std::fabs(vx) <= x.exact_limit && std::fabs(s[1]) < kTwo53 &&
+            std::fabs(vy) <= y.exact_limit) {
+            const Pair q = s / decode_units;
+            out[i].x = q[0];
+            out[i].y = q[1];
+            continue;
+        }
+        out[i].x = exact_to_plane(vx, x);
+        out[i].y = exact_to_plane(vy, y);
     }
 }
 

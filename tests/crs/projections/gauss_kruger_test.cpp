@@ -298,3 +298,57 @@ void forward_array_equals_series(const qo_spheroid_ae& sph)
 }
 
 }  // namespace
+
+namespace {
+
+void inverse_array_equals_each_point_alone(const qo_spheroid_ae& sph);
+
+// The ellipsoidal inverse takes its starts, the series at them and its Jacobians there in
+// blocks of points, two at a time; every point of arrays of any length, across block boundaries and in either lane of a
+// pair, comes out as it does converted alone, to the bit: on the meridian and far from it, on
+// the equator and near the poles, at a northing beyond the pole, and with NaN and infinite
+// coordinates beside finite ones.
+TEST(GaussKruger, InverseOfAnArrayEqualsEachPointAlone)
+{
+    for (const double e2 : {kWgs84E2, 0.0075}) {
+        SCOPED_TRACE(e2);
+        inverse_array_equals_each_point_alone({6378137.0, e2});
+    }
+}
+
+void inverse_array_equals_each_point_alone(const qo_spheroid_ae& sph)
+{
+    const Parms p(9, 0.9996, 0);
+    const double nan = std::nan(""), inf = INFINITY;
+    // Geographic points taken forward first, and plane points given as they are.
+    const double geographic[][2] = {{9, 0},    {9, 45},  {7.2, 40.1}, {10.9, -33.3}, {40, 89.99}, {-60, -89.5},
+                                    {60, 30},  {15, 86}, {8.5, -1e-9}, {9.000001, 52}, {-80, 60}, {30, 0}};
+    const double plane[][2] = {{0, 0},         {0, 1.2e7},      {-1.5e6, 9.9e6}, {nan, 4.4e6},
+                               {5e5, nan},      {inf, 1e6},      {1e5, -inf},     {0, -0.0},
+                               {2.5e6, -6e6},   {-1e-300, 1e-300}};
+    std::vector<double> table;
+    for (const auto& g : geographic) {
+        double xy[2] = {g[0] * kDeg, g[1] * kDeg};
+        ASSERT_EQ(qo_prj_gauss_kruger_vector.forward(&sph, p.v, 1, xy, nullptr, nullptr), 1);
+        table.insert(table.end(), {xy[0], xy[1]});
+    }
+    for (const auto& q : plane) table.insert(table.end(), {q[0], q[1]});
+    const int rows = static_cast<int>(table.size() / 2);
+    for (int n : {1, 2, 15, 16, 17, 31, 32, 33, 50}) {
+        std::vector<double> xy(2 * static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            xy[2 * i] = table[2 * ((i * 7) % rows)];
+            xy[2 * i + 1] = table[2 * ((i * 7) % rows) + 1];
+        }
+        const std::vector<double> given = xy;
+        ASSERT_EQ(qo_prj_gauss_kruger_vector.inverse(&sph, p.v, n, xy.data(), nullptr, nullptr), n);
+        for (int i = 0; i < n; ++i) {
+            double alone[2] = {given[2 * i], given[2 * i + 1]};
+            ASSERT_EQ(qo_prj_gauss_kruger_vector.inverse(&sph, p.v, 1, alone, nullptr, nullptr), 1);
+            EXPECT_EQ(bits(xy[2 * i]), bits(alone[0])) << n << " " << i;
+            EXPECT_EQ(bits(xy[2 * i + 1]), bits(alone[1])) << n << " " << i;
+        }
+    }
+}
+
+}  // namespace

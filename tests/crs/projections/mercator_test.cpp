@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,49 @@ TEST(Mercator, NorthingsEqualTheGuardedTangentsToTheBit)
     // A sweep of latitudes, where a tangent taken in another order of operations parts from
     // the guarded one in the last bit now and then.
     for (int i = -4000; i <= 4000; ++i) check(0.25, i * 0.0004);
+}
+
+uint64_t bits(double v)
+{
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// The forward converts an array in blocks of points; every point of arrays of any length,
+// across block boundaries, comes out as it does converted alone, to the bit: on a sphere and
+// an ellipsoid, with an origin away from the equator, at and beyond the poles, at the switch
+// to the guarded tangent, past a half turn of longitude, and with NaN and infinite values
+// beside finite ones.
+TEST(Mercator, ForwardOfAnArrayEqualsEachPointAlone)
+{
+    const double nan = std::nan(""), inf = INFINITY;
+    const double table[][2] = {{7, 40},   {9, 90},   {9, -90},     {40, 89.99},   {-60, -89.5}, {189, -10},
+                               {-171, 10}, {0, 0},    {0, -0.0},   {15, 1.5 / kDeg}, {15, -1.5 / kDeg},
+                               {3, 86},   {nan, 30}, {8, nan},     {8, inf},      {-8, -inf},   {400, 95},
+                               {7.2, 1e-300}, {1, 1.5000000000000002 / kDeg}, {2, -120}};
+    constexpr int kTable = sizeof table / sizeof table[0];
+    const Parm parms[] = {Parm().set(5, 1.0), Parm().set(5, 0.9996).deg(6, 10).deg(2, 20).deg(3, 30)};
+    for (const qo_spheroid_ae sph : {qo_spheroid_ae{6378137.0, 0.0}, kWgs84}) {
+        for (const Parm& parm : parms) {
+            for (int n : {1, 2, 15, 16, 17, 31, 32, 33, 50}) {
+                SCOPED_TRACE(testing::Message() << sph.e2 << " " << parm.v[5] << " " << n);
+                std::vector<double> xy(2 * static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i) {
+                    xy[2 * i] = table[(i * 7) % kTable][0] * kDeg;
+                    xy[2 * i + 1] = table[(i * 7) % kTable][1] * kDeg;
+                }
+                const std::vector<double> given = xy;
+                ASSERT_EQ(qo_prj_mercator_vector.forward(&sph, parm.v, n, xy.data(), nullptr, nullptr), n);
+                for (int i = 0; i < n; ++i) {
+                    double alone[2] = {given[2 * i], given[2 * i + 1]};
+                    ASSERT_EQ(qo_prj_mercator_vector.forward(&sph, parm.v, 1, alone, nullptr, nullptr), 1);
+                    EXPECT_EQ(bits(xy[2 * i]), bits(alone[0])) << i;
+                    EXPECT_EQ(bits(xy[2 * i + 1]), bits(alone[1])) << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(MillerCylindrical, PolesAndEccentricityIgnored)

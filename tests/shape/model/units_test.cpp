@@ -289,7 +289,8 @@ TEST(Envelopes, InsideOutGivesTheEmptyEnvelopeBothWays)
 }
 
 // The stored-order x and y loops of the plain-array forms answer what the per-value rule does:
-// to plane they equal the reversed form read backwards and the point-record form; to system
+// to plane they equal the reversed form read backwards and the point-record form, also where
+// only one value of a point lies beyond the exact decoding; to system
 // they equal the point-record form value for value, with the same status and the same points
 // written up to a failure, whichever coordinate of which point fails.
 struct UnitsFrame {
@@ -308,7 +309,8 @@ TEST(XYLoops, ToPlaneEqualsTheReversedAndPointRecordForms)
     const int64_t big = int64_t{1} << 52;
     const SgSimpleIntPoint in[] = {{0, 0},       {1, 2},       {400000000000, 400000000000},
                                    {big, big - 1}, {-3, 7},    {123456789012345, 98765},
-                                   {SG_EMPTY_INT_ENVELOPE_MIN, 5}};
+                                   {SG_EMPTY_INT_ENVELOPE_MIN, 5}, {5, SG_EMPTY_INT_ENVELOPE_MIN},
+                                   {big, 9}, {11, big}};
     constexpr int32_t n = sizeof in / sizeof in[0];
     for (const UnitsFrame& f : kFrames) {
         auto cr = make_coordref();
