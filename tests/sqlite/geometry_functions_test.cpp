@@ -14,6 +14,7 @@
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
+#include "sqlite/geometry_args.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
@@ -775,6 +776,50 @@ TEST(NativeBlobTables, EntriesAreTheVarintsOfEnvelopeAndParts)
         free(buffer);
         JXS_comp_feature_free(&f);
     }
+}
+
+// Readying a row's shape empties it under the given reference: a shape without arrays gets a
+// point array alone, and arrays a shape already has (points, z, measures, of any capacity)
+// stay as they are, contents too, for the reader to reuse.
+TEST(RowShape, InitKeepsArraysItHasAndMakesThePointArray)
+{
+    struct Case {
+        const char* name;
+        int32_t capacity;  // 0: no arrays yet
+        int z, m;
+    };
+    const Case cases[] = {{"fresh", 0, 0, 0}, {"points", 3, 0, 0}, {"points and z", 80, 1, 0},
+                          {"points, z and measures", 51, 1, 1}, {"points and measures", 1, 0, 1}};
+    SgCoordRef* cr = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&cr), 0);
+    for (const Case& c : cases) {
+        SgShape s{};
+        if (c.capacity > 0) {
+            ASSERT_EQ(SgsShapeAllocate(&s, c.capacity, c.z, c.m), 0) << c.name;
+            s.points[0] = SgSimpleIntPoint{7, 9};
+            s.numpts = 1;
+            s.entity = 1;
+        }
+        const SgShape before = s;
+        ASSERT_EQ(S_ShapeInit(cr, &s), 0) << c.name;
+        EXPECT_EQ(s.coordref, cr) << c.name;
+        EXPECT_EQ(s.numpts, 0) << c.name;
+        EXPECT_EQ(s.entity, 0) << c.name;
+        EXPECT_TRUE(SgsShapeIsActive(&s)) << c.name;
+        ASSERT_NE(s.points, nullptr) << c.name;
+        if (c.capacity > 0) {
+            EXPECT_EQ(s.points, before.points) << c.name;
+            EXPECT_EQ(s.capacity, before.capacity) << c.name;
+            EXPECT_EQ(s.points[0].x, 7) << c.name;
+        } else {
+            EXPECT_EQ(s.capacity, SG_SHAPE_CAPACITY_STEP) << c.name;
+        }
+        EXPECT_EQ(s.zvalues, before.zvalues) << c.name;
+        EXPECT_EQ(s.mvalues, before.mvalues) << c.name;
+        s.coordref = nullptr;
+        SgsShapeFree(&s);
+    }
+    SgCoordRefFree(cr);
 }
 
 // GeoPackages written by ogr2ogr: our blobs carry the same WKB and srs_id, and we read theirs.
