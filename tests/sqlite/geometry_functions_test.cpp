@@ -14,7 +14,6 @@
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
-#include "sqlite/geometry_args.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
@@ -777,6 +776,10 @@ TEST(NativeBlobTables, EntriesAreTheVarintsOfEnvelopeAndParts)
         JXS_comp_feature_free(&f);
     }
 }
+
+// The row-shape helper of the SQL layer; its header brings the extension's call table, which
+// this program, linked with SQLite itself, does not use.
+extern "C" int S_ShapeInit(SgCoordRef* coordref, SgShape* shape);
 
 // Readying a row's shape empties it under the given reference: a shape without arrays gets a
 // point array alone, and arrays a shape already has (points, z, measures, of any capacity)
