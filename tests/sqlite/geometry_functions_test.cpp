@@ -773,7 +773,9 @@ TEST(NativeBlobTables, EntriesAreTheVarintsOfEnvelopeAndParts)
         EXPECT_EQ(Bytes(buffer + 10, buffer + 10 + want.size()), want) << c.name;
         EXPECT_EQ(Bytes(buffer + 10 + want.size(), buffer + length), Bytes(f.buffer, f.buffer + body)) << c.name;
         free(buffer);
+        SgCoordRef* cr = s.coordref;
         JXS_comp_feature_free(&f);
+        SgCoordRefFree(cr);
     }
 }
 
