@@ -266,6 +266,9 @@ extern "C" int S_ShapeInit(SgCoordRef* coordref, SgShape* shape)
     shape->entity = 0;
     shape->numpts = 0;
     SgsShapeSetActive(shape);
+    // A shape that has its point array keeps its arrays as they are: allocating none is then
+    // nothing to do.
+    if (shape->points) return SG_SUCCESS;
     return SgsShapeAllocate(shape, 0, 0, 0);
 }
 

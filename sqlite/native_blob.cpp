@@ -7,6 +7,7 @@
 #include <string.h>
 #include <algorithm>
 #include <vector>
+#include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
@@ -21,6 +22,16 @@ constexpr int kNoMemory = -12;
 constexpr int kInvalidShape = -27;
 constexpr int kNoCoordRef = -141;
 constexpr int kLocalEntries = 100;
+
+// Table entries coded on the stack before the blob is sized: the envelope and a short part table.
+constexpr int64_t kCodedEntries = 8;
+
+// One table entry's varint at p, which has ten bytes of room and eight more past them.
+unsigned char* S_put_entry(int64_t v, unsigned char* p)
+{
+    if (unsigned char* next = jxs::encode_i64_word(v, p)) return next;
+    return JXS_encode_varINT64(v, p);
+}
 
 bool S_is_multipart_table(int entity) { return entity == 258 || entity == 260 || entity == 264; }
 
@@ -239,10 +250,21 @@ extern "C" int db_compressed_feature_to_blob(comp_feature* f, int sql_type, DbGr
         }
         if (st) return st;
     }
-    // Entries actually used: envelope, separator count and the part sizes stored.
+    // Entries actually used: envelope, separator count and the part sizes stored. A few of
+    // them are coded once here, their byte count taken from the coding; more are sized first and
+    // coded into the blob.
     int64_t used = count_slot;
     if (multipart) used += 1 + table[count_slot];
-    *length += JXS_size_varINT64_array(table, static_cast<int32_t>(used));
+    unsigned char coded[kCodedEntries * 10 + 8];
+    int64_t coded_bytes = -1;
+    if (used <= kCodedEntries) {
+        unsigned char* c = coded;
+        for (int64_t i = 0; i < used; ++i) c = S_put_entry(table[i], c);
+        coded_bytes = c - coded;
+        *length += coded_bytes;
+    } else {
+        *length += JXS_size_varINT64_array(table, static_cast<int32_t>(used));
+    }
 
     if (*length > *capacity) {
         if (*length > INT32_MAX) return kNoMemory;
@@ -255,7 +277,12 @@ extern "C" int db_compressed_feature_to_blob(comp_feature* f, int sql_type, DbGr
     unsigned char* out = *buffer;
     S_put_blob_header(out, s.coordref ? s.coordref->srid : 0, points, sql_type, s.entity);
     unsigned char* p = out + NATIVE_BLOB_HEADER;
-    for (int64_t i = 0; i < used; ++i) p = JXS_encode_varINT64(table[i], p);
+    if (coded_bytes >= 0) {
+        memcpy(p, coded, static_cast<size_t>(coded_bytes));
+        p += coded_bytes;
+    } else {
+        for (int64_t i = 0; i < used; ++i) p = JXS_encode_varINT64(table[i], p);
+    }
     if (bytes > 0) memcpy(p, f->buffer, static_cast<size_t>(bytes));
     return 0;
 }

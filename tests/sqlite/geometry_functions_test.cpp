@@ -5,11 +5,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 #include "shape/model/sg_coordref.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_shape.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
@@ -693,6 +697,134 @@ TEST(NativeBlobFolding, EntityByte)
     GeometryBlobHeader h;
     S_harray_to_header(big, &h);
     EXPECT_EQ(h.srid, 0);  // 16,777,216 keeps only its low 24 bits
+}
+
+// The envelope and part table written ahead of the byte string are the varints of the
+// envelope, the separator count and each part's point count (separator included), each as the
+// varint encoder writes it alone: tables short and long, entries of every coded length up to
+// ten bytes, with and without an envelope.
+TEST(NativeBlobTables, EntriesAreTheVarintsOfEnvelopeAndParts)
+{
+    auto varints = [](const std::vector<int64_t>& values) {
+        Bytes out;
+        for (int64_t v : values) {
+            unsigned char b[16];
+            out.insert(out.end(), b, JXS_encode_varINT64(v, b));
+        }
+        return out;
+    };
+    // Neighbouring coordinates differ by less than 2^63, so the differences stay in range.
+    const int64_t big = int64_t{1} << 56, huge = (int64_t{1} << 62) - 5;
+    struct Case {
+        const char* name;
+        std::vector<int> parts;  // points of each part, separators not counted
+        int64_t low, high;       // coordinates run between these
+    };
+    const Case cases[] = {
+        {"one short part", {5}, 3, 90},
+        {"single part, envelope", {12}, 0, (int64_t{1} << 27) + 1},
+        {"single part, ten-byte envelope", {11}, -huge, huge},
+        {"two parts", {6, 7}, 100, 1000},
+        {"three parts, 2^55 edges", {4, 4, 4}, (int64_t{1} << 55) - 1, int64_t{1} << 55},
+        {"four parts, table at the stack's limit", {3, 3, 3, 3}, 7, big},
+        {"five parts, table past it", {3, 3, 3, 3, 3}, 7, big},
+        {"many parts", std::vector<int>(40, 2), -big, big},
+    };
+    for (const Case& c : cases) {
+        comp_feature f{};
+        SgShape& s = f.feature_shape;
+        SgsShapeInit(nullptr, &s);
+        int32_t n = -1;
+        for (int k : c.parts) n += k + 1;
+        ASSERT_EQ(SgsShapeAllocate(&s, n, 0, 0), 0) << c.name;
+        std::vector<int64_t> sizes;
+        int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
+        int32_t i = 0;
+        for (size_t part = 0; part < c.parts.size(); ++part) {
+            if (part > 0) s.points[i++] = SgSimpleIntPoint{-1, 0};
+            for (int k = 0; k < c.parts[part]; ++k, ++i) {
+                const bool odd = (i * 7 + k) % 3 == 0;
+                const int64_t x = odd ? c.high - i : c.low + i, y = odd ? c.low + 2 * k : c.high - k;
+                s.points[i] = SgSimpleIntPoint{x, y};
+                minx = std::min(minx, x), maxx = std::max(maxx, x);
+                miny = std::min(miny, y), maxy = std::max(maxy, y);
+            }
+            if (part + 1 < c.parts.size()) sizes.push_back(c.parts[part] + 1);
+        }
+        s.numpts = n;
+        s.entity = c.parts.size() > 1 ? 260 : 4;
+        ASSERT_EQ(JXS_comp_feature_alloc(&f, n, 0, 0), 0) << c.name;
+        ASSERT_EQ(JXS_feature_compress(&f, 0), 0) << c.name;
+        std::vector<int64_t> entries;
+        if (n > 10) entries = {minx, miny, maxx, maxy};
+        if (c.parts.size() > 1) {
+            entries.push_back(static_cast<int64_t>(sizes.size()));
+            entries.insert(entries.end(), sizes.begin(), sizes.end());
+        }
+        const Bytes want = varints(entries);
+        unsigned char* buffer = nullptr;
+        int64_t capacity = 0, length = 0;
+        ASSERT_EQ(db_compressed_feature_to_blob(&f, 0, [](void* p, int size) { return realloc(p, static_cast<size_t>(size)); },
+                                                &buffer, &capacity, &length),
+                  0)
+            << c.name;
+        const int64_t body = JXS_get_compressed_buffer_size(&f);
+        ASSERT_EQ(length, 10 + static_cast<int64_t>(want.size()) + body) << c.name;
+        EXPECT_EQ(Bytes(buffer + 10, buffer + 10 + want.size()), want) << c.name;
+        EXPECT_EQ(Bytes(buffer + 10 + want.size(), buffer + length), Bytes(f.buffer, f.buffer + body)) << c.name;
+        free(buffer);
+        SgCoordRef* cr = s.coordref;
+        JXS_comp_feature_free(&f);
+        SgCoordRefFree(cr);
+    }
+}
+
+// The row-shape helper of the SQL layer; its header brings the extension's call table, which
+// this program, linked with SQLite itself, does not use.
+extern "C" int S_ShapeInit(SgCoordRef* coordref, SgShape* shape);
+
+// Readying a row's shape empties it under the given reference: a shape without arrays gets a
+// point array alone, and arrays a shape already has (points, z, measures, of any capacity)
+// stay as they are, contents too, for the reader to reuse.
+TEST(RowShape, InitKeepsArraysItHasAndMakesThePointArray)
+{
+    struct Case {
+        const char* name;
+        int32_t capacity;  // 0: no arrays yet
+        int z, m;
+    };
+    const Case cases[] = {{"fresh", 0, 0, 0}, {"points", 3, 0, 0}, {"points and z", 80, 1, 0},
+                          {"points, z and measures", 51, 1, 1}, {"points and measures", 1, 0, 1}};
+    SgCoordRef* cr = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&cr), 0);
+    for (const Case& c : cases) {
+        SgShape s{};
+        if (c.capacity > 0) {
+            ASSERT_EQ(SgsShapeAllocate(&s, c.capacity, c.z, c.m), 0) << c.name;
+            s.points[0] = SgSimpleIntPoint{7, 9};
+            s.numpts = 1;
+            s.entity = 1;
+        }
+        const SgShape before = s;
+        ASSERT_EQ(S_ShapeInit(cr, &s), 0) << c.name;
+        EXPECT_EQ(s.coordref, cr) << c.name;
+        EXPECT_EQ(s.numpts, 0) << c.name;
+        EXPECT_EQ(s.entity, 0) << c.name;
+        EXPECT_TRUE(SgsShapeIsActive(&s)) << c.name;
+        ASSERT_NE(s.points, nullptr) << c.name;
+        if (c.capacity > 0) {
+            EXPECT_EQ(s.points, before.points) << c.name;
+            EXPECT_EQ(s.capacity, before.capacity) << c.name;
+            EXPECT_EQ(s.points[0].x, 7) << c.name;
+        } else {
+            EXPECT_EQ(s.capacity, SG_SHAPE_CAPACITY_STEP) << c.name;
+        }
+        EXPECT_EQ(s.zvalues, before.zvalues) << c.name;
+        EXPECT_EQ(s.mvalues, before.mvalues) << c.name;
+        s.coordref = nullptr;
+        SgsShapeFree(&s);
+    }
+    SgCoordRefFree(cr);
 }
 
 // GeoPackages written by ogr2ogr: our blobs carry the same WKB and srs_id, and we read theirs.

@@ -259,6 +259,80 @@ TEST(CompFeature, BodyCodingsAtEveryLengthBoundary)
     expect_body_is_varints(pts, z, m);
 }
 
+// A point's x and y differences are coded together: every pairing of an x difference with a y
+// difference (each 0, ±1, ±(2^k - 1), ±2^k, ±(2^k + 1) for every k, the int64 extremes, or
+// random of random length), separators among them, with and without z and measures, comes out
+// as the varint encoder writes each value alone, and the arrays keep the differences. Positions
+// are summed modulo 2^64.
+TEST(CompFeature, PointDifferencesCodedTogetherAsEachAlone)
+{
+    std::vector<int64_t> edges = {0, 1, -1, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+    for (int k = 1; k <= 62; ++k) {
+        const int64_t e = int64_t{1} << k;
+        edges.insert(edges.end(), {e - 1, e, e + 1, 1 - e, -e, -e - 1});
+    }
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    auto next = [&seed] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed;
+    };
+    std::vector<std::pair<int64_t, int64_t>> steps;
+    for (int64_t a : edges)
+        for (int64_t b : edges) steps.push_back({a, b});
+    for (int i = 0; i < 4000; ++i) {
+        const auto x = static_cast<int64_t>(next() >> (next() % 64)), y = static_cast<int64_t>(next() >> (next() % 64));
+        steps.push_back({i % 2 ? -x : x, i % 3 ? y : -y});
+    }
+    auto wrap = [](int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); };
+    struct Case {
+        const char* name;
+        size_t count;
+        bool z, m;
+    };
+    const Case cases[] = {{"empty", 0, false, false},       {"one point", 1, false, false},
+                          {"all pairs", steps.size(), false, false}, {"with z", 700, true, false},
+                          {"with measures", 700, false, true}, {"with both", 700, true, true}};
+    for (const Case& c : cases) {
+        std::vector<SgSimpleIntPoint> pts;
+        std::vector<int64_t> z, m;
+        int64_t x = 0, y = 0;
+        for (size_t i = 0; i < c.count; ++i) {
+            // Every 97th point a part separator, as multipart shapes carry.
+            if (i % 97 == 50) {
+                x = -1, y = 0;
+            } else {
+                x = wrap(x, steps[i].first), y = wrap(y, steps[i].second);
+            }
+            pts.push_back({x, y});
+            z.push_back(wrap(static_cast<int64_t>(i), steps[steps.size() - 1 - i].first));
+            m.push_back(steps[i].second);
+        }
+        Feature a;
+        a.set_points(SG_ENTITY_LINE | SG_ENTITY_MULTIPART, pts, c.z ? z.data() : nullptr, c.m ? m.data() : nullptr);
+        const int32_t options = (c.z ? JXS_FEATURE_Z : 0) | (c.m ? JXS_FEATURE_M : 0);
+        const Bytes bytes = a.encode(options);
+        Bytes want;
+        auto add = [&want](int64_t v) {
+            const Bytes b = varint64(v);
+            want.insert(want.end(), b.begin(), b.end());
+        };
+        auto diff = [](int64_t v, int64_t before) { return static_cast<int64_t>(static_cast<uint64_t>(v) - static_cast<uint64_t>(before)); };
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const SgSimpleIntPoint d{diff(pts[i].x, i ? pts[i - 1].x : 0), diff(pts[i].y, i ? pts[i - 1].y : 0)};
+            add(d.x);
+            add(d.y);
+            EXPECT_EQ(d.x, a.shape().points[i].x) << c.name << " " << i;
+            EXPECT_EQ(d.y, a.shape().points[i].y) << c.name << " " << i;
+        }
+        for (const auto* values : {c.z ? &z : nullptr, c.m ? &m : nullptr}) {
+            if (!values) continue;
+            for (size_t i = 0; i < values->size(); ++i) add(diff((*values)[i], i ? (*values)[i - 1] : 0));
+        }
+        ASSERT_GE(bytes.size(), size_t{8}) << c.name;
+        EXPECT_EQ(want, Bytes(bytes.begin() + 8, bytes.end())) << c.name;
+    }
+}
+
 // The decoder reads points, z and measures a window at a time while enough bytes are left and
 // one coding at a time near the body's end or past a coding longer than its window. Whatever the mix, its
 // points are those of reading each coding alone and summing the differences, and a shape with
