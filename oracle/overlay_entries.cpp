@@ -80,24 +80,7 @@ void settle_extent(SgShape* s, const jxs::PointFacts* decoded)
     if (least == 0 || n < least) return;
     jxs::PointFacts walked;
     if (!decoded || !decoded->known) {
-        const SgSimpleIntPoint* p = s->points;
-        int64_t px = p[0].x, py = p[0].y;
-        SgIntEnvelope e{px, py, px, py};
-        bool repeated = false;
-        // A separator (x -1) shows as an x below the origin: no test of its own.
-        for (int32_t i = 1; i < n; ++i) {
-            const int64_t x = p[i].x, y = p[i].y;
-            repeated |= ((x ^ px) | (y ^ py)) == 0;
-            e.minx = std::min(e.minx, x);
-            e.maxx = std::max(e.maxx, x);
-            e.miny = std::min(e.miny, y);
-            e.maxy = std::max(e.maxy, y);
-            px = x;
-            py = y;
-        }
-        walked.extent = e;
-        walked.repeated = repeated;
-        walked.below_origin = e.minx < 0 || e.miny < 0;
+        walked = jxs::point_facts(s->points, n);
         decoded = &walked;
     }
     if (decoded->repeated || decoded->below_origin) return;

@@ -26,13 +26,6 @@ constexpr int kLocalEntries = 100;
 // Table entries coded on the stack before the blob is sized: the envelope and a short part table.
 constexpr int64_t kCodedEntries = 8;
 
-// One table entry's varint at p, which has ten bytes of room and eight more past them.
-unsigned char* S_put_entry(int64_t v, unsigned char* p)
-{
-    if (unsigned char* next = jxs::encode_i64_word(v, p)) return next;
-    return JXS_encode_varINT64(v, p);
-}
-
 bool S_is_multipart_table(int entity) { return entity == 258 || entity == 260 || entity == 264; }
 
 // Bounded reader of the coordinate stream of a non-parametric byte string.
@@ -259,7 +252,7 @@ extern "C" int db_compressed_feature_to_blob(comp_feature* f, int sql_type, DbGr
     int64_t coded_bytes = -1;
     if (used <= kCodedEntries) {
         unsigned char* c = coded;
-        for (int64_t i = 0; i < used; ++i) c = S_put_entry(table[i], c);
+        for (int64_t i = 0; i < used; ++i) c = jxs::encode_i64(table[i], c);
         coded_bytes = c - coded;
         *length += coded_bytes;
     } else {

@@ -3,7 +3,6 @@
  * Sizes are computed in 64 bits; a body that the 4-byte length field cannot hold is refused
  * with "too many points" and the shape is given back unchanged. */
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,22 +63,8 @@ inline unsigned char* put_value(int64_t v, unsigned char* p)
         return p + jxs::kCodedBytes[length];
     }
 #endif
-    if (unsigned char* next = jxs::encode_i64_word(v, p)) return next;
-    return JXS_encode_varINT64(v, p);
+    return jxs::encode_i64(v, p);
 }
-
-// The continuation bits and byte count of the coding of a magnitude below 2^32, by the index of
-// its highest bit set (jxs::kContinuationBits and jxs::kCodedBytes one place down).
-constexpr auto kShortContinuation = [] {
-    std::array<uint32_t, 32> t{};
-    for (int b = 0; b < 32; ++b) t[b] = static_cast<uint32_t>(jxs::kContinuationBits[b + 1]);
-    return t;
-}();
-constexpr auto kShortBytes = [] {
-    std::array<unsigned char, 32> t{};
-    for (int b = 0; b < 32; ++b) t[b] = jxs::kCodedBytes[b + 1];
-    return t;
-}();
 
 // Both coded differences of a point into room reserved at ten bytes a value: the bytes of
 // put_value(dx) then put_value(dy). When both magnitudes lie below 2^27, x's coding is spread in
@@ -94,15 +79,14 @@ inline unsigned char* put_pair(int64_t dx, int64_t dy, unsigned char* p)
         uint64_t w = (m & 0x0000003F0000003Full) | (m << 2 & 0x00007F0000007F00ull) |
                      (m << 3 & 0x007F0000007F0000ull) | (m << 4 & 0x7F0000007F000000ull);
         w |= (dx < 0 ? uint64_t{0x40} : 0) | (dy < 0 ? uint64_t{0x40} << 32 : 0);
-        // The index of the highest bit set, i.e. the bit length less one.
-        const int hx = __builtin_clz(static_cast<uint32_t>(mx) | 1) ^ 31;
-        const int hy = __builtin_clz(static_cast<uint32_t>(my) | 1) ^ 31;
-        w |= kShortContinuation[hx] | static_cast<uint64_t>(kShortContinuation[hy]) << 32;
+        const int lx = 32 - __builtin_clz(static_cast<uint32_t>(mx) | 1);
+        const int ly = 32 - __builtin_clz(static_cast<uint32_t>(my) | 1);
+        w |= jxs::kContinuationBits[lx] | jxs::kContinuationBits[ly] << 32;
         const auto wx = static_cast<uint32_t>(w), wy = static_cast<uint32_t>(w >> 32);
         std::memcpy(p, &wx, 4);
-        p += kShortBytes[hx];
+        p += jxs::kCodedBytes[lx];
         std::memcpy(p, &wy, 4);
-        return p + kShortBytes[hy];
+        return p + jxs::kCodedBytes[ly];
     }
 #endif
     return put_value(dy, put_value(dx, p));

@@ -674,6 +674,16 @@ int32_t content_bits(const comp_feature* f)
 
 }  // namespace
 
+jxs::PointFacts jxs::point_facts(const SgSimpleIntPoint* p, int32_t n)
+{
+    Notes notes;
+    for (int32_t i = 0; i < n; ++i)
+        notes.point(p[i].x, p[i].y, i != 0 && p[i].x == p[i - 1].x && p[i].y == p[i - 1].y);
+    PointFacts facts;
+    notes.store(facts);
+    return facts;
+}
+
 int jxs::uncompress_noting(comp_feature* f, PointFacts& facts)
 {
     facts = PointFacts{};

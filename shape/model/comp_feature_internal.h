@@ -104,6 +104,14 @@ inline unsigned char* encode_i64_word(int64_t v, unsigned char* p)
 #endif
 }
 
+/* The signed 64-bit varint coding of v at p, which has ten bytes of room and eight more past
+ * them: as one word where encode_i64_word can, else by the general encoder. */
+inline unsigned char* encode_i64(int64_t v, unsigned char* p)
+{
+    if (unsigned char* next = encode_i64_word(v, p)) return next;
+    return JXS_encode_varINT64(v, p);
+}
+
 /* Reads varints and raw bytes between pos and end; any read past end sets ok to false and
  * every later read then fails too. */
 struct BodyReader {
@@ -137,6 +145,9 @@ struct PointFacts {
     bool below_origin = false;
     bool known = false;
 };
+
+/* The facts of n decoded points (n at least 1) as the decoder notes them, known set. */
+PointFacts point_facts(const SgSimpleIntPoint* p, int32_t n);
 
 /* JXS_feature_uncompress2(0, f, nullptr), the same record and answer, that also fills facts. */
 int uncompress_noting(comp_feature* f, PointFacts& facts);
