@@ -105,14 +105,27 @@ void* sphere(const char* name, double r, qo_errext* err, bool marked)
     return s;
 }
 
-// The spheroid of a keyword-table ellipsoid, or the sphere an option makes of it.
+struct Shape;
+bool read_shape(const qo_token_list* list, double a, Shape* s, qo_errext* err);
+bool overrides(const qo_token_list* list, double* a, double* f, qo_errext* err);
+
+// The spheroid of a keyword-table ellipsoid, the ellipsoid the string's own axis or shape
+// keywords make of it (as PROJ reads "+ellps=GRS80 +rf=300"), or the sphere an option makes.
 void* spheroid_from_row(const qo_token_list* list, const pj_ellipse_row* row, qo_errext* err)
 {
-    const double f = negligible(row->rf) ? 0.0 : 1.0 / row->rf;
+    double a = row->a, f = negligible(row->rf) ? 0.0 : 1.0 / row->rf;
+    const double row_a = a, row_f = f;
+    if (!overrides(list, &a, &f, err))
+        return nullptr;
     const double es = f * (2.0 - f);
     double r = 0.0;
-    if (sphere_option(list, row->a, es, row->a * (1.0 - f), &r))
+    if (sphere_option(list, a, es, a * (1.0 - f), &r))
         return sphere("unnamed_spheroid", r, err, true);
+    if (a != row_a || f != row_f) {
+        qo_spheroid* s = qo_spheroid_new_errext("unnamed_spheroid", a, f, err);
+        mark(s);
+        return s;
+    }
     return qo_spheroid_new_errext(row->lib_name ? row->lib_name : row->name, row->a, f, err);
 }
 
@@ -167,6 +180,30 @@ bool read_shape(const qo_token_list* list, double a, Shape* s, qo_errext* err)
     s->es = s->f * (2.0 - s->f);
     if (!s->b_given)
         s->b = a * std::sqrt(1.0 - s->es);
+    return true;
+}
+
+const char* const kShapeKeys[] = {"b", "e", "es", "rf", "f"};
+
+// The axis and flattening of a named ellipsoid as the string's "a" and shape keywords change
+// them; false after a report.
+bool overrides(const qo_token_list* list, double* a, double* f, qo_errext* err)
+{
+    double v = 0.0;
+    if (qo_proj4_parm_lookup_double(list, "a", &v)) {
+        if (v <= 0.0 || zero(v))
+            return report_f(err, 711, v), false;
+        *a = v;
+    }
+    bool shaped = false;
+    for (const char* key : kShapeKeys)
+        shaped = shaped || qo_proj4_parm_lookup_double(list, key, nullptr);
+    if (!shaped)
+        return true;
+    Shape shape;
+    if (!read_shape(list, *a, &shape, err))
+        return false;
+    *f = shape.sphere ? 0.0 : shape.f;
     return true;
 }
 

@@ -90,6 +90,37 @@ const char* part(char* buf, F&& writer) {
 
 void delete_parameters(qo_parameter** parms);
 
+// Whether a projected string says what the library cannot: a key that changes PROJ's
+// projection and that no member honours, or a value PROJ refuses; true after a report (424
+// with the token).
+bool refused(const qo_token_list* list, const char* proj, qo_errext* err);
+
+// Keeps the first report of a reader that reads on after a failure: the parameters it stores
+// afterwards clear the record, which would leave a refused string without its reason.
+class FirstReport {
+public:
+    explicit FirstReport(qo_errext* err) : err_(err) {}
+    // The step's result; the record of the first failing step is kept.
+    bool note(bool ok)
+    {
+        if (!ok && err_ && !held_) {
+            saved_ = *err_;
+            held_ = true;
+        }
+        return ok;
+    }
+    void restore() const
+    {
+        if (err_ && held_)
+            *err_ = saved_;
+    }
+
+private:
+    qo_errext* err_;
+    qo_errext saved_{};
+    bool held_ = false;
+};
+
 }  // namespace proj4
 
 #endif

@@ -111,10 +111,15 @@ bool read_key(const qo_token_list* list, qo_parameter** parms, const Key& key, q
 
 qo_projection* read_member(qo_token_list* list, qo_parameter** parms, qo_errext* err, const Member& m)
 {
+    FirstReport first(err);
     bool ok = true;
     for (int i = 0; i < m.count; ++i)
-        ok = read_key(list, parms, m.keys[i], err) && ok;
-    return ok ? qo_projlist_projection_from_code(m.read_as, err) : nullptr;
+        ok = first.note(read_key(list, parms, m.keys[i], err)) && ok;
+    if (!ok) {
+        first.restore();
+        return nullptr;
+    }
+    return qo_projlist_projection_from_code(m.read_as, err);
 }
 
 int write_member(const qo_projcs* pcs, int flags, int size, char* buf, const Member& m)
@@ -227,6 +232,10 @@ void* qo_proj4_str_to_projcs(qo_token_list* list, int flag, qo_errext* err)
     qo_parameter* parms[QO_PARM_COUNT] = {};
     if (qo_proj4_parm_set(list, "x_0", nullptr, parms, kFalseEasting, QO_PROJ4_KIND_LENGTH, 0, err) != 0 ||
         qo_proj4_parm_set(list, "y_0", nullptr, parms, kFalseNorthing, QO_PROJ4_KIND_LENGTH, 0, err) != 0) {
+        delete_parameters(parms);
+        return nullptr;
+    }
+    if (refused(list, proj, err)) {
         delete_parameters(parms);
         return nullptr;
     }

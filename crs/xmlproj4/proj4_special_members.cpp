@@ -269,6 +269,14 @@ qo_projection* qo_proj4_prj_inp_utm(qo_token_list* list, qo_parameter** parms, q
         missing(err, kUtmName, "zone");
         return nullptr;
     }
+    // A zone is a whole number: "11ooops" or "11.5" names none.
+    const char* text = nullptr;
+    qo_proj4_parm_lookup_string(list, "zone", &text);
+    const char* digit = text + (*text == '-' || *text == '+');
+    if (!*digit || std::strspn(digit, "0123456789") != std::strlen(digit)) {
+        qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_STRING, 423, kUtmName, 's', text);
+        return nullptr;
+    }
     zone = zone < 1 ? 1 : (zone > 60 ? 60 : zone);
     const bool south = qo_proj4_parm_lookup_present(list, "south");
     qo_proj4_parm_set_value(parms, kFalseEasting, err, 500000.0);
@@ -311,12 +319,18 @@ int qo_proj4_prj_out_ups(const qo_projcs* pcs, int flags, int size, char* buf)
 
 qo_projection* qo_proj4_prj_inp_merc(qo_token_list* list, qo_parameter** parms, qo_errext* err)
 {
-    const bool lon = read_key(list, parms, kLon0, err);
-    const bool ts = read_key(list, parms, {"lat_ts", kStandardParallel1, Kind::Lat, true}, err);
-    const bool k = read_key(list, parms, kK0, err);
-    if (!lon || !ts || !k)
+    // PROJ takes the scale from "lat_ts" when the string has one, whatever "k_0" says.
+    const bool has_ts = qo_proj4_parm_lookup_present(list, "lat_ts") != 0;
+    FirstReport first(err);
+    const bool lon = first.note(read_key(list, parms, kLon0, err));
+    const bool ts = first.note(read_key(list, parms, {"lat_ts", kStandardParallel1, Kind::Lat, true}, err));
+    const bool k = has_ts || first.note(read_key(list, parms, kK0, err));
+    if (!lon || !ts || !k) {
+        first.restore();
         return nullptr;
-    const bool scaled = qo_proj4_parm_lookup_present(list, "k_0") || qo_proj4_parm_lookup_present(list, "k");
+    }
+    const bool scaled =
+        !has_ts && (qo_proj4_parm_lookup_present(list, "k_0") || qo_proj4_parm_lookup_present(list, "k"));
     return qo_projlist_projection_from_code(scaled ? 43069 : 43004, err);
 }
 
@@ -334,12 +348,17 @@ int qo_proj4_prj_out_merc(const qo_projcs* pcs, int flags, int size, char* buf)
 
 qo_projection* qo_proj4_prj_inp_lcc(qo_token_list* list, qo_parameter** parms, qo_errext* err)
 {
-    bool ok = read_key(list, parms, kLon0, err);
-    ok = read_key(list, parms, {"lat_0", kLatitudeOfOrigin, Kind::Lat, true}, err) && ok;
-    ok = read_key(list, parms, {"lat_1", kStandardParallel1, Kind::Lat, false}, err) && ok;
-    ok = read_key(list, parms, {"lat_2", kStandardParallel2, Kind::Lat, true}, err) && ok;
-    ok = read_key(list, parms, kK0, err) && ok;
-    return ok ? qo_projlist_projection_from_code(43020, err) : nullptr;
+    FirstReport first(err);
+    bool ok = first.note(read_key(list, parms, kLon0, err));
+    ok = first.note(read_key(list, parms, {"lat_0", kLatitudeOfOrigin, Kind::Lat, true}, err)) && ok;
+    ok = first.note(read_key(list, parms, {"lat_1", kStandardParallel1, Kind::Lat, false}, err)) && ok;
+    ok = first.note(read_key(list, parms, {"lat_2", kStandardParallel2, Kind::Lat, true}, err)) && ok;
+    ok = first.note(read_key(list, parms, kK0, err)) && ok;
+    if (!ok) {
+        first.restore();
+        return nullptr;
+    }
+    return qo_projlist_projection_from_code(43020, err);
 }
 
 int qo_proj4_prj_out_lcc(const qo_projcs* pcs, int flags, int size, char* buf)
@@ -373,7 +392,10 @@ qo_projection* qo_proj4_prj_inp_stere(qo_token_list* list, qo_parameter** parms,
     qo_proj4_parm_lookup_double(list, "k_0", &k);
     const bool ts = qo_proj4_parm_lookup_dms(list, "lat_ts", &lat_ts);
     const bool north = qo_proj4_eq(lat0, 90.0), south = qo_proj4_eq(lat0, -90.0);
-    if (qo_proj4_eq(k, 1.0) && ts && (north || south)) {
+    // At a pole PROJ takes the scale from a true-scale parallel other than the pole itself,
+    // whatever "k_0" says.
+    const bool ts_scale = ts && !qo_proj4_eq(std::fabs(lat_ts), 90.0);
+    if ((qo_proj4_eq(k, 1.0) || ts_scale) && ts && (north || south)) {
         qo_proj4_parm_set_value(parms, kCentralMeridian, err, lon0);
         qo_proj4_parm_set_value(parms, kStandardParallel1, err, lat_ts);
         return qo_projlist_projection_from_code(north ? 43050 : 43051, err);
@@ -412,8 +434,11 @@ qo_projection* qo_proj4_prj_inp_omerc(qo_token_list* list, qo_parameter** parms,
         missing(err, kOmercName, "lat_0");
         ok = false;
     }
-    const bool two_point = qo_proj4_parm_lookup_present(list, "lat_1") || qo_proj4_parm_lookup_present(list, "lat_2") ||
-                           qo_proj4_parm_lookup_present(list, "lon_1") || qo_proj4_parm_lookup_present(list, "lon_2");
+    // PROJ takes the azimuth form whenever the string has "alpha" or "gamma".
+    const bool azimuth = qo_proj4_parm_lookup_present(list, "alpha") || qo_proj4_parm_lookup_present(list, "gamma");
+    const bool two_point =
+        !azimuth && (qo_proj4_parm_lookup_present(list, "lat_1") || qo_proj4_parm_lookup_present(list, "lat_2") ||
+                     qo_proj4_parm_lookup_present(list, "lon_1") || qo_proj4_parm_lookup_present(list, "lon_2"));
     return two_point ? oblique_two_point(r, parms, ok, err) : oblique_azimuth(r, parms, ok, err);
 }
 

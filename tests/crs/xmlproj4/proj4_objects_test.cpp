@@ -384,11 +384,12 @@ TEST(Proj4Projected, ReadsMembersAndReportsWhatIsMissing)
     EXPECT_EQ(name_of(qo_projcs_unit(p)), "Meter");
     EXPECT_EQ(qo_object_status(r.obj.get()), QO_STATUS_STRING);
 
-    // Each missing keyword is reported; a stored one clears the record.
+    // A refused string keeps the report of its first missing keyword, though later keywords
+    // are stored.
     r = read("+proj=aea +lat_1=29.5 +lon_0=-96 +ellps=GRS80", 0x2);
     EXPECT_FALSE(r.obj);
     EXPECT_EQ(r.err.code, 704);
-    EXPECT_STREQ(r.err.message, "lat_2");
+    EXPECT_STREQ(r.err.message, "lat_0");
 
     r = read("+proj=tmerc +lat_0=0 +lon_0=9 +x_0=500000 +ellps=GRS80 +units=us-ft +title=Feet", 0x2);
     ASSERT_TRUE(r.obj);
@@ -402,8 +403,8 @@ TEST(Proj4Projected, ReadsMembersAndReportsWhatIsMissing)
     } errors[] = {
         {"+proj=foo +ellps=GRS80", 708},
         {"+ellps=GRS80", 701},
-        // The reader's 423 for lon_0 is cleared when lat_0 is stored: the failure has no report.
-        {"+proj=tmerc +lat_0=0 +lon_0=abc +ellps=GRS80", 0},
+        // The reader's 423 for lon_0 stays, though lat_0 is stored after it.
+        {"+proj=tmerc +lat_0=0 +lon_0=abc +ellps=GRS80", 423},
         {"+proj=tmerc +lat_0=0 +lon_0=9 +k=abc +ellps=GRS80", 423},
         {"+proj=tmerc +lat_0=0 +lon_0=9 +x_0=1km +ellps=GRS80", 423},
         {"+proj=longlat +ellps=GRS80", 708},

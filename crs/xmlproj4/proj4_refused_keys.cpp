@@ -1,0 +1,130 @@
+// What a projected PROJ.4 string may not say: keys that change what PROJ makes of the string
+// but that no projection of the library expresses (a bare flag such as "+hyperbolic", or a key
+// away from its neutral value), and values PROJ refuses (latitudes beyond the poles, scale
+// factors and heights not above 0, conics whose parallels cancel). Such a string is refused
+// with a report naming the token, never read as another system. The readers of the members
+// honour every other key PROJ gives a projection.
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <strings.h>
+
+#include "crs/core/qo_unicode.h"
+#include "crs/xmlproj4/proj4_internal.h"
+
+namespace proj4_refused {
+
+constexpr char kName[] = "qo_proj4_str_to_projcs";
+// A key refused whatever its value.
+constexpr double kAny = -1.0e300;
+
+struct Unsupported {
+    const char* proj;  // null: every projection
+    const char* key;
+    double neutral;    // the value that leaves the projection as the library has it, or kAny
+    bool angle;        // the value is an angle (degrees or PROJ.4 notation)
+};
+
+constexpr Unsupported kUnsupported[] = {
+    {nullptr, "over", kAny, false},      // longitudes taken past the antimeridian
+    {nullptr, "geoc", kAny, false},      // geocentric latitudes
+    {nullptr, "lon_wrap", kAny, false},  // inverse longitudes around another meridian
+    {"cass", "hyperbolic", kAny, false},
+    {"aeqd", "guam", kAny, false},
+    {"omerc", "no_rot", kAny, false},    // the oblique axes unrotated
+    {"hammer", "W", 0.5, false},
+    {"hammer", "M", 1.0, false},
+    {"ortho", "alpha", 0.0, true},
+    {"ortho", "k_0", 1.0, false},
+    {"ortho", "k", 1.0, false},
+    {"eqc", "lat_0", 0.0, true},
+};
+
+// Keys that hold a latitude: beyond a pole PROJ refuses them.
+constexpr const char* kLatitudes[] = {"lat_0", "lat_1", "lat_2", "lat_ts"};
+// Conics whose two standard parallels may not cancel.
+constexpr const char* kConics[] = {"aea", "eqdc", "lcc"};
+
+void refuse(qo_errext* err, const char* token)
+{
+    qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_STRING, 424, kName, 's', token);
+}
+
+bool is(const char* proj, const char* name) { return strcasecmp(proj, name) == 0; }
+
+// A number after the key's '=', when it is wholly a number.
+bool number(const qo_token_list* list, const char* key, double* v)
+{
+    return qo_proj4_parm_lookup_double(list, key, v) != 0;
+}
+
+bool unsupported_key(const qo_token_list* list, const char* proj, qo_errext* err)
+{
+    for (const Unsupported& u : kUnsupported) {
+        if (u.proj && !is(proj, u.proj))
+            continue;
+        const char* token = qo_proj4_parm_lookup(list, u.key);
+        if (!token)
+            continue;
+        double v = 0.0;
+        const bool read = u.angle ? qo_proj4_parm_lookup_dms(list, u.key, &v) : number(list, u.key, &v);
+        const bool neutral = u.neutral != kAny && read && qo_proj4_eq(v, u.neutral);
+        if (!neutral)
+            return refuse(err, token), true;
+    }
+    // PROJ's axis order and directions; Krovak's reader takes its own.
+    const char* axis = nullptr;
+    if (!is(proj, "krovak") && qo_proj4_parm_lookup(list, "axis") &&
+        !(qo_proj4_parm_lookup_string(list, "axis", &axis) && std::strcmp(axis, "enu") == 0))
+        return refuse(err, qo_proj4_parm_lookup(list, "axis")), true;
+    const char* sweep = nullptr;
+    if (is(proj, "geos") && qo_proj4_parm_lookup(list, "sweep") &&
+        !(qo_proj4_parm_lookup_string(list, "sweep", &sweep) &&
+          (std::strcmp(sweep, "x") == 0 || std::strcmp(sweep, "y") == 0)))
+        return refuse(err, qo_proj4_parm_lookup(list, "sweep")), true;
+    return false;
+}
+
+bool refused_value(const qo_token_list* list, const char* proj, qo_errext* err)
+{
+    double v = 0.0;
+    for (const char* key : kLatitudes) {
+        if (qo_proj4_parm_lookup_dms(list, key, &v) && std::fabs(v) > 90.0 && !qo_proj4_eq(std::fabs(v), 90.0))
+            return refuse(err, qo_proj4_parm_lookup(list, key)), true;
+    }
+    for (const char* key : {"k_0", "k"}) {
+        if (number(list, key, &v) && !(v > 0.0 && !qo_proj4_eq(v, 0.0)))
+            return refuse(err, qo_proj4_parm_lookup(list, key)), true;
+    }
+    if ((is(proj, "geos") || is(proj, "nsper")) && number(list, "h", &v) && !(v > 0.0 && !qo_proj4_eq(v, 0.0)))
+        return refuse(err, qo_proj4_parm_lookup(list, "h")), true;
+    // Mercator and the cylindrical equal-area projection have no scale at a pole.
+    if ((is(proj, "merc") || is(proj, "cea")) && qo_proj4_parm_lookup_dms(list, "lat_ts", &v) &&
+        qo_proj4_eq(std::fabs(v), 90.0))
+        return refuse(err, qo_proj4_parm_lookup(list, "lat_ts")), true;
+    double lat1 = 0.0, lat2 = 0.0;
+    for (const char* conic : kConics) {
+        if (is(proj, conic) && qo_proj4_parm_lookup_dms(list, "lat_1", &lat1) &&
+            qo_proj4_parm_lookup_dms(list, "lat_2", &lat2) && qo_proj4_eq(lat1 + lat2, 0.0))
+            return refuse(err, qo_proj4_parm_lookup(list, "lat_2")), true;
+    }
+    // Two-point equidistant needs two points.
+    double lon1 = 0.0, lon2 = 0.0;
+    if (is(proj, "tpeqd") && qo_proj4_parm_lookup_dms(list, "lat_1", &lat1) &&
+        qo_proj4_parm_lookup_dms(list, "lat_2", &lat2) && qo_proj4_parm_lookup_dms(list, "lon_1", &lon1) &&
+        qo_proj4_parm_lookup_dms(list, "lon_2", &lon2) && qo_proj4_eq(lat1, lat2) &&
+        qo_proj4_eq(std::remainder(lon1 - lon2, 360.0), 0.0))
+        return refuse(err, qo_proj4_parm_lookup(list, "lon_2")), true;
+    return false;
+}
+
+}  // namespace proj4_refused
+
+namespace proj4 {
+
+bool refused(const qo_token_list* list, const char* proj, qo_errext* err)
+{
+    return proj4_refused::unsupported_key(list, proj, err) || proj4_refused::refused_value(list, proj, err);
+}
+
+}  // namespace proj4
