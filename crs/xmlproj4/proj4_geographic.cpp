@@ -7,6 +7,7 @@
 // the table's values are the object's own.
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 #include "crs/core/qo_path.h"
 #include "crs/core/qo_datum.h"
@@ -115,11 +116,14 @@ void* spheroid_from_row(const qo_token_list* list, const pj_ellipse_row* row, qo
 {
     double a = row->a, f = negligible(row->rf) ? 0.0 : 1.0 / row->rf;
     const double row_a = a, row_f = f;
-    if (!overrides(list, &a, &f, err))
+    // PROJ's New Zealand Map Grid keeps its own figure whatever the string says of one.
+    const char* proj = nullptr;
+    const bool fixed = qo_proj4_parm_lookup_string(list, "proj", &proj) && strcasecmp(proj, "nzmg") == 0;
+    if (!fixed && !overrides(list, &a, &f, err))
         return nullptr;
     const double es = f * (2.0 - f);
     double r = 0.0;
-    if (sphere_option(list, a, es, a * (1.0 - f), &r))
+    if (!fixed && sphere_option(list, a, es, a * (1.0 - f), &r))
         return sphere("unnamed_spheroid", r, err, true);
     if (a != row_a || f != row_f) {
         qo_spheroid* s = qo_spheroid_new_errext("unnamed_spheroid", a, f, err);
@@ -277,10 +281,13 @@ void* qo_proj4_str_to_spheroid(qo_token_list* list, int, qo_errext* err)
 void* qo_proj4_str_to_datum(qo_token_list* list, int, qo_errext* err)
 {
     const char* name = nullptr;
+    FirstReport first(err);
     if (!qo_proj4_parm_lookup_string(list, "datum", &name)) {
         qo_spheroid* s = static_cast<qo_spheroid*>(qo_proj4_str_to_spheroid(list, 1, err));
+        first.note(s != nullptr);
         qo_datum* d = qo_datum_new_errext("unnamed_datum", s, err);
         if (!d) {
+            first.restore();
             qo_spheroid_del(s);
             return nullptr;
         }
@@ -298,9 +305,12 @@ void* qo_proj4_str_to_datum(qo_token_list* list, int, qo_errext* err)
     // A transformation read later from the same list finds the datum's shift.
     qo_proj4_token_add(list, row->definition);
     qo_spheroid* s = static_cast<qo_spheroid*>(spheroid_from_row(list, ellipse, err));
+    first.note(s != nullptr);
     qo_datum* d = qo_datum_new_errext(row->lib_name ? row->lib_name : row->name, s, err);
-    if (!d)
+    if (!d) {
+        first.restore();
         qo_spheroid_del(s);
+    }
     return d;
 }
 
@@ -361,11 +371,17 @@ void* qo_proj4_str_to_geogcs(qo_token_list* list, int flag, qo_errext* err)
     const char* title = nullptr;
     if (flag == 0 && qo_proj4_parm_lookup_string(list, "title", &title))
         qo_strncpy(name, title, sizeof name);
+    // A part that fails keeps its report: the parts built after it would clear the record.
+    FirstReport first(err);
     auto* datum = static_cast<qo_datum*>(qo_proj4_str_to_datum(list, 1, err));
+    first.note(datum != nullptr);
     auto* pm = static_cast<qo_primem*>(qo_proj4_str_to_primem(list, 1, err));
+    first.note(pm != nullptr);
     auto* unit = static_cast<qo_unit*>(qo_proj4_str_to_angunit(list, 1, err));
+    first.note(unit != nullptr);
     qo_geogcs* gcs = qo_geogcs_new_errext(name, datum, pm, unit, err);
     if (!gcs) {
+        first.restore();
         qo_datum_del(datum);
         qo_primem_del(pm);
         qo_unit_del(unit);

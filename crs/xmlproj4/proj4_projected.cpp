@@ -1,8 +1,8 @@
 // PROJ.4 projected coordinate systems: the reader (false origin, projection member, then the
 // geographic part and unit, so that tokens a member adds take part), the writer that picks the
 // member by projection code, the prolog every member writes first, the auxiliary-sphere form of
-// the geographic part, and the members of the common pattern. x_0 and y_0 are metres; the
-// system holds its false origin in its own unit.
+// the geographic part, and the members of the common pattern. x_0, y_0 and h are metres;
+// the system holds its false origin and heights in its own unit.
 #include <cmath>
 #include <cstring>
 
@@ -89,7 +89,7 @@ void write_key(Out& out, const qo_projcs* pcs, const Key& key)
         case Kind::Angle: qo_proj4_dtoa(number, degrees(pcs, key.code)); break;
         // A system without a scale factor projects at scale 1, which PROJ must be told.
         case Kind::Scale: qo_proj4_dtoa(number, has(pcs, key.code) ? v : 1.0); break;
-        case Kind::Height: qo_proj4_dtoa(number, v); break;
+        case Kind::Height: qo_proj4_dtoa(number, v * qo_linunit_factor(qo_projcs_unit(pcs))); break;
     }
     qo_snprintf(text, sizeof text, "+%s=%s", key.key, number);
     out.add(text);
@@ -244,10 +244,15 @@ void* qo_proj4_str_to_projcs(qo_token_list* list, int flag, qo_errext* err)
         delete_parameters(parms);
         return nullptr;
     }
+    // A part that fails keeps its report: the parts built after it would clear the record.
+    FirstReport first(err);
     auto* gcs = static_cast<qo_geogcs*>(qo_proj4_str_to_geogcs(list, 1, err));
+    first.note(gcs != nullptr);
     auto* unit = static_cast<qo_unit*>(qo_proj4_str_to_linunit(list, 1, err));
+    first.note(unit != nullptr);
     qo_projcs* pcs = qo_projcs_new_errext(name, gcs, projection, parms, unit, err);
     if (!pcs) {
+        first.restore();
         qo_geogcs_del(gcs);
         qo_projection_del(projection);
         qo_unit_del(unit);
@@ -257,9 +262,11 @@ void* qo_proj4_str_to_projcs(qo_token_list* list, int flag, qo_errext* err)
     const double factor = qo_linunit_factor(unit);
     if (!qo_proj4_eq(factor, 1.0)) {
         qo_parameter** own = qo_projcs_parameters_ptr(pcs);
-        for (int code : {kFalseEasting, kFalseNorthing}) {
+        // PROJ.4 lengths are metres; the system holds them in its unit.
+        for (int code : {kFalseEasting, kFalseNorthing, kHeight}) {
+            // A slot holds one of several parameters: only these are lengths.
             qo_parameter* p = own[qo_parmlist_index_from_code(code)];
-            if (p)
+            if (p && qo_object_code(p) == code)
                 qo_parameter_value_set(p, qo_parameter_value(p) / factor);
         }
     }

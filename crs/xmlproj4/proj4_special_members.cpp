@@ -272,8 +272,7 @@ qo_projection* qo_proj4_prj_inp_utm(qo_token_list* list, qo_parameter** parms, q
     // A zone is a whole number: "11ooops" or "11.5" names none.
     const char* text = nullptr;
     qo_proj4_parm_lookup_string(list, "zone", &text);
-    const char* digit = text + (*text == '-' || *text == '+');
-    if (!*digit || std::strspn(digit, "0123456789") != std::strlen(digit)) {
+    if (!*text || std::strspn(text, "0123456789") != std::strlen(text)) {
         qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_STRING, 423, kUtmName, 's', text);
         return nullptr;
     }
@@ -331,6 +330,9 @@ qo_projection* qo_proj4_prj_inp_merc(qo_token_list* list, qo_parameter** parms, 
     }
     const bool scaled =
         !has_ts && (qo_proj4_parm_lookup_present(list, "k_0") || qo_proj4_parm_lookup_present(list, "k"));
+    // Neither: PROJ's true scale on the equator.
+    if (!has_ts && !scaled)
+        qo_proj4_parm_set_value(parms, kStandardParallel1, err, 0.0);
     return qo_projlist_projection_from_code(scaled ? 43069 : 43004, err);
 }
 
@@ -572,7 +574,7 @@ int qo_proj4_prj_out_geos(const qo_projcs* pcs, int flags, int size, char* buf)
 {
     Out out(buf, size);
     prolog(out, pcs, "geos", flags, true);
-    add_number(out, "h", value(pcs, kHeight));
+    add_number(out, "h", metres(pcs, kHeight));
     write_key(out, pcs, {"lon_0", kLongitudeOfCenter, Kind::Lon, false});
     out.add(value(pcs, kOption) == 1.0 ? "+sweep=y" : "+sweep=x");
     return out.result();

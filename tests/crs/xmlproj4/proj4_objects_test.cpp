@@ -144,9 +144,8 @@ TEST(Proj4Geographic, ReadsSystemsFromKeywordsOrNames)
         {"+proj=geocent +ellps=GRS80", 721},
         {"+ellps=GRS80", 701},
         {"+proj=LONGLAT +ellps=GRS80", 708},
-        // The datum reader's 707 is followed by the meridian's and unit's constructors, which
-        // clear the record; the system's constructor then reports the missing datum.
-        {"+proj=longlat +datum=XYZ", 334},
+        // The datum reader's 707 stays, though the meridian's and unit's constructors run after it.
+        {"+proj=longlat +datum=XYZ", 707},
     };
     for (const auto& c : cases) {
         Read r = read(c.text, 0);
