@@ -267,10 +267,10 @@ TEST(Formatter, WithoutReadersAndWritersAnswersEmptyAndInvalidSyntax)
         EXPECT_EQ(e.code, r.code) << (r.text ? r.text : "(null)");
         EXPECT_STREQ(e.name, "qo_formatter_str_to_object");
     }
-    // A PROJ.4 string reaches its reader, whose own report stands.
+    // A PROJ.4 string reaches its reader, whose own report stands: the spheroid's missing axis.
     qo_errext e;
     EXPECT_EQ(qo_formatter_str_to_object(0, "+proj=longlat", nullptr, &e), nullptr);
-    EXPECT_EQ(e.code, 334);
+    EXPECT_EQ(e.code, 702);
     EXPECT_EQ(qo_linunit_from_string_errext("FOO[\"Meter\",1.0]", &e), nullptr);
     EXPECT_EQ(e.code, 466);  // the WKT1 unit reader's report stands before the formatter's
 }
