@@ -94,6 +94,9 @@ void delete_parameters(qo_parameter** parms);
 // projection and that no member honours, or a value PROJ refuses; true after a report (424
 // with the token).
 bool refused(const qo_token_list* list, const char* proj, qo_errext* err);
+// Whether the geographic system read for the projection is a figure PROJ would not project on
+// (Krovak keeps Bessel 1841); true after a report (424 with the token that gave the figure).
+bool refused_figure(const qo_token_list* list, const char* proj, const qo_geogcs* gcs, qo_errext* err);
 
 // Keeps the first report of a reader that reads on after a failure: the parameters it stores
 // afterwards clear the record, which would leave a refused string without its reason.
@@ -109,6 +112,7 @@ public:
         }
         return ok;
     }
+    bool held() const { return held_; }
     void restore() const
     {
         if (err_ && held_)

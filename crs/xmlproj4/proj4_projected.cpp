@@ -250,7 +250,8 @@ void* qo_proj4_str_to_projcs(qo_token_list* list, int flag, qo_errext* err)
     first.note(gcs != nullptr);
     auto* unit = static_cast<qo_unit*>(qo_proj4_str_to_linunit(list, 1, err));
     first.note(unit != nullptr);
-    qo_projcs* pcs = qo_projcs_new_errext(name, gcs, projection, parms, unit, err);
+    first.note(!refused_figure(list, proj, gcs, err));
+    qo_projcs* pcs = first.held() ? nullptr : qo_projcs_new_errext(name, gcs, projection, parms, unit, err);
     if (!pcs) {
         first.restore();
         qo_geogcs_del(gcs);

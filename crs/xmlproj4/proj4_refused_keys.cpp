@@ -9,6 +9,9 @@
 #include <initializer_list>
 #include <strings.h>
 
+#include "crs/core/qo_datum.h"
+#include "crs/core/qo_geogcs.h"
+#include "crs/core/qo_spheroid.h"
 #include "crs/core/qo_unicode.h"
 #include "crs/xmlproj4/proj4_internal.h"
 
@@ -118,6 +121,27 @@ bool refused_value(const qo_token_list* list, const char* proj, qo_errext* err)
     return false;
 }
 
+// PROJ's Krovak projects on the Bessel 1841 ellipsoid whatever figure the string gives; the
+// library's projects on the system's own. A system on another figure has no PROJ.4 meaning
+// the library can follow.
+constexpr double kBesselA = 6377397.155, kBesselRf = 299.1528128;
+constexpr const char* kFigureKeys[] = {"R", "ellps", "datum", "a"};
+
+bool refused_figure(const qo_token_list* list, const char* proj, const qo_geogcs* gcs, qo_errext* err)
+{
+    if (!is(proj, "krovak") || !gcs)
+        return false;
+    const qo_spheroid* s = qo_datum_spheroid(qo_geogcs_datum(gcs));
+    const double a = qo_spheroid_axis(s), f = qo_spheroid_flattening(s);
+    if (std::fabs(a - kBesselA) <= 1e-9 * kBesselA && f > 0.0 && std::fabs(1.0 / f - kBesselRf) <= 1e-9 * kBesselRf)
+        return false;
+    const char* token = nullptr;
+    for (const char* key : kFigureKeys)
+        token = token ? token : qo_proj4_parm_lookup(list, key);
+    refuse(err, token ? token : "ellps");
+    return true;
+}
+
 }  // namespace proj4_refused
 
 namespace proj4 {
@@ -125,6 +149,11 @@ namespace proj4 {
 bool refused(const qo_token_list* list, const char* proj, qo_errext* err)
 {
     return proj4_refused::unsupported_key(list, proj, err) || proj4_refused::refused_value(list, proj, err);
+}
+
+bool refused_figure(const qo_token_list* list, const char* proj, const qo_geogcs* gcs, qo_errext* err)
+{
+    return proj4_refused::refused_figure(list, proj, gcs, err);
 }
 
 }  // namespace proj4

@@ -148,6 +148,12 @@ const struct Row {
     {"+proj=tmerc +lat_0=0 +lon_0=0 +geoc +ellps=GRS80", 424, "geoc"},
     {"+proj=tmerc +lat_0=0 +lon_0=0 +lon_wrap=180 +ellps=GRS80", 424, "lon_wrap=180"},
     {"+proj=geos +h=35785831 +sweep=z +ellps=GRS80", 424, "sweep=z"},
+    // PROJ's Krovak projects on Bessel 1841 whatever the string's figure.
+    {"+proj=krovak +ellps=GRS80", 424, "ellps=GRS80"},
+    {"+proj=krovak +R=6371000", 424, "R=6371000"},
+    {"+proj=krovak +ellps=bessel +rf=300", 424, "ellps=bessel"},
+    {"+proj=krovak +a=6377397.155 +rf=299.1528128", 0, "", {12, 48, 19, 51}},
+    {"+proj=krovak +lat_0=49 +lon_0=24 +k=0.9998 +ellps=bessel", 0, "", {12, 48, 19, 51}},
     // Their neutral values change nothing.
     {"+proj=ortho +lat_0=40 +lon_0=5 +alpha=0 +k_0=1 +R=6371000", 0, ""},
     {"+proj=hammer +W=0.5 +M=1 +lon_0=5 +lat_0=0 +R=6371000", 0, ""},
@@ -246,7 +252,7 @@ const struct Base {
     {"+proj=eck6 +lon_0=5"}, {"+proj=eck_greif +lon_0=5 +lat_0=0"}, {"+proj=eqc +lat_ts=30 +lon_0=5"},
     {"+proj=eqdc +lat_0=40 +lat_1=30 +lat_2=50 +lon_0=5"}, {"+proj=eqearth +lon_0=5"}, {"+proj=gall +lon_0=5"},
     {"+proj=geos +h=35785831 +lon_0=5"}, {"+proj=gnom +lat_0=40 +lon_0=5"}, {"+proj=goode +lon_0=5"},
-    {"+proj=hammer +lon_0=5 +lat_0=0"}, {"+proj=igh +lon_0=5"}, {"+proj=krovak", {12, 48, 19, 51}},
+    {"+proj=hammer +lon_0=5 +lat_0=0"}, {"+proj=igh +lon_0=5"}, {"+proj=krovak +ellps=bessel", {12, 48, 19, 51}},
     {"+proj=labrd +lat_0=-18.9 +lon_0=46.4 +azi=18.9 +k=0.9995", {44, -24, 49, -14}}, {"+proj=laea +lat_0=40 +lon_0=5"},
     {"+proj=lcc +lat_1=33 +lat_2=45 +lat_0=39 +lon_0=5"}, {"+proj=loxim +lat_1=40 +lon_0=5"},
     {"+proj=mbtfpq +lon_0=5"}, {"+proj=merc +lon_0=5"}, {"+proj=mill +lon_0=5"}, {"+proj=moll +lon_0=5"},
