@@ -237,6 +237,21 @@ TEST_F(Proj4Keys, GeographicStringsTakeTheEllipsoidPROJTakes)
     }
 }
 
+// Heights, like the false origin, are metres in the string and the system's unit in the system.
+TEST_F(Proj4Keys, HeightsAreMetresInEitherUnit)
+{
+    for (const char* text : {"+proj=geos +h=35785831 +lon_0=5 +units=ft +ellps=GRS80",
+                             "+proj=nsper +lat_0=40 +lon_0=5 +h=3000000 +units=us-ft +R=6371000"}) {
+        const Outcome o = convert(text, {-10, 30, 20, 60});
+        ASSERT_TRUE(o.read) << text << ": " << o.err.code << " " << o.err.message;
+        EXPECT_LE(o.ours_vs_proj, 1e-3) << text;
+        char buf[512];
+        ASSERT_EQ(qo_formatter_object_to_str(o.read.get(), nullptr, 0x40000, sizeof buf, buf), 0);
+        const std::string h = std::strstr(text, "+h=35785831") ? "+h=35785831.0" : "+h=3000000.0";
+        EXPECT_NE(std::string(buf).find(h), std::string::npos) << buf;
+    }
+}
+
 // ---- Every key on every projection --------------------------------------------------------
 
 // A string of each projection of the form (parameters away from their defaults, centred on 5E
@@ -274,7 +289,7 @@ const struct Base {
 // ellipsoid), and each projection's own.
 const char* const kKeys[] = {
     "+over", "+geoc", "+lon_wrap=180", "+axis=wsu", "+axis=neu", "+k_0=0.9", "+k=0.9", "+hyperbolic", "+guam",
-    "+no_rot", "+no_uoff", "+no_off", "+alpha=20", "+gamma=10", "+approx", "+czech", "+sweep=x", "+sweep=y",
+    "+no_rot", "+no_uoff", "+no_off", "+rot_conv", "+alpha=20", "+gamma=10", "+approx", "+czech", "+sweep=x", "+sweep=y",
     "+lat_ts=30", "+lat_0=20", "+lat_1=25", "+lat_2=55", "+lon_1=-5", "+lon_2=15", "+lonc=3", "+azi=10",
     "+h=3000000", "+W=0.25", "+M=2", "+south", "+tilt=10", "+zone=32", "+x_0=1000", "+y_0=-2000", "+pm=paris",
     "+units=ft", "+to_meter=0.5", "+no_defs", "+wktext", "+R_A", "+rf=300", "+b=6350000",
@@ -290,6 +305,7 @@ const struct Excuse {
     {"cass", "+k_0=0.9", "the Cassini member reads a scale factor; PROJ's Cassini has none"},
     {"cass", "+k=0.9", "the Cassini member reads a scale factor; PROJ's Cassini has none"},
     {"somerc", "+alpha=20", "the Swiss member reads an azimuth; PROJ's somerc has none"},
+    {"omerc", "+rot_conv", "the oblique Mercator member reads rot_conv as the natural origin; PROJ ignores it"},
     {"labrd", "+pm=paris", "PROJ approximates the Laborde oblique Mercator: moved on the meridian, its error changes"},
     {"utm", "+R_A", "PROJ has no UTM on a sphere"},
     {"somerc", "+es=0.008", "our oblique Mercator departs from PROJ's somerc by centimetres on this figure"},
