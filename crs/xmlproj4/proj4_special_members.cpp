@@ -399,7 +399,8 @@ qo_projection* qo_proj4_prj_inp_stere(qo_token_list* list, qo_parameter** parms,
     const bool ts_scale = ts && !qo_proj4_eq(std::fabs(lat_ts), 90.0);
     if ((qo_proj4_eq(k, 1.0) || ts_scale) && ts && (north || south)) {
         qo_proj4_parm_set_value(parms, kCentralMeridian, err, lon0);
-        qo_proj4_parm_set_value(parms, kStandardParallel1, err, lat_ts);
+        // PROJ takes the parallel in the pole's hemisphere whatever its sign.
+        qo_proj4_parm_set_value(parms, kStandardParallel1, err, north ? std::fabs(lat_ts) : -std::fabs(lat_ts));
         return qo_projlist_projection_from_code(north ? 43050 : 43051, err);
     }
     qo_proj4_parm_set_value(parms, kScaleFactor, err, k);

@@ -177,6 +177,10 @@ const struct Row {
     {"+proj=stere +lat_0=90 +lat_ts=70 +k=0.9 +lon_0=0 +ellps=GRS80", 0, "", {-180, 60, 180, 88}},
     {"+proj=stere +lat_0=90 +lat_ts=90 +k=0.9 +lon_0=0 +ellps=GRS80", 0, "", {-180, 60, 180, 88}},
     {"+proj=omerc +lat_0=40 +lonc=5 +alpha=30 +lat_1=20 +lat_2=50 +lon_1=0 +lon_2=20 +ellps=GRS80", 0, ""},
+    {"+proj=omerc +lat_0=40 +lonc=5 +gamma=30 +ellps=GRS80", 704, "alpha"},
+    {"+proj=stere +lat_0=90 +lat_ts=-70 +lon_0=0 +ellps=GRS80", 0, "", {-180, 60, 180, 88}},
+    {"+proj=stere +lat_0=-90 +lat_ts=70 +k=0.9 +lon_0=0 +ellps=GRS80", 0, "", {-180, -88, 180, -60}},
+    {"+proj=merc +lat_ts=-30 +k_0=0.9 +lon_0=0 +ellps=GRS80", 0, ""},
     // Values PROJ refuses.
     {"+proj=aea +lat_1=900 +lat_2=50 +lat_0=0 +lon_0=0 +ellps=GRS80", 424, "lat_1=900"},
     {"+proj=tmerc +lat_0=91 +lon_0=0 +ellps=GRS80", 424, "lat_0=91"},
