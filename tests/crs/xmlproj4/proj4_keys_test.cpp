@@ -298,9 +298,14 @@ const char* const kKeys[] = {
     "+h=3000000", "+W=0.25", "+M=2", "+south", "+tilt=10", "+zone=32", "+x_0=1000", "+y_0=-2000", "+pm=paris",
     "+units=ft", "+to_meter=0.5", "+no_defs", "+wktext", "+R_A", "+rf=300", "+b=6350000",
     "+a=6400000", "+f=0.004", "+es=0.008", "+e=0.09",
+    // Values of the same keys elsewhere: the other hemisphere, poles, the equator, units.
+    "+lat_ts=-30", "+lat_0=-20", "+lat_1=-25", "+lat_2=-55", "+lat_ts=0", "+lat_ts=89", "+lat_0=90", "+lat_1=90",
+    "+alpha=90", "+gamma=0", "+azi=-10", "+lonc=-170", "+h=100", "+zone=60", "+to_meter=1200/3937",
+    "+R_lat_g=40",
 };
 
-// Where our reading and PROJ's part for what a projection description prescribes.
+// Where our reading and PROJ's part, by the start of the key: what our members are described
+// to read, and figures PROJ refuses for a projection.
 const struct Excuse {
     const char* proj;
     const char* key;
@@ -311,10 +316,10 @@ const struct Excuse {
     {"somerc", "+alpha=20", "the Swiss member reads an azimuth; PROJ's somerc has none"},
     {"omerc", "+rot_conv", "the oblique Mercator member reads rot_conv as the natural origin; PROJ ignores it"},
     {"labrd", "+pm=paris", "PROJ approximates the Laborde oblique Mercator: moved on the meridian, its error changes"},
-    {"utm", "+R_A", "PROJ has no UTM on a sphere"},
+    {"utm", "+R_", "PROJ has no UTM on a sphere"},
     {"somerc", "+es=0.008", "our oblique Mercator departs from PROJ's somerc by centimetres on this figure"},
     {"somerc", "+e=0.09", "our oblique Mercator departs from PROJ's somerc by centimetres on this figure"},
-    {"ups", "+R_A", "PROJ has no UPS on a sphere"},
+    {"ups", "+R_", "PROJ has no UPS on a sphere"},
 };
 
 TEST_F(Proj4Keys, EveryKeyOfEveryProjectionIsHonouredOrRefused)
@@ -342,7 +347,7 @@ TEST_F(Proj4Keys, EveryKeyOfEveryProjectionIsHonouredOrRefused)
                 for (const Excuse& e : kExcuses)
                     excused = excused || (std::strncmp(proj, e.proj, std::strlen(e.proj)) == 0 &&
                                           (proj[std::strlen(e.proj)] == ' ' || proj[std::strlen(e.proj)] == 0) &&
-                                          std::strcmp(key, e.key) == 0);
+                                          std::strncmp(key, e.key, std::strlen(e.key)) == 0);
                 if (excused)
                     continue;
                 // A key may not take our conversion further from PROJ's than the projection's
