@@ -1,9 +1,8 @@
-// What a projected PROJ.4 string may not say: keys that change what PROJ makes of the string
-// but that no projection of the library expresses (a bare flag such as "+hyperbolic", or a key
-// away from its neutral value), and values PROJ refuses (latitudes beyond the poles, scale
-// factors and heights not above 0, conics whose parallels cancel). Such a string is refused
-// with a report naming the token, never read as another system. The readers of the members
-// honour every other key PROJ gives a projection.
+// What a projected PROJ.4 string may not say: keys that change PROJ's projection but that no
+// projection of the library expresses ("+hyperbolic", or a key away from its neutral value),
+// values PROJ refuses (latitudes beyond the poles, scales and heights not above 0, cancelling
+// parallels) and figures PROJ would not project on. Such a string is refused with a report
+// naming the token (424), never read as another system; the members honour every other key.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>

@@ -1,18 +1,19 @@
 // PROJ.4 keys that change a projection: each string is either read into a system that converts
 // as PROJ converts the same string, or refused with a report naming the key or value; never read
-// as another system. Refused values (latitudes beyond the poles, heights, zones) and the report a
-// refused string keeps are rows of the same table.
+// as another system. A table of cases (refused values and the report a refused string keeps
+// among them), and every key PROJ reads appended to a string of each projection of the form.
 #include <gtest/gtest.h>
 #include <proj.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "crs/core/qo_convert.h"
+#include "crs/core/qo_datum.h"
 #include "crs/core/qo_error.h"
 #include "crs/core/qo_formatter.h"
 #include "crs/core/qo_geogcs.h"
@@ -21,10 +22,8 @@
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_spheroid.h"
 #include "crs/core/qo_unit.h"
-#include "crs/core/qo_datum.h"
-#include "crs/xmlproj4/qo_proj4.h"
 
-namespace {
+namespace proj4_keys_test {
 
 constexpr double kDeg = 0.017453292519943295;
 
@@ -54,6 +53,7 @@ std::vector<double> grid(const Area& a)
     return out;
 }
 
+// Our plane coordinates, in the system's unit, of Greenwich degrees.
 std::vector<double> ours(qo_projcs* pcs, std::vector<double> xy)
 {
     const qo_geogcs* g = qo_projcs_geogcs(pcs);
@@ -89,7 +89,6 @@ double worst(const std::vector<double>& a, const std::vector<double>& b, double 
     }
     return w;
 }
-
 
 class Proj4Keys : public ::testing::Test {
 protected:
@@ -362,4 +361,4 @@ TEST_F(Proj4Keys, EveryKeyOfEveryProjectionIsHonouredOrRefused)
     RecordProperty("unweighed", unweighed);
 }
 
-}  // namespace
+}  // namespace proj4_keys_test
