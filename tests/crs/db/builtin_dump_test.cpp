@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 constexpr int kProjcs = 0x2, kVerttran = 0x80000, kExtent = 0x2000000;
 
 // Under the sanitizers, which run about ten times slower, the definitions of every 16th code stand
-// for the others (the dump itself stays whole: definitions need their parts).
+// for the others (the dump itself stays whole: definitions need their parts). The whole set takes
+// about half a second per form in an optimised build.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kSample = 16;
 #else
@@ -158,13 +159,14 @@ TEST_P(BuiltinDump, RebuildsEveryDefinitionAlone) {
   qo_database_close(out);
 
   // The definitions as the built-in database makes them.
-  int refused = 0, projected = 0;
+  int refused = 0, projected = 0, without_coordsys = 0;
   for (const qo_db_csv_entry* e = qo_db_csv_data; e->type != 0; ++e) {
     if (e->type == kExtent || e->datalen == 0) continue;
     const int n = qo_database_count(builtin, nullptr, e->type, QO_DB_REC_DATA);
     for (int i = 0; i < n; ++i) {
       ASSERT_EQ(qo_database_index(builtin, e->type, QO_DB_REC_DATA, i, rec.get()), 0);
       const int code = rec->obj.data.code;
+      without_coordsys += lacks_coordsys(e->type, *rec) ? 1 : 0;
       if (code % kSample != 0) continue;
       Definition d{e->type, code, lacks_coordsys(e->type, *rec), nullptr};
       d.object = qo_factory_create_by_type(builtin, e->type, nullptr, code, &err);
@@ -180,8 +182,9 @@ TEST_P(BuiltinDump, RebuildsEveryDefinitionAlone) {
   Reports reports;
   const int id = open_alone(desc_of(form.driver, dir.path(), 0, form.useropts), &err);
   ASSERT_GT(id, 0) << err.message;
-  EXPECT_EQ(reports.count(123), kSample == 1 ? refused : reports.count(123));
-  EXPECT_EQ(reports.size(), static_cast<std::size_t>(reports.count(123)));
+  EXPECT_EQ(without_coordsys, 6);  // 5409-5411 and 7969-7971: a grid method, no coordinate system
+  EXPECT_EQ(reports.count(123), without_coordsys);
+  EXPECT_EQ(reports.size(), static_cast<std::size_t>(without_coordsys));
   int rebuilt = 0;
   for (const Definition& d : defs_) {
     void* made = qo_factory_create_by_type(id, d.type, nullptr, d.code, &err);
@@ -198,9 +201,16 @@ TEST_P(BuiltinDump, RebuildsEveryDefinitionAlone) {
   EXPECT_EQ(rebuilt + refused, static_cast<int>(defs_.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, BuiltinDump,
-                         ::testing::Values(Form{"objedit", "", "Text"}, Form{"objedit", "sf", "TextSingleFile"},
-                                           Form{"xmledit", "", "Xml"}),
+// The single-file form reads the same lines from other files; the sanitizer pass leaves it out.
+const Form kForms[] = {
+    {"objedit", "", "Text"},
+    {"xmledit", "", "Xml"},
+#if !defined(__SANITIZE_ADDRESS__)
+    {"objedit", "sf", "TextSingleFile"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, BuiltinDump, ::testing::ValuesIn(kForms),
                          [](const ::testing::TestParamInfo<Form>& p) { return std::string(p.param.label); });
 
 // Every definition of the built-in tables lies in a code range of its type, and its type's
