@@ -59,7 +59,8 @@ bool coderange_overlaps(int objtype, const qo_db_rec_coderange& range, const cha
 bool append_row(qo_db_ff_table* table, int rectype, const qo_db_ff_rec& rec);
 
 // Removes repeated names and codes from a type's data rows (reports 129 and 102) and leaves them
-// in code order.
+// in code order. Names repeat only among current definitions: a code that the table's deprecation
+// or code-change rows retire may share a name. Read those rows before.
 void drop_duplicate_rows(qo_db_ff_table* table, qo_errext* err);
 
 }  // namespace objedit

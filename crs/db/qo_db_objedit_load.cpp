@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_set>
 
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_path.h"
@@ -99,6 +100,22 @@ void drop_repeats(qo_vector* v, Same same, Report report) {
   v->length = kept;
 }
 
+// The codes of the table that are retired: deprecated, or changed to another code. A registry
+// keeps the name of a retired definition for the one that replaces it.
+std::unordered_set<int> retired_codes(qo_db_ff_table* table) {
+  std::unordered_set<int> codes;
+  for (int kind : {QO_DB_REC_DEPRECATED, QO_DB_REC_CODECHANGE}) {
+    qo_vector* v = qo_db_ff_rows(table, kind, 0);
+    const int n = qo_vector_length(v);
+    for (int i = 0; i < n; ++i) {
+      int code;  // the deprecated code, or the old code of a change
+      std::memcpy(&code, qo_vector_get_ptr(v, i), sizeof code);
+      codes.insert(code);
+    }
+  }
+  return codes;
+}
+
 }  // namespace
 
 void drop_duplicate_rows(qo_db_ff_table* table, qo_errext* err) {
@@ -122,21 +139,34 @@ void drop_duplicate_rows(qo_db_ff_table* table, qo_errext* err) {
     return;
   }
   qo_vector_sort(v, qo_db_ff_sort_compare_data_name);
-  auto same_name = [](const void* a, const void* b) {
-    auto x = static_cast<const qo_db_ff_rec*>(a);
-    auto y = static_cast<const qo_db_ff_rec*>(b);
-    return qo_strcmp_ci(x->name, y->name) == 0 && qo_strcmp_ci_u(x->uname, y->uname) == 0;
-  };
-  drop_repeats(v, same_name, [&](const void* row) {
-    char w[128], name[240];
-    auto r = static_cast<const qo_db_ff_rec*>(row);
-    if (r->uname[0] != 0) {
-      qo_str_uni_to_utf8(name, r->uname, sizeof name);
-    } else {
-      qo_strncpy(name, r->name, sizeof name);
+  // A retired definition may share its name with the current one (or with other retired ones):
+  // it neither goes for its name nor makes another row go, so a database written from another
+  // keeps both. Among the rows of one name, a current row compares with the current row kept.
+  const std::unordered_set<int> retired = retired_codes(table);
+  const int n = qo_vector_length(v);
+  int kept = 0, current = -1;  // current: the kept place of the last current row
+  for (int i = 0; i < n; ++i) {
+    const char* row = static_cast<const char*>(qo_vector_get_ptr(v, i));
+    auto r = reinterpret_cast<const qo_db_ff_rec*>(row);
+    const bool is_current = retired.count(row_code(row)) == 0;
+    if (is_current && current >= 0) {
+      auto c = static_cast<const qo_db_ff_rec*>(qo_vector_get_ptr(v, current));
+      if (qo_strcmp_ci(c->name, r->name) == 0 && qo_strcmp_ci_u(c->uname, r->uname) == 0) {
+        char w[128], name[240];
+        if (r->uname[0] != 0) {
+          qo_str_uni_to_utf8(name, r->uname, sizeof name);
+        } else {
+          qo_strncpy(name, r->name, sizeof name);
+        }
+        qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_OBJEDIT, 129, where(row, w), 's', name);
+        continue;
+      }
     }
-    qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_OBJEDIT, 129, where(row, w), 's', name);
-  });
+    if (kept != i) std::memcpy(qo_vector_get_ptr(v, kept), row, v->elemsize);
+    if (is_current) current = kept;
+    ++kept;
+  }
+  v->length = kept;
   qo_vector_sort(v, qo_db_ff_sort_compare_data_code);
   drop_repeats(v, same_code, report_code);
 }

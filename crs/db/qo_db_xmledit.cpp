@@ -112,11 +112,9 @@ void load_obj(qo_database* db, const qo_db_xml_entry* entry, int requested, int 
     qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_STRING, 463, ctx.base, 's', msg);
   }
   if (rectype == QO_DB_REC_DATA) {
-    if ((db->driver_options & QO_DB_XML_OPT_VALIDATE) != 0) {
-      objedit::drop_duplicate_rows(t, err);
-    } else {
-      qo_db_ff_sort_kind(t, rectype);
-    }
+    // Under "validate" repeated rows go once the type's code changes and deprecations are read,
+    // which tell the retired definitions that may repeat a name.
+    if ((db->driver_options & QO_DB_XML_OPT_VALIDATE) == 0) qo_db_ff_sort_kind(t, rectype);
   } else if (rectype != QO_DB_REC_GCSVCS || t->type == QO_TYPE_GEOGCS || t->type == QO_TYPE_VERTCS) {
     qo_db_ff_sort_kind(t, rectype);
   }
@@ -324,6 +322,8 @@ int qo_db_xmledit_load(qo_database* db, qo_errext* err) {
                      QO_DB_REC_VERSION, QO_DB_REC_EXCEPTION, QO_DB_REC_GCSVCS}) {
       load_obj(db, e, rectypes, kind, err);
     }
+    qo_db_ff_table* t = qo_db_ff_obj_tbl_find(tables(db), e->type);
+    if ((db->driver_options & QO_DB_XML_OPT_VALIDATE) != 0 && t != nullptr) objedit::drop_duplicate_rows(t, err);
   }
   return 0;
 }

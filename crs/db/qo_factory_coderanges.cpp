@@ -16,29 +16,78 @@ constexpr int kMetadata = 0x1000000;
 constexpr int kMetadataTypes = 0x8009F;  // geogcs, projcs, geoxyzcs, vertcs, hvcoordsys, geogtran, verttran
 
 #define RANGE(lo, hi, auth) {lo, hi, auth, ""}
+// After a type's standard entries: codes the registry gave later between its standard blocks
+// (most within 9000..9999) that the built-in tables hold, so that every built-in definition lies
+// in a range of its type and a database written from the built-in one reads back whole. Each
+// entry is a run of the type's built-in codes, joined across a gap only when no built-in
+// definition of another type has a code in it, so each factory entry still refuses the codes of
+// the other types' definitions as out of its range.
+#define NEWER(lo, hi) RANGE(lo, hi, "EPSG")
 
 const qo_coderange_entry geogcs[] = {RANGE(1024, 8999, "EPSG"), RANGE(37000, 37999, "Tolv"),
-                                     RANGE(104000, 104999, "Tolv"), RANGE(204000, 204999, "CUSTOM")};
-const qo_coderange_entry projcs[] = {RANGE(1024, 8999, "EPSG"),      RANGE(20000, 32799, "EPSG"),
-                                     RANGE(53000, 54999, "Tolv"),    RANGE(65000, 65199, "Tolv"),
-                                     RANGE(102000, 103999, "Tolv"),  RANGE(202000, 203999, "CUSTOM")};
+                                     RANGE(104000, 104999, "Tolv"), RANGE(204000, 204999, "CUSTOM"),
+                                     NEWER(9000, 9000), NEWER(9003, 9003), NEWER(9006, 9019), NEWER(9053, 9069),
+                                     NEWER(9072, 9075), NEWER(9140, 9140), NEWER(9148, 9148), NEWER(9153, 9153),
+                                     NEWER(9184, 9184), NEWER(9248, 9248), NEWER(9251, 9251), NEWER(9253, 9253),
+                                     NEWER(9294, 9294), NEWER(9299, 9299), NEWER(9309, 9309), NEWER(9333, 9333),
+                                     NEWER(9364, 9364), NEWER(9372, 9372), NEWER(9380, 9380), NEWER(9384, 9384),
+                                     NEWER(9403, 9403), NEWER(9453, 9453), NEWER(9470, 9470), NEWER(9474, 9475),
+                                     NEWER(9547, 9547), NEWER(9696, 9696), NEWER(9702, 9702), NEWER(9739, 9739),
+                                     NEWER(9755, 9758), NEWER(9763, 9763), NEWER(9777, 9784), NEWER(9866, 9866),
+                                     NEWER(9871, 9871), NEWER(9939, 9939), NEWER(9964, 9964), NEWER(9969, 9969),
+                                     NEWER(9974, 9974), NEWER(9990, 9990), NEWER(20033, 20033), NEWER(20041, 20041)};
+const qo_coderange_entry projcs[] = {RANGE(1024, 8999, "EPSG"), RANGE(20000, 32799, "EPSG"),
+                                     RANGE(53000, 54999, "Tolv"), RANGE(65000, 65199, "Tolv"),
+                                     RANGE(102000, 103999, "Tolv"), RANGE(202000, 203999, "CUSTOM"),
+                                     NEWER(9039, 9040), NEWER(9141, 9141), NEWER(9149, 9150), NEWER(9154, 9159),
+                                     NEWER(9191, 9191), NEWER(9205, 9222), NEWER(9249, 9250), NEWER(9252, 9252),
+                                     NEWER(9254, 9254), NEWER(9265, 9273), NEWER(9284, 9285), NEWER(9295, 9297),
+                                     NEWER(9300, 9300), NEWER(9311, 9311), NEWER(9354, 9360), NEWER(9367, 9367),
+                                     NEWER(9373, 9377), NEWER(9387, 9387), NEWER(9391, 9391), NEWER(9404, 9407),
+                                     NEWER(9456, 9456), NEWER(9473, 9473), NEWER(9476, 9482), NEWER(9487, 9494),
+                                     NEWER(9498, 9498), NEWER(9674, 9674), NEWER(9678, 9678), NEWER(9680, 9680),
+                                     NEWER(9697, 9699), NEWER(9709, 9716), NEWER(9741, 9741), NEWER(9748, 9749),
+                                     NEWER(9761, 9761), NEWER(9766, 9766), NEWER(9793, 9794), NEWER(9821, 9865),
+                                     NEWER(9869, 9869), NEWER(9874, 9875), NEWER(9880, 9880), NEWER(9943, 9947),
+                                     NEWER(9967, 9967), NEWER(9972, 9972), NEWER(9977, 9977)};
 const qo_coderange_entry vertcs[] = {RANGE(1024, 8999, "EPSG"), RANGE(105600, 105799, "Tolv"),
-                                     RANGE(115600, 115999, "Tolv"), RANGE(205600, 205999, "CUSTOM")};
+                                     RANGE(115600, 115999, "Tolv"), RANGE(205600, 205999, "CUSTOM"),
+                                     NEWER(9130, 9130), NEWER(9245, 9245), NEWER(9255, 9255), NEWER(9274, 9279),
+                                     NEWER(9287, 9288), NEWER(9303, 9303), NEWER(9335, 9335), NEWER(9351, 9351),
+                                     NEWER(9389, 9390), NEWER(9392, 9402), NEWER(9451, 9451), NEWER(9458, 9458),
+                                     NEWER(9471, 9471), NEWER(9650, 9672), NEWER(9675, 9675), NEWER(9681, 9681),
+                                     NEWER(9721, 9722), NEWER(9923, 9927), NEWER(20000, 20000), NEWER(20034, 20036)};
 const qo_coderange_entry hvcoordsys[] = {RANGE(5000, 7599, "EPSG"), RANGE(107400, 107599, "Tolv"),
                                          RANGE(207400, 207599, "CUSTOM")};
 const qo_coderange_entry datum[] = {RANGE(1024, 1300, "EPSG"), RANGE(6000, 6999, "EPSG"), RANGE(8000, 8999, "EPSG"),
-                                    RANGE(106000, 106999, "Tolv"), RANGE(206000, 206999, "CUSTOM")};
+                                    RANGE(106000, 106999, "Tolv"), RANGE(206000, 206999, "CUSTOM"),
+                                    NEWER(1304, 1305), NEWER(1308, 1315), NEWER(1317, 1317), NEWER(1319, 1322),
+                                    NEWER(1324, 1324), NEWER(1327, 1327)};
 const qo_coderange_entry vdatum[] = {RANGE(1024, 1999, "EPSG"), RANGE(5100, 5299, "EPSG"),
                                      RANGE(105100, 105299, "Tolv"), RANGE(205100, 205299, "CUSTOM")};
-const qo_coderange_entry geogtran[] = {RANGE(1024, 1999, "EPSG"),      RANGE(3800, 8899, "EPSG"),
-                                       RANGE(10085, 10099, "EPSG"),    RANGE(15483, 15486, "EPSG"),
-                                       RANGE(15493, 15497, "EPSG"),    RANGE(15698, 15780, "EPSG"),
-                                       RANGE(15782, 15999, "EPSG"),    RANGE(108000, 108899, "Tolv"),
-                                       RANGE(208000, 208899, "CUSTOM")};
-const qo_coderange_entry verttran[] = {RANGE(1024, 1999, "EPSG"),   RANGE(4400, 4699, "EPSG"),
-                                       RANGE(5100, 7999, "EPSG"),   RANGE(10000, 10084, "EPSG"),
+const qo_coderange_entry geogtran[] = {RANGE(1024, 1999, "EPSG"), RANGE(3800, 8899, "EPSG"),
+                                       RANGE(10085, 10099, "EPSG"), RANGE(15483, 15486, "EPSG"),
+                                       RANGE(15493, 15497, "EPSG"), RANGE(15698, 15780, "EPSG"),
+                                       RANGE(15782, 15999, "EPSG"), RANGE(108000, 108899, "Tolv"),
+                                       RANGE(208000, 208899, "CUSTOM"),
+                                       NEWER(8968, 8971), NEWER(9105, 9122), NEWER(9142, 9144), NEWER(9185, 9189),
+                                       NEWER(9224, 9244), NEWER(9257, 9264), NEWER(9281, 9282), NEWER(9291, 9291),
+                                       NEWER(9302, 9302), NEWER(9310, 9310), NEWER(9338, 9350), NEWER(9361, 9362),
+                                       NEWER(9365, 9365), NEWER(9369, 9369), NEWER(9383, 9383), NEWER(9386, 9386),
+                                       NEWER(9408, 9409), NEWER(9454, 9454), NEWER(9472, 9472), NEWER(9486, 9486),
+                                       NEWER(9495, 9496), NEWER(9550, 9550), NEWER(9676, 9676), NEWER(9679, 9679),
+                                       NEWER(9688, 9691), NEWER(9703, 9703), NEWER(9732, 9737), NEWER(9740, 9740),
+                                       NEWER(9743, 9743), NEWER(9751, 9752), NEWER(9759, 9759), NEWER(9764, 9764),
+                                       NEWER(9768, 9774), NEWER(9788, 9792), NEWER(9795, 9795), NEWER(9867, 9867),
+                                       NEWER(9878, 9878), NEWER(9882, 9913), NEWER(9936, 9938), NEWER(9940, 9941),
+                                       NEWER(9965, 9965), NEWER(9970, 9970), NEWER(9975, 9975), NEWER(9979, 9980),
+                                       NEWER(10108, 10138)};
+const qo_coderange_entry verttran[] = {RANGE(1024, 1999, "EPSG"), RANGE(4400, 4699, "EPSG"),
+                                       RANGE(5100, 7999, "EPSG"), RANGE(10000, 10084, "EPSG"),
                                        RANGE(15781, 15781, "EPSG"), RANGE(110000, 110099, "Tolv"),
-                                       RANGE(210000, 210099, "CUSTOM")};
+                                       RANGE(210000, 210099, "CUSTOM"),
+                                       NEWER(9371, 9371), NEWER(9446, 9448), NEWER(9551, 9562), NEWER(9726, 9726),
+                                       NEWER(9744, 9745)};
 const qo_coderange_entry linunit[] = {RANGE(1024, 1100, "EPSG"), RANGE(9000, 9099, "EPSG"), RANGE(9300, 9399, "EPSG"),
                                       RANGE(109000, 109099, "Tolv"), RANGE(209000, 209099, "CUSTOM")};
 const qo_coderange_entry angunit[] = {RANGE(1024, 1100, "EPSG"), RANGE(9100, 9199, "EPSG"),
@@ -62,6 +111,7 @@ const qo_coderange_entry vtmethod[] = {RANGE(129600, 129999, "Tolv")};
 const qo_coderange_entry projection[] = {RANGE(43000, 43499, "Tolv")};
 const qo_coderange_entry parameter[] = {RANGE(100000, 100099, "Tolv")};
 
+#undef NEWER
 #undef RANGE
 
 #define TYPE_TBL(name, bit) const qo_coderanges_type_tbl name##_tbl = {bit, int(std::size(name)), name}

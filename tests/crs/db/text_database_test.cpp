@@ -756,6 +756,34 @@ TEST_F(TextDatabase, LaterRowsOfARepeatedNameOrCodeAreDropped) {
   EXPECT_EQ(name_of(id, kGeogcs, 204002), "Second");
 }
 
+// A registry keeps the name of a deprecated or replaced definition for its successor: such rows
+// stay whatever their names; names repeat only among the current rows.
+TEST_F(TextDatabase, RetiredRowsMayRepeatANameOfACurrentOne) {
+  dir_.write("gcs.txt",
+             "204001, \"Garoua\", 6326, 8901, 9102\n"   // deprecated
+             "204002, \"Garoua\", 6326, 8901, 9102\n"
+             "204003, \"Old_and_new\", 6326, 8901, 9102\n"  // changed to 204004
+             "204004, \"Old-and-new\", 6326, 8901, 9102\n"
+             "204005, \"GAROUA\", 6326, 8901, 9102\n"
+             "204006, \"Retired_twice\", 6326, 8901, 9102\n"  // deprecated
+             "204007, \"Retired_twice\", 6326, 8901, 9102\n"  // changed to 204004
+             "204008, \"Only_retired\", 6326, 8901, 9102\n");  // deprecated, no successor
+  dir_.write("gcs_dep.txt", "204001, discontinued\n204006, discontinued\n204008, discontinued\n");
+  dir_.write("gcs_chg.txt", "204003, 204004\n204007, 204004\n");
+  Reports reports;
+  const int id = open(dir_.path());
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(reports.codes(), "129");
+  ASSERT_EQ(reports.all().size(), 1u);
+  EXPECT_EQ(reports.all()[0].name, "gcs.txt: 5");
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 7);
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "Garoua");
+  EXPECT_EQ(name_of(id, kGeogcs, 204002), "Garoua");
+  EXPECT_EQ(name_of(id, kGeogcs, 204003), "Old_and_new");
+  EXPECT_EQ(name_of(id, kGeogcs, 204005), "-");
+  EXPECT_EQ(name_of(id, kGeogcs, 204007), "Retired_twice");
+}
+
 TEST_F(TextDatabase, NamesMadeOfOtherScriptsAreNotRepeats) {
   dir_.write("gcs.txt",
              "204001, \"Réseau A\", 6326, 8901, 9102\n"
@@ -1144,11 +1172,19 @@ std::vector<const Row*> after_adding(const std::vector<Row>& rows) {
   return out;
 }
 
-// The rows a load keeps: of the data rows of a name, in code order, only the first.
+// The rows a load keeps: of the data rows of a name, in code order, only the first; rows whose
+// code is deprecated or changed to another one keep their names.
 std::vector<const Row*> without_repeated_names(const std::vector<const Row*>& rows, int* dropped) {
+  std::set<std::pair<int, int>> retired;  // (type, code)
+  for (const Row* r : rows) {
+    if (r->kind == QO_DB_REC_DEPRECATED) retired.insert({r->type, r->aux().deprecated.code});
+    if (r->kind == QO_DB_REC_CODECHANGE) retired.insert({r->type, r->aux().codechange.old_code});
+  }
   std::vector<const Row*> data;
   for (const Row* r : rows) {
-    if (r->kind == QO_DB_REC_DATA && r->type != kExtent) data.push_back(r);
+    if (r->kind == QO_DB_REC_DATA && r->type != kExtent && retired.count({r->type, r->data().code}) == 0) {
+      data.push_back(r);
+    }
   }
   std::stable_sort(data.begin(), data.end(), [](const Row* a, const Row* b) {
     return a->type != b->type ? a->type < b->type : a->data().code < b->data().code;
@@ -1401,7 +1437,7 @@ TEST_P(BuiltinRoundTrip, EveryRowComesBack) {
   EXPECT_TRUE(save_all(dump(id), third).empty());
   qo_database_close(id);
   const auto a = files_of(second), b = files_of(third);
-  EXPECT_GT(a.size(), 10u);
+  EXPECT_GE(a.size(), 10u);  // single-file: one per kind held (the built-in has no code ranges)
   EXPECT_TRUE(a == b);
 }
 

@@ -471,6 +471,23 @@ TEST_F(XmlFiles, RepeatedCodesAndNames) {
   EXPECT_EQ(name_of(id, kGeogcs, 204003), "-");
 }
 
+// Under "validate" as in text files: a deprecated or replaced definition keeps its name beside
+// its successor; a current row that repeats a current name goes.
+TEST_F(XmlFiles, RetiredRowsMayRepeatANameUnderValidate) {
+  dir_.write("gcs_dat.xml", doc(gcs(204001, "Garoua") + gcs(204002, "Garoua") + gcs(204003, "Old_and_new") +
+                                gcs(204004, "Old-and-new") + gcs(204005, "GAROUA")));
+  dir_.write("gcs_dep.xml", doc("<GEOGCS code=\"204001\" status=\"discontinued\"/>\n"));
+  dir_.write("gcs_chg.xml", doc("<GEOGCS old_code=\"204003\" new_code=\"204004\"/>\n"));
+  Reports reports;
+  const int id = open(dir_.path(), 0, "validate");
+  ASSERT_EQ(reports.codes(), "129");
+  EXPECT_EQ(reports.all()[0].name, "gcs_dat.xml: 5");
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_DATA), 4);
+  EXPECT_EQ(name_of(id, kGeogcs, 204001), "Garoua");
+  EXPECT_EQ(name_of(id, kGeogcs, 204003), "Old_and_new");
+  EXPECT_EQ(name_of(id, kGeogcs, 204005), "-");
+}
+
 TEST_F(XmlFiles, HandOrderedAreaInformationIsSearchable) {
   dir_.write("gcs_inf.xml", doc("<G code=\"4326\" category=\"World\" areaname=\"Zulu\"/>\n"
                                 "<G code=\"4267\" category=\"America\" areaname=\"North\"/>\n"
