@@ -105,6 +105,27 @@ int S_geopackage_target(sqlite3* db, const WChar* database, const WChar* table, 
     return rc;
 }
 
+// Whether the recorded statement is an INSERT or UPDATE whose values the statement gives.
+bool S_writes_directly(const GlobalFuncInfo* info)
+{
+    const int action = info->statement_action;
+    return (action == SQLITE_INSERT || action == SQLITE_UPDATE) && action == info->last_action;
+}
+
+// Whether the recorded statement is an INSERT ... SELECT (or an INSERT of several VALUES rows)
+// into a GeoPackage that is running: its SELECT was recorded right after the INSERT, and a
+// statement that writes is being stepped (a plain SELECT prepared after an INSERT runs with no
+// such statement). A GeoPackage's readers require every blob to be of its column's type.
+bool S_insert_by_select(sqlite3* db, const GlobalFuncInfo* info)
+{
+    if (!info->is_geopackage || !info->insert_selects || info->statement_action != SQLITE_SELECT ||
+        info->last_action != SQLITE_SELECT)
+        return false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (sqlite3_stmt_busy(s) && !sqlite3_stmt_readonly(s)) return true;
+    return false;
+}
+
 }  // namespace geometry_columns
 
 using namespace geometry_columns;
@@ -275,12 +296,12 @@ extern "C" int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int*
                                int* coord_dimension)
 {
     *gcid = 0;
-    const int action = snapshot->statement_action;
-    if ((action != SQLITE_INSERT && action != SQLITE_UPDATE) || action != snapshot->last_action) return SQLITE_OK;
+    const bool by_select = S_insert_by_select(db, snapshot);
+    if (!by_select && !S_writes_directly(snapshot)) return SQLITE_OK;
     // The lookup's own SELECT passes the authorizer and rewrites the live names: copies.
     WChar database[GFI_NAME_UNITS], table[GFI_NAME_UNITS];
-    S_copy_field(database, GFI_NAME_UNITS, snapshot->database_name);
-    S_copy_field(table, GFI_NAME_UNITS, snapshot->target_table);
+    S_copy_field(database, GFI_NAME_UNITS, by_select ? snapshot->insert_database : snapshot->database_name);
+    S_copy_field(table, GFI_NAME_UNITS, by_select ? snapshot->insert_table : snapshot->target_table);
     if (snapshot->is_geopackage) {
         const int rc = S_geopackage_target(db, database, table, snapshot, gcid, ogc_type, coord_dimension);
         if (rc != SQLITE_OK) *gcid = 0;
@@ -323,8 +344,7 @@ extern "C" int S_target_column_of_function(sqlite3_context* context, int* gcid, 
         *coord_dimension = live->target_coord_dimension;
         return SQLITE_OK;
     }
-    const int action = live->statement_action;
-    if ((action != SQLITE_INSERT && action != SQLITE_UPDATE) || action != live->last_action) {
+    if (!S_writes_directly(live) && !(live->is_geopackage && live->insert_selects && live->last_action == SQLITE_SELECT)) {
         *gcid = 0;
         return SQLITE_OK;
     }

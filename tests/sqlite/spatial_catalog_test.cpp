@@ -767,11 +767,19 @@ TEST_F(GeoPackageCatalog, ResultsTakeTheColumnsType)
         {"UPDATE sites SET geom = ST_Buffer(geom, 10)", "ERROR: ST_Buffer: Generated geometry type doesn't match column"},
         // A table outside the catalog keeps what it is given.
         {"INSERT INTO free(g) VALUES (" + ta + ")", ""},
+        // Rows of a SELECT, and several rows of VALUES, are shaped alike.
+        {"INSERT INTO areas(geom) SELECT ST_Union(ST_Transform(g, 2056, 1676), " + tb + ") FROM free", ""},
+        {"INSERT INTO areas(geom) VALUES (" + ta + "), (" + tb + ")", ""},
+        {"INSERT INTO areas(geom) SELECT ST_Centroid(g) FROM free",
+         "ERROR: ST_Centroid Generated point geometry type doesn't match column"},
+        {"INSERT INTO sites(geom) SELECT ST_Transform(ST_Centroid(g), 2056, 1676) FROM free", ""},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(exec(sql), want) << sql;
-    EXPECT_EQ(q("SELECT group_concat(ST_GeometryType(geom), ',') FROM areas"),
-              "ST_MULTIPOLYGON,ST_MULTIPOLYGON,ST_MULTIPOLYGON,ST_MULTIPOLYGON,ST_MULTIPOLYGON");
-    EXPECT_EQ(q("SELECT group_concat(ST_GeometryType(geom), ',') FROM sites"), "ST_POINT,ST_POINT");
+    EXPECT_EQ(q("SELECT group_concat(DISTINCT ST_GeometryType(geom)) || ' ' || count(*) FROM areas"),
+              "ST_MULTIPOLYGON 8");
+    EXPECT_EQ(q("SELECT group_concat(ST_GeometryType(geom), ',') FROM sites"), "ST_POINT,ST_POINT,ST_POINT");
+    // A plain SELECT after an INSERT ... SELECT writes nothing: its results keep their kind.
+    EXPECT_EQ(q("SELECT ST_GeometryType(" + line + ")"), "ST_LINESTRING");
     EXPECT_EQ(q("SELECT ST_GeometryType(g) FROM free"), "ST_POLYGON");
     // A column whose z is mandatory gives 2D results z 0; an optional z keeps the result's own.
     ASSERT_EQ(exec("DELETE FROM sites; UPDATE gpkg_geometry_columns SET z = 1 WHERE table_name = 'sites';"
