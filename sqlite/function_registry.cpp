@@ -24,9 +24,10 @@ const FunctionRow kRows[] = {
     // stage, name, args, deterministic, context, direct only, GeoPackage only, scalar, step, final
     {S::AfterAuthorizer, "GetAuthorizerInfo", 1, false, true, false, false, S_GetAuthorizerInfo_function,
      nullptr, nullptr},
-    // Changes the connection's configuration: neither deterministic nor callable from a view,
-    // trigger or schema of the database being read.
-    {S::AfterAuthorizer, "ActualMainIsReadOnly", 0, false, true, true, false, S_ActualMainIsReadOnly_function,
+    // Changes the connection's configuration: not callable from a view, trigger or schema of the
+    // database being read. Deterministic, so SQLite may run it once for a whole statement: every
+    // row of that statement then shows the flag as it was before the statement.
+    {S::AfterAuthorizer, "ActualMainIsReadOnly", 0, true, true, true, false, S_ActualMainIsReadOnly_function,
      nullptr, nullptr},
     // The data-source functions load GDAL (a library named by the environment) and open files:
     // callable from top-level SQL only, so no view or trigger can make them open anything.
@@ -103,7 +104,9 @@ const FunctionRow kRows[] = {
     // database is a GeoPackage, or once CreateGpkgTables has installed one.
     {S::Remaining, "CreateGpkgTables", -1, false, true, true, false, S_CreateGpkgTables_function, nullptr, nullptr},
     {S::Remaining, "EnterGpkgContents", -1, false, true, true, true, S_EnterGpkgContents_function, nullptr, nullptr},
-    // Reads the catalog tables of the file it checks: not deterministic.
+    // Reads the catalog tables of the file it checks and runs SQL on them: not deterministic, so
+    // that no index expression, generated column or CHECK constraint of a file can hold it (its
+    // stored value would go stale as the catalog changes, and each write would run the audit).
     {S::Remaining, "CheckGpkgMetadata", -1, false, true, false, true, S_CheckGpkgMetadata_function, nullptr, nullptr},
     {S::Remaining, "GPKG_IsAssignable", 2, true, true, false, true, S_GPKG_IsAssignable_function, nullptr, nullptr},
     {S::Remaining, "DumpGpkgGeometry", 1, true, true, false, true, S_DumpGpkgGeometry_function, nullptr, nullptr},

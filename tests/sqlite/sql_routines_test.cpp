@@ -241,8 +241,9 @@ TEST(FunctionRegistry, FlagsFollowTheHostVersion)
     EXPECT_EQ(S_function_flags(det, 3008002), SQLITE_ANY);
     EXPECT_EQ(S_function_flags(det, 3008003), SQLITE_ANY | SQLITE_DETERMINISTIC);
     const FunctionRow& read_only = S_function_rows()[1];
-    EXPECT_EQ(S_function_flags(read_only, 3029000), SQLITE_ANY);
-    EXPECT_EQ(S_function_flags(read_only, 3040001), SQLITE_ANY | SQLITE_DIRECTONLY);
+    EXPECT_EQ(S_function_flags(read_only, 3008002), SQLITE_ANY);
+    EXPECT_EQ(S_function_flags(read_only, 3029000), SQLITE_ANY | SQLITE_DETERMINISTIC);
+    EXPECT_EQ(S_function_flags(read_only, 3040001), SQLITE_ANY | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY);
 }
 
 }  // namespace
