@@ -66,6 +66,7 @@ bool S_record_statement(GlobalFuncInfo* info, int action, const char* table, con
                         const char* trigger_or_view)
 {
     if (trigger_or_view && !table) return false;
+    const int previous = info->last_action;
     if (database) S_name_to_field(info->database_name, database);
     else JXS_wstrcpy(info->database_name, u"main");
     if (table) {
@@ -75,6 +76,13 @@ bool S_record_statement(GlobalFuncInfo* info, int action, const char* table, con
         info->target_table[0] = 0;
     }
     info->last_action = info->statement_action = action;
+    if (action == SQLITE_INSERT) {
+        JXS_wstrcpy(info->insert_database, info->database_name);
+        JXS_wstrcpy(info->insert_table, info->target_table);
+    }
+    // An INSERT's SELECT, and the SELECTs nested in that one, come right after it.
+    info->insert_selects =
+        action == SQLITE_SELECT && (previous == SQLITE_INSERT || (previous == SQLITE_SELECT && info->insert_selects));
     if (action == SQLITE_SELECT) return false;
     info->write_pending = 1;
     return true;

@@ -63,9 +63,10 @@ int S_lookup_column(sqlite3_context* context, const char* name, TargetColumn* co
 // result's own z and m arrays, or the argument's kind when the result is nil.
 int S_result_flags(const TargetColumn& column, const SgShape* result, int argument_type)
 {
-    if (column.gcid > 0) return S_column_dimension_flags(column.coord_dimension);
-    if (result->entity == SG_ENTITY_NIL && argument_type > 0) return S_EflagsFromShapeSqlType(argument_type);
-    return (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
+    const int own = result->entity == SG_ENTITY_NIL && argument_type > 0
+                        ? S_EflagsFromShapeSqlType(argument_type)
+                        : (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
+    return column.gcid > 0 ? S_column_flags(column.coord_dimension, own) : own;
 }
 
 bool S_column_typed(const TargetColumn& column) { return column.gcid > 0 && column.ogc_type != 0; }
@@ -379,11 +380,6 @@ void S_GeneratePoint_Main(sqlite3_context* context, sqlite3_value** argv, int ki
 }
 
 }  // namespace derived_geometries
-
-extern "C" int S_column_dimension_flags(int d)
-{
-    return (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
-}
 
 extern "C" int S_column_holds_result(int ogc_type, int entity)
 {

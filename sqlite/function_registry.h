@@ -19,6 +19,9 @@ struct FunctionRow {
     void (*scalar)(sqlite3_context*, int, sqlite3_value**);
     void (*step)(sqlite3_context*, int, sqlite3_value**);
     void (*final)(sqlite3_context*);
+    // The arguments by name, as the README's function list shows them ("g, srid"; "[db]" for an
+    // optional one); tools/gen_function_list.py reads them from this table.
+    const char* arguments;
 };
 
 // Every row, in registration order.

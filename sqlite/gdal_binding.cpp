@@ -54,6 +54,26 @@ char* S_resolved_name(sqlite3* db, const char* name)
     return sqlite3_mprintf("%s/%s", directory, name);
 }
 
+// The library that development packages install; runtime packages install only the file
+// named with the library's interface number.
+constexpr const char* kDefaultLibrary = "libgdal.so";
+// Interface numbers of GDAL's runtime library, newest first (26 is GDAL 3.0).
+constexpr int kNewestRuntime = 40;
+constexpr int kOldestRuntime = 26;
+
+// The newest runtime library of GDAL that the dynamic loader finds by its bare name, in its
+// own search path; null when none opens.
+void* S_open_runtime_library()
+{
+    for (int n = kNewestRuntime; n >= kOldestRuntime; --n) {
+        char name[32];
+        sqlite3_snprintf(sizeof name, name, "%s.%d", kDefaultLibrary, n);
+        if (void* library = dlopen(name, RTLD_LAZY)) return library;
+    }
+    dlerror();
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" void* S_dllibrary_get_func(void* library, const char* name, char** error)
@@ -72,7 +92,7 @@ extern "C" int S_OGR_Initialize(GlobalFuncInfo* info, char** error)
     if (info->gdal_loaded) return 0;
     // The value is copied at once: the environment may change under another thread.
     const char* set = JXS_getenv("KIVGDALLIB");
-    char* path = sqlite3_mprintf("%s", set ? set : "libgdal.so");
+    char* path = sqlite3_mprintf("%s", set ? set : kDefaultLibrary);
     if (!path) {
         *error = nullptr;
         return 1;
@@ -80,9 +100,19 @@ extern "C" int S_OGR_Initialize(GlobalFuncInfo* info, char** error)
     void* library = dlopen(path, RTLD_LAZY);
     if (!library) {
         const char* why = dlerror();
-        *error = sqlite3_mprintf("Unable to open library %s: %s", path, why ? why : "");
-        sqlite3_free(path);
-        return 1;
+        char* first = sqlite3_mprintf("%s", why ? why : "");
+        // Without a name from the environment, the runtime library of an installed GDAL.
+        if (!set) library = S_open_runtime_library();
+        if (!library) {
+            *error = set ? sqlite3_mprintf("Unable to open library %s: %s", path, first ? first : "")
+                         : sqlite3_mprintf("Unable to open library %s: %s; no %s.N of an installed GDAL either: "
+                                           "set KIVGDALLIB to the path of GDAL's library",
+                                           path, first ? first : "", kDefaultLibrary);
+            sqlite3_free(first);
+            sqlite3_free(path);
+            return 1;
+        }
+        sqlite3_free(first);
     }
     sqlite3_free(path);
     for (int i = 0; i < GDAL_ENTRY_POINT_COUNT; ++i) {

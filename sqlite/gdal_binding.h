@@ -1,5 +1,6 @@
 // The run-time binding of GDAL/OGR: the library is never linked. S_OGR_Initialize opens the
-// library named by KIVGDALLIB (default "libgdal.so") on first use per connection and binds
+// library named by KIVGDALLIB (default "libgdal.so", else the newest "libgdal.so.N" of an
+// installed GDAL that the dynamic loader finds) on first use per connection and binds
 // the 84 entry points below, in table order, into the connection's context; every GDAL call
 // of the SQL layer goes through GDAL_CALL. S_OGR_Open is the one way to open a data source.
 // C++ only, like the rest of the SQL layer.
@@ -147,8 +148,8 @@ GDAL_ENTRY_POINTS(GDAL_ENTRY_TYPE)
 extern "C" {
 
 // Loads GDAL into the context. 0 on success (at once when already loaded); 1 on failure with
-// *error set to a host-allocated message ("Unable to open library %s: %s" or "Unable to find
-// function %s: %s") that the caller releases with sqlite3_free, or null when even that could
+// *error set to a host-allocated message ("Unable to open library %s: %s", which without
+// KIVGDALLIB goes on to name that variable, or "Unable to find function %s: %s") that the caller releases with sqlite3_free, or null when even that could
 // not be allocated. A failure leaves the context unloaded, so the next call tries again.
 int S_OGR_Initialize(GlobalFuncInfo* info, char** error);
 // Address of NAME in the library, or null with *error set to "Unable to find function %s: %s".

@@ -4,6 +4,7 @@
 
 #include <string.h>
 #include <strings.h>
+#include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
 #include "shape/model/support/jxs_wstring.h"
@@ -64,6 +65,65 @@ int S_geopackage_type_code(const char* name)
     for (const auto& t : kTypes)
         if (strcasecmp(name, t.name) == 0) return t.code;
     return 0;
+}
+
+// The target-column facts of the gpkg_geometry_columns row of TABLE (a GeoPackage table has
+// one geometry column): *gcid 1 for a registered column. The coordinate dimension follows the
+// native convention, with the optional bits for a z or m of 2 (optional); 0 is prohibited and
+// 1 mandatory.
+int S_geopackage_target(sqlite3* db, const WChar* database, const WChar* table, const GlobalFuncInfo* info, int* gcid,
+                        int* ogc_type, int* coord_dimension)
+{
+    WChar type_column[GFI_TYPE_COLUMN_BYTES];
+    JXS_WCharsFromAChars(type_column, info->geometry_type_column, -1);
+    SQLstring sql{};
+    int rc = S_append(&sql, {"SELECT "});
+    if (rc == SQLITE_OK && S_SQLstring_concat_identifierW(&sql, type_column)) rc = SQLITE_NOMEM;
+    if (rc == SQLITE_OK) rc = S_append(&sql, {",z,m FROM "});
+    if (rc == SQLITE_OK) rc = S_append_table(&sql, database, "gpkg_geometry_columns");
+    if (rc == SQLITE_OK) rc = S_append(&sql, {" WHERE table_name = ? COLLATE nocase"});
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) rc = S_prepare_bound(db, sql, {table}, &stmt);
+    sqlite3_free(sql.buffer);
+    // A database without the catalog table (temp, an attached plain file) registers nothing.
+    if (rc != SQLITE_OK && rc != SQLITE_NOMEM && strncasecmp(sqlite3_errmsg(db), "no such table:", 14) == 0)
+        return SQLITE_OK;
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const int z = sqlite3_column_int(stmt, 1), m = sqlite3_column_int(stmt, 2);
+        *gcid = 1;
+        *ogc_type = name ? S_geopackage_type_code(name) : 0;
+        *coord_dimension = (z == 1 ? (m == 1 ? 4 : 3) : (m == 1 ? 5 : 2)) | (z == 2 ? GEO_COLUMN_Z_OPTIONAL : 0) |
+                           (m == 2 ? GEO_COLUMN_M_OPTIONAL : 0);
+        rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+// Whether the recorded statement is an INSERT or UPDATE whose values the statement gives.
+bool S_writes_directly(const GlobalFuncInfo* info)
+{
+    const int action = info->statement_action;
+    return (action == SQLITE_INSERT || action == SQLITE_UPDATE) && action == info->last_action;
+}
+
+// Whether the recorded statement is an INSERT ... SELECT (or an INSERT of several VALUES rows)
+// into a GeoPackage that is running: its SELECT was recorded right after the INSERT, and a
+// statement that writes is being stepped (a plain SELECT prepared after an INSERT runs with no
+// such statement). A GeoPackage's readers require every blob to be of its column's type.
+bool S_insert_by_select(sqlite3* db, const GlobalFuncInfo* info)
+{
+    if (!info->is_geopackage || !info->insert_selects || info->statement_action != SQLITE_SELECT ||
+        info->last_action != SQLITE_SELECT)
+        return false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (sqlite3_stmt_busy(s) && !sqlite3_stmt_readonly(s)) return true;
+    return false;
 }
 
 }  // namespace geometry_columns
@@ -236,14 +296,17 @@ extern "C" int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int*
                                int* coord_dimension)
 {
     *gcid = 0;
-    const int action = snapshot->statement_action;
-    if (snapshot->is_geopackage || (action != SQLITE_INSERT && action != SQLITE_UPDATE) ||
-        action != snapshot->last_action)
-        return SQLITE_OK;
+    const bool by_select = S_insert_by_select(db, snapshot);
+    if (!by_select && !S_writes_directly(snapshot)) return SQLITE_OK;
     // The lookup's own SELECT passes the authorizer and rewrites the live names: copies.
     WChar database[GFI_NAME_UNITS], table[GFI_NAME_UNITS];
-    S_copy_field(database, GFI_NAME_UNITS, snapshot->database_name);
-    S_copy_field(table, GFI_NAME_UNITS, snapshot->target_table);
+    S_copy_field(database, GFI_NAME_UNITS, by_select ? snapshot->insert_database : snapshot->database_name);
+    S_copy_field(table, GFI_NAME_UNITS, by_select ? snapshot->insert_table : snapshot->target_table);
+    if (snapshot->is_geopackage) {
+        const int rc = S_geopackage_target(db, database, table, snapshot, gcid, ogc_type, coord_dimension);
+        if (rc != SQLITE_OK) *gcid = 0;
+        return rc;
+    }
     int status = 0;
     const int rc = S_gcid_from_geocols(db, database, table, gcid, ogc_type, coord_dimension, nullptr, &status);
     if (rc != SQLITE_OK || status != 0) *gcid = 0;
@@ -281,8 +344,7 @@ extern "C" int S_target_column_of_function(sqlite3_context* context, int* gcid, 
         *coord_dimension = live->target_coord_dimension;
         return SQLITE_OK;
     }
-    const int action = live->statement_action;
-    if (live->is_geopackage || (action != SQLITE_INSERT && action != SQLITE_UPDATE) || action != live->last_action) {
+    if (!S_writes_directly(live) && !(live->is_geopackage && live->insert_selects && live->last_action == SQLITE_SELECT)) {
         *gcid = 0;
         return SQLITE_OK;
     }
@@ -292,8 +354,19 @@ extern "C" int S_target_column_of_function(sqlite3_context* context, int* gcid, 
 
 extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
 {
+    if (s->parametric) return 0;
+    // The native writer leaves out what the flags lack; the GeoPackage writer writes the
+    // arrays the shape has, so those go here.
+    if (!(flags & GEO_EFLAG_Z) && s->zvalues) {
+        SgsFree(s->zvalues);
+        s->zvalues = nullptr;
+    }
+    if (!(flags & GEO_EFLAG_M) && s->mvalues) {
+        SgsFree(s->mvalues);
+        s->mvalues = nullptr;
+    }
     const bool add_z = (flags & GEO_EFLAG_Z) && !s->zvalues, add_m = (flags & GEO_EFLAG_M) && !s->mvalues;
-    if ((!add_z && !add_m) || s->parametric) return 0;
+    if (!add_z && !add_m) return 0;
     int64_t z0 = 0;
     if (add_z) {
         if (SgStatus st = SgsValueToSystem(&z0, s->coordref->falsez, s->coordref->zunits, 0.0)) return st;

@@ -46,8 +46,9 @@ int S_geopackage_spindex_exists(sqlite3* db, const WChar* database, const WChar*
 
 // Target-column facts for a geometry result, from a snapshot of the connection's context
 // taken before any SQL of the function ran: the column of the table that the statement
-// inserts into or updates (native catalog only). *gcid 0 means no column check. Answers a
-// SQLite code for the caller to report at its own site.
+// inserts into or updates, registered in the connection's catalog (st_geometry_columns, or
+// gpkg_geometry_columns on a GeoPackage connection). *gcid 0 means no column check. Answers
+// a SQLite code for the caller to report at its own site.
 int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int* gcid, int* ogc_type, int* coord_dimension);
 // S_target_column for a SQL function, kept in the connection's context until the next
 // statement is prepared, so a function that runs once per row looks the column up once. The
@@ -60,8 +61,9 @@ int S_target_column_of_statement(sqlite3_context* context, const GlobalFuncInfo*
 // statement copies the context around its SQL.
 int S_target_column_of_function(sqlite3_context* context, int* gcid, int* ogc_type, int* coord_dimension);
 // Gives a result shape the z and m arrays that a registered column's compress flags ask for
-// and the shape lacks (z at plane 0, m without measure), so the stored coordinates carry the
-// dimensions that the stored kind names. Parametric shapes keep their own. 0 or a shape status.
+// and the shape lacks (z at plane 0, m without measure), and drops those the flags lack, so
+// the stored coordinates carry the dimensions that the stored kind names. Parametric shapes
+// keep their own. 0 or a shape status.
 int S_shape_to_column_dimensions(SgShape* shape, int flags);
 
 #ifdef __cplusplus

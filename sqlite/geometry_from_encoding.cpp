@@ -219,8 +219,7 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
     int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
     int kind = encoding == Encoding::Text ? parsed : S_WkbTypeToShapeSqlType(parsed);
     if (ok && column.gcid > 0) {
-        const int d = column.coord_dimension;
-        flags = (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
+        flags = S_column_flags(column.coord_dimension, flags);
         if (column.ogc_type != 0) kind = db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
         if (SgStatus st = S_shape_to_column_dimensions(work, flags)) {
             db_report_shape_error(context, name, st, encoding == Encoding::Wkb ? kWkbSites.alloc : kTextSites.alloc);

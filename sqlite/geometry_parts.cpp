@@ -53,12 +53,9 @@ bool S_positive_integer(sqlite3_value* arg, int64_t* n)
 // result's own z and m, or those of the argument's type when the result is nil.
 int S_result_flags(const TargetColumn& column, const SgShape* result, int argument_type)
 {
-    if (column.gcid > 0) {
-        const int d = column.coord_dimension;
-        return (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
-    }
-    if (result->entity == 0) return S_EflagsFromShapeSqlType(argument_type);
-    return (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
+    const int own = result->entity == 0 ? S_EflagsFromShapeSqlType(argument_type)
+                                        : (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
+    return column.gcid > 0 ? S_column_flags(column.coord_dimension, own) : own;
 }
 
 // Stores the result as the connection's blob; the result feature is freed.

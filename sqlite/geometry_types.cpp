@@ -90,6 +90,14 @@ extern "C" void db_new_geo_type_to_old(int catalog_type, int* ogc_type, int* coo
     if (coord_dimension) *coord_dimension = known ? kDimension[range] : 4;
 }
 
+extern "C" int S_column_flags(int coord_dimension, int own_flags)
+{
+    const int d = coord_dimension & 0xFF;
+    const int z = coord_dimension & GEO_COLUMN_Z_OPTIONAL ? own_flags & GEO_EFLAG_Z : (d == 3 || d == 4 ? GEO_EFLAG_Z : 0);
+    const int m = coord_dimension & GEO_COLUMN_M_OPTIONAL ? own_flags & GEO_EFLAG_M : (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
+    return z | m;
+}
+
 extern "C" int S_FindHighestShapeDimension(int goal, int count, SgShape* const* shapes, int* status)
 {
     *status = 0;

@@ -9,6 +9,10 @@ struct SgShape;
 
 #define GEO_EFLAG_Z 0x10000
 #define GEO_EFLAG_M 0x80000
+// Bits beside the coordinate dimension of a registered column (2 plain, 3 Z, 4 ZM, 5 M): a
+// GeoPackage column whose z or m is optional takes the result's own on that axis.
+#define GEO_COLUMN_Z_OPTIONAL 0x100
+#define GEO_COLUMN_M_OPTIONAL 0x200
 
 #ifdef __cplusplus
 extern "C" {
@@ -20,6 +24,9 @@ int S_EntityTypeToShapeSqlType(int entity, int z_flag, int m_flag);
 int S_EflagsFromShapeSqlType(int sql_type);
 int db_ogc_to_shape_sql_type(int ogc_type, int z_flag, int m_flag);
 void db_new_geo_type_to_old(int catalog_type, int* ogc_type, int* coord_dimension);
+// Compress flags (Z, M) that a registered column of the coordinate dimension stores, with the
+// flags of the result's own z and m for the axes the column leaves optional.
+int S_column_flags(int coord_dimension, int own_flags);
 // Index of the first shape of the highest dimension (0 points, 1 lines, 2 areas), stopping as
 // soon as the goal is reached; -1 without any dimensioned shape or for bad arguments, -2 with
 // the shape-library status in *status.

@@ -38,6 +38,12 @@ struct GlobalFuncInfo {
     // them up; the authorizer clears the flag whenever a statement is prepared.
     int32_t target_column_known;
     int32_t target_gcid, target_ogc_type, target_coord_dimension;
+    // The database and table of the last INSERT, and whether the SELECTs recorded since belong
+    // to it (INSERT ... SELECT): its rows then come from a SELECT, which the authorizer
+    // records after the INSERT.
+    WChar insert_database[GFI_NAME_UNITS];
+    WChar insert_table[GFI_NAME_UNITS];
+    int32_t insert_selects;
     int32_t gdal_loaded;
     void (*gdal_functions[GFI_GDAL_FUNCTION_COUNT])(void);
     // What the GML functions learned, kept from call to call: the SRID that GDAL reads for

@@ -236,8 +236,7 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
     // A registered column decides the dimensions stored and, when typed, the kind.
     int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
     if (geo.gcid > 0) {
-        const int d = geo.coord_dimension;
-        flags = (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
+        flags = S_column_flags(geo.coord_dimension, flags);
         if (geo.ogc_type != 0) kind = db_ogc_to_shape_sql_type(geo.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
         if (SgStatus st = S_shape_to_column_dimensions(work, flags)) {
             db_report_shape_error(context, name, st, 8);

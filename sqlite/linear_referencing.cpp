@@ -122,7 +122,7 @@ void S_Locate_Main(sqlite3_context* context, sqlite3_value** argv, int code, con
     SgShape* s = &f.feature_shape;
     int flags, kind;
     if (gcid > 0) {
-        flags = (dimension == 3 || dimension == 4 ? GEO_EFLAG_Z : 0) | (dimension == 4 || dimension == 5 ? GEO_EFLAG_M : 0);
+        flags = S_column_flags(dimension, (s->zvalues ? GEO_EFLAG_Z : 0) | (s->mvalues ? GEO_EFLAG_M : 0));
         if (column_type != 0 && !S_column_holds(column_type, s)) {
             S_FeatureFree(&f);
             return db_report_message(context, "%s: Generated geometry type doesn't match column", name);

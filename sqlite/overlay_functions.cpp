@@ -89,10 +89,8 @@ void S_Overlay_Main(sqlite3_context* context, sqlite3_value** argv, int kind, co
     if (typed && !S_column_holds_result(ogc_type, r->entity))
         return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
     const bool empty = r->entity == SG_ENTITY_NIL;
-    int flags;
-    if (gcid > 0) flags = S_column_dimension_flags(coord_dimension);
-    else if (empty) flags = S_EflagsFromShapeSqlType(type_a);
-    else flags = (r->zvalues ? GEO_EFLAG_Z : 0) | (r->mvalues ? GEO_EFLAG_M : 0);
+    int flags = empty ? S_EflagsFromShapeSqlType(type_a) : (r->zvalues ? GEO_EFLAG_Z : 0) | (r->mvalues ? GEO_EFLAG_M : 0);
+    if (gcid > 0) flags = S_column_flags(coord_dimension, flags);
     const int z = flags & GEO_EFLAG_Z, m = flags & GEO_EFLAG_M;
     const int sql_type = typed ? db_ogc_to_shape_sql_type(ogc_type, z, m)
                                : (empty ? type_a : S_EntityTypeToShapeSqlType(r->entity, z, m));

@@ -173,9 +173,9 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
     // A registered column with z or m gives the geometry those dimensions: z 0, no measure.
     Request request = r;
     if (info->gcid > 0) {
-        const int d = info->coord_dimension;
-        if ((d == 3 || d == 4) && !request.has_z) request.has_z = 1, request.centre.z = 0;
-        if ((d == 4 || d == 5) && !request.has_m) request.has_m = 1, request.centre.m = NAN;
+        const int want = S_column_flags(info->coord_dimension, 0);
+        if ((want & GEO_EFLAG_Z) && !request.has_z) request.has_z = 1, request.centre.z = 0;
+        if ((want & GEO_EFLAG_M) && !request.has_m) request.has_m = 1, request.centre.m = NAN;
     }
     f.want(request.has_z, request.has_m);
     if (SgStatus st = S_generate(request, shape)) {
@@ -185,8 +185,7 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
     // A registered column decides the dimensions stored and, when typed, the kind.
     int flags = (shape->zvalues ? GEO_EFLAG_Z : 0) | (shape->mvalues ? GEO_EFLAG_M : 0);
     if (info->gcid > 0) {
-        const int d = info->coord_dimension;
-        flags = (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
+        flags = S_column_flags(info->coord_dimension, flags);
         if (SgStatus st = S_shape_to_column_dimensions(shape, flags)) {
             release();
             return db_report_shape_error(context, "ST_Geometry", st, 5);

@@ -151,7 +151,7 @@ void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, i
     int sql_type = 4 + (s->zvalues ? 2 : 0) + (s->mvalues ? 1 : 0);
     if (gcid > 0) {
         // The column decides the dimensions stored and, when typed, the kind.
-        flags = (dimension == 3 || dimension == 4 ? GEO_EFLAG_Z : 0) | (dimension == 4 || dimension == 5 ? GEO_EFLAG_M : 0);
+        flags = S_column_flags(dimension, flags);
         sql_type = column_type != 0 ? db_ogc_to_shape_sql_type(column_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M)
                                     : 4 + (flags & GEO_EFLAG_Z ? 2 : 0) + (flags & GEO_EFLAG_M ? 1 : 0);
         if ((st = S_shape_to_column_dimensions(s, flags))) return db_report_shape_error(context, name, st, 6);

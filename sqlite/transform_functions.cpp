@@ -198,15 +198,9 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
         drop();
         return db_report_message(context, "ST_Transform: Generated geometry type doesn't match column");
     }
-    int flags;
-    if (info->gcid > 0) {
-        const int d = info->coord_dimension;
-        flags = (d == 3 || d == 4 ? GEO_EFLAG_Z : 0) | (d == 4 || d == 5 ? GEO_EFLAG_M : 0);
-    } else if (nil) {
-        flags = S_EflagsFromShapeSqlType(sql_type);
-    } else {
-        flags = (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
-    }
+    int flags = nil ? S_EflagsFromShapeSqlType(sql_type)
+                    : (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
+    if (info->gcid > 0) flags = S_column_flags(info->coord_dimension, flags);
     int out_type;
     if (checked) out_type = db_ogc_to_shape_sql_type(info->ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
     else if (nil) out_type = sql_type;

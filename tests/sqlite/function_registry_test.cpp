@@ -203,7 +203,8 @@ const struct {
     bool deterministic;
     const char* why;
 } kDeviations[] = {
-    {"ActualMainIsReadOnly", false, "changes the connection's configuration"},
+    // Callable from the schema (it is not top-level only): a deterministic function there could
+    // sit in an index expression, a generated column or a CHECK constraint.
     {"CheckGpkgMetadata", false, "reads the catalog tables of the file it checks"},
 };
 

@@ -346,13 +346,18 @@ TEST_F(Gdal, LoadingFailuresAreReportedAndRetried)
         setenv("KIVGDALLIB", "/nope", 1);
         EXPECT_EQ(conn->query("SELECT ST_VogrLayerInfo('pts.gpkg','pts')"), "geom,4326,MULTIPOINT");
     }
-    // Without KIVGDALLIB the library is "libgdal.so", from libgdal-dev.
+    // Without KIVGDALLIB the library is "libgdal.so" from a development package, else the
+    // runtime library "libgdal.so.N" of the installed GDAL: either serves every function.
     unsetenv("KIVGDALLIB");
-    auto conn = open();
-    const std::string answer = conn->query("SELECT ST_VogrListLayers('pts.gpkg')");
-    if (answer.rfind("ERROR: ", 0) == 0)
-        EXPECT_EQ(answer.rfind("ERROR: Unable to open library libgdal.so: libgdal.so: ", 0), 0u) << answer;
-    else EXPECT_EQ(answer, "pts");
+    {
+        auto conn = open();
+        EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('pts.gpkg')"), "pts");
+    }
+    auto conn = open("gml.db");
+    ASSERT_EQ(conn->query("SELECT CreateOGCTables()"), "3");
+    EXPECT_EQ(conn->query("SELECT ST_AsText(ST_GeomFromGML('<gml:Point><gml:coordinates>1,2</gml:coordinates>"
+                          "</gml:Point>', 4326))"),
+              "POINT ( 1.0 2.0)");
     setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
 }
 

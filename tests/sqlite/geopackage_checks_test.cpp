@@ -364,8 +364,9 @@ TEST_F(GeoPackageChecks, GeometryColumnProblems)
     exec("INSERT INTO gpkg_extensions VALUES ('other', 'shape', 'gpkg_rtree_index', 'x', 'write-only')");
     // The trigger would refuse the blobs below: it goes, and the index with it.
     exec("DROP TRIGGER rtree_pts_geom_insert");
-    exec("INSERT INTO pts(n, geom) VALUES (3, x'4750000100000000'), (4, ST_GeomFromText('LINESTRING (0 0, 1 1)', "
-         "4326)), (5, ST_Point(1, 1, 0))");
+    // The line is made outside the INSERT: written by a function, it would take the column's type.
+    const std::string line = q("SELECT hex(ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326))");
+    exec("INSERT INTO pts(n, geom) VALUES (3, x'4750000100000000'), (4, x'" + line + "'), (5, ST_Point(1, 1, 0))");
     const std::string want =
         "Table \"gone\" of type \"features\" is referenced in gpkg_contents but is not found in database\n"
         "Table \"other\" is supposed to have a spatial index table for geometry column\"shape\" but spatial index "

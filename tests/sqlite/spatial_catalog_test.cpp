@@ -735,6 +735,66 @@ TEST_F(GeoPackageCatalog, IsAssignable)
         EXPECT_EQ(q(std::string("SELECT GPKG_IsAssignable(") + arguments + ")"), want) << arguments;
 }
 
+// Results written into registered columns take the column's type and dimensions: a single
+// part into a multi column is stored as the multi type, another dimension is refused, and
+// GDAL's validator then finds every blob of the declared type.
+TEST_F(GeoPackageCatalog, ResultsTakeTheColumnsType)
+{
+    ASSERT_EQ(q("SELECT CreateGpkgTables(NULL, 'epsg')"), "10");
+    ASSERT_EQ(exec("CREATE TABLE areas(id INTEGER PRIMARY KEY); CREATE TABLE sites(id INTEGER PRIMARY KEY);"
+                   "CREATE TABLE free(id INTEGER PRIMARY KEY, g BLOB)"),
+              "");
+    ASSERT_EQ(q("SELECT AddGeometryColumn(NULL, 'areas', 'geom', 2056, 'multipolygon')"), "1");
+    ASSERT_EQ(q("SELECT AddGeometryColumn(NULL, 'sites', 'geom', 2056, 'point')"), "2");
+    const std::string a = "ST_PolyFromText('POLYGON ((7.40 46.90, 7.50 46.90, 7.50 47.00, 7.40 47.00, 7.40 46.90))', 4326)";
+    const std::string b = "ST_PolyFromText('POLYGON ((7.45 46.95, 7.55 46.95, 7.55 47.05, 7.45 47.05, 7.45 46.95))', 4326)";
+    const std::string line = "ST_LineFromText('LINESTRING (2600000 1200000, 2600100 1200100)', 2056)";
+    const std::string ta = "ST_Transform(" + a + ", 2056, 1676)", tb = "ST_Transform(" + b + ", 2056, 1676)";
+    const std::pair<std::string, std::string> cases[] = {
+        {"INSERT INTO areas(geom) VALUES (" + ta + ")", ""},
+        {"INSERT INTO areas(geom) VALUES (ST_Union(" + ta + ", " + tb + "))", ""},
+        {"INSERT INTO areas(geom) VALUES (ST_Buffer(" + ta + ", 10))", ""},
+        {"INSERT INTO areas(geom) VALUES (ST_Polygon('POLYGON ((2600000 1200000, 2600010 1200000, 2600000 "
+         "1200010, 2600000 1200000))', 2056))",
+         ""},
+        {"INSERT INTO areas(geom) VALUES (ST_Geometry(2600000, 1200000, NULL, NULL, 5, NULL, 2056))", ""},
+        {"INSERT INTO areas(geom) VALUES (" + line + ")",
+         "ERROR: ST_LineFromText: Generated geometry type doesn't match column"},
+        {"INSERT INTO areas(geom) VALUES (ST_Transform(ST_Point(7.4, 46.9, 4326), 2056, 1676))",
+         "ERROR: ST_Geometry: Generated geometry type doesn't match column"},
+        {"INSERT INTO sites(geom) VALUES (ST_Transform(ST_Point(7.4, 46.9, 4326), 2056, 1676))", ""},
+        {"INSERT INTO sites(geom) VALUES (ST_Point(2600000, 1200000, 3, 4, 2056))", ""},
+        {"UPDATE sites SET geom = ST_Buffer(geom, 10)", "ERROR: ST_Buffer: Generated geometry type doesn't match column"},
+        // A table outside the catalog keeps what it is given.
+        {"INSERT INTO free(g) VALUES (" + ta + ")", ""},
+        // Rows of a SELECT, and several rows of VALUES, are shaped alike.
+        {"INSERT INTO areas(geom) SELECT ST_Union(ST_Transform(g, 2056, 1676), " + tb + ") FROM free", ""},
+        {"INSERT INTO areas(geom) VALUES (" + ta + "), (" + tb + ")", ""},
+        {"INSERT INTO areas(geom) SELECT ST_Centroid(g) FROM free",
+         "ERROR: ST_Centroid Generated point geometry type doesn't match column"},
+        {"INSERT INTO sites(geom) SELECT ST_Transform(ST_Centroid(g), 2056, 1676) FROM free", ""},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(exec(sql), want) << sql;
+    EXPECT_EQ(q("SELECT group_concat(DISTINCT ST_GeometryType(geom)) || ' ' || count(*) FROM areas"),
+              "ST_MULTIPOLYGON 8");
+    EXPECT_EQ(q("SELECT group_concat(ST_GeometryType(geom), ',') FROM sites"), "ST_POINT,ST_POINT,ST_POINT");
+    // A plain SELECT after an INSERT ... SELECT writes nothing: its results keep their kind.
+    EXPECT_EQ(q("SELECT ST_GeometryType(" + line + ")"), "ST_LINESTRING");
+    EXPECT_EQ(q("SELECT ST_GeometryType(g) FROM free"), "ST_POLYGON");
+    // A column whose z is mandatory gives 2D results z 0; an optional z keeps the result's own.
+    ASSERT_EQ(exec("DELETE FROM sites; UPDATE gpkg_geometry_columns SET z = 1 WHERE table_name = 'sites';"
+                   "INSERT INTO sites(geom) VALUES (ST_Point(2600000, 1200000, 2056));"
+                   "UPDATE gpkg_geometry_columns SET z = 2 WHERE table_name = 'sites';"
+                   "INSERT INTO sites(geom) VALUES (ST_Point(2600001, 1200000, 2056));"
+                   "INSERT INTO sites(geom) VALUES (ST_Point(2600002, 1200000, 7, 8, 2056))"),
+              "");
+    EXPECT_EQ(q("SELECT ST_AsText(geom) FROM sites ORDER BY id"),
+              "POINT Z ( 2600000.0 1200000.0 0.0)\nPOINT ( 2600001.0 1200000.0)\nPOINT Z ( 2600002.0 1200000.0 7.0)");
+    ASSERT_EQ(exec("DELETE FROM sites WHERE id > 1; UPDATE gpkg_geometry_columns SET z = 1 WHERE table_name = 'sites'"), "");
+    const std::string findings = validate(dir_.file("test.gpkg"));
+    EXPECT_EQ(findings, kInstallFindings);
+}
+
 // The same road as in the native catalog, in a GeoPackage made by CreateGpkgTables.
 TEST_F(GeoPackageCatalog, RoadWithIndexInsertsDropAndRename)
 {

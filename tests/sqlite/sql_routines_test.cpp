@@ -3,6 +3,7 @@
 // catalog functions, and the function registry. Test functions are registered on a
 // connection where the linked-in start-up ran, and called through SQL.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -229,6 +230,16 @@ TEST(FunctionRegistry, RowsAreUniqueAndUsable)
         EXPECT_TRUE(seen.insert({name, row.arg_count}).second) << row.name << "/" << row.arg_count;
         EXPECT_TRUE(row.scalar ? !row.step && !row.final : row.step && row.final) << row.name;
         EXPECT_GE(row.arg_count, -1) << row.name;
+        // The listed arguments: as many as the count, or an optional part for any number.
+        ASSERT_NE(row.arguments, nullptr) << row.name;
+        const std::string listed = row.arguments;
+        if (row.arg_count >= 0) {
+            EXPECT_EQ(listed.find('['), std::string::npos) << row.name;
+            const long commas = std::count(listed.begin(), listed.end(), ',');
+            EXPECT_EQ(listed.empty() ? 0 : commas + 1, row.arg_count) << row.name << "(" << listed << ")";
+        } else {
+            EXPECT_NE(listed.find('['), std::string::npos) << row.name;
+        }
     }
     ASSERT_GE(S_function_rows().size(), 2u);
     EXPECT_STREQ(S_function_rows()[0].name, "GetAuthorizerInfo");
@@ -237,12 +248,13 @@ TEST(FunctionRegistry, RowsAreUniqueAndUsable)
 
 TEST(FunctionRegistry, FlagsFollowTheHostVersion)
 {
-    FunctionRow det{FunctionStage::Remaining, "f", 1, true, true, false, false, nullptr, nullptr, nullptr};
+    FunctionRow det{FunctionStage::Remaining, "f", 1, true, true, false, false, nullptr, nullptr, nullptr, "x"};
     EXPECT_EQ(S_function_flags(det, 3008002), SQLITE_ANY);
     EXPECT_EQ(S_function_flags(det, 3008003), SQLITE_ANY | SQLITE_DETERMINISTIC);
     const FunctionRow& read_only = S_function_rows()[1];
-    EXPECT_EQ(S_function_flags(read_only, 3029000), SQLITE_ANY);
-    EXPECT_EQ(S_function_flags(read_only, 3040001), SQLITE_ANY | SQLITE_DIRECTONLY);
+    EXPECT_EQ(S_function_flags(read_only, 3008002), SQLITE_ANY);
+    EXPECT_EQ(S_function_flags(read_only, 3029000), SQLITE_ANY | SQLITE_DETERMINISTIC);
+    EXPECT_EQ(S_function_flags(read_only, 3040001), SQLITE_ANY | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY);
 }
 
 }  // namespace

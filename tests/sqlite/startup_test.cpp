@@ -99,14 +99,16 @@ TEST(Startup, ReadOnlyRuleLooksAtTheDatabaseOfEachAction)
     EXPECT_EQ(conn.query("SELECT count(*) FROM aux.t"), "2");
 }
 
-TEST(Startup, ReadOnlyFlagIsNotFoldedAndNotCallableFromTheSchema)
+TEST(Startup, ReadOnlyFlagIsOnePerStatementAndNotCallableFromTheSchema)
 {
     SqliteWithQuillet conn;
     ASSERT_TRUE(conn.loaded()) << conn.load_error();
     // A view of the database may not call it: the flag stays as it was.
     ASSERT_EQ(conn.query("CREATE VIEW v AS SELECT ActualMainIsReadOnly() AS flag"), "");
     EXPECT_EQ(conn.query("SELECT flag FROM v"), "ERROR: unsafe use of ActualMainIsReadOnly()");
-    EXPECT_EQ(conn.query("SELECT ActualMainIsReadOnly() FROM (VALUES (1), (2), (3))"), "0\n1\n1");
+    // Deterministic: one call serves the statement's rows; the flag is set for what follows.
+    EXPECT_EQ(conn.query("SELECT ActualMainIsReadOnly() FROM (VALUES (1), (2), (3))"), "0\n0\n0");
+    EXPECT_EQ(conn.query("SELECT ActualMainIsReadOnly()"), "1");
 }
 
 TEST(Startup, AuthorizerRecordsTargetReadTableAndAction)

@@ -1,0 +1,83 @@
+#!/usr/bin/python3
+"""Runs the worked example of README.md and compares what it prints with what README.md shows,
+so the guide cannot drift from the extension.
+
+    tools/check_readme_example.py README.md build/libquillet.so
+
+The example is the fenced blocks of the "Using it" section that begin with a "$ " command line,
+run in order in one scratch directory:
+- "$ tools/run.sh FILE" opens the sqlite3 shell on FILE with the extension loaded, as
+  tools/run.sh does (without building); the lines "sqlite> SQL" (continued on "   ...> " lines)
+  are the statements typed, every other line is what the shell prints for them;
+- any other "$ command" line is run by the shell, and the block's other lines are its output.
+Exit status 1 at the first block whose output differs, or whose commands write to stderr.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+SECTION = "## Using it"
+PROMPT = "sqlite> "
+CONTINUATION = re.compile(r"^\s*\.\.\.> ")
+
+
+def blocks(readme):
+    text = open(readme, encoding="utf-8").read()
+    if SECTION not in text:
+        sys.exit("check_readme_example.py: README.md has no section %r" % SECTION)
+    section = text[text.index(SECTION) + len(SECTION):]
+    following = re.search(r"^## ", section, re.M)
+    if following:
+        section = section[:following.start()]
+    found = re.findall(r"^```[a-z]*\n(.*?)^```", section, re.M | re.S)
+    return [b.splitlines() for b in found if b.startswith("$ ")]
+
+
+def run_session(lines, library, directory):
+    """The SQL typed and the output shown for one "$ tools/run.sh FILE" block."""
+    file = lines[0].split()[2]
+    statements, expected = [], []
+    for line in lines[1:]:
+        if line.startswith(PROMPT):
+            statements.append(line[len(PROMPT):])
+        elif CONTINUATION.match(line) and statements:
+            statements[-1] += "\n" + CONTINUATION.sub("", line)
+        else:
+            expected.append(line)
+    result = subprocess.run(["sqlite3", "-bail", "-cmd", ".load " + library, file],
+                            input="\n".join(statements) + "\n", capture_output=True, text=True, cwd=directory)
+    return result, expected
+
+
+def run_command(lines, directory):
+    result = subprocess.run(["bash", "-c", lines[0][2:]], capture_output=True, text=True, cwd=directory)
+    return result, lines[1:]
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.exit(__doc__)
+    readme, library = argv[0], os.path.abspath(argv[1])
+    found = blocks(readme)
+    if not found:
+        sys.exit("check_readme_example.py: the section %r holds no example" % SECTION)
+    with tempfile.TemporaryDirectory(prefix="readme_example_") as directory:
+        for lines in found:
+            if lines[0].startswith("$ tools/run.sh "):
+                result, expected = run_session(lines, library, directory)
+            else:
+                result, expected = run_command(lines, directory)
+            shown = result.stdout.splitlines()
+            if result.returncode != 0 or result.stderr or shown != expected:
+                print("README example differs at block: %s" % lines[0])
+                print("--- README shows:\n%s\n--- the run printed:\n%s%s" %
+                      ("\n".join(expected), result.stdout, result.stderr))
+                return 1
+    print("README example: %d blocks as shown" % len(found))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
