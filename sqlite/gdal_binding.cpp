@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 #include <string.h>
 #include <strings.h>
+
+#include <mutex>
 #include "shape/model/support/jxs_mutex.h"
 #include "shape/model/support/jxs_path.h"
 
@@ -94,8 +96,18 @@ extern "C" int S_OGR_Initialize(GlobalFuncInfo* info, char** error)
         info->gdal_functions[i] = reinterpret_cast<void (*)(void)>(address);
     }
     // The handle is kept by the loader for the life of the process; each connection that
-    // binds GDAL opens it once more.
-    GDAL_CALL(info, OGRRegisterAll)();
+    // binds GDAL opens it once more. GDAL's drivers are registered once per process and
+    // library, by one thread while connections starting GDAL together wait: the registration
+    // is not safe to run from several threads at once.
+    {
+        static std::mutex registering;
+        static void* registered = nullptr;
+        std::lock_guard<std::mutex> lock(registering);
+        if (registered != library) {
+            GDAL_CALL(info, OGRRegisterAll)();
+            registered = library;
+        }
+    }
     info->gdal_loaded = 1;
     return 0;
 }
