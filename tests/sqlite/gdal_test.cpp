@@ -465,6 +465,42 @@ TEST_F(Gml, ReadingErrorsAndNull)
     EXPECT_EQ(q("SELECT ST_VogrLayerInfo('" + path("pts.gpkg") + "', 'x')"), "ERROR: Unable to find layer \"x\".");
 }
 
+// Coordinates that are not finite numbers are refused, as the WKT and WKB readers refuse them,
+// instead of being read as 0; the separators a gml:coordinates element declares are honoured.
+TEST_F(Gml, CoordinatesThatAreNotNumbers)
+{
+    const std::string refused = "ERROR: Error converting supplied GML string";
+    const std::pair<const char*, std::string> cases[] = {
+        {"<gml:Point><gml:pos>inf 1</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos>nan 1</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos>abc 1</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos>1 -Infinity</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:coordinates>abc,1</gml:coordinates></gml:Point>", refused},
+        {"<gml:LineString><gml:posList>1 2 3 1e999</gml:posList></gml:LineString>", refused},
+        {"<gml:Point><gml:coord><gml:X>nan</gml:X><gml:Y>1</gml:Y></gml:coord></gml:Point>", refused},
+        {"<gml:Point><gml:coordinates>1.5,1</gml:coordinates></gml:Point>", "POINT ( 1.5 1.0)"},
+        {"<gml:Point><gml:coordinates cs=\";\" decimal=\",\">1,5;1</gml:coordinates></gml:Point>", "POINT ( 1.5 1.0)"},
+        {"<gml:LineString><gml:posList>1 2 3e0 -4.5E+1</gml:posList></gml:LineString>", "LINESTRING ( 1.0 2.0, 3.0 -45.0)"},
+    };
+    for (const auto& [gml, expected] : cases)
+        EXPECT_EQ(q(std::string("SELECT ST_AsText(ST_GeomFromGML('") + gml + "', 4326))"), expected) << gml;
+}
+
+// A gml:id is written into the element's attributes: only an XML name is accepted.
+TEST_F(Gml, IdsThatAreNotXmlNames)
+{
+    const std::string refused = "ERROR: Invalid gml_id argument for ST_AsGML: not an XML name";
+    const std::pair<const char*, std::string> cases[] = {
+        {"a\"b><evil x=\"1", refused}, {"", refused}, {"1abc", refused}, {"a b", refused}, {"x:y", refused},
+        {"ok.id-1_x", "gml:id=\"ok.id-1_x\""},
+    };
+    for (const auto& [id, expected] : cases) {
+        const std::string answer = q(std::string("SELECT ST_AsGML(ST_Point(1,2,4326), '") + id + "')");
+        if (expected.rfind("ERROR", 0) == 0) EXPECT_EQ(answer, expected) << id;
+        else EXPECT_NE(answer.find(expected), std::string::npos) << id << ": " << answer;
+    }
+}
+
 TEST_F(Gml, DefaultSridOfAGeoPackage)
 {
     const std::string gpkg = path("gml_default.gpkg");
