@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -244,6 +245,47 @@ TEST_F(Gdal, RemoteDataSourceNamesAreRefused)
                               .c_str()),
               0);
     EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('/vsizip/" + path("pts.zip") + "/pts.geojson')"), "pts");
+}
+
+// Names that would make GDAL open another source or server, or block, are refused: inline
+// definitions, virtual-layer files (whose sources may be servers or remote files), FIFOs and
+// devices. A local virtual-layer file is not opened either: its driver is not among those GDAL
+// may use.
+TEST_F(Gdal, NamesThatOpenOtherSourcesOrBlockAreRefused)
+{
+    write("remote.vrt", "<OGRVRTDataSource><OGRVRTLayer name=\"x\"><SrcDataSource>/vsicurl/http://127.0.0.1:9/x.geojson"
+                        "</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>");
+    write("local.vrt", "<OGRVRTDataSource><OGRVRTLayer name=\"x\"><SrcDataSource>pts.gpkg</SrcDataSource>"
+                       "<SrcLayer>pts</SrcLayer></OGRVRTLayer></OGRVRTDataSource>");
+    const std::string fifo = path("pipe.geojson");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        const char* why;  // null: GDAL's own failure
+    } cases[] = {
+        {"<OGRVRTDataSource><OGRVRTLayer name=\"x\"><SrcDataSource>PG:host=127.0.0.1</SrcDataSource>"
+         "</OGRVRTLayer></OGRVRTDataSource>",
+         "inline definitions are not accepted as data sources"},
+        {"  <OGRVRTDataSource/>", "inline definitions are not accepted as data sources"},
+        {"pipe.geojson", "only regular files and directories are accepted as data sources"},
+        {fifo, "only regular files and directories are accepted as data sources"},
+        {"/dev/zero", "only regular files and directories are accepted as data sources"},
+        {"/vsizip//dev/zero/x.shp", "only regular files and directories are accepted as data sources"},
+        {"remote.vrt", nullptr},
+        {"local.vrt", nullptr},
+    };
+    auto conn = open();
+    for (const auto& c : cases) {
+        const std::string prefix = "ERROR: ST_VogrListLayers: Unable to open \"" + c.name + "\"";
+        const std::string answer = conn->query("SELECT ST_VogrListLayers('" + c.name + "')");
+        if (c.why) EXPECT_EQ(answer, prefix + ": " + c.why) << c.name;
+        else EXPECT_EQ(answer.rfind(prefix, 0), 0u) << c.name << ": " << answer;
+        EXPECT_EQ(conn->query("SELECT ST_VogrLayerInfo('" + c.name + "', 'x')").rfind("ERROR: ", 0), 0u) << c.name;
+        EXPECT_EQ(conn->query("CREATE VIRTUAL TABLE v USING ST_VOGR('" + c.name + "', 'x')").rfind("ERROR: ", 0), 0u)
+            << c.name;
+    }
+    ::unlink(fifo.c_str());
 }
 
 TEST_F(Gdal, ViewsAndTriggersCannotReachGdal)
