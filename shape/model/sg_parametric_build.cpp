@@ -95,8 +95,9 @@ SgStatus check_shape(const SgShape* shape, int32_t num_points, bool params_ok)
 
 // Whether the square of half-side REACH around the centre lies in the coordinate reference's
 // range: the generated points and the record's lengths in system units then fit too (a
-// radius beyond the range would overflow them, and the shape could not be read back).
-SgStatus check_reach(const SgShape* shape, const SgPoint& center, double reach)
+// radius beyond the range would overflow them, and the shape could not be read back). A
+// failure leaves the shape nil, as a centre out of range does.
+SgStatus check_reach(SgShape* shape, const SgPoint& center, double reach)
 {
     SgPoint corners[2] = {center, center};
     corners[0].x -= reach;
@@ -104,7 +105,9 @@ SgStatus check_reach(const SgShape* shape, const SgPoint& center, double reach)
     corners[1].x += reach;
     corners[1].y += reach;
     SgIntPoint system[2];
-    return SgsPointsToSystem(shape->coordref, 2, corners, system);
+    const SgStatus st = SgsPointsToSystem(shape->coordref, 2, corners, system);
+    if (st != SG_SUCCESS) release_record(shape);
+    return st;
 }
 
 // Runs fill (which stores the kind's parameters) between start and finish; any failure
