@@ -8,7 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_coordref.h"
 #include "shape/model/sg_shape.h"
 
 namespace {
@@ -176,5 +178,32 @@ void BM_VerifyShape_SimpleLine100k(benchmark::State& state)
 BENCHMARK(BM_VerifyShape_SimpleLine100k)->Unit(benchmark::kMicrosecond);
 void BM_VerifyShape_Line100k(benchmark::State& state) { run_fresh(state, path(100000), SG_ENTITY_LINE); }
 BENCHMARK(BM_VerifyShape_Line100k)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// Cleaning of a zigzag ring whose closing edge crosses every tooth: the ring falls into n/2
+// loops, which cleaning unites. Should grow near n log n (the rate per point falling slowly).
+namespace {
+
+void BM_CleanZigzagRing(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<SgSimplePoint> pts;
+    for (int i = 0; i < n; ++i) pts.push_back({static_cast<double>(i), static_cast<double>(i % 2)});
+    pts.push_back(pts.front());
+    SgCoordRef* cr = nullptr;
+    SgCoordRefCreate(&cr);
+    SgCoordRefSetXY(cr, -1, -1, 1000);
+    SgShape* s = nullptr;
+    SgShapeCreate(cr, &s);
+    SgCoordRefFree(cr);
+    for (auto _ : state) {
+        if (SgShapeGenerateCleanPolygon(static_cast<int32_t>(pts.size()), 1, nullptr, pts.data(), nullptr, nullptr, s))
+            state.SkipWithError("zigzag not cleaned");
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    SgShapeFree(s);
+}
+BENCHMARK(BM_CleanZigzagRing)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -45,7 +45,12 @@ int S_fill_geopackage(sqlite3_stmt* stmt, int srid, SgCoordRef* cr, int* status)
     int st = SgCoordRefSetByDescription(cr, definition ? definition : "");
     if (st == -2025 || !definition) {
         const char* organization = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-        if (!organization) return SQLITE_NOMEM;
+        if (!organization && sqlite3_column_type(stmt, 2) != SQLITE_NULL) return SQLITE_NOMEM;
+        // Neither a definition nor an organization: the entry describes no system.
+        if (!organization) {
+            *status = -2025;
+            return SQLITE_OK;
+        }
         if (!strcasecmp(organization, "EPSG") || !strcasecmp(organization, "TOLV")) {
             st = SgCoordRefSetById(cr, code);
         } else if (!strcasecmp(organization, "NONE") && (code == -1 || code == 0)) {

@@ -6,8 +6,11 @@
 
 #include <ctype.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <string.h>
 #include <strings.h>
+
+#include <mutex>
 #include "shape/model/support/jxs_mutex.h"
 #include "shape/model/support/jxs_path.h"
 
@@ -27,6 +30,19 @@ static_assert(sizeof kEntryPointNames / sizeof kEntryPointNames[0] == GDAL_ENTRY
 
 // Virtual file systems of GDAL that read only local files or memory.
 constexpr const char* kLocalFileSystems[] = {"zip", "gzip", "tar", "7z", "rar", "mem", "subfile", "sparse"};
+
+// The vector drivers a data source may be opened with: those that read local files and open
+// no other data source, database server or web service on the file's say (virtual-layer
+// definitions, database clients, web services, and schema-downloading readers are left out).
+constexpr const char* kAllowedDrivers[] = {
+    "ESRI Shapefile", "MapInfo File", "UK .NTF", "LVBAG", "OGR_SDTS", "S57", "DGN", "CSV", "GML", "GPX",
+    "LIBKML", "KML", "GeoJSON", "GeoJSONSeq", "ESRIJSON", "TopoJSON", "Interlis 1", "Interlis 2", "OGR_GMT",
+    "GPKG", "SQLite", "WAsP", "OpenFileGDB", "FileGDB", "DXF", "FlatGeobuf", "Geoconcept", "GeoRSS", "VFK",
+    "OSM", "EDIGEO", "SVG", "Idrisi", "XLS", "ODS", "XLSX", "SXF", "Selafin", "JML", "VDV", "MVT", "MapML",
+    "TIGER", "AVCBin", "AVCE00", "PCIDSK", "Parquet", "Arrow", "MBTiles", "PMTiles", nullptr};
+
+constexpr unsigned kOpenVector = 0x04;  // GDAL_OF_VECTOR
+constexpr unsigned kOpenUpdate = 0x01;  // GDAL_OF_UPDATE
 
 bool S_is_word_char(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -124,15 +140,88 @@ extern "C" int S_OGR_Initialize(GlobalFuncInfo* info, char** error)
         info->gdal_functions[i] = reinterpret_cast<void (*)(void)>(address);
     }
     // The handle is kept by the loader for the life of the process; each connection that
-    // binds GDAL opens it once more.
-    GDAL_CALL(info, OGRRegisterAll)();
+    // binds GDAL opens it once more. GDAL's drivers are registered once per process and
+    // library, by one thread while connections starting GDAL together wait: the registration
+    // is not safe to run from several threads at once.
+    {
+        static std::mutex registering;
+        static void* registered = nullptr;
+        std::lock_guard<std::mutex> lock(registering);
+        if (registered != library) {
+            GDAL_CALL(info, OGRRegisterAll)();
+            registered = library;
+        }
+    }
     info->gdal_loaded = 1;
     return 0;
 }
 
-extern "C" const char* S_OGR_DataSourceRefusal(const char* name)
+namespace {
+
+// The file system path under a name's local virtual file systems ("/vsizip/{a.zip}/b" -> "a.zip/b"),
+// or null for memory files, which have no path.
+const char* S_path_under_file_systems(const char* name, char* room, size_t size)
+{
+    const char* p = name;
+    while (strncmp(p, "/vsi", 4) == 0) {
+        if (strncmp(p, "/vsimem/", 8) == 0) return nullptr;
+        const bool subfile = strncmp(p, "/vsisubfile/", 12) == 0;  // "/vsisubfile/offset_size,path"
+        const char* slash = strchr(p + 4, '/');
+        if (!slash) return nullptr;
+        p = slash + 1;
+        if (subfile) {
+            const char* comma = strchr(p, ',');
+            if (comma) p = comma + 1;
+        }
+    }
+    if (*p == '{') {
+        const char* close = strchr(p, '}');
+        size_t n = close ? static_cast<size_t>(close - p - 1) : strlen(p + 1);
+        if (n >= size) n = size - 1;
+        memcpy(room, p + 1, n);
+        room[n] = '\0';
+        return room;
+    }
+    snprintf(room, size, "%s", p);
+    return room;
+}
+
+// Whether the file a name opens is a FIFO, a device or a socket: the longest leading part of
+// the path that exists is looked at (a name inside an archive names the archive first).
+bool S_names_special_file(sqlite3* db, const char* name)
+{
+    char resolved_room[kDirectoryBytes * 2];
+    const char* resolved = name;
+    if (name[0] != '/') {
+        const char* file = sqlite3_db_filename(db, "main");
+        char directory[kDirectoryBytes];
+        if (file && *file && JXS_pathdir(file, directory, sizeof directory) == 0) {
+            snprintf(resolved_room, sizeof resolved_room, "%s/%s", directory, name);
+            resolved = resolved_room;
+        }
+    }
+    char room[kDirectoryBytes * 2];
+    const char* path = S_path_under_file_systems(resolved, room, sizeof room);
+    if (!path || !*path) return false;
+    char part[kDirectoryBytes * 2];
+    snprintf(part, sizeof part, "%s", path);
+    for (;;) {
+        struct stat st;
+        if (stat(part, &st) == 0) return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+        char* slash = strrchr(part, '/');
+        if (!slash || slash == part) return false;
+        *slash = '\0';
+    }
+}
+
+}  // namespace
+
+extern "C" const char* S_OGR_DataSourceRefusal(sqlite3* db, const char* name)
 {
     if (!name) return "no data source name";
+    const char* first = name;
+    while (isspace(static_cast<unsigned char>(*first))) ++first;
+    if (*first == '<') return "inline definitions are not accepted as data sources";
     if (strstr(name, "://")) return "URLs are not accepted as data sources";
     // A virtual file system starts the name or a name nested in another one's ("/vsizip//vsis3/..."),
     // so a directory whose name merely begins with "vsi" is not taken for one.
@@ -145,12 +234,13 @@ extern "C" const char* S_OGR_DataSourceRefusal(const char* name)
     while (S_is_word_char(name[i])) ++i;
     if (i >= 2 && name[i] == ':' && isalpha(static_cast<unsigned char>(name[0])))
         return "connection strings are not accepted as data sources";
+    if (db && S_names_special_file(db, name)) return "only regular files and directories are accepted as data sources";
     return nullptr;
 }
 
 extern "C" OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const char* name, int update)
 {
-    if (!info->gdal_loaded || S_OGR_DataSourceRefusal(name)) return nullptr;
+    if (!info->gdal_loaded || S_OGR_DataSourceRefusal(db, name)) return nullptr;
     // GDAL opens SQLite files with the same SQLite library: the extension must not load itself
     // into those connections.
     const auto entry = reinterpret_cast<void (*)(void)>(KIV_SQL_funcs_init);
@@ -160,7 +250,8 @@ extern "C" OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const ch
     OGRDataSourceH source;
     {
         OgrQuietErrors quiet(info);
-        source = GDAL_CALL(info, OGROpen)(resolved ? resolved : name, update, nullptr);
+        source = GDAL_CALL(info, GDALOpenEx)(resolved ? resolved : name, kOpenVector | (update ? kOpenUpdate : 0),
+                                             kAllowedDrivers, nullptr, nullptr);
     }
     sqlite3_free(resolved);
     if (withdrawn) sqlite3_auto_extension(entry);

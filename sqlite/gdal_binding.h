@@ -1,7 +1,7 @@
 // The run-time binding of GDAL/OGR: the library is never linked. S_OGR_Initialize opens the
 // library named by KIVGDALLIB (default "libgdal.so", else the newest "libgdal.so.N" of an
 // installed GDAL that the dynamic loader finds) on first use per connection and binds
-// the 84 entry points below, in table order, into the connection's context; every GDAL call
+// the 85 entry points below, in table order, into the connection's context; every GDAL call
 // of the SQL layer goes through GDAL_CALL. S_OGR_Open is the one way to open a data source.
 // C++ only, like the rest of the SQL layer.
 #pragma once
@@ -123,7 +123,9 @@ struct OGREnvelope {
     X(OSRNewSpatialReference, "OSRNewSpatialReference", OGRSpatialReferenceH, (const char*))             \
     X(OSRRelease, "OSRRelease", void, (OGRSpatialReferenceH))                                            \
     X(OSRSetFromUserInput, "OSRSetFromUserInput", OGRErr, (OGRSpatialReferenceH, const char*))           \
-    X(VSIFree, "VSIFree", void, (void*))
+    X(VSIFree, "VSIFree", void, (void*))                                                                 \
+    X(GDALOpenEx, "GDALOpenEx", OGRDataSourceH, (const char*, unsigned int, const char* const*,          \
+                                                 const char* const*, const char* const*))
 
 // Slot numbers (0-based) and the function-pointer type of each slot.
 enum GdalEntryPoint {
@@ -157,11 +159,16 @@ void* S_dllibrary_get_func(void* library, const char* name, char** error);
 
 // Why a data-source name is refused (a fixed text), or null when it may be opened. Names that
 // would make GDAL reach the network are refused: URLs ("scheme://"), virtual file systems
-// other than the local archive and memory ones, and driver connection strings ("PREFIX:").
-const char* S_OGR_DataSourceRefusal(const char* name);
+// other than the local archive and memory ones, driver connection strings ("PREFIX:") and
+// inline definitions ("<..."); so are names of files that are neither regular files nor
+// directories (a FIFO or a device would block or never end). A relative name resolves against
+// the directory of the connection's main database file.
+const char* S_OGR_DataSourceRefusal(sqlite3* db, const char* name);
 // Opens a data source read-only (update 0) or for update (1) under GDAL's quiet error
-// handler; a relative name resolves against the directory of the connection's main database
-// file. Answers the handle or null (refused name or failed open). Needs a loaded context.
+// handler, with only the drivers that read local files and open no other source or server
+// (a virtual-layer definition, a database client or a web service driver is never tried); a
+// relative name resolves against the directory of the connection's main database file.
+// Answers the handle or null (refused name or failed open). Needs a loaded context.
 OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const char* name, int update);
 
 }  // extern "C"

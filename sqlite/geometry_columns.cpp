@@ -153,12 +153,23 @@ extern "C" int S_gcid_from_geocols(sqlite3* db, const WChar* database, const WCh
     if (gcid) *gcid = sqlite3_column_int(stmt, 0);
     db_new_geo_type_to_old(sqlite3_column_int(stmt, 1), ogc_type, coord_dimension);
     if (index) {
+        // A NULL index type reads as "NONE", what the catalog holds for a column without an
+        // index; a NULL column name is an entry for no column. Only a value that could not be
+        // converted is out of memory.
         const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
         const auto* column = static_cast<const WChar*>(sqlite3_column_text16(stmt, 3));
-        if (!kind || !column) {
+        const bool kind_lost = !kind && sqlite3_column_type(stmt, 2) != SQLITE_NULL;
+        const bool column_lost = !column && sqlite3_column_type(stmt, 3) != SQLITE_NULL;
+        if (kind_lost || column_lost) {
             sqlite3_finalize(stmt);
             return SQLITE_NOMEM;
         }
+        if (!column) {
+            sqlite3_finalize(stmt);
+            *status = DB_GEOMETRY_ENTRY_NOT_FOUND;
+            return SQLITE_OK;
+        }
+        if (!kind) kind = "NONE";
         S_copy_field(index->column, SPINDEX_COLUMN_UNITS, column);
         index->index_table[0] = 0;
         index->index_type = SPINDEX_NONE;
@@ -190,8 +201,9 @@ extern "C" int S_geopackage_spindex_exists(sqlite3* db, const WChar* database, c
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
-            rc = sqlite3_column_type(stmt, 0) == SQLITE_NULL ? SQLITE_NOMEM : SQLITE_OK;
-            *exists = rc == SQLITE_OK;
+            // A row whose extension name is NULL registers nothing.
+            *exists = sqlite3_column_type(stmt, 0) != SQLITE_NULL;
+            rc = SQLITE_OK;
         } else if (rc == SQLITE_DONE) {
             rc = SQLITE_OK;
         }
@@ -228,12 +240,13 @@ extern "C" int S_geocol_from_geopackage(sqlite3* db, const WChar* database, cons
         *status = DB_GEOMETRY_ENTRY_NOT_FOUND;
         return SQLITE_OK;
     }
+    // A NULL type name reads as GEOMETRY, as a name the catalog does not know does.
     const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    if (!name) {
+    if (!name && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
         sqlite3_finalize(stmt);
         return SQLITE_NOMEM;
     }
-    if (ogc_type) *ogc_type = S_geopackage_type_code(name);
+    if (ogc_type) *ogc_type = S_geopackage_type_code(name ? name : "GEOMETRY");
     // 2, plus 1 for z and 1 for m: an M-only column counts 3.
     if (coord_dimension) *coord_dimension = 2 + (sqlite3_column_int(stmt, 1) > 0) + (sqlite3_column_int(stmt, 2) > 0);
     if (gcid) *gcid = 0;

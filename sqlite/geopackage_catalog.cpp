@@ -555,9 +555,9 @@ int S_check_identifier(sqlite3_context* context, const Text& contents, const Tex
     if (rc == SQLITE_DONE) return SQLITE_OK;
     if (rc != SQLITE_ROW) return S_fail_sqlite(context, "EnterGpkgContents", rc, 2);
     const auto* other = static_cast<const char16_t*>(sqlite3_column_text16(query.get(), 0));
-    if (!other) return SQLITE_NOMEM;
+    if (!other && sqlite3_column_type(query.get(), 0) != SQLITE_NULL) return SQLITE_NOMEM;
     return S_fail16(context, S_fill("EnterGpkgContents: identifier '%U' is already used by table %U",
-                                    {identifier, Text(other)}));
+                                    {identifier, Text(other ? other : u"NULL")}));
 }
 
 int S_enter_gpkg_contents(sqlite3_context* context, int argc, sqlite3_value** argv)

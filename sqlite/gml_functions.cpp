@@ -2,6 +2,7 @@
 // GDAL/OGR, with well-known binary between the shape library and OGR. The SRID of read GML
 // comes from its srsName, read only in the EPSG forms and looked up as "EPSG:n", so no text
 // from the GML reaches GDAL's general spatial-reference reader (which reads files and URLs).
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -266,12 +267,86 @@ private:
     unsigned char* heap_ = nullptr;
 };
 
+// ---- Coordinates of GML ----
+
+// Whether a GML element's local name is one that holds coordinates as text.
+bool S_coordinate_element(const char* name, size_t length)
+{
+    static constexpr const char* kNames[] = {"pos", "posList", "coordinates", "X", "Y", "Z", "lowerCorner", "upperCorner"};
+    for (const char* known : kNames)
+        if (strlen(known) == length && strncmp(name, known, length) == 0) return true;
+    return false;
+}
+
+// The one character of attribute KEY="c" in the start tag [tag, end), or FALLBACK.
+char S_separator_attribute(const char* tag, const char* end, const char* key, char fallback)
+{
+    const size_t n = strlen(key);
+    for (const char* p = tag; p + n + 3 <= end; ++p) {
+        if (strncmp(p, key, n) == 0 && (p == tag || p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\n' || p[-1] == '\r') &&
+            p[n] == '=' && (p[n + 1] == '"' || p[n + 1] == '\'') && p + n + 3 < end && p[n + 3] == p[n + 1])
+            return p[n + 2];
+    }
+    return fallback;
+}
+
+// Whether [p, end) is one finite decimal number, with DECIMAL as its decimal mark.
+bool S_finite_number(const char* p, const char* end, char decimal)
+{
+    char number[64];
+    const size_t length = static_cast<size_t>(end - p);
+    if (length == 0 || length >= sizeof number) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char c = p[i] == decimal ? '.' : p[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E')) return false;
+        number[i] = c;
+    }
+    number[length] = '\0';
+    char* stop = nullptr;
+    const double value = strtod(number, &stop);
+    return stop == number + length && value - value == 0.0;
+}
+
+// Whether every coordinate that GML text holds is a finite number. OGR reads a word that is
+// not a number, and infinities, as 0 or as a value no shape can hold, where the WKT and WKB
+// readers refuse them: such GML is refused before OGR reads it.
+bool S_gml_coordinates_finite(const char* gml)
+{
+    for (const char* p = strchr(gml, '<'); p; p = strchr(p, '<')) {
+        ++p;
+        const char* name = p;
+        while (*p && *p != '>' && *p != '/' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
+        const char* colon = static_cast<const char*>(memchr(name, ':', static_cast<size_t>(p - name)));
+        const char* local = colon ? colon + 1 : name;
+        const char* tag_end = strchr(p, '>');
+        if (!tag_end) return true;  // not well formed: OGR refuses it
+        if (!S_coordinate_element(local, static_cast<size_t>(p - local)) || tag_end[-1] == '/') continue;
+        const bool coordinates = static_cast<size_t>(p - local) == 11;
+        const char cs = coordinates ? S_separator_attribute(p, tag_end, "cs", ',') : ' ';
+        const char ts = coordinates ? S_separator_attribute(p, tag_end, "ts", ' ') : ' ';
+        const char decimal = coordinates ? S_separator_attribute(p, tag_end, "decimal", '.') : '.';
+        const char* q = tag_end + 1;
+        while (*q && *q != '<') {
+            while (*q == ' ' || *q == '\t' || *q == '\n' || *q == '\r' || *q == cs || *q == ts) ++q;
+            const char* word = q;
+            while (*q && *q != '<' && *q != ' ' && *q != '\t' && *q != '\n' && *q != '\r' && *q != cs && *q != ts) ++q;
+            if (q > word && !S_finite_number(word, q, decimal)) return false;
+        }
+        p = q;
+    }
+    return true;
+}
+
 // The well-known binary of GML text in ROOM with its size; null with the error set, or with
 // *size 0 when OGR made an empty geometry of nothing (the result is then NULL).
 unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info, const char* gml, WkbBuffer& room,
                             int32_t* size)
 {
     *size = 0;
+    if (!S_gml_coordinates_finite(gml)) {
+        db_report_message(context, "Error converting supplied GML string");
+        return nullptr;
+    }
     OGRGeometryH geometry = GDAL_CALL(info, OGR_G_CreateFromGML)(gml);
     if (!geometry) {
         db_report_message(context, "Error converting supplied GML string");
@@ -291,6 +366,17 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
 }
 
 // ---- ST_AsGML ----
+
+// Whether TEXT is an XML name without a colon, as a gml:id must be: a letter or '_' first, then
+// letters, digits, '.', '-' and '_'; characters beyond ASCII are taken as letters.
+bool S_xml_name(const char* text)
+{
+    const auto first = static_cast<unsigned char>(*text);
+    if (!(isalpha(first) || first == '_' || first >= 0x80)) return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text) + 1; *p; ++p)
+        if (!(isalnum(*p) || *p == '.' || *p == '-' || *p == '_' || *p >= 0x80)) return false;
+    return true;
+}
 
 // The EPSG code of a coordinate system: its own authority's code, or without an authority
 // the SRID, when the definition database's system of that code is EPSG's (the answer is kept
@@ -428,6 +514,7 @@ extern "C" void S_ST_AsGML_function(sqlite3_context* context, int argc, sqlite3_
         if (type != SQLITE_TEXT && type != SQLITE_NULL) return db_report_message(context, "Invalid gml_id argument type for %s", name);
         if (type == SQLITE_TEXT && !(gml_id = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))))
             return sqlite3_result_error_nomem(context);
+        if (gml_id && !S_xml_name(gml_id)) return db_report_message(context, "Invalid gml_id argument for %s: not an XML name", name);
     }
     comp_feature f;
     int kind = 0;

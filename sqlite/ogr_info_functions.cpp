@@ -62,7 +62,7 @@ private:
 void S_report_open_failure(sqlite3_context* context, const OpenSource& source, const char* function,
                            const char* name)
 {
-    const char* why = S_OGR_DataSourceRefusal(name);
+    const char* why = S_OGR_DataSourceRefusal(sqlite3_context_db_handle(context), name);
     if (!why) why = source.mark().since();
     if (why) db_report_message(context, "%s: Unable to open \"%s\": %s", function, name, why);
     else db_report_message(context, "%s: Unable to open \"%s\".", function, name);

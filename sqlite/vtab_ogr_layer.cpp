@@ -694,7 +694,7 @@ int S_open_layer(VogrTable* t, int argc, const char* const* argv, OGRGeomFieldDe
         t->source = S_OGR_Open(t->db, t->info, source, 1);
         if (!t->source) t->source = S_OGR_Open(t->db, t->info, source, 0);
         if (!t->source) {
-            const char* why = S_OGR_DataSourceRefusal(source);
+            const char* why = S_OGR_DataSourceRefusal(t->db, source);
             if (!why) why = mark.since();
             return why ? f.fail(1, "Unable to open \"%s\": %s", source, why) : f.fail(1, "Unable to open \"%s\".", source);
         }

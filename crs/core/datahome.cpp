@@ -3,18 +3,22 @@
  * searched for grid files, PROJ.4 init files and other support files. Names looked up
  * there come from definition strings, so they must stay inside the data-home
  * directories: absolute names and ".." components are refused. */
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "crs/core/qo_path.h"
 #include "crs/core/qo_unicode.h"
 
 namespace {
 
-/* The data-home cache; never freed. */
+/* The data-home cache; never freed. The first reader fills it from QODATAHOME under the
+ * mutex while other threads wait; `initialised` is published only once the lists are set. */
 struct DataHome {
-  bool initialised = false;
+  std::mutex mutex;
+  std::atomic<bool> initialised{false};
   char list[QO_DATAHOME_SIZE] = {};
   qo_uchar list_u[QO_DATAHOME_SIZE] = {};
 };
@@ -133,8 +137,9 @@ void qo_get_pelmar_data_dirs(char *dst) {
   qo_path_fix(dst, 0);
 }
 
-void qo_datahome_setdir(const char *list) {
-  g_home.initialised = true;
+namespace {
+
+void datahome_fill(const char *list) {
   g_home.list[0] = 0;
   g_home.list_u[0] = 0;
   if (list == nullptr || list[0] == 0 || std::strlen(list) >= QO_DATAHOME_SIZE) return;
@@ -144,8 +149,7 @@ void qo_datahome_setdir(const char *list) {
   drop_trailing_sep_u(g_home.list_u);
 }
 
-void qo_datahome_setdir_u(const qo_uchar *list) {
-  g_home.initialised = true;
+void datahome_fill_u(const qo_uchar *list) {
   g_home.list[0] = 0;
   g_home.list_u[0] = 0;
   if (list == nullptr || list[0] == 0 || qo_strlen_u(list) >= QO_PATH_SIZE_U) return;
@@ -156,13 +160,36 @@ void qo_datahome_setdir_u(const qo_uchar *list) {
   drop_trailing_sep_u(g_home.list_u);
 }
 
+/* The default data home, set once by the first reader. */
+void datahome_start() {
+  if (g_home.initialised.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(g_home.mutex);
+  if (g_home.initialised.load(std::memory_order_relaxed)) return;
+  datahome_fill(qo_getenv("QODATAHOME"));
+  g_home.initialised.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+void qo_datahome_setdir(const char *list) {
+  std::lock_guard<std::mutex> lock(g_home.mutex);
+  datahome_fill(list);
+  g_home.initialised.store(true, std::memory_order_release);
+}
+
+void qo_datahome_setdir_u(const qo_uchar *list) {
+  std::lock_guard<std::mutex> lock(g_home.mutex);
+  datahome_fill_u(list);
+  g_home.initialised.store(true, std::memory_order_release);
+}
+
 const char *qo_datahome_getdir(void) {
-  if (!g_home.initialised) qo_datahome_setdir(qo_getenv("QODATAHOME"));
+  datahome_start();
   return g_home.list;
 }
 
 const qo_uchar *qo_datahome_getdir_u(void) {
-  if (!g_home.initialised) qo_datahome_setdir(qo_getenv("QODATAHOME"));
+  datahome_start();
   return g_home.list_u;
 }
 

@@ -18,9 +18,9 @@ namespace {
 constexpr size_t kLineSize = 3072;
 constexpr size_t kDestinationSize = 1024;
 
-// Log settings; process globals without a lock, fixed by the first report.
+// Log settings; process globals fixed once by the first report (threads reporting together
+// wait for it).
 struct LogSettings {
-    bool initialised = false;
     int level_mask = 7;
     int category_mask = 127;
     char destination[kDestinationSize] = {};
@@ -36,7 +36,6 @@ void read_mask(const char* variable, int& mask)
 
 void init_settings()
 {
-    g_log.initialised = true;
     read_mask("QOLOGCATEGORY", g_log.category_mask);
     read_mask("QOLOGLEVEL", g_log.level_mask);
     const char* file = qo_getenv("QOLOGFILE");
@@ -139,8 +138,8 @@ const char* level_word(int level)
 
 void log_report(const qo_errext& report)
 {
-    if (!g_log.initialised)
-        init_settings();
+    static const bool settled = (init_settings(), true);
+    (void)settled;
     if (!g_log.destination[0])
         return;
     if (!(report.category & g_log.category_mask) || !(report.level & g_log.level_mask))

@@ -2,6 +2,7 @@
 // language tables, the choice of the current table (QOLANG or qo_err_language_set) and
 // the look-up of a code's text. A new code is one row, in ascending code order, before
 // the end row.
+#include <atomic>
 #include <cstdio>
 
 #include "crs/core/qo_error.h"
@@ -266,14 +267,32 @@ const qo_err_table *const qo_msg_tbl_list[] = {&qo_errtbl_en, nullptr};
 
 namespace {
 
-// The current message table; a process global chosen once, without a lock.
-const qo_err_table* g_current = nullptr;
+// The current message table; a process global chosen by the first message from QOLANG
+// (threads asking together wait for it) unless qo_err_language_set chose it before.
+std::atomic<const qo_err_table*> g_current{nullptr};
+
+const qo_err_table* chosen_table(const char* language)
+{
+    if (!language || !*language)
+        return qo_msg_tbl_list[0];
+    for (const qo_err_table* const* t = qo_msg_tbl_list; *t; ++t) {
+        if (qo_strncmp_ci2(language, (*t)->language) == 0)
+            return *t;
+    }
+    return qo_msg_tbl_list[0];
+}
 
 const qo_err_table* current_table()
 {
-    if (!g_current)
-        qo_err_language_set(qo_getenv("QOLANG"));
-    return g_current;
+    if (const qo_err_table* table = g_current.load(std::memory_order_acquire))
+        return table;
+    static const bool settled = [] {
+        const qo_err_table* none = nullptr;
+        g_current.compare_exchange_strong(none, chosen_table(qo_getenv("QOLANG")));
+        return true;
+    }();
+    (void)settled;
+    return g_current.load(std::memory_order_acquire);
 }
 
 }  // namespace
@@ -282,15 +301,7 @@ extern "C" {
 
 void qo_err_language_set(const char* language)
 {
-    g_current = qo_msg_tbl_list[0];
-    if (!language || !*language)
-        return;
-    for (const qo_err_table* const* t = qo_msg_tbl_list; *t; ++t) {
-        if (qo_strncmp_ci2(language, (*t)->language) == 0) {
-            g_current = *t;
-            return;
-        }
-    }
+    g_current.store(chosen_table(language), std::memory_order_release);
 }
 
 char* qo_err_language_get(char* buf)

@@ -1,6 +1,7 @@
 // Parameter objects: construction from a name through the parameter list, accessors,
 // slot and unit type, equality (names matter only for data-file parameters), clone and
 // delete; and the validity and default-value entry points over the method lists.
+#include <cmath>
 #include <cstring>
 
 #include "crs/core/qo_deflists.h"
@@ -85,6 +86,12 @@ qo_parameter* qo_parameter_new_parmlist(const qo_parmlist_entry* row, const char
     qo_err_clear(err);
     if (!name)
         name = "";
+    // A value that is not a finite number has no meaning in any method, and counts derived
+    // from it (densified horizons, series lengths) would have no bound.
+    if (!std::isfinite(value)) {
+        qo_err_fmt(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_ARGUMENT, 475, kNewParmlist, "%s: %f", name, value);
+        return nullptr;
+    }
     auto* p = qo::alloc_record<qo_parameter>(err, kNewParmlist, nullptr);
     if (!p)
         return nullptr;

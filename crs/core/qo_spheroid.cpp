@@ -38,7 +38,7 @@ qo_spheroid* qo_spheroid_new_errext(const char* name, double axis, double flatte
     if (!name)
         name = "";
     qo::warn_if_too_long(err, kNew, name);
-    if (!(axis > 0.0)) {
+    if (!(axis > 0.0) || !std::isfinite(axis)) {
         qo_err_fmt(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_ARGUMENT, kBadAxis, kNew, "%s: %f", name, axis);
         return nullptr;
     }

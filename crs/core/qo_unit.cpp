@@ -36,8 +36,10 @@ const qo_uchar kEmpty[1] = {0};
 
 bool factor_refused(const Kind& k, qo_errext* err, const char* name, double factor)
 {
-    if (!(factor <= 0))
-        return false;  // NaN passes, as the test is written
+    // A factor that is not a finite number is refused with the non-positive ones: it would
+    // make every conversion through the unit meaningless.
+    if (std::isfinite(factor) && factor > 0)
+        return false;
     qo_err_fmt(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_ARGUMENT, kFactorNotPositive, k.name, "%s: %f",
                name, factor);
     return true;

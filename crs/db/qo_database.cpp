@@ -5,9 +5,11 @@
 // QUILLET_MORVANE_REVISION through qo_database.h.
 #include "crs/db/qo_database.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "crs/core/qo_memory.h"
@@ -36,6 +38,15 @@ struct Node {
 Node* g_list = nullptr;
 int g_curr_id = 0;  // qo_factory_database_curr_id: never reused
 bool g_initialized = false;
+// The start lock (see qo_database_internal.h): depth of the holding thread, and whether the
+// last outermost holder left the layer started. Function-local so that it exists before any
+// static constructor of another unit can start the layer.
+std::recursive_mutex& start_mutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+int g_start_depth = 0;
+std::atomic<bool> g_started{false};
 
 struct RecName {
   int bit;
@@ -89,6 +100,8 @@ class DbLock {
 };
 
 void ensure_init() {
+  if (g_started.load(std::memory_order_acquire)) return;
+  qo_db_internal::StartLock lock;
   if (!g_initialized) qo_database_init(nullptr, 0, 0);
 }
 
@@ -174,9 +187,19 @@ struct InstallCoderangesCalls {
 namespace qo_db_internal {
 bool layer_initialized() { return g_initialized; }
 void set_layer_initialized(bool value) { g_initialized = value; }
+StartLock::StartLock() {
+  start_mutex().lock();
+  ++g_start_depth;
+}
+StartLock::~StartLock() {
+  if (--g_start_depth == 0) g_started.store(g_initialized, std::memory_order_release);
+  start_mutex().unlock();
+}
+bool started() { return g_started.load(std::memory_order_acquire); }
 }  // namespace qo_db_internal
 
 extern "C" int qo_database_open(const qo_database_desc* desc, qo_errext* err) {
+  qo_db_internal::StartLock lock;
   ProcessMemory memory;
   g_initialized = true;
   qo_factory_database_lang_setup();
@@ -233,6 +256,7 @@ extern "C" int qo_database_open(const qo_database_desc* desc, qo_errext* err) {
 }
 
 extern "C" void qo_database_close(int id) {
+  qo_db_internal::StartLock lock;
   for (Node** link = &g_list; *link != nullptr;) {
     Node* node = *link;
     if (id != 0 && node->db->id != id) {

@@ -5,6 +5,7 @@
 // under QUILLET_MORVANE_REVISION.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,7 +26,8 @@ extern "C" const qo_db_vector* qo_db_builtin_vector(void);
 
 namespace {
 
-bool g_factory_initialized = false;  // once per process; nothing clears it
+bool g_factory_initialized = false;  // once per process, under the start lock; nothing clears it
+std::atomic<bool> g_factory_started{false};  // set once the first factory start has completed
 bool g_lang_init = false;
 char g_lang_buf[128] = "";
 qo_token_list g_lang_toks;
@@ -268,6 +270,7 @@ extern "C" int qo_db_objedit_check(int objtypes, int rectypes) {
 }
 
 extern "C" void qo_database_init(const char* db_list, int objtypes, int rectypes) {
+  qo_db_internal::StartLock lock;
   const bool empty = db_list == nullptr || db_list[0] == 0;
   if (qo_db_internal::layer_initialized() && empty) return;
   qo_db_internal::set_layer_initialized(true);
@@ -302,6 +305,7 @@ extern "C" void qo_database_init(const char* db_list, int objtypes, int rectypes
 }
 
 extern "C" void qo_database_uninit(void) {
+  qo_db_internal::StartLock lock;
 #ifndef QUILLET_MORVANE_REVISION
   qo_synonym_set_cb(nullptr, nullptr);
 #endif
@@ -312,8 +316,14 @@ extern "C" void qo_database_uninit(void) {
 extern "C" int qo_database_is_init(void) { return qo_db_internal::layer_initialized() ? 1 : 0; }
 
 extern "C" void qo_factory_init(const char* db_list, int register_exit) {
+  if (g_factory_started.load(std::memory_order_acquire)) return;
+  // Threads meeting the factory together wait here until the first has opened its databases.
+  qo_db_internal::StartLock lock;
   if (g_factory_initialized) return;
   g_factory_initialized = true;
+  struct Publish {
+    ~Publish() { g_factory_started.store(true, std::memory_order_release); }
+  } publish;
   if (!qo_db_internal::layer_initialized()) qo_database_init(db_list, 0, 0);
   if (register_exit != 0) {
     qo_mem_set_exitrtn(uninit_atexit);

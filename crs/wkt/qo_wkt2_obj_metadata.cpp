@@ -72,7 +72,8 @@ extern "C" void* qo_wkt2_area_from_tokens(const qo_wkt_tokens* t, const char* au
 }
 
 // The text's order is latitude before longitude (lower left, upper right); the values
-// are taken without a check, as degrees.
+// are taken as degrees without a check (text that is not a number reads as 0), but an
+// infinity or NaN is refused.
 extern "C" void* qo_wkt2_bbox_from_tokens(const qo_wkt_tokens* t, const char*, int start, int* next,
                                          qo_errext* err)
 {
@@ -80,8 +81,13 @@ extern "C" void* qo_wkt2_bbox_from_tokens(const qo_wkt_tokens* t, const char*, i
     if (end < 0)
         return nullptr;
     double v[4];
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
         v[k] = qo_atod(t->tokens[start + 1 + k].text);
+        if (!std::isfinite(v[k])) {
+            qo_wkt::report(err, 475, "bbox", t->tokens[start + 1 + k].text);
+            return nullptr;
+        }
+    }
     const qo_gcs_extent ext{v[1], v[0], v[3], v[2], 0.0, qo_wkt2::kDegree};
     return finish_plain(qo_metadata_new_errext("", &ext, 0, 0.0, err));
 }
@@ -94,7 +100,12 @@ extern "C" void* qo_wkt2_accuracy_from_tokens(const qo_wkt_tokens* t, const char
     if (end < 0)
         return nullptr;
     const qo_gcs_extent zero{0, 0, 0, 0, 0, 0};
-    return finish_plain(qo_metadata_new_errext("", &zero, 0, qo_atod(t->tokens[start + 1].text), err));
+    const double accuracy = qo_atod(t->tokens[start + 1].text);
+    if (!std::isfinite(accuracy)) {
+        qo_wkt::report(err, 475, "operationaccuracy", t->tokens[start + 1].text);
+        return nullptr;
+    }
+    return finish_plain(qo_metadata_new_errext("", &zero, 0, accuracy, err));
 }
 
 extern "C" void* qo_wkt2_area_from_str(const char* text, const char* auth, qo_errext* err)

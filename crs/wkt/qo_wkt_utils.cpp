@@ -1,4 +1,5 @@
 // Helpers shared by the WKT1 readers and writers (see qo_wkt_utils.h).
+#include <cmath>
 #include "crs/wkt/qo_wkt_utils.h"
 
 #include <cstdio>
@@ -76,11 +77,13 @@ bool is_value(const qo_wkt_tokens* t, int i, int end, int depth)
     return i < end && t->tokens[i].depth == depth + 1 && !is_element(t, i, end);
 }
 
+// A number of a definition: all of the text, and finite (an infinity, NaN or a value beyond the
+// double range would make the methods' constants and the counts derived from them meaningless).
 double number(const char* text, bool* ok)
 {
     int good = 0;
     double v = qo_atod_chk(text, &good);
-    *ok = good != 0 && text && *text;
+    *ok = good != 0 && text && *text && std::isfinite(v);
     return v;
 }
 

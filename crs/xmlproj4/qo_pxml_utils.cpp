@@ -1,4 +1,5 @@
 // Rules shared by the element readers and writers of the XML form (see qo_pxml_utils.h).
+#include <cmath>
 #include "crs/xmlproj4/qo_pxml_utils.h"
 
 #include <cerrno>
@@ -28,7 +29,7 @@ bool number(const char* text, const char* what, const char* name, double* v, qo_
 {
     int ok = 0;
     *v = qo_atod_chk(text, &ok);
-    if (ok && *text)
+    if (ok && *text && std::isfinite(*v))
         return true;
     qo_err_fmt(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_STRING, 475, name, "%s=\"%s\"", what, text);
     return false;

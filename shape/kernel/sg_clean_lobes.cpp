@@ -256,22 +256,31 @@ SgStatus write_into(const SgShape* area, SgShape* out)
  * graph. */
 thread_local int joining_lobes = 0;
 
-/* The union of the loops of one turning, or a null shape when there are none. */
+/* The union of the loops of one turning, or a null shape when there are none. The loops are
+ * united in pairs, then the pairs in pairs, and so on: each round unites shapes of about the
+ * same size, so a ring that splits into many loops costs about n log n, not n squared. */
 SgStatus unite_loops(SgShape* in, const std::vector<SignedLoop>& loops, int sign, ShapePtr& acc)
 {
-    ShapePtr next, joined;
+    std::vector<ShapePtr> round;
     for (const SignedLoop& l : loops) {
         if (l.sign != sign) continue;
+        ShapePtr next;
         if (SgStatus st = new_shape(in->coordref, next)) return st;
         if (SgStatus st = loop_shape(l.points, next.get())) return st;
-        if (!acc) {
-            acc = std::move(next);
-            continue;
-        }
-        if (SgStatus st = new_shape(in->coordref, joined)) return st;
-        if (SgStatus st = area_union(acc.get(), next.get(), joined.get())) return st;
-        acc = std::move(joined);
+        round.push_back(std::move(next));
     }
+    while (round.size() > 1) {
+        std::vector<ShapePtr> united;
+        for (size_t i = 0; i + 1 < round.size(); i += 2) {
+            ShapePtr joined;
+            if (SgStatus st = new_shape(in->coordref, joined)) return st;
+            if (SgStatus st = area_union(round[i].get(), round[i + 1].get(), joined.get())) return st;
+            united.push_back(std::move(joined));
+        }
+        if (round.size() % 2 != 0) united.push_back(std::move(round.back()));
+        round = std::move(united);
+    }
+    if (!round.empty()) acc = std::move(round.front());
     return SG_SUCCESS;
 }
 
@@ -395,8 +404,18 @@ SgStatus split_touching_rings(SgShape* area)
         SignedLoop sl = normalised(std::move(l));
         (sl.sign > 0 ? shells : holes).push_back(std::move(sl));
     }
-    const auto area_of = [](const SignedLoop& l) { return SgsShellArea(l.points.data(), &l.points.back()); };
-    std::sort(shells.begin(), shells.end(), [&](const SignedLoop& a, const SignedLoop& b) { return area_of(a) > area_of(b); });
+    /* Largest shell first; each area is taken once, not at every comparison. */
+    std::vector<std::pair<double, size_t>> by_area(shells.size());
+    for (size_t k = 0; k < shells.size(); ++k)
+        by_area[k] = {SgsShellArea(shells[k].points.data(), &shells[k].points.back()), k};
+    std::stable_sort(by_area.begin(), by_area.end(),
+                     [](const std::pair<double, size_t>& a, const std::pair<double, size_t>& b) { return a.first > b.first; });
+    {
+        std::vector<SignedLoop> sorted;
+        sorted.reserve(shells.size());
+        for (const auto& entry : by_area) sorted.push_back(std::move(shells[entry.second]));
+        shells = std::move(sorted);
+    }
     /* Each hole goes to the smallest shell that holds it; one in no shell is no hole. */
     std::vector<std::vector<size_t>> of(shells.size());
     for (size_t h = 0; h < holes.size(); ++h)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "shape/kernel/sg_box_tree.h"
 #include "shape/kernel/sg_staged.h"
 
 namespace {
@@ -226,6 +227,9 @@ int walk_pair(SgShellCompareContext* ctx, const SgStagedPath& c1, const SgStaged
     }
 }
 
+/* Up to this many shells in the second shape, every pair of shells is tested by a scan. */
+constexpr size_t kShellScanLimit = 32;
+
 int fp_test_shells(SgShellCompareContext* ctx, int mode, SgShellCompareCallback callback)
 {
     const SgStagedShell &s1 = *ctx->shell1, &s2 = *ctx->shell2;
@@ -276,14 +280,35 @@ int SgsCompareShapes(SgStagedShape* staged1, SgStagedShape* staged2,
     ctx.staged1 = staged1;
     ctx.staged2 = staged2;
     ctx.data = data;
+    const size_t n2 = static_cast<size_t>(staged2->shells_end - staged2->shells_first);
+    if (n2 <= kShellScanLimit) {
+        for (SgStagedShell* s1 = staged1->shells_first; s1 < staged1->shells_end; ++s1) {
+            if (s1->boxes_first == s1->boxes_end) continue;
+            for (SgStagedShell* s2 = staged2->shells_first; s2 < staged2->shells_end; ++s2) {
+                if (s2->boxes_first == s2->boxes_end || !meet(s1->envelope, s2->envelope)) continue;
+                ctx.shell1 = s1;
+                ctx.shell2 = s2;
+                if (const int r = fp_test_shells(&ctx, mode, callback)) return r;
+            }
+        }
+        return 0;
+    }
+    /* Many shells (a ring cut into many loops): the shells of the second shape whose
+     * envelopes meet a shell of the first are found in a box tree, in shell order, so the
+     * pairs come in the same order as by the scan without testing every pair. */
+    std::vector<SgIntEnvelope> arena;
+    sgk::BoxTree tree;
+    tree.build(arena, n2, [&](size_t i) { return staged2->shells_first[i].envelope; });
     for (SgStagedShell* s1 = staged1->shells_first; s1 < staged1->shells_end; ++s1) {
         if (s1->boxes_first == s1->boxes_end) continue;
-        for (SgStagedShell* s2 = staged2->shells_first; s2 < staged2->shells_end; ++s2) {
-            if (s2->boxes_first == s2->boxes_end || !meet(s1->envelope, s2->envelope)) continue;
-            ctx.shell1 = s1;
+        ctx.shell1 = s1;
+        const int r = tree.query(arena, s1->envelope, [&](size_t i) {
+            SgStagedShell* s2 = staged2->shells_first + i;
+            if (s2->boxes_first == s2->boxes_end) return 0;
             ctx.shell2 = s2;
-            if (const int r = fp_test_shells(&ctx, mode, callback)) return r;
-        }
+            return fp_test_shells(&ctx, mode, callback);
+        });
+        if (r) return r;
     }
     return 0;
 }

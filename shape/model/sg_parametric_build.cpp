@@ -93,6 +93,23 @@ SgStatus check_shape(const SgShape* shape, int32_t num_points, bool params_ok)
     return SG_SUCCESS;
 }
 
+// Whether the square of half-side REACH around the centre lies in the coordinate reference's
+// range: the generated points and the record's lengths in system units then fit too (a
+// radius beyond the range would overflow them, and the shape could not be read back). A
+// failure leaves the shape nil, as a centre out of range does.
+SgStatus check_reach(SgShape* shape, const SgPoint& center, double reach)
+{
+    SgPoint corners[2] = {center, center};
+    corners[0].x -= reach;
+    corners[0].y -= reach;
+    corners[1].x += reach;
+    corners[1].y += reach;
+    SgIntPoint system[2];
+    const SgStatus st = SgsPointsToSystem(shape->coordref, 2, corners, system);
+    if (st != SG_SUCCESS) release_record(shape);
+    return st;
+}
+
 // Runs fill (which stores the kind's parameters) between start and finish; any failure
 // leaves the shape nil without a record.
 template <typename Fill>
@@ -144,6 +161,7 @@ SgStatus SgShapeGenerateCircleZM(int32_t num_points, int has_z, int has_m, SgSha
                                  double radius, SgPoint center)
 {
     if (SgStatus st = check_shape(shape, num_points, circle_ok(radius))) return st;
+    if (SgStatus st = check_reach(shape, center, radius)) return st;
     return build(shape, num_points, has_z, has_m, SG_PARAMETRIC_CIRCLE, center,
                  [&](PARAMETRIC_SHAPE& p) {
                      p.u.circle.radius = system_length(shape, radius);
@@ -157,6 +175,7 @@ SgStatus SgShapeGenerateEllipseZM(int32_t num_points, int has_z, int has_m, SgSh
 {
     if (SgStatus st = check_shape(shape, num_points, ellipse_ok(semi_major, semi_minor, angle)))
         return st;
+    if (SgStatus st = check_reach(shape, center, semi_major)) return st;
     return build(shape, num_points, has_z, has_m, SG_PARAMETRIC_ELLIPSE, center,
                  [&](PARAMETRIC_SHAPE& p) {
                      p.u.ellipse.semi_major_axis = system_length(shape, semi_major);
@@ -172,6 +191,7 @@ SgStatus SgShapeGenerateWedgeZM(int32_t num_points, int has_z, int has_m, SgShap
 {
     const bool ok = wedge_ok(start_angle, end_angle, outer_radius, inner_radius);
     if (SgStatus st = check_shape(shape, num_points, ok)) return st;
+    if (SgStatus st = check_reach(shape, center, outer_radius)) return st;
     return build(shape, num_points, has_z, has_m, SG_PARAMETRIC_WEDGE, center,
                  [&](PARAMETRIC_SHAPE& p) {
                      p.u.wedge.start_angle = start_angle * kDegToRad;

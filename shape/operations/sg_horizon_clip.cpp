@@ -514,10 +514,15 @@ SgStatus clip_with_entries(EntryList& entries, SgShape* work, const SgEnvelope& 
     return apply_outline(work, outline, h.inclusive != 0, result);
 }
 
-/* Counts of the densified edge: intermediate points of an edge of the given length. */
+/* Counts of the densified edge: intermediate points of an edge of the given length; -1 when
+ * the edge would need more than a horizon can hold (a length derived from a parameter far
+ * outside its domain, or not finite). */
+constexpr double kMaxDenseCount = 1 << 20;
+
 int32_t dense_count(double length, double step)
 {
     const double q = trunc(length / step);
+    if (!(q <= kMaxDenseCount)) return -1;
     int32_t c;
     if (q >= 2) c = fmod(length, step) > step / 2 ? static_cast<int32_t>(q) : static_cast<int32_t>(q) - 1;
     else c = length > step / 2 ? static_cast<int32_t>(q) : static_cast<int32_t>(q) - 1;
@@ -533,6 +538,7 @@ SgStatus densified_ring(const SgEnvelope& e, double factor, SgShape* shape)
     const double d = M_PI / (factor * 180.0);
     const int32_t cx = dense_count(e.maxx - e.minx, d);
     const int32_t cy = dense_count(e.maxy - e.miny, d);
+    if (cx < 0 || cy < 0) return SG_INVALID_PARAM_VALUE;
     std::vector<SgSimplePoint> pts;
     try {
         pts.reserve(static_cast<size_t>(2 * cx + 2 * cy + 5));

@@ -1,14 +1,20 @@
 // libFuzzer target of the SQL layer: random and mutated blobs and texts handed to every
 // registered one-geometry function through real SQLite, on a native and on a GeoPackage
-// connection. Input: a control byte (bit 0 the GeoPackage connection, bit 1 bind as text),
-// a byte choosing the function, then the value. A function of two arguments gets SRID 4326
-// as its second. Every call must answer a row or an error, never "out of memory" for these
-// small values, and a geometry a function returns must read back through ST_AsText. The
-// functions are those the connection lists as registered by the extension.
+// connection. Input: a control byte (bit 0 the GeoPackage connection, bit 1 bind as text,
+// bit 2 a call of several arguments), a byte choosing the function, then the value. A function
+// of two arguments gets SRID 4326 as its second. A call of several arguments (3 to 10: the
+// numeric constructors among them) reads each argument from the input as a kind byte and its
+// value (NULL, a small integer, an int64, a double, or a short text). Findings: a call that
+// answers anything but a row or an error ("out of memory" for these small values among them),
+// a statement running for more than 5 seconds, and a geometry that a function returns and
+// ST_AsText cannot read back. The functions are those the connection lists as registered by
+// the extension.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,8 +33,22 @@ struct Call {
 struct Connection {
     sqlite3* db = nullptr;
     std::vector<Call> calls;
+    std::vector<Call> many;  // calls of 3 to 10 arguments
     sqlite3_stmt* as_text = nullptr;
 };
+
+// The statement's start, watched by the progress handler: one over its time is a finding.
+using Clock = std::chrono::steady_clock;
+constexpr auto kStatementLimit = std::chrono::seconds(5);
+Clock::time_point statement_start;
+bool statement_slow = false;
+
+int watch(void*)
+{
+    if (Clock::now() - statement_start <= kStatementLimit) return 0;
+    statement_slow = true;
+    return 1;  // interrupts the statement
+}
 
 bool ready = false;
 Connection connections[2];       // native, GeoPackage
@@ -74,6 +94,23 @@ void prepare(Connection& c)
     }
     sqlite3_finalize(list);
     FUZZ_CHECK(!c.calls.empty());
+    FUZZ_CHECK(sqlite3_prepare_v2(c.db,
+                                  "SELECT DISTINCT name, narg FROM pragma_function_list WHERE builtin = 0"
+                                  " AND type = 's' AND name LIKE 'st\\_%' ESCAPE '\\' AND narg BETWEEN 3 AND 10"
+                                  " AND (flags & 0x80000) = 0 ORDER BY name, narg",
+                                  -1, &list, nullptr) == SQLITE_OK);
+    while (sqlite3_step(list) == SQLITE_ROW) {
+        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+        std::string sql = "SELECT " + name + "(?";
+        for (int k = 1; k < sqlite3_column_int(list, 1); ++k) sql += ", ?";
+        sql += ")";
+        sqlite3_stmt* st = nullptr;
+        FUZZ_CHECK(sqlite3_prepare_v2(c.db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK);
+        c.many.push_back(Call{name, st});
+    }
+    sqlite3_finalize(list);
+    FUZZ_CHECK(!c.many.empty());
+    sqlite3_progress_handler(c.db, 1000, watch, nullptr);
     FUZZ_CHECK(sqlite3_prepare_v2(c.db, "SELECT ST_AsText(?)", -1, &c.as_text, nullptr) == SQLITE_OK);
 }
 
@@ -104,6 +141,22 @@ void setup()
     ready = true;
 }
 
+// Steps a bound statement under the watch; answers the step's code, keeping a returned blob.
+int step(sqlite3_stmt* st, std::vector<unsigned char>* blob)
+{
+    statement_start = Clock::now();
+    statement_slow = false;
+    const int rc = sqlite3_step(st);
+    if (statement_slow) std::fprintf(stderr, "%s ran for more than 5 s\n", sqlite3_sql(st));
+    FUZZ_CHECK(!statement_slow);
+    if (rc == SQLITE_ROW && blob && sqlite3_column_type(st, 0) == SQLITE_BLOB) {
+        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+        blob->assign(p, p + sqlite3_column_bytes(st, 0));
+    }
+    sqlite3_reset(st);
+    return rc;
+}
+
 // Runs a prepared call with the value bound; answers the step's code, keeping a returned blob.
 int run(sqlite3_stmt* st, const uint8_t* value, size_t size, bool text, std::vector<unsigned char>* blob)
 {
@@ -112,13 +165,35 @@ int run(sqlite3_stmt* st, const uint8_t* value, size_t size, bool text, std::vec
     if (text) sqlite3_bind_text(st, 1, reinterpret_cast<const char*>(value), static_cast<int>(size), SQLITE_TRANSIENT);
     else if (size == 0) sqlite3_bind_zeroblob(st, 1, 0);  // an empty blob, not NULL
     else sqlite3_bind_blob(st, 1, value, static_cast<int>(size), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW && blob && sqlite3_column_type(st, 0) == SQLITE_BLOB) {
-        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
-        blob->assign(p, p + sqlite3_column_bytes(st, 0));
-    }
+    return step(st, blob);
+}
+
+// Binds every parameter of a call of several arguments from the input: a kind byte, then the
+// value. Missing input binds NULL.
+void bind_arguments(sqlite3_stmt* st, const uint8_t* p, const uint8_t* end)
+{
     sqlite3_reset(st);
-    return rc;
+    sqlite3_clear_bindings(st);
+    for (int k = 1; k <= sqlite3_bind_parameter_count(st) && p < end; ++k) {
+        const uint8_t kind = *p++ % 5;
+        if (kind == 1 && p < end) {
+            sqlite3_bind_int(st, k, static_cast<int8_t>(*p++));
+        } else if ((kind == 2 || kind == 3) && end - p >= 8) {
+            uint64_t bits;
+            std::memcpy(&bits, p, 8);
+            p += 8;
+            if (kind == 2) sqlite3_bind_int64(st, k, static_cast<int64_t>(bits));
+            else {
+                double v;
+                std::memcpy(&v, &bits, 8);
+                sqlite3_bind_double(st, k, v);
+            }
+        } else if (kind == 4 && p < end) {
+            const size_t n = std::min<size_t>(*p++ % 32, static_cast<size_t>(end - p));
+            sqlite3_bind_text(st, k, reinterpret_cast<const char*>(p), static_cast<int>(n), SQLITE_TRANSIENT);
+            p += n;
+        }
+    }
 }
 
 }  // namespace
@@ -129,9 +204,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready) setup();
     Connection& c = connections[data[0] & 1];
     const bool text = data[0] & 2;
-    const Call& call = c.calls[data[1] % c.calls.size()];
+    const bool several = data[0] & 4;
+    const Call& call = several ? c.many[data[1] % c.many.size()] : c.calls[data[1] % c.calls.size()];
     std::vector<unsigned char> made;
-    const int rc = run(call.stmt, data + 2, size - 2, text, &made);
+    int rc;
+    if (several) {
+        bind_arguments(call.stmt, data + 2, data + size);
+        rc = step(call.stmt, &made);
+    } else {
+        rc = run(call.stmt, data + 2, size - 2, text, &made);
+    }
     // Malformed values are errors of the function; a small value never exhausts memory.
     if (rc != SQLITE_ROW && rc != SQLITE_ERROR)
         std::fprintf(stderr, "%s answered %d: %s\n", call.name.c_str(), rc, sqlite3_errmsg(c.db));

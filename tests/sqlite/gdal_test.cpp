@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +247,47 @@ TEST_F(Gdal, RemoteDataSourceNamesAreRefused)
     EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('/vsizip/" + path("pts.zip") + "/pts.geojson')"), "pts");
 }
 
+// Names that would make GDAL open another source or server, or block, are refused: inline
+// definitions, virtual-layer files (whose sources may be servers or remote files), FIFOs and
+// devices. A local virtual-layer file is not opened either: its driver is not among those GDAL
+// may use.
+TEST_F(Gdal, NamesThatOpenOtherSourcesOrBlockAreRefused)
+{
+    write("remote.vrt", "<OGRVRTDataSource><OGRVRTLayer name=\"x\"><SrcDataSource>/vsicurl/http://127.0.0.1:9/x.geojson"
+                        "</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>");
+    write("local.vrt", "<OGRVRTDataSource><OGRVRTLayer name=\"x\"><SrcDataSource>pts.gpkg</SrcDataSource>"
+                       "<SrcLayer>pts</SrcLayer></OGRVRTLayer></OGRVRTDataSource>");
+    const std::string fifo = path("pipe.geojson");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        const char* why;  // null: GDAL's own failure
+    } cases[] = {
+        {"<OGRVRTDataSource><OGRVRTLayer name=\"x\"><SrcDataSource>PG:host=127.0.0.1</SrcDataSource>"
+         "</OGRVRTLayer></OGRVRTDataSource>",
+         "inline definitions are not accepted as data sources"},
+        {"  <OGRVRTDataSource/>", "inline definitions are not accepted as data sources"},
+        {"pipe.geojson", "only regular files and directories are accepted as data sources"},
+        {fifo, "only regular files and directories are accepted as data sources"},
+        {"/dev/zero", "only regular files and directories are accepted as data sources"},
+        {"/vsizip//dev/zero/x.shp", "only regular files and directories are accepted as data sources"},
+        {"remote.vrt", nullptr},
+        {"local.vrt", nullptr},
+    };
+    auto conn = open();
+    for (const auto& c : cases) {
+        const std::string prefix = "ERROR: ST_VogrListLayers: Unable to open \"" + c.name + "\"";
+        const std::string answer = conn->query("SELECT ST_VogrListLayers('" + c.name + "')");
+        if (c.why) EXPECT_EQ(answer, prefix + ": " + c.why) << c.name;
+        else EXPECT_EQ(answer.rfind(prefix, 0), 0u) << c.name << ": " << answer;
+        EXPECT_EQ(conn->query("SELECT ST_VogrLayerInfo('" + c.name + "', 'x')").rfind("ERROR: ", 0), 0u) << c.name;
+        EXPECT_EQ(conn->query("CREATE VIRTUAL TABLE v USING ST_VOGR('" + c.name + "', 'x')").rfind("ERROR: ", 0), 0u)
+            << c.name;
+    }
+    ::unlink(fifo.c_str());
+}
+
 TEST_F(Gdal, ViewsAndTriggersCannotReachGdal)
 {
     auto conn = open("views.db");
@@ -468,6 +510,42 @@ TEST_F(Gml, ReadingErrorsAndNull)
     EXPECT_EQ(q("SELECT ST_GeomFromGML('<gml:Nothing/>')"), "ERROR: Error converting supplied GML string");
     EXPECT_EQ(q("SELECT ST_VogrListLayers('missing.shp')"), "ERROR: ST_VogrListLayers: Unable to open \"missing.shp\".");
     EXPECT_EQ(q("SELECT ST_VogrLayerInfo('" + path("pts.gpkg") + "', 'x')"), "ERROR: Unable to find layer \"x\".");
+}
+
+// Coordinates that are not finite numbers are refused, as the WKT and WKB readers refuse them,
+// instead of being read as 0; the separators a gml:coordinates element declares are honoured.
+TEST_F(Gml, CoordinatesThatAreNotNumbers)
+{
+    const std::string refused = "ERROR: Error converting supplied GML string";
+    const std::pair<const char*, std::string> cases[] = {
+        {"<gml:Point><gml:pos>inf 1</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos>nan 1</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos>abc 1</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos>1 -Infinity</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:coordinates>abc,1</gml:coordinates></gml:Point>", refused},
+        {"<gml:LineString><gml:posList>1 2 3 1e999</gml:posList></gml:LineString>", refused},
+        {"<gml:Point><gml:coord><gml:X>nan</gml:X><gml:Y>1</gml:Y></gml:coord></gml:Point>", refused},
+        {"<gml:Point><gml:coordinates>1.5,1</gml:coordinates></gml:Point>", "POINT ( 1.5 1.0)"},
+        {"<gml:Point><gml:coordinates cs=\";\" decimal=\",\">1,5;1</gml:coordinates></gml:Point>", "POINT ( 1.5 1.0)"},
+        {"<gml:LineString><gml:posList>1 2 3e0 -4.5E+1</gml:posList></gml:LineString>", "LINESTRING ( 1.0 2.0, 3.0 -45.0)"},
+    };
+    for (const auto& [gml, expected] : cases)
+        EXPECT_EQ(q(std::string("SELECT ST_AsText(ST_GeomFromGML('") + gml + "', 4326))"), expected) << gml;
+}
+
+// A gml:id is written into the element's attributes: only an XML name is accepted.
+TEST_F(Gml, IdsThatAreNotXmlNames)
+{
+    const std::string refused = "ERROR: Invalid gml_id argument for ST_AsGML: not an XML name";
+    const std::pair<const char*, std::string> cases[] = {
+        {"a\"b><evil x=\"1", refused}, {"", refused}, {"1abc", refused}, {"a b", refused}, {"x:y", refused},
+        {"ok.id-1_x", "gml:id=\"ok.id-1_x\""},
+    };
+    for (const auto& [id, expected] : cases) {
+        const std::string answer = q(std::string("SELECT ST_AsGML(ST_Point(1,2,4326), '") + id + "')");
+        if (expected.rfind("ERROR", 0) == 0) EXPECT_EQ(answer, expected) << id;
+        else EXPECT_NE(answer.find(expected), std::string::npos) << id << ": " << answer;
+    }
 }
 
 TEST_F(Gml, DefaultSridOfAGeoPackage)

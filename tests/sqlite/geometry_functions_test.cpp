@@ -323,6 +323,28 @@ TEST_F(NativeGeometry, NumericConstructors)
     for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
 }
 
+// A circle, ellipse or wedge reaching beyond the reference's range is refused at construction,
+// as a point there is, instead of being stored as a shape that cannot be read back.
+TEST_F(NativeGeometry, ParametricShapesBeyondTheRangeAreRefused)
+{
+    const std::string beyond =
+        "ERROR: ST_geometry failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[4]";
+    const std::pair<const char*, std::string> cases[] = {
+        {"ST_Geometry(0, 0, NULL, NULL, 1e10, NULL, 4326)", beyond},
+        {"ST_Geometry(0, 0, NULL, NULL, 1000, NULL, 4326)", beyond},
+        {"ST_Geometry(0, 0, NULL, NULL, 1e10, 1, 0, NULL, 4326)", beyond},
+        {"ST_Geometry(0, 0, NULL, NULL, 1000, 10, 30, NULL, 4326)", beyond},
+        {"ST_Geometry(0, 0, NULL, NULL, 0, 90, 1e10, 1, NULL, 4326)", beyond},
+        {"ST_Geometry(0, 0, NULL, NULL, 0, 90, 1000, NULL, NULL, 4326)", beyond},
+        {"ST_Geometry(170, 80, NULL, NULL, 5, NULL, 4326)", "80"},
+        {"ST_Geometry(0, 0, NULL, NULL, 10, 5, 30, NULL, 4326)", "80"},
+    };
+    for (const auto& [geometry, want] : cases) {
+        const std::string sql = std::string("SELECT ST_NumPoints(") + geometry + ")";
+        EXPECT_EQ(q(sql), want) << sql;
+    }
+}
+
 TEST_F(NativeGeometry, CircleGeneratesItsPoints)
 {
     // 80 points by default, the closing point among them.

@@ -145,6 +145,10 @@ TEST(Parametric, BadArgumentsLeaveTheShapeNil)
          [](SgShape* sh) { return SgShapeGenerateWedge(9, sh, 10, 10, 0, 90, 5.2, 5.1); }, true},
         {"centre not convertible", SG_COORD_OUT_OF_RANGE, [](SgShape* sh) { return SgShapeGenerateCircle(9, sh, kNaN, 10, 5); }, true},
         {"centre below origin", SG_COORD_OUT_OF_RANGE, [](SgShape* sh) { return SgShapeGenerateCircle(9, sh, -10, 10, 5); }, true},
+        {"circle beyond the range", SG_COORD_OUT_OF_RANGE, [](SgShape* sh) { return SgShapeGenerateCircle(9, sh, 10, 10, 1e10); }, true},
+        {"circle reaching below the origin", SG_COORD_OUT_OF_RANGE, [](SgShape* sh) { return SgShapeGenerateCircle(9, sh, 10, 10, 11); }, true},
+        {"ellipse beyond the range", SG_COORD_OUT_OF_RANGE, [](SgShape* sh) { return SgShapeGenerateEllipse(9, sh, 10, 10, 1e300, 1, 0); }, true},
+        {"wedge beyond the range", SG_COORD_OUT_OF_RANGE, [](SgShape* sh) { return SgShapeGenerateWedge(9, sh, 10, 10, 0, 90, 1e10, 0); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,71 @@
+// A fresh process that makes the extension's first uses from several threads at once, each
+// thread on its own connection: the process-wide starts (GDAL, the definition databases, the
+// data home) must be made once while the other threads wait. Prints each thread's answer;
+// exits 0 when every thread got the expected one.
+//   first_use_probe <libquillet> <threads> <sql> <expected>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string run(const char* lib, const char* sql, std::atomic<int>* waiting) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) return "open failed";
+  sqlite3_enable_load_extension(db, 1);
+  char* error = nullptr;
+  if (sqlite3_load_extension(db, lib, nullptr, &error) != SQLITE_OK) {
+    std::string why = std::string("load failed: ") + (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return why;
+  }
+  // The catalog only writes this connection's own memory database; the start that matters
+  // comes with the statement below, which all threads reach together.
+  sqlite3_exec(db, "SELECT CreateOGCTables()", nullptr, nullptr, nullptr);
+  waiting->fetch_sub(1);
+  while (waiting->load() > 0) std::this_thread::yield();
+  std::string answer;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    answer = std::string("ERROR: ") + sqlite3_errmsg(db);
+  } else if (sqlite3_step(stmt) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    answer = text ? reinterpret_cast<const char*>(text) : "NULL";
+  } else {
+    answer = std::string("ERROR: ") + sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return answer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s lib threads sql expected\n", argv[0]);
+    return 2;
+  }
+  const int count = std::atoi(argv[2]);
+  std::atomic<int> waiting{count};
+  std::vector<std::string> answers(count);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i)
+    threads.emplace_back([&, i] { answers[i] = run(argv[1], argv[3], &waiting); });
+  for (auto& t : threads) t.join();
+  int wrong = 0;
+  for (const auto& a : answers) {
+    if (a.find(argv[4]) == std::string::npos) {
+      ++wrong;
+      std::printf("%s\n", a.c_str());
+    }
+  }
+  return wrong == 0 ? 0 : 1;
+}
