@@ -23,6 +23,14 @@ inline double reduce_half_turn(double angle)
     return std::fabs(angle) <= QO_PI ? angle : qo_delta(angle);
 }
 
+// The arcsine of a sine that can exceed 1 in magnitude only by rounding (a combination of sines and
+// cosines of one configuration): taken as 1 there, so that a point at a pole or on the horizon
+// gets its latitude instead of NaN. NaN stays NaN.
+inline double asin_rounded(double s)
+{
+    return std::asin(s > 1.0 ? 1.0 : (s < -1.0 ? -1.0 : s));
+}
+
 // A layout or option code read from a parameter: value + 0.001 truncated toward zero, so that
 // 2.9995 reads 3 and 2.998 reads 2. Values beyond the int range saturate and NaN reads 0, so that
 // no conversion overflows.
