@@ -37,7 +37,7 @@ int qo_prj_orthographic_fwd(const qo_spheroid_ae* sph, const double* parm, int n
         const double dlam = qo_delta(p[0] - parm[10]);
         const double cp = std::cos(p[1]), sp = std::sin(p[1]), cl = std::cos(dlam);
         const double cos_c = s0 * sp + c0 * cp * cl;  // (5-3)
-        if (!(cos_c >= 0.0)) {
+        if (!(cos_c >= -QO_EPS)) {  // the horizon itself included, rounding and all
             p[0] = p[1] = qo_double_nan();
             continue;
         }
