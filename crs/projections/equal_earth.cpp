@@ -30,8 +30,6 @@ constexpr double kD3 = 0.006251;   // 7 A3
 constexpr double kD4 = 0.034164;   // 9 A4
 constexpr double kM = 0.8660254037844386;  // sqrt(3) / 2
 constexpr int kMaxSteps = 50;
-// How far beyond the pole line, in units of the radius, a northing still reads as the pole (6 cm).
-constexpr double kPoleLineSlack = 1e-8;
 
 // Ellipsoid layout: {Ra, authalic block (17 doubles and the spare one)}; nothing on a sphere.
 constexpr int kBlock = 1;
@@ -110,13 +108,9 @@ int qo_prj_equal_earth_inv(const qo_spheroid_ae* sph, const double* parm, int n,
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
         double v = p[1] / r;
-        if (std::fabs(v) > v_pole) {
-            // A point on the pole line up to rounding is the pole; one beyond it has no position.
-            if (!(std::fabs(v) - v_pole <= kPoleLineSlack)) {
-                p[0] = p[1] = qo_double_nan();
-                continue;
-            }
-            v = std::copysign(v_pole, v);
+        if (!qo_prj::onto_pole_line(v, v_pole)) {
+            p[0] = p[1] = qo_double_nan();
+            continue;
         }
         const double u = (p[0] / r) * kM;
         double lam, phi;

@@ -156,6 +156,16 @@ bool pole_excused(const char* method)
     return false;
 }
 
+// +1 or -1, the side of the map's pole line (through the pole's image (x, y) at lon) away from
+// the equator, when the pole is a straight line along x; 0 otherwise.
+double pole_line_side(qo_projcs* pcs, double lon, double pole, double x, double y)
+{
+    double other[2] = {lon + 40.0, pole}, equator[2] = {lon, 0.0};
+    if (qo_geog_to_proj(pcs, 1, other) < 1 || qo_geog_to_proj(pcs, 1, equator) < 1) return 0.0;
+    if (!(std::fabs(other[0] - x) > 1.0) || !(std::fabs(other[1] - y) <= 1e-6)) return 0.0;
+    return y > equator[1] ? 1.0 : -1.0;
+}
+
 // Where a pole has an image, the inverse of that image is the pole: converted, with the pole's
 // latitude, not refused and not NaN. Near a pole an inverse's arcsine or square root loses half
 // the digits (1e-8 radians), hence the tolerance of 1e-5 degrees.
@@ -186,6 +196,14 @@ TEST(InverseSweep, PoleImagesComeBackToThePole)
                                                   std::to_string(y) + ")";
                         EXPECT_EQ(n, 1) << where;
                         EXPECT_NEAR(p[1], pole, 1e-5) << where;
+                        // Where the pole is a straight line along x (pseudocylindrical and
+                        // cylindrical maps), a northing a tenth of a millimetre beyond it, as a
+                        // printed coordinate rounds, is still the pole.
+                        const double beyond = pole_line_side(pcs.get(), lon, pole, x, y);
+                        if (beyond == 0.0) continue;
+                        double q[2] = {x, y + beyond * 1e-4};
+                        EXPECT_EQ(qo_proj_to_geog(pcs.get(), 1, q), 1) << where << ", beyond the pole line";
+                        EXPECT_NEAR(q[1], pole, 1e-5) << where << ", beyond the pole line";
                     }
                 }
             }
