@@ -207,7 +207,8 @@ int qo_prj_wagner_iv_inv(const qo_spheroid_ae* sph, const double* parm, int n, d
             continue;
         }
         const double theta = qo_asin(s);                                  // (31-4)
-        const double sp = std::fmin(1.0, std::fmax(-1.0, (2.0 * theta + 2.0 * s * qo_cos(theta)) / kCp4));  // (31-5)
+        double sp = (2.0 * theta + 2.0 * s * qo_cos(theta)) / kCp4;  // (31-5)
+        if (std::fabs(sp) > 1.0) sp = std::copysign(1.0, sp);        // rounding at the pole line
         const double lam = p[0] / f.sx / qo_cos(theta);                    // (31-6)
         from_map_globe(f, parm[2], lam, qo_prj::asin_rounded(sp), sp, p);
         ++done;
