@@ -6,7 +6,8 @@
 // x = 2 sqrt(3) R dlam cos(theta) / (3 (9 A4 theta^8 + 7 A3 theta^6 + 3 A2 theta^2 + A1)),
 // y = R (A4 theta^9 + A3 theta^7 + A2 theta^3 + A1 theta); the inverse solves y for theta by
 // Newton's method. A northing beyond the pole line (theta = asin(sqrt(3) / 2)) by more than
-// rounding has no position and is refused (NaN, not counted). On the ellipsoid phi is the authalic latitude and R the authalic radius.
+// rounding has no position and is refused (NaN, not counted). On the ellipsoid phi is the
+// authalic latitude and R the authalic radius.
 // Parameters: False_Easting (slot 0, m), False_Northing (1, m), Central_Meridian (2, rad).
 #ifndef QUILLET_MORVANE_REVISION
 #include <cmath>

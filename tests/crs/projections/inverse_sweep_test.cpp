@@ -60,8 +60,9 @@ ProjcsPtr build(const qo_prj_vector* rec, const Figure& fig, double origin_lat, 
                 *moved = true;
             }
     }
-    qo_geogcs* gcs = qo_geogcs_new("GCS_Test", qo_datum_new("D_Test", qo_spheroid_new("Test", fig.a, fig.flattening)),
-                                   qo_primem_new("Greenwich", 0.0), qo_angunit_new("Degree", kDegree));
+    qo_datum* datum = qo_datum_new("D_Test", qo_spheroid_new("Test", fig.a, fig.flattening));
+    qo_geogcs* gcs =
+        qo_geogcs_new("GCS_Test", datum, qo_primem_new("Greenwich", 0.0), qo_angunit_new("Degree", kDegree));
     qo_linunit* unit = qo_linunit_new("Meter", 1.0);
     qo_projcs* pcs = qo_projcs_new("Test", gcs, prj, slots, unit);
     if (!pcs) {
