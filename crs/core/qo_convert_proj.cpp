@@ -1,8 +1,9 @@
 // Projection drivers: geographic points in the system's angular unit become radians with
 // latitudes clamped to the poles, pass through the projection's forward routine with the
 // spheroid pair, parameter array and constants, and come back with the false origin added
-// in the system's linear unit; the inverse driver does the mirror image and keeps
-// longitudes near a chosen centre. A failed routine leaves the points in input units.
+// in the system's linear unit; the inverse driver does the mirror image, keeps longitudes
+// near a chosen centre and refuses points that come back off the earth. A failed routine
+// leaves the points in input units.
 #include <cmath>
 #include <new>
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kCentreEps = 3.552713678800501e-15;  // 2^-48
+// How far beyond a pole an inverse may put a latitude by rounding (6 mm on the ground): an
+// iteration whose derivative vanishes at the pole ends a few units of 1e-14 beyond it.
+constexpr double kPoleSlack = 1e-9;
 
 // What every call of a projection routine needs. It depends only on the system's definition,
 // so it is gathered on the first call and kept with the system beside its constants; changing
@@ -81,6 +85,39 @@ void divide_all(int count, double* xy, double factor)
 {
     for (int i = 0; i < 2 * count; ++i)
         xy[i] /= factor;
+}
+
+// A point an inverse routine handed back that is not a geographic position: a NaN or infinite
+// coordinate, or a latitude beyond a pole by more than rounding (one within rounding becomes the
+// pole). Such a point is written as (NaN, NaN), the form a routine gives a point it refuses.
+bool refuse_off_earth(double* p)
+{
+    const double lat = std::fabs(p[1]);
+    if (lat <= kHalfPi && std::isfinite(p[0])) return false;
+    if (std::isfinite(p[0]) && lat > kHalfPi && lat - kHalfPi <= kPoleSlack) {
+        p[1] = std::copysign(kHalfPi, p[1]);
+        return false;
+    }
+    p[0] = p[1] = std::nan("");
+    return true;
+}
+
+// Radians from an inverse routine to the geographic unit, longitudes kept within half a turn of
+// c when c is not 0, points off the earth refused. Answers the number of points on the earth,
+// no more than the routine counted.
+int finish_inverse(int count, double* xy, double angular, double c, int counted)
+{
+    int on_earth = 0;
+    for (int i = 0; i < count; ++i) {
+        double* p = xy + 2 * i;
+        if (!refuse_off_earth(p)) {
+            ++on_earth;
+            if (c != 0.0) p[0] = qo_delta_center(p[0], c);
+        }
+        p[0] /= angular;
+        p[1] /= angular;
+    }
+    return on_earth < counted ? on_earth : counted;
 }
 
 // Plane metres without false origin to the system's units, and back. Systems in metres skip
@@ -155,13 +192,9 @@ int qo_proj_to_geog_center(qo_projcs* pcs, int count, double* xy, double centre)
         add_origin(*call, count, xy);
         return r;
     }
-    const double c = call->angular * centre;
-    if (c != 0.0 && std::fabs(c) > kCentreEps) {
-        for (int i = 0; i < count; ++i)
-            xy[2 * i] = qo_delta_center(xy[2 * i], c);
-    }
-    divide_all(count, xy, call->angular);
-    return r;
+    double c = call->angular * centre;
+    if (std::fabs(c) <= kCentreEps) c = 0.0;
+    return finish_inverse(count, xy, call->angular, c, r);
 }
 
 int qo_proj_to_geog(qo_projcs* pcs, int count, double* xy)

@@ -249,7 +249,7 @@ int hammer_inv(double w, qo_prj_const_rtn constfunc, const qo_spheroid_ae* sph, 
         // NaN outside the boundary ellipse, through the square root.
         const double s = half ? Y * 0.25 * std::sqrt(16 - 4 * Y * Y - X * X)
                               : Y * 0.125 * std::sqrt(64 - 16 * Y * Y - X * X);
-        double beta = std::asin(s);
+        double beta = qo_prj::asin_rounded(s);
         const double cb = qo_cos(beta);
         double lam;
         if (qo_zero(Y))
@@ -257,7 +257,7 @@ int hammer_inv(double w, qo_prj_const_rtn constfunc, const qo_spheroid_ae* sph, 
         else if (qo_eq(std::fabs(beta), QO_PI_2))
             lam = 0.0;
         else
-            lam = m * std::asin((X / (m * Y)) * s / cb);
+            lam = m * qo_prj::asin_rounded((X / (m * Y)) * s / cb);
         rotate_from_origin(f, lam, beta, s);
         p[0] = qo_delta(lam + parm[kCentralMeridian]);
         p[1] = f.block ? qo_beta_to_phi_wconst(f.block, sph->e2, beta) : beta;

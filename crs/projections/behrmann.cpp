@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "crs/core/qo_deflist_rows.h"
+#include "crs/core/qo_unicode.h"
 #include "crs/math/qo_ellipsoid.h"
 #include "crs/math/qo_tolerance.h"
 #include "crs/projections/prj_common.h"
@@ -100,6 +101,7 @@ int qo_prj_behrmann_inv(const qo_spheroid_ae* sph, const double* parm, int n, do
     if (!k.ok()) return 0;
     const double* d = k.dvals();
     const bool sphere = qo_prj::is_sphere(sph->e2);
+    int done = 0;
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
         double lam, phi;
@@ -110,12 +112,18 @@ int qo_prj_behrmann_inv(const qo_spheroid_ae* sph, const double* parm, int n, do
             phi = std::asin(s);
         } else {
             lam = p[0] / d[kXFactor];
-            phi = ellipsoid_latitude(d, p[1] * d[kTwoK30] / d[kAQp]);
+            double u = p[1] * d[kTwoK30] / d[kAQp];
+            if (!qo_prj::onto_pole_line(u, 1.0)) {  // beyond the pole line: no position
+                p[0] = p[1] = qo_double_nan();
+                continue;
+            }
+            phi = ellipsoid_latitude(d, u);
         }
         p[0] = qo_delta(lam + parm[2]);
         p[1] = phi;
+        ++done;
     }
-    return n;
+    return done;
 }
 
 }  // namespace

@@ -122,6 +122,11 @@ void np_point_inv(double r, const Turn& t, double x, double y, double& lam, doub
         lam = alpha;
         return;
     }
+    if (qo_eq(mu, -QO_PI_2)) {  // the tip of an arm: the south pole, whatever the meridian
+        lam = alpha;
+        mu = -QO_PI_2;
+        return;
+    }
     const double g = arm_of(alpha);
     const double sg = qo_sin(g), cg = qo_cos(g);
     const double delta = r * QO_PI * sg - xp;

@@ -47,11 +47,13 @@ int qo_prj_double_stereographic_constants(qo_constants* c, const qo_spheroid_ae*
     qo_chi_conformal_constants(d + kBlock, 0, e2);
     double sinphi0, n, chi0, c0;
     if (qo_eq(phi0, QO_PI_2) || qo_eq(phi0, -QO_PI_2)) {
-        // At a pole the Gauss sphere is the conformal sphere scaled; c is the same at both poles.
+        // At a pole the Gauss sphere is the conformal sphere scaled: c is the limit of
+        // T(chi0) / T(chi(phi0)) there, ((1 + e) / (1 - e))^(e/2) at the north pole and its
+        // reciprocal at the south pole.
         sinphi0 = phi0 > 0.0 ? 1.0 : -1.0;
         n = 1.0;
         chi0 = phi0 > 0.0 ? QO_PI_2 : -QO_PI_2;
-        c0 = std::pow((1.0 + e) / (1.0 - e), e / 2.0);
+        c0 = std::pow((1.0 + e) / (1.0 - e), sinphi0 * e / 2.0);
         d[kSinChi0] = sinphi0;
         d[kCosChi0] = 0.0;
     } else {

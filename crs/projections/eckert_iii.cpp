@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "crs/core/qo_deflist_rows.h"
+#include "crs/core/qo_unicode.h"
 #include "crs/math/qo_tolerance.h"
 #include "crs/projections/prj_common.h"
 
@@ -45,13 +46,19 @@ int qo_prj_eckert_iii_inv(const qo_spheroid_ae* sph, const double* parm, int n, 
 {
     if (n <= 0) return 0;
     const double a = sph->a;
+    int done = 0;
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
-        const double phi = p[1] / (4.0 * a / kQ);
+        double phi = p[1] / (4.0 * a / kQ);
+        if (!qo_prj::onto_pole_line(phi, QO_PI_2)) {  // beyond the pole line: no position
+            p[0] = p[1] = qo_double_nan();
+            continue;
+        }
         p[0] = qo_delta(p[0] / ((2.0 * a / kQ) * meridian_factor(phi)) + parm[2]);
         p[1] = phi;
+        ++done;
     }
-    return n;
+    return done;
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 // 33(3), 2019: sin(theta) = (sqrt(3) / 2) sin(phi),
 // x = 2 sqrt(3) R dlam cos(theta) / (3 (9 A4 theta^8 + 7 A3 theta^6 + 3 A2 theta^2 + A1)),
 // y = R (A4 theta^9 + A3 theta^7 + A2 theta^3 + A1 theta); the inverse solves y for theta by
-// Newton's method. On the ellipsoid phi is the authalic latitude and R the authalic radius.
+// Newton's method. A northing beyond the pole line (theta = asin(sqrt(3) / 2)) by more than
+// rounding has no position and is refused (NaN, not counted). On the ellipsoid phi is the
+// authalic latitude and R the authalic radius.
 // Parameters: False_Easting (slot 0, m), False_Northing (1, m), Central_Meridian (2, rad).
 #ifndef QUILLET_MORVANE_REVISION
 #include <cmath>
 
 #include "crs/core/qo_deflist_rows.h"
+#include "crs/core/qo_unicode.h"
 #include "crs/math/qo_auxsphere.h"
 #include "crs/math/qo_ellipsoid.h"
 #include "crs/math/qo_tolerance.h"
@@ -101,9 +104,15 @@ int qo_prj_equal_earth_inv(const qo_spheroid_ae* sph, const double* parm, int n,
     if (!k.ok()) return 0;
     const double* d = k.dvals();
     const double r = sphere ? sph->a : d[0];
+    const double theta_pole = std::asin(kM), v_pole = y_poly(theta_pole, theta_pole * theta_pole);
+    int done = 0;
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
-        const double v = p[1] / r;
+        double v = p[1] / r;
+        if (!qo_prj::onto_pole_line(v, v_pole)) {
+            p[0] = p[1] = qo_double_nan();
+            continue;
+        }
         const double u = (p[0] / r) * kM;
         double lam, phi;
         if (qo_eq(v, 0.0)) {
@@ -117,8 +126,9 @@ int qo_prj_equal_earth_inv(const qo_spheroid_ae* sph, const double* parm, int n,
         }
         p[0] = qo_delta(lam + parm[2]);
         p[1] = phi;
+        ++done;
     }
-    return n;
+    return done;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "crs/core/qo_deflist_rows.h"
+#include "crs/core/qo_unicode.h"
 #include "crs/math/qo_tolerance.h"
 #include "crs/projections/prj_common.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr double kXDivisor = 3.2004125807650623;  // sqrt(6 + 3 sqrt(2))
 constexpr double kYFactor = 1.874758284622695;    // 2 sqrt(3) / sqrt(2 + sqrt(2))
 constexpr double kK = 1.7071067811865475;         // 1 + sqrt(2) / 2
+constexpr double kPoleSine = 0.7071067811865476;  // sin(theta / 2) at the pole, theta = pi / 2
 constexpr double kStep = 1e-13;
 // The conversion drivers clamp latitudes to the poles, where Newton's method ends after a
 // few steps; a cap keeps direct callers with wilder latitudes from looping.
@@ -72,15 +74,21 @@ int qo_prj_flat_polar_quartic_inv(const qo_spheroid_ae* sph, const double* parm,
     qo_prj::CallConstants k(qo_prj_flat_polar_quartic_constants, sph, parm, ivals, dvals);
     if (!k.ok()) return 0;
     const double* d = k.dvals();
+    int done = 0;
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
-        const double v = p[1] / d[1];
-        const double h = std::asin(v);  // theta / 2; not clamped
-        const double phi = std::asin((std::sin(2.0 * h) + v) / kK);
+        double v = p[1] / d[1];
+        if (!qo_prj::onto_pole_line(v, kPoleSine)) {  // beyond the pole line: no position
+            p[0] = p[1] = qo_double_nan();
+            continue;
+        }
+        const double h = std::asin(v);  // theta / 2
+        const double phi = qo_prj::asin_rounded((std::sin(2.0 * h) + v) / kK);
         p[0] = qo_delta(p[0] / (d[0] * (2.0 * std::cos(2.0 * h) / std::cos(h) + 1.0)) + parm[2]);
         p[1] = phi;
+        ++done;
     }
-    return n;
+    return done;
 }
 
 }  // namespace

@@ -143,11 +143,11 @@ void sphere_inv(Aspect asp, double two_a, double cos0, double sin0, double x, do
             out[0] = std::atan2(x, y);
             break;
         case Aspect::kEquator:
-            out[1] = std::asin(y * sc / rho);
+            out[1] = qo_prj::asin_rounded(y * sc / rho);
             out[0] = std::atan2(x * sc, rho * cc);
             break;
         case Aspect::kOblique:
-            out[1] = std::asin(cc * sin0 + y * sc * cos0 / rho);               // (20-14)
+            out[1] = qo_prj::asin_rounded(cc * sin0 + y * sc * cos0 / rho);  // (20-14)
             out[0] = std::atan2(x * sc, rho * cos0 * cc - y * sin0 * sc);      // (20-15)
             break;
     }
@@ -170,7 +170,7 @@ void ellipsoid_inv(Aspect asp, const double* dv, double x, double y, double rho,
             const double d = dv[kARq];
             const double r = qo_zabs(x / d, d * y);  // EPSG rho
             const double c = 2.0 * std::asin(std::min(1.0, r / (2.0 * rq)));  // EPSG C
-            out[1] = std::asin(d * y * std::sin(c) / r);  // beta'
+            out[1] = qo_prj::asin_rounded(d * y * std::sin(c) / r);  // beta'
             out[0] = std::atan2(x * std::sin(c), d * r * std::cos(c));
             return;
         }
@@ -179,7 +179,7 @@ void ellipsoid_inv(Aspect asp, const double* dv, double x, double y, double rho,
             const double r = qo_zabs(x / d, d * y);
             const double c = 2.0 * std::asin(std::min(1.0, r / (2.0 * rq)));
             const double sc = std::sin(c), cc = std::cos(c);
-            out[1] = std::asin(cc * sb0 + d * y * sc * cb0 / r);  // beta'
+            out[1] = qo_prj::asin_rounded(cc * sb0 + d * y * sc * cb0 / r);  // beta'
             out[0] = std::atan2(x * sc, d * r * cb0 * cc - d * d * y * sb0 * sc);
             return;
         }

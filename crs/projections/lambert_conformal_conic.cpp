@@ -139,8 +139,14 @@ static int lcc_conic_fwd(const qo_spheroid_ae* sph, const double* parm, int n, d
         double* p = xy + 2 * i;
         const double dlam = qo_delta(p[0] - lon0);
         double phi = p[1];
-        if (is_pole(phi) || std::fabs(phi) > QO_PI_2) phi = std::copysign(kPoleClamp, phi);
-        const double rho = aF * std::pow(t_of(block, e2, phi, 1), cone);  // (15-7)
+        double rho;
+        if (is_pole(phi) || std::fabs(phi) > QO_PI_2) {
+            // The apex pole is the cone's apex, radius 0; the other pole is kept a little off
+            // the pole so that its radius stays finite.
+            rho = phi * cone > 0.0 ? 0.0 : aF * std::pow(t_of(block, e2, std::copysign(kPoleClamp, phi), 1), cone);
+        } else {
+            rho = aF * std::pow(t_of(block, e2, phi, 1), cone);  // (15-7)
+        }
         const double theta = cone * dlam;                                   // (14-4)
         p[0] = k0 * rho * std::sin(theta);                                  // (14-1)
         p[1] = k0 * (rho0 - rho * std::cos(theta));                         // (14-2)

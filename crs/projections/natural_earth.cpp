@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "crs/core/qo_deflist_rows.h"
+#include "crs/core/qo_unicode.h"
 #include "crs/math/qo_tolerance.h"
 #include "crs/projections/prj_common.h"
 
@@ -68,16 +69,27 @@ double latitude_of(const Polynomials& pl, double target)
     return phi;
 }
 
-void inverse(const Polynomials& pl, const qo_spheroid_ae* sph, const double* parm, int n, double* xy)
+// Answers the number of points converted: a northing beyond the pole line by more than
+// rounding has no position and becomes (NaN, NaN).
+int inverse(const Polynomials& pl, const qo_spheroid_ae* sph, const double* parm, int n, double* xy)
 {
     const double a = sph->a, lam0 = parm[2];
+    const double v_pole = QO_PI_2 * horner(pl.dist, QO_PI_2 * QO_PI_2, false);  // D(pi/2)
+    int done = 0;
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
-        const double phi = qo_eq(p[1], 0.0) ? 0.0 : latitude_of(pl, p[1] / a);
+        double v = p[1] / a;
+        if (!qo_prj::onto_pole_line(v, v_pole)) {
+            p[0] = p[1] = qo_double_nan();
+            continue;
+        }
+        const double phi = qo_eq(p[1], 0.0) ? 0.0 : latitude_of(pl, v);
         const double dlam = p[0] / (a * horner(pl.len, phi * phi, false));
         p[0] = qo_delta(dlam + lam0);
         p[1] = phi;
+        ++done;
     }
+    return done;
 }
 
 int qo_prj_natural_earth_fwd(const qo_spheroid_ae* sph, const double* parm, int n, double* xy, const int*,
@@ -92,8 +104,7 @@ int qo_prj_natural_earth_inv(const qo_spheroid_ae* sph, const double* parm, int 
                              const double*)
 {
     if (n <= 0) return 0;
-    inverse(kNaturalEarth, sph, parm, n, xy);
-    return n;
+    return inverse(kNaturalEarth, sph, parm, n, xy);
 }
 
 int qo_prj_natural_earth_ii_fwd(const qo_spheroid_ae* sph, const double* parm, int n, double* xy, const int*,
@@ -108,8 +119,7 @@ int qo_prj_natural_earth_ii_inv(const qo_spheroid_ae* sph, const double* parm, i
                                 const double*)
 {
     if (n <= 0) return 0;
-    inverse(kNaturalEarthII, sph, parm, n, xy);
-    return n;
+    return inverse(kNaturalEarthII, sph, parm, n, xy);
 }
 
 int qo_prj_patterson_fwd(const qo_spheroid_ae* sph, const double* parm, int n, double* xy, const int*,
@@ -124,8 +134,7 @@ int qo_prj_patterson_inv(const qo_spheroid_ae* sph, const double* parm, int n, d
                          const double*)
 {
     if (n <= 0) return 0;
-    inverse(kPatterson, sph, parm, n, xy);
-    return n;
+    return inverse(kPatterson, sph, parm, n, xy);
 }
 
 int qo_prj_natural_earth_valid(qo_parameter** parms, const char* name, qo_errext* err)

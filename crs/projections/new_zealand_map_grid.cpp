@@ -1,6 +1,7 @@
 // New_Zealand_Map_Grid (code 43040): the conformal New Zealand Map Grid by its published
 // polynomial method: a real series for the isometric-latitude difference and a complex
-// polynomial in zeta = dpsi + i dlambda, with two Newton steps in the inverse. Only the
+// polynomial in zeta = dpsi + i dlambda, with two Newton steps in the inverse (far from the
+// origin, where two do not settle, Newton's method run to convergence). Only the
 // semi-major axis is used; the coefficients fix the figure.
 // Formulas and coefficients: Land Information New Zealand, "New Zealand Map Grid" (the NZMG
 // conversion, also EPSG Guidance Note 7-2, method 9811): dpsi = sum A_k dphi^k with dphi in
@@ -11,6 +12,7 @@
 #include <cmath>
 
 #include "crs/core/qo_deflist_rows.h"
+#include "crs/core/qo_unicode.h"
 #include "crs/math/qo_complex.h"
 #include "crs/math/qo_tolerance.h"
 #include "crs/projections/prj_common.h"
@@ -27,6 +29,13 @@ constexpr qo_dcomplex kC[6] = {{1.3231270439, 0.0},         {-0.577245789, -0.00
                                {1.01418179, 1.64497696},    {1.9660549, 2.5127645}};
 constexpr double kD[9] = {1.5627014243, 0.5185406398, -0.03333098, -0.1052906, -0.0368594,
                           0.007317,     0.0122,       0.00394,     -0.0013};
+// Within |z| = 0.25 of the origin (1600 km, the grid's whole area and far beyond) two Newton
+// steps from the series start settle zeta to rounding. Beyond it the series start is no guide:
+// the inverse steps from zeta = z until a step moves zeta by no more than kSettled, at most
+// kFarSteps times, and refuses a point that does not settle.
+constexpr double kNearSquared = 0.0625;
+constexpr int kFarSteps = 20;
+constexpr double kSettled = 1e-12;
 constexpr double kRadToSeries = 2.0626480624709638;   // radians to 10^5 arc-seconds
 constexpr double kSeriesToRad = 0.48481368110953593;  // 10^5 arc-seconds to radians
 
@@ -80,21 +89,43 @@ qo_dcomplex newton_step(qo_dcomplex z, qo_dcomplex zeta)
     return qo_dcomp_div(num, den);
 }
 
+// Far from the origin: Newton's steps from zeta = z until one moves zeta by no more than
+// kSettled; false when kFarSteps do not get there.
+bool solve_far(qo_dcomplex z, qo_dcomplex& zeta)
+{
+    zeta = z;
+    for (int step = 0; step < kFarSteps; ++step) {
+        const qo_dcomplex next = newton_step(z, zeta);
+        const double moved = std::fabs(next.re - zeta.re) + std::fabs(next.im - zeta.im);
+        zeta = next;
+        if (moved <= kSettled) return true;
+    }
+    return false;
+}
+
 int qo_prj_new_zealand_map_grid_inv(const qo_spheroid_ae* sph, const double* parm, int n, double* xy, const int*,
                                     const double*)
 {
     if (n <= 0) return 0;
     const double a = sph->a, lam0 = parm[2], phi0 = parm[6];
+    int done = 0;
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
         const qo_dcomplex z{p[1] / a, p[0] / a};
-        qo_dcomplex zeta = complex_series(kC, z);
-        zeta = newton_step(z, zeta);
-        zeta = newton_step(z, zeta);
+        qo_dcomplex zeta;
+        if (z.re * z.re + z.im * z.im <= kNearSquared) {
+            zeta = complex_series(kC, z);
+            zeta = newton_step(z, zeta);
+            zeta = newton_step(z, zeta);
+        } else if (!solve_far(z, zeta)) {
+            p[0] = p[1] = qo_double_nan();
+            continue;
+        }
         p[1] = phi0 + kSeriesToRad * real_series(kD, zeta.re);
         p[0] = qo_delta(zeta.im + lam0);
+        ++done;
     }
-    return n;
+    return done;
 }
 
 int qo_prj_new_zealand_map_grid_valid(qo_parameter** parms, const char* name, qo_errext* err)

@@ -37,7 +37,7 @@ int qo_prj_orthographic_fwd(const qo_spheroid_ae* sph, const double* parm, int n
         const double dlam = qo_delta(p[0] - parm[10]);
         const double cp = std::cos(p[1]), sp = std::sin(p[1]), cl = std::cos(dlam);
         const double cos_c = s0 * sp + c0 * cp * cl;  // (5-3)
-        if (!(cos_c >= 0.0)) {
+        if (!(cos_c >= -QO_EPS)) {  // the horizon itself included, rounding and all
             p[0] = p[1] = qo_double_nan();
             continue;
         }
@@ -63,13 +63,13 @@ int qo_prj_orthographic_inv(const qo_spheroid_ae* sph, const double* parm, int n
         if (rho == 0.0 || std::fabs(rho) <= QO_EPS) {
             dlam = 0.0;
             phi = phic;
-        } else if (rho <= a) {
-            const double c = std::asin(rho / a);  // (20-19)
+        } else if (rho <= a || qo_eq(rho, a)) {  // the horizon, rounding included
+            const double c = qo_prj::asin_rounded(rho / a);  // (20-19)
             const double sc = std::sin(c), cc = std::cos(c);
             if (qo_eq(phic, -QO_PI_2)) dlam = std::atan2(x, y);                    // (20-17)
             else if (qo_eq(phic, QO_PI_2)) dlam = std::atan2(x, -y);               // (20-16)
             else dlam = std::atan2(x * sc, rho * c0 * cc - y * s0 * sc);            // (20-15)
-            phi = std::asin(cc * s0 + y * sc * c0 / rho);                          // (20-14)
+            phi = qo_prj::asin_rounded(cc * s0 + y * sc * c0 / rho);               // (20-14)
         } else {
             p[0] = p[1] = qo_double_nan();
             continue;

@@ -23,6 +23,31 @@ inline double reduce_half_turn(double angle)
     return std::fabs(angle) <= QO_PI ? angle : qo_delta(angle);
 }
 
+// The arcsine of a sine that can exceed 1 in magnitude only by rounding (a combination of sines and
+// cosines of one configuration): taken as 1 there, so that a point at a pole or on the horizon
+// gets its latitude instead of NaN. NaN stays NaN.
+inline double asin_rounded(double s)
+{
+    return std::asin(s > 1.0 ? 1.0 : (s < -1.0 ? -1.0 : s));
+}
+
+// How far beyond a map's pole line, as a fraction of the pole line's own distance from the
+// equator, a northing still reads as the pole (a few centimetres on the earth: the rounding of
+// coordinates printed to the millimetre or so).
+constexpr double kPoleLineSlack = 1e-8;
+
+// v, a plane coordinate whose pole line lies at |v| = v_pole, moved onto the pole line when it
+// lies beyond it by no more than kPoleLineSlack; false when it lies beyond it by more (the point
+// has no position). NaN answers true and stays NaN.
+inline bool onto_pole_line(double& v, double v_pole)
+{
+    const double m = std::fabs(v);
+    if (!(m > v_pole)) return true;
+    if (m - v_pole > kPoleLineSlack * v_pole) return false;
+    v = std::copysign(v_pole, v);
+    return true;
+}
+
 // A layout or option code read from a parameter: value + 0.001 truncated toward zero, so that
 // 2.9995 reads 3 and 2.998 reads 2. Values beyond the int range saturate and NaN reads 0, so that
 // no conversion overflows.

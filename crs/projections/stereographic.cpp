@@ -160,7 +160,7 @@ void stereo_inv_point(Aspect asp, bool sphere, const double* d, double x, double
     else
         g = 2.0 * std::atan(rho * c0 / (c * d[2]));  // (21-37)
     const double sg = std::sin(g), cg = std::cos(g);
-    *chi = std::asin(cg * s0 + y * sg * c0 / rho);                   // (20-14), (21-38)
+    *chi = qo_prj::asin_rounded(cg * s0 + y * sg * c0 / rho);        // (20-14), (21-38)
     *dlam = std::atan2(x * sg, rho * c0 * cg - y * s0 * sg);         // (20-15), (21-36)
 }
 

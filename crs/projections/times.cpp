@@ -57,11 +57,7 @@ int qo_prj_times_inv(const qo_spheroid_ae* sph, const double* parm, int n, doubl
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
         double u = p[1] / c3;
-        bool ok = true;
-        if (std::fabs(u) > 1.0) {
-            if (qo_eq(std::fabs(u), 1.0)) u = std::copysign(1.0, u);
-            else ok = false;
-        }
+        bool ok = qo_prj::onto_pole_line(u, 1.0);  // the pole lines, rounding of the northing included
         double dlam = 0.0;
         if (ok) {
             const double g = std::sin(u * kQuarterPi);

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "crs/core/qo_deflist_rows.h"
+#include "crs/core/qo_unicode.h"
 #include "crs/math/qo_auxsphere.h"
 #include "crs/math/qo_complex.h"
 #include "crs/math/qo_ellipsoid.h"
@@ -196,15 +197,23 @@ int qo_prj_wagner_iv_inv(const qo_spheroid_ae* sph, const double* parm, int n, d
     qo_prj::CallConstants k(qo_prj_wagner_iv_constants, sph, parm, ivals, dvals);
     if (!k.ok()) return 0;
     const Frame f = make_frame(sph, parm, k.dvals(), kCx4, kCy4);
+    const double s_pole = std::sin(kPoleTheta4);
+    int done = 0;
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
-        const double s = p[1] / f.sy;
+        double s = p[1] / f.sy;
+        if (!qo_prj::onto_pole_line(s, s_pole)) {  // beyond the map's pole line: no position
+            p[0] = p[1] = qo_double_nan();
+            continue;
+        }
         const double theta = qo_asin(s);                                  // (31-4)
-        const double sp = (2.0 * theta + 2.0 * s * qo_cos(theta)) / kCp4;  // (31-5)
+        double sp = (2.0 * theta + 2.0 * s * qo_cos(theta)) / kCp4;  // (31-5)
+        if (std::fabs(sp) > 1.0) sp = std::copysign(1.0, sp);        // rounding at the pole line
         const double lam = p[0] / f.sx / qo_cos(theta);                    // (31-6)
-        from_map_globe(f, parm[2], lam, qo_asin(sp), sp, p);
+        from_map_globe(f, parm[2], lam, qo_prj::asin_rounded(sp), sp, p);
+        ++done;
     }
-    return n;
+    return done;
 }
 
 int qo_prj_wagner_vii_constants(qo_constants* c, const qo_spheroid_ae* sph, const double* parm)
@@ -243,7 +252,8 @@ int qo_prj_wagner_vii_inv(const qo_spheroid_ae* sph, const double* parm, int n, 
         double* p = xy + 2 * i;
         const double u = p[0] / f.sx, v = p[1] / f.sy;
         const double d = std::sqrt(1.0 - (u * u + v * v) / 4.0);
-        const double sp = v * d / kSin65;
+        double sp = v * d / kSin65;
+        qo_prj::onto_pole_line(sp, 1.0);  // the pole line, rounding of the northing included
         const double lam = 3.0 * std::atan2(u * d, 2.0 * d * d - 1.0);
         from_map_globe(f, parm[2], lam, qo_asin(sp), sp, p);
     }

@@ -214,6 +214,49 @@ TEST(ProjToGeog, CentreKeepsLongitudesWithinHalfATurn)
     }
 }
 
+// The test projection's inverse returns whatever latitude y / a gives: the driver keeps what
+// lies on the earth, takes a latitude beyond a pole by rounding (up to 1e-9 radians) as the pole,
+// and refuses the rest as (NaN, NaN), leaving them out of its answer.
+TEST(ProjToGeog, PointsOffTheEarthAreRefusedAndNotCounted)
+{
+    Ptr<qo_projcs> pcs = plate(plate_forward, plate_inverse, {});
+    const double a = cs_test::kWgs84Axis;
+    struct Row {
+        double x, y;
+        bool converted;
+        double lat;  // degrees, when converted
+    };
+    const Row rows[] = {
+        {1e6, a * kHalfPi, true, 90.0},                    // the pole
+        {1e6, -a * (kHalfPi + 5e-10), true, -90.0},        // beyond it by rounding
+        {1e6, a * (kHalfPi + 1e-6), false, 0.0},           // 6 m beyond it
+        {0.0, -2.0 * a, false, 0.0},                       // far beyond
+        {std::nan(""), 0.0, false, 0.0},                   // no longitude
+        {-1e6, a * 0.5, true, 0.5 / kDegree},              // an ordinary point
+    };
+    for (double centre : {0.0, 180.0}) {
+        std::vector<double> xy;
+        for (const Row& r : rows) {
+            xy.push_back(r.x);
+            xy.push_back(r.y);
+        }
+        EXPECT_EQ(qo_proj_to_geog_center(pcs.get(), 6, xy.data(), centre), 3);
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << i << " centre " << centre);
+            if (rows[i].converted) {
+                EXPECT_TRUE(std::isfinite(xy[2 * i]));
+                EXPECT_EQ(xy[2 * i + 1], rows[i].lat);
+            } else {
+                EXPECT_TRUE(std::isnan(xy[2 * i]) && std::isnan(xy[2 * i + 1]));
+            }
+        }
+        // One point alone: refused with the answer 0.
+        double one[2] = {0.0, -2.0 * a};
+        EXPECT_EQ(qo_proj_to_geog_center(pcs.get(), 1, one, centre), 0);
+        EXPECT_TRUE(std::isnan(one[0]) && std::isnan(one[1]));
+    }
+}
+
 TEST(GeogToGeog, LongitudeRotationMovesByItsOwnAngleOrTheMeridianDifference)
 {
     const qo_mth_vector row = method_row(9601, shift_lon, shift_lon);

@@ -153,10 +153,12 @@ TEST(LambertConformalConic, PolesOfTheCone)
     const double n = qo_constants_dvals(c)[0], aF = qo_constants_dvals(c)[1], rho0 = qo_constants_dvals(c)[2];
     double xy[4] = {0.0, 90 * kDeg, 0.0, -90 * kDeg};
     ASSERT_EQ(lcc.forward(&kWgs84, p.v, 2, xy, nullptr, qo_constants_dvals(c)), 2);
-    // The apex is not exactly 0: the latitude is held 25 ulp inside the pole.
-    const double apex = rho0 - xy[1];
-    EXPECT_GT(apex, 0.0);
-    EXPECT_NEAR(apex / (aF * std::pow(2.8e-15, n)), 1.0, 0.05);
+    // The pole at the apex is the apex itself: radius 0, so its northing is rho0. The other
+    // pole is held 25 ulp inside the pole, a finite but very large radius.
+    EXPECT_EQ(xy[0], 0.0);
+    EXPECT_EQ(xy[1], rho0);
+    EXPECT_GT(n, 0.0);
+    EXPECT_GT(aF, 0.0);
     EXPECT_TRUE(std::isfinite(xy[3]));
     EXPECT_LT(xy[3], -1e9);
     double back[2] = {xy[0], xy[1]};

@@ -19,6 +19,7 @@
 //   oneway <lon> <lat> [<x> <y>]      forward only (the inverse is not unique there)
 //   inv <x> <y>                       inverse compared with PROJ's inverse
 //   inv <x> <y> <lon> <lat>           inverse compared with the given values
+//   refuse <x> <y>                    the inverse refuses the point: answers 0, NaN in both
 //   nan <lon> <lat>                   forward gives NaN in both coordinates
 #include <gtest/gtest.h>
 #include <proj.h>
@@ -55,7 +56,7 @@ constexpr bool kMorvane = false;
 #endif
 
 struct Point {
-    std::string kind;  // fwd, oneway, inv, nan
+    std::string kind;  // fwd, oneway, inv, refuse, nan
     double u, v;
     bool given;
     double eu, ev;
@@ -112,7 +113,7 @@ std::vector<Case> read_cases(const std::string& path)
             words >> c.tol_m >> c.tol_deg;
         } else if (key == "only") {
             c.quillet_only = true;
-        } else if (key == "fwd" || key == "oneway" || key == "inv" || key == "nan") {
+        } else if (key == "fwd" || key == "oneway" || key == "inv" || key == "refuse" || key == "nan") {
             Point p{key, 0, 0, false, 0, 0, lineno};
             words >> p.u >> p.v;
             if (words >> p.eu >> p.ev) p.given = true;
@@ -191,6 +192,12 @@ void run_case(const Case& c)
 
     for (const Point& p : c.points) {
         SCOPED_TRACE("line " + std::to_string(p.line) + " " + p.kind);
+        if (p.kind == "refuse") {
+            double ll[2] = {p.u, p.v};
+            EXPECT_EQ(qo_proj_to_geog(pcs, 1, ll), 0) << "got " << ll[0] << " " << ll[1];
+            EXPECT_TRUE(std::isnan(ll[0]) && std::isnan(ll[1])) << "got " << ll[0] << " " << ll[1];
+            continue;
+        }
         if (p.kind == "inv") {
             double ll[2] = {p.u, p.v};
             ASSERT_GE(qo_proj_to_geog(pcs, 1, ll), 1);
