@@ -270,7 +270,9 @@ int S_boundary_sql_type(int argument_type, const SgShape* result, int flags)
     const bool linear = (argument_type >= 12 && argument_type <= 15) || (argument_type >= 20 && argument_type <= 23);
     const bool areal = (argument_type >= 16 && argument_type <= 19) || (argument_type >= 24 && argument_type <= 27);
     if (linear) return S_EntityTypeToShapeSqlType(SG_ENTITY_POINT | SG_ENTITY_MULTIPART, z, m);
-    if (areal) return S_EntityTypeToShapeSqlType(result->entity, z, m);
+    // The boundary of an empty area is an empty set of lines: typed by the result's entity, a
+    // nil result would get the untyped code, which no text writer can name.
+    if (areal) return S_EntityTypeToShapeSqlType(result->entity ? result->entity : SG_ENTITY_LINE | SG_ENTITY_MULTIPART, z, m);
     if (argument_type >= 4 && argument_type <= 11) return S_EntityTypeToShapeSqlType(SG_ENTITY_POINT, z, m);
     return 0;
 }

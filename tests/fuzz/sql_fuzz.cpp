@@ -220,7 +220,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(rc == SQLITE_ROW || rc == SQLITE_ERROR);
     // A geometry the layer made must read back. ST_AsBinary's blob is WKB, not a geometry.
     const std::string& name = call.name;
-    if (rc == SQLITE_ROW && !made.empty() && name != "st_asbinary") {
+    // A function may hand back a blob it was given; one that does not read back itself is no
+    // finding of the function.
+    const bool given_reads_back = several || text || run(c.as_text, data + 2, size - 2, false, nullptr) == SQLITE_ROW;
+    if (rc == SQLITE_ROW && !made.empty() && name != "st_asbinary" && given_reads_back) {
         const int back = run(c.as_text, made.data(), made.size(), false, nullptr);
         if (back != SQLITE_ROW) std::fprintf(stderr, "%s made a blob ST_AsText refuses: %s\n", name.c_str(),
                                              sqlite3_errmsg(c.db));

@@ -129,6 +129,9 @@ TEST_F(Derived, Boundary)
          "LINESTRING ( 1.0 1.0, 11.0 1.0, 11.0 3.0, 3.0 3.0, 3.0 11.0, 1.0 11.0, 1.0 1.0)"},
         // An empty geometry gives an empty geometry, not NULL.
         {"SELECT quote(ST_Boundary(" + g("POLYGON EMPTY") + ")) <> 'NULL', quote(ST_Boundary(NULL))", "1|NULL"},
+        // The empty boundary of an empty area is typed as lines, so it reads back as text.
+        {"SELECT ST_AsText(ST_Boundary(" + g("POLYGON EMPTY") + ")), ST_AsText(ST_Boundary(" + g("MULTIPOLYGON EMPTY") + "))",
+         "MULTILINESTRING EMPTY|MULTILINESTRING EMPTY"},
     });
 }
 
