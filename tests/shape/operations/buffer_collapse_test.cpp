@@ -167,6 +167,12 @@ std::vector<Case> family()
                    150 + w, 150 + w),
                w, 1);
     }
+    /* Grown until the round corners at the ends of a C meet and close it around a hole. */
+    for (double g : {20.0, 40.0})
+        around(cases, fmt("C %g", g),
+               fmt("POLYGON((100 100,300 100,300 200,%g 200,%g 140,140 140,140 %g,", 200 + g, 200 + g, 200 + g) +
+                   fmt("200 %g,200 300,100 300,100 100))", 200 + g),
+               g * std::sqrt(2.0), 1, true);
     /* Grown until the round corners of two squares apart on a diagonal meet. */
     for (double g : {10.0, 30.0})
         around(cases, fmt("diagonal %g", g),
