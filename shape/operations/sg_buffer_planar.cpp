@@ -684,6 +684,7 @@ void cut_loops(const SgStagedShell& ring, Emit&& emit)
         for (size_t i = at + 1; i < walk.size(); ++i) place.erase(walk[i]);
         walk.resize(at + 1);
     }
+    if (walk.empty()) return;
     walk.push_back(walk.front());
     emit(walk);
 }

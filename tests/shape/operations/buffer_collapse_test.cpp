@@ -1,9 +1,8 @@
-/* Buffers at the distances where parts of an area collapse or meet, beside GEOS (24 segments a
- * quadrant, round joins, as 96 points a circle): strips between holes and shells, necks, walls
- * between holes, notches, slots and gaps, each at the distance that closes it exactly and just
- * either side of it. There the offsets of the boundary touch or coincide, and the rings on
- * either side of a meeting point must come out as rings of their own: the result must be valid
- * and have GEOS's parts, holes and area. */
+/* Buffers beside GEOS (24 segments a quadrant, as 96 points a circle) at the distances where
+ * strips between holes and shells, necks, walls, notches, slots and gaps close, and just either
+ * side of them. There the offsets of the boundary touch or coincide, and the rings on either
+ * side of a meeting point must come out as rings of their own: the result must be valid and
+ * have GEOS's parts, holes and area. */
 #include <geos_c.h>
 
 #include <cmath>
@@ -123,7 +122,7 @@ std::vector<Case> family()
             fmt("%g %g))", 100 + s[0], (500 + s[1] - s[3]) / 2);
         for (double w : {s[0], s[1], s[2], s[3]}) around(cases, fmt("corners %g", w), wkt, w, -1, true);
     }
-    /* The V-notched hole of a reported case, and the same with other strips and notches: the
+    /* A hole with a V-shaped notch in its top, 20 from the shell, and the same with other strips and notches: the
      * sides of the V at 45 degrees, or steeper or flatter. */
     const double notches[][2] = {{20, 80}, {30, 70}, {24, 76}, {20, 40}, {30, 80}, {24, 120}};
     for (const auto& n : notches) {
