@@ -122,8 +122,8 @@ std::vector<Case> family()
             fmt("%g %g))", 100 + s[0], (500 + s[1] - s[3]) / 2);
         for (double w : {s[0], s[1], s[2], s[3]}) around(cases, fmt("corners %g", w), wkt, w, -1, true);
     }
-    /* A hole with a V-shaped notch in its top, 20 from the shell, and the same with other strips and notches: the
-     * sides of the V at 45 degrees, or steeper or flatter. */
+    /* A hole with a V-shaped notch in its top, 20 from the shell, and the same with other strips
+     * and notches: the sides of the V at 45 degrees, or steeper or flatter. */
     const double notches[][2] = {{20, 80}, {30, 70}, {24, 76}, {20, 40}, {30, 80}, {24, 120}};
     for (const auto& n : notches) {
         const double g = n[0], v = n[1];
