@@ -128,6 +128,15 @@ bool S_column_holds(int column, int family)
     }
 }
 
+// Cleaning a polygon whose rings cross or touch can split it into several shells: the kind
+// then follows the parts, a polygon becoming a multipolygon. WKB words with the Z and M flags
+// in the high bits belong to no family and stay as read.
+void S_promote_split_polygon(Encoding encoding, const SgShape* work, int* parsed)
+{
+    if (!SgShapeIsMultipart(work) || S_parsed_family(encoding, *parsed) != 16) return;
+    *parsed += encoding == Encoding::Text ? 8 : 3;
+}
+
 // Parses argument 1 into the work shape; *parsed receives the WKB type word or ShapeSqlType.
 SgStatus S_parse(Encoding encoding, sqlite3_value* arg, SgShape* work, int* parsed)
 {
@@ -209,6 +218,11 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
         ok = false;
     } else if (build != expected && (build == 5 || build == 11)) {
         ok = S_build_area(context, name, encoding, build, geo_info->coordref, work, &parsed);
+    } else if (build == 5 && SgShapeIsMultipart(work)) {
+        db_report_message(context, "%s: Error, resulting polygon is multipart.", name);
+        ok = false;
+    } else {
+        S_promote_split_polygon(encoding, work, &parsed);
     }
     const GeometryInfo& column = *geo_info;
     if (ok && column.gcid > 0 && column.ogc_type != 0 && !S_column_holds(column.ogc_type, S_parsed_family(encoding, parsed))) {

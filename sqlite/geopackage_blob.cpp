@@ -101,10 +101,14 @@ int S_compress(comp_feature* f, int wkb_type)
     return JXS_feature_compress(f, flags);
 }
 
+// Reads one WKB geometry. A polygon whose rings cross or touch is cleaned into shells, and
+// when that splits it into several parts its type becomes the multipolygon of the same
+// dimensions, so the type reported always fits the shape.
 int S_from_wkb(const unsigned char* wkb, int64_t length, SgShape* shape, int* type)
 {
     int32_t found = 0;
     const SgStatus st = SgShapeFromWkb(wkb, static_cast<int32_t>(length), &found, shape);
+    if (!st && S_known_type(found) && found % 1000 == 3 && SgShapeIsMultipart(shape)) found += 3;
     *type = found;
     return st ? JXS_map_shape_error_to_kiv(st) : 0;
 }

@@ -230,6 +230,8 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
         return 0;
     }
     int kind = S_WkbTypeToShapeSqlType(S_iso_wkb_type(word));
+    // A polygon whose rings cross is cleaned into several shells: a multipolygon then.
+    if (kind / 4 * 4 == 16 && SgShapeIsMultipart(work)) kind += 8;
     if (geo.gcid > 0 && geo.ogc_type != 0 && !S_column_holds(geo.ogc_type, kind / 4 * 4)) {
         db_report_message(context, "%s: Generated geometry type doesn't match column", name);
         return 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "shape/kernel/sg_filter.h"
@@ -582,11 +583,12 @@ bool contains(const SgIntEnvelope& v, const SgIntEnvelope& k)
 struct Kept {
     SgStagedShell* shell;
     int32_t parent; /* index in the sorted list, -1 none */
+    bool flip;      /* reversed after nesting: the band's rings when shrinking */
 };
 
 /* Finishing step 4: kept rings sorted by size, nested by containment and written as shells
  * followed by their holes, largest first. */
-SgStatus assemble(std::vector<Kept>& kept, bool positive, SgShape* result)
+SgStatus assemble(std::vector<Kept>& kept, SgShape* result)
 {
     std::sort(kept.begin(), kept.end(),
               [](const Kept& a, const Kept& b) { return fabs(a.shell->area) < fabs(b.shell->area); });
@@ -601,8 +603,8 @@ SgStatus assemble(std::vector<Kept>& kept, bool positive, SgShape* result)
             }
         }
     }
-    if (!positive)
-        for (Kept& k : kept) {
+    for (Kept& k : kept)
+        if (k.flip) {
             SgsReverseShell(k.shell);
             k.shell->area = -k.shell->area;
         }
@@ -627,6 +629,7 @@ SgStatus assemble(std::vector<Kept>& kept, bool positive, SgShape* result)
         buf_make_nullfeature(result);
         return SG_SUCCESS;
     }
+    if (out.size() > static_cast<size_t>(result->capacity)) return SG_TOO_MANY_POINTS;
     SgsShapeSortStoreFree(result);
     std::copy(out.begin(), out.end(), result->points);
     result->numpts = static_cast<int32_t>(out.size());
@@ -636,6 +639,100 @@ SgStatus assemble(std::vector<Kept>& kept, bool positive, SgShape* result)
     SgsShapeSetExtentFlag(result, 1);
     buf_flush_out_feature(result);
     return SG_SUCCESS;
+}
+
+/* Whether the ring passes through one of its vertices twice. Where two offsets of the
+ * boundary meet exactly, at the distance that collapses a neck or a strip between a hole and
+ * its shell, the union traces the rings on both sides of the meeting point as one ring that
+ * touches itself there. */
+bool pinched(const SgStagedShell& ring)
+{
+    std::vector<Point> v(ring.first_point, ring.last_point); /* the closing point left out */
+    std::sort(v.begin(), v.end(), [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    return std::adjacent_find(v.begin(), v.end(), same) != v.end();
+}
+
+/* Cuts a ring at the vertices it passes through twice into loops that each pass through every
+ * vertex once; each loop is handed to emit(points) closed. A loop closed at a vertex the
+ * walk meets again is cut out at once, so loops within loops come out first. */
+template <class Emit>
+void cut_loops(const SgStagedShell& ring, Emit&& emit)
+{
+    struct Hash {
+        size_t operator()(const Point& p) const
+        {
+            return std::hash<int64_t>()(p.x) * 31 + std::hash<int64_t>()(p.y);
+        }
+    };
+    struct Equal {
+        bool operator()(const Point& a, const Point& b) const { return same(a, b); }
+    };
+    std::unordered_map<Point, size_t, Hash, Equal> place; /* vertex -> its index in walk */
+    std::vector<Point> walk;
+    std::vector<Point> loop;
+    for (const Point* p = ring.first_point; p < ring.last_point; ++p) {
+        const auto found = place.find(*p);
+        if (found == place.end()) {
+            place.emplace(*p, walk.size());
+            walk.push_back(*p);
+            continue;
+        }
+        const size_t at = found->second;
+        loop.assign(walk.begin() + static_cast<std::ptrdiff_t>(at), walk.end());
+        loop.push_back(*p);
+        emit(loop);
+        for (size_t i = at + 1; i < walk.size(); ++i) place.erase(walk[i]);
+        walk.resize(at + 1);
+    }
+    if (walk.empty()) return;
+    walk.push_back(walk.front());
+    emit(walk);
+}
+
+/* Finishing step 4 for kept rings of which some touch themselves: every ring is cut into
+ * simple loops, which are staged as parts of their own (counterclockwise for the staging) and
+ * nested and written as the kept rings are. A loop whose orientation differs from its ring's
+ * is the other side of the ring: a hole in a loop becoming a shell, or a shell in a loop
+ * becoming a hole. */
+SgStatus assemble_loops(const std::vector<Kept>& rings, bool positive, SgShape* result)
+{
+    std::vector<Point> points;
+    std::vector<bool> flips;
+    SgIntEnvelope env = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const Kept& k : rings) {
+        cut_loops(*k.shell, [&](std::vector<Point>& loop) {
+            const double area = SgsShellArea(loop.data(), &loop.back());
+            if (loop.size() < 4 || area == 0) return;
+            if (area < 0) std::reverse(loop.begin(), loop.end());
+            if (!points.empty()) points.push_back({-1, 0});
+            points.insert(points.end(), loop.begin(), loop.end());
+            for (const Point& q : loop)
+                env = {std::min(env.minx, q.x), std::min(env.miny, q.y), std::max(env.maxx, q.x),
+                       std::max(env.maxy, q.y)};
+            /* A shell of the result runs counterclockwise: a loop of the band's orientation when
+             * growing, of the opposite when shrinking. */
+            flips.push_back((area > 0) != positive);
+        });
+    }
+    if (flips.empty()) {
+        buf_make_nullfeature(result);
+        return SG_SUCCESS;
+    }
+    if (points.size() > static_cast<size_t>(INT32_MAX)) return SG_TOO_MANY_POINTS;
+    Borrowed loops;
+    if (SgStatus st = loops.create(result->coordref)) return st;
+    loops.lend(points.data(), static_cast<int32_t>(points.size()));
+    loops->numpts = static_cast<int32_t>(points.size());
+    loops->entity = static_cast<int16_t>(flips.size() > 1 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA);
+    loops->envelope = env;
+    SgsShapeSetExtentFlag(loops.get(), 1);
+    Staged staged;
+    staged.s.shape = loops.get();
+    if (SgStatus st = SgsStageShape(&staged.s, nullptr)) return st;
+    std::vector<Kept> kept;
+    for (SgStagedShell* sh = staged.s.shells_first; sh < staged.s.shells_end; ++sh)
+        kept.push_back({sh, -1, flips[kept.size()]});
+    return assemble(kept, result);
 }
 
 /* Finishing of an area: the band's rings on the kept side of W. as_is is set when the band
@@ -657,12 +754,14 @@ SgStatus finish_area(SgShape* result, Staged& w, bool positive, bool& as_is)
     const int32_t rings = static_cast<int32_t>(band.s.shells_end - band.s.shells_first);
     for (SgStagedShell* sh = band.s.shells_first; sh < band.s.shells_end; ++sh) {
         const bool inside = SgsPointInArea(sh->first_point, &w.s) != 0;
-        if (inside != positive) kept.push_back({sh, -1});
+        if (inside != positive) kept.push_back({sh, -1, !positive});
     }
     if (kept.empty()) {
         buf_make_nullfeature(result);
         return SG_SUCCESS;
     }
+    if (std::any_of(kept.begin(), kept.end(), [](const Kept& k) { return pinched(*k.shell); }))
+        return assemble_loops(kept, positive, result);
     if (static_cast<int32_t>(kept.size()) == rings) {
         if (!positive)
             for (Kept& k : kept) {
@@ -683,7 +782,7 @@ SgStatus finish_area(SgShape* result, Staged& w, bool positive, bool& as_is)
         if (SgStatus st = SgsStageShape(&band.s, nullptr)) return st;
         for (size_t i = 0; i < kept.size(); ++i) kept[i].shell = band.s.shells_first + at[i];
     }
-    return assemble(kept, positive, result);
+    return assemble(kept, result);
 }
 
 /* Copies a line's parts into W without repeated points; parts of one distinct point are

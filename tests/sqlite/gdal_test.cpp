@@ -548,6 +548,17 @@ TEST_F(Gml, IdsThatAreNotXmlNames)
     }
 }
 
+// A polygon whose ring crosses itself is cleaned into two triangles: a multipolygon.
+TEST_F(Gml, SelfCrossingRingReadsAsAMultipolygon)
+{
+    const std::string g = "ST_GeomFromGML('<gml:Polygon><gml:outerBoundaryIs><gml:LinearRing><gml:coordinates>"
+                          "100,100 100,200 200,100 200,200 100,100</gml:coordinates></gml:LinearRing>"
+                          "</gml:outerBoundaryIs></gml:Polygon>')";
+    EXPECT_EQ(q("SELECT ST_GeometryType(" + g + "), ST_NumGeometries(" + g + "), ST_IsValid(" + g + "), ST_Area(" +
+                g + ")"),
+              "ST_MULTIPOLYGON|2|1|5000.0");
+}
+
 TEST_F(Gml, DefaultSridOfAGeoPackage)
 {
     const std::string gpkg = path("gml_default.gpkg");
