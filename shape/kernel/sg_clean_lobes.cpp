@@ -256,19 +256,23 @@ SgStatus write_into(const SgShape* area, SgShape* out)
  * graph. */
 thread_local int joining_lobes = 0;
 
-/* The union of the loops of one turning, or a null shape when there are none. The loops are
- * united in pairs, then the pairs in pairs, and so on: each round unites shapes of about the
- * same size, so a ring that splits into many loops costs about n log n, not n squared. */
-SgStatus unite_loops(SgShape* in, const std::vector<SignedLoop>& loops, int sign, ShapePtr& acc)
+/* The loops of one turning as shapes. */
+SgStatus loop_shapes(SgShape* in, const std::vector<SignedLoop>& loops, int sign, std::vector<ShapePtr>& out)
 {
-    std::vector<ShapePtr> round;
     for (const SignedLoop& l : loops) {
         if (l.sign != sign) continue;
         ShapePtr next;
         if (SgStatus st = new_shape(in->coordref, next)) return st;
         if (SgStatus st = loop_shape(l.points, next.get())) return st;
-        round.push_back(std::move(next));
+        out.push_back(std::move(next));
     }
+    return SG_SUCCESS;
+}
+
+/* The union of the shapes in pairs, then the pairs in pairs, and so on: each round unites
+ * shapes of about the same size, so a ring that splits into many loops costs about n log n. */
+SgStatus unite_in_rounds(SgShape* in, std::vector<ShapePtr> round, ShapePtr& acc)
+{
     while (round.size() > 1) {
         std::vector<ShapePtr> united;
         for (size_t i = 0; i + 1 < round.size(); i += 2) {
@@ -282,6 +286,38 @@ SgStatus unite_loops(SgShape* in, const std::vector<SignedLoop>& loops, int sign
     }
     if (!round.empty()) acc = std::move(round.front());
     return SG_SUCCESS;
+}
+
+/* The union of the shapes one after the other into the first. */
+SgStatus unite_in_turn(SgShape* in, std::vector<ShapePtr>& shapes, ShapePtr& acc)
+{
+    ShapePtr joined;
+    for (ShapePtr& next : shapes) {
+        if (!acc) {
+            acc = std::move(next);
+            continue;
+        }
+        if (SgStatus st = new_shape(in->coordref, joined)) return st;
+        if (SgStatus st = area_union(acc.get(), next.get(), joined.get())) return st;
+        acc = std::move(joined);
+    }
+    return SG_SUCCESS;
+}
+
+/* The union of the loops of one turning, or a null shape when there are none: in rounds, and
+ * where a round's union fails on shapes of many touching parts (near-degenerate crossings at
+ * the grid), one loop at a time as the slower, proven way. */
+SgStatus unite_loops(SgShape* in, const std::vector<SignedLoop>& loops, int sign, ShapePtr& acc)
+{
+    std::vector<ShapePtr> shapes;
+    if (SgStatus st = loop_shapes(in, loops, sign, shapes)) return st;
+    if (shapes.size() <= 2) return unite_in_turn(in, shapes, acc);
+    const SgStatus st = unite_in_rounds(in, std::move(shapes), acc);
+    if (st == SG_SUCCESS || st == SG_OUT_OF_MEMORY) return st;
+    acc.reset();
+    shapes.clear();
+    if (SgStatus again = loop_shapes(in, loops, sign, shapes)) return again;
+    return unite_in_turn(in, shapes, acc);
 }
 
 /* What the counter-clockwise loops cover and the clockwise ones do not, and the reverse. */
