@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include <mutex>
+#include <vector>
 #include "shape/model/support/jxs_mutex.h"
 #include "shape/model/support/jxs_path.h"
 
@@ -31,15 +32,14 @@ static_assert(sizeof kEntryPointNames / sizeof kEntryPointNames[0] == GDAL_ENTRY
 // Virtual file systems of GDAL that read only local files or memory.
 constexpr const char* kLocalFileSystems[] = {"zip", "gzip", "tar", "7z", "rar", "mem", "subfile", "sparse"};
 
-// The vector drivers a data source may be opened with: those that read local files and open
-// no other data source, database server or web service on the file's say (virtual-layer
-// definitions, database clients, web services, and schema-downloading readers are left out).
-constexpr const char* kAllowedDrivers[] = {
-    "ESRI Shapefile", "MapInfo File", "UK .NTF", "LVBAG", "OGR_SDTS", "S57", "DGN", "CSV", "GML", "GPX",
-    "LIBKML", "KML", "GeoJSON", "GeoJSONSeq", "ESRIJSON", "TopoJSON", "Interlis 1", "Interlis 2", "OGR_GMT",
-    "GPKG", "SQLite", "WAsP", "OpenFileGDB", "FileGDB", "DXF", "FlatGeobuf", "Geoconcept", "GeoRSS", "VFK",
-    "OSM", "EDIGEO", "SVG", "Idrisi", "XLS", "ODS", "XLSX", "SXF", "Selafin", "JML", "VDV", "MVT", "MapML",
-    "TIGER", "AVCBin", "AVCE00", "PCIDSK", "Parquet", "Arrow", "MBTiles", "PMTiles", nullptr};
+// GDAL's drivers that a data source is never opened with: those that open another data source,
+// a database server or a web service on the file's or the name's say, or run a program, or
+// download schemas. Every other vector driver of the loaded GDAL may open the name.
+constexpr const char* kRefusedDrivers[] = {
+    "OGR_VRT", "VRT", "PostgreSQL", "PostGISRaster", "MySQL", "ODBC", "PGeo", "MSSQLSpatial", "OGR_OGDI", "OCI",
+    "DB2ODBC", "HANA", "MongoDBv3", "CouchDB", "Cloudant", "ADBC", "Walk", "Geomedia", "WFS", "OAPIF", "OGCAPI",
+    "CSW", "EEDA", "Elasticsearch", "Carto", "AmigoCloud", "PLSCENES", "NGW", "HTTP", "WMS", "WMTS", "WCS",
+    "DAAS", "GPSBabel", "GMLAS", "OGR_PDS", "OGR_GRASS", "OGR_DODS", "Memory", "PGDUMP", nullptr};
 
 constexpr unsigned kOpenVector = 0x04;  // GDAL_OF_VECTOR
 constexpr unsigned kOpenUpdate = 0x01;  // GDAL_OF_UPDATE
@@ -238,6 +238,25 @@ extern "C" const char* S_OGR_DataSourceRefusal(sqlite3* db, const char* name)
     return nullptr;
 }
 
+namespace {
+
+// The names of the loaded GDAL's vector drivers but the refused ones, ended by a null.
+void S_allowed_drivers(const GlobalFuncInfo* info, std::vector<const char*>& allowed)
+{
+    const int count = GDAL_CALL(info, OGRGetDriverCount)();
+    for (int i = 0; i < count; ++i) {
+        OGRSFDriverH driver = GDAL_CALL(info, OGRGetDriver)(i);
+        const char* name = driver ? GDAL_CALL(info, OGR_Dr_GetName)(driver) : nullptr;
+        if (!name) continue;
+        bool refused = false;
+        for (const char* const* r = kRefusedDrivers; *r && !refused; ++r) refused = strcasecmp(*r, name) == 0;
+        if (!refused) allowed.push_back(name);
+    }
+    allowed.push_back(nullptr);
+}
+
+}  // namespace
+
 extern "C" OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const char* name, int update)
 {
     if (!info->gdal_loaded || S_OGR_DataSourceRefusal(db, name)) return nullptr;
@@ -250,8 +269,10 @@ extern "C" OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const ch
     OGRDataSourceH source;
     {
         OgrQuietErrors quiet(info);
+        std::vector<const char*> allowed;
+        S_allowed_drivers(info, allowed);
         source = GDAL_CALL(info, GDALOpenEx)(resolved ? resolved : name, kOpenVector | (update ? kOpenUpdate : 0),
-                                             kAllowedDrivers, nullptr, nullptr);
+                                             allowed.data(), nullptr, nullptr);
     }
     sqlite3_free(resolved);
     if (withdrawn) sqlite3_auto_extension(entry);
