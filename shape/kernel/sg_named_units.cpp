@@ -150,8 +150,9 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
     auto* ps = static_cast<int32_t*>(part_start.p);
     auto* rs = static_cast<int32_t*>(ring_start.p);
     if (SgStatus st = SgShapeGetAllPoints(shape, 1, ps, rs, pts, nullptr, nullptr)) return st;
-    // Both offset arrays index points; each gets its end sentinel.
-    ps[parts] = count;
+    // Part starts index rings (the first ring of each part), ring starts index points; each
+    // gets its end sentinel.
+    ps[parts] = rings;
     rs[rings] = count;
     for (int32_t i = 0; i < count; ++i) ll[2 * i] = pts[i].x * g, ll[2 * i + 1] = pts[i].y * g;
 
@@ -169,7 +170,7 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
             continue;
         }
         // A ring that starts its part is the outer ring; the part's other rings are holes.
-        const bool outer = part < parts && ps[part] == first;
+        const bool outer = part < parts && ps[part] == r;
         if (outer) ++part;
         // Drop each point equal to the one read before it, moving the kept points down.
         int32_t kept = 0;
