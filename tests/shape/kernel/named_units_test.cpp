@@ -3,6 +3,8 @@
 // linear units (including definition strings that would reach a file-opening reader), the
 // statuses of shapes without a coordinate system and of unmeasured entity types; on a geographic
 // system, lengths, perimeters and areas of single and multipart shapes beside GeographicLib.
+// Built into the morvane program too (QUILLET_MORVANE_REVISION), whose measures allocate from
+// call memory.
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/Rhumb.hpp>
 #include <gtest/gtest.h>
