@@ -26,6 +26,24 @@ void distance_prepared(double* dist, double* az12, double a, double e2, double l
 void coordinate_prepared(double* lam2, double* phi2, double a, double e2, double lam1, const PreparedLatitude& p1,
                          double dist, double az);
 
+// The direct problem's quantities fixed by the start and the azimuth.
+struct DirectConstants {
+  double sin_u1, cos_u1, sin_alpha, cos_alpha, sigma1, sin_ae, A, B;
+};
+
+// A geodesic from (lam1, p1.phi) along az, its start-and-azimuth work done once for the
+// points along it; general is false for the lines the direct problem hands to other routines.
+struct PreparedLine {
+  double a, e2, lam1, phi1, az;
+  bool general;
+  DirectConstants direct;
+};
+
+PreparedLine prepare_line(double a, double e2, double lam1, const PreparedLatitude& p1, double az);
+
+// qo_geodesic_coordinate of the line's start and azimuth at distance dist.
+void line_point(const PreparedLine& line, double dist, double* lam2, double* phi2);
+
 }  // namespace qo::geodesic
 
 #pragma GCC visibility pop

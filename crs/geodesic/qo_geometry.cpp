@@ -163,6 +163,37 @@ inline double angle_of(const double* p, const double* q, bool positive, double d
   return std::atan2(positive ? m : -m, dot_sign * dot(p, q));
 }
 
+// The library's tolerance test (qo_eq), angle reductions (qo_delta, qo_delta_center about 2 pi)
+// and guarded cosine (qo_cos), inline, each giving the same answers by the same operations.
+// fmod is exact, so below two turns its remainder is the difference itself.
+inline bool eq(double a, double b) {
+  if (a == b) return true;
+  const double d = std::fabs(a - b);
+  const double s = std::fabs(a) + std::fabs(b);
+  return (s * 0.5 + 1.0) * QO_EPS >= d;
+}
+inline bool near_pole(double phi) { return phi < 0.0 ? eq(phi, -QO_PI_2) : eq(phi, QO_PI_2); }
+inline bool near_straight(double x) { return x < 0.0 ? eq(x, -QO_PI) : eq(x, QO_PI); }
+inline double delta(double angle) {
+  if (std::fabs(angle) <= QO_PI) return angle;
+  return qo_delta(angle);
+}
+inline double around_two_pi(double angle) {
+  const double y = angle - QO_TWO_PI;
+  const double m = std::fabs(y);
+  const double r = m < QO_TWO_PI ? y : m < 2.0 * QO_TWO_PI ? (y < 0.0 ? y + QO_TWO_PI : y - QO_TWO_PI)
+                                                           : std::fmod(y, QO_TWO_PI);
+  if (r < -QO_PI) return (r + QO_TWO_PI) + QO_TWO_PI;
+  if (r > QO_PI) return (r - QO_TWO_PI) + QO_TWO_PI;
+  return QO_TWO_PI + r;
+}
+inline double guarded_cos(double angle) {
+  const double a = std::fabs(delta(angle));
+  if (eq(a, QO_PI_2)) return 0.0;
+  if (eq(a, QO_PI)) return -1.0;
+  return std::cos(a);
+}
+
 // The azimuths of qo_great_circle_distance_by_vectors on the unit sphere between two points
 // off the poles, from their latitudes' prepared cosines and sines: the same unit vectors and
 // angles, with each point's trigonometry done once. False for the lines that routine answers
@@ -171,14 +202,14 @@ bool unit_vector_azimuths(double lam1, const Authalic& p1, double lam2, const Au
                           double* az21) {
   const double phi1 = p1.beta, phi2 = p2.beta;
   if (!(std::fabs(phi1) <= QO_PI_2) || !(std::fabs(phi2) <= QO_PI_2)) return false;
-  lam1 = qo_delta(lam1), lam2 = qo_delta(lam2);
-  const double dlam = qo_delta(lam2 - lam1);
-  if ((qo_eq(phi1, phi2) && (qo_eq(lam1, lam2) || at_pole(phi1))) ||
-      (qo_eq(phi1, -phi2) && (at_pole(phi1) || at_straight_angle(dlam))) || at_pole(phi1) || at_pole(phi2))
+  lam1 = delta(lam1), lam2 = delta(lam2);
+  const double dlam = delta(lam2 - lam1);
+  if ((eq(phi1, phi2) && (eq(lam1, lam2) || near_pole(phi1))) ||
+      (eq(phi1, -phi2) && (near_pole(phi1) || near_straight(dlam))) || near_pole(phi1) || near_pole(phi2))
     return false;
   // Unit vectors at longitudes 0, dlam and -dlam; the cosine of -dlam is that of dlam.
   const double c1 = p1.cos_beta, s1 = p1.sin_beta, c2 = p2.cos_beta, s2 = p2.sin_beta;
-  const double cd = qo_cos(dlam), sd = std::sin(dlam), sm = std::sin(-dlam);
+  const double cd = guarded_cos(dlam), sd = std::sin(dlam), sm = std::sin(-dlam);
   const double A[3] = {1.0 * c1, 0.0 * c1, s1}, B[3] = {cd * c2, sd * c2, s2};
   const double A2[3] = {cd * c1, sm * c1, s1}, B2[3] = {1.0 * c2, 0.0 * c2, s2};
   double N[3], M[3];
@@ -189,10 +220,9 @@ bool unit_vector_azimuths(double lam1, const Authalic& p1, double lam2, const Au
   for (double& m : M) m /= n;
   const double P[3] = {0.0, -1.0, 0.0};
   const double Q[3] = {sm, -cd, 0.0}, S[3] = {sd, -cd, 0.0};
-  const auto around = [](double x) { return qo_delta_center(x, QO_TWO_PI); };
   const bool east = dlam >= 0.0, west = dlam <= 0.0;
-  *az12 = qo_delta((around(angle_of(P, Nh, east, 1.0)) + around(angle_of(Q, M, east, -1.0))) / 2.0);
-  *az21 = qo_delta((around(angle_of(S, Nh, west, -1.0)) + around(angle_of(P, M, west, 1.0))) / 2.0);
+  *az12 = delta((around_two_pi(angle_of(P, Nh, east, 1.0)) + around_two_pi(angle_of(Q, M, east, -1.0))) / 2.0);
+  *az21 = delta((around_two_pi(angle_of(S, Nh, west, -1.0)) + around_two_pi(angle_of(P, M, west, 1.0))) / 2.0);
   return true;
 }
 
@@ -263,7 +293,7 @@ struct AreaWalk {
     double az12 = 0.0, az21 = 0.0;
     if (!unit_vector_azimuths(lam_a, pa, lam_b, pb, &az12, &az21))
       qo_great_circle_distance_by_vectors(nullptr, &az12, &az21, 1.0, lam_a, pa.beta, lam_b, pb.beta);
-    const double d = sigma * qo_delta(lam_b - lam_a);
+    const double d = sigma * delta(lam_b - lam_a);
     return (d < 0.0 ? -1.0 : 1.0) * (QO_PI - std::fabs(az12) - std::fabs(az21)) + d;
   }
 
@@ -307,13 +337,14 @@ struct AreaWalk {
     if (count < 0) return true;
     if (!reserve(count)) return false;
     auto* pts = static_cast<double*>(buffer.p);
+    const qo::geodesic::PreparedLine line = qo::geodesic::prepare_line(a, e2, lam1, reduced(p), az);
     Authalic previous = authalic(p);
     double previous_lam = lam1;
     for (int i = 1; i < count; ++i) {
       double lam = lam2, phi = n.phi;
       Authalic next{};
       if (i < count - 1) {
-        qo::geodesic::coordinate_prepared(&pts[2 * i], &pts[2 * i + 1], a, e2, lam1, reduced(p), i * spacing, az);
+        qo::geodesic::line_point(line, i * spacing, &pts[2 * i], &pts[2 * i + 1]);
         lam = pts[2 * i], phi = pts[2 * i + 1];
         next = authalic(phi);
       } else {

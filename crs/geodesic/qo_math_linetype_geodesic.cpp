@@ -229,16 +229,24 @@ void antipodal_inverse(const Outputs& out, const Spheroid& sp, const Reduced& u,
 
 // Vincenty's direct problem, eqs. (1)-(12), from (lam1, phi1) along alpha (normalised): the
 // end point and, when az2 is not null, the direction of travel there.
-// u1 is the reduced latitude of phi1.
-void vincenty_direct_reduced(const Spheroid& sp, double lam1, double u1, double s, double alpha, double* lam2,
-                             double* phi2, double* az2) {
-  double sin_u1, cos_u1, sin_alpha, cos_alpha;
-  sincos_exact(u1, sin_u1, cos_u1);  // |u1| <= pi/2: the sine is the plain one
-  sincos_exact(alpha, sin_alpha, cos_alpha);
-  const double sigma1 = std::atan2(std::tan(u1), cos_alpha);                     // (1)
-  const double sin_ae = sin_alpha * cos_u1;                                        // (2)
-  const double u2 = sp.ep2 * (1.0 - sin_ae * sin_ae);
-  const double A = series_a(u2), B = series_b(u2);                                 // (3), (4)
+// The quantities of the direct problem fixed by the start (reduced latitude u1) and the
+// azimuth alpha, eqs. (1)-(4).
+qo::geodesic::DirectConstants direct_constants(const Spheroid& sp, double u1, double alpha) {
+  qo::geodesic::DirectConstants d;
+  sincos_exact(u1, d.sin_u1, d.cos_u1);  // |u1| <= pi/2: the sine is the plain one
+  sincos_exact(alpha, d.sin_alpha, d.cos_alpha);
+  d.sigma1 = std::atan2(std::tan(u1), d.cos_alpha);                                // (1)
+  d.sin_ae = d.sin_alpha * d.cos_u1;                                               // (2)
+  const double u2 = sp.ep2 * (1.0 - d.sin_ae * d.sin_ae);
+  d.A = series_a(u2), d.B = series_b(u2);                                          // (3), (4)
+  return d;
+}
+
+// The point at distance s of the direct problem, eqs. (5)-(12).
+void direct_point(const Spheroid& sp, const qo::geodesic::DirectConstants& d, double lam1, double s, double* lam2,
+                  double* phi2, double* az2) {
+  const double sin_u1 = d.sin_u1, cos_u1 = d.cos_u1, sin_alpha = d.sin_alpha, cos_alpha = d.cos_alpha;
+  const double sigma1 = d.sigma1, sin_ae = d.sin_ae, A = d.A, B = d.B;
   const double sigma0 = s / (sp.b * A);
   double sigma = sigma0;
   for (int pass = 0; pass < kDirectPasses; ++pass) {                               // (5), (6), (7)
@@ -269,7 +277,7 @@ void vincenty_direct_reduced(const Spheroid& sp, double lam1, double u1, double 
 
 void vincenty_direct(const Spheroid& sp, double lam1, double phi1, double s, double alpha, double* lam2,
                      double* phi2, double* az2) {
-  vincenty_direct_reduced(sp, lam1, qo_phi_to_eta(sp.e2, phi1), s, alpha, lam2, phi2, az2);
+  direct_point(sp, direct_constants(sp, qo_phi_to_eta(sp.e2, phi1), alpha), lam1, s, lam2, phi2, az2);
 }
 
 
@@ -402,15 +410,27 @@ void distance_prepared(double* dist, double* az12, double a, double e2, double l
   general_inverse(dist, az12, nullptr, Spheroid(a, e2), Reduced(p1, p2), lam1, p1.phi, lam2, p2.phi, L);
 }
 
-void coordinate_prepared(double* lam2, double* phi2, double a, double e2, double lam1, const PreparedLatitude& p1,
-                         double dist, double az) {
-  if (lam2 == nullptr && phi2 == nullptr) return;
+PreparedLine prepare_line(double a, double e2, double lam1, const PreparedLatitude& p1, double az) {
+  PreparedLine line{};
+  line.a = a, line.e2 = e2, line.lam1 = lam1, line.phi1 = p1.phi, line.az = az;
   const double alpha = qo_delta(az);
-  if (qo_sphere(e2) || at_pole(p1.phi) || qo_zero(alpha) || at_straight_angle(alpha)) {
-    qo_geodesic_coordinate(lam2, phi2, a, e2, lam1, p1.phi, dist, az);
+  line.general = !(qo_sphere(e2) || at_pole(p1.phi) || qo_zero(alpha) || at_straight_angle(alpha));
+  if (line.general) line.direct = direct_constants(Spheroid(a, e2), p1.u, alpha);
+  return line;
+}
+
+void line_point(const PreparedLine& line, double dist, double* lam2, double* phi2) {
+  if (lam2 == nullptr && phi2 == nullptr) return;
+  if (!line.general) {
+    qo_geodesic_coordinate(lam2, phi2, line.a, line.e2, line.lam1, line.phi1, dist, line.az);
     return;
   }
-  vincenty_direct_reduced(Spheroid(a, e2), lam1, p1.u, dist, alpha, lam2, phi2, nullptr);
+  direct_point(Spheroid(line.a, line.e2), line.direct, line.lam1, dist, lam2, phi2, nullptr);
+}
+
+void coordinate_prepared(double* lam2, double* phi2, double a, double e2, double lam1, const PreparedLatitude& p1,
+                         double dist, double az) {
+  line_point(prepare_line(a, e2, lam1, p1, az), dist, lam2, phi2);
 }
 
 }  // namespace qo::geodesic
