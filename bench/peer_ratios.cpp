@@ -1,7 +1,8 @@
 // Side-by-side benchmarks of the per-row SQL functions and the per-call coordinate conversions
 // against their peers, in one process: SpatiaLite (mod_spatialite) on a second connection to
 // the same database for the SQL functions, PROJ for the projections, GeographicLib for the
-// geodesic problems. Each pair runs as two benchmarks "<row>/ours" and "<row>/peer" with
+// geodesic problems; the geodesic area, perimeter and length of polygons and lines in metres
+// beside SpatiaLite's geodesic measures (ST_Area(g, 1) and its kin). Each pair runs as two benchmarks "<row>/ours" and "<row>/peer" with
 // repetitions in random interleaved order, so both sides see the same machine load; at the end
 // the ratios ours / peer of the median times are printed. SQL rows also report the ratio of
 // the functions' own cost: each side's time minus the bare scan of its own column.
@@ -178,6 +179,104 @@ const SqlPair kSqlPairs[] = {
      "SELECT sum(bare(s)) FROM gs" RANGE},
     {"sum(ST_X) vs sum(X)", "SELECT sum(ST_X(q)) FROM gq" RANGE, "SELECT sum(X(s)) FROM gs" RANGE,
      "SELECT sum(bare(q)) FROM gq" RANGE, "SELECT sum(bare(s)) FROM gs" RANGE},
+};
+
+// ---- Geodesic measures of polygons and lines -----------------------------------------------
+
+// 10,000 polygons of 100 vertices (edges of 0.3 to 3 km) in 4326 and open lines through the same
+// vertices, as well-known text, our blobs (pq, lq in gmq) and the peer's (ps, ls in gms, with its
+// spatial metadata for the ellipsoid of 4326). Each iteration measures kPolygonChunk rows.
+constexpr int kPolygons = 10000;
+constexpr int kPolygonChunk = 1000;
+constexpr int kPolygonVertices = 100;
+
+bool polygons_ready()
+{
+    static const bool ready = [] {
+        SqlSides& s = sides();
+        if (!s.ready) return false;
+        if (!exec(s.ours, "CREATE TABLE polys(id INTEGER PRIMARY KEY, p TEXT, l TEXT)")) return false;
+        sqlite3_stmt* insert = nullptr;
+        if (sqlite3_prepare_v2(s.ours, "INSERT INTO polys VALUES(?1, ?2, ?3)", -1, &insert, nullptr) != SQLITE_OK)
+            return false;
+        std::mt19937_64 rng(61);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        exec(s.ours, "BEGIN");
+        for (int k = 1; k <= kPolygons; ++k) {
+            const double cx = -179.0 + 358.0 * u(rng), cy = -70.0 + 140.0 * u(rng);
+            const double r = 0.236, stretch = 1.0 / std::cos(cy * kDeg);
+            std::vector<double> steps(kPolygonVertices);
+            double total = 0;
+            for (double& t : steps) total += (t = 0.2 + 1.6 * u(rng));
+            std::string pts, first;
+            double t = 0;
+            char buf[64];
+            for (int i = 0; i < kPolygonVertices; ++i) {
+                const double rad = r * (0.95 + 0.05 * u(rng));
+                std::snprintf(buf, sizeof buf, "%.9f %.9f", cx + rad * std::cos(t) * stretch, cy + rad * std::sin(t));
+                pts += (i ? "," : "") + std::string(buf);
+                if (i == 0) first = buf;
+                t += steps[i] / total * 2 * M_PI;
+            }
+            const std::string polygon = "POLYGON ((" + pts + "," + first + "))", line = "LINESTRING (" + pts + ")";
+            sqlite3_bind_int(insert, 1, k);
+            sqlite3_bind_text(insert, 2, polygon.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, line.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        exec(s.ours, "COMMIT");
+        return exec(s.ours, "CREATE TABLE gmq(id INTEGER PRIMARY KEY, pq BLOB, lq BLOB)") &&
+               exec(s.ours, "INSERT INTO gmq SELECT id, ST_Geometry(p, 4326), ST_Geometry(l, 4326) FROM polys") &&
+               exec(s.peer, "SELECT InitSpatialMetadata(1)") &&
+               exec(s.peer, "CREATE TABLE gms(id INTEGER PRIMARY KEY, ps BLOB, ls BLOB)") &&
+               exec(s.peer, "INSERT INTO gms SELECT id, GeomFromText(p, 4326), GeomFromText(l, 4326) FROM polys");
+    }();
+    return ready;
+}
+
+// Runs the statement over kPolygonChunk rows per iteration; items are vertices.
+void run_polygon_sql(benchmark::State& state, bool ours, const char* sql)
+{
+    if (!polygons_ready()) {
+        state.SkipWithError("polygon tables not ready");
+        return;
+    }
+    SqlSides& s = sides();
+    sqlite3* db = ours ? s.ours : s.peer;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        return;
+    }
+    int64_t first = 1;
+    for (auto _ : state) {
+        sqlite3_bind_int64(stmt, 1, first);
+        sqlite3_bind_int64(stmt, 2, first + kPolygonChunk - 1);
+        if (sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_type(stmt, 0) == SQLITE_NULL) {
+            state.SkipWithError("no result");
+            break;
+        }
+        benchmark::DoNotOptimize(sqlite3_column_double(stmt, 0));
+        sqlite3_reset(stmt);
+        first += kPolygonChunk;
+        if (first + kPolygonChunk - 1 > kPolygons) first = 1;
+    }
+    sqlite3_finalize(stmt);
+    state.SetItemsProcessed(state.iterations() * kPolygonChunk * kPolygonVertices);
+}
+
+const SqlPair kPolygonPairs[] = {
+    {"ST_Area(g,'meter') vs ST_Area(g,1)", "SELECT sum(ST_Area(pq, 'meter')) FROM gmq" RANGE,
+     "SELECT sum(ST_Area(ps, 1)) FROM gms" RANGE, "SELECT sum(bare(pq)) FROM gmq" RANGE,
+     "SELECT sum(bare(ps)) FROM gms" RANGE},
+    {"ST_Perimeter(g,'meter') vs ST_Perimeter(g,1)", "SELECT sum(ST_Perimeter(pq, 'meter')) FROM gmq" RANGE,
+     "SELECT sum(ST_Perimeter(ps, 1)) FROM gms" RANGE, "SELECT sum(bare(pq)) FROM gmq" RANGE,
+     "SELECT sum(bare(ps)) FROM gms" RANGE},
+    {"ST_Length(g,'meter') vs ST_Length(g,1)", "SELECT sum(ST_Length(lq, 'meter')) FROM gmq" RANGE,
+     "SELECT sum(ST_Length(ls, 1)) FROM gms" RANGE, "SELECT sum(bare(lq)) FROM gmq" RANGE,
+     "SELECT sum(bare(ls)) FROM gms" RANGE},
 };
 
 // ---- Conversions --------------------------------------------------------------------------
@@ -362,6 +461,18 @@ void register_all()
         benchmark::RegisterBenchmark(p.peer_scan.c_str(),
                                      [qp](benchmark::State& s) { run_sql(s, false, qp->peer_scan); })
             ;
+        g_pairs.push_back(p);
+    }
+    for (const SqlPair& q : kPolygonPairs) {
+        Pair p{q.row, std::string(q.row) + "/ours", std::string(q.row) + "/peer",
+               std::string(q.row) + "/ours scan", std::string(q.row) + "/peer scan", &q == kPolygonPairs ? 1.0 : 0.5};
+        const SqlPair* qp = &q;
+        benchmark::RegisterBenchmark(p.ours.c_str(), [qp](benchmark::State& s) { run_polygon_sql(s, true, qp->ours); });
+        benchmark::RegisterBenchmark(p.peer.c_str(), [qp](benchmark::State& s) { run_polygon_sql(s, false, qp->peer); });
+        benchmark::RegisterBenchmark(p.ours_scan.c_str(),
+                                     [qp](benchmark::State& s) { run_polygon_sql(s, true, qp->ours_scan); });
+        benchmark::RegisterBenchmark(p.peer_scan.c_str(),
+                                     [qp](benchmark::State& s) { run_polygon_sql(s, false, qp->peer_scan); });
         g_pairs.push_back(p);
     }
     for (const Projection& pr : kProjections) {

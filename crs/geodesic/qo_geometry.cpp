@@ -9,11 +9,14 @@
 // for the authalic latitude). The unit-vector great circle finds the distance as
 // atan2(|A x B|, A . B) and the azimuths from the angles between the line's plane and the
 // meridian planes, each averaged over two frames.
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "crs/core/qo_memory.h"
 #include "crs/core/qo_unicode.h"
+#include "crs/geodesic/geodesic_prepared.h"
 #include "crs/geodesic/linetype_tests.h"
 #include "crs/geodesic/qo_math_linetype.h"
 #include "crs/math/qo_auxsphere.h"
@@ -128,6 +131,130 @@ struct Block {
   void swap(Block& other) { std::swap(p, other.p); }
 };
 
+// A latitude on the authalic sphere with the cosine and sine its unit vector takes.
+struct Authalic {
+  double beta, cos_beta, sin_beta;
+};
+
+// The overflow-safe hypotenuse and the vector operations of the library's plane geometry,
+// inline, each with the same operations in the same order.
+inline double hypotenuse(double x, double y) {
+  const double a = std::fabs(x), b = std::fabs(y);
+  if (a + b == 0.0) return 0.0;
+  if (a > b) {
+    const double r = b / a;
+    return a * std::sqrt(1.0 + r * r);
+  }
+  const double r = a / b;
+  return b * std::sqrt(1.0 + r * r);
+}
+inline void cross(const double* u, const double* v, double* out) {
+  const double x = u[1] * v[2] - u[2] * v[1];
+  const double y = u[2] * v[0] - u[0] * v[2];
+  const double z = u[0] * v[1] - u[1] * v[0];
+  out[0] = x, out[1] = y, out[2] = z;
+}
+inline double dot(const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
+inline double magnitude(const double* u) { return hypotenuse(hypotenuse(u[0], u[1]), u[2]); }
+inline double angle_of(const double* p, const double* q, bool positive, double dot_sign) {
+  double c[3];
+  cross(p, q, c);
+  const double m = magnitude(c);
+  return std::atan2(positive ? m : -m, dot_sign * dot(p, q));
+}
+
+// The library's tolerance test (qo_eq), angle reductions (qo_delta, qo_delta_center about 2 pi)
+// and guarded cosine (qo_cos), inline, each giving the same answers by the same operations.
+// fmod is exact, so below two turns its remainder is the difference itself.
+inline bool eq(double a, double b) {
+  if (a == b) return true;
+  const double d = std::fabs(a - b);
+  const double s = std::fabs(a) + std::fabs(b);
+  return (s * 0.5 + 1.0) * QO_EPS >= d;
+}
+inline bool near_pole(double phi) { return phi < 0.0 ? eq(phi, -QO_PI_2) : eq(phi, QO_PI_2); }
+inline bool near_straight(double x) { return x < 0.0 ? eq(x, -QO_PI) : eq(x, QO_PI); }
+inline double delta(double angle) {
+  if (std::fabs(angle) <= QO_PI) return angle;
+  return qo_delta(angle);
+}
+inline double around_two_pi(double angle) {
+  const double y = angle - QO_TWO_PI;
+  const double m = std::fabs(y);
+  const double r = m < QO_TWO_PI ? y : m < 2.0 * QO_TWO_PI ? (y < 0.0 ? y + QO_TWO_PI : y - QO_TWO_PI)
+                                                           : std::fmod(y, QO_TWO_PI);
+  if (r < -QO_PI) return (r + QO_TWO_PI) + QO_TWO_PI;
+  if (r > QO_PI) return (r - QO_TWO_PI) + QO_TWO_PI;
+  return QO_TWO_PI + r;
+}
+inline double guarded_cos(double angle) {
+  const double a = std::fabs(delta(angle));
+  if (eq(a, QO_PI_2)) return 0.0;
+  if (eq(a, QO_PI)) return -1.0;
+  return std::cos(a);
+}
+
+// The azimuths of qo_great_circle_distance_by_vectors on the unit sphere between two points
+// off the poles, from their latitudes' prepared cosines and sines: the same unit vectors and
+// angles, with each point's trigonometry done once. False for the lines that routine answers
+// by its special cases (or by reducing a latitude), which are left to it.
+bool unit_vector_azimuths(double lam1, const Authalic& p1, double lam2, const Authalic& p2, double* az12,
+                          double* az21) {
+  const double phi1 = p1.beta, phi2 = p2.beta;
+  if (!(std::fabs(phi1) <= QO_PI_2) || !(std::fabs(phi2) <= QO_PI_2)) return false;
+  lam1 = delta(lam1), lam2 = delta(lam2);
+  const double dlam = delta(lam2 - lam1);
+  if ((eq(phi1, phi2) && (eq(lam1, lam2) || near_pole(phi1))) ||
+      (eq(phi1, -phi2) && (near_pole(phi1) || near_straight(dlam))) || near_pole(phi1) || near_pole(phi2))
+    return false;
+  // Unit vectors at longitudes 0, dlam and -dlam; the cosine of -dlam is that of dlam.
+  const double c1 = p1.cos_beta, s1 = p1.sin_beta, c2 = p2.cos_beta, s2 = p2.sin_beta;
+  const double cd = guarded_cos(dlam), sd = std::sin(dlam), sm = std::sin(-dlam);
+  const double A[3] = {1.0 * c1, 0.0 * c1, s1}, B[3] = {cd * c2, sd * c2, s2};
+  const double A2[3] = {cd * c1, sm * c1, s1}, B2[3] = {1.0 * c2, 0.0 * c2, s2};
+  double N[3], M[3];
+  cross(A, B, N);
+  const double n = magnitude(N);
+  const double Nh[3] = {N[0] / n, N[1] / n, N[2] / n};
+  cross(B2, A2, M);
+  for (double& m : M) m /= n;
+  const double P[3] = {0.0, -1.0, 0.0};
+  const double Q[3] = {sm, -cd, 0.0}, S[3] = {sd, -cd, 0.0};
+  const bool east = dlam >= 0.0, west = dlam <= 0.0;
+  *az12 = delta((around_two_pi(angle_of(P, Nh, east, 1.0)) + around_two_pi(angle_of(Q, M, east, -1.0))) / 2.0);
+  *az21 = delta((around_two_pi(angle_of(S, Nh, west, -1.0)) + around_two_pi(angle_of(P, M, west, 1.0))) / 2.0);
+  return true;
+}
+
+// A vertex of the walk with what its edges need of it, each computed on first use: its
+// authalic latitude, its reduced latitude and its place in space (in units of a).
+struct WalkPoint {
+  double lam = 0.0, phi = 0.0;
+  bool have_authalic = false, have_reduced = false, have_space = false;
+  Authalic authalic{};
+  qo::geodesic::PreparedLatitude reduced{};
+  double xyz[3] = {};
+
+  void reset(double l, double p) {
+    lam = l, phi = p;
+    have_authalic = have_reduced = have_space = false;
+  }
+};
+
+// ceil(1 + d / s), or -1 when it does not fit an int (NaN included): the point count of the
+// common densification.
+int point_count(double d, double spacing) {
+  const double t = 1.0 + d / spacing;
+  const double fl = std::floor(t);
+  const double n = t > fl ? fl + 1.0 : fl;
+  if (!(n <= static_cast<double>(INT_MAX))) return -1;
+  return static_cast<int>(n);
+}
+
+// Relative margin by which the chord bounds must clear the spacing to settle an edge; it
+// covers the geodesic solution's own error and the rounding of the bounds many times over.
+constexpr double kBoundMargin = 1e-7;
+
 // Everything one area computation needs across its edges.
 struct AreaWalk {
   qo_linetype type;
@@ -138,42 +265,116 @@ struct AreaWalk {
   int buffer_points = 2;
 
   double beta(double phi) const { return sphere ? phi : qo_phi_to_beta_wconst(beta_constants, e2, phi); }
+  Authalic authalic(double phi) const {
+    const double b = beta(phi);
+    return {b, std::cos(b), qo_sin(b)};
+  }
+  const Authalic& authalic(WalkPoint& p) const {
+    if (!p.have_authalic) p.authalic = authalic(p.phi), p.have_authalic = true;
+    return p.authalic;
+  }
+  const qo::geodesic::PreparedLatitude& reduced(WalkPoint& p) const {
+    if (!p.have_reduced) p.reduced = qo::geodesic::prepare_latitude(e2, p.phi), p.have_reduced = true;
+    return p.reduced;
+  }
+  const double* space(WalkPoint& p) const {
+    if (!p.have_space) {
+      const double s = std::sin(p.phi), c = std::cos(p.phi);
+      const double n = 1.0 / std::sqrt(1.0 - e2 * s * s);
+      p.xyz[0] = n * c * std::cos(p.lam), p.xyz[1] = n * c * std::sin(p.lam), p.xyz[2] = n * (1.0 - e2) * s;
+      p.have_space = true;
+    }
+    return p.xyz;
+  }
 
   // Spherical excess of the triangle (A, B, south pole) on the authalic sphere, signed by the
   // direction of travel.
-  double excess(double lam_a, double phi_a, double lam_b, double phi_b) const {
+  double excess(double lam_a, const Authalic& pa, double lam_b, const Authalic& pb) const {
     double az12 = 0.0, az21 = 0.0;
-    qo_great_circle_distance_by_vectors(nullptr, &az12, &az21, 1.0, lam_a, beta(phi_a), lam_b, beta(phi_b));
-    const double d = sigma * qo_delta(lam_b - lam_a);
+    if (!unit_vector_azimuths(lam_a, pa, lam_b, pb, &az12, &az21))
+      qo_great_circle_distance_by_vectors(nullptr, &az12, &az21, 1.0, lam_a, pa.beta, lam_b, pb.beta);
+    const double d = sigma * delta(lam_b - lam_a);
     return (d < 0.0 ? -1.0 : 1.0) * (QO_PI - std::fabs(az12) - std::fabs(az21)) + d;
+  }
+
+  // Whether an edge longer than the spacing is densified: settled from the chord between its
+  // ends where that can, else by the line's length. The geodesic is no shorter than the chord
+  // C and, its curvature being at most 1 / rho with rho = a (1 - e2) the least radius of
+  // curvature, no longer than the arc 2 rho asin(C / (2 rho)) (Schur's comparison theorem).
+  bool longer_than_spacing(WalkPoint& p, WalkPoint& n) const {
+    if (type == QO_LINETYPE_GEODESIC && e2 > 0.0 && e2 < 1.0 && a > 0.0) {
+      const double* u = space(p);
+      const double* v = space(n);
+      const double d[3] = {u[0] - v[0], u[1] - v[1], u[2] - v[2]};
+      const double chord = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      const double s = spacing / a, rho = 1.0 - e2;
+      if (chord >= s * (1.0 + kBoundMargin)) return true;
+      if (chord < rho && 2.0 * rho * std::asin(chord / (2.0 * rho)) <= s * (1.0 - kBoundMargin)) return false;
+    }
+    double D = 0.0;
+    qo_geodetic_distance(&D, nullptr, nullptr, type, a, e2, p.lam, p.phi, n.lam, n.phi);
+    return D > spacing;
+  }
+
+  bool reserve(int capacity) {
+    if (capacity <= buffer_points) return true;
+    Block bigger(static_cast<std::size_t>(capacity) * 2 * sizeof(double));
+    if (bigger.p == nullptr) return false;
+    buffer.swap(bigger);
+    buffer_points = capacity;
+    return true;
+  }
+
+  // The geodesic densified as the common densification does it, each point solved from the
+  // first with that point's reduced latitude prepared once; the excess of each piece.
+  bool densified_geodesic(WalkPoint& p, WalkPoint& n, double* E) {
+    const double lam1 = qo_delta(p.lam), lam2 = qo_delta(n.lam);
+    double d = 0.0, az = 0.0;
+    qo::geodesic::distance_prepared(&d, &az, a, e2, lam1, reduced(p), lam2, reduced(n));
+    *E = 0.0;
+    if (qo_zero(d)) return true;
+    const int count = point_count(d, spacing);
+    if (count < 0) return true;
+    if (!reserve(count)) return false;
+    auto* pts = static_cast<double*>(buffer.p);
+    const qo::geodesic::PreparedLine line = qo::geodesic::prepare_line(a, e2, lam1, reduced(p), az);
+    Authalic previous = authalic(p);
+    double previous_lam = lam1;
+    for (int i = 1; i < count; ++i) {
+      double lam = lam2, phi = n.phi;
+      Authalic next{};
+      if (i < count - 1) {
+        qo::geodesic::line_point(line, i * spacing, &pts[2 * i], &pts[2 * i + 1]);
+        lam = pts[2 * i], phi = pts[2 * i + 1];
+        next = authalic(phi);
+      } else {
+        next = authalic(n);
+      }
+      *E += excess(previous_lam, previous, lam, next);
+      previous = next, previous_lam = lam;
+    }
+    return true;
   }
 
   // Contribution of an edge that is neither a parallel, nor at a pole, nor a meridian;
   // false when the densification buffer cannot be had.
-  bool general_edge(double lp, double pp, double ln, double pn, double* E) {
-    if (sphere && type != QO_LINETYPE_LOXODROME) {
-      *E = excess(lp, pp, ln, pn);
+  bool general_edge(WalkPoint& p, WalkPoint& n, double* E) {
+    if ((sphere && type != QO_LINETYPE_LOXODROME) || !longer_than_spacing(p, n)) {
+      *E = excess(p.lam, authalic(p), n.lam, authalic(n));
       return true;
     }
+    if (type == QO_LINETYPE_GEODESIC) return densified_geodesic(p, n, E);
     double D = 0.0;
-    qo_geodetic_distance(&D, nullptr, nullptr, type, a, e2, lp, pp, ln, pn);
-    if (!(D > spacing)) {
-      *E = excess(lp, pp, ln, pn);
-      return true;
-    }
+    qo_geodetic_distance(&D, nullptr, nullptr, type, a, e2, p.lam, p.phi, n.lam, n.phi);
     const double need = std::ceil(D / spacing) + 1.0;
     if (!(need < 1e9)) return false;
     const int capacity = static_cast<int>(need);
-    if (capacity > buffer_points) {
-      Block bigger(static_cast<std::size_t>(capacity) * 2 * sizeof(double));
-      if (bigger.p == nullptr) return false;
-      buffer.swap(bigger);
-      buffer_points = capacity;
-    }
+    if (!reserve(capacity)) return false;
     auto* pts = static_cast<double*>(buffer.p);
-    const int count = qo_geodetic_densify_segment(pts, capacity, type, a, e2, lp, pp, ln, pn, spacing);
+    const int count = qo_geodetic_densify_segment(pts, capacity, type, a, e2, p.lam, p.phi, n.lam, n.phi, spacing);
     *E = 0.0;
-    for (int i = 1; i < count; ++i) *E += excess(pts[2 * i - 2], pts[2 * i - 1], pts[2 * i], pts[2 * i + 1]);
+    for (int i = 1; i < count; ++i)
+      *E += excess(pts[2 * i - 2], authalic(pts[2 * i - 1]), pts[2 * i], authalic(pts[2 * i + 1]));
     return true;
   }
 };
@@ -218,17 +419,20 @@ extern "C" double qo_geodetic_polygon_area(int n, const double* ring, int orient
   if (!walk.sphere) qo_beta_authalic_constants(walk.beta_constants, QO_AUXSPHERE_FORWARD, e2);
 
   double S = 0.0;
-  double lp = lam(order[0]), pp = phi(order[0]);
+  WalkPoint p, q;
+  p.reset(lam(order[0]), phi(order[0]));
   for (int k = 1; k < count; ++k) {
+    const double lp = p.lam, pp = p.phi;
     double ln = lam(order[k]);
     const double pn = phi(order[k]);
     double dlam = walk.sigma * qo_delta(ln - lp);
     const bool same_lat = qo_eq_eps(pp, pn, QO_EPS52);
     if (same_lat && (pole52(pp) || qo_zero_eps(dlam, QO_EPS52))) continue;  // repeated vertex
     if (pole52(pn)) ln = lp, dlam = 0.0;  // a pole joins the meridians of its neighbours
+    q.reset(ln, pn);
     double E = 0.0;
     if (walk.parallels && same_lat) {
-      E = (1.0 + std::sin(walk.beta(pp))) * dlam;  // zone between the south pole and the parallel
+      E = (1.0 + std::sin(walk.authalic(p).beta)) * dlam;  // zone between the south pole and the parallel
     } else if (pole52(pn)) {
       E = 0.0;
     } else if (pp == -QO_PI_2) {
@@ -239,11 +443,11 @@ extern "C" double qo_geodetic_polygon_area(int n, const double* ring, int orient
       E = pp > 0.0 ? 2.0 * dlam : 0.0;  // the lune between the meridians
     } else if (qo_eq_eps(lp, ln, QO_EPS52)) {
       E = 0.0;  // a meridian bounds no area against the south pole
-    } else if (!walk.general_edge(lp, pp, ln, pn, &E)) {
+    } else if (!walk.general_edge(p, q, &E)) {
       return qo_double_nan();
     }
     S += E;
-    lp = ln, pp = pn;
+    std::swap(p, q);
   }
   if (S < 0.0) S = S > -4e-13 ? -S : S + 4.0 * QO_PI;
   return R * S * R;

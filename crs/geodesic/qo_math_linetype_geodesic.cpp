@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "crs/core/qo_unicode.h"
+#include "crs/geodesic/geodesic_prepared.h"
 #include "crs/geodesic/linetype_tests.h"
 #include "crs/geodesic/qo_math_linetype.h"
 #include "crs/math/qo_elliptic.h"
@@ -80,6 +81,8 @@ struct Reduced {
     sin1 = std::sin(u1), cos1 = cos_exact(u1);
     sin2 = std::sin(u2), cos2 = cos_exact(u2);
   }
+  Reduced(const qo::geodesic::PreparedLatitude& p1, const qo::geodesic::PreparedLatitude& p2)
+      : sin1(p1.sin_u), cos1(p1.cos_u), sin2(p2.sin_u), cos2(p2.cos_u), u1(p1.u), u2(p2.u) {}
 };
 
 struct Outputs {
@@ -226,16 +229,24 @@ void antipodal_inverse(const Outputs& out, const Spheroid& sp, const Reduced& u,
 
 // Vincenty's direct problem, eqs. (1)-(12), from (lam1, phi1) along alpha (normalised): the
 // end point and, when az2 is not null, the direction of travel there.
-void vincenty_direct(const Spheroid& sp, double lam1, double phi1, double s, double alpha, double* lam2,
-                     double* phi2, double* az2) {
-  const double u1 = qo_phi_to_eta(sp.e2, phi1);
-  double sin_u1, cos_u1, sin_alpha, cos_alpha;
-  sincos_exact(u1, sin_u1, cos_u1);  // |u1| <= pi/2: the sine is the plain one
-  sincos_exact(alpha, sin_alpha, cos_alpha);
-  const double sigma1 = std::atan2(std::tan(u1), cos_alpha);                     // (1)
-  const double sin_ae = sin_alpha * cos_u1;                                        // (2)
-  const double u2 = sp.ep2 * (1.0 - sin_ae * sin_ae);
-  const double A = series_a(u2), B = series_b(u2);                                 // (3), (4)
+// The quantities of the direct problem fixed by the start (reduced latitude u1) and the
+// azimuth alpha, eqs. (1)-(4).
+qo::geodesic::DirectConstants direct_constants(const Spheroid& sp, double u1, double alpha) {
+  qo::geodesic::DirectConstants d;
+  sincos_exact(u1, d.sin_u1, d.cos_u1);  // |u1| <= pi/2: the sine is the plain one
+  sincos_exact(alpha, d.sin_alpha, d.cos_alpha);
+  d.sigma1 = std::atan2(std::tan(u1), d.cos_alpha);                                // (1)
+  d.sin_ae = d.sin_alpha * d.cos_u1;                                               // (2)
+  const double u2 = sp.ep2 * (1.0 - d.sin_ae * d.sin_ae);
+  d.A = series_a(u2), d.B = series_b(u2);                                          // (3), (4)
+  return d;
+}
+
+// The point at distance s of the direct problem, eqs. (5)-(12).
+void direct_point(const Spheroid& sp, const qo::geodesic::DirectConstants& d, double lam1, double s, double* lam2,
+                  double* phi2, double* az2) {
+  const double sin_u1 = d.sin_u1, cos_u1 = d.cos_u1, sin_alpha = d.sin_alpha, cos_alpha = d.cos_alpha;
+  const double sigma1 = d.sigma1, sin_ae = d.sin_ae, A = d.A, B = d.B;
   const double sigma0 = s / (sp.b * A);
   double sigma = sigma0;
   for (int pass = 0; pass < kDirectPasses; ++pass) {                               // (5), (6), (7)
@@ -262,6 +273,11 @@ void vincenty_direct(const Spheroid& sp, double lam1, double phi1, double s, dou
     *phi2 = std::atan2(sin_u1 * cos_s + cos_u1 * sin_s * cos_alpha,
                        (1.0 - sp.f) * std::sqrt(sin_ae * sin_ae + t * t));  // (8)
   if (az2 != nullptr) *az2 = std::atan2(sin_ae, -t);                            // (12)
+}
+
+void vincenty_direct(const Spheroid& sp, double lam1, double phi1, double s, double alpha, double* lam2,
+                     double* phi2, double* az2) {
+  direct_point(sp, direct_constants(sp, qo_phi_to_eta(sp.e2, phi1), alpha), lam1, s, lam2, phi2, az2);
 }
 
 
@@ -320,35 +336,36 @@ void land_on_point2(const Spheroid& sp, double lam1, double phi1, double lam2, d
 
 }  // namespace
 
-extern "C" void qo_geodesic_distance(double* dist, double* az12, double* az21, double a, double e2,
-                                     double lam1, double phi1, double lam2, double phi2) {
-  if (dist == nullptr && az12 == nullptr && az21 == nullptr) return;
-  if (qo_sphere(e2)) {
-    qo_great_circle_distance(dist, az12, az21, a, lam1, phi1, lam2, phi2);
-    return;
-  }
-  const double L = qo_delta(lam2 - lam1);
+namespace {
+
+// The special lines of qo_geodesic_distance, answered (true) before Vincenty's iteration.
+bool special_inverse(double* dist, double* az12, double* az21, double a, double e2, double lam1, double phi1,
+                     double lam2, double phi2, double L) {
   if (qo_eq(phi1, phi2) && (qo_zero(L) || at_pole(phi1))) {
     put(dist, 0.0), put(az12, 0.0), put(az21, 0.0);
-    return;
+    return true;
   }
   const bool symmetric = qo_eq(phi1, -phi2);
   if (symmetric && at_pole(phi1)) {  // opposite poles, along the meridian of point 2
     put(dist, 2.0 * qo_q90(a, e2));
     put(az12, phi1 > 0.0 ? qo_delta(QO_PI - qo_delta(lam2)) : qo_delta(lam2));
     put(az21, phi1 > 0.0 ? qo_delta(lam2) : qo_delta(QO_PI - qo_delta(lam2)));
-    return;
+    return true;
   }
   if (symmetric && at_straight_angle(L)) {  // antipodes: over the north pole
     put(dist, 2.0 * qo_q90(a, e2)), put(az12, 0.0), put(az21, 0.0);
-    return;
+    return true;
   }
   if (!symmetric && (at_pole(phi1) || at_pole(phi2) || qo_zero(L) || at_straight_angle(L))) {
     qo_great_elliptic_distance(dist, az12, az21, a, e2, lam1, phi1, lam2, phi2);
-    return;
+    return true;
   }
-  const Spheroid sp(a, e2);
-  const Reduced u(e2, phi1, phi2);
+  return false;
+}
+
+// Vincenty's inverse and, where it fails, the antipodal method checked by the direct problem.
+void general_inverse(double* dist, double* az12, double* az21, const Spheroid& sp, const Reduced& u, double lam1,
+                     double phi1, double lam2, double phi2, double L) {
   double s = 0.0, f12 = 0.0, f21 = 0.0;
   const Outputs out{&s, &f12, &f21};
   if (vincenty_inverse(out, sp, u, L) != Iteration::converged) {
@@ -359,6 +376,64 @@ extern "C" void qo_geodesic_distance(double* dist, double* az12, double* az21, d
   }
   put(dist, s), put(az12, f12), put(az21, f21);
 }
+
+}  // namespace
+
+extern "C" void qo_geodesic_distance(double* dist, double* az12, double* az21, double a, double e2,
+                                     double lam1, double phi1, double lam2, double phi2) {
+  if (dist == nullptr && az12 == nullptr && az21 == nullptr) return;
+  if (qo_sphere(e2)) {
+    qo_great_circle_distance(dist, az12, az21, a, lam1, phi1, lam2, phi2);
+    return;
+  }
+  const double L = qo_delta(lam2 - lam1);
+  if (special_inverse(dist, az12, az21, a, e2, lam1, phi1, lam2, phi2, L)) return;
+  general_inverse(dist, az12, az21, Spheroid(a, e2), Reduced(e2, phi1, phi2), lam1, phi1, lam2, phi2, L);
+}
+
+namespace qo::geodesic {
+
+PreparedLatitude prepare_latitude(double e2, double phi) {
+  const double u = qo_phi_to_eta(e2, phi);
+  return {phi, u, std::sin(u), cos_exact(u)};
+}
+
+void distance_prepared(double* dist, double* az12, double a, double e2, double lam1, const PreparedLatitude& p1,
+                       double lam2, const PreparedLatitude& p2) {
+  if (dist == nullptr && az12 == nullptr) return;
+  if (qo_sphere(e2)) {
+    qo_great_circle_distance(dist, az12, nullptr, a, lam1, p1.phi, lam2, p2.phi);
+    return;
+  }
+  const double L = qo_delta(lam2 - lam1);
+  if (special_inverse(dist, az12, nullptr, a, e2, lam1, p1.phi, lam2, p2.phi, L)) return;
+  general_inverse(dist, az12, nullptr, Spheroid(a, e2), Reduced(p1, p2), lam1, p1.phi, lam2, p2.phi, L);
+}
+
+PreparedLine prepare_line(double a, double e2, double lam1, const PreparedLatitude& p1, double az) {
+  PreparedLine line{};
+  line.a = a, line.e2 = e2, line.lam1 = lam1, line.phi1 = p1.phi, line.az = az;
+  const double alpha = qo_delta(az);
+  line.general = !(qo_sphere(e2) || at_pole(p1.phi) || qo_zero(alpha) || at_straight_angle(alpha));
+  if (line.general) line.direct = direct_constants(Spheroid(a, e2), p1.u, alpha);
+  return line;
+}
+
+void line_point(const PreparedLine& line, double dist, double* lam2, double* phi2) {
+  if (lam2 == nullptr && phi2 == nullptr) return;
+  if (!line.general) {
+    qo_geodesic_coordinate(lam2, phi2, line.a, line.e2, line.lam1, line.phi1, dist, line.az);
+    return;
+  }
+  direct_point(Spheroid(line.a, line.e2), line.direct, line.lam1, dist, lam2, phi2, nullptr);
+}
+
+void coordinate_prepared(double* lam2, double* phi2, double a, double e2, double lam1, const PreparedLatitude& p1,
+                         double dist, double az) {
+  line_point(prepare_line(a, e2, lam1, p1, az), dist, lam2, phi2);
+}
+
+}  // namespace qo::geodesic
 
 extern "C" void qo_geodesic_coordinate(double* lam2, double* phi2, double a, double e2, double lam1,
                                        double phi1, double dist, double az) {

@@ -22,6 +22,7 @@
 #include "crs/core/qo_datum.h"
 #include "crs/core/qo_spheroid.h"
 #include "crs/db/qo_factory_string.h"
+#include "crs/geodesic/geodesic_prepared.h"
 #include "crs/geodesic/qo_math_linetype.h"
 #include "crs/math/qo_tolerance.h"
 #include "shape/kernel/sg_distance.h"
@@ -150,8 +151,9 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
     auto* ps = static_cast<int32_t*>(part_start.p);
     auto* rs = static_cast<int32_t*>(ring_start.p);
     if (SgStatus st = SgShapeGetAllPoints(shape, 1, ps, rs, pts, nullptr, nullptr)) return st;
-    // Both offset arrays index points; each gets its end sentinel.
-    ps[parts] = count;
+    // Part starts index rings (the first ring of each part), ring starts index points; each
+    // gets its end sentinel.
+    ps[parts] = rings;
     rs[rings] = count;
     for (int32_t i = 0; i < count; ++i) ll[2 * i] = pts[i].x * g, ll[2 * i + 1] = pts[i].y * g;
 
@@ -160,16 +162,20 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
     for (int32_t r = 0; r < rings; ++r) {
         const int32_t first = rs[r], end = rs[r + 1];
         if (what == Measure::kLength) {
+            // Each vertex's reduced latitude is prepared once for both its segments.
+            if (first >= end) continue;
+            qo::geodesic::PreparedLatitude from = qo::geodesic::prepare_latitude(e2, ll[2 * first + 1]);
             for (int32_t i = first + 1; i < end; ++i) {
+                const qo::geodesic::PreparedLatitude to = qo::geodesic::prepare_latitude(e2, ll[2 * i + 1]);
                 double d = 0.0;
-                qo_geodetic_distance(&d, nullptr, nullptr, 0, a, e2, ll[2 * i - 2], ll[2 * i - 1], ll[2 * i],
-                                     ll[2 * i + 1]);
+                qo::geodesic::distance_prepared(&d, nullptr, a, e2, ll[2 * i - 2], from, ll[2 * i], to);
                 total += d;
+                from = to;
             }
             continue;
         }
         // A ring that starts its part is the outer ring; the part's other rings are holes.
-        const bool outer = part < parts && ps[part] == first;
+        const bool outer = part < parts && ps[part] == r;
         if (outer) ++part;
         // Drop each point equal to the one read before it, moving the kept points down.
         int32_t kept = 0;

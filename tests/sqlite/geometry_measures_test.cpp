@@ -114,6 +114,32 @@ TEST_F(Measures, NamedUnitsBesideGeodAndPlaneArithmetic)
                 1e-6);
 }
 
+// Multipart shapes in 4326 add their parts and take off each part's holes. Expected values:
+// GeographicLib's PolygonAreaRhumb for the areas (the edges are meridians and parallels), its
+// geodesic PolygonArea and Inverse for perimeters and lengths.
+TEST_F(Measures, GeodeticMeasuresOfMultipartShapes)
+{
+    const double square = 12308463893.975349, square_around = 443770.917248;  // (0 0, 1 1), (10 0, 11 1)
+    const double hole = 3077144481.585938, hole_around = 221888.595301;        // (0.25 0.25, 0.75 0.75)
+    const double north = 15784437715.973999, north_around = 506255.647026;     // (20 50, 22 51)
+    const std::string two = g("MULTIPOLYGON (((0 0, 1 0, 1 1, 0 1, 0 0)), ((10 0, 11 0, 11 1, 10 1, 10 0)))");
+    const std::string holed = g("MULTIPOLYGON (((20 50, 22 50, 22 51, 20 51, 20 50)), ((0 0, 1 0, 1 1, 0 1, 0 0), "
+                                "(0.25 0.25, 0.25 0.75, 0.75 0.75, 0.75 0.25, 0.25 0.25)))");
+    const struct {
+        std::string sql;
+        double want, tolerance;
+    } cases[] = {
+        {"SELECT ST_Area(" + two + ", 'meter')", 2 * square, 1e-2},
+        {"SELECT ST_Perimeter(" + two + ", 'meter')", 2 * square_around, 1e-5},
+        {"SELECT ST_Area(" + holed + ", 'meter')", north + square - hole, 1e-2},
+        {"SELECT ST_Perimeter(" + holed + ", 'meter')", north_around + square_around + hole_around, 1e-5},
+        {"SELECT ST_Area(" + holed + ", 'Kilometer')", (north + square - hole) / 1e6, 1e-8},
+        {"SELECT ST_Length(" + g("MULTILINESTRING ((0 0, 1 0), (10 0, 11 0), (10 50, 10 51))") + ", 'meter')",
+         2 * 111319.490793 + 111238.680860, 1e-5},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(number(c.sql), c.want, c.tolerance) << c.sql;
+}
+
 TEST_F(Measures, Distance)
 {
     const std::string polygon = g("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))");

@@ -1,9 +1,15 @@
 // Tests of length, area and distance in named linear units: a 1000 x 1000 square on a projected
 // system in metres, measured in metres and in feet (by name, code and macro), units that are not
 // linear units (including definition strings that would reach a file-opening reader), the
-// statuses of shapes without a coordinate system and of unmeasured entity types.
+// statuses of shapes without a coordinate system and of unmeasured entity types; on a geographic
+// system, lengths, perimeters and areas of single and multipart shapes beside GeographicLib.
+// Built into the morvane program too (QUILLET_MORVANE_REVISION), whose measures allocate from
+// call memory.
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/Rhumb.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -177,7 +183,9 @@ TEST_F(GeodeticNamedUnits, AreaWithAHoleAndARepeatedVertex) {
   const k1test::Ring hole = k1test::reversed(square(10200, 40200, 10400, 40400));
   const k1test::Ring outer_repeat = {{10000, 40000}, {11000, 40000}, {11000, 40000}, {11000, 41000},
                                      {10000, 41000}, {10000, 40000}};
-  ShapePtr area = geographic(SG_ENTITY_AREA, {outer, hole});
+  k1test::Ring with = outer;
+  with.insert(with.end(), hole.begin(), hole.end());
+  ShapePtr area = geographic(SG_ENTITY_AREA, {with});
   ShapePtr plain = geographic(SG_ENTITY_AREA, {outer});
   ShapePtr repeat = geographic(SG_ENTITY_AREA, {outer_repeat});
   double with_hole = 0, without = 0, repeated = 0;
@@ -283,6 +291,151 @@ TEST_F(GeodeticNamedUnits, PointToSegmentAgreesWithTheMinimumAlongTheSegment) {
     const double ref = to_segment(int64_t(px * 1000) / 1000.0, int64_t(py * 1000) / 1000.0, int64_t(ax * 1000) / 1000.0,
                                   int64_t(ay * 1000) / 1000.0, int64_t(bx * 1000) / 1000.0, int64_t(by * 1000) / 1000.0);
     EXPECT_NEAR(d, ref, 0.01) << ax << "," << ay << " " << bx << "," << by << " " << px << "," << py;
+  }
+}
+
+// Multipart shapes on a geographic system beside GeographicLib: the area is the sum of the parts'
+// outer rings less their holes, the perimeter and length the sum of every ring's or path's
+// geodesic edges. Edges along a parallel bound an area as parallels (rhumb lines of GeographicLib),
+// every other edge as a geodesic. Coordinates are degrees on a grid of 1e-6 degree.
+class MultipartGeodetic : public GeodeticNamedUnits {
+ protected:
+  using Deg = std::vector<std::array<double, 2>>;  // closed ring or path of (lon, lat)
+  using Part = std::vector<Deg>;                   // outer ring then holes, or one path
+
+  static constexpr double kUnits = 1e6;
+  static int64_t grid(double v) { return std::llround((v + 400.0) * kUnits); }
+  static double on_grid(double v) { return static_cast<double>(grid(v)) / kUnits - 400.0; }
+
+  static Deg snapped(Deg r) {
+    for (auto& p : r) p = {on_grid(p[0]), on_grid(p[1])};
+    return r;
+  }
+
+  ShapePtr shape(int entity, const std::vector<Part>& parts) {
+    std::vector<k1test::Ring> rings;
+    for (const Part& part : parts) {
+      k1test::Ring pts;
+      for (const Deg& r : part)
+        for (const auto& p : r) pts.push_back({grid(p[0]), grid(p[1])});
+      rings.push_back(pts);
+    }
+    ShapePtr s = make_shape(entity, rings);
+    EXPECT_EQ(SgCoordRefSetXY(s->coordref, -400, -400, kUnits), 0);
+    void* cs = qo_factory_coordsys(4326);
+    EXPECT_EQ(SgCoordRefSetCoordSys(s->coordref, static_cast<qo_coordsys*>(cs)), 0);
+    qo_object_del(cs);
+    return s;
+  }
+
+  static double ref_length(const Deg& r) {
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    double sum = 0;
+    for (size_t i = 1; i < r.size(); ++i) {
+      double s12 = 0;
+      g.Inverse(r[i - 1][1], r[i - 1][0], r[i][1], r[i][0], s12);
+      sum += s12;
+    }
+    return sum;
+  }
+
+  // The area between a closed ring and the equator summed edge by edge, as its magnitude.
+  static double ref_area(const Deg& r) {
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    const GeographicLib::Rhumb& rh = GeographicLib::Rhumb::WGS84();
+    double sum = 0;
+    for (size_t i = 1; i < r.size(); ++i) {
+      const double lat1 = r[i - 1][1], lon1 = r[i - 1][0], lat2 = r[i][1], lon2 = r[i][0];
+      double s12, azi1, azi2, m12, M12, M21, S12 = 0;
+      if (lat1 == lat2) rh.Inverse(lat1, lon1, lat2, lon2, s12, azi1, S12);
+      else g.Inverse(lat1, lon1, lat2, lon2, s12, azi1, azi2, m12, M12, M21, S12);
+      sum += S12;
+    }
+    return std::fabs(sum);
+  }
+
+  static Deg box(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+  }
+  // A star-shaped ring around (x, y) of radii between r/2 and r degrees, counter-clockwise, or
+  // clockwise for a hole.
+  template <class Rnd>
+  static Deg star(Rnd& rnd, double x, double y, double r, int n, bool hole) {
+    std::vector<double> t(n);
+    for (int i = 0; i < n; ++i) t[i] = (i + 0.1 + 0.8 * rnd()) * 2 * M_PI / n;
+    Deg ring;
+    for (int i = 0; i < n; ++i) {
+      const double rad = r * (0.5 + 0.5 * rnd());
+      ring.push_back({x + rad * std::cos(t[i]), y + rad * std::sin(t[i])});
+    }
+    ring.push_back(ring.front());
+    if (hole) std::reverse(ring.begin(), ring.end());
+    return snapped(ring);
+  }
+
+  // Measures a shape and its reference: area (0 for lines), length and perimeter.
+  void check(const std::vector<Part>& parts, bool area, const std::string& what) {
+    double ref_a = 0, ref_l = 0;
+    for (const Part& part : parts) {
+      for (size_t i = 0; i < part.size(); ++i) {
+        ref_l += ref_length(part[i]);
+        if (area) ref_a += i == 0 ? ref_area(part[i]) : -ref_area(part[i]);
+      }
+    }
+    ShapePtr s = shape(area ? SG_ENTITY_AREA : SG_ENTITY_LINE, parts);
+    double a = -1, l = -1;
+    ASSERT_EQ(SgShapeGetAreaLU(s.get(), nullptr, &a), SG_SUCCESS) << what;
+    ASSERT_EQ(SgShapeGetLengthLU(s.get(), nullptr, &l), SG_SUCCESS) << what;
+    EXPECT_NEAR(l, ref_l, 1e-9 * ref_l) << what;
+    // The authalic sphere and edges densified to 1 km hold the area to about 1e-9 of it; the
+    // spherical excess of each 1 km piece is rounded to about 0.02 m2.
+    if (area) EXPECT_NEAR(a, ref_a, 1e-9 * ref_a + 3e-5 * ref_l) << what;
+    else EXPECT_EQ(a, 0.0) << what;
+  }
+};
+
+TEST_F(MultipartGeodetic, TableOfPartsAndHoles) {
+  const Deg hole1 = snapped(Deg{{0.2, 0.2}, {0.2, 0.5}, {0.6, 0.45}, {0.2, 0.2}});
+  const Deg hole2 = snapped(Deg{{10.7, 0.3}, {10.3, 0.6}, {10.6, 0.8}, {10.7, 0.3}});
+  const struct {
+    const char* what;
+    bool area;
+    std::vector<Part> parts;
+  } cases[] = {
+      {"one square", true, {{box(0, 0, 1, 1)}}},
+      {"two squares", true, {{box(0, 0, 1, 1)}, {box(10, 0, 11, 1)}}},
+      {"three squares, the last south", true, {{box(0, 0, 1, 1)}, {box(10, 0, 11, 1)}, {box(5, -40, 7, -38)}}},
+      {"square with a hole", true, {{box(0, 0, 1, 1), hole1}}},
+      {"two squares with a hole each", true, {{box(0, 0, 1, 1), hole1}, {box(10, 0, 11, 1), hole2}}},
+      {"plain square, then one with two holes", true, {{box(20, 50, 21, 51)}, {box(0, 0, 1, 1), hole1,
+                                                        snapped(Deg{{0.8, 0.8}, {0.9, 0.7}, {0.7, 0.7}, {0.8, 0.8}})}}},
+      {"parts across and beside the antimeridian", true,
+       {{box(179.5, 10, 180.5, 11)}, {box(-179, 10, -178, 11)}, {box(178, -5, 179.5, -4)}}},
+      {"parts touching at a vertex", true, {{box(0, 0, 1, 1)}, {box(1, 1, 2, 2)}}},
+      {"two paths", false, {{Deg{{0, 0}, {1, 0}}}, {Deg{{10, 0}, {11, 0}}}}},
+      {"three paths of several edges", false,
+       {{Deg{{0, 0}, {1, 0.5}, {2, 2}}}, {Deg{{30, 60}, {35, 61}, {40, 60}, {45, 62}}}, {Deg{{-170, -40}, {170, -41}}}}},
+  };
+  for (const auto& c : cases) check(c.parts, c.area, c.what);
+}
+
+TEST_F(MultipartGeodetic, RandomPartsWithHoles) {
+  unsigned seed = 20261214;
+  auto rnd = [&]() { seed = seed * 1103515245u + 12345u; return (seed >> 8) / double(1 << 24); };
+  for (int k = 0; k < 200; ++k) {
+    const int parts = 1 + static_cast<int>(rnd() * 4);
+    const double r = std::pow(10.0, -2 + 3 * rnd());  // 0.01 to 10 degrees
+    std::vector<Part> shape_parts;
+    for (int p = 0; p < parts; ++p) {
+      const double x = -180 + 360 * rnd(), y = -60 + 120 * rnd();
+      Part part{star(rnd, x, y, r, 3 + static_cast<int>(rnd() * 30), false)};
+      if (rnd() < 0.6) part.push_back(star(rnd, x, y, 0.3 * r, 3 + static_cast<int>(rnd() * 10), true));
+      shape_parts.push_back(part);
+    }
+    const bool area = rnd() < 0.8;
+    if (!area)
+      for (Part& p : shape_parts) p.resize(1);
+    check(shape_parts, area, "case " + std::to_string(k));
   }
 }
 
