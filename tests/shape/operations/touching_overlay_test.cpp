@@ -1,0 +1,258 @@
+/* The overlay operations beside GEOS where boundaries touch: areas sharing edges or vertices,
+ * holes touching their shell or each other at a point, parts of one shape touching at a point,
+ * a part touching the rim of a hole it sits in. Every crossing lies on the grid, so each
+ * result must equal GEOS's exactly: same dimension, same area or length, topologically equal,
+ * and valid as written. */
+#include <geos_c.h>
+
+#include <random>
+#include <sstream>
+
+#include "overlay_fixtures.h"
+#include "shape/kernel/geos_polygons.h"
+#include "shape/model/wkt.h"
+#include "shape/operations/sg_overlay_ops.h"
+
+namespace {
+
+using namespace ovtest;
+using k1test::Geos;
+
+/* Shapes on a reference of 1000 system units per unit, as stored data has: a test point
+ * half way along a segment then never falls on another ring's vertex by rounding. */
+ShapePtr fine_shape()
+{
+    SgCoordRef* cr = nullptr;
+    SgCoordRefCreate(&cr);
+    SgCoordRefSetXY(cr, 0, 0, 1000);
+    SgShape* s = nullptr;
+    SgShapeCreate(cr, &s);
+    SgCoordRefFree(cr);
+    return ShapePtr(s);
+}
+
+ShapePtr fine_wkt(const std::string& text)
+{
+    ShapePtr s = fine_shape();
+    int32_t found = 0;
+    EXPECT_EQ(SgShapeFromText(0, text.c_str(), &found, s.get()), SG_SUCCESS) << text;
+    return s;
+}
+
+/* A ring of grid points, counter-clockwise for a shell, clockwise for a hole. */
+using Pts = std::vector<std::pair<int, int>>;
+
+Pts rect(int x, int y, int w, int h) { return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}; }
+Pts diamond(int cx, int cy, int r) { return {{cx, cy - r}, {cx + r, cy}, {cx, cy + r}, {cx - r, cy}, {cx, cy - r}}; }
+Pts reversed(Pts p) { return Pts(p.rbegin(), p.rend()); }
+
+/* Polygons, each a shell and its holes, written at twice the grid: the crossings of the
+ * grid's horizontal, vertical and diagonal segments then fall on grid points. */
+using Polygon = std::vector<Pts>;
+
+std::string ring_text(const Pts& r)
+{
+    std::ostringstream o;
+    o << "(";
+    for (size_t i = 0; i < r.size(); ++i) o << (i ? ", " : "") << 2 * r[i].first << " " << 2 * r[i].second;
+    o << ")";
+    return o.str();
+}
+
+std::string area_text(const std::vector<Polygon>& parts)
+{
+    std::ostringstream o;
+    o << (parts.size() > 1 ? "MULTIPOLYGON (" : "POLYGON ");
+    for (size_t k = 0; k < parts.size(); ++k) {
+        o << (k ? ", (" : "(");
+        for (size_t r = 0; r < parts[k].size(); ++r) o << (r ? ", " : "") << ring_text(parts[k][r]);
+        o << ")";
+    }
+    if (parts.size() > 1) o << ")";
+    return o.str();
+}
+
+/* One shape of a touching family, placed at (x, y) with sizes drawn from rng. */
+std::string touching_shape(std::mt19937& rng, int family, int x, int y)
+{
+    std::uniform_int_distribution<int> size(2, 6), r12(1, 2);
+    const int w = size(rng) + 2, h = size(rng) + 2;
+    switch (family) {
+    case 0: /* a plain rectangle */
+        return area_text({{rect(x, y, w, h)}});
+    case 1: { /* a diamond hole touching the shell's bottom side at a point */
+        const int r = std::min({r12(rng), (h - 1) / 2, (w - 2) / 2});
+        std::uniform_int_distribution<int> at(x + r + 1, x + w - r - 1);
+        return area_text({{rect(x, y, w, h), reversed(diamond(at(rng), y + r, r))}});
+    }
+    case 2: { /* two diamond holes touching each other at a point */
+        const int ww = std::max(w, 7), hh = std::max(h, 4);
+        return area_text({{rect(x, y, ww, hh), reversed(diamond(x + 2, y + 2, 1)), reversed(diamond(x + 4, y + 2, 1))}});
+    }
+    case 3: /* two rectangles touching at a corner */
+        return area_text({{rect(x, y, w, h)}, {rect(x + w, y + h, size(rng), size(rng))}});
+    case 4: { /* a diamond part touching the side of a rectangle at its vertex */
+        std::uniform_int_distribution<int> at(y, y + h);
+        const int r = r12(rng);
+        return area_text({{rect(x, y, w, h)}, {diamond(x + w + r, at(rng), r)}});
+    }
+    case 5: { /* a part in a hole, touching the hole's rim at a point */
+        const int ww = std::max(w, 6), hh = std::max(h, 6);
+        return area_text({{rect(x, y, ww, hh), reversed(rect(x + 1, y + 1, ww - 2, hh - 2))},
+                          {diamond(x + 2, y + 1 + 1, 1)}});
+    }
+    case 6: { /* a triangle hole touching the shell at a vertex of the shell's side */
+        std::uniform_int_distribution<int> at(x + 2, x + w - 2);
+        const int c = at(rng);
+        return area_text({{rect(x, y, w, h), {{c, y}, {c - 1, y + 1}, {c + 1, y + 1}, {c, y}}}});
+    }
+    default: { /* a diamond whose vertices lie on the sides of a hole in a rectangle */
+        const int ww = std::max(w, 4) & ~1, hh = ww;
+        return area_text({{rect(x, y, ww + 2, hh + 2), reversed(rect(x + 1, y + 1, ww, hh))},
+                          {diamond(x + 1 + ww / 2, y + 1 + hh / 2, ww / 2)}});
+    }
+    }
+}
+constexpr int kFamilies = 8;
+
+/* GEOS geometry of the components of a result of dimension d, unioned (null when none). */
+GEOSGeometry* of_dimension(GEOSContextHandle_t h, const GEOSGeometry* g, int d)
+{
+    std::vector<GEOSGeometry*> parts;
+    const int n = GEOSGetNumGeometries_r(h, g);
+    for (int i = 0; i < n; ++i) {
+        const GEOSGeometry* c = GEOSGetGeometryN_r(h, g, i);
+        if (GEOSisEmpty_r(h, c)) continue;
+        if (GEOSGeom_getDimensions_r(h, c) == d) parts.push_back(GEOSGeom_clone_r(h, c));
+    }
+    if (parts.empty()) return nullptr;
+    GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(), static_cast<unsigned>(parts.size()));
+    GEOSGeometry* u = GEOSUnaryUnion_r(h, all);
+    GEOSGeom_destroy_r(h, all);
+    return u;
+}
+
+/* Highest dimension of a GEOS result's components, -1 when empty. */
+int top_dimension(GEOSContextHandle_t h, const GEOSGeometry* g)
+{
+    int d = -1;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) {
+        const GEOSGeometry* c = GEOSGetGeometryN_r(h, g, i);
+        if (!GEOSisEmpty_r(h, c)) d = std::max(d, GEOSGeom_getDimensions_r(h, c));
+    }
+    return d;
+}
+
+int dimension_of(const SgShape* s)
+{
+    switch (s ? s->entity & 0xff : 0) {
+    case SG_ENTITY_POINT: return 0;
+    case SG_ENTITY_LINE:
+    case SG_ENTITY_SIMPLE_LINE: return 1;
+    case SG_ENTITY_AREA: return 2;
+    default: return -1;
+    }
+}
+
+std::string text_of(SgShape* s)
+{
+    int32_t size = 0;
+    if (SgShapeGetTextSize(s, &size) != SG_SUCCESS) return "";
+    std::string out(static_cast<size_t>(size) + 1, '\0');
+    if (SgShapeToText(s, 0, size + 1, out.data()) != SG_SUCCESS) return "";
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+/* The result of one operation in our library: the shape of the highest dimension, as the
+ * SQL functions answer. */
+using Op = SgStatus (*)(SgShape*, SgShape*, SgShape*);
+
+SgStatus intersection(SgShape* a, SgShape* b, SgShape* result)
+{
+    int32_t count = 0;
+    SgShape** list = nullptr;
+    SgStatus st = SgShapeIntersect(a, b, &count, &list);
+    const SgShape* best = nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        if (!best || dimension_of(list[i]) > dimension_of(best)) best = list[i];
+    if (st == SG_SUCCESS && best) st = SgsShapeDuplicate(best, result);
+    SgShapeFreeArray(count, list);
+    return st;
+}
+
+using GeosOp = GEOSGeometry* (*)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
+
+struct Operation {
+    const char* name;
+    Op ours;
+    GeosOp theirs;
+};
+
+const Operation kOperations[] = {
+    {"intersection", intersection, GEOSIntersection_r},
+    {"difference", SgShapeDifference, GEOSDifference_r},
+    {"symmetric difference", SgShapeSymmetricalDifference, GEOSSymDifference_r},
+    {"union", SgShapeUnion, GEOSUnion_r},
+};
+
+/* Compares our result with GEOS's on the highest dimension GEOS answers (an intersection of
+ * areas that overlap keeps only the area, as ours does); answers a description of the first
+ * disagreement, or "". */
+std::string disagreement(const Geos& geos, SgShape* ours, const GEOSGeometry* theirs)
+{
+    const GEOSContextHandle_t h = geos.h();
+    const int d = top_dimension(h, theirs);
+    const int od = ours->entity == SG_ENTITY_NIL ? -1 : dimension_of(ours);
+    if (od != d) return "dimension " + std::to_string(od) + ", GEOS " + std::to_string(d);
+    if (d < 0) return "";
+    const std::string text = text_of(ours);
+    const Geos::Geom g = geos.read(text);
+    if (!g.g) return "unreadable result " + text;
+    if (d > 0 && !GEOSisValid_r(h, g.g)) return "invalid result " + text;
+    const Geos::Geom mine = {h, of_dimension(h, g.g, d)}, want = {h, of_dimension(h, theirs, d)};
+    double m = 0, t = 0;
+    if (d == 2) GEOSArea_r(h, mine.g, &m), GEOSArea_r(h, want.g, &t);
+    if (d == 1) GEOSLength_r(h, mine.g, &m), GEOSLength_r(h, want.g, &t);
+    if (std::fabs(m - t) > 1e-9 * std::max(1.0, t)) return "measure " + std::to_string(m) + ", GEOS " + std::to_string(t) + ": " + text;
+    if (GEOSEquals_r(h, mine.g, want.g) != 1) return "not equal to GEOS's: " + text;
+    return "";
+}
+
+TEST(TouchingOverlay, EveryOperationMatchesGeos)
+{
+    Geos geos;
+    const GEOSContextHandle_t h = geos.h();
+    std::mt19937 rng(5707);
+    std::uniform_int_distribution<int> place(3, 11);
+    int compared = 0, skipped = 0, failures = 0;
+    const int pairs = getenv("TOUCHING_PAIRS") ? atoi(getenv("TOUCHING_PAIRS")) : 600;
+    for (int t = 0; t < pairs && failures < 40; ++t) {
+        const int f1 = t % kFamilies, f2 = (t / kFamilies) % kFamilies;
+        const std::string ta = touching_shape(rng, f1, place(rng), place(rng));
+        const std::string tb = touching_shape(rng, f2, place(rng), place(rng));
+        const Geos::Geom ga = geos.read(ta), gb = geos.read(tb);
+        ASSERT_TRUE(ga.g && gb.g) << ta << "\n" << tb;
+        if (!GEOSisValid_r(h, ga.g) || !GEOSisValid_r(h, gb.g)) {
+            if (getenv("TOUCHING_SHOW")) printf("invalid %d %d: %s\n%s\n", f1, f2, ta.c_str(), tb.c_str());
+            ++skipped;
+            continue;
+        }
+        for (const Operation& op : kOperations) {
+            ShapePtr a = fine_wkt(ta), b = fine_wkt(tb), r = fine_shape();
+            ASSERT_TRUE(a && b);
+            const SgStatus st = op.ours(a.get(), b.get(), r.get());
+            const Geos::Geom want = {h, op.theirs(h, ga.g, gb.g)};
+            std::string why = st != SG_SUCCESS ? "status " + std::to_string(st) : disagreement(geos, r.get(), want.g);
+            if (!why.empty()) {
+                ++failures;
+                ADD_FAILURE() << op.name << ": " << why << "\n" << ta << "\n" << tb;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_LT(skipped, pairs / 10);
+    printf("touching overlays: %d results compared, %d invalid pairs skipped\n", compared, skipped);
+}
+
+} // namespace
