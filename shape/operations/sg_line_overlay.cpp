@@ -112,7 +112,10 @@ private:
         s.state[static_cast<size_t>(i)] = 2;
         ++s.count[static_cast<size_t>(i)];
     }
-    void state2(int line) { w_->side[line].state[static_cast<size_t>(line ? ib_ : ia_)] = 2; }
+    /* A segment lying wholly in the other line's segment: shared from its start to its end,
+     * counted like every shared stretch, so that split records on the same segment (a third
+     * segment crossing or touching it) do not close it. */
+    void state2(int line) { shared(line); }
     void node_a(int end, uint8_t bit) { w_->side[0].node[static_cast<size_t>(ia_ + end)] |= bit; }
     void crossed_a() { pa_->crossed = 1; }
     void crossed_b() { pb_->crossed = 1; }

@@ -115,6 +115,43 @@ std::string touching_shape(std::mt19937& rng, int family, int x, int y)
 }
 constexpr int kFamilies = 8;
 
+std::string line_text(const std::vector<Pts>& parts)
+{
+    std::ostringstream o;
+    o << (parts.size() > 1 ? "MULTILINESTRING (" : "LINESTRING ");
+    for (size_t k = 0; k < parts.size(); ++k) o << (k ? ", " : "") << ring_text(parts[k]);
+    if (parts.size() > 1) o << ")";
+    return o.str();
+}
+
+/* A line or point shape of a touching family, placed at (x, y): lines along sides, through
+ * their own vertices, closed, or touching each other; points on vertices, sides and inside. */
+std::string touching_lines_or_points(std::mt19937& rng, int family, int x, int y)
+{
+    std::uniform_int_distribution<int> size(2, 6);
+    const int w = size(rng) + 2, h = size(rng) + 2;
+    switch (family) {
+    case 0: /* a straight stretch, often along a side of a rectangle */
+        return line_text({{{x, y}, {x + w, y}}});
+    case 1: /* a line passing one of its vertices twice, around a diamond loop */
+        return line_text({{{x, y}, {x + 2, y}, {x + 3, y + 1}, {x + 2, y + 2}, {x + 1, y + 1}, {x + 2, y}, {x + w, y}}});
+    case 2: /* a closed line round a rectangle */
+        return line_text({rect(x, y, w, h)});
+    case 3: /* two lines, the second starting on the first and ending at its end */
+        return line_text({{{x, y}, {x + 2 + h, y}}, {{x + 2, y}, {x + 2, y + h}, {x + 2 + h, y}}});
+    default: { /* the corners, the middles of the sides and the centre of a rectangle */
+        const int hw = w / 2, hh = h / 2;
+        std::ostringstream o;
+        o << "MULTIPOINT (";
+        const std::pair<int, int> pts[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x + hw, y}, {x + w, y + hh}, {x + hw, y + hh}};
+        for (size_t i = 0; i < std::size(pts); ++i) o << (i ? ", (" : "(") << 2 * pts[i].first << " " << 2 * pts[i].second << ")";
+        o << ")";
+        return o.str();
+    }
+    }
+}
+constexpr int kLineFamilies = 5;
+
 /* GEOS geometry of the components of a result of dimension d, unioned (null when none). */
 GEOSGeometry* of_dimension(GEOSContextHandle_t h, const GEOSGeometry* g, int d)
 {
@@ -219,40 +256,80 @@ std::string disagreement(const Geos& geos, SgShape* ours, const GEOSGeometry* th
     return "";
 }
 
-TEST(TouchingOverlay, EveryOperationMatchesGeos)
+/* Whether both libraries answer the operation for operands of dimensions d1 and d2: mixed
+ * dimensions have only the intersection and the difference. */
+bool defined_for(const Operation& op, int d1, int d2)
+{
+    return op.ours == intersection || op.ours == SgShapeDifference || d1 == d2;
+}
+
+struct Tally {
+    int compared = 0, skipped = 0, failures = 0;
+};
+
+/* Every operation on one pair, beside GEOS; failures are reported with the pair. */
+void compare_pair(const Geos& geos, const std::string& ta, const std::string& tb, Tally& tally)
+{
+    const GEOSContextHandle_t h = geos.h();
+    const Geos::Geom ga = geos.read(ta), gb = geos.read(tb);
+    ASSERT_TRUE(ga.g && gb.g) << ta << "\n" << tb;
+    if (!GEOSisValid_r(h, ga.g) || !GEOSisValid_r(h, gb.g)) {
+        ++tally.skipped;
+        return;
+    }
+    const int d1 = GEOSGeom_getDimensions_r(h, ga.g), d2 = GEOSGeom_getDimensions_r(h, gb.g);
+    for (const Operation& op : kOperations) {
+        if (!defined_for(op, d1, d2)) continue;
+        ShapePtr a = fine_wkt(ta), b = fine_wkt(tb), r = fine_shape();
+        ASSERT_TRUE(a && b);
+        const SgStatus st = op.ours(a.get(), b.get(), r.get());
+        const Geos::Geom want = {h, op.theirs(h, ga.g, gb.g)};
+        const std::string why = st != SG_SUCCESS ? "status " + std::to_string(st) : disagreement(geos, r.get(), want.g);
+        if (!why.empty()) {
+            ++tally.failures;
+            ADD_FAILURE() << op.name << ": " << why << "\n" << ta << "\n" << tb;
+        }
+        ++tally.compared;
+    }
+}
+
+const int kPairs = getenv("TOUCHING_PAIRS") ? atoi(getenv("TOUCHING_PAIRS")) : 600;
+
+TEST(TouchingOverlay, AreasMatchGeos)
 {
     Geos geos;
-    const GEOSContextHandle_t h = geos.h();
     std::mt19937 rng(5707);
     std::uniform_int_distribution<int> place(3, 11);
-    int compared = 0, skipped = 0, failures = 0;
-    const int pairs = getenv("TOUCHING_PAIRS") ? atoi(getenv("TOUCHING_PAIRS")) : 600;
-    for (int t = 0; t < pairs && failures < 40; ++t) {
+    Tally tally;
+    for (int t = 0; t < kPairs && tally.failures < 40; ++t) {
         const int f1 = t % kFamilies, f2 = (t / kFamilies) % kFamilies;
         const std::string ta = touching_shape(rng, f1, place(rng), place(rng));
         const std::string tb = touching_shape(rng, f2, place(rng), place(rng));
-        const Geos::Geom ga = geos.read(ta), gb = geos.read(tb);
-        ASSERT_TRUE(ga.g && gb.g) << ta << "\n" << tb;
-        if (!GEOSisValid_r(h, ga.g) || !GEOSisValid_r(h, gb.g)) {
-            if (getenv("TOUCHING_SHOW")) printf("invalid %d %d: %s\n%s\n", f1, f2, ta.c_str(), tb.c_str());
-            ++skipped;
-            continue;
-        }
-        for (const Operation& op : kOperations) {
-            ShapePtr a = fine_wkt(ta), b = fine_wkt(tb), r = fine_shape();
-            ASSERT_TRUE(a && b);
-            const SgStatus st = op.ours(a.get(), b.get(), r.get());
-            const Geos::Geom want = {h, op.theirs(h, ga.g, gb.g)};
-            std::string why = st != SG_SUCCESS ? "status " + std::to_string(st) : disagreement(geos, r.get(), want.g);
-            if (!why.empty()) {
-                ++failures;
-                ADD_FAILURE() << op.name << ": " << why << "\n" << ta << "\n" << tb;
-            }
-            ++compared;
-        }
+        compare_pair(geos, ta, tb, tally);
     }
-    EXPECT_LT(skipped, pairs / 10);
-    printf("touching overlays: %d results compared, %d invalid pairs skipped\n", compared, skipped);
+    EXPECT_LT(tally.skipped, kPairs / 10);
+    printf("touching areas: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
+}
+
+TEST(TouchingOverlay, LinesAndPointsMatchGeos)
+{
+    Geos geos;
+    std::mt19937 rng(5708);
+    std::uniform_int_distribution<int> place(3, 11);
+    Tally tally;
+    const int families = kFamilies + kLineFamilies;
+    for (int t = 0; t < kPairs && tally.failures < 40; ++t) {
+        const int f1 = t % families, f2 = (t / families) % families;
+        if (f1 < kFamilies && f2 < kFamilies) continue; /* areas alone are the test above */
+        const auto make = [&](int f) {
+            const int x = place(rng), y = place(rng);
+            return f < kFamilies ? touching_shape(rng, f, x, y) : touching_lines_or_points(rng, f - kFamilies, x, y);
+        };
+        const std::string ta = make(f1), tb = make(f2);
+        compare_pair(geos, ta, tb, tally);
+    }
+    EXPECT_LT(tally.skipped, kPairs / 10);
+    printf("touching lines and points: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
 }
 
 } // namespace
