@@ -18,13 +18,13 @@ namespace {
 using namespace ovtest;
 using k1test::Geos;
 
-/* Shapes on a reference of 1000 system units per unit, as stored data has: a test point
+/* Shapes on a reference of 1000 system units per unit from -1000, as stored data has: a test point
  * half way along a segment then never falls on another ring's vertex by rounding. */
 ShapePtr fine_shape()
 {
     SgCoordRef* cr = nullptr;
     SgCoordRefCreate(&cr);
-    SgCoordRefSetXY(cr, 0, 0, 1000);
+    SgCoordRefSetXY(cr, -1000, -1000, 1000);
     SgShape* s = nullptr;
     SgShapeCreate(cr, &s);
     SgCoordRefFree(cr);
@@ -293,7 +293,44 @@ void compare_pair(const Geos& geos, const std::string& ta, const std::string& tb
     }
 }
 
-const int kPairs = getenv("TOUCHING_PAIRS") ? atoi(getenv("TOUCHING_PAIRS")) : 600;
+/* Pairs of each test: every pair of families several times over. */
+const int kPairs = getenv("TOUCHING_PAIRS") ? atoi(getenv("TOUCHING_PAIRS")) : 384;
+
+/* Configurations that went wrong, each beside GEOS in every operation both answer. */
+TEST(TouchingOverlay, KnownCases)
+{
+    const char* const cases[][3] = {
+        {"areas sharing only edges meet in a line of two parts",
+         "MULTIPOLYGON(((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 10,20 0)))", "POLYGON((10 0,20 0,20 10,10 10,10 0))"},
+        {"a hole touching its shell keeps its triangle out of the other shape",
+         "POLYGON((0 0,10 0,10 10,0 10,0 0))", "POLYGON((-1 5,11 5,11 11,-1 11,-1 5),(5 5,6 7,4 7,5 5))"},
+        {"parts touching at a point, one touching the other shape's boundary",
+         "POLYGON((0 0,10 0,10 10,0 10,0 0))", "MULTIPOLYGON(((0 2,3 1,3 3,1 3,0 2)),((3 3,5 3,5 5,3 5,3 3)))"},
+        {"parts touching at a point inside the other shape",
+         "POLYGON((10 10,100 10,100 100,10 100,10 10))",
+         "MULTIPOLYGON(((20 20,40 20,40 40,20 40,20 20)),((40 40,60 40,60 60,40 60,40 40)))"},
+        {"pieces of both one-sided parts touching at points",
+         "MULTIPOLYGON (((12 8, 20 8, 20 16, 12 16, 12 8)), ((24 4, 28 8, 24 12, 20 8, 24 4)))",
+         "POLYGON ((16 10, 32 10, 32 24, 16 24, 16 10), (24 10, 22 12, 26 12, 24 10))"},
+        {"a shared edge through the vertex where a hole touches its shell",
+         "POLYGON ((12 6, 24 6, 24 14, 12 14, 12 6))",
+         "POLYGON ((14 14, 24 14, 24 22, 14 22, 14 14), (20 14, 18 16, 20 18, 22 16, 20 14))"},
+        {"a line passing a vertex of the other twice", "LINESTRING (24 14, 12 14)",
+         "LINESTRING (14 14, 20 14, 18 16, 20 18, 22 16, 20 14, 24 14)"},
+        {"a segment lying in the other's segment, touched by a third",
+         "MULTILINESTRING ((10 18, 28 18), (14 18, 14 32, 28 18))", "MULTILINESTRING ((8 18, 28 18), (12 18, 12 34, 28 18))"},
+        {"a closed line whose shared side is touched by another line",
+         "MULTILINESTRING ((22 18, 42 18), (26 18, 26 34, 42 18))", "LINESTRING (22 8, 32 8, 32 18, 22 18, 22 8)"},
+    };
+    Geos geos;
+    Tally tally;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        compare_pair(geos, c[1], c[2], tally);
+        compare_pair(geos, c[2], c[1], tally);
+    }
+    EXPECT_EQ(tally.skipped, 0);
+}
 
 TEST(TouchingOverlay, AreasMatchGeos)
 {
@@ -318,7 +355,7 @@ TEST(TouchingOverlay, LinesAndPointsMatchGeos)
     std::uniform_int_distribution<int> place(3, 11);
     Tally tally;
     const int families = kFamilies + kLineFamilies;
-    for (int t = 0; t < kPairs && tally.failures < 40; ++t) {
+    for (int t = 0; t < 2 * kPairs && tally.failures < 40; ++t) {
         const int f1 = t % families, f2 = (t / families) % families;
         if (f1 < kFamilies && f2 < kFamilies) continue; /* areas alone are the test above */
         const auto make = [&](int f) {
