@@ -332,6 +332,33 @@ TEST(TouchingOverlay, KnownCases)
     EXPECT_EQ(tally.skipped, 0);
 }
 
+/* SGMAXRESOVERLAY set for the scope: the operations overlay on the finest grid. */
+struct FinestGrid {
+    FinestGrid() { setenv(SG_ENV_MAX_RESOLUTION, "1", 1); }
+    ~FinestGrid() { unsetenv(SG_ENV_MAX_RESOLUTION); }
+};
+
+/* On the finest grid a crossing may come out a fine unit beside a point of the operands'
+ * grid; scaled back it is that point, not one system unit short of it. */
+TEST(TouchingOverlay, FinestGridKeepsCrossingsOnTheirPoints)
+{
+    const char* const cases[][2] = {
+        {"LINESTRING (6 10, 22 10, 22 18, 6 18, 6 10)",
+         "MULTIPOLYGON (((8 12, 24 12, 24 24, 8 24, 8 12)), ((26 18, 28 20, 26 22, 24 20, 26 18)))"},
+        {"POLYGON ((16 12, 30 12, 30 24, 16 24, 16 12))", "MULTILINESTRING ((14 6, 34 6), (18 6, 18 22, 34 6))"},
+        {"LINESTRING (18 6, 30 6, 30 14, 18 14, 18 6)",
+         "POLYGON ((22 8, 32 8, 32 18, 22 18, 22 8), (28 8, 26 10, 28 12, 30 10, 28 8))"},
+    };
+    FinestGrid finest;
+    Geos geos;
+    Tally tally;
+    for (const auto& c : cases) {
+        compare_pair(geos, c[0], c[1], tally);
+        compare_pair(geos, c[1], c[0], tally);
+    }
+    EXPECT_GT(tally.compared, 6);
+}
+
 TEST(TouchingOverlay, AreasMatchGeos)
 {
     Geos geos;
