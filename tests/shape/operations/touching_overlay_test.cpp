@@ -339,7 +339,8 @@ struct FinestGrid {
 };
 
 /* On the finest grid a crossing may come out a fine unit beside a point of the operands'
- * grid; scaled back it is that point, not one system unit short of it. */
+ * grid; scaled back it is that point, not one system unit short of it. Stretches shared along
+ * a diagonal stay shared there. */
 TEST(TouchingOverlay, FinestGridKeepsCrossingsOnTheirPoints)
 {
     const char* const cases[][2] = {
@@ -348,6 +349,10 @@ TEST(TouchingOverlay, FinestGridKeepsCrossingsOnTheirPoints)
         {"POLYGON ((16 12, 30 12, 30 24, 16 24, 16 12))", "MULTILINESTRING ((14 6, 34 6), (18 6, 18 22, 34 6))"},
         {"LINESTRING (18 6, 30 6, 30 14, 18 14, 18 6)",
          "POLYGON ((22 8, 32 8, 32 18, 22 18, 22 8), (28 8, 26 10, 28 12, 30 10, 28 8))"},
+        /* diagonal stretches shared exactly, which only an exact test finds near 2^53 */
+        {"MULTILINESTRING ((10 12, 22 12), (14 12, 14 20, 22 12))", "LINESTRING (16 14, 20 14, 22 16, 20 18, 18 16, 20 14, 28 14)"},
+        {"MULTILINESTRING ((14 14, 28 14), (18 14, 18 24, 28 14))",
+         "POLYGON ((22 14, 36 14, 36 30, 22 30, 22 14), (26 16, 24 18, 26 20, 28 18, 26 16), (30 16, 28 18, 30 20, 32 18, 30 16))"},
     };
     FinestGrid finest;
     Geos geos;
