@@ -1,8 +1,9 @@
 /* The overlay operations beside GEOS where boundaries touch: areas sharing edges or vertices,
  * holes touching their shell or each other at a point, parts of one shape touching at a point,
- * a part touching the rim of a hole it sits in. Every crossing lies on the grid, so each
- * result must equal GEOS's exactly: same dimension, same area or length, topologically equal,
- * and valid as written. */
+ * a part touching the rim of a hole it sits in; lines along sides, through their own vertices,
+ * closed or touching each other; points on vertices and sides. Every crossing lies on the
+ * grid, so each result must equal GEOS's exactly: same dimension, same area or length,
+ * topologically equal, and valid as written; on the operands' grid and on the finest one. */
 #include <geos_c.h>
 
 #include <random>
@@ -364,32 +365,30 @@ TEST(TouchingOverlay, FinestGridKeepsCrossingsOnTheirPoints)
     EXPECT_GT(tally.compared, 6);
 }
 
-TEST(TouchingOverlay, AreasMatchGeos)
+/* Pairs of area families, every pair of families in turn. */
+void compare_areas(int pairs, unsigned seed, Tally& tally)
 {
     Geos geos;
-    std::mt19937 rng(5707);
+    std::mt19937 rng(seed);
     std::uniform_int_distribution<int> place(3, 11);
-    Tally tally;
-    for (int t = 0; t < kPairs && tally.failures < 40; ++t) {
+    for (int t = 0; t < pairs && tally.failures < 40; ++t) {
         const int f1 = t % kFamilies, f2 = (t / kFamilies) % kFamilies;
         const std::string ta = touching_shape(rng, f1, place(rng), place(rng));
         const std::string tb = touching_shape(rng, f2, place(rng), place(rng));
         compare_pair(geos, ta, tb, tally);
     }
-    EXPECT_LT(tally.skipped, kPairs / 10);
-    printf("touching areas: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
 }
 
-TEST(TouchingOverlay, LinesAndPointsMatchGeos)
+/* Pairs of families with a line or point family among them. */
+void compare_lines_and_points(int pairs, unsigned seed, Tally& tally)
 {
     Geos geos;
-    std::mt19937 rng(5708);
+    std::mt19937 rng(seed);
     std::uniform_int_distribution<int> place(3, 11);
-    Tally tally;
     const int families = kFamilies + kLineFamilies;
-    for (int t = 0; t < 2 * kPairs && tally.failures < 40; ++t) {
+    for (int t = 0; t < pairs && tally.failures < 40; ++t) {
         const int f1 = t % families, f2 = (t / families) % families;
-        if (f1 < kFamilies && f2 < kFamilies) continue; /* areas alone are the test above */
+        if (f1 < kFamilies && f2 < kFamilies) continue; /* areas alone are compared apart */
         const auto make = [&](int f) {
             const int x = place(rng), y = place(rng);
             return f < kFamilies ? touching_shape(rng, f, x, y) : touching_lines_or_points(rng, f - kFamilies, x, y);
@@ -397,8 +396,32 @@ TEST(TouchingOverlay, LinesAndPointsMatchGeos)
         const std::string ta = make(f1), tb = make(f2);
         compare_pair(geos, ta, tb, tally);
     }
+}
+
+TEST(TouchingOverlay, AreasMatchGeos)
+{
+    Tally tally;
+    compare_areas(kPairs, 5707, tally);
+    EXPECT_LT(tally.skipped, kPairs / 10);
+    printf("touching areas: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
+}
+
+TEST(TouchingOverlay, LinesAndPointsMatchGeos)
+{
+    Tally tally;
+    compare_lines_and_points(2 * kPairs, 5708, tally);
     EXPECT_LT(tally.skipped, kPairs / 10);
     printf("touching lines and points: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
+}
+
+TEST(TouchingOverlay, EveryKindMatchesGeosOnTheFinestGrid)
+{
+    FinestGrid finest;
+    Tally tally;
+    compare_areas(kPairs / 4, 5709, tally);
+    compare_lines_and_points(kPairs / 2, 5710, tally);
+    EXPECT_GT(tally.compared, kPairs);
+    printf("touching overlays on the finest grid: %d results compared\n", tally.compared);
 }
 
 } // namespace
