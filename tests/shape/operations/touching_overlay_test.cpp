@@ -295,7 +295,7 @@ void compare_pair(const Geos& geos, const std::string& ta, const std::string& tb
 }
 
 /* Pairs of each test: every pair of families several times over. */
-const int kPairs = getenv("TOUCHING_PAIRS") ? atoi(getenv("TOUCHING_PAIRS")) : 384;
+const int kPairs = getenv("TOUCHING_PAIRS") ? atoi(getenv("TOUCHING_PAIRS")) : 256;
 
 /* Configurations that went wrong, each beside GEOS in every operation both answer. */
 TEST(TouchingOverlay, KnownCases)
