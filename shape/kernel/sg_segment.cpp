@@ -111,6 +111,14 @@ int SgsPointOnLine(const SgSimpleIntPoint* seg, const SgSimpleIntPoint* point)
     if (!point_in_box(p, seg)) return 0;
     if (seg[0].x == seg[1].x || seg[0].y == seg[1].y) return 1;
     if ((p.x == seg[0].x && p.y == seg[0].y) || (p.x == seg[1].x && p.y == seg[1].y)) return 1;
+    /* A point exactly on the segment's line is its own foot; decided exactly, since the
+     * crossing below, in double, can miss it by units where coordinates reach 2^53. */
+    {
+        using wide = __int128;
+        const wide cross = (static_cast<wide>(seg[1].x) - seg[0].x) * (static_cast<wide>(p.y) - seg[0].y) -
+                           (static_cast<wide>(seg[1].y) - seg[0].y) * (static_cast<wide>(p.x) - seg[0].x);
+        if (cross == 0) return 1;
+    }
     /* A segment through p perpendicular to seg: p lies on seg when the crossing, on the
      * grid, is p itself. */
     int64_t dx = seg[1].x - seg[0].x, dy = seg[1].y - seg[0].y;

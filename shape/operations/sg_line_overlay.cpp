@@ -21,7 +21,7 @@ namespace sgov {
 namespace line_detail {
 
 /* Kinds of split records. */
-enum : uint8_t { kEnds = 0, kCrosses = 1, kBegins = 2, kEndMark = 4 };
+enum : uint8_t { kEnds = 0, kCrosses = 1, kBegins = 2 };
 /* Node flags of first-line vertices. */
 enum : uint8_t { kNodeTouch = 1, kNodeStretchEnd = 2 };
 
@@ -112,7 +112,10 @@ private:
         s.state[static_cast<size_t>(i)] = 2;
         ++s.count[static_cast<size_t>(i)];
     }
-    void state2(int line) { w_->side[line].state[static_cast<size_t>(line ? ib_ : ia_)] = 2; }
+    /* A segment lying wholly in the other line's segment: shared from its start to its end,
+     * counted like every shared stretch, so that split records on the same segment (a third
+     * segment crossing or touching it) do not close it. */
+    void state2(int line) { shared(line); }
     void node_a(int end, uint8_t bit) { w_->side[0].node[static_cast<size_t>(ia_ + end)] |= bit; }
     void crossed_a() { pa_->crossed = 1; }
     void crossed_b() { pb_->crossed = 1; }
@@ -382,11 +385,15 @@ private:
     OutPoint last_ = {};
 };
 
-/* One entry of a vertex's list: the vertex itself, then its records merged by place. */
+/* One entry of a vertex's list: the vertex itself, then its records merged by place. A place
+ * can end one shared stretch and begin another (a line passing a vertex of the other twice):
+ * the stretches that begin there and whether one ends there are kept apart, so that the count
+ * after the place is the count before it less the end plus the beginnings, in whatever order
+ * the records came. */
 struct Entry {
     int64_t x, y, z, m;
-    uint8_t kind;
-    int32_t count;
+    int32_t begins;
+    bool ends;
 };
 
 /* Walks line `li` writing the stretches whose state is `target` (2 shared, 0 not). */
@@ -432,23 +439,18 @@ std::vector<OutPoint> generate_result(Work* w, int li, uint8_t target)
             /* The vertex and its records, merged by place. */
             list.clear();
             const OutPoint vp = vertex(v);
-            list.push_back({vp.x, vp.y, vp.z, vp.m, static_cast<uint8_t>(st ? st : uint8_t{kEndMark}),
-                            side.count[static_cast<size_t>(v)]});
+            list.push_back({vp.x, vp.y, vp.z, vp.m, st == 2 ? side.count[static_cast<size_t>(v)] : 0, false});
             for (; rec != rec_end && rec->segment == v; ++rec) {
+                if (!(list.back().x == rec->x && list.back().y == rec->y && (!w->three_d || list.back().z == rec->z)))
+                    list.push_back({rec->x, rec->y, rec->z, rec->m, 0, false});
                 Entry& e = list.back();
-                const uint8_t kind = rec->kind == kEnds ? uint8_t{kEndMark} : rec->kind;
-                if (e.x == rec->x && e.y == rec->y && (!w->three_d || e.z == rec->z)) {
-                    e.kind = static_cast<uint8_t>(e.kind | kind);
-                    if (e.count) e.count += rec->count;
-                    else if (rec->kind == kEnds) e.count = -1;
-                } else {
-                    list.push_back({rec->x, rec->y, rec->z, rec->m, kind, rec->kind == kEnds ? -1 : rec->count});
-                }
+                if (rec->kind == kBegins) e.begins += rec->count;
+                if (rec->kind == kEnds) e.ends = true;
             }
             int32_t c = 0;
             for (const Entry& e : list) {
-                if (e.kind & kBegins) c += e.count;
-                else if (e.kind & kEndMark) c += std::max(-c, e.count);
+                if (e.ends && c > 0) --c;
+                c += e.begins;
                 const uint8_t state = c ? 2 : 0;
                 const OutPoint p = {e.x, e.y, s->zvalues ? e.z : 0, e.m};
                 if (state == target) {

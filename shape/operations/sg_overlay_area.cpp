@@ -104,16 +104,44 @@ bool merge_sliver(SgOverlayWork* w, int32_t start, uint8_t label)
     return true;
 }
 
-/* One tracing pass: 1 when some sliver had edges deleted, 0 when none, or a status. */
+/* Completes the membership of a traced face that no node labelled in full. Its edges then
+ * meet no edge of the other shape's boundary anywhere (a vertex both boundaries pass is a node
+ * of both), so for a shape none of its edges bounds, the face lies wholly inside or wholly
+ * outside that shape (rings of one shape touching at a point, a hole touching its shell, away
+ * from the other shape). One of its vertices, off that shape's boundary, tells which. */
+void complete_face(SgOverlayWork* w, int32_t start, SgStagedShell* ring)
+{
+    const SgOverlayEdge* edges = w->edges_begin;
+    uint8_t sides = 0;
+    int32_t e = start;
+    do {
+        if (edges[e].flags & kEdgeFullLabel) return;
+        sides = static_cast<uint8_t>(sides | edges[e].left | edges[e].right);
+        e = edges[e].next;
+    } while (e != start);
+    const SgStagedShape* shapes[2] = {&w->first, &w->second};
+    for (uint8_t bit : {kFirst, kSecond}) {
+        if ((sides & bit) || !shapes[bit - 1]->block) continue;
+        if (SgsPointInArea(ring->first_point, shapes[bit - 1])) ring->label = static_cast<uint8_t>(ring->label | bit);
+    }
+}
+
+/* One tracing pass: 1 when some sliver had edges deleted, 0 when none, or a status. Faces
+ * outside both shapes are traced too when no node settled that, and then left out. */
 int trace_faces(SgOverlayWork* w, double min_area, double max_elongation)
 {
     int deleted = 0;
     const int32_t n = static_cast<int32_t>(w->edges_end - w->edges_begin);
     for (int32_t p = 0; p < n; ++p) {
         const SgOverlayEdge& e = w->edges_begin[p];
-        if ((e.flags & kEdgeVisited) || e.label == 0) continue;
+        if ((e.flags & kEdgeVisited) || (e.label == 0 && (e.flags & kEdgeFullLabel))) continue;
         SgStagedShell* ring = ov_trace_face(w, p);
         if (!ring || w->label_conflict) return SG_NO_RESULT;
+        complete_face(w, p, ring);
+        if (ring->label == 0) {
+            w->ring_point_cursor = ring->first_point;
+            continue;
+        }
         if (survives(*ring, min_area, max_elongation) || !merge_sliver(w, p, ring->label)) {
             ++w->rings_end;
             continue;
@@ -270,8 +298,9 @@ SgStatus run_graph(SgOverlayWork* w, SgShape* first, SgOverlayResult* result, do
 {
     SgStatus st = ov_generate_ldex(w);
     ov_free_marks(w);
-    ov_free_staging(w);
     if (st != SG_SUCCESS) return st;
+    /* The staged inputs stay until the faces are traced: faces that no node labels in full
+     * are located in them. */
     for (;;) {
         st = ov_order(w);
         if (st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES || st == SG_OUT_OF_MEMORY) return st;
@@ -289,6 +318,7 @@ SgStatus run_graph(SgOverlayWork* w, SgShape* first, SgOverlayResult* result, do
         w->ring_point_cursor = w->ring_points;
     }
     ov_free_edges(w);
+    ov_free_staging(w);
     if (w->rings_end == w->rings_begin) return SG_NO_RESULT;
     st = ov_restage(w);
     if (st != SG_SUCCESS) return st;

@@ -201,11 +201,11 @@ void label_rings(SgOverlayWork* w, SgStagedShape* own, SgStagedShape* other, uin
     for (SgStagedShell* r = own->shells_first; r < own->shells_end; ++r) {
         if (uni && (!r->crossed || r->self_only)) r->inside_other = SgsPointInArea(r->first_point, other) ? 1 : 0;
     }
+    /* A ring of the overlay that meets only rings of its own shape keeps its own label: the
+     * faces it bounds are located in the other shape when they are traced. */
     for (SgStagedShell* r = own->shells_first; r < own->shells_end; ++r) {
         if (r->crossed && !(uni && r->inside_other && r->self_only)) w->needs_graph = 1;
         r->label = label;
-        if (!uni && r->crossed && r->self_only && r->area > 0.0 && SgsPointInArea(r->first_point, other))
-            r->label = kBoth;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
+#include "shape/model/sg_part_count.h"
 #include "shape/operations/sg_overlay.h"
 #include "shape/operations/sg_overlay_ops_work.h"
 
@@ -124,6 +125,14 @@ SgStatus add_to_list(const SgShape* src, const SgCoordRef* coordref, Outputs& o)
     return SG_SUCCESS;
 }
 
+/* The line engine types its pieces as plain lines whatever their number of parts: a copy with
+ * several parts becomes a multipart line, so that its type and every writer see them all. */
+SgStatus typed_by_parts(SgStatus st, SgShape* s)
+{
+    if (st == SG_SUCCESS && s && sgmodel::part_count(s) > 1) s->entity = static_cast<int16_t>(s->entity | SG_ENTITY_MULTIPART);
+    return st;
+}
+
 /* Kind 5: the line engine's three pieces and its crossing points. */
 SgStatus line_line(SgShape* first, SgShape* second, Outputs& o)
 {
@@ -133,15 +142,17 @@ SgStatus line_line(SgShape* first, SgShape* second, Outputs& o)
     SgShape* crossings = nullptr;
     if (SgStatus st = SgsLinearOverlay(first, second, &r, &crossings)) return st;
     SgStatus st = SG_SUCCESS;
-    if (r.first_only) st = SgsShapeDuplicate(r.first_only, o.first_only);
+    if (r.first_only) st = typed_by_parts(SgsShapeDuplicate(r.first_only, o.first_only), o.first_only);
     const int slots = (r.common ? 1 : 0) + (crossings ? 1 : 0);
     if (st == SG_SUCCESS && slots) {
         *o.list = static_cast<SgShape**>(SgsCalloc(static_cast<size_t>(slots), sizeof(SgShape*)));
         if (!*o.list) st = SG_OUT_OF_MEMORY;
         for (const SgShape* piece : {r.common, crossings})
             if (st == SG_SUCCESS && piece) st = add_to_list(piece, first->coordref, o);
+        if (st == SG_SUCCESS && r.common) st = typed_by_parts(st, (*o.list)[0]);
     }
-    if (st == SG_SUCCESS && r.second_only) st = SgsShapeDuplicate(r.second_only, o.second_only);
+    if (st == SG_SUCCESS && r.second_only)
+        st = typed_by_parts(SgsShapeDuplicate(r.second_only, o.second_only), o.second_only);
     SgsFreeOverlay(&r.block);
     return st;
 }

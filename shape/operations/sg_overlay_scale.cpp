@@ -1,7 +1,8 @@
 /* Resolution scaling of the overlay operations and the small helpers that the driver, union
  * and clip share: temporary shapes, envelopes, environment switches. Scaling maps a shape's
  * points in place to ((x - ox) * f, (y - oy) * f), so that the engines cut and order edges on
- * a finer grid, and back by integer division, which restores the input exactly. */
+ * a finer grid, and back to the nearest point of the coarse grid, which restores the input
+ * exactly. */
 #include <stdlib.h>
 
 #include <algorithm>
@@ -149,9 +150,17 @@ extern "C" {
 void S_AdjustShapeResolution(SgShape* shape, int64_t factor, int64_t origin_x, int64_t origin_y, int direction)
 {
     if (!shape || factor <= 0 || shape->numpts <= 0) return;
+    /* Back to the nearest point of the coarse grid: the operands' own points are multiples of
+     * the factor and come back exactly; a crossing computed on the fine grid a unit short of a
+     * coarse point comes back to that point, not one unit off. */
+    const auto back = [factor](int64_t v) {
+        const int64_t q = v / factor, r = v % factor;
+        if (2 * (r < 0 ? -r : r) >= factor) return r < 0 ? q - 1 : q + 1;
+        return q;
+    };
     const auto map = [&](int64_t& x, int64_t& y) {
         if (direction) x = (x - origin_x) * factor, y = (y - origin_y) * factor;
-        else x = origin_x + x / factor, y = origin_y + y / factor;
+        else x = origin_x + back(x), y = origin_y + back(y);
     };
     for (int32_t i = 0; i < shape->numpts; ++i) {
         SgSimpleIntPoint& p = shape->points[i];

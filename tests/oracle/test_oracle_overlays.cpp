@@ -10,6 +10,8 @@
 #include "shape/model/sg_accessors.h"
 #include "shape/operations/sg_reproject.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include <geos_c.h>
@@ -68,6 +70,80 @@ TEST(MorvaneOverlays, AreasAgreeWithGeos)
     });
     GEOSGeom_destroy_r(h, ga);
     GEOSGeom_destroy_r(h, gb);
+    GEOSWKTReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+}
+
+// Overlays where parts or rings touch, beside GEOS: areas sharing only edges meet in a line of
+// two parts; a hole touching its shell keeps its triangle in the difference; parts touching
+// each other at a point, one of them touching the other operand's boundary, are their own
+// intersection.
+TEST(MorvaneOverlays, TouchingPartsAndHoles)
+{
+    const char* const two_squares = "MULTIPOLYGON(((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 10,20 0)))";
+    const char* const middle = "POLYGON((10 0,20 0,20 10,10 10,10 0))";
+    const char* const square = "POLYGON((0 0,10 0,10 10,0 10,0 0))";
+    const char* const notched = "POLYGON((-1 5,11 5,11 11,-1 11,-1 5),(5 5,6 7,4 7,5 5))";
+    const char* const touching = "MULTIPOLYGON(((0 2,3 1,3 3,1 3,0 2)),((3 3,5 3,5 5,3 5,3 3)))";
+    std::map<std::string, Stored> stored = {
+        {two_squares, Make(8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0, 20, 0, 30, 0, 30, 10, 20, 10, 20, 0}, {0, 5})},
+        {middle, Make(8, {10, 0, 20, 0, 20, 10, 10, 10, 10, 0})},
+        {square, Make(8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0})},
+        // The hole touching its shell at (5 5), stored as one ring through the touching point.
+        {notched, Make(8, {-1, 5, 5, 5, 4, 7, 6, 7, 5, 5, 11, 5, 11, 11, -1, 11, -1, 5})},
+        {touching, Make(8, {0, 2, 3, 1, 3, 3, 1, 3, 0, 2, 3, 3, 5, 3, 5, 5, 3, 5, 3, 3}, {0, 5})},
+    };
+    struct Case {
+        const char* what;
+        int code;
+        const char *a, *b;
+        int entity;
+        const char* kind;
+        int lists; // point lists and their enclosing lists: each "(" of the text
+    } const cases[] = {
+        {"edges shared by two parts", 32, two_squares, middle, 258, "MULTILINESTRING", 3},
+        {"hole touching its shell, difference", 28, square, notched, 264, "MULTIPOLYGON", 5},
+        {"hole touching its shell, symmetric difference", 30, square, notched, 264, "MULTIPOLYGON", 7},
+        {"parts touching at a point", 32, square, touching, 264, "MULTIPOLYGON", 5},
+    };
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            GEOSGeometry* ga = GEOSWKTReader_read_r(h, reader, c.a);
+            GEOSGeometry* gb = GEOSWKTReader_read_r(h, reader, c.b);
+            GEOSGeometry* want = c.code == 28   ? GEOSDifference_r(h, ga, gb)
+                                 : c.code == 30 ? GEOSSymDifference_r(h, ga, gb)
+                                                : GEOSIntersection_r(h, ga, gb);
+            double area = 0, length = 0;
+            GEOSArea_r(h, want, &area);
+            GEOSLength_r(h, want, &length);
+            for (GEOSGeometry* g : {ga, gb, want}) GEOSGeom_destroy_r(h, g);
+
+            AgentResult r = Overlay(c.code, stored[c.a], stored[c.b]);
+            EXPECT_TRUE(Errors().empty());
+            EXPECT_EQ(IntOf(r.entity), c.entity);
+            EXPECT_NEAR(RealOf(r.area), area, 1e-3);
+            EXPECT_NEAR(RealOf(r.length), length, 1e-3);
+            // The stored result reads back as its kind, every part in a list of its own.
+            size_t n = 0;
+            const char* bytes = static_cast<const char*>(H().lob_data(r.points, &n));
+            Stored result;
+            result.bytes.assign(bytes, n);
+            result.numpts = static_cast<int>(IntOf(r.numpts));
+            result.entity = static_cast<int>(IntOf(r.entity));
+            const Spref sp;
+            AgentSpref args = sp.Args();
+            AgentGeometry g = GeometryOf(result);
+            OCILobLocator* clob = H().lob_new(1);
+            sb2 ind = 0;
+            EXPECT_EQ(agent_AsText(&args, &g, &clob, &ind), 0);
+            const std::string text = LobText(clob);
+            EXPECT_EQ(text.rfind(c.kind, 0), 0u) << text;
+            EXPECT_EQ(std::count(text.begin(), text.end(), '('), c.lists) << text;
+        }
+    });
     GEOSWKTReader_destroy_r(h, reader);
     GEOS_finish_r(h);
 }

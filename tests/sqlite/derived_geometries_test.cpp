@@ -250,6 +250,52 @@ TEST_F(Derived, ConvexHullAggregate)
     });
 }
 
+// Overlays where parts or rings touch, on the plane reference of the catalog's own tables, with
+// GEOS's answers: two areas sharing only edges meet in a line of two parts (its type, text and
+// WKB say so); a hole touching its shell keeps its triangle in the difference and the symmetric
+// difference; parts touching each other at a point, one of them also touching the other
+// operand's boundary, are their own intersection.
+class TouchingOverlays : public Derived {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
+        ASSERT_EQ(q("SELECT CreateOGCTables()"), "3");
+    }
+};
+
+TEST_F(TouchingOverlays, PartsAndHolesThatTouch)
+{
+    const auto p = [](const std::string& wkt) { return g(wkt, 500000); };
+    const std::string two_squares = p("MULTIPOLYGON(((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 10,20 0)))");
+    const std::string middle = p("POLYGON((10 0,20 0,20 10,10 10,10 0))");
+    const std::string shared = "ST_Intersection(" + two_squares + ", " + middle + ")";
+    const std::string square = p("POLYGON((0 0,10 0,10 10,0 10,0 0))");
+    const std::string notched = p("POLYGON((-1 5,11 5,11 11,-1 11,-1 5),(5 5,6 7,4 7,5 5))");
+    const std::string difference = "ST_Difference(" + square + ", " + notched + ")";
+    const std::string sym = "ST_SymDifference(" + square + ", " + notched + ")";
+    const std::string touching = p("MULTIPOLYGON(((0 2,3 1,3 3,1 3,0 2)),((3 3,5 3,5 5,3 5,3 3)))");
+    const std::string common = "ST_Intersection(" + square + ", " + touching + ")";
+    run({
+        {"SELECT ST_AsText(" + shared + ")", "MULTILINESTRING (( 10.0 0.0, 10.0 10.0),( 20.0 10.0, 20.0 0.0))"},
+        {"SELECT ST_GeometryType(i), ST_Length(i), ST_NumGeometries(i) FROM (SELECT " + shared + " i)",
+         "ST_MULTILINESTRING|20.0|2"},
+        {"SELECT hex(ST_AsBinary(" + shared + ")) = hex(ST_AsBinary(" + p("MULTILINESTRING((10 0,10 10),(20 10,20 0))") + "))",
+         "1"},
+        {"SELECT ST_AsText(ST_GeomFromWKB(ST_AsBinary(" + shared + "), 500000))",
+         "MULTILINESTRING (( 10.0 0.0, 10.0 10.0),( 20.0 10.0, 20.0 0.0))"},
+        {"SELECT ST_GeometryType(d), ST_Area(d), ST_NumGeometries(d), ST_Equals(d, " +
+             p("MULTIPOLYGON(((0 0,10 0,10 5,5 5,0 5,0 0)),((5 5,6 7,4 7,5 5)))") + ") FROM (SELECT " + difference + " d)",
+         "ST_MULTIPOLYGON|52.0|2|1"},
+        {"SELECT ST_Area(d), ST_NumGeometries(d), ST_Equals(d, " +
+             p("MULTIPOLYGON(((0 0,10 0,10 5,5 5,0 5,0 0)),((5 5,6 7,4 7,5 5)),"
+               "((-1 5,0 5,0 10,10 10,10 5,11 5,11 11,-1 11,-1 5)))") + ") FROM (SELECT " + sym + " d)",
+         "74.0|3|1"},
+        {"SELECT ST_GeometryType(c), ST_Area(c), ST_Equals(c, " + touching + ") FROM (SELECT " + common + " c)",
+         "ST_MULTIPOLYGON|8.0|1"},
+    });
+}
+
 // Registered columns of a native catalog decide what the derived geometries may write.
 class DerivedColumns : public Derived {
 protected:
@@ -408,7 +454,9 @@ TEST(DerivedGeoPackage, ResultsAreGeoPackageBlobs)
         << R"({"type":"FeatureCollection","features":[)"
         << R"({"type":"Feature","properties":{"id":1},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},)"
         << R"({"type":"Feature","properties":{"id":2},"geometry":{"type":"Polygon","coordinates":[[[5,5],[15,5],[15,15],[5,15],[5,5]]]}},)"
-        << R"({"type":"Feature","properties":{"id":3},"geometry":{"type":"MultiPoint","coordinates":[[1,1],[5,1],[3,4]]}}]})";
+        << R"({"type":"Feature","properties":{"id":3},"geometry":{"type":"MultiPoint","coordinates":[[1,1],[5,1],[3,4]]}},)"
+        << R"({"type":"Feature","properties":{"id":4},"geometry":{"type":"MultiPolygon","coordinates":[[[[0,0],[10,0],[10,10],[0,10],[0,0]]],[[[20,0],[30,0],[30,10],[20,10],[20,0]]]]}},)"
+        << R"({"type":"Feature","properties":{"id":5},"geometry":{"type":"Polygon","coordinates":[[[10,0],[20,0],[20,10],[10,10],[10,0]]]}}]})";
     const std::string gpkg = (dir / "derived.gpkg").string();
     const std::string cmd = "ogr2ogr -nln t '" + gpkg + "' '" + (dir / "in.geojson").string() + "' >/dev/null 2>&1";
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
@@ -425,6 +473,10 @@ TEST(DerivedGeoPackage, ResultsAreGeoPackageBlobs)
              "100.0|100.0|5.000000|143.139"},
             {"SELECT ST_GeometryType(ST_ConvexHull(geom)), ST_AsText(ST_Boundary(geom)) FROM t WHERE id = 3",
              "ST_POLYGON|POINT EMPTY"},
+            // Areas sharing only edges: a line of two parts, written as such in the GeoPackage blob.
+            {"SELECT hex(substr(i, 1, 2)), ST_GeometryType(i), ST_NumGeometries(i), ST_Length(i), ST_AsText(i) FROM "
+             "(SELECT ST_Intersection(a.geom, b.geom) i FROM t a, t b WHERE a.id = 4 AND b.id = 5)",
+             "4750|ST_MULTILINESTRING|2|20.0|MULTILINESTRING (( 10.0 0.0, 10.0 10.0),( 20.0 10.0, 20.0 0.0))"},
         };
         for (const Case& c : cases) EXPECT_EQ(conn.query(c.sql), c.want) << c.sql;
     }

@@ -122,6 +122,22 @@ TEST(PointOnLine, LongSegmentNearTheGridLimit)
     EXPECT_EQ(SgsPointOnLine(diag, &on), 1);
 }
 
+TEST(PointOnLine, PointsExactlyOnADiagonalNearTheGridLimit)
+{
+    /* Every grid point of the line is its own foot, however far out the coordinates are. */
+    const int64_t big = (int64_t{1} << 53) - 2;
+    const P anti[2] = {{0, big}, {big, 0}};
+    const P steep[2] = {{0, 0}, {big / 2, big}};
+    int missed = 0;
+    for (int64_t k = 1; k < 4000; k += 7) {
+        const int64_t x = big / 4000 * k;
+        const P on = {x, big - x}, on_steep = {x / 2, x / 2 * 2};
+        missed += SgsPointOnLine(anti, &on) != 1;
+        missed += SgsPointOnLine(steep, &on_steep) != 1;
+    }
+    EXPECT_EQ(missed, 0);
+}
+
 TEST(Perpendicular, FootAndBox)
 {
     const P seg[2] = {{0, 0}, {10, 0}};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "overlay_fixtures.h"
+#include "shape/kernel/sg_verify.h"
 
 namespace {
 
@@ -160,10 +161,10 @@ TEST(AreaOverlay, DisjointEnvelopesGiveCopiesWithoutStaging)
     EXPECT_DOUBLE_EQ(t->first_only->area, 8100);
 }
 
-TEST(AreaOverlay, ReversedRingsFromCrossedRingsSetTheRepairBit)
+TEST(AreaOverlay, PartsTouchingAtAVertexInsideTheFirstLeaveOneHole)
 {
     /* The second's two parts touch each other at a vertex: their rings are cut into edges, and
-     * as holes of the first they are reversed. */
+     * the face around them, inside the first, is traced as one hole through that vertex. */
     ShapePtr a = wkt(kA);
     ShapePtr b = wkt("MULTIPOLYGON(((20 20,40 20,40 40,20 40,20 20)),((40 40,60 40,60 60,40 60,40 40)))");
     Result r;
@@ -171,11 +172,18 @@ TEST(AreaOverlay, ReversedRingsFromCrossedRingsSetTheRepairBit)
     ASSERT_NE(r->first_only, nullptr);
     ASSERT_NE(r->common, nullptr);
     EXPECT_EQ(r->second_only, nullptr);
-    EXPECT_NE(r->first_only->flags & SG_FLAG_NEEDS_CLEAN, 0);
-    EXPECT_EQ(r->common->flags & SG_FLAG_NEEDS_CLEAN, 0);
     EXPECT_DOUBLE_EQ(r->first_only->area, 8100 - 800);
     EXPECT_DOUBLE_EQ(r->common->area, 800);
+    EXPECT_EQ(parts_of(r->first_only).size(), 1u);
     EXPECT_EQ(parts_of(r->common).size(), 2u);
+    /* Both results are valid as they stand: nothing was reversed, nothing needs repair. */
+    for (const SgShape* s : {r->first_only, r->common}) {
+        EXPECT_EQ(s->flags & SG_FLAG_NEEDS_CLEAN, 0);
+        ShapePtr copy = empty_shape();
+        ASSERT_EQ(SgsShapeDuplicate(s, copy.get()), SG_SUCCESS);
+        EXPECT_EQ(SgsShapeVerify(copy.get()), SG_SUCCESS);
+        EXPECT_DOUBLE_EQ(SgsShapeArea(copy.get()), s->area);
+    }
 }
 
 /* Thin triangles: 1e12 long and 1 high, so (longer side)^2 / area is 2e12. */

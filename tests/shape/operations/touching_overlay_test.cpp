@@ -1,0 +1,427 @@
+/* The overlay operations beside GEOS where boundaries touch: areas sharing edges or vertices,
+ * holes touching their shell or each other at a point, parts of one shape touching at a point,
+ * a part touching the rim of a hole it sits in; lines along sides, through their own vertices,
+ * closed or touching each other; points on vertices and sides. Every crossing lies on the
+ * grid, so each result must equal GEOS's exactly: same dimension, same area or length,
+ * topologically equal, and valid as written; on the operands' grid and on the finest one. */
+#include <geos_c.h>
+
+#include <random>
+#include <sstream>
+
+#include "overlay_fixtures.h"
+#include "shape/kernel/geos_polygons.h"
+#include "shape/model/wkt.h"
+#include "shape/operations/sg_overlay_ops.h"
+
+namespace {
+
+using namespace ovtest;
+using k1test::Geos;
+
+/* Shapes on a reference of 1000 system units per unit from -1000, as stored data has: a test point
+ * half way along a segment then never falls on another ring's vertex by rounding. */
+ShapePtr fine_shape()
+{
+    SgCoordRef* cr = nullptr;
+    SgCoordRefCreate(&cr);
+    SgCoordRefSetXY(cr, -1000, -1000, 1000);
+    SgShape* s = nullptr;
+    SgShapeCreate(cr, &s);
+    SgCoordRefFree(cr);
+    return ShapePtr(s);
+}
+
+ShapePtr fine_wkt(const std::string& text)
+{
+    ShapePtr s = fine_shape();
+    int32_t found = 0;
+    EXPECT_EQ(SgShapeFromText(0, text.c_str(), &found, s.get()), SG_SUCCESS) << text;
+    return s;
+}
+
+/* A ring of grid points, counter-clockwise for a shell, clockwise for a hole. */
+using Pts = std::vector<std::pair<int, int>>;
+
+Pts rect(int x, int y, int w, int h) { return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}; }
+Pts diamond(int cx, int cy, int r) { return {{cx, cy - r}, {cx + r, cy}, {cx, cy + r}, {cx - r, cy}, {cx, cy - r}}; }
+Pts reversed(Pts p) { return Pts(p.rbegin(), p.rend()); }
+
+/* Polygons, each a shell and its holes, written at twice the grid: the crossings of the
+ * grid's horizontal, vertical and diagonal segments then fall on grid points. */
+using Polygon = std::vector<Pts>;
+
+std::string ring_text(const Pts& r)
+{
+    std::ostringstream o;
+    o << "(";
+    for (size_t i = 0; i < r.size(); ++i) o << (i ? ", " : "") << 2 * r[i].first << " " << 2 * r[i].second;
+    o << ")";
+    return o.str();
+}
+
+std::string area_text(const std::vector<Polygon>& parts)
+{
+    std::ostringstream o;
+    o << (parts.size() > 1 ? "MULTIPOLYGON (" : "POLYGON ");
+    for (size_t k = 0; k < parts.size(); ++k) {
+        o << (k ? ", (" : "(");
+        for (size_t r = 0; r < parts[k].size(); ++r) o << (r ? ", " : "") << ring_text(parts[k][r]);
+        o << ")";
+    }
+    if (parts.size() > 1) o << ")";
+    return o.str();
+}
+
+/* One shape of a touching family, placed at (x, y) with sizes drawn from rng. */
+std::string touching_shape(std::mt19937& rng, int family, int x, int y)
+{
+    std::uniform_int_distribution<int> size(2, 6), r12(1, 2);
+    const int w = size(rng) + 2, h = size(rng) + 2;
+    switch (family) {
+    case 0: /* a plain rectangle */
+        return area_text({{rect(x, y, w, h)}});
+    case 1: { /* a diamond hole touching the shell's bottom side at a point */
+        const int r = std::min({r12(rng), (h - 1) / 2, (w - 2) / 2});
+        std::uniform_int_distribution<int> at(x + r + 1, x + w - r - 1);
+        return area_text({{rect(x, y, w, h), reversed(diamond(at(rng), y + r, r))}});
+    }
+    case 2: { /* two diamond holes touching each other at a point */
+        const int ww = std::max(w, 7), hh = std::max(h, 4);
+        return area_text({{rect(x, y, ww, hh), reversed(diamond(x + 2, y + 2, 1)), reversed(diamond(x + 4, y + 2, 1))}});
+    }
+    case 3: /* two rectangles touching at a corner */
+        return area_text({{rect(x, y, w, h)}, {rect(x + w, y + h, size(rng), size(rng))}});
+    case 4: { /* a diamond part touching the side of a rectangle at its vertex */
+        std::uniform_int_distribution<int> at(y, y + h);
+        const int r = r12(rng);
+        return area_text({{rect(x, y, w, h)}, {diamond(x + w + r, at(rng), r)}});
+    }
+    case 5: { /* a part in a hole, touching the hole's rim at a point */
+        const int ww = std::max(w, 6), hh = std::max(h, 6);
+        return area_text({{rect(x, y, ww, hh), reversed(rect(x + 1, y + 1, ww - 2, hh - 2))},
+                          {diamond(x + 2, y + 1 + 1, 1)}});
+    }
+    case 6: { /* a triangle hole touching the shell at a vertex of the shell's side */
+        std::uniform_int_distribution<int> at(x + 2, x + w - 2);
+        const int c = at(rng);
+        return area_text({{rect(x, y, w, h), {{c, y}, {c - 1, y + 1}, {c + 1, y + 1}, {c, y}}}});
+    }
+    default: { /* a diamond whose vertices lie on the sides of a hole in a rectangle */
+        const int ww = std::max(w, 4) & ~1, hh = ww;
+        return area_text({{rect(x, y, ww + 2, hh + 2), reversed(rect(x + 1, y + 1, ww, hh))},
+                          {diamond(x + 1 + ww / 2, y + 1 + hh / 2, ww / 2)}});
+    }
+    }
+}
+constexpr int kFamilies = 8;
+
+std::string line_text(const std::vector<Pts>& parts)
+{
+    std::ostringstream o;
+    o << (parts.size() > 1 ? "MULTILINESTRING (" : "LINESTRING ");
+    for (size_t k = 0; k < parts.size(); ++k) o << (k ? ", " : "") << ring_text(parts[k]);
+    if (parts.size() > 1) o << ")";
+    return o.str();
+}
+
+/* A line or point shape of a touching family, placed at (x, y): lines along sides, through
+ * their own vertices, closed, or touching each other; points on vertices, sides and inside. */
+std::string touching_lines_or_points(std::mt19937& rng, int family, int x, int y)
+{
+    std::uniform_int_distribution<int> size(2, 6);
+    const int w = size(rng) + 2, h = size(rng) + 2;
+    switch (family) {
+    case 0: /* a straight stretch, often along a side of a rectangle */
+        return line_text({{{x, y}, {x + w, y}}});
+    case 1: /* a line passing one of its vertices twice, around a diamond loop */
+        return line_text({{{x, y}, {x + 2, y}, {x + 3, y + 1}, {x + 2, y + 2}, {x + 1, y + 1}, {x + 2, y}, {x + w, y}}});
+    case 2: /* a closed line round a rectangle */
+        return line_text({rect(x, y, w, h)});
+    case 3: /* two lines, the second starting on the first and ending at its end */
+        return line_text({{{x, y}, {x + 2 + h, y}}, {{x + 2, y}, {x + 2, y + h}, {x + 2 + h, y}}});
+    default: { /* the corners, the middles of the sides and the centre of a rectangle */
+        const int hw = w / 2, hh = h / 2;
+        std::ostringstream o;
+        o << "MULTIPOINT (";
+        const std::pair<int, int> pts[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x + hw, y}, {x + w, y + hh}, {x + hw, y + hh}};
+        for (size_t i = 0; i < std::size(pts); ++i) o << (i ? ", (" : "(") << 2 * pts[i].first << " " << 2 * pts[i].second << ")";
+        o << ")";
+        return o.str();
+    }
+    }
+}
+constexpr int kLineFamilies = 5;
+
+/* GEOS geometry of the components of a result of dimension d, unioned (null when none). */
+GEOSGeometry* of_dimension(GEOSContextHandle_t h, const GEOSGeometry* g, int d)
+{
+    std::vector<GEOSGeometry*> parts;
+    const int n = GEOSGetNumGeometries_r(h, g);
+    for (int i = 0; i < n; ++i) {
+        const GEOSGeometry* c = GEOSGetGeometryN_r(h, g, i);
+        if (GEOSisEmpty_r(h, c)) continue;
+        if (GEOSGeom_getDimensions_r(h, c) == d) parts.push_back(GEOSGeom_clone_r(h, c));
+    }
+    if (parts.empty()) return nullptr;
+    GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(), static_cast<unsigned>(parts.size()));
+    GEOSGeometry* u = GEOSUnaryUnion_r(h, all);
+    GEOSGeom_destroy_r(h, all);
+    return u;
+}
+
+/* Highest dimension of a GEOS result's components, -1 when empty. */
+int top_dimension(GEOSContextHandle_t h, const GEOSGeometry* g)
+{
+    int d = -1;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) {
+        const GEOSGeometry* c = GEOSGetGeometryN_r(h, g, i);
+        if (!GEOSisEmpty_r(h, c)) d = std::max(d, GEOSGeom_getDimensions_r(h, c));
+    }
+    return d;
+}
+
+int dimension_of(const SgShape* s)
+{
+    switch (s ? s->entity & 0xff : 0) {
+    case SG_ENTITY_POINT: return 0;
+    case SG_ENTITY_LINE:
+    case SG_ENTITY_SIMPLE_LINE: return 1;
+    case SG_ENTITY_AREA: return 2;
+    default: return -1;
+    }
+}
+
+std::string text_of(SgShape* s)
+{
+    int32_t size = 0;
+    if (SgShapeGetTextSize(s, &size) != SG_SUCCESS) return "";
+    std::string out(static_cast<size_t>(size) + 1, '\0');
+    if (SgShapeToText(s, 0, size + 1, out.data()) != SG_SUCCESS) return "";
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+/* The result of one operation in our library: the shape of the highest dimension, as the
+ * SQL functions answer. */
+using Op = SgStatus (*)(SgShape*, SgShape*, SgShape*);
+
+SgStatus intersection(SgShape* a, SgShape* b, SgShape* result)
+{
+    int32_t count = 0;
+    SgShape** list = nullptr;
+    SgStatus st = SgShapeIntersect(a, b, &count, &list);
+    const SgShape* best = nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        if (!best || dimension_of(list[i]) > dimension_of(best)) best = list[i];
+    if (st == SG_SUCCESS && best) st = SgsShapeDuplicate(best, result);
+    SgShapeFreeArray(count, list);
+    return st;
+}
+
+using GeosOp = GEOSGeometry* (*)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
+
+struct Operation {
+    const char* name;
+    Op ours;
+    GeosOp theirs;
+};
+
+const Operation kOperations[] = {
+    {"intersection", intersection, GEOSIntersection_r},
+    {"difference", SgShapeDifference, GEOSDifference_r},
+    {"symmetric difference", SgShapeSymmetricalDifference, GEOSSymDifference_r},
+    {"union", SgShapeUnion, GEOSUnion_r},
+};
+
+/* Compares our result with GEOS's on the highest dimension GEOS answers (an intersection of
+ * areas that overlap keeps only the area, as ours does); answers a description of the first
+ * disagreement, or "". */
+std::string disagreement(const Geos& geos, SgShape* ours, const GEOSGeometry* theirs)
+{
+    const GEOSContextHandle_t h = geos.h();
+    const int d = top_dimension(h, theirs);
+    const int od = ours->entity == SG_ENTITY_NIL ? -1 : dimension_of(ours);
+    if (od != d) return "dimension " + std::to_string(od) + ", GEOS " + std::to_string(d);
+    if (d < 0) return "";
+    const std::string text = text_of(ours);
+    const Geos::Geom g = geos.read(text);
+    if (!g.g) return "unreadable result " + text;
+    if (d > 0 && !GEOSisValid_r(h, g.g)) return "invalid result " + text;
+    const Geos::Geom mine = {h, of_dimension(h, g.g, d)}, want = {h, of_dimension(h, theirs, d)};
+    double m = 0, t = 0;
+    if (d == 2) GEOSArea_r(h, mine.g, &m), GEOSArea_r(h, want.g, &t);
+    if (d == 1) GEOSLength_r(h, mine.g, &m), GEOSLength_r(h, want.g, &t);
+    if (std::fabs(m - t) > 1e-9 * std::max(1.0, t)) return "measure " + std::to_string(m) + ", GEOS " + std::to_string(t) + ": " + text;
+    if (GEOSEquals_r(h, mine.g, want.g) != 1) return "not equal to GEOS's: " + text;
+    return "";
+}
+
+/* Whether both libraries answer the operation for operands of dimensions d1 and d2: mixed
+ * dimensions have only the intersection and the difference. */
+bool defined_for(const Operation& op, int d1, int d2)
+{
+    return op.ours == intersection || op.ours == SgShapeDifference || d1 == d2;
+}
+
+struct Tally {
+    int compared = 0, skipped = 0, failures = 0;
+};
+
+/* Every operation on one pair, beside GEOS; failures are reported with the pair. */
+void compare_pair(const Geos& geos, const std::string& ta, const std::string& tb, Tally& tally)
+{
+    const GEOSContextHandle_t h = geos.h();
+    const Geos::Geom ga = geos.read(ta), gb = geos.read(tb);
+    ASSERT_TRUE(ga.g && gb.g) << ta << "\n" << tb;
+    if (!GEOSisValid_r(h, ga.g) || !GEOSisValid_r(h, gb.g)) {
+        ++tally.skipped;
+        return;
+    }
+    const int d1 = GEOSGeom_getDimensions_r(h, ga.g), d2 = GEOSGeom_getDimensions_r(h, gb.g);
+    for (const Operation& op : kOperations) {
+        if (!defined_for(op, d1, d2)) continue;
+        ShapePtr a = fine_wkt(ta), b = fine_wkt(tb), r = fine_shape();
+        ASSERT_TRUE(a && b);
+        const SgStatus st = op.ours(a.get(), b.get(), r.get());
+        const Geos::Geom want = {h, op.theirs(h, ga.g, gb.g)};
+        const std::string why = st != SG_SUCCESS ? "status " + std::to_string(st) : disagreement(geos, r.get(), want.g);
+        if (!why.empty()) {
+            ++tally.failures;
+            ADD_FAILURE() << op.name << ": " << why << "\n" << ta << "\n" << tb;
+        }
+        ++tally.compared;
+    }
+}
+
+/* Pairs of each test: every pair of families several times over. */
+const int kPairs = getenv("TOUCHING_PAIRS") ? atoi(getenv("TOUCHING_PAIRS")) : 256;
+
+/* Configurations that went wrong, each beside GEOS in every operation both answer. */
+TEST(TouchingOverlay, KnownCases)
+{
+    const char* const cases[][3] = {
+        {"areas sharing only edges meet in a line of two parts",
+         "MULTIPOLYGON(((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 10,20 0)))", "POLYGON((10 0,20 0,20 10,10 10,10 0))"},
+        {"a hole touching its shell keeps its triangle out of the other shape",
+         "POLYGON((0 0,10 0,10 10,0 10,0 0))", "POLYGON((-1 5,11 5,11 11,-1 11,-1 5),(5 5,6 7,4 7,5 5))"},
+        {"parts touching at a point, one touching the other shape's boundary",
+         "POLYGON((0 0,10 0,10 10,0 10,0 0))", "MULTIPOLYGON(((0 2,3 1,3 3,1 3,0 2)),((3 3,5 3,5 5,3 5,3 3)))"},
+        {"parts touching at a point inside the other shape",
+         "POLYGON((10 10,100 10,100 100,10 100,10 10))",
+         "MULTIPOLYGON(((20 20,40 20,40 40,20 40,20 20)),((40 40,60 40,60 60,40 60,40 40)))"},
+        {"pieces of both one-sided parts touching at points",
+         "MULTIPOLYGON (((12 8, 20 8, 20 16, 12 16, 12 8)), ((24 4, 28 8, 24 12, 20 8, 24 4)))",
+         "POLYGON ((16 10, 32 10, 32 24, 16 24, 16 10), (24 10, 22 12, 26 12, 24 10))"},
+        {"a shared edge through the vertex where a hole touches its shell",
+         "POLYGON ((12 6, 24 6, 24 14, 12 14, 12 6))",
+         "POLYGON ((14 14, 24 14, 24 22, 14 22, 14 14), (20 14, 18 16, 20 18, 22 16, 20 14))"},
+        {"a line passing a vertex of the other twice", "LINESTRING (24 14, 12 14)",
+         "LINESTRING (14 14, 20 14, 18 16, 20 18, 22 16, 20 14, 24 14)"},
+        {"a segment lying in the other's segment, touched by a third",
+         "MULTILINESTRING ((10 18, 28 18), (14 18, 14 32, 28 18))", "MULTILINESTRING ((8 18, 28 18), (12 18, 12 34, 28 18))"},
+        {"a closed line whose shared side is touched by another line",
+         "MULTILINESTRING ((22 18, 42 18), (26 18, 26 34, 42 18))", "LINESTRING (22 8, 32 8, 32 18, 22 18, 22 8)"},
+    };
+    Geos geos;
+    Tally tally;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        compare_pair(geos, c[1], c[2], tally);
+        compare_pair(geos, c[2], c[1], tally);
+    }
+    EXPECT_EQ(tally.skipped, 0);
+}
+
+/* SGMAXRESOVERLAY set for the scope: the operations overlay on the finest grid. */
+struct FinestGrid {
+    FinestGrid() { setenv(SG_ENV_MAX_RESOLUTION, "1", 1); }
+    ~FinestGrid() { unsetenv(SG_ENV_MAX_RESOLUTION); }
+};
+
+/* On the finest grid a crossing may come out a fine unit beside a point of the operands'
+ * grid; scaled back it is that point, not one system unit short of it. Stretches shared along
+ * a diagonal stay shared there. */
+TEST(TouchingOverlay, FinestGridKeepsCrossingsOnTheirPoints)
+{
+    const char* const cases[][2] = {
+        {"LINESTRING (6 10, 22 10, 22 18, 6 18, 6 10)",
+         "MULTIPOLYGON (((8 12, 24 12, 24 24, 8 24, 8 12)), ((26 18, 28 20, 26 22, 24 20, 26 18)))"},
+        {"POLYGON ((16 12, 30 12, 30 24, 16 24, 16 12))", "MULTILINESTRING ((14 6, 34 6), (18 6, 18 22, 34 6))"},
+        {"LINESTRING (18 6, 30 6, 30 14, 18 14, 18 6)",
+         "POLYGON ((22 8, 32 8, 32 18, 22 18, 22 8), (28 8, 26 10, 28 12, 30 10, 28 8))"},
+        /* diagonal stretches shared exactly, which only an exact test finds near 2^53 */
+        {"MULTILINESTRING ((10 12, 22 12), (14 12, 14 20, 22 12))", "LINESTRING (16 14, 20 14, 22 16, 20 18, 18 16, 20 14, 28 14)"},
+        {"MULTILINESTRING ((14 14, 28 14), (18 14, 18 24, 28 14))",
+         "POLYGON ((22 14, 36 14, 36 30, 22 30, 22 14), (26 16, 24 18, 26 20, 28 18, 26 16), (30 16, 28 18, 30 20, 32 18, 30 16))"},
+    };
+    FinestGrid finest;
+    Geos geos;
+    Tally tally;
+    for (const auto& c : cases) {
+        compare_pair(geos, c[0], c[1], tally);
+        compare_pair(geos, c[1], c[0], tally);
+    }
+    EXPECT_GT(tally.compared, 6);
+}
+
+/* Pairs of area families, every pair of families in turn. */
+void compare_areas(int pairs, unsigned seed, Tally& tally)
+{
+    Geos geos;
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> place(3, 11);
+    for (int t = 0; t < pairs && tally.failures < 40; ++t) {
+        const int f1 = t % kFamilies, f2 = (t / kFamilies) % kFamilies;
+        const std::string ta = touching_shape(rng, f1, place(rng), place(rng));
+        const std::string tb = touching_shape(rng, f2, place(rng), place(rng));
+        compare_pair(geos, ta, tb, tally);
+    }
+}
+
+/* Pairs of families with a line or point family among them. */
+void compare_lines_and_points(int pairs, unsigned seed, Tally& tally)
+{
+    Geos geos;
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> place(3, 11);
+    const int families = kFamilies + kLineFamilies;
+    for (int t = 0; t < pairs && tally.failures < 40; ++t) {
+        const int f1 = t % families, f2 = (t / families) % families;
+        if (f1 < kFamilies && f2 < kFamilies) continue; /* areas alone are compared apart */
+        const auto make = [&](int f) {
+            const int x = place(rng), y = place(rng);
+            return f < kFamilies ? touching_shape(rng, f, x, y) : touching_lines_or_points(rng, f - kFamilies, x, y);
+        };
+        const std::string ta = make(f1), tb = make(f2);
+        compare_pair(geos, ta, tb, tally);
+    }
+}
+
+TEST(TouchingOverlay, AreasMatchGeos)
+{
+    Tally tally;
+    compare_areas(kPairs, 5707, tally);
+    EXPECT_LT(tally.skipped, kPairs / 10);
+    printf("touching areas: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
+}
+
+TEST(TouchingOverlay, LinesAndPointsMatchGeos)
+{
+    Tally tally;
+    compare_lines_and_points(2 * kPairs, 5708, tally);
+    EXPECT_LT(tally.skipped, kPairs / 10);
+    printf("touching lines and points: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
+}
+
+TEST(TouchingOverlay, EveryKindMatchesGeosOnTheFinestGrid)
+{
+    FinestGrid finest;
+    Tally tally;
+    compare_areas(kPairs / 4, 5709, tally);
+    compare_lines_and_points(kPairs / 2, 5710, tally);
+    EXPECT_GT(tally.compared, kPairs);
+    printf("touching overlays on the finest grid: %d results compared\n", tally.compared);
+}
+
+} // namespace
