@@ -316,8 +316,6 @@ const struct Excuse {
     {"omerc", "+rot_conv", "the oblique Mercator member reads rot_conv as the natural origin; PROJ ignores it"},
     {"labrd", "+pm=paris", "PROJ approximates the Laborde oblique Mercator: moved on the meridian, its error changes"},
     {"utm", "+R_", "PROJ has no UTM on a sphere"},
-    {"somerc", "+es=0.008", "our oblique Mercator departs from PROJ's somerc by centimetres on this figure"},
-    {"somerc", "+e=0.09", "our oblique Mercator departs from PROJ's somerc by centimetres on this figure"},
     {"ups", "+R_", "PROJ has no UPS on a sphere"},
 };
 
