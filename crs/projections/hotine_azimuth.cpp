@@ -103,6 +103,7 @@ int hotine_grid_inv(const HotineGrid& g, const qo_spheroid_ae* sph, const double
 namespace {
 
 constexpr double kOffPole = 1.5707961267948967;  // pi/2 - 2e-7
+constexpr double kNearOne = 0.9999;
 
 // The 29 constants from the centre and the azimuth; the conformal block with the given flags.
 void azimuth_setup(const qo_spheroid_ae* sph, const double* parm, double* d, int flags)
@@ -137,9 +138,14 @@ void azimuth_setup(const qo_spheroid_ae* sph, const double* parm, double* d, int
     const qo_prj::HotineCentre h = qo_prj::hotine_centre(a, e2, phic, block);
     const double g0 = std::asin(sin_alpha / h.D);  // gamma0
     const double cos_g0 = qo_prj::exact_cos(g0), sin_g0 = std::sin(g0);
-    double K = std::sinh(h.B * h.psic + h.lnE) * std::tan(g0);
+    const double G = std::sinh(h.B * h.psic + h.lnE);
+    double K = G * std::tan(g0);
     K = K > 1.0 ? 1.0 : (K < -1.0 ? -1.0 : K);
-    const double lam0 = qo_delta(lamc - std::asin(K) / h.B);  // lambda0, K = G tan gamma0
+    // asin(K) loses half the digits where |K| nears 1 (an azimuth near +-90 degrees at the
+    // centre, where K is exactly +-1): there it is taken as atan2(G sin gamma0, cos alpha_c),
+    // the same angle (1 - K^2 = cos^2 alpha_c / cos^2 gamma0, as G^2 = D^2 - 1).
+    const double asin_K = std::fabs(K) > kNearOne ? std::atan2(G * sin_g0, cos_alpha) : std::asin(K);
+    const double lam0 = qo_delta(lamc - asin_K / h.B);  // lambda0, K = G tan gamma0
     d[0] = h.B;
     d[1] = h.lnE;
     d[2] = lam0;

@@ -40,6 +40,11 @@ constexpr Unsupported kUnsupported[] = {
     {"ortho", "k_0", 1.0, false},
     {"ortho", "k", 1.0, false},
     {"eqc", "lat_0", 0.0, true},
+    // PROJ draws these in their normal aspect whatever lat_0 says; the library's members would
+    // turn the map oblique about it.
+    {"hammer", "lat_0", 0.0, true},
+    {"wag4", "lat_0", 0.0, true},
+    {"wag7", "lat_0", 0.0, true},
 };
 
 // Keys that hold a latitude: beyond a pole PROJ refuses them.

@@ -143,6 +143,10 @@ const struct Row {
     {"+proj=eqc +lat_0=20 +lat_ts=0 +lon_0=0 +ellps=GRS80", 424, "lat_0=20"},
     {"+proj=hammer +W=0.25 +lon_0=0 +lat_0=0 +ellps=GRS80", 424, "W=0.25"},
     {"+proj=hammer +M=2 +lon_0=0 +lat_0=0 +ellps=GRS80", 424, "M=2"},
+    // PROJ keeps these in their normal aspect whatever lat_0 says; ours would turn oblique.
+    {"+proj=hammer +lat_0=20 +lon_0=5 +ellps=GRS80", 424, "lat_0=20"},
+    {"+proj=wag4 +lat_0=-20 +lon_0=5 +R=6371000", 424, "lat_0=-20"},
+    {"+proj=wag7 +lat_0=90 +lon_0=5 +R=6371000", 424, "lat_0=90"},
     {"+proj=tmerc +lat_0=0 +lon_0=0 +axis=wsu +ellps=GRS80", 424, "axis=wsu"},
     {"+proj=tmerc +lat_0=0 +lon_0=0 +geoc +ellps=GRS80", 424, "geoc"},
     {"+proj=tmerc +lat_0=0 +lon_0=0 +lon_wrap=180 +ellps=GRS80", 424, "lon_wrap=180"},
@@ -156,6 +160,7 @@ const struct Row {
     // Their neutral values change nothing.
     {"+proj=ortho +lat_0=40 +lon_0=5 +alpha=0 +k_0=1 +R=6371000", 0, ""},
     {"+proj=hammer +W=0.5 +M=1 +lon_0=5 +lat_0=0 +R=6371000", 0, ""},
+    {"+proj=wag4 +lat_0=0d +lon_0=5 +R=6371000", 0, ""},
     {"+proj=eqc +lat_0=0 +lat_ts=30 +lon_0=5 +ellps=GRS80", 0, ""},
     {"+proj=tmerc +lat_0=0 +lon_0=5 +axis=enu +ellps=GRS80", 0, "", {0, 30, 10, 60}},
     // An ellipsoid's size and shape given after its name change it, as PROJ reads them.
@@ -316,10 +321,44 @@ const struct Excuse {
     {"omerc", "+rot_conv", "the oblique Mercator member reads rot_conv as the natural origin; PROJ ignores it"},
     {"labrd", "+pm=paris", "PROJ approximates the Laborde oblique Mercator: moved on the meridian, its error changes"},
     {"utm", "+R_", "PROJ has no UTM on a sphere"},
-    {"somerc", "+es=0.008", "our oblique Mercator departs from PROJ's somerc by centimetres on this figure"},
-    {"somerc", "+e=0.09", "our oblique Mercator departs from PROJ's somerc by centimetres on this figure"},
     {"ups", "+R_", "PROJ has no UPS on a sphere"},
 };
+
+// The projections whose own formulas depart from PROJ's of the same name, on every figure
+// (figure null) or on the one given: a string of them is read, but its keys are not weighed.
+const struct Departure {
+    const char* proj;
+    const char* figure;
+    const char* reason;
+} kDepartures[] = {
+    {"eck_greif", nullptr, "PROJ has no eck_greif"},
+    {"krovak", "+R=", "refused: PROJ's Krovak projects on Bessel 1841 whatever the figure"},
+    {"ups", "+R=", "refused: PROJ has no UPS on a sphere"},
+    {"utm", "+R=", "refused: PROJ has no UTM on a sphere"},
+    {"goode", nullptr, "Mollweide part shifted by its exact offset; PROJ rounds it to 0.0528 a (22 m)"},
+    {"qsc", nullptr, "an equirectangular cube net; PROJ's is the quadrilateralized spherical cube"},
+    {"robin", nullptr, "Robinson's table read by the three-point quadratic, y scale 0.8487*0.5072*pi, authalic sphere"},
+    {"times", nullptr, "x constants 2.33246/pi and 1.086778/pi, on the sphere of radius (a + b)/2"},
+    {"wag5", nullptr, "Wagner V with the latitude factor 0.8855017059025997; PROJ's has none"},
+    {"wag7", nullptr, "Wagner VII's exact constants (PROJ's are rounded: 19 m), authalic sphere on an ellipsoid"},
+    {"wink2", nullptr, "Winkel II as the mean with an elliptical-meridian projection; PROJ's takes Mollweide"},
+    {"hammer", "+ellps=", "the authalic sphere on an ellipsoid; PROJ's the sphere of radius a"},
+    {"wag4", "+ellps=", "the authalic sphere on an ellipsoid; PROJ's the sphere of radius a"},
+    {"tcea", "+ellps=", "the ellipsoidal form; PROJ's is spherical, of radius a"},
+    {"nsper", "+ellps=", "the ellipsoidal perspective; PROJ's is spherical, of radius a"},
+    {"ortho", "+ellps=", "the sphere of radius a on an ellipsoid; PROJ's is ellipsoidal"},
+};
+
+bool departs(const char* proj, const char* figure)
+{
+    for (const Departure& d : kDepartures) {
+        const size_t n = std::strlen(d.proj);
+        if (std::strncmp(proj, d.proj, n) == 0 && (proj[n] == ' ' || proj[n] == 0) &&
+            (!d.figure || std::strncmp(figure, d.figure, std::strlen(d.figure)) == 0))
+            return true;
+    }
+    return false;
+}
 
 TEST_F(Proj4Keys, EveryKeyOfEveryProjectionIsHonouredOrRefused)
 {
@@ -328,11 +367,17 @@ TEST_F(Proj4Keys, EveryKeyOfEveryProjectionIsHonouredOrRefused)
         for (const char* ellipsoid : {"+ellps=GRS80", "+R=6371000"}) {
             const std::string plain = std::string(base.text) + " " + ellipsoid;
             const Outcome before = convert(plain, base.area);
-            // Keys are weighed where the projection itself converts as PROJ's does.
-            if (!before.read || !before.proj_reads || before.ours_vs_proj > 1e-3) {
+            // Keys are weighed where the projection itself converts as PROJ's does; every
+            // projection not listed above does.
+            if (departs(base.text + 6, ellipsoid)) {
                 ++unweighed;
                 continue;
             }
+            ASSERT_TRUE(before.read) << plain << ": " << before.err.code << " " << before.err.message;
+            ASSERT_TRUE(before.proj_reads) << plain;
+            EXPECT_LE(before.ours_vs_proj, 1e-3) << plain;
+            if (before.ours_vs_proj > 1e-3)
+                continue;
             for (const char* key : kKeys) {
                 const std::string text = std::string(base.text) + " " + key + " " + ellipsoid;
                 const Outcome o = convert(text, base.area);
