@@ -5,6 +5,7 @@
  * the exterior and boundary cells of lines. */
 #include <math.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "shape/kernel/sg_relation_seams.h"
@@ -18,6 +19,8 @@ using sgrel::cell_for;
 using sgrel::E;
 using sgrel::I;
 using sgrel::SgSrchContext;
+
+bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
 
 bool strictly_inside(const SgIntEnvelope& inner, const SgIntEnvelope& outer)
 {
@@ -87,10 +90,12 @@ int shellinside(SgSrchContext& c, int x, int y)
             SgSimpleIntPoint test;
             int32_t at;
             if (!sample_point(c.state[x], i, false, shape->points, &test, &at)) continue;
-            /* Test points are points of x's boundary. */
+            /* Test points are points of x's boundary; where one lies in y's interior, so does
+             * some of x's exterior next to it (a hole's inside or the outside of a shell). */
             if (SgsPointInArea(&test, c.staged[y])) {
                 bits |= 1;
                 c.at(bcell) = 1;
+                c.side[y] |= sgrel::SIDE_OUTSIDE;
             } else {
                 bits |= 2;
                 c.boundary_out[x] = 1;
@@ -115,6 +120,50 @@ bool collapsed(const SgSimpleIntPoint* first, const SgSimpleIntPoint* last)
 bool boundary_end(const SgSrchContext& c, int l, const SgStagedShell& path, int32_t i)
 {
     return (i == c.index(l, path.first_point) || i == c.index(l, path.last_point)) && c.is_boundary(l, i);
+}
+
+/* Whether the segment a -> a+1 lies wholly on the line work of shape k: the collinear
+ * segments of k along it are joined from its start, each step going as far as one of them
+ * reaches, until its end is reached or a gap is left. Exact; nothing is allocated. */
+bool segment_covered(const SgSimpleIntPoint* a, int k, const SgSrchContext& c)
+{
+    using wide = __int128;
+    const SgSimpleIntPoint& p = a[0];
+    const wide dx = wide{a[1].x} - p.x, dy = wide{a[1].y} - p.y;
+    const wide full = dx * dx + dy * dy;
+    if (full == 0) return true;
+    const int64_t minx = std::min(a[0].x, a[1].x), maxx = std::max(a[0].x, a[1].x);
+    const int64_t miny = std::min(a[0].y, a[1].y), maxy = std::max(a[0].y, a[1].y);
+    const auto meets = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        return x0 <= maxx && minx <= x1 && y0 <= maxy && miny <= y1;
+    };
+    const SgStagedShape& s = *c.staged[k];
+    wide reached = 0;
+    for (;;) {
+        wide best = reached;
+        for (const SgStagedShell* shell = s.shells_first; shell < s.shells_end; ++shell) {
+            const SgIntEnvelope& e = shell->envelope;
+            if (!meets(e.minx, e.miny, e.maxx, e.maxy)) continue;
+            for (const SgPathBox* box = shell->boxes_first; box < shell->boxes_end; ++box) {
+                if (!meets(box->minx, box->miny, box->maxx, box->maxy)) continue;
+                for (const SgStagedPath* ch = box->first_chain; ch < box->end_chain; ++ch) {
+                    const SgSimpleIntPoint &f = *ch->first_point, &l = *ch->last_point;
+                    if (!meets(std::min(f.x, l.x), std::min(f.y, l.y), std::max(f.x, l.x), std::max(f.y, l.y)))
+                        continue;
+                    for (const SgSimpleIntPoint* q = ch->first_point; q < ch->last_point; ++q) {
+                        const wide ux = wide{q[0].x} - p.x, uy = wide{q[0].y} - p.y;
+                        const wide vx = wide{q[1].x} - p.x, vy = wide{q[1].y} - p.y;
+                        if (dx * uy - dy * ux != 0 || dx * vy - dy * vx != 0) continue;
+                        const wide tu = dx * ux + dy * uy, tv = dx * vx + dy * vy;
+                        if (std::min(tu, tv) <= reached && std::max(tu, tv) > best) best = std::max(tu, tv);
+                    }
+                }
+            }
+        }
+        if (best >= full) return true;
+        if (best == reached) return false;
+        reached = best;
+    }
 }
 
 /* The overlays that settle a line meeting an area only inside segments. */
@@ -152,6 +201,17 @@ SgStatus overlay_findings(SgSrchContext& c, int a, int l, bool* inside, bool* ou
 namespace sgrel {
 
 using namespace sgrel_analysis;
+
+bool covered(const SgSrchContext& c, int x, int k)
+{
+    const SgShape* s = c.shape(x);
+    for (int32_t i = 0; i + 1 < s->numpts; ++i) {
+        const SgSimpleIntPoint* a = s->points + i;
+        if (is_separator(a[0]) || is_separator(a[1])) continue;
+        if (!segment_covered(a, k, c)) return false;
+    }
+    return true;
+}
 
 bool allcommon(const SgSrchContext& c, int k)
 {
@@ -258,25 +318,18 @@ SgStatus closing_no_area(SgSrchContext& c)
     SgShape* a = c.shape(0);
     SgShape* b = c.shape(1);
     const double d = c.overlap;
-    if (!(mask & SG_REL_CROSS) && d != 0) {
-        const bool simple = (a->entity & SG_ENTITY_SIMPLE_LINE) && (b->entity & SG_ENTITY_SIMPLE_LINE);
-        if ((d < a->length && d < b->length) || simple) {
-            if (fabs(d - a->length) < 1) mask |= SG_REL_WITHIN;
-            if (fabs(d - b->length) < 1) mask |= SG_REL_CONTAINS;
-        } else {
-            sgrelseam::OverlayResult r = {};
-            SgShape* points = nullptr;
-            const SgStatus st = sgrelseam::linear_overlay(a, b, &r, &points);
-            if (st != SG_SUCCESS) {
-                sgrelseam::free_overlay(&r.block);
-                return st;
-            }
-            if (!r.first_only || r.first_only->numpts <= 1) mask |= SG_REL_WITHIN;
-            if (!r.second_only || r.second_only->numpts <= 1) mask |= SG_REL_CONTAINS;
-            sgrelseam::free_overlay(&r.block);
-        }
-        if ((mask & SG_REL_WITHIN) && (mask & SG_REL_CONTAINS)) mask |= SG_REL_IDENTICAL;
+    const bool simple = (a->entity & SG_ENTITY_SIMPLE_LINE) && (b->entity & SG_ENTITY_SIMPLE_LINE);
+    if (d != 0 && simple && !(mask & SG_REL_CROSS)) {
+        /* Simple lines overlap each stretch once: the overlap length measures the cover. */
+        if (fabs(d - a->length) < 1) mask |= SG_REL_WITHIN;
+        if (fabs(d - b->length) < 1) mask |= SG_REL_CONTAINS;
+    } else if (d != 0 && !simple) {
+        /* A line that runs over itself (or ends on itself) can count a stretch twice and
+         * cross where it is covered: each segment is followed along the other's line work. */
+        if (covered(c, 0, 1)) mask |= SG_REL_WITHIN;
+        if (covered(c, 1, 0)) mask |= SG_REL_CONTAINS;
     }
+    if ((mask & SG_REL_WITHIN) && (mask & SG_REL_CONTAINS)) mask |= SG_REL_IDENTICAL;
     if (!(mask & SG_REL_WITHIN)) c.at(cell(I, E)) = 1;
     if (!(mask & SG_REL_CONTAINS)) c.at(cell(E, I)) = 1;
     if (check_linear_epflags(c, 0)) c.at(cell(B, E)) = 0;
@@ -295,31 +348,19 @@ SgStatus closing_one_area(SgSrchContext& c)
     c.at(cell_for(a, I, E)) = 2;
     const double d = c.overlap;
     if (d != 0) {
-        double v;
+        /* Whether the line lies wholly on the area's rings, and whether it covers them all. A
+         * simple line overlaps each stretch of the rings once, so the overlap length tells;
+         * a line that runs over itself is followed along the rings segment by segment. */
+        bool line_on_rings, rings_on_line;
         if ((line->entity & 0xff) == SG_ENTITY_LINE) {
-            SgShape* s1 = c.shape(0);
-            SgShape* s2 = c.shape(1);
-            const int16_t e1 = s1->entity, e2 = s2->entity;
-            s1->entity = static_cast<int16_t>(SG_ENTITY_LINE | (e1 & SG_ENTITY_MULTIPART));
-            s2->entity = static_cast<int16_t>(SG_ENTITY_LINE | (e2 & SG_ENTITY_MULTIPART));
-            sgrelseam::OverlayResult r = {};
-            SgShape* points = nullptr;
-            const SgStatus st = sgrelseam::linear_overlay(s1, s2, &r, &points);
-            s1->entity = e1;
-            s2->entity = e2;
-            if (st != SG_SUCCESS) {
-                sgrelseam::free_overlay(&r.block);
-                return st;
-            }
-            const SgShape* own = l == 0 ? r.first_only : r.second_only;
-            v = own && own->numpts > 1 ? 2 : 0;
-            sgrelseam::free_overlay(&r.block);
+            line_on_rings = covered(c, l, a);
+            rings_on_line = covered(c, a, l);
         } else {
-            v = fabs(d - line->length);
+            line_on_rings = fabs(d - line->length) < 1;
+            rings_on_line = fabs(d - c.shape(a)->length) < 1;
         }
-        const double w = v < 1 ? fabs(c.shape(0)->length - c.shape(1)->length) : 0;
-        if (v >= 1 || w >= 1) c.at(cell_for(a, B, E)) = 1;
-        if (c.at(cell(I, I)) == -1 && v < 1) {
+        if (!rings_on_line) c.at(cell_for(a, B, E)) = 1;
+        if (c.at(cell(I, I)) == -1 && line_on_rings) {
             if (l == 0 && c.at(cell(I, E)) == -1) *c.mask |= SG_REL_WITHIN;
             else if (l == 1 && c.at(cell(E, I)) == -1) *c.mask |= SG_REL_CONTAINS;
         }

@@ -6,6 +6,7 @@
  * point states and boundary flags of both shapes. */
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "shape/kernel/sg_relation_work.h"
 #include "shape/kernel/sg_rings.h"
@@ -110,8 +111,9 @@ bool discover_boundary(const SgShape* s, uint8_t* flags, const SgSimpleIntPoint*
     return any;
 }
 
-/* Boundary flags (lines) and has-boundary flag of shape k. */
-void find_boundary(SgSrchContext& c, int k, bool multipart, const SgSimpleIntPoint** ends)
+/* Boundary flags (lines) and has-boundary flag of shape k; points, the sorted list of the
+ * line's boundary points (room for two a part). */
+void find_boundary(SgSrchContext& c, int k, bool multipart, const SgSimpleIntPoint** ends, SgSimpleIntPoint* points)
 {
     const SgShape* s = c.shape(k);
     uint8_t* flags = c.boundary[k];
@@ -129,6 +131,16 @@ void find_boundary(SgSrchContext& c, int k, bool multipart, const SgSimpleIntPoi
     } else {
         c.has_boundary[k] = 0;
     }
+    int32_t n = 0;
+    sgk::PartRange part;
+    for (int32_t from = 0; sgk::next_part(s, from, &part); from = part.end + 1) {
+        if (part.end <= part.first) continue;
+        for (const int32_t i : {part.first, part.end - 1})
+            if (flags[i] == 0) points[n++] = s->points[i];
+    }
+    std::sort(points, points + n, pcompare);
+    c.ends[k] = points;
+    c.end_count[k] = static_cast<int32_t>(std::unique(points, points + n, same_point) - points);
 }
 
 /* Two point sets, merged as sorted lists. */
@@ -311,12 +323,12 @@ bool ptonaline(const SgSimpleIntPoint& pt, int k, SgSrchContext& c, SgRelationMa
                         const bool end = at_start
                                              ? seg == shell->first_point && c.is_boundary(k, seg)
                                              : seg + 1 == shell->last_point && c.is_boundary(k, seg + 1);
-                        if (!area && !end) probe->cell[cell(I, I)] = 0;
+                        if (!area && !c.boundary_at(k, pt)) probe->cell[cell(I, I)] = 0;
                         else probe->cell[bcell] = 0;
                         if (end) c.state[k][c.index(k, at_start ? seg : seg + 1)] |= ST_TOUCHED;
                     } else {
                         *c.mask |= SG_REL_VERTEX_ON_SEGMENT;
-                        if (area) probe->cell[bcell] = 0;
+                        if (area || c.boundary_at(k, pt)) probe->cell[bcell] = 0;
                         else probe->cell[cell(I, I)] = 0;
                     }
                 }
@@ -324,6 +336,54 @@ bool ptonaline(const SgSimpleIntPoint& pt, int k, SgSrchContext& c, SgRelationMa
         }
     }
     return found;
+}
+
+int area_direction(const SgSimpleIntPoint& x, const SgSimpleIntPoint& toward, int k, const SgSrchContext& c)
+{
+    using wide = __int128;
+    const wide wx = wide{toward.x} - x.x, wy = wide{toward.y} - x.y;
+    if (wx == 0 && wy == 0) return 0;
+    const auto cross = [](wide ax, wide ay, wide bx, wide by) { return ax * by - ay * bx; };
+    /* Angle of (ux, uy) counter-clockwise from w: half 0 below pi, 1 from pi on. */
+    const auto half = [&](wide ux, wide uy) {
+        const wide cr = cross(wx, wy, ux, uy);
+        return cr > 0 || (cr == 0 && wx * ux + wy * uy > 0) ? 0 : 1;
+    };
+    /* The ring edge met first when turning clockwise from w: the sector between it and w
+     * lies on that edge's counter-clockwise side. Rings keep the area on their left. */
+    bool found = false, interior = false;
+    wide bx = 0, by = 0;
+    int bhalf = 0;
+    const auto consider = [&](wide ux, wide uy, bool ccw_interior) {
+        if (ux == 0 && uy == 0) return;
+        const int h = half(ux, uy);
+        if (found && (h < bhalf || (h == bhalf && cross(bx, by, ux, uy) <= 0))) return;
+        found = true;
+        bx = ux, by = uy, bhalf = h;
+        interior = ccw_interior;
+    };
+    bool along = false;
+    const SgStagedShape& s = *c.staged[k];
+    for (const SgStagedShell* shell = s.shells_first; shell < s.shells_end && !along; ++shell) {
+        if (!envelope_contains(shell->envelope, x)) continue;
+        for (const SgPathBox* box = shell->boxes_first; box < shell->boxes_end; ++box) {
+            if (!box_contains(*box, x)) continue;
+            for (const SgStagedPath* ch = box->first_chain; ch < box->end_chain; ++ch) {
+                if (!chain_contains(*ch, x)) continue;
+                for (const SgSimpleIntPoint* seg = ch->first_point; seg < ch->last_point; ++seg) {
+                    if (!SgsPointOnLine(seg, &x)) continue;
+                    const wide ox = wide{seg[1].x} - x.x, oy = wide{seg[1].y} - x.y; /* toward the edge's end */
+                    const wide ix = wide{seg[0].x} - x.x, iy = wide{seg[0].y} - x.y; /* back toward its start */
+                    for (const auto& [ux, uy] : {std::pair{ox, oy}, std::pair{ix, iy}})
+                        if ((ux || uy) && cross(wx, wy, ux, uy) == 0 && wx * ux + wy * uy > 0) along = true;
+                    consider(ox, oy, true);
+                    consider(ix, iy, false);
+                }
+            }
+        }
+    }
+    if (along || !found) return 0;
+    return interior ? 1 : -1;
 }
 
 SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* mask, SgRelationMatrix* matrix,
@@ -360,10 +420,14 @@ SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* 
     const size_t f1 = dim1 == 1 ? n1 : 0, f2 = dim2 == 1 ? n2 : 0;
     const size_t flags_end = round8(n1 + n2 + f1 + f2);
     const size_t ends = 2 * static_cast<size_t>(std::max(multi1 ? count_parts(a) : 0, multi2 ? count_parts(b) : 0));
-    const size_t bytes = flags_end + ends * sizeof(SgSimpleIntPoint*);
+    const size_t ends1 = dim1 == 1 ? 2 * static_cast<size_t>(count_parts(a)) : 0;
+    const size_t ends2 = dim2 == 1 ? 2 * static_cast<size_t>(count_parts(b)) : 0;
+    const size_t points_at = flags_end + round8(ends * sizeof(SgSimpleIntPoint*));
+    const size_t bytes = points_at + (ends1 + ends2) * sizeof(SgSimpleIntPoint);
     auto* block = static_cast<uint8_t*>(SgsMalloc(std::max<size_t>(bytes, 8)));
     if (!block) return SG_OUT_OF_MEMORY;
     auto** end_list = reinterpret_cast<const SgSimpleIntPoint**>(block + flags_end);
+    auto* end_points = reinterpret_cast<SgSimpleIntPoint*>(block + points_at);
 
     SgSrchContext c = {};
     c.mask = mask;
@@ -377,8 +441,8 @@ SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* 
     c.state[1] = block + n1;
     c.boundary[0] = f1 ? block + n1 + n2 : nullptr;
     c.boundary[1] = f2 ? block + n1 + n2 + f1 : nullptr;
-    find_boundary(c, 0, multi1, end_list);
-    find_boundary(c, 1, multi2, end_list);
+    find_boundary(c, 0, multi1, end_list, end_points);
+    find_boundary(c, 1, multi2, end_list, end_points + ends1);
     if (apart) {
         disjoint_cells(m, dim1, dim2, !c.has_boundary[0], !c.has_boundary[1]);
         SgsFree(block);

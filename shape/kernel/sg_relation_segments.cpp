@@ -40,12 +40,6 @@ int end_flags(const SgSrchContext& c, const SgShellCompareContext& cc)
     return e;
 }
 
-/* The cell two coinciding points raise, by whether each is a boundary end. */
-int coincidence_cell(bool first_end, bool second_end)
-{
-    return cell(first_end ? B : I, second_end ? B : I);
-}
-
 struct Box {
     int64_t minx, miny, maxx, maxy;
 };
@@ -98,60 +92,33 @@ void zero_length(SgSrchContext& c, int k, uint8_t* state, int code, int ends)
 }
 
 /* One area's segment a -> b along a line's segment with box r: where the line runs on past a
- * or b, the ring's turn there tells whether it runs into the area's interior. */
+ * or b, the rings there tell whether it runs into the area's interior. */
 void area_side_past_ends(SgSrchContext& c, int area, const SgSimpleIntPoint* a, const Box& r)
 {
-    const SgStagedShell& ring = *c.shells[area];
     const SgSimpleIntPoint* b = a + 1;
     const int line = 1 - area;
-    const auto judge = [&](const SgSimpleIntPoint* v) {
-        const double j = SgsSideTest(v, a, b);
-        if (j < 0) {
+    /* The line runs on from v away from w; every ring through v counts. */
+    const auto judge = [&](const SgSimpleIntPoint& v, const SgSimpleIntPoint& w) {
+        const int j = sgrel::area_direction(v, {v.x + (v.x - w.x), v.y + (v.y - w.y)}, area, c);
+        if (j > 0) {
             c.at(cell(I, I)) = 1;
             c.side[line] |= sgrel::SIDE_INSIDE;
-        } else if (j > 0) {
+        } else if (j < 0) {
             c.side[line] |= sgrel::SIDE_OUTSIDE;
         }
     };
-    if (strictly_between(*a, r)) judge(a == ring.first_point ? ring.last_point - 1 : a - 1);
-    if (strictly_between(*b, r)) judge(b == ring.last_point ? ring.first_point + 1 : b + 1);
-}
-
-/* Where direction w from a ring vertex lies against the ring's interior angle there, which
- * runs counter-clockwise from out (toward the next vertex) to in (toward the previous one):
- * 1 strictly inside, -1 strictly outside, 0 along either edge. */
-int in_sector(const SgSimpleIntPoint& out, const SgSimpleIntPoint& in, const SgSimpleIntPoint& w)
-{
-    const auto cross = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
-        const double v = static_cast<double>(a.x) * static_cast<double>(b.y) -
-                         static_cast<double>(a.y) * static_cast<double>(b.x);
-        return v > 0 ? 1 : (v < 0 ? -1 : 0);
-    };
-    const auto dot = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
-        return static_cast<double>(a.x) * static_cast<double>(b.x) + static_cast<double>(a.y) * static_cast<double>(b.y);
-    };
-    if ((cross(out, w) == 0 && dot(out, w) > 0) || (cross(in, w) == 0 && dot(in, w) > 0)) return 0;
-    const int turn = cross(out, in);
-    if (turn > 0 || (turn == 0 && dot(out, in) < 0)) /* convex or straight angle */
-        return cross(out, w) > 0 && cross(w, in) > 0 ? 1 : -1;
-    /* reflex: inside unless within the convex complement from in to out */
-    return cross(in, w) >= 0 && cross(w, out) >= 0 ? -1 : 1;
+    if (strictly_between(*a, r)) judge(*a, *b);
+    if (strictly_between(*b, r)) judge(*b, *a);
 }
 
 /* Vertex v of area k lies inside the segment seg of the other shape, a line or area. Each
- * half of seg leaving v lies in k's interior or exterior by the ring's angle at v. */
+ * half of seg leaving v lies in k's interior or exterior by the angles of the rings at v. */
 void segment_through_vertex(SgSrchContext& c, int k, const SgSimpleIntPoint* v, const SgSimpleIntPoint* seg)
 {
-    const SgStagedShell& ring = *c.shells[k];
-    const SgSimpleIntPoint* next = v == ring.last_point ? ring.first_point + 1 : v + 1;
-    const SgSimpleIntPoint* prev = v == ring.first_point ? ring.last_point - 1 : v - 1;
-    const auto minus = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
-        return SgSimpleIntPoint{a.x - b.x, a.y - b.y};
-    };
     const int other = 1 - k;
     const bool line = c.is_line(other);
     for (int end = 0; end < 2; ++end) {
-        const int r = in_sector(minus(*next, *v), minus(*prev, *v), minus(seg[end], *v));
+        const int r = sgrel::area_direction(*v, seg[end], k, c);
         if (r > 0) {
             c.side[other] |= sgrel::SIDE_INSIDE;
             if (line) {
@@ -175,22 +142,20 @@ void segment_through_vertex(SgSrchContext& c, int k, const SgSimpleIntPoint* v, 
     }
 }
 
-/* A vertex v of shape k (state byte sv, end flag end) lies inside the segment seg of the
- * other shape; seg's start point has state byte sseg. toward: the other end of v's segment. */
+/* A vertex v of shape k (state byte sv) lies inside the segment seg of the other shape;
+ * seg's start point has state byte sseg. toward: the other end of v's segment. */
 void vertex_on_segment(SgSrchContext& c, SgShellCompareContext& cc, int k, const SgSimpleIntPoint* v, uint8_t* sv,
-                       bool end, const SgSimpleIntPoint* seg, uint8_t* sseg, const SgSimpleIntPoint* toward)
+                       const SgSimpleIntPoint* seg, uint8_t* sseg, const SgSimpleIntPoint* toward)
 {
     const int other = 1 - k;
     *sv |= sgrel::ST_TOUCHED;
-    /* Row and column: the other shape's segment is its interior for a line, its boundary for
-     * an area; the vertex is a boundary point when it is a boundary end. */
-    const int seg_part = c.is_line(other) ? I : B;
-    c.touch(sgrel::cell_for(k, end ? B : I, seg_part));
+    /* Row and column: a line's boundary where v is one of its boundary points (also when it
+     * lies on the line's own interior), else its interior; an area's boundary. */
+    c.touch(sgrel::cell_for(k, c.part_at(k, *v), c.part_at(other, *v)));
     *c.mask |= SG_REL_VERTEX_ON_SEGMENT;
     *sseg |= sgrel::ST_SEGMENT_HIT;
-    if (c.is_area(other)) {
-        /* Rings keep the area on their left: J > 0 puts v's segment on the interior side. */
-        const double j = SgsSideTest(toward, seg, seg + 1);
+    const int j = c.is_area(other) ? sgrel::area_direction(*v, *toward, other, c) : 0;
+    if (j != 0) {
         if (j > 0) {
             c.side[k] |= sgrel::SIDE_INSIDE;
             c.at(cell(I, I)) = c.dim[k];
@@ -210,20 +175,53 @@ void vertex_on_segment(SgSrchContext& c, SgShellCompareContext& cc, int k, const
     cc.shell2->crossed = 1;
 }
 
-/* A crossing inside both segments. */
-void proper_crossing(SgSrchContext& c, SgShellCompareContext& cc, int ends)
+/* Each half of shape k's segment seg leaving x, a point of the other shape's line work,
+ * against the other shape, an area: inside or outside by the rings through x. */
+void halves_against_area(SgSrchContext& c, int k, const SgSimpleIntPoint* seg, const SgSimpleIntPoint& x)
+{
+    const int other = 1 - k;
+    for (int end = 0; end < 2; ++end) {
+        const int r = sgrel::area_direction(x, seg[end], other, c);
+        if (r == 0) continue;
+        c.side[k] |= r > 0 ? sgrel::SIDE_INSIDE : sgrel::SIDE_OUTSIDE;
+        if (c.is_line(k)) {
+            c.at(r > 0 ? cell(I, I) : sgrel::cell_for(k, I, E)) = 1;
+        } else if (r > 0) {
+            c.at(sgrel::cell_for(k, B, I)) = 1;
+            c.at(cell(I, I)) = 2;
+            c.at(sgrel::cell_for(k, E, I)) = 2;
+        } else {
+            c.at(sgrel::cell_for(k, B, E)) = 1;
+            c.at(sgrel::cell_for(k, I, E)) = 2;
+            c.boundary_out[k] = 1;
+        }
+    }
+}
+
+/* A crossing x inside both segments. Where x is a point of the grid lying on both (it may be
+ * where rings of an area touch, or a line's boundary point on its own interior), each side
+ * is judged at x; elsewhere the segments pass through each other. */
+void proper_crossing(SgSrchContext& c, SgShellCompareContext& cc, int ends, const SgSimpleIntPoint& x)
 {
     *c.mask |= SG_REL_CROSS;
-    if (c.is_area(1)) c.side[0] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
-    if (c.is_area(0)) c.side[1] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+    const bool exact = SgsPointOnLine(cc.segment1, &x) && SgsPointOnLine(cc.segment2, &x);
+    if (exact && c.areas > 0) {
+        for (int k = 0; k < 2; ++k)
+            if (c.is_area(1 - k)) halves_against_area(c, k, k == 0 ? cc.segment1 : cc.segment2, x);
+    } else {
+        if (c.is_area(1)) c.side[0] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+        if (c.is_area(0)) c.side[1] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+    }
     if (c.areas == 0) {
-        c.touch(cell(I, I));
+        c.touch(exact ? cell(c.part_at(0, x), c.part_at(1, x)) : cell(I, I));
     } else if (c.areas == 1) {
         const int line = c.is_area(0) ? 1 : 0;
         const int area = 1 - line;
-        c.at(cell(I, I)) = 1;
-        c.touch(sgrel::cell_for(line, I, B));
-        c.at(sgrel::cell_for(area, E, I)) = 1;
+        if (!exact) {
+            c.at(cell(I, I)) = 1;
+            c.at(sgrel::cell_for(area, E, I)) = 1;
+        }
+        c.touch(sgrel::cell_for(line, exact ? c.part_at(line, x) : I, B));
         /* Ends of the line's segment that are boundary ends of the line. */
         const SgSimpleIntPoint* seg = line == 0 ? cc.segment1 : cc.segment2;
         const int own = line == 0 ? ends & 3 : (ends >> 2) & 3;
@@ -235,48 +233,51 @@ void proper_crossing(SgSrchContext& c, SgShellCompareContext& cc, int ends)
         }
     } else {
         c.touch(cell(B, B));
-        c.at(cell(B, I)) = 1;
-        c.at(cell(B, E)) = 1;
-        c.at(cell(I, B)) = 1;
-        c.at(cell(I, I)) = 2;
-        c.at(cell(I, E)) = 2;
-        c.at(cell(E, B)) = 1;
-        c.at(cell(E, I)) = 2;
+        if (!exact) {
+            c.at(cell(B, I)) = 1;
+            c.at(cell(B, E)) = 1;
+            c.at(cell(I, B)) = 1;
+            c.at(cell(I, I)) = 2;
+            c.at(cell(I, E)) = 2;
+            c.at(cell(E, B)) = 1;
+            c.at(cell(E, I)) = 2;
+        }
     }
     cc.shell1->crossed = 1;
     cc.shell2->crossed = 1;
 }
 
 /* Shared vertices of the pair; answers their code (0 when none). */
-int shared_vertices(SgSrchContext& c, SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* s1, uint8_t* s2,
-                    int e)
+int shared_vertices(SgSrchContext& c, SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* s1, uint8_t* s2)
 {
     SgSimpleIntPoint *d = p + 1, *f = q + 1;
     int code = 0;
-    const auto mark = [&](uint8_t* a, uint8_t* b, int bit_a, int bit_b) {
+    /* The cell of a coinciding point: boundary for a line where it is one of the line's
+     * boundary points, even where the line also passes through it. */
+    const auto mark = [&](uint8_t* a, uint8_t* b, const SgSimpleIntPoint& at) {
         *a |= sgrel::ST_TOUCHED;
         *b |= sgrel::ST_TOUCHED;
-        c.touch(coincidence_cell((e & bit_a) != 0, (e & bit_b) != 0));
+        c.touch(cell(c.part_at(0, at), c.part_at(1, at)));
     };
     if (same_point(*p, *q)) {
-        mark(&s1[0], &s2[0], 1, 4);
+        mark(&s1[0], &s2[0], *p);
         code = 1;
         if (same_point(*f, *d)) {
-            mark(&s1[1], &s2[1], 2, 8);
+            mark(&s1[1], &s2[1], *d);
             code |= 8;
         }
     } else if (same_point(*p, *f)) {
-        mark(&s1[0], &s2[1], 1, 8);
+        mark(&s1[0], &s2[1], *p);
         code = 2;
         if (same_point(*q, *d)) {
-            mark(&s1[1], &s2[0], 2, 4);
+            mark(&s1[1], &s2[0], *d);
             code |= 4;
         }
     } else if (same_point(*q, *d)) {
-        mark(&s1[1], &s2[0], 2, 4);
+        mark(&s1[1], &s2[0], *d);
         code = 4;
     } else if (same_point(*f, *d)) {
-        mark(&s1[1], &s2[1], 2, 8);
+        mark(&s1[1], &s2[1], *d);
         code = 8;
     }
     return code;
@@ -327,13 +328,9 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
         const SgSimpleIntPoint* point;
         uint8_t* state;
         int shared_bits; /* codes that make it a shared vertex */
-        int end_bit;
         int shape;
     };
-    const End candidates[4] = {{p, &sp[0], 1 | 2, 1, 0},
-                               {p + 1, &sp[1], 4 | 8, 2, 0},
-                               {q, &sq[0], 1 | 4, 4, 1},
-                               {q + 1, &sq[1], 2 | 8, 8, 1}};
+    const End candidates[4] = {{p, &sp[0], 1 | 2, 0}, {p + 1, &sp[1], 4 | 8, 0}, {q, &sq[0], 1 | 4, 1}, {q + 1, &sq[1], 2 | 8, 1}};
     const SgSimpleIntPoint* found[2];
     int n = 0;
     for (const End& v : candidates) {
@@ -343,9 +340,7 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
         found[n++] = v.point;
         if (code & v.shared_bits) continue;
         *v.state |= ST_TOUCHED;
-        if (!(e & v.end_bit)) continue;
-        if (v.shape == 0) c.touch(c.is_line(1) ? cell(B, I) : cell(B, B));
-        else c.touch(c.is_line(0) ? cell(I, B) : cell(B, B));
+        c.touch(cell(c.part_at(0, *v.point), c.part_at(1, *v.point)));
     }
     if (n == 2) c.overlap += SgsLineDistance(found[0], found[1]);
 
@@ -384,7 +379,7 @@ int linetest(SgShellCompareContext* compare)
     uint8_t* s2 = c.state[1] + c.index(1, q);
     const int e = end_flags(c, *compare);
 
-    const int code = shared_vertices(c, p, q, s1, s2, e);
+    const int code = shared_vertices(c, p, q, s1, s2);
     if (code) {
         *c.mask |= SG_REL_SHARED_VERTEX;
         compare->shell1->crossed = 1;
@@ -405,11 +400,11 @@ int linetest(SgShellCompareContext* compare)
     }
     if (kind == SG_SECT_NONE) return 0;
 
-    if (same_point(x, *q)) vertex_on_segment(c, *compare, 1, q, &s2[0], (e & 4) != 0, p, &s1[0], f);
-    else if (same_point(x, *f)) vertex_on_segment(c, *compare, 1, f, &s2[1], (e & 8) != 0, p, &s1[0], q);
-    else if (same_point(x, *p)) vertex_on_segment(c, *compare, 0, p, &s1[0], (e & 1) != 0, q, &s2[0], d);
-    else if (same_point(x, *d)) vertex_on_segment(c, *compare, 0, d, &s1[1], (e & 2) != 0, q, &s2[0], p);
-    else proper_crossing(c, *compare, e);
+    if (same_point(x, *q)) vertex_on_segment(c, *compare, 1, q, &s2[0], p, &s1[0], f);
+    else if (same_point(x, *f)) vertex_on_segment(c, *compare, 1, f, &s2[1], p, &s1[0], q);
+    else if (same_point(x, *p)) vertex_on_segment(c, *compare, 0, p, &s1[0], q, &s2[0], d);
+    else if (same_point(x, *d)) vertex_on_segment(c, *compare, 0, d, &s1[1], q, &s2[0], p);
+    else proper_crossing(c, *compare, e, x);
     return 0;
 }
 

@@ -46,6 +46,11 @@ struct SgSrchContext {
     int has_boundary[2];
     /* Two areas: some of shape k's boundary is known to lie in the other's exterior. */
     uint8_t boundary_out[2];
+    /* Lines only: the boundary points of shape k, sorted by x then y, one entry each. A line
+     * may pass through its own boundary point (an end on its own interior); the point is
+     * boundary wherever the line meets it. */
+    const SgSimpleIntPoint* ends[2];
+    int32_t end_count[2];
 
     int32_t& at(int c) { return matrix->cell[c]; }
     /* Raises a cell to at least 0. */
@@ -60,6 +65,20 @@ struct SgSrchContext {
     }
     bool is_boundary(int k, int32_t i) const { return dim[k] == 2 || (dim[k] == 1 && boundary[k][i] == 0); }
     bool is_boundary(int k, const SgSimpleIntPoint* p) const { return is_boundary(k, index(k, p)); }
+    /* Whether p is a boundary point of line k. */
+    bool boundary_at(int k, const SgSimpleIntPoint& p) const
+    {
+        int32_t lo = 0, hi = end_count[k];
+        while (lo < hi) {
+            const int32_t mid = (lo + hi) / 2;
+            const SgSimpleIntPoint& e = ends[k][mid];
+            if (e.x < p.x || (e.x == p.x && e.y < p.y)) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < end_count[k] && ends[k][lo].x == p.x && ends[k][lo].y == p.y;
+    }
+    /* The part of shape k (line or area) at a point of its line work. */
+    int part_at(int k, const SgSimpleIntPoint& p) const { return dim[k] == 2 || boundary_at(k, p) ? B : I; }
     bool is_line(int k) const { return dim[k] == 1; }
     bool is_area(int k) const { return dim[k] == 2; }
 };
@@ -81,6 +100,11 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* state_p
 /* Whether point lies on the line work of shape k. Recording: the contact is written into
  * probe (cells II and the one of k's boundary against the point) and the mask. */
 bool ptonaline(const SgSimpleIntPoint& point, int k, SgSrchContext& c, SgRelationMatrix* probe);
+
+/* Where direction toward - x leaves the point x of area k's line work: 1 into its interior,
+ * -1 into its exterior, 0 along its boundary. All rings through x count, so that parts or
+ * holes touching there are seen together. */
+int area_direction(const SgSimpleIntPoint& x, const SgSimpleIntPoint& toward, int k, const SgSrchContext& c);
 
 /* Analyses after the sweep; each answers 0 or the failing overlay's status. */
 SgStatus containment_one_area(SgSrchContext& c);
