@@ -55,6 +55,64 @@ Relation relate_units(const std::string& a, const std::string& b)
     return reltest::relate(sa.get(), sb.get());
 }
 
+/* The cases that showed the faults, with the matrices GEOS gives: contacts where parts or
+ * holes touch, a line's end on its own interior, lines running over themselves. */
+TEST(TouchingCases, Matrices)
+{
+    const char* const parts = "MULTIPOLYGON (((0 0, 2 0, 2 2, 0 2, 0 0)), ((1 2, 2 4, 0 4, 1 2)))";
+    const char* const fan = "MULTIPOLYGON (((4 8, 8 8, 8 12, 4 8)), ((4 8, 4 12, 0 12, 4 8)), ((4 8, 0 6, 4 4, 4 8)))";
+    const struct {
+        const char *a, *b, *matrix;
+    } cases[] = {
+        /* a line through the point where two parts touch stays inside */
+        {"LINESTRING (1 0.5, 1 3.5)", parts, "10F0FF212"},
+        {parts, "LINESTRING (1 0.5, 1 3.5)", "1020F1FF2"},
+        {"LINESTRING (0 2, 2 2)", parts, "F1FF0F212"},
+        {"LINESTRING (0 6, 8 10)", fan, "11FF0F212"},
+        /* areas whose boundaries pass through the touching point */
+        {"MULTIPOLYGON (((0.5 0.5, 1.5 0.5, 1 2, 0.5 0.5)), ((1 2, 1.2 3, 0.8 3, 1 2)))", parts, "2FF10F212"},
+        {"POLYGON ((4 8, 12 8, 12 16, 4 16, 4 8), (4 8, 6 14, 10 10, 4 8))", "POLYGON ((4 8, 11 10, 5 16, 4 8))",
+         "2121012F2"},
+        /* a line whose end lies on its own interior: that point is boundary only */
+        {"LINESTRING (0 0, 4 4, 4 2, 2 2)", "LINESTRING (4 0, 0 4)", "FF10F0102"},
+        {"LINESTRING (0 0, 4 4, 4 2, 2 2)", "LINESTRING (0 0, 4 4, 4 2, 2 2)", "1FFF0FFF2"},
+        {"LINESTRING (2 2, -6 -6, -2 -6, -2 -2)", "LINESTRING (-1 -1, -6 -6, -2 -6)", "1010F0FF2"},
+        {"LINESTRING (2 10, 10 18, 6 18, 6 14)", "POLYGON ((10 18, 6 18, 6 14, 10 18))", "F11F002F2"},
+        /* lines that run back over themselves */
+        {"MULTILINESTRING ((4 4, 4 0), (4 0, 0 0))", "LINESTRING (4 4, 4 0, 2 0, 4 0)", "101F00FF2"},
+        {"LINESTRING (6 4, 11 9, 6 4)", "LINESTRING (6 4, 14 12, 10 12, 10 8)", "10FFFF1F2"},
+        /* a closed path touched at its closing point: that point is boundary by the other path */
+        {"MULTILINESTRING ((0 0, 2 0, 1 1, 0 0), (0 0, -2 0))", "POINT (0 0)", "FF10F0FF2"},
+    };
+    for (const auto& t : cases) {
+        const Relation r = relate_units(t.a, t.b);
+        ASSERT_EQ(r.status, SG_SUCCESS) << t.a << " | " << t.b;
+        EXPECT_EQ(r.text(), t.matrix) << t.a << " | " << t.b;
+    }
+}
+
+/* Simple lines: a closed path has no ends, so a path that meets it anywhere meets its interior. */
+TEST(TouchingCases, Simplicity)
+{
+    const struct {
+        const char* wkt;
+        bool simple;
+    } cases[] = {
+        {"MULTILINESTRING ((0 0, 2 0, 1 1, 0 0), (0 0, -2 0))", false},
+        {"MULTILINESTRING ((0 0, 2 0, 1 1, 0 0), (-2 0, 0 0))", false},
+        {"MULTILINESTRING ((0 0, 1 0, 1 1, 0 0), (0 0, -1 0, -1 -1, 0 0))", false},
+        {"MULTILINESTRING ((0 0, 2 0, 1 1, 0 0), (2 0, 4 0))", false},
+        {"MULTILINESTRING ((0 0, 2 0, 1 1, 0 0), (3 3, 4 4))", true},
+        {"MULTILINESTRING ((0 0, 2 0), (2 0, 2 2), (2 0, 4 -1))", true},
+        {"LINESTRING (0 0, 2 0, 1 1, 0 0)", true},
+    };
+    for (const auto& t : cases) {
+        k1test::ShapePtr s = reltest::wkt(t.wkt, kUnits);
+        ASSERT_TRUE(s) << t.wkt;
+        EXPECT_EQ((s->entity & SG_ENTITY_SIMPLE_LINE) != 0, t.simple) << t.wkt;
+    }
+}
+
 /* Where the peer is known to answer wrongly, as checked by hand and by its own answers on
  * the pieces of the shapes:
  * - a line crossing itself off its vertices: the peer's relate does not place such a crossing
