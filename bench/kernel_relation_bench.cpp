@@ -200,4 +200,32 @@ void BM_LinesSharingHalf(benchmark::State& state)
 }
 BENCHMARK(BM_LinesSharingHalf)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
+/* A zigzag line along the first half of one of n vertices, its segments cut at their
+ * midpoints (plain lines sharing no segment, so the cover is followed segment by segment). */
+void BM_LineWithinLine(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<SgSimpleIntPoint> a, b;
+    for (int i = 0; i < n; ++i) {
+        const int64_t x = 1000 + 10 * static_cast<int64_t>(i);
+        b.push_back({x, 1000 + (i % 2) * 10});
+        if (i > n / 2) continue;
+        if (i > 0) a.push_back({x - 5, 1005});
+        a.push_back(b.back());
+    }
+    SgShape* la = make(SG_ENTITY_LINE, a);
+    SgShape* lb = make(SG_ENTITY_LINE, b);
+    SgRelationMatrix m;
+    SgRelationMask mask;
+    for (auto _ : state) {
+        if (SgShapeFindRelation(la, lb, &m, &mask) != SG_SUCCESS) state.SkipWithError("relation failed");
+        if (!(mask & SG_REL_WITHIN)) state.SkipWithError("not within");
+        benchmark::DoNotOptimize(mask);
+    }
+    state.SetComplexityN(n);
+    SgShapeFree(la);
+    SgShapeFree(lb);
+}
+BENCHMARK(BM_LineWithinLine)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
 } // namespace relbench

@@ -324,10 +324,11 @@ SgStatus closing_no_area(SgSrchContext& c)
         if (fabs(d - a->length) < 1) mask |= SG_REL_WITHIN;
         if (fabs(d - b->length) < 1) mask |= SG_REL_CONTAINS;
     } else if (d != 0 && !simple) {
-        /* A line that runs over itself (or ends on itself) can count a stretch twice and
-         * cross where it is covered: each segment is followed along the other's line work. */
-        if (covered(c, 0, 1)) mask |= SG_REL_WITHIN;
-        if (covered(c, 1, 0)) mask |= SG_REL_CONTAINS;
+        /* A line that runs over itself can count a stretch twice and cross where it is
+         * covered: each segment is then followed along the other's line work. A cover needs
+         * at least the line's length of overlap, so a shorter overlap settles it at once. */
+        if (!(mask & SG_REL_WITHIN) && d > a->length - 1 && covered(c, 0, 1)) mask |= SG_REL_WITHIN;
+        if (!(mask & SG_REL_CONTAINS) && d > b->length - 1 && covered(c, 1, 0)) mask |= SG_REL_CONTAINS;
     }
     if ((mask & SG_REL_WITHIN) && (mask & SG_REL_CONTAINS)) mask |= SG_REL_IDENTICAL;
     if (!(mask & SG_REL_WITHIN)) c.at(cell(I, E)) = 1;
@@ -353,8 +354,8 @@ SgStatus closing_one_area(SgSrchContext& c)
          * a line that runs over itself is followed along the rings segment by segment. */
         bool line_on_rings, rings_on_line;
         if ((line->entity & 0xff) == SG_ENTITY_LINE) {
-            line_on_rings = covered(c, l, a);
-            rings_on_line = covered(c, a, l);
+            line_on_rings = d > line->length - 1 && covered(c, l, a);
+            rings_on_line = d > c.shape(a)->length - 1 && covered(c, a, l);
         } else {
             line_on_rings = fabs(d - line->length) < 1;
             rings_on_line = fabs(d - c.shape(a)->length) < 1;
