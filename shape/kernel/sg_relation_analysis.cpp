@@ -10,6 +10,7 @@
 
 #include "shape/kernel/sg_relation_seams.h"
 #include "shape/kernel/sg_relation_work.h"
+#include "shape/model/sg_memory.h"
 
 namespace sgrel_analysis {
 
@@ -122,48 +123,67 @@ bool boundary_end(const SgSrchContext& c, int l, const SgStagedShell& path, int3
     return (i == c.index(l, path.first_point) || i == c.index(l, path.last_point)) && c.is_boundary(l, i);
 }
 
-/* Whether the segment a -> a+1 lies wholly on the line work of shape k: the collinear
- * segments of k along it are joined from its start, each step going as far as one of them
- * reaches, until its end is reached or a gap is left. Exact; nothing is allocated. */
-bool segment_covered(const SgSimpleIntPoint* a, int k, const SgSrchContext& c)
+using wide = __int128;
+
+/* A stretch of a segment of shape k (starting at point seg) that a collinear segment of the
+ * other shape covers, as positions along the segment: the dot products with its direction,
+ * 0 at its start and its squared length at its end. */
+struct Cover {
+    int32_t k;
+    int32_t seg;
+    wide lo, hi;
+};
+
+struct CoverRun {
+    SgSrchContext* c;
+    Cover* out; /* null: count only */
+    size_t n;
+};
+
+/* Where segment b lies along the collinear segment a, clipped to a. */
+bool stretch(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b, wide* lo, wide* hi)
 {
-    using wide = __int128;
-    const SgSimpleIntPoint& p = a[0];
-    const wide dx = wide{a[1].x} - p.x, dy = wide{a[1].y} - p.y;
+    const wide dx = wide{a[1].x} - a[0].x, dy = wide{a[1].y} - a[0].y;
     const wide full = dx * dx + dy * dy;
-    if (full == 0) return true;
-    const int64_t minx = std::min(a[0].x, a[1].x), maxx = std::max(a[0].x, a[1].x);
-    const int64_t miny = std::min(a[0].y, a[1].y), maxy = std::max(a[0].y, a[1].y);
-    const auto meets = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        return x0 <= maxx && minx <= x1 && y0 <= maxy && miny <= y1;
-    };
-    const SgStagedShape& s = *c.staged[k];
-    wide reached = 0;
-    for (;;) {
-        wide best = reached;
-        for (const SgStagedShell* shell = s.shells_first; shell < s.shells_end; ++shell) {
-            const SgIntEnvelope& e = shell->envelope;
-            if (!meets(e.minx, e.miny, e.maxx, e.maxy)) continue;
-            for (const SgPathBox* box = shell->boxes_first; box < shell->boxes_end; ++box) {
-                if (!meets(box->minx, box->miny, box->maxx, box->maxy)) continue;
-                for (const SgStagedPath* ch = box->first_chain; ch < box->end_chain; ++ch) {
-                    const SgSimpleIntPoint &f = *ch->first_point, &l = *ch->last_point;
-                    if (!meets(std::min(f.x, l.x), std::min(f.y, l.y), std::max(f.x, l.x), std::max(f.y, l.y)))
-                        continue;
-                    for (const SgSimpleIntPoint* q = ch->first_point; q < ch->last_point; ++q) {
-                        const wide ux = wide{q[0].x} - p.x, uy = wide{q[0].y} - p.y;
-                        const wide vx = wide{q[1].x} - p.x, vy = wide{q[1].y} - p.y;
-                        if (dx * uy - dy * ux != 0 || dx * vy - dy * vx != 0) continue;
-                        const wide tu = dx * ux + dy * uy, tv = dx * vx + dy * vy;
-                        if (std::min(tu, tv) <= reached && std::max(tu, tv) > best) best = std::max(tu, tv);
-                    }
-                }
-            }
-        }
-        if (best >= full) return true;
-        if (best == reached) return false;
-        reached = best;
+    if (full == 0) return false;
+    const wide ux = wide{b[0].x} - a[0].x, uy = wide{b[0].y} - a[0].y;
+    const wide vx = wide{b[1].x} - a[0].x, vy = wide{b[1].y} - a[0].y;
+    if (dx * uy - dy * ux != 0 || dx * vy - dy * vx != 0) return false;
+    const wide tu = dx * ux + dy * uy, tv = dx * vx + dy * vy;
+    *lo = std::max<wide>(std::min(tu, tv), 0);
+    *hi = std::min(std::max(tu, tv), full);
+    return *hi > *lo;
+}
+
+int cover_pair(SgShellCompareContext* cc)
+{
+    CoverRun& r = *static_cast<CoverRun*>(cc->data);
+    const SgSimpleIntPoint* seg[2] = {cc->segment1, cc->segment2};
+    for (int k = 0; k < 2; ++k) {
+        wide lo, hi;
+        if (!stretch(seg[k], seg[1 - k], &lo, &hi)) continue;
+        if (r.out) r.out[r.n] = {k, r.c->index(k, seg[k]), lo, hi};
+        ++r.n;
     }
+    return 0;
+}
+
+/* Each segment of shape k, in point order, against its covered stretches (sorted). */
+bool all_covered(const SgSrchContext& c, int k, const Cover* from, const Cover* to)
+{
+    const SgShape* s = c.shape(k);
+    for (int32_t i = 0; i + 1 < s->numpts; ++i) {
+        const SgSimpleIntPoint* a = s->points + i;
+        if (is_separator(a[0]) || is_separator(a[1])) continue;
+        const wide dx = wide{a[1].x} - a[0].x, dy = wide{a[1].y} - a[0].y;
+        const wide full = dx * dx + dy * dy;
+        if (full == 0) continue;
+        while (from < to && from->seg < i) ++from;
+        wide reached = 0;
+        for (; from < to && from->seg == i && from->lo <= reached; ++from) reached = std::max(reached, from->hi);
+        if (reached < full) return false;
+    }
+    return true;
 }
 
 /* The overlays that settle a line meeting an area only inside segments. */
@@ -202,15 +222,31 @@ namespace sgrel {
 
 using namespace sgrel_analysis;
 
-bool covered(const SgSrchContext& c, int x, int k)
+/* Which of the two shapes lie wholly on the other's line work, each segment followed along
+ * the collinear segments of the other: both sweeps of the staged shapes, the first counting
+ * the covered stretches, the second writing them. answer bit 1 the first shape, 2 the
+ * second; want says which to find. */
+SgStatus covered(SgSrchContext& c, int want, int* answer)
 {
-    const SgShape* s = c.shape(x);
-    for (int32_t i = 0; i + 1 < s->numpts; ++i) {
-        const SgSimpleIntPoint* a = s->points + i;
-        if (is_separator(a[0]) || is_separator(a[1])) continue;
-        if (!segment_covered(a, k, c)) return false;
-    }
-    return true;
+    *answer = 0;
+    CoverRun run = {&c, nullptr, 0};
+    SgsCompareShapes(c.staged[0], c.staged[1], cover_pair, 1, &run);
+    if (run.n == 0) return SG_SUCCESS;
+    auto* list = static_cast<Cover*>(SgsMalloc(run.n * sizeof(Cover)));
+    if (!list) return SG_OUT_OF_MEMORY;
+    const size_t counted = run.n;
+    run.out = list;
+    run.n = 0;
+    SgsCompareShapes(c.staged[0], c.staged[1], cover_pair, 1, &run);
+    const size_t n = std::min(run.n, counted);
+    std::sort(list, list + n, [](const Cover& a, const Cover& b) {
+        return a.k != b.k ? a.k < b.k : a.seg != b.seg ? a.seg < b.seg : a.lo < b.lo;
+    });
+    const Cover* second = std::partition_point(list, list + n, [](const Cover& v) { return v.k == 0; });
+    if ((want & 1) && all_covered(c, 0, list, second)) *answer |= 1;
+    if ((want & 2) && all_covered(c, 1, second, list + n)) *answer |= 2;
+    SgsFree(list);
+    return SG_SUCCESS;
 }
 
 bool allcommon(const SgSrchContext& c, int k)
@@ -327,8 +363,14 @@ SgStatus closing_no_area(SgSrchContext& c)
         /* A line that runs over itself can count a stretch twice and cross where it is
          * covered: each segment is then followed along the other's line work. A cover needs
          * at least the line's length of overlap, so a shorter overlap settles it at once. */
-        if (!(mask & SG_REL_WITHIN) && d > a->length - 1 && covered(c, 0, 1)) mask |= SG_REL_WITHIN;
-        if (!(mask & SG_REL_CONTAINS) && d > b->length - 1 && covered(c, 1, 0)) mask |= SG_REL_CONTAINS;
+        const int want = (!(mask & SG_REL_WITHIN) && d > a->length - 1 ? 1 : 0) |
+                         (!(mask & SG_REL_CONTAINS) && d > b->length - 1 ? 2 : 0);
+        int found = 0;
+        if (want) {
+            if (const SgStatus st = covered(c, want, &found)) return st;
+        }
+        if (found & 1) mask |= SG_REL_WITHIN;
+        if (found & 2) mask |= SG_REL_CONTAINS;
     }
     if ((mask & SG_REL_WITHIN) && (mask & SG_REL_CONTAINS)) mask |= SG_REL_IDENTICAL;
     if (!(mask & SG_REL_WITHIN)) c.at(cell(I, E)) = 1;
@@ -354,8 +396,14 @@ SgStatus closing_one_area(SgSrchContext& c)
          * a line that runs over itself is followed along the rings segment by segment. */
         bool line_on_rings, rings_on_line;
         if ((line->entity & 0xff) == SG_ENTITY_LINE) {
-            line_on_rings = d > line->length - 1 && covered(c, l, a);
-            rings_on_line = d > c.shape(a)->length - 1 && covered(c, a, l);
+            const int lbit = 1 << l, abit = 1 << a;
+            const int want = (d > line->length - 1 ? lbit : 0) | (d > c.shape(a)->length - 1 ? abit : 0);
+            int found = 0;
+            if (want) {
+                if (const SgStatus st = covered(c, want, &found)) return st;
+            }
+            line_on_rings = found & lbit;
+            rings_on_line = found & abit;
         } else {
             line_on_rings = fabs(d - line->length) < 1;
             rings_on_line = fabs(d - c.shape(a)->length) < 1;
