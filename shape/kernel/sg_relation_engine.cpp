@@ -6,7 +6,6 @@
  * point states and boundary flags of both shapes. */
 #include <algorithm>
 #include <initializer_list>
-#include <utility>
 
 #include "shape/kernel/sg_relation_work.h"
 #include "shape/kernel/sg_rings.h"
@@ -263,6 +262,10 @@ SgStatus point_vs_linework(SgSrchContext& c, int kp)
 SgStatus linework(SgSrchContext& c)
 {
     SgsCompareShapes(c.staged[0], c.staged[1], sgrel::linetest, 1, &c);
+    if (c.through_failed) return SG_OUT_OF_MEMORY;
+    for (int k = 0; k < 2; ++k)
+        if (c.through_count[k] > 0)
+            if (const SgStatus st = sgrel::settle_through_vertices(c, k)) return st;
     SgRelationMask& mask = *c.mask;
     if (c.at(cell(B, B)) >= 0) mask |= SG_REL_BOUNDARIES;
     if (c.at(cell(I, I)) >= 0) mask |= SG_REL_INTERIORS;
@@ -338,33 +341,33 @@ bool ptonaline(const SgSimpleIntPoint& pt, int k, SgSrchContext& c, SgRelationMa
     return found;
 }
 
+int StarSide::half(wide ux, wide uy) const
+{
+    const wide cr = wx_ * uy - wy_ * ux;
+    return cr > 0 || (cr == 0 && wx_ * ux + wy_ * uy > 0) ? 0 : 1;
+}
+
+void StarSide::edge(wide ux, wide uy, bool ccw_interior)
+{
+    if (ux == 0 && uy == 0) return;
+    if (wx_ * uy - wy_ * ux == 0 && wx_ * ux + wy_ * uy > 0) along_ = true;
+    /* Keep the ray with the greatest counter-clockwise angle from w: the first met turning
+     * clockwise from w. */
+    const int h = half(ux, uy);
+    if (found_ && (h < bhalf_ || (h == bhalf_ && bx_ * uy - by_ * ux <= 0))) return;
+    found_ = true;
+    bx_ = ux, by_ = uy, bhalf_ = h;
+    interior_ = ccw_interior;
+}
+
 int area_direction(const SgSimpleIntPoint& x, const SgSimpleIntPoint& toward, int k, const SgSrchContext& c)
 {
-    using wide = __int128;
+    using wide = StarSide::wide;
     const wide wx = wide{toward.x} - x.x, wy = wide{toward.y} - x.y;
     if (wx == 0 && wy == 0) return 0;
-    const auto cross = [](wide ax, wide ay, wide bx, wide by) { return ax * by - ay * bx; };
-    /* Angle of (ux, uy) counter-clockwise from w: half 0 below pi, 1 from pi on. */
-    const auto half = [&](wide ux, wide uy) {
-        const wide cr = cross(wx, wy, ux, uy);
-        return cr > 0 || (cr == 0 && wx * ux + wy * uy > 0) ? 0 : 1;
-    };
-    /* The ring edge met first when turning clockwise from w: the sector between it and w
-     * lies on that edge's counter-clockwise side. Rings keep the area on their left. */
-    bool found = false, interior = false;
-    wide bx = 0, by = 0;
-    int bhalf = 0;
-    const auto consider = [&](wide ux, wide uy, bool ccw_interior) {
-        if (ux == 0 && uy == 0) return;
-        const int h = half(ux, uy);
-        if (found && (h < bhalf || (h == bhalf && cross(bx, by, ux, uy) <= 0))) return;
-        found = true;
-        bx = ux, by = uy, bhalf = h;
-        interior = ccw_interior;
-    };
-    bool along = false;
+    StarSide star(wx, wy);
     const SgStagedShape& s = *c.staged[k];
-    for (const SgStagedShell* shell = s.shells_first; shell < s.shells_end && !along; ++shell) {
+    for (const SgStagedShell* shell = s.shells_first; shell < s.shells_end; ++shell) {
         if (!envelope_contains(shell->envelope, x)) continue;
         for (const SgPathBox* box = shell->boxes_first; box < shell->boxes_end; ++box) {
             if (!box_contains(*box, x)) continue;
@@ -372,18 +375,62 @@ int area_direction(const SgSimpleIntPoint& x, const SgSimpleIntPoint& toward, in
                 if (!chain_contains(*ch, x)) continue;
                 for (const SgSimpleIntPoint* seg = ch->first_point; seg < ch->last_point; ++seg) {
                     if (!SgsPointOnLine(seg, &x)) continue;
-                    const wide ox = wide{seg[1].x} - x.x, oy = wide{seg[1].y} - x.y; /* toward the edge's end */
-                    const wide ix = wide{seg[0].x} - x.x, iy = wide{seg[0].y} - x.y; /* back toward its start */
-                    for (const auto& [ux, uy] : {std::pair{ox, oy}, std::pair{ix, iy}})
-                        if ((ux || uy) && cross(wx, wy, ux, uy) == 0 && wx * ux + wy * uy > 0) along = true;
-                    consider(ox, oy, true);
-                    consider(ix, iy, false);
+                    star.edge(wide{seg[1].x} - x.x, wide{seg[1].y} - x.y, true);  /* toward the edge's end */
+                    star.edge(wide{seg[0].x} - x.x, wide{seg[0].y} - x.y, false); /* back toward its start */
                 }
             }
         }
     }
-    if (along || !found) return 0;
-    return interior ? 1 : -1;
+    return star.verdict();
+}
+
+SgStatus settle_through_vertices(SgSrchContext& c, int k)
+{
+    using wide = StarSide::wide;
+    using Through = SgSrchContext::Through;
+    const SgSimpleIntPoint* pts = c.shape(k)->points;
+    const SgSimpleIntPoint* other = c.shape(1 - k)->points;
+    const SgStagedShape& st = *c.staged[k];
+    Through* list = c.through[k];
+    const size_t n = c.through_count[k];
+    /* Neighbours on the ring; a ring's closing point is its first point. Shells lie in point
+     * order. */
+    for (size_t e = 0; e < n; ++e) {
+        Through& t = list[e];
+        const SgStagedShell* shell =
+            std::upper_bound(st.shells_first, st.shells_end, t.at,
+                             [&](int32_t at, const SgStagedShell& sh) { return at < c.index(k, sh.first_point); }) -
+            1;
+        const int32_t first = c.index(k, shell->first_point), last = c.index(k, shell->last_point);
+        if (t.at == last) t.at = first;
+        t.prev = t.at == first ? last - 1 : t.at - 1;
+        t.next = t.at + 1;
+    }
+    std::sort(list, list + n, [pts](const Through& a, const Through& b) {
+        return pcompare(pts[a.at], pts[b.at]) ||
+               (same_point(pts[a.at], pts[b.at]) && (a.at < b.at || (a.at == b.at && a.segment < b.segment)));
+    });
+    /* Each group of one point: every segment through it, each way, against all its rings. */
+    for (size_t g = 0; g < n;) {
+        size_t h = g + 1;
+        while (h < n && same_point(pts[list[h].at], pts[list[g].at])) ++h;
+        const SgSimpleIntPoint& v = pts[list[g].at];
+        for (size_t e = g; e < h; ++e) {
+            if (e > g && list[e].at == list[e - 1].at && list[e].segment == list[e - 1].segment) continue;
+            const SgSimpleIntPoint* seg = other + list[e].segment;
+            for (int end = 0; end < 2; ++end) {
+                StarSide star(wide{seg[end].x} - v.x, wide{seg[end].y} - v.y);
+                for (size_t r = g; r < h; ++r) {
+                    const SgSimpleIntPoint &next = pts[list[r].next], &prev = pts[list[r].prev];
+                    star.edge(wide{next.x} - v.x, wide{next.y} - v.y, true);
+                    star.edge(wide{prev.x} - v.x, wide{prev.y} - v.y, false);
+                }
+                through_side(c, k, star.verdict());
+            }
+        }
+        g = h;
+    }
+    return SG_SUCCESS;
 }
 
 SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* mask, SgRelationMatrix* matrix,
@@ -462,6 +509,8 @@ SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* 
         for (SgStagedShell* shell = s->shells_first; shell < s->shells_end; ++shell) shell->crossed = 0;
     }
     st = dim1 == 0 || dim2 == 0 ? point_vs_linework(c, dim1 == 0 ? 0 : 1) : linework(c);
+    SgsFree(c.through[0]);
+    SgsFree(c.through[1]);
     SgsFree(block);
     return st;
 }

@@ -8,6 +8,7 @@
 #include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_relation_work.h"
 #include "shape/kernel/sg_segment.h"
+#include "shape/model/sg_memory.h"
 
 namespace sgrel_segments {
 
@@ -91,55 +92,32 @@ void zero_length(SgSrchContext& c, int k, uint8_t* state, int code, int ends)
     if (other_line) c.touch(cell(I, I));
 }
 
-/* One area's segment a -> b along a line's segment with box r: where the line runs on past a
- * or b, the rings there tell whether it runs into the area's interior. */
-void area_side_past_ends(SgSrchContext& c, int area, const SgSimpleIntPoint* a, const Box& r)
+/* A segment of the other shape passes through vertex v of area k: recorded, and settled
+ * after the sweep against every ring through v. */
+void through_vertex(SgSrchContext& c, int k, const SgSimpleIntPoint* v, const SgSimpleIntPoint* seg)
 {
-    const SgSimpleIntPoint* b = a + 1;
-    const int line = 1 - area;
-    /* The line runs on from v away from w; every ring through v counts. */
-    const auto judge = [&](const SgSimpleIntPoint& v, const SgSimpleIntPoint& w) {
-        const int j = sgrel::area_direction(v, {v.x + (v.x - w.x), v.y + (v.y - w.y)}, area, c);
-        if (j > 0) {
-            c.at(cell(I, I)) = 1;
-            c.side[line] |= sgrel::SIDE_INSIDE;
-        } else if (j < 0) {
-            c.side[line] |= sgrel::SIDE_OUTSIDE;
+    if (c.through_failed) return;
+    if (c.through_count[k] == c.through_room[k]) {
+        const size_t room = c.through_room[k] ? 2 * c.through_room[k] : 64;
+        using Through = SgSrchContext::Through;
+        void* grown = SgsRealloc(c.through[k], room * sizeof(Through), c.through_room[k] * sizeof(Through));
+        if (!grown) {
+            c.through_failed = true;
+            return;
         }
-    };
-    if (strictly_between(*a, r)) judge(*a, *b);
-    if (strictly_between(*b, r)) judge(*b, *a);
+        c.through[k] = static_cast<Through*>(grown);
+        c.through_room[k] = room;
+    }
+    c.through[k][c.through_count[k]++] = {c.index(k, v), c.index(1 - k, seg), 0, 0};
 }
 
-/* Vertex v of area k lies inside the segment seg of the other shape, a line or area. Each
- * half of seg leaving v lies in k's interior or exterior by the angles of the rings at v. */
-void segment_through_vertex(SgSrchContext& c, int k, const SgSimpleIntPoint* v, const SgSimpleIntPoint* seg)
+/* One area's segment a -> b along the other shape's segment line_seg with box r: where that
+ * segment runs on past a or b, it passes through that vertex of the area. */
+void area_side_past_ends(SgSrchContext& c, int area, const SgSimpleIntPoint* a, const SgSimpleIntPoint* line_seg,
+                         const Box& r)
 {
-    const int other = 1 - k;
-    const bool line = c.is_line(other);
-    for (int end = 0; end < 2; ++end) {
-        const int r = sgrel::area_direction(*v, seg[end], k, c);
-        if (r > 0) {
-            c.side[other] |= sgrel::SIDE_INSIDE;
-            if (line) {
-                c.at(cell(I, I)) = 1;
-                continue;
-            }
-            c.at(sgrel::cell_for(other, B, I)) = 1;
-            c.at(cell(I, I)) = 2;
-            c.at(sgrel::cell_for(k, I, E)) = 2;
-            c.side[k] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
-        } else if (r < 0) {
-            c.side[other] |= sgrel::SIDE_OUTSIDE;
-            if (line) {
-                c.at(sgrel::cell_for(other, I, E)) = 1;
-                continue;
-            }
-            c.at(sgrel::cell_for(other, B, E)) = 1;
-            c.at(sgrel::cell_for(other, I, E)) = 2;
-            c.boundary_out[other] = 1;
-        }
-    }
+    if (strictly_between(a[0], r)) through_vertex(c, area, a, line_seg);
+    if (strictly_between(a[1], r)) through_vertex(c, area, a + 1, line_seg);
 }
 
 /* A vertex v of shape k (state byte sv) lies inside the segment seg of the other shape;
@@ -154,8 +132,11 @@ void vertex_on_segment(SgSrchContext& c, SgShellCompareContext& cc, int k, const
     c.touch(sgrel::cell_for(k, c.part_at(k, *v), c.part_at(other, *v)));
     *c.mask |= SG_REL_VERTEX_ON_SEGMENT;
     *sseg |= sgrel::ST_SEGMENT_HIT;
-    const int j = c.is_area(other) ? sgrel::area_direction(*v, *toward, other, c) : 0;
-    if (j != 0) {
+    if (c.is_area(other)) {
+        /* Rings keep the area on their left: J > 0 puts v's segment on the interior side.
+         * Where rings touch, verification has made the point a vertex of each of them, so a
+         * point inside a ring's segment has that ring alone around it. */
+        const double j = SgsSideTest(toward, seg, seg + 1);
         if (j > 0) {
             c.side[k] |= sgrel::SIDE_INSIDE;
             c.at(cell(I, I)) = c.dim[k];
@@ -170,58 +151,31 @@ void vertex_on_segment(SgSrchContext& c, SgShellCompareContext& cc, int k, const
             if (c.is_area(k)) c.boundary_out[k] = 1;
         }
     }
-    if (c.is_area(k)) segment_through_vertex(c, k, v, seg);
+    if (c.is_area(k)) through_vertex(c, k, v, seg);
     cc.shell1->crossed = 1;
     cc.shell2->crossed = 1;
 }
 
-/* Each half of shape k's segment seg leaving x, a point of the other shape's line work,
- * against the other shape, an area: inside or outside by the rings through x. */
-void halves_against_area(SgSrchContext& c, int k, const SgSimpleIntPoint* seg, const SgSimpleIntPoint& x)
-{
-    const int other = 1 - k;
-    for (int end = 0; end < 2; ++end) {
-        const int r = sgrel::area_direction(x, seg[end], other, c);
-        if (r == 0) continue;
-        c.side[k] |= r > 0 ? sgrel::SIDE_INSIDE : sgrel::SIDE_OUTSIDE;
-        if (c.is_line(k)) {
-            c.at(r > 0 ? cell(I, I) : sgrel::cell_for(k, I, E)) = 1;
-        } else if (r > 0) {
-            c.at(sgrel::cell_for(k, B, I)) = 1;
-            c.at(cell(I, I)) = 2;
-            c.at(sgrel::cell_for(k, E, I)) = 2;
-        } else {
-            c.at(sgrel::cell_for(k, B, E)) = 1;
-            c.at(sgrel::cell_for(k, I, E)) = 2;
-            c.boundary_out[k] = 1;
-        }
-    }
-}
-
-/* A crossing x inside both segments. Where x is a point of the grid lying on both (it may be
- * where rings of an area touch, or a line's boundary point on its own interior), each side
- * is judged at x; elsewhere the segments pass through each other. */
+/* A crossing x inside both segments. A point inside a segment of a verified area has that
+ * ring alone around it, so the segments pass through each other there; for lines the point
+ * counts as boundary where it is one of a line's boundary points lying on its own interior. */
 void proper_crossing(SgSrchContext& c, SgShellCompareContext& cc, int ends, const SgSimpleIntPoint& x)
 {
     *c.mask |= SG_REL_CROSS;
-    const bool exact = SgsPointOnLine(cc.segment1, &x) && SgsPointOnLine(cc.segment2, &x);
-    if (exact && c.areas > 0) {
-        for (int k = 0; k < 2; ++k)
-            if (c.is_area(1 - k)) halves_against_area(c, k, k == 0 ? cc.segment1 : cc.segment2, x);
-    } else {
-        if (c.is_area(1)) c.side[0] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
-        if (c.is_area(0)) c.side[1] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
-    }
+    if (c.is_area(1)) c.side[0] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+    if (c.is_area(0)) c.side[1] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+    /* A boundary point is a grid point: the crossing is one only when it lies on both. */
+    const auto exact = [&] { return SgsPointOnLine(cc.segment1, &x) && SgsPointOnLine(cc.segment2, &x); };
     if (c.areas == 0) {
-        c.touch(exact ? cell(c.part_at(0, x), c.part_at(1, x)) : cell(I, I));
+        const bool ends_here = (c.boundary_at(0, x) || c.boundary_at(1, x)) && exact();
+        c.touch(ends_here ? cell(c.part_at(0, x), c.part_at(1, x)) : cell(I, I));
     } else if (c.areas == 1) {
         const int line = c.is_area(0) ? 1 : 0;
         const int area = 1 - line;
-        if (!exact) {
-            c.at(cell(I, I)) = 1;
-            c.at(sgrel::cell_for(area, E, I)) = 1;
-        }
-        c.touch(sgrel::cell_for(line, exact ? c.part_at(line, x) : I, B));
+        c.at(cell(I, I)) = 1;
+        const bool ends_here = c.boundary_at(line, x) && exact();
+        c.touch(sgrel::cell_for(line, ends_here ? B : I, B));
+        c.at(sgrel::cell_for(area, E, I)) = 1;
         /* Ends of the line's segment that are boundary ends of the line. */
         const SgSimpleIntPoint* seg = line == 0 ? cc.segment1 : cc.segment2;
         const int own = line == 0 ? ends & 3 : (ends >> 2) & 3;
@@ -233,15 +187,13 @@ void proper_crossing(SgSrchContext& c, SgShellCompareContext& cc, int ends, cons
         }
     } else {
         c.touch(cell(B, B));
-        if (!exact) {
-            c.at(cell(B, I)) = 1;
-            c.at(cell(B, E)) = 1;
-            c.at(cell(I, B)) = 1;
-            c.at(cell(I, I)) = 2;
-            c.at(cell(I, E)) = 2;
-            c.at(cell(E, B)) = 1;
-            c.at(cell(E, I)) = 2;
-        }
+        c.at(cell(B, I)) = 1;
+        c.at(cell(B, E)) = 1;
+        c.at(cell(I, B)) = 1;
+        c.at(cell(I, I)) = 2;
+        c.at(cell(I, E)) = 2;
+        c.at(cell(E, B)) = 1;
+        c.at(cell(E, I)) = 2;
     }
     cc.shell1->crossed = 1;
     cc.shell2->crossed = 1;
@@ -348,6 +300,10 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
         c.at(cell(I, I)) = 1;
     } else if (c.areas == 2) {
         c.at(cell(B, B)) = 1;
+        /* A vertex of either inside the other's segment: its rings there take part when
+         * the point is settled. */
+        area_side_past_ends(c, 0, p, q, bq);
+        area_side_past_ends(c, 1, q, p, bp);
         if (direction_class(p) == direction_class(q)) {
             c.side[0] |= SIDE_INSIDE;
             c.side[1] |= SIDE_INSIDE;
@@ -360,10 +316,35 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
         }
     } else if (c.is_area(0)) {
         c.at(cell(B, I)) = 1;
-        area_side_past_ends(c, 0, p, bq);
+        area_side_past_ends(c, 0, p, q, bq);
     } else {
         c.at(cell(I, B)) = 1;
-        area_side_past_ends(c, 1, q, bp);
+        area_side_past_ends(c, 1, q, p, bp);
+    }
+}
+
+void through_side(SgSrchContext& c, int k, int r)
+{
+    const int other = 1 - k;
+    if (r > 0) {
+        c.side[other] |= SIDE_INSIDE;
+        if (c.is_line(other)) {
+            c.at(cell(I, I)) = 1;
+            return;
+        }
+        c.at(cell_for(other, B, I)) = 1;
+        c.at(cell(I, I)) = 2;
+        c.at(cell_for(k, I, E)) = 2;
+        c.side[k] = SIDE_INSIDE | SIDE_OUTSIDE;
+    } else if (r < 0) {
+        c.side[other] |= SIDE_OUTSIDE;
+        if (c.is_line(other)) {
+            c.at(cell_for(other, I, E)) = 1;
+            return;
+        }
+        c.at(cell_for(other, B, E)) = 1;
+        c.at(cell_for(other, I, E)) = 2;
+        c.boundary_out[other] = 1;
     }
 }
 

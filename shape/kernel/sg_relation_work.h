@@ -51,6 +51,17 @@ struct SgSrchContext {
      * boundary wherever the line meets it. */
     const SgSimpleIntPoint* ends[2];
     int32_t end_count[2];
+    /* Areas only: the vertices of shape k that a segment of the other shape passes through,
+     * each with that segment (indices of their points). Which side the segment leaves to is
+     * settled after the sweep, when every ring through the vertex is known. The list is
+     * made on the first such meeting and grows by doubling; through_failed: it could not. */
+    struct Through {
+        int32_t at, segment, prev, next;
+    };
+    Through* through[2];
+    size_t through_count[2];
+    size_t through_room[2];
+    bool through_failed;
 
     int32_t& at(int c) { return matrix->cell[c]; }
     /* Raises a cell to at least 0. */
@@ -101,10 +112,35 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* state_p
  * probe (cells II and the one of k's boundary against the point) and the mask. */
 bool ptonaline(const SgSimpleIntPoint& point, int k, SgSrchContext& c, SgRelationMatrix* probe);
 
+/* Which side a direction w leaves a point of an area's boundary to, from the ring edges at
+ * that point given as rays from it: the edge met first when turning clockwise from w bounds
+ * the sector w lies in, and that edge's counter-clockwise side tells inside or outside. */
+class StarSide {
+public:
+    using wide = __int128;
+    StarSide(wide wx, wide wy) : wx_(wx), wy_(wy) {}
+    /* A ray (ux, uy) from the point along a ring edge; ccw_interior: the area lies on its
+     * counter-clockwise side (the edge leaves the point; an arriving edge has it clockwise). */
+    void edge(wide ux, wide uy, bool ccw_interior);
+    /* 1 into the interior, -1 into the exterior, 0 along an edge (or no edge given). */
+    int verdict() const { return along_ || !found_ ? 0 : (interior_ ? 1 : -1); }
+
+private:
+    int half(wide ux, wide uy) const;
+    wide wx_, wy_;
+    bool found_ = false, interior_ = false, along_ = false;
+    wide bx_ = 0, by_ = 0;
+    int bhalf_ = 0;
+};
+
 /* Where direction toward - x leaves the point x of area k's line work: 1 into its interior,
  * -1 into its exterior, 0 along its boundary. All rings through x count, so that parts or
- * holes touching there are seen together. */
+ * holes touching there are seen together. Walks the staged shape. */
 int area_direction(const SgSimpleIntPoint& x, const SgSimpleIntPoint& toward, int k, const SgSrchContext& c);
+/* The side effects of a segment of the other shape leaving vertex of area k to side r. */
+void through_side(SgSrchContext& c, int k, int r);
+/* The segments that pass through vertices of area k, judged against every ring there. */
+SgStatus settle_through_vertices(SgSrchContext& c, int k);
 
 /* Analyses after the sweep; each answers 0 or the failing overlay's status. */
 SgStatus containment_one_area(SgSrchContext& c);
