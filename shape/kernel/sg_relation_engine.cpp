@@ -2,8 +2,9 @@
  * one pass. Disjoint envelopes and two single points are answered at once; two point sets
  * are merged as sorted lists; a point set is located point by point on the other shape's
  * line work; two shapes with line work go through the staged-shape sweep with the segment
- * classifier, then the containment and closing analyses. One work block per run holds the
- * point states and boundary flags of both shapes. */
+ * classifier, the segments through area vertices judged against all rings there, then the
+ * containment and closing analyses. One work block per run holds the point states, boundary
+ * flags and boundary points of both shapes. */
 #include <algorithm>
 #include <initializer_list>
 
@@ -358,30 +359,6 @@ void StarSide::edge(wide ux, wide uy, bool ccw_interior)
     found_ = true;
     bx_ = ux, by_ = uy, bhalf_ = h;
     interior_ = ccw_interior;
-}
-
-int area_direction(const SgSimpleIntPoint& x, const SgSimpleIntPoint& toward, int k, const SgSrchContext& c)
-{
-    using wide = StarSide::wide;
-    const wide wx = wide{toward.x} - x.x, wy = wide{toward.y} - x.y;
-    if (wx == 0 && wy == 0) return 0;
-    StarSide star(wx, wy);
-    const SgStagedShape& s = *c.staged[k];
-    for (const SgStagedShell* shell = s.shells_first; shell < s.shells_end; ++shell) {
-        if (!envelope_contains(shell->envelope, x)) continue;
-        for (const SgPathBox* box = shell->boxes_first; box < shell->boxes_end; ++box) {
-            if (!box_contains(*box, x)) continue;
-            for (const SgStagedPath* ch = box->first_chain; ch < box->end_chain; ++ch) {
-                if (!chain_contains(*ch, x)) continue;
-                for (const SgSimpleIntPoint* seg = ch->first_point; seg < ch->last_point; ++seg) {
-                    if (!SgsPointOnLine(seg, &x)) continue;
-                    star.edge(wide{seg[1].x} - x.x, wide{seg[1].y} - x.y, true);  /* toward the edge's end */
-                    star.edge(wide{seg[0].x} - x.x, wide{seg[0].y} - x.y, false); /* back toward its start */
-                }
-            }
-        }
-    }
-    return star.verdict();
 }
 
 SgStatus settle_through_vertices(SgSrchContext& c, int k)

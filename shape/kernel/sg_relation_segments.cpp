@@ -1,8 +1,9 @@
 /* Segment-pair classification of the relation engine: every pair of segments, one from each
  * shape, whose boxes meet is classified as a shared vertex, a shared segment, a vertex on a
  * segment, a proper crossing or a collinear overlap, and folded at once into the matrix, the
- * mask, the point states, the side bytes and the overlap length of the run. No list of
- * meetings is kept and nothing is allocated. */
+ * mask, the point states, the side bytes and the overlap length of the run. Only segments
+ * passing through a vertex of an area are listed, to be judged once every ring through that
+ * vertex is known (parts or holes may touch there). */
 #include <algorithm>
 
 #include "shape/kernel/sg_measures.h"

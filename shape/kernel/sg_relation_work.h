@@ -133,10 +133,6 @@ private:
     int bhalf_ = 0;
 };
 
-/* Where direction toward - x leaves the point x of area k's line work: 1 into its interior,
- * -1 into its exterior, 0 along its boundary. All rings through x count, so that parts or
- * holes touching there are seen together. Walks the staged shape. */
-int area_direction(const SgSimpleIntPoint& x, const SgSimpleIntPoint& toward, int k, const SgSrchContext& c);
 /* The side effects of a segment of the other shape leaving vertex of area k to side r. */
 void through_side(SgSrchContext& c, int k, int r);
 /* The segments that pass through vertices of area k, judged against every ring there. */
