@@ -20,6 +20,13 @@ using reltest::Relation;
 /* Read at 1000 system units per unit: crossings off the grid never round onto a vertex. */
 constexpr double kUnits = 1000;
 
+/* Pairs of the relation comparison; fewer under the address checker, which slows the peer. */
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPairs = 1500;
+#else
+constexpr int kPairs = 6000;
+#endif
+
 struct Peer {
     k1test::Geos geos;
 
@@ -139,7 +146,7 @@ TEST(TouchingGeos, RelationsAgree)
     touchgen::Generator gen(20261214);
     int compared = 0, wrong = 0, excused = 0;
     std::ostringstream report;
-    for (int n = 0; n < 6000; ++n) {
+    for (int n = 0; n < kPairs; ++n) {
         const touchgen::Geom base = gen.base();
         const touchgen::Geom probe = gen.probe(base);
         if (touchgen::crosses_itself_off_vertices(base) || touchgen::crosses_itself_off_vertices(probe)) continue;
@@ -161,7 +168,7 @@ TEST(TouchingGeos, RelationsAgree)
                        << ", GEOS " << expected << "\n";
         }
     }
-    EXPECT_GE(compared, 6000);
+    EXPECT_GE(compared, kPairs);
     EXPECT_EQ(wrong, 0) << wrong << " of " << compared << " disagree:\n" << report.str();
     std::cout << compared << " relations compared, " << excused << " excused as the peer's\n";
 }
