@@ -11,6 +11,7 @@
 
 #include "geos_polygons.h"
 #include "relation_fixtures.h"
+#include "shape/kernel/sg_verify.h"
 #include "touching_fixtures.h"
 
 namespace {
@@ -118,6 +119,14 @@ TEST(TouchingCases, Simplicity)
         ASSERT_TRUE(s) << t.wkt;
         EXPECT_EQ((s->entity & SG_ENTITY_SIMPLE_LINE) != 0, t.simple) << t.wkt;
     }
+    /* A shape stored as a simple line with a path on a closed one still verifies (operations
+     * verify their results), as the plain line it is. */
+    k1test::ShapePtr stored =
+        k1test::make_shape(SG_ENTITY_SIMPLE_LINE, {{{10, 10}, {30, 10}, {20, 20}, {10, 10}}, {{10, 10}, {0, 10}}});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(SgsShapeVerify(stored.get()), SG_SUCCESS);
+    EXPECT_EQ(stored->entity, SG_ENTITY_LINE | SG_ENTITY_MULTIPART);
+    EXPECT_EQ(stored->numpts, 7);
 }
 
 /* Where the peer is known to answer wrongly, as checked by hand and by its own answers on
