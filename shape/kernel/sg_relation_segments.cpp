@@ -283,7 +283,8 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
         int shared_bits; /* codes that make it a shared vertex */
         int shape;
     };
-    const End candidates[4] = {{p, &sp[0], 1 | 2, 0}, {p + 1, &sp[1], 4 | 8, 0}, {q, &sq[0], 1 | 4, 1}, {q + 1, &sq[1], 2 | 8, 1}};
+    const End candidates[4] = {
+        {p, &sp[0], 1 | 2, 0}, {p + 1, &sp[1], 4 | 8, 0}, {q, &sq[0], 1 | 4, 1}, {q + 1, &sq[1], 2 | 8, 1}};
     const SgSimpleIntPoint* found[2];
     int n = 0;
     for (const End& v : candidates) {
@@ -324,6 +325,7 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
     }
 }
 
+/* r: the side of area k a segment of the other shape leaves one of k's vertices to. */
 void through_side(SgSrchContext& c, int k, int r)
 {
     const int other = 1 - k;
