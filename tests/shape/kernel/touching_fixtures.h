@@ -93,7 +93,7 @@ inline std::vector<Geom> templates()
         area({{{{0, 0}, {12, 0}, {12, 8}, {0, 8}, {0, 0}},
                {{2, 2}, {2, 6}, {6, 4}, {2, 2}},
                {{6, 4}, {10, 6}, {10, 2}, {6, 4}}}}),
-        /* a plain square and a square sharing an edge with... nothing: for shared-edge probes */
+        /* a plain square: the probes built on its vertices share its edges and corners */
         area({{{{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}}}}),
         /* an island in the hole of another part, touching the hole at a vertex */
         area({{{{0, 0}, {12, 0}, {12, 12}, {0, 12}, {0, 0}}, {{2, 2}, {2, 10}, {10, 10}, {10, 2}, {2, 2}}},
