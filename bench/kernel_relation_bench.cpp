@@ -200,4 +200,64 @@ void BM_LinesSharingHalf(benchmark::State& state)
 }
 BENCHMARK(BM_LinesSharingHalf)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
+/* A zigzag line along the first half of one of n vertices, its segments cut at their
+ * midpoints (plain lines sharing no segment, so the cover is followed segment by segment). */
+void BM_LineWithinLine(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<SgSimpleIntPoint> a, b;
+    for (int i = 0; i < n; ++i) {
+        const int64_t x = 1000 + 10 * static_cast<int64_t>(i);
+        b.push_back({x, 1000 + (i % 2) * 10});
+        if (i > n / 2) continue;
+        if (i > 0) a.push_back({x - 5, 1005});
+        a.push_back(b.back());
+    }
+    SgShape* la = make(SG_ENTITY_LINE, a);
+    SgShape* lb = make(SG_ENTITY_LINE, b);
+    SgRelationMatrix m;
+    SgRelationMask mask;
+    for (auto _ : state) {
+        if (SgShapeFindRelation(la, lb, &m, &mask) != SG_SUCCESS) state.SkipWithError("relation failed");
+        if (!(mask & SG_REL_WITHIN)) state.SkipWithError("not within");
+        benchmark::DoNotOptimize(mask);
+    }
+    state.SetComplexityN(n);
+    SgShapeFree(la);
+    SgShapeFree(lb);
+}
+BENCHMARK(BM_LineWithinLine)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+/* Two neighbours along a zigzag border of n vertices, the second's vertices at the midpoints
+ * of the first's border segments: every vertex of each lies inside a segment of the other. */
+void BM_NeighboursInterleaved(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<SgSimpleIntPoint> border, shifted;
+    for (int i = 0; i < n; ++i) border.push_back({1000 + 20 * static_cast<int64_t>(i), 100000 + (i % 2) * 20});
+    for (int i = 0; i + 1 < n; ++i) shifted.push_back({border[i].x + 10, 100010});
+    const int64_t right = border.back().x;
+    std::vector<SgSimpleIntPoint> below = {{1000, 1000}, {right, 1000}}, above;
+    for (int i = n - 1; i >= 0; --i) below.push_back(border[i]);
+    below.push_back(below.front());
+    above.push_back(border.front());
+    for (const SgSimpleIntPoint& p : shifted) above.push_back(p);
+    above.push_back(border.back());
+    above.push_back({right, 200000});
+    above.push_back({1000, 200000});
+    above.push_back(above.front());
+    SgShape* a = make(SG_ENTITY_AREA, below);
+    SgShape* b = make(SG_ENTITY_AREA, above);
+    SgRelationMatrix m;
+    SgRelationMask mask;
+    for (auto _ : state) {
+        if (SgShapeFindRelation(a, b, &m, &mask) != SG_SUCCESS) state.SkipWithError("relation failed");
+        benchmark::DoNotOptimize(mask);
+    }
+    state.SetComplexityN(n);
+    SgShapeFree(a);
+    SgShapeFree(b);
+}
+BENCHMARK(BM_NeighboursInterleaved)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
 } // namespace relbench

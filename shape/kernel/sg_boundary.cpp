@@ -109,8 +109,12 @@ SgStatus SgShapeGenerateBoundary(SgShape* source, SgShape* result)
     if (SgStatus st = SgShapeGetType(source, &type)) return st;
     switch (type) {
     case SG_ENTITY_AREA:
-    case SG_ENTITY_AREA | SG_ENTITY_MULTIPART:
-        return SgShapeAsSimpleLine(source, result);
+    case SG_ENTITY_AREA | SG_ENTITY_MULTIPART: {
+        // Rings that touch (parts meeting at a point, a hole on its shell) are no simple
+        // line together; their boundary is then a plain line.
+        const SgStatus st = SgShapeAsSimpleLine(source, result);
+        return st == SG_SELF_INTERSECTING ? SgShapeAsLine(source, result) : st;
+    }
     case SG_ENTITY_NIL:
     case SG_ENTITY_POINT:
     case SG_ENTITY_POINT | SG_ENTITY_MULTIPART:

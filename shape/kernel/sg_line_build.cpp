@@ -46,6 +46,62 @@ void append_separator(SgShape* s)
     s->entity = static_cast<int16_t>(s->entity | SG_ENTITY_MULTIPART);
 }
 
+/* A closed chain has no end points, so another chain ending at its node would meet its
+ * interior and the lines would not be simple: such a loop is cut at its middle vertex into
+ * two chains that both end at the node. */
+SgStatus open_touching_loops(SgShape* s)
+{
+    struct Part {
+        int32_t first, last; /* indices of the first and the last point */
+    };
+    std::vector<Part> parts;
+    for (int32_t i = 0, start = 0; i <= s->numpts; ++i) {
+        if (i < s->numpts && !is_separator(s->points[i])) continue;
+        if (i > start) parts.push_back({start, i - 1});
+        start = i + 1;
+    }
+    const auto same = [s](int32_t a, int32_t b) {
+        return s->points[a].x == s->points[b].x && s->points[a].y == s->points[b].y;
+    };
+    std::vector<char> cut(parts.size(), 0);
+    bool any = false;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const Part& loop = parts[k];
+        if (loop.last - loop.first < 3 || !same(loop.first, loop.last)) continue;
+        for (size_t j = 0; j < parts.size() && !cut[k]; ++j)
+            if (j != k && (same(parts[j].first, loop.first) || same(parts[j].last, loop.first))) cut[k] = 1;
+        any = any || cut[k];
+    }
+    if (!any) return SG_SUCCESS;
+    std::vector<SgSimpleIntPoint> pts;
+    std::vector<int64_t> zs, ms;
+    const auto put = [&](int32_t i) {
+        pts.push_back(s->points[i]);
+        if (s->zvalues) zs.push_back(s->zvalues[i]);
+        if (s->mvalues) ms.push_back(s->mvalues[i]);
+    };
+    const auto separator = [&] {
+        pts.push_back(SgSimpleIntPoint{-1, 0});
+        if (s->zvalues) zs.push_back(0);
+        if (s->mvalues) ms.push_back(-1);
+    };
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) separator();
+        const int32_t mid = (parts[k].first + parts[k].last) / 2;
+        for (int32_t i = parts[k].first; i <= parts[k].last; ++i) {
+            put(i);
+            if (cut[k] && i == mid) separator(), put(i);
+        }
+    }
+    if (SgStatus st = reserve(s, static_cast<int64_t>(pts.size()) - s->numpts)) return st;
+    std::copy(pts.begin(), pts.end(), s->points);
+    if (s->zvalues) std::copy(zs.begin(), zs.end(), s->zvalues);
+    if (s->mvalues) std::copy(ms.begin(), ms.end(), s->mvalues);
+    s->numpts = static_cast<int32_t>(pts.size());
+    s->entity = static_cast<int16_t>(s->entity | SG_ENTITY_MULTIPART);
+    return SG_SUCCESS;
+}
+
 /* Walk callback of the builds that take each walk as a part. */
 int S_ConnectShape(void* data, const SgIntPoint* points, int count, double)
 {
@@ -332,6 +388,7 @@ extern "C" SgStatus SgShapeBuild(const SgShape* source, int type, int drop_repea
         st = source->zvalues || source->mvalues ? build_3m(source, type, drop_repeated, mask, segments, result)
                                                 : build_plane(source, type, drop_repeated, segments, result);
     }
+    if (!st && type == SG_CONNECT_CHAINS) st = open_touching_loops(result);
     if (!st) {
         st = SgsShapeVerify(result);
         if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;

@@ -5,10 +5,12 @@
  * the exterior and boundary cells of lines. */
 #include <math.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "shape/kernel/sg_relation_seams.h"
 #include "shape/kernel/sg_relation_work.h"
+#include "shape/model/sg_memory.h"
 
 namespace sgrel_analysis {
 
@@ -18,6 +20,8 @@ using sgrel::cell_for;
 using sgrel::E;
 using sgrel::I;
 using sgrel::SgSrchContext;
+
+bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
 
 bool strictly_inside(const SgIntEnvelope& inner, const SgIntEnvelope& outer)
 {
@@ -87,10 +91,12 @@ int shellinside(SgSrchContext& c, int x, int y)
             SgSimpleIntPoint test;
             int32_t at;
             if (!sample_point(c.state[x], i, false, shape->points, &test, &at)) continue;
-            /* Test points are points of x's boundary. */
+            /* Test points are points of x's boundary; where one lies in y's interior, so does
+             * some of x's exterior next to it (a hole's inside or the outside of a shell). */
             if (SgsPointInArea(&test, c.staged[y])) {
                 bits |= 1;
                 c.at(bcell) = 1;
+                c.side[y] |= sgrel::SIDE_OUTSIDE;
             } else {
                 bits |= 2;
                 c.boundary_out[x] = 1;
@@ -115,6 +121,69 @@ bool collapsed(const SgSimpleIntPoint* first, const SgSimpleIntPoint* last)
 bool boundary_end(const SgSrchContext& c, int l, const SgStagedShell& path, int32_t i)
 {
     return (i == c.index(l, path.first_point) || i == c.index(l, path.last_point)) && c.is_boundary(l, i);
+}
+
+using wide = __int128;
+
+/* A stretch of a segment of shape k (starting at point seg) that a collinear segment of the
+ * other shape covers, as positions along the segment: the dot products with its direction,
+ * 0 at its start and its squared length at its end. */
+struct Cover {
+    int32_t k;
+    int32_t seg;
+    wide lo, hi;
+};
+
+struct CoverRun {
+    SgSrchContext* c;
+    Cover* out; /* null: count only */
+    size_t n;
+};
+
+/* Where segment b lies along the collinear segment a, clipped to a. */
+bool stretch(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b, wide* lo, wide* hi)
+{
+    const wide dx = wide{a[1].x} - a[0].x, dy = wide{a[1].y} - a[0].y;
+    const wide full = dx * dx + dy * dy;
+    if (full == 0) return false;
+    const wide ux = wide{b[0].x} - a[0].x, uy = wide{b[0].y} - a[0].y;
+    const wide vx = wide{b[1].x} - a[0].x, vy = wide{b[1].y} - a[0].y;
+    if (dx * uy - dy * ux != 0 || dx * vy - dy * vx != 0) return false;
+    const wide tu = dx * ux + dy * uy, tv = dx * vx + dy * vy;
+    *lo = std::max<wide>(std::min(tu, tv), 0);
+    *hi = std::min(std::max(tu, tv), full);
+    return *hi > *lo;
+}
+
+int cover_pair(SgShellCompareContext* cc)
+{
+    CoverRun& r = *static_cast<CoverRun*>(cc->data);
+    const SgSimpleIntPoint* seg[2] = {cc->segment1, cc->segment2};
+    for (int k = 0; k < 2; ++k) {
+        wide lo, hi;
+        if (!stretch(seg[k], seg[1 - k], &lo, &hi)) continue;
+        if (r.out) r.out[r.n] = {k, r.c->index(k, seg[k]), lo, hi};
+        ++r.n;
+    }
+    return 0;
+}
+
+/* Each segment of shape k, in point order, against its covered stretches (sorted). */
+bool all_covered(const SgSrchContext& c, int k, const Cover* from, const Cover* to)
+{
+    const SgShape* s = c.shape(k);
+    for (int32_t i = 0; i + 1 < s->numpts; ++i) {
+        const SgSimpleIntPoint* a = s->points + i;
+        if (is_separator(a[0]) || is_separator(a[1])) continue;
+        const wide dx = wide{a[1].x} - a[0].x, dy = wide{a[1].y} - a[0].y;
+        const wide full = dx * dx + dy * dy;
+        if (full == 0) continue;
+        while (from < to && from->seg < i) ++from;
+        wide reached = 0;
+        for (; from < to && from->seg == i && from->lo <= reached; ++from) reached = std::max(reached, from->hi);
+        if (reached < full) return false;
+    }
+    return true;
 }
 
 /* The overlays that settle a line meeting an area only inside segments. */
@@ -152,6 +221,33 @@ SgStatus overlay_findings(SgSrchContext& c, int a, int l, bool* inside, bool* ou
 namespace sgrel {
 
 using namespace sgrel_analysis;
+
+/* Which of the two shapes lie wholly on the other's line work, each segment followed along
+ * the collinear segments of the other: both sweeps of the staged shapes, the first counting
+ * the covered stretches, the second writing them. answer bit 1 the first shape, 2 the
+ * second; want says which to find. */
+SgStatus covered(SgSrchContext& c, int want, int* answer)
+{
+    *answer = 0;
+    CoverRun run = {&c, nullptr, 0};
+    SgsCompareShapes(c.staged[0], c.staged[1], cover_pair, 1, &run);
+    if (run.n == 0) return SG_SUCCESS;
+    auto* list = static_cast<Cover*>(SgsMalloc(run.n * sizeof(Cover)));
+    if (!list) return SG_OUT_OF_MEMORY;
+    const size_t counted = run.n;
+    run.out = list;
+    run.n = 0;
+    SgsCompareShapes(c.staged[0], c.staged[1], cover_pair, 1, &run);
+    const size_t n = std::min(run.n, counted);
+    std::sort(list, list + n, [](const Cover& a, const Cover& b) {
+        return a.k != b.k ? a.k < b.k : a.seg != b.seg ? a.seg < b.seg : a.lo < b.lo;
+    });
+    const Cover* second = std::partition_point(list, list + n, [](const Cover& v) { return v.k == 0; });
+    if ((want & 1) && all_covered(c, 0, list, second)) *answer |= 1;
+    if ((want & 2) && all_covered(c, 1, second, list + n)) *answer |= 2;
+    SgsFree(list);
+    return SG_SUCCESS;
+}
 
 bool allcommon(const SgSrchContext& c, int k)
 {
@@ -258,25 +354,25 @@ SgStatus closing_no_area(SgSrchContext& c)
     SgShape* a = c.shape(0);
     SgShape* b = c.shape(1);
     const double d = c.overlap;
-    if (!(mask & SG_REL_CROSS) && d != 0) {
-        const bool simple = (a->entity & SG_ENTITY_SIMPLE_LINE) && (b->entity & SG_ENTITY_SIMPLE_LINE);
-        if ((d < a->length && d < b->length) || simple) {
-            if (fabs(d - a->length) < 1) mask |= SG_REL_WITHIN;
-            if (fabs(d - b->length) < 1) mask |= SG_REL_CONTAINS;
-        } else {
-            sgrelseam::OverlayResult r = {};
-            SgShape* points = nullptr;
-            const SgStatus st = sgrelseam::linear_overlay(a, b, &r, &points);
-            if (st != SG_SUCCESS) {
-                sgrelseam::free_overlay(&r.block);
-                return st;
-            }
-            if (!r.first_only || r.first_only->numpts <= 1) mask |= SG_REL_WITHIN;
-            if (!r.second_only || r.second_only->numpts <= 1) mask |= SG_REL_CONTAINS;
-            sgrelseam::free_overlay(&r.block);
+    const bool simple = (a->entity & SG_ENTITY_SIMPLE_LINE) && (b->entity & SG_ENTITY_SIMPLE_LINE);
+    if (d != 0 && simple && !(mask & SG_REL_CROSS)) {
+        /* Simple lines overlap each stretch once: the overlap length measures the cover. */
+        if (fabs(d - a->length) < 1) mask |= SG_REL_WITHIN;
+        if (fabs(d - b->length) < 1) mask |= SG_REL_CONTAINS;
+    } else if (d != 0 && !simple) {
+        /* A line that runs over itself can count a stretch twice and cross where it is
+         * covered: each segment is then followed along the other's line work. A cover needs
+         * at least the line's length of overlap, so a shorter overlap settles it at once. */
+        const int want = (!(mask & SG_REL_WITHIN) && d > a->length - 1 ? 1 : 0) |
+                         (!(mask & SG_REL_CONTAINS) && d > b->length - 1 ? 2 : 0);
+        int found = 0;
+        if (want) {
+            if (const SgStatus st = covered(c, want, &found)) return st;
         }
-        if ((mask & SG_REL_WITHIN) && (mask & SG_REL_CONTAINS)) mask |= SG_REL_IDENTICAL;
+        if (found & 1) mask |= SG_REL_WITHIN;
+        if (found & 2) mask |= SG_REL_CONTAINS;
     }
+    if ((mask & SG_REL_WITHIN) && (mask & SG_REL_CONTAINS)) mask |= SG_REL_IDENTICAL;
     if (!(mask & SG_REL_WITHIN)) c.at(cell(I, E)) = 1;
     if (!(mask & SG_REL_CONTAINS)) c.at(cell(E, I)) = 1;
     if (check_linear_epflags(c, 0)) c.at(cell(B, E)) = 0;
@@ -295,31 +391,25 @@ SgStatus closing_one_area(SgSrchContext& c)
     c.at(cell_for(a, I, E)) = 2;
     const double d = c.overlap;
     if (d != 0) {
-        double v;
+        /* Whether the line lies wholly on the area's rings, and whether it covers them all. A
+         * simple line overlaps each stretch of the rings once, so the overlap length tells;
+         * a line that runs over itself is followed along the rings segment by segment. */
+        bool line_on_rings, rings_on_line;
         if ((line->entity & 0xff) == SG_ENTITY_LINE) {
-            SgShape* s1 = c.shape(0);
-            SgShape* s2 = c.shape(1);
-            const int16_t e1 = s1->entity, e2 = s2->entity;
-            s1->entity = static_cast<int16_t>(SG_ENTITY_LINE | (e1 & SG_ENTITY_MULTIPART));
-            s2->entity = static_cast<int16_t>(SG_ENTITY_LINE | (e2 & SG_ENTITY_MULTIPART));
-            sgrelseam::OverlayResult r = {};
-            SgShape* points = nullptr;
-            const SgStatus st = sgrelseam::linear_overlay(s1, s2, &r, &points);
-            s1->entity = e1;
-            s2->entity = e2;
-            if (st != SG_SUCCESS) {
-                sgrelseam::free_overlay(&r.block);
-                return st;
+            const int lbit = 1 << l, abit = 1 << a;
+            const int want = (d > line->length - 1 ? lbit : 0) | (d > c.shape(a)->length - 1 ? abit : 0);
+            int found = 0;
+            if (want) {
+                if (const SgStatus st = covered(c, want, &found)) return st;
             }
-            const SgShape* own = l == 0 ? r.first_only : r.second_only;
-            v = own && own->numpts > 1 ? 2 : 0;
-            sgrelseam::free_overlay(&r.block);
+            line_on_rings = found & lbit;
+            rings_on_line = found & abit;
         } else {
-            v = fabs(d - line->length);
+            line_on_rings = fabs(d - line->length) < 1;
+            rings_on_line = fabs(d - c.shape(a)->length) < 1;
         }
-        const double w = v < 1 ? fabs(c.shape(0)->length - c.shape(1)->length) : 0;
-        if (v >= 1 || w >= 1) c.at(cell_for(a, B, E)) = 1;
-        if (c.at(cell(I, I)) == -1 && v < 1) {
+        if (!rings_on_line) c.at(cell_for(a, B, E)) = 1;
+        if (c.at(cell(I, I)) == -1 && line_on_rings) {
             if (l == 0 && c.at(cell(I, E)) == -1) *c.mask |= SG_REL_WITHIN;
             else if (l == 1 && c.at(cell(E, I)) == -1) *c.mask |= SG_REL_CONTAINS;
         }

@@ -2,8 +2,9 @@
  * one pass. Disjoint envelopes and two single points are answered at once; two point sets
  * are merged as sorted lists; a point set is located point by point on the other shape's
  * line work; two shapes with line work go through the staged-shape sweep with the segment
- * classifier, then the containment and closing analyses. One work block per run holds the
- * point states and boundary flags of both shapes. */
+ * classifier, the segments through area vertices judged against all rings there, then the
+ * containment and closing analyses. One work block per run holds the point states, boundary
+ * flags and boundary points of both shapes. */
 #include <algorithm>
 #include <initializer_list>
 
@@ -110,8 +111,9 @@ bool discover_boundary(const SgShape* s, uint8_t* flags, const SgSimpleIntPoint*
     return any;
 }
 
-/* Boundary flags (lines) and has-boundary flag of shape k. */
-void find_boundary(SgSrchContext& c, int k, bool multipart, const SgSimpleIntPoint** ends)
+/* Boundary flags (lines) and has-boundary flag of shape k; points, the sorted list of the
+ * line's boundary points (room for two a part). */
+void find_boundary(SgSrchContext& c, int k, bool multipart, const SgSimpleIntPoint** ends, SgSimpleIntPoint* points)
 {
     const SgShape* s = c.shape(k);
     uint8_t* flags = c.boundary[k];
@@ -129,6 +131,16 @@ void find_boundary(SgSrchContext& c, int k, bool multipart, const SgSimpleIntPoi
     } else {
         c.has_boundary[k] = 0;
     }
+    int32_t n = 0;
+    sgk::PartRange part;
+    for (int32_t from = 0; sgk::next_part(s, from, &part); from = part.end + 1) {
+        if (part.end <= part.first) continue;
+        for (const int32_t i : {part.first, part.end - 1})
+            if (flags[i] == 0) points[n++] = s->points[i];
+    }
+    std::sort(points, points + n, pcompare);
+    c.ends[k] = points;
+    c.end_count[k] = static_cast<int32_t>(std::unique(points, points + n, same_point) - points);
 }
 
 /* Two point sets, merged as sorted lists. */
@@ -251,6 +263,10 @@ SgStatus point_vs_linework(SgSrchContext& c, int kp)
 SgStatus linework(SgSrchContext& c)
 {
     SgsCompareShapes(c.staged[0], c.staged[1], sgrel::linetest, 1, &c);
+    if (c.through_failed) return SG_OUT_OF_MEMORY;
+    for (int k = 0; k < 2; ++k)
+        if (c.through_count[k] > 0)
+            if (const SgStatus st = sgrel::settle_through_vertices(c, k)) return st;
     SgRelationMask& mask = *c.mask;
     if (c.at(cell(B, B)) >= 0) mask |= SG_REL_BOUNDARIES;
     if (c.at(cell(I, I)) >= 0) mask |= SG_REL_INTERIORS;
@@ -311,12 +327,12 @@ bool ptonaline(const SgSimpleIntPoint& pt, int k, SgSrchContext& c, SgRelationMa
                         const bool end = at_start
                                              ? seg == shell->first_point && c.is_boundary(k, seg)
                                              : seg + 1 == shell->last_point && c.is_boundary(k, seg + 1);
-                        if (!area && !end) probe->cell[cell(I, I)] = 0;
+                        if (!area && !c.boundary_at(k, pt)) probe->cell[cell(I, I)] = 0;
                         else probe->cell[bcell] = 0;
                         if (end) c.state[k][c.index(k, at_start ? seg : seg + 1)] |= ST_TOUCHED;
                     } else {
                         *c.mask |= SG_REL_VERTEX_ON_SEGMENT;
-                        if (area) probe->cell[bcell] = 0;
+                        if (area || c.boundary_at(k, pt)) probe->cell[bcell] = 0;
                         else probe->cell[cell(I, I)] = 0;
                     }
                 }
@@ -324,6 +340,74 @@ bool ptonaline(const SgSimpleIntPoint& pt, int k, SgSrchContext& c, SgRelationMa
         }
     }
     return found;
+}
+
+int StarSide::half(wide ux, wide uy) const
+{
+    const wide cr = wx_ * uy - wy_ * ux;
+    return cr > 0 || (cr == 0 && wx_ * ux + wy_ * uy > 0) ? 0 : 1;
+}
+
+void StarSide::edge(wide ux, wide uy, bool ccw_interior)
+{
+    if (ux == 0 && uy == 0) return;
+    if (wx_ * uy - wy_ * ux == 0 && wx_ * ux + wy_ * uy > 0) along_ = true;
+    /* Keep the ray with the greatest counter-clockwise angle from w: the first met turning
+     * clockwise from w. */
+    const int h = half(ux, uy);
+    if (found_ && (h < bhalf_ || (h == bhalf_ && bx_ * uy - by_ * ux <= 0))) return;
+    found_ = true;
+    bx_ = ux, by_ = uy, bhalf_ = h;
+    interior_ = ccw_interior;
+}
+
+SgStatus settle_through_vertices(SgSrchContext& c, int k)
+{
+    using wide = StarSide::wide;
+    using Through = SgSrchContext::Through;
+    const SgSimpleIntPoint* pts = c.shape(k)->points;
+    const SgSimpleIntPoint* other = c.shape(1 - k)->points;
+    const SgStagedShape& st = *c.staged[k];
+    Through* list = c.through[k];
+    const size_t n = c.through_count[k];
+    /* Neighbours on the ring; a ring's closing point is its first point. Shells lie in point
+     * order. */
+    for (size_t e = 0; e < n; ++e) {
+        Through& t = list[e];
+        const SgStagedShell* shell =
+            std::upper_bound(st.shells_first, st.shells_end, t.at,
+                             [&](int32_t at, const SgStagedShell& sh) { return at < c.index(k, sh.first_point); }) -
+            1;
+        const int32_t first = c.index(k, shell->first_point), last = c.index(k, shell->last_point);
+        if (t.at == last) t.at = first;
+        t.prev = t.at == first ? last - 1 : t.at - 1;
+        t.next = t.at + 1;
+    }
+    std::sort(list, list + n, [pts](const Through& a, const Through& b) {
+        return pcompare(pts[a.at], pts[b.at]) ||
+               (same_point(pts[a.at], pts[b.at]) && (a.at < b.at || (a.at == b.at && a.segment < b.segment)));
+    });
+    /* Each group of one point: every segment through it, each way, against all its rings. */
+    for (size_t g = 0; g < n;) {
+        size_t h = g + 1;
+        while (h < n && same_point(pts[list[h].at], pts[list[g].at])) ++h;
+        const SgSimpleIntPoint& v = pts[list[g].at];
+        for (size_t e = g; e < h; ++e) {
+            if (e > g && list[e].at == list[e - 1].at && list[e].segment == list[e - 1].segment) continue;
+            const SgSimpleIntPoint* seg = other + list[e].segment;
+            for (int end = 0; end < 2; ++end) {
+                StarSide star(wide{seg[end].x} - v.x, wide{seg[end].y} - v.y);
+                for (size_t r = g; r < h; ++r) {
+                    const SgSimpleIntPoint &next = pts[list[r].next], &prev = pts[list[r].prev];
+                    star.edge(wide{next.x} - v.x, wide{next.y} - v.y, true);
+                    star.edge(wide{prev.x} - v.x, wide{prev.y} - v.y, false);
+                }
+                through_side(c, k, star.verdict());
+            }
+        }
+        g = h;
+    }
+    return SG_SUCCESS;
 }
 
 SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* mask, SgRelationMatrix* matrix,
@@ -360,10 +444,14 @@ SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* 
     const size_t f1 = dim1 == 1 ? n1 : 0, f2 = dim2 == 1 ? n2 : 0;
     const size_t flags_end = round8(n1 + n2 + f1 + f2);
     const size_t ends = 2 * static_cast<size_t>(std::max(multi1 ? count_parts(a) : 0, multi2 ? count_parts(b) : 0));
-    const size_t bytes = flags_end + ends * sizeof(SgSimpleIntPoint*);
+    const size_t ends1 = dim1 == 1 ? 2 * static_cast<size_t>(count_parts(a)) : 0;
+    const size_t ends2 = dim2 == 1 ? 2 * static_cast<size_t>(count_parts(b)) : 0;
+    const size_t points_at = flags_end + round8(ends * sizeof(SgSimpleIntPoint*));
+    const size_t bytes = points_at + (ends1 + ends2) * sizeof(SgSimpleIntPoint);
     auto* block = static_cast<uint8_t*>(SgsMalloc(std::max<size_t>(bytes, 8)));
     if (!block) return SG_OUT_OF_MEMORY;
     auto** end_list = reinterpret_cast<const SgSimpleIntPoint**>(block + flags_end);
+    auto* end_points = reinterpret_cast<SgSimpleIntPoint*>(block + points_at);
 
     SgSrchContext c = {};
     c.mask = mask;
@@ -377,8 +465,8 @@ SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* 
     c.state[1] = block + n1;
     c.boundary[0] = f1 ? block + n1 + n2 : nullptr;
     c.boundary[1] = f2 ? block + n1 + n2 + f1 : nullptr;
-    find_boundary(c, 0, multi1, end_list);
-    find_boundary(c, 1, multi2, end_list);
+    find_boundary(c, 0, multi1, end_list, end_points);
+    find_boundary(c, 1, multi2, end_list, end_points + ends1);
     if (apart) {
         disjoint_cells(m, dim1, dim2, !c.has_boundary[0], !c.has_boundary[1]);
         SgsFree(block);
@@ -398,6 +486,8 @@ SgStatus srch_test(SgStagedShape* first, SgStagedShape* second, SgRelationMask* 
         for (SgStagedShell* shell = s->shells_first; shell < s->shells_end; ++shell) shell->crossed = 0;
     }
     st = dim1 == 0 || dim2 == 0 ? point_vs_linework(c, dim1 == 0 ? 0 : 1) : linework(c);
+    SgsFree(c.through[0]);
+    SgsFree(c.through[1]);
     SgsFree(block);
     return st;
 }

@@ -1,13 +1,15 @@
 /* Segment-pair classification of the relation engine: every pair of segments, one from each
  * shape, whose boxes meet is classified as a shared vertex, a shared segment, a vertex on a
  * segment, a proper crossing or a collinear overlap, and folded at once into the matrix, the
- * mask, the point states, the side bytes and the overlap length of the run. No list of
- * meetings is kept and nothing is allocated. */
+ * mask, the point states, the side bytes and the overlap length of the run. Only segments
+ * passing through a vertex of an area are listed, to be judged once every ring through that
+ * vertex is known (parts or holes may touch there). */
 #include <algorithm>
 
 #include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_relation_work.h"
 #include "shape/kernel/sg_segment.h"
+#include "shape/model/sg_memory.h"
 
 namespace sgrel_segments {
 
@@ -38,12 +40,6 @@ int end_flags(const SgSrchContext& c, const SgShellCompareContext& cc)
         if (q + 1 == cc.shell2->last_point && c.is_boundary(1, q + 1)) e |= 8;
     }
     return e;
-}
-
-/* The cell two coinciding points raise, by whether each is a boundary end. */
-int coincidence_cell(bool first_end, bool second_end)
-{
-    return cell(first_end ? B : I, second_end ? B : I);
 }
 
 struct Box {
@@ -97,99 +93,50 @@ void zero_length(SgSrchContext& c, int k, uint8_t* state, int code, int ends)
     if (other_line) c.touch(cell(I, I));
 }
 
-/* One area's segment a -> b along a line's segment with box r: where the line runs on past a
- * or b, the ring's turn there tells whether it runs into the area's interior. */
-void area_side_past_ends(SgSrchContext& c, int area, const SgSimpleIntPoint* a, const Box& r)
+/* A segment of the other shape passes through vertex v of area k: recorded, and settled
+ * after the sweep against every ring through v. */
+void through_vertex(SgSrchContext& c, int k, const SgSimpleIntPoint* v, const SgSimpleIntPoint* seg)
 {
-    const SgStagedShell& ring = *c.shells[area];
-    const SgSimpleIntPoint* b = a + 1;
-    const int line = 1 - area;
-    const auto judge = [&](const SgSimpleIntPoint* v) {
-        const double j = SgsSideTest(v, a, b);
-        if (j < 0) {
-            c.at(cell(I, I)) = 1;
-            c.side[line] |= sgrel::SIDE_INSIDE;
-        } else if (j > 0) {
-            c.side[line] |= sgrel::SIDE_OUTSIDE;
+    if (c.through_failed) return;
+    if (c.through_count[k] == c.through_room[k]) {
+        const size_t room = c.through_room[k] ? 2 * c.through_room[k] : 64;
+        using Through = SgSrchContext::Through;
+        void* grown = SgsRealloc(c.through[k], room * sizeof(Through), c.through_room[k] * sizeof(Through));
+        if (!grown) {
+            c.through_failed = true;
+            return;
         }
-    };
-    if (strictly_between(*a, r)) judge(a == ring.first_point ? ring.last_point - 1 : a - 1);
-    if (strictly_between(*b, r)) judge(b == ring.last_point ? ring.first_point + 1 : b + 1);
-}
-
-/* Where direction w from a ring vertex lies against the ring's interior angle there, which
- * runs counter-clockwise from out (toward the next vertex) to in (toward the previous one):
- * 1 strictly inside, -1 strictly outside, 0 along either edge. */
-int in_sector(const SgSimpleIntPoint& out, const SgSimpleIntPoint& in, const SgSimpleIntPoint& w)
-{
-    const auto cross = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
-        const double v = static_cast<double>(a.x) * static_cast<double>(b.y) -
-                         static_cast<double>(a.y) * static_cast<double>(b.x);
-        return v > 0 ? 1 : (v < 0 ? -1 : 0);
-    };
-    const auto dot = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
-        return static_cast<double>(a.x) * static_cast<double>(b.x) + static_cast<double>(a.y) * static_cast<double>(b.y);
-    };
-    if ((cross(out, w) == 0 && dot(out, w) > 0) || (cross(in, w) == 0 && dot(in, w) > 0)) return 0;
-    const int turn = cross(out, in);
-    if (turn > 0 || (turn == 0 && dot(out, in) < 0)) /* convex or straight angle */
-        return cross(out, w) > 0 && cross(w, in) > 0 ? 1 : -1;
-    /* reflex: inside unless within the convex complement from in to out */
-    return cross(in, w) >= 0 && cross(w, out) >= 0 ? -1 : 1;
-}
-
-/* Vertex v of area k lies inside the segment seg of the other shape, a line or area. Each
- * half of seg leaving v lies in k's interior or exterior by the ring's angle at v. */
-void segment_through_vertex(SgSrchContext& c, int k, const SgSimpleIntPoint* v, const SgSimpleIntPoint* seg)
-{
-    const SgStagedShell& ring = *c.shells[k];
-    const SgSimpleIntPoint* next = v == ring.last_point ? ring.first_point + 1 : v + 1;
-    const SgSimpleIntPoint* prev = v == ring.first_point ? ring.last_point - 1 : v - 1;
-    const auto minus = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
-        return SgSimpleIntPoint{a.x - b.x, a.y - b.y};
-    };
-    const int other = 1 - k;
-    const bool line = c.is_line(other);
-    for (int end = 0; end < 2; ++end) {
-        const int r = in_sector(minus(*next, *v), minus(*prev, *v), minus(seg[end], *v));
-        if (r > 0) {
-            c.side[other] |= sgrel::SIDE_INSIDE;
-            if (line) {
-                c.at(cell(I, I)) = 1;
-                continue;
-            }
-            c.at(sgrel::cell_for(other, B, I)) = 1;
-            c.at(cell(I, I)) = 2;
-            c.at(sgrel::cell_for(k, I, E)) = 2;
-            c.side[k] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
-        } else if (r < 0) {
-            c.side[other] |= sgrel::SIDE_OUTSIDE;
-            if (line) {
-                c.at(sgrel::cell_for(other, I, E)) = 1;
-                continue;
-            }
-            c.at(sgrel::cell_for(other, B, E)) = 1;
-            c.at(sgrel::cell_for(other, I, E)) = 2;
-            c.boundary_out[other] = 1;
-        }
+        c.through[k] = static_cast<Through*>(grown);
+        c.through_room[k] = room;
     }
+    c.through[k][c.through_count[k]++] = {c.index(k, v), c.index(1 - k, seg), 0, 0};
 }
 
-/* A vertex v of shape k (state byte sv, end flag end) lies inside the segment seg of the
- * other shape; seg's start point has state byte sseg. toward: the other end of v's segment. */
+/* One area's segment a -> b along the other shape's segment line_seg with box r: where that
+ * segment runs on past a or b, it passes through that vertex of the area. */
+void area_side_past_ends(SgSrchContext& c, int area, const SgSimpleIntPoint* a, const SgSimpleIntPoint* line_seg,
+                         const Box& r)
+{
+    if (strictly_between(a[0], r)) through_vertex(c, area, a, line_seg);
+    if (strictly_between(a[1], r)) through_vertex(c, area, a + 1, line_seg);
+}
+
+/* A vertex v of shape k (state byte sv) lies inside the segment seg of the other shape;
+ * seg's start point has state byte sseg. toward: the other end of v's segment. */
 void vertex_on_segment(SgSrchContext& c, SgShellCompareContext& cc, int k, const SgSimpleIntPoint* v, uint8_t* sv,
-                       bool end, const SgSimpleIntPoint* seg, uint8_t* sseg, const SgSimpleIntPoint* toward)
+                       const SgSimpleIntPoint* seg, uint8_t* sseg, const SgSimpleIntPoint* toward)
 {
     const int other = 1 - k;
     *sv |= sgrel::ST_TOUCHED;
-    /* Row and column: the other shape's segment is its interior for a line, its boundary for
-     * an area; the vertex is a boundary point when it is a boundary end. */
-    const int seg_part = c.is_line(other) ? I : B;
-    c.touch(sgrel::cell_for(k, end ? B : I, seg_part));
+    /* Row and column: a line's boundary where v is one of its boundary points (also when it
+     * lies on the line's own interior), else its interior; an area's boundary. */
+    c.touch(sgrel::cell_for(k, c.part_at(k, *v), c.part_at(other, *v)));
     *c.mask |= SG_REL_VERTEX_ON_SEGMENT;
     *sseg |= sgrel::ST_SEGMENT_HIT;
     if (c.is_area(other)) {
-        /* Rings keep the area on their left: J > 0 puts v's segment on the interior side. */
+        /* Rings keep the area on their left: J > 0 puts v's segment on the interior side.
+         * Where rings touch, verification has made the point a vertex of each of them, so a
+         * point inside a ring's segment has that ring alone around it. */
         const double j = SgsSideTest(toward, seg, seg + 1);
         if (j > 0) {
             c.side[k] |= sgrel::SIDE_INSIDE;
@@ -205,24 +152,30 @@ void vertex_on_segment(SgSrchContext& c, SgShellCompareContext& cc, int k, const
             if (c.is_area(k)) c.boundary_out[k] = 1;
         }
     }
-    if (c.is_area(k)) segment_through_vertex(c, k, v, seg);
+    if (c.is_area(k)) through_vertex(c, k, v, seg);
     cc.shell1->crossed = 1;
     cc.shell2->crossed = 1;
 }
 
-/* A crossing inside both segments. */
-void proper_crossing(SgSrchContext& c, SgShellCompareContext& cc, int ends)
+/* A crossing x inside both segments. A point inside a segment of a verified area has that
+ * ring alone around it, so the segments pass through each other there; for lines the point
+ * counts as boundary where it is one of a line's boundary points lying on its own interior. */
+void proper_crossing(SgSrchContext& c, SgShellCompareContext& cc, int ends, const SgSimpleIntPoint& x)
 {
     *c.mask |= SG_REL_CROSS;
     if (c.is_area(1)) c.side[0] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
     if (c.is_area(0)) c.side[1] = sgrel::SIDE_INSIDE | sgrel::SIDE_OUTSIDE;
+    /* A boundary point is a grid point: the crossing is one only when it lies on both. */
+    const auto exact = [&] { return SgsPointOnLine(cc.segment1, &x) && SgsPointOnLine(cc.segment2, &x); };
     if (c.areas == 0) {
-        c.touch(cell(I, I));
+        const bool ends_here = (c.boundary_at(0, x) || c.boundary_at(1, x)) && exact();
+        c.touch(ends_here ? cell(c.part_at(0, x), c.part_at(1, x)) : cell(I, I));
     } else if (c.areas == 1) {
         const int line = c.is_area(0) ? 1 : 0;
         const int area = 1 - line;
         c.at(cell(I, I)) = 1;
-        c.touch(sgrel::cell_for(line, I, B));
+        const bool ends_here = c.boundary_at(line, x) && exact();
+        c.touch(sgrel::cell_for(line, ends_here ? B : I, B));
         c.at(sgrel::cell_for(area, E, I)) = 1;
         /* Ends of the line's segment that are boundary ends of the line. */
         const SgSimpleIntPoint* seg = line == 0 ? cc.segment1 : cc.segment2;
@@ -248,35 +201,36 @@ void proper_crossing(SgSrchContext& c, SgShellCompareContext& cc, int ends)
 }
 
 /* Shared vertices of the pair; answers their code (0 when none). */
-int shared_vertices(SgSrchContext& c, SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* s1, uint8_t* s2,
-                    int e)
+int shared_vertices(SgSrchContext& c, SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* s1, uint8_t* s2)
 {
     SgSimpleIntPoint *d = p + 1, *f = q + 1;
     int code = 0;
-    const auto mark = [&](uint8_t* a, uint8_t* b, int bit_a, int bit_b) {
+    /* The cell of a coinciding point: boundary for a line where it is one of the line's
+     * boundary points, even where the line also passes through it. */
+    const auto mark = [&](uint8_t* a, uint8_t* b, const SgSimpleIntPoint& at) {
         *a |= sgrel::ST_TOUCHED;
         *b |= sgrel::ST_TOUCHED;
-        c.touch(coincidence_cell((e & bit_a) != 0, (e & bit_b) != 0));
+        c.touch(cell(c.part_at(0, at), c.part_at(1, at)));
     };
     if (same_point(*p, *q)) {
-        mark(&s1[0], &s2[0], 1, 4);
+        mark(&s1[0], &s2[0], *p);
         code = 1;
         if (same_point(*f, *d)) {
-            mark(&s1[1], &s2[1], 2, 8);
+            mark(&s1[1], &s2[1], *d);
             code |= 8;
         }
     } else if (same_point(*p, *f)) {
-        mark(&s1[0], &s2[1], 1, 8);
+        mark(&s1[0], &s2[1], *p);
         code = 2;
         if (same_point(*q, *d)) {
-            mark(&s1[1], &s2[0], 2, 4);
+            mark(&s1[1], &s2[0], *d);
             code |= 4;
         }
     } else if (same_point(*q, *d)) {
-        mark(&s1[1], &s2[0], 2, 4);
+        mark(&s1[1], &s2[0], *d);
         code = 4;
     } else if (same_point(*f, *d)) {
-        mark(&s1[1], &s2[1], 2, 8);
+        mark(&s1[1], &s2[1], *d);
         code = 8;
     }
     return code;
@@ -327,13 +281,10 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
         const SgSimpleIntPoint* point;
         uint8_t* state;
         int shared_bits; /* codes that make it a shared vertex */
-        int end_bit;
         int shape;
     };
-    const End candidates[4] = {{p, &sp[0], 1 | 2, 1, 0},
-                               {p + 1, &sp[1], 4 | 8, 2, 0},
-                               {q, &sq[0], 1 | 4, 4, 1},
-                               {q + 1, &sq[1], 2 | 8, 8, 1}};
+    const End candidates[4] = {
+        {p, &sp[0], 1 | 2, 0}, {p + 1, &sp[1], 4 | 8, 0}, {q, &sq[0], 1 | 4, 1}, {q + 1, &sq[1], 2 | 8, 1}};
     const SgSimpleIntPoint* found[2];
     int n = 0;
     for (const End& v : candidates) {
@@ -343,9 +294,7 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
         found[n++] = v.point;
         if (code & v.shared_bits) continue;
         *v.state |= ST_TOUCHED;
-        if (!(e & v.end_bit)) continue;
-        if (v.shape == 0) c.touch(c.is_line(1) ? cell(B, I) : cell(B, B));
-        else c.touch(c.is_line(0) ? cell(I, B) : cell(B, B));
+        c.touch(cell(c.part_at(0, *v.point), c.part_at(1, *v.point)));
     }
     if (n == 2) c.overlap += SgsLineDistance(found[0], found[1]);
 
@@ -353,6 +302,10 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
         c.at(cell(I, I)) = 1;
     } else if (c.areas == 2) {
         c.at(cell(B, B)) = 1;
+        /* A vertex of either inside the other's segment: its rings there take part when
+         * the point is settled. */
+        area_side_past_ends(c, 0, p, q, bq);
+        area_side_past_ends(c, 1, q, p, bp);
         if (direction_class(p) == direction_class(q)) {
             c.side[0] |= SIDE_INSIDE;
             c.side[1] |= SIDE_INSIDE;
@@ -365,10 +318,36 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
         }
     } else if (c.is_area(0)) {
         c.at(cell(B, I)) = 1;
-        area_side_past_ends(c, 0, p, bq);
+        area_side_past_ends(c, 0, p, q, bq);
     } else {
         c.at(cell(I, B)) = 1;
-        area_side_past_ends(c, 1, q, bp);
+        area_side_past_ends(c, 1, q, p, bp);
+    }
+}
+
+/* r: the side of area k a segment of the other shape leaves one of k's vertices to. */
+void through_side(SgSrchContext& c, int k, int r)
+{
+    const int other = 1 - k;
+    if (r > 0) {
+        c.side[other] |= SIDE_INSIDE;
+        if (c.is_line(other)) {
+            c.at(cell(I, I)) = 1;
+            return;
+        }
+        c.at(cell_for(other, B, I)) = 1;
+        c.at(cell(I, I)) = 2;
+        c.at(cell_for(k, I, E)) = 2;
+        c.side[k] = SIDE_INSIDE | SIDE_OUTSIDE;
+    } else if (r < 0) {
+        c.side[other] |= SIDE_OUTSIDE;
+        if (c.is_line(other)) {
+            c.at(cell_for(other, I, E)) = 1;
+            return;
+        }
+        c.at(cell_for(other, B, E)) = 1;
+        c.at(cell_for(other, I, E)) = 2;
+        c.boundary_out[other] = 1;
     }
 }
 
@@ -384,7 +363,7 @@ int linetest(SgShellCompareContext* compare)
     uint8_t* s2 = c.state[1] + c.index(1, q);
     const int e = end_flags(c, *compare);
 
-    const int code = shared_vertices(c, p, q, s1, s2, e);
+    const int code = shared_vertices(c, p, q, s1, s2);
     if (code) {
         *c.mask |= SG_REL_SHARED_VERTEX;
         compare->shell1->crossed = 1;
@@ -405,11 +384,11 @@ int linetest(SgShellCompareContext* compare)
     }
     if (kind == SG_SECT_NONE) return 0;
 
-    if (same_point(x, *q)) vertex_on_segment(c, *compare, 1, q, &s2[0], (e & 4) != 0, p, &s1[0], f);
-    else if (same_point(x, *f)) vertex_on_segment(c, *compare, 1, f, &s2[1], (e & 8) != 0, p, &s1[0], q);
-    else if (same_point(x, *p)) vertex_on_segment(c, *compare, 0, p, &s1[0], (e & 1) != 0, q, &s2[0], d);
-    else if (same_point(x, *d)) vertex_on_segment(c, *compare, 0, d, &s1[1], (e & 2) != 0, q, &s2[0], p);
-    else proper_crossing(c, *compare, e);
+    if (same_point(x, *q)) vertex_on_segment(c, *compare, 1, q, &s2[0], p, &s1[0], f);
+    else if (same_point(x, *f)) vertex_on_segment(c, *compare, 1, f, &s2[1], p, &s1[0], q);
+    else if (same_point(x, *p)) vertex_on_segment(c, *compare, 0, p, &s1[0], q, &s2[0], d);
+    else if (same_point(x, *d)) vertex_on_segment(c, *compare, 0, d, &s1[1], q, &s2[0], p);
+    else proper_crossing(c, *compare, e, x);
     return 0;
 }
 

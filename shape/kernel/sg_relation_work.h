@@ -46,6 +46,22 @@ struct SgSrchContext {
     int has_boundary[2];
     /* Two areas: some of shape k's boundary is known to lie in the other's exterior. */
     uint8_t boundary_out[2];
+    /* Lines only: the boundary points of shape k, sorted by x then y, one entry each. A line
+     * may pass through its own boundary point (an end on its own interior); the point is
+     * boundary wherever the line meets it. */
+    const SgSimpleIntPoint* ends[2];
+    int32_t end_count[2];
+    /* Areas only: the vertices of shape k that a segment of the other shape passes through,
+     * each with that segment (indices of their points). Which side the segment leaves to is
+     * settled after the sweep, when every ring through the vertex is known. The list is
+     * made on the first such meeting and grows by doubling; through_failed: it could not. */
+    struct Through {
+        int32_t at, segment, prev, next;
+    };
+    Through* through[2];
+    size_t through_count[2];
+    size_t through_room[2];
+    bool through_failed;
 
     int32_t& at(int c) { return matrix->cell[c]; }
     /* Raises a cell to at least 0. */
@@ -60,6 +76,20 @@ struct SgSrchContext {
     }
     bool is_boundary(int k, int32_t i) const { return dim[k] == 2 || (dim[k] == 1 && boundary[k][i] == 0); }
     bool is_boundary(int k, const SgSimpleIntPoint* p) const { return is_boundary(k, index(k, p)); }
+    /* Whether p is a boundary point of line k. */
+    bool boundary_at(int k, const SgSimpleIntPoint& p) const
+    {
+        int32_t lo = 0, hi = end_count[k];
+        while (lo < hi) {
+            const int32_t mid = (lo + hi) / 2;
+            const SgSimpleIntPoint& e = ends[k][mid];
+            if (e.x < p.x || (e.x == p.x && e.y < p.y)) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < end_count[k] && ends[k][lo].x == p.x && ends[k][lo].y == p.y;
+    }
+    /* The part of shape k (line or area) at a point of its line work. */
+    int part_at(int k, const SgSimpleIntPoint& p) const { return dim[k] == 2 || boundary_at(k, p) ? B : I; }
     bool is_line(int k) const { return dim[k] == 1; }
     bool is_area(int k) const { return dim[k] == 2; }
 };
@@ -81,6 +111,32 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* state_p
 /* Whether point lies on the line work of shape k. Recording: the contact is written into
  * probe (cells II and the one of k's boundary against the point) and the mask. */
 bool ptonaline(const SgSimpleIntPoint& point, int k, SgSrchContext& c, SgRelationMatrix* probe);
+
+/* Which side a direction w leaves a point of an area's boundary to, from the ring edges at
+ * that point given as rays from it: the edge met first when turning clockwise from w bounds
+ * the sector w lies in, and that edge's counter-clockwise side tells inside or outside. */
+class StarSide {
+public:
+    using wide = __int128;
+    StarSide(wide wx, wide wy) : wx_(wx), wy_(wy) {}
+    /* A ray (ux, uy) from the point along a ring edge; ccw_interior: the area lies on its
+     * counter-clockwise side (the edge leaves the point; an arriving edge has it clockwise). */
+    void edge(wide ux, wide uy, bool ccw_interior);
+    /* 1 into the interior, -1 into the exterior, 0 along an edge (or no edge given). */
+    int verdict() const { return along_ || !found_ ? 0 : (interior_ ? 1 : -1); }
+
+private:
+    int half(wide ux, wide uy) const;
+    wide wx_, wy_;
+    bool found_ = false, interior_ = false, along_ = false;
+    wide bx_ = 0, by_ = 0;
+    int bhalf_ = 0;
+};
+
+/* The side effects of a segment of the other shape leaving vertex of area k to side r. */
+void through_side(SgSrchContext& c, int k, int r);
+/* The segments that pass through vertices of area k, judged against every ring there. */
+SgStatus settle_through_vertices(SgSrchContext& c, int k);
 
 /* Analyses after the sweep; each answers 0 or the failing overlay's status. */
 SgStatus containment_one_area(SgSrchContext& c);

@@ -465,6 +465,10 @@ SgStatus check_parsed(Work& w, SgShape* shape, const Variant* variant)
     }
     w.line_3d = !w.is_area && w.z;
     if (SgStatus st = vf_sweep(w)) return st;
+    /* Paths meeting a closed path: a line, but not a simple one. Stored simple lines of this
+     * kind keep verifying, as plain lines. */
+    if (!w.is_area && w.closed_touched)
+        shape->entity = static_cast<int16_t>(SG_ENTITY_LINE | (shape->entity & SG_ENTITY_MULTIPART));
     if (w.is_area && w.touching) {
         const SgStatus st = vf_rebuild(w);
         SgsShapeSortStoreFree(shape);

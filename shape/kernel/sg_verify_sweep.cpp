@@ -80,6 +80,10 @@ int vf_linetest(Work& w, int32_t a1, int32_t a2, int32_t r1, int32_t r2)
         } else if ((sa1 && a1 != R1.first) || (sb1 && b1 != R1.last) || (sa2 && a2 != R2.first) ||
                    (sb2 && b2 != R2.last)) {
             return SG_SELF_INTERSECTING;
+        } else if (r1 != r2 && (w.same(R1.first, R1.last) || w.same(R2.first, R2.last))) {
+            // A closed path has no end points: another path meeting it there meets its
+            // interior, so the line is not simple (it is kept as a plain line).
+            w.closed_touched = true;
         }
         R1.touch |= kTouchVertex;
         R2.touch |= kTouchVertex;

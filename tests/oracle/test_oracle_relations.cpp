@@ -138,6 +138,55 @@ TEST(MorvaneRelations, MatrixDistanceEmptySidesAndCodes)
     });
 }
 
+// A geometry read by the text constructor, as a caller would store it.
+Stored FromText(const std::string& text)
+{
+    OCILobLocator* clob = H().lob_new(1);
+    H().lob_set(clob, text.data(), text.size());
+    AgentResult r = FreshResult();
+    H().number_set_int(&r.entity, 0);  // any kind
+    AgentSpref a = Spref().Args();
+    EXPECT_EQ(agent_GeometryFromText(clob, 0, &a, &r), 0) << text;
+    Stored out;
+    out.bytes = LobText(r.points);
+    out.numpts = static_cast<int>(IntOf(r.numpts));
+    out.entity = static_cast<int>(IntOf(r.entity));
+    return out;
+}
+
+// Touching and self-touching shapes: a line through the point where two parts meet lies
+// within them; a line's end on its own interior is boundary only; a closed path touched at
+// its closing point is not simple. Answers and matrices are those of GEOS.
+TEST(MorvaneRelations, TouchingShapes)
+{
+    InFreshProcess([&] {
+        const Stored parts = FromText("MULTIPOLYGON (((0 0, 2 0, 2 2, 0 2, 0 0)), ((1 2, 2 4, 0 4, 1 2)))");
+        const Stored through = FromText("LINESTRING (1 0.5, 1 3.5)");
+        const Stored hook = FromText("LINESTRING (0 0, 4 4, 4 2, 2 2)");
+        const Stored cross = FromText("LINESTRING (4 0, 0 4)");
+        const Stored loop = FromText("MULTILINESTRING ((0 0, 2 0, 1 1, 0 0), (0 0, -2 0))");
+        const Stored chain = FromText("MULTILINESTRING ((0 0, 2 0), (2 0, 2 2), (2 0, 4 -1))");
+        EXPECT_EQ(Relation(2, through, parts), 1);
+        EXPECT_EQ(Relation(11, through, parts, "10F0FF212"), 1);
+        EXPECT_EQ(Relation(5, parts, through), 1);
+        EXPECT_EQ(Relation(4, hook, cross), 1);
+        EXPECT_EQ(Relation(6, hook, cross), 0);
+        EXPECT_EQ(Relation(11, hook, cross, "FF10F0102"), 1);
+        const struct {
+            const Stored* g;
+            int simple;
+        } simplicity[] = {{&loop, 0}, {&chain, 1}, {&hook, 0}};
+        for (const auto& c : simplicity) {
+            AgentSpref a = Spref().Args();
+            AgentGeometry in = GeometryOf(*c.g);
+            OCINumber result;
+            EXPECT_EQ(agent_IsSimple(&a, &in, &result), 0);
+            EXPECT_EQ(IntOf(result), c.simple) << "entity " << c.g->entity;
+        }
+        EXPECT_EQ(Errors(), Raised{});
+    });
+}
+
 // SpatialRelations1: the second geometry on a grid of its own is re-gridded onto the first's
 // when the srids differ; equal srids take it as it is.
 TEST(MorvaneRelations, SecondReferenceIsRegriddedUnlessTheSridsAgree)

@@ -204,6 +204,52 @@ TEST_F(Relations, PatternChangingFromRowToRow)
     EXPECT_EQ(over(pt, sq, 5), "ERROR: ST_Relate failed with KIV error -1:'Operation Failed':[4]");
 }
 
+// Touching and self-touching shapes on the plane reference of the OGC tables: a line through
+// the point where two parts meet stays inside, a line's end on its own interior is boundary
+// only, a closed path has no ends to touch. Matrices and answers are those of GEOS.
+TEST(RelationsTouching, AnswersOnThePlaneReference)
+{
+    SqliteWithQuillet conn;
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(conn.query("SELECT CreateOGCTables()"), "3");
+    const auto g = [](const std::string& wkt) { return geom(wkt, 500000); };
+    const std::string parts = g("MULTIPOLYGON (((0 0, 2 0, 2 2, 0 2, 0 0)), ((1 2, 2 4, 0 4, 1 2)))");
+    const std::string through = g("LINESTRING (1 0.5, 1 3.5)");
+    const std::string along = g("LINESTRING (0 2, 2 2)");
+    const std::string wedge = g("MULTIPOLYGON (((0.5 0.5, 1.5 0.5, 1 2, 0.5 0.5)), ((1 2, 1.2 3, 0.8 3, 1 2)))");
+    const std::string holed = g("POLYGON ((4 8, 12 8, 12 16, 4 16, 4 8), (4 8, 6 14, 10 10, 4 8))");
+    const std::string fan = g("POLYGON ((4 8, 11 10, 5 16, 4 8))");
+    const std::string hook = g("LINESTRING (0 0, 4 4, 4 2, 2 2)");
+    const std::string cross = g("LINESTRING (4 0, 0 4)");
+    const std::string loop = g("MULTILINESTRING ((0 0, 2 0, 1 1, 0 0), (0 0, -2 0))");
+    const std::pair<std::string, const char*> cases[] = {
+        {"SELECT ST_Within(" + through + ", " + parts + "), ST_Relate(" + through + ", " + parts + ", '10F0FF212')",
+         "1|1"},
+        {"SELECT ST_Contains(" + parts + ", " + through + "), ST_Relate(" + parts + ", " + through + ", '1020F1FF2')",
+         "1|1"},
+        {"SELECT ST_Touches(" + along + ", " + parts + "), ST_Relate(" + along + ", " + parts + ", 'F1FF0F212')", "1|1"},
+        {"SELECT ST_Within(" + wedge + ", " + parts + "), ST_Relate(" + wedge + ", " + parts + ", '2FF10F212')", "1|1"},
+        {"SELECT ST_Overlaps(" + holed + ", " + fan + "), ST_Relate(" + holed + ", " + fan + ", '2121012F2')", "1|1"},
+        {"SELECT ST_Touches(" + hook + ", " + cross + "), ST_Crosses(" + hook + ", " + cross + "), ST_Relate(" + hook +
+             ", " + cross + ", 'FF10F0102')",
+         "1|0|1"},
+        {"SELECT ST_Equals(" + hook + ", " + hook + "), ST_Relate(" + hook + ", " + hook + ", '1FFF0FFF2')", "1|1"},
+        {"SELECT ST_Touches(" + loop + ", " + g("POINT (0 0)") + "), ST_Relate(" + loop + ", " + g("POINT (0 0)") +
+             ", 'FF10F0FF2')",
+         "1|1"},
+        {"SELECT ST_IsSimple(" + loop + ")", "0"},
+        {"SELECT ST_IsSimple(" + g("MULTILINESTRING ((0 0, 1 0, 1 1, 0 0), (0 0, -1 0, -1 -1, 0 0))") + ")", "0"},
+        {"SELECT ST_IsSimple(" + g("MULTILINESTRING ((0 0, 2 0, 1 1, 0 0), (3 3, 4 4))") + ")", "1"},
+        {"SELECT ST_IsSimple(" + g("MULTILINESTRING ((0 0, 2 0), (2 0, 2 2), (2 0, 4 -1))") + ")", "1"},
+        {"SELECT ST_IsSimple(" + g("LINESTRING (0 0, 2 0, 1 1, 0 0)") + ")", "1"},
+        // The rings of touching parts are no simple line together; their boundary still is.
+        {"SELECT ST_AsText(ST_Boundary(" + g("MULTIPOLYGON (((0 0, 1 0, 1 1, 0 1, 0 0)), ((1 1, 2 1, 2 2, 1 2, 1 1)))") +
+             "))",
+         "MULTILINESTRING (( 1.0 1.0, 2.0 1.0, 2.0 2.0, 1.0 2.0, 1.0 1.0),( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 1.0, 0.0 0.0))"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
+}
+
 // In a GeoPackage the undefined systems 0 and -1 relate to each other, and a collection of a
 // point and a polygon is related as its polygon.
 TEST(RelationsGeoPackage, UndefinedSystemsAndCollections)

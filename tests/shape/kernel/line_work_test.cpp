@@ -480,12 +480,15 @@ TEST(LineBuild, SimpleLinesFromSegments)
     Built path = build("MULTILINESTRING ((10 0, 20 5), (0 0, 10 0), (20 5, 30 0))", SG_CONNECT_CHAINS);
     ASSERT_EQ(0, path.status);
     EXPECT_EQ(norm("LINESTRING (0 0, 10 0, 20 5, 30 0)"), text_of(path.shape.get()));
-    /* A loop hanging on a node of three links is kept, once. */
+    /* A loop hanging on a node of three links is kept, once; a closed path has no ends, so
+     * the loop is cut in two paths ending at the node to stay simple. */
     Built loop = build("MULTILINESTRING ((0 0, 10 0), (10 0, 20 0), (20 0, 20 10), (20 10, 10 0))", SG_CONNECT_CHAINS);
     ASSERT_EQ(0, loop.status);
+    EXPECT_EQ(SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART, loop.shape->entity);
     SgShapeGetNumParts(loop.shape.get(), &parts, nullptr);
-    EXPECT_EQ(2, parts);
-    EXPECT_EQ(7, loop.shape->numpts);
+    EXPECT_EQ(3, parts);
+    EXPECT_EQ(9, loop.shape->numpts);
+    EXPECT_EQ(norm("MULTILINESTRING ((0 0, 10 0), (10 0, 20 0), (20 0, 20 10, 10 0))"), text_of(loop.shape.get()));
 }
 
 TEST(LineBuild, RefusedSources)
