@@ -264,9 +264,19 @@ bool S_boundary_column_accepts(int column_type, int entity)
 }
 
 // The kind of a boundary with no typed column: from the argument's family.
-int S_boundary_sql_type(int argument_type, const SgShape* result, int flags)
+// The SQL type of a boundary by the argument's type. An empty boundary of an argument typed
+// only as geometry (or a collection) is typed by the argument's entity: a point's boundary is an
+// empty point, a line's points, an area's lines, so that it reads back as text (an untyped empty
+// geometry has no text).
+int S_boundary_sql_type(int argument_type, int argument_entity, const SgShape* result, int flags)
 {
     const int z = flags & GEO_EFLAG_Z, m = flags & GEO_EFLAG_M;
+    if (result->entity == 0 && (argument_type <= 3 || argument_type >= 28)) {
+        const int entity = argument_entity & ~SG_ENTITY_MULTIPART;
+        if (entity == SG_ENTITY_POINT) argument_type = 4;
+        else if (entity == SG_ENTITY_LINE || entity == SG_ENTITY_SIMPLE_LINE) argument_type = 12;
+        else if (entity == SG_ENTITY_AREA) argument_type = 16;
+    }
     const bool linear = (argument_type >= 12 && argument_type <= 15) || (argument_type >= 20 && argument_type <= 23);
     const bool areal = (argument_type >= 16 && argument_type <= 19) || (argument_type >= 24 && argument_type <= 27);
     if (linear) return S_EntityTypeToShapeSqlType(SG_ENTITY_POINT | SG_ENTITY_MULTIPART, z, m);
@@ -302,7 +312,7 @@ void S_Boundary_Main(sqlite3_context* context, sqlite3_value** argv)
         return db_report_message(context, mismatch);
     const int flags = S_result_flags(column, r, -1);
     const int sql_type =
-        S_column_typed(column) ? S_column_sql_type(column, flags) : S_boundary_sql_type(type, r, flags);
+        S_column_typed(column) ? S_column_sql_type(column, flags) : S_boundary_sql_type(type, s->entity, r, flags);
     S_store_result(context, name, column, &result, sql_type, flags);
 }
 

@@ -132,6 +132,9 @@ TEST_F(Derived, Boundary)
         // The empty boundary of an empty area is typed as lines, so it reads back as text.
         {"SELECT ST_AsText(ST_Boundary(" + g("POLYGON EMPTY") + ")), ST_AsText(ST_Boundary(" + g("MULTIPOLYGON EMPTY") + "))",
          "MULTILINESTRING EMPTY|MULTILINESTRING EMPTY"},
+        // A point stored under the geometry kind (byte 8 of the blob 0): its empty boundary is
+        // typed by the point, not left untyped.
+        {"SELECT ST_AsText(ST_Boundary(x'64E610000100000000010C0000000000000080A8B3D7AB1780D08991B317'))", "POINT EMPTY"},
     });
 }
 
