@@ -492,6 +492,52 @@ TEST(TouchingOverlay, SelfTouchingLinesMatchGeos)
     printf("self-touching lines: %d results compared\n", tally.compared);
 }
 
+/* A walk of a few steps on a small grid, each step one or two units along an axis or a
+ * diagonal: it runs back over itself, crosses and touches itself and ends on itself often. */
+std::string grid_walk(std::mt19937& rng, int parts)
+{
+    std::uniform_int_distribution<int> start(0, 4), steps(1, 5), dir(0, 7), len(1, 2);
+    static const int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1}, dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    std::vector<Pts> all;
+    for (int k = 0; k < parts; ++k) {
+        Pts p = {{start(rng), start(rng)}};
+        for (int n = steps(rng); n > 0; --n) {
+            const int d = dir(rng), l = len(rng);
+            p.push_back({p.back().first + l * dx[d], p.back().second + l * dy[d]});
+        }
+        all.push_back(p);
+    }
+    return line_text(all);
+}
+
+/* Walks against walks, and against areas of every family placed over the walks' grid, in
+ * either order. */
+void compare_walks(int pairs, unsigned seed, Tally& tally)
+{
+    Geos geos;
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> parts(1, 2), place(-1, 3);
+    for (int t = 0; t < pairs && tally.failures < 40; ++t) {
+        const std::string walk = grid_walk(rng, parts(rng));
+        if (t % 2 == 0) {
+            compare_pair(geos, walk, grid_walk(rng, parts(rng)), tally);
+            continue;
+        }
+        const int x = place(rng), y = place(rng);
+        const std::string area = touching_shape(rng, t / 2 % kFamilies, x, y);
+        if (t % 4 == 1) compare_pair(geos, walk, area, tally);
+        else compare_pair(geos, area, walk, tally);
+    }
+}
+
+TEST(TouchingOverlay, GridWalksMatchGeos)
+{
+    Tally tally;
+    compare_walks(4 * kPairs, 5713, tally);
+    EXPECT_EQ(tally.skipped, 0);
+    printf("grid walks: %d results compared\n", tally.compared);
+}
+
 TEST(TouchingOverlay, AreasMatchGeos)
 {
     Tally tally;
