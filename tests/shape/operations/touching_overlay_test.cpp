@@ -1,7 +1,8 @@
 /* The overlay operations beside GEOS where boundaries touch: areas sharing edges or vertices,
  * holes touching their shell or each other at a point, parts of one shape touching at a point,
  * a part touching the rim of a hole it sits in; lines along sides, through their own vertices,
- * closed or touching each other; points on vertices and sides. Every crossing lies on the
+ * closed or touching each other, running back over themselves or ending on their own interior;
+ * points on vertices and sides. Every crossing lies on the
  * grid, so each result must equal GEOS's exactly: same dimension, same area or length,
  * topologically equal, and valid as written; on the operands' grid and on the finest one. */
 #include <geos_c.h>
@@ -561,6 +562,7 @@ TEST(TouchingOverlay, EveryKindMatchesGeosOnTheFinestGrid)
     compare_areas(kPairs / 4, 5709, tally);
     compare_lines_and_points(kPairs / 2, 5710, tally);
     compare_self_touching(kPairs, 5712, tally);
+    compare_walks(kPairs, 5714, tally);
     EXPECT_GT(tally.compared, kPairs);
     printf("touching overlays on the finest grid: %d results compared\n", tally.compared);
 }
