@@ -191,7 +191,12 @@ bool PairTest::flags0()
         return true;
     }
     Pt p;
-    if (w_->three_d) {
+    if (a0 || a1 || b0 || b1) {
+        /* One end lies on the other segment, which it does not run along: the segments meet
+         * there and nowhere else. The exact test has found it; a crossing computed in floating
+         * point can fall a few units off it or beyond the end where coordinates reach 2^53. */
+        p = a0 ? a[0] : a1 ? a[1] : b0 ? b[0] : b[1];
+    } else if (w_->three_d) {
         const SgIntPoint3D s1[2] = {{a[0].x, a[0].y, a[0].z}, {a[1].x, a[1].y, a[1].z}};
         const SgIntPoint3D s2[2] = {{b[0].x, b[0].y, b[0].z}, {b[1].x, b[1].y, b[1].z}};
         SgIntPoint3D q;
@@ -386,14 +391,14 @@ private:
 };
 
 /* One entry of a vertex's list: the vertex itself, then its records merged by place. A place
- * can end one shared stretch and begin another (a line passing a vertex of the other twice):
- * the stretches that begin there and whether one ends there are kept apart, so that the count
- * after the place is the count before it less the end plus the beginnings, in whatever order
- * the records came. */
+ * can end one shared stretch and begin another (a line passing a vertex of the other twice),
+ * or end several (a line running back over itself): the stretches that begin there and those
+ * that end there are counted apart, so that the count after the place is the count before it
+ * less the ends plus the beginnings, in whatever order the records came. */
 struct Entry {
     int64_t x, y, z, m;
     int32_t begins;
-    bool ends;
+    int32_t ends;
 };
 
 /* Walks line `li` writing the stretches whose state is `target` (2 shared, 0 not). */
@@ -439,17 +444,17 @@ std::vector<OutPoint> generate_result(Work* w, int li, uint8_t target)
             /* The vertex and its records, merged by place. */
             list.clear();
             const OutPoint vp = vertex(v);
-            list.push_back({vp.x, vp.y, vp.z, vp.m, st == 2 ? side.count[static_cast<size_t>(v)] : 0, false});
+            list.push_back({vp.x, vp.y, vp.z, vp.m, st == 2 ? side.count[static_cast<size_t>(v)] : 0, 0});
             for (; rec != rec_end && rec->segment == v; ++rec) {
                 if (!(list.back().x == rec->x && list.back().y == rec->y && (!w->three_d || list.back().z == rec->z)))
-                    list.push_back({rec->x, rec->y, rec->z, rec->m, 0, false});
+                    list.push_back({rec->x, rec->y, rec->z, rec->m, 0, 0});
                 Entry& e = list.back();
                 if (rec->kind == kBegins) e.begins += rec->count;
-                if (rec->kind == kEnds) e.ends = true;
+                if (rec->kind == kEnds) ++e.ends;
             }
             int32_t c = 0;
             for (const Entry& e : list) {
-                if (e.ends && c > 0) --c;
+                c -= std::min(c, e.ends);
                 c += e.begins;
                 const uint8_t state = c ? 2 : 0;
                 const OutPoint p = {e.x, e.y, s->zvalues ? e.z : 0, e.m};

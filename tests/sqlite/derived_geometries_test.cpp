@@ -299,6 +299,38 @@ TEST_F(TouchingOverlays, PartsAndHolesThatTouch)
     });
 }
 
+// Lines that run back over themselves or end on their own interior, with GEOS's answers: a line
+// going out and back over the end of a stretch covers it twice, and both coverings end at the
+// same place, so the rest of the other line is its own; a line ending on its own interior, lying
+// wholly in another, leaves nothing of itself in the difference.
+TEST_F(TouchingOverlays, LinesRunningBackOverThemselves)
+{
+    const auto p = [](const std::string& wkt) { return g(wkt, 500000); };
+    const std::string bent = p("MULTILINESTRING((4 4,4 0),(4 0,0 0))");
+    const std::string back = p("LINESTRING(4 4,4 0,2 0,4 0)");
+    const std::string hooked = p("LINESTRING(-1 -1,-6 -6,-2 -6)");
+    const std::string around = p("LINESTRING(2 2,-6 -6,-2 -6,-2 -2)");
+    const auto op = [](const char* fn, const std::string& a, const std::string& b) {
+        return std::string(fn) + "(" + a + ", " + b + ")";
+    };
+    run({
+        {"SELECT ST_AsText(" + op("ST_Difference", bent, back) + ")", "LINESTRING ( 2.0 0.0, 0.0 0.0)"},
+        {"SELECT ST_AsText(" + op("ST_SymDifference", bent, back) + "), ST_AsText(" + op("ST_SymDifference", back, bent) + ")",
+         "LINESTRING ( 2.0 0.0, 0.0 0.0)|LINESTRING ( 2.0 0.0, 0.0 0.0)"},
+        {"SELECT ST_IsEmpty(" + op("ST_Difference", back, bent) + ")", "1"},
+        {"SELECT ST_Length(i), ST_Equals(i, " + p("MULTILINESTRING((4 4,4 0),(4 0,2 0))") + ") FROM (SELECT " +
+             op("ST_Intersection", bent, back) + " i)",
+         "6.0|1"},
+        {"SELECT ST_Length(u), ST_Equals(u, " + bent + ") FROM (SELECT " + op("ST_Union", bent, back) + " u)", "8.0|1"},
+        {"SELECT ST_AsText(" + op("ST_Difference", hooked, around) + ")", "LINESTRING EMPTY"},
+        {"SELECT ST_Equals(" + op("ST_SymDifference", hooked, around) + ", " + p("MULTILINESTRING((2 2,-1 -1),(-2 -6,-2 -2))") + ")",
+         "1"},
+        {"SELECT ST_Equals(" + op("ST_Intersection", hooked, around) + ", " + hooked + "), ST_Equals(" +
+             op("ST_Union", hooked, around) + ", " + around + ")",
+         "1|1"},
+    });
+}
+
 // Registered columns of a native catalog decide what the derived geometries may write.
 class DerivedColumns : public Derived {
 protected:

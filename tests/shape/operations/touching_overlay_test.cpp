@@ -1,13 +1,15 @@
 /* The overlay operations beside GEOS where boundaries touch: areas sharing edges or vertices,
  * holes touching their shell or each other at a point, parts of one shape touching at a point,
  * a part touching the rim of a hole it sits in; lines along sides, through their own vertices,
- * closed or touching each other; points on vertices and sides. Every crossing lies on the
+ * closed or touching each other, running back over themselves or ending on their own interior;
+ * points on vertices and sides. Every crossing lies on the
  * grid, so each result must equal GEOS's exactly: same dimension, same area or length,
  * topologically equal, and valid as written; on the operands' grid and on the finest one. */
 #include <geos_c.h>
 
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "overlay_fixtures.h"
 #include "shape/kernel/geos_polygons.h"
@@ -153,6 +155,56 @@ std::string touching_lines_or_points(std::mt19937& rng, int family, int x, int y
 }
 constexpr int kLineFamilies = 5;
 
+/* A line of a self-touching family, placed at (x, y) and turned by a quarter turn `turn` times
+ * about that place: it runs back over a stretch of itself, ends or starts on its own interior,
+ * is closed, passes its own vertex twice, or has a part running over another. */
+std::string self_touching_line(std::mt19937& rng, int family, int x, int y)
+{
+    std::uniform_int_distribution<int> size(3, 7), turns(0, 3);
+    const int w = size(rng), h = size(rng), turn = turns(rng);
+    const int k = std::uniform_int_distribution<int>(1, w - 1)(rng), j = std::uniform_int_distribution<int>(1, h - 1)(rng);
+    std::vector<Pts> parts;
+    switch (family) {
+    case 0: /* out and back over the end of itself, ending on its own interior */
+        parts = {{{0, 0}, {w, 0}, {k, 0}}};
+        break;
+    case 1: /* out, back over a stretch, then off to the side */
+        parts = {{{0, 0}, {w, 0}, {k, 0}, {k, h}}};
+        break;
+    case 2: /* a loop whose end lies on the interior of its first segment */
+        parts = {{{0, 0}, {0, h}, {w, h}, {w, j}, {0, j}}};
+        break;
+    case 3: /* the same loop walked the other way: it starts on its own interior */
+        parts = {{{0, j}, {w, j}, {w, h}, {0, h}, {0, 0}}};
+        break;
+    case 4: /* a closed line starting half way along a side */
+        parts = {{{k, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}, {k, 0}}};
+        break;
+    case 5: /* a closed diamond */
+        parts = {diamond(2, 2, 2)};
+        break;
+    case 6: /* a figure of eight through its own vertex */
+        parts = {{{0, 0}, {2, 2}, {4, 0}, {4, 4}, {2, 2}, {0, 4}}};
+        break;
+    case 7: /* a spur: out to the side and back, then on */
+        parts = {{{0, 0}, {k, 0}, {k, h}, {k, 0}, {w, 0}}};
+        break;
+    case 8: /* all the way out and all the way back */
+        parts = {{{0, 0}, {w, 0}, {0, 0}}};
+        break;
+    default: /* two parts, the second running back over the end of the first and on */
+        parts = {{{0, 0}, {w, 0}}, {{k, 0}, {w, 0}, {w, h}}};
+        break;
+    }
+    for (Pts& part : parts)
+        for (auto& [px, py] : part) {
+            for (int t = 0; t < turn; ++t) std::tie(px, py) = std::make_pair(-py, px);
+            px += x, py += y;
+        }
+    return line_text(parts);
+}
+constexpr int kSelfTouchingFamilies = 10;
+
 /* GEOS geometry of the components of a result of dimension d, unioned (null when none). */
 GEOSGeometry* of_dimension(GEOSContextHandle_t h, const GEOSGeometry* g, int d)
 {
@@ -253,7 +305,12 @@ std::string disagreement(const Geos& geos, SgShape* ours, const GEOSGeometry* th
     if (d == 2) GEOSArea_r(h, mine.g, &m), GEOSArea_r(h, want.g, &t);
     if (d == 1) GEOSLength_r(h, mine.g, &m), GEOSLength_r(h, want.g, &t);
     if (std::fabs(m - t) > 1e-9 * std::max(1.0, t)) return "measure " + std::to_string(m) + ", GEOS " + std::to_string(t) + ": " + text;
-    if (GEOSEquals_r(h, mine.g, want.g) != 1) return "not equal to GEOS's: " + text;
+    if (GEOSEquals_r(h, mine.g, want.g) != 1) {
+        char* wkt = GEOSGeomToWKT_r(h, want.g);
+        const std::string theirs_text = wkt ? wkt : "";
+        GEOSFree_r(h, wkt);
+        return "not equal to GEOS's: " + text + "; GEOS " + theirs_text;
+    }
     return "";
 }
 
@@ -322,6 +379,10 @@ TEST(TouchingOverlay, KnownCases)
          "MULTILINESTRING ((10 18, 28 18), (14 18, 14 32, 28 18))", "MULTILINESTRING ((8 18, 28 18), (12 18, 12 34, 28 18))"},
         {"a closed line whose shared side is touched by another line",
          "MULTILINESTRING ((22 18, 42 18), (26 18, 26 34, 42 18))", "LINESTRING (22 8, 32 8, 32 18, 22 18, 22 8)"},
+        {"a line running back over its end, against the stretch it covers twice", "MULTILINESTRING ((4 4, 4 0), (4 0, 0 0))",
+         "LINESTRING (4 4, 4 0, 2 0, 4 0)"},
+        {"a line whose end lies on its own interior, over another line", "LINESTRING (-1 -1, -6 -6, -2 -6)",
+         "LINESTRING (2 2, -6 -6, -2 -6, -2 -2)"},
     };
     Geos geos;
     Tally tally;
@@ -354,6 +415,10 @@ TEST(TouchingOverlay, FinestGridKeepsCrossingsOnTheirPoints)
         {"MULTILINESTRING ((10 12, 22 12), (14 12, 14 20, 22 12))", "LINESTRING (16 14, 20 14, 22 16, 20 18, 18 16, 20 14, 28 14)"},
         {"MULTILINESTRING ((14 14, 28 14), (18 14, 18 24, 28 14))",
          "POLYGON ((22 14, 36 14, 36 30, 22 30, 22 14), (26 16, 24 18, 26 20, 28 18, 26 16), (30 16, 28 18, 30 20, 32 18, 30 16))"},
+        /* the end of a line on the interior of a diagonal segment: the place the exact test
+           found, not a crossing computed beside or beyond it */
+        {"LINESTRING (18 8, 26 8, 22 8, 22 16)", "MULTILINESTRING ((14 12, 26 12), (18 12, 18 20, 26 12))"},
+        {"MULTILINESTRING ((16 22, 16 14), (16 18, 16 14, 28 14))", "LINESTRING (22 8, 26 12, 30 8, 30 16, 26 12, 22 16)"},
     };
     FinestGrid finest;
     Geos geos;
@@ -398,6 +463,82 @@ void compare_lines_and_points(int pairs, unsigned seed, Tally& tally)
     }
 }
 
+/* Pairs with a self-touching line among them, against every family: self-touching, other lines
+ * and points, and areas; each self-touching family is first and second in turn. */
+void compare_self_touching(int pairs, unsigned seed, Tally& tally)
+{
+    Geos geos;
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> place(3, 11);
+    const int others = kSelfTouchingFamilies + kLineFamilies + kFamilies;
+    for (int t = 0; t < pairs && tally.failures < 40; ++t) {
+        const int f1 = t % kSelfTouchingFamilies, f2 = (t / kSelfTouchingFamilies) % others;
+        const auto make = [&](int f) {
+            const int x = place(rng), y = place(rng);
+            if (f < kSelfTouchingFamilies) return self_touching_line(rng, f, x, y);
+            f -= kSelfTouchingFamilies;
+            return f < kLineFamilies ? touching_lines_or_points(rng, f, x, y) : touching_shape(rng, f - kLineFamilies, x, y);
+        };
+        const std::string ta = make(f1), tb = make(f2);
+        if (t / (kSelfTouchingFamilies * others) % 2) compare_pair(geos, tb, ta, tally);
+        else compare_pair(geos, ta, tb, tally);
+    }
+}
+
+TEST(TouchingOverlay, SelfTouchingLinesMatchGeos)
+{
+    Tally tally;
+    compare_self_touching(4 * kPairs, 5711, tally);
+    EXPECT_EQ(tally.skipped, 0);
+    printf("self-touching lines: %d results compared\n", tally.compared);
+}
+
+/* A walk of a few steps on a small grid, each step one or two units along an axis or a
+ * diagonal: it runs back over itself, crosses and touches itself and ends on itself often. */
+std::string grid_walk(std::mt19937& rng, int parts)
+{
+    std::uniform_int_distribution<int> start(0, 4), steps(1, 5), dir(0, 7), len(1, 2);
+    static const int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1}, dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    std::vector<Pts> all;
+    for (int k = 0; k < parts; ++k) {
+        Pts p = {{start(rng), start(rng)}};
+        for (int n = steps(rng); n > 0; --n) {
+            const int d = dir(rng), l = len(rng);
+            p.push_back({p.back().first + l * dx[d], p.back().second + l * dy[d]});
+        }
+        all.push_back(p);
+    }
+    return line_text(all);
+}
+
+/* Walks against walks, and against areas of every family placed over the walks' grid, in
+ * either order. */
+void compare_walks(int pairs, unsigned seed, Tally& tally)
+{
+    Geos geos;
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> parts(1, 2), place(-1, 3);
+    for (int t = 0; t < pairs && tally.failures < 40; ++t) {
+        const std::string walk = grid_walk(rng, parts(rng));
+        if (t % 2 == 0) {
+            compare_pair(geos, walk, grid_walk(rng, parts(rng)), tally);
+            continue;
+        }
+        const int x = place(rng), y = place(rng);
+        const std::string area = touching_shape(rng, t / 2 % kFamilies, x, y);
+        if (t % 4 == 1) compare_pair(geos, walk, area, tally);
+        else compare_pair(geos, area, walk, tally);
+    }
+}
+
+TEST(TouchingOverlay, GridWalksMatchGeos)
+{
+    Tally tally;
+    compare_walks(4 * kPairs, 5713, tally);
+    EXPECT_EQ(tally.skipped, 0);
+    printf("grid walks: %d results compared\n", tally.compared);
+}
+
 TEST(TouchingOverlay, AreasMatchGeos)
 {
     Tally tally;
@@ -420,6 +561,8 @@ TEST(TouchingOverlay, EveryKindMatchesGeosOnTheFinestGrid)
     Tally tally;
     compare_areas(kPairs / 4, 5709, tally);
     compare_lines_and_points(kPairs / 2, 5710, tally);
+    compare_self_touching(kPairs, 5712, tally);
+    compare_walks(kPairs, 5714, tally);
     EXPECT_GT(tally.compared, kPairs);
     printf("touching overlays on the finest grid: %d results compared\n", tally.compared);
 }
