@@ -337,7 +337,7 @@ std::vector<SgSimplePoint> zigzag_ring(const ZigzagCase& c)
 TEST(CleanPolygon, ZigzagWithItsClosingEdgeThroughEveryToothOnAFineGrid)
 {
     const ZigzagCase cases[] = {{28000, 10848}, {27990, 6283}, {27990, 11881}, {27994, 5015},
-                                {8288, 176},    {7262, 241},   {7456, 576},   {7456, -1}};
+                                {8288, 176},    {7262, 241},   {7456, 576},   {7262, -1}};
     SgCoordRef* cr = nullptr;
     ASSERT_EQ(SgCoordRefCreate(&cr), 0);
     std::unique_ptr<SgCoordRef, void (*)(SgCoordRef*)> own_cr(cr, SgCoordRefFree);
