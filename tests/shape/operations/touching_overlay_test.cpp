@@ -3,7 +3,8 @@
  * a part touching the rim of a hole it sits in; lines along sides, through their own vertices,
  * closed or touching each other; points on vertices and sides. Every crossing lies on the
  * grid, so each result must equal GEOS's exactly: same dimension, same area or length,
- * topologically equal, and valid as written; on the operands' grid and on the finest one. */
+ * topologically equal, and valid as written; on the operands' grid and on the finest one, and
+ * areas also on a grid of one unit. */
 #include <geos_c.h>
 
 #include <random>
@@ -19,13 +20,16 @@ namespace {
 using namespace ovtest;
 using k1test::Geos;
 
-/* Shapes on a reference of 1000 system units per unit from -1000, as stored data has: a test point
- * half way along a segment then never falls on another ring's vertex by rounding. */
+/* System units per unit of the shapes' reference (from -1000): 1000 as stored data has; 1 where
+ * a test asks for the coarsest grid, on which the middle of a segment of a unit or two rounds
+ * to a grid point off the segment. */
+double g_units = 1000;
+
 ShapePtr fine_shape()
 {
     SgCoordRef* cr = nullptr;
     SgCoordRefCreate(&cr);
-    SgCoordRefSetXY(cr, -1000, -1000, 1000);
+    SgCoordRefSetXY(cr, -1000, -1000, g_units);
     SgShape* s = nullptr;
     SgShapeCreate(cr, &s);
     SgCoordRefFree(cr);
@@ -298,9 +302,7 @@ void compare_pair(const Geos& geos, const std::string& ta, const std::string& tb
 const int kPairs = getenv("TOUCHING_PAIRS") ? atoi(getenv("TOUCHING_PAIRS")) : 256;
 
 /* Configurations that went wrong, each beside GEOS in every operation both answer. */
-TEST(TouchingOverlay, KnownCases)
-{
-    const char* const cases[][3] = {
+const char* const kKnownCases[][3] = {
         {"areas sharing only edges meet in a line of two parts",
          "MULTIPOLYGON(((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 10,20 0)))", "POLYGON((10 0,20 0,20 10,10 10,10 0))"},
         {"a hole touching its shell keeps its triangle out of the other shape",
@@ -322,10 +324,13 @@ TEST(TouchingOverlay, KnownCases)
          "MULTILINESTRING ((10 18, 28 18), (14 18, 14 32, 28 18))", "MULTILINESTRING ((8 18, 28 18), (12 18, 12 34, 28 18))"},
         {"a closed line whose shared side is touched by another line",
          "MULTILINESTRING ((22 18, 42 18), (26 18, 26 34, 42 18))", "LINESTRING (22 8, 32 8, 32 18, 22 18, 22 8)"},
-    };
+};
+
+TEST(TouchingOverlay, KnownCases)
+{
     Geos geos;
     Tally tally;
-    for (const auto& c : cases) {
+    for (const auto& c : kKnownCases) {
         SCOPED_TRACE(c[0]);
         compare_pair(geos, c[1], c[2], tally);
         compare_pair(geos, c[2], c[1], tally);
@@ -404,6 +409,29 @@ TEST(TouchingOverlay, AreasMatchGeos)
     compare_areas(kPairs, 5707, tally);
     EXPECT_LT(tally.skipped, kPairs / 10);
     printf("touching areas: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
+}
+
+/* One system unit per unit for the scope. */
+struct UnitGrid {
+    UnitGrid() { g_units = 1; }
+    ~UnitGrid() { g_units = 1000; }
+};
+
+/* Parts and pieces touching at points on a grid of one unit: a ring's test point rounded to the
+ * grid landed on the vertex where two pieces touch, and results were refused as overlapping. */
+TEST(TouchingOverlay, AreasMatchGeosOnAGridOfOneUnit)
+{
+    UnitGrid unit;
+    Tally tally;
+    Geos geos;
+    for (const auto& c : kKnownCases) {
+        SCOPED_TRACE(c[0]);
+        compare_pair(geos, c[1], c[2], tally);
+        compare_pair(geos, c[2], c[1], tally);
+    }
+    compare_areas(kPairs / 2, 5707, tally);
+    EXPECT_LT(tally.skipped, kPairs / 20);
+    printf("touching areas on a grid of one unit: %d results compared\n", tally.compared);
 }
 
 TEST(TouchingOverlay, LinesAndPointsMatchGeos)
