@@ -3,8 +3,8 @@
  * a part touching the rim of a hole it sits in; lines along sides, through their own vertices,
  * closed or touching each other; points on vertices and sides. Every crossing lies on the
  * grid, so each result must equal GEOS's exactly: same dimension, same area or length,
- * topologically equal, and valid as written; on the operands' grid and on the finest one, and
- * areas also on a grid of one unit. */
+ * topologically equal, and valid as written; on the operands' grid, on the finest one and on
+ * a grid of one unit. */
 #include <geos_c.h>
 
 #include <random>
@@ -417,9 +417,11 @@ struct UnitGrid {
     ~UnitGrid() { g_units = 1000; }
 };
 
-/* Parts and pieces touching at points on a grid of one unit: a ring's test point rounded to the
- * grid landed on the vertex where two pieces touch, and results were refused as overlapping. */
-TEST(TouchingOverlay, AreasMatchGeosOnAGridOfOneUnit)
+/* Touching shapes on a grid of one unit, where the middle of a segment rounded to the grid lies
+ * off the segment: a ring's test point landed on the vertex where two pieces touch, and results
+ * were refused as overlapping; a line's stretch between two meetings with an area's boundary
+ * was tested beside itself and put on the wrong side. */
+TEST(TouchingOverlay, EveryKindMatchesGeosOnAGridOfOneUnit)
 {
     UnitGrid unit;
     Tally tally;
@@ -430,8 +432,9 @@ TEST(TouchingOverlay, AreasMatchGeosOnAGridOfOneUnit)
         compare_pair(geos, c[2], c[1], tally);
     }
     compare_areas(kPairs / 2, 5707, tally);
+    compare_lines_and_points(2 * kPairs, 5708, tally);
     EXPECT_LT(tally.skipped, kPairs / 20);
-    printf("touching areas on a grid of one unit: %d results compared\n", tally.compared);
+    printf("touching overlays on a grid of one unit: %d results compared\n", tally.compared);
 }
 
 TEST(TouchingOverlay, LinesAndPointsMatchGeos)
