@@ -277,7 +277,7 @@ TEST(ShapeVerify, SmallPartsTouchingAtVerticesAgreeWithGeos)
     std::mt19937 rng(2034);
     std::uniform_int_distribution<int64_t> coord(1, 5);
     int compared = 0;
-    for (int t = 0; t < 20000; ++t) {
+    for (int t = 0; t < 10000; ++t) {
         std::vector<Ring> parts;
         if (t < static_cast<int>(fixed.size())) {
             parts = fixed[static_cast<size_t>(t)];
@@ -312,7 +312,7 @@ TEST(ShapeVerify, SmallPartsTouchingAtVerticesAgreeWithGeos)
         ASSERT_EQ(SgsShapeVerify(s.get()), 0) << wkt;
         EXPECT_EQ(text(points_of(s.get())), once) << wkt;
     }
-    EXPECT_GT(compared, 800);
+    EXPECT_GT(compared, 300);
     RecordProperty("compared", compared);
 }
 

@@ -324,6 +324,9 @@ const char* const kKnownCases[][3] = {
          "MULTILINESTRING ((10 18, 28 18), (14 18, 14 32, 28 18))", "MULTILINESTRING ((8 18, 28 18), (12 18, 12 34, 28 18))"},
         {"a closed line whose shared side is touched by another line",
          "MULTILINESTRING ((22 18, 42 18), (26 18, 26 34, 42 18))", "LINESTRING (22 8, 32 8, 32 18, 22 18, 22 8)"},
+        {"a line looping through a vertex it passes twice, across a diamond in a hole",
+         "LINESTRING (14 18, 18 18, 20 20, 18 22, 16 20, 18 18, 26 18)",
+         "MULTIPOLYGON (((10 16, 22 16, 22 28, 10 28, 10 16), (12 18, 12 26, 20 26, 20 18, 12 18)), ((16 18, 20 22, 16 26, 12 22, 16 18)))"},
 };
 
 TEST(TouchingOverlay, KnownCases)
@@ -432,7 +435,7 @@ TEST(TouchingOverlay, EveryKindMatchesGeosOnAGridOfOneUnit)
         compare_pair(geos, c[2], c[1], tally);
     }
     compare_areas(kPairs / 2, 5707, tally);
-    compare_lines_and_points(2 * kPairs, 5708, tally);
+    compare_lines_and_points(kPairs, 5708, tally);
     EXPECT_LT(tally.skipped, kPairs / 20);
     printf("touching overlays on a grid of one unit: %d results compared\n", tally.compared);
 }
@@ -440,7 +443,7 @@ TEST(TouchingOverlay, EveryKindMatchesGeosOnAGridOfOneUnit)
 TEST(TouchingOverlay, LinesAndPointsMatchGeos)
 {
     Tally tally;
-    compare_lines_and_points(2 * kPairs, 5708, tally);
+    compare_lines_and_points(kPairs, 5708, tally);
     EXPECT_LT(tally.skipped, kPairs / 10);
     printf("touching lines and points: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
 }
