@@ -15,17 +15,38 @@ bool right_of(const SgSimpleIntPoint& p, const SgSimpleIntPoint& lo, const SgSim
            0.0;
 }
 
-/* Whether the segment a -> b crosses the half line left of p (y range half-open). */
-bool segment_flips(const SgSimpleIntPoint& p, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+/* A point half a unit beyond p in x and/or y: (p.x + half_x / 2, p.y + half_y / 2). Against
+ * integer ends it compares as p does in every range test (p.y + 1/2 < maxy exactly when
+ * p.y < maxy, and so on); only the side of a segment needs the half, taken exactly. */
+struct HalfPoint {
+    SgSimpleIntPoint p;
+    int half_x, half_y;
+};
+
+const SgSimpleIntPoint& grid_of(const SgSimpleIntPoint& p) { return p; }
+const SgSimpleIntPoint& grid_of(const HalfPoint& h) { return h.p; }
+
+bool right_of(const HalfPoint& h, const SgSimpleIntPoint& lo, const SgSimpleIntPoint& hi)
 {
+    using wide = __int128;
+    return (2 * (wide{h.p.x} - lo.x) + h.half_x) * (wide{hi.y} - lo.y) -
+               (2 * (wide{h.p.y} - lo.y) + h.half_y) * (wide{hi.x} - lo.x) >=
+           0;
+}
+
+/* Whether the segment a -> b crosses the half line left of q (y range half-open). */
+template <class Point> bool segment_flips(const Point& q, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+{
+    const SgSimpleIntPoint& p = grid_of(q);
     const int64_t miny = std::min(a.y, b.y), maxy = std::max(a.y, b.y);
     if (!(miny <= p.y && p.y < maxy) || std::min(a.x, b.x) > p.x) return false;
     if (p.x >= std::max(a.x, b.x)) return true;
-    return a.y < b.y ? right_of(p, a, b) : right_of(p, b, a);
+    return a.y < b.y ? right_of(q, a, b) : right_of(q, b, a);
 }
 
-bool chain_flips(const SgSimpleIntPoint& p, const SgStagedPath& c)
+template <class Point> bool chain_flips(const Point& q, const SgStagedPath& c)
 {
+    const SgSimpleIntPoint& p = grid_of(q);
     const SgSimpleIntPoint &a = *c.first_point, &b = *c.last_point;
     if (!(std::min(a.y, b.y) <= p.y && p.y < std::max(a.y, b.y)) || std::min(a.x, b.x) > p.x)
         return false;
@@ -33,8 +54,20 @@ bool chain_flips(const SgSimpleIntPoint& p, const SgStagedPath& c)
     if (p.x >= std::max(a.x, b.x)) return true;
     bool flip = false;
     for (const SgSimpleIntPoint* s = c.first_point; s < c.last_point; ++s)
-        if (segment_flips(p, s[0], s[1])) flip = !flip;
+        if (segment_flips(q, s[0], s[1])) flip = !flip;
     return flip;
+}
+
+template <class Point> int point_in_shell(const Point& q, const SgStagedShell* shell)
+{
+    const SgSimpleIntPoint& p = grid_of(q);
+    int parity = 0;
+    for (const SgPathBox* b = shell->boxes_first; b < shell->boxes_end; ++b) {
+        if (!(b->miny <= p.y && p.y < b->maxy && b->minx <= p.x)) continue;
+        for (const SgStagedPath* c = b->first_chain; c < b->end_chain; ++c)
+            if (chain_flips(q, *c)) parity ^= 1;
+    }
+    return parity;
 }
 
 bool envelope_contains(const SgIntEnvelope& e, const SgSimpleIntPoint& p)
@@ -69,17 +102,7 @@ void SgsReverseShell(SgStagedShell* shell)
     if (shell->last_point - shell->first_point > 2) std::reverse(shell->first_point + 1, shell->last_point);
 }
 
-int SgsPointInShell(const SgSimpleIntPoint* point, const SgStagedShell* shell)
-{
-    const SgSimpleIntPoint& p = *point;
-    int parity = 0;
-    for (const SgPathBox* b = shell->boxes_first; b < shell->boxes_end; ++b) {
-        if (!(b->miny <= p.y && p.y < b->maxy && b->minx <= p.x)) continue;
-        for (const SgStagedPath* c = b->first_chain; c < b->end_chain; ++c)
-            if (chain_flips(p, *c)) parity ^= 1;
-    }
-    return parity;
-}
+int SgsPointInShell(const SgSimpleIntPoint* point, const SgStagedShell* shell) { return point_in_shell(*point, shell); }
 
 int SgsPointInAreaWithIgnoreWindow(const SgSimpleIntPoint* point, const SgStagedShape* staged,
                                    const SgIntEnvelope* window)
@@ -110,3 +133,27 @@ int SgsPointInsideShell(const SgSimpleIntPoint* point, const SgSimpleIntPoint* f
 }
 
 } // extern "C"
+
+namespace sgk {
+
+int midpoint_in_area(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgStagedShape* staged)
+{
+    // a + d / 2 as its floor and whether a half remains.
+    const auto middle = [](int64_t from, int64_t to, int* half) {
+        const int64_t d = to - from;
+        *half = static_cast<int>(d & 1);
+        return from + (d >= 0 ? d / 2 : -((1 - d) / 2));
+    };
+    HalfPoint m;
+    m.p = {middle(a.x, b.x, &m.half_x), middle(a.y, b.y, &m.half_y)};
+    if (!m.half_x && !m.half_y) return SgsPointInArea(&m.p, staged);
+    int parity = 0;
+    for (const SgStagedShell* s = staged->shells_first; s < staged->shells_end; ++s) {
+        // The envelope test admits a point half a unit beyond its maximum: only a filter.
+        if (!envelope_contains(s->envelope, m.p)) continue;
+        parity ^= point_in_shell(m, s);
+    }
+    return parity;
+}
+
+} // namespace sgk

@@ -144,5 +144,10 @@ void* parse_paths_once(SgStagedShape* staged, void* (*take)(size_t chains, void*
  * rings and their measures but no point-in-shell test. The block is freed with SgsFree. */
 SgStatus stage_shells(SgStagedShape* staged);
 
+/* SgsPointInArea at the exact midpoint of a -> b, which may lie half a unit between grid
+ * lines: 1 inside, 0 outside, by the same boundary rule. A midpoint rounded to the grid may
+ * lie off the segment, on or beyond a boundary the segment does not reach. */
+int midpoint_in_area(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgStagedShape* staged);
+
 }  // namespace sgk
 #endif

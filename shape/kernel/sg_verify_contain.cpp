@@ -19,9 +19,12 @@ bool holds(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
            inner.maxy <= outer.maxy;
 }
 
-// Crossings of the chain with the ray from p toward smaller x (y closed below, open above).
-int chain_crossings(const SgStagedPath& c, const SgSimpleIntPoint& p)
+// Crossings of the chain with the ray from hp toward smaller x (y closed below, open above).
+// Against integer ends, a coordinate half a unit above p's compares as p's does in every range
+// test; only the side of a segment needs the half.
+int chain_crossings(const SgStagedPath& c, const HalfPoint& hp)
 {
+    const SgSimpleIntPoint& p = hp.p;
     const int64_t miny = std::min(c.first_point->y, c.last_point->y);
     const int64_t maxy = std::max(c.first_point->y, c.last_point->y);
     const int64_t minx = std::min(c.first_point->x, c.last_point->x);
@@ -39,8 +42,9 @@ int chain_crossings(const SgStagedPath& c, const SgSimpleIntPoint& p)
         }
         const SgSimpleIntPoint& lo = a.y < b.y ? a : b;
         const SgSimpleIntPoint& hi = a.y < b.y ? b : a;
-        const double side = static_cast<double>(p.x - lo.x) * static_cast<double>(hi.y - lo.y) -
-                            static_cast<double>(p.y - lo.y) * static_cast<double>(hi.x - lo.x);
+        using wide = __int128;
+        const wide side = (2 * (wide{p.x} - lo.x) + hp.half_x) * (wide{hi.y} - lo.y) -
+                          (2 * (wide{p.y} - lo.y) + hp.half_y) * (wide{hi.x} - lo.x);
         if (side >= 0) flips ^= 1;
     }
     return flips;
@@ -48,10 +52,10 @@ int chain_crossings(const SgStagedPath& c, const SgSimpleIntPoint& p)
 
 }  // namespace
 
-int vf_insh(const Work& w, const Ring& ring, const SgSimpleIntPoint& p)
+int vf_insh(const Work& w, const Ring& ring, const HalfPoint& p)
 {
     int parity = 0;
-    const SgIntEnvelope ray{INT64_MIN, p.y, p.x, p.y};
+    const SgIntEnvelope ray{INT64_MIN, p.p.y, p.p.x, p.p.y}; // meets every group a half above meets
     vf_query_groups(w, ring, ray, [&](size_t j) {
         const Group& g = w.groups[ring.groups_first + j];
         for (uint32_t c = g.first_chain; c < g.end_chain; ++c) parity ^= chain_crossings(w.chains[c], p);
@@ -60,15 +64,23 @@ int vf_insh(const Work& w, const Ring& ring, const SgSimpleIntPoint& p)
     return parity;
 }
 
-SgSimpleIntPoint vf_test_point(const Work& w, const Ring& ring)
+HalfPoint vf_test_point(const Work& w, const Ring& ring)
 {
+    // a + d / 2 as its floor and whether a half remains.
+    const auto middle = [](int64_t a, int64_t b, bool* half) {
+        const int64_t d = b - a;
+        *half = (d & 1) != 0;
+        return a + (d >= 0 ? d / 2 : -((1 - d) / 2));
+    };
     for (int32_t i = ring.first; i < ring.last; ++i) {
         const SgSimpleIntPoint& a = w.points[i];
         const SgSimpleIntPoint& b = w.points[i + 1];
-        const int64_t hx = (b.x - a.x) / 2, hy = (b.y - a.y) / 2;
-        if (hx != 0 || hy != 0 || i + 1 == ring.last) return {a.x + hx, a.y + hy};
+        if (a.x == b.x && a.y == b.y) continue;
+        HalfPoint m;
+        m.p = {middle(a.x, b.x, &m.half_x), middle(a.y, b.y, &m.half_y)};
+        return m;
     }
-    return w.points[ring.first];
+    return {w.points[ring.first], false, false};
 }
 
 std::vector<int32_t> vf_containers(const Work& w, const std::vector<int32_t>& order)
@@ -105,7 +117,7 @@ std::vector<int32_t> vf_containers(const Work& w, const std::vector<int32_t>& or
         });
         if (candidates.empty()) continue;
         std::sort(candidates.begin(), candidates.end());
-        const SgSimpleIntPoint tp = vf_test_point(w, r);
+        const HalfPoint tp = vf_test_point(w, r);
         for (int32_t q : candidates) {
             if (vf_insh(w, w.rings[order[q]], tp)) {
                 container[pos] = q;

@@ -115,11 +115,21 @@ void vf_parse_groups(Work& w);
 /* The segment-pair sweep over all rings; 0, -2034 or -2035. */
 SgStatus vf_sweep(Work& w);
 
+/* A point on the grid or between its lines: (p.x + half_x / 2, p.y + half_y / 2). */
+struct HalfPoint {
+    SgSimpleIntPoint p;
+    bool half_x, half_y;
+};
+
 /* Crossing parity of p against a ring, over its groups: 1 inside, 0 outside. */
-int vf_insh(const Work& w, const Ring& ring, const SgSimpleIntPoint& p);
-/* Test point of a ring: the midpoint of its first segment whose halved differences are not
- * both 0, or of its last segment. */
-SgSimpleIntPoint vf_test_point(const Work& w, const Ring& ring);
+int vf_insh(const Work& w, const Ring& ring, const HalfPoint& p);
+/* Test point of a ring: the exact midpoint of its first segment of nonzero length, in half
+ * units of the grid. Rings compared for containment neither cross nor share segments and
+ * touch only at vertices, and no vertex lies inside another ring's segment: the middle of a
+ * segment lies on no other ring, so it is inside or outside each of them without doubt. A
+ * midpoint rounded to the grid may lie off its segment, on or beyond a ring that only
+ * touches this one. */
+HalfPoint vf_test_point(const Work& w, const Ring& ring);
 
 /* Containers of rings: order lists the rings by ascending absolute area; the answer gives, for
  * each position, the position of the first later ring whose envelope holds the ring's and which

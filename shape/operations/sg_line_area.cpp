@@ -203,10 +203,12 @@ void settle_splits(Engine* g)
 
 int point_intest(const Engine* g, const SgSimpleIntPoint& p) { return SgsPointInArea(&p, &g->staged_area); }
 
+/* The stretch a -> b between two meetings with the boundary lies wholly inside or outside:
+ * tested at its exact middle, which may lie between grid lines (the middle rounded to the grid
+ * may lie off the stretch, on or across the boundary). */
 int midpoint_intest(const Engine* g, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
 {
-    const SgSimpleIntPoint m = {a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
-    return point_intest(g, m);
+    return sgk::midpoint_in_area(a, b, &g->staged_area);
 }
 
 SgStatus lpc_make_feature(Engine* g, const SgClipVertex* v, int32_t count)

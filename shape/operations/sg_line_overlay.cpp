@@ -67,6 +67,36 @@ bool envelopes_meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
 
 int64_t round_away(double v) { return static_cast<int64_t>(v >= 0 ? v + 0.5 : v - 0.5); }
 
+bool point_less(const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) { return p.x < q.x || (p.x == q.x && p.y < q.y); }
+
+/* The crossing of two segments in the plane, as a function of the two segments alone: each
+ * taken from its lesser end, the lesser segment first. A line overlaid with a line sharing
+ * its segments (a line united with itself to cut it at its crossings) meets one crossing in
+ * two segment pairs, once from each line; where coordinates reach 2^48 the double products
+ * of SgsLinSect land a crossing near a half unit on either grid point by the order of its
+ * operands, and the two lines would be cut at points a unit apart. The grid point comes from
+ * exact determinants, rounded as the area overlay graph rounds its crossings. */
+bool plane_crossing(const SgSimpleIntPoint* s1, const SgSimpleIntPoint* s2, SgSimpleIntPoint* out)
+{
+    SgSimpleIntPoint a[2] = {s1[0], s1[1]}, b[2] = {s2[0], s2[1]};
+    if (point_less(a[1], a[0])) std::swap(a[0], a[1]);
+    if (point_less(b[1], b[0])) std::swap(b[0], b[1]);
+    if (point_less(b[0], a[0]) || (!point_less(a[0], b[0]) && point_less(b[1], a[1]))) std::swap(a, b);
+    if (SgsLinSect(a, b, out) != SG_SECT_POINT) return false;
+    using wide = __int128;
+    const wide dx = a[1].x - a[0].x, dy = a[1].y - a[0].y;
+    const wide ex = b[0].x - b[1].x, ey = b[0].y - b[1].y;
+    const wide wx = b[0].x - a[0].x, wy = b[0].y - a[0].y;
+    const wide det = dx * ey - dy * ex;
+    if (det == 0) return true;
+    const long double t = static_cast<long double>(wx * ey - wy * ex) / static_cast<long double>(det);
+    const long double x = static_cast<long double>(a[0].x) + t * static_cast<long double>(dx);
+    const long double y = static_cast<long double>(a[0].y) + t * static_cast<long double>(dy);
+    if (x >= 0 && y >= 0 && x < 9.2e18L && y < 9.2e18L)
+        *out = {static_cast<int64_t>(x + 0.5L), static_cast<int64_t>(y + 0.5L)};
+    return true;
+}
+
 /* The segment tests in either dimension. In the plane z is 0 everywhere and ignored. */
 class PairTest {
 public:
@@ -206,7 +236,7 @@ bool PairTest::flags0()
         const SgSimpleIntPoint s1[2] = {{a[0].x, a[0].y}, {a[1].x, a[1].y}};
         const SgSimpleIntPoint s2[2] = {{b[0].x, b[0].y}, {b[1].x, b[1].y}};
         SgSimpleIntPoint q;
-        if (SgsLinSect(s1, s2, &q) != SG_SECT_POINT) return true;
+        if (!plane_crossing(s1, s2, &q)) return true;
         p = {q.x, q.y, 0};
     }
     if (eq(p, a[0])) node_a(0, kNodeTouch);

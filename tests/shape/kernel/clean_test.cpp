@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -301,6 +303,94 @@ TEST(CleanPolygon, BowTieInGeographicCoordinates)
         double area = 0;
         ASSERT_EQ(SgShapeGetArea(s.get(), part, &area), 0);
         EXPECT_NEAR(area, 25, 1e-6) << part;
+    }
+}
+
+// A zigzag whose closing edge, long and nearly flat, runs back through every tooth, on a fine
+// grid far from its origin (1e7 units per unit, false origin -45035996.0495 in x and y, so
+// coordinates near 2^48.7). The edge and a tooth cross where, at some teeth, the crossing lies
+// so near a half unit that its grid point once depended on which of the two segments it was
+// computed from: the ring was cut at two points a unit apart, a loop came out as a figure
+// eight, and cleaning refused the polygon or lost a lobe. teeth: the zigzag's vertex count;
+// window: the index of such a tooth, whose neighbourhood alone is cleaned with the closing
+// edge (-1: the whole zigzag). Areas and part counts as GEOS's repair has them.
+struct ZigzagCase {
+    int teeth;
+    int window;
+};
+
+std::vector<SgSimplePoint> zigzag_ring(const ZigzagCase& c)
+{
+    const auto vertex = [](int i) { return SgSimplePoint{double(i), double(i % 2)}; };
+    std::vector<SgSimplePoint> ring;
+    if (c.window < 0) {
+        for (int i = 0; i < c.teeth; ++i) ring.push_back(vertex(i));
+    } else {
+        for (int i = c.window - 1; i <= c.window + 2; ++i) ring.push_back(vertex(i));
+        ring.push_back(vertex(c.teeth - 1));
+        ring.push_back(vertex(0));
+    }
+    ring.push_back(ring.front());
+    return ring;
+}
+
+TEST(CleanPolygon, ZigzagWithItsClosingEdgeThroughEveryToothOnAFineGrid)
+{
+    const ZigzagCase cases[] = {{28000, 10848}, {27990, 6283}, {27990, 11881}, {27994, 5015},
+                                {8288, 176},    {7262, 241},   {7456, 576},   {7262, -1}};
+    SgCoordRef* cr = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&cr), 0);
+    std::unique_ptr<SgCoordRef, void (*)(SgCoordRef*)> own_cr(cr, SgCoordRefFree);
+    ASSERT_EQ(SgCoordRefSetXY(cr, -45035996.0495, -45035996.0495, 1e7), 0);
+    k1test::Geos g;
+    for (const ZigzagCase& c : cases) {
+        const std::string name = std::to_string(c.teeth) + " teeth, window " + std::to_string(c.window);
+        const std::vector<SgSimplePoint> ring = zigzag_ring(c);
+        SgShape* raw = nullptr;
+        ASSERT_EQ(SgShapeCreate(cr, &raw), 0);
+        ShapePtr s(raw);
+        const SgStatus st = SgShapeGenerateCleanPolygon(static_cast<int32_t>(ring.size()), 1, nullptr, ring.data(),
+                                                        nullptr, nullptr, s.get());
+        EXPECT_EQ(st, 0) << name;
+        if (st != SG_SUCCESS) continue;
+        EXPECT_EQ(SgsShapeVerify(s.get()), 0) << name;
+        double area = 0;
+        int32_t parts = 0, rings = 0;
+        ASSERT_EQ(SgShapeGetArea(s.get(), 0, &area), 0) << name;
+        ASSERT_EQ(SgShapeGetNumParts(s.get(), &parts, &rings), 0) << name;
+
+        std::string w = "POLYGON ((";
+        char buf[64];
+        for (size_t i = 0; i < ring.size(); ++i) {
+            snprintf(buf, sizeof buf, "%s%.17g %.17g", i ? ", " : "", ring[i].x, ring[i].y);
+            w += buf;
+        }
+        w += "))";
+        const auto in = g.read(w);
+        ASSERT_NE(in.g, nullptr) << name;
+        // Every face of these rings' linework is one of their loops, run round once: GEOS's
+        // repair keeps them all. Its polygons of the noded linework give that repair
+        // directly (the repair itself takes seconds on the whole zigzag).
+        const k1test::Geos::Geom noded = {g.h(), GEOSUnaryUnion_r(g.h(), GEOSGetExteriorRing_r(g.h(), in.g))};
+        ASSERT_NE(noded.g, nullptr) << name;
+        const GEOSGeometry* linework[1] = {noded.g};
+        const k1test::Geos::Geom valid = {g.h(), GEOSPolygonize_r(g.h(), linework, 1)};
+        ASSERT_NE(valid.g, nullptr) << name;
+        double expected = 0;
+        ASSERT_EQ(GEOSArea_r(g.h(), valid.g, &expected), 1) << name;
+        if (c.window >= 0) {
+            const k1test::Geos::Geom repaired = {g.h(), GEOSMakeValid_r(g.h(), in.g)};
+            double repaired_area = 0;
+            ASSERT_EQ(GEOSArea_r(g.h(), repaired.g, &repaired_area), 1) << name;
+            EXPECT_NEAR(repaired_area, expected, 1e-9 * expected) << name;
+            EXPECT_EQ(GEOSGetNumGeometries_r(g.h(), repaired.g), GEOSGetNumGeometries_r(g.h(), valid.g)) << name;
+        }
+        // Each cut point may lie half a unit of the grid from the exact crossing.
+        double perimeter = 0;
+        for (size_t i = 1; i < ring.size(); ++i) perimeter += std::hypot(ring[i].x - ring[i - 1].x, ring[i].y - ring[i - 1].y);
+        EXPECT_NEAR(area, expected, perimeter * 1e-7) << name;
+        EXPECT_EQ(parts, GEOSGetNumGeometries_r(g.h(), valid.g)) << name;
+        EXPECT_EQ(rings, parts) << name; // triangles and slivers, no holes
     }
 }
 

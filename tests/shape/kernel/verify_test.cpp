@@ -3,6 +3,7 @@
 // grid rings (the rebuilds GEOS refuses are their own cases).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,6 +242,78 @@ TEST(ShapeVerify, HolesOffShellVerticesAgreeWithGeosAndVerifyOnce)
     }
     EXPECT_GT(valid, 20);
     EXPECT_GT(accepted, valid);
+}
+
+// Whether a vertex of one ring lies inside a segment of another ring (verification refuses
+// that as a crossing and leaves it to cleaning).
+bool vertex_inside_a_segment(const std::vector<Ring>& rings)
+{
+    for (size_t i = 0; i < rings.size(); ++i)
+        for (size_t j = 0; j < rings.size(); ++j) {
+            if (i == j) continue;
+            for (const P& v : rings[i])
+                for (size_t k = 0; k + 1 < rings[j].size(); ++k) {
+                    const P a = rings[j][k], b = rings[j][k + 1];
+                    const int64_t cross = (b.x - a.x) * (v.y - a.y) - (b.y - a.y) * (v.x - a.x);
+                    const int64_t dot = (v.x - a.x) * (b.x - a.x) + (v.y - a.y) * (b.y - a.y);
+                    const int64_t len2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+                    if (cross == 0 && dot > 0 && dot < len2) return true;
+                }
+        }
+    return false;
+}
+
+TEST(ShapeVerify, SmallPartsTouchingAtVerticesAgreeWithGeos)
+{
+    // Two or three triangles or quadrilaterals on a grid of a few units, the later ones through
+    // a vertex of the first. Their segments are a unit or two long, so a midpoint rounded to the
+    // grid may lie off its segment, on the vertex where the parts touch or beyond the other
+    // part, and the parts were taken as overlapping (-2034).
+    const std::vector<std::vector<Ring>> fixed = {
+        {{{2, 4}, {1, 4}, {2, 3}, {3, 2}, {2, 4}}, {{2, 3}, {2, 2}, {1, 3}, {2, 3}}},
+        {{{3, 3}, {1, 5}, {5, 2}, {3, 3}}, {{2, 3}, {4, 2}, {3, 3}, {2, 3}}},
+    };
+    k1test::Geos geos;
+    std::mt19937 rng(2034);
+    std::uniform_int_distribution<int64_t> coord(1, 5);
+    int compared = 0;
+    for (int t = 0; t < 10000; ++t) {
+        std::vector<Ring> parts;
+        if (t < static_cast<int>(fixed.size())) {
+            parts = fixed[static_cast<size_t>(t)];
+        } else {
+            P touch{coord(rng), coord(rng)};
+            for (int k = 0; k < 2 + t % 2; ++k) {
+                Ring r = {k ? touch : P{coord(rng), coord(rng)}};
+                while (r.size() < 3 + rng() % 2) r.push_back({coord(rng), coord(rng)});
+                if (k == 0) touch = r[rng() % r.size()];
+                std::rotate(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(rng() % r.size()), r.end());
+                r.push_back(r.front());
+                parts.push_back(r);
+            }
+        }
+        std::string wkt = "MULTIPOLYGON (";
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const std::string polygon = k1test::polygon_wkt({parts[k]});
+            wkt += (k ? ", " : "") + polygon.substr(polygon.find('('));
+        }
+        wkt += ")";
+        auto g = geos.read(wkt);
+        if (!g.g || GEOSisValid_r(geos.h(), g.g) != 1 || vertex_inside_a_segment(parts)) continue;
+        double geos_area = 0;
+        GEOSArea_r(geos.h(), g.g, &geos_area);
+        auto s = make_shape(SG_ENTITY_AREA, parts);
+        ++compared;
+        const SgStatus st = SgsShapeVerify(s.get());
+        EXPECT_EQ(st, 0) << wkt;
+        if (st != SG_SUCCESS) continue;
+        EXPECT_DOUBLE_EQ(s->area, geos_area) << wkt;
+        const std::string once = text(points_of(s.get()));
+        ASSERT_EQ(SgsShapeVerify(s.get()), 0) << wkt;
+        EXPECT_EQ(text(points_of(s.get())), once) << wkt;
+    }
+    EXPECT_GT(compared, 300);
+    RecordProperty("compared", compared);
 }
 
 TEST(ShapeVerify, SimpleLineWithHeightsPassesOverItself)

@@ -1,6 +1,9 @@
 /* Line overlay engine and point union: shared and one-sided stretches of two lines, crossing
  * and touching points, lines in three dimensions, measures at the cuts, zero-length segments,
  * and the merge of two point sets. */
+#include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "overlay_fixtures.h"
@@ -179,6 +182,82 @@ TEST(LineOverlay, Refusals)
     EXPECT_EQ(SgsLinearOverlay(nullptr, line.get(), &r, &crossings), SG_INVALID_POINTER);
     EXPECT_EQ(SgsLinearOverlay(line.get(), line.get(), nullptr, &crossings), SG_INVALID_POINTER);
     EXPECT_EQ(SgsLinearOverlay(line.get(), area.get(), &r, &crossings), SG_INVALID_ENTITY_TYPE);
+}
+
+/* A zigzag's long closing edge and one of its teeth, on a grid of 1e7 units per unit with the
+ * false origin -45035996.0495 (coordinates near 2^48.7): teeth: the zigzag's vertex count,
+ * tooth: the index of the tooth's first vertex. The listed teeth cross the edge within a
+ * thirty-second of a unit of a half unit, where the crossing computed from the edge and from
+ * the tooth once fell on grid points a unit apart. */
+struct EdgeAndTooth {
+    int teeth, tooth;
+};
+
+P fine_grid(int i) { return {static_cast<int64_t>((i + 45035996.0495) * 1e7 + 0.5), static_cast<int64_t>(((i % 2) + 45035996.0495) * 1e7 + 0.5)}; }
+
+/* Whether p is the crossing of segments a and b rounded to the grid: within half a unit of
+ * the exact crossing in x and in y, decided in integers. */
+bool rounded_crossing(const P* a, const P* b, P p)
+{
+    using wide = __int128;
+    const wide dx = a[1].x - a[0].x, dy = a[1].y - a[0].y, ex = b[0].x - b[1].x, ey = b[0].y - b[1].y;
+    const wide wx = b[0].x - a[0].x, wy = b[0].y - a[0].y;
+    wide det = dx * ey - dy * ex, nt = wx * ey - wy * ex;
+    if (det < 0) det = -det, nt = -nt;
+    /* exact crossing: a0 + nt * d / det; |2 (p - a0) det - 2 nt d| <= det */
+    const wide ox = 2 * ((p.x - a[0].x) * det - nt * dx), oy = 2 * ((p.y - a[0].y) * det - nt * dy);
+    return (ox < 0 ? -ox : ox) <= det && (oy < 0 ? -oy : oy) <= det;
+}
+
+TEST(LineOverlay, CrossingDoesNotDependOnWhichLineASegmentComesFrom)
+{
+    std::vector<EdgeAndTooth> cases = {{28000, 10848}, {27990, 6283}, {27990, 11881}, {27994, 5015},
+                                       {8288, 176},    {7262, 241},   {7456, 576}};
+    std::mt19937 rng(60);
+    for (int k = 0; k < 200; ++k) {
+        const int teeth = 2 * std::uniform_int_distribution<int>(50, 50000)(rng); /* the edge from a top vertex */
+        cases.push_back({teeth, std::uniform_int_distribution<int>(0, teeth - 3)(rng)});
+    }
+    for (const EdgeAndTooth& c : cases) {
+        SCOPED_TRACE(std::to_string(c.teeth) + " teeth, tooth " + std::to_string(c.tooth));
+        const P edge[2] = {fine_grid(c.teeth - 1), fine_grid(0)};
+        const P tooth[2] = {fine_grid(c.tooth), fine_grid(c.tooth + 1)};
+        /* Either segment first, each in either direction: one crossing point. */
+        std::vector<P> found;
+        for (int order = 0; order < 8; ++order) {
+            const P* s1 = order & 1 ? tooth : edge;
+            const P* s2 = order & 1 ? edge : tooth;
+            Ring r1 = {s1[0], s1[1]}, r2 = {s2[0], s2[1]};
+            if (order & 2) std::swap(r1[0], r1[1]);
+            if (order & 4) std::swap(r2[0], r2[1]);
+            ShapePtr a = from_points(SG_ENTITY_LINE, {r1}), b = from_points(SG_ENTITY_LINE, {r2});
+            Result r;
+            SgShape* crossings = nullptr;
+            ASSERT_EQ(SgsLinearOverlay(a.get(), b.get(), &r, &crossings), SG_SUCCESS);
+            ASSERT_NE(crossings, nullptr);
+            ASSERT_EQ(crossings->numpts, 1);
+            found.push_back(crossings->points[0]);
+        }
+        for (const P& p : found) EXPECT_TRUE(p.x == found[0].x && p.y == found[0].y) << p.x << " " << p.y;
+        EXPECT_TRUE(rounded_crossing(edge, tooth, found[0])) << found[0].x << " " << found[0].y;
+        /* The two segments as one line overlaid with itself, as a line is cut at its
+         * crossings: the crossing is one vertex of both. */
+        ShapePtr line = from_points(SG_ENTITY_LINE, {{tooth[0], tooth[1], edge[0], edge[1]}});
+        ShapePtr copy = from_points(SG_ENTITY_LINE, {{tooth[0], tooth[1], edge[0], edge[1]}});
+        Result self;
+        SgShape* crossings = nullptr;
+        ASSERT_EQ(SgsLinearOverlay(line.get(), copy.get(), &self, &crossings), SG_SUCCESS);
+        ASSERT_NE(self->common, nullptr);
+        Ring vertices(self->common->points, self->common->points + self->common->numpts);
+        vertices.erase(std::remove_if(vertices.begin(), vertices.end(), [](P p) { return p.x == -1 && p.y == 0; }),
+                       vertices.end());
+        std::sort(vertices.begin(), vertices.end(), [](P p, P q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
+        vertices.erase(std::unique(vertices.begin(), vertices.end(), [](P p, P q) { return p.x == q.x && p.y == q.y; }),
+                       vertices.end());
+        EXPECT_EQ(vertices.size(), 5u) << "four ends and the crossing";
+        EXPECT_TRUE(std::binary_search(vertices.begin(), vertices.end(), found[0],
+                                       [](P p, P q) { return p.x < q.x || (p.x == q.x && p.y < q.y); }));
+    }
 }
 
 TEST(PointUnion, SortedWithoutRepeats)

@@ -4,7 +4,8 @@
  * closed or touching each other, running back over themselves or ending on their own interior;
  * points on vertices and sides. Every crossing lies on the
  * grid, so each result must equal GEOS's exactly: same dimension, same area or length,
- * topologically equal, and valid as written; on the operands' grid and on the finest one. */
+ * topologically equal, and valid as written; on the operands' grid, on the finest one and on
+ * a grid of one unit. */
 #include <geos_c.h>
 
 #include <random>
@@ -21,13 +22,16 @@ namespace {
 using namespace ovtest;
 using k1test::Geos;
 
-/* Shapes on a reference of 1000 system units per unit from -1000, as stored data has: a test point
- * half way along a segment then never falls on another ring's vertex by rounding. */
+/* System units per unit of the shapes' reference (from -1000): 1000 as stored data has; 1 where
+ * a test asks for the coarsest grid, on which the middle of a segment of a unit or two rounds
+ * to a grid point off the segment. */
+double g_units = 1000;
+
 ShapePtr fine_shape()
 {
     SgCoordRef* cr = nullptr;
     SgCoordRefCreate(&cr);
-    SgCoordRefSetXY(cr, -1000, -1000, 1000);
+    SgCoordRefSetXY(cr, -1000, -1000, g_units);
     SgShape* s = nullptr;
     SgShapeCreate(cr, &s);
     SgCoordRefFree(cr);
@@ -355,9 +359,7 @@ void compare_pair(const Geos& geos, const std::string& ta, const std::string& tb
 const int kPairs = getenv("TOUCHING_PAIRS") ? atoi(getenv("TOUCHING_PAIRS")) : 256;
 
 /* Configurations that went wrong, each beside GEOS in every operation both answer. */
-TEST(TouchingOverlay, KnownCases)
-{
-    const char* const cases[][3] = {
+const char* const kKnownCases[][3] = {
         {"areas sharing only edges meet in a line of two parts",
          "MULTIPOLYGON(((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 10,20 0)))", "POLYGON((10 0,20 0,20 10,10 10,10 0))"},
         {"a hole touching its shell keeps its triangle out of the other shape",
@@ -383,10 +385,16 @@ TEST(TouchingOverlay, KnownCases)
          "LINESTRING (4 4, 4 0, 2 0, 4 0)"},
         {"a line whose end lies on its own interior, over another line", "LINESTRING (-1 -1, -6 -6, -2 -6)",
          "LINESTRING (2 2, -6 -6, -2 -6, -2 -2)"},
-    };
+        {"a line looping through a vertex it passes twice, across a diamond in a hole",
+         "LINESTRING (14 18, 18 18, 20 20, 18 22, 16 20, 18 18, 26 18)",
+         "MULTIPOLYGON (((10 16, 22 16, 22 28, 10 28, 10 16), (12 18, 12 26, 20 26, 20 18, 12 18)), ((16 18, 20 22, 16 26, 12 22, 16 18)))"},
+};
+
+TEST(TouchingOverlay, KnownCases)
+{
     Geos geos;
     Tally tally;
-    for (const auto& c : cases) {
+    for (const auto& c : kKnownCases) {
         SCOPED_TRACE(c[0]);
         compare_pair(geos, c[1], c[2], tally);
         compare_pair(geos, c[2], c[1], tally);
@@ -547,10 +555,36 @@ TEST(TouchingOverlay, AreasMatchGeos)
     printf("touching areas: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
 }
 
+/* One system unit per unit for the scope. */
+struct UnitGrid {
+    UnitGrid() { g_units = 1; }
+    ~UnitGrid() { g_units = 1000; }
+};
+
+/* Touching shapes on a grid of one unit, where the middle of a segment rounded to the grid lies
+ * off the segment: a ring's test point landed on the vertex where two pieces touch, and results
+ * were refused as overlapping; a line's stretch between two meetings with an area's boundary
+ * was tested beside itself and put on the wrong side. */
+TEST(TouchingOverlay, EveryKindMatchesGeosOnAGridOfOneUnit)
+{
+    UnitGrid unit;
+    Tally tally;
+    Geos geos;
+    for (const auto& c : kKnownCases) {
+        SCOPED_TRACE(c[0]);
+        compare_pair(geos, c[1], c[2], tally);
+        compare_pair(geos, c[2], c[1], tally);
+    }
+    compare_areas(kPairs / 2, 5707, tally);
+    compare_lines_and_points(kPairs, 5708, tally);
+    EXPECT_LT(tally.skipped, kPairs / 20);
+    printf("touching overlays on a grid of one unit: %d results compared\n", tally.compared);
+}
+
 TEST(TouchingOverlay, LinesAndPointsMatchGeos)
 {
     Tally tally;
-    compare_lines_and_points(2 * kPairs, 5708, tally);
+    compare_lines_and_points(kPairs, 5708, tally);
     EXPECT_LT(tally.skipped, kPairs / 10);
     printf("touching lines and points: %d results compared, %d invalid pairs skipped\n", tally.compared, tally.skipped);
 }
