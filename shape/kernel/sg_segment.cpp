@@ -201,3 +201,18 @@ int SgsPseudoVector(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
 }
 
 } // extern "C"
+
+SgSimpleIntPoint sgk::rounded_crossing(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b, SgSimpleIntPoint rough)
+{
+    using wide = __int128;
+    const wide dx = a[1].x - a[0].x, dy = a[1].y - a[0].y;
+    const wide ex = b[0].x - b[1].x, ey = b[0].y - b[1].y;
+    const wide wx = b[0].x - a[0].x, wy = b[0].y - a[0].y;
+    const wide det = dx * ey - dy * ex;
+    if (det == 0) return rough;
+    const long double t = static_cast<long double>(wx * ey - wy * ex) / static_cast<long double>(det);
+    const long double x = static_cast<long double>(a[0].x) + t * static_cast<long double>(dx);
+    const long double y = static_cast<long double>(a[0].y) + t * static_cast<long double>(dy);
+    if (!(x >= 0 && y >= 0 && x < 9.2e18L && y < 9.2e18L)) return rough;
+    return {static_cast<int64_t>(x + 0.5L), static_cast<int64_t>(y + 0.5L)};
+}

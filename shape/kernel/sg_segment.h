@@ -87,4 +87,14 @@ int SgsVAComp3M(const void* a, const void* b); /* SgVertex3M: angle ascending */
 
 #ifdef __cplusplus
 }
+
+namespace sgk {
+/* The crossing of two segments that SgsLinSect found crossing, computed again from exact
+ * determinants (int128, and long double for the quotient) and rounded to the nearest grid point:
+ * near 2^53 the double products of SgsLinSect can miss the grid point by units when the
+ * segments meet at a shallow angle. ROUGH when the segments are parallel or the point falls
+ * outside the system range. The answer depends on the operands' order: callers that need the
+ * same point for either order order the segments first. */
+SgSimpleIntPoint rounded_crossing(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b, SgSimpleIntPoint rough);
+}  // namespace sgk
 #endif

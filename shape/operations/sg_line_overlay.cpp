@@ -83,17 +83,7 @@ bool plane_crossing(const SgSimpleIntPoint* s1, const SgSimpleIntPoint* s2, SgSi
     if (point_less(b[1], b[0])) std::swap(b[0], b[1]);
     if (point_less(b[0], a[0]) || (!point_less(a[0], b[0]) && point_less(b[1], a[1]))) std::swap(a, b);
     if (SgsLinSect(a, b, out) != SG_SECT_POINT) return false;
-    using wide = __int128;
-    const wide dx = a[1].x - a[0].x, dy = a[1].y - a[0].y;
-    const wide ex = b[0].x - b[1].x, ey = b[0].y - b[1].y;
-    const wide wx = b[0].x - a[0].x, wy = b[0].y - a[0].y;
-    const wide det = dx * ey - dy * ex;
-    if (det == 0) return true;
-    const long double t = static_cast<long double>(wx * ey - wy * ex) / static_cast<long double>(det);
-    const long double x = static_cast<long double>(a[0].x) + t * static_cast<long double>(dx);
-    const long double y = static_cast<long double>(a[0].y) + t * static_cast<long double>(dy);
-    if (x >= 0 && y >= 0 && x < 9.2e18L && y < 9.2e18L)
-        *out = {static_cast<int64_t>(x + 0.5L), static_cast<int64_t>(y + 0.5L)};
+    *out = sgk::rounded_crossing(a, b, *out);
     return true;
 }
 

@@ -88,25 +88,6 @@ bool addperp(SgOverlayWork* w, SgSimpleIntPoint* s, SgSimpleIntPoint* v, MarkRef
     return add_split(w, s, *v);
 }
 
-/* The crossing of two segments that SgsLinSect found crossing, computed again from exact
- * determinants: near 2^53, where the overlay operations scale their operands, the double
- * products of SgsLinSect can miss the grid point by many units when the segments meet at a
- * shallow angle, and a crossing moved that far folds the edge graph. */
-SgSimpleIntPoint refined_crossing(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b, SgSimpleIntPoint rough)
-{
-    using wide = __int128;
-    const wide dx = a[1].x - a[0].x, dy = a[1].y - a[0].y;
-    const wide ex = b[0].x - b[1].x, ey = b[0].y - b[1].y;
-    const wide wx = b[0].x - a[0].x, wy = b[0].y - a[0].y;
-    const wide det = dx * ey - dy * ex;
-    if (det == 0) return rough;
-    const long double t = static_cast<long double>(wx * ey - wy * ex) / static_cast<long double>(det);
-    const long double x = static_cast<long double>(a[0].x) + t * static_cast<long double>(dx);
-    const long double y = static_cast<long double>(a[0].y) + t * static_cast<long double>(dy);
-    if (!(x >= 0 && y >= 0 && x < 9.2e18L && y < 9.2e18L)) return rough;
-    return {static_cast<int64_t>(x + 0.5L), static_cast<int64_t>(y + 0.5L)};
-}
-
 /* The segment test of one pair; false when the split list could not grow. */
 bool segment_test(SgOverlayWork* w, const Pair& p)
 {
@@ -160,7 +141,7 @@ bool segment_test(SgOverlayWork* w, const Pair& p)
     if (flags || hit) return true;
     SgSimpleIntPoint cross;
     if (SgsLinSect(a, b, &cross) != 1) return true;
-    cross = refined_crossing(a, b, cross);
+    cross = sgk::rounded_crossing(a, b, cross);
     if (!add_split(w, a, cross) || !add_split(w, b, cross)) return false;
     mark_rings(p);
     return true;
