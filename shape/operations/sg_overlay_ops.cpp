@@ -418,11 +418,14 @@ SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* 
         st = SgsShapeDuplicate(one.get(), result);
         if (st == SG_SUCCESS && two->numpts > 0) {
             st = SgsShapeAddPart(two.get(), result);
+            if (st == SG_SUCCESS) st = verify_answer(SgsShapeVerify(result));
             /* Crossings rounded to the grid can leave the two parts of areas sharing a stretch
-             * of side, or crossing where a side moved to its rounded crossing: they are one
-             * area then, which cleaning makes of them. */
-            const bool areas = b1 == SG_ENTITY_AREA;
-            if (st == SG_SUCCESS) st = verify_answer(areas ? SgsShapeVerifyOrClean(result) : SgsShapeVerify(result));
+             * of side, or crossing where a side moved to its rounded crossing, and verification
+             * refuses them: the answer is their union. */
+            if (st != SG_SUCCESS && st != SG_OUT_OF_MEMORY && b1 == SG_ENTITY_AREA) {
+                SgsShapeMakeEmpty(result);
+                st = verify_answer(SgShapeUnion(one.get(), two.get(), result));
+            }
         }
     } else if (two->numpts > 0) {
         st = SgsShapeDuplicate(two.get(), result);
