@@ -235,6 +235,8 @@ SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
             else (*o.list)[kept++] = s;
         }
         *o.count = kept;
+        /* A list is never left allocated without shapes. */
+        if (kept == 0) free_list(o);
     }
     return SG_SUCCESS;
 }
