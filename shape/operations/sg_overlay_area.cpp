@@ -109,11 +109,11 @@ bool merge_sliver(SgOverlayWork* w, int32_t start, uint8_t label)
  * meet no edge of the other shape's boundary anywhere (a vertex both boundaries pass is a node
  * of both), so for a shape none of its edges bounds, the face lies wholly inside or wholly
  * outside that shape (rings of one shape touching at a point, a hole touching its shell, away
- * from the other shape). The exact middles of its sides tell which, a boundary counting as
- * inside: it lies inside when every middle tested does. On a coarse grid the other shape's
- * rings can collapse onto themselves where a vertex lies within half a unit of a side, leaving
- * no edge, while the face's vertices, and even whole sides, lie on that shape's boundary as it
- * was given. */
+ * from the other shape). The exact middles of its sides tell which: it lies inside when every
+ * middle tested does, since a middle on that shape's boundary may count either way. On a
+ * coarse grid the other shape's rings can collapse onto themselves where a vertex lies within
+ * half a unit of a side, leaving no edge, while the face's vertices, and even whole sides, lie
+ * on that shape's boundary as it was given; a vertex tested alone put whole faces inside. */
 bool face_inside(const SgStagedShell& ring, const SgStagedShape* shape)
 {
     constexpr int64_t kProbes = 8;
