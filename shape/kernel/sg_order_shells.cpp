@@ -48,17 +48,15 @@ bool holds(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
            inner.maxy <= outer.maxy;
 }
 
-// Midpoint of the first segment whose midpoint differs from both its ends (else the last one).
-SgSimpleIntPoint test_point(const SgSimpleIntPoint* p, const LooseRing& r)
+// The first segment of the ring with two distinct ends (else the last one): the ring is
+// placed by the exact middle of that segment, half a unit between grid lines where it falls
+// so. Truncated to the grid, the middle can lie off the ring, on the side of a shell that a
+// hole touches or beyond it, and the hole was taken for a shell of its own.
+int32_t test_segment(const SgSimpleIntPoint* p, const LooseRing& r)
 {
-    SgSimpleIntPoint mid = p[r.first];
-    for (int32_t i = r.first; i < r.last; ++i) {
-        mid = {p[i].x + (p[i + 1].x - p[i].x) / 2, p[i].y + (p[i + 1].y - p[i].y) / 2};
-        const bool at_a = mid.x == p[i].x && mid.y == p[i].y;
-        const bool at_b = mid.x == p[i + 1].x && mid.y == p[i + 1].y;
-        if (!at_a && !at_b) break;
-    }
-    return mid;
+    for (int32_t i = r.first; i < r.last; ++i)
+        if (p[i].x != p[i + 1].x || p[i].y != p[i + 1].y) return i;
+    return r.last - 1;
 }
 
 // Ring bounds: each ring ends at the next recurrence of its first point; -2030 when one does
@@ -129,10 +127,10 @@ SgStatus order_shells(SgShape* shape)
     const auto n = static_cast<int32_t>(rings.size());
     for (int32_t k = n - 2; k >= 0; --k) {
         LooseRing& r = rings[k];
-        const SgSimpleIntPoint tp = test_point(p, r);
+        const int32_t ts = test_segment(p, r);
         for (int32_t c = k + 1; c < n; ++c) {
             if (holds(rings[c].envelope, r.envelope) &&
-                SgsPointInsideShell(&tp, p + rings[c].first, p + rings[c].last)) {
+                sgk::midpoint_inside_shell(p[ts], p[ts + 1], p + rings[c].first, p + rings[c].last)) {
                 r.container = c;
                 r.shell = !rings[c].shell;
                 break;

@@ -136,9 +136,11 @@ int SgsPointInsideShell(const SgSimpleIntPoint* point, const SgSimpleIntPoint* f
 
 namespace sgk {
 
-int midpoint_in_area(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgStagedShape* staged)
+namespace {
+
+/* The exact middle of a -> b: a + d / 2 as its floor and whether a half remains. */
+HalfPoint exact_middle(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
 {
-    // a + d / 2 as its floor and whether a half remains.
     const auto middle = [](int64_t from, int64_t to, int* half) {
         const int64_t d = to - from;
         *half = static_cast<int>(d & 1);
@@ -146,6 +148,24 @@ int midpoint_in_area(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const
     };
     HalfPoint m;
     m.p = {middle(a.x, b.x, &m.half_x), middle(a.y, b.y, &m.half_y)};
+    return m;
+}
+
+} // namespace
+
+int midpoint_inside_shell(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSimpleIntPoint* first,
+                          const SgSimpleIntPoint* closing)
+{
+    const HalfPoint m = exact_middle(a, b);
+    int parity = 0;
+    for (const SgSimpleIntPoint* s = first; s < closing; ++s)
+        if (segment_flips(m, s[0], s[1])) parity ^= 1;
+    return parity;
+}
+
+int midpoint_in_area(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgStagedShape* staged)
+{
+    const HalfPoint m = exact_middle(a, b);
     if (!m.half_x && !m.half_y) return SgsPointInArea(&m.p, staged);
     int parity = 0;
     for (const SgStagedShell* s = staged->shells_first; s < staged->shells_end; ++s) {

@@ -149,5 +149,9 @@ SgStatus stage_shells(SgStagedShape* staged);
  * lie off the segment, on or beyond a boundary the segment does not reach. */
 int midpoint_in_area(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgStagedShape* staged);
 
+/* SgsPointInsideShell at the exact midpoint of a -> b over the ring first .. closing. */
+int midpoint_inside_shell(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSimpleIntPoint* first,
+                          const SgSimpleIntPoint* closing);
+
 }  // namespace sgk
 #endif

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_memory.h"
 #include "shape/operations/sg_overlay.h"
 #include "shape/operations/sg_overlay_graph.h"
@@ -108,7 +109,23 @@ bool merge_sliver(SgOverlayWork* w, int32_t start, uint8_t label)
  * meet no edge of the other shape's boundary anywhere (a vertex both boundaries pass is a node
  * of both), so for a shape none of its edges bounds, the face lies wholly inside or wholly
  * outside that shape (rings of one shape touching at a point, a hole touching its shell, away
- * from the other shape). One of its vertices, off that shape's boundary, tells which. */
+ * from the other shape). The exact middles of its sides tell which: it lies inside when every
+ * middle tested does, since a middle on that shape's boundary may count either way. On a
+ * coarse grid the other shape's rings can collapse onto themselves where a vertex lies within
+ * half a unit of a side, leaving no edge, while the face's vertices, and even whole sides, lie
+ * on that shape's boundary as it was given; a vertex tested alone put whole faces inside. */
+bool face_inside(const SgStagedShell& ring, const SgStagedShape* shape)
+{
+    constexpr int64_t kProbes = 8;
+    const int64_t sides = ring.last_point - ring.first_point;
+    const int64_t step = std::max<int64_t>(1, sides / kProbes);
+    for (int64_t i = 0; i < sides; i += step) {
+        const SgSimpleIntPoint* p = ring.first_point + i;
+        if (!sgk::midpoint_in_area(p[0], p[1], shape)) return false;
+    }
+    return true;
+}
+
 void complete_face(SgOverlayWork* w, int32_t start, SgStagedShell* ring)
 {
     const SgOverlayEdge* edges = w->edges_begin;
@@ -122,7 +139,7 @@ void complete_face(SgOverlayWork* w, int32_t start, SgStagedShell* ring)
     const SgStagedShape* shapes[2] = {&w->first, &w->second};
     for (uint8_t bit : {kFirst, kSecond}) {
         if ((sides & bit) || !shapes[bit - 1]->block) continue;
-        if (SgsPointInArea(ring->first_point, shapes[bit - 1])) ring->label = static_cast<uint8_t>(ring->label | bit);
+        if (face_inside(*ring, shapes[bit - 1])) ring->label = static_cast<uint8_t>(ring->label | bit);
     }
 }
 

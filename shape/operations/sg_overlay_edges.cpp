@@ -244,11 +244,13 @@ int ov_ipsort(const SgOverlaySplit& a, const SgOverlaySplit& b)
     return da < db ? -1 : (db < da ? 1 : 0);
 }
 
-SgStatus ov_generate_ldex(SgOverlayWork* w)
+/* Sorts the split list along the segments and drops repeats of the same place. Places at the
+ * same distance (rounded crossings off the segment) are ordered by x and y so that repeats
+ * meet. */
+namespace edges_detail {
+
+void sort_splits(SgOverlayWork* w)
 {
-    using namespace edges_detail;
-    /* Sort along the segments; drop repeats of the same place. Places at the same distance
-     * (rounded crossings off the segment) are ordered by x and y so that repeats meet. */
     std::sort(w->split_begin, w->split_cursor, [](const SgOverlaySplit& a, const SgOverlaySplit& b) {
         const int c = ov_ipsort(a, b);
         if (c) return c < 0;
@@ -257,6 +259,58 @@ SgStatus ov_generate_ldex(SgOverlayWork* w)
     w->split_cursor = std::unique(w->split_begin, w->split_cursor, [](const SgOverlaySplit& a, const SgOverlaySplit& b) {
         return a.segment == b.segment && a.x == b.x && a.y == b.y;
     });
+}
+
+/* Entries of the sorted split list on the segment starting at p. */
+std::pair<const SgOverlaySplit*, const SgOverlaySplit*> splits_of(const SgOverlayWork* w, const SgSimpleIntPoint* p)
+{
+    const std::less<const SgSimpleIntPoint*> before;
+    const SgOverlaySplit* b = std::lower_bound(w->split_begin, w->split_cursor, p,
+        [&](const SgOverlaySplit& s, const SgSimpleIntPoint* q) { return before(s.segment, q); });
+    const SgOverlaySplit* e = b;
+    while (e < w->split_cursor && e->segment == p) ++e;
+    return {b, e};
+}
+
+/* Two identical segments are cut at the same places. A cut one and a whole one would make
+ * edges of different ends along the same stretch: the whole one, when it is the second
+ * shape's, is left to its twin in the first (whose edges carry both shapes), and that twin's
+ * pieces carry only the first shape, so the second shape's side went missing. A vertex within
+ * half a unit of a side cuts it although the side's own ring, whose neighbouring segment ends
+ * there, does not. Cut alike, both make the same edges, which the ordering merges. */
+bool share_cuts(SgOverlayWork* w)
+{
+    std::vector<SgOverlaySplit> missing;
+    for (size_t i = 0; i + 1 < w->shared_count; i += 2) {
+        SgSimpleIntPoint* pair[2] = {w->shared[i], w->shared[i + 1]};
+        const auto ca = splits_of(w, pair[0]), cb = splits_of(w, pair[1]);
+        const std::pair<const SgOverlaySplit*, const SgOverlaySplit*> cuts[2] = {ca, cb};
+        for (int k = 0; k < 2; ++k)
+            for (const SgOverlaySplit* s = cuts[k].first; s < cuts[k].second; ++s) {
+                const auto& other = cuts[1 - k];
+                const bool there = std::any_of(other.first, other.second,
+                                               [&](const SgOverlaySplit& o) { return o.x == s->x && o.y == s->y; });
+                if (!there) missing.push_back({pair[1 - k], s->x, s->y});
+            }
+    }
+    if (missing.empty()) return true;
+    for (const SgOverlaySplit& s : missing)
+        if (!ov_add_split(w, s.segment, {s.x, s.y})) return false;
+    sort_splits(w);
+    return true;
+}
+
+} // namespace edges_detail
+
+SgStatus ov_generate_ldex(SgOverlayWork* w)
+{
+    using namespace edges_detail;
+    sort_splits(w);
+    try {
+        if (w->shared_count && !share_cuts(w)) return SG_OUT_OF_MEMORY;
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
 
     /* The list of calls is kept on the thread, so that the overlays of small shapes do not
      * allocate it each time; one grown past a few megabytes is released after use. */

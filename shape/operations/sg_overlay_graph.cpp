@@ -79,6 +79,21 @@ bool add_split(SgOverlayWork* w, SgSimpleIntPoint* segment, const SgSimpleIntPoi
     return true;
 }
 
+/* Records two identical segments by their start points. */
+bool add_shared(SgOverlayWork* w, SgSimpleIntPoint* a, SgSimpleIntPoint* b)
+{
+    if (w->shared_count == w->shared_capacity) {
+        const size_t capacity = w->shared_capacity ? 2 * w->shared_capacity : 32;
+        void* grown = SgsRealloc(w->shared, capacity * sizeof(SgSimpleIntPoint*), w->shared_capacity * sizeof(SgSimpleIntPoint*));
+        if (!grown) return false;
+        w->shared = static_cast<SgSimpleIntPoint**>(grown);
+        w->shared_capacity = capacity;
+    }
+    w->shared[w->shared_count++] = a;
+    w->shared[w->shared_count++] = b;
+    return true;
+}
+
 /* When vertex V (with mark mv) lies on segment S: cut S at V and make V a node. */
 bool addperp(SgOverlayWork* w, SgSimpleIntPoint* s, SgSimpleIntPoint* v, MarkRef mv, bool* hit)
 {
@@ -121,9 +136,11 @@ bool segment_test(SgOverlayWork* w, const Pair& p)
         break;
     case 9:
         *ma0 |= kMarkSame, *mb0 |= kMarkSame;
+        ok = add_shared(w, a, b);
         break;
     case 6:
         *ma0 |= kMarkOpposite, *mb0 |= kMarkOpposite;
+        ok = add_shared(w, a, b);
         break;
     case 5:
         ok = addperp(w, a, b + 1, mb1, &hit);
@@ -192,6 +209,11 @@ void label_rings(SgOverlayWork* w, SgStagedShape* own, SgStagedShape* other, uin
 
 } // namespace graph_detail
 
+bool ov_add_split(SgOverlayWork* w, SgSimpleIntPoint* segment, const SgSimpleIntPoint& at)
+{
+    return graph_detail::add_split(w, segment, at);
+}
+
 SgStatus ov_stage_and_compare(SgShape* first, SgShape* second, SgOverlayWork* w)
 {
     using namespace graph_detail;
@@ -241,6 +263,9 @@ void ov_free_marks(SgOverlayWork* w)
     w->marks_block = nullptr;
     w->first_marks = w->second_marks = nullptr;
     w->split_begin = w->split_cursor = w->split_capacity_end = nullptr;
+    SgsFree(w->shared);
+    w->shared = nullptr;
+    w->shared_count = w->shared_capacity = 0;
 }
 
 void ov_free_staging(SgOverlayWork* w)

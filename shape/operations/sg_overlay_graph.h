@@ -87,9 +87,18 @@ struct SgOverlayWork {
     SgStagedShape second;
     SgStagedShape ring_staging;
     SgShape ring_shape;   /* the temporary shape record of the ring staging */
+    /* Segments found identical to another (same or opposite direction), as pairs of their
+     * start points: a cut of one is a cut of the other. */
+    SgSimpleIntPoint** shared;
+    size_t shared_count; /* pointers held, two per pair */
+    size_t shared_capacity;
     SgStatus sweep_status; /* a failure inside the segment tests (split list growth) */
     int32_t label_conflict; /* a traced face whose nodes disagree about its membership */
 };
+
+/* Appends the place where the segment starting at `segment` must be cut, growing the split
+ * list; false when it cannot grow. */
+bool ov_add_split(SgOverlayWork* work, SgSimpleIntPoint* segment, const SgSimpleIntPoint& at);
 
 /* Graph steps (see the file comment). Statuses are SgStatus values. */
 SgStatus ov_stage_and_compare(SgShape* first, SgShape* second, SgOverlayWork* work);

@@ -235,6 +235,8 @@ SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
             else (*o.list)[kept++] = s;
         }
         *o.count = kept;
+        /* A list is never left allocated without shapes. */
+        if (kept == 0) free_list(o);
     }
     return SG_SUCCESS;
 }
@@ -268,10 +270,13 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
         if (st == SG_SUCCESS) st = scale_back_outputs(k, o, flags);
     }
     if (st != SG_SUCCESS) clear_outputs(o);
-    if (kind != 8 || !unsettled(st)) return st;
+    /* Every face a sliver is the same failure on a coarse grid: a thin ring whose vertices lie
+     * within half a unit of its other sides has collapsed onto itself at this resolution. */
+    const bool collapsed = st == SG_OVERLAY_ALL_SLIVERS;
+    if (kind != 8 || !(unsettled(st) || collapsed)) return st;
     /* Two areas the engine could not settle: once more at the finest resolution, unless this
      * attempt already was the forced one (scaled or not: the factor would be the same). */
-    if (scaled || force) return SG_NO_RESULT;
+    if (scaled || force) return collapsed ? st : SG_NO_RESULT;
     return S_ShapeOverlay(first, second, o.count, o.first_only, o.list, o.second_only, flags, 1);
 }
 
@@ -416,6 +421,13 @@ SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* 
         if (st == SG_SUCCESS && two->numpts > 0) {
             st = SgsShapeAddPart(two.get(), result);
             if (st == SG_SUCCESS) st = verify_answer(SgsShapeVerify(result));
+            /* Crossings rounded to the grid can leave the two parts of areas sharing a stretch
+             * of side, or crossing where a side moved to its rounded crossing, and verification
+             * refuses them: the answer is their union. */
+            if (st != SG_SUCCESS && st != SG_OUT_OF_MEMORY && b1 == SG_ENTITY_AREA) {
+                SgsShapeMakeEmpty(result);
+                st = verify_answer(SgShapeUnion(one.get(), two.get(), result));
+            }
         }
     } else if (two->numpts > 0) {
         st = SgsShapeDuplicate(two.get(), result);

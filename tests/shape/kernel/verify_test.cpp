@@ -356,6 +356,39 @@ TEST(OrderShells, NestsLooseRings)
     EXPECT_DOUBLE_EQ(s->area, 900 - 400 + 100);
 }
 
+/* A hole touching its shell at a vertex on the shell's side or corner: the middle of its first
+ * segment, truncated to the grid, lies on the shell's top or right side, which the crossing
+ * count gives to the outside, and the hole was kept as a shell of its own, overlapping the
+ * other; verification then refused the polygon. */
+TEST(OrderShells, HoleTouchingItsShellIsPlacedByTheExactMiddleOfItsSide)
+{
+    const Ring shell = {{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}};
+    const struct {
+        const char* name;
+        Ring hole;
+    } cases[] = {
+        {"touching the top side", {{6, 11}, {9, 10}, {3, 10}, {6, 11}}},
+        {"touching the right side", {{11, 6}, {10, 9}, {10, 3}, {11, 6}}},
+        {"touching the bottom side", {{6, 1}, {3, 2}, {9, 2}, {6, 1}}},
+        {"touching the left side", {{1, 6}, {2, 3}, {2, 9}, {1, 6}}},
+        {"touching the top right corner", {{11, 11}, {10, 8}, {8, 10}, {11, 11}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ring both = shell;
+        both.insert(both.end(), c.hole.begin(), c.hole.end());
+        auto s = make_shape(SG_ENTITY_AREA, {both});
+        s->entity = SG_ENTITY_AREA;
+        ASSERT_EQ(SgsOrderShells(s.get()), 0);
+        /* One part: the shell, a ring break, the hole. */
+        std::vector<P> expected = shell;
+        expected.push_back({-1, -1});
+        expected.insert(expected.end(), c.hole.begin(), c.hole.end());
+        EXPECT_EQ(text(points_of(s.get())), text(expected));
+        EXPECT_EQ(s->entity, SG_ENTITY_AREA);
+    }
+}
+
 TEST(OrderShells, Refusals)
 {
     auto open = make_shape(SG_ENTITY_AREA, {{{1, 1}, {5, 1}, {5, 5}, {1, 5}}});

@@ -5,7 +5,8 @@
  * points on vertices and sides. Every crossing lies on the
  * grid, so each result must equal GEOS's exactly: same dimension, same area or length,
  * topologically equal, and valid as written; on the operands' grid, on the finest one and on
- * a grid of one unit. */
+ * a grid of one unit. Small triangles and quadrilaterals on a grid of one unit, whose crossings
+ * fall between grid points, are compared by area with GEOS exact and snapped to that grid. */
 #include <geos_c.h>
 
 #include <random>
@@ -277,17 +278,20 @@ SgStatus intersection(SgShape* a, SgShape* b, SgShape* result)
 
 using GeosOp = GEOSGeometry* (*)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
 
+using GeosSnappedOp = GEOSGeometry* (*)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*, double);
+
 struct Operation {
     const char* name;
     Op ours;
     GeosOp theirs;
+    GeosSnappedOp snapped; /* GEOS on a grid of a given size */
 };
 
 const Operation kOperations[] = {
-    {"intersection", intersection, GEOSIntersection_r},
-    {"difference", SgShapeDifference, GEOSDifference_r},
-    {"symmetric difference", SgShapeSymmetricalDifference, GEOSSymDifference_r},
-    {"union", SgShapeUnion, GEOSUnion_r},
+    {"intersection", intersection, GEOSIntersection_r, GEOSIntersectionPrec_r},
+    {"difference", SgShapeDifference, GEOSDifference_r, GEOSDifferencePrec_r},
+    {"symmetric difference", SgShapeSymmetricalDifference, GEOSSymDifference_r, GEOSSymDifferencePrec_r},
+    {"union", SgShapeUnion, GEOSUnion_r, GEOSUnionPrec_r},
 };
 
 /* Compares our result with GEOS's on the highest dimension GEOS answers (an intersection of
@@ -599,6 +603,143 @@ TEST(TouchingOverlay, EveryKindMatchesGeosOnTheFinestGrid)
     compare_walks(kPairs, 5714, tally);
     EXPECT_GT(tally.compared, kPairs);
     printf("touching overlays on the finest grid: %d results compared\n", tally.compared);
+}
+
+/* Small areas on a grid of one unit whose crossings mostly fall between grid points. Ours
+ * round each crossing to the grid and cut a side at a vertex lying within half a unit of it;
+ * GEOS answers exactly, or snapped to the grid with its own rules. Neither is ours to the
+ * last unit, so a result must be a valid area whose measure lies within `tolerance` of one
+ * of them: an error, an invalid area or an operand's whole area on the wrong side is a fault.
+ * Answers a description of the fault, or "". */
+std::string snapped_disagreement(const Geos& geos, const Operation& op, const std::string& ta, const std::string& tb,
+                                 double tolerance)
+{
+    const GEOSContextHandle_t h = geos.h();
+    const Geos::Geom ga = geos.read(ta), gb = geos.read(tb);
+    ShapePtr a = fine_wkt(ta), b = fine_wkt(tb), r = fine_shape();
+    const SgStatus st = op.ours(a.get(), b.get(), r.get());
+    if (st != SG_SUCCESS) return "status " + std::to_string(st);
+    const Geos::Geom exact = {h, op.theirs(h, ga.g, gb.g)}, snapped = {h, op.snapped(h, ga.g, gb.g, 1.0)};
+    const auto area_of = [&](const GEOSGeometry* g) {
+        double v = 0;
+        const Geos::Geom areas = {h, g ? of_dimension(h, g, 2) : nullptr};
+        if (areas.g) GEOSArea_r(h, areas.g, &v);
+        return v;
+    };
+    double m = 0;
+    std::string text;
+    if (dimension_of(r.get()) == 2) {
+        text = text_of(r.get());
+        const Geos::Geom g = geos.read(text);
+        if (!g.g || !GEOSisValid_r(h, g.g)) return "invalid result " + text;
+        m = area_of(g.g);
+    }
+    const double t = area_of(exact.g), ts = area_of(snapped.g);
+    if (std::min(std::fabs(m - t), std::fabs(m - ts)) <= tolerance) return "";
+    return "area " + std::to_string(m) + ", GEOS " + std::to_string(t) + ", snapped " + std::to_string(ts) + ": " + text;
+}
+
+/* A random triangle or quadrilateral with corners on the grid 0 .. span, its corners in turn
+ * round their centre, of some area: often sharing corners and sides with another, touching
+ * it or lying within half a unit of its corners. */
+std::string small_polygon(std::mt19937& rng, int span)
+{
+    std::uniform_int_distribution<int> corner(0, span), corners(3, 4);
+    const int n = corners(rng);
+    for (;;) {
+        Pts p;
+        for (int i = 0; i < n; ++i) p.push_back({corner(rng), corner(rng)});
+        double cx = 0, cy = 0;
+        for (const auto& [x, y] : p) cx += x, cy += y;
+        cx /= n, cy /= n;
+        const auto angle = [&](const std::pair<int, int>& q) { return atan2(q.second - cy, q.first - cx); };
+        std::sort(p.begin(), p.end(), [&](const auto& u, const auto& v) { return angle(u) < angle(v); });
+        int64_t twice_area = 0;
+        for (int i = 0; i < n; ++i)
+            twice_area += int64_t{p[i].first} * p[(i + 1) % n].second - int64_t{p[(i + 1) % n].first} * p[i].second;
+        if (twice_area == 0) continue;
+        std::ostringstream o;
+        o << "((";
+        for (int i = 0; i <= n; ++i) o << (i ? ", " : "") << p[i % n].first << " " << p[i % n].second;
+        o << "))";
+        return o.str();
+    }
+}
+
+/* Pairs of small polygons (every third first operand of two parts) in every operation, beside
+ * GEOS: the failures are errors and invalid results; measures off by more than the tolerance
+ * are counted apart in `off`. */
+void compare_small_polygons(int pairs, unsigned seed, double tolerance, Tally& tally, int& off)
+{
+    Geos geos;
+    const GEOSContextHandle_t h = geos.h();
+    std::mt19937 rng(seed);
+    for (int t = 0; t < pairs; ++t) {
+        std::string ta = "POLYGON " + small_polygon(rng, 4);
+        if (t % 3 == 0) ta = "MULTIPOLYGON (" + ta.substr(8) + ", " + small_polygon(rng, 4) + ")";
+        const std::string tb = "POLYGON " + small_polygon(rng, 4);
+        const Geos::Geom ga = geos.read(ta), gb = geos.read(tb);
+        if (!GEOSisValid_r(h, ga.g) || !GEOSisValid_r(h, gb.g)) {
+            ++tally.skipped;
+            continue;
+        }
+        for (const Operation& op : kOperations) {
+            const std::string why = snapped_disagreement(geos, op, ta, tb, tolerance);
+            ++tally.compared;
+            if (why.empty()) continue;
+            if (why.rfind("area ", 0) == 0) ++off;
+            else ++tally.failures;
+            printf("%s: %s\n  %s\n  %s\n", op.name, why.c_str(), ta.c_str(), tb.c_str());
+        }
+    }
+}
+
+/* Small polygons on a grid of one unit that the overlays answered with an error, or with
+ * an operand's whole area in the intersection: each, in every operation, a valid area of
+ * GEOS's measure, exact or snapped. */
+TEST(TouchingOverlay, SmallPolygonsOnAGridOfOneUnit)
+{
+    const char* const cases[][3] = {
+        /* every face a sliver (-2013): the vertices on the diagonal lie within half a unit of
+           the closing side, which is cut there and covers the others; the triangle collapses */
+        {"a thin triangle collapsing onto itself", "POLYGON ((0 1, 2 2, 3 3, 4 4, 0 1))", "POLYGON ((1 0, 2 0, 2 1, 1 0))"},
+        /* the two parts of the symmetric difference share a stretch of side once rounded (-2035) */
+        {"one-sided parts sharing a side after rounding", "POLYGON ((1 1, 4 0, 4 3, 0 2, 1 1))",
+         "POLYGON ((0 2, 1 2, 3 2, 0 3, 0 2))"},
+        /* the shared side is cut in the first shape at a vertex of the second within half a
+           unit, but kept whole in the second, which lost it: the second was common */
+        {"a shared side cut on one side only", "POLYGON ((0 0, 3 0, 0 2, 0 0))", "POLYGON ((3 0, 1 2, 0 2, 3 0))"},
+        /* the second collapses, its edges cancel, and the first was placed in it by a vertex
+           on its boundary */
+        {"a face placed by a shared vertex", "POLYGON ((1 0, 4 4, 2 4, 1 0))", "POLYGON ((1 0, 2 0, 3 1, 4 2, 1 0))"},
+        {"a face placed by a side the other shares", "POLYGON ((0 1, 2 3, 1 4, 0 1))",
+         "POLYGON ((0 1, 4 4, 3 4, 2 3, 0 1))"},
+    };
+    UnitGrid unit;
+    Geos geos;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        for (const Operation& op : kOperations) {
+            EXPECT_EQ(snapped_disagreement(geos, op, c[1], c[2], 1.0), "") << op.name;
+            EXPECT_EQ(snapped_disagreement(geos, op, c[2], c[1], 1.0), "") << op.name;
+        }
+    }
+}
+
+/* Random small polygons on a grid of one unit, beside GEOS: no errors, no invalid results.
+ * A few results are off by more than the rounding explains: where a side of a result passes
+ * within half a unit of its own vertex, that corner collapses when the result is taken again
+ * on the grid (about one in two thousand). */
+TEST(TouchingOverlay, RandomSmallPolygonsOnAGridOfOneUnit)
+{
+    UnitGrid unit;
+    Tally tally;
+    int off = 0;
+    compare_small_polygons(kPairs * 3, 5715, 2.0, tally, off);
+    EXPECT_EQ(tally.failures, 0);
+    EXPECT_LE(off, tally.compared / 500);
+    EXPECT_LT(tally.skipped, kPairs);
+    printf("small polygons on a grid of one unit: %d results compared, %d off\n", tally.compared, off);
 }
 
 } // namespace
