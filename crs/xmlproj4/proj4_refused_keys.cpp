@@ -52,6 +52,31 @@ constexpr const char* kLatitudes[] = {"lat_0", "lat_1", "lat_2", "lat_ts"};
 // Conics whose two standard parallels may not cancel.
 constexpr const char* kConics[] = {"aea", "eqdc", "lcc"};
 
+// PROJ refuses these standard parallels, and the oblique Mercator's centre, within its own
+// tolerance (radians) of a pole.
+struct PoleRefused {
+    const char* proj;
+    const char* key;
+    double tolerance;
+    bool south_only = false;
+};
+constexpr PoleRefused kPoleRefused[] = {
+    {"lcc", "lat_1", 1e-10}, {"lcc", "lat_2", 1e-10}, {"loxim", "lat_1", 1e-8}, {"omerc", "lat_0", 1e-7},
+    // Centred on a pole, PROJ's Swiss oblique Mercator runs its central line along x on the
+    // meridian 90 degrees from lon_0, the library's (an oblique Mercator of azimuth 90) along y
+    // on the meridian the azimuth names, whatever lon_0 says; PROJ's Laborde projection has no
+    // values at the south pole (at the north pole see refused_figure).
+    {"somerc", "lat_0", 0.0}, {"labrd", "lat_0", 0.0, true},
+};
+
+constexpr double kRadian = 0.017453292519943295;
+
+// An angle in degrees at a pole, exactly, by the library's rule or within tolerance radians.
+bool at_pole(double v, double tolerance)
+{
+    return qo_proj4_eq(std::fabs(v), 90.0) || std::fabs(std::fabs(v * kRadian) - M_PI / 2) < tolerance;
+}
+
 void refuse(qo_errext* err, const char* token)
 {
     qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_STRING, 424, kName, 's', token);
@@ -105,11 +130,31 @@ bool refused_value(const qo_token_list* list, const char* proj, qo_errext* err)
     }
     if ((is(proj, "geos") || is(proj, "nsper")) && number(list, "h", &v) && !(v > 0.0 && !qo_proj4_eq(v, 0.0)))
         return refuse(err, qo_proj4_parm_lookup(list, "h")), true;
+    for (const PoleRefused& p : kPoleRefused) {
+        if (is(proj, p.proj) && qo_proj4_parm_lookup_dms(list, p.key, &v) && at_pole(v, p.tolerance) &&
+            (!p.south_only || v < 0.0))
+            return refuse(err, qo_proj4_parm_lookup(list, p.key)), true;
+    }
+    // PROJ's Laborde projection and Krovak have no centre on the equator and at the south pole
+    // respectively.
+    if (is(proj, "labrd") && qo_proj4_parm_lookup_dms(list, "lat_0", &v) && qo_proj4_eq(v, 0.0))
+        return refuse(err, qo_proj4_parm_lookup(list, "lat_0")), true;
+    if (is(proj, "krovak") && qo_proj4_parm_lookup_dms(list, "lat_0", &v) && v < 0.0 && at_pole(v, 0.0))
+        return refuse(err, qo_proj4_parm_lookup(list, "lat_0")), true;
+    // A conformal conic's latitude of origin at the pole away from the cone's apex lies at an
+    // infinite radius: PROJ puts the origin at the apex instead, the library converts nothing.
+    double lat1 = 0.0, lat2 = 0.0;
+    if (is(proj, "lcc") && qo_proj4_parm_lookup_dms(list, "lat_0", &v) && at_pole(v, 0.0) &&
+        qo_proj4_parm_lookup_dms(list, "lat_1", &lat1)) {
+        if (!qo_proj4_parm_lookup_dms(list, "lat_2", &lat2))
+            lat2 = lat1;
+        if ((lat1 + lat2) * v < 0.0)
+            return refuse(err, qo_proj4_parm_lookup(list, "lat_0")), true;
+    }
     // Mercator and the cylindrical equal-area projection have no scale at a pole.
     if ((is(proj, "merc") || is(proj, "cea")) && qo_proj4_parm_lookup_dms(list, "lat_ts", &v) &&
         qo_proj4_eq(std::fabs(v), 90.0))
         return refuse(err, qo_proj4_parm_lookup(list, "lat_ts")), true;
-    double lat1 = 0.0, lat2 = 0.0;
     for (const char* conic : kConics) {
         if (is(proj, conic) && qo_proj4_parm_lookup_dms(list, "lat_1", &lat1) &&
             qo_proj4_parm_lookup_dms(list, "lat_2", &lat2) && qo_proj4_eq(lat1 + lat2, 0.0))
@@ -133,10 +178,18 @@ constexpr const char* kFigureKeys[] = {"R", "ellps", "datum", "a"};
 
 bool refused_figure(const qo_token_list* list, const char* proj, const qo_geogcs* gcs, qo_errext* err)
 {
-    if (!is(proj, "krovak") || !gcs)
+    if (!gcs)
         return false;
     const qo_spheroid* s = qo_datum_spheroid(qo_geogcs_datum(gcs));
     const double a = qo_spheroid_axis(s), f = qo_spheroid_flattening(s);
+    // The Laborde projection centred on a pole of an ellipsoid takes the geodetic latitude for the
+    // conformal one and another radius: kilometres from PROJ's, which is the limit of the centres
+    // approaching the pole. On a sphere the two agree.
+    double lat0 = 0.0;
+    if (is(proj, "labrd") && f != 0.0 && qo_proj4_parm_lookup_dms(list, "lat_0", &lat0) && at_pole(lat0, 0.0))
+        return refuse(err, qo_proj4_parm_lookup(list, "lat_0")), true;
+    if (!is(proj, "krovak"))
+        return false;
     if (std::fabs(a - kBesselA) <= 1e-9 * kBesselA && f > 0.0 && std::fabs(1.0 / f - kBesselRf) <= 1e-9 * kBesselRf)
         return false;
     const char* token = nullptr;
