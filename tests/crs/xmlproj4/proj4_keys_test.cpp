@@ -66,29 +66,46 @@ std::vector<double> ours(qo_projcs* pcs, std::vector<double> xy)
     return xy;
 }
 
-// PROJ's plane coordinates in metres of the string's projection (no datum shift in the rows).
-// A point PROJ flags as an error (beyond a limb, say) is NaN, whatever numbers it leaves.
-std::vector<double> theirs(PJ* op, std::vector<double> xy)
+// PROJ's plane coordinates in metres of the string's projection (no datum shift in the rows). A
+// point PROJ flags as an error is NaN, whatever numbers it leaves; a point PROJ's own inverse
+// takes elsewhere (hidden behind a limb, yet projected all the same) is marked astray.
+struct Theirs {
+    std::vector<double> xy;
+    std::vector<bool> astray;  // per point
+};
+
+Theirs theirs(PJ* op, std::vector<double> xy)
 {
+    std::vector<bool> astray(xy.size() / 2);
+    const bool inverse = proj_pj_info(op).has_inverse;
     for (size_t i = 0; i < xy.size(); i += 2) {
+        const double lon = xy[i] * kDeg, lat = xy[i + 1] * kDeg;
         proj_errno_reset(op);
-        const PJ_COORD c = proj_trans(op, PJ_FWD, proj_coord(xy[i] * kDeg, xy[i + 1] * kDeg, 0, 0));
+        const PJ_COORD c = proj_trans(op, PJ_FWD, proj_coord(lon, lat, 0, 0));
         const bool failed = proj_errno(op) != 0;
+        if (!failed && inverse) {
+            const PJ_COORD back = proj_trans(op, PJ_INV, c);
+            astray[i / 2] = proj_errno(op) == 0 && (std::fabs(back.lp.phi - lat) > 1e-6 ||
+                                                    std::fabs(std::remainder(back.lp.lam - lon, 2 * M_PI)) > 1e-6);
+            proj_errno_reset(op);
+        }
         xy[i] = failed ? NAN : c.xy.x;
         xy[i + 1] = failed ? NAN : c.xy.y;
     }
-    return xy;
+    return {std::move(xy), std::move(astray)};
 }
 
 // The largest difference in metres of two conversions in the same unit; points PROJ leaves out
-// are skipped, NaN on our side counts as infinite.
-double worst(const std::vector<double>& a, const std::vector<double>& b, double unit)
+// are skipped, NaN on our side counts as infinite unless PROJ's point is astray too.
+double worst(const std::vector<double>& a, const Theirs& b, double unit)
 {
     double w = 0.0;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (!std::isfinite(b[i]))
+        if (!std::isfinite(b.xy[i]))
             continue;
-        const double d = std::fabs(a[i] - b[i]) * unit;
+        const double d = std::fabs(a[i] - b.xy[i]) * unit;
+        if (std::isnan(d) && b.astray[i / 2])
+            continue;
         w = std::isnan(d) ? HUGE_VAL : std::max(w, d);
     }
     return w;
@@ -349,7 +366,6 @@ const struct Excuse {
     {"labrd", "+pm=paris", "PROJ approximates the Laborde oblique Mercator: moved on the meridian, its error changes"},
     {"utm", "+R_", "PROJ has no UTM on a sphere"},
     {"ups", "+R_", "PROJ has no UPS on a sphere"},
-    {"geos", "+h=", "PROJ's spherical form converts points hidden behind the limb of a low satellite", "+R="},
 };
 
 // The projections whose own formulas depart from PROJ's of the same name, on every figure
