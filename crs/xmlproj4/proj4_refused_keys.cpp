@@ -141,9 +141,23 @@ bool refused_value(const qo_token_list* list, const char* proj, qo_errext* err)
         return refuse(err, qo_proj4_parm_lookup(list, "lat_0")), true;
     if (is(proj, "krovak") && qo_proj4_parm_lookup_dms(list, "lat_0", &v) && v < 0.0 && at_pole(v, 0.0))
         return refuse(err, qo_proj4_parm_lookup(list, "lat_0")), true;
+    // The two points of an oblique Mercator (the form PROJ takes without "alpha" or "gamma"): off
+    // the poles, the first off the equator, the two on different parallels, to PROJ's 1e-7 radians.
+    double lat1 = 0.0, lat2 = 0.0;
+    if (is(proj, "omerc") && !qo_proj4_parm_lookup_present(list, "alpha") &&
+        !qo_proj4_parm_lookup_present(list, "gamma")) {
+        const bool has1 = qo_proj4_parm_lookup_dms(list, "lat_1", &lat1);
+        const bool has2 = qo_proj4_parm_lookup_dms(list, "lat_2", &lat2);
+        if (has1 && (at_pole(lat1, 1e-7) || std::fabs(lat1 * kRadian) <= 1e-7))
+            return refuse(err, qo_proj4_parm_lookup(list, "lat_1")), true;
+        if (has2 && (at_pole(lat2, 1e-7) || (has1 && std::fabs((lat1 - lat2) * kRadian) <= 1e-7)))
+            return refuse(err, qo_proj4_parm_lookup(list, "lat_2")), true;
+    }
+    // Bonne's standard parallel on the equator: PROJ refuses it.
+    if (is(proj, "bonne") && qo_proj4_parm_lookup_dms(list, "lat_1", &v) && std::fabs(v * kRadian) < 1e-10)
+        return refuse(err, qo_proj4_parm_lookup(list, "lat_1")), true;
     // A conformal conic's latitude of origin at the pole away from the cone's apex lies at an
     // infinite radius: PROJ puts the origin at the apex instead, the library converts nothing.
-    double lat1 = 0.0, lat2 = 0.0;
     if (is(proj, "lcc") && qo_proj4_parm_lookup_dms(list, "lat_0", &v) && at_pole(v, 0.0) &&
         qo_proj4_parm_lookup_dms(list, "lat_1", &lat1)) {
         if (!qo_proj4_parm_lookup_dms(list, "lat_2", &lat2))

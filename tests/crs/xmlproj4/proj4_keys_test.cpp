@@ -239,6 +239,15 @@ const struct Row {
     {"+proj=labrd +lat_0=0 +lon_0=46.4 +azi=18.9 +k=0.9995 +ellps=GRS80", 424, "lat_0=0"},
     {"+proj=labrd +lat_0=90 +lon_0=46.4 +azi=18.9 +k=0.9995 +R=6371000", 0, "", {44, -24, 49, -14}},
     {"+proj=krovak +lat_0=-90 +ellps=bessel", 424, "lat_0=-90"},
+    {"+proj=omerc +lat_1=90 +lat_2=40 +lon_1=0 +lon_2=10 +lat_0=40 +ellps=GRS80", 424, "lat_1=90"},
+    {"+proj=omerc +lat_1=40 +lat_2=-89.999995 +lon_1=0 +lon_2=10 +lat_0=40 +R=6371000", 424, "lat_2=-89.999995"},
+    {"+proj=omerc +lat_1=0 +lat_2=40 +lon_1=0 +lon_2=10 +lat_0=40 +ellps=GRS80", 424, "lat_1=0"},
+    {"+proj=omerc +lat_1=30 +lat_2=30.000001 +lon_1=0 +lon_2=10 +lat_0=40 +ellps=GRS80", 424, "lat_2=30.000001"},
+    {"+proj=omerc +lat_1=30 +lat_2=-0 +lon_1=0 +lon_2=10 +lat_0=40 +ellps=GRS80", 0, ""},
+    {"+proj=omerc +lat_0=40 +lonc=5 +alpha=30 +lat_1=0 +lat_2=0 +ellps=GRS80", 0, ""},
+    {"+proj=bonne +lat_1=0 +lon_0=5 +ellps=GRS80", 424, "lat_1=0"},
+    {"+proj=bonne +lat_1=-1e-3 +lon_0=5 +R=6371000", 0, ""},
+    {"+proj=bonne +lat_1=4e1 +lon_0=5 +ellps=GRS80", 0, ""},
     {"+proj=geos +h=3000000 +lon_0=5 +ellps=GRS80", 0, ""},
     {"+proj=geos +h=1e-20 +lon_0=5 +R=6371000", 424, "h=1e-20"},
     {"+proj=utm +zone=11ooops +ellps=GRS80", 423, "11ooops"},
@@ -348,7 +357,7 @@ const char* const kKeys[] = {
     // Values of the same keys elsewhere: the other hemisphere, poles, the equator, units.
     "+lat_ts=-30", "+lat_0=-20", "+lat_1=-25", "+lat_2=-55", "+lat_ts=0", "+lat_ts=89", "+lat_0=90", "+lat_1=90",
     "+alpha=90", "+gamma=0", "+azi=-10", "+lonc=-170", "+h=100", "+zone=60", "+to_meter=1200/3937",
-    "+R_lat_g=40", "+lat_0=-90", "+lat_0=0", "+lat_1=-90", "+lat_2=90",
+    "+R_lat_g=40", "+lat_0=-90", "+lat_0=0", "+lat_1=-90", "+lat_1=0", "+lat_2=90",
 };
 
 // Where our reading and PROJ's part, by the start of the key: what our members are described
