@@ -2,8 +2,9 @@
 // projection of the library expresses ("+hyperbolic", or a key away from its neutral value),
 // values PROJ refuses (latitudes beyond the poles, parallels and centres at a pole, scales and
 // heights not above 0, cancelling parallels), centres whose pole case the library's projection
-// draws otherwise than PROJ, and figures PROJ would not project on. Such a string is refused with a report
-// naming the token (424), never read as another system; the members honour every other key.
+// draws otherwise than PROJ, and figures PROJ would not project on. Such a string is refused
+// with a report naming the token (424), never read as another system; the members honour every
+// other key.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
