@@ -1,8 +1,10 @@
 // What a projected PROJ.4 string may not say: keys that change PROJ's projection but that no
 // projection of the library expresses ("+hyperbolic", or a key away from its neutral value),
-// values PROJ refuses (latitudes beyond the poles, scales and heights not above 0, cancelling
-// parallels) and figures PROJ would not project on. Such a string is refused with a report
-// naming the token (424), never read as another system; the members honour every other key.
+// values PROJ refuses (latitudes beyond the poles, parallels and centres at a pole, scales and
+// heights not above 0, cancelling parallels), centres whose pole case the library's projection
+// draws otherwise than PROJ, and figures PROJ would not project on. Such a string is refused
+// with a report naming the token (424), never read as another system; the members honour every
+// other key.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -51,6 +53,31 @@ constexpr Unsupported kUnsupported[] = {
 constexpr const char* kLatitudes[] = {"lat_0", "lat_1", "lat_2", "lat_ts"};
 // Conics whose two standard parallels may not cancel.
 constexpr const char* kConics[] = {"aea", "eqdc", "lcc"};
+
+// PROJ refuses these standard parallels, and the oblique Mercator's centre, within its own
+// tolerance (radians) of a pole.
+struct PoleRefused {
+    const char* proj;
+    const char* key;
+    double tolerance;
+    bool south_only = false;
+};
+constexpr PoleRefused kPoleRefused[] = {
+    {"lcc", "lat_1", 1e-10}, {"lcc", "lat_2", 1e-10}, {"loxim", "lat_1", 1e-8}, {"omerc", "lat_0", 1e-7},
+    // Centred on a pole, PROJ's Swiss oblique Mercator runs its central line along x on the
+    // meridian 90 degrees from lon_0, the library's (an oblique Mercator of azimuth 90) along y
+    // on the meridian the azimuth names, whatever lon_0 says; PROJ's Laborde projection has no
+    // values at the south pole (at the north pole see refused_figure).
+    {"somerc", "lat_0", 0.0}, {"labrd", "lat_0", 0.0, true},
+};
+
+constexpr double kRadian = 0.017453292519943295;
+
+// An angle in degrees at a pole, exactly, by the library's rule or within tolerance radians.
+bool at_pole(double v, double tolerance)
+{
+    return qo_proj4_eq(std::fabs(v), 90.0) || std::fabs(std::fabs(v * kRadian) - M_PI / 2) < tolerance;
+}
 
 void refuse(qo_errext* err, const char* token)
 {
@@ -105,11 +132,45 @@ bool refused_value(const qo_token_list* list, const char* proj, qo_errext* err)
     }
     if ((is(proj, "geos") || is(proj, "nsper")) && number(list, "h", &v) && !(v > 0.0 && !qo_proj4_eq(v, 0.0)))
         return refuse(err, qo_proj4_parm_lookup(list, "h")), true;
+    for (const PoleRefused& p : kPoleRefused) {
+        if (is(proj, p.proj) && qo_proj4_parm_lookup_dms(list, p.key, &v) && at_pole(v, p.tolerance) &&
+            (!p.south_only || v < 0.0))
+            return refuse(err, qo_proj4_parm_lookup(list, p.key)), true;
+    }
+    // PROJ's Laborde projection and Krovak have no centre on the equator and at the south pole
+    // respectively.
+    if (is(proj, "labrd") && qo_proj4_parm_lookup_dms(list, "lat_0", &v) && qo_proj4_eq(v, 0.0))
+        return refuse(err, qo_proj4_parm_lookup(list, "lat_0")), true;
+    if (is(proj, "krovak") && qo_proj4_parm_lookup_dms(list, "lat_0", &v) && v < 0.0 && at_pole(v, 0.0))
+        return refuse(err, qo_proj4_parm_lookup(list, "lat_0")), true;
+    // The two points of an oblique Mercator (the form PROJ takes without "alpha" or "gamma"): off
+    // the poles, the first off the equator, the two on different parallels, to PROJ's 1e-7 radians.
+    double lat1 = 0.0, lat2 = 0.0;
+    if (is(proj, "omerc") && !qo_proj4_parm_lookup_present(list, "alpha") &&
+        !qo_proj4_parm_lookup_present(list, "gamma")) {
+        const bool has1 = qo_proj4_parm_lookup_dms(list, "lat_1", &lat1);
+        const bool has2 = qo_proj4_parm_lookup_dms(list, "lat_2", &lat2);
+        if (has1 && (at_pole(lat1, 1e-7) || std::fabs(lat1 * kRadian) <= 1e-7))
+            return refuse(err, qo_proj4_parm_lookup(list, "lat_1")), true;
+        if (has2 && (at_pole(lat2, 1e-7) || (has1 && std::fabs((lat1 - lat2) * kRadian) <= 1e-7)))
+            return refuse(err, qo_proj4_parm_lookup(list, "lat_2")), true;
+    }
+    // Bonne's standard parallel on the equator: PROJ refuses it.
+    if (is(proj, "bonne") && qo_proj4_parm_lookup_dms(list, "lat_1", &v) && std::fabs(v * kRadian) < 1e-10)
+        return refuse(err, qo_proj4_parm_lookup(list, "lat_1")), true;
+    // A conformal conic's latitude of origin at the pole away from the cone's apex lies at an
+    // infinite radius: PROJ puts the origin at the apex instead, the library converts nothing.
+    if (is(proj, "lcc") && qo_proj4_parm_lookup_dms(list, "lat_0", &v) && at_pole(v, 0.0) &&
+        qo_proj4_parm_lookup_dms(list, "lat_1", &lat1)) {
+        if (!qo_proj4_parm_lookup_dms(list, "lat_2", &lat2))
+            lat2 = lat1;
+        if ((lat1 + lat2) * v < 0.0)
+            return refuse(err, qo_proj4_parm_lookup(list, "lat_0")), true;
+    }
     // Mercator and the cylindrical equal-area projection have no scale at a pole.
     if ((is(proj, "merc") || is(proj, "cea")) && qo_proj4_parm_lookup_dms(list, "lat_ts", &v) &&
         qo_proj4_eq(std::fabs(v), 90.0))
         return refuse(err, qo_proj4_parm_lookup(list, "lat_ts")), true;
-    double lat1 = 0.0, lat2 = 0.0;
     for (const char* conic : kConics) {
         if (is(proj, conic) && qo_proj4_parm_lookup_dms(list, "lat_1", &lat1) &&
             qo_proj4_parm_lookup_dms(list, "lat_2", &lat2) && qo_proj4_eq(lat1 + lat2, 0.0))
@@ -133,10 +194,18 @@ constexpr const char* kFigureKeys[] = {"R", "ellps", "datum", "a"};
 
 bool refused_figure(const qo_token_list* list, const char* proj, const qo_geogcs* gcs, qo_errext* err)
 {
-    if (!is(proj, "krovak") || !gcs)
+    if (!gcs)
         return false;
     const qo_spheroid* s = qo_datum_spheroid(qo_geogcs_datum(gcs));
     const double a = qo_spheroid_axis(s), f = qo_spheroid_flattening(s);
+    // The Laborde projection centred on a pole of an ellipsoid takes the geodetic latitude for the
+    // conformal one and another radius: kilometres from PROJ's, which is the limit of the centres
+    // approaching the pole. On a sphere the two agree.
+    double lat0 = 0.0;
+    if (is(proj, "labrd") && f != 0.0 && qo_proj4_parm_lookup_dms(list, "lat_0", &lat0) && at_pole(lat0, 0.0))
+        return refuse(err, qo_proj4_parm_lookup(list, "lat_0")), true;
+    if (!is(proj, "krovak"))
+        return false;
     if (std::fabs(a - kBesselA) <= 1e-9 * kBesselA && f > 0.0 && std::fabs(1.0 / f - kBesselRf) <= 1e-9 * kBesselRf)
         return false;
     const char* token = nullptr;

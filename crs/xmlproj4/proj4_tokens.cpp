@@ -453,17 +453,35 @@ double qo_proj4_dms_to_dd(const char* text)
     const char* q = p;
     while (is_digit(*q))
         ++q;
-    double v;
-    if (*q == '.') {
-        v = decimal_degrees(p);
-    } else {
-        if (char* h = std::strpbrk(p, "NnSsEeWw")) {
-            if (*h == 'S' || *h == 's' || *h == 'W' || *h == 'w')
-                negative = true;
-            *h = 0;
-        }
-        v = dms_degrees(p);
+    // Whole degrees with an exponent ("1e-7", "2E1N"): an 'e' followed by an optional sign and a
+    // digit is the exponent, as PROJ reads it, not the hemisphere east.
+    const char* e = nullptr;
+    if ((*q == 'e' || *q == 'E') && q > p) {
+        e = q + 1 + (q[1] == '+' || q[1] == '-');
+        e = is_digit(*e) ? e : nullptr;
+        while (e && is_digit(*e))
+            ++e;
     }
+    char rest[sizeof buf + 1] = "0";
+    double v = 0.0;
+    if (*q == '.')
+        return negative ? -decimal_degrees(p) : decimal_degrees(p);
+    if (e) {
+        // The exponent's degrees, then the minutes and seconds after them read as "0d...".
+        std::strcat(rest, e);
+        p[e - p] = 0;
+        int ok = 0;
+        v = qo_atod_chk(p, &ok);
+        if (!ok)
+            return qo_double_nan();
+        p = rest;
+    }
+    if (char* h = std::strpbrk(p, "NnSsEeWw")) {
+        if (*h == 'S' || *h == 's' || *h == 'W' || *h == 'w')
+            negative = true;
+        *h = 0;
+    }
+    v += dms_degrees(p);
     return negative ? -v : v;
 }
 

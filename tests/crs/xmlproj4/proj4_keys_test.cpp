@@ -66,25 +66,46 @@ std::vector<double> ours(qo_projcs* pcs, std::vector<double> xy)
     return xy;
 }
 
-// PROJ's plane coordinates in metres of the string's projection (no datum shift in the rows).
-std::vector<double> theirs(PJ* op, std::vector<double> xy)
+// PROJ's plane coordinates in metres of the string's projection (no datum shift in the rows). A
+// point PROJ flags as an error is NaN, whatever numbers it leaves; a point PROJ's own inverse
+// takes elsewhere (hidden behind a limb, yet projected all the same) is marked astray.
+struct Theirs {
+    std::vector<double> xy;
+    std::vector<bool> astray;  // per point
+};
+
+Theirs theirs(PJ* op, std::vector<double> xy)
 {
-    for (double& v : xy)
-        v *= kDeg;
-    const size_t n = xy.size() / 2;
-    proj_trans_generic(op, PJ_FWD, xy.data(), 16, n, xy.data() + 1, 16, n, nullptr, 0, 0, nullptr, 0, 0);
-    return xy;
+    std::vector<bool> astray(xy.size() / 2);
+    const bool inverse = proj_pj_info(op).has_inverse;
+    for (size_t i = 0; i < xy.size(); i += 2) {
+        const double lon = xy[i] * kDeg, lat = xy[i + 1] * kDeg;
+        proj_errno_reset(op);
+        const PJ_COORD c = proj_trans(op, PJ_FWD, proj_coord(lon, lat, 0, 0));
+        const bool failed = proj_errno(op) != 0;
+        if (!failed && inverse) {
+            const PJ_COORD back = proj_trans(op, PJ_INV, c);
+            astray[i / 2] = proj_errno(op) == 0 && (std::fabs(back.lp.phi - lat) > 1e-6 ||
+                                                    std::fabs(std::remainder(back.lp.lam - lon, 2 * M_PI)) > 1e-6);
+            proj_errno_reset(op);
+        }
+        xy[i] = failed ? NAN : c.xy.x;
+        xy[i + 1] = failed ? NAN : c.xy.y;
+    }
+    return {std::move(xy), std::move(astray)};
 }
 
 // The largest difference in metres of two conversions in the same unit; points PROJ leaves out
-// are skipped, NaN on our side counts as infinite.
-double worst(const std::vector<double>& a, const std::vector<double>& b, double unit)
+// are skipped, NaN on our side counts as infinite unless PROJ's point is astray too.
+double worst(const std::vector<double>& a, const Theirs& b, double unit)
 {
     double w = 0.0;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (!std::isfinite(b[i]))
+        if (!std::isfinite(b.xy[i]))
             continue;
-        const double d = std::fabs(a[i] - b[i]) * unit;
+        const double d = std::fabs(a[i] - b.xy[i]) * unit;
+        if (std::isnan(d) && b.astray[i / 2])
+            continue;
         w = std::isnan(d) ? HUGE_VAL : std::max(w, d);
     }
     return w;
@@ -198,6 +219,37 @@ const struct Row {
     {"+proj=aea +lat_1=30 +lat_2=-30 +lat_0=0 +lon_0=0 +ellps=GRS80", 424, "lat_2=-30"},
     {"+proj=lcc +lat_1=30 +lat_0=30 +lon_0=0 +lat_2=-30 +ellps=GRS80", 424, "lat_2=-30"},
     {"+proj=tpeqd +lat_1=30 +lat_2=30 +lon_1=0 +lon_2=360 +ellps=GRS80", 424, "lon_2=360"},
+    // Standard parallels and centres at a pole: PROJ refuses them within its tolerance, or the
+    // library's pole cases are not PROJ's (a Swiss oblique Mercator whose central line turns to
+    // another meridian, a Laborde projection on other constants, a conic origin at infinity).
+    {"+proj=lcc +lat_1=90 +lat_0=39 +lon_0=5 +ellps=GRS80", 424, "lat_1=90"},
+    {"+proj=lcc +lat_1=33 +lat_2=-90 +lat_0=39 +lon_0=5 +R=6371000", 424, "lat_2=-90"},
+    {"+proj=lcc +lat_1=89.999999999 +lat_2=45 +lat_0=39 +lon_0=5 +ellps=GRS80", 424, "lat_1=89.999999999"},
+    {"+proj=lcc +lat_1=33 +lat_2=45 +lat_0=-90 +lon_0=5 +ellps=GRS80", 424, "lat_0=-90"},
+    {"+proj=lcc +lat_1=-33 +lat_0=90 +lon_0=5 +R=6371000", 424, "lat_0=90"},
+    {"+proj=lcc +lat_1=33 +lat_2=45 +lat_0=90 +lon_0=5 +ellps=GRS80", 0, ""},
+    {"+proj=loxim +lat_1=90 +lon_0=5 +R=6371000", 424, "lat_1=90"},
+    {"+proj=loxim +lat_1=-89.9999995 +lon_0=5 +ellps=GRS80", 424, "lat_1=-89.9999995"},
+    {"+proj=omerc +lat_0=90 +lonc=5 +alpha=30 +ellps=GRS80", 424, "lat_0=90"},
+    {"+proj=omerc +lat_0=-89.999995 +lonc=5 +alpha=30 +R=6371000", 424, "lat_0=-89.999995"},
+    {"+proj=somerc +lat_0=90 +lon_0=7 +ellps=GRS80", 424, "lat_0=90"},
+    {"+proj=somerc +lat_0=-90 +lon_0=7 +R=6371000", 424, "lat_0=-90"},
+    {"+proj=labrd +lat_0=90 +lon_0=46.4 +azi=18.9 +k=0.9995 +ellps=GRS80", 424, "lat_0=90"},
+    {"+proj=labrd +lat_0=-90 +lon_0=46.4 +azi=18.9 +k=0.9995 +R=6371000", 424, "lat_0=-90"},
+    {"+proj=labrd +lat_0=0 +lon_0=46.4 +azi=18.9 +k=0.9995 +ellps=GRS80", 424, "lat_0=0"},
+    {"+proj=labrd +lat_0=90 +lon_0=46.4 +azi=18.9 +k=0.9995 +R=6371000", 0, "", {44, -24, 49, -14}},
+    {"+proj=krovak +lat_0=-90 +ellps=bessel", 424, "lat_0=-90"},
+    {"+proj=omerc +lat_1=90 +lat_2=40 +lon_1=0 +lon_2=10 +lat_0=40 +ellps=GRS80", 424, "lat_1=90"},
+    {"+proj=omerc +lat_1=40 +lat_2=-89.999995 +lon_1=0 +lon_2=10 +lat_0=40 +R=6371000", 424, "lat_2=-89.999995"},
+    {"+proj=omerc +lat_1=0 +lat_2=40 +lon_1=0 +lon_2=10 +lat_0=40 +ellps=GRS80", 424, "lat_1=0"},
+    {"+proj=omerc +lat_1=30 +lat_2=30.000001 +lon_1=0 +lon_2=10 +lat_0=40 +ellps=GRS80", 424, "lat_2=30.000001"},
+    {"+proj=omerc +lat_1=30 +lat_2=-0 +lon_1=0 +lon_2=10 +lat_0=40 +ellps=GRS80", 0, ""},
+    {"+proj=omerc +lat_0=40 +lonc=5 +alpha=30 +lat_1=0 +lat_2=0 +ellps=GRS80", 0, ""},
+    {"+proj=bonne +lat_1=0 +lon_0=5 +ellps=GRS80", 424, "lat_1=0"},
+    {"+proj=bonne +lat_1=-1e-3 +lon_0=5 +R=6371000", 0, ""},
+    {"+proj=bonne +lat_1=4e1 +lon_0=5 +ellps=GRS80", 0, ""},
+    {"+proj=geos +h=3000000 +lon_0=5 +ellps=GRS80", 0, ""},
+    {"+proj=geos +h=1e-20 +lon_0=5 +R=6371000", 424, "h=1e-20"},
     {"+proj=utm +zone=11ooops +ellps=GRS80", 423, "11ooops"},
     {"+proj=utm +zone=11.5 +ellps=GRS80", 423, "11.5"},
     {"+proj=tmerc +lat_0=90 +lon_0=5 +ellps=GRS80", 0, "", {0, 30, 10, 60}},
@@ -305,7 +357,7 @@ const char* const kKeys[] = {
     // Values of the same keys elsewhere: the other hemisphere, poles, the equator, units.
     "+lat_ts=-30", "+lat_0=-20", "+lat_1=-25", "+lat_2=-55", "+lat_ts=0", "+lat_ts=89", "+lat_0=90", "+lat_1=90",
     "+alpha=90", "+gamma=0", "+azi=-10", "+lonc=-170", "+h=100", "+zone=60", "+to_meter=1200/3937",
-    "+R_lat_g=40",
+    "+R_lat_g=40", "+lat_0=-90", "+lat_0=0", "+lat_1=-90", "+lat_1=0", "+lat_2=90",
 };
 
 // Where our reading and PROJ's part, by the start of the key: what our members are described
@@ -314,6 +366,7 @@ const struct Excuse {
     const char* proj;
     const char* key;
     const char* reason;
+    const char* figure = nullptr;  // on every figure, or on this one only
 } kExcuses[] = {
     {"cass", "+k_0=0.9", "the Cassini member reads a scale factor; PROJ's Cassini has none"},
     {"cass", "+k=0.9", "the Cassini member reads a scale factor; PROJ's Cassini has none"},
@@ -349,6 +402,27 @@ const struct Departure {
     {"ortho", "+ellps=", "the sphere of radius a on an ellipsoid; PROJ's is ellipsoidal"},
 };
 
+// Keys whose appended value replaces the base string's own (PROJ reads the first of two equal
+// keys): the latitudes and the height, so that the poles, the equator and low heights are weighed
+// on every projection that has them.
+constexpr const char* kOverriding[] = {"lat_0", "lat_1", "lat_2", "lat_ts", "h"};
+
+// The base string and the key, with the base's own value of an overriding key taken out.
+std::string with_key(const char* base, const char* key)
+{
+    std::string text = base;
+    for (const char* name : kOverriding) {
+        const std::string k = std::string("+") + name + "=";
+        if (std::strncmp(key, k.c_str(), k.size()) != 0)
+            continue;
+        const size_t at = text.find(" " + k);
+        if (at != std::string::npos)
+            text.erase(at, text.find(' ', at + 1) == std::string::npos ? std::string::npos
+                                                                        : text.find(' ', at + 1) - at);
+    }
+    return text + " " + key;
+}
+
 bool departs(const char* proj, const char* figure)
 {
     for (const Departure& d : kDepartures) {
@@ -379,7 +453,7 @@ TEST_F(Proj4Keys, EveryKeyOfEveryProjectionIsHonouredOrRefused)
             if (before.ours_vs_proj > 1e-3)
                 continue;
             for (const char* key : kKeys) {
-                const std::string text = std::string(base.text) + " " + key + " " + ellipsoid;
+                const std::string text = with_key(base.text, key) + " " + ellipsoid;
                 const Outcome o = convert(text, base.area);
                 if (!o.read) {
                     ++refused;
@@ -391,7 +465,8 @@ TEST_F(Proj4Keys, EveryKeyOfEveryProjectionIsHonouredOrRefused)
                 for (const Excuse& e : kExcuses)
                     excused = excused || (std::strncmp(proj, e.proj, std::strlen(e.proj)) == 0 &&
                                           (proj[std::strlen(e.proj)] == ' ' || proj[std::strlen(e.proj)] == 0) &&
-                                          std::strncmp(key, e.key, std::strlen(e.key)) == 0);
+                                          std::strncmp(key, e.key, std::strlen(e.key)) == 0 &&
+                                          (!e.figure || std::strncmp(ellipsoid, e.figure, std::strlen(e.figure)) == 0));
                 if (excused)
                     continue;
                 // A key may not take our conversion further from PROJ's than the projection's

@@ -232,6 +232,15 @@ TEST(Proj4Angles, ReadsDegreeMinuteSecondAndDecimalForms)
         {"12.5N", NAN},
         {"30x", NAN},
         {"d30", NAN},
+        // An exponent is not the hemisphere east.
+        {"1e-7", 1e-7},
+        {"-1e1", -10.0},
+        {"2E+1N", 20.0},
+        {"1e1S", -10.0},
+        {"1e1d30'", 10.5},
+        {"2e", 2.0},
+        {"2E", 2.0},
+        {"45d1e", 45.0 + 1.0 / 60},
     };
     for (const auto& c : cases) {
         const double v = qo_proj4_dms_to_dd(c.text);
