@@ -15,7 +15,24 @@
 
 namespace {
 
+// Counts the thread in at the barrier on every path, so a thread that fails before it does
+// not leave the others waiting.
+struct Arrival {
+  std::atomic<int>* waiting;
+  bool arrived = false;
+  void arrive() {
+    if (arrived) return;
+    arrived = true;
+    waiting->fetch_sub(1);
+    while (waiting->load() > 0) std::this_thread::yield();
+  }
+  ~Arrival() {
+    if (!arrived) waiting->fetch_sub(1);
+  }
+};
+
 std::string run(const char* lib, const char* sql, std::atomic<int>* waiting) {
+  Arrival barrier{waiting};
   sqlite3* db = nullptr;
   if (sqlite3_open(":memory:", &db) != SQLITE_OK) return "open failed";
   sqlite3_enable_load_extension(db, 1);
@@ -29,8 +46,7 @@ std::string run(const char* lib, const char* sql, std::atomic<int>* waiting) {
   // The catalog only writes this connection's own memory database; the start that matters
   // comes with the statement below, which all threads reach together.
   sqlite3_exec(db, "SELECT CreateOGCTables()", nullptr, nullptr, nullptr);
-  waiting->fetch_sub(1);
-  while (waiting->load() > 0) std::this_thread::yield();
+  barrier.arrive();
   std::string answer;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
