@@ -15,24 +15,11 @@ bool right_of(const SgSimpleIntPoint& p, const SgSimpleIntPoint& lo, const SgSim
            0.0;
 }
 
-/* A point half a unit beyond p in x and/or y: (p.x + half_x / 2, p.y + half_y / 2). Against
- * integer ends it compares as p does in every range test (p.y + 1/2 < maxy exactly when
- * p.y < maxy, and so on); only the side of a segment needs the half, taken exactly. */
-struct HalfPoint {
-    SgSimpleIntPoint p;
-    int half_x, half_y;
-};
+using sgk::HalfPoint;
+using sgk::right_of;
 
 const SgSimpleIntPoint& grid_of(const SgSimpleIntPoint& p) { return p; }
 const SgSimpleIntPoint& grid_of(const HalfPoint& h) { return h.p; }
-
-bool right_of(const HalfPoint& h, const SgSimpleIntPoint& lo, const SgSimpleIntPoint& hi)
-{
-    using wide = __int128;
-    return (2 * (wide{h.p.x} - lo.x) + h.half_x) * (wide{hi.y} - lo.y) -
-               (2 * (wide{h.p.y} - lo.y) + h.half_y) * (wide{hi.x} - lo.x) >=
-           0;
-}
 
 /* Whether the segment a -> b crosses the half line left of q (y range half-open). */
 template <class Point> bool segment_flips(const Point& q, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
@@ -136,9 +123,6 @@ int SgsPointInsideShell(const SgSimpleIntPoint* point, const SgSimpleIntPoint* f
 
 namespace sgk {
 
-namespace {
-
-/* The exact middle of a -> b: a + d / 2 as its floor and whether a half remains. */
 HalfPoint exact_middle(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
 {
     const auto middle = [](int64_t from, int64_t to, int* half) {
@@ -151,7 +135,13 @@ HalfPoint exact_middle(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
     return m;
 }
 
-} // namespace
+bool right_of(const HalfPoint& h, const SgSimpleIntPoint& lo, const SgSimpleIntPoint& hi)
+{
+    using wide = __int128;
+    return (2 * (wide{h.p.x} - lo.x) + h.half_x) * (wide{hi.y} - lo.y) -
+               (2 * (wide{h.p.y} - lo.y) + h.half_y) * (wide{hi.x} - lo.x) >=
+           0;
+}
 
 int midpoint_inside_shell(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSimpleIntPoint* first,
                           const SgSimpleIntPoint* closing)

@@ -144,6 +144,20 @@ void* parse_paths_once(SgStagedShape* staged, void* (*take)(size_t chains, void*
  * rings and their measures but no point-in-shell test. The block is freed with SgsFree. */
 SgStatus stage_shells(SgStagedShape* staged);
 
+/* A point on the grid or half a unit beyond p in x and/or y: (p.x + half_x / 2, p.y + half_y / 2).
+ * Against integer ends it compares as p does in every range test (p.y + 1/2 < maxy exactly when
+ * p.y < maxy, and so on); only the side of a segment needs the half, taken exactly. */
+struct HalfPoint {
+    SgSimpleIntPoint p;
+    int half_x, half_y;
+};
+
+/* The exact middle of a -> b: a + d / 2 as its floor and whether a half remains. */
+HalfPoint exact_middle(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b);
+
+/* Whether h lies on or right of the segment lo -> hi (lo below hi), exactly. */
+bool right_of(const HalfPoint& h, const SgSimpleIntPoint& lo, const SgSimpleIntPoint& hi);
+
 /* SgsPointInArea at the exact midpoint of a -> b, which may lie half a unit between grid
  * lines: 1 inside, 0 outside, by the same boundary rule. A midpoint rounded to the grid may
  * lie off the segment, on or beyond a boundary the segment does not reach. */

@@ -42,10 +42,7 @@ int chain_crossings(const SgStagedPath& c, const HalfPoint& hp)
         }
         const SgSimpleIntPoint& lo = a.y < b.y ? a : b;
         const SgSimpleIntPoint& hi = a.y < b.y ? b : a;
-        using wide = __int128;
-        const wide side = (2 * (wide{p.x} - lo.x) + hp.half_x) * (wide{hi.y} - lo.y) -
-                          (2 * (wide{p.y} - lo.y) + hp.half_y) * (wide{hi.x} - lo.x);
-        if (side >= 0) flips ^= 1;
+        if (sgk::right_of(hp, lo, hi)) flips ^= 1;
     }
     return flips;
 }
@@ -66,21 +63,12 @@ int vf_insh(const Work& w, const Ring& ring, const HalfPoint& p)
 
 HalfPoint vf_test_point(const Work& w, const Ring& ring)
 {
-    // a + d / 2 as its floor and whether a half remains.
-    const auto middle = [](int64_t a, int64_t b, bool* half) {
-        const int64_t d = b - a;
-        *half = (d & 1) != 0;
-        return a + (d >= 0 ? d / 2 : -((1 - d) / 2));
-    };
     for (int32_t i = ring.first; i < ring.last; ++i) {
         const SgSimpleIntPoint& a = w.points[i];
         const SgSimpleIntPoint& b = w.points[i + 1];
-        if (a.x == b.x && a.y == b.y) continue;
-        HalfPoint m;
-        m.p = {middle(a.x, b.x, &m.half_x), middle(a.y, b.y, &m.half_y)};
-        return m;
+        if (a.x != b.x || a.y != b.y) return sgk::exact_middle(a, b);
     }
-    return {w.points[ring.first], false, false};
+    return {w.points[ring.first], 0, 0};
 }
 
 std::vector<int32_t> vf_containers(const Work& w, const std::vector<int32_t>& order)

@@ -115,11 +115,7 @@ void vf_parse_groups(Work& w);
 /* The segment-pair sweep over all rings; 0, -2034 or -2035. */
 SgStatus vf_sweep(Work& w);
 
-/* A point on the grid or between its lines: (p.x + half_x / 2, p.y + half_y / 2). */
-struct HalfPoint {
-    SgSimpleIntPoint p;
-    bool half_x, half_y;
-};
+using sgk::HalfPoint;
 
 /* Crossing parity of p against a ring, over its groups: 1 inside, 0 outside. */
 int vf_insh(const Work& w, const Ring& ring, const HalfPoint& p);
