@@ -288,36 +288,12 @@ SgStatus unite_in_rounds(SgShape* in, std::vector<ShapePtr> round, ShapePtr& acc
     return SG_SUCCESS;
 }
 
-/* The union of the shapes one after the other into the first. */
-SgStatus unite_in_turn(SgShape* in, std::vector<ShapePtr>& shapes, ShapePtr& acc)
-{
-    ShapePtr joined;
-    for (ShapePtr& next : shapes) {
-        if (!acc) {
-            acc = std::move(next);
-            continue;
-        }
-        if (SgStatus st = new_shape(in->coordref, joined)) return st;
-        if (SgStatus st = area_union(acc.get(), next.get(), joined.get())) return st;
-        acc = std::move(joined);
-    }
-    return SG_SUCCESS;
-}
-
-/* The union of the loops of one turning, or a null shape when there are none: in rounds, and
- * where a round's union fails on shapes of many touching parts (near-degenerate crossings at
- * the grid), one loop at a time as the slower, proven way. */
+/* The union of the loops of one turning, or a null shape when there are none. */
 SgStatus unite_loops(SgShape* in, const std::vector<SignedLoop>& loops, int sign, ShapePtr& acc)
 {
     std::vector<ShapePtr> shapes;
     if (SgStatus st = loop_shapes(in, loops, sign, shapes)) return st;
-    if (shapes.size() <= 2) return unite_in_turn(in, shapes, acc);
-    const SgStatus st = unite_in_rounds(in, std::move(shapes), acc);
-    if (st == SG_SUCCESS || st == SG_OUT_OF_MEMORY) return st;
-    acc.reset();
-    shapes.clear();
-    if (SgStatus again = loop_shapes(in, loops, sign, shapes)) return again;
-    return unite_in_turn(in, shapes, acc);
+    return unite_in_rounds(in, std::move(shapes), acc);
 }
 
 /* What the counter-clockwise loops cover and the clockwise ones do not, and the reverse. */
