@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <charconv>
+#include <cmath>
 #include <initializer_list>
 #include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_metadata.h"
@@ -303,10 +305,12 @@ bool S_finite_number(const char* p, const char* end, char decimal)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E')) return false;
         number[i] = c;
     }
-    number[length] = '\0';
-    char* stop = nullptr;
-    const double value = strtod(number, &stop);
-    return stop == number + length && value - value == 0.0;
+    // from_chars reads the C form whatever the process's locale, and answers out of range for
+    // a value beyond the double range; a sign "+" is the only form it does not take.
+    const char* first = number[0] == '+' ? number + 1 : number;
+    double value = 0;
+    const auto [stop, error] = std::from_chars(first, number + length, value);
+    return error == std::errc() && stop == number + length && std::isfinite(value);
 }
 
 // Whether every coordinate that GML text holds is a finite number. OGR reads a word that is

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -531,6 +532,11 @@ TEST_F(Gml, CoordinatesThatAreNotNumbers)
     };
     for (const auto& [gml, expected] : cases)
         EXPECT_EQ(q(std::string("SELECT ST_AsText(ST_GeomFromGML('") + gml + "', 4326))"), expected) << gml;
+    // The check reads numbers in the C form under a locale whose decimal point is a comma too.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "locale de_DE.UTF-8 missing: tools/deps.sh generates it";
+    const std::string under_comma = q("SELECT ST_AsText(ST_GeomFromGML('<gml:Point><gml:pos>1.5 2.25</gml:pos></gml:Point>', 4326))");
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(under_comma, "POINT ( 1.5 2.25)");
 }
 
 // A gml:id is written into the element's attributes: only an XML name is accepted.
