@@ -17,6 +17,10 @@ struct PreparedLatitude {
 
 PreparedLatitude prepare_latitude(double e2, double phi);
 
+// ceil(1 + d / s), or -1 when it does not fit an int (NaN included): the point count of the
+// common densification of a segment of length d at spacing s.
+int point_count(double d, double spacing);
+
 // qo_geodesic_distance (dist and az12 only; either may be null) of (lam1, p1.phi) and
 // (lam2, p2.phi), both prepared with the same e2.
 void distance_prepared(double* dist, double* az12, double a, double e2, double lam1, const PreparedLatitude& p1,

@@ -241,16 +241,6 @@ struct WalkPoint {
   }
 };
 
-// ceil(1 + d / s), or -1 when it does not fit an int (NaN included): the point count of the
-// common densification.
-int point_count(double d, double spacing) {
-  const double t = 1.0 + d / spacing;
-  const double fl = std::floor(t);
-  const double n = t > fl ? fl + 1.0 : fl;
-  if (!(n <= static_cast<double>(INT_MAX))) return -1;
-  return static_cast<int>(n);
-}
-
 // Relative margin by which the chord bounds must clear the spacing to settle an edge; it
 // covers the geodesic solution's own error and the rounding of the bounds many times over.
 constexpr double kBoundMargin = 1e-7;
@@ -333,7 +323,7 @@ struct AreaWalk {
     qo::geodesic::distance_prepared(&d, &az, a, e2, lam1, reduced(p), lam2, reduced(n));
     *E = 0.0;
     if (qo_zero(d)) return true;
-    const int count = point_count(d, spacing);
+    const int count = qo::geodesic::point_count(d, spacing);
     if (count < 0) return true;
     if (!reserve(count)) return false;
     auto* pts = static_cast<double*>(buffer.p);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <cmath>
 
+#include "crs/geodesic/geodesic_prepared.h"
 #include "crs/geodesic/qo_math_linetype.h"
 #include "crs/math/qo_tolerance.h"
 
@@ -37,16 +38,15 @@ const LineType& line_type(qo_linetype type) {
   return index < std::size(kLineTypes) ? kLineTypes[index] : kLineTypes[QO_LINETYPE_GEODESIC];
 }
 
-// ceil(1 + d / s), or -1 when it does not fit an int (NaN included).
-int point_count(double d, double spacing) {
+}  // namespace
+
+int qo::geodesic::point_count(double d, double spacing) {
   const double t = 1.0 + d / spacing;
   const double fl = std::floor(t);
   const double n = t > fl ? fl + 1.0 : fl;
   if (!(n <= static_cast<double>(INT_MAX))) return -1;
   return static_cast<int>(n);
 }
-
-}  // namespace
 
 extern "C" void qo_geodetic_distance(double* dist, double* az12, double* az21, qo_linetype type, double a, double e2,
                                      double lam1, double phi1, double lam2, double phi2) {
@@ -75,7 +75,7 @@ extern "C" int qo_geodetic_densify_segment_center(double* pts, int capacity, qo_
   int n = capacity;
   double spacing;
   if (max_spacing > 0.0) {
-    n = point_count(d, max_spacing);
+    n = qo::geodesic::point_count(d, max_spacing);
     if (n < 0) return -INT_MAX;
     if (n > capacity) return -n;
     spacing = max_spacing;
