@@ -5,8 +5,19 @@
 set(QUILLET_EMPTY_SOURCE ${CMAKE_BINARY_DIR}/generated/empty.cpp)
 file(WRITE ${QUILLET_EMPTY_SOURCE} "// placeholder translation unit for targets whose sources are all in libraries\n")
 
-# Split the sources of DIR into those that differ in morvane and those that do not.
+# Split the sources of DIR into those that differ in morvane and those that do not. A source
+# that does not name the definition compiles once and links into both libraries, so no header
+# may branch on it: a header that did could give the two forms different layouts of one
+# record. The configuration stops on such a header.
 function(quillet_layer_sources dir out_common out_differing)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  foreach(header IN LISTS headers)
+    file(STRINGS ${header} hit REGEX "QUILLET_MORVANE_REVISION" LIMIT_COUNT 1)
+    if(hit)
+      message(FATAL_ERROR "${header} branches on QUILLET_MORVANE_REVISION: headers are shared by both forms; "
+                          "put the difference in a source file")
+    endif()
+  endforeach()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   set(common)
   set(differing)

@@ -249,6 +249,7 @@ ExtProcInfo* JXS_init_ctx(OCIExtProcContext* with_context)
         return nullptr;
     }
     qo_memsetfunc(nullptr, qo_memalloc_, qo_memrealloc_, qo_memdealloc_);
+    JXS_install_shape_hooks();
     return ctx;
 }
 

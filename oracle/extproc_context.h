@@ -111,6 +111,10 @@ void* JXS_engine_buffer_grow(ExtProcInfo* ctx, JxsBuffer* buffer, size_t bytes, 
  * library. */
 void* JXS_process_regrow(ExtProcInfo* ctx, void* old, size_t keep_bytes, size_t new_bytes);
 
+/* Makes the shape library allocate from call memory and borrow the context's engine buffers
+ * and work-record arrays; set-up of every call installs it. */
+void JXS_install_shape_hooks(void);
+
 void* qo_memalloc_(void* user, size_t size);
 void* qo_memrealloc_(void* user, void* block, size_t size);
 void qo_memdealloc_(void* user, void* block);

@@ -10,6 +10,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 #include "shape/model/support/jxs_mutex.h"
@@ -190,18 +191,9 @@ const char* S_path_under_file_systems(const char* name, char* room, size_t size)
 // the path that exists is looked at (a name inside an archive names the archive first).
 bool S_names_special_file(sqlite3* db, const char* name)
 {
-    char resolved_room[kDirectoryBytes * 2];
-    const char* resolved = name;
-    if (name[0] != '/') {
-        const char* file = sqlite3_db_filename(db, "main");
-        char directory[kDirectoryBytes];
-        if (file && *file && JXS_pathdir(file, directory, sizeof directory) == 0) {
-            snprintf(resolved_room, sizeof resolved_room, "%s/%s", directory, name);
-            resolved = resolved_room;
-        }
-    }
+    const std::unique_ptr<char, void (*)(void*)> joined(S_resolved_name(db, name), sqlite3_free);
     char room[kDirectoryBytes * 2];
-    const char* path = S_path_under_file_systems(resolved, room, sizeof room);
+    const char* path = S_path_under_file_systems(joined ? joined.get() : name, room, sizeof room);
     if (!path || !*path) return false;
     char part[kDirectoryBytes * 2];
     snprintf(part, sizeof part, "%s", path);

@@ -28,9 +28,8 @@ int qo_datum_eq(const qo_datum *a, const qo_datum *b);
 qo_datum *qo_datum_clone(const qo_datum *datum);
 void qo_datum_del(qo_datum *datum);
 QO_OBJECT_FAMILY_DECL(qo_datum, qo_datum)
-#ifndef QUILLET_MORVANE_REVISION
+/* Not in the morvane library: */
 char *qo_datum_name_canon_or_custom(const qo_datum *datum, char *buf);
-#endif
 
 #ifdef __cplusplus
 }

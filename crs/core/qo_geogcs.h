@@ -60,9 +60,8 @@ qo_geogcs *qo_geogcs_clone(const qo_geogcs *gcs);
 qo_geogcs *qo_geogcs_clone_alterunits(const qo_geogcs *gcs, const qo_angunit *unit);
 void qo_geogcs_del(qo_geogcs *gcs);
 QO_OBJECT_FAMILY_DECL(qo_geogcs, qo_geogcs)
-#ifndef QUILLET_MORVANE_REVISION
+/* Not in the morvane library: */
 char *qo_geogcs_name_canon_or_custom(const qo_geogcs *gcs, char *buf);
-#endif
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 #include "crs/core/qo_geogtran.h"
 
 #include "crs/core/qo_object_internal.h"
+#include "crs/core/qo_transformation_common.h"
 
 namespace {
 
@@ -17,24 +18,6 @@ constexpr int kBadMethod = 335;
 void report_bad_argument(qo_errext* err, int code, const char* name)
 {
     qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_ARGUMENT, code, kNew, 's', name);
-}
-
-// Runs the method's validity routine. The routine clears the record it is given, so it
-// reports into a record of its own, and the caller's keeps the more severe of the two.
-int parameters_valid(qo_parameter** parms, const char* name, int code, qo_errext* err)
-{
-    qo_errext own;
-    qo_err_clear(&own);
-    const int ok = qo_method_valid(parms, name, code, &own);
-    if (err && own.level > err->level)
-        *err = own;
-    return ok;
-}
-
-// Failed loads that are not tried again until the constants are unloaded.
-bool is_sticky_failure(int status)
-{
-    return status == -1 || status == -2;
 }
 
 }  // namespace
@@ -72,7 +55,7 @@ qo_geogtran* qo_geogtran_new_errext(const char* name, qo_geogcs* geogcs1, qo_geo
     qo_parameter* slots[QO_PARM_COUNT];
     for (int i = 0; i < QO_PARM_COUNT; ++i)
         slots[i] = parms[i];
-    if (!parameters_valid(slots, name, method->header.code, err))
+    if (!qo::transformation::parameters_valid(qo_method_valid, slots, name, method->header.code, err))
         return nullptr;
     auto* gt = qo::alloc_record<qo_geogtran>(err, kNew, name);
     if (!gt)
@@ -134,11 +117,7 @@ qo_parameter** qo_geogtran_parameters_ptr(const qo_geogtran* gt)
 
 void qo_geogtran_parameters(const qo_geogtran* gt, qo_parameter** parms)
 {
-    if (!parms)
-        return;
-    const bool valid = qo_geogtran_p(gt);
-    for (int i = 0; i < QO_PARM_COUNT; ++i)
-        parms[i] = valid ? gt->parameters[i] : nullptr;
+    qo::transformation::parameters(gt, qo_geogtran_p(gt), parms);
 }
 
 void qo_geogtran_metadata_set(qo_geogtran* gt, qo_metadata* metadata)
@@ -169,31 +148,9 @@ int qo_geogtran_load_constants_with_extent(qo_geogtran* gt, int whole, const qo_
 {
     if (!qo_geogtran_p(gt))
         return 0;
-    const int status = gt->constants_status;
-    if (status == QO_CONSTANTS_LOADED || status == QO_CONSTANTS_NOTHING)
-        return 1;
-    if (is_sticky_failure(status))
-        return 0;
-    qo_mth_load_rtn routine = qo_method_constfunc(gt->method);
-    if (!routine) {
-        gt->constants_status = QO_CONSTANTS_NOTHING;
-        return 1;
-    }
-    qo_constants_del(gt->constants);  // a stray record under an unknown status
-    gt->constants = nullptr;
-    qo_constants* record = qo_constants_new();
-    if (!record) {
-        gt->constants_status = QO_CONSTANTS_FAILED;
-        return 0;
-    }
-    const int answer = routine(record, gt->parameters, whole, area);
-    gt->constants_status = answer;
-    if (answer != QO_CONSTANTS_LOADED) {
-        qo_constants_del(record);
-        return 0;
-    }
-    gt->constants = record;
-    return 1;
+    const qo_mth_load_rtn routine = qo_method_constfunc(gt->method);
+    return qo::transformation::load_constants(
+        gt, routine != nullptr, [&](qo_constants* record) { return routine(record, gt->parameters, whole, area); });
 }
 
 int qo_geogtran_load_constants(qo_geogtran* gt)
@@ -217,16 +174,7 @@ int qo_geogtran_parameter_value_set(qo_geogtran* gt, int code, double value)
 {
     if (!qo_geogtran_p(gt))
         return -1;
-    const qo_parmlist_entry* row = qo_parmlist_from_code(code);
-    if (!row || !(row->mask & QO_TYPE_GEOGTRAN))
-        return -1;
-    qo_parameter* p = gt->parameters[row->index];
-    if (!qo_parameter_p(p))
-        return -1;
-    qo_parameter_value_set(p, value);
-    qo_geogtran_unload_constants(gt);
-    qo_header_clear(gt);
-    return 0;
+    return qo::transformation::parameter_value_set(gt, QO_TYPE_GEOGTRAN, code, value, qo_geogtran_unload_constants);
 }
 
 void qo_geogtran_del(qo_geogtran* gt)

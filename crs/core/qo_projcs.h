@@ -71,9 +71,8 @@ qo_projcs *qo_projcs_clone_alterunits(const qo_projcs *pcs, const qo_linunit *li
                                       const qo_angunit *angunit);
 void qo_projcs_del(qo_projcs *pcs);
 QO_OBJECT_FAMILY_DECL(qo_projcs, qo_projcs)
-#ifndef QUILLET_MORVANE_REVISION
+/* Not in the morvane library: */
 char *qo_projcs_name_canon_or_custom(const qo_projcs *pcs, char *buf);
-#endif
 
 #ifdef __cplusplus
 }

@@ -40,9 +40,8 @@ int qo_projection_eq(const qo_projection *a, const qo_projection *b);
 qo_projection *qo_projection_clone(const qo_projection *p);
 void qo_projection_del(qo_projection *p);
 QO_OBJECT_FAMILY_DECL(qo_projection, qo_projection)
-#ifndef QUILLET_MORVANE_REVISION
+/* Not in the morvane library: */
 char *qo_projection_name_canon_or_custom(const qo_projection *p, char *buf);
-#endif
 
 #ifdef __cplusplus
 }

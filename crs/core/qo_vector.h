@@ -51,10 +51,8 @@ int qo_vector_find_del(qo_vector *v, const void *key, int sorted, qo_compare_fn 
 
 void qo_vector_sort(qo_vector *v, qo_compare_fn compare);
 void qo_vector_reverse(qo_vector *v);
-#ifndef QUILLET_MORVANE_REVISION
-/* Reverses elements from .. to - 1 (absent from the morvane library). */
+/* Reverses elements from .. to - 1 (not in the morvane library). */
 void qo_vector_subreverse(qo_vector *v, int from, int to);
-#endif
 
 #ifdef __cplusplus
 }

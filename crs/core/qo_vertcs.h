@@ -62,9 +62,8 @@ qo_vertcs *qo_vertcs_clone(const qo_vertcs *vcs);
 qo_vertcs *qo_vertcs_clone_alterunits(const qo_vertcs *vcs, const qo_linunit *unit);
 void qo_vertcs_del(qo_vertcs *vcs);
 QO_OBJECT_FAMILY_DECL(qo_vertcs, qo_vertcs)
-#ifndef QUILLET_MORVANE_REVISION
+/* Not in the morvane library: */
 char *qo_vertcs_name_canon_or_custom(const qo_vertcs *vcs, char *buf);
-#endif
 
 #ifdef __cplusplus
 }

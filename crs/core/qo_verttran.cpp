@@ -5,6 +5,7 @@
 #include "crs/core/qo_verttran.h"
 
 #include "crs/core/qo_object_internal.h"
+#include "crs/core/qo_transformation_common.h"
 
 namespace {
 
@@ -46,18 +47,6 @@ bool coordsys_suits_method(const qo_coordsys* cs, const qo_vtmethod* method, con
     return false;
 }
 
-// Runs the method's validity routine. The routine clears the record it is given, so it
-// reports into a record of its own, and the caller's keeps the more severe of the two.
-int parameters_valid(qo_parameter** parms, const char* name, int code, qo_errext* err)
-{
-    qo_errext own;
-    qo_err_clear(&own);
-    const int ok = qo_vtmethod_valid(parms, name, code, &own);
-    if (err && own.level > err->level)
-        *err = own;
-    return ok;
-}
-
 // The grid file's name: the data-file parameter's name as first given, else its name;
 // empty when the slot is empty.
 void dataset_name(const qo_verttran* vt, char* buf)
@@ -66,11 +55,6 @@ void dataset_name(const qo_verttran* vt, char* buf)
     const qo_parameter* p = vt->parameters[QO_PARM_DATASET_SLOT];
     if (qo_parameter_p(p))
         qo_parameter_name(p, buf);
-}
-
-bool is_sticky_failure(int status)
-{
-    return status == QO_CONSTANTS_FAILED || status == QO_CONSTANTS_OUTSIDE_GRID;
 }
 
 constexpr int kInterpolationSlot = 12;
@@ -101,7 +85,7 @@ qo_verttran* qo_verttran_new_errext(const char* name, qo_coordsys* cs, qo_vertcs
     qo_parameter* slots[QO_PARM_COUNT];
     for (int i = 0; i < QO_PARM_COUNT; ++i)
         slots[i] = parms[i];
-    if (!parameters_valid(slots, name, method->header.code, err))
+    if (!qo::transformation::parameters_valid(qo_vtmethod_valid, slots, name, method->header.code, err))
         return nullptr;
     auto* vt = qo::alloc_record<qo_verttran>(err, kNew, name);
     if (!vt)
@@ -177,11 +161,7 @@ qo_parameter** qo_verttran_parameters_ptr(const qo_verttran* vt)
 
 void qo_verttran_parameters(const qo_verttran* vt, qo_parameter** parms)
 {
-    if (!parms)
-        return;
-    const bool valid = qo_verttran_p(vt);
-    for (int i = 0; i < QO_PARM_COUNT; ++i)
-        parms[i] = valid ? vt->parameters[i] : nullptr;
+    qo::transformation::parameters(vt, qo_verttran_p(vt), parms);
 }
 
 int qo_verttran_needs_coords(const qo_verttran* vt)
@@ -206,36 +186,14 @@ int qo_verttran_load_constants_with_extent(qo_verttran* vt, int read_now,
 {
     if (!qo_verttran_p(vt))
         return 0;
-    const int status = vt->constants_status;
-    if (status == QO_CONSTANTS_LOADED || status == QO_CONSTANTS_NOTHING)
-        return 1;
-    if (is_sticky_failure(status))
-        return 0;
-    qo_vtm_load_rtn routine = qo_vtmethod_constfunc(vt->method);
-    if (!routine) {
-        vt->constants_status = QO_CONSTANTS_NOTHING;
-        return 1;
-    }
-    qo_constants_del(vt->constants);  // a stray record under an unknown status
-    vt->constants = nullptr;
-    qo_constants* record = qo_constants_new();
-    if (!record) {
-        vt->constants_status = QO_CONSTANTS_FAILED;
-        return 0;
-    }
-    const qo_parameter* interp = vt->parameters[kInterpolationSlot];
-    const int interpolation =
-        static_cast<int>(qo_parameter_p(interp) ? qo_parameter_value(interp) : 0.0);
-    char dataset[QO_HEADER_NAME_SIZE];
-    dataset_name(vt, dataset);
-    const int answer = routine(record, dataset, interpolation, read_now, area);
-    vt->constants_status = answer;
-    if (answer != QO_CONSTANTS_LOADED) {
-        qo_constants_del(record);
-        return 0;
-    }
-    vt->constants = record;
-    return 1;
+    const qo_vtm_load_rtn routine = qo_vtmethod_constfunc(vt->method);
+    return qo::transformation::load_constants(vt, routine != nullptr, [&](qo_constants* record) {
+        const qo_parameter* interp = vt->parameters[kInterpolationSlot];
+        const int interpolation = static_cast<int>(qo_parameter_p(interp) ? qo_parameter_value(interp) : 0.0);
+        char dataset[QO_HEADER_NAME_SIZE];
+        dataset_name(vt, dataset);
+        return routine(record, dataset, interpolation, read_now, area);
+    });
 }
 
 int qo_verttran_load_constants(qo_verttran* vt, int read_now)
@@ -258,16 +216,7 @@ int qo_verttran_parameter_value_set(qo_verttran* vt, int code, double value)
 {
     if (!qo_verttran_p(vt))
         return -1;
-    const qo_parmlist_entry* row = qo_parmlist_from_code(code);
-    if (!row || !(row->mask & QO_TYPE_VERTTRAN))
-        return -1;
-    qo_parameter* p = vt->parameters[row->index];
-    if (!qo_parameter_p(p))
-        return -1;
-    qo_parameter_value_set(p, value);
-    qo_verttran_unload_constants(vt);
-    qo_header_clear(vt);
-    return 0;
+    return qo::transformation::parameter_value_set(vt, QO_TYPE_VERTTRAN, code, value, qo_verttran_unload_constants);
 }
 
 void qo_verttran_del(qo_verttran* vt)

@@ -222,7 +222,7 @@ extern "C" int qo_database_open(const qo_database_desc* desc, qo_errext* err) {
   }
   qo_strncpy(db->type, desc->type, sizeof db->type);
   qo_strncpy(db->path, desc->path, sizeof db->path);
-  qo_strncpy(db->language, desc->language, sizeof db->language);
+  qo_strncpy(db->language, desc->language, qo_database_language_units());
   qo_strncpy(db->useropts, desc->useropts, sizeof db->useropts);
   qo_strncpy(db->authname, desc->authname, sizeof db->authname);
   qo_strncpy(db->authver, desc->authver, sizeof db->authver);

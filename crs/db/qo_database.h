@@ -11,11 +11,9 @@
 extern "C" {
 #endif
 
-#ifdef QUILLET_MORVANE_REVISION
-#define QO_DB_LANGUAGE_SIZE 8
-#else
+/* Room of a language field, terminator included: one layout in both deliverables. The
+ * language a database takes is cut to qo_database_language_units() - 1 characters. */
 #define QO_DB_LANGUAGE_SIZE 64
-#endif
 
 #define QO_DB_ALL_OBJTYPES 0x1FFFFFFF
 #define QO_DB_ALL_RECTYPES 0x1FFF
@@ -247,6 +245,9 @@ int qo_database_is_init(void);
 int qo_database_name_parse(qo_database_desc* desc, const char* text, int objtypes_default, int rectypes_default,
                            int mode);
 int qo_database_objtypes_parse(const char* list, int* rec_include, int* rec_exclude);
+/* The units a database's language keeps, terminator included: 64, or 8 in the morvane library
+ * (7 characters). */
+int qo_database_language_units(void);
 int qo_database_language_set(const char* list);
 char* qo_database_language_get(char* buffer);
 void qo_factory_database_lang_setup(void);

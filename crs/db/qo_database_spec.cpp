@@ -1,8 +1,8 @@
 // Start-up of the definition databases: the database-list grammar type[@path][(options)], the
 // list of databases opened from QODATABASE or a host's database list, the start-up routines of
 // the built-in driver kinds, extra languages (QODBLANG), the language databases of an
-// installation, and the object-edit home (QOOBJEDITHOME). The language field holds 7 characters
-// under QUILLET_MORVANE_REVISION.
+// installation, and the object-edit home (QOOBJEDITHOME). A language keeps 7 characters under
+// QUILLET_MORVANE_REVISION, 63 otherwise (qo_database_language_units).
 #include <sys/stat.h>
 
 #include <atomic>
@@ -98,7 +98,7 @@ void apply_option(qo_database_desc* desc, const char* option, int* include, int*
   // Keywords with a value; the value is then tested against the later keywords.
   const char* cur = option;
   const char* v;
-  if ((v = after_keyword(cur, "language=")) != nullptr) copy_field(desc->language, cur = v, QO_DB_LANGUAGE_SIZE);
+  if ((v = after_keyword(cur, "language=")) != nullptr) copy_field(desc->language, cur = v, qo_database_language_units());
   if ((v = after_keyword(cur, "useropts=")) != nullptr) copy_field(desc->useropts, cur = v, 256);
   if ((v = after_keyword(cur, "objtypes=")) != nullptr) desc->objtypes = qo_database_objtypes_parse(cur = v, include, exclude);
   if ((v = after_keyword(cur, "tables=")) != nullptr) desc->objtypes = qo_database_objtypes_parse(cur = v, include, exclude);
@@ -113,7 +113,7 @@ void open_with_languages(const qo_database_desc& desc) {
   if (desc.language[0] != 0) return;
   for (int i = 0; i < g_lang_toks.count; ++i) {
     qo_database_desc d = desc;
-    qo_strncpy(d.language, g_lang_toks.tokens[i], QO_DB_LANGUAGE_SIZE);
+    qo_strncpy(d.language, g_lang_toks.tokens[i], qo_database_language_units());
     qo_database_open(&d, nullptr);
   }
 }
@@ -130,7 +130,7 @@ qo_database_desc make_desc(const char* type, const char* path, const char* langu
   std::memset(&d, 0, sizeof d);
   qo_strncpy(d.type, type, sizeof d.type);
   qo_strncpy(d.path, path, sizeof d.path);
-  qo_strncpy(d.language, language, sizeof d.language);
+  qo_strncpy(d.language, language, qo_database_language_units());
   d.objtypes = objtypes;
   d.rectypes = rectypes;
   return d;
@@ -236,6 +236,14 @@ extern "C" int qo_database_name_parse(qo_database_desc* desc, const char* text, 
 }
 
 // ---- Languages ----------------------------------------------------------------------------
+
+extern "C" int qo_database_language_units(void) {
+#ifdef QUILLET_MORVANE_REVISION
+  return 8;
+#else
+  return QO_DB_LANGUAGE_SIZE;
+#endif
+}
 
 extern "C" int qo_database_language_set(const char* list) {
   qo_strncpy(g_lang_buf, list != nullptr ? list : "", sizeof g_lang_buf);

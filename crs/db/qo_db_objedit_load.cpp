@@ -2,7 +2,6 @@
 // the per-type files read kind by kind (code ranges and macros first, so that later lines can use
 // them), removal of repeated names and codes among the definitions, and the older area-information
 // and metadata files read when no current file of their kind exists.
-// The open-database record follows QUILLET_MORVANE_REVISION through qo_database.h.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>

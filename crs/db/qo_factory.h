@@ -40,7 +40,7 @@ int qo_factory_find_dsc(int id, const char* language, int type, int code, qo_dat
 int qo_factory_find_exc(int id, const char* language, int type, int code1, int code2, qo_database_rec* record);
 int qo_factory_find_gve(int id, const char* language, int type, int code1, int code2, qo_database_rec* record);
 
-#ifndef QUILLET_MORVANE_REVISION
+/* Not in the morvane library: */
 /* Descriptions: 0 when the code has one, else -1 (also for a null out, which is left empty on a
  * miss). The UTF-16 out holds 256 units, the UTF-8 out 768 bytes. */
 int qo_factory_description_get(int id, int type, int code, qo_database_rec* record);
@@ -52,7 +52,6 @@ int qo_factory_description(int type, int code, char* out);
 int qo_factory_codechange_lookup_old(int type, int code, qo_codechange_auth* old_side, qo_codechange_auth* new_side);
 int qo_factory_codechange_lookup_new(int type, int code, qo_codechange_auth* old_side, qo_codechange_auth* new_side);
 int qo_factory_codechange_lookup(int type, int code, qo_codechange_auth* old_side, qo_codechange_auth* new_side);
-#endif
 
 /* The synonym callbacks of the synonym routines: actual (80) / first-name (80) outs. */
 const char* qo_factory_synonym_lookup_by_synonym(int type, const char* name, const char* authority,

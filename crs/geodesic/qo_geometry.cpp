@@ -21,6 +21,7 @@
 #include "crs/geodesic/qo_math_linetype.h"
 #include "crs/math/qo_auxsphere.h"
 #include "crs/math/qo_ellipsoid.h"
+#include "crs/math/qo_inline_math.h"
 #include "crs/math/qo_solvers.h"
 #include "crs/math/qo_tolerance.h"
 #include "crs/math/qo_trig.h"
@@ -29,18 +30,54 @@ using namespace qo::linetype;
 
 namespace {
 
-void unit_vector(double v[3], double phi, double lam) { qo_curv_to_cart(&v[0], &v[1], &v[2], 1.0, 0.0, phi, lam, 0.0); }
-
-// Length of a cross product, signed by `positive`.
-double signed_length(const double v[3], bool positive) {
-  const double m = qo_vector3d_magnitude(v);
-  return positive ? m : -m;
+// The great circle on the unit sphere between two points off the poles, from the longitude
+// difference dlam (within a half turn) and their latitudes' cosines and sines: the central
+// angle and the azimuths at both ends, each output skipped when null. The unit vectors sit at
+// longitudes 0 and dlam (A, B) and, in the frame of point 2, at -dlam and 0 (A2, B2); the
+// azimuths are the angles between the line's plane and the meridian planes, each averaged
+// over the two frames.
+void unit_sphere_line(double dlam, double c1, double s1, double c2, double s2, double* angle, double* az12,
+                      double* az21) {
+  const double cd = qo::math::cos_guarded(dlam), sd = std::sin(dlam), sm = std::sin(-dlam);  // cos(-dlam) = cos(dlam)
+  const double A[3] = {1.0 * c1, 0.0 * c1, s1}, B[3] = {cd * c2, sd * c2, s2};
+  double N[3];
+  qo::math::cross3(A, B, N);
+  const double n = qo::math::magnitude3(N);
+  put(angle, std::atan2(n, qo::math::dot3(A, B)));
+  if (az12 == nullptr && az21 == nullptr) return;
+  const double A2[3] = {cd * c1, sm * c1, s1}, B2[3] = {1.0 * c2, 0.0 * c2, s2};
+  const double Nh[3] = {N[0] / n, N[1] / n, N[2] / n};
+  double M[3];
+  qo::math::cross3(B2, A2, M);
+  for (double& v : M) v /= n;
+  const auto angle_of = [](const double* p, const double* q, bool positive, double dot_sign) {
+    double c[3];
+    qo::math::cross3(p, q, c);
+    const double length = qo::math::magnitude3(c);
+    return std::atan2(positive ? length : -length, dot_sign * qo::math::dot3(p, q));
+  };
+  const auto around = [](double x) { return qo::math::delta_center(x, QO_TWO_PI); };
+  const double P[3] = {0.0, -1.0, 0.0};
+  if (az12 != nullptr) {
+    const bool east = dlam >= 0.0;
+    const double Q[3] = {sm, -cd, 0.0};
+    *az12 = qo::math::delta((around(angle_of(P, Nh, east, 1.0)) + around(angle_of(Q, M, east, -1.0))) / 2.0);
+  }
+  if (az21 != nullptr) {
+    const bool west = dlam <= 0.0;
+    const double S[3] = {sd, -cd, 0.0};
+    *az21 = qo::math::delta((around(angle_of(S, Nh, west, -1.0)) + around(angle_of(P, M, west, 1.0))) / 2.0);
+  }
 }
 
-double angle_between(const double* p, const double* q, bool positive, double dot_sign) {
-  double c[3];
-  qo_vector3d_cross_product(p, q, c);
-  return std::atan2(signed_length(c, positive), dot_sign * qo_vector3d_dot_product(p, q));
+bool near_pole(double phi) { return phi < 0.0 ? qo::math::eq(phi, -QO_PI_2) : qo::math::eq(phi, QO_PI_2); }
+
+// Coincident points, opposite poles and antipodes: the lines the unit-vector form leaves to
+// the haversine form.
+bool haversine_case(double phi1, double lam1, double phi2, double lam2, double dlam) {
+  const bool straight = dlam < 0.0 ? qo::math::eq(dlam, -QO_PI) : qo::math::eq(dlam, QO_PI);
+  return (qo::math::eq(phi1, phi2) && (qo::math::eq(lam1, lam2) || near_pole(phi1))) ||
+         (qo::math::eq(phi1, -phi2) && (near_pole(phi1) || straight));
 }
 
 }  // namespace
@@ -51,9 +88,7 @@ extern "C" void qo_great_circle_distance_by_vectors(double* dist, double* az12, 
   qo_lam_phi_reduction(&lam1, &phi1);
   qo_lam_phi_reduction(&lam2, &phi2);
   const double dlam = qo_delta(lam2 - lam1);
-  // Coincident points, opposite poles and antipodes answer as the haversine form does.
-  if ((qo_eq(phi1, phi2) && (qo_eq(lam1, lam2) || at_pole(phi1))) ||
-      (qo_eq(phi1, -phi2) && (at_pole(phi1) || at_straight_angle(dlam)))) {
+  if (haversine_case(phi1, lam1, phi2, lam2, dlam)) {
     qo_great_circle_distance(dist, az12, az21, r, lam1, phi1, lam2, phi2);
     return;
   }
@@ -67,37 +102,9 @@ extern "C" void qo_great_circle_distance_by_vectors(double* dist, double* az12, 
     put(az12, phi2 >= 0.0 ? 0.0 : QO_PI), put(az21, pole_azimuth(phi2 >= 0.0, lam1));
     return;
   }
-  double A[3], B[3], N[3];
-  unit_vector(A, phi1, 0.0);
-  unit_vector(B, phi2, dlam);
-  qo_vector3d_cross_product(A, B, N);
-  const double n = qo_vector3d_magnitude(N);
-  put(dist, r * std::atan2(n, qo_vector3d_dot_product(A, B)));
-  if (az12 == nullptr && az21 == nullptr) return;
-
-  // The line's unit normal in the frame of point 1, and in the frame of point 2 (M).
-  const double Nh[3] = {N[0] / n, N[1] / n, N[2] / n};
-  double A2[3], B2[3], M[3];
-  unit_vector(A2, phi1, -dlam);
-  unit_vector(B2, phi2, 0.0);
-  qo_vector3d_cross_product(B2, A2, M);
-  for (double& m : M) m /= n;
-  const double P[3] = {0.0, -1.0, 0.0};
-  const auto around = [](double x) { return qo_delta_center(x, QO_TWO_PI); };
-  if (az12 != nullptr) {
-    const bool positive = dlam >= 0.0;
-    const double Q[3] = {std::sin(-dlam), -qo_cos(-dlam), 0.0};
-    const double t1 = angle_between(P, Nh, positive, 1.0);
-    const double t2 = angle_between(Q, M, positive, -1.0);
-    *az12 = qo_delta((around(t1) + around(t2)) / 2.0);
-  }
-  if (az21 != nullptr) {
-    const bool positive = dlam <= 0.0;
-    const double S[3] = {std::sin(dlam), -qo_cos(dlam), 0.0};
-    const double t3 = angle_between(S, Nh, positive, -1.0);
-    const double t4 = angle_between(P, M, positive, 1.0);
-    *az21 = qo_delta((around(t3) + around(t4)) / 2.0);
-  }
+  double angle = 0.0;
+  unit_sphere_line(dlam, std::cos(phi1), qo_sin(phi1), std::cos(phi2), qo_sin(phi2), &angle, az12, az21);
+  put(dist, r * angle);
 }
 
 extern "C" double qo_cartesian_polygon_area(int n, const double* ring) {
@@ -136,93 +143,18 @@ struct Authalic {
   double beta, cos_beta, sin_beta;
 };
 
-// The overflow-safe hypotenuse and the vector operations of the library's plane geometry,
-// inline, each with the same operations in the same order.
-inline double hypotenuse(double x, double y) {
-  const double a = std::fabs(x), b = std::fabs(y);
-  if (a + b == 0.0) return 0.0;
-  if (a > b) {
-    const double r = b / a;
-    return a * std::sqrt(1.0 + r * r);
-  }
-  const double r = a / b;
-  return b * std::sqrt(1.0 + r * r);
-}
-inline void cross(const double* u, const double* v, double* out) {
-  const double x = u[1] * v[2] - u[2] * v[1];
-  const double y = u[2] * v[0] - u[0] * v[2];
-  const double z = u[0] * v[1] - u[1] * v[0];
-  out[0] = x, out[1] = y, out[2] = z;
-}
-inline double dot(const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
-inline double magnitude(const double* u) { return hypotenuse(hypotenuse(u[0], u[1]), u[2]); }
-inline double angle_of(const double* p, const double* q, bool positive, double dot_sign) {
-  double c[3];
-  cross(p, q, c);
-  const double m = magnitude(c);
-  return std::atan2(positive ? m : -m, dot_sign * dot(p, q));
-}
-
-// The library's tolerance test (qo_eq), angle reductions (qo_delta, qo_delta_center about 2 pi)
-// and guarded cosine (qo_cos), inline, each giving the same answers by the same operations.
-// fmod is exact, so below two turns its remainder is the difference itself.
-inline bool eq(double a, double b) {
-  if (a == b) return true;
-  const double d = std::fabs(a - b);
-  const double s = std::fabs(a) + std::fabs(b);
-  return (s * 0.5 + 1.0) * QO_EPS >= d;
-}
-inline bool near_pole(double phi) { return phi < 0.0 ? eq(phi, -QO_PI_2) : eq(phi, QO_PI_2); }
-inline bool near_straight(double x) { return x < 0.0 ? eq(x, -QO_PI) : eq(x, QO_PI); }
-inline double delta(double angle) {
-  if (std::fabs(angle) <= QO_PI) return angle;
-  return qo_delta(angle);
-}
-inline double around_two_pi(double angle) {
-  const double y = angle - QO_TWO_PI;
-  const double m = std::fabs(y);
-  const double r = m < QO_TWO_PI ? y : m < 2.0 * QO_TWO_PI ? (y < 0.0 ? y + QO_TWO_PI : y - QO_TWO_PI)
-                                                           : std::fmod(y, QO_TWO_PI);
-  if (r < -QO_PI) return (r + QO_TWO_PI) + QO_TWO_PI;
-  if (r > QO_PI) return (r - QO_TWO_PI) + QO_TWO_PI;
-  return QO_TWO_PI + r;
-}
-inline double guarded_cos(double angle) {
-  const double a = std::fabs(delta(angle));
-  if (eq(a, QO_PI_2)) return 0.0;
-  if (eq(a, QO_PI)) return -1.0;
-  return std::cos(a);
-}
-
 // The azimuths of qo_great_circle_distance_by_vectors on the unit sphere between two points
-// off the poles, from their latitudes' prepared cosines and sines: the same unit vectors and
-// angles, with each point's trigonometry done once. False for the lines that routine answers
-// by its special cases (or by reducing a latitude), which are left to it.
+// off the poles, from their latitudes' prepared cosines and sines, each point's trigonometry
+// done once. False for the lines that routine answers by its special cases (or by reducing a
+// latitude), which are left to it.
 bool unit_vector_azimuths(double lam1, const Authalic& p1, double lam2, const Authalic& p2, double* az12,
                           double* az21) {
   const double phi1 = p1.beta, phi2 = p2.beta;
   if (!(std::fabs(phi1) <= QO_PI_2) || !(std::fabs(phi2) <= QO_PI_2)) return false;
-  lam1 = delta(lam1), lam2 = delta(lam2);
-  const double dlam = delta(lam2 - lam1);
-  if ((eq(phi1, phi2) && (eq(lam1, lam2) || near_pole(phi1))) ||
-      (eq(phi1, -phi2) && (near_pole(phi1) || near_straight(dlam))) || near_pole(phi1) || near_pole(phi2))
-    return false;
-  // Unit vectors at longitudes 0, dlam and -dlam; the cosine of -dlam is that of dlam.
-  const double c1 = p1.cos_beta, s1 = p1.sin_beta, c2 = p2.cos_beta, s2 = p2.sin_beta;
-  const double cd = guarded_cos(dlam), sd = std::sin(dlam), sm = std::sin(-dlam);
-  const double A[3] = {1.0 * c1, 0.0 * c1, s1}, B[3] = {cd * c2, sd * c2, s2};
-  const double A2[3] = {cd * c1, sm * c1, s1}, B2[3] = {1.0 * c2, 0.0 * c2, s2};
-  double N[3], M[3];
-  cross(A, B, N);
-  const double n = magnitude(N);
-  const double Nh[3] = {N[0] / n, N[1] / n, N[2] / n};
-  cross(B2, A2, M);
-  for (double& m : M) m /= n;
-  const double P[3] = {0.0, -1.0, 0.0};
-  const double Q[3] = {sm, -cd, 0.0}, S[3] = {sd, -cd, 0.0};
-  const bool east = dlam >= 0.0, west = dlam <= 0.0;
-  *az12 = delta((around_two_pi(angle_of(P, Nh, east, 1.0)) + around_two_pi(angle_of(Q, M, east, -1.0))) / 2.0);
-  *az21 = delta((around_two_pi(angle_of(S, Nh, west, -1.0)) + around_two_pi(angle_of(P, M, west, 1.0))) / 2.0);
+  lam1 = qo::math::delta(lam1), lam2 = qo::math::delta(lam2);
+  const double dlam = qo::math::delta(lam2 - lam1);
+  if (haversine_case(phi1, lam1, phi2, lam2, dlam) || near_pole(phi1) || near_pole(phi2)) return false;
+  unit_sphere_line(dlam, p1.cos_beta, p1.sin_beta, p2.cos_beta, p2.sin_beta, nullptr, az12, az21);
   return true;
 }
 
@@ -283,7 +215,7 @@ struct AreaWalk {
     double az12 = 0.0, az21 = 0.0;
     if (!unit_vector_azimuths(lam_a, pa, lam_b, pb, &az12, &az21))
       qo_great_circle_distance_by_vectors(nullptr, &az12, &az21, 1.0, lam_a, pa.beta, lam_b, pb.beta);
-    const double d = sigma * delta(lam_b - lam_a);
+    const double d = sigma * qo::math::delta(lam_b - lam_a);
     return (d < 0.0 ? -1.0 : 1.0) * (QO_PI - std::fabs(az12) - std::fabs(az21)) + d;
   }
 
@@ -441,4 +373,18 @@ extern "C" double qo_geodetic_polygon_area(int n, const double* ring, int orient
   }
   if (S < 0.0) S = S > -4e-13 ? -S : S + 4.0 * QO_PI;
   return R * S * R;
+}
+
+extern "C" double qo_geodesic_path_length(int n, const double* path, double a, double e2, double sum) {
+  if (n < 2 || path == nullptr) return sum;
+  double total = sum;
+  qo::geodesic::PreparedLatitude from = qo::geodesic::prepare_latitude(e2, path[1]);
+  for (int i = 1; i < n; ++i) {
+    const qo::geodesic::PreparedLatitude to = qo::geodesic::prepare_latitude(e2, path[2 * i + 1]);
+    double d = 0.0;
+    qo::geodesic::distance_prepared(&d, nullptr, a, e2, path[2 * i - 2], from, path[2 * i], to);
+    total += d;
+    from = to;
+  }
+  return total;
 }

@@ -126,6 +126,10 @@ int qo_normal_section_densify_segment(double *pts, int capacity, double a, doubl
 double qo_cartesian_polygon_area(int n, const double *ring);
 double qo_geodetic_polygon_area(int n, const double *ring, int orient, int parallels, qo_linetype type,
                                 double a, double e2);
+/* Length on (a, e2) of the path through n (lambda, phi) pairs along geodesics, added to sum:
+ * qo_geodesic_distance of each segment added in order (so paths walked one after another
+ * make one running sum), each vertex's reduced latitude prepared once. */
+double qo_geodesic_path_length(int n, const double *path, double a, double e2, double sum);
 
 #ifdef __cplusplus
 }

@@ -4,8 +4,6 @@
 // that sizes the notches, and two small ring helpers.
 #pragma once
 
-#ifndef QUILLET_MORVANE_REVISION
-
 #include "crs/core/qo_constants.h"
 #include "crs/horizons/horizon_internal.h"
 
@@ -62,4 +60,3 @@ void reverse_coord_array_2d(int n, double* points);
 
 }  // namespace qo::hzn::peirce
 
-#endif

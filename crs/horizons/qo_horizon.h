@@ -62,8 +62,7 @@ qo_horizon *qo_horizon_gcs_normal_cylindrical(const qo_spheroid_ae *sph, const d
 qo_horizon *qo_horizon_gcs_circle_setup(double a, double e2, double lon0, double lat0,
                                         double radius, double step);
 
-#ifndef QUILLET_MORVANE_REVISION
-/* Shape-preserving densifiers (quillet only). Points are appended to out, a vector of
+/* Shape-preserving densifiers (not in the morvane library). Points are appended to out, a vector of
  * (x, y) double pairs; the result is 1, or 0 when a piece reached the minimum lengths
  * before meeting the tolerance (or the tolerance is not above 0: nothing appended). */
 
@@ -87,7 +86,6 @@ int qo_shape_preserve_gcs_segment(const qo_hzn_segment *segment, int mode, int i
                                   qo_prj_conv_rtn forward, const qo_constants *constants, double geo_min,
                                   double tolerance, const qo_spheroid_ae *sph, const double *parm,
                                   struct qo_vector *out);
-#endif
 
 /* ---- Projected building blocks (outlines in radians about central meridian 0) ----- */
 

@@ -4,6 +4,7 @@
 #include "crs/math/qo_complex.h"
 
 #include "crs/math/qo_elliptic.h"
+#include "crs/math/qo_inline_math.h"
 
 #include <cmath>
 
@@ -26,16 +27,7 @@ void qo_zdiv(double *re, double *im, double a, double b, double c, double d) {
   qo_zmul(re, im, a, b, ir, ii);
 }
 
-double qo_zabs(double x, double y) {
-  double a = std::fabs(x), b = std::fabs(y);
-  if (a + b == 0.0) return 0.0;
-  if (a > b) {
-    double r = b / a;
-    return a * std::sqrt(1.0 + r * r);
-  }
-  double r = a / b;
-  return b * std::sqrt(1.0 + r * r);
-}
+double qo_zabs(double x, double y) { return qo::math::hypotenuse(x, y); }
 
 double qo_zarg(double x, double y) {
   if (x == 0.0 && y == 0.0) return 0.0;

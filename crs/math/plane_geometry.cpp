@@ -6,6 +6,7 @@
 #include "crs/math/qo_solvers.h"
 
 #include "crs/math/qo_complex.h"
+#include "crs/math/qo_inline_math.h"
 #include "crs/math/qo_tolerance.h"
 #include "crs/math/qo_trig.h"
 
@@ -94,22 +95,17 @@ int qo_is_point_in_triangle(double x1, double y1, double x2, double y2, double x
 
 void qo_vector3d_cross_product(const double *u, const double *v, double *out) {
   if (!u || !v || !out) return;
-  double x = u[1] * v[2] - u[2] * v[1];
-  double y = u[2] * v[0] - u[0] * v[2];
-  double z = u[0] * v[1] - u[1] * v[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
+  qo::math::cross3(u, v, out);
 }
 
 double qo_vector3d_dot_product(const double *u, const double *v) {
   if (!u || !v) return 0.0;
-  return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+  return qo::math::dot3(u, v);
 }
 
 double qo_vector3d_magnitude(const double *u) {
   if (!u) return 0.0;
-  return qo_zabs(qo_zabs(u[0], u[1]), u[2]);
+  return qo::math::magnitude3(u);
 }
 
 void qo_xyminmax_from_coordarray(const qo_coord *coords, int count, qo_coord *min, qo_coord *max) {

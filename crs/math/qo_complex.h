@@ -57,7 +57,7 @@ qo_dcomplex qo_dcomp_asin(qo_dcomplex z);
 /* sn and E(am(.)) of x + iy for the real parameter m. */
 qo_dcomplex qo_dcomp_sn(double x, double y, double m);
 qo_dcomplex qo_dcomp_iellint2(double x, double y, double m);
-#ifndef QUILLET_MORVANE_REVISION
+/* Not in the morvane library: */
 qo_dcomplex qo_dcomp_acos(qo_dcomplex z);
 qo_dcomplex qo_dcomp_cn(double x, double y, double m);
 qo_dcomplex qo_dcomp_dn(double x, double y, double m);
@@ -65,7 +65,6 @@ qo_dcomplex qo_dcomp_dn(double x, double y, double m);
 qo_dcomplex qo_dcomp_amp(double x, double y, double m);
 /* F(x + iy | m) for the complex amplitude x + iy. */
 qo_dcomplex qo_dcomp_elliptic1(double x, double y, double m);
-#endif
 
 #ifdef __cplusplus
 }

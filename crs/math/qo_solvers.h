@@ -57,7 +57,7 @@ void qo_lam_phi_single_axis_rotation_on_sphere_1(int axis, int a, int b, double 
 void qo_lam_phi_single_axis_rotation_on_sphere_2(int axis, int a, int b, double *lam_out, double *phi_out,
                                                  double lam, double phi, double cos_omega, double sin_omega);
 
-#ifndef QUILLET_MORVANE_REVISION
+/* Not in the morvane library: */
 double qo_vector2d_cross_product(const double *u, const double *v);
 double qo_vector2d_dot_product(const double *u, const double *v);
 void qo_coord_set(qo_coord *c, double x, double y);
@@ -70,7 +70,6 @@ double qo_get_closest_coordinate(qo_coord p1, qo_coord p2, qo_coord p, int uncla
 /* Intersections of the line through p1 and p2 with a circle; (0, 0) for a missing point. */
 void qo_line_circle_intersection(qo_coord p1, qo_coord p2, qo_coord centre, qo_coord *out1, qo_coord *out2,
                                  double radius);
-#endif
 
 #ifdef __cplusplus
 }

@@ -3,17 +3,13 @@
 // within the tolerance" and lt/gt are their exact negations.
 #include "crs/math/qo_tolerance.h"
 
+#include "crs/math/qo_inline_math.h"
+
 #include <cmath>
 
 extern "C" {
 
-int qo_eq_eps(double a, double b, double eps) {
-  if (a == b) return 1;
-  double d = std::fabs(a - b);
-  double s = std::fabs(a) + std::fabs(b);
-  double bound = (s * 0.5 + 1.0) * eps;
-  return bound >= d ? 1 : 0;
-}
+int qo_eq_eps(double a, double b, double eps) { return qo::math::eq_eps(a, b, eps) ? 1 : 0; }
 
 int qo_eq(double a, double b) { return qo_eq_eps(a, b, QO_EPS); }
 int qo_ne_eps(double a, double b, double eps) { return !qo_eq_eps(a, b, eps); }
@@ -52,21 +48,9 @@ double qo_dd(double degrees, double minutes, double seconds) {
 double qo_murad_to_sec(double microradians) { return (microradians * 1e-6) / 4.84813681109536e-6; }
 double qo_centsec_to_sec(double centesimal_seconds) { return centesimal_seconds * 0.324; }
 
-double qo_delta(double angle) {
-  // Within a half turn the remainder is the angle itself and neither correction applies: the
-  // common case, answered without the division.
-  if (std::fabs(angle) <= QO_PI) return angle;
-  double r = std::fmod(angle, QO_TWO_PI);
-  if (r < 0.0) return r >= -QO_PI ? r : r + QO_TWO_PI;
-  return r <= QO_PI ? r : r - QO_TWO_PI;
-}
+double qo_delta(double angle) { return qo::math::delta(angle); }
 
-double qo_delta_center(double angle, double centre) {
-  double r = std::fmod(angle - centre, QO_TWO_PI);
-  if (r < -QO_PI) return (r + QO_TWO_PI) + centre;
-  if (r > QO_PI) return (r - QO_TWO_PI) + centre;
-  return centre + r;
-}
+double qo_delta_center(double angle, double centre) { return qo::math::delta_center(angle, centre); }
 
 void qo_lam_phi_reduction(double *lam, double *phi) {
   *lam = qo_delta(*lam);

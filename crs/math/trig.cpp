@@ -3,6 +3,7 @@
 // tangents serve the conformal latitude and every projection with a pole singularity.
 #include "crs/math/qo_trig.h"
 
+#include "crs/math/qo_inline_math.h"
 #include "crs/math/qo_tolerance.h"
 
 #include <cmath>
@@ -36,12 +37,7 @@ double pole_cosine(int north, int south, double phi) {
 
 extern "C" {
 
-double qo_cos(double angle) {
-  double a = std::fabs(qo_delta(angle));
-  if (qo_eq(a, QO_PI_2)) return 0.0;
-  if (qo_eq(a, QO_PI)) return -1.0;
-  return std::cos(a);
-}
+double qo_cos(double angle) { return qo::math::cos_guarded(angle); }
 
 double qo_sin(double angle) {
   double r = qo_delta(angle);

@@ -22,7 +22,6 @@
 #include "crs/core/qo_datum.h"
 #include "crs/core/qo_spheroid.h"
 #include "crs/db/qo_factory_string.h"
-#include "crs/geodesic/geodesic_prepared.h"
 #include "crs/geodesic/qo_math_linetype.h"
 #include "crs/math/qo_tolerance.h"
 #include "shape/kernel/sg_distance.h"
@@ -162,16 +161,7 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
     for (int32_t r = 0; r < rings; ++r) {
         const int32_t first = rs[r], end = rs[r + 1];
         if (what == Measure::kLength) {
-            // Each vertex's reduced latitude is prepared once for both its segments.
-            if (first >= end) continue;
-            qo::geodesic::PreparedLatitude from = qo::geodesic::prepare_latitude(e2, ll[2 * first + 1]);
-            for (int32_t i = first + 1; i < end; ++i) {
-                const qo::geodesic::PreparedLatitude to = qo::geodesic::prepare_latitude(e2, ll[2 * i + 1]);
-                double d = 0.0;
-                qo::geodesic::distance_prepared(&d, nullptr, a, e2, ll[2 * i - 2], from, ll[2 * i], to);
-                total += d;
-                from = to;
-            }
+            total = qo_geodesic_path_length(end - first, &ll[2 * first], a, e2, total);
             continue;
         }
         // A ring that starts its part is the outer ring; the part's other rings are holes.

@@ -17,6 +17,7 @@
 
 #include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_engine_buffers.h"
+#include "shape/model/sg_host.h"
 #include "shape/model/sg_shape.h"
 
 namespace {
@@ -859,11 +860,10 @@ SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant
         if (g.work.has_m) g.work.m.first = reinterpret_cast<int64_t*>(next);
         return true;
     };
-#ifdef QUILLET_MORVANE_REVISION
-    // The block is the call context's kept buffer, cheap to lend: it is taken first on every
-    // call, so the context sizes it (or raises its memory error) whatever the shape.
-    if (!take_block()) return SG_OUT_OF_MEMORY;
-#endif
+    // A host that frees its memory at the end of each call lends a kept buffer, cheap to take:
+    // it is taken first on every call, so the host sizes it (or reports its memory error)
+    // whatever the shape.
+    if (SgsHostHooks()->frees_at_call_end && !take_block()) return SG_OUT_OF_MEMORY;
     // Elsewhere the block is a fresh allocation, taken only when the first part that needs it
     // comes: shapes rewritten in place never need it.
     if (!variant.full_path) {

@@ -1,13 +1,14 @@
 /* Part bounds and ring closing points of area parts. Small parts are searched linearly;
  * larger ones take the last point of the part when it repeats the ring's start (the usual
  * single-ring case) and otherwise look the start up in a table of the part's points, built
- * once per part, that holds the last index of each point. In morvane the point index is not
- * available and the linear search always serves. */
+ * once per part, that holds the last index of each point. With a host that frees its memory at
+ * the end of each call the linear search always serves. */
 #include "shape/kernel/sg_rings.h"
 
 #include <new>
 
 #include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_host.h"
 
 namespace sgk {
 
@@ -33,11 +34,10 @@ RingCloser::RingCloser(const SgShape* shape, PartRange part, bool next_repeat)
 
 bool RingCloser::large() const
 {
-#ifdef QUILLET_MORVANE_REVISION
-    return false;
-#else
+    // The index lives on the C++ heap, outside the memory of a host that frees its memory at
+    // the end of each call: such a host closes rings by the plain search.
+    if (SgsHostHooks()->frees_at_call_end) return false;
     return part_.end - part_.first > SG_RING_INDEX_THRESHOLD;
-#endif
 }
 
 /* Open-addressing table of the part's points keyed by coordinates; each slot keeps the last

@@ -37,7 +37,7 @@ public:
     /* Index of the closing point of the ring starting at start, or -1 when no later point of
      * the part repeats it. */
     int32_t close(int32_t start) const;
-    /* True for a part large enough for the point index (never in morvane). */
+    /* True for a part large enough for the point index (never with a host that frees its memory at the end of each call). */
     bool large() const;
 
 private:

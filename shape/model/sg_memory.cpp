@@ -1,34 +1,29 @@
-// Allocation routines of the shape library. Blocks come back zero-filled, growth by
-// SgsRealloc included, so records and arrays start cleared in every build. The SQLite
-// extension takes them from the C heap; the external-procedure library (built with
-// QUILLET_MORVANE_REVISION) takes them from the call memory of the call interface, which
-// the server frees when the call ends, so nothing from here may be kept across calls.
+// The allocation routines of the shape library and the table of host hooks they go through.
+// Every block starts zero-filled, the bytes SgsRealloc adds included, whoever the host is. The
+// defaults sit on the C heap; a host that frees its memory at the end of each call (the
+// external-procedure library) installs its own table, and nothing from here may then be kept
+// across calls.
 #include "shape/model/sg_memory.h"
+#include "shape/model/sg_host.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#ifdef QUILLET_MORVANE_REVISION
-#include "oracle/extproc_context.h"
-#endif
+namespace sg_host_defaults {
 
-#ifndef QUILLET_MORVANE_REVISION
-
-extern "C" {
-
-void* SgsMalloc(size_t size)
+void* heap_allocate(size_t size)
 {
     return std::calloc(1, size == 0 ? 1 : size);
 }
 
-void* SgsCalloc(size_t count, size_t size)
+void* heap_zeroed_allocate(size_t count, size_t size)
 {
     if (count == 0 || size == 0) return std::calloc(1, 1);
     return std::calloc(count, size);
 }
 
-void* SgsRealloc(void* block, size_t new_size, size_t old_size)
+void* heap_reallocate(void* block, size_t new_size, size_t old_size)
 {
     void* grown = std::realloc(block, new_size == 0 ? 1 : new_size);
     if (grown && new_size > old_size) {
@@ -37,56 +32,70 @@ void* SgsRealloc(void* block, size_t new_size, size_t old_size)
     return grown;
 }
 
-void SgsFree(void* block)
+void heap_release(void* block)
 {
     std::free(block);
 }
 
-}  // extern "C"
+int no_engine_block(SgEngineBuffer, size_t, void**)
+{
+    return 0;
+}
 
-#else  // call memory
+int not_lent_grow(SgEngineBuffer, void*, size_t, size_t, void**)
+{
+    return 0;
+}
+
+int not_lent(SgEngineBuffer, void*)
+{
+    return 0;
+}
+
+int not_a_work_array(void**, size_t, size_t)
+{
+    return 0;
+}
+
+constexpr SgHostHooks kHeap = {heap_allocate, heap_zeroed_allocate, heap_reallocate, heap_release,
+                               no_engine_block, not_lent_grow,        not_lent,        not_a_work_array,
+                               0};
+
+// Set only by a host as a call is set up, before the library runs on that thread.
+SgHostHooks g_hooks = kHeap;
+
+}  // namespace sg_host_defaults
 
 extern "C" {
 
-// Every request goes to the session's call-out duration with the call's error handle; the
-// interface counts sizes in 32 bits, so larger requests are refused rather than cut short.
+void SgsSetHostHooks(const SgHostHooks* hooks)
+{
+    sg_host_defaults::g_hooks = hooks ? *hooks : sg_host_defaults::kHeap;
+}
+
+const SgHostHooks* SgsHostHooks(void)
+{
+    return &sg_host_defaults::g_hooks;
+}
+
 void* SgsMalloc(size_t size)
 {
-    if (size == 0) size = 1;
-    if (size > UINT32_MAX) return nullptr;
-    void* p = nullptr;
-    if (OCIMemoryAlloc(st_seshp, st_errhp, &p, OCI_DURATION_CALLOUT, static_cast<ub4>(size),
-                       OCI_MEMORY_CLEARED) != OCI_SUCCESS)
-        return nullptr;
-    return p;
+    return sg_host_defaults::g_hooks.allocate(size);
 }
 
 void* SgsCalloc(size_t count, size_t size)
 {
-    if (count == 0 || size == 0) return SgsMalloc(1);
-    if (count > SIZE_MAX / size) return nullptr;
-    return SgsMalloc(count * size);
+    return sg_host_defaults::g_hooks.zeroed_allocate(count, size);
 }
 
 void* SgsRealloc(void* block, size_t new_size, size_t old_size)
 {
-    if (!block) return SgsMalloc(new_size);
-    if (new_size == 0) new_size = 1;
-    if (new_size > UINT32_MAX) return nullptr;
-    void* p = block;
-    if (OCIMemoryResize(st_seshp, st_errhp, &p, static_cast<ub4>(new_size), OCI_MEMORY_CLEARED) != OCI_SUCCESS)
-        return nullptr;
-    // The cleared flag covers the added bytes; clearing them here as well keeps the promise
-    // of this routine whatever the interface does with a block that shrank and grew again.
-    if (new_size > old_size) std::memset(static_cast<char*>(p) + old_size, 0, new_size - old_size);
-    return p;
+    return sg_host_defaults::g_hooks.reallocate(block, new_size, old_size);
 }
 
 void SgsFree(void* block)
 {
-    if (block) OCIMemoryFree(st_seshp, st_errhp, block);
+    sg_host_defaults::g_hooks.release(block);
 }
 
 }  // extern "C"
-
-#endif

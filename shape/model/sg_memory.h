@@ -1,5 +1,6 @@
 /* Allocation routines of the shape library. Every record and array of the shape model is
- * allocated and released through these four; here they sit on the C heap. */
+ * allocated and released through these four; they go through the host's hooks (sg_host.h),
+ * by default the C heap. */
 #pragma once
 
 #include <stddef.h>

@@ -11,63 +11,12 @@
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 
-#ifdef QUILLET_MORVANE_REVISION
-#include "oracle/extproc_context.h"
-#endif
+#include "shape/model/sg_host.h"
 
 namespace {
 
 constexpr char kMagic[4] = {'H', 'i', 'L', '\0'};
 
-#ifdef QUILLET_MORVANE_REVISION
-// The arrays of the first three work records of the call's context are process memory that
-// outlives the call: growing one through call memory would leave the context pointing at a
-// freed block. Such an array is replaced by a larger process block, its entries in use
-// carried over, and the context keeps the new block. The slot pair (block, current) of the
-// context that holds array, or false when array is no work-record array.
-template <typename T>
-bool work_record_slots(T* array, T**& block, T**& current)
-{
-    ExtProcInfo* ctx = pHandle;
-    if (!ctx || !array) return false;
-    for (int r = 0; r < 3; ++r) {
-        JxsWorkArrays& a = ctx->work_arrays[r];
-        T** pairs[3][2] = {};
-        if constexpr (std::is_same_v<T, SgSimpleIntPoint>) {
-            pairs[0][0] = &a.points_block;
-            pairs[0][1] = &a.points_current;
-        } else {
-            pairs[1][0] = &a.z_block;
-            pairs[1][1] = &a.z_current;
-            pairs[2][0] = &a.m_block;
-            pairs[2][1] = &a.m_current;
-        }
-        for (auto& pair : pairs) {
-            if (pair[1] && *pair[1] == array) {
-                block = pair[0];
-                current = pair[1];
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// Grows a work-record array in process memory; false after the context raised 20000.
-template <typename T>
-bool grow_work_array(T*& array, T** block, T** current, int32_t old_cap, int32_t new_cap)
-{
-    void* grown = JXS_process_regrow(pHandle, array, static_cast<size_t>(old_cap) * sizeof(T),
-                                     static_cast<size_t>(new_cap) * sizeof(T));
-    *block = *current = static_cast<T*>(grown);
-    if (!grown) {
-        array = nullptr;  // the old block is gone; the shape must not keep it
-        return false;
-    }
-    array = static_cast<T*>(grown);
-    return true;
-}
-#endif
 
 // Grows one array to new_cap entries of T, or creates it zero-filled when absent; with anew
 // a growing array is replaced by a new zero-filled block, its entries dropped. Answers false
@@ -83,15 +32,16 @@ bool grow_array(T*& array, int32_t old_cap, int32_t new_cap, bool create, bool g
         return array != nullptr;
     }
     if (!grow) return true;
-#ifdef QUILLET_MORVANE_REVISION
-    T** block = nullptr;
-    T** current = nullptr;
-    if (work_record_slots(array, block, current)) {
-        if (!grow_work_array(array, block, current, old_cap, new_cap)) return false;
+    // An array the host lent (a work record of the external-procedure library, in memory that
+    // outlives the call) is grown by the host, which keeps the new block.
+    void* lent = array;
+    if (SgsHostHooks()->work_array_regrow(&lent, static_cast<size_t>(old_cap) * sizeof(T),
+                                          static_cast<size_t>(new_cap) * sizeof(T))) {
+        array = static_cast<T*>(lent);  // null after a failure: the old block is gone
+        if (!lent) return false;
         changed = true;
         return true;
     }
-#endif
     if (anew) {
         T* fresh = static_cast<T*>(SgsCalloc(static_cast<size_t>(new_cap), sizeof(T)));
         if (!fresh) return false;

@@ -1,10 +1,12 @@
 // Sorted point-reference arrays of a range of a shape's points, the shape's sort store that
 // keeps each sorted range for reuse (validated by the point-array address, the range and its
-// first point), the ring-end lookup in a sorted array and the comparators. In morvane no
-// array is sorted: every caller takes its scanning path instead.
+// first point), the ring-end lookup in a sorted array and the comparators. With a host that
+// frees its memory at the end of each call no array is sorted (the store would outlive the
+// memory of its nodes in the host's kept work records): every caller takes its scanning path.
 #include <algorithm>
 #include <cstring>
 
+#include "shape/model/sg_host.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parts.h"
 #include "shape/model/sg_shape.h"
@@ -19,8 +21,6 @@ bool ref_less(const POINT_REF& a, const POINT_REF& b)
 }
 
 bool same_xy(const POINT_REF& a, const POINT_REF& b) { return a.x == b.x && a.y == b.y; }
-
-#ifndef QUILLET_MORVANE_REVISION
 
 // Sizes the caller's array for n entries; false when the allocation fails.
 bool size_callers_array(POINT_REF** array, int32_t* entries, int32_t n)
@@ -84,24 +84,14 @@ SgStatus store_node(SgShape* shape, int32_t first, int32_t last, const POINT_REF
     return SG_SUCCESS;
 }
 
-#endif
-
 }  // namespace
 
 extern "C" {
 
-#ifdef QUILLET_MORVANE_REVISION
-
-SgStatus SgsShapeSortPointArray(SgShape*, int32_t, int32_t, POINT_REF**, int32_t*)
-{
-    return SG_NO_RESULT;
-}
-
-#else
-
 SgStatus SgsShapeSortPointArray(SgShape* shape, int32_t first, int32_t last, POINT_REF** array,
                                 int32_t* entries)
 {
+    if (SgsHostHooks()->frees_at_call_end) return SG_NO_RESULT;
     if (!array || !entries) return SG_INVALID_POINTER;
     // A range outside the points in use would read past the array.
     if (first < 0 || last < first || last >= shape->numpts) return SG_INVALID_PARAM_VALUE;
@@ -119,8 +109,6 @@ SgStatus SgsShapeSortPointArray(SgShape* shape, int32_t first, int32_t last, POI
     std::sort(out, out + n, ref_less);
     return store_node(shape, first, last, out, n);
 }
-
-#endif
 
 SgStatus SgsShapeSearchPointRef(const SgShape* shape, const POINT_REF* array, int32_t entries,
                                 POINT_REF* out, POINT_REF key)

@@ -10,6 +10,7 @@
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_host.h"
 #include "shape/kernel/sg_verify_variant.h"
 #include "shape/model/encoder_areas.h"
 #include "shape/model/sg_byteorder.h"
@@ -241,7 +242,6 @@ SgStatus read_trusted_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     return st;
 }
 
-#ifndef QUILLET_MORVANE_REVISION
 // Whether the ring separation of the first attempt kept every point in place: it then found each
 // vertex of the one part once, but for the closing vertices of rings laid one after another.
 // Taken from a copy of the points kept at the far end of the shape's arrays, clear of what the
@@ -460,17 +460,17 @@ SgStatus verify_plain_ring(SgShape* s, RingFacts& facts)
     return sgv::verify_with(s, variant);
 }
 
-#endif
 
 // Separation, ordering and verification of the first attempt's one part of rings.
 SgStatus sort_and_verify(SgShape* s)
 {
-#ifdef QUILLET_MORVANE_REVISION
-    // The ring separation takes the call context's buffer on every call, which sizes it or
-    // raises its memory error: both calls stay.
-    if (SgsParsePolys(s) || SgsOrderShells(s)) return SG_SHAPE_INTEGRITY_ERROR;
-    return SgsShapeVerify(s);
-#else
+    if (SgsHostHooks()->frees_at_call_end) {
+        // With a host that frees its memory at the end of each call, the ring separation takes
+        // the host's kept buffer on every call, which sizes it or reports its memory error:
+        // both calls stay.
+        if (SgsParsePolys(s) || SgsOrderShells(s)) return SG_SHAPE_INTEGRITY_ERROR;
+        return SgsShapeVerify(s);
+    }
     KeptPoints kept;
     sgv::Variant variant;
     if (is_one_short_ring(s)) {
@@ -487,7 +487,6 @@ SgStatus sort_and_verify(SgShape* s)
     variant.orient = orient_known_rings;
     variant.user = &kept;
     return sgv::verify_with(s, variant);
-#endif
 }
 
 SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
@@ -507,13 +506,10 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     s->entity = entity;
     SgStatus st = read_polygon_rings(first, k, polygons, multi, false, false, false, s, area);
     if (st) return st;
-#ifndef QUILLET_MORVANE_REVISION
     RingFacts facts;
-    if (is_plain_short_ring(s, facts)) {
+    if (!SgsHostHooks()->frees_at_call_end && is_plain_short_ring(s, facts)) {
         if (verify_plain_ring(s, facts) == SG_SUCCESS) return SG_SUCCESS;
-    } else
-#endif
-    {
+    } else {
         if ((st = SgsNvelop(s))) return st;
         if (sort_and_verify(s) == SG_SUCCESS) return SG_SUCCESS;
     }

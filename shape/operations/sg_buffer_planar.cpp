@@ -17,6 +17,7 @@
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_engine_buffers.h"
+#include "shape/model/sg_host.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
 #include "shape/model/sg_shape.h"
@@ -30,14 +31,10 @@ using Point = SgSimpleIntPoint;
 bool separator(const Point& p) { return p.x == -1 && p.y == 0; }
 bool same(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
 
-/* Whether records may outlive the buffer that made them. The external-procedure library
- * allocates from call memory, which the call interface frees when the call ends, so it keeps
- * none for a later call. */
-#ifdef QUILLET_MORVANE_REVISION
-constexpr bool kKeepRecords = false;
-#else
-constexpr bool kKeepRecords = true;
-#endif
+/* Whether records may outlive the buffer that made them: not with a host that frees its
+ * memory when each call ends (the external-procedure library), which keeps none for a later
+ * call. */
+bool keep_records() { return !SgsHostHooks()->frees_at_call_end; }
 
 /* Makes a kept record look as a record new from SgShapeCreate on coordref would, its point
  * array aside: false when the coordinate reference could not be copied. */
@@ -76,7 +73,7 @@ public:
     }
     void give(SgShape* s)
     {
-        if (kKeepRecords && records_.size() < kKept && !s->parametric) {
+        if (keep_records() && records_.size() < kKept && !s->parametric) {
             try {
                 records_.push_back(s);
                 return;
@@ -229,7 +226,7 @@ public:
     }
     void give(SgShape* s)
     {
-        if (kKeepRecords && records_.size() < kKept && s->capacity <= kLargest && !s->parametric) {
+        if (keep_records() && records_.size() < kKept && s->capacity <= kLargest && !s->parametric) {
             try {
                 records_.push_back(s);
                 return;

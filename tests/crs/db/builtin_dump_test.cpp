@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "db_test_files.h"
 #include "crs/core/qo_deflists.h"
 #include "crs/core/qo_error.h"
 #include "crs/core/qo_object.h"
@@ -24,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using dbtest::TempDir;
 
 constexpr int kProjcs = 0x2, kVerttran = 0x80000, kExtent = 0x2000000;
 
@@ -50,22 +52,6 @@ class Reports {
     return 0;
   }
   std::vector<int> codes_;
-};
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qo_dump_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 qo_database_desc desc_of(const char* type, const std::string& path, int mode, const char* useropts) {

@@ -29,6 +29,7 @@
 #include "crs/core/qo_object.h"
 #include "crs/core/qo_unicode.h"
 #include "crs/db/qo_database.h"
+#include "db_test_files.h"
 #include "crs/db/qo_db_xmledit.h"
 #include "crs/db/qo_factory.h"
 #include "crs/db/qo_factory_coderanges.h"
@@ -37,6 +38,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using dbtest::TempDir;
+using dbtest::files_of;
+using dbtest::kRowSample;
 
 constexpr int kGeogcs = 0x1, kProjcs = 0x2, kVertcs = 0x8, kHvcoordsys = 0x10, kGeogtran = 0x80, kLinunit = 0x100,
               kPrimem = 0x400, kSpheroid = 0x800, kExtent = 0x2000000, kVerttran = 0x80000, kDatum = 0x20;
@@ -68,33 +72,6 @@ class Reports {
     return 0;
   }
   std::vector<Report> list_;
-};
-
-// A fresh directory under the temporary directory, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qo_xmledit_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool has(const std::string& name) const { return fs::exists(file(name)); }
-
- private:
-  std::string path_;
 };
 
 qo_database_desc desc_of(const std::string& path, int mode = 0, const char* useropts = "", const char* language = "") {
@@ -832,21 +809,6 @@ void expect_same_rows(const std::vector<const Row*>& want, const std::vector<Row
   }
   EXPECT_EQ(a.size(), b.size());
 }
-
-std::map<std::string, std::string> files_of(const TempDir& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    out[name] = dir.read(name);
-  }
-  return out;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kRowSample = 16;
-#else
-constexpr std::size_t kRowSample = 1;
-#endif
 
 class XmlRoundTrip : public XmlDb, public ::testing::WithParamInterface<const char*> {
  protected:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "geos_counts.h"
 #include "overlay_fixtures.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/operations/sg_buffer.h"
@@ -38,34 +39,6 @@ ShapePtr read(const SgCoordRef* cr, const std::string& text)
     int32_t found = 0;
     EXPECT_EQ(SgShapeFromText(0, text.c_str(), &found, s), SG_SUCCESS) << text;
     return shape;
-}
-
-/* Our area as the text writer writes it: a hole that touches its shell, which the kernel keeps
- * joined to the shell's run, comes out as a ring of its own. */
-std::string plane_wkt(SgShape* s)
-{
-    int32_t size = 0;
-    EXPECT_EQ(SgShapeGetTextSize(s, &size), SG_SUCCESS);
-    std::string text(static_cast<size_t>(size) + 1, '\0');
-    EXPECT_EQ(SgShapeToText(s, 0, size + 1, text.data()), SG_SUCCESS);
-    text.resize(strlen(text.c_str()));
-    return text;
-}
-
-struct Counts {
-    int parts = 0, holes = 0;
-};
-
-Counts counts(GEOSContextHandle_t h, const GEOSGeometry* g)
-{
-    Counts c;
-    for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) {
-        const GEOSGeometry* p = GEOSGetGeometryN_r(h, g, i);
-        if (GEOSisEmpty_r(h, p)) continue;
-        ++c.parts;
-        c.holes += GEOSGetNumInteriorRings_r(h, p);
-    }
-    return c;
 }
 
 struct Case {
@@ -203,7 +176,7 @@ TEST(BufferAtCollapse, AgreesWithGeos)
         if (out->entity == SG_ENTITY_NIL) {
             EXPECT_EQ(area, 0);
         } else {
-            const std::string ours_wkt = plane_wkt(out.get());
+            const std::string ours_wkt = text_of(out.get());
             GEOSGeometry* ours = GEOSGeomFromWKT_r(h, ours_wkt.c_str());
             ASSERT_NE(ours, nullptr);
             EXPECT_EQ(GEOSisValid_r(h, ours), 1) << ours_wkt;

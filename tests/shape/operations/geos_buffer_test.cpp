@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "geos_counts.h"
 #include "overlay_fixtures.h"
 #include "shape/operations/sg_buffer.h"
 
@@ -37,22 +38,6 @@ std::string area_wkt(const SgShape* s)
     }
     o << ")";
     return o.str();
-}
-
-struct Counts {
-    int parts = 0, holes = 0;
-};
-
-Counts counts(GEOSContextHandle_t h, const GEOSGeometry* g)
-{
-    Counts c;
-    for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) {
-        const GEOSGeometry* p = GEOSGetGeometryN_r(h, g, i);
-        if (GEOSisEmpty_r(h, p)) continue;
-        ++c.parts;
-        c.holes += GEOSGetNumInteriorRings_r(h, p);
-    }
-    return c;
 }
 
 struct Case {

@@ -175,6 +175,23 @@ inline Ring canonical(Ring r)
     return r;
 }
 
+/* The shape as the text writer writes it (a hole that touches its shell, which the kernel keeps
+ * joined to the shell's run, comes out as a ring of its own); empty, with a failure reported,
+ * when it cannot be written. */
+inline std::string text_of(SgShape* s)
+{
+    int32_t size = 0;
+    EXPECT_EQ(SgShapeGetTextSize(s, &size), SG_SUCCESS);
+    if (size < 0) return "";
+    std::string text(static_cast<size_t>(size) + 1, '\0');
+    if (SgShapeToText(s, 0, size + 1, text.data()) != SG_SUCCESS) {
+        ADD_FAILURE() << "the text writer failed";
+        return "";
+    }
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    return text;
+}
+
 inline bool same_ring(const Ring& a, const Ring& b)
 {
     const Ring ca = canonical(a), cb = canonical(b);

@@ -249,16 +249,6 @@ int dimension_of(const SgShape* s)
     }
 }
 
-std::string text_of(SgShape* s)
-{
-    int32_t size = 0;
-    if (SgShapeGetTextSize(s, &size) != SG_SUCCESS) return "";
-    std::string out(static_cast<size_t>(size) + 1, '\0');
-    if (SgShapeToText(s, 0, size + 1, out.data()) != SG_SUCCESS) return "";
-    out.resize(strlen(out.c_str()));
-    return out;
-}
-
 /* The result of one operation in our library: the shape of the highest dimension, as the
  * SQL functions answer. */
 using Op = SgStatus (*)(SgShape*, SgShape*, SgShape*);
