@@ -3,10 +3,25 @@
 
 #include <stdarg.h>
 #include <string.h>
+#include <strings.h>
 #include "shape/model/sg_status_map.h"
 #include "sqlite/db_messages.h"
 
 namespace {
+
+// Appended when a lookup met no coordinate-system table: the database has no catalog yet.
+constexpr const char* kNoCatalogHint = "; run CreateOGCTables() (or CreateGpkgTables() for a GeoPackage) first";
+
+// Whether SQLite's message says that the coordinate-system table of the native or the
+// GeoPackage catalog is missing ("no such table: [<database>.]<table>").
+bool S_names_missing_srs_table(const char* message)
+{
+    static constexpr char kPrefix[] = "no such table: ";
+    if (!message || strncmp(message, kPrefix, sizeof kPrefix - 1) != 0) return false;
+    const char* table = message + sizeof kPrefix - 1;
+    if (const char* dot = strrchr(table, '.')) table = dot + 1;
+    return strcasecmp(table, "st_spatial_reference_systems") == 0 || strcasecmp(table, "gpkg_spatial_ref_sys") == 0;
+}
 
 void S_result_error(sqlite3_context* context, char* message)
 {
@@ -27,13 +42,20 @@ extern "C" void db_report_sqlite_error(sqlite3_context* context, const char* fun
         return;
     }
     const char* text = sqlite3_errmsg(sqlite3_context_db_handle(context));
+    const char* hint = S_names_missing_srs_table(text) ? kNoCatalogHint : "";
     S_result_error(context, site == DB_REPORT_NO_SITE
-                                ? sqlite3_mprintf("%s failed with SQLite error %d:'%s'", function, rc, text)
-                                : sqlite3_mprintf("%s failed with SQLite error %d:'%s':[%d]", function, rc,
-                                                  text, site));
+                                ? sqlite3_mprintf("%s failed with SQLite error %d:'%s'%s", function, rc, text, hint)
+                                : sqlite3_mprintf("%s failed with SQLite error %d:'%s':[%d]%s", function, rc,
+                                                  text, site, hint));
 }
 
 extern "C" void db_report_kiv_error(sqlite3_context* context, const char* function, int number, int site)
+{
+    db_report_kiv_error_hint(context, function, number, site, "");
+}
+
+extern "C" void db_report_kiv_error_hint(sqlite3_context* context, const char* function, int number, int site,
+                                         const char* hint)
 {
     if (number == DB_NOMEM) {
         sqlite3_result_error_nomem(context);
@@ -44,7 +66,8 @@ extern "C" void db_report_kiv_error(sqlite3_context* context, const char* functi
     char text[DB_MESSAGE_BYTES];
     strcpy(text, "Unknown error number");
     db_jx_error_get_string(number, text);
-    S_result_error(context, sqlite3_mprintf("%s failed with KIV error %d:'%s':[%d]", function, number, text, site));
+    S_result_error(context,
+                   sqlite3_mprintf("%s failed with KIV error %d:'%s':[%d]%s", function, number, text, site, hint));
 }
 
 extern "C" void db_report_shape_error(sqlite3_context* context, const char* function, int status, int site)

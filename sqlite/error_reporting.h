@@ -12,11 +12,15 @@ extern "C" {
 
 // A SQLite result code from SQL the function ran itself: 7 gives the no-memory error, any
 // other code "<function> failed with SQLite error <rc>:'<errmsg>':[<site>]" (no "[site]"
-// for DB_REPORT_NO_SITE). The message is that of the function's connection.
+// for DB_REPORT_NO_SITE). The message is that of the function's connection. When it says that
+// the coordinate-system table is missing, the report goes on to say how to install the catalog.
 void db_report_sqlite_error(sqlite3_context* context, const char* function, int rc, int site);
 // A database error number: -999 gives the no-memory error, any other number
 // "<function> failed with KIV error <number>:'<text>':[<site>]".
 void db_report_kiv_error(sqlite3_context* context, const char* function, int number, int site);
+// The same with HINT appended to the message (a text that says what to do).
+void db_report_kiv_error_hint(sqlite3_context* context, const char* function, int number, int site,
+                              const char* hint);
 // A shape-library status: -2018 gives the no-memory error, any other status is mapped to its
 // database error number and reported as db_report_kiv_error does.
 void db_report_shape_error(sqlite3_context* context, const char* function, int status, int site);

@@ -15,6 +15,10 @@ struct FunctionRow {
     bool deterministic;
     bool with_context;     // user data is the connection's context
     bool direct_only;      // callable only from top-level SQL, not from views, triggers or schema
+    // Free of side effects and answering from its arguments alone (an argument's SRID resolved to
+    // its coordinate system counting as the argument): usable from views, triggers and schema
+    // also when the connection does not trust the schema (PRAGMA trusted_schema=OFF).
+    bool innocuous;
     bool geopackage_only;  // registered only when the main database is a GeoPackage
     void (*scalar)(sqlite3_context*, int, sqlite3_value**);
     void (*step)(sqlite3_context*, int, sqlite3_value**);

@@ -22,6 +22,12 @@ namespace {
 
 constexpr const char* kName = "ST_Transform";
 
+// Appended to "The given coordinate references are incompatible" of the conversion itself: a
+// change of datum needs a transformation named.
+constexpr const char* kDatumHint =
+    "; ST_Transform(g, srid, transformation) takes the EPSG code of a transformation between the two datums";
+constexpr int kIncompatibleCoordRefs = -138;
+
 void S_report_status(sqlite3_context* context, int status, int site)
 {
     if (status == SG_OUT_OF_MEMORY) return sqlite3_result_error_nomem(context);
@@ -189,7 +195,9 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
     if (gt) qo_geogtran_del(gt);
     if (st) {
         drop();
-        return S_report_status(context, st, 6);
+        if (st == SG_OUT_OF_MEMORY) return sqlite3_result_error_nomem(context);
+        const int number = JXS_map_shape_error_to_kiv(st);
+        return db_report_kiv_error_hint(context, kName, number, 6, number == kIncompatibleCoordRefs ? kDatumHint : "");
     }
     const bool checked = info->gcid > 0 && info->ogc_type != 0;
     const bool nil = result->entity == SG_ENTITY_NIL;

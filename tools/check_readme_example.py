@@ -4,8 +4,8 @@ so the guide cannot drift from the extension.
 
     tools/check_readme_example.py README.md build/libquillet.so
 
-The example is the fenced blocks of the "Using it" section that begin with a "$ " command line,
-run in order in one scratch directory:
+The example is the fenced blocks of the "Using it" and "Behaviour to know" sections that begin
+with a "$ " command line, run in order in one scratch directory:
 - "$ tools/run.sh FILE" opens the sqlite3 shell on FILE with the extension loaded, as
   tools/run.sh does (without building); the lines "sqlite> SQL" (continued on "   ...> " lines)
   are the statements typed, every other line is what the shell prints for them;
@@ -18,20 +18,23 @@ import subprocess
 import sys
 import tempfile
 
-SECTION = "## Using it"
+SECTIONS = ("## Using it", "## Behaviour to know")
 PROMPT = "sqlite> "
 CONTINUATION = re.compile(r"^\s*\.\.\.> ")
 
 
 def blocks(readme):
     text = open(readme, encoding="utf-8").read()
-    if SECTION not in text:
-        sys.exit("check_readme_example.py: README.md has no section %r" % SECTION)
-    section = text[text.index(SECTION) + len(SECTION):]
-    following = re.search(r"^## ", section, re.M)
-    if following:
-        section = section[:following.start()]
-    found = re.findall(r"^```[a-z]*\n(.*?)^```", section, re.M | re.S)
+    found = []
+    for title in SECTIONS:
+        heading = re.search("^" + re.escape(title) + "$", text, re.M)
+        if not heading:
+            sys.exit("check_readme_example.py: README.md has no section %r" % title)
+        section = text[heading.end():]
+        following = re.search(r"^## ", section, re.M)
+        if following:
+            section = section[:following.start()]
+        found += re.findall(r"^```[a-z]*\n(.*?)^```", section, re.M | re.S)
     return [b.splitlines() for b in found if b.startswith("$ ")]
 
 
@@ -62,7 +65,7 @@ def main(argv):
     readme, library = argv[0], os.path.abspath(argv[1])
     found = blocks(readme)
     if not found:
-        sys.exit("check_readme_example.py: the section %r holds no example" % SECTION)
+        sys.exit("check_readme_example.py: the sections %s hold no example" % ", ".join(map(repr, SECTIONS)))
     with tempfile.TemporaryDirectory(prefix="readme_example_") as directory:
         for lines in found:
             if lines[0].startswith("$ tools/run.sh "):

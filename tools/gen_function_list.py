@@ -17,10 +17,11 @@ README = os.path.join(ROOT, "README.md")
 BEGIN = "<!-- function list: made by tools/gen_function_list.py from sqlite/function_registry.cpp -->"
 END = "<!-- end of function list -->"
 
-# {stage, "name", count, deterministic, context, direct only, GeoPackage only, scalar, step, final, "arguments"}
+# {stage, "name", count, deterministic, context, direct only, innocuous, GeoPackage only, scalar, step, final,
+#  "arguments"}
 ROW = re.compile(
     r'\{S::(\w+),\s*"(\w+)",\s*(-?\d+),\s*(true|false),\s*(true|false),\s*(true|false),\s*(true|false),'
-    r'\s*(\w+),\s*(\w+),\s*(\w+),\s*"([^"]*)"\}')
+    r'\s*(true|false),\s*(\w+),\s*(\w+),\s*(\w+),\s*"([^"]*)"\}')
 
 # Groups in the order the list shows them, by the first name that belongs to each.
 GROUPS = [
@@ -50,7 +51,8 @@ def rows():
     found = []
     for m in ROW.finditer(table):
         found.append({"name": m.group(2), "count": int(m.group(3)), "direct": m.group(6) == "true",
-                      "gpkg": m.group(7) == "true", "aggregate": m.group(8) == "nullptr", "arguments": m.group(11)})
+                      "innocuous": m.group(7) == "true", "gpkg": m.group(8) == "true",
+                      "aggregate": m.group(9) == "nullptr", "arguments": m.group(12)})
     if len(found) != table.count("{S::"):
         sys.exit("gen_function_list.py: a row of %s has a form this script does not read" % REGISTRY)
     return found
@@ -76,6 +78,8 @@ def function_list():
                 notes.append("aggregate")
             if all(r["direct"] for r in forms):
                 notes.append("top-level only")
+            elif not any(r["innocuous"] for r in forms):
+                notes.append("trusted schema only")
             if all(r["gpkg"] for r in forms):
                 notes.append("GeoPackage only")
             lines.append("- " + calls + (" — " + ", ".join(notes) if notes else ""))

@@ -1,7 +1,8 @@
 // The SQL function registry walked against the complete table of registrations: order, argument
 // counts, flags, user data and kinds of every row, and what a loaded connection then offers
 // (counts, overloads, GeoPackage-only rows, flags as SQLite reports them). Every registered
-// function is called with NULL arguments once.
+// function is called with NULL arguments once, and once from a view of a connection that does not
+// trust the schema, where SQLite refuses exactly the rows not marked innocuous.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -208,6 +209,50 @@ const struct {
     {"CheckGpkgMetadata", false, "reads the catalog tables of the file it checks"},
 };
 
+// The names whose rows are not innocuous, each with its reason; every other row is, so that views,
+// triggers and schema can call it also under PRAGMA trusted_schema=OFF. An innocuous function has
+// no side effects and answers from its arguments: the geometry functions count the coordinate
+// system of an SRID carried or given by an argument (a native blob cannot be read without it) and
+// the declared type of the column the running statement writes as part of their arguments.
+const struct {
+    const char* name;
+    const char* why;
+} kNotInnocuous[] = {
+    {"GetAuthorizerInfo", "answers the connection's statement record"},
+    {"ActualMainIsReadOnly", "changes the connection; top-level only"},
+    {"ST_VogrListLayers", "opens files through GDAL; top-level only"},
+    {"ST_VogrLayerInfo", "opens files through GDAL; top-level only"},
+    {"ST_VogrLayerExtent", "opens files through GDAL; top-level only"},
+    {"ST_VogrListDrivers", "loads GDAL; top-level only"},
+    {"ST_VogrTableDataSource", "answers from the stored definition of a table it names"},
+    {"ST_VogrTableLayer", "answers from the stored definition of a table it names"},
+    {"pdl_transaction_time", "runs a statement of its own, rewriting the statement record"},
+    {"CreateOGCTables", "writes the catalog; top-level only"},
+    {"AddGeometryColumn", "writes the catalog; top-level only"},
+    {"DropGeometryMetadata", "writes the catalog; top-level only"},
+    {"RenameGeometryTable", "writes the catalog; top-level only"},
+    {"CreateSpatialIndex", "writes the catalog; top-level only"},
+    {"RebuildSpatialIndex", "writes the index; top-level only"},
+    {"RebuildAllSpatialIndexes", "writes the indexes; top-level only"},
+    {"DropSpatialIndex", "writes the catalog; top-level only"},
+    {"InsertIndexEntry", "writes the index"},
+    {"UpdateIndexEntry", "writes the index"},
+    {"CreateGpkgTables", "writes the catalog; top-level only"},
+    {"EnterGpkgContents", "writes the catalog; top-level only"},
+    {"CheckGpkgMetadata", "reads the catalog tables"},
+    {"ST_AsGML", "goes through GDAL; top-level only"},
+    {"ST_GeomFromGML", "goes through GDAL; top-level only"},
+    {"Next_RowID", "consumes generator ids; top-level only"},
+    {"PondrelType", "answers from the tables of a database it names"},
+};
+
+bool S_innocuous(const TableRow& row)
+{
+    for (const auto& n : kNotInnocuous)
+        if (strcmp(n.name, row.name) == 0) return false;
+    return true;
+}
+
 bool S_deterministic(const TableRow& row)
 {
     for (const auto& d : kDeviations)
@@ -232,6 +277,8 @@ std::vector<const TableRow*> S_walk()
         EXPECT_EQ(r.step != nullptr && r.final != nullptr, t.aggregate) << t.number << " " << t.name;
         EXPECT_EQ(r.scalar != nullptr, !t.aggregate) << t.number << " " << t.name;
         EXPECT_EQ(r.geopackage_only, t.geopackage_only) << t.number << " " << t.name;
+        EXPECT_EQ(r.innocuous, S_innocuous(t)) << t.number << " " << t.name;
+        EXPECT_FALSE(r.innocuous && r.direct_only) << t.number << " " << t.name;
         present.push_back(&t);
     }
     EXPECT_EQ(j, rows.size()) << "rows beyond the table";
@@ -300,10 +347,11 @@ TEST(FunctionRegistry, LoadedConnectionsOfferTheTable)
                   geopackage ? "1" : "0");
         for (const TableRow* t : present) {
             if (t->geopackage_only && !geopackage) continue;
-            const std::string flags =
-                conn.query("SELECT DISTINCT flags & 2048 FROM pragma_function_list WHERE builtin = 0 AND name = '" +
-                           S_lower(t->name) + "' AND narg = " + std::to_string(t->arg_count));
-            EXPECT_EQ(flags, S_deterministic(*t) ? "2048" : "0") << t->number << " " << t->name;
+            const std::string flags = conn.query(
+                "SELECT DISTINCT flags & 2048, flags & 2097152 FROM pragma_function_list WHERE builtin = 0 AND "
+                "name = '" + S_lower(t->name) + "' AND narg = " + std::to_string(t->arg_count));
+            EXPECT_EQ(flags, std::string(S_deterministic(*t) ? "2048" : "0") + (S_innocuous(*t) ? "|2097152" : "|0"))
+                << t->number << " " << t->name;
         }
     }
     std::filesystem::remove_all(dir);
@@ -340,6 +388,47 @@ TEST(FunctionRegistry, EveryRowAnswersNullArguments)
                 EXPECT_TRUE(rc == SQLITE_ROW || rc == SQLITE_ERROR) << sql << ": " << rc;
                 sqlite3_finalize(st);
             }
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Every row called from a view of a connection that does not trust the schema: SQLite refuses
+// exactly the rows not marked innocuous; the others answer NULL arguments with a value or an error
+// of their own.
+TEST(FunctionRegistry, UntrustedSchemaRefusesExactlyTheRowsNotInnocuous)
+{
+    S_bind_routines();
+    const auto present = S_walk();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("quillet_trust_" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(dir);
+    for (const bool geopackage : {false, true}) {
+        const std::string file = dir + (geopackage ? "/t.gpkg" : "/t.db");
+        if (geopackage) {
+            qtest::SqliteWithQuillet setup(file.c_str());
+            ASSERT_EQ(setup.query("SELECT CreateGpkgTables()").rfind("ERROR", 0), std::string::npos);
+        }
+        qtest::SqliteWithQuillet conn(file.c_str());
+        ASSERT_TRUE(conn.loaded());
+        std::vector<std::pair<const TableRow*, std::string>> views;
+        ASSERT_EQ(conn.query("BEGIN"), "");
+        for (const TableRow* t : present) {
+            if (t->geopackage_only && !geopackage) continue;
+            const int n = t->arg_count >= 0 ? t->arg_count : 1;
+            std::string call = std::string(t->name) + "(";
+            for (int i = 0; i < n; ++i) call += i ? ",NULL" : "NULL";
+            call += ")";
+            const std::string view = "v" + std::to_string(t->number);
+            ASSERT_EQ(conn.query("CREATE VIEW " + view + " AS SELECT " + call), "") << call;
+            views.emplace_back(t, view);
+        }
+        ASSERT_EQ(conn.query("COMMIT"), "");
+        ASSERT_EQ(conn.query("PRAGMA trusted_schema=OFF"), "");
+        for (const auto& [t, view] : views) {
+            const std::string got = conn.query("SELECT * FROM " + view);
+            const std::string refusal = std::string("ERROR: unsafe use of ") + t->name + "()";
+            EXPECT_EQ(got == refusal, !S_innocuous(*t)) << t->number << " " << t->name << ": " << got;
         }
     }
     std::filesystem::remove_all(dir);

@@ -34,7 +34,8 @@ TEST_F(NativeCatalog, FreshDatabaseGetsTheCatalogAndConstructorsWork)
 {
     EXPECT_EQ(q("SELECT PondrelType()"), "None");
     EXPECT_EQ(q("SELECT ST_Point(1, 2, 4326)"),
-              "ERROR: ST_Geometry failed with SQLite error 1:'no such table: main.st_spatial_reference_systems':[1]");
+              "ERROR: ST_Geometry failed with SQLite error 1:'no such table: main.st_spatial_reference_systems':[1]; "
+              "run CreateOGCTables() (or CreateGpkgTables() for a GeoPackage) first");
     EXPECT_EQ(q("SELECT CreateOGCTables()"), "3");
     EXPECT_EQ(q("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"),
               "st_aux_spatial_reference_systems\nst_geometry_columns\nst_spatial_reference_systems\n"
@@ -45,6 +46,35 @@ TEST_F(NativeCatalog, FreshDatabaseGetsTheCatalogAndConstructorsWork)
               "TolvSpatialType|TolvSpatialType|TolvSpatialType");
     EXPECT_EQ(q("SELECT ST_AsText(ST_Point(1, 2, 4326)) LIKE 'POINT (%'"), "1");
     EXPECT_EQ(q("SELECT ST_SRID(ST_GeomFromText('POINT (5 6)', 0)), ST_SRID(ST_Point(1, 2, 500000))"), "0|500000");
+}
+
+// The first error of a database without a catalog says what installs one, whichever catalog the
+// connection expects and whichever function meets the missing table first.
+TEST(MissingCatalog, FirstErrorSaysWhatToRun)
+{
+    const std::string hint = "; run CreateOGCTables() (or CreateGpkgTables() for a GeoPackage) first";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("quillet_missing_catalog_" + std::to_string(getpid()) + ".gpkg");
+    std::filesystem::remove(path);
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &plain), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(plain, "CREATE TABLE gpkg_contents(table_name TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(plain);
+    SqliteWithQuillet native, geopackage(path.c_str());
+    ASSERT_TRUE(native.loaded() && geopackage.loaded());
+    const struct {
+        SqliteWithQuillet* conn;
+        const char* sql;
+        std::string want;
+    } cases[] = {
+        {&native, "SELECT ST_GeomFromText('POINT (1 2)', 4326)",
+         "ERROR: ST_GeomFromText failed with SQLite error 1:'no such table: main.st_spatial_reference_systems':[1]" +
+             hint},
+        {&geopackage, "SELECT ST_Point(1, 2, 4326)",
+         "ERROR: ST_Geometry failed with SQLite error 1:'no such table: main.gpkg_spatial_ref_sys':[1]" + hint},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.conn->query(c.sql), c.want) << c.sql;
+    std::filesystem::remove(path);
 }
 
 TEST_F(NativeCatalog, CreatesOnlyWhatIsMissing)

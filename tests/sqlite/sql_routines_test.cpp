@@ -248,9 +248,14 @@ TEST(FunctionRegistry, RowsAreUniqueAndUsable)
 
 TEST(FunctionRegistry, FlagsFollowTheHostVersion)
 {
-    FunctionRow det{FunctionStage::Remaining, "f", 1, true, true, false, false, nullptr, nullptr, nullptr, "x"};
+    FunctionRow det{FunctionStage::Remaining, "f", 1, true, true, false, false, false, nullptr, nullptr, nullptr, "x"};
     EXPECT_EQ(S_function_flags(det, 3008002), SQLITE_ANY);
     EXPECT_EQ(S_function_flags(det, 3008003), SQLITE_ANY | SQLITE_DETERMINISTIC);
+    // The innocuous mark from the version that knows it (3.31.0) on.
+    FunctionRow pure = det;
+    pure.innocuous = true;
+    EXPECT_EQ(S_function_flags(pure, 3030001), SQLITE_ANY | SQLITE_DETERMINISTIC);
+    EXPECT_EQ(S_function_flags(pure, 3031000), SQLITE_ANY | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS);
     const FunctionRow& read_only = S_function_rows()[1];
     EXPECT_EQ(S_function_flags(read_only, 3008002), SQLITE_ANY);
     EXPECT_EQ(S_function_flags(read_only, 3029000), SQLITE_ANY | SQLITE_DETERMINISTIC);

@@ -61,6 +61,20 @@ TEST_F(Transform, ResultsAndErrors)
     }
 }
 
+// A change of datum with no transformation, or with one between two other datums, says what the
+// third argument takes; the message begins as it always did.
+TEST_F(Transform, DatumChangeSaysWhatTheTransformationArgumentTakes)
+{
+    const std::string incompatible =
+        "ERROR: ST_Transform failed with KIV error -138:'The given coordinate references are incompatible':[6]; "
+        "ST_Transform(g, srid, transformation) takes the EPSG code of a transformation between the two datums";
+    const std::string point = "ST_GeomFromText('POINT (9 45)', 4326)";
+    // 4267 NAD27 and 2056 CH1903+ / LV95 are on other datums than WGS 84; 1188 is NAD83 to WGS 84.
+    for (const std::string& target : {"4267", "2056", "4267, 1188"})
+        EXPECT_EQ(q("SELECT ST_Transform(" + point + ", " + target + ")"), incompatible) << target;
+    EXPECT_EQ(q("SELECT ST_SRID(ST_Transform(" + point + ", 2056, 1676))"), "2056");
+}
+
 TEST_F(Transform, WgsSystemsWrittenElsewhereShareTheBuiltInDatum)
 {
     // WKT1 texts of WGS 84 name its datum D_WGS_1984 (or WGS_1984, the same name under the datum
