@@ -17,12 +17,14 @@ namespace {
 
 constexpr int kDescriptionBytes = 3072;
 
-// "<quoted database>.<table>" or "<table>" for an empty database name, with the columns.
+// "<quoted database>.<table>" or "<table>" for an empty database name, with the columns. The
+// temp schema, too, gets the bare name: a temp table's geometries take their systems from a
+// catalog in temp if there is one, else from main's (SQLite looks in temp first).
 int S_build_query(const WChar* database, const char* select, const char* table, const char* where,
                   SQLstring* sql)
 {
     if (S_SQLstring_concat(sql, select) || S_SQLstring_concat(sql, " FROM ")) return SQLITE_NOMEM;
-    if (database && database[0]) {
+    if (database && database[0] && JXS_wstrcasecmp(database, u"temp") != 0) {
         if (S_SQLstring_concat_identifierW(sql, database) || S_SQLstring_concat(sql, ".")) return SQLITE_NOMEM;
     }
     if (S_SQLstring_concat(sql, table) || S_SQLstring_concat(sql, where)) return SQLITE_NOMEM;

@@ -54,17 +54,21 @@ constexpr const char* kDataColumns =
     "dc PRIMARY KEY (table_name,column_name),CONSTRAINT fk_gdc_tn FOREIGN KEY (table_name) REFERENCES %U "
     "(table_name))";
 
+// The column names minIsInclusive and maxIsInclusive are those of the GeoPackage version the
+// application id announces (GP10); readers compare them letter for letter.
 constexpr const char* kConstraints =
     "CREATE TABLE %U.%U (constraint_name TEXT NOT NULL,constraint_type TEXT NOT NULL /* 'range' || 'enum'"
-    " | 'glob' */,value           TEXT,min             NUMERIC,minisinclusive  BOOLEAN,max             NU"
-    "MERIC,maxisinclusive  BOOLEAN,description     TEXT,CONSTRAINT gdcc_ntv UNIQUE (constraint_name,const"
+    " | 'glob' */,value           TEXT,min             NUMERIC,minIsInclusive  BOOLEAN,max             NU"
+    "MERIC,maxIsInclusive  BOOLEAN,description     TEXT,CONSTRAINT gdcc_ntv UNIQUE (constraint_name,const"
     "raint_type,value))";
 
+// metadata defaults to the empty text, as the standard writes the table; the AUTOINCREMENT and
+// UNIQUE of id, which the standard leaves out, stay as files written before hold them.
 constexpr const char* kMetadata =
     "CREATE TABLE %U.%U (id                    INTEGER CONSTRAINT m_pk PRIMARY KEY ASC                   "
     "   AUTOINCREMENT NOT NULL UNIQUE,md_scope              TEXT NOT NULL DEFAULT 'dataset',md_standard_u"
     "ri       TEXT NOT NULL,mime_type             TEXT NOT NULL DEFAULT 'text/xml',metadata              "
-    "TEXT NOT NULL)";
+    "TEXT NOT NULL DEFAULT '')";
 
 constexpr const char* kMetadataReference =
     "CREATE TABLE %U.%U (reference_scope  TEXT NOT NULL,table_name       TEXT,column_name      TEXT,row_i"

@@ -1,6 +1,6 @@
 // CheckGpkgMetadata: audits the GeoPackage catalog of one schema against the compiled-in
-// expected schema (columns, types, NOT NULL, defaults, primary keys, autoincrement, foreign
-// keys, UNIQUE constraints), runs SQLite's foreign-key and integrity checks, and checks the
+// expected schema (columns, types, NOT NULL, defaults, primary keys, foreign keys, UNIQUE
+// constraints; what the standard's versions and GDAL's validator allow passes), runs SQLite's foreign-key and integrity checks, and checks the
 // catalog's contents: the required spatial-reference rows (and on request every definition),
 // the tables of gpkg_contents, the R-tree tables gpkg_extensions promises, and every
 // gpkg_geometry_columns row with, on request, the geometries themselves. Names read from the
@@ -25,76 +25,83 @@ namespace geopackage_metadata_check {
 
 using namespace catalog_sql;
 
+// What a column's default must be: none, default_text, or default_text or none (the standard
+// writes the default; tables of older versions, ours included, have none).
+constexpr int kNoDefault = 0, kDefault = 1, kDefaultOrNone = 2;
+
+// An expected column. The standard allows id of gpkg_metadata with or without AUTOINCREMENT:
+// nothing is asked of it beyond its primary-key position.
 struct ExpectedColumn {
     const char* name;
     const char* type;
     int not_null;
-    int has_default;
+    int has_default;  // kNoDefault, kDefault or kDefaultOrNone
     const char* default_text;
     int pk;  // primary-key position, 0 for none
-    int autoincrement;
+    const char* other_name = nullptr;  // the column's name in other versions of the standard
 };
 
 struct ExpectedForeignKey {
     const char* table;
     const char* from;
     const char* to;
+    bool optional = false;  // the standard's later versions leave it out: checked only when present
 };
 
 const char* const kTimestampDefault = "strftime('%Y-%m-%dT%H:%M:%fZ','now')";
 
 constexpr ExpectedColumn Geocol_Column_List[] = {
-    {"table_name", "TEXT", 1, 0, "", 1, 0},     {"column_name", "TEXT", 1, 0, "", 2, 0},
-    {"geometry_type_name", "TEXT", 1, 0, "", 0, 0}, {"srs_id", "INTEGER", 1, 0, "", 0, 0},
-    {"z", "TINYINT", 1, 0, "", 0, 0},           {"m", "TINYINT", 1, 0, "", 0, 0}};
+    {"table_name", "TEXT", 1, 0, "", 1},     {"column_name", "TEXT", 1, 0, "", 2},
+    {"geometry_type_name", "TEXT", 1, 0, "", 0}, {"srs_id", "INTEGER", 1, 0, "", 0},
+    {"z", "TINYINT", 1, 0, "", 0},           {"m", "TINYINT", 1, 0, "", 0}};
 const ExpectedColumn Spatref_Column_List[] = {
-    {"srs_name", "TEXT", 1, 0, "", 0, 0},    {"srs_id", "INTEGER", 1, 0, "", 1, 0},
-    {"organization", "TEXT", 1, 0, "", 0, 0}, {"organization_coordsys_id", "INTEGER", 1, 0, "", 0, 0},
-    {"definition", "TEXT", 1, 0, "", 0, 0},   {"description", "TEXT", 0, 0, "", 0, 0}};
+    {"srs_name", "TEXT", 1, 0, "", 0},    {"srs_id", "INTEGER", 1, 0, "", 1},
+    {"organization", "TEXT", 1, 0, "", 0}, {"organization_coordsys_id", "INTEGER", 1, 0, "", 0},
+    {"definition", "TEXT", 1, 0, "", 0},   {"description", "TEXT", 0, 0, "", 0}};
 const ExpectedColumn Contents_Column_List[] = {
-    {"table_name", "TEXT", 1, 0, "", 1, 0},  {"data_type", "TEXT", 1, 0, "", 0, 0},
-    {"identifier", "TEXT", 0, 0, "", 0, 0},  {"description", "TEXT", 0, 1, "", 0, 0},
-    {"last_change", "DATETIME", 1, 1, kTimestampDefault, 0, 0},
-    {"min_x", "DOUBLE", 0, 0, "", 0, 0},     {"min_y", "DOUBLE", 0, 0, "", 0, 0},
-    {"max_x", "DOUBLE", 0, 0, "", 0, 0},     {"max_y", "DOUBLE", 0, 0, "", 0, 0},
-    {"srs_id", "INTEGER", 0, 0, "", 0, 0}};
+    {"table_name", "TEXT", 1, 0, "", 1},  {"data_type", "TEXT", 1, 0, "", 0},
+    {"identifier", "TEXT", 0, 0, "", 0},  {"description", "TEXT", 0, 1, "", 0},
+    {"last_change", "DATETIME", 1, 1, kTimestampDefault, 0},
+    {"min_x", "DOUBLE", 0, 0, "", 0},     {"min_y", "DOUBLE", 0, 0, "", 0},
+    {"max_x", "DOUBLE", 0, 0, "", 0},     {"max_y", "DOUBLE", 0, 0, "", 0},
+    {"srs_id", "INTEGER", 0, 0, "", 0}};
 const ExpectedColumn Extensions_Column_List[] = {
-    {"table_name", "TEXT", 0, 0, "", 0, 0}, {"column_name", "TEXT", 0, 0, "", 0, 0},
-    {"extension_name", "TEXT", 1, 0, "", 0, 0}, {"definition", "TEXT", 1, 0, "", 0, 0},
-    {"scope", "TEXT", 1, 0, "", 0, 0}};
+    {"table_name", "TEXT", 0, 0, "", 0}, {"column_name", "TEXT", 0, 0, "", 0},
+    {"extension_name", "TEXT", 1, 0, "", 0}, {"definition", "TEXT", 1, 0, "", 0},
+    {"scope", "TEXT", 1, 0, "", 0}};
 const ExpectedColumn Datacol_Column_List[] = {
-    {"table_name", "TEXT", 1, 0, "", 1, 0}, {"column_name", "TEXT", 1, 0, "", 2, 0},
-    {"name", "TEXT", 0, 0, "", 0, 0},       {"title", "TEXT", 0, 0, "", 0, 0},
-    {"description", "TEXT", 0, 0, "", 0, 0}, {"mime_type", "TEXT", 0, 0, "", 0, 0},
-    {"constraint_name", "TEXT", 0, 0, "", 0, 0}};
+    {"table_name", "TEXT", 1, 0, "", 1}, {"column_name", "TEXT", 1, 0, "", 2},
+    {"name", "TEXT", 0, 0, "", 0},       {"title", "TEXT", 0, 0, "", 0},
+    {"description", "TEXT", 0, 0, "", 0}, {"mime_type", "TEXT", 0, 0, "", 0},
+    {"constraint_name", "TEXT", 0, 0, "", 0}};
 const ExpectedColumn Constraints_Column_List[] = {
-    {"constraint_name", "TEXT", 1, 0, "", 0, 0}, {"constraint_type", "TEXT", 1, 0, "", 0, 0},
-    {"value", "TEXT", 0, 0, "", 0, 0},           {"min", "NUMERIC", 0, 0, "", 0, 0},
-    {"minisinclusive", "BOOLEAN", 0, 0, "", 0, 0}, {"max", "NUMERIC", 0, 0, "", 0, 0},
-    {"maxisinclusive", "BOOLEAN", 0, 0, "", 0, 0}, {"description", "TEXT", 0, 0, "", 0, 0}};
+    {"constraint_name", "TEXT", 1, 0, "", 0}, {"constraint_type", "TEXT", 1, 0, "", 0},
+    {"value", "TEXT", 0, 0, "", 0},           {"min", "NUMERIC", 0, 0, "", 0},
+    {"minIsInclusive", "BOOLEAN", 0, 0, "", 0, "min_is_inclusive"}, {"max", "NUMERIC", 0, 0, "", 0},
+    {"maxIsInclusive", "BOOLEAN", 0, 0, "", 0, "max_is_inclusive"}, {"description", "TEXT", 0, 0, "", 0}};
 const ExpectedColumn Metadata_Column_List[] = {
-    {"id", "INTEGER", 1, 0, "", 1, 1},           {"md_scope", "TEXT", 1, 1, "dataset", 0, 0},
-    {"md_standard_uri", "TEXT", 1, 0, "", 0, 0}, {"mime_type", "TEXT", 1, 1, "text/xml", 0, 0},
-    {"metadata", "TEXT", 1, 0, "", 0, 0}};
+    {"id", "INTEGER", 1, 0, "", 1},           {"md_scope", "TEXT", 1, 1, "dataset", 0},
+    {"md_standard_uri", "TEXT", 1, 0, "", 0}, {"mime_type", "TEXT", 1, 1, "text/xml", 0},
+    {"metadata", "TEXT", 1, kDefaultOrNone, "", 0}};
 const ExpectedColumn Metadataref_Column_List[] = {
-    {"reference_scope", "TEXT", 1, 0, "", 0, 0}, {"table_name", "TEXT", 0, 0, "", 0, 0},
-    {"column_name", "TEXT", 0, 0, "", 0, 0},     {"row_id_value", "INTEGER", 0, 0, "", 0, 0},
-    {"timestamp", "DATETIME", 1, 1, kTimestampDefault, 0, 0},
-    {"md_file_id", "INTEGER", 1, 0, "", 0, 0},   {"md_parent_id", "INTEGER", 0, 0, "", 0, 0}};
+    {"reference_scope", "TEXT", 1, 0, "", 0}, {"table_name", "TEXT", 0, 0, "", 0},
+    {"column_name", "TEXT", 0, 0, "", 0},     {"row_id_value", "INTEGER", 0, 0, "", 0},
+    {"timestamp", "DATETIME", 1, 1, kTimestampDefault, 0},
+    {"md_file_id", "INTEGER", 1, 0, "", 0},   {"md_parent_id", "INTEGER", 0, 0, "", 0}};
 const ExpectedColumn Tileset_Column_List[] = {
-    {"table_name", "TEXT", 1, 0, "", 1, 0}, {"srs_id", "INTEGER", 1, 0, "", 0, 0},
-    {"min_x", "DOUBLE", 1, 0, "", 0, 0},    {"min_y", "DOUBLE", 1, 0, "", 0, 0},
-    {"max_x", "DOUBLE", 1, 0, "", 0, 0},    {"max_y", "DOUBLE", 1, 0, "", 0, 0}};
+    {"table_name", "TEXT", 1, 0, "", 1}, {"srs_id", "INTEGER", 1, 0, "", 0},
+    {"min_x", "DOUBLE", 1, 0, "", 0},    {"min_y", "DOUBLE", 1, 0, "", 0},
+    {"max_x", "DOUBLE", 1, 0, "", 0},    {"max_y", "DOUBLE", 1, 0, "", 0}};
 const ExpectedColumn Tilematrix_Column_List[] = {
-    {"table_name", "TEXT", 1, 0, "", 1, 0},      {"zoom_level", "INTEGER", 1, 0, "", 2, 0},
-    {"matrix_width", "INTEGER", 1, 0, "", 0, 0}, {"matrix_height", "INTEGER", 1, 0, "", 0, 0},
-    {"tile_width", "INTEGER", 1, 0, "", 0, 0},   {"tile_height", "INTEGER", 1, 0, "", 0, 0},
-    {"pixel_x_size", "DOUBLE", 1, 0, "", 0, 0},  {"pixel_y_size", "DOUBLE", 1, 0, "", 0, 0}};
+    {"table_name", "TEXT", 1, 0, "", 1},      {"zoom_level", "INTEGER", 1, 0, "", 2},
+    {"matrix_width", "INTEGER", 1, 0, "", 0}, {"matrix_height", "INTEGER", 1, 0, "", 0},
+    {"tile_width", "INTEGER", 1, 0, "", 0},   {"tile_height", "INTEGER", 1, 0, "", 0},
+    {"pixel_x_size", "DOUBLE", 1, 0, "", 0},  {"pixel_y_size", "DOUBLE", 1, 0, "", 0}};
 
 const ExpectedForeignKey Geocol_FK_List[] = {{"gpkg_contents", "table_name", "table_name"},
                                              {"gpkg_spatial_ref_sys", "srs_id", "srs_id"}};
 const ExpectedForeignKey Contents_FK_List[] = {{"gpkg_spatial_ref_sys", "srs_id", "srs_id"}};
-const ExpectedForeignKey Datacol_FK_List[] = {{"gpkg_contents", "table_name", "table_name"}};
+const ExpectedForeignKey Datacol_FK_List[] = {{"gpkg_contents", "table_name", "table_name", true}};
 const ExpectedForeignKey Metadataref_FK_List[] = {{"gpkg_metadata", "md_file_id", "id"},
                                                   {"gpkg_metadata", "md_parent_id", "id"}};
 const ExpectedForeignKey Tileset_FK_List[] = {{"gpkg_contents", "table_name", "table_name"},
@@ -205,10 +212,11 @@ int S_pragma(Check& c, Statement& st, const char16_t* sql, const Text& object)
 int S_check_column_definitions(Check& c, const CatalogTableCheck& t, bool positions)
 {
     Statement st;
-    int rc = S_pragma(c, st, u"SELECT name,type,\"notnull\",dflt_value,pk FROM pragma_table_info(?1,?2)",
+    int rc = S_pragma(c, st,
+                      u"SELECT name,type,\"notnull\",dflt_value,pk,(SELECT count(*) FROM pragma_table_info(?1,?2) "
+                      u"WHERE pk > 0) FROM pragma_table_info(?1,?2)",
                       S_ascii(t.name));
     if (rc != SQLITE_OK) return rc;
-    const bool metadata = sqlite3_compileoption_used("ENABLE_COLUMN_METADATA") != 0;
     std::vector<bool> seen(t.columns.size(), false);
     const std::string table = t.name;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -216,7 +224,9 @@ int S_check_column_definitions(Check& c, const CatalogTableCheck& t, bool positi
         std::string name, type;
         if (!S_text(s, 0, &name) || !S_text(s, 1, &type)) return SQLITE_NOMEM;
         size_t i = 0;
-        while (i < t.columns.size() && !S_nocase(name, t.columns[i].name)) ++i;
+        while (i < t.columns.size() && !S_nocase(name, t.columns[i].name) &&
+               !(t.columns[i].other_name && S_nocase(name, t.columns[i].other_name)))
+            ++i;
         if (i == t.columns.size()) {
             c.report += "Unexpected column \"" + name + "\" encountered in GeoPackage table \"" + table + "\"\n";
             continue;
@@ -226,7 +236,10 @@ int S_check_column_definitions(Check& c, const CatalogTableCheck& t, bool positi
         const std::string head = "Column \"" + name + "\" encountered in GeoPackage table \"" + table;
         if (!S_nocase(type, e.type))
             c.report += head + "\" is expected to be type \"" + e.type + "\" but is defined as type \"" + type + "\"\n";
-        const int not_null = sqlite3_column_int(s, 2);
+        const int pk = sqlite3_column_int(s, 4);
+        // A lone INTEGER PRIMARY KEY is the row id, which holds no NULL whatever it declares.
+        const bool row_id = pk == 1 && sqlite3_column_int(s, 5) == 1 && S_nocase(type, "INTEGER");
+        const int not_null = sqlite3_column_int(s, 2) || row_id;
         if (e.not_null && !not_null) c.report += head + "\" is expected to disallow NULLS but allows them\n";
         if (!e.not_null && not_null) c.report += head + "\" is expected to allow NULLS but disallows them\n";
         if (sqlite3_column_type(s, 3) == SQLITE_TEXT) {
@@ -235,15 +248,14 @@ int S_check_column_definitions(Check& c, const CatalogTableCheck& t, bool positi
             std::string dequoted(raw.size() + 1, '\0');
             S_dequote_and_copy(raw.c_str(), dequoted.data());
             dequoted.resize(strlen(dequoted.c_str()));
-            if (e.has_default && dequoted != e.default_text)
+            if (e.has_default != kNoDefault && dequoted != e.default_text)
                 c.report += head + "\" is expected have a default value of \"" + e.default_text + "\" but has one of \"" +
                             dequoted + "\"\n";
-            if (!e.has_default)
+            if (e.has_default == kNoDefault)
                 c.report += head + "\" is not expected to have a default value, but has one of \"" + dequoted + "\"\n";
-        } else if (sqlite3_column_type(s, 3) == SQLITE_NULL && e.has_default) {
+        } else if (sqlite3_column_type(s, 3) == SQLITE_NULL && e.has_default == kDefault) {
             c.report += head + "\" is expected have a default value of \"" + e.default_text + "\" but has none\n";
         }
-        const int pk = sqlite3_column_int(s, 4);
         if (positions && pk != e.pk) {
             if (pk && e.pk)
                 c.report += head + "\" is expected have a primary key position of " + std::to_string(e.pk) +
@@ -257,15 +269,6 @@ int S_check_column_definitions(Check& c, const CatalogTableCheck& t, bool positi
         } else if (!positions && (pk != 0) != (e.pk != 0)) {
             c.report += head + (e.pk ? "\" is expected to be a member of the primary key, but is not\n"
                                      : "\" not is expected to be a member of the primary key, but is\n");
-        }
-        if (e.autoincrement && metadata) {
-            int autoinc = 0;
-            if (pk == 1) {
-                const int mrc = sqlite3_table_column_metadata(c.db, S_utf8(c.schema).c_str(), t.name, name.c_str(), nullptr,
-                                                              nullptr, nullptr, nullptr, &autoinc);
-                if (mrc != SQLITE_OK) return mrc;
-            }
-            if (!autoinc) c.report += head + "\" is expected to be an autoincrement column, but is not\n";
         }
     }
     if ((rc = S_end(rc)) != SQLITE_OK) return rc;
@@ -313,7 +316,7 @@ int S_check_fk_definitions(Check& c, const CatalogTableCheck& t)
     }
     if ((rc = S_end(rc)) != SQLITE_OK) return rc;
     for (size_t i = 0; i < t.foreign_keys.size(); ++i)
-        if (!seen[i]) {
+        if (!seen[i] && !t.foreign_keys[i].optional) {
             const ExpectedForeignKey& k = t.foreign_keys[i];
             c.report += "Required foreign key \"" + S_key_text(k.from, k.table, k.to) +
                         "\" not found in GeoPackage table \"" + table + "\"\n";
@@ -335,6 +338,24 @@ std::string S_joined(const std::vector<std::string>& names)
     std::string out;
     for (const std::string& n : names) out += (out.empty() ? "" : ",") + n;
     return out;
+}
+
+// Whether the table's primary key is made of exactly the NAMES: an INTEGER PRIMARY KEY (the
+// row id, as GDAL writes gpkg_metadata's id) is unique without an index of its own.
+int S_primary_key_is(Check& c, const CatalogTableCheck& t, const std::vector<const char*>& names, bool* is)
+{
+    Statement st;
+    int rc = S_pragma(c, st, u"SELECT name FROM pragma_table_info(?1,?2) WHERE pk > 0", S_ascii(t.name));
+    if (rc != SQLITE_OK) return rc;
+    std::vector<std::string> key;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        std::string column;
+        if (!S_text(st.get(), 0, &column)) return SQLITE_NOMEM;
+        key.push_back(column);
+    }
+    if ((rc = S_end(rc)) != SQLITE_OK) return rc;
+    *is = key.size() == names.size() && S_pairs(key, names) == names.size();
+    return SQLITE_OK;
 }
 
 int S_check_uc_definitions(Check& c, const CatalogTableCheck& t)
@@ -369,6 +390,7 @@ int S_check_uc_definitions(Check& c, const CatalogTableCheck& t)
         }
     }
     if ((rc = S_end(rc)) != SQLITE_OK) return rc;
+    if (!found && (rc = S_primary_key_is(c, t, expected, &found)) != SQLITE_OK) return rc;
     if (!found) {
         std::vector<std::string> names(expected.begin(), expected.end());
         c.report += "Required UNIQUE constraint or index on (" + S_joined(names) + ") missing from GeoPackage table \"" +

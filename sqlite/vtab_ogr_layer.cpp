@@ -1,9 +1,11 @@
 // Module ST_VOGR, definition side: creating and connecting a table over one layer of an OGR
 // data source (declared schema, geometry type and SRID of the geometry column, its catalog
-// row), disconnecting, dropping and renaming it, OGR transactions, and the SQL functions
-// ST_VogrTableDataSource and ST_VogrTableLayer that read a table's arguments back from its
-// stored definition. Tables open files named in their schema, so they are usable from
-// top-level SQL only; names go into the catalog statements as bound values.
+// row; a GeoPackage holds no such table, so on a GeoPackage connection tables live in temp,
+// take their systems from main's catalog and have no row), disconnecting, dropping and
+// renaming it, OGR transactions, and the SQL functions ST_VogrTableDataSource and
+// ST_VogrTableLayer that read a table's arguments back from its stored definition. Tables open
+// files named in their schema, so they are usable from top-level SQL only; names go into the
+// catalog statements as bound values.
 #include "sqlite/vtab_ogr_layer.h"
 
 #include <ctype.h>
@@ -249,12 +251,16 @@ int S_run(sqlite3* db, const char* sql, const char* const* texts, int text_count
     return rc;
 }
 
-// "<database>"."<table>" (host allocator) for the table's database.
+// The schema whose catalog the table reads: its own, or main for a table in temp.
+const WChar* S_catalog_database(const VogrTable* t) { return t->in_temp ? u"main" : t->database; }
+
+// "<database>"."<table>" (host allocator) for a catalog table of the table's catalog schema.
 char* S_qualified(const VogrTable* t, const char* table)
 {
+    const WChar* catalog = S_catalog_database(t);
     char database[4 * (VOGR_DATABASE_NAME_BYTES + 1)];
     int j = 0;
-    for (int i = 0; t->database[i] && j < static_cast<int>(sizeof database) - 1; ++i) database[j++] = static_cast<char>(t->database[i]);
+    for (int i = 0; catalog[i] && j < static_cast<int>(sizeof database) - 1; ++i) database[j++] = static_cast<char>(catalog[i]);
     database[j] = 0;
     return sqlite3_mprintf("\"%w\".\"%w\"", database, table);
 }
@@ -267,8 +273,10 @@ void S_database_utf8(const VogrTable* t, char* out, size_t size)
     out[j] = 0;
 }
 
-// Reads the stored catalog entry of a connected table (step 11).
-int S_read_stored_entry(VogrTable* t, int* stored_srid, Failure& f)
+// Reads the stored catalog entry of a connected table (step 11); *found false when a GeoPackage
+// holds none. Tables made since GeoPackages hold no ST_VOGR tables have none there; a file whose
+// entry was removed by hand must still connect, or its table could not even be dropped.
+int S_read_stored_entry(VogrTable* t, int* stored_srid, bool* found, Failure& f)
 {
     const bool gpkg = t->info->is_geopackage;
     char* table = S_qualified(t, gpkg ? "gpkg_geometry_columns" : "st_geometry_columns");
@@ -285,8 +293,10 @@ int S_read_stored_entry(VogrTable* t, int* stored_srid, Failure& f)
     sqlite3_free(sql);
     if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 1, t->table_name, -1, SQLITE_STATIC);
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    *found = rc == SQLITE_ROW;
     if (rc == SQLITE_DONE) {
         sqlite3_finalize(stmt);
+        if (gpkg) return SQLITE_OK;
         return f.fail(SQLITE_ERROR, "No entry for %s found in st_geometry_columns.", t->table_name);
     }
     if (rc != SQLITE_ROW) {
@@ -345,7 +355,7 @@ int S_lookup(VogrTable* t, int srid, bool* found, Failure& f)
 {
     int status = 0;
     SgCoordRef* cr = nullptr;
-    const int rc = S_coordref_from_srid_in(t->db, t->info, t->database, srid, &cr, &status);
+    const int rc = S_coordref_from_srid_in(t->db, t->info, S_catalog_database(t), srid, &cr, &status);
     if (rc != SQLITE_OK) return f.fail(rc, "Error %d accessing spatial reference table for srid %d.", rc, srid);
     *found = status == 0 && cr;
     if (*found) t->coordref = cr;
@@ -533,8 +543,9 @@ int S_fetch_or_generate_srs(VogrTable* t, bool create, const char* authority, in
 }
 
 // Derives the SRID of the geometry column (create: may add rows; connect: checks the stored
-// SRID). GIVEN is VOGR_NO_SRID when no srid argument was given.
-int S_derive_srid(VogrTable* t, OGRGeomFieldDefnH field, bool create, int given, int stored, Failure& f)
+// SRID, or, without a stored entry, finds the rows that creation added). GIVEN is
+// VOGR_NO_SRID when no srid argument was given; STORED is null without a stored entry.
+int S_derive_srid(VogrTable* t, OGRGeomFieldDefnH field, bool create, int given, const int* stored, Failure& f)
 {
     const GlobalFuncInfo* info = t->info;
     const int fallback = t->srid;
@@ -565,7 +576,7 @@ int S_derive_srid(VogrTable* t, OGRGeomFieldDefnH field, bool create, int given,
         if (t->srid == fallback) {
             if (int rc = S_parse_layer_system(t, &sys, f)) return rc;
             const int code_found = sys.cs ? qo_factory_code(sys.cs) : 0;
-            if (sys.cs && create && code_found < 1) {
+            if (sys.cs && (create || !stored) && code_found < 1) {
                 if (int rc = S_fetch_or_generate_srs(t, create, authority, authority_code, sys, &t->srid))
                     return f.fail(rc, "SQLite error %d inserting new SRS.", rc);
             } else if (sys.cs && code_found > 0) {
@@ -573,10 +584,10 @@ int S_derive_srid(VogrTable* t, OGRGeomFieldDefnH field, bool create, int given,
             }
         }
     }
-    if (!create) {
-        if (t->srid == fallback) t->srid = stored;
-        else if (stored != t->srid)
-            return f.fail(SQLITE_ERROR, "Stored srid (%d) for %s does not match derived srid (%d).", stored,
+    if (!create && stored) {
+        if (t->srid == fallback) t->srid = *stored;
+        else if (*stored != t->srid)
+            return f.fail(SQLITE_ERROR, "Stored srid (%d) for %s does not match derived srid (%d).", *stored,
                           t->table_name, t->srid);
     }
     bool found = false;
@@ -800,11 +811,19 @@ int S_create_connect(sqlite3* db, void* aux, int argc, const char* const* argv, 
     if (argc < 5) return f.fail(1, "Unable to create %s.%s, too few arguments for %s", argv[1], argv[2], argv[0]);
     if (argc > 8) return f.fail(1, "Unable to create %s.%s, too many arguments for %s", argv[1], argv[2], argv[0]);
     auto* info = static_cast<GlobalFuncInfo*>(aux);
+    // A table stored in a GeoPackage would make the file unreadable to every other program
+    // (none has the module): there it can only be a table of the connection, in temp.
+    const bool temp = strcasecmp(argv[1], "temp") == 0;
+    if (create && info->is_geopackage && !temp)
+        return f.fail(1, "Unable to create %s.%s: a GeoPackage cannot hold %s tables, which other programs cannot read; "
+                         "create it in temp (CREATE VIRTUAL TABLE temp.%s ...)",
+                      argv[1], argv[2], argv[0], argv[2]);
     auto* t = static_cast<VogrTable*>(sqlite3_malloc(sizeof(VogrTable)));
     if (!t) return SQLITE_ERROR;
     memset(t, 0, sizeof *t);
     t->db = db;
     t->info = info;
+    t->in_temp = temp;
     t->feature_count = -1;
     t->srid = VOGR_NO_SRID;
     const int fallback = info->is_geopackage ? 0 : kNativeDefaultSrid;
@@ -829,12 +848,13 @@ int S_create_connect(sqlite3* db, void* aux, int argc, const char* const* argv, 
         if (info->is_geopackage) db_make_geopackage_spatref_table_name(nullptr, srs_table);
         else db_make_spatref_table_name(nullptr, srs_table);
         int exists = 0;
-        rc = S_test_for_tables(db, t->database, srs_table, nullptr, nullptr, &exists, nullptr, nullptr);
+        rc = S_test_for_tables(db, S_catalog_database(t), srs_table, nullptr, nullptr, &exists, nullptr, nullptr);
         if (rc != SQLITE_OK && rc != SQLITE_NOMEM) rc = f.fail(1, "Error %d testing existence of metadata tables", rc);
         else if (rc == SQLITE_OK && !exists) rc = f.fail(1, "Required metadata tables not found.");
     }
     int stored_srid = 0;
-    if (rc == SQLITE_OK && geometry && !create) rc = S_read_stored_entry(t, &stored_srid, f);
+    bool stored = false;
+    if (rc == SQLITE_OK && geometry && !create && !temp) rc = S_read_stored_entry(t, &stored_srid, &stored, f);
     if (rc == SQLITE_OK && geometry) {
         int ogc = 0, dimension = 2;
         db_new_geo_type_to_old(t->layer_code, &ogc, &dimension);
@@ -851,9 +871,9 @@ int S_create_connect(sqlite3* db, void* aux, int argc, const char* const* argv, 
     if (rc == SQLITE_OK) rc = S_srid_argument(t, argc, argv, &given, f);
     if (rc == SQLITE_OK && geometry) {
         t->srid = fallback;
-        rc = S_derive_srid(t, field, create, given, stored_srid, f);
+        rc = S_derive_srid(t, field, create, given, stored ? &stored_srid : nullptr, f);
     }
-    if (rc == SQLITE_OK && geometry && create) rc = S_register_column(t, f);
+    if (rc == SQLITE_OK && geometry && create && !temp) rc = S_register_column(t, f);
     S_restore_execution_info(info, &snapshot);
     if (rc != SQLITE_OK) {
         S_release(t);
@@ -1055,6 +1075,8 @@ extern "C" int S_VOGR_Disconnect(sqlite3_vtab* vtab)
 extern "C" int S_VOGR_Destroy(sqlite3_vtab* vtab)
 {
     auto* t = reinterpret_cast<VogrTable*>(vtab);
+    if (t->in_temp) return S_release(t), SQLITE_OK;
+    // Also the rows that a GeoPackage's table of an earlier version has go with it.
     char database[4 * (VOGR_DATABASE_NAME_BYTES + 1)];
     S_database_utf8(t, database, sizeof database);
     const char* names[2] = {database, t->table_name};
@@ -1067,6 +1089,10 @@ extern "C" int S_VOGR_Destroy(sqlite3_vtab* vtab)
 extern "C" int S_VOGR_Rename(sqlite3_vtab* vtab, const char* name)
 {
     auto* t = reinterpret_cast<VogrTable*>(vtab);
+    if (t->in_temp) {
+        snprintf(t->table_name, sizeof t->table_name, "%s", name);
+        return SQLITE_OK;
+    }
     char database[4 * (VOGR_DATABASE_NAME_BYTES + 1)];
     S_database_utf8(t, database, sizeof database);
     const char* names[3] = {database, t->table_name, name};

@@ -33,6 +33,9 @@ struct VogrTable {
     int shape_type;      // ShapeSqlType of the column
     char driver[64];
     WChar database[VOGR_DATABASE_NAME_BYTES + 1];
+    // The table is in the temp schema: its coordinate references come from main's catalog and
+    // it has no catalog row of its own (it lasts as long as the connection).
+    int in_temp;
     char table_name[VOGR_TABLE_NAME_BYTES + 1];
     char layer_name[VOGR_TABLE_NAME_BYTES + 1];
     char geometry_column[VOGR_COLUMN_NAME_BYTES + 1];

@@ -301,6 +301,79 @@ TEST_F(GeoPackageChecks, SchemaProblems)
               "missing from GeoPackage table \"gpkg_extensions\"\n");
 }
 
+// Table layouts of the standard's versions, of GDAL and of our earlier files pass; a layout
+// beside them is still reported. Each case replaces one table of a fresh catalog.
+TEST_F(GeoPackageChecks, LayoutsTheStandardAllows)
+{
+    const std::string metadata_head = "Column \"metadata\" encountered in GeoPackage table \"gpkg_metadata";
+    const struct {
+        const char* table;
+        const char* columns;
+        std::string report;
+    } cases[] = {
+        // gpkg_metadata as GDAL writes it: id a plain INTEGER PRIMARY KEY, metadata DEFAULT ''.
+        {"gpkg_metadata",
+         "id INTEGER CONSTRAINT m_pk PRIMARY KEY ASC NOT NULL,md_scope TEXT NOT NULL DEFAULT 'dataset',"
+         "md_standard_uri TEXT NOT NULL,mime_type TEXT NOT NULL DEFAULT 'text/xml',metadata TEXT NOT NULL DEFAULT ''",
+         ""},
+        // As we wrote it before: AUTOINCREMENT and UNIQUE, no default for metadata.
+        {"gpkg_metadata",
+         "id INTEGER CONSTRAINT m_pk PRIMARY KEY ASC AUTOINCREMENT NOT NULL UNIQUE,md_scope TEXT NOT NULL DEFAULT "
+         "'dataset',md_standard_uri TEXT NOT NULL,mime_type TEXT NOT NULL DEFAULT 'text/xml',metadata TEXT NOT NULL",
+         ""},
+        // A lone INTEGER PRIMARY KEY holds no NULL without saying so.
+        {"gpkg_metadata",
+         "id INTEGER PRIMARY KEY,md_scope TEXT NOT NULL DEFAULT 'dataset',md_standard_uri TEXT NOT NULL,"
+         "mime_type TEXT NOT NULL DEFAULT 'text/xml',metadata TEXT NOT NULL DEFAULT 'x'",
+         metadata_head + "\" is expected have a default value of \"\" but has one of \"x\"\n"},
+        // A primary key of other columns than the unique ones makes them unique by nothing.
+        {"gpkg_geometry_columns",
+         "table_name TEXT NOT NULL,column_name TEXT NOT NULL,geometry_type_name TEXT NOT NULL,srs_id INTEGER NOT NULL,"
+         "z TINYINT NOT NULL,m TINYINT NOT NULL,CONSTRAINT pk_geom_cols PRIMARY KEY (table_name, column_name),"
+         "CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name),CONSTRAINT fk_gc_srs "
+         "FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id)",
+         "Required UNIQUE constraint or index on (table_name) missing from GeoPackage table "
+         "\"gpkg_geometry_columns\"\n"},
+        // The inclusive flags under their names of the standard's version 1.2, as GDAL writes them.
+        {"gpkg_data_column_constraints",
+         "constraint_name TEXT NOT NULL,constraint_type TEXT NOT NULL,value TEXT,min NUMERIC,min_is_inclusive BOOLEAN,"
+         "max NUMERIC,max_is_inclusive BOOLEAN,description TEXT,CONSTRAINT gdcc_ntv UNIQUE (constraint_name, "
+         "constraint_type, value)",
+         ""},
+        // Under the lower-case names we wrote before.
+        {"gpkg_data_column_constraints",
+         "constraint_name TEXT NOT NULL,constraint_type TEXT NOT NULL,value TEXT,min NUMERIC,minisinclusive BOOLEAN,"
+         "max NUMERIC,maxisinclusive BOOLEAN,description TEXT,CONSTRAINT gdcc_ntv UNIQUE (constraint_name,"
+         "constraint_type,value)",
+         ""},
+        {"gpkg_data_column_constraints",
+         "constraint_name TEXT NOT NULL,constraint_type TEXT NOT NULL,value TEXT,min NUMERIC,min_inclusive BOOLEAN,"
+         "max NUMERIC,maxIsInclusive BOOLEAN,description TEXT,CONSTRAINT gdcc_ntv UNIQUE (constraint_name,"
+         "constraint_type,value)",
+         "Unexpected column \"min_inclusive\" encountered in GeoPackage table \"gpkg_data_column_constraints\"\n"
+         "Required column \"minIsInclusive\" not found in GeoPackage table \"gpkg_data_column_constraints\"\n"},
+        // gpkg_data_columns of version 1.2 has no foreign key; one that is there is still checked.
+        {"gpkg_data_columns",
+         "table_name TEXT NOT NULL,column_name TEXT NOT NULL,name TEXT UNIQUE,title TEXT,description TEXT,mime_type "
+         "TEXT,constraint_name TEXT,CONSTRAINT pk_gdc PRIMARY KEY (table_name, column_name),CONSTRAINT gdc_tn UNIQUE "
+         "(table_name, name)",
+         ""},
+        {"gpkg_data_columns",
+         "table_name TEXT NOT NULL,column_name TEXT NOT NULL,name TEXT,title TEXT,description TEXT,mime_type TEXT,"
+         "constraint_name TEXT,CONSTRAINT pk_gdc PRIMARY KEY (table_name,column_name),CONSTRAINT fk_gdc_tn FOREIGN KEY "
+         "(table_name) REFERENCES gpkg_contents (table_name) ON DELETE CASCADE",
+         "Foreign key \"FOREIGN KEY (table_name) REFERENCES gpkg_contents (table_name)\" encountered in GeoPackage "
+         "table \"gpkg_data_columns\" has an unexpected ON DELETE action\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string kept = q(std::string("SELECT sql FROM sqlite_master WHERE name = '") + c.table + "'");
+        exec(std::string("DROP TABLE ") + c.table + "; CREATE TABLE " + c.table + "(" + c.columns + ")");
+        EXPECT_EQ(q("SELECT coalesce(CheckGpkgMetadata(), '')"), c.report) << c.columns;
+        exec(std::string("DROP TABLE ") + c.table + "; " + kept);
+    }
+    EXPECT_EQ(q("SELECT quote(CheckGpkgMetadata())"), "NULL");
+}
+
 TEST_F(GeoPackageChecks, RenamedTypeColumn)
 {
     exec("ALTER TABLE gpkg_geometry_columns RENAME COLUMN geometry_type_name TO geometry_type");
@@ -414,12 +487,8 @@ TEST(GeoPackageOgrFile, GdalBlobsCheckOk)
         EXPECT_EQ(conn.query("SELECT group_concat(CheckGpkgGeometry(geom), ',') FROM t"), "OK,OK");
         EXPECT_EQ(conn.query("SELECT substr(DumpGpkgGeometry(geom), 1, 20) FROM t WHERE n = 2"),
                   "POLYGON\n2 rings\n4 po");
-        // GDAL's catalog differs from ours in gpkg_metadata alone; its geometries pass every test.
-        const std::string report = conn.query("SELECT CheckGpkgMetadata('main', 1, 1)");
-        size_t lines = 0;
-        for (size_t at = 0, end; (end = report.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
-            EXPECT_NE(report.substr(at, end - at).find("\"gpkg_metadata\""), std::string::npos) << report;
-        EXPECT_GT(lines, 0u);
+        // GDAL's catalog is one the standard allows, and its geometries pass every test.
+        EXPECT_EQ(conn.query("SELECT quote(CheckGpkgMetadata('main', 1, 1))"), "NULL");
     }
     std::filesystem::remove_all(dir);
 }

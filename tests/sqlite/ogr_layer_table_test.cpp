@@ -198,9 +198,11 @@ TEST_F(OgrLayerTable, DeclaredColumns)
     };
     for (const bool gpkg : {false, true}) {
         auto conn = gpkg ? geopackage() : native();
+        // On a GeoPackage connection the tables are the connection's own, in temp.
+        const std::string name = gpkg ? "temp.t" : "t";
         for (const auto& c : cases) {
             conn->query("DROP TABLE IF EXISTS t");
-            ASSERT_EQ(conn->query(std::string("CREATE VIRTUAL TABLE t USING ") + c.table), "") << c.table;
+            ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE " + name + " USING " + c.table), "") << c.table;
             EXPECT_EQ(conn->query("SELECT group_concat(name || '|' || type, ',') FROM pragma_table_info('t')"),
                       gpkg ? c.geopackage : c.native)
                 << c.table;
@@ -337,22 +339,72 @@ TEST_F(OgrLayerTable, ValuesOfListAndDateFields)
     ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE v USING ST_VOGR('values.geojson','values')"), "");
     EXPECT_EQ(conn->query("SELECT il, sl, t FROM v"), "1,2,3|a|b|2451545.0");
     auto gpkg = geopackage();
-    ASSERT_EQ(gpkg->query("CREATE VIRTUAL TABLE v USING ST_VOGR('values.geojson','values')"), "");
+    ASSERT_EQ(gpkg->query("CREATE VIRTUAL TABLE temp.v USING ST_VOGR('values.geojson','values')"), "");
     EXPECT_EQ(gpkg->query("SELECT il, sl, t FROM v"), "1,2,3|a|b|2000-01-01T12:00:00.0Z");
 }
 
-TEST_F(OgrLayerTable, GeoPackageConnectionWritesItsCatalog)
+// A GeoPackage holds no such table, which every other reader of the file would fail on: on a
+// GeoPackage connection the tables live in temp, take their systems from main's catalog and
+// enter nothing in it.
+TEST_F(OgrLayerTable, GeoPackageConnectionKeepsItsTablesInTemp)
 {
     auto conn = geopackage();
-    ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE roads USING ST_VOGR('pts.gpkg','pts')"), "");
-    EXPECT_EQ(conn->query("SELECT table_name, data_type, identifier FROM gpkg_contents"), "roads|features|roads");
-    EXPECT_EQ(conn->query("SELECT table_name, column_name, geometry_type_name, z, m, srs_id FROM gpkg_geometry_columns"),
-              "roads|geom|MULTIPOINT|0|0|4326");
-    EXPECT_EQ(conn->query("SELECT count(*), min(ST_SRID(geom)) FROM roads"), "3|4326");
+    const char* catalog = "SELECT (SELECT count(*) FROM gpkg_contents), (SELECT count(*) FROM gpkg_geometry_columns), "
+                          "(SELECT count(*) FROM gpkg_spatial_ref_sys), (SELECT count(*) FROM sqlite_master)";
+    const std::string before = conn->query(catalog);
+    for (const char* name : {"roads", "main.roads"})
+        EXPECT_EQ(conn->query(std::string("CREATE VIRTUAL TABLE ") + name + " USING ST_VOGR('pts.gpkg','pts')"),
+                  "ERROR: Unable to create main.roads: a GeoPackage cannot hold ST_VOGR tables, which other programs "
+                  "cannot read; create it in temp (CREATE VIRTUAL TABLE temp.roads ...)")
+            << name;
+    ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE temp.roads USING ST_VOGR('pts.gpkg','pts')"), "");
+    EXPECT_EQ(conn->query("SELECT count(*), min(ST_SRID(geom)), min(ST_GeometryType(geom)) FROM roads"),
+              "3|4326|ST_MULTIPOINT");
     EXPECT_EQ(conn->query("SELECT rowid FROM roads WHERE geom MATCH ST_GeomFromText('POLYGON ((4 4, 6 4, 6 6, 4 6, 4 4))',4326)"),
               "2");
-    EXPECT_EQ(conn->query("DROP TABLE roads"), "");
-    EXPECT_EQ(conn->query("SELECT count(*) FROM gpkg_geometry_columns"), "0");
+    EXPECT_EQ(conn->query("ALTER TABLE temp.roads RENAME TO lanes"), "");
+    EXPECT_EQ(conn->query("SELECT count(*) FROM lanes"), "3");
+    // Writes go to the data source, geometries made in the statement included.
+    const std::string copy_name = copy("pts.gpkg", "pts_copy.gpkg");
+    ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE temp.w USING ST_VOGR('" + copy_name + "','pts')"), "");
+    EXPECT_EQ(conn->query("INSERT INTO w(name, num, geom) VALUES ('d', 4, ST_Point(7, 7, 4326))"), "");
+    EXPECT_EQ(conn->query("SELECT name FROM w WHERE geom MATCH ST_Point(7, 7, 4326)"), "d");
+    EXPECT_EQ(conn->query(catalog), before);
+    EXPECT_EQ(conn->query("DROP TABLE lanes"), "");
+    EXPECT_EQ(conn->query("DROP TABLE w"), "");
+    EXPECT_EQ(conn->query(catalog), before);
+}
+
+// A GeoPackage that an earlier version gave such a table still opens, with or without the
+// table's catalog rows, and dropping the table takes its rows away.
+TEST_F(OgrLayerTable, TablesStoredInEarlierGeoPackagesOpenAndDrop)
+{
+    for (const bool rows : {true, false}) {
+        {
+            auto conn = geopackage("earlier.gpkg");
+            ASSERT_EQ(conn->query("PRAGMA writable_schema = ON"), "");
+            ASSERT_EQ(conn->query("INSERT INTO sqlite_master VALUES ('table', 'roads', 'roads', 0, 'CREATE VIRTUAL "
+                                  "TABLE roads USING ST_VOGR(''pts.gpkg'',''pts'')')"),
+                      "");
+            ASSERT_EQ(conn->query("PRAGMA writable_schema = OFF"), "");
+            if (rows) {
+                ASSERT_EQ(conn->query("INSERT INTO gpkg_contents(table_name, data_type, identifier, srs_id) VALUES "
+                                      "('roads', 'features', 'roads', 0)"),
+                          "");
+                ASSERT_EQ(conn->query("INSERT INTO gpkg_geometry_columns VALUES ('roads', 'geom', 'MULTIPOINT', 4326, "
+                                      "0, 0)"),
+                          "");
+            }
+        }
+        SqliteWithQuillet conn(path("earlier.gpkg").c_str());
+        ASSERT_TRUE(conn.loaded());
+        EXPECT_EQ(conn.query("SELECT count(*), min(ST_SRID(geom)) FROM roads"), "3|4326") << rows;
+        EXPECT_EQ(conn.query("DROP TABLE roads"), "") << rows;
+        EXPECT_EQ(conn.query("SELECT (SELECT count(*) FROM gpkg_contents) + (SELECT count(*) FROM "
+                             "gpkg_geometry_columns) + (SELECT count(*) FROM sqlite_master WHERE name = 'roads')"),
+                  "0")
+            << rows;
+    }
 }
 
 TEST_F(OgrLayerTable, LayerNamesThatNeedQuotesInOgrSql)
@@ -414,13 +466,19 @@ TEST_F(OgrLayerTable, UnknownSpatialReferencesAreAddedOnce)
                           "WHERE srid = 300001"),
               "NONE|-1|1");
     EXPECT_EQ(conn->query("SELECT ST_SRID(geom), abs(ST_MinX(geom) - 400000) < 1e-6 FROM a"), "300001|1");
+    // In a GeoPackage the tables are in temp; the system goes into main's catalog, where the
+    // tables of later connections find it.
     auto gpkg = geopackage();
-    ASSERT_EQ(gpkg->query("CREATE VIRTUAL TABLE a USING ST_VOGR('tm.gpkg','tm')"), "");
-    ASSERT_EQ(gpkg->query("CREATE VIRTUAL TABLE b USING ST_VOGR('tm.gpkg','tm')"), "");
-    EXPECT_EQ(gpkg->query("SELECT table_name, srs_id FROM gpkg_geometry_columns ORDER BY 1"), "a|300001\nb|300001");
-    EXPECT_EQ(gpkg->query("SELECT organization, organization_coordsys_id FROM gpkg_spatial_ref_sys WHERE srs_id = 300001"),
+    ASSERT_EQ(gpkg->query("CREATE VIRTUAL TABLE temp.a USING ST_VOGR('tm.gpkg','tm')"), "");
+    ASSERT_EQ(gpkg->query("CREATE VIRTUAL TABLE temp.b USING ST_VOGR('tm.gpkg','tm')"), "");
+    EXPECT_EQ(gpkg->query("SELECT organization, organization_coordsys_id FROM gpkg_spatial_ref_sys WHERE srs_id > 4326"),
               "NONE|-1");
-    EXPECT_EQ(gpkg->query("SELECT ST_SRID(geom) FROM b"), "300001");
+    EXPECT_EQ(gpkg->query("SELECT ST_SRID(geom) FROM a UNION ALL SELECT ST_SRID(geom) FROM b"), "300001\n300001");
+    gpkg.reset();
+    SqliteWithQuillet later(path("main.gpkg").c_str());
+    ASSERT_EQ(later.query("CREATE VIRTUAL TABLE temp.c USING ST_VOGR('tm.gpkg','tm')"), "");
+    EXPECT_EQ(later.query("SELECT ST_SRID(geom), abs(ST_MinX(geom) - 400000) < 1e-6 FROM c"), "300001|1");
+    EXPECT_EQ(later.query("SELECT count(*) FROM gpkg_spatial_ref_sys WHERE srs_id > 4326"), "1");
 }
 
 TEST_F(OgrLayerTable, TablesOpenFilesFromTopLevelSqlOnly)

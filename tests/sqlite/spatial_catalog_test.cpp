@@ -554,12 +554,8 @@ protected:
     {
         return qtest::command_output("/usr/bin/python3 -m osgeo_utils.samples.validate_gpkg -k '" + path + "' 2>&1");
     }
-    // What GDAL's validator says of a catalog made by CreateGpkgTables: only the tables whose
-    // layout predates the version it checks against.
-    static constexpr const char* kInstallFindings =
-        "Req 93: Wrong default for metadata of gpkg_metadata. Expected '', got None\n"
-        "Req 107: Column minIsInclusive of gpkg_data_column_constraints not found!\n"
-        "Req 107: Column maxIsInclusive of gpkg_data_column_constraints not found!\n";
+    // What GDAL's validator says of a catalog made by CreateGpkgTables: nothing.
+    static constexpr const char* kInstallFindings = "";
     ScratchDir dir_;
 };
 
