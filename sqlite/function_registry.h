@@ -8,24 +8,35 @@
 // functions after the first modules, or with all other functions at the end.
 enum class FunctionStage { AfterAuthorizer, OgrInformation, Remaining };
 
+// What a row says of its function, one bit each.
+enum FunctionFlag : unsigned {
+    kDeterministic = 1u << 0,  // the same arguments give the same result within a statement
+    kContext = 1u << 1,        // user data is the connection's context
+    kTopLevelOnly = 1u << 2,   // callable only from top-level SQL, not from views, triggers or schema
+    // Free of side effects and answering from its arguments alone (an argument's SRID resolved to
+    // its coordinate system counting as the argument): usable from views, triggers and schema
+    // also when the connection does not trust the schema (PRAGMA trusted_schema=OFF).
+    kInnocuous = 1u << 3,
+    kGeoPackageOnly = 1u << 4,  // registered only when the main database is a GeoPackage
+};
+
 struct FunctionRow {
     FunctionStage stage;
     const char* name;  // UTF-8, as SQL writes it
     int arg_count;     // -1: any number
-    bool deterministic;
-    bool with_context;     // user data is the connection's context
-    bool direct_only;      // callable only from top-level SQL, not from views, triggers or schema
-    // Free of side effects and answering from its arguments alone (an argument's SRID resolved to
-    // its coordinate system counting as the argument): usable from views, triggers and schema
-    // also when the connection does not trust the schema (PRAGMA trusted_schema=OFF).
-    bool innocuous;
-    bool geopackage_only;  // registered only when the main database is a GeoPackage
+    unsigned flags;    // FunctionFlag bits
     void (*scalar)(sqlite3_context*, int, sqlite3_value**);
     void (*step)(sqlite3_context*, int, sqlite3_value**);
     void (*final)(sqlite3_context*);
     // The arguments by name, as the README's function list shows them ("g, srid"; "[db]" for an
     // optional one); tools/gen_function_list.py reads them from this table.
     const char* arguments;
+
+    bool deterministic() const { return flags & kDeterministic; }
+    bool with_context() const { return flags & kContext; }
+    bool top_level_only() const { return flags & kTopLevelOnly; }
+    bool innocuous() const { return flags & kInnocuous; }
+    bool geopackage_only() const { return flags & kGeoPackageOnly; }
 };
 
 // Every row, in registration order.

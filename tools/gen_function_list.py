@@ -17,11 +17,11 @@ README = os.path.join(ROOT, "README.md")
 BEGIN = "<!-- function list: made by tools/gen_function_list.py from sqlite/function_registry.cpp -->"
 END = "<!-- end of function list -->"
 
-# {stage, "name", count, deterministic, context, direct only, innocuous, GeoPackage only, scalar, step, final,
-#  "arguments"}
+# {stage, "name", count, flags, scalar, step, final, "arguments"}; flags are FunctionFlag names joined by "|",
+# or 0.
 ROW = re.compile(
-    r'\{S::(\w+),\s*"(\w+)",\s*(-?\d+),\s*(true|false),\s*(true|false),\s*(true|false),\s*(true|false),'
-    r'\s*(true|false),\s*(\w+),\s*(\w+),\s*(\w+),\s*"([^"]*)"\}')
+    r'\{S::(\w+),\s*"(\w+)",\s*(-?\d+),\s*([\w\s|]+?),\s*(\w+),\s*(\w+),\s*(\w+),\s*"([^"]*)"\}')
+
 
 # Groups in the order the list shows them, by the first name that belongs to each.
 GROUPS = [
@@ -50,9 +50,10 @@ def rows():
     table = table[:table.index("\n};")]
     found = []
     for m in ROW.finditer(table):
-        found.append({"name": m.group(2), "count": int(m.group(3)), "direct": m.group(6) == "true",
-                      "innocuous": m.group(7) == "true", "gpkg": m.group(8) == "true",
-                      "aggregate": m.group(9) == "nullptr", "arguments": m.group(12)})
+        flags = {f.strip() for f in m.group(4).split("|")}
+        found.append({"name": m.group(2), "count": int(m.group(3)), "direct": "kTopLevelOnly" in flags,
+                      "innocuous": "kInnocuous" in flags, "gpkg": "kGeoPackageOnly" in flags,
+                      "aggregate": m.group(5) == "nullptr", "arguments": m.group(8)})
     if len(found) != table.count("{S::"):
         sys.exit("gen_function_list.py: a row of %s has a form this script does not read" % REGISTRY)
     return found

@@ -272,13 +272,13 @@ std::vector<const TableRow*> S_walk()
                           << (j < rows.size() ? rows[j].name : "(end)");
         if (!here) return present;
         const FunctionRow& r = rows[j++];
-        EXPECT_EQ(r.deterministic, S_deterministic(t)) << t.number << " " << t.name;
-        EXPECT_EQ(r.with_context, t.context) << t.number << " " << t.name;
+        EXPECT_EQ(r.deterministic(), S_deterministic(t)) << t.number << " " << t.name;
+        EXPECT_EQ(r.with_context(), t.context) << t.number << " " << t.name;
         EXPECT_EQ(r.step != nullptr && r.final != nullptr, t.aggregate) << t.number << " " << t.name;
         EXPECT_EQ(r.scalar != nullptr, !t.aggregate) << t.number << " " << t.name;
-        EXPECT_EQ(r.geopackage_only, t.geopackage_only) << t.number << " " << t.name;
-        EXPECT_EQ(r.innocuous, S_innocuous(t)) << t.number << " " << t.name;
-        EXPECT_FALSE(r.innocuous && r.direct_only) << t.number << " " << t.name;
+        EXPECT_EQ(r.geopackage_only(), t.geopackage_only) << t.number << " " << t.name;
+        EXPECT_EQ(r.innocuous(), S_innocuous(t)) << t.number << " " << t.name;
+        EXPECT_FALSE(r.innocuous() && r.top_level_only()) << t.number << " " << t.name;
         present.push_back(&t);
     }
     EXPECT_EQ(j, rows.size()) << "rows beyond the table";

@@ -248,12 +248,12 @@ TEST(FunctionRegistry, RowsAreUniqueAndUsable)
 
 TEST(FunctionRegistry, FlagsFollowTheHostVersion)
 {
-    FunctionRow det{FunctionStage::Remaining, "f", 1, true, true, false, false, false, nullptr, nullptr, nullptr, "x"};
+    FunctionRow det{FunctionStage::Remaining, "f", 1, kDeterministic | kContext, nullptr, nullptr, nullptr, "x"};
     EXPECT_EQ(S_function_flags(det, 3008002), SQLITE_ANY);
     EXPECT_EQ(S_function_flags(det, 3008003), SQLITE_ANY | SQLITE_DETERMINISTIC);
     // The innocuous mark from the version that knows it (3.31.0) on.
     FunctionRow pure = det;
-    pure.innocuous = true;
+    pure.flags |= kInnocuous;
     EXPECT_EQ(S_function_flags(pure, 3030001), SQLITE_ANY | SQLITE_DETERMINISTIC);
     EXPECT_EQ(S_function_flags(pure, 3031000), SQLITE_ANY | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS);
     const FunctionRow& read_only = S_function_rows()[1];
