@@ -228,7 +228,9 @@ struct Row {
     double north;
 };
 
-void run_rows(const std::vector<Row>& rows, double lon, double lat)
+// Runs the rows at the point (lon, lat); then the point moved to outside_lon, beyond the
+// margin of the first row's (sound) grid: nothing converted, and no load error.
+void run_rows(const std::vector<Row>& rows, double lon, double lat, double outside_lon)
 {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
@@ -254,6 +256,10 @@ void run_rows(const std::vector<Row>& rows, double lon, double lat)
             }
         }
     }
+    const Outcome far = convert(rows.front().method, rows.front().dataset, 0.0, outside_lon, lat);
+    EXPECT_EQ(far.count, 0);
+    EXPECT_EQ(far.lon, outside_lon);
+    EXPECT_EQ(far.error, "");
 }
 
 TEST_F(GridRefusal, GeoconHeadersAreCheckedBeforeTheNodes)
@@ -308,11 +314,7 @@ TEST_F(GridRefusal, GeoconHeadersAreCheckedBeforeTheNodes)
         {"missing", "GEOCON", "nothere", "", [] {},
          "GEOCON grid geocon/nothere.gcb: no regular file of that name in the data home", 0},
     };
-    run_rows(rows, 21.25, 11.5);
-    // Outside the sound grid's one-spacing margin: nothing converted, and no load error.
-    const Outcome far = convert("GEOCON", "sound", 0.0, 40.0, 11.5);
-    EXPECT_EQ(far.count, 0);
-    EXPECT_EQ(far.error, "");
+    run_rows(rows, 21.25, 11.5, 40.0);
 }
 
 TEST_F(GridRefusal, GeoconTextCountsAreCheckedAgainstTheFile)
@@ -367,10 +369,7 @@ TEST_F(GridRefusal, Ntv2CountsAndBoundsAreCheckedBeforeTheSubGrids)
         {"missing", "NTv2", "nothere", "", [] {},
          "NTv2 grid ntv2/nothere.gsb: no regular file of that name in the data home", 0},
     };
-    run_rows(rows, 1.5, 1.5);
-    const Outcome far = convert("NTv2", "sound", 0.0, 10.0, 1.5);
-    EXPECT_EQ(far.count, 0);
-    EXPECT_EQ(far.error, "");
+    run_rows(rows, 1.5, 1.5, 10.0);
 
     // The text form: counts a short file cannot hold are refused before anything is allocated.
     const std::string head = "NUM_OREC 11\nNUM_SREC 11\nNUM_FILE %d\nGS_TYPE SECONDS\nVERSION v\nSYSTEM_F a\n"
@@ -433,10 +432,7 @@ TEST_F(GridRefusal, NadconHeadersAndBothFilesAreCheckedBeforeTheValues)
          "NADCON grids nothere.las and nothere.los: no pair of regular files in the data-home folders harn,nadcon",
          0},
     };
-    run_rows(rows, -98.75, 31.5);
-    const Outcome far = convert("NADCON", "sound", 0.0, -50.0, 31.5);
-    EXPECT_EQ(far.count, 0);
-    EXPECT_EQ(far.error, "");
+    run_rows(rows, -98.75, 31.5, -50.0);
 }
 
 TEST_F(GridRefusal, HeightGridHeadersAreCheckedBeforeTheValues)
