@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <string.h>
 #include <strings.h>
+#include "shape/model/sg_status.h"
 #include "shape/model/sg_status_map.h"
 #include "sqlite/db_messages.h"
 
@@ -49,34 +50,62 @@ extern "C" void db_report_sqlite_error(sqlite3_context* context, const char* fun
                                                   text, site, hint));
 }
 
-extern "C" void db_report_kiv_error(sqlite3_context* context, const char* function, int number, int site)
-{
-    db_report_kiv_error_hint(context, function, number, site, "");
-}
+namespace {
 
-extern "C" void db_report_kiv_error_hint(sqlite3_context* context, const char* function, int number, int site,
-                                         const char* hint)
+// "<function> failed with KIV error <number>:'<text>[: <detail>]':[<site>]<hint>".
+void S_report_kiv(sqlite3_context* context, const char* function, int number, const char* detail, int site,
+                  const char* hint)
 {
     if (number == DB_NOMEM) {
         sqlite3_result_error_nomem(context);
         return;
     }
-    // The lookup leaves the buffer as it is for a number outside the tables, so it starts
-    // with a text of its own rather than whatever the stack held.
     char text[DB_MESSAGE_BYTES];
     strcpy(text, "Unknown error number");
     db_jx_error_get_string(number, text);
-    S_result_error(context,
-                   sqlite3_mprintf("%s failed with KIV error %d:'%s':[%d]%s", function, number, text, site, hint));
+    S_result_error(context, detail && *detail ? sqlite3_mprintf("%s failed with KIV error %d:'%s: %s':[%d]%s",
+                                                                function, number, text, detail, site, hint)
+                                              : sqlite3_mprintf("%s failed with KIV error %d:'%s':[%d]%s", function,
+                                                                number, text, site, hint));
+}
+
+}  // namespace
+
+extern "C" void db_report_kiv_error(sqlite3_context* context, const char* function, int number, int site)
+{
+    S_report_kiv(context, function, number, nullptr, site, "");
+}
+
+extern "C" void db_report_kiv_error_hint(sqlite3_context* context, const char* function, int number, int site,
+                                         const char* hint)
+{
+    S_report_kiv(context, function, number, nullptr, site, hint);
+}
+
+extern "C" void db_report_kiv_error_detail(sqlite3_context* context, const char* function, int number,
+                                           const char* detail, int site)
+{
+    S_report_kiv(context, function, number, detail, site, "");
 }
 
 extern "C" void db_report_shape_error(sqlite3_context* context, const char* function, int status, int site)
+{
+    db_report_shape_error_detail(context, function, status, nullptr, site);
+}
+
+extern "C" void db_report_shape_error_detail(sqlite3_context* context, const char* function, int status,
+                                             const char* detail, int site)
 {
     if (status == -2018) {
         sqlite3_result_error_nomem(context);
         return;
     }
-    db_report_kiv_error(context, function, JXS_map_shape_error_to_kiv(status), site);
+    db_report_kiv_error_detail(context, function, JXS_map_shape_error_to_kiv(status), detail, site);
+}
+
+extern "C" const char* db_reader_status_detail(int status, int area)
+{
+    return status == SG_NO_RESULT && area ? "a polygon ring has too few points or is not closed" : nullptr;
 }
 
 extern "C" void db_report_message(sqlite3_context* context, const char* format, ...)

@@ -21,9 +21,20 @@ void db_report_kiv_error(sqlite3_context* context, const char* function, int num
 // The same with HINT appended to the message (a text that says what to do).
 void db_report_kiv_error_hint(sqlite3_context* context, const char* function, int number, int site,
                               const char* hint);
+// The same with what the number's text cannot tell (which grid file was refused, which ring
+// failed) after it: "<function> failed with KIV error <number>:'<text>: <detail>':[<site>]";
+// a null or empty detail reports as db_report_kiv_error does.
+void db_report_kiv_error_detail(sqlite3_context* context, const char* function, int number, const char* detail,
+                                int site);
 // A shape-library status: -2018 gives the no-memory error, any other status is mapped to its
 // database error number and reported as db_report_kiv_error does.
 void db_report_shape_error(sqlite3_context* context, const char* function, int status, int site);
+void db_report_shape_error_detail(sqlite3_context* context, const char* function, int status, const char* detail,
+                                  int site);
+// The detail of a reader's status in the report of a text, WKB or GML constructor: an area
+// read without any shell left (the "no result" status) had a ring with too few distinct points
+// or one that is not closed; null for any other status or kind.
+const char* db_reader_status_detail(int status, int area);
 // A fixed message formatted with the function's name (and more), as the statement's error.
 void db_report_message(sqlite3_context* context, const char* format, ...);
 

@@ -114,6 +114,14 @@ int S_parsed_family(Encoding encoding, int parsed)
     return S_WkbTypeToShapeSqlType(parsed) / 4 * 4;
 }
 
+// Whether the parsed type is a polygon or multipolygon (a WKB word in either form of Z and M).
+bool S_parsed_area(Encoding encoding, int parsed)
+{
+    if (encoding == Encoding::Text) return parsed / 4 * 4 == 16 || parsed / 4 * 4 == 24;
+    const uint32_t base = (static_cast<uint32_t>(parsed) & 0x0FFFFFFFu) % 1000;
+    return base == 3 || base == 6;
+}
+
 // Whether a registered column of OgcGeometryType COLUMN holds a result of FAMILY.
 bool S_column_holds(int column, int family)
 {
@@ -211,7 +219,8 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
     SgStatus st = S_parse(encoding, arg, work, &parsed);
     bool ok = true;
     if (st) {
-        db_report_shape_error(context, name, st, 4);
+        const char* detail = db_reader_status_detail(st, S_parsed_area(encoding, parsed));
+        db_report_shape_error_detail(context, name, st, detail, 4);
         ok = false;
     } else if (!S_accepts(encoding, expected, parsed)) {
         db_report_message(context, "%s: Generated geometry type doesn't match function type", name);

@@ -228,7 +228,8 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
     }
     int32_t word = 0;
     if (SgStatus st = SgShapeFromWkb(wkb, size, &word, work)) {
-        db_report_shape_error(context, name, st, 4);
+        const int base = S_iso_wkb_type(word) % 1000;
+        db_report_shape_error_detail(context, name, st, db_reader_status_detail(st, base == 3 || base == 6), 4);
         return 0;
     }
     int kind = S_WkbTypeToShapeSqlType(S_iso_wkb_type(word));

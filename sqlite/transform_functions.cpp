@@ -2,6 +2,7 @@
 // optionally through a geographic transformation named by its code. The target's coordinate
 // reference and target-column facts are kept with the SRID argument for the statement, with
 // the horizons of the systems met.
+#include <stdio.h>
 #include <string.h>
 
 #include "crs/core/qo_error.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr const char* kName = "ST_Transform";
+constexpr int kDoNotUse = 509;  // the factory's report of a code marked do-not-use
 
 // Appended to "The given coordinate references are incompatible" of the conversion itself: a
 // change of datum needs a transformation named.
@@ -28,11 +30,12 @@ constexpr const char* kDatumHint =
     "; ST_Transform(g, srid, transformation) takes the EPSG code of a transformation between the two datums";
 constexpr int kIncompatibleCoordRefs = -138;
 
-void S_report_status(sqlite3_context* context, int status, int site)
+void S_report_status(sqlite3_context* context, int status, int site, const char* detail = nullptr)
 {
     if (status == SG_OUT_OF_MEMORY) return sqlite3_result_error_nomem(context);
-    db_report_kiv_error(context, kName, status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status),
-                        site);
+    db_report_kiv_error_detail(context, kName,
+                               status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), detail,
+                               site);
 }
 
 // What the statement keeps with the SRID argument: the target's coordinate reference and
@@ -130,6 +133,9 @@ qo_geogtran* S_transformation(sqlite3_context* context, int code)
     if (gt && err.code == 0) return gt;
     if (gt) qo_geogtran_del(gt);
     if (err.code == 1) sqlite3_result_error_nomem(context);
+    // A definition the databases hold but refused: the report says which and why.
+    else if (strcmp(err.name, "qo_factory_create_by_type") == 0 && err.code != kDoNotUse && err.message[0])
+        db_report_message(context, "ST_Transform: Invalid geographic transformation id: %s", err.message);
     else db_report_message(context, "ST_Transform: Invalid geographic transformation id");
     return nullptr;
 }
@@ -192,12 +198,17 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
     st = SgShapeChangeCoordRefCached(&f.feature_shape, info->coordref, gt, result, t->horizons);
     // A repair of the result hands it a coordinate reference of its own in place of the kept one.
     t->result_coordref = result->coordref;
+    // A transformation whose grid is missing or refused says which file and why.
+    char why[QO_ERR_TEXT_SIZE] = "";
+    if (st && gt) {
+        if (const qo_errext* e = qo_geogtran_load_error(gt)) snprintf(why, sizeof why, "%s", e->message);
+    }
     if (gt) qo_geogtran_del(gt);
     if (st) {
         drop();
-        if (st == SG_OUT_OF_MEMORY) return sqlite3_result_error_nomem(context);
-        const int number = JXS_map_shape_error_to_kiv(st);
-        return db_report_kiv_error_hint(context, kName, number, 6, number == kIncompatibleCoordRefs ? kDatumHint : "");
+        if (st != SG_OUT_OF_MEMORY && !why[0] && JXS_map_shape_error_to_kiv(st) == kIncompatibleCoordRefs)
+            return db_report_kiv_error_hint(context, kName, kIncompatibleCoordRefs, 6, kDatumHint);
+        return S_report_status(context, st, 6, why);
     }
     const bool checked = info->gcid > 0 && info->ogc_type != 0;
     const bool nil = result->entity == SG_ENTITY_NIL;

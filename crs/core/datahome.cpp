@@ -50,7 +50,7 @@ void append_entry(char *dst, const char *value, size_t value_len, const char *su
 
 /* Reads one properties file; true when a line named the installation's data. */
 bool read_properties(const char *file, char *dst) {
-  FILE *f = std::fopen(file, "r");
+  FILE *f = qo_path_fopen(file, "r");
   if (f == nullptr) return false;
   bool named = false;
   char line[1024];
@@ -235,7 +235,7 @@ FILE *qo_datahome_open(char *out, const char *sub1, const char *sub2, const char
   char local[QO_PATH_SIZE];
   if (out == nullptr) out = local;
   if (!qo_datahome_find(out, sub1, sub2, name, ext, mode)) return nullptr;
-  return std::fopen(out, "rb");
+  return qo_path_fopen(out, "rb");
 }
 
 }  // extern "C"

@@ -1,6 +1,9 @@
 /* File-system routines over paths: type tests, directory creation (with parents),
  * file removal and opening, and small one-line text files. UTF-16 forms convert the
- * path to UTF-8 and call the 8-bit routine. */
+ * path to UTF-8 and call the 8-bit routine. Every file the library reads (definition
+ * databases, grids, init and properties files) is opened here, and only a regular file is
+ * opened for reading: a FIFO, a device or a link to one would block the reader or never end. */
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +52,26 @@ int make_dir_with_parents(const char *path) {
     }
   }
   return 0;
+}
+
+/* Opens a regular file for reading (mode "r", "rb", "r+" ...); anything else is refused
+ * without waiting on it: the name is examined first, then opened without blocking, and the
+ * open file examined again, so that a file swapped for a FIFO in between is refused too. */
+FILE *open_regular(const char *path, const char *mode) {
+  struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY;
+  const int fd = ::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE *f = ::fdopen(fd, mode);
+  if (f == nullptr) ::close(fd);
+  return f;
 }
 
 }  // namespace
@@ -107,7 +130,14 @@ int qo_path_file_delete_u(const qo_uchar *path) {
 
 FILE *qo_path_fopen(const char *path, const char *mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
+  if (mode[0] == 'r') return open_regular(path, mode);
   return std::fopen(path, mode);
+}
+
+long long qo_path_fsize(FILE *fp) {
+  struct stat st;
+  if (fp == nullptr || ::fstat(::fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
 }
 
 FILE *qo_path_fopen_u(const qo_uchar *path, const char *mode) {
@@ -118,7 +148,7 @@ FILE *qo_path_fopen_u(const qo_uchar *path, const char *mode) {
 int qo_path_load_str(const char *path, char *buf, int size) {
   if (buf != nullptr && size > 0) buf[0] = 0;
   if (path == nullptr || path[0] == 0 || buf == nullptr || size <= 0) return -1;
-  FILE *f = std::fopen(path, "r");
+  FILE *f = qo_path_fopen(path, "r");
   if (f == nullptr) return -1;
   size_t got = std::fread(buf, 1, static_cast<size_t>(size - 1), f);
   std::fclose(f);

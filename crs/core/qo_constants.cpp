@@ -1,7 +1,9 @@
-// The constants record of projections and transformation methods: three owned arrays
-// and one borrowed pointer, allocated and freed through the memory hooks.
+// The constants record of projections and transformation methods: three owned arrays,
+// one borrowed pointer and the report of a failed load, allocated and freed through the
+// memory hooks.
 #include "crs/core/qo_constants.h"
 
+#include "crs/core/qo_error.h"
 #include "crs/core/qo_memory.h"
 
 namespace {
@@ -22,7 +24,7 @@ qo_constants* qo_constants_new(void)
 {
     auto* c = static_cast<qo_constants*>(qo_allocate_rtn(sizeof(qo_constants), 0, 0));
     if (c)
-        *c = qo_constants{nullptr, nullptr, nullptr, nullptr};
+        *c = qo_constants{nullptr, nullptr, nullptr, nullptr, nullptr};
     return c;
 }
 
@@ -56,10 +58,39 @@ void qo_constants_data_set(qo_constants* c, void* data)
         c->data = data;
 }
 
+void qo_constants_error_set(qo_constants* c, const char* name, const char* message)
+{
+    if (!c)
+        return;
+    if (!c->error) {
+        c->error = static_cast<qo_errext*>(qo_allocate_rtn(sizeof(qo_errext), 0, 0));
+        if (!c->error) {
+            // No room to keep it: the report still reaches the callback and the log.
+            qo_err_str(nullptr, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_DATABASE, 501, name, message);
+            return;
+        }
+    }
+    qo_err_clear(c->error);
+    qo_err_str(c->error, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_DATABASE, 501, name, message);
+}
+
+const qo_errext* qo_constants_error(const qo_constants* c) { return c ? c->error : nullptr; }
+
+qo_errext* qo_constants_error_take(qo_constants* c)
+{
+    if (!c)
+        return nullptr;
+    qo_errext* e = c->error;
+    c->error = nullptr;
+    return e;
+}
+
 void qo_constants_del(qo_constants* c)
 {
     if (!c)
         return;
+    if (c->error)
+        qo_deallocate_rtn(c->error, 0, 0);
     qo_deallocate_rtn(c->ivals, 0, 0);
     qo_deallocate_rtn(c->fvals, 0, 0);
     qo_deallocate_rtn(c->dvals, 0, 0);

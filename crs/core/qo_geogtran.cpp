@@ -105,6 +105,11 @@ int qo_geogtran_constants_status(const qo_geogtran* gt)
     return qo_geogtran_p(gt) ? gt->constants_status : 0;
 }
 
+const qo_errext* qo_geogtran_load_error(const qo_geogtran* gt)
+{
+    return qo_geogtran_p(gt) ? gt->load_error : nullptr;
+}
+
 int qo_geogtran_isconstloaded(const qo_geogtran* gt)
 {
     return qo_geogtran_p(gt) && gt->constants ? 1 : 0;
@@ -150,7 +155,12 @@ int qo_geogtran_load_constants_with_extent(qo_geogtran* gt, int whole, const qo_
         return 0;
     const qo_mth_load_rtn routine = qo_method_constfunc(gt->method);
     return qo::transformation::load_constants(
-        gt, routine != nullptr, [&](qo_constants* record) { return routine(record, gt->parameters, whole, area); });
+        gt, routine != nullptr, [&](qo_constants* record) { return routine(record, gt->parameters, whole, area); },
+        [&](qo_constants* record) {
+            if (gt->load_error)
+                qo_deallocate_rtn(gt->load_error, 0, 0);
+            gt->load_error = qo_constants_error_take(record);
+        });
 }
 
 int qo_geogtran_load_constants(qo_geogtran* gt)
@@ -168,6 +178,9 @@ void qo_geogtran_unload_constants(qo_geogtran* gt)
     qo_constants_del(gt->constants);
     gt->constants = nullptr;
     gt->constants_status = QO_CONSTANTS_NOT_LOADED;
+    if (gt->load_error)
+        qo_deallocate_rtn(gt->load_error, 0, 0);
+    gt->load_error = nullptr;
 }
 
 int qo_geogtran_parameter_value_set(qo_geogtran* gt, int code, double value)

@@ -31,6 +31,7 @@ typedef struct qo_geogtran {
   qo_parameter *parameters[QO_PARM_COUNT]; /* owned; slot i holds the parameter of slot i */
   qo_constants *constants;                 /* owned, null until loaded */
   int constants_status; /* QO_CONSTANTS_*, or the load routine's own failure answer */
+  qo_errext *load_error; /* owned, may be null: why the failed load failed */
 } qo_geogtran;
 
 /* Takes everything passed on success (the 24 pointers are copied out of parms, the array
@@ -47,6 +48,10 @@ qo_method *qo_geogtran_method(const qo_geogtran *gt);
 qo_metadata *qo_geogtran_metadata(const qo_geogtran *gt);
 qo_constants *qo_geogtran_constants(const qo_geogtran *gt);
 int qo_geogtran_constants_status(const qo_geogtran *gt);
+/* Why the constants could not be loaded (a grid file missing or refused), as the method
+ * reported it; null when the load did not fail or the method said nothing. Kept until the
+ * constants are unloaded. */
+const qo_errext *qo_geogtran_load_error(const qo_geogtran *gt);
 int qo_geogtran_isconstloaded(const qo_geogtran *gt);
 /* The 24 live slots inside the transformation; null when not a transformation. */
 qo_parameter **qo_geogtran_parameters_ptr(const qo_geogtran *gt);

@@ -55,8 +55,13 @@ int qo_path_make_dir(const char *path, int parents);
 int qo_path_make_dir_u(const qo_uchar *path, int parents);
 int qo_path_file_delete(const char *path);
 int qo_path_file_delete_u(const qo_uchar *path);
+/* Opens with the C library's stream modes; a mode that reads ("r", "rb", "r+") opens only a
+ * regular file (links followed), so that no reader waits on a FIFO or reads a device. */
 FILE *qo_path_fopen(const char *path, const char *mode);
 FILE *qo_path_fopen_u(const qo_uchar *path, const char *mode);
+/* Length in bytes of the regular file open on fp; -1 when it cannot be told. Readers compare
+ * the counts a header claims with it before they allocate. */
+long long qo_path_fsize(FILE *fp);
 int qo_path_load_str(const char *path, char *buf, int size);
 int qo_path_load_str_u(const qo_uchar *path, char *buf, int size);
 int qo_path_save_str(const char *path, const char *text, int make_dirs);

@@ -29,9 +29,10 @@ inline bool is_sticky_failure(int status)
 
 // Loads t's constants unless loaded, needless or failed before: with no load routine there
 // is nothing to load; else run(record) fills a fresh record and answers the load status,
-// which t keeps. 1 when t has what it needs, 0 after a failure.
-template <typename T, typename Run>
-int load_constants(T* t, bool has_routine, Run run)
+// which t keeps; after a failed load, failed(record) may take what the record says of it before
+// the record goes. 1 when t has what it needs, 0 after a failure.
+template <typename T, typename Run, typename Failed>
+int load_constants(T* t, bool has_routine, Run run, Failed failed)
 {
     const int status = t->constants_status;
     if (status == QO_CONSTANTS_LOADED || status == QO_CONSTANTS_NOTHING)
@@ -52,6 +53,7 @@ int load_constants(T* t, bool has_routine, Run run)
     const int answer = run(record);
     t->constants_status = answer;
     if (answer != QO_CONSTANTS_LOADED) {
+        failed(record);
         qo_constants_del(record);
         return 0;
     }

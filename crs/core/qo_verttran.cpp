@@ -193,7 +193,7 @@ int qo_verttran_load_constants_with_extent(qo_verttran* vt, int read_now,
         char dataset[QO_HEADER_NAME_SIZE];
         dataset_name(vt, dataset);
         return routine(record, dataset, interpolation, read_now, area);
-    });
+    }, [](qo_constants*) {});
 }
 
 int qo_verttran_load_constants(qo_verttran* vt, int read_now)

@@ -7,6 +7,7 @@
 #define QO_DB_FF_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include "crs/core/qo_string.h"
 #include "crs/core/qo_vector.h"
@@ -122,6 +123,10 @@ void qo_db_ff_names_changed(qo_db_ff_table* table);
 void qo_db_ff_sort_kind(qo_db_ff_table* table, int rectype);
 /* True for the database named "temp", which has no directory and reads and writes no file. */
 int qo_db_ff_is_temp(const qo_database* db);
+/* Opens a data file of the database for reading. Only a regular file is opened: a FIFO or a
+ * device (or a link to one) would block the reader or never end; such a file is passed over
+ * with a warning in err (501, naming the file), an absent one silently. */
+FILE* qo_db_ff_open_data(const qo_database* db, const char* path, qo_errext* err);
 
 /* Row comparators. Sort comparators take two rows; find comparators a key and a row. */
 int qo_db_ff_sort_compare_data_code(const void* a, const void* b);

@@ -390,6 +390,14 @@ using namespace ffengine;
 
 extern "C" {
 
+FILE* qo_db_ff_open_data(const qo_database* db, const char* path, qo_errext* err) {
+  FILE* f = qo_path_fopen(path, "r");
+  if (f == nullptr && qo_path_type(path) == 3) {
+    qo_err_fmt(err, QO_ERR_LEVEL_WARNING, QO_ERR_CAT_DATABASE, 501, db->path, "%s is not a regular file", path);
+  }
+  return f;
+}
+
 int qo_db_ff_open(qo_database* db, qo_errext* err) {
   qo_err_clear(err);
   const qo_db_ff_format* fmt = format_of(db);

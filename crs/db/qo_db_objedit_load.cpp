@@ -216,11 +216,11 @@ void load_kind(qo_database* db, const qo_db_csv_entry* entry, int requested, int
 }
 
 // The first of the older file names that opens in the database's directory.
-FILE* open_old(const qo_database* db, const char* const (&names)[4], char* path) {
+FILE* open_old(const qo_database* db, const char* const (&names)[4], char* path, qo_errext* err) {
   for (const char* name : names) {
     qo_strncpy(path, db->path, QO_DB_FF_PATH_SIZE);
     if (qo_path_filecat(path, name) != 0) continue;
-    FILE* f = qo_path_fopen(path, "r");
+    FILE* f = qo_db_ff_open_data(db, path, err);
     if (f != nullptr) return f;
   }
   return nullptr;
@@ -342,7 +342,7 @@ QO_DB_OBJEDIT_LOAD_KIND(gves, QO_DB_REC_GCSVCS)
 void qo_db_objedit_load_old_inf(qo_database* db, qo_errext* err) {
   static const char* const kNames[4] = {"areainfo_dat.txt", "areainfo_dat", "areainfo.txt", "areainfo"};
   char path[QO_DB_FF_PATH_SIZE];
-  FILE* f = open_old(db, kNames, path);
+  FILE* f = open_old(db, kNames, path, err);
   if (f == nullptr) return;
   db->rectypes |= QO_DB_REC_AREAINFO;
   read_lines(f, [&](const char* text, int line) {
@@ -366,7 +366,7 @@ void qo_db_objedit_load_old_mda(qo_database* db, qo_errext* err) {
   qo_db_ff_table* extents = qo_db_ff_obj_tbl_find(tables(db), QO_DB_FF_TYPE_EXTENT);
   if (extents == nullptr) return;
   char path[QO_DB_FF_PATH_SIZE];
-  FILE* f = open_old(db, kNames, path);
+  FILE* f = open_old(db, kNames, path, err);
   if (f == nullptr) return;
   // The extents made here are data rows: the data kind must answer for them.
   db->rectypes |= QO_DB_REC_AREACODE | QO_DB_REC_DATA;

@@ -44,7 +44,7 @@ void read_single(qo_database* db, const SingleFile& file, int objtypes, int rect
   char path[QO_DB_FF_PATH_SIZE];
   qo_strncpy(path, db->path, sizeof path);
   if (qo_path_filecat(path, file.name) != 0) return;
-  FILE* f = qo_path_fopen(path, "r");
+  FILE* f = qo_db_ff_open_data(db, path, err);
   if (f == nullptr) return;
   auto tables = static_cast<qo_db_ff_table*>(db->driver_data);
   const KindRoutines* routines = kind_routines(file.rectype);

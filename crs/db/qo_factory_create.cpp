@@ -2,6 +2,7 @@
 // from its type data, each sub-object made by its code through the same factory path, so that a
 // projected system pulls in its geographic system, projection, unit and parameters. Every object
 // leaves with its code, code before change, database id, authority, status and display name.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -29,6 +30,23 @@
 #include "crs/db/qo_factory.h"
 
 namespace {
+
+constexpr char kCreateByType[] = "qo_factory_create_by_type";
+
+// A definition a database holds that cannot be made into an object (a value that is not a
+// finite number, a part that cannot be made): one report names the definition and carries the
+// reason the object's constructor gave, so that a caller can tell it from a code that no
+// database holds ("geogtran 108001 (My_Shift) refused: ...").
+void report_refused(qo_errext* why, int type, int code, const char* name) {
+  char text[QO_ERR_TEXT_SIZE];
+  const bool reason = why->level == QO_ERR_LEVEL_ERROR && why->message[0] != 0;
+  std::snprintf(text, sizeof text, "%s %d (%s) refused: %s", qo_type_to_name(type), code, name,
+                reason ? why->message : "a part of it cannot be made");
+  const int category = reason ? why->category : QO_ERR_CAT_FACTORY;
+  const int number = reason ? why->code : 505;
+  qo_err_clear(why);
+  qo_err_str(why, QO_ERR_LEVEL_ERROR, category, number, kCreateByType, text);
+}
 
 enum : int {
   kGeogcs = 0x1, kProjcs = 0x2, kCoordsys = 0x3, kGeoxyzcs = 0x4, kVertcs = 0x8, kHvcoordsys = 0x10, kDatum = 0x20,
@@ -351,10 +369,17 @@ extern "C" void* qo_factory_create_by_type(int id, int type, const char* authori
   const int found = qo_factory_find_by_code(id, type, code, rec.get());
   if (found == 0) return nullptr;
   if ((rec->obj.status & 128) != 0) {
-    qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_DATABASE, 509, "qo_factory_create_by_type", 'd', code);
+    qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_DATABASE, 509, kCreateByType, 'd', code);
     return nullptr;
   }
-  void* obj = qo_factory_create_obj_by_type(id, found, authority, rec.get(), err);
-  if (obj != nullptr && rec->obj.dispname[0] != 0) qo_object_uname_set(obj, rec->obj.dispname);
+  // The reason a held definition cannot be made is kept, also for a caller without a record.
+  qo_errext own;
+  qo_errext* why = err != nullptr ? err : &own;
+  void* obj = qo_factory_create_obj_by_type(id, found, authority, rec.get(), why);
+  if (obj == nullptr) {
+    report_refused(why, found, code, rec->obj.name);
+    return nullptr;
+  }
+  if (rec->obj.dispname[0] != 0) qo_object_uname_set(obj, rec->obj.dispname);
   return obj;
 }

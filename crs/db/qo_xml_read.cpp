@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "crs/core/qo_memory.h"
+#include "crs/core/qo_path.h"
 #include "crs/db/qo_xml.h"
 #include "crs/db/qo_xml_internal.h"
 
@@ -338,7 +339,7 @@ qo_xd* qo_vxml_load_file_cb(const char* path, qo_vxml_record_cb cb, void* cb_dat
     msg[0] = '\0';
     if (path && std::strcmp(path, "-") == 0)
         return qo_vxml_load_fp_cb(stdin, cb, cb_data, msg);
-    FILE* fp = path ? std::fopen(path, "r") : nullptr;
+    FILE* fp = path ? qo_path_fopen(path, "r") : nullptr;
     if (!fp) {
         set_msg(msg, "Cannot open input file %s", path ? path : "");
         return nullptr;

@@ -48,8 +48,13 @@ int qo_vtm_egm96_hdr_from_file(qo_vtm_intr_hdr *hdr, int interp, int file_type)
     hdr->delta_lon = v[5];
     hdr->cm = (hdr->lon_max + hdr->lon_min) / 2.0;
     if (hdr->delta_lat == 0.0 || hdr->delta_lon == 0.0) return -1;  // no grid to step through
-    hdr->nrows = static_cast<int32_t>((hdr->lat_max - hdr->lat_min) / hdr->delta_lat + 0.5) + 1;
-    hdr->ncols = static_cast<int32_t>((hdr->lon_max - hdr->lon_min) / hdr->delta_lon + 0.5) + 1;
+    // Counts a header's bounds and spacings give are taken only when they are counts: not
+    // negative, not NaN and within an int (the file's length is checked against them later).
+    const double rows = (hdr->lat_max - hdr->lat_min) / hdr->delta_lat + 0.5;
+    const double cols = (hdr->lon_max - hdr->lon_min) / hdr->delta_lon + 0.5;
+    if (!(rows >= 0.0 && rows < 268435456.0 && cols >= 0.0 && cols < 268435456.0)) return -1;
+    hdr->nrows = static_cast<int32_t>(rows) + 1;
+    hdr->ncols = static_cast<int32_t>(cols) + 1;
     hdr->reclen = 4 * hdr->ncols;
     hdr->wrap = hdr->lon_max - hdr->lon_min == 360.0 ? 1 : 0;
     return 0;

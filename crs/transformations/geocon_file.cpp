@@ -13,6 +13,7 @@
 #include "crs/core/qo_path.h"
 #include "crs/core/qo_unicode.h"
 #include "crs/transformations/geocon_grid.h"
+#include "crs/transformations/grid_checks.h"
 #include "crs/transformations/ntv2_internal.h"
 
 static_assert(sizeof(geocon_hdr) == GEOCON_HEADER_SIZE, "the header image is the file's header");
@@ -236,12 +237,38 @@ int read_text_header(geocon_grid *g)
   return kOk;
 }
 
-// Node counts no larger than the 32-bit product the format allows, and a usable lattice.
-bool sane_size(const geocon_grid *g)
+// Whether the header can be trusted, checked before anything is allocated: a lattice of at
+// least 2 x 2 nodes and no more than the format's 32-bit count, finite increasing bounds,
+// finite positive spacings whose rows and columns reach the stated north and east bounds,
+// finite non-zero scales, and a file long enough for every node the header claims.
+bool sound_header(const geocon_grid *g, grid_check::Reason *why)
 {
-  if (g->nrows < 1 || g->ncols < 1) return false;
+  using namespace grid_check;
+  if (!cells(g->nrows, g->ncols, why)) return false;
   const int64_t count = static_cast<int64_t>(g->nrows) * g->ncols;
-  return count <= INT32_MAX;
+  if (count > INT32_MAX) return fail(why, "%d rows of %d columns are more than a grid can hold", g->nrows, g->ncols);
+  if (!ordered(g->lat_south, g->lat_north, "lat_south", "lat_north", why) ||
+      !ordered(g->lon_west, g->lon_east, "lon_west", "lon_east", why) ||
+      !positive(g->lat_delta, "lat_delta", why) || !positive(g->lon_delta, "lon_delta", why))
+    return false;
+  if ((g->lat_north - g->lat_south) / g->lat_delta > g->nrows - 0.5)
+    return fail(why, "%d rows %.17g apart do not reach lat_north %.17g from lat_south %.17g", g->nrows,
+                g->lat_delta, g->lat_north, g->lat_south);
+  if ((g->lon_east - g->lon_west) / g->lon_delta > g->ncols - 0.5)
+    return fail(why, "%d columns %.17g apart do not reach lon_east %.17g from lon_west %.17g", g->ncols,
+                g->lon_delta, g->lon_east, g->lon_west);
+  if (!finite(g->horz_scale, "horz_scale", why) || !finite(g->vert_scale, "vert_scale", why)) return false;
+  if (g->horz_scale == 0.0 || g->vert_scale == 0.0)
+    return fail(why, "%s is 0; node shifts are divided by it", g->horz_scale == 0.0 ? "horz_scale" : "vert_scale");
+  const long long size = qo_path_fsize(g->fp);
+  if (g->file_type == 1) return fits(count, sizeof(geocon_point), g->data_offset, size, "nodes", why);
+  // Every line takes at least a character and a line end (the last may lack its line end);
+  // a file too short for even that many lines is refused before its nodes are allocated, a
+  // shorter shortfall is found by the reads (as an unexpected end or a bad line).
+  const long long here = std::ftell(g->fp);
+  if (size < 0 || here < 0 || count <= (size - here + 1) / 2) return true;
+  return fail(why, "the header claims %lld node lines; the %lld bytes after it hold at most %lld",
+              static_cast<long long>(count), size - here, (size - here + 1) / 2);
 }
 
 int alloc_nodes(geocon_grid *g)
@@ -342,9 +369,15 @@ void set_margins(geocon_grid *g)
   g->margin_east = g->lon_east + g->lon_delta;
 }
 
-int load_into(geocon_grid *g, const double *extent, int load)
+int load_into(geocon_grid *g, const double *extent, int load, grid_check::Reason *why)
 {
   int err = g->file_type == 1 ? read_binary_header(g) : read_text_header(g);
+  if (err == kIoError)
+    grid_check::fail(why, "the file is shorter than its %d-byte header", GEOCON_HEADER_SIZE);
+  else if (err == kInvalidFile)
+    grid_check::fail(why, "the file does not begin with the GEOCON magic number");
+  else if (err)
+    grid_check::fail(why, "its header lines: %s", geocon_errmsg(err, nullptr));
   if (err) return err;
   const geocon_hdr &h = g->header;
   g->lat_dir = h.lat_dir;
@@ -359,13 +392,13 @@ int load_into(geocon_grid *g, const double *extent, int load)
   g->lon_delta = h.lon_delta;
   g->horz_scale = h.horz_scale;
   g->vert_scale = h.vert_scale;
-  if (!sane_size(g)) return kInvalidFile;
   if (g->lon_west > g->lon_east) {
     if (g->lon_west + g->lon_east > 0.0)
       g->lon_west -= 360.0;
     else
       g->lon_east += 360.0;
   }
+  if (!sound_header(g, why)) return kInvalidFile;
   if (!load && g->file_type == 1) {
     g->mutex = qo_mutex_create();
     if (!g->mutex) return kNoMemory;
@@ -375,7 +408,10 @@ int load_into(geocon_grid *g, const double *extent, int load)
     // A text file cannot be read node by node: it is always read whole.
     err = read_text_nodes(g);
   }
-  if (err) return err;
+  if (err) {
+    grid_check::fail(why, "%s", geocon_errmsg(err, nullptr));
+    return err;
+  }
   if (load || g->file_type != 1) {
     std::fclose(g->fp);
     g->fp = nullptr;
@@ -510,35 +546,40 @@ int geocon_filetype(const char *path)
 
 geocon_grid *geocon_load(const char *path, const double *extent, int load, int *error)
 {
+  return gc_load_why(path, extent, load, error, nullptr, 0);
+}
+
+geocon_grid *gc_load_why(const char *path, const double *extent, int load, int *error, char *why, int why_size)
+{
   int dummy;
   int &err = error ? *error : dummy;
   err = kOk;
-  if (!path || !*path) {
-    err = kNullParameter;
+  grid_check::Reason reason;
+  reason.text[0] = 0;
+  auto fail = [&](int code) -> geocon_grid * {
+    err = code;
+    if (why && why_size > 0) {
+      const char *text = reason.text[0] ? reason.text : geocon_errmsg(code, nullptr);
+      std::snprintf(why, static_cast<size_t>(why_size), "%s", text);
+    }
     return nullptr;
-  }
+  };
+  if (!path || !*path) return fail(kNullParameter);
   const int type = geocon_filetype(path);
-  if (!type) {
-    err = kUnknownFiletype;
-    return nullptr;
-  }
+  if (!type) return fail(kUnknownFiletype);
   geocon_grid *g = geocon_create();
-  if (!g) {
-    err = kNoMemory;
-    return nullptr;
-  }
+  if (!g) return fail(kNoMemory);
   g->fp = qo_path_fopen(path, "rb");
   if (!g->fp) {
     geocon_delete(g);
-    err = kFileNotFound;
-    return nullptr;
+    return fail(kFileNotFound);
   }
   gc_strncpy(g->path, path, sizeof g->path);
   g->file_type = type;
-  err = load_into(g, extent, load);
-  if (err) {
+  const int code = load_into(g, extent, load, &reason);
+  if (code) {
     geocon_delete(g);
-    return nullptr;
+    return fail(code);
   }
   return g;
 }

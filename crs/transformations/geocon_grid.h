@@ -94,7 +94,9 @@ int geocon_inverse(const geocon_grid *grid, int scheme, int n, double *xy, doubl
 int geocon_transform(const geocon_grid *grid, int scheme, int n, double *xy, double *h, int direction,
                      double ang_factor, double hgt_factor);
 
-/* Internal, shared by the reader and the conversions. */
+/* Internal, shared by the reader, the method and the conversions. geocon_load that also
+ * writes why a load failed (which value of the header is wrong) into why. */
+geocon_grid *gc_load_why(const char *path, const double *extent, int load, int *error, char *why, int why_size);
 void gc_get_shift(const geocon_grid *grid, geocon_point *node, int row, int col);
 void gc_calculate_shifts(const geocon_grid *grid, int scheme, double *dlat, double *dlon, double *dhgt, double lat,
                          double lon);

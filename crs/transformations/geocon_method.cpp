@@ -19,6 +19,7 @@
 #include "crs/core/qo_path.h"
 #include "crs/core/qo_string.h"
 #include "crs/transformations/geocon_grid.h"
+#include "crs/transformations/grid_checks.h"
 
 namespace {
 
@@ -232,7 +233,10 @@ int qo_mth_geocon_load(qo_constants *c, qo_parameter **parms, int whole, const q
   char name[QO_NAME_LEN + 1];
   qo_object_name(parms[kDatasetSlot], name);
   char path[QO_PATH_SIZE];
-  if (!qo_datahome_find(path, "geocon", nullptr, name, "gcb", 1)) return -1;
+  if (!qo_datahome_find(path, "geocon", nullptr, name, "gcb", 1)) {
+    grid_check::missing(c, "GEOCON", "geocon", name, "gcb");
+    return -1;
+  }
   double ext[4];
   const double *extent = nullptr;
   if (area) {
@@ -242,8 +246,12 @@ int qo_mth_geocon_load(qo_constants *c, qo_parameter **parms, int whole, const q
     ext[3] = area->east;
     extent = ext;
   }
-  geocon_grid *g = geocon_load(path, extent, whole, nullptr);
-  if (!g) return -1;
+  grid_check::Reason why;
+  geocon_grid *g = gc_load_why(path, extent, whole, nullptr, why.text, sizeof why.text);
+  if (!g) {
+    grid_check::refuse(c, "GEOCON", path, why.text);
+    return -1;
+  }
   qo_constants_data_set(c, g);
   return 1;
 }

@@ -45,7 +45,7 @@ int qo_vtm_geoid_hdr_from_file(qo_vtm_intr_hdr *hdr, int interp, int file_type)
     hdr->delta_lon = d[3];
     hdr->nrows = ni[0];
     hdr->ncols = ni[1];
-    hdr->reclen = 4 * hdr->ncols;
+    hdr->reclen = qo_vtm::record_bytes(hdr->ncols, 0);
     qo_vtm::derive_bounds(hdr);
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "crs/core/qo_path.h"
 #include "crs/core/qo_string.h"
 #include "crs/math/qo_tolerance.h"
+#include "crs/transformations/grid_checks.h"
 #include "crs/transformations/nadcon_grid.h"
 #include "crs/transformations/ntv2_internal.h"
 
@@ -37,6 +38,7 @@ constexpr int kMaxCorrections = 50;
 constexpr int kHeaderBytes = 96;
 constexpr int kDatasetSlot = 15;
 constexpr int kDatasetCode = 100047;
+constexpr char kMethodName[] = "NADCON";  // the layout's name in load errors (also of HARN)
 
 void *nh_alloc(size_t n) { return qo_allocate_rtn(n, 0, 0); }
 void nh_free(void *p)
@@ -146,6 +148,80 @@ const qo_mth_nh_grid *grid_of(qo_geogtran *gt)
   return c ? static_cast<const qo_mth_nh_grid *>(qo_constants_data(c)) : nullptr;
 }
 
+// Whether the header can be trusted: a lattice of at least 2 x 2 nodes on finite, increasing
+// bounds with finite positive spacings, a record that holds the 96-byte header, and both files
+// long enough for the header record and every row. A lying header is refused here, before
+// anything is allocated; *file names the file a length check failed on.
+bool sound_header(const qo_mth_nh_grid *g, const Header &h, int64_t reclen, grid_check::Reason *why,
+                  const char **file)
+{
+  using namespace grid_check;
+  if (!cells(h.nr, h.nc, why)) return false;
+  if (h.nz < 0 || reclen < kHeaderBytes || reclen > INT32_MAX)
+    return fail(why, "NC %d and NZ %d make records of %lld bytes, which cannot hold the %d-byte header", h.nc,
+                h.nz, static_cast<long long>(reclen), kHeaderBytes);
+  if (static_cast<int64_t>(h.nc) * h.nr > INT32_MAX / 4)
+    return fail(why, "%d rows of %d columns are more than a grid can hold", h.nr, h.nc);
+  if (!finite(h.lon_min, "the first longitude", why) || !positive(h.lon_inc, "the column spacing", why) ||
+      !finite(h.lat_min, "the first latitude", why) || !positive(h.lat_inc, "the row spacing", why))
+    return false;
+  const double lon_max = static_cast<double>(h.lon_min) + static_cast<double>(h.lon_inc) * (h.nc - 1);
+  const double lat_max = static_cast<double>(h.lat_min) + static_cast<double>(h.lat_inc) * (h.nr - 1);
+  if (!ordered(h.lon_min, lon_max, "the first longitude", "the last longitude", why) ||
+      !ordered(h.lat_min, lat_max, "the first latitude", "the last latitude", why))
+    return false;
+  const long long records = static_cast<long long>(h.nr) + 1;
+  if (!fits(records, reclen, 0, qo_path_fsize(g->lat_fp), "records", why)) {
+    if (file) *file = g->lat_path;
+    return false;
+  }
+  if (!fits(records, reclen, 0, qo_path_fsize(g->lon_fp), "records", why)) {
+    if (file) *file = g->lon_path;
+    return false;
+  }
+  return true;
+}
+
+// Reads and checks the header, then positions both streams at the first data record; 0, or
+// -1 with both streams closed (and why, when asked).
+int read_header(qo_mth_nh_grid *g, grid_check::Reason *why, const char **file)
+{
+  if (!g || !g->lat_fp || !g->lon_fp) return -1;
+  Header h;
+  if (std::fread(&h, kHeaderBytes, 1, g->lat_fp) != 1) {
+    close_streams(g);
+    grid_check::fail(why, "the file is shorter than its %d-byte header", kHeaderBytes);
+    return -1;
+  }
+  if (std::llabs(static_cast<long long>(h.nc)) > 99999) {
+    ntv2::ntv2_swap_int(&h.nc, 3);
+    ntv2::ntv2_swap_flt(&h.lon_min, 5);
+    g->swapped = 1;
+  }
+  const int64_t reclen = (static_cast<int64_t>(h.nc) + h.nz) * 4;
+  if (!sound_header(g, h, reclen, why, file)) {
+    close_streams(g);
+    return -1;
+  }
+  g->nc = h.nc;
+  g->nr = h.nr;
+  g->nz = h.nz;
+  g->lon_min = h.lon_min;
+  g->lon_inc = h.lon_inc;
+  g->lat_min = h.lat_min;
+  g->lat_inc = h.lat_inc;
+  g->angle = h.angle;
+  g->lon_max = g->lon_min + g->lon_inc * (g->nc - 1);
+  g->lat_max = g->lat_min + g->lat_inc * (g->nr - 1);
+  g->reclen = static_cast<int32_t>(reclen);
+  if (std::fseek(g->lat_fp, g->reclen, SEEK_SET) != 0 || std::fseek(g->lon_fp, g->reclen, SEEK_SET) != 0) {
+    close_streams(g);
+    grid_check::fail(why, "its data records cannot be reached");
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -188,43 +264,7 @@ void qo_mth_nh_close(qo_mth_nh_grid *g)
   nh_free(g);
 }
 
-int qo_mth_nh_hdr_from_file(qo_mth_nh_grid *g)
-{
-  if (!g || !g->lat_fp || !g->lon_fp) return -1;
-  Header h;
-  if (std::fread(&h, kHeaderBytes, 1, g->lat_fp) != 1) {
-    close_streams(g);
-    return -1;
-  }
-  if (std::llabs(static_cast<long long>(h.nc)) > 99999) {
-    ntv2::ntv2_swap_int(&h.nc, 3);
-    ntv2::ntv2_swap_flt(&h.lon_min, 5);
-    g->swapped = 1;
-  }
-  // A lattice needs two nodes each way, and the first record must hold the 96-byte header.
-  const int64_t reclen = (static_cast<int64_t>(h.nc) + h.nz) * 4;
-  if (h.nc < 2 || h.nr < 2 || h.nz < 0 || reclen < kHeaderBytes || reclen > INT32_MAX ||
-      static_cast<int64_t>(h.nc) * h.nr > INT32_MAX / 4 || !(h.lon_inc > 0.0f) || !(h.lat_inc > 0.0f)) {
-    close_streams(g);
-    return -1;
-  }
-  g->nc = h.nc;
-  g->nr = h.nr;
-  g->nz = h.nz;
-  g->lon_min = h.lon_min;
-  g->lon_inc = h.lon_inc;
-  g->lat_min = h.lat_min;
-  g->lat_inc = h.lat_inc;
-  g->angle = h.angle;
-  g->lon_max = g->lon_min + g->lon_inc * (g->nc - 1);
-  g->lat_max = g->lat_min + g->lat_inc * (g->nr - 1);
-  g->reclen = static_cast<int32_t>(reclen);
-  if (std::fseek(g->lat_fp, g->reclen, SEEK_SET) != 0 || std::fseek(g->lon_fp, g->reclen, SEEK_SET) != 0) {
-    close_streams(g);
-    return -1;
-  }
-  return 0;
-}
+int qo_mth_nh_hdr_from_file(qo_mth_nh_grid *g) { return read_header(g, nullptr, nullptr); }
 
 int qo_mth_nh_data_from_file(qo_mth_nh_grid *g, const qo_gcs_extent *e)
 {
@@ -292,13 +332,20 @@ int qo_mth_nh_data_from_file(qo_mth_nh_grid *g, const qo_gcs_extent *e)
 
 int qo_mth_nh_load_constants(qo_constants *c, qo_mth_nh_grid *g, int load, const qo_gcs_extent *extent)
 {
-  if (qo_mth_nh_hdr_from_file(g) != 0) {
+  // The reason of a refusal goes into the constants record, naming the file it is about.
+  char path[sizeof g->lat_path] = "";
+  if (g) std::snprintf(path, sizeof path, "%s", g->lat_path);
+  grid_check::Reason why;
+  const char *file = nullptr;
+  if (read_header(g, &why, &file) != 0) {
+    if (g) grid_check::refuse(c, kMethodName, file ? file : path, why.text);
     qo_mth_nh_close(g);
     return -1;
   }
   int r;
   if (load) {
     r = qo_mth_nh_data_from_file(g, extent);
+    if (r == -1) grid_check::refuse(c, kMethodName, path, "its values could not be read");
   } else {
     g->mutex = qo_mutex_create();
     r = g->mutex ? 1 : -1;
@@ -518,7 +565,14 @@ int nh_load(qo_constants *c, qo_parameter **parms, int load, const qo_gcs_extent
   char name[QO_NAME_LEN + 1];
   qo_object_name(parms[kDatasetSlot], name);
   qo_mth_nh_grid *g = qo_mth_nh_open(name, folders);
-  if (!g) return -1;
+  if (!g) {
+    const char *leaf = qo_strncmp_i2(name, "dataset_") == 0 ? name + 8 : name;
+    char text[QO_ERR_TEXT_SIZE];
+    std::snprintf(text, sizeof text, "%s grids %s.las and %s.los: no pair of regular files in the data-home folders %s",
+                  kMethodName, leaf, leaf, folders);
+    qo_constants_error_set(c, kMethodName, text);
+    return -1;
+  }
   return qo_mth_nh_load_constants(c, g, load, extent);
 }
 

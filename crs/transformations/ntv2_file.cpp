@@ -13,8 +13,10 @@
 #include <cstring>
 
 #include "crs/core/qo_memory.h"
+#include "crs/core/qo_path.h"
 #include "crs/core/qo_string.h"
 #include "crs/core/qo_unicode.h"
+#include "crs/transformations/grid_checks.h"
 #include "crs/transformations/ntv2_internal.h"
 
 namespace {
@@ -193,6 +195,9 @@ int read_binary_headers(ntv2_grid *g)
   for (int rec = 3; rec < 11; ++rec)
     read_rec8(r, ov, rec, rec >= 7);
   if (!r.ok || std::ferror(g->fp) || std::feof(g->fp)) return NTV2_ERR_IOERR;
+  // Each sub-file takes its 11 header records and at least one node record.
+  if (!ntv2_file_holds(g, g->num_subfiles, (g->padded ? NTV2_HEADER_SIZE : NTV2_HEADER_SIZE - 4) + 16, 0))
+    return NTV2_ERR_INVALID_NUM_FILE;
   if (!set_units(g, ov)) return NTV2_ERR_INVALID_GS_TYPE;
   g->num_parents = 0;
   if (int rc = alloc_records(g, ov)) return rc;
@@ -204,6 +209,7 @@ int read_binary_headers(ntv2_grid *g)
     read_rec_int(r, sf, 10);
     if (!r.ok || std::ferror(g->fp) || std::feof(g->fp)) return NTV2_ERR_IOERR;
     if (ntv2_image_int(sf, 10) < 1) return NTV2_ERR_INVALID_GS_COUNT;
+    if (!ntv2_file_holds(g, ntv2_image_int(sf, 10), 16, 0)) return NTV2_ERR_INVALID_GS_COUNT;
     if (g->keep_headers) std::memcpy(g->sf_headers + i * NTV2_HEADER_SIZE, sf, NTV2_HEADER_SIZE);
     if (int rc = ntv2_sf_to_rec(g, i, sf, std::ftell(g->fp))) return rc;
     r.skip(static_cast<long>(ntv2_image_int(sf, 10)) * 16);
@@ -270,7 +276,7 @@ ntv2_grid *create(const char *path, int type, int *code)
   g->lat_max = -90.0;
   g->lon_min = 360.0;
   g->lon_max = -360.0;
-  g->fp = std::fopen(path, type == 1 ? "rb" : "r");
+  g->fp = qo_path_fopen(path, type == 1 ? "rb" : "r");
   if (!g->fp) {
     ntv2_memdealloc(g);
     *code = NTV2_ERR_CANNOT_OPEN_FILE;
@@ -322,6 +328,13 @@ void *ntv2_memalloc(size_t n) { return qo_allocate_rtn(n, 0, 0); }
 void ntv2_memdealloc(void *p)
 {
   if (p) qo_deallocate_rtn(p, 0, 0);
+}
+
+bool ntv2_file_holds(const ntv2_grid *g, long long count, long long unit, long long slack)
+{
+  const long long here = std::ftell(g->fp);
+  if (here < 0) return true;  // the reads find the end
+  return grid_check::fits(count, unit, here - slack, qo_path_fsize(g->fp), "", nullptr);
 }
 
 void ntv2_strcpy_pad(char *dst, const char *src)
@@ -449,6 +462,14 @@ int ntv2_sf_to_rec(ntv2_grid *g, int i, const unsigned char *sf, long data_offse
   rec->lat_inc = ntv2_image_dbl(sf, 8) * k;
   rec->lon_inc = ntv2_image_dbl(sf, 9) * k;
   rec->gs_count = ntv2_image_int(sf, 10);
+  // Bounds that are numbers and enclose more than a line: a grid of one row or column, or
+  // one far off (1e38 degrees), holds no cell to interpolate in.
+  if (!std::isfinite(rec->lat_min)) return NTV2_ERR_INVALID_LAT_MIN;
+  if (!std::isfinite(rec->lat_max)) return NTV2_ERR_INVALID_LAT_MAX;
+  if (!std::isfinite(rec->lon_min)) return NTV2_ERR_INVALID_LON_MIN;
+  if (!std::isfinite(rec->lon_max)) return NTV2_ERR_INVALID_LON_MAX;
+  if (!(rec->lat_max > rec->lat_min)) return NTV2_ERR_LAT_MIN_GE_MAX;
+  if (!(rec->lon_max > rec->lon_min)) return NTV2_ERR_LON_MIN_GE_MAX;
   // Node access relies on rows × columns nodes being present in the file; a header that
   // promises fewer nodes than its bounds and spacings need is refused.
   if (!node_count(rec->lat_min, rec->lat_max, rec->lat_inc, &rec->nrows) ||

@@ -13,6 +13,10 @@ namespace ntv2 {
 void *ntv2_memalloc(size_t n);
 void ntv2_memdealloc(void *p);
 
+// Whether the rest of the open file, from the current position, can hold count records of
+// unit bytes (slack: bytes the last record may lack, such as a text line's end). Counts in a
+// header are checked with it before anything is allocated for them.
+bool ntv2_file_holds(const ntv2_grid *g, long long count, long long unit, long long slack);
 void ntv2_strcpy_pad(char *dst, const char *src);
 int ntv2_strcmp_i(const char *a, const char *b);
 void ntv2_swap_int(int32_t *v, int n);

@@ -17,6 +17,7 @@
 #include "crs/core/qo_parameter.h"
 #include "crs/core/qo_path.h"
 #include "crs/core/qo_string.h"
+#include "crs/transformations/grid_checks.h"
 #include "crs/transformations/ntv2_internal.h"
 
 namespace {
@@ -282,7 +283,10 @@ int qo_mth_ntv2_load(qo_constants *c, qo_parameter **parms, int whole, const qo_
   char name[QO_NAME_LEN + 1];
   qo_object_name(parms[kDatasetSlot], name);
   char path[QO_PATH_SIZE];
-  if (!qo_datahome_find(path, "ntv2", nullptr, name, "gsb", 1)) return -1;
+  if (!qo_datahome_find(path, "ntv2", nullptr, name, "gsb", 1)) {
+    grid_check::missing(c, "NTv2", "ntv2", name, "gsb");
+    return -1;
+  }
   double ext[4];
   const double *extent = nullptr;
   if (area) {
@@ -298,6 +302,7 @@ int qo_mth_ntv2_load(qo_constants *c, qo_parameter **parms, int whole, const qo_
   ntv2_grid *g = ntv2_load_file(path, 0, whole, extent, &err);
   if (!g || err) {
     ntv2_delete(g);
+    grid_check::refuse(c, "NTv2", path, ntv2_errmsg(err, nullptr));
     return -1;
   }
   qo_constants_data_set(c, g);

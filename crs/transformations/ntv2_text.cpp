@@ -113,6 +113,8 @@ int ntv2_load_text(ntv2_grid *g, int load_values)
   if (ntv2_image_int(ov, 1) != 11) return NTV2_ERR_INVALID_NUM_SREC;
   if (ntv2_image_int(ov, 2) < 1) return NTV2_ERR_INVALID_NUM_FILE;
   g->num_subfiles = ntv2_image_int(ov, 2);
+  // Each sub-file takes at least its 11 header lines, each a word and a line end.
+  if (!ntv2_file_holds(g, g->num_subfiles, 22, 1)) return NTV2_ERR_INVALID_NUM_FILE;
   char raw[8];
   std::memcpy(raw, ov + 3 * 16 + 8, 8);
   ntv2_cleanup_str(g, g->gs_type, raw, true);
@@ -144,6 +146,9 @@ int ntv2_load_text(ntv2_grid *g, int load_values)
     if (int rc = read_header(g->fp, sf, "ssssddddddi")) return rc;
     if (g->keep_headers) std::memcpy(g->sf_headers + i * NTV2_HEADER_SIZE, sf, NTV2_HEADER_SIZE);
     const int count = ntv2_image_int(sf, 10);
+    // Every node line takes at least a character and a line end: a count the rest of the file
+    // cannot hold is refused before its values are allocated.
+    if (count >= 1 && !ntv2_file_holds(g, count, 2, 1)) return NTV2_ERR_INVALID_GS_COUNT;
     if (count >= 1) {
       if (int rc = ntv2_sf_to_rec(g, i, sf, 0)) return rc;
     } else {

@@ -46,7 +46,7 @@ int qo_vtm_vertcon_hdr_from_file(qo_vtm_intr_hdr *hdr, int interp, int file_type
     hdr->info[64] = 0;
     hdr->ncols = ni[0];
     hdr->nrows = ni[1];
-    hdr->reclen = hdr->hdrlen = 4 * hdr->ncols + 4;
+    hdr->reclen = hdr->hdrlen = qo_vtm::record_bytes(hdr->ncols, 4);
     hdr->lon_min = f[0];
     hdr->delta_lon = f[1];
     hdr->lat_min = f[2];

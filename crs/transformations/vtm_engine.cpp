@@ -16,6 +16,7 @@
 #include "crs/core/qo_unicode.h"
 #include "crs/core/qo_verttran.h"
 #include "crs/math/qo_tolerance.h"
+#include "crs/transformations/grid_checks.h"
 #include "crs/transformations/vtm_common.h"
 #include "crs/transformations/vtm_grid.h"
 
@@ -51,6 +52,28 @@ void lagrange(int k, double t, double *w)
 bool seek(FILE *fp, long long pos, int whence)
 {
     return fseeko(fp, static_cast<off_t>(pos), whence) == 0;
+}
+
+// Whether a height grid's header can be trusted before anything is allocated or read on
+// demand: at least 2 x 2 nodes on finite bounds with finite positive spacings, sane record
+// layout, and a file that holds every row both as the whole read walks it (header, then
+// pads and values row after row) and as the reads on demand reach it (record by record).
+bool sound_header(const qo_vtm_intr_hdr *h, grid_check::Reason *why)
+{
+    using namespace grid_check;
+    if (!cells(h->nrows, h->ncols, why)) return false;
+    if (!finite(h->lon_min, "the first longitude", why) || !finite(h->lat_min, "the first latitude", why) ||
+        !positive(h->delta_lon, "the column spacing", why) || !positive(h->delta_lat, "the row spacing", why))
+        return false;
+    if (h->hdrlen < 0 || h->reclen < 4 || h->l_pad < 0 || h->r_pad < 0)
+        return fail(why, "header length %d, record length %d and pads %d and %d do not make a grid layout",
+                    h->hdrlen, h->reclen, h->l_pad, h->r_pad);
+    const long long size = h->file ? qo_path_fsize(h->file) : -1;
+    if (size < 0) return true;  // the length cannot be told: the reads find the end
+    const long long row = h->l_pad + 4LL * h->ncols + h->r_pad;
+    if (!fits(h->nrows, row, h->hdrlen, size + h->r_pad, "rows", why)) return false;
+    // The last record read on demand ends with its values; its right pad may be missing.
+    return fits(h->nrows - 1, h->reclen, h->hdrlen + h->l_pad + 4LL * h->ncols, size, "records", why);
 }
 
 }  // namespace
@@ -98,8 +121,8 @@ void base_default(qo_vtm_intr_hdr *hdr, const char *info, int hdrlen, int lat_di
 
 void derive_bounds(qo_vtm_intr_hdr *hdr)
 {
-    hdr->lon_max = hdr->lon_min + hdr->delta_lon * (hdr->ncols - 1);
-    hdr->lat_max = hdr->lat_min + hdr->delta_lat * (hdr->nrows - 1);
+    hdr->lon_max = hdr->lon_min + hdr->delta_lon * (hdr->ncols - 1.0);
+    hdr->lat_max = hdr->lat_min + hdr->delta_lat * (hdr->nrows - 1.0);
     hdr->cm = (hdr->lon_min + hdr->lon_max) / 2.0;
     hdr->wrap = hdr->lon_max - hdr->lon_min == 360.0 ? 1 : 0;
 }
@@ -127,8 +150,14 @@ int grid_load(const GridMethod &m, qo_constants *c, const char *dataset, int int
 {
     if (!qo_constants_p(c)) return -1;
     qo_vtm_intr_hdr *hdr = m.open(dataset, nullptr);
-    if (!hdr) return -1;
+    if (!hdr) {
+        char folder[64];
+        std::snprintf(folder, sizeof folder, "vertical/%s", m.folder);
+        grid_check::missing(c, "height", folder, dataset ? dataset : "", m.ext);
+        return -1;
+    }
     if (m.read(hdr, interp != 0 ? interp : m.default_kind, 0) != 0) {
+        grid_check::refuse(c, "height", hdr->pathname, "its header cannot be read");
         qo_vtm_hdr_close(hdr);
         return -1;
     }
@@ -402,6 +431,12 @@ int qo_vtm_std_read_data(qo_vtm_intr_hdr *hdr, const qo_gcs_extent *area)
 int qo_vtm_std_load_constants(qo_constants *c, qo_vtm_intr_hdr *hdr, int whole, const qo_gcs_extent *area)
 {
     if (!c || !hdr) {
+        qo_vtm_hdr_close(hdr);
+        return -1;
+    }
+    grid_check::Reason why;
+    if (!sound_header(hdr, &why)) {
+        grid_check::refuse(c, "height", hdr->pathname, why.text);
         qo_vtm_hdr_close(hdr);
         return -1;
     }

@@ -107,6 +107,12 @@ void flip_floats(float *v, long count);
 // Fills a default header (data and mutex cleared, file and pathname kept).
 void base_default(qo_vtm_intr_hdr *hdr, const char *info, int hdrlen, int lat_dir, int mode, double scale,
                   double cm, double empty, int interp, int file_type);
+// Bytes of a record of ncols float values and pad bytes; 0 (a layout the engine refuses) when
+// the column count read from a file is not one a record can hold.
+inline int32_t record_bytes(int32_t ncols, int32_t pad)
+{
+    return ncols > 0 && ncols < (1 << 28) ? 4 * ncols + pad : 0;
+}
 // Bounds, cm and wrap from lon_min, lat_min, spacings and counts.
 void derive_bounds(qo_vtm_intr_hdr *hdr);
 // Opens a header for a data set found under vertical/<folder> (or on the given stream).

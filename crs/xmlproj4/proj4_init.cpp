@@ -4,10 +4,6 @@
 // from stored definitions, so they are bare file names looked up only in the PROJ_LIB directory
 // and the data home's "proj4" folder, only regular files are read, and a file is read up to a
 // fixed number of bytes. The factory takes a database code from an EPSG init token.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -34,23 +30,7 @@ bool bare_name(const char* name)
 
 // Opens a regular file for reading; anything else (directory, device, pipe) is refused without
 // waiting on it.
-FILE* open_regular(const char* path)
-{
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    FILE* f = ::fdopen(fd, "r");
-    if (!f)
-        ::close(fd);
-    return f;
-}
+FILE* open_regular(const char* path) { return qo_path_fopen(path, "r"); }
 
 FILE* open_in_datahome(const char* name, const char* ext)
 {

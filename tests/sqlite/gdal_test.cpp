@@ -565,6 +565,28 @@ TEST_F(Gml, SelfCrossingRingReadsAsAMultipolygon)
               "ST_MULTIPOLYGON|2|1|5000.0");
 }
 
+// A ring that is not closed (GDAL reads it, warning) or collapses to one point leaves no area:
+// the error keeps its number and says which fault it was.
+TEST_F(Gml, RingsThatCannotMakeAnAreaSayWhy)
+{
+    const std::string fault = "ERROR: ST_GeomFromGML failed with KIV error -1:'Operation Failed: a polygon ring has "
+                              "too few points or is not closed':[4]";
+    const std::pair<const char*, std::string> cases[] = {
+        {"<gml:Polygon><gml:exterior><gml:LinearRing><gml:posList>0 0 1 0 1 1 0 1</gml:posList></gml:LinearRing>"
+         "</gml:exterior></gml:Polygon>",
+         fault},
+        {"<gml:Polygon><gml:exterior><gml:LinearRing><gml:posList>0 0 9 0 9 9 0 9 0 0</gml:posList></gml:LinearRing>"
+         "</gml:exterior><gml:interior><gml:LinearRing><gml:posList>1 1 1 1 1 1 1 1</gml:posList></gml:LinearRing>"
+         "</gml:interior></gml:Polygon>",
+         fault},
+        {"<gml:Polygon><gml:exterior><gml:LinearRing><gml:posList>0 0 1 0 1 1 0 0</gml:posList></gml:LinearRing>"
+         "</gml:exterior></gml:Polygon>",
+         "POLYGON (( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 0.0))"},
+    };
+    for (const auto& [gml, expected] : cases)
+        EXPECT_EQ(q(std::string("SELECT ST_AsText(ST_GeomFromGML('") + gml + "', 4326))"), expected) << gml;
+}
+
 TEST_F(Gml, DefaultSridOfAGeoPackage)
 {
     const std::string gpkg = path("gml_default.gpkg");

@@ -282,6 +282,51 @@ TEST_F(NativeGeometry, ErrorTexts)
     EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromWKB(x'" + flagged + "', 4326), 9, 1))"), "0E");
 }
 
+// A polygon ring that is not closed, or that collapses to too few distinct points, leaves no
+// area to build: the error keeps its number and says which fault it was (GEOS refuses these
+// rings too, with "Too few points in geometry component" for the collapsed ones). Rings that
+// still make an area, and too few points in all, keep their answers.
+TEST_F(NativeGeometry, RingsThatCannotMakeAnAreaSayWhy)
+{
+    const std::string ring_fault =
+        "failed with KIV error -1:'Operation Failed: a polygon ring has too few points or is not closed':[4]";
+    // An open square ring, as WKB (ISO and with the high-bit Z flag).
+    Wkb open, open_z;
+    open.head(3).i32(1).i32(4);
+    open_z.head(0x80000003u).i32(1).i32(4);
+    const std::pair<double, double> corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& [x, y] : corners) {
+        open.f64(x).f64(y);
+        open_z.f64(x).f64(y).f64(5);
+    }
+    const std::string open_wkb = open.hex(), open_wkb_z = open_z.hex();
+    const std::pair<std::string, std::string> cases[] = {
+        {"SELECT ST_GeomFromText('POLYGON ((0 0, 1 0, 1 1, 0 1))', 4326)", "ERROR: ST_GeomFromText " + ring_fault},
+        {"SELECT ST_PolyFromText('POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0.5))', 4326)",
+         "ERROR: ST_PolyFromText " + ring_fault},
+        {"SELECT ST_GeomFromText('POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 3 2, 3 3, 2 3))', 4326)",
+         "ERROR: ST_GeomFromText " + ring_fault},
+        {"SELECT ST_GeomFromText('POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (1 1, 1 1, 1 1, 1 1))', 4326)",
+         "ERROR: ST_GeomFromText " + ring_fault},
+        {"SELECT ST_GeomFromText('MULTIPOLYGON (((0 0, 1 0, 1 1, 0 1, 0 0)), ((5 5, 6 5, 6 6, 5 6)))', 4326)",
+         "ERROR: ST_GeomFromText " + ring_fault},
+        {"SELECT ST_GeomFromWKB(x'" + open_wkb + "', 4326)", "ERROR: ST_GeomFromWKB " + ring_fault},
+        {"SELECT ST_GeomFromWKB(x'" + open_wkb_z + "', 4326)", "ERROR: ST_GeomFromWKB " + ring_fault},
+        // Too few points in all keeps its own number; a closed ring and a dropped collapsed hole
+        // still make areas; an open line is a line.
+        {"SELECT ST_GeomFromText('POLYGON ((0 0, 1 0, 1 1))', 4326)",
+         "ERROR: ST_GeomFromText failed with KIV error -148:'The number of points is less than required for "
+         "feature':[4]"},
+        {"SELECT ST_AsText(ST_GeomFromText('POLYGON ((0 0, 1 0, 1 1, 0 0))', 4326))",
+         "POLYGON (( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 0.0))"},
+        {"SELECT ST_AsText(ST_GeomFromText('POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 3 3, 2 2))', 4326))",
+         "POLYGON (( 0.0 0.0, 10.0 0.0, 10.0 10.0, 0.0 10.0, 0.0 0.0))"},
+        {"SELECT ST_AsText(ST_GeomFromText('LINESTRING (0 0, 1 0, 1 1, 0 1)', 4326))",
+         "LINESTRING ( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 1.0)"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+}
+
 TEST_F(NativeGeometry, BoundaryConstructorsBuildAreas)
 {
     EXPECT_EQ(q("SELECT ST_AsText(ST_BdPolyFromText('MULTILINESTRING ((0 0, 4 0, 4 4, 0 4, 0 0))', 4326)) ="

@@ -8,7 +8,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "support/sqlite_fixture.h"
@@ -383,6 +386,122 @@ TEST_F(Transform, StoredEnvelopeIsTheVerticesEnvelope)
         EXPECT_EQ(std::count(want.begin(), want.end(), ';'), 2) << want;
         EXPECT_EQ(with(stored), want) << to;
     }
+}
+
+// User transformations of a text database through the data home, in a process of their own
+// (the definition databases and the data home are read once per process): a definition whose
+// parameter is not a finite number says which definition was refused and why; a grid that is
+// missing, or whose header lies, says which file and why, under the number of a failed
+// projection; a sound grid converts as PROJ's hgridshift does; a point outside it is its own
+// case. The grids are refused from their headers, before anything is allocated.
+std::string transform_grid_rows(const std::string& dir)
+{
+    SqliteWithQuillet conn;
+    if (!conn.loaded()) return "load: " + conn.load_error();
+    std::string failures;
+    if (conn.query("SELECT CreateOGCTables()") != "3") failures += "catalog\n";
+    auto shift = [](const char* point, int code) {
+        return "SELECT ST_AsText(ST_Transform(ST_GeomFromText('" + std::string(point) + "', 4275), 4171, " +
+               std::to_string(code) + "))";
+    };
+    const std::pair<std::string, std::string> rows[] = {
+        {shift("POINT (2.35 48.85)", 108001),
+         "ERROR: ST_Transform: Invalid geographic transformation id: geogtran 108001 (Huge_Shift) refused: Invalid "
+         "numeric string: X_Axis_Translation: inf"},
+        {shift("POINT (2.35 48.85)", 108002),
+         "ERROR: ST_Transform: Invalid geographic transformation id: geogtran 108002 (NaN_Shift) refused: Invalid "
+         "numeric string: Y_Axis_Translation: nan"},
+        {shift("POINT (2.35 48.85)", 108003), "ERROR: ST_Transform: Invalid geographic transformation id"},
+        {shift("POINT (2.35 48.85)", 108010),
+         "ERROR: ST_Transform failed with KIV error -145:'Error projecting shape points: NTv2 grid " + dir +
+             "/ntv2/lying.gsb refused: Invalid NUM_FILE':[6]"},
+        {shift("POINT (2.35 48.85)", 108011),
+         "ERROR: ST_Transform failed with KIV error -145:'Error projecting shape points: NTv2 grid ntv2/nothere.gsb: "
+         "no regular file of that name in the data home':[6]"},
+        {shift("POINT (2.35 48.85)", 108013),
+         "ERROR: ST_Transform failed with KIV error -145:'Error projecting shape points: GEOCON grid " + dir +
+             "/geocon/south.gcb refused: lat_delta is -0.5, not a finite number above 0':[6]"},
+        // cct -d 9 +proj=hgridshift +grids=ntf_r93.gsb (in degrees) of (2.35, 48.85).
+        {shift("POINT (2.35 48.85)", 108012), "POINT ( 2.349295594 48.849933563)"},
+        // A line partly outside the grid: the failed projection, without a grid to blame.
+        {shift("LINESTRING (2.35 48.85, 100 10)", 108012),
+         "ERROR: ST_Transform failed with KIV error -145:'Error projecting shape points':[6]"},
+    };
+    for (const auto& [sql, want] : rows) {
+        const std::string got = conn.query(sql);
+        if (got != want) failures += sql + "\n  got:  " + got + "\n  want: " + want + "\n";
+    }
+    return failures;
+}
+
+TEST(TransformGrids, RefusedDefinitionsAndGridsSayWhichAndWhy)
+{
+    const char* real = "/usr/share/proj/ntf_r93.gsb";
+    if (!std::filesystem::exists(real)) GTEST_SKIP() << real << " not installed";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quillet_grids_" + std::to_string(getpid()));
+    for (const char* sub : {"defs", "ntv2", "geocon"}) std::filesystem::create_directories(dir / sub);
+    std::filesystem::copy_file(real, dir / "ntv2/ntf_r93.gsb", std::filesystem::copy_options::overwrite_existing);
+    FILE* fp = fopen((dir / "defs/gtf.txt").c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    fputs("108001, \"Huge_Shift\", 4275, 4171, 9603, 100040, 1e999, 100041, 2, 100042, 3\n"
+          "108002, \"NaN_Shift\", 4275, 4171, 9603, 100040, 1, 100041, nan, 100042, 3\n"
+          "108010, \"Lying_Grid\", 4275, 4171, 9615, 100047, \"Dataset_lying\"\n"
+          "108011, \"Missing_Grid\", 4275, 4171, 9615, 100047, \"Dataset_nothere\"\n"
+          "108012, \"Sound_Grid\", 4275, 4171, 9615, 100047, \"Dataset_ntf_r93\"\n"
+          "108013, \"Lying_Geocon\", 4275, 4171, 109614, 100047, \"Dataset_south\"\n",
+          fp);
+    fclose(fp);
+    // 512 bytes of NTv2 overview claiming ten million sub-files.
+    std::string ntv2;
+    auto rec = [&](const char* key, const void* value, size_t n) {
+        std::string k(key);
+        k.resize(8, ' ');
+        ntv2 += k;
+        std::string v(static_cast<const char*>(value), n);
+        v.resize(8, n == 8 ? ' ' : '\0');
+        ntv2 += v;
+    };
+    const int32_t eleven = 11, many = 10000000;
+    const double one = 1.0;
+    rec("NUM_OREC", &eleven, 4);
+    rec("NUM_SREC", &eleven, 4);
+    rec("NUM_FILE", &many, 4);
+    rec("GS_TYPE", "SECONDS ", 8);
+    rec("VERSION", "NTv2.0  ", 8);
+    rec("SYSTEM_F", "A       ", 8);
+    rec("SYSTEM_T", "B       ", 8);
+    for (const char* k : {"MAJOR_F", "MINOR_F", "MAJOR_T", "MINOR_T"}) rec(k, &one, 8);
+    ntv2.resize(512, '\0');
+    fp = fopen((dir / "ntv2/lying.gsb").c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    fwrite(ntv2.data(), 1, ntv2.size(), fp);
+    fclose(fp);
+    // A GEOCON header (little-endian, magic "NOCG") with a negative row spacing.
+    std::string geocon(632, '\0');
+    const int32_t ints[] = {0x47434F4E, 1, 632, 0};
+    memcpy(&geocon[0], ints, sizeof ints);
+    const int32_t dirs_counts[] = {0, 0, 3, 3};
+    memcpy(&geocon[200], dirs_counts, sizeof dirs_counts);
+    const double bounds[] = {48, 50, 1, 3, -0.5, 1, 3600, 1};  // south, north, west, east, deltas, scales
+    memcpy(&geocon[216], bounds, sizeof bounds);
+    geocon += std::string(9 * 12, '\0');
+    fp = fopen((dir / "geocon/south.gcb").c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    fwrite(geocon.data(), 1, geocon.size(), fp);
+    fclose(fp);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QOOBJEDITHOME", (dir / "defs").c_str(), 1);
+            setenv("QODATAHOME", dir.c_str(), 1);
+            unsetenv("QODATABASE");
+            const std::string failures = transform_grid_rows(dir.string());
+            fprintf(stderr, "%s", failures.c_str());
+            _exit(failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // text files, directory walks and listings, the installation data directories and the
 // data home (several directories, case-insensitive lookup, names kept inside it).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -212,6 +214,61 @@ TEST_F(PathFiles, SmallTextFiles) {
   EXPECT_STREQ(buf, "");
   EXPECT_EQ(qo_path_load_str("", buf, sizeof buf), -1);
   EXPECT_EQ(qo_path_save_str(f.c_str(), nullptr, 0), -1);
+}
+
+// Only a regular file is opened for reading: a FIFO would block the reader until a writer came,
+// a device (or a link to one) would never end. Writing modes are unchanged. Answers the count
+// of rows that went wrong.
+int regular_file_failures(const std::function<std::string(const char *)> &path) {
+  const struct {
+    const char *name;
+    bool opens;
+  } rows[] = {{"plain.txt", true}, {"to_plain", true}, {"pipe", false}, {"to_pipe", false},
+              {"zero", false},     {"", false},        {"missing", false}};
+  int failures = 0;
+  for (const auto &r : rows) {
+    for (const char *mode : {"r", "rb", "r+"}) {
+      FILE *f = qo_path_fopen(path(r.name).c_str(), mode);
+      if ((f != nullptr) != r.opens) {
+        std::fprintf(stderr, "%s %s\n", r.name, mode);
+        ++failures;
+      }
+      if (f) {
+        if (qo_path_fsize(f) != 5) ++failures;
+        std::fclose(f);
+      }
+    }
+  }
+  for (const char *name : {"/dev/zero", "/dev/null"})
+    if (qo_path_fopen(name, "r") != nullptr) ++failures;
+  char buf[16];
+  if (qo_path_load_str(path("pipe").c_str(), buf, sizeof buf) != -1) ++failures;
+  FILE *w = qo_path_fopen(path("new.txt").c_str(), "w");
+  if (!w || std::fputs("abc", w) < 0) ++failures;
+  if (w) std::fclose(w);
+  FILE *a = qo_path_fopen(path("new.txt").c_str(), "a");
+  if (!a) ++failures;
+  if (a) std::fclose(a);
+  if (qo_path_fsize(nullptr) != -1) ++failures;
+  return failures;
+}
+
+// The rows run in a child under an alarm, so that an open that blocked fails the test rather
+// than hanging it.
+TEST_F(PathFiles, ReadingOpensOnlyRegularFiles) {
+  write("plain.txt", "12345");
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", path("zero"));
+  fs::create_symlink(path("pipe"), path("to_pipe"));
+  fs::create_symlink(path("plain.txt"), path("to_plain"));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto at = [this](const char *rel) { return path(rel); };
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        std::_Exit(regular_file_failures(at));
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PathFiles, WalksAndSortedListings) {

@@ -900,6 +900,59 @@ TEST_F(TextDatabase, SingleFilesHoldEveryType) {
   EXPECT_EQ(qo_database_rectypes(id), QO_DB_REC_DATA | QO_DB_REC_SYNONYM | QO_DB_REC_CODERANGE);
 }
 
+// A data file that is a FIFO, a device or a link to one would block the loader or never end:
+// it is passed over with a warning that names it (501), and the regular files still load. The
+// checks run in a child under an alarm, so a loader that blocked fails the test instead of
+// hanging it.
+class TextDatabaseSpecialFiles : public TextDatabase {
+ protected:
+  // The refusals reported when the directory opens, and whether it opened.
+  std::vector<std::string> refusals(const TempDir& dir, const char* useropts) {
+    Reports reports;
+    const int id = open(dir.path(), 0, useropts);
+    std::vector<std::string> said;
+    for (const Report& r : reports.all())
+      if (r.code == 501) said.push_back(r.message);
+    if (id <= 0) said.push_back("not opened");
+    qo_database_close(id);
+    return said;
+  }
+  int failures() {
+    int n = 0;
+    auto expect = [&](bool ok, const char* what) {
+      if (!ok) std::fprintf(stderr, "%s\n", what), ++n;
+    };
+    auto refused = [](const TempDir& dir, const char* a, const char* b) {
+      return std::vector<std::string>{"Database error: " + dir.file(a) + " is not a regular file",
+                                      "Database error: " + dir.file(b) + " is not a regular file"};
+    };
+    expect(refusals(single_, "sf") == refused(single_, "qo_all_rng.txt", "qo_all_dat.txt"), "single file");
+    expect(refusals(older_, "") == refused(older_, "areainfo", "metadata"), "older files");
+    const int id = open(older_.path());
+    expect(name_of(id, kGeogcs, 204001) == "Mine", "the regular file of the older form still loads");
+    const int sf = open(single_.path(), 0, "sf");
+    expect(qo_database_count(sf, nullptr, kGeogcs, QO_DB_REC_SYNONYM) == 1, "the single synonym file loads");
+    return n;
+  }
+  TempDir single_, older_;
+};
+
+TEST_F(TextDatabaseSpecialFiles, ArePassedOverWithoutWaiting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  single_.write("qo_all_syn.txt", "geogcs, \"Alias\", \"GCS_WGS_1984\"\n");
+  ASSERT_EQ(mkfifo(single_.file("qo_all_dat.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", single_.file("qo_all_rng.txt"));
+  older_.write("gcs.txt", "204001, \"Mine\", 6326, 8901, 9102\n");
+  ASSERT_EQ(mkfifo(older_.file("areainfo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", older_.file("metadata"));
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        std::_Exit(failures());
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(TextDatabase, CodeRangesOfTheDatabaseAdmitItsCodes) {
   dir_.write("gcs.txt", "300001, \"My_GCS\", 6326, 8901, 9102\n");
   Reports reports;
@@ -1445,6 +1498,31 @@ TEST(TextDatabaseSql, ObjectEditHomeServesTheSqlLayer) {
         _exit(refused ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The first use of the definition databases (here CreateOGCTables) with data files that are a
+// FIFO and a link to a device: they are passed over, and nothing waits on them.
+TEST(TextDatabaseSql, FirstUseDoesNotWaitOnFilesThatAreNotRegular) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("qo_all_dat.txt").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(dir.file("areainfo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.file("qo_all_rng.txt"));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* opts : {"(useropts=sf)", ""}) {
+    SCOPED_TRACE(opts);
+    const std::string spec = "objedit@" + dir.path() + opts + ";builtin";
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          setenv("QODATABASE", spec.c_str(), 1);
+          unsetenv("QOOBJEDITHOME");
+          qtest::SqliteWithQuillet conn;
+          const std::string got = conn.loaded() ? conn.query("SELECT CreateOGCTables()") : conn.load_error();
+          std::fprintf(stderr, "%s", got.c_str());
+          _exit(got == "3" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
