@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include "sqlite/catalog_functions.h"
+#include "sqlite/column_checks.h"
 #include "sqlite/derived_functions.h"
 #include "sqlite/gdal_functions.h"
 #include "sqlite/geometry_catalog.h"
@@ -294,6 +295,19 @@ const FunctionRow kRows[] = {
     {S::Remaining, "Next_RowID", 1, false, false, true, false, S_Next_RowID_function, nullptr, nullptr, "table"},
     {S::Remaining, "Next_GlobalID", 0, false, false, false, false, S_Next_GlobalID_function, nullptr, nullptr, ""},
     {S::Remaining, "PondrelType", -1, true, true, false, false, S_PondrelType_function, nullptr, nullptr, "[db]"},
+    // The checks of geometry columns at the write: called by the connection's TEMP triggers
+    // (which top-level-only functions may serve) and never from a view, trigger or schema of a
+    // database being read, since the rewrite and the refresh change rows and triggers.
+    {S::Remaining, "GeometryColumnCheck", 4, false, true, true, false, S_GeometryColumnCheck_function, nullptr,
+     nullptr, "g, db, table, column"},
+    {S::Remaining, "GeometryColumnShape", 4, false, true, true, false, S_GeometryColumnShape_function, nullptr,
+     nullptr, "g, db, table, column"},
+    {S::Remaining, "GeometryColumnShape", 6, false, true, true, false, S_GeometryColumnShape_function, nullptr,
+     nullptr, "g, db, table, column, rowid, rtree"},
+    {S::Remaining, "GeometryColumnsChanged", 0, false, true, true, false, S_GeometryColumnsChanged_function, nullptr,
+     nullptr, ""},
+    {S::Remaining, "RefreshGeometryColumnChecks", -1, false, true, true, false, S_RefreshGeometryColumnChecks_function,
+     nullptr, nullptr, "[db]"},
 };
 
 }  // namespace
