@@ -331,8 +331,10 @@ int S_create_checks(sqlite3* db, const Text& schema, const Column& c)
         if (!own)
             return u"SELECT GeometryColumnShape(NEW." + column + u"," + names + u",NEW._rowid_," +
                    (unbox ? S_string_literal(rtree) : Text(u"NULL")) + u"); END";
+        // The value compared too: a table that the name found elsewhere (where the authorizer
+        // that refuses such a statement was replaced) almost never holds the same value.
         return u"UPDATE " + S_ident(c.table) + u" SET " + column + u" = GeometryColumnShape(" + column + u"," + names +
-               u") WHERE _rowid_ = NEW._rowid_; " +
+               u") WHERE _rowid_ = NEW._rowid_ AND " + column + u" IS NEW." + column + u"; " +
                (unbox ? u"DELETE FROM " + S_ident(rtree) + u" WHERE id = NEW._rowid_; " : Text()) + u"END";
     };
     const Text on = S_qualified(schema, c.table);
