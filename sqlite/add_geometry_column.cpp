@@ -7,6 +7,7 @@
 #include <strings.h>
 #include "sqlite/catalog_names.h"
 #include "sqlite/catalog_sql.h"
+#include "sqlite/column_checks.h"
 #include "sqlite/db_queries.h"
 #include "sqlite/geometry_catalog.h"
 
@@ -309,6 +310,10 @@ int S_add_geometry_column(sqlite3_context* context, int argc, sqlite3_value** ar
                    {static_cast<int64_t>(r.srid), r.table});
         if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 13);
     }
+    // The column is checked at every write from now on (also when the catalog was installed on
+    // this connection after it was opened, and is not watched yet).
+    if ((rc = S_refresh_column_checks(db, r.schema.c_str(), nullptr)) != SQLITE_OK)
+        return S_fail_sqlite(context, kFunction, rc, 14);
     sqlite3_result_int64(context, rowid);
     return SQLITE_OK;
 }

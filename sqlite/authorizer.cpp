@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unicode/ustring.h>
 #include <initializer_list>
+#include "sqlite/column_checks.h"
 #include "sqlite/global_func_info.h"
 #include "shape/model/support/jxs_wstring.h"
 
@@ -66,7 +67,6 @@ bool S_record_statement(GlobalFuncInfo* info, int action, const char* table, con
                         const char* trigger_or_view)
 {
     if (trigger_or_view && !table) return false;
-    const int previous = info->last_action;
     if (database) S_name_to_field(info->database_name, database);
     else JXS_wstrcpy(info->database_name, u"main");
     if (table) {
@@ -76,13 +76,6 @@ bool S_record_statement(GlobalFuncInfo* info, int action, const char* table, con
         info->target_table[0] = 0;
     }
     info->last_action = info->statement_action = action;
-    if (action == SQLITE_INSERT) {
-        JXS_wstrcpy(info->insert_database, info->database_name);
-        JXS_wstrcpy(info->insert_table, info->target_table);
-    }
-    // An INSERT's SELECT, and the SELECTs nested in that one, come right after it.
-    info->insert_selects =
-        action == SQLITE_SELECT && (previous == SQLITE_INSERT || (previous == SQLITE_SELECT && info->insert_selects));
     if (action == SQLITE_SELECT) return false;
     info->write_pending = 1;
     return true;
@@ -103,7 +96,11 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
 {
     auto* info = static_cast<GlobalFuncInfo*>(p);
     if (!info) return SQLITE_OK;
-    info->target_column_known = 0;  // a statement is being prepared
+    // A column check rewrites its row through an unqualified table name, which SQLite looks up
+    // in temp, main and the attached databases in turn: a table of the same name in another
+    // database would receive the write, so such a statement is refused.
+    if ((action == SQLITE_UPDATE || action == SQLITE_DELETE) && S_check_rewrites_elsewhere(trigger_or_view, database))
+        return SQLITE_DENY;
     bool writes = false;
     bool record = false;
     switch (action) {

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <strings.h>
 #include "shape/model/support/jxs_wstring.h"
+#include "sqlite/column_checks.h"
 #include "sqlite/catalog_names.h"
 #include "sqlite/db_queries.h"
 #include "sqlite/error_reporting.h"
@@ -198,6 +199,9 @@ extern "C" int S_CreateOGCTables_Main(sqlite3_context* context, int argc, sqlite
         snprintf(pragma, sizeof pragma, "PRAGMA application_id = %d\n", NATIVE_CATALOG_APPLICATION_ID);
         if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) == SQLITE_NOMEM) return SQLITE_NOMEM;
     }
+    // The new catalog is watched from now on, so the columns registered into it are checked.
+    if ((rc = S_refresh_column_checks(db, schema ? schema : u"main", nullptr)) != SQLITE_OK)
+        return S_body_failure(context, "CreateOGCTables", rc, 8);
     sqlite3_result_int(context, created);
     return SQLITE_OK;
 }

@@ -48,15 +48,20 @@ std::string S_utf8(const Text& text)
     return out;
 }
 
-Text S_ident(const Text& name)
+// TEXT between two QUOTE characters, each QUOTE inside doubled.
+Text S_enclosed(const Text& text, char16_t quote)
 {
-    Text out = u"\"";
-    for (char16_t c : name) {
+    Text out(1, quote);
+    for (char16_t c : text) {
         out += c;
-        if (c == u'"') out += u'"';
+        if (c == quote) out += quote;
     }
-    return out + u"\"";
+    return out + quote;
 }
+
+Text S_ident(const Text& name) { return S_enclosed(name, u'"'); }
+
+Text S_string_literal(const Text& value) { return S_enclosed(value, u'\''); }
 
 Text S_qualified(const Text& schema, const Text& table) { return S_ident(schema) + u"." + S_ident(table); }
 

@@ -24,6 +24,9 @@ Text S_ascii(const char* text);
 std::string S_utf8(const Text& text);
 // The name between double quotes, each double quote doubled.
 Text S_ident(const Text& name);
+// The text as an SQL string literal, each single quote doubled: for DDL, where a value cannot be
+// bound (the texts of triggers).
+Text S_string_literal(const Text& value);
 // "<schema>"."<table>", both quoted.
 Text S_qualified(const Text& schema, const Text& table);
 // The 8-bit pattern with each "%U" or "%s" replaced by the next piece, verbatim, and "%%" by "%".

@@ -11,6 +11,7 @@
 #include "shape/model/sg_status_map.h"
 #include "shape/model/sg_units.h"
 #include "shape/model/support/jxs_wstring.h"
+#include "sqlite/db_queries.h"
 #include "sqlite/sql_text.h"
 
 namespace {
@@ -92,7 +93,7 @@ int S_fill_native(sqlite3_stmt* stmt, int srid, SgCoordRef* cr, int* status)
     return SQLITE_OK;
 }
 
-int S_cache_append(GlobalFuncInfo* info, const WChar* database, SgCoordRef* cr)
+int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, SgCoordRef* cr)
 {
     WChar* name = JXS_wstrdup(database ? database : u"");
     if (!name) return SQLITE_NOMEM;
@@ -103,7 +104,7 @@ int S_cache_append(GlobalFuncInfo* info, const WChar* database, SgCoordRef* cr)
         return SQLITE_NOMEM;
     }
     info->srid_cache = static_cast<SridCacheEntry*>(grown);
-    info->srid_cache[info->srid_cache_count++] = {cr, name};
+    info->srid_cache[info->srid_cache_count++] = {cr, name, geopackage};
     return SQLITE_OK;
 }
 
@@ -143,17 +144,26 @@ extern "C" int S_set_unknown_coordref(SgCoordRef* cr)
     return 0;
 }
 
-extern "C" SgCoordRef* S_coordref_cached(const GlobalFuncInfo* info, const WChar* database, int srid)
+namespace {
+
+SgCoordRef* S_cached_of(const GlobalFuncInfo* info, const WChar* database, int srid, int geopackage)
 {
     if (!database) database = u"";
     for (int32_t i = 0; i < info->srid_cache_count; ++i) {
         const SridCacheEntry& e = info->srid_cache[i];
-        if (e.coordref->srid != srid) continue;
+        if (e.coordref->srid != srid || e.geopackage != geopackage) continue;
         // Entries are mostly made from the context's own (lower-case) name, so the plain
         // comparison settles nearly every lookup; the case-blind one decides the rest.
         if (S_same_name(e.database_name, database) || !JXS_wstrcasecmp(e.database_name, database)) return e.coordref;
     }
     return nullptr;
+}
+
+}  // namespace
+
+extern "C" SgCoordRef* S_coordref_cached(const GlobalFuncInfo* info, const WChar* database, int srid)
+{
+    return S_cached_of(info, database, srid, info->is_geopackage ? 1 : 0);
 }
 
 extern "C" int S_coordref_from_srid(sqlite3* db, GlobalFuncInfo* info, const GlobalFuncInfo* name_source,
@@ -170,14 +180,21 @@ extern "C" int S_coordref_from_srid(sqlite3* db, GlobalFuncInfo* info, const Glo
 extern "C" int S_coordref_from_srid_in(sqlite3* db, GlobalFuncInfo* info, const WChar* database, int srid,
                                        SgCoordRef** coordref, int* status)
 {
+    return S_coordref_from_srid_of(db, info, database, srid, info->is_geopackage ? 1 : 0, coordref, status);
+}
+
+extern "C" int S_coordref_from_srid_of(sqlite3* db, GlobalFuncInfo* info, const WChar* database, int srid,
+                                       int geopackage, SgCoordRef** coordref, int* status)
+{
     *status = 0;
     if (!database) database = u"";
-    if (SgCoordRef* cached = S_coordref_cached(info, database, srid)) {
+    geopackage = geopackage ? 1 : 0;
+    if (SgCoordRef* cached = S_cached_of(info, database, srid, geopackage)) {
         *coordref = cached;
         return SQLITE_OK;
     }
     SQLstring sql{};
-    int rc = info->is_geopackage
+    int rc = geopackage
                  ? S_build_query(database, "SELECT definition,organization_coordsys_id,organization",
                                  "gpkg_spatial_ref_sys", " WHERE srs_id = ?", &sql)
                  : S_build_query(database,
@@ -192,16 +209,46 @@ extern "C" int S_coordref_from_srid_in(sqlite3* db, GlobalFuncInfo* info, const 
             *status = DB_SRID_NOT_FOUND;
             rc = SQLITE_OK;
         } else if (rc == SQLITE_ROW) {
-            rc = info->is_geopackage ? S_fill_geopackage(stmt, srid, cr, status) : S_fill_native(stmt, srid, cr, status);
+            rc = geopackage ? S_fill_geopackage(stmt, srid, cr, status) : S_fill_native(stmt, srid, cr, status);
         }
     }
     sqlite3_finalize(stmt);
     sqlite3_free(sql.buffer);
-    if (rc == SQLITE_OK && *status == 0) rc = S_cache_append(info, database, cr);
+    if (rc == SQLITE_OK && *status == 0) rc = S_cache_append(info, database, geopackage, cr);
     if (rc != SQLITE_OK || *status != 0) {
         SgCoordRefFree(cr);
         return rc;
     }
     *coordref = cr;
     return SQLITE_OK;
+}
+
+extern "C" int S_native_coordref_on_geopackage(sqlite3* db, GlobalFuncInfo* info, const WChar* database, int srid,
+                                               SgCoordRef** coordref, int* status)
+{
+    *status = 0;
+    // A native catalog found before answers from the cache, whatever its database.
+    for (int32_t i = 0; i < info->srid_cache_count; ++i) {
+        const SridCacheEntry& e = info->srid_cache[i];
+        if (!e.geopackage && e.coordref->srid == srid) {
+            *coordref = e.coordref;
+            return SQLITE_OK;
+        }
+    }
+    sqlite3_stmt* list = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_database_list WHERE name <> 'temp'", -1, &list, nullptr);
+    bool found_one = false;
+    while (rc == SQLITE_OK && !found_one && sqlite3_step(list) == SQLITE_ROW) {
+        const auto* schema = static_cast<const WChar*>(sqlite3_column_text16(list, 0));
+        int native = 0;
+        if (!schema) rc = SQLITE_NOMEM;
+        else rc = S_test_for_tables(db, schema, u"st_spatial_reference_systems", nullptr, nullptr, &native, nullptr, nullptr);
+        if (rc != SQLITE_OK || !native) continue;
+        rc = S_coordref_from_srid_of(db, info, schema, srid, 0, coordref, status);
+        found_one = rc == SQLITE_OK && *status == 0;
+        *status = 0;
+    }
+    sqlite3_finalize(list);
+    if (rc != SQLITE_OK || found_one) return rc;
+    return S_coordref_from_srid_of(db, info, database, srid, 1, coordref, status);
 }

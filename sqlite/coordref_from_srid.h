@@ -18,7 +18,17 @@ int S_coordref_from_srid(sqlite3* db, GlobalFuncInfo* info, const GlobalFuncInfo
 // The same with the database named directly (null or empty: unqualified).
 int S_coordref_from_srid_in(sqlite3* db, GlobalFuncInfo* info, const WChar* database, int srid, SgCoordRef** coordref,
                             int* status);
-// The cached coordinate reference of SRID in DATABASE, or null; runs no SQL.
+// The same in the catalog of the form named (GeoPackage or native), whatever the connection's.
+int S_coordref_from_srid_of(sqlite3* db, GlobalFuncInfo* info, const WChar* database, int srid, int geopackage,
+                            SgCoordRef** coordref, int* status);
+// The coordinate reference of a native blob's SRID on a GeoPackage connection: from the native
+// catalog of the first attached database whose spatial reference table has the SRID, else from
+// the GeoPackage catalog of DATABASE (whose default units are those of the native catalog's
+// built-in rows). Codes and status as S_coordref_from_srid.
+int S_native_coordref_on_geopackage(sqlite3* db, GlobalFuncInfo* info, const WChar* database, int srid,
+                                    SgCoordRef** coordref, int* status);
+// The cached coordinate reference of SRID in DATABASE, read from the connection's catalog form,
+// or null; runs no SQL.
 SgCoordRef* S_coordref_cached(const GlobalFuncInfo* info, const WChar* database, int srid);
 // 0, a setter's status, or -2018.
 int S_set_unknown_coordref(SgCoordRef* coordref);

@@ -27,11 +27,6 @@ GEOMETRY_HANDLER(S_ST_Intersection_function);
 GEOMETRY_HANDLER(S_ST_Difference_function);
 GEOMETRY_HANDLER(S_ST_SymDifference_function);
 
-// 1 when a registered column of the OgcGeometryType may hold a result of the entity type: a
-// point column points, a linestring column single lines, a polygon column single areas, the
-// multi kinds also their multipart forms, any other type everything (a nil result only those).
-int S_column_holds_result(int ogc_type, int entity);
-
 #ifdef __cplusplus
 }
 #endif

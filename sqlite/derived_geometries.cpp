@@ -1,9 +1,8 @@
 // Geometries derived from one geometry: the polygon producers ST_Buffer, ST_ConvexHull and
 // ST_Envelope, ST_Boundary, and the point producers ST_Centroid, ST_PointOnSurface,
 // ST_StartPoint, ST_EndPoint and ST_PointN. Thin handlers pass a kind code to one body per
-// family; the body decodes the argument, checks the column an INSERT or UPDATE writes, runs
-// the shape library's operation into a result on the argument's coordinate reference and
-// stores that as the connection's blob.
+// family; the body decodes the argument, runs the shape library's operation into a result on
+// the argument's coordinate reference and stores that as the connection's blob.
 #include <limits.h>
 #include <stdint.h>
 
@@ -18,7 +17,6 @@
 #include "sqlite/derived_functions.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
-#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/native_blob.h"
 
@@ -41,56 +39,19 @@ constexpr int32_t kCirclePoints = 96;
 // The largest system value: the widened envelope of ST_Envelope stays within the range.
 constexpr int64_t kSystemMax = int64_t{1} << 53;
 
-// The registered geometry column the statement writes: gcid 0 means nothing to check.
-struct TargetColumn {
-    int gcid = 0;
-    int ogc_type = 0;
-    int coord_dimension = 0;
-};
-
-// The column an INSERT or UPDATE writes, looked up once the argument is decoded (the decoders
-// leave the context as the statement set it); the facts are kept for the statement, so later
-// rows copy nothing. 1, or 0 with the error set.
-int S_lookup_column(sqlite3_context* context, const char* name, TargetColumn* column)
+// Compress flags of a result: its own z and m arrays, or the argument's kind when the result
+// is nil.
+int S_result_flags(const SgShape* result, int argument_type)
 {
-    const int rc = S_target_column_of_function(context, &column->gcid, &column->ogc_type, &column->coord_dimension);
-    if (rc == SQLITE_OK) return 1;
-    db_report_sqlite_error(context, name, rc, 3);
-    return 0;
+    return result->entity == SG_ENTITY_NIL && argument_type > 0
+               ? S_EflagsFromShapeSqlType(argument_type)
+               : (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
 }
 
-// Compress flags of a result: the column's dimensions when one is registered, else the
-// result's own z and m arrays, or the argument's kind when the result is nil.
-int S_result_flags(const TargetColumn& column, const SgShape* result, int argument_type)
+// Result steps shared by every body: sizing, compression and the blob. The result stays with
+// its holder.
+void S_store_result(sqlite3_context* context, const char* name, comp_feature* result, int sql_type, int flags)
 {
-    const int own = result->entity == SG_ENTITY_NIL && argument_type > 0
-                        ? S_EflagsFromShapeSqlType(argument_type)
-                        : (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
-    return column.gcid > 0 ? S_column_flags(column.coord_dimension, own) : own;
-}
-
-bool S_column_typed(const TargetColumn& column) { return column.gcid > 0 && column.ogc_type != 0; }
-
-// The polygon producers write into generic, polygon and multipolygon columns only.
-bool S_polygon_column_refused(const TargetColumn& column)
-{
-    return column.gcid > 0 && column.ogc_type != 0 && column.ogc_type != 5 && column.ogc_type != 11;
-}
-
-int S_column_sql_type(const TargetColumn& column, int flags)
-{
-    return db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-}
-
-// Result steps shared by every body: the column's dimensions, sizing, compression and the
-// blob. The result stays with its holder.
-void S_store_result(sqlite3_context* context, const char* name, const TargetColumn& column, comp_feature* result,
-                    int sql_type, int flags)
-{
-    if (column.gcid > 0) {
-        if (SgStatus st = S_shape_to_column_dimensions(&result->feature_shape, flags))
-            return db_report_shape_error(context, name, st, 5);
-    }
     S_ResultFeature(context, name, result, sql_type, flags, 6, 7, 8, nullptr);
 }
 
@@ -152,8 +113,8 @@ SgStatus S_rectangle(const SgIntEnvelope& e, SgShape* r)
 // ST_Envelope: the rectangle of the argument's envelope, read from the blob without decoding
 // the geometry. A native blob's envelope is taken in system units as stored, with no
 // conversion to plane units and back; a GeoPackage blob's envelope is converted to system
-// units. Outside a registered column the native rectangle is written straight as a blob,
-// byte for byte what the general writer makes of it.
+// units. On a native connection the rectangle is written straight as a blob, byte for byte
+// what the general writer makes of it.
 void S_Envelope_Main(sqlite3_context* context, sqlite3_value** argv, const char* name)
 {
     const bool native = !static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context))->is_geopackage;
@@ -167,20 +128,17 @@ void S_Envelope_Main(sqlite3_context* context, sqlite3_value** argv, const char*
         const SgEnvelope& e = extent.envelope;
         if (e.minx > e.maxx || e.miny > e.maxy) return sqlite3_result_null(context);
     }
-    TargetColumn column;
-    if (!S_lookup_column(context, name, &column)) return;
-    if (S_polygon_column_refused(column))
-        return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
     SgStatus st = native ? SG_SUCCESS : SgsEnvelopeToSystem(extent.coordref, &extent.envelope, &system);
     if (st == SG_SUCCESS) {
         S_widen(&system.minx, &system.maxx);
         S_widen(&system.miny, &system.maxy);
     }
-    if (native && st == SG_SUCCESS && column.gcid == 0) {
+    if (native && st == SG_SUCCESS) {
         unsigned char blob[NATIVE_RECTANGLE_MAX];
         const int sql_type = S_EntityTypeToShapeSqlType(SG_ENTITY_AREA, 0, 0);
         const int length = db_rectangle_to_blob(extent.coordref->srid, sql_type, &system, blob);
-        return sqlite3_result_blob(context, blob, length, SQLITE_TRANSIENT);
+        sqlite3_result_blob(context, blob, length, SQLITE_TRANSIENT);
+        return S_note_result(context, name, blob, length);
     }
     RowFeature held(context, RowUse::result);
     comp_feature& result = *held.get();
@@ -189,11 +147,9 @@ void S_Envelope_Main(sqlite3_context* context, sqlite3_value** argv, const char*
     if (st == SG_SUCCESS) st = S_rectangle(system, r);
     if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) st = SG_INVALID_SHAPE;
     if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
-    const int flags = S_result_flags(column, r, 0);
-    const int sql_type = S_column_typed(column) ? S_column_sql_type(column, flags)
-                                                : S_EntityTypeToShapeSqlType(r->entity, flags & GEO_EFLAG_Z,
-                                                                             flags & GEO_EFLAG_M);
-    S_store_result(context, name, column, &result, sql_type, flags);
+    const int flags = S_result_flags(r, 0);
+    const int sql_type = S_EntityTypeToShapeSqlType(r->entity, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+    S_store_result(context, name, &result, sql_type, flags);
 }
 
 // The polygon body: buffers (kinds 1 and 2) and the convex hull (kind 3); ST_Envelope has its
@@ -215,10 +171,6 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
         distance = sqlite3_value_double(argv[1]);
     }
     if (s->entity == SG_ENTITY_NIL) return sqlite3_result_null(context);
-    auto fail_message = [&](const char* format) { db_report_message(context, format, name); };
-    TargetColumn column;
-    if (!S_lookup_column(context, name, &column)) return;
-    if (S_polygon_column_refused(column)) return fail_message("%s: Generated geometry type doesn't match column");
     RowFeature held(context, RowUse::result);
     comp_feature& result = *held.get();
     if (!S_init_result(context, name, s->coordref, &result)) return;
@@ -235,35 +187,13 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
         st = SgsGenerateConvexHullUnmeasured(s, r);
     }
     if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
-    if (column.gcid > 0 && column.ogc_type == 5 && (kind == kBuffer || kind == kBufferInUnit) &&
-        (r->entity & SG_ENTITY_MULTIPART))
-        return db_report_message(context, "ST_Buffer: Generated buffer geometry type is multipart, column isn't");
-    // A hull of points or a zero buffer is no area: it would be stored under the column's kind.
-    if (column.gcid > 0 && !S_column_holds_result(column.ogc_type, r->entity))
-        return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
-    const int flags = S_result_flags(column, r, 0);
+    const int flags = S_result_flags(r, 0);
     int sql_type = 16;
-    if (S_column_typed(column)) sql_type = S_column_sql_type(column, flags);
-    else if (r->entity != SG_ENTITY_NIL)
+    if (r->entity != SG_ENTITY_NIL)
         sql_type = S_EntityTypeToShapeSqlType(r->entity, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-    S_store_result(context, name, column, &result, sql_type, flags);
+    S_store_result(context, name, &result, sql_type, flags);
 }
 
-// Whether ST_Boundary may write the boundary of an argument of the entity type into a column
-// of the type.
-bool S_boundary_column_accepts(int column_type, int entity)
-{
-    switch (column_type) {
-    case 0: return true;
-    case 1: return entity == 1 || entity == 257;
-    case 3:
-    case 9: return entity == 8 || entity == 264;
-    case 7: return entity == 1 || entity == 2 || entity == 4 || entity == 257 || entity == 258 || entity == 260;
-    default: return false;
-    }
-}
-
-// The kind of a boundary with no typed column: from the argument's family.
 // The SQL type of a boundary by the argument's type. An empty boundary of an argument typed
 // only as geometry (or a collection) is typed by the argument's entity: a point's boundary is an
 // empty point, a line's points, an area's lines, so that it reads back as text (an untyped empty
@@ -295,25 +225,14 @@ void S_Boundary_Main(sqlite3_context* context, sqlite3_value** argv)
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
     SgShape* s = &f.feature_shape;
-    TargetColumn column;
-    if (!S_lookup_column(context, name, &column)) return;
-    const char* mismatch = "ST_Boundary: Generated boundary geometry type doesn't match column";
-    if (column.gcid > 0 && !S_boundary_column_accepts(column.ogc_type, s->entity))
-        return db_report_message(context, mismatch);
     RowFeature held(context, RowUse::result);
     comp_feature& result = *held.get();
     if (!S_init_result(context, name, s->coordref, &result)) return;
     SgShape* r = &result.feature_shape;
     const SgStatus st = SgShapeGenerateBoundary(s, r);
     if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
-    // The rings of a polygon with holes, or of several polygons, are several lines: they
-    // would be stored under the single linestring kind.
-    if (column.gcid > 0 && column.ogc_type == 3 && (r->entity & SG_ENTITY_MULTIPART))
-        return db_report_message(context, mismatch);
-    const int flags = S_result_flags(column, r, -1);
-    const int sql_type =
-        S_column_typed(column) ? S_column_sql_type(column, flags) : S_boundary_sql_type(type, s->entity, r, flags);
-    S_store_result(context, name, column, &result, sql_type, flags);
+    const int flags = S_result_flags(r, -1);
+    S_store_result(context, name, &result, S_boundary_sql_type(type, s->entity, r, flags), flags);
 }
 
 bool S_is_areal_type(int t) { return (t >= 16 && t <= 19) || (t >= 24 && t <= 27); }
@@ -374,37 +293,18 @@ void S_GeneratePoint_Main(sqlite3_context* context, sqlite3_value** argv, int ki
         index = S_point_index(kind, argv, s->numpts);
         if (index < 0) return fail_message("ST_PointN: Invalid N");
     }
-    TargetColumn column;
-    if (!S_lookup_column(context, name, &column)) return;
-    if (column.gcid > 0 && column.ogc_type != 0 && column.ogc_type != 1 && column.ogc_type != 7)
-        return fail_message("%s Generated point geometry type doesn't match column");
     RowFeature held(context, RowUse::result);
     comp_feature& result = *held.get();
     if (!S_init_result(context, name, s->coordref, &result)) return;
     SgShape* r = &result.feature_shape;
     const SgStatus st = S_make_point(kind, s, index, r);
     if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
-    const int flags = S_result_flags(column, r, type);
-    const int sql_type = S_column_typed(column) ? S_column_sql_type(column, flags)
-                                                : S_EntityTypeToShapeSqlType(SG_ENTITY_POINT, flags & GEO_EFLAG_Z,
-                                                                             flags & GEO_EFLAG_M);
-    S_store_result(context, name, column, &result, sql_type, flags);
+    const int flags = S_result_flags(r, type);
+    S_store_result(context, name, &result,
+                   S_EntityTypeToShapeSqlType(SG_ENTITY_POINT, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M), flags);
 }
 
 }  // namespace derived_geometries
-
-extern "C" int S_column_holds_result(int ogc_type, int entity)
-{
-    switch (ogc_type) {
-    case 1: return entity == 1;
-    case 3: return entity == 2 || entity == 4;
-    case 5: return entity == 8;
-    case 7: return entity == 1 || entity == 257;
-    case 9: return entity == 2 || entity == 4 || entity == 258 || entity == 260;
-    case 11: return entity == 8 || entity == 264;
-    default: return 1;
-    }
-}
 
 extern "C" void S_ST_Buffer_function(sqlite3_context* context, int, sqlite3_value** argv)
 {

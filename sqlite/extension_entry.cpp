@@ -1,12 +1,14 @@
 // Entry point and start-up of the quillet SQLite extension. SQLite calls
 // sqlite3_quillet_init when the library is loaded into a connection; KIV_SQL_funcs_init keeps
 // the host's routine table, creates the connection's context, learns whether the main
-// database is a GeoPackage, installs the authorizer and registers functions and modules.
+// database is a GeoPackage, installs the authorizer, registers functions and modules and sets
+// up the checks of the registered geometry columns.
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
 #include <bit>
 #include "sqlite/catalog_names.h"
+#include "sqlite/column_checks.h"
 #include "sqlite/db_queries.h"
 #include "sqlite/function_registry.h"
 #include "sqlite/global_func_info.h"
@@ -77,6 +79,13 @@ extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_ap
         return rc;
     }
     rc = S_register_all(db, info);
+    if (rc == SQLITE_OK) {
+        // The checks of the geometry columns registered in main and the attached databases. A
+        // database whose catalog cannot be read now stays unchecked; the load goes on.
+        GlobalFuncInfo snapshot = *info;
+        S_refresh_column_checks(db, nullptr, nullptr);
+        S_restore_execution_info(info, &snapshot);
+    }
     S_end_startup_hold(db, info, true);
     return rc;
 }

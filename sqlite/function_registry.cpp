@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include "sqlite/catalog_functions.h"
+#include "sqlite/column_checks.h"
 #include "sqlite/derived_functions.h"
 #include "sqlite/gdal_functions.h"
 #include "sqlite/geometry_catalog.h"
@@ -358,6 +359,19 @@ const FunctionRow kRows[] = {
     {S::Remaining, "Next_RowID", 1, kTopLevelOnly, S_Next_RowID_function, nullptr, nullptr, "table"},
     {S::Remaining, "Next_GlobalID", 0, kInnocuous, S_Next_GlobalID_function, nullptr, nullptr, ""},
     {S::Remaining, "PondrelType", -1, kDeterministic | kContext, S_PondrelType_function, nullptr, nullptr, "[db]"},
+    // The checks of geometry columns at the write: called by the connection's TEMP triggers
+    // (which top-level-only functions may serve) and never from a view, trigger or schema of a
+    // database being read, since the rewrite and the refresh change rows and triggers.
+    {S::Remaining, "GeometryColumnCheck", 4, kContext | kTopLevelOnly, S_GeometryColumnCheck_function, nullptr,
+     nullptr, "g, db, table, column"},
+    {S::Remaining, "GeometryColumnShape", 4, kContext | kTopLevelOnly, S_GeometryColumnShape_function, nullptr,
+     nullptr, "g, db, table, column"},
+    {S::Remaining, "GeometryColumnShape", 6, kContext | kTopLevelOnly, S_GeometryColumnShape_function, nullptr,
+     nullptr, "g, db, table, column, rowid, rtree"},
+    {S::Remaining, "GeometryColumnsChanged", 0, kContext | kTopLevelOnly, S_GeometryColumnsChanged_function, nullptr,
+     nullptr, ""},
+    {S::Remaining, "RefreshGeometryColumnChecks", -1, kContext | kTopLevelOnly, S_RefreshGeometryColumnChecks_function,
+     nullptr, nullptr, "[db]"},
 };
 
 }  // namespace

@@ -51,7 +51,8 @@ void S_widen(double* low, double* high, double lo, double hi)
 // The ShapeSqlType of the argument's header; false after reporting a bad blob.
 bool S_header_type(sqlite3_context* context, const unsigned char* blob, int64_t length, int* type)
 {
-    const bool gpkg = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context))->is_geopackage;
+    const bool gpkg =
+        S_blob_is_geopackage(blob, length, static_cast<GlobalFuncInfo*>(sqlite3_user_data(context))->is_geopackage);
     bool bad = gpkg ? length < GEOPACKAGE_BLOB_MIN : length < NATIVE_BLOB_MIN;
     if (!bad && gpkg) {
         GeoPackageBlobHeader h;

@@ -9,6 +9,7 @@
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
+#include "shape/model/sg_units.h"
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_types.h"
@@ -150,21 +151,51 @@ SgCoordRef* S_lookup(sqlite3_context* context, const GlobalFuncInfo* name_source
     int status = 0;
     const int rc = S_coordref_from_srid(sqlite3_context_db_handle(context), S_info(context), name_source, srid, &cr,
                                         &status);
-    if (rc != SQLITE_OK) {
-        db_report_sqlite_error(context, function, rc, 1);
-        return nullptr;
-    }
-    if (status != 0) {
-        db_report_kiv_error(context, function, status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status),
-                            1);
-        return nullptr;
-    }
-    return cr;
+    return S_lookup_succeeded(context, function, rc, status, 1) ? cr : nullptr;
 }
 
 void S_mismatch(sqlite3_context* context, const char* function, int given, int found)
 {
     db_report_message(context, "%s: mismatch in coordinate reference systems (%d != %d)", function, given, found);
+}
+
+// The coordinate reference of a blob's SRID, cached or looked up with the statement's context
+// put back after the lookup's own SQL. A blob of the connection's form (and a GeoPackage blob,
+// whose coordinates are numbers in plane units) takes the connection's catalog; a native blob
+// on a GeoPackage connection takes a native catalog, whose units its stored integers are in.
+// Reports and answers null on failure.
+SgCoordRef* S_blob_coordref(sqlite3_context* context, bool geopackage_blob, int srid, const char* function)
+{
+    GlobalFuncInfo* info = S_info(context);
+    const bool foreign_native = info->is_geopackage && !geopackage_blob;
+    if (!foreign_native) {
+        if (SgCoordRef* cached = S_coordref_cached(info, info->database_name, srid)) return cached;
+        GlobalFuncInfo snapshot = *info;
+        SgCoordRef* cr = S_lookup(context, &snapshot, srid, function);
+        S_restore_execution_context(context, &snapshot);
+        return cr;
+    }
+    GlobalFuncInfo snapshot = *info;
+    SgCoordRef* cr = nullptr;
+    int status = 0;
+    const int rc = S_native_coordref_on_geopackage(sqlite3_context_db_handle(context), info, snapshot.database_name,
+                                                   srid, &cr, &status);
+    S_restore_execution_context(context, &snapshot);
+    return S_lookup_succeeded(context, function, rc, status, 1) ? cr : nullptr;
+}
+
+uint64_t S_blob_hash(const unsigned char* p, int64_t n)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(n);
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
 }
 
 }  // namespace
@@ -251,6 +282,45 @@ extern "C" void S_free_row_work(RowWork* w)
     free(w);
 }
 
+extern "C" int S_lookup_succeeded(sqlite3_context* context, const char* function, int rc, int status, int site)
+{
+    if (rc != SQLITE_OK) {
+        db_report_sqlite_error(context, function, rc, site);
+        return 0;
+    }
+    if (status != 0) {
+        db_report_kiv_error(context, function,
+                            status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), site);
+        return 0;
+    }
+    return 1;
+}
+
+extern "C" int S_blob_is_geopackage(const unsigned char* blob, int64_t length, int connection_is_geopackage)
+{
+    if (length >= 2 && blob[0] == 'G' && blob[1] == 'P') return 1;
+    if (length >= 1 && blob[0] == NATIVE_BLOB_MAGIC) return 0;
+    return connection_is_geopackage ? 1 : 0;
+}
+
+extern "C" void S_note_result(sqlite3_context* context, const char* function, const unsigned char* blob,
+                              int64_t length)
+{
+    GlobalFuncInfo* info = S_info(context);
+    if (!info) return;
+    strncpy(info->result_function, function, sizeof info->result_function - 1);
+    info->result_function[sizeof info->result_function - 1] = 0;
+    info->result_length = length;
+    info->result_hash = S_blob_hash(blob, length);
+}
+
+extern "C" const char* S_result_maker(const GlobalFuncInfo* info, const unsigned char* blob, int64_t length)
+{
+    if (info->result_function[0] && info->result_length == length && info->result_hash == S_blob_hash(blob, length))
+        return info->result_function;
+    return "ST_Geometry";
+}
+
 extern "C" const unsigned char* S_ValueBlob(sqlite3_value* value, int64_t* length)
 {
     static const unsigned char kNoBytes[1] = {0};
@@ -322,7 +392,7 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
         return 0;
     }
     GlobalFuncInfo* info = S_info(context);
-    const bool gpkg = info->is_geopackage;
+    const bool gpkg = S_blob_is_geopackage(blob, length, info->is_geopackage);
     if ((!gpkg && length < NATIVE_BLOB_MIN) || (gpkg && length <= 16)) {
         db_report_message(context, "Invalid geometry blob %s", function);
         return 0;
@@ -348,7 +418,9 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
             S_mismatch(context, function, given->srid, h.srs_id);
             return 0;
         }
-        if (!given && !(cr = S_lookup(context, info, h.srs_id, function))) return 0;
+        if (!given && !(cr = info->is_geopackage ? S_lookup(context, info, h.srs_id, function)
+                                                 : S_blob_coordref(context, true, h.srs_id, function)))
+            return 0;
         f->feature_shape.coordref = cr;
         int wkb_type = 0;
         // The decoder stores the blob's srs_id into the coordinate reference; the cached or
@@ -376,13 +448,7 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
             S_mismatch(context, function, given->srid, srid);
             return 0;
         }
-        SgCoordRef* cr = given;
-        // A cached SRID runs no SQL, so only a miss needs the context saved around it.
-        if (!cr && !(cr = S_coordref_cached(info, info->database_name, srid))) {
-            GlobalFuncInfo snapshot = *info;
-            cr = S_lookup(context, &snapshot, srid, function);
-            S_restore_execution_context(context, &snapshot);
-        }
+        SgCoordRef* cr = given ? given : S_blob_coordref(context, false, srid, function);
         if (!cr) {
             S_FeatureFree(f);
             return 0;
@@ -414,19 +480,19 @@ extern "C" int S_GeometryArg2Shape(sqlite3_context* context, sqlite3_value** arg
     sqlite3_value* arg = argv[index];
     int ok = 0;
     GeoPackageBlobHeader h;
-    if (S_info(context)->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB &&
-        sqlite3_value_bytes(arg) >= GEOPACKAGE_BLOB_MIN) {
+    if (sqlite3_value_type(arg) == SQLITE_BLOB && sqlite3_value_bytes(arg) >= GEOPACKAGE_BLOB_MIN) {
         int64_t length = 0;
         const unsigned char* blob = S_ValueBlob(arg, &length);
         if (!blob) {
             sqlite3_result_error_nomem(context);
             return 0;
         }
-        if (db_geopackage_blob_get_geometry_header(blob, length, &h)) {
+        const bool geopackage = S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage);
+        if (geopackage && db_geopackage_blob_get_geometry_header(blob, length, &h)) {
             db_report_message(context, "Invalid geometry type %s", function);
             return 0;
         }
-        if (h.wkb_type % 1000 == 7 && h.wkb_type >= 7 && h.wkb_type <= 3007) {
+        if (geopackage && h.wkb_type % 1000 == 7 && h.wkb_type >= 7 && h.wkb_type <= 3007) {
             // A collection answers by kind: its polygons, else its lines, else its points.
             const int polygons = h.wkb_type - 1;
             for (int wanted = polygons; wanted >= polygons - 2; --wanted) {
@@ -487,7 +553,7 @@ int S_extent_argument(sqlite3_context* context, sqlite3_value** argv, int index,
         return 0;
     }
     GlobalFuncInfo* info = S_info(context);
-    const bool gpkg = info->is_geopackage;
+    const bool gpkg = S_blob_is_geopackage(*blob, *length, info->is_geopackage);
     int srid = 0;
     bool bad = (!gpkg && *length < NATIVE_BLOB_MIN) || (gpkg && *length < GEOPACKAGE_BLOB_MIN);
     if (!bad && gpkg) {
@@ -508,14 +574,7 @@ int S_extent_argument(sqlite3_context* context, sqlite3_value** argv, int index,
         S_mismatch(context, function, given->srid, srid);
         return 0;
     }
-    // A cached SRID runs no SQL; a miss runs the catalog query, whose preparation passes the
-    // authorizer, so the statement's context is put back after it.
-    if (!*cr && !(*cr = S_coordref_cached(info, info->database_name, srid))) {
-        GlobalFuncInfo snapshot = *info;
-        *cr = S_lookup(context, &snapshot, srid, function);
-        S_restore_execution_context(context, &snapshot);
-        if (!*cr) return 0;
-    }
+    if (!*cr && !(*cr = S_blob_coordref(context, gpkg, srid, function))) return 0;
     return 1;
 }
 
@@ -531,8 +590,9 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
     SgCoordRef* cr = nullptr;
     const int front = S_extent_argument(context, argv, index, given, function, null_ends, &blob, &length, &cr);
     if (front <= 0) return front < 0 ? 1 : 0;
-    const int st = S_info(context)->is_geopackage ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
-                                                  : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
+    const int st = S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage)
+                       ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
+                       : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
     if (st) {
         db_report_message(context, "%s: Invalid geometry type ", function);
         return 0;
@@ -547,6 +607,24 @@ extern "C" int S_GeometryArg2SystemExtent(sqlite3_context* context, sqlite3_valu
     const unsigned char* blob = nullptr;
     int64_t length = 0;
     if (S_extent_argument(context, argv, index, nullptr, function, 1, &blob, &length, coordref) <= 0) return 0;
+    // A GeoPackage blob holds its envelope in plane units.
+    if (S_blob_is_geopackage(blob, length, false)) {
+        SgEnvelope plane;
+        if (db_geopackage_blob_get_extent(blob, length, *coordref, &plane)) {
+            db_report_message(context, "%s: Invalid geometry type ", function);
+            return 0;
+        }
+        if (plane.minx > plane.maxx || plane.miny > plane.maxy) {
+            *envelope = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
+                         SG_EMPTY_INT_ENVELOPE_MAX};
+            return 1;
+        }
+        if (SgStatus st = SgsEnvelopeToSystem(*coordref, &plane, envelope)) {
+            db_report_shape_error(context, function, st, 1);
+            return 0;
+        }
+        return 1;
+    }
     if (db_geometry_blob_get_system_extent(blob, length, *coordref, envelope)) {
         db_report_message(context, "%s: Invalid geometry type ", function);
         return 0;
@@ -560,11 +638,11 @@ namespace {
 // Answers 1, or 0 with the error set; the buffer stays the caller's either way.
 int S_write_result(sqlite3_context* context, const char* function, comp_feature* f, int sql_type, int flags,
                    int alloc_site, int compress_site, int blob_site, DbGrowRoutine grow, unsigned char** blob,
-                   int64_t* capacity, int64_t* length)
+                   int64_t* capacity, int64_t* length, bool geopackage)
 {
     GlobalFuncInfo* info = S_info(context);
     int st;
-    if (info->is_geopackage) {
+    if (geopackage) {
         st = db_compressed_feature_to_geopackage_blob(f, S_ShapeSqlTypeToWkbType(sql_type), grow,
                                                       info->is_little_endian, 0, blob, capacity, length);
         if (st) {
@@ -598,7 +676,22 @@ extern "C" int S_FeatureToResultBlob(sqlite3_context* context, const char* funct
     *blob = nullptr;
     int64_t capacity = 0;
     if (!S_write_result(context, function, f, sql_type, flags, alloc_site, compress_site, blob_site, S_grow, blob,
-                        &capacity, length)) {
+                        &capacity, length, S_info(context)->is_geopackage)) {
+        sqlite3_free(*blob);
+        *blob = nullptr;
+        return 0;
+    }
+    S_note_result(context, function, *blob, *length);
+    return 1;
+}
+
+extern "C" int S_FeatureToBlobOfForm(sqlite3_context* context, const char* function, comp_feature* f, int sql_type,
+                                     int flags, int geopackage, int site, unsigned char** blob, int64_t* length)
+{
+    *blob = nullptr;
+    int64_t capacity = 0;
+    if (!S_write_result(context, function, f, sql_type, flags, site, site, site, S_grow, blob, &capacity, length,
+                        geopackage != 0)) {
         sqlite3_free(*blob);
         *blob = nullptr;
         return 0;
@@ -612,9 +705,10 @@ extern "C" int S_ResultFeature(sqlite3_context* context, const char* function, c
     RowOutput out(context);
     int64_t length = 0;
     if (!S_write_result(context, function, f, sql_type, flags, alloc_site, compress_site, blob_site, S_grow_heap,
-                        out.buffer(), out.capacity(), &length))
+                        out.buffer(), out.capacity(), &length, S_info(context)->is_geopackage))
         return 0;
     sqlite3_result_blob64(context, *out.buffer(), static_cast<sqlite3_uint64>(length), SQLITE_TRANSIENT);
+    S_note_result(context, function, *out.buffer(), length);
     if (keep && (keep->blob = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(length))))) {
         memcpy(keep->blob, *out.buffer(), static_cast<size_t>(length));
         keep->length = length;

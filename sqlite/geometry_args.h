@@ -9,13 +9,9 @@
 #define NATIVE_BLOB_MIN 18
 #define GEOPACKAGE_BLOB_MIN 17
 
-// Auxiliary data of the SRID argument: its coordinate reference (cached, borrowed) and the
-// target column's facts (gcid 0: no column check).
+// Auxiliary data of the SRID argument: its coordinate reference (cached, borrowed).
 struct GeometryInfo {
     SgCoordRef* coordref;
-    int gcid;
-    int ogc_type;
-    int coord_dimension;
     // Constructors: 1 once a built blob was offered to SQLite with the first argument, -1 once
     // SQLite dropped it before the next row (the argument varies), after which none is offered.
     int blob_offered;
@@ -35,6 +31,23 @@ struct EnvRelateInfo {
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+// Whether a blob is a GeoPackage geometry blob ("GP") rather than a native one (first byte
+// 100), by its first bytes; a blob that is neither counts as the connection's own form, whose
+// decoder then reports it. Decoders read either form on either connection.
+int S_blob_is_geopackage(const unsigned char* blob, int64_t length, int connection_is_geopackage);
+
+// Reports a failed SRID lookup (the SQLite code and status of S_coordref_from_srid) at SITE:
+// the SQLite error, or the KIV error of the status (-255 as it is, any other mapped). 1 when the
+// lookup succeeded.
+int S_lookup_succeeded(sqlite3_context* context, const char* function, int rc, int status, int site);
+
+// The last geometry blob a SQL function returned on the connection is noted with the function's
+// name, so that a value refused at the write of a geometry column is reported under the name of
+// the function that made it. S_result_maker answers that name when BLOB is that result, else
+// "ST_Geometry".
+void S_note_result(sqlite3_context* context, const char* function, const unsigned char* blob, int64_t length);
+const char* S_result_maker(const GlobalFuncInfo* info, const unsigned char* blob, int64_t length);
 
 // The bytes of a BLOB argument and their count. SQLite hands a zero-length blob over as a null
 // pointer; it comes back here as an empty blob, so only a failed allocation answers null.
@@ -69,6 +82,10 @@ void S_free_GeometryBlobInfo(void* info);
 int S_FeatureToResultBlob(sqlite3_context* context, const char* function, comp_feature* feature, int sql_type,
                           int flags, int alloc_site, int compress_site, int blob_site, unsigned char** blob,
                           int64_t* length);
+// S_FeatureToResultBlob in the form named (GeoPackage or native) whatever the connection's,
+// with the GeoPackage blob's WKB type given by sql_type; nothing is noted as a result.
+int S_FeatureToBlobOfForm(sqlite3_context* context, const char* function, comp_feature* feature, int sql_type,
+                          int flags, int geopackage, int site, unsigned char** blob, int64_t* length);
 // The same blob written into the connection's reusable result buffer and set as the function's
 // result (SQLite copies it). With keep, keep->blob also receives a copy (host allocator; left
 // null when memory runs out). Answers 1, or 0 with the error set.

@@ -67,65 +67,6 @@ int S_geopackage_type_code(const char* name)
     return 0;
 }
 
-// The target-column facts of the gpkg_geometry_columns row of TABLE (a GeoPackage table has
-// one geometry column): *gcid 1 for a registered column. The coordinate dimension follows the
-// native convention, with the optional bits for a z or m of 2 (optional); 0 is prohibited and
-// 1 mandatory.
-int S_geopackage_target(sqlite3* db, const WChar* database, const WChar* table, const GlobalFuncInfo* info, int* gcid,
-                        int* ogc_type, int* coord_dimension)
-{
-    WChar type_column[GFI_TYPE_COLUMN_BYTES];
-    JXS_WCharsFromAChars(type_column, info->geometry_type_column, -1);
-    SQLstring sql{};
-    int rc = S_append(&sql, {"SELECT "});
-    if (rc == SQLITE_OK && S_SQLstring_concat_identifierW(&sql, type_column)) rc = SQLITE_NOMEM;
-    if (rc == SQLITE_OK) rc = S_append(&sql, {",z,m FROM "});
-    if (rc == SQLITE_OK) rc = S_append_table(&sql, database, "gpkg_geometry_columns");
-    if (rc == SQLITE_OK) rc = S_append(&sql, {" WHERE table_name = ? COLLATE nocase"});
-    sqlite3_stmt* stmt = nullptr;
-    if (rc == SQLITE_OK) rc = S_prepare_bound(db, sql, {table}, &stmt);
-    sqlite3_free(sql.buffer);
-    // A database without the catalog table (temp, an attached plain file) registers nothing.
-    if (rc != SQLITE_OK && rc != SQLITE_NOMEM && strncasecmp(sqlite3_errmsg(db), "no such table:", 14) == 0)
-        return SQLITE_OK;
-    if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        const int z = sqlite3_column_int(stmt, 1), m = sqlite3_column_int(stmt, 2);
-        *gcid = 1;
-        *ogc_type = name ? S_geopackage_type_code(name) : 0;
-        *coord_dimension = (z == 1 ? (m == 1 ? 4 : 3) : (m == 1 ? 5 : 2)) | (z == 2 ? GEO_COLUMN_Z_OPTIONAL : 0) |
-                           (m == 2 ? GEO_COLUMN_M_OPTIONAL : 0);
-        rc = SQLITE_OK;
-    } else if (rc == SQLITE_DONE) {
-        rc = SQLITE_OK;
-    }
-    sqlite3_finalize(stmt);
-    return rc;
-}
-
-// Whether the recorded statement is an INSERT or UPDATE whose values the statement gives.
-bool S_writes_directly(const GlobalFuncInfo* info)
-{
-    const int action = info->statement_action;
-    return (action == SQLITE_INSERT || action == SQLITE_UPDATE) && action == info->last_action;
-}
-
-// Whether the recorded statement is an INSERT ... SELECT (or an INSERT of several VALUES rows)
-// into a GeoPackage that is running: its SELECT was recorded right after the INSERT, and a
-// statement that writes is being stepped (a plain SELECT prepared after an INSERT runs with no
-// such statement). A GeoPackage's readers require every blob to be of its column's type.
-bool S_insert_by_select(sqlite3* db, const GlobalFuncInfo* info)
-{
-    if (!info->is_geopackage || !info->insert_selects || info->statement_action != SQLITE_SELECT ||
-        info->last_action != SQLITE_SELECT)
-        return false;
-    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
-        if (sqlite3_stmt_busy(s) && !sqlite3_stmt_readonly(s)) return true;
-    return false;
-}
-
 }  // namespace geometry_columns
 
 using namespace geometry_columns;
@@ -303,66 +244,6 @@ extern "C" int S_geopackage_geocols(sqlite3* db, const WChar* database, const WC
     *out = entry;
     *count = 1;
     return SQLITE_OK;
-}
-
-extern "C" int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int* gcid, int* ogc_type,
-                               int* coord_dimension)
-{
-    *gcid = 0;
-    const bool by_select = S_insert_by_select(db, snapshot);
-    if (!by_select && !S_writes_directly(snapshot)) return SQLITE_OK;
-    // The lookup's own SELECT passes the authorizer and rewrites the live names: copies.
-    WChar database[GFI_NAME_UNITS], table[GFI_NAME_UNITS];
-    S_copy_field(database, GFI_NAME_UNITS, by_select ? snapshot->insert_database : snapshot->database_name);
-    S_copy_field(table, GFI_NAME_UNITS, by_select ? snapshot->insert_table : snapshot->target_table);
-    if (snapshot->is_geopackage) {
-        const int rc = S_geopackage_target(db, database, table, snapshot, gcid, ogc_type, coord_dimension);
-        if (rc != SQLITE_OK) *gcid = 0;
-        return rc;
-    }
-    int status = 0;
-    const int rc = S_gcid_from_geocols(db, database, table, gcid, ogc_type, coord_dimension, nullptr, &status);
-    if (rc != SQLITE_OK || status != 0) *gcid = 0;
-    return rc;
-}
-
-extern "C" int S_target_column_of_statement(sqlite3_context* context, const GlobalFuncInfo* snapshot, int* gcid,
-                                            int* ogc_type, int* coord_dimension)
-{
-    auto* live = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-    if (snapshot->target_column_known) {
-        *gcid = snapshot->target_gcid;
-        *ogc_type = snapshot->target_ogc_type;
-        *coord_dimension = snapshot->target_coord_dimension;
-        S_restore_execution_info(live, snapshot);
-        return SQLITE_OK;
-    }
-    const int rc = S_target_column(sqlite3_context_db_handle(context), snapshot, gcid, ogc_type, coord_dimension);
-    S_restore_execution_info(live, snapshot);
-    if (rc == SQLITE_OK) {
-        live->target_column_known = 1;
-        live->target_gcid = *gcid;
-        live->target_ogc_type = *ogc_type;
-        live->target_coord_dimension = *coord_dimension;
-    }
-    return rc;
-}
-
-extern "C" int S_target_column_of_function(sqlite3_context* context, int* gcid, int* ogc_type, int* coord_dimension)
-{
-    const auto* live = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
-    if (live->target_column_known) {
-        *gcid = live->target_gcid;
-        *ogc_type = live->target_ogc_type;
-        *coord_dimension = live->target_coord_dimension;
-        return SQLITE_OK;
-    }
-    if (!S_writes_directly(live) && !(live->is_geopackage && live->insert_selects && live->last_action == SQLITE_SELECT)) {
-        *gcid = 0;
-        return SQLITE_OK;
-    }
-    const GlobalFuncInfo snapshot = *live;
-    return S_target_column_of_statement(context, &snapshot, gcid, ogc_type, coord_dimension);
 }
 
 extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)

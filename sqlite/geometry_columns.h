@@ -1,6 +1,6 @@
 // Lookups in the geometry-column catalogs (native st_geometry_columns, GeoPackage
-// gpkg_geometry_columns with R-tree registrations in gpkg_extensions), and the target-column
-// facts that geometry-returning SQL functions shape their result to in an INSERT or UPDATE.
+// gpkg_geometry_columns with R-tree registrations in gpkg_extensions), and the shaping of a
+// geometry's dimensions to a registered column's.
 #pragma once
 #include "shape/model/sg_types.h"
 #include "shape/model/support/jxs_wchar.h"
@@ -44,22 +44,6 @@ int S_geopackage_geocols(sqlite3* db, const WChar* database, const WChar* table,
 int S_geopackage_spindex_exists(sqlite3* db, const WChar* database, const WChar* table, const WChar* column,
                                 int* exists);
 
-// Target-column facts for a geometry result, from a snapshot of the connection's context
-// taken before any SQL of the function ran: the column of the table that the statement
-// inserts into or updates, registered in the connection's catalog (st_geometry_columns, or
-// gpkg_geometry_columns on a GeoPackage connection). *gcid 0 means no column check. Answers
-// a SQLite code for the caller to report at its own site.
-int S_target_column(sqlite3* db, const GlobalFuncInfo* snapshot, int* gcid, int* ogc_type, int* coord_dimension);
-// S_target_column for a SQL function, kept in the connection's context until the next
-// statement is prepared, so a function that runs once per row looks the column up once. The
-// snapshot is the context as it was before the function ran SQL; the context is left so.
-int S_target_column_of_statement(sqlite3_context* context, const GlobalFuncInfo* snapshot, int* gcid, int* ogc_type,
-                                 int* coord_dimension);
-// S_target_column_of_statement for a function whose argument decoding is done (the decoders
-// leave the context as they found it): the facts kept for the statement are read in place, a
-// statement that writes no column answers gcid 0 at once, and only the first lookup of a
-// statement copies the context around its SQL.
-int S_target_column_of_function(sqlite3_context* context, int* gcid, int* ogc_type, int* coord_dimension);
 // Gives a result shape the z and m arrays that a registered column's compress flags ask for
 // and the shape lacks (z at plane 0, m without measure), and drops those the flags lack, so
 // the stored coordinates carry the dimensions that the stored kind names. Parametric shapes

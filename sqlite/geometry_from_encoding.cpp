@@ -12,7 +12,6 @@
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
-#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
 
@@ -74,10 +73,8 @@ int S_build_area(sqlite3_context* context, const char* name, Encoding encoding, 
     return 1;
 }
 
-// Looks the SRID up for a new GeometryInfo and, in an INSERT or UPDATE, the target column
-// from the snapshot of the context taken before any SQL ran. Answers 1, or 0 with the error set.
-int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, const GlobalFuncInfo* snapshot,
-                        GeometryInfo** out)
+// Looks the SRID up for a new GeometryInfo. Answers 1, or 0 with the error set.
+int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, GeometryInfo** out)
 {
     auto* info = static_cast<GeometryInfo*>(sqlite3_malloc(sizeof(GeometryInfo)));
     if (!info) {
@@ -92,13 +89,6 @@ int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, co
         sqlite3_free(info);
         if (rc != SQLITE_OK) db_report_sqlite_error(context, name, rc, 1);
         else db_report_kiv_error(context, name, status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), 1);
-        return 0;
-    }
-    const int rc2 = S_target_column(sqlite3_context_db_handle(context), snapshot, &info->gcid, &info->ogc_type,
-                                    &info->coord_dimension);
-    if (rc2 != SQLITE_OK) {
-        sqlite3_free(info);
-        db_report_sqlite_error(context, name, rc2, 2);
         return 0;
     }
     *out = info;
@@ -120,20 +110,6 @@ bool S_parsed_area(Encoding encoding, int parsed)
     if (encoding == Encoding::Text) return parsed / 4 * 4 == 16 || parsed / 4 * 4 == 24;
     const uint32_t base = (static_cast<uint32_t>(parsed) & 0x0FFFFFFFu) % 1000;
     return base == 3 || base == 6;
-}
-
-// Whether a registered column of OgcGeometryType COLUMN holds a result of FAMILY.
-bool S_column_holds(int column, int family)
-{
-    switch (column) {
-    case 1: return family == 4;
-    case 3: return family == 12;
-    case 5: return family == 16;
-    case 7: return family == 4 || family == 8;
-    case 9: return family == 12 || family == 20;
-    case 11: return family == 16 || family == 24;
-    default: return true;
-    }
 }
 
 // Cleaning a polygon whose rings cross or touch can split it into several shells: the kind
@@ -192,12 +168,13 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
     if (blob_cached && geo_info && blob_info->blob) {
         sqlite3_result_blob64(context, blob_info->blob, static_cast<sqlite3_uint64>(blob_info->length),
                               SQLITE_TRANSIENT);
+        S_note_result(context, name, blob_info->blob, blob_info->length);
         return;
     }
     const bool geo_cached = geo_info != nullptr;
     if (!geo_cached) {
         GlobalFuncInfo snapshot = *static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-        const bool found = S_new_geometry_info(context, name, srid, &snapshot, &geo_info);
+        const bool found = S_new_geometry_info(context, name, srid, &geo_info);
         S_restore_execution_context(context, &snapshot);
         if (!found) return;
     } else if (geo_info->blob_offered == 1) {
@@ -233,22 +210,8 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
     } else {
         S_promote_split_polygon(encoding, work, &parsed);
     }
-    const GeometryInfo& column = *geo_info;
-    if (ok && column.gcid > 0 && column.ogc_type != 0 && !S_column_holds(column.ogc_type, S_parsed_family(encoding, parsed))) {
-        db_report_message(context, "%s: Generated geometry type doesn't match column", name);
-        ok = false;
-    }
-    // A registered column decides the dimensions stored and, when typed, the kind.
-    int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
-    int kind = encoding == Encoding::Text ? parsed : S_WkbTypeToShapeSqlType(parsed);
-    if (ok && column.gcid > 0) {
-        flags = S_column_flags(column.coord_dimension, flags);
-        if (column.ogc_type != 0) kind = db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-        if (SgStatus st = S_shape_to_column_dimensions(work, flags)) {
-            db_report_shape_error(context, name, st, encoding == Encoding::Wkb ? kWkbSites.alloc : kTextSites.alloc);
-            ok = false;
-        }
-    }
+    const int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
+    const int kind = encoding == Encoding::Text ? parsed : S_WkbTypeToShapeSqlType(parsed);
     if (!ok) return release();
     const Sites sites = encoding == Encoding::Wkb ? kWkbSites : kTextSites;
     // The blob is kept with a constant first argument, so later rows return it unparsed.

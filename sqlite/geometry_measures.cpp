@@ -336,7 +336,8 @@ extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_val
     const unsigned char* blob = S_ValueBlob(arg, &length);
     if (!blob) return sqlite3_result_error_nomem(context);
     if (length == 0) return sqlite3_result_int(context, 0);
-    const int valid = S_info(context)->is_geopackage ? db_geopackage_is_valid(blob, length)
-                                                     : S_native_blob_is_valid(blob, length);
+    const int valid = S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage)
+                          ? db_geopackage_is_valid(blob, length)
+                          : S_native_blob_is_valid(blob, length);
     sqlite3_result_int(context, valid);
 }

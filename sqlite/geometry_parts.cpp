@@ -2,8 +2,6 @@
 // ST_NumGeometries, the tests ST_IsClosed and ST_IsRing, and the extractions ST_ExteriorRing,
 // ST_InteriorRingN and ST_GeometryN, which build a new geometry and store it as the derived
 // geometries do. The shape work is the shape library's.
-#include "sqlite/geometry_parts.h"
-
 #include <stdint.h>
 #include "shape/kernel/sg_part_ops.h"
 #include "shape/model/sg_accessors.h"
@@ -12,7 +10,6 @@
 #include "shape/model/sg_shape.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
-#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
@@ -34,12 +31,14 @@ const GlobalFuncInfo* S_info(sqlite3_context* context)
     return static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
 }
 
-// The registered geometry column the statement writes: gcid 0 means nothing to check.
-struct TargetColumn {
-    int gcid = 0;
-    int ogc_type = 0;
-    int coord_dimension = 0;
-};
+// Whether the argument is taken as a GeoPackage blob: one by its first bytes, or, when it is no
+// blob of either form (or no blob), one of the connection's form.
+bool S_geopackage_argument(const GlobalFuncInfo* info, sqlite3_value* arg)
+{
+    if (sqlite3_value_type(arg) != SQLITE_BLOB) return info->is_geopackage;
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+    return blob ? S_blob_is_geopackage(blob, sqlite3_value_bytes(arg), info->is_geopackage) : info->is_geopackage;
+}
 
 // A second argument that must be an INTEGER above 0; false when it is not.
 bool S_positive_integer(sqlite3_value* arg, int64_t* n)
@@ -49,13 +48,12 @@ bool S_positive_integer(sqlite3_value* arg, int64_t* n)
     return *n > 0;
 }
 
-// Compress flags of a result: the column's dimensions when one is registered, else the
-// result's own z and m, or those of the argument's type when the result is nil.
-int S_result_flags(const TargetColumn& column, const SgShape* result, int argument_type)
+// Compress flags of a result: its own z and m, or those of the argument's type when the
+// result is nil.
+int S_result_flags(const SgShape* result, int argument_type)
 {
-    const int own = result->entity == 0 ? S_EflagsFromShapeSqlType(argument_type)
-                                        : (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
-    return column.gcid > 0 ? S_column_flags(column.coord_dimension, own) : own;
+    return result->entity == 0 ? S_EflagsFromShapeSqlType(argument_type)
+                               : (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
 }
 
 // Stores the result as the connection's blob; the result feature is freed.
@@ -66,32 +64,6 @@ void S_store_result(sqlite3_context* context, const char* name, comp_feature* re
     const int ok = S_FeatureToResultBlob(context, name, result, sql_type, flags, 8, 9, 10, &blob, &length);
     S_FeatureFree(result);
     if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
-}
-
-// The column an INSERT or UPDATE writes, looked up after the argument was decoded. Answers 1,
-// or 0 with the error set.
-int S_lookup_column(sqlite3_context* context, const char* name, TargetColumn* column)
-{
-    const int rc = S_target_column_of_function(context, &column->gcid, &column->ogc_type, &column->coord_dimension);
-    if (rc != SQLITE_OK) {
-        db_report_sqlite_error(context, name, rc, 5);
-        return 0;
-    }
-    return 1;
-}
-
-// Gives the result the dimensions a registered column stores. Answers 1, or 0 with the error
-// set and the result freed.
-int S_fit_to_column(sqlite3_context* context, const char* name, const TargetColumn& column, comp_feature* result,
-                    int flags)
-{
-    if (column.gcid <= 0) return 1;
-    if (SgStatus st = S_shape_to_column_dimensions(&result->feature_shape, flags)) {
-        S_FeatureFree(result);
-        db_report_shape_error(context, name, st, 8);
-        return 0;
-    }
-    return 1;
 }
 
 void S_IsClosed_Main(sqlite3_context* context, sqlite3_value** argv, int code, const char* name)
@@ -186,10 +158,6 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
         S_FeatureFree(&f);
         return sqlite3_result_null(context);
     }
-    TargetColumn column;
-    if (!S_lookup_column(context, name, &column)) return S_FeatureFree(&f);
-    if (column.gcid > 0 && !S_ring_column_accepts(column.ogc_type))
-        return fail_message("%s: Generated geometry type doesn't match column");
     comp_feature result{};
     if (SgStatus st = S_ShapeInit(s->coordref, &result.feature_shape)) {
         S_FeatureFree(&result);
@@ -202,15 +170,12 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
         if (nomem) return sqlite3_result_error_nomem(context);
         return db_report_shape_error(context, name, st, 7);
     }
-    const int flags = S_result_flags(column, &result.feature_shape, type);
-    const int sql_type = column.gcid > 0 && column.ogc_type != 0
-                             ? db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M)
-                             : S_EntityTypeToShapeSqlType(SG_ENTITY_LINE, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-    if (!S_fit_to_column(context, name, column, &result, flags)) return;
-    S_store_result(context, name, &result, sql_type, flags);
+    const int flags = S_result_flags(&result.feature_shape, type);
+    S_store_result(context, name, &result,
+                   S_EntityTypeToShapeSqlType(SG_ENTITY_LINE, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M), flags);
 }
 
-// ST_GeometryN on a GeoPackage connection: member n read straight from the blob.
+// ST_GeometryN of a GeoPackage blob: member n read straight from the blob.
 void S_geopackage_member(sqlite3_context* context, sqlite3_value** argv, int64_t n, const char* name)
 {
     comp_feature f;
@@ -225,25 +190,6 @@ void S_geopackage_member(sqlite3_context* context, sqlite3_value** argv, int64_t
 }
 
 }  // namespace
-
-extern "C" int S_ring_column_accepts(int column_type)
-{
-    return column_type == 0 || column_type == 3 || column_type == 9 ? 1 : 0;
-}
-
-extern "C" int S_part_column_accepts(int column_type, int entity)
-{
-    switch (column_type) {
-    case 0: return 1;
-    case 1:
-    case 7: return entity == 1 || entity == 257 ? 1 : 0;
-    case 3:
-    case 9: return entity == 2 || entity == 4 || entity == 258 || entity == 260 ? 1 : 0;
-    case 5:
-    case 11: return entity == 8 || entity == 264 ? 1 : 0;
-    default: return 0;
-    }
-}
 
 extern "C" void S_ST_NumPoints_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
@@ -278,7 +224,7 @@ extern "C" void S_ST_NumGeometries_function(sqlite3_context* context, int, sqlit
 {
     const char* name = "ST_NumGeometries";
     const GlobalFuncInfo* info = S_info(context);
-    if (info->is_geopackage) {
+    if (S_geopackage_argument(info, argv[0])) {
         // The member count is read from the header of the blob's WKB, without decoding.
         const int arg_type = sqlite3_value_type(argv[0]);
         if (arg_type == SQLITE_NULL) return sqlite3_result_null(context);
@@ -336,7 +282,7 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     const char* name = "ST_GeometryN";
     int64_t n = 0;
     if (!S_positive_integer(argv[1], &n)) return db_report_message(context, "ST_GeometryN: Invalid N");
-    if (S_info(context)->is_geopackage) return S_geopackage_member(context, argv, n, name);
+    if (S_geopackage_argument(S_info(context), argv[0])) return S_geopackage_member(context, argv, n, name);
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
@@ -353,10 +299,6 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     int32_t parts = 0;
     if (SgStatus st = SgShapeGetNumParts(s, &parts, nullptr)) return fail_status(st, 4);
     if (n > parts) return fail_message("ST_GeometryN: Invalid N");
-    TargetColumn column;
-    if (!S_lookup_column(context, name, &column)) return S_FeatureFree(&f);
-    if (column.gcid > 0 && !S_part_column_accepts(column.ogc_type, s->entity))
-        return fail_message("ST_GeometryN: Extracted geometry type doesn't match column");
     comp_feature result{};
     if (SgStatus st = S_ShapeInit(s->coordref, &result.feature_shape)) {
         S_FeatureFree(&result);
@@ -367,11 +309,7 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
         return fail_status(st, 7);
     }
     S_FeatureFree(&f);
-    const int flags = S_result_flags(column, &result.feature_shape, type);
+    const int flags = S_result_flags(&result.feature_shape, type);
     // The single kind of the argument's family, Z and M carried over.
-    int sql_type = type <= 11 ? type - 4 : type - 8;
-    if (column.gcid > 0 && column.ogc_type != 0)
-        sql_type = db_ogc_to_shape_sql_type(column.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-    if (!S_fit_to_column(context, name, column, &result, flags)) return;
-    S_store_result(context, name, &result, sql_type, flags);
+    S_store_result(context, name, &result, type <= 11 ? type - 4 : type - 8, flags);
 }

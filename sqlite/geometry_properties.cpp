@@ -1,5 +1,5 @@
 // Properties of a geometry read from its blob header alone (native or GeoPackage, by the
-// connection): dimension, coordinate dimension, Z and M, entity type, type name, SRID and
+// blob's first bytes): dimension, coordinate dimension, Z and M, entity type, type name, SRID and
 // emptiness. Nothing is decoded, looked up or allocated.
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
@@ -42,15 +42,15 @@ int S_read_facts(sqlite3_context* context, sqlite3_value* arg, const Property& p
         db_report_message(context, "Invalid argument type, %s", p.name);
         return 0;
     }
-    f->geopackage = info->is_geopackage;
-    if (f->geopackage && p.native_only) {
-        db_report_message(context, "ST_Entity is not defined for GeoPackage geometries");
-        return 0;
-    }
     int64_t length = 0;
     const unsigned char* blob = S_ValueBlob(arg, &length);
     if (!blob) {
         sqlite3_result_error_nomem(context);
+        return 0;
+    }
+    f->geopackage = S_blob_is_geopackage(blob, length, info->is_geopackage);
+    if (f->geopackage && p.native_only) {
+        db_report_message(context, "ST_Entity is not defined for GeoPackage geometries");
         return 0;
     }
     if (f->geopackage) {

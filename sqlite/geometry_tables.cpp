@@ -9,6 +9,7 @@
 #include "sqlite/catalog_names.h"
 #include "sqlite/catalog_functions.h"
 #include "sqlite/catalog_sql.h"
+#include "sqlite/column_checks.h"
 #include "sqlite/db_queries.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_catalog.h"
@@ -158,7 +159,10 @@ int S_drop_geometry_metadata(sqlite3_context* context, int, sqlite3_value** argv
                    {table});
         if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 10);
     }
-    sqlite3_result_int(context, sqlite3_changes(db));
+    const int changes = sqlite3_changes(db);
+    if ((rc = S_refresh_column_checks(db, schema.c_str(), nullptr)) != SQLITE_OK)
+        return S_fail_sqlite(context, kFunction, rc, 11);
+    sqlite3_result_int(context, changes);
     return SQLITE_OK;
 }
 
@@ -293,6 +297,9 @@ int S_rename_geometry_table(sqlite3_context* context, int argc, sqlite3_value** 
         rc = S_run(db, u"DELETE FROM " + contents + u" WHERE table_name = ? COLLATE nocase", {from});
         if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 11);
     }
+    // The renamed table's checks, with its index triggers as they now are.
+    if ((rc = S_refresh_column_checks(db, schema.c_str(), nullptr)) != SQLITE_OK)
+        return S_fail_sqlite(context, kFunction, rc, 12);
     sqlite3_result_int(context, moved);
     return SQLITE_OK;
 }

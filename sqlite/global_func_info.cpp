@@ -8,6 +8,7 @@
 #include "shape/model/support/jxs_mutex.h"
 #include "shape/model/support/jxs_wstring.h"
 #include "shape/model/sg_coordref.h"
+#include "sqlite/column_checks.h"
 #include "sqlite/geometry_args.h"
 
 extern "C" GlobalFuncInfo* S_new_GlobalFuncInfo(void)
@@ -54,6 +55,7 @@ extern "C" void S_free_GlobalFuncInfo(void* p)
     }
     S_free_srid_cache(info);
     S_free_row_work(info->row_work);
+    S_free_column_checks(info->column_checks);
     sqlite3_free(info);
 }
 
@@ -78,6 +80,9 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     live->gml_srs_code = kept.gml_srs_code;
     live->gml_srs = kept.gml_srs;
     live->gml_offer_site = kept.gml_offer_site;
+    memcpy(live->result_function, kept.result_function, sizeof kept.result_function);
+    live->result_length = kept.result_length;
+    live->result_hash = kept.result_hash;
     live->gml_varying_site = kept.gml_varying_site;
     live->gml_unoffered = kept.gml_unoffered;
     live->main_is_read_only = kept.main_is_read_only;
@@ -86,6 +91,7 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     memcpy(live->geometry_type_column, kept.geometry_type_column, sizeof kept.geometry_type_column);
     live->holders = kept.holders;
     live->row_work = kept.row_work;
+    live->column_checks = kept.column_checks;
 }
 
 extern "C" int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info)

@@ -19,6 +19,7 @@ struct SgCoordRef;
 struct SridCacheEntry {
     SgCoordRef* coordref;
     WChar* database_name;  // C heap
+    int32_t geopackage;    // read from a GeoPackage catalog (else a native one)
 };
 
 struct GlobalFuncInfo {
@@ -34,16 +35,11 @@ struct GlobalFuncInfo {
     int32_t is_geopackage;      // main had a gpkg_contents table at start-up
     int32_t is_little_endian;
     char geometry_type_column[GFI_TYPE_COLUMN_BYTES];
-    // Target-column facts of the statement being run, once a geometry function has looked
-    // them up; the authorizer clears the flag whenever a statement is prepared.
-    int32_t target_column_known;
-    int32_t target_gcid, target_ogc_type, target_coord_dimension;
-    // The database and table of the last INSERT, and whether the SELECTs recorded since belong
-    // to it (INSERT ... SELECT): its rows then come from a SELECT, which the authorizer
-    // records after the INSERT.
-    WChar insert_database[GFI_NAME_UNITS];
-    WChar insert_table[GFI_NAME_UNITS];
-    int32_t insert_selects;
+    // The last geometry blob a SQL function returned: the function's name, the blob's length
+    // and a hash of its bytes (geometry_args.h, S_note_result).
+    char result_function[40];
+    int64_t result_length;
+    uint64_t result_hash;
     int32_t gdal_loaded;
     void (*gdal_functions[GFI_GDAL_FUNCTION_COUNT])(void);
     // What the GML functions learned, kept from call to call: the SRID that GDAL reads for
@@ -68,6 +64,9 @@ struct GlobalFuncInfo {
     // Storage the geometry functions reuse from row to row (geometry_args.h); created on first
     // use, freed with the context.
     struct RowWork* row_work;
+    // The registrations the checks of geometry columns looked up (column_checks.h); created on
+    // first use, freed with the context.
+    struct ColumnCheckCache* column_checks;
 };
 
 #ifdef __cplusplus

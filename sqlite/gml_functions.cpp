@@ -21,7 +21,6 @@
 #include "sqlite/gdal_binding.h"
 #include "sqlite/gdal_functions.h"
 #include "sqlite/geometry_args.h"
-#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_types.h"
 
 namespace {
@@ -168,24 +167,8 @@ int S_iso_wkb_type(int32_t word)
     return static_cast<int>(bits & 0x0FFFFFFFu) + (bits & 0x80000000u ? 1000 : 0) + (bits & 0x40000000u ? 2000 : 0);
 }
 
-// Whether a registered column of OgcGeometryType COLUMN holds a result of ShapeSqlType family FAMILY.
-bool S_column_holds(int column, int family)
-{
-    switch (column) {
-    case 1: return family == 4;
-    case 3: return family == 12;
-    case 5: return family == 16;
-    case 7: return family == 4 || family == 8;
-    case 9: return family == 12 || family == 20;
-    case 11: return family == 16 || family == 24;
-    default: return true;
-    }
-}
-
-// The coordinate reference of SRID and the target column, from a snapshot of the context
-// taken before any SQL ran. Answers 1, or 0 with the error set.
-int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, const GlobalFuncInfo* snapshot,
-                        GeometryInfo** out)
+// The coordinate reference of SRID. Answers 1, or 0 with the error set.
+int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, GeometryInfo** out)
 {
     auto* info = static_cast<GeometryInfo*>(sqlite3_malloc(sizeof(GeometryInfo)));
     if (!info) {
@@ -203,17 +186,11 @@ int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, co
         else db_report_kiv_error(context, name, status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), 1);
         return 0;
     }
-    const int rc2 = S_target_column(db, snapshot, &info->gcid, &info->ogc_type, &info->coord_dimension);
-    if (rc2 != SQLITE_OK) {
-        sqlite3_free(info);
-        db_report_sqlite_error(context, name, rc2, 2);
-        return 0;
-    }
     *out = info;
     return 1;
 }
 
-// Sets the result blob of WKB for the coordinate reference and column of GEO; with KEEP, a
+// Sets the result blob of WKB for the coordinate reference of GEO; with KEEP, a
 // copy of the blob goes into it as well. Answers 1, or 0 with the error set.
 int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned char* wkb, int32_t size,
                       const GeometryInfo& geo, GeometryBlobInfo* keep)
@@ -235,20 +212,7 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
     int kind = S_WkbTypeToShapeSqlType(S_iso_wkb_type(word));
     // A polygon whose rings cross is cleaned into several shells: a multipolygon then.
     if (kind / 4 * 4 == 16 && SgShapeIsMultipart(work)) kind += 8;
-    if (geo.gcid > 0 && geo.ogc_type != 0 && !S_column_holds(geo.ogc_type, kind / 4 * 4)) {
-        db_report_message(context, "%s: Generated geometry type doesn't match column", name);
-        return 0;
-    }
-    // A registered column decides the dimensions stored and, when typed, the kind.
-    int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
-    if (geo.gcid > 0) {
-        flags = S_column_flags(geo.coord_dimension, flags);
-        if (geo.ogc_type != 0) kind = db_ogc_to_shape_sql_type(geo.ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-        if (SgStatus st = S_shape_to_column_dimensions(work, flags)) {
-            db_report_shape_error(context, name, st, 8);
-            return 0;
-        }
-    }
+    const int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
     return S_ResultFeature(context, name, f, kind, flags, 8, 9, 10, keep);
 }
 
@@ -591,28 +555,21 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
     // The GML (and the SRID, when given) are those of the cached blob.
     if (blob_info && blob_info->blob && (argc == 1 || geo_info)) {
         sqlite3_result_blob64(context, blob_info->blob, static_cast<sqlite3_uint64>(blob_info->length), SQLITE_TRANSIENT);
-        return;
+        return S_note_result(context, name, blob_info->blob, blob_info->length);
     }
     int32_t size = 0;
     WkbBuffer room;
     const unsigned char* wkb = S_wkb_of_gml(context, info, gml, room, &size);
     if (!wkb) return;
     if (argc == 1 && (srid = S_srid_of_gml(info, gml)) < 0) return sqlite3_result_error_nomem(context);
-    // Without an SRID argument no record is kept (the next GML may name another system): for an
-    // SRID already cached the row's facts are gathered in place, without a copy of the context.
+    // Without an SRID argument no record is kept (the next GML may name another system): an
+    // SRID already cached is used in place, without a copy of the context.
     GeometryInfo in_place{};
-    if (argc == 1) {
-        if ((in_place.coordref = S_coordref_cached(info, info->database_name, srid))) {
-            const int rc = S_target_column_of_function(context, &in_place.gcid, &in_place.ogc_type,
-                                                       &in_place.coord_dimension);
-            if (rc != SQLITE_OK) return db_report_sqlite_error(context, name, rc, 2);
-            geo_info = &in_place;
-        }
-    }
+    if (argc == 1 && (in_place.coordref = S_coordref_cached(info, info->database_name, srid))) geo_info = &in_place;
     const bool geo_cached = geo_info != nullptr;
     if (!geo_cached) {
         GlobalFuncInfo snapshot = *info;
-        const int found = S_new_geometry_info(context, name, srid, &snapshot, &geo_info);
+        const int found = S_new_geometry_info(context, name, srid, &geo_info);
         S_restore_execution_context(context, &snapshot);
         if (!found) return;
     } else if (geo_info->blob_offered == 1) {

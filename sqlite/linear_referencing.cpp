@@ -1,7 +1,6 @@
 // ST_LocateAlong and ST_LocateBetween: the places on a measured geometry where the measure
 // equals a value or lies within a range, found by the shape library's measure searches and
 // written as a multipoint or multilinestring blob (the line pieces win over single points).
-// In an INSERT or UPDATE of a registered column the column's kind and dimensions decide.
 #include <string.h>
 #include "shape/kernel/sg_linear_ref.h"
 #include "shape/model/sg_coordref.h"
@@ -10,7 +9,6 @@
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/native_blob.h"
-#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
 
@@ -53,21 +51,6 @@ int S_kind_of(const SgShape* s, int flags)
     return base + (flags & GEO_EFLAG_Z ? 2 : 0) + (flags & GEO_EFLAG_M ? 1 : 0);
 }
 
-// Whether a column of the OgcGeometryType holds the result.
-bool S_column_holds(int column_type, const SgShape* s)
-{
-    if (s->numpts == 0) return false;
-    const int base = s->entity & 0xFF;
-    const bool line = base == 2 || base == 4, single = !(s->entity & 0x100);
-    switch (column_type) {
-    case 1: return base == 1 && single;
-    case 3: return line && single;
-    case 7: return base == 1;
-    case 9: return line;
-    default: return false;
-    }
-}
-
 // Keeps the line result when there is one, else the point result; frees the others and the array.
 SgShape* S_pick_result(int32_t count, SgShape** found)
 {
@@ -88,16 +71,6 @@ void S_Locate_Main(sqlite3_context* context, sqlite3_value** argv, int code, con
     SgShape* shape = nullptr;
     int input_type = 0;
     if (!S_GeometryArg2Shape(context, argv, 0, nullptr, name, &shape, &input_type)) return;
-    int gcid = 0, column_type = 0, dimension = 0;
-    const int rc = S_target_column_of_function(context, &gcid, &column_type, &dimension);
-    if (rc != SQLITE_OK) {
-        S_ShapeFree(shape);
-        return db_report_sqlite_error(context, name, rc, 3);
-    }
-    if (gcid > 0 && (column_type == 5 || column_type == 11)) {
-        S_ShapeFree(shape);
-        return db_report_message(context, "%s Generated point geometry type doesn't match column", name);
-    }
     // The search reads only the measure origin and units of the reference, and its results are
     // moved onto the connection's record below: it gets a copy without the coordinate systems,
     // which it would otherwise clone into every result.
@@ -119,25 +92,10 @@ void S_Locate_Main(sqlite3_context* context, sqlite3_value** argv, int code, con
         S_FeatureFree(&f);
         return db_report_shape_error(context, name, st, 5);
     }
-    SgShape* s = &f.feature_shape;
-    int flags, kind;
-    if (gcid > 0) {
-        flags = S_column_flags(dimension, (s->zvalues ? GEO_EFLAG_Z : 0) | (s->mvalues ? GEO_EFLAG_M : 0));
-        if (column_type != 0 && !S_column_holds(column_type, s)) {
-            S_FeatureFree(&f);
-            return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
-        }
-        kind = column_type != 0 ? db_ogc_to_shape_sql_type(column_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M)
-                                : S_kind_of(s, flags);
-        if ((st = S_shape_to_column_dimensions(s, flags))) {
-            S_FeatureFree(&f);
-            return db_report_shape_error(context, name, st, 6);
-        }
-    } else {
-        flags = s->numpts == 0 ? S_EflagsFromShapeSqlType(input_type)
-                               : (s->zvalues ? GEO_EFLAG_Z : 0) | (s->mvalues ? GEO_EFLAG_M : 0);
-        kind = S_kind_of(s, flags);
-    }
+    const SgShape* s = &f.feature_shape;
+    const int flags = s->numpts == 0 ? S_EflagsFromShapeSqlType(input_type)
+                                     : (s->zvalues ? GEO_EFLAG_Z : 0) | (s->mvalues ? GEO_EFLAG_M : 0);
+    const int kind = S_kind_of(s, flags);
     unsigned char* blob = nullptr;
     int64_t length = 0;
     const int ok = S_FeatureToResultBlob(context, name, &f, kind, flags, 6, 7, 8, &blob, &length);

@@ -1,7 +1,7 @@
 // The overlay functions of two geometries: ST_Union, ST_Intersection, ST_Difference and
 // ST_SymDifference (also named ST_SymmetricDiff). One body decodes both arguments on the first
 // one's coordinate reference, runs the shape library's overlay into a result on that
-// reference, tests the result against the column an INSERT or UPDATE writes and stores it.
+// reference and stores it.
 #include <stdint.h>
 
 #include "shape/model/sg_shape.h"
@@ -9,7 +9,6 @@
 #include "sqlite/derived_functions.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
-#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/spatial_relations.h"
 
@@ -70,11 +69,6 @@ void S_Overlay_Main(sqlite3_context* context, sqlite3_value** argv, int kind, co
     int type_a = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &a, &type_a)) return;
     if (!S_GeometryArg2Feature(context, argv, 1, a.feature_shape.coordref, name, &b, nullptr)) return;
-    int gcid = 0, ogc_type = 0, coord_dimension = 0;
-    // The decoders leave the context as the statement set it; the column's facts are kept for
-    // the statement, so only its first row runs the lookup.
-    const int rc = S_target_column_of_function(context, &gcid, &ogc_type, &coord_dimension);
-    if (rc != SQLITE_OK) return db_report_sqlite_error(context, name, rc, 3);
     RowFeature held(context, RowUse::result);
     comp_feature& result = *held.get();
     SgShape* r = &result.feature_shape;
@@ -85,18 +79,11 @@ void S_Overlay_Main(sqlite3_context* context, sqlite3_value** argv, int kind, co
         if (st == SG_INCOMPATIBLE_SHAPES) return sqlite3_result_null(context);
         return db_report_shape_error(context, name, st, 5);
     }
-    const bool typed = gcid > 0 && ogc_type != 0;
-    if (typed && !S_column_holds_result(ogc_type, r->entity))
-        return db_report_message(context, "%s: Generated geometry type doesn't match column", name);
     const bool empty = r->entity == SG_ENTITY_NIL;
-    int flags = empty ? S_EflagsFromShapeSqlType(type_a) : (r->zvalues ? GEO_EFLAG_Z : 0) | (r->mvalues ? GEO_EFLAG_M : 0);
-    if (gcid > 0) flags = S_column_flags(coord_dimension, flags);
-    const int z = flags & GEO_EFLAG_Z, m = flags & GEO_EFLAG_M;
-    const int sql_type = typed ? db_ogc_to_shape_sql_type(ogc_type, z, m)
-                               : (empty ? type_a : S_EntityTypeToShapeSqlType(r->entity, z, m));
-    if (gcid > 0) {
-        if (SgStatus cst = S_shape_to_column_dimensions(r, flags)) return db_report_shape_error(context, name, cst, 5);
-    }
+    const int flags =
+        empty ? S_EflagsFromShapeSqlType(type_a) : (r->zvalues ? GEO_EFLAG_Z : 0) | (r->mvalues ? GEO_EFLAG_M : 0);
+    const int sql_type =
+        empty ? type_a : S_EntityTypeToShapeSqlType(r->entity, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
     S_ResultFeature(context, name, &result, sql_type, flags, 5, 5, 6, nullptr);
 }
 

@@ -12,7 +12,6 @@
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
-#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/native_blob.h"
@@ -103,7 +102,7 @@ SgStatus S_generate(const Request& r, SgShape* shape)
     return SG_INVALID_PARAM_VALUE;
 }
 
-// A two-dimensional point without a column to shape it, written straight as a native blob; false
+// A two-dimensional point, written straight as a native blob; false
 // (nothing set) where the general path must build it: a GeoPackage connection, or coordinates
 // outside the coordinate reference, which that path reports.
 bool S_plain_point_result(sqlite3_context* context, GeometryInfo* info, const Request& r)
@@ -116,6 +115,7 @@ bool S_plain_point_result(sqlite3_context* context, GeometryInfo* info, const Re
     const int n = db_plain_point_to_blob(info->coordref->srid, S_EntityTypeToShapeSqlType(1, 0, 0), stored.x, stored.y,
                                          blob);
     sqlite3_result_blob(context, blob, n, SQLITE_TRANSIENT);
+    S_note_result(context, "ST_Geometry", blob, n);
     return true;
 }
 
@@ -141,26 +141,12 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
             return db_report_kiv_error(context, "ST_Geomtry",
                                        status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), 1);
         }
-        rc = S_target_column(sqlite3_context_db_handle(context), &snapshot, &info->gcid, &info->ogc_type,
-                             &info->coord_dimension);
         S_restore_execution_context(context, &snapshot);
-        if (rc != SQLITE_OK) {
-            sqlite3_free(info);
-            return db_report_sqlite_error(context, "ST_Geometry", rc, 2);
-        }
-        // A point fits a geometry, point or multipoint column; an area a geometry, polygon or
-        // multipolygon column.
-        const int t = info->ogc_type;
-        const bool fits = r.kind == Kind::Point ? (t == 0 || t == 1 || t == 7) : (t == 0 || t == 5 || t == 11);
-        if (info->gcid > 0 && !fits) {
-            sqlite3_free(info);
-            return db_report_message(context, "ST_Geometry: Generated geometry type doesn't match column");
-        }
     }
     auto release = [&]() {
         if (!cached) sqlite3_free(info);
     };
-    if (r.kind == Kind::Point && !r.has_z && !r.has_m && info->gcid == 0 && S_plain_point_result(context, info, r)) {
+    if (r.kind == Kind::Point && !r.has_z && !r.has_m && S_plain_point_result(context, info, r)) {
         if (!cached) sqlite3_set_auxdata(context, srid_index, info, S_free_GeometryInfo);
         return;
     }
@@ -170,30 +156,13 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
         release();
         return db_report_shape_error(context, "ST_Geometry", st, 3);
     }
-    // A registered column with z or m gives the geometry those dimensions: z 0, no measure.
-    Request request = r;
-    if (info->gcid > 0) {
-        const int want = S_column_flags(info->coord_dimension, 0);
-        if ((want & GEO_EFLAG_Z) && !request.has_z) request.has_z = 1, request.centre.z = 0;
-        if ((want & GEO_EFLAG_M) && !request.has_m) request.has_m = 1, request.centre.m = NAN;
-    }
-    f.want(request.has_z, request.has_m);
-    if (SgStatus st = S_generate(request, shape)) {
+    f.want(r.has_z, r.has_m);
+    if (SgStatus st = S_generate(r, shape)) {
         release();
         return db_report_shape_error(context, "ST_geometry", st, 4);
     }
-    // A registered column decides the dimensions stored and, when typed, the kind.
-    int flags = (shape->zvalues ? GEO_EFLAG_Z : 0) | (shape->mvalues ? GEO_EFLAG_M : 0);
-    if (info->gcid > 0) {
-        flags = S_column_flags(info->coord_dimension, flags);
-        if (SgStatus st = S_shape_to_column_dimensions(shape, flags)) {
-            release();
-            return db_report_shape_error(context, "ST_Geometry", st, 5);
-        }
-    }
-    int kind = S_EntityTypeToShapeSqlType(r.kind == Kind::Point ? 1 : 8, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-    if (info->gcid > 0 && info->ogc_type != 0)
-        kind = db_ogc_to_shape_sql_type(info->ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+    const int flags = (shape->zvalues ? GEO_EFLAG_Z : 0) | (shape->mvalues ? GEO_EFLAG_M : 0);
+    const int kind = S_EntityTypeToShapeSqlType(r.kind == Kind::Point ? 1 : 8, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
     if (!S_ResultFeature(context, "ST_Geometry", f.get(), kind, flags, 5, 5, 6, nullptr)) return release();
     if (!cached) sqlite3_set_auxdata(context, srid_index, info, S_free_GeometryInfo);
 }

@@ -9,7 +9,6 @@
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
-#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/native_blob.h"
@@ -130,12 +129,7 @@ void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, i
     } else if (!remove) {
         return fail("%s: Invalid coordinate value");
     }
-    int gcid = 0, column_type = 0, dimension = 0;
-    const int rc = S_target_column_of_function(context, &gcid, &column_type, &dimension);
-    if (rc != SQLITE_OK) return db_report_sqlite_error(context, name, rc, 4);
-    if (gcid > 0 && column_type != 0 && column_type != 1 && column_type != 7)
-        return fail("%s Generated point geometry type doesn't match column");
-    // Without a registered column the stored type follows the coordinates the point keeps.
+    // The stored type follows the coordinates the point keeps.
     SgStatus st = 0;
     if (kind == kZ) st = S_ensure_array(s, &s->zvalues, !remove);
     if (kind == kM) st = S_ensure_array(s, &s->mvalues, !remove);
@@ -147,15 +141,8 @@ void S_SetPointCoordinate_Main(sqlite3_context* context, sqlite3_value** argv, i
     case kM: if (!remove) s->mvalues[0] = value; break;
     }
     s->flags &= ~0x38;  // cached envelope, area and length no longer hold
-    int flags = (s->zvalues ? GEO_EFLAG_Z : 0) | (s->mvalues ? GEO_EFLAG_M : 0);
-    int sql_type = 4 + (s->zvalues ? 2 : 0) + (s->mvalues ? 1 : 0);
-    if (gcid > 0) {
-        // The column decides the dimensions stored and, when typed, the kind.
-        flags = S_column_flags(dimension, flags);
-        sql_type = column_type != 0 ? db_ogc_to_shape_sql_type(column_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M)
-                                    : 4 + (flags & GEO_EFLAG_Z ? 2 : 0) + (flags & GEO_EFLAG_M ? 1 : 0);
-        if ((st = S_shape_to_column_dimensions(s, flags))) return db_report_shape_error(context, name, st, 6);
-    }
+    const int flags = (s->zvalues ? GEO_EFLAG_Z : 0) | (s->mvalues ? GEO_EFLAG_M : 0);
+    const int sql_type = 4 + (s->zvalues ? 2 : 0) + (s->mvalues ? 1 : 0);
     S_ResultFeature(context, name, f.get(), sql_type, flags, 6, 7, 8, nullptr);
 }
 

@@ -1,7 +1,7 @@
 // ST_Transform: a geometry re-expressed in the coordinate reference of another SRID,
 // optionally through a geographic transformation named by its code. The target's coordinate
-// reference and target-column facts are kept with the SRID argument for the statement, with
-// the horizons of the systems met.
+// reference is kept with the SRID argument for the statement, with the horizons of the systems
+// met.
 #include <stdio.h>
 #include <string.h>
 
@@ -15,7 +15,6 @@
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
-#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
 
@@ -38,8 +37,8 @@ void S_report_status(sqlite3_context* context, int status, int site, const char*
                                site);
 }
 
-// What the statement keeps with the SRID argument: the target's coordinate reference and
-// column facts, the horizons of the systems met, so that each is generated once, and the
+// What the statement keeps with the SRID argument: the target's coordinate reference, the
+// horizons of the systems met, so that each is generated once, and the
 // coordinate reference the result shapes own, a copy of the target's made once.
 struct TransformInfo {
     GeometryInfo info; /* first: the record is also a GeometryInfo */
@@ -56,8 +55,7 @@ void S_free_TransformInfo(void* p)
     sqlite3_free(t);
 }
 
-// A new TransformInfo for the target SRID, with the target column's facts in an INSERT or
-// UPDATE. Answers it, or null with the error set.
+// A new TransformInfo for the target SRID. Answers it, or null with the error set.
 TransformInfo* S_new_transform_info(sqlite3_context* context, int srid, const GlobalFuncInfo* snapshot)
 {
     auto* t = static_cast<TransformInfo*>(sqlite3_malloc(sizeof(TransformInfo)));
@@ -86,13 +84,6 @@ TransformInfo* S_new_transform_info(sqlite3_context* context, int srid, const Gl
         else S_report_status(context, status, 3);
         return nullptr;
     }
-    const int rc2 = S_target_column(db, snapshot, &info->gcid, &info->ogc_type, &info->coord_dimension);
-    if (rc2 != SQLITE_OK) {
-        S_free_TransformInfo(t);
-        if (rc2 == SQLITE_NOMEM) sqlite3_result_error_nomem(context);
-        else db_report_sqlite_error(context, kName, rc2, 4);
-        return nullptr;
-    }
     return t;
 }
 
@@ -109,20 +100,6 @@ SgStatus S_result_coordref(TransformInfo* t)
     }
     t->result_coordref = cr;
     return SG_SUCCESS;
-}
-
-// Whether a registered column of OgcGeometryType COLUMN holds a result of ENTITY.
-bool S_column_holds_entity(int column, int entity)
-{
-    switch (column) {
-    case 1: return entity == 1;
-    case 3: return entity == 2 || entity == 4;
-    case 5: return entity == 8;
-    case 7: return entity == 1 || entity == 257;
-    case 9: return entity == 2 || entity == 4 || entity == 258 || entity == 260;
-    case 11: return entity == 8 || entity == 264;
-    default: return true;
-    }
 }
 
 // Creates the transformation of the code; null with the error set when it names none.
@@ -210,26 +187,11 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
             return db_report_kiv_error_hint(context, kName, kIncompatibleCoordRefs, 6, kDatumHint);
         return S_report_status(context, st, 6, why);
     }
-    const bool checked = info->gcid > 0 && info->ogc_type != 0;
     const bool nil = result->entity == SG_ENTITY_NIL;
-    if (checked && ((nil && info->ogc_type >= 1 && info->ogc_type <= 11) ||
-                    !S_column_holds_entity(info->ogc_type, result->entity))) {
-        drop();
-        return db_report_message(context, "ST_Transform: Generated geometry type doesn't match column");
-    }
-    int flags = nil ? S_EflagsFromShapeSqlType(sql_type)
-                    : (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
-    if (info->gcid > 0) flags = S_column_flags(info->coord_dimension, flags);
-    int out_type;
-    if (checked) out_type = db_ogc_to_shape_sql_type(info->ogc_type, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-    else if (nil) out_type = sql_type;
-    else out_type = S_EntityTypeToShapeSqlType(result->entity, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
-    if (info->gcid > 0) {
-        if (SgStatus cst = S_shape_to_column_dimensions(result, flags)) {
-            drop();
-            return S_report_status(context, cst, 7);
-        }
-    }
+    const int flags = nil ? S_EflagsFromShapeSqlType(sql_type)
+                          : (result->zvalues ? GEO_EFLAG_Z : 0) | (result->mvalues ? GEO_EFLAG_M : 0);
+    const int out_type =
+        nil ? sql_type : S_EntityTypeToShapeSqlType(result->entity, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
     S_settle_envelope(result);
     if (!S_ResultFeature(context, kName, &r, out_type, flags, 7, 8, 9, nullptr)) return drop();
     if (!cached) sqlite3_set_auxdata(context, 1, t, S_free_TransformInfo);

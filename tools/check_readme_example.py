@@ -8,7 +8,9 @@ The example is the fenced blocks of the "Using it" and "Behaviour to know" secti
 with a "$ " command line, run in order in one scratch directory:
 - "$ tools/run.sh FILE" opens the sqlite3 shell on FILE with the extension loaded, as
   tools/run.sh does (without building); the lines "sqlite> SQL" (continued on "   ...> " lines)
-  are the statements typed, every other line is what the shell prints for them;
+  are the statements typed, every other line is what the shell prints for them. A line
+  "Runtime error: MESSAGE" is an error the shell reports, as it shows one typed at its prompt;
+  the shell stops there, so it is the last statement of its block;
 - any other "$ command" line is run by the shell, and the block's other lines are its output.
 Exit status 1 at the first block whose output differs, or whose commands write to stderr.
 """
@@ -21,6 +23,9 @@ import tempfile
 SECTIONS = ("## Using it", "## Behaviour to know")
 PROMPT = "sqlite> "
 CONTINUATION = re.compile(r"^\s*\.\.\.> ")
+ERROR = "Runtime error: "
+# The shell names the input line of an error it reads from a file or pipe, not at its prompt.
+PIPED_ERROR = re.compile(r"^Runtime error near line \d+: ")
 
 
 def blocks(readme):
@@ -54,6 +59,16 @@ def run_session(lines, library, directory):
     return result, expected
 
 
+def split_errors(result, expected):
+    """The errors a session block shows beside those its run reported, as the prompt shows them;
+    the run's report is then taken as read."""
+    shown = [line for line in expected if line.startswith(ERROR)]
+    reported = [PIPED_ERROR.sub(ERROR, line) for line in result.stderr.splitlines()]
+    if shown and shown == reported and result.returncode != 0:
+        result.returncode, result.stderr = 0, ""
+    return [line for line in expected if not line.startswith(ERROR)], shown, reported
+
+
 def run_command(lines, directory):
     result = subprocess.run(["bash", "-c", lines[0][2:]], capture_output=True, text=True, cwd=directory)
     return result, lines[1:]
@@ -68,15 +83,17 @@ def main(argv):
         sys.exit("check_readme_example.py: the sections %s hold no example" % ", ".join(map(repr, SECTIONS)))
     with tempfile.TemporaryDirectory(prefix="readme_example_") as directory:
         for lines in found:
+            errors_shown = errors_reported = []
             if lines[0].startswith("$ tools/run.sh "):
                 result, expected = run_session(lines, library, directory)
+                expected, errors_shown, errors_reported = split_errors(result, expected)
             else:
                 result, expected = run_command(lines, directory)
             shown = result.stdout.splitlines()
-            if result.returncode != 0 or result.stderr or shown != expected:
+            if result.returncode != 0 or result.stderr or shown != expected or errors_shown != errors_reported:
                 print("README example differs at block: %s" % lines[0])
                 print("--- README shows:\n%s\n--- the run printed:\n%s%s" %
-                      ("\n".join(expected), result.stdout, result.stderr))
+                      ("\n".join(expected + errors_shown), result.stdout, result.stderr))
                 return 1
     print("README example: %d blocks as shown" % len(found))
     return 0

@@ -28,6 +28,7 @@ GROUPS = [
     ("Catalogs and spatial indexes", {
         "CreateOGCTables", "AddGeometryColumn", "DropGeometryMetadata", "RenameGeometryTable", "CreateSpatialIndex",
         "RebuildSpatialIndex", "RebuildAllSpatialIndexes", "DropSpatialIndex", "InsertIndexEntry", "UpdateIndexEntry",
+        "GeometryColumnCheck", "GeometryColumnShape", "GeometryColumnsChanged", "RefreshGeometryColumnChecks",
         "PondrelType", "Next_RowID", "Next_GlobalID", "pdl_transaction_time"}),
     ("GeoPackage", {
         "CreateGpkgTables", "EnterGpkgContents", "CheckGpkgMetadata", "GPKG_IsAssignable", "DumpGpkgGeometry",

@@ -346,10 +346,10 @@ protected:
                              "coord_dimension, srid, spatial_index_type) VALUES ('") +
                  table + "', 'shape', " + std::to_string(type) + ", 2, 4326, 'NONE')");
         }
+        ASSERT_EQ(q("SELECT RefreshGeometryColumnChecks()"), "6");
     }
     // Runs SQL whose parameters ?1, ?2 are the blobs of the given geometry expressions, built
-    // beforehand (a constructor inside an INSERT would itself be checked against the column).
-    // "" or "ERROR: <message>".
+    // beforehand. "" or "ERROR: <message>".
     std::string with_blobs(const std::string& sql, const std::vector<std::string>& geometries)
     {
         // Built first: the statement under test must be the one prepared last.
@@ -387,7 +387,7 @@ TEST_F(DerivedColumns, ResultsAgainstColumns)
     const Insert inserts[] = {
         {"INSERT INTO areas(shape) VALUES (ST_Buffer(?1, 1))", {point}, ""},
         {"INSERT INTO areas(shape) VALUES (ST_Buffer(?1, 1))", {two_points},
-         "ERROR: ST_Buffer: Generated buffer geometry type is multipart, column isn't"},
+         "ERROR: ST_Buffer: Generated geometry type doesn't match column"},
         {"INSERT INTO mareas(shape) VALUES (ST_Buffer(?1, 1))", {two_points}, ""},
         {"INSERT INTO pts(shape) VALUES (ST_Buffer(?1, 1))", {point},
          "ERROR: ST_Buffer: Generated geometry type doesn't match column"},
@@ -397,17 +397,17 @@ TEST_F(DerivedColumns, ResultsAgainstColumns)
         {"INSERT INTO areas(shape) VALUES (ST_ConvexHull(?1))", {two_points},
          "ERROR: ST_ConvexHull: Generated geometry type doesn't match column"},
         {"INSERT INTO areas(shape) VALUES (ST_Boundary(?1))", {kS1},
-         "ERROR: ST_Boundary: Generated boundary geometry type doesn't match column"},
+         "ERROR: ST_Boundary: Generated geometry type doesn't match column"},
         {"INSERT INTO lines(shape) VALUES (ST_Boundary(?1))", {kS1}, ""},
         // Two rings are two lines: not one linestring.
         {"INSERT INTO lines(shape) VALUES (ST_Boundary(?1))", {holed},
-         "ERROR: ST_Boundary: Generated boundary geometry type doesn't match column"},
+         "ERROR: ST_Boundary: Generated geometry type doesn't match column"},
         {"INSERT INTO mlines(shape) VALUES (ST_Boundary(?1))", {holed}, ""},
         {"INSERT INTO mpts(shape) VALUES (ST_StartPoint(?1))", {g("LINESTRING (1 1, 2 2)")}, ""},
         {"INSERT INTO lines(shape) VALUES (ST_Centroid(?1))", {kS1},
-         "ERROR: ST_Centroid Generated point geometry type doesn't match column"},
-        {"INSERT INTO areas(shape) VALUES (ST_Difference(?1, ?2))", {kS1, kS1},
-         "ERROR: ST_Difference: Generated geometry type doesn't match column"},
+         "ERROR: ST_Centroid: Generated geometry type doesn't match column"},
+        // Nothing is left: an empty geometry, which any column takes (as an empty polygon here).
+        {"INSERT INTO areas(shape) VALUES (ST_Difference(?1, ?2))", {kS1, kS1}, ""},
         {"INSERT INTO areas(shape) VALUES (ST_Union(?1, ?2))", {kS1, apart},
          "ERROR: ST_Union: Generated geometry type doesn't match column"},
         {"INSERT INTO mareas(shape) VALUES (ST_Union(?1, ?2))", {kS1, apart}, ""},
@@ -419,7 +419,7 @@ TEST_F(DerivedColumns, ResultsAgainstColumns)
     // Results take the column's kind: a single polygon in a multipolygon column, a point in a
     // multipoint column.
     run({
-        {"SELECT ST_GeometryType(shape) FROM areas", "ST_POLYGON"},
+        {"SELECT group_concat(ST_GeometryType(shape) || ST_IsEmpty(shape)) FROM areas", "ST_POLYGON0,ST_POLYGON1"},
         {"SELECT group_concat(ST_GeometryType(shape)) FROM mareas", "ST_MULTIPOLYGON,ST_MULTIPOLYGON"},
         {"SELECT ST_GeometryType(shape), ST_NumGeometries(shape) FROM mpts", "ST_MULTIPOINT|1"},
         {"SELECT group_concat(ST_GeometryType(shape)) FROM lines", "ST_LINESTRING,ST_LINESTRING"},
@@ -436,6 +436,7 @@ TEST_F(DerivedColumns, EnvelopeBlobsAgreeWithTheGeneralWriter)
     exec("CREATE TABLE anys(id INTEGER PRIMARY KEY, shape BLOB)");
     exec("INSERT INTO st_geometry_columns (f_table_name, f_geometry_column, geometry_type, coord_dimension, srid, "
          "spatial_index_type) VALUES ('anys', 'shape', 0, 2, 4326, 'NONE')");
+    ASSERT_EQ(q("SELECT RefreshGeometryColumnChecks()"), "7");
     const char* const shapes[] = {
         "POINT (1 2)",
         "POINT ZM (1 2 3 4)",

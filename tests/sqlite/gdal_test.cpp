@@ -705,6 +705,7 @@ TEST_F(Gml, ReadGmlFollowsTheTargetColumn)
     q("CREATE TABLE pts (id INTEGER PRIMARY KEY, shape BLOB)");
     q("INSERT INTO st_geometry_columns (f_table_name, f_geometry_column, geometry_type, coord_dimension, srid, "
       "spatial_index_type) VALUES ('pts', 'shape', 1, 2, 3857, 'NONE')");
+    ASSERT_EQ(q("SELECT RefreshGeometryColumnChecks()"), "1");
     EXPECT_EQ(q("INSERT INTO pts (shape) VALUES (ST_GeomFromGML('<gml:LineString srsName=\"EPSG:3857\">"
                 "<gml:posList>0 0 1 1</gml:posList></gml:LineString>'))"),
               "ERROR: ST_GeomFromGML: Generated geometry type doesn't match column");

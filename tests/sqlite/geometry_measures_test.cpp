@@ -207,8 +207,11 @@ TEST_F(Measures, IsValidReadsTheStructureOnly)
         {"SELECT ST_IsValid(" + g("POINT EMPTY") + "), ST_IsValid(" + g("MULTILINESTRING ((0 0, 1 1), (2 2, 3 3))") +
              "), ST_IsValid(ST_Geometry(10, 20, NULL, NULL, 5, 16, 4326))",
          "1|1|1"},
-        // A GeoPackage blob is no native blob.
-        {"SELECT ST_IsValid(x'47500001E6100000010100000000000000000000000000000000000000')", "0"},
+        // A GeoPackage blob is read as one on a native connection too: valid when its structure
+        // is, whatever its SRID; "GP" before a header of another version is not.
+        {"SELECT ST_IsValid(x'47500001E6100000010100000000000000000000000000000000000000'), "
+         "ST_IsValid(x'47500101E6100000010100000000000000000000000000000000000000')",
+         "1|0"},
     });
     // Kind byte and entity byte that disagree with the points.
     Bytes b = blob_of(conn_.db(), "SELECT " + multi);

@@ -12,7 +12,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "sqlite/geometry_parts.h"
 #include "support/sqlite_fixture.h"
 
 namespace {
@@ -175,8 +174,8 @@ TEST(GeometryPartsColumns, InsertIntoRegisteredColumns)
                                "coord_dimension, srid, spatial_index_type) VALUES ('") +
                    table + "', 'shape', " + std::to_string(type) + ", 2, 4326, 'NONE')");
     }
-    // The argument is bound, so only the extraction meets the column check; a statement that
-    // also reads a table (INSERT ... SELECT) is not checked.
+    ASSERT_EQ(conn.query("SELECT RefreshGeometryColumnChecks()"), "4");
+    // The argument is bound: the value written is the extraction's, named in the refusals.
     auto with_blob = [&](const std::string& sql, const std::string& blob_sql) {
         sqlite3_stmt* source = nullptr;
         sqlite3_stmt* stmt = nullptr;
@@ -198,10 +197,10 @@ TEST(GeometryPartsColumns, InsertIntoRegisteredColumns)
     const std::string mp = g(kTwoPolygons), ml = g("MULTILINESTRING ((0 0, 1 1), (2 2, 3 5))"), poly = g(kOneHole);
     const std::string cases[][3] = {
         {"INSERT INTO lines(shape) VALUES (ST_GeometryN(?, 1))", mp,
-         "ERROR: ST_GeometryN: Extracted geometry type doesn't match column"},
+         "ERROR: ST_GeometryN: Generated geometry type doesn't match column"},
         {"INSERT INTO lines(id, shape) VALUES (1, ST_GeometryN(?, 2))", ml, ""},
         {"UPDATE lines SET shape = ST_GeometryN(?, 2)", mp,
-         "ERROR: ST_GeometryN: Extracted geometry type doesn't match column"},
+         "ERROR: ST_GeometryN: Generated geometry type doesn't match column"},
         {"INSERT INTO polys(shape) VALUES (ST_ExteriorRing(?))", poly,
          "ERROR: ST_ExteriorRing: Generated geometry type doesn't match column"},
         {"INSERT INTO mlines(id, shape) VALUES (1, ST_InteriorRingN(?, 1))", poly, ""},
@@ -216,30 +215,6 @@ TEST(GeometryPartsColumns, InsertIntoRegisteredColumns)
         {"SELECT ST_GeometryN(" + mp + ", 1) IS NOT NULL", "1"},
     };
     for (const auto& [sql, want] : stored) EXPECT_EQ(conn.query(sql), want) << sql;
-}
-
-// Column type against what an extraction returns; a table here, since every row matters
-// once an INSERT or UPDATE names a registered column.
-TEST(GeometryPartsColumns, AcceptanceTables)
-{
-    for (int column = 0; column <= 12; ++column) {
-        EXPECT_EQ(S_ring_column_accepts(column), column == 0 || column == 3 || column == 9) << column;
-    }
-    struct Row {
-        int column;
-        std::vector<int> accepted;
-    };
-    const Row rows[] = {
-        {0, {1, 2, 4, 8, 257, 258, 260, 264}}, {1, {1, 257}}, {7, {1, 257}}, {3, {2, 4, 258, 260}},
-        {9, {2, 4, 258, 260}}, {5, {8, 264}}, {11, {8, 264}}, {2, {}}, {4, {}}, {6, {}}, {8, {}}, {10, {}}, {12, {}},
-    };
-    const int entities[] = {1, 2, 4, 8, 257, 258, 260, 264};
-    for (const Row& r : rows) {
-        for (int e : entities) {
-            const bool want = std::find(r.accepted.begin(), r.accepted.end(), e) != r.accepted.end();
-            EXPECT_EQ(S_part_column_accepts(r.column, e), want ? 1 : 0) << r.column << " " << e;
-        }
-    }
 }
 
 // The coordinates of a one-ring polygon's little-endian WKB given in hex; empty when the

@@ -435,9 +435,10 @@ TEST_F(GeoPackageChecks, GeometryColumnProblems)
     exec("INSERT INTO gpkg_geometry_columns VALUES ('other', 'nothere', 'POINT', 4326, 0, 0), "
          "('gone', 'geom', 'POINT', 4326, 0, 0), ('z_bad', 'g', 'CURVE', 4326, -1, 3)");
     exec("INSERT INTO gpkg_extensions VALUES ('other', 'shape', 'gpkg_rtree_index', 'x', 'write-only')");
-    // The trigger would refuse the blobs below: it goes, and the index with it.
+    // The index trigger and this connection's checks of the column would refuse the blobs below:
+    // they go, as for a program that writes without them.
     exec("DROP TRIGGER rtree_pts_geom_insert");
-    // The line is made outside the INSERT: written by a function, it would take the column's type.
+    exec("DROP TRIGGER temp.\"st_colcheck insert 4:main.pts.geom\"");
     const std::string line = q("SELECT hex(ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326))");
     exec("INSERT INTO pts(n, geom) VALUES (3, x'4750000100000000'), (4, x'" + line + "'), (5, ST_Point(1, 1, 0))");
     const std::string want =

@@ -117,32 +117,35 @@ TEST_F(Locate, TargetColumnRule)
                       "coord_dimension, srid, spatial_index_type) VALUES ('") +
           table + "', 'shape', " + std::to_string(type) + ", 2, 4326, 'NONE')");
     }
-    // The measured line is bound as a blob: a constructor in the INSERT itself would be shaped
-    // to the column first.
+    ASSERT_EQ(q("SELECT RefreshGeometryColumnChecks()"), "7");
+    // The measured line is bound as a blob. ST_LocateAlong answers a multipoint, ST_LocateBetween
+    // a multilinestring: a column of the single kind refuses them, as it refuses any other kind;
+    // a search that finds nothing answers an empty geometry, which every column takes.
     const std::string along = "ST_LocateAlong(?, 5)";
     const std::string piece = "ST_LocateBetween(?, 2, 8)";
     const std::string nothing = "ST_LocateAlong(?, 50)";
     const std::pair<std::string, const char*> cases[] = {
-        // An area column is refused before any search.
-        {"INSERT INTO areas(shape) VALUES (" + nothing + ")", "ERROR: ST_LocateAlong Generated point geometry type doesn't match column"},
-        {"INSERT INTO mareas(shape) VALUES (" + piece + ")", "ERROR: ST_LocateBetween Generated point geometry type doesn't match column"},
+        {"INSERT INTO areas(shape) VALUES (" + nothing + ")", ""},
+        {"INSERT INTO mareas(shape) VALUES (" + piece + ")", "ERROR: ST_LocateBetween: Generated geometry type doesn't match column"},
         {"INSERT INTO mpts(shape) VALUES (" + piece + ")", "ERROR: ST_LocateBetween: Generated geometry type doesn't match column"},
-        {"INSERT INTO pts(shape) VALUES (" + nothing + ")", "ERROR: ST_LocateAlong: Generated geometry type doesn't match column"},
+        {"INSERT INTO pts(shape) VALUES (" + nothing + ")", ""},
         {"INSERT INTO lines(shape) VALUES (" + along + ")", "ERROR: ST_LocateAlong: Generated geometry type doesn't match column"},
-        {"INSERT INTO pts(id, shape) VALUES (1, " + along + ")", ""},
+        {"INSERT INTO pts(shape) VALUES (" + along + ")", "ERROR: ST_LocateAlong: Generated geometry type doesn't match column"},
         {"INSERT INTO mpts(id, shape) VALUES (1, " + along + ")", ""},
-        {"INSERT INTO lines(id, shape) VALUES (1, " + piece + ")", ""},
+        {"INSERT INTO lines(shape) VALUES (" + piece + ")", "ERROR: ST_LocateBetween: Generated geometry type doesn't match column"},
         {"INSERT INTO mlines(id, shape) VALUES (1, " + piece + ")", ""},
         {"INSERT INTO anything(id, shape) VALUES (1, " + piece + ")", ""},
         {"INSERT INTO anything(id, shape) VALUES (2, " + along + ")", ""},
         {"UPDATE mpts SET shape = " + piece, "ERROR: ST_LocateBetween: Generated geometry type doesn't match column"},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(with_line(sql), want) << sql;
-    // The column's kind is stored; its dimensions decide z and m (2: neither; 2005: M).
+    // The column's kind is stored (an empty geometry as the column's kind); its dimensions decide
+    // z and m (2: neither; 2005: M).
     const std::pair<const char*, const char*> stored[] = {
-        {"SELECT ST_GeometryType(shape), ST_IsMeasured(shape) FROM pts", "ST_POINT|0"},
+        {"SELECT ST_GeometryType(shape), ST_IsMeasured(shape), ST_IsEmpty(shape) FROM pts", "ST_POINT|0|1"},
+        {"SELECT ST_GeometryType(shape), ST_IsMeasured(shape), ST_IsEmpty(shape) FROM areas", "ST_POLYGON|0|1"},
         {"SELECT ST_GeometryType(shape), ST_IsMeasured(shape) FROM mpts", "ST_MULTIPOINT|0"},
-        {"SELECT ST_GeometryType(shape), ST_IsMeasured(shape) FROM lines", "ST_LINESTRING|0"},
+        {"SELECT count(*) FROM lines", "0"},
         {"SELECT ST_GeometryType(shape), ST_IsMeasured(shape) FROM mlines", "ST_MULTILINESTRING|1"},
         {"SELECT group_concat(ST_GeometryType(shape)) FROM anything", "ST_MULTILINESTRING,ST_MULTIPOINT"},
     };

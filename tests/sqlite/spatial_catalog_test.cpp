@@ -53,6 +53,15 @@ protected:
         ASSERT_TRUE(conn_->loaded()) << conn_->load_error();
         q("PRAGMA synchronous = OFF");
     }
+    // Removes the connection's checks of a registered column, as a program without them writes:
+    // the tests of files holding what those programs may have stored use it.
+    std::string without_checks(const std::string& table, const std::string& column)
+    {
+        std::string sql;
+        for (const char* event : {"insert", "update"})
+            sql += std::string("DROP TRIGGER temp.\"st_colcheck ") + event + " 4:main." + table + "." + column + "\";";
+        return exec(sql);
+    }
     // The database keeps its integrity and its foreign keys.
     void expect_consistent()
     {
@@ -266,6 +275,7 @@ TEST_F(NativeColumns, CreateSpatialIndexRefusals)
         EXPECT_EQ(q(std::string("SELECT CreateSpatialIndex(") + arguments + ")"), want) << arguments;
     EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name LIKE 'st\\_%\\_parcels\\_%' ESCAPE '\\'"), "0");
     // A row that holds no geometry ends the call; nothing of it stays.
+    ASSERT_EQ(without_checks("parcels", "shape"), "");
     ASSERT_EQ(exec("PRAGMA ignore_check_constraints = 1; INSERT INTO parcels(shape) VALUES (x'00');"
                    "PRAGMA ignore_check_constraints = 0"),
               "");
@@ -355,6 +365,7 @@ TEST_F(NativeColumns, RebuildRestoresTheIndex)
     };
     for (const auto& [call, want] : cases) EXPECT_EQ(q(std::string("SELECT ") + call), want) << call;
     // A failing rebuild stops the others and keeps its own index as it was.
+    ASSERT_EQ(without_checks("rivers", "g"), "");
     ASSERT_EQ(exec("PRAGMA ignore_check_constraints = 1; DROP TRIGGER st_insert_trigger_rivers_g;"
                    "INSERT INTO rivers(g) VALUES (x'00')"),
               "");
@@ -757,7 +768,7 @@ TEST_F(GeoPackageCatalog, ResultsTakeTheColumnsType)
         {"INSERT INTO areas(geom) VALUES (" + line + ")",
          "ERROR: ST_LineFromText: Generated geometry type doesn't match column"},
         {"INSERT INTO areas(geom) VALUES (ST_Transform(ST_Point(7.4, 46.9, 4326), 2056, 1676))",
-         "ERROR: ST_Geometry: Generated geometry type doesn't match column"},
+         "ERROR: ST_Transform: Generated geometry type doesn't match column"},
         {"INSERT INTO sites(geom) VALUES (ST_Transform(ST_Point(7.4, 46.9, 4326), 2056, 1676))", ""},
         {"INSERT INTO sites(geom) VALUES (ST_Point(2600000, 1200000, 3, 4, 2056))", ""},
         {"UPDATE sites SET geom = ST_Buffer(geom, 10)", "ERROR: ST_Buffer: Generated geometry type doesn't match column"},
@@ -767,7 +778,7 @@ TEST_F(GeoPackageCatalog, ResultsTakeTheColumnsType)
         {"INSERT INTO areas(geom) SELECT ST_Union(ST_Transform(g, 2056, 1676), " + tb + ") FROM free", ""},
         {"INSERT INTO areas(geom) VALUES (" + ta + "), (" + tb + ")", ""},
         {"INSERT INTO areas(geom) SELECT ST_Centroid(g) FROM free",
-         "ERROR: ST_Centroid Generated point geometry type doesn't match column"},
+         "ERROR: ST_Centroid: Generated geometry type doesn't match column"},
         {"INSERT INTO sites(geom) SELECT ST_Transform(ST_Centroid(g), 2056, 1676) FROM free", ""},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(exec(sql), want) << sql;

@@ -59,6 +59,7 @@ protected:
                              "coord_dimension, srid, spatial_index_type) VALUES ('") +
                  table + "', 'shape', " + std::to_string(type) + ", 2, 500000, 'NONE')");
         }
+        ASSERT_EQ(q("SELECT RefreshGeometryColumnChecks()"), "3");
     }
     void exec(const std::string& sql)
     {

@@ -1,5 +1,6 @@
-// The target-column rules that constructors and point setters follow in an INSERT or UPDATE
-// of a table registered in the native catalog, through the built libquillet.
+// What a column registered in the native catalog holds, whatever function wrote the value:
+// constructors and point setters in an INSERT or UPDATE, through the built libquillet. The
+// columns are registered by hand, so the connection's checks are refreshed after them.
 #include <gtest/gtest.h>
 #include <string>
 #include "support/sqlite_fixture.h"
@@ -23,6 +24,7 @@ protected:
                           "coord_dimension, srid, spatial_index_type) VALUES ('") +
               table + "', 'shape', " + std::to_string(type) + ", 2, 4326, 'NONE')");
         }
+        ASSERT_EQ(q("SELECT RefreshGeometryColumnChecks()"), "6");
     }
     std::string q(const std::string& sql) { return conn_.query(sql); }
     // Runs SQL with one blob bound to parameter 1; "" or "ERROR: <message>".
@@ -93,7 +95,7 @@ TEST_F(TargetColumn, PointSetterChecksTheColumn)
 {
     const char* point = "ST_Point(1, 2, 4326)";
     EXPECT_EQ(with_blob("INSERT INTO lines(shape) VALUES (ST_X(?, 5))", point),
-              "ERROR: ST_X Generated point geometry type doesn't match column");
+              "ERROR: ST_X: Generated geometry type doesn't match column");
     EXPECT_EQ(with_blob("INSERT INTO mpts(shape) VALUES (ST_Y(?, 5))", point), "");
     EXPECT_EQ(q("SELECT ST_GeometryType(shape), round(ST_MaxY(shape) * 1e6) / 1e6 FROM mpts"), "ST_MULTIPOINT|5.0");
     EXPECT_EQ(with_blob("INSERT INTO pts(shape) VALUES (ST_Z(?, 5))", point), "");
@@ -103,10 +105,12 @@ TEST_F(TargetColumn, PointSetterChecksTheColumn)
     EXPECT_EQ(q("UPDATE pts SET shape = ST_M(shape, id)"), "");
     EXPECT_EQ(q("SELECT count(*), sum(ST_IsMeasured(shape)) FROM pts"), "1|0");
     EXPECT_EQ(q("UPDATE st_geometry_columns SET geometry_type = 2 WHERE f_table_name = 'pts'"), "");
-    EXPECT_EQ(q("UPDATE pts SET shape = ST_Y(shape, 7)"), "ERROR: ST_Y Generated point geometry type doesn't match column");
+    EXPECT_EQ(q("UPDATE pts SET shape = ST_Y(shape, 7)"), "ERROR: ST_Y: Generated geometry type doesn't match column");
 }
 
-TEST(TargetColumnCatalog, InsertWithoutGeometryColumnsTableFails)
+// A database without st_geometry_columns registers no column: its tables take what they are
+// given, and a write is no reason to look for the catalog.
+TEST(TargetColumnCatalog, InsertWithoutGeometryColumnsTableChecksNothing)
 {
     SqliteWithQuillet conn;
     ASSERT_TRUE(conn.loaded());
@@ -116,11 +120,9 @@ TEST(TargetColumnCatalog, InsertWithoutGeometryColumnsTableFails)
     conn.query("INSERT INTO st_spatial_reference_systems VALUES (4326, -400, -400, 1e9, -1e5, 1e4, -1e5, 1e4, 1, "
                "'UNKNOWN')");
     conn.query("CREATE TABLE t(shape)");
-    EXPECT_EQ(conn.query("INSERT INTO t VALUES (ST_GeomFromText('POINT (1 2)', 4326))"),
-              "ERROR: ST_GeomFromText failed with SQLite error 1:'no such table: main.st_geometry_columns':[2]");
-    EXPECT_EQ(conn.query("INSERT INTO t VALUES (ST_Point(1, 2, 4326))"),
-              "ERROR: ST_Geometry failed with SQLite error 1:'no such table: main.st_geometry_columns':[2]");
-    EXPECT_EQ(conn.query("SELECT ST_GeomFromText('POINT (1 2)', 4326) IS NOT NULL"), "1");
+    EXPECT_EQ(conn.query("INSERT INTO t VALUES (ST_GeomFromText('POINT (1 2)', 4326))"), "");
+    EXPECT_EQ(conn.query("INSERT INTO t VALUES (ST_Point(1, 2, 4326))"), "");
+    EXPECT_EQ(conn.query("SELECT group_concat(ST_AsText(shape), ', ') FROM t"), "POINT ( 1.0 2.0), POINT ( 1.0 2.0)");
 }
 
 }  // namespace
