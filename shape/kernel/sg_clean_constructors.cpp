@@ -6,11 +6,11 @@
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_clean_seams.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
 #include "shape/model/sg_shape.h"
-#include "shape/model/sg_units.h"
 
 namespace {
 
@@ -43,31 +43,6 @@ void drop_unwanted_arrays(SgShape* shape, bool with_z, bool with_m)
     }
 }
 
-/* The parts in system units, separated by (-1, 0) with z 0 and m -1. */
-SgStatus fill_parts(int32_t count, int32_t parts, const int32_t* offsets, const SgSimplePoint* points,
-                    const double* z, const double* m, SgShape* shape)
-{
-    int32_t at = 0;
-    for (int32_t i = 0; i < parts; ++i) {
-        const int32_t from = parts == 1 ? 0 : offsets[i];
-        const int32_t to = parts == 1 || i + 1 == parts ? count : offsets[i + 1];
-        if (i > 0) {
-            shape->points[at] = SgSimpleIntPoint{-1, 0};
-            if (shape->zvalues) shape->zvalues[at] = 0;
-            if (shape->mvalues) shape->mvalues[at] = -1;
-            ++at;
-        }
-        if (SgStatus st = SgsSimplePointsToSystem(shape->coordref, to - from, points + from, z ? z + from : nullptr,
-                                                  m ? m + from : nullptr, shape->points + at,
-                                                  shape->zvalues ? shape->zvalues + at : nullptr,
-                                                  shape->mvalues ? shape->mvalues + at : nullptr))
-            return st;
-        at += to - from;
-    }
-    shape->numpts = at;
-    return SG_SUCCESS;
-}
-
 SgStatus build_and_clean(int32_t count, int32_t parts, const int32_t* offsets, const SgSimplePoint* points,
                          const double* z, const double* m, SgShape* shape)
 {
@@ -76,8 +51,9 @@ SgStatus build_and_clean(int32_t count, int32_t parts, const int32_t* offsets, c
     const int64_t room = parts + static_cast<int64_t>(count / 3) * 5 + 5;
     if (room > INT32_MAX) return SG_TOO_MANY_POINTS;
     if (SgStatus st = SgsShapeAllocate(shape, static_cast<int32_t>(room), z ? 1 : 0, m ? 1 : 0)) return st;
-    if (SgStatus st = fill_parts(count, parts, offsets, points, z, m, shape)) return st;
-    shape->entity = static_cast<int16_t>(parts > 1 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA);
+    int32_t kept = 0;
+    if (SgStatus st = sgk::fill_parts_in_system(count, parts, offsets, points, z, m, shape, &kept)) return st;
+    shape->entity = static_cast<int16_t>(kept > 1 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA);
     if (SgStatus st = SgsNvelop(shape)) return st;
     SgsShapeSetExtentFlag(shape, 1);
 

@@ -3,11 +3,13 @@
  * runs round from its own edge, and refuses a ring whose lobes cancel to no area (a bow tie).
  * Here the rings of each part are cut at every crossing and touch by a union of their lines
  * with themselves and split into simple loops where they come back to a point they passed. A
- * ring's loops keep their turning relative to its largest loop, which turns as the ring's place
- * asks (its part's shell counter-clockwise, the holes clockwise); the part is what its
- * counter-clockwise loops cover and its clockwise ones do not, and the reverse: both lobes of a
- * figure eight, a hole across its shell taken out where they share and kept beyond, spikes
- * gone. The parts are united. A loop repeated exactly counts once. The overlays this takes are
+ * ring's loops keep their turning relative to its largest loop; what a ring encloses is what
+ * its loops of the largest one's turning cover and those of the other turning do not, and the
+ * reverse: both lobes of a figure eight, spikes gone. A hole encloses its lobes the same way,
+ * so a bow-tie hole takes out both triangles, and a loop a hole runs the other way is land in
+ * the hole. The part is what its shell encloses and its holes together do not, and the
+ * reverse (a hole across its shell is taken out where they share and kept beyond). The parts
+ * are united. A loop repeated exactly within a ring counts once. The overlays this takes are
  * the area engines themselves; their rings that touch themselves are rebuilt here too. */
 #include <stdint.h>
 
@@ -45,11 +47,11 @@ SgStatus new_shape(const SgCoordRef* coordref, ShapePtr& out)
     return SG_SUCCESS;
 }
 
-/* The rings of one part of the area (entries first .. end) as the parts of a line: a ring
- * ends at the next point of its part that repeats its first point, and a stretch after it
- * that comes back to that point without closing on itself continues it (a ring wound twice).
- * SG_POLYGON_NOT_CLOSED for a ring that does not close. */
-SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* line)
+/* The rings of one part of the area (entries first .. end) as the parts of a line, one part a
+ * ring (their number into rings): a ring ends at the next point of its part that repeats its
+ * first point, and a stretch after it that comes back to that point without closing on itself
+ * continues it (a ring wound twice). SG_POLYGON_NOT_CLOSED for a ring that does not close. */
+SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* line, size_t* rings)
 {
     struct Walk {
         int32_t first, last;
@@ -69,6 +71,7 @@ SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* l
         }
     }
     if (walks.empty()) return SG_NO_RESULT;
+    *rings = walks.size();
     std::vector<SgSimpleIntPoint> pts;
     for (const Walk& w : walks) {
         if (!pts.empty()) pts.push_back({-1, 0});
@@ -89,12 +92,14 @@ class LoopSplitter {
 public:
     explicit LoopSplitter(std::vector<Loop>& loops, std::vector<int>* walks = nullptr) : loops_(loops), walks_(walks) {}
 
-    /* Feeds one part of the cut line; false when the walk so far cannot be closed. */
-    bool part(const SgSimpleIntPoint* p, int32_t n)
+    /* Feeds one part of the cut line; false when the walk so far cannot be closed. A part
+     * that continues the closed walk where it started goes on with it, unless own_walk: the
+     * part is a walk of its own (the next ring of the part). */
+    bool part(const SgSimpleIntPoint* p, int32_t n, bool own_walk = false)
     {
         if (n <= 0) return true;
-        if (stack_.size() > 1 && !same(stack_.back(), p[0])) return false;
-        if (stack_.empty() || !same(stack_.back(), p[0])) start_walk();
+        if (stack_.size() > 1 && (own_walk || !same(stack_.back(), p[0]))) return false;
+        if (own_walk || stack_.empty() || !same(stack_.back(), p[0])) start_walk();
         for (int32_t i = 0; i < n; ++i) add(p[i]);
         return true;
     }
@@ -170,51 +175,64 @@ bool loop_equal(const SignedLoop& a, const SignedLoop& b)
            std::equal(a.points.begin(), a.points.end(), b.points.begin(), same);
 }
 
-/* The loops of the rings of one part (entries first .. end), each distinct loop once. A
- * ring's loops keep their turning relative to its largest loop, which turns as the ring's
- * place asks: counter-clockwise for the first ring of the part (its shell), clockwise for the
- * others (its holes), whichever way they were given. clockwise: whether a loop turns
- * clockwise then (a hole, or a lobe or loop the ring runs the other way). */
-SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, std::vector<SignedLoop>& loops, bool* clockwise)
+/* Each ring's distinct loops, by ring: signed relative to the ring's largest loop, which
+ * counts as counter-clockwise. */
+using RingLoops = std::vector<std::vector<SignedLoop>>;
+
+/* Turns the loops of one ring so that its largest loop is counter-clockwise, and keeps each
+ * distinct loop once. */
+void settle_ring(std::vector<SignedLoop>& loops)
+{
+    double most = 0;
+    int largest_sign = 1;
+    for (const SignedLoop& l : loops) {
+        const double area = SgsShellArea(l.points.data(), &l.points.back());
+        if (area > most) most = area, largest_sign = l.sign;
+    }
+    if (largest_sign < 0)
+        for (SignedLoop& l : loops) l.sign = -l.sign;
+    std::sort(loops.begin(), loops.end(), loop_less);
+    loops.erase(std::unique(loops.begin(), loops.end(), loop_equal), loops.end());
+}
+
+/* The loops of the rings of one part (entries first .. end), ring by ring; the first ring is
+ * the part's shell, the others its holes. clockwise: whether a loop turns clockwise once the
+ * rings turn as their places ask (the shell's largest loop counter-clockwise, the holes'
+ * clockwise): a hole, or a lobe or loop a ring runs the other way. */
+SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, RingLoops& rings, bool* clockwise)
 {
     ShapePtr line, copy, cut;
+    size_t ring_count = 0;
     if (SgStatus st = new_shape(in->coordref, line)) return st;
-    if (SgStatus st = rings_as_line(in, first_entry, end, line.get())) return st;
+    if (SgStatus st = rings_as_line(in, first_entry, end, line.get(), &ring_count)) return st;
     if (SgStatus st = new_shape(in->coordref, copy)) return st;
     if (SgStatus st = SgShapeDuplicate(line.get(), copy.get())) return st;
     if (SgStatus st = new_shape(in->coordref, cut)) return st;
     if (SgStatus st = self_union(line.get(), copy.get(), cut.get())) return st;
+    /* The cut line keeps a part for each ring, its crossings added, as a rule: each part then
+     * starts a walk of its own, even where a ring starts at the point where the one before it
+     * started (a hole touching its shell there). */
+    size_t cut_parts = 1;
+    for (int32_t i = 0; i < cut->numpts; ++i) cut_parts += is_separator(cut->points[i]);
+    const bool part_per_ring = cut_parts == ring_count;
     std::vector<Loop> found;
     std::vector<int> walks;
     LoopSplitter splitter(found, &walks);
     int32_t first = 0;
     for (int32_t i = 0; i <= cut->numpts; ++i) {
         if (i < cut->numpts && !is_separator(cut->points[i])) continue;
-        if (!splitter.part(cut->points + first, i - first)) return SG_POLYGON_NOT_CLOSED;
+        if (!splitter.part(cut->points + first, i - first, part_per_ring)) return SG_POLYGON_NOT_CLOSED;
         first = i + 1;
     }
     if (!splitter.closed()) return SG_POLYGON_NOT_CLOSED;
-    const size_t base = loops.size();
-    for (Loop& l : found) loops.push_back(normalised(std::move(l)));
-    /* Each walk (ring) turned as its place asks, by its largest loop. */
-    for (size_t a = 0; a < found.size();) {
-        size_t b = a;
-        size_t largest = a;
-        double most = 0;
-        for (; b < found.size() && walks[b] == walks[a]; ++b) {
-            const SignedLoop& l = loops[base + b];
-            const double area = SgsShellArea(l.points.data(), &l.points.back());
-            if (area > most) most = area, largest = b;
-        }
-        const int wanted = walks[a] == 0 ? 1 : -1;
-        if (loops[base + largest].sign != wanted)
-            for (size_t k = a; k < b; ++k) loops[base + k].sign = -loops[base + k].sign;
-        a = b;
+    if (found.empty()) return SG_NO_RESULT;
+    rings.assign(static_cast<size_t>(walks.back()) + 1, {});
+    for (size_t k = 0; k < found.size(); ++k) rings[static_cast<size_t>(walks[k])].push_back(normalised(std::move(found[k])));
+    for (size_t r = 0; r < rings.size(); ++r) {
+        settle_ring(rings[r]);
+        for (const SignedLoop& l : rings[r]) *clockwise = *clockwise || (r == 0 ? l.sign < 0 : l.sign > 0);
     }
-    for (size_t k = base; k < loops.size(); ++k) *clockwise = *clockwise || loops[k].sign < 0;
-    std::sort(loops.begin() + static_cast<long>(base), loops.end(), loop_less);
-    loops.erase(std::unique(loops.begin() + static_cast<long>(base), loops.end(), loop_equal), loops.end());
-    return loops.size() == base ? SG_NO_RESULT : SG_SUCCESS;
+    return SG_SUCCESS;
 }
 
 /* One loop as an area shape. */
@@ -256,11 +274,11 @@ SgStatus write_into(const SgShape* area, SgShape* out)
  * graph. */
 thread_local int joining_lobes = 0;
 
-/* The loops of one turning as shapes. */
+/* The loops of one turning (0: either) as shapes. */
 SgStatus loop_shapes(SgShape* in, const std::vector<SignedLoop>& loops, int sign, std::vector<ShapePtr>& out)
 {
     for (const SignedLoop& l : loops) {
-        if (l.sign != sign) continue;
+        if (sign != 0 && l.sign != sign) continue;
         ShapePtr next;
         if (SgStatus st = new_shape(in->coordref, next)) return st;
         if (SgStatus st = loop_shape(l.points, next.get())) return st;
@@ -269,23 +287,31 @@ SgStatus loop_shapes(SgShape* in, const std::vector<SignedLoop>& loops, int sign
     return SG_SUCCESS;
 }
 
-/* The union of the shapes in pairs, then the pairs in pairs, and so on: each round unites
- * shapes of about the same size, so a ring that splits into many loops costs about n log n. */
-SgStatus unite_in_rounds(SgShape* in, std::vector<ShapePtr> round, ShapePtr& acc)
+using Overlay = SgStatus (*)(SgShape*, SgShape*, SgShape*);
+
+/* The shapes overlaid by op in pairs, then the pairs in pairs, and so on: each round overlays
+ * shapes of about the same size, so a ring that splits into many loops costs about n log n.
+ * A result without area drops out. acc: null when nothing is left. */
+SgStatus overlay_in_rounds(SgShape* in, std::vector<ShapePtr> round, Overlay op, ShapePtr& acc)
 {
     while (round.size() > 1) {
-        std::vector<ShapePtr> united;
+        std::vector<ShapePtr> next;
         for (size_t i = 0; i + 1 < round.size(); i += 2) {
             ShapePtr joined;
             if (SgStatus st = new_shape(in->coordref, joined)) return st;
-            if (SgStatus st = area_union(round[i].get(), round[i + 1].get(), joined.get())) return st;
-            united.push_back(std::move(joined));
+            if (SgStatus st = op(round[i].get(), round[i + 1].get(), joined.get())) return st;
+            if (joined->numpts > 0) next.push_back(std::move(joined));
         }
-        if (round.size() % 2 != 0) united.push_back(std::move(round.back()));
-        round = std::move(united);
+        if (round.size() % 2 != 0) next.push_back(std::move(round.back()));
+        round = std::move(next);
     }
-    if (!round.empty()) acc = std::move(round.front());
+    acc = round.empty() ? nullptr : std::move(round.front());
     return SG_SUCCESS;
+}
+
+SgStatus unite_in_rounds(SgShape* in, std::vector<ShapePtr> round, ShapePtr& acc)
+{
+    return overlay_in_rounds(in, std::move(round), area_union, acc);
 }
 
 /* The union of the loops of one turning, or a null shape when there are none. */
@@ -296,26 +322,66 @@ SgStatus unite_loops(SgShape* in, const std::vector<SignedLoop>& loops, int sign
     return unite_in_rounds(in, std::move(shapes), acc);
 }
 
-/* What the counter-clockwise loops cover and the clockwise ones do not, and the reverse. */
-SgStatus join_loops(SgShape* in, const std::vector<SignedLoop>& loops, ShapePtr& result)
+/* What the shape a covers and b does not, and the reverse, into result; either may be null or
+ * empty (no area), and so may the result. */
+SgStatus either_not_both(SgShape* in, ShapePtr a, ShapePtr b, ShapePtr& result)
+{
+    if (a && a->numpts == 0) a.reset();
+    if (b && b->numpts == 0) b.reset();
+    if (!a || !b) {
+        result = std::move(a ? a : b);
+        return SG_SUCCESS;
+    }
+    if (SgStatus st = new_shape(in->coordref, result)) return st;
+    return symmetric_difference(a.get(), b.get(), result.get());
+}
+
+/* What the shell encloses: what its loops of its largest loop's turning cover and its loops
+ * of the other turning do not, and the reverse (a ring wound twice round its middle keeps the
+ * middle); null when it encloses nothing. */
+SgStatus shell_encloses(SgShape* in, const std::vector<SignedLoop>& loops, ShapePtr& result)
 {
     ShapePtr left, right;
     if (SgStatus st = unite_loops(in, loops, 1, left)) return st;
     if (SgStatus st = unite_loops(in, loops, -1, right)) return st;
-    if (!left || !right) {
-        result = std::move(left ? left : right);
-        return SG_SUCCESS;
-    }
-    if (SgStatus st = new_shape(in->coordref, result)) return st;
-    return symmetric_difference(left.get(), right.get(), result.get());
+    return either_not_both(in, std::move(left), std::move(right), result);
 }
 
+/* What a hole encloses: what an odd number of its distinct loops cover, whichever way each
+ * runs, as GEOS's repair has it (a loop the hole runs round inside its own loop is land in
+ * the hole); null when it encloses nothing. */
+SgStatus hole_encloses(SgShape* in, std::vector<SignedLoop> loops, ShapePtr& result)
+{
+    for (SignedLoop& l : loops) l.sign = 1;
+    std::sort(loops.begin(), loops.end(), loop_less);
+    loops.erase(std::unique(loops.begin(), loops.end(), loop_equal), loops.end());
+    std::vector<ShapePtr> shapes;
+    if (SgStatus st = loop_shapes(in, loops, 0, shapes)) return st;
+    return overlay_in_rounds(in, std::move(shapes), symmetric_difference, result);
+}
+
+/* A part from the loops of its rings: what its shell encloses and its holes together do not,
+ * and the reverse. */
+SgStatus join_rings(SgShape* in, const RingLoops& rings, ShapePtr& result)
+{
+    ShapePtr shell, holes;
+    std::vector<ShapePtr> hole_areas;
+    for (size_t r = 0; r < rings.size(); ++r) {
+        ShapePtr area;
+        if (SgStatus st = r == 0 ? shell_encloses(in, rings[r], area) : hole_encloses(in, rings[r], area)) return st;
+        if (!area || area->numpts == 0) continue;
+        if (r == 0) shell = std::move(area);
+        else hole_areas.push_back(std::move(area));
+    }
+    if (SgStatus st = unite_in_rounds(in, std::move(hole_areas), holes)) return st;
+    return either_not_both(in, std::move(shell), std::move(holes), result);
+}
 
 /* The area of every part by its loops, the parts united (they may overlap); clockwise:
  * whether any loop ran clockwise. */
 SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
 {
-    std::vector<std::vector<SignedLoop>> parts;
+    std::vector<RingLoops> parts;
     int32_t first = 0;
     for (int32_t i = 0; i <= in->numpts; ++i) {
         if (i < in->numpts && !is_separator(in->points[i])) continue;
@@ -326,8 +392,9 @@ SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
         first = i + 1;
     }
     ShapePtr part, joined;
-    for (const auto& loops : parts) {
-        if (SgStatus st = join_loops(in, loops, part)) return st;
+    for (const RingLoops& rings : parts) {
+        if (SgStatus st = join_rings(in, rings, part)) return st;
+        if (!part) continue;
         if (!result) {
             result = std::move(part);
             continue;

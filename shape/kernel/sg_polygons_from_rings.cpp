@@ -71,6 +71,45 @@ SgStatus convert(const Rings& r, int32_t i, SgShape* shape, int32_t at)
                                    shape->mvalues ? shape->mvalues + at : nullptr);
 }
 
+bool same_plane(const SgSimplePoint& a, const SgSimplePoint& b) { return a.x == b.x && a.y == b.y; }
+
+void move_entry(SgShape* shape, int32_t from, int32_t to)
+{
+    shape->points[to] = shape->points[from];
+    if (shape->zvalues) shape->zvalues[to] = shape->zvalues[from];
+    if (shape->mvalues) shape->mvalues[to] = shape->mvalues[from];
+}
+
+/* The last point of the plane ring that starts at first: the next exact repeat of its first
+ * point after the points that repeat it right away; a run of repeats that is never followed
+ * by another is a ring of its own, and a stretch that never closes runs to the part's end. */
+int32_t plane_ring_end(const SgSimplePoint* plane, int32_t first, int32_t n)
+{
+    int32_t run_end = first + 1;
+    while (run_end < n && same_plane(plane[run_end], plane[first])) ++run_end;
+    for (int32_t k = run_end; k < n; ++k)
+        if (same_plane(plane[k], plane[first])) return k;
+    return run_end - first >= 2 ? run_end - 1 : n - 1;
+}
+
+/* Part i, just converted at index at, without its rings that fell on one grid point: the
+ * entries kept are moved to the front of the part's range; answers their number. */
+int32_t drop_point_rings(const Rings& r, int32_t i, SgShape* shape, int32_t at)
+{
+    const SgSimplePoint* plane = r.points + r.begin(i);
+    const int32_t n = r.end(i) - r.begin(i);
+    const SgSimpleIntPoint* grid = shape->points + at;
+    int32_t kept = 0;
+    for (int32_t first = 0; first < n;) {
+        const int32_t close = plane_ring_end(plane, first, n);
+        if (close == first || !sgk::ring_on_one_point(grid + first, close - first + 1)) {
+            for (int32_t k = first; k <= close; ++k) move_entry(shape, at + k, at + kept++);
+        }
+        first = close + 1;
+    }
+    return kept;
+}
+
 SgStatus failed(SgShape* shape, SgStatus st)
 {
     SgsShapeMakeEmpty(shape);
@@ -82,22 +121,41 @@ SgStatus degenerate_as_invalid(SgStatus st)
     return st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR ? SG_INVALID_SHAPE : st;
 }
 
-/* The parts as given, separators between them. */
-SgStatus fill_as_given(const Rings& r, SgShape* shape)
+/* The parts from index 0, a separator before each part but the first written; with drop, the
+ * rings that fell on one grid point left out (a part of nothing else too). Answers the parts
+ * written in *kept. */
+SgStatus fill(const Rings& r, bool drop, SgShape* shape, int32_t* kept)
 {
     int32_t at = 0;
+    *kept = 0;
     for (int32_t i = 0; i < r.parts; ++i) {
-        if (i > 0) {
+        const int32_t part_at = at;
+        if (at > 0) {
             shape->points[at] = SgSimpleIntPoint{-1, 0};
             if (shape->zvalues) shape->zvalues[at] = 0;
             if (shape->mvalues) shape->mvalues[at] = -1;
             ++at;
         }
         if (SgStatus st = convert(r, i, shape, at)) return st;
-        at += r.end(i) - r.begin(i);
+        const int32_t n = drop ? drop_point_rings(r, i, shape, at) : r.end(i) - r.begin(i);
+        if (n == 0) {
+            at = part_at;
+            continue;
+        }
+        at += n;
+        ++*kept;
     }
     shape->numpts = at;
-    shape->entity = static_cast<int16_t>(r.parts > 1 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA);
+    return SG_SUCCESS;
+}
+
+/* The parts as given, separators between them. */
+SgStatus fill_as_given(const Rings& r, SgShape* shape)
+{
+    int32_t kept = 0;
+    if (SgStatus st = sgk::fill_parts_in_system(r.count, r.parts, r.offsets, r.points, r.z, r.m, shape, &kept))
+        return st;
+    shape->entity = static_cast<int16_t>(kept > 1 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA);
     return SG_SUCCESS;
 }
 
@@ -116,6 +174,7 @@ public:
     Scratch& operator=(const Scratch&) = delete;
 
     bool ok() const { return points_ && (!with_z_ || z_) && (!with_m_ || m_); }
+    bool empty() const { return count_ == 0; }
 
     /* Appends the shape's points with their z and m. */
     bool append(const SgShape* shape)
@@ -166,32 +225,58 @@ private:
     int64_t count_ = 0, capacity_ = 0;
 };
 
-/* Converts part i alone into the result from index 0, normalises it and separates its rings. */
-SgStatus parse_part(const Rings& r, int32_t i, SgShape* shape)
+/* Converts part i alone into the result from index 0, normalises it and separates its rings;
+ * with drop, without its rings that fell on one grid point (none left: an empty result). */
+SgStatus parse_part(const Rings& r, int32_t i, bool drop, SgShape* shape)
 {
     if (SgStatus st = convert(r, i, shape, 0)) return st;
     shape->entity = SG_ENTITY_AREA;
-    shape->numpts = r.end(i) - r.begin(i);
+    shape->numpts = drop ? drop_point_rings(r, i, shape, 0) : r.end(i) - r.begin(i);
+    if (shape->numpts == 0) return SG_SUCCESS;
     if (SgStatus st = SgsNvelop(shape)) return st;
     return SgsParsePolys(shape);
 }
 
-SgStatus gather_rings(const Rings& r, SgShape* shape)
+/* Every part's rings, back to back; with drop, without the rings that fell on one grid point. */
+SgStatus gather(const Rings& r, bool drop, SgShape* shape)
 {
-    if (r.parts == 1) return parse_part(r, 0, shape);
+    if (r.parts == 1) return parse_part(r, 0, drop, shape);
     Scratch scratch(static_cast<int64_t>(r.parts) + static_cast<int64_t>(r.count / 2) * 4 + 4, r.z != nullptr,
                     r.m != nullptr);
     if (!scratch.ok()) return SG_OUT_OF_MEMORY;
     for (int32_t i = 0; i < r.parts; ++i) {
-        if (SgStatus st = parse_part(r, i, shape)) return st;
+        if (SgStatus st = parse_part(r, i, drop, shape)) return st;
         if (!scratch.append(shape)) return SG_OUT_OF_MEMORY;
+    }
+    if (scratch.empty()) {
+        shape->numpts = 0;
+        return SG_SUCCESS;
     }
     if (SgStatus st = scratch.copy_to(shape)) return st;
     shape->entity = SG_ENTITY_AREA | SG_ENTITY_MULTIPART;
     return SG_SUCCESS;
 }
 
+/* Rings on one grid point go, unless nothing else is left. */
+SgStatus gather_rings(const Rings& r, SgShape* shape)
+{
+    if (SgStatus st = gather(r, true, shape)) return st;
+    return shape->numpts > 0 ? SG_SUCCESS : gather(r, false, shape);
+}
+
 } // namespace
+
+namespace sgk {
+
+SgStatus fill_parts_in_system(int32_t count, int32_t parts, const int32_t* offsets, const SgSimplePoint* points,
+                              const double* z, const double* m, SgShape* shape, int32_t* kept)
+{
+    const Rings r{count, parts, offsets, points, z, m};
+    if (SgStatus st = fill(r, true, shape, kept)) return st;
+    return *kept > 0 ? SG_SUCCESS : fill(r, false, shape, kept);
+}
+
+} // namespace sgk
 
 extern "C" {
 

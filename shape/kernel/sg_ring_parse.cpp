@@ -591,6 +591,23 @@ bool is_island(const SgShape* shape, const InputArea& in, const Work& w, size_t 
     return false;
 }
 
+// Whether every lobe of the ring points[0..closing] has no area: all its points lie on one
+// line. A ring whose signed area is zero but whose points do not (a bow tie, two lobes of
+// equal area run opposite ways) crosses or touches itself and is kept for the sweep to find.
+bool all_on_one_line(const SgSimpleIntPoint* ring, size_t closing)
+{
+    using wide = __int128;
+    size_t k = 1;
+    while (k <= closing && same_xy(ring[k], ring[0])) ++k;
+    if (k > closing) return true;
+    const wide dx = static_cast<wide>(ring[k].x) - ring[0].x, dy = static_cast<wide>(ring[k].y) - ring[0].y;
+    for (size_t i = k + 1; i <= closing; ++i) {
+        if (dx * (static_cast<wide>(ring[i].y) - ring[0].y) != dy * (static_cast<wide>(ring[i].x) - ring[0].x))
+            return false;
+    }
+    return true;
+}
+
 std::vector<Part> split_parts(const SgShape* shape);
 
 struct Engine {
@@ -664,7 +681,11 @@ SgStatus orient_part(Engine& g, int32_t first, int32_t last)
             }
         }
         s.done = 1;
-        if (fix_work_ring(w, fix_first, want_positive) != SG_SUCCESS) w.truncate(ring_first);
+        // A ring of no signed area goes only when it has no area at all; a ring whose lobes
+        // cancel stays as given, to be refused by the sweep and rebuilt by cleaning.
+        if (fix_work_ring(w, fix_first, want_positive) != SG_SUCCESS &&
+            all_on_one_line(w.points.data() + fix_first, w.count() - 1 - fix_first))
+            w.truncate(ring_first);
         ++k;
     }
     return have_shell ? SG_SUCCESS : SG_SHELL_NOT_ENCLOSING;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
@@ -193,13 +194,17 @@ void reverse_ring(SgShape* s, int32_t first, int32_t n)
 
 // Reads every ring of every polygon. separators: one separator point between polygons.
 // oriented: outer rings made counter-clockwise and holes clockwise, areas summed into area.
+// drop: a ring whose points all fall on one point of the grid (smaller than a cell) is left
+// out, and so is a polygon of such rings.
 SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi, bool trusted,
-                            bool separators, bool oriented, SgShape* s, double& area)
+                            bool separators, bool oriented, bool drop, SgShape* s, double& area)
 {
     area = 0;
     for (int32_t p = 0; p < polygons; ++p) {
         if (multi) element_header(in, k, 3);
-        if (p > 0 && separators) put_separator(s, s->numpts++);
+        const int32_t polygon_start = s->numpts;
+        if (s->numpts > 0 && separators) put_separator(s, s->numpts++);
+        const int32_t rings_start = s->numpts;
         int32_t rings = 0;
         read_i32(in, rings);
         double polygon_area = 0;
@@ -209,6 +214,7 @@ SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi,
             const int32_t first = s->numpts;
             if (SgStatus st = read_points(in, k, trusted, s, first, n)) return st;
             s->numpts += n;
+            if (drop && sgk::ring_on_one_point(&s->points[first], n)) s->numpts = first;
             if (!oriented) continue;
             double a = SgsShellArea(&s->points[first], &s->points[first + n - 1]);
             if ((r == 0 && a < 0) || (r > 0 && a > 0)) {
@@ -218,6 +224,7 @@ SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi,
             polygon_area += a;
         }
         if (oriented && polygon_area < 0) return SG_SHELL_NOT_ENCLOSING;
+        if (s->numpts == rings_start) s->numpts = polygon_start;
         area += polygon_area;
     }
     return SG_SUCCESS;
@@ -234,7 +241,7 @@ SgStatus read_trusted_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     In again = body;
     s->entity = polygons >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
     double area = 0;
-    const SgStatus st = read_polygon_rings(again, k, polygons, multi, true, true, true, s, area);
+    const SgStatus st = read_polygon_rings(again, k, polygons, multi, true, true, true, false, s, area);
     const double a = std::fabs(area);
     if (area == 0 || a <= (a / 2 + 1) * 3.552713678800501e-15) return SG_SHELL_ZERO_AREA;
     s->area = area;
@@ -501,11 +508,17 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(total * 2), k.z, k.m)) return st;
     const int16_t entity = polygons >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
     double area = 0;
-    // First attempt: all rings as one part, sorted into polygons by orientation.
+    // First attempt: all rings as one part, sorted into polygons by orientation. Rings smaller
+    // than a cell of the grid are left out, unless nothing else is there.
     In first = body;
     s->entity = entity;
-    SgStatus st = read_polygon_rings(first, k, polygons, multi, false, false, false, s, area);
+    SgStatus st = read_polygon_rings(first, k, polygons, multi, false, false, false, true, s, area);
     if (st) return st;
+    const bool drop = s->numpts > 0;
+    if (!drop) {
+        first = body;
+        if ((st = read_polygon_rings(first, k, polygons, multi, false, false, false, false, s, area))) return st;
+    }
     RingFacts facts;
     if (!SgsHostHooks()->frees_at_call_end && is_plain_short_ring(s, facts)) {
         if (verify_plain_ring(s, facts) == SG_SUCCESS) return SG_SUCCESS;
@@ -517,7 +530,7 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     SgsShapeMakeEmpty(s);
     In second = body;
     s->entity = entity;
-    st = read_polygon_rings(second, k, polygons, multi, false, true, false, s, area);
+    st = read_polygon_rings(second, k, polygons, multi, false, true, false, drop, s, area);
     if (st == SG_SUCCESS) st = SgsNvelop(s);
     if (st == SG_SUCCESS) st = SgsShapeVerify(s);
     // Rings that cross, overlap or touch are rebuilt by cleaning rather than refused.
