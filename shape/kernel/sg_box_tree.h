@@ -2,12 +2,15 @@
  * given (the groups of a ring follow the ring, so neighbours in the sequence are neighbours in
  * the plane) and every 16 consecutive boxes of a level are covered by one box of the level
  * above. A query visits only the subtrees whose box meets the query box, so finding the few
- * groups near a segment or a ray costs logarithmic time instead of a scan. */
+ * groups near a segment or a ray costs logarithmic time instead of a scan. Items that come in
+ * no useful order (rings by area) are first put in tiles (tile_order). */
 #pragma once
 
 #include <stdint.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "shape/model/sg_types.h"
@@ -17,6 +20,12 @@ namespace sgk {
 inline bool boxes_meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
 {
     return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+}
+
+/* Whether box a contains box b, sides included. */
+inline bool box_contains(const SgIntEnvelope& a, const SgIntEnvelope& b)
+{
+    return a.minx <= b.minx && a.miny <= b.miny && b.maxx <= a.maxx && b.maxy <= a.maxy;
 }
 
 /* The levels of a tree lie one after another in a box array that the caller owns and may
@@ -63,6 +72,27 @@ public:
     template <typename Visit>
     int query(const std::vector<SgIntEnvelope>& arena, const SgIntEnvelope& q, Visit&& visit) const
     {
+        return search(arena, [&q](const SgIntEnvelope& box) { return boxes_meet(box, q); }, visit);
+    }
+
+    /* Calls visit(i) for each item whose box contains q, in item order, as query does. A box
+     * holds the boxes under it, so a subtree whose box does not contain q is left out whole. */
+    template <typename Visit>
+    int query_containing(const std::vector<SgIntEnvelope>& arena, const SgIntEnvelope& q, Visit&& visit) const
+    {
+        return search(arena, [&q](const SgIntEnvelope& box) { return box_contains(box, q); }, visit);
+    }
+
+    bool empty() const { return leaves_ == 0; }
+
+private:
+    static constexpr size_t kMaxLevels = 17;  // 16^16 leaves and more than any size_t count
+    static size_t up_count(size_t k) { return (k + kFanout - 1) / kFanout; }
+
+    /* Visits the items under every chain of boxes from the root down that enter(box) takes. */
+    template <typename Enter, typename Visit>
+    int search(const std::vector<SgIntEnvelope>& arena, Enter&& enter, Visit& visit) const
+    {
         if (leaves_ == 0) return 0;
         // Where each level starts and how many boxes it has, leaves first.
         const SgIntEnvelope* start[kMaxLevels];
@@ -75,24 +105,18 @@ public:
             at += k;
             if (k <= 1) break;
         }
-        return descend(start, count, levels - 1, 0, q, visit);
+        return descend(start, count, levels - 1, 0, enter, visit);
     }
 
-    bool empty() const { return leaves_ == 0; }
-
-private:
-    static constexpr size_t kMaxLevels = 17;  // 16^16 leaves and more than any size_t count
-    static size_t up_count(size_t k) { return (k + kFanout - 1) / kFanout; }
-
-    template <typename Visit>
+    template <typename Enter, typename Visit>
     static int descend(const SgIntEnvelope* const* start, const size_t* count, size_t level, size_t node,
-                       const SgIntEnvelope& q, Visit& visit)
+                       Enter& enter, Visit& visit)
     {
-        if (!boxes_meet(start[level][node], q)) return 0;
+        if (!enter(start[level][node])) return 0;
         if (level == 0) return visit(node);
         const size_t end = std::min(count[level - 1], (node + 1) * kFanout);
         for (size_t child = node * kFanout; child < end; ++child) {
-            if (int r = descend(start, count, level - 1, child, q, visit)) return r;
+            if (int r = descend(start, count, level - 1, child, enter, visit)) return r;
         }
         return 0;
     }
@@ -100,5 +124,30 @@ private:
     size_t base_ = 0;
     size_t leaves_ = 0;
 };
+
+/* The items 0 .. n-1 in tiles, for a tree over items in no spatial order: sorted by the x of
+ * their boxes' centres into slabs of about the square root of the leaf count leaves each, and
+ * each slab by y, so that the boxes under one node lie close together. box(i) answers item i's
+ * box. Ties keep the items' order. */
+template <typename Get> std::vector<int32_t> tile_order(size_t n, Get&& box)
+{
+    std::vector<int32_t> tiled(n);
+    std::iota(tiled.begin(), tiled.end(), 0);
+    std::vector<int64_t> cx(n), cy(n);
+    for (size_t i = 0; i < n; ++i) {
+        const SgIntEnvelope& e = box(i);
+        cx[i] = e.minx / 2 + e.maxx / 2;
+        cy[i] = e.miny / 2 + e.maxy / 2;
+    }
+    std::stable_sort(tiled.begin(), tiled.end(), [&](int32_t a, int32_t b) { return cx[static_cast<size_t>(a)] < cx[static_cast<size_t>(b)]; });
+    const size_t leaves = (n + BoxTree::kFanout - 1) / BoxTree::kFanout;
+    const auto slabs = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));
+    const size_t slab = std::max<size_t>(1, slabs) * BoxTree::kFanout;
+    for (size_t i = 0; i < n; i += slab)
+        std::stable_sort(tiled.begin() + static_cast<std::ptrdiff_t>(i),
+                         tiled.begin() + static_cast<std::ptrdiff_t>(std::min(n, i + slab)),
+                         [&](int32_t a, int32_t b) { return cy[static_cast<size_t>(a)] < cy[static_cast<size_t>(b)]; });
+    return tiled;
+}
 
 }  // namespace sgk

@@ -293,22 +293,31 @@ int SgsCompareShapes(SgStagedShape* staged1, SgStagedShape* staged2,
         }
         return 0;
     }
-    /* Many shells (a ring cut into many loops): the shells of the second shape whose
-     * envelopes meet a shell of the first are found in a box tree, in shell order, so the
+    /* Many shells (a ring cut into many loops, an area with many holes): the shells of the
+     * second shape whose envelopes meet a shell of the first are found in a box tree over the
+     * shells in tiles (shells listed by area lie anywhere), and taken in shell order, so the
      * pairs come in the same order as by the scan without testing every pair. */
+    const auto envelope = [staged2](size_t i) -> const SgIntEnvelope& { return staged2->shells_first[i].envelope; };
+    const std::vector<int32_t> tiled = sgk::tile_order(n2, envelope);
     std::vector<SgIntEnvelope> arena;
     sgk::BoxTree tree;
-    tree.build(arena, n2, [&](size_t i) { return staged2->shells_first[i].envelope; });
+    tree.build(arena, n2, [&](size_t k) { return envelope(static_cast<size_t>(tiled[k])); });
+    std::vector<int32_t> near;
     for (SgStagedShell* s1 = staged1->shells_first; s1 < staged1->shells_end; ++s1) {
         if (s1->boxes_first == s1->boxes_end) continue;
         ctx.shell1 = s1;
-        const int r = tree.query(arena, s1->envelope, [&](size_t i) {
-            SgStagedShell* s2 = staged2->shells_first + i;
-            if (s2->boxes_first == s2->boxes_end) return 0;
-            ctx.shell2 = s2;
-            return fp_test_shells(&ctx, mode, callback);
+        near.clear();
+        tree.query(arena, s1->envelope, [&](size_t k) {
+            near.push_back(tiled[k]);
+            return 0;
         });
-        if (r) return r;
+        std::sort(near.begin(), near.end());
+        for (const int32_t i : near) {
+            SgStagedShell* s2 = staged2->shells_first + i;
+            if (s2->boxes_first == s2->boxes_end) continue;
+            ctx.shell2 = s2;
+            if (const int r = fp_test_shells(&ctx, mode, callback)) return r;
+        }
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 /* The geodesic buffer of shapes in longitude and latitude: every vertex and segment gets a
  * closed outline whose points lie at the distance on the ellipsoid (direct problem along the
  * geodesic); outlines are cut at the antimeridian, closed over an enclosed pole, made areas and
- * united one at a time. An area's segment outlines form a band that is added to the area
+ * united in pairs of like size. An area's segment outlines form a band that is added to the area
  * (densified by the same points) when growing and taken from it when shrinking. */
 #include <math.h>
 
@@ -100,36 +100,83 @@ SgStatus split_at_antimeridian(const double* ring, int32_t count, std::vector<st
     return SG_SUCCESS;
 }
 
-/* Unites a new outline (in piece) into result through the work shape joined. */
-SgStatus unite(SgShape* piece, SgShape* joined, SgShape* result)
-{
-    if (SgStatus st = SgShapeUnion(piece, result, joined)) return st;
-    return SgShapeDuplicate(joined, result);
-}
+/* The outlines' union, taken in the order of a binary counter: a new outline is united with
+ * the latest partial union while that holds as many outlines as it, so the partial unions hold
+ * 1, 2, 4 ... outlines, and what is left is united newest first at the end. Every outline
+ * takes part in about log2 n unions of shapes of like size, where uniting each outline into
+ * the one growing result took n unions of up to the whole result: n log n instead of n^2 for
+ * the n segments of a line. The oldest partial union is the result itself, so the first
+ * outline is made straight into it and up to three outlines are united as one at a time. */
+class Outlines {
+public:
+    explicit Outlines(SgShape* result) : result_(result) {}
 
-struct Work {
-    ShapePtr piece, joined;
-    bool first = true;
-
-    SgStatus init(const SgCoordRef* cr)
+    /* The shape the next outline is to be made in. */
+    SgStatus next(SgShape** target)
     {
-        SgShape *a = nullptr, *b = nullptr;
-        if (SgShapeCreate(cr, &a) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
-        piece.reset(a);
-        if (SgShapeCreate(cr, &b) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
-        joined.reset(b);
-        return SG_SUCCESS;
-    }
-    /* The outline target: the result itself for the first, the piece after. */
-    SgShape* target(SgShape* result) { return first ? result : piece.get(); }
-    SgStatus added(SgShape* result)
-    {
-        if (first) {
-            first = false;
+        if (parts_.empty()) {
+            *target = result_;
             return SG_SUCCESS;
         }
-        return unite(piece.get(), joined.get(), result);
+        if (!pending_)
+            if (SgStatus st = take(pending_)) return st;
+        *target = pending_.get();
+        return SG_SUCCESS;
     }
+    /* Adds the outline just made to the partial unions. */
+    SgStatus added()
+    {
+        parts_.push_back({std::move(pending_), 1});
+        while (parts_.size() >= 2 && parts_[parts_.size() - 1].outlines == parts_[parts_.size() - 2].outlines)
+            if (SgStatus st = unite_last()) return st;
+        return SG_SUCCESS;
+    }
+    /* Unites the partial unions left into the result. */
+    SgStatus finish()
+    {
+        while (parts_.size() >= 2)
+            if (SgStatus st = unite_last()) return st;
+        return SG_SUCCESS;
+    }
+
+private:
+    struct Part {
+        ShapePtr shape; /* null for the result */
+        size_t outlines;
+    };
+
+    SgStatus take(ShapePtr& shape)
+    {
+        if (!spare_.empty()) {
+            shape = std::move(spare_.back());
+            spare_.pop_back();
+            return SG_SUCCESS;
+        }
+        SgShape* s = nullptr;
+        if (SgShapeCreate(result_->coordref, &s) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
+        shape.reset(s);
+        return SG_SUCCESS;
+    }
+    SgShape* shape_of(const Part& p) const { return p.shape ? p.shape.get() : result_; }
+    /* The newest partial union united with the one before it (newer first), which takes it. */
+    SgStatus unite_last()
+    {
+        Part newer = std::move(parts_.back());
+        parts_.pop_back();
+        Part& older = parts_.back();
+        if (!joined_)
+            if (SgStatus st = take(joined_)) return st;
+        if (SgStatus st = SgShapeUnion(newer.shape.get(), shape_of(older), joined_.get())) return st;
+        if (SgStatus st = SgShapeDuplicate(joined_.get(), shape_of(older))) return st;
+        older.outlines += newer.outlines;
+        spare_.push_back(std::move(newer.shape));
+        return SG_SUCCESS;
+    }
+
+    SgShape* result_;
+    std::vector<Part> parts_;
+    std::vector<ShapePtr> spare_;
+    ShapePtr pending_, joined_;
 };
 
 /* All points in plane units with the offsets asked for. */
@@ -153,14 +200,14 @@ SgStatus buffer_points(SgShape* in, SgShape* result, const SgGeodesicBufferParam
 {
     Points pts;
     if (SgStatus st = pts.read(in, false)) return st;
-    Work w;
-    if (pts.xy.size() > 1)
-        if (SgStatus st = w.init(result->coordref)) return st;
+    Outlines outlines(result);
     for (const SgSimplePoint& q : pts.xy) {
-        if (SgStatus st = S_GeodesicBufferPoint(w.target(result), q.x, q.y, &p)) return st;
-        if (SgStatus st = w.added(result)) return st;
+        SgShape* target = nullptr;
+        if (SgStatus st = outlines.next(&target)) return st;
+        if (SgStatus st = S_GeodesicBufferPoint(target, q.x, q.y, &p)) return st;
+        if (SgStatus st = outlines.added()) return st;
     }
-    return SG_SUCCESS;
+    return outlines.finish();
 }
 
 SgStatus buffer_lines(SgShape* in, SgShape* result, const SgGeodesicBufferParams& p)
@@ -172,19 +219,20 @@ SgStatus buffer_lines(SgShape* in, SgShape* result, const SgGeodesicBufferParams
         return S_GeodesicBufferLine(1, nullptr, nullptr, result, pts.xy[0].x, pts.xy[0].y, pts.xy[1].x, pts.xy[1].y,
                                     &p);
     }
-    Work w;
-    if (SgStatus st = w.init(result->coordref)) return st;
+    Outlines outlines(result);
     for (size_t k = 0; k < pts.parts.size(); ++k) {
         const int32_t from = pts.parts[k];
         const int32_t to = k + 1 < pts.parts.size() ? pts.parts[k + 1] : total;
         for (int32_t i = from; i + 1 < to; ++i) {
             const SgSimplePoint &a = pts.xy[static_cast<size_t>(i)], &b = pts.xy[static_cast<size_t>(i + 1)];
-            if (SgStatus st = S_GeodesicBufferLine(i == from, nullptr, nullptr, w.target(result), a.x, a.y, b.x, b.y, &p))
+            SgShape* target = nullptr;
+            if (SgStatus st = outlines.next(&target)) return st;
+            if (SgStatus st = S_GeodesicBufferLine(i == from, nullptr, nullptr, target, a.x, a.y, b.x, b.y, &p))
                 return st;
-            if (SgStatus st = w.added(result)) return st;
+            if (SgStatus st = outlines.added()) return st;
         }
     }
-    return SG_SUCCESS;
+    return outlines.finish();
 }
 
 SgStatus buffer_areas(SgShape* in, SgShape* result, const SgGeodesicBufferParams& p)
@@ -192,8 +240,7 @@ SgStatus buffer_areas(SgShape* in, SgShape* result, const SgGeodesicBufferParams
     if (SgStatus st = SgsShapeGenerateParametricPts(in)) return st;
     Points pts;
     if (SgStatus st = pts.read(in, true)) return st;
-    Work w;
-    if (SgStatus st = w.init(result->coordref)) return st;
+    Outlines outlines(result);
     const int32_t total = static_cast<int32_t>(pts.xy.size());
     const size_t nrings = pts.rings.size();
     std::vector<SgSimplePoint> dense;
@@ -211,14 +258,16 @@ SgStatus buffer_areas(SgShape* in, SgShape* result, const SgGeodesicBufferParams
         for (int32_t i = from; i + 1 < to; ++i) {
             const SgSimplePoint &a = pts.xy[static_cast<size_t>(i)], &b = pts.xy[static_cast<size_t>(i + 1)];
             int32_t k = 0;
-            if (SgStatus st = S_GeodesicBufferLine(0, &k, mid.data(), w.target(result), a.x, a.y, b.x, b.y, &p))
-                return st;
-            if (SgStatus st = w.added(result)) return st;
+            SgShape* target = nullptr;
+            if (SgStatus st = outlines.next(&target)) return st;
+            if (SgStatus st = S_GeodesicBufferLine(0, &k, mid.data(), target, a.x, a.y, b.x, b.y, &p)) return st;
+            if (SgStatus st = outlines.added()) return st;
             dense.push_back(a);
             for (int32_t j = 0; j < k; ++j) dense.push_back({mid[2 * static_cast<size_t>(j)], mid[2 * static_cast<size_t>(j) + 1]});
         }
         dense.push_back(pts.xy[static_cast<size_t>(to - 1)]);
     }
+    if (SgStatus st = outlines.finish()) return st;
     ShapePtr area;
     {
         SgShape* s = nullptr;
@@ -228,10 +277,15 @@ SgStatus buffer_areas(SgShape* in, SgShape* result, const SgGeodesicBufferParams
     if (SgStatus st = SgShapeGeneratePolygon(static_cast<int32_t>(dense.size()), static_cast<int32_t>(dense_parts.size()),
                                              dense_parts.data(), dense.data(), nullptr, nullptr, area.get()))
         return st;
-    SgShape* band = w.joined.get();
-    if (SgStatus st = SgShapeDuplicate(result, band)) return st;
-    if (p.distance > 0) return SgShapeUnion(area.get(), band, result);
-    return SgShapeDifference(area.get(), band, result);
+    ShapePtr band;
+    {
+        SgShape* s = nullptr;
+        if (SgShapeCreate(result->coordref, &s) != SG_SUCCESS) return SG_OUT_OF_MEMORY;
+        band.reset(s);
+    }
+    if (SgStatus st = SgShapeDuplicate(result, band.get())) return st;
+    if (p.distance > 0) return SgShapeUnion(area.get(), band.get(), result);
+    return SgShapeDifference(area.get(), band.get(), result);
 }
 
 SgStatus geodesic_buffer(SgShape* in, SgShape* result, const SgGeodesicBufferParams& p)

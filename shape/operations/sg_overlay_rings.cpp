@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "shape/kernel/sg_box_tree.h"
 #include "shape/kernel/sg_label.h"
 #include "shape/kernel/sg_measures.h"
 #include "shape/model/sg_memory.h"
@@ -22,12 +23,6 @@ size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 SgSimpleIntPoint midpoint(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
 {
     return {a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
-}
-
-bool contains(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
-{
-    return outer.minx <= inner.minx && outer.miny <= inner.miny && inner.maxx <= outer.maxx &&
-           inner.maxy <= outer.maxy;
 }
 
 /* A point that the crossing count puts inside ring p; false when no candidate is. */
@@ -111,76 +106,6 @@ struct OffGridPoint {
             }
         }
         return in;
-    }
-};
-
-/* The rings that may contain a ring, found by the cell of its envelope's lower left corner:
- * each inserted ring is listed in the cells its envelope covers, or, when that is more than a
- * few, in one list of large rings. Rings are inserted from the largest down, so every listed
- * ring is larger than the one asked about, and lists run from larger to smaller. */
-class ContainerIndex {
-public:
-    ContainerIndex(const SgStagedShell* rings, int64_t n) : rings_(rings)
-    {
-        world_ = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-        for (int64_t i = 0; i < n; ++i) {
-            const SgIntEnvelope& e = rings[i].envelope;
-            world_.minx = std::min(world_.minx, e.minx), world_.miny = std::min(world_.miny, e.miny);
-            world_.maxx = std::max(world_.maxx, e.maxx), world_.maxy = std::max(world_.maxy, e.maxy);
-        }
-        /* About one cell for every four rings, cells about square. */
-        const double w = static_cast<double>(world_.maxx) - static_cast<double>(world_.minx) + 1;
-        const double h = static_cast<double>(world_.maxy) - static_cast<double>(world_.miny) + 1;
-        const double cells = std::clamp(static_cast<double>(n) / 4, 1.0, 65536.0);
-        gx_ = static_cast<int>(std::clamp(std::sqrt(cells * w / h), 1.0, 65536.0));
-        gy_ = static_cast<int>(std::clamp(cells / gx_, 1.0, 65536.0));
-        cw_ = w / gx_;
-        ch_ = h / gy_;
-        cells_.resize(static_cast<size_t>(gx_) * static_cast<size_t>(gy_));
-    }
-
-    void insert(int32_t j)
-    {
-        const SgIntEnvelope& e = rings_[j].envelope;
-        if (e.minx > e.maxx) return; /* a ring without extent holds nothing */
-        const int x0 = col(e.minx), x1 = col(e.maxx), y0 = row(e.miny), y1 = row(e.maxy);
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) {
-            large_.push_back(j);
-            return;
-        }
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) cells_[static_cast<size_t>(y) * static_cast<size_t>(gx_) + static_cast<size_t>(x)].push_back(j);
-    }
-
-    /* The smallest listed ring whose envelope contains e and that accept(j) takes, or 0. */
-    template <typename Accept> int32_t first(const SgIntEnvelope& e, Accept&& accept) const
-    {
-        if (e.minx > e.maxx) return 0;
-        const std::vector<int32_t>& cell = cells_[static_cast<size_t>(row(e.miny)) * static_cast<size_t>(gx_) + static_cast<size_t>(col(e.minx))];
-        size_t a = cell.size(), b = large_.size();
-        while (a || b) {
-            const bool from_cell = a && (!b || cell[a - 1] < large_[b - 1]);
-            const int32_t j = from_cell ? cell[--a] : large_[--b];
-            if (contains(rings_[j].envelope, e) && accept(j)) return j;
-        }
-        return 0;
-    }
-
-private:
-    const SgStagedShell* rings_;
-    SgIntEnvelope world_;
-    int gx_, gy_;
-    double cw_, ch_;
-    std::vector<std::vector<int32_t>> cells_;
-    std::vector<int32_t> large_;
-
-    int col(int64_t x) const
-    {
-        return std::clamp(static_cast<int>((static_cast<double>(x) - static_cast<double>(world_.minx)) / cw_), 0, gx_ - 1);
-    }
-    int row(int64_t y) const
-    {
-        return std::clamp(static_cast<int>((static_cast<double>(y) - static_cast<double>(world_.miny)) / ch_), 0, gy_ - 1);
     }
 };
 
@@ -271,21 +196,37 @@ void ov_shell_inside_tests(SgOverlayWork* w, const SgShape* first_input)
         std::stable_sort(rings, rings + n,
                          [](const SgStagedShell& a, const SgStagedShell& b) { return ov_arabscomp(a, b) < 0; });
     if (n < 1) return;
-    ContainerIndex index(rings, n);
+    /* The rings that may hold a ring are those after it whose envelopes contain its envelope:
+     * found in a box tree over the rings in tiles, so that a ring does not look at the many
+     * long rings (slivers of spiky shapes) that lie elsewhere. The candidates are tried from
+     * the smallest up, the first that holds the test point being the parent. */
+    const auto box = [rings](size_t k) -> const SgIntEnvelope& { return rings[k].envelope; };
+    const std::vector<int32_t> tiled = sgk::tile_order(static_cast<size_t>(n), box);
+    std::vector<SgIntEnvelope> boxes;
+    sgk::BoxTree tree;
+    tree.build(boxes, static_cast<size_t>(n), [&](size_t k) { return box(static_cast<size_t>(tiled[k])); });
+    std::vector<int32_t> candidates;
     for (int64_t i = n - 1; i >= 0; --i) {
         SgStagedShell& p = rings[i];
-        int tested = 0; /* 0 not yet, 1 grid point, 2 off-grid point */
-        SgSimpleIntPoint point = {0, 0};
-        OffGridPoint off;
-        const int32_t parent = index.first(p.envelope, [&](int32_t j) {
-            if (!tested) {
-                tested = test_point(p, first_input, &point) ? 1 : 2;
-                if (tested == 2) off = OffGridPoint(p);
-            }
-            return tested == 1 ? SgsPointInShell(&point, &rings[j]) != 0 : off.valid && off.inside(rings[j]);
+        p.shell_index = 0;
+        if (p.envelope.minx > p.envelope.maxx) continue; /* a ring without extent lies in nothing */
+        candidates.clear();
+        tree.query_containing(boxes, p.envelope, [&](size_t k) {
+            const int32_t j = tiled[k];
+            if (j > i) candidates.push_back(j);
+            return 0;
         });
-        index.insert(static_cast<int32_t>(i));
-        p.shell_index = parent;
+        if (candidates.empty()) continue;
+        std::sort(candidates.begin(), candidates.end());
+        SgSimpleIntPoint point = {0, 0};
+        const bool on_grid = test_point(p, first_input, &point);
+        const OffGridPoint off = on_grid ? OffGridPoint() : OffGridPoint(p);
+        for (const int32_t j : candidates) {
+            if (on_grid ? SgsPointInShell(&point, &rings[j]) != 0 : off.valid && off.inside(rings[j])) {
+                p.shell_index = j;
+                break;
+            }
+        }
     }
 }
 
