@@ -225,7 +225,7 @@ SgStatus lpc_make_feature(Engine* g, const SgClipVertex* v, int32_t count)
         if (w->zvalues) w->zvalues[i] = g->line->zvalues ? v[i].z : 0;
         if (w->mvalues) w->mvalues[i] = g->line->mvalues ? v[i].m : -1;
     }
-    if (SgStatus st = SgsShapeVerify(w)) return st;
+    if (SgStatus st = verify_piece(w)) return st;
     return g->shape_callback(g->data, w);
 }
 
@@ -430,6 +430,16 @@ int clip(Engine* g)
 }
 
 } // namespace clip_detail
+
+SgStatus verify_piece(SgShape* piece)
+{
+    SgStatus st = SgsShapeVerify(piece);
+    if (st == SG_SELF_INTERSECTING && (piece->entity & 0xff) == SG_ENTITY_SIMPLE_LINE) {
+        piece->entity = static_cast<int16_t>(SG_ENTITY_LINE | (piece->entity & SG_ENTITY_MULTIPART));
+        st = SgsShapeVerify(piece);
+    }
+    return st;
+}
 
 /* The engine: the number of inside pieces handed out (every piece when both), or a status. */
 int lpc_linear_clip_to_area(SgShape* area, SgShape* line, SgClipRunCallback run, SgClipShapeCallback shape_callback,

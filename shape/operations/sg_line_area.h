@@ -11,4 +11,10 @@ namespace sgov {
 int lpc_linear_clip_to_area(SgShape* area, SgShape* line, SgClipRunCallback run, SgClipShapeCallback shape_callback,
                             void* data, SgShape* work, int both);
 
+/* Verifies a piece cut from a line: 0 or the verification's status. A piece of a simple line
+ * whose cuts, rounded to the grid, fell onto another stretch of it (a line running out and
+ * nearly back, cut across its turn) touches itself: it is then verified as a plain line, which
+ * it is. */
+SgStatus verify_piece(SgShape* piece);
+
 } // namespace sgov

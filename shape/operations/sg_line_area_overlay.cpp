@@ -192,7 +192,7 @@ extern "C" SgStatus SgsLineAreaOverlay(SgShape* area, SgShape* line, SgOverlayRe
         else st = write_result(line, c, result);
         SgsFree(c.buffer);
         for (SgShape* s : {result->common, result->first_only})
-            if (st == SG_SUCCESS && s) st = SgsShapeVerify(s);
+            if (st == SG_SUCCESS && s) st = verify_piece(s);
         if (st != SG_SUCCESS) {
             SgsFreeOverlay(&result->block);
             *result = {};

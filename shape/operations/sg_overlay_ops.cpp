@@ -150,6 +150,8 @@ SgStatus line_line(SgShape* first, SgShape* second, Outputs& o)
         for (const SgShape* piece : {r.common, crossings})
             if (st == SG_SUCCESS && piece) st = add_to_list(piece, first->coordref, o);
         if (st == SG_SUCCESS && r.common) st = typed_by_parts(st, (*o.list)[0]);
+        /* Crossings that rounded to one grid point are one point. */
+        if (st == SG_SUCCESS && crossings) st = drop_repeated_points((*o.list)[*o.count - 1]);
     }
     if (st == SG_SUCCESS && r.second_only)
         st = typed_by_parts(SgsShapeDuplicate(r.second_only, o.second_only), o.second_only);
@@ -360,7 +362,11 @@ SgStatus SgShapeIntersect(SgShape* first, SgShape* second, int32_t* count, SgSha
         if ((st = boundary_lines(pair[i], lines[i].get()))) return st;
         pair[i] = lines[i].get();
     }
-    return S_ShapeOverlay(pair[0], pair[1], count, one.get(), common, two.get(), SG_OVERLAY_COMMON, 0);
+    st = S_ShapeOverlay(pair[0], pair[1], count, one.get(), common, two.get(), SG_OVERLAY_COMMON, 0);
+    if (st != SG_SUCCESS || *count == 0 || !lines[0] || !lines[1]) return st;
+    /* Two areas whose boundaries meet: their intersection may have collapsed on the grid into
+     * lines the boundaries' meeting does not show. */
+    return collapsed_intersection(first, second, lines[0].get(), lines[1].get(), count, common);
 }
 
 SgStatus SgShapeDifference(SgShape* first, SgShape* second, SgShape* result)
@@ -382,7 +388,10 @@ SgStatus SgShapeDifference(SgShape* first, SgShape* second, SgShape* result)
     SgShape** list = nullptr;
     const SgStatus st = S_ShapeOverlay(first, second, &count, result, &list, scratch.get(), SG_OVERLAY_FIRST_ONLY, 0);
     SgShapeFreeArray(count, list);
-    return st;
+    if (st != SG_SUCCESS || result->numpts > 0 || d1 != 2 || !envelopes_meet(first->envelope, second->envelope))
+        return st;
+    /* No area of the first is left: what of it the grid collapsed outside the second. */
+    return collapsed_one_sided(first, second, {Collapse::kFirstOnly}, result);
 }
 
 SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* result)
@@ -431,6 +440,9 @@ SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* 
         }
     } else if (two->numpts > 0) {
         st = SgsShapeDuplicate(two.get(), result);
+    } else if (b1 == SG_ENTITY_AREA && envelopes_meet(first->envelope, second->envelope)) {
+        /* No area on either side: what the grid collapsed of each outside the other. */
+        st = collapsed_one_sided(first, second, {Collapse::kFirstOnly, Collapse::kSecondOnly}, result);
     }
     if (st != SG_SUCCESS) SgsShapeMakeEmpty(result);
     return st;

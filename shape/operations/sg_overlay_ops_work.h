@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include "shape/model/sg_shape.h"
@@ -76,5 +77,24 @@ SgStatus S_OverlayLinePolygon(SgShape* line, SgShape* area, int32_t* count, SgSh
 
 /* The boundary of an area as lines, one part per ring, into result: 0 or a status. */
 SgStatus boundary_lines(SgShape* area, SgShape* result);
+
+/* Removes from a point shape every point equal in x, y (and z) to one before it, and types and
+ * verifies what is left when any went: 0 or a status. */
+SgStatus drop_repeated_points(SgShape* points);
+
+/* Parts of the overlay of two areas. */
+enum class Collapse { kCommon, kFirstOnly, kSecondOnly };
+
+/* Two areas with no area in common whose boundaries (first_lines, second_lines) meet, and the
+ * common list of that meeting: the list becomes what their intersection collapsed to on the
+ * grid, the lines its boundary runs along twice (a sliver's both sides, or shared sides) and the
+ * points off those lines, each once. 0, or a status with the list freed. */
+SgStatus collapsed_intersection(SgShape* first, SgShape* second, SgShape* first_lines, SgShape* second_lines,
+                                int32_t* count, SgShape*** list);
+
+/* Two areas of which the parts asked for (only the first, only the second) have no area: the
+ * lines those parts collapsed to on the grid into result, which stays empty when there are
+ * none. 0, or -2018 with result empty. */
+SgStatus collapsed_one_sided(SgShape* first, SgShape* second, std::initializer_list<Collapse> parts, SgShape* result);
 
 } // namespace sgops

@@ -56,6 +56,36 @@ TEST(LineAreaOverlay, PiecesInsideAndOutside)
     }
 }
 
+/* A simple line running out and back three units apart, cut across its turn where the two
+ * stretches lie a third of a unit apart: both cuts round to one grid point, so the piece inside
+ * runs out and back over one stretch. It is a line, not a simple one, and is handed out as
+ * such by the overlay and by the linear clip, where it was refused as self-intersecting; the
+ * pieces outside stay a simple line. */
+TEST(LineAreaOverlay, PieceOfASimpleLineTouchingItselfOnceRounded)
+{
+    ShapePtr area = wkt("POLYGON((90 0,200 0,200 200,90 200,90 0))"), line = wkt("LINESTRING(10 10,100 10,10 13)");
+    ASSERT_EQ(line->entity, SG_ENTITY_SIMPLE_LINE);
+    Result r;
+    ASSERT_EQ(SgsLineAreaOverlay(area.get(), line.get(), &r), SG_SUCCESS);
+    ASSERT_NE(r->common, nullptr);
+    EXPECT_TRUE(same_points(pieces(r->common)[0], {{90, 10}, {100, 10}, {90, 10}}));
+    EXPECT_EQ(r->common->entity & 0xff, SG_ENTITY_LINE);
+    ASSERT_NE(r->first_only, nullptr);
+    EXPECT_EQ(pieces(r->first_only).size(), 2u);
+    EXPECT_EQ(r->first_only->entity & 0xff, SG_ENTITY_SIMPLE_LINE);
+
+    ShapePtr work = empty_shape();
+    ASSERT_EQ(SgsShapeAllocate(work.get(), 1, 0, 0), SG_SUCCESS);
+    std::vector<Ring> seen;
+    const auto take = [](void* d, SgShape* s) -> SgStatus {
+        static_cast<std::vector<Ring>*>(d)->push_back(parts_of(s)[0]);
+        return s->entity == SG_ENTITY_LINE ? SG_SUCCESS : SG_INVALID_SHAPE;
+    };
+    ASSERT_EQ(SgsLinearFClipToArea(area.get(), line.get(), work.get(), take, &seen), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(same_points(seen[0], {{90, 10}, {100, 10}, {90, 10}}));
+}
+
 TEST(LineAreaOverlay, ZAndMInterpolatedAtTheCuts)
 {
     ShapePtr area = wkt(kA);

@@ -244,6 +244,16 @@ TEST(OverlayOperations, IntersectionOfLinesUnderMaximumResolution)
     }
 }
 
+TEST(OverlayOperations, CrossingsRoundedToOnePointAreOnePoint)
+{
+    /* A line running out and back three units apart, crossed where its stretches lie a third
+     * of a unit apart: both crossings round to (90 10), which is one point of the answer. */
+    ShapePtr a = wkt("LINESTRING(1 10,100 10,1 13)"), b = wkt("LINESTRING(90 5,90 15)");
+    List l;
+    ASSERT_EQ(SgShapeIntersect(a.get(), b.get(), &l.count, &l.shapes), SG_SUCCESS);
+    EXPECT_EQ(texts(l), "POINT(90 10)");
+}
+
 TEST(OverlayOperations, AreasUnderMaximumResolution)
 {
     EnvGuard guard(SG_ENV_MAX_RESOLUTION);
