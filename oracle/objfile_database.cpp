@@ -177,7 +177,7 @@ qo_compare_fn sort_comparator(int kind)
 // The index entry of one accepted line into entry (element_size(kind) bytes); false when the
 // line gives none.
 bool make_entry(int kind, const qo_token_list& t, int64_t offset, const char* where, int type, qo_errext* err,
-                void* entry)
+                objedit::KnownRanges& ranges, void* entry)
 {
     const auto tok = [&](int i) { return qo_str_token_get(&t, i, ""); };
     const auto num = [&](int i) { return static_cast<int>(std::strtol(tok(i), nullptr, 10)); };
@@ -197,7 +197,7 @@ bool make_entry(int kind, const qo_token_list& t, int64_t offset, const char* wh
         r.max_code = num(2);
         qo_strncpy(r.authname, tok(3), 80);
         qo_strncpy(r.authver, t.count > 4 ? tok(4) : "", 24);
-        if (objedit::coderange_overlaps(type, r, where, err)) return false;
+        if (ranges.overlaps(type, r, where, err)) return false;
         std::memcpy(entry, &r, sizeof r);
         return true;
     }
@@ -222,6 +222,7 @@ void read_file(qo_database* db, State* s, const KindFile& kf, int types, qo_erre
     }
     char buf[kLineSize];
     int line = 1;
+    objedit::KnownRanges ranges;
     for (;;) {
         const long offset = std::ftell(f);
         const int n = qo_str_readline(f, buf, sizeof buf);
@@ -241,8 +242,13 @@ void read_file(qo_database* db, State* s, const KindFile& kf, int types, qo_erre
         char where[300];
         std::snprintf(where, sizeof where, "%s: %d", kf.name, first);
         unsigned char entry[sizeof(qo_db_rec_coderange)];
-        if (!make_entry(kf.kind, toks, offset, where, type, err, entry)) continue;
+        if (!make_entry(kf.kind, toks, offset, where, type, err, ranges, entry)) continue;
         if (qo_vector_add(td->index[slot], entry) != 0) continue;
+        if (kf.kind == QO_DB_REC_CODERANGE) {
+            qo_db_rec_coderange kept;
+            std::memcpy(&kept, entry, sizeof kept);
+            ranges.kept(type, kept);
+        }
         db->objtypes |= type;
         db->rectypes |= kf.kind;
     }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 
+#include "crs/db/qo_coderange_index.h"
 #include "crs/db/qo_db_objedit.h"
 
 namespace objedit {
@@ -52,8 +54,21 @@ void read_lines(FILE* file, Visit visit) {
 // "%s: %d" with the base name of the path and the line number.
 void where_text(char* out, int size, const char* path, int line);
 
-// Reports 135 naming the known range that the range overlaps; answers whether it does.
-bool coderange_overlaps(int objtype, const qo_db_rec_coderange& range, const char* where, qo_errext* err);
+// The code ranges a loader checks its code-range rows against, per object type: the factory's
+// entries of the type when its first row comes, then every row the loader keeps, so that each
+// check answers as qo_factory_coderanges_overlap would, without walking every entry.
+class KnownRanges {
+ public:
+  // Reports 135 naming the first known range that the range overlaps; answers whether it does.
+  bool overlaps(int objtype, const qo_db_rec_coderange& range, const char* where, qo_errext* err);
+  // A row the loader appended to the type's table.
+  void kept(int objtype, const qo_db_rec_coderange& range);
+
+ private:
+  coderange_index::OverlapIndex& of(int objtype);
+  std::map<int, coderange_index::OverlapIndex> by_type_;
+  bool walk_ = false;  // set when the index ran out of memory: the factory's walk answers
+};
 
 // Appends an accepted entry to its table: the whole record for data rows, the body otherwise.
 bool append_row(qo_db_ff_table* table, int rectype, const qo_db_ff_rec& rec);

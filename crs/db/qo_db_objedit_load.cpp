@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <unordered_set>
 
 #include "crs/core/qo_header.h"
@@ -53,18 +54,51 @@ void where_text(char* out, int size, const char* path, int line) {
   std::snprintf(out, size, "%s: %d", qo_path_basename(path), line);
 }
 
-bool coderange_overlaps(int objtype, const qo_db_rec_coderange& range, const char* where, qo_errext* err) {
-  qo_coderange_entry r, known;
-  std::memset(&r, 0, sizeof r);
-  r.min_code = range.min_code;
-  r.max_code = range.max_code;
-  qo_strncpy(r.authname, range.authname, sizeof r.authname);
-  qo_strncpy(r.authver, range.authver, sizeof r.authver);
-  if (qo_factory_coderanges_overlap(objtype, &r, &known) == 0) return false;
+coderange_index::OverlapIndex& KnownRanges::of(int objtype) {
+  auto it = by_type_.find(objtype);
+  if (it == by_type_.end()) it = by_type_.emplace(objtype, coderange_index::OverlapIndex(objtype)).first;
+  return it->second;
+}
+
+bool KnownRanges::overlaps(int objtype, const qo_db_rec_coderange& range, const char* where, qo_errext* err) {
+  qo_coderange_entry found;
+  const qo_coderange_entry* known = nullptr;
+  if (!walk_) {
+    try {
+      known = of(objtype).first_overlap(range.min_code, range.max_code);
+    } catch (const std::bad_alloc&) {
+      walk_ = true;
+    }
+  }
+  if (walk_) {
+    // Without memory for the index the factory's own walk answers, slower but alike.
+    qo_coderange_entry r;
+    std::memset(&r, 0, sizeof r);
+    r.min_code = range.min_code;
+    r.max_code = range.max_code;
+    if (qo_factory_coderanges_overlap(objtype, &r, &found) != 0) known = &found;
+  }
+  if (known == nullptr) return false;
   char text[256];
-  std::snprintf(text, sizeof text, "%d, %d, %s, %s", known.min_code, known.max_code, known.authname, known.authver);
+  std::snprintf(text, sizeof text, "%d, %d, %s, %s", known->min_code, known->max_code, known->authname,
+                known->authver);
   qo_err_arg(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_OBJEDIT, 135, where, 's', text);
   return true;
+}
+
+void KnownRanges::kept(int objtype, const qo_db_rec_coderange& range) {
+  if (walk_) return;
+  // The entry as the database layer hands the row back: its texts cut at their last byte.
+  static_assert(sizeof(qo_coderange_entry) == sizeof(qo_db_rec_coderange), "a code-range row is an entry");
+  qo_coderange_entry e;
+  std::memcpy(&e, &range, sizeof e);
+  e.authname[sizeof e.authname - 1] = '\0';
+  e.authver[sizeof e.authver - 1] = '\0';
+  try {
+    of(objtype).add(e);
+  } catch (const std::bad_alloc&) {
+    walk_ = true;
+  }
 }
 
 bool append_row(qo_db_ff_table* table, int rectype, const qo_db_ff_rec& rec) {
@@ -191,6 +225,7 @@ void read_table_file(qo_database* db, qo_db_ff_table* t, const qo_db_csv_entry* 
   if (f == nullptr) return;
   db->objtypes |= t->type;
   db->rectypes |= rectype;
+  KnownRanges ranges;
   read_lines(f, [&](const char* text, int line) {
     char where[QO_DB_FF_PATH_SIZE + 16];
     where_text(where, sizeof where, t->fname[k], line);
@@ -200,8 +235,8 @@ void read_table_file(qo_database* db, qo_db_ff_table* t, const qo_db_csv_entry* 
     qo_token_list toks;
     qo_str_tokenize(&toks, text, ",", QO_TOKEN_MAX);
     if (load(&rec, t->type, &toks, where, err) != 0) return;
-    if (rectype == QO_DB_REC_CODERANGE && coderange_overlaps(t->type, rec.body.coderange, where, err)) return;
-    append_row(t, rectype, rec);
+    if (rectype == QO_DB_REC_CODERANGE && ranges.overlaps(t->type, rec.body.coderange, where, err)) return;
+    if (append_row(t, rectype, rec) && rectype == QO_DB_REC_CODERANGE) ranges.kept(t->type, rec.body.coderange);
   });
   std::fclose(f);
   if (rectype != QO_DB_REC_DATA) qo_db_ff_sort_kind(t, rectype);

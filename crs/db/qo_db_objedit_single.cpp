@@ -48,6 +48,7 @@ void read_single(qo_database* db, const SingleFile& file, int objtypes, int rect
   if (f == nullptr) return;
   auto tables = static_cast<qo_db_ff_table*>(db->driver_data);
   const KindRoutines* routines = kind_routines(file.rectype);
+  KnownRanges ranges;
   read_lines(f, [&](const char* text, int line) {
     char where[QO_DB_FF_PATH_SIZE + 16];
     where_text(where, sizeof where, path, line);
@@ -63,8 +64,9 @@ void read_single(qo_database* db, const SingleFile& file, int objtypes, int rect
     if (entry == nullptr || t == nullptr) return;
     const qo_db_csv_load_rtn load = file.rectype == QO_DB_REC_DATA ? entry->load : routines->load;
     if (load == nullptr || load(&rec, type, &toks, where, err) != 0) return;
-    if (file.rectype == QO_DB_REC_CODERANGE && coderange_overlaps(type, rec.body.coderange, where, err)) return;
+    if (file.rectype == QO_DB_REC_CODERANGE && ranges.overlaps(type, rec.body.coderange, where, err)) return;
     if (!append_row(t, file.rectype, rec)) return;
+    if (file.rectype == QO_DB_REC_CODERANGE) ranges.kept(type, rec.body.coderange);
     db->objtypes |= type;
     db->rectypes |= file.rectype;
   });

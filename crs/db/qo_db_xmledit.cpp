@@ -60,6 +60,7 @@ struct LoadCtx {
   qo_errext* err;
   int options;
   int count;  // records read so far
+  objedit::KnownRanges ranges;  // of a code-range file
 };
 
 int record_cb(void* data, qo_xd* element) {
@@ -72,11 +73,13 @@ int record_cb(void* data, qo_xd* element) {
   rec.line = ctx->count;  // the record's position in its file
   if (ctx->load(&rec, ctx->table->type, element, where, ctx->err) != 0) return 0;
   if (ctx->rectype == QO_DB_REC_CODERANGE &&
-      objedit::coderange_overlaps(ctx->table->type, rec.body.coderange, where, ctx->err)) {
+      ctx->ranges.overlaps(ctx->table->type, rec.body.coderange, where, ctx->err)) {
     return 0;
   }
   if (!objedit::append_row(ctx->table, ctx->rectype, rec)) {
     qo_err_set(ctx->err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_OBJEDIT, 1, ctx->db->path);
+  } else if (ctx->rectype == QO_DB_REC_CODERANGE) {
+    ctx->ranges.kept(ctx->table->type, rec.body.coderange);
   }
   return 0;
 }
@@ -100,7 +103,7 @@ void load_obj(qo_database* db, const qo_db_xml_entry* entry, int requested, int 
     std::fclose(f);
     return;
   }
-  LoadCtx ctx{db, t, entry, rectype, load, qo_path_basename(t->fname[k]), err, db->driver_options, 0};
+  LoadCtx ctx{db, t, entry, rectype, load, qo_path_basename(t->fname[k]), err, db->driver_options, 0, {}};
   char msg[QO_XD_MSG_SIZE];
   qo_xd* root = qo_vxml_load_fp_cb(f, record_cb, &ctx, msg);
   std::fclose(f);

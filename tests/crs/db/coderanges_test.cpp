@@ -3,8 +3,14 @@
 // for the database layer).
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
+#include "crs/db/qo_coderange_index.h"
 #include "crs/db/qo_database.h"
 #include "crs/db/qo_factory_coderanges.h"
 
@@ -127,6 +133,103 @@ TEST_F(CodeRangesWithDatabases, DatabaseRecordsFollowTheStaticEntries) {
   qo_factory_coderanges_min_max(0x1, &lo, &hi);
   EXPECT_EQ(lo, 1024);
   EXPECT_EQ(hi, 300099);
+}
+
+// A stand-in database whose geographic code ranges grow as a loader keeps them.
+std::vector<qo_coderange_entry> g_rows;
+struct GrowingDatabase {
+  static int id(int n) { return n == 0 ? 7 : -1; }
+  static int count(int, const char*, int type, int rectype) {
+    return (type == 0x1 && rectype == 16) ? static_cast<int>(g_rows.size()) : 0;
+  }
+  static int index(int, int, int, int i, void* record) {
+    if (i < 0 || i >= static_cast<int>(g_rows.size())) return -1;
+    std::memcpy(record, &g_rows[static_cast<size_t>(i)], sizeof(qo_coderange_entry));
+    return 0;
+  }
+};
+
+class CodeRangesGrowing : public CodeRangesWithDatabases {
+ protected:
+  void SetUp() override {
+    g_rows.clear();
+    qo_factory_coderanges_set_db_calls(&growing_);
+  }
+  qo_coderanges_db_calls growing_{GrowingDatabase::id, GrowingDatabase::count, GrowingDatabase::index};
+};
+
+// The loaders' index answers every range as the factory's walk over all entries does: the same
+// first entry (each entry is told apart by its authority). Round 0 spreads ranges inside, across
+// and beside the static ones and to the ends of the int range, and keeps what does not overlap
+// (as a loader does) and some that do (as an unchecked database holds); rounds 1 and 2 pack
+// ranges into 60 codes, so that ends meet and maxima repeat all the time: round 1 keeps every
+// other range, single codes and ranges with min above max among them, and round 2 keeps only
+// ranges with min above max, which only a min within the range or the same max overlaps.
+TEST_F(CodeRangesGrowing, IndexAnswersAsTheWalk) {
+  std::mt19937 rng(67);
+  for (int round = 0; round < 3; ++round) {
+    g_rows.clear();
+    auto spread = [&] {
+      switch (rng() % 6) {
+        case 0: return static_cast<int>(rng() % 12000) + 200000;  // about the CUSTOM range 204000..204999
+        case 1: return static_cast<int>(rng() % 10000);            // the EPSG block and the later codes
+        case 2: return rng() % 2 ? INT_MAX - static_cast<int>(rng() % 3) : INT_MIN + static_cast<int>(rng() % 3);
+        default: return static_cast<int>(rng() % 100000) + 300000;
+      }
+    };
+    auto code = [&] {
+      if (round > 0) return 500000 + static_cast<int>(rng() % 60);
+      if (!g_rows.empty() && rng() % 3 == 0) {  // at or beside an end of a range held
+        const qo_coderange_entry& e = g_rows[rng() % g_rows.size()];
+        const int end = rng() % 2 ? e.min_code : e.max_code;
+        const int step = static_cast<int>(rng() % 3) - 1;
+        return (end == INT_MAX && step > 0) || (end == INT_MIN && step < 0) ? end : end + step;
+      }
+      return spread();
+    };
+    auto range = [&](int n) {
+      qo_coderange_entry r{};
+      r.min_code = code();
+      const int kind = static_cast<int>(rng() % 10);
+      if (round == 0 && kind < 6 && r.min_code <= INT_MAX - 40) r.max_code = r.min_code + static_cast<int>(rng() % 40);
+      else if (round > 0 && kind < 2) r.max_code = r.min_code;
+      else if (kind < 8 || g_rows.empty()) r.max_code = code();  // wide, or min above max
+      else r.max_code = g_rows[rng() % g_rows.size()].max_code;
+      std::snprintf(r.authname, sizeof r.authname, "R%d", n);
+      return r;
+    };
+    for (int i = 0; i < 40; ++i) {  // held before the loader starts
+      const qo_coderange_entry r = range(i);
+      if (round < 2 || r.min_code > r.max_code) g_rows.push_back(r);
+    }
+    coderange_index::OverlapIndex index(0x1);
+    int overlapping = 0;
+    for (int i = 40; i < 3000; ++i) {
+      const qo_coderange_entry r = range(i);
+      qo_coderange_entry walked{};
+      const bool expected = qo_factory_coderanges_overlap(0x1, &r, &walked) == 1;
+      const qo_coderange_entry* found = index.first_overlap(r.min_code, r.max_code);
+      ASSERT_EQ(found != nullptr, expected) << round << "/" << i << ": " << r.min_code << ".." << r.max_code;
+      if (found) {
+        ++overlapping;
+        ASSERT_EQ(std::string(found->authname), walked.authname) << round << "/" << i << ": " << r.min_code << ".."
+                                                                 << r.max_code;
+        ASSERT_EQ(found->min_code, walked.min_code);
+        ASSERT_EQ(found->max_code, walked.max_code);
+      }
+      const bool keep = round == 2 ? r.min_code > r.max_code : !found || rng() % (round == 0 ? 8 : 2) == 0;
+      if (keep) {
+        g_rows.push_back(r);
+        index.add(r);
+      }
+    }
+    EXPECT_GT(overlapping, 1000) << round;
+    EXPECT_GT(g_rows.size(), 300u) << round;
+  }
+  // A type without a table of ranges overlaps nothing, whatever is added.
+  coderange_index::OverlapIndex none(0x3);
+  none.add(g_rows.front());
+  EXPECT_EQ(none.first_overlap(g_rows.front().min_code, g_rows.front().max_code), nullptr);
 }
 
 }  // namespace

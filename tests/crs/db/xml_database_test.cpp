@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -427,6 +428,40 @@ TEST_F(XmlFiles, OverlappingCodeRangeIsLeftOut) {
   EXPECT_EQ(reports.all()[0].name, "gcs_rng.xml: 1");
   EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_CODERANGE), 1);
   EXPECT_EQ(name_of(id, kGeogcs, 900005), "In_my_range");
+}
+
+// Each range of a file is checked against every range before it, without a walk over them all:
+// 10,000 ranges load in well under a second (they took 7.9 s when each check walked the rest),
+// and each of the ranges that overlap one before them is reported with the first it overlaps.
+TEST_F(XmlFiles, ManyCodeRangesLoadInBoundedTime) {
+  std::string rows;
+  std::string expected_codes, expected_reports;
+  int position = 0;
+  for (int k = 0; k < 10000; ++k) {
+    const int lo = 300000 + 10 * k;
+    rows += "<GEOGCS min_code=\"" + std::to_string(lo) + "\" max_code=\"" + std::to_string(lo + 9) +
+            "\" authority=\"USER\" version=\"1\"/>\n";
+    ++position;
+    if (k % 1000 == 999) {  // across the end of the range before and into the next one
+      rows += "<GEOGCS min_code=\"" + std::to_string(lo - 5) + "\" max_code=\"" + std::to_string(lo + 20) +
+              "\" authority=\"LATE\"/>\n";
+      ++position;
+      expected_codes += (expected_codes.empty() ? "" : " ") + std::string("135");
+      expected_reports += "gcs_rng.xml: " + std::to_string(position) + " " + std::to_string(lo - 10) + ", " +
+                          std::to_string(lo - 1) + ", USER, 1\n";
+    }
+  }
+  dir_.write("gcs_rng.xml", doc(rows));
+  Reports reports;
+  const auto start = std::chrono::steady_clock::now();
+  const int id = open(dir_.path());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(qo_database_count(id, nullptr, kGeogcs, QO_DB_REC_CODERANGE), 10000);
+  EXPECT_EQ(reports.codes(), expected_codes);
+  std::string got;
+  for (const Report& r : reports.all()) got += r.name + " " + r.message + "\n";
+  EXPECT_EQ(got, expected_reports);
 }
 
 TEST_F(XmlFiles, RepeatedCodesAndNames) {
