@@ -89,16 +89,18 @@ bool is_line(const SgShape* s)
 }
 
 /* The pieces of an area's boundary that the other area covers (inside it or along its boundary)
- * as kind `in`, and the rest as kind `in - 1`: 0 or a status. */
+ * as kind `in`, and the rest as kind `in - 1`: 0 or a status. They are cut on the grid itself,
+ * also where the overlays work on a finer one: what collapses there is what is asked for. */
 SgStatus boundary_pieces(SgShape* boundary, SgShape* other, int in, std::vector<Piece>& out)
 {
     ShapePtr outside, unused;
     if (SgStatus st = new_shape(boundary->coordref, outside)) return st;
     if (SgStatus st = new_shape(boundary->coordref, unused)) return st;
+    for (SgShape* s : {boundary, other})
+        if (SgStatus st = ensure_envelope(s)) return st;
     int32_t count = 0;
     SgShape** list = nullptr;
-    const SgStatus st = S_ShapeOverlay(boundary, other, &count, outside.get(), &list, unused.get(),
-                                       SG_OVERLAY_FIRST_ONLY | SG_OVERLAY_COMMON, 0);
+    const SgStatus st = S_OverlayLinePolygon(boundary, other, &count, outside.get(), &list, unused.get());
     for (int32_t i = 0; st == SG_SUCCESS && i < count; ++i)
         if (is_line(list[i])) append_pieces(list[i], in, out);
     if (st == SG_SUCCESS && is_line(outside.get())) append_pieces(outside.get(), in - 1, out);

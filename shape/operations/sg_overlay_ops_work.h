@@ -39,8 +39,8 @@ SgStatus ensure_envelope(SgShape* shape);
 
 /* After scaling back from a finer grid, truncation may collapse rings and line pieces onto
  * fewer than the points they need, or make rings cross: collapsed rings (a shell with its
- * holes) and pieces are dropped, and the shape is verified, areas through verify-or-clean.
- * 0 or the verification's status. */
+ * holes) and pieces are dropped, and the shape is verified, areas through verify-or-clean, a
+ * simple line that now touches itself as a line. 0 or the verification's status. */
 SgStatus settle_scaled_back(SgShape* shape);
 /* The first step of settle_scaled_back alone: collapsed rings and pieces dropped. */
 void drop_collapsed(SgShape* shape);

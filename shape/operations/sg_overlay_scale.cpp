@@ -13,6 +13,7 @@
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
+#include "shape/operations/sg_line_area.h"
 #include "shape/operations/sg_overlay_ops_work.h"
 
 namespace sgops {
@@ -140,7 +141,8 @@ SgStatus settle_scaled_back(SgShape* shape)
     if (shape->entity == SG_ENTITY_NIL || shape->numpts == 0) return SgsShapeVerify(shape);
     drop_collapsed(shape);
     if (shape->entity == SG_ENTITY_NIL) return SG_SUCCESS;
-    return (shape->entity & 0xff) == SG_ENTITY_AREA ? SgsShapeVerifyOrClean(shape) : SgsShapeVerify(shape);
+    /* Pieces of a simple line brought back onto one grid point may touch: they are a line. */
+    return (shape->entity & 0xff) == SG_ENTITY_AREA ? SgsShapeVerifyOrClean(shape) : sgov::verify_piece(shape);
 }
 
 } // namespace sgops

@@ -148,6 +148,40 @@ TEST(MorvaneOverlays, TouchingPartsAndHoles)
     GEOS_finish_r(h);
 }
 
+// Slivers thinner than the grid (a thousandth here): a thin triangle cut across near its tip
+// has in common with the box, or leaves outside the other box, the stretch of its base that its
+// two sides collapse onto, not a repeated point or nothing; a simple line running out and back
+// a unit apart, cut across its turn, runs out and back over that stretch, and is not refused.
+TEST(MorvaneOverlays, SliversCollapseToTheirLine)
+{
+    const Stored thin = Make(8, {0, 0, 10, 0, 0, 0.001, 0, 0});
+    const Stored back = Make(4, {0, 0, 10, 0, 0, 0.001});
+    const Stored tip_box = Make(8, {9, -1, 20, -1, 20, 1, 9, 1, 9, -1});
+    const Stored base_box = Make(8, {-1, -1, 9, -1, 9, 1, -1, 1, -1, -1});
+    struct Case {
+        const char* what;
+        int code;
+        const Stored &a, &b;
+        int kind; // line 2 or simple line 4
+        double length;
+    } const cases[] = {
+        {"intersection", 32, thin, tip_box, 2, 1},
+        {"difference", 28, thin, base_box, 2, 1},
+        {"line out and back, intersection", 32, back, tip_box, 2, 2},
+        {"line out and back, difference", 28, back, tip_box, 4, 18},
+    };
+    InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            AgentResult r = Overlay(c.code, c.a, c.b);
+            EXPECT_TRUE(Errors().empty());
+            EXPECT_EQ(IntOf(r.entity) & 0xff, c.kind);
+            EXPECT_NEAR(RealOf(r.length), c.length, 1e-3);
+            EXPECT_NEAR(RealOf(r.area), 0, 1e-9);
+        }
+    });
+}
+
 TEST(MorvaneOverlays, SecondGeometryMovesOnlyWhenTheSridsDiffer)
 {
     Spref coarse;

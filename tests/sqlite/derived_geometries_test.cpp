@@ -331,6 +331,44 @@ TEST_F(TouchingOverlays, LinesRunningBackOverThemselves)
     });
 }
 
+// Overlays that collapse on the storage grid, with GEOS's answers on that grid: a thin triangle
+// cut across near its tip has in common with a box the stretch its two sides collapse onto (not
+// the crossing point twice), and leaves it outside a box that stops short of the tip; a band
+// under a unit wide between a hole and its shell, cut by a box, is the line it collapses to;
+// a simple line running out and nearly back, cut across its turn, runs out and back over that
+// stretch instead of being refused as self-intersecting. On the plane reference of the catalog
+// and on a grid of one unit.
+TEST_F(TouchingOverlays, SliversCollapseToTheirLine)
+{
+    exec("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, xyunits)"
+         " VALUES ('grid', 1, 'UNKNOWN', -45035997, -45035997, 1)");
+    ASSERT_EQ(q("SELECT srid FROM st_spatial_reference_systems WHERE auth_name = 'grid'"), "300001");
+    const auto p = [](const std::string& wkt) { return g(wkt, 500000); };
+    const auto u = [](const std::string& wkt) { return g(wkt, 300001); };
+    const std::string thin = p("POLYGON((10 10, 100 10, 10 10.0000003, 10 10))");
+    const std::string tip_box = p("POLYGON((90 0, 200 0, 200 200, 90 200, 90 0))");
+    const std::string base_box = p("POLYGON((0 0, 90 0, 90 200, 0 200, 0 0))");
+    const std::string back = p("LINESTRING(10 10, 100 10, 10 10.0000003)");
+    const std::string banded = u("POLYGON((0 0, 200 2, 200 100, 0 100, 0 0), (20 1, 70 50, 120 2, 20 1))");
+    const auto op = [](const char* fn, const std::string& a, const std::string& b) {
+        return std::string("ST_AsText(") + fn + "(" + a + ", " + b + "))";
+    };
+    run({
+        {"SELECT " + op("ST_Intersection", thin, tip_box) + ", " + op("ST_Intersection", tip_box, thin),
+         "LINESTRING ( 90.0 10.0, 100.0 10.0)|LINESTRING ( 90.0 10.0, 100.0 10.0)"},
+        {"SELECT ST_GeometryType(i), ST_Length(i) FROM (SELECT ST_Intersection(" + thin + ", " + tip_box + ") i)",
+         "ST_LINESTRING|10.0"},
+        {"SELECT " + op("ST_Difference", thin, base_box), "LINESTRING ( 90.0 10.0, 100.0 10.0)"},
+        {"SELECT " + op("ST_Intersection", back, tip_box), "LINESTRING ( 90.0 10.0, 100.0 10.0, 90.0 10.0)"},
+        {"SELECT ST_GeometryType(d), ST_Length(d) FROM (SELECT ST_Difference(" + back + ", " + tip_box + ") d)",
+         "ST_MULTILINESTRING|160.0"},
+        {"SELECT " + op("ST_Intersection", u("POLYGON((0 0, 10 0, 0 1, 0 0))"), u("POLYGON((9 -1, 20 -1, 20 1, 9 1, 9 -1))")),
+         "LINESTRING ( 9.0 0.0, 10.0 0.0)"},
+        {"SELECT " + op("ST_Intersection", banded, u("POLYGON((50 -5, 69 -5, 69 5, 50 5, 50 -5))")),
+         "LINESTRING ( 50.0 1.0, 69.0 1.0)"},
+    });
+}
+
 // Registered columns of a native catalog decide what the derived geometries may write.
 class DerivedColumns : public Derived {
 protected:
