@@ -401,14 +401,15 @@ extern "C" int db_geopackage_blob_to_compressed_feature(const unsigned char* blo
 
 namespace {
 
-// Decodes one member (or the whole blob for part -1) and widens the envelope by its extent.
-int S_widen_by(const unsigned char* blob, int64_t length, int part, const SgCoordRef* cr, SgEnvelope* env,
-               bool* widened)
+// Decodes what DECODE puts into a fresh feature on the coordinate reference, and widens the
+// envelope by its extent.
+template <class Decode>
+int S_widen_by(const SgCoordRef* cr, SgEnvelope* env, Decode decode)
 {
     comp_feature f{};
     SgCoordRef local = S_bare_coordref(*cr);
     f.feature_shape.coordref = &local;
-    int st = db_geopackage_blob_part_to_compressed_feature(blob, length, part, -1, 1, &f, nullptr);
+    int st = decode(&f);
     SgEnvelope e{};
     if (!st) st = JXS_feature_uncompress(1, &f, nullptr);
     if (!st) {
@@ -422,9 +423,23 @@ int S_widen_by(const unsigned char* blob, int64_t length, int part, const SgCoor
         env->miny = fmin(env->miny, e.miny);
         env->maxx = fmax(env->maxx, e.maxx);
         env->maxy = fmax(env->maxy, e.maxy);
-        *widened = true;
     }
     return st;
+}
+
+// The part decoder's work for the collection member of SIZE bytes at byte AT of the body.
+int S_member_to_feature(const unsigned char* blob, const unsigned char* wkb, int64_t at, int64_t size,
+                        comp_feature* f)
+{
+    SgShape& s = f->feature_shape;
+    s.entity = 0;
+    s.numpts = 0;
+    SgsShapeSetActive(&s);
+    if (SgStatus st = SgsShapeAllocate(&s, 0, 0, 0)) return JXS_map_shape_error_to_kiv(st);
+    if (s.coordref) s.coordref->srid = S_header_int(blob);
+    int last = 0;
+    if (int st = S_from_wkb(wkb + at, size, &s, &last)) return st;
+    return S_compress(f, last);
 }
 
 }  // namespace
@@ -436,13 +451,28 @@ extern "C" int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t 
     if (int st = db_geopackage_blob_get_geometry_header(blob, length, &h)) return st;
     *env = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
     if (h.empty) return 0;
-    bool widened = false;
-    if (h.wkb_type % 1000 == 7) {
-        for (int part = 1;; ++part) {
-            const int st = S_widen_by(blob, length, part, cr, env, &widened);
-            if (st == kNoSuchPart) return 0;
-            if (st) return st;
-        }
+    if (h.wkb_type % 1000 != 7) {
+        return S_widen_by(cr, env, [&](comp_feature* f) {
+            return db_geopackage_blob_part_to_compressed_feature(blob, length, -1, -1, 1, f, nullptr);
+        });
     }
-    return S_widen_by(blob, length, -1, cr, env, &widened);
+    // A collection: each member in turn, found from the end of the one before (a walk from the
+    // first member for each would grow with the square of the count).
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    const unsigned char* wkb = blob + offset;
+    const int64_t wkb_length = length - offset;
+    int count = 0, header = 0;
+    if (int st = S_wkb_get_header(wkb, wkb_length, 1, nullptr, nullptr, &count, &header)) return st;
+    int64_t at = header;
+    for (int part = 1; part <= count; ++part) {
+        int member;
+        int64_t size;
+        if (at >= wkb_length) return kInvalidShape;
+        if (int st = S_geometry_info(wkb + at, wkb_length - at, &member, &size, 1)) return st;
+        if (int st = S_widen_by(cr, env, [&](comp_feature* f) { return S_member_to_feature(blob, wkb, at, size, f); }))
+            return st;
+        at += size;
+    }
+    return 0;
 }
