@@ -115,6 +115,18 @@ bool S_body_truncated(const unsigned char* wkb, int64_t length)
     return S_geometry_info(wkb, length, &type, &size, 0) == kTruncated;
 }
 
+// Empties the shape a blob decodes into, with empty arrays, and gives its coordinate reference
+// the blob's srs_id.
+int S_empty_shape(const unsigned char* blob, SgShape* s)
+{
+    s->entity = 0;
+    s->numpts = 0;
+    SgsShapeSetActive(s);
+    if (SgStatus st = SgsShapeAllocate(s, 0, 0, 0)) return JXS_map_shape_error_to_kiv(st);
+    if (s->coordref) s->coordref->srid = S_header_int(blob);
+    return 0;
+}
+
 int S_compress(comp_feature* f, int wkb_type)
 {
     const int flags = wkb_type > 3000 ? 0x90000 : wkb_type > 2000 ? 0x80000 : wkb_type > 1000 ? 0x10000 : 0;
@@ -379,11 +391,7 @@ extern "C" int db_geopackage_blob_part_to_compressed_feature(const unsigned char
     const int base = body_type % 1000;
     const bool collection = base == 7;
     SgShape& s = f->feature_shape;
-    s.entity = 0;
-    s.numpts = 0;
-    SgsShapeSetActive(&s);
-    if (SgStatus st = SgsShapeAllocate(&s, 0, 0, 0)) return JXS_map_shape_error_to_kiv(st);
-    if (s.coordref) s.coordref->srid = S_header_int(blob);
+    if (int st = S_empty_shape(blob, &s)) return st;
     int last = body_type;
     if (blob[3] & 0x10) {
         if (wkb_type) *wkb_type = collection && wanted != -1 ? wanted : body_type;
@@ -457,11 +465,7 @@ int S_member_to_feature(const unsigned char* blob, const unsigned char* wkb, int
                         comp_feature* f)
 {
     SgShape& s = f->feature_shape;
-    s.entity = 0;
-    s.numpts = 0;
-    SgsShapeSetActive(&s);
-    if (SgStatus st = SgsShapeAllocate(&s, 0, 0, 0)) return JXS_map_shape_error_to_kiv(st);
-    if (s.coordref) s.coordref->srid = S_header_int(blob);
+    if (int st = S_empty_shape(blob, &s)) return st;
     int last = 0;
     if (int st = S_from_wkb(wkb + at, size, &s, &last)) return st;
     return S_compress(f, last);
