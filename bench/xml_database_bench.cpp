@@ -1,12 +1,15 @@
 // XML-file definition databases beside text-file ones: opening a directory that holds every row
-// of the built-in database (dumped once into both forms), and searches by code in the memory
-// cache of a plug-in database opened with loaddata beside the same searches in the built-in
-// database.
+// of the built-in database (dumped once into both forms), opening directories whose geographic
+// code-range file holds from 1,000 to 64,000 ranges (each checked against all before it, so the
+// time shows how the check grows), and searches by code in the memory cache of a plug-in database
+// opened with loaddata beside the same searches in the built-in database.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +93,55 @@ void BM_DefinitionDirectoryOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DefinitionDirectoryOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A directory per count of ranges, each with gcs_rng.xml of that many ranges of ten codes
+// above the built-in ones, in the text-file form (first) and the XML form (second).
+struct RangeDirs {
+  ~RangeDirs() {
+    std::error_code ec;
+    for (const std::string& d : dirs) fs::remove_all(d, ec);
+  }
+  std::string dirs[2];
+};
+
+const RangeDirs& range_dirs(int count) {
+  static std::map<int, RangeDirs> made;
+  RangeDirs& r = made[count];
+  if (!r.dirs[0].empty()) return r;
+  for (int f = 0; f < 2; ++f) {
+    r.dirs[f] = temp_dir();
+    FILE* out = std::fopen((r.dirs[f] + (f == 0 ? "/gcs_rng.txt" : "/gcs_rng.xml")).c_str(), "w");
+    if (out == nullptr) continue;
+    if (f == 1) std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QO>\n", out);
+    for (int i = 0; i < count; ++i) {
+      const int lo = 300000 + 10 * i;
+      if (f == 0) std::fprintf(out, "%d,%d,USER,1\n", lo, lo + 9);
+      else std::fprintf(out, "<GEOGCS min_code=\"%d\" max_code=\"%d\" authority=\"USER\" version=\"1\"/>\n", lo, lo + 9);
+    }
+    if (f == 1) std::fputs("</QO>\n", out);
+    std::fclose(out);
+  }
+  return r;
+}
+
+// Opening a directory of range(0) code ranges: text-file (f 0) or XML-file (f 1).
+void open_code_ranges(benchmark::State& state, int f) {
+  const int count = static_cast<int>(state.range(0));
+  const qo_database_desc r = desc_of(f == 0 ? "objedit" : "xmledit", range_dirs(count).dirs[f], 0);
+  qo_factory_init(nullptr, 1);
+  for (auto _ : state) {
+    const int id = qo_database_open(&r, nullptr);
+    if (qo_database_count(id, nullptr, QO_TYPE_GEOGCS, QO_DB_REC_CODERANGE) != count) state.SkipWithError("ranges lost");
+    qo_database_close(id);
+  }
+  state.SetComplexityN(count);
+}
+void BM_CodeRangeTextFileOpen(benchmark::State& state) { open_code_ranges(state, 0); }
+void BM_CodeRangeXmlFileOpen(benchmark::State& state) { open_code_ranges(state, 1); }
+BENCHMARK(BM_CodeRangeTextFileOpen)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_CodeRangeXmlFileOpen)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 #ifdef QUILLET_PLUGIN_DIR
 // Searches by code for the geographic systems the test plug-in holds, and for codes it lacks:

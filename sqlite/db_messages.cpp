@@ -20,6 +20,7 @@ constexpr DbMessage kMessages[] = {
     {-1, "Operation Failed"},
     {-12, "Out of server memory"},
     {-27, "Invalid shape"},
+    {DB_TRUNCATED_BLOB, "Geometry blob is truncated"},
     {-29, "Invalid entity type"},
     {-30, "Invalid search method"},
     {-35, "Shapes of this entity type not allowed in this layer"},

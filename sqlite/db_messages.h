@@ -10,6 +10,7 @@
 #define DB_NOMEM (-999)
 #define DB_INVALID_POINTER (-65)
 #define DB_INVALID_PARAMETER (-66)
+#define DB_TRUNCATED_BLOB (-28)  // a geometry blob that ends inside its geometry
 
 #ifdef __cplusplus
 extern "C" {

@@ -125,7 +125,8 @@ struct OGREnvelope {
     X(OSRSetFromUserInput, "OSRSetFromUserInput", OGRErr, (OGRSpatialReferenceH, const char*))           \
     X(VSIFree, "VSIFree", void, (void*))                                                                 \
     X(GDALOpenEx, "GDALOpenEx", OGRDataSourceH, (const char*, unsigned int, const char* const*,          \
-                                                 const char* const*, const char* const*))
+                                                 const char* const*, const char* const*))                \
+    X(OGR_G_IsEmpty, "OGR_G_IsEmpty", int, (OGRGeometryH))
 
 // Slot numbers (0-based) and the function-pointer type of each slot.
 enum GdalEntryPoint {

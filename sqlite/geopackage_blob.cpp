@@ -10,11 +10,13 @@
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/wkb.h"
+#include "sqlite/db_messages.h"
 
 namespace {
 
 constexpr int kNoMemory = -12;
 constexpr int kInvalidShape = -27;
+constexpr int kTruncated = DB_TRUNCATED_BLOB;
 constexpr int kInvalidEntity = -29;
 constexpr int kEntityNotAllowed = -35;
 constexpr int kInvalidParameter = -66;
@@ -23,6 +25,7 @@ constexpr int kInvalidWkbType = -199;
 constexpr int kNilForWkb = -208;
 constexpr int kMaxNesting = 32;
 constexpr int kEnvelopeBytes[] = {0, 32, 48, 48, 64};
+constexpr int kReservedFlags = 0xC0;
 
 bool S_known_type(int type)
 {
@@ -32,10 +35,13 @@ bool S_known_type(int type)
 bool S_is_multi(int type) { return S_known_type(type) && type % 1000 >= 4; }
 int S_coordinate_bytes(int type) { return type < 1001 ? 16 : type <= 3000 ? 24 : 32; }
 
-// The shared header checks; *wkb_offset is where the WKB begins.
+// The shared header checks; *wkb_offset is where the WKB begins. Flag bits 6 and 7 are reserved
+// by the GeoPackage standard, to be written 0: a blob that sets them is of a layout this reader
+// does not know, and every reader refuses it rather than read it as today's layout.
 int S_check_blob(const unsigned char* blob, int64_t length, int* wkb_offset)
 {
     if (length <= 16 || blob[0] != 'G' || blob[1] != 'P' || blob[2] != 0) return kInvalidShape;
+    if (blob[3] & kReservedFlags) return kInvalidShape;
     const int kind = (blob[3] >> 1) & 0x7;
     if (kind > 4) return kInvalidShape;
     const int offset = 8 + kEnvelopeBytes[kind];
@@ -47,36 +53,43 @@ int S_check_blob(const unsigned char* blob, int64_t length, int* wkb_offset)
 
 int S_header_int(const unsigned char* blob) { return S_import_GP32i(blob + 4, blob[3] & 1); }
 
+// The type and byte size of the WKB geometry at WKB. A geometry whose counts reach past LENGTH
+// answers kTruncated: the blob was cut short.
 int S_geometry_info(const unsigned char* wkb, int64_t length, int* type, int64_t* size, int depth)
 {
     if (depth > kMaxNesting) return kInvalidShape;
+    if (length <= 8) return kTruncated;  // shorter than any geometry's header and first count
     int order = 0, count = 0, header = 0;
     if (int st = S_wkb_get_header(wkb, length, 1, &order, type, &count, &header)) return st;
     if (!S_known_type(*type)) return kInvalidWkbType;
     const int64_t cs = S_coordinate_bytes(*type);
     int64_t at = header;
+    // 1 for a count, 0 for a count cut by the end, -1 for a negative one.
     auto read_count = [&](int64_t* n) {
-        if (length - at < 4) return false;
+        if (length - at < 4) return 0;
         *n = S_import_GP32i(wkb + at, order);
         at += 4;
-        return *n >= 0;
+        return *n >= 0 ? 1 : -1;
+    };
+    auto run_of_points = [&]() {
+        int64_t n;
+        const int read = read_count(&n);
+        if (read <= 0) return read < 0 ? kInvalidShape : kTruncated;
+        if (n > (length - at) / cs) return kTruncated;
+        at += n * cs;
+        return 0;
     };
     switch (*type % 1000) {
     case 1: at += cs; break;
-    case 2: {
-        int64_t n;
-        if (!read_count(&n) || n > (length - at) / cs) return kInvalidShape;
-        at += n * cs;
+    case 2:
+        if (int st = run_of_points()) return st;
         break;
-    }
     case 3: {
         int64_t rings;
-        if (!read_count(&rings)) return kInvalidShape;
-        for (int64_t r = 0; r < rings; ++r) {
-            int64_t n;
-            if (!read_count(&n) || n > (length - at) / cs) return kInvalidShape;
-            at += n * cs;
-        }
+        const int read = read_count(&rings);
+        if (read <= 0) return read < 0 ? kInvalidShape : kTruncated;
+        for (int64_t r = 0; r < rings; ++r)
+            if (int st = run_of_points()) return st;
         break;
     }
     default:
@@ -84,13 +97,33 @@ int S_geometry_info(const unsigned char* wkb, int64_t length, int* type, int64_t
         for (int i = 0; i < count; ++i) {
             int member_type;
             int64_t member_size;
-            if (at >= length) return kInvalidShape;
             if (int st = S_geometry_info(wkb + at, length - at, &member_type, &member_size, depth + 1)) return st;
             at += member_size;
         }
     }
-    if (at > length) return kInvalidShape;
+    if (at > length) return kTruncated;
     *size = at;
+    return 0;
+}
+
+// Whether the WKB's counts reach past its end. Other faults of the body are left to the
+// reader that meets them.
+bool S_body_truncated(const unsigned char* wkb, int64_t length)
+{
+    int type = 0;
+    int64_t size = 0;
+    return S_geometry_info(wkb, length, &type, &size, 0) == kTruncated;
+}
+
+// Empties the shape a blob decodes into, with empty arrays, and gives its coordinate reference
+// the blob's srs_id.
+int S_empty_shape(const unsigned char* blob, SgShape* s)
+{
+    s->entity = 0;
+    s->numpts = 0;
+    SgsShapeSetActive(s);
+    if (SgStatus st = SgsShapeAllocate(s, 0, 0, 0)) return JXS_map_shape_error_to_kiv(st);
+    if (s->coordref) s->coordref->srid = S_header_int(blob);
     return 0;
 }
 
@@ -125,7 +158,7 @@ int S_collect_members(const unsigned char* wkb, int64_t length, int wanted, comp
     for (int i = 0; i < count; ++i) {
         int member;
         int64_t size;
-        if (at >= length) return kInvalidShape;
+        if (at >= length) return kTruncated;
         if (int st = S_geometry_info(wkb + at, length - at, &member, &size, 1)) return st;
         *last_type = member;
         if (member == wanted || member == single) {
@@ -246,7 +279,9 @@ extern "C" int S_wkb_get_header(const unsigned char* wkb, int64_t length, int, i
 extern "C" int S_wkb_geometrycollection_get_geometry_info(const unsigned char* wkb, int64_t length, int,
                                                           int* type, int64_t* size)
 {
-    return S_geometry_info(wkb, length, type, size, 0);
+    // Its callers report a read past the end as an invalid shape.
+    const int st = S_geometry_info(wkb, length, type, size, 0);
+    return st == kTruncated ? kInvalidShape : st;
 }
 
 extern "C" int db_geopackage_blob_get_geometry_header(const unsigned char* blob, int64_t length,
@@ -272,6 +307,7 @@ extern "C" int db_geopackage_blob_get_info(const unsigned char* blob, int64_t le
     if (blob[3] & 0x20) return kInvalidEntity;
     if (int st = S_wkb_get_header(blob + offset, length - offset, host_le, nullptr, wkb_type, member_count, nullptr))
         return st;
+    if (S_body_truncated(blob + offset, length - offset)) return kTruncated;
     if (blob[3] & 0xF0) *member_count = 0;
     return 0;
 }
@@ -282,7 +318,7 @@ extern "C" int db_geopackage_is_valid(const unsigned char* blob, int64_t length)
     if (S_check_blob(blob, length, &offset) || (blob[3] & 0xE0)) return 0;
     if (S_header_int(blob) < -1) return 0;
     const int type = S_import_GP32i(blob + offset + 1, blob[offset]);
-    return S_known_type(type) ? 1 : 0;
+    return S_known_type(type) && !S_body_truncated(blob + offset, length - offset) ? 1 : 0;
 }
 
 extern "C" int db_compressed_feature_to_geopackage_blob(comp_feature* f, int wkb_type, DbGrowRoutine grow, int,
@@ -351,14 +387,11 @@ extern "C" int db_geopackage_blob_part_to_compressed_feature(const unsigned char
     const int64_t wkb_length = length - offset;
     int body_order = 0, body_type = 0, count = 0, header = 0;
     if (int st = S_wkb_get_header(wkb, wkb_length, 1, &body_order, &body_type, &count, &header)) return st;
+    if (S_body_truncated(wkb, wkb_length)) return kTruncated;
     const int base = body_type % 1000;
     const bool collection = base == 7;
     SgShape& s = f->feature_shape;
-    s.entity = 0;
-    s.numpts = 0;
-    SgsShapeSetActive(&s);
-    if (SgStatus st = SgsShapeAllocate(&s, 0, 0, 0)) return JXS_map_shape_error_to_kiv(st);
-    if (s.coordref) s.coordref->srid = S_header_int(blob);
+    if (int st = S_empty_shape(blob, &s)) return st;
     int last = body_type;
     if (blob[3] & 0x10) {
         if (wkb_type) *wkb_type = collection && wanted != -1 ? wanted : body_type;
@@ -370,13 +403,13 @@ extern "C" int db_geopackage_blob_part_to_compressed_feature(const unsigned char
         for (int i = 1; i < part; ++i) {
             int member;
             int64_t size;
-            if (at >= wkb_length) return kInvalidShape;
+            if (at >= wkb_length) return kTruncated;
             if (int st = S_geometry_info(wkb + at, wkb_length - at, &member, &size, 1)) return st;
             at += size;
         }
         int member;
         int64_t size;
-        if (at >= wkb_length) return kInvalidShape;
+        if (at >= wkb_length) return kTruncated;
         if (int st = S_geometry_info(wkb + at, wkb_length - at, &member, &size, 1)) return st;
         if (int st = S_from_wkb(wkb + at, size, &s, &last)) return st;
     } else if (wanted != -1 && collection) {
@@ -401,14 +434,15 @@ extern "C" int db_geopackage_blob_to_compressed_feature(const unsigned char* blo
 
 namespace {
 
-// Decodes one member (or the whole blob for part -1) and widens the envelope by its extent.
-int S_widen_by(const unsigned char* blob, int64_t length, int part, const SgCoordRef* cr, SgEnvelope* env,
-               bool* widened)
+// Decodes what DECODE puts into a fresh feature on the coordinate reference, and widens the
+// envelope by its extent.
+template <class Decode>
+int S_widen_by(const SgCoordRef* cr, SgEnvelope* env, Decode decode)
 {
     comp_feature f{};
     SgCoordRef local = S_bare_coordref(*cr);
     f.feature_shape.coordref = &local;
-    int st = db_geopackage_blob_part_to_compressed_feature(blob, length, part, -1, 1, &f, nullptr);
+    int st = decode(&f);
     SgEnvelope e{};
     if (!st) st = JXS_feature_uncompress(1, &f, nullptr);
     if (!st) {
@@ -422,9 +456,19 @@ int S_widen_by(const unsigned char* blob, int64_t length, int part, const SgCoor
         env->miny = fmin(env->miny, e.miny);
         env->maxx = fmax(env->maxx, e.maxx);
         env->maxy = fmax(env->maxy, e.maxy);
-        *widened = true;
     }
     return st;
+}
+
+// The part decoder's work for the collection member of SIZE bytes at byte AT of the body.
+int S_member_to_feature(const unsigned char* blob, const unsigned char* wkb, int64_t at, int64_t size,
+                        comp_feature* f)
+{
+    SgShape& s = f->feature_shape;
+    if (int st = S_empty_shape(blob, &s)) return st;
+    int last = 0;
+    if (int st = S_from_wkb(wkb + at, size, &s, &last)) return st;
+    return S_compress(f, last);
 }
 
 }  // namespace
@@ -436,13 +480,28 @@ extern "C" int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t 
     if (int st = db_geopackage_blob_get_geometry_header(blob, length, &h)) return st;
     *env = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
     if (h.empty) return 0;
-    bool widened = false;
-    if (h.wkb_type % 1000 == 7) {
-        for (int part = 1;; ++part) {
-            const int st = S_widen_by(blob, length, part, cr, env, &widened);
-            if (st == kNoSuchPart) return 0;
-            if (st) return st;
-        }
+    if (h.wkb_type % 1000 != 7) {
+        return S_widen_by(cr, env, [&](comp_feature* f) {
+            return db_geopackage_blob_part_to_compressed_feature(blob, length, -1, -1, 1, f, nullptr);
+        });
     }
-    return S_widen_by(blob, length, -1, cr, env, &widened);
+    // A collection: each member in turn, found from the end of the one before (a walk from the
+    // first member for each would grow with the square of the count).
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    const unsigned char* wkb = blob + offset;
+    const int64_t wkb_length = length - offset;
+    int count = 0, header = 0;
+    if (int st = S_wkb_get_header(wkb, wkb_length, 1, nullptr, nullptr, &count, &header)) return st;
+    int64_t at = header;
+    for (int part = 1; part <= count; ++part) {
+        int member;
+        int64_t size;
+        if (at >= wkb_length) return kTruncated;
+        if (int st = S_geometry_info(wkb + at, wkb_length - at, &member, &size, 1)) return st;
+        if (int st = S_widen_by(cr, env, [&](comp_feature* f) { return S_member_to_feature(blob, wkb, at, size, f); }))
+            return st;
+        at += size;
+    }
+    return 0;
 }

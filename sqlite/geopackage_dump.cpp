@@ -194,6 +194,7 @@ int S_dump(const unsigned char* blob, int64_t length, DumpText& d)
     if (length <= 16 || blob[0] != 'G' || blob[1] != 'P' || blob[2] != 0) return kInvalidShape;
     const int flags = blob[3];
     if (flags & 0x20) return kExtendedBlob;
+    if (flags & 0xC0) return kInvalidShape;  // reserved bits: a layout of a later version
     const int kind = (flags >> 1) & 0x7;
     if (kind > 4) return kInvalidShape;
     const int offset = 8 + kEnvelopeBytes[kind];

@@ -190,10 +190,12 @@ int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, Ge
     return 1;
 }
 
-// Sets the result blob of WKB for the coordinate reference of GEO; with KEEP, a
-// copy of the blob goes into it as well. Answers 1, or 0 with the error set.
+// Sets the result blob of WKB for the coordinate reference of GEO; with KEEP, a copy of the
+// blob goes into it as well. EMPTY says OGR's geometry is empty: only the type word of its WKB
+// is read (an empty point has no form of its own there: OGR writes it as 0 0).
+// Answers 1, or 0 with the error set.
 int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned char* wkb, int32_t size,
-                      const GeometryInfo& geo, GeometryBlobInfo* keep)
+                      bool empty, const GeometryInfo& geo, GeometryBlobInfo* keep)
 {
     // The connection's kept feature: its arrays and byte string serve row after row.
     RowFeature row(context);
@@ -204,7 +206,9 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
         return 0;
     }
     int32_t word = 0;
-    if (SgStatus st = SgShapeFromWkb(wkb, size, &word, work)) {
+    if (empty && size >= 5) {
+        word = static_cast<int32_t>(wkb[1] | wkb[2] << 8 | wkb[3] << 16 | static_cast<uint32_t>(wkb[4]) << 24);
+    } else if (SgStatus st = SgShapeFromWkb(wkb, size, &word, work)) {
         const int base = S_iso_wkb_type(word) % 1000;
         db_report_shape_error_detail(context, name, st, db_reader_status_detail(st, base == 3 || base == 6), 4);
         return 0;
@@ -247,14 +251,48 @@ bool S_coordinate_element(const char* name, size_t length)
     return false;
 }
 
-// The one character of attribute KEY="c" in the start tag [tag, end), or FALLBACK.
+// The character of XML character data at P, with P moved past it. A character reference (&#n;
+// or &#xh;) stands for its character, as the XML parser that OGR reads with takes it; anything
+// else after '&' (a predefined entity or a stray '&') and characters beyond ASCII answer -1,
+// which belongs to no number and separates nothing.
+int S_text_char(const char*& p)
+{
+    if (*p != '&') {
+        const unsigned char c = static_cast<unsigned char>(*p++);
+        return c < 0x80 ? c : -1;
+    }
+    if (p[1] != '#') {
+        ++p;
+        return -1;
+    }
+    const bool hex = p[2] == 'x';
+    const char* q = p + (hex ? 3 : 2);
+    const char* digits = q;
+    long value = 0;
+    for (; isxdigit(static_cast<unsigned char>(*q)) && (hex || isdigit(static_cast<unsigned char>(*q))); ++q) {
+        const int digit = isdigit(static_cast<unsigned char>(*q)) ? *q - '0' : tolower(static_cast<unsigned char>(*q)) - 'a' + 10;
+        if (value < 0x110000) value = value * (hex ? 16 : 10) + digit;
+    }
+    if (q == digits || *q != ';') {
+        ++p;
+        return -1;
+    }
+    p = q + 1;
+    return value > 0 && value < 0x80 ? static_cast<int>(value) : -1;
+}
+
+// The one character of attribute KEY="c" in the start tag [tag, end) (c may be a character
+// reference), or FALLBACK.
 char S_separator_attribute(const char* tag, const char* end, const char* key, char fallback)
 {
     const size_t n = strlen(key);
     for (const char* p = tag; p + n + 3 <= end; ++p) {
-        if (strncmp(p, key, n) == 0 && (p == tag || p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\n' || p[-1] == '\r') &&
-            p[n] == '=' && (p[n + 1] == '"' || p[n + 1] == '\'') && p + n + 3 < end && p[n + 3] == p[n + 1])
-            return p[n + 2];
+        if (strncmp(p, key, n) != 0 || !(p == tag || p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\n' || p[-1] == '\r') ||
+            p[n] != '=' || (p[n + 1] != '"' && p[n + 1] != '\''))
+            continue;
+        const char* value = p + n + 2;
+        const int c = S_text_char(value);
+        if (c > 0 && value < end && *value == p[n + 1]) return static_cast<char>(c);
     }
     return fallback;
 }
@@ -278,6 +316,25 @@ bool S_finite_number(const char* p, const char* end, char decimal)
     return error == std::errc() && stop == number + length && std::isfinite(value);
 }
 
+// Whether every word of the character data at P, up to the next tag, is a finite number, words
+// being parted by white space and the separators CS and TS; P is left at the tag.
+bool S_words_are_numbers(const char*& p, char cs, char ts, char decimal)
+{
+    char word[64];  // longer than any number S_finite_number takes
+    size_t length = 0;
+    while (*p && *p != '<') {
+        const int c = S_text_char(p);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == cs || c == ts) {
+            if (length > 0 && !S_finite_number(word, word + length, decimal)) return false;
+            length = 0;
+            continue;
+        }
+        if (length == sizeof word) return false;
+        word[length++] = c < 0 ? '\x01' : static_cast<char>(c);
+    }
+    return length == 0 || S_finite_number(word, word + length, decimal);
+}
+
 // Whether every coordinate that GML text holds is a finite number. OGR reads a word that is
 // not a number, and infinities, as 0 or as a value no shape can hold, where the WKT and WKB
 // readers refuse them: such GML is refused before OGR reads it.
@@ -296,22 +353,17 @@ bool S_gml_coordinates_finite(const char* gml)
         const char cs = coordinates ? S_separator_attribute(p, tag_end, "cs", ',') : ' ';
         const char ts = coordinates ? S_separator_attribute(p, tag_end, "ts", ' ') : ' ';
         const char decimal = coordinates ? S_separator_attribute(p, tag_end, "decimal", '.') : '.';
-        const char* q = tag_end + 1;
-        while (*q && *q != '<') {
-            while (*q == ' ' || *q == '\t' || *q == '\n' || *q == '\r' || *q == cs || *q == ts) ++q;
-            const char* word = q;
-            while (*q && *q != '<' && *q != ' ' && *q != '\t' && *q != '\n' && *q != '\r' && *q != cs && *q != ts) ++q;
-            if (q > word && !S_finite_number(word, q, decimal)) return false;
-        }
-        p = q;
+        p = tag_end + 1;
+        if (!S_words_are_numbers(p, cs, ts, decimal)) return false;
     }
     return true;
 }
 
-// The well-known binary of GML text in ROOM with its size; null with the error set, or with
-// *size 0 when OGR made an empty geometry of nothing (the result is then NULL).
+// The well-known binary of GML text in ROOM with its size, and whether OGR's geometry is
+// empty; null with the error set, or with *size 0 when OGR made an empty geometry of nothing
+// (the result is then NULL).
 unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info, const char* gml, WkbBuffer& room,
-                            int32_t* size)
+                            int32_t* size, bool* empty)
 {
     *size = 0;
     if (!S_gml_coordinates_finite(gml)) {
@@ -323,6 +375,7 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
         db_report_message(context, "Error converting supplied GML string");
         return nullptr;
     }
+    *empty = GDAL_CALL(info, OGR_G_IsEmpty)(geometry) != 0;
     const int bytes = GDAL_CALL(info, OGR_G_WkbSize)(geometry);
     unsigned char* wkb = bytes >= 1 ? room.take(static_cast<size_t>(bytes)) : nullptr;
     if (bytes >= 1 && (!wkb || GDAL_CALL(info, OGR_G_ExportToWkb)(geometry, OGR_WKB_NDR, wkb) != OGRERR_NONE)) {
@@ -559,7 +612,8 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
     }
     int32_t size = 0;
     WkbBuffer room;
-    const unsigned char* wkb = S_wkb_of_gml(context, info, gml, room, &size);
+    bool empty = false;
+    const unsigned char* wkb = S_wkb_of_gml(context, info, gml, room, &size, &empty);
     if (!wkb) return;
     if (argc == 1 && (srid = S_srid_of_gml(info, gml)) < 0) return sqlite3_result_error_nomem(context);
     // Without an SRID argument no record is kept (the next GML may name another system): an
@@ -584,7 +638,7 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
         kept->blob = nullptr;
         kept->length = 0;
     }
-    const int ok = S_result_from_wkb(context, name, wkb, size, *geo_info, kept);
+    const int ok = S_result_from_wkb(context, name, wkb, size, empty, *geo_info, kept);
     if (ok && kept && kept->blob) {
         if (argc == 2) geo_info->blob_offered = 1;
         // SQLite may run a destructor at once when it cannot keep the record, so the result

@@ -529,6 +529,13 @@ TEST_F(Gml, CoordinatesThatAreNotNumbers)
         {"<gml:Point><gml:coordinates>1.5,1</gml:coordinates></gml:Point>", "POINT ( 1.5 1.0)"},
         {"<gml:Point><gml:coordinates cs=\";\" decimal=\",\">1,5;1</gml:coordinates></gml:Point>", "POINT ( 1.5 1.0)"},
         {"<gml:LineString><gml:posList>1 2 3e0 -4.5E+1</gml:posList></gml:LineString>", "LINESTRING ( 1.0 2.0, 3.0 -45.0)"},
+        // Character references stand for their characters, as the XML parser reads them.
+        {"<gml:Point><gml:pos>&#49; &#x32;</gml:pos></gml:Point>", "POINT ( 1.0 2.0)"},
+        {"<gml:Point><gml:pos>&#49;&#46;5&#32;&#x2D;2</gml:pos></gml:Point>", "POINT ( 1.5 -2.0)"},
+        {"<gml:Point><gml:coordinates cs=\"&#59;\">1;2</gml:coordinates></gml:Point>", "POINT ( 1.0 2.0)"},
+        {"<gml:Point><gml:pos>&#x69;nf 2</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos>&#49 2</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos>1 &amp;2</gml:pos></gml:Point>", refused},
     };
     for (const auto& [gml, expected] : cases)
         EXPECT_EQ(q(std::string("SELECT ST_AsText(ST_GeomFromGML('") + gml + "', 4326))"), expected) << gml;
@@ -537,6 +544,27 @@ TEST_F(Gml, CoordinatesThatAreNotNumbers)
     const std::string under_comma = q("SELECT ST_AsText(ST_GeomFromGML('<gml:Point><gml:pos>1.5 2.25</gml:pos></gml:Point>', 4326))");
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(under_comma, "POINT ( 1.5 2.25)");
+}
+
+// Elements without coordinates make the empty geometry OGR reads from them (OGR's well-known
+// binary writes an empty point as 0 0: its emptiness is asked of OGR).
+TEST_F(Gml, EmptyCoordinatesReadAsEmptyGeometries)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"<gml:Point><gml:pos></gml:pos></gml:Point>", "POINT EMPTY|1"},
+        {"<gml:Point><gml:pos/></gml:Point>", "POINT EMPTY|1"},
+        {"<gml:Point><gml:coordinates></gml:coordinates></gml:Point>", "POINT EMPTY|1"},
+        {"<gml:LineString><gml:posList></gml:posList></gml:LineString>", "LINESTRING EMPTY|1"},
+        {"<gml:Polygon><gml:exterior><gml:LinearRing><gml:posList></gml:posList></gml:LinearRing></gml:exterior>"
+         "</gml:Polygon>",
+         "POLYGON EMPTY|1"},
+        {"<gml:MultiPoint></gml:MultiPoint>", "MULTIPOINT EMPTY|1"},
+        {"<gml:Point><gml:pos>0 0</gml:pos></gml:Point>", "POINT ( 0.0 0.0)|0"},
+    };
+    for (const auto& [gml, expected] : cases)
+        EXPECT_EQ(q(std::string("SELECT ST_AsText(g), ST_IsEmpty(g) FROM (SELECT ST_GeomFromGML('") + gml + "', 4326) AS g)"),
+                  expected)
+            << gml;
 }
 
 // A gml:id is written into the element's attributes: only an XML name is accepted.

@@ -1036,12 +1036,16 @@ TEST_F(GeoPackageBlobs, HeaderChecks)
 {
     const Wkb point = Wkb().head(1).f64(1).f64(2);
     const Bytes env64(64, 0);
-    // Envelope kind 4 (64 bytes) needs 9 bytes of WKB behind it: 81 bytes pass, 80 do not.
+    // Envelope kind 4 (64 bytes) needs 9 bytes of WKB behind it: the header of 81 bytes reads,
+    // that of 80 does not; a blob is valid only when it holds its whole point (93 bytes).
     Bytes zm = gpkg_blob(0x09, 4326, env64, point);
     EXPECT_EQ(zm.size(), 93u);
-    EXPECT_EQ(db_geopackage_is_valid(zm.data(), 81), 1);
+    EXPECT_EQ(db_geopackage_is_valid(zm.data(), 93), 1);
+    EXPECT_EQ(db_geopackage_is_valid(zm.data(), 92), 0);
+    EXPECT_EQ(db_geopackage_is_valid(zm.data(), 81), 0);
     EXPECT_EQ(db_geopackage_is_valid(zm.data(), 80), 0);
     GeoPackageBlobHeader h;
+    EXPECT_EQ(db_geopackage_blob_get_geometry_header(zm.data(), 81, &h), 0);
     EXPECT_EQ(db_geopackage_blob_get_geometry_header(zm.data(), 80, &h), -27);
     EXPECT_EQ(db_geopackage_is_valid(gpkg_blob(0x01, -1, {}, point).data(), 29), 1);
     EXPECT_EQ(db_geopackage_is_valid(gpkg_blob(0x01, -2, {}, point).data(), 29), 0);

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -220,9 +221,93 @@ TEST_F(GeoPackageChecks, DumpAndCheckGeometryFunctions)
         {"SELECT CheckGpkgGeometry(" + unknown_srs.hex() + ")", "Spatial reference entry does not exist"},
         {"SELECT CheckGpkgGeometry(x'4750')", "Invalid geometry type"},
         {"SELECT CheckGpkgGeometry(" + extended.hex() + ")", "Invalid geometry type"},
-        {"SELECT CheckGpkgGeometry(" + bad_member.hex() + ")", "Invalid shape"},
+        {"SELECT CheckGpkgGeometry(" + bad_member.hex() + ")", "Geometry blob is truncated"},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+}
+
+// Every function reads a blob one way, or every one refuses it. A blob cut short is refused by
+// the decoders as truncated and is not valid; header flag bits 6 and 7, reserved by the
+// GeoPackage standard, are refused by every reader instead of some reading the geometry and
+// others an empty one.
+TEST_F(GeoPackageChecks, BlobsReadAlikeByEveryFunction)
+{
+    Gp squares;  // three unit squares side by side, 296 bytes
+    squares.head(6).i32(3);
+    for (double x : {0.0, 2.0, 4.0}) squares.head(3).i32(1).i32(5).xy({x, 0, x + 1, 0, x + 1, 1, x, 1, x, 0});
+    ASSERT_EQ(squares.b.size(), 296u);
+    auto with_flags = [&](int flags) {
+        Gp g = squares;
+        g.b[3] = static_cast<unsigned char>(flags);
+        return g;
+    };
+    auto cut = [](Gp g, size_t size) {
+        g.b.resize(size);
+        return g;
+    };
+    Gp point;
+    point.head(1).xy({1, 2});
+    Gp cut_member;  // a collection whose second member is cut short
+    cut_member.head(7).i32(2).head(1).xy({1, 2}).head(2).i32(5).xy({0, 0});
+    const std::string truncated = "failed with KIV error -28:'Geometry blob is truncated':[1]";
+    const std::string invalid_dump = "ERROR: DumpGpkgGeometry failed with KIV error -27:'Invalid shape':[1]";
+    struct Case {
+        const char* what;
+        Gp blob;
+        std::string valid, text, parts, dump, min_x, check;
+    };
+    const Case cases[] = {
+        {"whole", squares, "1",
+         "MULTIPOLYGON ((( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 1.0, 0.0 0.0)),(( 2.0 0.0, 3.0 0.0, 3.0 1.0, 2.0 1.0, 2.0 0.0)),"
+         "(( 4.0 0.0, 5.0 0.0, 5.0 1.0, 4.0 1.0, 4.0 0.0)))",
+         "3", "MULTIPOLYGON", "0.0", "OK"},
+        {"cut to 200 of 296 bytes", cut(squares, 200), "0", "ERROR: ST_AsText " + truncated,
+         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, "ERROR: ST_MinX: Invalid geometry type ",
+         "Geometry blob is truncated"},
+        {"cut inside the last point", cut(squares, 290), "0", "ERROR: ST_AsText " + truncated,
+         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, "ERROR: ST_MinX: Invalid geometry type ",
+         "Geometry blob is truncated"},
+        {"point cut inside y", cut(point, 25), "0", "ERROR: ST_AsText " + truncated,
+         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump,
+         "ERROR: ST_MinX: Invalid geometry type ", "Geometry blob is truncated"},
+        {"collection member cut", cut_member, "0", "ERROR: ST_AsText " + truncated,
+         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, "ERROR: ST_MinX: Invalid geometry type ",
+         "Geometry blob is truncated"},
+        {"flag bits 6 and 7", with_flags(0xC1), "0", "ERROR: Invalid geometry type ST_AsText",
+         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, "ERROR: ST_MinX: Invalid geometry type ",
+         "Invalid geometry type"},
+        {"flag bit 6", with_flags(0x41), "0", "ERROR: Invalid geometry type ST_AsText",
+         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, "ERROR: ST_MinX: Invalid geometry type ",
+         "Invalid geometry type"},
+        {"flag bit 7 with the empty bit", with_flags(0x91), "0", "ERROR: Invalid geometry type ST_AsText",
+         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, "ERROR: ST_MinX: Invalid geometry type ",
+         "Invalid geometry type"},
+        {"empty bit", with_flags(0x11), "1", "MULTIPOLYGON EMPTY", "0", "MULTIPOLYGON", "", "OK"},
+    };
+    for (const Case& c : cases) {
+        const std::string b = c.blob.hex();
+        EXPECT_EQ(q("SELECT ST_IsValid(" + b + ")"), c.valid) << c.what;
+        EXPECT_EQ(q("SELECT ST_AsText(" + b + ")"), c.text) << c.what;
+        EXPECT_EQ(q("SELECT ST_NumGeometries(" + b + ")"), c.parts) << c.what;
+        EXPECT_EQ(q("SELECT substr(d, 1, instr(d, char(10)) - 1) FROM (SELECT DumpGpkgGeometry(" + b + ") AS d)"), c.dump)
+            << c.what;
+        EXPECT_EQ(q("SELECT ST_MinX(" + b + ")"), c.min_x) << c.what;
+        EXPECT_EQ(q("SELECT CheckGpkgGeometry(" + b + ")"), c.check) << c.what;
+    }
+}
+
+// The extent of a collection decodes each member once: 40,000 points take a small part of a
+// second, where finding each member from the first took 13 s. The extent is their envelope.
+TEST_F(GeoPackageChecks, ExtentOfALargeCollectionIsOneWalk)
+{
+    constexpr int kPoints = 40000;
+    Gp g;
+    g.head(7).i32(kPoints);
+    for (int i = 0; i < kPoints; ++i) g.head(1).xy({-170.0 + (i % 3400) * 0.1, -80.0 + (i % 1600) * 0.1});
+    const std::string sql = "SELECT ST_MinX(b), ST_MaxX(b), ST_MinY(b), ST_MaxY(b) FROM (SELECT " + g.hex() + " AS b)";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(q(sql), "-170.0|169.9|-80.0|79.9");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
 
 // A table "pts" with a POINT column of two sound points, registered and indexed.
