@@ -1,10 +1,10 @@
 // The checks of registered geometry columns at the write: the TEMP triggers a connection keeps
 // on each column and on each geometry-column catalog, the SQL functions they call, and the
 // rewrite of a value into the shape its column stores. Names enter the trigger texts as quoted
-// identifiers (and, where a function takes them as values, as quoted string literals); the
-// column's facts as integers.
+// identifiers, and as quoted string literals where a function takes them as values.
 #include "sqlite/column_checks.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <new>
@@ -97,9 +97,9 @@ Text S_watch_name(const char* event, const Text& schema, const char* catalog)
            S_ascii(catalog);
 }
 
-// The database named in one of our trigger names, and whether it is a catalog's watch; false
-// for any other name.
-bool S_parse_name(const char* name, std::string* schema, bool* watch)
+// The database named in one of our trigger names (*schema, *length bytes, inside NAME), and
+// whether it is a catalog's watch; false for any other name.
+bool S_parse_name(const char* name, const char** schema, size_t* length, bool* watch)
 {
     if (!name || strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return false;
     const char* rest = name + sizeof kPrefix - 1;
@@ -109,9 +109,9 @@ bool S_parse_name(const char* name, std::string* schema, bool* watch)
     const char* digits = colon;
     while (digits > rest && digits[-1] >= '0' && digits[-1] <= '9') --digits;
     if (digits == colon) return false;
-    const size_t n = strtoul(digits, nullptr, 10);
-    if (strlen(colon + 1) < n) return false;
-    schema->assign(colon + 1, n);
+    *length = strtoul(digits, nullptr, 10);
+    if (strlen(colon + 1) < *length) return false;
+    *schema = colon + 1;
     return true;
 }
 
@@ -273,12 +273,10 @@ int S_search_order(sqlite3* db, std::vector<Text>* out)
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// Whether the unqualified TABLE names SCHEMA's table: no database searched before it holds a
-// table or view of that name.
-int S_resolves_to(sqlite3* db, const Text& schema, const Text& table, bool* own)
+// Whether the unqualified TABLE names SCHEMA's table: no database searched before it (ORDER,
+// from S_search_order) holds a table or view of that name.
+int S_resolves_to(sqlite3* db, const std::vector<Text>& order, const Text& schema, const Text& table, bool* own)
 {
-    std::vector<Text> order;
-    if (int rc = S_search_order(db, &order)) return rc;
     *own = false;
     for (const Text& other : order) {
         if (S_equal_nocase(other, S_utf8(schema).c_str())) {
@@ -313,13 +311,13 @@ int S_has_trigger(sqlite3* db, const Text& schema, const Text& name, bool* found
 // insert check takes the box out again. The rewrite goes through an UPDATE of the unqualified
 // table when that name (and the R-tree's) finds the column's own, so SQLite runs it inside the
 // statement; else through GeometryColumnShape, which writes with statements of its own.
-int S_create_checks(sqlite3* db, const Text& schema, const Column& c)
+int S_create_checks(sqlite3* db, const std::vector<Text>& order, const Text& schema, const Column& c)
 {
     const Text rtree = u"rtree_" + c.table + u"_" + c.column;
     bool indexed = false, own = false, rtree_own = true;
     int rc = c.facts.geopackage ? S_has_trigger(db, schema, rtree + u"_insert", &indexed) : SQLITE_OK;
-    if (rc == SQLITE_OK) rc = S_resolves_to(db, schema, c.table, &own);
-    if (rc == SQLITE_OK && indexed) rc = S_resolves_to(db, schema, rtree, &rtree_own);
+    if (rc == SQLITE_OK) rc = S_resolves_to(db, order, schema, c.table, &own);
+    if (rc == SQLITE_OK && indexed) rc = S_resolves_to(db, order, schema, rtree, &rtree_own);
     if (rc != SQLITE_OK) return rc;
     own = own && rtree_own;
     const Text column = S_ident(c.column);
@@ -337,12 +335,13 @@ int S_create_checks(sqlite3* db, const Text& schema, const Column& c)
                u") WHERE _rowid_ = NEW._rowid_ AND " + column + u" IS NEW." + column + u"; " +
                (unbox ? u"DELETE FROM " + S_ident(rtree) + u" WHERE id = NEW._rowid_; " : Text()) + u"END";
     };
-    const Text on = S_qualified(schema, c.table);
-    rc = S_run(db, u"CREATE TEMP TRIGGER " + S_ident(S_check_name("insert", schema, c.table, c.column)) +
-                       u" AFTER INSERT ON " + on + when + body(true));
+    // A second registration of one column (names differing in case) keeps the checks of the first.
+    const Text on = S_qualified(schema, c.table), create = u"CREATE TEMP TRIGGER IF NOT EXISTS ";
+    rc = S_run(db, create + S_ident(S_check_name("insert", schema, c.table, c.column)) + u" AFTER INSERT ON " + on +
+                       when + body(true));
     if (rc == SQLITE_OK)
-        rc = S_run(db, u"CREATE TEMP TRIGGER " + S_ident(S_check_name("update", schema, c.table, c.column)) +
-                           u" AFTER UPDATE OF " + column + u" ON " + on + when + body(false));
+        rc = S_run(db, create + S_ident(S_check_name("update", schema, c.table, c.column)) + u" AFTER UPDATE OF " +
+                           column + u" ON " + on + when + body(false));
     return rc;
 }
 
@@ -372,10 +371,12 @@ int S_drop_checks(sqlite3* db, const Text& schema)
         int rc = list.prepare(db, u"SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND name LIKE "
                                   u"'st!_colcheck %' ESCAPE '!'");
         while (rc == SQLITE_OK && (rc = list.step()) == SQLITE_ROW) {
-            std::string named;
+            const char* named = nullptr;
+            size_t length = 0;
             bool watch = false;
             const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
-            if (S_parse_name(name, &named, &watch) && !watch && S_equal_nocase(schema, named.c_str()))
+            if (S_parse_name(name, &named, &length, &watch) && !watch &&
+                S_equal_nocase(schema, std::string(named, length).c_str()))
                 names.push_back(S_column_text(list.get(), 0));
             rc = SQLITE_OK;
         }
@@ -400,17 +401,15 @@ int S_refresh_schema(sqlite3* db, const Text& schema, int* count)
             (rc = S_registered_columns(db, schema, gpkg, &columns)))
             return rc;
     }
+    std::vector<Text> order;
+    if (!columns.empty() && (rc = S_search_order(db, &order)) != SQLITE_OK) return rc;
     int first_failure = SQLITE_OK;
     for (const Column& c : columns) {
         bool found = false, plain = false, has_column = false;
         rc = S_find_table(db, schema, c.table, &found, &plain);
         if (rc == SQLITE_OK && plain) rc = S_has_column(db, schema, c.table, c.column, &has_column);
-        if (rc == SQLITE_OK && has_column) rc = S_create_checks(db, schema, c);
-        // A second registration of one column keeps the checks of the first.
+        if (rc == SQLITE_OK && has_column) rc = S_create_checks(db, order, schema, c);
         if (rc == SQLITE_OK && has_column) ++*count;
-        else if (rc != SQLITE_OK && sqlite3_errcode(db) == SQLITE_ERROR &&
-                 strstr(sqlite3_errmsg(db), "already exists"))
-            rc = SQLITE_OK;
         if (rc == SQLITE_NOMEM) return rc;
         if (first_failure == SQLITE_OK) first_failure = rc;
     }
@@ -731,10 +730,17 @@ extern "C" int S_refresh_column_checks(sqlite3* db, const WChar* schema, int* co
 
 extern "C" int S_check_rewrites_elsewhere(const char* trigger, const char* database)
 {
-    std::string schema;
+    const char* schema = nullptr;
+    size_t length = 0;
     bool watch = false;
-    if (!trigger || !S_parse_name(trigger, &schema, &watch) || watch) return 0;
-    return strcasecmp(schema.c_str(), database ? database : "main") != 0 ? 1 : 0;
+    if (!S_parse_name(trigger, &schema, &length, &watch) || watch) return 0;
+    if (!database) database = "main";
+    return strlen(database) != length || strncasecmp(schema, database, length) != 0 ? 1 : 0;
+}
+
+extern "C" void S_forget_column_facts(GlobalFuncInfo* info)
+{
+    if (info && info->column_checks) info->column_checks->entries.clear();
 }
 
 extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sqlite3_value** argv)
@@ -814,6 +820,7 @@ extern "C" void S_RefreshGeometryColumnChecks_function(sqlite3_context* context,
             return sqlite3_result_error_nomem(context);
     }
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    S_forget_column_facts(info);
     // The nested statements pass the authorizer; the statement's record is put back after them.
     GlobalFuncInfo snapshot = *info;
     int count = 0;
@@ -826,8 +833,7 @@ extern "C" void S_RefreshGeometryColumnChecks_function(sqlite3_context* context,
 
 extern "C" void S_GeometryColumnsChanged_function(sqlite3_context* context, int, sqlite3_value**)
 {
-    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-    if (info->column_checks) info->column_checks->entries.clear();
+    S_forget_column_facts(static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)));
     sqlite3_result_null(context);
 }
 
