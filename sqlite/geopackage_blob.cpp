@@ -473,6 +473,24 @@ int S_member_to_feature(const unsigned char* blob, const unsigned char* wkb, int
 
 }  // namespace
 
+extern "C" int db_geopackage_blob_member_to_compressed_feature(const unsigned char* blob, int64_t length,
+                                                               int64_t* at, comp_feature* f)
+{
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    const unsigned char* wkb = blob + offset;
+    const int64_t wkb_length = length - offset;
+    int count = 0, header = 0;
+    if (int st = S_wkb_get_header(wkb, wkb_length, 1, nullptr, nullptr, &count, &header)) return st;
+    if (*at <= 0) *at = header;
+    int member;
+    int64_t size;
+    if (int st = S_geometry_info(wkb + *at, wkb_length - *at, &member, &size, 1)) return st;
+    const int64_t start = *at;
+    *at += size;
+    return S_member_to_feature(blob, wkb, start, size, f);
+}
+
 extern "C" int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
                                              SgEnvelope* env)
 {
@@ -487,21 +505,14 @@ extern "C" int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t 
     }
     // A collection: each member in turn, found from the end of the one before (a walk from the
     // first member for each would grow with the square of the count).
-    int offset = 0;
-    if (int st = S_check_blob(blob, length, &offset)) return st;
-    const unsigned char* wkb = blob + offset;
-    const int64_t wkb_length = length - offset;
-    int count = 0, header = 0;
-    if (int st = S_wkb_get_header(wkb, wkb_length, 1, nullptr, nullptr, &count, &header)) return st;
-    int64_t at = header;
+    int count = 0;
+    if (int st = db_geopackage_blob_get_info(blob, length, 1, nullptr, &count)) return st;
+    int64_t at = 0;
     for (int part = 1; part <= count; ++part) {
-        int member;
-        int64_t size;
-        if (at >= wkb_length) return kTruncated;
-        if (int st = S_geometry_info(wkb + at, wkb_length - at, &member, &size, 1)) return st;
-        if (int st = S_widen_by(cr, env, [&](comp_feature* f) { return S_member_to_feature(blob, wkb, at, size, f); }))
+        if (int st = S_widen_by(cr, env, [&](comp_feature* f) {
+                return db_geopackage_blob_member_to_compressed_feature(blob, length, &at, f);
+            }))
             return st;
-        at += size;
     }
     return 0;
 }

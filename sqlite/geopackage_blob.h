@@ -35,6 +35,11 @@ int db_geopackage_blob_part_to_compressed_feature(const unsigned char* blob, int
                                                   int host_little_endian, comp_feature* feature, int* wkb_type);
 int db_geopackage_blob_to_compressed_feature(const unsigned char* blob, int64_t length, int host_little_endian,
                                              comp_feature* feature, int* wkb_type);
+// Decodes the collection member whose WKB begins at byte *at of the blob's body (the first member
+// when *at is 0) as the part decoder decodes a part number, and moves *at past it: a walk over the
+// members finds each once. The caller bounds the walk by the member count.
+int db_geopackage_blob_member_to_compressed_feature(const unsigned char* blob, int64_t length, int64_t* at,
+                                                    comp_feature* feature);
 int db_geopackage_blob_get_geometry_header(const unsigned char* blob, int64_t length, GeoPackageBlobHeader* header);
 int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                   SgEnvelope* envelope);

@@ -246,6 +246,19 @@ int S_decode(const unsigned char* blob, int64_t length, int part, const SgCoordR
     return st;
 }
 
+// Decodes the collection member at byte *AT of the body (see
+// db_geopackage_blob_member_to_compressed_feature) on a private copy of the coordinate
+// reference; answers the decoder's status.
+int S_decode_member(const unsigned char* blob, int64_t length, int64_t* at, const SgCoordRef* cr)
+{
+    comp_feature f{};
+    SgCoordRef local = S_bare_coordref(*cr);
+    f.feature_shape.coordref = &local;
+    const int st = db_geopackage_blob_member_to_compressed_feature(blob, length, at, &f);
+    S_FeatureFree(&f);
+    return st;
+}
+
 void S_check_geometry(sqlite3_context* context, sqlite3_value* arg)
 {
     if (sqlite3_value_type(arg) == SQLITE_NULL) return sqlite3_result_null(context);
@@ -278,8 +291,9 @@ void S_check_geometry(sqlite3_context* context, sqlite3_value* arg)
             if (S_is_nomem(st)) return sqlite3_result_error_nomem(context);
             return S_result_message(context, st);
         }
+        int64_t at = 0;  // each member is found from the end of the one before
         for (int part = 1; part <= count; ++part) {
-            const int st = S_decode(blob, length, part, cr, little_endian);
+            const int st = S_decode_member(blob, length, &at, cr);
             if (st == 0 || st == kExtendedBlob) continue;
             if (S_is_nomem(st)) return sqlite3_result_error_nomem(context);
             return S_result_message(context, st);

@@ -296,17 +296,19 @@ TEST_F(GeoPackageChecks, BlobsReadAlikeByEveryFunction)
     }
 }
 
-// The extent of a collection decodes each member once: 40,000 points take a small part of a
-// second, where finding each member from the first took 13 s. The extent is their envelope.
+// The extent and the check of a collection decode each member once: 40,000 points take a small
+// part of a second, where finding each member from the first took 13 s for the extent (and
+// longer for the check). The extent is the points' envelope.
 TEST_F(GeoPackageChecks, ExtentOfALargeCollectionIsOneWalk)
 {
     constexpr int kPoints = 40000;
     Gp g;
     g.head(7).i32(kPoints);
     for (int i = 0; i < kPoints; ++i) g.head(1).xy({-170.0 + (i % 3400) * 0.1, -80.0 + (i % 1600) * 0.1});
-    const std::string sql = "SELECT ST_MinX(b), ST_MaxX(b), ST_MinY(b), ST_MaxY(b) FROM (SELECT " + g.hex() + " AS b)";
+    const std::string sql = "SELECT ST_MinX(b), ST_MaxX(b), ST_MinY(b), ST_MaxY(b), CheckGpkgGeometry(b) FROM (SELECT " +
+                            g.hex() + " AS b)";
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(q(sql), "-170.0|169.9|-80.0|79.9");
+    EXPECT_EQ(q(sql), "-170.0|169.9|-80.0|79.9|OK");
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
 
