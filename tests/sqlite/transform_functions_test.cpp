@@ -1,6 +1,7 @@
 // ST_Transform through the built libquillet: the factory systems of the catalog compared with
 // PROJ's cs2cs and cct, the argument checks and exact error texts, NULL handling, the
-// transformation code and the column check of an INSERT.
+// transformation code and the column check of an INSERT, and user transformations whose
+// definition or grid file is refused.
 #include <gtest/gtest.h>
 
 #include <math.h>

@@ -1,6 +1,7 @@
 // Tests of the path layer: path strings and their bounds, directory creation, small
-// text files, directory walks and listings, the installation data directories and the
-// data home (several directories, case-insensitive lookup, names kept inside it).
+// text files, reading only regular files, directory walks and listings, the installation
+// data directories and the data home (several directories, case-insensitive lookup, names
+// kept inside it).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

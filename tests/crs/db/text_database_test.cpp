@@ -1,7 +1,8 @@
 // Tests of the text-file definition database: the comma-separated lines of every kind (reading,
 // checks and their reports, writing back, the multi-line form), the flat-file engine's operations,
 // the file names, options and loading rules of the backend, single-file databases, saving
-// (including failures), a round trip of the whole built-in database and a lookup through SQL.
+// (including failures), a round trip of the whole built-in database and a lookup through SQL;
+// data files that are not regular files are passed over without waiting on them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
