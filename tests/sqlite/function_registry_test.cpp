@@ -249,6 +249,10 @@ const struct {
     {"ST_GeomFromGML", "goes through GDAL; top-level only"},
     {"Next_RowID", "consumes generator ids; top-level only"},
     {"PondrelType", "answers from the tables of a database it names"},
+    {"GeometryColumnCheck", "top-level only: the column checks of the connection's own temp triggers"},
+    {"GeometryColumnShape", "top-level only: rewrites rows through the connection's own temp triggers"},
+    {"GeometryColumnsChanged", "top-level only: reads the connection's state"},
+    {"RefreshGeometryColumnChecks", "top-level only: rewrites the connection's temp triggers"},
 };
 
 bool S_innocuous(const TableRow& row)

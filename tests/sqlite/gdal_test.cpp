@@ -593,8 +593,8 @@ TEST_F(Gml, SelfCrossingRingReadsAsAMultipolygon)
               "ST_MULTIPOLYGON|2|1|5000.0");
 }
 
-// A ring that is not closed (GDAL reads it, warning) or collapses to one point leaves no area:
-// the error keeps its number and says which fault it was.
+// A ring that is not closed (GDAL reads it, warning) leaves no area: the error keeps its number and
+// says which fault it was; a hole that collapses to one point of the grid vanishes.
 TEST_F(Gml, RingsThatCannotMakeAnAreaSayWhy)
 {
     const std::string fault = "ERROR: ST_GeomFromGML failed with KIV error -1:'Operation Failed: a polygon ring has "
@@ -606,7 +606,7 @@ TEST_F(Gml, RingsThatCannotMakeAnAreaSayWhy)
         {"<gml:Polygon><gml:exterior><gml:LinearRing><gml:posList>0 0 9 0 9 9 0 9 0 0</gml:posList></gml:LinearRing>"
          "</gml:exterior><gml:interior><gml:LinearRing><gml:posList>1 1 1 1 1 1 1 1</gml:posList></gml:LinearRing>"
          "</gml:interior></gml:Polygon>",
-         fault},
+         "POLYGON (( 0.0 0.0, 9.0 0.0, 9.0 9.0, 0.0 9.0, 0.0 0.0))"},
         {"<gml:Polygon><gml:exterior><gml:LinearRing><gml:posList>0 0 1 0 1 1 0 0</gml:posList></gml:LinearRing>"
          "</gml:exterior></gml:Polygon>",
          "POLYGON (( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 0.0))"},
