@@ -85,6 +85,42 @@ SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* l
     return SG_SUCCESS;
 }
 
+/* Twice the signed area of the triangle o, a, b, exactly. */
+__int128 cross(const SgSimpleIntPoint& o, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+{
+    return static_cast<__int128>(a.x - o.x) * (b.y - o.y) - static_cast<__int128>(a.y - o.y) * (b.x - o.x);
+}
+
+/* Whether the way a -> b -> c turns straight back at b. */
+bool turns_back(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSimpleIntPoint& c)
+{
+    const __int128 dot = static_cast<__int128>(b.x - a.x) * (c.x - b.x) + static_cast<__int128>(b.y - a.y) * (c.y - b.y);
+    return cross(a, b, c) == 0 && dot < 0;
+}
+
+/* The closed loop without its spikes: where crossings fall on the grid, a loop may run out
+ * along a line and straight back over part of it, which covers nothing and which the area
+ * engines refuse. */
+void drop_spikes(Loop& loop)
+{
+    loop.pop_back();
+    for (bool changed = true; changed && loop.size() >= 3;) {
+        changed = false;
+        Loop kept;
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const SgSimpleIntPoint& prev = kept.empty() ? loop[(i + loop.size() - 1) % loop.size()] : kept.back();
+            const SgSimpleIntPoint& next = loop[(i + 1) % loop.size()];
+            if (turns_back(prev, loop[i], next) || same(prev, loop[i])) {
+                changed = true;
+                continue;
+            }
+            kept.push_back(loop[i]);
+        }
+        loop = std::move(kept);
+    }
+    if (!loop.empty()) loop.push_back(loop.front());
+}
+
 /* Splits closed walks into loops: each time a walk comes back to a point it passed, the
  * stretch since then is a loop, tagged with the number of its walk. Loops of no area (spikes)
  * are dropped. */
@@ -129,6 +165,7 @@ private:
         loop.push_back(p);
         for (size_t k = j + 1; k < stack_.size(); ++k) at_.erase(Key{stack_[k].x, stack_[k].y});
         stack_.resize(j + 1);
+        drop_spikes(loop);
         if (loop.size() < 4 || SgsShellArea(loop.data(), &loop.back()) == 0.0) return;
         loops_.push_back(std::move(loop));
         if (walks_) walks_->push_back(walk_);
@@ -424,12 +461,6 @@ SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status)
 
 namespace {
 
-/* Twice the signed area of the triangle o, a, b, exactly. */
-__int128 cross(const SgSimpleIntPoint& o, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
-{
-    return static_cast<__int128>(a.x - o.x) * (b.y - o.y) - static_cast<__int128>(a.y - o.y) * (b.x - o.x);
-}
-
 /* 1 inside, 0 outside, -1 on the boundary of the closed loop; the point in units of half. */
 int where(const Loop& loop, SgSimpleIntPoint p2)
 {
@@ -482,6 +513,22 @@ SgStatus split_touching_rings(SgShape* area)
     for (Loop& l : found) {
         SignedLoop sl = normalised(std::move(l));
         (sl.sign > 0 ? shells : holes).push_back(std::move(sl));
+    }
+    /* A loop the engine traced twice counts once; the others keep their order. */
+    for (std::vector<SignedLoop>* loops : {&shells, &holes}) {
+        std::vector<size_t> order(loops->size());
+        for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return loop_less((*loops)[a], (*loops)[b]); });
+        std::vector<bool> repeated(loops->size(), false);
+        for (size_t k = 1; k < order.size(); ++k)
+            repeated[order[k]] = loop_equal((*loops)[order[k]], (*loops)[order[k - 1]]);
+        size_t kept = 0;
+        for (size_t k = 0; k < loops->size(); ++k) {
+            if (repeated[k]) continue;
+            if (kept != k) (*loops)[kept] = std::move((*loops)[k]);
+            ++kept;
+        }
+        loops->resize(kept);
     }
     /* Largest shell first; each area is taken once, not at every comparison. */
     std::vector<std::pair<double, size_t>> by_area(shells.size());

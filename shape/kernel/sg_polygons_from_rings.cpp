@@ -81,28 +81,46 @@ void move_entry(SgShape* shape, int32_t from, int32_t to)
 }
 
 /* The last point of the plane ring that starts at first: the next exact repeat of its first
- * point after the points that repeat it right away; a run of repeats that is never followed
- * by another is a ring of its own, and a stretch that never closes runs to the part's end. */
+ * point after the points that repeat it right away, with the repeats right after that one; a
+ * run of repeats that is never followed by another is a ring of its own. -1 when the ring
+ * does not close. */
 int32_t plane_ring_end(const SgSimplePoint* plane, int32_t first, int32_t n)
 {
-    int32_t run_end = first + 1;
-    while (run_end < n && same_plane(plane[run_end], plane[first])) ++run_end;
-    for (int32_t k = run_end; k < n; ++k)
-        if (same_plane(plane[k], plane[first])) return k;
-    return run_end - first >= 2 ? run_end - 1 : n - 1;
+    const auto run_from = [&](int32_t k) {
+        while (k + 1 < n && same_plane(plane[k + 1], plane[first])) ++k;
+        return k;
+    };
+    const int32_t run_end = run_from(first);
+    for (int32_t k = run_end + 1; k < n; ++k)
+        if (same_plane(plane[k], plane[first])) return run_from(k);
+    return run_end > first ? run_end : -1;
 }
 
 /* Part i, just converted at index at, without its rings that fell on one grid point: the
- * entries kept are moved to the front of the part's range; answers their number. */
+ * entries kept are moved to the front of the part's range; answers their number. A stretch
+ * that does not close is kept as it is, unless it lies on the grid point of the ring left out
+ * just before it (a ring that came back to its first point on the way, and whose rest fell on
+ * that point too). */
 int32_t drop_point_rings(const Rings& r, int32_t i, SgShape* shape, int32_t at)
 {
     const SgSimplePoint* plane = r.points + r.begin(i);
     const int32_t n = r.end(i) - r.begin(i);
     const SgSimpleIntPoint* grid = shape->points + at;
     int32_t kept = 0;
+    bool dropped = false;
+    SgSimpleIntPoint dropped_at = {0, 0}; /* the point of the ring left out last */
+    const auto on_dropped = [&](int32_t k) { return dropped && grid[k].x == dropped_at.x && grid[k].y == dropped_at.y; };
     for (int32_t first = 0; first < n;) {
-        const int32_t close = plane_ring_end(plane, first, n);
-        if (close == first || !sgk::ring_on_one_point(grid + first, close - first + 1)) {
+        int32_t close = plane_ring_end(plane, first, n);
+        if (close < 0 && on_dropped(first)) {
+            while (first < n && on_dropped(first)) ++first;
+            continue;
+        }
+        if (close < 0) close = n - 1;
+        dropped = close > first && sgk::ring_on_one_point(grid + first, close - first + 1);
+        if (dropped) {
+            dropped_at = grid[first];
+        } else {
             for (int32_t k = first; k <= close; ++k) move_entry(shape, at + k, at + kept++);
         }
         first = close + 1;

@@ -214,6 +214,62 @@ TEST(MorvaneConversion, WkbFromGeosComesBackThroughAsBinary)
     GEOS_finish_r(h);
 }
 
+// Holes that cross themselves, or cross or collapse once on the grid, through the text and
+// the WKB entries: every lobe kept as GEOS's repair keeps it (a bow-tie hole takes out both
+// triangles, 82; a hole with a loop keeps the loop as land, 47.075), the valid polygon whose
+// hole crosses itself on a grid of one unit keeps its loop (47 on the grid), and a hole smaller
+// than a cell of the 1e-7 grid vanishes instead of failing the constructor.
+TEST(MorvaneConversion, SelfCrossingAndSubCellHolesKeepTheirArea)
+{
+    Spref fine;  // the 1e-7 grid of the unknown plane reference
+    fine.falsex = fine.falsey = -45035996.0495;
+    fine.xyunits = 1e7;
+    Spref unit;  // a grid of one unit
+    unit.falsex = unit.falsey = -45035997;
+    unit.xyunits = 1;
+    struct Case {
+        const char* wkt;
+        const Spref* sp;
+        double area;
+        long long entity;
+    };
+    const Case cases[] = {
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 8 8, 8 2, 2 8, 2 2))", &fine, 82, 8},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (1 1, 2 1, 6 6, 7 4, 4 4, 8 1, 9 1, 9 9, 1 9, 1 1))", &fine, 47.075,
+         0x108},
+        {"POLYGON ((9 0, 0 0, 0 8, 9 8, 9 0), (2 1, 3.1 1, 4 6, 7 5, 7 3, 3.4 2.2, 4 1, 8 1, 8 7, 2 7, 2 1))", &unit, 47,
+         0x108},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (5.00000002 5.00000002, 4.99999999 5.00000001, 5.00000002 "
+         "5.00000001, 5.00000002 5.00000002))",
+         &fine, 100, 8},
+    };
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<std::string> wkbs;
+    for (const Case& c : cases) wkbs.push_back(GeosWkb(h, c.wkt));
+    GEOS_finish_r(h);
+    InFreshProcess([&] {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.wkt);
+            AgentSpref a = c.sp->Args();
+            OCILobLocator* clob = H().lob_new(1);
+            H().lob_set(clob, c.wkt, std::strlen(c.wkt));
+            AgentResult from_text = FreshResult();
+            H().number_set_int(&from_text.entity, 0);
+            EXPECT_EQ(agent_GeometryFromText(clob, 0, &a, &from_text), 0);
+            AgentResult from_wkb = FreshResult();
+            OCINumber code;
+            H().number_set_int(&code, 8);
+            EXPECT_EQ(agent_GeomFromShape(&code, BlobOf(wkbs[i]), 0, &a, &from_wkb), 0);
+            EXPECT_EQ(Errors(), Raised{});
+            for (const AgentResult* r : {&from_text, &from_wkb}) {
+                EXPECT_NEAR(RealOf(r->area), c.area, 1e-9);
+                EXPECT_EQ(IntOf(r->entity), c.entity);
+            }
+        }
+    });
+}
+
 TEST(MorvaneConversion, GeomFromShapeHoldsItsConstraints)
 {
     GEOSContextHandle_t h = GEOS_init_r();

@@ -695,6 +695,90 @@ TEST_F(NativeGeometry, BadInputAtTheBoundary)
     for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
 }
 
+// Holes that cross themselves, or cross or collapse once rounded to the grid, read from text and
+// from binary into a new catalog: the unknown plane reference 500000 (a 1e-7 grid) and a grid
+// of one unit (SRID 300001). Areas and parts as GEOS's repair has them: a bow-tie hole takes out
+// both its triangles, a hole with a loop keeps the loop as land, the valid polygon whose hole
+// crosses itself once rounded keeps its loop (its crossing falls on the vertex (3 2) of the
+// grid: 47), and a hole smaller than a cell vanishes as one thinner than a cell does, instead
+// of failing.
+class CatalogRings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
+        ASSERT_EQ(conn_.query("SELECT CreateOGCTables()"), "3");
+        ASSERT_EQ(conn_.query("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, "
+                              "xyunits) VALUES ('grid', 1, 'UNKNOWN', -45035997, -45035997, 1)"),
+                  "");
+        ASSERT_EQ(conn_.query("SELECT srid FROM st_spatial_reference_systems WHERE auth_name = 'grid'"), "300001");
+    }
+    SqliteWithQuillet conn_;
+};
+
+// The little-endian WKB of a polygon given as rings of x, y pairs.
+std::string polygon_wkb_hex(const std::vector<std::vector<double>>& rings)
+{
+    Wkb w;
+    w.head(3).i32(static_cast<uint32_t>(rings.size()));
+    for (const auto& r : rings) {
+        w.i32(static_cast<uint32_t>(r.size() / 2));
+        for (double v : r) w.f64(v);
+    }
+    return w.hex();
+}
+
+TEST_F(CatalogRings, SelfCrossingAndSubCellHolesKeepTheirArea)
+{
+    const std::vector<double> square = {0, 0, 10, 0, 10, 10, 0, 10, 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> rings;
+        int srid;
+        const char* want; // area to six decimals, number of parts, equal to GEOS's answer
+        const char* equal_to;
+    };
+    const Case cases[] = {
+        {"bow-tie hole", {square, {2, 2, 8, 8, 8, 2, 2, 8, 2, 2}}, 500000, "82.000000|1|1",
+         "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 5 5, 2 8, 2 2), (8 2, 8 8, 5 5, 8 2))"},
+        {"hole with a loop", {square, {1, 1, 2, 1, 6, 6, 7, 4, 4, 4, 8, 1, 9, 1, 9, 9, 1, 9, 1, 1}}, 500000,
+         "47.075000|3|1",
+         "MULTIPOLYGON (((4 4, 4.4 4, 4.25 3.8125, 4 4)), ((10 0, 0 0, 0 10, 10 10, 10 0), (8 1, 9 1, 9 9, 1 9, 1 1, 2 1, "
+         "4.25 3.8125, 8 1)), ((4.4 4, 6 6, 7 4, 4.4 4)))"},
+        {"valid hole crossing itself on a grid of one unit",
+         {{9, 0, 0, 0, 0, 8, 9, 8, 9, 0}, {2, 1, 3.1, 1, 4, 6, 7, 5, 7, 3, 3.4, 2.2, 4, 1, 8, 1, 8, 7, 2, 7, 2, 1}},
+         300001, "47.000000|2|1",
+         "MULTIPOLYGON (((0 0, 9 0, 9 8, 0 8, 0 0), (2 1, 2 7, 8 7, 8 1, 4 1, 3 2, 3 1, 2 1)), ((3 2, 7 3, 7 5, 4 6, 3 2)))"},
+        {"hole smaller than a cell",
+         {square, {5.00000002, 5.00000002, 4.99999999, 5.00000001, 5.00000002, 5.00000001, 5.00000002, 5.00000002}},
+         500000, "100.000000|1|1", "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))"},
+        {"hole thinner than a cell", {square, {5, 5, 6, 5.00000001, 7, 5, 5, 5}}, 500000, "100.000000|1|1",
+         "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))"},
+    };
+    for (const Case& c : cases) {
+        std::string wkt = "POLYGON (";
+        char buf[64];
+        for (size_t r = 0; r < c.rings.size(); ++r) {
+            wkt += r ? ", (" : "(";
+            for (size_t i = 0; i < c.rings[r].size(); i += 2) {
+                snprintf(buf, sizeof buf, "%s%.10g %.10g", i ? ", " : "", c.rings[r][i], c.rings[r][i + 1]);
+                wkt += buf;
+            }
+            wkt += ")";
+        }
+        wkt += ")";
+        const std::string srid = std::to_string(c.srid);
+        const std::string equal = "ST_Equals(g, ST_GeomFromText('" + std::string(c.equal_to) + "', " + srid + "))";
+        for (const std::string& read : {"ST_GeomFromText('" + wkt + "', " + srid + ")",
+                                        "ST_GeomFromWKB(x'" + polygon_wkb_hex(c.rings) + "', " + srid + ")"}) {
+            EXPECT_EQ(conn_.query("SELECT printf('%.6f', ST_Area(g)), CASE ST_GeometryType(g) WHEN 'ST_POLYGON' THEN 1 "
+                                  "ELSE ST_NumGeometries(g) END, " + equal + " FROM (SELECT " + read + " g)"),
+                      c.want)
+                << c.name << ": " << read;
+        }
+    }
+}
+
 // A GeoPackage connection reads an empty blob as malformed too.
 TEST(GeoPackageConnection, EmptyBlobsAreInvalidGeometries)
 {
