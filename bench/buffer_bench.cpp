@@ -4,7 +4,7 @@
 // against
 // GEOSBufferWithStyle_r (24 quadrant segments, round caps and joins) on multipoints, zigzag
 // lines and a polygon with 100 holes, growing and shrinking; and the geodesic buffer of a
-// 1,000-segment line on WGS 84. Counters: planar buffer calls per buffer (a call above one is a
+// 1,000-segment line on WGS 84, and of long lines and random walks of 1e3 to 4e4 points. Counters: planar buffer calls per buffer (a call above one is a
 // retry or the envelope fallback), doublings of the maximum, the result's point count, and the
 // growth of the peak resident set over the timed loop (the peak is reset before it). The calls
 // are counted on one more buffer after the timed loop, through the retry ladder over a counting
@@ -252,8 +252,8 @@ BENCHMARK_CAPTURE(BM_GeosBuffer, holed_grow_d500, Kind::Polygon, 500.0)->Arg(100
 BENCHMARK_CAPTURE(BM_Buffer, holed_shrink_d500, Kind::Polygon, -500.0)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GeosBuffer, holed_shrink_d500, Kind::Polygon, -500.0)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The geodesic buffer of a 1,000-segment line of 2-km steps near 50 degrees north at 5 km.
-void BM_GeodesicLine(benchmark::State& state)
+// A line on WGS 84 (a system unit is 1e-9 degrees).
+ShapePtr geographic_line(const Ring& pts)
 {
     SgCoordRef* cr = nullptr;
     SgCoordRefCreate(&cr);
@@ -264,12 +264,18 @@ void BM_GeodesicLine(benchmark::State& state)
     SgShape* line = nullptr;
     SgShapeCreate(cr, &line);
     SgCoordRefFree(cr);
+    SgShapeGenerateLine(static_cast<int32_t>(pts.size()), 1, nullptr, pts.data(), nullptr, nullptr, line);
+    return ShapePtr(line);
+}
+
+// The geodesic buffer of a 1,000-segment line of 2-km steps near 50 degrees north at 5 km.
+void BM_GeodesicLine(benchmark::State& state)
+{
     Ring pts;
     for (int i = 0; i <= 1000; ++i) pts.push_back({10 + 0.028 * i, 50 + ((i % 2) ? 0.01 : 0.0)});
-    SgShapeGenerateLine(static_cast<int32_t>(pts.size()), 1, nullptr, pts.data(), nullptr, nullptr, line);
-    ShapePtr owned(line), out = plane_shape();
+    ShapePtr line = geographic_line(pts), out = plane_shape();
     for (auto _ : state) {
-        if (SgShapeGenerateBufferLU(line, nullptr, 96, 1000, out.get(), 5000) != SG_SUCCESS) {
+        if (SgShapeGenerateBufferLU(line.get(), nullptr, 96, 1000, out.get(), 5000) != SG_SUCCESS) {
             state.SkipWithError("geodesic buffer failed");
             break;
         }
@@ -277,5 +283,47 @@ void BM_GeodesicLine(benchmark::State& state)
     state.counters["points"] = out->numpts;
 }
 BENCHMARK(BM_GeodesicLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Growth of the geodesic buffer at 1 km with the point count: a long line of n points about
+// 700 m apart running east near 50 degrees north and wandering up to 300 m to each side, and a
+// random walk of like steps that keeps crossing itself. The outlines are united in pairs of
+// like size, so both should grow no faster than n log n.
+enum class GeodesicPath { Long, Walk };
+
+Ring geodesic_path(GeodesicPath kind, int n)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> side(-0.003, 0.003), turn(0, 2 * M_PI);
+    Ring pts;
+    double x = 10, y = 50;
+    for (int i = 0; i < n; ++i) {
+        pts.push_back({x, y});
+        if (kind == GeodesicPath::Long) {
+            x += 0.01;
+            y = 50 + side(rng);
+        } else {
+            const double a = turn(rng);
+            x += 0.01 * std::cos(a);
+            y += 0.007 * std::sin(a);
+        }
+    }
+    return pts;
+}
+
+void BM_GeodesicGrowth(benchmark::State& state, GeodesicPath kind)
+{
+    ShapePtr line = geographic_line(geodesic_path(kind, static_cast<int>(state.range(0)))), out = plane_shape();
+    for (auto _ : state) {
+        if (SgShapeGenerateBufferLU(line.get(), nullptr, 96, 1000, out.get(), 1000) != SG_SUCCESS) {
+            state.SkipWithError("geodesic buffer failed");
+            break;
+        }
+    }
+    state.counters["points"] = out->numpts;
+}
+BENCHMARK_CAPTURE(BM_GeodesicGrowth, long_line_1km, GeodesicPath::Long)
+    ->Arg(1000)->Arg(4000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_GeodesicGrowth, random_walk_1km, GeodesicPath::Walk)
+    ->Arg(1000)->Arg(4000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -4,7 +4,10 @@
 // half, and per call on 1e4 pairs of 20-vertex polygons. Near misses (envelopes meet, areas do
 // not) cost the intersection a second overlay of the boundaries. Near-coincident edges may
 // send the area union down its resolution ladder: its time beside one engine call counts the
-// engine calls. The target is at most half of GEOS's time.
+// engine calls. The target is at most half of GEOS's time. Union and symmetric difference also
+// run at 1e3 to 4e4 vertices on two families whose boundaries cross all the way round: spiky
+// stars (spikes a few vertex spacings deep, the second star turned by half a spacing) and
+// random-walk stars (radii wandering by random steps); both should grow no faster than n log n.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -62,16 +65,49 @@ GEOSGeometry* geos_from(GEOSContextHandle_t h, const Ring& pts)
     return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
 }
 
-enum Op { kIntersect, kDifference, kUnion, kClip };
-enum Pairs { kLarge, kSmall, kNearMiss, kNearCoincident };
+// n vertices around (cx, cy) at angles 2 pi (i + phase) / n: every other one on the radius, the
+// others a random 2 to 4 vertex spacings inside it.
+Ring spiky_star(int n, double cx, double cy, double radius, double phase, std::mt19937& rng)
+{
+    const double step = 2 * M_PI * radius / n;
+    std::uniform_real_distribution<double> depth(2 * step, 4 * step);
+    Ring pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * (i + phase) / n, r = (i % 2) ? radius - depth(rng) : radius;
+        pts.push_back({static_cast<int64_t>(cx + r * std::cos(a)), static_cast<int64_t>(cy + r * std::sin(a))});
+    }
+    pts.push_back(pts.front());
+    return pts;
+}
+
+// n vertices around (cx, cy) whose radius walks by random steps of up to two vertex spacings,
+// held within a tenth of the radius.
+Ring walk_star(int n, double cx, double cy, double radius, std::mt19937& rng)
+{
+    const double step = 2 * M_PI * radius / n;
+    std::uniform_real_distribution<double> move(-2 * step, 2 * step);
+    Ring pts;
+    double r = radius;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        r = std::clamp(r + move(rng), 0.9 * radius, 1.1 * radius);
+        pts.push_back({static_cast<int64_t>(cx + r * std::cos(a)), static_cast<int64_t>(cy + r * std::sin(a))});
+    }
+    pts.push_back(pts.front());
+    return pts;
+}
+
+enum Op { kIntersect, kDifference, kUnion, kClip, kSymDifference };
+enum Pairs { kLarge, kSmall, kNearMiss, kNearCoincident, kSpikyStars, kWalkStars };
 
 struct Pair {
     Ring a, b;
 };
 
 // The pairs of a benchmark: one large pair, 1e4 small ones, 1e4 near misses (two triangles
-// across a diagonal whose envelopes overlap), or one pair of near-coincident polygons.
-std::vector<Pair> pairs(Pairs kind)
+// across a diagonal whose envelopes overlap), one pair of near-coincident polygons, or one pair
+// of spiky or random-walk stars of n vertices each.
+std::vector<Pair> pairs(Pairs kind, int n = 0)
 {
     std::mt19937 rng(7);
     std::vector<Pair> out;
@@ -104,14 +140,26 @@ std::vector<Pair> pairs(Pairs kind)
         out.push_back({a, b});
         break;
     }
+    case kSpikyStars:
+        out.push_back({spiky_star(n, 2e7, 2e7, 1e7, 0, rng), spiky_star(n, 2e7, 2e7, 1e7, 0.5, rng)});
+        break;
+    case kWalkStars:
+        out.push_back({walk_star(n, 2e7, 2e7, 1e7, rng), walk_star(n, 2e7, 2e7, 1e7, rng)});
+        break;
     }
     return out;
+}
+
+// The vertex count of a growth benchmark's pair, its argument; 0 for the others.
+int size_of(const benchmark::State& state, Pairs kind)
+{
+    return kind == kSpikyStars || kind == kWalkStars ? static_cast<int>(state.range(0)) : 0;
 }
 
 void BM_Ours(benchmark::State& state, Op op, Pairs kind)
 {
     std::vector<std::pair<SgShape*, SgShape*>> shapes;
-    for (const Pair& p : pairs(kind)) shapes.push_back({shape_from(p.a), shape_from(p.b)});
+    for (const Pair& p : pairs(kind, size_of(state, kind))) shapes.push_back({shape_from(p.a), shape_from(p.b)});
     SgShape* r = nullptr;
     SgShapeCreate(nullptr, &r);
     size_t k = 0;
@@ -128,6 +176,7 @@ void BM_Ours(benchmark::State& state, Op op, Pairs kind)
         }
         case kDifference: st = SgShapeDifference(a, b, r); break;
         case kUnion: st = SgShapeUnion(a, b, r); break;
+        case kSymDifference: st = SgShapeSymmetricalDifference(a, b, r); break;
         case kClip: {
             const SgEnvelope e = {static_cast<double>(b->envelope.minx), static_cast<double>(b->envelope.miny),
                                   static_cast<double>(b->envelope.maxx), static_cast<double>(b->envelope.maxy)};
@@ -137,6 +186,7 @@ void BM_Ours(benchmark::State& state, Op op, Pairs kind)
         }
         if (st) state.SkipWithError("operation failed");
     }
+    state.counters["points"] = r->numpts;
     SgShapeFree(r);
     for (auto [a, b] : shapes) SgShapeFree(a), SgShapeFree(b);
 }
@@ -145,8 +195,9 @@ void BM_Geos(benchmark::State& state, Op op, Pairs kind)
 {
     GEOSContextHandle_t h = GEOS_init_r();
     std::vector<std::pair<GEOSGeometry*, GEOSGeometry*>> geoms;
-    for (const Pair& p : pairs(kind)) geoms.push_back({geos_from(h, p.a), geos_from(h, p.b)});
+    for (const Pair& p : pairs(kind, size_of(state, kind))) geoms.push_back({geos_from(h, p.a), geos_from(h, p.b)});
     size_t k = 0;
+    int points = 0;
     for (auto _ : state) {
         auto [a, b] = geoms[k++ % geoms.size()];
         GEOSGeometry* r = nullptr;
@@ -154,6 +205,7 @@ void BM_Geos(benchmark::State& state, Op op, Pairs kind)
         case kIntersect: r = GEOSIntersection_r(h, a, b); break;
         case kDifference: r = GEOSDifference_r(h, a, b); break;
         case kUnion: r = GEOSUnion_r(h, a, b); break;
+        case kSymDifference: r = GEOSSymDifference_r(h, a, b); break;
         case kClip: {
             double x0, y0, x1, y1;
             GEOSGeom_getXMin_r(h, b, &x0), GEOSGeom_getYMin_r(h, b, &y0);
@@ -162,9 +214,14 @@ void BM_Geos(benchmark::State& state, Op op, Pairs kind)
             break;
         }
         }
-        if (!r) state.SkipWithError("GEOS failed");
-        else GEOSGeom_destroy_r(h, r);
+        if (!r) {
+            state.SkipWithError("GEOS failed");
+            break;
+        }
+        points = GEOSGetNumCoordinates_r(h, r);
+        GEOSGeom_destroy_r(h, r);
     }
+    state.counters["points"] = points;
     for (auto [a, b] : geoms) GEOSGeom_destroy_r(h, a), GEOSGeom_destroy_r(h, b);
     GEOS_finish_r(h);
 }
@@ -194,6 +251,16 @@ OPS_PAIR(kUnion, kSmall, union_20_vertices);
 OPS_PAIR(kClip, kSmall, clip_20_vertices);
 OPS_PAIR(kIntersect, kNearMiss, intersect_near_miss);
 OPS_PAIR(kUnion, kNearCoincident, union_near_coincident);
+
+// Growth with the vertex count: one pair of n vertices each.
+#define GROWTH_PAIR(op, kind, name)                                                                           \
+    BENCHMARK_CAPTURE(BM_Ours, name, op, kind)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_Geos, name, op, kind)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)
+
+GROWTH_PAIR(kUnion, kSpikyStars, union_spiky_stars);
+GROWTH_PAIR(kSymDifference, kSpikyStars, symdifference_spiky_stars);
+GROWTH_PAIR(kUnion, kWalkStars, union_walk_stars);
+GROWTH_PAIR(kSymDifference, kWalkStars, symdifference_walk_stars);
 BENCHMARK(BM_OneEngineUnion)->Unit(benchmark::kMicrosecond);
 
 } // namespace

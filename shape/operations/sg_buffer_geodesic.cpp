@@ -103,10 +103,10 @@ SgStatus split_at_antimeridian(const double* ring, int32_t count, std::vector<st
 /* The outlines' union, taken in the order of a binary counter: a new outline is united with
  * the latest partial union while that holds as many outlines as it, so the partial unions hold
  * 1, 2, 4 ... outlines, and what is left is united newest first at the end. Every outline
- * takes part in about log2 n unions of shapes of like size, where uniting each outline into
- * the one growing result took n unions of up to the whole result: n log n instead of n^2 for
- * the n segments of a line. The oldest partial union is the result itself, so the first
- * outline is made straight into it and up to three outlines are united as one at a time. */
+ * takes part in about log2 n unions of shapes of like size, rather than each being united into
+ * the one growing result: n log n instead of n^2 for the n segments of a line. The oldest
+ * partial union is the result itself, so the first outline is made straight into it, and up
+ * to three outlines are united as one at a time would unite them. */
 class Outlines {
 public:
     explicit Outlines(SgShape* result) : result_(result) {}

@@ -783,7 +783,9 @@ TEST(PlanarBuffer, GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart)
 } // namespace
 
 #include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
 
+#include <chrono>
 #include <cstring>
 
 #include "crs/core/qo_object.h"
@@ -1193,6 +1195,65 @@ TEST_F(BufferUnits, GeodesicLinesAndAreas)
     EXPECT_GT(SgsShapeArea(grown.get()), a0 * 1.2);
     EXPECT_LT(SgsShapeArea(shrunk.get()), a0 * 0.85);
     EXPECT_GT(SgsShapeArea(shrunk.get()), a0 * 0.7);
+}
+
+/* Points along the geodesic from (lon1, lat1) to (lon2, lat2), n steps of equal length, the
+ * end point included and the start point left out, from GeographicLib. */
+void geodesic_steps(double lon1, double lat1, double lon2, double lat2, int n, std::vector<SgSimplePoint>& out)
+{
+    const GeographicLib::GeodesicLine line = GeographicLib::Geodesic::WGS84().InverseLine(lat1, lon1, lat2, lon2);
+    for (int i = 1; i <= n; ++i) {
+        double lat = 0, lon = 0;
+        line.Position(line.Distance() * i / n, lat, lon);
+        out.push_back({lon, lat});
+    }
+}
+
+/* A line and an area of many short geodesic segments buffer to what their few long geodesics
+ * buffer to (equal areas, one part): the outlines of the segments are united in pairs of like
+ * size, so a line of 20,000 segments takes about a second where uniting each outline into the
+ * growing result takes minutes. */
+TEST_F(BufferUnits, GeodesicBufferOfManySegments)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const int steps = 400; /* per geodesic: the address checker slows every union */
+#else
+    const int steps = 10000;
+#endif
+    struct Case {
+        const char* name;
+        bool area;
+        std::vector<SgSimplePoint> corners; /* joined by geodesics */
+    } cases[] = {
+        {"line along the equator and a meridian", false, {{0, 0}, {10, 0}, {10, 10}}},
+        {"triangle", true, {{0, 0}, {2, 0}, {1, 1.5}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SgSimplePoint> dense = {c.corners[0]};
+        for (size_t i = 1; i < c.corners.size(); ++i)
+            geodesic_steps(c.corners[i - 1].x, c.corners[i - 1].y, c.corners[i].x, c.corners[i].y, steps, dense);
+        ShapePtr few = point_on(4326, -400, 1e9, 0, 0), many = point_on(4326, -400, 1e9, 0, 0);
+        const auto make = [&](const std::vector<SgSimplePoint>& pts, SgShape* s) {
+            const auto n = static_cast<int32_t>(pts.size());
+            return c.area ? SgShapeGeneratePolygon(n, 1, nullptr, pts.data(), nullptr, nullptr, s)
+                          : SgShapeGenerateLine(n, 1, nullptr, pts.data(), nullptr, nullptr, s);
+        };
+        ASSERT_EQ(make(c.corners, few.get()), SG_SUCCESS);
+        ASSERT_EQ(make(dense, many.get()), SG_SUCCESS);
+        ShapePtr a = empty_shape(), b = empty_shape();
+        ASSERT_EQ(SgShapeGenerateBufferLU(few.get(), nullptr, 96, 1000, a.get(), 1000), SG_SUCCESS);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(SgShapeGenerateBufferLU(many.get(), nullptr, 96, 1000, b.get(), 1000), SG_SUCCESS);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(b->entity, SG_ENTITY_AREA);
+        EXPECT_NEAR(SgsShapeArea(b.get()), SgsShapeArea(a.get()), SgsShapeArea(a.get()) * 1e-6);
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(seconds, 30.0);
+#else
+        (void)seconds;
+#endif
+    }
 }
 
 } // namespace

@@ -5,10 +5,14 @@
  * ladders, and clipping to an envelope. */
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <random>
 
 #include "overlay_fixtures.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_generate.h"
 #include "shape/operations/sg_overlay_ops.h"
@@ -472,6 +476,81 @@ std::vector<Ring> combs(int64_t k)
     for (Ring* r : {&a, &b})
         for (P& p : *r) p.x += 100, p.y += 100;
     return {a, b};
+}
+
+/* A square of W units with k x k small square holes of random sides on a grid of 20 units,
+ * listed in random order (as a union lists holes: by area), and a square B inside it over the
+ * holes of the first m rows and columns. */
+struct HoledSquare {
+    int64_t w = 0, b0 = 50, b1 = 0;
+    double holes_inside = 0, holes_outside = 0; /* hole areas inside and outside B */
+    int64_t inside = 0, outside = 0;            /* hole counts */
+    Ring all;                                   /* the outer ring and the holes */
+
+    HoledSquare(int64_t k, int64_t m)
+    {
+        w = 200 + 20 * k;
+        b1 = 100 + 20 * m - 4;
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int64_t> side(3, 12);
+        std::vector<Ring> holes;
+        for (int64_t i = 0; i < k; ++i)
+            for (int64_t j = 0; j < k; ++j) {
+                const int64_t x = 100 + 20 * i, y = 100 + 20 * j, s = side(rng);
+                holes.push_back({{x, y}, {x, y + s}, {x + s, y + s}, {x + s, y}, {x, y}});
+                const bool in = i < m && j < m;
+                (in ? holes_inside : holes_outside) += static_cast<double>(s * s);
+                ++(in ? inside : outside);
+            }
+        std::shuffle(holes.begin(), holes.end(), rng);
+        all = {{0, 0}, {w, 0}, {w, w}, {0, w}, {0, 0}};
+        for (const Ring& h : holes) all.insert(all.end(), h.begin(), h.end());
+    }
+};
+
+/* Union and symmetric difference of an area with very many holes in no spatial order: the
+ * shapes' shells are paired through a tree over the shells in tiles, so 10^5 holes take
+ * seconds where a tree over the shells as listed (every node covering the whole square) takes
+ * about a minute. */
+TEST(ShapeUnion, AreaWithManyHolesInAnyOrder)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const int64_t k = 60; /* 3,600 holes: the address checker slows every comparison */
+#else
+    const int64_t k = 316; /* 99,856 holes */
+#endif
+    const HoledSquare h(k, k / 2);
+    const double square = static_cast<double>(h.w * h.w), b = static_cast<double>((h.b1 - h.b0) * (h.b1 - h.b0));
+    const Ring bring = {{h.b0, h.b0}, {h.b1, h.b0}, {h.b1, h.b1}, {h.b0, h.b1}, {h.b0, h.b0}};
+    struct Case {
+        const char* name;
+        SgStatus (*op)(SgShape*, SgShape*, SgShape*);
+        double area;
+        int64_t rings;
+    } cases[] = {
+        /* B fills the holes it covers. */
+        {"union", SgShapeUnion, square - h.holes_outside, 1 + h.outside},
+        /* The square with B and the holes outside it taken out, and the holes inside B as
+         * islands in B's hole. */
+        {"symmetric difference", SgShapeSymmetricalDifference, square - b - h.holes_outside + h.holes_inside,
+         2 + h.outside + h.inside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePtr a = from_points(SG_ENTITY_AREA, {h.all}), sq = from_points(SG_ENTITY_AREA, {bring}), r = empty_shape();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(c.op(a.get(), sq.get(), r.get()), SG_SUCCESS);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_DOUBLE_EQ(SgsShapeArea(r.get()), c.area);
+        int32_t parts = 0, rings = 0;
+        ASSERT_EQ(SgShapeGetNumParts(r.get(), &parts, &rings), SG_SUCCESS);
+        EXPECT_EQ(rings, c.rings);
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(seconds, 30.0);
+#else
+        (void)seconds;
+#endif
+    }
 }
 
 TEST(ShapeUnion, ResultsLargerThanTheirRoom)
