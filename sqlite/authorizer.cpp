@@ -113,6 +113,11 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
         break;
     case SQLITE_FUNCTION:
         break;
+    case SQLITE_ATTACH: case SQLITE_DETACH:
+        // Another file under a name: the column checks read its catalog again.
+        S_forget_column_facts(info);
+        record = true;
+        break;
     case SQLITE_DELETE:
         writes = record = !(arg1 && S_is_rtree_subtable(arg1, info));
         break;

@@ -1,10 +1,10 @@
 // The checks of registered geometry columns at the write: the TEMP triggers a connection keeps
 // on each column and on each geometry-column catalog, the SQL functions they call, and the
 // rewrite of a value into the shape its column stores. Names enter the trigger texts as quoted
-// identifiers (and, where a function takes them as values, as quoted string literals); the
-// column's facts as integers.
+// identifiers, and as quoted string literals where a function takes them as values.
 #include "sqlite/column_checks.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <new>
@@ -97,9 +97,9 @@ Text S_watch_name(const char* event, const Text& schema, const char* catalog)
            S_ascii(catalog);
 }
 
-// The database named in one of our trigger names, and whether it is a catalog's watch; false
-// for any other name.
-bool S_parse_name(const char* name, std::string* schema, bool* watch)
+// The database named in one of our trigger names (*schema, *length bytes, inside NAME), and
+// whether it is a catalog's watch; false for any other name.
+bool S_parse_name(const char* name, const char** schema, size_t* length, bool* watch)
 {
     if (!name || strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return false;
     const char* rest = name + sizeof kPrefix - 1;
@@ -109,9 +109,9 @@ bool S_parse_name(const char* name, std::string* schema, bool* watch)
     const char* digits = colon;
     while (digits > rest && digits[-1] >= '0' && digits[-1] <= '9') --digits;
     if (digits == colon) return false;
-    const size_t n = strtoul(digits, nullptr, 10);
-    if (strlen(colon + 1) < n) return false;
-    schema->assign(colon + 1, n);
+    *length = strtoul(digits, nullptr, 10);
+    if (strlen(colon + 1) < *length) return false;
+    *schema = colon + 1;
     return true;
 }
 
@@ -372,10 +372,12 @@ int S_drop_checks(sqlite3* db, const Text& schema)
         int rc = list.prepare(db, u"SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND name LIKE "
                                   u"'st!_colcheck %' ESCAPE '!'");
         while (rc == SQLITE_OK && (rc = list.step()) == SQLITE_ROW) {
-            std::string named;
+            const char* named = nullptr;
+            size_t length = 0;
             bool watch = false;
             const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
-            if (S_parse_name(name, &named, &watch) && !watch && S_equal_nocase(schema, named.c_str()))
+            if (S_parse_name(name, &named, &length, &watch) && !watch &&
+                S_equal_nocase(schema, std::string(named, length).c_str()))
                 names.push_back(S_column_text(list.get(), 0));
             rc = SQLITE_OK;
         }
@@ -731,10 +733,17 @@ extern "C" int S_refresh_column_checks(sqlite3* db, const WChar* schema, int* co
 
 extern "C" int S_check_rewrites_elsewhere(const char* trigger, const char* database)
 {
-    std::string schema;
+    const char* schema = nullptr;
+    size_t length = 0;
     bool watch = false;
-    if (!trigger || !S_parse_name(trigger, &schema, &watch) || watch) return 0;
-    return strcasecmp(schema.c_str(), database ? database : "main") != 0 ? 1 : 0;
+    if (!S_parse_name(trigger, &schema, &length, &watch) || watch) return 0;
+    if (!database) database = "main";
+    return strlen(database) != length || strncasecmp(schema, database, length) != 0 ? 1 : 0;
+}
+
+extern "C" void S_forget_column_facts(GlobalFuncInfo* info)
+{
+    if (info && info->column_checks) info->column_checks->entries.clear();
 }
 
 extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sqlite3_value** argv)
@@ -814,6 +823,7 @@ extern "C" void S_RefreshGeometryColumnChecks_function(sqlite3_context* context,
             return sqlite3_result_error_nomem(context);
     }
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    S_forget_column_facts(info);
     // The nested statements pass the authorizer; the statement's record is put back after them.
     GlobalFuncInfo snapshot = *info;
     int count = 0;
@@ -826,8 +836,7 @@ extern "C" void S_RefreshGeometryColumnChecks_function(sqlite3_context* context,
 
 extern "C" void S_GeometryColumnsChanged_function(sqlite3_context* context, int, sqlite3_value**)
 {
-    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-    if (info->column_checks) info->column_checks->entries.clear();
+    S_forget_column_facts(static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)));
     sqlite3_result_null(context);
 }
 

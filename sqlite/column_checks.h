@@ -41,6 +41,9 @@ void S_GeometryColumnsChanged_function(sqlite3_context* context, int argc, sqlit
 // number of columns checked.
 void S_RefreshGeometryColumnChecks_function(sqlite3_context* context, int argc, sqlite3_value** argv);
 
+// Forgets the registrations a connection's checks looked up, so the next check reads its
+// catalog again (a database was attached or detached, or a catalog changed); runs no SQL.
+void S_forget_column_facts(GlobalFuncInfo* info);
 // Frees the registrations a connection's checks looked up (with the connection's context).
 void S_free_column_checks(struct ColumnCheckCache* cache);
 
