@@ -1,0 +1,107 @@
+// Bulk writes into registered geometry columns, which the connection checks at every write:
+// 100,000 rows per statement into a native or GeoPackage table, with and without a spatial
+// index, written by a constructor (points into a point column; polygons into a multipolygon
+// column, each stored as a multipolygon of one part) or copied bare from another table. The
+// library loaded is QUILLET_BENCH_LIBRARY when set (to time another build of it the same way),
+// else the one built with this tree.
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+bool exec(sqlite3* db, const std::string& sql)
+{
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) fprintf(stderr, "%s\n  in: %.200s\n", err ? err : "?", sql.c_str());
+    sqlite3_free(err);
+    return rc == SQLITE_OK;
+}
+
+sqlite3* open_quillet()
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_enable_load_extension(db, 1);
+    const char* library = getenv("QUILLET_BENCH_LIBRARY");
+    char* err = nullptr;
+    if (sqlite3_load_extension(db, library ? library : QUILLET_LIB_PATH, "sqlite3_quillet_init", &err) != SQLITE_OK) {
+        fprintf(stderr, "load: %s\n", err ? err : "?");
+        sqlite3_free(err);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// Coordinates of row i, scattered over the Swiss plateau in degrees.
+std::string S_rows_sql()
+{
+    return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kRows - 1) +
+           ") SELECT 6.0 + ((i * 7919) % 30000) / 10000.0 AS x, 46.0 + ((i * 104729) % 10000) / 10000.0 AS y FROM n";
+}
+
+std::string S_square_sql()
+{
+    return "printf('POLYGON ((%.5f %.5f, %.5f %.5f, %.5f %.5f, %.5f %.5f, %.5f %.5f))', x, y, x + 0.001, y, "
+           "x + 0.001, y + 0.001, x, y + 0.001, x, y)";
+}
+
+// A connection of the catalog form with the source rows (points and squares, as blobs of that
+// form) in table src; made once per form.
+sqlite3* S_connection(bool geopackage)
+{
+    static sqlite3* made[2] = {nullptr, nullptr};
+    sqlite3*& db = made[geopackage ? 1 : 0];
+    if (db) return db;
+    db = open_quillet();
+    const bool ok = db && exec(db, geopackage ? "SELECT CreateGpkgTables(NULL)" : "SELECT CreateOGCTables()") &&
+                    exec(db, "CREATE TABLE src AS SELECT ST_Point(x, y, 4326) AS p, ST_PolyFromText(" + S_square_sql() +
+                                 ", 4326) AS a FROM (" + S_rows_sql() + ")");
+    if (!ok) db = nullptr;
+    return db;
+}
+
+enum Write { kPointsThroughConstructor, kPolygonsIntoMulti, kPointsCopied };
+
+// Arguments: the write, GeoPackage (0/1), spatial index (0/1).
+void BM_ColumnWrite(benchmark::State& state)
+{
+    const auto write = static_cast<Write>(state.range(0));
+    const bool geopackage = state.range(1) != 0, indexed = state.range(2) != 0;
+    sqlite3* db = S_connection(geopackage);
+    if (!db) return state.SkipWithError("connection not made");
+    const char* type = write == kPolygonsIntoMulti ? "multipolygon" : "point";
+    const std::string fill =
+        write == kPointsThroughConstructor ? "INSERT INTO t(g) SELECT ST_Point(x, y, 4326) FROM (" + S_rows_sql() + ")"
+        : write == kPolygonsIntoMulti      ? "INSERT INTO t(g) SELECT ST_PolyFromText(" + S_square_sql() +
+                                            ", 4326) FROM (" + S_rows_sql() + ")"
+                                           : std::string("INSERT INTO t(g) SELECT p FROM src");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool made = exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY)") &&
+                          exec(db, std::string("SELECT AddGeometryColumn(NULL, 't', 'g', 4326, '") + type + "')") &&
+                          (!indexed || exec(db, "SELECT CreateSpatialIndex(NULL, 't', 'g', 'RTREEXY')"));
+        if (!made) return state.SkipWithError("table not made");
+        state.ResumeTiming();
+        if (!exec(db, fill)) state.SkipWithError("fill failed");
+        state.PauseTiming();
+        exec(db, "SELECT DropGeometryMetadata(NULL, 't')");
+        exec(db, "DROP TABLE t");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ColumnWrite)
+    ->ArgNames({"write", "gpkg", "index"})
+    ->ArgsProduct({{kPointsThroughConstructor, kPolygonsIntoMulti, kPointsCopied}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
