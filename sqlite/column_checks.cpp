@@ -273,12 +273,10 @@ int S_search_order(sqlite3* db, std::vector<Text>* out)
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// Whether the unqualified TABLE names SCHEMA's table: no database searched before it holds a
-// table or view of that name.
-int S_resolves_to(sqlite3* db, const Text& schema, const Text& table, bool* own)
+// Whether the unqualified TABLE names SCHEMA's table: no database searched before it (ORDER,
+// from S_search_order) holds a table or view of that name.
+int S_resolves_to(sqlite3* db, const std::vector<Text>& order, const Text& schema, const Text& table, bool* own)
 {
-    std::vector<Text> order;
-    if (int rc = S_search_order(db, &order)) return rc;
     *own = false;
     for (const Text& other : order) {
         if (S_equal_nocase(other, S_utf8(schema).c_str())) {
@@ -313,13 +311,13 @@ int S_has_trigger(sqlite3* db, const Text& schema, const Text& name, bool* found
 // insert check takes the box out again. The rewrite goes through an UPDATE of the unqualified
 // table when that name (and the R-tree's) finds the column's own, so SQLite runs it inside the
 // statement; else through GeometryColumnShape, which writes with statements of its own.
-int S_create_checks(sqlite3* db, const Text& schema, const Column& c)
+int S_create_checks(sqlite3* db, const std::vector<Text>& order, const Text& schema, const Column& c)
 {
     const Text rtree = u"rtree_" + c.table + u"_" + c.column;
     bool indexed = false, own = false, rtree_own = true;
     int rc = c.facts.geopackage ? S_has_trigger(db, schema, rtree + u"_insert", &indexed) : SQLITE_OK;
-    if (rc == SQLITE_OK) rc = S_resolves_to(db, schema, c.table, &own);
-    if (rc == SQLITE_OK && indexed) rc = S_resolves_to(db, schema, rtree, &rtree_own);
+    if (rc == SQLITE_OK) rc = S_resolves_to(db, order, schema, c.table, &own);
+    if (rc == SQLITE_OK && indexed) rc = S_resolves_to(db, order, schema, rtree, &rtree_own);
     if (rc != SQLITE_OK) return rc;
     own = own && rtree_own;
     const Text column = S_ident(c.column);
@@ -337,12 +335,13 @@ int S_create_checks(sqlite3* db, const Text& schema, const Column& c)
                u") WHERE _rowid_ = NEW._rowid_ AND " + column + u" IS NEW." + column + u"; " +
                (unbox ? u"DELETE FROM " + S_ident(rtree) + u" WHERE id = NEW._rowid_; " : Text()) + u"END";
     };
-    const Text on = S_qualified(schema, c.table);
-    rc = S_run(db, u"CREATE TEMP TRIGGER " + S_ident(S_check_name("insert", schema, c.table, c.column)) +
-                       u" AFTER INSERT ON " + on + when + body(true));
+    // A second registration of one column (names differing in case) keeps the checks of the first.
+    const Text on = S_qualified(schema, c.table), create = u"CREATE TEMP TRIGGER IF NOT EXISTS ";
+    rc = S_run(db, create + S_ident(S_check_name("insert", schema, c.table, c.column)) + u" AFTER INSERT ON " + on +
+                       when + body(true));
     if (rc == SQLITE_OK)
-        rc = S_run(db, u"CREATE TEMP TRIGGER " + S_ident(S_check_name("update", schema, c.table, c.column)) +
-                           u" AFTER UPDATE OF " + column + u" ON " + on + when + body(false));
+        rc = S_run(db, create + S_ident(S_check_name("update", schema, c.table, c.column)) + u" AFTER UPDATE OF " +
+                           column + u" ON " + on + when + body(false));
     return rc;
 }
 
@@ -402,17 +401,15 @@ int S_refresh_schema(sqlite3* db, const Text& schema, int* count)
             (rc = S_registered_columns(db, schema, gpkg, &columns)))
             return rc;
     }
+    std::vector<Text> order;
+    if (!columns.empty() && (rc = S_search_order(db, &order)) != SQLITE_OK) return rc;
     int first_failure = SQLITE_OK;
     for (const Column& c : columns) {
         bool found = false, plain = false, has_column = false;
         rc = S_find_table(db, schema, c.table, &found, &plain);
         if (rc == SQLITE_OK && plain) rc = S_has_column(db, schema, c.table, c.column, &has_column);
-        if (rc == SQLITE_OK && has_column) rc = S_create_checks(db, schema, c);
-        // A second registration of one column keeps the checks of the first.
+        if (rc == SQLITE_OK && has_column) rc = S_create_checks(db, order, schema, c);
         if (rc == SQLITE_OK && has_column) ++*count;
-        else if (rc != SQLITE_OK && sqlite3_errcode(db) == SQLITE_ERROR &&
-                 strstr(sqlite3_errmsg(db), "already exists"))
-            rc = SQLITE_OK;
         if (rc == SQLITE_NOMEM) return rc;
         if (first_failure == SQLITE_OK) first_failure = rc;
     }
