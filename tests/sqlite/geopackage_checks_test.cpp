@@ -296,20 +296,32 @@ TEST_F(GeoPackageChecks, BlobsReadAlikeByEveryFunction)
     }
 }
 
-// The extent and the check of a collection decode each member once: 40,000 points take a small
-// part of a second, where finding each member from the first took 13 s for the extent (and
-// longer for the check). The extent is the points' envelope.
+// The extent and the check of a collection decode each member once, so four times the points
+// take about four times as long; finding each member from the first made it sixteen times (40,000
+// points took 13 s for the extent, and longer for the check). The extent is the points' envelope.
 TEST_F(GeoPackageChecks, ExtentOfALargeCollectionIsOneWalk)
 {
-    constexpr int kPoints = 40000;
-    Gp g;
-    g.head(7).i32(kPoints);
-    for (int i = 0; i < kPoints; ++i) g.head(1).xy({-170.0 + (i % 3400) * 0.1, -80.0 + (i % 1600) * 0.1});
-    const std::string sql = "SELECT ST_MinX(b), ST_MaxX(b), ST_MinY(b), ST_MaxY(b), CheckGpkgGeometry(b) FROM (SELECT " +
-                            g.hex() + " AS b)";
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(q(sql), "-170.0|169.9|-80.0|79.9|OK");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    auto blob_of = [](int points) {
+        Gp g;
+        g.head(7).i32(static_cast<uint32_t>(points));
+        for (int i = 0; i < points; ++i) g.head(1).xy({-170.0 + (i % 3400) * 0.1, -80.0 + (i % 1600) * 0.1});
+        return g.hex();
+    };
+    const std::string small = blob_of(1000), large = blob_of(4000);
+    EXPECT_EQ(q("SELECT ST_MinX(b), ST_MaxX(b), ST_MinY(b), ST_MaxY(b) FROM (SELECT " + large + " AS b)"),
+              "-170.0|169.9|-80.0|79.9");
+    // The least of three runs, against the noise of a busy machine.
+    auto seconds = [&](const std::string& blob) {
+        double least = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(q("SELECT ST_MinX(b), CheckGpkgGeometry(b) FROM (SELECT " + blob + " AS b)"), "-170.0|OK");
+            least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return least;
+    };
+    const double four = seconds(large), one = seconds(small);
+    EXPECT_LT(four, 9 * one) << one << " s for 1,000 points, " << four << " s for 4,000";
 }
 
 // A table "pts" with a POINT column of two sound points, registered and indexed.
