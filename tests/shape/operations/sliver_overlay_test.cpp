@@ -101,11 +101,12 @@ Path reversed(Path p) { return Path(p.rbegin(), p.rend()); }
 
 Path box(int64_t x0, int64_t y0, int64_t x1, int64_t y1) { return closed({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
 
-/* Twice the signed area of a closed ring. */
-int64_t twice_area(const Path& r)
+/* Twice the signed area of a closed ring (exact: the coordinates reach 1e10 units). */
+__int128 twice_area(const Path& r)
 {
-    int64_t a = 0;
-    for (size_t i = 0; i + 1 < r.size(); ++i) a += r[i].x * r[i + 1].y - r[i + 1].x * r[i].y;
+    __int128 a = 0;
+    for (size_t i = 0; i + 1 < r.size(); ++i)
+        a += static_cast<__int128>(r[i].x) * r[i + 1].y - static_cast<__int128>(r[i + 1].x) * r[i].y;
     return a;
 }
 
