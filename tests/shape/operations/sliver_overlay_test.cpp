@@ -101,11 +101,12 @@ Path reversed(Path p) { return Path(p.rbegin(), p.rend()); }
 
 Path box(int64_t x0, int64_t y0, int64_t x1, int64_t y1) { return closed({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
 
-/* Twice the signed area of a closed ring. */
-int64_t twice_area(const Path& r)
+/* Twice the signed area of a closed ring (exact: the coordinates reach 1e10 units). */
+__int128 twice_area(const Path& r)
 {
-    int64_t a = 0;
-    for (size_t i = 0; i + 1 < r.size(); ++i) a += r[i].x * r[i + 1].y - r[i + 1].x * r[i].y;
+    __int128 a = 0;
+    for (size_t i = 0; i + 1 < r.size(); ++i)
+        a += static_cast<__int128>(r[i].x) * r[i + 1].y - static_cast<__int128>(r[i + 1].x) * r[i].y;
     return a;
 }
 
@@ -147,8 +148,13 @@ int64_t beside(const Direction& d, std::mt19937& rng)
     return std::uniform_int_distribution<int64_t>(low, std::max(low, high))(rng);
 }
 
+/* The point of lattice line `beside` (0 through p) nearest to `along` steps from p along d:
+ * a step to the next line also moves along d by a fraction of a step, which is taken back. */
 Q at(const Q& p, const Direction& d, int64_t along, int64_t beside)
 {
+    const double drift = static_cast<double>(beside) * static_cast<double>(d.u * d.a + d.v * d.b) /
+                         static_cast<double>(d.a * d.a + d.b * d.b);
+    along -= static_cast<int64_t>(std::llround(drift));
     return {p.x + along * d.a + beside * d.u, p.y + along * d.b + beside * d.v};
 }
 
@@ -218,11 +224,12 @@ Pair hole_near_shell(const Grid& g, std::mt19937& rng)
     std::uniform_int_distribution<int64_t> len(12, 60), pick(0, 3);
     const int64_t n = len(rng);
     const Q o = {base(g), base(g)};
-    /* shell: the long side, then well to its left */
-    Path shell = closed({o, at(o, d, n, 0), at(o, d, n / 2, 3 * n)});
+    /* shell: the long side, then as far to its left, square across it (-b, a) */
+    const auto across = [&](const Q& p, int64_t t) { return Q{p.x - d.b * t, p.y + d.a * t}; };
+    Path shell = closed({o, at(o, d, n, 0), across(at(o, d, n / 2, 0), n)});
     /* the band as narrow as it may be half of the time */
     const int64_t k = rng() % 2 ? beside(d, rng) : static_cast<int64_t>(std::ceil(0.75 * std::hypot(d.a, d.b)));
-    Path hole = closed({at(o, d, 4, k), at(o, d, n / 2, 2 * n), at(o, d, n - 4, k)});
+    Path hole = closed({at(o, d, 4, k), across(at(o, d, n / 2, 0), n / 2), at(o, d, n - 4, k)});
     if (twice_area(shell) < 0) shell = reversed(shell), hole = reversed(hole);
     std::uniform_int_distribution<int64_t> along(3, n - 3), size(1, n);
     const Q c = at(o, d, along(rng), 0);
@@ -394,6 +401,18 @@ std::string difference(const Geos& geos, const Grid& g, SgShape* ours, const GEO
     return "";
 }
 
+/* Our line where GEOS keeps a sliver of area no wider than a unit along it: the two ways of
+ * rounding part on a band that one collapses and the other keeps. */
+bool collapsed_band(const Geos& geos, const Grid& g, SgShape* ours, const GEOSGeometry* theirs)
+{
+    const GEOSContextHandle_t h = geos.h();
+    if (dimension_of(ours) != 1 || top_dimension(h, theirs) != 2) return false;
+    const Geos::Geom mine = geos.read(text_of(ours));
+    const Geos::Geom areas = {h, of_dimension(h, theirs, 2)};
+    const double unit = 1.0 / static_cast<double>(g.units);
+    return measure_of(h, areas.g, 2) <= unit * (measure_of(h, mine.g, 1) + unit);
+}
+
 struct Tally {
     int compared = 0, failures = 0, collapsed = 0, unstable = 0;
 };
@@ -411,7 +430,8 @@ std::string wkt_of(GEOSContextHandle_t h, const GEOSGeometry* g)
  * overlay another shape than ours. */
 bool snap_stable(GEOSContextHandle_t h, const GEOSGeometry* g, double grid)
 {
-    const Geos::Geom exact = {h, GEOSUnaryUnion_r(h, g)}, snapped = {h, GEOSUnaryUnionPrec_r(h, g, grid)};
+    /* (the union of a shape with itself: GEOS's unary union leaves a lone polygon unsnapped) */
+    const Geos::Geom exact = {h, GEOSUnaryUnion_r(h, g)}, snapped = {h, GEOSUnionPrec_r(h, g, g, grid)};
     return exact.g && snapped.g && GEOSEquals_r(h, exact.g, snapped.g) == 1;
 }
 
@@ -447,7 +467,9 @@ void compare_on_grid(const Geos& geos, const Grid& g, const Pair& p, Tally& tall
         std::string why = st != SG_SUCCESS ? "status " + std::to_string(st) : fault(geos, g, r.get(), d1 == 2 && d2 == 2);
         if (why.empty()) {
             const std::string off = difference(geos, g, r.get(), snapped.g);
-            if (!off.empty() && !difference(geos, g, r.get(), exact.g).empty()) why = off + " (and GEOS exact)";
+            if (!off.empty() && !difference(geos, g, r.get(), exact.g).empty() &&
+                !collapsed_band(geos, g, r.get(), snapped.g))
+                why = off + " (and GEOS exact)";
         }
         if (why.empty()) continue;
         ++tally.failures;
