@@ -1511,11 +1511,11 @@ TEST(TextDatabaseSql, FirstUseDoesNotWaitOnFilesThatAreNotRegular) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const char* opts : {"(useropts=sf)", ""}) {
     SCOPED_TRACE(opts);
-    const std::string spec = "objedit@" + dir.path() + opts + ";builtin";
+    const std::string database_list = "objedit@" + dir.path() + opts + ";builtin";
     EXPECT_EXIT(
         {
           alarm(20);
-          setenv("QODATABASE", spec.c_str(), 1);
+          setenv("QODATABASE", database_list.c_str(), 1);
           unsetenv("QOOBJEDITHOME");
           qtest::SqliteWithQuillet conn;
           const std::string got = conn.loaded() ? conn.query("SELECT CreateOGCTables()") : conn.load_error();
