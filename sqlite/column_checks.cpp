@@ -203,6 +203,9 @@ int S_lookup_facts(sqlite3* db, const Text& schema, const Text& table, const Tex
     int native = 0, geopackage = 0;
     int rc = S_test_for_tables(db, schema.c_str(), u"st_geometry_columns", u"gpkg_geometry_columns", nullptr, &native,
                                &geopackage, nullptr);
+    // A database detached since its checks were made (SQLite then moves them onto a TEMP table of
+    // the name, if one comes) registers nothing.
+    if (rc == SQLITE_ERROR) return SQLITE_OK;
     if (rc != SQLITE_OK || !(native || geopackage)) return rc;
     Text sql;
     if (native) {
