@@ -461,6 +461,23 @@ SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status)
 
 namespace {
 
+/* Leaves each loop once, the first of its copies, the loops in their order. */
+void drop_repeats(std::vector<SignedLoop>& loops)
+{
+    std::vector<size_t> order(loops.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return loop_less(loops[a], loops[b]); });
+    std::vector<bool> repeated(loops.size(), false);
+    for (size_t k = 1; k < order.size(); ++k) repeated[order[k]] = loop_equal(loops[order[k]], loops[order[k - 1]]);
+    size_t kept = 0;
+    for (size_t k = 0; k < loops.size(); ++k) {
+        if (repeated[k]) continue;
+        if (kept != k) loops[kept] = std::move(loops[k]);
+        ++kept;
+    }
+    loops.resize(kept);
+}
+
 /* 1 inside, 0 outside, -1 on the boundary of the closed loop; the point in units of half. */
 int where(const Loop& loop, SgSimpleIntPoint p2)
 {
@@ -514,22 +531,9 @@ SgStatus split_touching_rings(SgShape* area)
         SignedLoop sl = normalised(std::move(l));
         (sl.sign > 0 ? shells : holes).push_back(std::move(sl));
     }
-    /* A loop the engine traced twice counts once; the others keep their order. */
-    for (std::vector<SignedLoop>* loops : {&shells, &holes}) {
-        std::vector<size_t> order(loops->size());
-        for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return loop_less((*loops)[a], (*loops)[b]); });
-        std::vector<bool> repeated(loops->size(), false);
-        for (size_t k = 1; k < order.size(); ++k)
-            repeated[order[k]] = loop_equal((*loops)[order[k]], (*loops)[order[k - 1]]);
-        size_t kept = 0;
-        for (size_t k = 0; k < loops->size(); ++k) {
-            if (repeated[k]) continue;
-            if (kept != k) (*loops)[kept] = std::move((*loops)[k]);
-            ++kept;
-        }
-        loops->resize(kept);
-    }
+    /* A loop the engine traced twice counts once. */
+    drop_repeats(shells);
+    drop_repeats(holes);
     /* Largest shell first; each area is taken once, not at every comparison. */
     std::vector<std::pair<double, size_t>> by_area(shells.size());
     for (size_t k = 0; k < shells.size(); ++k)

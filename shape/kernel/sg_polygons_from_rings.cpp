@@ -121,7 +121,8 @@ int32_t drop_point_rings(const Rings& r, int32_t i, SgShape* shape, int32_t at)
         if (dropped) {
             dropped_at = grid[first];
         } else {
-            for (int32_t k = first; k <= close; ++k) move_entry(shape, at + k, at + kept++);
+            for (int32_t k = first; k <= close; ++k, ++kept)
+                if (kept != k) move_entry(shape, at + k, at + kept);
         }
         first = close + 1;
     }
