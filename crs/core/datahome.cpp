@@ -3,22 +3,22 @@
  * searched for grid files, PROJ.4 init files and other support files. Names looked up
  * there come from definition strings, so they must stay inside the data-home
  * directories: absolute names and ".." components are refused. */
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "crs/core/qo_path.h"
+#include "crs/core/qo_run_once.h"
 #include "crs/core/qo_unicode.h"
 
 namespace {
 
 /* The data-home cache; never freed. The first reader fills it from QODATAHOME under the
- * mutex while other threads wait; `initialised` is published only once the lists are set. */
+ * mutex while other threads wait; `start` counts as done only once the lists are set. */
 struct DataHome {
   std::mutex mutex;
-  std::atomic<bool> initialised{false};
+  qo::RunOnce start;
   char list[QO_DATAHOME_SIZE] = {};
   qo_uchar list_u[QO_DATAHOME_SIZE] = {};
 };
@@ -162,11 +162,7 @@ void datahome_fill_u(const qo_uchar *list) {
 
 /* The default data home, set once by the first reader. */
 void datahome_start() {
-  if (g_home.initialised.load(std::memory_order_acquire)) return;
-  std::lock_guard<std::mutex> lock(g_home.mutex);
-  if (g_home.initialised.load(std::memory_order_relaxed)) return;
-  datahome_fill(qo_getenv("QODATAHOME"));
-  g_home.initialised.store(true, std::memory_order_release);
+  g_home.start.run<std::lock_guard<std::mutex>>([] { datahome_fill(qo_getenv("QODATAHOME")); }, g_home.mutex);
 }
 
 }  // namespace
@@ -174,13 +170,13 @@ void datahome_start() {
 void qo_datahome_setdir(const char *list) {
   std::lock_guard<std::mutex> lock(g_home.mutex);
   datahome_fill(list);
-  g_home.initialised.store(true, std::memory_order_release);
+  g_home.start.set_done();
 }
 
 void qo_datahome_setdir_u(const qo_uchar *list) {
   std::lock_guard<std::mutex> lock(g_home.mutex);
   datahome_fill_u(list);
-  g_home.initialised.store(true, std::memory_order_release);
+  g_home.start.set_done();
 }
 
 const char *qo_datahome_getdir(void) {

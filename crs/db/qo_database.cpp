@@ -5,7 +5,6 @@
 // QUILLET_MORVANE_REVISION through qo_database.h.
 #include "crs/db/qo_database.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 
 #include "crs/core/qo_memory.h"
 #include "crs/core/qo_mutex.h"
+#include "crs/core/qo_run_once.h"
 #include "crs/core/qo_version.h"
 #include "crs/db/qo_database_internal.h"
 #include "crs/db/qo_db_extern.h"
@@ -37,16 +37,17 @@ struct Node {
 
 Node* g_list = nullptr;
 int g_curr_id = 0;  // qo_factory_database_curr_id: never reused
-bool g_initialized = false;
-// The start lock (see qo_database_internal.h): depth of the holding thread, and whether the
-// last outermost holder left the layer started. Function-local so that it exists before any
-// static constructor of another unit can start the layer.
+// The layer's start: begun by every start and open, re-armed by an uninit, and published
+// to readers without the lock when the outermost holder of the start lock leaves.
+constinit qo::RunOnce g_layer;
+// The start lock (see qo_database_internal.h) and the depth of the holding thread.
+// Function-local so that it exists before any static constructor of another unit can start
+// the layer.
 std::recursive_mutex& start_mutex() {
   static std::recursive_mutex m;
   return m;
 }
 int g_start_depth = 0;
-std::atomic<bool> g_started{false};
 
 struct RecName {
   int bit;
@@ -100,9 +101,7 @@ class DbLock {
 };
 
 void ensure_init() {
-  if (g_started.load(std::memory_order_acquire)) return;
-  qo_db_internal::StartLock lock;
-  if (!g_initialized) qo_database_init(nullptr, 0, 0);
+  g_layer.run_unless_begun<qo_db_internal::StartLock>([] { qo_database_init(nullptr, 0, 0); });
 }
 
 // The last component of a type, cut at its last '.'.
@@ -185,23 +184,29 @@ struct InstallCoderangesCalls {
 }  // namespace
 
 namespace qo_db_internal {
-bool layer_initialized() { return g_initialized; }
-void set_layer_initialized(bool value) { g_initialized = value; }
+bool layer_initialized() { return g_layer.begun(); }
+void set_layer_initialized(bool value) {
+  if (value) {
+    g_layer.begin();
+  } else {
+    g_layer.rearm();
+  }
+}
 StartLock::StartLock() {
   start_mutex().lock();
   ++g_start_depth;
 }
 StartLock::~StartLock() {
-  if (--g_start_depth == 0) g_started.store(g_initialized, std::memory_order_release);
+  if (--g_start_depth == 0) g_layer.publish();
   start_mutex().unlock();
 }
-bool started() { return g_started.load(std::memory_order_acquire); }
+bool started() { return g_layer.done(); }
 }  // namespace qo_db_internal
 
 extern "C" int qo_database_open(const qo_database_desc* desc, qo_errext* err) {
   qo_db_internal::StartLock lock;
   ProcessMemory memory;
-  g_initialized = true;
+  g_layer.begin();
   qo_factory_database_lang_setup();
   qo_err_clear(err);
   if (desc == nullptr) return -1;

@@ -5,7 +5,6 @@
 // QUILLET_MORVANE_REVISION, 63 otherwise (qo_database_language_units).
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +12,7 @@
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_memory.h"
 #include "crs/core/qo_path.h"
+#include "crs/core/qo_run_once.h"
 #include "crs/core/qo_string.h"
 #include "crs/core/qo_synonym.h"
 #include "crs/core/qo_unicode.h"
@@ -26,8 +26,8 @@ extern "C" const qo_db_vector* qo_db_builtin_vector(void);
 
 namespace {
 
-bool g_factory_initialized = false;  // once per process, under the start lock; nothing clears it
-std::atomic<bool> g_factory_started{false};  // set once the first factory start has completed
+// The factory's start: once per process under the start lock; nothing re-arms it.
+constinit qo::RunOnce g_factory;
 bool g_lang_init = false;
 char g_lang_buf[128] = "";
 qo_token_list g_lang_toks;
@@ -324,19 +324,14 @@ extern "C" void qo_database_uninit(void) {
 extern "C" int qo_database_is_init(void) { return qo_db_internal::layer_initialized() ? 1 : 0; }
 
 extern "C" void qo_factory_init(const char* db_list, int register_exit) {
-  if (g_factory_started.load(std::memory_order_acquire)) return;
   // Threads meeting the factory together wait here until the first has opened its databases.
-  qo_db_internal::StartLock lock;
-  if (g_factory_initialized) return;
-  g_factory_initialized = true;
-  struct Publish {
-    ~Publish() { g_factory_started.store(true, std::memory_order_release); }
-  } publish;
-  if (!qo_db_internal::layer_initialized()) qo_database_init(db_list, 0, 0);
-  if (register_exit != 0) {
-    qo_mem_set_exitrtn(uninit_atexit);
-    qo_atexit(uninit_atexit);
-  }
+  g_factory.run<qo_db_internal::StartLock>([&] {
+    if (!qo_db_internal::layer_initialized()) qo_database_init(db_list, 0, 0);
+    if (register_exit != 0) {
+      qo_mem_set_exitrtn(uninit_atexit);
+      qo_atexit(uninit_atexit);
+    }
+  });
 }
 
 extern "C" void qo_factory_uninit(void) {
