@@ -1,26 +1,24 @@
 #!/usr/bin/python3
 """The README's list of SQL functions, made from the extension's function table
-(sqlite/function_registry.cpp: name, argument count, flags and argument names of each row).
+(sqlite/function_registry.cpp: name, argument count, flags and argument names of each row), which
+the build's helper program function_rows prints (tools/function_rows.cpp).
 
-    tools/gen_function_list.py            rewrites the list in README.md
-    tools/gen_function_list.py --check    exits 1 when README.md's list is not the current one
+    tools/gen_function_list.py [--rows PROGRAM]            rewrites the list in README.md
+    tools/gen_function_list.py [--rows PROGRAM] --check    exits 1 when README.md's list is not the current one
 
+PROGRAM is the built helper, build/tools/function_rows unless given; build it first
+(cmake --build build --target function_rows) so that it prints the current table.
 The list sits between the two marker lines below; everything else in README.md is left alone.
 """
 import os
-import re
+import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-REGISTRY = os.path.join(ROOT, "sqlite", "function_registry.cpp")
+ROWS_PROGRAM = os.path.join(ROOT, "build", "tools", "function_rows")
 README = os.path.join(ROOT, "README.md")
 BEGIN = "<!-- function list: made by tools/gen_function_list.py from sqlite/function_registry.cpp -->"
 END = "<!-- end of function list -->"
-
-# {stage, "name", count, flags, scalar, step, final, "arguments"}; flags are FunctionFlag names joined by "|",
-# or 0.
-ROW = re.compile(
-    r'\{S::(\w+),\s*"(\w+)",\s*(-?\d+),\s*([\w\s|]+?),\s*(\w+),\s*(\w+),\s*(\w+),\s*"([^"]*)"\}')
 
 
 # Groups in the order the list shows them, by the first name that belongs to each.
@@ -45,24 +43,33 @@ GROUPS = [
 ]
 
 
-def rows():
-    text = open(REGISTRY, encoding="utf-8").read()
-    table = text[text.index("const FunctionRow kRows[] = {"):]
-    table = table[:table.index("\n};")]
+def rows(program):
+    """The table's rows in registration order, as the helper prints them: name, argument count,
+    "scalar" or "aggregate", flags joined by "|" ("-" for none), arguments; tab-separated."""
+    if not os.path.exists(program):
+        sys.exit("gen_function_list.py: %s is missing: build it (cmake --build build --target function_rows)"
+                 % program)
+    done = subprocess.run([program], stdout=subprocess.PIPE, text=True, encoding="utf-8")
+    if done.returncode != 0:
+        sys.exit("gen_function_list.py: %s failed" % program)
     found = []
-    for m in ROW.finditer(table):
-        flags = {f.strip() for f in m.group(4).split("|")}
-        found.append({"name": m.group(2), "count": int(m.group(3)), "direct": "kTopLevelOnly" in flags,
-                      "innocuous": "kInnocuous" in flags, "gpkg": "kGeoPackageOnly" in flags,
-                      "aggregate": m.group(5) == "nullptr", "arguments": m.group(8)})
-    if len(found) != table.count("{S::"):
-        sys.exit("gen_function_list.py: a row of %s has a form this script does not read" % REGISTRY)
+    for line in done.stdout.splitlines():
+        fields = line.split("\t")
+        if len(fields) != 5 or fields[2] not in ("scalar", "aggregate"):
+            sys.exit("gen_function_list.py: %s printed a row this script does not read: %r" % (program, line))
+        name, count, kind, flags, arguments = fields
+        flags = set(flags.split("|"))
+        found.append({"name": name, "count": int(count), "direct": "top_level_only" in flags,
+                      "innocuous": "innocuous" in flags, "gpkg": "geopackage_only" in flags,
+                      "aggregate": kind == "aggregate", "arguments": arguments})
+    if not found:
+        sys.exit("gen_function_list.py: %s printed no rows" % program)
     return found
 
 
-def function_list():
+def function_list(program):
     by_name = {}
-    for row in rows():
+    for row in rows(program):
         by_name.setdefault(row["name"], []).append(row)
     lines = [BEGIN, ""]
     placed = set()
@@ -91,12 +98,18 @@ def function_list():
 
 
 def main(argv):
+    program = ROWS_PROGRAM
+    if "--rows" in argv:
+        at = argv.index("--rows")
+        if at + 1 >= len(argv):
+            sys.exit("gen_function_list.py: --rows names the helper program")
+        program = argv[at + 1]
     readme = open(README, encoding="utf-8").read()
     if BEGIN not in readme or END not in readme:
         sys.exit("gen_function_list.py: README.md lacks the marker lines of the function list")
     head = readme[:readme.index(BEGIN)]
     tail = readme[readme.index(END) + len(END):]
-    current = head + function_list() + tail
+    current = head + function_list(program) + tail
     if "--check" in argv:
         if current != readme:
             print("README.md's function list is not the one of sqlite/function_registry.cpp: "
