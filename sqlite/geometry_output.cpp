@@ -46,7 +46,7 @@ bool S_plain_point_wkb(sqlite3_context* context, sqlite3_value* arg)
     int srid = 0, kind = 0, content = 0;
     SgSimpleIntPoint stored;
     if (!blob || !db_blob_plain_point(blob, sqlite3_value_bytes(arg), &srid, &kind, &content, &stored.x, &stored.y) ||
-        kind != 4 || content != 0 || (stored.x == -1 && stored.y == 0))
+        kind != 4 || content != 0 || SgIsPartSeparator(stored))
         return false;
     SgCoordRef* cr = S_coordref_cached(info, info->database_name, srid);
     if (!cr) return false;

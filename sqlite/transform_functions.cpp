@@ -132,7 +132,7 @@ void S_settle_envelope(SgShape* s)
     const SgSimpleIntPoint* p = s->points;
     SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
     for (int32_t i = 1; i < s->numpts; ++i) {
-        if (p[i].x == -1 && p[i].y == 0) continue;
+        if (SgIsPartSeparator(p[i])) continue;
         e.minx = p[i].x < e.minx ? p[i].x : e.minx;
         e.miny = p[i].y < e.miny ? p[i].y : e.miny;
         e.maxx = p[i].x > e.maxx ? p[i].x : e.maxx;

@@ -25,7 +25,6 @@ namespace {
 constexpr uint8_t kRingStart = 1;
 constexpr uint8_t kRingEnd = 2;
 
-bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
 bool same_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
 
 // An occurrence of a vertex that occurs at least twice in its part.
@@ -731,7 +730,7 @@ std::vector<Part> split_parts(const SgShape* shape)
     std::vector<Part> parts;
     int32_t first = 0;
     for (int32_t i = 0; i <= shape->numpts; ++i) {
-        if (i == shape->numpts || is_separator(shape->points[i])) {
+        if (i == shape->numpts || SgIsPartSeparator(shape->points[i])) {
             if (i > first) {
                 parts.push_back(Part{first, i - 1,
                                      envelope_of(shape->points, static_cast<size_t>(first),
@@ -752,13 +751,13 @@ bool next_part(const SgShape* shape, int32_t& from, int32_t& first, int32_t& las
     int32_t i = from;
     // from is 0 or just past the separator that ended the previous part: any separator here
     // is a leading or doubled one.
-    while (i < n && is_separator(shape->points[i])) {
+    while (i < n && SgIsPartSeparator(shape->points[i])) {
         gap = true;
         ++i;
     }
     if (i >= n) return false;
     first = i;
-    while (i < n && !is_separator(shape->points[i])) ++i;
+    while (i < n && !SgIsPartSeparator(shape->points[i])) ++i;
     last = i - 1;
     from = i < n ? i + 1 : n;
     if (i < n && i + 1 == n) gap = true;  // a separator ending the array
@@ -770,7 +769,7 @@ void settle_separators(SgShape* shape)
 {
     if (!shape->zvalues && !shape->mvalues) return;
     for (int32_t i = 0; i < shape->numpts; ++i) {
-        if (!is_separator(shape->points[i])) continue;
+        if (!SgIsPartSeparator(shape->points[i])) continue;
         if (shape->zvalues) shape->zvalues[i] = 0;
         if (shape->mvalues) shape->mvalues[i] = -1;
     }
