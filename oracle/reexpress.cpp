@@ -17,12 +17,12 @@ SgStatus regrid(SgShape* s, const SgCoordRef* from, const SgCoordRef* to)
 {
     int32_t i = 0;
     while (i < s->numpts) {
-        if (s->points[i].x == -1 && s->points[i].y == 0) {
+        if (SgIsPartSeparator(s->points[i])) {
             ++i;
             continue;
         }
         int32_t end = i;
-        while (end < s->numpts && !(s->points[end].x == -1 && s->points[end].y == 0)) ++end;
+        while (end < s->numpts && !SgIsPartSeparator(s->points[end])) ++end;
         const size_t n = static_cast<size_t>(end - i);
         std::vector<SgSimplePoint> plane(n);
         std::vector<double> z(s->zvalues ? n : 0), m(s->mvalues ? n : 0);

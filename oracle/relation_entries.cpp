@@ -157,7 +157,7 @@ public:
             bool all_outside = true;
             for (int32_t i = 0; i < c->numpts; ++i) {
                 const SgSimpleIntPoint& p = c->points[i];
-                if (p.x == -1 && p.y == 0) continue;  // part separator
+                if (SgIsPartSeparator(p)) continue;
                 const int side = area_side(p);
                 if (side == 1) return 1;
                 all_outside = all_outside && side == 0;

@@ -67,8 +67,6 @@ struct CallRecords {
     }
 };
 
-constexpr bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 // One end of a line part: x, y, z, m in system units, compared in that order as signed integers.
 struct EndPoint {
     int64_t x, y, z, m;
@@ -173,7 +171,7 @@ int JxSqlShapeGenerateBoundary(ExtProcInfo* ctx, SgShape* shape, SgShape* result
     }
     const int32_t n = shape->numpts;
     int32_t parts = n > 0 ? 1 : 0;
-    for (int32_t i = 0; i < n; ++i) parts += is_separator(shape->points[i]);
+    for (int32_t i = 0; i < n; ++i) parts += SgIsPartSeparator(shape->points[i]);
     if (parts == 0) return KivSgToSqlError(SgShapeMakeNil(result));
     auto* list = static_cast<EndPoint*>(SgsCalloc(2 * static_cast<size_t>(parts), sizeof(EndPoint)));
     if (!list) return -103;
@@ -184,7 +182,7 @@ int JxSqlShapeGenerateBoundary(ExtProcInfo* ctx, SgShape* shape, SgShape* result
     int32_t count = 0;
     for (int32_t first = 0; first < n;) {
         int32_t last = first;
-        while (last + 1 < n && !is_separator(shape->points[last + 1])) ++last;
+        while (last + 1 < n && !SgIsPartSeparator(shape->points[last + 1])) ++last;
         const SgSimpleIntPoint& a = shape->points[first];
         const SgSimpleIntPoint& b = shape->points[last];
         if (a.x != b.x || a.y != b.y) {  // a closed part has no ends
@@ -236,7 +234,7 @@ int S_st_point_n(ExtProcInfo* ctx, SgShape* shape, int32_t n, SgShape* result)
         int32_t seen = 0, last = 0;
         index = -1;
         for (int32_t i = 0; i < shape->numpts; ++i) {
-            if (is_separator(shape->points[i])) continue;
+            if (SgIsPartSeparator(shape->points[i])) continue;
             last = i;
             if (++seen == n) {
                 index = i;

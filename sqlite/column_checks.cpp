@@ -34,8 +34,8 @@ constexpr char kPrefix[] = "st_colcheck ";
 constexpr char kWatchWord[] = "catalog ";
 
 // ShapeSqlType family of a column's base type 0 (geometry) to 6 (multipolygon).
-constexpr int kFamilyOfBase[] = {0, 4, 12, 16, 8, 20, 24};
-constexpr int kCollectionFamily = 28;
+constexpr int kFamilyOfBase[] = {GEO_KIND_GEOMETRY,   GEO_KIND_POINT,           GEO_KIND_LINESTRING,  GEO_KIND_POLYGON,
+                                 GEO_KIND_MULTIPOINT, GEO_KIND_MULTILINESTRING, GEO_KIND_MULTIPOLYGON};
 constexpr const char* kGeoPackageBaseNames[] = {"GEOMETRY", "POINT", "LINESTRING", "POLYGON", "MULTIPOINT",
                                                 "MULTILINESTRING", "MULTIPOLYGON"};
 // Envelope bytes of a GeoPackage header by its envelope indicator 0 .. 4.
@@ -442,18 +442,17 @@ bool S_read_value(const unsigned char* blob, int64_t length, bool column_geopack
         sql_type = h.sql_type;
         v->srid = h.srid;
         v->empty = h.entity == 0;
-        v->z = sql_type >= 4 && sql_type % 4 >= 2;
-        v->m = sql_type >= 4 && sql_type % 2 == 1;
+        v->z = sql_type >= GEO_KIND_POINT && S_kind_has_z(sql_type);
+        v->m = sql_type >= GEO_KIND_POINT && S_kind_has_m(sql_type);
     }
-    v->family = sql_type >= 4 && sql_type <= 31 ? sql_type / 4 * 4 : 0;
+    v->family = sql_type >= GEO_KIND_POINT && sql_type <= 31 ? S_kind_base(sql_type) : 0;
     return true;
 }
 
 // A single point, line or polygon in the multi column of its kind.
 bool S_promotes(int family, int column_family)
 {
-    return (column_family == 8 && family == 4) || (column_family == 20 && family == 12) ||
-           (column_family == 24 && family == 16);
+    return family != column_family && S_kind_multi(family) == column_family;
 }
 
 bool S_axis_differs(int rule, bool has) { return (rule == 0 && has) || (rule == 1 && !has); }
@@ -472,13 +471,13 @@ struct Target {
 
 // A value of a kind the shape library holds whole: a collection is decoded into shapes of one
 // kind only, so it keeps the dimensions it was written with.
-bool S_reshapeable(const ValueFacts& v) { return v.empty || (v.family >= 4 && v.family < kCollectionFamily); }
+bool S_reshapeable(const ValueFacts& v) { return v.empty || S_kind_is_typed(v.family); }
 
 Target S_target(const ColumnFacts& c, const ValueFacts& v)
 {
     Target t{c.base == 0 ? v.family : kFamilyOfBase[c.base], c.z == 2 ? v.z : c.z == 1, c.m == 2 ? v.m : c.m == 1};
     // An empty geometry without a kind of its own is stored as an empty point.
-    if (t.family == 0 && v.empty) t.family = 4;
+    if (t.family == GEO_KIND_GEOMETRY && v.empty) t.family = GEO_KIND_POINT;
     if (!S_reshapeable(v)) t.z = v.z, t.m = v.m;
     return t;
 }
@@ -615,7 +614,7 @@ int S_rewrite_bytes(const unsigned char* blob, int64_t length, const ColumnFacts
     if (!wrap) {
         memcpy(bytes, blob, static_cast<size_t>(length));
         if (!c.geopackage && t.family != v.family)
-            bytes[8] = static_cast<unsigned char>(t.family + (t.z ? 2 : 0) + (t.m ? 1 : 0));
+            bytes[8] = static_cast<unsigned char>(S_kind_with_zm(t.family, t.z, t.m));
     } else {
         memcpy(bytes, blob, static_cast<size_t>(offset));
         bytes[offset] = static_cast<unsigned char>(order);
@@ -668,7 +667,7 @@ int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const Column
         db_report_shape_error(context, maker, st, 2);
         ok = 0;
     }
-    const int sql_type = t.family + (t.z ? 2 : 0) + (t.m ? 1 : 0);
+    const int sql_type = S_kind_with_zm(t.family, t.z, t.m);
     if (ok) ok = S_FeatureToBlobOfForm(context, maker, &f, sql_type, flags, c.geopackage, 3, blob, length);
     S_FeatureFree(&f);
     if (ok) S_put_srid(*blob, c.geopackage, c.srid);

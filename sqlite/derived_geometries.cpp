@@ -188,7 +188,7 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
     }
     if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
     const int flags = S_result_flags(r, 0);
-    int sql_type = 16;
+    int sql_type = GEO_KIND_POLYGON;
     if (r->entity != SG_ENTITY_NIL)
         sql_type = S_EntityTypeToShapeSqlType(r->entity, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
     S_store_result(context, name, &result, sql_type, flags);
@@ -201,19 +201,20 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
 int S_boundary_sql_type(int argument_type, int argument_entity, const SgShape* result, int flags)
 {
     const int z = flags & GEO_EFLAG_Z, m = flags & GEO_EFLAG_M;
-    if (result->entity == 0 && (argument_type <= 3 || argument_type >= 28)) {
+    if (result->entity == 0 && !S_kind_is_typed(argument_type)) {
         const int entity = argument_entity & ~SG_ENTITY_MULTIPART;
-        if (entity == SG_ENTITY_POINT) argument_type = 4;
-        else if (entity == SG_ENTITY_LINE || entity == SG_ENTITY_SIMPLE_LINE) argument_type = 12;
-        else if (entity == SG_ENTITY_AREA) argument_type = 16;
+        if (entity == SG_ENTITY_POINT) argument_type = GEO_KIND_POINT;
+        else if (entity == SG_ENTITY_LINE || entity == SG_ENTITY_SIMPLE_LINE) argument_type = GEO_KIND_LINESTRING;
+        else if (entity == SG_ENTITY_AREA) argument_type = GEO_KIND_POLYGON;
     }
-    const bool linear = (argument_type >= 12 && argument_type <= 15) || (argument_type >= 20 && argument_type <= 23);
-    const bool areal = (argument_type >= 16 && argument_type <= 19) || (argument_type >= 24 && argument_type <= 27);
+    const bool linear = S_kind_is_linear(argument_type);
+    const bool areal = S_kind_is_areal(argument_type);
     if (linear) return S_EntityTypeToShapeSqlType(SG_ENTITY_POINT | SG_ENTITY_MULTIPART, z, m);
     // The boundary of an empty area is an empty set of lines: typed by the result's entity, a
     // nil result would get the untyped code, which no text writer can name.
     if (areal) return S_EntityTypeToShapeSqlType(result->entity ? result->entity : SG_ENTITY_LINE | SG_ENTITY_MULTIPART, z, m);
-    if (argument_type >= 4 && argument_type <= 11) return S_EntityTypeToShapeSqlType(SG_ENTITY_POINT, z, m);
+    const int base = S_kind_base(argument_type);
+    if (base == GEO_KIND_POINT || base == GEO_KIND_MULTIPOINT) return S_EntityTypeToShapeSqlType(SG_ENTITY_POINT, z, m);
     return 0;
 }
 
@@ -234,9 +235,6 @@ void S_Boundary_Main(sqlite3_context* context, sqlite3_value** argv)
     const int flags = S_result_flags(r, -1);
     S_store_result(context, name, &result, S_boundary_sql_type(type, s->entity, r, flags), flags);
 }
-
-bool S_is_areal_type(int t) { return (t >= 16 && t <= 19) || (t >= 24 && t <= 27); }
-bool S_is_linestring_type(int t) { return t >= 12 && t <= 15; }
 
 // The index of the point that ST_StartPoint, ST_EndPoint or ST_PointN takes; -1 when n names
 // no point.
@@ -285,7 +283,7 @@ void S_GeneratePoint_Main(sqlite3_context* context, sqlite3_value** argv, int ki
     SgShape* s = &f.feature_shape;
     auto fail_message = [&](const char* format) { db_report_message(context, format, name); };
     const bool areal = kind == kCentroid || kind == kPointOnSurface;
-    const bool accepted = areal ? S_is_areal_type(type) : S_is_linestring_type(type);
+    const bool accepted = areal ? S_kind_is_areal(type) : S_kind_base(type) == GEO_KIND_LINESTRING;
     if (!accepted) return fail_message("%s Operation not valid on supplied shape type");
     if (s->entity == SG_ENTITY_NIL) return sqlite3_result_null(context);
     int32_t index = 0;

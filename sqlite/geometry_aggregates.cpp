@@ -108,7 +108,7 @@ void S_envelope_step(sqlite3_context* context, sqlite3_value** argv)
     int type = 0;
     if (!S_header_type(context, blob, length, &type)) return;
     if (type == 0) return;
-    if (type % 4 == 0 && type <= 24) {
+    if (!S_kind_has_z(type) && !S_kind_has_m(type) && type <= GEO_KIND_MULTIPOLYGON) {
         EnvRelateInfo extent;
         if (!S_GeometryArg2EnvExtent(context, argv, 0, a->coordref, "AggrEnvp2", 0, &extent)) return;
         const SgEnvelope& e = extent.envelope;

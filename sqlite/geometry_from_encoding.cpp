@@ -36,7 +36,7 @@ bool S_accepts(Encoding encoding, int expected, int parsed)
     if (encoding == Encoding::Text) return parsed >= base && parsed <= base + 3;
     // ISO type words only: the flag-form words with the high bits belong to no kind.
     if (parsed < 1 || parsed > 3007 || parsed % 1000 > 6 || parsed % 1000 == 0) return false;
-    return S_WkbTypeToShapeSqlType(parsed) / 4 * 4 == base;
+    return S_kind_base(S_WkbTypeToShapeSqlType(parsed)) == base;
 }
 
 // Builds the area of a Bd constructor into the work shape and moves the parsed type to the
@@ -69,7 +69,7 @@ int S_build_area(sqlite3_context* context, const char* name, Encoding encoding, 
         return 0;
     }
     if (encoding == Encoding::Wkb) *parsed += build == 5 ? -2 : 1;
-    else *parsed += build == 5 ? -4 : 4;
+    else *parsed = S_kind_with_base(*parsed, build == 5 ? GEO_KIND_POLYGON : GEO_KIND_MULTIPOLYGON);
     return 1;
 }
 
@@ -99,15 +99,15 @@ int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, Ge
 // that carries its Z and M in the high bits, which belongs to no family.
 int S_parsed_family(Encoding encoding, int parsed)
 {
-    if (encoding == Encoding::Text) return parsed / 4 * 4;
+    if (encoding == Encoding::Text) return S_kind_base(parsed);
     if (parsed < 1 || parsed > 3007 || parsed % 1000 == 0 || parsed % 1000 > 7) return -1;
-    return S_WkbTypeToShapeSqlType(parsed) / 4 * 4;
+    return S_kind_base(S_WkbTypeToShapeSqlType(parsed));
 }
 
 // Whether the parsed type is a polygon or multipolygon (a WKB word in either form of Z and M).
 bool S_parsed_area(Encoding encoding, int parsed)
 {
-    if (encoding == Encoding::Text) return parsed / 4 * 4 == 16 || parsed / 4 * 4 == 24;
+    if (encoding == Encoding::Text) return S_kind_is_areal(parsed);
     const uint32_t base = (static_cast<uint32_t>(parsed) & 0x0FFFFFFFu) % 1000;
     return base == 3 || base == 6;
 }
@@ -117,8 +117,9 @@ bool S_parsed_area(Encoding encoding, int parsed)
 // in the high bits belong to no family and stay as read.
 void S_promote_split_polygon(Encoding encoding, const SgShape* work, int* parsed)
 {
-    if (!SgShapeIsMultipart(work) || S_parsed_family(encoding, *parsed) != 16) return;
-    *parsed += encoding == Encoding::Text ? 8 : 3;
+    if (!SgShapeIsMultipart(work) || S_parsed_family(encoding, *parsed) != GEO_KIND_POLYGON) return;
+    // A WKB polygon (3 with its Z and M thousands) becomes the multipolygon 6.
+    *parsed = encoding == Encoding::Text ? S_kind_multi(*parsed) : *parsed + 3;
 }
 
 // Parses argument 1 into the work shape; *parsed receives the WKB type word or ShapeSqlType.

@@ -17,6 +17,7 @@
 #include "shape/model/sg_units.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
+#include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
 #include "sqlite/spatial_relations.h"
@@ -30,9 +31,6 @@ constexpr int kLength = 11;
 constexpr int kLengthLU = 12;
 constexpr int kPerimeter = 13;
 constexpr int kPerimeterLU = 14;
-
-bool S_is_line_kind(int t) { return (t >= 12 && t <= 15) || (t >= 20 && t <= 23); }
-bool S_is_area_kind(int t) { return (t >= 16 && t <= 19) || (t >= 24 && t <= 27); }
 
 GlobalFuncInfo* S_info(sqlite3_context* context) { return static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)); }
 
@@ -54,7 +52,7 @@ void S_Measure_Main(sqlite3_context* context, sqlite3_value** argv, int code, co
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
-    const bool accepted = code == kLength || code == kLengthLU ? S_is_line_kind(type) : S_is_area_kind(type);
+    const bool accepted = code == kLength || code == kLengthLU ? S_kind_is_linear(type) : S_kind_is_areal(type);
     if (!accepted) {
         S_FeatureFree(&f);
         return db_report_message(context, "%s: Operation not valid on supplied shape type", name);
@@ -205,11 +203,11 @@ void S_is_simple(sqlite3_context* context, sqlite3_value** argv)
     SgShape* s = &f.feature_shape;
     int simple = 0;
     SgStatus st = SG_SUCCESS;
-    if ((type >= 4 && type <= 7) || S_is_area_kind(type)) {
+    if (S_kind_base(type) == GEO_KIND_POINT || S_kind_is_areal(type)) {
         simple = 1;
-    } else if (S_is_line_kind(type)) {
+    } else if (S_kind_is_linear(type)) {
         simple = s->entity == SG_ENTITY_NIL || (s->entity & 0xFF) == SG_ENTITY_SIMPLE_LINE;
-    } else if (type >= 8 && type <= 11) {
+    } else if (S_kind_base(type) == GEO_KIND_MULTIPOINT) {
         st = S_multipoint_is_simple(s, &simple);
     }
     S_FeatureFree(&f);
@@ -231,16 +229,17 @@ struct Cursor {
 // Entity, kind and point count agree.
 bool S_entity_fits(int entity, int kind, int64_t points)
 {
+    const int base = S_kind_base(kind);
     switch (entity) {
-    case 0: return points == 0;
-    case 1: return points == 1 && kind >= 4 && kind <= 11;
-    case 2:
-    case 4: return points >= 2 && S_is_line_kind(kind);
-    case 8: return points >= 4 && S_is_area_kind(kind);
-    case 257: return points >= 1 && kind >= 8 && kind <= 11;
-    case 258:
-    case 260: return points >= 2 && kind >= 20 && kind <= 23;
-    case 264: return points >= 4 && kind >= 24 && kind <= 27;
+    case SG_ENTITY_NIL: return points == 0;
+    case SG_ENTITY_POINT: return points == 1 && (base == GEO_KIND_POINT || base == GEO_KIND_MULTIPOINT);
+    case SG_ENTITY_LINE:
+    case SG_ENTITY_SIMPLE_LINE: return points >= 2 && S_kind_is_linear(kind);
+    case SG_ENTITY_AREA: return points >= 4 && S_kind_is_areal(kind);
+    case SG_ENTITY_POINT | SG_ENTITY_MULTIPART: return points >= 1 && base == GEO_KIND_MULTIPOINT;
+    case SG_ENTITY_LINE | SG_ENTITY_MULTIPART:
+    case SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART: return points >= 2 && base == GEO_KIND_MULTILINESTRING;
+    case SG_ENTITY_AREA | SG_ENTITY_MULTIPART: return points >= 4 && base == GEO_KIND_MULTIPOLYGON;
     default: return false;
     }
 }
@@ -261,8 +260,11 @@ extern "C" int S_native_blob_is_valid(const unsigned char* blob, int64_t length)
             if (!c.next(&v)) return 0;
         if (e[2] < e[0] || e[3] < e[1]) return 0;
     }
-    if (h.entity == 258 || h.entity == 260 || h.entity == 264) {
-        const int64_t smallest = h.entity == 264 ? 5 : 3;
+    const int entity = h.entity;
+    constexpr int kMultiArea = SG_ENTITY_AREA | SG_ENTITY_MULTIPART;
+    if (entity == (SG_ENTITY_LINE | SG_ENTITY_MULTIPART) || entity == (SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART) ||
+        entity == kMultiArea) {
+        const int64_t smallest = entity == kMultiArea ? 5 : 3;
         int64_t count = 0, sum = 0;
         if (!c.next(&count) || count < 1) return 0;
         for (int64_t i = 0; i < count; ++i) {

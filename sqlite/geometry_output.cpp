@@ -15,8 +15,6 @@
 
 namespace {
 
-bool S_is_multi_kind(int kind) { return (kind >= 8 && kind <= 11) || (kind >= 20 && kind <= 27); }
-
 // WKB type of an empty geometry of the kind: an empty point has no WKB form of its own and is
 // written as an empty multipoint of the same dimension.
 int S_empty_wkb_type(int kind)
@@ -46,7 +44,7 @@ bool S_plain_point_wkb(sqlite3_context* context, sqlite3_value* arg)
     int srid = 0, kind = 0, content = 0;
     SgSimpleIntPoint stored;
     if (!blob || !db_blob_plain_point(blob, sqlite3_value_bytes(arg), &srid, &kind, &content, &stored.x, &stored.y) ||
-        kind != 4 || content != 0 || (stored.x == -1 && stored.y == 0))
+        kind != GEO_KIND_POINT || content != 0 || SgIsPartSeparator(stored))
         return false;
     SgCoordRef* cr = S_coordref_cached(info, info->database_name, srid);
     if (!cr) return false;
@@ -90,7 +88,8 @@ extern "C" void S_ST_AsBinary_function(sqlite3_context* context, int, sqlite3_va
     int kind = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &kind)) return;
     SgShape* shape = &f.get()->feature_shape;
-    if (S_is_multi_kind(kind) && shape->entity != 0 && !(shape->entity & 0x100)) shape->entity |= 0x100;
+    if (S_kind_is_multi(kind) && shape->entity != 0 && !(shape->entity & SG_ENTITY_MULTIPART))
+        shape->entity |= SG_ENTITY_MULTIPART;
     const bool empty = shape->entity == 0;
     // An empty geometry takes 9 bytes and a single point at most 37 (byte order, type and four
     // doubles); anything else is measured.

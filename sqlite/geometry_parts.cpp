@@ -20,12 +20,6 @@ namespace {
 constexpr int kClosedTest = 24;
 constexpr int kRingTest = 25;
 
-bool S_is_polygon_type(int t) { return t >= 16 && t <= 19; }
-bool S_is_linestring_type(int t) { return t >= 12 && t <= 15; }
-bool S_is_multilinestring_type(int t) { return t >= 20 && t <= 23; }
-// Multipoint, multilinestring or multipolygon, with any Z and M.
-bool S_is_multi_type(int t) { return (t >= 8 && t <= 11) || (t >= 20 && t <= 27); }
-
 const GlobalFuncInfo* S_info(sqlite3_context* context)
 {
     return static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
@@ -72,7 +66,8 @@ void S_IsClosed_Main(sqlite3_context* context, sqlite3_value** argv, int code, c
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
     const SgShape* s = &f.feature_shape;
-    const bool accepted = S_is_linestring_type(type) || (code == kClosedTest && S_is_multilinestring_type(type));
+    const int base = S_kind_base(type);
+    const bool accepted = base == GEO_KIND_LINESTRING || (code == kClosedTest && base == GEO_KIND_MULTILINESTRING);
     if (!accepted) {
         S_FeatureFree(&f);
         return db_report_message(context, "%s Operation not valid on supplied shape type", name);
@@ -144,7 +139,7 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
         S_FeatureFree(&f);
         db_report_shape_error(context, name, st, site);
     };
-    if (!S_is_polygon_type(type)) return fail_message("%s Operation not valid on supplied shape type");
+    if (S_kind_base(type) != GEO_KIND_POLYGON) return fail_message("%s Operation not valid on supplied shape type");
     if (s->entity == 0 || s->numpts < 1) {
         S_FeatureFree(&f);
         return sqlite3_result_null(context);
@@ -208,7 +203,7 @@ extern "C" void S_ST_Numinteriorring_function(sqlite3_context* context, int, sql
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, "ST_Numinteriorring", &f, &type)) return;
-    if (!S_is_polygon_type(type)) {
+    if (S_kind_base(type) != GEO_KIND_POLYGON) {
         S_FeatureFree(&f);
         return db_report_message(context, "ST_Numinteriorring: Operation not valid on supplied shape type");
     }
@@ -244,7 +239,7 @@ extern "C" void S_ST_NumGeometries_function(sqlite3_context* context, int, sqlit
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
-    if (!S_is_multi_type(type)) {
+    if (!S_kind_is_multi(type)) {
         S_FeatureFree(&f);
         return db_report_message(context, "ST_NumGeometries: Operation not valid on supplied shape type");
     }
@@ -295,7 +290,7 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
         S_FeatureFree(&f);
         db_report_shape_error(context, name, st, site);
     };
-    if (!S_is_multi_type(type)) return fail_message("ST_GeometryN: operation invalid on supplied shape");
+    if (!S_kind_is_multi(type)) return fail_message("ST_GeometryN: operation invalid on supplied shape");
     int32_t parts = 0;
     if (SgStatus st = SgShapeGetNumParts(s, &parts, nullptr)) return fail_status(st, 4);
     if (n > parts) return fail_message("ST_GeometryN: Invalid N");

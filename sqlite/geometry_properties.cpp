@@ -113,8 +113,7 @@ extern "C" void S_ST_CoordDim_function(sqlite3_context* context, int, sqlite3_va
     if (!S_read_facts(context, argv[0], {"ST_CoordDim", false, kBlob}, &f)) return;
     const int t = f.sql_type;
     int dim = 2;
-    if (t >= 5 && t <= 26 && (t % 4 == 1 || t % 4 == 2)) dim = 3;
-    else if (t >= 7 && t <= 27 && t % 4 == 3) dim = 4;
+    if (S_kind_is_typed(t)) dim += S_kind_has_z(t) + S_kind_has_m(t);
     sqlite3_result_int(context, dim);
 }
 
@@ -122,14 +121,14 @@ extern "C" void S_ST_IsMeasured_function(sqlite3_context* context, int, sqlite3_
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_IsMeasured", true, kType}, &f)) return;
-    sqlite3_result_int(context, f.sql_type >= 5 && f.sql_type <= 27 && f.sql_type % 2 == 1);
+    sqlite3_result_int(context, S_kind_is_typed(f.sql_type) && S_kind_has_m(f.sql_type));
 }
 
 extern "C" void S_ST_Is3D_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_Is3D", true, kType}, &f)) return;
-    sqlite3_result_int(context, f.sql_type >= 6 && f.sql_type <= 27 && f.sql_type % 4 >= 2);
+    sqlite3_result_int(context, S_kind_is_typed(f.sql_type) && S_kind_has_z(f.sql_type));
 }
 
 extern "C" void S_ST_Entity_function(sqlite3_context* context, int, sqlite3_value** argv)

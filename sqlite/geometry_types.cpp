@@ -7,7 +7,8 @@
 namespace {
 
 // ShapeSqlType base per WKB base type 1..7 (index 0 unused).
-constexpr int kSqlBaseOfWkb[] = {0, 4, 12, 16, 8, 20, 24, 28};
+constexpr int kSqlBaseOfWkb[] = {0, GEO_KIND_POINT, GEO_KIND_LINESTRING, GEO_KIND_POLYGON, GEO_KIND_MULTIPOINT,
+                                 GEO_KIND_MULTILINESTRING, GEO_KIND_MULTIPOLYGON, GEO_KIND_COLLECTION};
 
 // WKB base per ShapeSqlType base / 4 (4 point .. 24 multipolygon).
 constexpr int kWkbOfSqlBase[] = {0, 1, 4, 2, 3, 5, 6};
@@ -15,15 +16,15 @@ constexpr int kWkbOfSqlBase[] = {0, 1, 4, 2, 3, 5, 6};
 int S_sql_base_of_entity(int entity)
 {
     switch (entity) {
-    case 1: return 4;
-    case 2:
-    case 4: return 12;
-    case 8: return 16;
-    case 257: return 8;
-    case 258:
-    case 260: return 20;
-    case 264: return 24;
-    default: return 0;
+    case SG_ENTITY_POINT: return GEO_KIND_POINT;
+    case SG_ENTITY_LINE:
+    case SG_ENTITY_SIMPLE_LINE: return GEO_KIND_LINESTRING;
+    case SG_ENTITY_AREA: return GEO_KIND_POLYGON;
+    case SG_ENTITY_POINT | SG_ENTITY_MULTIPART: return GEO_KIND_MULTIPOINT;
+    case SG_ENTITY_LINE | SG_ENTITY_MULTIPART:
+    case SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART: return GEO_KIND_MULTILINESTRING;
+    case SG_ENTITY_AREA | SG_ENTITY_MULTIPART: return GEO_KIND_MULTIPOLYGON;
+    default: return GEO_KIND_GEOMETRY;
     }
 }
 
@@ -39,7 +40,7 @@ extern "C" int S_WkbTypeToShapeSqlType(int wkb_type)
         constexpr int kCollection[] = {28, 29, 30, 31};
         return kCollection[range];
     }
-    constexpr int kOffset[] = {0, 2, 1, 3};  // plain, Z, M, ZM
+    constexpr int kOffset[] = {0, GEO_KIND_Z, GEO_KIND_M, GEO_KIND_Z | GEO_KIND_M};  // plain, Z, M, ZM
     return kSqlBaseOfWkb[base] + kOffset[range];
 }
 
@@ -55,7 +56,7 @@ extern "C" int S_EntityTypeToShapeSqlType(int entity, int z_flag, int m_flag)
 {
     const int base = S_sql_base_of_entity(entity);
     if (!base) return 0;
-    return base + (z_flag ? 2 : 0) + (m_flag ? 1 : 0);
+    return S_kind_with_zm(base, z_flag, m_flag);
 }
 
 extern "C" int S_EflagsFromShapeSqlType(int sql_type)
@@ -69,15 +70,15 @@ extern "C" int db_ogc_to_shape_sql_type(int ogc_type, int z_flag, int m_flag)
 {
     int base;
     switch (ogc_type) {
-    case 1: base = 4; break;
-    case 3: base = 12; break;
-    case 5: base = 16; break;
-    case 7: base = 8; break;
-    case 9: base = 20; break;
-    case 11: base = 24; break;
+    case 1: base = GEO_KIND_POINT; break;
+    case 3: base = GEO_KIND_LINESTRING; break;
+    case 5: base = GEO_KIND_POLYGON; break;
+    case 7: base = GEO_KIND_MULTIPOINT; break;
+    case 9: base = GEO_KIND_MULTILINESTRING; break;
+    case 11: base = GEO_KIND_MULTIPOLYGON; break;
     default: return 0;
     }
-    return base + (z_flag ? 2 : 0) + (m_flag ? 1 : 0);
+    return S_kind_with_zm(base, z_flag, m_flag);
 }
 
 extern "C" void db_new_geo_type_to_old(int catalog_type, int* ogc_type, int* coord_dimension)
@@ -111,10 +112,10 @@ extern "C" int S_FindHighestShapeDimension(int goal, int count, SgShape* const* 
         }
         int dimension;
         switch (entity & 0xFF) {
-        case 1: dimension = 0; break;
-        case 2:
-        case 4: dimension = 1; break;
-        case 8: dimension = 2; break;
+        case SG_ENTITY_POINT: dimension = 0; break;
+        case SG_ENTITY_LINE:
+        case SG_ENTITY_SIMPLE_LINE: dimension = 1; break;
+        case SG_ENTITY_AREA: dimension = 2; break;
         default: continue;
         }
         if (dimension > best_dimension) {

@@ -215,7 +215,7 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
     }
     int kind = S_WkbTypeToShapeSqlType(S_iso_wkb_type(word));
     // A polygon whose rings cross is cleaned into several shells: a multipolygon then.
-    if (kind / 4 * 4 == 16 && SgShapeIsMultipart(work)) kind += 8;
+    if (S_kind_base(kind) == GEO_KIND_POLYGON && SgShapeIsMultipart(work)) kind = S_kind_multi(kind);
     const int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
     return S_ResultFeature(context, name, f, kind, flags, 8, 9, 10, keep);
 }
@@ -476,20 +476,18 @@ OGRSpatialReferenceH S_spatial_reference(GlobalFuncInfo* info, const qo_coordsys
     return srs;
 }
 
-bool S_is_multi_kind(int kind) { return (kind >= 8 && kind <= 11) || (kind >= 20 && kind <= 27); }
-
 // The WKB type handed to OGR for an empty shape of a kind: an empty point becomes an empty
 // multipoint; measures are dropped and z kept.
 int32_t S_empty_wkb_type(int kind)
 {
-    const int z = (kind & 2) ? 1000 : 0;
-    switch (kind / 4) {
-    case 1:
-    case 2: return 4 + z;
-    case 3: return 2 + z;
-    case 4: return 3 + z;
-    case 5: return 5 + z;
-    case 6: return 6 + z;
+    const int z = S_kind_has_z(kind) ? 1000 : 0;
+    switch (S_kind_base(kind)) {
+    case GEO_KIND_POINT:
+    case GEO_KIND_MULTIPOINT: return 4 + z;
+    case GEO_KIND_LINESTRING: return 2 + z;
+    case GEO_KIND_POLYGON: return 3 + z;
+    case GEO_KIND_MULTILINESTRING: return 5 + z;
+    case GEO_KIND_MULTIPOLYGON: return 6 + z;
     default: return 7 + z;  // a kind without a WKB type of its own: an empty collection
     }
 }
@@ -498,7 +496,7 @@ int32_t S_empty_wkb_type(int kind)
 unsigned char* S_wkb_for_ogr(sqlite3_context* context, SgShape* shape, int kind, int32_t* written)
 {
     const char* name = "ST_AsGML";
-    if (S_is_multi_kind(kind) && shape->entity != 0 && !(shape->entity & SG_ENTITY_MULTIPART))
+    if (S_kind_is_multi(kind) && shape->entity != 0 && !(shape->entity & SG_ENTITY_MULTIPART))
         shape->entity |= SG_ENTITY_MULTIPART;
     // OGR gets z but not the measures.
     if (shape->mvalues) {

@@ -17,11 +17,6 @@ namespace {
 constexpr int kLocateAlong = 26;
 constexpr int kLocateBetween = 27;
 
-// ShapeSqlType bases of the kinds a search writes.
-constexpr int kPointKind = 4;
-constexpr int kMultiPointKind = 8;
-constexpr int kMultiLineKind = 20;
-
 bool S_is_measure(sqlite3_value* value)
 {
     const int type = sqlite3_value_numeric_type(value);
@@ -43,12 +38,13 @@ void S_adopt_shape(comp_feature* f, SgShape* shape, SgCoordRef* coordref)
 // multilinestring, with the given dimensions.
 int S_kind_of(const SgShape* s, int flags)
 {
-    const int base = s->numpts == 0 ? kPointKind
-                     : (s->entity & 0xFF) == 1 ? kMultiPointKind
-                     : ((s->entity & 0xFF) == 2 || (s->entity & 0xFF) == 4) ? kMultiLineKind
-                                                                              : 0;
+    const int entity = s->entity & 0xFF;
+    int base = 0;
+    if (s->numpts == 0) base = GEO_KIND_POINT;
+    else if (entity == SG_ENTITY_POINT) base = GEO_KIND_MULTIPOINT;
+    else if (entity == SG_ENTITY_LINE || entity == SG_ENTITY_SIMPLE_LINE) base = GEO_KIND_MULTILINESTRING;
     if (!base) return 0;
-    return base + (flags & GEO_EFLAG_Z ? 2 : 0) + (flags & GEO_EFLAG_M ? 1 : 0);
+    return S_kind_with_zm(base, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
 }
 
 // Keeps the line result when there is one, else the point result; frees the others and the array.

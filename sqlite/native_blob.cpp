@@ -58,7 +58,7 @@ int S_walk_stream(const unsigned char* bytes, int64_t size, int32_t n, bool enve
         if (!s.next(&dx) || !s.next(&dy)) return kInvalidShape;
         x += dx;
         y += dy;
-        const bool separator = x == -1 && y == 0;
+        const bool separator = SgIsPartSeparator({x, y});
         if (!separator) {
             minx = std::min(minx, x);
             miny = std::min(miny, y);
@@ -346,7 +346,7 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
     int64_t vx = 0, vy = 0;
     if (!(q = JXS_decode_varINT64_n(q, body_end, &vx)) || !JXS_decode_varINT64_n(q, body_end, &vy)) return 0;
     constexpr int64_t kMax = int64_t{1} << 53;
-    if (!(vx == -1 && vy == 0) && (vx < 0 || vx > kMax || vy < 0 || vy > kMax)) return 0;
+    if (!SgIsPartSeparator({vx, vy}) && (vx < 0 || vx > kMax || vy < 0 || vy > kMax)) return 0;
     *srid = h.srid;
     *sql_type = h.sql_type;
     *content = p[5];

@@ -17,7 +17,7 @@ namespace {
 
 enum Kind { kX = 20, kY = 21, kZ = 22, kM = 23, kMinX = 28, kMaxX, kMinY, kMaxY, kMinZ, kMaxZ, kMinM, kMaxM };
 
-bool S_is_point_kind(int t) { return t >= 4 && t <= 7; }
+bool S_is_point_kind(int t) { return S_kind_base(t) == GEO_KIND_POINT; }
 
 // Origin, units and rounding of an ordinate.
 struct Axis {

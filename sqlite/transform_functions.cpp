@@ -125,14 +125,17 @@ qo_geogtran* S_transformation(sqlite3_context* context, int code)
 // the bytes written are the same.
 void S_settle_envelope(SgShape* s)
 {
-    const bool multipart_table = s->entity == 258 || s->entity == 260 || s->entity == 264;
+    const int entity = s->entity;
+    const bool multipart_table = entity == (SG_ENTITY_LINE | SG_ENTITY_MULTIPART) ||
+                                 entity == (SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART) ||
+                                 entity == (SG_ENTITY_AREA | SG_ENTITY_MULTIPART);
     if ((s->flags & (SG_FLAG_EXTENT_VALID | SG_FLAG_PARAMETRIC)) || s->parametric || multipart_table ||
         s->numpts <= 10)
         return;
     const SgSimpleIntPoint* p = s->points;
     SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
     for (int32_t i = 1; i < s->numpts; ++i) {
-        if (p[i].x == -1 && p[i].y == 0) continue;
+        if (SgIsPartSeparator(p[i])) continue;
         e.minx = p[i].x < e.minx ? p[i].x : e.minx;
         e.miny = p[i].y < e.miny ? p[i].y : e.miny;
         e.maxx = p[i].x > e.maxx ? p[i].x : e.maxx;

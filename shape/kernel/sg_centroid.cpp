@@ -108,7 +108,7 @@ SgStatus SgsCalcOuterCenterOfGravity(const SgShape* shape, SgSimpleIntPoint* out
     if (!p || shape->numpts < 1) return SG_INVALID_SHAPE;
     int32_t n = shape->numpts - 1;
     for (int32_t i = 0; i < shape->numpts; ++i)
-        if (sgk::is_separator(p[i])) {
+        if (SgIsPartSeparator(p[i])) {
             n = i;
             break;
         }

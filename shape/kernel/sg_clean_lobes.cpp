@@ -37,7 +37,7 @@ using ShapePtr = std::unique_ptr<SgShape, ShapeFree>;
 using Loop = std::vector<SgSimpleIntPoint>;
 
 bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
-bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
+bool is_separator(const SgSimpleIntPoint& p) { return SgIsPartSeparator(p); }
 
 SgStatus new_shape(const SgCoordRef* coordref, ShapePtr& out)
 {

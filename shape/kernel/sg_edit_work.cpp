@@ -181,10 +181,10 @@ void sed_closegap(SgShape* s, int32_t from, int32_t to)
 bool sed_getpiece(const SgShape* s, int32_t* cursor, int32_t* first, int32_t* last)
 {
     int32_t c = *cursor;
-    if (c >= 0 && c < s->numpts && is_separator(s->points[c])) *cursor = ++c;
+    if (c >= 0 && c < s->numpts && SgIsPartSeparator(s->points[c])) *cursor = ++c;
     if (c < 0 || c >= s->numpts) return false;
     int32_t e = c;
-    while (e + 1 < s->numpts && !is_separator(s->points[e + 1])) ++e;
+    while (e + 1 < s->numpts && !SgIsPartSeparator(s->points[e + 1])) ++e;
     if (e <= c) return false;
     if ((s->entity & 0xFF) == SG_ENTITY_AREA) {
         // A ring ends at the last point of the part with its first point's x and y.

@@ -29,8 +29,6 @@ private:
     T* data_;
 };
 
-inline bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 // Position i holds p: equal x and y, and equal z when the shape has z values.
 inline bool matches(const SgShape* s, int32_t i, const SgIntPoint& p)
 {

@@ -277,8 +277,6 @@ SgStatus filter_run(SgShape* shape, int32_t first, int32_t last, double toleranc
     return SG_SUCCESS;
 }
 
-inline bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 /* The rings of one area part, each from its first point to the last point of the part with the
  * same x and y. */
 SgStatus filter_rings(SgShape* shape, int32_t first, int32_t end, double tolerance, RunBuffers& buffers, int32_t* out)
@@ -395,7 +393,7 @@ int32_t SgsFilterFeat(SgShape* shape, double tolerance)
     const int32_t count = shape->numpts;
     for (int32_t first = 0; first <= count;) {
         int32_t end = first;
-        while (end < count && !is_separator(shape->points[end])) ++end;
+        while (end < count && !SgIsPartSeparator(shape->points[end])) ++end;
         if (first > 0) {
             /* The separator that ended the part before. */
             shape->points[out] = shape->points[first - 1];

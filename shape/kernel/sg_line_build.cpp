@@ -22,8 +22,6 @@
 
 namespace sglinebuild {
 
-inline bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 /* Grows a shape to hold extra more points, at least doubling it. */
 SgStatus reserve(SgShape* s, int64_t extra)
 {
@@ -56,7 +54,7 @@ SgStatus open_touching_loops(SgShape* s)
     };
     std::vector<Part> parts;
     for (int32_t i = 0, start = 0; i <= s->numpts; ++i) {
-        if (i < s->numpts && !is_separator(s->points[i])) continue;
+        if (i < s->numpts && !SgIsPartSeparator(s->points[i])) continue;
         if (i > start) parts.push_back({start, i - 1});
         start = i + 1;
     }
@@ -301,7 +299,7 @@ int64_t count_segments(const SgShape* s)
 {
     int64_t n = 0;
     for (int32_t i = 0; i + 1 < s->numpts; ++i)
-        n += !is_separator(s->points[i]) && !is_separator(s->points[i + 1]) ? 1 : 0;
+        n += !SgIsPartSeparator(s->points[i]) && !SgIsPartSeparator(s->points[i + 1]) ? 1 : 0;
     return n;
 }
 
@@ -317,7 +315,7 @@ SgStatus build_3m(const SgShape* source, int type, int drop_repeated, int mask, 
                           source->mvalues ? source->mvalues[i] : -1};
     };
     for (int32_t i = 0; i + 1 < source->numpts; ++i) {
-        if (is_separator(source->points[i]) || is_separator(source->points[i + 1])) continue;
+        if (SgIsPartSeparator(source->points[i]) || SgIsPartSeparator(source->points[i + 1])) continue;
         seg[2 * n] = point(i);
         seg[2 * n + 1] = point(i + 1);
         ++n;
@@ -337,7 +335,7 @@ SgStatus build_plane(const SgShape* source, int type, int drop_repeated, int64_t
     auto* seg = static_cast<SgSimpleIntPoint*>(buffer.p);
     int n = 0;
     for (int32_t i = 0; i + 1 < source->numpts; ++i) {
-        if (is_separator(source->points[i]) || is_separator(source->points[i + 1])) continue;
+        if (SgIsPartSeparator(source->points[i]) || SgIsPartSeparator(source->points[i + 1])) continue;
         seg[2 * n] = source->points[i];
         seg[2 * n + 1] = source->points[i + 1];
         ++n;

@@ -21,8 +21,6 @@ constexpr int64_t kNoMeasure = -1;
 constexpr int64_t kMaxPoints = INT32_MAX;
 constexpr int32_t kFirstRoom = 16; /* points a result starts with */
 
-inline bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 /* Calls visit(first, last, starts_part) for each walk unit of a line or area: a line part whole,
  * an area part ring by ring, each ring closing at the last point of its part with its start's x
  * and y. */
@@ -32,7 +30,7 @@ template <typename Visit> SgStatus for_each_unit(const SgShape* s, Visit&& visit
     const SgSimpleIntPoint* p = s->points;
     for (int32_t first = 0; first < s->numpts;) {
         int32_t end = first;
-        while (end < s->numpts && !is_separator(p[end])) ++end;
+        while (end < s->numpts && !SgIsPartSeparator(p[end])) ++end;
         if (end == first) return SG_SHAPE_INTEGRITY_ERROR;
         if (!area) {
             if (SgStatus st = visit(first, end - 1, true)) return st;
@@ -179,7 +177,7 @@ private:
         int32_t out = 0;
         for (int32_t first = 0; first < l->numpts;) {
             int32_t end = first;
-            while (end < l->numpts && !is_separator(l->points[end])) ++end;
+            while (end < l->numpts && !SgIsPartSeparator(l->points[end])) ++end;
             bool distinct = false;
             for (int32_t i = first + 1; i < end && !distinct; ++i)
                 distinct = l->points[i].x != l->points[first].x || l->points[i].y != l->points[first].y;

@@ -97,7 +97,7 @@ int SgShapeIsEqual(SgShape* a, SgShape* b)
     const bool values = a->zvalues || a->mvalues;
     for (int32_t i = 0; i < a->numpts; ++i) {
         if (a->points[i].x != b->points[i].x || a->points[i].y != b->points[i].y) return 0;
-        if (!values || !is_separator(a->points[i])) continue;
+        if (!values || !SgIsPartSeparator(a->points[i])) continue;
         // Separators carry no values: both shapes get the same ones.
         for (SgShape* s : {a, b}) {
             if (s->zvalues) s->zvalues[i] = 0;

@@ -35,14 +35,12 @@ inline SgStatus result_status(SgStatus verified)
 
 inline SgStatus verify_result(SgShape* s) { return result_status(SgsShapeVerify(s)); }
 
-inline bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 // Squeezes the separators out of the point array, z and m moving with their points.
 inline void remove_separators(SgShape* s)
 {
     int32_t kept = 0;
     for (int32_t i = 0; i < s->numpts; ++i) {
-        if (is_separator(s->points[i])) continue;
+        if (SgIsPartSeparator(s->points[i])) continue;
         if (kept != i) {
             s->points[kept] = s->points[i];
             if (s->zvalues) s->zvalues[kept] = s->zvalues[i];

@@ -21,8 +21,6 @@ using sgrel::E;
 using sgrel::I;
 using sgrel::SgSrchContext;
 
-bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 bool strictly_inside(const SgIntEnvelope& inner, const SgIntEnvelope& outer)
 {
     return outer.minx < inner.minx && outer.miny < inner.miny && inner.maxx < outer.maxx &&
@@ -174,7 +172,7 @@ bool all_covered(const SgSrchContext& c, int k, const Cover* from, const Cover* 
     const SgShape* s = c.shape(k);
     for (int32_t i = 0; i + 1 < s->numpts; ++i) {
         const SgSimpleIntPoint* a = s->points + i;
-        if (is_separator(a[0]) || is_separator(a[1])) continue;
+        if (SgIsPartSeparator(a[0]) || SgIsPartSeparator(a[1])) continue;
         const wide dx = wide{a[1].x} - a[0].x, dy = wide{a[1].y} - a[0].y;
         const wide full = dx * dx + dy * dy;
         if (full == 0) continue;

@@ -35,8 +35,6 @@ int dimension_of(const SgShape* s)
     }
 }
 
-bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 /* A single-part line whose last point repeats its first: it has no boundary. */
 bool linestring_closed(const SgShape* s)
 {
@@ -52,7 +50,7 @@ int32_t count_parts(const SgShape* s)
 {
     int32_t parts = 1;
     for (int32_t i = 0; i < s->numpts; ++i)
-        if (is_separator(s->points[i])) ++parts;
+        if (SgIsPartSeparator(s->points[i])) ++parts;
     return parts;
 }
 
@@ -150,9 +148,9 @@ SgStatus point_sets(const SgShape* a, const SgShape* b, SgRelationMask* mask, Sg
     auto* work = static_cast<SgSimpleIntPoint*>(SgsMalloc(std::max<size_t>(total, 1) * sizeof(SgSimpleIntPoint)));
     if (!work) return SG_OUT_OF_MEMORY;
     SgSimpleIntPoint* one = work;
-    SgSimpleIntPoint* end1 = std::remove_copy_if(a->points, a->points + a->numpts, one, is_separator);
+    SgSimpleIntPoint* end1 = std::remove_copy_if(a->points, a->points + a->numpts, one, SgIsPartSeparator);
     SgSimpleIntPoint* two = end1;
-    SgSimpleIntPoint* end2 = std::remove_copy_if(b->points, b->points + b->numpts, two, is_separator);
+    SgSimpleIntPoint* end2 = std::remove_copy_if(b->points, b->points + b->numpts, two, SgIsPartSeparator);
     std::sort(one, end1, pcompare);
     std::sort(two, end2, pcompare);
 
@@ -225,7 +223,7 @@ SgStatus point_vs_linework(SgSrchContext& c, int kp)
     const SgShape* p = c.shape(kp);
     for (int32_t n = 0; n < p->numpts; ++n) {
         const SgSimpleIntPoint& pt = p->points[n];
-        if (is_separator(pt)) continue;
+        if (SgIsPartSeparator(pt)) continue;
         SgRelationMatrix probe;
         probe.cell[ii] = -2;
         probe.cell[bcell] = -2;

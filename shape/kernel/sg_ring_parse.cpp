@@ -1,13 +1,10 @@
-// Ring separation and orientation of area parts. The repeated vertices (nodes) of a part are
-// found in one pass over a hash table of its points (by a sort when the points collide in the
-// table, by comparing all pairs in a short part), paired into nested rings like brackets
-// (S_parsit), and each ring is cut out of the run with its nested rings skipped
-// (extract_ring). In orientation mode the ring that
-// spans the part's envelope becomes the counter-clockwise outer shell, the others clockwise holes,
-// and a nested ring whose inside belongs to the polygon becomes an island in a part of its own.
-// The node lists and tables live in a per-thread scratch that is reused from call to call,
-// and parts made of simple rings (each vertex once, but for the closing one) skip the pairing
-// and, where the output would equal the input, the work block as well.
+// Ring separation and orientation of area parts, the engine: for each part the nodes found and
+// paired (sg_ring_nodes.cpp) drive the cutting of each ring out of the run with its nested rings
+// skipped (extract_ring). In orientation mode the ring that spans the part's envelope becomes
+// the counter-clockwise outer shell, the others clockwise holes, and a nested ring whose inside
+// belongs to the polygon (sg_ring_islands.cpp) becomes an island in a part of its own. Parts
+// made of simple rings (each vertex once, but for the closing one) skip the pairing and, where
+// the output would equal the input, the work block as well.
 #include "shape/kernel/sg_ring_parse.h"
 
 #include <algorithm>
@@ -15,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "shape/kernel/sg_ring_parse_internal.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_engine_buffers.h"
 #include "shape/model/sg_host.h"
@@ -22,20 +20,7 @@
 
 namespace {
 
-constexpr uint8_t kRingStart = 1;
-constexpr uint8_t kRingEnd = 2;
-
-bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-bool same_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
-
-// An occurrence of a vertex that occurs at least twice in its part.
-struct Node {
-    int32_t index;       // position in the shape's point array
-    int32_t prev_same;   // node position of the previous occurrence of the same x, y; -1 none
-    uint8_t flag;        // kRingStart, kRingEnd
-    uint8_t done;
-    uint8_t level;       // nesting depth of the ring it starts or ends
-};
+using namespace sgring;
 
 // Output of the engine: the rewritten points, z and m, bounded by the capacity fixed at the
 // start, and the accumulated signed area of the rings kept.
@@ -130,33 +115,8 @@ SgStatus S_movechunk(const SgShape* src, int32_t first, int32_t last, Work& w)
     return SG_SUCCESS;
 }
 
-// Per-thread working lists of the engine, kept between calls so that a call allocates only
-// when a shape is larger than any before it on the thread. A call made while the thread's
-// scratch is in use (a nested run) gets a scratch of its own.
-struct Key {
-    int64_t x, y;
-    int32_t index;
-};
-
-struct Scratch {
-    std::vector<Key> keys;        // the part's points, sorted by x, y, position (when hashing fails)
-    std::vector<int32_t> link;    // per point of the part: previous occurrence, then node position
-    std::vector<int32_t> table;   // hash table of the part's points
-    std::vector<Node> nodes;
-    std::vector<int32_t> stack;   // lower bounds of the pairing
-    std::vector<double> areas;    // signed areas of single-ring parts
-
-    // Larger lists than this are given back after the call; smaller ones are kept, since taking
-    // fresh pages on every call would cost more than the work on them.
-    static constexpr size_t kKeepBytes = size_t{128} << 20;
-    size_t bytes() const
-    {
-        return keys.capacity() * sizeof(Key) + (link.capacity() + table.capacity()) * sizeof(int32_t) +
-               nodes.capacity() * sizeof(Node) +
-               stack.capacity() * sizeof(int32_t) + areas.capacity() * sizeof(double);
-    }
-};
-
+// The thread's scratch for one call; a call made while it is in use (a nested run) gets a
+// scratch of its own.
 class ScratchLease {
 public:
     ScratchLease() : shared_(!in_use())
@@ -187,284 +147,6 @@ private:
     bool shared_;
     Scratch own_;
 };
-
-// A short part: each point compared with the points before it, which costs less than hashing.
-constexpr size_t kShortPart = 24;
-
-SgStatus find_short_nodes(const SgSimpleIntPoint* pts, int32_t first, size_t n, std::vector<Node>& nodes)
-{
-    // The common case first, without branches in the loop: the closing point repeats the
-    // first and all the others differ.
-    if (n >= 2 && same_xy(pts[0], pts[n - 1])) {
-        unsigned equal = 0;
-        for (size_t i = 1; i + 1 < n; ++i) {
-            for (size_t j = 0; j < i; ++j) equal += (pts[i].x == pts[j].x) & (pts[i].y == pts[j].y);
-        }
-        if (equal == 0) {
-            nodes.clear();
-            nodes.push_back(Node{first, -1, 0, 0, 0});
-            nodes.push_back(Node{first + static_cast<int32_t>(n) - 1, 0, 0, 0, 0});
-            return SG_SUCCESS;
-        }
-    }
-    int32_t prev[kShortPart];
-    bool repeated[kShortPart] = {};
-    for (size_t i = 0; i < n; ++i) {
-        prev[i] = -1;
-        for (size_t j = i; j-- > 0;) {
-            if (same_xy(pts[j], pts[i])) {
-                prev[i] = static_cast<int32_t>(j);
-                repeated[i] = repeated[j] = true;
-                break;
-            }
-        }
-    }
-    int32_t node_of[kShortPart];
-    nodes.clear();
-    for (size_t i = 0; i < n; ++i) {
-        if (!repeated[i]) continue;
-        node_of[i] = static_cast<int32_t>(nodes.size());
-        nodes.push_back(Node{first + static_cast<int32_t>(i), prev[i] >= 0 ? node_of[prev[i]] : -1, 0, 0, 0});
-    }
-    if (nodes.size() < 2 || nodes.front().index != first || nodes.back().index != first + static_cast<int32_t>(n) - 1) {
-        return SG_POLYGON_NOT_CLOSED;
-    }
-    return SG_SUCCESS;
-}
-
-// Where a point falls in the node finder's hash tables.
-size_t point_hash(const SgSimpleIntPoint& p)
-{
-    uint64_t h = static_cast<uint64_t>(p.x) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ static_cast<uint64_t>(p.y)) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<size_t>(h ^ (h >> 32));
-}
-
-// Per point of a part (first, n points): link[i] = -2 when its x, y occurs once, -1 for the
-// first of several occurrences, else the array index of the previous occurrence.
-
-// By a hash table of the points seen so far, in one pass. Answers false, with link unfinished,
-// when the probes pass a budget linear in n (points made to collide): sorting then does it.
-bool link_by_hash(const SgSimpleIntPoint* pts, int32_t first, size_t n, Scratch& s)
-{
-    size_t cap = 64;
-    while (cap < 2 * n) cap <<= 1;
-    const size_t mask = cap - 1;
-    std::vector<int32_t>& table = s.table;
-    std::vector<int32_t>& link = s.link;
-    table.assign(cap, -1);
-    link.assign(n, -2);
-    size_t budget = 8 * n + 64;
-    for (size_t i = 0; i < n; ++i) {
-        const SgSimpleIntPoint& p = pts[i];
-        size_t slot = point_hash(p) & mask;
-        for (;;) {
-            const int32_t j = table[slot];
-            if (j < 0) {
-                table[slot] = static_cast<int32_t>(i);
-                break;
-            }
-            if (same_xy(pts[j], p)) {
-                if (link[static_cast<size_t>(j)] == -2) link[static_cast<size_t>(j)] = -1;
-                link[i] = first + j;
-                table[slot] = static_cast<int32_t>(i);
-                break;
-            }
-            slot = (slot + 1) & mask;
-            if (budget-- == 0) return false;
-        }
-    }
-    return true;
-}
-
-// By one sort of the points by x, y and position.
-void link_by_sort(const SgSimpleIntPoint* pts, int32_t first, size_t n, Scratch& s)
-{
-    std::vector<Key>& keys = s.keys;
-    keys.resize(n);
-    for (size_t i = 0; i < n; ++i) keys[i] = Key{pts[i].x, pts[i].y, first + static_cast<int32_t>(i)};
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.x != b.x) return a.x < b.x;
-        if (a.y != b.y) return a.y < b.y;
-        return a.index < b.index;
-    });
-    std::vector<int32_t>& link = s.link;
-    link.assign(n, -2);
-    for (size_t i = 0; i < n;) {
-        size_t j = i + 1;
-        while (j < n && keys[j].x == keys[i].x && keys[j].y == keys[i].y) ++j;
-        if (j - i >= 2) {
-            link[static_cast<size_t>(keys[i].index - first)] = -1;
-            for (size_t k = i + 1; k < j; ++k) link[static_cast<size_t>(keys[k].index - first)] = keys[k - 1].index;
-        }
-        i = j;
-    }
-}
-
-// Whether the part of n points is one simple ring: its last point repeats its first and no
-// other x, y occurs twice. The points but the last go into a hash table (slots hold position
-// + 1, 0 empty, cleared by the caller). False when the part is not one simple ring, and also
-// when the probes pass a budget linear in n (points made to collide): the caller then finds
-// the nodes in full, which answers alike in every case.
-template <typename Slot>
-bool one_simple_ring(const SgSimpleIntPoint* pts, size_t n, Slot* table, size_t mask)
-{
-    if (n < 2 || !same_xy(pts[0], pts[n - 1])) return false;
-    size_t budget = 8 * n + 64;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        size_t slot = point_hash(pts[i]) & mask;
-        for (;;) {
-            const size_t j = table[slot];
-            if (j == 0) {
-                table[slot] = static_cast<Slot>(i + 1);
-                break;
-            }
-            if (same_xy(pts[j - 1], pts[i])) return false;
-            slot = (slot + 1) & mask;
-            if (budget-- == 0) return false;
-        }
-    }
-    return true;
-}
-
-// The two nodes of a part that is one simple ring: its first point and its closing one.
-void two_nodes(int32_t first, int32_t last, std::vector<Node>& nodes)
-{
-    nodes.clear();
-    nodes.push_back(Node{first, -1, 0, 0, 0});
-    nodes.push_back(Node{last, 0, 0, 0, 0});
-}
-
-// The repeated vertices of the part first..last in array order, each linked to the previous
-// occurrence of its x, y. -2030 when the part does not close (fewer than two nodes, or the
-// first or last node is not the part's first or last point). Unless full, a part that is one
-// simple ring is recognised first by a table of its points alone.
-SgStatus find_nodes(const SgShape* shape, int32_t first, int32_t last, Scratch& s, bool full = false)
-{
-    const SgSimpleIntPoint* pts = shape->points + first;
-    const auto n = static_cast<size_t>(last - first + 1);
-    if (n <= kShortPart) {
-        uint8_t table[64] = {};
-        if (!full && one_simple_ring(pts, n, table, 63)) {
-            two_nodes(first, last, s.nodes);
-            return SG_SUCCESS;
-        }
-        return find_short_nodes(pts, first, n, s.nodes);
-    }
-    if (!full) {
-        size_t cap = 64;
-        while (cap < 2 * n) cap <<= 1;
-        s.table.assign(cap, 0);
-        if (one_simple_ring(pts, n, s.table.data(), cap - 1)) {
-            two_nodes(first, last, s.nodes);
-            return SG_SUCCESS;
-        }
-    }
-    if (!link_by_hash(pts, first, n, s)) link_by_sort(pts, first, n, s);
-    // Nodes in array order; link then holds each node's position, for the later occurrences.
-    std::vector<int32_t>& link = s.link;
-    std::vector<Node>& nodes = s.nodes;
-    nodes.clear();
-    for (size_t i = 0; i < n; ++i) {
-        const int32_t prev = link[i];
-        if (prev == -2) continue;
-        const int32_t prev_node = prev >= 0 ? link[static_cast<size_t>(prev - first)] : -1;
-        link[i] = static_cast<int32_t>(nodes.size());
-        nodes.push_back(Node{first + static_cast<int32_t>(i), prev_node, 0, 0, 0});
-    }
-    if (nodes.size() < 2 || nodes.front().index != first || nodes.back().index != last) return SG_POLYGON_NOT_CLOSED;
-    return SG_SUCCESS;
-}
-
-// Whether the nodes are those of simple rings laid one after another: each vertex repeated
-// only as its ring's closing vertex, each ring of at least one segment besides the closing
-// point, and each ring starting right after the previous one ends. The pairing then makes
-// every even node a ring start and every odd node its end, all at level 0; this sets them so.
-bool mark_simple_rings(std::vector<Node>& nodes)
-{
-    const size_t count = nodes.size();
-    if (count % 2 != 0) return false;
-    for (size_t k = 0; k < count; k += 2) {
-        const Node& s = nodes[k];
-        const Node& e = nodes[k + 1];
-        if (s.prev_same != -1 || e.prev_same != static_cast<int32_t>(k) || e.index - s.index < 2) return false;
-        if (k > 0 && s.index != nodes[k - 1].index + 1) return false;
-    }
-    for (size_t k = 0; k < count; ++k) {
-        nodes[k].flag = k % 2 == 0 ? kRingStart : kRingEnd;
-        nodes[k].done = nodes[k].level = 0;
-    }
-    return true;
-}
-
-// Pairs the nodes of a part into nested rings, scanning from the last node toward the first:
-// each node closes the ring that starts at the nearest earlier occurrence of its vertex within
-// the current level; a pair with nodes between opens a deeper level over them. Sets the ring
-// start and end flags and the levels; -2030 when a pairing cannot be completed.
-SgStatus S_parsit(std::vector<Node>& nodes, std::vector<int32_t>& stack)
-{
-    const auto count = static_cast<int32_t>(nodes.size());
-    for (auto& n : nodes) n.flag = n.done = n.level = 0;
-    auto adjacent_before = [&](int32_t k) {
-        return k > 0 && nodes[k - 1].index == nodes[k].index - 1;
-    };
-    // A ring start right after a repeated occurrence of its point hands over to that occurrence.
-    auto settle = [&](int32_t k) {
-        return (k > 0 && (nodes[k].flag & kRingStart) && adjacent_before(k)) ? k - 1 : k;
-    };
-    stack.clear();
-    int32_t cur = count - 1, lower = 0, depth = 0, forward_stop = -1;
-    // Forward moves can revisit nodes; bound the passes so a malformed run cannot loop.
-    int64_t passes = 16 * static_cast<int64_t>(count) +
-                     static_cast<int64_t>(count) * std::min<int64_t>(count, 4096);
-    while (cur >= 0 && !(cur == 0 && (nodes[0].flag & kRingStart))) {
-        if (--passes < 0) return SG_POLYGON_NOT_CLOSED;
-        int32_t c = cur;
-        if (c <= lower && depth > 0) {
-            int32_t cand;
-            do {
-                cand = lower - 1;
-                if (stack.empty()) return SG_POLYGON_NOT_CLOSED;
-                lower = stack.back();
-                stack.pop_back();
-                --depth;
-            } while (cand <= lower && depth > 0);
-            if ((nodes[cand].flag & kRingStart) && cand != 0 && adjacent_before(cand)) {
-                cur = cand - 1;
-                continue;
-            }
-            c = cand;
-        }
-        const int32_t n = nodes[c].prev_same;
-        if (n >= 0 && n >= lower) {
-            if (nodes[n].index == nodes[c].index - 1) {  // a repeated point, not a ring
-                cur = settle(c - 1);
-                continue;
-            }
-            nodes[n].flag |= kRingStart;
-            nodes[c].flag |= kRingEnd;
-            nodes[n].level = nodes[c].level = static_cast<uint8_t>(depth);
-            if (c - n - 1 >= 2) {
-                stack.push_back(lower);
-                lower = n + 1;
-                ++depth;
-                cur = settle(c - 1);
-            } else {
-                cur = settle(n);
-            }
-            continue;
-        }
-        if (!(nodes[lower].flag & kRingStart) && depth == 0) {
-            int32_t k = c + 1;
-            while (k < count && ((nodes[k].flag & kRingEnd) || nodes[k].level > 0)) ++k;
-            if (k >= count - 1 || k == forward_stop) return SG_POLYGON_NOT_CLOSED;
-            forward_stop = cur = k;
-        } else {
-            cur = c - 1;
-        }
-    }
-    return SG_SUCCESS;
-}
 
 // The node that ends the ring started at node s: the next ring end of s's level and vertex.
 int32_t ring_end(const SgShape* shape, const std::vector<Node>& nodes, int32_t s)
@@ -503,112 +185,10 @@ SgStatus extract_ring(const SgShape* shape, const std::vector<Node>& nodes, int3
     return SG_SUCCESS;
 }
 
-SgIntEnvelope envelope_of(const SgSimpleIntPoint* pts, size_t first, size_t last)
-{
-    SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-    for (size_t i = first; i <= last; ++i) {
-        e.minx = std::min(e.minx, pts[i].x);
-        e.miny = std::min(e.miny, pts[i].y);
-        e.maxx = std::max(e.maxx, pts[i].x);
-        e.maxy = std::max(e.maxy, pts[i].y);
-    }
-    return e;
-}
-
 bool envelope_equal(const SgIntEnvelope& a, const SgIntEnvelope& b)
 {
     return a.minx == b.minx && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy;
 }
-
-bool envelope_holds(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
-{
-    return outer.minx <= inner.minx && outer.miny <= inner.miny && inner.maxx <= outer.maxx &&
-           inner.maxy <= outer.maxy;
-}
-
-struct Part {
-    int32_t first, last;
-    SgIntEnvelope envelope;
-};
-
-// Whole-part runs of the input, each a ring from its first to its last point; the point-in-area
-// test of nested rings counts crossings over them.
-struct InputArea {
-    std::vector<Part> parts;
-};
-
-// Whether the input area lies just beside the edge a-b on its -x side: the crossing parity of
-// a ray from the edge's midpoint toward smaller x, over the parts whose envelope holds the
-// window and the midpoint. Every copy of the edge itself (either way) is left out, so the
-// parity is that of a point an infinitely small step off the edge. Coordinates are doubled to
-// keep the midpoint on the integer grid; the products stay within 128 bits.
-int area_left_of_edge(const SgShape* shape, const InputArea& in, const SgSimpleIntPoint& a,
-                      const SgSimpleIntPoint& b, const SgIntEnvelope& window)
-{
-    using wide = __int128;
-    const wide mx = static_cast<wide>(a.x) + b.x, my = static_cast<wide>(a.y) + b.y;
-    // The midpoint's grid box from the wide sums: the sums of coordinates above 2^62 pass int64.
-    const SgIntEnvelope pe{static_cast<int64_t>(mx / 2), static_cast<int64_t>(my / 2), static_cast<int64_t>((mx + 1) / 2),
-                           static_cast<int64_t>((my + 1) / 2)};
-    int parity = 0;
-    for (const Part& part : in.parts) {
-        if (!envelope_holds(part.envelope, window) || !envelope_holds(part.envelope, pe)) continue;
-        for (int32_t i = part.first; i < part.last; ++i) {
-            const SgSimpleIntPoint& p = shape->points[i];
-            const SgSimpleIntPoint& q = shape->points[i + 1];
-            if ((same_xy(p, a) && same_xy(q, b)) || (same_xy(p, b) && same_xy(q, a))) continue;
-            const SgSimpleIntPoint& lo = p.y < q.y ? p : q;
-            const SgSimpleIntPoint& hi = p.y < q.y ? q : p;
-            const wide loy = 2 * static_cast<wide>(lo.y), hiy = 2 * static_cast<wide>(hi.y);
-            if (!(loy <= my && my < hiy)) continue;  // closed below, open above; no flat edges
-            const wide lox = 2 * static_cast<wide>(lo.x), hix = 2 * static_cast<wide>(hi.x);
-            // The edge meets the ray's line left of the midpoint.
-            if ((hix - lox) * (my - loy) < (mx - lox) * (hiy - loy)) parity ^= 1;
-        }
-    }
-    return parity;
-}
-
-// Decides whether the nested ring w[first..end] is an island: its inside belongs to the input
-// area. Beside an edge that is not horizontal, the ring's inside lies on the -x side when the
-// ring runs counter-clockwise and the edge goes up, or clockwise and down; the ring is an island
-// when the input area lies on that side just as the ring's inside does. A ring without area is
-// no island (it is dropped).
-bool is_island(const SgShape* shape, const InputArea& in, const Work& w, size_t first)
-{
-    const SgSimpleIntPoint* ring = w.points.data() + first;
-    const size_t closing = w.count() - 1 - first;
-    const double area = SgsShellArea(ring, ring + closing);
-    if (area == 0) return false;
-    const SgIntEnvelope window = envelope_of(ring, 0, closing);
-    for (size_t i = 0; i < closing; ++i) {
-        const SgSimpleIntPoint& a = ring[i];
-        const SgSimpleIntPoint& b = ring[i + 1];
-        if (a.y == b.y) continue;
-        const bool own_left = (area > 0) == (b.y > a.y);
-        return own_left == (area_left_of_edge(shape, in, a, b, window) == 1);
-    }
-    return false;
-}
-
-// Whether every lobe of the ring points[0..closing] has no area: all its points lie on one
-// line. A ring whose signed area is zero but whose points do not (a bow tie, two lobes of
-// equal area run opposite ways) crosses or touches itself and is kept for the sweep to find.
-bool all_on_one_line(const SgSimpleIntPoint* ring, size_t closing)
-{
-    using wide = __int128;
-    size_t k = 1;
-    while (k <= closing && same_xy(ring[k], ring[0])) ++k;
-    if (k > closing) return true;
-    const wide dx = static_cast<wide>(ring[k].x) - ring[0].x, dy = static_cast<wide>(ring[k].y) - ring[0].y;
-    for (size_t i = k + 1; i <= closing; ++i) {
-        if (dx * (static_cast<wide>(ring[i].y) - ring[0].y) != dy * (static_cast<wide>(ring[i].x) - ring[0].x))
-            return false;
-    }
-    return true;
-}
-
-std::vector<Part> split_parts(const SgShape* shape);
 
 struct Engine {
     SgShape* shape;
@@ -668,7 +248,7 @@ SgStatus orient_part(Engine& g, int32_t first, int32_t last)
         bool want_positive = false;
         size_t fix_first = ring_first;
         if (g.nodes[e].level > 0 && g.variant->island_test) {
-            if (is_island(g.shape, g.input_area(), w, ring_first)) {
+            if (is_island(g.shape, g.input_area(), w.points.data() + ring_first, w.count() - 1 - ring_first)) {
                 if (w.count() + 1 > w.capacity) return SG_POLYGON_NOT_CLOSED;
                 w.push_separator();
                 std::rotate(w.points.begin() + static_cast<std::ptrdiff_t>(ring_first), w.points.end() - 1,
@@ -726,23 +306,6 @@ SgStatus write_back(Engine& g)
     return SG_SUCCESS;
 }
 
-std::vector<Part> split_parts(const SgShape* shape)
-{
-    std::vector<Part> parts;
-    int32_t first = 0;
-    for (int32_t i = 0; i <= shape->numpts; ++i) {
-        if (i == shape->numpts || is_separator(shape->points[i])) {
-            if (i > first) {
-                parts.push_back(Part{first, i - 1,
-                                     envelope_of(shape->points, static_cast<size_t>(first),
-                                                 static_cast<size_t>(i - 1))});
-            }
-            first = i + 1;
-        }
-    }
-    return parts;
-}
-
 // The next non-empty part at or after position from: its first and last point; false at the
 // end. gap is set when separators other than single ones between parts were passed over
 // (a leading, trailing or doubled separator), which the rewrite drops.
@@ -752,13 +315,13 @@ bool next_part(const SgShape* shape, int32_t& from, int32_t& first, int32_t& las
     int32_t i = from;
     // from is 0 or just past the separator that ended the previous part: any separator here
     // is a leading or doubled one.
-    while (i < n && is_separator(shape->points[i])) {
+    while (i < n && SgIsPartSeparator(shape->points[i])) {
         gap = true;
         ++i;
     }
     if (i >= n) return false;
     first = i;
-    while (i < n && !is_separator(shape->points[i])) ++i;
+    while (i < n && !SgIsPartSeparator(shape->points[i])) ++i;
     last = i - 1;
     from = i < n ? i + 1 : n;
     if (i < n && i + 1 == n) gap = true;  // a separator ending the array
@@ -770,7 +333,7 @@ void settle_separators(SgShape* shape)
 {
     if (!shape->zvalues && !shape->mvalues) return;
     for (int32_t i = 0; i < shape->numpts; ++i) {
-        if (!is_separator(shape->points[i])) continue;
+        if (!SgIsPartSeparator(shape->points[i])) continue;
         if (shape->zvalues) shape->zvalues[i] = 0;
         if (shape->mvalues) shape->mvalues[i] = -1;
     }

@@ -22,7 +22,7 @@ bool next_part(const SgShape* shape, int32_t from, PartRange* part)
 {
     if (from >= shape->numpts) return false;
     int32_t end = from;
-    while (end < shape->numpts && !is_separator(shape->points[end])) ++end;
+    while (end < shape->numpts && !SgIsPartSeparator(shape->points[end])) ++end;
     *part = {from, end};
     return true;
 }

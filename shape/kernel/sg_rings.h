@@ -15,9 +15,6 @@
 
 namespace sgk {
 
-/* True for the part separator (x = -1, y = 0). */
-inline bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 /* Index range [first, end) of a part. */
 struct PartRange {
     int32_t first;

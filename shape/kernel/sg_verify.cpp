@@ -22,8 +22,6 @@ namespace sgv {
 
 namespace {
 
-bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 // Direction class of the segment from point i to point i + 1 (the class table of staging).
 [[gnu::always_inline]] inline uint16_t segment_class(const Work& w, int32_t i)
 {
@@ -93,7 +91,7 @@ SgStatus vf_build_rings(Work& w)
     int32_t part = 0;
     int32_t first = 0;
     for (int32_t i = 0; i <= w.point_count; ++i) {
-        if (i < w.point_count && !is_separator(w.points[i])) continue;
+        if (i < w.point_count && !SgIsPartSeparator(w.points[i])) continue;
         if (i < w.point_count) w.flags[i] = kSeparator;
         const int32_t last = i - 1;
         if (last >= first) {
@@ -153,7 +151,7 @@ namespace {
 [[gnu::always_inline]] inline bool plain_step(const SgSimpleIntPoint& before, const SgSimpleIntPoint& q,
                                               SgIntEnvelope& e)
 {
-    if ((q.x == before.x && q.y == before.y) || (q.x == -1 && (q.y == -1 || q.y == 0))) return false;
+    if ((q.x == before.x && q.y == before.y) || SgIsDeletedMark(q) || SgIsPartSeparator(q)) return false;
     e.minx = q.x < e.minx ? q.x : e.minx;
     e.maxx = q.x > e.maxx ? q.x : e.maxx;
     e.miny = q.y < e.miny ? q.y : e.miny;
@@ -257,13 +255,13 @@ double line_length(const SgShape* shape)
     const int32_t n = shape->numpts;
     double sum = 0.0;
     for (int32_t i = 0; i < n;) {
-        if (sgk::is_separator(p[i])) {
+        if (SgIsPartSeparator(p[i])) {
             ++i;
             continue;
         }
         double part = 0.0;
         int32_t j = i;
-        for (; j + 1 < n && !sgk::is_separator(p[j + 1]); ++j) part += sgk::segment_length(p[j], p[j + 1]);
+        for (; j + 1 < n && !SgIsPartSeparator(p[j + 1]); ++j) part += sgk::segment_length(p[j], p[j + 1]);
         sum += part;
         i = j + 2;
     }

@@ -76,7 +76,7 @@ bool read_points(BodyReader& r, SgSimpleIntPoint* p, int32_t n)
 bool point_in_range(int64_t x, int64_t y)
 {
     constexpr uint64_t kMax = uint64_t{1} << 53;
-    return (static_cast<uint64_t>(x) <= kMax && static_cast<uint64_t>(y) <= kMax) || (x == -1 && y == 0);
+    return (static_cast<uint64_t>(x) <= kMax && static_cast<uint64_t>(y) <= kMax) || SgIsPartSeparator({x, y});
 }
 
 // The end of the two codings that start at p, read from one mask of the sixteen bytes at p
@@ -467,7 +467,7 @@ void convert_shape(SgShape* s, const SgCoordRef& b, const SgCoordRef& h)
     if (!s || SgShapeIsParametric(s)) return;
     for (int32_t i = 0; i < s->numpts; ++i) {
         SgSimpleIntPoint& p = s->points[i];
-        if (p.x == -1 && p.y == 0) continue;
+        if (SgIsPartSeparator(p)) continue;
         p.x = convert_value(p.x, b.xyunits, b.falsex, h.falsex, h.xyunits);
         p.y = convert_value(p.y, b.xyunits, b.falsey, h.falsey, h.xyunits);
         if (s->zvalues && s->zvalues[i] != 0)
@@ -717,7 +717,7 @@ int JXS_feature_plain_point(comp_feature* f)
     int64_t x = 0, y = 0, zv = 0, mv = 0;
     if (!r.i64(x) || !r.i64(y) || (z && !r.i64(zv)) || (m && !r.i64(mv))) return 1;
     constexpr int64_t kMax = int64_t{1} << 53;
-    if (!(x == -1 && y == 0) && (x < 0 || x > kMax || y < 0 || y > kMax)) return 1;
+    if (!SgIsPartSeparator({x, y}) && (x < 0 || x > kMax || y < 0 || y > kMax)) return 1;
     s.flags = 0;
     if (SgsShapeAllocate(&s, 1, z, m)) return 1;
     SgsShapeSortStoreFree(&s);

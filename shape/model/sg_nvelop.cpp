@@ -6,14 +6,9 @@
 #include "shape/model/sg_nvelop.h"
 
 #include "shape/model/sg_parametric.h"
-#include "shape/model/sg_part_count.h"
 #include "shape/model/sg_shape.h"
 
 namespace {
-
-using sgmodel::is_separator;
-
-bool is_deleted(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == -1; }
 
 void move_entry(SgShape* s, int32_t from, int32_t to)
 {
@@ -28,11 +23,11 @@ int32_t compact(SgShape* s)
     // Up to the first deleted mark or repeated point every entry stays where it is.
     const SgSimpleIntPoint* pts = s->points;
     int32_t i = 1;
-    while (i < s->numpts && !is_deleted(pts[i]) && (pts[i].x != pts[i - 1].x || pts[i].y != pts[i - 1].y)) ++i;
+    while (i < s->numpts && !SgIsDeletedMark(pts[i]) && (pts[i].x != pts[i - 1].x || pts[i].y != pts[i - 1].y)) ++i;
     int32_t kept = i - 1; // index of the last kept entry
     while (i < s->numpts) {
-        if (is_deleted(s->points[i])) {
-            while (i < s->numpts && is_deleted(s->points[i])) ++i;
+        if (SgIsDeletedMark(s->points[i])) {
+            while (i < s->numpts && SgIsDeletedMark(s->points[i])) ++i;
             if (i == s->numpts) break;
             move_entry(s, i++, ++kept); // the entry after a deleted run is kept unexamined
             continue;
@@ -93,7 +88,7 @@ SgStatus check_parts(SgShape* s, int base, int32_t* separators)
     *separators = 0;
     for (int32_t i = 1; i <= s->numpts; ++i) {
         const bool at_end = i == s->numpts;
-        if (at_end || is_separator(s->points[i])) {
+        if (at_end || SgIsPartSeparator(s->points[i])) {
             if (point_type && !at_end) return SG_INVALID_PART_SEPARATOR;
             if (!point_type && i - part_start < minimum_part_size(base)) return SG_TOO_FEW_POINTS;
             if (at_end) break;
@@ -135,8 +130,8 @@ bool ranges_in_one_pass(SgShape* s, int base, int32_t* separators)
     for (int32_t i = 1; i < n; ++i) {
         const SgSimpleIntPoint q = p[i];
         if (q.x == p[i - 1].x && q.y == p[i - 1].y) return false;
-        if (q.x == -1 && (q.y == -1 || q.y == 0)) {
-            if (q.y == -1 || i - part_start < least) return false;
+        if (SgIsDeletedMark(q) || SgIsPartSeparator(q)) {
+            if (SgIsDeletedMark(q) || i - part_start < least) return false;
             ++count;
             part_start = i + 1;
             continue;
@@ -154,7 +149,7 @@ bool ranges_in_one_pass(SgShape* s, int base, int32_t* separators)
     *separators = count;
     if (count > 0 && (HasZ || HasM)) {
         for (int32_t i = 1; i < n; ++i) {
-            if (!is_separator(p[i])) continue;
+            if (!SgIsPartSeparator(p[i])) continue;
             if (HasZ) s->zvalues[i] = 0;
             if (HasM) s->mvalues[i] = 0;
         }
@@ -177,11 +172,10 @@ SgStatus settle_in_two_passes(SgShape* s, int base, int32_t* separators)
 {
     if (!(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS)) {
         if (base != SG_ENTITY_POINT) s->numpts = compact(s);
-        if (s->numpts > 1 && is_separator(s->points[s->numpts - 1])) --s->numpts;
+        if (s->numpts > 1 && SgIsPartSeparator(s->points[s->numpts - 1])) --s->numpts;
     }
     return check_parts(s, base, separators);
 }
-
 
 // settled_box's walk over a shape with separators or repeated x/y: the conditions entry by
 // entry, the box (into *env) over the entries that are not separators.
@@ -189,15 +183,15 @@ bool settled_parts_box(const SgShape* s, int32_t least, SgIntEnvelope* env)
 {
     const int32_t n = s->numpts;
     const SgSimpleIntPoint* p = s->points;
-    if (is_separator(p[0]) || is_separator(p[n - 1])) return false;
+    if (SgIsPartSeparator(p[0]) || SgIsPartSeparator(p[n - 1])) return false;
     const int64_t* z = s->zvalues;
     const int64_t* m = s->mvalues;
     SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
     int32_t part_start = 0, separators = 0;
     for (int32_t i = 1; i < n; ++i) {
         const SgSimpleIntPoint q = p[i];
-        if (q.x == -1 && q.y == -1) return false;
-        const bool separator = is_separator(q);
+        if (SgIsDeletedMark(q)) return false;
+        const bool separator = SgIsPartSeparator(q);
         if (q.x == p[i - 1].x && q.y == p[i - 1].y && (separator || !z || z[i] == z[i - 1])) return false;
         if (separator) {
             if (i - part_start < least || (z && z[i] != 0) || (m && m[i] != 0)) return false;
@@ -234,7 +228,7 @@ SgStatus normalise(SgShape* s, bool one_pass_allowed)
     if (SgShapeIsParametric(s)) return SgsParametricNvelop(s);
     if (s->numpts < 1) return SG_TOO_FEW_POINTS;
     if (!s->points) return SG_INVALID_POINTER;
-    if (is_separator(s->points[0])) return SG_INVALID_PART_SEPARATOR;
+    if (SgIsPartSeparator(s->points[0])) return SG_INVALID_PART_SEPARATOR;
     start_ranges(s);
     if (base == SG_ENTITY_POINT) {
         if (s->numpts == 1) {
@@ -255,14 +249,13 @@ SgStatus normalise(SgShape* s, bool one_pass_allowed)
     return s->envelope.minx < 0 || s->envelope.miny < 0 ? SG_COORD_OUT_OF_RANGE : SG_SUCCESS;
 }
 
-
 SgStatus normalise_in_two_passes(SgShape* shape) { return normalise(shape, false); }
 
 bool is_plain_part_candidate(const SgShape* s)
 {
     const int base = s->entity & 0xFF;
     return (base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE) && !SgShapeIsParametric(s) &&
-           !(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS) && s->numpts >= 2 && s->points && !is_separator(s->points[0]);
+           !(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS) && s->numpts >= 2 && s->points && !SgIsPartSeparator(s->points[0]);
 }
 
 SgStatus settle_plain_part(SgShape* s, const SgIntEnvelope& envelope)
@@ -313,7 +306,7 @@ int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape)
     const SgSimpleIntPoint& p = shape->points[a];
     const SgSimpleIntPoint& q = shape->points[b];
     if (p.x != q.x || p.y != q.y) return 0;
-    if (is_separator(p) || !shape->zvalues) return 1;
+    if (SgIsPartSeparator(p) || !shape->zvalues) return 1;
     return shape->zvalues[a] == shape->zvalues[b] ? 1 : 0;
 }
 

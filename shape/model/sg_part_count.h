@@ -10,15 +10,13 @@
 
 namespace sgmodel {
 
-inline bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 inline int32_t part_count(const SgShape* shape)
 {
     if (shape->entity == SG_ENTITY_NIL) return 0;
     if (shape->entity & SG_ENTITY_POINT) return shape->numpts;
     if (shape->numpts < 1 || !shape->points) return 1;
     int32_t parts = 1;
-    for (int32_t i = 0; i < shape->numpts; ++i) parts += is_separator(shape->points[i]) ? 1 : 0;
+    for (int32_t i = 0; i < shape->numpts; ++i) parts += SgIsPartSeparator(shape->points[i]) ? 1 : 0;
     return parts;
 }
 

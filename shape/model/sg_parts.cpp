@@ -8,8 +8,6 @@
 
 namespace {
 
-using sgmodel::is_separator;
-
 bool same_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
 {
     return a.x == b.x && a.y == b.y;
@@ -110,7 +108,7 @@ int32_t SgsShapeGetPartOffset(const SgShape* shape, int32_t part)
     if (part == 1) return 0;
     int32_t seen = 0;
     for (int32_t i = 0; i < shape->numpts; ++i) {
-        if (!is_separator(shape->points[i])) continue;
+        if (!SgIsPartSeparator(shape->points[i])) continue;
         if (++seen == part - 1) return i + 1 < shape->numpts ? i + 1 : -1;
     }
     return -1;
@@ -121,7 +119,7 @@ int32_t SgsShapeGetPartSize(const SgShape* shape, int32_t index)
     if (shape->entity == SG_ENTITY_NIL || index < 0 || index >= shape->numpts) return 0;
     if (shape->entity & SG_ENTITY_POINT) return 1;
     int32_t i = index;
-    while (i < shape->numpts && !is_separator(shape->points[i])) ++i;
+    while (i < shape->numpts && !SgIsPartSeparator(shape->points[i])) ++i;
     return i - index;
 }
 

@@ -108,6 +108,12 @@ typedef struct SgShape {
     SgSortStoreNode* sort_store;         /* owned chain or null */
 } SgShape;
 
+/* The two reserved entries of SgShape.points. No point of a shape has a negative coordinate, so
+ * an entry with x -1 is never a point: (x -1, y 0) separates two parts of the array (see numpts),
+ * and (x -1, y -1) marks a point that an edit has deleted and a later pass squeezes out. */
+static inline int SgIsPartSeparator(SgSimpleIntPoint p) { return p.x == -1 && p.y == 0; }
+static inline int SgIsDeletedMark(SgSimpleIntPoint p) { return p.x == -1 && p.y == -1; }
+
 #ifdef __cplusplus
 }
 #endif

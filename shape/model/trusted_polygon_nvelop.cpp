@@ -9,8 +9,6 @@ namespace sgtrusted {
 
 namespace {
 
-bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 int32_t least_points(int base)
 {
     if (base == SG_ENTITY_AREA) return 4;
@@ -61,7 +59,7 @@ SgStatus light_normalise(SgShape* s)
     if (base == SG_ENTITY_NIL) return make_nil(s);
     if (s->numpts < 1) return SG_TOO_FEW_POINTS;
     if (!s->points) return SG_INVALID_POINTER;
-    if (is_separator(s->points[0])) return SG_INVALID_PART_SEPARATOR;
+    if (SgIsPartSeparator(s->points[0])) return SG_INVALID_PART_SEPARATOR;
     start_ranges(s);
     if (base == SG_ENTITY_POINT && s->numpts == 1) {
         s->entity = SG_ENTITY_POINT;
@@ -71,7 +69,7 @@ SgStatus light_normalise(SgShape* s)
         int32_t in_part = 1;
         for (int32_t i = 1; i <= s->numpts; ++i) {
             const bool end = i == s->numpts;
-            if (!end && !is_separator(s->points[i])) {
+            if (!end && !SgIsPartSeparator(s->points[i])) {
                 widen(s, i);
                 ++in_part;
                 continue;

@@ -363,7 +363,7 @@ SgStatus orient_known_rings(void* user, SgShape* s)
     const int32_t n = s->numpts;
     auto part_end = [p, n](int32_t first) {
         int32_t last = first;
-        while (last + 1 < n && !(p[last + 1].x == -1 && p[last + 1].y == 0)) ++last;
+        while (last + 1 < n && !SgIsPartSeparator(p[last + 1])) ++last;
         return last;
     };
     // The ends and areas of the first parts are kept for the later passes; those of later
@@ -406,7 +406,7 @@ SgStatus orient_known_rings(void* user, SgShape* s)
     }
     if (parts > 1) {
         for (int32_t i = 0; i < n; ++i) {
-            if (p[i].x != -1 || p[i].y != 0) continue;
+            if (!SgIsPartSeparator(p[i])) continue;
             if (s->zvalues) s->zvalues[i] = 0;
             if (s->mvalues) s->mvalues[i] = -1;
         }

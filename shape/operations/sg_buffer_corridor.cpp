@@ -54,7 +54,7 @@ SgStatus make_path(const SgShape* piece, double d, Path& path, bool settled)
     if (piece->entity == SG_ENTITY_AREA) {
         /* The first ring ends at the last repetition of its first point in the part. */
         int32_t end = 0;
-        for (int32_t i = 1; i < piece->numpts && !(p[i].x == -1 && p[i].y == 0); ++i)
+        for (int32_t i = 1; i < piece->numpts && !SgIsPartSeparator(p[i]); ++i)
             if (same(p[i], p[0])) end = i;
         n = end + 1;
         if (n <= 3) return SG_INVALID_SHAPE;

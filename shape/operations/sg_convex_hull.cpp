@@ -65,7 +65,6 @@ inline int side(const Point& a, const Point& b, const Point& p)
 }
 
 inline bool same(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
-inline bool separator(const Point& p) { return p.x == -1 && p.y == 0; }
 
 /* Appends the points of one side to the extreme list and sorts them along it. */
 template <typename Match>
@@ -155,7 +154,7 @@ int32_t gap_candidates(const SgShape* s, const Point& l, int32_t from, const Poi
     for (int32_t i = 0; i < s->numpts; ++i) {
         const Point& p = s->points[i];
         if (p.x < lox || p.x > hix || p.y < loy || p.y > hiy) continue;
-        if (!separator(p) && side(l, g, p) < 0) out[k++] = &p;
+        if (!SgIsPartSeparator(p) && side(l, g, p) < 0) out[k++] = &p;
     }
     return k;
 }
@@ -279,7 +278,7 @@ SgIntEnvelope points_envelope(const SgShape* s)
     SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
     for (int32_t i = 0; i < s->numpts; ++i) {
         const Point& p = s->points[i];
-        if (separator(p)) continue;
+        if (SgIsPartSeparator(p)) continue;
         e.minx = std::min(e.minx, p.x), e.maxx = std::max(e.maxx, p.x);
         e.miny = std::min(e.miny, p.y), e.maxy = std::max(e.maxy, p.y);
     }

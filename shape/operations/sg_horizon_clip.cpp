@@ -69,7 +69,7 @@ SgStatus widen_origin(SgShape* source, double dx, double dy, ShapePtr& widened)
     const bool points = (w->entity & SG_ENTITY_POINT) != 0;
     for (int32_t i = 0; i < w->numpts; ++i) {
         SgSimpleIntPoint& p = w->points[i];
-        if (!points && sgmodel::is_separator(p)) continue;
+        if (!points && SgIsPartSeparator(p)) continue;
         SgSimplePoint v;
         SgsSimplePointsToPlane(source->coordref, 1, 0, &p, nullptr, nullptr, &v, nullptr, nullptr);
         if (SgStatus st = SgsSimplePointsToSystem(w->coordref, 1, &v, nullptr, nullptr, &p, nullptr, nullptr))

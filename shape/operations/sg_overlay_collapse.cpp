@@ -24,8 +24,6 @@ namespace sgops {
 
 namespace collapse_detail {
 
-using sgmodel::is_separator;
-
 bool less_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
 
 /* A segment with its ends in (x, y) order. */
@@ -69,7 +67,7 @@ void append_pieces(const SgShape* line, int kind, std::vector<Piece>& out)
 {
     for (int32_t i = 0; i + 1 < line->numpts; ++i) {
         const SgSimpleIntPoint &p = line->points[i], &q = line->points[i + 1];
-        if (is_separator(p) || is_separator(q) || (p.x == q.x && p.y == q.y)) continue;
+        if (SgIsPartSeparator(p) || SgIsPartSeparator(q) || (p.x == q.x && p.y == q.y)) continue;
         const bool forward = less_xy(p, q);
         out.push_back({forward ? Segment{p, q} : Segment{q, p}, kind, forward});
     }

@@ -18,8 +18,6 @@ namespace sgops {
 
 namespace pairs_detail {
 
-bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
-
 /* A one-slot common list with an empty shape of the coordinate reference: 0 or a status. */
 SgStatus new_list(const SgCoordRef* coordref, SgShape*** list)
 {
@@ -82,7 +80,7 @@ void mark_points_on_line(const SgShape* points, const SgShape* line, std::vector
     std::sort(by_x.begin(), by_x.end(), [pts](int32_t a, int32_t b) { return pts[a].x < pts[b].x; });
     const SgSimpleIntPoint* lp = line->points;
     for (int32_t i = 0; i + 1 < line->numpts; ++i) {
-        if (is_separator(lp[i + 1])) {
+        if (SgIsPartSeparator(lp[i + 1])) {
             ++i; /* the segments into and out of the separator are no segments */
             continue;
         }

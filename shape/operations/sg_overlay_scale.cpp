@@ -76,7 +76,6 @@ void drop_arrays(SgShape* shape, bool keep_z, bool keep_m)
 namespace scale_detail {
 
 bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
-bool is_separator(const SgSimpleIntPoint& p) { return p.x == -1 && p.y == 0; }
 
 /* Copies entry i of the shape to entry n (points, z, m). */
 void move_entry(SgShape* s, int32_t i, int32_t n)
@@ -116,7 +115,7 @@ void drop_collapsed(SgShape* s)
     int32_t n = 0;
     for (int32_t i = 0; i < s->numpts;) {
         int32_t j = i;
-        while (j < s->numpts && !is_separator(s->points[j])) ++j;
+        while (j < s->numpts && !SgIsPartSeparator(s->points[j])) ++j;
         const int32_t start = n > 0 ? n + 1 : 0; /* room for the separator before the part */
         int32_t w = start;
         for (int32_t k = i; k < j; ++k)
@@ -166,7 +165,7 @@ void S_AdjustShapeResolution(SgShape* shape, int64_t factor, int64_t origin_x, i
     };
     for (int32_t i = 0; i < shape->numpts; ++i) {
         SgSimpleIntPoint& p = shape->points[i];
-        if (p.x == -1 && p.y == 0) continue;
+        if (SgIsPartSeparator(p)) continue;
         map(p.x, p.y);
     }
     map(shape->envelope.minx, shape->envelope.miny);

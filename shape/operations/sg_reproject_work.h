@@ -18,7 +18,6 @@
 #include "crs/horizons/qo_horizon.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/operations/sg_reproject.h"
-#include "shape/model/sg_part_count.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
 
@@ -63,7 +62,7 @@ inline std::vector<PartRange> part_ranges(const SgShape* shape)
     const SgSimpleIntPoint* pts = shape->points;
     int32_t start = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (!sgmodel::is_separator(pts[i])) continue;
+        if (!SgIsPartSeparator(pts[i])) continue;
         parts.push_back({start, i - start});
         start = i + 1;
     }
