@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "shape/kernel/sg_filter.h"
+#include "shape/kernel/sg_ring_loops.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_coordref.h"
@@ -649,43 +649,6 @@ bool pinched(const SgStagedShell& ring)
     return std::adjacent_find(v.begin(), v.end(), same) != v.end();
 }
 
-/* Cuts a ring at the vertices it passes through twice into loops that each pass through every
- * vertex once; each loop is handed to emit(points) closed. A loop closed at a vertex the
- * walk meets again is cut out at once, so loops within loops come out first. */
-template <class Emit>
-void cut_loops(const SgStagedShell& ring, Emit&& emit)
-{
-    struct Hash {
-        size_t operator()(const Point& p) const
-        {
-            return std::hash<int64_t>()(p.x) * 31 + std::hash<int64_t>()(p.y);
-        }
-    };
-    struct Equal {
-        bool operator()(const Point& a, const Point& b) const { return same(a, b); }
-    };
-    std::unordered_map<Point, size_t, Hash, Equal> place; /* vertex -> its index in walk */
-    std::vector<Point> walk;
-    std::vector<Point> loop;
-    for (const Point* p = ring.first_point; p < ring.last_point; ++p) {
-        const auto found = place.find(*p);
-        if (found == place.end()) {
-            place.emplace(*p, walk.size());
-            walk.push_back(*p);
-            continue;
-        }
-        const size_t at = found->second;
-        loop.assign(walk.begin() + static_cast<std::ptrdiff_t>(at), walk.end());
-        loop.push_back(*p);
-        emit(loop);
-        for (size_t i = at + 1; i < walk.size(); ++i) place.erase(walk[i]);
-        walk.resize(at + 1);
-    }
-    if (walk.empty()) return;
-    walk.push_back(walk.front());
-    emit(walk);
-}
-
 /* Finishing step 4 for kept rings of which some touch themselves: every ring is cut into
  * simple loops, which are staged as parts of their own (counterclockwise for the staging) and
  * nested and written as the kept rings are. A loop whose orientation differs from its ring's
@@ -696,10 +659,13 @@ SgStatus assemble_loops(const std::vector<Kept>& rings, bool positive, SgShape* 
     std::vector<Point> points;
     std::vector<bool> flips;
     SgIntEnvelope env = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    std::vector<std::vector<Point>> cut;
     for (const Kept& k : rings) {
-        cut_loops(*k.shell, [&](std::vector<Point>& loop) {
+        /* The loops as the band traces them, spikes and all. */
+        cut.clear();
+        sgclean::ring_loops(k.shell->first_point, k.shell->last_point, true, cut);
+        for (std::vector<Point>& loop : cut) {
             const double area = SgsShellArea(loop.data(), &loop.back());
-            if (loop.size() < 4 || area == 0) return;
             if (area < 0) std::reverse(loop.begin(), loop.end());
             if (!points.empty()) points.push_back({-1, 0});
             points.insert(points.end(), loop.begin(), loop.end());
@@ -709,7 +675,7 @@ SgStatus assemble_loops(const std::vector<Kept>& rings, bool positive, SgShape* 
             /* A shell of the result runs counterclockwise: a loop of the band's orientation when
              * growing, of the opposite when shrinking. */
             flips.push_back((area > 0) != positive);
-        });
+        }
     }
     if (flips.empty()) {
         buf_make_nullfeature(result);
