@@ -23,6 +23,7 @@
 #include "shape/kernel/sg_clean_seams.h"
 #include "shape/kernel/sg_clean_work.h"
 #include "shape/kernel/sg_measures.h"
+#include "shape/kernel/sg_ring_loops.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_shape.h"
 
@@ -123,10 +124,13 @@ void drop_spikes(Loop& loop)
 
 /* Splits closed walks into loops: each time a walk comes back to a point it passed, the
  * stretch since then is a loop, tagged with the number of its walk. Loops of no area (spikes)
- * are dropped. */
+ * are dropped; unless keep_spikes, so are the spikes within a loop. */
 class LoopSplitter {
 public:
-    explicit LoopSplitter(std::vector<Loop>& loops, std::vector<int>* walks = nullptr) : loops_(loops), walks_(walks) {}
+    explicit LoopSplitter(std::vector<Loop>& loops, std::vector<int>* walks = nullptr, bool keep_spikes = false)
+        : loops_(loops), walks_(walks), keep_spikes_(keep_spikes)
+    {
+    }
 
     /* Feeds one part of the cut line; false when the walk so far cannot be closed. A part
      * that continues the closed walk where it started goes on with it, unless own_walk: the
@@ -140,6 +144,11 @@ public:
         return true;
     }
     bool closed() const { return stack_.size() <= 1; }
+    /* Closes the walk on the point it started from. */
+    void close()
+    {
+        if (!stack_.empty()) add(stack_.front());
+    }
 
 private:
     using Key = std::pair<int64_t, int64_t>;
@@ -165,7 +174,7 @@ private:
         loop.push_back(p);
         for (size_t k = j + 1; k < stack_.size(); ++k) at_.erase(Key{stack_[k].x, stack_[k].y});
         stack_.resize(j + 1);
-        drop_spikes(loop);
+        if (!keep_spikes_) drop_spikes(loop);
         if (loop.size() < 4 || SgsShellArea(loop.data(), &loop.back()) == 0.0) return;
         loops_.push_back(std::move(loop));
         if (walks_) walks_->push_back(walk_);
@@ -173,6 +182,7 @@ private:
 
     std::vector<Loop>& loops_;
     std::vector<int>* walks_;
+    bool keep_spikes_;
     std::vector<SgSimpleIntPoint> stack_;
     std::map<Key, size_t> at_;
     int walk_ = -1;
@@ -509,6 +519,14 @@ bool holds(const Loop& shell, const Loop& hole)
 }
 
 } // namespace
+
+void ring_loops(const SgSimpleIntPoint* first, const SgSimpleIntPoint* end, bool keep_spikes,
+                std::vector<std::vector<SgSimpleIntPoint>>& loops)
+{
+    LoopSplitter splitter(loops, nullptr, keep_spikes);
+    splitter.part(first, static_cast<int32_t>(end - first), true);
+    splitter.close();
+}
 
 SgStatus split_touching_rings(SgShape* area)
 {

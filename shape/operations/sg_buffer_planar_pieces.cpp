@@ -1,0 +1,190 @@
+/* The pieces of the planar buffer's work shape W and their corridors: W is simplified (the
+ * answer kept for a resumed call), a line's parts are copied into it without repeated points,
+ * and the cutter hands each piece (a point, a whole small ring, or a run of monotone chains
+ * turning through at most two adjacent quadrants) to the corridor builder, whose verified
+ * outline joins the pairwise union. */
+#include <stdint.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "shape/kernel/sg_filter.h"
+#include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_nvelop.h"
+#include "shape/model/sg_shape.h"
+#include "shape/operations/sg_buffer.h"
+#include "shape/operations/sg_buffer_planar_work.h"
+
+namespace sgbuf_planar {
+
+bool separator(const Point& p) { return p.x == -1 && p.y == 0; }
+
+SgIntEnvelope envelope_of(const Point* first, const Point* last)
+{
+    SgIntEnvelope e = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const Point* p = first; p <= last; ++p) {
+        e.minx = std::min(e.minx, p->x), e.miny = std::min(e.miny, p->y);
+        e.maxx = std::max(e.maxx, p->x), e.maxy = std::max(e.maxy, p->y);
+    }
+    return e;
+}
+
+SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
+                   double distance, bool settled)
+{
+    SgStatus verified = SG_NO_RESULT;
+    for (int pass = 1; pass <= 10; ++pass, distance += SG_BUFFER_RETRY_STEP) {
+        for (int32_t mode : {1, 0}) {
+            const int32_t n =
+                SgsCorBufResumable(piece, result->points, max_points, circle, mode, distance, open_stop(), settled);
+            if (n < 0) return n;
+            if (n == 0) {
+                buf_make_nullfeature(result);
+                return SG_SUCCESS;
+            }
+            SgsShapeSortStoreFree(result);
+            result->numpts = n;
+            result->entity = SG_ENTITY_AREA;
+            SgsShapeSetCalcFlags(result, 0);
+            buf_flush_out_feature(result);
+            verified = SgsShapeVerify(result);
+            if (verified == SG_SUCCESS) return SG_SUCCESS;
+        }
+    }
+    return verified;
+}
+
+bool Cutter::whole_part(const Point* first, const Point* last) const
+{
+    const SgShape* w = settled_w;
+    return w && first >= w->points && last < w->points + w->numpts && (first == w->points || separator(first[-1])) &&
+           (last == w->points + w->numpts - 1 || separator(last[1]));
+}
+
+SgStatus Cutter::buffer(Point* first, Point* last, const SgIntEnvelope& env, int16_t entity)
+{
+    if (done < skip) {
+        ++done;
+        return SG_SUCCESS;
+    }
+    if (SgStatus st = acc->keep_pending()) return st;
+    SgShape* p = piece->get();
+    piece->lend(first, static_cast<int32_t>(last - first + 1));
+    p->numpts = static_cast<int32_t>(last - first + 1);
+    p->entity = entity;
+    p->envelope = env;
+    SgsShapeSetExtentFlag(p, 1);
+    const bool settled = entity == SG_ENTITY_SIMPLE_LINE && whole_part(first, last);
+    if (SgStatus st = genbuffer(p, result, max_points, circle, distance, settled)) return st;
+    ++done;
+    return acc->add(result);
+}
+
+SgStatus Cutter::shell(const SgStagedShell& sh, bool whole)
+{
+    const SgIntEnvelope& e = sh.envelope;
+    if (whole && (reach2 > e.maxx - e.minx || reach2 > e.maxy - e.miny))
+        return buffer(sh.first_point, sh.last_point, envelope_of(sh.first_point, sh.last_point),
+                      SG_ENTITY_SIMPLE_LINE);
+    for (const SgStagedPath* c = sh.chains_first; c < sh.chains_end;) {
+        if (c->path_class > 3) {
+            ++c;
+            continue;
+        }
+        bool marked[4] = {false, false, false, false};
+        const SgStagedPath* g = c;
+        SgIntEnvelope env = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (; g < sh.chains_end && g->path_class <= 3 && !marked[g->path_class]; ++g) {
+            marked[(g->path_class + 2) % 4] = true;
+            for (const Point* q : {g->first_point, g->last_point}) {
+                env.minx = std::min(env.minx, q->x), env.miny = std::min(env.miny, q->y);
+                env.maxx = std::max(env.maxx, q->x), env.maxy = std::max(env.maxy, q->y);
+            }
+        }
+        if (SgStatus st = buffer(c->first_point, (g - 1)->last_point, env, SG_ENTITY_SIMPLE_LINE)) return st;
+        c = g;
+    }
+    return SG_SUCCESS;
+}
+
+SgStatus copy_line_parts(const SgShape* in, SgShape* w, Cutter& cut)
+{
+    int32_t n = 0;
+    const Point* p = in->points;
+    for (int32_t i = 0; i < in->numpts;) {
+        int32_t end = i;
+        while (end < in->numpts && !separator(p[end])) ++end;
+        const int32_t before = n;
+        if (n > 0) w->points[n++] = {-1, 0}; /* room: the input has a separator here too */
+        const int32_t start = n;
+        for (int32_t k = i; k < end; ++k)
+            if (n == start || !same(w->points[n - 1], p[k])) w->points[n++] = p[k];
+        if (n - start <= 1) {
+            n = before;
+            if (end > i) {
+                const Point single = p[i];
+                Point* slot = &w->points[n];
+                *slot = single;
+                if (SgStatus st = cut.buffer(slot, slot, {single.x, single.y, single.x, single.y}, SG_ENTITY_POINT))
+                    return st;
+            }
+        }
+        i = end + 1;
+    }
+    w->numpts = n;
+    if (n > 0 && n < in->numpts) {
+        if (SgStatus st = SgsNvelop(w)) return st;
+    }
+    return SG_SUCCESS;
+}
+
+bool same_envelope(const SgIntEnvelope& a, const SgIntEnvelope& b)
+{
+    return a.minx == b.minx && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy;
+}
+
+SgStatus simplify(SgShape* w, bool& kept_all)
+{
+    kept_all = false;
+    SgBufferResume* r = open_resume;
+    if (r && r->simplified && r->simplify_entity == w->entity && same_envelope(r->simplify_envelope, w->envelope) &&
+        r->simplify_in.size() == static_cast<size_t>(w->numpts) &&
+        std::equal(r->simplify_in.begin(), r->simplify_in.end(), w->points, same)) {
+        std::copy(r->simplify_out.begin(), r->simplify_out.end(), w->points);
+        w->numpts = static_cast<int32_t>(r->simplify_out.size());
+        kept_all = r->simplify_out.size() == r->simplify_in.size();
+        return SG_SUCCESS;
+    }
+    if (r) {
+        r->simplified = false;
+        r->simplify_in.assign(w->points, w->points + w->numpts);
+        r->simplify_entity = w->entity;
+        r->simplify_envelope = w->envelope;
+    }
+    SgShape* copy = nullptr;
+    if (SgStatus st = SgShapeCreate(w->coordref, &copy)) return st;
+    SgStatus st = SgsShapeAllocate(copy, w->numpts, 0, 0);
+    if (st == SG_SUCCESS) {
+        std::copy(w->points, w->points + w->numpts, copy->points);
+        copy->numpts = w->numpts;
+        copy->entity = w->entity;
+        copy->envelope = w->envelope;
+        const int32_t n = SgsFilterFeat(copy, 4.0);
+        if (n >= 0) {
+            kept_all = n == w->numpts;
+            std::copy(copy->points, copy->points + n, w->points);
+            w->numpts = n;
+        } else if (n != SG_SHAPE_INTEGRITY_ERROR) {
+            st = n;
+        }
+    }
+    SgShapeFree(copy);
+    if (r && st == SG_SUCCESS) {
+        r->simplify_out.assign(w->points, w->points + w->numpts);
+        r->simplified = true;
+    }
+    return st;
+}
+
+} // namespace sgbuf_planar
