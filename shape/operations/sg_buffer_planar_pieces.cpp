@@ -18,8 +18,6 @@
 
 namespace sgbuf_planar {
 
-bool separator(const Point& p) { return p.x == -1 && p.y == 0; }
-
 SgIntEnvelope envelope_of(const Point* first, const Point* last)
 {
     SgIntEnvelope e = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
@@ -58,8 +56,8 @@ SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, co
 bool Cutter::whole_part(const Point* first, const Point* last) const
 {
     const SgShape* w = settled_w;
-    return w && first >= w->points && last < w->points + w->numpts && (first == w->points || separator(first[-1])) &&
-           (last == w->points + w->numpts - 1 || separator(last[1]));
+    return w && first >= w->points && last < w->points + w->numpts && (first == w->points || SgIsPartSeparator(first[-1])) &&
+           (last == w->points + w->numpts - 1 || SgIsPartSeparator(last[1]));
 }
 
 SgStatus Cutter::buffer(Point* first, Point* last, const SgIntEnvelope& env, int16_t entity)
@@ -114,7 +112,7 @@ SgStatus copy_line_parts(const SgShape* in, SgShape* w, Cutter& cut)
     const Point* p = in->points;
     for (int32_t i = 0; i < in->numpts;) {
         int32_t end = i;
-        while (end < in->numpts && !separator(p[end])) ++end;
+        while (end < in->numpts && !SgIsPartSeparator(p[end])) ++end;
         const int32_t before = n;
         if (n > 0) w->points[n++] = {-1, 0}; /* room: the input has a separator here too */
         const int32_t start = n;
