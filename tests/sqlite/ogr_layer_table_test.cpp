@@ -52,6 +52,8 @@ protected:
         convert("pts.gpkg", "pts.geojson", "");
         convert("2roads.gpkg", "pts.geojson", "-nln 2roads");
         convert("curve.gpkg", "pts.geojson", "-nlt CURVEPOLYGON -nln curve");
+        write("empty.csv", "WKT,k\n\"POINT EMPTY\",1\n\"POINT (1 2)\",2\n");
+        convert("empty.gpkg", "empty.csv", "-nlt POINT -a_srs EPSG:4326");
     }
     static void TearDownTestSuite()
     {
@@ -159,6 +161,42 @@ TEST_F(OgrLayerTable, CreationRegistersTheColumnAndReadsTheLayer)
     // Coordinates come through to the storage precision of the system.
     EXPECT_EQ(conn->query("SELECT abs(ST_MinX(geom) - 5) < 1e-9, abs(ST_MaxY(geom) - 5) < 1e-9 FROM roads WHERE rowid = 2"),
               "1|1");
+}
+
+// An empty geometry read from a data source stays empty, as GDAL reads it (OGR's WKB gives an
+// empty point the coordinates 0 0 or NaN NaN), in a point column and in one of any type; a
+// column of any type keeps each geometry's own type on both kinds of connection.
+TEST_F(OgrLayerTable, EmptyAndMixedGeometriesReadAsGdalHasThem)
+{
+    for (const char* source : {"empty.csv", "empty.gpkg"}) {
+        const std::string listing = qtest::command_output("ogrinfo -ro -al '" + path(source) + "'");
+        EXPECT_NE(listing.find("POINT EMPTY"), std::string::npos) << listing;
+    }
+    const struct {
+        const char* table;
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"ST_VOGR('empty.csv','empty')", "SELECT k, ST_AsText(Geometry), ST_IsEmpty(Geometry) FROM t ORDER BY k",
+         "1|POINT EMPTY|1\n2|POINT ( 1.0 2.0)|0"},
+        // A point layer's column holds multipoints: the empty one is the blob the constructor
+        // makes of one.
+        {"ST_VOGR('empty.gpkg','empty')",
+         "SELECT k, ST_AsText(geom), ST_IsEmpty(geom), geom = ST_GeomFromText('MULTIPOINT EMPTY', 4326) FROM t "
+         "ORDER BY k",
+         "1|MULTIPOINT EMPTY|1|1\n2|MULTIPOINT ( 1.0 2.0)|0|0"},
+        {"ST_VOGR('mixed.geojson','mixed')", "SELECT k, ST_AsText(Geometry) FROM t ORDER BY k",
+         "1|POINT ( 1.0 1.0)\n2|LINESTRING ( 0.0 0.0, 2.0 2.0)"},
+    };
+    for (const bool gpkg : {false, true}) {
+        auto conn = gpkg ? geopackage() : native();
+        const std::string name = gpkg ? "temp.t" : "t";
+        for (const auto& c : cases) {
+            conn->query("DROP TABLE IF EXISTS t");
+            ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE " + name + " USING " + c.table), "") << c.table;
+            EXPECT_EQ(conn->query(c.sql), c.expected) << c.table << (gpkg ? " on a GeoPackage" : "");
+        }
+    }
 }
 
 TEST_F(OgrLayerTable, ConstraintsReachOgrOnlyForUnalteredColumns)
