@@ -91,6 +91,13 @@ protected:
         EXPECT_TRUE(conn->loaded()) << conn->load_error();
         return conn;
     }
+    // Table t over TABLE (the module and its arguments) made anew on CONN: on a GeoPackage
+    // connection the tables are the connection's own, in temp. Answers the creation's result.
+    static std::string remake_t(SqliteWithQuillet& conn, bool gpkg, const char* table)
+    {
+        conn.query("DROP TABLE IF EXISTS t");
+        return conn.query(std::string("CREATE VIRTUAL TABLE ") + (gpkg ? "temp.t" : "t") + " USING " + table);
+    }
     // A writable copy of a fixture file.
     static std::string copy(const char* from, const char* to)
     {
@@ -190,10 +197,8 @@ TEST_F(OgrLayerTable, EmptyAndMixedGeometriesReadAsGdalHasThem)
     };
     for (const bool gpkg : {false, true}) {
         auto conn = gpkg ? geopackage() : native();
-        const std::string name = gpkg ? "temp.t" : "t";
         for (const auto& c : cases) {
-            conn->query("DROP TABLE IF EXISTS t");
-            ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE " + name + " USING " + c.table), "") << c.table;
+            ASSERT_EQ(remake_t(*conn, gpkg, c.table), "") << c.table;
             EXPECT_EQ(conn->query(c.sql), c.expected) << c.table << (gpkg ? " on a GeoPackage" : "");
         }
     }
@@ -236,11 +241,8 @@ TEST_F(OgrLayerTable, DeclaredColumns)
     };
     for (const bool gpkg : {false, true}) {
         auto conn = gpkg ? geopackage() : native();
-        // On a GeoPackage connection the tables are the connection's own, in temp.
-        const std::string name = gpkg ? "temp.t" : "t";
         for (const auto& c : cases) {
-            conn->query("DROP TABLE IF EXISTS t");
-            ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE " + name + " USING " + c.table), "") << c.table;
+            ASSERT_EQ(remake_t(*conn, gpkg, c.table), "") << c.table;
             EXPECT_EQ(conn->query("SELECT group_concat(name || '|' || type, ',') FROM pragma_table_info('t')"),
                       gpkg ? c.geopackage : c.native)
                 << c.table;
