@@ -10,6 +10,7 @@
 #include "shape/model/wkb.h"
 #include "shape/model/wkt.h"
 #include "sqlite/coordref_from_srid.h"
+#include "sqlite/db_messages.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_functions.h"
@@ -196,7 +197,12 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
     int parsed = 0;
     SgStatus st = S_parse(encoding, arg, work, &parsed);
     bool ok = true;
-    if (st) {
+    if (st && encoding == Encoding::Wkb && st == SG_BUFFER_TOO_SMALL) {
+        // The WKB reader answers this when the bytes end before the counts in them say: the
+        // blob was cut short, and the report says so, as for a GeoPackage blob.
+        db_report_kiv_error(context, name, DB_TRUNCATED_BLOB, 4);
+        ok = false;
+    } else if (st) {
         const char* detail = db_reader_status_detail(st, S_parsed_area(encoding, parsed));
         db_report_shape_error_detail(context, name, st, detail, 4);
         ok = false;

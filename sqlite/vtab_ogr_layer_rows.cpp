@@ -190,8 +190,13 @@ int S_geometry_value(VogrTable* t, OGRFeatureH feature, sqlite3_context* context
         t->read_ready = 1;
     }
     int32_t wkb_type = 0;
-    SgStatus st = SgShapeFromWkb(t->wkb, size, &wkb_type, shape);
-    if (st) {
+    if (size < 5) return sqlite3_result_null(context), SQLITE_OK;
+    if (GDAL_CALL(info, OGR_G_IsEmpty)(g)) {
+        // An empty point has no form of its own in OGR's WKB (it writes 0 0, or NaN NaN): an
+        // empty geometry is taken by its type word alone and stays empty.
+        wkb_type = static_cast<int32_t>(S_import_GP32i(t->wkb + 1, 1));
+        if (SgShapeMakeNil(shape) != SG_SUCCESS) return sqlite3_result_null(context), SQLITE_OK;
+    } else if (SgStatus st = SgShapeFromWkb(t->wkb, size, &wkb_type, shape)) {
         if (JXS_map_shape_error_to_kiv(st) == -999) return sqlite3_result_error_nomem(context), SQLITE_NOMEM;
         return sqlite3_result_null(context), SQLITE_OK;
     }
@@ -205,16 +210,22 @@ int S_geometry_value(VogrTable* t, OGRFeatureH feature, sqlite3_context* context
         if (!ok) return sqlite3_result_null(context), SQLITE_OK;
     }
     const int flags = S_EflagsFromShapeSqlType(t->shape_type) & GEO_EFLAG_Z;
+    // A column of no particular type keeps each geometry's own: the type read for an empty one,
+    // else the one its shape has (a polygon that cleaning split is a multipolygon).
+    const bool any_type = t->layer_code % 1000 == 0;
+    const bool empty = shape->entity == 0;
     int64_t length = 0;
     auto grow = [](void* p, int n) -> void* { return realloc(p, static_cast<size_t>(n)); };
     int rc;
     if (t->info->is_geopackage) {
-        rc = db_compressed_feature_to_geopackage_blob(f, S_ShapeSqlTypeToWkbType(t->shape_type), grow,
-                                                      info->is_little_endian, 0, &t->blob, &t->blob_capacity, &length);
+        const int wanted = !any_type ? S_ShapeSqlTypeToWkbType(t->shape_type) : empty ? static_cast<int>(type) : -1;
+        rc = db_compressed_feature_to_geopackage_blob(f, wanted, grow, info->is_little_endian, 0, &t->blob,
+                                                      &t->blob_capacity, &length);
     } else {
+        const int sql_type = any_type && empty ? S_WkbTypeToShapeSqlType(static_cast<int>(type)) : t->shape_type;
         rc = JXS_comp_feature_alloc(f, shape->numpts, flags, 0);
         if (!rc) rc = JXS_feature_compress(f, flags);
-        if (!rc) rc = db_compressed_feature_to_blob(f, t->shape_type, grow, &t->blob, &t->blob_capacity, &length);
+        if (!rc) rc = db_compressed_feature_to_blob(f, sql_type, grow, &t->blob, &t->blob_capacity, &length);
     }
     if (rc == -999) return sqlite3_result_error_nomem(context), SQLITE_NOMEM;
     if (rc) return sqlite3_result_null(context), SQLITE_OK;

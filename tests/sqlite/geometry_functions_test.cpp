@@ -282,6 +282,35 @@ TEST_F(NativeGeometry, ErrorTexts)
     EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromWKB(x'" + flagged + "', 4326), 9, 1))"), "0E");
 }
 
+// WKB cut anywhere before its end says the blob is truncated, as a GeoPackage blob cut short
+// does, whatever part of the geometry the cut falls in (type word, a count, a member's header,
+// a coordinate); the whole WKB reads.
+TEST_F(NativeGeometry, CutWkbSaysTheBlobIsTruncated)
+{
+    const std::string truncated = "failed with KIV error -28:'Geometry blob is truncated':[4]";
+    std::vector<std::string> whole;
+    for (const char* text : {"POINT (1 2)", "LINESTRING Z (0 0 1, 1 1 2, 2 0 3)", "MULTIPOINT ((1 1), (2 2))",
+                             "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 4 2, 2 2))",
+                             "MULTILINESTRING ((0 0, 1 1), (2 2, 3 3, 4 2))",
+                             "MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))"})
+        whole.push_back(q(std::string("SELECT hex(ST_AsBinary(ST_GeomFromText('") + text + "', 4326)))"));
+    // The Z flag in the type word's high bit.
+    whole.push_back(Wkb().head(0x80000002u).i32(2).f64(0).f64(0).f64(1).f64(1).f64(1).f64(2).hex());
+    for (const std::string& wkb : whole) {
+        ASSERT_GT(wkb.size(), 10u) << wkb;
+        EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromWKB(x'" + wkb + "', 4326)) IS NOT NULL"), "1") << wkb;
+        for (size_t bytes = 1; bytes < wkb.size() / 2; ++bytes) {
+            const std::string cut = wkb.substr(0, 2 * bytes);
+            EXPECT_EQ(q("SELECT ST_GeomFromWKB(x'" + cut + "', 4326)"), "ERROR: ST_GeomFromWKB " + truncated) << cut;
+        }
+    }
+    // The typed and area-building constructors read through the same reader.
+    const std::string square = q("SELECT hex(ST_AsBinary(ST_GeomFromText('POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))', 4326)))");
+    const std::string cut = square.substr(0, square.size() - 2);
+    EXPECT_EQ(q("SELECT ST_PolyFromWKB(x'" + cut + "', 4326)"), "ERROR: ST_PolyFromWKB " + truncated);
+    EXPECT_EQ(q("SELECT ST_BdPolyFromWKB(x'" + cut + "', 4326)"), "ERROR: ST_BdPolyFromWKB " + truncated);
+}
+
 // A polygon ring that is not closed, or that collapses to too few distinct points, leaves no
 // area to build: the error keeps its number and says which fault it was (GEOS refuses these
 // rings too, with "Too few points in geometry component" for the collapsed ones). Rings that

@@ -52,6 +52,8 @@ protected:
         convert("pts.gpkg", "pts.geojson", "");
         convert("2roads.gpkg", "pts.geojson", "-nln 2roads");
         convert("curve.gpkg", "pts.geojson", "-nlt CURVEPOLYGON -nln curve");
+        write("empty.csv", "WKT,k\n\"POINT EMPTY\",1\n\"POINT (1 2)\",2\n");
+        convert("empty.gpkg", "empty.csv", "-nlt POINT -a_srs EPSG:4326");
     }
     static void TearDownTestSuite()
     {
@@ -88,6 +90,13 @@ protected:
         auto conn = std::make_unique<SqliteWithQuillet>(path(name).c_str());
         EXPECT_TRUE(conn->loaded()) << conn->load_error();
         return conn;
+    }
+    // Table t over TABLE (the module and its arguments) made anew on CONN: on a GeoPackage
+    // connection the tables are the connection's own, in temp. Answers the creation's result.
+    static std::string remake_t(SqliteWithQuillet& conn, bool gpkg, const char* table)
+    {
+        conn.query("DROP TABLE IF EXISTS t");
+        return conn.query(std::string("CREATE VIRTUAL TABLE ") + (gpkg ? "temp.t" : "t") + " USING " + table);
     }
     // A writable copy of a fixture file.
     static std::string copy(const char* from, const char* to)
@@ -161,6 +170,40 @@ TEST_F(OgrLayerTable, CreationRegistersTheColumnAndReadsTheLayer)
               "1|1");
 }
 
+// An empty geometry read from a data source stays empty, as GDAL reads it (OGR's WKB gives an
+// empty point the coordinates 0 0 or NaN NaN), in a point column and in one of any type; a
+// column of any type keeps each geometry's own type on both kinds of connection.
+TEST_F(OgrLayerTable, EmptyAndMixedGeometriesReadAsGdalHasThem)
+{
+    for (const char* source : {"empty.csv", "empty.gpkg"}) {
+        const std::string listing = qtest::command_output("ogrinfo -ro -al '" + path(source) + "'");
+        EXPECT_NE(listing.find("POINT EMPTY"), std::string::npos) << listing;
+    }
+    const struct {
+        const char* table;
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"ST_VOGR('empty.csv','empty')", "SELECT k, ST_AsText(Geometry), ST_IsEmpty(Geometry) FROM t ORDER BY k",
+         "1|POINT EMPTY|1\n2|POINT ( 1.0 2.0)|0"},
+        // A point layer's column holds multipoints: the empty one is the blob the constructor
+        // makes of one.
+        {"ST_VOGR('empty.gpkg','empty')",
+         "SELECT k, ST_AsText(geom), ST_IsEmpty(geom), geom = ST_GeomFromText('MULTIPOINT EMPTY', 4326) FROM t "
+         "ORDER BY k",
+         "1|MULTIPOINT EMPTY|1|1\n2|MULTIPOINT ( 1.0 2.0)|0|0"},
+        {"ST_VOGR('mixed.geojson','mixed')", "SELECT k, ST_AsText(Geometry) FROM t ORDER BY k",
+         "1|POINT ( 1.0 1.0)\n2|LINESTRING ( 0.0 0.0, 2.0 2.0)"},
+    };
+    for (const bool gpkg : {false, true}) {
+        auto conn = gpkg ? geopackage() : native();
+        for (const auto& c : cases) {
+            ASSERT_EQ(remake_t(*conn, gpkg, c.table), "") << c.table;
+            EXPECT_EQ(conn->query(c.sql), c.expected) << c.table << (gpkg ? " on a GeoPackage" : "");
+        }
+    }
+}
+
 TEST_F(OgrLayerTable, ConstraintsReachOgrOnlyForUnalteredColumns)
 {
     // EXPLAIN shows no comparison of SQLite's own where OGR answers a constraint.
@@ -198,11 +241,8 @@ TEST_F(OgrLayerTable, DeclaredColumns)
     };
     for (const bool gpkg : {false, true}) {
         auto conn = gpkg ? geopackage() : native();
-        // On a GeoPackage connection the tables are the connection's own, in temp.
-        const std::string name = gpkg ? "temp.t" : "t";
         for (const auto& c : cases) {
-            conn->query("DROP TABLE IF EXISTS t");
-            ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE " + name + " USING " + c.table), "") << c.table;
+            ASSERT_EQ(remake_t(*conn, gpkg, c.table), "") << c.table;
             EXPECT_EQ(conn->query("SELECT group_concat(name || '|' || type, ',') FROM pragma_table_info('t')"),
                       gpkg ? c.geopackage : c.native)
                 << c.table;
