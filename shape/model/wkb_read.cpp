@@ -106,9 +106,14 @@ void put_separator(SgShape* s, int32_t i)
     if (s->mvalues) s->mvalues[i] = -1;
 }
 
+// A point whose x and y are both NaN is the empty point, as other WKB writers encode it.
 SgStatus read_point(In& in, const Kind& k, SgShape* s)
 {
     if (in.left() < point_bytes(k)) return SG_BUFFER_TOO_SMALL;
+    In probe = in;
+    double xy[2];
+    sgwkb::read_doubles(probe, 2, xy);
+    if (std::isnan(xy[0]) && std::isnan(xy[1])) return SG_SUCCESS;
     if (SgStatus st = SgsShapeAllocate(s, 1, k.z, k.m)) return st;
     if (SgStatus st = read_points(in, k, false, s, 0, 1)) return st;
     s->numpts = 1;

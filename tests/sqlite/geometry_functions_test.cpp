@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -280,6 +281,16 @@ TEST_F(NativeGeometry, ErrorTexts)
     EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromWKB(x'" + flagged + "', 4326))"), "LINESTRING Z ( 0.0 0.0 1.0, 1.0 1.0 2.0)");
     // Its kind is not fixed by the word, so the blob writer derives it from the shape: 14, linestring Z.
     EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromWKB(x'" + flagged + "', 4326), 9, 1))"), "0E");
+    // Other writers encode the empty point as x and y NaN; one NaN alone stays out of range.
+    const std::pair<std::string, std::string> nan_points[] = {
+        {Wkb().head(1).f64(NAN).f64(NAN).hex(), "POINT EMPTY|1"},
+        {Wkb().head(1001).f64(NAN).f64(NAN).f64(NAN).hex(), "POINT Z EMPTY|1"},
+        {Wkb().head(1).f64(NAN).f64(0).hex(),
+         "ERROR: ST_GeomFromWKB failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[4]"},
+    };
+    for (const auto& [wkb, want] : nan_points)
+        EXPECT_EQ(q("SELECT ST_AsText(g), ST_IsEmpty(g) FROM (SELECT ST_GeomFromWKB(x'" + wkb + "', 4326) AS g)"), want)
+            << wkb;
 }
 
 // WKB cut anywhere before its end says the blob is truncated, as a GeoPackage blob cut short
