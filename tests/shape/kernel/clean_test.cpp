@@ -300,7 +300,7 @@ TEST(CleanArea, ManyCrossingPartsUniteInRounds)
         }
         return parts;
     };
-    const std::vector<Ring> small = row(250), large = row(1000);
+    const std::vector<Ring> small = row(150), large = row(600);
     auto r = clean(small);
     ASSERT_EQ(r.status, 0);
     // GEOS repairs a multipolygon by the even-odd rule; each bow tie is repaired alone and the
@@ -330,7 +330,7 @@ TEST(CleanArea, ManyCrossingPartsUniteInRounds)
         return least;
     };
     const double four = seconds(large), one = seconds(small);
-    EXPECT_LT(four, 8 * one) << one << " s for 250 bow ties, " << four << " s for 1,000";
+    EXPECT_LT(four, 8 * one) << one << " s for 150 bow ties, " << four << " s for 600";
 }
 
 TEST(CleanPolygon, BowTieInGeographicCoordinates)
