@@ -438,18 +438,15 @@ SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
         else if (st != SG_SUCCESS) return st;
         first = i + 1;
     }
-    ShapePtr part, joined;
+    /* The parts united in rounds: one at a time into the growing result cost the square of
+     * their number where a ring falls apart into many parts. */
+    std::vector<ShapePtr> areas;
     for (const RingLoops& rings : parts) {
+        ShapePtr part;
         if (SgStatus st = join_rings(in, rings, part)) return st;
-        if (!part) continue;
-        if (!result) {
-            result = std::move(part);
-            continue;
-        }
-        if (SgStatus st = new_shape(in->coordref, joined)) return st;
-        if (SgStatus st = area_union(result.get(), part.get(), joined.get())) return st;
-        result = std::move(joined);
+        if (part) areas.push_back(std::move(part));
     }
+    if (SgStatus st = unite_in_rounds(in, std::move(areas), result)) return st;
     return result ? SG_SUCCESS : SG_NO_RESULT;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -283,6 +284,53 @@ TEST(CleanArea, KeepsEveryLobe)
     auto star = clean({{{10, 1}, {16, 19}, {1, 8}, {19, 8}, {4, 19}, {10, 1}}});
     ASSERT_EQ(star.status, 0);
     EXPECT_GT(star.out->area, geos_repaired_area({{{10, 1}, {16, 19}, {1, 8}, {19, 8}, {4, 19}, {10, 1}}}) + 30);
+}
+
+// A row of bow ties, each overlapping the next, falls apart into as many parts as it has
+// lobes, and the parts' areas are united: in rounds, four times the bow ties take about four
+// times as long; one at a time into the growing result made it sixteen (2,000 from text took
+// 27 s). The area is GEOS's repair's.
+TEST(CleanArea, ManyCrossingPartsUniteInRounds)
+{
+    auto row = [](int count) {
+        std::vector<Ring> parts;
+        for (int i = 0; i < count; ++i) {
+            const int64_t x = 20 * i, y = 5 * (i % 7);
+            parts.push_back({{x, y}, {x + 30, y + 30}, {x + 30, y}, {x, y + 30}, {x, y}});
+        }
+        return parts;
+    };
+    const std::vector<Ring> small = row(150), large = row(600);
+    auto r = clean(small);
+    ASSERT_EQ(r.status, 0);
+    // GEOS repairs a multipolygon by the even-odd rule; each bow tie is repaired alone and the
+    // repairs united instead.
+    k1test::Geos g;
+    std::vector<GEOSGeometry*> repaired;
+    for (const Ring& part : small) {
+        const auto in = g.read(k1test::polygon_wkt({part}));
+        ASSERT_NE(in.g, nullptr);
+        repaired.push_back(GEOSMakeValid_r(g.h(), in.g));
+    }
+    const k1test::Geos::Geom all = {g.h(), GEOSGeom_createCollection_r(g.h(), GEOS_GEOMETRYCOLLECTION, repaired.data(),
+                                                                      static_cast<unsigned>(repaired.size()))};
+    const k1test::Geos::Geom joined = {g.h(), GEOSUnaryUnion_r(g.h(), all.g)};
+    double area = -1;
+    GEOSArea_r(g.h(), joined.g, &area);
+    EXPECT_NEAR(r.out->area, area, 1e-6);
+    EXPECT_EQ(SgsShapeVerify(r.out.get()), 0);
+    // The least of two runs, against the noise of a busy machine.
+    auto seconds = [&](const std::vector<Ring>& parts) {
+        double least = 1e9;
+        for (int run = 0; run < 2; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(clean(parts).status, 0);
+            least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return least;
+    };
+    const double four = seconds(large), one = seconds(small);
+    EXPECT_LT(four, 8 * one) << one << " s for 150 bow ties, " << four << " s for 600";
 }
 
 TEST(CleanPolygon, BowTieInGeographicCoordinates)
