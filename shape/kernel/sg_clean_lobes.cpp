@@ -38,7 +38,6 @@ using ShapePtr = std::unique_ptr<SgShape, ShapeFree>;
 using Loop = std::vector<SgSimpleIntPoint>;
 
 bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
-bool is_separator(const SgSimpleIntPoint& p) { return SgIsPartSeparator(p); }
 
 SgStatus new_shape(const SgCoordRef* coordref, ShapePtr& out)
 {
@@ -260,14 +259,14 @@ SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, RingLoops& ring
      * starts a walk of its own, even where a ring starts at the point where the one before it
      * started (a hole touching its shell there). */
     size_t cut_parts = 1;
-    for (int32_t i = 0; i < cut->numpts; ++i) cut_parts += is_separator(cut->points[i]);
+    for (int32_t i = 0; i < cut->numpts; ++i) cut_parts += SgIsPartSeparator(cut->points[i]);
     const bool part_per_ring = cut_parts == ring_count;
     std::vector<Loop> found;
     std::vector<int> walks;
     LoopSplitter splitter(found, &walks);
     int32_t first = 0;
     for (int32_t i = 0; i <= cut->numpts; ++i) {
-        if (i < cut->numpts && !is_separator(cut->points[i])) continue;
+        if (i < cut->numpts && !SgIsPartSeparator(cut->points[i])) continue;
         if (!splitter.part(cut->points + first, i - first, part_per_ring)) return SG_POLYGON_NOT_CLOSED;
         first = i + 1;
     }
@@ -431,7 +430,7 @@ SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
     std::vector<RingLoops> parts;
     int32_t first = 0;
     for (int32_t i = 0; i <= in->numpts; ++i) {
-        if (i < in->numpts && !is_separator(in->points[i])) continue;
+        if (i < in->numpts && !SgIsPartSeparator(in->points[i])) continue;
         parts.emplace_back();
         const SgStatus st = loops_of(in, first, i, parts.back(), clockwise);
         if (st == SG_NO_RESULT) parts.pop_back(); /* a part of spikes only */
@@ -531,7 +530,7 @@ SgStatus split_touching_rings(SgShape* area)
     LoopSplitter splitter(found);
     int32_t first = 0;
     for (int32_t i = 0; i <= area->numpts; ++i) {
-        if (i < area->numpts && !is_separator(area->points[i])) continue;
+        if (i < area->numpts && !SgIsPartSeparator(area->points[i])) continue;
         for (int32_t r = first; r < i;) {
             int32_t close = r + 1;
             while (close < i && !same(area->points[close], area->points[r])) ++close;
