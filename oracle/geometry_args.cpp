@@ -25,20 +25,6 @@ bool grow_buffer(ExtProcInfo* ctx, JxsBuffer& buffer, uint64_t request, uint64_t
 
 namespace mv_geometry_args {
 
-// SQL type codes are geometry kinds (sg_kinds.h): the base kind of the entity type, plus its z and m.
-struct SqlTypeRow {
-    int32_t entity;
-    int32_t base;
-};
-constexpr SqlTypeRow kSqlTypes[] = {{SG_ENTITY_NIL, GEO_KIND_POINT},
-                                    {SG_ENTITY_POINT, GEO_KIND_POINT},
-                                    {SG_ENTITY_MULTIPART | SG_ENTITY_POINT, GEO_KIND_MULTIPOINT},
-                                    {SG_ENTITY_LINE, GEO_KIND_LINESTRING},
-                                    {SG_ENTITY_SIMPLE_LINE, GEO_KIND_LINESTRING},
-                                    {SG_ENTITY_AREA, GEO_KIND_POLYGON},
-                                    {SG_ENTITY_MULTIPART | SG_ENTITY_LINE, GEO_KIND_MULTILINESTRING},
-                                    {SG_ENTITY_MULTIPART | SG_ENTITY_SIMPLE_LINE, GEO_KIND_MULTILINESTRING},
-                                    {SG_ENTITY_MULTIPART | SG_ENTITY_AREA, GEO_KIND_MULTIPOLYGON}};
 // Entity type by the ordinal of a typed kind (point 1 .. multipolygon 6); lines are simple lines.
 constexpr int32_t kEntityOfCode[] = {SG_ENTITY_POINT,       SG_ENTITY_MULTIPART | SG_ENTITY_POINT,
                                      SG_ENTITY_SIMPLE_LINE, SG_ENTITY_AREA,
@@ -456,15 +442,14 @@ void JXS_set_geometry_null(const JxsGeometryOut* o)
         if (i) *i = -1;
 }
 
+// SQL type codes are geometry kinds (sg_kinds.h): the base kind of the entity type, plus its z
+// and m; a nil entity counts as a point.
 int KivGetSqlType(int32_t entity, int has_z, int has_m, int32_t* code)
 {
-    for (const auto& row : kSqlTypes) {
-        if (row.entity == entity) {
-            *code = S_kind_with_zm(row.base, has_z, has_m);
-            return 0;
-        }
-    }
-    return 38999;
+    const int32_t base = entity == SG_ENTITY_NIL ? GEO_KIND_POINT : S_kind_of_entity(entity);
+    if (base == GEO_KIND_GEOMETRY) return 38999;
+    *code = S_kind_with_zm(base, has_z, has_m);
+    return 0;
 }
 
 int JXS_get_shapetype(ExtProcInfo* ctx, comp_feature* f, int32_t* code)

@@ -13,21 +13,6 @@ constexpr int kSqlBaseOfWkb[] = {0, GEO_KIND_POINT, GEO_KIND_LINESTRING, GEO_KIN
 // WKB base per ShapeSqlType ordinal (1 point .. 6 multipolygon).
 constexpr int kWkbOfSqlBase[] = {0, 1, 4, 2, 3, 5, 6};
 
-int S_sql_base_of_entity(int entity)
-{
-    switch (entity) {
-    case SG_ENTITY_POINT: return GEO_KIND_POINT;
-    case SG_ENTITY_LINE:
-    case SG_ENTITY_SIMPLE_LINE: return GEO_KIND_LINESTRING;
-    case SG_ENTITY_AREA: return GEO_KIND_POLYGON;
-    case SG_ENTITY_POINT | SG_ENTITY_MULTIPART: return GEO_KIND_MULTIPOINT;
-    case SG_ENTITY_LINE | SG_ENTITY_MULTIPART:
-    case SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART: return GEO_KIND_MULTILINESTRING;
-    case SG_ENTITY_AREA | SG_ENTITY_MULTIPART: return GEO_KIND_MULTIPOLYGON;
-    default: return GEO_KIND_GEOMETRY;
-    }
-}
-
 }  // namespace
 
 extern "C" int S_WkbTypeToShapeSqlType(int wkb_type)
@@ -54,7 +39,7 @@ extern "C" int S_ShapeSqlTypeToWkbType(int sql_type)
 
 extern "C" int S_EntityTypeToShapeSqlType(int entity, int z_flag, int m_flag)
 {
-    const int base = S_sql_base_of_entity(entity);
+    const int base = S_kind_of_entity(entity);
     if (!base) return 0;
     return S_kind_with_zm(base, z_flag, m_flag);
 }

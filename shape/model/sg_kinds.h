@@ -5,6 +5,8 @@
  * C-compatible: plain macros and static inline helpers. */
 #pragma once
 
+#include "shape/model/sg_types.h"
+
 #define GEO_KIND_GEOMETRY 0
 #define GEO_KIND_POINT 4
 #define GEO_KIND_MULTIPOINT 8
@@ -55,5 +57,21 @@ static inline int S_kind_multi(int sql_type)
     case GEO_KIND_LINESTRING: return S_kind_with_base(sql_type, GEO_KIND_MULTILINESTRING);
     case GEO_KIND_POLYGON: return S_kind_with_base(sql_type, GEO_KIND_MULTIPOLYGON);
     default: return sql_type;
+    }
+}
+/* The base kind of an entity type (lines simple or not), GEO_KIND_GEOMETRY for nil and for
+ * any other value. */
+static inline int S_kind_of_entity(int entity)
+{
+    switch (entity) {
+    case SG_ENTITY_POINT: return GEO_KIND_POINT;
+    case SG_ENTITY_LINE:
+    case SG_ENTITY_SIMPLE_LINE: return GEO_KIND_LINESTRING;
+    case SG_ENTITY_AREA: return GEO_KIND_POLYGON;
+    case SG_ENTITY_POINT | SG_ENTITY_MULTIPART: return GEO_KIND_MULTIPOINT;
+    case SG_ENTITY_LINE | SG_ENTITY_MULTIPART:
+    case SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART: return GEO_KIND_MULTILINESTRING;
+    case SG_ENTITY_AREA | SG_ENTITY_MULTIPART: return GEO_KIND_MULTIPOLYGON;
+    default: return GEO_KIND_GEOMETRY;
     }
 }

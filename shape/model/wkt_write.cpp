@@ -24,19 +24,10 @@ constexpr int64_t kNumberChars = QO_DTOA_BUF_SIZE - 1;
 
 SgStatus derive_kind(const SgShape* s, int32_t& kind)
 {
-    switch (s->entity) {
-    case SG_ENTITY_NIL: return SG_NIL_SHAPE_NO_SQL_TYPE;
-    case SG_ENTITY_POINT: kind = GEO_KIND_POINT; break;
-    case SG_ENTITY_LINE:
-    case SG_ENTITY_SIMPLE_LINE: kind = GEO_KIND_LINESTRING; break;
-    case SG_ENTITY_AREA: kind = GEO_KIND_POLYGON; break;
-    case SG_ENTITY_MULTIPART | SG_ENTITY_POINT: kind = GEO_KIND_MULTIPOINT; break;
-    case SG_ENTITY_MULTIPART | SG_ENTITY_LINE:
-    case SG_ENTITY_MULTIPART | SG_ENTITY_SIMPLE_LINE: kind = GEO_KIND_MULTILINESTRING; break;
-    case SG_ENTITY_MULTIPART | SG_ENTITY_AREA: kind = GEO_KIND_MULTIPOLYGON; break;
-    default: return SG_INVALID_ENTITY_TYPE;
-    }
-    kind = S_kind_with_zm(kind, s->zvalues != nullptr, s->mvalues != nullptr);
+    if (s->entity == SG_ENTITY_NIL) return SG_NIL_SHAPE_NO_SQL_TYPE;
+    const int base = S_kind_of_entity(s->entity);
+    if (base == GEO_KIND_GEOMETRY) return SG_INVALID_ENTITY_TYPE;
+    kind = S_kind_with_zm(base, s->zvalues != nullptr, s->mvalues != nullptr);
     return SG_SUCCESS;
 }
 
