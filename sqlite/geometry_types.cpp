@@ -31,7 +31,7 @@ extern "C" int S_WkbTypeToShapeSqlType(int wkb_type)
 
 extern "C" int S_ShapeSqlTypeToWkbType(int sql_type)
 {
-    if (sql_type < 5 || sql_type > 27) return 1;
+    if (!S_kind_is_typed(sql_type)) return 1;
     const int base = kWkbOfSqlBase[S_kind_ordinal(sql_type)];
     constexpr int kRange[] = {0, 2000, 1000, 3000};  // plain, M, Z, ZM
     return base + kRange[S_kind_zm(sql_type)];
@@ -46,7 +46,7 @@ extern "C" int S_EntityTypeToShapeSqlType(int entity, int z_flag, int m_flag)
 
 extern "C" int S_EflagsFromShapeSqlType(int sql_type)
 {
-    if (sql_type < 0 || sql_type > 27) return 0;
+    if (sql_type < 0 || sql_type >= GEO_KIND_COLLECTION) return 0;
     constexpr int kFlags[] = {0, GEO_EFLAG_M, GEO_EFLAG_Z, GEO_EFLAG_Z | GEO_EFLAG_M};
     return kFlags[S_kind_zm(sql_type)];
 }
