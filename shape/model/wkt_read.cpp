@@ -119,16 +119,16 @@ bool word_starts_with(const Token& t, const char* w)
     return true;
 }
 
-// Base kind of a keyword by its leading letters, 0 when none matches.
+// Base kind of a keyword by its leading letters, GEO_KIND_GEOMETRY when none matches.
 int32_t keyword_kind(const Token& t)
 {
     static constexpr struct { const char* word; int32_t kind; } kKeywords[] = {
-        {"point", GEO_KIND_POINT},           {"multipoint", GEO_KIND_MULTIPOINT},
-        {"linestring", GEO_KIND_LINESTRING}, {"polygon", GEO_KIND_POLYGON},
-        {"multilinestring", GEO_KIND_MULTILINESTRING}, {"multipolygon", GEO_KIND_MULTIPOLYGON}};
+        {"point", GEO_KIND_POINT}, {"multipoint", GEO_KIND_MULTIPOINT}, {"linestring", GEO_KIND_LINESTRING},
+        {"polygon", GEO_KIND_POLYGON}, {"multilinestring", GEO_KIND_MULTILINESTRING},
+        {"multipolygon", GEO_KIND_MULTIPOLYGON}};
     for (const auto& k : kKeywords)
         if (word_starts_with(t, k.word)) return k.kind;
-    return 0;
+    return GEO_KIND_GEOMETRY;
 }
 
 // The Z and M part of the kind for a whole dimension word, -1 for any other token.
@@ -359,7 +359,7 @@ SgStatus read_text(int32_t expected, const char* text, int32_t* found, SgShape* 
     const int dims = dims_of(after);
     if (dims >= 0) lex.next();
     const int32_t base = keyword_kind(keyword);
-    if (base == 0) return SG_INVALID_GEOMETRY_TYPE;
+    if (base == GEO_KIND_GEOMETRY) return SG_INVALID_GEOMETRY_TYPE;
     int32_t kind = base + (dims > 0 ? dims : 0);
 
     const char* body = lex.position();
