@@ -11,6 +11,7 @@
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
+#include "shape/model/sg_kinds.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_parametric_xdr.h"
@@ -24,18 +25,14 @@ bool grow_buffer(ExtProcInfo* ctx, JxsBuffer& buffer, uint64_t request, uint64_t
 
 namespace mv_geometry_args {
 
-// SQL type rows by entity type; columns plain, m, z, zm.
-struct SqlTypeRow {
-    int32_t entity;
-    int32_t base;
-};
-constexpr SqlTypeRow kSqlTypes[] = {{0, 4}, {1, 4}, {257, 8}, {2, 12}, {4, 12}, {8, 16}, {258, 20}, {260, 20}, {264, 24}};
-constexpr int32_t kEntityOfCode[] = {1, 257, 4, 8, 260, 264};  // codes 4-7, 8-11, ... 24-27
-
-int column(int has_z, int has_m)
-{
-    return has_z ? (has_m ? 3 : 2) : (has_m ? 1 : 0);
-}
+// Entity type by the ordinal of a typed kind (point 1 .. multipolygon 6); lines are simple lines.
+constexpr int32_t kEntityOfCode[] = {SG_ENTITY_POINT,       SG_ENTITY_MULTIPART | SG_ENTITY_POINT,
+                                     SG_ENTITY_SIMPLE_LINE, SG_ENTITY_AREA,
+                                     SG_ENTITY_MULTIPART | SG_ENTITY_SIMPLE_LINE,
+                                     SG_ENTITY_MULTIPART | SG_ENTITY_AREA};
+// The coarse codes by class: point class 4 to 7, line class 8 to 11, area class 20 to 23, each
+// with its z and m as a kind carries them.
+constexpr int32_t kPointClass = 4, kLineClass = 8, kAreaClass = 20;
 
 void* process_block(ExtProcInfo* ctx, size_t bytes)
 {
@@ -445,15 +442,14 @@ void JXS_set_geometry_null(const JxsGeometryOut* o)
         if (i) *i = -1;
 }
 
+// SQL type codes are geometry kinds (sg_kinds.h): the base kind of the entity type, plus its z
+// and m; a nil entity counts as a point.
 int KivGetSqlType(int32_t entity, int has_z, int has_m, int32_t* code)
 {
-    for (const auto& row : kSqlTypes) {
-        if (row.entity == entity) {
-            *code = row.base + column(has_z, has_m);
-            return 0;
-        }
-    }
-    return 38999;
+    const int32_t base = entity == SG_ENTITY_NIL ? GEO_KIND_POINT : S_kind_of_entity(entity);
+    if (base == GEO_KIND_GEOMETRY) return 38999;
+    *code = S_kind_with_zm(base, has_z, has_m);
+    return 0;
 }
 
 int JXS_get_shapetype(ExtProcInfo* ctx, comp_feature* f, int32_t* code)
@@ -463,24 +459,24 @@ int JXS_get_shapetype(ExtProcInfo* ctx, comp_feature* f, int32_t* code)
     if (int st = SgShapeGetType(&f->feature_shape, &type)) return KivSgToSqlError(st);
     int32_t base;
     switch (type) {
-    case 0:
-    case 1:
-    case 257: base = 4; break;
-    case 2:
-    case 4:
-    case 258:
-    case 260: base = 8; break;
-    case 8:
-    case 264: base = 20; break;
+    case SG_ENTITY_NIL:
+    case SG_ENTITY_POINT:
+    case SG_ENTITY_MULTIPART | SG_ENTITY_POINT: base = kPointClass; break;
+    case SG_ENTITY_LINE:
+    case SG_ENTITY_SIMPLE_LINE:
+    case SG_ENTITY_MULTIPART | SG_ENTITY_LINE:
+    case SG_ENTITY_MULTIPART | SG_ENTITY_SIMPLE_LINE: base = kLineClass; break;
+    case SG_ENTITY_AREA:
+    case SG_ENTITY_MULTIPART | SG_ENTITY_AREA: base = kAreaClass; break;
     default: return -100;
     }
-    *code = base + column(JXS_comp_feature_has_3D(f), JXS_comp_feature_has_measure(f));
+    *code = S_kind_with_zm(base, JXS_comp_feature_has_3D(f), JXS_comp_feature_has_measure(f));
     return 0;
 }
 
 int JXS_map_shapetype_to_entity(int32_t code, int32_t* entity)
 {
-    *entity = code >= 4 && code <= 27 ? kEntityOfCode[code / 4 - 1] : 1000;
+    *entity = S_kind_is_typed(code) ? kEntityOfCode[S_kind_ordinal(code) - 1] : 1000;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // that rectangles meant as "everything" still load: each side that leaves the reference's
 // range is moved onto the nearer edge of the extent the reference can hold.
 #include "oracle/shape_routines.h"
+#include "shape/model/sg_kinds.h"
 
 namespace mv_clamp {
 
@@ -91,7 +92,7 @@ void JXS_update_envelope(double* r, const SgCoordRef* cr, const double* e, const
 void check_out_of_bound(const SgShape* shape, JxsPolygonDescription* polygon)
 {
     if (!shape || !shape->coordref || !polygon || !polygon->coords) return;
-    if (polygon->type != 16 || polygon->point_count != 5) return;
+    if (polygon->type != GEO_KIND_POLYGON || polygon->point_count != 5) return;
     int orientation = 0;
     if (!is_envelope(polygon->coords, &orientation)) return;
     double extent[4], current[4];

@@ -40,7 +40,8 @@ void JXS_get_system_extent(const SgCoordRef* coordref, double* envelope);
 void JXS_get_current_extent(const double* ring, const SgCoordRef* coordref, double* current);
 void JXS_update_envelope(double* ring, const SgCoordRef* coordref, const double* system_extent,
                          const double* current, int orientation);
-/* A five-point polygon description: 16-bit type (16 polygon), point count, coordinates. */
+/* A five-point polygon description: 16-bit type (a geometry kind, GEO_KIND_POLYGON for a
+ * polygon), point count, coordinates. */
 typedef struct JxsPolygonDescription {
     int16_t type;
     int32_t point_count;

@@ -83,9 +83,11 @@ void S_widen_decoded(sqlite3_context* context, sqlite3_value** argv, EnvelopeAgg
             S_widen(&a->miny, &a->maxy, e.miny, e.maxy);
         }
         double low = 0, high = 0;
-        if (st == SG_SUCCESS && (type & 2) && s->zvalues && (st = SgShapeGetZRange(s, 0, &low, &high)) == SG_SUCCESS)
+        if (st == SG_SUCCESS && S_kind_has_z(type) && s->zvalues &&
+            (st = SgShapeGetZRange(s, 0, &low, &high)) == SG_SUCCESS)
             S_widen(&a->minz, &a->maxz, low, high);
-        if (st == SG_SUCCESS && (type & 1) && s->mvalues && (st = SgShapeGetMRange(s, 0, &low, &high)) == SG_SUCCESS)
+        if (st == SG_SUCCESS && S_kind_has_m(type) && s->mvalues &&
+            (st = SgShapeGetMRange(s, 0, &low, &high)) == SG_SUCCESS)
             S_widen(&a->minm, &a->maxm, low, high);
     }
     if (st == SG_SUCCESS && !a->coordref) a->coordref = s->coordref;

@@ -10,23 +10,8 @@ namespace {
 constexpr int kSqlBaseOfWkb[] = {0, GEO_KIND_POINT, GEO_KIND_LINESTRING, GEO_KIND_POLYGON, GEO_KIND_MULTIPOINT,
                                  GEO_KIND_MULTILINESTRING, GEO_KIND_MULTIPOLYGON, GEO_KIND_COLLECTION};
 
-// WKB base per ShapeSqlType base / 4 (4 point .. 24 multipolygon).
+// WKB base per ShapeSqlType ordinal (1 point .. 6 multipolygon).
 constexpr int kWkbOfSqlBase[] = {0, 1, 4, 2, 3, 5, 6};
-
-int S_sql_base_of_entity(int entity)
-{
-    switch (entity) {
-    case SG_ENTITY_POINT: return GEO_KIND_POINT;
-    case SG_ENTITY_LINE:
-    case SG_ENTITY_SIMPLE_LINE: return GEO_KIND_LINESTRING;
-    case SG_ENTITY_AREA: return GEO_KIND_POLYGON;
-    case SG_ENTITY_POINT | SG_ENTITY_MULTIPART: return GEO_KIND_MULTIPOINT;
-    case SG_ENTITY_LINE | SG_ENTITY_MULTIPART:
-    case SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART: return GEO_KIND_MULTILINESTRING;
-    case SG_ENTITY_AREA | SG_ENTITY_MULTIPART: return GEO_KIND_MULTIPOLYGON;
-    default: return GEO_KIND_GEOMETRY;
-    }
-}
 
 }  // namespace
 
@@ -46,24 +31,24 @@ extern "C" int S_WkbTypeToShapeSqlType(int wkb_type)
 
 extern "C" int S_ShapeSqlTypeToWkbType(int sql_type)
 {
-    if (sql_type < 5 || sql_type > 27) return 1;
-    const int base = kWkbOfSqlBase[sql_type / 4];
-    constexpr int kRange[] = {0, 2000, 1000, 3000};  // offset 0 plain, 1 M, 2 Z, 3 ZM
-    return base + kRange[sql_type % 4];
+    if (!S_kind_is_typed(sql_type)) return 1;
+    const int base = kWkbOfSqlBase[S_kind_ordinal(sql_type)];
+    constexpr int kRange[] = {0, 2000, 1000, 3000};  // plain, M, Z, ZM
+    return base + kRange[S_kind_zm(sql_type)];
 }
 
 extern "C" int S_EntityTypeToShapeSqlType(int entity, int z_flag, int m_flag)
 {
-    const int base = S_sql_base_of_entity(entity);
+    const int base = S_kind_of_entity(entity);
     if (!base) return 0;
     return S_kind_with_zm(base, z_flag, m_flag);
 }
 
 extern "C" int S_EflagsFromShapeSqlType(int sql_type)
 {
-    if (sql_type < 0 || sql_type > 27) return 0;
+    if (sql_type < 0 || sql_type >= GEO_KIND_COLLECTION) return 0;
     constexpr int kFlags[] = {0, GEO_EFLAG_M, GEO_EFLAG_Z, GEO_EFLAG_Z | GEO_EFLAG_M};
-    return kFlags[sql_type % 4];
+    return kFlags[S_kind_zm(sql_type)];
 }
 
 extern "C" int db_ogc_to_shape_sql_type(int ogc_type, int z_flag, int m_flag)

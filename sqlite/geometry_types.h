@@ -1,9 +1,12 @@
 // The four codes that name a geometry's kind in the SQL layer and the maps between them:
 // shape-library entity types, the ShapeSqlType of native blobs (byte 8), WKB geometry types
 // (ISO, with 1000 Z / 2000 M / 3000 ZM) and the OgcGeometryType of registered columns with
-// their coordinate dimension; Z and M travel as the codec's compress flags.
+// their coordinate dimension; Z and M travel as the codec's compress flags. The kinds (GEO_KIND_*)
+// and their helpers are the shape library's (sg_kinds.h).
 #pragma once
 #include <stdint.h>
+
+#include "shape/model/sg_kinds.h"
 
 struct SgShape;
 
@@ -13,55 +16,6 @@ struct SgShape;
 // GeoPackage column whose z or m is optional takes the result's own on that axis.
 #define GEO_COLUMN_Z_OPTIONAL 0x100
 #define GEO_COLUMN_M_OPTIONAL 0x200
-
-// ShapeSqlType: a base kind, a multiple of 4, plus GEO_KIND_M for measures and GEO_KIND_Z for z
-// (both for ZM). GEO_KIND_GEOMETRY (0) stands for any kind.
-#define GEO_KIND_GEOMETRY 0
-#define GEO_KIND_POINT 4
-#define GEO_KIND_MULTIPOINT 8
-#define GEO_KIND_LINESTRING 12
-#define GEO_KIND_POLYGON 16
-#define GEO_KIND_MULTILINESTRING 20
-#define GEO_KIND_MULTIPOLYGON 24
-#define GEO_KIND_COLLECTION 28
-#define GEO_KIND_M 1
-#define GEO_KIND_Z 2
-
-// The base kind of a ShapeSqlType: the code without its Z and M.
-static inline int S_kind_base(int sql_type) { return sql_type / 4 * 4; }
-static inline int S_kind_has_z(int sql_type) { return (sql_type & GEO_KIND_Z) != 0; }
-static inline int S_kind_has_m(int sql_type) { return (sql_type & GEO_KIND_M) != 0; }
-// The code of a base kind with z and m as flagged.
-static inline int S_kind_with_zm(int base, int z, int m) { return base + (z ? GEO_KIND_Z : 0) + (m ? GEO_KIND_M : 0); }
-// The same Z and M on another base kind (a code of 0 or above).
-static inline int S_kind_with_base(int sql_type, int base) { return base + sql_type - S_kind_base(sql_type); }
-// A kind of one geometry type: neither the any-kind codes (0 to 3) nor a collection.
-static inline int S_kind_is_typed(int sql_type) { return sql_type >= GEO_KIND_POINT && sql_type < GEO_KIND_COLLECTION; }
-// Kinds of lines (linestring, multilinestring), of areas (polygon, multipolygon) and the multipart
-// kinds (multipoint, multilinestring, multipolygon), with or without Z and M.
-static inline int S_kind_is_linear(int sql_type)
-{
-    return S_kind_base(sql_type) == GEO_KIND_LINESTRING || S_kind_base(sql_type) == GEO_KIND_MULTILINESTRING;
-}
-static inline int S_kind_is_areal(int sql_type)
-{
-    return S_kind_base(sql_type) == GEO_KIND_POLYGON || S_kind_base(sql_type) == GEO_KIND_MULTIPOLYGON;
-}
-static inline int S_kind_is_multi(int sql_type)
-{
-    const int base = S_kind_base(sql_type);
-    return base == GEO_KIND_MULTIPOINT || base == GEO_KIND_MULTILINESTRING || base == GEO_KIND_MULTIPOLYGON;
-}
-// The multipart kind of a point, linestring or polygon kind, Z and M kept; other kinds as given.
-static inline int S_kind_multi(int sql_type)
-{
-    switch (S_kind_base(sql_type)) {
-    case GEO_KIND_POINT: return S_kind_with_base(sql_type, GEO_KIND_MULTIPOINT);
-    case GEO_KIND_LINESTRING: return S_kind_with_base(sql_type, GEO_KIND_MULTILINESTRING);
-    case GEO_KIND_POLYGON: return S_kind_with_base(sql_type, GEO_KIND_MULTIPOLYGON);
-    default: return sql_type;
-    }
-}
 
 #ifdef __cplusplus
 extern "C" {

@@ -112,8 +112,8 @@ bool S_plain_point_result(sqlite3_context* context, GeometryInfo* info, const Re
     SgSimpleIntPoint stored;
     if (SgsSimplePointsToSystem(info->coordref, 1, &xy, nullptr, nullptr, &stored, nullptr, nullptr)) return false;
     unsigned char blob[NATIVE_PLAIN_POINT_MAX];
-    const int n = db_plain_point_to_blob(info->coordref->srid, S_EntityTypeToShapeSqlType(1, 0, 0), stored.x, stored.y,
-                                         blob);
+    const int n = db_plain_point_to_blob(info->coordref->srid, S_EntityTypeToShapeSqlType(SG_ENTITY_POINT, 0, 0),
+                                         stored.x, stored.y, blob);
     sqlite3_result_blob(context, blob, n, SQLITE_TRANSIENT);
     S_note_result(context, "ST_Geometry", blob, n);
     return true;
@@ -162,7 +162,8 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
         return db_report_shape_error(context, "ST_geometry", st, 4);
     }
     const int flags = (shape->zvalues ? GEO_EFLAG_Z : 0) | (shape->mvalues ? GEO_EFLAG_M : 0);
-    const int kind = S_EntityTypeToShapeSqlType(r.kind == Kind::Point ? 1 : 8, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
+    const int entity = r.kind == Kind::Point ? SG_ENTITY_POINT : SG_ENTITY_AREA;
+    const int kind = S_EntityTypeToShapeSqlType(entity, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M);
     if (!S_ResultFeature(context, "ST_Geometry", f.get(), kind, flags, 5, 5, 6, nullptr)) return release();
     if (!cached) sqlite3_set_auxdata(context, srid_index, info, S_free_GeometryInfo);
 }

@@ -1,12 +1,13 @@
 /* Well-known text of shapes: the reader builds a shape from POINT, MULTIPOINT, LINESTRING,
  * POLYGON, MULTILINESTRING and MULTIPOLYGON text (2D, M, Z, ZM, EMPTY) and reports the
  * geometry kind it found; the writer produces the text of a shape within a maximum length.
- * Kinds: 4 point, 8 multipoint, 12 linestring, 16 polygon, 20 multilinestring, 24 multipolygon,
- * + 1 with measures, + 2 with z, + 3 with both; 0 means any (reader) or derived (writer). */
+ * Kinds are the codes of sg_kinds.h, point to multipolygon with their z and m; 0 means any
+ * (reader) or derived (writer). */
 #pragma once
 
 #include <stdint.h>
 
+#include "shape/model/sg_kinds.h"
 #include "shape/model/sg_status.h"
 #include "shape/model/sg_types.h"
 

@@ -119,23 +119,24 @@ bool word_starts_with(const Token& t, const char* w)
     return true;
 }
 
-// Base kind of a keyword by its leading letters, 0 when none matches.
+// Base kind of a keyword by its leading letters, GEO_KIND_GEOMETRY when none matches.
 int32_t keyword_kind(const Token& t)
 {
     static constexpr struct { const char* word; int32_t kind; } kKeywords[] = {
-        {"point", 4}, {"multipoint", 8}, {"linestring", 12}, {"polygon", 16},
-        {"multilinestring", 20}, {"multipolygon", 24}};
+        {"point", GEO_KIND_POINT}, {"multipoint", GEO_KIND_MULTIPOINT}, {"linestring", GEO_KIND_LINESTRING},
+        {"polygon", GEO_KIND_POLYGON}, {"multilinestring", GEO_KIND_MULTILINESTRING},
+        {"multipolygon", GEO_KIND_MULTIPOLYGON}};
     for (const auto& k : kKeywords)
         if (word_starts_with(t, k.word)) return k.kind;
-    return 0;
+    return GEO_KIND_GEOMETRY;
 }
 
-// The dimension offset of a whole dimension word, -1 for any other token.
+// The Z and M part of the kind for a whole dimension word, -1 for any other token.
 int dims_of(const Token& t)
 {
-    if (word_is(t, "m")) return 1;
-    if (word_is(t, "z")) return 2;
-    if (word_is(t, "zm") || word_is(t, "mz")) return 3;
+    if (word_is(t, "m")) return GEO_KIND_M;
+    if (word_is(t, "z")) return GEO_KIND_Z;
+    if (word_is(t, "zm") || word_is(t, "mz")) return GEO_KIND_Z | GEO_KIND_M;
     return -1;
 }
 
@@ -262,19 +263,19 @@ private:
 SgStatus read_nested(Lexer& lex, BodyReader& r, int32_t base)
 {
     if (lex.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
-    if (base == 24) {
+    if (base == GEO_KIND_MULTIPOLYGON) {
         if (lex.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
         r.start_part();
-    } else if (base == 16) {
+    } else if (base == GEO_KIND_POLYGON) {
         r.start_part();
     }
     for (;;) {
-        if (base == 20) r.start_part();
+        if (base == GEO_KIND_MULTILINESTRING) r.start_part();
         if (SgStatus st = r.point_list(false)) return st;
         Token t = lex.next();
         if (t.kind == Tok::Comma) continue;
         if (t.kind != Tok::Close) return SG_TEXT_SYNTAX_ERROR;
-        if (base != 24) return SG_SUCCESS;
+        if (base != GEO_KIND_MULTIPOLYGON) return SG_SUCCESS;
         t = lex.next();
         if (t.kind == Tok::Close) return SG_SUCCESS;
         if (t.kind != Tok::Comma || lex.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
@@ -300,12 +301,12 @@ SgStatus build(int32_t base, Arrays& a, SgShape* shape)
     const double* m = a.has_m ? a.m.data() : nullptr;
     const int32_t parts = static_cast<int32_t>(a.offsets.size());
     switch (base) {
-    case 4:
-    case 8: return SgShapeGeneratePoint(a.count, a.xy.data(), z, m, shape);
-    case 12:
-    case 20: {
-        const int32_t k = base == 12 ? 1 : parts;
-        const int32_t* off = base == 12 ? nullptr : a.offsets.data();
+    case GEO_KIND_POINT:
+    case GEO_KIND_MULTIPOINT: return SgShapeGeneratePoint(a.count, a.xy.data(), z, m, shape);
+    case GEO_KIND_LINESTRING:
+    case GEO_KIND_MULTILINESTRING: {
+        const int32_t k = base == GEO_KIND_LINESTRING ? 1 : parts;
+        const int32_t* off = base == GEO_KIND_LINESTRING ? nullptr : a.offsets.data();
         if (SgShapeGenerateSimpleLine(a.count, k, off, a.xy.data(), z, m, shape) == SG_SUCCESS)
             return SG_SUCCESS;
         return SgShapeGenerateLine(a.count, k, off, a.xy.data(), z, m, shape);
@@ -325,20 +326,20 @@ SgStatus build(int32_t base, Arrays& a, SgShape* shape)
 SgStatus structure(int32_t base, const Counts& c, int64_t& parts)
 {
     switch (base) {
-    case 4:
-    case 12:
+    case GEO_KIND_POINT:
+    case GEO_KIND_LINESTRING:
         if (c.opened > 1) return SG_TEXT_TOO_MANY_PARTS;
         parts = 1;
         return SG_SUCCESS;
-    case 8:
+    case GEO_KIND_MULTIPOINT:
         if (c.opened != 1 && c.depth_one != c.points) return SG_TEXT_SYNTAX_ERROR;
         parts = c.points;
         return SG_SUCCESS;
-    case 16:
+    case GEO_KIND_POLYGON:
         if (c.opened <= 1) return SG_TEXT_SYNTAX_ERROR;
         parts = 1;
         return SG_SUCCESS;
-    case 20:
+    case GEO_KIND_MULTILINESTRING:
         if (c.opened <= 1) return SG_TEXT_SYNTAX_ERROR;
         parts = c.opened - 1;
         return SG_SUCCESS;
@@ -358,30 +359,31 @@ SgStatus read_text(int32_t expected, const char* text, int32_t* found, SgShape* 
     const int dims = dims_of(after);
     if (dims >= 0) lex.next();
     const int32_t base = keyword_kind(keyword);
-    if (base == 0) return SG_INVALID_GEOMETRY_TYPE;
+    if (base == GEO_KIND_GEOMETRY) return SG_INVALID_GEOMETRY_TYPE;
     int32_t kind = base + (dims > 0 ? dims : 0);
 
     const char* body = lex.position();
     const Counts c = scan(body);
     if (c.opened != c.closed) return SG_TEXT_PAREN_MISMATCH;
-    if (base == 4 && c.points != 1) return SG_TEXT_TOO_MANY_PARTS;
+    if (base == GEO_KIND_POINT && c.points != 1) return SG_TEXT_TOO_MANY_PARTS;
     int64_t points = c.points, parts = 0;
     if (c.opened == 0) {
         if (!rest_is_empty_word(body)) return SG_TEXT_SYNTAX_ERROR;
         points = 0;
     } else {
         if (SgStatus st = structure(base, c, parts)) return st;
-        if (dims < 0 && first_point_has_third(body)) kind += 2;
+        if (dims < 0 && first_point_has_third(body)) kind += GEO_KIND_Z;
     }
     *found = kind;
-    if (expected % 4 == 0 && expected >= 4 && expected <= 24 && (kind < expected || kind > expected + 3))
+    // A plain expected kind of one type takes text of that type with any z and m.
+    if (S_kind_is_typed(expected) && S_kind_base(expected) == expected && S_kind_base(kind) != expected)
         return SG_SQL_TYPE_MISMATCH;
     if (points == 0) return SgShapeMakeNil(shape);
     if (points > INT32_MAX / 2) return SG_TOO_MANY_POINTS;
 
     Arrays a;
-    a.has_z = (kind - base) & 2;
-    a.has_m = (kind - base) & 1;
+    a.has_z = S_kind_has_z(kind);
+    a.has_m = S_kind_has_m(kind);
     try {
         a.xy.resize(points);
         if (a.has_z) a.z.resize(points);
@@ -391,7 +393,8 @@ SgStatus read_text(int32_t expected, const char* text, int32_t* found, SgShape* 
         return SG_OUT_OF_MEMORY;
     }
     BodyReader r(lex, a, points);
-    SgStatus st = base <= 12 ? r.point_list(base == 8) : read_nested(lex, r, base);
+    const bool one_list = base == GEO_KIND_POINT || base == GEO_KIND_MULTIPOINT || base == GEO_KIND_LINESTRING;
+    SgStatus st = one_list ? r.point_list(base == GEO_KIND_MULTIPOINT) : read_nested(lex, r, base);
     if (st) return st;
     if (a.count != points || lex.next().kind != Tok::End) return SG_TEXT_SYNTAX_ERROR;
     return build(base, a, shape);

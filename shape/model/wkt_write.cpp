@@ -24,20 +24,10 @@ constexpr int64_t kNumberChars = QO_DTOA_BUF_SIZE - 1;
 
 SgStatus derive_kind(const SgShape* s, int32_t& kind)
 {
-    switch (s->entity) {
-    case SG_ENTITY_NIL: return SG_NIL_SHAPE_NO_SQL_TYPE;
-    case SG_ENTITY_POINT: kind = 4; break;
-    case SG_ENTITY_LINE:
-    case SG_ENTITY_SIMPLE_LINE: kind = 12; break;
-    case SG_ENTITY_AREA: kind = 16; break;
-    case SG_ENTITY_MULTIPART | SG_ENTITY_POINT: kind = 8; break;
-    case SG_ENTITY_MULTIPART | SG_ENTITY_LINE:
-    case SG_ENTITY_MULTIPART | SG_ENTITY_SIMPLE_LINE: kind = 20; break;
-    case SG_ENTITY_MULTIPART | SG_ENTITY_AREA: kind = 24; break;
-    default: return SG_INVALID_ENTITY_TYPE;
-    }
-    if (s->mvalues) kind += 1;
-    if (s->zvalues) kind += 2;
+    if (s->entity == SG_ENTITY_NIL) return SG_NIL_SHAPE_NO_SQL_TYPE;
+    const int base = S_kind_of_entity(s->entity);
+    if (base == GEO_KIND_GEOMETRY) return SG_INVALID_ENTITY_TYPE;
+    kind = S_kind_with_zm(base, s->zvalues != nullptr, s->mvalues != nullptr);
     return SG_SUCCESS;
 }
 
@@ -170,6 +160,7 @@ private:
     const Points& p_;
 };
 
+// By the kind's ordinal (point 1 .. multipolygon 6) and by its Z and M part.
 constexpr const char* kKindNames[] = {"POINT", "MULTIPOINT", "LINESTRING", "POLYGON",
                                      "MULTILINESTRING", "MULTIPOLYGON"};
 constexpr const char* kDimWords[] = {" ", " M ", " Z ", " ZM "};
@@ -182,11 +173,12 @@ SgStatus write_text(SgShape* s, int32_t kind, int32_t maximum, int options, char
     if (kind == 0) {
         if (SgStatus st = derive_kind(s, kind)) return st;
     }
-    if (kind < 4 || kind > 27) return SG_INVALID_GEOMETRY_TYPE;
+    if (!S_kind_is_typed(kind)) return SG_INVALID_GEOMETRY_TYPE;
     if (maximum < 1) return SG_TEXT_TOO_LONG;
     Text t(output, maximum);
     // The header is length-checked too: a small maximum must not let it run past the buffer.
-    if (!t.append(kKindNames[kind / 4 - 1]) || !t.append(kDimWords[kind % 4])) return SG_TEXT_TOO_LONG;
+    if (!t.append(kKindNames[S_kind_ordinal(kind) - 1]) || !t.append(kDimWords[S_kind_zm(kind)]))
+        return SG_TEXT_TOO_LONG;
     // An area whose holes are stored joined to their outer ring is written from a copy with
     // every ring on its own, so that each ring is one closed point list.
     sgmodel::OwnedShape copy;
@@ -197,12 +189,12 @@ SgStatus write_text(SgShape* s, int32_t kind, int32_t maximum, int options, char
     if (SgStatus st = fetch(s, (options & SG_TEXT_TRUNCATE_COORDS) != 0, p)) return st;
     BodyWriter w(t, p);
     bool ok = false;
-    switch (kind / 4) {
-    case 1: ok = w.list(0, 1); break;
-    case 2: ok = (options & SG_TEXT_FLAT_MULTIPOINT) ? w.list(0, p.n) : w.one_list_per_point(); break;
-    case 3: ok = w.list(0, p.n); break;
-    case 4:
-    case 5: ok = w.rings(0, p.rings); break;
+    switch (S_kind_base(kind)) {
+    case GEO_KIND_POINT: ok = w.list(0, 1); break;
+    case GEO_KIND_MULTIPOINT: ok = (options & SG_TEXT_FLAT_MULTIPOINT) ? w.list(0, p.n) : w.one_list_per_point(); break;
+    case GEO_KIND_LINESTRING: ok = w.list(0, p.n); break;
+    case GEO_KIND_POLYGON:
+    case GEO_KIND_MULTILINESTRING: ok = w.rings(0, p.rings); break;
     default: ok = (s->entity & 0xFF) == SG_ENTITY_AREA ? w.polygons() : w.rings(0, p.rings); break;
     }
     return ok ? SG_SUCCESS : SG_TEXT_TOO_LONG;
