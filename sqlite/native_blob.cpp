@@ -9,6 +9,7 @@
 #include <vector>
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
+#include "shape/model/sg_kinds.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
@@ -102,23 +103,9 @@ int S_parametric_envelope(comp_feature* f, int64_t* table)
 
 int S_derived_sql_type(const comp_feature* f)
 {
-    int base;
-    switch (f->feature_shape.entity) {
-    case 1: base = 4; break;
-    case 2:
-    case 4: base = 12; break;
-    case 8: base = 16; break;
-    case 257: base = 8; break;
-    case 258:
-    case 260: base = 20; break;
-    case 264: base = 24; break;
-    default: base = 0;
-    }
-    // The byte string's header alone decides (not the arrays of the record).
+    // The byte string's header alone decides Z and M (not the arrays of the record).
     const int content = f->buffer && f->buffer_capacity >= JXS_COMP_HEADER_SIZE ? f->buffer[5] : 0;
-    if (content & JXS_CONTENT_Z) base += 2;
-    if (content & JXS_CONTENT_M) base += 1;
-    return base;
+    return S_kind_with_zm(S_kind_of_entity(f->feature_shape.entity), content & JXS_CONTENT_Z, content & JXS_CONTENT_M);
 }
 
 void S_put32(unsigned char* p, uint32_t v)
