@@ -1,0 +1,193 @@
+// The column checks' reading of the catalogs: the registered columns of a database (native or
+// GeoPackage) and the facts of one, whether a table, a column or a trigger's table exists, and
+// the order in which SQLite searches the databases for an unqualified name.
+#include <string.h>
+#include <strings.h>
+#include <vector>
+#include "sqlite/column_checks_work.h"
+#include "sqlite/db_queries.h"
+
+namespace column_checks {
+
+constexpr const char* kGeoPackageBaseNames[] = {"GEOMETRY", "POINT", "LINESTRING", "POLYGON", "MULTIPOINT",
+                                                "MULTILINESTRING", "MULTIPOLYGON"};
+
+// ---- Catalog reading ----
+
+// A column's facts from an st_geometry_columns geometry_type (ISO code, 1000 Z, 2000 M); an
+// unknown code checks the SRID and form only.
+ColumnFacts S_native_facts(int code, int srid)
+{
+    ColumnFacts f;
+    f.srid = srid;
+    const int base = code % 1000, range = code / 1000;
+    if (code < 0 || code > 3006 || base > 6) return f;
+    f.base = base;
+    f.z = range == 1 || range == 3;
+    f.m = range == 2 || range == 3;
+    return f;
+}
+
+ColumnFacts S_geopackage_facts(const char* name, int z, int m, int srid)
+{
+    ColumnFacts f;
+    f.geopackage = true;
+    f.srid = srid;
+    f.z = z >= 0 && z <= 2 ? z : 2;
+    f.m = m >= 0 && m <= 2 ? m : 2;
+    for (int base = 0; base < 7; ++base)
+        if (name && strcasecmp(name, kGeoPackageBaseNames[base]) == 0) f.base = base;
+    return f;
+}
+
+Text S_column_text(sqlite3_stmt* stmt, int i)
+{
+    const auto* v = static_cast<const char16_t*>(sqlite3_column_text16(stmt, i));
+    return v ? Text(v) : Text();
+}
+
+// The geometry-type column of a GeoPackage's gpkg_geometry_columns: the last whose name begins
+// with "geometry_type", as start-up chooses it for main.
+int S_type_column(sqlite3* db, const Text& schema, Text* out)
+{
+    *out = u"geometry_type_name";
+    Statement list;
+    int rc = list.prepare(db, u"SELECT name FROM pragma_table_info('gpkg_geometry_columns', ?) WHERE name LIKE "
+                              u"'geometry_type%'");
+    if (rc == SQLITE_OK) rc = list.bind(1, schema);
+    while (rc == SQLITE_OK && (rc = list.step()) == SQLITE_ROW) {
+        *out = S_column_text(list.get(), 0);
+        rc = SQLITE_OK;
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int S_registered_columns(sqlite3* db, const Text& schema, bool geopackage, std::vector<Column>* out)
+{
+    Text sql;
+    if (geopackage) {
+        Text type_column;
+        if (int rc = S_type_column(db, schema, &type_column)) return rc;
+        sql = u"SELECT table_name,column_name," + S_ident(type_column) + u",z,m,srs_id FROM " +
+              S_qualified(schema, u"gpkg_geometry_columns");
+    } else {
+        sql = u"SELECT f_table_name,f_geometry_column,geometry_type,srid FROM " +
+              S_qualified(schema, u"st_geometry_columns");
+    }
+    Statement rows;
+    int rc = rows.prepare(db, sql);
+    while (rc == SQLITE_OK && (rc = rows.step()) == SQLITE_ROW) {
+        sqlite3_stmt* s = rows.get();
+        Column c{S_column_text(s, 0), S_column_text(s, 1), {}};
+        if (geopackage) {
+            c.facts = S_geopackage_facts(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
+                                         sqlite3_column_int(s, 3), sqlite3_column_int(s, 4), sqlite3_column_int(s, 5));
+        } else {
+            c.facts = S_native_facts(sqlite3_column_int(s, 2), sqlite3_column_int(s, 3));
+        }
+        if (!c.table.empty() && !c.column.empty()) out->push_back(c);
+        rc = SQLITE_OK;
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The registration of TABLE.COLUMN in SCHEMA's catalog (native, else GeoPackage); *found false
+// when there is none, or no catalog.
+int S_lookup_facts(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* found,
+                   ColumnFacts* facts)
+{
+    *found = false;
+    int native = 0, geopackage = 0;
+    int rc = S_test_for_tables(db, schema.c_str(), u"st_geometry_columns", u"gpkg_geometry_columns", nullptr, &native,
+                               &geopackage, nullptr);
+    // A database detached since its checks were made (SQLite then moves them onto a TEMP table of
+    // the name, if one comes) registers nothing.
+    if (rc == SQLITE_ERROR) return SQLITE_OK;
+    if (rc != SQLITE_OK || !(native || geopackage)) return rc;
+    Text sql;
+    if (native) {
+        sql = u"SELECT geometry_type,srid FROM " + S_qualified(schema, u"st_geometry_columns") +
+              u" WHERE f_table_name = ? COLLATE nocase AND f_geometry_column = ? COLLATE nocase";
+    } else {
+        Text type_column;
+        if ((rc = S_type_column(db, schema, &type_column)) != SQLITE_OK) return rc;
+        sql = u"SELECT " + S_ident(type_column) + u",z,m,srs_id FROM " + S_qualified(schema, u"gpkg_geometry_columns") +
+              u" WHERE table_name = ? COLLATE nocase AND column_name = ? COLLATE nocase";
+    }
+    Statement q;
+    rc = q.prepare(db, sql);
+    if (rc == SQLITE_OK) rc = q.bind(1, table);
+    if (rc == SQLITE_OK) rc = q.bind(2, column);
+    if (rc == SQLITE_OK && (rc = q.step()) == SQLITE_ROW) {
+        sqlite3_stmt* r = q.get();
+        *found = true;
+        *facts = native ? S_native_facts(sqlite3_column_int(r, 0), sqlite3_column_int(r, 1))
+                        : S_geopackage_facts(reinterpret_cast<const char*>(sqlite3_column_text(r, 0)),
+                                             sqlite3_column_int(r, 1), sqlite3_column_int(r, 2),
+                                             sqlite3_column_int(r, 3));
+    }
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Whether SCHEMA holds a table or view named NAME (any case); *is_plain_table says it is a
+// table that is neither a view nor a virtual table.
+int S_find_table(sqlite3* db, const Text& schema, const Text& name, bool* found, bool* is_plain_table)
+{
+    *found = *is_plain_table = false;
+    Statement q;
+    int rc = q.prepare(db, u"SELECT type,sql FROM " + S_qualified(schema, u"sqlite_master") +
+                               u" WHERE type IN ('table','view') AND name = ? COLLATE nocase");
+    if (rc == SQLITE_OK) rc = q.bind(1, name);
+    if (rc == SQLITE_OK && (rc = q.step()) == SQLITE_ROW) {
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 1));
+        *found = true;
+        *is_plain_table = type && !strcmp(type, "table") && !(sql && !strncasecmp(sql, "CREATE VIRTUAL", 14));
+    }
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int S_has_column(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* found)
+{
+    Statement q;
+    int rc = q.prepare(db, u"SELECT 1 FROM pragma_table_info(?, ?) WHERE name = ? COLLATE nocase");
+    if (rc == SQLITE_OK) rc = q.bind(1, table);
+    if (rc == SQLITE_OK) rc = q.bind(2, schema);
+    if (rc == SQLITE_OK) rc = q.bind(3, column);
+    if (rc == SQLITE_OK) rc = q.step();
+    *found = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The databases of the connection in the order SQLite looks an unqualified name up: temp,
+// main, then the attached ones as attached.
+int S_search_order(sqlite3* db, std::vector<Text>* out)
+{
+    out->assign({u"temp"});
+    Statement list;
+    int rc = list.prepare(db, u"SELECT name FROM pragma_database_list WHERE name <> 'temp' ORDER BY seq");
+    while (rc == SQLITE_OK && (rc = list.step()) == SQLITE_ROW) {
+        out->push_back(S_column_text(list.get(), 0));
+        rc = SQLITE_OK;
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Whether the unqualified TABLE names SCHEMA's table: no database searched before it (ORDER,
+// from S_search_order) holds a table or view of that name.
+int S_resolves_to(sqlite3* db, const std::vector<Text>& order, const Text& schema, const Text& table, bool* own)
+{
+    *own = false;
+    for (const Text& other : order) {
+        if (S_equal_nocase(other, S_utf8(schema).c_str())) {
+            *own = true;
+            return SQLITE_OK;
+        }
+        bool found = false, plain = false;
+        if (int rc = S_find_table(db, other, table, &found, &plain)) return rc;
+        if (found) return SQLITE_OK;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace column_checks

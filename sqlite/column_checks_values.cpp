@@ -1,0 +1,308 @@
+// The column checks' judgement of a value: its header facts against the column's (kind, z and
+// m, SRID, catalog form), the registration the trigger names (from the connection's cache or
+// the catalog), and the rewrite into the column's shape, byte by byte where only the kind and
+// SRID change, else decoded and written again; the row write of a rewrite done elsewhere.
+#include <string.h>
+#include "shape/model/sg_parametric.h"
+#include "shape/model/sg_shape.h"
+#include "sqlite/column_checks_work.h"
+#include "sqlite/coordref_from_srid.h"
+#include "sqlite/error_reporting.h"
+#include "sqlite/geometry_args.h"
+#include "sqlite/geometry_columns.h"
+#include "sqlite/geometry_types.h"
+#include "sqlite/geopackage_blob.h"
+#include "sqlite/native_blob.h"
+
+namespace column_checks {
+
+// ShapeSqlType family of a column's base type 0 (geometry) to 6 (multipolygon).
+constexpr int kFamilyOfBase[] = {GEO_KIND_GEOMETRY,   GEO_KIND_POINT,           GEO_KIND_LINESTRING,  GEO_KIND_POLYGON,
+                                 GEO_KIND_MULTIPOINT, GEO_KIND_MULTILINESTRING, GEO_KIND_MULTIPOLYGON};
+// Envelope bytes of a GeoPackage header by its envelope indicator 0 .. 4.
+constexpr int kEnvelopeBytes[] = {0, 32, 48, 48, 64};
+
+bool S_undefined(int srid) { return srid == 0 || srid == -1; }
+
+// ---- Values ----
+
+// The header facts of a blob, read as the form its first bytes name (a blob of neither form as
+// the column's); false when the header cannot be read.
+bool S_read_value(const unsigned char* blob, int64_t length, bool column_geopackage, ValueFacts* v)
+{
+    v->geopackage = S_blob_is_geopackage(blob, length, column_geopackage);
+    int sql_type = 0;
+    if (v->geopackage) {
+        GeoPackageBlobHeader h;
+        if (length < GEOPACKAGE_BLOB_MIN || db_geopackage_blob_get_geometry_header(blob, length, &h)) return false;
+        sql_type = S_WkbTypeToShapeSqlType(h.wkb_type);
+        v->srid = h.srs_id;
+        v->empty = h.empty;
+        const int range = h.wkb_type / 1000;
+        v->z = range == 1 || range == 3;
+        v->m = range == 2 || range == 3;
+    } else {
+        GeometryBlobHeader h;
+        if (length < NATIVE_BLOB_MIN || db_blob_get_compressed_feature_header(blob, length, &h)) return false;
+        sql_type = h.sql_type;
+        v->srid = h.srid;
+        v->empty = h.entity == 0;
+        v->z = sql_type >= GEO_KIND_POINT && S_kind_has_z(sql_type);
+        v->m = sql_type >= GEO_KIND_POINT && S_kind_has_m(sql_type);
+    }
+    v->family = sql_type >= GEO_KIND_POINT && sql_type <= 31 ? S_kind_base(sql_type) : 0;
+    return true;
+}
+
+// A single point, line or polygon in the multi column of its kind.
+bool S_promotes(int family, int column_family)
+{
+    return family != column_family && S_kind_multi(family) == column_family;
+}
+
+bool S_axis_differs(int rule, bool has) { return (rule == 0 && has) || (rule == 1 && !has); }
+
+bool S_srid_differs(const ColumnFacts& c, const ValueFacts& v)
+{
+    if (c.geopackage) return v.srid != c.srid && !(S_undefined(v.srid) && S_undefined(c.srid));
+    return v.srid != (c.srid & 0xFFFFFF);
+}
+// A value of a kind the shape library holds whole: a collection is decoded into shapes of one
+// kind only, so it keeps the dimensions it was written with.
+bool S_reshapeable(const ValueFacts& v) { return v.empty || S_kind_is_typed(v.family); }
+
+Target S_target(const ColumnFacts& c, const ValueFacts& v)
+{
+    Target t{c.base == 0 ? v.family : kFamilyOfBase[c.base], c.z == 2 ? v.z : c.z == 1, c.m == 2 ? v.m : c.m == 1};
+    // An empty geometry without a kind of its own is stored as an empty point.
+    if (t.family == GEO_KIND_GEOMETRY && v.empty) t.family = GEO_KIND_POINT;
+    if (!S_reshapeable(v)) t.z = v.z, t.m = v.m;
+    return t;
+}
+
+// Whether the stored value must differ from the one written.
+bool S_needs_shape(const ColumnFacts& c, const ValueFacts& v)
+{
+    const Target t = S_target(c, v);
+    return t.family != v.family || t.z != v.z || t.m != v.m ||
+           v.srid != (c.geopackage ? c.srid : c.srid & 0xFFFFFF);
+}
+
+// Reports a value the column refuses and answers false; true for one it takes.
+bool S_accepts(sqlite3_context* context, const ColumnFacts& c, const ValueFacts& v, const char* maker)
+{
+    if (v.geopackage != c.geopackage) {
+        db_report_message(context,
+                          c.geopackage ? "%s: a native geometry blob cannot be stored in a GeoPackage column"
+                                       : "%s: a GeoPackage geometry blob cannot be stored in a native geometry column",
+                          maker);
+        return false;
+    }
+    if (v.empty) return true;
+    const int column_family = kFamilyOfBase[c.base];
+    if (c.base != 0 && v.family != column_family && !S_promotes(v.family, column_family)) {
+        db_report_message(context, "%s: Generated geometry type doesn't match column", maker);
+        return false;
+    }
+    if (S_srid_differs(c, v)) {
+        db_report_message(context, "%s: mismatch in coordinate reference systems (%d != %d)", maker, c.srid, v.srid);
+        return false;
+    }
+    return true;
+}
+
+// The registration named by arguments 1 to 3 (database, table, column), from the connection's
+// cache or its catalog. Answers 1 with *registered and *facts, 0 after reporting.
+int S_column_facts(sqlite3_context* context, sqlite3_value** argv, const char* function, bool* registered,
+                   ColumnFacts* facts)
+{
+    const char* names[3];
+    for (int i = 0; i < 3; ++i) {
+        if (sqlite3_value_type(argv[i + 1]) != SQLITE_TEXT) {
+            db_report_message(context, "Invalid type for argument %d for %s", i + 2, function);
+            return 0;
+        }
+        if (!(names[i] = reinterpret_cast<const char*>(sqlite3_value_text(argv[i + 1])))) {
+            sqlite3_result_error_nomem(context);
+            return 0;
+        }
+    }
+    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    if (!info->column_checks) info->column_checks = new ColumnCheckCache;
+    for (const ColumnCheckCache::Entry& e : info->column_checks->entries) {
+        if (e.schema == names[0] && e.table == names[1] && e.column == names[2]) {
+            *registered = e.registered;
+            *facts = e.facts;
+            return 1;
+        }
+    }
+    Text schema, table, column;
+    for (int i = 0; i < 3; ++i) {
+        Text* out = i == 0 ? &schema : i == 1 ? &table : &column;
+        if (S_text_argument(argv[i + 1], out) == ArgState::kNoMemory) {
+            sqlite3_result_error_nomem(context);
+            return 0;
+        }
+    }
+    // The lookup's statements pass the authorizer: the statement's record is put back after them.
+    GlobalFuncInfo snapshot = *info;
+    const int rc = S_lookup_facts(sqlite3_context_db_handle(context), schema, table, column, registered, facts);
+    S_restore_execution_context(context, &snapshot);
+    if (rc != SQLITE_OK) {
+        db_report_sqlite_error(context, function, rc, 1);
+        return 0;
+    }
+    info->column_checks->entries.push_back({names[0], names[1], names[2], *registered, *facts});
+    return 1;
+}
+
+// The value argument's bytes and header facts; false after reporting.
+bool S_value(sqlite3_context* context, sqlite3_value* arg, const ColumnFacts& c, const unsigned char** blob,
+             int64_t* length, ValueFacts* v)
+{
+    const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+    if (sqlite3_value_type(arg) != SQLITE_BLOB) {
+        db_report_message(context, "Invalid geometry blob %s", "ST_Geometry");
+        return false;
+    }
+    if (!(*blob = S_ValueBlob(arg, length))) {
+        sqlite3_result_error_nomem(context);
+        return false;
+    }
+    if (!S_read_value(*blob, *length, c.geopackage, v)) {
+        db_report_message(context, "Invalid geometry blob %s", S_result_maker(info, *blob, *length));
+        return false;
+    }
+    return true;
+}
+
+// ---- Rewrites ----
+
+void S_put_srid(unsigned char* blob, bool geopackage, int srid)
+{
+    if (geopackage) {
+        S_export_GP32i(blob + 4, srid, blob[3] & 1);
+    } else {
+        blob[1] = static_cast<unsigned char>(srid);
+        blob[2] = static_cast<unsigned char>(srid >> 8);
+        blob[3] = static_cast<unsigned char>(srid >> 16);
+    }
+}
+
+// The value rewritten byte by byte when only its kind (a single part into its multi kind) and
+// SRID change: the native kind byte, or a GeoPackage WKB wrapped as the one member of its multi
+// kind (header and envelope as they are). Answers 1 with *out (host allocator), 0 when the
+// rewrite takes more, -1 when memory runs out.
+int S_rewrite_bytes(const unsigned char* blob, int64_t length, const ColumnFacts& c, const ValueFacts& v,
+                    const Target& t, unsigned char** out, int64_t* out_length)
+{
+    if (v.empty || v.z != t.z || v.m != t.m) return 0;
+    if (t.family != v.family && !S_promotes(v.family, t.family)) return 0;
+    const bool wrap = c.geopackage && t.family != v.family;
+    const int offset = 8 + kEnvelopeBytes[(blob[3] >> 1) & 7];
+    int order = 0, type = 0;
+    if (wrap) {
+        order = blob[offset];
+        type = S_import_GP32i(blob + offset + 1, order);
+        if (type < 1 || type > 3003 || type % 1000 < 1 || type % 1000 > 3) return 0;
+    }
+    *out_length = length + (wrap ? 9 : 0);
+    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(*out_length)));
+    if (!bytes) return -1;
+    if (!wrap) {
+        memcpy(bytes, blob, static_cast<size_t>(length));
+        if (!c.geopackage && t.family != v.family)
+            bytes[8] = static_cast<unsigned char>(S_kind_with_zm(t.family, t.z, t.m));
+    } else {
+        memcpy(bytes, blob, static_cast<size_t>(offset));
+        bytes[offset] = static_cast<unsigned char>(order);
+        S_export_GP32i(bytes + offset + 1, type + 3, order);
+        S_export_GP32i(bytes + offset + 5, 1, order);
+        memcpy(bytes + offset + 9, blob + offset, static_cast<size_t>(length - offset));
+    }
+    S_put_srid(bytes, c.geopackage, c.srid);
+    *out = bytes;
+    return 1;
+}
+
+// The value decoded and written again in the column's shape: z and m added (z 0, no measure) or
+// dropped, an empty value as an empty geometry of the column's kind. Answers 1 with *blob
+// (host allocator), or 0 with the error set.
+int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const ColumnFacts& c, const ValueFacts& v,
+                    const Target& t, const char* maker, unsigned char** blob, int64_t* length)
+{
+    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    sqlite3* db = sqlite3_context_db_handle(context);
+    Text schema;
+    if (S_text_argument(argv[1], &schema) == ArgState::kNoMemory) {
+        sqlite3_result_error_nomem(context);
+        return 0;
+    }
+    // The value's own system decodes it; an empty value is built on the column's.
+    const int srid = v.empty ? c.srid : v.srid;
+    GlobalFuncInfo snapshot = *info;
+    SgCoordRef* cr = nullptr;
+    int status = 0;
+    const int rc = S_coordref_from_srid_of(db, info, schema.c_str(), srid, c.geopackage, &cr, &status);
+    S_restore_execution_context(context, &snapshot);
+    if (!S_lookup_succeeded(context, maker, rc, status, 1)) return 0;
+    comp_feature f{};
+    if (v.empty) {
+        if (SgStatus st = S_ShapeInit(cr, &f.feature_shape)) {
+            db_report_shape_error(context, maker, st, 2);
+            return 0;
+        }
+    } else if (!S_GeometryArg2Feature(context, argv, 0, cr, maker, &f, nullptr)) {
+        return 0;
+    }
+    const int flags = (t.z ? GEO_EFLAG_Z : 0) | (t.m ? GEO_EFLAG_M : 0);
+    int ok = 1;
+    // A circle, ellipse or wedge holds its z and m in its parameters: it is stored as the
+    // polygon of its points, which take the column's dimensions.
+    SgStatus st = SgsShapeMakeNonParametric(&f.feature_shape);
+    if (st == SG_SUCCESS) st = S_shape_to_column_dimensions(&f.feature_shape, flags);
+    if (st != SG_SUCCESS) {
+        db_report_shape_error(context, maker, st, 2);
+        ok = 0;
+    }
+    const int sql_type = S_kind_with_zm(t.family, t.z, t.m);
+    if (ok) ok = S_FeatureToBlobOfForm(context, maker, &f, sql_type, flags, c.geopackage, 3, blob, length);
+    S_FeatureFree(&f);
+    if (ok) S_put_srid(*blob, c.geopackage, c.srid);
+    return ok;
+}
+
+// Writes VALUE into the row of a table whose unqualified name (or its R-tree's) finds another
+// database's table: arguments 1 to 3 name the column, 4 the row id, 5 the R-tree whose box of
+// the row is taken out (NULL: none).
+int S_write_row(sqlite3_context* context, sqlite3_value** argv, const unsigned char* value, int64_t length)
+{
+    sqlite3* db = sqlite3_context_db_handle(context);
+    Text schema, table, column, rtree;
+    for (int i = 1; i <= 5; ++i) {
+        if (i == 4) continue;
+        Text* out = i == 1 ? &schema : i == 2 ? &table : i == 3 ? &column : &rtree;
+        const ArgState a = S_text_argument(argv[i], out);
+        if (a == ArgState::kNoMemory) return SQLITE_NOMEM;
+        if (a != ArgState::kText && !(i == 5 && a == ArgState::kNull)) {
+            db_report_message(context, "Invalid type for argument %d for %s", i + 1, "GeometryColumnShape");
+            return SQLITE_ERROR;
+        }
+    }
+    Statement write;
+    int rc = write.prepare(db, u"UPDATE " + S_qualified(schema, table) + u" SET " + S_ident(column) +
+                                   u" = ? WHERE _rowid_ = ?");
+    if (rc == SQLITE_OK) rc = sqlite3_bind_blob64(write.get(), 1, value, static_cast<sqlite3_uint64>(length), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_value(write.get(), 2, argv[4]);
+    if (rc == SQLITE_OK && (rc = write.step()) == SQLITE_DONE) rc = SQLITE_OK;
+    if (rc == SQLITE_OK && !rtree.empty()) {
+        Statement unbox;
+        rc = unbox.prepare(db, u"DELETE FROM " + S_qualified(schema, rtree) + u" WHERE id = ?");
+        if (rc == SQLITE_OK) rc = sqlite3_bind_value(unbox.get(), 1, argv[4]);
+        if (rc == SQLITE_OK && (rc = unbox.step()) == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) db_report_sqlite_error(context, "GeometryColumnShape", rc, 4);
+    return rc;
+}
+
+}  // namespace column_checks

@@ -1,0 +1,178 @@
+// Module ST_VOGR, writes: the OGR feature of an insert or update, its fields set from the SQL
+// values (dates from Julian days or ISO 8601 text, integers beyond 32 bits kept whole where the
+// field can hold them) and its geometry converted from the table's blob through WKB after its
+// type is checked against the column's.
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include "shape/model/sg_shape.h"
+#include "shape/model/sg_status_map.h"
+#include "shape/model/wkb.h"
+#include "sqlite/date_conversions.h"
+#include "sqlite/db_messages.h"
+#include "sqlite/geometry_types.h"
+#include "sqlite/geopackage_blob.h"
+#include "sqlite/native_blob.h"
+#include "sqlite/vtab_ogr_layer_rows.h"
+
+namespace vogr_rows {
+
+// Whether a value of WKB type VALUE may be stored in a column of catalog code COLUMN: the same
+// kind, a single kind counting as its multi kind in a multi column, anything in a column of
+// type geometry.
+bool S_geometry_agrees(int column, int value)
+{
+    const int column_base = column % 1000;
+    const int value_base = value % 1000;
+    if (value_base < 1 || value_base > 6) return false;
+    if (column_base == 0) return true;
+    if (column_base <= 3) return value_base == column_base;
+    return value_base == column_base || value_base + 3 == column_base;
+}
+
+// Step 3 of building a feature: attaches the geometry of a blob. false with the message set.
+bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
+{
+    const GlobalFuncInfo* info = t->info;
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+    const int64_t length = sqlite3_value_bytes(value);
+    if (!blob) return false;
+    comp_feature* f = &t->write_feature;
+    f->feature_shape.coordref = nullptr;
+    JXS_comp_feature_free(f);
+    memset(f, 0, sizeof *f);
+    int wkb_type = 0, st = 0;
+    // The decoders store the blob's SRID into the coordinate reference they find; the table's
+    // record keeps its own.
+    const int32_t kept_srid = t->coordref->srid;
+    f->feature_shape.coordref = t->coordref;
+    if (info->is_geopackage) {
+        st = db_geopackage_blob_to_compressed_feature(blob, length, info->is_little_endian, f, &wkb_type);
+    } else {
+        int sql_type = 0;
+        st = db_blob_to_compressed_feature(blob, length, f, &sql_type);
+        if (!st) wkb_type = S_ShapeSqlTypeToWkbType(sql_type);
+    }
+    t->coordref->srid = kept_srid;
+    if (!st) {
+        SgsShapeSetActive(&f->feature_shape);
+        st = JXS_feature_uncompress(1, f, nullptr);
+    }
+    char message[512];
+    if (st) {
+        if (db_jx_error_get_string(st, message)) snprintf(message, sizeof message, "unknown error");
+        S_vogr_set_error(t, "Error %s (%d) when converting a geometry blob.", message, st);
+        return false;
+    }
+    if (!S_geometry_agrees(t->layer_code, wkb_type)) {
+        S_vogr_set_error(t, "Geometry of WKB type %d does not match the geometry type (%d) of column %s of %s.", wkb_type,
+                         t->layer_code, t->geometry_column, t->table_name);
+        return false;
+    }
+    int32_t size = 0, written = 0;
+    SgStatus s = SgShapeGetWkbSize(&f->feature_shape, &size);
+    if (!s && !S_vogr_reserve_wkb(t, size)) s = SG_OUT_OF_MEMORY;
+    if (!s) s = SgShapeToWkb(&f->feature_shape, size, &written, t->wkb);
+    if (s) {
+        const int number = JXS_map_shape_error_to_kiv(s);
+        if (db_jx_error_get_string(number, message)) snprintf(message, sizeof message, "unknown error");
+        S_vogr_set_error(t, "Error %s (%d) when converting a geometry blob.", message, number);
+        return false;
+    }
+    OGRGeometryH g = nullptr;
+    OGRErr r = GDAL_CALL(info, OGR_G_CreateFromWkb)(t->wkb, t->srs, &g, written);
+    if (r == OGRERR_NONE) r = GDAL_CALL(info, OGR_F_SetGeomFieldDirectly)(feature, t->geometry_field, g);
+    else if (g) GDAL_CALL(info, OGR_G_DestroyGeometry)(g);
+    if (r != OGRERR_NONE) {
+        S_vogr_set_error(t, "OGR Error (%d) when converting a geometry blob.", r);
+        return false;
+    }
+    return true;
+}
+
+// Sets an integer value on field I; false with the message set when the field cannot hold it.
+bool S_set_integer(VogrTable* t, OGRFeatureH feature, int i, sqlite3_int64 value)
+{
+    const GlobalFuncInfo* info = t->info;
+    if (value >= INT_MIN && value <= INT_MAX) {
+        GDAL_CALL(info, OGR_F_SetFieldInteger)(feature, i, static_cast<int>(value));
+        return true;
+    }
+    const int type = S_field_type(t, i);
+    if (type == 2) {
+        GDAL_CALL(info, OGR_F_SetFieldDouble)(feature, i, static_cast<double>(value));
+        return true;
+    }
+    if (type == 4 || type == 12) {  // text and 64-bit integer fields take the decimal text whole
+        char text[32];
+        snprintf(text, sizeof text, "%lld", value);
+        GDAL_CALL(info, OGR_F_SetFieldString)(feature, i, text);
+        return true;
+    }
+    OGRFieldDefnH field = GDAL_CALL(info, OGR_FD_GetFieldDefn)(t->definition, i);
+    const char* name = field ? GDAL_CALL(info, OGR_Fld_GetNameRef)(field) : nullptr;
+    S_vogr_set_error(t, "Value %lld does not fit the 32-bit integer field \"%s\".", value, name ? name : "");
+    return false;
+}
+
+bool S_set_attribute(VogrTable* t, OGRFeatureH feature, int i, sqlite3_value* v)
+{
+    const GlobalFuncInfo* info = t->info;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return S_set_integer(t, feature, i, sqlite3_value_int64(v));
+    case SQLITE_FLOAT: {
+        const int type = S_field_type(t, i);
+        if (!info->is_geopackage && type >= 9 && type <= 11) {
+            struct tm date {};
+            if (db_julian_day_to_kiv_date(&date, sqlite3_value_double(v)) == 0)
+                GDAL_CALL(info, OGR_F_SetFieldDateTime)(feature, i, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday,
+                                                        date.tm_hour, date.tm_min, date.tm_sec, 1);
+        } else {
+            GDAL_CALL(info, OGR_F_SetFieldDouble)(feature, i, sqlite3_value_double(v));
+        }
+        return true;
+    }
+    case SQLITE_TEXT: {
+        const int type = S_field_type(t, i);
+        if (info->is_geopackage && type >= 9 && type <= 11) {
+            const auto* text = static_cast<const WChar*>(sqlite3_value_text16(v));
+            struct tm date {};
+            if (text && db_ISO8601_date_to_kiv_date(text, &date) == 0)
+                GDAL_CALL(info, OGR_F_SetFieldDateTime)(feature, i, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday,
+                                                        date.tm_hour, date.tm_min, date.tm_sec, 100);
+        } else if (const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v))) {
+            GDAL_CALL(info, OGR_F_SetFieldString)(feature, i, text);
+        }
+        return true;
+    }
+    case SQLITE_BLOB:
+        GDAL_CALL(info, OGR_F_SetFieldBinary)(feature, i, sqlite3_value_bytes(v), sqlite3_value_blob(v));
+        return true;
+    default: return true;
+    }
+}
+
+// A new feature from the values of an insert or update, or null (message set when known).
+OGRFeatureH S_OGR_feature_from_values(VogrTable* t, int argc, sqlite3_value** argv)
+{
+    const GlobalFuncInfo* info = t->info;
+    OGRFeatureH feature = GDAL_CALL(info, OGR_F_Create)(t->definition);
+    if (!feature) return nullptr;
+    bool ok = true;
+    for (int i = 0; ok && i < t->field_count && i + 2 < argc; ++i) ok = S_set_attribute(t, feature, i, argv[i + 2]);
+    const int geometry_arg = t->field_count + 2;
+    if (ok && S_has_geometry(t) && geometry_arg < argc && sqlite3_value_type(argv[geometry_arg]) == SQLITE_BLOB)
+        ok = S_attach_geometry(t, feature, argv[geometry_arg]);
+    if (ok && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const OGRErr r = GDAL_CALL(info, OGR_F_SetFID)(feature, sqlite3_value_int64(argv[1]));
+        if (r != OGRERR_NONE) {
+            S_vogr_set_error(t, "OGR Error (%d) when setting FID.", r);
+            ok = false;
+        }
+    }
+    if (ok) return feature;
+    GDAL_CALL(info, OGR_F_Destroy)(feature);
+    return nullptr;
+}
+}  // namespace vogr_rows
