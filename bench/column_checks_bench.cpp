@@ -11,18 +11,13 @@
 #include <stdlib.h>
 #include <string>
 
+#include "bench/bench_sql.h"
+
 namespace {
 
 constexpr int kRows = 100000;
 
-bool exec(sqlite3* db, const std::string& sql)
-{
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) fprintf(stderr, "%s\n  in: %.200s\n", err ? err : "?", sql.c_str());
-    sqlite3_free(err);
-    return rc == SQLITE_OK;
-}
+using bench_sql::exec;
 
 sqlite3* open_quillet()
 {

@@ -17,20 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_sql.h"
+
 extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi);
 
 namespace {
 
 constexpr int kPolygons = 10000;
 
-bool exec(sqlite3* db, const std::string& sql)
-{
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) fprintf(stderr, "%s\n  in: %.200s\n", err ? err : "?", sql.c_str());
-    sqlite3_free(err);
-    return rc == SQLITE_OK;
-}
+using bench_sql::exec;
 
 void use_gdal()
 {

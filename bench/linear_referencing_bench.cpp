@@ -24,6 +24,8 @@
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 
+#include "bench/bench_sql.h"
+
 extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi);
 
 namespace lrbench {
@@ -252,14 +254,7 @@ const char* kRows = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FRO
                     "i % 1000 + 1, i % 1000 + 2, i % 1000 + 3, i % 1000 + 4, i % 1000 + 5, i % 1000 + 6, i % 1000 + 7) AS wkt "
                     "FROM n";
 
-bool exec(sqlite3* db, const std::string& sql)
-{
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) fprintf(stderr, "%s\n  in: %.200s\n", err ? err : "?", sql.c_str());
-    sqlite3_free(err);
-    return rc == SQLITE_OK;
-}
+using bench_sql::exec;
 
 sqlite3* quillet_rows()
 {

@@ -15,6 +15,8 @@
 
 #include "shape/kernel/sg_relation_language.h"
 
+#include "bench/bench_sql.h"
+
 extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi);
 
 namespace relsql {
@@ -65,14 +67,7 @@ BENCHMARK(BM_CompileRelate);
 constexpr int kSrid = 32631;
 constexpr double kDomain = 100000;
 
-bool exec(sqlite3* db, const std::string& sql)
-{
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) fprintf(stderr, "%s\n  in: %.200s\n", err ? err : "?", sql.c_str());
-    sqlite3_free(err);
-    return rc == SQLITE_OK;
-}
+using bench_sql::exec;
 
 /* A star-shaped polygon about (cx, cy): n vertices at rising angles, radii r/2 .. r. */
 std::string star(std::mt19937& rng, double cx, double cy, double r, int n)

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <string>
 
+#include "bench/bench_sql.h"
+
 extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi);
 
 namespace {
@@ -21,14 +23,7 @@ const char* kWindows =
     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
     "SELECT i + 1 AS id, ((i * 7919) % 31450) * 1.0 AS x, ((i * 104729) % 31450) * 1.0 AS y FROM n";
 
-bool exec(sqlite3* db, const std::string& sql)
-{
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) fprintf(stderr, "%s\n  in: %.200s\n", err ? err : "?", sql.c_str());
-    sqlite3_free(err);
-    return rc == SQLITE_OK;
-}
+using bench_sql::exec;
 
 long long count(sqlite3* db, const char* sql)
 {

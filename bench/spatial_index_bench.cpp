@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_sql.h"
+
 extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi);
 
 namespace {
@@ -25,14 +27,7 @@ std::string S_points_sql()
            ") SELECT ((i * 7919) % 360000) / 1000.0 - 180 AS x, ((i * 104729) % 180000) / 1000.0 - 90 AS y FROM n";
 }
 
-bool exec(sqlite3* db, const std::string& sql)
-{
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) fprintf(stderr, "%s\n  in: %.200s\n", err ? err : "?", sql.c_str());
-    sqlite3_free(err);
-    return rc == SQLITE_OK;
-}
+using bench_sql::exec;
 
 sqlite3* open_quillet(const char* path)
 {
