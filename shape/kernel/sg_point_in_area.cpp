@@ -45,15 +45,20 @@ template <class Point> bool chain_flips(const Point& q, const SgStagedPath& c)
     return flip;
 }
 
-template <class Point> int point_in_shell(const Point& q, const SgStagedShell* shell)
+template <class Point> int flips_in_box(const Point& q, const SgPathBox& b)
 {
     const SgSimpleIntPoint& p = grid_of(q);
+    if (!(b.miny <= p.y && p.y < b.maxy && b.minx <= p.x)) return 0;
     int parity = 0;
-    for (const SgPathBox* b = shell->boxes_first; b < shell->boxes_end; ++b) {
-        if (!(b->miny <= p.y && p.y < b->maxy && b->minx <= p.x)) continue;
-        for (const SgStagedPath* c = b->first_chain; c < b->end_chain; ++c)
-            if (chain_flips(q, *c)) parity ^= 1;
-    }
+    for (const SgStagedPath* c = b.first_chain; c < b.end_chain; ++c)
+        if (chain_flips(q, *c)) parity ^= 1;
+    return parity;
+}
+
+template <class Point> int point_in_shell(const Point& q, const SgStagedShell* shell)
+{
+    int parity = 0;
+    for (const SgPathBox* b = shell->boxes_first; b < shell->boxes_end; ++b) parity ^= flips_in_box(q, *b);
     return parity;
 }
 
@@ -122,6 +127,8 @@ int SgsPointInsideShell(const SgSimpleIntPoint* point, const SgSimpleIntPoint* f
 } // extern "C"
 
 namespace sgk {
+
+int box_flips(const SgSimpleIntPoint& p, const SgPathBox& b) { return flips_in_box(p, b); }
 
 HalfPoint exact_middle(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
 {

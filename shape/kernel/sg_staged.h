@@ -163,6 +163,11 @@ bool right_of(const HalfPoint& h, const SgSimpleIntPoint& lo, const SgSimpleIntP
  * lie off the segment, on or beyond a boundary the segment does not reach. */
 int midpoint_in_area(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgStagedShape* staged);
 
+/* The part of SgsPointInShell's crossing count that falls in one path box: 1 when the chains
+ * of box b cross the half line left of p an odd number of times. A shell's parity is the sum
+ * over its boxes, so boxes that cannot reach the half line may be left out. */
+int box_flips(const SgSimpleIntPoint& p, const SgPathBox& b);
+
 /* SgsPointInsideShell at the exact midpoint of a -> b over the ring first .. closing. */
 int midpoint_inside_shell(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSimpleIntPoint* first,
                           const SgSimpleIntPoint* closing);

@@ -89,23 +89,30 @@ struct OffGridPoint {
         valid = b != HUGE_VAL;
         x = a + (b - a) / 2;
     }
-    /* Crossings left of the point over the ring's chains, only those whose boxes span y. */
-    bool inside(const SgStagedShell& q) const
+    bool reaches(int64_t lo, int64_t hi, int64_t left) const
     {
-        bool in = false;
-        const auto reaches = [this](int64_t lo, int64_t hi, int64_t left) {
-            return static_cast<double>(lo) < y && y < static_cast<double>(hi) && static_cast<double>(left) < x;
-        };
-        for (const SgPathBox* b = q.boxes_first; b < q.boxes_end; ++b) {
-            if (!reaches(b->miny, b->maxy, b->minx)) continue;
-            for (const SgStagedPath* c = b->first_chain; c < b->end_chain; ++c) {
-                const SgSimpleIntPoint &f = *c->first_point, &l = *c->last_point;
-                if (!reaches(std::min(f.y, l.y), std::max(f.y, l.y), std::min(f.x, l.x))) continue;
-                for (const SgSimpleIntPoint* s = c->first_point; s < c->last_point; ++s)
-                    if (spans(s, y) && crossing_x(s, y) < x) in = !in;
-            }
+        return static_cast<double>(lo) < y && y < static_cast<double>(hi) && static_cast<double>(left) < x;
+    }
+    /* Crossings left of the point over the chains of one path box, only those whose boxes
+     * span y: 1 when odd. */
+    int box_flips(const SgPathBox& b) const
+    {
+        if (!reaches(b.miny, b.maxy, b.minx)) return 0;
+        int in = 0;
+        for (const SgStagedPath* c = b.first_chain; c < b.end_chain; ++c) {
+            const SgSimpleIntPoint &f = *c->first_point, &l = *c->last_point;
+            if (!reaches(std::min(f.y, l.y), std::max(f.y, l.y), std::min(f.x, l.x))) continue;
+            for (const SgSimpleIntPoint* s = c->first_point; s < c->last_point; ++s)
+                if (spans(s, y) && crossing_x(s, y) < x) in ^= 1;
         }
         return in;
+    }
+    /* Crossings left of the point over the ring's chains. */
+    bool inside(const SgStagedShell& q) const
+    {
+        int in = 0;
+        for (const SgPathBox* b = q.boxes_first; b < q.boxes_end; ++b) in ^= box_flips(*b);
+        return in != 0;
     }
 };
 
@@ -187,6 +194,70 @@ SgStatus ov_restage(SgOverlayWork* w)
     return SG_SUCCESS;
 }
 
+namespace rings_detail {
+
+/* Rings of at least this many path boxes are tested through a box tree over their boxes. */
+constexpr size_t kTreeBoxes = 32;
+
+/* The point-in-ring tests of the containment tree. A large ring may be tried for many small
+ * rings (the slivers along a spiky boundary, each inside a large face): its boxes are then
+ * looked up in a box tree, built at its first test, that gives only the boxes reaching the
+ * half line left of the test point, where a scan would read all of them for every test. The
+ * crossing count is the same, box by box. */
+class RingTests {
+public:
+    explicit RingTests(SgStagedShell* rings, size_t n) : rings_(rings), trees_(n), built_(n, 0) {}
+
+    bool holds(int32_t j, const SgSimpleIntPoint& point)
+    {
+        const SgStagedShell& r = rings_[j];
+        if (static_cast<size_t>(r.boxes_end - r.boxes_first) < kTreeBoxes) return SgsPointInShell(&point, &r) != 0;
+        int parity = 0;
+        tree(j).query(arena_, {INT64_MIN, point.y, point.x, point.y}, [&](size_t k) {
+            parity ^= sgk::box_flips(point, r.boxes_first[k]);
+            return 0;
+        });
+        return parity != 0;
+    }
+
+    bool holds(int32_t j, const OffGridPoint& off)
+    {
+        const SgStagedShell& r = rings_[j];
+        if (!off.valid) return false;
+        if (static_cast<size_t>(r.boxes_end - r.boxes_first) < kTreeBoxes) return off.inside(r);
+        /* The grid box around the point: every box reaching it is visited. */
+        const SgIntEnvelope q = {INT64_MIN, static_cast<int64_t>(std::floor(off.y)),
+                                 static_cast<int64_t>(std::ceil(off.x)), static_cast<int64_t>(std::ceil(off.y))};
+        int parity = 0;
+        tree(j).query(arena_, q, [&](size_t k) {
+            parity ^= off.box_flips(r.boxes_first[k]);
+            return 0;
+        });
+        return parity != 0;
+    }
+
+private:
+    const sgk::BoxTree& tree(int32_t j)
+    {
+        if (!built_[j]) {
+            const SgStagedShell& r = rings_[j];
+            trees_[j].build(arena_, static_cast<size_t>(r.boxes_end - r.boxes_first), [&](size_t k) {
+                const SgPathBox& b = r.boxes_first[k];
+                return SgIntEnvelope{b.minx, b.miny, b.maxx, b.maxy};
+            });
+            built_[j] = 1;
+        }
+        return trees_[j];
+    }
+
+    SgStagedShell* rings_;
+    std::vector<sgk::BoxTree> trees_;
+    std::vector<uint8_t> built_;
+    std::vector<SgIntEnvelope> arena_;
+};
+
+} // namespace rings_detail
+
 void ov_shell_inside_tests(SgOverlayWork* w, const SgShape* first_input)
 {
     using namespace rings_detail;
@@ -206,6 +277,7 @@ void ov_shell_inside_tests(SgOverlayWork* w, const SgShape* first_input)
     sgk::BoxTree tree;
     tree.build(boxes, static_cast<size_t>(n), [&](size_t k) { return box(static_cast<size_t>(tiled[k])); });
     std::vector<int32_t> candidates;
+    RingTests tests(rings, static_cast<size_t>(n));
     for (int64_t i = n - 1; i >= 0; --i) {
         SgStagedShell& p = rings[i];
         p.shell_index = 0;
@@ -222,7 +294,7 @@ void ov_shell_inside_tests(SgOverlayWork* w, const SgShape* first_input)
         const bool on_grid = test_point(p, first_input, &point);
         const OffGridPoint off = on_grid ? OffGridPoint() : OffGridPoint(p);
         for (const int32_t j : candidates) {
-            if (on_grid ? SgsPointInShell(&point, &rings[j]) != 0 : off.valid && off.inside(rings[j])) {
+            if (on_grid ? tests.holds(j, point) : tests.holds(j, off)) {
                 p.shell_index = j;
                 break;
             }

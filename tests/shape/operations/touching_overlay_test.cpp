@@ -9,6 +9,7 @@
  * fall between grid points, are compared by area with GEOS exact and snapped to that grid. */
 #include <geos_c.h>
 
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <tuple>
@@ -622,6 +623,38 @@ TEST(TouchingOverlay, RandomSmallPolygonsOnAGridOfOneUnit)
     EXPECT_LE(off, tally.compared / 500);
     EXPECT_LT(tally.skipped, kPairs);
     printf("small polygons on a grid of one unit: %d results compared, %d off\n", tally.compared, off);
+}
+
+/* Two spiky stars of 2,000 vertices on a grid of one unit, the second turned by half a vertex
+ * spacing, so that their boundaries cross all the way round: every face of the overlay lies in
+ * the envelope of the large middle face and of the stars' outer faces, and is placed by
+ * point-in-ring tests against those rings, which look up only the parts of a long ring that
+ * reach the test point. Each operation gives a valid area of GEOS's measure, exact or snapped,
+ * within the rounding of its 4,000 crossings. */
+TEST(TouchingOverlay, SpikyStarsWithLongRings)
+{
+    const auto star = [](double phase, std::mt19937& rng) {
+        const int n = 2000;
+        const double radius = 10000, step = 2 * M_PI * radius / n;
+        std::uniform_real_distribution<double> depth(2 * step, 4 * step);
+        std::ostringstream o;
+        o << "POLYGON ((";
+        std::string first;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * (i + phase) / n, r = i % 2 ? radius - depth(rng) : radius;
+            std::ostringstream v;
+            v << std::lround(20000 + r * std::cos(a)) << " " << std::lround(20000 + r * std::sin(a));
+            if (i == 0) first = v.str();
+            o << v.str() << ", ";
+        }
+        o << first << "))";
+        return o.str();
+    };
+    std::mt19937 rng(5716);
+    const std::string ta = star(0, rng), tb = star(0.5, rng);
+    UnitGrid unit;
+    Geos geos;
+    for (const Operation& op : kOperations) EXPECT_EQ(snapped_disagreement(geos, op, ta, tb, 4000.0), "") << op.name;
 }
 
 } // namespace
