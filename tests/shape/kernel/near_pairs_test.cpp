@@ -483,6 +483,22 @@ void near_misses(Rng& rng, size_t n, SegmentSet& out)
     }
 }
 
+/* The same near misses beside long segments, each side pointing far away: no end point lies
+ * near another's end point unless the miss is between end points, so each kind must be found
+ * by the way the search has for it. */
+void long_near_misses(Rng& rng, size_t n, SegmentSet& out)
+{
+    const int64_t cell = 40000;
+    const int64_t across = static_cast<int64_t>(sqrt(static_cast<double>(n))) + 1;
+    for (int64_t c = 0; out.size() < n; ++c) {
+        const P a = {kBase + (c % across) * cell + rng.in(0, 2000), kBase + (c / across) * cell + rng.in(0, 2000)};
+        const P b = along(a, direction(rng, 40), rng.in(60, 300));
+        out.segment(a, b);
+        for (int64_t k = rng.in(1, 3); k > 0; --k)
+            near_miss(rng, a, b, kMissDistances[rng.in(0, std::size(kMissDistances) - 1)], 300, out);
+    }
+}
+
 /* Coordinates from about 2^39 with an extent of 2^40 (or a little less): segments across the
  * whole square, long segments with grid points inside them carrying T-junctions and near
  * misses, a star over the whole square, a shallow bundle across it, and small sets of touches
@@ -534,7 +550,7 @@ struct Generator {
 const Generator kGenerators[] = {
     {"spikes", spikes},   {"crossings", crossings},           {"touches", touches},
     {"collinear", collinear}, {"axis_and_points", axis_and_points}, {"pencils", pencils},
-    {"near_misses", near_misses}, {"shallow", shallow}, {"far_out", far_out},
+    {"near_misses", near_misses}, {"long_near_misses", long_near_misses}, {"shallow", shallow}, {"far_out", far_out},
 };
 
 /* Sizes and the seeds each runs with. */
