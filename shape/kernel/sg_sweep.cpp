@@ -292,25 +292,51 @@ void chains_of(const SgStagedShape& staged, int mode, std::vector<ShellChain>& o
                 if ((mode & 1) || !flat(c->path_class)) out.push_back({c, s});
 }
 
-/* The search along a sweep line, for callbacks that take pairs in any order, when the chains'
- * boxes meet more than sixteen times as often as there are chains (long segments into one
- * region: the box sweep would try nearly every pair): every pair of segments of chains the box
- * sweep would pair that meet or come near each other, handed over in both orders within one
- * shape, as the box sweep does. kBoxSweep when the box sweep is to run instead. */
+/* About this many chains of the first shape are looked at to judge how often chain boxes meet. */
+constexpr int32_t kSampledChains = 64;
+
+/* Whether the boxes of the chains the box sweep would pair meet more than sixteen times as
+ * often as there are chains (long segments into one region: the box sweep would try nearly
+ * every pair; along a boundary a chain's box meets a few others). Judged from every k-th chain
+ * of the first shape: the boxes of the second shape's chains it meets, found through the path
+ * boxes, times the number of chains the sample stands for. */
+bool crowded(const SgStagedShape& first, const SgStagedShape& second, int mode, bool self)
+{
+    const int32_t n1 = first.chain_count, n2 = self ? 0 : second.chain_count;
+    const int32_t step = std::max<int32_t>(1, n1 / kSampledChains);
+    uint64_t met = 0, sampled = 0;
+    for (int32_t i = 0; i < n1; i += step) {
+        const SgStagedPath* c = first.chains_first + i;
+        if (!(mode & 1) && flat(c->path_class)) continue;
+        const SgIntEnvelope e = chain_box(*c);
+        ++sampled;
+        for (const SgStagedShell* s = second.shells_first; s < second.shells_end; ++s) {
+            if (!meet(s->envelope, e)) continue;
+            for (const SgPathBox* b = s->boxes_first; b < s->boxes_end; ++b) {
+                if (!meet(*b, e)) continue;
+                for (const SgStagedPath* d = b->first_chain; d < b->end_chain; ++d)
+                    if (d != c && ((mode & 1) || !flat(d->path_class)) && meet(chain_box(*d), e)) ++met;
+            }
+        }
+    }
+    if (sampled == 0) return false;
+    /* met / sampled chain pairs for each chain of the first shape, against 16 (n1 + n2). */
+    return met * static_cast<uint64_t>(n1) > 16 * sampled * static_cast<uint64_t>(n1 + n2);
+}
+
+/* The search along a sweep line, for callbacks that take pairs in any order, when chain boxes
+ * crowd (see crowded): every pair of segments of chains the box sweep would pair that meet or
+ * come near each other, handed over in both orders within one shape, as the box sweep does.
+ * kBoxSweep when the box sweep is to run instead. */
 int compare_near(SgShellCompareContext& ctx, int mode, SgShellCompareCallback callback)
 {
     const bool self = ctx.staged1 == ctx.staged2;
+    const size_t chain_count = static_cast<size_t>(ctx.staged1->chain_count) + (self ? 0 : static_cast<size_t>(ctx.staged2->chain_count));
+    if (chain_count < kNearMinChains || !crowded(*ctx.staged1, *ctx.staged2, mode, self)) return kBoxSweep;
     std::vector<ShellChain> chains;
     chains_of(*ctx.staged1, mode, chains);
     const size_t first_count = chains.size();
     if (!self) chains_of(*ctx.staged2, mode, chains);
-    if (chains.size() < kNearMinChains) return kBoxSweep;
-    std::vector<SgIntEnvelope> boxes(chains.size());
-    for (size_t i = 0; i < chains.size(); ++i) boxes[i] = chain_box(*chains[i].chain);
-    const uint64_t budget = 16 * static_cast<uint64_t>(chains.size());
-    if (!sgk::box_pairs_exceed(boxes.data(), first_count, self ? nullptr : boxes.data() + first_count,
-                               chains.size() - first_count, budget))
-        return kBoxSweep;
     std::vector<sgk::NearSegment> segments;
     std::vector<SgStagedShell*> shells;
     for (size_t i = 0; i < chains.size(); ++i) {

@@ -491,8 +491,8 @@ bool acting(const P* a, const P* b)
 TEST(Sweep, NearOnlyHandsEveryPairACallbackActsOn)
 {
     std::mt19937 rng(4711);
-    const auto star = [&](int n, double radius, double phase, bool every) {
-        std::uniform_real_distribution<double> depth(0.05, 1.0);
+    const auto star = [&](int n, double radius, double phase, bool every, double deepest = 0.05, double shallowest = 1.0) {
+        std::uniform_real_distribution<double> depth(deepest, shallowest);
         Ring ring;
         for (int i = 0; i < n; ++i) {
             const double a = 2 * M_PI * (i + phase) / n, r = radius * (every || i % 2 ? depth(rng) : 1.0);
@@ -506,7 +506,7 @@ TEST(Sweep, NearOnlyHandsEveryPairACallbackActsOn)
         Ring a, b;
     };
     const Case cases[] = {
-        {"deep spikes", star(1200, 3000, 0, false), star(1200, 3000, 0.5, false)},
+        {"deep spikes", star(1200, 3000, 0, false, 0.01, 0.1), star(1200, 3000, 0.5, false, 0.01, 0.1)},
         {"random radii", star(1000, 2500, 0, true), star(1000, 2500, 0.5, true)},
         {"crowded tips", star(1500, 400, 0, false), star(1500, 400, 0.5, true)},
     };
