@@ -341,7 +341,8 @@ int ring_pair(Work& w, int32_t i1, int32_t i2, NearLists& near)
     const Ring& r1 = w.rings[i1];
     const Ring& r2 = w.rings[i2];
     const size_t chains = (r1.chains_end - r1.chains_first) + (i1 == i2 ? 0 : r2.chains_end - r2.chains_first);
-    w.chain_pairs_left = chains >= kNearChains ? kNearFactor * chains : UINT64_MAX;
+    // Segments of no length in x and y (a line's vertical steps) stay with the chain walks.
+    w.chain_pairs_left = chains >= kNearChains && !w.vertical ? kNearFactor * chains : UINT64_MAX;
     const int r = walk_ring_pair(w, i1, i2);
     if (r != kOverBudget) return r;
     if (std::optional<int> n = near_ring_pair(w, i1, i2, near)) return *n;
