@@ -134,7 +134,7 @@ SgStatus set_up(Work& w)
     w.split_capacity = split_capacity(w.in->numpts);
     w.splits.reserve(w.split_capacity);
     w.input_rings.assign(static_cast<size_t>(w.staged.shell_count), InputRing{0, 1, 0, 0});
-    return SgsCompareShapes(&w.staged, &w.staged, self_line_test, 0, &w);
+    return SgsCompareShapes(&w.staged, &w.staged, self_line_test, SG_COMPARE_NEAR_ONLY, &w);
 }
 
 bool anything_involved(const Work& w)

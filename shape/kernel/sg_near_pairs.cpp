@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <queue>
+#include <set>
+#include <cstdlib>
 
 namespace sgk {
 
@@ -12,32 +15,255 @@ namespace {
 
 using wide = __int128;
 
-/* Half the width of the band the pairs are sought in: a test on the grid takes a point for
- * lying on a segment up to about one unit away. */
+/* The distance within which pairs are sought: a test on the grid takes a point for lying on
+ * a segment up to about one unit away, and a pair whose crossing test in double is fooled lies
+ * closer than that. A pair of segments that come within kNear of each other either crosses,
+ * or has an end point within kNear of the other segment; where that segment runs at most at
+ * 45 degrees to the sweep and spans the end point's sweep coordinate, it passes within
+ * 2 kNear of the end point across the sweep, and where it does not span it, its own end point
+ * lies within (1 + sqrt 2) kNear of the first. The two sweeps (along x and along y) and the
+ * end points compared by cells cover every case. */
 constexpr int64_t kNear = 4;
+constexpr int64_t kWindow = 2 * kNear;
+constexpr int64_t kEnds = 3 * kNear;
 
-/* Whether the whole of t lies more than twice kNear from the line of s, on one side. */
-bool beside(const SgSimpleIntPoint* s, const SgSimpleIntPoint* t)
+uint64_t pair_key(uint32_t i, uint32_t j)
 {
-    const wide vx = static_cast<wide>(s[1].x) - s[0].x, vy = static_cast<wide>(s[1].y) - s[0].y;
-    if (vx == 0 && vy == 0) return false;
-    const wide c0 = vx * (t[0].y - static_cast<wide>(s[0].y)) - vy * (t[0].x - static_cast<wide>(s[0].x));
-    const wide c1 = vx * (t[1].y - static_cast<wide>(s[0].y)) - vy * (t[1].x - static_cast<wide>(s[0].x));
-    if ((c0 > 0) != (c1 > 0) || c0 == 0 || c1 == 0) return false;
-    const long double length = std::sqrt(static_cast<long double>(vx) * static_cast<long double>(vx) +
-                                         static_cast<long double>(vy) * static_cast<long double>(vy));
-    const long double least = std::min(std::fabs(static_cast<long double>(c0)), std::fabs(static_cast<long double>(c1)));
-    return least > 2.0L * kNear * length;
+    if (i > j) std::swap(i, j);
+    return (static_cast<uint64_t>(i) << 32) | j;
 }
 
-bool near(const SgSimpleIntPoint* s, const SgSimpleIntPoint* t)
+/* One sweep along x of the segments' frame (x and y exchanged for the sweep along y), in
+ * coordinates from the smallest ones, so that every value fits 41 bits and every test is exact
+ * in 128-bit integers. The line holds the segments it crosses in order of their y at the
+ * current stop (then slope, then number); stops are at integer x: the segments' end points
+ * and, for each pair next to each other on the line that meets further on, the first integer
+ * at or after their meeting. At a stop the pairs out of order are swapped, each swap being
+ * one crossing (or a touch) found; then segments start, end points and upright segments look
+ * for the segments passing near them on the line, and segments end. */
+class Sweep {
+public:
+    Sweep(const NearSegment* in, size_t n, int64_t ox, int64_t oy, bool across, std::vector<uint64_t>& found)
+        : found_(found), line_(Less{this})
+    {
+        segs_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const SgSimpleIntPoint* p = in[i].start;
+            int64_t x0 = p[0].x - ox, y0 = p[0].y - oy, x1 = p[1].x - ox, y1 = p[1].y - oy;
+            if (across) std::swap(x0, y0), std::swap(x1, y1);
+            if (x1 < x0 || (x1 == x0 && y1 < y0)) std::swap(x0, x1), std::swap(y0, y1);
+            segs_[i] = {x0, y0, x1, y1, x1 - x0, y1 - y0};
+        }
+    }
+
+    void run()
+    {
+        const size_t n = segs_.size();
+        /* Events by x: 0 start, 1 end points and upright segments looking around, 2 end. */
+        order_.reserve(4 * n);
+        for (size_t i = 0; i < n; ++i) {
+            const Seg& s = segs_[i];
+            order_.push_back({s.x0, 1, static_cast<uint32_t>(i), 0});
+            order_.push_back({s.x1, 1, static_cast<uint32_t>(i), 1});
+            if (s.dx > 0) {
+                order_.push_back({s.x0, 0, static_cast<uint32_t>(i), 0});
+                order_.push_back({s.x1, 2, static_cast<uint32_t>(i), 0});
+            }
+        }
+        std::sort(order_.begin(), order_.end(), [](const Event& a, const Event& b) {
+            return a.x != b.x ? a.x < b.x : a.kind < b.kind;
+        });
+        node_.assign(n, line_.end());
+        checked_.assign(n, -1);
+        size_t next = 0;
+        while (next < order_.size() || !meets_.empty()) {
+            int64_t x = next < order_.size() ? order_[next].x : INT64_MAX;
+            if (!meets_.empty()) x = std::min(x, meets_.top().x);
+            stop_ = x;
+            swap_crossed();
+            size_t to = next;
+            while (to < order_.size() && order_[to].x == x) ++to;
+            for (size_t e = next; e < to; ++e)
+                if (order_[e].kind == 0) start(order_[e].id);
+            for (size_t e = next; e < to; ++e)
+                if (order_[e].kind == 1) look_around(order_[e].id, order_[e].end);
+            for (size_t e = next; e < to; ++e)
+                if (order_[e].kind == 2) finish(order_[e].id);
+            next = to;
+            for (const uint32_t id : touched_)
+                if (node_[id] != line_.end() && checked_[id] != stop_) {
+                    checked_[id] = stop_;
+                    const auto it = node_[id];
+                    if (it != line_.begin()) watch(std::prev(it)->id, id);
+                    const auto after = std::next(it);
+                    if (after != line_.end()) watch(id, after->id);
+                }
+            touched_.clear();
+        }
+    }
+
+private:
+    struct Seg {
+        int64_t x0, y0, x1, y1, dx, dy;
+    };
+    struct Event {
+        int64_t x;
+        unsigned kind;
+        uint32_t id;
+        unsigned end; /* which end point looks around */
+    };
+    struct Entry {
+        mutable uint32_t id;
+    };
+    struct Probe {
+        int64_t y;
+    };
+    struct Less {
+        const Sweep* sweep;
+        using is_transparent = void;
+        bool operator()(const Entry& a, const Entry& b) const { return sweep->compare(a.id, b.id) < 0; }
+        bool operator()(const Entry& a, const Probe& p) const { return sweep->below(a.id, p.y); }
+        bool operator()(const Probe& p, const Entry& a) const { return sweep->above(a.id, p.y); }
+    };
+    using Line = std::set<Entry, Less>;
+    struct Meet {
+        int64_t x;
+        uint32_t low, high;
+        bool operator>(const Meet& o) const { return x > o.x; }
+    };
+
+    /* y at the current stop times dx (exact). */
+    wide y_dx(const Seg& s) const { return static_cast<wide>(s.y0) * s.dx + static_cast<wide>(stop_ - s.x0) * s.dy; }
+
+    int compare(uint32_t a, uint32_t b) const
+    {
+        if (a == b) return 0;
+        const Seg &s = segs_[a], &t = segs_[b];
+        const wide l = y_dx(s) * t.dx, r = y_dx(t) * s.dx;
+        if (l != r) return l < r ? -1 : 1;
+        const wide ls = static_cast<wide>(s.dy) * t.dx, rs = static_cast<wide>(t.dy) * s.dx;
+        if (ls != rs) return ls < rs ? -1 : 1;
+        return a < b ? -1 : 1;
+    }
+    bool below(uint32_t a, int64_t y) const { return y_dx(segs_[a]) < static_cast<wide>(y) * segs_[a].dx; }
+    bool above(uint32_t a, int64_t y) const { return y_dx(segs_[a]) > static_cast<wide>(y) * segs_[a].dx; }
+
+    void found(uint32_t a, uint32_t b)
+    {
+        if (a != b) found_.push_back(pair_key(a, b));
+    }
+
+    /* Low and high next to each other on the line, low below: when they meet at a stop after
+     * the current one, that stop is queued. */
+    void watch(uint32_t low, uint32_t high)
+    {
+        const Seg &a = segs_[low], &b = segs_[high];
+        wide den = static_cast<wide>(a.dx) * b.dy - static_cast<wide>(a.dy) * b.dx;
+        if (den == 0) return;
+        const wide wx = static_cast<wide>(b.x0) - a.x0, wy = static_cast<wide>(b.y0) - a.y0;
+        wide t = wx * b.dy - wy * b.dx, u = wx * a.dy - wy * a.dx;
+        if (den < 0) den = -den, t = -t, u = -u;
+        if (t < 0 || t > den || u < 0 || u > den) return;
+        const wide at = static_cast<wide>(a.x0) * den + static_cast<wide>(a.dx) * t;
+        const auto x = static_cast<int64_t>((at + den - 1) / den);
+        if (x > stop_) meets_.push({x, low, high});
+    }
+
+    /* Swaps the pairs that crossed since the last stop: the queued pairs still next to each
+     * other, then any pair they bring out of order, each swap one pair found. */
+    void swap_crossed()
+    {
+        work_.clear();
+        while (!meets_.empty() && meets_.top().x == stop_) {
+            const Meet m = meets_.top();
+            meets_.pop();
+            const auto it = node_[m.low];
+            if (it == line_.end()) continue;
+            const auto after = std::next(it);
+            if (after != line_.end() && after->id == m.high) work_.push_back(it);
+        }
+        while (!work_.empty()) {
+            const Line::iterator it = work_.back();
+            work_.pop_back();
+            const auto after = std::next(it);
+            if (after == line_.end() || compare(it->id, after->id) < 0) continue;
+            std::swap(it->id, after->id);
+            node_[it->id] = it;
+            node_[after->id] = after;
+            found(it->id, after->id);
+            touched_.push_back(it->id);
+            touched_.push_back(after->id);
+            if (it != line_.begin()) work_.push_back(std::prev(it));
+            work_.push_back(after);
+        }
+    }
+
+    void start(uint32_t id)
+    {
+        node_[id] = line_.insert(Entry{id}).first;
+        touched_.push_back(id);
+    }
+
+    void finish(uint32_t id)
+    {
+        const auto it = node_[id];
+        if (it != line_.begin()) touched_.push_back(std::prev(it)->id);
+        node_[id] = line_.end();
+        line_.erase(it);
+    }
+
+    /* The segments on the line passing within the window of an end point of segment id (the
+     * whole of it when it is upright). */
+    void look_around(uint32_t id, unsigned end)
+    {
+        const Seg& s = segs_[id];
+        int64_t lo = end ? s.y1 : s.y0, hi = lo;
+        if (s.dx == 0) {
+            if (end) return; /* an upright segment looks around once, over its length */
+            lo = std::min(s.y0, s.y1), hi = std::max(s.y0, s.y1);
+        }
+        for (auto it = line_.lower_bound(Probe{lo - kWindow}); it != line_.end() && !above(it->id, hi + kWindow); ++it)
+            found(id, it->id);
+    }
+
+    std::vector<uint64_t>& found_;
+    std::vector<Seg> segs_;
+    std::vector<Event> order_;
+    Line line_;
+    std::vector<Line::iterator> node_;
+    std::vector<int64_t> checked_;
+    std::vector<uint32_t> touched_;
+    std::vector<Line::iterator> work_;
+    std::priority_queue<Meet, std::vector<Meet>, std::greater<Meet>> meets_;
+    int64_t stop_ = 0;
+};
+
+/* Pairs whose end points lie within kEnds of each other (in x and in y), found through cells
+ * of that size. */
+void close_ends(const NearSegment* in, size_t n, int64_t ox, int64_t oy, std::vector<uint64_t>& found)
 {
-    if (std::max(s[0].x, s[1].x) + kNear < std::min(t[0].x, t[1].x) ||
-        std::max(t[0].x, t[1].x) + kNear < std::min(s[0].x, s[1].x) ||
-        std::max(s[0].y, s[1].y) + kNear < std::min(t[0].y, t[1].y) ||
-        std::max(t[0].y, t[1].y) + kNear < std::min(s[0].y, s[1].y))
-        return false;
-    return !beside(s, t) && !beside(t, s);
+    struct End {
+        int64_t cx, cy, x, y;
+        uint32_t id;
+    };
+    std::vector<End> ends;
+    ends.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const int64_t x = in[i].start[k].x - ox, y = in[i].start[k].y - oy;
+            ends.push_back({x / kEnds, y / kEnds, x, y, static_cast<uint32_t>(i)});
+        }
+    const auto cell_less = [](const End& a, const End& b) { return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy; };
+    std::sort(ends.begin(), ends.end(), cell_less);
+    for (const End& e : ends)
+        for (int64_t cx = e.cx - 1; cx <= e.cx + 1; ++cx)
+            for (int64_t cy = e.cy - 1; cy <= e.cy + 1; ++cy) {
+                const End key = {cx, cy, 0, 0, 0};
+                for (auto it = std::lower_bound(ends.begin(), ends.end(), key, cell_less);
+                     it != ends.end() && it->cx == cx && it->cy == cy; ++it)
+                    if (it->id > e.id && std::llabs(it->x - e.x) <= kEnds && std::llabs(it->y - e.y) <= kEnds)
+                        found.push_back(pair_key(e.id, it->id));
+            }
 }
 
 /* Counts of boxes whose lower and upper y lie at or below a rank, over one set of boxes. */
@@ -78,13 +304,24 @@ bool near_pairs_fit(const NearSegment* segments, size_t count)
 std::vector<std::pair<uint32_t, uint32_t>> near_segment_pairs(const NearSegment* segments, size_t count,
                                                               bool two_sides)
 {
+    std::vector<uint64_t> found;
+    if (count >= 2) {
+        int64_t ox = INT64_MAX, oy = INT64_MAX;
+        for (size_t i = 0; i < count; ++i)
+            for (int k = 0; k < 2; ++k) ox = std::min(ox, segments[i].start[k].x), oy = std::min(oy, segments[i].start[k].y);
+        for (const bool across : {false, true}) Sweep(segments, count, ox, oy, across, found).run();
+        close_ends(segments, count, ox, oy, found);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    for (uint32_t i = 0; i < count; ++i)
-        for (uint32_t j = i + 1; j < count; ++j) {
-            const NearSegment &a = segments[i], &b = segments[j];
-            if (a.group == b.group || (two_sides && a.side == b.side)) continue;
-            if (near(a.start, b.start)) pairs.emplace_back(i, j);
-        }
+    pairs.reserve(found.size());
+    for (const uint64_t f : found) {
+        const auto i = static_cast<uint32_t>(f >> 32), j = static_cast<uint32_t>(f);
+        const NearSegment &a = segments[i], &b = segments[j];
+        if (a.group == b.group || (two_sides && a.side == b.side)) continue;
+        pairs.emplace_back(i, j);
+    }
     return pairs;
 }
 

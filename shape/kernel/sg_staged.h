@@ -99,7 +99,12 @@ SgStatus SgsCalcShapePaths(SgShape* shape, SgShapePathCounts* counts);
 int32_t SgsCalcShellPaths(const SgSimpleIntPoint* first, const int64_t* z, int32_t count);
 SgStatus SgsParsePaths(SgStagedShape* staged, const SgIntEnvelope* window);
 
-/* Sweeps. mode 0 leaves chains of classes 4 and 5 out. */
+/* Sweeps. mode 0 leaves chains of classes 4 and 5 out; mode 1 takes them in. With
+ * SG_COMPARE_NEAR_ONLY added to the mode, the callback promises to act only on pairs of
+ * segments that meet or come within a unit of each other, in whatever order they come: the
+ * sweep may then hand over only such pairs (and a few more), in its own order, which it does
+ * when the chains' boxes meet many times more often than there are chains. */
+#define SG_COMPARE_NEAR_ONLY 2
 int SgsCompareShapes(SgStagedShape* staged1, SgStagedShape* staged2,
                      SgShellCompareCallback callback, int mode, void* data);
 int SgsCompareShells(SgShellCompareContext* context, int mode, SgShellCompareCallback callback,

@@ -5,9 +5,13 @@
  * out when the two chains from there on do not meet, and leaps over the stretches where one
  * chain's segments lie beside the whole rest of the other across the sweep. */
 #include <algorithm>
+#include <climits>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "shape/kernel/sg_box_tree.h"
+#include "shape/kernel/sg_near_pairs.h"
 #include "shape/kernel/sg_staged.h"
 
 namespace {
@@ -247,7 +251,7 @@ int fp_test_shells(SgShellCompareContext* ctx, int mode, SgShellCompareCallback 
             const int32_t n2 = static_cast<int32_t>(b2->end_chain - b2->first_chain);
             for (int32_t k = 0; k < n2; ++k) {
                 const SgStagedPath& c2 = b2->first_chain[k];
-                if (mode == 0 && flat(c2.path_class)) continue;
+                if (!(mode & 1) && flat(c2.path_class)) continue;
                 const SgIntEnvelope e2 = chain_box(c2);
                 if (!meet(e2, *b1)) continue;
                 boxes2[m2] = e2;
@@ -255,7 +259,7 @@ int fp_test_shells(SgShellCompareContext* ctx, int mode, SgShellCompareCallback 
             }
             if (m2 == 0) continue;
             for (const SgStagedPath* c1 = b1->first_chain; c1 < b1->end_chain; ++c1) {
-                if (mode == 0 && flat(c1->path_class)) continue;
+                if (!(mode & 1) && flat(c1->path_class)) continue;
                 const SgIntEnvelope e1 = chain_box(*c1);
                 if (!meet(e1, *b2)) continue;
                 for (int32_t j = 0; j < m2; ++j) {
@@ -265,6 +269,74 @@ int fp_test_shells(SgShellCompareContext* ctx, int mode, SgShellCompareCallback 
                 }
             }
         }
+    }
+    return 0;
+}
+
+/* Chains from this many on are counted before the box sweep (fewer cost little either way). */
+constexpr size_t kNearMinChains = 512;
+/* compare_near's answer when the box sweep is to run. */
+constexpr int kBoxSweep = INT32_MIN;
+
+/* The chains of a staged shape the sweep takes, with their shells. */
+struct ShellChain {
+    const SgStagedPath* chain;
+    SgStagedShell* shell;
+};
+
+void chains_of(const SgStagedShape& staged, int mode, std::vector<ShellChain>& out)
+{
+    for (SgStagedShell* s = staged.shells_first; s < staged.shells_end; ++s)
+        for (const SgPathBox* b = s->boxes_first; b < s->boxes_end; ++b)
+            for (const SgStagedPath* c = b->first_chain; c < b->end_chain; ++c)
+                if ((mode & 1) || !flat(c->path_class)) out.push_back({c, s});
+}
+
+/* The search along a sweep line, for callbacks that take pairs in any order, when the chains'
+ * boxes meet more than sixteen times as often as there are chains (long segments into one
+ * region: the box sweep would try nearly every pair): every pair of segments of chains the box
+ * sweep would pair that meet or come near each other, handed over in both orders within one
+ * shape, as the box sweep does. kBoxSweep when the box sweep is to run instead. */
+int compare_near(SgShellCompareContext& ctx, int mode, SgShellCompareCallback callback)
+{
+    const bool self = ctx.staged1 == ctx.staged2;
+    std::vector<ShellChain> chains;
+    chains_of(*ctx.staged1, mode, chains);
+    const size_t first_count = chains.size();
+    if (!self) chains_of(*ctx.staged2, mode, chains);
+    if (chains.size() < kNearMinChains) return kBoxSweep;
+    std::vector<SgIntEnvelope> boxes(chains.size());
+    for (size_t i = 0; i < chains.size(); ++i) boxes[i] = chain_box(*chains[i].chain);
+    const uint64_t budget = 16 * static_cast<uint64_t>(chains.size());
+    if (!sgk::box_pairs_exceed(boxes.data(), first_count, self ? nullptr : boxes.data() + first_count,
+                               chains.size() - first_count, budget))
+        return kBoxSweep;
+    std::vector<sgk::NearSegment> segments;
+    std::vector<SgStagedShell*> shells;
+    for (size_t i = 0; i < chains.size(); ++i) {
+        const SgStagedPath& c = *chains[i].chain;
+        SgStagedShell* shell = chains[i].shell;
+        const auto side = static_cast<uint32_t>(i < first_count ? 0 : 1);
+        const SgSimpleIntPoint* lo = std::min(c.first_point, c.last_point);
+        const SgSimpleIntPoint* hi = std::max(c.first_point, c.last_point);
+        for (const SgSimpleIntPoint* p = lo; p < hi; ++p) {
+            segments.push_back({p, static_cast<uint32_t>(i), side});
+            shells.push_back(shell);
+        }
+    }
+    if (!sgk::near_pairs_fit(segments.data(), segments.size())) return kBoxSweep;
+    const auto pairs = sgk::near_segment_pairs(segments.data(), segments.size(), !self);
+    const auto hand = [&](uint32_t i, uint32_t j) {
+        ctx.segment1 = const_cast<SgSimpleIntPoint*>(segments[i].start);
+        ctx.segment2 = const_cast<SgSimpleIntPoint*>(segments[j].start);
+        ctx.shell1 = shells[i];
+        ctx.shell2 = shells[j];
+        return callback(&ctx);
+    };
+    for (const auto& [i, j] : pairs) {
+        if (const int r = hand(i, j)) return r;
+        if (self)
+            if (const int r = hand(j, i)) return r;
     }
     return 0;
 }
@@ -280,6 +352,15 @@ int SgsCompareShapes(SgStagedShape* staged1, SgStagedShape* staged2,
     ctx.staged1 = staged1;
     ctx.staged2 = staged2;
     ctx.data = data;
+    if (mode & SG_COMPARE_NEAR_ONLY) {
+        int r;
+        try {
+            r = compare_near(ctx, mode, callback);
+        } catch (const std::bad_alloc&) {
+            return SG_OUT_OF_MEMORY;
+        }
+        if (r != kBoxSweep) return r;
+    }
     const size_t n2 = static_cast<size_t>(staged2->shells_end - staged2->shells_first);
     if (n2 <= kShellScanLimit) {
         for (SgStagedShell* s1 = staged1->shells_first; s1 < staged1->shells_end; ++s1) {

@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <tuple>
 #include <new>
 #include <vector>
 
@@ -372,7 +373,10 @@ void sort_splits(Work* w)
         if (a.segment != b.segment) return a.segment < b.segment;
         const double ka = key(a), kb = key(b);
         if (ka != kb) return ka < kb;
-        return a.kind > b.kind;
+        if (a.kind != b.kind) return a.kind > b.kind;
+        /* Places at the same distance (crossings rounded off the segment) by coordinates, so
+         * that the order does not hang on the order the pairs were compared in. */
+        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
     });
 }
 
@@ -605,7 +609,7 @@ SgStatus overlay(SgShape* first, SgShape* second, SgOverlayResult* result, SgSha
     }
     w.side[0].node.assign(static_cast<size_t>(first->numpts) + 1, 0);
     w.three_d = first->zvalues && second->zvalues;
-    if (SgsCompareShapes(&w.side[0].staged, &w.side[1].staged, linetest, 1, &w)) {
+    if (SgsCompareShapes(&w.side[0].staged, &w.side[1].staged, linetest, 1 | SG_COMPARE_NEAR_ONLY, &w)) {
         if (w.failed) return SG_SHAPE_INTEGRITY_ERROR;
     }
     bool touched = std::any_of(w.side[0].node.begin(), w.side[0].node.end(), [](uint8_t f) { return f != 0; });

@@ -244,9 +244,9 @@ SgStatus ov_stage_and_compare(SgShape* first, SgShape* second, SgOverlayWork* w)
     w->split_capacity_end = w->split_begin + splits;
     w->sweep_status = SG_SUCCESS;
 
-    int r = SgsCompareShapes(&w->first, &w->second, ov_linetest, 0, w);
-    if (!r) r = SgsCompareShapes(&w->first, &w->first, ov_selflinetest, 0, w);
-    if (!r) r = SgsCompareShapes(&w->second, &w->second, ov_selflinetest, 0, w);
+    int r = SgsCompareShapes(&w->first, &w->second, ov_linetest, SG_COMPARE_NEAR_ONLY, w);
+    if (!r) r = SgsCompareShapes(&w->first, &w->first, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
+    if (!r) r = SgsCompareShapes(&w->second, &w->second, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
     if (r) {
         ov_free_marks(w);
         ov_free_staging(w);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -455,6 +456,100 @@ TEST(Sweep, BisectedStartAndEarlyStopHandOverTheStepwisePairs)
                 handed += got.size();
             }
     EXPECT_GT(handed, 1000u);
+}
+
+/* A pair handed by a sweep, with the shells it came with. */
+struct Handed {
+    const P* s1;
+    const P* s2;
+    const SgStagedShell* r1;
+    const SgStagedShell* r2;
+    bool operator<(const Handed& o) const { return std::tie(s1, s2, r1, r2) < std::tie(o.s1, o.s2, o.r1, o.r2); }
+};
+
+int record_handed(SgShellCompareContext* ctx)
+{
+    static_cast<std::vector<Handed>*>(ctx->data)->push_back({ctx->segment1, ctx->segment2, ctx->shell1, ctx->shell2});
+    return 0;
+}
+
+/* Whether a callback testing on the grid may act on the pair: they cross or touch, share a
+ * stretch, or an end point of one lies on the other by the perpendicular test. */
+bool acting(const P* a, const P* b)
+{
+    SgSimpleIntPoint at;
+    if (SgsLinSect(a, b, &at) != SG_SECT_NONE || SgsSectync(a, b) != SG_SECT_NONE) return true;
+    return SgsPointOnLine(a, &b[0]) || SgsPointOnLine(a, &b[1]) || SgsPointOnLine(b, &a[0]) || SgsPointOnLine(b, &a[1]);
+}
+
+/* Stars whose spikes reach deep toward one centre (every other vertex, or every vertex, at a
+ * random depth), small enough that tips crowd within a few units: nearly all edge boxes meet,
+ * so a sweep told that its callback acts only on pairs that come near each other takes the
+ * sweep line instead of the boxes. It hands over every pair the box sweep's callback could act
+ * on, with the right shells, both ways round within one shape, never two segments of one
+ * chain, and far fewer pairs. */
+TEST(Sweep, NearOnlyHandsEveryPairACallbackActsOn)
+{
+    std::mt19937 rng(4711);
+    const auto star = [&](int n, double radius, double phase, bool every) {
+        std::uniform_real_distribution<double> depth(0.05, 1.0);
+        Ring ring;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * (i + phase) / n, r = radius * (every || i % 2 ? depth(rng) : 1.0);
+            ring.push_back({5000 + std::llround(r * std::cos(a)), 5000 + std::llround(r * std::sin(a))});
+        }
+        ring.push_back(ring.front());
+        return ring;
+    };
+    struct Case {
+        const char* name;
+        Ring a, b;
+    };
+    const Case cases[] = {
+        {"deep spikes", star(1200, 3000, 0, false), star(1200, 3000, 0.5, false)},
+        {"random radii", star(1000, 2500, 0, true), star(1000, 2500, 0.5, true)},
+        {"crowded tips", star(1500, 400, 0, false), star(1500, 400, 0.5, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        /* As lines: the stars cross themselves once the tips crowd. */
+        ShapePtr a = make_shape(SG_ENTITY_LINE, {c.a}), b = make_shape(SG_ENTITY_LINE, {c.b});
+        Staged sa(a.get()), sb(b.get());
+        ASSERT_EQ(sa.status, SG_SUCCESS);
+        ASSERT_EQ(sb.status, SG_SUCCESS);
+        for (const bool self : {false, true}) {
+            SCOPED_TRACE(self ? "itself" : "the other");
+            SgStagedShape* second = self ? &sa.s : &sb.s;
+            std::vector<Handed> boxes, near;
+            ASSERT_EQ(SgsCompareShapes(&sa.s, second, record_handed, 0, &boxes), 0);
+            ASSERT_EQ(SgsCompareShapes(&sa.s, second, record_handed, SG_COMPARE_NEAR_ONLY, &near), 0);
+            EXPECT_LT(near.size() * 4, boxes.size()) << "the sweep line was not taken";
+            std::set<Handed> got(near.begin(), near.end());
+            EXPECT_EQ(got.size(), near.size()) << "a pair handed twice";
+            size_t wanted = 0;
+            for (const Handed& h : boxes) {
+                if (!acting(h.s1, h.s2)) continue;
+                ++wanted;
+                EXPECT_TRUE(got.count(h)) << "missed " << h.s1 - a->points << ", " << h.s2 - second->shape->points;
+                if (testing::Test::HasFailure()) return;
+            }
+            EXPECT_GT(wanted, 500u);
+            const auto chain_of = [&](const SgStagedShape& st, const P* seg) {
+                for (const SgStagedPath* ch = st.chains_first; ch < st.chains_end; ++ch)
+                    if (std::min(ch->first_point, ch->last_point) <= seg && seg < std::max(ch->first_point, ch->last_point))
+                        return ch;
+                return static_cast<const SgStagedPath*>(nullptr);
+            };
+            for (const Handed& h : near) {
+                EXPECT_TRUE(h.r1->first_point <= h.s1 && h.s1 < h.r1->last_point);
+                EXPECT_TRUE(h.r2->first_point <= h.s2 && h.s2 < h.r2->last_point);
+                if (self) {
+                    EXPECT_TRUE(got.count({h.s2, h.s1, h.r2, h.r1})) << "one way round only";
+                    EXPECT_NE(chain_of(sa.s, h.s1), chain_of(sa.s, h.s2)) << "two segments of one chain";
+                }
+            }
+        }
+    }
 }
 
 TEST(Sweep, LineAgainstItselfNeverPairsAChainWithItself)
