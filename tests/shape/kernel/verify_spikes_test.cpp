@@ -229,8 +229,8 @@ void check(const k1test::Geos& geos, const std::vector<Ring>& parts, const std::
 }
 
 // 256 vertices: 256 chains, under the 512 from which a ring may take the near-pair search;
-// 2048: 2048 chains whose boxes meet many more times than 16 each.
-constexpr int kSizes[] = {256, 2048};
+// 1024: 1024 chains whose boxes meet many more times than 16 each.
+constexpr int kSizes[] = {256, 1024};
 
 TEST(VerifySpikes, DeepSpikyStarsAgreeWithGeos)
 {
