@@ -1,14 +1,18 @@
 // Segment-pair sweep of verification. Rings whose envelopes meet are paired (found by sorting
 // the envelopes along x), groups of the two rings whose boxes meet are found through each
 // ring's group tree, chains of paired groups are merge-walked, and each pair of segments whose
-// boxes meet goes through the pair test. The pair test accepts rings that touch at vertices or
-// share segments run in opposite directions (marking those vertices for the rebuild) and
-// refuses crossings, vertices inside segments, overlaps and segments repeated the same way.
+// boxes meet goes through the pair test. Where the chain boxes of a ring pair meet far more
+// often than there are chains (long spikes into one region), the segment pairs come from the
+// near-pair search instead. The pair test accepts rings that touch at vertices or share
+// segments run in opposite directions (marking those vertices for the rebuild) and refuses
+// crossings, vertices inside segments, overlaps and segments repeated the same way.
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "shape/kernel/sg_chain_sweep.h"
+#include "shape/kernel/sg_near_pairs.h"
 #include "shape/kernel/sg_segment.h"
 #include "shape/kernel/sg_verify_work.h"
 
@@ -104,10 +108,15 @@ bool joint_needs_test(const SgStagedPath& c1, const SgStagedPath& c2)
     return !flat1 && !flat2 && (c1.path_class + 2) % 4 == c2.path_class;
 }
 
+// The answer of the chain walks of a ring pair that has used up its chain pairs: not a status.
+constexpr int kOverBudget = 1;
+
 int chain_pair(Work& w, const Group& g2, uint32_t i, uint32_t j)
 {
     const SgStagedPath& c1 = w.chains[i];
     const SgStagedPath& c2 = w.chains[j];
+    if (w.chain_pairs_left == 0) return kOverBudget;
+    --w.chain_pairs_left;
     if (j == g2.first_chain && c2.first_point == c1.last_point && !joint_needs_test(c1, c2)) return 0;
     return sgk::sweep_chains(c1, c2, w.points, w.z, [&](const SgSimpleIntPoint* s1, const SgSimpleIntPoint* s2) {
         int32_t a1 = w.index_of(s1), a2 = w.index_of(s2);
@@ -174,7 +183,120 @@ int group_pair(Work& w, const Group& g1, const Group& g2)
     return 0;
 }
 
-int ring_pair(Work& w, int32_t i1, int32_t i2)
+// A ring pair of at least kNearChains chains whose chain walks pair more than kNearFactor
+// times as many chains as it has (chain boxes that meet) takes its segment pairs from the
+// near-pair search instead: the walks of so many chain pairs would cost the square of the
+// ring's size. The walks count the pairs as they go, which costs nothing where they are few;
+// counting the meeting boxes beforehand would cost more than the whole check of most rings.
+constexpr size_t kNearChains = 512;
+constexpr uint64_t kNearFactor = 16;
+
+// A chain of a near-pair search and its group.
+struct NearChain {
+    uint32_t chain, group;
+};
+
+// The lists of the near-pair searches of one sweep, kept from ring pair to ring pair.
+struct NearLists {
+    std::vector<NearChain> chains;
+    std::vector<sgk::NearSegment> segments;
+    std::vector<uint32_t> chain_of;  // the chain of each segment
+};
+
+// Appends the chains of ring r whose boxes meet q (all of them when q is null), with their
+// groups, in ring order.
+void add_chains(const Work& w, const Ring& r, const SgIntEnvelope* q, NearLists& n)
+{
+    auto add_group = [&](uint32_t g) {
+        for (uint32_t c = w.groups[g].first_chain; c < w.groups[g].end_chain; ++c) {
+            if (q && !sgk::boxes_meet(w.chain_boxes[c], *q)) continue;
+            n.chains.push_back({c, g});
+        }
+        return 0;
+    };
+    if (!q) {
+        for (uint32_t g = r.groups_first; g < r.groups_end; ++g) add_group(g);
+        return;
+    }
+    vf_query_groups(w, r, *q, [&](size_t j) { return add_group(r.groups_first + static_cast<uint32_t>(j)); });
+}
+
+// Whether the pair test may refuse a pair of the rings in two ways: the holes of two parts
+// meet at a vertex (-2034) or cross (-2035). Any other ring pair is refused only as crossing.
+bool two_refusals(const Work& w, const Ring& r1, const Ring& r2)
+{
+    return w.is_area && r1.part != r2.part && r1.area < 0 && r2.area < 0;
+}
+
+// The pair test over the segment pairs of the near-pair search, for the chains listed (those
+// before second on one side, the rest on the other when two_sides): pairs within one group
+// are left out, as the chain walks never pair them, and so is the joint of two chains that
+// follow each other unless joint_needs_test, as chain_pair skips it. The pairs come in
+// another order than the chain walks': where the ring pair may be refused in two ways
+// (two_refusals) and both are found, which one the chain walks find first is their answer.
+// Nothing (the caller takes the chain walks) then, and when the coordinates do not fit the
+// search.
+std::optional<int> near_pair_test(Work& w, NearLists& n, size_t second, bool two_sides, bool two_ways)
+{
+    size_t count = 0;
+    for (const NearChain& c : n.chains)
+        count += static_cast<size_t>(w.chains[c.chain].last_point - w.chains[c.chain].first_point);
+    n.segments.clear();
+    n.chain_of.clear();
+    n.segments.reserve(count);
+    n.chain_of.reserve(count);
+    for (size_t k = 0; k < n.chains.size(); ++k) {
+        const SgStagedPath& c = w.chains[n.chains[k].chain];
+        const uint32_t side = k < second ? 0 : 1;
+        for (const SgSimpleIntPoint* p = c.first_point; p < c.last_point; ++p) {
+            n.segments.push_back({p, n.chains[k].group, side});
+            n.chain_of.push_back(n.chains[k].chain);
+        }
+    }
+    if (!sgk::near_pairs_fit(n.segments.data(), n.segments.size())) return std::nullopt;
+    int refused = 0;
+    for (const auto& [i, j] : sgk::near_segment_pairs(n.segments.data(), n.segments.size(), two_sides)) {
+        int32_t a1 = w.index_of(n.segments[i].start), a2 = w.index_of(n.segments[j].start);
+        uint32_t k1 = n.chain_of[i], k2 = n.chain_of[j];
+        if (a2 < a1) {
+            std::swap(a1, a2);
+            std::swap(k1, k2);
+        }
+        const SgStagedPath& c1 = w.chains[k1];
+        const SgStagedPath& c2 = w.chains[k2];
+        if (c2.first_point == c1.last_point && !joint_needs_test(c1, c2)) continue;
+        const int r = vf_linetest(w, a1, a2, c1.shell_index, c2.shell_index);
+        if (!r) continue;
+        if (!two_ways) return r;
+        if (!refused) {
+            refused = r;
+        } else if (r != refused) {
+            return std::nullopt;
+        }
+    }
+    return refused;
+}
+
+// The pair test of a ring with itself (i1 == i2) or of two rings through the near-pair
+// search, over the ring's segments or those of the chains of each ring whose boxes meet the
+// other's envelope.
+std::optional<int> near_ring_pair(Work& w, int32_t i1, int32_t i2, NearLists& n)
+{
+    const Ring& r1 = w.rings[i1];
+    const Ring& r2 = w.rings[i2];
+    n.chains.clear();
+    if (i1 == i2) {
+        add_chains(w, r1, nullptr, n);
+        return near_pair_test(w, n, n.chains.size(), false, false);
+    }
+    add_chains(w, r1, &r2.envelope, n);
+    const size_t second = n.chains.size();
+    add_chains(w, r2, &r1.envelope, n);
+    return near_pair_test(w, n, second, true, two_refusals(w, r1, r2));
+}
+
+// The chain walks of a ring with itself or of two rings.
+int walk_ring_pair(Work& w, int32_t i1, int32_t i2)
 {
     const Ring& r1 = w.rings[i1];
     const Ring& r2 = w.rings[i2];
@@ -211,6 +333,23 @@ int ring_pair(Work& w, int32_t i1, int32_t i2)
     return 0;
 }
 
+// The pair test of a ring with itself or of two rings: the chain walks, or, when they pair
+// too many chains, the near-pair search. The pairs the walks tested before they gave up are
+// tested again; the test only adds marks, so the marks come out the same.
+int ring_pair(Work& w, int32_t i1, int32_t i2, NearLists& near)
+{
+    const Ring& r1 = w.rings[i1];
+    const Ring& r2 = w.rings[i2];
+    const size_t chains = (r1.chains_end - r1.chains_first) + (i1 == i2 ? 0 : r2.chains_end - r2.chains_first);
+    // Segments of no length in x and y (a line's vertical steps) stay with the chain walks.
+    w.chain_pairs_left = chains >= kNearChains && !w.vertical ? kNearFactor * chains : UINT64_MAX;
+    const int r = walk_ring_pair(w, i1, i2);
+    if (r != kOverBudget) return r;
+    if (std::optional<int> n = near_ring_pair(w, i1, i2, near)) return *n;
+    w.chain_pairs_left = UINT64_MAX;
+    return walk_ring_pair(w, i1, i2);
+}
+
 SgStatus after_pair(Work& w, int32_t i1)
 {
     if (!w.is_area) return SG_SUCCESS;
@@ -225,8 +364,9 @@ SgStatus after_pair(Work& w, int32_t i1)
 SgStatus vf_sweep(Work& w)
 {
     const auto n = static_cast<int32_t>(w.rings.size());
+    NearLists near;
     for (int32_t i = 0; i < n; ++i) {
-        if (int r = ring_pair(w, i, i)) return r;
+        if (int r = ring_pair(w, i, i, near)) return r;
         if (SgStatus st = after_pair(w, i)) return st;
     }
     if (n < 2) return SG_SUCCESS;
@@ -243,7 +383,7 @@ SgStatus vf_sweep(Work& w)
             if (eb.minx > ea.maxx) break;
             if (!sgk::boxes_meet(ea, eb)) continue;
             const int32_t i1 = std::min(by_x[p], by_x[q]), i2 = std::max(by_x[p], by_x[q]);
-            if (int r = ring_pair(w, i1, i2)) return r;
+            if (int r = ring_pair(w, i1, i2, near)) return r;
             if (SgStatus st = after_pair(w, i1)) return st;
         }
     }

@@ -73,6 +73,7 @@ struct Work {
     bool is_area = false;
     bool line_3d = false;  // the pair test compares heights (simple line with z)
     bool closed_touched = false;  // a simple line's closed path is met at its closing point
+    uint64_t chain_pairs_left = UINT64_MAX;  // the sweep's chain walks of the ring pair at hand
     int32_t extra_nodes = 0;
 
     /* Equality of two points of the arrays under test: x, y, and z when present. */
