@@ -40,8 +40,4 @@ bool near_pairs_fit(const NearSegment* segments, size_t count);
 std::vector<std::pair<uint32_t, uint32_t>> near_segment_pairs(const NearSegment* segments, size_t count,
                                                               bool two_sides);
 
-/* Whether more than budget pairs of boxes meet: pairs of a box of a and one of b, or, when b
- * is null, pairs of two boxes of a. Closed boxes: touching boxes meet. */
-bool box_pairs_exceed(const SgIntEnvelope* a, size_t na, const SgIntEnvelope* b, size_t nb, uint64_t budget);
-
 }  // namespace sgk

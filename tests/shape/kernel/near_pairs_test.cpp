@@ -3,8 +3,7 @@
  * T-junctions, collinear overlaps, axis-parallel and zero-length segments, pencils through one
  * point, near misses at set distances, coordinates near the largest extent) must give every
  * pair a grid test acts on and every pair within two units, none far apart, in order and with
- * groups and sides left out; the extent check at its limit; and the count of meeting box pairs
- * against a count over all pairs. */
+ * groups and sides left out; and the extent check at its limit. */
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -690,108 +689,6 @@ TEST(NearPairsFit, GeneratedFarSetFitsAndOneUnitMoreDoesNot)
         set.segment({maxx - 10, minx + 5}, {minx + sgk::kNearPairsExtent + 1, minx + 5});
         EXPECT_FALSE(fits(set));
     }
-}
-
-/* ---- The count of meeting box pairs ---- */
-
-bool boxes_meet(const SgIntEnvelope& e, const SgIntEnvelope& f)
-{
-    return e.minx <= f.maxx && f.minx <= e.maxx && e.miny <= f.maxy && f.miny <= e.maxy;
-}
-
-uint64_t meeting_pairs(const std::vector<SgIntEnvelope>& a, const std::vector<SgIntEnvelope>* b)
-{
-    uint64_t count = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (b) {
-            for (const SgIntEnvelope& f : *b) count += boxes_meet(a[i], f);
-        } else {
-            for (size_t j = i + 1; j < a.size(); ++j) count += boxes_meet(a[i], a[j]);
-        }
-    }
-    return count;
-}
-
-SgIntEnvelope box(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
-{
-    return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-}
-
-/* Boxes of random size, some reaching across most of the square. */
-void random_boxes(Rng& rng, size_t n, int64_t origin, std::vector<SgIntEnvelope>& out)
-{
-    for (size_t k = 0; k < n; ++k) {
-        const int64_t x = origin + rng.in(0, 10000), y = origin + rng.in(0, 10000);
-        const int64_t reach = rng.chance(10) ? 8000 : 300;
-        out.push_back(box(x, y, x + rng.in(0, reach), y + rng.in(0, reach)));
-    }
-}
-
-/* Cells of a lattice, sharing edges and corners with their neighbours, some repeated. */
-void tiles(Rng& rng, size_t n, int64_t origin, std::vector<SgIntEnvelope>& out)
-{
-    const int64_t step = 10, across = 12;
-    for (size_t k = 0; k < n; ++k) {
-        const int64_t i = rng.in(0, across), j = rng.in(0, across), w = rng.in(1, 2), h = rng.in(1, 2);
-        out.push_back(box(origin + i * step, origin + j * step, origin + (i + w) * step, origin + (j + h) * step));
-    }
-}
-
-/* Points and lines on the lattice lines: meeting the tiles at edges and corners only. */
-void degenerate(Rng& rng, size_t n, int64_t origin, std::vector<SgIntEnvelope>& out)
-{
-    const int64_t step = 10, across = 12;
-    for (size_t k = 0; k < n; ++k) {
-        const int64_t x = origin + rng.in(0, across) * step, y = origin + rng.in(0, across) * step;
-        switch (rng.in(0, 2)) {
-        case 0: out.push_back(box(x, y, x, y)); break;
-        case 1: out.push_back(box(x, y, x + rng.in(0, 3) * step, y)); break;
-        default: out.push_back(box(x, y, x, y + rng.in(0, 3) * step)); break;
-        }
-    }
-}
-
-TEST(BoxPairsExceed, AgreesWithACountOverAllPairs)
-{
-    using Make = void (*)(Rng&, size_t, int64_t, std::vector<SgIntEnvelope>&);
-    const struct {
-        const char* name;
-        Make first, second;
-        int64_t origin;
-    } kinds[] = {
-        {"random", random_boxes, random_boxes, 1000},
-        {"tiles", tiles, tiles, 0},
-        {"tiles and degenerate boxes", tiles, degenerate, 50},
-        {"degenerate boxes", degenerate, degenerate, 7},
-        {"random near the extent limit", random_boxes, tiles, (int64_t{1} << 40) - 5000},
-    };
-    const size_t sizes[] = {0, 1, 2, 17, 400};
-    for (const auto& kind : kinds)
-        for (const size_t na : sizes)
-            for (const size_t nb : {size_t{1}, size_t{150}}) {
-                SCOPED_TRACE(::testing::Message() << kind.name << ", " << na << " and " << nb << " boxes");
-                Rng rng(na * 31 + nb);
-                std::vector<SgIntEnvelope> a, b;
-                kind.first(rng, na, kind.origin, a);
-                kind.second(rng, nb, kind.origin, b);
-                /* The set and a copy of part of it: boxes meeting their own copies. */
-                if (rng.chance(50)) b.insert(b.end(), a.begin(), a.begin() + na / 2);
-                const uint64_t self = meeting_pairs(a, nullptr), across = meeting_pairs(a, &b);
-                /* A null second set asks for pairs within the first: an empty one stays non-null. */
-                const SgIntEnvelope none = {};
-                const SgIntEnvelope* pa = a.empty() ? &none : a.data();
-                /* Just over the budget and at it; the two-set form either way round. */
-                if (self > 0) {
-                    EXPECT_TRUE(sgk::box_pairs_exceed(a.data(), a.size(), nullptr, 0, self - 1));
-                }
-                EXPECT_FALSE(sgk::box_pairs_exceed(a.data(), a.size(), nullptr, 0, self));
-                if (across > 0) {
-                    EXPECT_TRUE(sgk::box_pairs_exceed(a.data(), a.size(), b.data(), b.size(), across - 1));
-                    EXPECT_TRUE(sgk::box_pairs_exceed(b.data(), b.size(), pa, a.size(), across - 1));
-                }
-                EXPECT_FALSE(sgk::box_pairs_exceed(a.data(), a.size(), b.data(), b.size(), across));
-                EXPECT_FALSE(sgk::box_pairs_exceed(b.data(), b.size(), pa, a.size(), across));
-            }
 }
 
 }  // namespace
