@@ -17,15 +17,46 @@ using wide = __int128;
 
 /* The distance within which pairs are sought: a test on the grid takes a point for lying on
  * a segment up to about one unit away, and a pair whose crossing test in double is fooled lies
- * closer than that. A pair of segments that come within kNear of each other either crosses,
- * or has an end point within kNear of the other segment; where that segment runs at most at
- * 45 degrees to the sweep and spans the end point's sweep coordinate, it passes within
- * 2 kNear of the end point across the sweep, and where it does not span it, its own end point
- * lies within (1 + sqrt 2) kNear of the first. The two sweeps (along x and along y) and the
+ * closer than that. A pair of segments that come within the near distance d of each other
+ * either crosses, or has an end point within d of the other segment; where that segment runs at
+ * most at 45 degrees to the sweep and spans the end point's sweep coordinate, it passes within
+ * 2 d of the end point across the sweep, and where it does not span it, its own end point lies
+ * within (1 + sqrt 2) d of the first. The two sweeps (along x and along y) and the
  * end points compared by cells cover every case. */
-constexpr int64_t kNear = 4;
-constexpr int64_t kWindow = 2 * kNear;
-constexpr int64_t kEnds = 3 * kNear;
+/* The distance for an extent: four units, and more where the segments are long enough for the
+ * tests in double to misjudge by a unit (their error grows with the segments' length). */
+int64_t near_distance(int64_t extent) { return 4 + (extent >> 48); }
+
+/* The sign of a * b - c * d, exactly, for |a|, |c| < 2^127 and |b|, |d| < 2^63: the products
+ * are taken in three 64-bit words. */
+int compare_products(wide a, int64_t b, wide c, int64_t d)
+{
+    using u128 = unsigned __int128;
+    struct Mag {
+        int sign;
+        uint64_t w[3];
+    };
+    const auto product = [](wide x, int64_t y) {
+        Mag m{};
+        if (x == 0 || y == 0) return m;
+        m.sign = (x < 0) != (y < 0) ? -1 : 1;
+        const u128 ux = x < 0 ? -static_cast<u128>(x) : static_cast<u128>(x);
+        const uint64_t uy = y < 0 ? -static_cast<uint64_t>(y) : static_cast<uint64_t>(y);
+        const u128 lo = static_cast<u128>(static_cast<uint64_t>(ux)) * uy;
+        const u128 hi = static_cast<u128>(static_cast<uint64_t>(ux >> 64)) * uy;
+        const u128 mid = (lo >> 64) + static_cast<uint64_t>(hi);
+        m.w[0] = static_cast<uint64_t>(lo);
+        m.w[1] = static_cast<uint64_t>(mid);
+        m.w[2] = static_cast<uint64_t>(hi >> 64) + static_cast<uint64_t>(mid >> 64);
+        return m;
+    };
+    const Mag l = product(a, b), r = product(c, d);
+    if (l.sign != r.sign) return l.sign < r.sign ? -1 : 1;
+    if (l.sign == 0) return 0;
+    for (int k = 2; k >= 0; --k)
+        if (l.w[k] != r.w[k]) return (l.w[k] < r.w[k]) == (l.sign > 0) ? -1 : 1;
+    return 0;
+}
 
 uint64_t pair_key(uint32_t i, uint32_t j)
 {
@@ -43,8 +74,8 @@ uint64_t pair_key(uint32_t i, uint32_t j)
  * for the segments passing near them on the line, and segments end. */
 class Sweep {
 public:
-    Sweep(const NearSegment* in, size_t n, int64_t ox, int64_t oy, bool across, std::vector<uint64_t>& found)
-        : found_(found), line_(Less{this})
+    Sweep(const NearSegment* in, size_t n, int64_t ox, int64_t oy, int64_t near, bool across, std::vector<uint64_t>& found)
+        : found_(found), line_(Less{this}), near_(near)
     {
         segs_.resize(n);
         for (size_t i = 0; i < n; ++i) {
@@ -139,8 +170,14 @@ private:
     {
         if (a == b) return 0;
         const Seg &s = segs_[a], &t = segs_[b];
-        const wide l = y_dx(s) * t.dx, r = y_dx(t) * s.dx;
-        if (l != r) return l < r ? -1 : 1;
+        const wide ys = y_dx(s), yt = y_dx(t);
+        constexpr wide kSmall = static_cast<wide>(1) << 62;
+        if (ys < kSmall && ys > -kSmall && yt < kSmall && yt > -kSmall) {
+            const wide l = ys * t.dx, r = yt * s.dx; /* within 2^124 */
+            if (l != r) return l < r ? -1 : 1;
+        } else if (const int c = compare_products(ys, t.dx, yt, s.dx)) {
+            return c;
+        }
         const wide ls = static_cast<wide>(s.dy) * t.dx, rs = static_cast<wide>(t.dy) * s.dx;
         if (ls != rs) return ls < rs ? -1 : 1;
         return a < b ? -1 : 1;
@@ -164,8 +201,13 @@ private:
         wide t = wx * b.dy - wy * b.dx, u = wx * a.dy - wy * a.dx;
         if (den < 0) den = -den, t = -t, u = -u;
         if (t < 0 || t > den || u < 0 || u > den) return;
-        const wide at = static_cast<wide>(a.x0) * den + static_cast<wide>(a.dx) * t;
-        const auto x = static_cast<int64_t>((at + den - 1) / den);
+        /* The meeting lies at a.x0 + a.dx t / den: the least q with a.dx t <= q den, from an
+         * estimate put right by exact comparisons. */
+        const long double estimate = static_cast<long double>(a.dx) * (static_cast<long double>(t) / static_cast<long double>(den));
+        int64_t q = std::min<int64_t>(a.dx, std::max<int64_t>(0, static_cast<int64_t>(std::ceil(estimate))));
+        while (q > 0 && compare_products(t, a.dx, den, q - 1) <= 0) --q;
+        while (q < a.dx && compare_products(t, a.dx, den, q) > 0) ++q;
+        const int64_t x = a.x0 + q;
         if (x > stop_) meets_.push({x, low, high});
     }
 
@@ -222,7 +264,8 @@ private:
             if (end) return; /* an upright segment looks around once, over its length */
             lo = std::min(s.y0, s.y1), hi = std::max(s.y0, s.y1);
         }
-        for (auto it = line_.lower_bound(Probe{lo - kWindow}); it != line_.end() && !above(it->id, hi + kWindow); ++it)
+        const int64_t window = 2 * near_;
+        for (auto it = line_.lower_bound(Probe{lo - window}); it != line_.end() && !above(it->id, hi + window); ++it)
             found(id, it->id);
     }
 
@@ -236,12 +279,14 @@ private:
     std::vector<Line::iterator> work_;
     std::priority_queue<Meet, std::vector<Meet>, std::greater<Meet>> meets_;
     int64_t stop_ = 0;
+    int64_t near_;
 };
 
-/* Pairs whose end points lie within kEnds of each other (in x and in y), found through cells
- * of that size. */
-void close_ends(const NearSegment* in, size_t n, int64_t ox, int64_t oy, std::vector<uint64_t>& found)
+/* Pairs whose end points lie within three times the near distance of each other (in x and in
+ * y), found through cells of that size. */
+void close_ends(const NearSegment* in, size_t n, int64_t ox, int64_t oy, int64_t near, std::vector<uint64_t>& found)
 {
+    const int64_t kEnds = 3 * near;
     struct End {
         int64_t cx, cy, x, y;
         uint32_t id;
@@ -286,11 +331,15 @@ std::vector<std::pair<uint32_t, uint32_t>> near_segment_pairs(const NearSegment*
 {
     std::vector<uint64_t> found;
     if (count >= 2) {
-        int64_t ox = INT64_MAX, oy = INT64_MAX;
+        int64_t ox = INT64_MAX, oy = INT64_MAX, ex = INT64_MIN, ey = INT64_MIN;
         for (size_t i = 0; i < count; ++i)
-            for (int k = 0; k < 2; ++k) ox = std::min(ox, segments[i].start[k].x), oy = std::min(oy, segments[i].start[k].y);
-        for (const bool across : {false, true}) Sweep(segments, count, ox, oy, across, found).run();
-        close_ends(segments, count, ox, oy, found);
+            for (int k = 0; k < 2; ++k) {
+                const SgSimpleIntPoint& p = segments[i].start[k];
+                ox = std::min(ox, p.x), oy = std::min(oy, p.y), ex = std::max(ex, p.x), ey = std::max(ey, p.y);
+            }
+        const int64_t near = near_distance(std::max(ex - ox, ey - oy));
+        for (const bool across : {false, true}) Sweep(segments, count, ox, oy, near, across, found).run();
+        close_ends(segments, count, ox, oy, near, found);
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());

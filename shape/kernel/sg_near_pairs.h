@@ -26,14 +26,15 @@ struct NearSegment {
 };
 
 /* The largest coordinate extent (in x and in y, over all segments) the search takes: its
- * tests are exact in 128-bit integers up to there. */
-constexpr int64_t kNearPairsExtent = int64_t{1} << 40;
+ * tests are exact up to there (products of three coordinates in 192 bits). */
+constexpr int64_t kNearPairsExtent = int64_t{1} << 61;
 
 /* Whether the segments' extent lies within kNearPairsExtent. */
 bool near_pairs_fit(const NearSegment* segments, size_t count);
 
 /* Every pair (i, j), i < j, of segments that meet or come within two units of each other,
- * and some that lie a few units apart, in ascending order, each pair once: every pair on
+ * and some that lie a few units apart (more over extents beyond 2^48, where the tests in double
+ * may misjudge by more), in ascending order, each pair once: every pair on
  * which a test on the grid may find a crossing, a shared stretch or a point of one lying on
  * the other. Pairs of one group are left out, and pairs of one side when two_sides is set.
  * The segments must fit (near_pairs_fit). */

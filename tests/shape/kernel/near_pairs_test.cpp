@@ -29,7 +29,9 @@ using P = SgSimpleIntPoint;
 using wide = __int128;
 using Pair = std::pair<uint32_t, uint32_t>;
 
-/* Pairs within this distance must be found; pairs farther than kFar must not be. */
+/* Pairs within this distance must be found; pairs farther than kFar must not be (over an
+ * extent of 2^48 or more, where long segments let the tests in double misjudge by more, the
+ * search looks farther: kFar grows by six units per 2^48). */
 constexpr long double kMustFind = 2.0L;
 constexpr long double kFar = 24.0L;
 /* Where the ordinary sets lie: well inside the positive quadrant the grid tests work in. */
@@ -575,9 +577,19 @@ struct SearchRun {
 };
 
 /* Runs the search once and compares it with the pairs brute force wants. */
+long double far_limit(const SegmentSet& set)
+{
+    int64_t minx = INT64_MAX, maxx = INT64_MIN, miny = INT64_MAX, maxy = INT64_MIN;
+    for (const P& p : set.points)
+        minx = std::min(minx, p.x), maxx = std::max(maxx, p.x), miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+    if (set.points.empty()) return kFar;
+    return kFar + 6.0L * static_cast<long double>(std::max(maxx - minx, maxy - miny) >> 48);
+}
+
 void compare(const SegmentSet& set, const std::vector<Wanted>& wanted, const SearchRun& run)
 {
     SCOPED_TRACE(run.what);
+    const long double far = far_limit(set);
     const size_t n = set.size();
     std::vector<sgk::NearSegment> segments(n);
     for (size_t i = 0; i < n; ++i) segments[i] = {set.seg(i), run.groups[i], run.sides[i]};
@@ -596,7 +608,7 @@ void compare(const SegmentSet& set, const std::vector<Wanted>& wanted, const Sea
         if (!(p.first < p.second && p.second < n)) fault("pair out of order or range");
         else if (k > 0 && !(found[k - 1] < p)) fault("pairs not strictly ascending");
         else if (left_out(p)) fault("pair of one group or one side: " + describe(set, p.first) + " " + describe(set, p.second));
-        else if (const long double d = segment_distance(set.seg(p.first), set.seg(p.second)); d > kFar) {
+        else if (const long double d = segment_distance(set.seg(p.first), set.seg(p.second)); d > far) {
             std::ostringstream text;
             text << "pair " << static_cast<double>(d) << " apart: " << describe(set, p.first) << " " << describe(set, p.second);
             fault(text.str());
