@@ -361,6 +361,53 @@ SgStatus after_pair(Work& w, int32_t i1)
 
 }  // namespace
 
+namespace {
+
+/* Rings from this many on may have their pairs found through the segments. */
+constexpr size_t kNearRingsFrom = 64;
+
+/* The ring pairs of the envelope scan, in its order, when the scan is long (many rings whose
+ * envelopes overlap along x: the slivers of a spiky overlay, all reaching into one centre):
+ * only the pairs with segments that meet or come near each other, found by the segment-pair
+ * search over all rings at once. A pair left out has no segment pair the pair test acts on,
+ * so it would change nothing. False when the scan is to run as it is. */
+bool near_ring_pairs(const Work& w, const std::vector<int32_t>& by_x, std::vector<std::pair<int32_t, int32_t>>& out)
+{
+    const size_t n = by_x.size();
+    if (n < kNearRingsFrom) return false;
+    const uint64_t budget = 16 * static_cast<uint64_t>(n) + 1024;
+    uint64_t steps = 0;
+    for (size_t p = 0; p < n && steps <= budget; ++p) {
+        const SgIntEnvelope& ea = w.rings[by_x[p]].envelope;
+        for (size_t q = p + 1; q < n && steps <= budget; ++q, ++steps)
+            if (w.rings[by_x[q]].envelope.minx > ea.maxx) break;
+    }
+    if (steps <= budget) return false;
+    std::vector<sgk::NearSegment> segments;
+    for (size_t r = 0; r < w.rings.size(); ++r)
+        for (int32_t i = w.rings[r].first; i < w.rings[r].last; ++i)
+            segments.push_back({w.points + i, static_cast<uint32_t>(r), 0});
+    if (!sgk::near_pairs_fit(segments.data(), segments.size())) return false;
+    const auto pairs = sgk::near_segment_pairs(segments.data(), segments.size(), false);
+    std::vector<uint32_t> place(w.rings.size());
+    for (size_t p = 0; p < n; ++p) place[static_cast<size_t>(by_x[p])] = static_cast<uint32_t>(p);
+    std::vector<uint64_t> found;
+    for (const auto& [i, j] : pairs) {
+        const uint32_t a = place[segments[i].group], b = place[segments[j].group];
+        found.push_back(static_cast<uint64_t>(std::min(a, b)) << 32 | std::max(a, b));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    out.clear();
+    for (const uint64_t f : found) {
+        const int32_t a = by_x[f >> 32], b = by_x[static_cast<uint32_t>(f)];
+        if (sgk::boxes_meet(w.rings[a].envelope, w.rings[b].envelope)) out.emplace_back(a, b);
+    }
+    return true;
+}
+
+}  // namespace
+
 SgStatus vf_sweep(Work& w)
 {
     const auto n = static_cast<int32_t>(w.rings.size());
@@ -376,6 +423,15 @@ SgStatus vf_sweep(Work& w)
     std::sort(by_x.begin(), by_x.end(), [&](int32_t a, int32_t b) {
         return w.rings[a].envelope.minx < w.rings[b].envelope.minx;
     });
+    std::vector<std::pair<int32_t, int32_t>> listed;
+    if (near_ring_pairs(w, by_x, listed)) {
+        for (const auto& [a, b] : listed) {
+            const int32_t i1 = std::min(a, b), i2 = std::max(a, b);
+            if (int r = ring_pair(w, i1, i2, near)) return r;
+            if (SgStatus st = after_pair(w, i1)) return st;
+        }
+        return SG_SUCCESS;
+    }
     for (size_t p = 0; p < by_x.size(); ++p) {
         const SgIntEnvelope& ea = w.rings[by_x[p]].envelope;
         for (size_t q = p + 1; q < by_x.size(); ++q) {

@@ -291,4 +291,52 @@ TEST(VerifySpikes, InterlockingCombsAgreeWithGeos)
     EXPECT_EQ(count.refused, 4);
 }
 
+// Parts that are long slivers side by side, all spanning one stretch of x and each overlapping
+// hundreds of others' envelopes, but lying 6 to 10 units apart: with many parts, their pairs
+// are taken only where segments come near each other (40 parts: every pair of envelopes that
+// meet; 300: far more pairs than parts). Apart, two meeting at their tips, and one tip pulled
+// across its neighbours.
+TEST(VerifySpikes, ManySliversSideBySideAgreeWithGeos)
+{
+    k1test::Geos geos;
+    enum class Fault { kApart, kTipsMeet, kTipAcross };
+    const struct {
+        Fault fault;
+        Expect expect;
+    } cases[] = {
+        {Fault::kApart, Expect::kValid},
+        {Fault::kTipsMeet, Expect::kRebuilt},
+        {Fault::kTipAcross, Expect::kRefused},
+    };
+    Checked count;
+    for (const int m : {40, 300}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(m) + " slivers, case " + std::to_string(static_cast<int>(c.fault)));
+            std::vector<Ring> parts;
+            const int j = m / 2;
+            for (int i = 0; i < m; ++i) {
+                P tip = {10000, 10 * i + 5000};
+                if (i == j + 1 && c.fault == Fault::kTipsMeet) tip = {10000, 10 * j + 5000};
+                if (i == j && c.fault == Fault::kTipAcross) tip = {10000, 10 * j + 5035};
+                parts.push_back({{0, 10 * i}, tip, {0, 10 * i + 4}, {0, 10 * i}});
+            }
+            if (c.expect != Expect::kRefused) {
+                check(geos, parts, multipolygon_wkt(parts), c.expect, count);
+                continue;
+            }
+            // Refused as GEOS refuses it. (Its repair is left out here: verify-or-clean gives
+            // a shape that fails verification again, at either size.)
+            const auto g = geos.read(multipolygon_wkt(parts));
+            ASSERT_TRUE(g.g);
+            EXPECT_EQ(GEOSisValid_r(geos.h(), g.g), 0);
+            auto shape = k1test::make_shape(SG_ENTITY_AREA, parts);
+            EXPECT_EQ(SgsShapeVerify(shape.get()), SG_SELF_INTERSECTING);
+            ++count.refused;
+        }
+    }
+    EXPECT_EQ(count.valid, 2);
+    EXPECT_EQ(count.rebuilt, 2);
+    EXPECT_EQ(count.refused, 2);
+}
+
 }  // namespace
