@@ -3,7 +3,9 @@
  * segments whose ranges overlap along the sweep axis and whose boxes meet to the caller's
  * callback. Chains are monotone in x and y, so a walk finds its start by bisection, is left
  * out when the two chains from there on do not meet, and leaps over the stretches where one
- * chain's segments lie beside the whole rest of the other across the sweep. */
+ * chain's segments lie beside the whole rest of the other across the sweep. Callbacks that act
+ * only on near pairs, in any order, get the pairs from the sweep line of sg_near_pairs instead
+ * where chain boxes crowd (long segments into one region), whose cost follows the pairs found. */
 #include <algorithm>
 #include <climits>
 #include <new>
