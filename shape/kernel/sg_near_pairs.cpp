@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <queue>
 #include <set>
-#include <cstdlib>
 
 namespace sgk {
 
@@ -22,9 +22,9 @@ using wide = __int128;
  * most at 45 degrees to the sweep and spans the end point's sweep coordinate, it passes within
  * 2 d of the end point across the sweep, and where it does not span it, its own end point lies
  * within (1 + sqrt 2) d of the first. The two sweeps (along x and along y) and the
- * end points compared by cells cover every case. */
-/* The distance for an extent: four units, and more where the segments are long enough for the
- * tests in double to misjudge by a unit (their error grows with the segments' length). */
+ * end points compared by cells cover every case. The distance is four units, and more where
+ * the segments are long enough for the tests in double to misjudge by a unit (their error
+ * grows with the segments' length). */
 int64_t near_distance(int64_t extent) { return 4 + (extent >> 48); }
 
 /* The sign of a * b - c * d, exactly, for |a|, |c| < 2^127 and |b|, |d| < 2^63: the products
@@ -65,8 +65,8 @@ uint64_t pair_key(uint32_t i, uint32_t j)
 }
 
 /* One sweep along x of the segments' frame (x and y exchanged for the sweep along y), in
- * coordinates from the smallest ones, so that every value fits 41 bits and every test is exact
- * in 128-bit integers. The line holds the segments it crosses in order of their y at the
+ * coordinates from the smallest ones, so that every value fits 61 bits and every test is exact
+ * in 128-bit integers, or in 192 bits where a product of three coordinates is compared. The line holds the segments it crosses in order of their y at the
  * current stop (then slope, then number); stops are at integer x: the segments' end points
  * and, for each pair next to each other on the line that meets further on, the first integer
  * at or after their meeting. At a stop the pairs out of order are swapped, each swap being
