@@ -294,10 +294,13 @@ void chains_of(const SgStagedShape& staged, int mode, std::vector<ShellChain>& o
                 if ((mode & 1) || !flat(c->path_class)) out.push_back({c, s});
 }
 
+/* The sweep line costs about as much per segment as the box sweep's callbacks on a hundred
+ * pairs: it takes over where chain boxes meet more than this many times per chain. */
+constexpr uint64_t kCrowded = 128;
 /* About this many chains of the first shape are looked at to judge how often chain boxes meet. */
 constexpr int32_t kSampledChains = 64;
 
-/* Whether the boxes of the chains the box sweep would pair meet more than sixteen times as
+/* Whether the boxes of the chains the box sweep would pair meet more than kCrowded times as
  * often as there are chains (long segments into one region: the box sweep would try nearly
  * every pair; along a boundary a chain's box meets a few others). Judged from every k-th chain
  * of the first shape: the boxes of the second shape's chains it meets, found through the path
@@ -322,8 +325,8 @@ bool crowded(const SgStagedShape& first, const SgStagedShape& second, int mode, 
         }
     }
     if (sampled == 0) return false;
-    /* met / sampled chain pairs for each chain of the first shape, against 16 (n1 + n2). */
-    return met * static_cast<uint64_t>(n1) > 16 * sampled * static_cast<uint64_t>(n1 + n2);
+    /* met / sampled chain pairs for each chain of the first shape, against kCrowded (n1 + n2). */
+    return met * static_cast<uint64_t>(n1) > kCrowded * sampled * static_cast<uint64_t>(n1 + n2);
 }
 
 /* The search along a sweep line, for callbacks that take pairs in any order, when chain boxes
