@@ -525,7 +525,9 @@ TEST(Sweep, NearOnlyHandsEveryPairACallbackActsOn)
             std::vector<Handed> boxes, near;
             ASSERT_EQ(SgsCompareShapes(&sa.s, second, record_handed, 0, &boxes), 0);
             ASSERT_EQ(SgsCompareShapes(&sa.s, second, record_handed, SG_COMPARE_NEAR_ONLY, &near), 0);
-            if (c.swept) EXPECT_LT(near.size(), boxes.size()) << "the sweep line was not taken";
+            if (c.swept) {
+                EXPECT_LT(near.size(), boxes.size()) << "the sweep line was not taken";
+            }
             std::set<Handed> got(near.begin(), near.end());
             EXPECT_EQ(got.size(), near.size()) << "a pair handed twice";
             size_t wanted = 0;
