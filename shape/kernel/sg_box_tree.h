@@ -85,6 +85,32 @@ public:
 
     bool empty() const { return leaves_ == 0; }
 
+    /* The parity of a count over items that lie in sequence along a path (the boxes of a
+     * ring in ring order), for counts whose parity over a run of items can often be had from
+     * the run's two ends alone, as a ray's crossings of a path lying wholly on one side of the
+     * ray's start. decide(box) answers kSkip when the items under a box add nothing, kWhole
+     * when whole(first, end) gives the parity of the items [first, end) under it, kEnter to
+     * look under it (at a leaf: visit(i) gives item i's parity). */
+    enum Cover { kSkip, kWhole, kEnter };
+    template <typename Decide, typename Whole, typename Visit>
+    int parity(const std::vector<SgIntEnvelope>& arena, Decide&& decide, Whole&& whole, Visit&& visit) const
+    {
+        if (leaves_ == 0) return 0;
+        const SgIntEnvelope* start[kMaxLevels];
+        size_t count[kMaxLevels], span[kMaxLevels];
+        size_t levels = 0;
+        const SgIntEnvelope* at = arena.data() + base_;
+        for (size_t k = leaves_, width = 1; ; k = up_count(k), width *= kFanout) {
+            start[levels] = at;
+            count[levels] = k;
+            span[levels++] = width;
+            at += k;
+            if (k <= 1) break;
+        }
+        return fold(start, count, span, levels - 1, 0, decide, whole, visit);
+    }
+
+
 private:
     static constexpr size_t kMaxLevels = 17;  // 16^16 leaves and more than any size_t count
     static size_t up_count(size_t k) { return (k + kFanout - 1) / kFanout; }
@@ -119,6 +145,26 @@ private:
             if (int r = descend(start, count, level - 1, child, enter, visit)) return r;
         }
         return 0;
+    }
+
+    template <typename Decide, typename Whole, typename Visit>
+    int fold(const SgIntEnvelope* const* start, const size_t* count, const size_t* span, size_t level, size_t node,
+             Decide& decide, Whole& whole, Visit& visit) const
+    {
+        switch (decide(start[level][node])) {
+        case kSkip:
+            return 0;
+        case kWhole:
+            return whole(node * span[level], std::min(leaves_, (node + 1) * span[level]));
+        default:
+            break;
+        }
+        if (level == 0) return visit(node);
+        int p = 0;
+        const size_t end = std::min(count[level - 1], (node + 1) * kFanout);
+        for (size_t child = node * kFanout; child < end; ++child)
+            p ^= fold(start, count, span, level - 1, child, decide, whole, visit);
+        return p;
     }
 
     size_t base_ = 0;

@@ -4,8 +4,10 @@
  * that lie in no shell are dropped. */
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "shape/kernel/sg_clean_work.h"
+#include "shape/kernel/sg_shell_tree.h"
 #include "shape/kernel/sg_label.h"
 #include "shape/kernel/sg_measures.h"
 #include "shape/model/sg_shape.h"
@@ -24,12 +26,6 @@ using ShapePtr = std::unique_ptr<SgShape, ShapeFree>;
 
 const SgIntEnvelope kEmpty = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN,
                               SG_EMPTY_INT_ENVELOPE_MAX, SG_EMPTY_INT_ENVELOPE_MAX};
-
-bool holds(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
-{
-    return outer.minx <= inner.minx && outer.miny <= inner.miny && inner.maxx <= outer.maxx &&
-           inner.maxy <= outer.maxy;
-}
 
 void widen(SgIntEnvelope& e, const SgIntEnvelope& by)
 {
@@ -141,13 +137,30 @@ SgStatus shell_inside_tests(Work& w)
     });
     StagedRings staged;
     if (SgStatus st = staged.stage(rings)) return st;
-    for (size_t i = 0; i < rings.size(); ++i) {
+    /* The larger rings whose envelopes contain a ring's are found in a tree over the rings in
+     * tiles, and tried from the smallest up; a large ring is tested through its box tree. */
+    const size_t n = rings.size();
+    const auto envelope = [&rings](size_t k) -> const SgIntEnvelope& { return rings[k].envelope; };
+    const std::vector<int32_t> tiled = sgk::tile_order(n, envelope);
+    std::vector<SgIntEnvelope> boxes;
+    sgk::BoxTree tree;
+    tree.build(boxes, n, [&](size_t k) { return envelope(static_cast<size_t>(tiled[k])); });
+    sgk::ShellTrees trees;
+    trees.reset(staged.shells.data(), n);
+    std::vector<int32_t> candidates;
+    for (size_t i = 0; i < n; ++i) {
         rings[i].container = 0;
+        candidates.clear();
+        tree.query_containing(boxes, rings[i].envelope, [&](size_t k) {
+            if (static_cast<size_t>(tiled[k]) > i) candidates.push_back(tiled[k]);
+            return 0;
+        });
+        if (candidates.empty()) continue;
+        std::sort(candidates.begin(), candidates.end());
         const SgSimpleIntPoint p = test_point(w, rings[i], staged.shells[i]);
-        for (size_t j = i + 1; j < rings.size(); ++j) {
-            if (!holds(rings[j].envelope, rings[i].envelope)) continue;
-            if (SgsPointInShell(&p, &staged.shells[j])) {
-                rings[i].container = static_cast<int32_t>(j);
+        for (const int32_t j : candidates) {
+            if (trees.point_in_shell(static_cast<size_t>(j), p)) {
+                rings[i].container = j;
                 break;
             }
         }

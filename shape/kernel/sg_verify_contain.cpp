@@ -13,12 +13,6 @@ namespace sgv {
 
 namespace {
 
-bool holds(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
-{
-    return outer.minx <= inner.minx && outer.miny <= inner.miny && inner.maxx <= outer.maxx &&
-           inner.maxy <= outer.maxy;
-}
-
 // Crossings of the chain with the ray from hp toward smaller x (y closed below, open above).
 // Against integer ends, a coordinate half a unit above p's compares as p's does in every range
 // test; only the side of a segment needs the half.
@@ -51,13 +45,32 @@ int chain_crossings(const SgStagedPath& c, const HalfPoint& hp)
 
 int vf_insh(const Work& w, const Ring& ring, const HalfPoint& p)
 {
-    int parity = 0;
-    const SgIntEnvelope ray{INT64_MIN, p.p.y, p.p.x, p.p.y}; // meets every group a half above meets
-    vf_query_groups(w, ring, ray, [&](size_t j) {
+    // Groups follow the ring, so a run of them lying wholly at or left of p crosses the ray as
+    // often, modulo 2, as its two ends lie on different sides of p's line: only the runs
+    // whose boxes reach p are read chain by chain.
+    const SgSimpleIntPoint& q = p.p;
+    const auto cover = [&q](const SgIntEnvelope& b) {
+        if (!(b.miny <= q.y && q.y < b.maxy && b.minx <= q.x)) return sgk::BoxTree::kSkip;
+        return b.maxx <= q.x ? sgk::BoxTree::kWhole : sgk::BoxTree::kEnter;
+    };
+    const auto run = [&](size_t first, size_t end) {
+        const SgSimpleIntPoint& a = *w.chains[w.groups[ring.groups_first + first].first_chain].first_point;
+        const SgSimpleIntPoint& b = *w.chains[w.groups[ring.groups_first + end - 1].end_chain - 1].last_point;
+        return static_cast<int>((a.y <= q.y) != (b.y <= q.y));
+    };
+    const auto group = [&](size_t j) {
         const Group& g = w.groups[ring.groups_first + j];
+        int parity = 0;
         for (uint32_t c = g.first_chain; c < g.end_chain; ++c) parity ^= chain_crossings(w.chains[c], p);
-        return 0;
-    });
+        return parity;
+    };
+    if (!ring.scan) return ring.tree.parity(w.boxes, cover, run, group);
+    int parity = 0;
+    for (size_t j = 0; j < ring.groups_end - ring.groups_first; ++j) {
+        const sgk::BoxTree::Cover c = cover(w.groups[ring.groups_first + j].box);
+        if (c == sgk::BoxTree::kWhole) parity ^= run(j, j + 1);
+        else if (c == sgk::BoxTree::kEnter) parity ^= group(j);
+    }
     return parity;
 }
 
@@ -75,32 +88,21 @@ std::vector<int32_t> vf_containers(const Work& w, const std::vector<int32_t>& or
 {
     const size_t n = order.size();
     // Rings in tiles (sorted by x in slabs, by y within a slab) under a box tree, so that the
-    // rings around a ring are found without looking at all of them.
-    std::vector<int32_t> tiled(n);
-    std::iota(tiled.begin(), tiled.end(), 0);
-    auto cx = [&](int32_t k) { return w.rings[order[k]].envelope.minx / 2 + w.rings[order[k]].envelope.maxx / 2; };
-    auto cy = [&](int32_t k) { return w.rings[order[k]].envelope.miny / 2 + w.rings[order[k]].envelope.maxy / 2; };
-    std::sort(tiled.begin(), tiled.end(), [&](int32_t a, int32_t b) { return cx(a) < cx(b); });
-    const size_t leaves = (n + sgk::BoxTree::kFanout - 1) / sgk::BoxTree::kFanout;
-    const auto slabs = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));
-    const size_t slab = std::max<size_t>(1, slabs) * sgk::BoxTree::kFanout;
-    for (size_t i = 0; i < n; i += slab) {
-        std::sort(tiled.begin() + static_cast<std::ptrdiff_t>(i),
-                  tiled.begin() + static_cast<std::ptrdiff_t>(std::min(n, i + slab)),
-                  [&](int32_t a, int32_t b) { return cy(a) < cy(b); });
-    }
+    // rings whose envelopes contain a ring's are found without looking at the others.
+    const auto envelope = [&](size_t k) -> const SgIntEnvelope& { return w.rings[order[k]].envelope; };
+    const std::vector<int32_t> tiled = sgk::tile_order(n, envelope);
     std::vector<SgIntEnvelope> boxes;
     sgk::BoxTree tree;
-    tree.build(boxes, n, [&](size_t i) { return w.rings[order[tiled[i]]].envelope; });
+    tree.build(boxes, n, [&](size_t i) { return envelope(static_cast<size_t>(tiled[i])); });
 
     std::vector<int32_t> container(n, -1);
     std::vector<int32_t> candidates;
     for (size_t pos = 0; pos < n; ++pos) {
         const Ring& r = w.rings[order[pos]];
         candidates.clear();
-        tree.query(boxes, r.envelope, [&](size_t i) {
+        tree.query_containing(boxes, r.envelope, [&](size_t i) {
             const int32_t q = tiled[i];
-            if (static_cast<size_t>(q) > pos && holds(w.rings[order[q]].envelope, r.envelope)) candidates.push_back(q);
+            if (static_cast<size_t>(q) > pos) candidates.push_back(q);
             return 0;
         });
         if (candidates.empty()) continue;

@@ -3,8 +3,10 @@
  * segment must be cut, then the rings labelled with the areas they bound. Also the release
  * of the work record's blocks. */
 #include <algorithm>
+#include <optional>
 
 #include "shape/kernel/sg_segment.h"
+#include "shape/kernel/sg_shell_tree.h"
 #include "shape/model/sg_memory.h"
 #include "shape/operations/sg_overlay_graph.h"
 #include "shape/operations/sg_overlay_marks.h"
@@ -196,8 +198,13 @@ int ov_selflinetest(SgShellCompareContext* c)
 void label_rings(SgOverlayWork* w, SgStagedShape* own, SgStagedShape* other, uint8_t label)
 {
     const bool uni = w->union_flag != 0;
+    /* Many rings (the pieces of a spiky area) may each be located in a large other area: its
+     * rings are then tested through trees, built at the first test. */
+    std::optional<sgk::AreaTests> in_other;
     for (SgStagedShell* r = own->shells_first; r < own->shells_end; ++r) {
-        if (uni && (!r->crossed || r->self_only)) r->inside_other = SgsPointInArea(r->first_point, other) ? 1 : 0;
+        if (!uni || (r->crossed && !r->self_only)) continue;
+        if (!in_other) in_other.emplace(*other);
+        r->inside_other = in_other->point_in_area(*r->first_point) ? 1 : 0;
     }
     /* A ring of the overlay that meets only rings of its own shape keeps its own label: the
      * faces it bounds are located in the other shape when they are traced. */

@@ -6,9 +6,10 @@
 #include <math.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
-#include "shape/kernel/sg_box_tree.h"
+#include "shape/kernel/sg_shell_tree.h"
 #include "shape/kernel/sg_label.h"
 #include "shape/kernel/sg_measures.h"
 #include "shape/model/sg_memory.h"
@@ -107,13 +108,19 @@ struct OffGridPoint {
         }
         return in;
     }
-    /* Crossings left of the point over the ring's chains. */
-    bool inside(const SgStagedShell& q) const
+    /* As a probe of sgk::ShellTrees. A run wholly left of the point is taken by its ends
+     * only with a margin, for the rounding of crossing_x. */
+    sgk::BoxTree::Cover cover(const SgIntEnvelope& e) const
     {
-        int in = 0;
-        for (const SgPathBox* b = q.boxes_first; b < q.boxes_end; ++b) in ^= box_flips(*b);
-        return in != 0;
+        if (!reaches(e.miny, e.maxy, e.minx)) return sgk::BoxTree::kSkip;
+        const double right = static_cast<double>(e.maxx);
+        return right + 4.0 + std::fabs(right) * 1e-12 < x ? sgk::BoxTree::kWhole : sgk::BoxTree::kEnter;
     }
+    int ends(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) const
+    {
+        return (static_cast<double>(a.y) < y) != (static_cast<double>(b.y) < y);
+    }
+    int box(const SgPathBox& b) const { return box_flips(b); }
 };
 
 } // namespace rings_detail
@@ -196,64 +203,23 @@ SgStatus ov_restage(SgOverlayWork* w)
 
 namespace rings_detail {
 
-/* Rings of at least this many path boxes are tested through a box tree over their boxes. */
-constexpr size_t kTreeBoxes = 32;
-
 /* The point-in-ring tests of the containment tree. A large ring may be tried for many small
- * rings (the slivers along a spiky boundary, each inside a large face): its boxes are then
- * looked up in a box tree, built at its first test, that gives only the boxes reaching the
- * half line left of the test point, where a scan would read all of them for every test. The
- * crossing count is the same, box by box. */
+ * rings (the slivers along a spiky boundary, each inside a large face): its boxes are looked
+ * up in a tree built at its first test, which reads only the runs of the ring around the
+ * test point. */
 class RingTests {
 public:
-    explicit RingTests(SgStagedShell* rings, size_t n) : rings_(rings), trees_(n), built_(n, 0) {}
+    explicit RingTests(SgStagedShell* rings, size_t n) { trees_.reset(rings, n); }
 
-    bool holds(int32_t j, const SgSimpleIntPoint& point)
-    {
-        const SgStagedShell& r = rings_[j];
-        if (static_cast<size_t>(r.boxes_end - r.boxes_first) < kTreeBoxes) return SgsPointInShell(&point, &r) != 0;
-        int parity = 0;
-        tree(j).query(arena_, {INT64_MIN, point.y, point.x, point.y}, [&](size_t k) {
-            parity ^= sgk::box_flips(point, r.boxes_first[k]);
-            return 0;
-        });
-        return parity != 0;
-    }
+    bool holds(int32_t j, const SgSimpleIntPoint& point) { return trees_.point_in_shell(static_cast<size_t>(j), point) != 0; }
 
     bool holds(int32_t j, const OffGridPoint& off)
     {
-        const SgStagedShell& r = rings_[j];
-        if (!off.valid) return false;
-        if (static_cast<size_t>(r.boxes_end - r.boxes_first) < kTreeBoxes) return off.inside(r);
-        /* The grid box around the point: every box reaching it is visited. */
-        const SgIntEnvelope q = {INT64_MIN, static_cast<int64_t>(std::floor(off.y)),
-                                 static_cast<int64_t>(std::ceil(off.x)), static_cast<int64_t>(std::ceil(off.y))};
-        int parity = 0;
-        tree(j).query(arena_, q, [&](size_t k) {
-            parity ^= off.box_flips(r.boxes_first[k]);
-            return 0;
-        });
-        return parity != 0;
+        return off.valid && trees_.parity(static_cast<size_t>(j), off) != 0;
     }
 
 private:
-    const sgk::BoxTree& tree(int32_t j)
-    {
-        if (!built_[j]) {
-            const SgStagedShell& r = rings_[j];
-            trees_[j].build(arena_, static_cast<size_t>(r.boxes_end - r.boxes_first), [&](size_t k) {
-                const SgPathBox& b = r.boxes_first[k];
-                return SgIntEnvelope{b.minx, b.miny, b.maxx, b.maxy};
-            });
-            built_[j] = 1;
-        }
-        return trees_[j];
-    }
-
-    SgStagedShell* rings_;
-    std::vector<sgk::BoxTree> trees_;
-    std::vector<uint8_t> built_;
-    std::vector<SgIntEnvelope> arena_;
+    sgk::ShellTrees trees_;
 };
 
 } // namespace rings_detail

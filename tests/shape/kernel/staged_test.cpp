@@ -13,6 +13,7 @@
 #include "geos_polygons.h"
 #include "measure_fixtures.h"
 #include "shape/kernel/sg_segment.h"
+#include "shape/kernel/sg_shell_tree.h"
 #include "shape/kernel/sg_staged.h"
 
 namespace {
@@ -207,6 +208,61 @@ TEST(Staging, RepeatedSecondPointWithRingInclusions)
     ShapePtr small = make_shape(SG_ENTITY_AREA, {build(10)}, nullptr, SG_FLAG_INCLUSIONS_ARE_RINGS);
     Staged st2(small.get());
     EXPECT_EQ(st2.status, SG_SHAPE_INTEGRITY_ERROR);
+}
+
+/* Point tests through box trees over a ring's runs must give the scan's answer, for points on
+ * vertices (whose y is a run's end), beside them, far right of them (whole runs left of the
+ * point) and anywhere in the envelope: on a deep spiky star, a comb of long fingers and a
+ * square with many holes. */
+TEST(Staging, ShellTreesAgreeWithTheScan)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> depth(0.02, 1.0);
+    Ring star;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, r = i % 2 ? 1e5 * depth(rng) : 1e5;
+        star.push_back({std::llround(2e5 + r * std::cos(a)), std::llround(2e5 + r * std::sin(a))});
+    }
+    star.push_back(star.front());
+    Ring comb = {{0, 0}, {6000, 0}};
+    for (int64_t f = 600; f-- > 0;) comb.insert(comb.end(), {{10 * f + 8, 5000 + f % 7}, {10 * f + 2, 5000}, {10 * f, 1}});
+    comb.back() = {0, 0};
+    Ring holes = square(1, 1, 1001, 1001);
+    for (int64_t i = 0; i < 20; ++i)
+        for (int64_t j = 0; j < 20; ++j) {
+            const Ring hole = reversed(square(10 + 40 * i, 10 + 40 * j, 20 + 40 * i + j, 20 + 40 * j));
+            holes.insert(holes.end(), hole.begin(), hole.end());
+        }
+    for (const Ring* ring : {&star, &comb, &holes}) {
+        ShapePtr s = make_shape(SG_ENTITY_AREA, {*ring});
+        Staged st(s.get());
+        ASSERT_EQ(st.status, SG_SUCCESS);
+        const SgIntEnvelope& e = s->envelope;
+        std::vector<P> probes;
+        std::uniform_int_distribution<int64_t> x(e.minx - 2, e.maxx + 2), y(e.miny - 2, e.maxy + 2);
+        for (const P& v : *ring) {
+            for (const int64_t dx : {-1, 0, 1, 7, 5000, 300000}) probes.push_back({v.x + dx, v.y});
+            probes.push_back({v.x, v.y + 1});
+            probes.push_back({x(rng), y(rng)});
+        }
+        const size_t shells = static_cast<size_t>(st.s.shells_end - st.s.shells_first);
+        ASSERT_GE(static_cast<size_t>(st.s.shells_first->boxes_end - st.s.shells_first->boxes_first),
+                  ring == &holes ? 1 : sgk::kShellTreeBoxes);
+        sgk::ShellTrees trees;
+        trees.reset(st.s.shells_first, shells);
+        sgk::AreaTests area(st.s);
+        size_t inside = 0, wrong = 0;
+        for (const P& p : probes) {
+            for (size_t k = 0; k < shells; ++k)
+                if (trees.point_in_shell(k, p) != SgsPointInShell(&p, st.s.shells_first + k)) ++wrong;
+            const int want = SgsPointInArea(&p, &st.s);
+            if (area.point_in_area(p) != want) ++wrong;
+            inside += static_cast<size_t>(want);
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(inside, probes.size() / 10);
+    }
 }
 
 struct PairLog {
