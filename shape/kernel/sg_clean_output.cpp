@@ -113,14 +113,25 @@ SgSimpleIntPoint test_point(const Work& w, const Ring& r, const SgStagedShell& s
  * separator. */
 Vec<int64_t> write_order(const Vec<Ring>& rings)
 {
+    /* The holes of each ring, in ring order (a ring's container comes after it). */
+    const size_t n = rings.size();
+    std::vector<size_t> first_hole(n + 1, 0);
+    for (size_t h = 0; h < n; ++h)
+        if (rings[h].area < 0 && rings[h].container > static_cast<int32_t>(h))
+            ++first_hole[static_cast<size_t>(rings[h].container) + 1];
+    for (size_t i = 0; i < n; ++i) first_hole[i + 1] += first_hole[i];
+    std::vector<int64_t> holes(first_hole[n]);
+    std::vector<size_t> next(first_hole.begin(), first_hole.end() - 1);
+    for (size_t h = 0; h < n; ++h)
+        if (rings[h].area < 0 && rings[h].container > static_cast<int32_t>(h))
+            holes[next[static_cast<size_t>(rings[h].container)]++] = static_cast<int64_t>(h);
     Vec<int64_t> order;
-    for (size_t i = rings.size(); i-- > 0;) {
+    for (size_t i = n; i-- > 0;) {
         if (!(rings[i].area > 0)) continue;
         if (!order.empty()) order.push_back(-1);
         order.push_back(static_cast<int64_t>(i));
-        for (size_t h = 0; h < i; ++h)
-            if (rings[h].container == static_cast<int32_t>(i) && rings[h].area < 0)
-                order.push_back(static_cast<int64_t>(h));
+        order.insert(order.end(), holes.begin() + static_cast<std::ptrdiff_t>(first_hole[i]),
+                     holes.begin() + static_cast<std::ptrdiff_t>(first_hole[i + 1]));
     }
     return order;
 }
