@@ -38,7 +38,10 @@ static inline int SgsIsCleanableStatus(SgStatus st)
 SgStatus SgsCleanArea(SgShape* in, SgShape* out);
 
 /* Verifies the shape; an area or simple line failing with -2035, -2034, -2031, -2027 or
- * -2008 is replaced by its cleaned form. 0 or a status. */
+ * -2008 is replaced by its cleaned form, an area by the verified form of it. A cleaned area
+ * that verification refuses (crossings rounded to the grid can cross again) is cleaned again,
+ * up to four cleanings; when it is still refused, that status is answered and the shape stays
+ * as verification left it. 0 or a status. */
 SgStatus SgsShapeVerifyOrClean(SgShape* shape);
 
 /* An area from plane points (parts start at the offsets, which ascend from 0 below count;

@@ -20,8 +20,8 @@ bool envelope_holds(const SgIntEnvelope& outer, const SgIntEnvelope& inner)
 }
 
 // Whether the input area lies just beside the edge a-b on its -x side: the crossing parity of
-// a ray from the edge's midpoint toward smaller x, over the parts whose envelope holds the
-// window and the midpoint. Every copy of the edge itself (either way) is left out, so the
+// a ray from the edge's midpoint toward smaller x, over the segments of the parts whose
+// envelope holds the window and the midpoint. Every copy of the edge itself (either way) is left out, so the
 // parity is that of a point an infinitely small step off the edge. Coordinates are doubled to
 // keep the midpoint on the integer grid; the products stay within 128 bits.
 int area_left_of_edge(const SgShape* shape, const InputArea& in, const SgSimpleIntPoint& a,
@@ -35,7 +35,12 @@ int area_left_of_edge(const SgShape* shape, const InputArea& in, const SgSimpleI
     int parity = 0;
     for (const Part& part : in.parts) {
         if (!envelope_holds(part.envelope, window) || !envelope_holds(part.envelope, pe)) continue;
+        auto join = part.joins.begin();
         for (int32_t i = part.first; i < part.last; ++i) {
+            if (join != part.joins.end() && *join == i) {
+                ++join;
+                continue;
+            }
             const SgSimpleIntPoint& p = shape->points[i];
             const SgSimpleIntPoint& q = shape->points[i + 1];
             if ((same_xy(p, a) && same_xy(q, b)) || (same_xy(p, b) && same_xy(q, a))) continue;
@@ -65,6 +70,29 @@ SgIntEnvelope envelope_of(const SgSimpleIntPoint* pts, size_t first, size_t last
     return e;
 }
 
+namespace {
+
+// The joins of the rings of the part first..last: each ring closes at the next repetition of its
+// first point, and the next one starts after it, unless that stretch never comes back to its own
+// first point, which makes it the rest of the ring before.
+std::vector<int32_t> ring_joins(const SgSimpleIntPoint* pts, int32_t first, int32_t last)
+{
+    std::vector<int32_t> joins;
+    for (int32_t start = first; start < last;) {
+        int32_t close = start + 1;
+        while (close <= last && !same_xy(pts[close], pts[start])) ++close;
+        if (close > last) {
+            if (!joins.empty() && joins.back() == start - 1) joins.pop_back();
+            break;
+        }
+        if (close < last) joins.push_back(close);
+        start = close + 1;
+    }
+    return joins;
+}
+
+}  // namespace
+
 std::vector<Part> split_parts(const SgShape* shape)
 {
     std::vector<Part> parts;
@@ -74,7 +102,8 @@ std::vector<Part> split_parts(const SgShape* shape)
             if (i > first) {
                 parts.push_back(Part{first, i - 1,
                                      envelope_of(shape->points, static_cast<size_t>(first),
-                                                 static_cast<size_t>(i - 1))});
+                                                 static_cast<size_t>(i - 1)),
+                                     ring_joins(shape->points, first, i - 1)});
             }
             first = i + 1;
         }

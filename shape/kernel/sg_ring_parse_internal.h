@@ -79,15 +79,21 @@ SgIntEnvelope envelope_of(const SgSimpleIntPoint* pts, size_t first, size_t last
 struct Part {
     int32_t first, last;
     SgIntEnvelope envelope;
+    // Ascending positions i where the ring ending at i is followed by another ring from i + 1:
+    // the step from i to i + 1 is no segment of the area.
+    std::vector<int32_t> joins;
 };
 
-// Whole-part runs of the input, each a ring from its first to its last point; the point-in-area
-// test of nested rings counts crossings over them.
+// The parts of the input; the point-in-area test of nested rings counts crossings over their
+// segments, ring after ring (the step from one ring's closing point to the next ring's first
+// point is none of them).
 struct InputArea {
     std::vector<Part> parts;
 };
 
-// The non-empty parts of the shape, each with its envelope.
+// The non-empty parts of the shape, each with its envelope and the joins of its rings: a ring
+// ends at the next repetition of its first point; a stretch after it that does not come back
+// to its own first point continues that ring (a ring run through its first point twice).
 std::vector<Part> split_parts(const SgShape* shape);
 
 // Decides whether the nested ring ring[0..closing] is an island: its inside belongs to the input

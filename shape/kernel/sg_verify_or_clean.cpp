@@ -1,7 +1,8 @@
 /* Verify-or-clean: the check every produced area or simple line goes through. The shape is
  * verified; when verification finds a fault that cleaning repairs, the shape is replaced by
- * the cleaned form of a copy taken before verification changed it. Simple lines are repaired
- * by a union with themselves, which the overlay provides. */
+ * the cleaned form of a copy taken before verification changed it, an area only once that
+ * form verifies in its turn. Simple lines are repaired by a union with themselves, which the
+ * overlay provides. */
 #include <memory>
 
 #include "shape/kernel/sg_clean.h"
@@ -43,25 +44,48 @@ void take_over(SgShape* shape, SgShape* result)
     SgsFree(result);
 }
 
-SgStatus repair(SgShape* shape, SgShape* copy)
+/* Cleaning rounds a crossing to the grid, which moves the pieces of the two segments it cuts
+ * by up to half a unit: where segments run nearly parallel, closer than that, the moved pieces
+ * may cross again or a ring may come to touch itself. A cleaned area is therefore verified (a
+ * copy of it) and, when verification refuses it, cleaned again, a few times at most. The
+ * verified copy is the result, so that verifying the result again leaves it as it is. */
+constexpr int kCleanRounds = 4;
+
+SgStatus clean_once(SgShape* copy, ShapePtr& result)
 {
     SgShape* raw = nullptr;
     if (SgStatus st = SgShapeCreate(copy->coordref, &raw)) return st;
-    ShapePtr result(raw);
+    result.reset(raw);
     const int64_t room = 2 * static_cast<int64_t>(copy->numpts) + 2;
     if (room > INT32_MAX) return SG_TOO_MANY_POINTS;
     if (SgStatus st = SgsShapeAllocate(raw, static_cast<int32_t>(room), copy->zvalues ? 1 : 0,
                                        copy->mvalues ? 1 : 0))
         return st;
-    SgStatus st;
+    if ((copy->entity & 0xff) == SG_ENTITY_AREA) return SgsCleanArea(copy, raw);
+    ShapePtr second;
+    if (SgStatus st = copy_of(copy, second)) return st;
+    return sgclean::self_union(copy, second.get(), raw);
+}
+
+SgStatus repair(SgShape* shape, SgShape* copy)
+{
+    ShapePtr result;
+    if (SgStatus st = clean_once(copy, result)) return st;
     if ((copy->entity & 0xff) == SG_ENTITY_AREA) {
-        st = SgsCleanArea(copy, raw);
-    } else {
-        ShapePtr second;
-        st = copy_of(copy, second);
-        if (st == SG_SUCCESS) st = sgclean::self_union(copy, second.get(), raw);
+        for (int round = 1;; ++round) {
+            ShapePtr check;
+            if (SgStatus st = copy_of(result.get(), check)) return st;
+            const SgStatus verified = SgsShapeVerify(check.get());
+            if (verified == SG_SUCCESS) {
+                result = std::move(check);
+                break;
+            }
+            if (!repairable(verified) || round == kCleanRounds) return verified;
+            ShapePtr again;
+            if (SgStatus st = clean_once(result.get(), again)) return st;
+            result = std::move(again);
+        }
     }
-    if (st != SG_SUCCESS) return st;
     take_over(shape, result.release());
     return SG_SUCCESS;
 }

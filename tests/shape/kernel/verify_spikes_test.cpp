@@ -4,12 +4,14 @@
 // another spike's side; fingers touching at a vertex, sharing a side, crossing). Each is built
 // at a size whose rings go through the chain walks and at one whose rings take the near-pair
 // search; both must agree with GEOS: valid shapes verify unchanged with GEOS's area, touching
-// ones are rebuilt with the same area, the others are refused and verify-or-clean repairs them.
+// ones are rebuilt with the same area, the others are refused and verify-or-clean repairs them
+// into a shape that verifies unchanged, with the area of GEOS's repair.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,10 +59,6 @@ enum class Expect { kValid, kRebuilt, kRefused };
 struct StarFault {
     const char* name;
     Expect expect;
-    // Also tried as a hole in a square. A hole touching itself is not: its rebuild may be
-    // refused (-2027) or not verify again, and so may the cleaned form of a hole with a tip
-    // on a side, with the chain walks as with the near-pair search.
-    bool as_hole;
     // Edits the open star of n vertices (radius R around (c, c)) near tip k, at about 45 degrees.
     std::function<void(Ring& v, int k, int n, double c, double R)> edit;
 };
@@ -68,28 +66,28 @@ struct StarFault {
 const std::vector<StarFault>& star_faults()
 {
     static const std::vector<StarFault> faults = {
-        {"valid", Expect::kValid, true, [](Ring&, int, int, double, double) {}},
+        {"valid", Expect::kValid, [](Ring&, int, int, double, double) {}},
         // Two deep tips trade places: the spike to the farther one crosses the other.
-        {"spikes crossing", Expect::kRefused, true,
+        {"spikes crossing", Expect::kRefused,
          [](Ring& v, int k, int n, double c, double R) {
              v[static_cast<size_t>(k)] = at(c, 0.1 * R, k + 2, n);
              v[static_cast<size_t>(k + 2)] = at(c, 0.1 * R, k, n);
          }},
         // Tips k and k + 4 meet at one point under tip k + 2: the ring touches itself there,
         // closing a lobe of three spikes.
-        {"tips touching", Expect::kRebuilt, false,
+        {"tips touching", Expect::kRebuilt,
          [](Ring& v, int k, int n, double c, double R) {
              v[static_cast<size_t>(k + 2)] = at(c, 0.8 * R, k + 2, n);
              v[static_cast<size_t>(k)] = v[static_cast<size_t>(k + 4)] = at(c, 0.4 * R, k + 2, n);
          }},
         // From an outer vertex a spike runs in and straight back along the same segment.
-        {"spike out and back", Expect::kRebuilt, true,
+        {"spike out and back", Expect::kRebuilt,
          [](Ring& v, int k, int n, double c, double R) {
              const P outer = v[static_cast<size_t>(k + 1)];
              v.insert(v.begin() + k + 2, {at(c, 0.3 * R, k + 1, n), outer});
          }},
         // Tip k lies in the middle of the next spike's side.
-        {"tip on a side", Expect::kRefused, false,
+        {"tip on a side", Expect::kRefused,
          [](Ring& v, int k, int n, double c, double R) {
              const P tip = v[static_cast<size_t>(k)] = at(c, 0.5 * R, k, n);
              const P outer = v[static_cast<size_t>(k + 1)];
@@ -171,6 +169,49 @@ std::string points_text(const SgShape* s)
     return t;
 }
 
+// What GEOS's repair covers: each polygon repaired alone, the repairs united.
+double geos_repaired_area(const k1test::Geos& geos, const GEOSGeometry* g)
+{
+    std::vector<GEOSGeometry*> repaired;
+    for (int i = 0; i < GEOSGetNumGeometries_r(geos.h(), g); ++i)
+        repaired.push_back(GEOSMakeValid_r(geos.h(), GEOSGetGeometryN_r(geos.h(), g, i)));
+    const k1test::Geos::Geom all = {geos.h(), GEOSGeom_createCollection_r(geos.h(), GEOS_GEOMETRYCOLLECTION, repaired.data(),
+                                                                         static_cast<unsigned>(repaired.size()))};
+    const k1test::Geos::Geom joined = {geos.h(), GEOSUnaryUnion_r(geos.h(), all.g)};
+    double area = -1;
+    GEOSArea_r(geos.h(), joined.g, &area);
+    return area;
+}
+
+// How far the area of a repair may lie from the exact one: each vertex the repair made (a
+// crossing rounded to the grid, up to half a unit off in x and in y) moves the two edges at
+// it by up to the triangle of that offset over them.
+double rounding_tolerance(const SgShape* s, const std::vector<Ring>& parts)
+{
+    std::set<std::pair<int64_t, int64_t>> given;
+    for (const Ring& r : parts)
+        for (const P& p : r) given.insert({p.x, p.y});
+    const P* pts = s->points;
+    auto length = [](const P& a, const P& b) { return std::hypot(double(b.x - a.x), double(b.y - a.y)); };
+    double tolerance = 1e-9 * std::fabs(s->area);
+    for (int32_t first = 0; first < s->numpts;) {
+        if (SgIsPartSeparator(pts[first])) {
+            ++first;
+            continue;
+        }
+        int32_t close = first + 1;
+        while (close < s->numpts && !(pts[close].x == pts[first].x && pts[close].y == pts[first].y)) ++close;
+        if (close == s->numpts) break;
+        for (int32_t k = first; k < close; ++k) {
+            if (given.count({pts[k].x, pts[k].y})) continue;
+            const P& before = pts[k == first ? close - 1 : k - 1];
+            tolerance += M_SQRT1_2 * (length(before, pts[k]) + length(pts[k], pts[k + 1])) / 2;
+        }
+        first = close + 1;
+    }
+    return tolerance;
+}
+
 struct Checked {
     int valid = 0, rebuilt = 0, refused = 0;
 };
@@ -222,6 +263,10 @@ void check(const k1test::Geos& geos, const std::vector<Ring>& parts, const std::
         const std::string once = points_text(repaired.get());
         ASSERT_EQ(SgsShapeVerify(repaired.get()), SG_SUCCESS);
         EXPECT_EQ(points_text(repaired.get()), once);
+        // GEOS's repair, each polygon alone and the repairs united: the parts of an area
+        // are united, where GEOS's repair of a multipolygon would take their overlaps out.
+        const double tolerance = rounding_tolerance(repaired.get(), parts);
+        EXPECT_NEAR(repaired->area, geos_repaired_area(geos, g.g), tolerance) << "tolerance " << tolerance;
         ++count.refused;
         break;
     }
@@ -248,7 +293,6 @@ TEST(VerifySpikes, DeepSpikyStarsAgreeWithGeos)
                 f.edit(v, k, n, c, R);
                 check(geos, {closed(v)}, multipolygon_wkt({closed(v)}), f.expect, count);
                 // The same star as a hole in a square: the hole meets itself as a shell does.
-                if (!f.as_hole) continue;
                 const Ring square = k1test::square(1, 1, static_cast<int64_t>(2 * c), static_cast<int64_t>(2 * c));
                 const Ring hole = k1test::reversed(closed(v));
                 check(geos, {shell_and_hole(square, hole)}, polygons_wkt({{square, hole}}),
@@ -257,8 +301,8 @@ TEST(VerifySpikes, DeepSpikyStarsAgreeWithGeos)
         }
     }
     EXPECT_EQ(count.valid, 8);
-    EXPECT_EQ(count.rebuilt, 12);
-    EXPECT_EQ(count.refused, 12);
+    EXPECT_EQ(count.rebuilt, 16);
+    EXPECT_EQ(count.refused, 16);
 }
 
 TEST(VerifySpikes, InterlockingCombsAgreeWithGeos)
@@ -295,7 +339,8 @@ TEST(VerifySpikes, InterlockingCombsAgreeWithGeos)
 // hundreds of others' envelopes, but lying 6 to 10 units apart: with many parts, their pairs
 // are taken only where segments come near each other (40 parts: every pair of envelopes that
 // meet; 300: far more pairs than parts). Apart, two meeting at their tips, and one tip pulled
-// across its neighbours.
+// across its neighbours: it crosses their nearly parallel sides less than a unit apart, so its
+// crossings fall on one grid point and its first cleaning crosses itself again.
 TEST(VerifySpikes, ManySliversSideBySideAgreeWithGeos)
 {
     k1test::Geos geos;
@@ -320,18 +365,7 @@ TEST(VerifySpikes, ManySliversSideBySideAgreeWithGeos)
                 if (i == j && c.fault == Fault::kTipAcross) tip = {10000, 10 * j + 5035};
                 parts.push_back({{0, 10 * i}, tip, {0, 10 * i + 4}, {0, 10 * i}});
             }
-            if (c.expect != Expect::kRefused) {
-                check(geos, parts, multipolygon_wkt(parts), c.expect, count);
-                continue;
-            }
-            // Refused as GEOS refuses it. (Its repair is left out here: verify-or-clean gives
-            // a shape that fails verification again, at either size.)
-            const auto g = geos.read(multipolygon_wkt(parts));
-            ASSERT_TRUE(g.g);
-            EXPECT_EQ(GEOSisValid_r(geos.h(), g.g), 0);
-            auto shape = k1test::make_shape(SG_ENTITY_AREA, parts);
-            EXPECT_EQ(SgsShapeVerify(shape.get()), SG_SELF_INTERSECTING);
-            ++count.refused;
+            check(geos, parts, multipolygon_wkt(parts), c.expect, count);
         }
     }
     EXPECT_EQ(count.valid, 2);

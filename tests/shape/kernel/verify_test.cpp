@@ -28,6 +28,15 @@ std::string text(const std::vector<P>& pts)
     return t;
 }
 
+// The closed ring r started at its point k.
+Ring rotated(const Ring& r, size_t k)
+{
+    Ring out(r.begin() + static_cast<std::ptrdiff_t>(k), r.end() - 1);
+    out.insert(out.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(k));
+    out.push_back(out.front());
+    return out;
+}
+
 struct Rebuild {
     const char* name;
     std::vector<Ring> parts;
@@ -160,12 +169,6 @@ TEST(ShapeVerify, HoleTouchingShellRebuildsTheSameWhereverItsRingsStart)
     const Ring shell = {{0, 0}, {10, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}};
     const Ring hole = {{10, 0}, {7, 6}, {13, 6}, {10, 0}};
     const std::vector<P> expected = {{0, 0}, {10, 0}, {7, 6}, {13, 6}, {10, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}};
-    auto rotated = [](const Ring& r, size_t k) {
-        Ring out(r.begin() + static_cast<std::ptrdiff_t>(k), r.end() - 1);
-        out.insert(out.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(k));
-        out.push_back(out.front());
-        return out;
-    };
     for (size_t ks = 0; ks + 1 < shell.size(); ++ks) {
         for (size_t kh = 0; kh + 1 < hole.size(); ++kh) {
             for (int dir = 0; dir < 4; ++dir) {
@@ -183,6 +186,31 @@ TEST(ShapeVerify, HoleTouchingShellRebuildsTheSameWhereverItsRingsStart)
                 EXPECT_EQ(text(points_of(s.get())), text(expected)) << text(run);
                 EXPECT_DOUBLE_EQ(s->area, 382) << text(run);
             }
+        }
+    }
+}
+
+// A hole touching itself at a vertex (two triangles meeting at (20,20)), written after its
+// shell: whichever rotation the rings are written in, it verifies with the area of the shell
+// less both triangles, and verified again it keeps its points. The step from the shell's closing
+// point to the hole's first point is no side of the area: telling the hole's loops from islands
+// must not count it.
+TEST(ShapeVerify, HoleTouchingItselfVerifiesTheSameWhereverItsRingsStart)
+{
+    const Ring shell = {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 0}};
+    const Ring hole = {{20, 20}, {10, 12}, {10, 28}, {20, 20}, {30, 28}, {30, 12}, {20, 20}};
+    for (size_t ks = 0; ks + 1 < shell.size(); ++ks) {
+        for (size_t kh = 0; kh + 1 < hole.size(); ++kh) {
+            Ring run = rotated(shell, ks);
+            const Ring h = rotated(hole, kh);
+            run.insert(run.end(), h.begin(), h.end());
+            auto s = make_shape(SG_ENTITY_AREA, {run});
+            ASSERT_EQ(SgsShapeVerify(s.get()), 0) << text(run);
+            EXPECT_DOUBLE_EQ(s->area, 1600 - 2 * 80) << text(run);
+            const std::string once = text(points_of(s.get()));
+            ASSERT_EQ(SgsShapeVerify(s.get()), 0) << text(run);
+            EXPECT_EQ(text(points_of(s.get())), once) << text(run);
+            EXPECT_DOUBLE_EQ(s->area, 1600 - 2 * 80) << text(run);
         }
     }
 }

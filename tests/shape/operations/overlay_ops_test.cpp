@@ -756,11 +756,11 @@ namespace {
 
 using namespace ovtest;
 
-TEST(OverlayRepairs, ResultsThatVerificationAloneRefuses)
+TEST(OverlayRepairs, ResultsOfTouchingOutlinesAndCollapsedDebris)
 {
     /* The union's outline touches itself where a crossing rounds onto a corner of the square,
-     * closing a notch of the other shape into a hole: verification cannot rebuild the traced
-     * ring, cleaning does, keeping the notch and the other hole out (GEOS on grid 1: 667). */
+     * closing a notch of the other shape into a hole, which stays out with the other hole (GEOS
+     * on grid 1: 667). */
     ShapePtr a = wkt("POLYGON ((1 7, 8 7, 8 14, 1 14, 1 7))");
     ShapePtr b = wkt("POLYGON ((5 20, 11 17, 7 12, 17 17, 4 3, 13 11, 6 2, 20 7, 22 4, 28 8, 36 7, 37 9, 37 10, 35 12, "
                      "33 24, 25 23, 40 36, 36 36, 36 37, 25 27, 4 33, 8 26, 1 27, 5 20), (18 18, 18 22, 22 22, 22 18, 18 18))");
@@ -769,11 +769,15 @@ TEST(OverlayRepairs, ResultsThatVerificationAloneRefuses)
     EXPECT_DOUBLE_EQ(r->area, 667);
     EXPECT_TRUE(has_vertex(r.get(), {17, 17}));
     {
-        /* Unverified, the union is the engine's ring as traced. */
+        /* Unverified, the union is the engine's ring as traced, through (8 7) twice; the loop
+         * it closes there is a hole of the ring, not an island, so verification takes it as it
+         * is: the same rings as the verified union. */
         EnvGuard skip(SG_ENV_SKIP_UNION_VERIFY);
         ShapePtr traced = empty_shape();
         ASSERT_EQ(SgShapeUnion(a.get(), b.get(), traced.get()), SG_SUCCESS);
-        EXPECT_EQ(SgsShapeVerify(traced.get()), SG_SHELLS_OVERLAP);
+        ASSERT_EQ(SgsShapeVerify(traced.get()), SG_SUCCESS);
+        EXPECT_DOUBLE_EQ(traced->area, 667);
+        EXPECT_EQ(text_of(traced.get()), text_of(r.get()));
     }
 
     /* At the finest resolution a debris ring collapses when scaled back: it is dropped, the
