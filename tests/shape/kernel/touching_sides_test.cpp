@@ -141,11 +141,15 @@ TEST(TouchingSides, HolesAndPartsOnEverySideAndCornerAgreeWithGeos)
                     const Answers a = verify_run(parts);
                     // Verification needs the contact as a vertex of both rings.
                     ASSERT_EQ(a.verify, at_vertex ? SG_SUCCESS : SG_SELF_INTERSECTING) << what;
-                    if (at_vertex) EXPECT_DOUBLE_EQ(a.area, geos_area) << what;
+                    if (at_vertex) {
+                        EXPECT_DOUBLE_EQ(a.area, geos_area) << what;
+                    }
 #ifdef QUILLET_MORVANE_REVISION
                     auto m = make_shape(SG_ENTITY_AREA, parts);
                     EXPECT_EQ(Sg_ShapeVerify(ctx, m.get()), a.verify) << what;
-                    if (at_vertex) EXPECT_DOUBLE_EQ(m->area, geos_area) << what;
+                    if (at_vertex) {
+                        EXPECT_DOUBLE_EQ(m->area, geos_area) << what;
+                    }
 #endif
                     auto cleaned = make_shape(SG_ENTITY_AREA, parts);
                     ASSERT_EQ(SgsShapeVerifyOrClean(cleaned.get()), SG_SUCCESS) << what;
@@ -163,7 +167,9 @@ TEST(TouchingSides, HolesAndPartsOnEverySideAndCornerAgreeWithGeos)
                 const SgStatus st = SgShapeGeneratePolygon(static_cast<int32_t>(pts.size()), part_count, offsets, pts.data(),
                                                            nullptr, nullptr, raw);
                 EXPECT_EQ(st, at_vertex ? SG_SUCCESS : SG_SELF_INTERSECTING) << what;
-                if (st == SG_SUCCESS) EXPECT_DOUBLE_EQ(raw->area, geos_area) << what;
+                if (st == SG_SUCCESS) {
+                    EXPECT_DOUBLE_EQ(raw->area, geos_area) << what;
+                }
                 ASSERT_EQ(SgShapeGenerateCleanPolygon(static_cast<int32_t>(pts.size()), part_count, offsets, pts.data(),
                                                       nullptr, nullptr, raw),
                           SG_SUCCESS)
