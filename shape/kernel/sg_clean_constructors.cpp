@@ -66,6 +66,9 @@ SgStatus build_and_clean(int32_t count, int32_t parts, const int32_t* offsets, c
                                        shape->mvalues ? 1 : 0))
         return st;
     if (SgStatus st = SgsCleanArea(shape, raw)) return st;
+    /* Crossings rounded to the grid may cross again: the area built is the one verification
+     * takes as it is, cleaned again while it refuses it. */
+    if (SgStatus st = SgsShapeVerifyOrClean(raw)) return st;
     return SgsShapeDuplicate(raw, shape);
 }
 

@@ -32,6 +32,9 @@ SgStatus clean_through_temporary(SgShape* shape)
                                        shape->mvalues != nullptr))
         return st;
     if (SgStatus st = SgsCleanArea(shape, work.get())) return st;
+    // Crossings rounded to the grid may cross again: what is stored is the area verification
+    // takes as it is, cleaned again while it refuses it.
+    if (SgStatus st = SgsShapeVerifyOrClean(work.get())) return st;
     return SgsShapeDuplicate(work.get(), shape);
 }
 

@@ -406,6 +406,12 @@ TEST(SelfCrossingRings, GeneratedCasesOnThreeGridsAgreeWithGeosRepair)
                 const SgStatus st = reader.read(g, c.area, raw);
                 EXPECT_EQ(st, SG_SUCCESS) << what << "\n  as read: " << text_of(g, c.area);
                 if (st != SG_SUCCESS) continue;
+                // What a reader stores is taken by verification as it is.
+                SgShape* copy = nullptr;
+                ASSERT_EQ(SgShapeCreate(cr, &copy), SG_SUCCESS);
+                ShapePtr again(copy);
+                ASSERT_EQ(SgsShapeDuplicate(raw, copy), SG_SUCCESS);
+                EXPECT_EQ(SgsShapeVerify(copy), SG_SUCCESS) << what;
                 const std::string ours_wkt = stored_wkt(g, raw);
                 const auto ours = geos.read(ours_wkt);
                 ASSERT_NE(ours.g, nullptr) << what << "\n  ours: " << ours_wkt;

@@ -20,6 +20,7 @@
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/kernel/sg_verify_variant.h"
+#include "shape/model/wkb.h"
 
 namespace {
 
@@ -371,6 +372,57 @@ TEST(VerifySpikes, ManySliversSideBySideAgreeWithGeos)
     EXPECT_EQ(count.valid, 2);
     EXPECT_EQ(count.rebuilt, 2);
     EXPECT_EQ(count.refused, 2);
+}
+
+// The same slivers, one tip pulled across its neighbours, given to the cleaning constructor and
+// to the binary reader on a grid of one unit (as the readers clean an invalid area): the
+// crossings round onto the grid where they cross again, and the area stored must verify as it
+// is.
+TEST(VerifySpikes, ReadersCleaningSliversGiveAnAreaThatVerifies)
+{
+    const auto append = [](std::vector<unsigned char>& b, const void* p, size_t n) {
+        const auto* c = static_cast<const unsigned char*>(p);
+        b.insert(b.end(), c, c + n);
+    };
+    for (const int m : {40, 300}) {
+        std::vector<SgSimplePoint> xy;
+        std::vector<int32_t> offsets;
+        for (int i = 0; i < m; ++i) {
+            const double tip_y = i == m / 2 ? 10 * i + 5035 : 10 * i + 5000;
+            offsets.push_back(static_cast<int32_t>(xy.size()));
+            xy.insert(xy.end(), {{0, 10.0 * i}, {10000, tip_y}, {0, 10.0 * i + 4}, {0, 10.0 * i}});
+        }
+        // The multipolygon as little-endian WKB: m polygons of one ring of four points.
+        std::vector<unsigned char> wkb = {1};
+        const uint32_t multi = 6, polygon = 3, one = 1, four = 4, count = static_cast<uint32_t>(m);
+        append(wkb, &multi, 4);
+        append(wkb, &count, 4);
+        for (int i = 0; i < m; ++i) {
+            wkb.push_back(1);
+            append(wkb, &polygon, 4);
+            append(wkb, &one, 4);
+            append(wkb, &four, 4);
+            append(wkb, &xy[static_cast<size_t>(4 * i)], 4 * sizeof(SgSimplePoint));
+        }
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(std::to_string(m) + (binary ? " slivers, binary" : " slivers, constructor"));
+            SgCoordRef* cr = nullptr;
+            ASSERT_EQ(SgCoordRefCreate(&cr), SG_SUCCESS);
+            ASSERT_EQ(SgCoordRefSetXY(cr, -1e6, -1e6, 1), SG_SUCCESS);
+            SgShape* raw = nullptr;
+            ASSERT_EQ(SgShapeCreate(cr, &raw), SG_SUCCESS);
+            SgCoordRefFree(cr);
+            k1test::ShapePtr s(raw);
+            int32_t type = 0;
+            const SgStatus st = binary ? SgShapeFromWkb(wkb.data(), static_cast<int32_t>(wkb.size()), &type, raw)
+                                       : SgShapeGenerateCleanPolygon(static_cast<int32_t>(xy.size()), m, offsets.data(),
+                                                                     xy.data(), nullptr, nullptr, raw);
+            ASSERT_EQ(st, SG_SUCCESS);
+            const std::string stored = points_text(raw);
+            EXPECT_EQ(SgsShapeVerify(raw), SG_SUCCESS);
+            EXPECT_EQ(points_text(raw), stored);
+        }
+    }
 }
 
 }  // namespace
