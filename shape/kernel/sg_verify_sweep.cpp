@@ -366,23 +366,36 @@ namespace {
 /* Rings from this many on may have their pairs found through the segments. */
 constexpr size_t kNearRingsFrom = 64;
 
-/* The ring pairs of the envelope scan, in its order, when the scan is long (many rings whose
- * envelopes overlap along x: the slivers of a spiky overlay, all reaching into one centre):
- * only the pairs with segments that meet or come near each other, found by the segment-pair
- * search over all rings at once. A pair left out has no segment pair the pair test acts on,
- * so it would change nothing. False when the scan is to run as it is. */
+/* The ring pairs of the envelope scan, in its order, when the scan would cost more than the
+ * segment-pair search (many rings whose envelopes overlap: the slivers of a spiky overlay, all
+ * reaching into one centre): only the pairs with segments that meet or come near each other,
+ * found by the segment-pair search over all rings at once. A pair left out has no segment pair
+ * the pair test acts on, so it would change nothing. False when the scan is to run as it is.
+ * The search costs about as much per segment as the pair tests of four small rings, or as a
+ * thousand steps of the scan: the scan runs unless its pairs of meeting envelopes or its steps
+ * pass that. */
 bool near_ring_pairs(const Work& w, const std::vector<int32_t>& by_x, std::vector<std::pair<int32_t, int32_t>>& out)
 {
     const size_t n = by_x.size();
     if (n < kNearRingsFrom) return false;
-    const uint64_t budget = 16 * static_cast<uint64_t>(n) + 1024;
-    uint64_t steps = 0;
-    for (size_t p = 0; p < n && steps <= budget; ++p) {
+    uint64_t segment_count = 0;
+    for (const Ring& r : w.rings) segment_count += static_cast<uint64_t>(r.last - r.first);
+    const uint64_t pair_budget = 4 * segment_count, step_budget = 1024 * segment_count;
+    uint64_t steps = 0, pairs_met = 0;
+    bool over = false;
+    for (size_t p = 0; p < n && !over; ++p) {
         const SgIntEnvelope& ea = w.rings[by_x[p]].envelope;
-        for (size_t q = p + 1; q < n && steps <= budget; ++q, ++steps)
-            if (w.rings[by_x[q]].envelope.minx > ea.maxx) break;
+        for (size_t q = p + 1; q < n; ++q) {
+            const SgIntEnvelope& eb = w.rings[by_x[q]].envelope;
+            if (eb.minx > ea.maxx) break;
+            if (sgk::boxes_meet(ea, eb)) ++pairs_met;
+            if (++steps > step_budget || pairs_met > pair_budget) {
+                over = true;
+                break;
+            }
+        }
     }
-    if (steps <= budget) return false;
+    if (!over) return false;
     std::vector<sgk::NearSegment> segments;
     for (size_t r = 0; r < w.rings.size(); ++r)
         for (int32_t i = w.rings[r].first; i < w.rings[r].last; ++i)
