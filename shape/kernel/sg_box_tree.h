@@ -196,4 +196,31 @@ template <typename Get> std::vector<int32_t> tile_order(size_t n, Get&& box)
     return tiled;
 }
 
+/* The items whose boxes contain a given box, for containment tests over many items (rings
+ * sorted by area, each looking for the smallest larger one that holds it): a box tree over
+ * the items in tiles. */
+class ContainingBoxes {
+public:
+    template <typename Get> ContainingBoxes(size_t n, Get&& box) : tiled_(tile_order(n, box))
+    {
+        tree_.build(arena_, n, [&](size_t k) { return box(static_cast<size_t>(tiled_[k])); });
+    }
+
+    /* The items after item `after` whose boxes contain q, ascending, into out. */
+    void after(size_t after, const SgIntEnvelope& q, std::vector<int32_t>& out) const
+    {
+        out.clear();
+        tree_.query_containing(arena_, q, [&](size_t k) {
+            if (static_cast<size_t>(tiled_[k]) > after) out.push_back(tiled_[k]);
+            return 0;
+        });
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    std::vector<int32_t> tiled_;
+    std::vector<SgIntEnvelope> arena_;
+    BoxTree tree_;
+};
+
 }  // namespace sgk

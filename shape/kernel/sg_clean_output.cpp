@@ -151,23 +151,14 @@ SgStatus shell_inside_tests(Work& w)
     /* The larger rings whose envelopes contain a ring's are found in a tree over the rings in
      * tiles, and tried from the smallest up; a large ring is tested through its box tree. */
     const size_t n = rings.size();
-    const auto envelope = [&rings](size_t k) -> const SgIntEnvelope& { return rings[k].envelope; };
-    const std::vector<int32_t> tiled = sgk::tile_order(n, envelope);
-    std::vector<SgIntEnvelope> boxes;
-    sgk::BoxTree tree;
-    tree.build(boxes, n, [&](size_t k) { return envelope(static_cast<size_t>(tiled[k])); });
+    const sgk::ContainingBoxes containing(n, [&rings](size_t k) -> const SgIntEnvelope& { return rings[k].envelope; });
     sgk::ShellTrees trees;
     trees.reset(staged.shells.data(), n);
     std::vector<int32_t> candidates;
     for (size_t i = 0; i < n; ++i) {
         rings[i].container = 0;
-        candidates.clear();
-        tree.query_containing(boxes, rings[i].envelope, [&](size_t k) {
-            if (static_cast<size_t>(tiled[k]) > i) candidates.push_back(tiled[k]);
-            return 0;
-        });
+        containing.after(i, rings[i].envelope, candidates);
         if (candidates.empty()) continue;
-        std::sort(candidates.begin(), candidates.end());
         const SgSimpleIntPoint p = test_point(w, rings[i], staged.shells[i]);
         for (const int32_t j : candidates) {
             if (trees.point_in_shell(static_cast<size_t>(j), p)) {

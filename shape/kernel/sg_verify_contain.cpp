@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <numeric>
 
+#include "shape/kernel/sg_shell_tree.h"
 #include "shape/kernel/sg_verify_work.h"
 
 namespace sgv {
@@ -48,15 +49,12 @@ int vf_insh(const Work& w, const Ring& ring, const HalfPoint& p)
     // Groups follow the ring, so a run of them lying wholly at or left of p crosses the ray as
     // often, modulo 2, as its two ends lie on different sides of p's line: only the runs
     // whose boxes reach p are read chain by chain.
-    const SgSimpleIntPoint& q = p.p;
-    const auto cover = [&q](const SgIntEnvelope& b) {
-        if (!(b.miny <= q.y && q.y < b.maxy && b.minx <= q.x)) return sgk::BoxTree::kSkip;
-        return b.maxx <= q.x ? sgk::BoxTree::kWhole : sgk::BoxTree::kEnter;
-    };
+    // Against integer box bounds and ends, the half point compares as its grid point does.
+    const sgk::GridRay ray{p.p};
+    const auto cover = [&ray](const SgIntEnvelope& b) { return ray.cover(b); };
     const auto run = [&](size_t first, size_t end) {
-        const SgSimpleIntPoint& a = *w.chains[w.groups[ring.groups_first + first].first_chain].first_point;
-        const SgSimpleIntPoint& b = *w.chains[w.groups[ring.groups_first + end - 1].end_chain - 1].last_point;
-        return static_cast<int>((a.y <= q.y) != (b.y <= q.y));
+        return ray.ends(*w.chains[w.groups[ring.groups_first + first].first_chain].first_point,
+                        *w.chains[w.groups[ring.groups_first + end - 1].end_chain - 1].last_point);
     };
     const auto group = [&](size_t j) {
         const Group& g = w.groups[ring.groups_first + j];
@@ -87,26 +85,15 @@ HalfPoint vf_test_point(const Work& w, const Ring& ring)
 std::vector<int32_t> vf_containers(const Work& w, const std::vector<int32_t>& order)
 {
     const size_t n = order.size();
-    // Rings in tiles (sorted by x in slabs, by y within a slab) under a box tree, so that the
-    // rings whose envelopes contain a ring's are found without looking at the others.
-    const auto envelope = [&](size_t k) -> const SgIntEnvelope& { return w.rings[order[k]].envelope; };
-    const std::vector<int32_t> tiled = sgk::tile_order(n, envelope);
-    std::vector<SgIntEnvelope> boxes;
-    sgk::BoxTree tree;
-    tree.build(boxes, n, [&](size_t i) { return envelope(static_cast<size_t>(tiled[i])); });
-
+    // The rings whose envelopes contain a ring's, found without looking at the others.
+    const sgk::ContainingBoxes containing(
+        n, [&](size_t k) -> const SgIntEnvelope& { return w.rings[order[k]].envelope; });
     std::vector<int32_t> container(n, -1);
     std::vector<int32_t> candidates;
     for (size_t pos = 0; pos < n; ++pos) {
         const Ring& r = w.rings[order[pos]];
-        candidates.clear();
-        tree.query_containing(boxes, r.envelope, [&](size_t i) {
-            const int32_t q = tiled[i];
-            if (static_cast<size_t>(q) > pos) candidates.push_back(q);
-            return 0;
-        });
+        containing.after(pos, r.envelope, candidates);
         if (candidates.empty()) continue;
-        std::sort(candidates.begin(), candidates.end());
         const HalfPoint tp = vf_test_point(w, r);
         for (int32_t q : candidates) {
             if (vf_insh(w, w.rings[order[q]], tp)) {

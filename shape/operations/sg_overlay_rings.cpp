@@ -237,25 +237,16 @@ void ov_shell_inside_tests(SgOverlayWork* w, const SgShape* first_input)
      * found in a box tree over the rings in tiles, so that a ring does not look at the many
      * long rings (slivers of spiky shapes) that lie elsewhere. The candidates are tried from
      * the smallest up, the first that holds the test point being the parent. */
-    const auto box = [rings](size_t k) -> const SgIntEnvelope& { return rings[k].envelope; };
-    const std::vector<int32_t> tiled = sgk::tile_order(static_cast<size_t>(n), box);
-    std::vector<SgIntEnvelope> boxes;
-    sgk::BoxTree tree;
-    tree.build(boxes, static_cast<size_t>(n), [&](size_t k) { return box(static_cast<size_t>(tiled[k])); });
+    const sgk::ContainingBoxes containing(static_cast<size_t>(n),
+                                          [rings](size_t k) -> const SgIntEnvelope& { return rings[k].envelope; });
     std::vector<int32_t> candidates;
     RingTests tests(rings, static_cast<size_t>(n));
     for (int64_t i = n - 1; i >= 0; --i) {
         SgStagedShell& p = rings[i];
         p.shell_index = 0;
         if (p.envelope.minx > p.envelope.maxx) continue; /* a ring without extent lies in nothing */
-        candidates.clear();
-        tree.query_containing(boxes, p.envelope, [&](size_t k) {
-            const int32_t j = tiled[k];
-            if (j > i) candidates.push_back(j);
-            return 0;
-        });
+        containing.after(static_cast<size_t>(i), p.envelope, candidates);
         if (candidates.empty()) continue;
-        std::sort(candidates.begin(), candidates.end());
         SgSimpleIntPoint point = {0, 0};
         const bool on_grid = test_point(p, first_input, &point);
         const OffGridPoint off = on_grid ? OffGridPoint() : OffGridPoint(p);

@@ -470,35 +470,28 @@ void near_miss(Rng& rng, P a, P b, long double d, int64_t reach, SegmentSet& out
     }
 }
 
-/* Near misses, each around a segment of its own, in cells far enough apart not to meet. */
-void near_misses(Rng& rng, size_t n, SegmentSet& out)
+/* Near misses, each around a segment of its own (of length min_length to max_length), in cells
+ * of the given size with the given jitter, far enough apart not to meet; reach as near_miss
+ * takes it. */
+void misses_in_cells(Rng& rng, size_t n, int64_t cell, int64_t jitter, int64_t min_length, int64_t max_length,
+                     int64_t reach, SegmentSet& out)
 {
-    const int64_t cell = 2000;
     const int64_t across = static_cast<int64_t>(sqrt(static_cast<double>(n))) + 1;
     for (int64_t c = 0; out.size() < n; ++c) {
-        const P a = {kBase + (c % across) * cell + rng.in(0, 200), kBase + (c / across) * cell + rng.in(0, 200)};
-        const P b = along(a, direction(rng, 40), rng.in(2, 30));
+        const P a = {kBase + (c % across) * cell + rng.in(0, jitter), kBase + (c / across) * cell + rng.in(0, jitter)};
+        const P b = along(a, direction(rng, 40), rng.in(min_length, max_length));
         out.segment(a, b);
         for (int64_t k = rng.in(1, 3); k > 0; --k)
-            near_miss(rng, a, b, kMissDistances[rng.in(0, std::size(kMissDistances) - 1)], 50, out);
+            near_miss(rng, a, b, kMissDistances[rng.in(0, std::size(kMissDistances) - 1)], reach, out);
     }
 }
+
+void near_misses(Rng& rng, size_t n, SegmentSet& out) { misses_in_cells(rng, n, 2000, 200, 2, 30, 50, out); }
 
 /* The same near misses beside long segments, each side pointing far away: no end point lies
  * near another's end point unless the miss is between end points, so each kind must be found
  * by the way the search has for it. */
-void long_near_misses(Rng& rng, size_t n, SegmentSet& out)
-{
-    const int64_t cell = 40000;
-    const int64_t across = static_cast<int64_t>(sqrt(static_cast<double>(n))) + 1;
-    for (int64_t c = 0; out.size() < n; ++c) {
-        const P a = {kBase + (c % across) * cell + rng.in(0, 2000), kBase + (c / across) * cell + rng.in(0, 2000)};
-        const P b = along(a, direction(rng, 40), rng.in(60, 300));
-        out.segment(a, b);
-        for (int64_t k = rng.in(1, 3); k > 0; --k)
-            near_miss(rng, a, b, kMissDistances[rng.in(0, std::size(kMissDistances) - 1)], 300, out);
-    }
-}
+void long_near_misses(Rng& rng, size_t n, SegmentSet& out) { misses_in_cells(rng, n, 40000, 2000, 60, 300, 300, out); }
 
 /* Coordinates from about 2^39 with an extent of 2^40 (or a little less): segments across the
  * whole square, long segments with grid points inside them carrying T-junctions and near

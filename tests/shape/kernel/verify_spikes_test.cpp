@@ -336,6 +336,23 @@ TEST(VerifySpikes, InterlockingCombsAgreeWithGeos)
     EXPECT_EQ(count.refused, 4);
 }
 
+enum class SliverFault { kApart, kTipsMeet, kTipAcross };
+
+// m slivers side by side, each from x = 0 to a tip at x = 10000, 10 apart: apart, the middle
+// one's tip on the next one's, or the middle one's tip pulled across its neighbours.
+std::vector<Ring> slivers(int m, SliverFault fault)
+{
+    std::vector<Ring> parts;
+    const int j = m / 2;
+    for (int i = 0; i < m; ++i) {
+        P tip = {10000, 10 * i + 5000};
+        if (i == j + 1 && fault == SliverFault::kTipsMeet) tip = {10000, 10 * j + 5000};
+        if (i == j && fault == SliverFault::kTipAcross) tip = {10000, 10 * j + 5035};
+        parts.push_back({{0, 10 * i}, tip, {0, 10 * i + 4}, {0, 10 * i}});
+    }
+    return parts;
+}
+
 // Parts that are long slivers side by side, all spanning one stretch of x and each overlapping
 // hundreds of others' envelopes, but lying 6 to 10 units apart: with many parts, their pairs
 // are taken only where segments come near each other (40 parts: every pair of envelopes that
@@ -345,27 +362,19 @@ TEST(VerifySpikes, InterlockingCombsAgreeWithGeos)
 TEST(VerifySpikes, ManySliversSideBySideAgreeWithGeos)
 {
     k1test::Geos geos;
-    enum class Fault { kApart, kTipsMeet, kTipAcross };
     const struct {
-        Fault fault;
+        SliverFault fault;
         Expect expect;
     } cases[] = {
-        {Fault::kApart, Expect::kValid},
-        {Fault::kTipsMeet, Expect::kRebuilt},
-        {Fault::kTipAcross, Expect::kRefused},
+        {SliverFault::kApart, Expect::kValid},
+        {SliverFault::kTipsMeet, Expect::kRebuilt},
+        {SliverFault::kTipAcross, Expect::kRefused},
     };
     Checked count;
     for (const int m : {40, 300}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(m) + " slivers, case " + std::to_string(static_cast<int>(c.fault)));
-            std::vector<Ring> parts;
-            const int j = m / 2;
-            for (int i = 0; i < m; ++i) {
-                P tip = {10000, 10 * i + 5000};
-                if (i == j + 1 && c.fault == Fault::kTipsMeet) tip = {10000, 10 * j + 5000};
-                if (i == j && c.fault == Fault::kTipAcross) tip = {10000, 10 * j + 5035};
-                parts.push_back({{0, 10 * i}, tip, {0, 10 * i + 4}, {0, 10 * i}});
-            }
+            const std::vector<Ring> parts = slivers(m, c.fault);
             check(geos, parts, multipolygon_wkt(parts), c.expect, count);
         }
     }
@@ -387,10 +396,9 @@ TEST(VerifySpikes, ReadersCleaningSliversGiveAnAreaThatVerifies)
     for (const int m : {40, 300}) {
         std::vector<SgSimplePoint> xy;
         std::vector<int32_t> offsets;
-        for (int i = 0; i < m; ++i) {
-            const double tip_y = i == m / 2 ? 10 * i + 5035 : 10 * i + 5000;
+        for (const Ring& part : slivers(m, SliverFault::kTipAcross)) {
             offsets.push_back(static_cast<int32_t>(xy.size()));
-            xy.insert(xy.end(), {{0, 10.0 * i}, {10000, tip_y}, {0, 10.0 * i + 4}, {0, 10.0 * i}});
+            for (const P& p : part) xy.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
         }
         // The multipolygon as little-endian WKB: m polygons of one ring of four points.
         std::vector<unsigned char> wkb = {1};
