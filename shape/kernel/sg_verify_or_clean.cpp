@@ -33,14 +33,18 @@ SgStatus copy_of(const SgShape* shape, ShapePtr& copy)
     return SgShapeDuplicate(shape, raw);
 }
 
-/* The shape takes over the result's arrays and coordinate reference; the result's record is
- * released without them. */
+/* The shape takes over the result's arrays; its coordinate reference stays the one it had,
+ * which the caller may own or only borrow (the SQL layer lends a connection's cached reference).
+ * The result's own copy of the same reference is freed with its record. */
 void take_over(SgShape* shape, SgShape* result)
 {
-    SgCoordRefFree(shape->coordref);
+    SgCoordRef* const kept = shape->coordref;
+    shape->coordref = nullptr;
     SgsShapeFree(shape);
     SgsFree(shape->parametric);
+    SgCoordRefFree(result->coordref);
     *shape = *result;
+    shape->coordref = kept;
     SgsFree(result);
 }
 
