@@ -2,7 +2,8 @@
 // and M ranges (eight doubles). Two-dimensional geometries answer from the blob's envelope
 // alone; geometries with Z or M and collections are decoded for their ranges.
 // ST_Aggr_Union unites the rows of the highest dimension seen, and ST_Aggr_ConvexHull answers
-// the convex hull of that union; ST_Aggr_Intersection folds the
+// the convex hull of the points of every row, whatever its dimension, so that the hull holds
+// every row; ST_Aggr_Intersection folds the
 // rows into one running geometry, keeping the common part of the highest dimension, and an
 // empty intersection stays empty with the type it had.
 #include <stdlib.h>
@@ -143,6 +144,7 @@ struct OverlayAggregate {
     int32_t last_type;  // ShapeSqlType the running geometry had when it became empty; 0 none
     int32_t started;
     std::vector<SgShape*>* pending;  // union: the rows to unite (owned records), or null
+    std::vector<SgSimpleIntPoint>* points;  // convex hull: the points of the rows, or null
 };
 
 // A zeroed, empty shape record on a borrowed coordinate reference; null when out of memory
@@ -182,10 +184,70 @@ SgStatus S_make_empty(OverlayAggregate* a)
 
 void S_free_pending(OverlayAggregate* a)
 {
+    delete a->points;
+    a->points = nullptr;
     if (!a->pending) return;
     for (SgShape* shape : *a->pending) S_ShapeFree(shape);
     delete a->pending;
     a->pending = nullptr;
+}
+
+// A point, or a multipoint of the distinct points given, on the coordinate reference.
+SgShape* S_points_shape(SgCoordRef* coordref, std::vector<SgSimpleIntPoint>& points, SgStatus* status)
+{
+    const auto before = [](const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) {
+        return p.x != q.x ? p.x < q.x : p.y < q.y;
+    };
+    const auto same = [](const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) { return p.x == q.x && p.y == q.y; };
+    std::sort(points.begin(), points.end(), before);
+    points.erase(std::unique(points.begin(), points.end(), same), points.end());
+    SgShape* shape = S_new_shape(coordref, status);
+    if (!shape || points.empty()) return shape;
+    const auto n = static_cast<int32_t>(points.size());
+    if ((*status = SgsShapeAllocate(shape, n, 0, 0)) != SG_SUCCESS) {
+        S_ShapeFree(shape);
+        return nullptr;
+    }
+    std::copy(points.begin(), points.end(), shape->points);
+    shape->numpts = n;
+    shape->entity = n == 1 ? SG_ENTITY_POINT : SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    return shape;
+}
+
+// The hull's points so far give way to the vertices of their hull once they pass this many:
+// the kept points stay few however many rows the group has.
+constexpr size_t kHullPointsKept = 1 << 16;
+
+// The convex hull of the points given, into a new record; the points are sorted and unique.
+SgShape* S_hull_of_points(SgCoordRef* coordref, std::vector<SgSimpleIntPoint>& points, SgStatus* status)
+{
+    SgShape* input = S_points_shape(coordref, points, status);
+    if (!input) return nullptr;
+    SgShape* hull = S_new_shape(coordref, status);
+    if (hull && input->numpts > 0 && (*status = SgShapeGenerateConvexHull(input, hull)) != SG_SUCCESS) {
+        S_ShapeFree(hull);
+        hull = nullptr;
+    }
+    S_ShapeFree(input);
+    return hull;
+}
+
+// Hull step: the row's points join the kept points; many kept points are cut to their hull's.
+SgStatus S_keep_for_hull(OverlayAggregate* a, const SgShape* row)
+{
+    if (!a->points) a->points = new std::vector<SgSimpleIntPoint>();
+    std::vector<SgSimpleIntPoint>& points = *a->points;
+    for (int32_t i = 0; i < row->numpts; ++i)
+        if (!SgIsPartSeparator(row->points[i])) points.push_back(row->points[i]);
+    if (points.size() < kHullPointsKept) return SG_SUCCESS;
+    SgStatus st = SG_SUCCESS;
+    SgShape* hull = S_hull_of_points(a->running->coordref, points, &st);
+    if (!hull) return st;
+    points.clear();
+    for (int32_t i = 0; i < hull->numpts; ++i)
+        if (!SgIsPartSeparator(hull->points[i])) points.push_back(hull->points[i]);
+    S_ShapeFree(hull);
+    return SG_SUCCESS;
 }
 
 // The decoded geometry moved out of its feature into a record of its own.
@@ -311,6 +373,9 @@ void S_overlay_step(sqlite3_context* context, sqlite3_value** argv, int kind, co
         } else if (kind == kUnion) {
             site = 4;
             st = S_keep_for_union(a, &f);
+        } else if (kind == kConvexHull) {
+            site = 4;
+            st = S_keep_for_hull(a, next);
         } else if (first) {
             st = S_copy_into(a->running, next);
         } else {
@@ -326,19 +391,15 @@ void S_overlay_step(sqlite3_context* context, sqlite3_value** argv, int kind, co
     }
 }
 
-// The convex hull of the running geometry replaces it; *site names the step of a failure.
+// The convex hull of the rows' points replaces the running geometry; *site names the step of a
+// failure.
 SgStatus S_hull_of_running(OverlayAggregate* a, int* site)
 {
     SgStatus st = SG_SUCCESS;
-    *site = 2;
-    SgShape* hull = S_new_shape(a->running->coordref, &st);
-    if (!hull) return st;
     *site = 3;
-    st = SgShapeGenerateConvexHull(a->running, hull);
-    if (st != SG_SUCCESS) {
-        S_ShapeFree(hull);
-        return st;
-    }
+    if (!a->points) return SG_SUCCESS;
+    SgShape* hull = S_hull_of_points(a->running->coordref, *a->points, &st);
+    if (!hull) return st;
     S_ShapeFree(a->running);
     a->running = hull;
     return SG_SUCCESS;
@@ -367,6 +428,7 @@ void S_overlay_final(sqlite3_context* context, int kind, const char* name)
     if (kind == kConvexHull && rows_seen) {
         int site = 0;
         const SgStatus st = S_hull_of_running(a, &site);
+        S_free_pending(a);
         if (st != SG_SUCCESS) {
             S_drop_running(a);
             return db_report_shape_error(context, name, st, site);
@@ -421,7 +483,7 @@ extern "C" void S_ST_AggrIntersection_Final_function(sqlite3_context* context)
 
 extern "C" void S_ST_AggrConvexHull_Step_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    S_overlay_step(context, argv, kUnion, "ST_Aggr_ConvexHull");
+    S_overlay_step(context, argv, kConvexHull, "ST_Aggr_ConvexHull");
 }
 
 extern "C" void S_ST_AggrConvexHull_Final_function(sqlite3_context* context)

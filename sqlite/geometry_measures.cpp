@@ -70,7 +70,15 @@ void S_Measure_Main(sqlite3_context* context, sqlite3_value** argv, int code, co
         default: st = empty ? SG_SUCCESS : SgShapeGetLength(s, 0, &value); break;
         }
     }
+    // A measure in a named unit needs the system's ellipsoid or linear unit: a system defined
+    // without a coordinate system (srtext 'UNKNOWN') has neither.
+    const bool no_system = unit && st == SG_INVALID_COORDREF_OBJECT && s->coordref && !s->coordref->coordsys;
+    const int srid = s->coordref ? s->coordref->srid : 0;
     S_FeatureFree(&f);
+    if (no_system)
+        return db_report_message(context,
+                                 "%s: SRID %d has no coordinate system (no ellipsoid or unit) to measure in '%s'",
+                                 name, srid, unit);
     if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 3);
     if (empty) return sqlite3_result_null(context);
     sqlite3_result_double(context, value);

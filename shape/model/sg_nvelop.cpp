@@ -306,8 +306,15 @@ int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape)
     const SgSimpleIntPoint& p = shape->points[a];
     const SgSimpleIntPoint& q = shape->points[b];
     if (p.x != q.x || p.y != q.y) return 0;
-    if (SgIsPartSeparator(p) || !shape->zvalues) return 1;
-    return shape->zvalues[a] == shape->zvalues[b] ? 1 : 0;
+    if (SgIsPartSeparator(p)) return 1;
+    if (shape->zvalues && shape->zvalues[a] != shape->zvalues[b]) return 0;
+    // On a line, a repeated position whose measure differs is a jump of a calibrated route:
+    // the vertex stays, as one whose z differs does. A ring keeps one vertex per position.
+    const int base = shape->entity & 0xff;
+    if (shape->mvalues && (base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE) &&
+        shape->mvalues[a] != shape->mvalues[b])
+        return 0;
+    return 1;
 }
 
 SgStatus SgsNvelop(SgShape* s)

@@ -16,7 +16,7 @@ extern "C" {
  * SG_FLAG_EXTENT_VALID (the caller does). */
 SgStatus SgsNvelop(SgShape* shape);
 /* 1 when entries a and b count as the same point: equal x and y, and equal z when the shape
- * has z (two separators are always equal). Measures are not compared. */
+ * has z, and on a line equal measures when it has measures (two separators are always equal). */
 int nv_is_point_equal(int32_t a, int32_t b, const SgShape* shape);
 
 #ifdef __cplusplus

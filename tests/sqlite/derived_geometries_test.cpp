@@ -243,14 +243,66 @@ TEST_F(Derived, ConvexHullAggregate)
     run({
         {"SELECT ST_AsText(ST_Aggr_ConvexHull(g)) FROM h WHERE grp = 1",
          "POLYGON (( 1.0 1.0, 5.0 1.0, 3.0 4.0, 1.0 1.0))"},
-        // Only the lines, the highest dimension seen, span the hull.
+        // Every row spans the hull, the point as much as the lines.
         {"SELECT ST_AsText(ST_Aggr_ConvexHull(g)) FROM h WHERE grp = 2",
-         "POLYGON (( 2.0 9.0, 3.0 4.0, 5.0 1.0, 6.0 6.0, 2.0 9.0))"},
+         "POLYGON (( 2.0 9.0, 3.0 4.0, 5.0 1.0, 100.0 100.0, 2.0 9.0))"},
         {"SELECT hex(substr(ST_Aggr_ConvexHull(g), 9, 2)) FROM h WHERE 0", "0400"},
         {"SELECT ST_Aggr_ConvexHull(g) FROM h WHERE grp = 3",
          "ERROR: ST_Aggr_ConvexHull: mismatch in coordinate reference systems (4326 != 4269)"},
         {"SELECT ST_Aggr_ConvexHull('x')", "ERROR: Invalid argument 1 type, ST_Aggr_ConvexHull"},
     });
+}
+
+// The hull aggregate holds every row whatever the rows' dimensions, as SpatiaLite's hull of the
+// collected rows does: rows of lower dimension than the others are not left out, repeated
+// points make a point, two points a line.
+TEST_F(Derived, ConvexHullAggregateBesideSpatiaLite)
+{
+    sqlite3* peer = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &peer), SQLITE_OK);
+    sqlite3_enable_load_extension(peer, 1);
+    char* err = nullptr;
+    const int loaded = sqlite3_load_extension(peer, "mod_spatialite", nullptr, &err);
+    sqlite3_free(err);
+    if (loaded != SQLITE_OK) {
+        sqlite3_close(peer);
+        GTEST_FAIL() << "mod_spatialite does not load (tools/deps.sh installs it)";
+    }
+    auto peer_text = [peer](const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(peer, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+            sqlite3_column_text(st, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return out;
+    };
+    const std::vector<std::vector<std::string>> groups = {
+        {"POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))", "POINT (100 100)", "LINESTRING (50 50, 60 60)"},
+        {"LINESTRING (0 0, 10 0)", "POINT (5 7)", "POINT (5 -3)"},
+        {"MULTIPOLYGON (((0 0, 4 0, 4 4, 0 0)), ((10 10, 12 10, 12 12, 10 10)))", "MULTIPOINT ((-5 2), (20 2))"},
+        {"POINT (1 1)", "POINT (1 1)"},
+        {"POINT (1 1)", "LINESTRING (1 1, 3 3)", "POINT (2 2)"},
+    };
+    exec("CREATE TABLE rows(grp INT, g BLOB)");
+    for (size_t i = 0; i < groups.size(); ++i)
+        for (const std::string& wkt : groups[i])
+            exec("INSERT INTO rows VALUES (" + std::to_string(i) + ", " + g(wkt, 4326) + ")");
+    for (size_t i = 0; i < groups.size(); ++i) {
+        std::string collected;
+        for (const std::string& wkt : groups[i]) collected += std::string(collected.empty() ? "" : ", ") + wkt;
+        const std::string theirs = "ConvexHull(GeomFromText('GEOMETRYCOLLECTION (" + collected + ")'))";
+        const std::string ours_hull = "(SELECT ST_Aggr_ConvexHull(g) FROM rows WHERE grp = " + std::to_string(i) + ")";
+        const std::string ours = "GeomFromWKB(x'" + q("SELECT hex(ST_AsBinary(" + ours_hull + "))") + "')";
+        EXPECT_EQ(peer_text("SELECT GeometryType(" + ours + ") || ' ' || ST_Equals(" + ours + ", " + theirs + ")"),
+                  peer_text("SELECT GeometryType(" + theirs + ") || ' 1'"))
+            << "group " << i << ": " << q("SELECT ST_AsText(" + ours_hull + ")");
+        EXPECT_EQ(q("SELECT count(*) FROM rows WHERE grp = " + std::to_string(i) + " AND ST_Intersects(g, " +
+                    ours_hull + ") = 1"),
+                  std::to_string(groups[i].size()))
+            << "group " << i;
+    }
+    sqlite3_close(peer);
 }
 
 // Overlays where parts or rings touch, on the plane reference of the catalog's own tables, with

@@ -231,6 +231,10 @@ TEST_F(Locate, SpatiaLiteOnVertices)
         {"LINESTRING M (0 0 0, 2 1 2, 5 5 5, 8 1 8, 10 0 10)", 2, 8},
         {"LINESTRING M (0 0 0, 5 5 5, 10 0 10, 15 5 15)", 5, 10},
         {"MULTILINESTRING M ((0 0 0, 5 5 5, 10 0 10), (20 0 5, 25 5 6))", 5, NAN},
+        // A calibrated route with a jump: the repeated position keeps both its measures.
+        {"LINESTRING M (0 0 0, 10 0 10, 10 0 20, 20 0 30)", 20, NAN},
+        {"LINESTRING M (0 0 0, 10 0 10, 10 0 20, 20 0 30)", 10, NAN},
+        {"MULTILINESTRING M ((0 0 5, 4 0 6, 4 0 8, 4 4 12), (9 9 1, 9 9 2, 9 10 3))", 2, NAN},
     };
     for (const Case& c : cases) {
         const bool along = std::isnan(c.to);
@@ -241,6 +245,10 @@ TEST_F(Locate, SpatiaLiteOnVertices)
                                              (along ? "ST_Locate_Along_Measure(" : "ST_Locate_Between_Measures(") +
                                              "GeomFromText('" + c.wkt + "'), " + bounds + "))");
         EXPECT_FALSE(theirs.empty()) << c.wkt;
+        if (std::string(c.wkt).rfind("LINESTRING", 0) == 0)
+            EXPECT_EQ(q(std::string("SELECT ST_NumPoints(") + line(c.wkt) + ")"),
+                      peer_text(std::string("SELECT ST_NumPoints(GeomFromText('") + c.wkt + "'))"))
+                << c.wkt;
         const std::vector<double> a = numbers(ours), b = numbers(theirs);
         ASSERT_EQ(a.size(), b.size()) << c.wkt << ": " << ours << " / " << theirs;
         for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << c.wkt << ": " << ours << " / " << theirs;

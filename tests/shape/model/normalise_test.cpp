@@ -96,15 +96,25 @@ TEST(Nvelop, EnvelopeAndRanges)
     EXPECT_EQ(s->mmax, -1);
 }
 
-TEST(Nvelop, RepeatsDifferingInZAreKept)
+// A repeated position stays where its z differs, and on a line where its measure differs (a
+// jump of a calibrated route); a ring keeps the first of equal positions whatever the measures.
+TEST(Nvelop, RepeatsDifferingInZOrOnALineInMeasureAreKept)
 {
     auto s = make_shape();
-    fill_shape(s.get(), SG_ENTITY_LINE, {A, A, B, B}, {1, 2, 3, 3}, {1, 2, 3, 4});
+    fill_shape(s.get(), SG_ENTITY_LINE, {A, A, B, B, B}, {1, 2, 3, 3, 3}, {1, 2, 3, 4, 4});
     ASSERT_EQ(SgsNvelop(s.get()), 0);
-    ASSERT_EQ(s->numpts, 3);
+    ASSERT_EQ(s->numpts, 4);
     EXPECT_EQ(s->zvalues[1], 2);
-    EXPECT_EQ(s->mvalues[2], 3); // the first of equal points stays, with its measure
+    EXPECT_EQ(s->mvalues[2], 3);
+    EXPECT_EQ(s->mvalues[3], 4);
     EXPECT_EQ(nv_is_point_equal(0, 1, s.get()), 0);
+    EXPECT_EQ(nv_is_point_equal(2, 3, s.get()), 0);
+
+    auto ring = make_shape();
+    fill_shape(ring.get(), SG_ENTITY_AREA, {A, C, C, D, A}, {}, {1, 2, 3, 4, 5});
+    ASSERT_EQ(SgsNvelop(ring.get()), 0);
+    ASSERT_EQ(ring->numpts, 4);
+    EXPECT_EQ(ring->mvalues[1], 2); // the first of equal points stays, with its measure
 }
 
 TEST(Nvelop, InclusionsAreRingsKeepsTheArray)
