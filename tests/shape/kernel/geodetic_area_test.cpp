@@ -215,7 +215,9 @@ TEST_F(GeodeticArea, ThinTriangleHoles) {
   for (int k = 0; k < 20; ++k) {
     const Ring t = thin_triangle(rng, 5);
     double x0 = 180, y0 = 90, x1 = -180, y1 = -90;
-    for (const SgSimplePoint& p : t) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    for (const SgSimplePoint& p : t) {
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
     const Ring box = closed({{x0 - 2, y0 - 2}, {x1 + 2, y0 - 2}, {x1 + 2, y1 + 2}, {x0 - 2, y1 + 2}}, false);
     const Ring hole = closed(t, k % 2 == 0);
     expect_area({box, hole}, reference_area(box) - reference_area(hole), "hole " + std::to_string(k));
