@@ -2,13 +2,14 @@
 // about the first vertex. The geodetic area is computed on the authalic sphere (radius R =
 // the authalic radius, latitudes replaced by authalic latitudes beta, on which areas equal
 // those of the spheroid): each edge adds the signed area between itself and the south pole,
-// a zone (1 + sin beta) dlam for an edge along a parallel, else the spherical excess
-// pi - |az12| - |az21| + dlam of the triangle (A, B, south pole) for each piece of the edge
-// densified to 1 km steps (scaled with a). Formulas: the excess of a spherical triangle
-// (Girard's theorem) and the zone area 2 pi R^2 (1 + sin beta) (Snyder, USGS PP 1395, eq. 3-12
-// for the authalic latitude). The unit-vector great circle finds the distance as
-// atan2(|A x B|, A . B) and the azimuths from the angles between the line's plane and the
-// meridian planes, each averaged over two frames.
+// a zone (1 + sin beta) dlam for an edge along a parallel, else the spherical excess of the
+// triangle (A, B, south pole) for each piece of the edge densified to 1 km steps (scaled with
+// a), from its two sides through the pole and the angle dlam between them. Formulas: the
+// excess from two sides and the included angle, tan(E/2) = tan(a/2) tan(b/2) sin C /
+// (1 + tan(a/2) tan(b/2) cos C), which follows from Napier's analogies, and the zone area
+// 2 pi R^2 (1 + sin beta) (Snyder, USGS PP 1395, eq. 3-12 for the authalic latitude). The
+// unit-vector great circle finds the distance as atan2(|A x B|, A . B) and the azimuths from
+// the angles between the line's plane and the meridian planes, each averaged over two frames.
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -143,19 +144,10 @@ struct Authalic {
   double beta, cos_beta, sin_beta;
 };
 
-// The azimuths of qo_great_circle_distance_by_vectors on the unit sphere between two points
-// off the poles, from their latitudes' prepared cosines and sines, each point's trigonometry
-// done once. False for the lines that routine answers by its special cases (or by reducing a
-// latitude), which are left to it.
-bool unit_vector_azimuths(double lam1, const Authalic& p1, double lam2, const Authalic& p2, double* az12,
-                          double* az21) {
-  const double phi1 = p1.beta, phi2 = p2.beta;
-  if (!(std::fabs(phi1) <= QO_PI_2) || !(std::fabs(phi2) <= QO_PI_2)) return false;
-  lam1 = qo::math::delta(lam1), lam2 = qo::math::delta(lam2);
-  const double dlam = qo::math::delta(lam2 - lam1);
-  if (haversine_case(phi1, lam1, phi2, lam2, dlam) || near_pole(phi1) || near_pole(phi2)) return false;
-  unit_sphere_line(dlam, p1.cos_beta, p1.sin_beta, p2.cos_beta, p2.sin_beta, nullptr, az12, az21);
-  return true;
+// 1 + sin(beta) without the cancellation of a latitude near the south pole, where it is
+// cos^2(beta) / (1 - sin(beta)).
+double one_plus_sin(const Authalic& p) {
+  return p.sin_beta >= 0.0 ? 1.0 + p.sin_beta : p.cos_beta * p.cos_beta / (1.0 - p.sin_beta);
 }
 
 // A vertex of the walk with what its edges need of it, each computed on first use: its
@@ -210,13 +202,16 @@ struct AreaWalk {
   }
 
   // Spherical excess of the triangle (A, B, south pole) on the authalic sphere, signed by the
-  // direction of travel.
+  // direction of travel. Its sides from the pole are pi/2 + beta and enclose the angle d, so
+  //   tan(E/2) = tA tB sin d / (1 + tA tB cos d),  t = tan(pi/4 + beta/2) = (1 + sin beta) / cos beta
+  // (the excess from two sides and the included angle), here multiplied through by
+  // cos(betaA) cos(betaB). The excess comes out to the last bits of its own size, which for a
+  // short edge is small: the sum pi - |az12| - |az21| + d of the azimuths at the ends loses
+  // about 1e-16 of pi in each term, a constant 0.03 to 0.5 m2 per ring on the Earth.
   double excess(double lam_a, const Authalic& pa, double lam_b, const Authalic& pb) const {
-    double az12 = 0.0, az21 = 0.0;
-    if (!unit_vector_azimuths(lam_a, pa, lam_b, pb, &az12, &az21))
-      qo_great_circle_distance_by_vectors(nullptr, &az12, &az21, 1.0, lam_a, pa.beta, lam_b, pb.beta);
     const double d = sigma * qo::math::delta(lam_b - lam_a);
-    return (d < 0.0 ? -1.0 : 1.0) * (QO_PI - std::fabs(az12) - std::fabs(az21)) + d;
+    const double t = one_plus_sin(pa) * one_plus_sin(pb);
+    return 2.0 * std::atan2(t * std::sin(d), pa.cos_beta * pb.cos_beta + t * std::cos(d));
   }
 
   // Whether an edge longer than the spacing is densified: settled from the chord between its
@@ -307,8 +302,16 @@ extern "C" double qo_geodetic_polygon_area(int n, const double* ring, int orient
                                            double a, double e2) {
   if (n < 3 || ring == nullptr) return 0.0;
   if (static_cast<unsigned>(type) > QO_LINETYPE_NORMAL_SECTION) type = QO_LINETYPE_GEODESIC;
+  // Each edge adds its triangle with the south pole, which for a ring near the north pole is
+  // nearly the whole lune between the edge's meridians, far larger than the ring, and so is
+  // its rounding. A ring whose vertices lie north of the equator on the whole is walked as its
+  // image in the equator instead, whose area is the same on the other side of its direction of
+  // travel; the triangles then shrink with the ring toward either pole.
+  double north = 0.0;
+  for (int i = 0; i < n; ++i) north += ring[2 * i + 1];
+  const double mirror = north > 0.0 ? -1.0 : 1.0;
   const auto lam = [ring](int i) { return ring[2 * i]; };
-  const auto phi = [ring](int i) { return ring[2 * i + 1]; };
+  const auto phi = [ring, mirror](int i) { return mirror * ring[2 * i + 1]; };
 
   double closing = 0.0;
   qo_geodetic_distance(&closing, nullptr, nullptr, type, a, e2, lam(0), phi(0), lam(n - 1), phi(n - 1));
@@ -332,7 +335,7 @@ extern "C" double qo_geodetic_polygon_area(int n, const double* ring, int orient
 
   AreaWalk walk;
   walk.type = type, walk.a = a, walk.e2 = e2;
-  walk.sigma = orient != 0 ? 1.0 : -1.0;
+  walk.sigma = (orient != 0 ? 1.0 : -1.0) * mirror;
   walk.spacing = 1000.0 * a / 6378137.0;
   walk.sphere = qo_sphere(e2);
   walk.parallels = parallels != 0 || type == QO_LINETYPE_LOXODROME;

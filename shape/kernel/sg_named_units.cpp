@@ -23,6 +23,7 @@
 #include "crs/core/qo_spheroid.h"
 #include "crs/db/qo_factory_string.h"
 #include "crs/geodesic/qo_math_linetype.h"
+#include "crs/math/qo_ellipsoid.h"
 #include "crs/math/qo_tolerance.h"
 #include "shape/kernel/sg_distance.h"
 #include "shape/model/sg_accessors.h"
@@ -127,6 +128,65 @@ bool same_point(const double* p, const double* q)
     return eq(p[0], q[0]) && eq(p[1], q[1]);
 }
 
+bool at_pole(double phi) { return qo_eq(std::fabs(phi), QO_PI_2) != 0; }
+
+// Whether an edge of the ring (in radians) between two points off the poles spans more than a
+// half turn of longitude as written: its geodesic runs the other way round, across the
+// antimeridian, so the ring drawn in the longitude-latitude plane is not the one measured.
+bool wraps_around(const SgSimplePoint* ring, int32_t n)
+{
+    for (int32_t i = 1; i < n; ++i) {
+        const SgSimplePoint& p = ring[i - 1];
+        const SgSimplePoint& q = ring[i];
+        if (std::fabs(q.x - p.x) > QO_PI && !at_pole(p.y) && !at_pole(q.y)) return true;
+    }
+    return false;
+}
+
+// Area on the unit sphere of the region the ring (in radians) encloses in the longitude-latitude
+// plane, its edges drawn straight there: each edge adds the zone between itself and the south
+// pole, the integral of 1 + sin(phi) over its longitudes, dlam (1 + sin(phim) sinc(dphi / 2))
+// for an edge through the middle latitude phim rising by dphi. Whichever way the ring runs.
+double plane_region_area(const SgSimplePoint* ring, int32_t n)
+{
+    double sum = 0.0;
+    for (int32_t i = 1; i < n; ++i) {
+        const SgSimplePoint& p = ring[i - 1];
+        const SgSimplePoint& q = ring[i];
+        const double half_rise = (q.y - p.y) / 2.0;
+        const double sinc = half_rise == 0.0 ? 1.0 : std::sin(half_rise) / half_rise;
+        sum += (q.x - p.x) * (1.0 + std::sin((p.y + q.y) / 2.0) * sinc);
+    }
+    return std::fabs(sum);
+}
+
+// Area of one ring (in radians, first point repeated at the end) on the spheroid. A ring bounds
+// two regions, the one on the side its orientation in the longitude-latitude plane gives (outer
+// rings run counter-clockwise, holes clockwise) and the rest of the spheroid, and the geodesic
+// edges may run round either the other way from the plane's straight edges: a sliver or a thin
+// triangle whose middle vertex lies between the straight edge and the geodesic one. The ring's
+// area is that of the region nearer in size to the region it encloses in the plane, or, when an
+// edge wraps across the antimeridian (its geodesic is not the plane's edge), the smaller one.
+double ring_area(const SgSimplePoint* ring, int32_t n, bool outer, double a, double e2, double spheroid)
+{
+    const int orient = outer ? 0 : 1;
+    const double side = qo_geodetic_polygon_area(n, &ring[0].x, orient, 1, 0, a, e2);
+    if (std::isnan(side)) return side;
+    const double rest = spheroid - side;
+    const bool take_rest = wraps_around(ring, n)
+                               ? rest < side
+                               : [&] {
+                                     const double plane = plane_region_area(ring, n) * spheroid / (4.0 * QO_PI);
+                                     return std::fabs(rest - plane) < std::fabs(side - plane);
+                                 }();
+    if (!take_rest) return side;
+    // The other side walked as such keeps the digits of a small region, which spheroid - side
+    // loses; a ring that collapses on the spheroid (its edges all along poles and meridians)
+    // gives 0 both ways, and the rest is then the whole spheroid.
+    const double other = qo_geodetic_polygon_area(n, &ring[0].x, 1 - orient, 1, 0, a, e2);
+    return std::fabs(other + side - spheroid) <= 1e-9 * spheroid ? other : rest;
+}
+
 // Length (sum of geodesic segment lengths) or area (outer rings added, holes subtracted) of a
 // shape on a geographic system, on its datum's spheroid with the axis in units of unit_factor
 // metres.
@@ -137,6 +197,8 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
     const double a = qo_spheroid_axis(sph) / unit_factor;
     const double f = qo_spheroid_flattening(sph);
     const double e2 = (2.0 - f) * f;
+    const double R = qo_sphere(e2) ? a : qo_auth_r(a, e2);
+    const double spheroid = 4.0 * QO_PI * R * R;
     if (SgStatus st = SgsShapeGenerateParametricPts(shape)) return st;
     int32_t count = 0, parts = 0, rings = 0;
     if (SgStatus st = SgShapeGetNumPoints(shape, 0, 0, &count)) return st;
@@ -174,9 +236,8 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
             pts[kept] = {ll[2 * i], ll[2 * i + 1]};
             ++kept;
         }
-        const double ring_area =
-            qo_geodetic_polygon_area(kept, &pts[0].x, outer ? 0 : 1, 1, 0, a, e2);
-        total += outer ? ring_area : -ring_area;
+        const double area = ring_area(pts, kept, outer, a, e2, spheroid);
+        total += outer ? area : -area;
     }
     *out = total;
     return SG_SUCCESS;

@@ -105,7 +105,7 @@ SgStatus clip_projected_to(qo_horizon* horizon, SgShape* source, SgShape* result
     if (entries.build(cache ? element_boxes(cache, horizon) : nullptr)) return fail(result, SG_OUT_OF_MEMORY);
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(source, 0, &extent)) return fail(result, st);
-    prune(entries, extent);
+    prune(entries, extent, source->coordref);
     SgShape* work = source;
     ShapePtr widened;
     double dx, dy;
@@ -254,7 +254,7 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
     if (SgStatus st = geographic_entries(entries, f, cache)) return st;
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(shape, 0, &extent)) return st;
-    prune(entries, extent);
+    prune(entries, extent, shape->coordref);
     return clip_with_entries(entries, shape, extent, t, f, true, result, cache, kept, settle);
 }
 
@@ -314,7 +314,7 @@ bool projected_clip_keeps(SgShape* source, SgHorizonCache* cache)
     entries.owned = false;
     SgEnvelope extent;
     if (entries.build(element_boxes(cache, h)) || SgShapeGetExtent(source, 0, &extent)) return false;
-    prune(entries, extent);
+    prune(entries, extent, source->coordref);
     double dx, dy;
     origin_widening(entries, source->coordref, &dx, &dy);
     return dx <= 0 && dy <= 0 && keeps_whole(entries, extent, source->coordref, cache);
@@ -333,7 +333,7 @@ bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache, const qo_projc
     if (geographic_entries(entries, angular_factor(qo_projcs_geogcs(pcs)), cache) ||
         SgShapeGetExtent(shape, 0, &extent))
         return false;
-    prune(entries, extent);
+    prune(entries, extent, shape->coordref);
     return keeps_whole(entries, extent, shape->coordref, cache);
 }
 

@@ -53,9 +53,11 @@ SgEnvelope element_envelope(const qo_horizon& h)
 }
 
 
-bool misses(const SgEnvelope& e, const SgEnvelope& box)
+/* Whether the extent misses the box by more than slack. */
+bool misses(const SgEnvelope& e, const SgEnvelope& box, double slack)
 {
-    return e.minx > box.maxx || e.miny > box.maxy || box.minx > e.maxx || box.miny > e.maxy;
+    return e.minx > box.maxx + slack || e.miny > box.maxy + slack || box.minx > e.maxx + slack ||
+           box.miny > e.maxy + slack;
 }
 
 bool within(const SgEnvelope& inner, const SgEnvelope& outer)
@@ -157,12 +159,16 @@ const SgEnvelope* element_boxes(SgHorizonCache* cache, const qo_horizon* horizon
 }
 
 /* Drops the entries whose box misses the extent, then the entries inside a live envelope
- * entry. */
-void prune(EntryList& entries, const SgEnvelope& extent)
+ * entry. A value coded on the shape's grid reads back up to about a unit of the coding away
+ * from the value coded (a latitude of 90 degrees reads back as 90.00000000000006 on the fine
+ * grid of a geographic intermediate), so a box that the extent misses by less than two units
+ * is kept: on the grid the two meet, and the clip, which works on the grid, decides. */
+void prune(EntryList& entries, const SgEnvelope& extent, const SgCoordRef* cr)
 {
+    const double slack = 2.0 / cr->xyunits;
     SgHorizonEntry* l = entries.list;
     for (int32_t i = 0; i < entries.length; ++i)
-        if (l[i].horizon && misses(extent, l[i].envelope)) entries.remove(i);
+        if (l[i].horizon && misses(extent, l[i].envelope, slack)) entries.remove(i);
     int32_t live = 0, envelopes = 0;
     for (int32_t i = 0; i < entries.length; ++i) {
         if (!l[i].horizon) continue;

@@ -180,9 +180,9 @@ SgEnvelope inner_box(const SgEnvelope& box, double margin);
 double outline_margin(const SgCoordRef* cr);
 /* The boxes of the elements of a horizon array the cache holds, or null. */
 const SgEnvelope* element_boxes(SgHorizonCache* cache, const qo_horizon* horizon);
-/* Drops the entries whose box misses the extent, then the entries inside a live envelope
- * entry. */
-void prune(EntryList& entries, const SgEnvelope& extent);
+/* Drops the entries whose box misses the extent (of a shape coded in cr), then the entries
+ * inside a live envelope entry. */
+void prune(EntryList& entries, const SgEnvelope& extent, const SgCoordRef* cr);
 /* A copy of the shape into the result (the result keeps its own coordinate reference). */
 SgStatus copy_into(const SgShape* shape, SgShape* result);
 /* copy_into, or with kept given only *kept set: the caller reads the shape itself in place of

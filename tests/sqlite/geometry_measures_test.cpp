@@ -140,6 +140,31 @@ TEST_F(Measures, GeodeticMeasuresOfMultipartShapes)
     for (const auto& c : cases) EXPECT_NEAR(number(c.sql), c.want, c.tolerance) << c.sql;
 }
 
+// Areas in metres on 4326 are those of the regions the geodesic edges bound, to the square
+// centimetre. Expected values: GeographicLib's PolygonArea (edges along parallels as rhumb lines)
+// for a thin triangle whose geodesic edge passes north of its middle vertex and for polygons
+// written across the antimeridian, and the area in GeographicLib's local tangent plane of the
+// vertices of the one-metre buffers (the sum of edge areas is rounded to 1e-4 m2 at that size).
+TEST_F(Measures, GeodeticAreasOfThinAntimeridianAndSmallPolygons)
+{
+    const struct {
+        std::string sql;
+        double want, tolerance;
+    } cases[] = {
+        {"SELECT ST_Area(" + g("POLYGON ((0 0, 10 10.01, 20 20, 0 0))") + ", 'meter')", 55700923907.006, 10.0},
+        {"SELECT ST_Area(" + g("POLYGON ((0 0, 20 20, 10 10.01, 0 0))") + ", 'meter')", 55700923907.006, 10.0},
+        {"SELECT ST_Area(" + g("POLYGON ((179 0, -179 0, -179 1, 179 1, 179 0))") + ", 'meter')", 24616927787.951,
+         1.0},
+        {"SELECT ST_Area(" + g("POLYGON ((179 0, -179 0.5, 179 1, 179 0))") + ", 'meter')", 12309954745.963, 1.0},
+        {"SELECT ST_Area(ST_Buffer(ST_Point(0, 0, 4326), 1, 'meter'), 'meter')", 3.1393708335, 1e-4},
+        {"SELECT ST_Area(ST_Buffer(ST_Point(118, 45, 4326), 1, 'meter'), 'meter')", 3.1393186764, 1e-4},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(number(c.sql), c.want, c.tolerance) << c.sql;
+    // The perimeter measures the same small triangle: GeographicLib gives 6213057.1411 m.
+    EXPECT_NEAR(number("SELECT ST_Perimeter(" + g("POLYGON ((0 0, 10 10.01, 20 20, 0 0))") + ", 'meter')"),
+                6213057.1411, 1e-3);
+}
+
 TEST_F(Measures, Distance)
 {
     const std::string polygon = g("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))");

@@ -1,8 +1,9 @@
 // ST_Transform through the built libquillet: the factory systems of the catalog compared with
 // PROJ's cs2cs and cct, the argument checks and exact error texts, NULL handling, the
-// transformation code and the column check of an INSERT, and user transformations whose
-// definition or grid file is refused.
+// transformation code and the column check of an INSERT, user transformations whose
+// definition or grid file is refused, and points at the poles beside PROJ at run time.
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <math.h>
 #include <stdio.h>
@@ -324,6 +325,82 @@ TEST_F(Transform, PointsOutOfZone32KeepZAndM)
                   "100,250")
             << to;
     }
+}
+
+// A point at a pole projects where the projection is defined there: into the polar systems
+// (whatever its longitude) and into a transverse Mercator zone (on its meridians), beside PROJ,
+// alone, as a multipoint of it alone (which comes back as a point) or with another point, and as
+// rows of one statement, where the statement's kept horizons decide the clip. The latitude of 90
+// degrees reads back from the fine grid of the geographic intermediate a hair beyond the pole,
+// which once dropped the point as outside the projection's horizon.
+TEST_F(Transform, PolePointsBesideProj)
+{
+    struct Case {
+        int srid;
+        double lon, lat;
+    };
+    std::vector<Case> cases;
+    for (int srid : {3413, 32661, 5041, 3995, 3575, 3996})
+        for (double lon : {0.0, -180.0, -45.5, 90.0, 180.0}) cases.push_back({srid, lon, 90});
+    for (int srid : {3031, 32761, 5042, 3976})
+        for (double lon : {0.0, 123.4, -180.0}) cases.push_back({srid, lon, -90});
+    for (double lon : {0.0, 3.0, 40.0}) cases.push_back({32631, lon, 90}), cases.push_back({32631, lon, -90});
+
+    // The x and y of each row of the query's answer, "x y" per row.
+    const auto rows = [this](const std::string& sql) {
+        std::vector<PJ_XY> out;
+        const std::string text = q(sql);
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << sql << ": " << text;
+        for (size_t at = 0; at < text.size();) {
+            PJ_XY p{};
+            EXPECT_EQ(sscanf(text.c_str() + at, "%lf %lf", &p.x, &p.y), 2) << sql << ": " << text;
+            out.push_back(p);
+            const size_t next = text.find('\n', at);
+            at = next == std::string::npos ? text.size() : next + 1;
+        }
+        return out;
+    };
+    const auto expect_near = [](const std::vector<PJ_XY>& got, const std::vector<PJ_XY>& want,
+                                const std::string& what) {
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].x, want[i].x, 1e-3) << what << ", point " << i;
+            EXPECT_NEAR(got[i].y, want[i].y, 1e-3) << what << ", point " << i;
+        }
+    };
+    const std::string xy = "SELECT printf('%.6f %.6f', ST_X(g), ST_Y(g)) FROM (SELECT ";
+    const std::string parts = "SELECT printf('%.6f %.6f', ST_X(ST_GeometryN(g, value)), ST_Y(ST_GeometryN(g, value))) "
+                              "FROM (SELECT ";
+
+    PJ_CONTEXT* ctx = proj_context_create();
+    ASSERT_EQ(q("CREATE TABLE poles(id INTEGER PRIMARY KEY, srid INTEGER, g BLOB)"), "");
+    std::vector<PJ_XY> all;
+    for (const Case& c : cases) {
+        const std::string to = std::to_string(c.srid), lon = std::to_string(c.lon), lat = std::to_string(c.lat);
+        const std::string what = to + " at " + lon + " " + lat;
+        PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:4326", ("EPSG:" + to).c_str(), nullptr);
+        ASSERT_NE(raw, nullptr) << what;
+        PJ* p = proj_normalize_for_visualization(ctx, raw);
+        proj_destroy(raw);
+        const PJ_XY pole = proj_trans(p, PJ_FWD, proj_coord(c.lon, c.lat, 0, 0)).xy;
+        const PJ_XY near = proj_trans(p, PJ_FWD, proj_coord(10, c.lat > 0 ? 80 : -80, 0, 0)).xy;
+        proj_destroy(p);
+        const std::string point = "ST_Point(" + lon + ", " + lat + ", 4326)";
+        const std::string alone = "ST_GeomFromText('MULTIPOINT ((" + lon + " " + lat + "))', 4326)";
+        const std::string pair = "ST_GeomFromText('MULTIPOINT ((" + lon + " " + lat + "), (10 " +
+                                 (c.lat > 0 ? "80" : "-80") + "))', 4326)";
+        expect_near(rows(xy + "ST_Transform(" + point + ", " + to + ") g)"), {pole}, what);
+        EXPECT_EQ(q("SELECT ST_GeometryType(ST_Transform(" + alone + ", " + to + "))"), "ST_POINT") << what;
+        expect_near(rows(xy + "ST_Transform(" + alone + ", " + to + ") g)"), {pole}, what + ", one-point multipoint");
+        expect_near(rows(parts + "ST_Transform(" + pair + ", " + to + ") g), (SELECT 1 AS value UNION ALL SELECT 2)"),
+                    {pole, near}, what + ", two points");
+        ASSERT_EQ(q("INSERT INTO poles(srid, g) VALUES (" + to + ", " + point + ")"), "");
+        all.push_back(pole);
+    }
+    proj_context_destroy(ctx);
+    expect_near(rows("SELECT printf('%.6f %.6f', ST_X(t), ST_Y(t)) FROM (SELECT ST_Transform(g, srid) t FROM poles "
+                     "ORDER BY id)"),
+                all, "rows of one statement");
 }
 
 TEST_F(Transform, SimpleRouteWhenEnvironmentSet)

@@ -1,7 +1,7 @@
 // The ring area and the prepared geodesic problems against the straightforward forms they
 // replace, bit for bit. reference_area below is the ring area walked the plain way: every
 // edge's length solved to compare it with the spacing, every piece's authalic latitudes and
-// unit vectors computed afresh through the public routines. The cases sample the hard
+// their sines and cosines computed afresh through the public routines. The cases sample the hard
 // places: poles, the antimeridian, edges of thousands of kilometres, edges along parallels,
 // edges within a hair of the 1 km spacing, repeated vertices, open rings, both orientations,
 // a sphere, an axis in other units and the other line types.
@@ -23,6 +23,7 @@
 #include "crs/math/qo_auxsphere.h"
 #include "crs/math/qo_ellipsoid.h"
 #include "crs/math/qo_tolerance.h"
+#include "crs/math/qo_trig.h"
 
 namespace {
 
@@ -44,11 +45,14 @@ struct ReferenceWalk {
   std::vector<double> buffer = std::vector<double>(4);
 
   double beta(double phi) const { return sphere ? phi : qo_phi_to_beta_wconst(beta_constants, e2, phi); }
+  // The triangle (A, B, south pole) from its two sides through the pole and the angle between them.
   double excess(double lam_a, double phi_a, double lam_b, double phi_b) const {
-    double az12 = 0.0, az21 = 0.0;
-    qo_great_circle_distance_by_vectors(nullptr, &az12, &az21, 1.0, lam_a, beta(phi_a), lam_b, beta(phi_b));
+    const double ba = beta(phi_a), bb = beta(phi_b);
+    const double ca = std::cos(ba), sa = qo_sin(ba), cb = std::cos(bb), sb = qo_sin(bb);
+    const auto one_plus = [](double c, double s) { return s >= 0.0 ? 1.0 + s : c * c / (1.0 - s); };
+    const double t = one_plus(ca, sa) * one_plus(cb, sb);
     const double d = sigma * qo_delta(lam_b - lam_a);
-    return (d < 0.0 ? -1.0 : 1.0) * (QO_PI - std::fabs(az12) - std::fabs(az21)) + d;
+    return 2.0 * std::atan2(t * std::sin(d), ca * cb + t * std::cos(d));
   }
   bool general_edge(double lp, double pp, double ln, double pn, double* E) {
     if (sphere && type != QO_LINETYPE_LOXODROME) {
@@ -77,7 +81,11 @@ double reference_area(int n, const double* ring, int orient, int parallels, qo_l
   if (n < 3 || ring == nullptr) return 0.0;
   if (static_cast<unsigned>(type) > QO_LINETYPE_NORMAL_SECTION) type = QO_LINETYPE_GEODESIC;
   const auto lam = [ring](int i) { return ring[2 * i]; };
-  const auto phi = [ring](int i) { return ring[2 * i + 1]; };
+  // A ring north of the equator on the whole is walked as its mirror image.
+  double north = 0.0;
+  for (int i = 0; i < n; ++i) north += ring[2 * i + 1];
+  const double mirror = north > 0.0 ? -1.0 : 1.0;
+  const auto phi = [ring, mirror](int i) { return mirror * ring[2 * i + 1]; };
   double closing = 0.0;
   qo_geodetic_distance(&closing, nullptr, nullptr, type, a, e2, lam(0), phi(0), lam(n - 1), phi(n - 1));
   const bool closed = qo_zero(closing);
@@ -94,7 +102,7 @@ double reference_area(int n, const double* ring, int orient, int parallels, qo_l
   }
   ReferenceWalk walk;
   walk.type = type, walk.a = a, walk.e2 = e2;
-  walk.sigma = orient != 0 ? 1.0 : -1.0;
+  walk.sigma = (orient != 0 ? 1.0 : -1.0) * mirror;
   walk.spacing = 1000.0 * a / 6378137.0;
   walk.sphere = qo_sphere(e2);
   walk.parallels = parallels != 0 || type == QO_LINETYPE_LOXODROME;

@@ -51,19 +51,24 @@ TEST(CartesianArea, Shoelace) {
 }
 
 TEST(GeodeticArea, PublishedSquare) {
-  // Clockwise 0.05 degree square at (10E, 40N).
-  const auto sq = radians({10, 40, 10, 40.05, 10.05, 40.05, 10.05, 40});
-  EXPECT_NEAR(area(sq, 1, 0, 0), 23695643.383465, 1e-5);
+  // Clockwise 0.05 degree square at (10E, 40N). With geodesic edges GeographicLib gives
+  // 23695643.43710 m^2 (the published 23695643.383465 carried a rounding error of 0.05 m^2 of
+  // the excess taken from azimuths); with edges along the parallels 23695643.795750.
+  const std::vector<double> deg{10, 40, 10, 40.05, 10.05, 40.05, 10.05, 40};
+  const auto sq = radians(deg);
+  const GeographicLib::Geodesic g(kA, kF);
+  const GeographicLib::Rhumb rh(kA, kF);
+  GeographicLib::PolygonArea pa(g);
+  GeographicLib::PolygonAreaRhumb pr(rh);
+  const double geodesic = oracle_area(pa, deg), along_parallels = oracle_area(pr, deg);
+  EXPECT_NEAR(area(sq, 1, 0, 0), geodesic, 1e-4);
+  EXPECT_NEAR(area(sq, 1, 1, 0), along_parallels, 1e-4);
   EXPECT_NEAR(area(sq, 1, 1, 0), 23695643.795753, 1e-5);
-  EXPECT_NEAR(area(sq, 0, 0, 0), 510065598028445.375, 1.0);
+  EXPECT_NEAR(area(sq, 0, 0, 0), kEarth - geodesic, 1.0);
   // Loxodrome edges along parallels, whatever the flag, and any unknown type with parallels.
   EXPECT_EQ(area(sq, 1, 0, 1), area(sq, 1, 1, 0));
   EXPECT_EQ(area(sq, 1, 1, 7), area(sq, 1, 1, 0));
   EXPECT_EQ(area(sq, 1, 0, -2), area(sq, 1, 0, 0));
-  // The geodesic edges bow toward the pole; the oracle agrees within rounding of the method.
-  const GeographicLib::Geodesic g(kA, kF);
-  GeographicLib::PolygonArea pa(g);
-  EXPECT_NEAR(area(sq, 1, 0, 0), oracle_area(pa, {10, 40, 10, 40.05, 10.05, 40.05, 10.05, 40}), 0.1);
 }
 
 TEST(GeodeticArea, MatchesGeographicLib) {
