@@ -2,8 +2,8 @@
 // envelope test ST_EnvIntersects. A predicate decodes and stages each geometry argument once
 // per statement for a constant argument (auxiliary data of the argument), rejects a pair by
 // its envelopes where it can (a row's geometry against a kept constant one by the box its blob
-// gives, before the row's geometry is decoded), then computes the relation matrix and mask of the two staged
-// shapes and runs the compiled relation text on them.
+// gives, before the row's geometry is decoded), then computes the relation matrix and mask of
+// the two staged shapes and runs the compiled relation text on them.
 #include "sqlite/spatial_relations.h"
 
 #include <stdio.h>

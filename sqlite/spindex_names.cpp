@@ -157,8 +157,8 @@ Text S_gpkg_ddl(int trigger, const Text& T, const Text& t, const Text& c, const 
     switch (trigger) {
     case SPINDEX_TRIGGER_INSERT:
         return S_fill("CREATE TRIGGER % AFTER INSERT ON % WHEN (NEW.% NOT NULL AND NOT ST_IsEmpty (NEW.%)) BEGIN "
-                      "INSERT OR REPLACE INTO % VALUES (NEW.%,ST_MinX(NEW.%),ST_MaxX(NEW.%),ST_MinY(NEW.%),ST_MaxY(NEW.%));"
-                      "END",
+                      "INSERT OR REPLACE INTO % VALUES (NEW.%,ST_MinX(NEW.%),ST_MaxX(NEW.%),ST_MinY(NEW.%),"
+                      "ST_MaxY(NEW.%));END",
                       {T, t, c, c, R, i, c, c, c, c});
     case SPINDEX_TRIGGER_DELETE:
         return S_fill("CREATE TRIGGER % AFTER DELETE ON % WHEN OLD.% NOT NULL BEGIN DELETE FROM % WHERE id = OLD.%; END",

@@ -5,9 +5,10 @@
 // geometry column has no index. A view resolves to the indexed base table of its geometry
 // column. The cursor keeps its row-id query and only rebinds it while the next filtering
 // names the same table, as a join does once per outer row; a closing cursor leaves its query
-// to the next statement that filters the same table while nothing was written in between. A filter geometry in another
-// coordinate reference than the column's is refused, as the spatial predicates refuse it; a
-// GeoPackage filter that names no geometry column takes the table's only one.
+// to the next statement that filters the same table while nothing was written in between. A
+// filter geometry in another coordinate reference than the column's is refused, as the spatial
+// predicates refuse it; a GeoPackage filter that names no geometry column takes the table's
+// only one.
 #include <stdarg.h>
 #include <string.h>
 #include <strings.h>
@@ -32,7 +33,7 @@ using Text = std::u16string;
 
 // What a row-id query was made from besides its names: the connection's count of changes and
 // the database's file and data version (which moves with every other writer's commit). Equal
-// stamps mean that the catalog and the views read then still say the same.
+// stamps mean that the catalog read then still says the same.
 struct Stamp {
     sqlite3_int64 changes = -1;
     unsigned data_version = 0;

@@ -101,20 +101,23 @@ protected:
     void legacy_index(const std::string& schema, const std::string& table, const std::string& column)
     {
         const std::string rtree = "\"st_spindex__" + table + "_" + column + "\"";
-        const std::string trigger = "_trigger_" + table + "_" + column + "\" AFTER ";
-        ASSERT_EQ(exec("CREATE VIRTUAL TABLE " + schema + "." + rtree + " USING RTREE (pkid,minx,maxx,miny,maxy);"
-                       "CREATE TRIGGER " + schema + ".\"st_insert" + trigger + "INSERT ON " + table + " FOR EACH ROW BEGIN SELECT "
-                       "InsertIndexEntry (" + rtree + ",NEW." + column + ",NEW._ROWID_,2); END;"
-                       "CREATE TRIGGER " + schema + ".\"st_delete" + trigger + "DELETE ON " + table + " FOR EACH ROW BEGIN DELETE FROM " +
-                       rtree + " WHERE pkid = OLD._ROWID_; END;"
-                       "CREATE TRIGGER " + schema + ".\"st_update" + trigger + "UPDATE OF " + column + " ON " + table + " WHEN "
-                       "OLD._ROWID_ = NEW._ROWID_ BEGIN SELECT UpdateIndexEntry (" + rtree + ",NEW." + column +
-                       ",NEW._ROWID_,2); END;"
-                       "CREATE TRIGGER " + schema + ".\"st_update1" + trigger + "UPDATE OF " + column + " ON " + table + " WHEN "
-                       "OLD._ROWID_ != NEW._ROWID_ BEGIN DELETE FROM " + rtree + " WHERE pkid = OLD._ROWID_; SELECT "
-                       "UpdateIndexEntry (" + rtree + ",NEW." + column + ",NEW._ROWID_,2); END;"
-                       "UPDATE " + schema + ".st_geometry_columns SET spatial_index_type = 'RTREEXY' WHERE f_table_name = '" + table +
-                       "'"),
+        auto trigger = [&](const char* word, const std::string& rest) {
+            return "CREATE TRIGGER " + schema + ".\"st_" + word + "_trigger_" + table + "_" + column + "\" AFTER " +
+                   rest + ";";
+        };
+        const std::string update = ",NEW." + column + ",NEW._ROWID_,2); END";
+        ASSERT_EQ(exec("CREATE VIRTUAL TABLE " + schema + "." + rtree + " USING RTREE (pkid,minx,maxx,miny,maxy);" +
+                       trigger("insert", "INSERT ON " + table + " FOR EACH ROW BEGIN SELECT InsertIndexEntry (" +
+                                             rtree + update) +
+                       trigger("delete", "DELETE ON " + table + " FOR EACH ROW BEGIN DELETE FROM " + rtree +
+                                             " WHERE pkid = OLD._ROWID_; END") +
+                       trigger("update", "UPDATE OF " + column + " ON " + table + " WHEN OLD._ROWID_ = NEW._ROWID_ "
+                                         "BEGIN SELECT UpdateIndexEntry (" + rtree + update) +
+                       trigger("update1", "UPDATE OF " + column + " ON " + table + " WHEN OLD._ROWID_ != NEW._ROWID_ "
+                                          "BEGIN DELETE FROM " + rtree + " WHERE pkid = OLD._ROWID_; SELECT "
+                                          "UpdateIndexEntry (" + rtree + update) +
+                       "UPDATE " + schema + ".st_geometry_columns SET spatial_index_type = 'RTREEXY' WHERE "
+                       "f_table_name = '" + table + "'"),
                   "");
     }
     // parcels.shape with an index and three rows: a square, a NULL and an empty geometry.

@@ -137,7 +137,8 @@ public:
     std::string index_fault()
     {
         const Ids rows = S_ids(q("SELECT id FROM t WHERE geom IS NOT NULL AND NOT ST_IsEmpty(geom)"));
-        const Ids entries = S_ids(q("SELECT " + key() + " FROM " + rtree() + " WHERE " + key() + " IN (SELECT id FROM t)"));
+        const Ids entries =
+            S_ids(q("SELECT " + key() + " FROM " + rtree() + " WHERE " + key() + " IN (SELECT id FROM t)"));
         if (rows != entries) return "rows with a box " + S_text(rows) + ", entries " + S_text(entries);
         const std::string bad = q("SELECT group_concat(t.id) FROM t JOIN " + rtree() + " r ON r." + key() +
                                   " = t.id WHERE NOT (r.minx <= ST_MinX(geom) AND r.maxx >= ST_MaxX(geom) AND r.miny <= "
@@ -328,8 +329,9 @@ TEST_P(SpatialIndexWrites, IndexEqualsTheRowsAndWindowsEqualTheScan)
             counts += std::to_string(t.envelope_count(x0, y0, x1, y1)) + "\n";
         }
     }
-    const std::string script = "from osgeo import ogr\nsource = ogr.Open('" + path + "')\nlayer = source.GetLayer('t')\nfor r in [" +
-                               windows + "]:\n    layer.SetSpatialFilterRect(*r)\n    print(layer.GetFeatureCount())\n";
+    const std::string script = "from osgeo import ogr\nsource = ogr.Open('" + path +
+                               "')\nlayer = source.GetLayer('t')\nfor r in [" + windows +
+                               "]:\n    layer.SetSpatialFilterRect(*r)\n    print(layer.GetFeatureCount())\n";
     EXPECT_EQ(qtest::command_output("/usr/bin/python3 -c \"" + script + "\" 2>&1"), counts) << windows;
     // The validator of this GDAL reads the empty flag from bit 3 instead of bit 4 and reports
     // every empty geometry, those ogr2ogr writes too.
