@@ -107,7 +107,7 @@ void BM_QuilletIndexedInsert(benchmark::State& state)
     run_tables(
         state, quillet_points(), "insert",
         [](sqlite3* db, const std::string& t) {
-            return exec(db, "CREATE TABLE " + t + "(id INTEGER)") &&
+            return exec(db, "CREATE TABLE " + t + "(id INTEGER PRIMARY KEY)") &&
                    exec(db, "SELECT AddGeometryColumn(NULL, '" + t + "', 'g', 4326, 'point')") &&
                    exec(db, "SELECT CreateSpatialIndex(NULL, '" + t + "', 'g', 'rtreexy')");
         },
@@ -120,7 +120,7 @@ void BM_SpatiaLiteIndexedInsert(benchmark::State& state)
     run_tables(
         state, spatialite_points(), "insert",
         [](sqlite3* db, const std::string& t) {
-            return exec(db, "CREATE TABLE " + t + "(id INTEGER)") &&
+            return exec(db, "CREATE TABLE " + t + "(id INTEGER PRIMARY KEY)") &&
                    exec(db, "SELECT AddGeometryColumn('" + t + "', 'g', 4326, 'POINT', 'XY')") &&
                    exec(db, "SELECT CreateSpatialIndex('" + t + "', 'g')");
         },
@@ -133,7 +133,7 @@ void BM_QuilletCreateSpatialIndex(benchmark::State& state)
     run_tables(
         state, quillet_points(), "index",
         [](sqlite3* db, const std::string& t) {
-            return exec(db, "CREATE TABLE " + t + "(id INTEGER)") &&
+            return exec(db, "CREATE TABLE " + t + "(id INTEGER PRIMARY KEY)") &&
                    exec(db, "SELECT AddGeometryColumn(NULL, '" + t + "', 'g', 4326, 'point')") &&
                    exec(db, "INSERT INTO " + t + "(g) SELECT g FROM src");
         },
@@ -148,7 +148,7 @@ void BM_SpatiaLiteCreateSpatialIndex(benchmark::State& state)
     run_tables(
         state, spatialite_points(), "index",
         [](sqlite3* db, const std::string& t) {
-            return exec(db, "CREATE TABLE " + t + "(id INTEGER)") &&
+            return exec(db, "CREATE TABLE " + t + "(id INTEGER PRIMARY KEY)") &&
                    exec(db, "SELECT AddGeometryColumn('" + t + "', 'g', 4326, 'POINT', 'XY')") &&
                    exec(db, "INSERT INTO " + t + "(g) SELECT g FROM src");
         },

@@ -43,6 +43,11 @@ int db_geopackage_blob_member_to_compressed_feature(const unsigned char* blob, i
 int db_geopackage_blob_get_geometry_header(const unsigned char* blob, int64_t length, GeoPackageBlobHeader* header);
 int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                   SgEnvelope* envelope);
+// A box in plane units that holds every point of the blob's geometry, from a walk over the x
+// and y of its WKB without decoding it. Answers 1 with the box and the blob's srs_id; 0 for an
+// empty geometry, a NaN coordinate and a blob that does not read, which the full decoder then
+// handles.
+int db_geopackage_blob_bounding_box(const unsigned char* blob, int64_t length, int* srs_id, SgEnvelope* box);
 int db_geopackage_blob_get_info(const unsigned char* blob, int64_t length, int host_little_endian, int* wkb_type,
                                 int* member_count);
 int db_geopackage_is_valid(const unsigned char* blob, int64_t length);

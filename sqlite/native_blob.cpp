@@ -405,6 +405,30 @@ extern "C" int db_geometry_blob_get_system_extent(const unsigned char* blob, int
     return 0;
 }
 
+extern "C" int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box)
+{
+    if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
+    GeometryBlobHeader h;
+    S_harray_to_header(blob, &h);
+    if (h.point_count < 1 || h.entity == 0) return 0;
+    const unsigned char* end = blob + length;
+    int64_t v[4];
+    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, v);
+    if (!p) return 0;
+    if (h.point_count <= 10) {
+        if (end - p < JXS_COMP_HEADER_SIZE) return 0;
+        comp_feature probe{};
+        probe.buffer = const_cast<unsigned char*>(p);
+        probe.buffer_capacity = static_cast<int32_t>(end - p);
+        if (JXS_comp_feature_is_parametric(&probe) || S_walk_stream(p, end - p, h.point_count, true, false, v, 4))
+            return 0;
+    }
+    if (v[0] > v[2] || v[1] > v[3]) return 0;
+    *srid = h.srid;
+    *box = {v[0], v[1], v[2], v[3]};
+    return 1;
+}
+
 extern "C" int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
                                            SgEnvelope* out)
 {

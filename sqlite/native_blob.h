@@ -50,6 +50,11 @@ int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t len
 // geometry; the coordinate reference serves a parametric geometry's decoding only.
 int db_geometry_blob_get_system_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                        SgIntEnvelope* out);
+// A box in system units that holds every point of the blob's geometry, read without decoding
+// it: the stored envelope, or for a geometry of up to 10 points the walk of its coordinates.
+// Answers 1 with the box and the blob's SRID; 0 for an empty or parametric geometry of up to 10
+// points and for a blob that does not read, which the full decoder then handles.
+int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box);
 // Envelope in plane units of the given coordinate reference, without decoding the geometry.
 int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                 SgEnvelope* envelope);

@@ -250,6 +250,23 @@ int S_create_rtree(Target& t)
     return rc;
 }
 
+// Whether the table's row ids are those of an INTEGER PRIMARY KEY: a primary key that needs an
+// index of its own (origin 'pk') is no row-id alias, and without an alias VACUUM may renumber
+// the rows under the boxes the index keys on them.
+int S_has_rowid_key(Target& t, bool* stable)
+{
+    Statement query;
+    int rc = query.prepare(t.db, u"SELECT (SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0), (SELECT "
+                                 u"count(*) FROM pragma_index_list(?1, ?2) WHERE origin = 'pk')");
+    if (rc == SQLITE_OK) rc = query.bind(1, t.table);
+    if (rc == SQLITE_OK) rc = query.bind(2, t.schema);
+    if (rc == SQLITE_OK && (rc = query.step()) == SQLITE_ROW) {
+        *stable = sqlite3_column_int(query.get(), 0) > 0 && sqlite3_column_int(query.get(), 1) == 0;
+        rc = SQLITE_OK;
+    }
+    return rc;
+}
+
 // The gpkg_extensions row of the index, with the older layouts of that table that lack the
 // definition or the scope column.
 int S_register_gpkg_extension(Target& t)
@@ -297,6 +314,13 @@ int S_create_spatial_index(sqlite3_context* context, sqlite3_value** argv)
                                      u" not is registered in the GEOMETRY COLUMNS table.");
     if (t.index.index_type != SPINDEX_NONE)
         return S_fail16(context, u"CreateSpatialIndex: Column " + S_column_path(t) + u" already has a spatial index.");
+    bool stable = false;
+    if ((rc = S_has_rowid_key(t, &stable)) != SQLITE_OK) return S_step_failure(t, rc, 2);
+    if (!stable)
+        return S_fail16(context, S_fill("CreateSpatialIndex: Table %U.%U needs an INTEGER PRIMARY KEY column: the "
+                                        "index keys its boxes on the row id, which VACUUM may renumber in a table "
+                                        "without one.",
+                                        {t.schema, t.table}));
 
     if ((rc = S_create_rtree(t)) != SQLITE_OK) return S_step_failure(t, rc, 3);
     bool any = false;

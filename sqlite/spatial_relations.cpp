@@ -1,8 +1,9 @@
 // The spatial predicates (ST_Intersects .. ST_Disjoint and the pattern test ST_Relate) and the
 // envelope test ST_EnvIntersects. A predicate decodes and stages each geometry argument once
 // per statement for a constant argument (auxiliary data of the argument), rejects a pair by
-// its envelopes where it can, then computes the relation matrix and mask of the two staged
-// shapes and runs the compiled relation text on them.
+// its envelopes where it can (a row's geometry against a kept constant one by the box its blob
+// gives, before the row's geometry is decoded), then computes the relation matrix and mask of
+// the two staged shapes and runs the compiled relation text on them.
 #include "sqlite/spatial_relations.h"
 
 #include <stdio.h>
@@ -15,6 +16,8 @@
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_functions.h"
+#include "sqlite/geopackage_blob.h"
+#include "sqlite/native_blob.h"
 
 namespace {
 
@@ -98,11 +101,42 @@ const SgCode* S_record_program(sqlite3_context* context, RelateInfo* r1, RelateI
     return r1->code;
 }
 
+// Whether the new argument VALUE lies apart from the kept record's geometry, told by the box
+// that its blob gives without decoding it (a box that holds the geometry, so that boxes apart
+// mean envelopes apart). False whenever that box cannot be read so (NULL, an empty geometry,
+// another SRID or blob form): the full path then decides and reports.
+bool S_new_argument_apart(sqlite3_context* context, sqlite3_value* value, const RelateInfo* kept)
+{
+    const SgShape* s = kept->staged.shape;
+    if (!s || !s->coordref || !(s->flags & SG_FLAG_EXTENT_VALID) || sqlite3_value_type(value) != SQLITE_BLOB)
+        return false;
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+    const int64_t length = sqlite3_value_bytes(value);
+    int srid = 0;
+    SgIntEnvelope box;
+    if (static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context))->is_geopackage) {
+        SgEnvelope plane;
+        if (!blob || !db_geopackage_blob_bounding_box(blob, length, &srid, &plane) || srid != s->coordref->srid ||
+            SgsEnvelopeToSystem(s->coordref, &plane, &box) != SG_SUCCESS)
+            return false;
+    } else if (!blob || !db_geometry_blob_bounding_box(blob, length, &srid, &box) || srid != s->coordref->srid) {
+        return false;
+    }
+    return !S_test_envelopes(RELATE_PRETEST_INTERSECT, &box, &s->envelope);
+}
+
 void S_Relate_Main(sqlite3_context* context, sqlite3_value** argv, const char* text, int pretest, const char* name,
                    int program_arg)
 {
     NewRecords created;
     auto* r1 = static_cast<RelateInfo*>(sqlite3_get_auxdata(context, 0));
+    // One argument kept from earlier rows (a constant), the other new: the predicates that need
+    // the envelopes to meet reject a row whose box misses the constant before decoding it.
+    if (pretest == RELATE_PRETEST_INTERSECT) {
+        auto* kept2 = static_cast<RelateInfo*>(sqlite3_get_auxdata(context, 1));
+        if ((r1 != nullptr) != (kept2 != nullptr) && S_new_argument_apart(context, argv[r1 ? 1 : 0], r1 ? r1 : kept2))
+            return sqlite3_result_int(context, 0);
+    }
     if (!r1) {
         if (!(r1 = S_new_RelateInfo(context, argv, 0, nullptr, name))) return;
         created.info[0] = r1;

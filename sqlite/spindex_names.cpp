@@ -126,7 +126,12 @@ Text S_native_ddl(int trigger, const Text& T, const Text& t, const Text& c, cons
                               {R, c, c, c, c, c});
     switch (trigger) {
     case SPINDEX_TRIGGER_INSERT:
-        return S_fill("CREATE TRIGGER % AFTER INSERT ON % FOR EACH ROW BEGIN % END", {T, t, write});
+        // An INSERT OR REPLACE that replaces a row of the same row id runs no delete trigger
+        // (unless recursive_triggers is on): a NULL or empty geometry takes out the box the
+        // replaced row left under that row id.
+        return S_fill("CREATE TRIGGER % AFTER INSERT ON % FOR EACH ROW BEGIN DELETE FROM % WHERE pkid = NEW._ROWID_ "
+                      "AND ST_MinX(NEW.%) IS NULL; % END",
+                      {T, t, R, c, write});
     case SPINDEX_TRIGGER_DELETE:
         return S_fill("CREATE TRIGGER % AFTER DELETE ON % FOR EACH ROW BEGIN DELETE FROM % WHERE pkid = OLD._ROWID_; "
                       "END",
@@ -143,14 +148,17 @@ Text S_native_ddl(int trigger, const Text& T, const Text& t, const Text& c, cons
     }
 }
 
-// GeoPackage trigger DDL: T, t, c as above, i the row-id column, R the R-tree. The two
-// id-change triggers fire on any update, as the id may change without the geometry.
+// GeoPackage trigger DDL: T, t, c as above, i the row-id column, R the R-tree, as the
+// GeoPackage R-tree extension writes them (the insert trigger replaces an entry left under the
+// new id). The two id-change triggers fire on any update, as the id may change without the
+// geometry.
 Text S_gpkg_ddl(int trigger, const Text& T, const Text& t, const Text& c, const Text& i, const Text& R)
 {
     switch (trigger) {
     case SPINDEX_TRIGGER_INSERT:
         return S_fill("CREATE TRIGGER % AFTER INSERT ON % WHEN (NEW.% NOT NULL AND NOT ST_IsEmpty (NEW.%)) BEGIN "
-                      "INSERT INTO % VALUES (NEW.%,ST_MinX(NEW.%),ST_MaxX(NEW.%),ST_MinY(NEW.%),ST_MaxY(NEW.%));END",
+                      "INSERT OR REPLACE INTO % VALUES (NEW.%,ST_MinX(NEW.%),ST_MaxX(NEW.%),ST_MinY(NEW.%),"
+                      "ST_MaxY(NEW.%));END",
                       {T, t, c, c, R, i, c, c, c, c});
     case SPINDEX_TRIGGER_DELETE:
         return S_fill("CREATE TRIGGER % AFTER DELETE ON % WHEN OLD.% NOT NULL BEGIN DELETE FROM % WHERE id = OLD.%; END",

@@ -4,12 +4,19 @@
 // overlaps the filter's envelope, those an OGR table's MATCH returns, or every row when the
 // geometry column has no index. A view resolves to the indexed base table of its geometry
 // column. The cursor keeps its row-id query and only rebinds it while the next filtering
-// names the same table, as a join does once per outer row.
+// names the same table, as a join does once per outer row; a closing cursor leaves its query
+// to the next statement that filters the same table while nothing was written in between. A
+// filter geometry in another coordinate reference than the column's is refused, as the spatial
+// predicates refuse it; a GeoPackage filter that names no geometry column takes the table's
+// only one.
+#include <stdarg.h>
 #include <string.h>
 #include <strings.h>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include "shape/model/support/jxs_wstring.h"
+#include "sqlite/catalog_names.h"
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_columns.h"
@@ -24,10 +31,31 @@ namespace spatial_filter {
 
 using Text = std::u16string;
 
+// What a row-id query was made from besides its names: the connection's count of changes and
+// the database's file and data version (which moves with every other writer's commit). Equal
+// stamps mean that the catalog read then still says the same.
+struct Stamp {
+    sqlite3_int64 changes = -1;
+    unsigned data_version = 0;
+    std::string file;
+    bool operator==(const Stamp&) const = default;
+};
+
+// The row-id query of the last cursor that closed, idle, with the facts it was made for.
+struct KeptQuery {
+    sqlite3_stmt* stmt = nullptr;
+    Text key;
+    int parameters = 0, column_srid = 0;
+    bool srid_known = false;
+    Stamp stamp;
+    ~KeptQuery() { sqlite3_finalize(stmt); }
+};
+
 struct FilterTable {
     sqlite3_vtab base;
     sqlite3* db;
     GlobalFuncInfo* info;
+    KeptQuery* kept;  // null until a cursor leaves a query
 };
 
 struct FilterCursor {
@@ -38,6 +66,10 @@ struct FilterCursor {
     unsigned char envelope_blob[DB_ENVELOPE_BLOB_BYTES];  // bound without copying by the MATCH query
     int parameters;                   // 4 box values, 1 envelope blob, or 0
     Text key;                         // database, table and column the query was made for
+    int column_srid;                  // the SRID the catalog gives the column of the query
+    bool srid_known;                  // false when the catalog gives none (a view's table, say)
+    bool keepable;                    // the query may serve a later statement (no view resolved)
+    Stamp stamp;                      // when the query was made
     // Reused by every filtering, so that a join's filterings allocate nothing once warm.
     Text table, database, column, next_key;
     GlobalFuncInfo* snapshot;  // host allocator: the statement record kept across nested SQL
@@ -65,6 +97,11 @@ bool S_plan(bool geopackage, int idx, Plan* p)
     case 3: *p = {3, 0, 2}; return true;
     case 4: *p = {3, 4, 2}; return true;
     case 5: *p = {0, 3, 2}; return true;
+    // No geometry column: the table's only one.
+    case 6: return true;
+    case 7: *p = {2, 0, 0}; return true;
+    case 8: *p = {2, 3, 0}; return true;
+    case 9: *p = {0, 2, 0}; return true;
     default: return false;
     }
 }
@@ -84,9 +121,10 @@ int S_best_index(sqlite3_index_info* info, bool geopackage)
         else if (geopackage && k.iColumn == 0) column = i;
     }
     info->idxNum = 0;
-    if (shape < 0 || (geopackage && column < 0)) return SQLITE_OK;
+    if (shape < 0) return SQLITE_OK;
     if (!geopackage) info->idxNum = table < 0 ? (database < 0 ? 1 : 4) : (database < 0 ? 2 : 3);
-    else info->idxNum = table < 0 ? (database < 0 ? 2 : 5) : (database < 0 ? 3 : 4);
+    else if (column >= 0) info->idxNum = table < 0 ? (database < 0 ? 2 : 5) : (database < 0 ? 3 : 4);
+    else info->idxNum = table < 0 ? (database < 0 ? 6 : 9) : (database < 0 ? 7 : 8);
     info->estimatedCost = 10.0;
     Plan p;
     S_plan(geopackage, info->idxNum, &p);
@@ -110,6 +148,7 @@ int S_create(sqlite3* db, void* aux, const char* schema, sqlite3_vtab** out)
     t->base = sqlite3_vtab{};
     t->db = db;
     t->info = static_cast<GlobalFuncInfo*>(aux);
+    t->kept = nullptr;
     const int rc = sqlite3_declare_vtab(db, schema);
     if (rc != SQLITE_OK) {
         sqlite3_free(t);
@@ -136,9 +175,70 @@ int S_open(sqlite3_vtab*, sqlite3_vtab_cursor** out)
     return SQLITE_OK;
 }
 
+// The stamp of DATABASE now; false when the connection has no database of that name.
+bool S_stamp(sqlite3* db, const Text& database, Stamp* out)
+{
+    std::string name;
+    for (char16_t u : database) {
+        if (u >= 0x80) return false;  // names outside ASCII: no stamp, no keeping
+        name += static_cast<char>(u);
+    }
+    if (name.empty()) name = "main";
+    const char* file = sqlite3_db_filename(db, name.c_str());
+    if (!file || sqlite3_file_control(db, name.c_str(), SQLITE_FCNTL_DATA_VERSION, &out->data_version) != SQLITE_OK)
+        return false;
+    out->file = file;
+    out->changes = sqlite3_total_changes64(db);
+    return true;
+}
+
+// Gives the cursor the table's kept query when it was made for the cursor's next names and
+// nothing changed since.
+bool S_take_kept(FilterCursor* c, FilterTable* t)
+{
+    KeptQuery* k = t->kept;
+    Stamp now;
+    if (!k || !k->stmt || k->key != c->next_key || !S_stamp(t->db, c->database, &now) || !(now == k->stamp))
+        return false;
+    sqlite3_finalize(c->stmt);
+    c->stmt = k->stmt;
+    k->stmt = nullptr;
+    c->key = k->key;
+    c->parameters = k->parameters;
+    c->column_srid = k->column_srid;
+    c->srid_known = k->srid_known;
+    c->stamp = k->stamp;
+    c->keepable = true;
+    return true;
+}
+
+// Leaves the cursor's query, idle, to the table (replacing the one kept before).
+void S_keep(FilterCursor* c, FilterTable* t)
+{
+    if (!t->kept) t->kept = new (std::nothrow) KeptQuery;
+    if (!t->kept) return;
+    KeptQuery* k = t->kept;
+    sqlite3_reset(c->stmt);
+    sqlite3_clear_bindings(c->stmt);
+    sqlite3_finalize(k->stmt);
+    k->stmt = c->stmt;
+    c->stmt = nullptr;
+    k->key = c->key;
+    k->parameters = c->parameters;
+    k->column_srid = c->column_srid;
+    k->srid_known = c->srid_known;
+    k->stamp = c->stamp;
+}
+
 int S_close(sqlite3_vtab_cursor* cursor)
 {
     auto* c = reinterpret_cast<FilterCursor*>(cursor);
+    if (c->stmt && c->keepable) {
+        try {
+            S_keep(c, reinterpret_cast<FilterTable*>(c->base.pVtab));
+        } catch (...) {
+        }
+    }
     sqlite3_finalize(c->stmt);
     sqlite3_free(c->snapshot);
     c->~FilterCursor();
@@ -288,6 +388,97 @@ int S_resolve_view(const FilterTable* t, bool geopackage, const Text& database, 
     return rc;
 }
 
+// Sets the table's error message; answers SQLITE_ERROR (SQLITE_NOMEM without a message).
+int S_error(FilterTable* t, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char* message = sqlite3_vmprintf(format, args);
+    va_end(args);
+    if (!message) return SQLITE_NOMEM;
+    sqlite3_free(t->base.zErrMsg);
+    t->base.zErrMsg = message;
+    return SQLITE_ERROR;
+}
+
+const char* S_table_name(bool geopackage) { return geopackage ? "st_gpvtspindex_interface" : "st_vtspindex_interface"; }
+
+// "SELECT <what> FROM <database>.<catalog table> WHERE <where>" prepared, with the values bound.
+int S_catalog_query(sqlite3* db, const char* what, const WChar* catalog, const Text& database, const char* where,
+                    std::initializer_list<const Text*> values, sqlite3_stmt** stmt)
+{
+    SQLstring sql{};
+    bool ok = !S_SQLstring_concat(&sql, "SELECT ") && !S_SQLstring_concat(&sql, what) &&
+              !S_SQLstring_concat(&sql, " FROM ");
+    if (ok && !database.empty())
+        ok = !S_SQLstring_concat_identifierW(&sql, database.c_str()) && !S_SQLstring_concat(&sql, ".");
+    ok = ok && !S_SQLstring_concat_identifierW(&sql, catalog) && !S_SQLstring_concat(&sql, " WHERE ") &&
+         !S_SQLstring_concat(&sql, where);
+    if (!ok) {
+        sqlite3_free(sql.buffer);
+        return SQLITE_NOMEM;
+    }
+    int rc = S_prepare16(db, sql, stmt);
+    int position = 0;
+    for (const Text* v : values)
+        if (rc == SQLITE_OK) rc = sqlite3_bind_text16(*stmt, ++position, v->c_str(), -1, SQLITE_STATIC);
+    return rc;
+}
+
+// A GeoPackage filter that names no geometry column: the one column the catalog lists for
+// TABLE, or none (a view resolves its own); several are an error that asks for the name.
+int S_only_column(FilterTable* t, const Text& database, const Text& table, Text* column)
+{
+    WChar catalog[64];
+    db_make_geopackage_geocol_table_name(nullptr, catalog);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = S_catalog_query(t->db, "column_name", catalog, database, "table_name = ? COLLATE nocase", {&table}, &stmt);
+    int count = 0;
+    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        if (count++) continue;
+        const auto* name = static_cast<const WChar*>(sqlite3_column_text16(stmt, 0));
+        if (name) *column = name;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return rc;
+    if (count < 2) return SQLITE_OK;
+    std::string narrow;
+    for (char16_t u : table) narrow += u < 0x80 ? static_cast<char>(u) : '?';
+    return S_error(t, "%s: table %s has %d geometry columns: f_geometry_column must name one", S_table_name(true),
+                   narrow.c_str(), count);
+}
+
+// The SRID the catalog gives the filtered column, when it gives one.
+int S_column_srid(FilterCursor* c, FilterTable* t, bool geopackage, const Text& database, const Text& table,
+                  const Text& column)
+{
+    c->srid_known = false;
+    WChar catalog[64];
+    if (geopackage) db_make_geopackage_geocol_table_name(nullptr, catalog);
+    else db_make_geocol_table_name(nullptr, catalog);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = geopackage ? S_catalog_query(t->db, "srs_id", catalog, database,
+                                          "table_name = ? COLLATE nocase AND column_name = ? COLLATE nocase",
+                                          {&table, &column}, &stmt)
+                        : S_catalog_query(t->db, "srid", catalog, database, "f_table_name = ? COLLATE nocase",
+                                          {&table}, &stmt);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        c->srid_known = sqlite3_column_type(stmt, 0) == SQLITE_INTEGER;
+        c->column_srid = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Whether a filter of SRID FILTER may search a column of SRID COLUMN: the same SRID, or in a
+// GeoPackage the two undefined ones (0 and -1) together.
+bool S_same_srid(bool geopackage, int column, int filter)
+{
+    const auto undefined = [](int srid) { return srid == 0 || srid == -1; };
+    return column == filter || (geopackage && undefined(column) && undefined(filter));
+}
+
 // The row-id query for the catalog facts; *parameters tells what Filter binds.
 int S_build_query(bool geopackage, const Text& database, const Text& table, const Text& column,
                   const SpatialIndexInfo& index, SQLstring* sql, int* parameters)
@@ -353,18 +544,24 @@ int S_names(const FilterTable* t, const Plan& p, int argc, sqlite3_value** argv,
     if (rc == SQLITE_OK && p.database) rc = arg(p.database) ? S_text_argument(arg(p.database), database) : SQLITE_MISMATCH;
     else if (rc == SQLITE_OK) *database = t->info->database_name;
     if (rc == SQLITE_OK && p.column) rc = arg(p.column) ? S_text_argument(arg(p.column), column) : SQLITE_MISMATCH;
+    else if (rc == SQLITE_OK) column->clear();
     return rc;
 }
 
-// Finds the table's index and prepares its row-id query into the cursor.
-int S_prepare_query(FilterCursor* c, const FilterTable* t, bool geopackage, const Text& database, Text table,
-                    Text column)
+// Finds the table's index and column SRID and prepares its row-id query into the cursor.
+int S_prepare_query(FilterCursor* c, FilterTable* t, bool geopackage, const Text& database, Text table, Text column)
 {
+    if (geopackage && column.empty()) {
+        if (int rc = S_only_column(t, database, table, &column)) return rc;
+    }
     auto* index = static_cast<SpatialIndexInfo*>(sqlite3_malloc(sizeof(SpatialIndexInfo)));
     if (!index) return SQLITE_NOMEM;
     bool found = false;
     int rc = S_lookup(t, geopackage, database, table, column, index, &found);
+    // A view's resolution reads the schema, which changes without a count of changes.
+    c->keepable = found && S_stamp(t->db, database, &c->stamp);
     if (rc == SQLITE_OK && !found) rc = S_resolve_view(t, geopackage, database, &table, &column, index);
+    if (rc == SQLITE_OK) rc = S_column_srid(c, t, geopackage, database, table, column);
     SQLstring sql{};
     if (rc == SQLITE_OK) rc = S_build_query(geopackage, database, table, column, *index, &sql, &c->parameters);
     sqlite3_free(index);
@@ -375,7 +572,7 @@ int S_prepare_query(FilterCursor* c, const FilterTable* t, bool geopackage, cons
 
 // Looks the SRID up and, when the names changed, finds the table's index and prepares its
 // row-id query. 0, SQLITE_MISMATCH for an SRID that the database does not know, or a code.
-int S_resolve(FilterCursor* c, const FilterTable* t, bool geopackage, int srid, SgCoordRef** cr, bool new_names)
+int S_resolve(FilterCursor* c, FilterTable* t, bool geopackage, int srid, SgCoordRef** cr, bool new_names)
 {
     int status = 0;
     int rc = *cr ? SQLITE_OK : S_coordref_from_srid_in(t->db, t->info, c->database.c_str(), srid, cr, &status);
@@ -403,13 +600,17 @@ int S_filter(FilterCursor* c, int idx, int argc, sqlite3_value** argv, bool geop
     if (rc == SQLITE_OK) rc = S_filter_srid(argv[0], geopackage, &srid);
     if (rc != SQLITE_OK) return rc == SQLITE_MISMATCH ? SQLITE_OK : rc;
     c->next_key.assign(c->database).append(1, u'\x01').append(c->table).append(1, u'\x01').append(c->column);
-    const bool new_names = !c->stmt || c->next_key != c->key;
+    bool new_names = !c->stmt || c->next_key != c->key;
+    if (new_names && S_take_kept(c, t)) new_names = false;
     SgCoordRef* cr = S_coordref_cached(t->info, c->database.c_str(), srid);
     if (!cr || new_names) {
         *c->snapshot = *t->info;
         rc = S_resolve(c, t, geopackage, srid, &cr, new_names);
         S_restore_execution_info(t->info, c->snapshot);
     }
+    if (rc == SQLITE_OK && c->srid_known && !S_same_srid(geopackage, c->column_srid, srid))
+        return S_error(t, "%s: mismatch in coordinate reference systems (%d != %d)", S_table_name(geopackage),
+                       c->column_srid, srid);
     SgEnvelope envelope{};
     if (rc == SQLITE_OK) rc = S_filter_envelope(argv[0], geopackage, cr, &envelope);
     if (rc == SQLITE_MISMATCH) return SQLITE_OK;
@@ -454,6 +655,7 @@ extern "C" int S_GPVTSpIndex_BestIndex(sqlite3_vtab*, sqlite3_index_info* info) 
 
 extern "C" int S_VTSpIndex_Disconnect(sqlite3_vtab* vtab)
 {
+    delete reinterpret_cast<FilterTable*>(vtab)->kept;
     sqlite3_free(vtab);
     return SQLITE_OK;
 }

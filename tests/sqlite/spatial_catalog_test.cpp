@@ -93,9 +93,33 @@ protected:
     {
         open();
         ASSERT_EQ(q("SELECT CreateOGCTables()"), "3");
-        ASSERT_EQ(exec("CREATE TABLE parcels(id INTEGER, name TEXT)"), "");
+        ASSERT_EQ(exec("CREATE TABLE parcels(fid INTEGER PRIMARY KEY, id INTEGER, name TEXT)"), "");
     }
     std::string add_column(const std::string& arguments) { return q("SELECT AddGeometryColumn(" + arguments + ")"); }
+    // An index of TABLE.COLUMN (registered) as earlier versions made it, also on a table without
+    // an INTEGER PRIMARY KEY: the R-tree, triggers that call the index functions, the catalog word.
+    void legacy_index(const std::string& schema, const std::string& table, const std::string& column)
+    {
+        const std::string rtree = "\"st_spindex__" + table + "_" + column + "\"";
+        auto trigger = [&](const char* word, const std::string& rest) {
+            return "CREATE TRIGGER " + schema + ".\"st_" + word + "_trigger_" + table + "_" + column + "\" AFTER " +
+                   rest + ";";
+        };
+        const std::string update = ",NEW." + column + ",NEW._ROWID_,2); END";
+        ASSERT_EQ(exec("CREATE VIRTUAL TABLE " + schema + "." + rtree + " USING RTREE (pkid,minx,maxx,miny,maxy);" +
+                       trigger("insert", "INSERT ON " + table + " FOR EACH ROW BEGIN SELECT InsertIndexEntry (" +
+                                             rtree + update) +
+                       trigger("delete", "DELETE ON " + table + " FOR EACH ROW BEGIN DELETE FROM " + rtree +
+                                             " WHERE pkid = OLD._ROWID_; END") +
+                       trigger("update", "UPDATE OF " + column + " ON " + table + " WHEN OLD._ROWID_ = NEW._ROWID_ "
+                                         "BEGIN SELECT UpdateIndexEntry (" + rtree + update) +
+                       trigger("update1", "UPDATE OF " + column + " ON " + table + " WHEN OLD._ROWID_ != NEW._ROWID_ "
+                                          "BEGIN DELETE FROM " + rtree + " WHERE pkid = OLD._ROWID_; SELECT "
+                                          "UpdateIndexEntry (" + rtree + update) +
+                       "UPDATE " + schema + ".st_geometry_columns SET spatial_index_type = 'RTREEXY' WHERE "
+                       "f_table_name = '" + table + "'"),
+                  "");
+    }
     // parcels.shape with an index and three rows: a square, a NULL and an empty geometry.
     void indexed_parcels()
     {
@@ -171,7 +195,7 @@ TEST_F(NativeColumns, TypesDimensionsAndArguments)
         EXPECT_EQ(row, c.row ? c.row : "") << c.arguments;
         // A refused call leaves the table as it was.
         if (!c.row) {
-            EXPECT_EQ(q("SELECT count(*) FROM pragma_table_info('parcels')"), "2") << c.arguments;
+            EXPECT_EQ(q("SELECT count(*) FROM pragma_table_info('parcels')"), "3") << c.arguments;
         }
     }
     const std::pair<const char*, const char*> others[] = {
@@ -274,6 +298,20 @@ TEST_F(NativeColumns, CreateSpatialIndexRefusals)
     for (const auto& [arguments, want] : cases)
         EXPECT_EQ(q(std::string("SELECT CreateSpatialIndex(") + arguments + ")"), want) << arguments;
     EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name LIKE 'st\\_%\\_parcels\\_%' ESCAPE '\\'"), "0");
+    // The index keys its boxes on row ids: a table whose row ids VACUUM may renumber is refused.
+    for (const char* table : {"plain(name TEXT)", "desc_key(id INTEGER PRIMARY KEY DESC, name TEXT)",
+                              "text_key(id TEXT PRIMARY KEY)", "pair_key(a INTEGER, b INTEGER, PRIMARY KEY (a, b))"}) {
+        const std::string name = std::string(table).substr(0, std::string(table).find('('));
+        ASSERT_EQ(exec(std::string("CREATE TABLE ") + table), "") << table;
+        ASSERT_EQ(starts_with(add_column("NULL, '" + name + "', 'g', 4326, 'point'"), "ERROR"), false) << table;
+        EXPECT_EQ(q("SELECT CreateSpatialIndex(NULL, '" + name + "', 'g', 'rtreexy')"),
+                  "ERROR: CreateSpatialIndex: Table main." + name + " needs an INTEGER PRIMARY KEY column: the index "
+                  "keys its boxes on the row id, which VACUUM may renumber in a table without one.")
+            << table;
+        EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name LIKE 'st\\_%\\_" + name + "\\_%' ESCAPE '\\'"),
+                  "0")
+            << table;
+    }
     // A row that holds no geometry ends the call; nothing of it stays.
     ASSERT_EQ(without_checks("parcels", "shape"), "");
     ASSERT_EQ(exec("PRAGMA ignore_check_constraints = 1; INSERT INTO parcels(shape) VALUES (x'00');"
@@ -282,7 +320,7 @@ TEST_F(NativeColumns, CreateSpatialIndexRefusals)
     EXPECT_EQ(q("SELECT CreateSpatialIndex(NULL, 'parcels', 'shape', 'rtreexy')"),
               "ERROR: CreateSpatialIndex: Invalid geometry blob");
     EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name LIKE 'st\\_%\\_parcels\\_%' ESCAPE '\\'"), "0");
-    EXPECT_EQ(q("SELECT spatial_index_type FROM st_geometry_columns"), "NONE");
+    EXPECT_EQ(q("SELECT spatial_index_type FROM st_geometry_columns WHERE f_table_name = 'parcels'"), "NONE");
     ASSERT_EQ(exec("DELETE FROM parcels"), "");
     // An R-tree of that name left behind is emptied and used.
     ASSERT_EQ(exec("CREATE VIRTUAL TABLE st_spindex__parcels_shape USING rtree(pkid, minx, maxx, miny, maxy);"
@@ -345,14 +383,15 @@ TEST_F(NativeColumns, RebuildRestoresTheIndex)
     ASSERT_EQ(add_column("NULL, 'rivers', 'g', 4326, 'linestring'"), "3");
     ASSERT_EQ(add_column("NULL, 'lakes', 'g', 4326, 'polygon'"), "4");
     ASSERT_EQ(q("SELECT CreateSpatialIndex(NULL, 'roads', 'g', 'rtreexy')"), "2");
-    ASSERT_EQ(q("SELECT CreateSpatialIndex(NULL, 'rivers', 'g', 'rtreexy')"), "3");
+    // rivers has no INTEGER PRIMARY KEY: its index is one that an earlier version made.
+    legacy_index("main", "rivers", "g");
     ASSERT_EQ(exec("INSERT INTO rivers(g) SELECT ST_GeomFromText('LINESTRING (0 0, 2 3)', 4326);"
                    "DELETE FROM st_spindex__rivers_g; DELETE FROM st_spindex__parcels_shape"),
               "");
-    // roads has an INTEGER PRIMARY KEY and is left alone; lakes has no index.
-    EXPECT_EQ(q("SELECT RebuildAllSpatialIndexes()"), "2");
+    // roads and parcels have an INTEGER PRIMARY KEY and are left alone; lakes has no index.
+    EXPECT_EQ(q("SELECT RebuildAllSpatialIndexes()"), "1");
     EXPECT_EQ(q("SELECT count(*) FROM st_spindex__rivers_g"), "1");
-    EXPECT_EQ(q(kNativeIndexRows), "1:0.000,1.000,0.000,1.000");
+    EXPECT_EQ(q("SELECT count(*) FROM st_spindex__parcels_shape"), "0");
     const std::pair<const char*, const char*> cases[] = {
         {"RebuildSpatialIndex(NULL, 'lakes', 'g')",
          "ERROR: RebuildSpatialIndex: Column main.lakes.g doesn't have a spatial index."},
@@ -381,12 +420,15 @@ TEST_F(NativeColumns, RebuildRestoresTheIndex)
 TEST_F(NativeColumns, RebuildAllReadsTheCatalogOfTheDatabaseNamed)
 {
     indexed_parcels();
-    ASSERT_EQ(exec("ATTACH ':memory:' AS aux; CREATE TABLE aux.parcels(id INTEGER); CREATE TABLE aux.fields(id)"), "");
+    ASSERT_EQ(exec("ATTACH ':memory:' AS aux; CREATE TABLE aux.parcels(id INTEGER);"
+                   "CREATE TABLE aux.fields(id INTEGER PRIMARY KEY)"),
+              "");
     ASSERT_EQ(q("SELECT CreateOGCTables('aux')"), "3");
     ASSERT_EQ(add_column("'aux', 'parcels', 'shape', 4326, 'multipolygon'"), "1");
     ASSERT_EQ(exec("INSERT INTO aux.parcels(shape) SELECT " + square(7, 7, 1) + " UNION ALL SELECT " + square(7, 7, 2)),
               "");
-    ASSERT_EQ(q("SELECT CreateSpatialIndex('aux', 'parcels', 'shape', 'rtreexy')"), "1");
+    // aux.parcels has no INTEGER PRIMARY KEY: its index is one that an earlier version made.
+    legacy_index("aux", "parcels", "shape");
     ASSERT_EQ(exec("DELETE FROM aux.st_spindex__parcels_shape; DELETE FROM main.st_spindex__parcels_shape"), "");
     // Only aux's own index is rebuilt, from aux's rows.
     EXPECT_EQ(q("SELECT RebuildAllSpatialIndexes('aux')"), "1");
@@ -413,7 +455,7 @@ TEST_F(CatalogTest, TriggersOfTablesSharingANameWriteTheirOwnIndex)
     for (const std::string& path : {one, two}) {
         open(path.c_str());
         ASSERT_EQ(q("SELECT CreateOGCTables()"), "3");
-        ASSERT_EQ(exec("CREATE TABLE parcels(id INTEGER)"), "");
+        ASSERT_EQ(exec("CREATE TABLE parcels(id INTEGER PRIMARY KEY)"), "");
         ASSERT_EQ(q("SELECT AddGeometryColumn(NULL, 'parcels', 'shape', 4326, 'multipolygon')"), "1");
         ASSERT_EQ(q("SELECT CreateSpatialIndex(NULL, 'parcels', 'shape', 'rtreexy')"), "1");
     }
@@ -512,7 +554,7 @@ TEST_F(NativeColumns, DropGeometryMetadataLeavesTheTable)
     EXPECT_EQ(q("SELECT DropGeometryMetadata(NULL, 'parcels')"), "0");
     EXPECT_EQ(q("SELECT DropGeometryMetadata(NULL, 7)"), "ERROR: Invalid type for argument 2 for DropGeometryMetadata");
     // A table dropped before its metadata: the row and the R-tree still go.
-    ASSERT_EQ(exec("CREATE TABLE roads(id)"), "");
+    ASSERT_EQ(exec("CREATE TABLE roads(id INTEGER PRIMARY KEY)"), "");
     ASSERT_EQ(add_column("NULL, 'roads', 'g', 4326, 'linestring'"), "2");
     ASSERT_EQ(q("SELECT CreateSpatialIndex(NULL, 'roads', 'g', 'rtreexy')"), "2");
     ASSERT_EQ(exec("DROP TABLE roads"), "");

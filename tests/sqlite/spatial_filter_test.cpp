@@ -158,13 +158,17 @@ TEST_F(GeoPackageFilter, WindowFindsThePointsOfItsBox)
                          "f_database = 'main' AND f_table_name = 'PTS' AND filter_shape = " +
                          std::string("ST_GeomFromText('POLYGON ((-1 -1, 5 -1, 5 5, -1 -1))', 4326)")),
               "1\n2");
-    // The table read by the statement stands in for f_table_name; the geometry column is needed.
+    // The table read by the statement stands in for f_table_name, the table's only geometry
+    // column for f_geometry_column.
     EXPECT_EQ(conn.query("SELECT p.fid FROM pts p, temp.st_gpvtspindex_interface s WHERE s.f_geometry_column = 'geom' "
                          "AND s.filter_shape = " + window + " AND p.fid = s.rowid"),
               "2");
-    EXPECT_EQ(conn.query("SELECT count(*) FROM temp.st_gpvtspindex_interface WHERE f_table_name = 'pts' AND "
+    EXPECT_EQ(conn.query("SELECT rowid FROM temp.st_gpvtspindex_interface WHERE f_table_name = 'pts' AND "
                          "filter_shape = " + window),
-              "0");
+              "2");
+    EXPECT_EQ(conn.query("SELECT p.fid FROM pts p, temp.st_gpvtspindex_interface s WHERE s.filter_shape = " + window +
+                         " AND p.fid = s.rowid"),
+              "2");
     // A view over the table resolves to its R-tree through the view column's base column.
     ASSERT_EQ(conn.query("CREATE VIEW v AS SELECT fid AS k, geom AS shape FROM pts WHERE fid > 1"), "");
     EXPECT_EQ(conn.query("SELECT rowid FROM temp.st_gpvtspindex_interface WHERE f_geometry_column = 'shape' AND "

@@ -68,8 +68,9 @@ TEST(SpatialIndexNames, GoldenTriggerTexts)
     };
     const Case cases[] = {
         {false, 0,
-         "CREATE TRIGGER main.\"st_insert_trigger_parcels_shape\" AFTER INSERT ON \"parcels\" FOR EACH ROW BEGIN INSERT "
-         "OR REPLACE INTO \"st_spindex__parcels_shape\" (pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,"
+         "CREATE TRIGGER main.\"st_insert_trigger_parcels_shape\" AFTER INSERT ON \"parcels\" FOR EACH ROW BEGIN DELETE "
+         "FROM \"st_spindex__parcels_shape\" WHERE pkid = NEW._ROWID_ AND ST_MinX(NEW.\"shape\") IS NULL; INSERT OR "
+         "REPLACE INTO \"st_spindex__parcels_shape\" (pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,"
          "ST_MinX(NEW.\"shape\"),ST_MaxX(NEW.\"shape\"),ST_MinY(NEW.\"shape\"),ST_MaxY(NEW.\"shape\") WHERE "
          "ST_MinX(NEW.\"shape\") IS NOT NULL; END"},
         {false, 1,
@@ -89,7 +90,7 @@ TEST(SpatialIndexNames, GoldenTriggerTexts)
          "ST_MinX(NEW.\"shape\") IS NOT NULL; END"},
         {true, 0,
          "CREATE TRIGGER main.\"rtree_parcels_shape_insert\" AFTER INSERT ON \"parcels\" WHEN (NEW.\"shape\" NOT NULL "
-         "AND NOT ST_IsEmpty (NEW.\"shape\")) BEGIN INSERT INTO \"rtree_parcels_shape\" VALUES (NEW.\"fid\","
+         "AND NOT ST_IsEmpty (NEW.\"shape\")) BEGIN INSERT OR REPLACE INTO \"rtree_parcels_shape\" VALUES (NEW.\"fid\","
          "ST_MinX(NEW.\"shape\"),ST_MaxX(NEW.\"shape\"),ST_MinY(NEW.\"shape\"),ST_MaxY(NEW.\"shape\"));END"},
         {true, 1,
          "CREATE TRIGGER main.\"rtree_parcels_shape_delete\" AFTER DELETE ON \"parcels\" WHEN OLD.\"shape\" NOT NULL "
