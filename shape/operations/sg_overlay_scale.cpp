@@ -153,7 +153,13 @@ SgStatus settle_scaled_back(SgShape* shape)
     drop_collapsed(shape);
     if (shape->entity == SG_ENTITY_NIL) return SG_SUCCESS;
     /* Pieces of a simple line brought back onto one grid point may touch: they are a line. */
-    return (shape->entity & 0xff) == SG_ENTITY_AREA ? SgsShapeVerifyOrClean(shape) : sgov::verify_piece(shape);
+    if ((shape->entity & 0xff) != SG_ENTITY_AREA) return sgov::verify_piece(shape);
+    const SgStatus st = SgsShapeVerifyOrClean(shape);
+    if (st != SG_NO_RESULT) return st;
+    /* Cleaning left no shell: every ring folded onto itself on the coarse grid (a vertex
+     * within half a unit of a side is on it), and the area collapsed as a zero-area ring does. */
+    SgsShapeMakeEmpty(shape);
+    return SG_SUCCESS;
 }
 
 } // namespace sgops
