@@ -178,6 +178,12 @@ SgStatus extract_ring(const SgShape* shape, const std::vector<Node>& nodes, int3
         if (next != e && (nodes[next].flag & kRingStart)) {
             cur = ring_end(shape, nodes, next);
             if (cur < 0) return SG_POLYGON_NOT_CLOSED;
+            // The nested ring may end where another one hanging off the same vertex starts
+            // (two holes touching the run at one vertex): that one is cut out as well.
+            while (cur != e && (nodes[cur].flag & kRingStart)) {
+                cur = ring_end(shape, nodes, cur);
+                if (cur < 0) return SG_POLYGON_NOT_CLOSED;
+            }
         } else {
             cur = next;
         }

@@ -189,6 +189,39 @@ double length_of(const SgShape* line)
     return length_of(segments);
 }
 
+/* The stretches the segments cover, each once: along each line, the maximal runs of
+ * overlapping or end-to-end segments, in order. */
+std::vector<Segment> cover_of(std::vector<Segment> segments)
+{
+    std::sort(segments.begin(), segments.end(), [](const Segment& u, const Segment& v) {
+        const Support a = support_of(u), b = support_of(v);
+        if (!(a == b)) return a < b;
+        return less_xy(u.a, v.a);
+    });
+    std::vector<Segment> out;
+    for (const Segment& s : segments) {
+        if (!out.empty() && support_of(out.back()) == support_of(s) && !less_xy(out.back().b, s.a)) {
+            if (less_xy(out.back().b, s.b)) out.back().b = s.b;
+            continue;
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+/* Whether a line shape covers exactly the stretches, each once. */
+bool same_cover(const SgShape* line, const std::vector<Segment>& stretches)
+{
+    std::vector<Segment> own;
+    append_segments(line, own);
+    const std::vector<Segment> a = cover_of(own), b = cover_of(stretches);
+    const auto equal = [](const Segment& u, const Segment& v) {
+        return u.a.x == v.a.x && u.a.y == v.a.y && u.b.x == v.b.x && u.b.y == v.b.y;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), equal) &&
+           fabs(length_of(own) - length_of(a)) < 0.5;
+}
+
 /* A line shape holding each segment as a part of its own. */
 SgStatus segments_as_parts(const std::vector<Segment>& segments, SgShape* result)
 {
@@ -320,8 +353,10 @@ SgStatus collapsed_answer(SgShape* first, SgShape* second, SgShape* first_lines,
     if (found == SG_OUT_OF_MEMORY) return found;
     if (found != SG_SUCCESS) twice.clear();
     ShapePtr lines, points;
-    /* The shared sides alone, as the boundaries' overlay gave them, stand as they are. */
-    const bool collapsed = !twice.empty() && (!shared || fabs(length_of(shared) - length_of(twice)) >= 0.5);
+    /* The shared sides alone, as the boundaries' overlay gave them, stand as they are; but not
+       where that overlay gave a stretch twice (rings of one area that rounding brought onto
+       the same side) or left out stretches of the same length elsewhere. */
+    const bool collapsed = !twice.empty() && (!shared || !same_cover(shared, twice));
     if (collapsed) {
         if (SgStatus st = lines_of(twice, first->coordref, lines)) return st;
     } else if (shared) {

@@ -10,6 +10,7 @@
 
 #include "shape/operations/sg_overlay_graph.h"
 #include "shape/operations/sg_overlay_marks.h"
+#include "shape/operations/sg_overlay_nodes.h"
 
 namespace sgov {
 
@@ -300,6 +301,63 @@ bool share_cuts(SgOverlayWork* w)
     return true;
 }
 
+/* The pieces of a cut side run between its split places, which rounding moved off the side:
+ * a piece may then pass exactly through a node it does not end at, a vertex of a ring in the
+ * graph or another split place, or run along a stretch of another piece on the same line.
+ * Each such piece is cut at the node (moving nothing), and a vertex it passes becomes a node
+ * of its own ring as well, so that both meet there; overlapping stretches then become the same
+ * edges, which the ordering merges or cancels. The cuts are at existing nodes, so the pieces
+ * they make pass through no further node. */
+bool cut_pieces_at_nodes(SgOverlayWork* w)
+{
+    if (w->split_cursor == w->split_begin) return true;
+    constexpr uint8_t kPlace = 1, kVertex = 2;
+    struct Vertex {
+        SgSimpleIntPoint p;
+        uint8_t* mark;
+    };
+    std::vector<NodeIndex::Node> nodes;
+    std::vector<Vertex> vertices;
+    const std::pair<SgStagedShape*, uint8_t*> sides[2] = {{&w->first, w->first_marks}, {&w->second, w->second_marks}};
+    for (const auto& [staged, marks] : sides) {
+        const SgSimpleIntPoint* base = staged->shape->points;
+        for (SgStagedShell* r = staged->shells_first; r < staged->shells_end; ++r) {
+            if (!r->crossed) continue;
+            for (SgSimpleIntPoint* v = r->first_point; v < r->last_point; ++v) {
+                nodes.push_back({v->x, v->y, kVertex});
+                vertices.push_back({*v, marks + (v - base)});
+            }
+        }
+    }
+    for (const SgOverlaySplit* s = w->split_begin; s < w->split_cursor; ++s) nodes.push_back({s->x, s->y, kPlace});
+    const NodeIndex index(std::move(nodes));
+    const auto less = [](const Vertex& a, const Vertex& b) { return a.p.x < b.p.x || (a.p.x == b.p.x && a.p.y < b.p.y); };
+    std::sort(vertices.begin(), vertices.end(), less);
+
+    std::vector<SgOverlaySplit> extra;
+    std::vector<SgSimpleIntPoint> run;
+    for (const SgOverlaySplit* b = w->split_begin; b < w->split_cursor;) {
+        const SgOverlaySplit* e = b;
+        while (e < w->split_cursor && e->segment == b->segment) ++e;
+        run.clear();
+        split_points(b->segment, b, e, [&](const SgSimpleIntPoint& p) { run.push_back(p); });
+        for (size_t i = 0; i + 1 < run.size(); ++i)
+            index.inside(run[i], run[i + 1], [&](const NodeIndex::Node& n) {
+                extra.push_back({b->segment, n.x, n.y});
+                if (!(n.tag & kVertex)) return;
+                const Vertex probe = {{n.x, n.y}, nullptr};
+                const auto at = std::equal_range(vertices.begin(), vertices.end(), probe, less);
+                for (auto v = at.first; v != at.second; ++v) *v->mark |= kMarkNode;
+            });
+        b = e;
+    }
+    if (extra.empty()) return true;
+    for (const SgOverlaySplit& s : extra)
+        if (!ov_add_split(w, s.segment, {s.x, s.y})) return false;
+    sort_splits(w);
+    return true;
+}
+
 } // namespace edges_detail
 
 SgStatus ov_generate_ldex(SgOverlayWork* w)
@@ -307,6 +365,7 @@ SgStatus ov_generate_ldex(SgOverlayWork* w)
     using namespace edges_detail;
     sort_splits(w);
     try {
+        if (!cut_pieces_at_nodes(w)) return SG_OUT_OF_MEMORY;
         if (w->shared_count && !share_cuts(w)) return SG_OUT_OF_MEMORY;
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;

@@ -3,11 +3,15 @@
  * segment must be cut, then the rings labelled with the areas they bound. Also the release
  * of the work record's blocks. */
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "shape/kernel/sg_segment.h"
 #include "shape/kernel/sg_shell_tree.h"
 #include "shape/model/sg_memory.h"
+#include "shape/operations/sg_overlay_nodes.h"
 #include "shape/operations/sg_overlay_graph.h"
 #include "shape/operations/sg_overlay_marks.h"
 
@@ -194,6 +198,42 @@ int ov_selflinetest(SgShellCompareContext* c)
     return SG_OUT_OF_MEMORY;
 }
 
+/* The distinct places of the split list, tagged with the shapes whose sides are cut there. */
+NodeIndex split_places(const SgOverlayWork* w)
+{
+    const SgSimpleIntPoint* first_begin = w->first.shape->points;
+    const SgSimpleIntPoint* first_end = first_begin + w->first.shape->numpts;
+    const std::less<const SgSimpleIntPoint*> before;
+    std::vector<NodeIndex::Node> places;
+    places.reserve(static_cast<size_t>(w->split_cursor - w->split_begin));
+    for (const SgOverlaySplit* s = w->split_begin; s < w->split_cursor; ++s) {
+        const bool first = !before(s->segment, first_begin) && before(s->segment, first_end);
+        places.push_back({s->x, s->y, first ? kFirst : kSecond});
+    }
+    return NodeIndex(std::move(places));
+}
+
+/* A crossing rounded onto a side of a ring that nothing else cuts would leave the side
+ * passing through a node: the side is cut there, and its ring takes part in the graph. */
+bool cut_sides_at_crossings(SgOverlayWork* w)
+{
+    if (w->split_cursor == w->split_begin) return true;
+    const NodeIndex places = split_places(w);
+    const std::pair<SgStagedShape*, uint8_t> sides[2] = {{&w->first, kFirst}, {&w->second, kSecond}};
+    bool ok = true;
+    for (const auto& [staged, own] : sides)
+        for (SgStagedShell* r = staged->shells_first; r < staged->shells_end && ok; ++r)
+            for (SgSimpleIntPoint* v = r->first_point; v < r->last_point && ok; ++v)
+                places.inside(v[0], v[1], [&, own = own](const NodeIndex::Node& h) {
+                    if (!ok || !add_split(w, v, {h.x, h.y})) {
+                        ok = false;
+                        return;
+                    }
+                    mark_ring(r, h.tag == own);
+                });
+    return ok;
+}
+
 /* Ring labelling after the segment tests. */
 void label_rings(SgOverlayWork* w, SgStagedShape* own, SgStagedShape* other, uint8_t label)
 {
@@ -254,6 +294,13 @@ SgStatus ov_stage_and_compare(SgShape* first, SgShape* second, SgOverlayWork* w)
     int r = SgsCompareShapes(&w->first, &w->second, ov_linetest, SG_COMPARE_NEAR_ONLY, w);
     if (!r) r = SgsCompareShapes(&w->first, &w->first, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
     if (!r) r = SgsCompareShapes(&w->second, &w->second, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
+    if (!r) {
+        try {
+            if (!cut_sides_at_crossings(w)) r = SG_OUT_OF_MEMORY;
+        } catch (const std::bad_alloc&) {
+            r = SG_OUT_OF_MEMORY;
+        }
+    }
     if (r) {
         ov_free_marks(w);
         ov_free_staging(w);

@@ -6,9 +6,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_measures.h"
+#include "shape/kernel/sg_rings.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_memory.h"
@@ -86,19 +88,29 @@ void move_entry(SgShape* s, int32_t i, int32_t n)
 }
 
 /* Keeps the rings of one squeezed area part that still enclose area; a collapsed first ring
- * (the shell) takes the part with it. Answers the part's new end. */
+ * (the shell) takes the part with it. A ring closes where the kernel's staging closes it: at
+ * the last repetition of its first point in the part, or at the next one under the
+ * inclusions-are-rings flag, so a shell joined to its holes through a vertex it passes twice
+ * stays one ring. Answers the part's new end. */
 int32_t keep_rings(SgShape* s, int32_t first, int32_t end)
 {
-    int32_t n = first;
+    struct Span {
+        int32_t start, close;
+    };
+    std::vector<Span> rings;
+    const sgk::RingCloser closer(s, {first, end}, sgk::inclusions_are_rings(s));
     for (int32_t r = first; r < end;) {
-        int32_t close = r + 1;
-        while (close < end && !same(s->points[close], s->points[r])) ++close;
-        const bool closed = close < end;
-        const bool kept = closed && close - r >= 3 && SgsShellArea(s->points + r, s->points + close) != 0.0;
-        if (!kept && r == first) return first;
+        const int32_t close = closer.close(r);
+        rings.push_back({r, close});
+        r = close < 0 ? end : close + 1;
+    }
+    int32_t n = first;
+    for (const Span& ring : rings) {
+        const bool kept = ring.close >= 0 && ring.close - ring.start >= 3 &&
+                          SgsShellArea(s->points + ring.start, s->points + ring.close) != 0.0;
+        if (!kept && ring.start == first) return first;
         if (kept)
-            for (int32_t i = r; i <= close; ++i) move_entry(s, i, n++);
-        r = closed ? close + 1 : end;
+            for (int32_t i = ring.start; i <= ring.close; ++i) move_entry(s, i, n++);
     }
     return n;
 }
@@ -141,7 +153,13 @@ SgStatus settle_scaled_back(SgShape* shape)
     drop_collapsed(shape);
     if (shape->entity == SG_ENTITY_NIL) return SG_SUCCESS;
     /* Pieces of a simple line brought back onto one grid point may touch: they are a line. */
-    return (shape->entity & 0xff) == SG_ENTITY_AREA ? SgsShapeVerifyOrClean(shape) : sgov::verify_piece(shape);
+    if ((shape->entity & 0xff) != SG_ENTITY_AREA) return sgov::verify_piece(shape);
+    const SgStatus st = SgsShapeVerifyOrClean(shape);
+    if (st != SG_NO_RESULT) return st;
+    /* Cleaning left no shell: every ring folded onto itself on the coarse grid (a vertex
+     * within half a unit of a side is on it), and the area collapsed as a zero-area ring does. */
+    SgsShapeMakeEmpty(shape);
+    return SG_SUCCESS;
 }
 
 } // namespace sgops

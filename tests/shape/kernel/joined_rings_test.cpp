@@ -10,6 +10,7 @@
 #include "shape/kernel/measure_fixtures.h"
 #include "shape/kernel/sg_joined_rings.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/kernel/sg_verify.h"
 
 namespace {
 
@@ -159,6 +160,36 @@ TEST(JoinedRings, VerifiedJoinedAreasKeepTheirArea)
         EXPECT_TRUE(rings_are_simple(staged)) << before << " -> " << text(raw);
     }
     EXPECT_GT(joined, 3);
+}
+
+// A run that passes one vertex three times, as the area engines trace two holes touching their
+// shell and each other there: verification takes it with the shell's area less both holes (its
+// separation of the rings kept one hole in the shell's ring and wrote it again as a hole, and
+// the area was refused as self-intersecting), whichever hole comes first.
+TEST(JoinedRings, TwoHolesHangingOffOneVertexVerify)
+{
+    const Ring shell_start = {{976, 996}, {981, 974}, {991, 973}, {1012, 970}, {1007, 996}, {1016, 1018}, {989, 1021}};
+    const Ring hole_a = {{983, 1003}, {998, 1016}, {997, 1008}};
+    const Ring hole_b = {{983, 1003}, {993, 1001}, {980, 991}};
+    for (const bool a_first : {true, false}) {
+        Ring run = shell_start;
+        for (const Ring* hole : {a_first ? &hole_a : &hole_b, a_first ? &hole_b : &hole_a})
+            run.insert(run.end(), hole->begin(), hole->end());
+        run.push_back({983, 1003});
+        run.push_back(run.front());
+        k1test::ShapePtr s = make_shape(SG_ENTITY_AREA, {run});
+        ASSERT_TRUE(s);
+        const std::string before = text(s.get());
+        ASSERT_EQ(SgsShapeVerify(s.get()), SG_SUCCESS) << before;
+        /* The shell (with the vertex it shares) less both triangles. */
+        EXPECT_DOUBLE_EQ(s->area, 1385.5 - 53.5 - 63.0) << before << " -> " << text(s.get());
+        /* Verified, the holes are written into the shell's run again; as rings, three. */
+        ASSERT_EQ(SgShapeInclusionsToRings(s.get()), SG_SUCCESS);
+        k1test::Staged staged(s.get());
+        ASSERT_EQ(staged.status, SG_SUCCESS);
+        EXPECT_EQ(staged.s.shell_count, 3) << text(s.get());
+        EXPECT_TRUE(rings_are_simple(staged)) << text(s.get());
+    }
 }
 
 TEST(JoinedRings, PlainAndFlaggedShapesStayUnchanged)

@@ -478,27 +478,53 @@ void compare_on_grid(const Geos& geos, const Grid& g, const Pair& p, Tally& tall
     }
 }
 
-/* Configurations that answered a repeated point or an error, with the intersection they
- * collapse to; each beside GEOS in every operation, both ways round. */
+/* Configurations that answered a repeated point, an error, a spike or a lost area, with the
+ * answer of one operation (GEOS's on the grid, as we write it) where it is known; each beside
+ * GEOS in every operation, both ways round. The operands are written as they are stored. */
 TEST(SliverOverlay, KnownCases)
 {
     const Grid &unit = kGrids[0], &fine = kGrids[2];
     struct Known {
         const char* what;
         const Grid& grid;
-        const char *a, *b, *intersection;
+        const char *a, *b;
+        Op op;
+        const char* answer; /* null: GEOS's alone */
     } const cases[] = {
         {"a thin triangle cut near its tip (was the crossing point twice)", fine,
          "POLYGON ((10 10, 100 10, 10 10.0000003, 10 10))", "POLYGON ((90 0, 200 0, 200 200, 90 200, 90 0))",
-         "LINESTRING ( 90.0 10.0, 100.0 10.0)"},
+         intersection, "LINESTRING ( 90.0 10.0, 100.0 10.0)"},
         {"the same on a grid of one unit", unit, "POLYGON ((0 0, 10 0, 0 1, 0 0))",
-         "POLYGON ((9 -1, 20 -1, 20 1, 9 1, 9 -1))", "LINESTRING ( 9.0 0.0, 10.0 0.0)"},
+         "POLYGON ((9 -1, 20 -1, 20 1, 9 1, 9 -1))", intersection, "LINESTRING ( 9.0 0.0, 10.0 0.0)"},
         {"a band between a hole and its shell cut by a box (was the crossing points twice)", unit,
          "POLYGON ((0 0, 200 2, 200 100, 0 100, 0 0), (20 1, 70 50, 120 2, 20 1))",
-         "POLYGON ((50 -5, 69 -5, 69 5, 50 5, 50 -5))", "LINESTRING ( 50.0 1.0, 69.0 1.0)"},
+         "POLYGON ((50 -5, 69 -5, 69 5, 50 5, 50 -5))", intersection, "LINESTRING ( 50.0 1.0, 69.0 1.0)"},
         {"a simple line out and nearly back cut across its turn (was refused as self-intersecting)", fine,
          "LINESTRING (10 10, 100 10, 10 10.0000003)", "POLYGON ((90 0, 200 0, 200 200, 90 200, 90 0))",
-         "LINESTRING ( 90.0 10.0, 100.0 10.0, 90.0 10.0)"},
+         intersection, "LINESTRING ( 90.0 10.0, 100.0 10.0, 90.0 10.0)"},
+        {"a triangle's tip in the notch between two prongs: crossings rounded onto the tip's sides "
+         "(was a spike out to the tip and back)",
+         unit, "POLYGON ((-4 -6, -1 -15, 0 -8, 1 -15, 8 -5, -4 -6))", "POLYGON ((-1 -7, 0 -14, 1 -4, -1 -7))",
+         intersection, "POLYGON (( -1.0 -7.0, 0.0 -11.0, 0.0 -10.0, 1.0 -6.0, 0.0 -6.0, -1.0 -7.0))"},
+        {"two bands under a unit wide between a shell and a hole touching it, meeting at that vertex, "
+         "cut by a box (was one band's line twice, the other's lost)",
+         unit, "POLYGON ((10 10, 100 10, 100 100, 10 100, 10 10), (10 10, 11 90, 90 90, 90 11, 10 10))",
+         "POLYGON ((10 30, 10 0, 30 10, 30 30, 10 30))", intersection, "LINESTRING ( 10.0 30.0, 10.0 10.0, 30.0 10.0)"},
+        {"parts touching at a vertex, whose union has a hole touching its shell there (was the hole alone)",
+         unit, "MULTIPOLYGON (((-41 5, -18 11, -24 3, 102 -14, 43 96, -41 5)), ((-41 5, -35 -14, -24 3, -41 5)))",
+         "MULTIPOLYGON (((-36 19, -35 -13, 102 -15, 31 2, 18 -4, 20 5, -36 19)), ((20 5, 31 2, 48 11, 44 96, 20 5)))",
+         SgShapeUnion, nullptr},
+        {"a polygon whose hole touches its shell and its copy moved three units (their union was a sliver)",
+         fine,
+         "MULTIPOLYGON (((-0.0000319 0.00002, -0.0000129 0.000002, -0.0000213 0.0000004, -0.0000086 -0.0000138, "
+         "-0.0000162 -0.000042, -0.0000068 -0.0000182, -0.0000025 -0.0000208, 0.0000145 -0.0000148, "
+         "0.0000316 -0.0000076, -0.000006 0.0000087, -0.0000124 0.0000038, -0.0000319 0.00002)), "
+         "((-0.0000319 0.00002, -0.000006 0.0000087, 0.0000002 0.0000135, -0.0000319 0.00002)))",
+         "MULTIPOLYGON (((-0.0000322 0.00002, -0.0000132 0.000002, -0.0000216 0.0000004, -0.0000089 -0.0000138, "
+         "-0.0000165 -0.000042, -0.0000071 -0.0000182, -0.0000028 -0.0000208, 0.0000142 -0.0000148, "
+         "0.0000313 -0.0000076, -0.0000063 0.0000087, -0.0000127 0.0000038, -0.0000322 0.00002)), "
+         "((-0.0000322 0.00002, -0.0000063 0.0000087, -0.0000001 0.0000135, -0.0000322 0.00002)))",
+         SgShapeUnion, nullptr},
     };
     Geos geos;
     for (const Known& c : cases) {
@@ -507,10 +533,11 @@ TEST(SliverOverlay, KnownCases)
         compare_on_grid(geos, c.grid, {c.a, c.b}, tally);
         compare_on_grid(geos, c.grid, {c.b, c.a}, tally);
         EXPECT_GT(tally.compared, 0);
+        if (!c.answer) continue;
         SgStatus st = SG_SUCCESS;
         ShapePtr a = grid_wkt(c.grid, c.a, &st), b = grid_wkt(c.grid, c.b, &st), r = grid_shape(c.grid);
-        ASSERT_EQ(intersection(a.get(), b.get(), r.get()), SG_SUCCESS);
-        EXPECT_EQ(text_of(r.get()), c.intersection);
+        ASSERT_EQ(c.op(a.get(), b.get(), r.get()), SG_SUCCESS);
+        EXPECT_EQ(text_of(r.get()), c.answer);
     }
 }
 

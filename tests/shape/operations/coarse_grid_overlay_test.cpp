@@ -1,0 +1,144 @@
+/* Overlays of small, messy areas on a grid of one unit, beside GEOS's exact overlay of the
+ * operands as we store them: triangles a unit or two thin, parts touching at a vertex, holes
+ * touching their shell, copies moved by a few units. Each pair goes through the four overlays
+ * both ways round; every answer is given (no refusal of valid operands), valid for GEOS as
+ * written, and has the area of GEOS's answer within one grid unit per unit of boundary.
+ * Operands this small are rarely left alone by GEOS's own snap rounding, so its overlay on the
+ * grid is not the reference here. */
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "geos_overlay_compare.h"
+#include "overlay_fixtures.h"
+#include "shape/kernel/geos_polygons.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/wkt.h"
+#include "shape/operations/sg_overlay_ops.h"
+
+namespace {
+
+using namespace ovtest;
+
+/* A shape on a grid of one unit with its origin far below the operands. */
+ShapePtr unit_grid_wkt(const std::string& text, SgStatus* st)
+{
+    SgCoordRef* cr = nullptr;
+    SgCoordRefCreate(&cr);
+    SgCoordRefSetXY(cr, -1000, -1000, 1);
+    SgShape* s = nullptr;
+    SgShapeCreate(cr, &s);
+    SgCoordRefFree(cr);
+    ShapePtr shape(s);
+    int32_t found = 0;
+    *st = text.empty() ? SG_SUCCESS : SgShapeFromText(0, text.c_str(), &found, shape.get());
+    return shape;
+}
+
+double area_of(GEOSContextHandle_t h, const GEOSGeometry* g)
+{
+    double a = 0;
+    if (g) GEOSArea_r(h, g, &a);
+    return a;
+}
+
+double length_of(GEOSContextHandle_t h, const GEOSGeometry* g)
+{
+    double l = 0;
+    if (g) GEOSLength_r(h, g, &l);
+    return l;
+}
+
+/* What is wrong with our answer beside GEOS's exact one, or "". */
+std::string fault(const Geos& geos, SgStatus st, SgShape* ours, const GEOSGeometry* theirs)
+{
+    const GEOSContextHandle_t h = geos.h();
+    if (st != SG_SUCCESS) return "status " + std::to_string(st);
+    double area = 0, boundary = length_of(h, theirs);
+    std::string text = "EMPTY";
+    if (ours->entity != SG_ENTITY_NIL) {
+        text = text_of(ours);
+        const Geos::Geom mine = geos.read(text);
+        if (!mine.g) return "unreadable result " + text;
+        if (dimension_of(ours) > 0 && !GEOSisValid_r(h, mine.g)) return "invalid result " + text;
+        if (dimension_of(ours) == 2) area = area_of(h, mine.g), boundary = std::max(boundary, length_of(h, mine.g));
+    }
+    const Geos::Geom theirs_areas = {h, of_dimension(h, theirs, 2)};
+    const double want = area_of(h, theirs_areas.g);
+    if (std::fabs(area - want) > boundary + 4) return "area " + std::to_string(area) + ", GEOS " + std::to_string(want) + ": " + text;
+    return "";
+}
+
+/* Every operation on the pair both ways round. */
+void compare_pair(const Geos& geos, const std::string& a_text, const std::string& b_text)
+{
+    const GEOSContextHandle_t h = geos.h();
+    SgStatus sa = SG_SUCCESS, sb = SG_SUCCESS;
+    const ShapePtr a0 = unit_grid_wkt(a_text, &sa), b0 = unit_grid_wkt(b_text, &sb);
+    ASSERT_EQ(sa, SG_SUCCESS) << a_text;
+    ASSERT_EQ(sb, SG_SUCCESS) << b_text;
+    /* GEOS is given the operands as we store them. */
+    const std::string stored[2] = {text_of(a0.get()), text_of(b0.get())};
+    const Geos::Geom g[2] = {geos.read(stored[0]), geos.read(stored[1])};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(g[i].g) << stored[i];
+        ASSERT_TRUE(GEOSisValid_r(h, g[i].g)) << "stored operand invalid for GEOS: " << stored[i];
+    }
+    for (int first = 0; first < 2; ++first) {
+        for (const Operation& op : kOperations) {
+            SgStatus st = SG_SUCCESS;
+            ShapePtr a = unit_grid_wkt(stored[first], &st), b = unit_grid_wkt(stored[1 - first], &st);
+            ShapePtr r = unit_grid_wkt("", &st);
+            st = op.ours(a.get(), b.get(), r.get());
+            const Geos::Geom theirs = {h, op.theirs(h, g[first].g, g[1 - first].g)};
+            const std::string why = fault(geos, st, r.get(), theirs.g);
+            EXPECT_EQ(why, "") << op.name << "\n  " << stored[first] << "\n  " << stored[1 - first];
+        }
+    }
+}
+
+/* Pairs that answered an error, an invalid area or a lost area, minimized from random runs. */
+TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
+{
+    struct Case {
+        const char* what;
+        const char *a, *b;
+    } const cases[] = {
+        {"two holes touching the shell at one vertex in the union (union refused as self-intersecting)",
+         "MULTIPOLYGON (((-17 3, -2 16, -8 -19, -5 -20, 16 18, -11 21, -17 3)), ((-24 -4, -19 -26, -9 -27, -8 -19, "
+         "-21 -11, -17 3, -24 -4)), ((-9 -27, 12 -30, -5 -20, -9 -27)))",
+         "POLYGON ((-22 -10, 6 -28, 7 -4, 20 -3, 8 5, 3 10, -17 3, -7 1, -22 -10), (8 5, 8 4, 0 -6, 8 5))"},
+        {"thin triangles crossing at a small angle (intersection refused as an invalid shape)",
+         "POLYGON ((-5 -7, -1 -2, 6 8, -5 -7))", "POLYGON ((-6 -6, 0 -3, 6 7, -6 -6))"},
+        {"thin triangles sharing a vertex (difference refused as an invalid shape)", "POLYGON ((-2 -4, 4 4, 2 2, -2 -4))",
+         "POLYGON ((-3 -4, 3 3, 2 2, -3 -4))"},
+        {"self-touching rings and their copies moved (union refused as an invalid shape)",
+         "POLYGON ((3 0, 2 -4, -2 1, 2 -5, 3 0))", "POLYGON ((1 -2, 0 -6, -4 -1, 0 -7, 1 -2))"},
+        {"triangles touching a notched part (intersection refused as an invalid shape)",
+         "MULTIPOLYGON (((-3 -2, 2 -8, 2 8, -3 -2)), ((-8 8, -1 -9, -3 -2, -5 6, -8 8)))",
+         "MULTIPOLYGON (((7 5, 8 -3, 9 -6, 9 -3, 7 9, 7 5)), ((-10 8, 2 2, -3 5, -10 8)), ((-8 -5, 1 -4, 8 -3, -8 -5)))"},
+        {"a star against parts touching at a vertex (intersection refused as an invalid shape)",
+         "POLYGON ((3 1, 0 1, -4 2, -1 0, -4 -3, -1 -1, 1 -1, 3 -3, 1 0, 3 1))",
+         "MULTIPOLYGON (((-4 -2, -3 -4, 0 0, -4 -2)), ((0 0, 4 1, 4 3, 0 0)), ((3 -4, 4 1, 3 -1, 3 -4)))"},
+        {"parts touching a hole's vertex (symmetric difference refused as self-intersecting)",
+         "MULTIPOLYGON (((-9 34, 50 11, 33 48, 9 56, -9 34)), ((-48 50, -15 27, -9 34, -48 50)), ((-29 10, -15 27, "
+         "-28 23, -29 10)), ((-15 27, -14 26, -5 30, -15 27)))",
+         "POLYGON ((-85 49, -61 0, -63 -15, -11 -57, 2 -34, 49 -77, 27 1, 33 6, 31 21, -77 51, -85 49), (27 1, 7 25, "
+         "19 15, 27 1))"},
+        {"polygons with holes jittered by a unit (union refused as unsettled)",
+         "POLYGON ((-3 0, 0 -2, 2 -3, 4 2, 2 1, 1 2, 1 3, -1 2, -2 1, -3 0), (4 2, 1 -1, 1 0, 4 2))",
+         "POLYGON ((-2 0, -1 -1, 2 -4, 5 3, 3 1, 0 3, 1 4, -2 2, -2 0), (3 1, 1 0, 0 0, 3 1))"},
+        {"thin parts moved a unit (intersection refused as an invalid shape)",
+         "MULTIPOLYGON (((3 -5, 1 -3, -3 0, 3 -5)), ((2 2, -5 4, 0 2, 2 2)))",
+         "MULTIPOLYGON (((2 -5, 2 -4, -3 -1, 2 -5)), ((2 1, -1 3, -6 4, 2 1)))"},
+    };
+    Geos geos;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        compare_pair(geos, c.a, c.b);
+    }
+}
+
+} // namespace
