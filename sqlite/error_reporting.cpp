@@ -103,11 +103,6 @@ extern "C" void db_report_shape_error_detail(sqlite3_context* context, const cha
     db_report_kiv_error_detail(context, function, JXS_map_shape_error_to_kiv(status), detail, site);
 }
 
-extern "C" const char* db_reader_status_detail(int status, int area)
-{
-    return status == SG_NO_RESULT && area ? "a polygon ring has too few points or is not closed" : nullptr;
-}
-
 extern "C" void db_report_message(sqlite3_context* context, const char* format, ...)
 {
     va_list args;

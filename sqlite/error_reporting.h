@@ -31,10 +31,6 @@ void db_report_kiv_error_detail(sqlite3_context* context, const char* function, 
 void db_report_shape_error(sqlite3_context* context, const char* function, int status, int site);
 void db_report_shape_error_detail(sqlite3_context* context, const char* function, int status, const char* detail,
                                   int site);
-// The detail of a reader's status in the report of a text, WKB or GML constructor: an area
-// read without any shell left (the "no result" status) had a ring with too few distinct points
-// or one that is not closed; null for any other status or kind.
-const char* db_reader_status_detail(int status, int area);
 // A fixed message formatted with the function's name (and more), as the statement's error.
 void db_report_message(sqlite3_context* context, const char* format, ...);
 

@@ -105,14 +105,6 @@ int S_parsed_family(Encoding encoding, int parsed)
     return S_kind_base(S_WkbTypeToShapeSqlType(parsed));
 }
 
-// Whether the parsed type is a polygon or multipolygon (a WKB word in either form of Z and M).
-bool S_parsed_area(Encoding encoding, int parsed)
-{
-    if (encoding == Encoding::Text) return S_kind_is_areal(parsed);
-    const uint32_t base = (static_cast<uint32_t>(parsed) & 0x0FFFFFFFu) % 1000;
-    return base == 3 || base == 6;
-}
-
 // Cleaning a polygon whose rings cross or touch can split it into several shells: the kind
 // then follows the parts, a polygon becoming a multipolygon. WKB words with the Z and M flags
 // in the high bits belong to no family and stay as read.
@@ -203,8 +195,7 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
         db_report_kiv_error(context, name, DB_TRUNCATED_BLOB, 4);
         ok = false;
     } else if (st) {
-        const char* detail = db_reader_status_detail(st, S_parsed_area(encoding, parsed));
-        db_report_shape_error_detail(context, name, st, detail, 4);
+        db_report_shape_error(context, name, st, 4);
         ok = false;
     } else if (!S_accepts(encoding, expected, parsed)) {
         db_report_message(context, "%s: Generated geometry type doesn't match function type", name);

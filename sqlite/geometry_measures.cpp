@@ -1,14 +1,16 @@
 // Measures and validity of geometries: ST_Length, ST_Perimeter and ST_Area (plane units, or a
 // named linear unit through the shape library's unit measures), ST_Distance (each decoded and
 // staged argument kept for the statement, so a constant geometry is prepared once), ST_IsSimple
-// from the shape's type and points, and ST_IsValid, which walks the stored blob's header
-// varints without decoding the geometry.
+// from the shape's type and points (an area ring by ring), and ST_IsValid, which walks the stored
+// blob's header varints and verifies the stored points of an area.
 #include "sqlite/geometry_measures.h"
 
 #include <stdlib.h>
 #include <string.h>
 #include "shape/kernel/sg_distance.h"
+#include "shape/kernel/sg_joined_rings.h"
 #include "shape/kernel/sg_named_units.h"
+#include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
@@ -203,6 +205,65 @@ SgStatus S_multipoint_is_simple(SgShape* s, int* simple)
     return st;
 }
 
+// Verification of a copy of the shape: 0 when it takes the shape, its status when it refuses it.
+SgStatus S_verifies(const SgShape* s)
+{
+    SgShape* copy = nullptr;
+    SgStatus st = SgShapeCreate(s->coordref, &copy);
+    if (st == SG_SUCCESS) st = SgsShapeDuplicate(s, copy);
+    if (st == SG_SUCCESS) st = SgsShapeVerify(copy);
+    SgShapeFree(copy);
+    return st;
+}
+
+// Polygon simplicity, ring by ring: every ring, taken alone, is a closed line that meets itself
+// only where it closes (rings of one polygon may touch or cross each other and stay simple).
+// An area that verifies has simple rings; otherwise each ring is verified alone, in the ring
+// form the writers write (a shell and a hole joined at a vertex are two rings).
+SgStatus S_rings_are_simple(const SgShape* s, int* simple)
+{
+    *simple = 1;
+    SgStatus st = S_verifies(s);
+    if (st == SG_SUCCESS || st == SG_OUT_OF_MEMORY) return st;
+    SgShape* rings = nullptr;
+    SgShape* ring = nullptr;
+    st = SgShapeCreate(s->coordref, &rings);
+    if (st == SG_SUCCESS) st = SgsShapeDuplicate(s, rings);
+    // Rings that cannot be parted where they join stay as they are: each then meets itself.
+    if (st == SG_SUCCESS && SgShapeHasJoinedRings(rings) && SgShapeInclusionsToRings(rings) != SG_SUCCESS)
+        st = SgsShapeDuplicate(s, rings);
+    if (st == SG_SUCCESS) st = SgShapeCreate(s->coordref, &ring);
+    const SgSimpleIntPoint* p = rings ? rings->points : nullptr;
+    for (int32_t first = 0; st == SG_SUCCESS && *simple && first < rings->numpts;) {
+        if (SgIsPartSeparator(p[first])) {
+            ++first;
+            continue;
+        }
+        int32_t close = first + 1;
+        while (close < rings->numpts && !SgIsPartSeparator(p[close]) &&
+               !(p[close].x == p[first].x && p[close].y == p[first].y))
+            ++close;
+        if (close == rings->numpts || SgIsPartSeparator(p[close])) {
+            *simple = 0; // a ring that does not close
+            break;
+        }
+        const int32_t n = close - first + 1;
+        st = SgsShapeAllocate(ring, n, 0, 0);
+        if (st != SG_SUCCESS) break;
+        memcpy(ring->points, p + first, static_cast<size_t>(n) * sizeof *p);
+        ring->numpts = n;
+        ring->entity = SG_ENTITY_AREA;
+        ring->flags = 0;
+        const SgStatus alone = SgsShapeVerify(ring);
+        if (alone == SG_OUT_OF_MEMORY) st = alone;
+        else if (alone != SG_SUCCESS) *simple = 0;
+        first = close + 1;
+    }
+    SgShapeFree(ring);
+    SgShapeFree(rings);
+    return st;
+}
+
 void S_is_simple(sqlite3_context* context, sqlite3_value** argv)
 {
     comp_feature f;
@@ -211,10 +272,19 @@ void S_is_simple(sqlite3_context* context, sqlite3_value** argv)
     SgShape* s = &f.feature_shape;
     int simple = 0;
     SgStatus st = SG_SUCCESS;
-    if (S_kind_base(type) == GEO_KIND_POINT || S_kind_is_areal(type)) {
+    if (S_kind_base(type) == GEO_KIND_POINT) {
         simple = 1;
+    } else if (S_kind_is_areal(type)) {
+        simple = 1;
+        if ((s->entity & 0xFF) == SG_ENTITY_AREA) st = S_rings_are_simple(s, &simple);
     } else if (S_kind_is_linear(type)) {
+        // A simple line is one that verification takes as such.
         simple = s->entity == SG_ENTITY_NIL || (s->entity & 0xFF) == SG_ENTITY_SIMPLE_LINE;
+        if (simple && s->entity != SG_ENTITY_NIL) {
+            st = S_verifies(s);
+            simple = st == SG_SUCCESS;
+            if (st != SG_OUT_OF_MEMORY) st = SG_SUCCESS;
+        }
     } else if (S_kind_base(type) == GEO_KIND_MULTIPOINT) {
         st = S_multipoint_is_simple(s, &simple);
     }
@@ -255,6 +325,40 @@ bool S_entity_fits(int entity, int kind, int64_t points)
 }  // namespace geometry_measures
 
 using namespace geometry_measures;
+
+// The stored points of a native blob whose structure has been read: an area is verified as
+// stored (its rings must not cross or touch where they may not, holes must lie in their shells,
+// parts must not overlap). Points and lines, simple or not, are valid as they stand. 1 valid,
+// 0 refused, -1 out of memory.
+int S_native_geometry_verifies(const unsigned char* blob, int64_t length)
+{
+    GeometryBlobHeader h;
+    if (db_blob_get_compressed_feature_header(blob, length, &h)) return 0;
+    if ((h.entity & 0xFF) != SG_ENTITY_AREA) return 1;
+    // The decoder writes the SRID into the coordinate reference and uses nothing else of it;
+    // verification works in the stored system units.
+    SgCoordRef srid_only;
+    memset(&srid_only, 0, sizeof srid_only);
+    comp_feature f;
+    memset(&f, 0, sizeof f);
+    f.feature_shape.coordref = &srid_only;
+    int st = db_blob_to_compressed_feature(blob, length, &f, nullptr);
+    int valid = 0;
+    if (st == 0 && JXS_comp_feature_is_parametric(&f)) {
+        valid = 1; // generated from its parameters, a valid shape of its kind
+    } else if (st == 0) {
+        SgsShapeSetActive(&f.feature_shape);
+        st = JXS_feature_uncompress(1, &f, nullptr);
+        if (st == 0) {
+            const SgStatus verified = SgsShapeVerify(&f.feature_shape);
+            valid = verified == SG_SUCCESS ? 1 : verified == SG_OUT_OF_MEMORY ? -1 : 0;
+        }
+    }
+    if (st == JXS_ERR_NO_MEMORY || st == -12) valid = -1; // the codec's and the blob reader's numbers
+    f.feature_shape.coordref = nullptr;
+    JXS_comp_feature_free(&f);
+    return valid;
+}
 
 extern "C" int S_native_blob_is_valid(const unsigned char* blob, int64_t length)
 {
@@ -346,8 +450,12 @@ extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_val
     const unsigned char* blob = S_ValueBlob(arg, &length);
     if (!blob) return sqlite3_result_error_nomem(context);
     if (length == 0) return sqlite3_result_int(context, 0);
-    const int valid = S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage)
-                          ? db_geopackage_is_valid(blob, length)
-                          : S_native_blob_is_valid(blob, length);
+    int valid = 0;
+    if (S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage)) {
+        valid = db_geopackage_is_valid(blob, length);
+    } else if (S_native_blob_is_valid(blob, length)) {
+        valid = S_native_geometry_verifies(blob, length);
+        if (valid < 0) return sqlite3_result_error_nomem(context);
+    }
     sqlite3_result_int(context, valid);
 }

@@ -209,8 +209,7 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
     if (empty && size >= 5) {
         word = static_cast<int32_t>(wkb[1] | wkb[2] << 8 | wkb[3] << 16 | static_cast<uint32_t>(wkb[4]) << 24);
     } else if (SgStatus st = SgShapeFromWkb(wkb, size, &word, work)) {
-        const int base = S_iso_wkb_type(word) % 1000;
-        db_report_shape_error_detail(context, name, st, db_reader_status_detail(st, base == 3 || base == 6), 4);
+        db_report_shape_error(context, name, st, 4);
         return 0;
     }
     int kind = S_WkbTypeToShapeSqlType(S_iso_wkb_type(word));

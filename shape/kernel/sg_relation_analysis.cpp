@@ -27,32 +27,55 @@ bool strictly_inside(const SgIntEnvelope& inner, const SgIntEnvelope& outer)
            inner.maxy < outer.maxy;
 }
 
-/* The point to test next to a contact at position i of a shell or path, or false. */
-bool sample_point(const uint8_t* state, int32_t i, bool last, const SgSimpleIntPoint* pts,
-                  SgSimpleIntPoint* out, int32_t* at)
+/* The point to test next to a contact: a vertex (at its position), or the exact middle of the
+ * segment from position at, which may lie half a unit off the grid. The middle rounded to the
+ * grid could lie off the segment, on the other shape's boundary or beyond it. */
+struct Sample {
+    int32_t at = -1;
+    bool middle = false;
+};
+
+bool sample_in_area(const Sample& t, const SgSimpleIntPoint* pts, const SgStagedShape* area)
+{
+    return (t.middle ? sgk::midpoint_in_area(pts[t.at], pts[t.at + 1], area) : SgsPointInArea(pts + t.at, area)) != 0;
+}
+
+/* The sample next to a contact at position i of a shell or path, or false. */
+bool sample_point(const uint8_t* state, int32_t i, bool last, Sample* out)
 {
     const uint8_t s = state[i];
-    *at = -1;
+    *out = Sample{};
     if (last) {
         if (s != 0) return false;
-        *at = i;
+        out->at = i;
     } else if (s & sgrel::ST_SEGMENT_HIT) {
         if (s != sgrel::ST_SEGMENT_HIT) return false;
-        *at = i;
+        out->at = i;
     } else if (s == sgrel::ST_TOUCHED) {
         if (state[i + 1]) {
-            *out = sgrel::midpoint(pts[i], pts[i + 1]);
-            return true;
+            out->at = i;
+            out->middle = true;
+        } else {
+            out->at = i + 1;
         }
-        *at = i + 1;
     } else if (s == 0) {
         if (!state[i + 1]) return false;
-        *at = i;
+        out->at = i;
     } else {
         return false;
     }
-    *out = pts[*at];
     return true;
+}
+
+/* Whether a meeting left a mark on the shell or path from position first: one the grid's
+ * rounding finds marks only the vertex beside the other's segment, and leaves that segment's
+ * shell to be judged as untouched. */
+bool marked(const uint8_t* state, const SgStagedShell& shell, int32_t first)
+{
+    const int32_t n = static_cast<int32_t>(shell.last_point - shell.first_point);
+    for (int32_t i = first; i <= first + n; ++i)
+        if (state[i]) return true;
+    return false;
 }
 
 /* Where the shells of shape x lie against area y: 1 inside, 2 outside, 3 both or unknown.
@@ -67,7 +90,7 @@ int shellinside(SgSrchContext& c, int x, int y)
     const int bcell = cell_for(x, B, I);
     const auto settled = [&] { return (bits & 3) == 3 && c.at(bcell) >= 1 && c.boundary_out[x]; };
     for (const SgStagedShell* shell = sx.shells_first; shell < sx.shells_end && !settled(); ++shell) {
-        if (!shell->crossed) {
+        if (!shell->crossed || !marked(c.state[x], *shell, c.index(x, shell->first_point))) {
             if (strictly_inside(shell->envelope, c.shape(y)->envelope) &&
                 SgsPointInArea(shell->first_point, c.staged[y])) {
                 bits |= 1;
@@ -86,12 +109,11 @@ int shellinside(SgSrchContext& c, int x, int y)
                 bits |= (s & sgrel::ST_SAME) ? 4 : 8;
                 continue;
             }
-            SgSimpleIntPoint test;
-            int32_t at;
-            if (!sample_point(c.state[x], i, false, shape->points, &test, &at)) continue;
+            Sample test;
+            if (!sample_point(c.state[x], i, false, &test)) continue;
             /* Test points are points of x's boundary; where one lies in y's interior, so does
              * some of x's exterior next to it (a hole's inside or the outside of a shell). */
-            if (SgsPointInArea(&test, c.staged[y])) {
+            if (sample_in_area(test, shape->points, c.staged[y])) {
                 bits |= 1;
                 c.at(bcell) = 1;
                 c.side[y] |= sgrel::SIDE_OUTSIDE;
@@ -292,15 +314,15 @@ SgStatus containment_one_area(SgSrchContext& c)
     bool inside = c.side[l] & SIDE_INSIDE, outside = c.side[l] & SIDE_OUTSIDE, crossing = false;
     const SgShape* line = c.shape(l);
     const uint8_t* state = c.state[l];
-    const auto found = [&](const SgSimpleIntPoint& test, int32_t at, const SgStagedShell& path) {
-        const bool in = SgsPointInArea(&test, c.staged[a]) != 0;
+    const auto found = [&](const Sample& test, const SgStagedShell& path) {
+        const bool in = sample_in_area(test, line->points, c.staged[a]);
         (in ? inside : outside) = true;
-        if (at >= 0 && boundary_end(c, l, path, at)) c.at(cell_for(l, B, in ? I : E)) = 0;
+        if (!test.middle && boundary_end(c, l, path, test.at)) c.at(cell_for(l, B, in ? I : E)) = 0;
     };
     const SgStagedShape& sl = *c.staged[l];
     for (const SgStagedShell* path = sl.shells_first; path < sl.shells_end; ++path) {
         const int32_t first = c.index(l, path->first_point), last = c.index(l, path->last_point);
-        if (!path->crossed) {
+        if (!path->crossed || !marked(state, *path, first)) {
             /* The path meets nothing of the area: it lies wholly where its first point lies,
              * and so do its ends, which count where they are boundary points of the line. */
             const bool in = SgsPointInArea(path->first_point, c.staged[a]) != 0;
@@ -315,9 +337,8 @@ SgStatus containment_one_area(SgSrchContext& c)
             const uint8_t s = state[i];
             if (s & (ST_SAME | ST_OPPOSITE)) continue;
             if (i < last && (s & ST_SEGMENT_HIT)) crossing = true;
-            SgSimpleIntPoint test;
-            int32_t at;
-            if (sample_point(state, i, i == last, line->points, &test, &at)) found(test, at, *path);
+            Sample test;
+            if (sample_point(state, i, i == last, &test)) found(test, *path);
         }
     }
     if (crossing && !(inside && outside)) {

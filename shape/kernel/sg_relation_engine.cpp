@@ -340,6 +340,50 @@ bool ptonaline(const SgSimpleIntPoint& pt, int k, SgSrchContext& c, SgRelationMa
     return found;
 }
 
+namespace {
+
+/* Calls visit on each segment of shape k whose chain's box holds pt, until it answers true. */
+template <class Visit>
+bool any_segment_at(const SgSrchContext& c, int k, const SgSimpleIntPoint& pt, Visit visit)
+{
+    const SgStagedShape& s = *c.staged[k];
+    for (const SgStagedShell* shell = s.shells_first; shell < s.shells_end; ++shell) {
+        if (!envelope_contains(shell->envelope, pt)) continue;
+        for (const SgPathBox* box = shell->boxes_first; box < shell->boxes_end; ++box) {
+            if (!box_contains(*box, pt)) continue;
+            for (const SgStagedPath* ch = box->first_chain; ch < box->end_chain; ++ch) {
+                if (!chain_contains(*ch, pt)) continue;
+                for (const SgSimpleIntPoint* seg = ch->first_point; seg < ch->last_point; ++seg)
+                    if (visit(seg)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool has_vertex(const SgSrchContext& c, int k, const SgSimpleIntPoint& a)
+{
+    return any_segment_at(c, k, a, [&](const SgSimpleIntPoint* seg) {
+        return same_point(seg[0], a) || same_point(seg[1], a);
+    });
+}
+
+bool has_segment(const SgSrchContext& c, int k, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
+{
+    return any_segment_at(c, k, a, [&](const SgSimpleIntPoint* seg) {
+        return (same_point(seg[0], a) && same_point(seg[1], b)) || (same_point(seg[0], b) && same_point(seg[1], a));
+    });
+}
+
+bool near_own_segment(const SgSrchContext& c, int k, const SgSimpleIntPoint& a)
+{
+    return any_segment_at(c, k, a, [&](const SgSimpleIntPoint* seg) {
+        return !same_point(seg[0], a) && !same_point(seg[1], a) && SgsPointOnLine(seg, &a);
+    });
+}
+
 int StarSide::half(wide ux, wide uy) const
 {
     const wide cr = wx_ * uy - wy_ * ux;

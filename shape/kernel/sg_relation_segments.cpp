@@ -68,15 +68,59 @@ bool strictly_between(const SgSimpleIntPoint& p, const Box& b)
     return (b.minx < p.x && p.x < b.maxx) || (b.miny < p.y && p.y < b.maxy);
 }
 
-/* Direction class of a -> b: the quadrant 0 .. 3, 4 for a null vector. */
-int direction_class(const SgSimpleIntPoint* a)
+/* The sign of the turn a -> b -> v, exactly. */
+int turn(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSimpleIntPoint& v)
 {
-    const int64_t dx = a[1].x - a[0].x, dy = a[1].y - a[0].y;
-    if (dx > 0 && dy >= 0) return 0;
-    if (dy > 0 && dx <= 0) return 1;
-    if (dx < 0 && dy <= 0) return 2;
-    if (dy < 0 && dx >= 0) return 3;
-    return 4;
+    using wide = __int128;
+    const wide cross = (wide{b.x} - a.x) * (wide{v.y} - a.y) - (wide{b.y} - a.y) * (wide{v.x} - a.x);
+    return (cross > 0) - (cross < 0);
+}
+
+bool exactly_on(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& v)
+{
+    return turn(seg[0], seg[1], v) == 0 && in_box(v, box_of(seg));
+}
+
+/* Whether the two segments have a point in common, exactly (not within the grid's rounding). */
+bool meet_exactly(const SgSimpleIntPoint* p, const SgSimpleIntPoint* q)
+{
+    if (turn(p[0], p[1], q[0]) * turn(p[0], p[1], q[1]) < 0 && turn(q[0], q[1], p[0]) * turn(q[0], q[1], p[1]) < 0)
+        return true;
+    return exactly_on(p, q[0]) || exactly_on(p, q[1]) || exactly_on(q, p[0]) || exactly_on(q, p[1]);
+}
+
+/* Segments of the two shapes that do not meet, but come within the grid's rounding of each
+ * other. Verification judges a shape's own line work exactly, so the same rounding inside one
+ * shape would make it meet itself: a shape would not even be equal to itself. The meeting is
+ * therefore not taken where one shape holds both segments, nor, for a vertex v of shape k
+ * lying near the other's segment, where the other shape has v as a vertex too or v lies near
+ * a segment of its own. */
+bool rounding_within_one_shape(const SgSrchContext& c, const SgSimpleIntPoint* p, const SgSimpleIntPoint* q)
+{
+    return sgrel::has_segment(c, 1, p[0], p[1]) || sgrel::has_segment(c, 0, q[0], q[1]);
+}
+
+bool rounding_within_one_shape(const SgSrchContext& c, int k, const SgSimpleIntPoint& v)
+{
+    return sgrel::has_vertex(c, 1 - k, v) || sgrel::near_own_segment(c, k, v);
+}
+
+/* The same for segments along each other: both ends of one (shape k's a) lie on the other. */
+bool along_within_one_shape(const SgSrchContext& c, const SgSimpleIntPoint* p, const SgSimpleIntPoint* q, int k,
+                            const SgSimpleIntPoint* a)
+{
+    return rounding_within_one_shape(c, p, q) || rounding_within_one_shape(c, k, a[0]) ||
+           rounding_within_one_shape(c, k, a[1]);
+}
+
+/* Whether the segments a and b run the same way. Collinear segments run the same way exactly
+ * when they share a direction class (the quadrant of end - start); segments that are only
+ * within the grid's rounding of each other may lie on the two sides of a quadrant's edge, so
+ * the sign of the dot product decides. */
+bool same_way(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
+{
+    using wide = __int128;
+    return (wide{a[1].x} - a[0].x) * (wide{b[1].x} - b[0].x) + (wide{a[1].y} - a[0].y) * (wide{b[1].y} - b[0].y) > 0;
 }
 
 /* A zero-length segment of shape k lying on the other shape's segment. */
@@ -97,7 +141,7 @@ void zero_length(SgSrchContext& c, int k, uint8_t* state, int code, int ends)
  * after the sweep against every ring through v. */
 void through_vertex(SgSrchContext& c, int k, const SgSimpleIntPoint* v, const SgSimpleIntPoint* seg)
 {
-    if (c.through_failed) return;
+    if (c.through_failed || c.rounded) return;
     if (c.through_count[k] == c.through_room[k]) {
         const size_t room = c.through_room[k] ? 2 * c.through_room[k] : 64;
         using Through = SgSrchContext::Through;
@@ -132,12 +176,16 @@ void vertex_on_segment(SgSrchContext& c, SgShellCompareContext& cc, int k, const
      * lies on the line's own interior), else its interior; an area's boundary. */
     c.touch(sgrel::cell_for(k, c.part_at(k, *v), c.part_at(other, *v)));
     *c.mask |= SG_REL_VERTEX_ON_SEGMENT;
-    *sseg |= sgrel::ST_SEGMENT_HIT;
+    /* A segment passing beside v keeps its middle for sampling: it lies wholly on one side. */
+    if (!c.rounded) *sseg |= sgrel::ST_SEGMENT_HIT;
     if (c.is_area(other)) {
         /* Rings keep the area on their left: J > 0 puts v's segment on the interior side.
          * Where rings touch, verification has made the point a vertex of each of them, so a
-         * point inside a ring's segment has that ring alone around it. */
-        const double j = SgsSideTest(toward, seg, seg + 1);
+         * point inside a ring's segment has that ring alone around it. v may lie beside the
+         * segment's line within the grid's rounding; where the other end lies on that line,
+         * v's segment keeps to v's own side of it. */
+        int j = turn(seg[0], seg[1], *toward);
+        if (j == 0) j = turn(seg[0], seg[1], *v);
         if (j > 0) {
             c.side[k] |= sgrel::SIDE_INSIDE;
             c.at(cell(I, I)) = c.dim[k];
@@ -272,8 +320,10 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
     if (same_point(q[0], q[1])) return zero_length(c, 1, sq, code, e);
     const Box bp = box_of(p), bq = box_of(q);
     if (code && !box_contains(bp, bq) && !box_contains(bq, bp)) return; /* only the vertex */
-    sp[0] |= ST_SEGMENT_HIT;
-    sq[0] |= ST_SEGMENT_HIT;
+    if (!c.rounded) {
+        sp[0] |= ST_SEGMENT_HIT;
+        sq[0] |= ST_SEGMENT_HIT;
+    }
     *c.mask |= SG_REL_VERTEX_ON_SEGMENT | SG_REL_OVERLAP;
 
     /* End points of the overlap: vertices of either segment inside the other's box. */
@@ -306,7 +356,7 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
          * the point is settled. */
         area_side_past_ends(c, 0, p, q, bq);
         area_side_past_ends(c, 1, q, p, bp);
-        if (direction_class(p) == direction_class(q)) {
+        if (same_way(p, q)) {
             c.side[0] |= SIDE_INSIDE;
             c.side[1] |= SIDE_INSIDE;
             c.at(cell(I, I)) = 2;
@@ -362,6 +412,7 @@ int linetest(SgShellCompareContext* compare)
     uint8_t* s1 = c.state[0] + c.index(0, p);
     uint8_t* s2 = c.state[1] + c.index(1, q);
     const int e = end_flags(c, *compare);
+    c.rounded = false;
 
     const int code = shared_vertices(c, p, q, s1, s2);
     if (code) {
@@ -375,14 +426,29 @@ int linetest(SgShellCompareContext* compare)
 
     SgSimpleIntPoint x;
     const int kind = SgsLinSect(p, q, &x);
-    if (kind == SG_SECT_COLLINEAR || (SgsPointOnLine(p, q) && SgsPointOnLine(p, f)) ||
-        (SgsPointOnLine(q, p) && SgsPointOnLine(q, d))) {
-        compare->shell1->crossed = 1;
-        compare->shell2->crossed = 1;
-        resolve_parallel(p, q, s1, s2, 0, e, compare);
-        return 0;
+    const bool q_along_p = SgsPointOnLine(p, q) && SgsPointOnLine(p, f);
+    const bool p_along_q = !q_along_p && SgsPointOnLine(q, p) && SgsPointOnLine(q, d);
+    if (kind == SG_SECT_COLLINEAR || q_along_p || p_along_q) {
+        /* Along each other only within the grid's rounding: taken unless it would make one
+         * shape meet itself; then what the segments do exactly is classified below. */
+        c.rounded = turn(*p, *d, *q) != 0 || turn(*p, *d, *f) != 0;
+        if (!c.rounded || !along_within_one_shape(c, p, q, q_along_p ? 1 : 0, q_along_p ? q : p)) {
+            compare->shell1->crossed = 1;
+            compare->shell2->crossed = 1;
+            resolve_parallel(p, q, s1, s2, 0, e, compare);
+            return 0;
+        }
+        if (kind != SG_SECT_POINT) return 0;
     }
     if (kind == SG_SECT_NONE) return 0;
+    c.rounded = !meet_exactly(p, q);
+    if (c.rounded) {
+        const bool at_second = same_point(x, *q) || same_point(x, *f);
+        const bool at_first = !at_second && (same_point(x, *p) || same_point(x, *d));
+        if (at_second || at_first ? rounding_within_one_shape(c, at_first ? 0 : 1, x)
+                                  : rounding_within_one_shape(c, p, q))
+            return 0;
+    }
 
     if (same_point(x, *q)) vertex_on_segment(c, *compare, 1, q, &s2[0], p, &s1[0], f);
     else if (same_point(x, *f)) vertex_on_segment(c, *compare, 1, f, &s2[1], p, &s1[0], q);

@@ -59,6 +59,11 @@ struct SgSrchContext {
         int32_t at, segment, prev, next;
     };
     Through* through[2];
+    /* The meeting being classified is one the grid's rounding finds while the segments do not
+     * meet: the other segment passes beside a vertex rather than through it, so it says
+     * nothing about the sides that vertex's rings leave to, and neither segment is cut
+     * there: each lies wholly on one side of the other shape's boundary near the contact. */
+    bool rounded;
     size_t through_count[2];
     size_t through_room[2];
     bool through_failed;
@@ -112,6 +117,15 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* state_p
  * probe (cells II and the one of k's boundary against the point) and the mask. */
 bool ptonaline(const SgSimpleIntPoint& point, int k, SgSrchContext& c, SgRelationMatrix* probe);
 
+/* Exact look-ups on the staged line work of shape k: whether a is one of its vertices, and
+ * whether a -> b (either way) is one of its segments. */
+bool has_vertex(const SgSrchContext& c, int k, const SgSimpleIntPoint& a);
+bool has_segment(const SgSrchContext& c, int k, const SgSimpleIntPoint& a, const SgSimpleIntPoint& b);
+/* Whether a lies on a segment of shape k that does not end at a, within the grid's rounding
+ * (SgsPointOnLine): a vertex of k that verification, judging exactly, found apart from that
+ * segment. */
+bool near_own_segment(const SgSrchContext& c, int k, const SgSimpleIntPoint& a);
+
 /* Which side a direction w leaves a point of an area's boundary to, from the ring edges at
  * that point given as rays from it: the edge met first when turning clockwise from w bounds
  * the sector w lies in, and that edge's counter-clockwise side tells inside or outside. */
@@ -145,11 +159,5 @@ SgStatus closing_no_area(SgSrchContext& c);
 SgStatus closing_one_area(SgSrchContext& c);
 /* Every segment of shape k is shared with the other shape. */
 bool allcommon(const SgSrchContext& c, int k);
-
-/* A point midway on the segment a -> b, each coordinate truncated toward a. */
-inline SgSimpleIntPoint midpoint(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b)
-{
-    return {a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
-}
 
 } // namespace sgrel

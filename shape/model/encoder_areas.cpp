@@ -47,6 +47,17 @@ SgStatus clean_area_in_place(SgShape* shape)
     return st;
 }
 
+SgStatus cleaning_cause(SgStatus cleaned, SgStatus verified)
+{
+    switch (cleaned) {
+    case SG_SUCCESS:
+    case SG_OUT_OF_MEMORY:
+    case SG_TOO_MANY_POINTS:
+    case SG_COORD_OUT_OF_RANGE: return cleaned;
+    default: return verified;
+    }
+}
+
 SgStatus area_in_ring_form(SgShape* shape, OwnedShape& copy, SgShape*& target)
 {
     target = shape;

@@ -307,7 +307,7 @@ SgStatus area_road(const In& in, const Type& t, const Options& o, SgShape* s)
     if (verified == SG_SUCCESS || !o.clean || !SgsIsCleanableStatus(verified)) return verified;
     // The rings were read one by one, so the area is cleaned in the ring form.
     SgStatus st = SgShapeSetInclusionsAreRings(s, 1);
-    if (st == SG_SUCCESS) st = sgmodel::clean_area_in_place(s);
+    if (st == SG_SUCCESS) st = sgmodel::cleaning_cause(sgmodel::clean_area_in_place(s), verified);
     else SgsShapeMakeEmpty(s);
     if (st != SG_SUCCESS) return st;
     // With report, cleaning that leaves nothing of the points read (a record always has some)

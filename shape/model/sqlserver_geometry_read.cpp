@@ -8,6 +8,7 @@
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_byteorder.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_generate.h"
@@ -148,7 +149,8 @@ SgStatus build_area(Coords& c, const Tables& t, bool trusted, SgShape* s)
     if (!SgsIsCleanableStatus(st)) return st;
     // Rings that fail often run the other way round: turn every figure and rebuild with cleaning.
     c.reverse_figures(t.figures);
-    return SgShapeGenerateCleanPolygon(c.n, shells, t.shells.data(), c.xy(), c.z(), c.m(), s);
+    return sgmodel::cleaning_cause(SgShapeGenerateCleanPolygon(c.n, shells, t.shells.data(), c.xy(), c.z(), c.m(), s),
+                                   st);
 }
 
 SgStatus build(Coords& c, const Tables& t, bool trusted, SgShape* s)

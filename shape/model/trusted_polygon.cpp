@@ -69,7 +69,7 @@ SgStatus check_touching_rings(SgShape* s)
     if (SgStatus st = SgShapeSetInclusionsAreRings(s, 1)) return st;
     if (!SgShapeHasJoinedRings(s)) return SgShapeSetInclusionsAreRings(s, 0);
     const SgStatus st = SgsShapeVerify(s);
-    return SgsIsCleanableStatus(st) ? sgmodel::clean_area_in_place(s) : st;
+    return SgsIsCleanableStatus(st) ? sgmodel::cleaning_cause(sgmodel::clean_area_in_place(s), st) : st;
 }
 
 }  // namespace

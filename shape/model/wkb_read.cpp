@@ -539,7 +539,7 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     if (st == SG_SUCCESS) st = SgsNvelop(s);
     if (st == SG_SUCCESS) st = SgsShapeVerify(s);
     // Rings that cross, overlap or touch are rebuilt by cleaning rather than refused.
-    return SgsIsCleanableStatus(st) ? sgmodel::clean_area_in_place(s) : st;
+    return SgsIsCleanableStatus(st) ? sgmodel::cleaning_cause(sgmodel::clean_area_in_place(s), st) : st;
 }
 
 }  // namespace

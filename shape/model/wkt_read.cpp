@@ -9,6 +9,7 @@
 #include "crs/core/qo_unicode.h"
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/small_vector.h"
@@ -316,7 +317,8 @@ SgStatus build(int32_t base, Arrays& a, SgShape* shape)
             SgShapeGeneratePolygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape);
         SgStatus st = first;
         if (SgsIsCleanableStatus(st))
-            st = SgShapeGenerateCleanPolygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape);
+            st = sgmodel::cleaning_cause(
+                SgShapeGenerateCleanPolygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape), first);
         if (st == SG_SUCCESS && SgShapeIsNil(shape) && a.count > 3) return first;
         return st;
     }

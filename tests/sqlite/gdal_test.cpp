@@ -593,12 +593,11 @@ TEST_F(Gml, SelfCrossingRingReadsAsAMultipolygon)
               "ST_MULTIPOLYGON|2|1|5000.0");
 }
 
-// A ring that is not closed (GDAL reads it, warning) leaves no area: the error keeps its number and
-// says which fault it was; a hole that collapses to one point of the grid vanishes.
+// A ring that is not closed (GDAL reads it, warning) leaves no area, and the error says so; a hole
+// that collapses to one point of the grid vanishes.
 TEST_F(Gml, RingsThatCannotMakeAnAreaSayWhy)
 {
-    const std::string fault = "ERROR: ST_GeomFromGML failed with KIV error -1:'Operation Failed: a polygon ring has "
-                              "too few points or is not closed':[4]";
+    const std::string fault = "ERROR: ST_GeomFromGML failed with KIV error -150:'Polygon does not close properly':[4]";
     const std::pair<const char*, std::string> cases[] = {
         {"<gml:Polygon><gml:exterior><gml:LinearRing><gml:posList>0 0 1 0 1 1 0 1</gml:posList></gml:LinearRing>"
          "</gml:exterior></gml:Polygon>",

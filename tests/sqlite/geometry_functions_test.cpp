@@ -322,14 +322,11 @@ TEST_F(NativeGeometry, CutWkbSaysTheBlobIsTruncated)
     EXPECT_EQ(q("SELECT ST_BdPolyFromWKB(x'" + cut + "', 4326)"), "ERROR: ST_BdPolyFromWKB " + truncated);
 }
 
-// A polygon ring that is not closed, or that collapses to too few distinct points, leaves no
-// area to build: the error keeps its number and says which fault it was (GEOS refuses these
-// rings too, with "Too few points in geometry component" for the collapsed ones). Rings that
-// still make an area, and too few points in all, keep their answers.
+// A polygon ring that is not closed leaves no area to build, and says so (GEOS refuses such
+// rings too). Rings that still make an area, and too few points in all, keep their answers.
 TEST_F(NativeGeometry, RingsThatCannotMakeAnAreaSayWhy)
 {
-    const std::string ring_fault =
-        "failed with KIV error -1:'Operation Failed: a polygon ring has too few points or is not closed':[4]";
+    const std::string ring_fault = "failed with KIV error -150:'Polygon does not close properly':[4]";
     // An open square ring, as WKB (ISO and with the high-bit Z flag).
     Wkb open, open_z;
     open.head(3).i32(1).i32(4);
@@ -365,6 +362,40 @@ TEST_F(NativeGeometry, RingsThatCannotMakeAnAreaSayWhy)
          "LINESTRING ( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 1.0)"},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
+}
+
+// An area that cannot be built says what is wrong with the input, as verification found it, not
+// what went wrong repairing it: a ring crossing itself (GEOS: Self-intersection) whose repair on
+// a grid of one unit leaves nothing, a ring whose points lie on one line (GEOS: Self-intersection;
+// it has no area), a ring that does not close, a ring of too few points. The fixed texts stay.
+TEST(GeometryFromTextFaults, TheInputsFaultIsTheAnswer)
+{
+    SqliteWithQuillet conn;
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(conn.query("SELECT CreateOGCTables()"), "3");
+    ASSERT_EQ(conn.query("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, "
+                         "xyunits) VALUES ('grid', 1, 'UNKNOWN', -45035997, -45035997, 1)"),
+              "");
+    const std::string crossing = "failed with KIV error -155:'Linestring or poly boundary is self-intersecting':[4]";
+    const std::string flat = "failed with KIV error -152:'Polygon shell has no area':[4]";
+    const std::pair<const char*, std::string> cases[] = {
+        {"POLYGON ((22 10, 72 30, 23 10, 55 13, 50 11, 36 37, -12 37, -25 32, -51 5, -22 -24, 22 10))", crossing},
+        {"POLYGON ((20 19, 0 30, -23 22, 12 29, -10 12, -28 30, 21 -5, 29 18, 29 21, -19 20, 19 5, 20 19))", crossing},
+        {"POLYGON ((17 -23, -3 -3, -30 24, -9 -26, 17 -10, 6 16, -7 -26, -3 8, 17 -23))", crossing},
+        {"POLYGON ((2 0, -1 -3, 1 -1, 2 0))", flat},
+        {"POLYGON ((0 0, 1 1, 2 2, 0 0))", flat},
+        // (5 0.4) lies on the line through the others once on the grid.
+        {"POLYGON ((0 0, 10 0, 5 0.4, 0 0))", flat},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10))", "failed with KIV error -150:'Polygon does not close properly':[4]"},
+        {"POLYGON ((0 0, 10 0, 0 0, 10 0, 0 0))",
+         "failed with KIV error -148:'The number of points is less than required for feature':[4]"},
+    };
+    for (const auto& [wkt, fault] : cases) {
+        const std::string got = conn.query(std::string("SELECT ST_AsText(ST_GeomFromText('") + wkt + "', 300001))");
+        // A crossing ring repaired is as good an answer; a failure must name the input's fault.
+        if (got.rfind("ERROR", 0) == 0) EXPECT_EQ(got, "ERROR: ST_GeomFromText " + fault) << wkt;
+        else EXPECT_EQ(fault, crossing) << wkt << ": " << got;
+    }
 }
 
 TEST_F(NativeGeometry, BoundaryConstructorsBuildAreas)

@@ -1,7 +1,9 @@
 // Measures, validity and aggregates through the real SQLite with the built libquillet loaded:
 // lengths, areas and distances beside PROJ's geod and plane arithmetic, the exact error texts,
 // the per-statement records of ST_Distance, simplicity, the structural blob test against cut
-// and mutated blobs and against every blob of a GeoPackage written by ogr2ogr, and AggrEnvp.
+// and mutated blobs and against every blob of a GeoPackage written by ogr2ogr, stored areas
+// that verification refuses beside GEOS's validity, and AggrEnvp.
+#include <geos_c.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +13,11 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "shape/model/comp_feature.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_kinds.h"
+#include "shape/model/sg_shape.h"
+#include "sqlite/native_blob.h"
 #include "support/sqlite_fixture.h"
 
 // The structural test of the SQL layer, called directly (it reaches no SQLite routine).
@@ -220,7 +227,7 @@ TEST_F(Measures, IsSimple)
     });
 }
 
-TEST_F(Measures, IsValidReadsTheStructureOnly)
+TEST_F(Measures, IsValidReadsTheStructure)
 {
     const std::string multi = g("MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))");
     const std::string big = g("LINESTRING (0 0, 1 1, 2 2, 3 3, 4 4, 5 5, 6 6, 7 7, 8 8, 9 9, 10 10, 11 11)");
@@ -247,6 +254,85 @@ TEST_F(Measures, IsValidReadsTheStructureOnly)
         m[offset] = static_cast<unsigned char>(value);
         EXPECT_EQ(S_native_blob_is_valid(m.data(), static_cast<int64_t>(m.size())), 0) << offset << " " << value;
     }
+}
+
+// A native blob of an area of SRID 300001 (a grid of one unit from -45035997) with the rings as
+// given, one part, written without the verification that every constructor runs: what a faulty
+// writer could store. As hexadecimal for a blob literal.
+std::string unverified_area(const std::vector<std::vector<std::pair<int64_t, int64_t>>>& rings)
+{
+    comp_feature f{};
+    SgShape& s = f.feature_shape;
+    SgsShapeInit(nullptr, &s);
+    SgCoordRef* cr = s.coordref;
+    cr->srid = 300001;
+    int32_t n = 0;
+    for (const auto& r : rings) n += static_cast<int32_t>(r.size());
+    std::string hex;
+    if (SgsShapeAllocate(&s, n, 0, 0) == SG_SUCCESS) {
+        int32_t i = 0;
+        for (const auto& r : rings)
+            for (const auto& [x, y] : r) s.points[i++] = SgSimpleIntPoint{x + 45035997, y + 45035997};
+        s.numpts = n;
+        s.entity = SG_ENTITY_AREA;
+        unsigned char* buffer = nullptr;
+        int64_t capacity = 0, length = 0;
+        if (JXS_comp_feature_alloc(&f, n, 0, 0) == 0 && JXS_feature_compress(&f, 0) == 0 &&
+            db_compressed_feature_to_blob(&f, GEO_KIND_POLYGON, [](void* p, int size) { return realloc(p, static_cast<size_t>(size)); },
+                                          &buffer, &capacity, &length) == 0) {
+            static const char digits[] = "0123456789ABCDEF";
+            for (int64_t k = 0; k < length; ++k) {
+                hex += digits[buffer[k] >> 4];
+                hex += digits[buffer[k] & 15];
+            }
+        }
+        free(buffer);
+    }
+    JXS_comp_feature_free(&f);
+    SgCoordRefFree(cr);
+    return hex;
+}
+
+// Stored areas that verification refuses are not valid, and those whose rings cross or overlap
+// themselves not simple, as GEOS answers on the same coordinates: the zero-width spike that an
+// overlay once stored, a bow tie, a hole crossing its shell or lying outside it. Areas that
+// verify are valid and simple, a hole touching its shell at a vertex too.
+TEST_F(Measures, IsValidAndIsSimpleVerifyTheStoredArea)
+{
+    ASSERT_EQ(q("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, xyunits) "
+                "VALUES ('grid', 1, 'UNKNOWN', -45035997, -45035997, 1)"),
+              "");
+    using Ring = std::vector<std::pair<int64_t, int64_t>>;
+    const std::vector<std::vector<Ring>> cases = {
+        {{{-1, -7}, {0, -11}, {0, -14}, {0, -10}, {1, -6}, {0, -6}, {-1, -7}}},
+        {{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}},
+        {{{2, 0}, {-1, -3}, {1, -1}, {2, 0}}},
+        {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {{5, 5}, {15, 5}, {15, 6}, {5, 6}, {5, 5}}},
+        {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {{20, 20}, {21, 20}, {21, 21}, {20, 20}}},
+        {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {{2, 2}, {2, 4}, {4, 4}, {4, 2}, {2, 2}}},
+        {{{1, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}}, {{1, 1}, {6, 11}, {11, 6}, {1, 1}}},
+    };
+    GEOSContextHandle_t geos = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(geos);
+    for (const auto& rings : cases) {
+        std::string wkt = "POLYGON (";
+        for (size_t r = 0; r < rings.size(); ++r) {
+            wkt += r ? ", (" : "(";
+            for (size_t k = 0; k < rings[r].size(); ++k)
+                wkt += (k ? ", " : "") + std::to_string(rings[r][k].first) + " " + std::to_string(rings[r][k].second);
+            wkt += ")";
+        }
+        wkt += ")";
+        GEOSGeometry* g = GEOSWKTReader_read_r(geos, reader, wkt.c_str());
+        ASSERT_NE(g, nullptr) << wkt;
+        const std::string want = std::to_string(GEOSisValid_r(geos, g)) + "|" + std::to_string(GEOSisSimple_r(geos, g));
+        GEOSGeom_destroy_r(geos, g);
+        const std::string blob = "x'" + unverified_area(rings) + "'";
+        ASSERT_GT(blob.size(), 3u) << wkt;
+        EXPECT_EQ(q("SELECT ST_IsValid(" + blob + "), ST_IsSimple(" + blob + ")"), want) << wkt;
+    }
+    GEOSWKTReader_destroy_r(geos, reader);
+    GEOS_finish_r(geos);
 }
 
 // Short fuzz run: every cut of valid blobs and random byte changes are answered without

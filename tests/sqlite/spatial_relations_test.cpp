@@ -250,6 +250,37 @@ TEST(RelationsTouching, AnswersOnThePlaneReference)
     for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
 }
 
+// On a grid of one unit, where a polygon's vertex (10 23) lies 0.36 from its own edge: the
+// polygon is equal to, within and containing itself (GEOS: 2FFF1FFF2), also inside a larger copy
+// (GEOS: 2FF11F212). Polygons whose boundaries come within half a cell of each other touch.
+TEST(RelationsTouching, NearTouchesOnAGridOfOneUnit)
+{
+    SqliteWithQuillet conn;
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(conn.query("SELECT CreateOGCTables()"), "3");
+    ASSERT_EQ(conn.query("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, "
+                         "xyunits) VALUES ('grid', 1, 'UNKNOWN', -45035997, -45035997, 1)"),
+              "");
+    ASSERT_EQ(conn.query("SELECT srid FROM st_spatial_reference_systems WHERE auth_name = 'grid'"), "300001");
+    const auto g = [](const std::string& wkt) { return geom(wkt, 300001); };
+    const std::string p = g("POLYGON ((31 21, 10 23, 10 25, 8 14, 31 21))");
+    const std::string larger = g("POLYGON ((40 21, 10 23, 10 25, 8 14, 40 21))");
+    const std::string a = g("POLYGON ((-4 0, -8 -1, -8 1, -4 0))"), b = g("POLYGON ((-3 -1, 2 1, -5 3, -3 -1))");
+    const std::pair<std::string, const char*> cases[] = {
+        {"SELECT ST_Relate(" + p + ", " + p + ", 'T*F**F***'), ST_Within(" + p + ", " + p + "), ST_Contains(" + p +
+             ", " + p + "), ST_Overlaps(" + p + ", " + p + "), ST_Equals(" + p + ", " + p + "), ST_Relate(" + p +
+             ", " + p + ", '2FFF1FFF2')",
+         "1|1|1|0|1|1"},
+        {"SELECT ST_Within(" + p + ", " + larger + "), ST_Contains(" + larger + ", " + p + "), ST_Overlaps(" + p +
+             ", " + larger + "), ST_Relate(" + p + ", " + larger + ", '2FF11F212')",
+         "1|1|0|1"},
+        {"SELECT ST_Intersects(" + a + ", " + b + "), ST_Touches(" + a + ", " + b + "), ST_AsText(ST_Intersection(" +
+             a + ", " + b + "))",
+         "1|1|POINT ( -4.0 0.0)"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
+}
+
 // In a GeoPackage the undefined systems 0 and -1 relate to each other, and a collection of a
 // point and a polygon is related as its polygon.
 TEST(RelationsGeoPackage, UndefinedSystemsAndCollections)
