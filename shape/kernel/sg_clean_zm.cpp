@@ -6,6 +6,7 @@
 #include "shape/kernel/sg_clean_zm.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -107,8 +108,11 @@ int64_t value_at(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgS
     return va + std::llround(static_cast<double>(vb - va) * t);
 }
 
-/* The values of vertex i from segment k; whether i is one of the segment's own vertices. */
-bool take(const Segments& s, int32_t k, SgShape* out, int32_t i)
+constexpr int32_t kInterpolated = INT32_MAX;
+
+/* The values of vertex i from segment k; the index in the source of the segment's end that
+ * vertex i is, or kInterpolated. */
+int32_t take(const Segments& s, int32_t k, SgShape* out, int32_t i)
 {
     const SgShape* src = s.source;
     const int32_t a = s.first[static_cast<size_t>(k)];
@@ -117,7 +121,9 @@ bool take(const Segments& s, int32_t k, SgShape* out, int32_t i)
     const SgSimpleIntPoint& p = out->points[i];
     if (out->zvalues) out->zvalues[i] = value_at(pa, pb, p, src->zvalues[a], src->zvalues[a + 1], false);
     if (out->mvalues) out->mvalues[i] = value_at(pa, pb, p, src->mvalues[a], src->mvalues[a + 1], true);
-    return (p.x == pa.x && p.y == pa.y) || (p.x == pb.x && p.y == pb.y);
+    if (p.x == pa.x && p.y == pa.y) return a;
+    if (p.x == pb.x && p.y == pb.y) return a + 1;
+    return kInterpolated;
 }
 
 /* The end of the ring starting at r in the part ending before e: the first later vertex at
@@ -133,9 +139,9 @@ int32_t ring_end(const SgSimpleIntPoint* p, int32_t r, int32_t e)
 /* Every vertex in [r, e) at one place takes one value of the array: values at one place that
  * differ keep a ring from closing, a run that passes a vertex twice (a hole joined to its shell)
  * from coming back to it, and for z make two parts that share a vertex cross in verification's
- * eyes. The values of an input vertex there win over interpolated ones, the first over later
- * ones. */
-void unify_places(SgShape* out, int64_t* values, int32_t r, int32_t e, const std::vector<uint8_t>& exact,
+ * eyes. The values of the input's first vertex there win; where no input vertex is there, those
+ * of the first interpolated vertex. */
+void unify_places(SgShape* out, int64_t* values, int32_t r, int32_t e, const std::vector<int32_t>& origin,
                   std::vector<int32_t>& order)
 {
     const SgSimpleIntPoint* p = out->points;
@@ -151,14 +157,12 @@ void unify_places(SgShape* out, int64_t* values, int32_t r, int32_t e, const std
         size_t h = g + 1;
         const SgSimpleIntPoint& at = p[order[g]];
         while (h < order.size() && p[order[h]].x == at.x && p[order[h]].y == at.y) ++h;
-        int32_t chosen = order[g];
-        for (size_t k = g; k < h; ++k) {
-            if (exact[static_cast<size_t>(order[k])]) {
-                chosen = order[k];
-                break;
-            }
+        if (h - g > 1) {
+            int32_t chosen = order[g];
+            for (size_t k = g + 1; k < h; ++k)
+                if (origin[static_cast<size_t>(order[k])] < origin[static_cast<size_t>(chosen)]) chosen = order[k];
+            for (size_t k = g; k < h; ++k) values[order[k]] = values[chosen];
         }
-        for (size_t k = g; k < h; ++k) values[order[k]] = values[chosen];
         g = h;
     }
 }
@@ -172,7 +176,7 @@ void carry_zm(const SgShape* source, SgShape* out)
     const Segments segments(source);
     const SgSimpleIntPoint* p = out->points;
     const int32_t n = out->numpts;
-    std::vector<uint8_t> exact(static_cast<size_t>(n), 0);
+    std::vector<int32_t> origin(static_cast<size_t>(n), kInterpolated);
     std::vector<int32_t> order;
     for (int32_t r = 0; r < n;) {
         if (SgIsPartSeparator(p[r])) {
@@ -190,7 +194,7 @@ void carry_zm(const SgShape* source, SgShape* out)
                 if (k < 0 && i > ring) k = holding(segments, p[i - 1], p[i]);
                 if (k < 0) k = nearest(segments, p[i]);
                 if (k >= 0) {
-                    exact[static_cast<size_t>(i)] = take(segments, k, out, i);
+                    origin[static_cast<size_t>(i)] = take(segments, k, out, i);
                 } else {
                     if (out->zvalues) out->zvalues[i] = 0;
                     if (out->mvalues) out->mvalues[i] = -1;
@@ -198,10 +202,10 @@ void carry_zm(const SgShape* source, SgShape* out)
             }
             ring = last + 1;
         }
-        if (out->mvalues) unify_places(out, out->mvalues, r, e, exact, order);
+        if (out->mvalues) unify_places(out, out->mvalues, r, e, origin, order);
         r = e;
     }
-    if (out->zvalues) unify_places(out, out->zvalues, 0, n, exact, order);
+    if (out->zvalues) unify_places(out, out->zvalues, 0, n, origin, order);
 }
 
 } // namespace sgclean

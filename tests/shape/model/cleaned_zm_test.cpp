@@ -69,8 +69,8 @@ struct Case {
 };
 
 // A vertex where rings meet holds one z (verification takes vertices at one place with other
-// heights for crossings) and, within a part, one measure: the given vertex's over an
-// interpolated one, the first given over a later one.
+// heights for crossings) and, within a part, one measure: the first given vertex's there, an
+// interpolated one's where no vertex was given there.
 const Case kCases[] = {
     {"hole touching the shell on an edge: the shell gains the hole's vertex",
      "POLYGON Z ((0 0 1, 4 0 1, 4 4 1, 0 4 1, 0 0 1), (2 0 7, 3 1 7, 1 1 7, 2 0 7))",
@@ -86,8 +86,8 @@ const Case kCases[] = {
      " 0.0 0.0 0.0 0.0),( 2.0 0.0 2.0 20.0, 1.0 1.0 1.0 10.0, 3.0 1.0 3.0 30.0, 2.0 0.0 2.0 20.0))"},
     {"two parts sharing a vertex keep their measures; the shared vertex one z",
      "MULTIPOLYGON ZM (((0 0 1 2, 2 0 1 2, 1 1 1 2, 0 0 1 2)), ((2 0 5 6, 4 0 5 6, 3 1 5 6, 2 0 5 6)))",
-     "MULTIPOLYGON ZM ((( 2.0 0.0 5.0 6.0, 4.0 0.0 5.0 6.0, 3.0 1.0 5.0 6.0, 2.0 0.0 5.0 6.0)),"
-     "(( 0.0 0.0 1.0 2.0, 2.0 0.0 5.0 2.0, 1.0 1.0 1.0 2.0, 0.0 0.0 1.0 2.0)))"},
+     "MULTIPOLYGON ZM ((( 2.0 0.0 1.0 6.0, 4.0 0.0 5.0 6.0, 3.0 1.0 5.0 6.0, 2.0 0.0 1.0 6.0)),"
+     "(( 0.0 0.0 1.0 2.0, 2.0 0.0 1.0 2.0, 1.0 1.0 1.0 2.0, 0.0 0.0 1.0 2.0)))"},
     {"a bow tie: the crossing gets the values interpolated along both diagonals",
      "POLYGON ZM ((0 0 0 0, 4 4 8 8, 4 0 4 2, 0 4 4 6, 0 0 0 0))",
      "MULTIPOLYGON ZM ((( 2.0 2.0 4.0 4.0, 4.0 0.0 4.0 2.0, 4.0 4.0 8.0 8.0, 2.0 2.0 4.0 4.0)),"
