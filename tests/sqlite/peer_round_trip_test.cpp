@@ -1,6 +1,6 @@
 // Geometries between this extension and its peers, on a native and a GeoPackage connection:
 // every kind in 2D, Z, M and ZM, empty or not (multis of one part and of several, a hole
-// touching its shell at a vertex, polygons sharing a vertex), written by us as WKB, text and
+// touching its shell at a vertex or on an edge, polygons sharing a vertex), written by us as WKB, text and
 // GeoPackage blobs (a GeoPackage file GDAL opens) and read by OGR and shapely; and written by OGR
 // (ISO and flag-form type words, both byte orders) and shapely and read by us. Each must be the
 // same geometry, z and m included (shapely carries no measures: it is asked only about the kinds
@@ -30,6 +30,9 @@ const std::string kScript = std::string(QUILLET_SOURCE_DIR) + "/tests/sqlite/pee
 struct Input {
     std::string label, wkt;
     bool measured;
+    std::string expected;  // the geometry as read back (the input itself when empty)
+
+    const std::string& want() const { return expected.empty() ? wkt : expected; }
 };
 
 // z and m as functions of the place, so a vertex that rings share has one z and one m.
@@ -74,12 +77,16 @@ std::vector<Input> inputs()
         const char* label;
         const char* kind;
         std::vector<std::vector<Ring>> body;  // per part its rings (lines: one each; points: one point)
+        std::vector<std::vector<Ring>> read;  // the body read back, when it differs
     };
     const Shape shapes[] = {
         {"point", "POINT", {{{{1, 2}}}}},
         {"line", "LINESTRING", {{line}}},
         {"polygon with holes", "POLYGON", {{shell, hole1, hole2}}},
         {"hole touching its shell at a vertex", "POLYGON", {{touching_shell, touching_hole}}},
+        // The shell gains the vertex where the hole touches it, with the z and m interpolated
+        // along the edge (those of the hole's vertex there: z and m are linear in x and y).
+        {"hole touching its shell on an edge", "POLYGON", {{shell, touching_hole}}, {{touching_shell, touching_hole}}},
         {"multipoint of one", "MULTIPOINT", {{{{1, 2}}}}},
         {"multipoint", "MULTIPOINT", {{{{1, 2}}}, {{{3, 4}}}, {{{5, 6}}}}},
         {"multiline of one", "MULTILINESTRING", {{line}}},
@@ -97,23 +104,22 @@ std::vector<Input> inputs()
     for (const auto& d : dims) {
         for (const Shape& s : shapes) {
             const std::string kind = std::string(s.kind) + d.word;
-            std::string body;
             const std::string base = s.kind;
-            if (base == "POINT") body = list(s.body[0][0], d.z, d.m);
-            else if (base == "LINESTRING") body = list(s.body[0][0], d.z, d.m);
-            else if (base == "POLYGON") body = lists(s.body[0], d.z, d.m);
-            else {
-                body = "(";
-                for (size_t p = 0; p < s.body.size(); ++p) {
+            auto text = [&](const std::vector<std::vector<Ring>>& parts) {
+                if (base == "POINT" || base == "LINESTRING") return list(parts[0][0], d.z, d.m);
+                if (base == "POLYGON") return lists(parts[0], d.z, d.m);
+                std::string body = "(";
+                for (size_t p = 0; p < parts.size(); ++p) {
                     body += p ? ", " : "";
-                    body += base == "MULTIPOLYGON" ? lists(s.body[p], d.z, d.m) : list(s.body[p][0], d.z, d.m);
+                    body += base == "MULTIPOLYGON" ? lists(parts[p], d.z, d.m) : list(parts[p][0], d.z, d.m);
                 }
-                body += ")";
-            }
-            out.push_back({std::string(s.label) + d.word, kind + " " + body, d.m});
+                return body + ")";
+            };
+            out.push_back({std::string(s.label) + d.word, kind + " " + text(s.body), d.m,
+                           s.read.empty() ? "" : kind + " " + text(s.read)});
             if (!empties[kind]) {
                 empties[kind] = true;
-                out.push_back({"empty " + kind, kind + " EMPTY", d.m});
+                out.push_back({"empty " + kind, kind + " EMPTY", d.m, ""});
             }
         }
     }
@@ -181,8 +187,13 @@ TEST_F(PeerRoundTrip, OursReadByPeersAndTheirsByUs)
     }
     // OGR writes each input in four forms; shapely twice more for the kinds without measures.
     size_t unmeasured = 0;
-    for (const Input& i : in) unmeasured += i.measured ? 0 : 1;
+    std::map<std::string, const Input*> by_label;
+    for (const Input& i : in) {
+        unmeasured += i.measured ? 0 : 1;
+        by_label[i.label] = &i;
+    }
     ASSERT_EQ(theirs.size(), 4 * in.size() + 2 * unmeasured);
+    for (const auto& t : theirs) ASSERT_EQ(by_label.count(t[0]), 1u) << t[0];
 
     SqliteWithQuillet native(":memory:");
     ASSERT_TRUE(native.loaded()) << native.load_error();
@@ -204,13 +215,22 @@ TEST_F(PeerRoundTrip, OursReadByPeersAndTheirsByUs)
     for (const bool geopackage : {false, true}) {
         SqliteWithQuillet& c = geopackage ? *gpkg : native;
         const std::string flavour = geopackage ? " (GeoPackage)" : " (native)";
-        // Ours, read by the peers.
+        // Ours, read by the peers; on the native connection in a projected system too, whose
+        // grid and false origins differ.
         for (const Input& i : in) {
+            if (!geopackage) {
+                const std::string label = i.label + " in 3857" + flavour;
+                const Ours o = ours(c, "ST_GeomFromText('" + i.wkt + "', 3857)", label);
+                if (!o.wkb.empty()) {
+                    checks.push_back({label + " WKB", "ogr", "wkt:" + i.want(), "wkb:" + o.wkb});
+                    checks.push_back({label + " text", "ogr", "wkt:" + i.want(), "wkt:" + o.text});
+                }
+            }
             const std::string label = i.label + flavour;
             const std::string made = "ST_GeomFromText('" + i.wkt + "', 4326)";
             const Ours o = ours(c, made, label);
             if (o.wkb.empty()) continue;
-            const std::string want = "wkt:" + i.wkt;
+            const std::string want = "wkt:" + i.want();
             checks.push_back({label + " WKB", "ogr", want, "wkb:" + o.wkb});
             checks.push_back({label + " text", "ogr", want, "wkt:" + o.text});
             if (!i.measured) {
@@ -224,19 +244,22 @@ TEST_F(PeerRoundTrip, OursReadByPeersAndTheirsByUs)
                 checks.push_back({label + " blob", "ogr", want, "gpkg:" + std::to_string(fid)});
             }
         }
-        // Theirs, read by us: the same geometry as OGR reads from their bytes.
+        // Theirs, read by us: the same geometry as OGR reads from their bytes (or, where we
+        // add a vertex, the input as read back).
         for (const auto& t : theirs) {
             const std::string label = t[0] + " by " + t[1] + flavour;
             const std::string made = "ST_GeomFromWKB(X'" + t[2] + "', 4326)";
             const Ours o = ours(c, made, label);
             if (o.wkb.empty()) continue;
-            checks.push_back({label + ", our WKB", "ogr", "wkb:" + t[2], "wkb:" + o.wkb});
-            checks.push_back({label + ", our text", "ogr", "wkb:" + t[2], "wkt:" + o.text});
+            const std::string& read = by_label[t[0]]->expected;
+            const std::string want = read.empty() ? "wkb:" + t[2] : "wkt:" + read;
+            checks.push_back({label + ", our WKB", "ogr", want, "wkb:" + o.wkb});
+            checks.push_back({label + ", our text", "ogr", want, "wkt:" + o.text});
             if (geopackage) {
                 ++fid;
                 EXPECT_EQ(c.query("INSERT INTO rt(fid, geom) VALUES (" + std::to_string(fid) + ", " + made + ")"), "")
                     << label;
-                checks.push_back({label + ", our blob", "ogr", "wkb:" + t[2], "gpkg:" + std::to_string(fid)});
+                checks.push_back({label + ", our blob", "ogr", want, "gpkg:" + std::to_string(fid)});
             }
         }
     }
