@@ -77,7 +77,7 @@ std::vector<Input> inputs()
         const char* label;
         const char* kind;
         std::vector<std::vector<Ring>> body;  // per part its rings (lines: one each; points: one point)
-        std::vector<std::vector<Ring>> read;  // the body read back, when it differs
+        std::vector<std::vector<Ring>> read = {};  // the body read back, when it differs
     };
     const Shape shapes[] = {
         {"point", "POINT", {{{{1, 2}}}}},
