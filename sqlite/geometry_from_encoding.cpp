@@ -2,12 +2,14 @@
 // encoding, the handlers passing their SQL name, the kind they expect and the kind they build.
 // The built blob is kept with the first argument and the coordinate reference with the
 // SRID argument, so constant arguments are parsed and encoded once per statement.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include "shape/kernel/sg_part_ops.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/wkb.h"
+#include "shape/model/wkb_extent.h"
 #include "shape/model/wkt.h"
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/db_messages.h"
@@ -35,7 +37,7 @@ bool S_accepts(Encoding encoding, int expected, int parsed)
     if (expected == 0) return true;
     const int base = S_sql_base_of_ogc(expected);
     if (encoding == Encoding::Text) return parsed >= base && parsed <= base + 3;
-    // ISO type words only: the flag-form words with the high bits belong to no kind.
+    // The parsed word is in ISO form (S_parse).
     if (parsed < 1 || parsed > 3007 || parsed % 1000 > 6 || parsed % 1000 == 0) return false;
     return S_kind_base(S_WkbTypeToShapeSqlType(parsed)) == base;
 }
@@ -96,8 +98,8 @@ int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, Ge
     return 1;
 }
 
-// The kind family (ShapeSqlType without Z and M) of the parsed type; -1 for a WKB type word
-// that carries its Z and M in the high bits, which belongs to no family.
+// The kind family (ShapeSqlType without Z and M) of the parsed type; -1 for a WKB word of no
+// kind.
 int S_parsed_family(Encoding encoding, int parsed)
 {
     if (encoding == Encoding::Text) return S_kind_base(parsed);
@@ -106,8 +108,7 @@ int S_parsed_family(Encoding encoding, int parsed)
 }
 
 // Cleaning a polygon whose rings cross or touch can split it into several shells: the kind
-// then follows the parts, a polygon becoming a multipolygon. WKB words with the Z and M flags
-// in the high bits belong to no family and stay as read.
+// then follows the parts, a polygon becoming a multipolygon.
 void S_promote_split_polygon(Encoding encoding, const SgShape* work, int* parsed)
 {
     if (!SgShapeIsMultipart(work) || S_parsed_family(encoding, *parsed) != GEO_KIND_POLYGON) return;
@@ -115,7 +116,31 @@ void S_promote_split_polygon(Encoding encoding, const SgShape* work, int* parsed
     *parsed = encoding == Encoding::Text ? S_kind_multi(*parsed) : *parsed + 3;
 }
 
-// Parses argument 1 into the work shape; *parsed receives the WKB type word or ShapeSqlType.
+// Checks a WKB argument that the reader took or refused with STATUS: bytes after the one
+// geometry are refused, as text after a geometry is; a coordinate out of range that is NaN or
+// infinite is said to be no number. Answers the status to report, with its detail.
+SgStatus S_check_wkb(sqlite3_value* arg, SgStatus status, const char** detail, char* room, size_t room_size)
+{
+    if (status != SG_SUCCESS && status != SG_COORD_OUT_OF_RANGE) return status;
+    const auto* wkb = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+    const int32_t size = sqlite3_value_bytes(arg);
+    int32_t length = 0, non_finite = 0;
+    const SgStatus walked = SgWkbGeometryFacts(wkb, size, &length, &non_finite);
+    if (status == SG_COORD_OUT_OF_RANGE) {
+        if (non_finite > 0) *detail = "a coordinate is not a number (NaN or infinite)";
+        return status;
+    }
+    if (walked == SG_SUCCESS && length < size) {
+        const int extra = static_cast<int>(size - length);
+        snprintf(room, room_size, "%d byte%s after the end of the geometry", extra, extra == 1 ? "" : "s");
+        *detail = room;
+        return SG_INVALID_SHAPE;
+    }
+    return status;
+}
+
+// Parses argument 1 into the work shape; *parsed receives the WKB type word (in ISO form: a
+// word with the Z and M flags names the same kind as its ISO word) or the ShapeSqlType.
 SgStatus S_parse(Encoding encoding, sqlite3_value* arg, SgShape* work, int* parsed)
 {
     int32_t found = 0;
@@ -126,7 +151,7 @@ SgStatus S_parse(Encoding encoding, sqlite3_value* arg, SgShape* work, int* pars
     } else {
         st = SgShapeFromText(0, reinterpret_cast<const char*>(sqlite3_value_text(arg)), &found, work);
     }
-    *parsed = found;
+    *parsed = encoding == Encoding::Wkb ? S_IsoWkbType(found) : found;
     return st;
 }
 
@@ -188,6 +213,9 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
     }
     int parsed = 0;
     SgStatus st = S_parse(encoding, arg, work, &parsed);
+    const char* wkb_detail = nullptr;
+    char detail_room[64];
+    if (encoding == Encoding::Wkb) st = S_check_wkb(arg, st, &wkb_detail, detail_room, sizeof detail_room);
     bool ok = true;
     if (st && encoding == Encoding::Wkb && st == SG_BUFFER_TOO_SMALL) {
         // The WKB reader answers this when the bytes end before the counts in them say: the
@@ -195,7 +223,7 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
         db_report_kiv_error(context, name, DB_TRUNCATED_BLOB, 4);
         ok = false;
     } else if (st) {
-        db_report_shape_error(context, name, st, 4);
+        db_report_shape_error_detail(context, name, st, wkb_detail, 4);
         ok = false;
     } else if (!S_accepts(encoding, expected, parsed)) {
         db_report_message(context, "%s: Generated geometry type doesn't match function type", name);

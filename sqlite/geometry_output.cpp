@@ -15,15 +15,11 @@
 
 namespace {
 
-// WKB type of an empty geometry of the kind: an empty point has no WKB form of its own and is
-// written as an empty multipoint of the same dimension.
+// WKB type of an empty geometry of the kind. The writer gives an empty point the point form
+// with NaN coordinates, as other WKB writers and readers take it.
 int S_empty_wkb_type(int kind)
 {
     switch (kind) {
-    case 4: return 4;
-    case 5: return 2004;
-    case 6: return 1004;
-    case 7: return 3004;
     // A generic or collection kind has no WKB type of its own: an empty collection of the
     // same dimension is the valid WKB for "nothing of any kind".
     case 0: case 28: return 7;
@@ -91,9 +87,9 @@ extern "C" void S_ST_AsBinary_function(sqlite3_context* context, int, sqlite3_va
     if (S_kind_is_multi(kind) && shape->entity != 0 && !(shape->entity & SG_ENTITY_MULTIPART))
         shape->entity |= SG_ENTITY_MULTIPART;
     const bool empty = shape->entity == 0;
-    // An empty geometry takes 9 bytes and a single point at most 37 (byte order, type and four
-    // doubles); anything else is measured.
-    int32_t size = empty ? 9 : 37;
+    // An empty geometry takes 9 bytes (a count of 0) and an empty or single point at most 37
+    // (byte order, type and four doubles); anything else is measured.
+    int32_t size = 37;
     if (!empty && !(shape->entity == 1 && shape->numpts == 1 && !shape->parametric)) {
         if (SgStatus st = SgShapeGetWkbSize(shape, &size)) return db_report_shape_error(context, name, st, 3);
     }

@@ -15,8 +15,19 @@ constexpr int kWkbOfSqlBase[] = {0, 1, 4, 2, 3, 5, 6};
 
 }  // namespace
 
+extern "C" int S_IsoWkbType(int wkb_type)
+{
+    const auto bits = static_cast<uint32_t>(wkb_type);
+    if (!(bits & 0xC0000000u)) return wkb_type;
+    const uint32_t base = bits & 0x3FFFFFFFu;
+    // Flags on a word that also has a thousands range name no kind.
+    if (base < 1 || base > 7) return 0;
+    return static_cast<int>(base) + (bits & 0x80000000u ? 1000 : 0) + (bits & 0x40000000u ? 2000 : 0);
+}
+
 extern "C" int S_WkbTypeToShapeSqlType(int wkb_type)
 {
+    wkb_type = S_IsoWkbType(wkb_type);
     if (wkb_type < 1 || wkb_type > 3007) return 0;
     const int base = wkb_type % 1000, range = wkb_type / 1000;
     if (base < 1 || base > 7) return 0;

@@ -1,6 +1,6 @@
 // The four codes that name a geometry's kind in the SQL layer and the maps between them:
 // shape-library entity types, the ShapeSqlType of native blobs (byte 8), WKB geometry types
-// (ISO, with 1000 Z / 2000 M / 3000 ZM) and the OgcGeometryType of registered columns with
+// (ISO, with 1000 Z / 2000 M / 3000 ZM, or the Z and M flags) and the OgcGeometryType of registered columns with
 // their coordinate dimension; Z and M travel as the codec's compress flags. The kinds (GEO_KIND_*)
 // and their helpers are the shape library's (sg_kinds.h).
 #pragma once
@@ -21,6 +21,10 @@ struct SgShape;
 extern "C" {
 #endif
 
+// The ISO word (1000 Z, 2000 M, 3000 ZM) of a WKB type word that may carry Z and M as the
+// flags 0x80000000 and 0x40000000; an ISO word unchanged; 0 for flags on a word of no kind.
+int S_IsoWkbType(int wkb_type);
+// The kind a WKB type word names, in either form; 0 for a word of no kind.
 int S_WkbTypeToShapeSqlType(int wkb_type);
 int S_ShapeSqlTypeToWkbType(int sql_type);
 int S_EntityTypeToShapeSqlType(int entity, int z_flag, int m_flag);

@@ -160,13 +160,6 @@ bool S_offer_blob(GlobalFuncInfo* info, const sqlite3_context* context)
     return true;
 }
 
-// ISO type word of a WKB type word that may carry Z and M as the high flag bits.
-int S_iso_wkb_type(int32_t word)
-{
-    const uint32_t bits = static_cast<uint32_t>(word);
-    return static_cast<int>(bits & 0x0FFFFFFFu) + (bits & 0x80000000u ? 1000 : 0) + (bits & 0x40000000u ? 2000 : 0);
-}
-
 // The coordinate reference of SRID. Answers 1, or 0 with the error set.
 int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, GeometryInfo** out)
 {
@@ -212,7 +205,7 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
         db_report_shape_error(context, name, st, 4);
         return 0;
     }
-    int kind = S_WkbTypeToShapeSqlType(S_iso_wkb_type(word));
+    int kind = S_WkbTypeToShapeSqlType(S_IsoWkbType(word));
     // A polygon whose rings cross is cleaned into several shells: a multipolygon then.
     if (S_kind_base(kind) == GEO_KIND_POLYGON && SgShapeIsMultipart(work)) kind = S_kind_multi(kind);
     const int flags = (work->zvalues ? GEO_EFLAG_Z : 0) | (work->mvalues ? GEO_EFLAG_M : 0);
@@ -358,6 +351,48 @@ bool S_gml_coordinates_finite(const char* gml)
     return true;
 }
 
+// The local name of the start tag at P (just past its '<'), with P moved past the name.
+const char* S_local_name(const char*& p, size_t* length)
+{
+    const char* name = p;
+    while (*p && *p != '>' && *p != '/' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
+    const char* colon = static_cast<const char*>(memchr(name, ':', static_cast<size_t>(p - name)));
+    const char* local = colon ? colon + 1 : name;
+    *length = static_cast<size_t>(p - local);
+    return local;
+}
+
+// The number of values (2 or 3) of GML text that is a Point whose one coordinate element holds
+// NaN alone, the empty point as OGR writes it; 0 for any other GML.
+int S_empty_point_values(const char* gml)
+{
+    int values = 0, elements = 0;
+    bool root = true;
+    for (const char* p = strchr(gml, '<'); p; p = strchr(p, '<')) {
+        ++p;
+        if (*p == '?' || *p == '!' || *p == '/') continue;
+        size_t length = 0;
+        const char* local = S_local_name(p, &length);
+        if (root && !(length == 5 && strncmp(local, "Point", 5) == 0)) return 0;
+        root = false;
+        const char* tag_end = strchr(p, '>');
+        if (!tag_end) return 0;
+        if (!S_coordinate_element(local, length)) continue;
+        if (++elements > 1 || tag_end[-1] == '/') return 0;
+        for (p = tag_end + 1; *p && *p != '<';) {
+            if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ',') {
+                ++p;
+                continue;
+            }
+            if (strncasecmp(p, "nan", 3) != 0) return 0;
+            p += 3;
+            if (*p && *p != '<' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != ',') return 0;
+            ++values;
+        }
+    }
+    return elements == 1 && (values == 2 || values == 3) ? values : 0;
+}
+
 // The well-known binary of GML text in ROOM with its size, and whether OGR's geometry is
 // empty; null with the error set, or with *size 0 when OGR made an empty geometry of nothing
 // (the result is then NULL).
@@ -365,6 +400,22 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
                             int32_t* size, bool* empty)
 {
     *size = 0;
+    // The empty point written as a Point of NaN coordinates, which OGR reads as a point at 0 0.
+    if (const int values = S_empty_point_values(gml)) {
+        unsigned char* wkb = room.take(5 + 8 * static_cast<size_t>(values));
+        if (!wkb) {
+            sqlite3_result_error_nomem(context);
+            return nullptr;
+        }
+        const uint32_t type = values == 3 ? 1001 : 1;
+        wkb[0] = 1;
+        for (int i = 0; i < 4; ++i) wkb[1 + i] = static_cast<unsigned char>(type >> (8 * i));
+        const double nan = std::nan("");
+        for (int k = 0; k < values; ++k) memcpy(wkb + 5 + 8 * k, &nan, 8);
+        *empty = true;
+        *size = 5 + 8 * values;
+        return wkb;
+    }
     if (!S_gml_coordinates_finite(gml)) {
         db_report_message(context, "Error converting supplied GML string");
         return nullptr;
@@ -475,13 +526,13 @@ OGRSpatialReferenceH S_spatial_reference(GlobalFuncInfo* info, const qo_coordsys
     return srs;
 }
 
-// The WKB type handed to OGR for an empty shape of a kind: an empty point becomes an empty
-// multipoint; measures are dropped and z kept.
+// The WKB type handed to OGR for an empty shape of a kind (an empty point is written as the
+// point of NaN coordinates, OGR's empty point); measures are dropped and z kept.
 int32_t S_empty_wkb_type(int kind)
 {
     const int z = S_kind_has_z(kind) ? 1000 : 0;
     switch (S_kind_base(kind)) {
-    case GEO_KIND_POINT:
+    case GEO_KIND_POINT: return 1 + z;
     case GEO_KIND_MULTIPOINT: return 4 + z;
     case GEO_KIND_LINESTRING: return 2 + z;
     case GEO_KIND_POLYGON: return 3 + z;
@@ -503,7 +554,7 @@ unsigned char* S_wkb_for_ogr(sqlite3_context* context, SgShape* shape, int kind,
         shape->mvalues = nullptr;
     }
     const bool empty = shape->entity == 0;
-    int32_t size = 9;
+    int32_t size = 29;  // an empty point: byte order, type and three NaN values
     if (!empty) {
         if (SgStatus st = SgShapeGetWkbSize(shape, &size)) {
             db_report_shape_error(context, name, st, 3);
@@ -552,6 +603,7 @@ extern "C" void S_ST_AsGML_function(sqlite3_context* context, int argc, sqlite3_
         return db_report_message(context, "Geometries with non-EPSG coordinate reference systems not are supported by %s", name);
     }
     if (!S_load(context, info)) return S_FeatureFree(&f);
+    const bool empty_point = f.feature_shape.entity == SG_ENTITY_NIL && S_kind_base(kind) == GEO_KIND_POINT;
     int32_t written = 0;
     unsigned char* wkb = S_wkb_for_ogr(context, &f.feature_shape, kind, &written);
     if (!wkb) return S_FeatureFree(&f);
@@ -581,6 +633,15 @@ extern "C" void S_ST_AsGML_function(sqlite3_context* context, int argc, sqlite3_
     sqlite3_free(id_option);
     GDAL_CALL(info, OGR_G_DestroyGeometry)(geometry);
     if (!gml) return sqlite3_result_null(context);
+    // OGR writes the empty point's coordinates as "nan", which no reader takes for a number
+    // (OGR reads them as 0): the empty point is written with a position of no values, which
+    // OGR and ST_GeomFromGML read as the empty point.
+    if (empty_point) {
+        if (char* from = strstr(gml, "<gml:pos>")) {
+            from += strlen("<gml:pos>");
+            if (const char* close = strstr(from, "</gml:pos>")) memmove(from, close, strlen(close) + 1);
+        }
+    }
     sqlite3_result_text(context, gml, -1, GDAL_CALL(info, VSIFree));
 }
 

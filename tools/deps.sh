@@ -4,7 +4,7 @@
 set -e
 PKGS="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3
  libicu-dev libexpat1-dev zlib1g-dev locales proj-bin libproj-dev proj-data libgeographiclib-dev python3-sympy
- gdal-bin python3-gdal libgeos-dev libsqlite3-mod-spatialite spatialite-bin libxml2-utils"
+ gdal-bin python3-gdal python3-shapely libgeos-dev libsqlite3-mod-spatialite spatialite-bin libxml2-utils"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

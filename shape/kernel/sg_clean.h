@@ -34,7 +34,8 @@ static inline int SgsIsCleanableStatus(SgStatus st)
 /* Cleans the area in into out (system units): 0, -2000 (no shell left), -2002, -2006 (not an
  * area), -2008 (too many splits), -2018, -666, -777 or a staging status. in is oriented in
  * place first; out is written only on success, its point array grown when the result needs
- * more room than it has; its z values become 0 and its m values -1. */
+ * more room than it has; its vertices keep the z values and measures of the input where
+ * they lie on its boundary (interpolated along a segment for a vertex cleaning adds). */
 SgStatus SgsCleanArea(SgShape* in, SgShape* out);
 
 /* Verifies the shape; an area or simple line failing with -2035, -2034, -2031, -2027 or

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "shape/kernel/sg_clean_work.h"
+#include "shape/kernel/sg_clean_zm.h"
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_segment.h"
 #include "shape/model/sg_shape.h"
@@ -195,12 +196,18 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
         if (SgStatus st = SgShapeCreate(in->coordref, &given)) return st;
         std::unique_ptr<SgShape, void (*)(SgShape*)> own(given, SgShapeFree);
         if (SgStatus st = SgsShapeDuplicate(in, given)) return st;
+        /* The rings are rebuilt in the plane: each vertex takes the z and measure of the
+         * input where it lies on the input's boundary. */
+        auto with_zm = [given, out](SgStatus done) {
+            if (done == SG_SUCCESS) sgclean::carry_zm(given, out);
+            return done;
+        };
         bool involved = true;
         const SgStatus st = sgclean::clean(in, out, involved);
         const bool unsettled = st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR ||
                                st == SG_CLEAN_DANGLING_EDGE || st == SG_CLEAN_SAME_DIRECTION;
-        if ((st == SG_SUCCESS && !involved) || (st != SG_SUCCESS && !unsettled)) return st;
-        return sgclean::keep_every_lobe(given, out, st);
+        if ((st == SG_SUCCESS && !involved) || (st != SG_SUCCESS && !unsettled)) return with_zm(st);
+        return with_zm(sgclean::keep_every_lobe(given, out, st));
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }

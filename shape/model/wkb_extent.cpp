@@ -21,6 +21,7 @@ using sgwkb::read_i32;
 struct Walk : sgwkb::Cursor {
     SgEnvelope* env;
     double *zmin, *zmax, *mmin, *mmax;
+    int32_t non_finite = 0;  // x, y or z NaN or infinite, m infinite (the empty point left out)
 };
 
 // A count of at least least, of items of item_bytes each that the bytes left can hold.
@@ -45,6 +46,9 @@ void fold_points(Walk& w, const Kind& k, int32_t n, bool skip_nan_xy)
         double v[4];
         SgGetDouble(&w.pos, w.order, 2 + k.z + k.m, v);
         if (skip_nan_xy && std::isnan(v[0]) && std::isnan(v[1])) continue;
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || (k.z && !std::isfinite(v[2])) ||
+            (k.m && std::isinf(v[2 + k.z])))
+            ++w.non_finite;
         widen(v[0], &w.env->minx, &w.env->maxx);
         widen(v[1], &w.env->miny, &w.env->maxy);
         if (k.z) widen(v[2], w.zmin, w.zmax);
@@ -97,6 +101,26 @@ SgStatus multi(Walk& w, const Kind& k, int32_t base)
     return SG_SUCCESS;
 }
 
+SgStatus walk(Walk& w)
+{
+    int32_t code = 0;
+    if (SgStatus st = header(w, code)) return st;
+    Kind k;
+    if (!decode_type(code, k)) return SG_INVALID_ENTITY_TYPE;
+    if (k.base != 1) {
+        // A first count of 0 is the empty geometry.
+        int32_t first = 0;
+        Walk probe = w;
+        if (SgStatus st = read_i32(probe, first)) return st;
+        if (first == 0) {
+            w.pos = probe.pos;
+            return SG_SUCCESS;
+        }
+    }
+    if (k.base <= 3) return element(w, k, k.base);
+    return multi(w, k, k.base - 3);
+}
+
 }  // namespace
 
 extern "C" {
@@ -111,19 +135,18 @@ SgStatus SgShapeGetWkbExtent(const unsigned char* wkb, int32_t size, SgEnvelope*
     if (mmin) *mmin = kEmpty;
     if (mmax) *mmax = -kEmpty;
     Walk w{{wkb, wkb + size, 1}, envelope, zmin, zmax, mmin, mmax};
-    int32_t code = 0;
-    if (SgStatus st = header(w, code)) return st;
-    Kind k;
-    if (!decode_type(code, k)) return SG_INVALID_ENTITY_TYPE;
-    if (k.base != 1) {
-        // A first count of 0 is the empty geometry.
-        Walk probe = w;
-        int32_t first = 0;
-        if (SgStatus st = read_i32(probe, first)) return st;
-        if (first == 0) return SG_SUCCESS;
-    }
-    if (k.base <= 3) return element(w, k, k.base);
-    return multi(w, k, k.base - 3);
+    return walk(w);
+}
+
+SgStatus SgWkbGeometryFacts(const unsigned char* wkb, int32_t size, int32_t* length, int32_t* non_finite)
+{
+    if (!wkb || !length || !non_finite || size < 0) return SG_INVALID_POINTER;
+    SgEnvelope envelope;
+    Walk w{{wkb, wkb + size, 1}, &envelope, nullptr, nullptr, nullptr, nullptr};
+    const SgStatus st = walk(w);
+    *length = static_cast<int32_t>(w.pos - wkb);
+    *non_finite = w.non_finite;
+    return st;
 }
 
 }  // extern "C"

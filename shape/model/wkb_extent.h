@@ -19,6 +19,12 @@ extern "C" {
 SgStatus SgShapeGetWkbExtent(const unsigned char* wkb, int32_t size, SgEnvelope* envelope,
                              double* zmin, double* zmax, double* mmin, double* mmax);
 
+/* The same walk for what a reader's caller reports: the length of the one geometry at the
+ * start of the bytes (what follows it is not part of it) and the number of points with an x,
+ * y or z that is NaN or infinite or an infinite measure (a point whose x and y are both NaN,
+ * the empty point, left out). The walk's status; the facts as far as it went. */
+SgStatus SgWkbGeometryFacts(const unsigned char* wkb, int32_t size, int32_t* length, int32_t* non_finite);
+
 #ifdef __cplusplus
 }
 #endif

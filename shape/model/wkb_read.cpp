@@ -513,11 +513,21 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(total * 2), k.z, k.m)) return st;
     const int16_t entity = polygons >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
     double area = 0;
-    // First attempt: all rings as one part, sorted into polygons by orientation. Rings smaller
+    SgStatus st = SG_SUCCESS;
+    // Several polygons are first taken as the bytes group them: when that verifies, the parts
+    // and their holes stay in the order given, as the text reader keeps them. Rings smaller
     // than a cell of the grid are left out, unless nothing else is there.
+    if (polygons >= 2) {
+        In grouped = body;
+        s->entity = entity;
+        if ((st = read_polygon_rings(grouped, k, polygons, multi, false, true, false, true, s, area))) return st;
+        if (s->numpts > 0 && SgsNvelop(s) == SG_SUCCESS && SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
+        SgsShapeMakeEmpty(s);
+    }
+    // Then all rings as one part, sorted into polygons by orientation.
     In first = body;
     s->entity = entity;
-    SgStatus st = read_polygon_rings(first, k, polygons, multi, false, false, false, true, s, area);
+    st = read_polygon_rings(first, k, polygons, multi, false, false, false, true, s, area);
     if (st) return st;
     const bool drop = s->numpts > 0;
     if (!drop) {

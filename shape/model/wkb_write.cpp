@@ -3,6 +3,7 @@
  * strings, polygons and their multi forms, little-endian, with ISO or flag-form type codes. An
  * area whose holes are stored joined to their outer ring is sized and written in ring form. */
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "shape/model/encoder_areas.h"
@@ -182,6 +183,35 @@ SgStatus fetch(SgShape* s, const Layout& l, int ring_option, Points& pts)
                                l.z ? pts.z.data() : nullptr, l.m ? pts.m.data() : nullptr);
 }
 
+// An empty geometry under the given type code: a point (its base type 1, in either dimension
+// form) as one point whose values are all NaN, as other WKB writers give the empty point;
+// any other type as a count of 0.
+SgStatus write_empty(int32_t type_code, int32_t buffer_size, int32_t* written, unsigned char* buffer)
+{
+    const auto bits = static_cast<uint32_t>(type_code);
+    int values = 0;
+    if (bits & 0xC0000000u) {
+        if ((bits & 0x3FFFFFFFu) == 1) values = 2 + (bits & 0x80000000u ? 1 : 0) + (bits & 0x40000000u ? 1 : 0);
+    } else if (type_code >= 1 && type_code <= 3001 && type_code % 1000 == 1) {
+        const int range = type_code / 1000;  // 1 Z, 2 M, 3 ZM
+        values = 2 + (range & 1) + (range >> 1);
+    }
+    const int32_t size = values ? 5 + 8 * values : 9;
+    if (buffer_size < size) return SG_BUFFER_TOO_SMALL;
+    unsigned char* p = buffer;
+    *p++ = kLittle;
+    SgPutInteger(&p, kLittle, 1, &type_code);
+    if (values) {
+        const double nan[4] = {std::nan(""), std::nan(""), std::nan(""), std::nan("")};
+        SgPutDouble(&p, kLittle, values, nan);
+    } else {
+        const int32_t none = 0;
+        SgPutInteger(&p, kLittle, 1, &none);
+    }
+    *written = size;
+    return SG_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" {
@@ -211,13 +241,7 @@ SgStatus SgShapeToWkbEx(SgShape* shape, int32_t buffer_size, int32_t type_code, 
     if (SgStatus st = sgmodel::area_in_ring_form(shape, copy, shape)) return st;
     if (shape->entity == SG_ENTITY_NIL) {
         if (type_code == -1) return SG_WKB_NIL_SHAPE;
-        if (buffer_size < 9) return SG_BUFFER_TOO_SMALL;
-        unsigned char* p = buffer;
-        *p++ = kLittle;
-        const int32_t words[2] = {type_code, 0};
-        SgPutInteger(&p, kLittle, 2, words);
-        *written = 9;
-        return SG_SUCCESS;
+        return write_empty(type_code, buffer_size, written, buffer);
     }
     Layout l;
     if (SgStatus st = measure(shape, l)) return st;

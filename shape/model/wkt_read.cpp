@@ -145,6 +145,7 @@ struct Counts {
     int64_t points = 0;  // commas + 1
     int64_t opened = 0, closed = 0;
     int64_t depth_one = 0;  // ")" that bring the depth back to 1
+    int64_t empties = 0;    // words EMPTY at depth 1 (empty elements of a multipoint)
 };
 
 Counts scan(const char* p)
@@ -160,20 +161,31 @@ Counts scan(const char* p)
             ++c.closed, --depth;
             if (depth == 1) ++c.depth_one;
             break;
-        default: break;
+        default:
+            if (is_letter(*p)) {
+                const char* word = p;
+                while (is_letter(p[1])) ++p;
+                Token t{Tok::Word, word, static_cast<size_t>(p - word + 1)};
+                if (depth == 1 && word_is(t, "empty")) ++c.empties;
+            }
+            break;
         }
     }
     return c;
 }
 
-// Agrees with "empty" over the shorter of the two, after leading blanks.
+// Nothing, or one word that agrees with "empty" over the shorter of the two and nothing after
+// it but blanks.
 bool rest_is_empty_word(const char* p)
 {
-    while (*p && is_blank(static_cast<unsigned char>(*p))) ++p;
+    Lexer lex(p);
+    const Token t = lex.next();
+    if (t.kind == Tok::End) return true;
+    if (t.kind != Tok::Word) return false;
     static constexpr char kEmpty[] = "empty";
-    for (size_t i = 0; i < 5 && p[i]; ++i)
-        if (lower(p[i]) != kEmpty[i]) return false;
-    return true;
+    for (size_t i = 0; i < 5 && i < t.length; ++i)
+        if (lower(t.start[i]) != kEmpty[i]) return false;
+    return lex.next().kind == Tok::End;
 }
 
 bool to_double(const Token& t, double& out)
@@ -234,12 +246,15 @@ public:
         return SG_SUCCESS;
     }
 
-    // "(" point { "," point } ")"; with wrapped, each point may be "(" point ")".
+    // "(" point { "," point } ")"; with wrapped (a multipoint), each point may be "(" point ")"
+    // or the word EMPTY, an empty point, which adds nothing: a multipoint holds no empty point.
     SgStatus point_list(bool wrapped)
     {
         if (lex_.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
         for (;;) {
-            if (wrapped && lex_.peek().kind == Tok::Open) {
+            if (wrapped && word_is(lex_.peek(), "empty")) {
+                lex_.next();
+            } else if (wrapped && lex_.peek().kind == Tok::Open) {
                 lex_.next();
                 if (SgStatus st = point()) return st;
                 if (lex_.next().kind != Tok::Close) return SG_TEXT_SYNTAX_ERROR;
@@ -334,8 +349,8 @@ SgStatus structure(int32_t base, const Counts& c, int64_t& parts)
         parts = 1;
         return SG_SUCCESS;
     case GEO_KIND_MULTIPOINT:
-        if (c.opened != 1 && c.depth_one != c.points) return SG_TEXT_SYNTAX_ERROR;
-        parts = c.points;
+        if (c.opened != 1 && c.depth_one != c.points - c.empties) return SG_TEXT_SYNTAX_ERROR;
+        parts = c.points - c.empties;
         return SG_SUCCESS;
     case GEO_KIND_POLYGON:
         if (c.opened <= 1) return SG_TEXT_SYNTAX_ERROR;
@@ -374,13 +389,14 @@ SgStatus read_text(int32_t expected, const char* text, int32_t* found, SgShape* 
         points = 0;
     } else {
         if (SgStatus st = structure(base, c, parts)) return st;
+        if (base == GEO_KIND_MULTIPOINT) points -= c.empties;
         if (dims < 0 && first_point_has_third(body)) kind += GEO_KIND_Z;
     }
     *found = kind;
     // A plain expected kind of one type takes text of that type with any z and m.
     if (S_kind_is_typed(expected) && S_kind_base(expected) == expected && S_kind_base(kind) != expected)
         return SG_SQL_TYPE_MISMATCH;
-    if (points == 0) return SgShapeMakeNil(shape);
+    if (points == 0 && c.opened == 0) return SgShapeMakeNil(shape);
     if (points > INT32_MAX / 2) return SG_TOO_MANY_POINTS;
 
     Arrays a;
@@ -399,6 +415,8 @@ SgStatus read_text(int32_t expected, const char* text, int32_t* found, SgShape* 
     SgStatus st = one_list ? r.point_list(base == GEO_KIND_MULTIPOINT) : read_nested(lex, r, base);
     if (st) return st;
     if (a.count != points || lex.next().kind != Tok::End) return SG_TEXT_SYNTAX_ERROR;
+    // A multipoint of empty elements only is the empty multipoint.
+    if (points == 0) return SgShapeMakeNil(shape);
     return build(base, a, shape);
 }
 

@@ -560,6 +560,12 @@ TEST_F(Gml, EmptyCoordinatesReadAsEmptyGeometries)
          "POLYGON EMPTY|1"},
         {"<gml:MultiPoint></gml:MultiPoint>", "MULTIPOINT EMPTY|1"},
         {"<gml:Point><gml:pos>0 0</gml:pos></gml:Point>", "POINT ( 0.0 0.0)|0"},
+        // OGR writes the empty point with NaN coordinates, which it reads as 0 0.
+        {"<gml:Point><gml:pos>nan nan</gml:pos></gml:Point>", "POINT EMPTY|1"},
+        {"<gml:Point srsName=\"EPSG:4326\"><gml:pos>NaN NaN NaN</gml:pos></gml:Point>", "POINT Z EMPTY|1"},
+        {"<gml:Point><gml:coordinates>nan,nan</gml:coordinates></gml:Point>", "POINT EMPTY|1"},
+        {"<gml:LineString><gml:posList>nan nan nan nan</gml:posList></gml:LineString>",
+         "ERROR: Error converting supplied GML string"},
     };
     for (const auto& [gml, expected] : cases)
         EXPECT_EQ(q(std::string("SELECT ST_AsText(g), ST_IsEmpty(g) FROM (SELECT ST_GeomFromGML('") + gml + "', 4326) AS g)"),
@@ -634,7 +640,11 @@ TEST_F(Gml, WrittenGml)
          R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::3857"><gml:pos>1 2 3</gml:pos></gml:Point>)"},
         {"SELECT ST_AsGML(ST_GeomFromText('POINT M (1 2 4)', 3857))",
          R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::3857"><gml:pos>1 2</gml:pos></gml:Point>)"},
+        // The empty point is a point whose position has no values, as OGR reads it.
         {"SELECT ST_AsGML(ST_GeomFromText('POINT EMPTY', 3857))",
+         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::3857"><gml:pos></gml:pos></gml:Point>)"},
+        {"SELECT ST_AsText(ST_GeomFromGML(ST_AsGML(ST_GeomFromText('POINT Z EMPTY', 3857))))", "POINT EMPTY"},
+        {"SELECT ST_AsGML(ST_GeomFromText('MULTIPOINT EMPTY', 3857))",
          R"(<gml:MultiPoint srsName="urn:ogc:def:crs:EPSG::3857"></gml:MultiPoint>)"},
         // A one-part multipolygon stays one; rings go in stored order (shells clockwise).
         {"SELECT ST_AsGML(ST_GeomFromText('MULTIPOLYGON (((0 0, 0 1, 1 1, 0 0)))', 3857), 'm')",

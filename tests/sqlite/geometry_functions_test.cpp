@@ -139,10 +139,11 @@ TEST_F(NativeGeometry, WellKnownBinaryFollowsTheOgcLayout)
         {"MULTIPOINT ((1 2))", Wkb().head(4).i32(1).head(1).f64(1).f64(2)},
         {"POINT M (1 2 5)", Wkb().head(2001).f64(1).f64(2).f64(5)},
         {"LINESTRING EMPTY", Wkb().head(2).i32(0)},
-        // An empty point has no WKB form: it is written as an empty multipoint.
-        {"POINT EMPTY", Wkb().head(4).i32(0)},
-        {"POINT Z EMPTY", Wkb().head(1004).i32(0)},
-        {"POINT ZM EMPTY", Wkb().head(3004).i32(0)},
+        // An empty point is a point of NaN coordinates, as other writers and readers take it.
+        {"POINT EMPTY", Wkb().head(1).f64(NAN).f64(NAN)},
+        {"POINT Z EMPTY", Wkb().head(1001).f64(NAN).f64(NAN).f64(NAN)},
+        {"POINT ZM EMPTY", Wkb().head(3001).f64(NAN).f64(NAN).f64(NAN).f64(NAN)},
+        {"MULTIPOINT M EMPTY", Wkb().head(2004).i32(0)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(q(std::string("SELECT hex(ST_AsBinary(ST_GeomFromText('") + c.wkt + "', 4326)))"), c.want.hex())
@@ -273,19 +274,27 @@ TEST_F(NativeGeometry, ErrorTexts)
          "ERROR: ST_AsText failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
-    // A type word with the Z flag in its high bit: no typed constructor takes it, the
-    // generic one does.
+    // A type word with the Z flag in its high bit names the kind its ISO word does: the typed
+    // constructor of that kind takes it, another refuses it.
     const std::string flagged = Wkb().head(0x80000002u).i32(2).f64(0).f64(0).f64(1).f64(1).f64(1).f64(2).hex();
-    EXPECT_EQ(q("SELECT ST_LineFromWKB(x'" + flagged + "', 4326)"),
-              "ERROR: ST_LineFromWKB: Generated geometry type doesn't match function type");
+    EXPECT_EQ(q("SELECT ST_AsText(ST_LineFromWKB(x'" + flagged + "', 4326))"), "LINESTRING Z ( 0.0 0.0 1.0, 1.0 1.0 2.0)");
+    EXPECT_EQ(q("SELECT ST_PointFromWKB(x'" + flagged + "', 4326)"),
+              "ERROR: ST_PointFromWKB: Generated geometry type doesn't match function type");
     EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromWKB(x'" + flagged + "', 4326))"), "LINESTRING Z ( 0.0 0.0 1.0, 1.0 1.0 2.0)");
-    // Its kind is not fixed by the word, so the blob writer derives it from the shape: 14, linestring Z.
     EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromWKB(x'" + flagged + "', 4326), 9, 1))"), "0E");
-    // Other writers encode the empty point as x and y NaN; one NaN alone stays out of range.
+    // Other writers encode the empty point as x and y NaN; one NaN alone, or an infinity, is
+    // no number; a finite value beyond the grid is out of range.
+    const std::string no_number =
+        "ERROR: ST_GeomFromWKB failed with KIV error -139:'The specified coordinate exceeds the valid coordinate "
+        "range: a coordinate is not a number (NaN or infinite)':[4]";
     const std::pair<std::string, std::string> nan_points[] = {
         {Wkb().head(1).f64(NAN).f64(NAN).hex(), "POINT EMPTY|1"},
         {Wkb().head(1001).f64(NAN).f64(NAN).f64(NAN).hex(), "POINT Z EMPTY|1"},
-        {Wkb().head(1).f64(NAN).f64(0).hex(),
+        {Wkb().head(1).f64(NAN).f64(0).hex(), no_number},
+        {Wkb().head(1001).f64(1).f64(0).f64(NAN).hex(), no_number},
+        {Wkb().head(2).i32(2).f64(1).f64(0).f64(INFINITY).f64(0).hex(), no_number},
+        {Wkb().head(2002).i32(2).f64(1).f64(0).f64(-INFINITY).f64(2).f64(0).f64(3).hex(), no_number},
+        {Wkb().head(1).f64(1e300).f64(0).hex(),
          "ERROR: ST_GeomFromWKB failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[4]"},
     };
     for (const auto& [wkb, want] : nan_points)

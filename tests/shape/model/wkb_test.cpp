@@ -214,9 +214,9 @@ std::vector<int> part_order(const SgShape* s, const std::vector<int64_t>& xs)
     return order;
 }
 
-// The checked reader groups shells by size, the largest first; shells of equal size keep
-// the order of the multipolygon, as other readers of WKB do.
-TEST(Wkb, MultipolygonPartsOfEqualSizeKeepTheirOrder)
+// The checked reader keeps the parts of a valid multipolygon in the order given, whatever
+// their sizes, as the text reader and other readers of WKB do.
+TEST(Wkb, MultipolygonPartsKeepTheirOrder)
 {
     const auto square = [](double x, double side) {
         return std::vector<SgSimplePoint>{{x, 1}, {x + side, 1}, {x + side, 1 + side}, {x, 1 + side}, {x, 1}};
@@ -231,7 +231,8 @@ TEST(Wkb, MultipolygonPartsOfEqualSizeKeepTheirOrder)
         {"three equal", {{square(50, 10)}, {square(10, 10)}, {square(30, 10)}}, {1, 2, 0}},
         {"equal shells, one with a hole",
          {{square(10, 10), {{12, 3}, {12, 5}, {14, 5}, {14, 3}, {12, 3}}}, {square(30, 10)}}, {0, 1, -1}},
-        {"smaller first", {{square(10, 5)}, {square(30, 10)}}, {1, 0, -1}},
+        {"smaller first", {{square(10, 5)}, {square(30, 10)}}, {0, 1, -1}},
+        {"larger last of three", {{square(30, 5)}, {square(50, 5)}, {square(10, 10)}}, {2, 0, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,15 +427,22 @@ Bytes polygons_wkb(const std::vector<Polygon4>& polys, bool z, bool m)
     return out;
 }
 
-SgStatus first_attempt_by_steps(const std::vector<Polygon4>& polys, bool z, bool m, SgShape* s)
+// The rings read by the steps: as one part, or with a separator between polygons (grouped).
+SgStatus first_attempt_by_steps(const std::vector<Polygon4>& polys, bool z, bool m, SgShape* s, bool grouped = false)
 {
-    int32_t total = 0;
+    int32_t total = static_cast<int32_t>(polys.size());
     for (const Polygon4& poly : polys)
         for (const Ring4& ring : poly) total += static_cast<int32_t>(ring.size());
     EXPECT_EQ(0, SgsShapeAllocate(s, 2 * total, z, m));
     const SgCoordRef* cr = s->coordref;
     int32_t i = 0;
     for (const Polygon4& poly : polys) {
+        if (grouped && i > 0) {
+            s->points[i] = SgSimpleIntPoint{-1, 0};
+            if (z) s->zvalues[i] = 0;
+            if (m) s->mvalues[i] = -1;
+            ++i;
+        }
         for (const Ring4& ring : poly) {
             for (const auto& p : ring) {
                 const SgSimplePoint xy{p[0], p[1]};
@@ -449,9 +457,11 @@ SgStatus first_attempt_by_steps(const std::vector<Polygon4>& polys, bool z, bool
             }
         }
     }
-    s->numpts = total;
+    s->numpts = i;
     s->entity = polys.size() >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
     if (SgStatus st = SgsNvelop(s)) return st;
+    // Several polygons are taken as grouped when that verifies.
+    if (grouped) return SgsShapeVerify(s);
     if (SgStatus st = SgsParsePolys(s)) return st;
     if (SgStatus st = SgsOrderShells(s)) return st;
     // The verification's long path, without the shortcuts the reader's own route may take.
@@ -460,13 +470,18 @@ SgStatus first_attempt_by_steps(const std::vector<Polygon4>& polys, bool z, bool
     return sgv::verify_with(s, long_path);
 }
 
-// Reads the polygons' WKB with the checked reader and builds them by the steps: when the
-// steps succeed, the reader succeeds with the same shape. Answers whether the steps succeed.
+// Reads the polygons' WKB with the checked reader and builds them by the steps (several
+// polygons grouped as given when that verifies, else all rings as one part): when the steps
+// succeed, the reader succeeds with the same shape. Answers whether the steps succeed.
 bool expect_reader_equals_steps(const std::vector<Polygon4>& polys, bool z, bool m)
 {
     const Bytes wkb = polygons_wkb(polys, z, m);
     auto want = unit_shape();
-    const SgStatus route = first_attempt_by_steps(polys, z, m, want.get());
+    SgStatus route = polys.size() >= 2 ? first_attempt_by_steps(polys, z, m, want.get(), true) : SG_INVALID_SHAPE;
+    if (route != SG_SUCCESS) {
+        want = unit_shape();
+        route = first_attempt_by_steps(polys, z, m, want.get());
+    }
     auto got = unit_shape();
     int32_t type = 0;
     const SgStatus st = SgShapeFromWkbEx(wkb.data(), static_cast<int32_t>(wkb.size()), &type, 0, got.get());
