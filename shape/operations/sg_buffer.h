@@ -74,6 +74,11 @@ typedef SgStatus (*SgPlanarBufferFn)(SgShape* input, SgShape* result, int32_t po
  * status of the last step. */
 SgStatus SgsBufferWithRetries(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
                               double distance, SgPlanarBufferFn buffer);
+/* SgsBufferWithRetries over the planar buffer at the signed system distance d, run on a grid
+ * finer than the system grid when d is short in system units, the result brought back to the
+ * system grid and cleaned. */
+SgStatus SgsBufferOnWorkingGrid(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
+                                double d);
 /* Sets z to 0 and m to -1 over the result's points, for whichever arrays exist. */
 void buf_flush_out_feature(SgShape* result);
 /* Makes the result the nil shape. */

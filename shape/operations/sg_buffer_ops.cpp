@@ -143,7 +143,7 @@ SgStatus SgShapeGenerateBufferEx(SgShape* input, int32_t points_per_circle, int3
     if (SgStatus st = SgsValueToSystem(&system, 0.0, input->coordref->xyunits, fabs(distance))) return st;
     const double d = distance < 0 ? -static_cast<double>(system) : static_cast<double>(system);
 
-    const SgStatus st = SgsBufferWithRetries(input, result, points_per_circle, max_points, d, SgsShapeBuffer);
+    const SgStatus st = SgsBufferOnWorkingGrid(input, result, points_per_circle, max_points, d);
     if (st != SG_SUCCESS) return st;
     SgsCoordRefMemcpy(result->coordref, input->coordref);
     return SG_SUCCESS;

@@ -273,6 +273,7 @@ void SgsBufferResumeClose(SgBufferResume* resume)
     if (!resume) return;
     if (sgbuf_planar::open_resume == resume) sgbuf_planar::open_resume = resume->outer;
     resume->drop();
+    resume->drop_scaled();
     delete resume;
 }
 

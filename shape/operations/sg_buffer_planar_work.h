@@ -134,6 +134,20 @@ struct SgBufferResume {
     std::vector<SgSimpleIntPoint> simplify_in, simplify_out;
     int16_t simplify_entity = 0;
     SgIntEnvelope simplify_envelope = {};
+    /* The input mapped onto the working grid of a short distance (a shape of its own), for
+     * which input, points and frame. */
+    SgShape* scaled = nullptr;
+    const SgShape* scaled_of = nullptr;
+    int32_t scaled_numpts = 0;
+    uint64_t scaled_digest = 0;
+    int64_t scaled_factor = 0, scaled_ox = 0, scaled_oy = 0;
+
+    void drop_scaled()
+    {
+        SgShapeFree(scaled);
+        scaled = nullptr;
+        scaled_of = nullptr;
+    }
 
     void drop()
     {
@@ -164,6 +178,10 @@ namespace sgbuf_planar {
 /* The resumption open on this thread, if any: a caller that doubles the maximum on -2012 opens
  * one around its calls, so that every call starts where the one before stopped. */
 extern thread_local SgBufferResume* open_resume;
+
+/* The result record of the last planar buffer on this thread when it is one corridor as its
+ * verification left it (SgsBufferResultVerified), else null. */
+extern thread_local const SgShape* verified_as_is;
 
 /* Where a corridor that runs out of room is kept for the next call, or null. */
 SgCorridorStop* open_stop();
