@@ -64,7 +64,11 @@ SgStatus make_path(const SgShape* piece, double d, Path& path, bool settled)
     }
     const SgIntEnvelope& env = piece->envelope;
     const double extent = static_cast<double>(std::max(env.maxx - env.minx, env.maxy - env.miny));
-    const double tol = std::max(1.0, std::min(extent / 10, std::max(4.0, d / 100000)));
+    /* At most a tenth of the piece's extent, unless the piece is so small beside the distance
+     * that a millionth of the distance is more: the buffer moves by no more than that, far
+     * less than the arcs' own chords, and the walk is spared arcs of nearly one centre whose
+     * crossings no grid resolves. */
+    const double tol = std::max(1.0, std::min(std::max(extent / 10, d / 1e6), std::max(4.0, d / 100000)));
     path.pts.assign(static_cast<size_t>(n), Point{});
     int32_t kept = n;
     if (settled && tol == 4.0 && piece->entity != SG_ENTITY_AREA) std::copy(p, p + n, path.pts.begin());

@@ -854,28 +854,35 @@ TEST(BufferEntry, BufferInPlaneUnitsCarriesTheCoordinateReference)
  * verification of the retries: the record must be the one verifying it again would give. Every
  * other result (several pieces unioned, or a band cut down to its outer side) is verified by
  * the retries as before. Shapes of one piece are handed over as outlined whatever their type;
- * a later piece that outlines to nothing or is unioned in ends that. The table runs with
- * coordinates and distances scaled so that every buffer works on the system grid, and as it
- * stands, where the short distances work on a finer grid: those results are brought back and
- * verified again, never the planar buffer's record, but must equally be as verification
- * leaves them. */
+ * a later piece that outlines to nothing or is unioned in ends that. The entry point works on a
+ * finer grid and brings the result back verified: never the planar buffer's record, but as
+ * verification leaves it all the same. */
 TEST(BufferEntry, CorridorVerifiedOnceIsTheRecordVerifiedTwice)
 {
-    const auto check = [](const char* what, SgShape* in, double d, bool one_corridor) {
-        SCOPED_TRACE(what);
-        ShapePtr out = empty_shape();
-        ASSERT_EQ(SgShapeGenerateBuffer(in, 20000, out.get(), d), SG_SUCCESS);
-        ASSERT_EQ(out->entity & 0xff, SG_ENTITY_AREA);
-        EXPECT_EQ(SgsBufferResultVerified(out.get()) != 0, one_corridor);
+    const auto as_verified = [](const SgShape* out) {
         ShapePtr again = empty_shape();
-        ASSERT_EQ(SgsShapeDuplicate(out.get(), again.get()), SG_SUCCESS);
+        ASSERT_EQ(SgsShapeDuplicate(out, again.get()), SG_SUCCESS);
         ASSERT_EQ(SgsShapeVerify(again.get()), SG_SUCCESS);
-        EXPECT_TRUE(same_points(out.get(), again.get()));
+        EXPECT_TRUE(same_points(out, again.get()));
         EXPECT_EQ(out->flags, again->flags);
         EXPECT_EQ(out->area, again->area);
         EXPECT_EQ(out->length, again->length);
         EXPECT_EQ(out->envelope.minx, again->envelope.minx);
         EXPECT_EQ(out->envelope.maxy, again->envelope.maxy);
+    };
+    const auto check = [&](const char* what, SgShape* in, double d, bool one_corridor) {
+        SCOPED_TRACE(what);
+        ShapePtr out = empty_shape();
+        ASSERT_EQ(SgsShapeAllocate(out.get(), 20000, 0, 0), SG_SUCCESS);
+        ASSERT_EQ(SgsBufferWithRetries(in, out.get(), 96, 20000, d, SgsShapeBuffer), SG_SUCCESS);
+        ASSERT_EQ(out->entity & 0xff, SG_ENTITY_AREA);
+        EXPECT_EQ(SgsBufferResultVerified(out.get()) != 0, one_corridor);
+        as_verified(out.get());
+        ShapePtr entry = empty_shape();
+        ASSERT_EQ(SgShapeGenerateBuffer(in, 20000, entry.get(), d), SG_SUCCESS);
+        ASSERT_EQ(entry->entity & 0xff, SG_ENTITY_AREA);
+        EXPECT_FALSE(SgsBufferResultVerified(entry.get()));
+        as_verified(entry.get());
     };
     std::vector<P> zigzag;
     zigzag = zigzag_points(30, 1000, 1000);
@@ -899,31 +906,20 @@ TEST(BufferEntry, CorridorVerifiedOnceIsTheRecordVerifiedTwice)
         {"zigzag simple line, one piece", SG_ENTITY_SIMPLE_LINE, zigzag, 150, true},
         {"U line, two pieces", SG_ENTITY_LINE, {{1000, 3000}, {1000, 1000}, {3000, 1000}, {3000, 3000}}, 200, false},
     };
-    for (const int64_t k : {int64_t{1} << 16, int64_t{1}}) {
-        SCOPED_TRACE(k);
-        const bool system_grid = k > 1;
-        const auto scaled = [k](std::vector<P> pts) {
-            for (P& p : pts) p = {p.x * k, p.y * k};
-            return pts;
-        };
-        /* The reach |d| + 1 that tells small shapes scales with them. */
-        const auto distance = [k](double d) { return (fabs(d) + 1) * static_cast<double>(k) - 1; };
-        for (const Case& c : cases) {
-            const ShapePtr in = from_points(c.entity, {scaled(c.points)});
-            check(c.what, in.get(), copysign(distance(c.d), c.d), system_grid && c.one_corridor);
-        }
-        /* Parts: a second part is a second piece, near or far; so is a second point. */
-        const ShapePtr two_parts =
-            from_points(SG_ENTITY_LINE, {scaled(zigzag), scaled({{30000, 30000}, {30100, 30000}})});
-        check("line and a far short part", two_parts.get(), distance(150), false);
-        const ShapePtr two_points = from_points(SG_ENTITY_POINT, {scaled({{5000, 5000}, {5100, 5000}})});
-        two_points->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
-        check("two points", two_points.get(), distance(300), false);
+    for (const Case& c : cases) {
+        const ShapePtr in = from_points(c.entity, {c.points});
+        check(c.what, in.get(), c.d, c.one_corridor);
     }
+    /* Parts: a second part is a second piece, near or far; so is a second point. */
+    const ShapePtr two_parts = from_points(SG_ENTITY_LINE, {zigzag, {{30000, 30000}, {30100, 30000}}});
+    check("line and a far short part", two_parts.get(), 150, false);
+    const ShapePtr two_points = from_points(SG_ENTITY_POINT, {{{5000, 5000}, {5100, 5000}}});
+    two_points->entity = SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    check("two points", two_points.get(), 300, false);
     /* z and m ride along: a line with them is cut into parts as a general line. */
-    const ShapePtr zm = wkt("LINESTRING ZM (6553600 6553600 1 2, 19660800 6553600 3 4, 19660800 19660800 5 6)");
+    const ShapePtr zm = wkt("LINESTRING ZM (100 100 1 2, 300 100 3 4, 300 300 5 6)");
     ASSERT_NE(zm, nullptr);
-    check("L line with z and m", zm.get(), 1310720, true);
+    check("L line with z and m", zm.get(), 20, true);
 }
 
 /* A planar buffer that fails as told, records the distances it is asked for and otherwise
