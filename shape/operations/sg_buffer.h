@@ -135,11 +135,11 @@ struct SgCorridorStop {
 };
 
 /* SgsCorBuf that, given a stop, resumes from it when it matches and fills it when the walk
- * runs out of room. settled: the caller knows that the coordinate filter at 4 units keeps
- * every point of the piece taken as one open run (as the planar buffer knows of a whole line
- * part its simplification left as it was), so the path skips that filter when its tolerance
- * is 4 units. */
+ * runs out of room. settled: a tolerance at which the caller knows that the coordinate filter
+ * keeps every point of the piece taken as one open run (as the planar buffer knows of a whole
+ * line part its simplification left as it was), 0 when it knows none; the path skips its own
+ * filter when that runs at no more than this tolerance, which would keep every point too. */
 int32_t SgsCorBufResumable(const SgShape* piece, SgSimpleIntPoint* out, int32_t capacity,
                            const SgCircleTemplate* circle, int32_t mode, double d, SgCorridorStop* stop,
-                           bool settled = false);
+                           double settled = 0);
 #endif
