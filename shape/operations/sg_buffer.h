@@ -93,6 +93,11 @@ SgStatus SgShapeGenerateBufferEx(SgShape* input, int32_t points_per_circle, int3
 SgStatus SgShapeGenerateBufferLU(SgShape* input, const char* unit, int32_t points_per_circle, int32_t max_points,
                                  SgShape* result, double distance);
 
+/* 1 when a nonzero distance converts to zero system units on the input's grid, as the planar
+ * buffers convert it (named: as SgShapeGenerateBufferLU does, in the named linear unit, metres
+ * when unit is null, for a projected system), so that the buffer answers -2015 for it; else 0. */
+int SgsBufferDistanceRoundsToZero(const SgShape* input, int named, const char* unit, double distance);
+
 /* Parameters of the geodesic buffer. */
 typedef struct SgGeodesicBufferParams {
     double distance;           /* in the unit of the semi-major axis; sign used for areas */
