@@ -152,6 +152,22 @@ void S_Envelope_Main(sqlite3_context* context, sqlite3_value** argv, const char*
     S_store_result(context, name, &result, sql_type, flags);
 }
 
+// A buffer distance that rounds to zero system units: the message says so, with the distance
+// (in the named unit when one was given) and the grid's resolution in plane units.
+void S_report_distance_below_grid(sqlite3_context* context, const SgShape* s, const char* unit, double distance)
+{
+    const double resolution = 1.0 / s->coordref->xyunits;
+    if (unit)
+        return db_report_message(context,
+                                 "ST_Buffer: the distance %.15g %s rounds to zero on the grid of this spatial "
+                                 "reference system (resolution %.15g in its own unit)",
+                                 distance, unit, resolution);
+    db_report_message(context,
+                      "ST_Buffer: the distance %.15g rounds to zero on the grid of this spatial reference system "
+                      "(resolution %.15g)",
+                      distance, resolution);
+}
+
 // The polygon body: buffers (kinds 1 and 2) and the convex hull (kind 3); ST_Envelope has its
 // own body since it never decodes its argument.
 void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* unit,
@@ -186,6 +202,9 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
         // The hull is only stored: its area and length are never read.
         st = SgsGenerateConvexHullUnmeasured(s, r);
     }
+    if (st == SG_CORRIDOR_OUT_OF_RANGE && kind != kConvexHull &&
+        SgsBufferDistanceRoundsToZero(s, kind == kBufferInUnit, unit, distance))
+        return S_report_distance_below_grid(context, s, kind == kBufferInUnit ? unit : nullptr, distance);
     if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
     const int flags = S_result_flags(r, 0);
     int sql_type = GEO_KIND_POLYGON;

@@ -74,6 +74,11 @@ typedef SgStatus (*SgPlanarBufferFn)(SgShape* input, SgShape* result, int32_t po
  * status of the last step. */
 SgStatus SgsBufferWithRetries(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
                               double distance, SgPlanarBufferFn buffer);
+/* SgsBufferWithRetries over the planar buffer at the signed system distance d, run on a grid
+ * finer than the system grid when d is short in system units, the result brought back to the
+ * system grid and cleaned. */
+SgStatus SgsBufferOnWorkingGrid(SgShape* input, SgShape* result, int32_t points_per_circle, int32_t max_points,
+                                double d);
 /* Sets z to 0 and m to -1 over the result's points, for whichever arrays exist. */
 void buf_flush_out_feature(SgShape* result);
 /* Makes the result the nil shape. */
@@ -87,6 +92,11 @@ SgStatus SgShapeGenerateBufferEx(SgShape* input, int32_t points_per_circle, int3
  * projected system through SgShapeGenerateBufferEx, on a geographic one on the ellipsoid. */
 SgStatus SgShapeGenerateBufferLU(SgShape* input, const char* unit, int32_t points_per_circle, int32_t max_points,
                                  SgShape* result, double distance);
+
+/* 1 when a nonzero distance converts to zero system units on the input's grid, as the planar
+ * buffers convert it (named: as SgShapeGenerateBufferLU does, in the named linear unit, metres
+ * when unit is null, for a projected system), so that the buffer answers -2015 for it; else 0. */
+int SgsBufferDistanceRoundsToZero(const SgShape* input, int named, const char* unit, double distance);
 
 /* Parameters of the geodesic buffer. */
 typedef struct SgGeodesicBufferParams {
@@ -130,11 +140,11 @@ struct SgCorridorStop {
 };
 
 /* SgsCorBuf that, given a stop, resumes from it when it matches and fills it when the walk
- * runs out of room. settled: the caller knows that the coordinate filter at 4 units keeps
- * every point of the piece taken as one open run (as the planar buffer knows of a whole line
- * part its simplification left as it was), so the path skips that filter when its tolerance
- * is 4 units. */
+ * runs out of room. settled: a tolerance at which the caller knows that the coordinate filter
+ * keeps every point of the piece taken as one open run (as the planar buffer knows of a whole
+ * line part its simplification left as it was), 0 when it knows none; the path skips its own
+ * filter when that runs at no more than this tolerance, which would keep every point too. */
 int32_t SgsCorBufResumable(const SgShape* piece, SgSimpleIntPoint* out, int32_t capacity,
                            const SgCircleTemplate* circle, int32_t mode, double d, SgCorridorStop* stop,
-                           bool settled = false);
+                           double settled = 0);
 #endif

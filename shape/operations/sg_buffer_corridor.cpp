@@ -47,7 +47,7 @@ struct Path {
 
 /* Step 3 to 5: the path of the piece, simplified, as a ring or an open line. settled: the
  * caller knows that filtering the piece's points as one open run at 4 units keeps them all. */
-SgStatus make_path(const SgShape* piece, double d, Path& path, bool settled)
+SgStatus make_path(const SgShape* piece, double d, Path& path, double settled)
 {
     const Point* p = piece->points;
     int32_t n = 0;
@@ -64,10 +64,14 @@ SgStatus make_path(const SgShape* piece, double d, Path& path, bool settled)
     }
     const SgIntEnvelope& env = piece->envelope;
     const double extent = static_cast<double>(std::max(env.maxx - env.minx, env.maxy - env.miny));
-    const double tol = std::max(1.0, std::min(extent / 10, std::max(4.0, d / 100000)));
+    /* At most a tenth of the piece's extent, unless the piece is so small beside the distance
+     * that a millionth of the distance is more: the buffer moves by no more than that, far
+     * less than the arcs' own chords, and the walk is spared arcs of nearly one centre whose
+     * crossings no grid resolves. */
+    const double tol = std::max(1.0, std::min(std::max(extent / 10, d / 1e6), std::max(4.0, d / 100000)));
     path.pts.assign(static_cast<size_t>(n), Point{});
     int32_t kept = n;
-    if (settled && tol == 4.0 && piece->entity != SG_ENTITY_AREA) std::copy(p, p + n, path.pts.begin());
+    if (settled > 0 && tol <= settled && piece->entity != SG_ENTITY_AREA) std::copy(p, p + n, path.pts.begin());
     else kept = SgsFilter(p, n, path.pts.data(), tol);
     path.pts.resize(static_cast<size_t>(std::max(kept, 0)));
     /* Repeated points give offsets of no length. */
@@ -405,7 +409,7 @@ bool resumes(const SgCorridorStop& stop, const SgShape* piece, int32_t capacity,
 
 /* The walk of a piece with a path and elements of two or more segments. */
 int32_t walk_kept(const SgShape* piece, Point* out, int32_t capacity, const SgCircleTemplate* circle, int32_t mode,
-                  double d, SgCorridorStop* stop, bool settled)
+                  double d, SgCorridorStop* stop, double settled)
 {
     if (stop && resumes(*stop, piece, capacity, circle, mode, d)) {
         Walk walk(stop->elements, stop->path, out, capacity, circle, mode, d);
@@ -446,7 +450,7 @@ int32_t walk_kept(const SgShape* piece, Point* out, int32_t capacity, const SgCi
 
 int32_t SgsCorBufResumable(const SgShape* piece, SgSimpleIntPoint* out, int32_t capacity,
                            const SgCircleTemplate* circle, int32_t mode, double d, SgCorridorStop* stop,
-                           bool settled)
+                           double settled)
 {
     using namespace sgbuf_corridor;
     const int16_t type = piece->entity;

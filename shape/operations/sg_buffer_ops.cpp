@@ -105,6 +105,12 @@ SgStatus tries(SgShape* input, SgShape* result, int32_t n, int32_t max_points, d
     return st;
 }
 
+/* The distance of the unit-named form in the plane units of a projected system. */
+double projected_distance(const qo_projcs* pcs, const char* unit, double f_unit, double distance)
+{
+    return (unit ? distance * f_unit : distance) / qo_linunit_factor(qo_projcs_unit(pcs));
+}
+
 } // namespace sgbuf_ops
 
 SgStatus SgsBufferWithRetries(SgShape* input, SgShape* result, int32_t n, int32_t max_points, double d,
@@ -143,7 +149,7 @@ SgStatus SgShapeGenerateBufferEx(SgShape* input, int32_t points_per_circle, int3
     if (SgStatus st = SgsValueToSystem(&system, 0.0, input->coordref->xyunits, fabs(distance))) return st;
     const double d = distance < 0 ? -static_cast<double>(system) : static_cast<double>(system);
 
-    const SgStatus st = SgsBufferWithRetries(input, result, points_per_circle, max_points, d, SgsShapeBuffer);
+    const SgStatus st = SgsBufferOnWorkingGrid(input, result, points_per_circle, max_points, d);
     if (st != SG_SUCCESS) return st;
     SgsCoordRefMemcpy(result->coordref, input->coordref);
     return SG_SUCCESS;
@@ -167,8 +173,8 @@ SgStatus SgShapeGenerateBufferLU(SgShape* input, const char* unit, int32_t point
     if (!cs) return SG_INVALID_COORDREF_OBJECT;
     if (qo_projcs_p(cs)) {
         const qo_projcs* pcs = reinterpret_cast<const qo_projcs*>(cs);
-        const double in_system_unit = (unit ? distance * f_unit : distance) / qo_linunit_factor(qo_projcs_unit(pcs));
-        return SgShapeGenerateBufferEx(input, points_per_circle, max_points, result, in_system_unit);
+        return SgShapeGenerateBufferEx(input, points_per_circle, max_points, result,
+                                       projected_distance(pcs, unit, f_unit, distance));
     }
     if (!qo_geogcs_p(cs)) return SG_INVALID_COORDREF_OBJECT;
     /* A zero distance answers a copy of the input, as the planar path does. */
@@ -188,6 +194,23 @@ SgStatus SgShapeGenerateBufferLU(SgShape* input, const char* unit, int32_t point
     p.e2 = (2 - f) * f;
     p.angular_factor = qo_angunit_factor(qo_geogcs_unit(gcs));
     return SgsShapeGeodesicBuffer(input, result, p);
+}
+
+int SgsBufferDistanceRoundsToZero(const SgShape* input, int named, const char* unit, double distance)
+{
+    using namespace sgbuf_ops;
+    if (!input || !input->coordref || distance == 0.0 || isnan(distance)) return 0;
+    double plane = distance;
+    if (named) {
+        double f_unit = 1.0;
+        if (unit && SgsNamedLinearUnitFactor(unit, &f_unit) != SG_SUCCESS) return 0;
+        const qo_coordsys* cs = input->coordref->coordsys;
+        if (!cs || !qo_projcs_p(cs)) return 0;
+        plane = projected_distance(reinterpret_cast<const qo_projcs*>(cs), unit, f_unit, distance);
+        if (plane == 0.0) return 1;
+    }
+    int64_t system = 0;
+    return SgsValueToSystem(&system, 0.0, input->coordref->xyunits, fabs(plane)) == SG_SUCCESS && system == 0;
 }
 
 } // extern "C"

@@ -23,6 +23,8 @@ namespace sgbuf_planar {
 
 thread_local SgBufferResume* open_resume = nullptr;
 
+thread_local double filter_tolerance = 4.0;
+
 SgCorridorStop* open_stop() { return open_resume ? &open_resume->stop : nullptr; }
 
 /* The result record of the last planar buffer on this thread when that result is one corridor
@@ -202,8 +204,10 @@ SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplat
             const bool one_part = (w->entity == SG_ENTITY_AREA && sw.s.part_count == 1) ||
                                   (w->entity == SG_ENTITY_SIMPLE_LINE && sw.s.shell_count == 1);
             if (small && whole && one_part) {
-                const bool settled = w->entity == SG_ENTITY_SIMPLE_LINE &&
-                                     cut.whole_part(w->points, w->points + w->numpts - 1);
+                const double settled = w->entity == SG_ENTITY_SIMPLE_LINE &&
+                                               cut.whole_part(w->points, w->points + w->numpts - 1)
+                                           ? filter_tolerance
+                                           : 0;
                 if (SgStatus st = genbuffer(w.get(), result, max_points, &circle, abs_d, settled)) return st;
                 buf_flush_out_feature(result);
                 if (result->entity != SG_ENTITY_NIL) verified_as_is = result;
@@ -273,6 +277,7 @@ void SgsBufferResumeClose(SgBufferResume* resume)
     if (!resume) return;
     if (sgbuf_planar::open_resume == resume) sgbuf_planar::open_resume = resume->outer;
     resume->drop();
+    resume->drop_scaled();
     delete resume;
 }
 

@@ -29,7 +29,7 @@ SgIntEnvelope envelope_of(const Point* first, const Point* last)
 }
 
 SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
-                   double distance, bool settled)
+                   double distance, double settled)
 {
     SgStatus verified = SG_NO_RESULT;
     for (int pass = 1; pass <= 10; ++pass, distance += SG_BUFFER_RETRY_STEP) {
@@ -73,10 +73,31 @@ SgStatus Cutter::buffer(Point* first, Point* last, const SgIntEnvelope& env, int
     p->entity = entity;
     p->envelope = env;
     SgsShapeSetExtentFlag(p, 1);
-    const bool settled = entity == SG_ENTITY_SIMPLE_LINE && whole_part(first, last);
+    const double settled = entity == SG_ENTITY_SIMPLE_LINE && whole_part(first, last) ? filter_tolerance : 0;
     if (SgStatus st = genbuffer(p, result, max_points, circle, distance, settled)) return st;
     ++done;
     return acc->add(result);
+}
+
+/* Vertices of a piece per vertex of it on its envelope, above which the piece is cut. */
+constexpr int64_t kRunPerExtreme = 128;
+
+SgStatus Cutter::group(Point* first, Point* last, const SgIntEnvelope& env)
+{
+    /* The corridor walk scans from each element to the next arc at a vertex on the piece's
+     * envelope: a long smooth run with few such vertices (an arc of many short segments) costs
+     * it the square of its length. Such a run is cut into pieces of kRunPerExtreme segments,
+     * whose corridors unite to the same buffer; a zigzag, all of whose vertices lie on its
+     * envelope, stays one piece. */
+    int64_t extremes = 0;
+    for (const Point* p = first; p <= last; ++p)
+        extremes += p->x == env.minx || p->x == env.maxx || p->y == env.miny || p->y == env.maxy;
+    if ((last - first) / (extremes + 1) <= kRunPerExtreme) return buffer(first, last, env, SG_ENTITY_SIMPLE_LINE);
+    for (Point* p = first; p < last; p += kRunPerExtreme) {
+        Point* q = last - p > kRunPerExtreme ? p + kRunPerExtreme : last;
+        if (SgStatus st = buffer(p, q, envelope_of(p, q), SG_ENTITY_SIMPLE_LINE)) return st;
+    }
+    return SG_SUCCESS;
 }
 
 SgStatus Cutter::shell(const SgStagedShell& sh, bool whole)
@@ -100,7 +121,7 @@ SgStatus Cutter::shell(const SgStagedShell& sh, bool whole)
                 env.maxx = std::max(env.maxx, q->x), env.maxy = std::max(env.maxy, q->y);
             }
         }
-        if (SgStatus st = buffer(c->first_point, (g - 1)->last_point, env, SG_ENTITY_SIMPLE_LINE)) return st;
+        if (SgStatus st = group(c->first_point, (g - 1)->last_point, env)) return st;
         c = g;
     }
     return SG_SUCCESS;
@@ -146,7 +167,8 @@ SgStatus simplify(SgShape* w, bool& kept_all)
 {
     kept_all = false;
     SgBufferResume* r = open_resume;
-    if (r && r->simplified && r->simplify_entity == w->entity && same_envelope(r->simplify_envelope, w->envelope) &&
+    if (r && r->simplified && r->simplify_tolerance == filter_tolerance && r->simplify_entity == w->entity &&
+        same_envelope(r->simplify_envelope, w->envelope) &&
         r->simplify_in.size() == static_cast<size_t>(w->numpts) &&
         std::equal(r->simplify_in.begin(), r->simplify_in.end(), w->points, same)) {
         std::copy(r->simplify_out.begin(), r->simplify_out.end(), w->points);
@@ -156,6 +178,7 @@ SgStatus simplify(SgShape* w, bool& kept_all)
     }
     if (r) {
         r->simplified = false;
+        r->simplify_tolerance = filter_tolerance;
         r->simplify_in.assign(w->points, w->points + w->numpts);
         r->simplify_entity = w->entity;
         r->simplify_envelope = w->envelope;
@@ -168,7 +191,7 @@ SgStatus simplify(SgShape* w, bool& kept_all)
         copy->numpts = w->numpts;
         copy->entity = w->entity;
         copy->envelope = w->envelope;
-        const int32_t n = SgsFilterFeat(copy, 4.0);
+        const int32_t n = SgsFilterFeat(copy, filter_tolerance);
         if (n >= 0) {
             kept_all = n == w->numpts;
             std::copy(copy->points, copy->points + n, w->points);

@@ -131,9 +131,24 @@ struct SgBufferResume {
     SgCorridorStop stop;
     /* The last simplification: W before and after it, and W's type and envelope. */
     bool simplified = false;
+    double simplify_tolerance = 0;
     std::vector<SgSimpleIntPoint> simplify_in, simplify_out;
     int16_t simplify_entity = 0;
     SgIntEnvelope simplify_envelope = {};
+    /* The input mapped onto the working grid of a short distance (a shape of its own), for
+     * which input, points and frame. */
+    SgShape* scaled = nullptr;
+    const SgShape* scaled_of = nullptr;
+    int32_t scaled_numpts = 0;
+    uint64_t scaled_digest = 0;
+    int64_t scaled_factor = 0, scaled_ox = 0, scaled_oy = 0;
+
+    void drop_scaled()
+    {
+        SgShapeFree(scaled);
+        scaled = nullptr;
+        scaled_of = nullptr;
+    }
 
     void drop()
     {
@@ -165,6 +180,14 @@ namespace sgbuf_planar {
  * one around its calls, so that every call starts where the one before stopped. */
 extern thread_local SgBufferResume* open_resume;
 
+/* The tolerance by which the planar buffer on this thread filters its work shape: 4 units, or
+ * what the buffer on a working grid sets while it runs. */
+extern thread_local double filter_tolerance;
+
+/* The result record of the last planar buffer on this thread when it is one corridor as its
+ * verification left it (SgsBufferResultVerified), else null. */
+extern thread_local const SgShape* verified_as_is;
+
 /* Where a corridor that runs out of room is kept for the next call, or null. */
 SgCorridorStop* open_stop();
 
@@ -173,7 +196,7 @@ SgCorridorStop* open_stop();
 /* The corridor of one piece into the result, verified; widened by the retry step after both
  * modes fail, ten passes at most. */
 SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
-                   double distance, bool settled = false);
+                   double distance, double settled = 0);
 
 /* The pieces of W: whole small rings, or groups of monotone chains. */
 struct Cutter {
@@ -195,6 +218,9 @@ struct Cutter {
     /* The corridor of the piece first .. last (of the given envelope and type) joins the
      * accumulator; a piece a resumed buffer holds already is only counted. */
     SgStatus buffer(Point* first, Point* last, const SgIntEnvelope& env, int16_t entity);
+    /* One run of monotone chains (first .. last, of that envelope) as one piece, or as several
+     * when it is long and smooth. */
+    SgStatus group(Point* first, Point* last, const SgIntEnvelope& env);
     /* The pieces of one ring or line part of W: the whole of it when whole and smaller than the
      * corridor's reach, else each run of monotone chains turning through at most two adjacent
      * quadrants. */
@@ -205,7 +231,7 @@ struct Cutter {
  * buffered as points at once. */
 SgStatus copy_line_parts(const SgShape* in, SgShape* w, Cutter& cut);
 
-/* Simplifies a copy of W by 4 units and takes it when it succeeds; W stays as it is when a part
+/* Simplifies a copy of W by the filter tolerance and takes it when it succeeds; W stays as it is when a part
  * would collapse (-2008). Under a resumption, a W simplified before (the same points, type and
  * envelope) takes the kept answer. kept_all: the filter kept every point. */
 SgStatus simplify(SgShape* w, bool& kept_all);

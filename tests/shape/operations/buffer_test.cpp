@@ -8,6 +8,7 @@
 #include "shape/kernel/sg_filter.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/operations/sg_buffer.h"
+#include "shape/operations/sg_buffer_working_grid.h"
 
 namespace {
 
@@ -854,24 +855,35 @@ TEST(BufferEntry, BufferInPlaneUnitsCarriesTheCoordinateReference)
  * verification of the retries: the record must be the one verifying it again would give. Every
  * other result (several pieces unioned, or a band cut down to its outer side) is verified by
  * the retries as before. Shapes of one piece are handed over as outlined whatever their type;
- * a later piece that outlines to nothing or is unioned in ends that. */
+ * a later piece that outlines to nothing or is unioned in ends that. The entry point works on a
+ * finer grid and brings the result back verified: never the planar buffer's record, but as
+ * verification leaves it all the same. */
 TEST(BufferEntry, CorridorVerifiedOnceIsTheRecordVerifiedTwice)
 {
-    const auto check = [](const char* what, SgShape* in, double d, bool one_corridor) {
-        SCOPED_TRACE(what);
-        ShapePtr out = empty_shape();
-        ASSERT_EQ(SgShapeGenerateBuffer(in, 20000, out.get(), d), SG_SUCCESS);
-        ASSERT_EQ(out->entity & 0xff, SG_ENTITY_AREA);
-        EXPECT_EQ(SgsBufferResultVerified(out.get()) != 0, one_corridor);
+    const auto as_verified = [](const SgShape* out) {
         ShapePtr again = empty_shape();
-        ASSERT_EQ(SgsShapeDuplicate(out.get(), again.get()), SG_SUCCESS);
+        ASSERT_EQ(SgsShapeDuplicate(out, again.get()), SG_SUCCESS);
         ASSERT_EQ(SgsShapeVerify(again.get()), SG_SUCCESS);
-        EXPECT_TRUE(same_points(out.get(), again.get()));
+        EXPECT_TRUE(same_points(out, again.get()));
         EXPECT_EQ(out->flags, again->flags);
         EXPECT_EQ(out->area, again->area);
         EXPECT_EQ(out->length, again->length);
         EXPECT_EQ(out->envelope.minx, again->envelope.minx);
         EXPECT_EQ(out->envelope.maxy, again->envelope.maxy);
+    };
+    const auto check = [&](const char* what, SgShape* in, double d, bool one_corridor) {
+        SCOPED_TRACE(what);
+        ShapePtr out = empty_shape();
+        ASSERT_EQ(SgsShapeAllocate(out.get(), 20000, 0, 0), SG_SUCCESS);
+        ASSERT_EQ(SgsBufferWithRetries(in, out.get(), 96, 20000, d, SgsShapeBuffer), SG_SUCCESS);
+        ASSERT_EQ(out->entity & 0xff, SG_ENTITY_AREA);
+        EXPECT_EQ(SgsBufferResultVerified(out.get()) != 0, one_corridor);
+        as_verified(out.get());
+        ShapePtr entry = empty_shape();
+        ASSERT_EQ(SgShapeGenerateBuffer(in, 20000, entry.get(), d), SG_SUCCESS);
+        ASSERT_EQ(entry->entity & 0xff, SG_ENTITY_AREA);
+        EXPECT_FALSE(SgsBufferResultVerified(entry.get()));
+        as_verified(entry.get());
     };
     std::vector<P> zigzag;
     zigzag = zigzag_points(30, 1000, 1000);
@@ -1253,6 +1265,57 @@ TEST_F(BufferUnits, GeodesicBufferOfManySegments)
 #else
         (void)seconds;
 #endif
+    }
+}
+
+/* The way back from the working grid (here 10 units a cell): a ring that rounding collapses or
+ * turns the other way round goes, a shell with its holes; a ring left crossing itself is snap
+ * rounded, and a sliver that will not clean even then is dropped while the rest stays. */
+TEST(BufferGridReturn, CollapsedAndFoldedRingsGo)
+{
+    const sgbuf_working::Frame fr = {10, 0, 0};
+    const auto joined = [](std::initializer_list<std::vector<P>> rings) {
+        std::vector<P> part;
+        for (const std::vector<P>& r : rings) part.insert(part.end(), r.begin(), r.end());
+        return part;
+    };
+    const std::vector<P> square = {{0, 0}, {400, 0}, {400, 400}, {0, 400}, {0, 0}};
+    const std::vector<P> hole = {{100, 100}, {100, 300}, {300, 300}, {300, 100}, {100, 100}};
+    const std::vector<P> speck_hole = {{200, 200}, {200, 204}, {204, 204}, {200, 200}};
+    const std::vector<P> speck = {{1000, 1000}, {1004, 1000}, {1004, 1004}, {1000, 1000}};
+    /* Turned clockwise by rounding: its middle vertex comes down to the other side. */
+    const std::vector<P> flipped = {{2000, 2000}, {2030, 2006}, {2015, 2004}, {2000, 2000}};
+    /* Crosses itself near its first vertex: its two lobes cancel. */
+    const std::vector<P> bow = {{-60, 0}, {-50, -10}, {-50, 0}, {-50, 10}, {-40, 10}, {-60, 0}};
+    struct Case {
+        const char* what;
+        std::vector<std::vector<P>> parts;
+        double area_min, area_max; /* system units */
+        size_t parts_after;
+    } cases[] = {
+        {"a square with a hole", {joined({square, hole})}, 1200, 1200, 1},
+        {"a hole of a speck", {joined({square, speck_hole})}, 1600, 1600, 1},
+        {"a speck beside a square", {square, speck}, 1600, 1600, 1},
+        {"a flipped triangle beside a square", {square, flipped}, 1600, 1600, 1},
+        {"a speck alone", {speck}, 0, 0, 0},
+        {"a folded sliver beside a square", {square, bow}, 1600, 1601, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShapePtr fine = from_points(SG_ENTITY_AREA, c.parts);
+        ASSERT_EQ(sgbuf_working::back_to_system_grid(fine.get(), fr), SG_SUCCESS);
+        if (c.parts_after == 0) {
+            EXPECT_EQ(fine->entity, SG_ENTITY_NIL);
+            continue;
+        }
+        ShapePtr copy = empty_shape();
+        ASSERT_EQ(SgsShapeDuplicate(fine.get(), copy.get()), SG_SUCCESS);
+        ASSERT_EQ(SgsShapeVerify(copy.get()), SG_SUCCESS);
+        EXPECT_TRUE(same_points(fine.get(), copy.get()));
+        const double a = SgsShapeArea(copy.get());
+        EXPECT_GE(a, c.area_min);
+        EXPECT_LE(a, c.area_max);
+        EXPECT_EQ(parts_of(copy.get()).size(), c.parts_after);
     }
 }
 
