@@ -115,7 +115,8 @@ struct Report {
 
 void write_finding(FILE* pipe, long n, const Case& c, const Failure& f)
 {
-    fprintf(pipe, "F\t%ld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", n, c.system->name, field(f.category).c_str(), field(f.check).c_str(),
+    fprintf(pipe, "F\t%ld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", n, c.system->name, field(f.category).c_str(),
+            field(f.check + (f.near_miss ? ", near miss" : "")).c_str(),
             field(f.sql).c_str(), field(f.ours).c_str(), field(f.geos).c_str(), field(c.a_class + " / " + c.b_class).c_str());
 }
 
@@ -276,7 +277,7 @@ void run_here(const Options& o, long total, Clock::time_point deadline, Report& 
         const Case c = case_of(o, n);
         for (const Failure& f : r.run(c)) {
             const Failure m = minimized(r, c, f);
-            rep.add({c.system->name, m.category, m.check, m.sql, m.ours, m.geos, c.a_class + " / " + c.b_class, n});
+            rep.add({c.system->name, m.category, m.check + (m.near_miss ? ", near miss" : ""), m.sql, m.ours, m.geos, c.a_class + " / " + c.b_class, n});
         }
         ++rep.cases;
     }

@@ -9,6 +9,7 @@
 #include <geos_c.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iterator>
@@ -324,6 +325,11 @@ struct Failure {
     std::string check;    /* what disagreed, e.g. "area", "invalid result", "matrix" */
     std::string sql;      /* the statement that shows it */
     std::string ours, geos;
+    /* For relations: features closer than a cell, where the grid and exact numbers may see
+     * different things: a vertex of one operand within a cell of the other's outline without
+     * lying on it, or an operand thinner than a cell (a vertex within a cell of one of its own
+     * edges that does not end there). */
+    bool near_miss = false;
     bool same_kind(const Failure& o) const { return category == o.category && check == o.check; }
 };
 
@@ -335,13 +341,16 @@ using Tallies = std::map<std::string, std::map<std::string, Tally>>;
 
 /* Tolerances, in cells of the system's grid (GEOS works in grid units). An area may differ
  * from GEOS's by one cell along each cell of boundary, plus a cell for each vertex (each may
- * move by up to a cell when rounded). A buffer may differ besides by what approximating its
+ * move by up to a cell when rounded); the symmetric difference of the two results, which
+ * counts a displacement on both sides, by twice that. A buffer may differ besides by what approximating its
  * arcs with 96 points a circle (GEOS: 24 a quadrant) leaves, about 0.006 d^2 for each full turn,
  * and a turn may come at every vertex. Lines and points may lie up to three cells from GEOS's. */
 struct Tolerance {
     static double area(double boundary, int vertices) { return boundary + vertices; }
     static double buffer(double boundary, int vertices, double d) { return area(boundary, vertices) + 0.006 * d * d * (1 + vertices); }
     static double distance() { return 3; }
+    /* Whether results of areas a and b whose symmetric difference has area x agree. */
+    static bool areas_agree(double a, double b, double x, double tol) { return std::fabs(a - b) <= tol && x <= 2 * tol; }
 };
 
 inline std::string fmt(double v)
@@ -385,6 +394,9 @@ private:
     void buffer(const Case& c, const Operand& a, double d, std::vector<Failure>& out);
     void relate(const Case& c, const Operand& a, const Operand& b, std::vector<Failure>& out);
     std::string our_matrix(const std::string& a, const std::string& b);
+    bool near_miss(const GEOSGeometry* a, const GEOSGeometry* b) const;
+    bool thin(const GEOSGeometry* g) const;
+    bool matrix_holds(const GEOSGeometry* a, const GEOSGeometry* b, const std::string& m) const;
     void count(const Case& c, const char* category, bool failed)
     {
         if (!counting) return;
@@ -512,7 +524,7 @@ inline void Runner::overlay(const Case& c, const Operand& a, const Operand& b, i
         const Geos::G m2 = geos_.of_dimension(mine.get(), 2), g2 = geos_.of_dimension(theirs.get(), 2);
         Geos::G x = geos_.own(GEOSSymDifference_r(h, m2.get(), g2.get()));
         const double tol = Tolerance::area(geos_.length(a.g.get()) + geos_.length(b.g.get()), a.vertices + b.vertices);
-        if (!x || geos_.area(x.get()) > tol) {
+        if (!x || !Tolerance::areas_agree(geos_.area(m2.get()), geos_.area(g2.get()), geos_.area(x.get()), tol)) {
             const double c2 = s.cell * s.cell;
             check = "area";
             detail = "area " + fmt(geos_.area(m2.get()) * c2) + ", GEOS " + fmt(geos_.area(g2.get()) * c2) + ", apart by " +
@@ -595,7 +607,7 @@ inline void Runner::buffer(const Case& c, const Operand& a, double d, std::vecto
     Geos::G x = geos_.own(GEOSSymDifference_r(h, mine.get(), theirs.get()));
     const double tol = Tolerance::buffer(geos_.length(theirs.get()) + geos_.length(a.g.get()), a.vertices, dg);
     std::string check, detail;
-    if (!x || geos_.area(x.get()) > tol) {
+    if (!x || !Tolerance::areas_agree(geos_.area(mine.get()), geos_.area(theirs.get()), geos_.area(x.get()), tol)) {
         const double c2 = s.cell * s.cell;
         check = d > 0 ? "area" : "area, negative distance";
         detail = "area " + fmt(geos_.area(mine.get()) * c2) + ", GEOS " + fmt(geos_.area(theirs.get()) * c2) + ", apart by " +
@@ -629,6 +641,86 @@ inline std::string Runner::our_matrix(const std::string& a, const std::string& b
     return m;
 }
 
+inline bool Runner::near_miss(const GEOSGeometry* a, const GEOSGeometry* b) const
+{
+    const GEOSContextHandle_t h = geos_.h();
+    const Geos::G outline = geos_.own(geos_.dimension(b) == 2 ? GEOSBoundary_r(h, b) : GEOSGeom_clone_r(h, b));
+    const Geos::G points = geos_.own(GEOSGeom_extractUniquePoints_r(h, a));
+    if (!outline || !points) return false;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, points.get()); ++i) {
+        double d = 0;
+        if (GEOSDistance_r(h, GEOSGetGeometryN_r(h, points.get(), i), outline.get(), &d) && d > 0 && d <= 1) return true;
+    }
+    return false;
+}
+
+/* The rings and paths of a polygonal or linear geometry as point lists. */
+inline std::vector<std::vector<std::pair<double, double>>> outlines(GEOSContextHandle_t h, const GEOSGeometry* g)
+{
+    std::vector<std::vector<std::pair<double, double>>> out;
+    const auto add = [&](const GEOSGeometry* line) {
+        const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(h, line);
+        unsigned n = 0;
+        GEOSCoordSeq_getSize_r(h, seq, &n);
+        out.emplace_back();
+        for (unsigned i = 0; i < n; ++i) {
+            double x = 0, y = 0;
+            GEOSCoordSeq_getXY_r(h, seq, i, &x, &y);
+            out.back().emplace_back(x, y);
+        }
+    };
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) {
+        const GEOSGeometry* c = GEOSGetGeometryN_r(h, g, i);
+        if (GEOSGeomTypeId_r(h, c) == GEOS_POLYGON) {
+            add(GEOSGetExteriorRing_r(h, c));
+            for (int r = 0; r < GEOSGetNumInteriorRings_r(h, c); ++r) add(GEOSGetInteriorRingN_r(h, c, r));
+        } else if (GEOSGeomTypeId_r(h, c) == GEOS_LINESTRING) {
+            add(c);
+        }
+    }
+    return out;
+}
+
+inline double segment_distance(std::pair<double, double> p, std::pair<double, double> a, std::pair<double, double> b)
+{
+    const double dx = b.first - a.first, dy = b.second - a.second, l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((p.first - a.first) * dx + (p.second - a.second) * dy) / l2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.first - a.first - t * dx, p.second - a.second - t * dy);
+}
+
+inline bool Runner::thin(const GEOSGeometry* g) const
+{
+    const auto rings = outlines(geos_.h(), g);
+    for (const auto& r : rings)
+        for (const auto& p : r)
+            for (const auto& q : rings)
+                for (size_t k = 0; k + 1 < q.size(); ++k) {
+                    if (p == q[k] || p == q[k + 1]) continue;
+                    const double d = segment_distance(p, q[k], q[k + 1]);
+                    if (d > 0 && d < 1) return true;
+                }
+    return false;
+}
+
+/* Whether GEOS's matrix agrees with GEOS's overlay on where the operands and their boundaries
+ * meet: its relation errs at times where its overlay does not (a line crossing itself on the
+ * other's outline; a multilinestring whose parts cross off the grid), and such a case says
+ * nothing of ours. */
+inline bool Runner::matrix_holds(const GEOSGeometry* a, const GEOSGeometry* b, const std::string& m) const
+{
+    const GEOSContextHandle_t h = geos_.h();
+    const auto cell = [&](int i) { return m[static_cast<size_t>(i)] == 'F' ? -1 : m[static_cast<size_t>(i)] - '0'; };
+    const auto meet = [&](const GEOSGeometry* x, const GEOSGeometry* y) {
+        const Geos::G i = geos_.own(GEOSIntersection_r(h, x, y));
+        return i ? geos_.dimension(i.get()) : -2;
+    };
+    const Geos::G ba = geos_.own(GEOSBoundary_r(h, a)), bb = geos_.own(GEOSBoundary_r(h, b));
+    if (!ba || !bb) return false;
+    return meet(a, b) == std::max({cell(0), cell(1), cell(3), cell(4)}) && meet(ba.get(), b) == std::max(cell(3), cell(4)) &&
+           meet(a, bb.get()) == std::max(cell(1), cell(4));
+}
+
 struct Predicate {
     const char* name;
     char (*geos)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
@@ -646,6 +738,7 @@ inline void Runner::relate(const Case& c, const Operand& a, const Operand& b, st
     if (!m) return;
     const std::string matrix = m;
     GEOSFree_r(h, m);
+    if (!matrix_holds(a.g.get(), b.g.get(), matrix)) return; /* GEOS's relation disagrees with its own overlay */
     const char* sql_text =
         "SELECT ST_Relate(?1, ?2, ?3), ST_Intersects(?1, ?2), ST_Touches(?1, ?2), ST_Overlaps(?1, ?2), ST_Crosses(?1, ?2),"
         " ST_Contains(?1, ?2), ST_Within(?1, ?2), ST_Equals(?1, ?2), ST_Disjoint(?1, ?2)";
@@ -669,7 +762,9 @@ inline void Runner::relate(const Case& c, const Operand& a, const Operand& b, st
         }
     }
     count(c, "relate", !f.check.empty());
-    if (!f.check.empty()) out.push_back(f);
+    if (f.check.empty()) return;
+    f.near_miss = near_miss(a.g.get(), b.g.get()) || near_miss(b.g.get(), a.g.get()) || thin(a.g.get()) || thin(b.g.get());
+    out.push_back(f);
 }
 
 inline std::vector<Failure> Runner::run(const Case& c, unsigned ops)
