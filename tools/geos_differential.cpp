@@ -5,9 +5,11 @@
  * sanitizer report ends only the child: the case it was running is then minimized in children
  * of its own and reported with the report's first lines.
  *
- * usage: geos_differential [--seed N] [--cases N] [--seconds S] [--systems LIST] [--lib PATH]
+ * usage: geos_differential [--seed N] [--cases N] [--first N] [--seconds S] [--systems LIST] [--lib PATH]
  *                          [--examples N] [--out FILE] [--no-fork]
  *   --cases     cases per system (default 1000); --seconds stops earlier
+ *   --first     the number of the first case to run (cases run in turn over the systems:
+ *               the report's case numbers)
  *   --systems   indices into the systems, e.g. 0,1,2,3 (grid 1, grid 1e-3, grid 1e-7, 4326)
  *   --examples  minimized failures printed for each system, category and check (default 5)
  *   --out       also append the report, in Markdown, to this file */
@@ -41,6 +43,7 @@ using namespace gdiff;
 struct Options {
     uint64_t seed = 1;
     long cases = 1000;
+    long first = 0; /* the run's first case number (to run one case again) */
     double seconds = 1e9;
     std::vector<int> systems = {0, 1, 2, 3};
     std::string lib = QUILLET_LIB_PATH;
@@ -57,6 +60,7 @@ bool parse(int argc, char** argv, Options& o)
         if (a == "--no-fork") o.fork = false;
         else if (a == "--seed" && has) o.seed = strtoull(argv[++i], nullptr, 10);
         else if (a == "--cases" && has) o.cases = atol(argv[++i]);
+        else if (a == "--first" && has) o.first = atol(argv[++i]);
         else if (a == "--seconds" && has) o.seconds = atof(argv[++i]);
         else if (a == "--lib" && has) o.lib = argv[++i];
         else if (a == "--examples" && has) o.examples = atoi(argv[++i]);
@@ -113,11 +117,31 @@ struct Report {
     }
 };
 
-void write_finding(FILE* pipe, long n, const Case& c, const Failure& f)
+/* The classes of a case's operands and its buffer distance in cells. */
+std::string about(const Case& c)
+{
+    char d[32];
+    snprintf(d, sizeof d, "%.3g", static_cast<double>(c.distance) * c.system->fine / c.system->cell);
+    return c.a_class + " / " + c.b_class + ", distance " + d + " cells";
+}
+
+/* The check of a failure with the class of its case that the test's excuses look at. */
+std::string label(const Case& c, const Failure& f)
+{
+    std::string l = f.check;
+    if (f.near_miss) l += ", near miss";
+    if (f.category != "buffer") return l;
+    if (static_cast<double>(c.distance) * c.system->fine < 5 * c.system->cell) return l + ", distance under 5 cells";
+    if (f.narrowest < 5) return l + ", operand narrower than 5 cells";
+    if (c.a_class == "turn-back" || c.a_class == "closed-line") return l + ", line turning back";
+    return l;
+}
+
+void write_finding(FILE* pipe, long n, const Case& c, const Failure& f, const std::string& label)
 {
     fprintf(pipe, "F\t%ld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", n, c.system->name, field(f.category).c_str(),
-            field(f.check + (f.near_miss ? ", near miss" : "")).c_str(),
-            field(f.sql).c_str(), field(f.ours).c_str(), field(f.geos).c_str(), field(c.a_class + " / " + c.b_class).c_str());
+            field(label).c_str(),
+            field(f.sql).c_str(), field(f.ours).c_str(), field(f.geos).c_str(), field(about(c)).c_str());
 }
 
 /* The child: runs cases from `first` on, telling the parent each case it starts, each failure
@@ -136,7 +160,7 @@ int child(const Options& o, long first, long total, Clock::time_point deadline, 
         r.tallies().clear();
         const std::vector<Failure> failures = r.run(c);
         const Tallies counted = r.tallies();
-        for (const Failure& f : failures) write_finding(pipe, n, c, minimized(r, c, f));
+        for (const Failure& f : failures) write_finding(pipe, n, c, minimized(r, c, f), label(c, f));
         for (const auto& [system, by] : counted)
             for (const auto& [category, t] : by)
                 fprintf(pipe, "T\t%s\t%s\t%ld\t%ld\n", system.c_str(), category.c_str(), t.compared, t.failed);
@@ -219,13 +243,13 @@ void crash_finding(const Options& o, long n, Report& rep)
     const std::string b = "ST_GeomFromText('" + wkt(s, small.b) + "', " + std::to_string(s.srid) + ")";
     const std::string sql = "-- operands of every check: a = " + a + ", b = " + b + ", distance " +
                             fmt(static_cast<double>(small.distance) * s.fine);
-    rep.add({s.name, "sanitizer", "abnormal end", sql, report_head(log.c_str()), "", small.a_class + " / " + small.b_class, n});
+    rep.add({s.name, "sanitizer", "abnormal end", sql, report_head(log.c_str()), "", about(small), n});
     unlink(log.c_str());
 }
 
 void run_forked(const Options& o, long total, Clock::time_point deadline, Report& rep)
 {
-    long next = 0;
+    long next = o.first;
     while (next < total && Clock::now() < deadline) {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -273,11 +297,11 @@ void run_here(const Options& o, long total, Clock::time_point deadline, Report& 
         fprintf(stderr, "cannot open a connection: %s\n", r.error().c_str());
         return;
     }
-    for (long n = 0; n < total && Clock::now() < deadline; ++n) {
+    for (long n = o.first; n < total && Clock::now() < deadline; ++n) {
         const Case c = case_of(o, n);
         for (const Failure& f : r.run(c)) {
             const Failure m = minimized(r, c, f);
-            rep.add({c.system->name, m.category, m.check + (m.near_miss ? ", near miss" : ""), m.sql, m.ours, m.geos, c.a_class + " / " + c.b_class, n});
+            rep.add({c.system->name, m.category, label(c, f), m.sql, m.ours, m.geos, about(c), n});
         }
         ++rep.cases;
     }
@@ -328,14 +352,14 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, o)) {
-        fprintf(stderr, "usage: %s [--seed N] [--cases N] [--seconds S] [--systems 0,1,2,3] [--lib PATH] [--examples N] "
-                        "[--out FILE] [--no-fork]\n", argv[0]);
+        fprintf(stderr, "usage: %s [--seed N] [--cases N] [--first N] [--seconds S] [--systems 0,1,2,3] [--lib PATH] "
+                        "[--examples N] [--out FILE] [--no-fork]\n", argv[0]);
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
-    const long total = o.cases * static_cast<long>(o.systems.size());
+    const long total = std::max(o.cases * static_cast<long>(o.systems.size()), o.first + 1);
     Report rep;
     if (o.fork) run_forked(o, total, deadline, rep);
     else run_here(o, total, deadline, rep);

@@ -330,6 +330,9 @@ struct Failure {
      * lying on it, or an operand thinner than a cell (a vertex within a cell of one of its own
      * edges that does not end there). */
     bool near_miss = false;
+    /* For buffers: the narrowest place of the operand, in cells (the smallest distance of a
+     * vertex to an edge of the operand's outline that does not end there). */
+    double narrowest = 1e300;
     bool same_kind(const Failure& o) const { return category == o.category && check == o.check; }
 };
 
@@ -339,12 +342,13 @@ struct Tally {
 /* Comparisons and failures by system name and category. */
 using Tallies = std::map<std::string, std::map<std::string, Tally>>;
 
-/* Tolerances, in cells of the system's grid (GEOS works in grid units). An area may differ
- * from GEOS's by one cell along each cell of boundary, plus a cell for each vertex (each may
- * move by up to a cell when rounded); the symmetric difference of the two results, which
- * counts a displacement on both sides, by twice that. A buffer may differ besides by what approximating its
- * arcs with 96 points a circle (GEOS: 24 a quadrant) leaves, about 0.006 d^2 for each full turn,
- * and a turn may come at every vertex. Lines and points may lie up to three cells from GEOS's. */
+/* Tolerances, in cells of the system's grid (GEOS works in grid units). An area may differ from
+ * GEOS's by one cell along each cell of boundary, plus a cell for each vertex (each may move by
+ * up to a cell when rounded); the symmetric difference of the two results, which counts a
+ * displacement on both sides, by twice that. A buffer may differ besides by what approximating
+ * its arcs with 96 points a circle (GEOS: 24 a quadrant) leaves, about 0.006 d^2 for each full
+ * turn, and a turn may come at every vertex. Lines and points may lie up to three cells from
+ * GEOS's. */
 struct Tolerance {
     static double area(double boundary, int vertices) { return boundary + vertices; }
     static double buffer(double boundary, int vertices, double d) { return area(boundary, vertices) + 0.006 * d * d * (1 + vertices); }
@@ -395,7 +399,8 @@ private:
     void relate(const Case& c, const Operand& a, const Operand& b, std::vector<Failure>& out);
     std::string our_matrix(const std::string& a, const std::string& b);
     bool near_miss(const GEOSGeometry* a, const GEOSGeometry* b) const;
-    bool thin(const GEOSGeometry* g) const;
+    double narrowest(const GEOSGeometry* g) const;
+    bool thin(const GEOSGeometry* g) const { return narrowest(g) < 1; }
     bool matrix_holds(const GEOSGeometry* a, const GEOSGeometry* b, const std::string& m) const;
     void count(const Case& c, const char* category, bool failed)
     {
@@ -618,7 +623,9 @@ inline void Runner::buffer(const Case& c, const Operand& a, double d, std::vecto
     }
     count(c, "buffer", !check.empty());
     if (check.empty()) return;
-    out.push_back({"buffer", check, sql, sql_.text_of(sql) + "  [" + detail + "]", geos_.wkt(theirs.get())});
+    Failure f{"buffer", check, sql, sql_.text_of(sql) + "  [" + detail + "]", geos_.wkt(theirs.get())};
+    f.narrowest = narrowest(a.g.get());
+    out.push_back(f);
 }
 
 /* Our matrix, cell by cell (F, 0, 1 or 2; ? when no value answers), for the report. */
@@ -689,18 +696,19 @@ inline double segment_distance(std::pair<double, double> p, std::pair<double, do
     return std::hypot(p.first - a.first - t * dx, p.second - a.second - t * dy);
 }
 
-inline bool Runner::thin(const GEOSGeometry* g) const
+inline double Runner::narrowest(const GEOSGeometry* g) const
 {
     const auto rings = outlines(geos_.h(), g);
+    double least = 1e300;
     for (const auto& r : rings)
         for (const auto& p : r)
             for (const auto& q : rings)
                 for (size_t k = 0; k + 1 < q.size(); ++k) {
                     if (p == q[k] || p == q[k + 1]) continue;
                     const double d = segment_distance(p, q[k], q[k + 1]);
-                    if (d > 0 && d < 1) return true;
+                    if (d > 0) least = std::min(least, d);
                 }
-    return false;
+    return least;
 }
 
 /* Whether GEOS's matrix agrees with GEOS's overlay on where the operands and their boundaries

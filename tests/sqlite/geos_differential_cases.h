@@ -179,6 +179,12 @@ inline Path star(Draw& d, P c, int64_t radius, int n)
         if (r.empty() || !(r.back() == p)) r.push_back(p);
     }
     close(r);
+    if (r.size() < 4) {
+        /* Rounding left fewer than three vertices: a triangle of the same size instead. */
+        const int64_t q = std::max(radius, d.system().unit);
+        r = {d.point(c.x + q, c.y), d.point(c.x, c.y + q), d.point(c.x - q, c.y - q)};
+        close(r);
+    }
     if (shell_area(r) < 0) std::reverse(r.begin(), r.end());
     return r;
 }
