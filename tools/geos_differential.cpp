@@ -21,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -125,15 +126,18 @@ std::string about(const Case& c)
     return c.a_class + " / " + c.b_class + ", distance " + d + " cells";
 }
 
-/* The check of a failure with the class of its case that the test's excuses look at. */
+/* The check of a failure with the class of its case that the test's excuses (kExcused in
+ * tests/sqlite/geos_differential_test.cpp) look at, so that the report groups by them. */
 std::string label(const Case& c, const Failure& f)
 {
     std::string l = f.check;
     if (f.near_miss) l += ", near miss";
     if (f.category != "buffer") return l;
-    if (static_cast<double>(c.distance) * c.system->fine < 5 * c.system->cell) return l + ", distance under 5 cells";
-    if (f.narrowest < 5) return l + ", operand narrower than 5 cells";
-    if (c.a_class == "turn-back" || c.a_class == "closed-line") return l + ", line turning back";
+    const double cells = static_cast<double>(c.distance) * c.system->fine / c.system->cell;
+    if (cells < 5) return l + ", distance under 5 cells";
+    if (!c.a.areal() && (c.a_class == "turn-back" || c.a_class == "closed-line" || c.a_class == "zigzag"))
+        return l + ", line turning back";
+    if (f.narrowest < std::max(5.0, cells / 20)) return l + ", operand narrower than 5 cells or d/20";
     return l;
 }
 

@@ -115,25 +115,12 @@ public:
         GEOSFree_r(h_, r);
         return s;
     }
-    /* Rings and paths of a polygonal or linear geometry. */
-    int rings(const GEOSGeometry* g) const
-    {
-        int n = 0;
-        for (int i = 0; g && i < GEOSGetNumGeometries_r(h_, g); ++i) {
-            const GEOSGeometry* c = GEOSGetGeometryN_r(h_, g, i);
-            n += 1 + (GEOSGeomTypeId_r(h_, c) == GEOS_POLYGON ? GEOSGetNumInteriorRings_r(h_, c) : 0);
-        }
-        return n;
-    }
     /* Highest dimension of the non-empty components, -1 when none. */
     int dimension(const GEOSGeometry* g) const
     {
         int d = -1;
         if (!g) return d;
-        for (int i = 0; i < GEOSGetNumGeometries_r(h_, g); ++i) {
-            const GEOSGeometry* c = GEOSGetGeometryN_r(h_, g, i);
-            if (!GEOSisEmpty_r(h_, c)) d = std::max(d, GEOSGeom_getDimensions_r(h_, c));
-        }
+        for (int i = 0; i < GEOSGetNumGeometries_r(h_, g); ++i) d = std::max(d, component_dimension(GEOSGetGeometryN_r(h_, g, i)));
         return d;
     }
     /* The union of the components of dimension d (an empty collection when none). */
@@ -142,7 +129,10 @@ public:
         std::vector<GEOSGeometry*> parts;
         for (int i = 0; g && i < GEOSGetNumGeometries_r(h_, g); ++i) {
             const GEOSGeometry* c = GEOSGetGeometryN_r(h_, g, i);
-            if (!GEOSisEmpty_r(h_, c) && GEOSGeom_getDimensions_r(h_, c) == d) parts.push_back(GEOSGeom_clone_r(h_, c));
+            if (component_dimension(c) != d) continue;
+            /* A line of no length (GEOS's overlay makes some where lines cross) is its point. */
+            const bool point_line = d == 0 && GEOSGeom_getDimensions_r(h_, c) == 1;
+            parts.push_back(point_line ? GEOSGeomGetStartPoint_r(h_, c) : GEOSGeom_clone_r(h_, c));
         }
         GEOSGeometry* all = GEOSGeom_createCollection_r(h_, GEOS_GEOMETRYCOLLECTION, parts.data(), static_cast<unsigned>(parts.size()));
         if (parts.empty()) return own(all);
@@ -152,6 +142,14 @@ public:
     }
 
 private:
+    /* Dimension of a component: -1 when empty, a line of no length a point. */
+    int component_dimension(const GEOSGeometry* c) const
+    {
+        if (GEOSisEmpty_r(h_, c)) return -1;
+        const int d = GEOSGeom_getDimensions_r(h_, c);
+        return d == 1 && length(c) < 1e-9 ? 0 : d; /* in cells */
+    }
+
     struct Frame {
         const System* s;
         bool round;
@@ -348,11 +346,14 @@ using Tallies = std::map<std::string, std::map<std::string, Tally>>;
  * displacement on both sides, by twice that. A buffer may differ besides by what approximating
  * its arcs with 96 points a circle (GEOS: 24 a quadrant) leaves, about 0.006 d^2 for each full
  * turn, and a turn may come at every vertex. Lines and points may lie up to three cells from
- * GEOS's. */
+ * GEOS's; lines closer than a cell and a half may be joined. */
 struct Tolerance {
     static double area(double boundary, int vertices) { return boundary + vertices; }
     static double buffer(double boundary, int vertices, double d) { return area(boundary, vertices) + 0.006 * d * d * (1 + vertices); }
     static double distance() { return 3; }
+    /* Lines closer than this may be one line once rounded to the grid (a cell, and the half
+     * diagonal a rounded vertex may move). */
+    static double joined() { return 1.5; }
     /* Whether results of areas a and b whose symmetric difference has area x agree. */
     static bool areas_agree(double a, double b, double x, double tol) { return std::fabs(a - b) <= tol && x <= 2 * tol; }
 };
@@ -431,8 +432,7 @@ inline bool Runner::store(const Case& c, const Geom& g, int which, Operand& o, s
     Geos::G snapped = geos_.own(input ? GEOSGeom_setPrecision_r(geos_.h(), input.get(), 1.0, 0) : nullptr);
     /* Valid on the grid too, with no ring or part collapsed by rounding (whether such an input
      * is refused or stored without the collapsed part is left open here). */
-    const bool snapped_valid =
-        geos_.valid(snapped.get()) && !geos_.empty(snapped.get()) && geos_.rings(snapped.get()) == geos_.rings(input.get());
+    const bool snapped_valid = geos_.valid(snapped.get()) && !geos_.empty(snapped.get()) && !collapses_on_grid(s, g);
     const std::string sql = "SELECT ST_AsText(" + literal(c, o.wkt) + ");";
     if (stored.error || stored.null) {
         const bool refused = input_valid && snapped_valid;
@@ -461,12 +461,14 @@ inline bool Runner::store(const Case& c, const Geom& g, int which, Operand& o, s
                        std::to_string(1 - back.row[2])});
         bad = true;
     } else if (input_valid && snapped_valid) {
-        /* A valid input keeps its place when stored. */
-        Geos::G x = geos_.own(GEOSSymDifference_r(geos_.h(), input.get(), o.g.get()));
+        /* A valid input keeps its place when stored: the stored form is the input rounded to the
+         * grid (compared on the grid, where GEOS's overlay is exact; on the input's own numbers,
+         * a hair off the grid, it may fail to see two rings as one). */
+        Geos::G x = geos_.own(GEOSSymDifference_r(geos_.h(), snapped.get(), o.g.get()));
         const double tol = Tolerance::area(geos_.length(input.get()), o.vertices);
         if (x && geos_.area(x.get()) > tol) {
             out.push_back({"validity", "stored form moved", sql, sql_.text_of(sql),
-                           "the input (valid) differs from it by an area of " + fmt(geos_.area(x.get()) * s.cell * s.cell) + " > " +
+                           "the input (valid) rounded to the grid differs from it by an area of " + fmt(geos_.area(x.get()) * s.cell * s.cell) + " > " +
                                fmt(tol * s.cell * s.cell)});
             bad = true;
         }
@@ -546,10 +548,10 @@ inline void Runner::overlay(const Case& c, const Operand& a, const Operand& b, i
     out.push_back({op.name, check, sql, sql_.text_of(sql) + "  [" + detail + "]", geos_.wkt(theirs.get())});
 }
 
-/* Lines and points of an overlay beside GEOS's. Where the operands come within the tolerance of
- * each other the grid decides (lines a fraction of a cell apart are one line once rounded), so
- * the results are compared outside that zone only: each side's pieces there must lie within
- * the tolerance of the other's result. */
+/* Lines and points of an overlay beside GEOS's. Where the operands come within Tolerance::joined
+ * of each other the grid decides (lines a fraction of a cell apart are one line once rounded), so the
+ * results are compared outside that zone only: each side's pieces there must lie within the
+ * distance tolerance of the other's result. */
 inline std::string Runner::lower_dimension(const Case&, const Operand& a, const Operand& b, const GEOSGeometry* mine,
                                            const GEOSGeometry* theirs, int d, std::string& detail)
 {
@@ -562,7 +564,9 @@ inline std::string Runner::lower_dimension(const Case&, const Operand& a, const 
         if (!geos_.empty(md.get()) && !geos_.empty(gd.get()) && GEOSHausdorffDistance_r(h, md.get(), gd.get(), &far) && far <= tol)
             return "";
     }
-    const Geos::G za = geos_.own(GEOSBuffer_r(h, a.g.get(), tol, 4)), zb = geos_.own(GEOSBuffer_r(h, b.g.get(), tol, 4));
+    /* Where the operands come within a cell of each other, rounding may join them. */
+    const double join = Tolerance::joined();
+    const Geos::G za = geos_.own(GEOSBuffer_r(h, a.g.get(), join, 4)), zb = geos_.own(GEOSBuffer_r(h, b.g.get(), join, 4));
     const Geos::G zone = geos_.own(za && zb ? GEOSIntersection_r(h, za.get(), zb.get()) : nullptr);
     if (!zone) return "";
     const auto beyond = [&](const GEOSGeometry* x, const GEOSGeometry* other) {

@@ -117,6 +117,25 @@ inline int vertex_count(const Geom& g)
     return n;
 }
 
+/* Whether rounding to the system's grid (half up, as the stored coordinates are) leaves a ring
+ * with under three distinct points or no area, or a path with one point. */
+inline bool collapses_on_grid(const System& s, const Geom& g)
+{
+    const double ratio = s.fine / s.cell;
+    for (const auto& part : g.parts)
+        for (const Path& p : part) {
+            std::vector<std::pair<double, double>> q;
+            for (const P& v : p) {
+                const std::pair<double, double> r = {floor(v.x * ratio + 0.5), floor(v.y * ratio + 0.5)};
+                if (q.empty() || q.back() != r) q.push_back(r);
+            }
+            double area = 0;
+            for (size_t i = 0; i + 1 < q.size(); ++i) area += q[i].first * q[i + 1].second - q[i + 1].first * q[i].second;
+            if (g.areal() ? q.size() < 4 || area == 0 : q.size() < 2) return true;
+        }
+    return false;
+}
+
 /* Drawing of one case: a random source and the system's scales. */
 class Draw {
 public:
