@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -108,8 +109,9 @@ TEST(GeosDifferential, RandomOperandsAgreeWithGeos)
     const uint64_t seed = static_cast<uint64_t>(setting("QUILLET_DIFF_SEED", static_cast<long>(kSeed)));
     const long cases = setting("QUILLET_DIFF_CASES", kCasesPerSystem);
     std::map<std::string, long> excused;
-    for (const System& s : kSystems)
+    for (size_t k = 0; k < std::size(kSystems); ++k)
         for (long n = 0; n < cases; ++n) {
+            const System& s = kSystems[k];
             const Case c = make_case(s, seed, static_cast<uint64_t>(n));
             for (const Failure& f : r.run(c)) {
                 if (const Excuse* e = excuse_of(c, f)) {
@@ -119,7 +121,8 @@ TEST(GeosDifferential, RandomOperandsAgreeWithGeos)
                 const Failure m = minimized(r, c, f);
                 ADD_FAILURE() << s.name << ", seed " << seed << ", case " << n << " (" << c.a_class << " / " << c.b_class
                               << "): " << m.category << ", " << m.check << "\n  " << m.sql << "\n  ours: " << m.ours
-                              << "\n  GEOS: " << m.geos;
+                              << "\n  GEOS: " << m.geos << "\n  again: build/tools/geos_differential --seed " << seed
+                              << " --first " << n * static_cast<long>(std::size(kSystems)) + static_cast<long>(k) << " --cases 1";
             }
         }
     // Every system compared every kind of answer.
