@@ -176,8 +176,6 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
         return S_report_status(context, st, 5);
     }
     st = SgShapeChangeCoordRefCached(&f.feature_shape, info->coordref, gt, result, t->horizons);
-    // A repair of the result hands it a coordinate reference of its own in place of the kept one.
-    t->result_coordref = result->coordref;
     // A transformation whose grid is missing or refused says which file and why.
     char why[QO_ERR_TEXT_SIZE] = "";
     if (st && gt) {
