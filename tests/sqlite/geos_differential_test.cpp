@@ -9,7 +9,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -30,8 +29,8 @@ constexpr long kCasesPerSystem = 12; // the sanitizer build runs some fifteen ti
 constexpr long kCasesPerSystem = 250;
 #endif
 
-// Failure classes excused for now, each with its reason: those that changes under way are
-// mending, and those this test found that no change has taken up yet. A failure that one of them
+// Failure classes excused, each with its reason: the relations' rounding to the grid, which the
+// README states, and the classes this test found that are still open. A failure that one of them
 // covers passes (counted and reported). Remove an entry once its class is mended: the test then
 // holds the mended behaviour.
 struct Excuse {
@@ -41,52 +40,17 @@ struct Excuse {
 
 double distance_in_cells(const Case& c) { return static_cast<double>(c.distance) * c.system->fine / c.system->cell; }
 
-bool refused_with(const Failure& f, std::initializer_list<const char*> codes)
-{
-    for (const char* code : codes)
-        if (f.ours.find(std::string("error ") + code + ":") != std::string::npos) return true;
-    return false;
-}
-
-bool buffer_refusal(const Failure& f) { return f.check == "buffer refused" || f.check == "negative buffer refused"; }
-
-// Line classes whose lines turn back sharply over a few cells.
-bool turning_line(const Case& c)
-{
-    return !c.a.areal() && (c.a_class == "turn-back" || c.a_class == "closed-line" || c.a_class == "zigzag");
-}
-
 const Excuse kExcused[] = {
     {"relations where features come within a cell of each other without meeting, or an operand is thinner than a "
-     "cell, differ from GEOS's on the grid: being mended",
+     "cell: the relations round a vertex onto a segment and a crossing to the grid (README, \"Behaviour to know\")",
      [](const Case&, const Failure& f) { return f.category == "relate" && f.near_miss; }},
-    {"buffers by under 5 cells are far off (a disc of many cells, or empty) on the grid: being mended",
-     [](const Case& c, const Failure& f) { return f.category == "buffer" && distance_in_cells(c) < 5; }},
-    {"buffers of lines that turn back sharply over a few cells, or out and straight back, are empty or far off: "
-     "being mended",
-     [](const Case& c, const Failure& f) { return f.category == "buffer" && turning_line(c); }},
     {"buffers of polygons narrower somewhere (a spike, a sliver) than 5 cells or a twentieth of the distance come out "
-     "mirrored, far off, or without part of a round end: found here, no change under way yet",
+     "mirrored, far off, or without part of a round end: open",
      [](const Case& c, const Failure& f) {
          return f.category == "buffer" && f.narrowest < std::max(5.0, distance_in_cells(c) / 20);
      }},
-    {"negative buffers of polygons with near-coincident vertices, or by about half their width, keep area that GEOS's "
-     "remove: found here, no change under way yet",
-     [](const Case&, const Failure& f) { return f.category == "buffer" && f.check == "area, negative distance"; }},
-    {"buffers refuse valid operands (-155, -148, -82): being mended",
-     [](const Case&, const Failure& f) { return f.category == "refusal" && buffer_refusal(f); }},
-    {"unions of operands with bands or slivers thinner than a cell or two lose or invent area: being mended",
+    {"unions of operands with bands or slivers thinner than a cell or two lose or invent area (about 1 in 1,000): open",
      [](const Case&, const Failure& f) { return f.category == "union" && f.check == "area"; }},
-    {"overlays refuse valid stored operands (-155 self-intersecting, -154 overlapping parts, -150, -27, -1): being "
-     "mended",
-     [](const Case&, const Failure& f) {
-         return f.category == "refusal" && !buffer_refusal(f) && refused_with(f, {"-155", "-154", "-150", "-27", "-1"});
-     }},
-    {"valid polygons whose rounding to the grid makes a ring cross itself or lose a stretch are refused (-82 \"Shape "
-     "integrity error\", -1 \"a polygon ring has too few points or is not closed\"): being mended",
-     [](const Case&, const Failure& f) {
-         return f.category == "refusal" && f.check.rfind("operand", 0) == 0 && refused_with(f, {"-82", "-1"});
-     }},
 };
 
 const Excuse* excuse_of(const Case& c, const Failure& f)
