@@ -370,10 +370,15 @@ extern "C" void S_free_GeometryBlobInfo(void* p)
     sqlite3_free(info);
 }
 
-extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value** argv, int index, int part,
-                                       int wanted, SgCoordRef* given, const char* function, comp_feature* f,
-                                       int* sql_type)
+namespace {
+
+// S_GeometryArg2FeatureEx; with QUIET, a blob that its decoder or the expansion of its points
+// refuses is not reported: *quiet receives the error number instead (0 for every other failure,
+// which is reported).
+int S_argument_feature(sqlite3_context* context, sqlite3_value** argv, int index, int part, int wanted,
+                       SgCoordRef* given, const char* function, comp_feature* f, int* sql_type, int* quiet)
 {
+    if (quiet) *quiet = 0;
     if (sql_type) *sql_type = 0;
     sqlite3_value* arg = argv[index];
     if (sqlite3_value_type(arg) == SQLITE_NULL) {
@@ -437,7 +442,8 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
     }
     if (st) {
         S_FeatureFree(f);
-        if (st == -135) db_report_message(context, "%s: Invalid N", function);
+        if (quiet) *quiet = st;
+        else if (st == -135) db_report_message(context, "%s: Invalid N", function);
         else db_report_kiv_error(context, function, st, 1);
         return 0;
     }
@@ -459,11 +465,27 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
     st = JXS_feature_plain_point(f) == 0 ? 0 : JXS_feature_uncompress(1, f, nullptr);
     if (st) {
         S_FeatureFree(f);
-        db_report_kiv_error(context, function, st, 2);
+        if (quiet) *quiet = st;
+        else db_report_kiv_error(context, function, st, 2);
         return 0;
     }
     SgsShapeSetActive(&f->feature_shape);
     return 1;
+}
+
+}  // namespace
+
+extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value** argv, int index, int part,
+                                       int wanted, SgCoordRef* given, const char* function, comp_feature* f,
+                                       int* sql_type)
+{
+    return S_argument_feature(context, argv, index, part, wanted, given, function, f, sql_type, nullptr);
+}
+
+extern "C" int S_GeometryArg2FeatureStatus(sqlite3_context* context, sqlite3_value** argv, int index,
+                                           const char* function, comp_feature* f, int* status)
+{
+    return S_argument_feature(context, argv, index, -1, -1, nullptr, function, f, nullptr, status);
 }
 
 extern "C" int S_GeometryArg2Feature(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* given,

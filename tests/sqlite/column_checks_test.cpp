@@ -273,8 +273,7 @@ TEST(ColumnChecks, EveryWritePathHoldsTheColumnsTypeAndSrid)
 
 // Blobs of the other catalog form: a GeoPackage connection reads the native blobs of an attached
 // native file with every function, its columns refuse them, and the copy converts them through
-// well-known binary; a native connection reads GeoPackage blobs alike. A database attached after
-// the connection opened is checked once RefreshGeometryColumnChecks has run for it.
+// well-known binary; a native connection reads GeoPackage blobs alike.
 TEST(ColumnChecks, BlobsOfTheOtherFormAreReadAndNeverStored)
 {
     ScratchDir dir;
@@ -325,27 +324,27 @@ TEST(ColumnChecks, BlobsOfTheOtherFormAreReadAndNeverStored)
                   "");
         const std::pair<std::string, std::string> cases[] = {
             {"SELECT ST_AsText(geom), ST_GeometryType(geom) FROM g.parcels", text + "|ST_MULTIPOLYGON"},
-            // Attached after the connection opened: no checks until they are made for it.
-            {"SELECT RefreshGeometryColumnChecks('g'), RefreshGeometryColumnChecks('main')", "3|2"},
+            // Attached after the extension was loaded: checked from the attach on.
             {"INSERT INTO g.parcels(name, geom) SELECT name, geom FROM t",
              "ERROR: ST_Geometry: a native geometry blob cannot be stored in a GeoPackage column"},
             {"INSERT INTO free(g) SELECT geom FROM g.parcels",
              "ERROR: ST_Geometry: a GeoPackage geometry blob cannot be stored in a native geometry column"},
             {"INSERT INTO free(g) SELECT ST_GeomFromWKB(ST_AsBinary(geom), 4326) FROM g.parcels", ""},
             {"SELECT ST_AsText(g), hex(substr(g, 1, 1)) FROM free", text + "|64"},
+            {"SELECT RefreshGeometryColumnChecks('g'), RefreshGeometryColumnChecks('main')", "3|2"},
         };
         for (const auto& [sql, want] : cases) EXPECT_EQ(sql.rfind("SELECT", 0) == 0 ? n.query(sql) : exec(n, sql), want) << sql;
-        // The column made by AddGeometryColumn refuses the other form by its check constraint.
-        EXPECT_EQ(exec(n, "INSERT INTO t(name, geom) SELECT name, geom FROM g.parcels").rfind("ERROR: CHECK constraint failed", 0),
-                  0u);
+        // The column made by AddGeometryColumn, whose check constraint would refuse the other form
+        // without saying why, is checked before the constraint.
+        EXPECT_EQ(exec(n, "INSERT INTO t(name, geom) SELECT name, geom FROM g.parcels"),
+                  "ERROR: ST_Geometry: a GeoPackage geometry blob cannot be stored in a native geometry column");
     }
     EXPECT_EQ(validate(gpkg, true), "");
 }
 
 // A table name that more than one database of the connection holds: a check rewrites the row of
-// its own database's table, never the table an unqualified name would find first. A table of the
-// name made later in a database searched before (temp here) makes the writes into the checked
-// table fail rather than go astray, until the checks are made again. Checks follow
+// its own database's table, never the table an unqualified name would find first, also when a
+// table of the name is made later in a database searched before (temp here). Checks follow
 // RenameGeometryTable and end with the column's registration.
 TEST(ColumnChecks, RewritesFindTheirOwnTable)
 {
@@ -372,12 +371,12 @@ TEST(ColumnChecks, RewritesFindTheirOwnTable)
          "main|ST_MULTIPOLYGON\nother|ST_MULTIPOLYGON"},
         {"SELECT count(*) FROM st_spindex__parcels_geom UNION ALL SELECT count(*) FROM o.st_spindex__parcels_geom",
          "1\n1"},
-        // A TEMP table of the name would receive main's rewrites: writes into main's table fail.
+        // A TEMP table of the name, which an unqualified name finds first: main's table is
+        // checked and rewritten as before, the TEMP table left alone.
         {"CREATE TEMP TABLE parcels(id INTEGER PRIMARY KEY, name TEXT, geom BLOB)", ""},
-        {"INSERT INTO main.parcels(name, geom) VALUES ('shadowed', " + polygon + ")", "ERROR: not authorized"},
-        {"SELECT count(*) FROM main.parcels", "1"},
-        {"SELECT RefreshGeometryColumnChecks()", "2"},
         {"INSERT INTO main.parcels(name, geom) VALUES ('shadowed', " + polygon + ")", ""},
+        {"INSERT INTO main.parcels(name, geom) VALUES ('point', ST_Point(7.4, 46.9, 4326))",
+         "ERROR: ST_Geometry: Generated geometry type doesn't match column"},
         {"SELECT count(*), ST_GeometryType(geom) FROM main.parcels WHERE name = 'shadowed'", "1|ST_MULTIPOLYGON"},
         {"SELECT count(*) FROM temp.parcels", "0"},
         {"DROP TABLE temp.parcels", ""},

@@ -470,9 +470,6 @@ TEST_F(NativeGeometry, RowsAfterTheFirstAllocateNothing)
          " INSERT INTO p SELECT i * 0.37 - 50, i * 0.11, printf('POINT (%!.9f %!.9f)', i * 0.37 - 50, i * 0.11),"
          " ST_Point(i * 0.37 - 50, i * 0.11, 4326), ST_Point(i, i, i, i, 4326) FROM n");
     // The check of a registered column, as its trigger calls it on each row written.
-    exec("CREATE TABLE st_geometry_columns(gcid INTEGER PRIMARY KEY, f_table_name TEXT, f_geometry_column TEXT, "
-         "geometry_type INT, coord_dimension INT, srid INT, spatial_index_type TEXT);"
-         "INSERT INTO st_geometry_columns VALUES (1, 'p', 'g', 4, 2, 4326, 'NONE')");
     const char* statements[] = {
         "SELECT ST_X(g), ST_Y(g) FROM p",
         "SELECT ST_AsText(g) FROM p",
@@ -484,7 +481,7 @@ TEST_F(NativeGeometry, RowsAfterTheFirstAllocateNothing)
         "SELECT ST_Z(gz), ST_M(gz), ST_AsText(gz), ST_MaxZ(gz) FROM p",
         "SELECT ST_Point(x, y, x, y, 4326) FROM p",
         "SELECT ST_X(g, 1.5) FROM p",
-        "SELECT GeometryColumnCheck(g, 'main', 'p', 'g') FROM p",
+        "SELECT GeometryColumnCheck(g, 'main', 'p', 'g', 0, 1, 0, 0, 4326) FROM p",
     };
     for (const char* sql : statements) {
         sqlite3_stmt* st = nullptr;
