@@ -65,7 +65,22 @@ int S_create_checks(sqlite3* db, const Column& c)
     const Text after = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND GeometryColumnCheck(NEW." + column +
                        u"," + declared + u") BEGIN SELECT GeometryColumnShape(NEW." + column + u"," + declared +
                        u",NEW._rowid_); END";
-    int rc = S_run(db, create + S_ident(S_check_name("insert", c)) + u" AFTER INSERT ON " + on + after);
+    int rc = SQLITE_OK;
+    if (c.index_lost) {
+        const Text database = S_equal_nocase(c.schema, "main") ? Text(u"NULL") : S_string_literal(c.schema);
+        const Text names = database + u", " + S_string_literal(c.table) + u", " + S_string_literal(c.column);
+        const Text message = S_string_literal(
+            u"ST_Geometry: the spatial index of " + c.table + u"." + c.column +
+            u" lost its triggers when the table was made again; run SELECT DropSpatialIndex(" + names +
+            u") and SELECT CreateSpatialIndex(" + names + u", 'RTREEXY') to write the column");
+        const Text refuse = u" BEGIN SELECT RAISE(ABORT, " + message + u"); END";
+        rc = S_run(db, create + S_ident(S_check_name("index insert", c)) + u" BEFORE INSERT ON " + on +
+                           u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL" + refuse);
+        if (rc == SQLITE_OK)
+            rc = S_run(db, create + S_ident(S_check_name("index update", c)) + u" BEFORE UPDATE OF " + column +
+                               u" ON " + on + u" FOR EACH ROW" + refuse);
+    }
+    if (rc == SQLITE_OK) rc = S_run(db, create + S_ident(S_check_name("insert", c)) + u" AFTER INSERT ON " + on + after);
     if (rc == SQLITE_OK)
         rc = S_run(db, create + S_ident(S_check_name("update", c)) + u" AFTER UPDATE OF " + column + u" ON " + on +
                            after);
@@ -119,12 +134,20 @@ int S_drop_all_checks(sqlite3* db)
 
 int S_make_checks(sqlite3* db, const CheckSet& set)
 {
-    int rc = S_drop_all_checks(db);
-    for (const auto& [schema, geopackage] : set.watched)
-        if (rc == SQLITE_OK) rc = S_create_watches(db, schema, geopackage);
-    for (const Column& c : set.columns)
-        if (rc == SQLITE_OK) rc = S_create_checks(db, c);
-    return rc;
+    if (int rc = S_drop_all_checks(db)) return rc;
+    // A check that cannot be made leaves the others to be made; the first failure is answered.
+    int first = SQLITE_OK;
+    for (const auto& [schema, geopackage] : set.watched) {
+        const int rc = S_create_watches(db, schema, geopackage);
+        if (rc == SQLITE_NOMEM) return rc;
+        if (first == SQLITE_OK) first = rc;
+    }
+    for (const Column& c : set.columns) {
+        const int rc = S_create_checks(db, c);
+        if (rc == SQLITE_NOMEM) return rc;
+        if (first == SQLITE_OK) first = rc;
+    }
+    return first;
 }
 
 }  // namespace column_checks

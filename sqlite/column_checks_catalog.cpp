@@ -84,7 +84,7 @@ int S_registered_columns(sqlite3* db, const Text& schema, bool geopackage, std::
         sql = u"SELECT table_name,column_name," + S_ident(type_column) + u",z,m,srs_id FROM " +
               S_qualified(schema, u"gpkg_geometry_columns");
     } else {
-        sql = u"SELECT f_table_name,f_geometry_column,geometry_type,srid FROM " +
+        sql = u"SELECT f_table_name,f_geometry_column,geometry_type,srid,spatial_index_type FROM " +
               S_qualified(schema, u"st_geometry_columns");
     }
     Statement rows;
@@ -97,6 +97,8 @@ int S_registered_columns(sqlite3* db, const Text& schema, bool geopackage, std::
                                          sqlite3_column_int(s, 3), sqlite3_column_int(s, 4), sqlite3_column_int(s, 5));
         } else {
             c.facts = S_native_facts(sqlite3_column_int(s, 2), sqlite3_column_int(s, 3));
+            const auto* index = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
+            c.indexed = index && strcasecmp(index, "RTREEXY") == 0;
         }
         if (!c.table.empty() && !c.column.empty()) out->push_back(c);
         rc = SQLITE_OK;
@@ -131,6 +133,38 @@ int S_has_column(sqlite3* db, const Text& schema, const Text& table, const Text&
     if (rc == SQLITE_OK) rc = q.bind(3, column);
     if (rc == SQLITE_OK) rc = q.step();
     *found = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Whether a GeoPackage's gpkg_extensions registers an R-tree for the column.
+int S_geopackage_indexed(sqlite3* db, const Text& schema, const Column& c, bool* indexed)
+{
+    *indexed = false;
+    int exists = 0;
+    int rc = S_test_for_tables(db, schema.c_str(), u"gpkg_extensions", nullptr, nullptr, &exists, nullptr, nullptr);
+    if (rc != SQLITE_OK || !exists) return rc;
+    Statement q;
+    rc = q.prepare(db, u"SELECT 1 FROM " + S_qualified(schema, u"gpkg_extensions") +
+                           u" WHERE table_name = ? COLLATE nocase AND column_name = ? COLLATE nocase AND "
+                           u"extension_name = 'gpkg_rtree_index'");
+    if (rc == SQLITE_OK) rc = q.bind(1, c.table);
+    if (rc == SQLITE_OK) rc = q.bind(2, c.column);
+    if (rc == SQLITE_OK) rc = q.step();
+    *indexed = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Whether SCHEMA holds the insert trigger of the column's spatial index.
+int S_index_trigger_exists(sqlite3* db, const Text& schema, const Column& c, bool* exists)
+{
+    const Text name = c.facts.geopackage ? u"rtree_" + c.table + u"_" + c.column + u"_insert"
+                                         : u"st_insert_trigger_" + c.table + u"_" + c.column;
+    Statement q;
+    int rc = q.prepare(db, u"SELECT 1 FROM " + S_qualified(schema, u"sqlite_master") +
+                               u" WHERE type = 'trigger' AND name = ? COLLATE nocase");
+    if (rc == SQLITE_OK) rc = q.bind(1, name);
+    if (rc == SQLITE_OK) rc = q.step();
+    *exists = rc == SQLITE_ROW;
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -177,7 +211,14 @@ int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, Ch
                 for (const Column& o : out->columns)
                     twice = twice || (o.schema == schema && S_names_match(o.table, c.table) &&
                                       S_names_match(o.column, c.column));
-                if (has_column && !twice) out->columns.push_back(c);
+                if (!has_column || twice) continue;
+                // An index the catalog declares whose triggers went with the table (dropped and
+                // made again): writes are refused until the index is made again.
+                if (gpkg && (rc = S_geopackage_indexed(db, schema, c, &c.indexed)) != SQLITE_OK) return rc;
+                bool triggers = true;
+                if (c.indexed && (rc = S_index_trigger_exists(db, schema, c, &triggers)) != SQLITE_OK) return rc;
+                c.index_lost = c.indexed && !triggers;
+                out->columns.push_back(c);
             }
         }
     }

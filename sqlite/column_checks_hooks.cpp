@@ -94,15 +94,18 @@ int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& want
     // Until the generation is written, the checks in temp are no record's.
     state->generation = 0;
     state->made = CheckSet();
-    int rc = S_make_checks(db, wanted);
-    if (rc != SQLITE_OK) return rc;
+    // Checks that could not all be made are recorded as made all the same, so that they are not
+    // made again before every statement; the failure is answered to the caller that reports it.
+    const int made = S_make_checks(db, wanted);
+    if (made == SQLITE_NOMEM) return made;
     const uint32_t generation = S_next_generation(last);
-    rc = S_run(db, u"PRAGMA temp.user_version = " + S_ascii(std::to_string(static_cast<int32_t>(generation)).c_str()));
+    const int rc =
+        S_run(db, u"PRAGMA temp.user_version = " + S_ascii(std::to_string(static_cast<int32_t>(generation)).c_str()));
     if (rc != SQLITE_OK) return rc;
     state->generation = generation;
     state->made = wanted;
     if (!sqlite3_get_autocommit(db)) state->refreshed_in_transaction = true;
-    return SQLITE_OK;
+    return made;
 }
 
 // SQLite reloads every schema of the connection, so that a statement prepared before fails
@@ -234,14 +237,15 @@ int S_bring_checks_up_to_date(sqlite3* db, GlobalFuncInfo* info, bool force, Che
     int rc = S_read_stamps(db, &stamps, &generation);
     CheckSet wanted;
     if (rc == SQLITE_OK) rc = S_wanted_checks(db, stamps, &wanted);
-    if (rc == SQLITE_OK && (force || generation != state->generation || !(wanted == state->made)))
-        rc = S_make_and_record(db, state, wanted);
     if (rc != SQLITE_OK) return rc;
+    if (force || generation != state->generation || !(wanted == state->made))
+        rc = S_make_and_record(db, state, wanted);
+    if (rc == SQLITE_NOMEM || state->generation == 0) return rc;
     state->stamps = stamps;
     state->catalog_touched = false;
     if (!sqlite3_get_autocommit(db)) state->transaction_verified = true;
     if (set) *set = state->made;
-    return SQLITE_OK;
+    return rc;
 }
 
 }  // namespace column_checks

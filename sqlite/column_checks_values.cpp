@@ -16,7 +16,7 @@
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
-#include "shape/model/wkt.h"
+#include "shape/model/wkb.h"
 #include "shape/model/sg_status_map.h"
 
 namespace column_checks {
@@ -209,9 +209,16 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
     if (!decoded && st == 0) return false;
     SgShape* shape = &f.get()->feature_shape;
     bool empty = decoded && shape->entity == 0;
-    if (decoded) {
-        int32_t size = 0;
-        if (SgStatus s = SgShapeGetTextSize(shape, &size)) st = JXS_map_shape_error_to_kiv(s);
+    // Lines and areas are written as well-known binary once, which walks their parts and rings as
+    // every writer of the geometry does.
+    if (decoded && shape->entity != 0 && (shape->entity & 0xFF) != SG_ENTITY_POINT) {
+        int32_t size = 0, written = 0;
+        SgStatus s = SgShapeGetWkbSize(shape, &size);
+        RowOutput out(context);
+        unsigned char* wkb = s ? nullptr : out.reserve(static_cast<int64_t>(size) + 1);
+        if (!s && !wkb) s = SG_OUT_OF_MEMORY;
+        if (!s) s = SgShapeToWkbEx(shape, size + 1, -1, 1, 0, &written, wkb);
+        if (s) st = JXS_map_shape_error_to_kiv(s);
     }
     // A GeoPackage header's empty flag says nothing of the geometry after it.
     if (st == 0 && v.geopackage && v.empty) st = S_flagged_geometry(blob, length, info->is_little_endian, shape->coordref, &empty);

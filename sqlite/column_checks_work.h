@@ -39,6 +39,8 @@ struct ValueFacts {
 struct Column {
     Text schema, table, column;
     ColumnFacts facts;
+    bool indexed = false;     // the catalog declares a spatial index
+    bool index_lost = false;  // ... whose triggers are gone (the table was made again)
     bool operator==(const Column&) const = default;
 };
 

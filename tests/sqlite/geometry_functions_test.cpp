@@ -391,7 +391,7 @@ TEST_F(NativeGeometry, NumericConstructors)
         {"SELECT ST_Geometry(0, 0, 'z', NULL, 5, NULL, 4326)", "ERROR: ST_Geometry: Invalid Z coordinate"},
         {"SELECT ST_Point(1, 2, NULL)", "ERROR: ST_Point: Invalid srid"},
         {"SELECT ST_Point(1, 2, 999)",
-         "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
+         "ERROR: ST_Geometry failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
         {"SELECT ST_Geometry(0, 0, NULL, NULL, 5, 8, 4326)",
          "ERROR: ST_geometry failed with KIV error -66:'Invalid parameter value passed to function':[4]"},
         {"SELECT ST_Geometry(0, 0, NULL, NULL, 3, 5, 0, 20, 4326)",
@@ -1102,7 +1102,7 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
     // srs_id -1 is ogr2ogr's undefined Cartesian row (organization NONE): the unknown reference.
     EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(1, 2, -1)), (round((ST_X(ST_Point(1, 2, -1))) * 1e6) / 1e6)"), "-1|1.0");
     EXPECT_EQ(conn.query("SELECT ST_Point(1, 2, 5)"),
-              "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
+              "ERROR: ST_Geometry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
 }
 
 // EPSG codes beyond the library's fixed code ranges (here a projected system of 2013) are found

@@ -58,8 +58,9 @@ protected:
     std::string without_checks(const std::string& table, const std::string& column)
     {
         std::string sql;
-        for (const char* event : {"insert", "update", "value insert", "value update"})
-            sql += std::string("DROP TRIGGER temp.\"st_colcheck ") + event + " 4:main." + table + "." + column + "\";";
+        for (const char* event : {"insert", "update", "value insert", "value update", "index insert", "index update"})
+            sql += std::string("DROP TRIGGER IF EXISTS temp.\"st_colcheck ") + event + " 4:main." + table + "." + column +
+                   "\";";
         return exec(sql);
     }
     // The database keeps its integrity and its foreign keys.
@@ -376,10 +377,9 @@ TEST_F(NativeColumns, RebuildRestoresTheIndex)
     };
     for (const auto& [call, want] : cases) EXPECT_EQ(q(std::string("SELECT ") + call), want) << call;
     // A failing rebuild stops the others and keeps its own index as it was.
+    ASSERT_EQ(exec("DROP TRIGGER st_insert_trigger_rivers_g"), "");
     ASSERT_EQ(without_checks("rivers", "g"), "");
-    ASSERT_EQ(exec("PRAGMA ignore_check_constraints = 1; DROP TRIGGER st_insert_trigger_rivers_g;"
-                   "INSERT INTO rivers(g) VALUES (x'00')"),
-              "");
+    ASSERT_EQ(exec("PRAGMA ignore_check_constraints = 1; INSERT INTO rivers(g) VALUES (x'00')"), "");
     EXPECT_EQ(q("SELECT RebuildAllSpatialIndexes()"),
               "ERROR: RebuildAllSpatialIndexes failed with SQLite error 1:'RebuildSpatialIndex: Invalid geometry "
               "blob':[4]");
