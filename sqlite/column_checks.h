@@ -47,6 +47,11 @@ void S_GeometryColumnsChanged_function(sqlite3_context* context, int argc, sqlit
 // columns checked in DB, or in all.
 void S_RefreshGeometryColumnChecks_function(sqlite3_context* context, int argc, sqlite3_value** argv);
 
+// 1 when VALUE is the value a column check is writing back into its row, while it writes it:
+// ST_IsEmpty then answers NULL, so that a GeoPackage's index triggers, which ask it whether to
+// write a box, leave the box the insert or update itself writes.
+int S_value_being_rewritten(const GlobalFuncInfo* info, sqlite3_value* value);
+
 // Frees the connection's record of its checks (with the connection's context).
 void S_free_column_checks(struct ColumnCheckCache* cache);
 

@@ -90,6 +90,7 @@ uint32_t S_next_generation(uint32_t last)
 
 int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& wanted)
 {
+    S_drop_row_writes(state);
     const uint32_t last = state->generation;
     // Until the generation is written, the checks in temp are no record's.
     state->generation = 0;
@@ -188,6 +189,7 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // SQLite runs the statement again; its start is not reported a second time.
         if (pending) state->running.push_back(stmt);
     }
+    if (state->running.empty()) S_drop_row_writes(state);
     if (autocommit) {
         state->transaction_verified = false;
         state->refreshed_in_transaction = false;
@@ -221,6 +223,12 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         if (top) S_statement_ends(db, info, state, stmt);
     }
     return 0;
+}
+
+void S_drop_row_writes(ColumnCheckCache* state)
+{
+    for (RowWrite& w : state->writes) sqlite3_finalize(w.stmt);
+    state->writes.clear();
 }
 
 ColumnCheckCache* S_check_state(GlobalFuncInfo* info)
@@ -267,7 +275,18 @@ extern "C" int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info)
     return rc;
 }
 
+extern "C" int S_value_being_rewritten(const GlobalFuncInfo* info, sqlite3_value* value)
+{
+    const ColumnCheckCache* state = info ? info->column_checks : nullptr;
+    if (!state || !state->rewriting || sqlite3_value_type(value) != SQLITE_BLOB) return 0;
+    const int64_t length = sqlite3_value_bytes(value);
+    const void* bytes = sqlite3_value_blob(value);
+    return length == state->rewriting_length && bytes && memcmp(bytes, state->rewriting, length) == 0 ? 1 : 0;
+}
+
 extern "C" void S_free_column_checks(ColumnCheckCache* cache)
 {
+    if (!cache) return;
+    S_drop_row_writes(cache);
     delete cache;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
+#include "sqlite/column_checks.h"
 #include "sqlite/column_checks_work.h"
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/db_messages.h"
@@ -16,7 +17,7 @@
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
-#include "shape/model/wkb.h"
+#include "shape/model/sg_parts.h"
 #include "shape/model/sg_status_map.h"
 
 namespace column_checks {
@@ -174,54 +175,52 @@ bool S_value(sqlite3_context* context, sqlite3_value* arg, const Column& c, cons
     return true;
 }
 
-// The geometry of a GeoPackage blob whose header has the empty flag: the blob is decoded with the
-// flag cleared. 0 with *empty, or the decoder's error number.
-int S_flagged_geometry(const unsigned char* blob, int64_t length, int little_endian, SgCoordRef* cr, bool* empty)
+// Whether the rings of a decoded native area close: each part is rings that end at the last
+// repetition of their first point, as every writer of the geometry walks them.
+bool S_rings_close(const SgShape* shape)
 {
-    std::vector<unsigned char> copy(blob, blob + length);
-    copy[3] = static_cast<unsigned char>(copy[3] & ~0x10);
-    comp_feature f{};
-    f.feature_shape.coordref = cr;
-    const int32_t kept_srid = cr->srid;
-    int wkb_type = 0;
-    int st = db_geopackage_blob_part_to_compressed_feature(copy.data(), length, -1, -1, little_endian, &f, &wkb_type);
-    cr->srid = kept_srid;
-    if (st == 0) *empty = f.feature_shape.entity == 0;
-    S_FeatureFree(&f);
-    return st;
+    if ((shape->entity & 0xFF) != SG_ENTITY_AREA || shape->parametric) return true;
+    const SgSimpleIntPoint* p = shape->points;
+    for (int32_t part = 1;; ++part) {
+        const int32_t first = SgsShapeGetPartOffset(shape, part);
+        if (first < 0) return true;
+        const int32_t size = SgsShapeGetPartSize(shape, first);
+        if (size < 1) return false;
+        const int32_t last = first + size - 1;
+        for (int32_t q = first; q <= last;) {
+            int32_t s = last;
+            while (s > q && !(p[s].x == p[q].x && p[s].y == p[q].y)) --s;
+            if (s == q) return false;
+            q = s + 1;
+        }
+    }
 }
 
-// Reports a blob that does not read whole, and answers false: one that its decoder refuses
-// (cut short, counts beyond its bytes), whose points or parts do not make whole parts and rings
-// (the walk every writer of the geometry takes), or whose GeoPackage header calls it empty when
-// its geometry is not, or the other way round. A value a function of the connection just made
-// is read whole already.
+// Reports a blob that does not read whole, and answers false: one whose counts reach past its
+// bytes or whose header is broken, a native blob its decoder refuses or whose rings do not
+// close, or a GeoPackage blob whose header calls it empty when its geometry is not, or the
+// other way round. A value a function of the connection just made, or the one a check is
+// writing back, is read whole already.
 bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFacts& v, const unsigned char* blob,
                    int64_t length, const char* maker)
 {
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-    if (maker == info->result_function) return true;
-    RowFeature f(context);
+    if (maker == info->result_function || S_value_being_rewritten(info, argv[0])) return true;
     int st = 0;
-    GlobalFuncInfo snapshot = *info;
-    const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, maker, f.get(), &st);
-    S_restore_execution_context(context, &snapshot);
-    if (!decoded && st == 0) return false;
-    SgShape* shape = &f.get()->feature_shape;
-    bool empty = decoded && shape->entity == 0;
-    // Lines and areas are written as well-known binary once, which walks their parts and rings as
-    // every writer of the geometry does.
-    if (decoded && shape->entity != 0 && (shape->entity & 0xFF) != SG_ENTITY_POINT) {
-        int32_t size = 0, written = 0;
-        SgStatus s = SgShapeGetWkbSize(shape, &size);
-        RowOutput out(context);
-        unsigned char* wkb = s ? nullptr : out.reserve(static_cast<int64_t>(size) + 1);
-        if (!s && !wkb) s = SG_OUT_OF_MEMORY;
-        if (!s) s = SgShapeToWkbEx(shape, size + 1, -1, 1, 0, &written, wkb);
-        if (s) st = JXS_map_shape_error_to_kiv(s);
+    bool empty = v.empty;
+    if (v.geopackage) {
+        // The WKB's structure is walked; its coordinates are read by every reader as they are.
+        int none = 0;
+        st = db_geopackage_blob_check_whole(blob, length, &none);
+        empty = none != 0;
+    } else {
+        RowFeature f(context);
+        GlobalFuncInfo snapshot = *info;
+        const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, maker, f.get(), &st);
+        S_restore_execution_context(context, &snapshot);
+        if (!decoded && st == 0) return false;
+        if (decoded && !S_rings_close(&f.get()->feature_shape)) st = JXS_map_shape_error_to_kiv(SG_SHAPE_INTEGRITY_ERROR);
     }
-    // A GeoPackage header's empty flag says nothing of the geometry after it.
-    if (st == 0 && v.geopackage && v.empty) st = S_flagged_geometry(blob, length, info->is_little_endian, shape->coordref, &empty);
     if (st == DB_NOMEM) {
         sqlite3_result_error_nomem(context);
         return false;
@@ -337,15 +336,80 @@ int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const Column
     return ok;
 }
 
-// Writes VALUE into the column of the row by a statement prepared while the connection's
-// triggers are off, so that it fires none. (Turning them on again expires every statement of the
-// connection: a running one goes on, one started again is prepared again by SQLite. So this
-// statement is run before, and prepared for each row.)
+// The rewrite statement of a GeoPackage column: kept while a top-level statement the hook saw
+// start runs (the hook finalizes it when none runs), else prepared for this row alone (*kept
+// false).
+int S_geopackage_row_write(sqlite3* db, ColumnCheckCache* state, const Column& c, sqlite3_stmt** out, bool* kept)
+{
+    *kept = !state->running.empty();
+    for (const RowWrite& w : state->writes) {
+        if (w.schema == c.schema && w.table == c.table && w.column == c.column) {
+            *out = w.stmt;
+            return SQLITE_OK;
+        }
+    }
+    const Text sql = u"UPDATE " + S_qualified(c.schema, c.table) + u" SET " + S_ident(c.column) +
+                     u" = ?1 WHERE _rowid_ = ?2";
+    const int rc = sqlite3_prepare16_v2(db, sql.c_str(), static_cast<int>(sql.size() * sizeof(char16_t)), out, nullptr);
+    if (rc == SQLITE_OK && *kept) state->writes.push_back({c.schema, c.table, c.column, *out});
+    return rc;
+}
+
+// Writes VALUE into the column of the row ROWID. The triggers of the table fire on none of it:
+// a value of the stored one's length (a native kind or SRID rewritten) is written in place by
+// incremental blob I/O; a longer GeoPackage value (a single part wrapped as its multi kind, z
+// or m added) by an UPDATE whose value the GeoPackage's index triggers take for neither empty
+// nor not (ST_IsEmpty answers NULL for it: S_value_being_rewritten), so that only the insert's
+// or update's own index trigger writes the box, which the rewrite keeps; any other native value
+// by an UPDATE prepared while the connection's triggers are off. (Turning them on again expires
+// every statement of the connection: a running one goes on, one started again is prepared again
+// by SQLite, the R-tree's too. That is rare: z or m changed, or an empty value of another kind.)
 int S_write_row(sqlite3_context* context, const Column& c, sqlite3_value* rowid, const unsigned char* value,
                 int64_t length)
 {
     sqlite3* db = sqlite3_context_db_handle(context);
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    // A native value of the stored one's length (its kind or SRID rewritten) is written in place,
+    // as incremental blob I/O writes, which fires no trigger and prepares no statement.
+    if (!c.facts.geopackage && sqlite3_value_numeric_type(rowid) == SQLITE_INTEGER) {
+        sqlite3_blob* handle = nullptr;
+        const std::string schema = S_utf8(c.schema), table = S_utf8(c.table), column = S_utf8(c.column);
+        GlobalFuncInfo snapshot = *info;
+        int rc = sqlite3_blob_open(db, schema.c_str(), table.c_str(), column.c_str(), sqlite3_value_int64(rowid), 1,
+                                   &handle);
+        const bool same = rc == SQLITE_OK && sqlite3_blob_bytes(handle) == length;
+        if (same) rc = sqlite3_blob_write(handle, value, static_cast<int>(length), 0);
+        sqlite3_blob_close(handle);
+        S_restore_execution_context(context, &snapshot);
+        if (same || rc == SQLITE_NOMEM) {
+            if (rc != SQLITE_OK && rc != SQLITE_NOMEM) db_report_sqlite_error(context, "GeometryColumnShape", rc, 4);
+            return rc;
+        }
+    }
+    if (c.facts.geopackage) {
+        ColumnCheckCache* state = S_check_state(info);
+        GlobalFuncInfo snapshot = *info;
+        sqlite3_stmt* stmt = nullptr;
+        bool kept = false;
+        int rc = S_geopackage_row_write(db, state, c, &stmt, &kept);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_blob64(stmt, 1, value, static_cast<sqlite3_uint64>(length), SQLITE_STATIC);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_value(stmt, 2, rowid);
+        if (rc == SQLITE_OK) {
+            state->rewriting = value;
+            state->rewriting_length = length;
+            if ((rc = sqlite3_step(stmt)) == SQLITE_DONE) rc = SQLITE_OK;
+            state->rewriting = nullptr;
+        }
+        if (rc != SQLITE_OK && rc != SQLITE_NOMEM) db_report_sqlite_error(context, "GeometryColumnShape", rc, 4);
+        if (kept) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        } else {
+            sqlite3_finalize(stmt);
+        }
+        S_restore_execution_context(context, &snapshot);
+        return rc;
+    }
     const Text sql = u"UPDATE " + S_qualified(c.schema, c.table) + u" SET " + S_ident(c.column) +
                      u" = ?1 WHERE _rowid_ = ?2";
     GlobalFuncInfo snapshot = *info;

@@ -67,6 +67,13 @@ struct DatabaseStamp {
     bool operator==(const DatabaseStamp&) const = default;
 };
 
+// A rewrite statement of a GeoPackage column kept while a top-level statement runs: an UPDATE of
+// the column by row id.
+struct RowWrite {
+    Text schema, table, column;
+    sqlite3_stmt* stmt = nullptr;
+};
+
 }  // namespace column_checks
 
 // The connection's record of its column checks (column_checks_hooks.cpp keeps it).
@@ -80,6 +87,10 @@ struct ColumnCheckCache {
     bool refresh_pending = false;   // a statement was sent back to be prepared again after a refresh
     bool in_hook = false;           // the hook runs statements of its own
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
+    std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
+    // The value a check is writing back into its row, while it writes it (host memory).
+    const unsigned char* rewriting = nullptr;
+    int64_t rewriting_length = 0;
 };
 
 namespace column_checks {
@@ -100,6 +111,8 @@ int S_make_checks(sqlite3* db, const CheckSet& set);
 // ---- State (column_checks_hooks.cpp) ----
 // The connection's record, made on first use.
 ColumnCheckCache* S_check_state(GlobalFuncInfo* info);
+// Finalizes the kept rewrite statements.
+void S_drop_row_writes(ColumnCheckCache* state);
 // Compares the checks with the catalogs and remakes them when they differ (or FORCE). *set
 // (optional) receives the checks as they now are.
 int S_bring_checks_up_to_date(sqlite3* db, GlobalFuncInfo* info, bool force, CheckSet* set);

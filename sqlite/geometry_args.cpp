@@ -48,11 +48,23 @@ struct RowSlot {
 constexpr int kArgumentSlots = 2;
 constexpr int kResultSlot = 2;
 
+// The envelope last computed from a GeoPackage blob's geometry, by its length and bytes' hash
+// on a coordinate reference: an index trigger asks ST_MinX, ST_MaxX, ST_MinY and ST_MaxY of one
+// value in turn, and a blob without an envelope in its header is decoded once for the four.
+struct ExtentMemo {
+    bool valid;
+    int64_t length;
+    uint64_t hash;
+    const SgCoordRef* coordref;
+    SgEnvelope envelope;
+};
+
 struct RowWork {
     RowSlot slots[3];
     unsigned char* out;
     int64_t out_capacity;
     bool out_busy;
+    ExtentMemo extent;
 };
 
 namespace {
@@ -612,9 +624,20 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
     SgCoordRef* cr = nullptr;
     const int front = S_extent_argument(context, argv, index, given, function, null_ends, &blob, &length, &cr);
     if (front <= 0) return front < 0 ? 1 : 0;
-    const int st = S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage)
-                       ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
-                       : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
+    const bool gpkg = S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage);
+    // A GeoPackage blob whose header has no envelope: its geometry decoded once for the calls
+    // that ask the same value (the memo keeps no pointer into SQLite's memory).
+    RowWork* work = gpkg && ((blob[3] >> 1) & 7) == 0 ? S_row_work(context) : nullptr;
+    const uint64_t hash = work ? S_blob_hash(blob, length) : 0;
+    if (work && work->extent.valid && work->extent.length == length && work->extent.hash == hash &&
+        work->extent.coordref == cr) {
+        out->envelope = work->extent.envelope;
+        out->coordref = cr;
+        return 1;
+    }
+    const int st = gpkg ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
+                        : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
+    if (work) work->extent = {st == 0, length, hash, cr, out->envelope};
     if (st) {
         db_report_message(context, "%s: Invalid geometry type ", function);
         return 0;
