@@ -175,7 +175,7 @@ extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sq
     try {
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(context, 0);
         Column c;
-        if (!S_column_arguments(context, argv, "GeometryColumnCheck", &c)) return;
+        if (!S_column_arguments(context, argv, "GeometryColumnCheck", false, &c)) return;
         const unsigned char* blob = nullptr;
         int64_t length = 0;
         ValueFacts v;
@@ -195,7 +195,7 @@ void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
     Column c;
-    if (!S_column_arguments(context, argv, "GeometryColumnShape", &c)) return;
+    if (!S_column_arguments(context, argv, "GeometryColumnShape", true, &c)) return;
     const unsigned char* blob = nullptr;
     int64_t length = 0;
     ValueFacts v;

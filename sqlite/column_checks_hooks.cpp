@@ -196,6 +196,8 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
     }
 }
 
+constexpr unsigned kHookEvents = SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE;
+
 int S_statement_hook(unsigned type, void* context, void* p, void* x)
 {
     auto* info = static_cast<GlobalFuncInfo*>(context);
@@ -211,6 +213,14 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             if (s == stmt) return 0;
         state->running.push_back(stmt);
         S_statement_starts(db, info, state, stmt);
+        // While a statement that writes runs, this connection holds the write transaction: no other
+        // connection changes what the checks follow, and any statement started meanwhile needs no
+        // comparison before it. The starts of the statements it runs inside (an R-tree's own, for
+        // one) are not followed then, which SQLite would otherwise format for the hook one by one.
+        if (!sqlite3_stmt_readonly(stmt) && !state->starts_off) {
+            state->starts_off = true;
+            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, S_statement_hook, info);
+        }
     } else if (type == SQLITE_TRACE_PROFILE) {
         bool top = false;
         for (size_t i = 0; i < state->running.size(); ++i) {
@@ -221,6 +231,13 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             }
         }
         if (top) S_statement_ends(db, info, state, stmt);
+        // One that started unseen while a write ran (or ran inside another): a schema statement
+        // among them has the checks compared at the next occasion.
+        if (!top && state->starts_off && S_may_change_checks(sqlite3_sql(stmt))) state->catalog_touched = true;
+        if (top && state->running.empty() && state->starts_off) {
+            state->starts_off = false;
+            sqlite3_trace_v2(db, kHookEvents, S_statement_hook, info);
+        }
     }
     return 0;
 }
@@ -271,7 +288,7 @@ extern "C" int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info)
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
     }
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, S_statement_hook, info);
+    sqlite3_trace_v2(db, kHookEvents, S_statement_hook, info);
     return rc;
 }
 

@@ -119,11 +119,17 @@ bool S_accepts(sqlite3_context* context, const Column& col, const ValueFacts& v,
 }
 
 // The column named and declared by arguments 1 to 8 of a check function (database, table,
-// column, form, base, z, m, SRID). 1, or 0 after reporting.
-int S_column_arguments(sqlite3_context* context, sqlite3_value** argv, const char* function, Column* out)
+// column, form, base, z, m, SRID); the names are read only when wanted. 1, or 0 after reporting.
+int S_column_arguments(sqlite3_context* context, sqlite3_value** argv, const char* function, bool names_wanted,
+                       Column* out)
 {
     Text* names[3] = {&out->schema, &out->table, &out->column};
     for (int i = 0; i < 3; ++i) {
+        if (!names_wanted) {
+            if (sqlite3_value_type(argv[i + 1]) == SQLITE_TEXT) continue;
+            db_report_message(context, "Invalid type for argument %d for %s", i + 2, function);
+            return 0;
+        }
         const ArgState a = S_text_argument(argv[i + 1], names[i]);
         if (a == ArgState::kNoMemory) {
             sqlite3_result_error_nomem(context);
@@ -214,6 +220,10 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         st = db_geopackage_blob_check_whole(blob, length, &none);
         empty = none != 0;
     } else {
+        // A blob of one point and nothing else reads as the general decoder reads it.
+        int srid = 0, kind = 0, content = 0;
+        int64_t x = 0, y = 0;
+        if (db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y)) return true;
         RowFeature f(context);
         GlobalFuncInfo snapshot = *info;
         const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, maker, f.get(), &st);

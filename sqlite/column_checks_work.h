@@ -86,6 +86,7 @@ struct ColumnCheckCache {
     bool transaction_verified = false;      // checks compared inside the open transaction
     bool refresh_pending = false;   // a statement was sent back to be prepared again after a refresh
     bool in_hook = false;           // the hook runs statements of its own
+    bool starts_off = false;        // the hook does not follow statement starts while one writes
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
     // The value a check is writing back into its row, while it writes it (host memory).
@@ -119,8 +120,9 @@ int S_bring_checks_up_to_date(sqlite3* db, GlobalFuncInfo* info, bool force, Che
 
 // ---- Values and rewrites (column_checks_values.cpp) ----
 // The column named and declared by arguments 1 to 8 of a check function (database, table,
-// column, form, base, z, m, SRID). 1, or 0 after reporting.
-int S_column_arguments(sqlite3_context* context, sqlite3_value** argv, const char* function, Column* out);
+// column, form, base, z, m, SRID); the names are read only when wanted. 1, or 0 after reporting.
+int S_column_arguments(sqlite3_context* context, sqlite3_value** argv, const char* function, bool names_wanted,
+                       Column* out);
 // Whether the stored value must differ from the one written.
 bool S_needs_shape(const ColumnFacts& c, const ValueFacts& v);
 // Reports a value the column refuses and answers false; true for one it takes.
