@@ -354,6 +354,11 @@ int S_geopackage_row_write(sqlite3* db, ColumnCheckCache* state, const Column& c
     *kept = !state->running.empty();
     for (const RowWrite& w : state->writes) {
         if (w.schema == c.schema && w.table == c.table && w.column == c.column) {
+            // In use by a rewrite that a trigger of the table is running inside: one of its own.
+            if (sqlite3_stmt_busy(w.stmt)) {
+                *kept = false;
+                break;
+            }
             *out = w.stmt;
             return SQLITE_OK;
         }
@@ -362,6 +367,7 @@ int S_geopackage_row_write(sqlite3* db, ColumnCheckCache* state, const Column& c
                      u" = ?1 WHERE _rowid_ = ?2";
     const int rc = sqlite3_prepare16_v2(db, sql.c_str(), static_cast<int>(sql.size() * sizeof(char16_t)), out, nullptr);
     if (rc == SQLITE_OK && *kept) state->writes.push_back({c.schema, c.table, c.column, *out});
+    if (rc != SQLITE_OK) *kept = false;
     return rc;
 }
 
@@ -405,10 +411,14 @@ int S_write_row(sqlite3_context* context, const Column& c, sqlite3_value* rowid,
         if (rc == SQLITE_OK) rc = sqlite3_bind_blob64(stmt, 1, value, static_cast<sqlite3_uint64>(length), SQLITE_STATIC);
         if (rc == SQLITE_OK) rc = sqlite3_bind_value(stmt, 2, rowid);
         if (rc == SQLITE_OK) {
+            // A trigger of the table may rewrite a value of its own meanwhile: the marks nest.
+            const unsigned char* outer = state->rewriting;
+            const int64_t outer_length = state->rewriting_length;
             state->rewriting = value;
             state->rewriting_length = length;
             if ((rc = sqlite3_step(stmt)) == SQLITE_DONE) rc = SQLITE_OK;
-            state->rewriting = nullptr;
+            state->rewriting = outer;
+            state->rewriting_length = outer_length;
         }
         if (rc != SQLITE_OK && rc != SQLITE_NOMEM) db_report_sqlite_error(context, "GeometryColumnShape", rc, 4);
         if (kept) {
