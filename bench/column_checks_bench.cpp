@@ -1,8 +1,16 @@
 // Bulk writes into registered geometry columns, which the connection checks at every write:
-// 100,000 rows per statement into a native or GeoPackage table, with and without a spatial
-// index, written by a constructor (points into a point column; polygons into a multipolygon
-// column, each stored as a multipolygon of one part) or copied bare from another table. The
-// library loaded is QUILLET_BENCH_LIBRARY when set (to time another build of it the same way),
+// 100,000 rows per statement (one transaction) into a native or GeoPackage table, with and
+// without a spatial index, written by a constructor (points into a point column; polygons into a
+// multipolygon column, each stored as a multipolygon of one part) or copied bare from another
+// table. Beside them, the same loads into SpatiaLite (mod_spatialite, in memory): AddGeometryColumn
+// and CreateSpatialIndex, MakePoint for points and CastToMultiPolygon(PolyFromText(...)) for the
+// polygons, which SpatiaLite's checks would refuse as single polygons. Run side by side, in
+// random interleaved order, and compare the medians:
+//
+//   quillet_bench --benchmark_filter=ColumnWrite --benchmark_repetitions=5
+//                 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//
+// The library loaded is QUILLET_BENCH_LIBRARY when set (to time another build of it the same way),
 // else the one built with this tree.
 #include <benchmark/benchmark.h>
 
@@ -96,6 +104,65 @@ void BM_ColumnWrite(benchmark::State& state)
 BENCHMARK(BM_ColumnWrite)
     ->ArgNames({"write", "gpkg", "index"})
     ->ArgsProduct({{kPointsThroughConstructor, kPolygonsIntoMulti, kPointsCopied}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// SpatiaLite's connection with the source rows (its point blobs) in table src; made once.
+sqlite3* S_peer_connection()
+{
+    static sqlite3* db = [] {
+        sqlite3* made = nullptr;
+        sqlite3_open(":memory:", &made);
+        sqlite3_enable_load_extension(made, 1);
+        char* err = nullptr;
+        if (sqlite3_load_extension(made, "mod_spatialite", nullptr, &err) != SQLITE_OK) {
+            fprintf(stderr, "load mod_spatialite: %s\n", err ? err : "?");
+            sqlite3_free(err);
+            sqlite3_close(made);
+            return static_cast<sqlite3*>(nullptr);
+        }
+        const bool ok = exec(made, "SELECT InitSpatialMetadata(1)") &&
+                        exec(made, "CREATE TABLE src AS SELECT MakePoint(x, y, 4326) AS p FROM (" + S_rows_sql() + ")");
+        if (!ok) {
+            sqlite3_close(made);
+            made = nullptr;
+        }
+        return made;
+    }();
+    return db;
+}
+
+// Arguments: the write, spatial index (0/1).
+void BM_ColumnWritePeer(benchmark::State& state)
+{
+    const auto write = static_cast<Write>(state.range(0));
+    const bool indexed = state.range(1) != 0;
+    sqlite3* db = S_peer_connection();
+    if (!db) return state.SkipWithError("SpatiaLite not loaded");
+    const char* type = write == kPolygonsIntoMulti ? "MULTIPOLYGON" : "POINT";
+    const std::string fill =
+        write == kPointsThroughConstructor ? "INSERT INTO t(g) SELECT MakePoint(x, y, 4326) FROM (" + S_rows_sql() + ")"
+        : write == kPolygonsIntoMulti      ? "INSERT INTO t(g) SELECT CastToMultiPolygon(PolyFromText(" + S_square_sql() +
+                                            ", 4326)) FROM (" + S_rows_sql() + ")"
+                                           : std::string("INSERT INTO t(g) SELECT p FROM src");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool made = exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY)") &&
+                          exec(db, std::string("SELECT AddGeometryColumn('t', 'g', 4326, '") + type + "', 'XY')") &&
+                          (!indexed || exec(db, "SELECT CreateSpatialIndex('t', 'g')"));
+        if (!made) return state.SkipWithError("table not made");
+        state.ResumeTiming();
+        if (!exec(db, fill)) state.SkipWithError("fill failed");
+        state.PauseTiming();
+        if (indexed) exec(db, "SELECT DisableSpatialIndex('t', 'g'); DROP TABLE idx_t_g");
+        exec(db, "SELECT DiscardGeometryColumn('t', 'g'); DROP TABLE t");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ColumnWritePeer)
+    ->ArgNames({"write", "index"})
+    ->ArgsProduct({{kPointsThroughConstructor, kPolygonsIntoMulti, kPointsCopied}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

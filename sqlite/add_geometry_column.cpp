@@ -312,7 +312,7 @@ int S_add_geometry_column(sqlite3_context* context, int argc, sqlite3_value** ar
     }
     // The column is checked at every write from now on (also when the catalog was installed on
     // this connection after it was opened, and is not watched yet).
-    if ((rc = S_refresh_column_checks(db, r.schema.c_str(), nullptr)) != SQLITE_OK)
+    if ((rc = S_refresh_column_checks(db, S_info(context), r.schema.c_str(), nullptr)) != SQLITE_OK)
         return S_fail_sqlite(context, kFunction, rc, 14);
     sqlite3_result_int64(context, rowid);
     return SQLITE_OK;

@@ -6,7 +6,6 @@
 #include <strings.h>
 #include <unicode/ustring.h>
 #include <initializer_list>
-#include "sqlite/column_checks.h"
 #include "sqlite/global_func_info.h"
 #include "shape/model/support/jxs_wstring.h"
 
@@ -96,11 +95,6 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
 {
     auto* info = static_cast<GlobalFuncInfo*>(p);
     if (!info) return SQLITE_OK;
-    // A column check rewrites its row through an unqualified table name, which SQLite looks up
-    // in temp, main and the attached databases in turn: a table of the same name in another
-    // database would receive the write, so such a statement is refused.
-    if ((action == SQLITE_UPDATE || action == SQLITE_DELETE) && S_check_rewrites_elsewhere(trigger_or_view, database))
-        return SQLITE_DENY;
     bool writes = false;
     bool record = false;
     switch (action) {
@@ -112,11 +106,6 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
             S_name_to_field(info->read_table, arg1);
         break;
     case SQLITE_FUNCTION:
-        break;
-    case SQLITE_ATTACH: case SQLITE_DETACH:
-        // Another file under a name: the column checks read its catalog again.
-        S_forget_column_facts(info);
-        record = true;
         break;
     case SQLITE_DELETE:
         writes = record = !(arg1 && S_is_rtree_subtable(arg1, info));

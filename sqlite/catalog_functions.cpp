@@ -200,7 +200,7 @@ extern "C" int S_CreateOGCTables_Main(sqlite3_context* context, int argc, sqlite
         if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) == SQLITE_NOMEM) return SQLITE_NOMEM;
     }
     // The new catalog is watched from now on, so the columns registered into it are checked.
-    if ((rc = S_refresh_column_checks(db, schema ? schema : u"main", nullptr)) != SQLITE_OK)
+    if ((rc = S_refresh_column_checks(db, S_info(context), schema ? schema : u"main", nullptr)) != SQLITE_OK)
         return S_body_failure(context, "CreateOGCTables", rc, 8);
     sqlite3_result_int(context, created);
     return SQLITE_OK;

@@ -1,6 +1,6 @@
-// The column checks' reading of the catalogs: the registered columns of a database (native or
-// GeoPackage) and the facts of one, whether a table, a column or a trigger's table exists, and
-// the order in which SQLite searches the databases for an unqualified name.
+// The column checks' reading of the catalogs: the databases of the connection, the registered
+// columns of each catalog (native or GeoPackage) and whether their tables and columns exist,
+// which together make the checks the connection should have.
 #include <string.h>
 #include <strings.h>
 #include <vector>
@@ -13,6 +13,19 @@ constexpr const char* kGeoPackageBaseNames[] = {"GEOMETRY", "POINT", "LINESTRING
                                                 "MULTILINESTRING", "MULTIPOLYGON"};
 
 // ---- Catalog reading ----
+
+// Names as SQLite compares them: ASCII letters without regard to case.
+bool S_names_match(const Text& a, const Text& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
 
 // A column's facts from an st_geometry_columns geometry_type (ISO code, 1000 Z, 2000 M); an
 // unknown code checks the SRID and form only.
@@ -71,62 +84,26 @@ int S_registered_columns(sqlite3* db, const Text& schema, bool geopackage, std::
         sql = u"SELECT table_name,column_name," + S_ident(type_column) + u",z,m,srs_id FROM " +
               S_qualified(schema, u"gpkg_geometry_columns");
     } else {
-        sql = u"SELECT f_table_name,f_geometry_column,geometry_type,srid FROM " +
+        sql = u"SELECT f_table_name,f_geometry_column,geometry_type,srid,spatial_index_type FROM " +
               S_qualified(schema, u"st_geometry_columns");
     }
     Statement rows;
     int rc = rows.prepare(db, sql);
     while (rc == SQLITE_OK && (rc = rows.step()) == SQLITE_ROW) {
         sqlite3_stmt* s = rows.get();
-        Column c{S_column_text(s, 0), S_column_text(s, 1), {}};
+        Column c{schema, S_column_text(s, 0), S_column_text(s, 1), {}};
         if (geopackage) {
             c.facts = S_geopackage_facts(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
                                          sqlite3_column_int(s, 3), sqlite3_column_int(s, 4), sqlite3_column_int(s, 5));
         } else {
             c.facts = S_native_facts(sqlite3_column_int(s, 2), sqlite3_column_int(s, 3));
+            const auto* index = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
+            c.indexed = index && strcasecmp(index, "RTREEXY") == 0;
         }
         if (!c.table.empty() && !c.column.empty()) out->push_back(c);
         rc = SQLITE_OK;
     }
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
-// The registration of TABLE.COLUMN in SCHEMA's catalog (native, else GeoPackage); *found false
-// when there is none, or no catalog.
-int S_lookup_facts(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* found,
-                   ColumnFacts* facts)
-{
-    *found = false;
-    int native = 0, geopackage = 0;
-    int rc = S_test_for_tables(db, schema.c_str(), u"st_geometry_columns", u"gpkg_geometry_columns", nullptr, &native,
-                               &geopackage, nullptr);
-    // A database detached since its checks were made (SQLite then moves them onto a TEMP table of
-    // the name, if one comes) registers nothing.
-    if (rc == SQLITE_ERROR) return SQLITE_OK;
-    if (rc != SQLITE_OK || !(native || geopackage)) return rc;
-    Text sql;
-    if (native) {
-        sql = u"SELECT geometry_type,srid FROM " + S_qualified(schema, u"st_geometry_columns") +
-              u" WHERE f_table_name = ? COLLATE nocase AND f_geometry_column = ? COLLATE nocase";
-    } else {
-        Text type_column;
-        if ((rc = S_type_column(db, schema, &type_column)) != SQLITE_OK) return rc;
-        sql = u"SELECT " + S_ident(type_column) + u",z,m,srs_id FROM " + S_qualified(schema, u"gpkg_geometry_columns") +
-              u" WHERE table_name = ? COLLATE nocase AND column_name = ? COLLATE nocase";
-    }
-    Statement q;
-    rc = q.prepare(db, sql);
-    if (rc == SQLITE_OK) rc = q.bind(1, table);
-    if (rc == SQLITE_OK) rc = q.bind(2, column);
-    if (rc == SQLITE_OK && (rc = q.step()) == SQLITE_ROW) {
-        sqlite3_stmt* r = q.get();
-        *found = true;
-        *facts = native ? S_native_facts(sqlite3_column_int(r, 0), sqlite3_column_int(r, 1))
-                        : S_geopackage_facts(reinterpret_cast<const char*>(sqlite3_column_text(r, 0)),
-                                             sqlite3_column_int(r, 1), sqlite3_column_int(r, 2),
-                                             sqlite3_column_int(r, 3));
-    }
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 // Whether SCHEMA holds a table or view named NAME (any case); *is_plain_table says it is a
@@ -159,33 +136,91 @@ int S_has_column(sqlite3* db, const Text& schema, const Text& table, const Text&
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// The databases of the connection in the order SQLite looks an unqualified name up: temp,
-// main, then the attached ones as attached.
-int S_search_order(sqlite3* db, std::vector<Text>* out)
+// Whether a GeoPackage's gpkg_extensions registers an R-tree for the column.
+int S_geopackage_indexed(sqlite3* db, const Text& schema, const Column& c, bool* indexed)
 {
-    out->assign({u"temp"});
+    *indexed = false;
+    int exists = 0;
+    int rc = S_test_for_tables(db, schema.c_str(), u"gpkg_extensions", nullptr, nullptr, &exists, nullptr, nullptr);
+    if (rc != SQLITE_OK || !exists) return rc;
+    Statement q;
+    rc = q.prepare(db, u"SELECT 1 FROM " + S_qualified(schema, u"gpkg_extensions") +
+                           u" WHERE table_name = ? COLLATE nocase AND column_name = ? COLLATE nocase AND "
+                           u"extension_name = 'gpkg_rtree_index'");
+    if (rc == SQLITE_OK) rc = q.bind(1, c.table);
+    if (rc == SQLITE_OK) rc = q.bind(2, c.column);
+    if (rc == SQLITE_OK) rc = q.step();
+    *indexed = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Whether SCHEMA holds the insert trigger of the column's spatial index.
+int S_index_trigger_exists(sqlite3* db, const Text& schema, const Column& c, bool* exists)
+{
+    const Text name = c.facts.geopackage ? u"rtree_" + c.table + u"_" + c.column + u"_insert"
+                                         : u"st_insert_trigger_" + c.table + u"_" + c.column;
+    Statement q;
+    int rc = q.prepare(db, u"SELECT 1 FROM " + S_qualified(schema, u"sqlite_master") +
+                               u" WHERE type = 'trigger' AND name = ? COLLATE nocase");
+    if (rc == SQLITE_OK) rc = q.bind(1, name);
+    if (rc == SQLITE_OK) rc = q.step();
+    *exists = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The databases of the connection (temp excluded), in the order of pragma_database_list, with
+// their files.
+int S_database_files(sqlite3* db, std::vector<DatabaseStamp>* out)
+{
+    out->clear();
     Statement list;
-    int rc = list.prepare(db, u"SELECT name FROM pragma_database_list WHERE name <> 'temp' ORDER BY seq");
+    int rc = list.prepare(db, u"SELECT name, file FROM pragma_database_list WHERE name <> 'temp' ORDER BY seq");
     while (rc == SQLITE_OK && (rc = list.step()) == SQLITE_ROW) {
-        out->push_back(S_column_text(list.get(), 0));
+        DatabaseStamp d;
+        d.name = S_column_text(list.get(), 0);
+        const auto* file = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1));
+        d.file = file ? file : "";
+        out->push_back(d);
         rc = SQLITE_OK;
     }
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// Whether the unqualified TABLE names SCHEMA's table: no database searched before it (ORDER,
-// from S_search_order) holds a table or view of that name.
-int S_resolves_to(sqlite3* db, const std::vector<Text>& order, const Text& schema, const Text& table, bool* own)
+int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, CheckSet* out)
 {
-    *own = false;
-    for (const Text& other : order) {
-        if (S_equal_nocase(other, S_utf8(schema).c_str())) {
-            *own = true;
-            return SQLITE_OK;
+    *out = CheckSet();
+    for (const DatabaseStamp& d : databases) {
+        const Text& schema = d.name;
+        int native = 0, geopackage = 0;
+        int rc = S_test_for_tables(db, schema.c_str(), u"st_geometry_columns", u"gpkg_geometry_columns", nullptr,
+                                   &native, &geopackage, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        for (const bool gpkg : {false, true}) {
+            if (!(gpkg ? geopackage : native)) continue;
+            out->watched.emplace_back(schema, gpkg);
+            std::vector<Column> registered;
+            if ((rc = S_registered_columns(db, schema, gpkg, &registered)) != SQLITE_OK) return rc;
+            for (Column& c : registered) {
+                bool found = false, plain = false, has_column = false;
+                rc = S_find_table(db, schema, c.table, &found, &plain);
+                if (rc == SQLITE_OK && plain) rc = S_has_column(db, schema, c.table, c.column, &has_column);
+                if (rc != SQLITE_OK) return rc;
+                // A second registration of one column (names differing in case) keeps the
+                // checks of the first.
+                bool twice = false;
+                for (const Column& o : out->columns)
+                    twice = twice || (o.schema == schema && S_names_match(o.table, c.table) &&
+                                      S_names_match(o.column, c.column));
+                if (!has_column || twice) continue;
+                // An index the catalog declares whose triggers went with the table (dropped and
+                // made again): writes are refused until the index is made again.
+                if (gpkg && (rc = S_geopackage_indexed(db, schema, c, &c.indexed)) != SQLITE_OK) return rc;
+                bool triggers = true;
+                if (c.indexed && (rc = S_index_trigger_exists(db, schema, c, &triggers)) != SQLITE_OK) return rc;
+                c.index_lost = c.indexed && !triggers;
+                out->columns.push_back(c);
+            }
         }
-        bool found = false, plain = false;
-        if (int rc = S_find_table(db, other, table, &found, &plain)) return rc;
-        if (found) return SQLITE_OK;
     }
     return SQLITE_OK;
 }

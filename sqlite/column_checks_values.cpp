@@ -1,18 +1,24 @@
-// The column checks' judgement of a value: its header facts against the column's (kind, z and
-// m, SRID, catalog form), the registration the trigger names (from the connection's cache or
-// the catalog), and the rewrite into the column's shape, byte by byte where only the kind and
-// SRID change, else decoded and written again; the row write of a rewrite done elsewhere.
+// The column checks' judgement of a value: its header facts against the declaration the trigger
+// passes (kind, z and m, SRID, catalog form), whether it reads whole, and the rewrite into the
+// column's shape, byte by byte where only the kind and SRID change, else decoded and written
+// again; and the write of the rewritten value into its row, through a statement that fires no
+// trigger.
 #include <string.h>
+#include <algorithm>
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
+#include "sqlite/column_checks.h"
 #include "sqlite/column_checks_work.h"
 #include "sqlite/coordref_from_srid.h"
+#include "sqlite/db_messages.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
+#include "shape/model/sg_parts.h"
+#include "shape/model/sg_status_map.h"
 
 namespace column_checks {
 
@@ -89,8 +95,9 @@ bool S_needs_shape(const ColumnFacts& c, const ValueFacts& v)
 }
 
 // Reports a value the column refuses and answers false; true for one it takes.
-bool S_accepts(sqlite3_context* context, const ColumnFacts& c, const ValueFacts& v, const char* maker)
+bool S_accepts(sqlite3_context* context, const Column& col, const ValueFacts& v, const char* maker)
 {
+    const ColumnFacts& c = col.facts;
     if (v.geopackage != c.geopackage) {
         db_report_message(context,
                           c.geopackage ? "%s: a native geometry blob cannot be stored in a GeoPackage column"
@@ -111,66 +118,136 @@ bool S_accepts(sqlite3_context* context, const ColumnFacts& c, const ValueFacts&
     return true;
 }
 
-// The registration named by arguments 1 to 3 (database, table, column), from the connection's
-// cache or its catalog. Answers 1 with *registered and *facts, 0 after reporting.
-int S_column_facts(sqlite3_context* context, sqlite3_value** argv, const char* function, bool* registered,
-                   ColumnFacts* facts)
+// The column named and declared by arguments 1 to 8 of a check function (database, table,
+// column, form, base, z, m, SRID); the names are read only when wanted. 1, or 0 after reporting.
+int S_column_arguments(sqlite3_context* context, sqlite3_value** argv, const char* function, bool names_wanted,
+                       Column* out)
 {
-    const char* names[3];
+    Text* names[3] = {&out->schema, &out->table, &out->column};
     for (int i = 0; i < 3; ++i) {
-        if (sqlite3_value_type(argv[i + 1]) != SQLITE_TEXT) {
+        if (!names_wanted) {
+            if (sqlite3_value_type(argv[i + 1]) == SQLITE_TEXT) continue;
             db_report_message(context, "Invalid type for argument %d for %s", i + 2, function);
             return 0;
         }
-        if (!(names[i] = reinterpret_cast<const char*>(sqlite3_value_text(argv[i + 1])))) {
+        const ArgState a = S_text_argument(argv[i + 1], names[i]);
+        if (a == ArgState::kNoMemory) {
             sqlite3_result_error_nomem(context);
             return 0;
         }
-    }
-    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-    if (!info->column_checks) info->column_checks = new ColumnCheckCache;
-    for (const ColumnCheckCache::Entry& e : info->column_checks->entries) {
-        if (e.schema == names[0] && e.table == names[1] && e.column == names[2]) {
-            *registered = e.registered;
-            *facts = e.facts;
-            return 1;
-        }
-    }
-    Text schema, table, column;
-    for (int i = 0; i < 3; ++i) {
-        Text* out = i == 0 ? &schema : i == 1 ? &table : &column;
-        if (S_text_argument(argv[i + 1], out) == ArgState::kNoMemory) {
-            sqlite3_result_error_nomem(context);
+        if (a != ArgState::kText) {
+            db_report_message(context, "Invalid type for argument %d for %s", i + 2, function);
             return 0;
         }
     }
-    // The lookup's statements pass the authorizer: the statement's record is put back after them.
-    GlobalFuncInfo snapshot = *info;
-    const int rc = S_lookup_facts(sqlite3_context_db_handle(context), schema, table, column, registered, facts);
-    S_restore_execution_context(context, &snapshot);
-    if (rc != SQLITE_OK) {
-        db_report_sqlite_error(context, function, rc, 1);
-        return 0;
+    int values[5];
+    for (int i = 0; i < 5; ++i) {
+        if (sqlite3_value_numeric_type(argv[i + 4]) != SQLITE_INTEGER) {
+            db_report_message(context, "Invalid type for argument %d for %s", i + 5, function);
+            return 0;
+        }
+        values[i] = sqlite3_value_int(argv[i + 4]);
     }
-    info->column_checks->entries.push_back({names[0], names[1], names[2], *registered, *facts});
+    ColumnFacts& f = out->facts;
+    f.geopackage = values[0] != 0;
+    f.base = std::clamp(values[1], 0, 6);
+    f.z = std::clamp(values[2], 0, 2);
+    f.m = std::clamp(values[3], 0, 2);
+    f.srid = values[4];
     return 1;
 }
 
 // The value argument's bytes and header facts; false after reporting.
-bool S_value(sqlite3_context* context, sqlite3_value* arg, const ColumnFacts& c, const unsigned char** blob,
+bool S_value(sqlite3_context* context, sqlite3_value* arg, const Column& c, const unsigned char** blob,
              int64_t* length, ValueFacts* v)
 {
     const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
-    if (sqlite3_value_type(arg) != SQLITE_BLOB) {
-        db_report_message(context, "Invalid geometry blob %s", "ST_Geometry");
+    const int type = sqlite3_value_type(arg);
+    if (type != SQLITE_BLOB) {
+        const char* what = type == SQLITE_INTEGER ? "an integer" : type == SQLITE_FLOAT ? "a real number" : "a text";
+        db_report_message(context, "ST_Geometry: %s value is no geometry and cannot be stored in a geometry column",
+                          what);
         return false;
     }
     if (!(*blob = S_ValueBlob(arg, length))) {
         sqlite3_result_error_nomem(context);
         return false;
     }
-    if (!S_read_value(*blob, *length, c.geopackage, v)) {
-        db_report_message(context, "Invalid geometry blob %s", S_result_maker(info, *blob, *length));
+    if (!S_read_value(*blob, *length, c.facts.geopackage, v)) {
+        db_report_message(context, "%s: the value is no geometry blob and cannot be stored in a geometry column",
+                          S_result_maker(info, *blob, *length));
+        return false;
+    }
+    return true;
+}
+
+// Whether the rings of a decoded native area close: each part is rings that end at the last
+// repetition of their first point, as every writer of the geometry walks them.
+bool S_rings_close(const SgShape* shape)
+{
+    if ((shape->entity & 0xFF) != SG_ENTITY_AREA || shape->parametric) return true;
+    const SgSimpleIntPoint* p = shape->points;
+    for (int32_t part = 1;; ++part) {
+        const int32_t first = SgsShapeGetPartOffset(shape, part);
+        if (first < 0) return true;
+        const int32_t size = SgsShapeGetPartSize(shape, first);
+        if (size < 1) return false;
+        const int32_t last = first + size - 1;
+        for (int32_t q = first; q <= last;) {
+            int32_t s = last;
+            while (s > q && !(p[s].x == p[q].x && p[s].y == p[q].y)) --s;
+            if (s == q) return false;
+            q = s + 1;
+        }
+    }
+}
+
+// Reports a blob that does not read whole, and answers false: one whose counts reach past its
+// bytes or whose header is broken, a native blob its decoder refuses or whose rings do not
+// close, or a GeoPackage blob whose header calls it empty when its geometry is not, or the
+// other way round. A value a function of the connection just made, or the one a check is
+// writing back, is read whole already.
+bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFacts& v, const unsigned char* blob,
+                   int64_t length, const char* maker)
+{
+    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    if (maker == info->result_function || S_value_being_rewritten(info, argv[0])) return true;
+    int st = 0;
+    bool empty = v.empty;
+    if (v.geopackage) {
+        // The WKB's structure is walked; its coordinates are read by every reader as they are.
+        int none = 0;
+        st = db_geopackage_blob_check_whole(blob, length, &none);
+        empty = none != 0;
+    } else {
+        // A blob of one point and nothing else reads as the general decoder reads it.
+        int srid = 0, kind = 0, content = 0;
+        int64_t x = 0, y = 0;
+        if (db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y)) return true;
+        RowFeature f(context);
+        GlobalFuncInfo snapshot = *info;
+        const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, maker, f.get(), &st);
+        S_restore_execution_context(context, &snapshot);
+        if (!decoded && st == 0) return false;
+        if (decoded && !S_rings_close(&f.get()->feature_shape)) st = JXS_map_shape_error_to_kiv(SG_SHAPE_INTEGRITY_ERROR);
+    }
+    if (st == DB_NOMEM) {
+        sqlite3_result_error_nomem(context);
+        return false;
+    }
+    if (st != 0) {
+        char text[DB_MESSAGE_BYTES] = "";
+        db_jx_error_get_string(st, text);
+        db_report_message(context, "%s: the geometry blob does not read whole (%s) and cannot be stored in a "
+                                   "geometry column", maker, text);
+        return false;
+    }
+    if (empty != v.empty) {
+        db_report_message(context, v.empty ? "%s: the geometry blob is flagged empty but holds a geometry; it cannot "
+                                             "be stored in a geometry column"
+                                           : "%s: the geometry blob holds an empty geometry without the empty flag; it "
+                                             "cannot be stored in a geometry column",
+                          maker);
         return false;
     }
     return true;
@@ -228,16 +305,13 @@ int S_rewrite_bytes(const unsigned char* blob, int64_t length, const ColumnFacts
 // The value decoded and written again in the column's shape: z and m added (z 0, no measure) or
 // dropped, an empty value as an empty geometry of the column's kind. Answers 1 with *blob
 // (host allocator), or 0 with the error set.
-int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const ColumnFacts& c, const ValueFacts& v,
+int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const Column& col, const ValueFacts& v,
                     const Target& t, const char* maker, unsigned char** blob, int64_t* length)
 {
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     sqlite3* db = sqlite3_context_db_handle(context);
-    Text schema;
-    if (S_text_argument(argv[1], &schema) == ArgState::kNoMemory) {
-        sqlite3_result_error_nomem(context);
-        return 0;
-    }
+    const ColumnFacts& c = col.facts;
+    const Text& schema = col.schema;
     // The value's own system decodes it; an empty value is built on the column's.
     const int srid = v.empty ? c.srid : v.srid;
     GlobalFuncInfo snapshot = *info;
@@ -272,36 +346,105 @@ int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const Column
     return ok;
 }
 
-// Writes VALUE into the row of a table whose unqualified name (or its R-tree's) finds another
-// database's table: arguments 1 to 3 name the column, 4 the row id, 5 the R-tree whose box of
-// the row is taken out (NULL: none).
-int S_write_row(sqlite3_context* context, sqlite3_value** argv, const unsigned char* value, int64_t length)
+// The rewrite statement of a GeoPackage column: kept while a top-level statement the hook saw
+// start runs (the hook finalizes it when none runs), else prepared for this row alone (*kept
+// false).
+int S_geopackage_row_write(sqlite3* db, ColumnCheckCache* state, const Column& c, sqlite3_stmt** out, bool* kept)
 {
-    sqlite3* db = sqlite3_context_db_handle(context);
-    Text schema, table, column, rtree;
-    for (int i = 1; i <= 5; ++i) {
-        if (i == 4) continue;
-        Text* out = i == 1 ? &schema : i == 2 ? &table : i == 3 ? &column : &rtree;
-        const ArgState a = S_text_argument(argv[i], out);
-        if (a == ArgState::kNoMemory) return SQLITE_NOMEM;
-        if (a != ArgState::kText && !(i == 5 && a == ArgState::kNull)) {
-            db_report_message(context, "Invalid type for argument %d for %s", i + 1, "GeometryColumnShape");
-            return SQLITE_ERROR;
+    *kept = !state->running.empty();
+    for (const RowWrite& w : state->writes) {
+        if (w.schema == c.schema && w.table == c.table && w.column == c.column) {
+            // In use by a rewrite that a trigger of the table is running inside: one of its own.
+            if (sqlite3_stmt_busy(w.stmt)) {
+                *kept = false;
+                break;
+            }
+            *out = w.stmt;
+            return SQLITE_OK;
         }
     }
-    Statement write;
-    int rc = write.prepare(db, u"UPDATE " + S_qualified(schema, table) + u" SET " + S_ident(column) +
-                                   u" = ? WHERE _rowid_ = ?");
-    if (rc == SQLITE_OK) rc = sqlite3_bind_blob64(write.get(), 1, value, static_cast<sqlite3_uint64>(length), SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_value(write.get(), 2, argv[4]);
-    if (rc == SQLITE_OK && (rc = write.step()) == SQLITE_DONE) rc = SQLITE_OK;
-    if (rc == SQLITE_OK && !rtree.empty()) {
-        Statement unbox;
-        rc = unbox.prepare(db, u"DELETE FROM " + S_qualified(schema, rtree) + u" WHERE id = ?");
-        if (rc == SQLITE_OK) rc = sqlite3_bind_value(unbox.get(), 1, argv[4]);
-        if (rc == SQLITE_OK && (rc = unbox.step()) == SQLITE_DONE) rc = SQLITE_OK;
+    const Text sql = u"UPDATE " + S_qualified(c.schema, c.table) + u" SET " + S_ident(c.column) +
+                     u" = ?1 WHERE _rowid_ = ?2";
+    const int rc = sqlite3_prepare16_v2(db, sql.c_str(), static_cast<int>(sql.size() * sizeof(char16_t)), out, nullptr);
+    if (rc == SQLITE_OK && *kept) state->writes.push_back({c.schema, c.table, c.column, *out});
+    if (rc != SQLITE_OK) *kept = false;
+    return rc;
+}
+
+// Writes VALUE into the column of the row ROWID. The triggers of the table fire on none of it:
+// a value of the stored one's length (a native kind or SRID rewritten) is written in place by
+// incremental blob I/O; a longer GeoPackage value (a single part wrapped as its multi kind, z
+// or m added) by an UPDATE whose value the GeoPackage's index triggers take for neither empty
+// nor not (ST_IsEmpty answers NULL for it: S_value_being_rewritten), so that only the insert's
+// or update's own index trigger writes the box, which the rewrite keeps; any other native value
+// by an UPDATE prepared while the connection's triggers are off. (Turning them on again expires
+// every statement of the connection: a running one goes on, one started again is prepared again
+// by SQLite, the R-tree's too. That is rare: z or m changed, or an empty value of another kind.)
+int S_write_row(sqlite3_context* context, const Column& c, sqlite3_value* rowid, const unsigned char* value,
+                int64_t length)
+{
+    sqlite3* db = sqlite3_context_db_handle(context);
+    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    // A native value of the stored one's length (its kind or SRID rewritten) is written in place,
+    // as incremental blob I/O writes, which fires no trigger and prepares no statement.
+    if (!c.facts.geopackage && sqlite3_value_numeric_type(rowid) == SQLITE_INTEGER) {
+        sqlite3_blob* handle = nullptr;
+        const std::string schema = S_utf8(c.schema), table = S_utf8(c.table), column = S_utf8(c.column);
+        GlobalFuncInfo snapshot = *info;
+        int rc = sqlite3_blob_open(db, schema.c_str(), table.c_str(), column.c_str(), sqlite3_value_int64(rowid), 1,
+                                   &handle);
+        const bool same = rc == SQLITE_OK && sqlite3_blob_bytes(handle) == length;
+        if (same) rc = sqlite3_blob_write(handle, value, static_cast<int>(length), 0);
+        sqlite3_blob_close(handle);
+        S_restore_execution_context(context, &snapshot);
+        if (same || rc == SQLITE_NOMEM) {
+            if (rc != SQLITE_OK && rc != SQLITE_NOMEM) db_report_sqlite_error(context, "GeometryColumnShape", rc, 4);
+            return rc;
+        }
     }
+    if (c.facts.geopackage) {
+        ColumnCheckCache* state = S_check_state(info);
+        GlobalFuncInfo snapshot = *info;
+        sqlite3_stmt* stmt = nullptr;
+        bool kept = false;
+        int rc = S_geopackage_row_write(db, state, c, &stmt, &kept);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_blob64(stmt, 1, value, static_cast<sqlite3_uint64>(length), SQLITE_STATIC);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_value(stmt, 2, rowid);
+        if (rc == SQLITE_OK) {
+            // A trigger of the table may rewrite a value of its own meanwhile: the marks nest.
+            const unsigned char* outer = state->rewriting;
+            const int64_t outer_length = state->rewriting_length;
+            state->rewriting = value;
+            state->rewriting_length = length;
+            if ((rc = sqlite3_step(stmt)) == SQLITE_DONE) rc = SQLITE_OK;
+            state->rewriting = outer;
+            state->rewriting_length = outer_length;
+        }
+        if (rc != SQLITE_OK && rc != SQLITE_NOMEM) db_report_sqlite_error(context, "GeometryColumnShape", rc, 4);
+        if (kept) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        } else {
+            sqlite3_finalize(stmt);
+        }
+        S_restore_execution_context(context, &snapshot);
+        return rc;
+    }
+    const Text sql = u"UPDATE " + S_qualified(c.schema, c.table) + u" SET " + S_ident(c.column) +
+                     u" = ?1 WHERE _rowid_ = ?2";
+    GlobalFuncInfo snapshot = *info;
+    int triggers = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers);
+    if (triggers) sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare16_v2(db, sql.c_str(), static_cast<int>(sql.size() * sizeof(char16_t)), &stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_blob64(stmt, 1, value, static_cast<sqlite3_uint64>(length), SQLITE_STATIC);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_value(stmt, 2, rowid);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_DONE) rc = SQLITE_OK;
     if (rc != SQLITE_OK) db_report_sqlite_error(context, "GeometryColumnShape", rc, 4);
+    sqlite3_finalize(stmt);
+    if (triggers) sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+    S_restore_execution_context(context, &snapshot);
     return rc;
 }
 

@@ -1,9 +1,10 @@
 // What the files of the column checks share: the facts of a registered column and of a value,
-// the registrations a connection has looked up, and what one file calls in another.
-// column_checks.cpp names and creates the triggers and holds the SQL functions;
-// column_checks_catalog.cpp reads the catalogs and finds tables, columns and the databases an
-// unqualified name searches; column_checks_values.cpp reads a value's header, judges it against
-// its column and rewrites it into the column's shape.
+// the connection's record of the checks it made and of the state they were made from, and what
+// one file calls in another. column_checks.cpp names and creates the triggers and holds the SQL
+// functions; column_checks_catalog.cpp reads the catalogs into the checks the connection should
+// have; column_checks_hooks.cpp follows the statements of the connection and remakes the checks
+// when the catalogs, the tables or the attached files changed; column_checks_values.cpp reads a
+// value, judges it against its column and writes it in the column's shape.
 #pragma once
 #include <stdint.h>
 #include <string>
@@ -22,6 +23,7 @@ struct ColumnFacts {
     int z = 2, m = 2;
     int srid = 0;
     bool geopackage = false;
+    bool operator==(const ColumnFacts&) const = default;
 };
 
 // What a value's header says.
@@ -33,9 +35,21 @@ struct ValueFacts {
     bool empty = false;
 };
 
+// A registered column of a table that exists, as its checks are made.
 struct Column {
-    Text table, column;
+    Text schema, table, column;
     ColumnFacts facts;
+    bool indexed = false;     // the catalog declares a spatial index
+    bool index_lost = false;  // ... whose triggers are gone (the table was made again)
+    bool operator==(const Column&) const = default;
+};
+
+// The checks a connection should have: the checked columns and the databases whose catalog
+// tables are watched (the form of each: GeoPackage or native).
+struct CheckSet {
+    std::vector<Column> columns;
+    std::vector<std::pair<Text, bool>> watched;
+    bool operator==(const CheckSet&) const = default;
 };
 
 // The shape the column stores a value in: its family, z and m.
@@ -44,53 +58,86 @@ struct Target {
     bool z, m;
 };
 
+// What the checks were made from, per database: the file, and SQLite's schema version and data
+// version (the latter counts commits of other connections).
+struct DatabaseStamp {
+    Text name;
+    std::string file;
+    int64_t schema_version = 0, data_version = 0;
+    bool operator==(const DatabaseStamp&) const = default;
+};
+
+// A rewrite statement of a GeoPackage column kept while a top-level statement runs: an UPDATE of
+// the column by row id.
+struct RowWrite {
+    Text schema, table, column;
+    sqlite3_stmt* stmt = nullptr;
+};
+
 }  // namespace column_checks
 
-// The registrations the checks of a connection have looked up, by the database, table and column
-// names their triggers pass (UTF-8, as the trigger holds them); emptied whenever a catalog of the
-// connection changes.
+// The connection's record of its column checks (column_checks_hooks.cpp keeps it).
 struct ColumnCheckCache {
-    struct Entry {
-        std::string schema, table, column;
-        bool registered;
-        column_checks::ColumnFacts facts;
-    };
-    std::vector<Entry> entries;
+    column_checks::CheckSet made;                       // the checks in temp now, as made
+    uint32_t generation = 0;                            // written into temp.user_version with them
+    std::vector<column_checks::DatabaseStamp> stamps;   // the state they were last found current in
+    bool catalog_touched = false;   // a catalog watch fired since the checks were last compared
+    bool refreshed_in_transaction = false;  // checks made inside a transaction that may roll back
+    bool transaction_verified = false;      // checks compared inside the open transaction
+    bool refresh_pending = false;   // a statement was sent back to be prepared again after a refresh
+    bool in_hook = false;           // the hook runs statements of its own
+    bool starts_off = false;        // the hook does not follow statement starts while one writes
+    std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
+    std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
+    // The value a check is writing back into its row, while it writes it (host memory).
+    const unsigned char* rewriting = nullptr;
+    int64_t rewriting_length = 0;
 };
 
 namespace column_checks {
 
-// Catalog reading (column_checks_catalog.cpp).
+// ---- Catalog reading (column_checks_catalog.cpp) ----
 Text S_column_text(sqlite3_stmt* stmt, int i);
-int S_registered_columns(sqlite3* db, const Text& schema, bool geopackage, std::vector<Column>* out);
-// The registration of TABLE.COLUMN in SCHEMA's catalog (native, else GeoPackage); *found false
-// when there is none, or no catalog.
-int S_lookup_facts(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* found,
-                   ColumnFacts* facts);
-// Whether SCHEMA holds a table or view named NAME (any case); *is_plain_table says it is a
-// table that is neither a view nor a virtual table.
-int S_find_table(sqlite3* db, const Text& schema, const Text& name, bool* found, bool* is_plain_table);
-int S_has_column(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* found);
-// The databases of the connection in the order SQLite looks an unqualified name up: temp,
-// main, then the attached ones as attached.
-int S_search_order(sqlite3* db, std::vector<Text>* out);
-// Whether the unqualified TABLE names SCHEMA's table: no database searched before it (ORDER,
-// from S_search_order) holds a table or view of that name.
-int S_resolves_to(sqlite3* db, const std::vector<Text>& order, const Text& schema, const Text& table, bool* own);
+// The databases of the connection (temp excluded), in the order of pragma_database_list, with
+// their files.
+int S_database_files(sqlite3* db, std::vector<DatabaseStamp>* out);
+// The checks the connection should have: every registered column of every database's catalog
+// whose table is a plain table that has the column, and the catalogs to watch.
+int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, CheckSet* out);
 
-// Values and rewrites (column_checks_values.cpp).
+// ---- Triggers (column_checks.cpp) ----
+// Drops every check of the connection and makes those of SET.
+int S_make_checks(sqlite3* db, const CheckSet& set);
+
+// ---- State (column_checks_hooks.cpp) ----
+// The connection's record, made on first use.
+ColumnCheckCache* S_check_state(GlobalFuncInfo* info);
+// Finalizes the kept rewrite statements.
+void S_drop_row_writes(ColumnCheckCache* state);
+// Compares the checks with the catalogs and remakes them when they differ (or FORCE). *set
+// (optional) receives the checks as they now are.
+int S_bring_checks_up_to_date(sqlite3* db, GlobalFuncInfo* info, bool force, CheckSet* set);
+
+// ---- Values and rewrites (column_checks_values.cpp) ----
+// The column named and declared by arguments 1 to 8 of a check function (database, table,
+// column, form, base, z, m, SRID); the names are read only when wanted. 1, or 0 after reporting.
+int S_column_arguments(sqlite3_context* context, sqlite3_value** argv, const char* function, bool names_wanted,
+                       Column* out);
 // Whether the stored value must differ from the one written.
 bool S_needs_shape(const ColumnFacts& c, const ValueFacts& v);
 // Reports a value the column refuses and answers false; true for one it takes.
-bool S_accepts(sqlite3_context* context, const ColumnFacts& c, const ValueFacts& v, const char* maker);
+bool S_accepts(sqlite3_context* context, const Column& c, const ValueFacts& v, const char* maker);
 Target S_target(const ColumnFacts& c, const ValueFacts& v);
-// The registration named by arguments 1 to 3 (database, table, column), from the connection's
-// cache or its catalog. Answers 1 with *registered and *facts, 0 after reporting.
-int S_column_facts(sqlite3_context* context, sqlite3_value** argv, const char* function, bool* registered,
-                   ColumnFacts* facts);
-// The value argument's bytes and header facts; false after reporting.
-bool S_value(sqlite3_context* context, sqlite3_value* arg, const ColumnFacts& c, const unsigned char** blob,
+// The value argument's bytes and header facts, the value read whole unless a function of the
+// connection just made it; false after reporting.
+bool S_value(sqlite3_context* context, sqlite3_value* arg, const Column& c, const unsigned char** blob,
              int64_t* length, ValueFacts* v);
+// Reports a blob that does not read whole and answers false: one its decoder refuses, whose
+// rings do not close, or whose GeoPackage header calls it empty when its geometry is not (or the
+// other way round). A value a function of the connection just made (MAKER is then the noted
+// name) passes unread.
+bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFacts& v, const unsigned char* blob,
+                   int64_t length, const char* maker);
 // The value rewritten byte by byte when only its kind (a single part into its multi kind) and
 // SRID change: the native kind byte, or a GeoPackage WKB wrapped as the one member of its multi
 // kind (header and envelope as they are). Answers 1 with *out (host allocator), 0 when the
@@ -100,11 +147,11 @@ int S_rewrite_bytes(const unsigned char* blob, int64_t length, const ColumnFacts
 // The value decoded and written again in the column's shape: z and m added (z 0, no measure) or
 // dropped, an empty value as an empty geometry of the column's kind. Answers 1 with *blob
 // (host allocator), or 0 with the error set.
-int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const ColumnFacts& c, const ValueFacts& v,
+int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const Column& c, const ValueFacts& v,
                     const Target& t, const char* maker, unsigned char** blob, int64_t* length);
-// Writes VALUE into the row of a table whose unqualified name (or its R-tree's) finds another
-// database's table: arguments 1 to 3 name the column, 4 the row id, 5 the R-tree whose box of
-// the row is taken out (NULL: none).
-int S_write_row(sqlite3_context* context, sqlite3_value** argv, const unsigned char* value, int64_t length);
+// Writes VALUE into the column of the row ROWID (an argument value) without firing the table's
+// triggers. A SQLite code, the error set.
+int S_write_row(sqlite3_context* context, const Column& c, sqlite3_value* rowid, const unsigned char* value,
+                int64_t length);
 
 }  // namespace column_checks

@@ -2,7 +2,8 @@
 // sqlite3_quillet_init when the library is loaded into a connection; KIV_SQL_funcs_init keeps
 // the host's routine table, creates the connection's context, learns whether the main
 // database is a GeoPackage, installs the authorizer, registers functions and modules and sets
-// up the checks of the registered geometry columns.
+// up the checks of the registered geometry columns and the statement hook that keeps them
+// current.
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
@@ -19,10 +20,14 @@ namespace {
 constexpr int kBusyTimeoutMs = 2000;
 
 // Start-up's own hold on the context ends. When no registration took a hold (every one was
-// refused), nothing would keep the context alive for the authorizer, so it is removed too.
+// refused), nothing would keep the context alive for the authorizer and the statement hook, so
+// they are removed too.
 void S_end_startup_hold(sqlite3* db, GlobalFuncInfo* info, bool authorizer_installed)
 {
-    if (authorizer_installed && info->holders == 1) sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (authorizer_installed && info->holders == 1) {
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    }
     S_free_GlobalFuncInfo(info);
 }
 
@@ -80,11 +85,10 @@ extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_ap
     }
     rc = S_register_all(db, info);
     if (rc == SQLITE_OK) {
-        // The checks of the geometry columns registered in main and the attached databases. A
-        // database whose catalog cannot be read now stays unchecked; the load goes on.
-        GlobalFuncInfo snapshot = *info;
-        S_refresh_column_checks(db, nullptr, nullptr);
-        S_restore_execution_info(info, &snapshot);
+        // The checks of the geometry columns registered in main and the attached databases, and
+        // the statement hook that keeps them current. A database whose catalog cannot be read
+        // now is compared again before the next write; the load goes on.
+        S_start_column_checks(db, info);
     }
     S_end_startup_hold(db, info, true);
     return rc;

@@ -362,12 +362,10 @@ const FunctionRow kRows[] = {
     // The checks of geometry columns at the write: called by the connection's TEMP triggers
     // (which top-level-only functions may serve) and never from a view, trigger or schema of a
     // database being read, since the rewrite and the refresh change rows and triggers.
-    {S::Remaining, "GeometryColumnCheck", 4, kContext | kTopLevelOnly, S_GeometryColumnCheck_function, nullptr,
-     nullptr, "g, db, table, column"},
-    {S::Remaining, "GeometryColumnShape", 4, kContext | kTopLevelOnly, S_GeometryColumnShape_function, nullptr,
-     nullptr, "g, db, table, column"},
-    {S::Remaining, "GeometryColumnShape", 6, kContext | kTopLevelOnly, S_GeometryColumnShape_function, nullptr,
-     nullptr, "g, db, table, column, rowid, rtree"},
+    {S::Remaining, "GeometryColumnCheck", 9, kContext | kTopLevelOnly, S_GeometryColumnCheck_function, nullptr,
+     nullptr, "g, db, table, column, form, base, z, m, srid"},
+    {S::Remaining, "GeometryColumnShape", 10, kContext | kTopLevelOnly, S_GeometryColumnShape_function, nullptr,
+     nullptr, "g, db, table, column, form, base, z, m, srid, rowid"},
     {S::Remaining, "GeometryColumnsChanged", 0, kContext | kTopLevelOnly, S_GeometryColumnsChanged_function, nullptr,
      nullptr, ""},
     {S::Remaining, "RefreshGeometryColumnChecks", -1, kContext | kTopLevelOnly, S_RefreshGeometryColumnChecks_function,

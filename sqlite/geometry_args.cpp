@@ -48,11 +48,23 @@ struct RowSlot {
 constexpr int kArgumentSlots = 2;
 constexpr int kResultSlot = 2;
 
+// The envelope last computed from a GeoPackage blob's geometry, by its length and bytes' hash
+// on a coordinate reference: an index trigger asks ST_MinX, ST_MaxX, ST_MinY and ST_MaxY of one
+// value in turn, and a blob without an envelope in its header is decoded once for the four.
+struct ExtentMemo {
+    bool valid;
+    int64_t length;
+    uint64_t hash;
+    const SgCoordRef* coordref;
+    SgEnvelope envelope;
+};
+
 struct RowWork {
     RowSlot slots[3];
     unsigned char* out;
     int64_t out_capacity;
     bool out_busy;
+    ExtentMemo extent;
 };
 
 namespace {
@@ -370,10 +382,15 @@ extern "C" void S_free_GeometryBlobInfo(void* p)
     sqlite3_free(info);
 }
 
-extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value** argv, int index, int part,
-                                       int wanted, SgCoordRef* given, const char* function, comp_feature* f,
-                                       int* sql_type)
+namespace {
+
+// S_GeometryArg2FeatureEx; with QUIET, a blob that its decoder or the expansion of its points
+// refuses is not reported: *quiet receives the error number instead (0 for every other failure,
+// which is reported).
+int S_argument_feature(sqlite3_context* context, sqlite3_value** argv, int index, int part, int wanted,
+                       SgCoordRef* given, const char* function, comp_feature* f, int* sql_type, int* quiet)
 {
+    if (quiet) *quiet = 0;
     if (sql_type) *sql_type = 0;
     sqlite3_value* arg = argv[index];
     if (sqlite3_value_type(arg) == SQLITE_NULL) {
@@ -437,7 +454,8 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
     }
     if (st) {
         S_FeatureFree(f);
-        if (st == -135) db_report_message(context, "%s: Invalid N", function);
+        if (quiet) *quiet = st;
+        else if (st == -135) db_report_message(context, "%s: Invalid N", function);
         else db_report_kiv_error(context, function, st, 1);
         return 0;
     }
@@ -459,11 +477,27 @@ extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value**
     st = JXS_feature_plain_point(f) == 0 ? 0 : JXS_feature_uncompress(1, f, nullptr);
     if (st) {
         S_FeatureFree(f);
-        db_report_kiv_error(context, function, st, 2);
+        if (quiet) *quiet = st;
+        else db_report_kiv_error(context, function, st, 2);
         return 0;
     }
     SgsShapeSetActive(&f->feature_shape);
     return 1;
+}
+
+}  // namespace
+
+extern "C" int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value** argv, int index, int part,
+                                       int wanted, SgCoordRef* given, const char* function, comp_feature* f,
+                                       int* sql_type)
+{
+    return S_argument_feature(context, argv, index, part, wanted, given, function, f, sql_type, nullptr);
+}
+
+extern "C" int S_GeometryArg2FeatureStatus(sqlite3_context* context, sqlite3_value** argv, int index,
+                                           const char* function, comp_feature* f, int* status)
+{
+    return S_argument_feature(context, argv, index, -1, -1, nullptr, function, f, nullptr, status);
 }
 
 extern "C" int S_GeometryArg2Feature(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* given,
@@ -590,9 +624,20 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
     SgCoordRef* cr = nullptr;
     const int front = S_extent_argument(context, argv, index, given, function, null_ends, &blob, &length, &cr);
     if (front <= 0) return front < 0 ? 1 : 0;
-    const int st = S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage)
-                       ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
-                       : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
+    const bool gpkg = S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage);
+    // A GeoPackage blob whose header has no envelope: its geometry decoded once for the calls
+    // that ask the same value (the memo keeps no pointer into SQLite's memory).
+    RowWork* work = gpkg && ((blob[3] >> 1) & 7) == 0 ? S_row_work(context) : nullptr;
+    const uint64_t hash = work ? S_blob_hash(blob, length) : 0;
+    if (work && work->extent.valid && work->extent.length == length && work->extent.hash == hash &&
+        work->extent.coordref == cr) {
+        out->envelope = work->extent.envelope;
+        out->coordref = cr;
+        return 1;
+    }
+    const int st = gpkg ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
+                        : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
+    if (work) work->extent = {st == 0, length, hash, cr, out->envelope};
     if (st) {
         db_report_message(context, "%s: Invalid geometry type ", function);
         return 0;

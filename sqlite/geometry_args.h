@@ -57,6 +57,11 @@ int S_GeometryArg2FeatureEx(sqlite3_context* context, sqlite3_value** argv, int 
                             SgCoordRef* coordref, const char* function, comp_feature* feature, int* sql_type);
 int S_GeometryArg2Feature(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* coordref,
                           const char* function, comp_feature* feature, int* sql_type);
+// S_GeometryArg2Feature on the coordinate reference of the blob's SRID, except that a blob its
+// decoder or the expansion of its points refuses is not reported: 0 is answered with *status
+// the error number (DB_NOMEM when memory ran out). Every other failure is reported, *status 0.
+int S_GeometryArg2FeatureStatus(sqlite3_context* context, sqlite3_value** argv, int index, const char* function,
+                                comp_feature* feature, int* status);
 int S_GeometryArg2Shape(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* coordref,
                         const char* function, SgShape** shape, int* sql_type);
 int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* coordref,

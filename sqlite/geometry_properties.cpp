@@ -1,6 +1,7 @@
 // Properties of a geometry read from its blob header alone (native or GeoPackage, by the
 // blob's first bytes): dimension, coordinate dimension, Z and M, entity type, type name, SRID and
 // emptiness. Nothing is decoded, looked up or allocated.
+#include "sqlite/column_checks.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_functions.h"
@@ -159,6 +160,9 @@ extern "C" void S_ST_SRID_function(sqlite3_context* context, int, sqlite3_value*
 
 extern "C" void S_ST_IsEmpty_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
+    // A value a column check is writing back into its row (column_checks.h).
+    if (S_value_being_rewritten(static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context)), argv[0]))
+        return sqlite3_result_null(context);
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_IsEmpty", false, kType}, &f)) return;
     sqlite3_result_int(context, f.empty ? 1 : 0);

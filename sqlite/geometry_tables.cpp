@@ -160,7 +160,7 @@ int S_drop_geometry_metadata(sqlite3_context* context, int, sqlite3_value** argv
         if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 10);
     }
     const int changes = sqlite3_changes(db);
-    if ((rc = S_refresh_column_checks(db, schema.c_str(), nullptr)) != SQLITE_OK)
+    if ((rc = S_refresh_column_checks(db, S_info(context), schema.c_str(), nullptr)) != SQLITE_OK)
         return S_fail_sqlite(context, kFunction, rc, 11);
     sqlite3_result_int(context, changes);
     return SQLITE_OK;
@@ -298,7 +298,7 @@ int S_rename_geometry_table(sqlite3_context* context, int argc, sqlite3_value** 
         if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 11);
     }
     // The renamed table's checks, with its index triggers as they now are.
-    if ((rc = S_refresh_column_checks(db, schema.c_str(), nullptr)) != SQLITE_OK)
+    if ((rc = S_refresh_column_checks(db, S_info(context), schema.c_str(), nullptr)) != SQLITE_OK)
         return S_fail_sqlite(context, kFunction, rc, 12);
     sqlite3_result_int(context, moved);
     return SQLITE_OK;

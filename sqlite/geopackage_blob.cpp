@@ -54,8 +54,10 @@ int S_check_blob(const unsigned char* blob, int64_t length, int* wkb_offset)
 int S_header_int(const unsigned char* blob) { return S_import_GP32i(blob + 4, blob[3] & 1); }
 
 // The type and byte size of the WKB geometry at WKB. A geometry whose counts reach past LENGTH
-// answers kTruncated: the blob was cut short.
-int S_geometry_info(const unsigned char* wkb, int64_t length, int* type, int64_t* size, int depth)
+// answers kTruncated: the blob was cut short. *empty (optional) says whether it holds no
+// coordinates: a point of NaN coordinates, no points, rings or members, or only empty members.
+int S_geometry_info(const unsigned char* wkb, int64_t length, int* type, int64_t* size, int depth,
+                    bool* empty = nullptr)
 {
     if (depth > kMaxNesting) return kInvalidShape;
     if (length <= 8) return kTruncated;  // shorter than any geometry's header and first count
@@ -79,15 +81,22 @@ int S_geometry_info(const unsigned char* wkb, int64_t length, int* type, int64_t
         at += n * cs;
         return 0;
     };
+    bool none = true;
     switch (*type % 1000) {
-    case 1: at += cs; break;
+    case 1:
+        if (empty && length - at >= 16)
+            none = isnan(S_import_GP64f(wkb + at, order)) && isnan(S_import_GP64f(wkb + at + 8, order));
+        at += cs;
+        break;
     case 2:
+        none = length - at >= 4 && S_import_GP32i(wkb + at, order) == 0;
         if (int st = run_of_points()) return st;
         break;
     case 3: {
         int64_t rings;
         const int read = read_count(&rings);
         if (read <= 0) return read < 0 ? kInvalidShape : kTruncated;
+        none = rings == 0;
         for (int64_t r = 0; r < rings; ++r)
             if (int st = run_of_points()) return st;
         break;
@@ -97,10 +106,15 @@ int S_geometry_info(const unsigned char* wkb, int64_t length, int* type, int64_t
         for (int i = 0; i < count; ++i) {
             int member_type;
             int64_t member_size;
-            if (int st = S_geometry_info(wkb + at, length - at, &member_type, &member_size, depth + 1)) return st;
+            bool member_empty = false;
+            if (int st = S_geometry_info(wkb + at, length - at, &member_type, &member_size, depth + 1,
+                                         empty ? &member_empty : nullptr))
+                return st;
+            none = none && member_empty;
             at += member_size;
         }
     }
+    if (empty) *empty = none;
     if (at > length) return kTruncated;
     *size = at;
     return 0;
@@ -363,6 +377,19 @@ extern "C" int db_geopackage_blob_get_info(const unsigned char* blob, int64_t le
         return st;
     if (S_body_truncated(blob + offset, length - offset)) return kTruncated;
     if (blob[3] & 0xF0) *member_count = 0;
+    return 0;
+}
+
+extern "C" int db_geopackage_blob_check_whole(const unsigned char* blob, int64_t length, int* empty)
+{
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    if (blob[3] & 0x20) return kInvalidEntity;
+    int type = 0;
+    int64_t size = 0;
+    bool none = false;
+    if (int st = S_geometry_info(blob + offset, length - offset, &type, &size, 0, &none)) return st;
+    *empty = none ? 1 : 0;
     return 0;
 }
 

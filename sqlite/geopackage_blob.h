@@ -51,6 +51,10 @@ int db_geopackage_blob_bounding_box(const unsigned char* blob, int64_t length, i
 int db_geopackage_blob_get_info(const unsigned char* blob, int64_t length, int host_little_endian, int* wkb_type,
                                 int* member_count);
 int db_geopackage_is_valid(const unsigned char* blob, int64_t length);
+// Whether the blob reads whole: its header, and every count of its WKB within its bytes. 0 with
+// *empty 1 when the WKB holds no coordinates (whatever the header's empty flag says), or the
+// error number (DB_TRUNCATED_BLOB for a blob cut short).
+int db_geopackage_blob_check_whole(const unsigned char* blob, int64_t length, int* empty);
 
 #ifdef __cplusplus
 }

@@ -138,7 +138,7 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
             S_restore_execution_context(context, &snapshot);
             sqlite3_free(info);
             if (rc != SQLITE_OK) return db_report_sqlite_error(context, "ST_Geometry", rc, 1);
-            return db_report_kiv_error(context, "ST_Geomtry",
+            return db_report_kiv_error(context, "ST_Geometry",
                                        status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), 1);
         }
         S_restore_execution_context(context, &snapshot);

@@ -11,7 +11,6 @@
 #include "sqlite/catalog_functions.h"
 #include "sqlite/catalog_names.h"
 #include "sqlite/catalog_sql.h"
-#include "sqlite/column_checks.h"
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/db_queries.h"
 #include "sqlite/error_reporting.h"
@@ -344,9 +343,6 @@ int S_create_spatial_index(sqlite3_context* context, sqlite3_value** argv)
     } else if ((rc = S_register_gpkg_extension(t)) != SQLITE_OK) {
         return S_step_failure(t, rc, 14);
     }
-    // The column's checks know the index: a rewrite after an insert takes out the box the
-    // index's triggers wrote for it.
-    if ((rc = S_refresh_column_checks(t.db, t.schema.c_str(), nullptr)) != SQLITE_OK) return S_step_failure(t, rc, 15);
     sqlite3_result_int(context, t.gcid);
     return SQLITE_OK;
 }
@@ -396,7 +392,6 @@ int S_drop_spatial_index(sqlite3_context* context, sqlite3_value** argv)
                    {t.gcid});
         if (rc != SQLITE_OK) return S_step_failure(t, rc, 5);
     }
-    if ((rc = S_refresh_column_checks(t.db, t.schema.c_str(), nullptr)) != SQLITE_OK) return S_step_failure(t, rc, 7);
     sqlite3_result_int(context, t.gcid);
     return SQLITE_OK;
 }

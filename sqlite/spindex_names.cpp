@@ -118,32 +118,34 @@ Text S_fill(const char* pattern, std::initializer_list<Text> pieces)
 // R-tree. The box is the geometry's envelope (ST_MinX and siblings read it as the index
 // functions do); a NULL or empty geometry has none, and its entry is removed. The id-change
 // trigger fires on any update, so a changed row id moves the box even when the geometry
-// column is not set.
+// column is not set. The update triggers take the old box out and write the new one with a plain
+// INSERT: an outer UPSERT runs its update with its own conflict rule, which would turn an
+// INSERT OR REPLACE in a trigger into a failing insert.
 Text S_native_ddl(int trigger, const Text& T, const Text& t, const Text& c, const Text& R)
 {
-    const Text write = S_fill("INSERT OR REPLACE INTO % (pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,ST_MinX(NEW.%),"
-                              "ST_MaxX(NEW.%),ST_MinY(NEW.%),ST_MaxY(NEW.%) WHERE ST_MinX(NEW.%) IS NOT NULL;",
-                              {R, c, c, c, c, c});
+    const Text box = S_fill("INTO % (pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,ST_MinX(NEW.%),ST_MaxX(NEW.%),"
+                            "ST_MinY(NEW.%),ST_MaxY(NEW.%) WHERE ST_MinX(NEW.%) IS NOT NULL;",
+                            {R, c, c, c, c, c});
     switch (trigger) {
     case SPINDEX_TRIGGER_INSERT:
         // An INSERT OR REPLACE that replaces a row of the same row id runs no delete trigger
         // (unless recursive_triggers is on): a NULL or empty geometry takes out the box the
         // replaced row left under that row id.
         return S_fill("CREATE TRIGGER % AFTER INSERT ON % FOR EACH ROW BEGIN DELETE FROM % WHERE pkid = NEW._ROWID_ "
-                      "AND ST_MinX(NEW.%) IS NULL; % END",
-                      {T, t, R, c, write});
+                      "AND ST_MinX(NEW.%) IS NULL; INSERT OR REPLACE % END",
+                      {T, t, R, c, box});
     case SPINDEX_TRIGGER_DELETE:
         return S_fill("CREATE TRIGGER % AFTER DELETE ON % FOR EACH ROW BEGIN DELETE FROM % WHERE pkid = OLD._ROWID_; "
                       "END",
                       {T, t, R});
     case SPINDEX_TRIGGER_UPDATE:
         return S_fill("CREATE TRIGGER % AFTER UPDATE OF % ON % WHEN OLD._ROWID_ = NEW._ROWID_ BEGIN DELETE FROM % "
-                      "WHERE pkid = OLD._ROWID_ AND ST_MinX(NEW.%) IS NULL; % END",
-                      {T, c, t, R, c, write});
+                      "WHERE pkid = OLD._ROWID_; INSERT % END",
+                      {T, c, t, R, box});
     case SPINDEX_TRIGGER_UPDATE1:
         return S_fill("CREATE TRIGGER % AFTER UPDATE ON % WHEN OLD._ROWID_ != NEW._ROWID_ BEGIN DELETE FROM % WHERE "
-                      "pkid IN (OLD._ROWID_,NEW._ROWID_); % END",
-                      {T, t, R, write});
+                      "pkid IN (OLD._ROWID_,NEW._ROWID_); INSERT % END",
+                      {T, t, R, box});
     default: return Text();
     }
 }

@@ -1,19 +1,25 @@
 // Module ST_VOGR, writes: the OGR feature of an insert or update, its fields set from the SQL
 // values (dates from Julian days or ISO 8601 text, integers beyond 32 bits kept whole where the
-// field can hold them) and its geometry converted from the table's blob through WKB after its
-// type is checked against the column's.
+// field can hold them) and its geometry converted from the table's blob through WKB, held to the
+// layer as a registered column holds its values: the same SRID, a kind the layer takes (a single
+// part written as the multi kind of a multi layer) and the layer's z.
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
+#include <string>
+#include "shape/model/sg_accessors.h"
+#include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/wkb.h"
 #include "sqlite/date_conversions.h"
+#include "sqlite/geometry_columns.h"
 #include "sqlite/db_messages.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
+#include "sqlite/vtab_ogr_layer_definition.h"
 #include "sqlite/vtab_ogr_layer_rows.h"
 
 namespace vogr_rows {
@@ -31,6 +37,45 @@ bool S_geometry_agrees(int column, int value)
     return value_base == column_base || value_base + 3 == column_base;
 }
 
+// The name of a catalog or WKB type code: its kind, then Z, M or ZM.
+std::string S_type_name(int code)
+{
+    static const char* const kDimensions[] = {"", " Z", " M", " ZM"};
+    const int base = code % 1000, dimensions = code / 1000;
+    std::string name = base >= 0 && base <= 6 ? vogr_definition::kTypeNames[base] : "type " + std::to_string(code);
+    if (dimensions >= 1 && dimensions <= 3) name += kDimensions[dimensions];
+    return name;
+}
+
+// The SRID a blob of the connection's form names in its header; false when it has none.
+bool S_blob_srid(const GlobalFuncInfo* info, const unsigned char* blob, int64_t length, int* srid)
+{
+    if (info->is_geopackage) {
+        GeoPackageBlobHeader h;
+        if (db_geopackage_blob_get_geometry_header(blob, length, &h)) return false;
+        *srid = h.srs_id;
+        return true;
+    }
+    GeometryBlobHeader h;
+    if (db_blob_get_compressed_feature_header(blob, length, &h)) return false;
+    *srid = h.srid;
+    return true;
+}
+
+bool S_srid_undefined(int srid) { return srid == 0 || srid == -1; }
+
+// The kind of the layer's own geometry field (0 geometry, 1 .. 6) and whether it has z.
+int S_layer_type(VogrTable* t, bool* z)
+{
+    const GlobalFuncInfo* info = t->info;
+    OGRGeomFieldDefnH field = GDAL_CALL(info, OGR_FD_GetGeomFieldDefn)(t->definition, t->geometry_field);
+    const uint32_t type = field ? GDAL_CALL(info, OGR_GFld_GetType)(field) : 0;
+    const uint32_t flat = type & ~OGR_WKB_25D_BIT;
+    const int base = static_cast<int>(flat % 1000);
+    *z = (type & OGR_WKB_25D_BIT) != 0 || flat / 1000 == 1 || flat / 1000 == 3;
+    return base <= 6 ? base : 0;
+}
+
 // Step 3 of building a feature: attaches the geometry of a blob. false with the message set.
 bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
 {
@@ -38,6 +83,14 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
     const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(value));
     const int64_t length = sqlite3_value_bytes(value);
     if (!blob) return false;
+    // The layer's coordinates are in its own system: a value of another SRID is refused as a
+    // registered column refuses it, not written with its numbers read in the layer's system.
+    int srid = 0;
+    if (S_blob_srid(info, blob, length, &srid) && srid != t->srid &&
+        !(info->is_geopackage && S_srid_undefined(srid) && S_srid_undefined(t->srid))) {
+        S_vogr_set_error(t, "ST_VOGR: mismatch in coordinate reference systems (%d != %d)", t->srid, srid);
+        return false;
+    }
     comp_feature* f = &t->write_feature;
     f->feature_shape.coordref = nullptr;
     JXS_comp_feature_free(f);
@@ -66,14 +119,35 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
         return false;
     }
     if (!S_geometry_agrees(t->layer_code, wkb_type)) {
-        S_vogr_set_error(t, "Geometry of WKB type %d does not match the geometry type (%d) of column %s of %s.", wkb_type,
-                         t->layer_code, t->geometry_column, t->table_name);
+        S_vogr_set_error(t, "Geometry of type %s does not match the geometry type %s of column %s of %s.",
+                         S_type_name(wkb_type).c_str(), S_type_name(t->layer_code).c_str(), t->geometry_column,
+                         t->table_name);
         return false;
     }
+    // Written in the layer's own type, which a table shows as its multi kind: a single part as the
+    // one part of the multi kind in a multi layer, a multi value of one part as that part in a
+    // single layer; z as the layer has it (added at 0 or dropped), no measures.
+    bool z = false;
+    const int layer_base = S_layer_type(t, &z);
+    SgShape* shape = &f->feature_shape;
+    SgStatus s = SgsShapeMakeNonParametric(shape);
+    if (!s) s = S_shape_to_column_dimensions(shape, z ? GEO_EFLAG_Z : 0);
+    if (!s && shape->entity != 0 && layer_base >= 1 && layer_base <= 3) {
+        int32_t parts = 0, rings = 0;
+        s = SgShapeGetNumParts(shape, &parts, &rings);
+        if (!s && parts > 1) {
+            S_vogr_set_error(t, "Geometry of %d parts does not fit the %s layer of column %s of %s.", parts,
+                             S_type_name(layer_base).c_str(), t->geometry_column, t->table_name);
+            return false;
+        }
+        shape->entity &= ~SG_ENTITY_MULTIPART;
+    } else if (!s && shape->entity != 0 && layer_base >= 4) {
+        shape->entity |= SG_ENTITY_MULTIPART;
+    }
     int32_t size = 0, written = 0;
-    SgStatus s = SgShapeGetWkbSize(&f->feature_shape, &size);
+    if (!s) s = SgShapeGetWkbSize(shape, &size);
     if (!s && !S_vogr_reserve_wkb(t, size)) s = SG_OUT_OF_MEMORY;
-    if (!s) s = SgShapeToWkb(&f->feature_shape, size, &written, t->wkb);
+    if (!s) s = SgShapeToWkb(shape, size, &written, t->wkb);
     if (s) {
         const int number = JXS_map_shape_error_to_kiv(s);
         if (db_jx_error_get_string(number, message)) snprintf(message, sizeof message, "unknown error");

@@ -63,7 +63,7 @@ TEST(CatalogContent, GeoPackageSystemWithoutDefinitionOrOrganization)
     ASSERT_TRUE(conn.loaded()) << conn.load_error();
     const std::pair<const char*, const char*> cases[] = {
         {"SELECT ST_AsText(ST_Point(1,2,7))",
-         "ERROR: ST_Geomtry failed with KIV error -143:'The coordinate system description is invalid':[1]"},
+         "ERROR: ST_Geometry failed with KIV error -143:'The coordinate system description is invalid':[1]"},
         {"SELECT ST_AsText(ST_Point(1,2,9))", "POINT ( 1.0 2.0)"},
     };
     for (const auto& [sql, expected] : cases) EXPECT_EQ(conn.query(sql), expected) << sql;

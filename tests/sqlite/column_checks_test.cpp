@@ -273,8 +273,7 @@ TEST(ColumnChecks, EveryWritePathHoldsTheColumnsTypeAndSrid)
 
 // Blobs of the other catalog form: a GeoPackage connection reads the native blobs of an attached
 // native file with every function, its columns refuse them, and the copy converts them through
-// well-known binary; a native connection reads GeoPackage blobs alike. A database attached after
-// the connection opened is checked once RefreshGeometryColumnChecks has run for it.
+// well-known binary; a native connection reads GeoPackage blobs alike.
 TEST(ColumnChecks, BlobsOfTheOtherFormAreReadAndNeverStored)
 {
     ScratchDir dir;
@@ -325,27 +324,27 @@ TEST(ColumnChecks, BlobsOfTheOtherFormAreReadAndNeverStored)
                   "");
         const std::pair<std::string, std::string> cases[] = {
             {"SELECT ST_AsText(geom), ST_GeometryType(geom) FROM g.parcels", text + "|ST_MULTIPOLYGON"},
-            // Attached after the connection opened: no checks until they are made for it.
-            {"SELECT RefreshGeometryColumnChecks('g'), RefreshGeometryColumnChecks('main')", "3|2"},
+            // Attached after the extension was loaded: checked from the attach on.
             {"INSERT INTO g.parcels(name, geom) SELECT name, geom FROM t",
              "ERROR: ST_Geometry: a native geometry blob cannot be stored in a GeoPackage column"},
             {"INSERT INTO free(g) SELECT geom FROM g.parcels",
              "ERROR: ST_Geometry: a GeoPackage geometry blob cannot be stored in a native geometry column"},
             {"INSERT INTO free(g) SELECT ST_GeomFromWKB(ST_AsBinary(geom), 4326) FROM g.parcels", ""},
             {"SELECT ST_AsText(g), hex(substr(g, 1, 1)) FROM free", text + "|64"},
+            {"SELECT RefreshGeometryColumnChecks('g'), RefreshGeometryColumnChecks('main')", "3|2"},
         };
         for (const auto& [sql, want] : cases) EXPECT_EQ(sql.rfind("SELECT", 0) == 0 ? n.query(sql) : exec(n, sql), want) << sql;
-        // The column made by AddGeometryColumn refuses the other form by its check constraint.
-        EXPECT_EQ(exec(n, "INSERT INTO t(name, geom) SELECT name, geom FROM g.parcels").rfind("ERROR: CHECK constraint failed", 0),
-                  0u);
+        // The column made by AddGeometryColumn, whose check constraint would refuse the other form
+        // without saying why, is checked before the constraint.
+        EXPECT_EQ(exec(n, "INSERT INTO t(name, geom) SELECT name, geom FROM g.parcels"),
+                  "ERROR: ST_Geometry: a GeoPackage geometry blob cannot be stored in a native geometry column");
     }
     EXPECT_EQ(validate(gpkg, true), "");
 }
 
 // A table name that more than one database of the connection holds: a check rewrites the row of
-// its own database's table, never the table an unqualified name would find first. A table of the
-// name made later in a database searched before (temp here) makes the writes into the checked
-// table fail rather than go astray, until the checks are made again. Checks follow
+// its own database's table, never the table an unqualified name would find first, also when a
+// table of the name is made later in a database searched before (temp here). Checks follow
 // RenameGeometryTable and end with the column's registration.
 TEST(ColumnChecks, RewritesFindTheirOwnTable)
 {
@@ -372,12 +371,12 @@ TEST(ColumnChecks, RewritesFindTheirOwnTable)
          "main|ST_MULTIPOLYGON\nother|ST_MULTIPOLYGON"},
         {"SELECT count(*) FROM st_spindex__parcels_geom UNION ALL SELECT count(*) FROM o.st_spindex__parcels_geom",
          "1\n1"},
-        // A TEMP table of the name would receive main's rewrites: writes into main's table fail.
+        // A TEMP table of the name, which an unqualified name finds first: main's table is
+        // checked and rewritten as before, the TEMP table left alone.
         {"CREATE TEMP TABLE parcels(id INTEGER PRIMARY KEY, name TEXT, geom BLOB)", ""},
-        {"INSERT INTO main.parcels(name, geom) VALUES ('shadowed', " + polygon + ")", "ERROR: not authorized"},
-        {"SELECT count(*) FROM main.parcels", "1"},
-        {"SELECT RefreshGeometryColumnChecks()", "2"},
         {"INSERT INTO main.parcels(name, geom) VALUES ('shadowed', " + polygon + ")", ""},
+        {"INSERT INTO main.parcels(name, geom) VALUES ('point', ST_Point(7.4, 46.9, 4326))",
+         "ERROR: ST_Geometry: Generated geometry type doesn't match column"},
         {"SELECT count(*), ST_GeometryType(geom) FROM main.parcels WHERE name = 'shadowed'", "1|ST_MULTIPOLYGON"},
         {"SELECT count(*) FROM temp.parcels", "0"},
         {"DROP TABLE temp.parcels", ""},
@@ -395,3 +394,416 @@ TEST(ColumnChecks, RewritesFindTheirOwnTable)
 }
 
 }  // namespace
+
+// ---- How far the checks reach ----------------------------------------------------------------
+//
+// What a column declares holds on every connection and whatever changed the catalog: files
+// attached after loading, columns registered by another connection or by hand, catalog changes
+// rolled back, tables made again, blobs that do not read whole, writes through a data-source
+// table into a GeoPackage layer; and writes that are sound go in (an UPSERT on an indexed native
+// table, a TEMP table of the same name, an index made or dropped by another connection). Each
+// case runs on a native file and on a GeoPackage where it applies, with two connections on the
+// file opened before its steps; GDAL's validator and ogrinfo read every GeoPackage afterwards.
+
+namespace reach {
+
+const std::string kLine = "ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326)";
+const std::string kSquare = "ST_PolyFromText('POLYGON ((7.40 46.90, 7.41 46.90, 7.41 46.91, 7.40 46.90))', 4326)";
+const std::string kKind = "Generated geometry type doesn't match column";
+
+// The files of one case in one form: main (the connections' file), other (a second file of the
+// same form), cross (a file of the other form, with one point in t) and a GeoPackage layer
+// written by GDAL. Each file of ours has t (a point column of 4326 with a spatial index) and mp
+// (a multipolygon column of 4326 without one).
+struct Files {
+    bool gpkg;
+    std::string main, other, cross, layer;
+    // An SRID the connection's functions know that is not the columns' (a new GeoPackage holds
+    // only the required systems).
+    std::string foreign() const { return gpkg ? "0" : "3857"; }
+};
+
+void make_file(const std::string& path, bool gpkg, bool seed)
+{
+    SqliteWithQuillet c(path.c_str());
+    ASSERT_TRUE(c.loaded()) << c.load_error();
+    ASSERT_EQ(c.query(gpkg ? "SELECT CreateGpkgTables()" : "SELECT CreateOGCTables()").rfind("ERROR", 0),
+              std::string::npos);
+    ASSERT_EQ(exec(c, "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT); CREATE TABLE mp(id INTEGER PRIMARY KEY, "
+                      "name TEXT)"),
+              "");
+    for (const char* sql : {"SELECT AddGeometryColumn(NULL, 't', 'geom', 4326, 'point')",
+                            "SELECT AddGeometryColumn(NULL, 'mp', 'geom', 4326, 'multipolygon')",
+                            "SELECT CreateSpatialIndex(NULL, 't', 'geom', 'RTREEXY')"})
+        ASSERT_EQ(c.query(sql).rfind("ERROR", 0), std::string::npos) << sql;
+    if (seed) ASSERT_EQ(exec(c, "INSERT INTO t(id, name, geom) VALUES (1, 'seed', ST_Point(7.4, 46.9, 4326))"), "");
+}
+
+// A GeoPackage with a point layer and a multipolygon layer of 4326, as GDAL writes them.
+void make_layers(const ScratchDir& dir, const std::string& path)
+{
+    const std::string points = dir.file("points.geojson"), areas = dir.file("areas.geojson");
+    std::ofstream(points) << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"seed"},)"
+                          << R"("geometry":{"type":"Point","coordinates":[7.4,46.9]}}]})";
+    std::ofstream(areas) << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"seed"},)"
+                         << R"("geometry":{"type":"MultiPolygon","coordinates":[[[[7.4,46.9],[7.5,46.9],[7.5,47.0],)"
+                         << R"([7.4,46.9]]]]}}]})";
+    const std::string quiet = " >/dev/null 2>&1";
+    ASSERT_EQ(system(("ogr2ogr -nln pts '" + path + "' '" + points + "'" + quiet).c_str()), 0);
+    ASSERT_EQ(system(("ogr2ogr -update -nln areas -nlt MULTIPOLYGON '" + path + "' '" + areas + "'" + quiet).c_str()), 0);
+}
+
+// One step: connection 1 or 2, the SQL (statements run in turn; a SELECT or PRAGMA alone answers
+// its rows) and what it answers.
+struct Step {
+    int connection;
+    std::string sql, want;
+};
+
+// The bytes of a blob as SQL hex, changed by EDIT (the bytes as a vector).
+template <typename Edit>
+std::string edited(SqliteWithQuillet& conn, const std::string& expression, Edit edit)
+{
+    const std::string hex = conn.query("SELECT hex(" + expression + ")");
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    edit(bytes);
+    static const char* digits = "0123456789ABCDEF";
+    std::string out = "x'";
+    for (unsigned char b : bytes) out += std::string(1, digits[b >> 4]) + digits[b & 15];
+    return out + "'";
+}
+
+std::string refused(const std::string& maker, const std::string& what) { return "ERROR: " + maker + ": " + what; }
+
+// The blobs of case 6 on a connection of the form: cut short, lying about emptiness, counts or
+// SRID; each with its name and the table it goes into (a polygon into mp, whose column takes it
+// as a multipolygon). The value is the SQL literal.
+struct LyingBlob {
+    std::string name, table, blob;
+};
+
+std::vector<LyingBlob> lying_blobs(SqliteWithQuillet& conn, bool gpkg)
+{
+    std::vector<LyingBlob> out;
+    const std::string polygon = "ST_PolyFromText('POLYGON ((0 0, 4 0, 4 4, 0 4, 0 0))', 4326)";
+    auto size = [](size_t n) { return [n](std::vector<unsigned char>& b) { b.resize(n); }; };
+    out.push_back({gpkg ? "polygon cut by 8 bytes" : "native polygon cut by 8 bytes", "mp",
+                   edited(conn, polygon, [](std::vector<unsigned char>& b) { b.resize(b.size() - 8); })});
+    if (gpkg) {
+        // Header flagged empty, WKB POINT (3 4); header not flagged, WKB MULTIPOLYGON EMPTY.
+        out.push_back({"flagged empty holding a point", "t",
+                       "x'47500011E6100000010100000000000000000008400000000000001040'"});
+        out.push_back({"empty multipolygon not flagged", "mp", "x'47500001E6100000010600000000000000'"});
+    } else {
+        out.push_back({"cut to 18 bytes", "mp", edited(conn, polygon, size(18))});
+        out.push_back({"point count 3", "mp", edited(conn, polygon, [](std::vector<unsigned char>& b) { b[4] = 3; })});
+        out.push_back({"point count 6 of 5", "mp", edited(conn, polygon, [](std::vector<unsigned char>& b) { b[4] = 6; })});
+        out.push_back({"cut to 40 bytes", "mp", edited(conn, polygon, size(40))});
+        out.push_back({"SRID 3857, unknown kind", "mp", "x'64110f007ff8000000000000010000000000a08bbcf6d40b98c98692cd11'"});
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    bool native, geopackage;
+    std::vector<Step> (*steps)(const Files& f, SqliteWithQuillet& conn);
+};
+
+std::vector<Step> S_attached(const Files& f, SqliteWithQuillet&)
+{
+    return {
+        {1, "ATTACH '" + f.other + "' AS a", ""},
+        {1, "INSERT INTO a.t(id, geom) VALUES (1, " + kLine + ")", refused("ST_GeomFromText", kKind)},
+        {1, "INSERT INTO a.t(id, geom) VALUES (1, ST_Point(1, 2, " + f.foreign() + "))",
+         refused("ST_Geometry", "mismatch in coordinate reference systems (4326 != " + f.foreign() + ")")},
+        {1, "INSERT INTO a.t(id, geom) VALUES (1, ST_Point(7.4, 46.9, 4326))", ""},
+        {1, "INSERT INTO a.mp(id, geom) VALUES (1, " + kSquare + ")", ""},
+        {1, "SELECT ST_GeometryType(geom) FROM a.mp", "ST_MULTIPOLYGON"},
+        {1, "SELECT count(*) FROM a." + std::string(f.gpkg ? "rtree_t_geom" : "st_spindex__t_geom"), "1"},
+        // The same file under another name, and a file of the other form: the native blobs of a
+        // native connection are not written into a GeoPackage column, nor the other way round.
+        {1, "DETACH a", ""},
+        {1, "ATTACH '" + f.other + "' AS b", ""},
+        {1, "INSERT INTO b.t(id, geom) VALUES (2, " + kLine + ")", refused("ST_GeomFromText", kKind)},
+        {1, "ATTACH '" + f.cross + "' AS c", ""},
+        {1, "INSERT INTO c.t(id, geom) SELECT 2, geom FROM b.t",
+         refused("ST_Geometry", f.gpkg ? "a GeoPackage geometry blob cannot be stored in a native geometry column"
+                                       : "a native geometry blob cannot be stored in a GeoPackage column")},
+        {1, "INSERT INTO t(id, geom) SELECT id, geom FROM c.t",
+         refused("ST_Geometry", f.gpkg ? "a native geometry blob cannot be stored in a GeoPackage column"
+                                       : "a GeoPackage geometry blob cannot be stored in a native geometry column")},
+        // A GeoPackage connection converts a native table through well-known binary.
+        {1, f.gpkg ? "INSERT INTO t(id, geom) SELECT id, ST_GeomFromWKB(ST_AsBinary(geom), ST_SRID(geom)) FROM c.t" : "",
+         ""},
+        {1, f.gpkg ? "SELECT ST_AsText(geom) FROM t" : "", f.gpkg ? "POINT ( 7.4 46.9)" : ""},
+    };
+}
+
+std::vector<Step> S_other_connection(const Files& f, SqliteWithQuillet&)
+{
+    return {
+        {2, "CREATE TABLE u(id INTEGER PRIMARY KEY, name TEXT)", ""},
+        {2, "SELECT AddGeometryColumn(NULL, 'u', 'geom', 4326, 'point')", "3"},
+        {2, "SELECT CreateSpatialIndex(NULL, 'u', 'geom', 'RTREEXY')", f.gpkg ? "0" : "3"},
+        {1, "INSERT INTO u(id, geom) VALUES (1, " + kLine + ")", refused("ST_GeomFromText", kKind)},
+        {1, "CREATE TABLE lines AS SELECT " + kLine + " AS g", ""},
+        // A geometry made now, so that the copy below meets no value just made.
+        {1, "SELECT ST_AsText(ST_Point(0, 0, 4326))", "POINT ( 0.0 0.0)"},
+        {2, "UPDATE " + std::string(f.gpkg ? "gpkg_geometry_columns SET srs_id = 0 WHERE table_name" :
+                                             "st_geometry_columns SET srid = 0 WHERE f_table_name") + " = 'mp'", ""},
+        {1, "INSERT INTO u(id, geom) SELECT 2, g FROM lines", refused("ST_Geometry", kKind)},
+        {1, "INSERT INTO mp(id, geom) VALUES (1, " + kSquare + ")",
+         refused("ST_PolyFromText", "mismatch in coordinate reference systems (0 != 4326)")},
+        {1, "INSERT INTO u(id, geom) VALUES (3, ST_Point(7.4, 46.9, 4326))", ""},
+        {1, "SELECT count(*) FROM " + std::string(f.gpkg ? "rtree_u_geom" : "st_spindex__u_geom"), "1"},
+        {2, "UPDATE " + std::string(f.gpkg ? "gpkg_geometry_columns SET srs_id = 4326 WHERE table_name" :
+                                             "st_geometry_columns SET srid = 4326 WHERE f_table_name") + " = 'mp'", ""},
+        {1, "BEGIN; INSERT INTO mp(id, geom) VALUES (1, " + kSquare + "); COMMIT", ""},
+        {1, "DROP TABLE lines", ""},
+    };
+}
+
+std::vector<Step> S_by_hand(const Files& f, SqliteWithQuillet&)
+{
+    std::vector<Step> steps;
+    if (f.gpkg) {
+        steps = {
+            {1, "CREATE TABLE pts(id INTEGER PRIMARY KEY, shape POINT)", ""},
+            {1, "INSERT INTO gpkg_contents(table_name, data_type, identifier, srs_id) VALUES ('pts', 'features', 'pts', "
+                "4326)", ""},
+            {1, "INSERT INTO gpkg_geometry_columns VALUES ('pts', 'shape', 'POINT', 4326, 0, 0)", ""},
+        };
+    } else {
+        steps = {
+            {1, "CREATE TABLE pts(id INTEGER PRIMARY KEY, shape BLOB)", ""},
+            {1, "INSERT INTO st_geometry_columns(f_table_name, f_geometry_column, geometry_type, coord_dimension, srid, "
+                "spatial_index_type) VALUES ('pts', 'shape', 1, 2, 4326, 'NONE')", ""},
+        };
+    }
+    steps.push_back({1, "INSERT INTO pts(id, shape) VALUES (1, ST_PointFromText('POINT Z (1 2 3)', 4326))", ""});
+    steps.push_back({1, "SELECT ST_AsText(shape) FROM pts", "POINT ( 1.0 2.0)"});
+    steps.push_back({1, "INSERT INTO pts(id, shape) VALUES (2, " + kLine + ")", refused("ST_GeomFromText", kKind)});
+    steps.push_back({2, "INSERT INTO pts(id, shape) VALUES (2, " + kLine + ")", refused("ST_GeomFromText", kKind)});
+    return steps;
+}
+
+std::vector<Step> S_rolled_back(const Files& f, SqliteWithQuillet&)
+{
+    const std::string catalog = f.gpkg ? "gpkg_geometry_columns" : "st_geometry_columns";
+    const std::string where = f.gpkg ? " WHERE table_name = 't'" : " WHERE f_table_name = 't'";
+    const std::string to_line = f.gpkg ? "geometry_type_name = 'LINESTRING'" : "geometry_type = 2";
+    std::vector<Step> steps;
+    for (const std::string& change : {"UPDATE " + catalog + " SET " + to_line + where, "DELETE FROM " + catalog + where}) {
+        for (const std::string end : {"ROLLBACK TO s; RELEASE s", "ROLLBACK"}) {
+            const bool savepoint = end != "ROLLBACK";
+            steps.push_back({1, std::string(savepoint ? "SAVEPOINT s" : "BEGIN"), ""});
+            steps.push_back({1, change, ""});
+            steps.push_back({1, "INSERT INTO t(id, geom) VALUES (1, " + kLine + ")", ""});
+            steps.push_back({1, end, ""});
+            steps.push_back({1, "INSERT INTO t(id, geom) VALUES (1, " + kLine + ")", refused("ST_GeomFromText", kKind)});
+            steps.push_back({1, "SELECT count(*) FROM t", "0"});
+        }
+    }
+    return steps;
+}
+
+std::vector<Step> S_made_again(const Files& f, SqliteWithQuillet&)
+{
+    const std::string lost = refused(
+        "ST_Geometry", "the spatial index of t.geom lost its triggers when the table was made again; run SELECT "
+                       "DropSpatialIndex(NULL, 't', 'geom') and SELECT CreateSpatialIndex(NULL, 't', 'geom', 'RTREEXY') "
+                       "to write the column");
+    const std::string index = f.gpkg ? "0" : "1";
+    return {
+        {1, "INSERT INTO t(id, geom) VALUES (1, ST_Point(7.4, 46.9, 4326))", ""},
+        {1, "DROP TABLE t; CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, geom " + std::string(f.gpkg ? "POINT" : "BLOB") +
+                ")", ""},
+        {1, "INSERT INTO t(id, geom) VALUES (1, " + kLine + ")", lost},
+        {2, "INSERT INTO t(id, geom) VALUES (1, ST_Point(7.4, 46.9, 4326))", lost},
+        {1, "SELECT DropSpatialIndex(NULL, 't', 'geom')", index},
+        {1, "SELECT CreateSpatialIndex(NULL, 't', 'geom', 'RTREEXY')", index},
+        {1, "INSERT INTO t(id, geom) VALUES (1, " + kLine + ")", refused("ST_GeomFromText", kKind)},
+        {2, "INSERT INTO t(id, geom) VALUES (2, ST_Point(7.4, 46.9, 4326))", ""},
+        {1, "SELECT count(*) FROM " + std::string(f.gpkg ? "rtree_t_geom" : "st_spindex__t_geom"), "1"},
+        {1, "DROP TABLE mp; CREATE TABLE mp(id INTEGER PRIMARY KEY, geom " + std::string(f.gpkg ? "MULTIPOLYGON" : "BLOB") +
+                ")", ""},
+        {1, "INSERT INTO mp(id, geom) VALUES (1, ST_Point(7.4, 46.9, 4326))", refused("ST_Geometry", kKind)},
+        {1, "INSERT INTO mp(id, geom) VALUES (1, " + kSquare + ")", ""},
+        {1, "SELECT ST_GeometryType(geom) FROM mp", "ST_MULTIPOLYGON"},
+    };
+}
+
+std::vector<Step> S_lying_blobs(const Files& f, SqliteWithQuillet& conn)
+{
+    std::vector<Step> steps;
+    // Each blob is refused with the reason; the expected texts are listed by name.
+    for (const LyingBlob& b : lying_blobs(conn, f.gpkg))
+        steps.push_back({1, "INSERT INTO " + b.table + "(id, geom) VALUES (1, " + b.blob + ")", b.name});
+    steps.push_back({1, "SELECT count(*) FROM t UNION ALL SELECT count(*) FROM mp", "0\n0"});
+    return steps;
+}
+
+std::vector<Step> S_layer_writes(const Files& f, SqliteWithQuillet&)
+{
+    const std::string in = f.gpkg ? "temp." : "";
+    return {
+        {1, "CREATE VIRTUAL TABLE " + in + "v USING ST_VOGR('" + f.layer + "', 'pts')", ""},
+        {1, "CREATE VIRTUAL TABLE " + in + "a USING ST_VOGR('" + f.layer + "', 'areas')", ""},
+        {1, "INSERT INTO v(name, geom) VALUES ('x', ST_Point(1, 2, " + f.foreign() + "))",
+         "ERROR: ST_VOGR: mismatch in coordinate reference systems (4326 != " + f.foreign() + ")"},
+        {1, "INSERT INTO v(name, geom) VALUES ('z', ST_PointFromText('POINT Z (1 2 3)', 4326))", ""},
+        {1, "INSERT INTO v(name, geom) VALUES ('one', ST_GeomFromText('MULTIPOINT (5 6)', 4326))", ""},
+        {1, "INSERT INTO v(name, geom) VALUES ('two', ST_GeomFromText('MULTIPOINT (5 6, 7 8)', 4326))",
+         "ERROR: Geometry of 2 parts does not fit the POINT layer of column geom of v."},
+        {1, "INSERT INTO v(name, geom) VALUES ('l', " + kLine + ")",
+         "ERROR: Geometry of type LINESTRING does not match the geometry type MULTIPOINT of column geom of v."},
+        {1, "INSERT INTO a(name, geom) VALUES ('p', ST_PolyFromText('POLYGON ((1 1, 2 1, 2 2, 1 1))', 4326))", ""},
+        {1, "DROP TABLE " + in + "v; DROP TABLE " + in + "a", ""},
+    };
+}
+
+std::vector<Step> S_upsert(const Files& f, SqliteWithQuillet&)
+{
+    const std::string upsert = " ON CONFLICT(id) DO UPDATE SET geom = excluded.geom";
+    const std::string rtree = f.gpkg ? "rtree_t_geom" : "st_spindex__t_geom";
+    return {
+        {1, "INSERT INTO t(id, geom) VALUES (1, ST_Point(1, 2, 4326))" + upsert, ""},
+        {1, "INSERT INTO t(id, geom) VALUES (1, ST_Point(5, 6, 4326))" + upsert, ""},
+        {1, "SELECT minx, maxy FROM " + rtree, "5.0|6.0"},
+        {1, "INSERT INTO t(id, geom) VALUES (1, " + kLine + ")" + upsert, refused("ST_GeomFromText", kKind)},
+        {1, "INSERT INTO t(id, geom) VALUES (1, NULL)" + upsert, ""},
+        {1, "SELECT count(*) FROM " + rtree, "0"},
+    };
+}
+
+std::vector<Step> S_temp_table(const Files&, SqliteWithQuillet&)
+{
+    return {
+        {1, "CREATE TEMP TABLE t(id INTEGER PRIMARY KEY, name TEXT, geom BLOB)", ""},
+        {1, "CREATE TEMP TABLE mp(id INTEGER PRIMARY KEY, name TEXT)", ""},
+        {1, "INSERT INTO main.t(id, geom) VALUES (1, ST_Point(7.4, 46.9, 4326))", ""},
+        {1, "INSERT INTO main.t(id, geom) VALUES (2, " + kLine + ")", refused("ST_GeomFromText", kKind)},
+        {1, "INSERT INTO main.mp(id, geom) VALUES (1, " + kSquare + ")", ""},
+        {1, "UPDATE main.mp SET geom = " + kSquare, ""},
+        {1, "SELECT ST_GeometryType(geom) FROM main.mp", "ST_MULTIPOLYGON"},
+        {1, "INSERT INTO t(id, geom) VALUES (1, " + kLine + ")", ""},
+        {1, "SELECT count(*) FROM temp.t UNION ALL SELECT count(*) FROM temp.mp", "1\n0"},
+        {1, "DROP TABLE temp.t; DROP TABLE temp.mp", ""},
+    };
+}
+
+std::vector<Step> S_index_elsewhere(const Files& f, SqliteWithQuillet&)
+{
+    const std::string made = f.gpkg ? "0" : "2";
+    return {
+        {1, "INSERT INTO mp(id, geom) VALUES (1, " + kSquare + ")", ""},
+        {2, "SELECT CreateSpatialIndex(NULL, 'mp', 'geom', 'RTREEXY')", made},
+        {1, "INSERT INTO mp(id, geom) VALUES (2, " + kSquare + ")", ""},
+        {1, "SELECT count(*) FROM " + std::string(f.gpkg ? "rtree_mp_geom" : "st_spindex__mp_geom"), "2"},
+        {2, "SELECT DropSpatialIndex(NULL, 'mp', 'geom')", made},
+        {1, "INSERT INTO mp(id, geom) VALUES (3, " + kSquare + ")", ""},
+        {2, "SELECT DropGeometryMetadata(NULL, 't') > 0", "1"},
+        {1, "INSERT INTO t(id, geom) VALUES (1, ST_Point(7.4, 46.9, 4326))", ""},
+        {1, "SELECT count(*), group_concat(ST_GeometryType(geom)) FROM mp", "3|ST_MULTIPOLYGON,ST_MULTIPOLYGON,ST_MULTIPOLYGON"},
+    };
+}
+
+const Case kCases[] = {
+    {"1 attached after loading", true, true, S_attached},
+    {"2 registered by another connection", true, true, S_other_connection},
+    {"3 registered by hand", true, true, S_by_hand},
+    {"4 catalog change rolled back", true, true, S_rolled_back},
+    {"5 table made again", true, true, S_made_again},
+    {"6 blobs that do not read whole", true, true, S_lying_blobs},
+    {"7 writes into a GeoPackage layer", true, true, S_layer_writes},
+    {"8 UPSERT", true, false, S_upsert},
+    {"9 TEMP table of the same name", true, true, S_temp_table},
+    {"10 index made and dropped elsewhere", true, true, S_index_elsewhere},
+};
+
+// What case 6 answers for each blob, by name.
+std::string S_blob_answer(const std::string& what)
+{
+    const std::pair<const char*, const char*> answers[] = {
+        {"polygon cut by 8 bytes", "the geometry blob does not read whole (Geometry blob is truncated) and cannot be stored in a geometry column"},
+        {"native polygon cut by 8 bytes", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
+        {"flagged empty holding a point", "the geometry blob is flagged empty but holds a geometry; it cannot be stored in a geometry column"},
+        {"empty multipolygon not flagged", "the geometry blob holds an empty geometry without the empty flag; it cannot be stored in a geometry column"},
+        {"cut to 18 bytes", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
+        {"point count 3", "the geometry blob does not read whole (Shape integrity error) and cannot be stored in a geometry column"},
+        {"point count 6 of 5", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
+        {"cut to 40 bytes", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
+        {"SRID 3857, unknown kind", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
+    };
+    for (const auto& [name, text] : answers)
+        if (what == name) return refused("ST_Geometry", text);
+    return what;
+}
+
+// GDAL's validator, with and without -k, on each file, and GDAL's reader (the one ogrinfo runs)
+// through every feature of every layer: their complaints, in one process.
+std::string S_gdal_complaints(const std::vector<std::string>& files)
+{
+    const std::string script =
+        "import sys\n"
+        "from osgeo import gdal, ogr\n"
+        "from osgeo_utils.samples import validate_gpkg as v\n"
+        "def complain(kind, code, message):\n"
+        "    print(kind, message)\n"
+        "gdal.PushErrorHandler(complain)\n"
+        "for f in sys.argv[1:]:\n"
+        "    try:\n        v.check(f)\n    except Exception as e:\n        print(f, e)\n"
+        "    for req, msg in v.check(f, abort_at_first_error=False):\n        print(f, req, msg)\n"
+        "    source = ogr.Open(f)\n"
+        "    for layer in source:\n"
+        "        for feature in layer:\n"
+        "            feature.GetGeometryRef()\n";
+    std::string command = "/usr/bin/python3 -c '" + script + "'";
+    for (const std::string& f : files) command += " '" + f + "'";
+    return qtest::command_output(command + " 2>&1");
+}
+
+}  // namespace reach
+
+TEST(ColumnChecks, WhatAColumnDeclaresHoldsInEveryConnection)
+{
+    using namespace reach;
+    ScratchDir dir;
+    // The files of each case are copies of these.
+    const std::string templates[2][2] = {{dir.file("plain.db"), dir.file("seeded.db")},
+                                         {dir.file("plain.gpkg"), dir.file("seeded.gpkg")}};
+    for (const bool gpkg : {false, true})
+        for (const bool seed : {false, true}) make_file(templates[gpkg][seed], gpkg, seed);
+    const std::string layers = dir.file("layers.gpkg");
+    make_layers(dir, layers);
+    if (::testing::Test::HasFatalFailure()) return;
+    auto copy = [](const std::string& from, const std::string& to) { std::filesystem::copy_file(from, to); };
+    std::vector<std::string> geopackages;
+    for (const Case& c : kCases) {
+        for (const bool gpkg : {false, true}) {
+            if (!(gpkg ? c.geopackage : c.native)) continue;
+            const std::string tag = std::string(c.name).substr(0, std::string(c.name).find(' ')) + (gpkg ? "g" : "n");
+            Files f{gpkg, dir.file(tag + "_main" + (gpkg ? ".gpkg" : ".db")), dir.file(tag + "_other" + (gpkg ? ".gpkg" : ".db")),
+                    dir.file(tag + "_cross" + (gpkg ? ".db" : ".gpkg")), dir.file(tag + "_layer.gpkg")};
+            copy(templates[gpkg][0], f.main);
+            copy(templates[gpkg][0], f.other);
+            copy(templates[!gpkg][1], f.cross);
+            copy(layers, f.layer);
+            SqliteWithQuillet one(f.main.c_str()), two(f.main.c_str());
+            ASSERT_TRUE(one.loaded() && two.loaded());
+            for (SqliteWithQuillet* conn : {&one, &two}) ASSERT_EQ(exec(*conn, "PRAGMA synchronous = OFF"), "");
+            for (const Step& s : c.steps(f, one)) {
+                if (s.sql.empty()) continue;
+                SqliteWithQuillet& conn = s.connection == 1 ? one : two;
+                const bool rows = s.sql.rfind("SELECT", 0) == 0 || s.sql.rfind("PRAGMA", 0) == 0;
+                EXPECT_EQ(rows ? conn.query(s.sql) : exec(conn, s.sql), S_blob_answer(s.want))
+                    << c.name << (gpkg ? " / GeoPackage" : " / native") << " / connection " << s.connection << "\n" << s.sql;
+            }
+            for (const std::string& file : {f.main, f.other, f.cross, f.layer})
+                if (file.size() > 5 && file.compare(file.size() - 5, 5, ".gpkg") == 0) geopackages.push_back(file);
+        }
+    }
+    EXPECT_EQ(S_gdal_complaints(geopackages), "");
+}

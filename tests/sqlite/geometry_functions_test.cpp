@@ -431,7 +431,7 @@ TEST_F(NativeGeometry, NumericConstructors)
         {"SELECT ST_Geometry(0, 0, 'z', NULL, 5, NULL, 4326)", "ERROR: ST_Geometry: Invalid Z coordinate"},
         {"SELECT ST_Point(1, 2, NULL)", "ERROR: ST_Point: Invalid srid"},
         {"SELECT ST_Point(1, 2, 999)",
-         "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
+         "ERROR: ST_Geometry failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
         {"SELECT ST_Geometry(0, 0, NULL, NULL, 5, 8, 4326)",
          "ERROR: ST_geometry failed with KIV error -66:'Invalid parameter value passed to function':[4]"},
         {"SELECT ST_Geometry(0, 0, NULL, NULL, 3, 5, 0, 20, 4326)",
@@ -510,9 +510,6 @@ TEST_F(NativeGeometry, RowsAfterTheFirstAllocateNothing)
          " INSERT INTO p SELECT i * 0.37 - 50, i * 0.11, printf('POINT (%!.9f %!.9f)', i * 0.37 - 50, i * 0.11),"
          " ST_Point(i * 0.37 - 50, i * 0.11, 4326), ST_Point(i, i, i, i, 4326) FROM n");
     // The check of a registered column, as its trigger calls it on each row written.
-    exec("CREATE TABLE st_geometry_columns(gcid INTEGER PRIMARY KEY, f_table_name TEXT, f_geometry_column TEXT, "
-         "geometry_type INT, coord_dimension INT, srid INT, spatial_index_type TEXT);"
-         "INSERT INTO st_geometry_columns VALUES (1, 'p', 'g', 4, 2, 4326, 'NONE')");
     const char* statements[] = {
         "SELECT ST_X(g), ST_Y(g) FROM p",
         "SELECT ST_AsText(g) FROM p",
@@ -524,7 +521,7 @@ TEST_F(NativeGeometry, RowsAfterTheFirstAllocateNothing)
         "SELECT ST_Z(gz), ST_M(gz), ST_AsText(gz), ST_MaxZ(gz) FROM p",
         "SELECT ST_Point(x, y, x, y, 4326) FROM p",
         "SELECT ST_X(g, 1.5) FROM p",
-        "SELECT GeometryColumnCheck(g, 'main', 'p', 'g') FROM p",
+        "SELECT GeometryColumnCheck(g, 'main', 'p', 'g', 0, 1, 0, 0, 4326) FROM p",
     };
     for (const char* sql : statements) {
         sqlite3_stmt* st = nullptr;
@@ -1145,7 +1142,7 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
     // srs_id -1 is ogr2ogr's undefined Cartesian row (organization NONE): the unknown reference.
     EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(1, 2, -1)), (round((ST_X(ST_Point(1, 2, -1))) * 1e6) / 1e6)"), "-1|1.0");
     EXPECT_EQ(conn.query("SELECT ST_Point(1, 2, 5)"),
-              "ERROR: ST_Geomtry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
+              "ERROR: ST_Geometry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
 }
 
 // EPSG codes beyond the library's fixed code ranges (here a projected system of 2013) are found

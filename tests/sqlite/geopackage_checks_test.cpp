@@ -538,6 +538,7 @@ TEST_F(GeoPackageChecks, GeometryColumnProblems)
     // they go, as for a program that writes without them.
     exec("DROP TRIGGER rtree_pts_geom_insert");
     exec("DROP TRIGGER temp.\"st_colcheck insert 4:main.pts.geom\"");
+    exec("DROP TRIGGER temp.\"st_colcheck index insert 4:main.pts.geom\"");
     const std::string line = q("SELECT hex(ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326))");
     exec("INSERT INTO pts(n, geom) VALUES (3, x'4750000100000000'), (4, x'" + line + "'), (5, ST_Point(1, 1, 0))");
     const std::string want =

@@ -328,7 +328,7 @@ TEST_F(OgrLayerTable, WritesReachTheDataSource)
         {"INSERT INTO roads (name, num) VALUES ('e', 4294967297)",
          "ERROR: Value 4294967297 does not fit the 32-bit integer field \"num\"."},
         {"INSERT INTO roads (name, geom) SELECT 'e', ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326)",
-         "ERROR: Geometry of WKB type 2 does not match the geometry type (4) of column geom of roads."},
+         "ERROR: Geometry of type LINESTRING does not match the geometry type MULTIPOINT of column geom of roads."},
     };
     for (const auto& c : errors) EXPECT_EQ(conn->query(c.sql), c.expected) << c.sql;
     EXPECT_EQ(conn->query("SELECT count(*) FROM roads"), "3");

@@ -58,8 +58,9 @@ protected:
     std::string without_checks(const std::string& table, const std::string& column)
     {
         std::string sql;
-        for (const char* event : {"insert", "update"})
-            sql += std::string("DROP TRIGGER temp.\"st_colcheck ") + event + " 4:main." + table + "." + column + "\";";
+        for (const char* event : {"insert", "update", "value insert", "value update", "index insert", "index update"})
+            sql += std::string("DROP TRIGGER IF EXISTS temp.\"st_colcheck ") + event + " 4:main." + table + "." + column +
+                   "\";";
         return exec(sql);
     }
     // The database keeps its integrity and its foreign keys.
@@ -144,7 +145,17 @@ TEST_F(NativeColumns, AddGeometryColumnRegistersTheColumn)
     EXPECT_EQ(exec("INSERT INTO parcels(shape) SELECT ST_GeomFromText('MULTIPOLYGON Z (((0 0 1, 1 0 1, 1 1 1, 0 0 "
                    "1)))', 4326)"),
               "");
-    for (const char* bad : {"zeroblob(17)", "x'65000000000000000000000000000000000000'", "'text'"})
+    const std::pair<const char*, const char*> refused[] = {
+        {"zeroblob(17)", "ERROR: ST_Geometry: the value is no geometry blob and cannot be stored in a geometry column"},
+        {"x'65000000000000000000000000000000000000'",
+         "ERROR: ST_Geometry: the value is no geometry blob and cannot be stored in a geometry column"},
+        {"'text'", "ERROR: ST_Geometry: a text value is no geometry and cannot be stored in a geometry column"},
+    };
+    for (const auto& [bad, want] : refused)
+        EXPECT_EQ(exec(std::string("INSERT INTO parcels(shape) VALUES (") + bad + ")"), want) << bad;
+    // Without the connection's checks the table's check constraint refuses them.
+    ASSERT_EQ(without_checks("parcels", "shape"), "");
+    for (const auto& [bad, want] : refused)
         EXPECT_TRUE(starts_with(exec(std::string("INSERT INTO parcels(shape) VALUES (") + bad + ")"),
                                 "ERROR: CHECK constraint failed"))
             << bad;
@@ -224,7 +235,8 @@ TEST_F(NativeColumns, TableNamesAndTablesThatCannotTakeAColumn)
     EXPECT_EQ(add_column("NULL, 'odd \" name', 'sh\"ape', 4326, 'point'"), "2");
     EXPECT_EQ(q("SELECT f_table_name || '/' || f_geometry_column FROM st_geometry_columns ORDER BY gcid"),
               "Roads/shape\nodd \" name/sh\"ape");
-    EXPECT_EQ(exec("INSERT INTO \"odd \"\" name\"(\"sh\"\"ape\") VALUES (x'00')").rfind("ERROR: CHECK", 0), 0u);
+    EXPECT_EQ(exec("INSERT INTO \"odd \"\" name\"(\"sh\"\"ape\") VALUES (x'00')"),
+              "ERROR: ST_Geometry: the value is no geometry blob and cannot be stored in a geometry column");
     EXPECT_EQ(add_column("NULL, 'w', 'shape', 4326, 'point'"),
               "ERROR: WITHOUT ROWID tables may not have geometry columns.");
     // A failure after the column was added takes the column back with it.
@@ -404,10 +416,9 @@ TEST_F(NativeColumns, RebuildRestoresTheIndex)
     };
     for (const auto& [call, want] : cases) EXPECT_EQ(q(std::string("SELECT ") + call), want) << call;
     // A failing rebuild stops the others and keeps its own index as it was.
+    ASSERT_EQ(exec("DROP TRIGGER st_insert_trigger_rivers_g"), "");
     ASSERT_EQ(without_checks("rivers", "g"), "");
-    ASSERT_EQ(exec("PRAGMA ignore_check_constraints = 1; DROP TRIGGER st_insert_trigger_rivers_g;"
-                   "INSERT INTO rivers(g) VALUES (x'00')"),
-              "");
+    ASSERT_EQ(exec("PRAGMA ignore_check_constraints = 1; INSERT INTO rivers(g) VALUES (x'00')"), "");
     EXPECT_EQ(q("SELECT RebuildAllSpatialIndexes()"),
               "ERROR: RebuildAllSpatialIndexes failed with SQLite error 1:'RebuildSpatialIndex: Invalid geometry "
               "blob':[4]");

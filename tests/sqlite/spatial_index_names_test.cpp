@@ -78,14 +78,14 @@ TEST(SpatialIndexNames, GoldenTriggerTexts)
          "FROM \"st_spindex__parcels_shape\" WHERE pkid = OLD._ROWID_; END"},
         {false, 2,
          "CREATE TRIGGER main.\"st_update_trigger_parcels_shape\" AFTER UPDATE OF \"shape\" ON \"parcels\" WHEN "
-         "OLD._ROWID_ = NEW._ROWID_ BEGIN DELETE FROM \"st_spindex__parcels_shape\" WHERE pkid = OLD._ROWID_ AND "
-         "ST_MinX(NEW.\"shape\") IS NULL; INSERT OR REPLACE INTO \"st_spindex__parcels_shape\" "
+         "OLD._ROWID_ = NEW._ROWID_ BEGIN DELETE FROM \"st_spindex__parcels_shape\" WHERE pkid = OLD._ROWID_; "
+         "INSERT INTO \"st_spindex__parcels_shape\" "
          "(pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,ST_MinX(NEW.\"shape\"),ST_MaxX(NEW.\"shape\"),"
          "ST_MinY(NEW.\"shape\"),ST_MaxY(NEW.\"shape\") WHERE ST_MinX(NEW.\"shape\") IS NOT NULL; END"},
         {false, 3,
          "CREATE TRIGGER main.\"st_update1_trigger_parcels_shape\" AFTER UPDATE ON \"parcels\" WHEN OLD._ROWID_ != "
          "NEW._ROWID_ BEGIN DELETE FROM \"st_spindex__parcels_shape\" WHERE pkid IN (OLD._ROWID_,NEW._ROWID_); INSERT "
-         "OR REPLACE INTO \"st_spindex__parcels_shape\" (pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,"
+         "INTO \"st_spindex__parcels_shape\" (pkid,minx,maxx,miny,maxy) SELECT NEW._ROWID_,"
          "ST_MinX(NEW.\"shape\"),ST_MaxX(NEW.\"shape\"),ST_MinY(NEW.\"shape\"),ST_MaxY(NEW.\"shape\") WHERE "
          "ST_MinX(NEW.\"shape\") IS NOT NULL; END"},
         {true, 0,
