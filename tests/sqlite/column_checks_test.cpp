@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "support/command_output.h"
@@ -742,8 +743,8 @@ std::string S_blob_answer(const std::string& what)
     return what;
 }
 
-// GDAL's validator, with and without -k, on each file, and GDAL's reader (the one ogrinfo runs)
-// through every feature of every layer: their complaints, in one process.
+// GDAL's validator, with and without -k, on each file, GDAL's reader through every feature of
+// every layer (in one process), and ogrinfo on each file: their complaints.
 std::string S_gdal_complaints(const std::vector<std::string>& files)
 {
     const std::string script =
@@ -760,9 +761,12 @@ std::string S_gdal_complaints(const std::vector<std::string>& files)
         "    for layer in source:\n"
         "        for feature in layer:\n"
         "            feature.GetGeometryRef()\n";
-    std::string command = "/usr/bin/python3 -c '" + script + "'";
-    for (const std::string& f : files) command += " '" + f + "'";
-    return qtest::command_output(command + " 2>&1");
+    std::string command = "/usr/bin/python3 -c '" + script + "'", names;
+    for (const std::string& f : files) names += " '" + f + "'";
+    // And ogrinfo itself on each: the lines of its complaints.
+    return qtest::command_output(command + names + " 2>&1") +
+           qtest::command_output("for f in" + names + "; do ogrinfo -ro -al -q \"$f\" 2>&1 | grep -E 'ERROR|Unable' "
+                                 "| sed \"s|^|$f: |\"; done");
 }
 
 }  // namespace reach
@@ -780,7 +784,8 @@ TEST(ColumnChecks, WhatAColumnDeclaresHoldsInEveryConnection)
     make_layers(dir, layers);
     if (::testing::Test::HasFatalFailure()) return;
     auto copy = [](const std::string& from, const std::string& to) { std::filesystem::copy_file(from, to); };
-    std::vector<std::string> geopackages;
+    // The GeoPackages validated at the end: the templates, and each copy a case changed.
+    std::vector<std::string> geopackages = {templates[1][0], templates[1][1], layers};
     for (const Case& c : kCases) {
         for (const bool gpkg : {false, true}) {
             if (!(gpkg ? c.geopackage : c.native)) continue;
@@ -801,9 +806,18 @@ TEST(ColumnChecks, WhatAColumnDeclaresHoldsInEveryConnection)
                 EXPECT_EQ(rows ? conn.query(s.sql) : exec(conn, s.sql), S_blob_answer(s.want))
                     << c.name << (gpkg ? " / GeoPackage" : " / native") << " / connection " << s.connection << "\n" << s.sql;
             }
-            for (const std::string& file : {f.main, f.other, f.cross, f.layer})
-                if (file.size() > 5 && file.compare(file.size() - 5, 5, ".gpkg") == 0) geopackages.push_back(file);
+            auto bytes = [](const std::string& path) {
+                std::ifstream in(path, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            };
+            const std::pair<std::string, std::string> made[] = {
+                {f.main, templates[gpkg][0]}, {f.other, templates[gpkg][0]}, {f.cross, templates[!gpkg][1]},
+                {f.layer, layers}};
+            for (const auto& [file, from] : made)
+                if (file.compare(file.size() - 5, 5, ".gpkg") == 0 && bytes(file) != bytes(from))
+                    geopackages.push_back(file);
         }
     }
+    EXPECT_GE(geopackages.size(), 12u);
     EXPECT_EQ(S_gdal_complaints(geopackages), "");
 }
