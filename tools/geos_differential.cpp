@@ -81,6 +81,9 @@ bool parse(int argc, char** argv, Options& o)
 
 using Clock = std::chrono::steady_clock;
 
+/* Seconds a case may take (its minimization ten times as long) before its process is ended. */
+constexpr unsigned kCaseSeconds = 300;
+
 /* Case number n of the run: the systems in turn. */
 Case case_of(const Options& o, long n)
 {
@@ -162,7 +165,9 @@ int child(const Options& o, long first, long total, Clock::time_point deadline, 
         fflush(pipe);
         const Case c = case_of(o, n);
         r.tallies().clear();
+        alarm(kCaseSeconds); /* a case that never answers ends the child like a crash */
         const std::vector<Failure> failures = r.run(c);
+        alarm(kCaseSeconds * 10);
         const Tallies counted = r.tallies();
         for (const Failure& f : failures) write_finding(pipe, n, c, minimized(r, c, f), label(c, f));
         for (const auto& [system, by] : counted)
@@ -170,6 +175,7 @@ int child(const Options& o, long first, long total, Clock::time_point deadline, 
                 fprintf(pipe, "T\t%s\t%s\t%ld\t%ld\n", system.c_str(), category.c_str(), t.compared, t.failed);
         fprintf(pipe, "D\t%ld\n", n);
         fflush(pipe);
+        alarm(0);
     }
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_do_leak_check(); /* the child ends with _exit, which skips the check at exit */
@@ -209,6 +215,7 @@ bool crashes(const Options& o, const Case& c, const char* log)
         FILE* err = log ? freopen(log, "w", stderr) : freopen("/dev/null", "w", stderr);
         (void)err;
         Runner r(o.lib.c_str());
+        alarm(kCaseSeconds);
         r.run(c);
         _exit(0);
     }
@@ -232,7 +239,7 @@ std::string report_head(const char* log)
             out += line.substr(line.find(' ', 5) + 1) + " / ";
         }
     }
-    return out.empty() ? "abnormal end without a report" : out;
+    return out.empty() ? "ended without a report (a crash, or no answer within the time allowed)" : out;
 }
 
 void crash_finding(const Options& o, long n, Report& rep)
