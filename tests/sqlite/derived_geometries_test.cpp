@@ -258,25 +258,9 @@ TEST_F(Derived, ConvexHullAggregate)
 // points make a point, two points a line.
 TEST_F(Derived, ConvexHullAggregateBesideSpatiaLite)
 {
-    sqlite3* peer = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &peer), SQLITE_OK);
-    sqlite3_enable_load_extension(peer, 1);
-    char* err = nullptr;
-    const int loaded = sqlite3_load_extension(peer, "mod_spatialite", nullptr, &err);
-    sqlite3_free(err);
-    if (loaded != SQLITE_OK) {
-        sqlite3_close(peer);
-        GTEST_FAIL() << "mod_spatialite does not load (tools/deps.sh installs it)";
-    }
-    auto peer_text = [peer](const std::string& sql) {
-        sqlite3_stmt* st = nullptr;
-        std::string out;
-        if (sqlite3_prepare_v2(peer, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-            sqlite3_column_text(st, 0))
-            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-        return out;
-    };
+    qtest::SpatiaLitePeer peer;
+    if (!peer.loaded()) GTEST_FAIL() << "mod_spatialite does not load (tools/deps.sh installs it)";
+    auto peer_text = [&peer](const std::string& sql) { return peer.text(sql); };
     const std::vector<std::vector<std::string>> groups = {
         {"POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))", "POINT (100 100)", "LINESTRING (50 50, 60 60)"},
         {"LINESTRING (0 0, 10 0)", "POINT (5 7)", "POINT (5 -3)"},
@@ -302,7 +286,6 @@ TEST_F(Derived, ConvexHullAggregateBesideSpatiaLite)
                   std::to_string(groups[i].size()))
             << "group " << i;
     }
-    sqlite3_close(peer);
 }
 
 // Overlays where parts or rings touch, on the plane reference of the catalog's own tables, with

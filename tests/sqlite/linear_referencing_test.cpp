@@ -201,25 +201,9 @@ std::vector<double> numbers(const std::string& text)
 // SpatiaLite's locate functions on lines whose answers fall on vertices.
 TEST_F(Locate, SpatiaLiteOnVertices)
 {
-    sqlite3* peer = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &peer), SQLITE_OK);
-    sqlite3_enable_load_extension(peer, 1);
-    char* err = nullptr;
-    const int loaded = sqlite3_load_extension(peer, "mod_spatialite", nullptr, &err);
-    sqlite3_free(err);
-    if (loaded != SQLITE_OK) {
-        sqlite3_close(peer);
-        GTEST_FAIL() << "mod_spatialite does not load (tools/deps.sh installs it)";
-    }
-    auto peer_text = [peer](const std::string& sql) {
-        sqlite3_stmt* st = nullptr;
-        std::string out;
-        if (sqlite3_prepare_v2(peer, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-            sqlite3_column_text(st, 0))
-            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-        return out;
-    };
+    qtest::SpatiaLitePeer peer;
+    if (!peer.loaded()) GTEST_FAIL() << "mod_spatialite does not load (tools/deps.sh installs it)";
+    auto peer_text = [&peer](const std::string& sql) { return peer.text(sql); };
     struct Case {
         const char* wkt;
         double from, to;  // to NaN: along
@@ -253,7 +237,6 @@ TEST_F(Locate, SpatiaLiteOnVertices)
         ASSERT_EQ(a.size(), b.size()) << c.wkt << ": " << ours << " / " << theirs;
         for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << c.wkt << ": " << ours << " / " << theirs;
     }
-    sqlite3_close(peer);
 }
 
 }  // namespace

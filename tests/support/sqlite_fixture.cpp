@@ -40,4 +40,26 @@ std::string SqliteWithQuillet::query(const std::string& sql)
     return out;
 }
 
+SpatiaLitePeer::SpatiaLitePeer()
+{
+    if (sqlite3_open(":memory:", &db_) != SQLITE_OK) return;
+    sqlite3_enable_load_extension(db_, 1);
+    char* err = nullptr;
+    loaded_ = sqlite3_load_extension(db_, "mod_spatialite", nullptr, &err) == SQLITE_OK;
+    sqlite3_free(err);
+}
+
+SpatiaLitePeer::~SpatiaLitePeer() { sqlite3_close(db_); }
+
+std::string SpatiaLitePeer::text(const std::string& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+        sqlite3_column_text(st, 0))
+        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    return out;
+}
+
 }  // namespace qtest

@@ -27,4 +27,21 @@ private:
     std::string load_error_;
 };
 
+// A plain SQLite connection with SpatiaLite loaded, the peer that SQL tests compare with.
+class SpatiaLitePeer {
+public:
+    SpatiaLitePeer();
+    ~SpatiaLitePeer();
+    SpatiaLitePeer(const SpatiaLitePeer&) = delete;
+    SpatiaLitePeer& operator=(const SpatiaLitePeer&) = delete;
+
+    bool loaded() const { return loaded_; }
+    // The first column of the first row as text; "" when none or on error.
+    std::string text(const std::string& sql);
+
+private:
+    sqlite3* db_ = nullptr;
+    bool loaded_ = false;
+};
+
 }  // namespace qtest
