@@ -160,7 +160,8 @@ public:
     {
         const std::string w = literal(wkt);
         const Ids brute = S_ids(q("SELECT id FROM t WHERE ST_EnvIntersects(geom, " + w + ") = 1"));
-        const std::string listed = q(filter(w) + " AND rowid IN (SELECT id FROM t)");
+        // Boxes left by rows REPLACE removed are no candidates.
+        const std::string listed = q(filter(w));
         if (listed.rfind("ERROR", 0) == 0) return listed;
         const Ids candidates = S_ids(listed);
         for (long long id : brute)
@@ -356,6 +357,9 @@ TEST(SpatialIndexStatements, VacuumReplaceAndFilters)
                                  "); INSERT OR REPLACE INTO t VALUES (1, 'b', NULL); ";
     const std::string leftover_then_insert =
         replaced + "DELETE FROM t WHERE id = 1; INSERT INTO t VALUES (1, 'c', ST_Point(3, 3, 4326)); ";
+    const std::string by_name = std::string("INSERT INTO t VALUES (1, 'a', ") + point1 +
+                                "); INSERT OR REPLACE INTO t(name, geom) VALUES ('a', " + point1 + "); "
+                                "INSERT INTO t VALUES (3, 'c', ST_Point(1.5, 1, 4326)); ";
     const Case cases[] = {
         // Row ids are the key's: VACUUM keeps them, and the index finds the rows where they are.
         {false, false,
@@ -372,6 +376,14 @@ TEST(SpatialIndexStatements, VacuumReplaceAndFilters)
         {true, false, leftover_then_insert + "SELECT name, r.* FROM t, rtree_t_geom r", "c|1|3.0|3.0|3.0|3.0"},
         {false, false, (leftover_then_insert + "SELECT name, r.* FROM t, \"st_spindex__t_geom\" r"),
          "c|1|3.0|3.0|3.0|3.0"},
+        // A row that REPLACE removes for another UNIQUE column leaves its box without recursive
+        // triggers; the filter tables pass it over.
+        {false, false, by_name + "SELECT count(*) FROM \"st_spindex__t_geom\"", "3"},
+        {false, false, by_name + filter + point1, "2"},
+        {false, false, by_name + "UPDATE OR REPLACE t SET name = 'a' WHERE id = 3; " + filter + point1, ""},
+        {false, true, by_name + "SELECT count(*) FROM \"st_spindex__t_geom\"", "2"},
+        {true, false, by_name + "SELECT count(*) FROM rtree_t_geom", "3"},
+        {true, false, by_name + gpkg_filter + point1, "2"},
         // A filter in another coordinate reference is refused as the predicates refuse it.
         {false, false,
          (std::string("INSERT INTO t VALUES (1, 'a', ST_Point(7.4, 46.9, 4326)); ") + filter +
