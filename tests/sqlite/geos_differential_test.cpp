@@ -39,17 +39,10 @@ struct Excuse {
     bool (*covers)(const Case& c, const Failure& f);
 };
 
-double distance_in_cells(const Case& c) { return static_cast<double>(c.distance) * c.system->fine / c.system->cell; }
-
 const Excuse kExcused[] = {
     {"relations where features come within a cell of each other without meeting, or an operand is thinner than a "
      "cell: the relations round a vertex onto a segment and a crossing to the grid (README, \"Behaviour to know\")",
      [](const Case&, const Failure& f) { return f.category == "relate" && f.near_miss; }},
-    {"buffers of polygons narrower somewhere (a spike, a sliver) than 5 cells or a twentieth of the distance come out "
-     "mirrored, far off, or without part of a round end: open",
-     [](const Case& c, const Failure& f) {
-         return f.category == "buffer" && f.narrowest < std::max(5.0, distance_in_cells(c) / 20);
-     }},
     {"unions of operands with bands or slivers thinner than a cell or two lose or invent area (about 1 in 1,000): open",
      [](const Case&, const Failure& f) { return f.category == "union" && f.check == "area"; }},
 };
