@@ -49,8 +49,6 @@ const Excuse kExcused[] = {
      [](const Case& c, const Failure& f) {
          return f.category == "buffer" && f.narrowest < std::max(5.0, distance_in_cells(c) / 20);
      }},
-    {"unions of operands with bands or slivers thinner than a cell or two lose or invent area (about 1 in 1,000): open",
-     [](const Case&, const Failure& f) { return f.category == "union" && f.check == "area"; }},
 };
 
 const Excuse* excuse_of(const Case& c, const Failure& f)

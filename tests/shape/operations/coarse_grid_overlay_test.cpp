@@ -133,6 +133,10 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
         {"thin parts moved a unit (intersection refused as an invalid shape)",
          "MULTIPOLYGON (((3 -5, 1 -3, -3 0, 3 -5)), ((2 2, -5 4, 0 2, 2 2)))",
          "MULTIPOLYGON (((2 -5, 2 -4, -3 -1, 2 -5)), ((2 1, -1 3, -6 4, 2 1)))"},
+        {"holes touching their shells at a vertex, a square's and a triangle's moved two units (union lost the "
+         "hole inside both holes, which meets another hole at the square's corner)",
+         "POLYGON ((-58 -58, 58 -58, 58 58, -58 58, -58 -58), (-58 -58, -57 56, 56 56, -58 -58))",
+         "POLYGON ((-60 -60, 55 55, -60 55, -60 -60), (-60 -60, -59 53, 53 -59, -60 -60))"},
     };
     Geos geos;
     for (const Case& c : cases) {
