@@ -43,8 +43,6 @@ const Excuse kExcused[] = {
     {"relations where features come within a cell of each other without meeting, or an operand is thinner than a "
      "cell: the relations round a vertex onto a segment and a crossing to the grid (README, \"Behaviour to know\")",
      [](const Case&, const Failure& f) { return f.category == "relate" && f.near_miss; }},
-    {"unions of operands with bands or slivers thinner than a cell or two lose or invent area (about 1 in 1,000): open",
-     [](const Case&, const Failure& f) { return f.category == "union" && f.check == "area"; }},
 };
 
 const Excuse* excuse_of(const Case& c, const Failure& f)

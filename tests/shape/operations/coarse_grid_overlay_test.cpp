@@ -133,6 +133,16 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
         {"thin parts moved a unit (intersection refused as an invalid shape)",
          "MULTIPOLYGON (((3 -5, 1 -3, -3 0, 3 -5)), ((2 2, -5 4, 0 2, 2 2)))",
          "MULTIPOLYGON (((2 -5, 2 -4, -3 -1, 2 -5)), ((2 1, -1 3, -6 4, 2 1)))"},
+        {"holes touching their shells at a vertex, a square's and a triangle's moved two units (union lost the "
+         "hole inside both holes, which meets another hole at the square's corner)",
+         "POLYGON ((-58 -58, 58 -58, 58 58, -58 58, -58 -58), (-58 -58, -57 56, 56 56, -58 -58))",
+         "POLYGON ((-60 -60, 55 55, -60 55, -60 -60), (-60 -60, -59 53, 53 -59, -60 -60))"},
+        {"two holes touching each other and the shell, within half a unit of the shell's sides, inside the other "
+         "polygon (union refused as unsettled: the faces they pinch off were not known to lie inside it)",
+         "POLYGON ((-40 8, -28 -2, 29 -7, -10 34, -40 8))",
+         "POLYGON ((-34 5, -32 1, -22 10, -20 17, -34 5), (-22 10, -24 10, -22 12, -22 10), (-24 10, -28 5, -28 10, -24 10))"},
+        {"the same holes inside a box that the shell crosses", "POLYGON ((-33 4, -21 4, -21 20, -33 20, -33 4))",
+         "POLYGON ((-34 5, -32 1, -22 10, -20 17, -34 5), (-22 10, -24 10, -22 12, -22 10), (-24 10, -28 5, -28 10, -24 10))"},
     };
     Geos geos;
     for (const Case& c : cases) {
