@@ -56,6 +56,36 @@ bool turns_back(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSi
     return cross == 0 && dot <= 0;
 }
 
+/* The closed runs of the part p[first .. end - 1]: each run from a point to a later return to
+ * it, the next run from the point after. Where every run ends at the first return to its
+ * first point, that is the split; a ring that passes its own first point on its way takes a
+ * later return, the first after which the rest splits so. Empty when the part splits into no
+ * closed runs. */
+std::vector<std::pair<int32_t, int32_t>> closed_runs(const SgSimpleIntPoint* p, int32_t first, int32_t end)
+{
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    const auto split_rest = [&](int32_t from) {
+        runs.clear();
+        for (int32_t r = from; r < end;) {
+            int32_t close = r + 1;
+            while (close < end && !same_xy(p[close], p[r])) ++close;
+            if (close >= end) return false;
+            runs.emplace_back(r, close);
+            r = close + 1;
+        }
+        return true;
+    };
+    for (int32_t close = first + 1; close < end; ++close) {
+        if (!same_xy(p[close], p[first])) continue;
+        if (split_rest(close + 1)) {
+            runs.insert(runs.begin(), {first, close});
+            return runs;
+        }
+    }
+    runs.clear();
+    return runs;
+}
+
 /* Rounding to the grid turns narrow bays and points of a ring into spikes: stretches run out
  * along a line and straight back, which cover nothing. Each closed run of the shape's parts
  * loses its spikes and repeated points, and a run left without area is dropped; z and m go
@@ -67,58 +97,49 @@ void drop_spikes_in_rings(SgShape* shape)
 {
     const SgSimpleIntPoint* const p = shape->points;
     std::vector<int32_t> kept, run;
-    size_t part_start = 0;
     bool changed = false;
     for (int32_t first = 0; first < shape->numpts;) {
-        if (SgIsPartSeparator(p[first])) {
-            if (kept.size() > part_start) kept.push_back(first);
-            part_start = kept.size();
-            ++first;
-            continue;
-        }
-        /* The run closes at the last return to its first point within the part: a ring may
-         * pass its first point on its way, and a hole may start where its shell did; a walk
-         * that closes, whatever it runs through, loses no area with its spikes. */
-        int32_t end = first + 1;
+        int32_t end = first;
         while (end < shape->numpts && !SgIsPartSeparator(p[end])) ++end;
-        int32_t close = end - 1;
-        while (close > first && !same_xy(p[close], p[first])) --close;
-        if (close == first) {
-            /* Not closed: left as it is, for cleaning to answer. */
+        const std::vector<std::pair<int32_t, int32_t>> runs = closed_runs(p, first, end);
+        const size_t part_start = kept.size();
+        if (runs.empty()) {
+            /* Runs that do not close: left as they are, for cleaning to answer. */
             for (int32_t i = first; i < end; ++i) kept.push_back(i);
-            first = end;
-            continue;
         }
-        /* One pass with a stack: a point that makes the walk turn straight back at the top
-         * takes the top off; then the same where the walk closes, at both ends. */
-        run.clear();
-        for (int32_t i = first; i < close; ++i) {
-            while (!run.empty() && (same_xy(p[run.back()], p[i]) ||
-                                    (run.size() >= 2 && turns_back(p[run[run.size() - 2]], p[run.back()], p[i])))) {
-                run.pop_back();
+        for (const auto& [from, close] : runs) {
+            /* One pass with a stack: a point that makes the walk turn straight back at the top
+             * takes the top off; then the same where the walk closes, at both ends. */
+            run.clear();
+            for (int32_t i = from; i < close; ++i) {
+                while (!run.empty() && (same_xy(p[run.back()], p[i]) ||
+                                        (run.size() >= 2 && turns_back(p[run[run.size() - 2]], p[run.back()], p[i])))) {
+                    run.pop_back();
+                    changed = true;
+                }
+                run.push_back(i);
+            }
+            size_t lo = 0;
+            for (bool again = true; again && run.size() - lo >= 3;) {
+                again = false;
+                if (turns_back(p[run[run.size() - 2]], p[run.back()], p[run[lo]])) {
+                    run.pop_back();
+                    again = changed = true;
+                } else if (turns_back(p[run.back()], p[run[lo]], p[run[lo + 1]])) {
+                    ++lo;
+                    again = changed = true;
+                }
+            }
+            run.erase(run.begin(), run.begin() + static_cast<long>(lo));
+            if (run.size() >= 3) {
+                kept.insert(kept.end(), run.begin(), run.end());
+                kept.push_back(run.front());
+            } else {
                 changed = true;
             }
-            run.push_back(i);
         }
-        size_t lo = 0;
-        for (bool again = true; again && run.size() - lo >= 3;) {
-            again = false;
-            if (turns_back(p[run[run.size() - 2]], p[run.back()], p[run[lo]])) {
-                run.pop_back();
-                again = changed = true;
-            } else if (turns_back(p[run.back()], p[run[lo]], p[run[lo + 1]])) {
-                ++lo;
-                again = changed = true;
-            }
-        }
-        run.erase(run.begin(), run.begin() + static_cast<long>(lo));
-        if (run.size() >= 3) {
-            kept.insert(kept.end(), run.begin(), run.end());
-            kept.push_back(run.front());
-        } else {
-            changed = true;
-        }
-        first = close + 1;
+        if (end < shape->numpts && kept.size() > part_start) kept.push_back(end);
+        first = end + 1;
     }
     if (!kept.empty() && SgIsPartSeparator(p[kept.back()])) kept.pop_back();
     /* Nothing with area left: the rings stay as they are, for cleaning to answer. */
