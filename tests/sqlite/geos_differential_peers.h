@@ -153,7 +153,8 @@ private:
         const Frame& f = *static_cast<const Frame*>(data);
         *x = (*x - f.s->ox) / f.s->cell;
         *y = (*y - f.s->oy) / f.s->cell;
-        if (f.round) *x = std::round(*x), *y = std::round(*y);
+        /* Ties round up, as the system's grid does (std::round would take them away from zero). */
+        if (f.round) *x = std::floor(*x + 0.5), *y = std::floor(*y + 0.5);
         return 1;
     }
     static int to_plane(double* x, double* y, void* data)
