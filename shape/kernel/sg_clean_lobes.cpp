@@ -39,10 +39,14 @@ using Loop = std::vector<SgSimpleIntPoint>;
 
 bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
 
-SgStatus new_shape(const SgCoordRef* coordref, ShapePtr& out)
+/* A working shape of the lobes. The engines read only its coordinates, and the cleaned area
+ * is written into the caller's shape, which keeps its own coordinate reference: a copy of the
+ * reference in every working shape (a projected system's copy is dozens of allocations) cost
+ * most of the time and memory where a ring splits into 1e5 loops. */
+SgStatus new_shape(ShapePtr& out)
 {
     SgShape* raw = nullptr;
-    if (SgStatus st = SgShapeCreate(coordref, &raw)) return st;
+    if (SgStatus st = SgShapeCreate(nullptr, &raw)) return st;
     out.reset(raw);
     return SG_SUCCESS;
 }
@@ -275,11 +279,11 @@ SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, RingLoops& ring
 {
     ShapePtr line, copy, cut;
     size_t ring_count = 0;
-    if (SgStatus st = new_shape(in->coordref, line)) return st;
+    if (SgStatus st = new_shape(line)) return st;
     if (SgStatus st = rings_as_line(in, first_entry, end, line.get(), &ring_count)) return st;
-    if (SgStatus st = new_shape(in->coordref, copy)) return st;
+    if (SgStatus st = new_shape(copy)) return st;
     if (SgStatus st = SgShapeDuplicate(line.get(), copy.get())) return st;
-    if (SgStatus st = new_shape(in->coordref, cut)) return st;
+    if (SgStatus st = new_shape(cut)) return st;
     if (SgStatus st = self_union(line.get(), copy.get(), cut.get())) return st;
     if (SgStatus st = cut_until_settled(in, cut)) return st;
     /* The cut line keeps a part for each ring, its crossings added, as a rule: each part then
@@ -348,12 +352,12 @@ SgStatus write_into(const SgShape* area, SgShape* out)
 thread_local int joining_lobes = 0;
 
 /* The loops of one turning (0: either) as shapes. */
-SgStatus loop_shapes(SgShape* in, const std::vector<SignedLoop>& loops, int sign, std::vector<ShapePtr>& out)
+SgStatus loop_shapes(const std::vector<SignedLoop>& loops, int sign, std::vector<ShapePtr>& out)
 {
     for (const SignedLoop& l : loops) {
         if (sign != 0 && l.sign != sign) continue;
         ShapePtr next;
-        if (SgStatus st = new_shape(in->coordref, next)) return st;
+        if (SgStatus st = new_shape(next)) return st;
         if (SgStatus st = loop_shape(l.points, next.get())) return st;
         out.push_back(std::move(next));
     }
@@ -365,13 +369,13 @@ using Overlay = SgStatus (*)(SgShape*, SgShape*, SgShape*);
 /* The shapes overlaid by op in pairs, then the pairs in pairs, and so on: each round overlays
  * shapes of about the same size, so a ring that splits into many loops costs about n log n.
  * A result without area drops out. acc: null when nothing is left. */
-SgStatus overlay_in_rounds(SgShape* in, std::vector<ShapePtr> round, Overlay op, ShapePtr& acc)
+SgStatus overlay_in_rounds(std::vector<ShapePtr> round, Overlay op, ShapePtr& acc)
 {
     while (round.size() > 1) {
         std::vector<ShapePtr> next;
         for (size_t i = 0; i + 1 < round.size(); i += 2) {
             ShapePtr joined;
-            if (SgStatus st = new_shape(in->coordref, joined)) return st;
+            if (SgStatus st = new_shape(joined)) return st;
             if (SgStatus st = op(round[i].get(), round[i + 1].get(), joined.get())) return st;
             if (joined->numpts > 0) next.push_back(std::move(joined));
         }
@@ -382,22 +386,22 @@ SgStatus overlay_in_rounds(SgShape* in, std::vector<ShapePtr> round, Overlay op,
     return SG_SUCCESS;
 }
 
-SgStatus unite_in_rounds(SgShape* in, std::vector<ShapePtr> round, ShapePtr& acc)
+SgStatus unite_in_rounds(std::vector<ShapePtr> round, ShapePtr& acc)
 {
-    return overlay_in_rounds(in, std::move(round), area_union, acc);
+    return overlay_in_rounds(std::move(round), area_union, acc);
 }
 
 /* The union of the loops of one turning, or a null shape when there are none. */
-SgStatus unite_loops(SgShape* in, const std::vector<SignedLoop>& loops, int sign, ShapePtr& acc)
+SgStatus unite_loops(const std::vector<SignedLoop>& loops, int sign, ShapePtr& acc)
 {
     std::vector<ShapePtr> shapes;
-    if (SgStatus st = loop_shapes(in, loops, sign, shapes)) return st;
-    return unite_in_rounds(in, std::move(shapes), acc);
+    if (SgStatus st = loop_shapes(loops, sign, shapes)) return st;
+    return unite_in_rounds(std::move(shapes), acc);
 }
 
 /* What the shape a covers and b does not, and the reverse, into result; either may be null or
  * empty (no area), and so may the result. */
-SgStatus either_not_both(SgShape* in, ShapePtr a, ShapePtr b, ShapePtr& result)
+SgStatus either_not_both(ShapePtr a, ShapePtr b, ShapePtr& result)
 {
     if (a && a->numpts == 0) a.reset();
     if (b && b->numpts == 0) b.reset();
@@ -405,49 +409,49 @@ SgStatus either_not_both(SgShape* in, ShapePtr a, ShapePtr b, ShapePtr& result)
         result = std::move(a ? a : b);
         return SG_SUCCESS;
     }
-    if (SgStatus st = new_shape(in->coordref, result)) return st;
+    if (SgStatus st = new_shape(result)) return st;
     return symmetric_difference(a.get(), b.get(), result.get());
 }
 
 /* What the shell encloses: what its loops of its largest loop's turning cover and its loops
  * of the other turning do not, and the reverse (a ring wound twice round its middle keeps the
  * middle); null when it encloses nothing. */
-SgStatus shell_encloses(SgShape* in, const std::vector<SignedLoop>& loops, ShapePtr& result)
+SgStatus shell_encloses(const std::vector<SignedLoop>& loops, ShapePtr& result)
 {
     ShapePtr left, right;
-    if (SgStatus st = unite_loops(in, loops, 1, left)) return st;
-    if (SgStatus st = unite_loops(in, loops, -1, right)) return st;
-    return either_not_both(in, std::move(left), std::move(right), result);
+    if (SgStatus st = unite_loops(loops, 1, left)) return st;
+    if (SgStatus st = unite_loops(loops, -1, right)) return st;
+    return either_not_both(std::move(left), std::move(right), result);
 }
 
 /* What a hole encloses: what an odd number of its distinct loops cover, whichever way each
  * runs, as GEOS's repair has it (a loop the hole runs round inside its own loop is land in
  * the hole); null when it encloses nothing. */
-SgStatus hole_encloses(SgShape* in, std::vector<SignedLoop> loops, ShapePtr& result)
+SgStatus hole_encloses(std::vector<SignedLoop> loops, ShapePtr& result)
 {
     for (SignedLoop& l : loops) l.sign = 1;
     std::sort(loops.begin(), loops.end(), loop_less);
     loops.erase(std::unique(loops.begin(), loops.end(), loop_equal), loops.end());
     std::vector<ShapePtr> shapes;
-    if (SgStatus st = loop_shapes(in, loops, 0, shapes)) return st;
-    return overlay_in_rounds(in, std::move(shapes), symmetric_difference, result);
+    if (SgStatus st = loop_shapes(loops, 0, shapes)) return st;
+    return overlay_in_rounds(std::move(shapes), symmetric_difference, result);
 }
 
 /* A part from the loops of its rings: what its shell encloses and its holes together do not,
  * and the reverse. */
-SgStatus join_rings(SgShape* in, const RingLoops& rings, ShapePtr& result)
+SgStatus join_rings(const RingLoops& rings, ShapePtr& result)
 {
     ShapePtr shell, holes;
     std::vector<ShapePtr> hole_areas;
     for (size_t r = 0; r < rings.size(); ++r) {
         ShapePtr area;
-        if (SgStatus st = r == 0 ? shell_encloses(in, rings[r], area) : hole_encloses(in, rings[r], area)) return st;
+        if (SgStatus st = r == 0 ? shell_encloses(rings[r], area) : hole_encloses(rings[r], area)) return st;
         if (!area || area->numpts == 0) continue;
         if (r == 0) shell = std::move(area);
         else hole_areas.push_back(std::move(area));
     }
-    if (SgStatus st = unite_in_rounds(in, std::move(hole_areas), holes)) return st;
-    return either_not_both(in, std::move(shell), std::move(holes), result);
+    if (SgStatus st = unite_in_rounds(std::move(hole_areas), holes)) return st;
+    return either_not_both(std::move(shell), std::move(holes), result);
 }
 
 /* The area of every part by its loops, the parts united (they may overlap); clockwise:
@@ -469,10 +473,10 @@ SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
     std::vector<ShapePtr> areas;
     for (const RingLoops& rings : parts) {
         ShapePtr part;
-        if (SgStatus st = join_rings(in, rings, part)) return st;
+        if (SgStatus st = join_rings(rings, part)) return st;
         if (part) areas.push_back(std::move(part));
     }
-    if (SgStatus st = unite_in_rounds(in, std::move(areas), result)) return st;
+    if (SgStatus st = unite_in_rounds(std::move(areas), result)) return st;
     return result ? SG_SUCCESS : SG_NO_RESULT;
 }
 
