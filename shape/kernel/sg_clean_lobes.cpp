@@ -256,13 +256,13 @@ bool same_line(const SgShape* a, const SgShape* b)
     return a->numpts == b->numpts && std::equal(a->points, a->points + a->numpts, b->points, same);
 }
 
-SgStatus cut_until_settled(SgShape* in, ShapePtr& cut)
+SgStatus cut_until_settled(ShapePtr& cut)
 {
     for (int round = 1; round < kCutRounds; ++round) {
         ShapePtr copy, again;
-        if (SgStatus st = new_shape(in->coordref, copy)) return st;
+        if (SgStatus st = new_shape(copy)) return st;
         if (SgStatus st = SgShapeDuplicate(cut.get(), copy.get())) return st;
-        if (SgStatus st = new_shape(in->coordref, again)) return st;
+        if (SgStatus st = new_shape(again)) return st;
         if (SgStatus st = self_union(cut.get(), copy.get(), again.get())) return st;
         const bool settled = same_line(cut.get(), again.get());
         cut = std::move(again);
@@ -285,7 +285,7 @@ SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, RingLoops& ring
     if (SgStatus st = SgShapeDuplicate(line.get(), copy.get())) return st;
     if (SgStatus st = new_shape(cut)) return st;
     if (SgStatus st = self_union(line.get(), copy.get(), cut.get())) return st;
-    if (SgStatus st = cut_until_settled(in, cut)) return st;
+    if (SgStatus st = cut_until_settled(cut)) return st;
     /* The cut line keeps a part for each ring, its crossings added, as a rule: each part then
      * starts a walk of its own, even where a ring starts at the point where the one before it
      * started (a hole touching its shell there). */
