@@ -45,7 +45,9 @@ struct Failure {
     /* For buffers: the narrowest place of the operand, in cells (the smallest distance of a
      * vertex to an edge of the operand's outline that does not end there). */
     double narrowest = 1e300;
-    bool same_kind(const Failure& o) const { return category == o.category && check == o.check; }
+    /* A relation's failure stays a near miss or not while minimized, so that dropping vertices
+     * cannot turn a plain failure into an excused one. */
+    bool same_kind(const Failure& o) const { return category == o.category && check == o.check && near_miss == o.near_miss; }
 };
 
 struct Tally {
