@@ -133,6 +133,9 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
         {"thin parts moved a unit (intersection refused as an invalid shape)",
          "MULTIPOLYGON (((3 -5, 1 -3, -3 0, 3 -5)), ((2 2, -5 4, 0 2, 2 2)))",
          "MULTIPOLYGON (((2 -5, 2 -4, -3 -1, 2 -5)), ((2 1, -1 3, -6 4, 2 1)))"},
+        {"a hole touching its shell inside the other polygon (intersection written with no rings)",
+         "POLYGON ((-2 -3, 3 -5, 4 -1, 2 1, -1 9, -2 4, -2 2, -2 -3), (-2 2, 1 2, 1 0, -2 2))",
+         "POLYGON ((6 1, 8 2, 3 2, -4 4, -6 5, -6 1, 1 -5, 5 -1, 7 0, 6 1))"},
     };
     Geos geos;
     for (const Case& c : cases) {
