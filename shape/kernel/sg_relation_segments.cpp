@@ -186,11 +186,21 @@ void vertex_on_segment(SgSrchContext& c, SgShellCompareContext& cc, int k, const
          * v's segment keeps to v's own side of it. */
         int j = turn(seg[0], seg[1], *toward);
         if (j == 0) j = turn(seg[0], seg[1], *v);
-        int holding = 0;
-        const int among = sgrel::side_among_segments(c, other, *v, *toward, &holding);
-        if (holding > 1) j = among;
-        if (holding > 1 && among == 0) {
-            /* Along one of the segments there: that pair settles the sides. */
+        /* A meeting the rounding finds beside v says which side v's segment leaves to only
+         * where no other segment of the area lies at v: where one holds v exactly, v has that
+         * ring alone around it and that meeting decides; where several hold it only within
+         * the rounding (the two sides of a wedge or a gap thinner than a cell), all of them
+         * decide together. */
+        bool settled_elsewhere = false;
+        if (c.rounded) {
+            int holding = 0;
+            bool exact = false;
+            const int among = sgrel::side_among_segments(c, other, *v, *toward, &holding, &exact);
+            if (exact || (holding > 1 && among == 0)) settled_elsewhere = true;
+            else if (holding > 1) j = among;
+        }
+        if (settled_elsewhere) {
+            /* the other meetings at v settle the sides */
         } else if (j > 0) {
             c.side[k] |= sgrel::SIDE_INSIDE;
             c.at(cell(I, I)) = c.dim[k];

@@ -148,12 +148,12 @@ private:
 };
 
 /* Which side of area k a segment from v to toward leaves to, judged against every segment of
- * k that v lies inside, exactly or within the grid's rounding (count: how many): 1 into the
- * interior, -1 into the exterior, 0 along one of them. Exactly, a point inside a segment of a
- * verified area has that ring alone around it; rounded, v may lie on the two sides of a wedge
- * thinner than a cell, or of a gap as thin. */
+ * k that v lies inside, exactly or within the grid's rounding (count: how many; exact: whether
+ * one of them holds v exactly): 1 into the interior, -1 into the exterior, 0 along one of
+ * them. Rounded, v may lie on the two sides of a wedge thinner than a cell, or of a gap as
+ * thin. */
 int side_among_segments(const SgSrchContext& c, int k, const SgSimpleIntPoint& v, const SgSimpleIntPoint& toward,
-                        int* count);
+                        int* count, bool* exact);
 
 /* How many segments of shape k hold both ends of segment a, exactly or within the grid's
  * rounding. */
