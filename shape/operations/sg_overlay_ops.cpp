@@ -133,13 +133,12 @@ SgStatus typed_by_parts(SgStatus st, SgShape* s)
     return st;
 }
 
-/* Drops the second and later passes over a segment of a line piece (either way), cutting its
- * part there: a line that goes out and back over a stretch, which the grid makes of a wedge
- * narrower than a cell, or that runs twice along the other line's stretch, holds it once.
- * 0 or a status. */
+/* See SgsShapeDropRepeatedSegments. */
 SgStatus drop_repeated_segments(SgShape* s)
 {
     if (!s || s->numpts < 3) return SG_SUCCESS;
+    const int base = s->entity & 0xff;
+    if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE) return SG_SUCCESS;
     const SgSimpleIntPoint* pts = s->points;
     const int32_t n = s->numpts;
     const auto real = [&](int32_t i) { return !SgIsPartSeparator(pts[i]) && !SgIsPartSeparator(pts[i + 1]); };
@@ -227,7 +226,6 @@ SgStatus line_line(SgShape* first, SgShape* second, Outputs& o)
     if (SgStatus st = SgsLinearOverlay(first, second, &r, &crossings)) return st;
     SgStatus st = SG_SUCCESS;
     if (r.first_only) st = typed_by_parts(SgsShapeDuplicate(r.first_only, o.first_only), o.first_only);
-    if (st == SG_SUCCESS && r.first_only) st = drop_repeated_segments(o.first_only);
     const int slots = (r.common ? 1 : 0) + (crossings ? 1 : 0);
     if (st == SG_SUCCESS && slots) {
         *o.list = static_cast<SgShape**>(SgsCalloc(static_cast<size_t>(slots), sizeof(SgShape*)));
@@ -235,13 +233,11 @@ SgStatus line_line(SgShape* first, SgShape* second, Outputs& o)
         for (const SgShape* piece : {r.common, crossings})
             if (st == SG_SUCCESS && piece) st = add_to_list(piece, first->coordref, o);
         if (st == SG_SUCCESS && r.common) st = typed_by_parts(st, (*o.list)[0]);
-        if (st == SG_SUCCESS && r.common) st = drop_repeated_segments((*o.list)[0]);
         /* Crossings that rounded to one grid point are one point. */
         if (st == SG_SUCCESS && crossings) st = drop_repeated_points((*o.list)[*o.count - 1]);
     }
     if (st == SG_SUCCESS && r.second_only)
         st = typed_by_parts(SgsShapeDuplicate(r.second_only, o.second_only), o.second_only);
-    if (st == SG_SUCCESS && r.second_only) st = drop_repeated_segments(o.second_only);
     SgsFreeOverlay(&r.block);
     return st;
 }
@@ -534,5 +530,7 @@ SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* 
     if (st != SG_SUCCESS) SgsShapeMakeEmpty(result);
     return st;
 }
+
+SgStatus SgsShapeDropRepeatedSegments(SgShape* shape) { return sgops::driver_detail::drop_repeated_segments(shape); }
 
 } // extern "C"

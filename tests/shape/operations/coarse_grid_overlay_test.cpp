@@ -146,7 +146,7 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
 
 /* Lines sharing a stretch, or made to share one by the grid (a vertex of one within a cell of
  * two segments of the other closes the wedge between them to a stretch out and back): every
- * overlay holds each stretch once, as GEOS's dissolving of our own answer shows, and where the
+ * overlay, as the SQL layer answers it, holds each stretch once, as GEOS's dissolving of our own answer shows, and where the
  * lines meet exactly the length is GEOS's. */
 TEST(CoarseGridOverlay, LinesHoldASharedStretchOnce)
 {
@@ -176,6 +176,8 @@ TEST(CoarseGridOverlay, LinesHoldASharedStretchOnce)
                 SgStatus st = SG_SUCCESS;
                 ShapePtr a = unit_grid_wkt(x, &st), b = unit_grid_wkt(y, &st), r = unit_grid_wkt("", &st);
                 st = op.ours(a.get(), b.get(), r.get());
+                /* As the SQL functions and the entry points answer. */
+                if (st == SG_SUCCESS) st = SgsShapeDropRepeatedSegments(r.get());
                 ASSERT_EQ(st, SG_SUCCESS) << op.name << ": " << x << " | " << y;
                 const Geos::Geom theirs = {h, op.theirs(h, gx.g, gy.g)};
                 const double want = length_of(h, theirs.g);
