@@ -146,7 +146,8 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
 
 /* Lines sharing a stretch, or made to share one by the grid (a vertex of one within a cell of
  * two segments of the other closes the wedge between them to a stretch out and back): every
- * overlay, as the SQL layer answers it, holds each stretch once, as GEOS's dissolving of our own answer shows, and where the
+ * overlay, as the SQL layer answers it, holds each stretch once, as GEOS's dissolving of our
+ * own answer shows (GEOS's overlay snap rounded to the grid answers the same), and where the
  * lines meet exactly the length is GEOS's. */
 TEST(CoarseGridOverlay, LinesHoldASharedStretchOnce)
 {
