@@ -54,12 +54,10 @@ sqlite3* quillet_db()
         const bool ok =
             exec(d, "SELECT CreateOGCTables()") && exec(d, "CREATE TABLE polys(id INTEGER PRIMARY KEY, g geometryblob)") &&
             exec(d, "INSERT INTO st_geometry_columns (f_table_name, f_geometry_column, geometry_type, coord_dimension, "
-                    "srid, spatial_index_type) VALUES ('polys', 'g', 3, 2, 32631, 'RTREEXY')") &&
-            exec(d, "CREATE VIRTUAL TABLE \"st_spindex__polys_g\" USING rtree(pkid, minx, maxx, miny, maxy)") &&
+                    "srid, spatial_index_type) VALUES ('polys', 'g', 3, 2, 32631, NULL)") &&
             exec(d, std::string("INSERT INTO polys SELECT id, ST_PolyFromText(") + square("x", "y", "80") +
                         ", 32631) FROM (" + kGrid + ")") &&
-            exec(d, std::string("INSERT INTO \"st_spindex__polys_g\" SELECT id, x, x + 80, y, y + 80 FROM (") + kGrid +
-                        ")") &&
+            exec(d, "SELECT CreateSpatialIndex(NULL, 'polys', 'g', 'RTREEXY')") &&
             exec(d, "CREATE TABLE windows(id INTEGER PRIMARY KEY, g BLOB)") &&
             exec(d, std::string("INSERT INTO windows SELECT id, ST_PolyFromText(") + square("x", "y", "150") +
                         ", 32631) FROM (" + kWindows + ")");

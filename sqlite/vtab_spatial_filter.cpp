@@ -1,7 +1,7 @@
 // Spatial-filter tables: modules VTSpIndex (native, st_vtspindex_interface) and GPVTSpIndex
 // (GeoPackage, temp.st_gpvtspindex_interface). A query gives a filter geometry and names a
 // table; the table yields the row ids of that table's candidate rows: those whose R-tree box
-// overlaps the filter's envelope, those an OGR table's MATCH returns, or every row when the
+// overlaps the filter's envelope (boxes left by rows that are gone are passed over), those an OGR table's MATCH returns, or every row when the
 // geometry column has no index. A view resolves to the indexed base table of its geometry
 // column. The cursor keeps its row-id query and only rebinds it while the next filtering
 // names the same table, as a join does once per outer row; a closing cursor leaves its query
@@ -491,11 +491,14 @@ int S_build_query(bool geopackage, const Text& database, const Text& table, cons
         if (geopackage) {
             WChar rtree[DB_SPINDEX_NAME_UNITS];
             db_make_geopackage_spindex_table_name(nullptr, table.c_str(), column.c_str(), SPINDEX_RTREEXY, rtree);
-            ok = add("SELECT id FROM ") && id(database) && add(".") && id(rtree);
+            ok = add("SELECT r.id FROM ") && id(database) && add(".") && id(rtree) && add(" r");
         } else {
-            ok = add("SELECT pkid FROM ") && S_SQLstring_concatW(sql, index.index_table) == 0;
+            ok = add("SELECT r.pkid FROM ") && S_SQLstring_concatW(sql, index.index_table) == 0 && add(" r");
         }
-        ok = ok && add(" WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?");
+        // Only boxes of rows that exist: a row that REPLACE removes for another UNIQUE column
+        // runs no delete trigger unless recursive_triggers is on, and its box stays behind.
+        ok = ok && add(" WHERE r.minx <= ? AND r.maxx >= ? AND r.miny <= ? AND r.maxy >= ? AND EXISTS (SELECT 1 FROM ") &&
+             id(database) && add(".") && id(table) && add(geopackage ? " WHERE _ROWID_ = r.id)" : " WHERE _ROWID_ = r.pkid)");
     } else if (index.index_type == SPINDEX_VIRTUALXY && !geopackage) {
         *parameters = 1;
         ok = add("SELECT _ROWID_ FROM ") && id(database) && add(".") && id(table) && add(" WHERE ") &&

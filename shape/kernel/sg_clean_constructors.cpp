@@ -2,7 +2,9 @@
  * (the text and binary readers and reprojection use it), and a simple line split at its own
  * crossings by a union with itself. Both leave the shape empty when they fail after their
  * argument checks. */
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_clean_seams.h"
@@ -43,6 +45,118 @@ void drop_unwanted_arrays(SgShape* shape, bool with_z, bool with_m)
     }
 }
 
+bool same_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+/* Whether the way a -> b -> c turns straight back at b (or stays at b). */
+bool turns_back(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSimpleIntPoint& c)
+{
+    using wide = __int128;
+    const wide cross = static_cast<wide>(b.x - a.x) * (c.y - b.y) - static_cast<wide>(b.y - a.y) * (c.x - b.x);
+    const wide dot = static_cast<wide>(b.x - a.x) * (c.x - b.x) + static_cast<wide>(b.y - a.y) * (c.y - b.y);
+    return cross == 0 && dot <= 0;
+}
+
+/* The closed runs of the part p[first .. end - 1]: each run from a point to a later return to
+ * it, the next run from the point after. Where every run ends at the first return to its
+ * first point, that is the split; a ring that passes its own first point on its way takes a
+ * later return, the first after which the rest splits so. Empty when the part splits into no
+ * closed runs. */
+std::vector<std::pair<int32_t, int32_t>> closed_runs(const SgSimpleIntPoint* p, int32_t first, int32_t end)
+{
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    const auto split_rest = [&](int32_t from) {
+        runs.clear();
+        for (int32_t r = from; r < end;) {
+            int32_t close = r + 1;
+            while (close < end && !same_xy(p[close], p[r])) ++close;
+            if (close >= end) return false;
+            runs.emplace_back(r, close);
+            r = close + 1;
+        }
+        return true;
+    };
+    for (int32_t close = first + 1; close < end; ++close) {
+        if (!same_xy(p[close], p[first])) continue;
+        if (split_rest(close + 1)) {
+            runs.insert(runs.begin(), {first, close});
+            return runs;
+        }
+    }
+    runs.clear();
+    return runs;
+}
+
+/* Rounding to the grid turns narrow bays and points of a ring into spikes: stretches run out
+ * along a line and straight back, which cover nothing. Each closed run of the shape's parts
+ * loses its spikes and repeated points, and a run left without area is dropped; z and m go
+ * with their points. Cleaning then starts from the rings that carry the area: a spike's tip
+ * may lie within half a cell of a segment of the ring that its removal makes a neighbour of
+ * the tip's own segments, and cleaning would cut the ring there into spikes again, losing
+ * the area. */
+void drop_spikes_in_rings(SgShape* shape)
+{
+    const SgSimpleIntPoint* const p = shape->points;
+    std::vector<int32_t> kept, run;
+    bool changed = false;
+    for (int32_t first = 0; first < shape->numpts;) {
+        int32_t end = first;
+        while (end < shape->numpts && !SgIsPartSeparator(p[end])) ++end;
+        const std::vector<std::pair<int32_t, int32_t>> runs = closed_runs(p, first, end);
+        const size_t part_start = kept.size();
+        if (runs.empty()) {
+            /* Runs that do not close: left as they are, for cleaning to answer. */
+            for (int32_t i = first; i < end; ++i) kept.push_back(i);
+        }
+        for (const auto& [from, close] : runs) {
+            /* One pass with a stack: a point that makes the walk turn straight back at the top
+             * takes the top off; then the same where the walk closes, at both ends. */
+            run.clear();
+            for (int32_t i = from; i < close; ++i) {
+                while (!run.empty() && (same_xy(p[run.back()], p[i]) ||
+                                        (run.size() >= 2 && turns_back(p[run[run.size() - 2]], p[run.back()], p[i])))) {
+                    run.pop_back();
+                    changed = true;
+                }
+                run.push_back(i);
+            }
+            size_t lo = 0;
+            for (bool again = true; again && run.size() - lo >= 3;) {
+                again = false;
+                if (turns_back(p[run[run.size() - 2]], p[run.back()], p[run[lo]])) {
+                    run.pop_back();
+                    again = changed = true;
+                } else if (turns_back(p[run.back()], p[run[lo]], p[run[lo + 1]])) {
+                    ++lo;
+                    again = changed = true;
+                }
+            }
+            run.erase(run.begin(), run.begin() + static_cast<long>(lo));
+            if (run.size() >= 3) {
+                kept.insert(kept.end(), run.begin(), run.end());
+                kept.push_back(run.front());
+            } else {
+                changed = true;
+            }
+        }
+        if (end < shape->numpts && kept.size() > part_start) kept.push_back(end);
+        first = end + 1;
+    }
+    if (!kept.empty() && SgIsPartSeparator(p[kept.back()])) kept.pop_back();
+    /* Nothing with area left: the rings stay as they are, for cleaning to answer. */
+    if (!changed || kept.empty()) return;
+    std::vector<SgSimpleIntPoint> points;
+    std::vector<int64_t> zs, ms;
+    for (int32_t i : kept) {
+        points.push_back(p[i]);
+        if (shape->zvalues) zs.push_back(shape->zvalues[i]);
+        if (shape->mvalues) ms.push_back(shape->mvalues[i]);
+    }
+    std::copy(points.begin(), points.end(), shape->points);
+    if (shape->zvalues) std::copy(zs.begin(), zs.end(), shape->zvalues);
+    if (shape->mvalues) std::copy(ms.begin(), ms.end(), shape->mvalues);
+    shape->numpts = static_cast<int32_t>(points.size());
+}
+
 SgStatus build_and_clean(int32_t count, int32_t parts, const int32_t* offsets, const SgSimplePoint* points,
                          const double* z, const double* m, SgShape* shape)
 {
@@ -53,6 +167,9 @@ SgStatus build_and_clean(int32_t count, int32_t parts, const int32_t* offsets, c
     if (SgStatus st = SgsShapeAllocate(shape, static_cast<int32_t>(room), z ? 1 : 0, m ? 1 : 0)) return st;
     int32_t kept = 0;
     if (SgStatus st = sgk::fill_parts_in_system(count, parts, offsets, points, z, m, shape, &kept)) return st;
+    drop_spikes_in_rings(shape);
+    kept = 1;
+    for (int32_t i = 0; i < shape->numpts; ++i) kept += SgIsPartSeparator(shape->points[i]) ? 1 : 0;
     shape->entity = static_cast<int16_t>(kept > 1 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA);
     if (SgStatus st = SgsNvelop(shape)) return st;
     SgsShapeSetExtentFlag(shape, 1);

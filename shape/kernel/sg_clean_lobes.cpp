@@ -241,6 +241,32 @@ void settle_ring(std::vector<SignedLoop>& loops)
     loops.erase(std::unique(loops.begin(), loops.end(), loop_equal), loops.end());
 }
 
+/* Rounding the crossings of a cut to the grid moves the pieces of the segments they cut:
+ * pieces that came to lie along one another, or a vertex that came to lie on another piece,
+ * are no crossings of the line as given, and the cut leaves them uncut. The cut line is cut
+ * again until a cut adds nothing (a few rounds at most; the last is kept). */
+constexpr int kCutRounds = 4;
+
+bool same_line(const SgShape* a, const SgShape* b)
+{
+    return a->numpts == b->numpts && std::equal(a->points, a->points + a->numpts, b->points, same);
+}
+
+SgStatus cut_until_settled(SgShape* in, ShapePtr& cut)
+{
+    for (int round = 1; round < kCutRounds; ++round) {
+        ShapePtr copy, again;
+        if (SgStatus st = new_shape(in->coordref, copy)) return st;
+        if (SgStatus st = SgShapeDuplicate(cut.get(), copy.get())) return st;
+        if (SgStatus st = new_shape(in->coordref, again)) return st;
+        if (SgStatus st = self_union(cut.get(), copy.get(), again.get())) return st;
+        const bool settled = same_line(cut.get(), again.get());
+        cut = std::move(again);
+        if (settled) break;
+    }
+    return SG_SUCCESS;
+}
+
 /* The loops of the rings of one part (entries first .. end), ring by ring; the first ring is
  * the part's shell, the others its holes. clockwise: whether a loop turns clockwise once the
  * rings turn as their places ask (the shell's largest loop counter-clockwise, the holes'
@@ -255,6 +281,7 @@ SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, RingLoops& ring
     if (SgStatus st = SgShapeDuplicate(line.get(), copy.get())) return st;
     if (SgStatus st = new_shape(in->coordref, cut)) return st;
     if (SgStatus st = self_union(line.get(), copy.get(), cut.get())) return st;
+    if (SgStatus st = cut_until_settled(in, cut)) return st;
     /* The cut line keeps a part for each ring, its crossings added, as a rule: each part then
      * starts a walk of its own, even where a ring starts at the point where the one before it
      * started (a hole touching its shell there). */

@@ -321,7 +321,13 @@ private:
             if (last) break;
             j = next;
         }
-        return same_xy(out.points.data[first], out.points.data[out.count - 1]);
+        if (!same_xy(out.points.data[first], out.points.data[out.count - 1])) return false;
+        /* The loop closes on its own first point, height and measure too: in a joined run the
+         * point where a hole leaves the outer ring holds one height, and the hole and the outer
+         * ring may each have their own there. */
+        if (out.z.data) out.z.data[out.count - 1] = out.z.data[first];
+        if (out.m.data) out.m.data[out.count - 1] = out.m.data[first];
+        return true;
     }
 
     struct PointHash {

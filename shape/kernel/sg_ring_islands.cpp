@@ -72,10 +72,10 @@ SgIntEnvelope envelope_of(const SgSimpleIntPoint* pts, size_t first, size_t last
 
 namespace {
 
-// The joins of the rings of the part first..last: each ring closes at the next repetition of its
-// first point, and the next one starts after it, unless that stretch never comes back to its own
-// first point, which makes it the rest of the ring before.
-std::vector<int32_t> ring_joins(const SgSimpleIntPoint* pts, int32_t first, int32_t last)
+// The joins of the rings of the part first..last by the first rule that fits: each ring closes
+// at the next repetition of its first point, and the next one starts after it, unless that
+// stretch never comes back to its own first point, which makes it the rest of the ring before.
+std::vector<int32_t> first_fit_joins(const SgSimpleIntPoint* pts, int32_t first, int32_t last)
 {
     std::vector<int32_t> joins;
     for (int32_t start = first; start < last;) {
@@ -87,6 +87,50 @@ std::vector<int32_t> ring_joins(const SgSimpleIntPoint* pts, int32_t first, int3
         }
         if (close < last) joins.push_back(close);
         start = close + 1;
+    }
+    return joins;
+}
+
+// The joins of the rings of the part first..last: the part is cut into closed rings (each from a
+// point to a later repetition of it, two segments at least), each ring closing at the first
+// repetition of its first point after which the rest of the part can still be cut so. A ring run
+// through its first point twice (a shell with a hole touching it there, as the rebuild writes
+// it) is thus one ring even when more rings follow it. A part that cannot be cut so, or whose
+// points repeat too often for the search to stay linear, gets the first-fit joins.
+std::vector<int32_t> ring_joins(const SgSimpleIntPoint* pts, int32_t first, int32_t last)
+{
+    const auto n = static_cast<size_t>(last - first + 1);
+    // next[i]: the next position after i (from first) with the same point, or -1.
+    std::vector<int32_t> order(n), next(n, -1);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(i);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const SgSimpleIntPoint &p = pts[first + a], &q = pts[first + b];
+        if (p.x != q.x) return p.x < q.x;
+        if (p.y != q.y) return p.y < q.y;
+        return a < b;
+    });
+    for (size_t k = 0; k + 1 < n; ++k)
+        if (same_xy(pts[first + order[k]], pts[first + order[k + 1]])) next[static_cast<size_t>(order[k])] = order[k + 1];
+    // cut[i]: where the ring starting at i closes so that the rest can be cut, or -1; cut[n] is
+    // the end of the part.
+    std::vector<int32_t> cut(n + 1, -1);
+    cut[n] = static_cast<int32_t>(n);
+    size_t budget = 8 * n + 64;
+    for (size_t i = n; i-- > 0;) {
+        for (int32_t c = next[i]; c >= 0; c = next[static_cast<size_t>(c)]) {
+            if (budget-- == 0) return first_fit_joins(pts, first, last);
+            if (static_cast<size_t>(c) - i >= 2 && cut[static_cast<size_t>(c) + 1] >= 0) {
+                cut[i] = c;
+                break;
+            }
+        }
+    }
+    if (cut[0] < 0) return first_fit_joins(pts, first, last);
+    std::vector<int32_t> joins;
+    for (int32_t s = 0; static_cast<size_t>(s) < n;) {
+        const int32_t c = cut[static_cast<size_t>(s)];
+        if (static_cast<size_t>(c) + 1 < n) joins.push_back(first + c);
+        s = c + 1;
     }
     return joins;
 }

@@ -92,8 +92,9 @@ struct InputArea {
 };
 
 // The non-empty parts of the shape, each with its envelope and the joins of its rings: a ring
-// ends at the next repetition of its first point; a stretch after it that does not come back
-// to its own first point continues that ring (a ring run through its first point twice).
+// ends at the first repetition of its first point after which the rest of the part still cuts
+// into closed rings (so a ring run through its first point twice stays one ring, whatever
+// rings follow it).
 std::vector<Part> split_parts(const SgShape* shape);
 
 // Decides whether the nested ring ring[0..closing] is an island: its inside belongs to the input

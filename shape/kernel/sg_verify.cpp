@@ -455,14 +455,22 @@ SgStatus check_parsed(Work& w, SgShape* shape, const Variant* variant)
         if (SgStatus st = variant->take_store(variant->user, store_bytes(w))) return st;
     }
     vf_parse_groups(w);
+    /* A ring of an area closes on its first point, height too; but where rings touch at a
+     * vertex each keeps its own height there, and a ring cut from a run that joins them at
+     * that vertex may end at another ring's height: such a ring closes at a node the sweep
+     * finds. */
+    bool open_in_z = false;
     if (w.is_area) {
         if (w.vertical) return SG_SHELL_VERTICAL_LINE;
-        for (const Ring& r : w.rings) {
-            if (w.z && w.z[r.first] != w.z[r.last]) return SG_POLYGON_NOT_CLOSED;
-        }
+        for (const Ring& r : w.rings) open_in_z = open_in_z || (w.z && w.z[r.first] != w.z[r.last]);
     }
     w.line_3d = !w.is_area && w.z;
     if (SgStatus st = vf_sweep(w)) return st;
+    if (open_in_z) {
+        for (const Ring& r : w.rings)
+            if (w.z[r.first] != w.z[r.last] && w.flags[r.first] == kPlain && w.flags[r.last] == kPlain)
+                return SG_POLYGON_NOT_CLOSED;
+    }
     /* Paths meeting a closed path: a line, but not a simple one. Stored simple lines of this
      * kind keep verifying, as plain lines. */
     if (!w.is_area && w.closed_touched)

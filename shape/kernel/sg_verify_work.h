@@ -76,10 +76,12 @@ struct Work {
     uint64_t chain_pairs_left = UINT64_MAX;  // the sweep's chain walks of the ring pair at hand
     int32_t extra_nodes = 0;
 
-    /* Equality of two points of the arrays under test: x, y, and z when present. */
+    /* Equality of two points of the arrays under test: x and y, and z where the pair test
+     * compares heights. Rings of an area meet in the plane: two of their vertices at one x, y
+     * touch there whatever their heights. */
     bool same(int32_t a, int32_t b) const
     {
-        return points[a].x == points[b].x && points[a].y == points[b].y && (!z || z[a] == z[b]);
+        return points[a].x == points[b].x && points[a].y == points[b].y && (!line_3d || z[a] == z[b]);
     }
     int32_t index_of(const SgSimpleIntPoint* p) const { return static_cast<int32_t>(p - points); }
     void mark(int32_t i)

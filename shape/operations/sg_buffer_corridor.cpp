@@ -45,6 +45,28 @@ struct Path {
     bool ring = false;
 };
 
+/* The two points farthest apart among the points of p[0 .. n) that lie on their envelope
+ * (the leftmost, rightmost, lowest and highest first met). */
+std::vector<Point> farthest_pair(const Point* p, int32_t n)
+{
+    Point ext[4] = {p[0], p[0], p[0], p[0]};
+    for (int32_t i = 1; i < n; ++i) {
+        if (SgIsPartSeparator(p[i])) continue;
+        if (p[i].x < ext[0].x) ext[0] = p[i];
+        if (p[i].x > ext[1].x) ext[1] = p[i];
+        if (p[i].y < ext[2].y) ext[2] = p[i];
+        if (p[i].y > ext[3].y) ext[3] = p[i];
+    }
+    std::vector<Point> best = {ext[0], ext[1]};
+    double far = -1;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) {
+            const double dx = static_cast<double>(ext[i].x - ext[j].x), dy = static_cast<double>(ext[i].y - ext[j].y);
+            if (dx * dx + dy * dy > far) far = dx * dx + dy * dy, best = {ext[i], ext[j]};
+        }
+    return best;
+}
+
 /* Step 3 to 5: the path of the piece, simplified, as a ring or an open line. settled: the
  * caller knows that filtering the piece's points as one open run at 4 units keeps them all. */
 SgStatus make_path(const SgShape* piece, double d, Path& path, double settled)
@@ -79,7 +101,10 @@ SgStatus make_path(const SgShape* piece, double d, Path& path, double settled)
     kept = static_cast<int32_t>(path.pts.size());
     const bool closed = kept >= 2 && same(path.pts.front(), path.pts.back());
     if (kept < 2 || (closed && kept <= 3)) {
-        path.pts = {{env.minx, env.miny}, {env.maxx, env.maxy}};
+        /* The piece folds onto a segment: the two points farthest apart among those that lie on
+         * its envelope (a ring that filtered to A, B, A is drawn from A to B). The envelope's
+         * own diagonal would mirror a piece that runs from its top left to its bottom right. */
+        path.pts = farthest_pair(p, n);
         path.ring = false;
         return SG_SUCCESS;
     }

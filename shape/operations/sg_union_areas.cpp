@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shape/kernel/sg_measures.h"
+#include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 #include "shape/operations/sg_overlay.h"
@@ -64,22 +65,54 @@ SgStatus concatenate(SgShape* first, SgShape* second, SgShape* result, bool fixe
     return SG_SUCCESS;
 }
 
+/* The shapes (kFirst, kSecond) that hold the face left of the edge at `start`, among those
+ * whose boundary none of its edges lies on. Such a face meets no node where both boundaries
+ * pass, so it lies wholly inside or wholly outside each of them: a loop of one shape's ring
+ * (a hole touching its shell or another hole, which the rounding of a vertex within half a
+ * unit of a side can pinch off) inside the other shape. The exact middles of its sides tell
+ * which; it lies inside when every middle tested does, since a middle on that shape's
+ * boundary (a vertex of the face moved onto it by rounding) may count either way. */
+uint8_t located_in(SgOverlayWork* w, int32_t start, int32_t sides_count, uint8_t sides)
+{
+    constexpr int32_t kProbes = 8;
+    const SgOverlayEdge* edges = w->edges_begin;
+    const SgStagedShape* shapes[2] = {&w->first, &w->second};
+    const int32_t step = std::max<int32_t>(1, sides_count / kProbes);
+    uint8_t inside = 0;
+    for (uint8_t bit : {kFirst, kSecond}) {
+        if ((sides & bit) || !shapes[bit - 1]->block) continue;
+        bool all = true;
+        int32_t e = start;
+        for (int32_t i = 0; i < sides_count && all; ++i, e = edges[e].next) {
+            if (i % step) continue;
+            const SgOverlayEdge& x = edges[e];
+            const SgSimpleIntPoint* second = edge_forward(x) ? x.from + 1 : x.from - 1;
+            all = sgk::midpoint_in_area(*x.from, *second, shapes[bit - 1]) != 0;
+        }
+        if (all) inside = static_cast<uint8_t>(inside | bit);
+    }
+    return inside;
+}
+
 /* Marks the edges inside the union deleted (with their twins): in a face covered by both,
  * every edge but the shared boundary of both; in a face of one shape, every edge with the
- * other shape on its far side. Answers whether any was, or a status. */
+ * other shape on its far side. A face that no node labelled in full is first located in the
+ * shapes whose boundary it does not follow, and its edges take the completed label. Answers
+ * whether any edge was deleted, or a status. */
 int delete_interior_edges(SgOverlayWork* w)
 {
     SgOverlayEdge* edges = w->edges_begin;
     const int32_t n = static_cast<int32_t>(w->edges_end - w->edges_begin);
     int deleted = 0;
     for (int32_t p = 0; p < n; ++p) {
-        if ((edges[p].flags & kEdgeVisited) || edges[p].label == 0) continue;
-        uint8_t face = 0;
+        if (edges[p].flags & kEdgeVisited) continue;
+        uint8_t face = 0, sides = 0;
         int full = -1;
         int32_t e = p, steps = 0;
         do {
             edges[e].flags = static_cast<uint8_t>(edges[e].flags | kEdgeVisited);
             face = static_cast<uint8_t>(face | edges[e].label);
+            sides = static_cast<uint8_t>(sides | edges[e].left | edges[e].right);
             if (edges[e].flags & kEdgeFullLabel) {
                 if (full >= 0 && full != edges[e].label) return SG_NO_RESULT; /* folded by rounding */
                 full = edges[e].label;
@@ -87,6 +120,17 @@ int delete_interior_edges(SgOverlayWork* w)
             e = edges[e].next;
             if (e < 0 || e >= n || ++steps > n) return SG_NO_RESULT;
         } while (e != p);
+        if (full < 0) {
+            const uint8_t located = located_in(w, p, steps, sides);
+            if (located & ~face) {
+                face = static_cast<uint8_t>(face | located);
+                do {
+                    edges[e].label = face;
+                    e = edges[e].next;
+                } while (e != p);
+            }
+        }
+        if (face == 0) continue;
         do {
             SgOverlayEdge& x = edges[e];
             const bool interior = face == kBoth ? x.left != kBoth : x.right != 0;
@@ -213,9 +257,11 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
     } else {
         st = ov_generate_ldex(w);
         ov_free_marks(w);
-        ov_free_staging(w);
         if (st != SG_SUCCESS) return st;
+        /* The staged inputs stay until the interior edges are known: faces that no node
+         * labels in full are located in them. */
         st = build_boundary(w);
+        ov_free_staging(w);
         ov_free_edges(w);
         if (st != SG_SUCCESS) return st;
         if (w->rings_end == w->rings_begin) return SG_NO_RESULT;

@@ -207,6 +207,34 @@ const Case kCases[] = {
      -7e-08},
     {4326, "POLYGON ((7.3929 46.912, 7.391 46.9083, 7.390999986 46.908300022, 7.3913 46.8876, 7.3929 46.912))",
      -1.3045e-05},
+    /* Shapes that fold onto a segment beside the distance, drawn along it: a hair-thin triangle
+     * and a spike that run down to the right (the other diagonal of their envelope), a closed
+     * line around a sliver. */
+    {4326,
+     "POLYGON ((7.380121961 46.902860496, 7.385387476 46.901335701, 7.385387471 46.901335703, 7.380121961 "
+     "46.902860496))",
+     0.001636878},
+    {4326,
+     "POLYGON ((7.382700018 46.902499973, 7.386881169 46.901068093, 7.382700085 46.902499971, 7.382700018 "
+     "46.902499973))",
+     0.00271909},
+    {300002, "LINESTRING (-0.014 0.009, 0.017 -0.015, 0.021 -0.018, -0.014 0.009)", 0.0296},
+    /* Near-coincident vertices and narrow places where GEOS's own buffer, which simplifies its
+     * input by a hundredth of the distance, drops a vertex a few cells off an edge or loses the
+     * last bit of area of a shrunk polygon (its inscribed circle just wider than the distance). */
+    {4326,
+     "POLYGON ((7.3919 46.9048, 7.3868 46.905, 7.386800022 46.904999994, 7.394149991 46.898350008, 7.3919 46.9048))",
+     5.624e-06},
+    {4326,
+     "POLYGON ((7.384268776 46.897174844, 7.394150025 46.890170225, 7.39415007 46.890170262, 7.392648476 "
+     "46.897308302, 7.384268776 46.897174844))",
+     -2.4183e-05},
+    {4326,
+     "POLYGON ((7.3902 46.9002, 7.3901 46.9002, 7.3899 46.9, 7.3898 46.9, 7.3901 46.8999, 7.3902 46.8999, 7.3902 "
+     "46.9002))",
+     -9.9452e-05},
+    /* An inscribed circle between the distance and the distance as the grid carries it: -5. */
+    {300001, "POLYGON ((-4 23, -10 20, -13 -2, -9 -3, 18 -7, 22 -7, -4 23))", -5.4},
     /* Rounding back to the grid makes these meet or fold. */
     {300001, "MULTIPOINT (2 12, 18 0)", 10},
     {300001, "MULTIPOINT (10 -12, 2 12, -3 13, 18 0, 20 -12, -11 -4)", 10},

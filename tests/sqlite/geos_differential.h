@@ -113,6 +113,7 @@ private:
                                 const GEOSGeometry* theirs, int d, std::string& detail);
     void buffers(const Case& c, const Operand& a, unsigned ops, std::vector<Failure>& out);
     void buffer(const Case& c, const Operand& a, double d, std::vector<Failure>& out);
+    Geos::G buffer_reference(const GEOSGeometry* g, double d) const;
     void relate(const Case& c, const Operand& a, const Operand& b, std::vector<Failure>& out);
     std::string our_matrix(const std::string& a, const std::string& b);
     bool near_miss(const GEOSGeometry* a, const GEOSGeometry* b) const;
@@ -315,7 +316,8 @@ inline void Runner::buffer(const Case& c, const Operand& a, double d, std::vecto
     const GEOSContextHandle_t h = geos_.h();
     const std::string sql = "SELECT ST_AsText(ST_Buffer(" + literal(c, a.wkt) + ", " + fmt(d) + "));";
     const Answer ours = sql_.run("SELECT ST_AsBinary(ST_Buffer(?1, ?2))", {Sql::blob(a.blob), Sql::real(d)});
-    const double dg = d / s.cell; /* in cells */
+    /* In cells, and whole ones: the distance is rounded to the grid as the buffer rounds it. */
+    const double dg = std::round(std::fabs(d) / s.cell) * (d < 0 ? -1 : 1);
     Geos::G theirs = geos_.own(GEOSBuffer_r(h, a.g.get(), dg, 24));
     if (!theirs) return;
     if (ours.error) {
@@ -331,8 +333,21 @@ inline void Runner::buffer(const Case& c, const Operand& a, double d, std::vecto
     Geos::G mine = ours.null ? geos_.text("POLYGON EMPTY") : geos_.grid_wkb(ours.bytes);
     Geos::G x = geos_.own(GEOSSymDifference_r(h, mine.get(), theirs.get()));
     const double tol = Tolerance::buffer(geos_.length(theirs.get()) + geos_.length(a.g.get()), a.vertices, dg);
+    const auto agree = [&](const GEOSGeometry* want, const GEOSGeometry* apart) {
+        return apart && Tolerance::areas_agree(geos_.area(mine.get()), geos_.area(want), geos_.area(apart), tol);
+    };
+    bool agreed = agree(theirs.get(), x.get());
+    if (!agreed && dg != 0) {
+        /* GEOS's buffer simplifies its input first and errs where that drops a shallow vertex
+         * near a narrow place; the buffer by its definition settles it. */
+        const Geos::G want = buffer_reference(a.g.get(), dg);
+        if (want) {
+            const Geos::G apart = geos_.own(GEOSSymDifference_r(h, mine.get(), want.get()));
+            agreed = agree(want.get(), apart.get());
+        }
+    }
     std::string check, detail;
-    if (!x || !Tolerance::areas_agree(geos_.area(mine.get()), geos_.area(theirs.get()), geos_.area(x.get()), tol)) {
+    if (!agreed) {
         const double c2 = s.cell * s.cell;
         check = d > 0 ? "area" : "area, negative distance";
         detail = "area " + fmt(geos_.area(mine.get()) * c2) + ", GEOS " + fmt(geos_.area(theirs.get()) * c2) + ", apart by " +
@@ -393,6 +408,44 @@ inline std::vector<std::vector<std::pair<double, double>>> outlines(GEOSContextH
         }
     }
     return out;
+}
+
+/* The buffer of g at d (cells) by its definition: the union of GEOS's round buffers of its points
+ * and of each segment of its outlines on their own, which nothing simplifies, the area of g
+ * added to it (d > 0) or the band taken from the area (d < 0). */
+inline Geos::G Runner::buffer_reference(const GEOSGeometry* g, double d) const
+{
+    const GEOSContextHandle_t h = geos_.h();
+    std::vector<GEOSGeometry*> pieces;
+    const auto add = [&](GEOSGeometry* piece) {
+        if (piece) pieces.push_back(GEOSBufferWithStyle_r(h, piece, std::fabs(d), 24, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_ROUND, 5));
+        GEOSGeom_destroy_r(h, piece);
+        if (!pieces.empty() && !pieces.back()) pieces.pop_back();
+    };
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) {
+        const GEOSGeometry* c = GEOSGetGeometryN_r(h, g, i);
+        if (GEOSGeomTypeId_r(h, c) == GEOS_POINT) add(GEOSGeom_clone_r(h, c));
+    }
+    for (const auto& run : outlines(h, g)) {
+        if (run.size() == 1) {
+            GEOSCoordSequence* p = GEOSCoordSeq_create_r(h, 1, 2);
+            GEOSCoordSeq_setXY_r(h, p, 0, run[0].first, run[0].second);
+            add(GEOSGeom_createPoint_r(h, p));
+        }
+        for (size_t k = 0; k + 1 < run.size(); ++k) {
+            GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, 2, 2);
+            GEOSCoordSeq_setXY_r(h, seq, 0, run[k].first, run[k].second);
+            GEOSCoordSeq_setXY_r(h, seq, 1, run[k + 1].first, run[k + 1].second);
+            add(GEOSGeom_createLineString_r(h, seq));
+        }
+    }
+    if (pieces.empty()) return geos_.own(nullptr);
+    const Geos::G all = geos_.own(GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, pieces.data(),
+                                                              static_cast<unsigned>(pieces.size())));
+    Geos::G band = geos_.own(all ? GEOSUnaryUnion_r(h, all.get()) : nullptr);
+    const int type = GEOSGeomTypeId_r(h, g);
+    if (!band || (type != GEOS_POLYGON && type != GEOS_MULTIPOLYGON)) return band;
+    return geos_.own(d > 0 ? GEOSUnion_r(h, g, band.get()) : GEOSDifference_r(h, g, band.get()));
 }
 
 inline double segment_distance(std::pair<double, double> p, std::pair<double, double> a, std::pair<double, double> b)

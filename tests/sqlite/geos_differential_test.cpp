@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -24,9 +25,9 @@ using namespace gdiff;
 // QUILLET_DIFF_SEED and QUILLET_DIFF_CASES (cases per system).
 constexpr uint64_t kSeed = 75;
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kCasesPerSystem = 12; // the sanitizer build runs some fifteen times slower
+constexpr long kCasesPerSystem = 250; // the sanitizer build runs some twenty times slower
 #else
-constexpr long kCasesPerSystem = 250;
+constexpr long kCasesPerSystem = 3000;
 #endif
 
 // Failure classes excused, each with its reason: the relations' rounding to the grid, which the
@@ -38,19 +39,10 @@ struct Excuse {
     bool (*covers)(const Case& c, const Failure& f);
 };
 
-double distance_in_cells(const Case& c) { return static_cast<double>(c.distance) * c.system->fine / c.system->cell; }
-
 const Excuse kExcused[] = {
     {"relations where features come within a cell of each other without meeting, or an operand is thinner than a "
      "cell: the relations round a vertex onto a segment and a crossing to the grid (README, \"Behaviour to know\")",
      [](const Case&, const Failure& f) { return f.category == "relate" && f.near_miss; }},
-    {"buffers of polygons narrower somewhere (a spike, a sliver) than 5 cells or a twentieth of the distance come out "
-     "mirrored, far off, or without part of a round end: open",
-     [](const Case& c, const Failure& f) {
-         return f.category == "buffer" && f.narrowest < std::max(5.0, distance_in_cells(c) / 20);
-     }},
-    {"unions of operands with bands or slivers thinner than a cell or two lose or invent area (about 1 in 1,000): open",
-     [](const Case&, const Failure& f) { return f.category == "union" && f.check == "area"; }},
 };
 
 const Excuse* excuse_of(const Case& c, const Failure& f)
@@ -66,36 +58,47 @@ long setting(const char* name, long fallback)
     return v && *v ? strtol(v, nullptr, 10) : fallback;
 }
 
-TEST(GeosDifferential, RandomOperandsAgreeWithGeos)
+// One test per system, so that ctest runs the systems side by side (tests/CMakeLists.txt).
+class GeosDifferential : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(GeosDifferential, RandomOperandsAgreeWithGeos)
 {
     Runner r(QUILLET_LIB_PATH);
     ASSERT_TRUE(r.ready()) << r.error();
     const uint64_t seed = static_cast<uint64_t>(setting("QUILLET_DIFF_SEED", static_cast<long>(kSeed)));
     const long cases = setting("QUILLET_DIFF_CASES", kCasesPerSystem);
+    const size_t k = GetParam();
+    const System& s = kSystems[k];
     std::map<std::string, long> excused;
-    for (size_t k = 0; k < std::size(kSystems); ++k)
-        for (long n = 0; n < cases; ++n) {
-            const System& s = kSystems[k];
-            const Case c = make_case(s, seed, static_cast<uint64_t>(n));
-            for (const Failure& f : r.run(c)) {
-                if (const Excuse* e = excuse_of(c, f)) {
-                    ++excused[e->reason];
-                    continue;
-                }
-                const Failure m = minimized(r, c, f);
-                ADD_FAILURE() << s.name << ", seed " << seed << ", case " << n << " (" << c.a_class << " / " << c.b_class
-                              << "): " << m.category << ", " << m.check << "\n  " << m.sql << "\n  ours: " << m.ours
-                              << "\n  GEOS: " << m.geos << "\n  again: build/tools/geos_differential --seed " << seed
-                              << " --first " << n * static_cast<long>(std::size(kSystems)) + static_cast<long>(k) << " --cases 1";
+    for (long n = 0; n < cases; ++n) {
+        const Case c = make_case(s, seed, static_cast<uint64_t>(n));
+        for (const Failure& f : r.run(c)) {
+            if (const Excuse* e = excuse_of(c, f)) {
+                ++excused[e->reason];
+                continue;
             }
+            const Failure m = minimized(r, c, f);
+            ADD_FAILURE() << s.name << ", seed " << seed << ", case " << n << " (" << c.a_class << " / " << c.b_class
+                          << "): " << m.category << ", " << m.check << "\n  " << m.sql << "\n  ours: " << m.ours
+                          << "\n  GEOS: " << m.geos << "\n  again: build/tools/geos_differential --seed " << seed
+                          << " --first " << n * static_cast<long>(std::size(kSystems)) + static_cast<long>(k) << " --cases 1";
         }
-    // Every system compared every kind of answer.
-    for (const System& s : kSystems)
-        for (const char* category : kCategories) {
-            const Tally& t = r.tallies()[s.name][category];
-            EXPECT_GE(t.compared, cases / 3) << s.name << ", " << category;
-        }
-    for (const auto& [reason, count] : excused) std::cout << "excused " << count << ": " << reason << "\n";
+    }
+    // The system compared every kind of answer.
+    for (const char* category : kCategories) {
+        const Tally& t = r.tallies()[s.name][category];
+        EXPECT_GE(t.compared, cases / 3) << s.name << ", " << category;
+    }
+    for (const auto& [reason, count] : excused) std::cout << s.name << ": excused " << count << ": " << reason << "\n";
 }
+
+std::string system_label(const ::testing::TestParamInfo<size_t>& info)
+{
+    std::string label;
+    for (char ch : std::string(kSystems[info.param].name)) label += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return "srs_" + label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, GeosDifferential, ::testing::Range<size_t>(0, std::size(kSystems)), system_label);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Spatial indexes under writes, in the native catalog and in a GeoPackage: after every write of
-// a seeded random run (INSERT, INSERT OR REPLACE by key and by another UNIQUE column, UPDATE of
+// a seeded random run (INSERT, INSERT OR REPLACE by key and by another UNIQUE column, UPSERT, UPDATE of
 // the geometry and of the row id, DELETE, NULL and empty geometries, rolled back transactions,
 // VACUUM) the R-tree holds the box of each row with a geometry and nothing for the others, and
 // windows find through the spatial-filter table the rows a brute-force scan finds; the exact
@@ -160,7 +160,8 @@ public:
     {
         const std::string w = literal(wkt);
         const Ids brute = S_ids(q("SELECT id FROM t WHERE ST_EnvIntersects(geom, " + w + ") = 1"));
-        const std::string listed = q(filter(w) + " AND rowid IN (SELECT id FROM t)");
+        // Boxes left by rows REPLACE removed are no candidates.
+        const std::string listed = q(filter(w));
         if (listed.rfind("ERROR", 0) == 0) return listed;
         const Ids candidates = S_ids(listed);
         for (long long id : brute)
@@ -252,7 +253,7 @@ public:
     // One write statement.
     std::string statement()
     {
-        switch (pick(14)) {
+        switch (pick(15)) {
         case 0:
         case 1: return "INSERT INTO t(geom) VALUES (" + value() + ")";
         case 2: return "INSERT INTO t(id, geom) VALUES (" + id() + ", " + value() + ")";
@@ -266,6 +267,10 @@ public:
         case 10: return "UPDATE OR REPLACE t SET id = " + id() + ", geom = " + value() + " WHERE id = " + id();
         case 11: return "UPDATE OR REPLACE t SET name = " + name() + " WHERE id = " + id();
         case 12: return "DELETE FROM t WHERE id = " + id();
+        case 13:
+            // An UPSERT on the key that replaces a row of another name.
+            return "INSERT OR REPLACE INTO t(id, name, geom) VALUES (" + id() + ", " + name() + ", " + value() +
+                   ") ON CONFLICT(id) DO UPDATE SET geom = excluded.geom";
         default: return "DELETE FROM t WHERE id IN (SELECT id FROM t ORDER BY random() LIMIT 2)";
         }
     }
@@ -304,8 +309,12 @@ TEST_P(SpatialIndexWrites, IndexEqualsTheRowsAndWindowsEqualTheScan)
             }
             for (const std::string& sql : statements) {
                 const std::string result = t.q(sql);
-                // A write may break the table's own keys; never the index's.
-                ASSERT_TRUE(result.empty() || result.find("UNIQUE constraint failed: t.") != std::string::npos)
+                // A write may break the table's own keys; never the index's. The GeoPackage
+                // standard's triggers refuse an UPSERT that updates a row.
+                const bool gpkg_upsert = f.geopackage && sql.find("ON CONFLICT") != std::string::npos &&
+                                         result.find("UNIQUE constraint failed: rtree_t_geom") != std::string::npos;
+                ASSERT_TRUE(result.empty() || result.find("UNIQUE constraint failed: t.") != std::string::npos ||
+                            gpkg_upsert)
                     << sql << ": " << result;
             }
             const std::string fault = t.index_fault();
@@ -356,6 +365,9 @@ TEST(SpatialIndexStatements, VacuumReplaceAndFilters)
                                  "); INSERT OR REPLACE INTO t VALUES (1, 'b', NULL); ";
     const std::string leftover_then_insert =
         replaced + "DELETE FROM t WHERE id = 1; INSERT INTO t VALUES (1, 'c', ST_Point(3, 3, 4326)); ";
+    const std::string by_name = std::string("INSERT INTO t VALUES (1, 'a', ") + point1 +
+                                "); INSERT OR REPLACE INTO t(name, geom) VALUES ('a', " + point1 + "); "
+                                "INSERT INTO t VALUES (3, 'c', ST_Point(1.5, 1, 4326)); ";
     const Case cases[] = {
         // Row ids are the key's: VACUUM keeps them, and the index finds the rows where they are.
         {false, false,
@@ -372,6 +384,18 @@ TEST(SpatialIndexStatements, VacuumReplaceAndFilters)
         {true, false, leftover_then_insert + "SELECT name, r.* FROM t, rtree_t_geom r", "c|1|3.0|3.0|3.0|3.0"},
         {false, false, (leftover_then_insert + "SELECT name, r.* FROM t, \"st_spindex__t_geom\" r"),
          "c|1|3.0|3.0|3.0|3.0"},
+        // A row that REPLACE removes for another UNIQUE column leaves its box without recursive
+        // triggers; the filter tables pass it over.
+        {false, false, by_name + "SELECT count(*) FROM \"st_spindex__t_geom\"", "3"},
+        {false, false, by_name + filter + point1, "2"},
+        {false, false, by_name + "UPDATE OR REPLACE t SET name = 'a' WHERE id = 3; " + filter + point1, ""},
+        {false, false,
+         by_name + "INSERT OR REPLACE INTO t VALUES (4, 'a', ST_Point(5, 5, 4326)) ON CONFLICT(id) DO UPDATE SET geom "
+                   "= excluded.geom; " + filter + point1,
+         ""},
+        {false, true, by_name + "SELECT count(*) FROM \"st_spindex__t_geom\"", "2"},
+        {true, false, by_name + "SELECT count(*) FROM rtree_t_geom", "3"},
+        {true, false, by_name + gpkg_filter + point1, "2"},
         // A filter in another coordinate reference is refused as the predicates refuse it.
         {false, false,
          (std::string("INSERT INTO t VALUES (1, 'a', ST_Point(7.4, 46.9, 4326)); ") + filter +

@@ -206,4 +206,26 @@ TEST_F(GeoPackageStartup, UsesTheGeoPackageSpatialFilterModule)
     EXPECT_EQ(conn.query("SELECT name FROM points"), "a");
 }
 
+// The tests' query runner runs every statement of its text, so that no statement of a case is
+// skipped unseen: the rows of each, and the first error alone.
+TEST(QueryRunner, RunsEveryStatementAndStopsAtTheFirstError)
+{
+    const struct {
+        const char* sql;
+        const char* want;
+    } cases[] = {
+        {"SELECT 1; SELECT 2", "1\n2"},
+        {"CREATE TABLE a(x); INSERT INTO a VALUES (3), (4); SELECT x FROM a; -- done\n", "3\n4"},
+        {"SELECT 1; SELEC 2", "ERROR: near \"SELEC\": syntax error"},
+        {"SELECT 1; SELECT ST_Point('a', 2, 4326); SELECT 3", "ERROR: ST_Point: Invalid X coordinate"},
+        {"CREATE TABLE b(x); INSERT INTO b VALUES (1); SELECT ST_Point('a', 2, 4326); INSERT INTO b VALUES (2)",
+         "ERROR: ST_Point: Invalid X coordinate"},
+        {"SELECT count(*) FROM b", "1"},
+        {"", ""},
+    };
+    SqliteWithQuillet conn;
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    for (const auto& c : cases) EXPECT_EQ(conn.query(c.sql), c.want) << c.sql;
+}
+
 }  // namespace

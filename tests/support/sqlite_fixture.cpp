@@ -20,23 +20,33 @@ SqliteWithQuillet::~SqliteWithQuillet() { sqlite3_close(db_); }
 
 std::string SqliteWithQuillet::query(const std::string& sql)
 {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        return std::string("ERROR: ") + sqlite3_errmsg(db_);
     std::string out;
-    int rc;
     bool first = true;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (!first) out += '\n';
-        first = false;
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-            if (i) out += '|';
-            const unsigned char* t = sqlite3_column_text(st, i);
-            if (t) out += reinterpret_cast<const char*>(t);
+    const char* rest = sql.c_str();
+    while (*rest) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db_, rest, -1, &st, &tail) != SQLITE_OK)
+            return std::string("ERROR: ") + sqlite3_errmsg(db_);
+        rest = tail;
+        if (!st) continue;  // blanks or a comment after the last statement
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!first) out += '\n';
+            first = false;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                if (i) out += '|';
+                const unsigned char* t = sqlite3_column_text(st, i);
+                if (t) out += reinterpret_cast<const char*>(t);
+            }
         }
+        if (rc != SQLITE_DONE) {
+            out = std::string("ERROR: ") + sqlite3_errmsg(db_);
+            sqlite3_finalize(st);
+            return out;
+        }
+        sqlite3_finalize(st);
     }
-    if (rc != SQLITE_DONE) out = std::string("ERROR: ") + sqlite3_errmsg(db_);
-    sqlite3_finalize(st);
     return out;
 }
 

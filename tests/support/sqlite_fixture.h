@@ -1,5 +1,5 @@
 // Test helper: a SQLite connection with the built libquillet.so loaded, and a small
-// query runner that answers the rows of a statement as text ("a|b" per row).
+// query runner that answers the rows of its statements as text ("a|b" per row).
 #pragma once
 #include <sqlite3.h>
 #include <string>
@@ -18,7 +18,8 @@ public:
     const std::string& load_error() const { return load_error_; }
     bool loaded() const { return loaded_; }
 
-    // Rows joined by '\n', columns by '|'; NULL prints as empty. On error: "ERROR: <message>".
+    // Runs every statement of SQL in turn: the rows of all of them joined by '\n', columns by '|';
+    // NULL prints as empty. At the first error it stops and answers "ERROR: <message>".
     std::string query(const std::string& sql);
 
 private:

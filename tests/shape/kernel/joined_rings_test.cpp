@@ -101,8 +101,9 @@ TEST(JoinedRings, ExampleGivesTenPointsWithFlagAndZ)
     ASSERT_EQ(SgShapeInclusionsToRings(s.get()), 0);
     ASSERT_EQ(s->numpts, 10);
     EXPECT_TRUE(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS);
-    // Output positions come from input positions 0,1,2,6,7,8 and 3,4,5,6.
-    const std::vector<int64_t> want = {0, 10, 20, 60, 70, 80, 30, 40, 50, 60};
+    // Output positions come from input positions 0,1,2,6,7 and 3,4,5, each ring closed on its
+    // own first point: a joined run holds one height where the hole leaves the outer ring.
+    const std::vector<int64_t> want = {0, 10, 20, 60, 70, 0, 30, 40, 50, 30};
     EXPECT_EQ(std::vector<int64_t>(s->zvalues, s->zvalues + 10), want);
     // With the flag the two rings share (11,21): still joined in that sense.
     EXPECT_EQ(SgShapeHasJoinedRings(s.get()), 1);

@@ -215,6 +215,32 @@ TEST(ShapeVerify, HoleTouchingItselfVerifiesTheSameWhereverItsRingsStart)
     }
 }
 
+// A shell run through its first point twice, with a loop of holes hanging off it there (how the
+// rebuild writes a hole touching the shell at its lowest vertex, and a second hole touching that
+// one), then a hole of its own far from that point: the loops are holes, whichever rotation the
+// last hole is written in. The step from the shell's closing point to that hole's first point
+// is no side of the area; it crossed the ray of the island test, which made the second loop an
+// island and the verification refuse the area (-2027), so the union that wrote it lost a hole.
+TEST(ShapeVerify, RingThroughItsFirstPointTwiceThenAHoleVerifies)
+{
+    const Ring shell = {{40, 40},  {41, 153}, {42, 152}, {42, 42},   {43, 151},  {97, 97},
+                        {42, 42},  {40, 40},  {153, 41}, {152, 42},  {158, 42},  {158, 158},
+                        {42, 158}, {42, 155}, {40, 155}, {40, 40}};
+    const Ring hole = {{43, 155}, {43, 156}, {156, 156}, {155, 155}, {43, 155}};
+    for (size_t kh = 0; kh + 1 < hole.size(); ++kh) {
+        Ring run = shell;
+        const Ring h = rotated(hole, kh);
+        run.insert(run.end(), h.begin(), h.end());
+        auto s = make_shape(SG_ENTITY_AREA, {run});
+        ASSERT_EQ(SgsShapeVerify(s.get()), 0) << text(run);
+        EXPECT_EQ(s->entity, SG_ENTITY_AREA) << text(run);
+        EXPECT_DOUBLE_EQ(s->area, 10601.5) << text(run);
+        const std::string once = text(points_of(s.get()));
+        ASSERT_EQ(SgsShapeVerify(s.get()), 0) << text(run);
+        EXPECT_EQ(text(points_of(s.get())), once) << text(run);
+    }
+}
+
 // Random star shells with one or two rings hanging off their vertices, written as one run with
 // the shell starting anywhere: validity and area agree with GEOS, and whatever verification
 // accepts, a second verification leaves as it is.

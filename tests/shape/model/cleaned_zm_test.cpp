@@ -68,9 +68,9 @@ struct Case {
     const char* expected;
 };
 
-// A vertex where rings meet holds one z (verification takes vertices at one place with other
-// heights for crossings) and, within a part, one measure: the first given vertex's there, an
-// interpolated one's where no vertex was given there.
+// Rings that meet at a vertex touch there whatever their heights, and each keeps its own z and
+// measure there. A vertex that cleaning adds to a ring takes the first given vertex's values
+// at its place, or values interpolated along the segment where no vertex was given there.
 const Case kCases[] = {
     {"hole touching the shell on an edge: the shell gains the hole's vertex",
      "POLYGON Z ((0 0 1, 4 0 1, 4 4 1, 0 4 1, 0 0 1), (2 0 7, 3 1 7, 1 1 7, 2 0 7))",
@@ -84,9 +84,9 @@ const Case kCases[] = {
      "POLYGON ZM ((0 0 0 0, 2 0 2 20, 4 0 4 40, 4 4 8 80, 0 4 12 120, 0 0 0 0), (2 0 2 20, 3 1 3 30, 1 1 1 10, 2 0 2 20))",
      "POLYGON ZM (( 0.0 0.0 0.0 0.0, 2.0 0.0 2.0 20.0, 4.0 0.0 4.0 40.0, 4.0 4.0 8.0 80.0, 0.0 4.0 12.0 120.0,"
      " 0.0 0.0 0.0 0.0),( 2.0 0.0 2.0 20.0, 1.0 1.0 1.0 10.0, 3.0 1.0 3.0 30.0, 2.0 0.0 2.0 20.0))"},
-    {"two parts sharing a vertex keep their measures; the shared vertex one z",
+    {"two parts sharing a vertex at other heights keep their own z and measures there",
      "MULTIPOLYGON ZM (((0 0 1 2, 2 0 1 2, 1 1 1 2, 0 0 1 2)), ((2 0 5 6, 4 0 5 6, 3 1 5 6, 2 0 5 6)))",
-     "MULTIPOLYGON ZM ((( 2.0 0.0 1.0 6.0, 4.0 0.0 5.0 6.0, 3.0 1.0 5.0 6.0, 2.0 0.0 1.0 6.0)),"
+     "MULTIPOLYGON ZM ((( 2.0 0.0 5.0 6.0, 4.0 0.0 5.0 6.0, 3.0 1.0 5.0 6.0, 2.0 0.0 5.0 6.0)),"
      "(( 0.0 0.0 1.0 2.0, 2.0 0.0 1.0 2.0, 1.0 1.0 1.0 2.0, 0.0 0.0 1.0 2.0)))"},
     {"a bow tie: the crossing gets the values interpolated along both diagonals",
      "POLYGON ZM ((0 0 0 0, 4 4 8 8, 4 0 4 2, 0 4 4 6, 0 0 0 0))",

@@ -136,6 +136,16 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
         {"a hole touching its shell inside the other polygon (intersection written with no rings)",
          "POLYGON ((-2 -3, 3 -5, 4 -1, 2 1, -1 9, -2 4, -2 2, -2 -3), (-2 2, 1 2, 1 0, -2 2))",
          "POLYGON ((6 1, 8 2, 3 2, -4 4, -6 5, -6 1, 1 -5, 5 -1, 7 0, 6 1))"},
+        {"holes touching their shells at a vertex, a square's and a triangle's moved two units (union lost the "
+         "hole inside both holes, which meets another hole at the square's corner)",
+         "POLYGON ((-58 -58, 58 -58, 58 58, -58 58, -58 -58), (-58 -58, -57 56, 56 56, -58 -58))",
+         "POLYGON ((-60 -60, 55 55, -60 55, -60 -60), (-60 -60, -59 53, 53 -59, -60 -60))"},
+        {"two holes touching each other and the shell, within half a unit of the shell's sides, inside the other "
+         "polygon (union refused as unsettled: the faces they pinch off were not known to lie inside it)",
+         "POLYGON ((-40 8, -28 -2, 29 -7, -10 34, -40 8))",
+         "POLYGON ((-34 5, -32 1, -22 10, -20 17, -34 5), (-22 10, -24 10, -22 12, -22 10), (-24 10, -28 5, -28 10, -24 10))"},
+        {"the same holes inside a box that the shell crosses", "POLYGON ((-33 4, -21 4, -21 20, -33 20, -33 4))",
+         "POLYGON ((-34 5, -32 1, -22 10, -20 17, -34 5), (-22 10, -24 10, -22 12, -22 10), (-24 10, -28 5, -28 10, -24 10))"},
     };
     Geos geos;
     for (const Case& c : cases) {
