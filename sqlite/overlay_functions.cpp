@@ -73,7 +73,8 @@ void S_Overlay_Main(sqlite3_context* context, sqlite3_value** argv, int kind, co
     comp_feature& result = *held.get();
     SgShape* r = &result.feature_shape;
     if (SgStatus st = S_ShapeInit(a.feature_shape.coordref, r)) return db_report_shape_error(context, name, st, 4);
-    const SgStatus st = S_run(kind, &a.feature_shape, &b.feature_shape, r);
+    SgStatus st = S_run(kind, &a.feature_shape, &b.feature_shape, r);
+    if (st == SG_SUCCESS) st = SgsShapeDropRepeatedSegments(r);
     if (st != SG_SUCCESS) {
         // Shapes of incompatible kinds (a polygon and a point for a union) have no answer.
         if (st == SG_INCOMPATIBLE_SHAPES) return sqlite3_result_null(context);

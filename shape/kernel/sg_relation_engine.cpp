@@ -384,6 +384,36 @@ bool near_own_segment(const SgSrchContext& c, int k, const SgSimpleIntPoint& a)
     });
 }
 
+int side_among_segments(const SgSrchContext& c, int k, const SgSimpleIntPoint& v, const SgSimpleIntPoint& toward,
+                        int* count, bool* exact)
+{
+    using wide = StarSide::wide;
+    StarSide star(wide{toward.x} - v.x, wide{toward.y} - v.y);
+    *count = 0;
+    *exact = false;
+    any_segment_at(c, k, v, [&](const SgSimpleIntPoint* seg) {
+        if (same_point(seg[0], v) || same_point(seg[1], v) || !SgsPointOnLine(seg, &v)) return false;
+        const wide cross = (wide{seg[1].x} - seg[0].x) * (wide{v.y} - seg[0].y) -
+                           (wide{seg[1].y} - seg[0].y) * (wide{v.x} - seg[0].x);
+        if (cross == 0) *exact = true;
+        star.edge(wide{seg[1].x} - v.x, wide{seg[1].y} - v.y, true);
+        star.edge(wide{seg[0].x} - v.x, wide{seg[0].y} - v.y, false);
+        ++*count;
+        return false;
+    });
+    return star.verdict();
+}
+
+int segments_along(const SgSrchContext& c, int k, const SgSimpleIntPoint* a)
+{
+    int n = 0;
+    any_segment_at(c, k, a[0], [&](const SgSimpleIntPoint* seg) {
+        if (SgsPointOnLine(seg, a) && SgsPointOnLine(seg, a + 1)) ++n;
+        return false;
+    });
+    return n;
+}
+
 int StarSide::half(wide ux, wide uy) const
 {
     const wide cr = wx_ * uy - wy_ * ux;

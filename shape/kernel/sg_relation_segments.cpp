@@ -186,7 +186,22 @@ void vertex_on_segment(SgSrchContext& c, SgShellCompareContext& cc, int k, const
          * v's segment keeps to v's own side of it. */
         int j = turn(seg[0], seg[1], *toward);
         if (j == 0) j = turn(seg[0], seg[1], *v);
-        if (j > 0) {
+        /* A meeting the rounding finds beside v says which side v's segment leaves to only
+         * where no other segment of the area lies at v: where one holds v exactly, v has that
+         * ring alone around it and that meeting decides; where several hold it only within
+         * the rounding (the two sides of a wedge or a gap thinner than a cell), all of them
+         * decide together. */
+        bool settled_elsewhere = false;
+        if (c.rounded) {
+            int holding = 0;
+            bool exact = false;
+            const int among = sgrel::side_among_segments(c, other, *v, *toward, &holding, &exact);
+            if (exact || (holding > 1 && among == 0)) settled_elsewhere = true;
+            else if (holding > 1) j = among;
+        }
+        if (settled_elsewhere) {
+            /* the other meetings at v settle the sides */
+        } else if (j > 0) {
             c.side[k] |= sgrel::SIDE_INSIDE;
             c.at(cell(I, I)) = c.dim[k];
             if (c.is_area(k)) {
@@ -356,6 +371,11 @@ void resolve_parallel(SgSimpleIntPoint* p, SgSimpleIntPoint* q, uint8_t* sp, uin
          * the point is settled. */
         area_side_past_ends(c, 0, p, q, bq);
         area_side_past_ends(c, 1, q, p, bp);
+        /* Along each other only within the grid's rounding, and along another segment of
+         * the same area as well: the two sides of a wedge or gap thinner than a cell, which
+         * the grid closes. That other segment, or the samples, settle the sides. */
+        const bool q_on_p = SgsPointOnLine(p, q) && SgsPointOnLine(p, q + 1);
+        if (c.rounded && (q_on_p ? segments_along(c, 0, q) : segments_along(c, 1, p)) > 1) return;
         if (same_way(p, q)) {
             c.side[0] |= SIDE_INSIDE;
             c.side[1] |= SIDE_INSIDE;

@@ -147,6 +147,18 @@ private:
     int bhalf_ = 0;
 };
 
+/* Which side of area k a segment from v to toward leaves to, judged against every segment of
+ * k that v lies inside, exactly or within the grid's rounding (count: how many; exact: whether
+ * one of them holds v exactly): 1 into the interior, -1 into the exterior, 0 along one of
+ * them. Rounded, v may lie on the two sides of a wedge thinner than a cell, or of a gap as
+ * thin. */
+int side_among_segments(const SgSrchContext& c, int k, const SgSimpleIntPoint& v, const SgSimpleIntPoint& toward,
+                        int* count, bool* exact);
+
+/* How many segments of shape k hold both ends of segment a, exactly or within the grid's
+ * rounding. */
+int segments_along(const SgSrchContext& c, int k, const SgSimpleIntPoint* a);
+
 /* The side effects of a segment of the other shape leaving vertex of area k to side r. */
 void through_side(SgSrchContext& c, int k, int r);
 /* The segments that pass through vertices of area k, judged against every ring there. */

@@ -221,9 +221,46 @@ void widen(SgIntEnvelope& e, const SgIntEnvelope& r)
     e.maxx = std::max(e.maxx, r.maxx), e.maxy = std::max(e.maxy, r.maxy);
 }
 
+/* Whether a ring (n points, the last repeating the first) passes two of its repeated
+ * vertices in the order a, b, a, b. A ring may touch itself where its loops nest (a hole
+ * touching its shell, written into the same run); interleaved, its loops touch each other at
+ * two points: two polygons with the ground between them outside both, which a crossing that
+ * rounds onto another ring's vertex can make of a face and a hole. Verification writes such a
+ * ring as the parts it is. order: scratch. */
+bool repeats_interleave(const SgSimpleIntPoint* pts, int64_t n, std::vector<int64_t>& order)
+{
+    if (n < 5) return false;
+    order.resize(static_cast<size_t>(n - 1));
+    for (int64_t i = 0; i + 1 < n; ++i) order[static_cast<size_t>(i)] = i;
+    const auto by_point = [pts](int64_t a, int64_t b) {
+        return pts[a].x < pts[b].x || (pts[a].x == pts[b].x && (pts[a].y < pts[b].y || (pts[a].y == pts[b].y && a < b)));
+    };
+    std::sort(order.begin(), order.end(), by_point);
+    /* Chords between successive passes of each repeated vertex, then the nesting test. */
+    std::vector<std::pair<int64_t, int64_t>> chords;
+    for (size_t g = 0; g < order.size();) {
+        size_t h = g + 1;
+        while (h < order.size() && pts[order[h]].x == pts[order[g]].x && pts[order[h]].y == pts[order[g]].y) ++h;
+        for (size_t k = g; k + 1 < h; ++k) chords.emplace_back(order[k], order[k + 1]);
+        if (h - g > 2) chords.emplace_back(order[g], order[h - 1]);
+        g = h;
+    }
+    if (chords.size() < 2) return false;
+    std::sort(chords.begin(), chords.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second > b.second);
+    });
+    std::vector<int64_t> open; /* ends of the chords around the current one, innermost last */
+    for (const auto& [from, to] : chords) {
+        while (!open.empty() && open.back() <= from) open.pop_back();
+        if (!open.empty() && open.back() < to) return true;
+        open.push_back(to);
+    }
+    return false;
+}
+
 /* Appends a ring's points to the shape, oriented as an outer ring (outer) or a hole;
  * answers the signed area added. */
-double append_ring(SgShape* shape, const SgStagedShell& r, bool outer, bool* repair)
+double append_ring(SgShape* shape, const SgStagedShell& r, bool outer, bool* repair, std::vector<int64_t>& scratch)
 {
     SgSimpleIntPoint* dst = shape->points + shape->numpts;
     const int64_t n = r.last_point - r.first_point + 1;
@@ -234,6 +271,7 @@ double append_ring(SgShape* shape, const SgStagedShell& r, bool outer, bool* rep
         ov_reverse(dst, n);
         if (r.crossed) *repair = true;
     }
+    if (!*repair && repeats_interleave(dst, n, scratch)) *repair = true;
     return outer ? fabs(r.area) : -fabs(r.area);
 }
 
@@ -271,6 +309,7 @@ SgStatus assemble(SgOverlayWork* w, SgOverlayResult* result)
     SgSimpleIntPoint* cursor = reinterpret_cast<SgSimpleIntPoint*>(shapes + 3);
     SgShape* by_kind[4] = {nullptr, nullptr, nullptr, nullptr};
     bool repair[4] = {false, false, false, false};
+    std::vector<int64_t> scratch;
     int slot = 0;
     for (size_t k = 0; k < items.size();) {
         const uint16_t kind = items[k].kind;
@@ -286,10 +325,10 @@ SgStatus assemble(SgOverlayWork* w, SgOverlayResult* result)
                 s->entity = SG_ENTITY_AREA | SG_ENTITY_MULTIPART;
                 widen(s->envelope, r.envelope);
             }
-            s->area += append_ring(s, r, true, &repair[kind]);
+            s->area += append_ring(s, r, true, &repair[kind], scratch);
             const size_t ci = static_cast<size_t>(items[k].ring);
             for (int32_t c = children.start[ci]; c < children.start[ci + 1]; ++c)
-                s->area += append_ring(s, rings[children.list[static_cast<size_t>(c)]], false, &repair[kind]);
+                s->area += append_ring(s, rings[children.list[static_cast<size_t>(c)]], false, &repair[kind], scratch);
         }
         cursor = s->points + s->numpts;
     }

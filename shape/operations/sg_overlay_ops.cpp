@@ -133,6 +133,89 @@ SgStatus typed_by_parts(SgStatus st, SgShape* s)
     return st;
 }
 
+/* See SgsShapeDropRepeatedSegments. */
+SgStatus drop_repeated_segments(SgShape* s)
+{
+    if (!s || s->numpts < 3) return SG_SUCCESS;
+    const int base = s->entity & 0xff;
+    if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE) return SG_SUCCESS;
+    const SgSimpleIntPoint* pts = s->points;
+    const int32_t n = s->numpts;
+    const auto real = [&](int32_t i) { return !SgIsPartSeparator(pts[i]) && !SgIsPartSeparator(pts[i + 1]); };
+    const auto key_less = [&](int32_t a, int32_t b) {
+        const SgSimpleIntPoint *a0 = &pts[a], *a1 = &pts[a + 1], *b0 = &pts[b], *b1 = &pts[b + 1];
+        if (less_xy(*a1, *a0)) std::swap(a0, a1);
+        if (less_xy(*b1, *b0)) std::swap(b0, b1);
+        if (less_xy(*a0, *b0) || less_xy(*b0, *a0)) return less_xy(*a0, *b0);
+        if (less_xy(*a1, *b1) || less_xy(*b1, *a1)) return less_xy(*a1, *b1);
+        return a < b;
+    };
+    try {
+        std::vector<int32_t> segs;
+        for (int32_t i = 0; i + 1 < n; ++i)
+            if (real(i) && (pts[i].x != pts[i + 1].x || pts[i].y != pts[i + 1].y)) segs.push_back(i);
+        std::sort(segs.begin(), segs.end(), key_less);
+        std::vector<uint8_t> drop(static_cast<size_t>(n), 0);
+        bool any = false;
+        for (size_t k = 1; k < segs.size(); ++k) {
+            const SgSimpleIntPoint *a0 = &pts[segs[k - 1]], *a1 = &pts[segs[k - 1] + 1], *b0 = &pts[segs[k]], *b1 = &pts[segs[k] + 1];
+            if (less_xy(*a1, *a0)) std::swap(a0, a1);
+            if (less_xy(*b1, *b0)) std::swap(b0, b1);
+            if (a0->x == b0->x && a0->y == b0->y && a1->x == b1->x && a1->y == b1->y) drop[static_cast<size_t>(segs[k])] = 1, any = true;
+        }
+        if (!any) return SG_SUCCESS;
+        /* The runs of kept segments, each a part. */
+        std::vector<int32_t> keep; /* point indices, -1 a separator */
+        int32_t run = 0;
+        const auto end_run = [&]() {
+            if (run == 1) keep.pop_back();
+            else if (run > 1) keep.push_back(-1);
+            run = 0;
+        };
+        for (int32_t i = 0; i + 1 < n; ++i) {
+            if (!real(i) || drop[static_cast<size_t>(i)]) {
+                end_run();
+                continue;
+            }
+            if (run == 0) keep.push_back(i), run = 1;
+            keep.push_back(i + 1), ++run;
+        }
+        end_run();
+        if (!keep.empty() && keep.back() == -1) keep.pop_back();
+        const bool z = s->zvalues != nullptr, m = s->mvalues != nullptr;
+        std::vector<SgSimpleIntPoint> np;
+        std::vector<int64_t> nz, nm;
+        for (int32_t i : keep) {
+            np.push_back(i < 0 ? SgSimpleIntPoint{-1, 0} : pts[i]);
+            if (z) nz.push_back(i < 0 ? 0 : s->zvalues[i]);
+            if (m) nm.push_back(i < 0 ? 0 : s->mvalues[i]);
+        }
+        if (np.empty()) {
+            SgsShapeMakeEmpty(s);
+            return SG_SUCCESS;
+        }
+        const int16_t base = static_cast<int16_t>(s->entity & ~SG_ENTITY_MULTIPART);
+        SgIntEnvelope env = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (const SgSimpleIntPoint& p : np) {
+            if (SgIsPartSeparator(p)) continue;
+            env.minx = std::min(env.minx, p.x), env.miny = std::min(env.miny, p.y);
+            env.maxx = std::max(env.maxx, p.x), env.maxy = std::max(env.maxy, p.y);
+        }
+        if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(np.size()), z ? 1 : 0, m ? 1 : 0)) return st;
+        std::copy(np.begin(), np.end(), s->points);
+        if (z) std::copy(nz.begin(), nz.end(), s->zvalues);
+        if (m) std::copy(nm.begin(), nm.end(), s->mvalues);
+        s->numpts = static_cast<int32_t>(np.size());
+        s->entity = base;
+        s->envelope = env;
+        s->length = 0;
+        SgsShapeSortStoreFree(s);
+        return typed_by_parts(SG_SUCCESS, s);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
 /* Kind 5: the line engine's three pieces and its crossing points. */
 SgStatus line_line(SgShape* first, SgShape* second, Outputs& o)
 {
@@ -447,5 +530,7 @@ SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* 
     if (st != SG_SUCCESS) SgsShapeMakeEmpty(result);
     return st;
 }
+
+SgStatus SgsShapeDropRepeatedSegments(SgShape* shape) { return sgops::driver_detail::drop_repeated_segments(shape); }
 
 } // extern "C"

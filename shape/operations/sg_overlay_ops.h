@@ -35,6 +35,13 @@ SgStatus SgShapeDifference(SgShape* first, SgShape* second, SgShape* result);
 /* What exactly one of the two covers, as one shape. */
 SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* result);
 
+/* A line answer of an overlay as a set of points: the second and later passes over a segment
+ * (either way) are dropped and the part is cut there, so that a stretch the overlay walks
+ * twice (a line out and back over it, which the grid makes of a wedge narrower than a cell)
+ * is written once. Other shapes are left alone. The engines keep such walks, which cleaning
+ * reads ring by ring; the SQL functions and entry points apply this to what they answer. */
+SgStatus SgsShapeDropRepeatedSegments(SgShape* shape);
+
 /* Union of two shapes of one dimension (a line and a simple line count as one). */
 SgStatus SgShapeUnion(SgShape* first, SgShape* second, SgShape* result);
 /* Union of two areas into a result whose arrays the caller has sized: the arrays are never

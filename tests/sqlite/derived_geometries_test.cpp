@@ -370,8 +370,9 @@ TEST_F(TouchingOverlays, LinesRunningBackOverThemselves)
 // cut across near its tip has in common with a box the stretch its two sides collapse onto (not
 // the crossing point twice), and leaves it outside a box that stops short of the tip; a band
 // under a unit wide between a hole and its shell, cut by a box, is the line it collapses to;
-// a simple line running out and nearly back, cut across its turn, runs out and back over that
-// stretch instead of being refused as self-intersecting. On the plane reference of the catalog
+// a simple line running out and nearly back, cut across its turn, is the stretch its two passes
+// collapse onto near the turn, once (not refused as self-intersecting, nor written out and
+// back), and its two passes apart where they are apart. On the plane reference of the catalog
 // and on a grid of one unit.
 TEST_F(TouchingOverlays, SliversCollapseToTheirLine)
 {
@@ -394,7 +395,7 @@ TEST_F(TouchingOverlays, SliversCollapseToTheirLine)
         {"SELECT ST_GeometryType(i), ST_Length(i) FROM (SELECT ST_Intersection(" + thin + ", " + tip_box + ") i)",
          "ST_LINESTRING|10.0"},
         {"SELECT " + op("ST_Difference", thin, base_box), "LINESTRING ( 90.0 10.0, 100.0 10.0)"},
-        {"SELECT " + op("ST_Intersection", back, tip_box), "LINESTRING ( 90.0 10.0, 100.0 10.0, 90.0 10.0)"},
+        {"SELECT " + op("ST_Intersection", back, tip_box), "LINESTRING ( 90.0 10.0, 100.0 10.0)"},
         {"SELECT ST_GeometryType(d), ST_Length(d) FROM (SELECT ST_Difference(" + back + ", " + tip_box + ") d)",
          "ST_MULTILINESTRING|160.0"},
         {"SELECT " + op("ST_Intersection", u("POLYGON((0 0, 10 0, 0 1, 0 0))"), u("POLYGON((9 -1, 20 -1, 20 1, 9 1, 9 -1))")),

@@ -45,7 +45,9 @@ struct Failure {
     /* For buffers: the narrowest place of the operand, in cells (the smallest distance of a
      * vertex to an edge of the operand's outline that does not end there). */
     double narrowest = 1e300;
-    bool same_kind(const Failure& o) const { return category == o.category && check == o.check; }
+    /* A relation's failure stays a near miss or not while minimized, so that dropping vertices
+     * cannot turn a plain failure into an excused one. */
+    bool same_kind(const Failure& o) const { return category == o.category && check == o.check && near_miss == o.near_miss; }
 };
 
 struct Tally {
@@ -381,19 +383,6 @@ inline std::string Runner::our_matrix(const std::string& a, const std::string& b
     return m;
 }
 
-inline bool Runner::near_miss(const GEOSGeometry* a, const GEOSGeometry* b) const
-{
-    const GEOSContextHandle_t h = geos_.h();
-    const Geos::G outline = geos_.own(geos_.dimension(b) == 2 ? GEOSBoundary_r(h, b) : GEOSGeom_clone_r(h, b));
-    const Geos::G points = geos_.own(GEOSGeom_extractUniquePoints_r(h, a));
-    if (!outline || !points) return false;
-    for (int i = 0; i < GEOSGetNumGeometries_r(h, points.get()); ++i) {
-        double d = 0;
-        if (GEOSDistance_r(h, GEOSGetGeometryN_r(h, points.get(), i), outline.get(), &d) && d > 0 && d <= 1) return true;
-    }
-    return false;
-}
-
 /* The rings and paths of a polygonal or linear geometry as point lists. */
 inline std::vector<std::vector<std::pair<double, double>>> outlines(GEOSContextHandle_t h, const GEOSGeometry* g)
 {
@@ -465,6 +454,32 @@ inline double segment_distance(std::pair<double, double> p, std::pair<double, do
     double t = l2 > 0 ? ((p.first - a.first) * dx + (p.second - a.second) * dy) / l2 : 0;
     t = std::clamp(t, 0.0, 1.0);
     return std::hypot(p.first - a.first - t * dx, p.second - a.second - t * dy);
+}
+
+/* A vertex of a within a cell of b's outline without lying on it, or within a cell of one of
+ * its segments that does not hold it while another does (the relations then put the vertex
+ * on both: the second meeting is the grid's too). */
+inline bool Runner::near_miss(const GEOSGeometry* a, const GEOSGeometry* b) const
+{
+    const GEOSContextHandle_t h = geos_.h();
+    const Geos::G outline = geos_.own(geos_.dimension(b) == 2 ? GEOSBoundary_r(h, b) : GEOSGeom_clone_r(h, b));
+    const Geos::G points = geos_.own(GEOSGeom_extractUniquePoints_r(h, a));
+    if (!outline || !points) return false;
+    const auto rings = outlines(h, b);
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, points.get()); ++i) {
+        const GEOSGeometry* p = GEOSGetGeometryN_r(h, points.get(), i);
+        double d = 0;
+        if (GEOSDistance_r(h, p, outline.get(), &d) && d > 0 && d <= 1) return true;
+        double x = 0, y = 0;
+        GEOSGeomGetX_r(h, p, &x);
+        GEOSGeomGetY_r(h, p, &y);
+        for (const auto& r : rings)
+            for (size_t k = 0; k + 1 < r.size(); ++k) {
+                const double e = segment_distance({x, y}, r[k], r[k + 1]);
+                if (e > 0 && e <= 1) return true;
+            }
+    }
+    return false;
 }
 
 inline double Runner::narrowest(const GEOSGeometry* g) const

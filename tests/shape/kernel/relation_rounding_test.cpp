@@ -87,6 +87,20 @@ TEST(RelationRounding, CasesAgreeWithGeos)
          "POLYGON ((5 1, 1 5, 9 3, 5 1))"},
         {"hull edge passing beside a vertex only", "POLYGON ((56 30, 104 36, 191 146, 65 199, 80 132, 61 121, 56 30))",
          "POLYGON ((56 30, 65 199, 191 146, 104 36, 56 30))"},
+        // A vertex of the other shape on one side of a wedge and within a cell of its other side:
+        // the wedge closes to a line there, and what lies outside it stays outside.
+        {"vertex on a sliver's base, beside its long side", "POLYGON ((-21 -21, 22 -21, 20 -20, -21 -21))",
+         "MULTIPOLYGON (((-2 -24, -2 -21, -6 -21, -2 -24)))"},
+        {"vertex on a base, beside a notch's side", "POLYGON ((-21 -21, 21 -21, 21 21, 19 19, 19 -20, -21 -21))",
+         "POLYGON ((-12 -21, 1 -33, 5 -25, -12 -21))"},
+        {"vertex on a thin triangle's base, beside its top", "POLYGON ((-5 0, 3 0, -4 1, -5 0))",
+         "POLYGON ((2 -4, 4 -2, 1 0, 2 -4))"},
+        // The same with the other's segment leaving into the wedge: the meeting on the side
+        // that holds the vertex exactly settles where the segment goes.
+        {"vertex on a sliver's base, its next side crossing the sliver", "POLYGON ((-6 -2, 2 -13, 3 -3, 6 8, -6 -2))",
+         "POLYGON ((-3 -3, 12 -3, 10 -2, -3 -3))"},
+        {"line leaving a shell's side beside a touching hole's side", "POLYGON ((-7 -7, 7 -7, 7 7, -7 7, -7 -7), (-7 -7, 5 5, 5 -6, -7 -7))",
+         "LINESTRING (-5 -7, 9 -9)"},
     };
     k1test::Geos geos;
     for (const Pair& c : cases) expect_as_geos(geos, c.a, c.b ? c.b : c.a, c.what);

@@ -133,6 +133,9 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
         {"thin parts moved a unit (intersection refused as an invalid shape)",
          "MULTIPOLYGON (((3 -5, 1 -3, -3 0, 3 -5)), ((2 2, -5 4, 0 2, 2 2)))",
          "MULTIPOLYGON (((2 -5, 2 -4, -3 -1, 2 -5)), ((2 1, -1 3, -6 4, 2 1)))"},
+        {"a hole touching its shell inside the other polygon (intersection written with no rings)",
+         "POLYGON ((-2 -3, 3 -5, 4 -1, 2 1, -1 9, -2 4, -2 2, -2 -3), (-2 2, 1 2, 1 0, -2 2))",
+         "POLYGON ((6 1, 8 2, 3 2, -4 4, -6 5, -6 1, 1 -5, 5 -1, 7 0, 6 1))"},
         {"holes touching their shells at a vertex, a square's and a triangle's moved two units (union lost the "
          "hole inside both holes, which meets another hole at the square's corner)",
          "POLYGON ((-58 -58, 58 -58, 58 58, -58 58, -58 -58), (-58 -58, -57 56, 56 56, -58 -58))",
@@ -148,6 +151,60 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         compare_pair(geos, c.a, c.b);
+    }
+}
+
+/* Lines sharing a stretch, or made to share one by the grid (a vertex of one within a cell of
+ * two segments of the other closes the wedge between them to a stretch out and back): every
+ * overlay, as the SQL layer answers it, holds each stretch once, as GEOS's dissolving of our
+ * own answer shows (GEOS's overlay snap rounded to the grid answers the same), and where the
+ * lines meet exactly the length is GEOS's. */
+TEST(CoarseGridOverlay, LinesHoldASharedStretchOnce)
+{
+    struct Case {
+        const char* what;
+        const char *a, *b;
+        bool exact; /* no vertex within a cell of the other's segments: GEOS's length holds */
+    } const cases[] = {
+        {"a wedge closed at the other's vertex, beside its end", "LINESTRING (-3 -7, 2 5, -4 -5)", "LINESTRING (-4 -5, 1 3)",
+         false},
+        {"a wedge closed at the other's vertex, its other end shared", "LINESTRING (7 -4, -6 8, 8 -1)", "LINESTRING (8 -1, -2 5)",
+         false},
+        {"lines along each other both ways through a closed wedge", "LINESTRING (6 -1, -1 9, 5 -8, 3 -3, -4 5)",
+         "LINESTRING (-6 5, 3 -3, 5 -8, -1 9, 6 -1, 4 -6)", false},
+        {"a stretch shared the opposite way", "LINESTRING (0 0, 10 0, 10 10)", "LINESTRING (10 10, 10 0, 4 0)", true},
+        {"a stretch shared the same way, partly", "LINESTRING (0 0, 10 0, 10 10)", "LINESTRING (4 0, 10 0, 10 6, 15 6)", true},
+    };
+    Geos geos;
+    const GEOSContextHandle_t h = geos.h();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int first = 0; first < 2; ++first) {
+            const std::string x = first ? c.b : c.a, y = first ? c.a : c.b;
+            const Geos::Geom gx = geos.read(x), gy = geos.read(y);
+            ASSERT_TRUE(gx.g && gy.g);
+            for (const Operation& op : kOperations) {
+                SgStatus st = SG_SUCCESS;
+                ShapePtr a = unit_grid_wkt(x, &st), b = unit_grid_wkt(y, &st), r = unit_grid_wkt("", &st);
+                st = op.ours(a.get(), b.get(), r.get());
+                /* As the SQL functions and the entry points answer. */
+                if (st == SG_SUCCESS) st = SgsShapeDropRepeatedSegments(r.get());
+                ASSERT_EQ(st, SG_SUCCESS) << op.name << ": " << x << " | " << y;
+                const Geos::Geom theirs = {h, op.theirs(h, gx.g, gy.g)};
+                const double want = length_of(h, theirs.g);
+                if (r->entity == SG_ENTITY_NIL) {
+                    if (c.exact) EXPECT_EQ(want, 0) << op.name << ": " << x << " | " << y;
+                    continue;
+                }
+                const std::string text = text_of(r.get());
+                const Geos::Geom mine = geos.read(text);
+                ASSERT_TRUE(mine.g) << text;
+                const Geos::Geom once = {h, GEOSUnaryUnion_r(h, mine.g)};
+                const double got = length_of(h, mine.g);
+                EXPECT_NEAR(got, length_of(h, once.g), 1e-9) << op.name << " holds a stretch twice: " << text;
+                if (c.exact) EXPECT_NEAR(got, want, 1e-9) << op.name << ": " << text;
+            }
+        }
     }
 }
 
