@@ -80,7 +80,8 @@ int vf_linetest(Work& w, int32_t a1, int32_t a2, int32_t r1, int32_t r2)
         if (sa2) w.mark(a2);
         if (sb2) w.mark(b2);
         if (w.is_area) {
-            if (R1.part != R2.part && R1.area < 0 && R2.area < 0) return SG_OVERLAPPING_PARTS;
+            // Holes of two parts may meet at a vertex where one part lies in the other's hole
+            // or the shells meet there too; the rebuild sorts such rings and finds overlaps.
         } else if ((sa1 && a1 != R1.first) || (sb1 && b1 != R1.last) || (sa2 && a2 != R2.first) ||
                    (sb2 && b2 != R2.last)) {
             return SG_SELF_INTERSECTING;

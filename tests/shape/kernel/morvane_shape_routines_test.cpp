@@ -82,10 +82,14 @@ TEST(MorvaneVerify, StatusesOfTheCheck)
          SG_SHELL_NOT_ENCLOSING},
         {"two segments the same way", SG_ENTITY_SIMPLE_LINE, {{{1, 1}, {5, 1}, {5, 5}, {1, 5}, {1, 1}, {5, 1}}},
          SG_SELF_INTERSECTING},
-        {"holes of different parts touching", SG_ENTITY_AREA,
+        {"island in a hole of another part, both holes through one vertex", SG_ENTITY_AREA,
          {[&] { Ring r = square(1, 1, 31, 31); r.insert(r.end(), hole_a.begin(), hole_a.end()); return r; }(),
           {{6, 6}, {20, 10}, {20, 20}, {10, 20}, {6, 6}, {6, 6}, {12, 16}, {16, 12}, {6, 6}}},
-         SG_OVERLAPPING_PARTS},
+         0},
+        {"part inside another part's shell, their holes meeting at a vertex", SG_ENTITY_AREA,
+         {{{1, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}, {11, 11}, {6, 16}, {16, 16}, {11, 11}},
+          {{5, 5}, {17, 5}, {11, 11}, {5, 5}, {11, 11}, {12, 7}, {10, 7}, {11, 11}}},
+         SG_SHELLS_OVERLAP},
     };
     for (const VerifyCase& c : cases) {
         ShapePtr s = make_shape(c.entity, c.parts);

@@ -146,6 +146,14 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
          "POLYGON ((-34 5, -32 1, -22 10, -20 17, -34 5), (-22 10, -24 10, -22 12, -22 10), (-24 10, -28 5, -28 10, -24 10))"},
         {"the same holes inside a box that the shell crosses", "POLYGON ((-33 4, -21 4, -21 20, -33 20, -33 4))",
          "POLYGON ((-34 5, -32 1, -22 10, -20 17, -34 5), (-22 10, -24 10, -22 12, -22 10), (-24 10, -28 5, -28 10, -24 10))"},
+        {"an island in a hole, its own hole and the other's meeting at its apex (union and symmetric difference "
+         "refused as overlapping parts)",
+         "POLYGON ((-7 -7, 7 -7, 7 7, -7 7, -7 -7), (-6 -6, -6 5, 5 5, 5 -6, -6 -6))",
+         "POLYGON ((-4 0, 4 0, 0 5, -4 0), (0 5, 1 2, -1 2, 0 5))"},
+        {"a square with a hole and a triangle with a hole inside it, found on a grid of 1e-7 (symmetric difference "
+         "refused as overlapping parts)",
+         "POLYGON ((-7 -7, 7 -7, 7 7, -7 7, -7 -7), (-7 -7, -6 5, 5 5, -7 -7))",
+         "POLYGON ((-6 2, 3 1, -2 5, -6 2), (-2 5, -1 3, -3 3, -2 5))"},
     };
     Geos geos;
     for (const Case& c : cases) {
