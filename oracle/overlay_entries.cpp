@@ -185,6 +185,7 @@ int S_get_dim(const SgShape* shape) { return dimension(shape->entity); }
 
 static int finish(SgStatus st, SgShape* result)
 {
+    if (st == SG_SUCCESS) st = SgsShapeDropRepeatedSegments(result);
     if (st) return KivSgToOracleError(st);
     if (result->entity == 0) SgShapeMakeNil(result);
     return 0;
@@ -222,7 +223,9 @@ int S_st_intersection(ExtProcInfo*, SgShape* a, SgShape* b, SgShape* result)
     }
     int rc = 0;
     if (chosen && target >= 0) {
-        if (SgStatus st = take_shape(chosen, result)) rc = KivSgToOracleError(st);
+        SgStatus st = take_shape(chosen, result);
+        if (st == SG_SUCCESS) st = SgsShapeDropRepeatedSegments(result);
+        if (st) rc = KivSgToOracleError(st);
     } else {
         SgShapeMakeNil(result);
     }

@@ -284,6 +284,7 @@ SgStatus S_keep_for_union(OverlayAggregate* a, comp_feature* f)
 SgStatus S_unite_pending(OverlayAggregate* a)
 {
     std::vector<SgShape*>& rows = *a->pending;
+    const bool united = rows.size() > 1;
     while (rows.size() > 1) {
         size_t kept = 0;
         for (size_t i = 0; i < rows.size(); i += 2) {
@@ -306,7 +307,12 @@ SgStatus S_unite_pending(OverlayAggregate* a)
         }
         rows.resize(kept);
     }
-    return rows.empty() ? SG_SUCCESS : S_copy_into(a->running, rows.front());
+    if (rows.empty()) return SG_SUCCESS;
+    // As the scalar overlays answer: a stretch the rows share, or that a row walks twice, once.
+    // One row is its own union as it is.
+    if (united)
+        if (SgStatus st = SgsShapeDropRepeatedSegments(rows.front())) return st;
+    return S_copy_into(a->running, rows.front());
 }
 
 SgStatus S_intersect(OverlayAggregate* a, SgShape* next, int goal)
@@ -319,7 +325,8 @@ SgStatus S_intersect(OverlayAggregate* a, SgShape* next, int goal)
         const int chosen = S_FindHighestShapeDimension(goal, count, common, &status);
         if (chosen == -2) st = status;
         else if (chosen < 0) st = S_make_empty(a);
-        else st = S_copy_into(a->running, common[chosen]);
+        else if ((st = SgsShapeDropRepeatedSegments(common[chosen])) == SG_SUCCESS)
+            st = S_copy_into(a->running, common[chosen]);
     }
     SgShapeFreeArray(count, common);
     return st;

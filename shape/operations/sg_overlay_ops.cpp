@@ -5,13 +5,17 @@
  * cannot settle their topology are tried once more at the finest resolution. Intersection,
  * difference and symmetric difference are thin layers over the driver. */
 #include <algorithm>
+#include <cmath>
 #include <new>
+#include <numeric>
+#include <utility>
 #include <vector>
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
+#include "shape/model/sg_nvelop.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_part_count.h"
 #include "shape/operations/sg_overlay.h"
@@ -133,24 +137,126 @@ SgStatus typed_by_parts(SgStatus st, SgShape* s)
     return st;
 }
 
+/* A line's points with the vertices that lie strictly inside a segment collinear with it
+ * added there: where two segments of the line overlap only partly (a line going back over
+ * itself part of the way along a segment) both are cut at each other's ends, so that the
+ * stretch they share is the same segment twice. Added points carry z and measures
+ * interpolated along their segment; inserted[] marks them. */
+struct Refined {
+    std::vector<SgSimpleIntPoint> pts;
+    std::vector<int64_t> z, m;
+    std::vector<uint8_t> inserted;
+};
+
+bool refine_collinear_overlaps(const SgShape* s, Refined& out)
+{
+    const SgSimpleIntPoint* pts = s->points;
+    const int32_t n = s->numpts;
+    struct Seg {
+        int64_t dx, dy;  /* direction reduced by its gcd, dx > 0 or dx == 0 < dy */
+        __int128 c;      /* dy * x - dx * y, the same for every point of the supporting line */
+        int64_t lo, hi;  /* extent along the line: x, or y when the line is vertical */
+        int32_t i;
+    };
+    const auto along = [](const Seg& g, const SgSimpleIntPoint& p) { return g.dx != 0 ? p.x : p.y; };
+    std::vector<Seg> segs;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        const SgSimpleIntPoint &a = pts[i], &b = pts[i + 1];
+        if (SgIsPartSeparator(a) || SgIsPartSeparator(b) || (a.x == b.x && a.y == b.y)) continue;
+        int64_t dx = b.x - a.x, dy = b.y - a.y;
+        int64_t g = std::gcd(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+        dx /= g, dy /= g;
+        if (dx < 0 || (dx == 0 && dy < 0)) dx = -dx, dy = -dy;
+        Seg seg{dx, dy, static_cast<__int128>(dy) * a.x - static_cast<__int128>(dx) * a.y, 0, 0, i};
+        seg.lo = std::min(along(seg, a), along(seg, b)), seg.hi = std::max(along(seg, a), along(seg, b));
+        segs.push_back(seg);
+    }
+    const auto same_line = [](const Seg& a, const Seg& b) { return a.dx == b.dx && a.dy == b.dy && a.c == b.c; };
+    std::sort(segs.begin(), segs.end(), [](const Seg& a, const Seg& b) {
+        if (a.dx != b.dx) return a.dx < b.dx;
+        if (a.dy != b.dy) return a.dy < b.dy;
+        if (a.c != b.c) return a.c < b.c;
+        return a.lo < b.lo;
+    });
+    /* For each segment cut, the points to add, in no order yet. */
+    std::vector<std::pair<int32_t, SgSimpleIntPoint>> cuts;
+    std::vector<std::pair<int64_t, SgSimpleIntPoint>> ends;
+    for (size_t first = 0, last = 0; first < segs.size(); first = last) {
+        last = first + 1;
+        int64_t reach = segs[first].hi;
+        bool overlap = false;
+        for (; last < segs.size() && same_line(segs[first], segs[last]); ++last) {
+            overlap = overlap || segs[last].lo < reach;
+            reach = std::max(reach, segs[last].hi);
+        }
+        if (!overlap) continue;
+        ends.clear();
+        for (size_t k = first; k < last; ++k)
+            for (int32_t j : {segs[k].i, segs[k].i + 1}) ends.emplace_back(along(segs[k], pts[j]), pts[j]);
+        std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ends.erase(std::unique(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   ends.end());
+        for (size_t k = first; k < last; ++k) {
+            auto it = std::upper_bound(ends.begin(), ends.end(), segs[k].lo,
+                                       [](int64_t v, const auto& e) { return v < e.first; });
+            for (; it != ends.end() && it->first < segs[k].hi; ++it) cuts.emplace_back(segs[k].i, it->second);
+        }
+    }
+    if (cuts.empty()) return false;
+    /* Cuts in the order of their segment, and along it in its own direction. */
+    std::sort(cuts.begin(), cuts.end(), [pts](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        const SgSimpleIntPoint& o = pts[a.first];
+        const auto d = [&o](const SgSimpleIntPoint& p) {
+            return (p.x > o.x ? p.x - o.x : o.x - p.x) + (p.y > o.y ? p.y - o.y : o.y - p.y);
+        };
+        return d(a.second) < d(b.second);
+    });
+    const bool z = s->zvalues != nullptr, m = s->mvalues != nullptr;
+    size_t c = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        out.pts.push_back(pts[i]);
+        out.inserted.push_back(0);
+        if (z) out.z.push_back(s->zvalues[i]);
+        if (m) out.m.push_back(s->mvalues[i]);
+        for (; c < cuts.size() && cuts[c].first == i; ++c) {
+            const SgSimpleIntPoint &a = pts[i], &b = pts[i + 1], &p = cuts[c].second;
+            const double t = a.x != b.x ? double(p.x - a.x) / double(b.x - a.x) : double(p.y - a.y) / double(b.y - a.y);
+            const auto lerp = [t](int64_t u, int64_t v) { return u + std::llround(t * double(v - u)); };
+            out.pts.push_back(p);
+            out.inserted.push_back(1);
+            if (z) out.z.push_back(lerp(s->zvalues[i], s->zvalues[i + 1]));
+            /* -1 is no measure: a point between one without keeps none. */
+            if (m)
+                out.m.push_back(s->mvalues[i] == -1 || s->mvalues[i + 1] == -1 ? -1
+                                                                               : lerp(s->mvalues[i], s->mvalues[i + 1]));
+        }
+    }
+    return true;
+}
+
 /* See SgsShapeDropRepeatedSegments. */
 SgStatus drop_repeated_segments(SgShape* s)
 {
     if (!s || s->numpts < 3) return SG_SUCCESS;
     const int base = s->entity & 0xff;
     if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE) return SG_SUCCESS;
-    const SgSimpleIntPoint* pts = s->points;
-    const int32_t n = s->numpts;
-    const auto real = [&](int32_t i) { return !SgIsPartSeparator(pts[i]) && !SgIsPartSeparator(pts[i + 1]); };
-    const auto key_less = [&](int32_t a, int32_t b) {
-        const SgSimpleIntPoint *a0 = &pts[a], *a1 = &pts[a + 1], *b0 = &pts[b], *b1 = &pts[b + 1];
-        if (less_xy(*a1, *a0)) std::swap(a0, a1);
-        if (less_xy(*b1, *b0)) std::swap(b0, b1);
-        if (less_xy(*a0, *b0) || less_xy(*b0, *a0)) return less_xy(*a0, *b0);
-        if (less_xy(*a1, *b1) || less_xy(*b1, *a1)) return less_xy(*a1, *b1);
-        return a < b;
-    };
     try {
+        Refined refined;
+        const bool cut = refine_collinear_overlaps(s, refined);
+        const SgSimpleIntPoint* pts = cut ? refined.pts.data() : s->points;
+        const int64_t* zv = cut ? (s->zvalues ? refined.z.data() : nullptr) : s->zvalues;
+        const int64_t* mv = cut ? (s->mvalues ? refined.m.data() : nullptr) : s->mvalues;
+        const int32_t n = cut ? static_cast<int32_t>(refined.pts.size()) : s->numpts;
+        const auto real = [&](int32_t i) { return !SgIsPartSeparator(pts[i]) && !SgIsPartSeparator(pts[i + 1]); };
+        const auto key_less = [&](int32_t a, int32_t b) {
+            const SgSimpleIntPoint *a0 = &pts[a], *a1 = &pts[a + 1], *b0 = &pts[b], *b1 = &pts[b + 1];
+            if (less_xy(*a1, *a0)) std::swap(a0, a1);
+            if (less_xy(*b1, *b0)) std::swap(b0, b1);
+            if (less_xy(*a0, *b0) || less_xy(*b0, *a0)) return less_xy(*a0, *b0);
+            if (less_xy(*a1, *b1) || less_xy(*b1, *a1)) return less_xy(*a1, *b1);
+            return a < b;
+        };
         std::vector<int32_t> segs;
         for (int32_t i = 0; i + 1 < n; ++i)
             if (real(i) && (pts[i].x != pts[i + 1].x || pts[i].y != pts[i + 1].y)) segs.push_back(i);
@@ -182,34 +288,42 @@ SgStatus drop_repeated_segments(SgShape* s)
         }
         end_run();
         if (!keep.empty() && keep.back() == -1) keep.pop_back();
-        const bool z = s->zvalues != nullptr, m = s->mvalues != nullptr;
+        /* A cut point that ends up inside a kept run is no vertex of the answer. */
+        if (cut) {
+            std::vector<int32_t> kept;
+            for (size_t k = 0; k < keep.size(); ++k) {
+                const bool inner = k > 0 && k + 1 < keep.size() && keep[k - 1] >= 0 && keep[k + 1] >= 0;
+                if (keep[k] >= 0 && inner && refined.inserted[static_cast<size_t>(keep[k])]) continue;
+                kept.push_back(keep[k]);
+            }
+            keep.swap(kept);
+        }
+        const bool z = zv != nullptr, m = mv != nullptr;
         std::vector<SgSimpleIntPoint> np;
         std::vector<int64_t> nz, nm;
         for (int32_t i : keep) {
             np.push_back(i < 0 ? SgSimpleIntPoint{-1, 0} : pts[i]);
-            if (z) nz.push_back(i < 0 ? 0 : s->zvalues[i]);
-            if (m) nm.push_back(i < 0 ? 0 : s->mvalues[i]);
+            if (z) nz.push_back(i < 0 ? 0 : zv[i]);
+            if (m) nm.push_back(i < 0 ? 0 : mv[i]);
         }
         if (np.empty()) {
             SgsShapeMakeEmpty(s);
             return SG_SUCCESS;
         }
         const int16_t base = static_cast<int16_t>(s->entity & ~SG_ENTITY_MULTIPART);
-        SgIntEnvelope env = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-        for (const SgSimpleIntPoint& p : np) {
-            if (SgIsPartSeparator(p)) continue;
-            env.minx = std::min(env.minx, p.x), env.miny = std::min(env.miny, p.y);
-            env.maxx = std::max(env.maxx, p.x), env.maxy = std::max(env.maxy, p.y);
-        }
         if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(np.size()), z ? 1 : 0, m ? 1 : 0)) return st;
         std::copy(np.begin(), np.end(), s->points);
         if (z) std::copy(nz.begin(), nz.end(), s->zvalues);
         if (m) std::copy(nm.begin(), nm.end(), s->mvalues);
         s->numpts = static_cast<int32_t>(np.size());
         s->entity = base;
-        s->envelope = env;
-        s->length = 0;
         SgsShapeSortStoreFree(s);
+        /* The cached length, area and ranges were the walk's: measure the kept stretches afresh
+         * (a caller that reads the cached length, as the entry points do, would read the old). */
+        s->length = s->area = 0;
+        SgsShapeSetCalcFlags(s, 0);
+        if (SgStatus st = SgsNvelop(s)) return st;
+        SgsShapeSetExtentFlag(s, 1);
         return typed_by_parts(SG_SUCCESS, s);
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;

@@ -151,32 +151,65 @@ TEST(MorvaneOverlays, TouchingPartsAndHoles)
 // Slivers thinner than the grid (a thousandth here): a thin triangle cut across near its tip
 // has in common with the box, or leaves outside the other box, the stretch of its base that its
 // two sides collapse onto, not a repeated point or nothing; a simple line running out and back
-// a unit apart, cut across its turn, runs out and back over that stretch, and is not refused.
+// a unit apart, cut across its turn, is the stretch its two passes collapse onto near the turn,
+// once (not refused, nor written out and back), and its two passes apart where they are apart.
+// Lines that share a stretch, or run back over one, hold it once in their union. The line
+// cases' lengths are GEOS's overlay on the same grid; GEOS drops a collapsed area where this
+// system keeps its line, so the slivers' lengths are fixed.
 TEST(MorvaneOverlays, SliversCollapseToTheirLine)
 {
     const Stored thin = Make(8, {0, 0, 10, 0, 0, 0.001, 0, 0});
     const Stored back = Make(4, {0, 0, 10, 0, 0, 0.001});
     const Stored tip_box = Make(8, {9, -1, 20, -1, 20, 1, 9, 1, 9, -1});
     const Stored base_box = Make(8, {-1, -1, 9, -1, 9, 1, -1, 1, -1, -1});
+    const Stored left = Make(4, {0, 0, 10, 0}), right = Make(4, {5, 0, 15, 0});
+    const Stored out_back = Make(2, {0, 0, 10, 0, 4, 0}), across = Make(4, {2, -1, 2, 1});
+    const char* const back_wkt = "LINESTRING (0 0, 10 0, 0 0.001)";
+    const char* const tip_wkt = "POLYGON ((9 -1, 20 -1, 20 1, 9 1, 9 -1))";
     struct Case {
         const char* what;
         int code;
         const Stored &a, &b;
-        int kind; // line 2 or simple line 4
-        double length;
+        int kind;               // line 2 or simple line 4
+        double length;          // when there is no GEOS pair
+        const char *ga, *gb;    // the pair for GEOS, or null
     } const cases[] = {
-        {"intersection", 32, thin, tip_box, 2, 1},
-        {"difference", 28, thin, base_box, 2, 1},
-        {"line out and back, intersection", 32, back, tip_box, 2, 2},
-        {"line out and back, difference", 28, back, tip_box, 4, 18},
+        {"intersection", 32, thin, tip_box, 2, 1, nullptr, nullptr},
+        {"difference", 28, thin, base_box, 2, 1, nullptr, nullptr},
+        {"line out and back, intersection", 32, back, tip_box, 2, 0, back_wkt, tip_wkt},
+        {"line out and back, difference", 28, back, tip_box, 4, 0, back_wkt, tip_wkt},
+        {"lines sharing a stretch, union", 29, left, right, 2, 0, "LINESTRING (0 0, 10 0)", "LINESTRING (5 0, 15 0)"},
+        {"line partly back over itself, union", 29, out_back, across, 2, 0, "LINESTRING (0 0, 10 0, 4 0)",
+         "LINESTRING (2 -1, 2 1)"},
     };
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    std::vector<double> want;
+    for (const Case& c : cases) {
+        if (!c.ga) {
+            want.push_back(c.length);
+            continue;
+        }
+        GEOSGeometry* ga = GEOSWKTReader_read_r(h, reader, c.ga);
+        GEOSGeometry* gb = GEOSWKTReader_read_r(h, reader, c.gb);
+        GEOSGeometry* r = c.code == 28   ? GEOSDifferencePrec_r(h, ga, gb, 0.001)
+                          : c.code == 29 ? GEOSUnionPrec_r(h, ga, gb, 0.001)
+                                         : GEOSIntersectionPrec_r(h, ga, gb, 0.001);
+        double length = -1;
+        if (r) GEOSLength_r(h, r, &length);
+        want.push_back(length);
+        for (GEOSGeometry* g : {ga, gb, r}) GEOSGeom_destroy_r(h, g);
+    }
+    GEOSWKTReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
     InFreshProcess([&] {
-        for (const Case& c : cases) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
             SCOPED_TRACE(c.what);
             AgentResult r = Overlay(c.code, c.a, c.b);
             EXPECT_TRUE(Errors().empty());
             EXPECT_EQ(IntOf(r.entity) & 0xff, c.kind);
-            EXPECT_NEAR(RealOf(r.length), c.length, 1e-3);
+            EXPECT_NEAR(RealOf(r.length), want[i], 1e-3);
             EXPECT_NEAR(RealOf(r.area), 0, 1e-9);
         }
     });

@@ -12,6 +12,8 @@
 
 #include "support/sqlite_fixture.h"
 
+#include <geos_c.h>
+
 namespace {
 
 using qtest::SqliteWithQuillet;
@@ -403,6 +405,60 @@ TEST_F(TouchingOverlays, SliversCollapseToTheirLine)
         {"SELECT " + op("ST_Intersection", banded, u("POLYGON((50 -5, 69 -5, 69 5, 50 5, 50 -5))")),
          "LINESTRING ( 50.0 1.0, 69.0 1.0)"},
     });
+}
+
+// Lines that share a stretch, or that walk one twice (a line going back over itself, all or
+// part of the way along a segment; a wedge narrower than a cell that the grid closes to a
+// stretch out and back), on a grid of one unit: the scalar union and intersection and the
+// aggregates over a table of the two rows all hold each stretch once, with the length of
+// GEOS's overlay snapped to the same grid.
+TEST_F(TouchingOverlays, LinesWalkingAStretchTwiceHoldItOnce)
+{
+    exec("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, xyunits)"
+         " VALUES ('grid', 1, 'UNKNOWN', -45035997, -45035997, 1)");
+    ASSERT_EQ(q("SELECT srid FROM st_spatial_reference_systems WHERE auth_name = 'grid'"), "300001");
+    exec("CREATE TABLE pair(id INTEGER PRIMARY KEY, wkt TEXT)");
+    struct Pair {
+        const char *a, *b;
+    } const pairs[] = {
+        {"LINESTRING (0 0, 10 0, 5 0)", "LINESTRING (2 -1, 2 1)"},
+        {"LINESTRING (0 0, 10 0, 5 0)", "LINESTRING (0 0, 10 0, 5 0)"},
+        {"LINESTRING (0 0, 10 0, 5 0)", "LINESTRING (3 0, 12 0, 7 0)"},
+        {"LINESTRING (0 0, 10 0, 0 0)", "LINESTRING (4 -3, 4 3)"},
+        {"LINESTRING (0 0, 10 0)", "LINESTRING (15 0, 5 0)"},
+        {"LINESTRING (-3 -7, 2 5, -4 -5)", "LINESTRING (-4 -5, 1 3)"},
+    };
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    const auto length = [&](const std::string& sql) {
+        const std::string text = q(sql);
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << sql << ": " << text;
+        return std::stod(text.empty() ? "-1" : text);
+    };
+    for (const Pair& c : pairs) {
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        GEOSGeometry* ga = GEOSWKTReader_read_r(h, reader, c.a);
+        GEOSGeometry* gb = GEOSWKTReader_read_r(h, reader, c.b);
+        ASSERT_TRUE(ga && gb);
+        GEOSGeometry* gu = GEOSUnionPrec_r(h, ga, gb, 1);
+        GEOSGeometry* gi = GEOSIntersectionPrec_r(h, ga, gb, 1);
+        double union_length = -1, common_length = -1;
+        if (gu) GEOSLength_r(h, gu, &union_length);
+        if (gi) GEOSLength_r(h, gi, &common_length);
+        for (GEOSGeometry* geom : {ga, gb, gu, gi}) GEOSGeom_destroy_r(h, geom);
+        exec("DELETE FROM pair");
+        exec(std::string("INSERT INTO pair(wkt) VALUES ('") + c.a + "'), ('" + c.b + "')");
+        const std::string a = g(c.a, 300001), b = g(c.b, 300001);
+        const std::string rows = " FROM (SELECT ST_GeomFromText(wkt, 300001) g FROM pair)";
+        EXPECT_NEAR(length("SELECT ST_Length(ST_Union(" + a + ", " + b + "))"), union_length, 1e-9);
+        EXPECT_NEAR(length("SELECT ST_Length(ST_Aggr_Union(g))" + rows), union_length, 1e-9);
+        // A crossing is a point: no length.
+        const std::string line_length = "SELECT CASE WHEN ST_Dimension(i) = 1 THEN ST_Length(i) ELSE 0 END FROM (SELECT ";
+        EXPECT_NEAR(length(line_length + "ST_Intersection(" + a + ", " + b + ") i)"), common_length, 1e-9);
+        EXPECT_NEAR(length(line_length + "ST_Aggr_Intersection(g) i" + rows + ")"), common_length, 1e-9);
+    }
+    GEOSWKTReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
 }
 
 // Registered columns of a native catalog decide what the derived geometries may write.

@@ -166,7 +166,8 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
  * two segments of the other closes the wedge between them to a stretch out and back): every
  * overlay, as the SQL layer answers it, holds each stretch once, as GEOS's dissolving of our
  * own answer shows (GEOS's overlay snap rounded to the grid answers the same), and where the
- * lines meet exactly the length is GEOS's. */
+ * lines meet exactly the length is GEOS's. A line going back over itself only part of the way
+ * along a segment is cut where its passes part, so the stretch they share is held once too. */
 TEST(CoarseGridOverlay, LinesHoldASharedStretchOnce)
 {
     struct Case {
@@ -182,6 +183,13 @@ TEST(CoarseGridOverlay, LinesHoldASharedStretchOnce)
          "LINESTRING (-6 5, 3 -3, 5 -8, -1 9, 6 -1, 4 -6)", false},
         {"a stretch shared the opposite way", "LINESTRING (0 0, 10 0, 10 10)", "LINESTRING (10 10, 10 0, 4 0)", true},
         {"a stretch shared the same way, partly", "LINESTRING (0 0, 10 0, 10 10)", "LINESTRING (4 0, 10 0, 10 6, 15 6)", true},
+        {"a line back over itself part of a segment, crossed", "LINESTRING (0 0, 10 0, 5 0)", "LINESTRING (2 -1, 2 1)",
+         true},
+        {"a line back over itself part of a segment, with itself", "LINESTRING (0 0, 10 0, 5 0)",
+         "LINESTRING (0 0, 10 0, 5 0)", true},
+        {"two lines back over themselves, overlapping", "LINESTRING (0 0, 10 0, 5 0)", "LINESTRING (3 0, 12 0, 7 0)", true},
+        {"a line back over itself, slanted, beside a line off it", "LINESTRING (0 0, 6 3, 2 1, 4 2)",
+         "LINESTRING (1 2, 3 4)", true},
     };
     Geos geos;
     const GEOSContextHandle_t h = geos.h();
