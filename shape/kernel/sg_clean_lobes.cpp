@@ -19,6 +19,7 @@
 #include <new>
 #include <vector>
 
+#include "shape/kernel/sg_box_tree.h"
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_clean_seams.h"
 #include "shape/kernel/sg_clean_work.h"
@@ -515,31 +516,90 @@ void drop_repeats(std::vector<SignedLoop>& loops)
     loops.resize(kept);
 }
 
-/* 1 inside, 0 outside, -1 on the boundary of the closed loop; the point in units of half. */
-int where(const Loop& loop, SgSimpleIntPoint p2)
+/* Where the point p2 (in units of half) lies against the side a -> b of a loop (in units of
+ * half too): on it (-1), crossed by the ray from p2 towards +x (1), or neither (0). A side
+ * whose box lies left of p2 or off its height is neither. */
+int side_test(SgSimpleIntPoint a, SgSimpleIntPoint b, SgSimpleIntPoint p2)
 {
-    bool inside = false;
-    for (size_t i = 0; i + 1 < loop.size(); ++i) {
-        const SgSimpleIntPoint a = {2 * loop[i].x, 2 * loop[i].y}, b = {2 * loop[i + 1].x, 2 * loop[i + 1].y};
-        const __int128 c = cross(a, b, p2);
-        if (c == 0 && std::min(a.x, b.x) <= p2.x && p2.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p2.y &&
-            p2.y <= std::max(a.y, b.y))
-            return -1;
-        if ((a.y > p2.y) != (b.y > p2.y) && ((c > 0) == (b.y > a.y))) inside = !inside;
-    }
-    return inside ? 1 : 0;
+    const __int128 c = cross(a, b, p2);
+    if (c == 0 && std::min(a.x, b.x) <= p2.x && p2.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p2.y &&
+        p2.y <= std::max(a.y, b.y))
+        return -1;
+    return (a.y > p2.y) != (b.y > p2.y) && ((c > 0) == (b.y > a.y)) ? 1 : 0;
 }
 
+SgSimpleIntPoint doubled(const SgSimpleIntPoint& p) { return {2 * p.x, 2 * p.y}; }
+
+/* A loop to locate points in. A large loop (the shell of an area with 1e5 holes) gets a box
+ * tree over its sides, in units of half, so that locating a point visits only the sides that
+ * meet the ray from it instead of all of them. */
+class LocatedLoop {
+public:
+    static constexpr size_t kIndexFrom = 64;
+
+    explicit LocatedLoop(const Loop& loop) : loop_(loop)
+    {
+        SgIntEnvelope e = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (const SgSimpleIntPoint& p : loop) {
+            e.minx = std::min(e.minx, 2 * p.x), e.miny = std::min(e.miny, 2 * p.y);
+            e.maxx = std::max(e.maxx, 2 * p.x), e.maxy = std::max(e.maxy, 2 * p.y);
+        }
+        box_ = e;
+    }
+
+    /* The loop's box in units of half. */
+    const SgIntEnvelope& box() const { return box_; }
+
+    /* 1 inside, 0 outside, -1 on the boundary of the closed loop; the point in units of half. */
+    int where(SgSimpleIntPoint p2)
+    {
+        if (loop_.size() < kIndexFrom) {
+            bool inside = false;
+            for (size_t i = 0; i + 1 < loop_.size(); ++i) {
+                const int t = side_test(doubled(loop_[i]), doubled(loop_[i + 1]), p2);
+                if (t < 0) return -1;
+                if (t) inside = !inside;
+            }
+            return inside ? 1 : 0;
+        }
+        if (tree_.empty())
+            tree_.build(arena_, loop_.size() - 1, [&](size_t i) {
+                const SgSimpleIntPoint a = doubled(loop_[i]), b = doubled(loop_[i + 1]);
+                return SgIntEnvelope{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+            });
+        /* The sides that can be crossed by the ray or carry the point: those reaching its
+         * height at or right of it. Parity and touch do not depend on their order. */
+        bool inside = false;
+        const SgIntEnvelope ray = {p2.x, p2.y, INT64_MAX, p2.y};
+        const int on = tree_.query(arena_, ray, [&](size_t i) {
+            const int t = side_test(doubled(loop_[i]), doubled(loop_[i + 1]), p2);
+            if (t < 0) return 1;
+            if (t) inside = !inside;
+            return 0;
+        });
+        if (on) return -1;
+        return inside ? 1 : 0;
+    }
+
+private:
+    const Loop& loop_;
+    SgIntEnvelope box_;
+    std::vector<SgIntEnvelope> arena_;
+    sgk::BoxTree tree_;
+};
+
 /* Whether the hole lies in the shell: a vertex of the hole off the shell's boundary, or the
- * middle of one of its segments, decides. */
-bool holds(const Loop& shell, const Loop& hole)
+ * middle of one of its segments, decides. A point inside lies in the shell's box, so a hole
+ * whose box does not meet it lies outside. */
+bool holds(LocatedLoop& shell, const Loop& hole, const SgIntEnvelope& hole_box)
 {
+    if (!sgk::boxes_meet(shell.box(), hole_box)) return false;
     for (const SgSimpleIntPoint& p : hole) {
-        const int w = where(shell, {2 * p.x, 2 * p.y});
+        const int w = shell.where({2 * p.x, 2 * p.y});
         if (w >= 0) return w == 1;
     }
     for (size_t i = 0; i + 1 < hole.size(); ++i) {
-        const int w = where(shell, {hole[i].x + hole[i + 1].x, hole[i].y + hole[i + 1].y});
+        const int w = shell.where({hole[i].x + hole[i + 1].x, hole[i].y + hole[i + 1].y});
         if (w >= 0) return w == 1;
     }
     return false;
@@ -592,13 +652,18 @@ SgStatus split_touching_rings(SgShape* area)
         shells = std::move(sorted);
     }
     /* Each hole goes to the smallest shell that holds it; one in no shell is no hole. */
+    std::vector<LocatedLoop> located;
+    located.reserve(shells.size());
+    for (const SignedLoop& shell : shells) located.emplace_back(shell.points);
     std::vector<std::vector<size_t>> of(shells.size());
-    for (size_t h = 0; h < holes.size(); ++h)
+    for (size_t h = 0; h < holes.size(); ++h) {
+        const SgIntEnvelope hole_box = LocatedLoop(holes[h].points).box();
         for (size_t k = shells.size(); k-- > 0;)
-            if (holds(shells[k].points, holes[h].points)) {
+            if (holds(located[k], holes[h].points, hole_box)) {
                 of[k].push_back(h);
                 break;
             }
+    }
     std::vector<SgSimpleIntPoint> pts;
     for (size_t k = 0; k < shells.size(); ++k) {
         if (!pts.empty()) pts.push_back({-1, 0});

@@ -16,6 +16,8 @@
 #include "shape/kernel/geos_polygons.h"
 #include "shape/kernel/measure_fixtures.h"
 #include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_clean_work.h"
+#include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
@@ -604,6 +606,44 @@ TEST(CleanArea, SelfCrossingRingsAgreeWithGeosRepair)
     EXPECT_GT(compared, 250);
     EXPECT_LT(shared, compared / 20);
     RecordProperty("rings_sharing_a_stretch", shared);
+}
+
+/* Holes sorted to their shell where the shell is large (its sides indexed): a 256-gon with
+ * small squares inside (holes), outside (no holes, dropped) and a triangle touching a shell
+ * vertex from inside (its first vertex on the boundary, the next one decides). */
+TEST(CleanArea, HolesOfALargeShellFoundByItsIndex)
+{
+    const int64_t c = 200000, r = 100000;
+    Ring part;
+    for (int i = 0; i <= 256; ++i) {
+        const double a = 2 * M_PI * (i % 256) / 256;
+        part.push_back({c + std::llround(r * std::cos(a)), c + std::llround(r * std::sin(a))});
+    }
+    const size_t shell_points = part.size();
+    const double inner = r * std::cos(M_PI / 256) - 20, outer = r + 20;
+    int inside = 0;
+    double hole_area = 0;
+    for (int64_t x = c - 120000; x <= c + 120000; x += 8000)
+        for (int64_t y = c - 120000; y <= c + 120000; y += 8000) {
+            double nearest = 1e18, farthest = 0;
+            for (const P& q : {P{x, y}, P{x + 10, y}, P{x, y + 10}, P{x + 10, y + 10}}) {
+                const double d = std::hypot(static_cast<double>(q.x - c), static_cast<double>(q.y - c));
+                nearest = std::min(nearest, d), farthest = std::max(farthest, d);
+            }
+            if (farthest >= inner && nearest <= outer) continue; /* none across the shell */
+            part.insert(part.end(), {{x, y}, {x, y + 10}, {x + 10, y + 10}, {x + 10, y}, {x, y}});
+            if (farthest < inner) ++inside, hole_area += 100;
+        }
+    part.insert(part.end(), {{c + r, c}, {c + r - 50, c - 10}, {c + r - 50, c + 10}, {c + r, c}});
+    ASSERT_GT(inside, 100);
+    ShapePtr area = make_shape(SG_ENTITY_AREA, {part});
+    ASSERT_TRUE(area);
+    ShapePtr shell_only = make_shape(SG_ENTITY_AREA, {Ring(part.begin(), part.begin() + static_cast<long>(shell_points))});
+    const double shell_area = SgsShapeArea(shell_only.get());
+    ASSERT_EQ(sgclean::split_touching_rings(area.get()), SG_SUCCESS);
+    EXPECT_EQ(area->entity, SG_ENTITY_AREA);
+    EXPECT_EQ(area->numpts, static_cast<int32_t>(shell_points + 5 * static_cast<size_t>(inside) + 4));
+    EXPECT_DOUBLE_EQ(SgsShapeArea(area.get()), shell_area - hole_area - 500);
 }
 
 } // namespace
