@@ -14,13 +14,13 @@
 #include <geos_c.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "crs/core/qo_object.h"
 #include "crs/db/qo_factory.h"
 #include "shape/model/sg_coordref.h"
@@ -30,6 +30,9 @@
 #include "shape/operations/sg_buffer.h"
 
 namespace {
+
+using bench_support::reset_peak;
+using bench_support::resident_kb;
 
 using Ring = std::vector<SgSimplePoint>;
 
@@ -136,29 +139,6 @@ Input make_input(GEOSContextHandle_t h, Kind kind, int n)
     in.geos = GEOSWKTReader_read_r(h, reader, wkt.c_str());
     GEOSWKTReader_destroy_r(h, reader);
     return in;
-}
-
-// The process's resident set in kB, current or peak, from /proc/self/status.
-double resident_kb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    double value = 0;
-    while (status >> key) {
-        if (key == field) {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
-// Resets the peak resident set to the current one.
-void reset_peak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
 }
 
 // The planar buffer counted: every call of a retry ladder goes through it.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "shape/model/sg_shape.h"
 #include "shape/operations/sg_overlay.h"
 #include "shape/operations/sg_overlay_ops.h"
@@ -54,23 +55,7 @@ Ring star(int n, double cx, double cy, double radius, std::mt19937& rng)
     return ring_around(n, cx, cy, 0, [&](int) { return radius + wiggle(rng); });
 }
 
-SgShape* shape_from(const Ring& pts)
-{
-    SgShape* s = nullptr;
-    SgShapeCreate(nullptr, &s);
-    SgsShapeAllocate(s, static_cast<int32_t>(pts.size()), 0, 0);
-    std::copy(pts.begin(), pts.end(), s->points);
-    s->numpts = static_cast<int32_t>(pts.size());
-    s->entity = SG_ENTITY_AREA;
-    SgIntEnvelope e = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-    for (const auto& p : pts) {
-        e.minx = std::min(e.minx, p.x), e.miny = std::min(e.miny, p.y);
-        e.maxx = std::max(e.maxx, p.x), e.maxy = std::max(e.maxy, p.y);
-    }
-    s->envelope = e;
-    s->flags = SG_FLAG_EXTENT_VALID;
-    return s;
-}
+SgShape* shape_from(const Ring& pts) { return bench_support::area_from_ring(pts); }
 
 GEOSGeometry* geos_from(GEOSContextHandle_t h, const Ring& pts)
 {

@@ -15,17 +15,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "shape/kernel/sg_measures.h"
 #include "shape/model/sg_shape.h"
 #include "shape/operations/sg_overlay.h"
 #include "shape/operations/sg_overlay_ops.h"
 
 namespace {
+
+using bench_support::reset_peak;
+using bench_support::resident_kb;
 
 struct Star {
     std::string wkt;
@@ -65,29 +68,6 @@ StarPair star_pair(int n, bool shifted)
             random_radius_star(n, shifted ? 503000 : 500000, 5000000, 10000, 2)};
 }
 
-// The process's resident set in kB, current or peak, from /proc/self/status.
-double resident_kb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    double value = 0;
-    while (status >> key) {
-        if (key == field) {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
-// Resets the peak resident set to the current one.
-void reset_peak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
 void BM_SqlUnion(benchmark::State& state, bool shifted)
 {
     const StarPair p = star_pair(static_cast<int>(state.range(0)), shifted);
@@ -122,29 +102,10 @@ void BM_SqlUnion(benchmark::State& state, bool shifted)
     sqlite3_close(db);
 }
 
-// The stored polygon of a closed ring, as the SQL layer keeps it once verified.
-SgShape* shape_from(const std::vector<SgSimpleIntPoint>& pts)
-{
-    SgShape* s = nullptr;
-    SgShapeCreate(nullptr, &s);
-    SgsShapeAllocate(s, static_cast<int32_t>(pts.size()), 0, 0);
-    std::copy(pts.begin(), pts.end(), s->points);
-    s->numpts = static_cast<int32_t>(pts.size());
-    s->entity = SG_ENTITY_AREA;
-    SgIntEnvelope e = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-    for (const auto& p : pts) {
-        e.minx = std::min(e.minx, p.x), e.miny = std::min(e.miny, p.y);
-        e.maxx = std::max(e.maxx, p.x), e.maxy = std::max(e.maxy, p.y);
-    }
-    s->envelope = e;
-    s->flags = SG_FLAG_EXTENT_VALID;
-    return s;
-}
-
 void BM_KernelUnion(benchmark::State& state, bool shifted)
 {
     const StarPair p = star_pair(static_cast<int>(state.range(0)), shifted);
-    SgShape *a = shape_from(p.a.mm), *b = shape_from(p.b.mm), *u = nullptr;
+    SgShape *a = bench_support::area_from_ring(p.a.mm), *b = bench_support::area_from_ring(p.b.mm), *u = nullptr;
     SgShapeCreate(nullptr, &u);
     reset_peak();
     const double rss_before = resident_kb("VmRSS:");
