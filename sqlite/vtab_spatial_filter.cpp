@@ -1,14 +1,14 @@
 // Spatial-filter tables: modules VTSpIndex (native, st_vtspindex_interface) and GPVTSpIndex
-// (GeoPackage, temp.st_gpvtspindex_interface). A query gives a filter geometry and names a
-// table; the table yields the row ids of that table's candidate rows: those whose R-tree box
-// overlaps the filter's envelope (boxes left by rows that are gone are passed over), those an OGR table's MATCH returns, or every row when the
-// geometry column has no index. A view resolves to the indexed base table of its geometry
-// column. The cursor keeps its row-id query and only rebinds it while the next filtering
-// names the same table, as a join does once per outer row; a closing cursor leaves its query
-// to the next statement that filters the same table while nothing was written in between. A
-// filter geometry in another coordinate reference than the column's is refused, as the spatial
-// predicates refuse it; a GeoPackage filter that names no geometry column takes the table's
-// only one.
+// (GeoPackage, temp.st_gpvtspindex_interface). A query gives a filter geometry and names a table;
+// the table yields the row ids of that table's candidate rows: those whose R-tree box overlaps the
+// filter's envelope (boxes left by rows that are gone are passed over), those an OGR table's MATCH
+// returns, or every row when the geometry column has no index. A view resolves to the indexed base
+// table of its geometry column. The cursor keeps its row-id query and only rebinds it while the
+// next filtering names the same table, as a join does once per outer row; a closing cursor leaves
+// its query to the next statement that filters the same table while nothing was written in between.
+// A filter geometry in another coordinate reference than the column's is refused, as the spatial
+// predicates refuse it; a GeoPackage filter that names no geometry column takes the table's only
+// one.
 #include <stdarg.h>
 #include <string.h>
 #include <strings.h>
