@@ -56,43 +56,43 @@ bool test_point(const SgStagedShell& p, const SgShape* first_input, SgSimpleIntP
     return found;
 }
 
-/* x of the crossing of segment s with the horizontal line at y (which no vertex lies on). */
-double crossing_x(const SgSimpleIntPoint* s, double y)
-{
-    const double y0 = static_cast<double>(s[0].y), y1 = static_cast<double>(s[1].y);
-    const double x0 = static_cast<double>(s[0].x), x1 = static_cast<double>(s[1].x);
-    return x0 + (y - y0) * (x1 - x0) / (y1 - y0);
-}
-
-bool spans(const SgSimpleIntPoint* s, double y)
-{
-    return (static_cast<double>(s[0].y) < y) != (static_cast<double>(s[1].y) < y);
-}
-
 /* A ring without any grid point inside it (a narrow face: its only grid points lie on its
  * right or top boundary) is tested by a point strictly inside it: half a unit above its
- * lowest vertex, where no vertex of any ring lies, midway between its first two crossings. */
+ * lowest vertex, where no vertex of any ring lies, midway between its first two crossings.
+ * The point is held relative to the ring's lowest-left envelope corner: far from the grid's
+ * origin (a geographic grid of 1e-9 degree puts points near 4e11 units out) a double has no
+ * room for the fraction of a unit between the crossings of a face one unit wide, so the
+ * point would fall on the face's sides and a neighbour across a side would hold it. */
 struct OffGridPoint {
-    double x = 0, y = 0;
+    int64_t ox = 0, oy = 0; /* origin: the crossing line is y = oy + 0.5 */
+    double x = 0;           /* relative to ox */
     bool valid = false;
 
     OffGridPoint() = default;
-    explicit OffGridPoint(const SgStagedShell& p)
+    explicit OffGridPoint(const SgStagedShell& p) : ox(p.envelope.minx), oy(p.envelope.miny)
     {
-        y = static_cast<double>(p.envelope.miny) + 0.5;
         double a = HUGE_VAL, b = HUGE_VAL; /* the two smallest crossings */
         for (const SgSimpleIntPoint* s = p.first_point; s < p.last_point; ++s) {
-            if (!spans(s, y)) continue;
-            const double c = crossing_x(s, y);
+            if (!spans(s[0], s[1])) continue;
+            const double c = crossing_x(s);
             if (c < a) b = a, a = c;
             else if (c < b) b = c;
         }
         valid = b != HUGE_VAL;
         x = a + (b - a) / 2;
     }
+    /* Whether the line between two points crosses y = oy + 0.5. */
+    bool spans(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) const { return (a.y <= oy) != (b.y <= oy); }
+    /* x, relative to ox, of the crossing of segment s with the line; the differences are exact. */
+    double crossing_x(const SgSimpleIntPoint* s) const
+    {
+        const double y0 = static_cast<double>(s[0].y - oy), y1 = static_cast<double>(s[1].y - oy);
+        const double x0 = static_cast<double>(s[0].x - ox), x1 = static_cast<double>(s[1].x - ox);
+        return x0 + (0.5 - y0) * (x1 - x0) / (y1 - y0);
+    }
     bool reaches(int64_t lo, int64_t hi, int64_t left) const
     {
-        return static_cast<double>(lo) < y && y < static_cast<double>(hi) && static_cast<double>(left) < x;
+        return lo <= oy && oy < hi && static_cast<double>(left - ox) < x;
     }
     /* Crossings left of the point over the chains of one path box, only those whose boxes
      * span y: 1 when odd. */
@@ -104,7 +104,7 @@ struct OffGridPoint {
             const SgSimpleIntPoint &f = *c->first_point, &l = *c->last_point;
             if (!reaches(std::min(f.y, l.y), std::max(f.y, l.y), std::min(f.x, l.x))) continue;
             for (const SgSimpleIntPoint* s = c->first_point; s < c->last_point; ++s)
-                if (spans(s, y) && crossing_x(s, y) < x) in ^= 1;
+                if (spans(s[0], s[1]) && crossing_x(s) < x) in ^= 1;
         }
         return in;
     }
@@ -113,13 +113,10 @@ struct OffGridPoint {
     sgk::BoxTree::Cover cover(const SgIntEnvelope& e) const
     {
         if (!reaches(e.miny, e.maxy, e.minx)) return sgk::BoxTree::kSkip;
-        const double right = static_cast<double>(e.maxx);
+        const double right = static_cast<double>(e.maxx - ox);
         return right + 4.0 + std::fabs(right) * 1e-12 < x ? sgk::BoxTree::kWhole : sgk::BoxTree::kEnter;
     }
-    int ends(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) const
-    {
-        return (static_cast<double>(a.y) < y) != (static_cast<double>(b.y) < y);
-    }
+    int ends(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) const { return spans(a, b); }
     int box(const SgPathBox& b) const { return box_flips(b); }
 };
 

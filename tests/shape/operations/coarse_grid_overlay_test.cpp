@@ -2,13 +2,16 @@
  * operands as we store them: triangles a unit or two thin, parts touching at a vertex, holes
  * touching their shell, copies moved by a few units. Each pair goes through the four overlays
  * both ways round; every answer is given (no refusal of valid operands), valid for GEOS as
- * written, and has the area of GEOS's answer within one grid unit per unit of boundary.
+ * written, and has the area of GEOS's answer within one grid unit per unit of boundary. A few
+ * pairs are in 4326 on its grid of 1e-9 degree, where the operands lie some 4e11 units from the
+ * grid's origin.
  * Operands this small are rarely left alone by GEOS's own snap rounding, so its overlay on the
  * grid is not the reference here. */
 #include <geos_c.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "geos_overlay_compare.h"
@@ -22,12 +25,17 @@ namespace {
 
 using namespace ovtest;
 
-/* A shape on a grid of one unit with its origin far below the operands. */
-ShapePtr unit_grid_wkt(const std::string& text, SgStatus* st)
+/* A shape on a grid of one unit with its origin far below the operands, or in 4326 (on its
+ * grid of 1e-9 degree) when geographic. */
+ShapePtr unit_grid_wkt(const std::string& text, SgStatus* st, bool geographic = false)
 {
     SgCoordRef* cr = nullptr;
     SgCoordRefCreate(&cr);
-    SgCoordRefSetXY(cr, -1000, -1000, 1);
+    if (geographic) {
+        SgCoordRefSetById(cr, 4326);
+        SgCoordRefSetXY(cr, -400, -400, 1e9);
+    } else
+        SgCoordRefSetXY(cr, -1000, -1000, 1);
     SgShape* s = nullptr;
     SgShapeCreate(cr, &s);
     SgCoordRefFree(cr);
@@ -51,8 +59,8 @@ double length_of(GEOSContextHandle_t h, const GEOSGeometry* g)
     return l;
 }
 
-/* What is wrong with our answer beside GEOS's exact one, or "". */
-std::string fault(const Geos& geos, SgStatus st, SgShape* ours, const GEOSGeometry* theirs)
+/* What is wrong with our answer beside GEOS's exact one, or "". unit: the grid's cell side. */
+std::string fault(const Geos& geos, SgStatus st, SgShape* ours, const GEOSGeometry* theirs, double unit = 1)
 {
     const GEOSContextHandle_t h = geos.h();
     if (st != SG_SUCCESS) return "status " + std::to_string(st);
@@ -67,16 +75,21 @@ std::string fault(const Geos& geos, SgStatus st, SgShape* ours, const GEOSGeomet
     }
     const Geos::Geom theirs_areas = {h, of_dimension(h, theirs, 2)};
     const double want = area_of(h, theirs_areas.g);
-    if (std::fabs(area - want) > boundary + 4) return "area " + std::to_string(area) + ", GEOS " + std::to_string(want) + ": " + text;
+    if (std::fabs(area - want) > unit * (boundary + 4 * unit)) {
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, "area %.6g, GEOS %.6g: ", area, want);
+        return numbers + text;
+    }
     return "";
 }
 
 /* Every operation on the pair both ways round. */
-void compare_pair(const Geos& geos, const std::string& a_text, const std::string& b_text)
+void compare_pair(const Geos& geos, const std::string& a_text, const std::string& b_text, bool geographic = false)
 {
     const GEOSContextHandle_t h = geos.h();
+    const double unit = geographic ? 1e-9 : 1;
     SgStatus sa = SG_SUCCESS, sb = SG_SUCCESS;
-    const ShapePtr a0 = unit_grid_wkt(a_text, &sa), b0 = unit_grid_wkt(b_text, &sb);
+    const ShapePtr a0 = unit_grid_wkt(a_text, &sa, geographic), b0 = unit_grid_wkt(b_text, &sb, geographic);
     ASSERT_EQ(sa, SG_SUCCESS) << a_text;
     ASSERT_EQ(sb, SG_SUCCESS) << b_text;
     /* GEOS is given the operands as we store them. */
@@ -89,11 +102,11 @@ void compare_pair(const Geos& geos, const std::string& a_text, const std::string
     for (int first = 0; first < 2; ++first) {
         for (const Operation& op : kOperations) {
             SgStatus st = SG_SUCCESS;
-            ShapePtr a = unit_grid_wkt(stored[first], &st), b = unit_grid_wkt(stored[1 - first], &st);
-            ShapePtr r = unit_grid_wkt("", &st);
+            ShapePtr a = unit_grid_wkt(stored[first], &st, geographic), b = unit_grid_wkt(stored[1 - first], &st, geographic);
+            ShapePtr r = unit_grid_wkt("", &st, geographic);
             st = op.ours(a.get(), b.get(), r.get());
             const Geos::Geom theirs = {h, op.theirs(h, g[first].g, g[1 - first].g)};
-            const std::string why = fault(geos, st, r.get(), theirs.g);
+            const std::string why = fault(geos, st, r.get(), theirs.g, unit);
             EXPECT_EQ(why, "") << op.name << "\n  " << stored[first] << "\n  " << stored[1 - first];
         }
     }
@@ -105,6 +118,7 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
     struct Case {
         const char* what;
         const char *a, *b;
+        bool geographic = false; /* in 4326 near 7.39 E 46.9 N rather than on the grid of one unit */
     } const cases[] = {
         {"two holes touching the shell at one vertex in the union (union refused as self-intersecting)",
          "MULTIPOLYGON (((-17 3, -2 16, -8 -19, -5 -20, 16 18, -11 21, -17 3)), ((-24 -4, -19 -26, -9 -27, -8 -19, "
@@ -154,11 +168,23 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
          "refused as overlapping parts)",
          "POLYGON ((-7 -7, 7 -7, 7 7, -7 7, -7 -7), (-7 -7, -6 5, 5 5, -7 -7))",
          "POLYGON ((-6 2, 3 1, -2 5, -6 2), (-2 5, -1 3, -3 3, -2 5))"},
+        {"thin triangles, each operand's two touching at a vertex, in 4326 (intersection lost the piece of the "
+         "first parts)",
+         "MULTIPOLYGON (((7.39 46.89989676, 7.39 46.90010324, 7.389862347 46.90010324, 7.39 46.89989676)), "
+         "((7.390137654 46.899917084, 7.390137654 46.900123564, 7.390000001 46.900123564, 7.390137654 46.899917084)))",
+         "MULTIPOLYGON (((7.389862347 46.899896759, 7.389999999 46.899917085, 7.390000001 46.90010324, 7.389862347 "
+         "46.899896759)), ((7.389999999 46.899917085, 7.390137653 46.900123564, 7.390000002 46.900123566, 7.389999999 "
+         "46.899917085)))",
+         true},
+        {"a triangle against two parts touching at a vertex, in 4326 (difference kept one of three parts)",
+         "MULTIPOLYGON (((7.3889 46.8998, 7.3918 46.9, 7.3903 46.9021, 7.3889 46.8998)), ((7.387999997 46.9007, "
+         "7.3889 46.8998, 7.388 46.9007, 7.387999997 46.9007)))",
+         "POLYGON ((7.3919 46.9015, 7.391 46.9029, 7.388 46.8993, 7.3919 46.9015))", true},
     };
     Geos geos;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        compare_pair(geos, c.a, c.b);
+        compare_pair(geos, c.a, c.b, c.geographic);
     }
 }
 
