@@ -68,8 +68,9 @@ bool skipped(const SgShellCompareContext* c)
 /* Whether p lies on the segment itself, not only within half a unit of it. */
 bool exactly_on(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& p)
 {
-    const __int128 c = static_cast<__int128>(seg[1].x - seg[0].x) * (p.y - seg[0].y) -
-                       static_cast<__int128>(seg[1].y - seg[0].y) * (p.x - seg[0].x);
+    using wide = __int128;
+    const wide c = (static_cast<wide>(seg[1].x) - seg[0].x) * (static_cast<wide>(p.y) - seg[0].y) -
+                   (static_cast<wide>(seg[1].y) - seg[0].y) * (static_cast<wide>(p.x) - seg[0].x);
     return c == 0 && std::min(seg[0].x, seg[1].x) <= p.x && p.x <= std::max(seg[0].x, seg[1].x) &&
            std::min(seg[0].y, seg[1].y) <= p.y && p.y <= std::max(seg[0].y, seg[1].y);
 }
