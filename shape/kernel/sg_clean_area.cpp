@@ -65,6 +65,16 @@ bool skipped(const SgShellCompareContext* c)
     return (s1 == first && s2 == last) || (s1 == last && s2 == first);
 }
 
+/* Whether p lies on the segment itself, not only within half a unit of it. */
+bool exactly_on(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& p)
+{
+    using wide = __int128;
+    const wide c = (static_cast<wide>(seg[1].x) - seg[0].x) * (static_cast<wide>(p.y) - seg[0].y) -
+                   (static_cast<wide>(seg[1].y) - seg[0].y) * (static_cast<wide>(p.x) - seg[0].x);
+    return c == 0 && std::min(seg[0].x, seg[1].x) <= p.x && p.x <= std::max(seg[0].x, seg[1].x) &&
+           std::min(seg[0].y, seg[1].y) <= p.y && p.y <= std::max(seg[0].y, seg[1].y);
+}
+
 /* Vertex-on-segment tests for the ends that matched nothing: 0, 1 when a split was made,
  * or -2008. */
 int ends_on_segments(Work& w, const SgSimpleIntPoint* s1, const SgSimpleIntPoint* s2, int m)
@@ -78,7 +88,8 @@ int ends_on_segments(Work& w, const SgSimpleIntPoint* s1, const SgSimpleIntPoint
                            {!(m & 5), &s2[0], s1}, {!(m & 10), &s2[1], s1}};
     int found = 0;
     for (const Test& t : tests) {
-        if (!t.run || !SgsPointOnLine(t.segment, t.point)) continue;
+        if (!t.run || !(w.exact_touch ? exactly_on(t.segment, *t.point) : SgsPointOnLine(t.segment, t.point)))
+            continue;
         const int r = add_perpendicular(w, t.point, t.segment);
         if (r < 0) return r;
         found = 1;
@@ -112,6 +123,7 @@ int self_line_test(SgShellCompareContext* c)
     bool recorded = on > 0;
     if (m == 0 && !recorded) {
         SgSimpleIntPoint x;
+        if (w.exact_touch && SgsSectync(s1, s2) != SG_SECT_POINT) return 0;
         if (SgsLinSect(s1, s2, &x) != SG_SECT_POINT) return 0;
         if (w.splits.size() + 2 > w.split_capacity) return SG_SHAPE_INTEGRITY_ERROR;
         add_split(w, s1, x);
@@ -164,10 +176,11 @@ SgStatus rebuild(Work& w)
     return trace_rings(w);
 }
 
-SgStatus clean(SgShape* in, SgShape* out, bool& involved)
+SgStatus clean(SgShape* in, SgShape* out, bool& involved, bool exact_touch)
 {
     Work w;
     w.in = in;
+    w.exact_touch = exact_touch;
     if (SgStatus st = set_up(w)) return st;
     involved = anything_involved(w);
     if (!involved) copy_input_rings(w);
@@ -203,11 +216,22 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
             return done;
         };
         bool involved = true;
-        const SgStatus st = sgclean::clean(in, out, involved);
+        const SgStatus st = sgclean::clean(in, out, involved, false);
         const bool unsettled = st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR ||
                                st == SG_CLEAN_DANGLING_EDGE || st == SG_CLEAN_SAME_DIRECTION;
         if ((st == SG_SUCCESS && !involved) || (st != SG_SUCCESS && !unsettled)) return with_zm(st);
-        return with_zm(sgclean::keep_every_lobe(given, out, st));
+        const SgStatus lobes = sgclean::keep_every_lobe(given, out, st);
+        if (lobes != SG_NO_RESULT) return with_zm(lobes);
+        /* Every lobe gone: vertices within half a unit of a segment, taken as lying on it,
+         * folded the rings flat (a ring whose crossing lands on the grid beside a vertex of
+         * a short side). Cut only where vertices lie on segments exactly and crossings fall. */
+        SgShape* again = nullptr;
+        if (SgStatus s2 = SgShapeCreate(in->coordref, &again)) return s2;
+        std::unique_ptr<SgShape, void (*)(SgShape*)> own_again(again, SgShapeFree);
+        if (SgStatus s2 = SgsShapeDuplicate(given, again)) return s2;
+        bool touched = true;
+        const SgStatus exact = sgclean::clean(again, out, touched, true);
+        return with_zm(exact == SG_SUCCESS ? exact : lobes);
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }

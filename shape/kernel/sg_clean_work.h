@@ -90,6 +90,8 @@ struct Work {
     Vec<Link> links;
     Vec<Ring> rings;
     Vec<SgSimpleIntPoint> traced; /* points of traced rings; reserved once, never moved */
+    /* Only vertices exactly on a segment split it, not those whose foot rounds to them. */
+    bool exact_touch = false;
 
     ~Work() { SgsFree(staged.block); }
 };

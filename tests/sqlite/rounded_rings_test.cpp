@@ -227,6 +227,40 @@ TEST_F(RoundedRings, RingCrossingItselfOnGridOneKeepsItsLobes)
     }
 }
 
+// Valid as given; on the grid the ring crosses itself where the crossing rounds onto a vertex
+// of a short side, and another vertex lies within half a cell of a side it does not touch.
+// Taking such vertices for lying on the sides folded every lobe flat, and the reader refused
+// the polygon. What is stored keeps the area of GEOS's repair of the rounded ring, up to what
+// rounding its crossings moves.
+const Rounded kFolded[] = {
+    {"crossing rounded onto a vertex, grid 1e-3", 300002,
+     "POLYGON ((-0.0089 0.0076, -0.0105 0.0062, -0.0108 0.0062, -0.0111 0.0071, -0.0117 0.0038, -0.0089 0.0076))"},
+};
+
+TEST_F(RoundedRings, RingsFoldedFlatByNearVerticesKeepTheirArea)
+{
+    for (const Rounded& c : kFolded) {
+        const gdiff::System& s = system_of(c.srid);
+        geos_.frame(s);
+        const Geos::G given = geos_.grid_text(c.wkt, false);
+        ASSERT_TRUE(geos_.valid(given.get())) << c.name << ": the case is valid as given";
+        const Geos::G on_grid = rounded(c.wkt);
+        const Geos::G expected = by_rings(on_grid);
+        ASSERT_GT(geos_.area(expected.get()), 0) << c.name;
+        const double tol = crossing_tolerance(geos_, on_grid.get());
+
+        std::string error;
+        const Geos::G ours = stored(s, c.wkt, &error);
+        ASSERT_TRUE(ours) << c.name << ": " << error;
+        EXPECT_TRUE(geos_.valid(ours.get())) << c.name << ": " << geos_.wkt(ours.get()) << " " << geos_.reason(ours.get());
+        EXPECT_EQ(is_valid(s, c.wkt), 1) << c.name;
+        EXPECT_NEAR(geos_.area(ours.get()), geos_.area(expected.get()), tol)
+            << c.name << "\n  ours: " << geos_.wkt(ours.get()) << "\n  GEOS: " << geos_.wkt(expected.get());
+        const Geos::G apart = geos_.own(GEOSSymDifference_r(geos_.h(), ours.get(), expected.get()));
+        EXPECT_LE(geos_.area(apart.get()), 2 * tol) << c.name << "\n  ours: " << geos_.wkt(ours.get());
+    }
+}
+
 struct Heights {
     const char* name;
     const char* wkt;
