@@ -283,7 +283,13 @@ inline std::string Runner::lower_dimension(const Case&, const Operand& a, const 
     }
     /* Where the operands come within a cell of each other, rounding may join them. */
     const double join = Tolerance::joined();
-    const Geos::G za = geos_.own(GEOSBuffer_r(h, a.g.get(), join, 4)), zb = geos_.own(GEOSBuffer_r(h, b.g.get(), join, 4));
+    /* Noded first: GEOS buffers a closed line that runs back over itself as a ring and leaves a
+     * hole along it. */
+    const auto zone_of = [&](const GEOSGeometry* g) {
+        const Geos::G noded = geos_.own(GEOSUnaryUnion_r(h, g));
+        return geos_.own(GEOSBuffer_r(h, noded ? noded.get() : g, join, 4));
+    };
+    const Geos::G za = zone_of(a.g.get()), zb = zone_of(b.g.get());
     const Geos::G zone = geos_.own(za && zb ? GEOSIntersection_r(h, za.get(), zb.get()) : nullptr);
     if (!zone) return "";
     const auto beyond = [&](const GEOSGeometry* x, const GEOSGeometry* other) {
