@@ -622,13 +622,12 @@ SgStatus split_touching_rings(SgShape* area)
     int32_t first = 0;
     for (int32_t i = 0; i <= area->numpts; ++i) {
         if (i < area->numpts && !SgIsPartSeparator(area->points[i])) continue;
-        for (int32_t r = first; r < i;) {
-            int32_t close = r + 1;
-            while (close < i && !same(area->points[close], area->points[r])) ++close;
-            if (close >= i) return SG_POLYGON_NOT_CLOSED;
+        /* The rings as the engine wrote them, one after another; a ring it traced through its
+         * own first point (a hole touching its shell there) closes at a later return. */
+        const std::vector<std::pair<int32_t, int32_t>> runs = closed_runs(area->points, first, i);
+        if (runs.empty() && i > first) return SG_POLYGON_NOT_CLOSED;
+        for (const auto& [r, close] : runs)
             if (!splitter.part(area->points + r, close - r + 1)) return SG_POLYGON_NOT_CLOSED;
-            r = close + 1;
-        }
         first = i + 1;
     }
     std::vector<SignedLoop> shells, holes;
