@@ -202,6 +202,9 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
     if (!in || !out || !in->points || !out->points) return SG_INVALID_POINTER;
     if (!(in->entity & SG_ENTITY_AREA)) return SG_INVALID_ENTITY_TYPE;
     try {
+        /* A part whose rings the arrays' rule cannot close (a hole through its shell's first
+         * vertex) is read as rings one after another, which staging and the loops agree on. */
+        sgclean::read_rings_apart(in);
         /* Rings that cross or touch, or that staging or the edge graph cannot take (a bow tie
          * has no area), may have lobes the edge graph drops: their loops decide instead. */
         /* The rings as given: orientation below reorders and turns them. */

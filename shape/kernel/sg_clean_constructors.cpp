@@ -8,6 +8,7 @@
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_clean_seams.h"
+#include "shape/kernel/sg_clean_work.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_memory.h"
@@ -56,36 +57,6 @@ bool turns_back(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSi
     return cross == 0 && dot <= 0;
 }
 
-/* The closed runs of the part p[first .. end - 1]: each run from a point to a later return to
- * it, the next run from the point after. Where every run ends at the first return to its
- * first point, that is the split; a ring that passes its own first point on its way takes a
- * later return, the first after which the rest splits so. Empty when the part splits into no
- * closed runs. */
-std::vector<std::pair<int32_t, int32_t>> closed_runs(const SgSimpleIntPoint* p, int32_t first, int32_t end)
-{
-    std::vector<std::pair<int32_t, int32_t>> runs;
-    const auto split_rest = [&](int32_t from) {
-        runs.clear();
-        for (int32_t r = from; r < end;) {
-            int32_t close = r + 1;
-            while (close < end && !same_xy(p[close], p[r])) ++close;
-            if (close >= end) return false;
-            runs.emplace_back(r, close);
-            r = close + 1;
-        }
-        return true;
-    };
-    for (int32_t close = first + 1; close < end; ++close) {
-        if (!same_xy(p[close], p[first])) continue;
-        if (split_rest(close + 1)) {
-            runs.insert(runs.begin(), {first, close});
-            return runs;
-        }
-    }
-    runs.clear();
-    return runs;
-}
-
 /* Rounding to the grid turns narrow bays and points of a ring into spikes: stretches run out
  * along a line and straight back, which cover nothing. Each closed run of the shape's parts
  * loses its spikes and repeated points, and a run left without area is dropped; z and m go
@@ -101,7 +72,7 @@ void drop_spikes_in_rings(SgShape* shape)
     for (int32_t first = 0; first < shape->numpts;) {
         int32_t end = first;
         while (end < shape->numpts && !SgIsPartSeparator(p[end])) ++end;
-        const std::vector<std::pair<int32_t, int32_t>> runs = closed_runs(p, first, end);
+        const std::vector<std::pair<int32_t, int32_t>> runs = sgclean::closed_runs(p, first, end);
         const size_t part_start = kept.size();
         if (runs.empty()) {
             /* Runs that do not close: left as they are, for cleaning to answer. */

@@ -622,13 +622,12 @@ SgStatus split_touching_rings(SgShape* area)
     int32_t first = 0;
     for (int32_t i = 0; i <= area->numpts; ++i) {
         if (i < area->numpts && !SgIsPartSeparator(area->points[i])) continue;
-        for (int32_t r = first; r < i;) {
-            int32_t close = r + 1;
-            while (close < i && !same(area->points[close], area->points[r])) ++close;
-            if (close >= i) return SG_POLYGON_NOT_CLOSED;
+        /* The rings as the engine wrote them, one after another; a ring it traced through its
+         * own first point (a hole touching its shell there) closes at a later return. */
+        const std::vector<std::pair<int32_t, int32_t>> runs = closed_runs(area->points, first, i);
+        if (runs.empty() && i > first) return SG_POLYGON_NOT_CLOSED;
+        for (const auto& [r, close] : runs)
             if (!splitter.part(area->points + r, close - r + 1)) return SG_POLYGON_NOT_CLOSED;
-            r = close + 1;
-        }
         first = i + 1;
     }
     std::vector<SignedLoop> shells, holes;
@@ -664,11 +663,21 @@ SgStatus split_touching_rings(SgShape* area)
                 break;
             }
     }
+    /* Each loop starts from its smallest point: a hole touching its shell there, or running
+     * through it, would close the shell early; such rings start apart. */
     std::vector<SgSimpleIntPoint> pts;
+    std::vector<std::pair<int32_t, int32_t>> rings;
     for (size_t k = 0; k < shells.size(); ++k) {
         if (!pts.empty()) pts.push_back({-1, 0});
-        pts.insert(pts.end(), shells[k].points.begin(), shells[k].points.end());
-        for (size_t h : of[k]) pts.insert(pts.end(), holes[h].points.rbegin(), holes[h].points.rend());
+        rings.clear();
+        const auto add = [&](auto from, auto to) {
+            const auto first = static_cast<int32_t>(pts.size());
+            pts.insert(pts.end(), from, to);
+            rings.emplace_back(first, static_cast<int32_t>(pts.size()) - 1);
+        };
+        add(shells[k].points.begin(), shells[k].points.end());
+        for (size_t h : of[k]) add(holes[h].points.rbegin(), holes[h].points.rend());
+        if (rings.size() > 1) start_rings_apart(pts.data(), nullptr, nullptr, rings);
     }
     if (pts.empty()) return SG_NO_RESULT;
     if (pts.size() > static_cast<size_t>(area->capacity) &&

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "shape/kernel/sg_staged.h"
@@ -124,6 +125,21 @@ SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status);
  * counter-clockwise loops become shells, clockwise ones holes of the smallest shell holding
  * them. z values become 0, measures -1; the cached measures are marked stale. 0 or a status. */
 SgStatus split_touching_rings(SgShape* area);
+
+/* Ring starts (sg_clean_ring_starts.cpp). The closed runs of the part p[first .. end - 1]:
+ * each run from a point to a later return to it, the next run from the point after. Where
+ * every run ends at the first return to its first point, that is the split; a ring that
+ * passes its own first point on its way takes a later return, the first after which the rest
+ * splits so. Empty when the part splits into no closed runs. */
+std::vector<std::pair<int32_t, int32_t>> closed_runs(const SgSimpleIntPoint* p, int32_t first, int32_t end);
+/* Starts each of the rings (first point, closing point) of one part whose first point comes
+ * again after its closing point at a vertex found in no other place of the rings, z and m
+ * going with their points; a ring without such a vertex stays as it is. Whether any moved. */
+bool start_rings_apart(SgSimpleIntPoint* p, int64_t* z, int64_t* m, const std::vector<std::pair<int32_t, int32_t>>& rings);
+/* A part whose rings do not close by the rule of the point arrays (a ring closes at the last
+ * repetition of its first point) is read as rings written one after another, and its rings
+ * are started apart. */
+void read_rings_apart(SgShape* shape);
 
 /* Comparators by value, inline: they run inside every sort of the links. */
 inline int compare_points(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)

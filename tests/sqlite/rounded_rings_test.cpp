@@ -261,6 +261,61 @@ TEST_F(RoundedRings, RingsFoldedFlatByNearVerticesKeepTheirArea)
     }
 }
 
+// Valid as given; on the grid a hole comes to pass through its shell's first vertex and to
+// touch a side of the shell, and one of the hole's vertices falls within half a cell of the
+// hole's own side, which puts it there (as GEOS's snap rounding does: the hole runs out to the
+// shell and straight back). The shell then closed at the hole's visit of its first vertex,
+// leaving the rest of the hole open, cleaning found no ring and the readers refused the
+// polygon. What is stored, read from text and from binary, is GEOS's snap rounding of the
+// input to the grid.
+const Rounded kHolesThroughTheShellsStart[] = {
+    {"hole through the shell's first vertex, grid 1", 300001,
+     "POLYGON ((-1 -1.3, 2.8 0.3, 3.1 3.7, 0.4 4, -1 -1.3), (2.4 1, 2.6 0.8, -0.8 -0.6, 0.5 2.6, 2.4 1))"},
+    {"the same, grid 1e-3", 300002,
+     "POLYGON ((-0.001 -0.0013, 0.0028 0.0003, 0.0031 0.0037, 0.0004 0.004, -0.001 -0.0013), "
+     "(0.0024 0.001, 0.0026 0.0008, -0.0008 -0.0006, 0.0005 0.0026, 0.0024 0.001))"},
+    {"the same as the second part, grid 1", 300001,
+     "MULTIPOLYGON (((10 0, 14 0, 14 4, 10 4, 10 0)), "
+     "((-1 -1.3, 2.8 0.3, 3.1 3.7, 0.4 4, -1 -1.3), (2.4 1, 2.6 0.8, -0.8 -0.6, 0.5 2.6, 2.4 1)))"},
+};
+
+TEST_F(RoundedRings, HolesThroughTheShellsFirstVertexAreStoredAsGeosSnapsThem)
+{
+    for (const Rounded& c : kHolesThroughTheShellsStart) {
+        const gdiff::System& s = system_of(c.srid);
+        geos_.frame(s);
+        const Geos::G given = geos_.grid_text(c.wkt, false);
+        ASSERT_TRUE(geos_.valid(given.get())) << c.name << ": the case is valid as given";
+        const Geos::G expected = geos_.own(GEOSGeom_setPrecision_r(geos_.h(), given.get(), 1.0, 0));
+        ASSERT_TRUE(geos_.valid(expected.get())) << c.name;
+        ASSERT_GT(geos_.area(expected.get()), 0) << c.name;
+
+        // The same rings as binary, in plane units.
+        const Geos::G plane = geos_.text(c.wkt);
+        GEOSWKBWriter* writer = GEOSWKBWriter_create_r(geos_.h());
+        size_t size = 0;
+        unsigned char* bytes = GEOSWKBWriter_write_r(geos_.h(), writer, plane.get(), &size);
+        const std::string wkb(reinterpret_cast<const char*>(bytes), size);
+        GEOSFree_r(geos_.h(), bytes);
+        GEOSWKBWriter_destroy_r(geos_.h(), writer);
+
+        for (const bool binary : {false, true}) {
+            const std::string what = std::string(c.name) + (binary ? ", from binary" : ", from text");
+            const gdiff::Answer a =
+                binary ? sql_.run("SELECT ST_AsBinary(ST_GeomFromWKB(?1, ?2))", {Sql::blob(wkb), Sql::integer(s.srid)})
+                       : sql_.run("SELECT ST_AsBinary(ST_GeomFromText(?1, ?2))", {Sql::text(c.wkt), Sql::integer(s.srid)});
+            ASSERT_FALSE(a.error || a.null) << what << ": " << (a.error ? a.bytes : "NULL");
+            const Geos::G ours = geos_.grid_wkb(a.bytes);
+            ASSERT_TRUE(ours) << what;
+            EXPECT_TRUE(geos_.valid(ours.get())) << what << ": " << geos_.wkt(ours.get()) << " " << geos_.reason(ours.get());
+            const Geos::G apart = geos_.own(GEOSSymDifference_r(geos_.h(), ours.get(), expected.get()));
+            EXPECT_LT(geos_.area(apart.get()), 1e-9) << what << "\n  ours: " << geos_.wkt(ours.get())
+                                                    << "\n  GEOS: " << geos_.wkt(expected.get());
+        }
+        EXPECT_EQ(is_valid(s, c.wkt), 1) << c.name;
+    }
+}
+
 struct Heights {
     const char* name;
     const char* wkt;

@@ -245,7 +245,7 @@ double geos_repaired_area(const std::vector<Ring>& parts)
 TEST(CleanArea, KeepsEveryLobe)
 {
     // The edge graph's coverage rule drops the clockwise lobe of a figure eight, and staging
-    // refuses a bow tie (no area); both keep every lobe, as GEOS's repair does.
+    // refuses a bow tie (no area); both keep every lobe, and every hole, as GEOS's repair does.
     struct LobeCase {
         const char* name;
         std::vector<Ring> parts;
@@ -266,6 +266,10 @@ TEST(CleanArea, KeepsEveryLobe)
          {{{1, 1}, {11, 1}, {8, 8}, {14, 8}, {11, 1}, {21, 1}, {21, 21}, {1, 21}, {1, 1}}}, 379, 1},
         {"a shell run clockwise with a hole across it run counter-clockwise",
          {{{1, 1}, {1, 11}, {11, 11}, {11, 1}, {1, 1}, {6, 6}, {16, 6}, {16, 16}, {6, 16}, {6, 6}}}, 150, 2},
+        // The shell closes at its first return to (0, 0), not at the hole's visit of it; the
+        // engines trace the lobe with its hole as one ring through that vertex.
+        {"a bow tie with a hole through its first vertex",
+         {{{0, 0}, {10, 0}, {0, 10}, {10, 10}, {0, 0}, {4, 1}, {0, 0}, {5, 2}, {4, 1}}}, 48.5, 2},
     };
     for (const LobeCase& c : cases) {
         auto r = clean(c.parts);
