@@ -251,6 +251,7 @@ const Case kCases[] = {
     {300002, "LINESTRING (0 0, 0.001 0.005, 0 0.001, -0.001 -0.005)", 0.0023},
     {300002, "LINESTRING (-0.001 -0.001, 0.005 -0.002, 0.009 -0.003, 0.004 -0.002)", 0.0045},
     {300001, "LINESTRING (1 -1, -4 0, 2 -1, 6 -2)", 4.1},
+    {300001, "LINESTRING (-1 -1, 4 0, -5 -2, -6 -2, -4 -3)", 4},
     /* Lines turning back sharply twice within the distance: the offsets on the inner side of
      * the turns never meet, and the line is outlined by its pieces. */
     {300001, "LINESTRING (-2 2, -1 2, -4 1, 1 4, 3 1)", 2.2},
