@@ -16,7 +16,7 @@ extern "C" {
 #endif
 
 /* Kinds of corridor elements. */
-#define SG_CORRIDOR_CONCAVE 0 /* a vertex turning right or going straight: the offsets cross */
+#define SG_CORRIDOR_CONCAVE 0 /* a vertex turning right or going straight on (not back): the offsets cross */
 #define SG_CORRIDOR_SEGMENT 1 /* an offset segment from this element's point to the next one's */
 #define SG_CORRIDOR_ARC 2     /* an arc around the vertex from this element's point to the next one's */
 

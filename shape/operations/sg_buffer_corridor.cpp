@@ -117,6 +117,17 @@ SgStatus make_path(const SgShape* piece, double d, Path& path, double settled)
     return SG_SUCCESS;
 }
 
+/* Whether the path a -> b -> c turns straight back at b: c lies on the line ab, on a's side of
+ * b. The offsets to the right of ab and of bc then lie on either side of the path and never
+ * cross, and b needs the arc around its tip as a left turn does: taken as concave, the join
+ * would cut the tip off and, where no other arc lies on the path's envelope, fold the whole
+ * outline onto its start. */
+bool turns_back(const Point& a, const Point& b, const Point& c)
+{
+    const __int128 ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    return ux * vy - uy * vx == 0 && ux * vx + uy * vy < 0;
+}
+
 /* Offsets of the run pts[0..m] to the right, with joins; next_after_last is the vertex the
  * turn at the last point is taken toward (null: an end cap). */
 void add_offsets(const std::vector<Point>& pts, const std::vector<int32_t>& index, const Point* next_after_last,
@@ -129,7 +140,8 @@ void add_offsets(const std::vector<Point>& pts, const std::vector<int32_t>& inde
         out.push_back({0, off[0].x, off[0].y, index[i], SG_CORRIDOR_SEGMENT, 0});
         int16_t kind = SG_CORRIDOR_ARC;
         const Point* after = i + 2 <= m ? &pts[i + 2] : next_after_last;
-        if (after && !(SgsSideTest(&pts[i], &pts[i + 1], after) > 0)) kind = SG_CORRIDOR_CONCAVE;
+        if (after && !(SgsSideTest(&pts[i], &pts[i + 1], after) > 0) && !turns_back(pts[i], pts[i + 1], *after))
+            kind = SG_CORRIDOR_CONCAVE;
         out.push_back({0, off[1].x, off[1].y, index[i + 1], kind, 0});
     }
 }

@@ -162,6 +162,13 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
     return st;
 }
 
+/* Whether a status of genbuffer says that the corridor it drew would not verify, rather than
+ * that it ran out of room, memory or range. */
+bool outline_failed(SgStatus st)
+{
+    return st != SG_SUCCESS && st != SG_OUT_OF_MEMORY && st != SG_TOO_MANY_POINTS && st != SG_CORRIDOR_OUT_OF_RANGE;
+}
+
 /* The pieces of the input (after the checks) through the accumulator, and the finishing. */
 SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplate& circle, int32_t max_points,
                           double abs_d, bool positive, bool small, bool whole, Borrowed& w, Cutter& cut,
@@ -208,10 +215,18 @@ SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplat
                                                cut.whole_part(w->points, w->points + w->numpts - 1)
                                            ? filter_tolerance
                                            : 0;
-                if (SgStatus st = genbuffer(w.get(), result, max_points, &circle, abs_d, settled)) return st;
-                buf_flush_out_feature(result);
-                if (result->entity != SG_ENTITY_NIL) verified_as_is = result;
-                return SG_SUCCESS;
+                const SgStatus st = genbuffer(w.get(), result, max_points, &circle, abs_d, settled);
+                if (st == SG_SUCCESS) {
+                    buf_flush_out_feature(result);
+                    if (result->entity != SG_ENTITY_NIL) verified_as_is = result;
+                    return SG_SUCCESS;
+                }
+                /* A line that turns back sharply within the distance can leave offsets on the
+                 * inner side of a turn that never meet, which the walk of the whole line does
+                 * not cut into a simple outline: its pieces, each turning less, are outlined
+                 * and united instead. */
+                if (!outline_failed(st) || w->entity != SG_ENTITY_SIMPLE_LINE) return st;
+                whole = false;
             }
             for (const SgStagedShell* sh = sw.s.shells_first; sh < sw.s.shells_end; ++sh)
                 if (SgStatus st = cut.shell(*sh, whole)) return st;

@@ -246,6 +246,16 @@ const Case kCases[] = {
     {300001, "MULTIPOLYGON (((10 3, -18 37, -9 -17, 10 3)), ((50 12, 2 47, 10 1, 50 12)))", -1},
     {300001, "POLYGON ((26 -4, 13 -5, 7 10, 1 -2, 5 -12, 9 -13, 13 -15, 26 -4))", -5},
     {300001, "POLYGON ((0 2, 2 6, -5 4, -7 3, -15 -2, -9 -2, -3 -5, -2 -1, 0 2))", -3},
+    /* Lines that fold straight back over themselves once the working grid's filter drops a
+     * vertex a fraction of a cell off the fold: the fold's tip needs its arc. */
+    {300002, "LINESTRING (0 0, 0.001 0.005, 0 0.001, -0.001 -0.005)", 0.0023},
+    {300002, "LINESTRING (-0.001 -0.001, 0.005 -0.002, 0.009 -0.003, 0.004 -0.002)", 0.0045},
+    {300001, "LINESTRING (1 -1, -4 0, 2 -1, 6 -2)", 4.1},
+    {300001, "LINESTRING (-1 -1, 4 0, -5 -2, -6 -2, -4 -3)", 4},
+    /* Lines turning back sharply twice within the distance: the offsets on the inner side of
+     * the turns never meet, and the line is outlined by its pieces. */
+    {300001, "LINESTRING (-2 2, -1 2, -4 1, 1 4, 3 1)", 2.2},
+    {300002, "LINESTRING (0.000 0.001, -0.007 0.004, -0.008 0.000, -0.006 0.002, -0.007 0.002)", 0.0015},
     /* A shape of a few cells beside a distance ten thousand times larger. */
     {300001, "LINESTRING (0 0, 2 7, 3 0, 5 7, 6 0, 7 7, 9 0)", 100000},
     {4326, "LINESTRING (7.399999996 7.4, 7.399999997 7.400000007, 7.399999999 7.4, 7.4 7.400000007, 7.400000001 7.4)",

@@ -182,6 +182,37 @@ TEST(Corridor, ModeOneJoinsNearlyMeetingOffsetsAtTheGap)
         for (const P& q : c->pts) EXPECT_GT(min_distance_to_path(q, path), 48.5);
 }
 
+/* A line that turns straight back on itself and runs on past its start: the tip of the fold
+ * is rounded by a half circle as the end of a line is, in both directions of the line. The
+ * fold's vertex is the only one on the envelope with an arc; with the tip cut off, the walk
+ * took the end cap's two halves for crossing arcs and folded the outline onto one point. */
+TEST(Corridor, LineTurningStraightBackRoundsTheTip)
+{
+    const std::vector<P> out_and_back = {{2000, 12000}, {3000, 17000}, {1000, 7000}};
+    const std::vector<P> back_and_out(out_and_back.rbegin(), out_and_back.rend());
+    const double d = 700;
+    const P tip = out_and_back[1];
+    const double ux = 1 / std::sqrt(26.0), uy = 5 / std::sqrt(26.0);
+    for (const std::vector<P>& path : {out_and_back, back_and_out}) {
+        const ShapePtr line = from_points(SG_ENTITY_SIMPLE_LINE, {path});
+        for (int32_t mode : {0, 1}) {
+            const Corridor c = corridor(line.get(), d, mode);
+            ASSERT_GT(c.count, 4) << mode;
+            double reach = -1e300;
+            for (const P& q : c.pts) {
+                EXPECT_NEAR(min_distance_to_path(q, path), d, 1.5) << mode;
+                reach = std::max(reach, static_cast<double>(q.x - tip.x) * ux + static_cast<double>(q.y - tip.y) * uy);
+            }
+            EXPECT_NEAR(reach, d, 1.5) << mode;
+            /* The corridor of the segment from the tip to the far end, which covers the rest. */
+            const ShapePtr segment = from_points(SG_ENTITY_SIMPLE_LINE, {{tip, {1000, 7000}}});
+            const Corridor plain = corridor(segment.get(), d, mode);
+            ASSERT_GT(plain.count, 4);
+            EXPECT_NEAR(SgsShapeArea(c.area.get()), SgsShapeArea(plain.area.get()), 0.002 * M_PI * d * d) << mode;
+        }
+    }
+}
+
 TEST(Corridor, RefusesWrongTypesDistancesAndRanges)
 {
     Template t;
