@@ -1,7 +1,8 @@
-/* Joined rings: a self comparison of the staged area collects the vertices a ring passes
- * through more than once (duplicates); each ring with duplicates is cut at them into pieces,
- * the pieces are linked end to start into loops, and the loops are written out as separate
- * rings, the outer one first. The shape is replaced only when every piece found its place in a
+/* Joined rings: the vertices a ring of the staged area passes through more than once
+ * (duplicates) are found by sorting its points; each ring with duplicates is cut at them into
+ * pieces, the pieces are linked end to start into loops (where the run's order leaves a loop
+ * open, by the directions of the pieces' sides at each vertex), and the loops are written out
+ * as separate rings, the outer one first. The shape is replaced only when every piece found its place in a
  * closed ring. All blocks go through the shape library's allocator. */
 #include "shape/kernel/sg_joined_rings.h"
 
@@ -527,6 +528,51 @@ SgStatus collect(Staging& s, DuplicateList& list)
     return r == kFound ? SG_SUCCESS : r;
 }
 
+/* The duplicates of a staged area without the flag, by sorting each shell's points rather than
+ * comparing its segments with one another (which costs far more on rings whose sides' boxes
+ * overlap, as spiky ones do): every point but the shell's first whose x, y another point of the
+ * shell holds, unless only the shell's first and closing points hold it. */
+SgStatus sorted_duplicates(Staging& s, DuplicateList& list)
+{
+    std::vector<SgSimpleIntPoint*> order;
+    for (SgStagedShell* shell = s.staged.shells_first; shell < s.staged.shells_end; ++shell) {
+        order.assign(static_cast<size_t>(shell->last_point - shell->first_point + 1), nullptr);
+        for (size_t k = 0; k < order.size(); ++k) order[k] = shell->first_point + k;
+        std::sort(order.begin(), order.end(), [](const SgSimpleIntPoint* a, const SgSimpleIntPoint* b) {
+            if (a->x != b->x) return a->x < b->x;
+            if (a->y != b->y) return a->y < b->y;
+            return a < b;
+        });
+        for (size_t k = 0; k < order.size();) {
+            size_t m = k + 1;
+            while (m < order.size() && same_xy(*order[m], *order[k])) ++m;
+            const bool closure_only = m - k == 2 && order[k] == shell->first_point && order[k + 1] == shell->last_point;
+            if (m - k > 1 && !closure_only) {
+                for (size_t j = k; j < m; ++j) {
+                    if (order[j] == shell->first_point) continue;
+                    if (const int st = list.add(order[j], shell)) return st;
+                    if (list.stop_at_first) return SG_SUCCESS;
+                }
+            }
+            k = m;
+        }
+    }
+    return SG_SUCCESS;
+}
+
+/* The duplicates by the flag's meaning: rings sharing a vertex (flag, a self comparison of the
+ * staged area), or a ring passing one again (no flag, sorted). 0, -2018. */
+SgStatus collect_duplicates(Staging& s, DuplicateList& list)
+{
+    if (list.rings) return collect(s, list);
+    if (!list.seen.data && s.staged.shape->numpts > 0) return SG_OUT_OF_MEMORY;
+    try {
+        return sorted_duplicates(s, list);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
 void take_arrays(SgShape* shape, Output& out)
 {
     SgsFree(shape->points);
@@ -570,7 +616,7 @@ int SgShapeHasJoinedRings(SgShape* shape)
         return st == SG_SHAPE_INTEGRITY_ERROR || (st == SG_INVALID_SHAPE && sgk::inclusions_are_rings(shape)) ? 1 : 0;
     }
     DuplicateList list(shape, true);
-    return collect(s, list) == SG_SUCCESS && list.count > 0 ? 1 : 0;
+    return collect_duplicates(s, list) == SG_SUCCESS && list.count > 0 ? 1 : 0;
 }
 
 SgStatus SgShapeInclusionsToRings(SgShape* shape)
@@ -582,7 +628,7 @@ SgStatus SgShapeInclusionsToRings(SgShape* shape)
     Staging s(shape);
     if (SgStatus st = SgsStageShape(&s.staged, nullptr)) return st;
     DuplicateList list(shape, false);
-    if (SgStatus st = collect(s, list)) return st;
+    if (SgStatus st = collect_duplicates(s, list)) return st;
     if (list.count == 0) return SG_SUCCESS;
 
     qsort(list.items, list.count, sizeof(Duplicate), S_compare_duplicates1);

@@ -482,6 +482,47 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
 
 } // namespace driver_detail
 
+/* Whether two rings of the area, or one ring twice, pass one x, y: a sort of its points, much
+ * cheaper than the staging and self comparison the writers' test of joined runs costs. A ring
+ * is taken to close at the next recurrence of its first point; an area with no x, y held by
+ * more than its ring's first and closing points has no joined run and no touching rings. */
+bool shares_a_vertex(const SgShape* shape)
+{
+    const SgSimpleIntPoint* p = shape->points;
+    const int32_t n = shape->numpts;
+    std::vector<uint8_t> ends(static_cast<size_t>(n), 0); /* 1 a ring's first point, 2 its closing one */
+    std::vector<int32_t> ring_of(static_cast<size_t>(n), -1);
+    int32_t rings = 0;
+    for (int32_t i = 0; i < n;) {
+        if (SgIsPartSeparator(p[i])) {
+            ++i;
+            continue;
+        }
+        int32_t j = i + 1;
+        while (j < n && !SgIsPartSeparator(p[j]) && !(p[j].x == p[i].x && p[j].y == p[i].y)) ++j;
+        if (j >= n || SgIsPartSeparator(p[j])) return true; /* a ring that does not close: let the full test judge */
+        ends[static_cast<size_t>(i)] = 1, ends[static_cast<size_t>(j)] = 2;
+        ring_of[static_cast<size_t>(i)] = ring_of[static_cast<size_t>(j)] = rings++;
+        i = j + 1;
+    }
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        if (!SgIsPartSeparator(p[i])) order.push_back(i);
+    std::sort(order.begin(), order.end(), [p](int32_t a, int32_t b) { return driver_detail::less_xy(p[a], p[b]) || (!driver_detail::less_xy(p[b], p[a]) && a < b); });
+    for (size_t k = 0; k < order.size();) {
+        size_t m = k + 1;
+        while (m < order.size() && p[order[m]].x == p[order[k]].x && p[order[m]].y == p[order[k]].y) ++m;
+        if (m - k > 2) return true;
+        if (m - k == 2) {
+            const size_t a = static_cast<size_t>(order[k]), b = static_cast<size_t>(order[k + 1]);
+            if (ends[a] != 1 || ends[b] != 2 || ring_of[a] != ring_of[b]) return true;
+        }
+        k = m;
+    }
+    return false;
+}
+
 /* See writable_answer. */
 SgStatus settle_writable(SgShape* shape)
 {
@@ -502,6 +543,7 @@ SgStatus settle_writable(SgShape* shape)
 SgStatus writable_answer(SgShape* shape)
 {
     if (!shape || (shape->entity & 0xff) != SG_ENTITY_AREA) return SG_SUCCESS;
+    if (!shares_a_vertex(shape)) return SG_SUCCESS;
     try {
         return settle_writable(shape);
     } catch (const std::bad_alloc&) {
