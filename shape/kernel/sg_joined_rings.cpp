@@ -2,8 +2,8 @@
  * (duplicates) are found by sorting its points; each ring with duplicates is cut at them into
  * pieces, the pieces are linked end to start into loops (where the run's order leaves a loop
  * open, by the directions of the pieces' sides at each vertex), and the loops are written out
- * as separate rings, the outer one first. The shape is replaced only when every piece found its place in a
- * closed ring. All blocks go through the shape library's allocator. */
+ * as separate rings, the outer one first. The shape is replaced only when every piece found its
+ * place in a closed ring. All blocks go through the shape library's allocator. */
 #include "shape/kernel/sg_joined_rings.h"
 
 #include <stdlib.h>
@@ -271,8 +271,9 @@ public:
             const int32_t id = static_cast<int32_t>(starts.size());
             starts.push_back(j);
             int32_t k = j;
-            for (int32_t steps = 0; loop[static_cast<size_t>(k)] < 0; ++steps) {
-                if (steps >= n_) return false;
+            for (int32_t steps = 0;; ++steps) {
+                if (k < 0 || steps > n_) return false;
+                if (loop[static_cast<size_t>(k)] >= 0) break;
                 loop[static_cast<size_t>(k)] = id;
                 k = p_[k].next;
             }
