@@ -1,12 +1,14 @@
-/* Joined rings: a self comparison of the staged area collects the vertices a ring passes
- * through more than once (duplicates); each ring with duplicates is cut at them into pieces,
- * the pieces are linked end to start into loops, and the loops are written out as separate
- * rings, the outer one first. The shape is replaced only when every piece found its place in a
- * closed ring. All blocks go through the shape library's allocator. */
+/* Joined rings: the vertices a ring of the staged area passes through more than once
+ * (duplicates) are found by sorting its points; each ring with duplicates is cut at them into
+ * pieces, the pieces are linked end to start into loops (where the run's order leaves a loop
+ * open, by the directions of the pieces' sides at each vertex), and the loops are written out
+ * as separate rings, the outer one first. The shape is replaced only when every piece found its
+ * place in a closed ring. All blocks go through the shape library's allocator. */
 #include "shape/kernel/sg_joined_rings.h"
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <unordered_map>
@@ -249,7 +251,152 @@ public:
 
     int32_t size() const { return n_; }
 
+    /* The pairing of the run's order (write) can fail where several rings meet at a vertex the
+     * run passes three times or more: a piece that returns to the vertex is then followed by
+     * one that leaves it into another ring. Here the pieces are paired at each vertex by the
+     * directions of their sides instead: the area lies on the left of every ring (outer rings
+     * counterclockwise, holes clockwise), so the ring that arrives along one side leaves along
+     * the next side counterclockwise around the vertex, across the outside, and the rings it
+     * makes touch there without crossing. The loops are written outer ring first (for a run
+     * of positive area, the loop of largest area). False, with nothing written that counts,
+     * when a vertex has more arrivals than departures, a loop passes a vertex twice or two
+     * loops share two vertices (the area's inside would be cut apart there). */
+    bool write_by_angle(Output& out)
+    {
+        if (!link_by_angle()) return false;
+        std::vector<int32_t> loop(static_cast<size_t>(n_), -1);
+        std::vector<int32_t> starts; /* first piece of each loop */
+        for (int32_t j = 0; j < n_; ++j) {
+            if (loop[static_cast<size_t>(j)] >= 0) continue;
+            const int32_t id = static_cast<int32_t>(starts.size());
+            starts.push_back(j);
+            int32_t k = j;
+            for (int32_t steps = 0;; ++steps) {
+                if (k < 0 || steps > n_) return false;
+                if (loop[static_cast<size_t>(k)] >= 0) break;
+                loop[static_cast<size_t>(k)] = id;
+                k = p_[k].next;
+            }
+            if (k != j) return false;
+        }
+        if (!loops_touch_once(loop)) return false;
+        int32_t outer = 0;
+        if (shell_->area > 0) {
+            double largest = 0;
+            for (size_t id = 0; id < starts.size(); ++id) {
+                const double a = loop_area(starts[id]);
+                if (id == 0 || a > largest) largest = a, outer = static_cast<int32_t>(id);
+            }
+        }
+        if (!write_cycle(starts[static_cast<size_t>(outer)], out)) return false;
+        for (size_t id = 0; id < starts.size(); ++id)
+            if (static_cast<int32_t>(id) != outer && !write_cycle(starts[id], out)) return false;
+        return true;
+    }
+
 private:
+    /* A side at a vertex: the direction from the vertex to the neighbouring point of a piece
+     * that arrives there (in) or leaves it. */
+    struct Side {
+        int64_t dx, dy;
+        int32_t piece;
+        bool in;
+    };
+    static int half_of(const Side& s) { return s.dy < 0 || (s.dy == 0 && s.dx < 0) ? 1 : 0; }
+    /* Counterclockwise from the direction of +x, exactly. */
+    static bool before(const Side& a, const Side& b)
+    {
+        const int ha = half_of(a), hb = half_of(b);
+        if (ha != hb) return ha < hb;
+        const __int128 cross = static_cast<__int128>(a.dx) * b.dy - static_cast<__int128>(a.dy) * b.dx;
+        if (cross != 0) return cross > 0;
+        return a.in && !b.in;
+    }
+
+    bool link_by_angle()
+    {
+        std::unordered_map<SgSimpleIntPoint, std::vector<Side>, PointHash, PointEqual> at;
+        for (int32_t j = 0; j < n_; ++j) {
+            Piece& piece = p_[j];
+            piece.used = 0;
+            piece.written = false;
+            piece.next = closed(j) ? j : -1;
+            if (closed(j)) continue;
+            const SgSimpleIntPoint *s = piece.start, *e = piece.end;
+            const SgSimpleIntPoint* q = s + 1;
+            while (q < e && same_xy(*q, *s)) ++q;
+            const SgSimpleIntPoint* r = e - 1;
+            while (r > s && same_xy(*r, *e)) --r;
+            if (same_xy(*q, *s) || same_xy(*r, *e)) return false;
+            at[*s].push_back(Side{q->x - s->x, q->y - s->y, j, false});
+            at[*e].push_back(Side{r->x - e->x, r->y - e->y, j, true});
+        }
+        for (auto& [vertex, sides] : at) {
+            std::sort(sides.begin(), sides.end(), before);
+            const size_t n = sides.size();
+            std::vector<uint8_t> taken(n, 0);
+            size_t ins = 0;
+            for (size_t k = 0; k < n; ++k) {
+                if (!sides[k].in) continue;
+                ++ins;
+                size_t m = (k + 1) % n;
+                for (size_t steps = 0; steps < n && (sides[m].in || taken[m]); ++steps) m = (m + 1) % n;
+                if (sides[m].in || taken[m]) return false;
+                taken[m] = 1;
+                p_[sides[k].piece].next = sides[m].piece;
+            }
+            if (2 * ins != n) return false;
+        }
+        return true;
+    }
+
+    /* No loop passes a vertex twice and no two loops meet at two vertices. */
+    bool loops_touch_once(const std::vector<int32_t>& loop) const
+    {
+        std::unordered_map<SgSimpleIntPoint, std::vector<int32_t>, PointHash, PointEqual> through;
+        for (int32_t j = 0; j < n_; ++j) through[*p_[j].start].push_back(loop[static_cast<size_t>(j)]);
+        std::vector<std::pair<std::pair<int32_t, int32_t>, SgSimpleIntPoint>> meetings;
+        for (auto& [vertex, loops] : through) {
+            std::sort(loops.begin(), loops.end());
+            if (std::adjacent_find(loops.begin(), loops.end()) != loops.end()) return false;
+            for (size_t a = 0; a < loops.size(); ++a)
+                for (size_t b = a + 1; b < loops.size(); ++b) meetings.push_back({{loops[a], loops[b]}, vertex});
+        }
+        std::sort(meetings.begin(), meetings.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+        for (size_t k = 1; k < meetings.size(); ++k)
+            if (meetings[k].first == meetings[k - 1].first) return false;
+        return true;
+    }
+
+    /* Signed area of the loop from piece s (twice the area, from the shell's first point). */
+    double loop_area(int32_t s) const
+    {
+        const SgSimpleIntPoint& o = *shell_->first_point;
+        double sum = 0;
+        int32_t j = s;
+        do {
+            for (const SgSimpleIntPoint* q = p_[j].start; q < p_[j].end; ++q)
+                sum += static_cast<double>(q->x - o.x) * static_cast<double>(q[1].y - o.y) -
+                       static_cast<double>(q[1].x - o.x) * static_cast<double>(q->y - o.y);
+            j = p_[j].next;
+        } while (j != s);
+        return sum;
+    }
+
+    /* Each piece of the loop from s up to but not including its end point, then the loop's
+     * first point again, with its own height and measure. */
+    bool write_cycle(int32_t s, Output& out)
+    {
+        int32_t j = s;
+        do {
+            Piece& piece = p_[j];
+            if (piece.written || !out.copy(piece.start, piece.end - 1)) return false;
+            piece.written = true;
+            j = piece.next;
+        } while (j != s);
+        return out.copy(p_[s].start, p_[s].start);
+    }
+
     /* A piece whose ends meet is a loop by itself; any other waits, by its end point, for
      * a later piece to follow it. */
     int32_t add(SgSimpleIntPoint* start, SgSimpleIntPoint* end, int32_t count)
@@ -362,8 +509,12 @@ SgStatus write_rings(const SgStagedShape& staged, const Duplicate* d, size_t n, 
         }
         ShellPieces cut(pieces, shell);
         cut.cut(d + i, j - i);
+        const int32_t written = out.count;
         const int32_t outer = cut.outer();
-        if (outer < 0 || !cut.write(outer, out)) return SG_POLYGON_NOT_CLOSED;
+        if (outer < 0 || !cut.write(outer, out)) {
+            out.count = written;
+            if (!cut.write_by_angle(out)) return SG_POLYGON_NOT_CLOSED;
+        }
         pieces += cut.size();
         i = j;
     }
@@ -376,6 +527,51 @@ SgStatus collect(Staging& s, DuplicateList& list)
     if (!list.seen.data && s.staged.shape->numpts > 0) return SG_OUT_OF_MEMORY;
     const int r = SgsCompareShapes(&s.staged, &s.staged, S_find_duplicates, 0, &list);
     return r == kFound ? SG_SUCCESS : r;
+}
+
+/* The duplicates of a staged area without the flag, by sorting each shell's points rather than
+ * comparing its segments with one another (which costs far more on rings whose sides' boxes
+ * overlap, as spiky ones do): every point but the shell's first whose x, y another point of the
+ * shell holds, unless only the shell's first and closing points hold it. */
+SgStatus sorted_duplicates(Staging& s, DuplicateList& list)
+{
+    std::vector<SgSimpleIntPoint*> order;
+    for (SgStagedShell* shell = s.staged.shells_first; shell < s.staged.shells_end; ++shell) {
+        order.assign(static_cast<size_t>(shell->last_point - shell->first_point + 1), nullptr);
+        for (size_t k = 0; k < order.size(); ++k) order[k] = shell->first_point + k;
+        std::sort(order.begin(), order.end(), [](const SgSimpleIntPoint* a, const SgSimpleIntPoint* b) {
+            if (a->x != b->x) return a->x < b->x;
+            if (a->y != b->y) return a->y < b->y;
+            return a < b;
+        });
+        for (size_t k = 0; k < order.size();) {
+            size_t m = k + 1;
+            while (m < order.size() && same_xy(*order[m], *order[k])) ++m;
+            const bool closure_only = m - k == 2 && order[k] == shell->first_point && order[k + 1] == shell->last_point;
+            if (m - k > 1 && !closure_only) {
+                for (size_t j = k; j < m; ++j) {
+                    if (order[j] == shell->first_point) continue;
+                    if (const int st = list.add(order[j], shell)) return st;
+                    if (list.stop_at_first) return SG_SUCCESS;
+                }
+            }
+            k = m;
+        }
+    }
+    return SG_SUCCESS;
+}
+
+/* The duplicates by the flag's meaning: rings sharing a vertex (flag, a self comparison of the
+ * staged area), or a ring passing one again (no flag, sorted). 0, -2018. */
+SgStatus collect_duplicates(Staging& s, DuplicateList& list)
+{
+    if (list.rings) return collect(s, list);
+    if (!list.seen.data && s.staged.shape->numpts > 0) return SG_OUT_OF_MEMORY;
+    try {
+        return sorted_duplicates(s, list);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
 }
 
 void take_arrays(SgShape* shape, Output& out)
@@ -421,7 +617,7 @@ int SgShapeHasJoinedRings(SgShape* shape)
         return st == SG_SHAPE_INTEGRITY_ERROR || (st == SG_INVALID_SHAPE && sgk::inclusions_are_rings(shape)) ? 1 : 0;
     }
     DuplicateList list(shape, true);
-    return collect(s, list) == SG_SUCCESS && list.count > 0 ? 1 : 0;
+    return collect_duplicates(s, list) == SG_SUCCESS && list.count > 0 ? 1 : 0;
 }
 
 SgStatus SgShapeInclusionsToRings(SgShape* shape)
@@ -433,7 +629,7 @@ SgStatus SgShapeInclusionsToRings(SgShape* shape)
     Staging s(shape);
     if (SgStatus st = SgsStageShape(&s.staged, nullptr)) return st;
     DuplicateList list(shape, false);
-    if (SgStatus st = collect(s, list)) return st;
+    if (SgStatus st = collect_duplicates(s, list)) return st;
     if (list.count == 0) return SG_SUCCESS;
 
     qsort(list.items, list.count, sizeof(Duplicate), S_compare_duplicates1);

@@ -13,6 +13,7 @@
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
@@ -481,6 +482,76 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
 
 } // namespace driver_detail
 
+/* Whether two rings of the area, or one ring twice, pass one x, y: a sort of its points, much
+ * cheaper than the staging and self comparison the writers' test of joined runs costs. A ring
+ * is taken to close at the next recurrence of its first point; an area with no x, y held by
+ * more than its ring's first and closing points has no joined run and no touching rings. */
+bool shares_a_vertex(const SgShape* shape)
+{
+    const SgSimpleIntPoint* p = shape->points;
+    const int32_t n = shape->numpts;
+    std::vector<uint8_t> ends(static_cast<size_t>(n), 0); /* 1 a ring's first point, 2 its closing one */
+    std::vector<int32_t> ring_of(static_cast<size_t>(n), -1);
+    int32_t rings = 0;
+    for (int32_t i = 0; i < n;) {
+        if (SgIsPartSeparator(p[i])) {
+            ++i;
+            continue;
+        }
+        int32_t j = i + 1;
+        while (j < n && !SgIsPartSeparator(p[j]) && !(p[j].x == p[i].x && p[j].y == p[i].y)) ++j;
+        if (j >= n || SgIsPartSeparator(p[j])) return true; /* a ring that does not close: let the full test judge */
+        ends[static_cast<size_t>(i)] = 1, ends[static_cast<size_t>(j)] = 2;
+        ring_of[static_cast<size_t>(i)] = ring_of[static_cast<size_t>(j)] = rings++;
+        i = j + 1;
+    }
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        if (!SgIsPartSeparator(p[i])) order.push_back(i);
+    std::sort(order.begin(), order.end(), [p](int32_t a, int32_t b) { return driver_detail::less_xy(p[a], p[b]) || (!driver_detail::less_xy(p[b], p[a]) && a < b); });
+    for (size_t k = 0; k < order.size();) {
+        size_t m = k + 1;
+        while (m < order.size() && p[order[m]].x == p[order[k]].x && p[order[m]].y == p[order[k]].y) ++m;
+        if (m - k > 2) return true;
+        if (m - k == 2) {
+            const size_t a = static_cast<size_t>(order[k]), b = static_cast<size_t>(order[k + 1]);
+            if (ends[a] != 1 || ends[b] != 2 || ring_of[a] != ring_of[b]) return true;
+        }
+        k = m;
+    }
+    return false;
+}
+
+/* See writable_answer. */
+SgStatus settle_writable(SgShape* shape)
+{
+    sgmodel::OwnedShape copy;
+    SgShape* target = nullptr;
+    SgStatus st = sgmodel::area_in_ring_form(shape, copy, target);
+    if (st == SG_SUCCESS || st == SG_OUT_OF_MEMORY) return st;
+    /* Cleaning rebuilds the rings from the area's sides; an empty shape after a failure. */
+    if (sgmodel::clean_area_in_place(shape) == SG_SUCCESS) {
+        copy.reset();
+        st = sgmodel::area_in_ring_form(shape, copy, target);
+        if (st == SG_SUCCESS || st == SG_OUT_OF_MEMORY) return st;
+    }
+    SgsShapeMakeEmpty(shape);
+    return st;
+}
+
+SgStatus writable_answer(SgShape* shape)
+{
+    if (!shape || (shape->entity & 0xff) != SG_ENTITY_AREA) return SG_SUCCESS;
+    if (!shares_a_vertex(shape)) return SG_SUCCESS;
+    try {
+        return settle_writable(shape);
+    } catch (const std::bad_alloc&) {
+        SgsShapeMakeEmpty(shape);
+        return SG_OUT_OF_MEMORY;
+    }
+}
+
 /* Dimension of an operand for the difference: nil -1, point 0, line 1, area 2; -2 for others. */
 int dimension(const SgShape* s)
 {
@@ -531,11 +602,20 @@ SgStatus S_ShapeOverlay(SgShape* first, SgShape* second, int32_t* count, SgShape
 SgStatus SgShapeOverlay(SgShape* first, SgShape* second, int32_t* count, SgShape* first_only, SgShape*** common,
                         SgShape* second_only)
 {
-    return S_ShapeOverlay(first, second, count, first_only, common, second_only,
-                          SG_OVERLAY_FIRST_ONLY | SG_OVERLAY_COMMON | SG_OVERLAY_SECOND_ONLY, 0);
+    SgStatus st = S_ShapeOverlay(first, second, count, first_only, common, second_only,
+                                 SG_OVERLAY_FIRST_ONLY | SG_OVERLAY_COMMON | SG_OVERLAY_SECOND_ONLY, 0);
+    if (st != SG_SUCCESS) return st;
+    st = writable_answer(first_only);
+    if (st == SG_SUCCESS) st = writable_answer(second_only);
+    for (int32_t i = 0; st == SG_SUCCESS && i < *count; ++i) st = writable_answer((*common)[i]);
+    if (st != SG_SUCCESS) {
+        driver_detail::Outputs o = {count, first_only, common, second_only};
+        driver_detail::clear_outputs(o);
+    }
+    return st;
 }
 
-SgStatus SgShapeIntersect(SgShape* first, SgShape* second, int32_t* count, SgShape*** common)
+static SgStatus intersection(SgShape* first, SgShape* second, int32_t* count, SgShape*** common)
 {
     if (!SgsShapeIsActive(first) || !SgsShapeIsActive(second)) return SG_INVALID_SHAPE_OBJECT;
     for (SgShape* s : {first, second})
@@ -566,7 +646,7 @@ SgStatus SgShapeIntersect(SgShape* first, SgShape* second, int32_t* count, SgSha
     return collapsed_intersection(first, second, lines[0].get(), lines[1].get(), count, common);
 }
 
-SgStatus SgShapeDifference(SgShape* first, SgShape* second, SgShape* result)
+static SgStatus difference(SgShape* first, SgShape* second, SgShape* result)
 {
     for (const SgShape* s : {first, second, result})
         if (!SgsShapeIsActive(s)) return SG_INVALID_SHAPE_OBJECT;
@@ -591,7 +671,7 @@ SgStatus SgShapeDifference(SgShape* first, SgShape* second, SgShape* result)
     return collapsed_one_sided(first, second, {Collapse::kFirstOnly}, result);
 }
 
-SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* result)
+static SgStatus symmetrical_difference(SgShape* first, SgShape* second, SgShape* result)
 {
     for (const SgShape* s : {first, second, result})
         if (!SgsShapeIsActive(s)) return SG_INVALID_SHAPE_OBJECT;
@@ -643,6 +723,32 @@ SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* 
     }
     if (st != SG_SUCCESS) SgsShapeMakeEmpty(result);
     return st;
+}
+
+/* The public forms: the answer, made writable (writable_answer). */
+SgStatus SgShapeIntersect(SgShape* first, SgShape* second, int32_t* count, SgShape*** common)
+{
+    SgStatus st = intersection(first, second, count, common);
+    if (st != SG_SUCCESS) return st;
+    for (int32_t i = 0; st == SG_SUCCESS && i < *count; ++i) st = writable_answer((*common)[i]);
+    if (st != SG_SUCCESS) {
+        SgShapeFreeArray(*count, *common);
+        *common = nullptr;
+        *count = 0;
+    }
+    return st;
+}
+
+SgStatus SgShapeDifference(SgShape* first, SgShape* second, SgShape* result)
+{
+    const SgStatus st = difference(first, second, result);
+    return st == SG_SUCCESS ? writable_answer(result) : st;
+}
+
+SgStatus SgShapeSymmetricalDifference(SgShape* first, SgShape* second, SgShape* result)
+{
+    const SgStatus st = symmetrical_difference(first, second, result);
+    return st == SG_SUCCESS ? writable_answer(result) : st;
 }
 
 SgStatus SgsShapeDropRepeatedSegments(SgShape* shape) { return sgops::driver_detail::drop_repeated_segments(shape); }

@@ -45,6 +45,12 @@ SgStatus settle_scaled_back(SgShape* shape);
 /* The first step of settle_scaled_back alone: collapsed rings and pieces dropped. */
 void drop_collapsed(SgShape* shape);
 
+/* An area answer as the writers of the encodings will write it: where its joined runs cannot
+ * be separated into rings, the area is cleaned (its rings rebuilt) and tried again, and when
+ * that fails too the writers' status is the answer (the shape is left empty), so that no
+ * overlay answers success with a shape no writer can write. Other shapes pass: 0 or a status. */
+SgStatus writable_answer(SgShape* shape);
+
 /* Inclusive envelope test in system units. */
 bool envelopes_meet(const SgIntEnvelope& a, const SgIntEnvelope& b);
 

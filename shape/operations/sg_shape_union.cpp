@@ -289,7 +289,8 @@ SgStatus SgShapeUnion(SgShape* first, SgShape* second, SgShape* result)
         second = copy.get();
     }
     try {
-        return union_detail::unite(first, second, result);
+        const SgStatus st = union_detail::unite(first, second, result);
+        return st == SG_SUCCESS ? writable_answer(result) : st;
     } catch (const std::bad_alloc&) {
         SgsShapeMakeEmpty(result);
         return SG_OUT_OF_MEMORY;

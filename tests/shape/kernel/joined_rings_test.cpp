@@ -73,6 +73,20 @@ TEST(JoinedRings, RunsBecomeSeparateRings)
          {{{1, 1}, {21, 1}, {21, 21}, {11, 21}, {1, 21}, {1, 1},
            {11, 21}, {16, 16}, {12, 16}, {11, 21},
            {11, 21}, {10, 16}, {6, 16}, {11, 21}}}},
+        // As the union engine traced a symmetric difference: five holes, one touching the outer
+        // ring at (13,10), three meeting at (11,9), which the run passes three times (into the
+        // second hole after the first arrives, into the fourth after the second returns). The
+        // pieces are paired there by the directions of their sides (the run's order paired the
+        // first hole with the fourth, whose ring then did not close).
+        {"five holes, three meeting at a vertex passed three times",
+         {{{7, 10}, {9, 5}, {12, 8}, {13, 10}, {11, 8}, {11, 9}, {9, 8}, {9, 9}, {8, 9}, {9, 11}, {9, 9}, {11, 9},
+           {10, 11}, {11, 11}, {12, 12}, {12, 11}, {11, 11}, {11, 9}, {13, 10}, {15, 14}, {9, 13}, {7, 10}}},
+         {{{7, 10}, {9, 5}, {12, 8}, {13, 10}, {15, 14}, {9, 13}, {7, 10},
+           {13, 10}, {11, 8}, {11, 9}, {13, 10},
+           {11, 9}, {9, 8}, {9, 9}, {11, 9},
+           {9, 9}, {8, 9}, {9, 11}, {9, 9},
+           {11, 9}, {10, 11}, {11, 11}, {11, 9},
+           {11, 11}, {12, 12}, {12, 11}, {11, 11}}}},
         {"second part joined, first part plain", {square(31, 1, 41, 11), kJoined},
          {square(31, 1, 41, 11),
           {{1, 1}, {21, 1}, {21, 21}, {11, 21}, {1, 21}, {1, 1}, {11, 21}, {16, 16}, {6, 16}, {11, 21}}}},

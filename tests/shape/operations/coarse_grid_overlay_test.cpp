@@ -168,6 +168,10 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
          "refused as overlapping parts)",
          "POLYGON ((-7 -7, 7 -7, 7 7, -7 7, -7 -7), (-7 -7, -6 5, 5 5, -7 -7))",
          "POLYGON ((-6 2, 3 1, -2 5, -6 2), (-2 5, -1 3, -3 3, -2 5))"},
+        {"a polygon with two holes meeting at a vertex against parts filling one of them, found on a grid of 1e-7 "
+         "(symmetric difference answered a polygon whose rings the writers could not separate)",
+         "POLYGON ((-3 0, -1 -5, 2 -2, 5 4, -1 3, -3 0), (-1 -1, -1 1, 1 1, 1 -1, -1 -1), (1 1, 2 2, 2 1, 1 1))",
+         "MULTIPOLYGON (((-2 -1, -1 -2, 1 -1, 0 1, -1 1, -2 -1)), ((3 0, 1 -1, 1 -2, 3 0)))"},
         {"thin triangles, each operand's two touching at a vertex, in 4326 (intersection lost the piece of the "
          "first parts)",
          "MULTIPOLYGON (((7.39 46.89989676, 7.39 46.90010324, 7.389862347 46.90010324, 7.39 46.89989676)), "

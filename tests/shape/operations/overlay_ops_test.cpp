@@ -16,6 +16,7 @@
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_generate.h"
 #include "shape/operations/sg_overlay_ops.h"
+#include "shape/operations/sg_overlay_ops_work.h"
 
 namespace {
 
@@ -796,6 +797,40 @@ TEST(OverlayRepairs, ResultsOfTouchingOutlinesAndCollapsedDebris)
     List l;
     ASSERT_EQ(SgShapeIntersect(pts.get(), area.get(), &l.count, &l.shapes), SG_SUCCESS);
     EXPECT_EQ(texts(l), "POINT(36 17,21 7)");
+}
+
+/* Every overlay hands its area answer through writable_answer: an area in joined form the text
+ * writer takes is left as it is; one whose runs the writers cannot separate into rings (two
+ * vertices passed crosswise, a b a b) is cleaned into rings they write (or, where cleaning
+ * fails, refused and left empty), never answered as it is; other shapes pass untouched. */
+TEST(OverlayAnswers, WhatTheWritersRefuseIsCleanedOrRefused)
+{
+    const Ring joined = {{1, 1}, {21, 1}, {21, 21}, {11, 21}, {16, 16}, {6, 16}, {11, 21}, {1, 21}, {1, 1}};
+    ShapePtr ok = from_points(SG_ENTITY_AREA, {joined});
+    ASSERT_EQ(SgsShapeVerify(ok.get()), SG_SUCCESS);
+    const std::string before = text(ok.get());
+    const int32_t points = ok->numpts;
+    EXPECT_EQ(sgops::writable_answer(ok.get()), SG_SUCCESS);
+    EXPECT_EQ(text(ok.get()), before);
+    EXPECT_EQ(ok->numpts, points);
+    EXPECT_NE(text_of(ok.get()), "");
+
+    const Ring crosswise = {{4, 1}, {3, 4}, {1, 3}, {1, 4}, {2, 2}, {2, 3}, {3, 4}, {2, 2}, {4, 1}};
+    ShapePtr bad = from_points(SG_ENTITY_AREA, {crosswise});
+    int32_t size = 0;
+    ASSERT_EQ(SgShapeGetTextSize(bad.get(), &size), SG_SUCCESS);
+    std::string refused(static_cast<size_t>(size) + 1, '\0');
+    ASSERT_NE(SgShapeToText(bad.get(), 0, size + 1, refused.data()), SG_SUCCESS) << "the writer takes the run";
+    /* The run crosses itself besides (a bow tie between (1,3) and (2,2)): cleaning keeps the
+     * triangle it winds around once. */
+    ASSERT_EQ(sgops::writable_answer(bad.get()), SG_SUCCESS);
+    ASSERT_EQ(bad->entity & 0xff, SG_ENTITY_AREA);
+    EXPECT_EQ(SgsShapeVerify(bad.get()), SG_SUCCESS);
+    EXPECT_EQ(text_of(bad.get()), "POLYGON (( 2.0 2.0, 4.0 1.0, 3.0 4.0, 2.0 2.0))");
+
+    ShapePtr line = from_points(SG_ENTITY_LINE, {{{1, 1}, {5, 5}, {1, 1}}});
+    EXPECT_EQ(sgops::writable_answer(line.get()), SG_SUCCESS);
+    EXPECT_EQ(line->numpts, 3);
 }
 
 } // namespace
