@@ -1,6 +1,6 @@
 // Buffers on coarse and fine grids beside GEOS, through the real SQLite: on user systems of one
-// unit, a thousandth and 1e-7 per cell and on 4326, each case's operand as stored (read back
-// with ST_AsBinary) is buffered by GEOS and ST_Buffer's answer must lie within a cell per cell
+// unit, a thousandth and 1e-7 per cell, on 3857 and on 4326, each case's operand as stored (read
+// back with ST_AsBinary) is buffered by GEOS and ST_Buffer's answer must lie within a cell per cell
 // of boundary of it (plus a cell per vertex and the arcs' chords), be valid and, for a positive
 // distance, cover the operand. GEOS's own buffer simplifies its input by a hundredth of the
 // distance and misdraws lines that close on themselves and multipolygons whose parts touch, so
@@ -55,6 +55,7 @@ double cell_of(int srid)
     case 300001: return 1;
     case 300002: return 1e-3;
     case 300003: return 1e-7;
+    case 3857: return 1e-4;
     default: return 1e-9; /* 4326 */
     }
 }
@@ -246,6 +247,11 @@ const Case kCases[] = {
     {300001, "MULTIPOLYGON (((10 3, -18 37, -9 -17, 10 3)), ((50 12, 2 47, 10 1, 50 12)))", -1},
     {300001, "POLYGON ((26 -4, 13 -5, 7 10, 1 -2, 5 -12, 9 -13, 13 -15, 26 -4))", -5},
     {300001, "POLYGON ((0 2, 2 6, -5 4, -7 3, -15 -2, -9 -2, -3 -5, -2 -1, 0 2))", -3},
+    /* A line whose far end comes back beside its middle from beyond a bend: the corridor walk
+     * missed the crossing of the end cap with the inner offset along the middle, on a fine grid
+     * as on a coarse one. */
+    {3857, "LINESTRING (5 -10, -17 -23, -20 -28, -26 -8, 13 -8)", 11},
+    {300001, "LINESTRING (5 -10, -17 -23, -20 -28, -26 -8, 13 -8)", 11.2},
     /* A shape of a few cells beside a distance ten thousand times larger. */
     {300001, "LINESTRING (0 0, 2 7, 3 0, 5 7, 6 0, 7 7, 9 0)", 100000},
     {4326, "LINESTRING (7.399999996 7.4, 7.399999997 7.400000007, 7.399999999 7.4, 7.4 7.400000007, 7.400000001 7.4)",
