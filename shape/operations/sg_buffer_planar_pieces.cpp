@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "shape/kernel/sg_filter.h"
@@ -28,6 +29,56 @@ SgIntEnvelope envelope_of(const Point* first, const Point* last)
     return e;
 }
 
+/* The corridor of an open line piece as the union of the corridors of its two halves, which
+ * share the middle vertex: the buffer of a line is the union of the buffers of its parts, and a
+ * half whose own walk fails is split again, down to single segments, whose corridors need no
+ * walk. The corridor walk tests each element only against the elements up to the next vertex
+ * on the piece's envelope, and not beyond an arc whose vertex bulges past the chord to there; a
+ * line that comes back beside itself from the far side of such a vertex (a loop whose inner
+ * offsets cross those of the line's other end) keeps a loop that no wider distance removes.
+ * The union is verified, so that it is kept as a corridor is. */
+SgStatus split_corridor(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
+                        double distance)
+{
+    Point* const first = piece->points;
+    Point* const last = piece->points + piece->numpts - 1;
+    Point* const middle = first + (last - first) / 2;
+    Accumulator acc(piece->coordref, max_points);
+    Borrowed half;
+    if (SgStatus st = half.create(piece->coordref)) return st;
+    for (const auto& [from, to] : {std::pair{first, middle}, std::pair{middle, last}}) {
+        if (SgStatus st = acc.keep_pending()) return st;
+        half.lend(from, static_cast<int32_t>(to - from + 1));
+        half->numpts = static_cast<int32_t>(to - from + 1);
+        half->entity = SG_ENTITY_SIMPLE_LINE;
+        half->envelope = envelope_of(from, to);
+        SgsShapeSetExtentFlag(half.get(), 1);
+        if (SgStatus st = genbuffer(half.get(), result, max_points, circle, distance)) return st;
+        if (SgStatus st = acc.add(result)) return st;
+    }
+    if (acc.pieces == 0) {
+        buf_make_nullfeature(result);
+        return SG_SUCCESS;
+    }
+    bool as_verified = false;
+    if (SgStatus st = acc.finish(result, as_verified)) return st;
+    if (as_verified) return SG_SUCCESS;
+    SgsShapeSetCalcFlags(result, 0);
+    return SgsShapeVerify(result);
+}
+
+/* Whether a piece's corridor may be made of its halves': an open run of three points or more. */
+bool splittable(const SgShape* piece)
+{
+    if (piece->entity != SG_ENTITY_SIMPLE_LINE || piece->numpts < 3) return false;
+    const Point* p = piece->points;
+    if (same(p[0], p[piece->numpts - 1])) return false;
+    return std::none_of(p, p + piece->numpts, [](const Point& q) { return SgIsPartSeparator(q); });
+}
+
+/* Whether a status of the halves' union leaves the widening passes to try. */
+bool widening_may_help(SgStatus st) { return st != SG_TOO_MANY_POINTS && st != SG_OUT_OF_MEMORY; }
+
 SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
                    double distance, double settled)
 {
@@ -48,6 +99,12 @@ SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, co
             buf_flush_out_feature(result);
             verified = SgsShapeVerify(result);
             if (verified == SG_SUCCESS) return SG_SUCCESS;
+        }
+        /* Both walks of an open line failed at the distance asked: its halves' corridors, at
+         * that distance, before any widening moves the outline. */
+        if (pass == 1 && splittable(piece)) {
+            const SgStatus st = split_corridor(piece, result, max_points, circle, distance);
+            if (st == SG_SUCCESS || !widening_may_help(st)) return st;
         }
     }
     return verified;

@@ -193,8 +193,9 @@ SgCorridorStop* open_stop();
 
 /* The pieces (sg_buffer_planar_pieces.cpp). */
 
-/* The corridor of one piece into the result, verified; widened by the retry step after both
- * modes fail, ten passes at most. */
+/* The corridor of one piece into the result, verified; when both modes fail, an open line's
+ * corridor is the union of its halves' corridors, and failing that the piece is widened by the
+ * retry step, ten passes at most. */
 SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
                    double distance, double settled = 0);
 

@@ -1,6 +1,6 @@
 // Buffers on coarse and fine grids beside GEOS, through the real SQLite: on user systems of one
-// unit, a thousandth and 1e-7 per cell and on 4326, each case's operand as stored (read back
-// with ST_AsBinary) is buffered by GEOS and ST_Buffer's answer must lie within a cell per cell
+// unit, a thousandth and 1e-7 per cell, on 3857 and on 4326, each case's operand as stored (read
+// back with ST_AsBinary) is buffered by GEOS and ST_Buffer's answer must lie within a cell per cell
 // of boundary of it (plus a cell per vertex and the arcs' chords), be valid and, for a positive
 // distance, cover the operand. GEOS's own buffer simplifies its input by a hundredth of the
 // distance and misdraws lines that close on themselves and multipolygons whose parts touch, so
@@ -55,6 +55,7 @@ double cell_of(int srid)
     case 300001: return 1;
     case 300002: return 1e-3;
     case 300003: return 1e-7;
+    case 3857: return 1e-4;
     default: return 1e-9; /* 4326 */
     }
 }
@@ -256,6 +257,11 @@ const Case kCases[] = {
      * the turns never meet, and the line is outlined by its pieces. */
     {300001, "LINESTRING (-2 2, -1 2, -4 1, 1 4, 3 1)", 2.2},
     {300002, "LINESTRING (0.000 0.001, -0.007 0.004, -0.008 0.000, -0.006 0.002, -0.007 0.002)", 0.0015},
+    /* A line whose far end comes back beside its middle from beyond a bend: the corridor walk
+     * missed the crossing of the end cap with the inner offset along the middle, on a fine grid
+     * as on a coarse one. */
+    {3857, "LINESTRING (5 -10, -17 -23, -20 -28, -26 -8, 13 -8)", 11},
+    {300001, "LINESTRING (5 -10, -17 -23, -20 -28, -26 -8, 13 -8)", 11.2},
     /* A shape of a few cells beside a distance ten thousand times larger. */
     {300001, "LINESTRING (0 0, 2 7, 3 0, 5 7, 6 0, 7 7, 9 0)", 100000},
     {4326, "LINESTRING (7.399999996 7.4, 7.399999997 7.400000007, 7.399999999 7.4, 7.4 7.400000007, 7.400000001 7.4)",
