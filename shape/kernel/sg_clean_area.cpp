@@ -176,7 +176,19 @@ SgStatus rebuild(Work& w)
     return trace_rings(w);
 }
 
-SgStatus clean(SgShape* in, SgShape* out, bool& involved, bool exact_touch)
+/* Whether a shell lies inside another shell, not in a hole of it. The edge graph decides what
+ * is inside by the edges that meet at a node: a lobe a ring winds round a second time, which
+ * meets the rest of the ring nowhere once the stretches the ring runs along twice are gone,
+ * comes out as a shell of its own inside the other. */
+bool shell_in_shell(const Work& w)
+{
+    for (const Ring& r : w.rings)
+        if (r.area > 0 && r.container > 0 && w.rings[static_cast<size_t>(r.container)].area > 0) return true;
+    return false;
+}
+
+/* nested: the rebuilt rings hold a shell inside another (written so all the same). */
+SgStatus clean(SgShape* in, SgShape* out, bool& involved, bool exact_touch, bool* nested = nullptr)
 {
     Work w;
     w.in = in;
@@ -188,6 +200,7 @@ SgStatus clean(SgShape* in, SgShape* out, bool& involved, bool exact_touch)
     /* Nothing left to write is no result: the caller's output stays as it was. */
     if (w.rings.empty()) return SG_NO_RESULT;
     if (SgStatus st = shell_inside_tests(w)) return st;
+    if (nested) *nested = involved && shell_in_shell(w);
     return write_output(w, out);
 }
 
@@ -218,11 +231,18 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
             if (done == SG_SUCCESS) sgclean::carry_zm(given, out);
             return done;
         };
-        bool involved = true;
-        const SgStatus st = sgclean::clean(in, out, involved, false);
+        bool involved = true, nested = false;
+        const SgStatus st = sgclean::clean(in, out, involved, false, &nested);
         const bool unsettled = st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR ||
                                st == SG_CLEAN_DANGLING_EDGE || st == SG_CLEAN_SAME_DIRECTION;
         if ((st == SG_SUCCESS && !involved) || (st != SG_SUCCESS && !unsettled)) return with_zm(st);
+        /* A shell the graph wrote inside another overlaps it: the loops decide instead, which
+         * count what a ring winds round twice once. Where they cannot (the cleaning the loops'
+         * own overlays run), the graph's result stands, as it did. */
+        if (nested) {
+            const SgStatus lobes = sgclean::keep_every_lobe(given, out, SG_OVERLAPPING_PARTS);
+            return with_zm(lobes == SG_OVERLAPPING_PARTS ? SG_SUCCESS : lobes);
+        }
         const SgStatus lobes = sgclean::keep_every_lobe(given, out, st);
         if (lobes != SG_NO_RESULT) return with_zm(lobes);
         /* Every lobe gone: vertices within half a unit of a segment, taken as lying on it,

@@ -232,9 +232,21 @@ TEST_F(RoundedRings, RingCrossingItselfOnGridOneKeepsItsLobes)
 // Taking such vertices for lying on the sides folded every lobe flat, and the reader refused
 // the polygon. What is stored keeps the area of GEOS's repair of the rounded ring, up to what
 // rounding its crossings moves.
+// In the second kind a narrow bay of the ring folds over on the grid: its sides come to cross
+// and to run along each other, and what is left of it is a lobe inside the rest of the ring,
+// wound the same way and touching it nowhere. Cleaning wrote that lobe as a part of its own,
+// inside the other, which verification refused as overlapping parts (cleaning again could not
+// change it), and the reader refused the polygon. What is stored is what the ring encloses
+// (as GEOS's snap rounding of the rounded ring, its parts united, has it).
 const Rounded kFolded[] = {
     {"crossing rounded onto a vertex, grid 1e-3", 300002,
      "POLYGON ((-0.0089 0.0076, -0.0105 0.0062, -0.0108 0.0062, -0.0111 0.0071, -0.0117 0.0038, -0.0089 0.0076))"},
+    {"bay folded into a lobe inside the ring, grid 1e-7", 300003,
+     "POLYGON ((-0.00000005 -0.00000024, -0.00000008 -0.00000025, -0.00000021 -0.00000031, -0.00000015 -0.00000027, "
+     "0.00000003 -0.00000015, -0.00000031 -0.00000024, -0.0000004 -0.00000054, 0.00000013 -0.00000044, "
+     "-0.00000005 -0.00000024))"},
+    {"the same, clear of halves, grid 1", 300001,
+     "POLYGON ((-0.4 -2.4, -0.8 -2.5, -2.1 -3.1, -1.5 -2.7, 0.3 -1.5, -3.1 -2.4, -4 -5.4, 1.3 -4.4, -0.4 -2.4))"},
 };
 
 TEST_F(RoundedRings, RingsFoldedFlatByNearVerticesKeepTheirArea)
@@ -258,6 +270,15 @@ TEST_F(RoundedRings, RingsFoldedFlatByNearVerticesKeepTheirArea)
             << c.name << "\n  ours: " << geos_.wkt(ours.get()) << "\n  GEOS: " << geos_.wkt(expected.get());
         const Geos::G apart = geos_.own(GEOSSymDifference_r(geos_.h(), ours.get(), expected.get()));
         EXPECT_LE(geos_.area(apart.get()), 2 * tol) << c.name << "\n  ours: " << geos_.wkt(ours.get());
+        // Where GEOS's snap rounding of the rounded ring keeps area (it drops the first case
+        // whole), what is stored is that area, its parts united: no more, and no less either.
+        const Geos::G snapped = geos_.own(GEOSGeom_setPrecision_r(geos_.h(), on_grid.get(), 1.0, 0));
+        const Geos::G united = geos_.own(GEOSUnaryUnion_r(geos_.h(), snapped.get()));
+        if (geos_.area(united.get()) > 0) {
+            const Geos::G off = geos_.own(GEOSSymDifference_r(geos_.h(), ours.get(), united.get()));
+            EXPECT_LT(geos_.area(off.get()), 1e-9) << c.name << "\n  ours: " << geos_.wkt(ours.get())
+                                                  << "\n  GEOS: " << geos_.wkt(united.get());
+        }
     }
 }
 

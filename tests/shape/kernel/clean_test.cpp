@@ -93,6 +93,13 @@ TEST(CleanArea, RebuildsRings)
          {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}, {31, 1}, {31, 5}, {35, 5}, {35, 1}, {31, 1}}},
          {{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}},
          SG_ENTITY_AREA, 100},
+        // The ring runs along (9, 8)-(10, 8) both ways, and once that is gone what is left of
+        // the bay is a lobe wound the same way inside the rest of the ring, meeting it nowhere:
+        // not a part of its own overlapping the other, but covered by it.
+        {"lobe wound twice inside the ring is covered",
+         {{{10, 8}, {9, 8}, {8, 7}, {9, 7}, {10, 9}, {7, 8}, {6, 5}, {11, 6}, {10, 8}}},
+         {{6, 5}, {11, 6}, {10, 8}, {10, 9}, {7, 8}, {6, 5}},
+         SG_ENTITY_AREA, 11.5},
     };
     for (const Case& c : cases) {
         auto r = clean(c.parts);
