@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "shape/kernel/sg_box_tree.h"
@@ -65,11 +66,16 @@ SgStatus new_shape(ShapePtr& out)
 SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* line, std::vector<size_t>& from)
 {
     const SgSimpleIntPoint* p = in->points;
-    const auto repeats_after = [p, end](int32_t i) {
-        for (int32_t k = i + 1; k < end; ++k)
-            if (same(p[k], p[i])) return k;
-        return end;
-    };
+    /* The next place of each point in the part (end for none), found in one pass back. */
+    std::vector<int32_t> next(static_cast<size_t>(end - first), end);
+    {
+        std::map<std::pair<int64_t, int64_t>, int32_t> seen;
+        for (int32_t i = end - 1; i >= first; --i) {
+            const auto [at, fresh] = seen.emplace(std::make_pair(p[i].x, p[i].y), i);
+            if (!fresh) next[static_cast<size_t>(i - first)] = std::exchange(at->second, i);
+        }
+    }
+    const auto repeats_after = [&next, first](int32_t i) { return next[static_cast<size_t>(i - first)]; };
     std::vector<SgSimpleIntPoint> pts;
     from.clear();
     for (int32_t r = first; r < end;) {
