@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "shape/kernel/sg_box_tree.h"
@@ -53,35 +54,52 @@ SgStatus new_shape(ShapePtr& out)
 }
 
 /* The rings of one part of the area (entries first .. end) as the parts of a line, one part a
- * ring (their number into rings): a ring ends at the next point of its part that repeats its
- * first point, and a stretch after it that comes back to that point without closing on itself
- * continues it (a ring wound twice). SG_POLYGON_NOT_CLOSED for a ring that does not close. */
-SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* line, size_t* rings)
+ * ring; from[k]: the ring that closes on its own that ring k reads on from (k itself for such
+ * a ring). A ring ends at the next point of its part that repeats its first point. A stretch that
+ * does not close on itself started where the ring before it ended: normalisation drops a
+ * ring's first point as a repeat of the last point before it, so a hole that starts at its
+ * shell's first vertex reads on from the shell, as does a ring that passes its own first
+ * point. Such a ring runs from that point to its first return there after which the reading
+ * goes on (the part ends, or the next point starts a ring that closes), else to its last
+ * return; as one ring, its loops count as a ring's do, which is how GEOS reads both forms.
+ * SG_POLYGON_NOT_CLOSED for a ring that does not close. */
+SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* line, std::vector<size_t>& from)
 {
-    struct Walk {
-        int32_t first, last;
-    };
-    std::vector<Walk> walks;
-    for (int32_t r = first; r < end;) {
-        int32_t close = r + 1;
-        while (close < end && !same(in->points[close], in->points[r])) ++close;
-        if (close < end) {
-            walks.push_back({r, close});
-            r = close + 1;
-        } else if (!walks.empty() && walks.back().last == r - 1 && same(in->points[end - 1], in->points[walks.back().first])) {
-            walks.back().last = end - 1;
-            r = end;
-        } else {
-            return SG_POLYGON_NOT_CLOSED;
+    const SgSimpleIntPoint* p = in->points;
+    /* The next place of each point in the part (end for none), found in one pass back. */
+    std::vector<int32_t> next(static_cast<size_t>(end - first), end);
+    {
+        std::map<std::pair<int64_t, int64_t>, int32_t> seen;
+        for (int32_t i = end - 1; i >= first; --i) {
+            const auto [at, fresh] = seen.emplace(std::make_pair(p[i].x, p[i].y), i);
+            if (!fresh) next[static_cast<size_t>(i - first)] = std::exchange(at->second, i);
         }
     }
-    if (walks.empty()) return SG_NO_RESULT;
-    *rings = walks.size();
+    const auto repeats_after = [&next, first](int32_t i) { return next[static_cast<size_t>(i - first)]; };
     std::vector<SgSimpleIntPoint> pts;
-    for (const Walk& w : walks) {
+    from.clear();
+    for (int32_t r = first; r < end;) {
         if (!pts.empty()) pts.push_back({-1, 0});
-        pts.insert(pts.end(), in->points + w.first, in->points + w.last + 1);
+        const int32_t close = repeats_after(r);
+        if (close < end) {
+            from.push_back(from.size());
+            pts.insert(pts.end(), p + r, p + close + 1);
+            r = close + 1;
+            continue;
+        }
+        if (r == first) return SG_POLYGON_NOT_CLOSED;
+        const int32_t start = r - 1;
+        int32_t back = -1;
+        for (int32_t k = repeats_after(start); k < end; k = repeats_after(k)) {
+            back = k;
+            if (k + 1 == end || repeats_after(k + 1) < end) break;
+        }
+        if (back < 0) return SG_POLYGON_NOT_CLOSED;
+        from.push_back(from.back());
+        pts.insert(pts.end(), p + start, p + back + 1);
+        r = back + 1;
     }
+    if (from.empty()) return SG_NO_RESULT;
     if (pts.size() > INT32_MAX) return SG_TOO_MANY_POINTS;
     if (SgStatus st = SgsShapeAllocate(line, static_cast<int32_t>(pts.size()), 0, 0)) return st;
     std::copy(pts.begin(), pts.end(), line->points);
@@ -272,6 +290,23 @@ SgStatus cut_until_settled(ShapePtr& cut)
     return SG_SUCCESS;
 }
 
+/* Drops from each ring that reads on from an earlier one the loops that one has too: a ring
+ * wound twice, or a hole that retraces its shell from the shell's first vertex, counts once,
+ * as a loop repeated within a ring does. */
+void drop_retraced(RingLoops& rings, const std::vector<size_t>& from)
+{
+    for (size_t r = 0; r < rings.size() && r < from.size(); ++r) {
+        if (from[r] == r || from[r] >= rings.size()) continue;
+        const std::vector<SignedLoop>& first = rings[from[r]];
+        const auto retraced = [&first](const SignedLoop& l) {
+            return std::any_of(first.begin(), first.end(), [&l](const SignedLoop& f) {
+                return f.points.size() == l.points.size() && std::equal(f.points.begin(), f.points.end(), l.points.begin(), same);
+            });
+        };
+        rings[r].erase(std::remove_if(rings[r].begin(), rings[r].end(), retraced), rings[r].end());
+    }
+}
+
 /* The loops of the rings of one part (entries first .. end), ring by ring; the first ring is
  * the part's shell, the others its holes. clockwise: whether a loop turns clockwise once the
  * rings turn as their places ask (the shell's largest loop counter-clockwise, the holes'
@@ -279,9 +314,9 @@ SgStatus cut_until_settled(ShapePtr& cut)
 SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, RingLoops& rings, bool* clockwise)
 {
     ShapePtr line, copy, cut;
-    size_t ring_count = 0;
+    std::vector<size_t> read_with;
     if (SgStatus st = new_shape(line)) return st;
-    if (SgStatus st = rings_as_line(in, first_entry, end, line.get(), &ring_count)) return st;
+    if (SgStatus st = rings_as_line(in, first_entry, end, line.get(), read_with)) return st;
     if (SgStatus st = new_shape(copy)) return st;
     if (SgStatus st = SgShapeDuplicate(line.get(), copy.get())) return st;
     if (SgStatus st = new_shape(cut)) return st;
@@ -292,7 +327,7 @@ SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, RingLoops& ring
      * started (a hole touching its shell there). */
     size_t cut_parts = 1;
     for (int32_t i = 0; i < cut->numpts; ++i) cut_parts += SgIsPartSeparator(cut->points[i]);
-    const bool part_per_ring = cut_parts == ring_count;
+    const bool part_per_ring = cut_parts == read_with.size();
     std::vector<Loop> found;
     std::vector<int> walks;
     LoopSplitter splitter(found, &walks);
@@ -306,8 +341,10 @@ SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, RingLoops& ring
     if (found.empty()) return SG_NO_RESULT;
     rings.assign(static_cast<size_t>(walks.back()) + 1, {});
     for (size_t k = 0; k < found.size(); ++k) rings[static_cast<size_t>(walks[k])].push_back(normalised(std::move(found[k])));
+    for (std::vector<SignedLoop>& ring : rings) settle_ring(ring);
+    /* Walks are rings only when the cut kept a part for each. */
+    if (part_per_ring) drop_retraced(rings, read_with);
     for (size_t r = 0; r < rings.size(); ++r) {
-        settle_ring(rings[r]);
         for (const SignedLoop& l : rings[r]) *clockwise = *clockwise || (r == 0 ? l.sign < 0 : l.sign > 0);
     }
     return SG_SUCCESS;

@@ -21,6 +21,7 @@
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
+#include "shape/model/sg_nvelop.h"
 
 namespace {
 
@@ -61,6 +62,16 @@ struct Cleaned {
 Cleaned clean(const std::vector<Ring>& parts)
 {
     auto in = make_shape(SG_ENTITY_AREA, parts);
+    auto out = output_for(in.get());
+    const SgStatus st = SgsCleanArea(in.get(), out.get());
+    return {st, std::move(out)};
+}
+
+// The rings normalised as the readers store them, then cleaned.
+Cleaned clean_as_stored(const std::vector<Ring>& parts)
+{
+    auto in = make_shape(SG_ENTITY_AREA, parts);
+    if (SgStatus st = SgsNvelop(in.get())) return {st, nullptr};
     auto out = output_for(in.get());
     const SgStatus st = SgsCleanArea(in.get(), out.get());
     return {st, std::move(out)};
@@ -258,6 +269,9 @@ TEST(CleanArea, KeepsEveryLobe)
         std::vector<Ring> parts;
         double area;
         int parts_out;
+        // Cleaned as the readers store the rings: normalised, which drops a hole's first point
+        // where it repeats its shell's last.
+        bool as_stored = false;
     };
     const std::vector<LobeCase> cases = {
         {"bow tie: two triangles", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}}, 50, 2},
@@ -277,9 +291,28 @@ TEST(CleanArea, KeepsEveryLobe)
         // engines trace the lobe with its hole as one ring through that vertex.
         {"a bow tie with a hole through its first vertex",
          {{{0, 0}, {10, 0}, {0, 10}, {10, 10}, {0, 0}, {4, 1}, {0, 0}, {5, 2}, {4, 1}}}, 48.5, 2},
+        // A hole starting at the shell's first vertex reads on from the shell once that vertex
+        // is stored once; its loop is a hole, not a lobe the shell runs the same way.
+        {"a bow tie with a hole starting at its first vertex",
+         {{{0, 0}, {10, 0}, {0, 10}, {10, 10}, {0, 0}, {0, 0}, {4, 1}, {5, 2}, {0, 0}}}, 48.5, 2, true},
+        {"the same with another hole after it",
+         {{{0, 0}, {10, 0}, {0, 10}, {10, 10}, {0, 0}, {0, 0}, {4, 1}, {5, 2}, {0, 0}, {6, 1}, {7, 1}, {7, 2}, {6, 1}}},
+         48, 2, true},
+        {"the same as the second part",
+         {square(20, 0, 30, 10), {{0, 0}, {10, 0}, {0, 10}, {10, 10}, {0, 0}, {0, 0}, {4, 1}, {5, 2}, {0, 0}}}, 148.5, 3, true},
+        {"two holes starting at the shell's first vertex, one of them outside it",
+         {{{0, 0}, {10, 0}, {0, 10}, {10, 10}, {0, 0}, {0, 0}, {4, 1}, {5, 2}, {0, 0}, {0, 0}, {1, 4}, {2, 5}, {0, 0}}},
+         50, 3, true},
+        // Stored, two holes from that vertex are one run through it twice, as one hole through
+        // it would be: GEOS takes what both cover as land either way.
+        {"two overlapping holes starting at a square's first vertex",
+         {{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {0, 0}, {4, 12}, {12, 4}, {0, 0}, {0, 0}, {2, 10}, {10, 2}, {0, 0}}},
+         360, 2, true},
+        {"a hole retracing its shell from its first vertex",
+         {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}, {1, 1}, {1, 11}, {11, 11}, {11, 1}, {1, 1}}}, 100, 1, true},
     };
     for (const LobeCase& c : cases) {
-        auto r = clean(c.parts);
+        auto r = c.as_stored ? clean_as_stored(c.parts) : clean(c.parts);
         ASSERT_EQ(r.status, 0) << c.name;
         EXPECT_DOUBLE_EQ(r.out->area, c.area) << c.name;
         EXPECT_DOUBLE_EQ(geos_repaired_area(c.parts), c.area) << c.name;
