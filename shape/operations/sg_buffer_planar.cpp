@@ -210,7 +210,13 @@ SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplat
             if (SgStatus st = SgsStageShape(&sw.s, nullptr)) return st;
             const bool one_part = (w->entity == SG_ENTITY_AREA && sw.s.part_count == 1) ||
                                   (w->entity == SG_ENTITY_SIMPLE_LINE && sw.s.shell_count == 1);
-            if (small && whole && one_part) {
+            /* One corridor ring stands for the buffer unless the shape could close off a hole
+             * beyond its outline (a line bending back in both axes whose ends or sides come
+             * within twice the distance): such a shape is cut into pieces, whose union keeps
+             * the holes. */
+            const SgStagedShell* first = sw.s.shells_first;
+            if (small && whole && one_part && first < sw.s.shells_end &&
+                !may_enclose(first->first_point, first->last_point)) {
                 const double settled = w->entity == SG_ENTITY_SIMPLE_LINE &&
                                                cut.whole_part(w->points, w->points + w->numpts - 1)
                                            ? filter_tolerance

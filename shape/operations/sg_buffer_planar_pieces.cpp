@@ -157,10 +157,33 @@ SgStatus Cutter::group(Point* first, Point* last, const SgIntEnvelope& env)
     return SG_SUCCESS;
 }
 
+bool may_enclose(const Point* first, const Point* last)
+{
+    const bool ring = first < last && same(*first, *last);
+    /* The number of times the run's direction along one axis turns back, around a ring
+     * including the turn from its last segment to its first. */
+    const auto turns = [&](int64_t Point::*axis) {
+        int first_sign = 0, sign = 0, count = 0;
+        for (const Point* p = first; p < last; ++p) {
+            const int64_t step = p[1].*axis - p->*axis;
+            const int s = (step > 0) - (step < 0);
+            if (s == 0) continue;
+            if (sign != 0 && s != sign) ++count;
+            if (first_sign == 0) first_sign = s;
+            sign = s;
+        }
+        if (ring && sign != 0 && sign != first_sign) ++count;
+        return count;
+    };
+    const int allowed = ring ? 2 : 0;
+    return turns(&Point::x) > allowed && turns(&Point::y) > allowed;
+}
+
 SgStatus Cutter::shell(const SgStagedShell& sh, bool whole)
 {
     const SgIntEnvelope& e = sh.envelope;
-    if (whole && (reach2 > e.maxx - e.minx || reach2 > e.maxy - e.miny))
+    if (whole && (reach2 > e.maxx - e.minx || reach2 > e.maxy - e.miny) &&
+        !may_enclose(sh.first_point, sh.last_point))
         return buffer(sh.first_point, sh.last_point, envelope_of(sh.first_point, sh.last_point),
                       SG_ENTITY_SIMPLE_LINE);
     for (const SgStagedPath* c = sh.chains_first; c < sh.chains_end;) {

@@ -199,6 +199,13 @@ SgCorridorStop* open_stop();
 SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, const SgCircleTemplate* circle,
                    double distance, double settled = 0);
 
+/* Whether the corridor of first .. last outlined whole as one ring could miss a hole of the
+ * buffer: the run (a ring when its ends meet) is monotone in neither axis. A line monotone in
+ * x, or a ring whose x turns back only twice, has a buffer (with the ring's inside) meeting
+ * every vertical line over the run's span in one interval, so it closes off nothing; likewise
+ * in y. */
+bool may_enclose(const Point* first, const Point* last);
+
 /* The pieces of W: whole small rings, or groups of monotone chains. */
 struct Cutter {
     SgShape* result;

@@ -262,6 +262,9 @@ const Case kCases[] = {
      * as on a coarse one. */
     {3857, "LINESTRING (5 -10, -17 -23, -20 -28, -26 -8, 13 -8)", 11},
     {300001, "LINESTRING (5 -10, -17 -23, -20 -28, -26 -8, 13 -8)", 11.2},
+    /* A line narrower than twice the distance one way whose end circles meet across its open
+     * side: the corridor closes off a hole there. */
+    {3857, "LINESTRING (-19 13, -30 -16, 29 -15, 15 16)", 17.1},
     /* A shape of a few cells beside a distance ten thousand times larger. */
     {300001, "LINESTRING (0 0, 2 7, 3 0, 5 7, 6 0, 7 7, 9 0)", 100000},
     {4326, "LINESTRING (7.399999996 7.4, 7.399999997 7.400000007, 7.399999999 7.4, 7.4 7.400000007, 7.400000001 7.4)",
