@@ -204,6 +204,43 @@ SgStatus clean(SgShape* in, SgShape* out, bool& involved, bool exact_touch, bool
     return write_output(w, out);
 }
 
+/* The rings with a vertex added where each exact cut falls (a crossing rounded to the grid, a
+ * vertex lying exactly on a segment), in order along each segment: the rings as the exact
+ * cleaning cuts them, for the loops to read. */
+SgStatus cut_exactly(SgShape* in, SgShape* cut)
+{
+    Work w;
+    w.in = in;
+    w.exact_touch = true;
+    if (SgStatus st = set_up(w)) return st;
+    using wide = __int128;
+    const auto along = [](const SgSimpleIntPoint* seg, int64_t x, int64_t y) {
+        const wide dx = static_cast<wide>(x) - seg->x, dy = static_cast<wide>(y) - seg->y;
+        return dx * dx + dy * dy;
+    };
+    std::sort(w.splits.begin(), w.splits.end(), [&along](const Split& a, const Split& b) {
+        if (a.segment != b.segment) return a.segment < b.segment;
+        return along(a.segment, a.x, a.y) < along(b.segment, b.x, b.y);
+    });
+    std::vector<SgSimpleIntPoint> pts;
+    pts.reserve(static_cast<size_t>(in->numpts) + w.splits.size());
+    size_t k = 0;
+    for (int32_t i = 0; i < in->numpts; ++i) {
+        const SgSimpleIntPoint* p = in->points + i;
+        pts.push_back(*p);
+        for (; k < w.splits.size() && w.splits[k].segment == p; ++k) {
+            const SgSimpleIntPoint at{w.splits[k].x, w.splits[k].y};
+            if (!same(pts.back(), at) && !(i + 1 < in->numpts && same(p[1], at))) pts.push_back(at);
+        }
+    }
+    if (pts.size() > INT32_MAX) return SG_TOO_MANY_POINTS;
+    if (SgStatus st = SgsShapeAllocate(cut, static_cast<int32_t>(pts.size()), 0, 0)) return st;
+    std::copy(pts.begin(), pts.end(), cut->points);
+    cut->numpts = static_cast<int32_t>(pts.size());
+    cut->entity = in->entity;
+    return SG_SUCCESS;
+}
+
 } // namespace
 
 } // namespace sgclean
@@ -254,7 +291,20 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
         if (SgStatus s2 = SgsShapeDuplicate(given, again)) return s2;
         bool touched = true;
         const SgStatus exact = sgclean::clean(again, out, touched, true);
-        return with_zm(exact == SG_SUCCESS ? exact : lobes);
+        if (exact != SG_NO_RESULT) return with_zm(exact == SG_SUCCESS ? exact : lobes);
+        /* Nothing left there either: what the exact cuts leave may be only lobes the ring runs
+         * the other way (a crossing on a half unit rounded onto the end of the short side it
+         * crosses turns the lobe beyond it over, the other lobe flat), which the edge graph
+         * drops. The loops read the rings as the exact cuts leave them and keep every lobe. */
+        SgShape* copy = nullptr;
+        SgShape* cut = nullptr;
+        if (SgStatus s2 = SgShapeCreate(in->coordref, &copy)) return s2;
+        std::unique_ptr<SgShape, void (*)(SgShape*)> own_copy(copy, SgShapeFree);
+        if (SgStatus s2 = SgsShapeDuplicate(given, copy)) return s2;
+        if (SgStatus s2 = SgShapeCreate(in->coordref, &cut)) return s2;
+        std::unique_ptr<SgShape, void (*)(SgShape*)> own_cut(cut, SgShapeFree);
+        if (SgStatus s2 = sgclean::cut_exactly(copy, cut)) return s2 == SG_SHAPE_INTEGRITY_ERROR ? lobes : s2;
+        return with_zm(sgclean::keep_every_lobe(cut, out, lobes));
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }

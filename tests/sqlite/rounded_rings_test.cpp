@@ -247,6 +247,11 @@ const Rounded kFolded[] = {
      "-0.00000005 -0.00000024))"},
     {"the same, clear of halves, grid 1", 300001,
      "POLYGON ((-0.4 -2.4, -0.8 -2.5, -2.1 -3.1, -1.5 -2.7, 0.3 -1.5, -3.1 -2.4, -4 -5.4, 1.3 -4.4, -0.4 -2.4))"},
+    // The closing side crosses a short side exactly half a cell from its end, and the crossing
+    // rounds (ties up) onto that end: a figure eight through one vertex, one lobe flat.
+    {"crossing at a half cell rounded onto a vertex, grid 1e-3", 300002,
+     "POLYGON ((0.0033 0.0025, -0.0025 0.0014, -0.0018 0.0004, -0.0027 -0.0003, 0.0033 0.0025))"},
+    {"the same, grid 1", 300001, "POLYGON ((3.3 2.5, -2.5 1.4, -1.8 0.4, -2.7 -0.3, 3.3 2.5))"},
 };
 
 TEST_F(RoundedRings, RingsFoldedFlatByNearVerticesKeepTheirArea)
