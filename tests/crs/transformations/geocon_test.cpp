@@ -25,6 +25,7 @@
 #include "crs/core/qo_parameter.h"
 #include "crs/core/qo_path.h"
 #include "crs/core/qo_spheroid.h"
+#include "crs/core/scratch_dir.h"
 #include "crs/transformations/geocon_grid.h"
 
 namespace fs = std::filesystem;
@@ -38,8 +39,9 @@ using GridPtr = std::unique_ptr<geocon_grid, GridDeleter>;
 
 fs::path temp_dir()
 {
+    static const ScratchDir scratch("geocon_test_");
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("geocon_test_" + std::to_string(::getpid()));
+        fs::path d = scratch.path();
         fs::create_directories(d);
         return d;
     }();

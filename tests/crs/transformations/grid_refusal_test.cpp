@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "crs/core/qo_method.h"
 #include "crs/core/qo_parameter.h"
 #include "crs/core/qo_path.h"
+#include "crs/core/scratch_dir.h"
 #include "crs/transformations/geocon_grid.h"
 #include "crs/transformations/nadcon_grid.h"
 #include "crs/transformations/ntv2_grid.h"
@@ -39,8 +41,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 fs::path home()
 {
+    // The death test's child re-runs this in a process of its own, with a directory of its own.
+    static const ScratchDir scratch("grid_refusal_test_");
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("grid_refusal_test_" + std::to_string(::getpid()));
+        fs::path d = scratch.path();
         for (const char* sub : {"ntv2", "geocon", "nadcon", "harn", "vertical/vdatum", "loose"})
             fs::create_directories(d / sub);
         return d;
@@ -495,8 +499,11 @@ TEST_F(GridRefusal, FilesThatAreNotRegularAreRefusedWithoutWaiting)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = home() / "loose";
-    for (const char* name : {"fifo.gsb", "fifo.gcb", "fifo.las", "fifo.los"})
-        ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0) << name;
+    for (const char* name : {"fifo.gsb", "fifo.gcb", "fifo.las", "fifo.los"}) {
+        if (::mkfifo((dir / name).c_str(), 0600) != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS))
+            GTEST_SKIP() << "the temporary directory's file system makes no FIFOs: " << std::strerror(errno);
+        ASSERT_TRUE(fs::is_fifo(dir / name)) << name << ": " << std::strerror(errno);
+    }
     fs::create_symlink("/dev/zero", dir / "zero.gsb");
     fs::create_symlink("/dev/zero", dir / "zero.gcb");
     fs::create_symlink(dir / "fifo.gsb", home() / "ntv2" / "linked.gsb");
@@ -531,6 +538,8 @@ TEST_F(GridRefusal, FilesThatAreNotRegularAreRefusedWithoutWaiting)
                   "geocon through the data home");
             check(convert("NADCON", "piped", 1, 1, 1).count == -1, "nadcon through the data home");
             check(qo_path_fopen((dir / "fifo.gsb").c_str(), "rb") == nullptr, "qo_path_fopen of a FIFO");
+            std::error_code ec;
+            fs::remove_all(home(), ec);  // the child's own directory: no teardown runs after _Exit
             std::_Exit(failures == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -28,6 +28,7 @@
 #include "crs/core/qo_parameter.h"
 #include "crs/core/qo_path.h"
 #include "crs/core/qo_spheroid.h"
+#include "crs/core/scratch_dir.h"
 #include "crs/transformations/nadcon_grid.h"
 #include "crs/transformations/ntv2_grid.h"
 
@@ -39,8 +40,9 @@ constexpr double kD = 57.29577951308232;
 
 fs::path temp_dir()
 {
+    static const ScratchDir scratch("nadcon_test_");
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("nadcon_test_" + std::to_string(::getpid()));
+        fs::path d = scratch.path();
         fs::create_directories(d / "home" / "nadcon");
         fs::create_directories(d / "home" / "harn");
         fs::create_directories(d / "out");

@@ -23,6 +23,7 @@
 #include "crs/core/qo_parameter.h"
 #include "crs/core/qo_path.h"
 #include "crs/core/qo_spheroid.h"
+#include "crs/core/scratch_dir.h"
 #include "crs/transformations/ntv2_grid.h"
 
 namespace fs = std::filesystem;
@@ -43,8 +44,9 @@ GridPtr load(const std::string& path, int keep, int whole, int* err, const doubl
 
 fs::path temp_dir()
 {
+    static const ScratchDir scratch("ntv2_test_");
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("ntv2_test_" + std::to_string(::getpid()));
+        fs::path d = scratch.path();
         fs::create_directories(d / "ntv2");
         return d;
     }();
