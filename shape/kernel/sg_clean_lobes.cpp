@@ -248,6 +248,13 @@ bool loop_equal(const SignedLoop& a, const SignedLoop& b)
  * counts as counter-clockwise. */
 using RingLoops = std::vector<std::vector<SignedLoop>>;
 
+/* The loops of one part's rings; shell_rings: how many of the first rings make up the shell's
+ * ring, the first one and the stretches that read on from it (rings_as_line). */
+struct PartLoops {
+    RingLoops rings;
+    size_t shell_rings = 1;
+};
+
 /* Turns the loops of one ring so that its largest loop is counter-clockwise, and keeps each
  * distinct loop once. */
 void settle_ring(std::vector<SignedLoop>& loops)
@@ -307,12 +314,14 @@ void drop_retraced(RingLoops& rings, const std::vector<size_t>& from)
     }
 }
 
-/* The loops of the rings of one part (entries first .. end), ring by ring; the first ring is
- * the part's shell, the others its holes. clockwise: whether a loop turns clockwise once the
- * rings turn as their places ask (the shell's largest loop counter-clockwise, the holes'
- * clockwise): a hole, or a lobe or loop a ring runs the other way. */
-SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, RingLoops& rings, bool* clockwise)
+/* The loops of the rings of one part (entries first .. end), ring by ring; the first ring,
+ * with the stretches that read on from it, is the part's shell, the others its holes.
+ * clockwise: whether a loop turns clockwise once the rings turn as their places ask (the
+ * shell's largest loop counter-clockwise, the holes' clockwise): a hole, or a lobe or loop a
+ * ring runs the other way. */
+SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, PartLoops& part, bool* clockwise)
 {
+    RingLoops& rings = part.rings;
     ShapePtr line, copy, cut;
     std::vector<size_t> read_with;
     if (SgStatus st = new_shape(line)) return st;
@@ -343,7 +352,10 @@ SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, RingLoops& ring
     for (size_t k = 0; k < found.size(); ++k) rings[static_cast<size_t>(walks[k])].push_back(normalised(std::move(found[k])));
     for (std::vector<SignedLoop>& ring : rings) settle_ring(ring);
     /* Walks are rings only when the cut kept a part for each. */
-    if (part_per_ring) drop_retraced(rings, read_with);
+    if (part_per_ring) {
+        drop_retraced(rings, read_with);
+        while (part.shell_rings < read_with.size() && read_with[part.shell_rings] == 0) ++part.shell_rings;
+    }
     for (size_t r = 0; r < rings.size(); ++r) {
         for (const SignedLoop& l : rings[r]) *clockwise = *clockwise || (r == 0 ? l.sign < 0 : l.sign > 0);
     }
@@ -476,17 +488,28 @@ SgStatus hole_encloses(std::vector<SignedLoop> loops, ShapePtr& result)
 }
 
 /* A part from the loops of its rings: what its shell encloses and its holes together do not,
- * and the reverse. */
-SgStatus join_rings(const RingLoops& rings, ShapePtr& result)
+ * and the reverse. The first ring and the stretches that read on from it are one ring to
+ * staging, which closes it at its last return to its first vertex; which of them bounds the
+ * part and which runs round a hole from that vertex the order does not tell (the engines may
+ * trace such a hole before the shell's own sides). So they are taken together, what each
+ * encloses with the others' either-not-both, which no order changes; the holes that close on
+ * their own are then taken out of that. */
+SgStatus join_rings(const PartLoops& part, ShapePtr& result)
 {
+    const RingLoops& rings = part.rings;
     ShapePtr shell, holes;
     std::vector<ShapePtr> hole_areas;
     for (size_t r = 0; r < rings.size(); ++r) {
         ShapePtr area;
         if (SgStatus st = r == 0 ? shell_encloses(rings[r], area) : hole_encloses(rings[r], area)) return st;
         if (!area || area->numpts == 0) continue;
-        if (r == 0) shell = std::move(area);
-        else hole_areas.push_back(std::move(area));
+        if (r >= part.shell_rings) {
+            hole_areas.push_back(std::move(area));
+            continue;
+        }
+        ShapePtr joined;
+        if (SgStatus st = either_not_both(std::move(shell), std::move(area), joined)) return st;
+        shell = std::move(joined);
     }
     if (SgStatus st = unite_in_rounds(std::move(hole_areas), holes)) return st;
     return either_not_both(std::move(shell), std::move(holes), result);
@@ -496,7 +519,7 @@ SgStatus join_rings(const RingLoops& rings, ShapePtr& result)
  * whether any loop ran clockwise. */
 SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
 {
-    std::vector<RingLoops> parts;
+    std::vector<PartLoops> parts;
     int32_t first = 0;
     for (int32_t i = 0; i <= in->numpts; ++i) {
         if (i < in->numpts && !SgIsPartSeparator(in->points[i])) continue;
@@ -509,9 +532,9 @@ SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
     /* The parts united in rounds: one at a time into the growing result cost the square of
      * their number where a ring falls apart into many parts. */
     std::vector<ShapePtr> areas;
-    for (const RingLoops& rings : parts) {
+    for (const PartLoops& loops : parts) {
         ShapePtr part;
-        if (SgStatus st = join_rings(rings, part)) return st;
+        if (SgStatus st = join_rings(loops, part)) return st;
         if (part) areas.push_back(std::move(part));
     }
     if (SgStatus st = unite_in_rounds(std::move(areas), result)) return st;

@@ -13,6 +13,7 @@
 #include "shape/kernel/sg_rings.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
 #include "shape/operations/sg_line_area.h"
@@ -154,7 +155,17 @@ SgStatus settle_scaled_back(SgShape* shape)
     if (shape->entity == SG_ENTITY_NIL) return SG_SUCCESS;
     /* Pieces of a simple line brought back onto one grid point may touch: they are a line. */
     if ((shape->entity & 0xff) != SG_ENTITY_AREA) return sgov::verify_piece(shape);
-    const SgStatus st = SgsShapeVerifyOrClean(shape);
+    ShapePtr before;
+    if (SgStatus st = copy_shape(shape, before)) return st;
+    SgStatus st = SgsShapeVerifyOrClean(shape);
+    if (st == SG_POLYGON_NOT_CLOSED) {
+        /* Every ring closes where staging closes it (keep_rings kept no other), at the last
+         * return to its first vertex; verification reads a ring up to its first return, and a
+         * ring the engine traced round a loop from its first vertex and on through another
+         * vertex it passes twice is then left open. Cleaning reads the rings as staging does. */
+        st = SgsShapeDuplicate(before.get(), shape);
+        if (st == SG_SUCCESS) st = sgmodel::clean_area_in_place(shape);
+    }
     if (st != SG_NO_RESULT) return st;
     /* Cleaning left no shell: every ring folded onto itself on the coarse grid (a vertex
      * within half a unit of a side is on it), and the area collapsed as a zero-area ring does. */

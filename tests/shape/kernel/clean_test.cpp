@@ -308,6 +308,16 @@ TEST(CleanArea, KeepsEveryLobe)
         {"two overlapping holes starting at a square's first vertex",
          {{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {0, 0}, {4, 12}, {12, 4}, {0, 0}, {0, 0}, {2, 10}, {10, 2}, {0, 0}}},
          360, 2, true},
+        // The ring runs round a hole from its first vertex before it runs its own sides: that
+        // hole, read first, is no shell, and the hole after the ring is no part of the shell.
+        {"a shell running round a hole from its first vertex first, with a hole of its own after it",
+         {{{0, 0}, {4, 1}, {1, 4}, {0, 0}, {0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {10, 10}, {10, 15}, {15, 15}, {10, 10}}},
+         380, 1, true},
+        // A hole from the shell's first vertex and one of its own overlapping it: what both
+        // cover is land (an island), as where both start at that vertex.
+        {"a hole starting at a square's first vertex overlapped by a hole of its own",
+         {{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {0, 0}, {12, 6}, {6, 12}, {0, 0}, {6, 2}, {10, 2}, {10, 7}, {6, 7}, {6, 2}}},
+         350, 2, true},
         {"a hole retracing its shell from its first vertex",
          {{{1, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}, {1, 1}, {1, 11}, {11, 11}, {11, 1}, {1, 1}}}, 100, 1, true},
     };

@@ -164,6 +164,15 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
          "refused as overlapping parts)",
          "POLYGON ((-7 -7, 7 -7, 7 7, -7 7, -7 -7), (-6 -6, -6 5, 5 5, 5 -6, -6 -6))",
          "POLYGON ((-4 0, 4 0, 0 5, -4 0), (0 5, 1 2, -1 2, 0 5))"},
+        {"triangles with holes touching their shells at a vertex, moved three units (union lost the hole inside both "
+         "holes: rounded, the shell runs round one hole from its first vertex before its own side, and the cleaning "
+         "took that hole for the shell and the shell for a hole, which swallowed the other one)",
+         "POLYGON ((-107 93, 2 -191, 52 156, -107 93), (-107 93, -25 68, -73 17, -107 93))",
+         "POLYGON ((-104 96, 5 -188, 55 159, -104 96), (-104 96, -22 71, -70 20, -104 96))"},
+        {"the same turned by 340 degrees at half the size (union refused as a polygon that does not close: the "
+         "shell runs round a hole from its first vertex, then a spike, then round the other hole)",
+         "POLYGON ((-34 62, -32 -90, 51 64, -34 62), (-34 62, 0 36, -31 20, -34 62))",
+         "POLYGON ((-37 59, -35 -93, 48 61, -37 59), (-37 59, -3 33, -34 17, -37 59))"},
         {"a square with a hole and a triangle with a hole inside it, found on a grid of 1e-7 (symmetric difference "
          "refused as overlapping parts)",
          "POLYGON ((-7 -7, 7 -7, 7 7, -7 7, -7 -7), (-7 -7, -6 5, 5 5, -7 -7))",
