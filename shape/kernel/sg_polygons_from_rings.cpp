@@ -384,32 +384,6 @@ SgStatus gather_rings(const Rings& r, SgShape* shape)
     return shape->numpts > 0 ? SG_SUCCESS : gather(r, false, shape);
 }
 
-/* The parts as given, verified, else rebuilt from the heap of rings and verified. */
-SgStatus generate_verified(const Rings& r, SgShape* shape)
-{
-    const int32_t count = r.count, parts = r.parts;
-    const int32_t* offsets = r.offsets;
-    const SgSimplePoint* points = r.points;
-    const double *z = r.z, *m = r.m;
-    if (SgStatus st = check(r, shape)) return st;
-    if (SgStatus st = prepare(r, shape)) return failed(shape, st);
-    if (SgStatus st = fill_as_given(r, shape)) return failed(shape, st);
-    const SgStatus first = SgsShapeVerify(shape);
-    if (first == SG_SUCCESS) return SG_SUCCESS;
-    /* The parts as given fail: rebuild from the heap of rings. A crossing found in the parts
-     * as given is the answer when the rebuild fails for another reason. */
-    const SgStatus answer_for_crossing = first == SG_SELF_INTERSECTING ? SG_SELF_INTERSECTING : SG_SUCCESS;
-    SgsShapeMakeEmpty(shape);
-    SgStatus st = SgSubShapeGeneratePolygon(count, parts, offsets, points, z, m, shape);
-    if (st == SG_SUCCESS) {
-        st = SgsShapeVerify(shape);
-        if (st == SG_SUCCESS) return SG_SUCCESS;
-        SgsShapeMakeEmpty(shape);
-        if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) return SG_INVALID_SHAPE;
-    }
-    return answer_for_crossing != SG_SUCCESS ? answer_for_crossing : st;
-}
-
 } // namespace
 
 namespace sgk {
@@ -502,8 +476,24 @@ SgStatus SgShapeGeneratePolygon(int32_t count, int32_t parts, const int32_t* off
                                 const SgSimplePoint* points, const double* z, const double* m,
                                 SgShape* shape)
 {
-    return generate_verified(Rings{count, parts, offsets, points, z, m}, shape);
+    const Rings r{count, parts, offsets, points, z, m};
+    if (SgStatus st = check(r, shape)) return st;
+    if (SgStatus st = prepare(r, shape)) return failed(shape, st);
+    if (SgStatus st = fill_as_given(r, shape)) return failed(shape, st);
+    const SgStatus first = SgsShapeVerify(shape);
+    if (first == SG_SUCCESS) return SG_SUCCESS;
+    /* The parts as given fail: rebuild from the heap of rings. A crossing found in the parts
+     * as given is the answer when the rebuild fails for another reason. */
+    const SgStatus answer_for_crossing = first == SG_SELF_INTERSECTING ? SG_SELF_INTERSECTING : SG_SUCCESS;
+    SgsShapeMakeEmpty(shape);
+    SgStatus st = SgSubShapeGeneratePolygon(count, parts, offsets, points, z, m, shape);
+    if (st == SG_SUCCESS) {
+        st = SgsShapeVerify(shape);
+        if (st == SG_SUCCESS) return SG_SUCCESS;
+        SgsShapeMakeEmpty(shape);
+        if (st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR) return SG_INVALID_SHAPE;
+    }
+    return answer_for_crossing != SG_SUCCESS ? answer_for_crossing : st;
 }
 
 } // extern "C"
-

@@ -198,10 +198,6 @@ void reverse_ring(SgShape* s, int32_t first, int32_t n)
     }
 }
 
-// Reads every ring of every polygon. separators: one separator point between polygons.
-// oriented: outer rings made counter-clockwise and holes clockwise, areas summed into area.
-// drop: a ring whose points all fall on one point of the grid (smaller than a cell) is left
-// out, and so is a polygon of such rings.
 // Whether the ring just read at first (n points, its bytes at at) is a hole that folds flat
 // onto its polygon's shell (n_shell points at shell) on the grid: the points before rounding
 // are read again from the bytes, for the rare ring that runs along its shell.
@@ -221,6 +217,10 @@ bool folds_onto_shell(In at, const Kind& k, const SgShape* s, int32_t shell, int
     return sgk::hole_folds_flat(&s->points[shell], n_shell, &s->points[first], raw.data(), n);
 }
 
+// Reads every ring of every polygon. separators: one separator point between polygons.
+// oriented: outer rings made counter-clockwise and holes clockwise, areas summed into area.
+// drop: a ring whose points all fall on one point of the grid (smaller than a cell) is left
+// out, and so is a polygon of such rings; so is a hole that folds flat onto its shell.
 SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi, bool trusted,
                             bool separators, bool oriented, bool drop, SgShape* s, double& area)
 {
