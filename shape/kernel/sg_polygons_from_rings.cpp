@@ -6,6 +6,10 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_memory.h"
@@ -96,7 +100,20 @@ int32_t plane_ring_end(const SgSimplePoint* plane, int32_t first, int32_t n)
     return run_end > first ? run_end : -1;
 }
 
-/* Part i, just converted at index at, without its rings that fell on one grid point: the
+/* Whether a hole of the part, converted at grid, folds flat onto the part's first ring (ring
+ * [shell_first, shell_close] of the part, plane points at plane). */
+bool folds_onto_shell(const SgCoordRef* cr, const SgSimplePoint* plane, const SgSimpleIntPoint* grid, int32_t shell_first,
+                      int32_t shell_close, const SgIntEnvelope& shell_box, int32_t first, int32_t close)
+{
+    const int32_t ns = shell_close - shell_first + 1, nh = close - first + 1;
+    if (!sgk::hole_along_shell(grid + shell_first, ns, shell_box, grid + first, nh)) return false;
+    std::vector<double> raw(2 * static_cast<size_t>(nh));
+    sgk::plane_to_raw_system(cr, plane + first, nh, raw.data());
+    return sgk::hole_folds_flat(grid + shell_first, ns, grid + first, raw.data(), nh);
+}
+
+/* Part i, just converted at index at, without its rings that fell on one grid point and its
+ * holes that fold flat onto its first ring (sgk::hole_folds_flat): the
  * entries kept are moved to the front of the part's range; answers their number. A stretch
  * that does not close is kept as it is, unless it lies on the grid point of the ring left out
  * just before it (a ring that came back to its first point on the way, and whose rest fell on
@@ -110,6 +127,9 @@ int32_t drop_point_rings(const Rings& r, int32_t i, SgShape* shape, int32_t at)
     bool dropped = false;
     SgSimpleIntPoint dropped_at = {0, 0}; /* the point of the ring left out last */
     const auto on_dropped = [&](int32_t k) { return dropped && grid[k].x == dropped_at.x && grid[k].y == dropped_at.y; };
+    int32_t shell_first = -1, shell_close = -1; /* the part's first ring, when kept */
+    SgIntEnvelope shell_box{};
+    bool first_ring = true;
     for (int32_t first = 0; first < n;) {
         int32_t close = plane_ring_end(plane, first, n);
         if (close < 0 && on_dropped(first)) {
@@ -118,15 +138,96 @@ int32_t drop_point_rings(const Rings& r, int32_t i, SgShape* shape, int32_t at)
         }
         if (close < 0) close = n - 1;
         dropped = close > first && sgk::ring_on_one_point(grid + first, close - first + 1);
+        const bool folded = !dropped && shell_first >= 0 && close > first &&
+                            folds_onto_shell(shape->coordref, plane, grid, shell_first, shell_close, shell_box, first, close);
+        if (first_ring && close > first && !dropped) {
+            shell_first = first, shell_close = close;
+            shell_box = sgk::ring_box(grid + first, close - first + 1);
+        }
+        first_ring = false;
         if (dropped) {
             dropped_at = grid[first];
-        } else {
+        } else if (!folded) {
             for (int32_t k = first; k <= close; ++k, ++kept)
                 if (kept != k) move_entry(shape, at + k, at + kept);
         }
         first = close + 1;
     }
     return kept;
+}
+
+bool same_grid(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+/* Whether p lies on the segment a-b itself: on its line, between its ends. */
+bool on_side(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSimpleIntPoint& p)
+{
+    using wide = __int128;
+    const wide c = (static_cast<wide>(b.x) - a.x) * (static_cast<wide>(p.y) - a.y) -
+                   (static_cast<wide>(b.y) - a.y) * (static_cast<wide>(p.x) - a.x);
+    return c == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+/* Whether the way a -> b -> c turns straight back at b (or stays at b). */
+bool turns_back(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const SgSimpleIntPoint& c)
+{
+    using wide = __int128;
+    const wide cross = static_cast<wide>(b.x - a.x) * (c.y - b.y) - static_cast<wide>(b.y - a.y) * (c.x - b.x);
+    const wide dot = static_cast<wide>(b.x - a.x) * (c.x - b.x) + static_cast<wide>(b.y - a.y) * (c.y - b.y);
+    return cross == 0 && dot <= 0;
+}
+
+/* Where the segment from (px, py) to (qx, qy), at parameter 0 to 1, passes the pixel of h (the
+ * square of system units that rounds to h: its left and lower edges in, its right and upper
+ * ones out): the middle of the stretch of parameters inside it, or -1 when it misses it. */
+double pixel_pass(double px, double py, double qx, double qy, const SgSimpleIntPoint& h)
+{
+    double t0 = 0, t1 = 1;
+    /* The part of the segment on the inner side of one edge: d t <= e. */
+    const auto clip = [&t0, &t1](double d, double e) {
+        if (d == 0) return e >= 0;
+        const double t = e / d;
+        if (d < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    const double hx = static_cast<double>(h.x), hy = static_cast<double>(h.y);
+    const double dx = qx - px, dy = qy - py;
+    if (!(clip(-dx, px - (hx - 0.5)) && clip(dx, hx + 0.5 - px) && clip(-dy, py - (hy - 0.5)) && clip(dy, hy + 0.5 - py)))
+        return -1;
+    /* A segment that only touches the square at its right or upper edge stays outside it. */
+    if (t0 == t1 && (px + t0 * dx == hx + 0.5 || py + t0 * dy == hy + 0.5)) return -1;
+    return (t0 + t1) / 2;
+}
+
+/* Whether the closed path runs out and straight back everywhere: taking off, again and again,
+ * each point where it turns straight back leaves fewer than three points. */
+bool flat_path(const std::vector<SgSimpleIntPoint>& path)
+{
+    std::vector<SgSimpleIntPoint> run;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        while (!run.empty() && (same_grid(run.back(), path[i]) ||
+                                (run.size() >= 2 && turns_back(run[run.size() - 2], run.back(), path[i]))))
+            run.pop_back();
+        run.push_back(path[i]);
+    }
+    size_t lo = 0;
+    for (bool again = true; again && run.size() - lo >= 3;) {
+        again = false;
+        if (turns_back(run[run.size() - 2], run.back(), run[lo]) || same_grid(run.back(), run[lo])) {
+            run.pop_back();
+            again = true;
+        } else if (turns_back(run.back(), run[lo], run[lo + 1])) {
+            ++lo;
+            again = true;
+        }
+    }
+    return run.size() - lo < 3;
 }
 
 SgStatus failed(SgShape* shape, SgStatus st)
@@ -286,6 +387,66 @@ SgStatus gather_rings(const Rings& r, SgShape* shape)
 } // namespace
 
 namespace sgk {
+
+SgIntEnvelope ring_box(const SgSimpleIntPoint* p, int32_t n)
+{
+    SgIntEnvelope e{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (int32_t i = 1; i < n; ++i) {
+        e.minx = std::min(e.minx, p[i].x), e.miny = std::min(e.miny, p[i].y);
+        e.maxx = std::max(e.maxx, p[i].x), e.maxy = std::max(e.maxy, p[i].y);
+    }
+    return e;
+}
+
+bool hole_along_shell(const SgSimpleIntPoint* shell, int32_t ns, const SgIntEnvelope& shell_box,
+                      const SgSimpleIntPoint* hole, int32_t nh)
+{
+    if (ns < 4 || nh < 4) return false;
+    /* Along every side of its shell, a hole spans the shell's envelope: the cheap test first. */
+    const SgIntEnvelope& a = shell_box;
+    const SgIntEnvelope b = ring_box(hole, nh);
+    if (a.minx != b.minx || a.miny != b.miny || a.maxx != b.maxx || a.maxy != b.maxy) return false;
+    for (int32_t i = 0; i + 1 < nh; ++i) {
+        bool along = false;
+        for (int32_t j = 0; j + 1 < ns && !along; ++j)
+            along = on_side(shell[j], shell[j + 1], hole[i]) && on_side(shell[j], shell[j + 1], hole[i + 1]);
+        if (!along) return false;
+    }
+    return true;
+}
+
+bool hole_folds_flat(const SgSimpleIntPoint* shell, int32_t ns, const SgSimpleIntPoint* hole, const double* raw,
+                     int32_t nh)
+{
+    std::vector<SgSimpleIntPoint> path;
+    std::vector<std::pair<double, SgSimpleIntPoint>> hits;
+    for (int32_t i = 0; i + 1 < nh; ++i) {
+        const double px = raw[2 * i], py = raw[2 * i + 1], qx = raw[2 * i + 2], qy = raw[2 * i + 3];
+        hits.clear();
+        for (const auto& [ring, n] : {std::pair{shell, ns}, std::pair{hole, nh}})
+            for (int32_t k = 0; k + 1 < n; ++k) {
+                const double t = pixel_pass(px, py, qx, qy, ring[k]);
+                if (t >= 0) hits.emplace_back(t, ring[k]);
+            }
+        std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return a.second.x < b.second.x || (a.second.x == b.second.x && a.second.y < b.second.y);
+        });
+        if (path.empty()) path.push_back(hole[i]);
+        for (const auto& h : hits)
+            if (!same_grid(path.back(), h.second)) path.push_back(h.second);
+        if (!same_grid(path.back(), hole[i + 1])) path.push_back(hole[i + 1]);
+    }
+    return flat_path(path);
+}
+
+void plane_to_raw_system(const SgCoordRef* cr, const SgSimplePoint* points, int32_t n, double* raw)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        raw[2 * i] = (points[i].x - cr->falsex) * cr->xyunits;
+        raw[2 * i + 1] = (points[i].y - cr->falsey) * cr->xyunits;
+    }
+}
 
 SgStatus fill_parts_in_system(int32_t count, int32_t parts, const int32_t* offsets, const SgSimplePoint* points,
                               const double* z, const double* m, SgShape* shape, int32_t* kept)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
@@ -197,10 +198,29 @@ void reverse_ring(SgShape* s, int32_t first, int32_t n)
     }
 }
 
+// Whether the ring just read at first (n points, its bytes at at) is a hole that folds flat
+// onto its polygon's shell (n_shell points at shell) on the grid: the points before rounding
+// are read again from the bytes, for the rare ring that runs along its shell.
+bool folds_onto_shell(In at, const Kind& k, const SgShape* s, int32_t shell, int32_t n_shell, const SgIntEnvelope& shell_box,
+                      int32_t first, int32_t n)
+{
+    if (!sgk::hole_along_shell(&s->points[shell], n_shell, shell_box, &s->points[first], n)) return false;
+    std::vector<SgSimplePoint> plane(static_cast<size_t>(n));
+    const int dims = 2 + k.z + k.m;
+    for (int32_t i = 0; i < n; ++i) {
+        double v[4];
+        sgwkb::read_doubles(at, dims, v);
+        plane[static_cast<size_t>(i)] = SgSimplePoint{v[0], v[1]};
+    }
+    std::vector<double> raw(2 * static_cast<size_t>(n));
+    sgk::plane_to_raw_system(s->coordref, plane.data(), n, raw.data());
+    return sgk::hole_folds_flat(&s->points[shell], n_shell, &s->points[first], raw.data(), n);
+}
+
 // Reads every ring of every polygon. separators: one separator point between polygons.
 // oriented: outer rings made counter-clockwise and holes clockwise, areas summed into area.
 // drop: a ring whose points all fall on one point of the grid (smaller than a cell) is left
-// out, and so is a polygon of such rings.
+// out, and so is a polygon of such rings; so is a hole that folds flat onto its shell.
 SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi, bool trusted,
                             bool separators, bool oriented, bool drop, SgShape* s, double& area)
 {
@@ -213,13 +233,24 @@ SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi,
         int32_t rings = 0;
         read_i32(in, rings);
         double polygon_area = 0;
+        int32_t shell_n = 0; /* points of the shell, kept at rings_start */
+        SgIntEnvelope shell_box{};
         for (int32_t r = 0; r < rings; ++r) {
             int32_t n = 0;
             read_i32(in, n);
             const int32_t first = s->numpts;
+            const In at = in;
             if (SgStatus st = read_points(in, k, trusted, s, first, n)) return st;
             s->numpts += n;
             if (drop && sgk::ring_on_one_point(&s->points[first], n)) s->numpts = first;
+            // A hole that folds flat onto its shell on the grid is left out too.
+            if (drop && s->numpts > first && shell_n > 0 &&
+                folds_onto_shell(at, k, s, rings_start, shell_n, shell_box, first, n))
+                s->numpts = first;
+            if (drop && r == 0 && s->numpts > first) {
+                shell_n = n;
+                shell_box = sgk::ring_box(&s->points[first], n);
+            }
             if (!oriented) continue;
             double a = SgsShellArea(&s->points[first], &s->points[first + n - 1]);
             if ((r == 0 && a < 0) || (r > 0 && a > 0)) {

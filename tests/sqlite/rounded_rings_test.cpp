@@ -294,6 +294,12 @@ TEST_F(RoundedRings, RingsFoldedFlatByNearVerticesKeepTheirArea)
 // leaving the rest of the hole open, cleaning found no ring and the readers refused the
 // polygon. What is stored, read from text and from binary, is GEOS's snap rounding of the
 // input to the grid.
+// In the second kind a small hole near the corners of a small shell rounds onto the shell's
+// vertices, all of them, and runs along every side of its shell, cancelling all its area:
+// verification refused the rings as touching rings it could not rebuild (-27 from text, -82
+// after cleaning from binary), and in a multipolygon dropped the part without a word. GEOS's
+// snap rounding routes a side of the hole through the pixel of a shell vertex it passes, which
+// folds the hole flat onto the shell, and keeps the shell.
 const Rounded kHolesThroughTheShellsStart[] = {
     {"hole through the shell's first vertex, grid 1", 300001,
      "POLYGON ((-1 -1.3, 2.8 0.3, 3.1 3.7, 0.4 4, -1 -1.3), (2.4 1, 2.6 0.8, -0.8 -0.6, 0.5 2.6, 2.4 1))"},
@@ -303,6 +309,20 @@ const Rounded kHolesThroughTheShellsStart[] = {
     {"the same as the second part, grid 1", 300001,
      "MULTIPOLYGON (((10 0, 14 0, 14 4, 10 4, 10 0)), "
      "((-1 -1.3, 2.8 0.3, 3.1 3.7, 0.4 4, -1 -1.3), (2.4 1, 2.6 0.8, -0.8 -0.6, 0.5 2.6, 2.4 1)))"},
+    {"hole rounded onto every vertex of its shell, grid 1e-3", 300002,
+     "POLYGON ((-0.0012 0, -0.0007 -0.0011, 0.0001 0.0003, -0.0012 0), "
+     "(-0.0008 -0.0006, -0.0009 -0.0001, -0.0005 -0.0001, -0.0008 -0.0006))"},
+    {"the same shifted, clear of halves, grid 1", 300001,
+     "POLYGON ((-1.1 0, -0.6 -1.1, 0.2 0.3, -1.1 0), (-0.7 -0.6, -0.8 -0.1, -0.4 -0.1, -0.7 -0.6))"},
+    {"the same mirrored and turned, grid 1e-3", 300002,
+     "POLYGON ((0 0.0021, -0.0011 0.0016, 0.0003 0.0008, 0 0.0021), "
+     "(-0.0006 0.0017, -0.0001 0.0018, -0.0001 0.0014, -0.0006 0.0017))"},
+    {"the same, grid 1e-7", 300003,
+     "POLYGON ((-0.00000011 0, -0.00000006 -0.00000011, 0.00000002 0.00000003, -0.00000011 0), "
+     "(-0.00000007 -0.00000006, -0.00000008 -0.00000001, -0.00000004 -0.00000001, -0.00000007 -0.00000006))"},
+    {"the same as the second part, grid 1", 300001,
+     "MULTIPOLYGON (((10 0, 14 0, 14 4, 10 4, 10 0)), "
+     "((-1.1 0, -0.6 -1.1, 0.2 0.3, -1.1 0), (-0.7 -0.6, -0.8 -0.1, -0.4 -0.1, -0.7 -0.6)))"},
 };
 
 TEST_F(RoundedRings, HolesThroughTheShellsFirstVertexAreStoredAsGeosSnapsThem)
