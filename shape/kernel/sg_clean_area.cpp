@@ -137,10 +137,10 @@ int self_line_test(SgShellCompareContext* c)
     return 0;
 }
 
-/* Orientation, staging and the self comparison. */
-SgStatus set_up(Work& w)
+/* Orientation (unless the rings are oriented already), staging and the self comparison. */
+SgStatus set_up(Work& w, bool orient = true)
 {
-    if (SgsVerrot(w.in) == SG_OUT_OF_MEMORY) return SG_OUT_OF_MEMORY;
+    if (orient && SgsVerrot(w.in) == SG_OUT_OF_MEMORY) return SG_OUT_OF_MEMORY;
     w.staged.shape = w.in;
     if (SgStatus st = SgsStageShape(&w.staged, nullptr)) return st;
     w.flags.assign(static_cast<size_t>(w.in->numpts), 0);
@@ -187,6 +187,140 @@ bool shell_in_shell(const Work& w)
     return false;
 }
 
+/* Whether a split moves its segment: a crossing rounded to the grid, or a vertex whose foot
+ * on the segment rounds to it, lies beside the segment, and the two pieces that replace the
+ * segment run elsewhere than it did. */
+bool bends(const Work& w)
+{
+    for (const Split& s : w.splits)
+        if (!exactly_on(s.segment, SgSimpleIntPoint{s.x, s.y})) return true;
+    return false;
+}
+
+/* The splits ordered along each segment (by segment, then distance from its start). */
+void sort_along(Work& w)
+{
+    using wide = __int128;
+    const auto along = [](const SgSimpleIntPoint* seg, int64_t x, int64_t y) {
+        const wide dx = static_cast<wide>(x) - seg->x, dy = static_cast<wide>(y) - seg->y;
+        return dx * dx + dy * dy;
+    };
+    std::sort(w.splits.begin(), w.splits.end(), [&along](const Split& a, const Split& b) {
+        if (a.segment != b.segment) return a.segment < b.segment;
+        return along(a.segment, a.x, a.y) < along(b.segment, b.x, b.y);
+    });
+}
+
+/* Where each point of a round's rings comes from: the segment of the input that the piece
+ * starting at it lies along (null at a ring's closing point and a separator), and the vertex
+ * of the input it is (null for a point a split added). */
+struct Origin {
+    std::vector<const SgSimpleIntPoint*> segment, vertex;
+    void push(const SgSimpleIntPoint* seg, const SgSimpleIntPoint* at)
+    {
+        segment.push_back(seg);
+        vertex.push_back(at);
+    }
+};
+
+/* The staged rings of the round w with a vertex added at each of its splits, in order along
+ * each segment, each ring a part of its own, as oriented: the comparison reads a ring only by
+ * its segments, and a ring of its own closes at its end whatever vertices the splits repeat.
+ * from: the origins of w's points; to: those of the cut rings. */
+SgStatus noded_rings(Work& w, const Origin& from, SgShape* cut, Origin& to)
+{
+    sort_along(w);
+    std::vector<SgSimpleIntPoint> pts;
+    const size_t room = static_cast<size_t>(w.in->numpts) + w.splits.size() + static_cast<size_t>(w.staged.shell_count);
+    pts.reserve(room);
+    to.segment.clear(), to.vertex.clear();
+    to.segment.reserve(room), to.vertex.reserve(room);
+    for (const SgStagedShell* s = w.staged.shells_first; s < w.staged.shells_end; ++s) {
+        if (!pts.empty()) pts.push_back(SgSimpleIntPoint{-1, 0}), to.push(nullptr, nullptr);
+        auto k = std::lower_bound(w.splits.begin(), w.splits.end(), s->first_point,
+                                  [](const Split& a, const SgSimpleIntPoint* p) { return a.segment < p; });
+        for (const SgSimpleIntPoint* p = s->first_point; p <= s->last_point; ++p) {
+            const size_t i = static_cast<size_t>(p - w.in->points);
+            const SgSimpleIntPoint* seg = p < s->last_point ? from.segment[i] : nullptr;
+            pts.push_back(*p), to.push(seg, from.vertex[i]);
+            for (; k != w.splits.end() && k->segment == p; ++k) {
+                const SgSimpleIntPoint at{k->x, k->y};
+                if (!same(pts.back(), at) && !(p < s->last_point && same(p[1], at))) pts.push_back(at), to.push(seg, nullptr);
+            }
+        }
+    }
+    if (pts.size() > INT32_MAX) return SG_TOO_MANY_POINTS;
+    if (SgStatus st = SgsShapeAllocate(cut, static_cast<int32_t>(pts.size()), 0, 0)) return st;
+    std::copy(pts.begin(), pts.end(), cut->points);
+    cut->numpts = static_cast<int32_t>(pts.size());
+    cut->entity = static_cast<int16_t>(SG_ENTITY_AREA | (w.staged.shell_count > 1 ? SG_ENTITY_MULTIPART : 0));
+    return SG_SUCCESS;
+}
+
+/* Rounds of noding at most: each round's moved pieces may come within half a unit of a vertex
+ * or cross a segment that the round before found clear of them. */
+constexpr int kNodingRounds = 8;
+
+/* Carries what a later round found in its rings (cut, origins to) back to the input's work:
+ * its splits onto the input segments their pieces lie along, its nodes and repeated segments
+ * onto the input vertices they are, as nodes (a repeated segment of the input becomes an edge
+ * of its own, which merges with the piece that repeats it), and the rings it involved. */
+void carry_back(Work& base, const Work& round, const Origin& to)
+{
+    const SgSimpleIntPoint* const cut = round.in->points;
+    for (const Split& s : round.splits)
+        if (const SgSimpleIntPoint* seg = to.segment[static_cast<size_t>(s.segment - cut)])
+            base.splits.push_back(Split{seg, s.x, s.y});
+    const size_t n = static_cast<size_t>(round.in->numpts);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t f = round.flags[i];
+        if (!f) continue;
+        if (const SgSimpleIntPoint* v = to.vertex[i]) base.flags[static_cast<size_t>(v - base.in->points)] |= kNode;
+        const SgSimpleIntPoint* next = i + 1 < n ? to.vertex[i + 1] : nullptr;
+        if ((f & (kRepeatSame | kRepeatOpposite)) && next) base.flags[static_cast<size_t>(next - base.in->points)] |= kNode;
+    }
+    for (size_t r = 0; r < round.input_rings.size() && r < base.input_rings.size(); ++r)
+        if (round.input_rings[r].involved) base.input_rings[r].involved = base.input_rings[r].first_involved = 1;
+}
+
+/* A split that moves its segment (a crossing rounded to the grid, a vertex within half a unit
+ * of it) carries the pieces that replace the segment elsewhere than it ran: across another
+ * segment, or to within half a unit of a vertex, where the comparison found nothing. The edge
+ * graph would then link edges that cross and trace rings through them, losing a ring whole (a
+ * spike of a large ring whose tip came to a small bow tie's side). So the rings are cut at the
+ * splits and compared again, round after round until no split moves a segment, and what each
+ * round finds is added to the input's splits and nodes, from which the graph is built as
+ * before. */
+SgStatus node_again(Work& base)
+{
+    Origin from, to;
+    const size_t n = static_cast<size_t>(base.in->numpts);
+    from.segment.resize(n), from.vertex.resize(n);
+    for (size_t i = 0; i < n; ++i) from.segment[i] = from.vertex[i] = base.in->points + i;
+    std::unique_ptr<SgShape, void (*)(SgShape*)> rings(nullptr, SgShapeFree);
+    std::unique_ptr<Work> round;
+    Work* last = &base;
+    for (int k = 1; k < kNodingRounds && bends(*last); ++k) {
+        SgShape* raw = nullptr;
+        if (SgStatus st = SgShapeCreate(base.in->coordref, &raw)) return st;
+        std::unique_ptr<SgShape, void (*)(SgShape*)> cut(raw, SgShapeFree);
+        if (SgStatus st = noded_rings(*last, from, raw, to)) return st;
+        std::unique_ptr<Work> next(new Work);
+        next->in = raw;
+        next->exact_touch = base.exact_touch;
+        if (SgStatus st = set_up(*next, false)) {
+            if (st == SG_OUT_OF_MEMORY) return st;
+            break; /* too many splits to record: what the rounds before found stands */
+        }
+        carry_back(base, *next, to);
+        round = std::move(next);
+        rings = std::move(cut);
+        last = round.get();
+        std::swap(from, to);
+    }
+    return SG_SUCCESS;
+}
+
 /* nested: the rebuilt rings hold a shell inside another (written so all the same). */
 SgStatus clean(SgShape* in, SgShape* out, bool& involved, bool exact_touch, bool* nested = nullptr)
 {
@@ -195,6 +329,8 @@ SgStatus clean(SgShape* in, SgShape* out, bool& involved, bool exact_touch, bool
     w.exact_touch = exact_touch;
     if (SgStatus st = set_up(w)) return st;
     involved = anything_involved(w);
+    if (involved)
+        if (SgStatus st = node_again(w)) return st;
     if (!involved) copy_input_rings(w);
     else if (SgStatus st = rebuild(w)) return st;
     /* Nothing left to write is no result: the caller's output stays as it was. */
@@ -213,15 +349,7 @@ SgStatus cut_exactly(SgShape* in, SgShape* cut)
     w.in = in;
     w.exact_touch = true;
     if (SgStatus st = set_up(w)) return st;
-    using wide = __int128;
-    const auto along = [](const SgSimpleIntPoint* seg, int64_t x, int64_t y) {
-        const wide dx = static_cast<wide>(x) - seg->x, dy = static_cast<wide>(y) - seg->y;
-        return dx * dx + dy * dy;
-    };
-    std::sort(w.splits.begin(), w.splits.end(), [&along](const Split& a, const Split& b) {
-        if (a.segment != b.segment) return a.segment < b.segment;
-        return along(a.segment, a.x, a.y) < along(b.segment, b.x, b.y);
-    });
+    sort_along(w);
     std::vector<SgSimpleIntPoint> pts;
     pts.reserve(static_cast<size_t>(in->numpts) + w.splits.size());
     size_t k = 0;

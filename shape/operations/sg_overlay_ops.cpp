@@ -415,12 +415,9 @@ SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int
     }
 }
 
-/* Scales every output back, then settles those the flags asked for: 0 or a status. */
-SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
+/* Settles the outputs the flags asked for (settle_scaled_back): 0 or a status. */
+SgStatus settle_outputs(Outputs& o, int flags)
 {
-    S_AdjustShapeResolution(o.first_only, k.f, k.ox, k.oy, 0);
-    S_AdjustShapeResolution(o.second_only, k.f, k.ox, k.oy, 0);
-    for (int32_t i = 0; i < *o.count; ++i) S_AdjustShapeResolution((*o.list)[i], k.f, k.ox, k.oy, 0);
     if ((flags & SG_OVERLAY_FIRST_ONLY))
         if (SgStatus st = settle_scaled_back(o.first_only)) return verify_answer(st);
     if ((flags & SG_OVERLAY_SECOND_ONLY))
@@ -439,6 +436,45 @@ SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
         if (kept == 0) free_list(o);
     }
     return SG_SUCCESS;
+}
+
+/* Whether an area output verifies as it is: a copy is verified, the output left alone. st:
+ * the status of taking the copy. */
+int verifies(const SgShape* s, SgStatus* st)
+{
+    *st = SG_SUCCESS;
+    if ((s->entity & 0xff) != SG_ENTITY_AREA) return 1;
+    ShapePtr copy;
+    if ((*st = copy_shape(s, copy))) return 0;
+    return SgsShapeVerify(copy.get()) == SG_SUCCESS;
+}
+
+/* The area engine's outputs at the operands' own resolution. The engine rounds every crossing
+ * to the grid, and a face's side moved so can cross another side of the face where no node was
+ * made: a ring that crosses itself, which the engine marks for repair only where it can tell.
+ * An output the flags ask for that does not verify as it is is settled as the scaled ones are
+ * (verified, else cleaned); one that cannot be is tried again finer (SG_NO_RESULT). Outputs
+ * that verify are left exactly as the engine wrote them. 0 or a status. */
+SgStatus settle_unscaled(Outputs& o, int flags)
+{
+    bool all = true;
+    SgStatus st = SG_SUCCESS;
+    if (flags & SG_OVERLAY_FIRST_ONLY) all = all && verifies(o.first_only, &st);
+    if (all && (flags & SG_OVERLAY_SECOND_ONLY)) all = verifies(o.second_only, &st);
+    for (int32_t i = 0; all && (flags & SG_OVERLAY_COMMON) && i < *o.count; ++i) all = verifies((*o.list)[i], &st);
+    if (st != SG_SUCCESS) return st;
+    if (all) return SG_SUCCESS;
+    st = settle_outputs(o, flags);
+    return st == SG_SUCCESS || st == SG_OUT_OF_MEMORY ? st : SG_NO_RESULT;
+}
+
+/* Scales every output back, then settles those the flags asked for: 0 or a status. */
+SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
+{
+    S_AdjustShapeResolution(o.first_only, k.f, k.ox, k.oy, 0);
+    S_AdjustShapeResolution(o.second_only, k.f, k.ox, k.oy, 0);
+    for (int32_t i = 0; i < *o.count; ++i) S_AdjustShapeResolution((*o.list)[i], k.f, k.ox, k.oy, 0);
+    return settle_outputs(o, flags);
 }
 
 /* Steps 4 to 9 of the driver on checked, distinct, non-nil operands. */
@@ -468,6 +504,8 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
         S_AdjustShapeResolution(first, k.f, k.ox, k.oy, 0);
         S_AdjustShapeResolution(second, k.f, k.ox, k.oy, 0);
         if (st == SG_SUCCESS) st = scale_back_outputs(k, o, flags);
+    } else if (st == SG_SUCCESS && kind == 8) {
+        st = settle_unscaled(o, flags);
     }
     if (st != SG_SUCCESS) clear_outputs(o);
     /* Every face a sliver is the same failure on a coarse grid: a thin ring whose vertices lie

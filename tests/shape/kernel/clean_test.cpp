@@ -111,6 +111,16 @@ TEST(CleanArea, RebuildsRings)
          {{{10, 8}, {9, 8}, {8, 7}, {9, 7}, {10, 9}, {7, 8}, {6, 5}, {11, 6}, {10, 8}}},
          {{6, 5}, {11, 6}, {10, 8}, {10, 9}, {7, 8}, {6, 5}},
          SG_ENTITY_AREA, 11.5},
+        // (145, 135) lies within half a unit of both sides of the spike at (146, 135), and
+        // (146, 135) of the bow tie's side from (151, 139): cut there, that side crosses the
+        // bow tie's other side. Uncut, the edge graph traced the bow tie on into the spike's
+        // sides the other way and took the large ring out with them.
+        {"a spike's tip beside a small bow tie, each within half a unit of the other's sides",
+         {{{38, 60}, {146, 135}, {67, 89}, {79, 97}, {65, 89}, {102, 114}, {55, 91}, {38, 60}},
+          {{144, 135}, {151, 138}, {151, 139}, {145, 135}, {144, 135}}},
+         {{38, 60}, {144, 135}, {67, 89}, {79, 97}, {65, 89}, {102, 114}, {55, 91}, {38, 60}, {-1, 0},
+          {146, 135}, {151, 138}, {151, 139}, {146, 135}},
+         SG_ENTITY_AREA | SG_ENTITY_MULTIPART, 823},
     };
     for (const Case& c : cases) {
         auto r = clean(c.parts);

@@ -173,6 +173,17 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
          "shell runs round a hole from its first vertex, then a spike, then round the other hole)",
          "POLYGON ((-34 62, -32 -90, 51 64, -34 62), (-34 62, 0 36, -31 20, -34 62))",
          "POLYGON ((-37 59, -35 -93, 48 61, -37 59), (-37 59, -3 33, -34 17, -37 59))"},
+        {"triangles with holes touching their shells at a vertex, moved two units (intersection kept 2.5 of 842.6: "
+         "rounded back, the common part's spike and a small bow tie beside its tip came within half a unit, the "
+         "cleaning bent a side to a vertex of the other, the bent side crossed the bow tie's, and the edge graph, "
+         "uncut there, traced the large ring into the bow tie and dropped it)",
+         "POLYGON ((-65 -42, 56 42, -47 -9, -65 -42), (56 42, -35 -11, 6 17, 56 42))",
+         "POLYGON ((-63 -42, 58 42, -45 -9, -63 -42), (58 42, -33 -11, 8 17, 58 42))"},
+        {"triangles with holes touching their shells at a vertex, moved one unit (difference answered a ring that "
+         "crosses itself: the engine rounded two crossings onto the grid, their sides crossed where no node was made, "
+         "and the answer was never verified)",
+         "POLYGON ((-5 -20, 14 4, 4 17, -5 -20), (-5 -20, 1 3, 3 -7, -5 -20))",
+         "POLYGON ((-4 -20, 15 4, 5 17, -4 -20), (-4 -20, 2 3, 4 -7, -4 -20))"},
         {"a square with a hole and a triangle with a hole inside it, found on a grid of 1e-7 (symmetric difference "
          "refused as overlapping parts)",
          "POLYGON ((-7 -7, 7 -7, 7 7, -7 7, -7 -7), (-7 -7, -6 5, 5 5, -7 -7))",
