@@ -5,6 +5,7 @@
  * finest one (SgsUnionBufferAreas), doubling once, and, at the finest resolution, dividing by
  * ten while the result crosses itself. Every scaled attempt is scaled back exactly. */
 #include <algorithm>
+#include <cmath>
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_measures.h"
@@ -53,7 +54,12 @@ SgStatus engine_union(SgShape* first, SgShape* second, SgShape* result, SgShape*
 }
 
 /* SgsUnionBufferAreas: the union at the operands' own resolution, kept when it is at least as
- * large as either operand; otherwise rescaled attempts from the finest factor down, halving. */
+ * large as either operand; otherwise rescaled attempts from the finest factor down, halving.
+ * Crossings rounded to the grid can move a side of an operand inward (two crossings a cell
+ * apart rounding to one grid point inside the side), so that every attempt comes out a little
+ * smaller than that operand: when none is large enough, the largest answer is kept if what it
+ * lacks is within what rounding can take away, half a cell's diagonal along both operands'
+ * boundaries. */
 SgStatus union_buffer_areas(SgShape* first, SgShape* second, SgShape* result, bool may_grow)
 {
     const double a1 = S_ShapeSafeGetArea(first), a2 = S_ShapeSafeGetArea(second);
@@ -72,9 +78,22 @@ SgStatus union_buffer_areas(SgShape* first, SgShape* second, SgShape* result, bo
     if (!may_grow && SgShapeIsParametric(result))
         if (SgStatus st = make_temp()) return st;
 
+    /* The largest answer that was not large enough, kept for the end. */
+    ShapePtr best;
+    const auto keep_best = [&]() -> SgStatus {
+        if (best && best->area >= result->area) return SG_SUCCESS;
+        return copy_shape(result, best);
+    };
+    const auto close_enough = [&] {
+        const double slack = 0.5 * std::sqrt(2.0) * (SgsShapeLength(first) + SgsShapeLength(second));
+        return best && best->entity != SG_ENTITY_NIL && best->area >= std::max(a1, a2) - slack;
+    };
+
     SgStatus st = engine_union(first, second, result, temp.get(), may_grow);
     if (st == SG_SUCCESS && large_enough()) return SG_SUCCESS;
     if (st != SG_SUCCESS && !unsettled(st)) return st;
+    if (st == SG_SUCCESS)
+        if (SgStatus bst = keep_best()) return bst;
     Factor k = factor_rule(first, second);
     if (!k.usable) return st;
     if (SgStatus tst = make_temp()) return tst;
@@ -91,7 +110,10 @@ SgStatus union_buffer_areas(SgShape* first, SgShape* second, SgShape* result, bo
         if (st == SG_SUCCESS) st = take_union(temp.get(), result, may_grow);
         if (st == SG_TOO_MANY_POINTS && !may_grow) return st;
         if (st == SG_SUCCESS && large_enough()) return SG_SUCCESS;
+        if (st == SG_SUCCESS)
+            if (SgStatus bst = keep_best()) return bst;
     }
+    if (close_enough()) return take_union(best.get(), result, may_grow);
     return st;
 }
 

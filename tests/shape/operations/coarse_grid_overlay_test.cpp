@@ -192,6 +192,11 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
          "(symmetric difference answered a polygon whose rings the writers could not separate)",
          "POLYGON ((-3 0, -1 -5, 2 -2, 5 4, -1 3, -3 0), (-1 -1, -1 1, 1 1, 1 -1, -1 -1), (1 1, 2 2, 2 1, 1 1))",
          "MULTIPOLYGON (((-2 -1, -1 -2, 1 -1, 0 1, -1 1, -2 -1)), ((3 0, 1 -1, 1 -2, 3 0)))"},
+        {"a thin triangle poking out of a side, both crossings rounding to one point inside the side (union "
+         "refused: every attempt smaller than the first operand by what rounding moved the side)",
+         "POLYGON ((16 8, 39 45, -32 23, 3 -45, 16 8))", "POLYGON ((4 2, 20 6, 4 3, 4 2))"},
+        {"the same on a triangle's side, found on a grid of 1e-7 (union refused likewise)",
+         "POLYGON ((6 12, 9 -6, 8 3, 6 12))", "POLYGON ((0 5, 18 -2, 6 8, 4 22, 0 5))"},
         {"thin triangles, each operand's two touching at a vertex, in 4326 (intersection lost the piece of the "
          "first parts)",
          "MULTIPOLYGON (((7.39 46.89989676, 7.39 46.90010324, 7.389862347 46.90010324, 7.39 46.89989676)), "
