@@ -398,24 +398,40 @@ SgStatus write_into(const SgShape* area, SgShape* out)
     return SG_SUCCESS;
 }
 
-/* Twice the net area of an area shape, exactly: the sum over its closed rings (shells count
- * positive, holes negative as they run). */
-__int128 twice_area(const SgShape* area)
+/* The extent of an area shape, exactly: twice its net area (shells count positive, holes
+ * negative as they run) and the number of its shells. */
+struct Extent {
+    __int128 twice_area = 0;
+    int64_t shells = 0;
+};
+
+Extent extent_of(const SgShape* area)
 {
     using wide = __int128;
     const SgSimpleIntPoint* p = area->points;
-    wide sum = 0;
+    Extent e;
     for (int32_t first = 0; first < area->numpts;) {
         int32_t end = first;
         while (end < area->numpts && !SgIsPartSeparator(p[end])) ++end;
         for (const auto& [from, close] : closed_runs(p, first, end)) {
             const SgSimpleIntPoint o = p[from];
+            wide ring = 0;
             for (int32_t i = from + 1; i + 1 <= close; ++i)
-                sum += static_cast<wide>(p[i].x - o.x) * (p[i + 1].y - o.y) - static_cast<wide>(p[i].y - o.y) * (p[i + 1].x - o.x);
+                ring += static_cast<wide>(p[i].x - o.x) * (p[i + 1].y - o.y) - static_cast<wide>(p[i].y - o.y) * (p[i + 1].x - o.x);
+            e.twice_area += ring;
+            e.shells += ring > 0 ? 1 : 0;
         }
         first = end + 1;
     }
-    return sum;
+    return e;
+}
+
+/* Whether the edge graph's result lost a part the loops keep: it has fewer shells and less
+ * area than the loops' result. */
+bool lost_a_part(const SgShape* graph, const SgShape* loops)
+{
+    const Extent g = extent_of(graph), l = extent_of(loops);
+    return g.shells < l.shells && g.twice_area < l.twice_area;
 }
 
 /* Set while the lobes of an area are joined: the cleaning that joining runs keeps to the edge
@@ -596,10 +612,10 @@ SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status)
     --joining_lobes;
     if (st != SG_SUCCESS || lobes->numpts == 0) return graph_status;
     /* Rings without a clockwise loop: the edge graph keeps all of their area, and its result
-     * stands, unless it holds less than the loops do. The graph may lose a whole part without
+     * stands, unless it lost a part the loops keep. The graph may lose a whole part without
      * failing (a part whose rings it cuts into edges it cannot trace), which the success of the
      * other parts would hide. */
-    if (graph_status == SG_SUCCESS && !clockwise && twice_area(out) >= twice_area(lobes.get())) return SG_SUCCESS;
+    if (graph_status == SG_SUCCESS && !clockwise && !lost_a_part(out, lobes.get())) return SG_SUCCESS;
     return write_into(lobes.get(), out);
 }
 
