@@ -27,6 +27,7 @@
 #include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_ring_loops.h"
 #include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_shape.h"
 
 namespace sgclean {
@@ -397,6 +398,42 @@ SgStatus write_into(const SgShape* area, SgShape* out)
     return SG_SUCCESS;
 }
 
+/* The extent of an area shape, exactly: twice its net area (shells count positive, holes
+ * negative as they run) and the number of its shells. */
+struct Extent {
+    __int128 twice_area = 0;
+    int64_t shells = 0;
+};
+
+Extent extent_of(const SgShape* area)
+{
+    using wide = __int128;
+    const SgSimpleIntPoint* p = area->points;
+    Extent e;
+    for (int32_t first = 0; first < area->numpts;) {
+        int32_t end = first;
+        while (end < area->numpts && !SgIsPartSeparator(p[end])) ++end;
+        for (const auto& [from, close] : closed_runs(p, first, end)) {
+            const SgSimpleIntPoint o = p[from];
+            wide ring = 0;
+            for (int32_t i = from + 1; i + 1 <= close; ++i)
+                ring += static_cast<wide>(p[i].x - o.x) * (p[i + 1].y - o.y) - static_cast<wide>(p[i].y - o.y) * (p[i + 1].x - o.x);
+            e.twice_area += ring;
+            e.shells += ring > 0 ? 1 : 0;
+        }
+        first = end + 1;
+    }
+    return e;
+}
+
+/* Whether the edge graph's result lost a part the loops keep: it has fewer shells and less
+ * area than the loops' result. */
+bool lost_a_part(const SgShape* graph, const SgShape* loops)
+{
+    const Extent g = extent_of(graph), l = extent_of(loops);
+    return g.shells < l.shells && g.twice_area < l.twice_area;
+}
+
 /* Set while the lobes of an area are joined: the cleaning that joining runs keeps to the edge
  * graph. */
 thread_local int joining_lobes = 0;
@@ -515,23 +552,45 @@ SgStatus join_rings(const PartLoops& part, ShapePtr& result)
     return either_not_both(std::move(shell), std::move(holes), result);
 }
 
+/* The part in->points[first .. end - 1] as an area of its own when its rings verify as they
+ * are (a narrow triangle whose vertex lies within half a unit of the opposite side: the cut of
+ * its line folds it flat, though the rings enclose area and cross nowhere); else none. */
+SgStatus part_as_it_is(const SgShape* in, int32_t first, int32_t end, ShapePtr& area)
+{
+    area.reset();
+    ShapePtr part;
+    if (SgStatus st = new_shape(part)) return st;
+    if (SgStatus st = loop_shape(Loop(in->points + first, in->points + end), part.get())) return st;
+    if (SgsShapeVerify(part.get()) != SG_SUCCESS || part->numpts == 0 || SgsShapeArea(part.get()) == 0.0)
+        return SG_SUCCESS;
+    area = std::move(part);
+    return SG_SUCCESS;
+}
+
 /* The area of every part by its loops, the parts united (they may overlap); clockwise:
- * whether any loop ran clockwise. */
+ * whether any loop ran clockwise. A part whose loops all fold flat is dropped only when its
+ * rings have no area of their own either (spikes only). */
 SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
 {
     std::vector<PartLoops> parts;
+    std::vector<ShapePtr> areas;
     int32_t first = 0;
     for (int32_t i = 0; i <= in->numpts; ++i) {
         if (i < in->numpts && !SgIsPartSeparator(in->points[i])) continue;
         parts.emplace_back();
         const SgStatus st = loops_of(in, first, i, parts.back(), clockwise);
-        if (st == SG_NO_RESULT) parts.pop_back(); /* a part of spikes only */
-        else if (st != SG_SUCCESS) return st;
+        if (st == SG_NO_RESULT) {
+            parts.pop_back();
+            ShapePtr whole;
+            if (SgStatus s2 = part_as_it_is(in, first, i, whole)) return s2;
+            if (whole) areas.push_back(std::move(whole));
+        } else if (st != SG_SUCCESS) {
+            return st;
+        }
         first = i + 1;
     }
     /* The parts united in rounds: one at a time into the growing result cost the square of
      * their number where a ring falls apart into many parts. */
-    std::vector<ShapePtr> areas;
     for (const PartLoops& loops : parts) {
         ShapePtr part;
         if (SgStatus st = join_rings(loops, part)) return st;
@@ -552,8 +611,11 @@ SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status)
     const SgStatus st = join_parts(in, lobes, &clockwise);
     --joining_lobes;
     if (st != SG_SUCCESS || lobes->numpts == 0) return graph_status;
-    /* Rings without a clockwise loop: the edge graph keeps all of their area. */
-    if (graph_status == SG_SUCCESS && !clockwise) return SG_SUCCESS;
+    /* Rings without a clockwise loop: the edge graph keeps all of their area, and its result
+     * stands, unless it lost a part the loops keep. The graph may lose a whole part without
+     * failing (a part whose rings it cuts into edges it cannot trace), which the success of the
+     * other parts would hide. */
+    if (graph_status == SG_SUCCESS && !clockwise && !lost_a_part(out, lobes.get())) return SG_SUCCESS;
     return write_into(lobes.get(), out);
 }
 

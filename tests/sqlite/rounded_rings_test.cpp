@@ -168,10 +168,10 @@ TEST_F(RoundedRings, ValidPolygonsWithSpikesOnTheGridAreStoredWithTheirArea)
 
 // How far rounding the crossings may move the area, in cells squared: a crossing lands on the
 // grid within 0.71 of a cell, moving what lies beside its two segments by at most that much
-// along them. Summed over the pairs of segments of the ring (on the grid) that cross.
-double crossing_tolerance(const Geos& geos, const GEOSGeometry* ring_polygon)
+// along them. Summed over the pairs of segments of a ring (on the grid) that cross, over the
+// shells of every polygon.
+double ring_crossing_tolerance(const Geos& geos, const GEOSGeometry* shell)
 {
-    const GEOSGeometry* shell = GEOSGetExteriorRing_r(geos.h(), GEOSGetGeometryN_r(geos.h(), ring_polygon, 0));
     const GEOSCoordSequence* cs = GEOSGeom_getCoordSeq_r(geos.h(), shell);
     unsigned n = 0;
     GEOSCoordSeq_getSize_r(geos.h(), cs, &n);
@@ -189,6 +189,14 @@ double crossing_tolerance(const Geos& geos, const GEOSGeometry* ring_polygon)
             if (side(i, i + 1, j) * side(i, i + 1, j + 1) <= 0 && side(j, j + 1, i) * side(j, j + 1, i + 1) <= 0)
                 tol += 0.75 * (len(i) + len(j)) / 2;
         }
+    return tol;
+}
+
+double crossing_tolerance(const Geos& geos, const GEOSGeometry* area)
+{
+    double tol = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(geos.h(), area); ++i)
+        tol += ring_crossing_tolerance(geos, GEOSGetExteriorRing_r(geos.h(), GEOSGetGeometryN_r(geos.h(), area, i)));
     return tol;
 }
 
@@ -252,6 +260,19 @@ const Rounded kFolded[] = {
     {"crossing at a half cell rounded onto a vertex, grid 1e-3", 300002,
      "POLYGON ((0.0033 0.0025, -0.0025 0.0014, -0.0018 0.0004, -0.0027 -0.0003, 0.0033 0.0025))"},
     {"the same, grid 1", 300001, "POLYGON ((3.3 2.5, -2.5 1.4, -1.8 0.4, -2.7 -0.3, 3.3 2.5))"},
+    // Several parts, one of them folded by rounding as above: the edge graph lost the folded
+    // part whole while the others came out, and the loops' result, which keeps it, was set
+    // aside because no loop ran clockwise. The reader stored the other parts only. In the
+    // second case the first two parts touch once rounded, and the third, a narrow triangle
+    // whose vertex lies within half a cell of the opposite side, is a valid ring on the grid
+    // (the cut of its line folds it flat, which lost it when the loops decided).
+    {"part with a spike narrowing on the grid beside another part, grid 1e-3", 300002,
+     "MULTIPOLYGON (((0.0042 0.0092, 0.0062 0.0186, 0.0045 0.0114, 0.0033 0.0176, -0.0154 0.0064, -0.0018 -0.0104, "
+     "0.0042 0.0092)), ((0.0176 -0.0097, 0.0335 -0.0168, 0.0365 -0.0046, 0.0176 -0.0097)))"},
+    {"parts touching once rounded, one folded, and a narrow triangle, grid 1e-3", 300002,
+     "MULTIPOLYGON (((-0.0183 0.0092, 0.025 -0.0082, 0.0432 0.0018, -0.0183 0.0092)), ((0.043 0.002, 0.0823 -0.026, "
+     "0.0855 -0.0546, 0.0854 -0.0532, 0.089 -0.034, 0.0926 -0.0274, 0.043 0.002)), ((0.1051 -0.1088, 0.1507 -0.0702, "
+     "0.1535 -0.0677, 0.1051 -0.1088)))"},
 };
 
 TEST_F(RoundedRings, RingsFoldedFlatByNearVerticesKeepTheirArea)
@@ -275,10 +296,25 @@ TEST_F(RoundedRings, RingsFoldedFlatByNearVerticesKeepTheirArea)
             << c.name << "\n  ours: " << geos_.wkt(ours.get()) << "\n  GEOS: " << geos_.wkt(expected.get());
         const Geos::G apart = geos_.own(GEOSSymDifference_r(geos_.h(), ours.get(), expected.get()));
         EXPECT_LE(geos_.area(apart.get()), 2 * tol) << c.name << "\n  ours: " << geos_.wkt(ours.get());
+        // Every part that GEOS's snap rounding of the input as given keeps is stored: most of
+        // its area lies in what is stored (their sides differ where the two round crossings
+        // and vertices their own ways). Parts no larger than what rounding the crossings may
+        // move are left out (at a crossing on a half cell GEOS keeps the other lobe).
+        const Geos::G snapped_given = geos_.own(GEOSGeom_setPrecision_r(geos_.h(), given.get(), 1.0, 0));
+        ASSERT_TRUE(snapped_given) << c.name;
+        for (int i = 0; i < GEOSGetNumGeometries_r(geos_.h(), snapped_given.get()); ++i) {
+            const GEOSGeometry* part = GEOSGetGeometryN_r(geos_.h(), snapped_given.get(), i);
+            if (geos_.area(part) <= tol) continue;
+            const Geos::G kept = geos_.own(GEOSIntersection_r(geos_.h(), part, ours.get()));
+            EXPECT_GE(geos_.area(kept.get()), 0.5 * geos_.area(part))
+                << c.name << ", part " << i << " of GEOS's\n  ours: " << geos_.wkt(ours.get())
+                << "\n  GEOS: " << geos_.wkt(snapped_given.get());
+        }
         // Where GEOS's snap rounding of the rounded ring keeps area (it drops the first case
-        // whole), what is stored is that area, its parts united: no more, and no less either.
+        // whole, and fails on rounded parts that cross), what is stored is that area, its parts
+        // united: no more, and no less either.
         const Geos::G snapped = geos_.own(GEOSGeom_setPrecision_r(geos_.h(), on_grid.get(), 1.0, 0));
-        const Geos::G united = geos_.own(GEOSUnaryUnion_r(geos_.h(), snapped.get()));
+        const Geos::G united = geos_.own(snapped ? GEOSUnaryUnion_r(geos_.h(), snapped.get()) : nullptr);
         if (geos_.area(united.get()) > 0) {
             const Geos::G off = geos_.own(GEOSSymDifference_r(geos_.h(), ours.get(), united.get()));
             EXPECT_LT(geos_.area(off.get()), 1e-9) << c.name << "\n  ours: " << geos_.wkt(ours.get())
