@@ -398,8 +398,11 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
         };
         bool involved = true, nested = false;
         const SgStatus st = sgclean::clean(in, out, involved, false, &nested);
-        const bool unsettled = st == SG_NO_RESULT || st == SG_SHAPE_INTEGRITY_ERROR ||
-                               st == SG_CLEAN_DANGLING_EDGE || st == SG_CLEAN_SAME_DIRECTION;
+        const auto unsettled_by = [](SgStatus graph) {
+            return graph == SG_NO_RESULT || graph == SG_SHAPE_INTEGRITY_ERROR || graph == SG_CLEAN_DANGLING_EDGE ||
+                   graph == SG_CLEAN_SAME_DIRECTION;
+        };
+        const bool unsettled = unsettled_by(st);
         if ((st == SG_SUCCESS && !involved) || (st != SG_SUCCESS && !unsettled)) return with_zm(st);
         /* A shell the graph wrote inside another overlaps it: the loops decide instead, which
          * count what a ring winds round twice once. Where they cannot (the cleaning the loops'
@@ -419,7 +422,10 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
         if (SgStatus s2 = SgsShapeDuplicate(given, again)) return s2;
         bool touched = true;
         const SgStatus exact = sgclean::clean(again, out, touched, true);
-        if (exact != SG_NO_RESULT) return with_zm(exact == SG_SUCCESS ? exact : lobes);
+        /* Where the edge graph cannot take the exact cuts either (a crossing rounded into
+         * line with a side: two edges leave it in one direction), the loops read them below. */
+        if (exact == SG_SUCCESS) return with_zm(exact);
+        if (!unsettled_by(exact)) return lobes;
         /* Nothing left there either: what the exact cuts leave may be only lobes the ring runs
          * the other way (a crossing on a half unit rounded onto the end of the short side it
          * crosses turns the lobe beyond it over, the other lobe flat), which the edge graph
@@ -432,7 +438,13 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
         if (SgStatus s2 = SgShapeCreate(in->coordref, &cut)) return s2;
         std::unique_ptr<SgShape, void (*)(SgShape*)> own_cut(cut, SgShapeFree);
         if (SgStatus s2 = sgclean::cut_exactly(copy, cut)) return s2 == SG_SHAPE_INTEGRITY_ERROR ? lobes : s2;
-        return with_zm(sgclean::keep_every_lobe(cut, out, lobes));
+        SgStatus kept = sgclean::keep_every_lobe(cut, out, lobes);
+        /* The loops cut the rings again, taking vertices within half a unit of a segment for
+         * lying on it: in a small bow tie whose crossing lands on the grid beside a vertex,
+         * that folds both lobes flat once more, though each is a triangle of its own. Then the
+         * loops are read from the exact cuts as they are. */
+        if (kept == SG_NO_RESULT) kept = sgclean::keep_every_lobe(cut, out, lobes, true);
+        return with_zm(kept);
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }

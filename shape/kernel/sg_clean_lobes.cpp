@@ -320,7 +320,7 @@ void drop_retraced(RingLoops& rings, const std::vector<size_t>& from)
  * clockwise: whether a loop turns clockwise once the rings turn as their places ask (the
  * shell's largest loop counter-clockwise, the holes' clockwise): a hole, or a lobe or loop a
  * ring runs the other way. */
-SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, PartLoops& part, bool* clockwise)
+SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, PartLoops& part, bool* clockwise, bool as_cut)
 {
     RingLoops& rings = part.rings;
     ShapePtr line, copy, cut;
@@ -330,8 +330,12 @@ SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, PartLoops& part
     if (SgStatus st = new_shape(copy)) return st;
     if (SgStatus st = SgShapeDuplicate(line.get(), copy.get())) return st;
     if (SgStatus st = new_shape(cut)) return st;
-    if (SgStatus st = self_union(line.get(), copy.get(), cut.get())) return st;
-    if (SgStatus st = cut_until_settled(cut)) return st;
+    if (as_cut) {
+        if (SgStatus st = SgShapeDuplicate(line.get(), cut.get())) return st;
+    } else {
+        if (SgStatus st = self_union(line.get(), copy.get(), cut.get())) return st;
+        if (SgStatus st = cut_until_settled(cut)) return st;
+    }
     /* The cut line keeps a part for each ring, its crossings added, as a rule: each part then
      * starts a walk of its own, even where a ring starts at the point where the one before it
      * started (a hole touching its shell there). */
@@ -570,7 +574,7 @@ SgStatus part_as_it_is(const SgShape* in, int32_t first, int32_t end, ShapePtr& 
 /* The area of every part by its loops, the parts united (they may overlap); clockwise:
  * whether any loop ran clockwise. A part whose loops all fold flat is dropped only when its
  * rings have no area of their own either (spikes only). */
-SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
+SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise, bool as_cut)
 {
     std::vector<PartLoops> parts;
     std::vector<ShapePtr> areas;
@@ -578,7 +582,7 @@ SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
     for (int32_t i = 0; i <= in->numpts; ++i) {
         if (i < in->numpts && !SgIsPartSeparator(in->points[i])) continue;
         parts.emplace_back();
-        const SgStatus st = loops_of(in, first, i, parts.back(), clockwise);
+        const SgStatus st = loops_of(in, first, i, parts.back(), clockwise, as_cut);
         if (st == SG_NO_RESULT) {
             parts.pop_back();
             ShapePtr whole;
@@ -602,13 +606,13 @@ SgStatus join_parts(SgShape* in, ShapePtr& result, bool* clockwise)
 
 } // namespace
 
-SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status)
+SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status, bool as_cut)
 {
     if (joining_lobes) return graph_status;
     bool clockwise = false;
     ShapePtr lobes;
     ++joining_lobes;
-    const SgStatus st = join_parts(in, lobes, &clockwise);
+    const SgStatus st = join_parts(in, lobes, &clockwise, as_cut);
     --joining_lobes;
     if (st != SG_SUCCESS || lobes->numpts == 0) return graph_status;
     /* Rings without a clockwise loop: the edge graph keeps all of their area, and its result

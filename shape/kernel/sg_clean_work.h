@@ -117,8 +117,9 @@ SgStatus write_output(Work& w, SgShape* out);
 /* Every lobe kept (sg_clean_lobes.cpp): when the rings have a clockwise loop or the graph
  * failed (graph_status), the area of the rings' loops (what the loops of one turning cover
  * and those of the other do not) replaces the graph's result in out. Answers the status of
- * the result in out. */
-SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status);
+ * the result in out. as_cut: the rings are taken as already cut at every crossing and touch
+ * (the exact cuts), not cut again by a union of their lines with themselves. */
+SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status, bool as_cut = false);
 
 /* Rebuilds an area whose rings touch themselves at vertices (the overlay engines trace a hole
  * that touches its shell as part of the shell's ring): every ring is split into its loops,

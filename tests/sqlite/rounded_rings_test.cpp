@@ -273,6 +273,23 @@ const Rounded kFolded[] = {
      "MULTIPOLYGON (((-0.0183 0.0092, 0.025 -0.0082, 0.0432 0.0018, -0.0183 0.0092)), ((0.043 0.002, 0.0823 -0.026, "
      "0.0855 -0.0546, 0.0854 -0.0532, 0.089 -0.034, 0.0926 -0.0274, 0.043 0.002)), ((0.1051 -0.1088, 0.1507 -0.0702, "
      "0.1535 -0.0677, 0.1051 -0.1088)))"},
+    // A small bow tie on the grid whose crossing rounds to within half a cell of a vertex of
+    // each lobe (or into line with a short side): cut again with vertices that near taken as
+    // lying on the segments, both lobes folded flat although each is a triangle of its own.
+    {"small bow tie, grid 1e-3", 300002,
+     "POLYGON ((0.0019 0.0025, -0.0001 0.0039, 0.0049 -0.0014, 0.0054 -0.0017, 0.0019 0.0025))"},
+    {"small bow tie, crossing in line with a side, grid 1e-3", 300002,
+     "POLYGON ((-0.0037 0.0035, -0.0039 0.0011, -0.0033 -0.0013, -0.0028 -0.0016, -0.0037 0.0035))"},
+    {"small bow tie, grid 1e-7", 300003,
+     "POLYGON ((-0.00000034 0.00000035, -0.00000004 -0.00000018, -0.00000012 0.00000008, -0.00000027 0.00000025, "
+     "-0.00000034 0.00000035))"},
+    {"small bow tie, grid 1e-7, second case", 300003,
+     "POLYGON ((0.00000001 0.00000204, -0.00000008 0.00000216, 0.000001 0.00000056, 0.00000102 0.00000067, "
+     "0.00000001 0.00000204))"},
+    {"small bow tie, grid 1", 300001, "POLYGON ((1.9 2.6, -0.1 3.9, 4.9 -1.4, 5.4 -1.7, 1.9 2.6))"},
+    {"the same, longer, grid 1", 300001, "POLYGON ((0.4 20.2, -1.1 21.8, 9.6 6.4, 9.8 7.3, 0.4 20.2))"},
+    {"the same, crossing in line with a side, grid 1", 300001,
+     "POLYGON ((-3.7 3.6, -3.9 1.1, -3.3 -1.3, -2.8 -1.6, -3.7 3.6))"},
 };
 
 TEST_F(RoundedRings, RingsFoldedFlatByNearVerticesKeepTheirArea)
