@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/encoder_areas.h"
 #include "shape/model/sg_coordref.h"
@@ -366,15 +367,59 @@ SgStatus repair(SgShape* s)
     return st;
 }
 
+/* Length of the sides of an area, the step from one ring's closing point to the next ring's
+ * first point included (an overestimate, which only widens the tolerance below). */
+double boundary_length(const SgShape* s)
+{
+    double length = 0;
+    for (int32_t i = 1; i < s->numpts; ++i) {
+        const SgSimpleIntPoint &a = s->points[i - 1], &b = s->points[i];
+        if (SgIsPartSeparator(a) || SgIsPartSeparator(b)) continue;
+        length += std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y));
+    }
+    return length;
+}
+
+double output_area(const SgShape* s) { return s ? std::fabs(s->area) : 0.0; }
+
+/* Whether the engine's three outputs account for each operand's area: what only one operand
+ * covers and what both cover make up that operand, give or take what rounding the crossings
+ * to the grid moves (each side by less than a unit) and the slivers merged into their
+ * neighbours. On a coarse grid the sides of a thin ring can all be drawn through one rounded
+ * crossing, so that a lobe of the ring comes back turned over: its sides then bound the
+ * ground outside it, and the faces there are labelled inside the operand, which no local test
+ * sees; the balance of the areas shows it. */
+bool accounts_for_operands(const SgShape* first, const SgShape* second, const SgOverlayResult& r, double ratio)
+{
+    /* Operands apart come back as copies of themselves. */
+    if (!envelopes_meet(first->envelope, second->envelope)) return true;
+    const SgShape* operands[2] = {first, second};
+    const SgShape* one_sided[2] = {r.first_only, r.second_only};
+    for (int i = 0; i < 2; ++i) {
+        const SgShape* s = operands[i];
+        const double extent = static_cast<double>(std::max(s->envelope.maxx - s->envelope.minx, s->envelope.maxy - s->envelope.miny));
+        const double slack = boundary_length(s) + 4 * kMinRingArea + 4 * extent * extent / ratio;
+        const double covered = output_area(one_sided[i]) + output_area(r.common);
+        if (std::fabs(covered - std::fabs(SgsShapeArea(s))) > slack) return false;
+    }
+    return true;
+}
+
 /* Kind 8: the area engine; only the outputs the flags select are copied out. A failure of an
- * output step (a copy or a repair) is kept: a later step that succeeds does not hide it. */
-SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags)
+ * output step (a copy or a repair) is kept: a later step that succeeds does not hide it.
+ * balanced: outputs that do not account for the operands' areas are refused as unsettled
+ * (SG_NO_RESULT), for the driver to try again at the finest resolution. */
+SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags, bool balanced)
 {
     SgsShapeMakeEmpty(o.first_only);
     SgsShapeMakeEmpty(o.second_only);
     const double ratio = (first->flags & SG_FLAG_POINTS_GENERATED) ? kMaxElongationGenerated : kMaxElongation;
     SgOverlayResult r = {};
     if (SgStatus st = SgsOverlay(first, second, &r, kMinRingArea, ratio)) return st;
+    if (balanced && !accounts_for_operands(first, second, r, ratio)) {
+        SgsFreeOverlay(&r.block);
+        return SG_NO_RESULT;
+    }
     SgStatus st = SG_SUCCESS;
     const auto keep = [&st](SgStatus s) {
         if (st == SG_SUCCESS) st = s;
@@ -399,7 +444,7 @@ SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags)
 bool unsettled(SgStatus st) { return st == SG_NO_RESULT || st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES; }
 
 /* Runs the comparison kind; kinds with the operands exchanged exchange the one-sided outputs. */
-SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int flags)
+SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int flags, bool balanced)
 {
     switch (kind) {
     case 0: return point_point(first, second, o);
@@ -410,7 +455,7 @@ SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int
     case 5: return line_line(first, second, o);
     case 6: return S_OverlayLinePolygon(first, second, o.count, o.first_only, o.list, o.second_only);
     case 7: return S_OverlayLinePolygon(second, first, o.count, o.second_only, o.list, o.first_only);
-    case 8: return area_area(first, second, o, flags);
+    case 8: return area_area(first, second, o, flags, balanced);
     default: return SG_INVALID_SHAPE;
     }
 }
@@ -499,7 +544,8 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
     SgStatus st = SgCoordRefDuplicate(first->coordref, o.first_only->coordref);
     if (st == SG_SUCCESS) st = SgCoordRefDuplicate(first->coordref, o.second_only->coordref);
     if (st == SG_SUCCESS && kst != SG_SUCCESS) st = SG_INVALID_SHAPE;
-    if (st == SG_SUCCESS) st = run_kind(kind, first, second, o, flags);
+    /* Only an attempt that can be made again finer asks the area engine for balanced outputs. */
+    if (st == SG_SUCCESS) st = run_kind(kind, first, second, o, flags, !scaled && !force);
     if (scaled) {
         S_AdjustShapeResolution(first, k.f, k.ox, k.oy, 0);
         S_AdjustShapeResolution(second, k.f, k.ox, k.oy, 0);

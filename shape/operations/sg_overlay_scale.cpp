@@ -88,6 +88,29 @@ void move_entry(SgShape* s, int32_t i, int32_t n)
     if (s->mvalues) s->mvalues[n] = s->mvalues[i];
 }
 
+/* Folds the spikes out of the ring at [from, end) (closed, no point repeated in a row): a
+ * vertex brought back between two copies of one point is a side run out and back, which
+ * encloses nothing. Rounding back to the coarse grid makes them where a thin tip of a face
+ * falls onto a side; verification refuses them, and cleaning can fail on a ring that is then
+ * no more than a sliver. Answers the ring's new end. */
+int32_t fold_spikes(SgShape* s, int32_t from, int32_t end)
+{
+    int32_t n = from;
+    for (int32_t i = from; i < end; ++i) {
+        if (n - from >= 2 && same(s->points[i], s->points[n - 2])) {
+            --n; /* the tip goes; the point it returns to is already there */
+            continue;
+        }
+        move_entry(s, i, n++);
+    }
+    /* A spike through the ring's first point: its first and closing points are the tip. */
+    while (n - from >= 4 && same(s->points[from + 1], s->points[n - 2])) {
+        for (int32_t i = from + 1; i < n - 1; ++i) move_entry(s, i, i - 1);
+        n -= 2;
+    }
+    return n;
+}
+
 /* Keeps the rings of one squeezed area part that still enclose area; a collapsed first ring
  * (the shell) takes the part with it. A ring closes where the kernel's staging closes it: at
  * the last repetition of its first point in the part, or at the next one under the
@@ -107,11 +130,16 @@ int32_t keep_rings(SgShape* s, int32_t first, int32_t end)
     }
     int32_t n = first;
     for (const Span& ring : rings) {
-        const bool kept = ring.close >= 0 && ring.close - ring.start >= 3 &&
-                          SgsShellArea(s->points + ring.start, s->points + ring.close) != 0.0;
-        if (!kept && ring.start == first) return first;
-        if (kept)
+        bool kept = ring.close >= 0 && ring.close - ring.start >= 3 &&
+                    SgsShellArea(s->points + ring.start, s->points + ring.close) != 0.0;
+        if (kept) {
+            const int32_t from = n;
             for (int32_t i = ring.start; i <= ring.close; ++i) move_entry(s, i, n++);
+            n = fold_spikes(s, from, n);
+            kept = n - from >= 4 && SgsShellArea(s->points + from, s->points + n - 1) != 0.0;
+            if (!kept) n = from;
+        }
+        if (!kept && ring.start == first) return first;
     }
     return n;
 }

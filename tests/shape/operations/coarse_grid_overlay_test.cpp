@@ -197,6 +197,15 @@ TEST(CoarseGridOverlay, SmallMessyAreasAgreeWithGeos)
          "POLYGON ((16 8, 39 45, -32 23, 3 -45, 16 8))", "POLYGON ((4 2, 20 6, 4 3, 4 2))"},
         {"the same on a triangle's side, found on a grid of 1e-7 (union refused likewise)",
          "POLYGON ((6 12, 9 -6, 8 3, 6 12))", "POLYGON ((0 5, 18 -2, 6 8, 4 22, 0 5))"},
+        {"a sliver triangle across a quadrilateral's notch, found on a grid of 1e-7 (difference lost all its area "
+         "and answered a line)",
+         "POLYGON ((-7 6, 8 18, -7 12, -20 17, -7 6))", "POLYGON ((-7 11, 1 8, 10 5, -7 11))"},
+        {"a sliver triangle across a star's notch, found on a grid of 1e-7 (intersection answered the first "
+         "operand with the second as a hole)",
+         "POLYGON ((-4 -1, -17 14, -11 -1, -16 -14, -4 -1))", "POLYGON ((-11 -7, -8 1, -5 10, -11 -7))"},
+        {"a thin triangle across a thin wedge, found on a grid of 1e-7 (intersection refused as an invalid shape: "
+         "the common part scaled back with a spike)",
+         "POLYGON ((-1 6, 17 -1, 5 9, 3 23, -1 6))", "POLYGON ((6 12, 9 -6, 8 3, 6 12))"},
         {"thin triangles, each operand's two touching at a vertex, in 4326 (intersection lost the piece of the "
          "first parts)",
          "MULTIPOLYGON (((7.39 46.89989676, 7.39 46.90010324, 7.389862347 46.90010324, 7.39 46.89989676)), "
