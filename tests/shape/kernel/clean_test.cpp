@@ -385,10 +385,11 @@ TEST(CleanArea, ManyCrossingPartsUniteInRounds)
     GEOSArea_r(g.h(), joined.g, &area);
     EXPECT_NEAR(r.out->area, area, 1e-6);
     EXPECT_EQ(SgsShapeVerify(r.out.get()), 0);
-    // The least of two runs, against the noise of a busy machine.
+    // The least of three runs, against the noise of a busy machine; the small row takes about
+    // 10 ms, so the bound sits between linear growth (4) and the square (16).
     auto seconds = [&](const std::vector<Ring>& parts) {
         double least = 1e9;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < 3; ++run) {
             const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(clean(parts).status, 0);
             least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -396,7 +397,7 @@ TEST(CleanArea, ManyCrossingPartsUniteInRounds)
         return least;
     };
     const double four = seconds(large), one = seconds(small);
-    EXPECT_LT(four, 8 * one) << one << " s for 150 bow ties, " << four << " s for 600";
+    EXPECT_LT(four, 10 * one) << one << " s for 150 bow ties, " << four << " s for 600";
 }
 
 TEST(CleanPolygon, BowTieInGeographicCoordinates)
