@@ -343,12 +343,8 @@ SgStatus clean(SgShape* in, SgShape* out, bool& involved, bool exact_touch, bool
 /* The rings with a vertex added where each exact cut falls (a crossing rounded to the grid, a
  * vertex lying exactly on a segment), in order along each segment: the rings as the exact
  * cleaning cuts them, for the loops to read. */
-SgStatus cut_exactly(SgShape* in, SgShape* cut)
+SgStatus cut_staged(Work& w, SgShape* in, SgShape* cut)
 {
-    Work w;
-    w.in = in;
-    w.exact_touch = true;
-    if (SgStatus st = set_up(w)) return st;
     sort_along(w);
     std::vector<SgSimpleIntPoint> pts;
     pts.reserve(static_cast<size_t>(in->numpts) + w.splits.size());
@@ -367,6 +363,31 @@ SgStatus cut_exactly(SgShape* in, SgShape* cut)
     cut->numpts = static_cast<int32_t>(pts.size());
     cut->entity = in->entity;
     return SG_SUCCESS;
+}
+
+SgStatus cut_exactly(SgShape* in, SgShape* cut)
+{
+    {
+        Work w;
+        w.in = in;
+        w.exact_touch = true;
+        const SgStatus st = set_up(w);
+        if (st == SG_SUCCESS) return cut_staged(w, in, cut);
+        if (st != SG_SHAPE_INTEGRITY_ERROR) return st;
+    }
+    /* Rings whose lobes' areas cancel exactly (a bow tie of two lobes of equal area, once
+     * rounded) have no net area, which staging an area refuses; their sides are cut as the
+     * sides of lines, which nothing orients or measures. */
+    const int32_t entity = in->entity;
+    in->entity = SG_ENTITY_LINE | (entity & SG_ENTITY_MULTIPART);
+    Work w;
+    w.in = in;
+    w.exact_touch = true;
+    SgStatus st = set_up(w, false);
+    if (st == SG_SUCCESS) st = cut_staged(w, in, cut);
+    in->entity = entity;
+    cut->entity = entity;
+    return st;
 }
 
 } // namespace
@@ -412,7 +433,9 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
             return with_zm(lobes == SG_OVERLAPPING_PARTS ? SG_SUCCESS : lobes);
         }
         const SgStatus lobes = sgclean::keep_every_lobe(given, out, st);
-        if (lobes != SG_NO_RESULT) return with_zm(lobes);
+        /* -2008 from both: staging refused the rings (lobes whose areas cancel exactly leave
+         * a ring no net area) and the loops found nothing; the exact cuts below may. */
+        if (lobes != SG_NO_RESULT && lobes != SG_SHAPE_INTEGRITY_ERROR) return with_zm(lobes);
         /* Every lobe gone: vertices within half a unit of a segment, taken as lying on it,
          * folded the rings flat (a ring whose crossing lands on the grid beside a vertex of
          * a short side). Cut only where vertices lie on segments exactly and crossings fall. */
@@ -443,7 +466,8 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
          * lying on it: in a small bow tie whose crossing lands on the grid beside a vertex,
          * that folds both lobes flat once more, though each is a triangle of its own. Then the
          * loops are read from the exact cuts as they are. */
-        if (kept == SG_NO_RESULT) kept = sgclean::keep_every_lobe(cut, out, lobes, true);
+        /* (kept == lobes: the loops found nothing and handed back the status they were given.) */
+        if (kept == SG_NO_RESULT || kept == lobes) kept = sgclean::keep_every_lobe(cut, out, lobes, true);
         return with_zm(kept);
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;

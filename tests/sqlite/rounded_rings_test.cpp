@@ -290,6 +290,14 @@ const Rounded kFolded[] = {
     {"the same, longer, grid 1", 300001, "POLYGON ((0.4 20.2, -1.1 21.8, 9.6 6.4, 9.8 7.3, 0.4 20.2))"},
     {"the same, crossing in line with a side, grid 1", 300001,
      "POLYGON ((-3.7 3.6, -3.9 1.1, -3.3 -1.3, -2.8 -1.6, -3.7 3.6))"},
+    // Bow ties whose two lobes have areas that cancel exactly once rounded: the ring has no net
+    // area, which staging refuses, so neither the edge graph nor the exact cuts ran and the
+    // reader refused the ring as having no area. In the first the crossing rounds onto a
+    // vertex (one lobe flat, a triangle left); in the second the loops' own cut folds both.
+    {"bow tie of no net area, crossing rounded onto a vertex, grid 1", 300001,
+     "POLYGON ((3.5 -3.1, 0.9 -0.6, -3.5 -3.3, 0 -1.5, 3.5 -3.1))"},
+    {"bow tie of no net area, grid 1e-3", 300002,
+     "POLYGON ((-0.0013 -0.0008, -0.0033 -0.0016, 0.0048 0.005, -0.0001 0.0009, -0.0013 -0.0008))"},
 };
 
 TEST_F(RoundedRings, RingsFoldedFlatByNearVerticesKeepTheirArea)
