@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unicode/ustring.h>
 #include <initializer_list>
+#include "sqlite/column_checks.h"
 #include "sqlite/global_func_info.h"
 #include "shape/model/support/jxs_wstring.h"
 
@@ -117,6 +118,13 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
     }
     if (writes) info->write_pending = 1;
     if (record) info->last_action = action;
+    // A schema statement, a file attached or detached, or a write into a catalog of geometry
+    // columns: the column checks are compared after the statement.
+    if ((writes && action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE) ||
+        action == SQLITE_ATTACH || action == SQLITE_DETACH ||
+        ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && arg1 &&
+         S_is_one_of(arg1, {"st_geometry_columns", "gpkg_geometry_columns", "gpkg_extensions"})))
+        S_note_schema_change(info);
     // The read-only rule looks at the database of this very action, so a write to another
     // database never lets a later write to main through, nor blocks a later read of main.
     if (writes && info->main_is_read_only &&

@@ -176,6 +176,8 @@ extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sq
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(context, 0);
         Column c;
         if (!S_column_arguments(context, argv, "GeometryColumnCheck", false, &c)) return;
+        const int current = S_current_declaration(context, argv, &c);
+        if (current <= 0) return current < 0 ? void() : sqlite3_result_int(context, 0);
         const unsigned char* blob = nullptr;
         int64_t length = 0;
         ValueFacts v;
@@ -196,6 +198,8 @@ void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
     Column c;
     if (!S_column_arguments(context, argv, "GeometryColumnShape", true, &c)) return;
+    const int current = S_current_declaration(context, argv, &c);
+    if (current <= 0) return current < 0 ? void() : sqlite3_result_null(context);
     const unsigned char* blob = nullptr;
     int64_t length = 0;
     ValueFacts v;
@@ -263,11 +267,6 @@ extern "C" void S_RefreshGeometryColumnChecks_function(sqlite3_context* context,
 
 extern "C" void S_GeometryColumnsChanged_function(sqlite3_context* context, int, sqlite3_value**)
 {
-    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
-    try {
-        S_check_state(info)->catalog_touched = true;
-    } catch (...) {
-        return sqlite3_result_error_nomem(context);
-    }
+    S_note_schema_change(static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)));
     sqlite3_result_null(context);
 }

@@ -47,6 +47,11 @@ void S_GeometryColumnsChanged_function(sqlite3_context* context, int argc, sqlit
 // columns checked in DB, or in all.
 void S_RefreshGeometryColumnChecks_function(sqlite3_context* context, int argc, sqlite3_value** argv);
 
+// Notes that this connection changed (or is about to change) a catalog, a schema or the attached
+// files: the checks are compared with them after the statement, and a check reads its column's
+// declaration from the catalog until then. (The catalog watches and the authorizer call it.)
+void S_note_schema_change(GlobalFuncInfo* info);
+
 // 1 when VALUE is the value a column check is writing back into its row, while it writes it:
 // ST_IsEmpty then answers NULL, so that a GeoPackage's index triggers, which ask it whether to
 // write a box, leave the box the insert or update itself writes.

@@ -3,6 +3,8 @@
 // which together make the checks the connection should have.
 #include <string.h>
 #include <strings.h>
+#include <unicode/ustring.h>
+#include <string>
 #include <vector>
 #include "sqlite/column_checks_work.h"
 #include "sqlite/db_queries.h"
@@ -168,27 +170,94 @@ int S_index_trigger_exists(sqlite3* db, const Text& schema, const Column& c, boo
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// The databases of the connection (temp excluded), in the order of pragma_database_list, with
-// their files.
-int S_database_files(sqlite3* db, std::vector<DatabaseStamp>* out)
+// A UTF-8 name as UTF-16 (a malformed sequence becomes U+FFFD).
+Text S_utf8_to_text(const char* name)
+{
+    Text out;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &length, name, -1, 0xFFFD, nullptr, &status);
+    out.resize(static_cast<size_t>(length));
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), length, &length, name, -1, 0xFFFD, nullptr, &status);
+    return U_FAILURE(status) ? Text() : out;
+}
+
+void S_database_files(sqlite3* db, std::vector<DatabaseStamp>* out)
 {
     out->clear();
-    Statement list;
-    int rc = list.prepare(db, u"SELECT name, file FROM pragma_database_list WHERE name <> 'temp' ORDER BY seq");
-    while (rc == SQLITE_OK && (rc = list.step()) == SQLITE_ROW) {
+    for (int i = 0;; ++i) {
+        const char* name = sqlite3_db_name(db, i);
+        if (!name) break;
+        if (i == 1) continue;  // temp
         DatabaseStamp d;
-        d.name = S_column_text(list.get(), 0);
-        const auto* file = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1));
+        d.name = S_utf8_to_text(name);
+        const char* file = sqlite3_db_filename(db, name);
         d.file = file ? file : "";
         out->push_back(d);
+    }
+}
+
+// Every row of one table of SCHEMA, each value quoted, appended to OUT.
+int S_table_rows(sqlite3* db, const Text& schema, const char* table, std::string* out)
+{
+    Statement rows;
+    int rc = rows.prepare(db, u"SELECT * FROM " + S_qualified(schema, S_ascii(table)));
+    while (rc == SQLITE_OK && (rc = rows.step()) == SQLITE_ROW) {
+        sqlite3_stmt* s = rows.get();
+        for (int i = 0; i < sqlite3_column_count(s); ++i) {
+            const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+            const int n = sqlite3_column_bytes(s, i);
+            *out += std::to_string(sqlite3_column_type(s, i)) + ":" + std::to_string(n) + ":";
+            if (v) out->append(v, static_cast<size_t>(n));
+        }
+        *out += '\n';
         rc = SQLITE_OK;
     }
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+int S_catalog_digest(sqlite3* db, const Text& schema, std::string* out)
+{
+    out->clear();
+    Statement version;
+    int rc = version.prepare(db, u"PRAGMA " + S_ident(schema) + u".schema_version");
+    if (rc == SQLITE_OK && (rc = version.step()) == SQLITE_ROW) {
+        *out = std::to_string(sqlite3_column_int64(version.get(), 0)) + "\n";
+        rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+    int native = 0, geopackage = 0, extensions = 0;
+    rc = S_test_for_tables(db, schema.c_str(), u"st_geometry_columns", u"gpkg_geometry_columns", u"gpkg_extensions",
+                           &native, &geopackage, &extensions);
+    if (rc == SQLITE_OK && native) rc = S_table_rows(db, schema, "st_geometry_columns", out);
+    if (rc == SQLITE_OK && geopackage) rc = S_table_rows(db, schema, "gpkg_geometry_columns", out);
+    if (rc == SQLITE_OK && geopackage && extensions) rc = S_table_rows(db, schema, "gpkg_extensions", out);
+    return rc;
+}
+
+int S_read_declaration(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* registered,
+                       ColumnFacts* facts)
+{
+    *registered = false;
+    int native = 0, geopackage = 0;
+    int rc = S_test_for_tables(db, schema.c_str(), u"st_geometry_columns", u"gpkg_geometry_columns", nullptr, &native,
+                               &geopackage, nullptr);
+    for (const bool gpkg : {false, true}) {
+        if (rc != SQLITE_OK || !(gpkg ? geopackage : native)) continue;
+        std::vector<Column> columns;
+        rc = S_registered_columns(db, schema, gpkg, &columns);
+        for (const Column& c : columns) {
+            if (*registered || !S_names_match(c.table, table) || !S_names_match(c.column, column)) continue;
+            *registered = true;
+            *facts = c.facts;
+        }
+    }
+    return rc;
+}
+
 int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, CheckSet* out)
 {
-    *out = CheckSet();
     for (const DatabaseStamp& d : databases) {
         const Text& schema = d.name;
         int native = 0, geopackage = 0;

@@ -1,16 +1,25 @@
-// Keeping the column checks of a connection current. A statement hook (SQLite's trace callback)
-// sees each top-level statement start and end:
-// - before a statement that writes, when another connection may have changed a catalog or a
-//   schema since (outside a transaction, or at the first write of one), the hook compares the
-//   checks with the catalogs; when they differ it has SQLite reload the schema, so that the
-//   statement fails with SQLITE_SCHEMA, is ended, and is prepared again by SQLite after the
-//   hook made the checks at its end;
-// - after a statement of this connection that may have changed what the checks follow (a
-//   schema statement, ATTACH, DETACH, a rollback, a write into a catalog table), it compares
-//   them and makes them again at once, so the next statement is prepared with them.
-// What the checks were made from is recorded: the files of the databases, their schema and data
-// versions, and a generation number written into temp.user_version with the triggers, which a
-// rollback of the triggers takes back with them.
+// Keeping the column checks of a connection current without changing how SQLite locks. A
+// statement hook (SQLite's trace callback) sees each top-level statement start and end; it
+// reads a database only where the read opens no transaction that outlives the statements
+// running: a database this connection already reads or writes in its transaction, or any
+// database outside a transaction once no statement runs. A read ahead of a statement's write
+// would hold a snapshot (or a shared lock) that SQLite cannot retry when it asks for the write
+// lock, and the statement would fail with "database is locked" at once.
+// - Before a statement that writes, the hook compares, reading nothing, the version SQLite keeps
+//   of each file's content (SQLITE_FCNTL_DATA_VERSION) with the one the checks were compared
+//   under. When a file changed and may not be read now, the hook has SQLite reload the schema:
+//   the statement fails with SQLITE_SCHEMA at its start, ends, and is prepared again by SQLite;
+//   at that end nothing runs, the hook compares the checks with the catalogs and makes them
+//   again, and sends the statement back once more when they changed, so that it runs with them.
+// - After a statement, when a file changed or this connection changed a catalog, a schema or the
+//   attached files, the hook compares the checks with what can be read then and makes them again.
+// - A check itself, which runs while its statement holds the write lock, compares the version of
+//   its database once more and reads its column's declaration from the catalog when the file
+//   changed since (S_current_declaration): a statement another connection's change made SQLite
+//   prepare again is judged by the catalog it runs under, also when the hook was replaced.
+// What the checks were made from is recorded: per database the file, the versions and a digest
+// of the catalogs, and a generation number written into temp.user_version with the triggers,
+// which a rollback of the triggers takes back with them.
 #include <string.h>
 #include <strings.h>
 #include <new>
@@ -18,6 +27,7 @@
 #include <vector>
 #include "sqlite/column_checks.h"
 #include "sqlite/column_checks_work.h"
+#include "sqlite/error_reporting.h"
 
 namespace column_checks {
 
@@ -52,6 +62,44 @@ bool S_may_change_checks(const char* sql)
     return false;
 }
 
+// ---- What may be read when ----
+
+// The version SQLite keeps of a database file's content: it changes with every commit of this
+// connection and with every commit of another one that this connection has since seen. Reads
+// nothing from the file.
+uint32_t S_file_version(sqlite3* db, const std::string& name)
+{
+    unsigned version = 0;
+    if (sqlite3_file_control(db, name.c_str(), SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return 0;
+    return version;
+}
+
+// Whether a read of a database that has no transaction open now ends with its own statement:
+// outside a transaction, while no statement runs but SELF, when it only reads (a function's
+// read then ends with the statement it runs in). Without SELF (a function of a statement the
+// hook did not see start), the one statement running, when it only reads, is taken as it.
+bool S_quiet(sqlite3* db, sqlite3_stmt* self)
+{
+    if (!sqlite3_get_autocommit(db)) return false;
+    bool outer_seen = false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+        if (!sqlite3_stmt_busy(s)) continue;
+        if (sqlite3_stmt_readonly(s) && (s == self || (!self && !outer_seen))) {
+            outer_seen = true;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// Whether the database may be read now: QUIET, or a transaction of this connection already
+// holds the database.
+bool S_readable(sqlite3* db, const std::string& name, bool quiet)
+{
+    return quiet || sqlite3_txn_state(db, name.c_str()) != SQLITE_TXN_NONE;
+}
+
 // One integer PRAGMA of a database.
 int S_pragma_value(sqlite3* db, const Text& schema, const char* pragma, int64_t* value)
 {
@@ -64,20 +112,24 @@ int S_pragma_value(sqlite3* db, const Text& schema, const char* pragma, int64_t*
     return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
 }
 
-// The databases (temp excluded) with their files, schema and data versions, and the generation
-// in temp.user_version.
-int S_read_stamps(sqlite3* db, std::vector<DatabaseStamp>* stamps, uint32_t* generation)
+// The generation in temp.user_version (temp is the connection's own: reading it is always safe).
+uint32_t S_generation(sqlite3* db)
 {
-    int64_t user_version = 0;
-    int rc = S_database_files(db, stamps);
-    if (rc == SQLITE_OK) rc = S_pragma_value(db, u"temp", "user_version", &user_version);
-    for (DatabaseStamp& d : *stamps) {
-        if (rc == SQLITE_OK) rc = S_pragma_value(db, d.name, "schema_version", &d.schema_version);
-        if (rc == SQLITE_OK) rc = S_pragma_value(db, d.name, "data_version", &d.data_version);
-    }
-    *generation = static_cast<uint32_t>(user_version);
-    return rc;
+    int64_t value = 0;
+    if (S_pragma_value(db, u"temp", "user_version", &value) != SQLITE_OK) return 0;
+    return static_cast<uint32_t>(value);
 }
+
+const DatabaseStamp* S_find_stamp(const ColumnCheckCache* state, const DatabaseStamp& d)
+{
+    for (const DatabaseStamp& s : state->stamps)
+        if (s.name == d.name && s.file == d.file) return &s;
+    return nullptr;
+}
+
+// ---- Making ----
+
+sqlite3_stmt* S_current_statement(const ColumnCheckCache* state);
 
 // A generation that differs from the last one and from 0 (temp.user_version of a new
 // connection).
@@ -105,15 +157,108 @@ int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& want
     if (rc != SQLITE_OK) return rc;
     state->generation = generation;
     state->made = wanted;
-    if (!sqlite3_get_autocommit(db)) state->refreshed_in_transaction = true;
+    // Made inside a transaction, or inside a statement (a catalog function's), a rollback may
+    // take them back with temp.user_version.
+    if (!sqlite3_get_autocommit(db) || S_current_statement(state)) state->made_inside = true;
     return made;
 }
 
-// SQLite reloads every schema of the connection, so that a statement prepared before fails
-// with SQLITE_SCHEMA at its start and is prepared again. (PRAGMA writable_schema = RESET does
-// it; a connection that had writable_schema on keeps it on.)
-void S_send_back(sqlite3* db)
+// The checks made for one database.
+void S_made_for(const CheckSet& made, const Text& schema, CheckSet* out)
 {
+    for (const auto& w : made.watched)
+        if (w.first == schema) out->watched.push_back(w);
+    for (const Column& c : made.columns)
+        if (c.schema == schema) out->columns.push_back(c);
+}
+
+// Compares the checks of one database that may be read now. FULL reads what the checks are made
+// from whatever the versions say (a change of this connection, checks rolled back). Appends the
+// checks the database should have to WANTED and records what they were compared under in D.
+int S_compare_database(sqlite3* db, ColumnCheckCache* state, bool full, DatabaseStamp* d, CheckSet* wanted)
+{
+    const DatabaseStamp* last = S_find_stamp(state, *d);
+    const std::string name = S_utf8(d->name);
+    int rc = S_pragma_value(db, d->name, "data_version", &d->data_version);
+    // Read after the pragma, the file version belongs to the snapshot the pragma read.
+    d->file_version = S_file_version(db, name);
+    if (rc != SQLITE_OK) return rc;
+    if (!full && last && last->verified && last->data_version == d->data_version) {
+        // Only this connection committed since: its own changes were compared after them.
+        d->digest = last->digest;
+        d->verified = true;
+        S_made_for(state->made, d->name, wanted);
+        return SQLITE_OK;
+    }
+    if ((rc = S_catalog_digest(db, d->name, &d->digest)) != SQLITE_OK) return rc;
+    d->verified = true;
+    if (!full && last && last->verified && last->digest == d->digest) {
+        S_made_for(state->made, d->name, wanted);
+        return SQLITE_OK;
+    }
+    return S_wanted_checks(db, {*d}, wanted);
+}
+
+// Compares the checks with every database that may be read now (SELF: the statement whose end
+// or failed start this is, or the one a function runs in) and remakes them when they differ or
+// when FORCE. A database that may not be read keeps its checks and its stamp, unverified when
+// its file changed. *remade says whether the checks were made again.
+int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bool full, bool force, bool* remade)
+{
+    if (remade) *remade = false;
+    std::vector<DatabaseStamp> stamps;
+    S_database_files(db, &stamps);
+    const bool quiet = S_quiet(db, self);
+    const uint32_t generation = S_generation(db);
+    // Checks taken back by a rollback: everything is compared again.
+    const bool rolled_back = generation != state->generation;
+    full = full || rolled_back || state->catalog_touched;
+    CheckSet wanted;
+    int first = SQLITE_OK;
+    for (DatabaseStamp& d : stamps) {
+        const std::string name = S_utf8(d.name);
+        const DatabaseStamp* last = S_find_stamp(state, d);
+        if (!S_readable(db, name, quiet)) {
+            if (last) d = *last;
+            const uint32_t now = S_file_version(db, name);
+            if (!last || now != last->file_version) d.verified = false;
+            d.file_version = now;
+            S_made_for(state->made, d.name, &wanted);
+            continue;
+        }
+        if (!full && last && last->verified && last->file_version == S_file_version(db, name)) {
+            d = *last;
+            S_made_for(state->made, d.name, &wanted);
+            continue;
+        }
+        const int rc = S_compare_database(db, state, full, &d, &wanted);
+        if (rc == SQLITE_NOMEM) return rc;
+        if (rc != SQLITE_OK) {
+            // A database whose catalog cannot be read now keeps its checks; it is compared again.
+            if (first == SQLITE_OK) first = rc;
+            d.verified = false;
+            S_made_for(state->made, d.name, &wanted);
+        }
+    }
+    int rc = SQLITE_OK;
+    if (force || rolled_back || !(wanted == state->made)) {
+        rc = S_make_and_record(db, state, wanted);
+        if (remade) *remade = true;
+        if (rc == SQLITE_NOMEM || state->generation == 0) return rc;
+    }
+    state->stamps = stamps;
+    state->catalog_touched = false;
+    state->declarations.clear();
+    return rc != SQLITE_OK ? rc : first;
+}
+
+// SQLite reloads every schema of the connection, so that STMT, prepared before, fails with
+// SQLITE_SCHEMA at its start and is prepared again: its end, before it is prepared again, makes
+// the checks, which the new program then holds. (PRAGMA writable_schema = RESET does it
+// without reading a file; a connection that had writable_schema on keeps it on.)
+void S_send_back(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
+{
+    state->sent_back = stmt;
     int writable = 0;
     {
         Statement q;
@@ -139,61 +284,67 @@ void S_as_hook(GlobalFuncInfo* info, ColumnCheckCache* state, Body body)
     S_restore_execution_info(info, &snapshot);
 }
 
-bool S_all_in_memory(const std::vector<DatabaseStamp>& stamps)
+// Whether the checks may be out of date, judged without reading a file: a file whose content
+// changed since its checks were compared, a database that could not be compared at its last
+// change and is now held by this connection's transaction, or (when checks were made where a
+// rollback may take them back) a generation in temp that is not the last one made. (A change
+// of this connection is compared at the end of the statement that made it.) *readable says
+// whether every database concerned may be read now without opening a transaction.
+bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
 {
-    for (const DatabaseStamp& d : stamps)
-        if (!d.file.empty()) return false;
-    return true;
+    *readable = true;
+    bool stale = false;
+    std::vector<DatabaseStamp> now;
+    S_database_files(db, &now);
+    const bool rolled_back = state->made_inside && S_generation(db) != state->generation;
+    for (const DatabaseStamp& d : now) {
+        const std::string name = S_utf8(d.name);
+        const DatabaseStamp* last = S_find_stamp(state, d);
+        const bool held = sqlite3_txn_state(db, name.c_str()) != SQLITE_TXN_NONE;
+        const bool changed = !last || last->file_version != S_file_version(db, name);
+        if (!rolled_back && !changed && !(last && !last->verified && held)) continue;
+        stale = true;
+        if (!held) *readable = false;
+    }
+    return stale || rolled_back;
 }
 
 // Before a top-level statement that writes.
 void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* stmt)
 {
-    const bool autocommit = sqlite3_get_autocommit(db) != 0;
-    if (autocommit) state->transaction_verified = false;
     if (sqlite3_stmt_readonly(stmt)) return;
-    // Inside a transaction no other connection changes what this one reads; changes of this
-    // connection were compared after the statement that made them.
-    if (!state->catalog_touched && (state->transaction_verified || S_all_in_memory(state->stamps))) return;
     S_as_hook(info, state, [&] {
-        std::vector<DatabaseStamp> stamps;
-        uint32_t generation = 0;
-        if (S_read_stamps(db, &stamps, &generation) != SQLITE_OK) return;
-        bool current = generation == state->generation && stamps == state->stamps && !state->catalog_touched;
-        if (!current) {
-            CheckSet wanted;
-            if (S_wanted_checks(db, stamps, &wanted) != SQLITE_OK) return;
-            current = generation == state->generation && wanted == state->made;
+        bool readable = false;
+        const bool stale = S_may_be_stale(db, state, &readable);
+        if (!stale) return;
+        if (readable) {
+            // Every database concerned is held by this connection's transaction already.
+            bool remade = false;
+            if (S_update_checks(db, state, stmt, false, false, &remade) != SQLITE_NOMEM && !remade) return;
         }
-        if (current) {
-            state->stamps = stamps;
-            state->catalog_touched = false;
-            if (!autocommit) state->transaction_verified = true;
-            return;
-        }
-        state->refresh_pending = true;
-        S_send_back(db);
+        S_send_back(db, state, stmt);
     });
 }
 
-// After a top-level statement (or the failed start of one that SQLite prepares again).
+// After a top-level statement, or the failed start of one sent back (SQLite then prepares it
+// again, after this end, and runs it without reporting its start again).
 void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* stmt)
 {
-    const bool pending = state->refresh_pending;
-    const bool autocommit = sqlite3_get_autocommit(db) != 0;
-    const bool compare = pending || state->catalog_touched || S_may_change_checks(sqlite3_sql(stmt)) ||
-                         (autocommit && state->refreshed_in_transaction);
-    if (compare) {
-        state->refresh_pending = false;
-        S_as_hook(info, state, [&] { S_bring_checks_up_to_date(db, info, false, nullptr); });
-        // SQLite runs the statement again; its start is not reported a second time.
-        if (pending) state->running.push_back(stmt);
-    }
+    const bool again = state->sent_back == stmt;
+    state->sent_back = nullptr;
+    S_as_hook(info, state, [&] {
+        // A file another connection changed is compared at the end of a statement that wrote (or at
+        // the start of the next one that writes), not at the end of one that only read: such a one
+        // may run inside the preparing of another (an R-tree's own while a statement that writes
+        // it is prepared), where checks made would miss the statement being prepared.
+        bool readable = false;
+        const bool compare = again || state->catalog_touched || S_may_change_checks(sqlite3_sql(stmt)) ||
+                             (!sqlite3_stmt_readonly(stmt) && S_may_be_stale(db, state, &readable));
+        if (compare) S_update_checks(db, state, stmt, false, false, nullptr);
+    });
+    if (sqlite3_get_autocommit(db)) state->made_inside = false;
+    if (again) state->running.push_back(stmt);
     if (state->running.empty()) S_drop_row_writes(state);
-    if (autocommit) {
-        state->transaction_verified = false;
-        state->refreshed_in_transaction = false;
-    }
 }
 
 constexpr unsigned kHookEvents = SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE;
@@ -212,11 +363,11 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         for (sqlite3_stmt* s : state->running)
             if (s == stmt) return 0;
         state->running.push_back(stmt);
+        if (state->sent_back == stmt) state->sent_back = nullptr;
         S_statement_starts(db, info, state, stmt);
-        // While a statement that writes runs, this connection holds the write transaction: no other
-        // connection changes what the checks follow, and any statement started meanwhile needs no
-        // comparison before it. The starts of the statements it runs inside (an R-tree's own, for
-        // one) are not followed then, which SQLite would otherwise format for the hook one by one.
+        // While a statement that writes runs, the starts of the statements it runs inside (an
+        // R-tree's own, for one) are not followed, which SQLite would otherwise format for the
+        // hook one by one.
         if (!sqlite3_stmt_readonly(stmt) && !state->starts_off) {
             state->starts_off = true;
             sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, S_statement_hook, info);
@@ -230,10 +381,13 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
                 break;
             }
         }
-        if (top) S_statement_ends(db, info, state, stmt);
         // One that started unseen while a write ran (or ran inside another): a schema statement
         // among them has the checks compared at the next occasion.
-        if (!top && state->starts_off && S_may_change_checks(sqlite3_sql(stmt))) state->catalog_touched = true;
+        if (!top && state->starts_off && S_may_change_checks(sqlite3_sql(stmt))) {
+            state->catalog_touched = true;
+            ++state->touches;
+        }
+        if (top) S_statement_ends(db, info, state, stmt);
         if (top && state->running.empty() && state->starts_off) {
             state->starts_off = false;
             sqlite3_trace_v2(db, kHookEvents, S_statement_hook, info);
@@ -241,6 +395,12 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
     }
     return 0;
 }
+
+}  // namespace column_checks
+
+// ---- Used by the other files ----
+
+namespace column_checks {
 
 void S_drop_row_writes(ColumnCheckCache* state)
 {
@@ -254,23 +414,83 @@ ColumnCheckCache* S_check_state(GlobalFuncInfo* info)
     return info->column_checks;
 }
 
+// The statement a catalog function runs in: the last top-level one the hook saw start.
+sqlite3_stmt* S_current_statement(const ColumnCheckCache* state)
+{
+    return state->running.empty() ? nullptr : state->running.back();
+}
+
 int S_bring_checks_up_to_date(sqlite3* db, GlobalFuncInfo* info, bool force, CheckSet* set)
 {
     ColumnCheckCache* state = S_check_state(info);
-    std::vector<DatabaseStamp> stamps;
-    uint32_t generation = 0;
-    int rc = S_read_stamps(db, &stamps, &generation);
-    CheckSet wanted;
-    if (rc == SQLITE_OK) rc = S_wanted_checks(db, stamps, &wanted);
-    if (rc != SQLITE_OK) return rc;
-    if (force || generation != state->generation || !(wanted == state->made))
-        rc = S_make_and_record(db, state, wanted);
-    if (rc == SQLITE_NOMEM || state->generation == 0) return rc;
-    state->stamps = stamps;
-    state->catalog_touched = false;
-    if (!sqlite3_get_autocommit(db)) state->transaction_verified = true;
+    // The statements made here change no catalog of the connection's own.
+    const bool nested = state->in_hook;
+    state->in_hook = true;
+    int rc = SQLITE_NOMEM;
+    try {
+        rc = S_update_checks(db, state, S_current_statement(state), true, force, nullptr);
+    } catch (...) {
+        state->in_hook = nested;
+        throw;
+    }
+    state->in_hook = nested;
     if (set) *set = state->made;
     return rc;
+}
+
+// The stamp of the database named (UTF-8), or null.
+const DatabaseStamp* S_stamp_named(const ColumnCheckCache* state, const char* name)
+{
+    for (const DatabaseStamp& s : state->stamps)
+        if (S_equal_nocase(s.name, name)) return &s;
+    return nullptr;
+}
+
+int S_current_declaration(sqlite3_context* context, sqlite3_value** argv, Column* c)
+{
+    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    ColumnCheckCache* state = info ? info->column_checks : nullptr;
+    if (!state) return 1;
+    sqlite3* db = sqlite3_context_db_handle(context);
+    const auto* schema = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    if (!schema) return 1;
+    const uint32_t version = S_file_version(db, schema);
+    const DatabaseStamp* stamp = S_stamp_named(state, schema);
+    // The trigger's declaration was compared with the catalog under this very file version, and
+    // this connection changed no catalog since.
+    if (stamp && stamp->verified && stamp->file_version == version && !state->catalog_touched) return 1;
+    Text names[3];
+    for (int i = 0; i < 3; ++i) {
+        const ArgState a = S_text_argument(argv[i + 1], &names[i]);
+        if (a == ArgState::kNoMemory) {
+            sqlite3_result_error_nomem(context);
+            return -1;
+        }
+        if (a != ArgState::kText) return 1;
+    }
+    for (const Declaration& d : state->declarations) {
+        if (d.file_version != version || d.touches != state->touches || d.schema != names[0] ||
+            d.table != names[1] || d.column != names[2])
+            continue;
+        if (d.registered) c->facts = d.facts;
+        return d.registered ? 1 : 0;
+    }
+    Declaration d{names[0], names[1], names[2], version, state->touches, false, ColumnFacts()};
+    // The statement holds the write lock of the column's database: the catalog read is current.
+    GlobalFuncInfo snapshot = *info;
+    const int rc = S_read_declaration(db, d.schema, d.table, d.column, &d.registered, &d.facts);
+    S_restore_execution_context(context, &snapshot);
+    if (rc == SQLITE_NOMEM) {
+        sqlite3_result_error_nomem(context);
+        return -1;
+    }
+    if (rc != SQLITE_OK) {
+        db_report_sqlite_error(context, "GeometryColumnCheck", rc, 5);
+        return -1;
+    }
+    state->declarations.push_back(d);
+    if (d.registered) c->facts = d.facts;
+    return d.registered ? 1 : 0;
 }
 
 }  // namespace column_checks
@@ -281,15 +501,23 @@ extern "C" int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info)
 {
     int rc = SQLITE_OK;
     try {
-        S_check_state(info);
+        ColumnCheckCache* state = S_check_state(info);
         GlobalFuncInfo snapshot = *info;
-        rc = S_bring_checks_up_to_date(db, info, true, nullptr);
+        rc = S_update_checks(db, state, nullptr, true, true, nullptr);
         S_restore_execution_info(info, &snapshot);
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
     }
     sqlite3_trace_v2(db, kHookEvents, S_statement_hook, info);
     return rc;
+}
+
+extern "C" void S_note_schema_change(GlobalFuncInfo* info)
+{
+    ColumnCheckCache* state = info ? info->column_checks : nullptr;
+    if (!state || state->in_hook) return;
+    state->catalog_touched = true;
+    ++state->touches;
 }
 
 extern "C" int S_value_being_rewritten(const GlobalFuncInfo* info, sqlite3_value* value)

@@ -58,13 +58,30 @@ struct Target {
     bool z, m;
 };
 
-// What the checks were made from, per database: the file, and SQLite's schema version and data
-// version (the latter counts commits of other connections).
+// What the checks of one database were last compared under: the file, the version SQLite keeps
+// of the file's content (SQLITE_FCNTL_DATA_VERSION: every commit of any connection, as this
+// connection last saw the file), the count of other connections' commits (PRAGMA data_version)
+// and a digest of what the checks are made from (schema version, catalog rows). VERIFIED says
+// whether the checks were found current under FILE_VERSION; a database that could not be read
+// when it changed keeps its checks and is compared at the next moment it can be read.
 struct DatabaseStamp {
     Text name;
     std::string file;
-    int64_t schema_version = 0, data_version = 0;
+    uint32_t file_version = 0;
+    int64_t data_version = -1;
+    std::string digest;
+    bool verified = false;
     bool operator==(const DatabaseStamp&) const = default;
+};
+
+// A column's declaration as its catalog holds it now, read by a check while its statement holds
+// the write lock, for the file version and catalog-change count it was read under.
+struct Declaration {
+    Text schema, table, column;
+    uint32_t file_version = 0;
+    uint64_t touches = 0;
+    bool registered = false;
+    ColumnFacts facts;
 };
 
 // A rewrite statement of a GeoPackage column kept while a top-level statement runs: an UPDATE of
@@ -80,15 +97,16 @@ struct RowWrite {
 struct ColumnCheckCache {
     column_checks::CheckSet made;                       // the checks in temp now, as made
     uint32_t generation = 0;                            // written into temp.user_version with them
-    std::vector<column_checks::DatabaseStamp> stamps;   // the state they were last found current in
-    bool catalog_touched = false;   // a catalog watch fired since the checks were last compared
-    bool refreshed_in_transaction = false;  // checks made inside a transaction that may roll back
-    bool transaction_verified = false;      // checks compared inside the open transaction
-    bool refresh_pending = false;   // a statement was sent back to be prepared again after a refresh
+    std::vector<column_checks::DatabaseStamp> stamps;   // per database, what they were compared under
+    bool catalog_touched = false;   // this connection changed a catalog or a schema since the last comparison
+    uint64_t touches = 0;           // counts the changes noted in catalog_touched
     bool in_hook = false;           // the hook runs statements of its own
     bool starts_off = false;        // the hook does not follow statement starts while one writes
+    bool made_inside = false;       // checks made inside a transaction or statement that may roll back
+    sqlite3_stmt* sent_back = nullptr;  // the statement sent back to be prepared again, until its failed start ends
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
+    std::vector<column_checks::Declaration> declarations;  // read by checks under the write lock
     // The value a check is writing back into its row, while it writes it (host memory).
     const unsigned char* rewriting = nullptr;
     int64_t rewriting_length = 0;
@@ -98,12 +116,19 @@ namespace column_checks {
 
 // ---- Catalog reading (column_checks_catalog.cpp) ----
 Text S_column_text(sqlite3_stmt* stmt, int i);
-// The databases of the connection (temp excluded), in the order of pragma_database_list, with
-// their files.
-int S_database_files(sqlite3* db, std::vector<DatabaseStamp>* out);
+// The databases of the connection (temp excluded), in SQLite's order, with their files; reads
+// nothing from the files.
+void S_database_files(sqlite3* db, std::vector<DatabaseStamp>* out);
 // The checks the connection should have: every registered column of every database's catalog
-// whose table is a plain table that has the column, and the catalogs to watch.
+// whose table is a plain table that has the column, and the catalogs to watch (appended to OUT).
 int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, CheckSet* out);
+// The rows of the catalogs of SCHEMA and its schema version, as one text: what the checks of the
+// database are made from, apart from the tables themselves (which the schema version covers).
+int S_catalog_digest(sqlite3* db, const Text& schema, std::string* out);
+// The declaration of one column as the catalog of its database holds it now; *registered false
+// when the catalog no longer lists it.
+int S_read_declaration(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* registered,
+                       ColumnFacts* facts);
 
 // ---- Triggers (column_checks.cpp) ----
 // Drops every check of the connection and makes those of SET.
@@ -114,9 +139,15 @@ int S_make_checks(sqlite3* db, const CheckSet& set);
 ColumnCheckCache* S_check_state(GlobalFuncInfo* info);
 // Finalizes the kept rewrite statements.
 void S_drop_row_writes(ColumnCheckCache* state);
-// Compares the checks with the catalogs and remakes them when they differ (or FORCE). *set
-// (optional) receives the checks as they now are.
+// Compares the checks with the catalogs of every database that can be read now without opening
+// a transaction that outlives the statements running, and remakes them when they differ (or
+// FORCE). *set (optional) receives the checks as they now are.
 int S_bring_checks_up_to_date(sqlite3* db, GlobalFuncInfo* info, bool force, CheckSet* set);
+// The declaration a check judges by: the one its trigger carries while the column's database
+// has not changed since its checks were compared, else the catalog's as it is now (read under
+// the statement's write lock). Answers 1 with C's facts set, 0 when the column is no longer
+// registered (the value is then stored as it is), -1 after reporting an error.
+int S_current_declaration(sqlite3_context* context, sqlite3_value** argv, Column* c);
 
 // ---- Values and rewrites (column_checks_values.cpp) ----
 // The column named and declared by arguments 1 to 8 of a check function (database, table,

@@ -19,6 +19,18 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
 
+// A busy timeout of 2000 ms where the connection has none; one the application set stays.
+// (PRAGMA busy_timeout reads the connection's setting, not the file.)
+void S_default_busy_timeout(sqlite3* db)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int timeout = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        timeout = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (timeout <= 0) sqlite3_busy_timeout(db, kBusyTimeoutMs);
+}
+
 // Start-up's own hold on the context ends. When no registration took a hold (every one was
 // refused), nothing would keep the context alive for the authorizer and the statement hook, so
 // they are removed too.
@@ -72,7 +84,7 @@ extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_ap
 {
     SQLITE_EXTENSION_INIT2(pApi);
     if (pzErrMsg) *pzErrMsg = nullptr;
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    S_default_busy_timeout(db);
     // Already registered on this connection: a second load changes nothing.
     if (sqlite3_exec(db, "SELECT GetAuthorizerInfo (0)", nullptr, nullptr, nullptr) == SQLITE_OK) return SQLITE_OK;
 
