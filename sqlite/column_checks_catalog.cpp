@@ -192,6 +192,7 @@ void S_database_files(sqlite3* db, std::vector<DatabaseStamp>* out)
         if (i == 1) continue;  // temp
         DatabaseStamp d;
         d.name = S_utf8_to_text(name);
+        d.name8 = name;
         const char* file = sqlite3_db_filename(db, name);
         d.file = file ? file : "";
         out->push_back(d);

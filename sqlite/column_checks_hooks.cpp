@@ -67,10 +67,10 @@ bool S_may_change_checks(const char* sql)
 // The version SQLite keeps of a database file's content: it changes with every commit of this
 // connection and with every commit of another one that this connection has since seen. Reads
 // nothing from the file.
-uint32_t S_file_version(sqlite3* db, const std::string& name)
+uint32_t S_file_version(sqlite3* db, const char* name)
 {
     unsigned version = 0;
-    if (sqlite3_file_control(db, name.c_str(), SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return 0;
+    if (sqlite3_file_control(db, name, SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return 0;
     return version;
 }
 
@@ -95,9 +95,9 @@ bool S_quiet(sqlite3* db, sqlite3_stmt* self)
 
 // Whether the database may be read now: QUIET, or a transaction of this connection already
 // holds the database.
-bool S_readable(sqlite3* db, const std::string& name, bool quiet)
+bool S_readable(sqlite3* db, const char* name, bool quiet)
 {
-    return quiet || sqlite3_txn_state(db, name.c_str()) != SQLITE_TXN_NONE;
+    return quiet || sqlite3_txn_state(db, name) != SQLITE_TXN_NONE;
 }
 
 // One integer PRAGMA of a database.
@@ -120,11 +120,16 @@ uint32_t S_generation(sqlite3* db)
     return static_cast<uint32_t>(value);
 }
 
-const DatabaseStamp* S_find_stamp(const ColumnCheckCache* state, const DatabaseStamp& d)
+const DatabaseStamp* S_find_stamp(const ColumnCheckCache* state, const char* name, const char* file)
 {
     for (const DatabaseStamp& s : state->stamps)
-        if (s.name == d.name && s.file == d.file) return &s;
+        if (s.name8 == name && s.file == (file ? file : "")) return &s;
     return nullptr;
+}
+
+const DatabaseStamp* S_find_stamp(const ColumnCheckCache* state, const DatabaseStamp& d)
+{
+    return S_find_stamp(state, d.name8.c_str(), d.file.c_str());
 }
 
 // ---- Making ----
@@ -178,10 +183,9 @@ void S_made_for(const CheckSet& made, const Text& schema, CheckSet* out)
 int S_compare_database(sqlite3* db, ColumnCheckCache* state, bool full, DatabaseStamp* d, CheckSet* wanted)
 {
     const DatabaseStamp* last = S_find_stamp(state, *d);
-    const std::string name = S_utf8(d->name);
     int rc = S_pragma_value(db, d->name, "data_version", &d->data_version);
     // Read after the pragma, the file version belongs to the snapshot the pragma read.
-    d->file_version = S_file_version(db, name);
+    d->file_version = S_file_version(db, d->name8.c_str());
     if (rc != SQLITE_OK) return rc;
     if (!full && last && last->verified && last->data_version == d->data_version) {
         // Only this connection committed since: its own changes were compared after them.
@@ -209,14 +213,14 @@ int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bo
     std::vector<DatabaseStamp> stamps;
     S_database_files(db, &stamps);
     const bool quiet = S_quiet(db, self);
-    const uint32_t generation = S_generation(db);
-    // Checks taken back by a rollback: everything is compared again.
-    const bool rolled_back = generation != state->generation;
+    // Checks taken back by a rollback: everything is compared again. (Checks made outside a
+    // transaction and statement are committed in temp at once.)
+    const bool rolled_back = state->made_inside && S_generation(db) != state->generation;
     full = full || rolled_back || state->catalog_touched;
     CheckSet wanted;
     int first = SQLITE_OK;
     for (DatabaseStamp& d : stamps) {
-        const std::string name = S_utf8(d.name);
+        const char* name = d.name8.c_str();
         const DatabaseStamp* last = S_find_stamp(state, d);
         if (!S_readable(db, name, quiet)) {
             if (last) d = *last;
@@ -294,13 +298,13 @@ bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
 {
     *readable = true;
     bool stale = false;
-    std::vector<DatabaseStamp> now;
-    S_database_files(db, &now);
     const bool rolled_back = state->made_inside && S_generation(db) != state->generation;
-    for (const DatabaseStamp& d : now) {
-        const std::string name = S_utf8(d.name);
-        const DatabaseStamp* last = S_find_stamp(state, d);
-        const bool held = sqlite3_txn_state(db, name.c_str()) != SQLITE_TXN_NONE;
+    for (int i = 0;; ++i) {
+        const char* name = sqlite3_db_name(db, i);
+        if (!name) break;
+        if (i == 1) continue;  // temp
+        const DatabaseStamp* last = S_find_stamp(state, name, sqlite3_db_filename(db, name));
+        const bool held = sqlite3_txn_state(db, name) != SQLITE_TXN_NONE;
         const bool changed = !last || last->file_version != S_file_version(db, name);
         if (!rolled_back && !changed && !(last && !last->verified && held)) continue;
         stale = true;

@@ -66,7 +66,7 @@ struct Target {
 // when it changed keeps its checks and is compared at the next moment it can be read.
 struct DatabaseStamp {
     Text name;
-    std::string file;
+    std::string name8, file;  // the name in UTF-8, and the file
     uint32_t file_version = 0;
     int64_t data_version = -1;
     std::string digest;
