@@ -492,6 +492,8 @@ int S_current_declaration(sqlite3_context* context, sqlite3_value** argv, Column
         db_report_sqlite_error(context, "GeometryColumnCheck", rc, 5);
         return -1;
     }
+    // Without the hook nothing clears them: only the latest are kept.
+    if (state->declarations.size() >= 64) state->declarations.clear();
     state->declarations.push_back(d);
     if (d.registered) c->facts = d.facts;
     return d.registered ? 1 : 0;
