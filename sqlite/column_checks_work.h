@@ -41,6 +41,8 @@ struct Column {
     ColumnFacts facts;
     bool indexed = false;     // the catalog declares a spatial index
     bool index_lost = false;  // ... whose triggers are gone (the table was made again)
+    bool generated = false;      // a generated column (registered by hand): checked, never rewritten
+    bool without_rowid = false;  // a column of a WITHOUT ROWID table: checked, never rewritten
     bool operator==(const Column&) const = default;
 };
 
