@@ -212,6 +212,14 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         for (sqlite3_stmt* s : state->running)
             if (s == stmt) return 0;
         state->running.push_back(stmt);
+        // An ALTER TABLE that would leave a registered column behind its catalog is refused;
+        // one that a function of ours runs inside its own statement is not.
+        if (state->running.size() == 1 && S_first_keyword(sqlite3_sql(stmt)) == "ALTER")
+            S_as_hook(info, state, [&] {
+                if (!S_plan_alter_guard(db, state, stmt)) return;
+                state->refresh_pending = true;
+                S_send_back(db);
+            });
         S_statement_starts(db, info, state, stmt);
         // While a statement that writes runs, this connection holds the write transaction: no other
         // connection changes what the checks follow, and any statement started meanwhile needs no
@@ -230,7 +238,13 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
                 break;
             }
         }
+        const bool rerun = state->refresh_pending;
         if (top) S_statement_ends(db, info, state, stmt);
+        // The refusal of an ALTER TABLE: its guard made before it starts again, dropped after.
+        if (top && !state->alter_guard.empty())
+            S_as_hook(info, state, [&] {
+                if (!S_make_alter_guard(db, state) && !rerun) S_unguard_alter(db, state);
+            });
         // One that started unseen while a write ran (or ran inside another): a schema statement
         // among them has the checks compared at the next occasion.
         if (!top && state->starts_off && S_may_change_checks(sqlite3_sql(stmt))) state->catalog_touched = true;
