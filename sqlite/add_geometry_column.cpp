@@ -200,6 +200,21 @@ int S_check_target(sqlite3_context* context, Request& r, const Text& geocols, co
         if (sql && (strstr(sql, "without rowid") || strstr(sql, "without  rowid")))
             return S_fail(context, "WITHOUT ROWID tables may not have geometry columns.");
     }
+    // The checks of a column rewrite values by row id, which a WITHOUT ROWID table lacks however
+    // its text spells the clause (a line break between the words, a comment).
+    bool without_rowid = false;
+    if ((rc = S_without_rowid(db, r.schema, r.table, &without_rowid)) != SQLITE_OK)
+        return S_fail_sqlite(context, kFunction, rc, 4);
+    if (without_rowid) return S_fail(context, "WITHOUT ROWID tables may not have geometry columns.");
+    // A generated column of the name: its value is computed, never written, so the column could
+    // be neither checked nor indexed as it changes.
+    bool exists = false, generated = false;
+    if ((rc = S_column_kind(db, r.schema, r.table, r.column, &exists, &generated)) != SQLITE_OK)
+        return S_fail_sqlite(context, kFunction, rc, 4);
+    if (generated)
+        return S_fail16(context, S_fill("AddGeometryColumn: %U of %U.%U is a generated column; a geometry column holds "
+                                        "the values written into it",
+                                        {r.column, r.schema, r.table}));
     if (r.not_null) {
         rc = S_probe(db, stmt, u"SELECT 1 FROM " + S_qualified(r.schema, r.table) + u" LIMIT 1", {});
         if (rc == SQLITE_ROW) return S_fail(context, "AddGeometryColumn: NOT NULL can only be specified for empty tables");

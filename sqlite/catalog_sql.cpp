@@ -145,6 +145,34 @@ int S_run(sqlite3* db, const Text& sql, std::initializer_list<Value> values, int
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+int S_column_kind(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* exists,
+                  bool* generated)
+{
+    *exists = *generated = false;
+    Statement q;
+    int rc = q.prepare(db, u"SELECT hidden FROM pragma_table_xinfo(?, ?) WHERE name = ? COLLATE nocase");
+    if (rc == SQLITE_OK) rc = q.bind(1, table);
+    if (rc == SQLITE_OK) rc = q.bind(2, schema);
+    if (rc == SQLITE_OK) rc = q.bind(3, column);
+    if (rc == SQLITE_OK && (rc = q.step()) == SQLITE_ROW) {
+        // 2 a virtual, 3 a stored generated column; 1 a hidden column of a virtual table.
+        const int hidden = sqlite3_column_int(q.get(), 0);
+        *exists = hidden != 1;
+        *generated = hidden == 2 || hidden == 3;
+    }
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int S_without_rowid(sqlite3* db, const Text& schema, const Text& table, bool* without)
+{
+    *without = false;
+    Statement q;
+    // Given the schema, the pragma reads that one database only (not every attached file).
+    int rc = q.prepare(db, u"PRAGMA " + S_ident(schema) + u".table_list(" + S_string_literal(table) + u")");
+    if (rc == SQLITE_OK && (rc = q.step()) == SQLITE_ROW) *without = sqlite3_column_int(q.get(), 4) != 0;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 ArgState S_text_argument(sqlite3_value* value, Text* out)
 {
     const int type = sqlite3_value_type(value);

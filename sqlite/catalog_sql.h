@@ -103,6 +103,13 @@ int S_guarded(sqlite3_context* context, F body)
 
 GlobalFuncInfo* S_info(sqlite3_context* context);
 
+// A column of a table as SQLite keeps it: whether the table has it (any case), and whether it
+// is generated (virtual or stored), which pragma table_info leaves out. Answers a SQLite code.
+int S_column_kind(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* exists,
+                  bool* generated);
+// Whether the table is a WITHOUT ROWID table (false for one that is not there). A SQLite code.
+int S_without_rowid(sqlite3* db, const Text& schema, const Text& table, bool* without);
+
 // Spatial indexes of both catalog forms. The R-tree of a column, unqualified:
 // st_spindex__<table>_<column> (native) or rtree_<table>_<column> (GeoPackage).
 Text S_rtree_name(bool geopackage, const Text& table, const Text& column);

@@ -51,24 +51,46 @@ Text S_declaration(const Column& c)
            S_ascii(std::to_string(f.srid).c_str());
 }
 
+// A value the column takes only rewritten, in a column whose rows cannot be rewritten: a
+// generated column (stored as its expression computes it) or a column of a WITHOUT ROWID table
+// (the rewrite finds its row by row id). Such a value is refused with the reason; every other
+// value is checked as in any column.
+Text S_no_rewrite_refusal(const Column& c)
+{
+    const Text why = c.generated ? u"which a generated column does not allow; make its expression yield that shape"
+                                 : u"which a WITHOUT ROWID table does not allow; write the value in that shape";
+    return u" BEGIN SELECT RAISE(ABORT, " +
+           S_string_literal(u"ST_Geometry: " + c.table + u"." + c.column +
+                            u" takes this value only rewritten in the column's shape (its multi kind, z and m, "
+                            u"SRID), " + why) +
+           u"); END";
+}
+
 // The checks of a column. After an insert and after an update of the column, a value that the
 // column takes in another shape is written again, by row id, through a statement of the
 // function (column_checks_values.cpp) that fires no trigger: the index triggers, which fire
 // after ours, take the box of the value written, which the rewrite keeps. A native column has
 // a check before the write too, for a value that is no native blob at all: the table's check
 // constraint, if AddGeometryColumn wrote one, would refuse it first without saying why.
+// A generated column (registered by hand) changes with the columns it is computed from: its
+// update check follows every update of the table, and an index, whose triggers follow updates
+// of the column only, refuses a change of its value.
 int S_create_checks(sqlite3* db, const Column& c)
 {
     const Text column = S_ident(c.column), on = S_qualified(c.schema, c.table);
     const Text declared = S_declaration(c);
     const Text create = u"CREATE TEMP TRIGGER ";
+    const bool rewritable = !c.generated && !c.without_rowid;
     const Text after = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND GeometryColumnCheck(NEW." + column +
-                       u"," + declared + u") BEGIN SELECT GeometryColumnShape(NEW." + column + u"," + declared +
-                       u",NEW._rowid_); END";
+                       u"," + declared + u")" +
+                       (rewritable ? u" BEGIN SELECT GeometryColumnShape(NEW." + column + u"," + declared +
+                                         u",NEW._rowid_); END"
+                                   : S_no_rewrite_refusal(c));
+    const Text updated = c.generated ? u" AFTER UPDATE ON " + on : u" AFTER UPDATE OF " + column + u" ON " + on;
+    const Text database = S_equal_nocase(c.schema, "main") ? Text(u"NULL") : S_string_literal(c.schema);
+    const Text names = database + u", " + S_string_literal(c.table) + u", " + S_string_literal(c.column);
     int rc = SQLITE_OK;
     if (c.index_lost) {
-        const Text database = S_equal_nocase(c.schema, "main") ? Text(u"NULL") : S_string_literal(c.schema);
-        const Text names = database + u", " + S_string_literal(c.table) + u", " + S_string_literal(c.column);
         const Text message = S_string_literal(
             u"ST_Geometry: the spatial index of " + c.table + u"." + c.column +
             u" lost its triggers when the table was made again; run SELECT DropSpatialIndex(" + names +
@@ -79,12 +101,19 @@ int S_create_checks(sqlite3* db, const Column& c)
         if (rc == SQLITE_OK)
             rc = S_run(db, create + S_ident(S_check_name("index update", c)) + u" BEFORE UPDATE OF " + column +
                                u" ON " + on + u" FOR EACH ROW" + refuse);
+    } else if (c.indexed && c.generated) {
+        const Text message = S_string_literal(
+            u"ST_Geometry: the spatial index of the generated column " + c.table + u"." + c.column +
+            u" does not follow a change of the columns it is computed from; run SELECT DropSpatialIndex(" + names +
+            u") to change them");
+        rc = S_run(db, create + S_ident(S_check_name("index update", c)) + u" AFTER UPDATE ON " + on +
+                           u" FOR EACH ROW WHEN NEW." + column + u" IS NOT OLD." + column +
+                           u" BEGIN SELECT RAISE(ABORT, " + message + u"); END");
     }
     if (rc == SQLITE_OK) rc = S_run(db, create + S_ident(S_check_name("insert", c)) + u" AFTER INSERT ON " + on + after);
-    if (rc == SQLITE_OK)
-        rc = S_run(db, create + S_ident(S_check_name("update", c)) + u" AFTER UPDATE OF " + column + u" ON " + on +
-                           after);
-    if (rc != SQLITE_OK || c.facts.geopackage) return rc;
+    if (rc == SQLITE_OK) rc = S_run(db, create + S_ident(S_check_name("update", c)) + updated + after);
+    // A generated column has no value before the write.
+    if (rc != SQLITE_OK || c.facts.geopackage || c.generated) return rc;
     const Text before = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND NOT (typeof(NEW." + column +
                         u") = 'blob' AND length(NEW." + column + u") >= 18 AND substr(NEW." + column +
                         u", 1, 1) = x'64') BEGIN SELECT GeometryColumnCheck(NEW." + column + u"," + declared + u"); END";

@@ -126,18 +126,6 @@ int S_find_table(sqlite3* db, const Text& schema, const Text& name, bool* found,
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-int S_has_column(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* found)
-{
-    Statement q;
-    int rc = q.prepare(db, u"SELECT 1 FROM pragma_table_info(?, ?) WHERE name = ? COLLATE nocase");
-    if (rc == SQLITE_OK) rc = q.bind(1, table);
-    if (rc == SQLITE_OK) rc = q.bind(2, schema);
-    if (rc == SQLITE_OK) rc = q.bind(3, column);
-    if (rc == SQLITE_OK) rc = q.step();
-    *found = rc == SQLITE_ROW;
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 // Whether a GeoPackage's gpkg_extensions registers an R-tree for the column.
 int S_geopackage_indexed(sqlite3* db, const Text& schema, const Column& c, bool* indexed)
 {
@@ -273,7 +261,8 @@ int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, Ch
             for (Column& c : registered) {
                 bool found = false, plain = false, has_column = false;
                 rc = S_find_table(db, schema, c.table, &found, &plain);
-                if (rc == SQLITE_OK && plain) rc = S_has_column(db, schema, c.table, c.column, &has_column);
+                if (rc == SQLITE_OK && plain) rc = S_column_kind(db, schema, c.table, c.column, &has_column, &c.generated);
+                if (rc == SQLITE_OK && has_column) rc = S_without_rowid(db, schema, c.table, &c.without_rowid);
                 if (rc != SQLITE_OK) return rc;
                 // A second registration of one column (names differing in case) keeps the
                 // checks of the first.

@@ -75,12 +75,15 @@ uint32_t S_file_version(sqlite3* db, const char* name)
 }
 
 // Whether a read of a database that has no transaction open now ends with its own statement:
-// outside a transaction, while no statement runs but SELF, when it only reads (a function's
+// outside a transaction, while no database is being written and no statement runs but SELF,
+// when it only reads (a function's
 // read then ends with the statement it runs in). Without SELF (a function of a statement the
 // hook did not see start), the one statement running, when it only reads, is taken as it.
 bool S_quiet(sqlite3* db, sqlite3_stmt* self)
 {
-    if (!sqlite3_get_autocommit(db)) return false;
+    // (A function that wrote holds a write transaction until its statement ends: a read of the
+    // same file under another name would then hold a lock its commit waits for.)
+    if (!sqlite3_get_autocommit(db) || sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE) return false;
     bool outer_seen = false;
     for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
         if (!sqlite3_stmt_busy(s)) continue;
@@ -368,6 +371,12 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             if (s == stmt) return 0;
         state->running.push_back(stmt);
         if (state->sent_back == stmt) state->sent_back = nullptr;
+        // An ALTER TABLE that would leave a registered column behind its catalog is refused;
+        // one that a function of ours runs inside its own statement is not.
+        if (state->running.size() == 1 && S_first_keyword(sqlite3_sql(stmt)) == "ALTER")
+            S_as_hook(info, state, [&] {
+                if (S_plan_alter_guard(db, state, stmt)) S_send_back(db, state, stmt);
+            });
         S_statement_starts(db, info, state, stmt);
         // While a statement that writes runs, the starts of the statements it runs inside (an
         // R-tree's own, for one) are not followed, which SQLite would otherwise format for the
@@ -391,7 +400,13 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             state->catalog_touched = true;
             ++state->touches;
         }
+        const bool rerun = state->sent_back == stmt;
         if (top) S_statement_ends(db, info, state, stmt);
+        // The refusal of an ALTER TABLE: its guard made before it starts again, dropped after.
+        if (top && !state->alter_guard.empty())
+            S_as_hook(info, state, [&] {
+                if (!S_make_alter_guard(db, state) && !rerun) S_unguard_alter(db, state);
+            });
         if (top && state->running.empty() && state->starts_off) {
             state->starts_off = false;
             sqlite3_trace_v2(db, kHookEvents, S_statement_hook, info);

@@ -41,6 +41,8 @@ struct Column {
     ColumnFacts facts;
     bool indexed = false;     // the catalog declares a spatial index
     bool index_lost = false;  // ... whose triggers are gone (the table was made again)
+    bool generated = false;      // a generated column (registered by hand): checked, never rewritten
+    bool without_rowid = false;  // a column of a WITHOUT ROWID table: checked, never rewritten
     bool operator==(const Column&) const = default;
 };
 
@@ -107,6 +109,8 @@ struct ColumnCheckCache {
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
     std::vector<column_checks::Declaration> declarations;  // read by checks under the write lock
+    std::string alter_guard;      // the TEMP trigger refusing the ALTER TABLE that runs, if any
+    std::string alter_guard_sql;  // ... its statement, until it is made
     // The value a check is writing back into its row, while it writes it (host memory).
     const unsigned char* rewriting = nullptr;
     int64_t rewriting_length = 0;
@@ -148,6 +152,18 @@ int S_bring_checks_up_to_date(sqlite3* db, GlobalFuncInfo* info, bool force, Che
 // the statement's write lock). Answers 1 with C's facts set, 0 when the column is no longer
 // registered (the value is then stored as it is), -1 after reporting an error.
 int S_current_declaration(sqlite3_context* context, sqlite3_value** argv, Column* c);
+
+// ---- Schema changes refused (column_checks_alter.cpp) ----
+// At the start of top-level statement STMT: when it is an ALTER TABLE that renames a table
+// holding a registered column of the checks made, or renames or drops that column, notes the
+// TEMP trigger that has SQLite refuse it with the reason and the function to call instead. True
+// when noted: the statement is then to be prepared again, and the trigger made once its first
+// start is rolled back (made inside that start, the rollback would take it back).
+bool S_plan_alter_guard(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt);
+// Makes the trigger noted; true when made.
+bool S_make_alter_guard(sqlite3* db, ColumnCheckCache* state);
+// Drops that trigger, when there is one.
+void S_unguard_alter(sqlite3* db, ColumnCheckCache* state);
 
 // ---- Values and rewrites (column_checks_values.cpp) ----
 // The column named and declared by arguments 1 to 8 of a check function (database, table,

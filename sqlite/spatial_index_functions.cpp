@@ -313,6 +313,20 @@ int S_create_spatial_index(sqlite3_context* context, sqlite3_value** argv)
                                      u" not is registered in the GEOMETRY COLUMNS table.");
     if (t.index.index_type != SPINDEX_NONE)
         return S_fail16(context, u"CreateSpatialIndex: Column " + S_column_path(t) + u" already has a spatial index.");
+    // An index follows the writes of its column: a generated column changes with the columns it
+    // is computed from, which the index triggers do not watch.
+    bool exists = false, generated = false, without_rowid = false;
+    if ((rc = S_column_kind(t.db, t.schema, t.table, t.column, &exists, &generated)) != SQLITE_OK ||
+        (rc = S_without_rowid(t.db, t.schema, t.table, &without_rowid)) != SQLITE_OK)
+        return S_step_failure(t, rc, 2);
+    if (generated)
+        return S_fail16(context, u"CreateSpatialIndex: Column " + S_column_path(t) +
+                                     u" is a generated column: its index would keep the box of the value first "
+                                     u"written when the columns it is computed from change.");
+    if (without_rowid)
+        return S_fail16(context, S_fill("CreateSpatialIndex: Table %U.%U is a WITHOUT ROWID table: the index keys its "
+                                        "boxes on the row id.",
+                                        {t.schema, t.table}));
     bool stable = false;
     if ((rc = S_has_rowid_key(t, &stable)) != SQLITE_OK) return S_step_failure(t, rc, 2);
     if (!stable)

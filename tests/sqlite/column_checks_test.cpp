@@ -711,6 +711,103 @@ std::vector<Step> S_index_elsewhere(const Files& f, SqliteWithQuillet&)
     };
 }
 
+// A schema change that would leave a registered column behind its catalog is refused with the
+// reason and the function that makes it; other changes of the table go through, and the catalog
+// function renames the table with its checks and index.
+std::vector<Step> S_schema_changes(const Files& f, SqliteWithQuillet&)
+{
+    const std::string refused_by = "ERROR: error in trigger ST_Geometry: ";
+    const std::string tail = ": no such column: OLD.ALTER TABLE refused";
+    const std::string unregister = "; SELECT DropGeometryMetadata(NULL, 'mp') unregisters it first";
+    const std::string rtree = f.gpkg ? "rtree_parcels_geom" : "st_spindex__parcels_geom";
+    return {
+        {1, "ALTER TABLE mp RENAME TO areas",
+         refused_by + "main.mp holds the registered geometry column geom; SELECT RenameGeometryTable(NULL, 'mp', "
+                      "'areas') renames it with its catalog rows, checks and index after rename" + tail},
+        {1, "ALTER TABLE main.\"MP\" RENAME COLUMN geom TO g",
+         refused_by + "main.mp.geom is a registered geometry column, which no function renames" + unregister + tail},
+        {1, "ALTER TABLE mp DROP COLUMN geom", refused_by + "main.mp.geom is a registered geometry column" + unregister + tail},
+        {2, "ALTER TABLE t DROP COLUMN geom",
+         refused_by + "main.t.geom is a registered geometry column; SELECT DropGeometryMetadata(NULL, 't') "
+                      "unregisters it first" + tail},
+        {1, "ALTER TABLE mp RENAME COLUMN name TO label", ""},
+        {1, "ALTER TABLE mp ADD COLUMN note TEXT", ""},
+        {1, "ALTER TABLE mp DROP COLUMN note", ""},
+        {1, "INSERT INTO mp(id, geom) VALUES (1, " + kSquare + ")", ""},
+        {1, "INSERT INTO mp(id, geom) VALUES (2, " + kLine + ")", refused("ST_GeomFromText", kKind)},
+        // Inside a transaction the refusal takes back the statement only.
+        {1, "BEGIN; INSERT INTO mp(id, geom) VALUES (3, " + kSquare + ")", ""},
+        {1, "ALTER TABLE t RENAME TO parcels",
+         refused_by + "main.t holds the registered geometry column geom; SELECT RenameGeometryTable(NULL, 't', "
+                      "'parcels') renames it with its catalog rows, checks and index after rename" + tail},
+        {1, "COMMIT", ""},
+        {1, "SELECT RenameGeometryTable(NULL, 't', 'parcels')", "1"},
+        {2, "INSERT INTO parcels(id, geom) VALUES (1, " + kLine + ")", refused("ST_GeomFromText", kKind)},
+        {1, "INSERT INTO parcels(id, geom) VALUES (1, ST_Point(5, 5, 4326))", ""},
+        {1, "SELECT count(*) FROM " + rtree, "1"},
+        {1, "SELECT count(*) FROM mp", "2"},
+        {1, "SELECT count(*) FROM temp.sqlite_master WHERE name LIKE 'ST!_Geometry%' ESCAPE '!'", "0"},
+        // Unregistered first, the column goes.
+        {1, "SELECT DropGeometryMetadata(NULL, 'mp') > 0", "1"},
+        {1, "ALTER TABLE mp DROP COLUMN geom", ""},
+    };
+}
+
+// Columns registered by hand that the checks cannot rewrite: a generated column and a column of
+// a WITHOUT ROWID table take what fits as it is and refuse the rest with the reason; neither
+// can be registered by AddGeometryColumn nor indexed.
+std::vector<Step> S_unrewritable(const Files& f, SqliteWithQuillet&)
+{
+    const std::string register_sql =
+        f.gpkg ? "INSERT INTO gpkg_contents(table_name, data_type, identifier, srs_id) VALUES ('$', 'features', '$', "
+                 "4326); INSERT INTO gpkg_geometry_columns VALUES ('$', 'geom', 'MULTIPOLYGON', 4326, 0, 0)"
+               : "INSERT INTO st_geometry_columns(f_table_name, f_geometry_column, geometry_type, coord_dimension, "
+                 "srid, spatial_index_type) VALUES ('$', 'geom', 6, 2, 4326, 'NONE')";
+    auto registered = [&](const std::string& table) {
+        std::string sql = register_sql;
+        for (size_t at; (at = sql.find('$')) != std::string::npos;) sql.replace(at, 1, table);
+        return sql;
+    };
+    const std::string type = f.gpkg ? "MULTIPOLYGON" : "BLOB";
+    const std::string rewrite = "takes this value only rewritten in the column's shape (its multi kind, z and m, SRID), ";
+    const std::string square = "'POLYGON ((7.40 46.90, 7.41 46.90, 7.41 46.91, 7.40 46.90))'";
+    const std::string multi = "'MULTIPOLYGON (((7.40 46.90, 7.41 46.90, 7.41 46.91, 7.40 46.90)))'";
+    return {
+        {1, "CREATE TABLE g(id INTEGER PRIMARY KEY, wkt TEXT, geom " + type +
+                " GENERATED ALWAYS AS (ST_GeomFromText(wkt, 4326)) STORED)", ""},
+        {1, "SELECT AddGeometryColumn(NULL, 'g', 'geom', 4326, 'multipolygon')",
+         "ERROR: AddGeometryColumn: geom of main.g is a generated column; a geometry column holds the values written "
+         "into it"},
+        {1, registered("g"), ""},
+        {1, "SELECT CreateSpatialIndex(NULL, 'g', 'geom', 'RTREEXY')",
+         "ERROR: CreateSpatialIndex: Column main.g.geom is a generated column: its index would keep the box of the "
+         "value first written when the columns it is computed from change."},
+        {1, "INSERT INTO g(wkt) VALUES ('LINESTRING (0 0, 1 1)')", refused("ST_GeomFromText", kKind)},
+        {1, "INSERT INTO g(wkt) VALUES (" + square + ")",
+         "ERROR: ST_Geometry: g.geom " + rewrite + "which a generated column does not allow; make its expression "
+         "yield that shape"},
+        {1, "INSERT INTO g(id, wkt) VALUES (1, " + multi + ")", ""},
+        {2, "UPDATE g SET wkt = 'POINT (5 5)'", refused("ST_GeomFromText", kKind)},
+        {1, "SELECT count(*), ST_GeometryType(geom) FROM g", "1|ST_MULTIPOLYGON"},
+        {1, "CREATE TABLE w(id INTEGER PRIMARY KEY, name TEXT) WITHOUT\nROWID", ""},
+        {1, "SELECT AddGeometryColumn(NULL, 'w', 'geom', 4326, 'point')",
+         "ERROR: WITHOUT ROWID tables may not have geometry columns."},
+        {1, "CREATE TABLE wr(id INTEGER PRIMARY KEY, geom " + type + ") WITHOUT ROWID", ""},
+        {1, registered("wr"), ""},
+        {1, "INSERT INTO wr(id, geom) VALUES (1, NULL)", ""},
+        {2, "INSERT INTO wr(id, geom) VALUES (2, ST_MPolyFromText(" + multi + ", 4326))", ""},
+        {1, "INSERT INTO wr(id, geom) VALUES (3, " + kLine + ")", refused("ST_GeomFromText", kKind)},
+        {1, "INSERT INTO wr(id, geom) VALUES (3, " + kSquare + ")",
+         "ERROR: ST_Geometry: wr.geom " + rewrite + "which a WITHOUT ROWID table does not allow; write the value in "
+         "that shape"},
+        {1, "SELECT CreateSpatialIndex(NULL, 'wr', 'geom', 'RTREEXY')",
+         "ERROR: CreateSpatialIndex: Table main.wr is a WITHOUT ROWID table: the index keys its boxes on the row id."},
+        {1, "SELECT count(*) FROM wr", "2"},
+        {1, "SELECT DropGeometryMetadata(NULL, 'g') > 0, DropGeometryMetadata(NULL, 'wr') > 0", "1|1"},
+        {1, "DROP TABLE g; DROP TABLE w; DROP TABLE wr", ""},
+    };
+}
+
 const Case kCases[] = {
     {"1 attached after loading", true, true, S_attached},
     {"2 registered by another connection", true, true, S_other_connection},
@@ -722,6 +819,8 @@ const Case kCases[] = {
     {"8 UPSERT", true, false, S_upsert},
     {"9 TEMP table of the same name", true, true, S_temp_table},
     {"10 index made and dropped elsewhere", true, true, S_index_elsewhere},
+    {"11 schema changes of a registered table", true, true, S_schema_changes},
+    {"12 columns whose rows cannot be rewritten", true, true, S_unrewritable},
 };
 
 // What case 6 answers for each blob, by name.

@@ -591,7 +591,15 @@ TEST_F(NativeColumns, RenameGeometryTableMovesRowsIndexAndTriggers)
     // Both names present: nothing happens. A table renamed by hand: the catalog follows.
     ASSERT_EQ(exec("CREATE TABLE parcels(x)"), "");
     EXPECT_EQ(q("SELECT RenameGeometryTable(NULL, 'lots', 'parcels')"), "0");
-    ASSERT_EQ(exec("DROP TABLE parcels; ALTER TABLE lots RENAME TO fields"), "");
+    // This connection refuses the rename by hand, naming the function; a program without the
+    // checks (here: this connection with its statement hook replaced) renames the table.
+    ASSERT_EQ(exec("DROP TABLE parcels"), "");
+    EXPECT_EQ(exec("ALTER TABLE lots RENAME TO fields"),
+              "ERROR: error in trigger ST_Geometry: main.lots holds the registered geometry column shape; SELECT "
+              "RenameGeometryTable(NULL, 'lots', 'fields') renames it with its catalog rows, checks and index after "
+              "rename: no such column: OLD.ALTER TABLE refused");
+    sqlite3_trace_v2(conn_->db(), 0, nullptr, nullptr);
+    ASSERT_EQ(exec("ALTER TABLE lots RENAME TO fields"), "");
     EXPECT_EQ(q("SELECT RenameGeometryTable(NULL, 'lots', 'fields', 'NoRenameTable')"), "1");
     ASSERT_EQ(exec("UPDATE fields SET shape = " + square(20, 20, 1) + " WHERE rowid = 8"), "");
     EXPECT_EQ(q("SELECT minx FROM st_spindex__fields_shape WHERE pkid = 8"), "20.0");
