@@ -920,3 +920,65 @@ TEST(ColumnChecks, WhatAColumnDeclaresHoldsInEveryConnection)
     EXPECT_GE(geopackages.size(), 12u);
     EXPECT_EQ(S_gdal_complaints(geopackages), "");
 }
+
+// Registrations the statement hook meets only as schema changes: a catalog made and a column
+// registered by hand inside one transaction; a column registered by another connection of a
+// shared-cache database in memory; and, with a trace callback the application set after
+// loading (which replaces the hook), a catalog change of another connection to a column already
+// checked, which the check itself reads under the write lock.
+TEST(ColumnChecks, RegistrationsTheHookMeetsOnlyAsSchemaChanges)
+{
+    using reach::kLine;
+    const std::string kind = "ERROR: ST_GeomFromText: Generated geometry type doesn't match column";
+    ScratchDir dir;
+    for (const bool gpkg : {false, true}) {
+        SCOPED_TRACE(gpkg ? "GeoPackage" : "native");
+        const std::string path = dir.file(gpkg ? "in_transaction.gpkg" : "in_transaction.db");
+        SqliteWithQuillet c(path.c_str());
+        ASSERT_TRUE(c.loaded());
+        const std::string registration =
+            gpkg ? "SELECT CreateGpkgTables(); INSERT INTO gpkg_contents(table_name, data_type, identifier, srs_id) "
+                   "VALUES ('wells', 'features', 'wells', 4326); INSERT INTO gpkg_geometry_columns VALUES ('wells', "
+                   "'geom', 'POINT', 4326, 0, 0)"
+                 : "SELECT CreateOGCTables(); INSERT INTO st_geometry_columns(f_table_name, f_geometry_column, "
+                   "geometry_type, coord_dimension, srid, spatial_index_type) VALUES ('wells', 'geom', 1, 2, 4326, 'NONE')";
+        EXPECT_EQ(exec(c, "BEGIN; CREATE TABLE wells(id INTEGER PRIMARY KEY, geom BLOB); " + registration), "");
+        EXPECT_EQ(exec(c, "INSERT INTO wells(geom) VALUES (" + kLine + ")"), kind);
+        EXPECT_EQ(exec(c, "COMMIT"), "");
+        EXPECT_EQ(exec(c, "INSERT INTO wells(geom) VALUES (" + kLine + ")"), kind);
+        EXPECT_EQ(c.query("SELECT count(*) FROM wells"), "0");
+    }
+    {
+        SCOPED_TRACE("shared cache");
+        const std::string uri = "file:checks_shared_" + std::to_string(getpid()) + "?mode=memory&cache=shared";
+        SqliteWithQuillet one(uri.c_str()), two(uri.c_str());
+        ASSERT_TRUE(one.loaded() && two.loaded());
+        EXPECT_EQ(one.query("SELECT CreateOGCTables()"), "3");
+        EXPECT_EQ(two.query("CREATE TABLE t(id INTEGER PRIMARY KEY); SELECT AddGeometryColumn(NULL, 't', 'geom', 4326, "
+                            "'point')"),
+                  "1");
+        EXPECT_EQ(exec(one, "INSERT INTO t(geom) VALUES (" + kLine + ")"), kind);
+    }
+    for (const bool gpkg : {false, true}) {
+        SCOPED_TRACE(gpkg ? "trace callback, GeoPackage" : "trace callback, native");
+        const std::string path = dir.file(gpkg ? "traced.gpkg" : "traced.db");
+        {
+            SqliteWithQuillet c(path.c_str());
+            EXPECT_EQ(c.query(std::string(gpkg ? "SELECT CreateGpkgTables(NULL, 'epsg')" : "SELECT CreateOGCTables()") +
+                              "; CREATE TABLE mp(id INTEGER PRIMARY KEY); SELECT AddGeometryColumn(NULL, 'mp', 'geom', "
+                              "4326, 'multipolygon')"),
+                      gpkg ? "10\n1" : "3\n1");
+        }
+        SqliteWithQuillet one(path.c_str()), two(path.c_str());
+        sqlite3_trace_v2(one.db(), SQLITE_TRACE_STMT, [](unsigned, void*, void*, void*) { return 0; }, nullptr);
+        EXPECT_EQ(exec(one, "INSERT INTO mp(id, geom) VALUES (1, " + reach::kSquare + ")"), "");
+        EXPECT_EQ(exec(two, std::string("UPDATE ") +
+                                (gpkg ? "gpkg_geometry_columns SET srs_id = 3857 WHERE table_name = 'mp'"
+                                      : "st_geometry_columns SET srid = 3857 WHERE f_table_name = 'mp'")),
+                  "");
+        EXPECT_EQ(exec(one, "INSERT INTO mp(id, geom) VALUES (2, " + reach::kSquare + ")"),
+                  "ERROR: ST_PolyFromText: mismatch in coordinate reference systems (3857 != 4326)");
+        EXPECT_EQ(exec(two, "DELETE FROM " + std::string(gpkg ? "gpkg_geometry_columns" : "st_geometry_columns")), "");
+        EXPECT_EQ(exec(one, "INSERT INTO mp(id, geom) VALUES (3, " + kLine + ")"), "");
+    }
+}
