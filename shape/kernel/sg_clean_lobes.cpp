@@ -22,6 +22,7 @@
 
 #include "shape/kernel/sg_box_tree.h"
 #include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_clean_retraces.h"
 #include "shape/kernel/sg_clean_seams.h"
 #include "shape/kernel/sg_clean_work.h"
 #include "shape/kernel/sg_measures.h"
@@ -298,6 +299,50 @@ SgStatus cut_until_settled(ShapePtr& cut)
     return SG_SUCCESS;
 }
 
+/* A line of the given points, parts separated as they are. */
+SgStatus line_of(const std::vector<SgSimpleIntPoint>& pts, ShapePtr& line)
+{
+    if (pts.size() > INT32_MAX) return SG_TOO_MANY_POINTS;
+    if (SgStatus st = new_shape(line)) return st;
+    if (SgStatus st = SgsShapeAllocate(line.get(), static_cast<int32_t>(pts.size()), 0, 0)) return st;
+    std::copy(pts.begin(), pts.end(), line->points);
+    line->numpts = static_cast<int32_t>(pts.size());
+    line->entity = SG_ENTITY_LINE | SG_ENTITY_MULTIPART;
+    return SG_SUCCESS;
+}
+
+/* The cut of a ring that runs a closed stretch again and again, from the reduced line that
+ * runs it once (sg_clean_retraces.h); a null cut where the reduced line's cut does not map
+ * back onto the rings, which are then cut whole. */
+SgStatus cut_retraced(const SgShape* line, ShapePtr& cut)
+{
+    cut.reset();
+    std::vector<SgSimpleIntPoint> pts;
+    std::vector<RetracePiece> pieces;
+    if (!reduce_retraces(line->points, line->numpts, pts, pieces)) return SG_SUCCESS;
+    ShapePtr reduced, copy, reduced_cut;
+    if (SgStatus st = line_of(pts, reduced)) return st;
+    if (SgStatus st = new_shape(copy)) return st;
+    if (SgStatus st = SgShapeDuplicate(reduced.get(), copy.get())) return st;
+    if (SgStatus st = new_shape(reduced_cut)) return st;
+    if (self_union(reduced.get(), copy.get(), reduced_cut.get()) != SG_SUCCESS) return SG_SUCCESS;
+    if (cut_until_settled(reduced_cut) != SG_SUCCESS) return SG_SUCCESS;
+    if (!expand_retraces(reduced_cut->points, reduced_cut->numpts, pieces, pts)) return SG_SUCCESS;
+    return line_of(pts, cut);
+}
+
+/* The rings of the line cut at every crossing and touch, cut again until the cut settles. A
+ * ring that runs a closed stretch k times over is cut with the stretch once: its copies would
+ * meet one another in k^2 pairs of segments, a few kilobytes of text taking minutes. */
+SgStatus cut_rings(SgShape* line, SgShape* copy, ShapePtr& cut)
+{
+    if (SgStatus st = cut_retraced(line, cut)) return st;
+    if (cut) return SG_SUCCESS;
+    if (SgStatus st = new_shape(cut)) return st;
+    if (SgStatus st = self_union(line, copy, cut.get())) return st;
+    return cut_until_settled(cut);
+}
+
 /* Drops from each ring that reads on from an earlier one the loops that one has too: a ring
  * wound twice, or a hole that retraces its shell from the shell's first vertex, counts once,
  * as a loop repeated within a ring does. */
@@ -329,12 +374,11 @@ SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, PartLoops& part
     if (SgStatus st = rings_as_line(in, first_entry, end, line.get(), read_with)) return st;
     if (SgStatus st = new_shape(copy)) return st;
     if (SgStatus st = SgShapeDuplicate(line.get(), copy.get())) return st;
-    if (SgStatus st = new_shape(cut)) return st;
     if (as_cut) {
+        if (SgStatus st = new_shape(cut)) return st;
         if (SgStatus st = SgShapeDuplicate(line.get(), cut.get())) return st;
-    } else {
-        if (SgStatus st = self_union(line.get(), copy.get(), cut.get())) return st;
-        if (SgStatus st = cut_until_settled(cut)) return st;
+    } else if (SgStatus st = cut_rings(line.get(), copy.get(), cut)) {
+        return st;
     }
     /* The cut line keeps a part for each ring, its crossings added, as a rule: each part then
      * starts a walk of its own, even where a ring starts at the point where the one before it

@@ -3,7 +3,9 @@
 // larger ring that holds it, and a ring held by a shell becomes that shell's hole while a ring
 // held by a hole (or by nothing) is a shell of its own part. Orientation is left as given.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -125,9 +127,17 @@ SgStatus order_shells(SgShape* shape)
         return a.abs_area < b.abs_area || (a.abs_area == b.abs_area && a.first > b.first);
     });
     const auto n = static_cast<int32_t>(rings.size());
-    for (int32_t k = n - 2; k >= 0; --k) {
+    // The nearest larger ring placed by the same segment within the same envelope, by both: the
+    // rings beyond it give the same answers to both (a ring retraced k times reads as k copies
+    // of one ring, each of which would test all the copies after it).
+    std::map<std::array<int64_t, 8>, int32_t> probes;
+    for (int32_t k = n - 1; k >= 0; --k) {
         LooseRing& r = rings[k];
         const int32_t ts = test_segment(p, r);
+        const std::array<int64_t, 8> probe = {r.envelope.minx, r.envelope.miny, r.envelope.maxx, r.envelope.maxy,
+                                              p[ts].x, p[ts].y, p[ts + 1].x, p[ts + 1].y};
+        const auto seen = probes.find(probe);
+        const int32_t same = seen == probes.end() ? n : seen->second;
         for (int32_t c = k + 1; c < n; ++c) {
             if (holds(rings[c].envelope, r.envelope) &&
                 sgk::midpoint_inside_shell(p[ts], p[ts + 1], p + rings[c].first, p + rings[c].last)) {
@@ -135,7 +145,13 @@ SgStatus order_shells(SgShape* shape)
                 r.shell = !rings[c].shell;
                 break;
             }
+            if (c == same) {
+                r.container = rings[c].container;
+                r.shell = rings[c].shell;
+                break;
+            }
         }
+        probes[probe] = k;
     }
     Output out{{}, {}, {}, shape};
     SgIntEnvelope env{};

@@ -160,7 +160,7 @@ std::vector<Part> split_parts(const SgShape* shape)
 // ring runs counter-clockwise and the edge goes up, or clockwise and down; the ring is an island
 // when the input area lies on that side just as the ring's inside does. A ring without area is
 // no island (it is dropped).
-bool is_island(const SgShape* shape, const InputArea& in, const SgSimpleIntPoint* ring, size_t closing)
+bool is_island(const SgShape* shape, InputArea& in, const SgSimpleIntPoint* ring, size_t closing)
 {
     const double area = SgsShellArea(ring, ring + closing);
     if (area == 0) return false;
@@ -170,7 +170,10 @@ bool is_island(const SgShape* shape, const InputArea& in, const SgSimpleIntPoint
         const SgSimpleIntPoint& b = ring[i + 1];
         if (a.y == b.y) continue;
         const bool own_left = (area > 0) == (b.y > a.y);
-        return own_left == (area_left_of_edge(shape, in, a, b, window) == 1);
+        const std::array<int64_t, 8> key = {a.x, a.y, b.x, b.y, window.minx, window.miny, window.maxx, window.maxy};
+        auto side = in.sides.find(key);
+        if (side == in.sides.end()) side = in.sides.emplace(key, area_left_of_edge(shape, in, a, b, window)).first;
+        return own_left == (side->second == 1);
     }
     return false;
 }

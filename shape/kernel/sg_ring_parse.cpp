@@ -207,7 +207,7 @@ struct Engine {
     bool input_ready = false;
     bool island_added = false;
 
-    const InputArea& input_area()
+    InputArea& input_area()
     {
         if (!input_ready) {
             input.parts = split_parts(shape);

@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <array>
+#include <map>
 #include <vector>
 
 #include "shape/model/sg_status.h"
@@ -89,6 +91,10 @@ struct Part {
 // point is none of them).
 struct InputArea {
     std::vector<Part> parts;
+    // The parity beside each edge asked for so far, by the edge's end points and the window
+    // of its ring: a ring retraced k times is cut into k copies of one nested ring, each of
+    // which would count crossings over the whole input again.
+    std::map<std::array<int64_t, 8>, int> sides;
 };
 
 // The non-empty parts of the shape, each with its envelope and the joins of its rings: a ring
@@ -102,7 +108,7 @@ std::vector<Part> split_parts(const SgShape* shape);
 // ring runs counter-clockwise and the edge goes up, or clockwise and down; the ring is an island
 // when the input area lies on that side just as the ring's inside does. A ring without area is
 // no island (it is dropped).
-bool is_island(const SgShape* shape, const InputArea& in, const SgSimpleIntPoint* ring, size_t closing);
+bool is_island(const SgShape* shape, InputArea& in, const SgSimpleIntPoint* ring, size_t closing);
 
 // Whether every lobe of the ring points[0..closing] has no area: all its points lie on one
 // line. A ring whose signed area is zero but whose points do not (a bow tie, two lobes of

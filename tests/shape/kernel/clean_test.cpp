@@ -400,6 +400,54 @@ TEST(CleanArea, ManyCrossingPartsUniteInRounds)
     EXPECT_LT(four, 10 * one) << one << " s for 150 bow ties, " << four << " s for 600";
 }
 
+// A ring that runs one loop k times from a vertex, a hole of a square or the square itself
+// (k = 400 from text took 10 s, 1,600 nearly three minutes: every copy of a segment was cut
+// against every other). The loop counts once whatever k is: the cleaned rings are those of
+// three copies, and four times the copies take about four times as long.
+TEST(CleanArea, RetracedLoopCountsOnceAtAnyCount)
+{
+    const auto retraced = [](bool hole, int k) {
+        Ring ring = hole ? Ring{{2, 2}} : Ring{{0, 0}};
+        for (int i = 0; i < k; ++i) {
+            if (hole) ring.insert(ring.end(), {{4, 2}, {4, 4}, {2, 4}});
+            else ring.insert(ring.end(), {{10, 0}, {10, 10}, {0, 10}});
+        }
+        ring.push_back(ring.front());
+        if (!hole) return std::vector<Ring>{ring};
+        Ring part = square(0, 0, 10, 10);
+        part.insert(part.end(), ring.begin(), ring.end());
+        return std::vector<Ring>{part};
+    };
+    for (const bool hole : {true, false}) {
+        const auto three = clean(retraced(hole, 3));
+        ASSERT_EQ(three.status, 0) << hole;
+        EXPECT_EQ(SgsShapeVerify(three.out.get()), 0) << hole;
+        // The hole keeps the triangle its loop and the square it closes on leave; the shell's
+        // loop lies in the square.
+        EXPECT_DOUBLE_EQ(three.out->area, hole ? 98 : 100);
+        const std::string rings = text(three.out->points, three.out->numpts);
+        for (const int k : {4, 9, 64, 1600}) {
+            const auto r = clean(retraced(hole, k));
+            ASSERT_EQ(r.status, 0) << hole << " " << k;
+            EXPECT_EQ(text(r.out->points, r.out->numpts), rings) << hole << " " << k;
+            EXPECT_DOUBLE_EQ(r.out->area, three.out->area) << hole << " " << k;
+        }
+    }
+    // The least of three runs, against the noise of a busy machine; 1,600 copies take about
+    // 2 ms, so the bound sits between linear growth (4) and the square (16).
+    auto seconds = [&](const std::vector<Ring>& parts) {
+        double least = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(clean(parts).status, 0);
+            least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return least;
+    };
+    const double four = seconds(retraced(true, 6400)), one = seconds(retraced(true, 1600));
+    EXPECT_LT(four, 10 * one) << one << " s for 1,600 copies, " << four << " s for 6,400";
+}
+
 TEST(CleanPolygon, BowTieInGeographicCoordinates)
 {
     // POLYGON ((0 0, 10 10, 10 0, 0 10, 0 0)) in WGS 84 becomes two triangles of 25 square
