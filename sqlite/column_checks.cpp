@@ -52,19 +52,33 @@ Text S_declaration(const Column& c)
 }
 
 // The checks of a column. After an insert and after an update of the column, a value that the
-// column takes in another shape is written again, by row id, through a statement of the
-// function (column_checks_values.cpp) that fires no trigger: the index triggers, which fire
-// after ours, take the box of the value written, which the rewrite keeps. A native column has
-// a check before the write too, for a value that is no native blob at all: the table's check
-// constraint, if AddGeometryColumn wrote one, would refuse it first without saying why.
+// column takes in another shape is written again, by row id, without showing the table's
+// triggers an update: the check of the update, which fires first (TEMP triggers come before the
+// table's own), knows the value its own write brings and ends the row's triggers there
+// (RAISE(IGNORE)); the index triggers of the insert or update itself take the box of the value
+// written, which the rewrite keeps. A GeoPackage column of main that no TEMP table or view
+// shadows is rewritten by an UPDATE in the check itself, compiled with the statement (a
+// statement of the function would be prepared for every statement that writes); it writes
+// only while no TEMP table or view of the name has come since, and the function then finds the
+// row written. Any other rewrite is written by the function (column_checks_values.cpp). A
+// native column has a check before the write too, for a value that is no native blob at all:
+// the table's check constraint, if AddGeometryColumn wrote one, would refuse it first without
+// saying why.
 int S_create_checks(sqlite3* db, const Column& c)
 {
     const Text column = S_ident(c.column), on = S_qualified(c.schema, c.table);
     const Text declared = S_declaration(c);
     const Text create = u"CREATE TEMP TRIGGER ";
-    const Text after = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND GeometryColumnCheck(NEW." + column +
-                       u"," + declared + u") BEGIN SELECT GeometryColumnShape(NEW." + column + u"," + declared +
-                       u",NEW._rowid_); END";
+    const Text when = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND GeometryColumnCheck(NEW." + column +
+                      u"," + declared + u")";
+    const Text shape = u"GeometryColumnShape(NEW." + column + u"," + declared + u",NEW._rowid_)";
+    Text inserted = when + u" BEGIN ";
+    if (c.facts.geopackage && !c.shadowed && S_equal_nocase(c.schema, "main"))
+        inserted += u"UPDATE " + S_ident(c.table) + u" SET " + column + u" = GeometryColumnShape(NEW." + column + u"," +
+                    declared + u",NULL) WHERE _rowid_ = NEW._rowid_ AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master "
+                    u"WHERE type IN ('table','view') AND name = " + S_string_literal(c.table) + u" COLLATE NOCASE); ";
+    inserted += u"SELECT " + shape + u"; END";
+    const Text updated = when + u" BEGIN SELECT RAISE(IGNORE) WHERE " + shape + u" = 2; END";
     int rc = SQLITE_OK;
     if (c.index_lost) {
         const Text database = S_equal_nocase(c.schema, "main") ? Text(u"NULL") : S_string_literal(c.schema);
@@ -80,10 +94,11 @@ int S_create_checks(sqlite3* db, const Column& c)
             rc = S_run(db, create + S_ident(S_check_name("index update", c)) + u" BEFORE UPDATE OF " + column +
                                u" ON " + on + u" FOR EACH ROW" + refuse);
     }
-    if (rc == SQLITE_OK) rc = S_run(db, create + S_ident(S_check_name("insert", c)) + u" AFTER INSERT ON " + on + after);
+    if (rc == SQLITE_OK)
+        rc = S_run(db, create + S_ident(S_check_name("insert", c)) + u" AFTER INSERT ON " + on + inserted);
     if (rc == SQLITE_OK)
         rc = S_run(db, create + S_ident(S_check_name("update", c)) + u" AFTER UPDATE OF " + column + u" ON " + on +
-                           after);
+                           updated);
     if (rc != SQLITE_OK || c.facts.geopackage) return rc;
     const Text before = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND NOT (typeof(NEW." + column +
                         u") = 'blob' AND length(NEW." + column + u") >= 18 AND substr(NEW." + column +
@@ -179,8 +194,10 @@ extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sq
         const unsigned char* blob = nullptr;
         int64_t length = 0;
         ValueFacts v;
-        if (!S_value(context, argv[0], c, &blob, &length, &v)) return;
         const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+        // The value a check is writing into its row: its update check ends the row's triggers.
+        if (S_marked(info->column_checks, argv[0])) return sqlite3_result_int(context, 1);
+        if (!S_value(context, argv[0], c, &blob, &length, &v)) return;
         const char* maker = S_result_maker(info, blob, length);
         if (!S_accepts(context, c, v, maker) || !S_reads_whole(context, argv, v, blob, length, maker)) return;
         sqlite3_result_int(context, S_needs_shape(c.facts, v) ? 1 : 0);
@@ -191,19 +208,26 @@ extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sq
 
 namespace column_checks {
 
+// GeometryColumnShape: with a row id, the value written into the row as the column stores it
+// (NULL), or 2 for the value a check is writing there itself (the check of the update then ends
+// the row's triggers); without one (NULL), the value as the column stores it, which the check's
+// own UPDATE writes.
 void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
     Column c;
     if (!S_column_arguments(context, argv, "GeometryColumnShape", true, &c)) return;
+    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    ColumnCheckCache* state = S_check_state(info);
+    const bool row = sqlite3_value_type(argv[9]) != SQLITE_NULL;
+    if (row && S_mark_of(state, c, argv[0]) >= 0) return sqlite3_result_int(context, 2);
     const unsigned char* blob = nullptr;
     int64_t length = 0;
     ValueFacts v;
     if (!S_value(context, argv[0], c, &blob, &length, &v)) return;
-    const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
     const char* maker = S_result_maker(info, blob, length);
     if (!S_accepts(context, c, v, maker)) return;
-    if (!S_needs_shape(c.facts, v)) return sqlite3_result_null(context);
+    if (!S_needs_shape(c.facts, v)) return row ? sqlite3_result_null(context) : sqlite3_result_value(context, argv[0]);
     const Target t = S_target(c.facts, v);
     unsigned char* shaped = nullptr;
     int64_t shaped_length = 0;
@@ -212,7 +236,13 @@ void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
     if (bytewise == 0 && !S_rewrite_shape(context, argv, c, v, t, maker, &shaped, &shaped_length)) return;
     int rc = SQLITE_NOMEM;
     try {
-        rc = S_write_row(context, c, argv[9], shaped, shaped_length);
+        if (!row) {
+            // The check's own UPDATE writes it: marked until the check finds it written.
+            state->marks.push_back({c.schema, c.table, c.column, std::vector<unsigned char>(shaped, shaped + shaped_length)});
+            return sqlite3_result_blob64(context, shaped, static_cast<sqlite3_uint64>(shaped_length), sqlite3_free);
+        }
+        const int written = S_take_mark(state, c, shaped, shaped_length);
+        rc = written ? SQLITE_OK : S_write_row(context, c, argv[9], shaped, shaped_length);
     } catch (...) {
     }
     sqlite3_free(shaped);

@@ -32,7 +32,8 @@ int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info);
 
 // GeometryColumnCheck(g, db, table, column, form, base, z, m, srid): the test of a value written
 // into a registered column, whose declaration the arguments carry (form 1 for a GeoPackage
-// column; base 0 geometry .. 6 multipolygon; z and m 0 prohibited, 1 mandatory, 2 optional).
+// column; base 0 geometry .. 7 collection, 8 a type no geometry of ours is; z and m 0 prohibited,
+// 1 mandatory, 2 optional).
 // 0 when the value is stored as it is, 1 when it is to be rewritten, an error for a value the
 // column refuses: another kind, another SRID, a blob of the other catalog form, a blob that
 // does not read whole or no geometry at all.
