@@ -446,15 +446,17 @@ int S_geopackage_row_write(sqlite3* db, ColumnCheckCache* state, const Column& c
     return rc;
 }
 
-// Writes VALUE into the column of the row ROWID. The triggers of the table fire on none of it:
-// a value of the stored one's length (a native kind or SRID rewritten) is written in place by
+// Writes VALUE into the column of the row ROWID. The table's AFTER triggers see none of it: a
+// value of the stored one's length (a native kind or SRID rewritten) is written in place by
 // incremental blob I/O; a longer GeoPackage value (a single part wrapped as its multi kind, z
-// or m added) by an UPDATE whose value the GeoPackage's index triggers take for neither empty
-// nor not (ST_IsEmpty answers NULL for it: S_value_being_rewritten), so that only the insert's
-// or update's own index trigger writes the box, which the rewrite keeps; any other native value
-// by an UPDATE prepared while the connection's triggers are off. (Turning them on again expires
-// every statement of the connection: a running one goes on, one started again is prepared again
-// by SQLite, the R-tree's too. That is rare: z or m changed, or an empty value of another kind.)
+// or m added) by an UPDATE of the value marked as being written, at which the column's update
+// check, the first AFTER UPDATE trigger, ends the row's triggers (RAISE(IGNORE)), so that only
+// the insert's or update's own index trigger writes the box, which the rewrite keeps (while it
+// is written, ST_IsEmpty answers NULL for it too: S_value_being_rewritten); any other native
+// value by an UPDATE prepared while the connection's triggers are off. (Turning them on again
+// expires every statement of the connection: a running one goes on, one started again is
+// prepared again by SQLite, the R-tree's too. That is rare: z or m changed, or an empty value
+// of another kind.)
 int S_write_row(sqlite3_context* context, const Column& c, sqlite3_value* rowid, const unsigned char* value,
                 int64_t length)
 {
