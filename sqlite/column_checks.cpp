@@ -220,7 +220,13 @@ void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     ColumnCheckCache* state = S_check_state(info);
     const bool row = sqlite3_value_type(argv[9]) != SQLITE_NULL;
-    if (row && S_mark_of(state, c, argv[0]) >= 0) return sqlite3_result_int(context, 2);
+    if (row) {
+        const int mark = S_mark_of(state, c, argv[0]);
+        if (mark >= 0) {
+            state->marks[static_cast<size_t>(mark)].written = true;
+            return sqlite3_result_int(context, 2);
+        }
+    }
     const unsigned char* blob = nullptr;
     int64_t length = 0;
     ValueFacts v;
@@ -237,7 +243,9 @@ void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
     int rc = SQLITE_NOMEM;
     try {
         if (!row) {
-            // The check's own UPDATE writes it: marked until the check finds it written.
+            // The check's own UPDATE writes it: marked until the check finds it written (a mark
+            // of the value left by a write that failed goes first).
+            S_take_mark(state, c, shaped, shaped_length);
             state->marks.push_back({c.schema, c.table, c.column, std::vector<unsigned char>(shaped, shaped + shaped_length)});
             return sqlite3_result_blob64(context, shaped, static_cast<sqlite3_uint64>(shaped_length), sqlite3_free);
         }

@@ -412,8 +412,9 @@ int S_take_mark(ColumnCheckCache* state, const Column& c, const unsigned char* b
 {
     for (size_t i = state->marks.size(); i-- > 0;) {
         if (S_mark_names(state->marks[i], c) && S_same_bytes(state->marks[i].value, bytes, length)) {
+            const bool written = state->marks[i].written;
             state->marks.erase(state->marks.begin() + static_cast<std::ptrdiff_t>(i));
-            return 1;
+            return written ? 1 : 0;
         }
     }
     return 0;

@@ -88,6 +88,7 @@ struct RowWrite {
 struct RowMark {
     Text schema, table, column;
     std::vector<unsigned char> value;
+    bool written = false;  // the column's update check saw it written
 };
 
 }  // namespace column_checks
@@ -171,8 +172,8 @@ int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const Column
 bool S_marked(const ColumnCheckCache* state, sqlite3_value* value);
 // The index of the mark of VALUE being written into the column C, or -1.
 int S_mark_of(const ColumnCheckCache* state, const Column& c, sqlite3_value* value);
-// Removes the last mark of the bytes being written into C: 1 when there was one (the check's
-// own UPDATE wrote them), else 0.
+// Removes the last mark of the bytes being written into C: 1 when the row was written with them
+// (the column's update check saw the check's own UPDATE write them), else 0.
 int S_take_mark(ColumnCheckCache* state, const Column& c, const unsigned char* bytes, int64_t length);
 // Writes VALUE into the column of the row ROWID (an argument value) without firing the table's
 // triggers. A SQLite code, the error set.
