@@ -4,8 +4,12 @@
 // multipolygon column, each stored as a multipolygon of one part) or copied bare from another
 // table. Beside them, the same loads into SpatiaLite (mod_spatialite, in memory): AddGeometryColumn
 // and CreateSpatialIndex, MakePoint for points and CastToMultiPolygon(PolyFromText(...)) for the
-// polygons, which SpatiaLite's checks would refuse as single polygons. Run side by side, in
-// random interleaved order, and compare the medians:
+// polygons, which SpatiaLite's checks would refuse as single polygons. The RowByRow rows write the
+// same polygons as an application's loop does (Python's executemany): one prepared INSERT bound
+// and stepped per row inside one transaction, each row a statement of its own, into an indexed
+// multipolygon column (a GeoPackage's here, promoting each polygon; SpatiaLite's with
+// CastToMultiPolygon and its spatial index). Run side by side, in random interleaved order, and
+// compare the medians:
 //
 //   quillet_bench --benchmark_filter=ColumnWrite --benchmark_repetitions=5
 //                 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
@@ -18,6 +22,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include <vector>
 
 #include "bench/bench_sql.h"
 
@@ -165,5 +170,82 @@ BENCHMARK(BM_ColumnWritePeer)
     ->ArgsProduct({{kPointsThroughConstructor, kPolygonsIntoMulti, kPointsCopied}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The polygon blobs of the source rows of a connection, read once per connection.
+std::vector<std::string> S_polygon_blobs(sqlite3* db, const char* sql)
+{
+    std::vector<std::string> out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) return out;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        out.emplace_back(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                         static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+// Steps INSERT once per blob, each bound as the one parameter, inside one transaction.
+bool S_insert_row_by_row(sqlite3* db, const char* insert, const std::vector<std::string>& blobs)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (!exec(db, "BEGIN") || sqlite3_prepare_v2(db, insert, -1, &stmt, nullptr) != SQLITE_OK) return false;
+    bool ok = true;
+    for (const std::string& b : blobs) {
+        sqlite3_bind_blob(stmt, 1, b.data(), static_cast<int>(b.size()), SQLITE_STATIC);
+        ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_reset(stmt);
+    }
+    if (!ok) fprintf(stderr, "row by row: %s\n", sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return exec(db, "COMMIT") && ok;
+}
+
+// Polygons promoted row by row into the indexed multipolygon column of a GeoPackage.
+void BM_ColumnWriteRowByRow(benchmark::State& state)
+{
+    sqlite3* db = S_connection(true);
+    if (!db) return state.SkipWithError("connection not made");
+    static const std::vector<std::string> blobs = S_polygon_blobs(db, "SELECT a FROM src");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool made = exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY)") &&
+                          exec(db, "SELECT AddGeometryColumn(NULL, 't', 'g', 4326, 'multipolygon')") &&
+                          exec(db, "SELECT CreateSpatialIndex(NULL, 't', 'g', 'RTREEXY')");
+        if (!made) return state.SkipWithError("table not made");
+        state.ResumeTiming();
+        if (!S_insert_row_by_row(db, "INSERT INTO t(g) VALUES (?)", blobs)) state.SkipWithError("fill failed");
+        state.PauseTiming();
+        exec(db, "SELECT DropGeometryMetadata(NULL, 't')");
+        exec(db, "DROP TABLE t");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ColumnWriteRowByRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same polygons into SpatiaLite's indexed multipolygon column, cast row by row.
+void BM_ColumnWriteRowByRowPeer(benchmark::State& state)
+{
+    sqlite3* db = S_peer_connection();
+    if (!db) return state.SkipWithError("SpatiaLite not loaded");
+    static const std::vector<std::string> blobs =
+        S_polygon_blobs(db, ("SELECT PolyFromText(" + S_square_sql() + ", 4326) FROM (" + S_rows_sql() + ")").c_str());
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool made = exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY)") &&
+                          exec(db, "SELECT AddGeometryColumn('t', 'g', 4326, 'MULTIPOLYGON', 'XY')") &&
+                          exec(db, "SELECT CreateSpatialIndex('t', 'g')");
+        if (!made) return state.SkipWithError("table not made");
+        state.ResumeTiming();
+        if (!S_insert_row_by_row(db, "INSERT INTO t(g) VALUES (CastToMultiPolygon(?))", blobs))
+            state.SkipWithError("fill failed");
+        state.PauseTiming();
+        exec(db, "SELECT DisableSpatialIndex('t', 'g'); DROP TABLE idx_t_g");
+        exec(db, "SELECT DiscardGeometryColumn('t', 'g'); DROP TABLE t");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ColumnWriteRowByRowPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

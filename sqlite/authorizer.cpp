@@ -121,7 +121,8 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
     // A schema statement, a file attached or detached, or a write into a catalog of geometry
     // columns: the column checks are compared after the statement.
     if ((writes && action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE) ||
-        action == SQLITE_ATTACH || action == SQLITE_DETACH ||
+        action == SQLITE_ATTACH || action == SQLITE_DETACH || action == SQLITE_CREATE_TEMP_TABLE ||
+        action == SQLITE_CREATE_TEMP_VIEW || action == SQLITE_DROP_TEMP_TABLE || action == SQLITE_DROP_TEMP_VIEW ||
         ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && arg1 &&
          S_is_one_of(arg1, {"st_geometry_columns", "gpkg_geometry_columns", "gpkg_extensions"})))
         S_note_schema_change(info);

@@ -67,26 +67,39 @@ Text S_no_rewrite_refusal(const Column& c)
 }
 
 // The checks of a column. After an insert and after an update of the column, a value that the
-// column takes in another shape is written again, by row id, through a statement of the
-// function (column_checks_values.cpp) that fires no trigger: the index triggers, which fire
-// after ours, take the box of the value written, which the rewrite keeps. A native column has
-// a check before the write too, for a value that is no native blob at all: the table's check
-// constraint, if AddGeometryColumn wrote one, would refuse it first without saying why.
-// A generated column (registered by hand) changes with the columns it is computed from: its
-// update check follows every update of the table, and an index, whose triggers follow updates
-// of the column only, refuses a change of its value.
+// column takes in another shape is written again, by row id, without showing the table's
+// triggers an update: the check of the update, which fires first (TEMP triggers come before the
+// table's own), knows the value its own write brings and ends the row's triggers there
+// (RAISE(IGNORE)); the index triggers of the insert or update itself take the box of the value
+// written, which the rewrite keeps. A GeoPackage column of main that no TEMP table or view
+// shadows is rewritten by an UPDATE in the check itself, compiled with the statement (a
+// statement of the function would be prepared for every statement that writes); it writes
+// only while no TEMP table or view of the name has come since, and the function then finds the
+// row written. Any other rewrite is written by the function (column_checks_values.cpp). A
+// native column has a check before the write too, for a value that is no native blob at all:
+// the table's check constraint, if AddGeometryColumn wrote one, would refuse it first without
+// saying why. A generated column or a column of a WITHOUT ROWID table (registered by hand) is
+// never rewritten: a value that needs it is refused. A generated column changes with the columns
+// it is computed from: its update check follows every update of the table, and an index, whose
+// triggers follow updates of the column only, refuses a change of its value.
 int S_create_checks(sqlite3* db, const Column& c)
 {
     const Text column = S_ident(c.column), on = S_qualified(c.schema, c.table);
     const Text declared = S_declaration(c);
     const Text create = u"CREATE TEMP TRIGGER ";
     const bool rewritable = !c.generated && !c.without_rowid;
-    const Text after = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND GeometryColumnCheck(NEW." + column +
-                       u"," + declared + u")" +
-                       (rewritable ? u" BEGIN SELECT GeometryColumnShape(NEW." + column + u"," + declared +
-                                         u",NEW._rowid_); END"
-                                   : S_no_rewrite_refusal(c));
-    const Text updated = c.generated ? u" AFTER UPDATE ON " + on : u" AFTER UPDATE OF " + column + u" ON " + on;
+    const Text when = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND GeometryColumnCheck(NEW." + column +
+                      u"," + declared + u")";
+    const Text shape = u"GeometryColumnShape(NEW." + column + u"," + declared + u",NEW._rowid_)";
+    Text inserted = when + u" BEGIN ";
+    if (c.facts.geopackage && !c.shadowed && S_equal_nocase(c.schema, "main"))
+        inserted += u"UPDATE " + S_ident(c.table) + u" SET " + column + u" = GeometryColumnShape(NEW." + column + u"," +
+                    declared + u",NULL) WHERE _rowid_ = NEW._rowid_ AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master "
+                    u"WHERE type IN ('table','view') AND name = " + S_string_literal(c.table) + u" COLLATE NOCASE); ";
+    inserted += u"SELECT " + shape + u"; END";
+    Text updated = when + u" BEGIN SELECT RAISE(IGNORE) WHERE " + shape + u" = 2; END";
+    if (!rewritable) inserted = updated = when + S_no_rewrite_refusal(c);
+    const Text update_on = c.generated ? u" AFTER UPDATE ON " + on : u" AFTER UPDATE OF " + column + u" ON " + on;
     const Text database = S_equal_nocase(c.schema, "main") ? Text(u"NULL") : S_string_literal(c.schema);
     const Text names = database + u", " + S_string_literal(c.table) + u", " + S_string_literal(c.column);
     int rc = SQLITE_OK;
@@ -110,8 +123,9 @@ int S_create_checks(sqlite3* db, const Column& c)
                            u" FOR EACH ROW WHEN NEW." + column + u" IS NOT OLD." + column +
                            u" BEGIN SELECT RAISE(ABORT, " + message + u"); END");
     }
-    if (rc == SQLITE_OK) rc = S_run(db, create + S_ident(S_check_name("insert", c)) + u" AFTER INSERT ON " + on + after);
-    if (rc == SQLITE_OK) rc = S_run(db, create + S_ident(S_check_name("update", c)) + updated + after);
+    if (rc == SQLITE_OK)
+        rc = S_run(db, create + S_ident(S_check_name("insert", c)) + u" AFTER INSERT ON " + on + inserted);
+    if (rc == SQLITE_OK) rc = S_run(db, create + S_ident(S_check_name("update", c)) + update_on + updated);
     // A generated column has no value before the write.
     if (rc != SQLITE_OK || c.facts.geopackage || c.generated) return rc;
     const Text before = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND NOT (typeof(NEW." + column +
@@ -210,8 +224,10 @@ extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sq
         const unsigned char* blob = nullptr;
         int64_t length = 0;
         ValueFacts v;
-        if (!S_value(context, argv[0], c, &blob, &length, &v)) return;
         const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+        // The value a check is writing into its row: its update check ends the row's triggers.
+        if (S_marked(info->column_checks, argv[0])) return sqlite3_result_int(context, 1);
+        if (!S_value(context, argv[0], c, &blob, &length, &v)) return;
         const char* maker = S_result_maker(info, blob, length);
         if (!S_accepts(context, c, v, maker) || !S_reads_whole(context, argv, v, blob, length, maker)) return;
         sqlite3_result_int(context, S_needs_shape(c.facts, v) ? 1 : 0);
@@ -222,21 +238,36 @@ extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sq
 
 namespace column_checks {
 
+// GeometryColumnShape: with a row id, the value written into the row as the column stores it
+// (NULL), or 2 for the value a check is writing there itself (the check of the update then ends
+// the row's triggers); without one (NULL), the value as the column stores it, which the check's
+// own UPDATE writes.
 void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
     Column c;
     if (!S_column_arguments(context, argv, "GeometryColumnShape", true, &c)) return;
+    auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
+    ColumnCheckCache* state = S_check_state(info);
+    const bool row = sqlite3_value_type(argv[9]) != SQLITE_NULL;
+    if (row) {
+        const int mark = S_mark_of(state, c, argv[0]);
+        if (mark >= 0) {
+            state->marks[static_cast<size_t>(mark)].written = true;
+            return sqlite3_result_int(context, 2);
+        }
+    }
+    // A column another connection no longer registers keeps the value as it is.
     const int current = S_current_declaration(context, argv, &c);
-    if (current <= 0) return current < 0 ? void() : sqlite3_result_null(context);
+    if (current < 0) return;
+    if (current == 0) return row ? sqlite3_result_null(context) : sqlite3_result_value(context, argv[0]);
     const unsigned char* blob = nullptr;
     int64_t length = 0;
     ValueFacts v;
     if (!S_value(context, argv[0], c, &blob, &length, &v)) return;
-    const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
     const char* maker = S_result_maker(info, blob, length);
     if (!S_accepts(context, c, v, maker)) return;
-    if (!S_needs_shape(c.facts, v)) return sqlite3_result_null(context);
+    if (!S_needs_shape(c.facts, v)) return row ? sqlite3_result_null(context) : sqlite3_result_value(context, argv[0]);
     const Target t = S_target(c.facts, v);
     unsigned char* shaped = nullptr;
     int64_t shaped_length = 0;
@@ -245,7 +276,15 @@ void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
     if (bytewise == 0 && !S_rewrite_shape(context, argv, c, v, t, maker, &shaped, &shaped_length)) return;
     int rc = SQLITE_NOMEM;
     try {
-        rc = S_write_row(context, c, argv[9], shaped, shaped_length);
+        if (!row) {
+            // The check's own UPDATE writes it: marked until the check finds it written (a mark
+            // of the value left by a write that failed goes first).
+            S_take_mark(state, c, shaped, shaped_length);
+            state->marks.push_back({c.schema, c.table, c.column, std::vector<unsigned char>(shaped, shaped + shaped_length)});
+            return sqlite3_result_blob64(context, shaped, static_cast<sqlite3_uint64>(shaped_length), sqlite3_free);
+        }
+        const int written = S_take_mark(state, c, shaped, shaped_length);
+        rc = written ? SQLITE_OK : S_write_row(context, c, argv[9], shaped, shaped_length);
     } catch (...) {
     }
     sqlite3_free(shaped);

@@ -32,13 +32,16 @@ int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info);
 
 // GeometryColumnCheck(g, db, table, column, form, base, z, m, srid): the test of a value written
 // into a registered column, whose declaration the arguments carry (form 1 for a GeoPackage
-// column; base 0 geometry .. 6 multipolygon; z and m 0 prohibited, 1 mandatory, 2 optional).
-// 0 when the value is stored as it is, 1 when it is to be rewritten, an error for a value the
-// column refuses: another kind, another SRID, a blob of the other catalog form, a blob that
-// does not read whole or no geometry at all.
+// column; base 0 geometry .. 7 collection, 8 a type no geometry of ours is; z and m 0
+// prohibited, 1 mandatory, 2 optional). 0 when the value is stored as it is, 1 when it is to be
+// rewritten (or is a value a check is writing itself), an error for a value the column refuses:
+// another kind, another SRID, a blob of the other catalog form, a blob that does not read whole
+// or no geometry at all.
 void S_GeometryColumnCheck_function(sqlite3_context* context, int argc, sqlite3_value** argv);
 // GeometryColumnShape(g, db, table, column, form, base, z, m, srid, rowid): writes the value as
-// the column stores it into the row, without firing the table's triggers again.
+// the column stores it into the row (NULL), unless the check's own UPDATE wrote it; 2 for the
+// value a check is writing into the row itself (its update check then ends the row's triggers).
+// With a NULL rowid: the value as the column stores it, for the check's own UPDATE.
 void S_GeometryColumnShape_function(sqlite3_context* context, int argc, sqlite3_value** argv);
 // GeometryColumnsChanged(): notes that a catalog changed (the catalog watches call it), so that
 // the checks are compared with the catalogs after the statement.

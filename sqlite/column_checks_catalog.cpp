@@ -8,11 +8,9 @@
 #include <vector>
 #include "sqlite/column_checks_work.h"
 #include "sqlite/db_queries.h"
+#include "sqlite/geometry_types.h"
 
 namespace column_checks {
-
-constexpr const char* kGeoPackageBaseNames[] = {"GEOMETRY", "POINT", "LINESTRING", "POLYGON", "MULTIPOINT",
-                                                "MULTILINESTRING", "MULTIPOLYGON"};
 
 // ---- Catalog reading ----
 
@@ -29,20 +27,23 @@ bool S_names_match(const Text& a, const Text& b)
     return true;
 }
 
-// A column's facts from an st_geometry_columns geometry_type (ISO code, 1000 Z, 2000 M); an
-// unknown code checks the SRID and form only.
+// A column's facts from an st_geometry_columns geometry_type (ISO code 0 geometry .. 7
+// collection, 1000 Z, 2000 M); an unknown code checks the SRID and form only.
 ColumnFacts S_native_facts(int code, int srid)
 {
     ColumnFacts f;
     f.srid = srid;
     const int base = code % 1000, range = code / 1000;
-    if (code < 0 || code > 3006 || base > 6) return f;
+    if (code < 0 || code > 3007 || base > kCollectionBase) return f;
     f.base = base;
     f.z = range == 1 || range == 3;
     f.m = range == 2 || range == 3;
     return f;
 }
 
+// A GeoPackage column's facts: the declared type name stands for the base whose kinds it takes
+// (a CURVEPOLYGON or SURFACE column takes what a POLYGON column takes), a curved type that takes
+// no kind of ours for kNoKindBase; a name that is no geometry type checks the SRID and form only.
 ColumnFacts S_geopackage_facts(const char* name, int z, int m, int srid)
 {
     ColumnFacts f;
@@ -50,8 +51,10 @@ ColumnFacts S_geopackage_facts(const char* name, int z, int m, int srid)
     f.srid = srid;
     f.z = z >= 0 && z <= 2 ? z : 2;
     f.m = m >= 0 && m <= 2 ? m : 2;
-    for (int base = 0; base < 7; ++base)
-        if (name && strcasecmp(name, kGeoPackageBaseNames[base]) == 0) f.base = base;
+    const int kinds = S_declared_type_kinds(name);
+    if (kinds == 0) f.base = kNoKindBase;
+    for (int base = 0; base <= kCollectionBase && kinds > 0; ++base)
+        if (S_base_kinds(base) == static_cast<unsigned>(kinds)) f.base = base;
     return f;
 }
 
@@ -277,6 +280,12 @@ int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, Ch
                 bool triggers = true;
                 if (c.indexed && (rc = S_index_trigger_exists(db, schema, c, &triggers)) != SQLITE_OK) return rc;
                 c.index_lost = c.indexed && !triggers;
+                // A TEMP table or view of the name, which an unqualified name finds first.
+                if (S_equal_nocase(schema, "main")) {
+                    bool temp_found = false, temp_plain = false;
+                    if ((rc = S_find_table(db, u"temp", c.table, &temp_found, &temp_plain)) != SQLITE_OK) return rc;
+                    c.shadowed = temp_found;
+                }
                 out->columns.push_back(c);
             }
         }

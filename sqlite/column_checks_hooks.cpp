@@ -344,14 +344,21 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // the start of the next one that writes), not at the end of one that only read: such a one
         // may run inside the preparing of another (an R-tree's own while a statement that writes
         // it is prepared), where checks made would miss the statement being prepared.
+        // A schema statement is compared in full: a TEMP table of a checked table's name changes
+        // the checks without changing the file.
         bool readable = false;
-        const bool compare = again || state->catalog_touched || S_may_change_checks(sqlite3_sql(stmt)) ||
+        const bool schema = S_may_change_checks(sqlite3_sql(stmt));
+        const bool compare = again || state->catalog_touched || schema ||
                              (!sqlite3_stmt_readonly(stmt) && S_may_be_stale(db, state, &readable));
-        if (compare) S_update_checks(db, state, stmt, false, false, nullptr);
+        if (compare) S_update_checks(db, state, stmt, schema, false, nullptr);
     });
     if (sqlite3_get_autocommit(db)) state->made_inside = false;
     if (again) state->running.push_back(stmt);
-    if (state->running.empty()) S_drop_row_writes(state);
+    if (state->running.empty()) {
+        S_drop_row_writes(state);
+        // A mark a failed rewrite left would otherwise hide a later write of the same bytes.
+        state->marks.clear();
+    }
 }
 
 constexpr unsigned kHookEvents = SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE;

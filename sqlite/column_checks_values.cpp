@@ -5,6 +5,7 @@
 // trigger.
 #include <string.h>
 #include <algorithm>
+#include <array>
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
 #include "sqlite/column_checks.h"
@@ -22,9 +23,14 @@
 
 namespace column_checks {
 
-// ShapeSqlType family of a column's base type 0 (geometry) to 6 (multipolygon).
-constexpr int kFamilyOfBase[] = {GEO_KIND_GEOMETRY,   GEO_KIND_POINT,           GEO_KIND_LINESTRING,  GEO_KIND_POLYGON,
-                                 GEO_KIND_MULTIPOINT, GEO_KIND_MULTILINESTRING, GEO_KIND_MULTIPOLYGON};
+// ShapeSqlType family of a column's base type 0 (geometry) to 7 (collection); none for a type
+// no geometry of ours is.
+constexpr int kFamilyOfBase[] = {GEO_KIND_GEOMETRY,   GEO_KIND_POINT,           GEO_KIND_LINESTRING,
+                                 GEO_KIND_POLYGON,    GEO_KIND_MULTIPOINT,      GEO_KIND_MULTILINESTRING,
+                                 GEO_KIND_MULTIPOLYGON, GEO_KIND_COLLECTION,    GEO_KIND_GEOMETRY};
+// The declared type name of each base type, whose kinds the declared types' table gives.
+constexpr const char* kNameOfBase[] = {"GEOMETRY",        "POINT",        "LINESTRING",         "POLYGON",
+                                       "MULTIPOINT",      "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"};
 // Envelope bytes of a GeoPackage header by its envelope indicator 0 .. 4.
 constexpr int kEnvelopeBytes[] = {0, 32, 48, 48, 64};
 
@@ -60,6 +66,31 @@ bool S_read_value(const unsigned char* blob, int64_t length, bool column_geopack
     return true;
 }
 
+unsigned S_base_kinds(int base)
+{
+    static const auto kinds = [] {
+        std::array<unsigned, kNoKindBase + 1> out{};
+        for (int b = 0; b < kNoKindBase; ++b) out[b] = static_cast<unsigned>(S_declared_type_kinds(kNameOfBase[b]));
+        return out;
+    }();
+    return base >= 0 && base <= kNoKindBase ? kinds[base] : 0;
+}
+
+bool S_takes(unsigned kinds, int family) { return family >= GEO_KIND_POINT && ((kinds >> S_kind_ordinal(family)) & 1u); }
+
+// The family a value of FAMILY is stored as in the column: its own where the column takes it,
+// else its multi kind where the column takes that (a single part into a multi or collection
+// column); an empty value of a kind the column does not take as an empty value of the column's
+// own. 0 when the column takes the value in no family.
+int S_stored_family(const ColumnFacts& c, int family, bool empty)
+{
+    if (c.base == 0) return family == GEO_KIND_GEOMETRY && empty ? GEO_KIND_POINT : family;
+    const unsigned kinds = S_base_kinds(c.base);
+    if (S_takes(kinds, family)) return family;
+    if (S_takes(kinds, S_kind_multi(family))) return S_kind_multi(family);
+    return empty ? kFamilyOfBase[c.base] : GEO_KIND_GEOMETRY;
+}
+
 // A single point, line or polygon in the multi column of its kind.
 bool S_promotes(int family, int column_family)
 {
@@ -79,9 +110,7 @@ bool S_reshapeable(const ValueFacts& v) { return v.empty || S_kind_is_typed(v.fa
 
 Target S_target(const ColumnFacts& c, const ValueFacts& v)
 {
-    Target t{c.base == 0 ? v.family : kFamilyOfBase[c.base], c.z == 2 ? v.z : c.z == 1, c.m == 2 ? v.m : c.m == 1};
-    // An empty geometry without a kind of its own is stored as an empty point.
-    if (t.family == GEO_KIND_GEOMETRY && v.empty) t.family = GEO_KIND_POINT;
+    Target t{S_stored_family(c, v.family, v.empty), c.z == 2 ? v.z : c.z == 1, c.m == 2 ? v.m : c.m == 1};
     if (!S_reshapeable(v)) t.z = v.z, t.m = v.m;
     return t;
 }
@@ -105,12 +134,12 @@ bool S_accepts(sqlite3_context* context, const Column& col, const ValueFacts& v,
                           maker);
         return false;
     }
-    if (v.empty) return true;
-    const int column_family = kFamilyOfBase[c.base];
-    if (c.base != 0 && v.family != column_family && !S_promotes(v.family, column_family)) {
+    // A column of a curved type takes no geometry of ours, not even an empty one.
+    if (c.base != 0 && S_stored_family(c, v.family, v.empty) == GEO_KIND_GEOMETRY) {
         db_report_message(context, "%s: Generated geometry type doesn't match column", maker);
         return false;
     }
+    if (v.empty) return true;
     if (S_srid_differs(c, v)) {
         db_report_message(context, "%s: mismatch in coordinate reference systems (%d != %d)", maker, c.srid, v.srid);
         return false;
@@ -150,7 +179,7 @@ int S_column_arguments(sqlite3_context* context, sqlite3_value** argv, const cha
     }
     ColumnFacts& f = out->facts;
     f.geopackage = values[0] != 0;
-    f.base = std::clamp(values[1], 0, 6);
+    f.base = std::clamp(values[1], 0, kNoKindBase);
     f.z = std::clamp(values[2], 0, 2);
     f.m = std::clamp(values[3], 0, 2);
     f.srid = values[4];
@@ -346,6 +375,53 @@ int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const Column
     return ok;
 }
 
+// ---- Marks of the values being written ----
+
+bool S_same_bytes(const std::vector<unsigned char>& a, const void* bytes, int64_t length)
+{
+    return static_cast<int64_t>(a.size()) == length && (length == 0 || memcmp(a.data(), bytes, a.size()) == 0);
+}
+
+bool S_marked(const ColumnCheckCache* state, sqlite3_value* value)
+{
+    if (!state || state->marks.empty() || sqlite3_value_type(value) != SQLITE_BLOB) return false;
+    const void* bytes = sqlite3_value_blob(value);
+    const int64_t length = sqlite3_value_bytes(value);
+    for (const RowMark& m : state->marks)
+        if (S_same_bytes(m.value, bytes, length)) return true;
+    return false;
+}
+
+bool S_mark_names(const RowMark& m, const Column& c)
+{
+    return m.schema == c.schema && m.table == c.table && m.column == c.column;
+}
+
+int S_mark_of(const ColumnCheckCache* state, const Column& c, sqlite3_value* value)
+{
+    if (!S_marked(state, value)) return -1;
+    const void* bytes = sqlite3_value_blob(value);
+    const int64_t length = sqlite3_value_bytes(value);
+    for (size_t i = state->marks.size(); i-- > 0;)
+        if (S_mark_names(state->marks[i], c) && S_same_bytes(state->marks[i].value, bytes, length))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int S_take_mark(ColumnCheckCache* state, const Column& c, const unsigned char* bytes, int64_t length)
+{
+    for (size_t i = state->marks.size(); i-- > 0;) {
+        if (S_mark_names(state->marks[i], c) && S_same_bytes(state->marks[i].value, bytes, length)) {
+            const bool written = state->marks[i].written;
+            state->marks.erase(state->marks.begin() + static_cast<std::ptrdiff_t>(i));
+            return written ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+// ---- Row writes ----
+
 // The rewrite statement of a GeoPackage column: kept while a top-level statement the hook saw
 // start runs (the hook finalizes it when none runs), else prepared for this row alone (*kept
 // false).
@@ -371,15 +447,17 @@ int S_geopackage_row_write(sqlite3* db, ColumnCheckCache* state, const Column& c
     return rc;
 }
 
-// Writes VALUE into the column of the row ROWID. The triggers of the table fire on none of it:
-// a value of the stored one's length (a native kind or SRID rewritten) is written in place by
+// Writes VALUE into the column of the row ROWID. The table's AFTER triggers see none of it: a
+// value of the stored one's length (a native kind or SRID rewritten) is written in place by
 // incremental blob I/O; a longer GeoPackage value (a single part wrapped as its multi kind, z
-// or m added) by an UPDATE whose value the GeoPackage's index triggers take for neither empty
-// nor not (ST_IsEmpty answers NULL for it: S_value_being_rewritten), so that only the insert's
-// or update's own index trigger writes the box, which the rewrite keeps; any other native value
-// by an UPDATE prepared while the connection's triggers are off. (Turning them on again expires
-// every statement of the connection: a running one goes on, one started again is prepared again
-// by SQLite, the R-tree's too. That is rare: z or m changed, or an empty value of another kind.)
+// or m added) by an UPDATE of the value marked as being written, at which the column's update
+// check, the first AFTER UPDATE trigger, ends the row's triggers (RAISE(IGNORE)), so that only
+// the insert's or update's own index trigger writes the box, which the rewrite keeps (while it
+// is written, ST_IsEmpty answers NULL for it too: S_value_being_rewritten); any other native
+// value by an UPDATE prepared while the connection's triggers are off. (Turning them on again
+// expires every statement of the connection: a running one goes on, one started again is
+// prepared again by SQLite, the R-tree's too. That is rare: z or m changed, or an empty value
+// of another kind.)
 int S_write_row(sqlite3_context* context, const Column& c, sqlite3_value* rowid, const unsigned char* value,
                 int64_t length)
 {
@@ -412,11 +490,14 @@ int S_write_row(sqlite3_context* context, const Column& c, sqlite3_value* rowid,
         if (rc == SQLITE_OK) rc = sqlite3_bind_value(stmt, 2, rowid);
         if (rc == SQLITE_OK) {
             // A trigger of the table may rewrite a value of its own meanwhile: the marks nest.
+            // The check of the update ends the row's triggers at the marked value.
             const unsigned char* outer = state->rewriting;
             const int64_t outer_length = state->rewriting_length;
             state->rewriting = value;
             state->rewriting_length = length;
+            state->marks.push_back({c.schema, c.table, c.column, std::vector<unsigned char>(value, value + length)});
             if ((rc = sqlite3_step(stmt)) == SQLITE_DONE) rc = SQLITE_OK;
+            S_take_mark(state, c, value, length);
             state->rewriting = outer;
             state->rewriting_length = outer_length;
         }

@@ -16,8 +16,16 @@ namespace column_checks {
 
 using namespace catalog_sql;
 
-// What a registered column holds: base type 0 .. 6, z and m 0 prohibited / 1 mandatory /
-// 2 optional, SRID and catalog form.
+// A column's base type: the ISO code of the type it is declared with, 0 (geometry) .. 7
+// (collection), or kNoKindBase for a declared type that no geometry of ours is (a circular
+// string, a compound curve).
+constexpr int kCollectionBase = 7;
+constexpr int kNoKindBase = 8;
+// The base kinds a column of the base type takes (bits as S_declared_type_kinds gives them).
+unsigned S_base_kinds(int base);
+
+// What a registered column holds: base type, z and m 0 prohibited / 1 mandatory / 2 optional,
+// SRID and catalog form.
 struct ColumnFacts {
     int base = 0;
     int z = 2, m = 2;
@@ -43,6 +51,7 @@ struct Column {
     bool index_lost = false;  // ... whose triggers are gone (the table was made again)
     bool generated = false;      // a generated column (registered by hand): checked, never rewritten
     bool without_rowid = false;  // a column of a WITHOUT ROWID table: checked, never rewritten
+    bool shadowed = false;       // a table of main whose name a TEMP table or view also has
     bool operator==(const Column&) const = default;
 };
 
@@ -93,6 +102,14 @@ struct RowWrite {
     sqlite3_stmt* stmt = nullptr;
 };
 
+// A value a check is writing into its column, while it writes it: the checks of the write then
+// stop the table's other triggers (column_checks_values.cpp).
+struct RowMark {
+    Text schema, table, column;
+    std::vector<unsigned char> value;
+    bool written = false;  // the column's update check saw it written
+};
+
 }  // namespace column_checks
 
 // The connection's record of its column checks (column_checks_hooks.cpp keeps it).
@@ -114,6 +131,8 @@ struct ColumnCheckCache {
     // The value a check is writing back into its row, while it writes it (host memory).
     const unsigned char* rewriting = nullptr;
     int64_t rewriting_length = 0;
+    // The values the checks are writing into their rows (innermost last).
+    std::vector<column_checks::RowMark> marks;
 };
 
 namespace column_checks {
@@ -196,6 +215,13 @@ int S_rewrite_bytes(const unsigned char* blob, int64_t length, const ColumnFacts
 // (host allocator), or 0 with the error set.
 int S_rewrite_shape(sqlite3_context* context, sqlite3_value** argv, const Column& c, const ValueFacts& v,
                     const Target& t, const char* maker, unsigned char** blob, int64_t* length);
+// Whether VALUE is one the checks are writing into a row (any column's).
+bool S_marked(const ColumnCheckCache* state, sqlite3_value* value);
+// The index of the mark of VALUE being written into the column C, or -1.
+int S_mark_of(const ColumnCheckCache* state, const Column& c, sqlite3_value* value);
+// Removes the last mark of the bytes being written into C: 1 when the row was written with them
+// (the column's update check saw the check's own UPDATE write them), else 0.
+int S_take_mark(ColumnCheckCache* state, const Column& c, const unsigned char* bytes, int64_t length);
 // Writes VALUE into the column of the row ROWID (an argument value) without firing the table's
 // triggers. A SQLite code, the error set.
 int S_write_row(sqlite3_context* context, const Column& c, sqlite3_value* rowid, const unsigned char* value,

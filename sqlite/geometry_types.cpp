@@ -2,6 +2,8 @@
 // Each map is a small table or arithmetic on the base code plus its Z/M offset.
 #include "sqlite/geometry_types.h"
 
+#include <strings.h>
+
 #include "shape/model/sg_shape.h"
 
 namespace {
@@ -13,7 +15,42 @@ constexpr int kSqlBaseOfWkb[] = {0, GEO_KIND_POINT, GEO_KIND_LINESTRING, GEO_KIN
 // WKB base per ShapeSqlType ordinal (1 point .. 6 multipolygon).
 constexpr int kWkbOfSqlBase[] = {0, 1, 4, 2, 3, 5, 6};
 
+constexpr unsigned S_bit(int kind) { return 1u << (kind / 4); }  // the kind ordinal
+constexpr unsigned kMultiKinds = S_bit(GEO_KIND_MULTIPOINT) | S_bit(GEO_KIND_MULTILINESTRING) | S_bit(GEO_KIND_MULTIPOLYGON);
+constexpr unsigned kCollectionKinds = S_bit(GEO_KIND_COLLECTION) | kMultiKinds;
+
+// The declared geometry types and the kinds each takes.
+constexpr struct {
+    const char* name;
+    unsigned kinds;
+} kDeclaredTypes[] = {
+    {"GEOMETRY", S_bit(GEO_KIND_POINT) | S_bit(GEO_KIND_LINESTRING) | S_bit(GEO_KIND_POLYGON) | kCollectionKinds},
+    {"POINT", S_bit(GEO_KIND_POINT)},
+    {"LINESTRING", S_bit(GEO_KIND_LINESTRING)},
+    {"CURVE", S_bit(GEO_KIND_LINESTRING)},
+    {"POLYGON", S_bit(GEO_KIND_POLYGON)},
+    {"CURVEPOLYGON", S_bit(GEO_KIND_POLYGON)},
+    {"SURFACE", S_bit(GEO_KIND_POLYGON)},
+    {"GEOMETRYCOLLECTION", kCollectionKinds},
+    {"GEOMCOLLECTION", kCollectionKinds},
+    {"MULTIPOINT", S_bit(GEO_KIND_MULTIPOINT)},
+    {"MULTILINESTRING", S_bit(GEO_KIND_MULTILINESTRING)},
+    {"MULTICURVE", S_bit(GEO_KIND_MULTILINESTRING)},
+    {"MULTIPOLYGON", S_bit(GEO_KIND_MULTIPOLYGON)},
+    {"MULTISURFACE", S_bit(GEO_KIND_MULTIPOLYGON)},
+    {"CIRCULARSTRING", 0},
+    {"COMPOUNDCURVE", 0},
+};
+
 }  // namespace
+
+extern "C" int S_declared_type_kinds(const char* name)
+{
+    if (!name) return -1;
+    for (const auto& d : kDeclaredTypes)
+        if (!strcasecmp(name, d.name)) return static_cast<int>(d.kinds);
+    return -1;
+}
 
 extern "C" int S_IsoWkbType(int wkb_type)
 {

@@ -34,6 +34,12 @@ void db_new_geo_type_to_old(int catalog_type, int* ogc_type, int* coord_dimensio
 // Compress flags (Z, M) that a registered column of the coordinate dimension stores, with the
 // flags of the result's own z and m for the axes the column leaves optional.
 int S_column_flags(int coord_dimension, int own_flags);
+// The base kinds a column declared with a geometry type name (compared without regard to case)
+// takes: its own and those below it in the simple-features hierarchy (a polygon is a surface
+// and a curve polygon; a multipoint a collection), a bit per kind ordinal (1 << S_kind_ordinal).
+// The curved types that no geometry of the library is (circular string, compound curve) take
+// none (0); -1 for a name that is no geometry type.
+int S_declared_type_kinds(const char* name);
 // Index of the first shape of the highest dimension (0 points, 1 lines, 2 areas), stopping as
 // soon as the goal is reached; -1 without any dimensioned shape or for bad arguments, -2 with
 // the shape-library status in *status.

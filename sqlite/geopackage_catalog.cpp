@@ -17,6 +17,7 @@
 #include "sqlite/db_queries.h"
 #include "sqlite/function_registry.h"
 #include "sqlite/geometry_catalog.h"
+#include "sqlite/geometry_types.h"
 #include "sqlite/srs_code_list.h"
 #include "sqlite/vtab_modules.h"
 
@@ -625,44 +626,28 @@ int S_enter_gpkg_contents(sqlite3_context* context, int argc, sqlite3_value** ar
     return SQLITE_OK;
 }
 
-// GPKG_IsAssignable: the kind code of an SQL/MM type name, 0 when it is none of the seven.
+// GPKG_IsAssignable: the kind of an SQL/MM type name, 0 when it is none of the seven.
 int S_geometry_kind(const char* name)
 {
     static const struct {
         const char* name;
         int kind;
-    } kKinds[] = {{"ST_POINT", 1},       {"ST_LINESTRING", 3},      {"ST_POLYGON", 5},           {"ST_MULTIPOINT", 7},
-                  {"ST_MULTILINESTRING", 9}, {"ST_MULTIPOLYGON", 11}, {"ST_GEOMETRYCOLLECTION", 6}};
+    } kKinds[] = {{"ST_POINT", GEO_KIND_POINT},           {"ST_LINESTRING", GEO_KIND_LINESTRING},
+                  {"ST_POLYGON", GEO_KIND_POLYGON},       {"ST_MULTIPOINT", GEO_KIND_MULTIPOINT},
+                  {"ST_MULTILINESTRING", GEO_KIND_MULTILINESTRING}, {"ST_MULTIPOLYGON", GEO_KIND_MULTIPOLYGON},
+                  {"ST_GEOMETRYCOLLECTION", GEO_KIND_COLLECTION}};
     for (const auto& k : kKinds)
         if (!strcasecmp(name, k.name)) return k.kind;
     return 0;
 }
 
-// 1 or 0 for a declared type name, -1 for a name that is no GeoPackage type.
+// 1 or 0 for a declared type name, -1 for a name that is no GeoPackage type this function
+// answers for (the curved types no geometry of the library is, among them).
 int S_assignable(const char* declared, int kind)
 {
-    static const struct {
-        const char* name;
-        unsigned kinds;  // bit k for kind k
-    } kDeclared[] = {
-        {"GEOMETRY", (1u << 1) | (1u << 3) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 9) | (1u << 11)},
-        {"POINT", 1u << 1},
-        {"LINESTRING", 1u << 3},
-        {"CURVE", 1u << 3},
-        {"POLYGON", 1u << 5},
-        {"CURVEPOLYGON", 1u << 5},
-        {"SURFACE", 1u << 5},
-        {"GEOMETRYCOLLECTION", (1u << 6) | (1u << 7) | (1u << 9) | (1u << 11)},
-        {"GEOMCOLLECTION", (1u << 6) | (1u << 7) | (1u << 9) | (1u << 11)},
-        {"MULTIPOINT", 1u << 7},
-        {"MULTILINESTRING", 1u << 9},
-        {"MULTICURVE", 1u << 9},
-        {"MULTIPOLYGON", 1u << 11},
-        {"MULTISURFACE", 1u << 11},
-    };
-    for (const auto& d : kDeclared)
-        if (!strcasecmp(declared, d.name)) return (d.kinds >> kind) & 1u;
-    return -1;
+    const int kinds = S_declared_type_kinds(declared);
+    if (kinds <= 0) return -1;
+    return (static_cast<unsigned>(kinds) >> S_kind_ordinal(kind)) & 1u;
 }
 
 }  // namespace geopackage_catalog

@@ -808,6 +808,103 @@ std::vector<Step> S_unrewritable(const Files& f, SqliteWithQuillet&)
     };
 }
 
+// Columns declared with a collection or a curved type take their kind and the kinds below it in
+// the simple-features hierarchy, a single part as its multi kind where the column takes that,
+// and nothing else: on a GeoPackage each declared type (the curved ones registered as GDAL
+// registers them), on a native file the collection kind 7.
+std::vector<Step> S_declared_kinds(const Files& f, SqliteWithQuillet&)
+{
+    // The values written: a point, a line, a polygon, a multipoint, a multipolygon and (a
+    // GeoPackage blob) a collection of one point; with the function each is reported by.
+    const std::pair<std::string, std::string> values[] = {
+        {"ST_Point(1, 2, 4326)", "ST_Geometry"},
+        {kLine, "ST_GeomFromText"},
+        {"ST_PolyFromText('POLYGON ((1 1, 2 1, 2 2, 1 1))', 4326)", "ST_PolyFromText"},
+        {"ST_GeomFromText('MULTIPOINT (1 2, 3 4)', 4326)", "ST_GeomFromText"},
+        {"ST_GeomFromText('MULTIPOLYGON (((1 1, 2 1, 2 2, 1 1)))', 4326)", "ST_GeomFromText"},
+        {"x'47500001E61000000107000000010000000101000000000000000000F03F0000000000000040'", "ST_Geometry"},
+    };
+    // Each declared type and what it stores of each value in turn ("-" refused).
+    struct Declared {
+        const char* type;
+        int native_code;  // 0: GeoPackage only
+        const char* stored[6];
+    };
+    const char* mpt = "ST_MULTIPOINT";
+    const char* mln = "ST_MULTILINESTRING";
+    const char* mpl = "ST_MULTIPOLYGON";
+    const char* ln = "ST_LINESTRING";
+    const char* pl = "ST_POLYGON";
+    const Declared declared[] = {
+        {"GEOMETRYCOLLECTION", 7, {mpt, mln, mpl, mpt, mpl, "ST_GEOMETRYCOLLECTION"}},
+        {"CURVEPOLYGON", 0, {"-", "-", pl, "-", "-", "-"}},
+        {"SURFACE", 0, {"-", "-", pl, "-", "-", "-"}},
+        {"MULTISURFACE", 0, {"-", "-", mpl, "-", mpl, "-"}},
+        {"CURVE", 0, {"-", ln, "-", "-", "-", "-"}},
+        {"MULTICURVE", 0, {"-", mln, "-", "-", "-", "-"}},
+        {"CIRCULARSTRING", 0, {"-", "-", "-", "-", "-", "-"}},
+        {"COMPOUNDCURVE", 0, {"-", "-", "-", "-", "-", "-"}},
+    };
+    std::vector<Step> steps;
+    int n = 0;
+    for (const Declared& d : declared) {
+        if (!f.gpkg && !d.native_code) continue;
+        const std::string table = "k" + std::to_string(++n);
+        if (f.gpkg) {
+            steps.push_back({1, "CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, geom " + d.type + ")", ""});
+            steps.push_back({1, "INSERT INTO gpkg_contents(table_name, data_type, identifier, srs_id) VALUES ('" + table +
+                                    "', 'features', '" + table + "', 4326)", ""});
+            steps.push_back({1, "INSERT INTO gpkg_geometry_columns VALUES ('" + table + "', 'geom', '" + d.type +
+                                    "', 4326, 0, 0)", ""});
+            if (std::string(d.type) != "GEOMETRYCOLLECTION")
+                steps.push_back({1, "INSERT INTO gpkg_extensions VALUES ('" + table + "', 'geom', 'gpkg_geom_" + d.type +
+                                        "', 'http://www.geopackage.org/spec120/#extension_geometry_types', "
+                                        "'read-write')", ""});
+        } else {
+            steps.push_back({1, "CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, geom BLOB)", ""});
+            steps.push_back({1, "INSERT INTO st_geometry_columns(f_table_name, f_geometry_column, geometry_type, "
+                                "coord_dimension, srid, spatial_index_type) VALUES ('" + table + "', 'geom', " +
+                                    std::to_string(d.native_code) + ", 2, 4326, 'NONE')", ""});
+        }
+        std::string stored;
+        for (int i = 0; i < 6; ++i) {
+            // The collection is a GeoPackage blob: the native form has none of its own to write.
+            if (!f.gpkg && i == 5) continue;
+            const bool taken = std::string(d.stored[i]) != "-";
+            steps.push_back({1, "INSERT INTO " + table + "(geom) VALUES (" + values[i].first + ")",
+                             taken ? "" : refused(values[i].second, kKind)});
+            if (taken) stored += (stored.empty() ? "" : ",") + std::string(d.stored[i]);
+        }
+        steps.push_back({1, "SELECT ifnull(group_concat(ST_GeometryType(geom)), '') FROM (SELECT geom FROM " + table +
+                                " ORDER BY id)", stored});
+    }
+    return steps;
+}
+
+// A value stored in another shape shows the application's triggers the insert or update that
+// wrote it, and nothing more: the rewrite is no update to them, and the index holds the box of
+// the value written.
+std::vector<Step> S_application_triggers(const Files& f, SqliteWithQuillet&)
+{
+    const std::string rtree = f.gpkg ? "rtree_mp_geom" : "st_spindex__mp_geom";
+    const std::string id = f.gpkg ? "id" : "pkid";
+    return {
+        {1, "CREATE TABLE log(e); CREATE TRIGGER mp_insert AFTER INSERT ON mp BEGIN INSERT INTO log VALUES ('insert|' || "
+            "NEW.id || '|' || ST_GeometryType(NEW.geom)); END; CREATE TRIGGER mp_update AFTER UPDATE ON mp BEGIN INSERT "
+            "INTO log VALUES ('update|' || NEW.id); END", ""},
+        {1, "SELECT CreateSpatialIndex(NULL, 'mp', 'geom', 'RTREEXY') >= 0", "1"},
+        {1, "INSERT INTO mp(id, geom) VALUES (1, " + kSquare + ")", ""},
+        {1, "INSERT INTO mp(id, geom) SELECT 2, " + kSquare + " UNION ALL SELECT 3, " + kSquare, ""},
+        {1, "UPDATE mp SET geom = ST_PolyFromText('POLYGON ((8 47, 9 47, 9 48, 8 47))', 4326) WHERE id = 1", ""},
+        {1, "SELECT group_concat(e, ',') FROM log",
+         "insert|1|ST_POLYGON,insert|2|ST_POLYGON,insert|3|ST_POLYGON,update|1"},
+        {1, "SELECT group_concat(ST_GeometryType(geom)) FROM mp", "ST_MULTIPOLYGON,ST_MULTIPOLYGON,ST_MULTIPOLYGON"},
+        {1, "SELECT " + id + ", printf('%.2f|%.2f', minx, maxy) FROM " + rtree + " ORDER BY " + id,
+         "1|8.00|48.00\n2|7.40|46.91\n3|7.40|46.91"},
+        {1, "DROP TABLE log", ""},
+    };
+}
+
 const Case kCases[] = {
     {"1 attached after loading", true, true, S_attached},
     {"2 registered by another connection", true, true, S_other_connection},
@@ -821,6 +918,8 @@ const Case kCases[] = {
     {"10 index made and dropped elsewhere", true, true, S_index_elsewhere},
     {"11 schema changes of a registered table", true, true, S_schema_changes},
     {"12 columns whose rows cannot be rewritten", true, true, S_unrewritable},
+    {"13 collection and curved kinds", true, true, S_declared_kinds},
+    {"14 application triggers", true, true, S_application_triggers},
 };
 
 // What case 6 answers for each blob, by name.
