@@ -77,7 +77,13 @@ RingWalk walk_rings(const SgShape* shape, int32_t first, int32_t last, int32_t t
         }
         walk.count = ring;
         i = end + 1;
-        if (i >= last) return walk;
+        if (i > last) return walk;
+        // One point left over cannot start a ring: the part does not parse into rings, as the
+        // point writers find when they walk it.
+        if (i == last) {
+            walk.count = 0;
+            return walk;
+        }
     }
 }
 
@@ -135,9 +141,12 @@ SgStatus SgsShapeGetPartCounts(SgShape* shape, int32_t* parts, int32_t* rings)
     for (int32_t first = 0; first < shape->numpts;) {
         const int32_t size = SgsShapeGetPartSize(shape, first);
         const int32_t count = size < 2 ? 0 : SgsShapeGetSubPartCount(shape, first, first + size - 1);
+        // A part that does not parse into closed rings: no count stands for the shape, and the
+        // callers that size ring arrays from the counts must not go on to walk the points.
         if (count <= 0) {
-            part_total = ring_total = 0;
-            break;
+            if (parts) *parts = 0;
+            *rings = 0;
+            return SG_SHAPE_INTEGRITY_ERROR;
         }
         ring_total += count;
         ++part_total;
