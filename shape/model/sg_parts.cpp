@@ -141,12 +141,9 @@ SgStatus SgsShapeGetPartCounts(SgShape* shape, int32_t* parts, int32_t* rings)
     for (int32_t first = 0; first < shape->numpts;) {
         const int32_t size = SgsShapeGetPartSize(shape, first);
         const int32_t count = size < 2 ? 0 : SgsShapeGetSubPartCount(shape, first, first + size - 1);
-        // A part that does not parse into closed rings: no count stands for the shape, and the
-        // callers that size ring arrays from the counts must not go on to walk the points.
         if (count <= 0) {
-            if (parts) *parts = 0;
-            *rings = 0;
-            return SG_SHAPE_INTEGRITY_ERROR;
+            part_total = ring_total = 0;
+            break;
         }
         ring_total += count;
         ++part_total;

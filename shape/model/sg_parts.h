@@ -16,10 +16,10 @@ extern "C" {
 /* Parts are numbered from 1. None of these tests the magic: the caller passes an active shape. */
 int32_t SgsShapeGetPartOffset(const SgShape* shape, int32_t part); /* -1: no such part */
 int32_t SgsShapeGetPartSize(const SgShape* shape, int32_t index);  /* 0 past the end */
-/* rings null: parts receives the part count. Otherwise the area's parts and rings; both 0
- * and SG_SHAPE_INTEGRITY_ERROR answered when a part does not parse into closed rings (a ring
- * that does not close, or one point left over after the last ring), as the point writers
- * find it. May fill the shape's sort store. */
+/* rings null: parts receives the part count. Otherwise the area's parts and rings, both 0
+ * when a part is malformed (a ring that does not close, or one point left over after the last
+ * ring, where the point writers fail): callers that size arrays from the counts check for that
+ * before they walk the points. May fill the shape's sort store. Answers 0. */
 SgStatus SgsShapeGetPartCounts(SgShape* shape, int32_t* parts, int32_t* rings);
 
 /* Rings of one area part spanning point indices first .. last. */
