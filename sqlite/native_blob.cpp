@@ -255,7 +255,8 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, const int64_t* store
         return kInvalidShape;
     if ((entity & 0xFF) == SG_ENTITY_AREA) {
         int32_t parts = 0, rings = 0;
-        if (SgsShapeGetPartCounts(&s, &parts, &rings) != SG_SUCCESS)
+        // No rings counted over points: a part does not parse into closed rings.
+        if (SgsShapeGetPartCounts(&s, &parts, &rings) != SG_SUCCESS || parts < 1 || rings < 1)
             return JXS_map_shape_error_to_kiv(SG_SHAPE_INTEGRITY_ERROR);
     }
     return 0;
@@ -321,7 +322,8 @@ extern "C" int db_compressed_feature_to_blob(comp_feature* f, int sql_type, DbGr
     if (entries > 0) {
         int st = 0;
         if (parametric) {
-            st = S_parametric_envelope(f, table);
+            // Its envelope only above 10 points: otherwise entry 0 is the part table's count.
+            if (envelope) st = S_parametric_envelope(f, table);
         } else if (envelope && !multipart && (s.flags & SG_FLAG_EXTENT_VALID)) {
             table[0] = s.envelope.minx;
             table[1] = s.envelope.miny;
