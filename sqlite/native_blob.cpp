@@ -179,13 +179,13 @@ bool S_known_entity(int entity)
 }
 
 // The kind byte of a geometry agrees with its entity (its base kind or that kind's multi kind:
-// a single part written into a multi column keeps its entity; or the any kind) and names z and
-// m as the geometry holds them (the byte string's content bits, or a parametric record's own flags).
+// a single part written into a multi column keeps its entity; or the any kind 0) and names z
+// and m as the geometry holds them (the byte string's content bits, or a parametric record's own flags).
 bool S_kind_fits(int entity, int sql_type, bool z, bool m)
 {
-    // The any-kind code (0, readers take the kind from the entity) with no z or m, or as held.
-    if (sql_type >= 0 && S_kind_base(sql_type) == GEO_KIND_GEOMETRY)
-        return S_kind_zm(sql_type) == 0 || ((S_kind_has_z(sql_type) != 0) == z && (S_kind_has_m(sql_type) != 0) == m);
+    // The any-kind code 0: readers take the kind, z and m from the geometry (not so with z or m
+    // flagged on it: 1 to 3 name no kind a reader writes).
+    if (sql_type == GEO_KIND_GEOMETRY) return true;
     if (!S_kind_is_typed(sql_type)) return false;
     if (S_kind_multi(S_kind_base(sql_type)) != S_kind_multi(S_kind_of_entity(entity))) return false;
     return (S_kind_has_z(sql_type) != 0) == z && (S_kind_has_m(sql_type) != 0) == m;
@@ -196,7 +196,23 @@ bool S_kind_fits_content(int entity, int sql_type, int content)
     return S_kind_fits(entity, sql_type, (content & JXS_CONTENT_Z) != 0, (content & JXS_CONTENT_M) != 0);
 }
 
-// A parametric shape: its generated points are the header's count, its stored envelope (above
+// Stored z and measures that a plane value of the system gives: z from 0 to 2^53, a measure
+// from 0 to 2^53 or -1 (none). Others come from damaged bytes, and their text reads back as no
+// geometry.
+bool S_z_in_range(int64_t z) { return z >= 0 && z <= (int64_t{1} << 53); }
+bool S_m_in_range(int64_t m) { return m == -1 || (m >= 0 && m <= (int64_t{1} << 53)); }
+
+bool S_zm_in_range(const SgShape& s, bool z, bool m)
+{
+    for (int32_t i = 0; i < s.numpts; ++i) {
+        if (SgIsPartSeparator(s.points[i])) continue;
+        if (z && s.zvalues && !S_z_in_range(s.zvalues[i])) return false;
+        if (m && s.mvalues && !S_m_in_range(s.mvalues[i])) return false;
+    }
+    return true;
+}
+
+// A parametric shape: its points generate, as many as the header's count, its stored envelope (above
 // 10 points) that of its parameters, and a multipart part table holds no part.
 int S_check_parametric(SgShape& s, const GeometryBlobHeader& h, const int64_t* stored, int64_t table_count)
 {
@@ -204,8 +220,16 @@ int S_check_parametric(SgShape& s, const GeometryBlobHeader& h, const int64_t* s
     const int zm = s.parametric->zm_flags;
     if (!S_kind_fits(h.entity, h.sql_type, (zm & SG_PARAMETRIC_HAS_Z) != 0, (zm & SG_PARAMETRIC_HAS_M) != 0))
         return kInvalidShape;
+    if (((zm & SG_PARAMETRIC_HAS_Z) && !S_z_in_range(s.parametric->center.z)) ||
+        ((zm & SG_PARAMETRIC_HAS_M) && !S_m_in_range(s.parametric->center.m)))
+        return kInvalidShape;
+    // Its points as every reader generates them, as many as the header counts.
+    if (const SgStatus st = SgsShapeGenerateParametricPts(&s))
+        return JXS_map_shape_error_to_kiv(st);
     int32_t generated = 0;
-    if (SgShapeGetNumPoints(&s, 0, 0, &generated) != SG_SUCCESS || generated != h.point_count) return kInvalidShape;
+    if (SgsShapeGetNumParametricPts(&s, 0, 0, &generated) != SG_SUCCESS || generated < 1 ||
+        generated != h.point_count)
+        return kInvalidShape;
     if (h.point_count <= 10) return 0;
     if (SgsParametricNvelop(&s) != SG_SUCCESS) return kInvalidShape;
     const SgIntEnvelope& e = s.envelope;
@@ -217,8 +241,8 @@ int S_check_parametric(SgShape& s, const GeometryBlobHeader& h, const int64_t* s
 // separators are never empty (separators only in multipart lines and areas), line parts hold two
 // points or more, the part table's sizes are those of the parts, the stored envelope (above 10
 // points) is the extent of the points, and area parts parse into closed rings.
-int S_check_points(SgShape& s, const GeometryBlobHeader& h, const int64_t* stored, const unsigned char* table,
-                   const unsigned char* end, int64_t table_count)
+int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const int64_t* stored,
+                   const unsigned char* table, const unsigned char* end, int64_t table_count)
 {
     const int entity = h.entity;
     const int32_t n = s.numpts;
@@ -249,6 +273,7 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, const int64_t* store
         start = i + 1;
     }
     if (start == n || (lines && n - start < 2)) return kInvalidShape;
+    if (!S_zm_in_range(s, content & JXS_CONTENT_Z, content & JXS_CONTENT_M)) return kInvalidShape;
     if (has_table && separators != table_count) return kInvalidShape;
     if (h.point_count > 10 &&
         (minx != stored[0] || miny != stored[1] || maxx != stored[2] || maxy != stored[3]))
@@ -423,7 +448,8 @@ extern "C" int db_blob_check_decoded(const unsigned char* blob, int64_t length, 
     S_harray_to_header(blob, &h);
     if (!S_known_entity(h.entity)) return kInvalidEntity;
     SgShape& s = f->feature_shape;
-    if (h.entity == SG_ENTITY_NIL) return h.point_count == 0 && sql_type >= 0 && sql_type < 32 ? 0 : kInvalidShape;
+    // An empty geometry reads as the empty geometry of its kind, which it must name.
+    if (h.entity == SG_ENTITY_NIL) return h.point_count == 0 && S_kind_is_typed(sql_type) ? 0 : kInvalidShape;
     if (!f->buffer || f->buffer_capacity < JXS_COMP_HEADER_SIZE) return kInvalidShape;
     h.sql_type = sql_type;
     const bool parametric = JXS_comp_feature_is_parametric(f);
@@ -439,7 +465,7 @@ extern "C" int db_blob_check_decoded(const unsigned char* blob, int64_t length, 
     if (p && S_is_multipart_table(h.entity)) p = JXS_decode_varINT64_n(p, end, &table_count);
     if (!p || table_count < 0) return kInvalidShape;
     if (parametric) return S_check_parametric(s, h, stored, table_count);
-    return S_check_points(s, h, stored, p, end, table_count);
+    return S_check_points(s, h, f->buffer[5], stored, p, end, table_count);
 }
 
 extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content,
@@ -462,9 +488,15 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
     const unsigned char* q = p + JXS_COMP_HEADER_SIZE;
     const unsigned char* body_end = q + body;
     int64_t vx = 0, vy = 0;
-    if (!(q = JXS_decode_varINT64_n(q, body_end, &vx)) || !JXS_decode_varINT64_n(q, body_end, &vy)) return 0;
+    if (!(q = JXS_decode_varINT64_n(q, body_end, &vx)) || !(q = JXS_decode_varINT64_n(q, body_end, &vy))) return 0;
     constexpr int64_t kMax = int64_t{1} << 53;
     if (SgIsPartSeparator({vx, vy}) || vx < 0 || vx > kMax || vy < 0 || vy > kMax) return 0;
+    // z and the measure follow, each held to the range the general decoder's check holds it to.
+    int64_t extra = 0;
+    if ((p[5] & JXS_CONTENT_Z) && (!(q = JXS_decode_varINT64_n(q, body_end, &extra)) || !S_z_in_range(extra)))
+        return 0;
+    if ((p[5] & JXS_CONTENT_M) && (!(q = JXS_decode_varINT64_n(q, body_end, &extra)) || !S_m_in_range(extra)))
+        return 0;
     *srid = h.srid;
     *sql_type = h.sql_type;
     *content = p[5];

@@ -48,7 +48,8 @@ int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t len
                                           GeometryBlobHeader* header);
 // Checks a blob that db_blob_to_compressed_feature and the byte string's decoder have read into
 // the feature against itself, so that every reader gets the same geometry or none: a known
-// entity whose kind (sql_type) and z and m agree with it and with the byte string, the header's
+// entity whose kind (sql_type) and z and m agree with it and with the byte string (an empty
+// geometry names a kind of its own), the header's
 // point count, parts that are not empty (none in a point or single-part entity), line parts of
 // two points or more, area parts that parse into closed rings, the part table equal to the
 // parts, and the stored envelope equal to the extent of the points (of a parametric shape's
