@@ -357,6 +357,9 @@ int S_native_geometry_verifies(const unsigned char* blob, int64_t length)
         valid = verified == SG_SUCCESS ? 1 : verified == SG_OUT_OF_MEMORY ? -1 : 0;
     }
     if (st == JXS_ERR_NO_MEMORY || st == -12) valid = -1; // the codec's and the blob reader's numbers
+    // The parametric record the decoder made is the feature's too.
+    SgsFree(f.feature_shape.parametric);
+    f.feature_shape.parametric = nullptr;
     f.feature_shape.coordref = nullptr;
     JXS_comp_feature_free(&f);
     return valid;
