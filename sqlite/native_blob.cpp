@@ -37,7 +37,13 @@ struct Stream {
     const unsigned char* end;
     bool next(int64_t* v)
     {
-        pos = pos ? JXS_decode_varINT64_n(pos, end, v) : nullptr;
+        if (!pos) return false;
+        // A coding of up to eight bytes with eight bytes left is read from one window.
+        if (const unsigned char* after = jxs::decode_i64_short(pos, end, v)) {
+            pos = after;
+            return true;
+        }
+        pos = JXS_decode_varINT64_n(pos, end, v);
         return pos != nullptr;
     }
 };
@@ -58,9 +64,13 @@ int S_walk_stream(const unsigned char* bytes, int64_t size, int32_t n, bool enve
     int64_t separators = 0, start = 0;
     for (int32_t i = 1; i < n; ++i) {
         int64_t dx, dy;
-        if (!s.next(&dx) || !s.next(&dy)) return kInvalidShape;
-        x += dx;
-        y += dy;
+        // Both codings from windows while sixteen bytes are left, else one at a time, bounded.
+        const unsigned char* after = s.end - s.pos >= 16 ? jxs::decode_i64_window(s.pos, &dx) : nullptr;
+        if (after && (after = jxs::decode_i64_window(after, &dy))) s.pos = after;
+        else if (!s.next(&dx) || !s.next(&dy)) return kInvalidShape;
+        // Sums modulo 2^64 as the decoder takes them: damaged differences must not overflow.
+        x = jxs::wrap_add(x, dx);
+        y = jxs::wrap_add(y, dy);
         const bool separator = SgIsPartSeparator({x, y});
         if (!separator) {
             minx = std::min(minx, x);
