@@ -210,30 +210,10 @@ bool S_value(sqlite3_context* context, sqlite3_value* arg, const Column& c, cons
     return true;
 }
 
-// Whether the rings of a decoded native area close: each part is rings that end at the last
-// repetition of their first point, as every writer of the geometry walks them.
-bool S_rings_close(const SgShape* shape)
-{
-    if ((shape->entity & 0xFF) != SG_ENTITY_AREA || shape->parametric) return true;
-    const SgSimpleIntPoint* p = shape->points;
-    for (int32_t part = 1;; ++part) {
-        const int32_t first = SgsShapeGetPartOffset(shape, part);
-        if (first < 0) return true;
-        const int32_t size = SgsShapeGetPartSize(shape, first);
-        if (size < 1) return false;
-        const int32_t last = first + size - 1;
-        for (int32_t q = first; q <= last;) {
-            int32_t s = last;
-            while (s > q && !(p[s].x == p[q].x && p[s].y == p[q].y)) --s;
-            if (s == q) return false;
-            q = s + 1;
-        }
-    }
-}
-
 // Reports a blob that does not read whole, and answers false: one whose counts reach past its
-// bytes or whose header is broken, a native blob its decoder refuses or whose rings do not
-// close, or a GeoPackage blob whose header calls it empty when its geometry is not, or the
+// bytes or whose header is broken, a native blob that the readers' own decoding refuses (every
+// part and point decoded, kind, counts, part table, rings and stored envelope checked against
+// each other), or a GeoPackage blob whose header calls it empty when its geometry is not, or the
 // other way round. A value a function of the connection just made, or the one a check is
 // writing back, is read whole already.
 bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFacts& v, const unsigned char* blob,
@@ -258,7 +238,6 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, maker, f.get(), &st);
         S_restore_execution_context(context, &snapshot);
         if (!decoded && st == 0) return false;
-        if (decoded && !S_rings_close(&f.get()->feature_shape)) st = JXS_map_shape_error_to_kiv(SG_SHAPE_INTEGRITY_ERROR);
     }
     if (st == DB_NOMEM) {
         sqlite3_result_error_nomem(context);

@@ -475,6 +475,9 @@ int S_argument_feature(sqlite3_context* context, sqlite3_value** argv, int index
     }
     SgsShapeSetActive(&f->feature_shape);
     st = JXS_feature_plain_point(f) == 0 ? 0 : JXS_feature_uncompress(1, f, nullptr);
+    // A native blob is read whole only when it agrees with itself: kind, counts, parts, rings and
+    // stored envelope (GeoPackage blobs are held to their WKB by their own decoder).
+    if (!st && !gpkg) st = db_blob_check_decoded(blob, length, f, blob[8]);
     if (st) {
         S_FeatureFree(f);
         if (quiet) *quiet = st;

@@ -326,15 +326,15 @@ bool S_entity_fits(int entity, int kind, int64_t points)
 
 using namespace geometry_measures;
 
-// The stored points of a native blob whose structure has been read: an area is verified as
-// stored (its rings must not cross or touch where they may not, holes must lie in their shells,
-// parts must not overlap). Points and lines, simple or not, are valid as they stand. 1 valid,
-// 0 refused, -1 out of memory.
+// The stored points of a native blob whose structure has been read: the blob must read whole
+// (as every reader decodes it), and an area is verified as stored (its rings must not cross or
+// touch where they may not, holes must lie in their shells, parts must not overlap). Points and
+// lines, simple or not, and parametric shapes are valid once they read. 1 valid, 0 refused, -1
+// out of memory.
 int S_native_geometry_verifies(const unsigned char* blob, int64_t length)
 {
     GeometryBlobHeader h;
     if (db_blob_get_compressed_feature_header(blob, length, &h)) return 0;
-    if ((h.entity & 0xFF) != SG_ENTITY_AREA) return 1;
     // The decoder writes the SRID into the coordinate reference and uses nothing else of it;
     // verification works in the stored system units.
     SgCoordRef srid_only;
@@ -342,19 +342,24 @@ int S_native_geometry_verifies(const unsigned char* blob, int64_t length)
     comp_feature f;
     memset(&f, 0, sizeof f);
     f.feature_shape.coordref = &srid_only;
-    int st = db_blob_to_compressed_feature(blob, length, &f, nullptr);
+    int sql_type = 0;
+    int st = db_blob_to_compressed_feature(blob, length, &f, &sql_type);
     int valid = 0;
-    if (st == 0 && JXS_comp_feature_is_parametric(&f)) {
-        valid = 1; // generated from its parameters, a valid shape of its kind
-    } else if (st == 0) {
+    if (st == 0) {
         SgsShapeSetActive(&f.feature_shape);
         st = JXS_feature_uncompress(1, &f, nullptr);
-        if (st == 0) {
-            const SgStatus verified = SgsShapeVerify(&f.feature_shape);
-            valid = verified == SG_SUCCESS ? 1 : verified == SG_OUT_OF_MEMORY ? -1 : 0;
-        }
+    }
+    if (st == 0) st = db_blob_check_decoded(blob, length, &f, sql_type);
+    if (st == 0 && (JXS_comp_feature_is_parametric(&f) || (h.entity & 0xFF) != SG_ENTITY_AREA)) {
+        valid = 1;
+    } else if (st == 0) {
+        const SgStatus verified = SgsShapeVerify(&f.feature_shape);
+        valid = verified == SG_SUCCESS ? 1 : verified == SG_OUT_OF_MEMORY ? -1 : 0;
     }
     if (st == JXS_ERR_NO_MEMORY || st == -12) valid = -1; // the codec's and the blob reader's numbers
+    // The parametric record the decoder made is the feature's too.
+    SgsFree(f.feature_shape.parametric);
+    f.feature_shape.parametric = nullptr;
     f.feature_shape.coordref = nullptr;
     JXS_comp_feature_free(&f);
     return valid;

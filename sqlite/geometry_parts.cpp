@@ -112,11 +112,19 @@ SgStatus S_copy_ring(comp_feature* argument, int32_t index, SgShape* result, boo
     auto* z = with_z ? reinterpret_cast<double*>(block + 16 * n) : nullptr;
     auto* m = with_m ? reinterpret_cast<double*>(block + (16 + (with_z ? 8 : 0)) * n) : nullptr;
     auto* offsets = reinterpret_cast<int32_t*>(block + (per_point - 4) * n);
+    // Offsets the walk does not write stay -1: only the rings it found are copied, whatever the
+    // counts said.
+    for (size_t i = 0; i < n; ++i) offsets[i] = -1;
     st = SgShapeGetPoints(s, 1, 0, offsets, xy, z, m);
     S_FeatureFree(argument);
+    int32_t found = 0;
+    while (st == SG_SUCCESS && found < points && offsets[found] >= (found ? offsets[found - 1] + 1 : 0) &&
+           offsets[found] < points)
+        ++found;
+    if (st == SG_SUCCESS && index >= found) st = SG_INVALID_PART_NUMBER;
     if (st == SG_SUCCESS) {
         const int32_t start = offsets[index];
-        const int32_t end = index + 1 < rings ? offsets[index + 1] : points;
+        const int32_t end = index + 1 < found ? offsets[index + 1] : points;
         const int32_t first_offset = 0;
         st = SgShapeGenerateSimpleLine(end - start, 1, &first_offset, xy + start, z ? z + start : nullptr,
                                        m ? m + start : nullptr, result);
@@ -163,6 +171,7 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
     if (st) {
         S_FeatureFree(&result);
         if (nomem) return sqlite3_result_error_nomem(context);
+        if (st == SG_INVALID_PART_NUMBER) return db_report_message(context, "%s: Invalid N", name);
         return db_report_shape_error(context, name, st, 7);
     }
     const int flags = S_result_flags(&result.feature_shape, type);

@@ -12,6 +12,7 @@
 #include "shape/model/sg_kinds.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
+#include "shape/model/sg_parts.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/sg_units.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int kFailed = -1;
 constexpr int kNoMemory = -12;
 constexpr int kInvalidShape = -27;
+constexpr int kInvalidEntity = -29;
 constexpr int kNoCoordRef = -141;
 constexpr int kLocalEntries = 100;
 
@@ -35,7 +37,13 @@ struct Stream {
     const unsigned char* end;
     bool next(int64_t* v)
     {
-        pos = pos ? JXS_decode_varINT64_n(pos, end, v) : nullptr;
+        if (!pos) return false;
+        // A coding of up to eight bytes with eight bytes left is read from one window.
+        if (const unsigned char* after = jxs::decode_i64_short(pos, end, v)) {
+            pos = after;
+            return true;
+        }
+        pos = JXS_decode_varINT64_n(pos, end, v);
         return pos != nullptr;
     }
 };
@@ -56,9 +64,13 @@ int S_walk_stream(const unsigned char* bytes, int64_t size, int32_t n, bool enve
     int64_t separators = 0, start = 0;
     for (int32_t i = 1; i < n; ++i) {
         int64_t dx, dy;
-        if (!s.next(&dx) || !s.next(&dy)) return kInvalidShape;
-        x += dx;
-        y += dy;
+        // Both codings from windows while sixteen bytes are left, else one at a time, bounded.
+        const unsigned char* after = s.end - s.pos >= 16 ? jxs::decode_i64_window(s.pos, &dx) : nullptr;
+        if (after && (after = jxs::decode_i64_window(after, &dy))) s.pos = after;
+        else if (!s.next(&dx) || !s.next(&dy)) return kInvalidShape;
+        // Sums modulo 2^64 as the decoder takes them: damaged differences must not overflow.
+        x = jxs::wrap_add(x, dx);
+        y = jxs::wrap_add(y, dy);
         const bool separator = SgIsPartSeparator({x, y});
         if (!separator) {
             minx = std::min(minx, x);
@@ -159,6 +171,132 @@ const unsigned char* S_skip_tables(const GeometryBlobHeader& h, const unsigned c
     return p;
 }
 
+// Entities a blob may name: nil, and points, lines (simple or not) and areas, single or multipart.
+bool S_known_entity(int entity)
+{
+    switch (entity) {
+    case SG_ENTITY_NIL:
+    case SG_ENTITY_POINT:
+    case SG_ENTITY_LINE:
+    case SG_ENTITY_SIMPLE_LINE:
+    case SG_ENTITY_AREA:
+    case SG_ENTITY_POINT | SG_ENTITY_MULTIPART:
+    case SG_ENTITY_LINE | SG_ENTITY_MULTIPART:
+    case SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART:
+    case SG_ENTITY_AREA | SG_ENTITY_MULTIPART: return true;
+    default: return false;
+    }
+}
+
+// The kind byte of a geometry agrees with its entity (its base kind or that kind's multi kind:
+// a single part written into a multi column keeps its entity; or the any kind 0) and names z
+// and m as the geometry holds them (the byte string's content bits, or a parametric record's own flags).
+bool S_kind_fits(int entity, int sql_type, bool z, bool m)
+{
+    // The any-kind code 0: readers take the kind, z and m from the geometry (not so with z or m
+    // flagged on it: 1 to 3 name no kind a reader writes).
+    if (sql_type == GEO_KIND_GEOMETRY) return true;
+    if (!S_kind_is_typed(sql_type)) return false;
+    if (S_kind_multi(S_kind_base(sql_type)) != S_kind_multi(S_kind_of_entity(entity))) return false;
+    return (S_kind_has_z(sql_type) != 0) == z && (S_kind_has_m(sql_type) != 0) == m;
+}
+
+bool S_kind_fits_content(int entity, int sql_type, int content)
+{
+    return S_kind_fits(entity, sql_type, (content & JXS_CONTENT_Z) != 0, (content & JXS_CONTENT_M) != 0);
+}
+
+// Stored z and measures that a plane value of the system gives: z from 0 to 2^53, a measure
+// from 0 to 2^53 or -1 (none). Others come from damaged bytes, and their text reads back as no
+// geometry.
+bool S_z_in_range(int64_t z) { return z >= 0 && z <= (int64_t{1} << 53); }
+bool S_m_in_range(int64_t m) { return m == -1 || (m >= 0 && m <= (int64_t{1} << 53)); }
+
+bool S_zm_in_range(const SgShape& s, bool z, bool m)
+{
+    for (int32_t i = 0; i < s.numpts; ++i) {
+        if (SgIsPartSeparator(s.points[i])) continue;
+        if (z && s.zvalues && !S_z_in_range(s.zvalues[i])) return false;
+        if (m && s.mvalues && !S_m_in_range(s.mvalues[i])) return false;
+    }
+    return true;
+}
+
+// A parametric shape: its points generate, as many as the header's count, its stored envelope (above
+// 10 points) that of its parameters, and a multipart part table holds no part.
+int S_check_parametric(SgShape& s, const GeometryBlobHeader& h, const int64_t* stored, int64_t table_count)
+{
+    if (table_count > 0 || !s.parametric) return kInvalidShape;
+    const int zm = s.parametric->zm_flags;
+    if (!S_kind_fits(h.entity, h.sql_type, (zm & SG_PARAMETRIC_HAS_Z) != 0, (zm & SG_PARAMETRIC_HAS_M) != 0))
+        return kInvalidShape;
+    if (((zm & SG_PARAMETRIC_HAS_Z) && !S_z_in_range(s.parametric->center.z)) ||
+        ((zm & SG_PARAMETRIC_HAS_M) && !S_m_in_range(s.parametric->center.m)))
+        return kInvalidShape;
+    // Its points as every reader generates them, as many as the header counts.
+    if (const SgStatus st = SgsShapeGenerateParametricPts(&s))
+        return JXS_map_shape_error_to_kiv(st);
+    int32_t generated = 0;
+    if (SgsShapeGetNumParametricPts(&s, 0, 0, &generated) != SG_SUCCESS || generated < 1 ||
+        generated != h.point_count)
+        return kInvalidShape;
+    if (h.point_count <= 10) return 0;
+    if (SgsParametricNvelop(&s) != SG_SUCCESS) return kInvalidShape;
+    const SgIntEnvelope& e = s.envelope;
+    return e.minx == stored[0] && e.miny == stored[1] && e.maxx == stored[2] && e.maxy == stored[3] ? 0
+                                                                                                    : kInvalidShape;
+}
+
+// The decoded points of a non-parametric shape against the header and tables: parts between
+// separators are never empty (separators only in multipart lines and areas), line parts hold two
+// points or more, the part table's sizes are those of the parts, the stored envelope (above 10
+// points) is the extent of the points, and area parts parse into closed rings.
+int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const int64_t* stored,
+                   const unsigned char* table, const unsigned char* end, int64_t table_count)
+{
+    const int entity = h.entity;
+    const int32_t n = s.numpts;
+    if (n != h.point_count || n < 1 || !s.points) return kInvalidShape;
+    if (entity == SG_ENTITY_POINT && n != 1) return kInvalidShape;
+    const bool separators_allowed = (entity & SG_ENTITY_MULTIPART) && !(entity & SG_ENTITY_POINT);
+    const bool lines = (entity & 0xFF) == SG_ENTITY_LINE || (entity & 0xFF) == SG_ENTITY_SIMPLE_LINE;
+    const bool has_table = S_is_multipart_table(entity);
+    int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
+    int32_t start = 0;
+    int64_t separators = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const SgSimpleIntPoint& p = s.points[i];
+        if (!SgIsPartSeparator(p)) {
+            minx = std::min(minx, p.x);
+            miny = std::min(miny, p.y);
+            maxx = std::max(maxx, p.x);
+            maxy = std::max(maxy, p.y);
+            continue;
+        }
+        if (!separators_allowed || i == start || (lines && i - start < 2)) return kInvalidShape;
+        // The table holds each part's size with its separator, the last part's left out.
+        int64_t size = 0;
+        if (!has_table || separators >= table_count || !(table = JXS_decode_varINT64_n(table, end, &size)) ||
+            size != i + 1 - start)
+            return kInvalidShape;
+        ++separators;
+        start = i + 1;
+    }
+    if (start == n || (lines && n - start < 2)) return kInvalidShape;
+    if (!S_zm_in_range(s, content & JXS_CONTENT_Z, content & JXS_CONTENT_M)) return kInvalidShape;
+    if (has_table && separators != table_count) return kInvalidShape;
+    if (h.point_count > 10 &&
+        (minx != stored[0] || miny != stored[1] || maxx != stored[2] || maxy != stored[3]))
+        return kInvalidShape;
+    if ((entity & 0xFF) == SG_ENTITY_AREA) {
+        int32_t parts = 0, rings = 0;
+        // No rings counted over points: a part does not parse into closed rings.
+        if (SgsShapeGetPartCounts(&s, &parts, &rings) != SG_SUCCESS || parts < 1 || rings < 1)
+            return JXS_map_shape_error_to_kiv(SG_SHAPE_INTEGRITY_ERROR);
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int S_fold_entity(int entity)
@@ -219,7 +357,8 @@ extern "C" int db_compressed_feature_to_blob(comp_feature* f, int sql_type, DbGr
     if (entries > 0) {
         int st = 0;
         if (parametric) {
-            st = S_parametric_envelope(f, table);
+            // Its envelope only above 10 points: otherwise entry 0 is the part table's count.
+            if (envelope) st = S_parametric_envelope(f, table);
         } else if (envelope && !multipart && (s.flags & SG_FLAG_EXTENT_VALID)) {
             table[0] = s.envelope.minx;
             table[1] = s.envelope.miny;
@@ -312,13 +451,41 @@ extern "C" int db_blob_to_compressed_feature(const unsigned char* blob, int64_t 
     return 0;
 }
 
+extern "C" int db_blob_check_decoded(const unsigned char* blob, int64_t length, comp_feature* f, int sql_type)
+{
+    GeometryBlobHeader h;
+    if (length < NATIVE_BLOB_HEADER) return kInvalidShape;
+    S_harray_to_header(blob, &h);
+    if (!S_known_entity(h.entity)) return kInvalidEntity;
+    SgShape& s = f->feature_shape;
+    // An empty geometry reads as the empty geometry of its kind, which it must name.
+    if (h.entity == SG_ENTITY_NIL) return h.point_count == 0 && S_kind_is_typed(sql_type) ? 0 : kInvalidShape;
+    if (!f->buffer || f->buffer_capacity < JXS_COMP_HEADER_SIZE) return kInvalidShape;
+    h.sql_type = sql_type;
+    const bool parametric = JXS_comp_feature_is_parametric(f);
+    if (!parametric && !S_kind_fits_content(h.entity, sql_type, f->buffer[5])) return kInvalidShape;
+    // The tables again, as db_blob_to_compressed_feature passed over them.
+    const unsigned char* p = blob + NATIVE_BLOB_HEADER;
+    const unsigned char* end = blob + length;
+    int64_t stored[4] = {0, 0, 0, 0};
+    if (h.point_count > 10) {
+        for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &stored[i]);
+    }
+    int64_t table_count = 0;
+    if (p && S_is_multipart_table(h.entity)) p = JXS_decode_varINT64_n(p, end, &table_count);
+    if (!p || table_count < 0) return kInvalidShape;
+    if (parametric) return S_check_parametric(s, h, stored, table_count);
+    return S_check_points(s, h, f->buffer[5], stored, p, end, table_count);
+}
+
 extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content,
                                    int64_t* x, int64_t* y)
 {
     if (length < 18 || blob[0] != NATIVE_BLOB_MAGIC) return 0;
     GeometryBlobHeader h;
     S_harray_to_header(blob, &h);
-    if (h.point_count != 1 || h.entity == 0 || S_is_multipart_table(h.entity)) return 0;
+    if (h.point_count != 1 || (h.entity != SG_ENTITY_POINT && h.entity != (SG_ENTITY_POINT | SG_ENTITY_MULTIPART)))
+        return 0;
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
     const unsigned char* end = blob + length;
     // The byte string: a 4-byte length field, precision, content, annotation and flag bytes,
@@ -327,13 +494,19 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
     if (end - p < JXS_COMP_HEADER_SIZE || !JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 ||
         body > end - p - JXS_COMP_HEADER_SIZE)
         return 0;
-    if ((p[5] & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F) return 0;
+    if ((p[5] & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, p[5])) return 0;
     const unsigned char* q = p + JXS_COMP_HEADER_SIZE;
     const unsigned char* body_end = q + body;
     int64_t vx = 0, vy = 0;
-    if (!(q = JXS_decode_varINT64_n(q, body_end, &vx)) || !JXS_decode_varINT64_n(q, body_end, &vy)) return 0;
+    if (!(q = JXS_decode_varINT64_n(q, body_end, &vx)) || !(q = JXS_decode_varINT64_n(q, body_end, &vy))) return 0;
     constexpr int64_t kMax = int64_t{1} << 53;
-    if (!SgIsPartSeparator({vx, vy}) && (vx < 0 || vx > kMax || vy < 0 || vy > kMax)) return 0;
+    if (SgIsPartSeparator({vx, vy}) || vx < 0 || vx > kMax || vy < 0 || vy > kMax) return 0;
+    // z and the measure follow, each held to the range the general decoder's check holds it to.
+    int64_t extra = 0;
+    if ((p[5] & JXS_CONTENT_Z) && (!(q = JXS_decode_varINT64_n(q, body_end, &extra)) || !S_z_in_range(extra)))
+        return 0;
+    if ((p[5] & JXS_CONTENT_M) && (!(q = JXS_decode_varINT64_n(q, body_end, &extra)) || !S_m_in_range(extra)))
+        return 0;
     *srid = h.srid;
     *sql_type = h.sql_type;
     *content = p[5];
@@ -360,22 +533,22 @@ extern "C" int db_geometry_blob_get_system_extent(const unsigned char* blob, int
     if (h.magic != NATIVE_BLOB_MAGIC) return kInvalidShape;
     const unsigned char* end = blob + length;
     SgIntEnvelope& e = *out;
-    if (h.point_count > 10) {
-        int64_t v[4];
-        const unsigned char* p = blob + NATIVE_BLOB_HEADER;
-        for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &v[i]);
-        if (!p) return kInvalidShape;
-        e = {v[0], v[1], v[2], v[3]};
-        return 0;
-    }
-    if (h.point_count < 1 || h.entity == 0) {
+    if (h.entity == 0 && h.point_count == 0) {
         e = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
              SG_EMPTY_INT_ENVELOPE_MAX};
         return 0;
     }
-    int64_t unused[4];
-    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, unused);
+    // Points without an entity, or an entity without points, read as nothing.
+    if (h.entity == 0 || h.point_count < 1) return kInvalidShape;
+    // The envelope stored above 10 points is answered only when the coordinates (or a parametric
+    // shape's parameters) give the same: a damaged one must not place the geometry elsewhere.
+    int64_t stored[4];
+    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, stored);
     if (!p || end - p < JXS_COMP_HEADER_SIZE) return kInvalidShape;
+    const auto agrees = [&](const SgIntEnvelope& found) {
+        return h.point_count <= 10 || (found.minx == stored[0] && found.miny == stored[1] &&
+                                       found.maxx == stored[2] && found.maxy == stored[3]);
+    };
     comp_feature probe{};
     probe.buffer = const_cast<unsigned char*>(p);
     probe.buffer_capacity = static_cast<int32_t>(end - p);
@@ -397,12 +570,13 @@ extern "C" int db_geometry_blob_get_system_extent(const unsigned char* blob, int
         f.feature_shape.coordref = nullptr;
         JXS_comp_feature_free(&f);
         SgsFree(f.feature_shape.parametric);
+        if (!st && !agrees(e)) st = kInvalidShape;
         return st;
     }
     int64_t table[4];
     if (int st = S_walk_stream(p, end - p, h.point_count, true, false, table, 4)) return st;
     e = {table[0], table[1], table[2], table[3]};
-    return 0;
+    return agrees(e) ? 0 : kInvalidShape;
 }
 
 extern "C" int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box)
@@ -412,17 +586,16 @@ extern "C" int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t 
     S_harray_to_header(blob, &h);
     if (h.point_count < 1 || h.entity == 0) return 0;
     const unsigned char* end = blob + length;
-    int64_t v[4];
-    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, v);
-    if (!p) return 0;
-    if (h.point_count <= 10) {
-        if (end - p < JXS_COMP_HEADER_SIZE) return 0;
-        comp_feature probe{};
-        probe.buffer = const_cast<unsigned char*>(p);
-        probe.buffer_capacity = static_cast<int32_t>(end - p);
-        if (JXS_comp_feature_is_parametric(&probe) || S_walk_stream(p, end - p, h.point_count, true, false, v, 4))
-            return 0;
-    }
+    int64_t stored[4], v[4];
+    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, stored);
+    if (!p || end - p < JXS_COMP_HEADER_SIZE) return 0;
+    comp_feature probe{};
+    probe.buffer = const_cast<unsigned char*>(p);
+    probe.buffer_capacity = static_cast<int32_t>(end - p);
+    // The walk of the coordinates, which a stored envelope must equal.
+    if (JXS_comp_feature_is_parametric(&probe) || S_walk_stream(p, end - p, h.point_count, true, false, v, 4))
+        return 0;
+    if (h.point_count > 10 && !std::equal(v, v + 4, stored)) return 0;
     if (v[0] > v[2] || v[1] > v[3]) return 0;
     *srid = h.srid;
     *box = {v[0], v[1], v[2], v[3]};

@@ -46,14 +46,26 @@ int db_blob_to_compressed_feature(const unsigned char* blob, int64_t length, com
                                   int* sql_type);
 int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t length,
                                           GeometryBlobHeader* header);
-// Envelope in system units as stored (empty: SG_EMPTY_INT_ENVELOPE_*), without decoding the
-// geometry; the coordinate reference serves a parametric geometry's decoding only.
+// Checks a blob that db_blob_to_compressed_feature and the byte string's decoder have read into
+// the feature against itself, so that every reader gets the same geometry or none: a known
+// entity whose kind (sql_type) and z and m agree with it and with the byte string (an empty
+// geometry names a kind of its own), the header's
+// point count, parts that are not empty (none in a point or single-part entity), line parts of
+// two points or more, area parts that parse into closed rings, the part table equal to the
+// parts, and the stored envelope equal to the extent of the points (of a parametric shape's
+// parameters). Answers 0, or -29 for an entity of no kind, -27 for a blob that disagrees with
+// itself, -82 for rings that do not close.
+int db_blob_check_decoded(const unsigned char* blob, int64_t length, comp_feature* feature, int sql_type);
+// Envelope in system units (empty: SG_EMPTY_INT_ENVELOPE_*) from the walk of the coordinates
+// or a parametric shape's parameters, without decoding the geometry; a stored envelope (above
+// 10 points) that differs from it is refused (-27), as is a blob with an entity but no points.
+// The coordinate reference serves a parametric geometry's decoding only.
 int db_geometry_blob_get_system_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                        SgIntEnvelope* out);
 // A box in system units that holds every point of the blob's geometry, read without decoding
-// it: the stored envelope, or for a geometry of up to 10 points the walk of its coordinates.
-// Answers 1 with the box and the blob's SRID; 0 for an empty or parametric geometry of up to 10
-// points and for a blob that does not read, which the full decoder then handles.
+// it: the walk of its coordinates (which a stored envelope must equal). Answers 1 with the box
+// and the blob's SRID; 0 for an empty or parametric geometry, a stored envelope that differs
+// from the coordinates, and a blob that does not read, which the full decoder then handles.
 int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box);
 // Envelope in plane units of the given coordinate reference, without decoding the geometry.
 int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
@@ -62,8 +74,9 @@ int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const
 // A blob of one point whose byte string holds the point and nothing else (z and measure may
 // follow it, as the content bits JXS_CONTENT_Z and JXS_CONTENT_M tell): its SRID, ShapeSqlType,
 // content bits and stored x and y, read without a feature. Answers 1 only where the general
-// decoder would give the same point; 0 for anything else, which the general decoder then
-// handles and reports.
+// decoder would give the same point and db_blob_check_decoded would pass (a point entity, its
+// kind a point kind with z and m as the byte string holds them); 0 for anything else, which the
+// general decoder then handles and reports.
 int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content,
                         int64_t* x, int64_t* y);
 // The blob of a two-dimensional point of stored x and y, as the general writer makes it, into

@@ -112,6 +112,8 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
         SgsShapeSetActive(&f->feature_shape);
         st = JXS_feature_uncompress(1, f, nullptr);
     }
+    // A native blob is taken only when it reads whole, as the SQL functions read it.
+    if (!st && !info->is_geopackage) st = db_blob_check_decoded(blob, length, f, blob[8]);
     char message[512];
     if (st) {
         if (db_jx_error_get_string(st, message)) snprintf(message, sizeof message, "unknown error");

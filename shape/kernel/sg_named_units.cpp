@@ -203,6 +203,9 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
     int32_t count = 0, parts = 0, rings = 0;
     if (SgStatus st = SgShapeGetNumPoints(shape, 0, 0, &count)) return st;
     if (SgStatus st = SgShapeGetNumParts(shape, &parts, &rings)) return st;
+    // An area part that does not parse into closed rings counts no rings at all, while the point
+    // walk would write the offsets of the rings before it: nothing is walked then.
+    if (count > 0 && (parts < 1 || rings < 1)) return SG_SHAPE_INTEGRITY_ERROR;
     Calloced plane(count, sizeof(SgSimplePoint)), rad(2 * static_cast<size_t>(count), sizeof(double));
     Calloced part_start(static_cast<size_t>(parts) + 1, sizeof(int32_t));
     Calloced ring_start(static_cast<size_t>(rings) + 1, sizeof(int32_t));

@@ -77,7 +77,13 @@ RingWalk walk_rings(const SgShape* shape, int32_t first, int32_t last, int32_t t
         }
         walk.count = ring;
         i = end + 1;
-        if (i >= last) return walk;
+        if (i > last) return walk;
+        // One point left over cannot start a ring: the part does not parse into rings, as the
+        // point writers find when they walk it.
+        if (i == last) {
+            walk.count = 0;
+            return walk;
+        }
     }
 }
 

@@ -17,7 +17,9 @@ extern "C" {
 int32_t SgsShapeGetPartOffset(const SgShape* shape, int32_t part); /* -1: no such part */
 int32_t SgsShapeGetPartSize(const SgShape* shape, int32_t index);  /* 0 past the end */
 /* rings null: parts receives the part count. Otherwise the area's parts and rings, both 0
- * when a part is malformed. May fill the shape's sort store. Answers 0. */
+ * when a part is malformed (a ring that does not close, or one point left over after the last
+ * ring, where the point writers fail): callers that size arrays from the counts check for that
+ * before they walk the points. May fill the shape's sort store. Answers 0. */
 SgStatus SgsShapeGetPartCounts(SgShape* shape, int32_t* parts, int32_t* rings);
 
 /* Rings of one area part spanning point indices first .. last. */
@@ -27,7 +29,8 @@ int32_t SgsShapeGetSubPartSize(const SgShape* shape, int32_t start, int32_t last
                                const POINT_REF* sorted, int32_t entries);
 /* Index of the start of ring n (from 1); -1 when there is no such ring. */
 int32_t SgsShapeGetSubPartOffset(SgShape* shape, int32_t first, int32_t last, int32_t n);
-/* Number of rings; 0 when a ring does not close or first >= last. */
+/* Number of rings; 0 when a ring does not close, one point is left after the last ring, or
+ * first >= last. */
 int32_t SgsShapeGetSubPartCount(SgShape* shape, int32_t first, int32_t last);
 
 /* Fills *array (the caller's, sized here, freed by the caller) with the sorted references of

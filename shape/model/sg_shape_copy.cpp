@@ -160,6 +160,11 @@ SgStatus SgsShapeAddPart(const SgShape* part, SgShape* shape)
     if (shape->numpts > 0 && (part->entity & 0xFF) != (shape->entity & 0xFF)) {
         return SG_INCOMPATIBLE_SHAPES;
     }
+    // A circle, ellipse or wedge with another part is no longer its record's one ring: it keeps
+    // its points, which its compressed form would otherwise drop for the record.
+    if (SgShapeIsParametric(shape)) {
+        if (SgStatus st = SgsShapeMakeNonParametric(shape)) return st;
+    }
     const int32_t room = 2 * part->numpts + 2 * shape->numpts + 2;
     if (SgStatus st = SgsShapeAllocate(shape, room, part->zvalues ? 1 : 0, part->mvalues ? 1 : 0)) {
         return st;

@@ -188,6 +188,9 @@ struct Points {
         int32_t count = 0, np = 0, nr = 0;
         if (SgStatus st = SgShapeGetNumPoints(s, 0, 0, &count)) return st;
         if (SgStatus st = SgShapeGetNumParts(s, &np, &nr)) return st;
+        // Counts of 0 over points: an area part that does not parse into rings, whose walk
+        // would write more offsets than counted.
+        if (count > 0 && (np < 1 || nr < 1)) return SG_SHAPE_INTEGRITY_ERROR;
         xy.resize(static_cast<size_t>(count));
         parts.resize(static_cast<size_t>(np > 0 ? np : 1));
         rings.resize(static_cast<size_t>(nr > 0 ? nr : 1));

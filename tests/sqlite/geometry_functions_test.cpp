@@ -757,8 +757,8 @@ TEST_F(NativeGeometry, BadInputAtTheBoundary)
         {"SELECT ST_PolyFromWKB(zeroblob(0), 4326)", "ERROR: Invalid wkb blob for ST_PolyFromWKB"},
         {"SELECT ST_GeomFromText(x'', 4326)",
          "ERROR: ST_GeomFromText failed with KIV error -204:'Found syntax error in the supplied shape text':[4]"},
-        // Point counts of stored parametric shapes are bounded; the envelope in the header
-        // is still read without generating anything.
+        // Point counts of stored parametric shapes are bounded; the envelope in the header is
+        // answered only when the parameters give it, so a record that does not read has none.
         {"SELECT length(ST_AsText(" + with_record_count("00000050") + ")) > 0", "1"},
         {"SELECT ST_AsText(" + with_record_count("7FFFFFFF") + ")",
          "ERROR: ST_AsText failed with KIV error -36:'Shape has too many points':[2]"},
@@ -766,7 +766,8 @@ TEST_F(NativeGeometry, BadInputAtTheBoundary)
          "ERROR: ST_AsBinary failed with KIV error -36:'Shape has too many points':[2]"},
         {"SELECT ST_AsText(" + header_count + ")",
          "ERROR: ST_AsText failed with KIV error -36:'Shape has too many points':[2]"},
-        {"SELECT ST_MaxX(" + with_record_count("7FFFFFFF") + ")", "15.0"},
+        {"SELECT ST_MaxX(" + with_record_count("00000050") + ")", "15.0"},
+        {"SELECT ST_MaxX(" + with_record_count("7FFFFFFF") + ")", "ERROR: ST_MaxX: Invalid geometry type "},
         {"SELECT ST_Geometry(0, 0, NULL, NULL, 5, 100001, 4326)",
          "ERROR: ST_geometry failed with KIV error -36:'Shape has too many points':[4]"},
         // Polygons of equal size come back from WKB in their own order.

@@ -206,6 +206,23 @@ TEST_F(GeodeticNamedUnits, AreaWithAHoleAndARepeatedVertex) {
   EXPECT_NEAR(km2, cell / 1e6, 1e-6);
 }
 
+// An area whose later part does not close (or keeps one point after its last ring) counts no
+// rings, while the walk of its points would find the rings before the fault: the measures
+// refuse it before walking, instead of writing ring offsets past what the counts sized.
+TEST_F(GeodeticNamedUnits, AreasWhoseRingsDoNotParseAreRefusedBeforeTheWalk) {
+  const k1test::Ring a = square(10000, 40000, 11000, 41000), b = square(12000, 40000, 13000, 41000);
+  k1test::Ring open = square(14000, 40000, 15000, 41000);
+  open.back() = {14000, 40500};  // ends away from its start
+  k1test::Ring leftover = square(14000, 40000, 15000, 41000);
+  leftover.push_back({14500, 40500});
+  for (const k1test::Ring& bad : {open, leftover}) {
+    ShapePtr area = geographic(SG_ENTITY_AREA, {a, b, bad});
+    double v = -1;
+    EXPECT_EQ(SgShapeGetAreaLU(area.get(), "Meter", &v), SG_SHAPE_INTEGRITY_ERROR);
+    EXPECT_EQ(SgShapeGetLengthLU(area.get(), "Meter", &v), SG_SHAPE_INTEGRITY_ERROR);
+  }
+}
+
 // Geodesic distances between shapes on a geographic system. The references minimise the
 // geodesic distance from a point over a segment by golden-section search.
 double geodesic(double lon1, double lat1, double lon2, double lat2) {

@@ -90,6 +90,17 @@ TEST(Counts, MultipointAndRings)
     EXPECT_EQ(rings, 3);
     EXPECT_EQ(SgShapeGetNumSubParts(s.get(), 3, &n), SG_INVALID_PART_NUMBER);
 
+    // One point left over after the second part's ring starts no ring: the part does not parse,
+    // as the point writers find it.
+    const SgSimpleIntPoint kept14 = s->points[14], kept15 = s->points[15];
+    s->points[14] = s->points[11];
+    s->points[15] = SgSimpleIntPoint{21, 0};
+    EXPECT_EQ(SgShapeGetNumSubParts(s.get(), 2, &n), SG_SHAPE_INTEGRITY_ERROR);
+    ASSERT_EQ(SgShapeGetNumParts(s.get(), &parts, &rings), 0);
+    EXPECT_EQ(rings, 0);
+    s->points[14] = kept14;
+    s->points[15] = kept15;
+
     s->points[15] = SgSimpleIntPoint{21, 0}; // the second part no longer closes
     EXPECT_EQ(SgShapeGetNumSubParts(s.get(), 2, &n), SG_SHAPE_INTEGRITY_ERROR);
     EXPECT_EQ(SgShapeGetNumSubParts(s.get(), 0, &n), SG_SHAPE_INTEGRITY_ERROR);
