@@ -6,8 +6,9 @@
 // a statement runs, the statement hook has it prepared again and, once its first start is rolled
 // back, adds a TEMP trigger on the table that does not read (it names a column the table lacks),
 // named for the reason and the catalog function that makes the change; SQLite then refuses the
-// statement quoting that name, and the trigger goes when the statement ends. (Without the hook a DROP COLUMN is still refused, by the checks'
-// references to the column, though in SQLite's words only; a rename goes through.)
+// statement quoting that name, and the trigger goes when the statement ends. (Without the hook
+// a DROP COLUMN is still refused, by the checks' references to the column, though in SQLite's
+// words only; a rename goes through.)
 #include <ctype.h>
 #include <string.h>
 #include <strings.h>
