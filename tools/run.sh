@@ -4,9 +4,13 @@
 # shell as SQL to run, e.g. tools/run.sh my.db "SELECT 1".
 set -e
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$ROOT/tools/deps.sh"
-# The configuration of tools/test.sh, so that neither rebuilds what the other built.
-cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+# A configured build is only brought up to date (ninja configures again by itself when a
+# CMakeLists.txt changed): the package check and the configuration run on the first use.
+if [ ! -f "$ROOT/build/build.ninja" ] || ! command -v sqlite3 >/dev/null; then
+  bash "$ROOT/tools/deps.sh"
+  # The configuration of tools/test.sh, so that neither rebuilds what the other built.
+  cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+fi
 cmake --build "$ROOT/build" --target quillet
 DB="${1:-quillet.db}"
 [ $# -gt 0 ] && shift
