@@ -11,9 +11,13 @@ with a "$ " command line, run in order in one scratch directory:
   are the statements typed, every other line is what the shell prints for them. A line
   "Runtime error: MESSAGE" is an error the shell reports, as it shows one typed at its prompt;
   the shell stops there, so it is the last statement of its block;
+- "$ /usr/bin/python3" is Debian's interpreter at its prompt, on a scratch directory holding the
+  library as build/libquillet.so: the lines ">>> CODE" (continued on "... " lines) are typed, and
+  every other line is what the interpreter prints for them (the value of an expression among it);
 - any other "$ command" line is run by the shell, and the block's other lines are its output.
 Exit status 1 at the first block whose output differs, or whose commands write to stderr.
 """
+import json
 import os
 import re
 import subprocess
@@ -26,6 +30,14 @@ CONTINUATION = re.compile(r"^\s*\.\.\.> ")
 ERROR = "Runtime error: "
 # The shell names the input line of an error it reads from a file or pipe, not at its prompt.
 PIPED_ERROR = re.compile(r"^Runtime error near line \d+: ")
+PYTHON = "/usr/bin/python3"
+PY_PROMPT = ">>> "
+PY_CONTINUATION = "... "
+# Runs each statement read as the interactive interpreter does, printing an expression's value.
+PY_DRIVER = ("import json, sys\n"
+             "scope = {'__name__': '__main__'}\n"
+             "for statement in json.load(sys.stdin):\n"
+             "    exec(compile(statement + '\\n', '<README.md>', 'single'), scope)\n")
 
 
 def blocks(readme):
@@ -69,6 +81,25 @@ def split_errors(result, expected):
     return [line for line in expected if not line.startswith(ERROR)], shown, reported
 
 
+def run_python(lines, library, directory):
+    """The code typed and the output shown for one "$ /usr/bin/python3" block."""
+    statements, expected = [], []
+    for line in lines[1:]:
+        if line.startswith(PY_PROMPT):
+            statements.append(line[len(PY_PROMPT):])
+        elif line.startswith(PY_CONTINUATION) and statements:
+            statements[-1] += "\n" + line[len(PY_CONTINUATION):]
+        else:
+            expected.append(line)
+    os.makedirs(os.path.join(directory, "build"), exist_ok=True)
+    link = os.path.join(directory, "build", "libquillet.so")
+    if not os.path.lexists(link):
+        os.symlink(library, link)
+    result = subprocess.run([PYTHON, "-c", PY_DRIVER], input=json.dumps(statements), capture_output=True,
+                            text=True, cwd=directory)
+    return result, expected
+
+
 def run_command(lines, directory):
     result = subprocess.run(["bash", "-c", lines[0][2:]], capture_output=True, text=True, cwd=directory)
     return result, lines[1:]
@@ -87,6 +118,8 @@ def main(argv):
             if lines[0].startswith("$ tools/run.sh "):
                 result, expected = run_session(lines, library, directory)
                 expected, errors_shown, errors_reported = split_errors(result, expected)
+            elif lines[0] == "$ " + PYTHON:
+                result, expected = run_python(lines, library, directory)
             else:
                 result, expected = run_command(lines, directory)
             shown = result.stdout.splitlines()

@@ -43,6 +43,13 @@ GROUPS = [
 ]
 
 
+# What a function does where its name or the flags alone would mislead, shown after its entry.
+NOTES = {
+    "ActualMainIsReadOnly": "makes `main` read-only for the rest of the connection (every later write to it fails "
+                            "with \"not authorized\") and answers whether it was read-only before (0 the first time)",
+}
+
+
 def rows(program):
     """The table's rows in registration order, as the helper prints them: name, argument count,
     "scalar" or "aggregate", flags joined by "|" ("-" for none), arguments; tab-separated."""
@@ -91,6 +98,8 @@ def function_list(program):
                 notes.append("trusted schema only")
             if all(r["gpkg"] for r in forms):
                 notes.append("GeoPackage only")
+            if name in NOTES:
+                notes.append(NOTES[name])
             lines.append("- " + calls + (" — " + ", ".join(notes) if notes else ""))
         lines.append("")
     lines.append(END)
