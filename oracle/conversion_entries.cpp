@@ -9,8 +9,10 @@
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/wkb.h"
+#include "shape/model/wkb_extent.h"
 #include "shape/model/wkt.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,10 +61,23 @@ int read_constructor_input(ExtProcInfo* ctx, int code, const unsigned char* byte
     int32_t type = 0;
     if (code >= 8) {
         if (int st = SgShapeFromWkb(bytes, size, &type, s)) return KivSgToOracleError(st);
-        const int base = type % 1000;
-        if (c && (base != c->wkb_base || type < 0 || type > 3006)) {
+        // Bytes after the one geometry are refused, as text after a geometry is.
+        int32_t used = 0, non_finite = 0;
+        if (SgWkbGeometryFacts(bytes, size, &used, &non_finite) == SG_SUCCESS && used < size)
+            return KivSgToOracleError(SG_INVALID_SHAPE);
+        // The reader took the type word in ISO form (Z and M as thousands) or in flag form (Z
+        // and M as the two high bits): either names its kind by the low part.
+        const auto word = static_cast<uint32_t>(type);
+        const int base = word & 0xC0000000u ? static_cast<int>(word & 0x3FFFFFFFu) : type % 1000;
+        if (c && base != c->wkb_base) {
             detail = std::string("WKB shape is ") + wkb_type_name(base) + " operator (" + c->name + ")";
             return 20608;
+        }
+        if (c && c->one_part) {
+            // Cleaning a self-crossing ring can split one polygon into several.
+            int32_t parts = 0;
+            if (int st = SgShapeGetNumParts(s, &parts, nullptr)) return KivSgToSqlError(st);
+            if (parts > 1) return 20607;
         }
         return 0;
     }
@@ -106,7 +121,8 @@ int AsBinary(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber*
     comp_feature f;
     prepare_record(f, cr, entity);
     SgShape* s = &f.feature_shape;
-    if (numpts > 0) {
+    // A negative count is a damaged row, not an empty one: the decoder refuses it.
+    if (numpts != 0) {
         if (make_spatial_ref(sp, cr)) {
             JXS_coordref_delete_systems(cr);
             *wkb_ind = -1;  // no answer: the caller reads NULL, not an earlier WKB

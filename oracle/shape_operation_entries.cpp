@@ -18,6 +18,7 @@
 #include "shape/operations/sg_convex_hull.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -327,6 +328,13 @@ int Geom_Operation(OCIExtProcContext* with_context, const OCINumber* code_arg, c
         double distance = 0;
         if (code == 16 && JXS_get_real(ctx, op_arg, 8, &distance)) return -1;
         if ((code == 24 || code == 27 || code == 31) && JXS_get_int(ctx, op_arg, &n)) return -1;
+        // A ring or part number is checked before it is shifted or counted back from the part
+        // count: a ring number N + 1 beyond the integers, or a part number below 1, names no
+        // ring or part and is refused as a bad part number (raised, as other bad numbers are).
+        if ((code == 24 && n == INT32_MAX) || (code == 27 && n < 1)) {
+            report_status(ctx, name, 20826);
+            return -1;
+        }
 
         int status = 0;
         switch (code) {

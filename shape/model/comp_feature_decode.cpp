@@ -606,8 +606,11 @@ int read_blocks(comp_feature* f, const Header& h, BodyReader& r)
     return 0;
 }
 
+// With exact, the caller's point count must account for every byte of a plain point body: a
+// count below the stored points leaves bytes over and is refused, as a count above them is by
+// running out.
 int uncompress(int mode, comp_feature* f, const comp_feature_precision* ctx, bool area_room,
-               jxs::PointFacts* facts = nullptr)
+               jxs::PointFacts* facts = nullptr, bool exact = false)
 {
     Header h;
     if (!read_header(f, h)) return JXS_ERR_INVALID_SHAPE;
@@ -619,6 +622,11 @@ int uncompress(int mode, comp_feature* f, const comp_feature_precision* ctx, boo
     if (int st = read_geometry(f, h, old_flags, r, facts)) {
         if (st == JXS_ERR_INVALID_SHAPE) s.numpts = 0;
         return st;
+    }
+    if (exact && !(s.flags & SG_FLAG_PARAMETRIC) && !(h.content & (JXS_CONTENT_ANNO | JXS_CONTENT_CAD)) &&
+        r.pos != h.end) {
+        s.numpts = 0;
+        return JXS_ERR_INVALID_SHAPE;
     }
     int result = 0;
     if (mode == 0) result = read_blocks(f, h, r);
@@ -687,7 +695,7 @@ jxs::PointFacts jxs::point_facts(const SgSimpleIntPoint* p, int32_t n)
 int jxs::uncompress_noting(comp_feature* f, PointFacts& facts)
 {
     facts = PointFacts{};
-    const int st = uncompress(0, f, nullptr, false, &facts);
+    const int st = uncompress(0, f, nullptr, false, &facts, true);
     if (st) facts.known = false;
     return st;
 }
@@ -701,7 +709,7 @@ int JXS_feature_uncompress(int mode, comp_feature* f, const comp_feature_precisi
 
 int JXS_feature_uncompress2(int mode, comp_feature* f, const comp_feature_precision* context)
 {
-    return uncompress(mode, f, context, false);
+    return uncompress(mode, f, context, false, nullptr, true);
 }
 
 int JXS_feature_plain_point(comp_feature* f)

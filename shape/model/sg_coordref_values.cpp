@@ -52,10 +52,20 @@ double units_from_range(const SgCoordRef* cr, double r, double min)
     return range_numerator(cr) / r;
 }
 
+// Whether an origin and units factor give a usable grid: both finite, and the units no finer
+// than the codec's integer extent allows, so that one plane unit from the origin still has a
+// system value and the far end of the grid is a finite plane value.
+bool grid_fits(double origin, double units)
+{
+    return std::isfinite(origin) && std::isfinite(units) && units <= SG_SYSTEM_BOUND_53 &&
+           std::isfinite(origin + SG_SYSTEM_BOUND_53 / units);
+}
+
 // The caller has checked the record.
 SgStatus set_axis(SgCoordRef* cr, AxisRef ax, double origin, double units)
 {
     if (units < 1.0) return SG_INVALID_PARAM_VALUE;
+    if (!grid_fits(origin, units)) return SG_COORD_OUT_OF_RANGE;
     ax.origin = origin;
     set_units(ax, units);
     cr->srid = 0;
@@ -64,8 +74,10 @@ SgStatus set_axis(SgCoordRef* cr, AxisRef ax, double origin, double units)
 
 SgStatus set_axis_by_range(SgCoordRef* cr, AxisRef ax, int32_t range_bit, double min, double max)
 {
+    if (!std::isfinite(min) || !std::isfinite(max)) return SG_COORD_OUT_OF_RANGE;
     if (min >= max) return SG_INVALID_PARAM_VALUE;
     const double units = units_from_range(cr, max - min, min);
+    if (!std::isfinite(units)) return SG_COORD_OUT_OF_RANGE;
     ax.origin = min - 1.0 / units;
     set_units(ax, units);
     cr->srid = 0;
@@ -140,6 +152,7 @@ extern "C" {
 SgStatus SgCoordRefSetXY(SgCoordRef* cr, double falsex, double falsey, double xyunits)
 {
     if (SgStatus st = check(cr)) return st;
+    if (xyunits >= 1.0 && !grid_fits(falsey, xyunits)) return SG_COORD_OUT_OF_RANGE;
     if (SgStatus st = set_axis(cr, xy_axis(cr), falsex, xyunits)) return st;
     cr->falsey = falsey;
     return SG_SUCCESS;
@@ -161,6 +174,9 @@ SgStatus SgCoordRefSetXYByEnvelope(SgCoordRef* cr, const SgEnvelope* env)
 {
     if (SgStatus st = check(cr)) return st;
     if (!env) return SG_INVALID_POINTER;
+    if (!std::isfinite(env->minx) || !std::isfinite(env->miny) || !std::isfinite(env->maxx) ||
+        !std::isfinite(env->maxy))
+        return SG_COORD_OUT_OF_RANGE;
     if (env->minx >= env->maxx || env->miny >= env->maxy) return SG_INVALID_ENVELOPE;
     const double r = std::fmax(env->maxx - env->minx, env->maxy - env->miny);
     const double units = units_from_range(cr, r, env->minx);

@@ -422,3 +422,128 @@ TEST(MorvaneConversion, XmlDocumentsAreInflatedIntoText)
 }
 
 }  // namespace
+
+// Little-endian WKB from a type word and coordinates, for the kinds GEOS writes in another form.
+std::string HandWkb(uint32_t type, const std::vector<double>& values, int32_t count = -1)
+{
+    std::string out(1, '\x01');
+    out.append(reinterpret_cast<const char*>(&type), 4);
+    if (count >= 0) out.append(reinterpret_cast<const char*>(&count), 4);
+    for (double v : values) out.append(reinterpret_cast<const char*>(&v), 8);
+    return out;
+}
+
+// Damaged or unusual input that the SQL functions refuse or take is answered the same way:
+// bytes after the geometry and a polygon that splits into several are refused, Z-flagged WKB
+// is taken by the kind-constrained constructors as by the unconstrained one.
+TEST(MorvaneConversion, GeomFromShapeAnswersDamagedWkbAsTheSqlFunctionsDo)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    const std::string point = GeosWkb(h, "POINT (1 2)");
+    const std::string crossing = GeosWkb(h, "POLYGON ((0 0, 4 0, 0 4, 4 4, 0 0))");
+    GEOS_finish_r(h);
+    const std::string trailing = point + std::string(8, '\0');
+    const std::string point_z = HandWkb(0x80000001u, {1, 2, 3});
+    const std::string line_z = HandWkb(0x80000002u, {0, 0, 1, 5, 5, 2}, 2);
+    const std::string extra = "Error generating shape from binary: Invalid shape (20800).\n";
+    InFreshProcess([&] {
+        const struct {
+            int code;
+            const std::string* input;
+            Raised raised;
+            int entity;  // of the written result
+        } cases[] = {
+            {8, &trailing, {{20015, extra}}, 0},
+            {9, &trailing, {{20015, extra}}, 0},
+            {8, &point_z, {}, 1},
+            {9, &point_z, {}, 1},
+            {10, &line_z, {}, 4},
+            {11, &crossing, {{20015, "Error generating shape from binary: Too many parts (20607).\n"}}, 0},
+            {8, &crossing, {}, 264},  // the unconstrained constructor takes the split
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.code);
+            AgentResult r = FreshResult();
+            OCINumber code;
+            H().number_set_int(&code, c.code);
+            AgentSpref a = Spref().Args();
+            agent_GeomFromShape(&code, BlobOf(*c.input), 0, &a, &r);
+            EXPECT_EQ(Errors(), c.raised);
+            EXPECT_EQ(r.points_ind, c.raised.empty() ? 0 : 5);
+            EXPECT_EQ(IntOf(r.entity), c.raised.empty() ? c.entity : -777) << "entity";
+            if (c.input != &crossing && c.raised.empty()) {
+                EXPECT_EQ(r.minz_ind, 0) << "z kept";
+            }
+        }
+    });
+}
+
+// A stored geometry whose point count does not match its points, or whose spatial reference has
+// no usable grid, is no geometry: every entry refuses it (AsText and AsBinary answer NULL or
+// raise, never a body-less or collapsed text, nor an empty geometry).
+TEST(MorvaneConversion, DamagedRowsAndSystemsAreRefused)
+{
+    const Stored ring = Make(8, {0, 0, 4, 0, 4, 4, 0, 4, 0, 0});
+    const Stored line = Make(2, {0, 0, 1, 1, 2, 0});
+    Stored short4 = ring, short3 = ring, negative = line, beyond = ring;
+    short4.numpts = 4;
+    short3.numpts = 3;
+    negative.numpts = -1;
+    beyond.numpts = 6;
+    const double inf = HUGE_VAL, nan = std::nan("");
+    auto spref = [](double Spref::*field, double v) {
+        Spref s;
+        s.*field = v;
+        return s;
+    };
+    const Spref systems[] = {spref(&Spref::xyunits, 1e300), spref(&Spref::xyunits, inf),
+                             spref(&Spref::xyunits, nan),   spref(&Spref::falsex, nan),
+                             spref(&Spref::falsey, nan),    spref(&Spref::falsex, -inf),
+                             spref(&Spref::zunits, inf),    spref(&Spref::falsez, nan),
+                             spref(&Spref::munits, nan),    spref(&Spref::falsem, inf)};
+    const Raised shape_error{{20011, "Error generating shape. (SHAPE1)"}};
+    InFreshProcess([&] {
+        for (const Stored* g : {&short4, &short3, &negative, &beyond}) {
+            SCOPED_TRACE(g->numpts);
+            AgentSpref a = Spref().Args();
+            AgentGeometry in = GeometryOf(*g);
+            OCILobLocator* text = H().lob_new(1);
+            sb2 text_ind = 0;
+            EXPECT_EQ(agent_AsText(&a, &in, &text, &text_ind), 0);
+            EXPECT_EQ(Errors(), Raised{});
+            EXPECT_EQ(text_ind, -1) << LobText(text);
+            OCILobLocator* wkb = H().lob_new(0);
+            sb2 wkb_ind = 0;
+            EXPECT_EQ(agent_AsBinary(&a, &in, &wkb, &wkb_ind), -1);
+            EXPECT_EQ(Errors(), shape_error);
+            AgentResult r = FreshResult();
+            agent_Verify(&a, &in, &r);
+            EXPECT_EQ(Errors(), shape_error);
+        }
+        for (const Spref& sp : systems) {
+            SCOPED_TRACE(::testing::Message() << sp.falsex << " " << sp.falsey << " " << sp.xyunits << " " << sp.falsez
+                                              << " " << sp.zunits << " " << sp.falsem << " " << sp.munits);
+            AgentSpref a = sp.Args();
+            AgentGeometry in = GeometryOf(line);
+            OCILobLocator* text = H().lob_new(1);
+            sb2 text_ind = 0;
+            EXPECT_EQ(agent_AsText(&a, &in, &text, &text_ind), 0);
+            EXPECT_EQ(Errors(), Raised{});
+            EXPECT_EQ(text_ind, -1) << LobText(text);
+            OCILobLocator* wkb = H().lob_new(0);
+            sb2 wkb_ind = 0;
+            EXPECT_EQ(agent_AsBinary(&a, &in, &wkb, &wkb_ind), 0);
+            EXPECT_EQ(wkb_ind, -1);
+            AgentResult r = FreshResult();
+            agent_Verify(&a, &in, &r);
+            ASSERT_EQ(Errors().size(), 1u);
+            EXPECT_EQ(Errors()[0].first, 20002);
+            // The text reader refuses the same system.
+            OCILobLocator* clob = H().lob_new(1);
+            H().lob_set(clob, "POINT (1 2)", 11);
+            AgentResult t = FreshResult();
+            EXPECT_EQ(agent_GeometryFromText(clob, 0, &a, &t), -1);
+            EXPECT_EQ(Errors().size(), 1u);
+        }
+    });
+}

@@ -197,13 +197,50 @@ TEST(MorvaneGeomOperation, RingsAndParts)
         EXPECT_NEAR(RealOf(Op(27, 1, lines).length), 3.0, 1e-9);  // lines in their order
         EXPECT_NEAR(RealOf(Op(27, 2, lines).length), 5.0, 1e-9);
         for (const Stored* s : {&two, &lines}) EXPECT_TRUE(IsEmptyResult(Op(27, 3, *s)));
-        // N 0: no such part; the call ends without raising and writes nothing.
+        // N 0: no such part; the call raises a bad part number and writes nothing.
         int rc = 0;
         AgentOpResult r = Op(27, 0, lines, Spref(), &rc);
-        EXPECT_EQ(Errors(), Raised{});
+        EXPECT_EQ(Errors(), (Raised{{20826, "ST_GeometryN: Invalid part number.\n"}}));
         EXPECT_NE(rc, 0);
         EXPECT_EQ(IntOf(r.numpts), -777);
         EXPECT_EQ(r.numpts_ind, 5);
+    });
+}
+
+// Ring and part numbers at the ends of the integers name no ring or part: they are refused as
+// a bad part number before any arithmetic on them, never wrapped into another number.
+TEST(MorvaneGeomOperation, ExtremeRingAndPartNumbersAreRefused)
+{
+    const Stored holed = Make(8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0, 4, 4, 4, 6, 6, 6, 6, 4, 4, 4}, {0, 5});
+    const Stored two = Make(8, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 5, 5, 7, 5, 7, 7, 5, 7, 5, 5}, {0, 5});
+    const Stored lines = Make(2, {0, 0, 3, 0, 5, 5, 5, 10}, {0, 2});
+    InFreshProcess([&] {
+        const struct {
+            int code;
+            double n;
+            const Stored* g;
+            const char* text;
+        } cases[] = {
+            {24, 2147483647.0, &holed, "ST_InteriorRingN: Invalid part number.\n"},
+            {24, -2147483647.0, &holed, "ST_InteriorRingN: Invalid part number.\n"},
+            {24, -2147483648.0, &holed, "ST_InteriorRingN: Invalid part number.\n"},
+            {27, -2147483647.0, &two, "ST_GeometryN: Invalid part number.\n"},
+            {27, -2147483648.0, &two, "ST_GeometryN: Invalid part number.\n"},
+            {27, -1, &lines, "ST_GeometryN: Invalid part number.\n"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.code << " " << c.n);
+            int rc = 0;
+            AgentOpResult r = Op(c.code, c.n, *c.g, Spref(), &rc);
+            EXPECT_EQ(Errors(), (Raised{{20826, c.text}}));
+            EXPECT_EQ(IntOf(r.numpts), -777);
+        }
+        // The largest part number is beyond every part: the empty geometry, as for N 3.
+        EXPECT_TRUE(IsEmptyResult(Op(27, 2147483647.0, two)));
+        // Point numbers are clamped to the first and last points.
+        EXPECT_EQ(PointOf(Op(31, 2147483647.0, lines)), std::make_pair(5.0, 10.0));
+        EXPECT_EQ(PointOf(Op(31, -2147483648.0, lines)), std::make_pair(0.0, 0.0));
+        EXPECT_EQ(Errors(), Raised{});
     });
 }
 

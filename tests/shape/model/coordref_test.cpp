@@ -131,6 +131,28 @@ TEST(CoordRef, SettersCheckValuesAndDropTheSrid)
     auto cr = make_coordref();
     EXPECT_EQ(SgCoordRefSetXY(cr.get(), 0, 0, 0.5), SG_INVALID_PARAM_VALUE);
     EXPECT_EQ(SgCoordRefSetZ(cr.get(), 0, 0.99), SG_INVALID_PARAM_VALUE);
+    // Units or origins that give no usable grid: not finite, or units so fine that one plane
+    // unit is beyond the codec's integer extent. The record keeps its values.
+    const double inf = HUGE_VAL, nan = std::nan("");
+    const struct {
+        double origin_x, origin_y, units;
+    } grids[] = {{0, 0, inf}, {0, 0, nan}, {0, 0, 1e300}, {0, 0, 1e16}, {nan, 0, 1000},
+                 {0, nan, 1000}, {-inf, 0, 1000}, {0, inf, 1000}};
+    const double units0 = cr->xyunits, falsey0 = cr->falsey;
+    for (const auto& g : grids) {
+        SCOPED_TRACE(::testing::Message() << g.origin_x << " " << g.origin_y << " " << g.units);
+        EXPECT_EQ(SgCoordRefSetXY(cr.get(), g.origin_x, g.origin_y, g.units), SG_COORD_OUT_OF_RANGE);
+        const double origin = g.origin_x + g.origin_y;  // not finite where either is not
+        EXPECT_EQ(SgCoordRefSetZ(cr.get(), origin, g.units), SG_COORD_OUT_OF_RANGE);
+        EXPECT_EQ(SgCoordRefSetM(cr.get(), origin, g.units), SG_COORD_OUT_OF_RANGE);
+        EXPECT_EQ(cr->xyunits, units0);
+        EXPECT_EQ(cr->falsey, falsey0);
+    }
+    EXPECT_NE(SgCoordRefSetZByRange(cr.get(), nan, 5), SG_SUCCESS);
+    EXPECT_NE(SgCoordRefSetMByRange(cr.get(), 0, inf), SG_SUCCESS);
+    // The finest grid that still holds one plane unit, and a far origin, are usable.
+    EXPECT_EQ(SgCoordRefSetXY(cr.get(), -1e18, -1e18, 1), SG_SUCCESS);
+    EXPECT_EQ(SgCoordRefSetXY(cr.get(), 0, 0, SG_SYSTEM_BOUND_53), SG_SUCCESS);
     EXPECT_EQ(SgCoordRefSetXYClusterTol(cr.get(), -1e-9), SG_INVALID_PARAM_VALUE);
     EXPECT_EQ(SgCoordRefSetSrId(cr.get(), -1), SG_INVALID_PARAM_VALUE);
     const std::function<int(SgCoordRef*)> setters[] = {
