@@ -31,6 +31,7 @@ struct OGREnvelope {
 #define OGR_WKB_NDR 1          // little-endian byte order of OGR_G_ExportToWkb
 #define OGR_WKB_25D_BIT 0x80000000u
 #define OGR_WKB_NONE 100u      // geometry type of a field that holds no geometry
+#define OSR_TRADITIONAL_GIS_ORDER 0  // axis mapping: x is longitude (easting) whatever the authority says
 
 // The entry points in binding order: slot, name looked up, result, parameters. Slot 80
 // rewrites a spatial reference in place into the definition form the coordinate-system
@@ -126,7 +127,11 @@ struct OGREnvelope {
     X(VSIFree, "VSIFree", void, (void*))                                                                 \
     X(GDALOpenEx, "GDALOpenEx", OGRDataSourceH, (const char*, unsigned int, const char* const*,          \
                                                  const char* const*, const char* const*))                \
-    X(OGR_G_IsEmpty, "OGR_G_IsEmpty", int, (OGRGeometryH))
+    X(OGR_G_IsEmpty, "OGR_G_IsEmpty", int, (OGRGeometryH))                                               \
+    X(OGR_G_SwapXY, "OGR_G_SwapXY", void, (OGRGeometryH))                                                \
+    X(OSRSetAxisMappingStrategy, "OSRSetAxisMappingStrategy", void, (OGRSpatialReferenceH, int))         \
+    X(OSREPSGTreatsAsLatLong, "OSREPSGTreatsAsLatLong", int, (OGRSpatialReferenceH))                     \
+    X(OSREPSGTreatsAsNorthingEasting, "OSREPSGTreatsAsNorthingEasting", int, (OGRSpatialReferenceH))
 
 // Slot numbers (0-based) and the function-pointer type of each slot.
 enum GdalEntryPoint {

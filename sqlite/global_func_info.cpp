@@ -75,6 +75,7 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     memcpy(live->gdal_functions, kept.gdal_functions, sizeof kept.gdal_functions);
     live->gml_epsg_code = kept.gml_epsg_code;
     live->gml_epsg_srid = kept.gml_epsg_srid;
+    live->gml_epsg_swapped = kept.gml_epsg_swapped;
     live->gml_factory_srid = kept.gml_factory_srid;
     live->gml_factory_code = kept.gml_factory_code;
     live->gml_srs_code = kept.gml_srs_code;

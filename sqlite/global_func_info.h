@@ -11,7 +11,7 @@ struct SgCoordRef;
 // Lengths of the name fields, terminator included.
 #define GFI_NAME_UNITS 256
 #define GFI_TYPE_COLUMN_BYTES 64
-#define GFI_GDAL_FUNCTION_COUNT 86
+#define GFI_GDAL_FUNCTION_COUNT 90
 #define GFI_GDAL_OGRCLEANUPALL 4  // index of OGRCleanupAll among the bound GDAL entry points
 #define GFI_GDAL_OSRRELEASE 81    // index of OSRRelease
 
@@ -47,6 +47,7 @@ struct GlobalFuncInfo {
     // system that an SRID names in the definition database (SRID 0: none yet), and the spatial
     // reference made for one EPSG code (released with the context).
     int32_t gml_epsg_code, gml_epsg_srid;
+    int32_t gml_epsg_swapped;  // whether EPSG orders gml_epsg_code's axes latitude (northing) first
     int32_t gml_factory_srid, gml_factory_code;
     int32_t gml_srs_code;
     void* gml_srs;

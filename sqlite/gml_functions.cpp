@@ -66,11 +66,14 @@ bool S_starts_with(const char* text, const char (&prefix)[N])
 
 // The EPSG code that an srsName value names in one of the EPSG forms, or 0. No value starts
 // with two of the forms, so the order of the tests does not show: the urn form, the one that
-// ST_AsGML writes, is tried first.
-int S_epsg_code_of(const char* value)
+// ST_AsGML writes, is tried first. *AUTHORITY_ORDER says whether the form gives coordinates in
+// the axis order of the EPSG definition (the urn and the definition URL forms, as GDAL's GML
+// reader takes them), not longitude (easting) first.
+int S_epsg_code_of(const char* value, bool* authority_order)
 {
     // urn:ogc:def:crs:EPSG:<version>:<code>, the version possibly empty.
     static constexpr char kUrn[] = "urn:ogc:def:crs:EPSG:";
+    *authority_order = true;
     if (S_starts_with(value, kUrn)) {
         const char* p = value + sizeof kUrn - 1;
         while ((*p >= '0' && *p <= '9') || *p == '.') ++p;
@@ -79,30 +82,78 @@ int S_epsg_code_of(const char* value)
     static constexpr char kCode[] = "EPSG:";
     static constexpr char kDefinition[] = "http://www.opengis.net/def/crs/EPSG/0/";
     static constexpr char kDictionary[] = "http://www.opengis.net/gml/srs/epsg.xml#";
-    if (S_starts_with(value, kCode)) return S_code_at(value + sizeof kCode - 1);
     if (S_starts_with(value, kDefinition)) return S_code_at(value + sizeof kDefinition - 1);
+    *authority_order = false;
+    if (S_starts_with(value, kCode)) return S_code_at(value + sizeof kCode - 1);
     if (S_starts_with(value, kDictionary)) return S_code_at(value + sizeof kDictionary - 1);
     return 0;
 }
 
-// The value of the first srsName="..." of the text, when it ends within 255 characters.
+bool S_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first element's start tag of GML text (just past its '<'), past white space, an XML
+// declaration, processing instructions, comments and a document type; null when there is none.
+const char* S_root_tag(const char* gml)
+{
+    for (const char* p = gml;;) {
+        while (S_space(*p)) ++p;
+        if (*p != '<') return nullptr;
+        if (p[1] == '?') {
+            p = strstr(p + 2, "?>");
+            if (!p) return nullptr;
+            p += 2;
+        } else if (strncmp(p + 1, "!--", 3) == 0) {
+            p = strstr(p + 4, "-->");
+            if (!p) return nullptr;
+            p += 3;
+        } else if (p[1] == '!') {
+            p = strchr(p + 2, '>');
+            if (!p) return nullptr;
+            ++p;
+        } else {
+            return p + 1;
+        }
+    }
+}
+
+// The value of the srsName attribute of the geometry element (the first element of the text),
+// when it is in double quotes and ends within 255 characters. Attributes of inner elements and text in comments are
+// not read.
 bool S_srs_name(const char* gml, char* value)
 {
-    const char* key = "srsName=\"";
-    const char* start = strstr(gml, key);
-    if (!start) return false;
-    start += strlen(key);
-    const char* end = static_cast<const char*>(memchr(start, '"', strnlen(start, kSrsNameBytes)));
-    if (!end) return false;
-    memcpy(value, start, static_cast<size_t>(end - start));
-    value[end - start] = '\0';
-    return true;
+    const char* p = S_root_tag(gml);
+    if (!p) return false;
+    while (*p && *p != '>' && *p != '/' && !S_space(*p)) ++p;
+    for (;;) {
+        while (S_space(*p)) ++p;
+        const char* key = p;
+        while (*p && *p != '=' && *p != '>' && *p != '/' && !S_space(*p)) ++p;
+        const size_t key_length = static_cast<size_t>(p - key);
+        while (S_space(*p)) ++p;
+        if (key_length == 0 || *p != '=') return false;
+        for (++p; S_space(*p);) ++p;
+        const char quote = *p;
+        if (quote != '"' && quote != '\'') return false;
+        const char* start = p + 1;
+        const char* end = strchr(start, quote);
+        if (!end) return false;
+        if (key_length == 7 && strncmp(key, "srsName", 7) == 0) {
+            // Only the double-quoted form, the one GML writers give, is read.
+            if (quote != '"' || static_cast<size_t>(end - start) >= kSrsNameBytes) return false;
+            memcpy(value, start, static_cast<size_t>(end - start));
+            value[end - start] = '\0';
+            return true;
+        }
+        p = end + 1;
+    }
 }
 
 // The SRID that GDAL reads back for EPSG:code: the code of the projected or geographic
-// node, or kUnknownSrid. -1 on out of memory.
-int S_srid_of_epsg(const GlobalFuncInfo* info, int code)
+// node, or kUnknownSrid; *SWAPPED says whether EPSG orders the system's axes latitude or
+// northing first. -1 on out of memory.
+int S_srid_of_epsg(const GlobalFuncInfo* info, int code, bool* swapped)
 {
+    *swapped = false;
     OGRSpatialReferenceH srs = GDAL_CALL(info, OSRNewSpatialReference)(nullptr);
     if (!srs) return -1;
     char input[32];
@@ -118,25 +169,33 @@ int S_srid_of_epsg(const GlobalFuncInfo* info, int code)
         const char* text = S_ogr_authority_code(info, srs, &nomem);
         if (nomem) srid = -1;
         else if (text) srid = atoi(text);
+        *swapped = GDAL_CALL(info, OSREPSGTreatsAsLatLong)(srs) || GDAL_CALL(info, OSREPSGTreatsAsNorthingEasting)(srs);
     }
     GDAL_CALL(info, OSRRelease)(srs);
     return srid;
 }
 
-// The SRID of GML text without an SRID argument: its srsName in an EPSG form, else the
-// connection's default. -1 on out of memory.
-int S_srid_of_gml(GlobalFuncInfo* info, const char* gml)
+// The SRID that GML text names (its geometry element's srsName in an EPSG form, else the
+// connection's default), and in *SWAPPED whether its coordinates come latitude (northing)
+// first: an srsName in a form that follows EPSG's axis order, of a system EPSG orders so.
+// -1 on out of memory.
+int S_srid_of_gml(GlobalFuncInfo* info, const char* gml, bool* swapped)
 {
     char value[kSrsNameBytes];
-    const int code = S_srs_name(gml, value) ? S_epsg_code_of(value) : 0;
+    bool authority_order = false;
+    const int code = S_srs_name(gml, value) ? S_epsg_code_of(value, &authority_order) : 0;
     int srid = kUnknownSrid;
+    bool epsg_swapped = false;
     if (code > 0 && code == info->gml_epsg_code) {
         srid = info->gml_epsg_srid;
+        epsg_swapped = info->gml_epsg_swapped != 0;
     } else if (code > 0) {
-        if ((srid = S_srid_of_epsg(info, code)) == -1) return -1;
+        if ((srid = S_srid_of_epsg(info, code, &epsg_swapped)) == -1) return -1;
         info->gml_epsg_code = code;
         info->gml_epsg_srid = srid;
+        info->gml_epsg_swapped = epsg_swapped;
     }
+    *swapped = authority_order && epsg_swapped;
     if (srid == kUnknownSrid) srid = info->is_geopackage ? kGeoPackageDefaultSrid : kNativeDefaultSrid;
     return srid;
 }
@@ -309,13 +368,38 @@ bool S_finite_number(const char* p, const char* end, char decimal)
 }
 
 // Whether every word of the character data at P, up to the next tag, is a finite number, words
-// being parted by white space and the separators CS and TS; P is left at the tag.
+// being parted by white space and the separators CS and TS; P is left at the tag. The text of
+// CDATA sections is read as it stands and comments are passed over (so a word may run across
+// them, as the element's text does); a section or comment that does not end answers false.
 bool S_words_are_numbers(const char*& p, char cs, char ts, char decimal)
 {
     char word[64];  // longer than any number S_finite_number takes
     size_t length = 0;
-    while (*p && *p != '<') {
-        const int c = S_text_char(p);
+    const char* cdata_end = nullptr;  // the "]]>" closing the CDATA section that P is in
+    for (;;) {
+        int c;
+        if (cdata_end) {
+            if (p == cdata_end) {
+                p += 3;
+                cdata_end = nullptr;
+                continue;
+            }
+            const auto u = static_cast<unsigned char>(*p++);
+            c = u < 0x80 ? u : -1;
+        } else if (strncmp(p, "<!--", 4) == 0) {
+            const char* end = strstr(p + 4, "-->");
+            if (!end) return false;
+            p = end + 3;
+            continue;
+        } else if (strncmp(p, "<![CDATA[", 9) == 0) {
+            if (!(cdata_end = strstr(p + 9, "]]>"))) return false;
+            p += 9;
+            continue;
+        } else if (!*p || *p == '<') {
+            break;
+        } else {
+            c = S_text_char(p);
+        }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == cs || c == ts) {
             if (length > 0 && !S_finite_number(word, word + length, decimal)) return false;
             length = 0;
@@ -349,6 +433,69 @@ bool S_gml_coordinates_finite(const char* gml)
         if (!S_words_are_numbers(p, cs, ts, decimal)) return false;
     }
     return true;
+}
+
+// The end of the markup at P (a '<'): past its '>' outside quoted attribute values, or past
+// the end of a comment, CDATA section or processing instruction; null when it does not end.
+const char* S_markup_end(const char* p)
+{
+    if (strncmp(p, "<!--", 4) == 0) {
+        const char* end = strstr(p + 4, "-->");
+        return end ? end + 3 : nullptr;
+    }
+    if (strncmp(p, "<![CDATA[", 9) == 0) {
+        const char* end = strstr(p + 9, "]]>");
+        return end ? end + 3 : nullptr;
+    }
+    if (p[1] == '?') {
+        const char* end = strstr(p + 2, "?>");
+        return end ? end + 2 : nullptr;
+    }
+    for (char quote = 0; *++p;) {
+        if (quote) {
+            if (*p == quote) quote = 0;
+        } else if (*p == '"' || *p == '\'') {
+            quote = *p;
+        } else if (*p == '<') {
+            return nullptr;
+        } else if (*p == '>') {
+            return p + 1;
+        }
+    }
+    return nullptr;
+}
+
+// Whether GML text is one element, every tag in it closed, with nothing but white space,
+// comments, processing instructions and a document type before or after it. OGR's parser reads
+// a text that ends early or has text after the element as far as it goes: such text is refused.
+bool S_gml_whole(const char* gml)
+{
+    int depth = 0;
+    bool closed = false;  // the one element has ended
+    for (const char* p = gml; *p;) {
+        if (*p != '<') {
+            if (depth == 0 && !S_space(*p)) return false;
+            ++p;
+            continue;
+        }
+        const char* end = S_markup_end(p);
+        if (!end) return false;
+        if (p[1] == '!' && strncmp(p, "<![CDATA[", 9) == 0) {
+            if (depth == 0) return false;
+        } else if (p[1] == '/') {
+            if (depth == 0) return false;
+            if (--depth == 0) closed = true;
+        } else if (p[1] != '!' && p[1] != '?') {
+            if (closed) return false;
+            if (end[-2] == '/') {
+                if (depth == 0) closed = true;
+            } else {
+                ++depth;
+            }
+        }
+        p = end;
+    }
+    return closed;
 }
 
 // The local name of the start tag at P (just past its '<'), with P moved past the name.
@@ -395,11 +542,17 @@ int S_empty_point_values(const char* gml)
 
 // The well-known binary of GML text in ROOM with its size, and whether OGR's geometry is
 // empty; null with the error set, or with *size 0 when OGR made an empty geometry of nothing
-// (the result is then NULL).
+// (the result is then NULL). SWAPPED says the GML's coordinates come latitude (northing) first:
+// they are swapped into longitude (easting) first. An empty collection is refused: no kind
+// of shape holds it that every writer takes.
 unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info, const char* gml, WkbBuffer& room,
-                            int32_t* size, bool* empty)
+                            int32_t* size, bool* empty, bool swapped)
 {
     *size = 0;
+    if (!S_gml_whole(gml)) {
+        db_report_message(context, "Error converting supplied GML string");
+        return nullptr;
+    }
     // The empty point written as a Point of NaN coordinates, which OGR reads as a point at 0 0.
     if (const int values = S_empty_point_values(gml)) {
         unsigned char* wkb = room.take(5 + 8 * static_cast<size_t>(values));
@@ -426,6 +579,7 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
         return nullptr;
     }
     *empty = GDAL_CALL(info, OGR_G_IsEmpty)(geometry) != 0;
+    if (swapped && !*empty) GDAL_CALL(info, OGR_G_SwapXY)(geometry);
     const int bytes = GDAL_CALL(info, OGR_G_WkbSize)(geometry);
     unsigned char* wkb = bytes >= 1 ? room.take(static_cast<size_t>(bytes)) : nullptr;
     if (bytes >= 1 && (!wkb || GDAL_CALL(info, OGR_G_ExportToWkb)(geometry, OGR_WKB_NDR, wkb) != OGRERR_NONE)) {
@@ -435,6 +589,13 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
         sqlite3_result_null(context);
     }
     GDAL_CALL(info, OGR_G_DestroyGeometry)(geometry);
+    if (wkb && *empty && bytes >= 5) {
+        const uint32_t word = wkb[1] | wkb[2] << 8 | wkb[3] << 16 | static_cast<uint32_t>(wkb[4]) << 24;
+        if ((word & 0xffffu) % 1000u == 7u) {
+            db_report_message(context, "Error converting supplied GML string: an empty geometry collection");
+            return nullptr;
+        }
+    }
     if (wkb) *size = bytes;
     return wkb;
 }
@@ -515,6 +676,10 @@ OGRSpatialReferenceH S_spatial_reference(GlobalFuncInfo* info, const qo_coordsys
         GDAL_CALL(info, OSRRelease)(srs);
         if (!(srs = S_reference_from_text(info, cs))) return nullptr;
     }
+    // Shapes hold longitude (easting) as x: with the traditional mapping OGR writes the
+    // coordinates of a system that EPSG orders latitude (northing) first swapped, in the
+    // order that the urn srsName it writes says.
+    GDAL_CALL(info, OSRSetAxisMappingStrategy)(srs, OSR_TRADITIONAL_GIS_ORDER);
     if (GDAL_CALL(info, OSRAutoIdentifyEPSG)(srs) == OGRERR_NOT_ENOUGH_MEMORY) {
         GDAL_CALL(info, OSRRelease)(srs);
         *nomem = true;
@@ -670,10 +835,12 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
     }
     int32_t size = 0;
     WkbBuffer room;
-    bool empty = false;
-    const unsigned char* wkb = S_wkb_of_gml(context, info, gml, room, &size, &empty);
+    bool empty = false, swapped = false;
+    const int named_srid = S_srid_of_gml(info, gml, &swapped);
+    if (named_srid < 0) return sqlite3_result_error_nomem(context);
+    if (argc == 1) srid = named_srid;
+    const unsigned char* wkb = S_wkb_of_gml(context, info, gml, room, &size, &empty, swapped);
     if (!wkb) return;
-    if (argc == 1 && (srid = S_srid_of_gml(info, gml)) < 0) return sqlite3_result_error_nomem(context);
     // Without an SRID argument no record is kept (the next GML may name another system): an
     // SRID already cached is used in place, without a copy of the context.
     GeometryInfo in_place{};

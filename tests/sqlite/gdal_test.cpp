@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <clocale>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -471,10 +473,22 @@ TEST_F(Gml, SridOfReadGml)
         {R"( srsName="EPSG:4326 ")", "500000"},
         {R"( srsName="EPSG:")", "500000"},
         {R"( srsName="EPSG:99999999")", "500000"},
+        // Only the geometry element's own attribute names the system: not a comment, not an
+        // inner element's.
+        {R"(><!-- srsName="EPSG:2056" --)", "500000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(q("SELECT ST_SRID(ST_GeomFromGML(" + point_gml(c.attributes) + "))"), c.srid) << c.attributes;
     }
+    EXPECT_EQ(q("SELECT ST_SRID(ST_GeomFromGML('<!-- <gml:Point srsName=\"EPSG:2056\"> -->"
+                "<gml:Point><gml:pos>1 2</gml:pos></gml:Point>'))"),
+              "500000");
+    EXPECT_EQ(q("SELECT ST_SRID(ST_GeomFromGML('<?xml version=\"1.0\"?><!-- x --><gml:Point srsName=\"EPSG:3857\">"
+                "<gml:pos>1 2</gml:pos></gml:Point>'))"),
+              "3857");
+    EXPECT_EQ(q("SELECT ST_SRID(ST_GeomFromGML('<gml:MultiPoint><gml:pointMember><gml:Point srsName=\"EPSG:2056\">"
+                "<gml:pos>1 2</gml:pos></gml:Point></gml:pointMember></gml:MultiPoint>'))"),
+              "500000");
     // An SRID argument wins.
     EXPECT_EQ(q("SELECT ST_SRID(ST_GeomFromGML(" + point_gml(R"( srsName="EPSG:4326")") + ", 3857))"), "3857");
     EXPECT_EQ(q("SELECT ST_AsText(ST_GeomFromGML(" + point_gml("") + ", 3857))"), "POINT ( 1.0 2.0)");
@@ -536,6 +550,17 @@ TEST_F(Gml, CoordinatesThatAreNotNumbers)
         {"<gml:Point><gml:pos>&#x69;nf 2</gml:pos></gml:Point>", refused},
         {"<gml:Point><gml:pos>&#49 2</gml:pos></gml:Point>", refused},
         {"<gml:Point><gml:pos>1 &amp;2</gml:pos></gml:Point>", refused},
+        // Text in CDATA sections is read as it stands, comments are passed over.
+        {"<gml:Point><gml:pos><![CDATA[inf 1]]></gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos><![CDATA[abc 1]]></gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos><![CDATA[1 2]]><![CDATA[ x]]></gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos><!-- c -->inf 1</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos>1 <!-- c --> nan</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos><!-- c</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos><![CDATA[1 2</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos><![CDATA[&#49; 2]]></gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos><![CDATA[1 2]]></gml:pos></gml:Point>", "POINT ( 1.0 2.0)"},
+        {"<gml:Point><gml:pos><!-- c -->1 2</gml:pos></gml:Point>", "POINT ( 1.0 2.0)"},
     };
     for (const auto& [gml, expected] : cases)
         EXPECT_EQ(q(std::string("SELECT ST_AsText(ST_GeomFromGML('") + gml + "', 4326))"), expected) << gml;
@@ -566,6 +591,18 @@ TEST_F(Gml, EmptyCoordinatesReadAsEmptyGeometries)
         {"<gml:Point><gml:coordinates>nan,nan</gml:coordinates></gml:Point>", "POINT EMPTY|1"},
         {"<gml:LineString><gml:posList>nan nan nan nan</gml:posList></gml:LineString>",
          "ERROR: Error converting supplied GML string"},
+        // Text that does not parse whole is refused, not read as far as it goes.
+        {"<gml:Point><gml:pos>nan nan", "ERROR: Error converting supplied GML string"},
+        {"<gml:Point><gml:pos>nan nan</gml:pos>", "ERROR: Error converting supplied GML string"},
+        {"<gml:Point><gml:pos>nan nan</gml:pos></gml:Point><<<>>garbage", "ERROR: Error converting supplied GML string"},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point>garbage", "ERROR: Error converting supplied GML string"},
+        {"garbage<gml:Point><gml:pos>1 2</gml:pos></gml:Point>", "ERROR: Error converting supplied GML string"},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point><gml:Point/>", "ERROR: Error converting supplied GML string"},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:Point>", "ERROR: Error converting supplied GML string"},
+        {"<gml:Point a=\"x>\"><gml:pos>1 2</gml:pos></gml:Point>\n<!-- end -->\n", "POINT ( 1.0 2.0)|0"},
+        // An empty collection is refused: no writer takes it.
+        {"<gml:MultiGeometry/>", "ERROR: Error converting supplied GML string: an empty geometry collection"},
+        {"<gml:MultiGeometry></gml:MultiGeometry>", "ERROR: Error converting supplied GML string: an empty geometry collection"},
     };
     for (const auto& [gml, expected] : cases)
         EXPECT_EQ(q(std::string("SELECT ST_AsText(g), ST_IsEmpty(g) FROM (SELECT ST_GeomFromGML('") + gml + "', 4326) AS g)"),
@@ -654,9 +691,10 @@ TEST_F(Gml, WrittenGml)
         {"SELECT ST_AsGML(ST_GeomFromText('MULTIPOINT ((1 2))', 3857), NULL)",
          R"(<gml:MultiPoint srsName="urn:ogc:def:crs:EPSG::3857"><gml:pointMember><gml:Point><gml:pos>1 2</gml:pos>)"
          R"(</gml:Point></gml:pointMember></gml:MultiPoint>)"},
-        // The catalog's degree units (1e9 short by two ulps) decode the point exactly.
+        // The catalog's degree units (1e9 short by two ulps) decode the point exactly; the urn
+        // srsName puts latitude first.
         {"SELECT ST_AsGML(ST_GeomFromText('POINT (1 2)', 4326))",
-         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::4326"><gml:pos>1 2</gml:pos></gml:Point>)"},
+         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::4326"><gml:pos>2 1</gml:pos></gml:Point>)"},
         {"SELECT ST_AsGML(NULL, 5)", "ERROR: Invalid gml_id argument type for ST_AsGML"},
         {"SELECT ST_AsGML(ST_GeomFromText('POINT (1 2)', 3857), X'00')", "ERROR: Invalid gml_id argument type for ST_AsGML"},
         {"SELECT ST_AsGML(NULL) IS NULL, ST_AsGML(NULL, 'x') IS NULL", "1|1"},
@@ -734,6 +772,73 @@ TEST_F(Gml, GeometriesComeBackFromTheirGml)
                     "srsName=\"EPSG:3857\"><gml:pos>7 0</gml:pos></gml:Point>') AS g FROM many)"),
                   "1000|7.0|7.0")
             << round;
+    }
+}
+
+// A system that EPSG orders latitude (northing) first has its coordinates written in that order
+// under the urn srsName, as GDAL's GML writer gives them, and read back swapped from the urn and
+// definition URL forms; the short EPSG:n and the epsg.xml# forms stay longitude (easting) first.
+TEST_F(Gml, AxisOrderFollowsTheSrsName)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"SELECT ST_AsGML(ST_Point(7.44, 46.94, 4326))",
+         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::4326"><gml:pos>46.94 7.44</gml:pos></gml:Point>)"},
+        {"SELECT ST_AsGML(ST_Point(3500000, 5400000, 31467))",
+         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::31467"><gml:pos>5400000 3500000</gml:pos></gml:Point>)"},
+        {"SELECT ST_AsGML(ST_Point(1, 2, 3857))",
+         R"(<gml:Point srsName="urn:ogc:def:crs:EPSG::3857"><gml:pos>1 2</gml:pos></gml:Point>)"},
+        {"SELECT ST_AsGML(ST_GeomFromText('LINESTRING Z (7 46 1, 8 47 2)', 4326))",
+         R"(<gml:LineString srsName="urn:ogc:def:crs:EPSG::4326"><gml:posList srsDimension="3">46 7 1 47 8 2</gml:posList></gml:LineString>)"},
+        {"SELECT ST_AsText(ST_GeomFromGML('<gml:Point srsName=\"urn:ogc:def:crs:EPSG::4326\"><gml:pos>46.94 7.44</gml:pos></gml:Point>'))",
+         "POINT ( 7.44 46.94)"},
+        {"SELECT ST_AsText(ST_GeomFromGML('<gml:Point srsName=\"urn:ogc:def:crs:EPSG::4326\"><gml:pos>46.94 7.44</gml:pos></gml:Point>', 4326))",
+         "POINT ( 7.44 46.94)"},
+        {"SELECT ST_AsText(ST_GeomFromGML('<gml:Point srsName=\"http://www.opengis.net/def/crs/EPSG/0/4326\"><gml:pos>46.94 7.44</gml:pos></gml:Point>'))",
+         "POINT ( 7.44 46.94)"},
+        {"SELECT ST_AsText(ST_GeomFromGML('<gml:Point srsName=\"EPSG:4326\"><gml:pos>7.44 46.94</gml:pos></gml:Point>'))",
+         "POINT ( 7.44 46.94)"},
+        {"SELECT ST_AsText(ST_GeomFromGML('<gml:Point srsName=\"http://www.opengis.net/gml/srs/epsg.xml#4326\"><gml:pos>7.44 46.94</gml:pos></gml:Point>'))",
+         "POINT ( 7.44 46.94)"},
+        {"SELECT ST_AsText(ST_GeomFromGML('<gml:Point srsName=\"urn:ogc:def:crs:EPSG::3857\"><gml:pos>1 2</gml:pos></gml:Point>'))",
+         "POINT ( 1.0 2.0)"},
+    };
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(q(sql), expected) << sql;
+
+    // Through GDAL's GML driver both ways: our GML in a feature collection read by ogr2ogr into
+    // GeoJSON, and GDAL's own GML3 of the GeoJSON point read by ST_GeomFromGML.
+    const struct {
+        int srid;
+        const char* x;
+        const char* y;
+    } systems[] = {{4326, "7.44", "46.94"}, {31467, "3500000.5", "5400000.25"}, {3857, "828000.5", "5900000.25"}};
+    for (const auto& sys : systems) {
+        const std::string srid = std::to_string(sys.srid);
+        const std::string gml = q(std::string("SELECT ST_AsGML(ST_Point(") + sys.x + ", " + sys.y + ", " + srid + "))");
+        const std::string in = "ours_" + srid + ".gml", out = "ours_" + srid + ".geojson";
+        write(in.c_str(), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ogr:FeatureCollection xmlns:ogr=\"http://ogr.maptools.org/\" "
+                          "xmlns:gml=\"http://www.opengis.net/gml\"><gml:featureMember><ogr:f fid=\"f.0\"><ogr:geometryProperty>" +
+                              gml + "</ogr:geometryProperty><ogr:n>1</ogr:n></ogr:f></gml:featureMember></ogr:FeatureCollection>\n");
+        convert(out.c_str(), in.c_str());
+        std::ifstream read_back(path(out.c_str()));
+        const std::string json((std::istreambuf_iterator<char>(read_back)), std::istreambuf_iterator<char>());
+        EXPECT_NE(json.find(std::string("\"coordinates\": [ ") + sys.x + ", " + sys.y + " ]"), std::string::npos)
+            << srid << " " << gml << "\n" << json;
+
+        const std::string point = "point_" + srid + ".geojson", theirs = "theirs_" + srid + ".gml";
+        write(point.c_str(), std::string(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)") +
+                                 R"("geometry":{"type":"Point","coordinates":[)" + sys.x + "," + sys.y + "]}}]}");
+        const std::string command = "ogr2ogr -a_srs EPSG:" + srid + " -dsco FORMAT=GML3 '" + path(theirs.c_str()) + "' '" +
+                                    path(point.c_str()) + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream written(path(theirs.c_str()));
+        const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        const size_t from = text.find("<gml:Point"), to = text.find("</gml:Point>");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << text;
+        const std::string element = text.substr(from, to + strlen("</gml:Point>") - from);
+        EXPECT_EQ(q("SELECT ST_SRID(g), ST_X(g) = " + std::string(sys.x) + ", ST_Y(g) = " + sys.y +
+                    " FROM (SELECT ST_GeomFromGML('" + element + "') AS g)"),
+                  srid + "|1|1")
+            << element;
     }
 }
 
