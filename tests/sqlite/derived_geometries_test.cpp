@@ -211,19 +211,28 @@ TEST_F(Derived, AreaUnionKeepsTheOperandsZAndMeasures)
     const std::string far = g("POLYGON ZM ((10 10 2 3, 12 10 2 3, 12 12 4 3, 10 12 4 3, 10 10 2 3))");
     const std::string only_z = g("POLYGON Z ((2 2 5, 6 2 5, 6 6 5, 2 6 5, 2 2 5))");
     const std::string only_m = g("POLYGON M ((2 2 9, 6 2 9, 6 6 9, 2 6 9, 2 2 9))");
+    // The new vertices (4 2) and (2 4) take the values of the operand whose edge leaves them.
+    const std::string kUnionAB = "POLYGON ZM (( 0.0 0.0 1.0 7.0, 4.0 0.0 1.0 7.0, 4.0 2.0 5.0 9.0, 6.0 2.0 5.0 9.0, 6.0 6.0 5.0 9.0, 2.0 6.0 5.0 9.0, "
+         "2.0 4.0 1.0 7.0, 0.0 4.0 1.0 7.0, 0.0 0.0 1.0 7.0))";
     const auto text = [](const std::string& geometry) { return "SELECT ST_AsText(" + geometry + ")"; };
     run({
-        {text("ST_Union(" + a + ", " + b + ")"), "UNION_AB"},
-        {text("ST_Union(" + b + ", " + a + ")"), "UNION_BA"},
-        {text("ST_Union(" + sloped + ", " + below + ")"), "UNION_SLOPED"},
-        {text("ST_Union(" + a + ", " + far + ")"), "UNION_FAR"},
-        {text("ST_Union(" + a + ", " + a + ")"), "UNION_SELF"},
-        {text("ST_Union(" + a + ", " + flat + ")"), "UNION_FLAT"},
-        {text("ST_Union(" + a + ", " + only_z + ")"), "UNION_ONLY_Z"},
-        {text("ST_Union(" + a + ", " + only_m + ")"), "UNION_ONLY_M"},
-        {text("ST_Intersection(" + a + ", " + b + ")"), "INTERSECTION"},
-        {text("ST_Difference(" + a + ", " + b + ")"), "DIFFERENCE"},
-        {"SELECT ST_GeometryType(ST_SymDifference(" + a + ", " + b + "))", "SYMDIFF"},
+        {text("ST_Union(" + a + ", " + b + ")"), kUnionAB},
+        {text("ST_Union(" + b + ", " + a + ")"), kUnionAB},
+        {text("ST_Union(" + sloped + ", " + below + ")"), "POLYGON Z (( 0.0 0.0 1.0, 2.0 0.0 5.0, 2.0 -2.0 5.0, 6.0 -2.0 5.0, 6.0 2.0 5.0, 4.0 2.0 2.0, "
+         "4.0 4.0 1.0, 0.0 4.0 1.0, 0.0 0.0 1.0))"},
+        {text("ST_Union(" + a + ", " + far + ")"), "MULTIPOLYGON ZM ((( 0.0 0.0 1.0 7.0, 4.0 0.0 1.0 7.0, 4.0 4.0 1.0 7.0, 0.0 4.0 1.0 7.0, 0.0 0.0 1.0 7.0)),"
+         "(( 10.0 10.0 2.0 3.0, 12.0 10.0 2.0 3.0, 12.0 12.0 4.0 3.0, 10.0 12.0 4.0 3.0, 10.0 10.0 2.0 3.0)))"},
+        {text("ST_Union(" + a + ", " + a + ")"), "POLYGON ZM (( 0.0 0.0 1.0 7.0, 4.0 0.0 1.0 7.0, 4.0 4.0 1.0 7.0, 0.0 4.0 1.0 7.0, 0.0 0.0 1.0 7.0))"},
+        {text("ST_Union(" + a + ", " + flat + ")"), "POLYGON (( 0.0 0.0, 4.0 0.0, 4.0 2.0, 6.0 2.0, 6.0 6.0, 2.0 6.0, 2.0 4.0, 0.0 4.0, 0.0 0.0))"},
+        {text("ST_Union(" + a + ", " + only_z + ")"), "POLYGON Z (( 0.0 0.0 1.0, 4.0 0.0 1.0, 4.0 2.0 5.0, 6.0 2.0 5.0, 6.0 6.0 5.0, 2.0 6.0 5.0, 2.0 4.0 1.0, "
+         "0.0 4.0 1.0, 0.0 0.0 1.0))"},
+        {text("ST_Union(" + a + ", " + only_m + ")"), "POLYGON M (( 0.0 0.0 7.0, 4.0 0.0 7.0, 4.0 2.0 9.0, 6.0 2.0 9.0, 6.0 6.0 9.0, 2.0 6.0 9.0, 2.0 4.0 7.0, "
+         "0.0 4.0 7.0, 0.0 0.0 7.0))"},
+        {text("ST_Intersection(" + a + ", " + b + ")"), "POLYGON (( 2.0 2.0, 4.0 2.0, 4.0 4.0, 2.0 4.0, 2.0 2.0))"},
+        {text("ST_Difference(" + a + ", " + b + ")"), "POLYGON (( 0.0 0.0, 4.0 0.0, 4.0 2.0, 2.0 2.0, 2.0 4.0, 0.0 4.0, 0.0 0.0))"},
+        {"SELECT ST_AsText(ST_SymDifference(" + a + ", " + b + "))",
+         "MULTIPOLYGON ((( 2.0 4.0, 4.0 4.0, 4.0 2.0, 6.0 2.0, 6.0 6.0, 2.0 6.0, 2.0 4.0)),"
+         "(( 0.0 0.0, 4.0 0.0, 4.0 2.0, 2.0 2.0, 2.0 4.0, 0.0 4.0, 0.0 0.0)))"},
         // Every union's text reads back.
         {"SELECT ST_AsText(ST_GeomFromText(ST_AsText(ST_Union(" + a + ", " + b + ")), 4326)) = ST_AsText(ST_Union(" +
              a + ", " + b + "))",
@@ -231,7 +240,8 @@ TEST_F(Derived, AreaUnionKeepsTheOperandsZAndMeasures)
     });
     exec("CREATE TABLE parcels(g BLOB)");
     exec("INSERT INTO parcels VALUES (" + a + "), (" + b + "), (" + far + ")");
-    EXPECT_EQ(q("SELECT ST_AsText(ST_Aggr_Union(g)) FROM parcels"), "AGGR");
+    EXPECT_EQ(q("SELECT ST_AsText(ST_Aggr_Union(g)) FROM parcels"), "MULTIPOLYGON ZM ((" + kUnionAB.substr(12) + ","
+                                                                  "(( 10.0 10.0 2.0 3.0, 12.0 10.0 2.0 3.0, 12.0 12.0 4.0 3.0, 10.0 12.0 4.0 3.0, 10.0 10.0 2.0 3.0)))");
 }
 
 // Rows of one statement share the connection's per-row storage (both arguments and the

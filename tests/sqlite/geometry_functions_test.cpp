@@ -1157,11 +1157,13 @@ TEST_F(GeoPackageGeometry, NaNMeasuresAreRefused)
     SqliteWithQuillet conn(gpkg_.c_str());
     ASSERT_TRUE(conn.loaded()) << conn.load_error();
     const std::string header = "47500001E6100000"; /* little-endian, no envelope, 4326 */
+    const std::string refused =
+        "ERROR: ST_AsText failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[1]";
     const std::pair<std::string, std::string> cases[] = {
         {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(5).hex(), "LINESTRING M ( 1.0 0.0 1.0, 2.0 0.0 5.0)"},
-        {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(NAN).hex(), "GPB_M"},
-        {Wkb().head(3001).f64(1).f64(0).f64(2).f64(NAN).hex(), "GPB_ZM"},
-        {Wkb().head(1001).f64(1).f64(0).f64(NAN).hex(), "GPB_Z"},
+        {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(NAN).hex(), refused},
+        {Wkb().head(3001).f64(1).f64(0).f64(2).f64(NAN).hex(), refused},
+        {Wkb().head(1001).f64(1).f64(0).f64(NAN).hex(), refused},
     };
     for (const auto& [wkb, want] : cases)
         EXPECT_EQ(conn.query("SELECT ST_AsText(x'" + header + wkb + "')"), want) << wkb;
