@@ -29,7 +29,8 @@ SgStatus as_no_result(SgStatus st)
 }
 
 /* Copies the union in src into result; a result that may not grow answers SG_TOO_MANY_POINTS
- * when the union does not fit its arrays. z values become 0, measures -1. */
+ * when the union does not fit its arrays. The engine's z values (0) and measures (-1) are
+ * placeholders until carry_operands_zm. */
 SgStatus take_union(SgShape* src, SgShape* result, bool may_grow)
 {
     if (src->numpts > result->capacity) {
