@@ -21,7 +21,7 @@ using sgwkb::read_i32;
 struct Walk : sgwkb::Cursor {
     SgEnvelope* env;
     double *zmin, *zmax, *mmin, *mmax;
-    int32_t non_finite = 0;  // x, y or z NaN or infinite, m infinite (the empty point left out)
+    int32_t non_finite = 0;  // x, y, z or m NaN or infinite (the empty point left out)
 };
 
 // A count of at least least, of items of item_bytes each that the bytes left can hold.
@@ -47,7 +47,7 @@ void fold_points(Walk& w, const Kind& k, int32_t n, bool skip_nan_xy)
         SgGetDouble(&w.pos, w.order, 2 + k.z + k.m, v);
         if (skip_nan_xy && std::isnan(v[0]) && std::isnan(v[1])) continue;
         if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || (k.z && !std::isfinite(v[2])) ||
-            (k.m && std::isinf(v[2 + k.z])))
+            (k.m && !std::isfinite(v[2 + k.z])))
             ++w.non_finite;
         widen(v[0], &w.env->minx, &w.env->maxx);
         widen(v[1], &w.env->miny, &w.env->maxy);

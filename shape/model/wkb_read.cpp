@@ -62,8 +62,12 @@ SgStatus put_zm(const Kind& k, bool trusted, const double* v, SgShape* s, int32_
     }
     if (k.m) {
         const double m = v[c];
-        if (std::isnan(m)) s->mvalues[i] = -1;
-        else if (SgStatus ms = SgsValueToSystem(&s->mvalues[i], cr->falsem, cr->munits, m))
+        /* Outside bytes are refused a NaN measure as a NaN z: no text reader takes it back.
+         * Trusted bytes (our own records) keep it as a point without measure. */
+        if (std::isnan(m)) {
+            if (!trusted) return SG_COORD_OUT_OF_RANGE;
+            s->mvalues[i] = -1;
+        } else if (SgStatus ms = SgsValueToSystem(&s->mvalues[i], cr->falsem, cr->munits, m))
             return ms;
     }
     return SG_SUCCESS;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_clean_zm.h"
 #include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_coordref.h"
@@ -28,7 +29,8 @@ SgStatus as_no_result(SgStatus st)
 }
 
 /* Copies the union in src into result; a result that may not grow answers SG_TOO_MANY_POINTS
- * when the union does not fit its arrays. z values become 0, measures -1. */
+ * when the union does not fit its arrays. The engine's z values (0) and measures (-1) are
+ * placeholders until carry_operands_zm. */
 SgStatus take_union(SgShape* src, SgShape* result, bool may_grow)
 {
     if (src->numpts > result->capacity) {
@@ -174,10 +176,63 @@ SgStatus verify_union(SgShape* first, SgShape* second, SgShape* result, Resoluti
     }
 }
 
-/* The area ladder, ending with the verification. */
+/* The z and measure ranges of a shape whose values were rewritten (separators left out). */
+void settle_ranges(SgShape* s)
+{
+    bool first_z = true;
+    s->mmin = s->mmax = -1;
+    for (int32_t i = 0; i < s->numpts; ++i) {
+        if (SgIsPartSeparator(s->points[i])) continue;
+        if (s->zvalues) {
+            const int64_t z = s->zvalues[i];
+            if (first_z) s->zmin = s->zmax = z, first_z = false;
+            else s->zmin = std::min(s->zmin, z), s->zmax = std::max(s->zmax, z);
+        }
+        if (s->mvalues && s->mvalues[i] >= 0) {
+            const int64_t m = s->mvalues[i];
+            if (s->mmin < 0) s->mmin = s->mmax = m;
+            else s->mmin = std::min(s->mmin, m), s->mmax = std::max(s->mmax, m);
+        }
+    }
+}
+
+/* The engine traces the union's rings in the plane. Each vertex of the result takes the z and
+ * measure of the operand whose boundary it lies on, interpolated along that operand's segment
+ * where the vertex is new (a crossing); where both operands pass one place, the first's values
+ * win. The result has an array only where both operands have it (unite_areas). */
+SgStatus carry_operands_zm(const SgShape* first, const SgShape* second, SgShape* result)
+{
+    if ((!result->zvalues && !result->mvalues) || result->numpts <= 0) return SG_SUCCESS;
+    const int64_t n = static_cast<int64_t>(first->numpts) + 1 + second->numpts;
+    if (n > INT32_MAX) return SG_TOO_MANY_POINTS;
+    ShapePtr both;
+    if (SgStatus st = new_shape(result->coordref, both)) return st;
+    const bool z = result->zvalues != nullptr, m = result->mvalues != nullptr;
+    if (SgStatus st = SgsShapeAllocate(both.get(), static_cast<int32_t>(n), z, m)) return st;
+    SgShape* b = both.get();
+    int32_t k = 0;
+    for (const SgShape* s : {first, second}) {
+        if (k > 0) {
+            b->points[k] = {-1, 0};
+            if (z) b->zvalues[k] = 0;
+            if (m) b->mvalues[k] = -1;
+            ++k;
+        }
+        std::copy(s->points, s->points + s->numpts, b->points + k);
+        if (z) std::copy(s->zvalues, s->zvalues + s->numpts, b->zvalues + k);
+        if (m) std::copy(s->mvalues, s->mvalues + s->numpts, b->mvalues + k);
+        k += s->numpts;
+    }
+    b->numpts = k;
+    sgclean::carry_zm(b, result);
+    settle_ranges(result);
+    return SG_SUCCESS;
+}
+
+/* The area ladder, ending with the verification and the operands' z and measures. */
 SgStatus unite_areas(SgShape* first, SgShape* second, SgShape* result)
 {
-    const bool z = first->zvalues || second->zvalues, m = first->mvalues || second->mvalues;
+    const bool z = first->zvalues && second->zvalues, m = first->mvalues && second->mvalues;
     drop_arrays(result, z, m);
     const int64_t room = 2 * (static_cast<int64_t>(first->numpts) + second->numpts);
     if (room > INT32_MAX) return SG_TOO_MANY_POINTS;
@@ -209,7 +264,9 @@ SgStatus unite_areas(SgShape* first, SgShape* second, SgShape* result)
         SgsShapeMakeEmpty(result);
         return st;
     }
-    return verify_union(first, second, result, r);
+    if ((st = verify_union(first, second, result, r)) != SG_SUCCESS) return st;
+    if ((st = carry_operands_zm(first, second, result)) != SG_SUCCESS) SgsShapeMakeEmpty(result);
+    return st;
 }
 
 /* Points: z kept only when both have z, measures likewise. */

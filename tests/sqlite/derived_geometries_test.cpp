@@ -197,6 +197,53 @@ TEST_F(Derived, Overlays)
     });
 }
 
+// The union of areas gives each vertex the z and measure of the operand whose boundary it lies
+// on (interpolated along that operand's edge at a crossing; the first operand's where both pass
+// one place); an array only one operand has is dropped. The other area overlays answer 2D. No
+// result holds a placeholder (z at the system's origin, measure NaN), and every text reads back.
+TEST_F(Derived, AreaUnionKeepsTheOperandsZAndMeasures)
+{
+    const std::string a = g("POLYGON ZM ((0 0 1 7, 4 0 1 7, 4 4 1 7, 0 4 1 7, 0 0 1 7))");
+    const std::string b = g("POLYGON ZM ((2 2 5 9, 6 2 5 9, 6 6 5 9, 2 6 5 9, 2 2 5 9))");
+    const std::string sloped = g("POLYGON Z ((0 0 1, 4 0 3, 4 4 1, 0 4 1, 0 0 1))");
+    const std::string below = g("POLYGON Z ((2 -2 5, 6 -2 5, 6 2 5, 2 2 5, 2 -2 5))");
+    const std::string flat = g("POLYGON ((2 2, 6 2, 6 6, 2 6, 2 2))");
+    const std::string far = g("POLYGON ZM ((10 10 2 3, 12 10 2 3, 12 12 4 3, 10 12 4 3, 10 10 2 3))");
+    const std::string only_z = g("POLYGON Z ((2 2 5, 6 2 5, 6 6 5, 2 6 5, 2 2 5))");
+    const std::string only_m = g("POLYGON M ((2 2 9, 6 2 9, 6 6 9, 2 6 9, 2 2 9))");
+    // The new vertices (4 2) and (2 4) take the values of the operand whose edge leaves them.
+    const std::string kUnionAB = "POLYGON ZM (( 0.0 0.0 1.0 7.0, 4.0 0.0 1.0 7.0, 4.0 2.0 5.0 9.0, 6.0 2.0 5.0 9.0, 6.0 6.0 5.0 9.0, 2.0 6.0 5.0 9.0, "
+         "2.0 4.0 1.0 7.0, 0.0 4.0 1.0 7.0, 0.0 0.0 1.0 7.0))";
+    const auto text = [](const std::string& geometry) { return "SELECT ST_AsText(" + geometry + ")"; };
+    run({
+        {text("ST_Union(" + a + ", " + b + ")"), kUnionAB},
+        {text("ST_Union(" + b + ", " + a + ")"), kUnionAB},
+        {text("ST_Union(" + sloped + ", " + below + ")"), "POLYGON Z (( 0.0 0.0 1.0, 2.0 0.0 5.0, 2.0 -2.0 5.0, 6.0 -2.0 5.0, 6.0 2.0 5.0, 4.0 2.0 2.0, "
+         "4.0 4.0 1.0, 0.0 4.0 1.0, 0.0 0.0 1.0))"},
+        {text("ST_Union(" + a + ", " + far + ")"), "MULTIPOLYGON ZM ((( 0.0 0.0 1.0 7.0, 4.0 0.0 1.0 7.0, 4.0 4.0 1.0 7.0, 0.0 4.0 1.0 7.0, 0.0 0.0 1.0 7.0)),"
+         "(( 10.0 10.0 2.0 3.0, 12.0 10.0 2.0 3.0, 12.0 12.0 4.0 3.0, 10.0 12.0 4.0 3.0, 10.0 10.0 2.0 3.0)))"},
+        {text("ST_Union(" + a + ", " + a + ")"), "POLYGON ZM (( 0.0 0.0 1.0 7.0, 4.0 0.0 1.0 7.0, 4.0 4.0 1.0 7.0, 0.0 4.0 1.0 7.0, 0.0 0.0 1.0 7.0))"},
+        {text("ST_Union(" + a + ", " + flat + ")"), "POLYGON (( 0.0 0.0, 4.0 0.0, 4.0 2.0, 6.0 2.0, 6.0 6.0, 2.0 6.0, 2.0 4.0, 0.0 4.0, 0.0 0.0))"},
+        {text("ST_Union(" + a + ", " + only_z + ")"), "POLYGON Z (( 0.0 0.0 1.0, 4.0 0.0 1.0, 4.0 2.0 5.0, 6.0 2.0 5.0, 6.0 6.0 5.0, 2.0 6.0 5.0, 2.0 4.0 1.0, "
+         "0.0 4.0 1.0, 0.0 0.0 1.0))"},
+        {text("ST_Union(" + a + ", " + only_m + ")"), "POLYGON M (( 0.0 0.0 7.0, 4.0 0.0 7.0, 4.0 2.0 9.0, 6.0 2.0 9.0, 6.0 6.0 9.0, 2.0 6.0 9.0, 2.0 4.0 7.0, "
+         "0.0 4.0 7.0, 0.0 0.0 7.0))"},
+        {text("ST_Intersection(" + a + ", " + b + ")"), "POLYGON (( 2.0 2.0, 4.0 2.0, 4.0 4.0, 2.0 4.0, 2.0 2.0))"},
+        {text("ST_Difference(" + a + ", " + b + ")"), "POLYGON (( 0.0 0.0, 4.0 0.0, 4.0 2.0, 2.0 2.0, 2.0 4.0, 0.0 4.0, 0.0 0.0))"},
+        {"SELECT ST_AsText(ST_SymDifference(" + a + ", " + b + "))",
+         "MULTIPOLYGON ((( 2.0 4.0, 4.0 4.0, 4.0 2.0, 6.0 2.0, 6.0 6.0, 2.0 6.0, 2.0 4.0)),"
+         "(( 0.0 0.0, 4.0 0.0, 4.0 2.0, 2.0 2.0, 2.0 4.0, 0.0 4.0, 0.0 0.0)))"},
+        // Every union's text reads back.
+        {"SELECT ST_AsText(ST_GeomFromText(ST_AsText(ST_Union(" + a + ", " + b + ")), 4326)) = ST_AsText(ST_Union(" +
+             a + ", " + b + "))",
+         "1"},
+    });
+    exec("CREATE TABLE parcels(g BLOB)");
+    exec("INSERT INTO parcels VALUES (" + a + "), (" + b + "), (" + far + ")");
+    EXPECT_EQ(q("SELECT ST_AsText(ST_Aggr_Union(g)) FROM parcels"), "MULTIPOLYGON ZM ((" + kUnionAB.substr(12) + ","
+                                                                  "(( 10.0 10.0 2.0 3.0, 12.0 10.0 2.0 3.0, 12.0 12.0 4.0 3.0, 10.0 12.0 4.0 3.0, 10.0 10.0 2.0 3.0)))");
+}
+
 // Rows of one statement share the connection's per-row storage (both arguments and the
 // result): each row answers as the same call alone does, whatever the rows before it held
 // (an empty answer after a full one, a z-carrying argument before plain ones, NULL between).

@@ -294,6 +294,9 @@ TEST_F(NativeGeometry, ErrorTexts)
         {Wkb().head(1001).f64(1).f64(0).f64(NAN).hex(), no_number},
         {Wkb().head(2).i32(2).f64(1).f64(0).f64(INFINITY).f64(0).hex(), no_number},
         {Wkb().head(2002).i32(2).f64(1).f64(0).f64(-INFINITY).f64(2).f64(0).f64(3).hex(), no_number},
+        // A NaN measure is refused as a NaN z is: no text reader takes "NaN" back.
+        {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(NAN).hex(), no_number},
+        {Wkb().head(3001).f64(1).f64(0).f64(2).f64(NAN).hex(), no_number},
         {Wkb().head(1).f64(1e300).f64(0).hex(),
          "ERROR: ST_GeomFromWKB failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[4]"},
     };
@@ -1148,6 +1151,24 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
 
 // EPSG codes beyond the library's fixed code ranges (here a projected system of 2013) are found
 // by code once the reference-system table names them without a definition.
+// A blob whose WKB holds a NaN measure is refused, as one with a NaN z is.
+TEST_F(GeoPackageGeometry, NaNMeasuresAreRefused)
+{
+    SqliteWithQuillet conn(gpkg_.c_str());
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    const std::string header = "47500001E6100000"; /* little-endian, no envelope, 4326 */
+    const std::string refused =
+        "ERROR: ST_AsText failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[1]";
+    const std::pair<std::string, std::string> cases[] = {
+        {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(5).hex(), "LINESTRING M ( 1.0 0.0 1.0, 2.0 0.0 5.0)"},
+        {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(NAN).hex(), refused},
+        {Wkb().head(3001).f64(1).f64(0).f64(2).f64(NAN).hex(), refused},
+        {Wkb().head(1001).f64(1).f64(0).f64(NAN).hex(), refused},
+    };
+    for (const auto& [wkb, want] : cases)
+        EXPECT_EQ(conn.query("SELECT ST_AsText(x'" + header + wkb + "')"), want) << wkb;
+}
+
 TEST_F(GeoPackageGeometry, EpsgCodesBeyondTheCodeRangesAreFound)
 {
     SqliteWithQuillet conn(gpkg_.c_str());

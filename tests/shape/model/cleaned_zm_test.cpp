@@ -109,8 +109,9 @@ TEST(CleanedAreas, KeepTheirZAndMeasures)
 }
 
 // The WKB reader cleans what it reads as the text reader does: a hole touching its shell on
-// an edge, given as WKB, keeps its z and measures; a bow tie whose diagonals each have an end
-// without measure (NaN) gives its crossing none.
+// an edge, given as WKB, keeps its z and measures; a bow tie's crossing gets the measure
+// interpolated along a diagonal. A NaN measure is refused, as a NaN z is: the text it would
+// print ("NaN") reads back nowhere.
 TEST(CleanedAreas, WkbReaderKeepsZAndMeasures)
 {
     // POLYGON ZM ((0 0 1 5, 4 0 1 5, 4 4 1 5, 0 4 1 5, 0 0 1 5), (2 0 7 9, 3 1 7 9, 1 1 7 9, 2 0 7 9)) in
@@ -139,14 +140,19 @@ TEST(CleanedAreas, WkbReaderKeepsZAndMeasures)
             << (big ? "big-endian" : "little-endian");
     }
     const double nan = std::nan("");
-    const double bow[5][3] = {{0, 0, nan}, {4, 4, 8}, {4, 0, nan}, {0, 4, 4}, {0, 0, nan}};
-    std::vector<unsigned char> wkb = {1, 0xD3, 0x07, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0};  // 2003, one ring of 5
-    for (const auto& p : bow) {
-        const auto* b = reinterpret_cast<const unsigned char*>(p);
-        wkb.insert(wkb.end(), b, b + sizeof p);
-    }
-    EXPECT_EQ(read_wkb(wkb), "MULTIPOLYGON M ((( 2.0 2.0 NaN, 4.0 0.0 NaN, 4.0 4.0 8.0, 2.0 2.0 NaN)),"
-                             "(( 0.0 0.0 NaN, 2.0 2.0 NaN, 0.0 4.0 4.0, 0.0 0.0 NaN)))");
+    const auto bow_tie = [](const double (&bow)[5][3]) {
+        std::vector<unsigned char> wkb = {1, 0xD3, 0x07, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0};  // 2003, one ring of 5
+        for (const auto& p : bow) {
+            const auto* b = reinterpret_cast<const unsigned char*>(p);
+            wkb.insert(wkb.end(), b, b + sizeof p);
+        }
+        return wkb;
+    };
+    const double measured[5][3] = {{0, 0, 2}, {4, 4, 8}, {4, 0, 6}, {0, 4, 4}, {0, 0, 2}};
+    EXPECT_EQ(read_wkb(bow_tie(measured)), "MULTIPOLYGON M ((( 2.0 2.0 5.0, 4.0 0.0 6.0, 4.0 4.0 8.0, 2.0 2.0 5.0)),"
+                                           "(( 0.0 0.0 2.0, 2.0 2.0 5.0, 0.0 4.0 4.0, 0.0 0.0 2.0)))");
+    const double unmeasured[5][3] = {{0, 0, nan}, {4, 4, 8}, {4, 0, nan}, {0, 4, 4}, {0, 0, nan}};
+    EXPECT_EQ(read_wkb(bow_tie(unmeasured)), "status " + std::to_string(SG_COORD_OUT_OF_RANGE));
 }
 
 }  // namespace
