@@ -8,7 +8,9 @@
 #include "geometry_fixtures.h"
 #include "support/sqlite_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -153,6 +155,69 @@ std::vector<std::string> Split(const std::string& row)
 }
 
 
+// The rings of a little-endian two-dimensional (multi)polygon WKB, as hex: each ring's points.
+using Ring = std::vector<std::pair<double, double>>;
+std::vector<Ring> RingsOf(const std::string& hex)
+{
+    std::string b;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) b += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    size_t at = 0;
+    auto u32 = [&] {
+        uint32_t v = 0;
+        std::memcpy(&v, b.data() + at, 4);
+        at += 4;
+        return v;
+    };
+    auto f64 = [&] {
+        double v = 0;
+        std::memcpy(&v, b.data() + at, 8);
+        at += 8;
+        return v;
+    };
+    std::vector<Ring> rings;
+    auto polygon = [&] {
+        at += 1;
+        u32();
+        for (uint32_t r = u32(); r > 0; --r) {
+            Ring ring;
+            for (uint32_t n = u32(); n > 0; --n) {
+                const double x = f64();
+                ring.emplace_back(x, f64());
+            }
+            rings.push_back(ring);
+        }
+    };
+    if (b.size() >= 5 && b[1] == 6) {
+        at = 5;
+        for (uint32_t p = u32(); p > 0; --p) polygon();
+    } else {
+        polygon();
+    }
+    return rings;
+}
+
+// Twice the signed area of a closed ring: positive when counter-clockwise.
+double Turn(const Ring& r)
+{
+    double s = 0;
+    for (size_t i = 0; i + 1 < r.size(); ++i) s += r[i].first * r[i + 1].second - r[i + 1].first * r[i].second;
+    return s;
+}
+
+// Whether two closed rings are the same points in opposite orders (from any start).
+bool Reversed(const Ring& a, Ring b)
+{
+    if (a.size() != b.size() || a.size() < 2) return false;
+    std::reverse(b.begin(), b.end());
+    const size_t n = a.size() - 1;
+    for (size_t shift = 0; shift < n; ++shift) {
+        bool same = true;
+        for (size_t i = 0; i < n && same; ++i) same = a[i] == b[(i + shift) % n];
+        if (same) return true;
+    }
+    return false;
+}
+
 struct QuilletAnswers {
     std::string text, wkb_hex;
     double area = 0, length = 0;
@@ -211,7 +276,7 @@ TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlike)
         const Spref sp;
         std::vector<Stored> stored;
         for (const Shape& s : shapes) stored.push_back(Make(s.kind, s.xy, s.offsets));
-        int wkb_orientation_only = 0;
+        int wkb_orientation_only = 0, clockwise_shells = 0;
         for (int i = 0; i < count; ++i) {
             const Shape& s = shapes[i];
             SCOPED_TRACE(testing::Message() << "shape " << i << " " << s.wkt);
@@ -233,6 +298,15 @@ TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlike)
                 // The one specified difference: rings written in the stored orientation.
                 EXPECT_EQ(s.kind, 8) << hex << " vs " << answers[i].wkb_hex;
                 EXPECT_EQ(hex.size(), answers[i].wkb_hex.size());
+                const std::vector<Ring> mine = RingsOf(hex), theirs = RingsOf(answers[i].wkb_hex);
+                ASSERT_EQ(mine.size(), theirs.size());
+                for (size_t k = 0; k < mine.size(); ++k) {
+                    if (mine[k] == theirs[k]) continue;
+                    EXPECT_TRUE(Reversed(mine[k], theirs[k])) << "ring " << k << " of " << hex;
+                    // Shells clockwise where quillet writes them counter-clockwise, holes the other way.
+                    EXPECT_LT(Turn(mine[k]) * Turn(theirs[k]), 0);
+                    if (k == 0) clockwise_shells += Turn(mine[k]) < 0;
+                }
                 ++wkb_orientation_only;
             }
 
@@ -269,7 +343,8 @@ TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlike)
             }
             (void)other;
         }
-        std::printf("%d shapes, %d WKB differing in ring orientation only\n", count, wkb_orientation_only);
+        std::printf("%d shapes, %d WKB differing in ring orientation only (%d with a clockwise first shell)\n", count,
+                    wkb_orientation_only, clockwise_shells);
     });
 }
 
