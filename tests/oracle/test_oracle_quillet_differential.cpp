@@ -4,6 +4,7 @@
 // (excused below where they show). Then hostile arguments for the geometry entries: each is
 // refused or answered without a memory fault. A seeded short run; QUILLET_DIFFERENTIAL_SHAPES
 // sets a longer one.
+#include "agent_operations.h"
 #include "agent_relations.h"
 #include "geometry_fixtures.h"
 #include "support/sqlite_fixture.h"
@@ -349,3 +350,151 @@ TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlike)
 }
 
 }  // namespace mv_quillet_differential_test
+
+namespace mv_hostile_arguments_test {
+
+using namespace mvgeom;
+
+// What one call made of its arguments: "raised <first error>", "null" (NULL or untouched
+// answer) or "answered".
+using Entry = std::string (*)(const AgentSpref*, AgentGeometry*);
+
+std::string Outcome(bool answered)
+{
+    const Raised e = Errors();
+    if (!e.empty()) return "raised " + std::to_string(e[0].first);
+    return answered ? "answered" : "null";
+}
+
+std::string CallAsText(const AgentSpref* sp, AgentGeometry* g)
+{
+    OCILobLocator* out = H().lob_new(1);
+    sb2 ind = 0;
+    const int rc = agent_AsText(sp, g, &out, &ind);
+    return Outcome(rc == 0 && ind == 0);
+}
+
+std::string CallAsBinary(const AgentSpref* sp, AgentGeometry* g)
+{
+    OCILobLocator* out = H().lob_new(0);
+    sb2 ind = 0;
+    const int rc = agent_AsBinary(sp, g, &out, &ind);
+    return Outcome(rc == 0 && ind == 0);
+}
+
+std::string CallVerify(const AgentSpref* sp, AgentGeometry* g)
+{
+    AgentResult r = FreshResult();
+    const int rc = agent_Verify(sp, g, &r);
+    return Outcome(rc == 0 && r.points_ind == 0);
+}
+
+std::string CallEnvelope(const AgentSpref* sp, AgentGeometry* g)
+{
+    AgentResult r = FreshResult();
+    const int rc = agent_Envelope(sp, g, &r);
+    return Outcome(rc == 0 && r.points_ind == 0);
+}
+
+std::string CallBuffer(const AgentSpref* sp, AgentGeometry* g)
+{
+    OCINumber c{}, a{};
+    H().number_set_int(&c, 15);
+    H().number_set_int(&a, 1);
+    AgentOpResult r{};
+    r.points = H().lob_new(0);
+    r.points_ind = 5;
+    const int rc = agent_Geom_Operation(&c, &a, sp, g, &r);
+    return Outcome(rc == 0 && r.points_ind == 0);
+}
+
+const Stored& Square()
+{
+    static const Stored s = Make(8, {0, 0, 6, 0, 6, 4, 0, 4, 0, 0});
+    return s;
+}
+
+std::string CallRelation(const AgentSpref* sp, AgentGeometry* g)
+{
+    OCINumber c{}, result{};
+    H().number_set_int(&c, 1);
+    H().number_set_int(&result, 0);
+    sb2 ind = 5;
+    AgentGeometry other = GeometryOf(Square());
+    const int rc = agent_SpatialRelations2(&c, nullptr, -1, sp, g, &other, &result, &ind);
+    return Outcome(rc == 0 && ind == 0);
+}
+
+std::string CallOverlay(const AgentSpref* sp, AgentGeometry* g)
+{
+    OCINumber c{};
+    H().number_set_int(&c, 32);
+    AgentGeometry other = GeometryOf(Square());
+    AgentResult r = FreshResult();
+    const int rc = agent_Spatial_Operations2(&c, sp, &other, g, &r);
+    return Outcome(rc == 0 && r.points_ind == 0);
+}
+
+std::string CallTransform(const AgentSpref* sp, AgentGeometry* g)
+{
+    OCINumber c{};
+    H().number_set_int(&c, 0);
+    AgentResult r = FreshResult();
+    const int rc = agent_Transform(&c, sp, g, sp, &r);
+    return Outcome(rc == 0 && r.points_ind == 0);
+}
+
+TEST(MorvaneHostileArguments, DamagedGeometriesAndReferencesAreNeverAnswered)
+{
+    const struct {
+        const char* name;
+        Entry call;
+    } entries[] = {{"AsText", CallAsText},       {"AsBinary", CallAsBinary},   {"Verify", CallVerify},
+                   {"Envelope", CallEnvelope},   {"buffer", CallBuffer},       {"relation", CallRelation},
+                   {"overlay", CallOverlay},     {"Transform", CallTransform}};
+    // A line of four points, on the fixtures' reference.
+    const Stored line = Make(2, {0, 0, 10, 0, 10, 10, 20, 10});
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Damage {
+        const char* name;
+        int numpts;          // the point count passed
+        long bytes;          // the BLOB's length passed; -1 a NULL BLOB
+        double Spref::*field;  // a field of the reference set to value, or none
+        double value;
+    };
+    const long whole = static_cast<long>(line.bytes.size());
+    const Damage damages[] = {
+        {"NULL BLOB", 4, -1, nullptr, 0},
+        {"empty BLOB", 4, 0, nullptr, 0},
+        {"truncated BLOB", 4, whole - 3, nullptr, 0},
+        {"point count -1", -1, whole, nullptr, 0},
+        {"point count 0 with points", 0, whole, nullptr, 0},
+        {"point count 3 of 4", 3, whole, nullptr, 0},
+        {"point count 2^31-1", 2147483647, whole, nullptr, 0},
+        {"xy units 0", 4, whole, &Spref::xyunits, 0},
+        {"xy units inf", 4, whole, &Spref::xyunits, inf},
+        {"xy units NaN", 4, whole, &Spref::xyunits, nan},
+        {"xy units 1e300", 4, whole, &Spref::xyunits, 1e300},
+        {"false x NaN", 4, whole, &Spref::falsex, nan},
+        {"false y inf", 4, whole, &Spref::falsey, -inf},
+        {"z units NaN", 4, whole, &Spref::zunits, nan},
+        {"false m inf", 4, whole, &Spref::falsem, inf},
+    };
+    InFreshProcess([&] {
+        for (const Damage& d : damages) {
+            Spref sp;
+            if (d.field) sp.*d.field = d.value;
+            for (const auto& e : entries) {
+                AgentSpref a = sp.Args();
+                AgentGeometry g = GeometryOf(line);
+                H().number_set_int(&g.numpts, d.numpts);
+                if (d.bytes < 0) g.points_ind = -1;
+                else H().lob_set(g.points, line.bytes.data(), static_cast<size_t>(d.bytes));
+                const std::string outcome = e.call(&a, &g);
+                EXPECT_NE(outcome, "answered") << e.name << ", " << d.name;
+            }
+        }
+    });
+}
+
+}  // namespace mv_hostile_arguments_test
