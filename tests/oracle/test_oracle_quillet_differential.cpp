@@ -236,19 +236,20 @@ int ShapeCount()
     return e ? std::atoi(e) : 300;
 }
 
-TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlike)
+// The shapes on quillet's system srid and on morvane's reference sp.
+void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
 {
     qtest::SqliteWithQuillet q;
     ASSERT_TRUE(q.loaded()) << q.load_error();
     ASSERT_EQ(q.query("SELECT CreateOGCTables()"), "3");
-    std::mt19937 rng(86);
+    std::mt19937 rng(seed);
     const int count = ShapeCount();
     std::vector<Shape> shapes;
     std::vector<QuilletAnswers> answers;
     std::vector<std::vector<int>> relations;       // per pair i, i+1
     std::vector<std::vector<double>> overlay_area;  // per pair of areas, else empty
     for (int i = 0; i < count; ++i) shapes.push_back(RandomShape(rng));
-    auto g = [](const Shape& s) { return "ST_GeomFromText('" + s.wkt + "', 0)"; };
+    auto g = [srid](const Shape& s) { return "ST_GeomFromText('" + s.wkt + "', " + std::to_string(srid) + ")"; };
     for (int i = 0; i < count; ++i) {
         const Shape& s = shapes[i];
         const std::string length = s.kind == 8 ? "ST_Perimeter" : s.kind == 2 ? "ST_Length" : "0*ST_Dimension";
@@ -274,9 +275,8 @@ TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlike)
         overlay_area.push_back(areas);
     }
     InFreshProcess([&] {
-        const Spref sp;
         std::vector<Stored> stored;
-        for (const Shape& s : shapes) stored.push_back(Make(s.kind, s.xy, s.offsets));
+        for (const Shape& s : shapes) stored.push_back(Make(s.kind, s.xy, s.offsets, {}, {}, sp));
         int wkb_orientation_only = 0, clockwise_shells = 0;
         for (int i = 0; i < count; ++i) {
             const Shape& s = shapes[i];
@@ -344,9 +344,26 @@ TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlike)
             }
             (void)other;
         }
-        std::printf("%d shapes, %d WKB differing in ring orientation only (%d with a clockwise first shell)\n", count,
+        std::printf("srid %d: %d shapes, %d WKB differing in ring orientation only (%d with a clockwise first shell)\n", srid, count,
                     wkb_orientation_only, clockwise_shells);
     });
+}
+
+// A plane system of no unit on the fixtures' millimetre grid.
+TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlikeOnAPlane)
+{
+    CompareRandomShapes(0, Spref(), 86);
+}
+
+// Geographic WGS 84 on a grid of 1e-9 degrees: longitudes 30 to 110, latitudes 30 to 70.
+TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlikeInWgs84)
+{
+    Spref geographic;
+    geographic.falsex = geographic.falsey = -400;
+    geographic.xyunits = 1e9;
+    geographic.text = kWgs84;
+    geographic.srid = 4326;
+    CompareRandomShapes(4326, geographic, 4326);
 }
 
 }  // namespace mv_quillet_differential_test
