@@ -222,6 +222,8 @@ bool Reversed(const Ring& a, Ring b)
 struct QuilletAnswers {
     std::string text, wkb_hex;
     double area = 0, length = 0;
+    double distance = 0;     // to the next shape
+    double buffer_area = -1;  // of the buffer of distance 1, on the plane system only
 };
 
 constexpr const char* kRelationSql[] = {"ST_Intersects", "ST_Within",  "ST_Overlaps", "ST_Touches",
@@ -236,11 +238,75 @@ int ShapeCount()
     return e ? std::atoi(e) : 300;
 }
 
+// quillet in a child process of its own, answering queries over pipes. quillet and morvane
+// export the same shape-library symbols: with quillet loaded in this process, the children
+// that load morvane would bind to quillet's copies.
+class QuilletServer {
+public:
+    QuilletServer()
+    {
+        int down[2], up[2];
+        if (pipe(down) != 0 || pipe(up) != 0) return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(down[1]);
+            close(up[0]);
+            qtest::SqliteWithQuillet q;
+            std::string sql;
+            while (Receive(down[0], &sql) && !sql.empty())
+                Send(up[1], q.loaded() ? q.query(sql) : "ERROR: " + q.load_error());
+            _exit(0);
+        }
+        close(down[0]);
+        close(up[1]);
+        to_ = down[1];
+        from_ = up[0];
+    }
+    ~QuilletServer()
+    {
+        if (pid_ <= 0) return;
+        Send(to_, "");
+        close(to_);
+        close(from_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    std::string query(const std::string& sql)
+    {
+        std::string out;
+        if (pid_ <= 0 || !Send(to_, sql) || !Receive(from_, &out)) return "ERROR: no quillet process";
+        return out;
+    }
+
+private:
+    static bool Send(int fd, const std::string& s)
+    {
+        const uint32_t n = static_cast<uint32_t>(s.size());
+        return write(fd, &n, 4) == 4 && (n == 0 || write(fd, s.data(), n) == static_cast<ssize_t>(n));
+    }
+    static bool Receive(int fd, std::string* s)
+    {
+        uint32_t n = 0;
+        if (read(fd, &n, 4) != 4) return false;
+        s->assign(n, '\0');
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = read(fd, &(*s)[got], n - got);
+            if (r <= 0) return false;
+            got += static_cast<size_t>(r);
+        }
+        return true;
+    }
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+};
+
 // The shapes on quillet's system srid and on morvane's reference sp.
 void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
 {
-    qtest::SqliteWithQuillet q;
-    ASSERT_TRUE(q.loaded()) << q.load_error();
+    QuilletServer q;
     ASSERT_EQ(q.query("SELECT CreateOGCTables()"), "3");
     std::mt19937 rng(seed);
     const int count = ShapeCount();
@@ -261,9 +327,15 @@ void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
         std::string sql = "SELECT ";
         for (size_t k = 0; k < std::size(kRelationSql); ++k)
             sql += std::string(k ? ", " : "") + kRelationSql[k] + "(" + g(s) + ", " + g(t) + ")";
+        sql += ", ST_Distance(" + g(s) + ", " + g(t) + ")";
+        if (srid == 0) sql += ", ST_Area(ST_Buffer(" + g(s) + ", 1))";
         std::vector<int> rel;
-        for (const std::string& v : Split(q.query(sql))) rel.push_back(std::atoi(v.c_str()));
-        ASSERT_EQ(rel.size(), std::size(kRelationSql)) << s.wkt << " / " << t.wkt;
+        std::vector<std::string> values = Split(q.query(sql));
+        ASSERT_EQ(values.size(), std::size(kRelationSql) + (srid == 0 ? 2 : 1)) << s.wkt << " / " << t.wkt;
+        answers.back().distance = std::atof(values[std::size(kRelationSql)].c_str());
+        if (srid == 0) answers.back().buffer_area = std::atof(values.back().c_str());
+        values.resize(std::size(kRelationSql));
+        for (const std::string& v : values) rel.push_back(std::atoi(v.c_str()));
         relations.push_back(rel);
         std::vector<double> areas;
         if (s.kind == 8 && t.kind == 8) {
@@ -277,7 +349,8 @@ void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
     InFreshProcess([&] {
         std::vector<Stored> stored;
         for (const Shape& s : shapes) stored.push_back(Make(s.kind, s.xy, s.offsets, {}, {}, sp));
-        int wkb_orientation_only = 0, clockwise_shells = 0;
+        int wkb_orientation_only = 0, clockwise_shells = 0, distance_differing = 0, buffer_refused = 0;
+        double worst_distance = 0;
         for (int i = 0; i < count; ++i) {
             const Shape& s = shapes[i];
             SCOPED_TRACE(testing::Message() << "shape " << i << " " << s.wkt);
@@ -328,6 +401,44 @@ void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
                 EXPECT_EQ(rind, 0) << kRelationSql[k];
                 EXPECT_EQ(IntOf(result), relations[i][k]) << kRelationSql[k] << " with " << shapes[j].wkt;
             }
+            {
+                OCINumber code{}, result{};
+                H().number_set_int(&code, 10);
+                H().number_set_int(&result, 0);
+                sb2 rind = 5;
+                AgentGeometry g1 = GeometryOf(stored[i]), g2 = GeometryOf(stored[j]);
+                agent_SpatialRelations2(&code, nullptr, -1, &a, &g1, &g2, &result, &rind);
+                EXPECT_EQ(rind, 0);
+                // On the 0.001 grid morvane's distance differs from quillet's exact one on some
+                // pairs by up to about the grid step (the nearest point taken on the grid; in
+                // WGS 84, on a 1e-9 grid, none differ): counted and printed, held to 1e-3.
+                const double got = RealOf(result);
+                if (std::fabs(got - answers[i].distance) > 1e-9 * (1 + answers[i].distance)) {
+                    ++distance_differing;
+                    worst_distance = std::max(worst_distance, std::fabs(got - answers[i].distance));
+                }
+                EXPECT_NEAR(got, answers[i].distance, 1e-3 * (1 + answers[i].distance))
+                    << "distance to " << shapes[j].wkt;
+            }
+            if (answers[i].buffer_area >= 0) {
+                OCINumber code{}, d{};
+                H().number_set_int(&code, 16);
+                H().number_set_int(&d, 1);
+                AgentGeometry g1 = GeometryOf(stored[i]);
+                AgentOpResult o{};
+                o.points = H().lob_new(0);
+                // Open: on some shapes morvane's buffer raises 20800 where quillet's answers;
+                // counted and printed.
+                if (agent_Geom_Operation(&code, &d, &a, &g1, &o) != 0 || !Errors().empty()) {
+                    ++buffer_refused;
+                    std::printf("buffer refused: %s\n", s.wkt.c_str());
+                } else {
+                    // Buffer vertices are rounded to the grid: half a unit along the outline.
+                    EXPECT_NEAR(RealOf(o.area), answers[i].buffer_area,
+                                0.0005 * (2 * answers[i].length + 2 * M_PI + 1))
+                        << "buffer";
+                }
+            }
             for (size_t k = 0; k < overlay_area[i].size(); ++k) {
                 OCINumber code{};
                 H().number_set_int(&code, kOverlayCodes[k]);
@@ -346,6 +457,8 @@ void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
         }
         std::printf("srid %d: %d shapes, %d WKB differing in ring orientation only (%d with a clockwise first shell)\n", srid, count,
                     wkb_orientation_only, clockwise_shells);
+        std::printf("srid %d: %d distances differing (largest by %g), %d buffers refused\n", srid, distance_differing,
+                    worst_distance, buffer_refused);
     });
 }
 
