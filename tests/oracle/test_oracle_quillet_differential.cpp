@@ -1,5 +1,5 @@
-// morvane's entries beside quillet's SQL functions on the same random shapes: text, WKB, area and
-// length, eight relation codes and four overlays. Both carry one shape library, so on valid
+// morvane's entries beside quillet's SQL functions on the same random shapes: text, WKB, area,
+// length, eight relation codes, distance, a buffer and four overlays. Both carry one shape library, so on valid
 // input they answer alike, apart from the differences listed in the README's morvane section
 // (excused below where they show). Then hostile arguments for the geometry entries: each is
 // refused or answered without a memory fault. A seeded short run; QUILLET_DIFFERENTIAL_SHAPES
