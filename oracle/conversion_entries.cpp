@@ -121,8 +121,9 @@ int AsBinary(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber*
     comp_feature f;
     prepare_record(f, cr, entity);
     SgShape* s = &f.feature_shape;
-    // A negative count is a damaged row, not an empty one: the decoder refuses it.
-    if (numpts != 0) {
+    // A negative count is a damaged row, not an empty one: the decoder refuses it. So is a
+    // count of 0 beside stored points: only a row without points is read as empty unread.
+    if (numpts != 0 || length >= JXS_COMP_HEADER_SIZE) {
         if (make_spatial_ref(sp, cr)) {
             JXS_coordref_delete_systems(cr);
             *wkb_ind = -1;  // no answer: the caller reads NULL, not an earlier WKB
