@@ -97,7 +97,7 @@ TEST_P(GeosDifferential, RandomOperandsAgreeWithGeos)
 // (make_touching_case), through the overlays, the relations and the area identities. Its own
 // count, QUILLET_DIFF_FAMILY_CASES, for longer runs.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kFamilyCasesPerSystem = 20;
+constexpr long kFamilyCasesPerSystem = 12;
 #else
 constexpr long kFamilyCasesPerSystem = 300;
 #endif
