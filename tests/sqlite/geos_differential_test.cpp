@@ -120,8 +120,8 @@ TEST_P(GeosDifferential, TouchingFamilyAgreesWithGeosAndIdentities)
             const Failure m = minimized(r, c, f);
             ADD_FAILURE() << s.name << ", seed " << seed << ", touching case " << n << " (" << c.a_class << " / " << c.b_class
                           << "): " << m.category << ", " << m.check << "\n  " << m.sql << "\n  ours: " << m.ours
-                          << "\n  GEOS: " << m.geos << "\n  again: build/tools/geos_differential --family touching --seed " << seed
-                          << " --first " << n * static_cast<long>(std::size(kSystems)) + static_cast<long>(GetParam()) << " --cases 1";
+                          << "\n  GEOS: " << m.geos << "\n  again: QUILLET_DIFF_SEED=" << seed << " QUILLET_DIFF_FAMILY_CASES=" << n + 1
+                          << " build/tests/test_sqlite --gtest_filter='Systems/GeosDifferential.Touching*'";
         }
     }
     for (const char* category : {"union", "intersection", "difference", "symdifference", "identity"}) {
