@@ -6,6 +6,7 @@
 
 #include <ctype.h>
 #include <dlfcn.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <string.h>
 #include <strings.h>
@@ -24,6 +25,10 @@ namespace {
 
 constexpr int kAutoExtensionCancelSince = 3008007;  // sqlite3_cancel_auto_extension
 constexpr size_t kDirectoryBytes = 4096;
+// How deep the virtual file systems of a data-source name may nest (each "/vsi.../" and each
+// braced name counts one), so that checking every level stays cheap.
+constexpr int kNameLevels = 32;
+static_assert(kNameLevels == 32, "the refusal of deeper names gives the number");
 
 constexpr const char* kEntryPointNames[] = {
 #define GDAL_ENTRY_NAME(slot, name, result, params) name,
@@ -181,72 +186,85 @@ extern "C" int S_OGR_Initialize(GlobalFuncInfo* info, char** error)
 
 namespace {
 
-// Whether the file at PATH is a FIFO, a device or a socket: the longest leading part of the
-// path that exists is looked at (a name inside an archive names the archive first).
-bool S_special_file(std::string path)
+// Whether the LENGTH bytes at PATH name a FIFO, a device or a socket: the leading parts of the
+// path are looked at in turn up to the first that is not a directory (a name inside an archive
+// names the archive first). Only the first PATH_MAX bytes can name a file.
+bool S_special_file(const char* path, size_t length)
 {
-    while (!path.empty()) {
+    char part[PATH_MAX + 1];
+    const size_t n = length < PATH_MAX ? length : PATH_MAX;
+    memcpy(part, path, n);
+    part[n] = '\0';
+    for (size_t end = 1; end <= n; ++end) {
+        if (end < n && part[end] != '/') continue;
+        const char kept = part[end];
+        part[end] = '\0';
         struct stat st;
-        if (stat(path.c_str(), &st) == 0) return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-        const size_t slash = path.rfind('/');
-        if (slash == std::string::npos || slash == 0) return false;
-        path.resize(slash);
+        const bool exists = stat(part, &st) == 0;
+        part[end] = kept;
+        if (!exists) return false;
+        if (!S_ISDIR(st.st_mode)) return !S_ISREG(st.st_mode);
     }
     return false;
 }
 
-// The length of the braced part that starts NAME ("{...}", braces nesting as GDAL's archive
-// handlers read them), or 0 when the braces do not close.
-size_t S_braced_length(const char* name)
+// The length of the braced part that starts the LENGTH bytes at NAME ("{...}", braces nesting
+// as GDAL's archive handlers read them), or 0 when the braces do not close.
+size_t S_braced_length(const char* name, size_t length)
 {
-    int depth = 0;
-    for (size_t i = 0; name[i]; ++i) {
+    size_t depth = 0;
+    for (size_t i = 0; i < length; ++i) {
         if (name[i] == '{') ++depth;
         else if (name[i] == '}' && --depth == 0) return i + 1;
     }
     return 0;
 }
 
-// Whether a name reads a FIFO, a device or a socket at any level of its virtual file systems,
-// down to the file at the bottom: "/vsizip/", "/vsitar/" and the other archives name their
-// archive in braces, which may nest ("/vsizip/{/vsigzip//d/a.gz}/b"), or as the leading part of
-// the rest; "/vsisubfile/offset_size," and "/vsigzip/" are followed by the file's name. Braces
-// after any handler are looked into, and the rest is also taken as it stands, so that whichever
-// way GDAL reads the name the file it reaches is checked. Memory files ("/vsimem/") have none.
-bool S_reads_special_file(const char* name)
+bool S_starts(const char* text, size_t length, const char* prefix)
 {
-    std::string rest = name;
-    for (;;) {
-        if (strncmp(rest.c_str(), "/vsi", 4) == 0) {
-            if (strncmp(rest.c_str(), "/vsimem/", 8) == 0) return false;
-            const size_t slash = rest.find('/', 4);
-            if (slash == std::string::npos) return false;
-            size_t skip = slash + 1;
-            if (strncmp(rest.c_str(), "/vsisubfile/", 12) == 0) {
-                const size_t comma = rest.find(',', skip);
-                if (comma == std::string::npos) return false;
-                skip = comma + 1;
-            }
-            rest.erase(0, skip);
-            continue;
-        }
-        if (rest[0] == '{') {
-            const size_t braced = S_braced_length(rest.c_str());
-            if (S_special_file(rest)) return true;
-            if (braced == 0) return false;
-            rest = rest.substr(1, braced - 2);
-            continue;
-        }
-        return S_special_file(rest);
-    }
+    const size_t n = strlen(prefix);
+    return length >= n && memcmp(text, prefix, n) == 0;
 }
 
-// Whether the file a name opens is a FIFO, a device or a socket, the name resolved as GDAL
-// will get it.
-bool S_names_special_file(sqlite3* db, const char* name)
+enum class NameBottom { regular, special, too_deep };
+
+// What a name reads at every level of its virtual file systems, down to the file at the
+// bottom: "/vsizip/", "/vsitar/" and the other archives name their archive in braces, which
+// may nest ("/vsizip/{/vsigzip//d/a.gz}/b"), or as the leading part of the rest;
+// "/vsisubfile/offset_size," and "/vsigzip/" are followed by the file's name. Braces after any
+// handler are looked into, and the text is also taken as it stands, so that whichever way GDAL
+// reads the name the file it reaches is checked. Memory files ("/vsimem/") have none. The walk
+// is bounded: a name nested deeper than kNameLevels answers too_deep.
+NameBottom S_name_bottom(const char* name)
 {
-    const std::unique_ptr<char, void (*)(void*)> joined(S_resolved_name(db, name), sqlite3_free);
-    return S_reads_special_file(joined ? joined.get() : name);
+    const char* p = name;
+    size_t length = strlen(name);
+    for (int level = 0;; ++level) {
+        if (level > kNameLevels) return NameBottom::too_deep;
+        if (S_starts(p, length, "/vsi")) {
+            if (S_starts(p, length, "/vsimem/")) return NameBottom::regular;
+            const void* slash = memchr(p + 4, '/', length - 4);
+            if (!slash) return NameBottom::regular;
+            size_t skip = static_cast<size_t>(static_cast<const char*>(slash) - p) + 1;
+            if (S_starts(p, length, "/vsisubfile/")) {
+                const void* comma = memchr(p + skip, ',', length - skip);
+                if (!comma) return NameBottom::regular;  // GDAL cannot read it
+                skip = static_cast<size_t>(static_cast<const char*>(comma) - p) + 1;
+            }
+            p += skip;
+            length -= skip;
+            continue;
+        }
+        if (length > 0 && *p == '{') {
+            if (S_special_file(p, length)) return NameBottom::special;
+            const size_t braced = S_braced_length(p, length);
+            if (braced == 0) return NameBottom::regular;  // GDAL's archives cannot read it
+            p += 1;
+            length = braced - 2;
+            continue;
+        }
+        return S_special_file(p, length) ? NameBottom::special : NameBottom::regular;
+    }
 }
 
 }  // namespace
@@ -274,10 +292,13 @@ extern "C" const char* S_OGR_DataSourceRefusal(sqlite3* db, const char* name)
     while (S_is_word_char(name[i])) ++i;
     if (i >= 2 && name[i] == ':' && isalpha(static_cast<unsigned char>(name[0])))
         return "connection strings are not accepted as data sources";
-    try {
-        if (db && S_names_special_file(db, name)) return "only regular files and directories are accepted as data sources";
-    } catch (const std::bad_alloc&) {
-        return "out of memory";
+    if (!db) return nullptr;
+    // The name resolved as GDAL will get it.
+    const std::unique_ptr<char, void (*)(void*)> joined(S_resolved_name(db, name), sqlite3_free);
+    switch (S_name_bottom(joined ? joined.get() : name)) {
+    case NameBottom::regular: break;
+    case NameBottom::special: return "only regular files and directories are accepted as data sources";
+    case NameBottom::too_deep: return "virtual file systems nested more than 32 deep are not accepted as data sources";
     }
     return nullptr;
 }

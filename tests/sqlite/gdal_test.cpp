@@ -322,21 +322,26 @@ std::string answer_in_child(const std::string& database, const std::string& sql,
         ::close(pipe_ends[0]);
         return "ERROR: fork";
     }
-    int status = 0;
-    bool ended = false;
-    for (int waited = 0; waited < seconds * 20 && !ended; ++waited) {
-        ended = ::waitpid(child, &status, WNOHANG) == child;
-        if (!ended) ::usleep(50000);
-    }
+    // The answer is read as it comes (it may not fit the pipe) until the child closes its end.
     std::string answer;
-    if (ended) {
+    bool closed = false;
+    for (int waited = 0; waited < seconds * 20 && !closed;) {
+        pollfd ready{pipe_ends[0], POLLIN, 0};
+        if (::poll(&ready, 1, 50) != 1) {
+            ++waited;
+            continue;
+        }
         char buffer[4096];
-        for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
-    } else {
+        const ssize_t n = ::read(pipe_ends[0], buffer, sizeof buffer);
+        if (n > 0) answer.append(buffer, static_cast<size_t>(n));
+        else closed = true;
+    }
+    int status = 0;
+    if (!closed) {
         ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
         answer = "TIMEOUT";
     }
+    ::waitpid(child, &status, 0);
     ::close(pipe_ends[0]);
     return answer;
 }
@@ -362,6 +367,14 @@ TEST_F(Gdal, FifosUnderNestedVirtualFileSystemsAreRefused)
                               .c_str()),
               0);
     const std::string special = "only regular files and directories are accepted as data sources";
+    const std::string deep = "virtual file systems nested more than 32 deep are not accepted as data sources";
+    const auto nested = [](int levels, const std::string& open, const std::string& bottom, const std::string& close) {
+        std::string name;
+        for (int i = 0; i < levels; ++i) name += open;
+        name += bottom;
+        for (int i = 0; i < levels; ++i) name += close;
+        return name;
+    };
     const struct {
         std::string name;
         std::string answer;
@@ -377,11 +390,15 @@ TEST_F(Gdal, FifosUnderNestedVirtualFileSystemsAreRefused)
          "virtual file systems that read other files named in a file are not accepted as data sources"},
         // Names of regular files at every level are read.
         {"/vsizip/{/vsizip/{" + path("outer.zip") + "}/inner.zip}/pts.geojson", ""},
+        // The walk is bounded: names nested deeper than any real use are refused, however long.
+        {nested(33, "/vsizip/{", fifo, "}"), deep},
+        {"/vsizip/" + nested(200000, "{", path("pts.geojson"), "}"), deep},
     };
     for (const auto& c : cases) {
         const std::string expected =
             c.answer.empty() ? "pts" : "ERROR: ST_VogrListLayers: Unable to open \"" + c.name + "\": " + c.answer;
-        EXPECT_EQ(answer_in_child(path("main.db"), "SELECT ST_VogrListLayers('" + c.name + "')"), expected) << c.name;
+        EXPECT_EQ(answer_in_child(path("main.db"), "SELECT ST_VogrListLayers('" + c.name + "')"), expected)
+            << c.name.substr(0, 200);
     }
     ::unlink(link.c_str());
     ::unlink(fifo.c_str());
