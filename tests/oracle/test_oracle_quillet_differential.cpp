@@ -610,7 +610,43 @@ TEST(MorvaneHostileArguments, DamagedGeometriesAndReferencesAreNeverAnswered)
         {"z units NaN", 4, whole, &Spref::zunits, nan},
         {"false m inf", 4, whole, &Spref::falsem, inf},
     };
+    // Points that do not form the kind the caller names: lines or points read as areas (no ring
+    // closes; 1,500 parts, more than the text writer's first offset array holds: it wrote past
+    // it), part separators read as points (AsText wrote them as coordinates). AsText refuses
+    // each; every entry meets them without a memory fault (the sanitizer pass).
+    std::vector<double> many_xy;
+    std::vector<int> many_offsets;
+    for (int i = 0; i < 1500; ++i) {
+        many_offsets.push_back(2 * i);
+        many_xy.insert(many_xy.end(), {double(i), 0, double(i), 1});
+    }
+    const Stored many_parts = Make(2, many_xy, many_offsets);
+    const Stored three_parts = Make(2, {0, 0, 1, 0, 2, 2, 3, 2, 4, 4, 5, 4}, {0, 2, 4});
+    const Stored five_points = Make(1, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4});
+    const struct {
+        const char* name;
+        const Stored* points;
+        int entity;
+    } misread[] = {
+        {"1,500 line parts as a polygon", &many_parts, 8},
+        {"1,500 line parts as a multipolygon", &many_parts, 264},
+        {"three line parts as a multipoint", &three_parts, 257},
+        {"three line parts as a point", &three_parts, 1},
+        {"five points as a polygon", &five_points, 8},
+    };
     InFreshProcess([&] {
+        for (const auto& c : misread) {
+            for (const auto& e : entries) {
+                Spref sp;
+                AgentSpref a = sp.Args();
+                AgentGeometry g = GeometryOf(*c.points);
+                H().number_set_int(&g.entity, c.entity);
+                const std::string outcome = e.call(&a, &g);
+                if (e.call == CallAsText) {
+                    EXPECT_EQ(outcome, "raised 20006") << c.name;
+                }
+            }
+        }
         for (const Damage& d : damages) {
             Spref sp;
             if (d.field) sp.*d.field = d.value;
