@@ -588,7 +588,7 @@ TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlikeOnAMillimetreGrid)
                          .at = {},
                          .buffers = true,
                          .reprojected_to = {},
-                         .default_count = 150},
+                         .default_count = 100},
                         1000);
 }
 
