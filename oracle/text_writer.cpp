@@ -118,6 +118,7 @@ struct WalkCounts {
 
 int walk_counts(const SgShape* s, int32_t entity, WalkCounts* out)
 {
+    if (s->numpts > 0 && !s->points) return KivSgToSqlError(SG_SHAPE_INTEGRITY_ERROR);
     int32_t separators = 0;
     for (int32_t i = 0; i < s->numpts; ++i) separators += SgIsPartSeparator(s->points[i]) ? 1 : 0;
     if (entity & SG_ENTITY_POINT) {
