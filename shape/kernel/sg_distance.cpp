@@ -4,7 +4,8 @@
 // best, crossing chains are found by the merge walk before any point distance is taken, and
 // every loop ends as soon as the best reaches 0. A planar point to segment distance is taken to
 // the foot of the perpendicular brought to the grid; a geodesic one to the foot found by
-// shrinking the segment around it (the angles at its ends tell on which side the foot lies).
+// shrinking the segment around it (the angles at its ends tell on which side the foot lies), or,
+// for a segment along a parallel, to the arc's point on the point's meridian or its nearer end.
 #include "shape/kernel/sg_distance.h"
 
 #include <algorithm>
@@ -164,10 +165,10 @@ double Search::parallel_dist(LonLat p, LonLat a, LonLat b, bool perpendicular_on
 }
 
 // Geodesic distance from a point to a segment (along the parallel when its ends share a
-// latitude: parallel_dist). The angles at both ends between the segment and the direction to the point tell whether the
-// nearest point is an end; otherwise a trial foot F divides the segment in the ratio of the
-// cotangents of those angles, and the angle at F decides which half keeps the foot, until the
-// distance to F settles. With perpendicular_only, ends beyond a right angle give no answer
+// latitude: parallel_dist). The angles at both ends between the segment and the direction to
+// the point tell whether the nearest point is an end; otherwise a trial foot F divides the
+// segment in the ratio of the cotangents of those angles, and the angle at F decides which half
+// keeps the foot, until the distance to F settles. With perpendicular_only, ends beyond a right angle give no answer
 // (the context's distance field), since the end points are measured apart.
 double Search::psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& point, bool perpendicular_only) const
 {
