@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <string.h>
 #include <strings.h>
+#include "shape/kernel/sg_latitude_range.h"
 #include "shape/model/sg_status.h"
 #include "shape/model/sg_status_map.h"
 #include "sqlite/db_messages.h"
@@ -101,6 +102,22 @@ extern "C" void db_report_shape_error_detail(sqlite3_context* context, const cha
         return;
     }
     db_report_kiv_error_detail(context, function, JXS_map_shape_error_to_kiv(status), detail, site);
+}
+
+extern "C" int db_latitude_past_pole_detail(const SgShape* a, const SgShape* b, char* out, int size)
+{
+    double latitude = 0;
+    if (!SgsShapeLatitudePastPole(a, &latitude) && !(b && SgsShapeLatitudePastPole(b, &latitude))) return 0;
+    sqlite3_snprintf(size, out, "latitude %!.15g is past a pole", latitude);
+    return 1;
+}
+
+extern "C" void db_report_shape_error_of(sqlite3_context* context, const char* function, int status, int site,
+                                         const SgShape* a, const SgShape* b)
+{
+    char detail[64] = "";
+    if (status == SG_COORD_OUT_OF_RANGE) db_latitude_past_pole_detail(a, b, detail, sizeof detail);
+    db_report_shape_error_detail(context, function, status, detail, site);
 }
 
 extern "C" void db_report_message(sqlite3_context* context, const char* format, ...)

@@ -2,6 +2,7 @@
 // error (database error number or SQLite result code), its text and the failure site;
 // out of memory becomes SQLite's no-memory error instead.
 #pragma once
+#include "shape/model/sg_types.h"
 #include "sqlite/sqlite_host.h"
 
 #define DB_REPORT_NO_SITE (-1)
@@ -31,6 +32,14 @@ void db_report_kiv_error_detail(sqlite3_context* context, const char* function, 
 void db_report_shape_error(sqlite3_context* context, const char* function, int status, int site);
 void db_report_shape_error_detail(sqlite3_context* context, const char* function, int status, const char* detail,
                                   int site);
+// Writes "latitude <value> is past a pole" into OUT (SIZE bytes) and answers 1 when shape A or
+// B (B may be null) lies on a geographic system with a latitude past a pole; else answers 0.
+int db_latitude_past_pole_detail(const SgShape* a, const SgShape* b, char* out, int size);
+// A shape-library status of a function of shapes A and B (B may be null): as
+// db_report_shape_error, with that latitude after the text when the status is
+// SG_COORD_OUT_OF_RANGE and a shape has one.
+void db_report_shape_error_of(sqlite3_context* context, const char* function, int status, int site,
+                              const SgShape* a, const SgShape* b);
 // A fixed message formatted with the function's name (and more), as the statement's error.
 void db_report_message(sqlite3_context* context, const char* format, ...);
 

@@ -76,12 +76,15 @@ void S_Measure_Main(sqlite3_context* context, sqlite3_value** argv, int code, co
     // without a coordinate system (srtext 'UNKNOWN') has neither.
     const bool no_system = unit && st == SG_INVALID_COORDREF_OBJECT && s->coordref && !s->coordref->coordsys;
     const int srid = s->coordref ? s->coordref->srid : 0;
-    S_FeatureFree(&f);
-    if (no_system)
+    if (no_system) {
+        S_FeatureFree(&f);
         return db_report_message(context,
                                  "%s: SRID %d has no coordinate system (no ellipsoid or unit) to measure in '%s'",
                                  name, srid, unit);
-    if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 3);
+    }
+    if (st != SG_SUCCESS) db_report_shape_error_of(context, name, st, 3, s, nullptr);
+    S_FeatureFree(&f);
+    if (st != SG_SUCCESS) return;
     if (empty) return sqlite3_result_null(context);
     sqlite3_result_double(context, value);
 }
@@ -183,11 +186,11 @@ void S_distance_lu(sqlite3_context* context, sqlite3_value** argv)
     SgStatus st = SG_SUCCESS;
     const bool empty = f1.feature_shape.entity == SG_ENTITY_NIL || f2.feature_shape.entity == SG_ENTITY_NIL;
     if (unit && !empty) st = SgShapeCalculateDistanceLU(&f1.feature_shape, &f2.feature_shape, unit, &distance, 1);
+    if (st != SG_SUCCESS) db_report_shape_error_of(context, "ST_Distance", st, 5, &f1.feature_shape, &f2.feature_shape);
     S_FeatureFree(&f1);
     S_FeatureFree(&f2);
-    if (!unit) return;
+    if (!unit || st != SG_SUCCESS) return;
     if (empty) return sqlite3_result_null(context);
-    if (st != SG_SUCCESS) return db_report_shape_error(context, "ST_Distance", st, 5);
     sqlite3_result_double(context, distance);
 }
 

@@ -181,6 +181,9 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
     if (st && gt) {
         if (const qo_errext* e = qo_geogtran_load_error(gt)) snprintf(why, sizeof why, "%s", e->message);
     }
+    // A geographic shape with a latitude past a pole says which latitude.
+    if (st == SG_COORD_OUT_OF_RANGE && !why[0])
+        db_latitude_past_pole_detail(&f.feature_shape, nullptr, why, static_cast<int>(sizeof why));
     if (gt) qo_geogtran_del(gt);
     if (st) {
         drop();

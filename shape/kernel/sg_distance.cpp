@@ -4,7 +4,8 @@
 // best, crossing chains are found by the merge walk before any point distance is taken, and
 // every loop ends as soon as the best reaches 0. A planar point to segment distance is taken to
 // the foot of the perpendicular brought to the grid; a geodesic one to the foot found by
-// shrinking the segment around it (the angles at its ends tell on which side the foot lies).
+// shrinking the segment around it (the angles at its ends tell on which side the foot lies), or,
+// for a segment along a parallel, to the arc's point on the point's meridian or its nearer end.
 #include "shape/kernel/sg_distance.h"
 
 #include <algorithm>
@@ -118,6 +119,7 @@ struct Search {
         return geo_distance(0, radians(plane(p)), radians(plane(q)));
     }
     double psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& point, bool perpendicular_only) const;
+    double parallel_dist(LonLat p, LonLat a, LonLat b, bool perpendicular_only) const;
     double windist_lu(const SgIntEnvelope& b1, const SgIntEnvelope& b2) const;
 
     double pp(const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) const
@@ -147,11 +149,26 @@ struct Search {
     }
 };
 
-// Geodesic distance from a point to a segment (a loxodrome when its ends share a latitude).
-// The angles at both ends between the segment and the direction to the point tell whether the
-// nearest point is an end; otherwise a trial foot F divides the segment in the ratio of the
-// cotangents of those angles, and the angle at F decides which half keeps the foot, until the
-// distance to F settles. With perpendicular_only, ends beyond a right angle give no answer
+// Geodesic distance from a point to a segment whose ends share a latitude, which runs along
+// that parallel the shorter way round from A to B (as the loxodrome between them does). The
+// geodesic distance from P to a point of a parallel grows with their difference in longitude
+// (up to a half turn), so the nearest point of the arc is the one on P's meridian when the arc's
+// longitudes include P's, else the end nearer in longitude. With perpendicular_only, an end gives
+// no answer (the context's distance field), since the end points are measured apart.
+double Search::parallel_dist(LonLat p, LonLat a, LonLat b, bool perpendicular_only) const
+{
+    const double span = qo_delta(b.lam - a.lam), to_p = qo_delta(p.lam - a.lam);
+    const bool inside = span >= 0.0 ? to_p >= 0.0 && to_p <= span : to_p <= 0.0 && to_p >= span;
+    if (inside) return geo_distance(0, p, LonLat{p.lam, a.phi});
+    if (perpendicular_only) return ctx->distance;
+    return std::min(geo_distance(0, p, a), geo_distance(0, p, b));
+}
+
+// Geodesic distance from a point to a segment (along the parallel when its ends share a
+// latitude: parallel_dist). The angles at both ends between the segment and the direction to
+// the point tell whether the nearest point is an end; otherwise a trial foot F divides the
+// segment in the ratio of the cotangents of those angles, and the angle at F decides which half
+// keeps the foot, until the distance to F settles. With perpendicular_only, ends beyond a right angle give no answer
 // (the context's distance field), since the end points are measured apart.
 double Search::psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& point, bool perpendicular_only) const
 {
@@ -164,13 +181,13 @@ double Search::psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& po
         const double lo = std::min(e1, e2), hi = std::max(e1, e2);
         return v > lo && v < hi && !near(v, lo, kTol) && !near(v, hi, kTol);
     };
-    if (near(P.y, A0.y, kTol) && near(P.y, B0.y, kTol) && strictly_between(P.x, A0.x, B0.x)) return 0.0;
     if (near(P.x, A0.x, kTol) && near(P.x, B0.x, kTol) && strictly_between(P.y, A0.y, B0.y)) return 0.0;
 
     const LonLat p = radians(P);
     LonLat a = radians(A0), b = radians(B0);
-    const auto type_of = [](LonLat u, LonLat v) { return near(u.phi, v.phi, kTol) ? 1 : 0; };
-    int type = type_of(a, b);
+    if (near(a.phi, b.phi, kTol)) return parallel_dist(p, a, b, perpendicular_only);
+    // A geodesic segment: its pieces are geodesics too, whatever latitudes their ends share.
+    constexpr int type = 0;
     double az_ab = 0.0, az_ba = 0.0, az_ap = 0.0, az_bp = 0.0;
     double d_ab = geo_distance(type, a, b, &az_ab, &az_ba);
     double d_pa = geo_distance(0, a, p, &az_ap);
@@ -206,7 +223,6 @@ double Search::psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& po
             b = f, d_pb = d_pf, d_ab = d_af;
             beta = gamma;
         }
-        type = type_of(a, b);
     }
     return d_pf;
 }

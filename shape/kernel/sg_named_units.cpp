@@ -4,7 +4,8 @@
 // named in the text.
 // Measures on a projected system are the plane measures times the system's unit factor; on a
 // geographic system lengths are sums of geodesic segment lengths and areas sums of ellipsoidal
-// ring areas, on the datum's spheroid with its axis in the named unit.
+// ring areas, on the datum's spheroid with its axis in the named unit; a shape with a latitude
+// past a pole is refused there (SG_COORD_OUT_OF_RANGE).
 #include "shape/kernel/sg_named_units.h"
 
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include "crs/math/qo_ellipsoid.h"
 #include "crs/math/qo_tolerance.h"
 #include "shape/kernel/sg_distance.h"
+#include "shape/kernel/sg_latitude_range.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
@@ -200,6 +202,8 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
     const double R = qo_sphere(e2) ? a : qo_auth_r(a, e2);
     const double spheroid = 4.0 * QO_PI * R * R;
     if (SgStatus st = SgsShapeGenerateParametricPts(shape)) return st;
+    // A latitude past a pole names no point of the spheroid.
+    if (SgsShapeLatitudePastPole(shape, nullptr)) return SG_COORD_OUT_OF_RANGE;
     int32_t count = 0, parts = 0, rings = 0;
     if (SgStatus st = SgShapeGetNumPoints(shape, 0, 0, &count)) return st;
     if (SgStatus st = SgShapeGetNumParts(shape, &parts, &rings)) return st;
@@ -316,6 +320,8 @@ SgStatus SgShapeCalculateDistanceLU(SgShape* shape1, SgShape* shape2, const char
         if (SgStatus st = SgsShapeGenerateParametricPts(s)) return st;
     }
     if (shape1->coordref && qo_geogcs_p(shape1->coordref->coordsys)) {
+        if (SgsShapeLatitudePastPole(shape1, nullptr) || SgsShapeLatitudePastPole(shape2, nullptr))
+            return SG_COORD_OUT_OF_RANGE;
         double d = 0;
         if (SgStatus st = SgsProximityLU(shape1, shape2, &d, mode)) return st;
         *out = d / uf;

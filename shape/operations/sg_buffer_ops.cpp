@@ -10,6 +10,7 @@
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_spheroid.h"
 #include "crs/core/qo_unit.h"
+#include "shape/kernel/sg_latitude_range.h"
 #include "shape/kernel/sg_named_units.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_coordref.h"
@@ -183,6 +184,9 @@ SgStatus SgShapeGenerateBufferLU(SgShape* input, const char* unit, int32_t point
         if (SgStatus st = SgsShapeGenerateParametricPts(input)) return st;
         return SgShapeDuplicate(input, result);
     }
+    /* A latitude past a pole names no point of the spheroid to measure from. */
+    if (SgStatus st = SgsShapeGenerateParametricPts(input)) return st;
+    if (SgsShapeLatitudePastPole(input, NULL)) return SG_COORD_OUT_OF_RANGE;
     const qo_geogcs* gcs = reinterpret_cast<const qo_geogcs*>(cs);
     const qo_spheroid* sph = qo_datum_spheroid(qo_geogcs_datum(gcs));
     const double f = qo_spheroid_flattening(sph);

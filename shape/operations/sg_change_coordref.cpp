@@ -10,6 +10,7 @@
 #include "crs/core/qo_geogtran.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/kernel/sg_clean.h"
+#include "shape/kernel/sg_latitude_range.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_nvelop.h"
@@ -291,6 +292,8 @@ SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran
     RouteFacts facts;
     const bool held = src && !gt && held_route_facts(cache, shape->coordref, coordref, route_facts, &facts);
     if (!src || (held ? facts.same_system : qo_coordsys_eq(src, tgt))) return reexpress(shape, result, coordref);
+    // A latitude past a pole names no point to transform (stored as given, it is refused here).
+    if (qo_geogcs_p(src) && SgsShapeLatitudePastPole(shape, nullptr)) return fail(result, SG_COORD_OUT_OF_RANGE);
     if (alternative || getenv(SG_ENV_SIMPLE_PROJECT)) return S_SimpleChangeCoordRef(shape, coordref, gt, result, cache);
     int direction = SG_DATUM_NONE;
     if (held) direction = facts.direction;

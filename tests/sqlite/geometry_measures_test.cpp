@@ -197,6 +197,59 @@ TEST_F(Measures, Distance)
     });
 }
 
+// A segment whose ends share a latitude runs along that parallel the shorter way round: the
+// nearest point of the arc from -83.5 west across the antimeridian to 167.5 lies on the point's
+// meridian, and (0, 31.5), between the ends on the map, lies outside it, nearest to its end at
+// -83.5. Expected values: GeographicLib's Inverse to those points.
+TEST_F(Measures, DistanceToAnArcOfAParallel)
+{
+    const std::string arc = g("LINESTRING (-83.512138284 31.502259689, 167.473624277 31.502259689)");
+    EXPECT_NEAR(number("SELECT ST_Distance(ST_Point(-120.199591166, 30.607250254, 4326), " + arc + ", 'meter')"),
+                99230.068889, 1e-3);
+    EXPECT_NEAR(number("SELECT ST_Distance(ST_Point(0, 31.5, 4326), " +
+                       g("LINESTRING (-83.5 31.5, 167.5 31.5)") + ", 'meter')"),
+                7708846.264379, 1e-3);
+}
+
+// A latitude past a pole (beyond the grid's cell of the pole) names no point of the spheroid:
+// every measure in a unit, the geodesic buffer and a transformation refuse the shape and say which
+// latitude; the value is stored as given, a pole itself is measured and transformed, and plane
+// measures in degrees stay as they are.
+TEST_F(Measures, LatitudesPastThePolesAreRefused)
+{
+    const std::string past = "The specified coordinate exceeds the valid coordinate range: latitude ";
+    run({
+        {"SELECT ST_Area(" + g("POLYGON ((0 0, 10 0, 10 90.0000001, 0 0))") + ", 'meter')",
+         "ERROR: ST_Area failed with KIV error -139:'" + past + "90.0000001 is past a pole':[3]"},
+        {"SELECT ST_Area(" + g("POLYGON ((0 80, 10 80, 10 100, 0 100, 0 80))") + ", 'meter')",
+         "ERROR: ST_Area failed with KIV error -139:'" + past + "100.0 is past a pole':[3]"},
+        {"SELECT ST_Perimeter(" + g("POLYGON ((0 80, 10 80, 10 100, 0 100, 0 80))") + ", 'Kilometer')",
+         "ERROR: ST_Perimeter failed with KIV error -139:'" + past + "100.0 is past a pole':[3]"},
+        {"SELECT ST_Length(" + g("LINESTRING (0 0, 0 -95)") + ", 'meter')",
+         "ERROR: ST_Length failed with KIV error -139:'" + past + "-95.0 is past a pole':[3]"},
+        {"SELECT ST_Distance(ST_Point(10, 91, 4326), ST_Point(0, 0, 4326), 'meter')",
+         "ERROR: ST_Distance failed with KIV error -139:'" + past + "91.0 is past a pole':[5]"},
+        {"SELECT ST_Distance(ST_Point(0, 0, 4326), " + g("MULTIPOINT ((1 1), (10 -90.000000002))") + ", 'meter')",
+         "ERROR: ST_Distance failed with KIV error -139:'" + past + "-90.000000002 is past a pole':[5]"},
+        {"SELECT ST_Buffer(ST_Point(10, 91, 4326), 10, 'meter')",
+         "ERROR: ST_Buffer failed with KIV error -139:'" + past + "91.0 is past a pole':[5]"},
+        {"SELECT ST_Transform(ST_Point(10, 91, 4326), 3413)",
+         "ERROR: ST_Transform failed with KIV error -139:'" + past + "91.0 is past a pole':[6]"},
+        {"SELECT ST_Transform(" + g("LINESTRING (0 0, 0 -90.000000002)") + ", 3857)",
+         "ERROR: ST_Transform failed with KIV error -139:'" + past + "-90.000000002 is past a pole':[6]"},
+        // Stored as given, and measured in the plane.
+        {"SELECT ST_AsText(ST_Point(10, 91, 4326)), ST_Distance(ST_Point(0, 91, 4326), ST_Point(0, 0, 4326))",
+         "POINT ( 10.0 91.0)|91.0"},
+        // The poles and what rounds to their cells.
+        {"SELECT ST_AsText(ST_Transform(ST_Point(10, 90.0000000004, 4326), 3413)), "
+         "round(ST_Distance(ST_Point(10, 90, 4326), ST_Point(0, -90, 4326), 'meter'), -3)",
+         "POINT ( 0.0 0.0)|20003931.459"},
+    });
+    // GeographicLib: the ring with its vertex on the pole.
+    EXPECT_NEAR(number("SELECT ST_Area(" + g("POLYGON ((0 0, 10 0, 10 90, 0 0))") + ", 'meter')"), 7084244746167.9,
+                1.0);
+}
+
 TEST_F(Measures, DistanceKeepsEachArgumentForTheStatement)
 {
     // A constant beside a column: the kept constant serves every row, and a row of another

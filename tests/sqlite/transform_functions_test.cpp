@@ -144,12 +144,17 @@ TEST_F(Transform, SeamAndWholeWorld)
     EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('LINESTRING (722561.7365 110597.9725, 945396.684 "
                 "110801.8325)', 32660), 4326))"),
               "MULTILINESTRING (( 179.0 1.0, 180.0 1.0),( -180.0 1.0, -179.0 1.0))");
-    // An area enclosing the whole world window becomes the target's projected horizon outline,
-    // which starts at the central meridian's north end.
-    EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('POLYGON ((-200 -100, 200 -100, 200 100, -200 100, "
-                "-200 -100))', 4326), 32632))")
-                  .substr(0, 34),
-              "POLYGON (( 500000.0 9997964.943, 4");
+    // An area over the whole world, its longitudes past the antimeridian, becomes the zone the
+    // target's horizon cuts, which starts at the central meridian's south end; written with
+    // latitudes past the poles it names no place to transform.
+    EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('POLYGON ((-200 -90, 200 -90, 200 90, -200 90, "
+                "-200 -90))', 4326), 32632))")
+                  .substr(0, 35),
+              "POLYGON (( 500000.0 -9997964.943, 5");
+    EXPECT_EQ(q("SELECT ST_Transform(ST_GeomFromText('POLYGON ((-200 -100, 200 -100, 200 100, -200 100, "
+                "-200 -100))', 4326), 32632)"),
+              "ERROR: ST_Transform failed with KIV error -139:'The specified coordinate exceeds the valid coordinate "
+              "range: latitude -100.0 is past a pole':[6]");
 }
 
 // One statement keeps the horizons of every system it meets: rows from several systems, each

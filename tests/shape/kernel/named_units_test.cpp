@@ -9,6 +9,7 @@
 #include <GeographicLib/Rhumb.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -220,6 +221,47 @@ TEST_F(GeodeticNamedUnits, AreasWhoseRingsDoNotParseAreRefusedBeforeTheWalk) {
     double v = -1;
     EXPECT_EQ(SgShapeGetAreaLU(area.get(), "Meter", &v), SG_SHAPE_INTEGRITY_ERROR);
     EXPECT_EQ(SgShapeGetLengthLU(area.get(), "Meter", &v), SG_SHAPE_INTEGRITY_ERROR);
+  }
+}
+
+// A latitude past a pole names no point of the spheroid: lengths, areas and distances refuse a
+// shape that has one, by more than the grid rounds the pole. On a grid of a third of a degree
+// from -400.1 the poles' nearest cells are 89.9 and -90.1 (the south pole rounds past -90 and
+// stays measurable); the cells beyond them, 90.2333 and -90.4333, are refused, whichever shape
+// of a distance holds them.
+TEST_F(GeodeticNamedUnits, LatitudesPastThePolesAreRefused) {
+  const auto on_grid = [&](int entity, const k1test::Ring& cells) {
+    ShapePtr s = make_shape(entity, {cells});
+    EXPECT_EQ(SgCoordRefSetXY(s->coordref, -400.1, -400.1, 3), 0);
+    void* cs = qo_factory_coordsys(4326);
+    EXPECT_EQ(SgCoordRefSetCoordSys(s->coordref, static_cast<qo_coordsys*>(cs)), 0);
+    qo_object_del(cs);
+    return s;
+  };
+  constexpr int64_t kNorth = 1470, kSouth = 930, kZero = 1200;  // 89.9, -90.1, 0.0
+  ShapePtr origin = on_grid(SG_ENTITY_POINT, {{kZero, kZero}});
+  const struct {
+    const char* what;
+    int64_t north, south;
+    SgStatus want;
+  } cases[] = {
+      {"the poles' cells", kNorth, kSouth, SG_SUCCESS},
+      {"a cell past the north pole", kNorth + 1, kSouth, SG_COORD_OUT_OF_RANGE},
+      {"a cell past the south pole", kNorth, kSouth - 1, SG_COORD_OUT_OF_RANGE},
+  };
+  for (const auto& c : cases) {
+    ShapePtr line = on_grid(SG_ENTITY_LINE, {{kZero, c.south}, {kZero + 30, kZero}, {kZero, c.north}});
+    ShapePtr area = on_grid(SG_ENTITY_AREA, {{{kZero, c.south}, {kZero + 30, kZero}, {kZero, c.north},
+                                              {kZero, c.south}}});
+    ShapePtr south = on_grid(SG_ENTITY_POINT, {{kZero, c.south}});
+    double v = -1;
+    EXPECT_EQ(SgShapeGetLengthLU(line.get(), nullptr, &v), c.want) << c.what;
+    EXPECT_EQ(SgShapeGetLengthLU(area.get(), "Kilometer", &v), c.want) << c.what;
+    EXPECT_EQ(SgShapeGetAreaLU(area.get(), nullptr, &v), c.want) << c.what;
+    EXPECT_EQ(SgShapeCalculateDistanceLU(origin.get(), line.get(), nullptr, &v, 0), c.want) << c.what;
+    EXPECT_EQ(SgShapeCalculateDistanceLU(south.get(), origin.get(), nullptr, &v, 0),
+              c.south == kSouth ? SG_SUCCESS : SG_COORD_OUT_OF_RANGE)
+        << c.what;
   }
 }
 
@@ -453,6 +495,79 @@ TEST_F(MultipartGeodetic, RandomPartsWithHoles) {
     if (!area)
       for (Part& p : shape_parts) p.resize(1);
     check(shape_parts, area, "case " + std::to_string(k));
+  }
+}
+
+// Distances from points to segments whose ends share a latitude, which run along that parallel
+// the shorter way round. The reference is GeographicLib's: the least geodesic distance from the
+// point to the arc's points, found by a scan of the arc and a golden-section search about the
+// best sample, so that it assumes nothing about where the nearest point lies. Segments of 80 to
+// 180 degrees, where a foot searched along the rhumb line lands off the nearest point, and points
+// on the parallel itself, inside and outside the arc (the arc from -83.5 to 167.5 runs west,
+// across the antimeridian, so (0, 31.5) is 83.5 degrees from it).
+class ParallelArcs : public MultipartGeodetic {
+ protected:
+  static double arc_reference(double px, double py, double ax, double ay, double bx) {
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    const double span = GeographicLib::Math::AngDiff(ax, bx);
+    const auto at = [&](double t) {
+      double s12 = 0;
+      g.Inverse(py, px, ay, ax + t * span, s12);
+      return s12;
+    };
+    constexpr int kSamples = 360;
+    int best = 0;
+    for (int i = 1; i <= kSamples; ++i)
+      if (at(double(i) / kSamples) < at(double(best) / kSamples)) best = i;
+    double lo = std::max(0.0, (best - 1.0) / kSamples), hi = std::min(1.0, (best + 1.0) / kSamples);
+    const double gr = (std::sqrt(5.0) - 1) / 2;
+    for (int i = 0; i < 60; ++i) {
+      const double m1 = hi - gr * (hi - lo), m2 = lo + gr * (hi - lo);
+      if (at(m1) < at(m2)) hi = m2; else lo = m1;
+    }
+    return std::min({at((lo + hi) / 2), at(0.0), at(1.0)});
+  }
+  // Distance from the point to the segment, both ways round the search.
+  void check(double px, double py, double ax, double ay, double bx, const std::string& what) {
+    px = on_grid(px), py = on_grid(py), ax = on_grid(ax), ay = on_grid(ay), bx = on_grid(bx);
+    ShapePtr line = shape(SG_ENTITY_LINE, {{Deg{{ax, ay}, {bx, ay}}}});
+    ShapePtr point = shape(SG_ENTITY_POINT, {{Deg{{px, py}}}});
+    const double want = arc_reference(px, py, ax, ay, bx);
+    double d = -1, back = -1;
+    ASSERT_EQ(SgShapeCalculateDistanceLU(point.get(), line.get(), nullptr, &d, 0), SG_SUCCESS) << what;
+    ASSERT_EQ(SgShapeCalculateDistanceLU(line.get(), point.get(), nullptr, &back, 0), SG_SUCCESS) << what;
+    EXPECT_NEAR(d, want, 1e-3) << what;
+    EXPECT_EQ(back, d) << what;
+  }
+};
+
+TEST_F(ParallelArcs, TableOfPointsAroundLongArcs) {
+  const struct {
+    const char* what;
+    double px, py, ax, ay, bx;
+  } cases[] = {
+      {"nearest on the point's meridian, arc across the antimeridian", -120.199591, 30.60725, -83.512138, 31.50226,
+       167.473624},
+      {"on the parallel, inside the arc", -150, 31.5, -83.5, 31.5, 167.5},
+      {"on the parallel, between the ends on the map but outside the arc", 0, 31.5, -83.5, 31.5, 167.5},
+      {"south of the parallel, outside the arc", 100, 20, -83.5, 31.5, 167.5},
+      {"on the far side of the pole", 90, 85, -80, 70, 80},
+      {"near the antipode of the arc's middle", 180, -10, -90, 10, 90},
+      {"arc along the equator", 30, 5, -60, 0, 100},
+  };
+  for (const auto& c : cases) check(c.px, c.py, c.ax, c.ay, c.bx, c.what);
+}
+
+TEST_F(ParallelArcs, RandomPointsAroundArcsOf80To180Degrees) {
+  unsigned seed = 8902;
+  auto rnd = [&]() { seed = seed * 1103515245u + 12345u; return (seed >> 8) / double(1 << 24); };
+  for (int k = 0; k < 158; ++k) {
+    const double lat = -75 + 150 * rnd(), ax = -180 + 360 * rnd();
+    const double span = (80 + 99.9 * rnd()) * (rnd() < 0.5 ? -1 : 1);
+    const double bx = GeographicLib::Math::AngNormalize(ax + span);
+    const double px = -180 + 360 * rnd();
+    const double py = k % 8 == 0 ? lat : std::clamp(lat - 3 + 6 * rnd(), -89.0, 89.0);
+    check(px, py, ax, lat, bx, "case " + std::to_string(k));
   }
 }
 
