@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 #include "support/sqlite_fixture.h"
 #include "support/command_output.h"
 
@@ -52,6 +53,13 @@ protected:
         convert("pts.gpkg", "pts.geojson", "");
         convert("2roads.gpkg", "pts.geojson", "-nln 2roads");
         convert("curve.gpkg", "pts.geojson", "-nlt CURVEPOLYGON -nln curve");
+        write("far.geojson",
+              R"({"type":"FeatureCollection","features":[)"
+              R"({"type":"Feature","properties":{"k":1},"geometry":{"type":"LineString","coordinates":[[0,0],[1e7,1]]}},)"
+              R"({"type":"Feature","properties":{"k":2},"geometry":{"type":"LineString","coordinates":[[0,0],[1,1]]}},)"
+              R"({"type":"Feature","properties":{"k":3},"geometry":{"type":"LineString","coordinates":[[0,0],[1e308,1]]}},)"
+              R"({"type":"Feature","properties":{"k":4},"geometry":{"type":"LineString","coordinates":[[0,0],[NaN,1]]}},)"
+              R"({"type":"Feature","properties":{"k":5},"geometry":null}]})");
         write("empty.csv", "WKT,k\n\"POINT EMPTY\",1\n\"POINT (1 2)\",2\n");
         convert("empty.gpkg", "empty.csv", "-nlt POINT -a_srs EPSG:4326");
     }
@@ -201,6 +209,31 @@ TEST_F(OgrLayerTable, EmptyAndMixedGeometriesReadAsGdalHasThem)
             ASSERT_EQ(remake_t(*conn, gpkg, c.table), "") << c.table;
             EXPECT_EQ(conn->query(c.sql), c.expected) << c.table << (gpkg ? " on a GeoPackage" : "");
         }
+    }
+}
+
+// A geometry that the layer's system cannot hold (coordinates past its range, not finite) reads
+// as NULL, as a column value fails only for lack of memory, and SQLite's error log names the
+// table, the layer and the feature; ST_GeomFromText refuses the same values. A feature without
+// geometry is NULL without a word.
+TEST_F(OgrLayerTable, GeometriesOutsideTheSystemReadAsNullAndAreLogged)
+{
+    EXPECT_EQ(native()->query("SELECT ST_GeomFromText('LINESTRING (0 0, 1e7 1)', 4326)"),
+              "ERROR: ST_GeomFromText failed with KIV error -139:"
+              "'The specified coordinate exceeds the valid coordinate range':[4]");
+    for (const bool gpkg : {false, true}) {
+        auto conn = gpkg ? geopackage() : native();
+        ASSERT_EQ(remake_t(*conn, gpkg, "ST_VOGR('far.geojson','far')"), "");
+        qtest::SqliteLog log;
+        EXPECT_EQ(conn->query("SELECT k, quote(ST_AsText(Geometry)) FROM t ORDER BY k"),
+                  "1|NULL\n2|'MULTILINESTRING (( 0.0 0.0, 1.0 1.0))'\n3|NULL\n4|NULL\n5|NULL");
+        const char* const reason = ": geometry read as NULL: The specified coordinate exceeds the valid coordinate range";
+        const std::vector<std::string> expected = {
+            std::string("ST_VOGR table t, layer \"far\", feature 0") + reason,
+            std::string("ST_VOGR table t, layer \"far\", feature 2") + reason,
+            std::string("ST_VOGR table t, layer \"far\", feature 3") + reason,
+        };
+        EXPECT_EQ(log.messages(SQLITE_WARNING), expected) << (gpkg ? "on a GeoPackage" : "native");
     }
 }
 
