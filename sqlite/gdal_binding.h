@@ -1,7 +1,7 @@
 // The run-time binding of GDAL/OGR: the library is never linked. S_OGR_Initialize opens the
 // library named by KIVGDALLIB (default "libgdal.so", else the newest "libgdal.so.N" of an
 // installed GDAL that the dynamic loader finds) on first use per connection and binds
-// the 85 entry points below, in table order, into the connection's context; every GDAL call
+// the 91 entry points below, in table order, into the connection's context; every GDAL call
 // of the SQL layer goes through GDAL_CALL. S_OGR_Open is the one way to open a data source.
 // C++ only, like the rest of the SQL layer.
 #pragma once
@@ -131,7 +131,8 @@ struct OGREnvelope {
     X(OGR_G_SwapXY, "OGR_G_SwapXY", void, (OGRGeometryH))                                                \
     X(OSRSetAxisMappingStrategy, "OSRSetAxisMappingStrategy", void, (OGRSpatialReferenceH, int))         \
     X(OSREPSGTreatsAsLatLong, "OSREPSGTreatsAsLatLong", int, (OGRSpatialReferenceH))                     \
-    X(OSREPSGTreatsAsNorthingEasting, "OSREPSGTreatsAsNorthingEasting", int, (OGRSpatialReferenceH))
+    X(OSREPSGTreatsAsNorthingEasting, "OSREPSGTreatsAsNorthingEasting", int, (OGRSpatialReferenceH))     \
+    X(OGR_L_TestCapability, "OGR_L_TestCapability", int, (OGRLayerH, const char*))
 
 // Slot numbers (0-based) and the function-pointer type of each slot.
 enum GdalEntryPoint {

@@ -370,6 +370,50 @@ TEST_F(OgrLayerTable, WritesReachTheDataSource)
     EXPECT_EQ(conn->query("SELECT ST_AsText(geom) IS NOT NULL FROM roads WHERE name = 'p'"), "1");
 }
 
+// A statement that writes a format without transactions (shapefile, GeoJSON) checks and builds
+// every row before it writes any: a row refused after others leaves the layer as it was, as a
+// GeoPackage's transaction does, and the last rowid is the one OGR gave. Inside an explicit
+// transaction each row is written at once, so the statements after it see it.
+TEST_F(OgrLayerTable, RefusedRowsLeaveTheLayerAsItWas)
+{
+    for (const char* format : {"shp", "geojson", "gpkg"}) {
+        SCOPED_TRACE(format);
+        const std::string file = std::string("atomic.") + format;
+        for (const char* extension : {".shx", ".dbf", ".prj", ".cpg"})
+            std::filesystem::remove(path(("atomic" + std::string(extension)).c_str()));
+        convert(file.c_str(), "pts.geojson", "-nln atomic");
+        auto conn = native();
+        ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE w USING ST_VOGR('" + file + "','atomic')"), "");
+        const std::string g = conn->query("SELECT name FROM pragma_table_info('w') ORDER BY cid DESC LIMIT 1");
+        const std::string rows = "SELECT group_concat(name || ':' || num, ',') FROM (SELECT * FROM w ORDER BY rowid)";
+        const struct {
+            std::string sql;
+            const char* error;
+        } refused[] = {
+            {"INSERT INTO w (name, num, " + g + ") VALUES ('d', 4, ST_Point(1, 1, 4326)), "
+             "('e', 5, ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326))",
+             "ERROR: Geometry of type LINESTRING does not match"},
+            {"INSERT INTO w (name, num) VALUES ('d', 4), ('e', 4294967297)",
+             "ERROR: Value 4294967297 does not fit the 32-bit integer field \"num\"."},
+            {"UPDATE w SET num = CASE WHEN name = 'c' THEN 4294967297 ELSE 9 END",
+             "ERROR: Value 4294967297 does not fit the 32-bit integer field \"num\"."},
+        };
+        for (const auto& c : refused) {
+            EXPECT_EQ(conn->query(c.sql).rfind(c.error, 0), 0u) << c.sql;
+            EXPECT_EQ(conn->query(rows), "a:1,b:2,c:3") << c.sql;
+        }
+        EXPECT_EQ(conn->query("INSERT INTO w (name, num) VALUES ('d', 4), ('e', 5); "
+                              "SELECT last_insert_rowid() = (SELECT rowid FROM w WHERE name = 'e')"),
+                  "1");
+        EXPECT_EQ(conn->query("BEGIN; INSERT INTO w (name, num) VALUES ('f', 6); SELECT count(*) FROM w; COMMIT"), "6");
+        conn.reset();
+        const std::string listing = qtest::command_output("ogrinfo -ro -al -q '" + path(file.c_str()) + "'");
+        for (const char* kept : {"= a", "= b", "= c", "= d", "= e", "= f"})
+            EXPECT_NE(listing.find(std::string("name (String) ") + kept), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("= 9\n"), std::string::npos) << listing;
+    }
+}
+
 TEST_F(OgrLayerTable, DropAndRenameKeepTheCatalogInStep)
 {
     auto conn = native();
