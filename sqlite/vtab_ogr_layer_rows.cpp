@@ -1,7 +1,8 @@
 // Module ST_VOGR, query side: planning (a rowid fetch, attribute constraints handed to OGR as
 // an OGR SQL statement, MATCH as OGR's spatial filter), the cursor over OGR features, and the
-// module's methods for columns, writes and the envelope predicate match that the table
-// overloads. vtab_ogr_layer_rows.h names the files that convert values and read MATCH values.
+// module's methods for columns, writes (held back to the statement's end in formats without
+// transactions) and the envelope predicate match that the table overloads.
+// vtab_ogr_layer_rows.h names the files that convert values and read MATCH values.
 #include <string.h>
 #include <strings.h>
 #include "sqlite/sql_identifiers.h"
