@@ -1,6 +1,9 @@
 // Area cleaning time on inputs with about 1e2, 1e3 and 1e4 crossings: two combs of k teeth
 // crossing each other (4 k^2 crossings), cleaned into one shell with (k - 1) k holes. The output
 // starts with the room callers give it (twice the input's points) and grows as cleaning needs.
+// Also a row of 150 to 2,400 bow ties, each overlapping the next: the parts fall apart into
+// lobes whose areas are united in rounds, so four times the bow ties should take about four
+// times as long (one at a time into the growing result made it sixteen).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -70,5 +73,42 @@ void BM_CleanCrossingCombs(benchmark::State& state)
     state.counters["crossings/s"] = benchmark::Counter(static_cast<double>(4 * k * k), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CleanCrossingCombs)->Arg(5)->Arg(16)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// count bow ties 20 apart, each 30 wide, rising and falling by 5 over seven; parts after the
+// first follow a separator point, as the readers store them.
+std::vector<SgSimpleIntPoint> bow_ties(int64_t count)
+{
+    std::vector<SgSimpleIntPoint> pts;
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t x = 20 * i + 100, y = 5 * (i % 7) + 100;
+        if (i > 0) pts.push_back({-1, 0});
+        for (SgSimpleIntPoint p : {SgSimpleIntPoint{x, y}, {x + 30, y + 30}, {x + 30, y}, {x, y + 30}, {x, y}})
+            pts.push_back(p);
+    }
+    return pts;
+}
+
+void BM_CleanRowOfBowTies(benchmark::State& state)
+{
+    const std::vector<SgSimpleIntPoint> pts = bow_ties(state.range(0));
+    const int32_t n = static_cast<int32_t>(pts.size());
+    int32_t out_points = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SgShape* in = shape_with(pts, n + 8);
+        in->envelope = {100, 100, 20 * state.range(0) + 130, 160};
+        SgShape* out = shape_with({}, 2 * n);
+        state.ResumeTiming();
+        const SgStatus st = SgsCleanArea(in, out);
+        state.PauseTiming();
+        if (st != SG_SUCCESS) state.SkipWithError("cleaning failed");
+        out_points = out->numpts;
+        SgShapeFree(in);
+        SgShapeFree(out);
+        state.ResumeTiming();
+    }
+    state.counters["out_points"] = out_points;
+}
+BENCHMARK(BM_CleanRowOfBowTies)->Arg(150)->Arg(600)->Arg(2400)->Unit(benchmark::kMillisecond);
 
 } // namespace

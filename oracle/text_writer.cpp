@@ -2,11 +2,14 @@
 // point lists of " %.8lf" items, parts of point lists and multipolygons of parts, written into
 // the context's geometry-text buffer. Every append is bounded and the buffer grows, keeping
 // what is written, when a coordinate is longer than the size first asked for (a far false
-// origin or values near 2^53 give longer numbers).
+// origin or values near 2^53 give longer numbers). The point and offset arrays are sized from
+// the points themselves (the entity type is the caller's), and the offsets the point walk wrote
+// are checked against the counts before any is read.
 #include "oracle/geometry_args.h"
 
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_memory.h"
+#include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
 
 #include <algorithm>
@@ -105,6 +108,34 @@ int grow_area_array(ExtProcInfo* ctx, T*& array, int32_t& capacity, int64_t coun
     return 0;
 }
 
+// What the point walk writes, counted from the points: the points without part separators,
+// and the parts (one per point for the point kinds, else one more than the separators). A
+// separator among the points of a point kind would be written as a coordinate: refused.
+struct WalkCounts {
+    int32_t points = 0;
+    int32_t parts = 0;
+};
+
+int walk_counts(const SgShape* s, int32_t entity, WalkCounts* out)
+{
+    if (s->numpts > 0 && !s->points) return KivSgToSqlError(SG_SHAPE_INTEGRITY_ERROR);
+    int32_t separators = 0;
+    for (int32_t i = 0; i < s->numpts; ++i) separators += SgIsPartSeparator(s->points[i]) ? 1 : 0;
+    if (entity & SG_ENTITY_POINT) {
+        if (separators) return KivSgToSqlError(SG_SHAPE_INTEGRITY_ERROR);
+        *out = {s->numpts, s->numpts};
+    } else {
+        *out = {s->numpts - separators, s->numpts > 0 ? separators + 1 : 0};
+    }
+    return 0;
+}
+
+// Whether the walk wrote exactly count offsets into an array filled with -1 beyond them.
+bool wrote_exactly(const int32_t* offsets, int32_t count)
+{
+    return offsets[count] == -1 && (count == 0 || offsets[count - 1] >= 0);
+}
+
 struct Points {
     const SgSimplePoint* xy;
     const double* z;  // null without z
@@ -156,16 +187,26 @@ extern "C" int JxSqlAsText(ExtProcInfo* ctx, comp_feature* f, int32_t entity, ch
     JxsTextWriterArea& area = ctx->text_writer;
     area.has_z = JXS_comp_feature_has_3D(f);
     area.has_m = JXS_comp_feature_has_measure(f);
-    int32_t parts = 0, rings = 0, count = 0;
-    if (int st = SgShapeGetNumParts(s, &parts, &rings)) return KivSgToSqlError(st);
-    if (int st = SgShapeGetNumPoints(s, 0, 0, &count)) return KivSgToSqlError(st);
+    if (int st = SgsShapeGenerateParametricPts(s)) return KivSgToSqlError(st);
+    WalkCounts walk;
+    if (int rc = walk_counts(s, entity, &walk)) return rc;
+    const int32_t parts = walk.parts, count = walk.points;
+    // Rings as the ring walk counts them; an area whose points form no rings has none.
+    const bool is_area = (entity & SG_ENTITY_AREA) != 0;
+    int32_t counted_parts = 0, rings = 0;
+    if (is_area && count > 0) {
+        if (int st = SgShapeGetNumParts(s, &counted_parts, &rings)) return KivSgToSqlError(st);
+        if (rings < 1 || counted_parts != parts) return KivSgToSqlError(SG_SHAPE_INTEGRITY_ERROR);
+    }
     area.part_count = parts;
     area.point_count = count;
-    const bool is_area = (entity & SG_ENTITY_AREA) != 0;
+    // Every ring written holds a point: count + 1 entries hold the rings and the end.
     int32_t* ring_offsets = nullptr;
-    if (is_area && rings > 0) {
-        ring_offsets = static_cast<int32_t*>(SgsCalloc(static_cast<size_t>(rings) + 1, sizeof(int32_t)));
+    const int32_t ring_room = std::max(rings, count) + 1;
+    if (rings > 0) {
+        ring_offsets = static_cast<int32_t*>(SgsCalloc(static_cast<size_t>(ring_room), sizeof(int32_t)));
         if (!ring_offsets) return -103;
+        std::fill_n(ring_offsets, ring_room, -1);
     }
     int rc = grow_area_array(ctx, area.part_offsets, area.part_capacity, parts + 1LL, 4, 2LL * (parts + 1));
     if (!rc) rc = grow_area_array(ctx, area.xy, area.xy_capacity, count, 16, count);
@@ -174,9 +215,12 @@ extern "C" int JxSqlAsText(ExtProcInfo* ctx, comp_feature* f, int32_t entity, ch
     Points p{reinterpret_cast<SgSimplePoint*>(area.xy), area.has_z ? area.z : nullptr,
              area.has_m ? area.m : nullptr};
     if (!rc) {
+        std::fill_n(area.part_offsets, parts + 1, -1);
         if (int st = SgShapeGetAllPoints(s, 1, area.part_offsets, ring_offsets, const_cast<SgSimplePoint*>(p.xy),
                                          const_cast<double*>(p.z), const_cast<double*>(p.m)))
             rc = KivSgToSqlError(st);
+        else if (!wrote_exactly(area.part_offsets, parts) || (ring_offsets && !wrote_exactly(ring_offsets, rings)))
+            rc = KivSgToSqlError(SG_SHAPE_INTEGRITY_ERROR);
     }
     if (!rc && JXS_alloc_shptxt_buffer(ctx, count, p.z, p.m) != 0) {
         JXS_raise_application_error(ctx, 20007, "Error allocating shptxt buffer (%d (%d %d))", count, area.has_z,

@@ -1,8 +1,9 @@
 // AddGeometryColumn: adds a geometry column to an existing table and registers it in the
 // native catalog (st_geometry_columns, a BLOB column whose check admits only native geometry
-// blobs) or, in a GeoPackage, in gpkg_geometry_columns with a gpkg_contents row. Every check
-// runs before the first change; the savepoint undoes a failure after it. Names enter the
-// statements as quoted identifiers, values as bound parameters.
+// blobs) or, in a GeoPackage, in gpkg_geometry_columns with a gpkg_contents row (names in
+// SQLite's ASCII lower case). Every check runs before the first change; the savepoint undoes a
+// failure after it, also a catalog write that a trigger ignored. Names enter the statements as
+// quoted identifiers, values as bound parameters.
 #include <string.h>
 #include <strings.h>
 #include "sqlite/catalog_names.h"
@@ -296,15 +297,15 @@ int S_add_geometry_column(sqlite3_context* context, int argc, sqlite3_value** ar
     if (gpkg) {
         rc = insert.prepare(db, u"INSERT INTO " + S_qualified(r.schema, geocols) + u" (table_name,column_name," +
                                     S_ident(S_ascii(info->geometry_type_column)) +
-                                    u",z,m,srs_id) values (lower(?),lower(?),?,?,?,?)");
+                                    u",z,m,srs_id) values (?,?,?,?,?,?)");
     } else {
         rc = insert.prepare(db, u"INSERT INTO " + S_qualified(r.schema, geocols) +
                                     u" (f_table_name,f_geometry_column,geometry_type,coord_dimension,srid,"
                                     u"spatial_index_type) values (?,?,?,?,?,?)");
     }
     if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 10);
-    rc = insert.bind(1, r.table);
-    if (rc == SQLITE_OK) rc = insert.bind(2, r.column);
+    rc = insert.bind(1, gpkg ? S_ascii_lower(r.table) : r.table);
+    if (rc == SQLITE_OK) rc = insert.bind(2, gpkg ? S_ascii_lower(r.column) : r.column);
     if (gpkg) {
         if (rc == SQLITE_OK) rc = insert.bind(3, S_ascii(kGeoPackageNames[r.code % 1000]));
         if (rc == SQLITE_OK) rc = insert.bind(4, static_cast<int64_t>(r.z));
@@ -318,12 +319,16 @@ int S_add_geometry_column(sqlite3_context* context, int argc, sqlite3_value** ar
     if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 11);
     rc = insert.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return S_fail_sqlite(context, kFunction, rc, 12);
+    if (sqlite3_changes(db) == 0) return S_fail_unwritten(context, kFunction, r.schema, geocols);
     const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db);
     // The contents row entered above could not know the column's srs_id yet.
     if (entered) {
-        rc = S_run(db, u"UPDATE " + S_qualified(r.schema, contents) + u" SET srs_id = ? WHERE table_name = lower(?)",
-                   {static_cast<int64_t>(r.srid), r.table});
+        int64_t changed = 0;
+        rc = S_run_counted(db, u"UPDATE " + S_qualified(r.schema, contents) +
+                                   u" SET srs_id = ? WHERE table_name = ? COLLATE nocase",
+                           {static_cast<int64_t>(r.srid), r.table}, &changed);
         if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 13);
+        if (changed == 0) return S_fail_unwritten(context, kFunction, r.schema, contents);
     }
     // The column is checked at every write from now on (also when the catalog was installed on
     // this connection after it was opened, and is not watched yet).

@@ -8,11 +8,14 @@
 #include <initializer_list>
 #include "sqlite/column_checks.h"
 #include "sqlite/global_func_info.h"
+#include "sqlite/sql_identifiers.h"
 #include "shape/model/support/jxs_wstring.h"
 
 namespace {
 
-// Converts a UTF-8 name into a context field, cut to the field, and lower-cases it in place.
+// Converts a UTF-8 name into a context field, cut to the field, and lower-cases its ASCII
+// letters in place: SQLite finds databases and tables by names folded that way only, so the
+// field still names what SQLite named ("ÄuX" stays "Äux", never the other database "äux").
 void S_name_to_field(WChar (&field)[GFI_NAME_UNITS], const char* name)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -22,7 +25,7 @@ void S_name_to_field(WChar (&field)[GFI_NAME_UNITS], const char* name)
     if (status == U_BUFFER_OVERFLOW_ERROR || length > room) length = room;  // cut to the field
     else if (U_FAILURE(status)) length = 0;
     field[length] = 0;
-    JXS_wtolower(field, GFI_NAME_UNITS - 1, nullptr);
+    S_ascii_lowerW(field);
 }
 
 bool S_is_one_of(const char* name, std::initializer_list<const char*> names)

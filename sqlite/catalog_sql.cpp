@@ -97,6 +97,14 @@ bool S_equal_nocase(const Text& a, const char* b)
     return true;
 }
 
+Text S_ascii_lower(const Text& name)
+{
+    Text out = name;
+    for (char16_t& c : out)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return out;
+}
+
 bool S_starts_with(const char* text, const char* prefix, bool nocase)
 {
     if (!text) return false;
@@ -143,6 +151,14 @@ int S_run(sqlite3* db, const Text& sql, std::initializer_list<Value> values, int
     rc = stmt.step();
     if (rc == SQLITE_ROW && no_row) *no_row = 0;
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int S_run_counted(sqlite3* db, const Text& sql, std::initializer_list<Value> values, int64_t* changes)
+{
+    *changes = 0;
+    const int rc = S_run(db, sql, values);
+    if (rc == SQLITE_OK) *changes = sqlite3_changes(db);
+    return rc;
 }
 
 int S_column_kind(sqlite3* db, const Text& schema, const Text& table, const Text& column, bool* exists,
@@ -201,6 +217,12 @@ int S_fail_sqlite(sqlite3_context* context, const char* function, int rc, int si
     if (rc == SQLITE_NOMEM) return SQLITE_NOMEM;
     db_report_sqlite_error(context, function, rc, site);
     return SQLITE_ERROR;
+}
+
+int S_fail_unwritten(sqlite3_context* context, const char* function, const Text& schema, const Text& table)
+{
+    return S_fail16(context, S_fill("%s: the write into %U.%U changed no row: a trigger on %U ignored it",
+                                    {S_ascii(function), schema, table, table}));
 }
 
 void S_run_catalog_function(sqlite3_context* context, int argc, sqlite3_value** argv, S_ddl_body body,

@@ -32,6 +32,10 @@ Text S_qualified(const Text& schema, const Text& table);
 // The 8-bit pattern with each "%U" or "%s" replaced by the next piece, verbatim, and "%%" by "%".
 Text S_fill(const char* pattern, std::initializer_list<Text> pieces);
 bool S_equal_nocase(const Text& a, const char* b);
+// A name with its ASCII letters in lower case, every other character kept: SQLite's own
+// folding of table and column names, as the GeoPackage catalog stores them. ('Ärger' stays
+// 'Ärger': a full Unicode lower case would name another table, 'ärger'.)
+Text S_ascii_lower(const Text& name);
 bool S_starts_with(const char* text, const char* prefix, bool nocase);
 
 // A prepared statement finalized when it goes out of scope.
@@ -80,6 +84,14 @@ int S_fail(sqlite3_context* context, const char* message);
 int S_fail16(sqlite3_context* context, const Text& message);
 // "<function> failed with SQLite error <rc>:'<connection's message>':[<site>]".
 int S_fail_sqlite(sqlite3_context* context, const char* function, int rc, int site);
+// A catalog write (INSERT, UPDATE or DELETE) that had to change a row and changed none: a
+// trigger on the catalog table ignored it (RAISE(IGNORE)). Reports "<function>: the write into
+// <schema>.<table> changed no row: a trigger on <table> ignored it" and answers SQLITE_ERROR, so
+// that the savepoint undoes the call's other writes.
+int S_fail_unwritten(sqlite3_context* context, const char* function, const Text& schema, const Text& table);
+// S_run for an INSERT, UPDATE or DELETE: *changes is the number of rows it changed itself
+// (sqlite3_changes: rows a trigger skipped or its own writes do not count).
+int S_run_counted(sqlite3* db, const Text& sql, std::initializer_list<Value> values, int64_t* changes);
 
 // Runs BODY inside the savepoint SAVEPOINT and puts the connection's statement record back
 // afterwards, as the nested statements pass the authorizer and rewrite it.

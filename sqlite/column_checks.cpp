@@ -175,20 +175,27 @@ int S_drop_all_checks(sqlite3* db)
     return SQLITE_OK;
 }
 
-int S_make_checks(sqlite3* db, const CheckSet& set)
+int S_make_checks(sqlite3* db, const CheckSet& set, std::string* failure)
 {
+    failure->clear();
     if (int rc = S_drop_all_checks(db)) return rc;
-    // A check that cannot be made leaves the others to be made; the first failure is answered.
+    // A check that cannot be made leaves the others to be made; the first failure is answered,
+    // with its message kept (a catalog that is a view takes no watch, and SQLite says so).
     int first = SQLITE_OK;
+    auto note = [&](int rc) {
+        if (first != SQLITE_OK || rc == SQLITE_OK) return;
+        first = rc;
+        *failure = sqlite3_errmsg(db);
+    };
     for (const auto& [schema, geopackage] : set.watched) {
         const int rc = S_create_watches(db, schema, geopackage);
         if (rc == SQLITE_NOMEM) return rc;
-        if (first == SQLITE_OK) first = rc;
+        note(rc);
     }
     for (const Column& c : set.columns) {
         const int rc = S_create_checks(db, c);
         if (rc == SQLITE_NOMEM) return rc;
-        if (first == SQLITE_OK) first = rc;
+        note(rc);
     }
     return first;
 }
@@ -329,6 +336,15 @@ extern "C" void S_RefreshGeometryColumnChecks_function(sqlite3_context* context,
     }
     S_restore_execution_context(context, &snapshot);
     if (rc == SQLITE_NOMEM) return sqlite3_result_error_nomem(context);
+    // A check that could not be made, whose message the checks made after it replaced.
+    sqlite3* db = sqlite3_context_db_handle(context);
+    const ColumnCheckCache* state = info->column_checks;
+    if (rc != SQLITE_OK && sqlite3_errcode(db) == SQLITE_OK && state && !state->failure.empty()) {
+        char* message = sqlite3_mprintf("%s failed with SQLite error %d:'%s':[1]", kFunction, rc, state->failure.c_str());
+        if (!message) return sqlite3_result_error_nomem(context);
+        sqlite3_result_error(context, message, -1);
+        return sqlite3_free(message);
+    }
     if (rc != SQLITE_OK) return db_report_sqlite_error(context, kFunction, rc, 1);
     sqlite3_result_int(context, count);
 }

@@ -157,7 +157,7 @@ int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& want
     state->made = CheckSet();
     // Checks that could not all be made are recorded as made all the same, so that they are not
     // made again before every statement; the failure is answered to the caller that reports it.
-    const int made = S_make_checks(db, wanted);
+    const int made = S_make_checks(db, wanted, &state->failure);
     if (made == SQLITE_NOMEM) return made;
     const uint32_t generation = S_next_generation(last);
     const int rc =

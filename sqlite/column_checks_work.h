@@ -126,6 +126,9 @@ struct ColumnCheckCache {
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
     std::vector<column_checks::Declaration> declarations;  // read by checks under the write lock
+    // The connection's message at the first check that the last making could not make (the
+    // checks made after it replace the connection's own message); empty when all were made.
+    std::string failure;
     std::string alter_guard;      // the TEMP trigger refusing the ALTER TABLE that runs, if any
     std::string alter_guard_sql;  // ... its statement, until it is made
     // The value a check is writing back into its row, while it writes it (host memory).
@@ -155,7 +158,7 @@ int S_read_declaration(sqlite3* db, const Text& schema, const Text& table, const
 
 // ---- Triggers (column_checks.cpp) ----
 // Drops every check of the connection and makes those of SET.
-int S_make_checks(sqlite3* db, const CheckSet& set);
+int S_make_checks(sqlite3* db, const CheckSet& set, std::string* failure);
 
 // ---- State (column_checks_hooks.cpp) ----
 // The connection's record, made on first use.

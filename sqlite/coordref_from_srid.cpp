@@ -12,6 +12,7 @@
 #include "shape/model/sg_units.h"
 #include "shape/model/support/jxs_wstring.h"
 #include "sqlite/db_queries.h"
+#include "sqlite/sql_identifiers.h"
 #include "sqlite/sql_text.h"
 
 namespace {
@@ -25,7 +26,7 @@ int S_build_query(const WChar* database, const char* select, const char* table, 
                   SQLstring* sql)
 {
     if (S_SQLstring_concat(sql, select) || S_SQLstring_concat(sql, " FROM ")) return SQLITE_NOMEM;
-    if (database && database[0] && JXS_wstrcasecmp(database, u"temp") != 0) {
+    if (database && database[0] && S_ascii_casecmpW(database, u"temp") != 0) {
         if (S_SQLstring_concat_identifierW(sql, database) || S_SQLstring_concat(sql, ".")) return SQLITE_NOMEM;
     }
     if (S_SQLstring_concat(sql, table) || S_SQLstring_concat(sql, where)) return SQLITE_NOMEM;
@@ -153,8 +154,9 @@ SgCoordRef* S_cached_of(const GlobalFuncInfo* info, const WChar* database, int s
         const SridCacheEntry& e = info->srid_cache[i];
         if (e.coordref->srid != srid || e.geopackage != geopackage) continue;
         // Entries are mostly made from the context's own (lower-case) name, so the plain
-        // comparison settles nearly every lookup; the case-blind one decides the rest.
-        if (S_same_name(e.database_name, database) || !JXS_wstrcasecmp(e.database_name, database)) return e.coordref;
+        // comparison settles nearly every lookup; SQLite's own case folding of database names
+        // (ASCII letters only) decides the rest.
+        if (S_same_name(e.database_name, database) || !S_ascii_casecmpW(e.database_name, database)) return e.coordref;
     }
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <strings.h>
 #include "shape/model/support/jxs_wstring.h"
 #include "sqlite/catalog_names.h"
+#include "sqlite/sql_identifiers.h"
 #include "sqlite/sql_text.h"
 
 namespace {
@@ -24,12 +25,13 @@ int S_build_table_query(SQLstring* sql, const WChar* database, int names)
     return SQLITE_OK;
 }
 
-// Marks the first name not yet found that equals the row's name (any case).
+// Marks the first name not yet found that equals the row's name as SQLite compares names
+// (ASCII letters in any case).
 void S_mark_found(const WChar* row, const WChar* const names[3], int* const found[3])
 {
     for (int i = 0; i < 3; ++i) {
         if (!found[i] || *found[i] || !S_given(names[i])) continue;
-        if (JXS_wstrcasecmp(row, names[i]) == 0) {
+        if (S_ascii_casecmpW(row, names[i]) == 0) {
             *found[i] = 1;
             return;
         }

@@ -6,12 +6,15 @@
 
 #include <ctype.h>
 #include <dlfcn.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <string.h>
 #include <strings.h>
 
 #include <memory>
+#include <new>
 #include <mutex>
+#include <string>
 #include <vector>
 #include "shape/model/support/jxs_mutex.h"
 #include "shape/model/support/jxs_path.h"
@@ -22,16 +25,29 @@ namespace {
 
 constexpr int kAutoExtensionCancelSince = 3008007;  // sqlite3_cancel_auto_extension
 constexpr size_t kDirectoryBytes = 4096;
+// How deep the virtual file systems of a data-source name may nest (each "/vsi.../" and each
+// braced name counts one), so that checking every level stays cheap.
+constexpr int kNameLevels = 32;
+static_assert(kNameLevels == 32, "the refusal of deeper names gives the number");
 
 constexpr const char* kEntryPointNames[] = {
 #define GDAL_ENTRY_NAME(slot, name, result, params) name,
-    GDAL_ENTRY_POINTS(GDAL_ENTRY_NAME)
+    GDAL_ENTRY_POINTS(GDAL_ENTRY_NAME) GDAL_OPTIONAL_ENTRY_POINTS(GDAL_ENTRY_NAME)
 #undef GDAL_ENTRY_NAME
 };
 static_assert(sizeof kEntryPointNames / sizeof kEntryPointNames[0] == GDAL_ENTRY_POINT_COUNT);
 
-// Virtual file systems of GDAL that read only local files or memory.
-constexpr const char* kLocalFileSystems[] = {"zip", "gzip", "tar", "7z", "rar", "mem", "subfile", "sparse"};
+// Virtual file systems of GDAL that read only the local file or memory their name gives.
+constexpr const char* kLocalFileSystems[] = {"zip", "gzip", "tar", "7z", "rar", "mem", "subfile"};
+// Local virtual file systems that read other files named in their file ("/vsisparse/" reads
+// its regions from whatever names its XML file gives, a server's or a FIFO): refused, as
+// those names are never checked.
+constexpr const char* kRedirectingFileSystems[] = {"sparse"};
+
+// GDAL's configuration options that keep its drivers from fetching what a file names, set for
+// the calling thread while the extension opens a data source: the GML driver's download of the
+// schema a WFS answer names and its resolution of remote xlink references.
+constexpr const char* kOfflineOptions[][2] = {{"GML_DOWNLOAD_WFS_SCHEMA", "NO"}, {"GML_SKIP_RESOLVE_ELEMS", "ALL"}};
 
 // GDAL's drivers that a data source is never opened with: those that open another data source,
 // a database server or a web service on the file's or the name's say, or run a program, or
@@ -47,16 +63,22 @@ constexpr unsigned kOpenUpdate = 0x01;  // GDAL_OF_UPDATE
 
 bool S_is_word_char(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// Whether the virtual file-system handler that starts at P ("/vsi...") is a local one.
-bool S_local_file_system(const char* p)
+enum class FileSystemKind { local, redirecting, remote };
+
+// The kind of the virtual file-system handler that starts at P ("/vsi...").
+FileSystemKind S_file_system_kind(const char* p)
 {
     const char* word = p + 4;
     size_t length = 0;
     while (S_is_word_char(word[length])) ++length;
-    for (const char* local : kLocalFileSystems) {
-        if (strlen(local) == length && strncasecmp(word, local, length) == 0) return true;
+    const auto named = [&](const char* known) { return strlen(known) == length && strncasecmp(word, known, length) == 0; };
+    for (const char* redirecting : kRedirectingFileSystems) {
+        if (named(redirecting)) return FileSystemKind::redirecting;
     }
-    return false;
+    for (const char* local : kLocalFileSystems) {
+        if (named(local)) return FileSystemKind::local;
+    }
+    return FileSystemKind::remote;
 }
 
 // The name with a relative path joined to the directory of the main database file (host
@@ -133,10 +155,15 @@ extern "C" int S_OGR_Initialize(GlobalFuncInfo* info, char** error)
     }
     sqlite3_free(path);
     for (int i = 0; i < GDAL_ENTRY_POINT_COUNT; ++i) {
-        void* address = S_dllibrary_get_func(library, kEntryPointNames[i], error);
-        if (!address) {
-            dlclose(library);
-            return 1;
+        void* address = nullptr;
+        if (i < GDAL_REQUIRED_ENTRY_POINT_COUNT) {
+            if (!(address = S_dllibrary_get_func(library, kEntryPointNames[i], error))) {
+                dlclose(library);
+                return 1;
+            }
+        } else {
+            address = dlsym(library, kEntryPointNames[i]);
+            dlerror();
         }
         info->gdal_functions[i] = reinterpret_cast<void (*)(void)>(address);
     }
@@ -159,50 +186,84 @@ extern "C" int S_OGR_Initialize(GlobalFuncInfo* info, char** error)
 
 namespace {
 
-// The file system path under a name's local virtual file systems ("/vsizip/{a.zip}/b" -> "a.zip/b"),
-// or null for memory files, which have no path.
-const char* S_path_under_file_systems(const char* name, char* room, size_t size)
+// Whether the LENGTH bytes at PATH name a FIFO, a device or a socket: the leading parts of the
+// path are looked at in turn up to the first that is not a directory (a name inside an archive
+// names the archive first). Only the first PATH_MAX bytes can name a file.
+bool S_special_file(const char* path, size_t length)
 {
-    const char* p = name;
-    while (strncmp(p, "/vsi", 4) == 0) {
-        if (strncmp(p, "/vsimem/", 8) == 0) return nullptr;
-        const bool subfile = strncmp(p, "/vsisubfile/", 12) == 0;  // "/vsisubfile/offset_size,path"
-        const char* slash = strchr(p + 4, '/');
-        if (!slash) return nullptr;
-        p = slash + 1;
-        if (subfile) {
-            const char* comma = strchr(p, ',');
-            if (comma) p = comma + 1;
-        }
+    char part[PATH_MAX + 1];
+    const size_t n = length < PATH_MAX ? length : PATH_MAX;
+    memcpy(part, path, n);
+    part[n] = '\0';
+    for (size_t end = 1; end <= n; ++end) {
+        if (end < n && part[end] != '/') continue;
+        const char kept = part[end];
+        part[end] = '\0';
+        struct stat st;
+        const bool exists = stat(part, &st) == 0;
+        part[end] = kept;
+        if (!exists) return false;
+        if (!S_ISDIR(st.st_mode)) return !S_ISREG(st.st_mode);
     }
-    if (*p == '{') {
-        const char* close = strchr(p, '}');
-        size_t n = close ? static_cast<size_t>(close - p - 1) : strlen(p + 1);
-        if (n >= size) n = size - 1;
-        memcpy(room, p + 1, n);
-        room[n] = '\0';
-        return room;
-    }
-    snprintf(room, size, "%s", p);
-    return room;
+    return false;
 }
 
-// Whether the file a name opens is a FIFO, a device or a socket: the longest leading part of
-// the path that exists is looked at (a name inside an archive names the archive first).
-bool S_names_special_file(sqlite3* db, const char* name)
+// The length of the braced part that starts the LENGTH bytes at NAME ("{...}", braces nesting
+// as GDAL's archive handlers read them), or 0 when the braces do not close.
+size_t S_braced_length(const char* name, size_t length)
 {
-    const std::unique_ptr<char, void (*)(void*)> joined(S_resolved_name(db, name), sqlite3_free);
-    char room[kDirectoryBytes * 2];
-    const char* path = S_path_under_file_systems(joined ? joined.get() : name, room, sizeof room);
-    if (!path || !*path) return false;
-    char part[kDirectoryBytes * 2];
-    snprintf(part, sizeof part, "%s", path);
-    for (;;) {
-        struct stat st;
-        if (stat(part, &st) == 0) return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-        char* slash = strrchr(part, '/');
-        if (!slash || slash == part) return false;
-        *slash = '\0';
+    size_t depth = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (name[i] == '{') ++depth;
+        else if (name[i] == '}' && --depth == 0) return i + 1;
+    }
+    return 0;
+}
+
+bool S_starts(const char* text, size_t length, const char* prefix)
+{
+    const size_t n = strlen(prefix);
+    return length >= n && memcmp(text, prefix, n) == 0;
+}
+
+enum class NameBottom { regular, special, too_deep };
+
+// What a name reads at every level of its virtual file systems, down to the file at the
+// bottom: "/vsizip/", "/vsitar/" and the other archives name their archive in braces, which
+// may nest ("/vsizip/{/vsigzip//d/a.gz}/b"), or as the leading part of the rest;
+// "/vsisubfile/offset_size," and "/vsigzip/" are followed by the file's name. Braces after any
+// handler are looked into, and the text is also taken as it stands, so that whichever way GDAL
+// reads the name the file it reaches is checked. Memory files ("/vsimem/") have none. The walk
+// is bounded: a name nested deeper than kNameLevels answers too_deep.
+NameBottom S_name_bottom(const char* name)
+{
+    const char* p = name;
+    size_t length = strlen(name);
+    for (int level = 0;; ++level) {
+        if (level > kNameLevels) return NameBottom::too_deep;
+        if (S_starts(p, length, "/vsi")) {
+            if (S_starts(p, length, "/vsimem/")) return NameBottom::regular;
+            const void* slash = memchr(p + 4, '/', length - 4);
+            if (!slash) return NameBottom::regular;
+            size_t skip = static_cast<size_t>(static_cast<const char*>(slash) - p) + 1;
+            if (S_starts(p, length, "/vsisubfile/")) {
+                const void* comma = memchr(p + skip, ',', length - skip);
+                if (!comma) return NameBottom::regular;  // GDAL cannot read it
+                skip = static_cast<size_t>(static_cast<const char*>(comma) - p) + 1;
+            }
+            p += skip;
+            length -= skip;
+            continue;
+        }
+        if (length > 0 && *p == '{') {
+            if (S_special_file(p, length)) return NameBottom::special;
+            const size_t braced = S_braced_length(p, length);
+            if (braced == 0) return NameBottom::regular;  // GDAL's archives cannot read it
+            p += 1;
+            length = braced - 2;
+            continue;
+        }
+        return S_special_file(p, length) ? NameBottom::special : NameBottom::regular;
     }
 }
 
@@ -219,18 +280,83 @@ extern "C" const char* S_OGR_DataSourceRefusal(sqlite3* db, const char* name)
     // so a directory whose name merely begins with "vsi" is not taken for one.
     for (const char* p = strstr(name, "/vsi"); p; p = strstr(p + 1, "/vsi")) {
         if (p != name && S_is_word_char(p[-1])) continue;
-        if (!S_local_file_system(p)) return "remote file systems are not accepted as data sources";
+        switch (S_file_system_kind(p)) {
+        case FileSystemKind::local: break;
+        case FileSystemKind::redirecting:
+            return "virtual file systems that read other files named in a file are not accepted as data sources";
+        case FileSystemKind::remote: return "remote file systems are not accepted as data sources";
+        }
     }
     // "PG:dbname=...", "WFS:...": a driver connection string names a server, not a file.
     size_t i = 0;
     while (S_is_word_char(name[i])) ++i;
     if (i >= 2 && name[i] == ':' && isalpha(static_cast<unsigned char>(name[0])))
         return "connection strings are not accepted as data sources";
-    if (db && S_names_special_file(db, name)) return "only regular files and directories are accepted as data sources";
+    if (!db) return nullptr;
+    // The name resolved as GDAL will get it.
+    const std::unique_ptr<char, void (*)(void*)> joined(S_resolved_name(db, name), sqlite3_free);
+    switch (S_name_bottom(joined ? joined.get() : name)) {
+    case NameBottom::regular: break;
+    case NameBottom::special: return "only regular files and directories are accepted as data sources";
+    case NameBottom::too_deep: return "virtual file systems nested more than 32 deep are not accepted as data sources";
+    }
     return nullptr;
 }
 
 namespace {
+
+// A fetch of GDAL's that never reaches the network: it answers a failed transfer with an error
+// text, as GDAL's own fetch does when it cannot connect, which every caller in GDAL handles.
+// USER_DATA is the context. Null (GDAL fetches by itself) only when GDAL's allocator fails.
+void* S_refused_fetch(const char*, const char* const*, GDALProgressFunc, void*, CPLHTTPFetchWriteFunc, void*,
+                      void* user_data)
+{
+    static const char kWhy[] = "network access is disabled for data sources opened from SQL";
+    const auto* info = static_cast<const GlobalFuncInfo*>(user_data);
+    auto* result = static_cast<CPLHTTPResult*>(GDAL_CALL(info, VSICalloc)(1, sizeof(CPLHTTPResult)));
+    if (!result) return nullptr;
+    result->nStatus = 1;  // as an unsupported protocol
+    if (auto* why = static_cast<char*>(GDAL_CALL(info, VSICalloc)(1, sizeof kWhy))) {
+        memcpy(why, kWhy, sizeof kWhy);
+        result->pszErrBuf = why;
+    }
+    return result;
+}
+
+// For the life of the object, on the calling thread, GDAL fetches nothing a file names: its
+// HTTP fetch is replaced by one that fails (where the library can replace it) and the options
+// of kOfflineOptions are set, their former values of the thread restored after.
+class GdalOffline {
+public:
+    explicit GdalOffline(const GlobalFuncInfo* info) : info_(info)
+    {
+        for (size_t i = 0; i < kOptionCount; ++i) {
+            const char* former = GDAL_CALL(info_, CPLGetThreadLocalConfigOption)(kOfflineOptions[i][0], nullptr);
+            had_[i] = former != nullptr;
+            if (former) former_[i] = former;
+            GDAL_CALL(info_, CPLSetThreadLocalConfigOption)(kOfflineOptions[i][0], kOfflineOptions[i][1]);
+        }
+        if (info_->gdal_functions[GDAL_CPLHTTPPushFetchCallback] && info_->gdal_functions[GDAL_CPLHTTPPopFetchCallback] &&
+            info_->gdal_functions[GDAL_VSICalloc])
+            pushed_ = GDAL_CALL(info_, CPLHTTPPushFetchCallback)(S_refused_fetch, const_cast<GlobalFuncInfo*>(info_)) != 0;
+    }
+    ~GdalOffline()
+    {
+        if (pushed_) GDAL_CALL(info_, CPLHTTPPopFetchCallback)();
+        for (size_t i = 0; i < kOptionCount; ++i) {
+            GDAL_CALL(info_, CPLSetThreadLocalConfigOption)(kOfflineOptions[i][0], had_[i] ? former_[i].c_str() : nullptr);
+        }
+    }
+    GdalOffline(const GdalOffline&) = delete;
+    GdalOffline& operator=(const GdalOffline&) = delete;
+
+private:
+    static constexpr size_t kOptionCount = sizeof kOfflineOptions / sizeof kOfflineOptions[0];
+    const GlobalFuncInfo* info_;
+    std::string former_[kOptionCount];
+    bool had_[kOptionCount] = {};
+    bool pushed_ = false;
+};
 
 // The names of the loaded GDAL's vector drivers but the refused ones, ended by a null.
 void S_allowed_drivers(const GlobalFuncInfo* info, std::vector<const char*>& allowed)
@@ -258,13 +384,16 @@ extern "C" OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const ch
     const bool can_cancel = sqlite3_libversion_number() >= kAutoExtensionCancelSince;
     const bool withdrawn = can_cancel && sqlite3_cancel_auto_extension(entry) != 0;
     char* resolved = S_resolved_name(db, name);
-    OGRDataSourceH source;
-    {
+    OGRDataSourceH source = nullptr;
+    try {
         OgrQuietErrors quiet(info);
+        GdalOffline offline(info);
         std::vector<const char*> allowed;
         S_allowed_drivers(info, allowed);
         source = GDAL_CALL(info, GDALOpenEx)(resolved ? resolved : name, kOpenVector | (update ? kOpenUpdate : 0),
                                              allowed.data(), nullptr, nullptr);
+    } catch (const std::bad_alloc&) {
+        source = nullptr;  // the open fails as it would for GDAL's own lack of memory
     }
     sqlite3_free(resolved);
     if (withdrawn) sqlite3_auto_extension(entry);

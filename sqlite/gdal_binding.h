@@ -1,7 +1,7 @@
 // The run-time binding of GDAL/OGR: the library is never linked. S_OGR_Initialize opens the
 // library named by KIVGDALLIB (default "libgdal.so", else the newest "libgdal.so.N" of an
 // installed GDAL that the dynamic loader finds) on first use per connection and binds
-// the 91 entry points below, in table order, into the connection's context; every GDAL call
+// the entry points below, in table order, into the connection's context; every GDAL call
 // of the SQL layer goes through GDAL_CALL. S_OGR_Open is the one way to open a data source.
 // C++ only, like the rest of the SQL layer.
 #pragma once
@@ -22,6 +22,25 @@ typedef void* OGRGeometryH;
 typedef void* OGRSpatialReferenceH;
 typedef int OGRErr;  // 0 none, 2 not enough memory
 typedef void (*CPLErrorHandler)(int error_class, int error_number, const char* message);
+typedef int (*GDALProgressFunc)(double complete, const char* message, void* data);
+typedef size_t (*CPLHTTPFetchWriteFunc)(void* buffer, size_t size, size_t count, void* data);
+// A replacement for GDAL's HTTP fetch: answers the result record, allocated with GDAL's
+// allocator as GDAL releases it (null: GDAL fetches by itself after all).
+typedef void* (*CPLHTTPFetchCallbackFunc)(const char* url, const char* const* options, GDALProgressFunc progress,
+                                          void* progress_data, CPLHTTPFetchWriteFunc write, void* write_data,
+                                          void* user_data);
+// The head of GDAL's HTTP result record, as far as a failed fetch fills it.
+struct CPLHTTPResult {
+    int nStatus;  // 0 success, else the transfer's error code
+    char* pszContentType;
+    char* pszErrBuf;
+    int nDataLen;
+    int nDataAlloc;
+    unsigned char* pabyData;
+    char** papszHeaders;
+    int nMimePartCount;
+    void* pasMimePart;
+};
 struct OGREnvelope {
     double MinX, MaxX, MinY, MaxY;
 };
@@ -132,12 +151,25 @@ struct OGREnvelope {
     X(OSRSetAxisMappingStrategy, "OSRSetAxisMappingStrategy", void, (OGRSpatialReferenceH, int))         \
     X(OSREPSGTreatsAsLatLong, "OSREPSGTreatsAsLatLong", int, (OGRSpatialReferenceH))                     \
     X(OSREPSGTreatsAsNorthingEasting, "OSREPSGTreatsAsNorthingEasting", int, (OGRSpatialReferenceH))     \
+    X(CPLGetThreadLocalConfigOption, "CPLGetThreadLocalConfigOption", const char*, (const char*, const char*)) \
+    X(CPLSetThreadLocalConfigOption, "CPLSetThreadLocalConfigOption", void, (const char*, const char*))     \
     X(OGR_L_TestCapability, "OGR_L_TestCapability", int, (OGRLayerH, const char*))
+
+// Entry points bound when the library has them, else left null: the hooks that replace GDAL's
+// HTTP fetch for the calling thread (GDAL 3.2 and later), and GDAL's allocator, with which the
+// replacement makes the result record GDAL releases.
+#define GDAL_OPTIONAL_ENTRY_POINTS(X)                                                                        \
+    X(CPLHTTPPushFetchCallback, "CPLHTTPPushFetchCallback", int, (CPLHTTPFetchCallbackFunc, void*))          \
+    X(CPLHTTPPopFetchCallback, "CPLHTTPPopFetchCallback", int, (void))                                       \
+    X(VSICalloc, "VSICalloc", void*, (size_t, size_t))
 
 // Slot numbers (0-based) and the function-pointer type of each slot.
 enum GdalEntryPoint {
 #define GDAL_ENTRY_SLOT(slot, name, result, params) GDAL_##slot,
     GDAL_ENTRY_POINTS(GDAL_ENTRY_SLOT)
+    GDAL_REQUIRED_ENTRY_POINT_COUNT,
+    GDAL_OPTIONAL_BEFORE = GDAL_REQUIRED_ENTRY_POINT_COUNT - 1,
+    GDAL_OPTIONAL_ENTRY_POINTS(GDAL_ENTRY_SLOT)
 #undef GDAL_ENTRY_SLOT
     GDAL_ENTRY_POINT_COUNT
 };
@@ -148,10 +180,12 @@ static_assert(GDAL_OSRRelease == GFI_GDAL_OSRRELEASE, "the context destructor ca
 namespace gdal_fn {
 #define GDAL_ENTRY_TYPE(slot, name, result, params) using slot = result(*) params;
 GDAL_ENTRY_POINTS(GDAL_ENTRY_TYPE)
+GDAL_OPTIONAL_ENTRY_POINTS(GDAL_ENTRY_TYPE)
 #undef GDAL_ENTRY_TYPE
 }  // namespace gdal_fn
 
-// The bound entry point SLOT of a context on which S_OGR_Initialize succeeded.
+// The bound entry point SLOT of a context on which S_OGR_Initialize succeeded (null for an
+// optional one the library lacks).
 #define GDAL_CALL(info, slot) (reinterpret_cast<gdal_fn::slot>((info)->gdal_functions[GDAL_##slot]))
 
 extern "C" {

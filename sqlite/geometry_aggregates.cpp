@@ -1,7 +1,8 @@
 // Geometry aggregates: AggrEnvp folds a column of geometries into their joint envelope with Z
 // and M ranges (eight doubles). Two-dimensional geometries answer from the blob's envelope
 // alone; geometries with Z or M and collections are decoded for their ranges.
-// ST_Aggr_Union unites the rows of the highest dimension seen, and ST_Aggr_ConvexHull answers
+// ST_Aggr_Union unites the rows of the highest dimension seen as a balanced tree of pairs of
+// neighbouring runs of rows, and ST_Aggr_ConvexHull answers
 // the convex hull of the points of every row, whatever its dimension, so that the hull holds
 // every row; ST_Aggr_Intersection folds the
 // rows into one running geometry, keeping the common part of the highest dimension, and an
@@ -136,14 +137,26 @@ constexpr int kConvexHull = 3;
 constexpr int kIntersection = 6;
 constexpr int kUnion = 8;
 
+// The union's partial results, as the digits of a binary counter: partial[k] is null or the
+// union of 2^k consecutive rows, all of them earlier than those of the lower levels. A new row
+// carries upward, united with each full level it meets, so every union joins two neighbouring
+// runs of rows of the same size: the work grows with n log n, and at most one partial per level
+// is kept however many rows the group has.
+struct UnionLevels {
+    static constexpr int kLevels = 64;
+    SgShape* partial[kLevels] = {};  // owned records
+    int64_t rows = 0;                // rows kept at the dimension below
+    int dimension = -1;              // of the rows kept; -1 before the first
+};
+
 // The aggregate context of the overlay aggregates. The union keeps the rows of the highest
-// dimension seen and unites them pairwise, level by level, at the final: the result is the
-// union of the same rows, at a cost that grows with n log n instead of n squared.
+// dimension seen, united as a balanced tree (UnionLevels) while the rows arrive; the final
+// unites what the levels hold.
 struct OverlayAggregate {
     SgShape* running;   // C heap record on a borrowed coordinate reference; null once let go
     int32_t last_type;  // ShapeSqlType the running geometry had when it became empty; 0 none
     int32_t started;
-    std::vector<SgShape*>* pending;  // union: the rows to unite (owned records), or null
+    UnionLevels* pending;                   // union: the partial unions (owned), or null
     std::vector<SgSimpleIntPoint>* points;  // convex hull: the points of the rows, or null
 };
 
@@ -182,12 +195,22 @@ SgStatus S_make_empty(OverlayAggregate* a)
     return SgShapeMakeNil(a->running);
 }
 
+// Frees the partials of every level and empties the levels.
+void S_clear_levels(UnionLevels* levels)
+{
+    for (SgShape*& shape : levels->partial) {
+        S_ShapeFree(shape);
+        shape = nullptr;
+    }
+    levels->rows = 0;
+}
+
 void S_free_pending(OverlayAggregate* a)
 {
     delete a->points;
     a->points = nullptr;
     if (!a->pending) return;
-    for (SgShape* shape : *a->pending) S_ShapeFree(shape);
+    S_clear_levels(a->pending);
     delete a->pending;
     a->pending = nullptr;
 }
@@ -260,59 +283,83 @@ SgShape* S_take_shape(comp_feature* f)
     return shape;
 }
 
+// The union of two partials, earlier rows first, into a new record; both are freed, also on
+// failure (*united null then).
+SgStatus S_unite_two(SgShape* earlier, SgShape* later, SgShape** united)
+{
+    SgStatus st = SG_SUCCESS;
+    SgShape* result = S_new_shape(earlier->coordref, &st);
+    if (result && (st = SgShapeUnion(earlier, later, result)) != SG_SUCCESS) {
+        S_ShapeFree(result);
+        result = nullptr;
+    }
+    S_ShapeFree(earlier);
+    S_ShapeFree(later);
+    *united = result;
+    return st;
+}
+
+// Adds one row (owned) to the levels: it carries upward through the full levels, united with
+// each, and settles in the first empty one.
+SgStatus S_carry(UnionLevels* levels, SgShape* row)
+{
+    SgShape* carry = row;
+    for (int k = 0; k < UnionLevels::kLevels; ++k) {
+        if (!levels->partial[k]) {
+            levels->partial[k] = carry;
+            return SG_SUCCESS;
+        }
+        SgShape* earlier = levels->partial[k];
+        levels->partial[k] = nullptr;
+        if (SgStatus st = S_unite_two(earlier, carry, &carry)) return st;
+    }
+    // 2^64 rows: the counter cannot overflow before the row count does.
+    S_ShapeFree(carry);
+    return SG_INVALID_PARAM_VALUE;
+}
+
 // Union step: keeps the row when its dimension is the highest seen (dropping the lower rows
-// kept so far), drops it when lower.
-SgStatus S_keep_for_union(OverlayAggregate* a, comp_feature* f)
+// kept so far), drops it when lower. *site becomes 5 when uniting partials fails, as at the final.
+SgStatus S_keep_for_union(OverlayAggregate* a, comp_feature* f, int* site)
 {
     const int e = S_GetShapeDimension(&f->feature_shape);
     if (e < 0) return SG_SUCCESS;
-    if (!a->pending) a->pending = new std::vector<SgShape*>();
-    const int d = a->pending->empty() ? -1 : S_GetShapeDimension(a->pending->front());
-    if (e < d) return SG_SUCCESS;
-    if (e > d) {
-        for (SgShape* shape : *a->pending) S_ShapeFree(shape);
-        a->pending->clear();
+    if (!a->pending) a->pending = new UnionLevels();
+    UnionLevels* levels = a->pending;
+    if (e < levels->dimension) return SG_SUCCESS;
+    if (e > levels->dimension) {
+        S_clear_levels(levels);
+        levels->dimension = e;
     }
-    a->pending->reserve(a->pending->size() + 1);
     SgShape* shape = S_take_shape(f);
     if (!shape) return SG_OUT_OF_MEMORY;
-    a->pending->push_back(shape);
-    return SG_SUCCESS;
+    ++levels->rows;
+    *site = 5;
+    return S_carry(levels, shape);
 }
 
-// Unites the kept rows pairwise until one is left, into the running geometry.
+// Unites the partials of the levels, lowest first, into the running geometry.
 SgStatus S_unite_pending(OverlayAggregate* a)
 {
-    std::vector<SgShape*>& rows = *a->pending;
-    const bool united = rows.size() > 1;
-    while (rows.size() > 1) {
-        size_t kept = 0;
-        for (size_t i = 0; i < rows.size(); i += 2) {
-            if (i + 1 == rows.size()) {
-                rows[kept++] = rows[i];
-                continue;
-            }
-            SgStatus st = SG_SUCCESS;
-            SgShape* result = S_new_shape(rows[i]->coordref, &st);
-            if (result) st = SgShapeUnion(rows[i], rows[i + 1], result);
-            S_ShapeFree(rows[i]);
-            S_ShapeFree(rows[i + 1]);
-            rows[i] = rows[i + 1] = nullptr;
-            rows[kept++] = result;
-            if (st != SG_SUCCESS) {
-                // The rows not yet reached stay in the list and are freed with it.
-                rows.erase(std::remove(rows.begin(), rows.end(), nullptr), rows.end());
-                return st;
-            }
+    UnionLevels* levels = a->pending;
+    SgShape* total = nullptr;
+    for (SgShape*& partial : levels->partial) {
+        if (!partial) continue;
+        SgShape* earlier = partial;
+        partial = nullptr;
+        if (!total) {
+            total = earlier;
+        } else if (SgStatus st = S_unite_two(earlier, total, &total)) {
+            return st;
         }
-        rows.resize(kept);
     }
-    if (rows.empty()) return SG_SUCCESS;
+    if (!total) return SG_SUCCESS;
     // As the scalar overlays answer: a stretch the rows share, or that a row walks twice, once.
     // One row is its own union as it is.
-    if (united)
-        if (SgStatus st = SgsShapeDropRepeatedSegments(rows.front())) return st;
-    return S_copy_into(a->running, rows.front());
+    SgStatus st = levels->rows > 1 ? SgsShapeDropRepeatedSegments(total) : SG_SUCCESS;
+    if (st == SG_SUCCESS) st = S_copy_into(a->running, total);
+    S_ShapeFree(total);
+    return st;
 }
 
 SgStatus S_intersect(OverlayAggregate* a, SgShape* next, int goal)
@@ -379,7 +426,7 @@ void S_overlay_step(sqlite3_context* context, sqlite3_value** argv, int kind, co
         if (st != SG_SUCCESS) {
         } else if (kind == kUnion) {
             site = 4;
-            st = S_keep_for_union(a, &f);
+            st = S_keep_for_union(a, &f, &site);
         } else if (kind == kConvexHull) {
             site = 4;
             st = S_keep_for_hull(a, next);

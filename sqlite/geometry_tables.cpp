@@ -2,6 +2,7 @@
 // DropGeometryMetadata removes a table's index tables, index triggers and catalog rows (in a
 // GeoPackage also its rows of the other gpkg_ tables) and leaves the table; RenameGeometryTable
 // renames the table and carries its catalog rows, R-tree and triggers over to the new name.
+// A catalog write that a trigger ignores fails the call, and the savepoint undoes the rest.
 // Names enter the statements as quoted identifiers, values as bound parameters.
 #include <string.h>
 #include <strings.h>
@@ -123,8 +124,10 @@ int S_drop_geometry_metadata(sqlite3_context* context, int, sqlite3_value** argv
             return S_fail_sqlite(context, kFunction, rc, 4);
     }
     const Text where = gpkg ? u" WHERE table_name = ? COLLATE nocase" : u" WHERE f_table_name = ? COLLATE nocase";
-    if ((rc = S_run(db, u"DELETE FROM " + S_qualified(schema, catalog) + where, {table})) != SQLITE_OK)
+    int64_t changes = 0;
+    if ((rc = S_run_counted(db, u"DELETE FROM " + S_qualified(schema, catalog) + where, {table}, &changes)) != SQLITE_OK)
         return S_fail_sqlite(context, kFunction, rc, 5);
+    if (changes == 0) return S_fail_unwritten(context, kFunction, schema, catalog);
     if (gpkg) {
         WChar extensions[64], data_columns[64], constraints[64], references[64], contents[64];
         db_make_geopackage_extensions_table_name(nullptr, extensions);
@@ -154,15 +157,16 @@ int S_drop_geometry_metadata(sqlite3_context* context, int, sqlite3_value** argv
             rc = o.parameters == 2 ? S_run(db, o.sql, {table, table}) : S_run(db, o.sql, {table});
             if (rc != SQLITE_OK && !S_missing_table(db, rc)) return S_fail_sqlite(context, kFunction, rc, o.site);
         }
-        rc = S_run(db, u"DELETE FROM " + S_qualified(schema, contents) + where +
-                           u" AND data_type = 'features' COLLATE nocase",
-                   {table});
+        const Text features = S_qualified(schema, contents) + where + u" AND data_type = 'features' COLLATE nocase";
+        int no_row = 1;
+        if ((rc = S_run(db, u"SELECT 1 FROM " + features, {table}, &no_row)) == SQLITE_OK)
+            rc = S_run_counted(db, u"DELETE FROM " + features, {table}, &changes);
         if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 10);
+        if (!no_row && changes == 0) return S_fail_unwritten(context, kFunction, schema, contents);
     }
-    const int changes = sqlite3_changes(db);
     if ((rc = S_refresh_column_checks(db, S_info(context), schema.c_str(), nullptr)) != SQLITE_OK)
         return S_fail_sqlite(context, kFunction, rc, 11);
-    sqlite3_result_int(context, changes);
+    sqlite3_result_int64(context, changes);
     return SQLITE_OK;
 }
 
@@ -174,21 +178,6 @@ int S_rename_failure(sqlite3_context* context, int rc, const Text& schema, const
     const Text message(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
     return S_fail16(context, S_fill("RenameGeometryTable: Unable to rename table %U.%U to %U:", {schema, from, to}) +
                                  S_ascii(std::to_string(rc).c_str()) + u":'" + message + u"'");
-}
-
-// SQLite's lower() of a name, as the GeoPackage catalog stores table names.
-int S_lower(sqlite3* db, const Text& name, Text* out)
-{
-    Statement query;
-    int rc = query.prepare(db, u"SELECT lower(?)");
-    if (rc == SQLITE_OK) rc = query.bind(1, name);
-    if (rc == SQLITE_OK && (rc = query.step()) == SQLITE_ROW) {
-        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(query.get(), 0));
-        if (!text) return SQLITE_NOMEM;
-        *out = text;
-        return SQLITE_OK;
-    }
-    return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
 }
 
 int S_rename_geometry_table(sqlite3_context* context, int argc, sqlite3_value** argv)
@@ -233,31 +222,38 @@ int S_rename_geometry_table(sqlite3_context* context, int argc, sqlite3_value** 
         sqlite3_result_int(context, 0);
         return SQLITE_OK;
     }
-    // A GeoPackage registers table names in lower case: the catalog rows, the R-tree and its
-    // triggers all take that form, so the foreign keys of the catalog keep matching.
-    Text registered = to;
-    if (gpkg && (rc = S_lower(db, to, &registered)) != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 3);
+    // A GeoPackage registers table names in SQLite's (ASCII) lower case: the catalog rows, the
+    // R-tree and its triggers all take that form, so the foreign keys of the catalog keep
+    // matching and the name still finds the table.
+    const Text registered = gpkg ? S_ascii_lower(to) : to;
     WChar contents_name[64], extensions_name[64], data_columns_name[64], references_name[64];
     db_make_geopackage_contents_table_name(nullptr, contents_name);
     db_make_geopackage_extensions_table_name(nullptr, extensions_name);
     db_make_geopackage_datacol_table_name(nullptr, data_columns_name);
     db_make_geopackage_metadataref_table_name(nullptr, references_name);
     const Text contents = S_qualified(schema, contents_name);
+    int64_t entered = 0;
     if (gpkg) {
-        rc = S_run(db,
-                   u"INSERT INTO " + contents +
-                       u" SELECT ?,data_type,?,description, strftime('%Y-%m-%dT%H:%M:%fZ','now'), "
-                       u"min_x,min_y,max_x,max_y,srs_id FROM " +
-                       contents + u" WHERE table_name = ? COLLATE nocase",
-                   {registered, to, from});
+        rc = S_run_counted(db,
+                           u"INSERT INTO " + contents +
+                               u" SELECT ?,data_type,?,description, strftime('%Y-%m-%dT%H:%M:%fZ','now'), "
+                               u"min_x,min_y,max_x,max_y,srs_id FROM " +
+                               contents + u" WHERE table_name = ? COLLATE nocase",
+                           {registered, to, from}, &entered);
         if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 3);
+        int no_row = 1;
+        if ((rc = S_run(db, u"SELECT 1 FROM " + contents + u" WHERE table_name = ? COLLATE nocase", {from}, &no_row)) !=
+            SQLITE_OK)
+            return S_fail_sqlite(context, kFunction, rc, 3);
+        if (!no_row && entered == 0) return S_fail_unwritten(context, kFunction, schema, contents_name);
     }
     const Text column_word = gpkg ? u"table_name" : u"f_table_name";
-    rc = S_run(db, u"UPDATE " + S_qualified(schema, catalog) + u" SET " + column_word + u" = ? WHERE " + column_word +
-                       u" = ? COLLATE nocase",
-               {registered, from});
+    int64_t moved = 0;
+    rc = S_run_counted(db, u"UPDATE " + S_qualified(schema, catalog) + u" SET " + column_word + u" = ? WHERE " +
+                               column_word + u" = ? COLLATE nocase",
+                       {registered, from}, &moved);
     if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 4);
-    const int moved = sqlite3_changes(db);
+    if (moved == 0) return S_fail_unwritten(context, kFunction, schema, catalog);
     for (const Column& c : columns) {
         if (c.index_type != SPINDEX_RTREEXY) continue;
         const Text old_rtree = S_rtree_name(gpkg, from, c.name), new_rtree = S_rtree_name(gpkg, registered, c.name);
@@ -276,11 +272,14 @@ int S_rename_geometry_table(sqlite3_context* context, int argc, sqlite3_value** 
         if ((rc = S_create_index_triggers(db, gpkg, schema, registered, c.name, id_column)) != SQLITE_OK)
             return S_fail_sqlite(context, kFunction, rc, 7);
         if (gpkg) {
-            rc = S_run(db, u"UPDATE " + S_qualified(schema, extensions_name) +
-                               u" SET table_name = ? WHERE table_name = ? COLLATE nocase AND column_name = ? COLLATE "
-                               u"nocase",
-                       {registered, from, c.name});
+            // The column's index is known from its gpkg_extensions row: that row must move.
+            int64_t changed = 0;
+            rc = S_run_counted(db, u"UPDATE " + S_qualified(schema, extensions_name) +
+                                       u" SET table_name = ? WHERE table_name = ? COLLATE nocase AND column_name = ? "
+                                       u"COLLATE nocase",
+                               {registered, from, c.name}, &changed);
             if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 8);
+            if (changed == 0) return S_fail_unwritten(context, kFunction, schema, extensions_name);
         }
     }
     if (gpkg) {
@@ -294,13 +293,15 @@ int S_rename_geometry_table(sqlite3_context* context, int argc, sqlite3_value** 
                        {registered, from});
             if (rc != SQLITE_OK && !S_missing_table(db, rc)) return S_fail_sqlite(context, kFunction, rc, o.site);
         }
-        rc = S_run(db, u"DELETE FROM " + contents + u" WHERE table_name = ? COLLATE nocase", {from});
+        int64_t removed = 0;
+        rc = S_run_counted(db, u"DELETE FROM " + contents + u" WHERE table_name = ? COLLATE nocase", {from}, &removed);
         if (rc != SQLITE_OK) return S_fail_sqlite(context, kFunction, rc, 11);
+        if (entered > 0 && removed == 0) return S_fail_unwritten(context, kFunction, schema, contents_name);
     }
     // The renamed table's checks, with its index triggers as they now are.
     if ((rc = S_refresh_column_checks(db, S_info(context), schema.c_str(), nullptr)) != SQLITE_OK)
         return S_fail_sqlite(context, kFunction, rc, 12);
-    sqlite3_result_int(context, moved);
+    sqlite3_result_int64(context, moved);
     return SQLITE_OK;
 }
 

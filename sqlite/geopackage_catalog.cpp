@@ -553,7 +553,8 @@ int S_check_identifier(sqlite3_context* context, const Text& contents, const Tex
 {
     Statement query;
     int rc = query.prepare(sqlite3_context_db_handle(context),
-                           u"SELECT table_name FROM " + contents + u" WHERE identifier = ? AND table_name <> lower(?)");
+                           u"SELECT table_name FROM " + contents +
+                               u" WHERE identifier = ? AND NOT (table_name = ? COLLATE nocase)");
     if (rc == SQLITE_OK) rc = query.bind(1, identifier);
     if (rc == SQLITE_OK) rc = query.bind(2, table);
     if (rc == SQLITE_OK) rc = query.step();
@@ -612,9 +613,9 @@ int S_enter_gpkg_contents(sqlite3_context* context, int argc, sqlite3_value** ar
     Statement write;
     int rc = write.prepare(db, u"INSERT OR REPLACE INTO " + contents +
                                    u" (table_name,data_type,identifier,description,last_change,min_x,min_y,max_x,"
-                                   u"max_y,srs_id) VALUES (lower(?),'features',?,?,?,?,?,?,?,?)");
+                                   u"max_y,srs_id) VALUES (?,'features',?,?,?,?,?,?,?,?)");
     if (rc != SQLITE_OK) return S_fail_sqlite(context, "EnterGpkgContents", rc, 4);
-    rc = write.bind(1, table);
+    rc = write.bind(1, S_ascii_lower(table));
     if (rc == SQLITE_OK) rc = write.bind(2, identifier);
     if (rc == SQLITE_OK) rc = has_description ? write.bind(3, description) : write.bind_null(3);
     if (rc == SQLITE_OK) rc = has_last_change ? write.bind(4, last_change) : write.bind_null(4);
@@ -622,6 +623,7 @@ int S_enter_gpkg_contents(sqlite3_context* context, int argc, sqlite3_value** ar
     if (rc == SQLITE_OK) rc = write.bind(9, static_cast<int64_t>(srs_id));
     if (rc == SQLITE_OK) rc = write.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return S_fail_sqlite(context, "EnterGpkgContents", rc, 5);
+    if (sqlite3_changes(db) == 0) return S_fail_unwritten(context, "EnterGpkgContents", schema, contents_name);
     sqlite3_result_int64(context, sqlite3_last_insert_rowid(db));
     return SQLITE_OK;
 }

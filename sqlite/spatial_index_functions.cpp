@@ -2,7 +2,8 @@
 // native catalog and in a GeoPackage: CreateSpatialIndex makes and loads the R-tree and its
 // triggers and records the index; DropSpatialIndex removes them; RebuildSpatialIndex reloads
 // one R-tree from its table; RebuildAllSpatialIndexes reloads every index of a database.
-// Names enter the statements as quoted identifiers, values as bound parameters.
+// A catalog write that a trigger ignores fails the call. Names enter the statements as quoted
+// identifiers, values as bound parameters.
 #include <string.h>
 #include <strings.h>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
 #include "sqlite/spindex_names.h"
+#include "sqlite/sql_identifiers.h"
 
 namespace spatial_index_functions {
 
@@ -121,7 +123,7 @@ int S_lookup(Target& t)
                     : S_gcid_from_geocols(t.db, t.schema.c_str(), t.table.c_str(), &t.gcid, &type, &dimension,
                                           &t.index, &status);
     if (rc != SQLITE_OK) return rc;
-    t.registered = status == 0 && (t.gpkg || JXS_wstrcasecmp(t.index.column, t.column.c_str()) == 0);
+    t.registered = status == 0 && (t.gpkg || S_ascii_casecmpW(t.index.column, t.column.c_str()) == 0);
     if (!t.registered) {
         t.gcid = 0;
         t.index.index_type = SPINDEX_NONE;
@@ -319,6 +321,11 @@ int S_create_spatial_index(sqlite3_context* context, sqlite3_value** argv)
     if ((rc = S_column_kind(t.db, t.schema, t.table, t.column, &exists, &generated)) != SQLITE_OK ||
         (rc = S_without_rowid(t.db, t.schema, t.table, &without_rowid)) != SQLITE_OK)
         return S_step_failure(t, rc, 2);
+    // A registered column that the table no longer has (dropped by a program that left the
+    // catalog as it was): its name would read as a text constant, never as a geometry.
+    if (!exists)
+        return S_fail16(context, u"CreateSpatialIndex: Column " + S_column_path(t) +
+                                     u" is registered in the GEOMETRY COLUMNS table but not found in the table.");
     if (generated)
         return S_fail16(context, u"CreateSpatialIndex: Column " + S_column_path(t) +
                                      u" is a generated column: its index would keep the box of the value first "
@@ -350,12 +357,15 @@ int S_create_spatial_index(sqlite3_context* context, sqlite3_value** argv)
     if ((rc = S_create_index_triggers(t.db, t.gpkg, t.schema, t.table, t.column, id_column)) != SQLITE_OK)
         return S_step_failure(t, rc, 12);
     if (!t.gpkg) {
-        rc = S_run(t.db, u"UPDATE " + S_qualified(t.schema, t.catalog) +
-                             u" SET spatial_index_type = 'RTREEXY' WHERE gcid = ?",
-                   {t.gcid});
+        int64_t changed = 0;
+        rc = S_run_counted(t.db, u"UPDATE " + S_qualified(t.schema, t.catalog) +
+                                     u" SET spatial_index_type = 'RTREEXY' WHERE gcid = ?",
+                           {t.gcid}, &changed);
         if (rc != SQLITE_OK) return S_step_failure(t, rc, 13);
-    } else if ((rc = S_register_gpkg_extension(t)) != SQLITE_OK) {
-        return S_step_failure(t, rc, 14);
+        if (changed == 0) return S_fail_unwritten(context, t.function, t.schema, t.catalog);
+    } else {
+        if ((rc = S_register_gpkg_extension(t)) != SQLITE_OK) return S_step_failure(t, rc, 14);
+        if (sqlite3_changes(t.db) == 0) return S_fail_unwritten(context, t.function, t.schema, u"gpkg_extensions");
     }
     sqlite3_result_int(context, t.gcid);
     return SQLITE_OK;
@@ -393,19 +403,24 @@ int S_drop_spatial_index(sqlite3_context* context, sqlite3_value** argv)
         sqlite3_result_int(context, 0);
         return SQLITE_OK;
     }
+    // The index row must go (GeoPackage: when the index was registered) or change.
+    int64_t changed = 0;
+    WChar extensions[64];
+    db_make_geopackage_extensions_table_name(nullptr, extensions);
     if (t.gpkg) {
-        WChar extensions[64];
-        db_make_geopackage_extensions_table_name(nullptr, extensions);
-        rc = S_run(t.db, u"DELETE FROM " + S_qualified(t.schema, extensions) +
-                             u" WHERE table_name = ? COLLATE nocase AND column_name = ? COLLATE nocase AND "
-                             u"extension_name = 'gpkg_rtree_index' COLLATE nocase",
-                   {t.table, t.column});
+        rc = S_run_counted(t.db, u"DELETE FROM " + S_qualified(t.schema, extensions) +
+                                     u" WHERE table_name = ? COLLATE nocase AND column_name = ? COLLATE nocase AND "
+                                     u"extension_name = 'gpkg_rtree_index' COLLATE nocase",
+                           {t.table, t.column}, &changed);
         if (rc != SQLITE_OK) return S_step_failure(t, rc, 6);
     } else {
-        rc = S_run(t.db, u"UPDATE " + S_qualified(t.schema, t.catalog) + u" SET spatial_index_type = 'NONE' WHERE gcid = ?",
-                   {t.gcid});
+        rc = S_run_counted(t.db, u"UPDATE " + S_qualified(t.schema, t.catalog) +
+                                     u" SET spatial_index_type = 'NONE' WHERE gcid = ?",
+                           {t.gcid}, &changed);
         if (rc != SQLITE_OK) return S_step_failure(t, rc, 5);
     }
+    if (changed == 0 && (!t.gpkg || type == SPINDEX_RTREEXY))
+        return S_fail_unwritten(context, t.function, t.schema, t.gpkg ? Text(extensions) : t.catalog);
     sqlite3_result_int(context, t.gcid);
     return SQLITE_OK;
 }
@@ -431,6 +446,12 @@ int S_rebuild_spatial_index(sqlite3_context* context, sqlite3_value** argv)
         return S_fail16(context, S_fill("RebuildSpatialIndex: Table %U.%U is a Virtual CDF or OGR table, and may not "
                                         "have its index rebuilt.",
                                         {t.schema, t.table}));
+    bool exists = false, generated = false;
+    if ((rc = S_column_kind(t.db, t.schema, t.table, t.column, &exists, &generated)) != SQLITE_OK)
+        return S_step_failure(t, rc, 2);
+    if (!exists)
+        return S_fail16(context, u"RebuildSpatialIndex: Column " + S_column_path(t) +
+                                     u" is registered in the GEOMETRY COLUMNS table but not found in the table.");
     if ((rc = S_run(t.db, u"DELETE FROM " + t.rtree())) != SQLITE_OK) return S_step_failure(t, rc, 3);
     bool any = false;
     if ((rc = S_has_geometry(t, &any)) != SQLITE_OK) return S_step_failure(t, rc, 4);

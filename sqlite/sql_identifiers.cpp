@@ -1,5 +1,5 @@
 // SQL keyword test (used to decide whether an outside name must be quoted), the
-// identifier unquoter and the where-clause trimmer.
+// identifier unquoter, the where-clause trimmer and SQLite's ASCII folding of names.
 #include "sqlite/sql_identifiers.h"
 
 #include <string.h>
@@ -81,4 +81,24 @@ extern "C" WChar* db_leftjust_where_clause(WChar* text)
         while (S_is_blank(*text)) ++text;
     }
     return *text ? text : nullptr;
+}
+
+namespace sql_identifiers {
+
+WChar S_ascii_lower_unit(WChar c) { return c >= u'A' && c <= u'Z' ? static_cast<WChar>(c - u'A' + u'a') : c; }
+
+}  // namespace sql_identifiers
+
+extern "C" int S_ascii_casecmpW(const WChar* a, const WChar* b)
+{
+    for (;; ++a, ++b) {
+        const WChar x = sql_identifiers::S_ascii_lower_unit(*a), y = sql_identifiers::S_ascii_lower_unit(*b);
+        if (x != y) return x < y ? -1 : 1;
+        if (!x) return 0;
+    }
+}
+
+extern "C" void S_ascii_lowerW(WChar* s)
+{
+    for (; s && *s; ++s) *s = sql_identifiers::S_ascii_lower_unit(*s);
 }

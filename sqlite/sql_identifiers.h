@@ -1,5 +1,5 @@
 // Small shared routines over SQL words and identifiers: the SQL keyword test, the
-// identifier unquoter and the where-clause trimmer.
+// identifier unquoter, the where-clause trimmer and names compared as SQLite compares them.
 #pragma once
 #include "shape/model/support/jxs_wchar.h"
 
@@ -20,6 +20,11 @@ int db_check_is_sqlite_keyword(const char* word);
 int S_dequote_and_copy(const char* source, char* destination);
 // Skips leading blanks and tabs and a leading "where " keyword; null when nothing remains.
 WChar* db_leftjust_where_clause(WChar* text);
+// Names of tables, columns and databases as SQLite matches them: ASCII letters without regard
+// to case, every other character as it is ('Ärger' and 'ärger' are two tables). The compare
+// answers 0 for equal names; the fold lower-cases the ASCII letters of S in place.
+int S_ascii_casecmpW(const WChar* a, const WChar* b);
+void S_ascii_lowerW(WChar* s);
 
 #ifdef __cplusplus
 }

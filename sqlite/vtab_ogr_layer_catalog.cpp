@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <string>
 #include "crs/core/qo_coordsys.h"
 #include "crs/db/qo_factory.h"
 #include "shape/model/sg_coordref.h"
@@ -407,7 +408,18 @@ int S_derive_srid(VogrTable* t, OGRGeomFieldDefnH field, bool create, int given,
     return SQLITE_OK;
 }
 
-// Writes the catalog rows of the geometry column (create only).
+// A UTF-8 name with its ASCII letters in lower case, as SQLite folds names (a GeoPackage
+// catalog stores names so); other characters stay as they are.
+std::string S_ascii_lower(const char* name)
+{
+    std::string out = name ? name : "";
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Writes the catalog rows of the geometry column (create only); a row that a trigger on the
+// catalog ignored fails the creation.
 int S_register_column(VogrTable* t, Failure& f)
 {
     const bool gpkg = t->info->is_geopackage;
@@ -422,7 +434,7 @@ int S_register_column(VogrTable* t, Failure& f)
     char* sql = nullptr;
     if (table) {
         sql = gpkg ? sqlite3_mprintf("REPLACE INTO %s (table_name,column_name,\"%w\",z,m,srs_id) values "
-                                     "(lower(?),lower(?),?,?,?,?)",
+                                     "(?,?,?,?,?,?)",
                                      table, t->info->geometry_type_column)
                    : sqlite3_mprintf("REPLACE INTO %s (f_table_name,f_geometry_column,geometry_type,coord_dimension,"
                                      "srid,spatial_index_type) values (?,?,?,?,?,?)",
@@ -434,8 +446,10 @@ int S_register_column(VogrTable* t, Failure& f)
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(t->db, sql, -1, &stmt, nullptr);
     sqlite3_free(sql);
     const bool z = t->layer_code >= 1000;
-    if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 1, t->table_name, -1, SQLITE_STATIC);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 2, t->geometry_column, -1, SQLITE_STATIC);
+    const std::string table_name = gpkg ? S_ascii_lower(t->table_name) : std::string(t->table_name);
+    const std::string column_name = gpkg ? S_ascii_lower(t->geometry_column) : std::string(t->geometry_column);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 1, table_name.c_str(), -1, SQLITE_STATIC);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 2, column_name.c_str(), -1, SQLITE_STATIC);
     if (gpkg) {
         if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 3, kTypeNames[t->layer_code % 1000], -1, SQLITE_STATIC);
         if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt, 4, z ? 1 : 0);
@@ -451,6 +465,10 @@ int S_register_column(VogrTable* t, Failure& f)
         rc = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
     sqlite3_finalize(stmt);
+    if (rc == SQLITE_OK && sqlite3_changes(t->db) == 0)
+        return f.fail(SQLITE_ERROR, "Error creating GEOMETRY COLUMNS entry for %s: the write into %s changed no row: a "
+                                    "trigger on it ignored it.",
+                      t->table_name, gpkg ? "gpkg_geometry_columns" : "st_geometry_columns");
     if (rc == SQLITE_OK) return SQLITE_OK;
     const int code = rc == SQLITE_NOMEM ? SQLITE_NOMEM : SQLITE_ERROR;
     return f.fail(code, "Error (%d) creating GEOMETRY COLUMNS entry for %s.", code, t->table_name);

@@ -319,12 +319,12 @@ int S_prepare16(sqlite3* db, SQLstring& sql, sqlite3_stmt** stmt)
 }
 
 // TABLE is a view of DATABASE: finds its first geometry column whose base table is registered
-// and makes that base table (and, in a GeoPackage, the column) the filter's. SQLITE_ERROR when
-// TABLE is no view or no column qualifies.
+// and makes that base table (and, in a GeoPackage, the column) the filter's. SQLITE_NOTFOUND
+// when TABLE is no view or no column qualifies.
 int S_resolve_view(const FilterTable* t, bool geopackage, const Text& database, Text* table, Text* column,
                    SpatialIndexInfo* index)
 {
-    if (!sqlite3_compileoption_used("ENABLE_COLUMN_METADATA")) return SQLITE_ERROR;
+    if (!sqlite3_compileoption_used("ENABLE_COLUMN_METADATA")) return SQLITE_NOTFOUND;
     SQLstring sql{};
     sqlite3_stmt* stmt = nullptr;
     if (S_SQLstring_concat(&sql, "select type from   ") || S_SQLstring_concat_identifierW(&sql, database.c_str()) ||
@@ -345,14 +345,14 @@ int S_resolve_view(const FilterTable* t, bool geopackage, const Text& database, 
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_OK) return rc;
-    if (!view) return SQLITE_ERROR;
+    if (!view) return SQLITE_NOTFOUND;
     if (S_SQLstring_concat(&sql, "select * from ") || S_SQLstring_concat_identifierW(&sql, database.c_str()) ||
         S_SQLstring_concat(&sql, ".") || S_SQLstring_concat_identifierW(&sql, table->c_str())) {
         sqlite3_free(sql.buffer);
         return SQLITE_NOMEM;
     }
     if ((rc = S_prepare16(t->db, sql, &stmt)) != SQLITE_OK) return rc;
-    rc = SQLITE_ERROR;
+    rc = SQLITE_NOTFOUND;
     for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         const char* origin = sqlite3_column_origin_name(stmt, i);
         const char* base = sqlite3_column_table_name(stmt, i);
@@ -551,6 +551,27 @@ int S_names(const FilterTable* t, const Plan& p, int argc, sqlite3_value** argv,
     return rc;
 }
 
+// A filtering of a table (or GeoPackage column) that no catalog row registers, neither itself
+// nor as the base of a view's geometry column: an error that names it.
+int S_unregistered(FilterTable* t, bool geopackage, const Text& database, const Text& table, const Text& column)
+{
+    auto utf8 = [](const Text& name) {
+        std::string out(name.size() * 3 + 1, '\0');
+        int32_t length = 0;
+        if (JXS_wstrtoUTF8(out.data(), static_cast<int32_t>(out.size()), name.c_str(), static_cast<int32_t>(name.size()),
+                           &length) < 0)
+            length = 0;
+        out.resize(static_cast<size_t>(length));
+        return out;
+    };
+    if (geopackage && !column.empty())
+        return S_error(t, "%s: column %s of table %s.%s is not registered in gpkg_geometry_columns",
+                       S_table_name(true), utf8(column).c_str(), utf8(database).c_str(), utf8(table).c_str());
+    return S_error(t, "%s: table %s.%s has no geometry column registered in %s", S_table_name(geopackage),
+                   utf8(database).c_str(), utf8(table).c_str(),
+                   geopackage ? "gpkg_geometry_columns" : "st_geometry_columns");
+}
+
 // Finds the table's index and column SRID and prepares its row-id query into the cursor.
 int S_prepare_query(FilterCursor* c, FilterTable* t, bool geopackage, const Text& database, Text table, Text column)
 {
@@ -564,6 +585,7 @@ int S_prepare_query(FilterCursor* c, FilterTable* t, bool geopackage, const Text
     // A view's resolution reads the schema, which changes without a count of changes.
     c->keepable = found && S_stamp(t->db, database, &c->stamp);
     if (rc == SQLITE_OK && !found) rc = S_resolve_view(t, geopackage, database, &table, &column, index);
+    if (rc == SQLITE_NOTFOUND) rc = S_unregistered(t, geopackage, database, table, column);
     if (rc == SQLITE_OK) rc = S_column_srid(c, t, geopackage, database, table, column);
     SQLstring sql{};
     if (rc == SQLITE_OK) rc = S_build_query(geopackage, database, table, column, *index, &sql, &c->parameters);

@@ -177,7 +177,10 @@ int32_t SgsShapeGetSubPartOffset(SgShape* shape, int32_t first, int32_t last, in
 
 int32_t SgsShapeGetSubPartCount(SgShape* shape, int32_t first, int32_t last)
 {
-    const RingWalk walk = shape->numpts > SG_SORTED_RING_THRESHOLD
+    // Chosen by the part's size, as for the offset: a shape of many small parts scans each
+    // (a sorted array per part would fill the shape's sort store with one node per part, and
+    // every later lookup walks that list).
+    const RingWalk walk = last - first > SG_SORTED_RING_THRESHOLD
                               ? walk_rings_sorted(shape, first, last, 0)
                               : walk_rings(shape, first, last, 0, nullptr, 0);
     return walk.count;

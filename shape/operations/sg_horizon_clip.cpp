@@ -222,8 +222,25 @@ SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* re
     return apply_outline(shape, outline, true, result);
 }
 
+/* A world envelope (valid a turn west or east as well) stops 2e-7 rad short of its system's
+ * antimeridian on both sides, so that it never touches its own copies. The antimeridian
+ * itself lies inside the projection's domain: there the element is widened to it, so that
+ * a point on it, or within those 1.3 m of it, projects, and a line reaching it keeps its
+ * end. Only the element itself is widened: its copies keep their gap from it, so that
+ * shapes running across the seam are still cut into the pieces either side of it. */
+void reach_seam(SgHorizonEntry& entry, double f)
+{
+    constexpr double kInset = 2e-7;  // radians, each side
+    const qo_horizon& h = *entry.horizon;
+    if (h.kind != QO_HORIZON_ENVELOPE || !h.inclusive || h.replicate == QO_HORIZON_REPLICATE_NONE) return;
+    SgEnvelope& e = entry.envelope;
+    if (fabs((e.maxx - e.minx) * f - (2 * M_PI - 2 * kInset)) > 1e-9) return;
+    e.minx -= kInset / f;
+    e.maxx += kInset / f;
+}
+
 /* The entries of a geographic horizon with the copies of the elements valid a turn west or
- * east (f radians per unit). */
+ * east (f radians per unit), the elements themselves reaching the antimeridian. */
 SgStatus geographic_entries(horizon_detail::EntryList& entries, double f, SgHorizonCache* cache)
 {
     using namespace horizon_detail;
@@ -236,6 +253,7 @@ SgStatus geographic_entries(horizon_detail::EntryList& entries, double f, SgHori
         if (rep == QO_HORIZON_REPLICATE_EAST || rep == QO_HORIZON_REPLICATE_BOTH)
             if (SgStatus st = S_ReplicateHorizon(j, 2, &entries.list, &entries.length, f)) return st;
     }
+    for (int32_t j = 0; j < own; ++j) reach_seam(entries.list[j], f);
     return SG_SUCCESS;
 }
 

@@ -32,6 +32,8 @@ namespace driver_detail {
 constexpr double kMinRingArea = 0.5;
 constexpr double kMaxElongation = 1e12;
 constexpr double kMaxElongationGenerated = 1e8;
+/* The largest factor of the coarse retries after the finest resolution fails. */
+constexpr int kMaxCoarseFactor = 16;
 
 struct Outputs {
     int32_t* count;
@@ -536,6 +538,7 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
      * while their on-line tests lose precision near 2^53: the point kinds are not rescaled. */
     Factor k;
     if ((force || env_set(SG_ENV_MAX_RESOLUTION)) && kind >= 5) k = factor_rule(first, second);
+    if (force >= 2 && k.usable) k.f = force; /* a coarse retry's own factor */
     const bool scaled = k.usable;
     if (scaled) {
         S_AdjustShapeResolution(first, k.f, k.ox, k.oy, 1);
@@ -560,8 +563,16 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
     if (kind != 8 || !(unsettled(st) || collapsed)) return st;
     /* Two areas the engine could not settle: once more at the finest resolution, unless this
      * attempt already was the forced one (scaled or not: the factor would be the same). */
-    if (scaled || force) return collapsed ? st : SG_NO_RESULT;
-    return S_ShapeOverlay(first, second, o.count, o.first_only, o.list, o.second_only, flags, 1);
+    if (!scaled && !force) return overlay(first, second, o, flags, 1);
+    if (collapsed) return st;
+    /* Unsettled at the finest resolution too: brought back to the operands' grid, sides of an
+     * output that nearly coincide with others can come to overlap part of the way, which the
+     * repair cannot order (two edges leaving a node along one line). Factors of 2, 4, ... up
+     * to kMaxCoarseFactor round the crossings nearer to where the operands' own grid puts
+     * them: each is tried in turn until one settles. */
+    const int next = force < 2 ? 2 : force * 2;
+    if (!scaled || next > kMaxCoarseFactor) return SG_NO_RESULT;
+    return overlay(first, second, o, flags, next);
 }
 
 } // namespace driver_detail

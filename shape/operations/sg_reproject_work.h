@@ -302,9 +302,43 @@ SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* targe
 /* Whether an extent in longitude/latitude (f radians per unit) lies within the window of
  * +-181 by +-91 degrees that the conversion into the intermediate leaves uncut. */
 bool within_window(const SgEnvelope& e, double f);
+/* Whether the projected edge ending at vertex j of the part runs across the seam, for a
+ * jump of longitude that could be either the seam or the long way round. */
+struct SeamTest {
+    bool (*crosses)(const void* context, int32_t j);
+    const void* context;
+};
+/* A ring of an area part that crosses the seam once, so encloses a pole: the indices in the
+ * part of its first point, of the point after its crossing and of its closing point. */
+struct PoleRing {
+    int32_t anchor, jump, close;
+};
 /* Makes the longitudes of one unprojected part of n pairs continuous across the seam (fs
- * radians per unit) and answers the seam class: 1 west of the seam, 2 east of it, 0 neither. */
-int unwrap_longitudes(double* xy, int32_t n, bool area, double fs);
+ * radians per unit) and answers the seam class: 1 west of the seam, 2 east of it, 0 neither.
+ * With a test, a jump is taken as a crossing only where the test says the edge crosses.
+ * Rings that enclose a pole keep the longitudes they came with; given pole_rings, they are
+ * listed there. */
+int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTest* test = nullptr,
+                      std::vector<PoleRing>* pole_rings = nullptr);
+
+/* The projected part whose unprojected longitudes are unwrapped: its system, its coordinate
+ * reference and its first integer point. */
+struct ProjectedPart {
+    qo_projcs* pcs;
+    const SgCoordRef* cr;
+    const SgSimpleIntPoint* points;
+};
+
+/* Datum change of n pairs in place: the part's count or 0 (nothing converted) is accepted. */
+SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy);
+
+/* Turns each listed ring of an unprojected part (*n points in b, fs radians per unit) that
+ * encloses a pole in the projected plane into the cap it bounds on the longitude/latitude
+ * plane: the ring is opened where its edge crosses the seam and runs along the seam to the
+ * pole, along the pole to the other side of the seam and back down to the crossing. The
+ * crossing point takes the datum change of the part. *n grows by four a ring capped. */
+SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>& rings, const ProjectedPart& part,
+                        qo_geogtran* gt, int direction, double fs);
 }  // namespace project_detail
 
 /* Empties the shape and answers the status. */

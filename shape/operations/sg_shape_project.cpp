@@ -183,18 +183,19 @@ inline double greater(double a, double b) { return b > a || a != a ? b : a; }
 /* Makes the longitudes of one unprojected part continuous across the seam and answers the
  * seam class: 1 the part reaches west of -h, 2 east of h, 0 neither. Rings that cross the
  * seam exactly once enclose a pole and keep the longitudes they came with. */
-int unwrap_longitudes(double* xy, int32_t n, bool area, double fs)
+int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTest* test,
+                      std::vector<PoleRing>* pole_rings)
 {
     double h = M_PI / fs;
     if (fabs(h - 180.0) < 1e-10) h = 180.0;
     const double turn = 2 * h, u = 1.18 * h, e = 2e-7 / fs;
     double s = 0, ax = xy[0], ay = xy[1], prev = xy[0], minx = xy[0], maxx = xy[0];
     int k = 0;
-    int32_t first_jump = 0;
+    int32_t first_jump = 0, anchor = 0;
     bool restarted = false;
     for (int32_t j = 1; j < n; ++j) {
         double x = xy[2 * j] + s;
-        if (fabs(prev - x) > u) {
+        if (fabs(prev - x) > u && (!test || test->crosses(test->context, j))) {
             if (s == 0) first_jump = j;
             s += prev - x >= 0 ? turn : -turn;
             ++k;
@@ -206,11 +207,12 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs)
         prev = x;
         if (area && k == 1 && fabs(ax - (x - s)) < e && fabs(ay - xy[2 * j + 1]) < e) {
             for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
+            if (pole_rings) pole_rings->push_back({anchor, first_jump, j});
             restarted = true;
             s = 0;
             k = 0;
             if (j + 1 >= n) break;
-            ++j;
+            anchor = ++j;
             ax = xy[2 * j];
             ay = xy[2 * j + 1];
             prev = ax;
@@ -226,6 +228,25 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs)
     if (minx < -h && maxx > -h) return 1;
     if (maxx > h && minx < h) return 2;
     return 0;
+}
+
+/* Whether the projected edge from vertex j - 1 to vertex j runs across the seam: the middle of
+ * the edge, unprojected, lies outside the longitudes between its ends. An edge of a normal
+ * cylindrical map from x = -18.9e6 to 18.9e6 m (-170 to 170 degrees) runs through 0 degrees,
+ * the long way, and crosses nothing; an edge of a polar map between the same longitudes
+ * passes the pole's meridian 180. Where an end or the middle does not unproject, the jump
+ * is taken as a crossing, as without the test. */
+bool projected_edge_crosses(const void* context, int32_t j)
+{
+    const ProjectedPart& part = *static_cast<const ProjectedPart*>(context);
+    SgSimplePoint ends[2];
+    if (SgsSimplePointsToPlane(part.cr, 2, 0, part.points + j - 1, nullptr, nullptr, ends, nullptr, nullptr))
+        return true;
+    double lonlat[6] = {ends[0].x, ends[0].y, ends[1].x, ends[1].y, (ends[0].x + ends[1].x) / 2,
+                        (ends[0].y + ends[1].y) / 2};
+    if (qo_proj_to_geog(part.pcs, 3, lonlat) != 3) return true;
+    const double a = lonlat[0], b = lonlat[2], m = lonlat[4];
+    return !(fmin(a, b) < m && m < fmax(a, b));
 }
 
 /* The plane x/y buffer as the drivers' array of pairs: the two layouts are the same, so the
@@ -337,8 +358,9 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     const bool pending = length_pending && tgt_pcs && parts.size() == 1 && (entity & 0xFF) == SG_ENTITY_LINE;
     ShapePtr p;
     bool whole = false;
+    std::vector<PoleRing> pole_rings;
     for (const PartRange& part : parts) {
-        const int32_t n = part.count;
+        int32_t n = part.count;
         if (n < 1) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
         if (SgStatus st = b.to_plane(w->coordref, w, part)) return fail(g, st);
         double* xy = pairs_of(b);
@@ -346,7 +368,12 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         if (src_pcs) {
             if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
-            seam = unwrap_longitudes(xy, n, is_area(entity), fs);
+            const ProjectedPart projected{src_pcs, w->coordref, w->points + part.first};
+            const SeamTest test{projected_edge_crosses, &projected};
+            pole_rings.clear();
+            seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings);
+            if (!pole_rings.empty())
+                if (SgStatus st = cap_pole_rings(b, &n, pole_rings, projected, gt, direction, fs)) return fail(g, st);
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
             return fail(g, st);
         }

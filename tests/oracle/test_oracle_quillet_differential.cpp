@@ -1,9 +1,10 @@
 // morvane's entries beside quillet's SQL functions on the same random shapes: text, WKB, area,
-// length, eight relation codes, distance, a buffer and four overlays. Both carry one shape library, so on valid
-// input they answer alike, apart from the differences listed in the README's morvane section
-// (excused below where they show). Then hostile arguments for the geometry entries: each is
-// refused or answered without a memory fault. A seeded short run; QUILLET_DIFFERENTIAL_SHAPES
-// sets a longer one.
+// length, eight relation codes, distance, a buffer, four overlays and re-projections there and
+// back. Each system's reference is read from quillet's catalog and handed to morvane as it is,
+// so both store the same grid cells; both carry one shape library, so on valid input they answer
+// alike, apart from the differences listed in the README's morvane section (excused below where
+// they show). Then hostile arguments for the geometry entries: each is refused or answered
+// without a memory fault. A seeded short run; QUILLET_DIFFERENTIAL_SHAPES sets a longer one.
 #include "agent_operations.h"
 #include "agent_relations.h"
 #include "geometry_fixtures.h"
@@ -55,7 +56,34 @@ std::string Coords(const std::vector<double>& xy, size_t from, size_t to)
     return s.str();
 }
 
-Shape RandomShape(std::mt19937& rng)
+// Where a frame's shapes lie: generated around (50, 50) in units of about a degree, then
+// placed at origin + scale * (generated - 50) on the 0.001 grid.
+struct Placement {
+    double ox = 50, oy = 50, scale = 1;
+};
+
+// The well-known text of a shape from its points: form 5 is a polygon with a hole.
+std::string TextOf(const Shape& s, int form)
+{
+    auto part = [&](size_t k) {
+        const size_t from = 2 * static_cast<size_t>(s.offsets[k]);
+        const size_t to = k + 1 < s.offsets.size() ? 2 * static_cast<size_t>(s.offsets[k + 1]) : s.xy.size();
+        return "(" + Coords(s.xy, from, to) + ")";
+    };
+    if (s.kind == 1) {
+        if (s.xy.size() == 2) return "POINT (" + Coords(s.xy, 0, 2) + ")";
+        std::string t = "MULTIPOINT (";
+        for (size_t i = 0; i < s.xy.size(); i += 2) t += (i ? ", (" : "(") + Coords(s.xy, i, i + 2) + ")";
+        return t + ")";
+    }
+    if (s.kind == 2)
+        return s.offsets.size() == 1 ? "LINESTRING " + part(0) : "MULTILINESTRING (" + part(0) + ", " + part(1) + ")";
+    if (form == 5) return "POLYGON (" + part(0) + ", " + part(1) + ")";
+    if (s.offsets.size() == 2) return "MULTIPOLYGON ((" + part(0) + "), (" + part(1) + "))";
+    return "POLYGON (" + part(0) + ")";
+}
+
+Shape RandomShape(std::mt19937& rng, const Placement& at = {})
 {
     std::uniform_real_distribution<double> centre(40, 60), step(-8, 8);
     const double cx = Grid(centre(rng)), cy = Grid(centre(rng));
@@ -68,49 +96,38 @@ Shape RandomShape(std::mt19937& rng)
             s.xy.push_back(Grid(cx + step(rng)));
             s.xy.push_back(Grid(cy + step(rng)));
         }
-        if (n == 1) {
-            s.wkt = "POINT (" + Coords(s.xy, 0, 2) + ")";
-        } else {
-            s.wkt = "MULTIPOINT (";
-            for (size_t i = 0; i < s.xy.size(); i += 2) s.wkt += (i ? ", (" : "(") + Coords(s.xy, i, i + 2) + ")";
-            s.wkt += ")";
-        }
     } else if (form <= 3) {  // line, two-part line; parts apart so that they stay two
         s.kind = 2;
         const int parts = form == 2 ? 1 : 2;
-        std::vector<std::string> texts;
         for (int p = 0; p < parts; ++p) {
-            const size_t from = s.xy.size();
-            if (p) s.offsets.push_back(static_cast<int>(from / 2));
+            if (p) s.offsets.push_back(static_cast<int>(s.xy.size() / 2));
             const int n = std::uniform_int_distribution<int>(2, 5)(rng);
             for (int i = 0; i < n; ++i) {
                 s.xy.push_back(Grid(cx + 40 * p + step(rng)));
                 s.xy.push_back(Grid(cy + step(rng)));
             }
-            texts.push_back("(" + Coords(s.xy, from, s.xy.size()) + ")");
         }
-        s.wkt = parts == 1 ? "LINESTRING " + texts[0] : "MULTILINESTRING (" + texts[0] + ", " + texts[1] + ")";
     } else {  // polygon, polygon with a hole, two polygons
         s.kind = 8;
         s.xy = Star(rng, cx, cy, 6, 12);
-        std::string body = "(" + Coords(s.xy, 0, s.xy.size()) + ")";
         if (form == 5) {  // a clockwise square hole inside the inner radius
             const double h = Grid(std::uniform_real_distribution<double>(0.5, 2)(rng));
             s.offsets.push_back(static_cast<int>(s.xy.size() / 2));
-            const size_t from = s.xy.size();
             for (double v : {cx - h, cy - h, cx - h, cy + h, cx + h, cy + h, cx + h, cy - h, cx - h, cy - h})
                 s.xy.push_back(v);
-            body += ", (" + Coords(s.xy, from, s.xy.size()) + ")";
-            s.wkt = "POLYGON (" + body + ")";
         } else if (form == 6) {
             s.offsets.push_back(static_cast<int>(s.xy.size() / 2));
             const std::vector<double> second = Star(rng, cx + 40, cy, 3, 8);
             s.xy.insert(s.xy.end(), second.begin(), second.end());
-            s.wkt = "MULTIPOLYGON ((" + body + "), ((" + Coords(second, 0, second.size()) + ")))";
-        } else {
-            s.wkt = "POLYGON (" + body + ")";
         }
     }
+    if (at.scale != 1 || at.ox != 50 || at.oy != 50) {
+        for (size_t i = 0; i < s.xy.size(); i += 2) {
+            s.xy[i] = Grid(at.ox + at.scale * (s.xy[i] - 50));
+            s.xy[i + 1] = Grid(at.oy + at.scale * (s.xy[i + 1] - 50));
+        }
+    }
+    s.wkt = TextOf(s, form);
     return s;
 }
 
@@ -232,10 +249,11 @@ constexpr int kRelationCodes[] = {1, 2, 3, 4, 5, 6, 7, 9};
 constexpr const char* kOverlaySql[] = {"ST_Difference", "ST_Union", "ST_SymDifference", "ST_Intersection"};
 constexpr int kOverlayCodes[] = {28, 29, 30, 32};
 
-int ShapeCount()
+// The shapes of one run: the default, or QUILLET_DIFFERENTIAL_SHAPES for a longer run.
+int ShapeCount(int default_count)
 {
     const char* e = std::getenv("QUILLET_DIFFERENTIAL_SHAPES");
-    return e ? std::atoi(e) : 300;
+    return e ? std::atoi(e) : default_count;
 }
 
 // quillet in a child process of its own, answering queries over pipes. quillet and morvane
@@ -303,18 +321,75 @@ private:
     int to_ = -1, from_ = -1;
 };
 
-// The shapes on quillet's system srid and on morvane's reference sp.
-void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
+// morvane's text of a geometry on reference sp; the error raised when it has none.
+std::string TextIn(const AgentSpref& sp, const AgentGeometry& g)
+{
+    OCILobLocator* text = H().lob_new(1);
+    sb2 ind = 0;
+    AgentSpref a = sp;
+    AgentGeometry in = g;
+    if (agent_AsText(&a, &in, &text, &ind) != 0 || ind != 0) return "raised " + std::to_string(Errors().at(0).first);
+    return LobText(text);
+}
+
+// A spatial reference as quillet's catalog holds it, handed to morvane as it is: both then
+// store the same grid cells. A text of no system ("UNKNOWN") is handed as none.
+struct CatalogReference {
+    Spref sp;
+    std::string text;  // what sp.text points to
+};
+
+void ReadReference(QuilletServer& q, int srid, CatalogReference* out)
+{
+    const std::vector<std::string> row = Split(q.query(
+        "SELECT falsex, falsey, xyunits, falsez, zunits, falsem, munits, srtext FROM st_spatial_reference_systems "
+        "WHERE srid = " + std::to_string(srid)));
+    ASSERT_EQ(row.size(), 8u) << "srid " << srid << ": " << row[0];
+    double Spref::*fields[] = {&Spref::falsex, &Spref::falsey, &Spref::xyunits, &Spref::falsez,
+                               &Spref::zunits, &Spref::falsem, &Spref::munits};
+    for (size_t k = 0; k < std::size(fields); ++k) out->sp.*fields[k] = std::atof(row[k].c_str());
+    out->text = row[7] == "UNKNOWN" ? "" : row[7];
+    out->sp.srid = srid;
+}
+
+// One comparison: quillet's system srid (a row of its catalog, or inserted by insert_sql), where
+// its shapes lie, whether buffers are compared (a plane system) and the re-projections.
+struct Frame {
+    int srid;
+    const char* insert_sql = nullptr;
+    Placement at;
+    bool buffers = false;
+    std::vector<int> reprojected_to;
+    int default_count = 300;
+};
+
+// The shapes on quillet's system and on the same reference in morvane.
+void CompareRandomShapes(const Frame& frame, unsigned seed)
 {
     QuilletServer q;
     ASSERT_EQ(q.query("SELECT CreateOGCTables()"), "3");
+    if (frame.insert_sql) {
+        ASSERT_EQ(q.query(frame.insert_sql), "");
+    }
+    const int srid = frame.srid;
+    CatalogReference own;
+    ReadReference(q, srid, &own);
+    own.sp.text = own.text.c_str();
+    const Spref& sp = own.sp;
+    std::vector<CatalogReference> targets(frame.reprojected_to.size());
+    for (size_t k = 0; k < targets.size(); ++k) {
+        ReadReference(q, frame.reprojected_to[k], &targets[k]);
+        targets[k].sp.text = targets[k].text.c_str();
+    }
     std::mt19937 rng(seed);
-    const int count = ShapeCount();
+    const int count = ShapeCount(frame.default_count);
     std::vector<Shape> shapes;
     std::vector<QuilletAnswers> answers;
     std::vector<std::vector<int>> relations;       // per pair i, i+1
     std::vector<std::vector<double>> overlay_area;  // per pair of areas, else empty
-    for (int i = 0; i < count; ++i) shapes.push_back(RandomShape(rng));
+    for (int i = 0; i < count; ++i) shapes.push_back(RandomShape(rng, frame.at));
+    // quillet's text of each shape re-projected to each target, and back.
+    std::vector<std::vector<std::pair<std::string, std::string>>> reprojected(count);
     auto g = [srid](const Shape& s) { return "ST_GeomFromText('" + s.wkt + "', " + std::to_string(srid) + ")"; };
     for (int i = 0; i < count; ++i) {
         const Shape& s = shapes[i];
@@ -328,12 +403,19 @@ void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
         for (size_t k = 0; k < std::size(kRelationSql); ++k)
             sql += std::string(k ? ", " : "") + kRelationSql[k] + "(" + g(s) + ", " + g(t) + ")";
         sql += ", ST_Distance(" + g(s) + ", " + g(t) + ")";
-        if (srid == 0) sql += ", ST_Area(ST_Buffer(" + g(s) + ", 1))";
+        if (frame.buffers) sql += ", ST_Area(ST_Buffer(" + g(s) + ", 1))";
         std::vector<int> rel;
         std::vector<std::string> values = Split(q.query(sql));
-        ASSERT_EQ(values.size(), std::size(kRelationSql) + (srid == 0 ? 2 : 1)) << s.wkt << " / " << t.wkt;
+        ASSERT_EQ(values.size(), std::size(kRelationSql) + (frame.buffers ? 2 : 1)) << s.wkt << " / " << t.wkt;
         answers.back().distance = std::atof(values[std::size(kRelationSql)].c_str());
-        if (srid == 0) answers.back().buffer_area = std::atof(values.back().c_str());
+        if (frame.buffers) answers.back().buffer_area = std::atof(values.back().c_str());
+        for (int target : frame.reprojected_to) {
+            const std::string there = "ST_Transform(" + g(s) + ", " + std::to_string(target) + ")";
+            const std::vector<std::string> texts = Split(q.query(
+                "SELECT ST_AsText(" + there + "), ST_AsText(ST_Transform(" + there + ", " + std::to_string(srid) + "))"));
+            ASSERT_EQ(texts.size(), 2u) << s.wkt << " to " << target << ": " << texts[0];
+            reprojected[i].emplace_back(texts[0], texts[1]);
+        }
         values.resize(std::size(kRelationSql));
         for (const std::string& v : values) rel.push_back(std::atoi(v.c_str()));
         relations.push_back(rel);
@@ -349,8 +431,8 @@ void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
     InFreshProcess([&] {
         std::vector<Stored> stored;
         for (const Shape& s : shapes) stored.push_back(Make(s.kind, s.xy, s.offsets, {}, {}, sp));
-        int wkb_orientation_only = 0, clockwise_shells = 0, distance_differing = 0, buffer_refused = 0;
-        double worst_distance = 0;
+        int wkb_orientation_only = 0, clockwise_shells = 0, buffer_refused = 0, reprojections = 0;
+        double worst_reprojected = 0;
         for (int i = 0; i < count; ++i) {
             const Shape& s = shapes[i];
             SCOPED_TRACE(testing::Message() << "shape " << i << " " << s.wkt);
@@ -409,15 +491,9 @@ void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
                 AgentGeometry g1 = GeometryOf(stored[i]), g2 = GeometryOf(stored[j]);
                 agent_SpatialRelations2(&code, nullptr, -1, &a, &g1, &g2, &result, &rind);
                 EXPECT_EQ(rind, 0);
-                // On the 0.001 grid morvane's distance differs from quillet's exact one on some
-                // pairs by up to about the grid step (the nearest point taken on the grid; in
-                // WGS 84, on a 1e-9 grid, none differ): counted and printed, held to 1e-3.
-                const double got = RealOf(result);
-                if (std::fabs(got - answers[i].distance) > 1e-9 * (1 + answers[i].distance)) {
-                    ++distance_differing;
-                    worst_distance = std::max(worst_distance, std::fabs(got - answers[i].distance));
-                }
-                EXPECT_NEAR(got, answers[i].distance, 1e-3 * (1 + answers[i].distance))
+                // Both measure to the foot of the perpendicular brought to the grid: on the
+                // same reference the distances agree.
+                EXPECT_NEAR(RealOf(result), answers[i].distance, 1e-9 * (1 + answers[i].distance))
                     << "distance to " << shapes[j].wkt;
             }
             if (answers[i].buffer_area >= 0) {
@@ -454,29 +530,86 @@ void CompareRandomShapes(int srid, const Spref& sp, unsigned seed)
                     << kOverlaySql[k] << " with " << shapes[j].wkt;
             }
             (void)other;
+            for (size_t k = 0; k < frame.reprojected_to.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << "to " << frame.reprojected_to[k] << " and back");
+                const AgentSpref there_sp = targets[k].sp.Args();
+                OCINumber code{};
+                H().number_set_int(&code, 0);
+                AgentGeometry g1 = GeometryOf(stored[i]);
+                AgentResult there = FreshResult();
+                ASSERT_EQ(agent_Transform(&code, &a, &g1, &there_sp, &there), 0);
+                ASSERT_EQ(Errors(), Raised{});
+                AgentGeometry moved{};
+                moved.numpts = there.numpts;
+                moved.entity = there.entity;
+                moved.points = there.points;
+                AgentResult back = FreshResult();
+                ASSERT_EQ(agent_Transform(&code, &there_sp, &moved, &a, &back), 0);
+                ASSERT_EQ(Errors(), Raised{});
+                AgentGeometry returned{};
+                returned.numpts = back.numpts;
+                returned.entity = back.entity;
+                returned.points = back.points;
+                const std::pair<std::string, std::string> texts{TextIn(there_sp, moved), TextIn(a, returned)};
+                // morvane writes eight decimals, quillet nine significant ones past the point:
+                // the same cells differ by the rounding of the eighth decimal.
+                for (const auto& [mine, theirs] : {std::pair{texts.first, reprojected[i][k].first},
+                                                   std::pair{texts.second, reprojected[i][k].second}}) {
+                    EXPECT_EQ(Keyword(mine), Keyword(theirs)) << mine << " vs " << theirs;
+                    const std::vector<double> a = NumbersIn(mine), b = NumbersIn(theirs);
+                    ASSERT_EQ(a.size(), b.size()) << mine << " vs " << theirs;
+                    for (size_t n = 0; n < a.size(); ++n) {
+                        worst_reprojected = std::max(worst_reprojected, std::fabs(a[n] - b[n]));
+                        EXPECT_NEAR(a[n], b[n], 6e-9) << mine << " vs " << theirs;
+                    }
+                }
+                ++reprojections;
+            }
         }
         std::printf("srid %d: %d shapes, %d WKB differing in ring orientation only (%d with a clockwise first shell)\n", srid, count,
                     wkb_orientation_only, clockwise_shells);
-        std::printf("srid %d: %d distances differing (largest by %g), %d buffers refused\n", srid, distance_differing,
-                    worst_distance, buffer_refused);
+        std::printf("srid %d: %d buffers refused, %d re-projections there and back (largest difference %g)\n", srid,
+                    buffer_refused, reprojections, worst_reprojected);
     });
 }
 
-// A plane system of no unit on the fixtures' millimetre grid.
+// quillet's system 0: a grid of 1e-9 units from -400, read as a plane.
 TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlikeOnAPlane)
 {
-    CompareRandomShapes(0, Spref(), 86);
+    CompareRandomShapes({.srid = 0, .at = {}, .buffers = true, .reprojected_to = {}}, 86);
+}
+
+// A plane system of no unit on a grid of 0.001 from -10000 (the entry tests' own reference).
+TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlikeOnAMillimetreGrid)
+{
+    CompareRandomShapes({.srid = 300001,
+                         .insert_sql = "INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, "
+                                       "falsex, falsey, xyunits) VALUES ('grid', 3, 'UNKNOWN', -10000, -10000, 1000)",
+                         .at = {},
+                         .buffers = true,
+                         .reprojected_to = {},
+                         .default_count = 100},
+                        1000);
 }
 
 // Geographic WGS 84 on a grid of 1e-9 degrees: longitudes 30 to 110, latitudes 30 to 70.
 TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlikeInWgs84)
 {
-    Spref geographic;
-    geographic.falsex = geographic.falsey = -400;
-    geographic.xyunits = 1e9;
-    geographic.text = kWgs84;
-    geographic.srid = 4326;
-    CompareRandomShapes(4326, geographic, 4326);
+    CompareRandomShapes({.srid = 4326, .at = {}, .reprojected_to = {}}, 4326);
+}
+
+// UTM zone 32N, about 500 km around (500000, 5000000); re-projected to WGS 84 and back.
+TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlikeInUtm32)
+{
+    CompareRandomShapes({.srid = 32632, .at = {500000, 5000000, 5000}, .reprojected_to = {4326}, .default_count = 60},
+                        32632);
+}
+
+// Web Mercator around (1000000, 5500000); re-projected to WGS 84 and back.
+TEST(MorvaneAgainstQuillet, RandomShapesAnswerAlikeInWebMercator)
+{
+    CompareRandomShapes({.srid = 3857, .at = {1000000, 5500000, 10000}, .reprojected_to = {4326}, .default_count = 60},
+                        3857);
 }
 
 }  // namespace mv_quillet_differential_test
@@ -610,7 +743,43 @@ TEST(MorvaneHostileArguments, DamagedGeometriesAndReferencesAreNeverAnswered)
         {"z units NaN", 4, whole, &Spref::zunits, nan},
         {"false m inf", 4, whole, &Spref::falsem, inf},
     };
+    // Points that do not form the kind the caller names: lines or points read as areas (no ring
+    // closes; 1,500 parts, more than the text writer's first offset array holds: it wrote past
+    // it), part separators read as points (AsText wrote them as coordinates). AsText refuses
+    // each; every entry meets them without a memory fault (the sanitizer pass).
+    std::vector<double> many_xy;
+    std::vector<int> many_offsets;
+    for (int i = 0; i < 1500; ++i) {
+        many_offsets.push_back(2 * i);
+        many_xy.insert(many_xy.end(), {double(i), 0, double(i), 1});
+    }
+    const Stored many_parts = Make(2, many_xy, many_offsets);
+    const Stored three_parts = Make(2, {0, 0, 1, 0, 2, 2, 3, 2, 4, 4, 5, 4}, {0, 2, 4});
+    const Stored five_points = Make(1, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4});
+    const struct {
+        const char* name;
+        const Stored* points;
+        int entity;
+    } misread[] = {
+        {"1,500 line parts as a polygon", &many_parts, 8},
+        {"1,500 line parts as a multipolygon", &many_parts, 264},
+        {"three line parts as a multipoint", &three_parts, 257},
+        {"three line parts as a point", &three_parts, 1},
+        {"five points as a polygon", &five_points, 8},
+    };
     InFreshProcess([&] {
+        for (const auto& c : misread) {
+            for (const auto& e : entries) {
+                Spref sp;
+                AgentSpref a = sp.Args();
+                AgentGeometry g = GeometryOf(*c.points);
+                H().number_set_int(&g.entity, c.entity);
+                const std::string outcome = e.call(&a, &g);
+                if (e.call == CallAsText) {
+                    EXPECT_EQ(outcome, "raised 20006") << c.name;
+                }
+            }
+        }
         for (const Damage& d : damages) {
             Spref sp;
             if (d.field) sp.*d.field = d.value;

@@ -1081,3 +1081,23 @@ TEST(ColumnChecks, RegistrationsTheHookMeetsOnlyAsSchemaChanges)
         EXPECT_EQ(exec(one, "INSERT INTO mp(id, geom) VALUES (3, " + kLine + ")"), "");
     }
 }
+
+// A catalog that is a view takes no watch: the refresh fails with SQLite's reason, which the
+// checks made after it must not replace with the message of their own success.
+TEST(ColumnChecks, CatalogThatIsAViewIsNamedInTheFailure)
+{
+    for (const bool gpkg : {false, true}) {
+        SCOPED_TRACE(gpkg ? "GeoPackage" : "native");
+        SqliteWithQuillet c;
+        ASSERT_TRUE(c.loaded());
+        const std::string catalog = gpkg ? "gpkg_geometry_columns" : "st_geometry_columns";
+        ASSERT_EQ(exec(c, gpkg ? "SELECT CreateGpkgTables(); ALTER TABLE gpkg_geometry_columns RENAME TO base"
+                               : "CREATE TABLE base(f_table_name, f_geometry_column, geometry_type, coord_dimension, "
+                                 "srid, spatial_index_type)"),
+                  "");
+        ASSERT_EQ(exec(c, "CREATE VIEW " + catalog + " AS SELECT * FROM base"), "");
+        EXPECT_EQ(c.query("SELECT RefreshGeometryColumnChecks()"),
+                  "ERROR: RefreshGeometryColumnChecks failed with SQLite error 1:'cannot create AFTER trigger on view: "
+                  "main." + catalog + "':[1]");
+    }
+}

@@ -4,10 +4,17 @@
 // and triggers that are refused. Data sources are made once per suite with ogr2ogr from
 // GeoJSON and CSV written here, in a directory apart from the process's working directory.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +22,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include "shape/model/support/jxs_path.h"
 #include "sqlite/static_extension.h"
@@ -289,6 +297,227 @@ TEST_F(Gdal, NamesThatOpenOtherSourcesOrBlockAreRefused)
             << c.name;
     }
     ::unlink(fifo.c_str());
+}
+
+// The answer of SQL on a connection to DATABASE, run in a child process so that a call that
+// blocks fails the test instead of hanging it: "TIMEOUT" when the child has not answered within
+// SECONDS (it is killed then).
+std::string answer_in_child(const std::string& database, const std::string& sql, int seconds = 20)
+{
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return "ERROR: pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        std::string answer;
+        {
+            SqliteWithQuillet conn(database.c_str());
+            answer = conn.loaded() ? conn.query(sql) : "ERROR: " + conn.load_error();
+        }
+        ssize_t written = ::write(pipe_ends[1], answer.data(), answer.size());
+        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    if (child < 0) {
+        ::close(pipe_ends[0]);
+        return "ERROR: fork";
+    }
+    // The answer is read as it comes (it may not fit the pipe) until the child closes its end.
+    std::string answer;
+    bool closed = false;
+    for (int waited = 0; waited < seconds * 20 && !closed;) {
+        pollfd ready{pipe_ends[0], POLLIN, 0};
+        if (::poll(&ready, 1, 50) != 1) {
+            ++waited;
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(pipe_ends[0], buffer, sizeof buffer);
+        if (n > 0) answer.append(buffer, static_cast<size_t>(n));
+        else closed = true;
+    }
+    int status = 0;
+    if (!closed) {
+        ::kill(child, SIGKILL);
+        answer = "TIMEOUT";
+    }
+    ::waitpid(child, &status, 0);
+    ::close(pipe_ends[0]);
+    return answer;
+}
+
+// A FIFO or a device at the bottom of nested virtual file systems (archives naming their
+// archive in braces, gzip, subfiles), reached directly or through a symbolic link, is refused
+// at every level; so is a sparse file, whose XML names the files it reads (here a FIFO). Each
+// call runs in a child process: one that blocked on the FIFO would never return.
+TEST_F(Gdal, FifosUnderNestedVirtualFileSystemsAreRefused)
+{
+    const std::string fifo = path("nested.fifo");
+    const std::string link = path("nested.link");
+    ::unlink(fifo.c_str());
+    ::unlink(link.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+    write("sparse.xml", "<VSISparseFile><Length>100</Length><SubfileRegion><Filename relative=\"0\">" + fifo +
+                            "</Filename><DestinationOffset>0</DestinationOffset><SourceOffset>0</SourceOffset>"
+                            "<RegionLength>100</RegionLength></SubfileRegion></VSISparseFile>");
+    ASSERT_EQ(std::system(("cd '" + dir_->string() + "' && /usr/bin/python3 -c \"import zipfile; "
+                           "zipfile.ZipFile('inner.zip','w').write('pts.geojson'); "
+                           "zipfile.ZipFile('outer.zip','w').write('inner.zip')\"")
+                              .c_str()),
+              0);
+    const std::string special = "only regular files and directories are accepted as data sources";
+    const std::string deep = "virtual file systems nested more than 32 deep are not accepted as data sources";
+    const auto nested = [](int levels, const std::string& open, const std::string& bottom, const std::string& close) {
+        std::string name;
+        for (int i = 0; i < levels; ++i) name += open;
+        name += bottom;
+        for (int i = 0; i < levels; ++i) name += close;
+        return name;
+    };
+    const struct {
+        std::string name;
+        std::string answer;
+    } cases[] = {
+        {"/vsizip/{/vsigzip/" + fifo + "}", special},
+        {"/vsizip/{/vsisubfile/0_100," + fifo + "}", special},
+        {"/vsizip/{/vsizip/{" + fifo + "}}", special},
+        {"/vsizip/{/vsizip/{" + fifo + "}/inner.zip}/pts.geojson", special},
+        {"/vsitar/{/vsigzip/{/vsisubfile/5," + link + "}}/x.shp", special},
+        {"/vsigzip//vsisubfile/0_1,/vsizip/" + fifo + "/x.shp", special},
+        {"/vsizip/{/vsisubfile/0_100,/dev/zero}", special},
+        {"/vsisparse/" + path("sparse.xml"),
+         "virtual file systems that read other files named in a file are not accepted as data sources"},
+        // Names of regular files at every level are read.
+        {"/vsizip/{/vsizip/{" + path("outer.zip") + "}/inner.zip}/pts.geojson", ""},
+        // The walk is bounded: names nested deeper than any real use are refused, however long.
+        {nested(33, "/vsizip/{", fifo, "}"), deep},
+        {"/vsizip/" + nested(200000, "{", path("pts.geojson"), "}"), deep},
+    };
+    for (const auto& c : cases) {
+        const std::string expected =
+            c.answer.empty() ? "pts" : "ERROR: ST_VogrListLayers: Unable to open \"" + c.name + "\": " + c.answer;
+        EXPECT_EQ(answer_in_child(path("main.db"), "SELECT ST_VogrListLayers('" + c.name + "')"), expected)
+            << c.name.substr(0, 200);
+    }
+    ::unlink(link.c_str());
+    ::unlink(fifo.c_str());
+}
+
+// A TCP listener on the loopback address that counts the connections made to it and closes
+// each at once; it stops with the object.
+class ConnectionCounter {
+public:
+    ConnectionCounter()
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(socket_, 16) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd ready{socket_, POLLIN, 0};
+                if (::poll(&ready, 1, 50) != 1) continue;
+                const int connection = ::accept(socket_, nullptr, nullptr);
+                if (connection < 0) continue;
+                ++count_;
+                ::close(connection);
+            }
+        });
+    }
+    ~ConnectionCounter()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (socket_ >= 0) ::close(socket_);
+    }
+    ConnectionCounter(const ConnectionCounter&) = delete;
+    ConnectionCounter& operator=(const ConnectionCounter&) = delete;
+
+    int port() const { return port_; }
+    int count() const { return count_; }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> count_{0};
+    std::thread thread_;
+};
+
+// Local files whose contents name a server make GDAL connect to none, whichever way the
+// extension reads them: a GeoJSON coordinate system given as a link, a GML file whose schema is
+// a WFS request, a local schema that includes a remote one, and remote xlink references (which
+// the environment here asks GDAL to resolve).
+TEST_F(Gdal, FilesThatNameServersMakeNoConnection)
+{
+    ConnectionCounter server;
+    ASSERT_NE(server.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+    write("linked.geojson", R"({"type":"FeatureCollection","crs":{"type":"link","properties":{"href":")" + url +
+                                R"(/crs","type":"proj4"}},"features":[{"type":"Feature","properties":{},)"
+                                R"("geometry":{"type":"Point","coordinates":[1,2]}}]})");
+    const auto gml = [&](const char* name, const std::string& schema) {
+        write(name, "<?xml version=\"1.0\"?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
+                    "xmlns:gml=\"http://www.opengis.net/gml\" xmlns:ns=\"http://example.com/ns\" "
+                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                    "xsi:schemaLocation=\"http://example.com/ns " + schema + "\"><gml:featureMember><ns:pt>"
+                    "<ns:geom><gml:Point><gml:coordinates>1,2</gml:coordinates></gml:Point></ns:geom></ns:pt>"
+                    "</gml:featureMember></wfs:FeatureCollection>");
+    };
+    gml("wfs.gml", url + "/wfs?SERVICE=WFS&amp;VERSION=1.0.0&amp;REQUEST=DescribeFeatureType&amp;TYPENAME=ns:pt");
+    gml("included.gml", "included.xsd");
+    write("included.xsd", "<?xml version=\"1.0\"?><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                          "xmlns:gml=\"http://www.opengis.net/gml\" xmlns:ns=\"http://example.com/ns\" "
+                          "targetNamespace=\"http://example.com/ns\" elementFormDefault=\"qualified\">"
+                          "<xs:include schemaLocation=\"" + url + "/included.xsd\"/>"
+                          "<xs:element name=\"pt\" type=\"ns:ptType\" substitutionGroup=\"gml:_Feature\"/>"
+                          "<xs:complexType name=\"ptType\"><xs:complexContent><xs:extension "
+                          "base=\"gml:AbstractFeatureType\"><xs:sequence><xs:element name=\"geom\" "
+                          "type=\"gml:PointPropertyType\"/></xs:sequence></xs:extension></xs:complexContent>"
+                          "</xs:complexType></xs:schema>");
+    write("xlink.gml", "<?xml version=\"1.0\"?><ogr:FeatureCollection xmlns:ogr=\"http://ogr.maptools.org/\" "
+                       "xmlns:gml=\"http://www.opengis.net/gml\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+                       "<gml:featureMember><ogr:pt gml:id=\"a\"><ogr:geometryProperty xlink:href=\"" + url +
+                       "/x.gml#p1\"/></ogr:pt></gml:featureMember><gml:featureMember><ogr:pt gml:id=\"b\">"
+                       "<ogr:geometryProperty><gml:Point gml:id=\"p2\"><gml:coordinates>1,2</gml:coordinates>"
+                       "</gml:Point></ogr:geometryProperty></ogr:pt></gml:featureMember></ogr:FeatureCollection>");
+    const char* const resolve = getenv("GML_SKIP_RESOLVE_ELEMS");
+    const std::string resolve_before = resolve ? resolve : "";
+    setenv("GML_SKIP_RESOLVE_ELEMS", "NONE", 1);
+    const struct {
+        const char* file;
+        const char* layer;
+        const char* rows;
+    } cases[] = {
+        {"linked.geojson", "linked", "1"},
+        {"wfs.gml", "pt", "1"},
+        {"included.gml", "pt", "1"},
+        {"xlink.gml", "pt", "2"},
+    };
+    std::filesystem::remove(path("network.db"));
+    auto conn = open("network.db");
+    ASSERT_EQ(conn->query("SELECT CreateOGCTables()"), "3");
+    for (const auto& c : cases) {
+        const std::string file = std::string("'") + c.file + "'";
+        const std::string layer = std::string("'") + c.layer + "'";
+        EXPECT_EQ(conn->query("SELECT ST_VogrListLayers(" + file + ")"), c.layer) << c.file;
+        EXPECT_EQ(conn->query("SELECT ST_VogrLayerInfo(" + file + ", " + layer + ") IS NOT NULL"), "1") << c.file;
+        EXPECT_EQ(conn->query("SELECT count(*) FROM st_vogrinfo WHERE data_source = " + file + ""), "1") << c.file;
+        EXPECT_EQ(conn->query("CREATE VIRTUAL TABLE net USING ST_VOGR(" + file + ", " + layer +
+                              "); SELECT count(*) FROM net; DROP TABLE net"),
+                  c.rows)
+            << c.file;
+    }
+    if (resolve) setenv("GML_SKIP_RESOLVE_ELEMS", resolve_before.c_str(), 1);
+    else unsetenv("GML_SKIP_RESOLVE_ELEMS");
+    ::usleep(100000);  // a connection still being accepted is counted
+    EXPECT_EQ(server.count(), 0);
 }
 
 TEST_F(Gdal, ViewsAndTriggersCannotReachGdal)

@@ -2,12 +2,14 @@
 // lengths, areas and distances beside PROJ's geod and plane arithmetic, the exact error texts,
 // the per-statement records of ST_Distance, simplicity, the structural blob test against cut
 // and mutated blobs and against every blob of a GeoPackage written by ogr2ogr, stored areas
-// that verification refuses beside GEOS's validity, and AggrEnvp.
+// that verification refuses beside GEOS's validity, AggrEnvp, and the overlay aggregates (the
+// union's tree beside the running union of the same rows).
 #include <geos_c.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -441,6 +443,120 @@ TEST_F(Measures, OverlayAggregates)
               "ERROR: ST_Aggr_Union: mismatch in coordinate reference systems (4326 != 3857)");
     EXPECT_EQ(q("SELECT ST_Aggr_Intersection(g) FROM u WHERE grp = 2"),
               "ERROR: ST_Aggr_Intersection: mismatch in coordinate reference systems (4326 != 3857)");
+}
+
+// The union aggregate unites its rows as a balanced tree while they arrive; the answer is the
+// union of the rows whatever the order of the work. Random layers of overlapping stars beside the
+// running union of the same rows (the scalar ST_Union, row after row), and layers of disjoint
+// two-part parcels beside the sum of their areas, on the user grids of 1, 1e-3 and 1e-7 units.
+// The row counts sit around powers of two, so that the final meets partials of several levels.
+TEST_F(Measures, UnionAggregateAnswersTheRunningUnion)
+{
+    const struct {
+        int srid;
+        double cell;
+    } grids[] = {{300001, 1}, {300002, 1e-3}, {300003, 1e-7}};
+    exec("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, xyunits)"
+         " VALUES ('grid', 1, 'UNKNOWN', -45035997, -45035997, 1), ('grid', 2, 'UNKNOWN', -1000000, -1000000, 1000),"
+         " ('grid', 3, 'UNKNOWN', -1000, -1000, 10000000)");
+    exec("CREATE TABLE r(id INTEGER PRIMARY KEY, g BLOB)");
+    // A star-shaped ring of k vertices at random 5 to 40 units from (cx, cy), on whole units.
+    const auto star = [](std::mt19937& rng, double cx, double cy, int k) {
+        std::uniform_real_distribution<double> radius(5, 40);
+        std::string ring;
+        std::string first;
+        for (int i = 0; i < k; ++i) {
+            const double a = 2 * M_PI * i / k, d = radius(rng);
+            const std::string p = std::to_string(std::lround(cx + d * cos(a))) + " " + std::to_string(std::lround(cy + d * sin(a)));
+            ring += p + ", ";
+            if (i == 0) first = p;
+        }
+        return "POLYGON ((" + ring + first + "))";
+    };
+    const auto value = [&](const std::string& sql) {
+        const std::string text = q(sql);
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << sql << ": " << text;
+        return atof(text.c_str());
+    };
+    const std::string running =
+        "WITH RECURSIVE f(i, u) AS (SELECT 1, (SELECT g FROM r WHERE id = 1) UNION ALL SELECT i + 1, "
+        "ST_Union(u, (SELECT g FROM r WHERE id = i + 1)) FROM f WHERE i < (SELECT count(*) FROM r)) "
+        "SELECT ST_Area(u) FROM f ORDER BY i DESC LIMIT 1";
+    for (const auto& grid : grids) {
+        for (const int n : {2, 3, 15, 16, 17, 33}) {
+            SCOPED_TRACE("srid " + std::to_string(grid.srid) + ", " + std::to_string(n) + " rows");
+            std::mt19937 rng(88 * n + grid.srid);
+            std::uniform_real_distribution<double> centre(0, 150);
+            std::uniform_int_distribution<int> vertices(3, 9);
+            exec("DELETE FROM r");
+            for (int i = 0; i < n; ++i)
+                exec("INSERT INTO r(g) VALUES (" + g(star(rng, centre(rng), centre(rng), vertices(rng)).c_str(), grid.srid) +
+                     ")");
+            const double tree = value("SELECT ST_Area(ST_Aggr_Union(g)) FROM r"), fold = value(running);
+            // The grid's tolerance: a cell along the rows' boundaries and one at each vertex. On the
+            // finest grid that stays within 1e-8 of the area.
+            const double cells = value("SELECT sum(ST_Perimeter(g)) FROM r") / grid.cell +
+                                 value("SELECT sum(ST_NumPoints(g)) FROM r");
+            const double tolerance = grid.cell < 1e-6 ? 1e-8 * fold : cells * grid.cell * grid.cell;
+            EXPECT_NEAR(tree, fold, tolerance);
+            EXPECT_EQ(q("SELECT ST_IsValid(ST_Aggr_Union(g)) FROM r"), "1");
+        }
+        // Disjoint parcels, each a lot and an islet in its own 100-unit cell: every part is kept.
+        for (const int n : {1, 2, 31, 64, 65}) {
+            SCOPED_TRACE("parcels, srid " + std::to_string(grid.srid) + ", " + std::to_string(n) + " rows");
+            std::mt19937 rng(n);
+            exec("DELETE FROM r");
+            for (int i = 0; i < n; ++i) {
+                const int x = 100 * (i % 8), y = 100 * (i / 8);
+                const std::string lot = star(rng, x + 50, y + 50, 12);
+                const std::string islet = "((" + std::to_string(x + 1) + " " + std::to_string(y + 1) + ", " +
+                                          std::to_string(x + 5) + " " + std::to_string(y + 2) + ", " +
+                                          std::to_string(x + 2) + " " + std::to_string(y + 5) + ", " +
+                                          std::to_string(x + 1) + " " + std::to_string(y + 1) + "))";
+                exec("INSERT INTO r(g) VALUES (" +
+                     g(("MULTIPOLYGON (" + lot.substr(8) + ", " + islet + ")").c_str(), grid.srid) + ")");
+            }
+            const double sum = value("SELECT sum(ST_Area(g)) FROM r");
+            EXPECT_NEAR(value("SELECT ST_Area(ST_Aggr_Union(g)) FROM r"), sum, 1e-9 * sum);
+            EXPECT_EQ(q("SELECT ST_NumGeometries(ST_Aggr_Union(g)) FROM r"), std::to_string(2 * n));
+        }
+    }
+}
+
+// What the union aggregate skips and refuses once partials of several levels are kept: rows of
+// a lower dimension, NULLs and empty geometries are left out wherever they come, a row of a
+// higher dimension drops what was kept, and a row on another reference fails the group.
+TEST_F(Measures, UnionAggregateKindsAmongKeptPartials)
+{
+    exec("CREATE TABLE k(id INTEGER PRIMARY KEY, grp INT, g BLOB)");
+    std::vector<std::string> polygons;
+    for (int i = 0; i < 7; ++i)
+        polygons.push_back("POLYGON ((" + std::to_string(i) + " 0, " + std::to_string(i + 2) + " 0, " +
+                           std::to_string(i + 2) + " 1, " + std::to_string(i) + " 1, " + std::to_string(i) + " 0))");
+    const auto line = [](int i) { return "LINESTRING (" + std::to_string(i) + " 5, " + std::to_string(i + 3) + " 9)"; };
+    // Group 1: lines (partials of three levels), then polygons among lines, points, NULLs and empties.
+    for (int i = 0; i < 7; ++i) exec("INSERT INTO k(grp, g) VALUES (1, " + g(line(i).c_str()) + ")");
+    for (int i = 0; i < 7; ++i) {
+        exec("INSERT INTO k(grp, g) VALUES (1, " + g(polygons[i].c_str()) + "), (1, NULL), (1, " +
+             g(line(i).c_str()) + "), (1, " + g("POLYGON EMPTY") + "), (1, ST_Point(" + std::to_string(i) + ", 3, 4326))");
+    }
+    // Group 2: seven lines, then a row on another reference.
+    for (int i = 0; i < 7; ++i) exec("INSERT INTO k(grp, g) VALUES (2, " + g(line(i).c_str()) + ")");
+    exec("INSERT INTO k(grp, g) VALUES (2, ST_Point(1, 1, 3857))");
+    // Group 3: one row, its own union as it is; group 4: lines only.
+    exec("INSERT INTO k(grp, g) VALUES (3, " + g("POLYGON ((0 0, 4 0, 4 3, 0 0))") + ")");
+    for (int i = 0; i < 5; ++i) exec("INSERT INTO k(grp, g) VALUES (4, " + g(line(3 * i).c_str()) + ")");
+    run({
+        {"SELECT ST_Equals(ST_Aggr_Union(g), " + g("POLYGON ((0 0, 8 0, 8 1, 0 1, 0 0))") +
+             "), printf('%.9f', ST_Area(ST_Aggr_Union(g))) FROM k WHERE grp = 1",
+         "1|8.000000000"},
+        {"SELECT ST_Aggr_Union(g) FROM k WHERE grp = 2",
+         "ERROR: ST_Aggr_Union: mismatch in coordinate reference systems (4326 != 3857)"},
+        {"SELECT ST_AsText(ST_Aggr_Union(g)) = (SELECT ST_AsText(g) FROM k WHERE grp = 3) FROM k WHERE grp = 3", "1"},
+        {"SELECT ST_GeometryType(ST_Aggr_Union(g)), printf('%.6f', ST_Length(ST_Aggr_Union(g))) FROM k WHERE grp = 4",
+         "ST_MULTILINESTRING|25.000000"},
+        {"SELECT count(*) FROM (SELECT ST_Aggr_Union(g) FROM k WHERE grp IN (1, 3, 4) GROUP BY grp)", "3"},
+    });
 }
 
 // Every blob of a GeoPackage written by ogr2ogr is valid on a connection to that file.

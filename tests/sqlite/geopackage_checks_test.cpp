@@ -7,7 +7,6 @@
 #include <string.h>
 #include <unistd.h>
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -296,9 +295,8 @@ TEST_F(GeoPackageChecks, BlobsReadAlikeByEveryFunction)
     }
 }
 
-// The extent and the check of a collection decode each member once, so four times the points
-// take about four times as long; finding each member from the first made it sixteen times (40,000
-// points took 13 s for the extent, and longer for the check). The extent is the points' envelope.
+// The extent and the check of a collection decode each member once (finding each member from the
+// first, 40,000 points took 13 s for the extent). The extent is the points' envelope.
 TEST_F(GeoPackageChecks, ExtentOfALargeCollectionIsOneWalk)
 {
     auto blob_of = [](int points) {
@@ -310,18 +308,9 @@ TEST_F(GeoPackageChecks, ExtentOfALargeCollectionIsOneWalk)
     const std::string small = blob_of(1000), large = blob_of(4000);
     EXPECT_EQ(q("SELECT ST_MinX(b), ST_MaxX(b), ST_MinY(b), ST_MaxY(b) FROM (SELECT " + large + " AS b)"),
               "-170.0|169.9|-80.0|79.9");
-    // The least of three runs, against the noise of a busy machine.
-    auto seconds = [&](const std::string& blob) {
-        double least = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(q("SELECT ST_MinX(b), CheckGpkgGeometry(b) FROM (SELECT " + blob + " AS b)"), "-170.0|OK");
-            least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return least;
-    };
-    const double four = seconds(large), one = seconds(small);
-    EXPECT_LT(four, 9 * one) << one << " s for 1,000 points, " << four << " s for 4,000";
+    // The growth with the point count is measured in the GeoPackage extent benchmark.
+    for (const std::string& blob : {small, large})
+        EXPECT_EQ(q("SELECT ST_MinX(b), CheckGpkgGeometry(b) FROM (SELECT " + blob + " AS b)"), "-170.0|OK");
 }
 
 // A table "pts" with a POINT column of two sound points, registered and indexed.

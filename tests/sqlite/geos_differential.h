@@ -30,7 +30,7 @@ enum Ops : unsigned {
 };
 
 /* Categories of the report, in its order. */
-inline const char* const kCategories[] = {"union", "intersection", "difference", "symdifference", "buffer", "relate", "validity", "refusal"};
+inline const char* const kCategories[] = {"union", "intersection", "difference", "symdifference", "identity", "buffer", "relate", "validity", "refusal"};
 
 struct Failure {
     std::string category; /* one of kCategories */
@@ -74,6 +74,10 @@ struct Tolerance {
     static bool areas_agree(double a, double b, double x, double tol) { return std::fabs(a - b) <= tol && x <= 2 * tol; }
 };
 
+/* How far rounding to the grid may move the areas that the identities of union and symmetric
+ * difference compare (cells), for operands a and b in grid units: see identity_tolerance. */
+inline double identity_tolerance(GEOSContextHandle_t h, const GEOSGeometry* a, const GEOSGeometry* b);
+
 inline std::string fmt(double v)
 {
     char b[40];
@@ -109,6 +113,7 @@ private:
     bool store(const Case& c, const Geom& g, int which, Operand& o, std::vector<Failure>& out);
     void overlays(const Case& c, const Operand& a, const Operand& b, unsigned ops, std::vector<Failure>& out);
     void overlay(const Case& c, const Operand& a, const Operand& b, int k, std::vector<Failure>& out);
+    void identities(const Case& c, const Operand& a, const Operand& b, unsigned ops, std::vector<Failure>& out);
     std::string lower_dimension(const Case& c, const Operand& a, const Operand& b, const GEOSGeometry* mine,
                                 const GEOSGeometry* theirs, int d, std::string& detail);
     void buffers(const Case& c, const Operand& a, unsigned ops, std::vector<Failure>& out);
@@ -135,6 +140,9 @@ private:
     Sql sql_;
     Geos geos_;
     Tallies tallies_;
+    /* Areas (cells) of our answers of the case being run, by overlay (kOverlays' order); NaN
+     * when not asked or refused. */
+    double ours_[4] = {};
 };
 
 inline bool Runner::store(const Case& c, const Geom& g, int which, Operand& o, std::vector<Failure>& out)
@@ -211,11 +219,49 @@ inline const OverlayOp kOverlays[] = {
 inline void Runner::overlays(const Case& c, const Operand& a, const Operand& b, unsigned ops, std::vector<Failure>& out)
 {
     const bool same_dimension = c.a.areal() == c.b.areal();
+    for (double& v : ours_) v = NAN;
     for (int k = 0; k < 4; ++k) {
         if (!(ops & kOverlays[k].op)) continue;
         /* Union and symmetric difference are defined for one dimension only. */
         if (!same_dimension && (kOverlays[k].op == kUnion || kOverlays[k].op == kSymDifference)) continue;
         overlay(c, a, b, k, out);
+    }
+    if (c.a.areal() && c.b.areal()) identities(c, a, b, ops, out);
+}
+
+/* The areas of our union and symmetric difference beside what our own operands and
+ * intersection make them: area(a) + area(b) - area(a ∩ b) and area(a) + area(b) - 2 area(a ∩ b).
+ * No peer is needed. Rounding a crossing to the grid moves it by up to half a cell's diagonal,
+ * which changes an answer's area along the two sides that meet there; the intersection is
+ * rounded at the same crossings, so the identities hold within what the crossings move
+ * (Tolerance::identity). */
+inline void Runner::identities(const Case& c, const Operand& a, const Operand& b, unsigned ops, std::vector<Failure>& out)
+{
+    if (!(ops & (kUnion | kSymDifference))) return;
+    if (std::isnan(ours_[1])) {
+        const Answer i = sql_.run(kOverlays[1].sql, {Sql::blob(a.blob), Sql::blob(b.blob)});
+        if (i.error) return; /* a refusal, reported by the intersection's own check */
+        const Geos::G g = i.null ? geos_.text("GEOMETRYCOLLECTION EMPTY") : geos_.grid_wkb(i.bytes);
+        if (!g) return;
+        ours_[1] = geos_.area(geos_.of_dimension(g.get(), 2).get());
+    }
+    const double area_a = geos_.area(a.g.get()), area_b = geos_.area(b.g.get()), common = ours_[1];
+    const double tol = identity_tolerance(geos_.h(), a.g.get(), b.g.get());
+    for (int k : {0, 3}) {
+        if (!(ops & kOverlays[k].op) || std::isnan(ours_[k])) continue;
+        const double want = area_a + area_b - (k == 0 ? 1 : 2) * common;
+        const bool failed = std::fabs(ours_[k] - want) > tol;
+        count(c, "identity", failed);
+        if (!failed) continue;
+        const double c2 = c.system->cell * c.system->cell;
+        const std::string fn = k == 0 ? "ST_Union" : "ST_SymDifference";
+        const std::string pair = literal(c, a.wkt) + ", " + literal(c, b.wkt);
+        out.push_back({"identity", kOverlays[k].name,
+                       "SELECT ST_Area(" + fn + "(" + pair + ")), ST_Area(ST_Intersection(" + pair + "));",
+                       "area " + fmt(ours_[k] * c2) + ", identity " + fmt(want * c2) + " (a " + fmt(area_a * c2) + ", b " +
+                           fmt(area_b * c2) + ", a ∩ b " + fmt(common * c2) + "), apart by " + fmt(std::fabs(ours_[k] - want) * c2) +
+                           " > " + fmt(tol * c2),
+                       ""});
     }
 }
 
@@ -231,6 +277,10 @@ inline void Runner::overlay(const Case& c, const Operand& a, const Operand& b, i
     fn = fn == "symdifference" ? "ST_SymDifference" : "ST_" + std::string(1, static_cast<char>(toupper(fn[0]))) + fn.substr(1);
     const std::string sql = "SELECT ST_AsText(" + fn + "(" + literal(c, a.wkt) + ", " + literal(c, b.wkt) + "));";
     const Answer ours = sql_.run(op.sql, {Sql::blob(a.blob), Sql::blob(b.blob)});
+    if (!ours.error) {
+        const Geos::G g = ours.null ? geos_.text("GEOMETRYCOLLECTION EMPTY") : geos_.grid_wkb(ours.bytes);
+        ours_[k] = g ? geos_.area(geos_.of_dimension(g.get(), 2).get()) : NAN;
+    }
     Geos::G theirs = geos_.own(op.geos(h, a.g.get(), b.g.get()));
     if (!theirs) return; /* GEOS gave up */
     if (ours.error) {
@@ -454,6 +504,58 @@ inline Geos::G Runner::buffer_reference(const GEOSGeometry* g, double d) const
     return geos_.own(d > 0 ? GEOSUnion_r(h, g, band.get()) : GEOSDifference_r(h, g, band.get()));
 }
 
+inline double segment_distance(std::pair<double, double> p, std::pair<double, double> a, std::pair<double, double> b);
+
+/* The answers are the operands noded at each other's boundaries, each crossing rounded to the
+ * nearest grid point and each side passing within a cell of a vertex of the other drawn
+ * through that vertex; an operand's area changes by the triangles those moves cut from its
+ * sides. For a crossing of side s of a with side t of b rounded to x, that is at most
+ * dist(x, line s) |s| / 2 + dist(x, line t) |t| / 2; for a vertex v within a cell of a side s
+ * (of the other operand or of another ring of its own), dist(v, line s) |s| / 2. The identities then hold within the sum, and half a
+ * cell for each vertex for the slivers the engines merge away. A bound from the operands'
+ * own crossings, far tighter than a cell along the boundaries where the operands cross at a
+ * few places only. */
+inline double identity_tolerance(GEOSContextHandle_t h, const GEOSGeometry* a, const GEOSGeometry* b)
+{
+    using Pt = std::pair<double, double>;
+    const auto ra = outlines(h, a), rb = outlines(h, b);
+    const auto length = [](Pt p, Pt q) { return std::hypot(q.first - p.first, q.second - p.second); };
+    const auto off_line = [&](Pt p, Pt s0, Pt s1) {
+        const double dx = s1.first - s0.first, dy = s1.second - s0.second, l = std::hypot(dx, dy);
+        return l > 0 ? std::fabs((p.first - s0.first) * dy - (p.second - s0.second) * dx) / l : length(p, s0);
+    };
+    double tol = 0;
+    int vertices = 0;
+    for (const auto& r : ra) vertices += static_cast<int>(r.size());
+    for (const auto& r : rb) vertices += static_cast<int>(r.size());
+    for (const auto& r : ra)
+        for (size_t i = 0; i + 1 < r.size(); ++i)
+            for (const auto& q : rb)
+                for (size_t j = 0; j + 1 < q.size(); ++j) {
+                    const Pt p0 = r[i], p1 = r[i + 1], q0 = q[j], q1 = q[j + 1];
+                    const double ex = p1.first - p0.first, ey = p1.second - p0.second, fx = q1.first - q0.first, fy = q1.second - q0.second;
+                    const double den = ex * fy - ey * fx;
+                    if (den == 0) continue; /* parallel: nothing rounded */
+                    const double gx = q0.first - p0.first, gy = q0.second - p0.second;
+                    const double u = (gx * fy - gy * fx) / den, v = (gx * ey - gy * ex) / den;
+                    if (u < 0 || u > 1 || v < 0 || v > 1) continue;
+                    const Pt x = {std::floor(p0.first + u * ex + 0.5), std::floor(p0.second + u * ey + 0.5)};
+                    tol += (off_line(x, p0, p1) * length(p0, p1) + off_line(x, q0, q1) * length(q0, q1)) / 2;
+                }
+    /* Vertices within a cell of a side, of the other operand or of another ring or part of
+     * their own (a valid operand may pass a vertex of its own that close). */
+    for (const auto* sides : {&ra, &rb})
+        for (const auto& r : *sides)
+            for (size_t i = 0; i + 1 < r.size(); ++i)
+                for (const auto* points : {&ra, &rb})
+                    for (const auto& q : *points)
+                        for (const Pt& v : q) {
+                            const double d = segment_distance(v, r[i], r[i + 1]);
+                            if (d > 0 && d <= 1) tol += off_line(v, r[i], r[i + 1]) * length(r[i], r[i + 1]) / 2;
+                        }
+    return tol + 0.5 * vertices;
+}
+
 inline double segment_distance(std::pair<double, double> p, std::pair<double, double> a, std::pair<double, double> b)
 {
     const double dx = b.first - a.first, dy = b.second - a.second, l2 = dx * dx + dy * dy;
@@ -663,7 +765,8 @@ inline std::vector<Geom> smaller(const Geom& g)
 inline unsigned ops_of(const Failure& f)
 {
     for (const OverlayOp& op : kOverlays)
-        if (f.category == op.name || f.check == std::string(op.name) + " refused") return op.op;
+        if (f.category == op.name || f.check == std::string(op.name) + " refused" || (f.category == "identity" && f.check == op.name))
+            return op.op;
     if (f.category == "buffer" || f.check == "buffer refused") return f.check.find("negative") != std::string::npos ? kBufferIn : kBufferOut;
     if (f.check == "negative buffer refused") return kBufferIn;
     if (f.category == "relate" || f.check == "relate refused") return kRelate;

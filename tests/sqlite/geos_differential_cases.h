@@ -11,6 +11,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <utility>
@@ -499,6 +500,213 @@ inline Case make_case(const System& s, uint64_t seed, uint64_t index)
     const double cells = s.cell / s.fine;
     c.distance = static_cast<int64_t>(d.chance(0.1) ? cells * d.uniform(0.3, 1.0) : d.log_uniform(cells, std::max(cells * 1.5, size / 2.0)));
     c.distance = std::max<int64_t>(c.distance, 1);
+    return c;
+}
+
+/* ---- the touching family ----
+ * Areas whose rings meet at single points or pass a cell or a few apart: holes chained vertex
+ * to vertex from a shell vertex inward, multipolygons whose parts (with such chains) meet at a
+ * vertex, often the one a chain starts from, and near-copies of them whose holes, shells or
+ * vertices lie one cell off. Their unions and symmetric differences are checked by the area
+ * identities as well as beside GEOS. */
+
+/* A shell of n vertices at evenly spread angles (each moved by up to a third of the step) and
+ * radii between 0.85 and 1 of the size: convex or nearly, so holes drawn in from a vertex stay
+ * inside. Counterclockwise, closed. */
+inline Path round_shell(Draw& d, P c, int64_t size)
+{
+    const int n = d.integer(5, 10);
+    const double step = 2 * M_PI / n, start = d.uniform(0, step);
+    Path r;
+    for (int k = 0; k < n; ++k) {
+        const double a = start + k * step + d.uniform(-step / 3, step / 3), rr = size * d.uniform(0.85, 1.0);
+        const P p = d.point(c.x + rr * cos(a), c.y + rr * sin(a));
+        if (r.empty() || !(r.back() == p)) r.push_back(p);
+    }
+    close(r);
+    if (shell_area(r) < 0) std::reverse(r.begin(), r.end());
+    return r;
+}
+
+/* What separates two touching features: nothing (they share the point), one cell, or a few. */
+inline int64_t touch_gap(Draw& d)
+{
+    const double u = d.uniform(0, 1);
+    return u < 0.55 ? 0 : u < 0.85 ? d.system().unit : d.integer(2, 4) * d.system().unit;
+}
+
+/* A clockwise closed triangle. */
+inline Path hole_triangle(P a, P b, P c)
+{
+    Path h = {a, b, c, a};
+    if (shell_area(h) > 0) std::reverse(h.begin(), h.end());
+    return h;
+}
+
+/* A chain of one to four triangular holes running from the shell vertex v toward the centre c:
+ * the first has its apex on v (or a cell or a few inside), each next one its apex on a base
+ * corner of the one before (or a cell or a few beyond it), so that the holes touch the shell
+ * and one another at single points. A small hole may hang off the other base corner. */
+inline void hole_chain(Draw& d, P v, P c, std::vector<Path>& rings)
+{
+    const double dx = static_cast<double>(c.x - v.x), dy = static_cast<double>(c.y - v.y), len = std::hypot(dx, dy);
+    if (len < 4.0 * d.system().unit) return;
+    const double ux = dx / len, uy = dy / len;
+    const int count = d.integer(1, 4);
+    const double reach = len * d.uniform(0.5, 0.8) / count;
+    double ax = v.x, ay = v.y;
+    for (int k = 0; k < count; ++k) {
+        const double gap = static_cast<double>(touch_gap(d));
+        ax += ux * gap, ay += uy * gap;
+        const double l = reach * d.uniform(0.6, 1.0), w = l * d.uniform(0.12, 0.3);
+        const double bx = ax + ux * l, by = ay + uy * l;
+        const P apex = d.point(ax, ay), left = d.point(bx - uy * w, by + ux * w), right = d.point(bx + uy * w, by - ux * w);
+        rings.push_back(hole_triangle(apex, left, right));
+        const bool on_left = d.chance(0.5);
+        if (d.chance(0.35)) {
+            /* A small hole hanging off the other corner, narrower than the chain's next one. */
+            const double hx = on_left ? bx + uy * w : bx - uy * w, hy = on_left ? by - ux * w : by + ux * w;
+            const double hl = l * d.uniform(0.2, 0.5), hw = hl * d.uniform(0.1, 0.25);
+            const double ex = hx + ux * hl, ey = hy + uy * hl;
+            rings.push_back(hole_triangle(d.point(hx, hy), d.point(ex - uy * hw, ey + ux * hw), d.point(ex + uy * hw, ey - ux * hw)));
+        }
+        ax = on_left ? bx - uy * w : bx + uy * w;
+        ay = on_left ? by + ux * w : by - ux * w;
+    }
+}
+
+/* A part: a round shell with up to two hole chains, one of them from vertex `from` when it is
+ * a vertex index. */
+inline std::vector<Path> chained_part(Draw& d, P c, int64_t size, long from = -1)
+{
+    std::vector<Path> rings = {round_shell(d, c, size)};
+    const Path shell = rings[0];
+    for (int k = d.integer(1, 2); k > 0; --k) {
+        const size_t i = from >= 0 && k == 1 ? static_cast<size_t>(from) % (shell.size() - 1) : pick_vertex(d, shell);
+        hole_chain(d, shell[i], c, rings);
+    }
+    return rings;
+}
+
+inline Geom chained_holes(Draw& d, P c, int64_t size) { return {Kind::Polygon, {chained_part(d, c, size)}}; }
+
+/* The mean of a ring's vertices (its closing point left out). */
+inline P middle(const Path& r)
+{
+    double x = 0, y = 0;
+    for (size_t i = 0; i + 1 < r.size(); ++i) x += static_cast<double>(r[i].x), y += static_cast<double>(r[i].y);
+    const double n = static_cast<double>(r.size() - 1);
+    return {llround(x / n), llround(y / n)};
+}
+
+inline size_t extreme_vertex(const Path& r, double ux, double uy)
+{
+    size_t best = 0;
+    for (size_t i = 1; i + 1 < r.size(); ++i)
+        if (r[i].x * ux + r[i].y * uy > r[best].x * ux + r[best].y * uy) best = i;
+    return best;
+}
+
+/* Two or three parts with hole chains, each next one placed so that a vertex of it meets (or
+ * comes a cell or a few short of) the farthest vertex of the one before in a random direction,
+ * a chain often starting from the meeting vertex on either side. */
+inline Geom touching_parts(Draw& d, P c, int64_t size)
+{
+    Geom g{Kind::MultiPolygon, {}};
+    const int64_t part = std::max<int64_t>(size * 2 / 3, 8 * d.system().unit);
+    g.parts.push_back(chained_part(d, c, part));
+    for (int k = d.integer(1, 2); k > 0; --k) {
+        const double a = d.uniform(0, 2 * M_PI), ux = cos(a), uy = sin(a);
+        const Path& last = g.parts.back()[0];
+        const size_t i = extreme_vertex(last, ux, uy);
+        const P meet = last[i];
+        std::vector<Path> next = chained_part(d, {0, 0}, static_cast<int64_t>(part * d.uniform(0.5, 1.2)));
+        const size_t j = extreme_vertex(next[0], -ux, -uy);
+        const int64_t gap = touch_gap(d);
+        const P to = {meet.x + static_cast<int64_t>(llround(ux * gap)), meet.y + static_cast<int64_t>(llround(uy * gap))};
+        const P off = {to.x - next[0][j].x, to.y - next[0][j].y};
+        for (Path& r : next)
+            for (P& p : r) p = {p.x + off.x, p.y + off.y};
+        /* A chain from the meeting vertex of the part before, or of this one. */
+        if (d.chance(0.5)) hole_chain(d, meet, middle(g.parts.back()[0]), g.parts.back());
+        else if (d.chance(0.5)) hole_chain(d, next[0][j], middle(next[0]), next);
+        g.parts.push_back(next);
+    }
+    return g;
+}
+
+/* A near-copy: the holes moved by one cell, the shells moved by one cell, the whole moved by
+ * one cell, or a third of the vertices each moved by one cell. */
+inline Geom near_copy(Draw& d, const Geom& g, std::string& name)
+{
+    const int64_t u = d.system().unit;
+    const auto step = [&]() {
+        P s{0, 0};
+        while (s.x == 0 && s.y == 0) s = {d.integer(-1, 1) * u, d.integer(-1, 1) * u};
+        return s;
+    };
+    Geom m = g;
+    const int mode = d.integer(0, 3);
+    static const char* const names[] = {"holes a cell off", "shells a cell off", "a cell off", "vertices a cell off"};
+    name = names[mode];
+    const P s = step();
+    for (auto& part : m.parts)
+        for (size_t r = 0; r < part.size(); ++r) {
+            Path& p = part[r];
+            const bool move = mode == 2 || (mode == 0 && r > 0) || (mode == 1 && r == 0);
+            if (mode == 3) {
+                for (size_t i = 0; i + 1 < p.size(); ++i)
+                    if (d.chance(0.35)) p[i] = {p[i].x + step().x, p[i].y + step().y};
+                p.back() = p.front();
+            } else if (move) {
+                for (P& q : p) q = {q.x + s.x, q.y + s.y};
+            }
+        }
+    return m;
+}
+
+/* A triangle or a star crossing the shape, as a bridge between its parts. */
+inline Geom bridge(Draw& d, int64_t size)
+{
+    if (d.chance(0.5)) return plain_star(d, d.point(d.uniform(-0.5, 0.5) * size, d.uniform(-0.5, 0.5) * size), size / 2);
+    const auto corner = [&]() { return d.point(d.uniform(-1.2, 1.2) * size, d.uniform(-1.2, 1.2) * size); };
+    Path r = {corner(), corner(), corner()};
+    close(r);
+    if (shell_area(r) < 0) std::reverse(r.begin(), r.end());
+    return polygon(r);
+}
+
+inline const Class kTouchingClasses[] = {{"chained holes", chained_holes}, {"touching parts", touching_parts}};
+
+/* A case of the touching family: an operand of its classes with a near-copy of it, a bridge
+ * across it, or another of its classes beside it; the operands exchanged at times. */
+inline Case make_touching_case(const System& s, uint64_t seed, uint64_t index)
+{
+    Draw d(s, (seed ^ 0x7F4A7C159E3779B9ull) * 0x9E3779B97F4A7C15ull + index * 0xD1B54A32D192ED03ull + static_cast<uint64_t>(s.srid));
+    d.set_on_grid(d.chance(0.8));
+    Case c;
+    c.system = &s;
+    const int64_t size = std::max<int64_t>(d.size() * 3 / 2, 20 * s.unit);
+    const Class& k = kTouchingClasses[d.integer(0, 1)];
+    c.a = k.make(d, {0, 0}, size);
+    c.a_class = k.name;
+    const double how = d.uniform(0, 1);
+    if (how < 0.4) {
+        c.b = near_copy(d, c.a, c.b_class);
+    } else if (how < 0.7) {
+        c.b = bridge(d, size);
+        c.b_class = "bridge";
+    } else {
+        const Class& o = kTouchingClasses[d.integer(0, 1)];
+        const P centre = d.point(d.uniform(-0.7, 0.7) * size, d.uniform(-0.7, 0.7) * size);
+        c.b = o.make(d, centre, static_cast<int64_t>(size * d.log_uniform(0.4, 1.2)));
+        c.b_class = o.name;
+    }
+    if (d.chance(0.5)) {
+        std::swap(c.a, c.b);
+        std::swap(c.a_class, c.b_class);
+    }
+    c.distance = std::max<int64_t>(static_cast<int64_t>(d.log_uniform(s.cell / s.fine, size / 2.0)), 1);
     return c;
 }
 

@@ -92,6 +92,45 @@ TEST_P(GeosDifferential, RandomOperandsAgreeWithGeos)
     for (const auto& [reason, count] : excused) std::cout << s.name << ": excused " << count << ": " << reason << "\n";
 }
 
+// The touching family on its own: areas whose parts and holes meet at single points or pass a
+// cell or a few apart, holes chained at points, near-copies with holes a cell off
+// (make_touching_case), through the overlays, the relations and the area identities. Its own
+// count, QUILLET_DIFF_FAMILY_CASES, for longer runs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kFamilyCasesPerSystem = 12;
+#else
+constexpr long kFamilyCasesPerSystem = 300;
+#endif
+
+TEST_P(GeosDifferential, TouchingFamilyAgreesWithGeosAndIdentities)
+{
+    Runner r(QUILLET_LIB_PATH);
+    ASSERT_TRUE(r.ready()) << r.error();
+    const uint64_t seed = static_cast<uint64_t>(setting("QUILLET_DIFF_SEED", static_cast<long>(kSeed)));
+    const long cases = setting("QUILLET_DIFF_FAMILY_CASES", kFamilyCasesPerSystem);
+    const System& s = kSystems[GetParam()];
+    std::map<std::string, long> excused;
+    for (long n = 0; n < cases; ++n) {
+        const Case c = make_touching_case(s, seed, static_cast<uint64_t>(n));
+        for (const Failure& f : r.run(c, kAll & ~(kBufferOut | kBufferIn))) {
+            if (const Excuse* e = excuse_of(c, f)) {
+                ++excused[e->reason];
+                continue;
+            }
+            const Failure m = minimized(r, c, f);
+            ADD_FAILURE() << s.name << ", seed " << seed << ", touching case " << n << " (" << c.a_class << " / " << c.b_class
+                          << "): " << m.category << ", " << m.check << "\n  " << m.sql << "\n  ours: " << m.ours
+                          << "\n  GEOS: " << m.geos << "\n  again: QUILLET_DIFF_SEED=" << seed << " QUILLET_DIFF_FAMILY_CASES=" << n + 1
+                          << " build/tests/test_sqlite --gtest_filter='Systems/GeosDifferential.Touching*'";
+        }
+    }
+    for (const char* category : {"union", "intersection", "difference", "symdifference", "identity"}) {
+        const Tally& t = r.tallies()[s.name][category];
+        EXPECT_GE(t.compared, cases / 3) << s.name << ", " << category;
+    }
+    for (const auto& [reason, count] : excused) std::cout << s.name << ": excused " << count << ": " << reason << "\n";
+}
+
 std::string system_label(const ::testing::TestParamInfo<size_t>& info)
 {
     std::string label;

@@ -331,6 +331,17 @@ TEST_F(OgrLayerTable, CreationErrors)
         conn->query("DROP TABLE IF EXISTS t");
         EXPECT_EQ(conn->query(std::string("CREATE VIRTUAL TABLE t USING ST_VOGR") + args), "") << args;
     }
+    // A trigger that ignores the catalog row (RAISE(IGNORE)) fails the creation: no table stays
+    // whose column nothing checks.
+    ASSERT_EQ(conn->query("DROP TABLE t; CREATE TRIGGER trap BEFORE INSERT ON st_geometry_columns BEGIN SELECT "
+                          "RAISE(IGNORE); END"),
+              "");
+    EXPECT_EQ(conn->query("CREATE VIRTUAL TABLE t USING ST_VOGR('pts.gpkg','pts')"),
+              "ERROR: Error creating GEOMETRY COLUMNS entry for t: the write into st_geometry_columns changed no row: a "
+              "trigger on it ignored it.");
+    EXPECT_EQ(conn->query("SELECT count(*) FROM sqlite_master WHERE name = 't' UNION ALL SELECT count(*) FROM "
+                          "st_geometry_columns"),
+              "0\n0");
     // Without the catalog the table cannot register its column.
     SqliteWithQuillet bare(path("bare.db").c_str());
     EXPECT_EQ(bare.query("CREATE VIRTUAL TABLE t USING ST_VOGR('pts.gpkg','pts')"),

@@ -1000,4 +1000,196 @@ TEST_F(GeoPackageCatalog, FileWrittenByOgr2ogr)
     expect_consistent();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Names with capitals outside ASCII, and catalog writes that a trigger ignores, in both catalogs.
+
+// A connection on FILE with the catalog of the flavour installed and its registered columns.
+class BothCatalogs : public CatalogTest {
+protected:
+    void install(bool gpkg, const std::string& file)
+    {
+        open(file.c_str());
+        ASSERT_EQ(q(gpkg ? "SELECT CreateGpkgTables()" : "SELECT CreateOGCTables()"), gpkg ? "10" : "3");
+    }
+    std::string registered(bool gpkg)
+    {
+        return q(gpkg ? "SELECT table_name || '.' || column_name FROM gpkg_geometry_columns ORDER BY 1"
+                      : "SELECT f_table_name || '.' || f_geometry_column FROM st_geometry_columns ORDER BY 1");
+    }
+    // Every schema object with its text and every row of the catalog tables: what a call that
+    // fails leaves as it found it.
+    std::string state(bool gpkg)
+    {
+        std::string out = q("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+        for (const char* table : gpkg ? std::vector<const char*>{"gpkg_contents", "gpkg_geometry_columns",
+                                                                 "gpkg_extensions"}
+                                      : std::vector<const char*>{"st_geometry_columns"})
+            out += "\n" + std::string(table) + ":\n" + q(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2");
+        return out;
+    }
+    ScratchDir dir_;
+};
+
+// SQLite folds table and column names in ASCII only: 'Ärger' and 'ärger' are two tables. The
+// catalog rows name the table that got the column, whose checks and index then follow it.
+TEST_F(BothCatalogs, NamesWithCapitalsOutsideAsciiNameTheirOwnTable)
+{
+    const std::string refused =
+        "ERROR: ST_Geometry: a text value is no geometry and cannot be stored in a geometry column";
+    for (const bool gpkg : {false, true}) {
+        SCOPED_TRACE(gpkg ? "GeoPackage" : "native");
+        install(gpkg, dir_.file(gpkg ? "names.gpkg" : "names.db"));
+        ASSERT_EQ(exec("CREATE TABLE \"Ärger\"(fid INTEGER PRIMARY KEY, n INT);"
+                       "CREATE TABLE \"ärger\"(fid INTEGER PRIMARY KEY, \"ümlaut_Ä\" TEXT);"
+                       "INSERT INTO \"ärger\"(\"ümlaut_Ä\") VALUES ('before')"),
+                  "");
+        EXPECT_EQ(q("SELECT AddGeometryColumn(NULL, 'Ärger', 'ümlaut_Ä', 4326, 'point')"), "1");
+        EXPECT_EQ(registered(gpkg), "Ärger.ümlaut_Ä");
+        if (gpkg) {
+            EXPECT_EQ(q("SELECT table_name, identifier FROM gpkg_contents"), "Ärger|Ärger");
+        }
+        const std::string rtree = gpkg ? "\"rtree_Ärger_ümlaut_Ä\"" : "\"st_spindex__Ärger_ümlaut_Ä\"";
+        EXPECT_EQ(q(std::string("SELECT CreateSpatialIndex(NULL, 'Ärger', 'ümlaut_Ä', 'rtreexy')")), gpkg ? "0" : "1");
+        struct Write {
+            std::string sql, expected;
+        };
+        const Write writes[] = {
+            {"INSERT INTO \"Ärger\"(\"ümlaut_Ä\") VALUES ('text')", refused},
+            {"INSERT INTO \"Ärger\"(\"ümlaut_Ä\") VALUES (ST_Point(1, 2, 4326))", ""},
+            // The other table keeps taking its own rows.
+            {"INSERT INTO \"ärger\"(\"ümlaut_Ä\") VALUES ('after')", ""},
+        };
+        for (const Write& w : writes) EXPECT_EQ(exec(w.sql), w.expected) << w.sql;
+        EXPECT_EQ(q("SELECT count(*) FROM " + rtree), "1");
+        if (gpkg) {
+            EXPECT_EQ(q("SELECT quote(CheckGpkgMetadata('main', 1, 1))"), "NULL");
+        }
+        EXPECT_EQ(q("SELECT RenameGeometryTable(NULL, 'Ärger', 'Öde')"), "1");
+        EXPECT_EQ(registered(gpkg), "Öde.ümlaut_Ä");
+        EXPECT_EQ(exec("INSERT INTO \"Öde\"(\"ümlaut_Ä\") VALUES ('text')"), refused);
+        EXPECT_EQ(exec("INSERT INTO \"Öde\"(\"ümlaut_Ä\") VALUES (ST_Point(3, 4, 4326))"), "");
+        EXPECT_EQ(q(gpkg ? "SELECT count(*) FROM \"rtree_Öde_ümlaut_Ä\"" : "SELECT count(*) FROM \"st_spindex__Öde_ümlaut_Ä\""),
+                  "2");
+        if (gpkg) {
+            EXPECT_EQ(q("SELECT table_name FROM gpkg_contents UNION ALL SELECT table_name FROM gpkg_extensions"),
+                      "Öde\nÖde");
+            EXPECT_EQ(q("SELECT quote(CheckGpkgMetadata('main', 1, 1))"), "NULL");
+        }
+        EXPECT_EQ(q("SELECT group_concat(\"ümlaut_Ä\") FROM \"ärger\""), "before,after");
+        EXPECT_EQ(q("SELECT DropGeometryMetadata(NULL, 'Öde')"), "1");
+        EXPECT_EQ(registered(gpkg), "");
+        expect_consistent();
+    }
+}
+
+// A database attached under a name with a capital outside ASCII is the one its rows' systems are
+// read from, and another database whose name differs from it in that letter only is not.
+TEST_F(BothCatalogs, AttachedDatabaseNamedWithACapitalOutsideAscii)
+{
+    open();
+    ASSERT_EQ(exec("ATTACH '" + dir_.file("r.db") + "' AS \"ÄuX\"; ATTACH '" + dir_.file("o.db") + "' AS \"äux\""), "");
+    ASSERT_EQ(q("SELECT CreateOGCTables('ÄuX')"), "3");
+    ASSERT_EQ(exec("CREATE TABLE \"ÄuX\".t(fid INTEGER PRIMARY KEY, n INT)"), "");
+    ASSERT_EQ(q("SELECT AddGeometryColumn('ÄuX', 't', 'g', 4326, 'point')"), "1");
+    ASSERT_EQ(q("SELECT CreateSpatialIndex('ÄuX', 't', 'g', 'rtreexy')"), "1");
+    EXPECT_EQ(exec("INSERT INTO \"ÄuX\".t(g) VALUES (ST_Point(1, 2, 4326));"
+                   "UPDATE \"ÄuX\".t SET g = ST_Point(5, 6, 4326) WHERE fid = 1;"
+                   "INSERT INTO \"ÄuX\".t(g) VALUES (ST_Point(3, 4, 4326))"),
+              "");
+    EXPECT_EQ(q("SELECT group_concat(pkid || ':' || minx, ' ') FROM \"ÄuX\".st_spindex__t_g"), "1:5.0 2:3.0");
+    EXPECT_EQ(exec("INSERT INTO \"ÄuX\".t(g) VALUES ('text')"),
+              "ERROR: ST_Geometry: a text value is no geometry and cannot be stored in a geometry column");
+}
+
+// A trigger that ignores a catalog write (RAISE(IGNORE), which a file from elsewhere may carry)
+// fails the call that made it, and the call leaves nothing of its work.
+TEST_F(BothCatalogs, CatalogWritesThatATriggerIgnoresFailTheCall)
+{
+    enum Setup { kBare, kRegistered, kIndexed };
+    const std::string add = "AddGeometryColumn(NULL, 'parcels', 'shape', 4326, 'point')";
+    const char* const index = "CreateSpatialIndex(NULL, 'parcels', 'shape', 'rtreexy')";
+    const char* const unindex = "DropSpatialIndex(NULL, 'parcels', 'shape')";
+    const char* const drop = "DropGeometryMetadata(NULL, 'parcels')";
+    const char* const rename = "RenameGeometryTable(NULL, 'parcels', 'lots')";
+    auto ignored = [](const char* function, const char* table) {
+        return std::string("ERROR: ") + function + ": the write into main." + table +
+               " changed no row: a trigger on " + table + " ignored it";
+    };
+    const std::string add_error = "ERROR: AddGeometryColumn failed with SQLite error 1:'" +
+                                  ignored("EnterGpkgContents", "gpkg_contents").substr(7) + "':[9]";
+    struct Row {
+        bool gpkg;
+        Setup setup;       // what is registered before the trap is set
+        const char* trap;  // "<event> ON <catalog table>"
+        std::string call, error;
+    };
+    const Row rows[] = {
+        {false, kBare, "INSERT ON st_geometry_columns", add, ignored("AddGeometryColumn", "st_geometry_columns")},
+        {false, kRegistered, "UPDATE ON st_geometry_columns", index, ignored("CreateSpatialIndex", "st_geometry_columns")},
+        {false, kIndexed, "UPDATE ON st_geometry_columns", unindex, ignored("DropSpatialIndex", "st_geometry_columns")},
+        {false, kRegistered, "DELETE ON st_geometry_columns", drop, ignored("DropGeometryMetadata", "st_geometry_columns")},
+        {false, kIndexed, "UPDATE ON st_geometry_columns", rename, ignored("RenameGeometryTable", "st_geometry_columns")},
+        {true, kBare, "INSERT ON gpkg_geometry_columns", add, ignored("AddGeometryColumn", "gpkg_geometry_columns")},
+        {true, kBare, "INSERT ON gpkg_contents", add, add_error},
+        {true, kBare, "UPDATE ON gpkg_contents", add, ignored("AddGeometryColumn", "gpkg_contents")},
+        {true, kBare, "INSERT ON gpkg_contents", "EnterGpkgContents(NULL, 'parcels', 'parcels')",
+         ignored("EnterGpkgContents", "gpkg_contents")},
+        {true, kRegistered, "INSERT ON gpkg_extensions", index, ignored("CreateSpatialIndex", "gpkg_extensions")},
+        {true, kIndexed, "DELETE ON gpkg_extensions", unindex, ignored("DropSpatialIndex", "gpkg_extensions")},
+        {true, kRegistered, "DELETE ON gpkg_geometry_columns", drop, ignored("DropGeometryMetadata", "gpkg_geometry_columns")},
+        {true, kRegistered, "DELETE ON gpkg_contents", drop, ignored("DropGeometryMetadata", "gpkg_contents")},
+        {true, kRegistered, "UPDATE ON gpkg_geometry_columns", rename, ignored("RenameGeometryTable", "gpkg_geometry_columns")},
+        {true, kRegistered, "INSERT ON gpkg_contents", rename, ignored("RenameGeometryTable", "gpkg_contents")},
+        {true, kRegistered, "DELETE ON gpkg_contents", rename, ignored("RenameGeometryTable", "gpkg_contents")},
+        {true, kIndexed, "UPDATE ON gpkg_extensions", rename, ignored("RenameGeometryTable", "gpkg_extensions")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.trap) + ": " + r.call);
+        install(r.gpkg, ":memory:");
+        ASSERT_EQ(exec("CREATE TABLE parcels(fid INTEGER PRIMARY KEY, n INT)"), "");
+        if (r.setup != kBare) {
+            ASSERT_EQ(starts_with(q("SELECT " + add), "ERROR"), false);
+        }
+        if (r.setup == kIndexed) {
+            ASSERT_EQ(starts_with(q(std::string("SELECT ") + index), "ERROR"), false);
+        }
+        ASSERT_EQ(exec(std::string("CREATE TRIGGER trap BEFORE ") + r.trap + " BEGIN SELECT RAISE(IGNORE); END"), "");
+        const std::string before = state(r.gpkg);
+        EXPECT_EQ(q("SELECT " + r.call), r.error);
+        EXPECT_EQ(state(r.gpkg), before);
+        // The same call succeeds once the trigger is gone.
+        ASSERT_EQ(exec("DROP TRIGGER trap"), "");
+        EXPECT_EQ(starts_with(q("SELECT " + r.call), "ERROR"), false);
+        expect_consistent();
+    }
+}
+
+// A registered column that another program dropped from its table: the index functions name it
+// instead of reading the column's name as a text value.
+TEST_F(BothCatalogs, IndexOfARegisteredColumnTheTableLost)
+{
+    for (const bool gpkg : {false, true}) {
+        SCOPED_TRACE(gpkg ? "GeoPackage" : "native");
+        const std::string file = dir_.file(gpkg ? "lost.gpkg" : "lost.db");
+        install(gpkg, file);
+        ASSERT_EQ(exec("CREATE TABLE parcels(fid INTEGER PRIMARY KEY, n INT)"), "");
+        ASSERT_EQ(q("SELECT AddGeometryColumn(NULL, 'parcels', 'shape', 4326, 'point')"), "1");
+        ASSERT_EQ(exec("INSERT INTO parcels(n, shape) VALUES (1, ST_Point(1, 2, 4326))"), "");
+        conn_.reset();
+        {
+            sqlite3* other = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(other, "ALTER TABLE parcels DROP COLUMN shape", nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(other);
+            sqlite3_close(other);
+        }
+        open(file.c_str());
+        EXPECT_EQ(q("SELECT CreateSpatialIndex(NULL, 'parcels', 'shape', 'rtreexy')"),
+                  "ERROR: CreateSpatialIndex: Column main.parcels.shape is registered in the GEOMETRY COLUMNS table but "
+                  "not found in the table.");
+        EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name LIKE '%parcels_shape%'"), "0");
+        expect_consistent();
+    }
+}
+
 }  // namespace

@@ -89,13 +89,12 @@ TEST_F(NativeFilter, ViewsResolveToTheirIndexedTable)
 {
     ASSERT_EQ(q("CREATE VIEW big AS SELECT id AS key, shape AS outline FROM parcels WHERE id > 5"), "");
     EXPECT_EQ(filter(kWindow, "big"), "1");
-    // Neither registered nor a view: the statement fails.
-    EXPECT_EQ(filter(kWindow, "nowhere").rfind("ERROR: ", 0), 0u);
-    ASSERT_EQ(q("CREATE TABLE plain(x)"), "");
-    EXPECT_EQ(filter(kWindow, "plain").rfind("ERROR: ", 0), 0u);
-    // A view without a geometry column of a registered table fails too.
-    ASSERT_EQ(q("CREATE VIEW names AS SELECT name FROM parcels"), "");
-    EXPECT_EQ(filter(kWindow, "names").rfind("ERROR: ", 0), 0u);
+    // Neither registered nor a view, or a view without a geometry column of a registered table:
+    // the statement fails, naming the table.
+    ASSERT_EQ(q("CREATE TABLE plain(x); CREATE VIEW names AS SELECT name FROM parcels"), "");
+    for (const char* table : {"nowhere", "plain", "names", "Ärger"})
+        EXPECT_EQ(filter(kWindow, table), std::string("ERROR: st_vtspindex_interface: table main.") + table +
+                                              " has no geometry column registered in st_geometry_columns");
 }
 
 TEST_F(NativeFilter, JoinsFilterOncePerOuterRow)
@@ -174,6 +173,15 @@ TEST_F(GeoPackageFilter, WindowFindsThePointsOfItsBox)
     EXPECT_EQ(conn.query("SELECT rowid FROM temp.st_gpvtspindex_interface WHERE f_geometry_column = 'shape' AND "
                          "f_table_name = 'v' AND filter_shape = " + window),
               "2");
+    // A table or column that the catalog does not register is named in the failure.
+    EXPECT_EQ(conn.query("SELECT rowid FROM temp.st_gpvtspindex_interface WHERE f_table_name = 'rtree_pts_geom' AND "
+                         "filter_shape = " + window),
+              "ERROR: st_gpvtspindex_interface: table main.rtree_pts_geom has no geometry column registered in "
+              "gpkg_geometry_columns");
+    EXPECT_EQ(conn.query("SELECT rowid FROM temp.st_gpvtspindex_interface WHERE f_geometry_column = 'fid' AND "
+                         "f_table_name = 'pts' AND filter_shape = " + window),
+              "ERROR: st_gpvtspindex_interface: column fid of table main.pts is not registered in "
+              "gpkg_geometry_columns");
     // A GeoPackage refuses the native catalog, even in another schema.
     EXPECT_EQ(conn.query("SELECT PondrelType()"), "GeoPackage");
     EXPECT_EQ(conn.query("SELECT CreateOGCTables()"),

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -353,9 +352,8 @@ TEST(CleanArea, KeepsEveryLobe)
 }
 
 // A row of bow ties, each overlapping the next, falls apart into as many parts as it has
-// lobes, and the parts' areas are united: in rounds, four times the bow ties take about four
-// times as long; one at a time into the growing result made it sixteen (2,000 from text took
-// 27 s). The area is GEOS's repair's.
+// lobes, and the parts' areas are united in rounds (one at a time into the growing result, 2,000
+// from text took 27 s). The area is GEOS's repair's.
 TEST(CleanArea, ManyCrossingPartsUniteInRounds)
 {
     auto row = [](int count) {
@@ -385,19 +383,8 @@ TEST(CleanArea, ManyCrossingPartsUniteInRounds)
     GEOSArea_r(g.h(), joined.g, &area);
     EXPECT_NEAR(r.out->area, area, 1e-6);
     EXPECT_EQ(SgsShapeVerify(r.out.get()), 0);
-    // The least of three runs, against the noise of a busy machine; the small row takes about
-    // 10 ms, so the bound sits between linear growth (4) and the square (16).
-    auto seconds = [&](const std::vector<Ring>& parts) {
-        double least = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(clean(parts).status, 0);
-            least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return least;
-    };
-    const double four = seconds(large), one = seconds(small);
-    EXPECT_LT(four, 10 * one) << one << " s for 150 bow ties, " << four << " s for 600";
+    // The growth with the row's length is measured in the kernel cleaning benchmark.
+    EXPECT_EQ(clean(large).status, 0);
 }
 
 // A ring that runs one loop k times from a vertex, a hole of a square or the square itself

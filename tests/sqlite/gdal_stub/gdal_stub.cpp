@@ -5,6 +5,8 @@
     extern "C" void name(void) {}
 
 STUB(CPLGetLastErrorMsg)
+STUB(CPLGetThreadLocalConfigOption)
+STUB(CPLSetThreadLocalConfigOption)
 STUB(CPLPopErrorHandler)
 STUB(CPLPushErrorHandler)
 STUB(CPLQuietErrorHandler)

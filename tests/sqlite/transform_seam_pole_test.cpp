@@ -1,0 +1,204 @@
+// ST_Transform at the antimeridian and around the poles, beside PROJ at run time: points on
+// the antimeridian or within a metre of it project into world systems and a line reaching it
+// keeps its end; shapes wider than 180 degrees come back from a projection as themselves; a
+// projected region around a pole comes back to longitude/latitude as the cap it is.
+#include <gtest/gtest.h>
+#include <proj.h>
+
+#include <math.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "support/sqlite_fixture.h"
+
+namespace {
+
+using qtest::SqliteWithQuillet;
+
+class TransformSeamPole : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
+        ASSERT_EQ(q("SELECT CreateOGCTables()"), "3");
+        ctx_ = proj_context_create();
+    }
+    void TearDown() override { proj_context_destroy(ctx_); }
+    std::string q(const std::string& sql) { return conn_.query(sql); }
+    // The x and y of a point, or of the point of a one-point answer, read from "x y".
+    PJ_XY xy(const std::string& geometry)
+    {
+        const std::string text = q("SELECT printf('%.6f %.6f', ST_X(g), ST_Y(g)) FROM (SELECT " + geometry + " g)");
+        PJ_XY p{NAN, NAN};
+        EXPECT_EQ(sscanf(text.c_str(), "%lf %lf", &p.x, &p.y), 2) << geometry << ": " << text;
+        return p;
+    }
+    // PROJ's forward (fwd) or inverse conversion between 4326 and the system, x east, y north.
+    PJ_XY proj(int srid, double x, double y, bool fwd)
+    {
+        PJ* raw = proj_create_crs_to_crs(ctx_, "EPSG:4326", ("EPSG:" + std::to_string(srid)).c_str(), nullptr);
+        PJ* p = proj_normalize_for_visualization(ctx_, raw);
+        proj_destroy(raw);
+        const PJ_XY out = proj_trans(p, fwd ? PJ_FWD : PJ_INV, proj_coord(x, y, 0, 0)).xy;
+        proj_destroy(p);
+        return out;
+    }
+    SqliteWithQuillet conn_;
+    PJ_CONTEXT* ctx_ = nullptr;
+};
+
+std::string num(double v)
+{
+    char b[64];
+    snprintf(b, sizeof b, "%.9f", v);
+    return b;
+}
+
+// Each world system's horizon stops 1.3 m short of the antimeridian on its own; the points
+// between, and on it, are inside the system's domain and project as PROJ projects them.
+TEST_F(TransformSeamPole, AntimeridianPointsAndLineEndsInWorldSystems)
+{
+    std::vector<std::pair<int, double>> cases;
+    for (int srid : {3857, 3395, 8857, 4087, 6933})
+        for (double lon : {180.0, -180.0, 179.99999, -179.99999, 179.999995}) cases.push_back({srid, lon});
+    // 3832 is centred on 150 degrees east: its antimeridian is 30 degrees west, reached from
+    // the east. (West of it a point lies in the horizon's copy a turn west, which keeps its
+    // 1.3 m gap from the horizon itself.)
+    for (double lon : {-30.0, -29.99999}) cases.push_back({3832, lon});
+    for (const auto& [srid, lon] : cases) {
+        for (double lat : {0.0, 45.0, -60.0}) {
+            const std::string what = std::to_string(srid) + " at " + num(lon) + " " + num(lat);
+            PJ_XY want = proj(srid, lon, lat, true);
+            const PJ_XY got =
+                xy("ST_Transform(ST_Point(" + num(lon) + ", " + num(lat) + ", 4326), " + std::to_string(srid) + ")");
+            // 4087's northing is the ellipsoid's meridian arc, PROJ's the sphere's (a written
+            // departure of the catalogue comparison): the northing of the same latitude at 0.
+            if (srid == 4087) want.y = xy("ST_Transform(ST_Point(0, " + num(lat) + ", 4326), 4087)").y;
+            EXPECT_NEAR(got.x, want.x, 1e-3) << what;
+            EXPECT_NEAR(got.y, want.y, 1e-3) << what;
+        }
+    }
+    // A line that reaches the antimeridian ends on it, from either side.
+    for (int srid : {3857, 3395, 8857, 4087, 6933}) {
+        for (double end : {180.0, -180.0}) {
+            const std::string line = "ST_GeomFromText('LINESTRING (" + num(end - copysign(10, end)) + " 10, " +
+                                     num(end) + " 10)', 4326)";
+            PJ_XY want = proj(srid, end, 10, true);
+            const PJ_XY got = xy("ST_PointN(ST_Transform(" + line + ", " + std::to_string(srid) + "), 2)");
+            if (srid == 4087) want.y = xy("ST_Transform(ST_Point(0, 10, 4326), 4087)").y;
+            EXPECT_NEAR(got.x, want.x, 1e-3) << srid << " line to " << end;
+            EXPECT_NEAR(got.y, want.y, 1e-3) << srid << " line to " << end;
+        }
+    }
+}
+
+// A projected shape wider than 180 degrees of longitude runs through the middle of a
+// cylindrical map, not across its edge: it comes back with PROJ's vertices, as one part,
+// and a round trip keeps the region.
+TEST_F(TransformSeamPole, WideShapesComeBackAsThemselves)
+{
+    EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('LINESTRING (-18924313.4349 0, 18924313.4349 0)', "
+                "3857), 4326))"),
+              "LINESTRING ( -170.0 0.0, 170.0 0.0)");
+    const std::string ring = "POLYGON ((-170 0, 170 0, 170 10, -170 10, -170 0))";
+    for (int srid : {3857, 3395, 8857, 4087, 6933}) {
+        const std::string to = std::to_string(srid);
+        const std::string back =
+            "ST_Transform(ST_Transform(ST_GeomFromText('" + ring + "', 4326), " + to + "), 4326)";
+        EXPECT_EQ(q("SELECT ST_GeometryType(" + back + "), ST_NumPoints(" + back + "), ST_Contains(" + back +
+                    ", ST_Point(0, 5, 4326)), ST_Contains(" + back + ", ST_Point(175, 5, 4326))"),
+                  "ST_POLYGON|5|1|0")
+            << to;
+        // Each vertex as PROJ gives it back from the projected vertex.
+        const double corners[][2] = {{-170, 0}, {170, 0}, {170, 10}, {-170, 10}};
+        for (int i = 0; i < 4; ++i) {
+            const PJ_XY fwd = proj(srid, corners[i][0], corners[i][1], true);
+            const PJ_XY want = proj(srid, fwd.x, fwd.y, false);
+            const PJ_XY got = xy("ST_PointN(ST_ExteriorRing(" + back + "), " + std::to_string(i + 1) + ")");
+            EXPECT_NEAR(got.x, want.x, 1e-7) << to << " vertex " << i;
+            EXPECT_NEAR(got.y, want.y, 1e-7) << to << " vertex " << i;
+        }
+    }
+    // A projected line across the seam of a transverse Mercator zone is still cut there.
+    EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('LINESTRING (722561.7365 110597.9725, 945396.684 "
+                "110801.8325)', 32660), 4326))"),
+              "MULTILINESTRING (( 179.0 1.0, 180.0 1.0),( -180.0 1.0, -179.0 1.0))");
+}
+
+// The area of the cap north (pole 1) or south (-1) of a parallel on WGS 84, square metres.
+double cap_area(double lat, int pole)
+{
+    const double a = 6378137, f = 1 / 298.257223563, e2 = f * (2 - f), e = sqrt(e2);
+    const auto qa = [&](double phi) {
+        const double s = sin(phi);
+        return (1 - e2) * (s / (1 - e2 * s * s) - log((1 - e * s) / (1 + e * s)) / (2 * e));
+    };
+    return M_PI * a * a * (qa(M_PI / 2) - pole * qa(lat * M_PI / 180));
+}
+
+// A projected region around a pole comes back to longitude/latitude as one polygon holding the
+// pole, bounded by the region's edge, the seam and the pole. The cases of buffers centred on
+// the pole bound a parallel: their area is the cap's north or south of PROJ's latitude of a
+// point of the buffer's edge (to the chords of the buffer's edge); the others hold the pole and
+// measure near the projected area of an equal-area system or the cap of the world's horizon.
+TEST_F(TransformSeamPole, RegionsAroundAPoleComeBackAsCaps)
+{
+    struct Case {
+        std::string shape;
+        int srid, pole;
+        double edge_x, edge_y;  // a point of the region's edge, for the cap's parallel (NaN: area given)
+        double area, tolerance;  // relative tolerance of the area
+    };
+    const double nan = NAN;
+    const Case cases[] = {
+        {"ST_Buffer(ST_Point(0, 0, 3413), 1000000)", 3413, 1, 1000000, 0, 0, 2e-3},
+        {"ST_Buffer(ST_Point(0, 0, 3575), 1000000)", 3575, 1, 1000000, 0, 0, 2e-3},
+        {"ST_Buffer(ST_Point(0, 0, 3031), 1000000)", 3031, -1, 1000000, 0, 0, 2e-3},
+        // Equal-area: the area of the buffer itself in the plane.
+        {"ST_Buffer(ST_Point(300000, 200000, 3575), 1000000)", 3575, 1, nan, 0, M_PI * 1e12, 2e-3},
+        {"ST_Buffer(ST_Point(500000, 0, 3413), 1000000)", 3413, 1, nan, 0, 0, 0},
+        // The world, which becomes 3413's horizon, comes back as the cap of that horizon.
+        {"ST_GeomFromText('POLYGON ((-180 -90, 180 -90, 180 90, -180 90, -180 -90))', 4326)", 3413, 1, nan, 0,
+         cap_area(-46.356381435, 1), 1e-4},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.shape + " through " + std::to_string(c.srid);
+        const std::string projected = c.shape.find("4326") == std::string::npos
+                                          ? c.shape
+                                          : "ST_Transform(" + c.shape + ", " + std::to_string(c.srid) + ")";
+        const std::string back = "ST_Transform(" + projected + ", 4326)";
+        const std::string pole = c.pole > 0 ? "89.99" : "-89.99";
+        EXPECT_EQ(q("SELECT ST_GeometryType(" + back + "), ST_Contains(" + back + ", ST_Point(0, " + pole +
+                    ", 4326)), ST_Contains(" + back + ", ST_Point(-179.9, " + pole + ", 4326)), ST_Contains(" + back + ", ST_Point(179.9, " + pole + ", 4326))"),
+                  "ST_POLYGON|1|1|1")
+            << what;
+        double want = c.area;
+        if (!isnan(c.edge_x)) want = cap_area(proj(c.srid, c.edge_x, c.edge_y, false).y, c.pole);
+        if (want == 0) continue;
+        const std::string got = q("SELECT printf('%.3f', ST_Area(" + back + ", 'meter'))");
+        EXPECT_NEAR(std::stod(got), want, want * c.tolerance) << what;
+    }
+    // A band around the pole (a hole around it) comes back as the band.
+    const std::string band = "ST_Transform(ST_Difference(ST_Buffer(ST_Point(0, 0, 3413), 2000000), "
+                             "ST_Buffer(ST_Point(0, 0, 3413), 1000000)), 4326)";
+    EXPECT_EQ(q("SELECT ST_Contains(" + band + ", ST_Point(0, 89.9, 4326)), ST_Contains(" + band +
+                ", ST_Point(-100, 78, 4326))"),
+              "0|1");
+}
+
+// Vertices are projected and joined by straight lines in the target: a whole parallel written
+// as a box from -180 to 180 has both ends on one point of a polar system and is refused, while
+// the same parallel written with vertices along it projects.
+TEST_F(TransformSeamPole, WholeParallelNeedsItsVertices)
+{
+    EXPECT_EQ(q("SELECT ST_Transform(ST_GeomFromText('LINESTRING (-180 60, 180 60)', 4326), 3413)"),
+              "ERROR: ST_Transform failed with KIV error -148:'The number of points is less than required for "
+              "feature':[6]");
+    EXPECT_EQ(q("SELECT ST_GeometryType(ST_Transform(ST_GeomFromText('POLYGON ((-180 60, -90 60, 0 60, 90 60, 180 60, "
+                "180 90, -180 90, -180 60))', 4326), 3413))"),
+              "ST_POLYGON");
+}
+
+}  // namespace
