@@ -152,7 +152,8 @@ struct OGREnvelope {
     X(OSREPSGTreatsAsLatLong, "OSREPSGTreatsAsLatLong", int, (OGRSpatialReferenceH))                     \
     X(OSREPSGTreatsAsNorthingEasting, "OSREPSGTreatsAsNorthingEasting", int, (OGRSpatialReferenceH))     \
     X(CPLGetThreadLocalConfigOption, "CPLGetThreadLocalConfigOption", const char*, (const char*, const char*)) \
-    X(CPLSetThreadLocalConfigOption, "CPLSetThreadLocalConfigOption", void, (const char*, const char*))
+    X(CPLSetThreadLocalConfigOption, "CPLSetThreadLocalConfigOption", void, (const char*, const char*))     \
+    X(OGR_L_TestCapability, "OGR_L_TestCapability", int, (OGRLayerH, const char*))
 
 // Entry points bound when the library has them, else left null: the hooks that replace GDAL's
 // HTTP fetch for the calling thread (GDAL 3.2 and later), and GDAL's allocator, with which the

@@ -73,6 +73,7 @@ extern "C" int S_register_vogr_module(sqlite3* db, GlobalFuncInfo* info)
     vtogr_module.xDestroy = S_VOGR_Destroy;
     vtogr_module.xUpdate = S_VOGR_Update;
     vtogr_module.xBegin = S_VOGR_Begin;
+    vtogr_module.xSync = S_VOGR_Sync;
     vtogr_module.xCommit = S_VOGR_Commit;
     vtogr_module.xRollback = S_VOGR_Rollback;
     vtogr_module.xFindFunction = S_VOGR_FindFunction;

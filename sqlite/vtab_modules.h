@@ -55,6 +55,7 @@ int S_VOGR_Connect(sqlite3*, void*, int, const char* const*, sqlite3_vtab**, cha
 int S_VOGR_Destroy(sqlite3_vtab*);
 int S_VOGR_Update(sqlite3_vtab*, int, sqlite3_value**, sqlite3_int64*);
 int S_VOGR_Begin(sqlite3_vtab*);
+int S_VOGR_Sync(sqlite3_vtab*);
 int S_VOGR_Commit(sqlite3_vtab*);
 int S_VOGR_Rollback(sqlite3_vtab*);
 int S_VOGR_FindFunction(sqlite3_vtab*, int, const char*,

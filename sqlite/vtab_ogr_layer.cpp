@@ -22,6 +22,7 @@ constexpr int kVtabDirectOnlySince = 3031000;  // SQLITE_VTAB_DIRECTONLY
 void S_release(VogrTable* t)
 {
     if (!t) return;
+    S_vogr_drop_pending(t);
     sqlite3_free(t->name_altered);
     if (t->srs && t->owns_srs) GDAL_CALL(t->info, OSRRelease)(t->srs);
     if (t->source) GDAL_CALL(t->info, OGR_DS_Destroy)(t->source);
@@ -231,6 +232,7 @@ int S_create_connect(sqlite3* db, void* aux, int argc, const char* const* argv, 
         return rc;
     }
     t->feature_count = GDAL_CALL(info, OGR_L_GetFeatureCount)(t->layer, 0);
+    t->no_transactions = !GDAL_CALL(info, OGR_L_TestCapability)(t->layer, "Transactions");
     if (sqlite3_libversion_number() >= kVtabDirectOnlySince) sqlite3_vtab_config(db, SQLITE_VTAB_DIRECTONLY);
     *out = &t->base;
     return SQLITE_OK;
@@ -340,11 +342,14 @@ extern "C" int S_VOGR_Begin(sqlite3_vtab* vtab)
 extern "C" int S_VOGR_Commit(sqlite3_vtab* vtab)
 {
     auto* t = reinterpret_cast<VogrTable*>(vtab);
+    // SQLite syncs before it commits; writes still held here are written all the same.
+    if (t->pending_count) S_VOGR_Sync(vtab);
     return S_transaction(vtab, GDAL_CALL(t->info, OGR_L_CommitTransaction), "committing");
 }
 
 extern "C" int S_VOGR_Rollback(sqlite3_vtab* vtab)
 {
     auto* t = reinterpret_cast<VogrTable*>(vtab);
+    S_vogr_drop_pending(t);
     return S_transaction(vtab, GDAL_CALL(t->info, OGR_L_RollbackTransaction), "rolling back");
 }

@@ -12,6 +12,14 @@
 #define VOGR_DATABASE_NAME_BYTES 32
 #define VOGR_COLUMN_NAME_BYTES 259
 
+// A write held back until its statement ends (see VogrTable::no_transactions).
+enum VogrWriteKind { VOGR_WRITE_INSERT = 0, VOGR_WRITE_UPDATE = 1, VOGR_WRITE_DELETE = 2 };
+struct VogrPendingWrite {
+    int kind;             // VogrWriteKind
+    OGRFeatureH feature;  // insert and update: the feature built from the row (owned)
+    int64_t fid;          // delete: the rowid
+};
+
 struct VogrTable {
     sqlite3_vtab base;
     sqlite3* db;
@@ -47,11 +55,21 @@ struct VogrTable {
     int read_ready;              // read_feature's shape has been readied
     unsigned char* blob;         // result blob buffer of column values (C heap)
     int64_t blob_capacity;
+    // The layer's format has no transactions (shapefile, GeoJSON, CSV): outside an explicit
+    // transaction the rows of a write statement are checked and built one by one, but reach OGR
+    // only as the statement commits (xSync), so that a row refused after others leaves none of
+    // them in the file.
+    int no_transactions;
+    VogrPendingWrite* pending;
+    int pending_count;
+    int pending_capacity;
 };
 
 // 1 when the name must stand between double quotes in OGR SQL.
 int S_layername_needs_quotes(const char* name);
 // Grows the table's WKB buffer to at least SIZE bytes; false when out of memory.
 bool S_vogr_reserve_wkb(VogrTable* table, int64_t size);
+// Destroys the writes held back and empties the list.
+void S_vogr_drop_pending(VogrTable* table);
 // Replaces the table's error message.
 void S_vogr_set_error(VogrTable* table, const char* format, ...);

@@ -1,7 +1,8 @@
 // Module ST_VOGR, query side: planning (a rowid fetch, attribute constraints handed to OGR as
 // an OGR SQL statement, MATCH as OGR's spatial filter), the cursor over OGR features, and the
-// module's methods for columns, writes and the envelope predicate match that the table
-// overloads. vtab_ogr_layer_rows.h names the files that convert values and read MATCH values.
+// module's methods for columns, writes (held back to the statement's end in formats without
+// transactions) and the envelope predicate match that the table overloads.
+// vtab_ogr_layer_rows.h names the files that convert values and read MATCH values.
 #include <string.h>
 #include <strings.h>
 #include "sqlite/sql_identifiers.h"
@@ -350,20 +351,69 @@ extern "C" int S_VOGR_Column(sqlite3_vtab_cursor* base, sqlite3_context* context
     return SQLITE_OK;
 }
 
+namespace vogr_rows {
+
+// The error of a write OGR refused: R from OGR, KIND a VogrWriteKind. Answers SQLITE_ERROR.
+int S_write_failed(VogrTable* t, int kind, OGRErr r)
+{
+    static const char* const kWhat[] = {"insertion", "update", "deletion"};
+    if (r == 4) S_vogr_set_error(t, "\"%s\" Driver does not support %s of rows", t->driver, kWhat[kind]);
+    else S_vogr_set_error(t, "\"%s\" Driver returned error %d", t->driver, r);
+    return SQLITE_ERROR;
+}
+
+// One write handed to OGR.
+OGRErr S_write_now(VogrTable* t, int kind, OGRFeatureH feature, int64_t fid)
+{
+    const GlobalFuncInfo* info = t->info;
+    OgrQuietErrors quiet(info);
+    switch (kind) {
+    case VOGR_WRITE_INSERT: return GDAL_CALL(info, OGR_L_CreateFeature)(t->layer, feature);
+    case VOGR_WRITE_UPDATE: return GDAL_CALL(info, OGR_L_SetFeature)(t->layer, feature);
+    default: return GDAL_CALL(info, OGR_L_DeleteFeature)(t->layer, fid);
+    }
+}
+
+// Holds a write back until the statement commits; the list takes FEATURE, also on failure.
+int S_hold_write(VogrTable* t, int kind, OGRFeatureH feature, int64_t fid)
+{
+    if (t->pending_count == t->pending_capacity) {
+        const int capacity = t->pending_capacity ? 2 * t->pending_capacity : 16;
+        void* grown = sqlite3_realloc64(t->pending, sizeof(VogrPendingWrite) * static_cast<sqlite3_uint64>(capacity));
+        if (!grown) {
+            if (feature) GDAL_CALL(t->info, OGR_F_Destroy)(feature);
+            return SQLITE_NOMEM;
+        }
+        t->pending = static_cast<VogrPendingWrite*>(grown);
+        t->pending_capacity = capacity;
+    }
+    t->pending[t->pending_count++] = {kind, feature, fid};
+    return SQLITE_OK;
+}
+
+}  // namespace vogr_rows
+
+void S_vogr_drop_pending(VogrTable* t)
+{
+    for (int i = 0; i < t->pending_count; ++i)
+        if (t->pending[i].feature) GDAL_CALL(t->info, OGR_F_Destroy)(t->pending[i].feature);
+    sqlite3_free(t->pending);
+    t->pending = nullptr;
+    t->pending_count = t->pending_capacity = 0;
+}
+
 extern "C" int S_VOGR_Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* rowid)
 {
     auto* t = reinterpret_cast<VogrTable*>(vtab);
     const GlobalFuncInfo* info = t->info;
+    // A format without transactions cannot undo a row written: outside an explicit transaction
+    // the statement's rows wait, each checked and built, until it commits (S_VOGR_Sync).
+    const bool hold = t->no_transactions && sqlite3_get_autocommit(t->db);
     if (argc == 1) {
-        OGRErr r;
-        {
-            OgrQuietErrors quiet(info);
-            r = GDAL_CALL(info, OGR_L_DeleteFeature)(t->layer, sqlite3_value_int64(argv[0]));
-        }
-        if (r == OGRERR_NONE) return SQLITE_OK;
-        if (r == 4) S_vogr_set_error(t, "\"%s\" Driver does not support deletion of rows", t->driver);
-        else S_vogr_set_error(t, "\"%s\" Driver returned error %d", t->driver, r);
-        return SQLITE_ERROR;
+        const int64_t fid = sqlite3_value_int64(argv[0]);
+        if (hold) return S_hold_write(t, VOGR_WRITE_DELETE, nullptr, fid);
+        const OGRErr r = S_write_now(t, VOGR_WRITE_DELETE, nullptr, fid);
+        return r == OGRERR_NONE ? SQLITE_OK : S_write_failed(t, VOGR_WRITE_DELETE, r);
     }
     const bool insert = sqlite3_value_type(argv[0]) == SQLITE_NULL;
     if (!insert && !(sqlite3_value_type(argv[1]) == SQLITE_INTEGER && sqlite3_value_int64(argv[1]) == sqlite3_value_int64(argv[0]))) {
@@ -372,17 +422,40 @@ extern "C" int S_VOGR_Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv,
     }
     OGRFeatureH feature = S_OGR_feature_from_values(t, argc, argv);
     if (!feature) return SQLITE_ERROR;
-    OGRErr r;
-    {
-        OgrQuietErrors quiet(info);
-        r = insert ? GDAL_CALL(info, OGR_L_CreateFeature)(t->layer, feature) : GDAL_CALL(info, OGR_L_SetFeature)(t->layer, feature);
+    const int kind = insert ? VOGR_WRITE_INSERT : VOGR_WRITE_UPDATE;
+    if (hold) {
+        // The rowid OGR gives is known once written: S_VOGR_Sync sets it as the last one then.
+        if (insert) *rowid = sqlite3_value_type(argv[1]) == SQLITE_INTEGER ? sqlite3_value_int64(argv[1]) : 0;
+        return S_hold_write(t, kind, feature, 0);
     }
+    const OGRErr r = S_write_now(t, kind, feature, 0);
     if (r == OGRERR_NONE && insert) *rowid = GDAL_CALL(info, OGR_F_GetFID)(feature);
     GDAL_CALL(info, OGR_F_Destroy)(feature);
-    if (r == OGRERR_NONE) return SQLITE_OK;
-    if (r == 4) S_vogr_set_error(t, "\"%s\" Driver does not support %s of rows", t->driver, insert ? "insertion" : "update");
-    else S_vogr_set_error(t, "\"%s\" Driver returned error %d", t->driver, r);
-    return SQLITE_ERROR;
+    return r == OGRERR_NONE ? SQLITE_OK : S_write_failed(t, kind, r);
+}
+
+// Writes the rows held back, in their order, as the statement commits. A write OGR refuses
+// ends it with that error (SQLite then rolls back; the rows written before it stay in a format
+// without transactions); the rest are dropped.
+extern "C" int S_VOGR_Sync(sqlite3_vtab* vtab)
+{
+    auto* t = reinterpret_cast<VogrTable*>(vtab);
+    int rc = SQLITE_OK;
+    bool inserted = false;
+    int64_t last = 0;
+    for (int i = 0; i < t->pending_count && rc == SQLITE_OK; ++i) {
+        const VogrPendingWrite& w = t->pending[i];
+        const OGRErr r = S_write_now(t, w.kind, w.feature, w.fid);
+        if (r != OGRERR_NONE) {
+            rc = S_write_failed(t, w.kind, r);
+        } else if (w.kind == VOGR_WRITE_INSERT) {
+            last = GDAL_CALL(t->info, OGR_F_GetFID)(w.feature);
+            inserted = true;
+        }
+    }
+    S_vogr_drop_pending(t);
+    if (inserted) sqlite3_set_last_insert_rowid(t->db, last);
+    return rc;
 }
 
 extern "C" void S_VOGR_Match_function(sqlite3_context* context, int, sqlite3_value** argv)

@@ -1,12 +1,14 @@
 // Module ST_VOGR, column values: an OGR feature's geometry as the table's geometry blob (native
 // or GeoPackage, restricted to the table's type filter) and its fields as SQL values (lists
 // joined as text, dates as Julian days or, in a GeoPackage, as ISO 8601 text in UTC).
+#include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/wkb.h"
 #include "sqlite/date_conversions.h"
+#include "sqlite/db_messages.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
@@ -14,6 +16,26 @@
 #include "sqlite/vtab_ogr_layer_rows.h"
 
 namespace vogr_rows {
+
+// A feature whose geometry exists but cannot be given in the table's system and type (its
+// coordinates outside the system's range, not finite, or of another kind than the table's)
+// reads as NULL, as a column value fails only for lack of memory; the reason goes to SQLite's
+// error log (SQLITE_WARNING) with the table, the layer and the feature, so that it is not lost
+// without a word. NUMBER is the database error number of the failure, or 0 with REASON.
+int S_unreadable_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_context* context, int number,
+                          const char* reason)
+{
+    char message[512];
+    if (number) {
+        if (db_jx_error_get_string(number, message)) snprintf(message, sizeof message, "error %d", number);
+        reason = message;
+    }
+    const long long id = GDAL_CALL(t->info, OGR_F_GetFID)(feature);
+    sqlite3_log(SQLITE_WARNING, "ST_VOGR table %s, layer \"%s\", feature %lld: geometry read as NULL: %s",
+                t->table_name, t->layer_name, id, reason);
+    sqlite3_result_null(context);
+    return SQLITE_OK;
+}
 
 // The geometry column of the current feature.
 int S_geometry_value(VogrTable* t, OGRFeatureH feature, sqlite3_context* context)
@@ -23,7 +45,8 @@ int S_geometry_value(VogrTable* t, OGRFeatureH feature, sqlite3_context* context
     const int size = g ? GDAL_CALL(info, OGR_G_WkbSize)(g) : 0;
     if (size <= 0) return sqlite3_result_null(context), SQLITE_OK;
     if (!S_vogr_reserve_wkb(t, size)) return sqlite3_result_error_nomem(context), SQLITE_NOMEM;
-    if (GDAL_CALL(info, OGR_G_ExportToWkb)(g, OGR_WKB_NDR, t->wkb) != OGRERR_NONE) return sqlite3_result_null(context), SQLITE_OK;
+    if (GDAL_CALL(info, OGR_G_ExportToWkb)(g, OGR_WKB_NDR, t->wkb) != OGRERR_NONE)
+        return S_unreadable_geometry(t, feature, context, 0, "GDAL could not write it as WKB");
     comp_feature* f = &t->read_feature;
     SgShape* shape = &f->feature_shape;
     if (!t->read_ready) {
@@ -31,15 +54,17 @@ int S_geometry_value(VogrTable* t, OGRFeatureH feature, sqlite3_context* context
         t->read_ready = 1;
     }
     int32_t wkb_type = 0;
-    if (size < 5) return sqlite3_result_null(context), SQLITE_OK;
+    if (size < 5) return S_unreadable_geometry(t, feature, context, 0, "its WKB is shorter than a type word");
     if (GDAL_CALL(info, OGR_G_IsEmpty)(g)) {
         // An empty point has no form of its own in OGR's WKB (it writes 0 0, or NaN NaN): an
         // empty geometry is taken by its type word alone and stays empty.
         wkb_type = static_cast<int32_t>(S_import_GP32i(t->wkb + 1, 1));
-        if (SgShapeMakeNil(shape) != SG_SUCCESS) return sqlite3_result_null(context), SQLITE_OK;
+        if (SgStatus st = SgShapeMakeNil(shape))
+            return S_unreadable_geometry(t, feature, context, JXS_map_shape_error_to_kiv(st), nullptr);
     } else if (SgStatus st = SgShapeFromWkb(t->wkb, size, &wkb_type, shape)) {
-        if (JXS_map_shape_error_to_kiv(st) == -999) return sqlite3_result_error_nomem(context), SQLITE_NOMEM;
-        return sqlite3_result_null(context), SQLITE_OK;
+        const int number = JXS_map_shape_error_to_kiv(st);
+        if (number == -999) return sqlite3_result_error_nomem(context), SQLITE_NOMEM;
+        return S_unreadable_geometry(t, feature, context, number, nullptr);
     }
     uint32_t type = static_cast<uint32_t>(wkb_type);
     if (type & OGR_WKB_25D_BIT) type = (type & ~OGR_WKB_25D_BIT) + 1000;
@@ -48,7 +73,7 @@ int S_geometry_value(VogrTable* t, OGRFeatureH feature, sqlite3_context* context
         const int single = (t->type_filter + 1) / 2 > 3 ? (t->type_filter + 1) / 2 - 3 : (t->type_filter + 1) / 2;
         const bool multi_filter = t->type_filter >= 7;
         const bool ok = dims <= 1 && (base == single || (multi_filter && base == single + 3));
-        if (!ok) return sqlite3_result_null(context), SQLITE_OK;
+        if (!ok) return S_unreadable_geometry(t, feature, context, 0, "not of the table's geometry type");
     }
     const int flags = S_EflagsFromShapeSqlType(t->shape_type) & GEO_EFLAG_Z;
     // A column of no particular type keeps each geometry's own: the type read for an empty one,
@@ -69,7 +94,7 @@ int S_geometry_value(VogrTable* t, OGRFeatureH feature, sqlite3_context* context
         if (!rc) rc = db_compressed_feature_to_blob(f, sql_type, grow, &t->blob, &t->blob_capacity, &length);
     }
     if (rc == -999) return sqlite3_result_error_nomem(context), SQLITE_NOMEM;
-    if (rc) return sqlite3_result_null(context), SQLITE_OK;
+    if (rc) return S_unreadable_geometry(t, feature, context, rc, nullptr);
     sqlite3_result_blob64(context, t->blob, static_cast<sqlite3_uint64>(length), SQLITE_TRANSIENT);
     return SQLITE_OK;
 }

@@ -291,14 +291,32 @@ int S_vsrs_populate_fields(Cursor* c, int column)
     return nomem ? SQLITE_NOMEM : SQLITE_OK;
 }
 
+// Whether the factory's report says that a database holds the code but refused its definition
+// (not a code that no database holds, nor one marked not to be used).
+bool S_refused_definition(const qo_errext& err)
+{
+    constexpr int kDoNotUse = 509;
+    return err.level == QO_ERR_LEVEL_ERROR && strcmp(err.name, "qo_factory_create_by_type") == 0 &&
+           err.code != kDoNotUse && err.code != 1 && err.message[0];
+}
+
 int S_vsrs_srid_query(Cursor* c, int srid)
 {
     Table* t = S_table(c);
     if (srid <= kLibraryLimit) {
         const int code = srid == 0 ? 4326 : srid;
-        void* object = srid < 0 ? nullptr : qo_factory_coordsys(code);
+        qo_errext err{};
+        void* object = srid < 0 ? nullptr : qo_factory_coordsys_errext(code, &err);
         if (object && (qo_object_status(object) & kStatusAnyOfRow)) S_library_row(c, object, srid, code);
         else if (object) qo_object_del(object);
+        // A definition that a database holds but that defines no system (a parameter out of
+        // its range) is an error naming the reason, not an SRID that does not exist.
+        if (!object && S_refused_definition(err)) {
+            Table* t = S_table(c);
+            sqlite3_free(t->base.zErrMsg);
+            t->base.zErrMsg = sqlite3_mprintf("Spatial reference %d: %s", srid, err.message);
+            return t->base.zErrMsg ? SQLITE_ERROR : SQLITE_NOMEM;
+        }
         return SQLITE_OK;
     }
     if (srid == kUnknownSrid) return S_unknown_row(c);

@@ -2,6 +2,7 @@
 // from its type data, each sub-object made by its code through the same factory path, so that a
 // projected system pulls in its geographic system, projection, unit and parameters. Every object
 // leaves with its code, code before change, database id, authority, status and display name.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -38,7 +39,7 @@ constexpr char kCreateByType[] = "qo_factory_create_by_type";
 // reason the object's constructor gave, so that a caller can tell it from a code that no
 // database holds ("geogtran 108001 (My_Shift) refused: ...").
 void report_refused(qo_errext* why, int type, int code, const char* name) {
-  char text[QO_ERR_TEXT_SIZE];
+  char text[2 * QO_ERR_TEXT_SIZE];  // cut to the record's size when filed
   const bool reason = why->level == QO_ERR_LEVEL_ERROR && why->message[0] != 0;
   std::snprintf(text, sizeof text, "%s %d (%s) refused: %s", qo_type_to_name(type), code, name,
                 reason ? why->message : "a part of it cannot be made");
@@ -144,6 +145,58 @@ void* make_geogcs(const Ctx& c, const char* name, const qo_db_geogcs_data& d) {
   return gcs;
 }
 
+// Parameter values with which a projected system defines no projection, as every method reads
+// them: a scale factor that is not above 0 (the false origin for every point at 0, a mirrored
+// plane below it) and a latitude (of origin, of centre, of a defining point, a standard
+// parallel) beyond a pole. Angles are in the unit of the system's geographic system. False with
+// a report naming the parameter and its value.
+constexpr int kScaleFactorParm = 100003;
+constexpr int kLatitudeParms[] = {100020, 100021, 100022, 100023, 100024, 100025, 100026, 100027};
+
+bool parameter_in_range(int code, const char* name, double value, double radians_per_unit, qo_errext* err) {
+  const char* fault = nullptr;
+  if (code == kScaleFactorParm && !(value > 0)) fault = "is not above 0";
+  for (int latitude : kLatitudeParms) {
+    // A pole itself is a valid origin or parallel; the margin lets a pole given in another
+    // angular unit (100 grads) round either way.
+    if (code == latitude && !(std::fabs(value * radians_per_unit) <= M_PI / 2 * (1 + 1e-12))) {
+      fault = "lies beyond a pole";
+    }
+  }
+  if (fault == nullptr) return true;
+  qo_err_fmt(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_OBJEDIT, 604, kCreateByType, "%s = %.16g %s", name, value, fault);
+  return false;
+}
+
+double radians_per_unit(const qo_geogcs* gcs) { return qo_angunit_factor(qo_geogcs_unit(gcs)); }
+
+// The parameters of a record, named as the parameter list names their codes.
+bool record_parameters_in_range(const qo_db_parm_slot* slots, const qo_geogcs* gcs, qo_errext* err) {
+  for (int i = 0; i < QO_PARM_COUNT; ++i) {
+    const qo_parmlist_entry* row = slots[i].code != 0 ? qo_parmlist_from_code(slots[i].code) : nullptr;
+    if (row != nullptr && !parameter_in_range(row->code, row->name, slots[i].value, radians_per_unit(gcs), err)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The parameters of a system read from a definition string, named as the string names them.
+bool object_parameters_in_range(const qo_projcs* pcs, qo_errext* err) {
+  qo_parameter* parms[QO_PARM_COUNT];
+  qo_projcs_parameters(pcs, parms);
+  for (const qo_parameter* p : parms) {
+    if (p == nullptr) continue;
+    char name[256];
+    qo_object_name(p, name);
+    if (!parameter_in_range(qo_object_code(p), name, qo_parameter_value(p), radians_per_unit(qo_projcs_geogcs(pcs)),
+                            err)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void* make_projcs(const Ctx& c, const char* name, const qo_db_projcs_data& d) {
   Owned gcs = c.sub(kGeogcs, d.geogcs);
   if (!gcs) return nullptr;
@@ -151,6 +204,7 @@ void* make_projcs(const Ctx& c, const char* name, const qo_db_projcs_data& d) {
   if (!prj) return nullptr;
   Owned unit = c.sub(kLinunit, d.linunit);
   if (!unit) return nullptr;
+  if (!record_parameters_in_range(d.parms, static_cast<const qo_geogcs*>(gcs.get()), c.err)) return nullptr;
   ParmSet parms;
   if (!make_parms(d.parms, parms, c.err)) return nullptr;
   void* pcs = qo_projcs_new_errext(name, static_cast<qo_geogcs*>(gcs.get()), static_cast<qo_projection*>(prj.get()),
@@ -348,6 +402,10 @@ extern "C" void* qo_factory_create_obj_by_type(int id, int type, const char* aut
   void* obj;
   if (r.defstring[0] != 0) {
     obj = qo_object_from_string_by_type_errext(type, r.defstring, err);
+    if (obj != nullptr && qo_projcs_p(obj) && !object_parameters_in_range(static_cast<const qo_projcs*>(obj), err)) {
+      qo_object_del(obj);
+      return nullptr;
+    }
   } else {
     char actual[80] = {0};
     const char* name = qo_factory_synonym_lookup_by_synonym(type, r.name, authority, actual, nullptr);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 #include "support/sqlite_fixture.h"
 #include "support/command_output.h"
 
@@ -52,6 +53,13 @@ protected:
         convert("pts.gpkg", "pts.geojson", "");
         convert("2roads.gpkg", "pts.geojson", "-nln 2roads");
         convert("curve.gpkg", "pts.geojson", "-nlt CURVEPOLYGON -nln curve");
+        write("far.geojson",
+              R"({"type":"FeatureCollection","features":[)"
+              R"({"type":"Feature","properties":{"k":1},"geometry":{"type":"LineString","coordinates":[[0,0],[1e7,1]]}},)"
+              R"({"type":"Feature","properties":{"k":2},"geometry":{"type":"LineString","coordinates":[[0,0],[1,1]]}},)"
+              R"({"type":"Feature","properties":{"k":3},"geometry":{"type":"LineString","coordinates":[[0,0],[1e308,1]]}},)"
+              R"({"type":"Feature","properties":{"k":4},"geometry":{"type":"LineString","coordinates":[[0,0],[NaN,1]]}},)"
+              R"({"type":"Feature","properties":{"k":5},"geometry":null}]})");
         write("empty.csv", "WKT,k\n\"POINT EMPTY\",1\n\"POINT (1 2)\",2\n");
         convert("empty.gpkg", "empty.csv", "-nlt POINT -a_srs EPSG:4326");
     }
@@ -204,6 +212,31 @@ TEST_F(OgrLayerTable, EmptyAndMixedGeometriesReadAsGdalHasThem)
     }
 }
 
+// A geometry that the layer's system cannot hold (coordinates past its range, not finite) reads
+// as NULL, as a column value fails only for lack of memory, and SQLite's error log names the
+// table, the layer and the feature; ST_GeomFromText refuses the same values. A feature without
+// geometry is NULL without a word.
+TEST_F(OgrLayerTable, GeometriesOutsideTheSystemReadAsNullAndAreLogged)
+{
+    EXPECT_EQ(native()->query("SELECT ST_GeomFromText('LINESTRING (0 0, 1e7 1)', 4326)"),
+              "ERROR: ST_GeomFromText failed with KIV error -139:"
+              "'The specified coordinate exceeds the valid coordinate range':[4]");
+    for (const bool gpkg : {false, true}) {
+        auto conn = gpkg ? geopackage() : native();
+        ASSERT_EQ(remake_t(*conn, gpkg, "ST_VOGR('far.geojson','far')"), "");
+        qtest::SqliteLog log;
+        EXPECT_EQ(conn->query("SELECT k, quote(ST_AsText(Geometry)) FROM t ORDER BY k"),
+                  "1|NULL\n2|'MULTILINESTRING (( 0.0 0.0, 1.0 1.0))'\n3|NULL\n4|NULL\n5|NULL");
+        const char* const reason = ": geometry read as NULL: The specified coordinate exceeds the valid coordinate range";
+        const std::vector<std::string> expected = {
+            std::string("ST_VOGR table t, layer \"far\", feature 0") + reason,
+            std::string("ST_VOGR table t, layer \"far\", feature 2") + reason,
+            std::string("ST_VOGR table t, layer \"far\", feature 3") + reason,
+        };
+        EXPECT_EQ(log.messages(SQLITE_WARNING), expected) << (gpkg ? "on a GeoPackage" : "native");
+    }
+}
+
 TEST_F(OgrLayerTable, ConstraintsReachOgrOnlyForUnalteredColumns)
 {
     // EXPLAIN shows no comparison of SQLite's own where OGR answers a constraint.
@@ -346,6 +379,50 @@ TEST_F(OgrLayerTable, WritesReachTheDataSource)
     // A point counts as a multipoint of one.
     EXPECT_EQ(conn->query("INSERT INTO roads (name, geom) VALUES ('p', ST_GeomFromText('POINT (1 1)', 4326))"), "");
     EXPECT_EQ(conn->query("SELECT ST_AsText(geom) IS NOT NULL FROM roads WHERE name = 'p'"), "1");
+}
+
+// A statement that writes a format without transactions (shapefile, GeoJSON) checks and builds
+// every row before it writes any: a row refused after others leaves the layer as it was, as a
+// GeoPackage's transaction does, and the last rowid is the one OGR gave. Inside an explicit
+// transaction each row is written at once, so the statements after it see it.
+TEST_F(OgrLayerTable, RefusedRowsLeaveTheLayerAsItWas)
+{
+    for (const char* format : {"shp", "geojson", "gpkg"}) {
+        SCOPED_TRACE(format);
+        const std::string file = std::string("atomic.") + format;
+        for (const char* extension : {".shx", ".dbf", ".prj", ".cpg"})
+            std::filesystem::remove(path(("atomic" + std::string(extension)).c_str()));
+        convert(file.c_str(), "pts.geojson", "-nln atomic");
+        auto conn = native();
+        ASSERT_EQ(conn->query("CREATE VIRTUAL TABLE w USING ST_VOGR('" + file + "','atomic')"), "");
+        const std::string g = conn->query("SELECT name FROM pragma_table_info('w') ORDER BY cid DESC LIMIT 1");
+        const std::string rows = "SELECT group_concat(name || ':' || num, ',') FROM (SELECT * FROM w ORDER BY rowid)";
+        const struct {
+            std::string sql;
+            const char* error;
+        } refused[] = {
+            {"INSERT INTO w (name, num, " + g + ") VALUES ('d', 4, ST_Point(1, 1, 4326)), "
+             "('e', 5, ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326))",
+             "ERROR: Geometry of type LINESTRING does not match"},
+            {"INSERT INTO w (name, num) VALUES ('d', 4), ('e', 4294967297)",
+             "ERROR: Value 4294967297 does not fit the 32-bit integer field \"num\"."},
+            {"UPDATE w SET num = CASE WHEN name = 'c' THEN 4294967297 ELSE 9 END",
+             "ERROR: Value 4294967297 does not fit the 32-bit integer field \"num\"."},
+        };
+        for (const auto& c : refused) {
+            EXPECT_EQ(conn->query(c.sql).rfind(c.error, 0), 0u) << c.sql;
+            EXPECT_EQ(conn->query(rows), "a:1,b:2,c:3") << c.sql;
+        }
+        EXPECT_EQ(conn->query("INSERT INTO w (name, num) VALUES ('d', 4), ('e', 5); "
+                              "SELECT last_insert_rowid() = (SELECT rowid FROM w WHERE name = 'e')"),
+                  "1");
+        EXPECT_EQ(conn->query("BEGIN; INSERT INTO w (name, num) VALUES ('f', 6); SELECT count(*) FROM w; COMMIT"), "6");
+        conn.reset();
+        const std::string listing = qtest::command_output("ogrinfo -ro -al -q '" + path(file.c_str()) + "'");
+        for (const char* kept : {"= a", "= b", "= c", "= d", "= e", "= f"})
+            EXPECT_NE(listing.find(std::string("name (String) ") + kept), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("= 9\n"), std::string::npos) << listing;
+    }
 }
 
 TEST_F(OgrLayerTable, DropAndRenameKeepTheCatalogInStep)

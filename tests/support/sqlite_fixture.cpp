@@ -1,7 +1,47 @@
 // Opens a connection, loads the extension from the build tree and runs queries as text.
 #include "sqlite_fixture.h"
 
+#include <mutex>
+
 namespace qtest {
+
+namespace {
+
+std::mutex log_mutex;
+std::vector<std::pair<int, std::string>>* log_sink = nullptr;
+
+void S_collect_log(void*, int code, const char* message)
+{
+    std::lock_guard<std::mutex> hold(log_mutex);
+    if (log_sink) log_sink->emplace_back(code, message ? message : "");
+}
+
+// SQLite takes a log routine only before it is initialised: here, as the program starts.
+const int log_installed = sqlite3_config(SQLITE_CONFIG_LOG, S_collect_log, nullptr);
+
+}  // namespace
+
+SqliteLog::SqliteLog()
+{
+    (void)log_installed;
+    std::lock_guard<std::mutex> hold(log_mutex);
+    log_sink = &received_;
+}
+
+SqliteLog::~SqliteLog()
+{
+    std::lock_guard<std::mutex> hold(log_mutex);
+    log_sink = nullptr;
+}
+
+std::vector<std::string> SqliteLog::messages(int code) const
+{
+    std::lock_guard<std::mutex> hold(log_mutex);
+    std::vector<std::string> out;
+    for (const auto& [c, m] : received_)
+        if (c == code) out.push_back(m);
+    return out;
+}
 
 SqliteWithQuillet::SqliteWithQuillet(const char* path)
 {

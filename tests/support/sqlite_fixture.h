@@ -3,9 +3,26 @@
 #pragma once
 #include <sqlite3.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qtest {
+
+// Collects what SQLite's error log (sqlite3_log) receives while it lives: code and message. The
+// log routine is installed as the test program starts, before SQLite is initialised.
+class SqliteLog {
+public:
+    SqliteLog();
+    ~SqliteLog();
+    SqliteLog(const SqliteLog&) = delete;
+    SqliteLog& operator=(const SqliteLog&) = delete;
+
+    // The messages received with CODE, in order.
+    std::vector<std::string> messages(int code) const;
+
+private:
+    std::vector<std::pair<int, std::string>> received_;
+};
 
 class SqliteWithQuillet {
 public:

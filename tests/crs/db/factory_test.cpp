@@ -233,6 +233,25 @@ TEST_F(Factory, ProjectedRecordWithAnUnknownParameterFailsAsAWhole) {
   EXPECT_EQ(err.level, QO_ERR_LEVEL_ERROR);
 }
 
+// A record whose definition string gives a scale factor of 0 is refused as one whose slots do,
+// with the parameter named as the string names it.
+TEST_F(Factory, ProjectedDefinitionStringOutOfItsRangesIsRefused) {
+  ASSERT_EQ(qo_factory_find_by_code(0, 0x2, 2193, &rec_), 0x2);
+  Obj good(qo_factory_create_obj_by_type(0, 0x2, nullptr, &rec_, nullptr));
+  ASSERT_NE(good, nullptr);
+  char text[4096] = "";
+  qo_object_to_string_len(good.get(), 0, sizeof text, text);
+  std::string wkt = text;
+  const std::string scale = "PARAMETER[\"Scale_Factor\",0.9996]";
+  ASSERT_NE(wkt.find(scale), std::string::npos) << wkt;
+  wkt.replace(wkt.find(scale), scale.size(), "PARAMETER[\"Scale_Factor\",0.0]");
+  ASSERT_LT(wkt.size(), sizeof rec_.obj.defstring);
+  std::strcpy(rec_.obj.defstring, wkt.c_str());
+  qo_errext err;
+  EXPECT_EQ(qo_factory_create_obj_by_type(0, 0x2, nullptr, &rec_, &err), nullptr);
+  EXPECT_STREQ(err.message, "Invalid parameter: Scale_Factor = 0 is not above 0");
+}
+
 TEST_F(Factory, RecordWithADefinitionStringIgnoresItsTypeData) {
   ASSERT_EQ(qo_factory_find_by_code(0, 0x100, 9001, &rec_), 0x100);
   std::strcpy(rec_.obj.defstring, "not a definition");

@@ -968,6 +968,58 @@ TEST_F(TextDatabase, CodeRangesOfTheDatabaseAdmitItsCodes) {
   EXPECT_EQ(name_of(id, kGeogcs, 300001), "My_GCS");
 }
 
+// A projected system whose parameters define no projection (a scale factor not above 0, a
+// latitude beyond a pole, in the unit of its geographic system) loads, but the factory refuses it
+// with the parameter named; a pole itself, and 95 grads (85.5 degrees), stay valid.
+TEST_F(TextDatabase, ProjectedParametersOutOfTheirRangesAreRefused) {
+  const struct {
+    const char* what;
+    const char* definition;  // geographic system, projection, unit and parameters
+    const char* refusal;     // "" when the system is made
+  } cases[] = {
+      {"transverse Mercator", "4167, 43006, 9001, 100003, 0.9996, 100021, 0", ""},
+      {"scale factor 0", "4167, 43006, 9001, 100003, 0, 100021, 0", "Scale_Factor = 0 is not above 0"},
+      {"negative scale factor", "4167, 43006, 9001, 100003, -0.9996", "Scale_Factor = -0.9996 is not above 0"},
+      {"latitude of origin past a pole", "4167, 43006, 9001, 100003, 0.9996, 100021, 95.0",
+       "Latitude_Of_Origin = 95 lies beyond a pole"},
+      {"latitude of origin at a pole", "4167, 43006, 9001, 100003, 0.9996, 100021, -90", ""},
+      {"standard parallel past a pole", "4167, 43020, 9001, 100025, -90.5, 100026, -30, 100021, -60",
+       "Standard_Parallel_1 = -90.5 lies beyond a pole"},
+      {"second standard parallel", "4167, 43020, 9001, 100025, 30, 100026, 180, 100021, 40",
+       "Standard_Parallel_2 = 180 lies beyond a pole"},
+      {"latitude of centre", "4167, 43006, 9001, 100022, 91", "Latitude_Of_Center = 91 lies beyond a pole"},
+      {"95 grads", "4807, 43020, 9001, 100021, 95, 100003, 0.99987742", ""},
+      {"100.5 grads", "4807, 43020, 9001, 100021, 100.5, 100003, 0.99987742",
+       "Latitude_Of_Origin = 100.5 lies beyond a pole"},
+  };
+  std::string lines;
+  int code = 202001;
+  for (const auto& c : cases) {
+    lines += std::to_string(code) + ", \"P" + std::to_string(code) + "\", " + c.definition +
+             ", 100001, 1600000, 100002, 10000000, 100010, 173\n";
+    ++code;
+  }
+  dir_.write("projcs_dat.txt", lines);
+  Reports reports;
+  ASSERT_GT(open(dir_.path()), 0);
+  EXPECT_EQ(reports.codes(), "");
+  code = 202001;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qo_errext err;
+    void* pcs = qo_factory_projcs_errext(code, &err);
+    if (c.refusal[0] == 0) {
+      EXPECT_NE(pcs, nullptr) << err.message;
+    } else {
+      EXPECT_EQ(pcs, nullptr);
+      EXPECT_EQ(std::string(err.message), "projcs " + std::to_string(code) + " (P" + std::to_string(code) +
+                                              ") refused: Invalid parameter: " + c.refusal);
+    }
+    qo_object_del(pcs);
+    ++code;
+  }
+}
+
 TEST_F(TextDatabase, SingleFileSavesRewriteEachKind) {
   const int id = open(dir_.path(), QO_DB_MODE_WRITE, "sf+ml");
   ASSERT_GT(id, 0);
@@ -1496,6 +1548,32 @@ TEST(TextDatabaseSql, ObjectEditHomeServesTheSqlLayer) {
         std::fprintf(stderr, "%s", got.c_str());
         const bool refused = got.rfind("3|ERROR: ", 0) == 0 && got.back() == '|' &&
                              got.find("Spatial reference entry does not exist") != std::string::npos;
+        _exit(refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A definition database's projected system that defines no projection is an error naming the
+// parameter where the SQL layer reads it, not a point at the false origin.
+TEST(TextDatabaseSql, ProjectedSystemOutOfItsRangesIsAnError) {
+  TempDir home;
+  home.write("projcs_dat.txt",
+             "2193, \"NZGD_2000_New_Zealand_Transverse_Mercator\", 4167, 43006, 9001, 100001, 1600000, "
+             "100002, 10000000, 100010, 173, 100003, 0, 100021, 0\n");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = home.path();
+  EXPECT_EXIT(
+      {
+        setenv("QOOBJEDITHOME", path.c_str(), 1);
+        unsetenv("QODATABASE");
+        qtest::SqliteWithQuillet conn;
+        std::string got = conn.loaded() ? conn.query("SELECT CreateOGCTables()") : conn.load_error();
+        got += "|" + conn.query("SELECT ST_AsText(ST_Transform(ST_Point(174.8, -41.3, 4167), 2193))");
+        std::fprintf(stderr, "%s", got.c_str());
+        const bool refused = got.rfind("3|ERROR: ", 0) == 0 &&
+                             got.find("Spatial reference 2193: projcs 2193 (NZGD_2000_New_Zealand_Transverse_"
+                                      "Mercator) refused: Invalid parameter: Scale_Factor = 0 is not above 0") !=
+                                 std::string::npos;
         _exit(refused ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
