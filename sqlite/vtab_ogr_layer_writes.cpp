@@ -4,6 +4,7 @@
 // layer as a registered column holds its values: the same SRID, a kind the layer takes (a single
 // part written as the multi kind of a multi layer) and the layer's z.
 #include <limits.h>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -199,6 +200,17 @@ bool S_set_attribute(VogrTable* t, OGRFeatureH feature, int i, sqlite3_value* v)
     case SQLITE_INTEGER: return S_set_integer(t, feature, i, sqlite3_value_int64(v));
     case SQLITE_FLOAT: {
         const int type = S_field_type(t, i);
+        if (type == 0 || type == 12) {
+            // GDAL would clamp or truncate a real number in an integer field (1e300 became
+            // 2147483647): a whole number is written as one, any other value is refused.
+            const double d = sqlite3_value_double(v);
+            if (isfinite(d) && d == trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+                return S_set_integer(t, feature, i, static_cast<sqlite3_int64>(d));
+            OGRFieldDefnH field = GDAL_CALL(info, OGR_FD_GetFieldDefn)(t->definition, i);
+            const char* name = field ? GDAL_CALL(info, OGR_Fld_GetNameRef)(field) : nullptr;
+            S_vogr_set_error(t, "Value %.17g does not fit the integer field \"%s\".", d, name ? name : "");
+            return false;
+        }
         if (!info->is_geopackage && type >= 9 && type <= 11) {
             struct tm date {};
             if (db_julian_day_to_kiv_date(&date, sqlite3_value_double(v)) == 0)

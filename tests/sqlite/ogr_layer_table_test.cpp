@@ -371,11 +371,17 @@ TEST_F(OgrLayerTable, WritesReachTheDataSource)
         // A value the 32-bit field cannot hold, and a geometry the column cannot hold, are refused.
         {"INSERT INTO roads (name, num) VALUES ('e', 4294967297)",
          "ERROR: Value 4294967297 does not fit the 32-bit integer field \"num\"."},
+        // A real number is written as the whole number it is; OGR would clamp or cut any other.
+        {"INSERT INTO roads (name, num) VALUES ('e', 1e300)", "ERROR: Value 1e+300 does not fit the integer field \"num\"."},
+        {"INSERT INTO roads (name, num) VALUES ('e', 2.5)", "ERROR: Value 2.5 does not fit the integer field \"num\"."},
+        {"INSERT INTO roads (name, num) VALUES ('e', 4294967297.0)",
+         "ERROR: Value 4294967297 does not fit the 32-bit integer field \"num\"."},
         {"INSERT INTO roads (name, geom) SELECT 'e', ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326)",
          "ERROR: Geometry of type LINESTRING does not match the geometry type MULTIPOINT of column geom of roads."},
     };
     for (const auto& c : errors) EXPECT_EQ(conn->query(c.sql), c.expected) << c.sql;
     EXPECT_EQ(conn->query("SELECT count(*) FROM roads"), "3");
+    EXPECT_EQ(conn->query("INSERT INTO roads (name, num) VALUES ('w', 7.0); SELECT num FROM roads WHERE name = 'w'"), "7");
     // A point counts as a multipoint of one.
     EXPECT_EQ(conn->query("INSERT INTO roads (name, geom) VALUES ('p', ST_GeomFromText('POINT (1 1)', 4326))"), "");
     EXPECT_EQ(conn->query("SELECT ST_AsText(geom) IS NOT NULL FROM roads WHERE name = 'p'"), "1");
