@@ -5,6 +5,7 @@
 #include "sqlite/gdal_binding.h"
 
 #include <ctype.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -186,10 +187,50 @@ extern "C" int S_OGR_Initialize(GlobalFuncInfo* info, char** error)
 
 namespace {
 
-// Whether the LENGTH bytes at PATH name a FIFO, a device or a socket: the leading parts of the
-// path are looked at in turn up to the first that is not a directory (a name inside an archive
-// names the archive first). Only the first PATH_MAX bytes can name a file.
-bool S_special_file(const char* path, size_t length)
+enum class NameBottom { regular, special, special_sibling, special_inside, too_deep };
+
+bool S_special_mode(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode); }
+
+// Whether the directory DIRECTORY holds a FIFO, a device or a socket (a symbolic link is taken
+// as what it names) whose name begins with the PREFIX_LENGTH bytes at PREFIX, ASCII letters in
+// either case. A directory that cannot be read holds none.
+bool S_special_entry(const char* directory, const char* prefix, size_t prefix_length)
+{
+    DIR* listing = opendir(directory);
+    if (!listing) return false;
+    const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    bool found = false;
+    while (!found) {
+        const dirent* entry = readdir(listing);
+        if (!entry) break;
+        size_t i = 0;
+        while (i < prefix_length && entry->d_name[i] && folded(entry->d_name[i]) == folded(prefix[i])) ++i;
+        if (i < prefix_length) continue;
+        switch (entry->d_type) {
+        case DT_REG:
+        case DT_DIR: break;
+        case DT_FIFO:
+        case DT_CHR:
+        case DT_BLK:
+        case DT_SOCK: found = true; break;
+        default: {  // a link, or a file system that does not tell the type
+            struct stat st;
+            found = fstatat(dirfd(listing), entry->d_name, &st, 0) == 0 && S_special_mode(st.st_mode);
+        }
+        }
+    }
+    closedir(listing);
+    return found;
+}
+
+// What GDAL reaches through the LENGTH bytes at PATH: the leading parts of the path are looked
+// at in turn up to the first that is not a directory (a name inside an archive names the archive
+// first). A FIFO, a device or a socket there answers special. GDAL also opens the files beside a
+// data source that share its name up to the first dot (".dbf" and ".prj" beside ".shp", ".gfs"
+// beside ".gml", ".aux.xml"), in either case, and every file of a directory data source: one of
+// those that is a FIFO, a device or a socket answers special_sibling or special_inside, as GDAL
+// would block on it. Only the first PATH_MAX bytes can name a file.
+NameBottom S_file_bottom(const char* path, size_t length)
 {
     char part[PATH_MAX + 1];
     const size_t n = length < PATH_MAX ? length : PATH_MAX;
@@ -201,11 +242,26 @@ bool S_special_file(const char* path, size_t length)
         part[end] = '\0';
         struct stat st;
         const bool exists = stat(part, &st) == 0;
-        part[end] = kept;
-        if (!exists) return false;
-        if (!S_ISDIR(st.st_mode)) return !S_ISREG(st.st_mode);
+        if (!exists) return NameBottom::regular;
+        if (S_ISDIR(st.st_mode)) {
+            part[end] = kept;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) return NameBottom::special;
+        // The file's directory and its name up to the first dot.
+        char* slash = strrchr(part, '/');
+        const char* file = slash ? slash + 1 : part;
+        const char* dot = strchr(file, '.');
+        const size_t stem = dot ? static_cast<size_t>(dot - file) : strlen(file);
+        const char* directory = ".";
+        if (slash == part) directory = "/";
+        else if (slash) {
+            *slash = '\0';
+            directory = part;
+        }
+        return S_special_entry(directory, file, stem) ? NameBottom::special_sibling : NameBottom::regular;
     }
-    return false;
+    return n > 0 && S_special_entry(part, "", 0) ? NameBottom::special_inside : NameBottom::regular;
 }
 
 // The length of the braced part that starts the LENGTH bytes at NAME ("{...}", braces nesting
@@ -225,8 +281,6 @@ bool S_starts(const char* text, size_t length, const char* prefix)
     const size_t n = strlen(prefix);
     return length >= n && memcmp(text, prefix, n) == 0;
 }
-
-enum class NameBottom { regular, special, too_deep };
 
 // What a name reads at every level of its virtual file systems, down to the file at the
 // bottom: "/vsizip/", "/vsitar/" and the other archives name their archive in braces, which
@@ -256,14 +310,15 @@ NameBottom S_name_bottom(const char* name)
             continue;
         }
         if (length > 0 && *p == '{') {
-            if (S_special_file(p, length)) return NameBottom::special;
+            const NameBottom literal = S_file_bottom(p, length);
+            if (literal != NameBottom::regular) return literal;
             const size_t braced = S_braced_length(p, length);
             if (braced == 0) return NameBottom::regular;  // GDAL's archives cannot read it
             p += 1;
             length = braced - 2;
             continue;
         }
-        return S_special_file(p, length) ? NameBottom::special : NameBottom::regular;
+        return S_file_bottom(p, length);
     }
 }
 
@@ -298,6 +353,10 @@ extern "C" const char* S_OGR_DataSourceRefusal(sqlite3* db, const char* name)
     switch (S_name_bottom(joined ? joined.get() : name)) {
     case NameBottom::regular: break;
     case NameBottom::special: return "only regular files and directories are accepted as data sources";
+    case NameBottom::special_sibling:
+        return "files beside a FIFO, a device or a socket of the same name are not accepted as data sources";
+    case NameBottom::special_inside:
+        return "directories that hold a FIFO, a device or a socket are not accepted as data sources";
     case NameBottom::too_deep: return "virtual file systems nested more than 32 deep are not accepted as data sources";
     }
     return nullptr;

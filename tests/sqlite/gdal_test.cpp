@@ -348,8 +348,9 @@ std::string answer_in_child(const std::string& database, const std::string& sql,
 
 // A FIFO or a device at the bottom of nested virtual file systems (archives naming their
 // archive in braces, gzip, subfiles), reached directly or through a symbolic link, is refused
-// at every level; so is a sparse file, whose XML names the files it reads (here a FIFO). Each
-// call runs in a child process: one that blocked on the FIFO would never return.
+// at every level; so is a sparse file, whose XML names the files it reads (here a FIFO), a file
+// beside a FIFO that GDAL would open with it, and a directory that holds a FIFO. Each call runs
+// in a child process: one that blocked on the FIFO would never return.
 TEST_F(Gdal, FifosUnderNestedVirtualFileSystemsAreRefused)
 {
     const std::string fifo = path("nested.fifo");
@@ -366,7 +367,33 @@ TEST_F(Gdal, FifosUnderNestedVirtualFileSystemsAreRefused)
                            "zipfile.ZipFile('outer.zip','w').write('inner.zip')\"")
                               .c_str()),
               0);
+    // GDAL opens the files beside a data source that share its name up to the first dot, in either
+    // case, and every file of a directory data source: FIFOs among them, each set in a directory of
+    // its own.
+    const auto fifo_beside = [](const char* directory, const char* name) {
+        std::filesystem::create_directories(*dir_ / directory);
+        const std::string file = (*dir_ / directory / name).string();
+        ::unlink(file.c_str());
+        return ::mkfifo(file.c_str(), 0600) == 0;
+    };
+    std::filesystem::create_directories(*dir_ / "beside_shp");
+    convert("beside_shp/s.shp", "pts.geojson");
+    ASSERT_TRUE(fifo_beside("beside_shp", "s.dbf"));
+    std::filesystem::create_directories(*dir_ / "beside_gml");
+    convert("beside_gml/x.gml", "pts.geojson");
+    ASSERT_TRUE(fifo_beside("beside_gml", "x.gfs"));
+    std::filesystem::create_directories(*dir_ / "beside_upper");
+    convert("beside_upper/s.shp", "pts.geojson");
+    ::unlink(path("beside_upper/s.dbf").c_str());
+    ASSERT_TRUE(fifo_beside("beside_upper", "s.DBF"));
+    std::filesystem::create_directories(*dir_ / "shp_dir");
+    convert("shp_dir/s.shp", "pts.geojson");
+    ASSERT_TRUE(fifo_beside("shp_dir", "t.dbf"));
+    ASSERT_TRUE(fifo_beside("beside_other", "other.gfs"));
+    std::filesystem::copy_file(path("pts.geojson"), *dir_ / "beside_other" / "pts.geojson");
     const std::string special = "only regular files and directories are accepted as data sources";
+    const std::string sibling = "files beside a FIFO, a device or a socket of the same name are not accepted as data sources";
+    const std::string inside = "directories that hold a FIFO, a device or a socket are not accepted as data sources";
     const std::string deep = "virtual file systems nested more than 32 deep are not accepted as data sources";
     const auto nested = [](int levels, const std::string& open, const std::string& bottom, const std::string& close) {
         std::string name;
@@ -388,7 +415,13 @@ TEST_F(Gdal, FifosUnderNestedVirtualFileSystemsAreRefused)
         {"/vsizip/{/vsisubfile/0_100,/dev/zero}", special},
         {"/vsisparse/" + path("sparse.xml"),
          "virtual file systems that read other files named in a file are not accepted as data sources"},
-        // Names of regular files at every level are read.
+        {path("beside_shp/s.shp"), sibling},
+        {path("beside_gml/x.gml"), sibling},
+        {path("beside_upper/s.shp"), sibling},
+        {"/vsisubfile/0_1000000," + path("beside_shp/s.shp"), sibling},
+        {path("shp_dir"), inside},
+        // Names of regular files at every level are read, beside a FIFO of another name too.
+        {path("beside_other/pts.geojson"), ""},
         {"/vsizip/{/vsizip/{" + path("outer.zip") + "}/inner.zip}/pts.geojson", ""},
         // The walk is bounded: names nested deeper than any real use are refused, however long.
         {nested(33, "/vsizip/{", fifo, "}"), deep},
@@ -402,6 +435,8 @@ TEST_F(Gdal, FifosUnderNestedVirtualFileSystemsAreRefused)
     }
     ::unlink(link.c_str());
     ::unlink(fifo.c_str());
+    for (const char* directory : {"beside_shp", "beside_gml", "beside_upper", "shp_dir", "beside_other"})
+        std::filesystem::remove_all(*dir_ / directory);
 }
 
 // A TCP listener on the loopback address that counts the connections made to it and closes
