@@ -224,36 +224,61 @@ SgStatus clip_geographic_world(SgShape* shape, const qo_geogcs* gcs, SgShape* re
 
 /* A world envelope (valid a turn west or east as well) stops 2e-7 rad short of its system's
  * antimeridian on both sides, so that it never touches its own copies. The antimeridian
- * itself lies inside the projection's domain: there the element is widened to it, so that
- * a point on it, or within those 1.3 m of it, projects, and a line reaching it keeps its
- * end. Only the element itself is widened: its copies keep their gap from it, so that
- * shapes running across the seam are still cut into the pieces either side of it. */
-void reach_seam(SgHorizonEntry& entry, double f)
+ * itself lies inside the projection's domain, reached from either side: the element is
+ * widened to it, so that a point on it projects and a line reaching it from the east keeps
+ * its end; a copy is widened to a few units of the shape's coding short of it (to it for
+ * points), so that a point just past the antimeridian projects (a turn away, as it lies) and
+ * the piece of a line or area across the seam on the copy's side ends on the antimeridian to
+ * within those units. The gap left between element and copy is wider than the rounding of
+ * the outlines to the coding, so that shapes running across the seam are still cut into the
+ * pieces either side of it, which the projection sets at the two edges of the map. */
+constexpr double kSeamInset = 2e-7;  // radians, each side
+
+bool world_envelope(const SgHorizonEntry& entry, double f)
 {
-    constexpr double kInset = 2e-7;  // radians, each side
     const qo_horizon& h = *entry.horizon;
-    if (h.kind != QO_HORIZON_ENVELOPE || !h.inclusive || h.replicate == QO_HORIZON_REPLICATE_NONE) return;
+    if (h.kind != QO_HORIZON_ENVELOPE || !h.inclusive) return false;
+    return fabs((entry.envelope.maxx - entry.envelope.minx) * f - (2 * M_PI - 2 * kSeamInset)) <= 1e-9;
+}
+
+/* The element itself (copy QO_HORIZON_REPLICATE_NONE) widened on both sides, or its copy a
+ * turn west or east on the side facing the element, to gap short of the seam (in the
+ * entries' unit). */
+void reach_seam(SgHorizonEntry& entry, double f, int copy, double gap)
+{
     SgEnvelope& e = entry.envelope;
-    if (fabs((e.maxx - e.minx) * f - (2 * M_PI - 2 * kInset)) > 1e-9) return;
-    e.minx -= kInset / f;
-    e.maxx += kInset / f;
+    const double inset = kSeamInset / f;
+    if (copy == QO_HORIZON_REPLICATE_NONE) {
+        e.minx -= inset;
+        e.maxx += inset;
+    } else if (copy == QO_HORIZON_REPLICATE_WEST) {
+        e.maxx += inset - gap;
+    } else {
+        e.minx -= inset - gap;
+    }
 }
 
 /* The entries of a geographic horizon with the copies of the elements valid a turn west or
- * east (f radians per unit), the elements themselves reaching the antimeridian. */
-SgStatus geographic_entries(horizon_detail::EntryList& entries, double f, SgHorizonCache* cache)
+ * east (f radians per unit), the elements reaching the antimeridian and their copies as near
+ * it as the clip of a shape of the given entity type on the coding of cr allows. */
+SgStatus geographic_entries(horizon_detail::EntryList& entries, double f, SgHorizonCache* cache, const SgCoordRef* cr,
+                            int32_t entity)
 {
     using namespace horizon_detail;
     if (entries.build(cache ? element_boxes(cache, entries.horizon) : nullptr)) return SG_OUT_OF_MEMORY;
+    // Four units: two outlines rounded to the coding at most a unit each stay apart.
+    const double gap = entity == SG_ENTITY_POINT ? 0.0 : fmin(kSeamInset / f, 4.0 / cr->xyunits);
     const int32_t own = entries.length;
     for (int32_t j = 0; j < own; ++j) {
         const int rep = entries.list[j].horizon->replicate;
-        if (rep == QO_HORIZON_REPLICATE_WEST || rep == QO_HORIZON_REPLICATE_BOTH)
-            if (SgStatus st = S_ReplicateHorizon(j, 1, &entries.list, &entries.length, f)) return st;
-        if (rep == QO_HORIZON_REPLICATE_EAST || rep == QO_HORIZON_REPLICATE_BOTH)
-            if (SgStatus st = S_ReplicateHorizon(j, 2, &entries.list, &entries.length, f)) return st;
+        const bool world = rep != QO_HORIZON_REPLICATE_NONE && world_envelope(entries.list[j], f);
+        for (int copy : {QO_HORIZON_REPLICATE_WEST, QO_HORIZON_REPLICATE_EAST}) {
+            if (rep != copy && rep != QO_HORIZON_REPLICATE_BOTH) continue;
+            if (SgStatus st = S_ReplicateHorizon(j, copy, &entries.list, &entries.length, f)) return st;
+            if (world) reach_seam(entries.list[entries.length - 1], f, copy, gap);
+        }
+        if (world) reach_seam(entries.list[j], f, QO_HORIZON_REPLICATE_NONE, gap);
     }
-    for (int32_t j = 0; j < own; ++j) reach_seam(entries.list[j], f);
     return SG_SUCCESS;
 }
 
@@ -269,7 +294,7 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
         if (settle && !kept) settle_line_measures(shape);
         return copy_or_keep(shape, result, kept);
     }
-    if (SgStatus st = geographic_entries(entries, f, cache)) return st;
+    if (SgStatus st = geographic_entries(entries, f, cache, shape->coordref, t)) return st;
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(shape, 0, &extent)) return st;
     prune(entries, extent, shape->coordref);
@@ -348,7 +373,8 @@ bool geographic_clip_keeps(SgShape* shape, SgHorizonCache* cache, const qo_projc
     entries.horizon = h;
     entries.owned = false;
     SgEnvelope extent;
-    if (geographic_entries(entries, angular_factor(qo_projcs_geogcs(pcs)), cache) ||
+    if (geographic_entries(entries, angular_factor(qo_projcs_geogcs(pcs)), cache, shape->coordref,
+                           shape->entity & 0xFF) ||
         SgShapeGetExtent(shape, 0, &extent))
         return false;
     prune(entries, extent, shape->coordref);

@@ -1,6 +1,6 @@
 // ST_Transform at the antimeridian and around the poles, beside PROJ at run time: points on
-// the antimeridian or within a metre of it project into world systems and a line reaching it
-// keeps its end; shapes wider than 180 degrees come back from a projection as themselves; a
+// the antimeridian or within a metre of it project into world systems, a line reaching it
+// keeps its end and a shape across it is cut into parts that both reach it; shapes wider than 180 degrees come back from a projection as themselves; a
 // projected region around a pole comes back to longitude/latitude as the cap it is.
 #include <gtest/gtest.h>
 #include <proj.h>
@@ -64,9 +64,8 @@ TEST_F(TransformSeamPole, AntimeridianPointsAndLineEndsInWorldSystems)
     for (int srid : {3857, 3395, 8857, 4087, 6933})
         for (double lon : {180.0, -180.0, 179.99999, -179.99999, 179.999995}) cases.push_back({srid, lon});
     // 3832 is centred on 150 degrees east: its antimeridian is 30 degrees west, reached from
-    // the east. (West of it a point lies in the horizon's copy a turn west, which keeps its
-    // 1.3 m gap from the horizon itself.)
-    for (double lon : {-30.0, -29.99999}) cases.push_back({3832, lon});
+    // the east by the horizon itself and from the west by its copy a turn west.
+    for (double lon : {-30.0, -29.99999, -30.00001, -30.000005}) cases.push_back({3832, lon});
     for (const auto& [srid, lon] : cases) {
         for (double lat : {0.0, 45.0, -60.0}) {
             const std::string what = std::to_string(srid) + " at " + num(lon) + " " + num(lat);
@@ -91,6 +90,46 @@ TEST_F(TransformSeamPole, AntimeridianPointsAndLineEndsInWorldSystems)
             EXPECT_NEAR(got.x, want.x, 1e-3) << srid << " line to " << end;
             EXPECT_NEAR(got.y, want.y, 1e-3) << srid << " line to " << end;
         }
+    }
+}
+
+// A line or area across a world system's antimeridian is cut there into two parts, set at the
+// two edges of the map, and each part reaches the edge: the result spans from PROJ's easting of
+// the antimeridian on one edge to the other's, on the parallel where the shapes cross it.
+TEST_F(TransformSeamPole, ShapesAcrossTheAntimeridianReachBothEdges)
+{
+    struct Case {
+        std::string shape;  // crossing the target's antimeridian at latitude 0
+        int srid;
+        double seam;  // the target's antimeridian, degrees
+        int parts;    // of the result, cut at each crossing
+    };
+    // 3832 (centred on 150 degrees east) is cut at 30 west by lines along the flat map; from
+    // 3832, shapes running across 180 in its middle are cut at 180 by the world systems.
+    const std::string line = "ST_GeomFromText('LINESTRING (2226389.8159 0, 4452779.6317 0)', 3832)";
+    const std::string area = "ST_GeomFromText('POLYGON ((2226389.8159 0, 4452779.6317 0, 4452779.6317 1000000, "
+                             "2226389.8159 1000000, 2226389.8159 0))', 3832)";
+    std::vector<Case> cases = {
+        {"ST_GeomFromText('LINESTRING (170 0, -170 0)', 4326)", 3832, -30, 2},
+        {"ST_GeomFromText('POLYGON ((170 0, -170 0, -170 10, 170 10, 170 0))', 4326)", 3832, -30, 2},
+        {"ST_GeomFromText('LINESTRING (-50 0, -10 0, -10 5, -50 5)', 4326)", 3832, -30, 3},
+    };
+    for (int srid : {3857, 3395, 8857, 4087, 6933}) {
+        cases.push_back({line, srid, 180, 2});
+        cases.push_back({area, srid, 180, 2});
+    }
+    for (const Case& c : cases) {
+        const std::string what = c.shape + " into " + std::to_string(c.srid);
+        const std::string g = "ST_Transform(" + c.shape + ", " + std::to_string(c.srid) + ")";
+        const double edge = fabs(proj(c.srid, c.seam, 0, true).x);
+        const std::string got = q("SELECT ST_NumGeometries(" + g + "), printf('%.4f %.4f', ST_MinX(" + g +
+                                  "), ST_MaxX(" + g + ")) ");
+        int parts = 0;
+        double lo = NAN, hi = NAN;
+        EXPECT_EQ(sscanf(got.c_str(), "%d|%lf %lf", &parts, &lo, &hi), 3) << what << ": " << got;
+        EXPECT_EQ(parts, c.parts) << what << ": " << got;
+        EXPECT_NEAR(lo, -edge, 1e-3) << what;
+        EXPECT_NEAR(hi, edge, 1e-3) << what;
     }
 }
 
