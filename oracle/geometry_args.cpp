@@ -265,7 +265,7 @@ bool part_forms_rings(SgShape* s, int32_t first, int32_t last)
 
 namespace jxs_entry {
 
-bool points_form_kind(SgShape* s)
+bool points_form_kind(SgShape* s, const jxs::PointFacts* facts)
 {
     const int32_t entity = s->entity;
     const int32_t n = s->numpts;
@@ -273,15 +273,19 @@ bool points_form_kind(SgShape* s)
     const SgSimpleIntPoint* p = s->points;
     if (n < 0 || !p) return false;
     const int32_t base = entity & ~SG_ENTITY_MULTIPART;
+    // A separator lies below the origin: without such a point, as the decoder noted, the points
+    // are one part and need no walk.
+    const bool one_part = facts && facts->known && !facts->below_origin;
     if (base == SG_ENTITY_POINT) {
         if (!(entity & SG_ENTITY_MULTIPART) && n != 1) return false;
-        for (int32_t i = 0; i < n; ++i)
+        for (int32_t i = 0; i < n && !one_part; ++i)
             if (SgIsPartSeparator(p[i])) return false;
         return true;
     }
     const bool area = base == SG_ENTITY_AREA;
     const int32_t least = area ? 4 : base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE ? 2 : 0;
     if (least == 0) return true;  // an entity type of no known kind is left to the entry
+    if (one_part) return n >= least && (!area || mv_geometry_args::part_forms_rings(s, 0, n - 1));
     // Parts between separators; a separator first, last or beside another leaves an empty part.
     for (int32_t first = 0; first <= n;) {
         int32_t end = first;
@@ -356,7 +360,7 @@ int make_shape(ExtProcInfo* ctx, int32_t numpts, const void* bytes, int64_t byte
     // The caller's record carries the entity type the caller names: points that do not form
     // that kind are a damaged row (a work record gets its entity type after this; its callers
     // check it themselves).
-    if (own && !jxs_entry::points_form_kind(&s)) return jxs_entry::kMisreadKind;
+    if (own && !jxs_entry::points_form_kind(&s, facts)) return jxs_entry::kMisreadKind;
     return 0;
 }
 
