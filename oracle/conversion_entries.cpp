@@ -22,6 +22,8 @@ namespace mv_conversion {
 using jxs_entry::raise_text;
 using jxs_entry::prepare_record;
 using jxs_entry::make_spatial_ref;
+using jxs_entry::kMisreadKind;
+using jxs_entry::points_form_kind;
 
 // Constraint rows of GeomFromShape: the constructor name, the WKB types and shape-buffer types
 // accepted, and whether more than one part is refused.
@@ -183,6 +185,12 @@ int GetShape(OCIExtProcContext* with_context, const OCINumber* entity_arg, const
         return raise_text(ctx, 20015, text);
     }
     s->entity = static_cast<int16_t>(entity);
+    if (!points_form_kind(s)) {
+        JXS_coordref_delete_systems(&cr);
+        char text[64];
+        std::snprintf(text, sizeof text, "Error generating shape from binary (%d)\n", kMisreadKind);
+        return raise_text(ctx, 20015, text);
+    }
     int32_t count = 0;
     if (int st = SgShapeGetNumPoints(s, 0, 0, &count)) {
         JXS_coordref_delete_systems(&cr);
@@ -283,13 +291,16 @@ int AsText(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* n
     if (SgCoordRefCreate(&cr)) return raise_text(ctx, 20002, "Error allocating coordref1");
     comp_feature f;
     prepare_record(f, cr, entity);
-    if (make_spatial_ref(sp, cr) || KivMakeShapeFromArgs(ctx, numpts, bytes, length, 1, 1, 0, &f)) {
+    const int built = make_spatial_ref(sp, cr) ? -1 : KivMakeShapeFromArgs(ctx, numpts, bytes, length, 1, 1, 0, &f);
+    // Points that do not form the kind named are refused as the text writer refuses them.
+    if (built == kMisreadKind) JXS_coordref_delete_systems(cr);
+    else if (built) {
         JXS_coordref_delete_systems(cr);
         *text_ind = -1;  // no answer: the caller reads NULL, not an earlier text
         return 0;
     }
     char* text = nullptr;
-    if (int rc = JxSqlAsText(ctx, &f, entity, &text)) {
+    if (int rc = built ? KivSgToSqlError(SG_SHAPE_INTEGRITY_ERROR) : JxSqlAsText(ctx, &f, entity, &text)) {
         if (rc == -1) return -1;
         char message[64];
         std::snprintf(message, sizeof message, "Error generating text from shape (%d)\n", rc);

@@ -15,6 +15,7 @@
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_parametric_xdr.h"
+#include "shape/model/sg_parts.h"
 #include "shape/model/sg_shape.h"
 
 #include <cstring>
@@ -249,6 +250,57 @@ int set_range(ExtProcInfo* ctx, sb2 null_min, sb2 null_max, double lo, double hi
     return 0;
 }
 
+// Whether the part first .. last of an area parses into closed rings, as the ring walk of the
+// shape library reads it. A part whose last point repeats its first is one ring to that walk
+// (it closes a ring at the last repetition of the start), so only parts with more rings walk.
+bool part_forms_rings(SgShape* s, int32_t first, int32_t last)
+{
+    const SgSimpleIntPoint* p = s->points;
+    if (!(s->flags & SG_FLAG_INCLUSIONS_ARE_RINGS) && p[first].x == p[last].x && p[first].y == p[last].y)
+        return true;
+    return SgsShapeGetSubPartCount(s, first, last) > 0;
+}
+
+}  // namespace mv_geometry_args
+
+namespace jxs_entry {
+
+bool points_form_kind(SgShape* s, const jxs::PointFacts* facts)
+{
+    const int32_t entity = s->entity;
+    const int32_t n = s->numpts;
+    if (entity == SG_ENTITY_NIL || n == 0 || SgShapeIsParametric(s)) return true;
+    const SgSimpleIntPoint* p = s->points;
+    if (n < 0 || !p) return false;
+    const int32_t base = entity & ~SG_ENTITY_MULTIPART;
+    // A separator lies below the origin: without such a point, as the decoder noted, the points
+    // are one part and need no walk.
+    const bool one_part = facts && facts->known && !facts->below_origin;
+    if (base == SG_ENTITY_POINT) {
+        if (!(entity & SG_ENTITY_MULTIPART) && n != 1) return false;
+        for (int32_t i = 0; i < n && !one_part; ++i)
+            if (SgIsPartSeparator(p[i])) return false;
+        return true;
+    }
+    const bool area = base == SG_ENTITY_AREA;
+    const int32_t least = area ? 4 : base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE ? 2 : 0;
+    if (least == 0) return true;  // an entity type of no known kind is left to the entry
+    if (one_part) return n >= least && (!area || mv_geometry_args::part_forms_rings(s, 0, n - 1));
+    // Parts between separators; a separator first, last or beside another leaves an empty part.
+    for (int32_t first = 0; first <= n;) {
+        int32_t end = first;
+        while (end < n && !SgIsPartSeparator(p[end])) ++end;
+        if (end - first < least) return false;
+        if (area && !mv_geometry_args::part_forms_rings(s, first, end - 1)) return false;
+        first = end + 1;
+    }
+    return true;
+}
+
+}  // namespace jxs_entry
+
+namespace mv_geometry_args {
+
 // KivMakeShapeFromArgs; with facts, what the decoder saw of the points it decoded too
 // (facts->known stays false where it decoded none).
 int make_shape(ExtProcInfo* ctx, int32_t numpts, const void* bytes, int64_t byte_count, int keep_z, int keep_m,
@@ -304,7 +356,12 @@ int make_shape(ExtProcInfo* ctx, int32_t numpts, const void* bytes, int64_t byte
         if (!keep_z) s.zvalues = nullptr;
         if (!keep_m) s.mvalues = nullptr;
     }
-    return st ? 20602 : 0;
+    if (st) return 20602;
+    // The caller's record carries the entity type the caller names: points that do not form
+    // that kind are a damaged row (a work record gets its entity type after this; its callers
+    // check it themselves).
+    if (own && !jxs_entry::points_form_kind(&s, facts)) return jxs_entry::kMisreadKind;
+    return 0;
 }
 
 }  // namespace mv_geometry_args

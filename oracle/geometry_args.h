@@ -140,6 +140,15 @@ void prepare_record(comp_feature& f, SgCoordRef* cr, int32_t entity);
  * the points (see jxs::PointFacts). */
 int make_noted(ExtProcInfo* ctx, int32_t numpts, const void* bytes, int64_t length, int keep_z, int keep_m,
                comp_feature& own, jxs::PointFacts* facts);
+/* What building a shape answers when its points do not form the kind its entity type names
+ * (see points_form_kind): the number of a shape integrity error. */
+constexpr int kMisreadKind = 20802;
+/* Whether the decoded points of s form the kind its entity type names: every part of an area
+ * parses into closed rings and holds at least 4 points, every part of a line holds at least 2
+ * points, a multipoint holds no part separator and a point one point. Nil, empty and
+ * parametric shapes and entity types of no known kind pass. facts, when given, are what the
+ * decoder noted of the points. */
+bool points_form_kind(SgShape* s, const jxs::PointFacts* facts = nullptr);
 /* Builds a geometry without z and m into its own record; 0 or the builder's code. With facts,
  * also what the decoder saw of the points (see jxs::PointFacts). */
 int build(ExtProcInfo* ctx, comp_feature& f, SgCoordRef* cr, int32_t entity, int32_t numpts, const void* bytes,

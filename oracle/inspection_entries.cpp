@@ -17,6 +17,7 @@ namespace mv_inspection {
 using jxs_entry::raise_text;
 using jxs_entry::raise_conversion;
 using jxs_entry::make_spatial_ref;
+using jxs_entry::points_form_kind;
 
 // Writes a result number; 0, or -1 after raising 20003 with the given text.
 int put_int(ExtProcInfo* ctx, OCINumber* n, int32_t v, const char* failure = "Error converting to OCINumber")
@@ -68,12 +69,13 @@ bool build(ExtProcInfo* ctx, const Opening& o, const void* bytes, int64_t length
     }
     SgShape* s = own ? &own->feature_shape : &ctx->work[0].feature_shape;
     s->entity = static_cast<int16_t>(o.entity);
-    if (KivMakeShapeFromArgs(ctx, o.numpts, bytes, length, zm, zm, own ? 0 : 1, own)) {
+    // A work record gets its entity type once built: its points are checked against it then.
+    if (KivMakeShapeFromArgs(ctx, o.numpts, bytes, length, zm, zm, own ? 0 : 1, own) ||
+        (s->entity = static_cast<int16_t>(o.entity), !points_form_kind(s))) {
         JXS_coordref_delete_systems(cr);
         raise_text(ctx, 20011, "Error generating shape. (SHAPE1)");
         return false;
     }
-    s->entity = static_cast<int16_t>(o.entity);
     return true;
 }
 

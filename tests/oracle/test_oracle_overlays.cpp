@@ -235,13 +235,14 @@ TEST(MorvaneOverlays, SecondGeometryMovesOnlyWhenTheSridsDiffer)
 }
 
 // Decodes a stored geometry as the overlay entries do (z and m dropped unless kept) into a
-// record on cr.
-void Decode(const Stored& g, int entity, bool keep_zm, SgCoordRef* cr, comp_feature& f)
+// record on cr. With the entity type given only afterwards, the points are not checked against
+// it (a work record's order).
+void Decode(const Stored& g, int entity, bool keep_zm, SgCoordRef* cr, comp_feature& f, bool entity_after = false)
 {
     std::memset(&f, 0, sizeof f);
     KivActivateShape(&f.feature_shape);
     f.feature_shape.coordref = cr;
-    f.feature_shape.entity = static_cast<int16_t>(entity);
+    f.feature_shape.entity = static_cast<int16_t>(entity_after ? 0 : entity);
     ASSERT_EQ(KivMakeShapeFromArgs(nullptr, g.numpts, g.bytes.data(), static_cast<int64_t>(g.bytes.size()), keep_zm,
                                    keep_zm, 0, &f),
               0);
@@ -261,6 +262,7 @@ TEST(MorvaneOverlays, SettledEnvelopeIsTheNormalisedOne)
         Stored stored;
         int entity;
         bool keep_zm, settles;
+        bool misread = false;  // too few points for the kind: the entries' builder refuses them
     } cases[] = {
         {"ring", Make(8, square), 8, false, true},
         {"far ring", Make(8, {9e5, 8e5, 9.5e5, 8e5, 9.5e5, 8.7e5, 9e5, 8e5}), 8, false, true},
@@ -274,8 +276,8 @@ TEST(MorvaneOverlays, SettledEnvelopeIsTheNormalisedOne)
         {"two lines", Make(2, {1, 2, 3, 5, 7, 1, 8, 8}, {0, 2}), 258, false, false},
         {"repeated point", Make(2, {1, 2, 3, 5, 3, 5, 7, 1}), 2, false, false},
         {"repeated area point", Make(2, {0, 0, 10, 0, 10, 0, 10, 10, 0, 0}), 8, false, false},
-        {"three-point area", Make(2, {0, 0, 10, 0, 0, 0}), 8, false, false},
-        {"one-point line", Make(1, {3, 4}), 2, false, false},
+        {"three-point area", Make(2, {0, 0, 10, 0, 0, 0}), 8, false, false, true},
+        {"one-point line", Make(1, {3, 4}), 2, false, false, true},
         {"point", Make(1, {3, 4}), 1, false, false},
         {"multipoint", Make(1, {3, 4, 5, 6}), 257, false, false},
         {"z and m dropped", Make(2, {1, 2, 3, 5, 7, 1}, {0}, {1, 2, 3}, {4, 5, 6}), 2, false, true},
@@ -287,8 +289,8 @@ TEST(MorvaneOverlays, SettledEnvelopeIsTheNormalisedOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         comp_feature settled, normalised;
-        Decode(c.stored, c.entity, c.keep_zm, cr, settled);
-        Decode(c.stored, c.entity, c.keep_zm, cr, normalised);
+        Decode(c.stored, c.entity, c.keep_zm, cr, settled, c.misread);
+        Decode(c.stored, c.entity, c.keep_zm, cr, normalised, c.misread);
         mv_overlay::settle_extent(&settled.feature_shape);
         SgShape& a = settled.feature_shape;
         SgShape& b = normalised.feature_shape;
@@ -298,14 +300,16 @@ TEST(MorvaneOverlays, SettledEnvelopeIsTheNormalisedOne)
             jxs::PointFacts facts;
             ASSERT_EQ(jxs_entry::build(nullptr, noted, cr, c.entity, c.stored.numpts, c.stored.bytes.data(),
                                        static_cast<int64_t>(c.stored.bytes.size()), &facts),
-                      0);
-            mv_overlay::settle_extent(&noted.feature_shape, &facts);
-            const SgShape& d = noted.feature_shape;
-            EXPECT_EQ(d.flags, a.flags);
-            EXPECT_EQ(d.numpts, a.numpts);
-            EXPECT_EQ(std::memcmp(&d.envelope, &a.envelope, sizeof d.envelope), 0);
-            EXPECT_EQ(std::vector<int64_t>({d.zmin, d.zmax, d.mmin, d.mmax}),
-                      std::vector<int64_t>({a.zmin, a.zmax, a.mmin, a.mmax}));
+                      c.misread ? jxs_entry::kMisreadKind : 0);
+            if (!c.misread) {
+                mv_overlay::settle_extent(&noted.feature_shape, &facts);
+                const SgShape& d = noted.feature_shape;
+                EXPECT_EQ(d.flags, a.flags);
+                EXPECT_EQ(d.numpts, a.numpts);
+                EXPECT_EQ(std::memcmp(&d.envelope, &a.envelope, sizeof d.envelope), 0);
+                EXPECT_EQ(std::vector<int64_t>({d.zmin, d.zmax, d.mmin, d.mmax}),
+                          std::vector<int64_t>({a.zmin, a.zmax, a.mmin, a.mmax}));
+            }
             SgsShapeFree(&noted.feature_shape);
         }
         EXPECT_EQ((a.flags & SG_FLAG_EXTENT_VALID) != 0, c.settles);

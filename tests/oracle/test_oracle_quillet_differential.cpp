@@ -707,14 +707,81 @@ std::string CallTransform(const AgentSpref* sp, AgentGeometry* g)
     return Outcome(rc == 0 && r.points_ind == 0);
 }
 
+std::string CallGetShape(const AgentSpref* sp, AgentGeometry* g)
+{
+    OCINumber count{};
+    sb2 ind = 5;
+    const int rc = agent_GetShape(g, sp, &count, &ind);
+    return Outcome(rc == 0 && ind == 0);
+}
+
+// A part count, read through work record 1.
+std::string CallGetNumValue(const AgentSpref* sp, AgentGeometry* g)
+{
+    OCINumber c{}, result{};
+    H().number_set_int(&c, 25);
+    sb2 ind = 5;
+    const int rc = agent_GetNumValue(&c, sp, g, &result, &ind);
+    return Outcome(rc == 0 && ind == 0);
+}
+
+std::string CallIsSimple(const AgentSpref* sp, AgentGeometry* g)
+{
+    OCINumber result{};
+    H().number_set_int(&result, -777);
+    const int rc = agent_IsSimple(sp, g, &result);
+    long long v = -777;
+    H().number_get_int(&result, &v);
+    return Outcome(rc == 0 && v != -777);
+}
+
+// The filter with the geometry as its one candidate beside the square as search geometry.
+std::string CallFilterCandidate(const AgentSpref* sp, AgentGeometry* g)
+{
+    auto coll_new = reinterpret_cast<OCIColl* (*)(int)>(agent_sym("ocih_coll_new"));
+    auto append = reinterpret_cast<sword (*)(OCIEnv*, OCIError*, const void*, const void*, OCIColl*)>(
+        agent_sym("OCICollAppend"));
+    AgentCandidates c{};
+    c.entities = coll_new(0);
+    c.numpts = coll_new(0);
+    c.blobs = coll_new(1);
+    c.rids = coll_new(2);
+    static int token = 0;
+    append(nullptr, nullptr, &g->entity, nullptr, c.entities);
+    append(nullptr, nullptr, &g->numpts, nullptr, c.numpts);
+    append(nullptr, nullptr, g->points, nullptr, c.blobs);
+    append(nullptr, nullptr, &token, nullptr, c.rids);
+    H().number_set_int(&c.count, 1);
+    OCIColl* out = coll_new(2);
+    OCINumber code{}, distance{}, count{};
+    H().number_set_int(&code, 2);
+    H().number_set_int(&count, -777);
+    sb2 ind = 5;
+    AgentGeometry search = GeometryOf(Square());
+    const int rc = agent_Test_Features(&code, sp, &search, &distance, -1, &c, &out, &ind, &count);
+    return Outcome(rc == 0);  // selecting nothing is an answer too
+}
+
 TEST(MorvaneHostileArguments, DamagedGeometriesAndReferencesAreNeverAnswered)
 {
+    // Each entry with what it raises for points that do not form the kind named: the error of a
+    // shape that cannot be built from its arguments, as for a point count that does not match.
     const struct {
         const char* name;
         Entry call;
-    } entries[] = {{"AsText", CallAsText},       {"AsBinary", CallAsBinary},   {"Verify", CallVerify},
-                   {"Envelope", CallEnvelope},   {"buffer", CallBuffer},       {"relation", CallRelation},
-                   {"overlay", CallOverlay},     {"Transform", CallTransform}};
+        const char* misread;
+    } entries[] = {{"AsText", CallAsText, "raised 20006"},
+                   {"AsBinary", CallAsBinary, "raised 20011"},
+                   {"Verify", CallVerify, "raised 20011"},
+                   {"Envelope", CallEnvelope, "raised 20011"},
+                   {"buffer", CallBuffer, "raised 20011"},
+                   {"relation", CallRelation, "raised 20011"},
+                   {"overlay", CallOverlay, "raised 20011"},
+                   {"Transform", CallTransform, "raised 20011"},
+                   {"GetShape", CallGetShape, "raised 20015"},
+                   {"GetNumValue", CallGetNumValue, "raised 20011"},
+                   {"IsSimple", CallIsSimple, "raised 20011"},
+                   {"filter candidate", CallFilterCandidate, "raised 20011"}};
     // A line of four points, on the fixtures' reference.
     const Stored line = Make(2, {0, 0, 10, 0, 10, 10, 20, 10});
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
@@ -745,8 +812,9 @@ TEST(MorvaneHostileArguments, DamagedGeometriesAndReferencesAreNeverAnswered)
     };
     // Points that do not form the kind the caller names: lines or points read as areas (no ring
     // closes; 1,500 parts, more than the text writer's first offset array holds: it wrote past
-    // it), part separators read as points (AsText wrote them as coordinates). AsText refuses
-    // each; every entry meets them without a memory fault (the sanitizer pass).
+    // it), part separators read as points (AsText wrote them as coordinates), a ring of three
+    // points, a line of one point, two points read as one. Every entry refuses each, without a
+    // memory fault (the sanitizer pass); the same points read as their own kind are answered.
     std::vector<double> many_xy;
     std::vector<int> many_offsets;
     for (int i = 0; i < 1500; ++i) {
@@ -756,6 +824,9 @@ TEST(MorvaneHostileArguments, DamagedGeometriesAndReferencesAreNeverAnswered)
     const Stored many_parts = Make(2, many_xy, many_offsets);
     const Stored three_parts = Make(2, {0, 0, 1, 0, 2, 2, 3, 2, 4, 4, 5, 4}, {0, 2, 4});
     const Stored five_points = Make(1, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4});
+    const Stored three_point_ring = Make(2, {0, 0, 10, 0, 0, 0});
+    const Stored one_point = Make(1, {3, 4});
+    const Stored two_points = Make(1, {3, 4, 5, 6});
     const struct {
         const char* name;
         const Stored* points;
@@ -766,6 +837,10 @@ TEST(MorvaneHostileArguments, DamagedGeometriesAndReferencesAreNeverAnswered)
         {"three line parts as a multipoint", &three_parts, 257},
         {"three line parts as a point", &three_parts, 1},
         {"five points as a polygon", &five_points, 8},
+        {"a closed line of three points as a polygon", &three_point_ring, 8},
+        {"one point as a line", &one_point, 2},
+        {"one point as a multipart simple line", &one_point, 260},
+        {"two points as a point", &two_points, 1},
     };
     InFreshProcess([&] {
         for (const auto& c : misread) {
@@ -774,16 +849,18 @@ TEST(MorvaneHostileArguments, DamagedGeometriesAndReferencesAreNeverAnswered)
                 AgentSpref a = sp.Args();
                 AgentGeometry g = GeometryOf(*c.points);
                 H().number_set_int(&g.entity, c.entity);
-                const std::string outcome = e.call(&a, &g);
-                if (e.call == CallAsText) {
-                    EXPECT_EQ(outcome, "raised 20006") << c.name;
-                }
+                EXPECT_EQ(e.call(&a, &g), e.misread) << e.name << ", " << c.name;
+                // Read as the kind they were made as, the same points are not refused.
+                const AgentGeometry own = GeometryOf(*c.points);
+                g = own;
+                EXPECT_EQ(e.call(&a, &g).rfind("raised", 0), std::string::npos) << e.name << ", " << c.name << " as made";
             }
         }
         for (const Damage& d : damages) {
             Spref sp;
             if (d.field) sp.*d.field = d.value;
             for (const auto& e : entries) {
+                if (d.bytes < 0 && e.call == CallFilterCandidate) continue;  // a collection's LOB has no indicator
                 AgentSpref a = sp.Args();
                 AgentGeometry g = GeometryOf(line);
                 H().number_set_int(&g.numpts, d.numpts);
