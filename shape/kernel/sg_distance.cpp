@@ -74,7 +74,7 @@ double psroughdist(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& p)
 bool near(double u, double v, double t) { return u == v || std::fabs(u - v) <= ((std::fabs(u) + std::fabs(v)) / 2.0 + 1.0) * t; }
 
 constexpr double kTol = 3.552713678800501e-15;  // 2^-48
-constexpr double kRightAngleTol = 1e-4;
+constexpr double kRightAngleTol = 1e-6;  // a foot off by e radians adds about d e^2 / 2
 constexpr double kFootDistanceTol = 1e-6;
 constexpr int kFootPasses = 200;
 constexpr double kHalfPi = 1.5707963267948966;
