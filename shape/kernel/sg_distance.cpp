@@ -1,8 +1,9 @@
 // Distance search between two shapes, planar or geodesic on the spheroid of a geographic system.
 // Planar distances are kept squared until the end; every level of the nested search (shell
 // envelope, chain box group, chain, segment) is pruned by a box distance against the running
-// best, crossing chains are found by the merge walk before any point distance is taken, and
-// every loop ends as soon as the best reaches 0. A planar point to segment distance is taken to
+// best (geodesic: a bound on where the box's segments may run on the spheroid, round the
+// antimeridian and past their ends' latitudes), crossing chains are found by the merge walk
+// before any point distance is taken, and every loop ends as soon as the best reaches 0. A planar point to segment distance is taken to
 // the foot of the perpendicular brought to the grid; a geodesic one to the foot found by
 // shrinking the segment around it (the angles at its ends tell on which side the foot lies), or,
 // for a segment along a parallel, to the arc's point on the point's meridian or its nearer end.
@@ -73,7 +74,7 @@ double psroughdist(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& p)
 bool near(double u, double v, double t) { return u == v || std::fabs(u - v) <= ((std::fabs(u) + std::fabs(v)) / 2.0 + 1.0) * t; }
 
 constexpr double kTol = 3.552713678800501e-15;  // 2^-48
-constexpr double kRightAngleTol = 1e-4;
+constexpr double kRightAngleTol = 1e-6;  // a foot off by e radians adds about d e^2 / 2
 constexpr double kFootDistanceTol = 1e-6;
 constexpr int kFootPasses = 200;
 constexpr double kHalfPi = 1.5707963267948966;
@@ -120,15 +121,27 @@ struct Search {
     }
     double psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& point, bool perpendicular_only) const;
     double parallel_dist(LonLat p, LonLat a, LonLat b, bool perpendicular_only) const;
-    double windist_lu(const SgIntEnvelope& b1, const SgIntEnvelope& b2) const;
+    // Longitudes and latitudes (radians) that a box's points may take; whole: anywhere.
+    struct Region {
+        double lam_lo, lam_hi, phi_lo, phi_hi;
+        bool whole;
+    };
+    Region region(const SgIntEnvelope& b, bool segments) const;
+    double region_bound(const Region& r1, const Region& r2) const;
 
     double pp(const SgSimpleIntPoint& p, const SgSimpleIntPoint& q) const
     {
         return geodesic() ? ppdist_lu(p, q) : ppdist(p, q);
     }
+    // Lower bound of the distance between what two boxes hold: segments, or (win_points)
+    // segments and points.
     double win(const SgIntEnvelope& a, const SgIntEnvelope& b) const
     {
-        return geodesic() ? windist_lu(a, b) : windist(a, b);
+        return geodesic() ? region_bound(region(a, true), region(b, true)) : windist(a, b);
+    }
+    double win_points(const SgIntEnvelope& a, const SgIntEnvelope& points) const
+    {
+        return geodesic() ? region_bound(region(a, true), region(points, false)) : windist(a, points);
     }
     double rough(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& p) const
     {
@@ -227,41 +240,55 @@ double Search::psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& po
     return d_pf;
 }
 
-// Geodesic distance between two boxes of a geographic system: between their facing sides
-// when they lie apart in longitude, along the meridian through their common longitudes when
-// they lie apart in latitude only, 0 when they overlap.
-double Search::windist_lu(const SgIntEnvelope& b1, const SgIntEnvelope& b2) const
+// Where the points of a box may lie on the spheroid, in radians. A box that holds segments
+// (a shell, a group of chains, a chain) may be left by them: a geodesic bulges poleward of its
+// ends, and a segment whose ends lie more than a half turn apart on the map runs the short way,
+// across the antimeridian. A box narrower than a half turn holds only segments that keep to its
+// longitudes (a geodesic's longitude moves one way, by less than a half turn), and on the
+// auxiliary sphere a great circle arc whose ends lie within a reduced latitude beta and span w
+// in longitude stays within tan(beta') = tan(beta) / cos(w / 2) (tan(beta) = (1 - f) tan(phi),
+// so the factor 1 - f cancels); the longitude there exceeds the spheroid's by less than
+// f pi per half turn, so w takes 2 f pi more. A wider box tells nothing of its segments.
+Search::Region Search::region(const SgIntEnvelope& b, bool segments) const
 {
-    const int64_t x1a = b1.minx, x1b = b1.maxx, y1a = b1.miny, y1b = b1.maxy;
-    const int64_t x2a = b2.minx, x2b = b2.maxx, y2a = b2.miny, y2b = b2.maxy;
-    const auto larger = [](int64_t u, int64_t v) { return std::llabs(v) > std::llabs(u) ? v : u; };
-    if (x2b < x1a || x1b < x2a) {
-        const bool right = x2a > x1b;  // box 2 lies to the right of box 1
-        const int64_t e1 = right ? x1b : x1a, e2 = right ? x2a : x2b;
-        const SgSimpleIntPoint side1[2] = {{e1, y1a}, {e1, y1b}}, side2[2] = {{e2, y2a}, {e2, y2b}};
-        const auto to_side2 = [&](int64_t y) { return psdist_lu(side2, SgSimpleIntPoint{e1, y}, false); };
-        const auto to_side1 = [&](int64_t y) { return psdist_lu(side1, SgSimpleIntPoint{e2, y}, false); };
-        if (y1a == y1b) return to_side2(y1a);
-        if (y2a == y2b) return to_side1(y2a);
-        if (y1a >= y2b) return to_side2(y1a);
-        if (y2b <= y1b && y2a <= y1a) return to_side2(larger(y1a, y2b));
-        if (y2b <= y1b && y1a <= y2a) return to_side1(larger(y2a, y2b));
-        if (y1b <= y2b && y2a <= y1a) return to_side2(larger(y1a, y1b));
-        return to_side2(larger(y1b, y2a));
-    }
-    if (!(y2b < y1a || y1b < y2a)) return 0.0;
-    const bool below = y2b < y1a;
-    const int64_t y1 = below ? y1a : y1b, y2 = below ? y2b : y2a;
-    if (x1a == x1b) {
-        const SgSimpleIntPoint side[2] = {{x2a, y2}, {x2b, y2}};
-        return psdist_lu(side, SgSimpleIntPoint{x1b, y1}, false);
-    }
-    if (x2a == x2b) {
-        const SgSimpleIntPoint side[2] = {{x1a, y1}, {x1b, y1}};
-        return psdist_lu(side, SgSimpleIntPoint{x2a, y2}, false);
-    }
-    const int64_t x = (std::max(x1a, x2a) + std::min(x1b, x2b)) / 2;
-    return ppdist_lu(SgSimpleIntPoint{x, y1}, SgSimpleIntPoint{x, y2});
+    const LonLat lo = radians(plane(SgSimpleIntPoint{b.minx, b.miny}));
+    const LonLat hi = radians(plane(SgSimpleIntPoint{b.maxx, b.maxy}));
+    Region r{lo.lam, hi.lam, lo.phi, hi.phi, false};
+    if (!segments) return r;
+    const double w = hi.lam - lo.lam + 2.0 * kPi * std::fabs(ctx->flattening);
+    if (w >= kPi) return Region{0.0, 0.0, 0.0, 0.0, true};
+    const double c = std::cos(w / 2.0);
+    if (r.phi_hi > 0.0) r.phi_hi = std::atan(std::tan(std::min(r.phi_hi, kHalfPi)) / c);
+    if (r.phi_lo < 0.0) r.phi_lo = std::atan(std::tan(std::max(r.phi_lo, -kHalfPi)) / c);
+    return r;
+}
+
+// A lower bound of the geodesic distance between the points of two regions: the larger of
+// the meridian arc between their latitudes (a path gains at most one metre of meridian arc per
+// metre) and, when their longitudes lie apart round the circle by g, the distance from a point
+// to the half plane of the other's meridian, p sin(min(g, pi/2)) for a point at distance p from
+// the axis (the chord, which no path on the spheroid undercuts), with p taken at the region's
+// latitude farthest from the equator.
+double Search::region_bound(const Region& r1, const Region& r2) const
+{
+    if (r1.whole || r2.whole) return 0.0;
+    double lat = 0.0;
+    if (r2.phi_hi < r1.phi_lo) lat = geo_distance(0, LonLat{0.0, r2.phi_hi}, LonLat{0.0, r1.phi_lo});
+    if (r1.phi_hi < r2.phi_lo) lat = geo_distance(0, LonLat{0.0, r1.phi_hi}, LonLat{0.0, r2.phi_lo});
+    const auto turn = [](double v) {  // v folded into [0, 2 pi)
+        const double t = std::fmod(v, 2.0 * kPi);
+        return t < 0.0 ? t + 2.0 * kPi : t;
+    };
+    const double w1 = r1.lam_hi - r1.lam_lo, w2 = r2.lam_hi - r2.lam_lo;
+    if (turn(r2.lam_lo - r1.lam_lo) <= w1 || turn(r1.lam_lo - r2.lam_lo) <= w2) return lat;
+    const double gap = std::min(turn(r2.lam_lo - r1.lam_hi), turn(r1.lam_lo - r2.lam_hi));
+    const auto axis_distance = [&](const Region& r) {
+        const double phi = std::min(std::max(std::fabs(r.phi_lo), std::fabs(r.phi_hi)), kHalfPi);
+        const double sp = std::sin(phi);
+        return ctx->semi_major_axis * std::cos(phi) / std::sqrt(1.0 - ctx->eccentricity_squared * sp * sp);
+    };
+    const double lon = std::max(axis_distance(r1), axis_distance(r2)) * std::sin(std::min(gap, kHalfPi));
+    return std::max(lat, lon);
 }
 
 SgIntEnvelope box_of(const SgPathBox& b) { return {b.minx, b.miny, b.maxx, b.maxy}; }
@@ -361,11 +388,11 @@ void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m)
     const int32_t mn = m->numpts;
     const SgIntEnvelope& me = m->envelope;
     for (const SgStagedShell* sh = t.shells_first; sh < t.shells_end && s.best > 0; ++sh) {
-        if (s.win(sh->envelope, me) >= s.best) continue;
+        if (s.win_points(sh->envelope, me) >= s.best) continue;
         for (const SgPathBox* b = sh->boxes_first; b < sh->boxes_end && s.best > 0; ++b) {
-            if (s.win(box_of(*b), me) >= s.best) continue;
+            if (s.win_points(box_of(*b), me) >= s.best) continue;
             for (const SgStagedPath* c = b->first_chain; c < b->end_chain && s.best > 0; ++c) {
-                if (s.win(chain_box(*c), me) >= s.best) continue;
+                if (s.win_points(chain_box(*c), me) >= s.best) continue;
                 for (const SgSimpleIntPoint* p = c->first_point; p <= c->last_point; ++p) {
                     for (int32_t j = 0; j < mn; ++j) s.best = std::min(s.best, s.pp(*p, mp[j]));
                 }
@@ -379,7 +406,7 @@ void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m)
     }
     if (!s.ctx->areas_filled || s.best == 0 || base_type(t.shape) != SG_ENTITY_AREA) return;
     const SgIntEnvelope& te = t.shape->envelope;
-    if (s.win(me, te) != 0) return;
+    if (s.win_points(te, me) != 0) return;
     for (int32_t j = 0; j < mn; ++j) {
         const SgSimpleIntPoint& q = mp[j];
         if (te.minx < q.x && q.x < te.maxx && te.miny < q.y && q.y < te.maxy &&

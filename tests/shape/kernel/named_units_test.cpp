@@ -6,6 +6,7 @@
 // Built into the morvane program too (QUILLET_MORVANE_REVISION), whose measures allocate from
 // call memory.
 #include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
 #include <GeographicLib/Rhumb.hpp>
 #include <gtest/gtest.h>
 
@@ -568,6 +569,138 @@ TEST_F(ParallelArcs, RandomPointsAroundArcsOf80To180Degrees) {
     const double px = -180 + 360 * rnd();
     const double py = k % 8 == 0 ? lat : std::clamp(lat - 3 + 6 * rnd(), -89.0, 89.0);
     check(px, py, ax, lat, bx, "case " + std::to_string(k));
+  }
+}
+
+// Distances to multipart lines whose parts are wider than a half turn or cross the
+// antimeridian, where a box of a part or of a chain read as a span on the map lies elsewhere
+// than its segments (and geodesics bulge poleward of their ends' box). The reference is
+// GeographicLib's: the least distance from each vertex to each segment of the other shape, a
+// segment along a parallel where its ends share a latitude and a geodesic otherwise, by a scan
+// and a golden-section search along it. The shapes of a pair lie in opposite hemispheres, so
+// they do not cross and the nearest points include a vertex.
+class WideParts : public ParallelArcs {
+ protected:
+  using Line = std::vector<Deg>;  // parts, each a path of (lon, lat) on the grid
+
+  static double segment_reference(double px, double py, const std::array<double, 2>& a,
+                                  const std::array<double, 2>& b) {
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    if (a[1] == b[1]) return arc_reference(px, py, a[0], a[1], b[0]);
+    const GeographicLib::GeodesicLine line = g.InverseLine(a[1], a[0], b[1], b[0]);
+    const auto at = [&](double t) {
+      double lat = 0, lon = 0, s12 = 0;
+      line.Position(t * line.Distance(), lat, lon);
+      g.Inverse(py, px, lat, lon, s12);
+      return s12;
+    };
+    constexpr int kSamples = 16;
+    int best = 0;
+    for (int i = 1; i <= kSamples; ++i)
+      if (at(double(i) / kSamples) < at(double(best) / kSamples)) best = i;
+    double lo = std::max(0.0, (best - 1.0) / kSamples), hi = std::min(1.0, (best + 1.0) / kSamples);
+    const double gr = (std::sqrt(5.0) - 1) / 2;
+    double m1 = hi - gr * (hi - lo), m2 = lo + gr * (hi - lo), f1 = at(m1), f2 = at(m2);
+    for (int i = 0; i < 50; ++i) {
+      if (f1 < f2) hi = m2, m2 = m1, f2 = f1, m1 = hi - gr * (hi - lo), f1 = at(m1);
+      else lo = m1, m1 = m2, f1 = f2, m2 = lo + gr * (hi - lo), f2 = at(m2);
+    }
+    return std::min({f1, f2, at(0.0), at(1.0)});
+  }
+  static double to_line(double px, double py, const Line& l) {
+    double best = 1e300;
+    for (const Deg& part : l)
+      for (size_t i = 1; i < part.size(); ++i) best = std::min(best, segment_reference(px, py, part[i - 1], part[i]));
+    return best;
+  }
+  static double reference(const Line& a, const Line& b) {
+    double best = 1e300;
+    for (const auto& [x, y] : [&] { Deg all; for (const Deg& p : a) all.insert(all.end(), p.begin(), p.end()); return all; }())
+      best = std::min(best, to_line(x, y, b));
+    for (const Deg& part : b)
+      for (const auto& [x, y] : part) best = std::min(best, to_line(x, y, a));
+    return best;
+  }
+  ShapePtr line_shape(const Line& l) {
+    std::vector<Part> parts;
+    for (const Deg& p : l) parts.push_back({p});
+    return shape(SG_ENTITY_LINE, parts);
+  }
+  // The distance between the shapes both ways round, beside the reference.
+  void check_pair(ShapePtr a, ShapePtr b, double want, const std::string& what) {
+    double d = -1, back = -1;
+    ASSERT_EQ(SgShapeCalculateDistanceLU(a.get(), b.get(), nullptr, &d, 0), SG_SUCCESS) << what;
+    ASSERT_EQ(SgShapeCalculateDistanceLU(b.get(), a.get(), nullptr, &back, 0), SG_SUCCESS) << what;
+    EXPECT_NEAR(d, want, 1e-3) << what;
+    EXPECT_NEAR(back, want, 1e-3) << what;
+  }
+  void check_point(double px, double py, const Line& l, const std::string& what) {
+    check_pair(shape(SG_ENTITY_POINT, {{Deg{{px, py}}}}), line_shape(l), to_line(px, py, l), what);
+  }
+  void check_lines(const Line& a, const Line& b, const std::string& what) {
+    check_pair(line_shape(a), line_shape(b), reference(a, b), what);
+  }
+
+  // A path of 2 to 5 vertices stepping 20 to 150 degrees east or west (its map longitudes wrap
+  // into [-180, 180], so it may cross the antimeridian or span more than a half turn), or for a
+  // short part 0.5 to 5 degrees, with latitudes in [lat0, lat1]; now and then a segment along a
+  // parallel.
+  template <class Rnd>
+  static Deg path(Rnd& rnd, double lat0, double lat1) {
+    const int n = 2 + static_cast<int>(rnd() * 4);
+    const double dir = rnd() < 0.5 ? -1 : 1, step0 = rnd() < 0.3 ? 0.5 : 20, step1 = step0 == 20 ? 150 : 5;
+    double lon = -180 + 360 * rnd();
+    Deg p{{GeographicLib::Math::AngNormalize(lon), lat0 + (lat1 - lat0) * rnd()}};
+    for (int i = 1; i < n; ++i) {
+      lon += dir * (step0 + (step1 - step0) * rnd());
+      const double lat = rnd() < 0.15 ? p.back()[1]
+                         : std::clamp(step0 == 20 ? lat0 + (lat1 - lat0) * rnd() : p.back()[1] + 4 * rnd() - 2, lat0, lat1);
+      p.push_back({GeographicLib::Math::AngNormalize(lon), lat});
+    }
+    return snapped(p);
+  }
+  template <class Rnd>
+  static Line parts(Rnd& rnd, double lat0, double lat1) {
+    Line l;
+    for (int n = 1 + static_cast<int>(rnd() * 3); n > 0; --n) l.push_back(path(rnd, lat0, lat1));
+    return l;
+  }
+};
+
+TEST_F(WideParts, TableOfWideAndWrappingParts) {
+  const Line issue = {Deg{{50, -50}, {51, -50}}, Deg{{-170, 10}, {-100, 10.5}, {0, 10}, {100, 10.5}, {170, 10}}};
+  const Line wrapping = {Deg{{20, -40}, {21, -40}}, Deg{{160, 30}, {-170, 30.5}}, Deg{{100, 5}, {120, 6}}};
+  const Line wide_parallel = {Deg{{10, -60}, {11, -60}}, Deg{{-170, 20}, {-60, 20}, {60, 20}, {170, 20}}};
+  const Line bulging = {Deg{{-5, 30}, {5, 30}}, Deg{{-60, 40}, {60, 40.5}}};
+  const struct {
+    const char* what;
+    double px, py;
+    const Line& line;
+  } cases[] = {
+      {"the issue's point and its part wider than 340 degrees", 0, 0, issue},
+      {"a point under the wide part, near its far end", 175, 9, issue},
+      {"a point beside the segment that crosses the antimeridian", 178, 29, wrapping},
+      {"a point west of the antimeridian, near the crossing", -178, 32, wrapping},
+      {"a point under a parallel part of 340 degrees", -175, 19, wide_parallel},
+      {"a point under the geodesic's bulge, north of its ends", 0, 52, bulging},
+  };
+  for (const auto& c : cases) check_point(c.px, c.py, c.line, c.what);
+  check_lines(issue, Line{Deg{{-1, -5}, {1, -6}}}, "the issue's shape and a short line south of its middle");
+  check_lines(issue, Line{Deg{{-1, -5}, {1, -5}}}, "the issue's shape and a short parallel south of its middle");
+  check_lines(wrapping, Line{Deg{{175, -10}, {-175, -12}}, Deg{{0, -80}, {90, -70}}},
+              "two shapes across the antimeridian");
+}
+
+TEST_F(WideParts, SeededPointsAndShapesWithWideParts) {
+  unsigned seed = 8989;
+  auto rnd = [&]() { seed = seed * 1103515245u + 12345u; return (seed >> 8) / double(1 << 24); };
+  for (int k = 0; k < 100; ++k) {
+    const Line l = parts(rnd, -70, 70);
+    check_point(on_grid(-180 + 360 * rnd()), on_grid(-80 + 160 * rnd()), l, "point case " + std::to_string(k));
+  }
+  for (int k = 0; k < 30; ++k) {
+    const Line north = parts(rnd, 5, 70), south = parts(rnd, -70, -5);
+    check_lines(north, south, "shape case " + std::to_string(k));
   }
 }
 
