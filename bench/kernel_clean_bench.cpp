@@ -49,15 +49,16 @@ SgShape* shape_with(const std::vector<SgSimpleIntPoint>& pts, int32_t room)
     return s;
 }
 
-void BM_CleanCrossingCombs(benchmark::State& state)
+// Times cleaning pts (its envelope given) into an output with twice its points' room; returns the
+// output's point count.
+int32_t time_cleaning(benchmark::State& state, const std::vector<SgSimpleIntPoint>& pts, const SgIntEnvelope* envelope)
 {
-    const int64_t k = state.range(0);
-    const std::vector<SgSimpleIntPoint> pts = combs(k);
     const int32_t n = static_cast<int32_t>(pts.size());
     int32_t out_points = 0;
     for (auto _ : state) {
         state.PauseTiming();
         SgShape* in = shape_with(pts, n + 8);
+        if (envelope) in->envelope = *envelope;
         SgShape* out = shape_with({}, 2 * n);
         state.ResumeTiming();
         const SgStatus st = SgsCleanArea(in, out);
@@ -68,6 +69,13 @@ void BM_CleanCrossingCombs(benchmark::State& state)
         SgShapeFree(out);
         state.ResumeTiming();
     }
+    return out_points;
+}
+
+void BM_CleanCrossingCombs(benchmark::State& state)
+{
+    const int64_t k = state.range(0);
+    const int32_t out_points = time_cleaning(state, combs(k), nullptr);
     state.counters["crossings"] = static_cast<double>(4 * k * k);
     state.counters["out_points"] = out_points;
     state.counters["crossings/s"] = benchmark::Counter(static_cast<double>(4 * k * k), benchmark::Counter::kIsIterationInvariantRate);
@@ -90,23 +98,8 @@ std::vector<SgSimpleIntPoint> bow_ties(int64_t count)
 
 void BM_CleanRowOfBowTies(benchmark::State& state)
 {
-    const std::vector<SgSimpleIntPoint> pts = bow_ties(state.range(0));
-    const int32_t n = static_cast<int32_t>(pts.size());
-    int32_t out_points = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        SgShape* in = shape_with(pts, n + 8);
-        in->envelope = {100, 100, 20 * state.range(0) + 130, 160};
-        SgShape* out = shape_with({}, 2 * n);
-        state.ResumeTiming();
-        const SgStatus st = SgsCleanArea(in, out);
-        state.PauseTiming();
-        if (st != SG_SUCCESS) state.SkipWithError("cleaning failed");
-        out_points = out->numpts;
-        SgShapeFree(in);
-        SgShapeFree(out);
-        state.ResumeTiming();
-    }
+    const SgIntEnvelope envelope = {100, 100, 20 * state.range(0) + 130, 160};
+    const int32_t out_points = time_cleaning(state, bow_ties(state.range(0)), &envelope);
     state.counters["out_points"] = out_points;
 }
 BENCHMARK(BM_CleanRowOfBowTies)->Arg(150)->Arg(600)->Arg(2400)->Unit(benchmark::kMillisecond);
