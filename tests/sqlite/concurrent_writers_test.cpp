@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -188,7 +189,9 @@ TEST(ConcurrentWriters, WaitForEachOtherAndKeepWhatColumnsDeclare)
         SCOPED_TRACE(k.name);
         const std::string path = scratch(k.geopackage ? "w.gpkg" : "w.db");
         make_file(path, k);
-        const std::vector<Outcome> outcomes = run_processes(path, k.loops, 0.6);
+        // QUILLET_WRITERS_SECONDS runs each case longer by hand.
+        const char* longer = std::getenv("QUILLET_WRITERS_SECONDS");
+        const std::vector<Outcome> outcomes = run_processes(path, k.loops, longer ? std::atof(longer) : 0.6);
         ASSERT_EQ(outcomes.size(), k.loops.size());
         int done = 0;
         for (size_t i = 0; i < outcomes.size(); ++i) {
@@ -199,6 +202,7 @@ TEST(ConcurrentWriters, WaitForEachOtherAndKeepWhatColumnsDeclare)
             done += o.done;
         }
         EXPECT_GT(done, 0);
+        if (longer) std::printf("%s: %d rounds done\n", k.name, done);
         // At the end, the table holds only rows of its column's SRID, each in the R-tree.
         SqliteWithQuillet c(path.c_str());
         const std::string srid =
