@@ -8,6 +8,7 @@
 #include <vector>
 #include "sqlite/error_reporting.h"
 #include "sqlite/spindex_names.h"
+#include "sqlite/sql_identifiers.h"
 
 namespace catalog_sql {
 
@@ -100,8 +101,7 @@ bool S_equal_nocase(const Text& a, const char* b)
 Text S_ascii_lower(const Text& name)
 {
     Text out = name;
-    for (char16_t& c : out)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    for (char16_t& c : out) c = S_ascii_fold(c);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "sqlite/column_checks_work.h"
 #include "sqlite/db_queries.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/sql_identifiers.h"
 
 namespace column_checks {
 
@@ -19,10 +20,7 @@ bool S_names_match(const Text& a, const Text& b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-        if (x != y) return false;
+        if (S_ascii_fold(a[i]) != S_ascii_fold(b[i])) return false;
     }
     return true;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 #include "shape/model/support/jxs_mutex.h"
 #include "shape/model/support/jxs_path.h"
+#include "sqlite/sql_identifiers.h"
 
 extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi);
 
@@ -198,13 +199,12 @@ bool S_special_entry(const char* directory, const char* prefix, size_t prefix_le
 {
     DIR* listing = opendir(directory);
     if (!listing) return false;
-    const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     bool found = false;
     while (!found) {
         const dirent* entry = readdir(listing);
         if (!entry) break;
         size_t i = 0;
-        while (i < prefix_length && entry->d_name[i] && folded(entry->d_name[i]) == folded(prefix[i])) ++i;
+        while (i < prefix_length && entry->d_name[i] && S_ascii_fold(entry->d_name[i]) == S_ascii_fold(prefix[i])) ++i;
         if (i < prefix_length) continue;
         switch (entry->d_type) {
         case DT_REG:

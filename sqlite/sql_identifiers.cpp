@@ -83,16 +83,10 @@ extern "C" WChar* db_leftjust_where_clause(WChar* text)
     return *text ? text : nullptr;
 }
 
-namespace sql_identifiers {
-
-WChar S_ascii_lower_unit(WChar c) { return c >= u'A' && c <= u'Z' ? static_cast<WChar>(c - u'A' + u'a') : c; }
-
-}  // namespace sql_identifiers
-
 extern "C" int S_ascii_casecmpW(const WChar* a, const WChar* b)
 {
     for (;; ++a, ++b) {
-        const WChar x = sql_identifiers::S_ascii_lower_unit(*a), y = sql_identifiers::S_ascii_lower_unit(*b);
+        const WChar x = S_ascii_fold(*a), y = S_ascii_fold(*b);
         if (x != y) return x < y ? -1 : 1;
         if (!x) return 0;
     }
@@ -100,5 +94,5 @@ extern "C" int S_ascii_casecmpW(const WChar* a, const WChar* b)
 
 extern "C" void S_ascii_lowerW(WChar* s)
 {
-    for (; s && *s; ++s) *s = sql_identifiers::S_ascii_lower_unit(*s);
+    for (; s && *s; ++s) *s = S_ascii_fold(*s);
 }

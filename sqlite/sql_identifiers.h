@@ -28,4 +28,12 @@ void S_ascii_lowerW(WChar* s);
 
 #ifdef __cplusplus
 }
+
+// One character of a name folded as SQLite folds names: an ASCII capital becomes its small
+// letter, every other character (byte or UTF-16 unit) stays.
+template <typename C>
+constexpr C S_ascii_fold(C c)
+{
+    return c >= C('A') && c <= C('Z') ? static_cast<C>(c - C('A') + C('a')) : c;
+}
 #endif

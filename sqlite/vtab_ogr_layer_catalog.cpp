@@ -15,6 +15,7 @@
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/srs_code_list.h"
 #include "sqlite/vtab_ogr_layer_definition.h"
+#include "sqlite/sql_identifiers.h"
 
 namespace vogr_definition {
 
@@ -413,8 +414,7 @@ int S_derive_srid(VogrTable* t, OGRGeomFieldDefnH field, bool create, int given,
 std::string S_ascii_lower(const char* name)
 {
     std::string out = name ? name : "";
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) c = S_ascii_fold(c);
     return out;
 }
 
