@@ -78,11 +78,46 @@ SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* l
         }
     }
     const auto repeats_after = [&next, first](int32_t i) { return next[static_cast<size_t>(i - first)]; };
+    /* Whether the points from r on split into rings each closing at the next repeat of its
+     * first point, none reading on. */
+    const auto rest_closes = [&repeats_after, end](int32_t r) {
+        while (r < end) {
+            const int32_t close = repeats_after(r);
+            if (close >= end) return false;
+            r = close + 1;
+        }
+        return true;
+    };
+    /* Ambiguous places looked ahead at, at most, per part: each look ahead walks the rest of
+     * the part once. */
+    int looks = 64;
     std::vector<SgSimpleIntPoint> pts;
     from.clear();
     for (int32_t r = first; r < end;) {
         if (!pts.empty()) pts.push_back({-1, 0});
         const int32_t close = repeats_after(r);
+        /* A ring whose first point repeats the closing point of the ring before it lost that
+         * point to normalisation, and reads on from there: where the point before r comes
+         * again before r's own repeat, the stretch from r may be such a ring (a hole chained
+         * at the shell's closing vertex, the next hole starting on one of its vertices), or a
+         * ring running through that point. It is read as the ring reading on when then the
+         * rest closes ring by ring and otherwise it would not, as the ring separation of the
+         * verification reads it. */
+        if (close < end && r > first && repeats_after(r - 1) < close && looks > 0 && !rest_closes(close + 1)) {
+            --looks;
+            int32_t back = -1;
+            for (int32_t k = repeats_after(r - 1); k < close; k = repeats_after(k))
+                if (rest_closes(k + 1)) {
+                    back = k;
+                    break;
+                }
+            if (back >= 0) {
+                from.push_back(from.back());
+                pts.insert(pts.end(), p + r - 1, p + back + 1);
+                r = back + 1;
+                continue;
+            }
+        }
         if (close < end) {
             from.push_back(from.size());
             pts.insert(pts.end(), p + r, p + close + 1);

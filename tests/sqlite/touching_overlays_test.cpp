@@ -29,6 +29,12 @@ const OverlayCase kCases[] = {
      "-40 -3, -16 11, -44 -4, -26 47)), ((-138 -107, -124 -107, -127 -106, -138 -107)))",
      "POLYGON ((-252 63, -129 -106, -139 -108, -120 -108, -129 -68, 61 -163, 51 -151, 128 -118, 139 -100, 133 -107, 19 62, "
      "-252 63), (-26 46, 15 21, -39 -3, -15 12, -44 -4, -26 46))"},
+    {"holes chained at points round a triangle of land, the first hole starting at the shell's closing vertex: "
+     "storing it kept only two of the three holes",
+     "POLYGON ((60 0, -230 -30, 100 -120, 60 0), (60 0, 40 -20, 30 -10, 60 0), (30 -10, 20 -30, 20 -20, 30 -10), "
+     "(40 -20, 20 -60, 0 -40, 40 -20))",
+     "POLYGON ((61 0, -229 -30, 101 -120, 61 0), (61 0, 41 -20, 31 -10, 61 0), (31 -10, 21 -30, 21 -20, 31 -10), "
+     "(41 -20, 21 -60, 1 -40, 41 -20))"},
 };
 
 const gdiff::System& grid_1() { return gdiff::kSystems[0]; }
@@ -60,6 +66,12 @@ TEST_P(TouchingOverlays, EveryOverlayAnswersWithTheIdentitiesAndGeosArea)
     const Geos::G ga = read(a), gb = read(b);
     ASSERT_TRUE(ga && gb);
     ASSERT_TRUE(geos_.valid(ga.get()) && geos_.valid(gb.get())) << c.what;
+    /* Stored, each operand covers what its rings enclose, its shells less its holes: its
+     * points lie on the grid already, so no area may move. */
+    for (const auto& [wkt, g] : {std::pair{c.a, ga.get()}, std::pair{c.b, gb.get()}}) {
+        const Geos::G given = geos_.grid_text(wkt, true);
+        EXPECT_NEAR(geos_.area(g), geos_.area(given.get()), 0.5) << c.what << ": stored " << wkt;
+    }
     EXPECT_EQ(sql_.run("SELECT ST_IsValid(?1) + ST_IsValid(?2)", {Sql::blob(a), Sql::blob(b)}).integer, 2) << c.what;
     struct Op {
         const char* sql;
