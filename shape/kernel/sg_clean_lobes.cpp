@@ -88,8 +88,8 @@ SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* l
         }
         return true;
     };
-    /* Ambiguous places looked ahead at, at most, per part: each look ahead walks the rest of
-     * the part once. */
+    /* Looks ahead allowed per part, each a walk over the rest of the part, so that a vertex
+     * repeated many times cannot make the reading quadratic. */
     int looks = 64;
     std::vector<SgSimpleIntPoint> pts;
     from.clear();
@@ -106,7 +106,7 @@ SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* l
         if (close < end && r > first && repeats_after(r - 1) < close && looks > 0 && !rest_closes(close + 1)) {
             --looks;
             int32_t back = -1;
-            for (int32_t k = repeats_after(r - 1); k < close; k = repeats_after(k))
+            for (int32_t k = repeats_after(r - 1); k < close && looks > 0; k = repeats_after(k), --looks)
                 if (rest_closes(k + 1)) {
                     back = k;
                     break;
