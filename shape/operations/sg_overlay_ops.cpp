@@ -518,9 +518,14 @@ SgStatus settle_unscaled(Outputs& o, int flags)
 /* Scales every output back, then settles those the flags asked for: 0 or a status. */
 SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
 {
-    S_AdjustShapeResolution(o.first_only, k.f, k.ox, k.oy, 0);
-    S_AdjustShapeResolution(o.second_only, k.f, k.ox, k.oy, 0);
-    for (int32_t i = 0; i < *o.count; ++i) S_AdjustShapeResolution((*o.list)[i], k.f, k.ox, k.oy, 0);
+    /* The outputs the flags ask for are read ring by ring on the finer grid. */
+    const auto back = [&](SgShape* s, int flag) {
+        if (flags & flag) scale_back_output(s, k.f, k.ox, k.oy);
+        else S_AdjustShapeResolution(s, k.f, k.ox, k.oy, 0);
+    };
+    back(o.first_only, SG_OVERLAY_FIRST_ONLY);
+    back(o.second_only, SG_OVERLAY_SECOND_ONLY);
+    for (int32_t i = 0; i < *o.count; ++i) back((*o.list)[i], SG_OVERLAY_COMMON);
     return settle_outputs(o, flags);
 }
 

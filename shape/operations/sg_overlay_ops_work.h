@@ -44,6 +44,11 @@ SgStatus ensure_envelope(SgShape* shape);
 SgStatus settle_scaled_back(SgShape* shape);
 /* The first step of settle_scaled_back alone: collapsed rings and pieces dropped. */
 void drop_collapsed(SgShape* shape);
+/* Scales an output of the engines back from the finer grid (S_AdjustShapeResolution) and drops
+ * what collapsed, reading the rings of an area as they were on the finer grid: each ring is
+ * dropped whole or kept closed on itself, and laid out so that staging reads it back whole
+ * where rounding brought a vertex of a later ring onto its first point. */
+void scale_back_output(SgShape* shape, int64_t factor, int64_t origin_x, int64_t origin_y);
 
 /* An area answer as the writers of the encodings will write it: where its joined runs cannot
  * be separated into rings, the area is cleaned (its rings rebuilt) and tried again, and when

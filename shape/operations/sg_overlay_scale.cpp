@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "shape/kernel/sg_clean.h"
@@ -111,37 +112,185 @@ int32_t fold_spikes(SgShape* s, int32_t from, int32_t end)
     return n;
 }
 
-/* Keeps the rings of one squeezed area part that still enclose area; a collapsed first ring
- * (the shell) takes the part with it. A ring closes where the kernel's staging closes it: at
- * the last repetition of its first point in the part, or at the next one under the
+/* A ring of an area part as staging reads it: its first index and its closing index, -1 for
+ * a stretch that no later point closes. */
+struct Span {
+    int32_t start, close;
+};
+
+/* The rings of the area part [first, end) as staging reads them: each closes at the last
+ * repetition of its first point in the part, or at the next one under the
  * inclusions-are-rings flag, so a shell joined to its holes through a vertex it passes twice
- * stays one ring. Answers the part's new end. */
-int32_t keep_rings(SgShape* s, int32_t first, int32_t end)
+ * stays one ring. */
+void read_rings(const SgShape* s, int32_t first, int32_t end, std::vector<Span>& rings)
 {
-    struct Span {
-        int32_t start, close;
-    };
-    std::vector<Span> rings;
     const sgk::RingCloser closer(s, {first, end}, sgk::inclusions_are_rings(s));
     for (int32_t r = first; r < end;) {
         const int32_t close = closer.close(r);
         rings.push_back({r, close});
         r = close < 0 ? end : close + 1;
     }
-    int32_t n = first;
-    for (const Span& ring : rings) {
-        bool kept = ring.close >= 0 && ring.close - ring.start >= 3 &&
-                    SgsShellArea(s->points + ring.start, s->points + ring.close) != 0.0;
-        if (kept) {
-            const int32_t from = n;
-            for (int32_t i = ring.start; i <= ring.close; ++i) move_entry(s, i, n++);
-            n = fold_spikes(s, from, n);
-            kept = n - from >= 4 && SgsShellArea(s->points + from, s->points + n - 1) != 0.0;
-            if (!kept) n = from;
-        }
-        if (!kept && ring.start == first) return first;
+}
+
+/* Rotates entries [from, to) of the shape (points, z, m) so that entry mid comes first. */
+void rotate_entries(SgShape* s, int32_t from, int32_t mid, int32_t to)
+{
+    std::rotate(s->points + from, s->points + mid, s->points + to);
+    if (s->zvalues) std::rotate(s->zvalues + from, s->zvalues + mid, s->zvalues + to);
+    if (s->mvalues) std::rotate(s->mvalues + from, s->mvalues + mid, s->mvalues + to);
+}
+
+struct PointHash {
+    size_t operator()(const SgSimpleIntPoint& p) const
+    {
+        const uint64_t h = static_cast<uint64_t>(p.x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(p.y) * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<size_t>(h ^ (h >> 29));
     }
+};
+struct PointEqual {
+    bool operator()(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) const { return same(a, b); }
+};
+
+/* Whether the kept rings of the part [first, end) (closed, [start, close] each, in order) read
+ * back as written. */
+bool reads_as_written(const SgShape* s, int32_t first, int32_t end, const std::vector<Span>& kept)
+{
+    std::vector<Span> read;
+    read_rings(s, first, end, read);
+    if (read.size() != kept.size()) return false;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (read[i].start != kept[i].start || read[i].close != kept[i].close) return false;
+    return true;
+}
+
+/* Lays the kept rings of the part [first, end) out so that staging reads each back whole.
+ * Scaling back to the coarse grid can bring two points of the fine grid together: a ring whose
+ * first point is then repeated in a later ring (a hole touching it at that vertex) would be
+ * read on across the rings between to that repetition, leaving the rest of the later ring an
+ * open stretch. Such a ring starts instead at a vertex that no later ring repeats (under the
+ * inclusions-are-rings flag, at a vertex it passes once); a hole with no such vertex moves to
+ * the end of the part, where no ring follows it. */
+void lay_out_rings(SgShape* s, int32_t first, int32_t end, std::vector<Span>& kept)
+{
+    if (kept.empty() || reads_as_written(s, first, end, kept)) return;
+    const bool next_repeat = sgk::inclusions_are_rings(s);
+    /* The last ring each point lies on: a rotation keeps it, a move makes it anew. */
+    std::unordered_map<SgSimpleIntPoint, size_t, PointHash, PointEqual> last_ring;
+    const auto index_rings = [&] {
+        last_ring.clear();
+        for (size_t q = 0; q < kept.size(); ++q)
+            for (int32_t i = kept[q].start; i < kept[q].close; ++i) last_ring[s->points[i]] = q;
+    };
+    index_rings();
+    size_t moves = 0;
+    for (size_t r = 0; r < kept.size(); ++r) {
+        const auto starts_well = [&](int32_t at) {
+            const SgSimpleIntPoint& p = s->points[at];
+            if (!next_repeat) return last_ring[p] == r;
+            int32_t count = 0;
+            for (int32_t i = kept[r].start; i < kept[r].close; ++i) count += same(s->points[i], p);
+            return count == 1;
+        };
+        const Span ring = kept[r];
+        if (starts_well(ring.start)) continue;
+        int32_t at = ring.start + 1;
+        while (at < ring.close && !starts_well(at)) ++at;
+        if (at < ring.close) {
+            rotate_entries(s, ring.start, at, ring.close);
+            move_entry(s, ring.start, ring.close);
+            continue;
+        }
+        /* No vertex serves: a hole goes to the end of the part, the rings after it move up. */
+        if (r == 0 || r + 1 == kept.size() || moves++ >= kept.size()) continue;
+        const int32_t size = ring.close + 1 - ring.start;
+        rotate_entries(s, ring.start, ring.close + 1, end);
+        for (size_t q = r + 1; q < kept.size(); ++q) kept[q - 1] = {kept[q].start - size, kept[q].close - size};
+        kept.back() = {end - size, end - 1};
+        index_rings();
+        --r; /* the ring now at r is looked at next */
+    }
+}
+
+/* Keeps the rings of one area part that still enclose area, reading the rings as they were
+ * before the part's points were brought back to the coarse grid (rings, indices into the part
+ * [first, end) as it is now); a collapsed first ring (the shell) takes the part with it. Each
+ * ring is kept whole and closed or dropped whole: repeated points are squeezed out within the
+ * ring and spikes folded. Entries move down to out. Answers the part's new end. */
+int32_t keep_rings(SgShape* s, const std::vector<Span>& rings, int32_t out)
+{
+    std::vector<Span> kept;
+    int32_t n = out;
+    for (const Span& ring : rings) {
+        bool keep = ring.close >= 0 && ring.close - ring.start >= 3;
+        if (keep) {
+            const int32_t from = n;
+            for (int32_t i = ring.start; i <= ring.close; ++i)
+                if (n == from || !same(s->points[i], s->points[n - 1])) move_entry(s, i, n++);
+            keep = n - from >= 4 && SgsShellArea(s->points + from, s->points + n - 1) != 0.0;
+            if (keep) n = fold_spikes(s, from, n);
+            keep = keep && n - from >= 4 && SgsShellArea(s->points + from, s->points + n - 1) != 0.0;
+            if (keep) kept.push_back({from, n - 1});
+            else n = from;
+        }
+        if (!keep && ring.start == rings.front().start) return out;
+    }
+    lay_out_rings(s, out, n, kept);
     return n;
+}
+
+/* The parts of a shape and, for an area, the rings of each. */
+struct PartRings {
+    int32_t first, end;
+    std::vector<Span> rings;
+};
+
+std::vector<PartRings> read_parts(const SgShape* s)
+{
+    std::vector<PartRings> parts;
+    const bool area = (s->entity & 0xff) == SG_ENTITY_AREA;
+    for (int32_t i = 0; i < s->numpts;) {
+        int32_t j = i;
+        while (j < s->numpts && !SgIsPartSeparator(s->points[j])) ++j;
+        parts.push_back({i, j, {}});
+        if (area) read_rings(s, i, j, parts.back().rings);
+        i = j + 1;
+    }
+    return parts;
+}
+
+/* Drops the parts and rings that collapsed, in place, the parts and rings as read before
+ * (parts): every entry moves down, never up. */
+void drop_collapsed(SgShape* s, const std::vector<PartRings>& parts)
+{
+    const int base = s->entity & 0xff;
+    int32_t n = 0;
+    for (const PartRings& part : parts) {
+        const int32_t start = n > 0 ? n + 1 : 0; /* room for the separator before the part */
+        int32_t end = start;
+        if (base == SG_ENTITY_AREA) {
+            end = keep_rings(s, part.rings, start);
+        } else {
+            for (int32_t k = part.first; k < part.end; ++k)
+                if (end == start || !same(s->points[k], s->points[end - 1])) move_entry(s, k, end++);
+            if (end - start < 2) end = start;
+        }
+        if (end > start) {
+            if (n > 0) {
+                s->points[n] = {-1, 0};
+                if (s->zvalues) s->zvalues[n] = 0;
+                if (s->mvalues) s->mvalues[n] = 0;
+            }
+            n = end;
+        }
+    }
+    s->numpts = n;
+    if (n == 0) s->entity = SG_ENTITY_NIL;
+}
+
+bool collapsible(const SgShape* s)
+{
+    const int base = s->entity & 0xff;
+    return base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE || base == SG_ENTITY_AREA;
 }
 
 } // namespace scale_detail
@@ -151,29 +300,20 @@ int32_t keep_rings(SgShape* s, int32_t first, int32_t end)
 void drop_collapsed(SgShape* s)
 {
     using namespace scale_detail;
-    const int base = s->entity & 0xff;
-    if (base != SG_ENTITY_LINE && base != SG_ENTITY_SIMPLE_LINE && base != SG_ENTITY_AREA) return;
-    int32_t n = 0;
-    for (int32_t i = 0; i < s->numpts;) {
-        int32_t j = i;
-        while (j < s->numpts && !SgIsPartSeparator(s->points[j])) ++j;
-        const int32_t start = n > 0 ? n + 1 : 0; /* room for the separator before the part */
-        int32_t w = start;
-        for (int32_t k = i; k < j; ++k)
-            if (w == start || !same(s->points[k], s->points[w - 1])) move_entry(s, k, w++);
-        const int32_t end = base == SG_ENTITY_AREA ? keep_rings(s, start, w) : (w - start >= 2 ? w : start);
-        if (end > start) {
-            if (n > 0) {
-                s->points[n] = {-1, 0};
-                if (s->zvalues) s->zvalues[n] = 0;
-                if (s->mvalues) s->mvalues[n] = 0;
-            }
-            n = end;
-        }
-        i = j + 1;
+    if (!collapsible(s)) return;
+    drop_collapsed(s, read_parts(s));
+}
+
+void scale_back_output(SgShape* s, int64_t f, int64_t ox, int64_t oy)
+{
+    using namespace scale_detail;
+    if (!s || !collapsible(s) || s->numpts <= 0) {
+        S_AdjustShapeResolution(s, f, ox, oy, 0);
+        return;
     }
-    s->numpts = n;
-    if (n == 0) s->entity = SG_ENTITY_NIL;
+    const std::vector<PartRings> parts = read_parts(s);
+    S_AdjustShapeResolution(s, f, ox, oy, 0);
+    drop_collapsed(s, parts);
 }
 
 SgStatus settle_scaled_back(SgShape* shape)

@@ -124,8 +124,7 @@ SgStatus clip_area(SgShape* shape, SgShape* rectangle, SgShape* result)
         S_AdjustShapeResolution(shape, f, k.ox, k.oy, 0);
         S_AdjustShapeResolution(rectangle, f, k.ox, k.oy, 0);
         if (st == SG_SUCCESS) {
-            S_AdjustShapeResolution(result, f, k.ox, k.oy, 0);
-            drop_collapsed(result);
+            scale_back_output(result, f, k.ox, k.oy);
             return SG_SUCCESS;
         }
     }

@@ -107,7 +107,7 @@ SgStatus union_buffer_areas(SgShape* first, SgShape* second, SgShape* result, bo
         S_AdjustShapeResolution(first, f, k.ox, k.oy, 0);
         S_AdjustShapeResolution(second, f, k.ox, k.oy, 0);
         if (st != SG_SUCCESS) continue;
-        S_AdjustShapeResolution(temp.get(), f, k.ox, k.oy, 0);
+        scale_back_output(temp.get(), f, k.ox, k.oy);
         st = settle_scaled_back(temp.get());
         if (st == SG_SUCCESS) st = take_union(temp.get(), result, may_grow);
         if (st == SG_TOO_MANY_POINTS && !may_grow) return st;
@@ -133,8 +133,7 @@ SgStatus scaled_attempt(SgShape* first, SgShape* second, SgShape* result, const 
     S_AdjustShapeResolution(first, r.f, r.ox, r.oy, 0);
     S_AdjustShapeResolution(second, r.f, r.ox, r.oy, 0);
     if (st != SG_SUCCESS) return st;
-    S_AdjustShapeResolution(result, r.f, r.ox, r.oy, 0);
-    drop_collapsed(result);
+    scale_back_output(result, r.f, r.ox, r.oy);
     if (result->entity == SG_ENTITY_NIL) return SG_NO_RESULT;
     /* The engine measured the scaled rings. */
     result->area = SgsShapeArea(result);

@@ -833,4 +833,54 @@ TEST(OverlayAnswers, WhatTheWritersRefuseIsCleanedOrRefused)
     EXPECT_EQ(line->numpts, 3);
 }
 
+/* An engine output brought back from a grid ten times finer: rounding can bring a vertex of one
+ * ring onto the first point of an earlier one (rings that only come near on the finer grid), and
+ * the kernel reads a ring up to the last repetition of its first point. Every ring must come
+ * back closed on itself, read as the ring it was, and a collapsed ring dropped whole. */
+TEST(ScaleBack, EachRingComesBackClosedOnItself)
+{
+    const Ring shell = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
+    struct Case {
+        const char* what;
+        std::vector<Ring> fine;     /* the rings of one area part, on the finer grid */
+        std::vector<Ring> expected; /* its rings back on the coarse grid */
+    };
+    const Case cases[] = {
+        {"a tiny hole after another one rounds onto that hole's first point",
+         {shell, {{200, 200}, {300, 400}, {400, 300}, {200, 200}}, {{600, 600}, {700, 800}, {800, 700}, {600, 600}},
+          {{190, 190}, {190, 200}, {201, 199}, {190, 190}}},
+         {{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, {{20, 20}, {30, 40}, {40, 30}, {20, 20}},
+          {{60, 60}, {70, 80}, {80, 70}, {60, 60}}, {{19, 19}, {19, 20}, {20, 20}, {19, 19}}}},
+        {"every vertex of a hole rounds onto a vertex of a later hole",
+         {shell, {{200, 200}, {300, 200}, {200, 300}, {200, 200}}, {{199, 201}, {150, 100}, {100, 150}, {199, 201}},
+          {{301, 199}, {400, 100}, {400, 150}, {301, 199}}, {{199, 301}, {100, 400}, {150, 400}, {199, 301}}},
+         {{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, {{20, 20}, {30, 20}, {20, 30}, {20, 20}},
+          {{20, 20}, {15, 10}, {10, 15}, {20, 20}}, {{30, 20}, {40, 10}, {40, 15}, {30, 20}},
+          {{20, 30}, {10, 40}, {15, 40}, {20, 30}}}},
+        {"a hole that collapses onto the first point of the next one goes whole",
+         {shell, {{500, 500}, {502, 500}, {500, 502}, {500, 500}}, {{501, 499}, {600, 500}, {500, 600}, {501, 499}}},
+         {{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, {{50, 50}, {60, 50}, {50, 60}, {50, 50}}}},
+    };
+    for (const Case& c : cases) {
+        ShapePtr s = from_points(SG_ENTITY_AREA, {[&] {
+                                     Ring part;
+                                     for (const Ring& r : c.fine) part.insert(part.end(), r.begin(), r.end());
+                                     return part;
+                                 }()});
+        sgops::scale_back_output(s.get(), 10, 0, 0);
+        const std::vector<Ring> rings = rings_of(s.get());
+        ASSERT_EQ(rings.size(), c.expected.size()) << c.what << ": " << text(s.get());
+        double area = 0;
+        for (const Ring& r : rings) {
+            EXPECT_TRUE(r.size() >= 4 && r.front().x == r.back().x && r.front().y == r.back().y) << c.what;
+            EXPECT_EQ(std::count_if(c.expected.begin(), c.expected.end(), [&](const Ring& e) { return same_ring(e, r); }), 1)
+                << c.what << ": " << text(s.get());
+            area += std::fabs(signed_area(r));
+        }
+        double expected = 0;
+        for (const Ring& r : c.expected) expected += std::fabs(signed_area(r));
+        EXPECT_EQ(area, expected) << c.what;
+    }
+}
+
 } // namespace
