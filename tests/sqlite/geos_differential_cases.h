@@ -713,9 +713,10 @@ inline Case make_touching_case(const System& s, uint64_t seed, uint64_t index)
 /* ---- tiled parts ----
  * Large multipolygons of many parts of many vertices: the tiles of a jittered lattice taken in
  * checkerboard order, so that parts meet only at lattice points (a part's corner pulled in by a
- * cell or a few at times, so that two parts pass a few cells apart), each lattice edge a wiggled
- * path of several vertices shared by the two tiles beside it, some parts with hole chains from a
- * corner. The second operand is the other colour of the same lattice (sharing every edge, or
+ * cell or a few at times, so that two parts pass a few cells apart), or every tile with its
+ * sides drawn in a cell or a few, so that neighbours meet at two corners around a thin pocket
+ * outside both (the parts enclose it); each lattice edge a wiggled path of several vertices
+ * shared by the two tiles beside it, some parts with hole chains from a corner. The second operand is the other colour of the same lattice (sharing every edge, or
  * with edges drawn anew, so that the two overlap along them), the same colour with edges drawn
  * anew, the first moved by a cell or a few (corners of the two meeting a few cells apart), a
  * near-copy, or the tiles of another lattice over it. Extents run to thousands of cells. */
@@ -789,18 +790,36 @@ inline Path tile_shell(const Lattice& l, int i, int j)
     return r;
 }
 
-/* The tiles of one colour ((i + j) % 2 == colour), a few left out at times; corners pulled in
- * by a cell or a few toward the tile's middle at times, and hole chains from a corner in some. */
+/* The tiles of one colour ((i + j) % 2 == colour), or all of them with their sides drawn in
+ * (colour 2), a few left out at times; corners pulled in by a cell or a few toward the tile's
+ * middle at times, and hole chains from a corner in some. */
 inline Geom tiles(Draw& d, const Lattice& l, int colour, double pull, double holes)
 {
     Geom g{Kind::MultiPolygon, {}};
     const double skip = d.chance(0.5) ? 0 : 0.15;
     for (int j = 0; j < l.ny; ++j)
         for (int i = 0; i < l.nx; ++i) {
-            if ((i + j) % 2 != colour || d.chance(skip)) continue;
+            if ((colour < 2 && (i + j) % 2 != colour) || d.chance(skip)) continue;
             Path shell = tile_shell(l, i, j);
             const P mid = middle(shell);
             P corners[] = {l.at(i, j), l.at(i + 1, j), l.at(i + 1, j + 1), l.at(i, j + 1)};
+            const auto is_corner = [&](P v) { return std::find(std::begin(corners), std::end(corners), v) != std::end(corners); };
+            if (colour == 2) {
+                /* Every tile: the sides drawn in by a cell or a few between the corners, so that
+                 * neighbours meet at the corners only, with a thin pocket between them. */
+                for (size_t k = 0; k + 1 < shell.size(); ++k)
+                    if (is_corner(shell[k]) && is_corner(shell[k + 1])) {
+                        const P half = toward(shell[k], shell[k + 1], 0.5);
+                        shell.insert(shell.begin() + static_cast<long>(k + 1), half);
+                        ++k;
+                    }
+                const double in = static_cast<double>(d.integer(1, 4) * d.system().unit);
+                for (P& v : shell) {
+                    if (is_corner(v)) continue;
+                    const double dx = static_cast<double>(mid.x - v.x), dy = static_cast<double>(mid.y - v.y), len = std::hypot(dx, dy);
+                    v = d.point(v.x + dx / len * in * 1.5, v.y + dy / len * in * 1.5);
+                }
+            }
             for (P& v : shell) {
                 P* corner = std::find(std::begin(corners), std::end(corners), v);
                 if (corner == std::end(corners) || !d.chance(pull)) continue;
@@ -833,8 +852,9 @@ inline Case make_tiled_case(const System& s, uint64_t seed, uint64_t index)
     const double pull = d.chance(0.5) ? 0 : d.uniform(0.05, 0.4), holes = d.chance(0.5) ? 0 : d.uniform(0.1, 0.5);
     Lattice l = lattice(d, lo, nx, ny, tile, d.chance(0.5) ? 0 : d.uniform(-0.5, 0.5), most);
     const int colour = d.integer(0, 1);
-    c.a = tiles(d, l, colour, pull, holes);
-    c.a_class = "tiled parts";
+    const bool pockets = d.chance(0.35);
+    c.a = tiles(d, l, pockets ? 2 : colour, pull, holes);
+    c.a_class = pockets ? "tiled parts with pockets" : "tiled parts";
     const double how = d.uniform(0, 1);
     if (how < 0.2) {
         c.b = tiles(d, l, 1 - colour, pull, holes);
@@ -845,7 +865,7 @@ inline Case make_tiled_case(const System& s, uint64_t seed, uint64_t index)
         c.b_class = "other colour, edges anew";
     } else if (how < 0.5) {
         draw_edges(d, l, most, d.uniform(0.02, 0.08));
-        c.b = tiles(d, l, colour, pull, holes);
+        c.b = tiles(d, l, pockets ? 2 : colour, pull, holes);
         c.b_class = "same colour, edges anew";
     } else if (how < 0.7) {
         const int64_t u = s.unit;
