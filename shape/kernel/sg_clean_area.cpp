@@ -216,6 +216,7 @@ void sort_along(Work& w)
  * of the input it is (null for a point a split added). */
 struct Origin {
     std::vector<const SgSimpleIntPoint*> segment, vertex;
+    std::vector<size_t> ring; /* per ring of the round: the input ring it comes from */
     void push(const SgSimpleIntPoint* seg, const SgSimpleIntPoint* at)
     {
         segment.push_back(seg);
@@ -223,22 +224,36 @@ struct Origin {
     }
 };
 
+/* Whether staging cannot take a closed ring as a part of its own: it runs clockwise (a hole),
+ * or has no net area (its lobes cancel, or it runs back along itself); exactly. */
+bool not_a_shell(const SgSimpleIntPoint* first, const SgSimpleIntPoint* closing)
+{
+    using wide = __int128;
+    wide twice = 0;
+    for (const SgSimpleIntPoint* p = first; p < closing; ++p)
+        twice += static_cast<wide>(p[0].x - first->x) * (p[1].y - first->y) - static_cast<wide>(p[1].x - first->x) * (p[0].y - first->y);
+    return twice <= 0;
+}
+
 /* The staged rings of the round w with a vertex added at each of its splits, in order along
  * each segment, each ring a part of its own, as oriented: the comparison reads a ring only by
  * its segments, and a ring of its own closes at its end whatever vertices the splits repeat.
- * from: the origins of w's points; to: those of the cut rings. */
-SgStatus noded_rings(Work& w, const Origin& from, SgShape* cut, Origin& to)
+ * from: the origins of w's points; to: those of the cut rings. shells_only: the rings staging
+ * cannot take as parts of their own (not_a_shell) are left out. */
+SgStatus noded_rings(Work& w, const Origin& from, SgShape* cut, Origin& to, bool shells_only = false)
 {
     sort_along(w);
     std::vector<SgSimpleIntPoint> pts;
     const size_t room = static_cast<size_t>(w.in->numpts) + w.splits.size() + static_cast<size_t>(w.staged.shell_count);
     pts.reserve(room);
-    to.segment.clear(), to.vertex.clear();
+    to.segment.clear(), to.vertex.clear(), to.ring.clear();
     to.segment.reserve(room), to.vertex.reserve(room);
+    int32_t rings = 0;
     for (const SgStagedShell* s = w.staged.shells_first; s < w.staged.shells_end; ++s) {
         if (!pts.empty()) pts.push_back(SgSimpleIntPoint{-1, 0}), to.push(nullptr, nullptr);
         auto k = std::lower_bound(w.splits.begin(), w.splits.end(), s->first_point,
                                   [](const Split& a, const SgSimpleIntPoint* p) { return a.segment < p; });
+        const size_t ring_start = pts.size();
         for (const SgSimpleIntPoint* p = s->first_point; p <= s->last_point; ++p) {
             const size_t i = static_cast<size_t>(p - w.in->points);
             const SgSimpleIntPoint* seg = p < s->last_point ? from.segment[i] : nullptr;
@@ -248,12 +263,20 @@ SgStatus noded_rings(Work& w, const Origin& from, SgShape* cut, Origin& to)
                 if (!same(pts.back(), at) && !(p < s->last_point && same(p[1], at))) pts.push_back(at), to.push(seg, nullptr);
             }
         }
+        if (shells_only && not_a_shell(&pts[ring_start], &pts.back())) {
+            /* The ring and the separator before it. */
+            const size_t keep = ring_start > 0 ? ring_start - 1 : 0;
+            pts.resize(keep), to.segment.resize(keep), to.vertex.resize(keep);
+        } else {
+            ++rings;
+            to.ring.push_back(from.ring[static_cast<size_t>(s - w.staged.shells_first)]);
+        }
     }
     if (pts.size() > INT32_MAX) return SG_TOO_MANY_POINTS;
     if (SgStatus st = SgsShapeAllocate(cut, static_cast<int32_t>(pts.size()), 0, 0)) return st;
     std::copy(pts.begin(), pts.end(), cut->points);
     cut->numpts = static_cast<int32_t>(pts.size());
-    cut->entity = static_cast<int16_t>(SG_ENTITY_AREA | (w.staged.shell_count > 1 ? SG_ENTITY_MULTIPART : 0));
+    cut->entity = static_cast<int16_t>(SG_ENTITY_AREA | (rings > 1 ? SG_ENTITY_MULTIPART : 0));
     return SG_SUCCESS;
 }
 
@@ -264,7 +287,8 @@ constexpr int kNodingRounds = 8;
 /* Carries what a later round found in its rings (cut, origins to) back to the input's work:
  * its splits onto the input segments their pieces lie along, its nodes and repeated segments
  * onto the input vertices they are, as nodes (a repeated segment of the input becomes an edge
- * of its own, which merges with the piece that repeats it), and the rings it involved. */
+ * of its own, which merges with the piece that repeats it), and the input rings of the rings it
+ * involved. */
 void carry_back(Work& base, const Work& round, const Origin& to)
 {
     const SgSimpleIntPoint* const cut = round.in->points;
@@ -279,8 +303,11 @@ void carry_back(Work& base, const Work& round, const Origin& to)
         const SgSimpleIntPoint* next = i + 1 < n ? to.vertex[i + 1] : nullptr;
         if ((f & (kRepeatSame | kRepeatOpposite)) && next) base.flags[static_cast<size_t>(next - base.in->points)] |= kNode;
     }
-    for (size_t r = 0; r < round.input_rings.size() && r < base.input_rings.size(); ++r)
-        if (round.input_rings[r].involved) base.input_rings[r].involved = base.input_rings[r].first_involved = 1;
+    for (size_t r = 0; r < round.input_rings.size() && r < to.ring.size(); ++r)
+        if (round.input_rings[r].involved) {
+            InputRing& b = base.input_rings[to.ring[r]];
+            b.involved = b.first_involved = 1;
+        }
 }
 
 /* A split that moves its segment (a crossing rounded to the grid, a vertex within half a unit
@@ -297,6 +324,7 @@ SgStatus node_again(Work& base)
     const size_t n = static_cast<size_t>(base.in->numpts);
     from.segment.resize(n), from.vertex.resize(n);
     for (size_t i = 0; i < n; ++i) from.segment[i] = from.vertex[i] = base.in->points + i;
+    for (size_t r = 0; r < base.input_rings.size(); ++r) from.ring.push_back(r);
     std::unique_ptr<SgShape, void (*)(SgShape*)> rings(nullptr, SgShapeFree);
     std::unique_ptr<Work> round;
     Work* last = &base;
@@ -308,7 +336,21 @@ SgStatus node_again(Work& base)
         std::unique_ptr<Work> next(new Work);
         next->in = raw;
         next->exact_touch = base.exact_touch;
-        if (SgStatus st = set_up(*next, false)) {
+        SgStatus staged = set_up(*next, false);
+        if (staged == SG_SHAPE_INTEGRITY_ERROR) {
+            /* Staging refuses a ring as a part of its own when it runs clockwise (a hole) or
+             * the cuts folded it flat (a spike out and back: no net area). What the rounds
+             * before found for such rings stands, as it would for every ring if the round
+             * stopped here; the other rings are noded on, so that one such ring does not leave
+             * their moved pieces crossing unnoded, which the edge graph would trace into
+             * nothing (every ring of a part touching such a ring lost). */
+            next.reset(new Work);
+            if (SgStatus st = noded_rings(*last, from, raw, to, true)) return st;
+            next->in = raw;
+            next->exact_touch = base.exact_touch;
+            staged = raw->numpts > 0 ? set_up(*next, false) : SG_NO_RESULT;
+        }
+        if (SgStatus st = staged) {
             if (st == SG_OUT_OF_MEMORY) return st;
             break; /* too many splits to record: what the rounds before found stands */
         }

@@ -710,4 +710,183 @@ inline Case make_touching_case(const System& s, uint64_t seed, uint64_t index)
     return c;
 }
 
+/* ---- tiled parts ----
+ * Large multipolygons of many parts of many vertices: the tiles of a jittered lattice taken in
+ * checkerboard order, so that parts meet only at lattice points (a part's corner pulled in by a
+ * cell or a few at times, so that two parts pass a few cells apart), or every tile with its
+ * sides drawn in a cell or a few, so that neighbours meet at two corners around a thin pocket
+ * outside both (the parts enclose it); each lattice edge a wiggled path of several vertices
+ * shared by the two tiles beside it, some parts with hole chains from a corner. The second operand is the other colour of the same lattice (sharing every edge, or
+ * with edges drawn anew, so that the two overlap along them), the same colour with edges drawn
+ * anew, the first moved by a cell or a few (corners of the two meeting a few cells apart), a
+ * near-copy, or the tiles of another lattice over it. Extents run to thousands of cells. */
+struct Lattice {
+    int nx = 0, ny = 0;
+    std::vector<P> corner;           /* (nx + 1) * (ny + 1), row by row */
+    std::vector<Path> across, up;    /* edge paths, ends included: across (i, j) -> (i + 1, j), up (i, j) -> (i, j + 1) */
+    const P& at(int i, int j) const { return corner[static_cast<size_t>(j * (nx + 1) + i)]; }
+    const Path& h(int i, int j) const { return across[static_cast<size_t>(j * nx + i)]; }
+    const Path& v(int i, int j) const { return up[static_cast<size_t>(j * (nx + 1) + i)]; }
+};
+
+/* A path from p to q through up to `most` vertices moved off the line by up to `amp` times the
+ * edge's length, the offset tapering to nothing at the ends so that paths meeting at a corner
+ * stay apart: a function of the position along the edge, so a simple path. */
+inline Path wiggle(Draw& d, P p, P q, int most, double amp)
+{
+    Path r = {p};
+    const int n = d.integer(0, most);
+    std::vector<double> t(static_cast<size_t>(n));
+    for (double& v : t) v = d.uniform(0.02, 0.98);
+    std::sort(t.begin(), t.end());
+    const double dx = static_cast<double>(q.x - p.x), dy = static_cast<double>(q.y - p.y);
+    for (double v : t) {
+        const double off = amp * 2 * std::min(v, 1 - v) * d.uniform(-1, 1);
+        const P w = d.point(p.x + v * dx - off * dy, p.y + v * dy + off * dx);
+        if (!(w == r.back()) && !(w == q)) r.push_back(w);
+    }
+    r.push_back(q);
+    return r;
+}
+
+inline void draw_edges(Draw& d, Lattice& l, int most, double amp)
+{
+    l.across.clear();
+    l.up.clear();
+    for (int j = 0; j <= l.ny; ++j)
+        for (int i = 0; i < l.nx; ++i) l.across.push_back(wiggle(d, l.at(i, j), l.at(i + 1, j), most, amp));
+    for (int j = 0; j < l.ny; ++j)
+        for (int i = 0; i <= l.nx; ++i) l.up.push_back(wiggle(d, l.at(i, j), l.at(i, j + 1), most, amp));
+}
+
+/* A lattice of nx by ny tiles of `tile` fine units from `lo`, its points moved by up to a
+ * tenth of a tile (turned by `turn` radians about lo), with edges of up to `most` vertices. */
+inline Lattice lattice(Draw& d, P lo, int nx, int ny, int64_t tile, double turn, int most)
+{
+    Lattice l;
+    l.nx = nx, l.ny = ny;
+    const double c = cos(turn), s = sin(turn), shake = 0.1 * static_cast<double>(tile);
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const double x = i * static_cast<double>(tile) + d.uniform(-shake, shake), y = j * static_cast<double>(tile) + d.uniform(-shake, shake);
+            l.corner.push_back(d.point(lo.x + x * c - y * s, lo.y + x * s + y * c));
+        }
+    draw_edges(d, l, most, d.uniform(0.02, 0.08));
+    return l;
+}
+
+/* The shell of tile (i, j), counterclockwise: bottom, right, top reversed, left reversed. */
+inline Path tile_shell(const Lattice& l, int i, int j)
+{
+    Path r;
+    const auto add = [&](const Path& p, bool reversed) {
+        for (size_t k = 0; k + 1 < p.size(); ++k) r.push_back(reversed ? p[p.size() - 1 - k] : p[k]);
+    };
+    add(l.h(i, j), false);
+    add(l.v(i + 1, j), false);
+    add(l.h(i, j + 1), true);
+    add(l.v(i, j), true);
+    close(r);
+    return r;
+}
+
+/* The tiles of one colour ((i + j) % 2 == colour), or all of them with their sides drawn in
+ * (colour 2), a few left out at times; corners pulled in by a cell or a few toward the tile's
+ * middle at times, and hole chains from a corner in some. */
+inline Geom tiles(Draw& d, const Lattice& l, int colour, double pull, double holes)
+{
+    Geom g{Kind::MultiPolygon, {}};
+    const double skip = d.chance(0.5) ? 0 : 0.15;
+    for (int j = 0; j < l.ny; ++j)
+        for (int i = 0; i < l.nx; ++i) {
+            if ((colour < 2 && (i + j) % 2 != colour) || d.chance(skip)) continue;
+            Path shell = tile_shell(l, i, j);
+            const P mid = middle(shell);
+            P corners[] = {l.at(i, j), l.at(i + 1, j), l.at(i + 1, j + 1), l.at(i, j + 1)};
+            const auto is_corner = [&](P v) { return std::find(std::begin(corners), std::end(corners), v) != std::end(corners); };
+            if (colour == 2) {
+                /* Every tile: the sides drawn in by a cell or a few between the corners, so that
+                 * neighbours meet at the corners only, with a thin pocket between them. */
+                for (size_t k = 0; k + 1 < shell.size(); ++k)
+                    if (is_corner(shell[k]) && is_corner(shell[k + 1])) {
+                        const P half = toward(shell[k], shell[k + 1], 0.5);
+                        shell.insert(shell.begin() + static_cast<long>(k + 1), half);
+                        ++k;
+                    }
+                const double in = static_cast<double>(d.integer(1, 4) * d.system().unit);
+                for (P& v : shell) {
+                    if (is_corner(v)) continue;
+                    const double dx = static_cast<double>(mid.x - v.x), dy = static_cast<double>(mid.y - v.y), len = std::hypot(dx, dy);
+                    v = d.point(v.x + dx / len * in * 1.5, v.y + dy / len * in * 1.5);
+                }
+            }
+            for (P& v : shell) {
+                P* corner = std::find(std::begin(corners), std::end(corners), v);
+                if (corner == std::end(corners) || !d.chance(pull)) continue;
+                const double dx = static_cast<double>(mid.x - v.x), dy = static_cast<double>(mid.y - v.y), len = std::hypot(dx, dy);
+                const double gap = static_cast<double>(d.integer(1, 4) * d.system().unit);
+                v = d.point(v.x + dx / len * gap * 1.5, v.y + dy / len * gap * 1.5);
+                *corner = v;
+            }
+            shell.back() = shell.front();
+            std::vector<Path> rings = {shell};
+            if (d.chance(holes)) hole_chain(d, corners[d.integer(0, 3)], mid, rings);
+            g.parts.push_back(rings);
+        }
+    if (g.parts.empty()) g.parts.push_back({tile_shell(l, 0, 0)});
+    if (g.parts.size() == 1) g.kind = Kind::Polygon;
+    return g;
+}
+
+/* A case of tiled parts on a system: the first operand's lattice and the second operand. */
+inline Case make_tiled_case(const System& s, uint64_t seed, uint64_t index)
+{
+    Draw d(s, (seed ^ 0x2545F4914F6CDD1Dull) * 0x9E3779B97F4A7C15ull + index * 0x94D049BB133111EBull + static_cast<uint64_t>(s.srid));
+    d.set_on_grid(d.chance(0.8));
+    Case c;
+    c.system = &s;
+    const int nx = static_cast<int>(d.log_uniform(2, 9)), ny = static_cast<int>(d.log_uniform(2, 9));
+    const int64_t tile = static_cast<int64_t>(d.log_uniform(20, s.unit < 1000 ? 1500 : 600) * s.unit);
+    const int most = d.integer(2, 14);
+    const P lo = {-tile * nx / 2, -tile * ny / 2};
+    const double pull = d.chance(0.5) ? 0 : d.uniform(0.05, 0.4), holes = d.chance(0.5) ? 0 : d.uniform(0.1, 0.5);
+    Lattice l = lattice(d, lo, nx, ny, tile, d.chance(0.5) ? 0 : d.uniform(-0.5, 0.5), most);
+    const int colour = d.integer(0, 1);
+    const bool pockets = d.chance(0.35);
+    c.a = tiles(d, l, pockets ? 2 : colour, pull, holes);
+    c.a_class = pockets ? "tiled parts with pockets" : "tiled parts";
+    const double how = d.uniform(0, 1);
+    if (how < 0.2) {
+        c.b = tiles(d, l, 1 - colour, pull, holes);
+        c.b_class = "other colour, shared edges";
+    } else if (how < 0.35) {
+        draw_edges(d, l, most, d.uniform(0.02, 0.08));
+        c.b = tiles(d, l, 1 - colour, pull, holes);
+        c.b_class = "other colour, edges anew";
+    } else if (how < 0.5) {
+        draw_edges(d, l, most, d.uniform(0.02, 0.08));
+        c.b = tiles(d, l, pockets ? 2 : colour, pull, holes);
+        c.b_class = "same colour, edges anew";
+    } else if (how < 0.7) {
+        const int64_t u = s.unit;
+        c.b = moved(c.a, d.integer(-4, 4) * u, d.integer(-4, 4) * u);
+        c.b_class = "moved a cell or a few";
+    } else if (how < 0.85) {
+        c.b = near_copy(d, c.a, c.b_class);
+    } else {
+        const int mx = static_cast<int>(d.log_uniform(2, 9)), my = static_cast<int>(d.log_uniform(2, 9));
+        const int64_t t2 = static_cast<int64_t>(static_cast<double>(tile) * d.uniform(0.5, 2.0));
+        const P lo2 = d.point(d.uniform(-0.6, 0.6) * tile * nx / 2 - t2 * mx / 2.0, d.uniform(-0.6, 0.6) * tile * ny / 2 - t2 * my / 2.0);
+        const Lattice m = lattice(d, lo2, mx, my, t2, d.uniform(-0.8, 0.8), most);
+        c.b = tiles(d, m, d.integer(0, 1), pull, holes);
+        c.b_class = "another lattice";
+    }
+    if (d.chance(0.5)) {
+        std::swap(c.a, c.b);
+        std::swap(c.a_class, c.b_class);
+    }
+    c.distance = std::max<int64_t>(static_cast<int64_t>(d.log_uniform(s.cell / s.fine, static_cast<double>(tile))), 1);
+    return c;
+}
+
 } // namespace gdiff

@@ -98,8 +98,10 @@ TEST_P(GeosDifferential, RandomOperandsAgreeWithGeos)
 // count, QUILLET_DIFF_FAMILY_CASES, for longer runs.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kFamilyCasesPerSystem = 12;
+constexpr long kTiledCasesPerSystem = 1;
 #else
 constexpr long kFamilyCasesPerSystem = 300;
+constexpr long kTiledCasesPerSystem = 6;
 #endif
 
 TEST_P(GeosDifferential, TouchingFamilyAgreesWithGeosAndIdentities)
@@ -127,6 +129,24 @@ TEST_P(GeosDifferential, TouchingFamilyAgreesWithGeosAndIdentities)
     for (const char* category : {"union", "intersection", "difference", "symdifference", "identity"}) {
         const Tally& t = r.tallies()[s.name][category];
         EXPECT_GE(t.compared, cases / 3) << s.name << ", " << category;
+    }
+    // Large multipolygons of the family (make_tiled_case): many parts of many vertices meeting
+    // at lattice points or a few cells apart, thousands of cells across. Fewer of them, as each
+    // costs some twenty small cases; QUILLET_DIFF_TILED_CASES for longer runs.
+    const long tiled = setting("QUILLET_DIFF_TILED_CASES", kTiledCasesPerSystem);
+    for (long n = 0; n < tiled; ++n) {
+        const Case c = make_tiled_case(s, seed, static_cast<uint64_t>(n));
+        for (const Failure& f : r.run(c, kAll & ~(kBufferOut | kBufferIn))) {
+            if (const Excuse* e = excuse_of(c, f)) {
+                ++excused[e->reason];
+                continue;
+            }
+            const Failure m = minimized(r, c, f);
+            ADD_FAILURE() << s.name << ", seed " << seed << ", tiled case " << n << " (" << c.a_class << " / " << c.b_class
+                          << "): " << m.category << ", " << m.check << "\n  " << m.sql << "\n  ours: " << m.ours
+                          << "\n  GEOS: " << m.geos << "\n  again: QUILLET_DIFF_SEED=" << seed << " QUILLET_DIFF_FAMILY_CASES=0"
+                          << " QUILLET_DIFF_TILED_CASES=" << n + 1 << " build/tests/test_sqlite --gtest_filter='Systems/GeosDifferential.Touching*'";
+        }
     }
     for (const auto& [reason, count] : excused) std::cout << s.name << ": excused " << count << ": " << reason << "\n";
 }

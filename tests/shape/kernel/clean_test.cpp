@@ -387,6 +387,46 @@ TEST(CleanArea, ManyCrossingPartsUniteInRounds)
     EXPECT_EQ(clean(large).status, 0);
 }
 
+// Cleaning is local: a group of rings that meets no other ring cleans as it does alone. Here
+// the group is a large triangle and a small one touching it at a vertex, with a vertex of the
+// small one within half a unit of the large one's side (cut there, the side moves onto it). The
+// rings elsewhere hold one that the cuts fold flat (two triangles sharing a side the other way
+// round, each with a vertex on the other's side) or a lone clockwise ring; staging refuses such
+// a ring as a part of its own, which stopped the rounds of noding for every ring, so that the
+// moved side crossed the small triangle unnoded and the edge graph lost both triangles.
+TEST(CleanArea, RingsApartCleanAsTheyDoAlone)
+{
+    const std::vector<Ring> touching = {{{328, 1296}, {492, 1222}, {459, 1266}, {328, 1296}},
+                                        {{490, 1226}, {492, 1222}, {492, 1223}, {490, 1226}}};
+    struct Elsewhere {
+        const char* name;
+        std::vector<Ring> parts;
+    };
+    const Elsewhere cases[] = {
+        {"triangles the cuts fold flat, and triangles touching at a vertex",
+         {{{368, 1164}, {369, 1163}, {368, 1165}, {368, 1164}},
+          {{367, 1165}, {368, 1164}, {368, 1165}, {367, 1165}},
+          {{1129, 1000}, {1136, 1001}, {1245, 1024}, {1129, 1000}},
+          {{1128, 1000}, {1128, 999}, {1129, 1000}, {1128, 1000}}}},
+        {"a clockwise ring outside its shell",
+         {{{911, 905}, {1009, 919}, {935, 912}, {911, 905}, {932, 887}, {948, 873}, {940, 879}, {932, 887}}}},
+    };
+    const auto alone = clean(touching);
+    ASSERT_EQ(alone.status, 0);
+    // Within what moving the side onto the vertex half a unit away adds.
+    EXPECT_NEAR(alone.out->area, 2388, 25);
+    for (const Elsewhere& e : cases) {
+        const auto other = clean(e.parts);
+        ASSERT_EQ(other.status, 0) << e.name;
+        std::vector<Ring> all = touching;
+        all.insert(all.end(), e.parts.begin(), e.parts.end());
+        const auto both = clean(all);
+        ASSERT_EQ(both.status, 0) << e.name;
+        EXPECT_DOUBLE_EQ(both.out->area, alone.out->area + other.out->area) << e.name;
+        EXPECT_EQ(SgsShapeVerify(both.out.get()), 0) << e.name;
+    }
+}
+
 // A ring that runs one loop k times from a vertex, a hole of a square or the square itself
 // (k = 400 from text took 10 s, 1,600 nearly three minutes: every copy of a segment was cut
 // against every other). The loop counts once whatever k is: the cleaned rings are those of
