@@ -193,6 +193,199 @@ template <typename Part> void for_each_part(const SgStagedShell* rings, int32_t 
     }
 }
 
+/* The order in which a traced ring visits the loops that hang at a vertex it passes more than
+ * once. The boundary of a face whose holes touch its outer side, or each other, at single
+ * vertices is traced as one ring through those vertices: a loop goes out from such a vertex and
+ * comes back to it, and several may leave one vertex in turn. Reading the ring back, the ring
+ * separation takes a vertex that closes one loop and opens the next, with a repeated vertex right
+ * before it, for the seam between two rings laid one after another (a hole whose corner carries
+ * further holes then loses its own sides). The same loops in another order at that vertex are
+ * the same boundary: the loops whose last vertex before the return occurs once in the result go
+ * first, so that at most one loop returning from a repeated vertex is left, the last one, which
+ * opens no further loop there. The ring keeps its first point, so it closes where it did. */
+class LoopOrder {
+public:
+    /* repeated(q): whether q occurs more than once among the result's vertices. */
+    template <typename Repeated>
+    LoopOrder(const SgSimpleIntPoint* p, int32_t n, Repeated&& repeated) : p_(p), n_(n), next_(static_cast<size_t>(n), -1)
+    {
+        link_occurrences();
+        if (!parse_top()) return;
+        for (Group& g : groups_) changed_ |= settle(g, repeated);
+    }
+    /* Whether the ring is written in another order than traced. */
+    bool changed() const { return changed_; }
+    /* The ring in the new order, n points, its closing point included. */
+    void write(SgSimpleIntPoint* out) const
+    {
+        *out++ = p_[0];
+        for (int32_t c : groups_[static_cast<size_t>(top_)].loops) out = emit(c, out);
+    }
+
+private:
+    struct Loop {
+        int32_t first, last; /* the positions of the vertex it leaves from and returns to */
+    };
+    /* The loops leaving one vertex, in writing order, and the position the ring goes on from. */
+    struct Group {
+        std::vector<int32_t> loops;
+        int32_t resume = 0;
+    };
+    static constexpr int kMaxDepth = 1024;
+
+    void link_occurrences()
+    {
+        std::vector<int32_t> order(static_cast<size_t>(n_));
+        for (int32_t i = 0; i < n_; ++i) order[static_cast<size_t>(i)] = i;
+        std::sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
+            const SgSimpleIntPoint &u = p_[a], &v = p_[b];
+            return u.x != v.x ? u.x < v.x : u.y != v.y ? u.y < v.y : a < b;
+        });
+        for (size_t k = 1; k < order.size(); ++k) {
+            const SgSimpleIntPoint &u = p_[order[k - 1]], &v = p_[order[k]];
+            if (u.x == v.x && u.y == v.y) next_[static_cast<size_t>(order[k - 1])] = order[k];
+        }
+    }
+    /* The loops leaving the first point; false when the ring is left as traced. */
+    bool parse_top()
+    {
+        Group top;
+        int32_t f = 0;
+        while (next_[static_cast<size_t>(f)] >= 0) {
+            const int32_t c = parse(f, next_[static_cast<size_t>(f)], 0);
+            if (c < 0) return false;
+            top.loops.push_back(c);
+            f = next_[static_cast<size_t>(f)];
+        }
+        if (f != n_ - 1) return false;
+        top_ = static_cast<int32_t>(groups_.size());
+        groups_.push_back(std::move(top));
+        std::sort(at_.begin(), at_.end());
+        return true;
+    }
+    /* The loop from position s back to the same vertex at e, with the loops hanging at its
+     * vertices; -1 when the returns interleave (not a nesting of loops) or nest too deep. */
+    int32_t parse(int32_t s, int32_t e, int depth)
+    {
+        if (depth > kMaxDepth) return -1;
+        const auto id = static_cast<int32_t>(loops_.size());
+        loops_.push_back({s, e});
+        for (int32_t j = s + 1; j < e; ++j) {
+            Group g;
+            int32_t k = j;
+            while (next_[static_cast<size_t>(k)] >= 0 && next_[static_cast<size_t>(k)] < e) {
+                const int32_t c = parse(k, next_[static_cast<size_t>(k)], depth + 1);
+                if (c < 0) return -1;
+                g.loops.push_back(c);
+                k = next_[static_cast<size_t>(k)];
+            }
+            if (next_[static_cast<size_t>(k)] >= 0) return -1; /* comes back past this loop's end */
+            if (!g.loops.empty()) {
+                g.resume = k;
+                at_.emplace_back(j, static_cast<int32_t>(groups_.size()));
+                groups_.push_back(std::move(g));
+            }
+            j = k;
+        }
+        return id;
+    }
+    /* Puts the loops that return from a vertex occurring once first; whether the order changed. */
+    template <typename Repeated> bool settle(Group& g, Repeated& repeated)
+    {
+        const auto ends_once = [&](int32_t c) { return !repeated(p_[loops_[static_cast<size_t>(c)].last - 1]); };
+        if (g.loops.size() < 2) return false;
+        const std::vector<int32_t> traced = g.loops;
+        std::stable_partition(g.loops.begin(), g.loops.end(), ends_once);
+        return g.loops != traced;
+    }
+    const Group& group_at(int32_t j) const
+    {
+        const auto it = std::lower_bound(at_.begin(), at_.end(), std::pair<int32_t, int32_t>(j, -1));
+        return groups_[static_cast<size_t>(it->second)];
+    }
+    bool has_group(int32_t j) const
+    {
+        const auto it = std::lower_bound(at_.begin(), at_.end(), std::pair<int32_t, int32_t>(j, -1));
+        return it != at_.end() && it->first == j;
+    }
+    /* Writes loop c after its first vertex: its vertices with the loops hanging at them, then
+     * the return to its first vertex. */
+    SgSimpleIntPoint* emit(int32_t c, SgSimpleIntPoint* out) const
+    {
+        const Loop& l = loops_[static_cast<size_t>(c)];
+        for (int32_t j = l.first + 1; j < l.last; ++j) {
+            *out++ = p_[j];
+            if (!has_group(j)) continue;
+            const Group& g = group_at(j);
+            for (int32_t h : g.loops) out = emit(h, out);
+            j = g.resume;
+        }
+        *out++ = p_[l.last];
+        return out;
+    }
+
+    const SgSimpleIntPoint* p_;
+    int32_t n_;
+    std::vector<int32_t> next_;           /* position of the next occurrence of each vertex */
+    std::vector<Loop> loops_;
+    std::vector<Group> groups_;
+    std::vector<std::pair<int32_t, int32_t>> at_; /* (position, group) in position order */
+    int32_t top_ = -1;                    /* the group of the loops leaving the first point */
+    bool changed_ = false;
+};
+
+/* The rings as written: a traced ring that passes through one of its vertices again, with its
+ * loops in the order of LoopOrder; every other ring as traced. */
+class WrittenRings {
+public:
+    WrittenRings(const SgStagedShell* rings, int32_t n) : rings_(rings), reordered_(static_cast<size_t>(n))
+    {
+        struct Vertex {
+            SgSimpleIntPoint p;
+            int32_t ring;
+        };
+        std::vector<Vertex> all;
+        for (int32_t i = 0; i < n; ++i)
+            for (const SgSimpleIntPoint* q = rings[i].first_point; q < rings[i].last_point; ++q) all.push_back({*q, i});
+        std::sort(all.begin(), all.end(), [](const Vertex& a, const Vertex& b) {
+            return a.p.x != b.p.x ? a.p.x < b.p.x : a.p.y != b.p.y ? a.p.y < b.p.y : a.ring < b.ring;
+        });
+        std::vector<bool> pinched(static_cast<size_t>(n), false);
+        bool any = false;
+        for (size_t k = 1; k < all.size(); ++k)
+            if (same(all[k - 1].p, all[k].p) && all[k - 1].ring == all[k].ring) pinched[static_cast<size_t>(all[k].ring)] = any = true;
+        if (!any) return;
+        const auto repeated = [&all](const SgSimpleIntPoint& q) {
+            const auto it = std::lower_bound(all.begin(), all.end(), q, [](const Vertex& v, const SgSimpleIntPoint& x) {
+                return v.p.x != x.x ? v.p.x < x.x : v.p.y < x.y;
+            });
+            return it != all.end() && it + 1 != all.end() && same(it->p, q) && same((it + 1)->p, q);
+        };
+        for (int32_t i = 0; i < n; ++i) {
+            if (!pinched[static_cast<size_t>(i)]) continue;
+            const auto count = static_cast<int32_t>(rings[i].last_point - rings[i].first_point) + 1;
+            const LoopOrder order(rings[i].first_point, count, repeated);
+            if (!order.changed()) continue;
+            std::vector<SgSimpleIntPoint>& out = reordered_[static_cast<size_t>(i)];
+            out.resize(static_cast<size_t>(count));
+            order.write(out.data());
+        }
+    }
+    /* Appends ring i at out; answers the end. */
+    SgSimpleIntPoint* copy(int32_t i, SgSimpleIntPoint* out) const
+    {
+        const std::vector<SgSimpleIntPoint>& r = reordered_[static_cast<size_t>(i)];
+        if (r.empty()) return std::copy(rings_[i].first_point, rings_[i].last_point + 1, out);
+        return std::copy(r.begin(), r.end(), out);
+    }
+
+private:
+    static bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+    const SgStagedShell* rings_;
+    std::vector<std::vector<SgSimpleIntPoint>> reordered_;
+};
+
 /* Writes the outer rings that lie in no other outer ring, each with its holes. A fixed result
  * gets SG_TOO_MANY_POINTS, nothing written, when they do not fit its arrays. */
 SgStatus write_union(SgOverlayWork* w, SgShape* result)
@@ -220,8 +413,9 @@ SgStatus write_union(SgOverlayWork* w, SgShape* result)
     result->area = 0;
     result->envelope = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
                         SG_EMPTY_INT_ENVELOPE_MAX};
-    const auto copy = [result](const SgStagedShell& r) {
-        SgSimpleIntPoint* out = std::copy(r.first_point, r.last_point + 1, result->points + result->numpts);
+    const WrittenRings written(rings, n);
+    const auto copy = [result, rings, &written](const SgStagedShell& r) {
+        SgSimpleIntPoint* out = written.copy(static_cast<int32_t>(&r - rings), result->points + result->numpts);
         result->numpts = static_cast<int32_t>(out - result->points);
         result->area += r.area;
     };
