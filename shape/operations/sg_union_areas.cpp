@@ -146,23 +146,46 @@ int delete_interior_edges(SgOverlayWork* w)
     return deleted;
 }
 
-/* Traces the union's boundary rings into the ring list. */
-SgStatus trace_boundary(SgOverlayWork* w)
+/* Whether the ring traced from edge start passes through one of its nodes twice: the boundary
+ * of a face whose holes touch its outer side, or each other, at single vertices. Such a vertex
+ * is a node of the graph, where the edges of both loops meet; the nodes of the face's edges
+ * are the few points the test looks at. */
+bool passes_a_node_twice(const SgOverlayWork* w, int32_t start, std::vector<SgSimpleIntPoint>& nodes)
+{
+    nodes.clear();
+    int32_t e = start;
+    do {
+        nodes.push_back(*w->edges_begin[e].from);
+        e = w->edges_begin[e].next;
+    } while (e != start);
+    if (nodes.size() < 4) return false;
+    const auto less = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+    std::sort(nodes.begin(), nodes.end(), less);
+    return std::adjacent_find(nodes.begin(), nodes.end(), [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
+               return a.x == b.x && a.y == b.y;
+           }) != nodes.end();
+}
+
+/* Traces the union's boundary rings into the ring list; pinched gets the first points of the
+ * rings that pass through a node twice. */
+SgStatus trace_boundary(SgOverlayWork* w, std::vector<const SgSimpleIntPoint*>& pinched)
 {
     const int32_t n = static_cast<int32_t>(w->edges_end - w->edges_begin);
+    std::vector<SgSimpleIntPoint> nodes;
     for (int32_t p = 0; p < n; ++p) {
         const SgOverlayEdge& e = w->edges_begin[p];
         if ((e.flags & kEdgeVisited) || e.label == 0) continue;
         SgStagedShell* ring = ov_trace_face(w, p);
         if (!ring || w->label_conflict) return SG_NO_RESULT;
         ring->inside_other = 0;
+        if (passes_a_node_twice(w, p, nodes)) pinched.push_back(ring->first_point);
         ++w->rings_end;
     }
     return SG_SUCCESS;
 }
 
 /* Steps 6 and 7: ordering, interior edges, the boundary rings. */
-SgStatus build_boundary(SgOverlayWork* w)
+SgStatus build_boundary(SgOverlayWork* w, std::vector<const SgSimpleIntPoint*>& pinched)
 {
     SgStatus st = ov_order(w);
     if (st != SG_SUCCESS) return st;
@@ -176,7 +199,7 @@ SgStatus build_boundary(SgOverlayWork* w)
         for (SgOverlayEdge* e = w->edges_begin; e < w->edges_end; ++e)
             e->flags = static_cast<uint8_t>(e->flags & ~kEdgeVisited);
     }
-    return trace_boundary(w);
+    return trace_boundary(w, pinched);
 }
 
 /* Calls part(i) for each outer ring i the union writes, in writing order: the rings with
@@ -334,35 +357,25 @@ private:
     bool changed_ = false;
 };
 
-/* The rings as written: a traced ring that passes through one of its vertices again, with its
- * loops in the order of LoopOrder; every other ring as traced. */
+/* The rings as written: each ring that the tracing found passing through a node twice with its
+ * loops in the order of LoopOrder, every other ring as traced. */
 class WrittenRings {
 public:
-    WrittenRings(const SgStagedShell* rings, int32_t n) : rings_(rings), reordered_(static_cast<size_t>(n))
+    WrittenRings(const SgStagedShell* rings, int32_t n, const std::vector<const SgSimpleIntPoint*>& pinched)
+        : rings_(rings)
     {
-        struct Vertex {
-            SgSimpleIntPoint p;
-            int32_t ring;
-        };
-        std::vector<Vertex> all;
-        for (int32_t i = 0; i < n; ++i)
-            for (const SgSimpleIntPoint* q = rings[i].first_point; q < rings[i].last_point; ++q) all.push_back({*q, i});
-        std::sort(all.begin(), all.end(), [](const Vertex& a, const Vertex& b) {
-            return a.p.x != b.p.x ? a.p.x < b.p.x : a.p.y != b.p.y ? a.p.y < b.p.y : a.ring < b.ring;
-        });
-        std::vector<bool> pinched(static_cast<size_t>(n), false);
-        bool any = false;
-        for (size_t k = 1; k < all.size(); ++k)
-            if (same(all[k - 1].p, all[k].p) && all[k - 1].ring == all[k].ring) pinched[static_cast<size_t>(all[k].ring)] = any = true;
-        if (!any) return;
+        if (pinched.empty()) return;
+        reordered_.resize(static_cast<size_t>(n));
+        /* The result's vertices, closing points left out, for which of them occur more than once. */
+        std::vector<SgSimpleIntPoint> all;
+        for (int32_t i = 0; i < n; ++i) all.insert(all.end(), rings[i].first_point, rings[i].last_point);
+        std::sort(all.begin(), all.end(), less);
         const auto repeated = [&all](const SgSimpleIntPoint& q) {
-            const auto it = std::lower_bound(all.begin(), all.end(), q, [](const Vertex& v, const SgSimpleIntPoint& x) {
-                return v.p.x != x.x ? v.p.x < x.x : v.p.y < x.y;
-            });
-            return it != all.end() && it + 1 != all.end() && same(it->p, q) && same((it + 1)->p, q);
+            const auto range = std::equal_range(all.begin(), all.end(), q, less);
+            return range.second - range.first > 1;
         };
         for (int32_t i = 0; i < n; ++i) {
-            if (!pinched[static_cast<size_t>(i)]) continue;
+            if (std::find(pinched.begin(), pinched.end(), rings[i].first_point) == pinched.end()) continue;
             const auto count = static_cast<int32_t>(rings[i].last_point - rings[i].first_point) + 1;
             const LoopOrder order(rings[i].first_point, count, repeated);
             if (!order.changed()) continue;
@@ -374,21 +387,22 @@ public:
     /* Appends ring i at out; answers the end. */
     SgSimpleIntPoint* copy(int32_t i, SgSimpleIntPoint* out) const
     {
+        if (reordered_.empty() || reordered_[static_cast<size_t>(i)].empty())
+            return std::copy(rings_[i].first_point, rings_[i].last_point + 1, out);
         const std::vector<SgSimpleIntPoint>& r = reordered_[static_cast<size_t>(i)];
-        if (r.empty()) return std::copy(rings_[i].first_point, rings_[i].last_point + 1, out);
         return std::copy(r.begin(), r.end(), out);
     }
 
 private:
-    static bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+    static bool less(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
 
     const SgStagedShell* rings_;
-    std::vector<std::vector<SgSimpleIntPoint>> reordered_;
+    std::vector<std::vector<SgSimpleIntPoint>> reordered_; /* empty for a ring written as traced */
 };
 
 /* Writes the outer rings that lie in no other outer ring, each with its holes. A fixed result
  * gets SG_TOO_MANY_POINTS, nothing written, when they do not fit its arrays. */
-SgStatus write_union(SgOverlayWork* w, SgShape* result)
+SgStatus write_union(SgOverlayWork* w, SgShape* result, const std::vector<const SgSimpleIntPoint*>& pinched)
 {
     SgStagedShell* rings = w->rings_begin;
     const int32_t n = static_cast<int32_t>(w->rings_end - w->rings_begin);
@@ -413,7 +427,7 @@ SgStatus write_union(SgOverlayWork* w, SgShape* result)
     result->area = 0;
     result->envelope = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
                         SG_EMPTY_INT_ENVELOPE_MAX};
-    const WrittenRings written(rings, n);
+    const WrittenRings written(rings, n, pinched);
     const auto copy = [result, rings, &written](const SgStagedShell& r) {
         SgSimpleIntPoint* out = written.copy(static_cast<int32_t>(&r - rings), result->points + result->numpts);
         result->numpts = static_cast<int32_t>(out - result->points);
@@ -443,6 +457,7 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
         return concatenate(first, second, result, w->fixed_result != 0);
     SgStatus st = ov_stage_and_compare(first, second, w);
     if (st != SG_SUCCESS) return st;
+    std::vector<const SgSimpleIntPoint*> pinched; /* first points of rings through a node twice */
     if (!w->needs_graph) {
         ov_free_marks(w);
         if ((st = ov_stage_shells_only(w)) != SG_SUCCESS) return st;
@@ -454,7 +469,7 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
         if (st != SG_SUCCESS) return st;
         /* The staged inputs stay until the interior edges are known: faces that no node
          * labels in full are located in them. */
-        st = build_boundary(w);
+        st = build_boundary(w, pinched);
         ov_free_staging(w);
         ov_free_edges(w);
         if (st != SG_SUCCESS) return st;
@@ -464,7 +479,7 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
         ov_free_ring_staging(w);
     }
     if (w->rings_end == w->rings_begin) return SG_NO_RESULT;
-    return write_union(w, result);
+    return write_union(w, result, pinched);
 }
 
 } // namespace union_detail
