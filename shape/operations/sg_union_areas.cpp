@@ -148,22 +148,25 @@ int delete_interior_edges(SgOverlayWork* w)
 
 /* Whether the ring traced from edge start passes through one of its nodes twice: the boundary
  * of a face whose holes touch its outer side, or each other, at single vertices. Such a vertex
- * is a node of the graph, where the edges of both loops meet; the nodes of the face's edges
- * are the few points the test looks at. */
+ * is a node of the graph that two edges of the face leave; the edges are in the order of the
+ * points they leave from, so only the nodes that more than one edge leaves are compared. */
 bool passes_a_node_twice(const SgOverlayWork* w, int32_t start, std::vector<SgSimpleIntPoint>& nodes)
 {
+    const SgOverlayEdge* edges = w->edges_begin;
+    const int32_t n = static_cast<int32_t>(w->edges_end - w->edges_begin);
+    const auto same = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; };
     nodes.clear();
     int32_t e = start;
     do {
-        nodes.push_back(*w->edges_begin[e].from);
-        e = w->edges_begin[e].next;
+        const SgSimpleIntPoint& from = *edges[e].from;
+        if ((e > 0 && same(*edges[e - 1].from, from)) || (e + 1 < n && same(*edges[e + 1].from, from)))
+            nodes.push_back(from);
+        e = edges[e].next;
     } while (e != start);
-    if (nodes.size() < 4) return false;
-    const auto less = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
-    std::sort(nodes.begin(), nodes.end(), less);
-    return std::adjacent_find(nodes.begin(), nodes.end(), [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
-               return a.x == b.x && a.y == b.y;
-           }) != nodes.end();
+    if (nodes.size() < 2) return false;
+    std::sort(nodes.begin(), nodes.end(),
+              [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    return std::adjacent_find(nodes.begin(), nodes.end(), same) != nodes.end();
 }
 
 /* Traces the union's boundary rings into the ring list; pinched gets the first points of the
