@@ -146,23 +146,49 @@ int delete_interior_edges(SgOverlayWork* w)
     return deleted;
 }
 
-/* Traces the union's boundary rings into the ring list. */
-SgStatus trace_boundary(SgOverlayWork* w)
+/* Whether the ring traced from edge start passes through one of its nodes twice: the boundary
+ * of a face whose holes touch its outer side, or each other, at single vertices. Such a vertex
+ * is a node of the graph that two edges of the face leave; the edges are in the order of the
+ * points they leave from, so only the nodes that more than one edge leaves are compared. */
+bool passes_a_node_twice(const SgOverlayWork* w, int32_t start, std::vector<SgSimpleIntPoint>& nodes)
+{
+    const SgOverlayEdge* edges = w->edges_begin;
+    const int32_t n = static_cast<int32_t>(w->edges_end - w->edges_begin);
+    const auto same = [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; };
+    nodes.clear();
+    int32_t e = start;
+    do {
+        const SgSimpleIntPoint& from = *edges[e].from;
+        if ((e > 0 && same(*edges[e - 1].from, from)) || (e + 1 < n && same(*edges[e + 1].from, from)))
+            nodes.push_back(from);
+        e = edges[e].next;
+    } while (e != start);
+    if (nodes.size() < 2) return false;
+    std::sort(nodes.begin(), nodes.end(),
+              [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    return std::adjacent_find(nodes.begin(), nodes.end(), same) != nodes.end();
+}
+
+/* Traces the union's boundary rings into the ring list; pinched gets the first points of the
+ * rings that pass through a node twice. */
+SgStatus trace_boundary(SgOverlayWork* w, std::vector<const SgSimpleIntPoint*>& pinched)
 {
     const int32_t n = static_cast<int32_t>(w->edges_end - w->edges_begin);
+    std::vector<SgSimpleIntPoint> nodes;
     for (int32_t p = 0; p < n; ++p) {
         const SgOverlayEdge& e = w->edges_begin[p];
         if ((e.flags & kEdgeVisited) || e.label == 0) continue;
         SgStagedShell* ring = ov_trace_face(w, p);
         if (!ring || w->label_conflict) return SG_NO_RESULT;
         ring->inside_other = 0;
+        if (passes_a_node_twice(w, p, nodes)) pinched.push_back(ring->first_point);
         ++w->rings_end;
     }
     return SG_SUCCESS;
 }
 
 /* Steps 6 and 7: ordering, interior edges, the boundary rings. */
-SgStatus build_boundary(SgOverlayWork* w)
+SgStatus build_boundary(SgOverlayWork* w, std::vector<const SgSimpleIntPoint*>& pinched)
 {
     SgStatus st = ov_order(w);
     if (st != SG_SUCCESS) return st;
@@ -176,7 +202,7 @@ SgStatus build_boundary(SgOverlayWork* w)
         for (SgOverlayEdge* e = w->edges_begin; e < w->edges_end; ++e)
             e->flags = static_cast<uint8_t>(e->flags & ~kEdgeVisited);
     }
-    return trace_boundary(w);
+    return trace_boundary(w, pinched);
 }
 
 /* Calls part(i) for each outer ring i the union writes, in writing order: the rings with
@@ -193,9 +219,193 @@ template <typename Part> void for_each_part(const SgStagedShell* rings, int32_t 
     }
 }
 
+/* The order in which a traced ring visits the loops that hang at a vertex it passes more than
+ * once. The boundary of a face whose holes touch its outer side, or each other, at single
+ * vertices is traced as one ring through those vertices: a loop goes out from such a vertex and
+ * comes back to it, and several may leave one vertex in turn. Reading the ring back, the ring
+ * separation takes a vertex that closes one loop and opens the next, with a repeated vertex right
+ * before it, for the seam between two rings laid one after another (a hole whose corner carries
+ * further holes then loses its own sides). The same loops in another order at that vertex are
+ * the same boundary: the loops whose last vertex before the return occurs once in the result go
+ * first, so that at most one loop returning from a repeated vertex is left, the last one, which
+ * opens no further loop there. The ring keeps its first point, so it closes where it did. */
+class LoopOrder {
+public:
+    /* repeated(q): whether q occurs more than once among the result's vertices. */
+    template <typename Repeated>
+    LoopOrder(const SgSimpleIntPoint* p, int32_t n, Repeated&& repeated) : p_(p), n_(n), next_(static_cast<size_t>(n), -1)
+    {
+        link_occurrences();
+        if (!parse_top()) return;
+        for (Group& g : groups_) changed_ |= settle(g, repeated);
+    }
+    /* Whether the ring is written in another order than traced. */
+    bool changed() const { return changed_; }
+    /* The ring in the new order, n points, its closing point included. */
+    void write(SgSimpleIntPoint* out) const
+    {
+        *out++ = p_[0];
+        for (int32_t c : groups_[static_cast<size_t>(top_)].loops) out = emit(c, out);
+    }
+
+private:
+    struct Loop {
+        int32_t first, last; /* the positions of the vertex it leaves from and returns to */
+    };
+    /* The loops leaving one vertex, in writing order, and the position the ring goes on from. */
+    struct Group {
+        std::vector<int32_t> loops;
+        int32_t resume = 0;
+    };
+    static constexpr int kMaxDepth = 1024;
+
+    void link_occurrences()
+    {
+        std::vector<int32_t> order(static_cast<size_t>(n_));
+        for (int32_t i = 0; i < n_; ++i) order[static_cast<size_t>(i)] = i;
+        std::sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
+            const SgSimpleIntPoint &u = p_[a], &v = p_[b];
+            return u.x != v.x ? u.x < v.x : u.y != v.y ? u.y < v.y : a < b;
+        });
+        for (size_t k = 1; k < order.size(); ++k) {
+            const SgSimpleIntPoint &u = p_[order[k - 1]], &v = p_[order[k]];
+            if (u.x == v.x && u.y == v.y) next_[static_cast<size_t>(order[k - 1])] = order[k];
+        }
+    }
+    /* The loops leaving the first point; false when the ring is left as traced. */
+    bool parse_top()
+    {
+        Group top;
+        int32_t f = 0;
+        while (next_[static_cast<size_t>(f)] >= 0) {
+            const int32_t c = parse(f, next_[static_cast<size_t>(f)], 0);
+            if (c < 0) return false;
+            top.loops.push_back(c);
+            f = next_[static_cast<size_t>(f)];
+        }
+        if (f != n_ - 1) return false;
+        top_ = static_cast<int32_t>(groups_.size());
+        groups_.push_back(std::move(top));
+        std::sort(at_.begin(), at_.end());
+        return true;
+    }
+    /* The loop from position s back to the same vertex at e, with the loops hanging at its
+     * vertices; -1 when the returns interleave (not a nesting of loops) or nest too deep. */
+    int32_t parse(int32_t s, int32_t e, int depth)
+    {
+        if (depth > kMaxDepth) return -1;
+        const auto id = static_cast<int32_t>(loops_.size());
+        loops_.push_back({s, e});
+        for (int32_t j = s + 1; j < e; ++j) {
+            Group g;
+            int32_t k = j;
+            while (next_[static_cast<size_t>(k)] >= 0 && next_[static_cast<size_t>(k)] < e) {
+                const int32_t c = parse(k, next_[static_cast<size_t>(k)], depth + 1);
+                if (c < 0) return -1;
+                g.loops.push_back(c);
+                k = next_[static_cast<size_t>(k)];
+            }
+            if (next_[static_cast<size_t>(k)] >= 0) return -1; /* comes back past this loop's end */
+            if (!g.loops.empty()) {
+                g.resume = k;
+                at_.emplace_back(j, static_cast<int32_t>(groups_.size()));
+                groups_.push_back(std::move(g));
+            }
+            j = k;
+        }
+        return id;
+    }
+    /* Puts the loops that return from a vertex occurring once first; whether the order changed. */
+    template <typename Repeated> bool settle(Group& g, Repeated& repeated)
+    {
+        const auto ends_once = [&](int32_t c) { return !repeated(p_[loops_[static_cast<size_t>(c)].last - 1]); };
+        if (g.loops.size() < 2) return false;
+        const std::vector<int32_t> traced = g.loops;
+        std::stable_partition(g.loops.begin(), g.loops.end(), ends_once);
+        return g.loops != traced;
+    }
+    const Group& group_at(int32_t j) const
+    {
+        const auto it = std::lower_bound(at_.begin(), at_.end(), std::pair<int32_t, int32_t>(j, -1));
+        return groups_[static_cast<size_t>(it->second)];
+    }
+    bool has_group(int32_t j) const
+    {
+        const auto it = std::lower_bound(at_.begin(), at_.end(), std::pair<int32_t, int32_t>(j, -1));
+        return it != at_.end() && it->first == j;
+    }
+    /* Writes loop c after its first vertex: its vertices with the loops hanging at them, then
+     * the return to its first vertex. */
+    SgSimpleIntPoint* emit(int32_t c, SgSimpleIntPoint* out) const
+    {
+        const Loop& l = loops_[static_cast<size_t>(c)];
+        for (int32_t j = l.first + 1; j < l.last; ++j) {
+            *out++ = p_[j];
+            if (!has_group(j)) continue;
+            const Group& g = group_at(j);
+            for (int32_t h : g.loops) out = emit(h, out);
+            j = g.resume;
+        }
+        *out++ = p_[l.last];
+        return out;
+    }
+
+    const SgSimpleIntPoint* p_;
+    int32_t n_;
+    std::vector<int32_t> next_;           /* position of the next occurrence of each vertex */
+    std::vector<Loop> loops_;
+    std::vector<Group> groups_;
+    std::vector<std::pair<int32_t, int32_t>> at_; /* (position, group) in position order */
+    int32_t top_ = -1;                    /* the group of the loops leaving the first point */
+    bool changed_ = false;
+};
+
+/* The rings as written: each ring that the tracing found passing through a node twice with its
+ * loops in the order of LoopOrder, every other ring as traced. */
+class WrittenRings {
+public:
+    WrittenRings(const SgStagedShell* rings, int32_t n, const std::vector<const SgSimpleIntPoint*>& pinched)
+        : rings_(rings)
+    {
+        if (pinched.empty()) return;
+        reordered_.resize(static_cast<size_t>(n));
+        /* The result's vertices, closing points left out, for which of them occur more than once. */
+        std::vector<SgSimpleIntPoint> all;
+        for (int32_t i = 0; i < n; ++i) all.insert(all.end(), rings[i].first_point, rings[i].last_point);
+        std::sort(all.begin(), all.end(), less);
+        const auto repeated = [&all](const SgSimpleIntPoint& q) {
+            const auto range = std::equal_range(all.begin(), all.end(), q, less);
+            return range.second - range.first > 1;
+        };
+        for (int32_t i = 0; i < n; ++i) {
+            if (std::find(pinched.begin(), pinched.end(), rings[i].first_point) == pinched.end()) continue;
+            const auto count = static_cast<int32_t>(rings[i].last_point - rings[i].first_point) + 1;
+            const LoopOrder order(rings[i].first_point, count, repeated);
+            if (!order.changed()) continue;
+            std::vector<SgSimpleIntPoint>& out = reordered_[static_cast<size_t>(i)];
+            out.resize(static_cast<size_t>(count));
+            order.write(out.data());
+        }
+    }
+    /* Appends ring i at out; answers the end. */
+    SgSimpleIntPoint* copy(int32_t i, SgSimpleIntPoint* out) const
+    {
+        if (reordered_.empty() || reordered_[static_cast<size_t>(i)].empty())
+            return std::copy(rings_[i].first_point, rings_[i].last_point + 1, out);
+        const std::vector<SgSimpleIntPoint>& r = reordered_[static_cast<size_t>(i)];
+        return std::copy(r.begin(), r.end(), out);
+    }
+
+private:
+    static bool less(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
+
+    const SgStagedShell* rings_;
+    std::vector<std::vector<SgSimpleIntPoint>> reordered_; /* empty for a ring written as traced */
+};
+
 /* Writes the outer rings that lie in no other outer ring, each with its holes. A fixed result
  * gets SG_TOO_MANY_POINTS, nothing written, when they do not fit its arrays. */
-SgStatus write_union(SgOverlayWork* w, SgShape* result)
+SgStatus write_union(SgOverlayWork* w, SgShape* result, const std::vector<const SgSimpleIntPoint*>& pinched)
 {
     SgStagedShell* rings = w->rings_begin;
     const int32_t n = static_cast<int32_t>(w->rings_end - w->rings_begin);
@@ -220,8 +430,9 @@ SgStatus write_union(SgOverlayWork* w, SgShape* result)
     result->area = 0;
     result->envelope = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
                         SG_EMPTY_INT_ENVELOPE_MAX};
-    const auto copy = [result](const SgStagedShell& r) {
-        SgSimpleIntPoint* out = std::copy(r.first_point, r.last_point + 1, result->points + result->numpts);
+    const WrittenRings written(rings, n, pinched);
+    const auto copy = [result, rings, &written](const SgStagedShell& r) {
+        SgSimpleIntPoint* out = written.copy(static_cast<int32_t>(&r - rings), result->points + result->numpts);
         result->numpts = static_cast<int32_t>(out - result->points);
         result->area += r.area;
     };
@@ -249,6 +460,7 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
         return concatenate(first, second, result, w->fixed_result != 0);
     SgStatus st = ov_stage_and_compare(first, second, w);
     if (st != SG_SUCCESS) return st;
+    std::vector<const SgSimpleIntPoint*> pinched; /* first points of rings through a node twice */
     if (!w->needs_graph) {
         ov_free_marks(w);
         if ((st = ov_stage_shells_only(w)) != SG_SUCCESS) return st;
@@ -260,7 +472,7 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
         if (st != SG_SUCCESS) return st;
         /* The staged inputs stay until the interior edges are known: faces that no node
          * labels in full are located in them. */
-        st = build_boundary(w);
+        st = build_boundary(w, pinched);
         ov_free_staging(w);
         ov_free_edges(w);
         if (st != SG_SUCCESS) return st;
@@ -270,7 +482,7 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
         ov_free_ring_staging(w);
     }
     if (w->rings_end == w->rings_begin) return SG_NO_RESULT;
-    return write_union(w, result);
+    return write_union(w, result, pinched);
 }
 
 } // namespace union_detail
