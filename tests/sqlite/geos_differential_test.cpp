@@ -112,20 +112,23 @@ TEST_P(GeosDifferential, TouchingFamilyAgreesWithGeosAndIdentities)
     const long cases = setting("QUILLET_DIFF_FAMILY_CASES", kFamilyCasesPerSystem);
     const System& s = kSystems[GetParam()];
     std::map<std::string, long> excused;
-    for (long n = 0; n < cases; ++n) {
-        const Case c = make_touching_case(s, seed, static_cast<uint64_t>(n));
+    // Runs one case; again: the settings that run the cases up to this one.
+    const auto check = [&](const Case& c, const char* kind, long n, const std::string& again) {
         for (const Failure& f : r.run(c, kAll & ~(kBufferOut | kBufferIn))) {
             if (const Excuse* e = excuse_of(c, f)) {
                 ++excused[e->reason];
                 continue;
             }
             const Failure m = minimized(r, c, f);
-            ADD_FAILURE() << s.name << ", seed " << seed << ", touching case " << n << " (" << c.a_class << " / " << c.b_class
+            ADD_FAILURE() << s.name << ", seed " << seed << ", " << kind << " case " << n << " (" << c.a_class << " / " << c.b_class
                           << "): " << m.category << ", " << m.check << "\n  " << m.sql << "\n  ours: " << m.ours
-                          << "\n  GEOS: " << m.geos << "\n  again: QUILLET_DIFF_SEED=" << seed << " QUILLET_DIFF_FAMILY_CASES=" << n + 1
+                          << "\n  GEOS: " << m.geos << "\n  again: QUILLET_DIFF_SEED=" << seed << " " << again
                           << " build/tests/test_sqlite --gtest_filter='Systems/GeosDifferential.Touching*'";
         }
-    }
+    };
+    for (long n = 0; n < cases; ++n)
+        check(make_touching_case(s, seed, static_cast<uint64_t>(n)), "touching", n,
+              "QUILLET_DIFF_FAMILY_CASES=" + std::to_string(n + 1));
     for (const char* category : {"union", "intersection", "difference", "symdifference", "identity"}) {
         const Tally& t = r.tallies()[s.name][category];
         EXPECT_GE(t.compared, cases / 3) << s.name << ", " << category;
@@ -134,20 +137,9 @@ TEST_P(GeosDifferential, TouchingFamilyAgreesWithGeosAndIdentities)
     // at lattice points or a few cells apart, thousands of cells across. Fewer of them, as each
     // costs some twenty small cases; QUILLET_DIFF_TILED_CASES for longer runs.
     const long tiled = setting("QUILLET_DIFF_TILED_CASES", kTiledCasesPerSystem);
-    for (long n = 0; n < tiled; ++n) {
-        const Case c = make_tiled_case(s, seed, static_cast<uint64_t>(n));
-        for (const Failure& f : r.run(c, kAll & ~(kBufferOut | kBufferIn))) {
-            if (const Excuse* e = excuse_of(c, f)) {
-                ++excused[e->reason];
-                continue;
-            }
-            const Failure m = minimized(r, c, f);
-            ADD_FAILURE() << s.name << ", seed " << seed << ", tiled case " << n << " (" << c.a_class << " / " << c.b_class
-                          << "): " << m.category << ", " << m.check << "\n  " << m.sql << "\n  ours: " << m.ours
-                          << "\n  GEOS: " << m.geos << "\n  again: QUILLET_DIFF_SEED=" << seed << " QUILLET_DIFF_FAMILY_CASES=0"
-                          << " QUILLET_DIFF_TILED_CASES=" << n + 1 << " build/tests/test_sqlite --gtest_filter='Systems/GeosDifferential.Touching*'";
-        }
-    }
+    for (long n = 0; n < tiled; ++n)
+        check(make_tiled_case(s, seed, static_cast<uint64_t>(n)), "tiled", n,
+              "QUILLET_DIFF_FAMILY_CASES=0 QUILLET_DIFF_TILED_CASES=" + std::to_string(n + 1));
     for (const auto& [reason, count] : excused) std::cout << s.name << ": excused " << count << ": " << reason << "\n";
 }
 
