@@ -55,6 +55,11 @@ const OverlayCase kCases[] = {
      "POLYGON ((27 -54, -52 97, -90 53, 27 -54))",
      "MULTIPOLYGON (((-184 58, 33 41, -109 147, -184 58), (-184 58, -86 74, -90 69, -184 58), (-86 74, -81 79, -76 75, "
      "-86 74), (-90 69, -91 63, -94 65, -90 69)), ((-184 58, -114 5, -27 2, -184 58)))"},
+    {"symmetric difference not written out: holes chained at points, four rings through one vertex of the outer ring; "
+     "the run's order joined an outer ring and a hole, and two holes, into loops through that vertex twice",
+     "POLYGON ((-15 304, 147 297, 151 297, 9 455, 4 430, 2 426, -15 304))",
+     "MULTIPOLYGON (((-15 304, -11 353, 9 455, -128 453, -15 304)), ((-15 304, 33 149, 151 297, 72 302, 13 302, 1 305, "
+     "-15 304), (-15 304, 2 295, -4 289, -15 304), (-4 289, 8 284, 3 278, -4 289)))"},
 };
 
 const gdiff::System& grid_1() { return gdiff::kSystems[0]; }
