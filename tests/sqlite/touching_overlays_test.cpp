@@ -80,6 +80,16 @@ protected:
         const Answer a = sql_.run("SELECT ST_AsBinary(?1)", {Sql::blob(blob)});
         return geos_.grid_wkb(a.bytes);
     }
+    /* Whether a shape written out as WKB and stored again from it is written out with the
+     * same rings (in any order, from any vertex): what storing settles stays settled. */
+    bool stored_again_keeps_rings(const std::string& wkb)
+    {
+        const Answer again = sql_.run("SELECT ST_AsBinary(ST_GeomFromWKB(?1, 300001))", {Sql::blob(wkb)});
+        if (again.error || again.null) return false;
+        const Geos::G once = geos_.grid_wkb(wkb), twice = geos_.grid_wkb(again.bytes);
+        return once && twice && GEOSNormalize_r(geos_.h(), once.get()) == 0 && GEOSNormalize_r(geos_.h(), twice.get()) == 0 &&
+               GEOSEqualsExact_r(geos_.h(), once.get(), twice.get(), 0) == 1;
+    }
 };
 
 TEST_P(TouchingOverlays, EveryOverlayAnswersWithTheIdentitiesAndGeosArea)
@@ -98,6 +108,8 @@ TEST_P(TouchingOverlays, EveryOverlayAnswersWithTheIdentitiesAndGeosArea)
         EXPECT_NEAR(geos_.area(g), geos_.area(given.get()), 0.5) << c.what << ": stored " << wkt;
     }
     EXPECT_EQ(sql_.run("SELECT ST_IsValid(?1) + ST_IsValid(?2)", {Sql::blob(a), Sql::blob(b)}).integer, 2) << c.what;
+    for (const std::string& blob : {a, b})
+        EXPECT_TRUE(stored_again_keeps_rings(sql_.run("SELECT ST_AsBinary(?1)", {Sql::blob(blob)}).bytes)) << c.what << ": operand stored again";
     struct Op {
         const char* sql;
         GEOSGeometry* (*geos)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
@@ -125,6 +137,7 @@ TEST_P(TouchingOverlays, EveryOverlayAnswersWithTheIdentitiesAndGeosArea)
         EXPECT_TRUE(gdiff::Tolerance::areas_agree(areas[k], geos_.area(theirs.get()), geos_.area(apart.get()), tol))
             << c.what << ": " << op.sql << (op.swap ? " (b, a)" : "") << ": area " << areas[k] << ", GEOS " << geos_.area(theirs.get());
         EXPECT_TRUE(geos_.valid(mine.get())) << c.what << ": " << op.sql << ": " << geos_.reason(mine.get());
+        if (!r.null) EXPECT_TRUE(stored_again_keeps_rings(r.bytes)) << c.what << ": " << op.sql << ": answer stored again";
     }
     const double id_tol = gdiff::identity_tolerance(geos_.h(), ga.get(), gb.get());
     const double sum = geos_.area(ga.get()) + geos_.area(gb.get());
