@@ -428,6 +428,19 @@ private:
         }
     }
 
+    /* Whether the loop's points first .. last - 1 (last closes it) hold one x, y twice: the
+     * run's order has then joined rings that meet at a vertex into one loop (an outer ring and
+     * a hole, or two holes, where the run passes the vertex three times or more), which is not
+     * a ring of its own. */
+    static bool passes_a_vertex_twice(const SgSimpleIntPoint* first, const SgSimpleIntPoint* last)
+    {
+        std::vector<SgSimpleIntPoint> points(first, last);
+        std::sort(points.begin(), points.end(), [](const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) {
+            return a.x != b.x ? a.x < b.x : a.y < b.y;
+        });
+        return std::adjacent_find(points.begin(), points.end(), same_xy) != points.end();
+    }
+
     /* Envelope of the points of the loop from piece s; its pieces are marked used. */
     SgIntEnvelope loop_envelope(int32_t s) const
     {
@@ -469,6 +482,7 @@ private:
             j = next;
         }
         if (!same_xy(out.points.data[first], out.points.data[out.count - 1])) return false;
+        if (passes_a_vertex_twice(out.points.data + first, out.points.data + out.count - 1)) return false;
         /* The loop closes on its own first point, height and measure too: in a joined run the
          * point where a hole leaves the outer ring holds one height, and the hole and the outer
          * ring may each have their own there. */

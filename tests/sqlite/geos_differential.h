@@ -198,6 +198,20 @@ inline bool Runner::store(const Case& c, const Geom& g, int which, Operand& o, s
             bad = true;
         }
     }
+    if (!bad) {
+        /* Stored again from what it reads back as, an operand keeps its rings (in any order,
+         * from any vertex): storing settles them once, and a stored form that moves when read
+         * (a ring split apart another way, a hole lost or a side moved) shows here. */
+        const Answer again = sql_.run("SELECT ST_AsBinary(ST_GeomFromWKB(ST_AsBinary(?1), ?2))", {Sql::blob(o.blob), Sql::integer(s.srid)});
+        const Geos::G twice = again.error || again.null ? geos_.own(nullptr) : geos_.grid_wkb(again.bytes);
+        const Geos::G once = geos_.grid_wkb(back.bytes);
+        if (!twice || GEOSNormalize_r(geos_.h(), twice.get()) != 0 || !once || GEOSNormalize_r(geos_.h(), once.get()) != 0 ||
+            GEOSEqualsExact_r(geos_.h(), once.get(), twice.get(), 0) != 1) {
+            const std::string resql = "SELECT ST_AsText(ST_GeomFromWKB(ST_AsBinary(" + literal(c, o.wkt) + "), " + std::to_string(s.srid) + "));";
+            out.push_back({"validity", "stored again moved", resql, again.error ? again.bytes : sql_.text_of(resql), sql_.text_of(sql)});
+            bad = true;
+        }
+    }
     count(c, "validity", bad);
     o.usable = !bad && !geos_.empty(o.g.get());
     return true;

@@ -55,6 +55,11 @@ const OverlayCase kCases[] = {
      "POLYGON ((27 -54, -52 97, -90 53, 27 -54))",
      "MULTIPOLYGON (((-184 58, 33 41, -109 147, -184 58), (-184 58, -86 74, -90 69, -184 58), (-86 74, -81 79, -76 75, "
      "-86 74), (-90 69, -91 63, -94 65, -90 69)), ((-184 58, -114 5, -27 2, -184 58)))"},
+    {"symmetric difference not written out: holes chained at points, four rings through one vertex of the outer ring; "
+     "the run's order joined an outer ring and a hole, and two holes, into loops through that vertex twice",
+     "POLYGON ((-15 304, 147 297, 151 297, 9 455, 4 430, 2 426, -15 304))",
+     "MULTIPOLYGON (((-15 304, -11 353, 9 455, -128 453, -15 304)), ((-15 304, 33 149, 151 297, 72 302, 13 302, 1 305, "
+     "-15 304), (-15 304, 2 295, -4 289, -15 304), (-4 289, 8 284, 3 278, -4 289)))"},
 };
 
 const gdiff::System& grid_1() { return gdiff::kSystems[0]; }
@@ -75,6 +80,16 @@ protected:
         const Answer a = sql_.run("SELECT ST_AsBinary(?1)", {Sql::blob(blob)});
         return geos_.grid_wkb(a.bytes);
     }
+    /* Whether a shape written out as WKB and stored again from it is written out with the
+     * same rings (in any order, from any vertex): what storing settles stays settled. */
+    bool stored_again_keeps_rings(const std::string& wkb)
+    {
+        const Answer again = sql_.run("SELECT ST_AsBinary(ST_GeomFromWKB(?1, 300001))", {Sql::blob(wkb)});
+        if (again.error || again.null) return false;
+        const Geos::G once = geos_.grid_wkb(wkb), twice = geos_.grid_wkb(again.bytes);
+        return once && twice && GEOSNormalize_r(geos_.h(), once.get()) == 0 && GEOSNormalize_r(geos_.h(), twice.get()) == 0 &&
+               GEOSEqualsExact_r(geos_.h(), once.get(), twice.get(), 0) == 1;
+    }
 };
 
 TEST_P(TouchingOverlays, EveryOverlayAnswersWithTheIdentitiesAndGeosArea)
@@ -93,6 +108,8 @@ TEST_P(TouchingOverlays, EveryOverlayAnswersWithTheIdentitiesAndGeosArea)
         EXPECT_NEAR(geos_.area(g), geos_.area(given.get()), 0.5) << c.what << ": stored " << wkt;
     }
     EXPECT_EQ(sql_.run("SELECT ST_IsValid(?1) + ST_IsValid(?2)", {Sql::blob(a), Sql::blob(b)}).integer, 2) << c.what;
+    for (const std::string& blob : {a, b})
+        EXPECT_TRUE(stored_again_keeps_rings(sql_.run("SELECT ST_AsBinary(?1)", {Sql::blob(blob)}).bytes)) << c.what << ": operand stored again";
     struct Op {
         const char* sql;
         GEOSGeometry* (*geos)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
@@ -120,6 +137,7 @@ TEST_P(TouchingOverlays, EveryOverlayAnswersWithTheIdentitiesAndGeosArea)
         EXPECT_TRUE(gdiff::Tolerance::areas_agree(areas[k], geos_.area(theirs.get()), geos_.area(apart.get()), tol))
             << c.what << ": " << op.sql << (op.swap ? " (b, a)" : "") << ": area " << areas[k] << ", GEOS " << geos_.area(theirs.get());
         EXPECT_TRUE(geos_.valid(mine.get())) << c.what << ": " << op.sql << ": " << geos_.reason(mine.get());
+        if (!r.null) EXPECT_TRUE(stored_again_keeps_rings(r.bytes)) << c.what << ": " << op.sql << ": answer stored again";
     }
     const double id_tol = gdiff::identity_tolerance(geos_.h(), ga.get(), gb.get());
     const double sum = geos_.area(ga.get()) + geos_.area(gb.get());
