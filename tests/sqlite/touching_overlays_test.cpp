@@ -150,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TouchingOverlays, ::testing::Range<size_t>(0, st
 /* Unions whose traced ring passes one vertex with two or more holes leaving it that each come
  * back from a vertex where a further hole hangs: no order of those holes in one ring reads back
  * whole, and a hole was dropped while the holes at its corners were kept. The union in both
- * orders keeps the identity with our intersection and GEOS's area. (Their symmetric difference
- * is not part of this table: its one-sided output drops the same hole, see kCases.) */
+ * orders keeps the identity with our intersection and GEOS's area, and stored again keeps its
+ * rings. (Their symmetric difference, written by the one-sided overlay output, still drops that
+ * hole: these cases check the union alone.) */
 const OverlayCase kUnionCases[] = {
     {"two holes at the shell's corner, the ring's first point, each carrying a hole at both other corners",
      "POLYGON ((0 0, 200 0, 200 200, 0 200, 0 0), (0 0, 90 10, 50 30, 0 0), (90 10, 100 15, 95 20, 90 10), (50 30, "
@@ -202,6 +203,7 @@ TEST_P(UnionsThroughOneVertex, KeepEveryHole)
         EXPECT_TRUE(gdiff::Tolerance::areas_agree(area, geos_.area(theirs.get()), geos_.area(apart.get()), tol))
             << c.what << (swap ? " (b, a)" : "") << ": area " << area << ", GEOS " << geos_.area(theirs.get());
         EXPECT_TRUE(geos_.valid(mine.get())) << c.what << ": " << geos_.reason(mine.get());
+        EXPECT_TRUE(stored_again_keeps_rings(r.bytes)) << c.what << (swap ? " (b, a)" : "") << ": union stored again";
     }
 }
 
