@@ -228,7 +228,17 @@ template <typename Part> void for_each_part(const SgStagedShell* rings, int32_t 
  * further holes then loses its own sides). The same loops in another order at that vertex are
  * the same boundary: the loops whose last vertex before the return occurs once in the result go
  * first, so that at most one loop returning from a repeated vertex is left, the last one, which
- * opens no further loop there. The ring keeps its first point, so it closes where it did. */
+ * opens no further loop there. The ring keeps its first point, so it closes where it did.
+ *
+ * Where two or more loops leaving one vertex return from repeated vertices, no order at that
+ * vertex reads back whole: all but the last of those that are holes are taken out, each with the
+ * loops hanging at its vertices, and written as rings of their own after the part's other rings.
+ * Such a ring starts at a vertex of it that occurs once in the result (one of its own sides'
+ * first, else one of a hanging loop), so that staging, which closes a ring at the last repetition
+ * of its first point in the part, reads it and the rings before it whole. A loop taken from the
+ * vertex the ring starts at holds that first point; the ring is then turned to start at a vertex
+ * occurring once on a loop there that returns from such a vertex, that loop put first so that
+ * the vertex is left the way the other loops are. A loop without such a vertex stays in place. */
 class LoopOrder {
 public:
     /* repeated(q): whether q occurs more than once among the result's vertices. */
@@ -237,15 +247,34 @@ public:
     {
         link_occurrences();
         if (!parse_top()) return;
+        out_.assign(static_cast<size_t>(n_), 0);
         for (Group& g : groups_) changed_ |= settle(g, repeated);
+        for (size_t g = 0; g < groups_.size(); ++g) changed_ |= take_out(groups_[g], static_cast<int32_t>(g) == top_, repeated);
     }
-    /* Whether the ring is written in another order than traced. */
+    /* Whether the ring is written in another order than traced, or loops were taken out. */
     bool changed() const { return changed_; }
-    /* The ring in the new order, n points, its closing point included. */
-    void write(SgSimpleIntPoint* out) const
+    /* The ring in the new order, its closing point included, the loops taken out left out. */
+    std::vector<SgSimpleIntPoint> ring() const
     {
+        std::vector<SgSimpleIntPoint> r(static_cast<size_t>(n_));
+        SgSimpleIntPoint* out = r.data();
         *out++ = p_[0];
         for (int32_t c : groups_[static_cast<size_t>(top_)].loops) out = emit(c, out);
+        r.resize(static_cast<size_t>(out - r.data()));
+        if (main_start_ >= 0) turn(r, p_[main_start_]);
+        return r;
+    }
+    /* The loops taken out, each a ring of its own. */
+    size_t taken() const { return taken_.size(); }
+    /* Taken ring k, its closing point included, starting at the vertex chosen for it. */
+    std::vector<SgSimpleIntPoint> taken_ring(size_t k) const
+    {
+        std::vector<SgSimpleIntPoint> r(static_cast<size_t>(n_));
+        SgSimpleIntPoint* out = emit(taken_[k].loop, r.data());
+        *out++ = r[0];
+        r.resize(static_cast<size_t>(out - r.data()));
+        turn(r, p_[taken_[k].start]);
+        return r;
     }
 
 private:
@@ -256,6 +285,10 @@ private:
     struct Group {
         std::vector<int32_t> loops;
         int32_t resume = 0;
+    };
+    /* A loop written as a ring of its own, and the position of the vertex it starts at. */
+    struct Taken {
+        int32_t loop, start;
     };
     static constexpr int kMaxDepth = 1024;
 
@@ -324,6 +357,86 @@ private:
         std::stable_partition(g.loops.begin(), g.loops.end(), ends_once);
         return g.loops != traced;
     }
+    /* Loops leaving one vertex that return from repeated vertices, all but the last of the holes
+     * among them with a vertex to start at, are taken out of g; top: g leaves the first point,
+     * which the ring then leaves at another vertex. Whether any was taken. */
+    template <typename Repeated> bool take_out(Group& g, bool top, Repeated& repeated)
+    {
+        const auto ends_once = [&](int32_t c) { return !repeated(p_[loops_[static_cast<size_t>(c)].last - 1]); };
+        std::vector<int32_t> back;
+        for (int32_t c : g.loops)
+            if (!ends_once(c)) back.push_back(c);
+        if (back.size() < 2) return false;
+        int32_t front = -1, front_start = -1;
+        if (top) {
+            for (int32_t c : g.loops) {
+                if (!ends_once(c)) continue;
+                if ((front_start = once_vertex(c, false, repeated)) >= 0) {
+                    front = c;
+                    break;
+                }
+            }
+            if (front < 0) return false;
+        }
+        const size_t before = taken_.size();
+        for (size_t k = 0; k + 1 < back.size(); ++k) {
+            const int32_t c = back[k];
+            if (!(own_area(c) < 0.0)) continue;
+            const int32_t start = once_vertex(c, true, repeated);
+            if (start < 0) continue;
+            taken_.push_back({c, start});
+            const Loop& l = loops_[static_cast<size_t>(c)];
+            std::fill(out_.begin() + l.first + 1, out_.begin() + l.last + 1, 1);
+            g.loops.erase(std::find(g.loops.begin(), g.loops.end(), c));
+        }
+        if (taken_.size() == before) return false;
+        if (top) {
+            g.loops.erase(std::find(g.loops.begin(), g.loops.end(), front));
+            g.loops.insert(g.loops.begin(), front);
+            main_start_ = front_start;
+        }
+        return true;
+    }
+    /* The position of a vertex of loop c that occurs once in the result: on its own sides
+     * first, else (hanging: true) on a loop hanging at them, at any depth; -1 when none. */
+    template <typename Repeated> int32_t once_vertex(int32_t c, bool hanging, Repeated& repeated) const
+    {
+        const Loop& l = loops_[static_cast<size_t>(c)];
+        for (int32_t j = l.first + 1; j < l.last; ++j) {
+            if (!repeated(p_[j])) return j;
+            if (has_group(j)) j = group_at(j).resume;
+        }
+        if (!hanging) return -1;
+        for (int32_t j = l.first + 1; j < l.last; ++j)
+            if (!out_[static_cast<size_t>(j)] && !repeated(p_[j])) return j;
+        return -1;
+    }
+    /* The signed area of loop c's own sides, loops hanging at them left out (twice the area). */
+    double own_area(int32_t c) const
+    {
+        const Loop& l = loops_[static_cast<size_t>(c)];
+        double sum = 0.0;
+        const SgSimpleIntPoint& o = p_[l.first];
+        const SgSimpleIntPoint* prev = &o;
+        const auto side = [&](const SgSimpleIntPoint& q) {
+            sum += static_cast<double>(prev->x - o.x) * static_cast<double>(q.y - o.y) -
+                   static_cast<double>(q.x - o.x) * static_cast<double>(prev->y - o.y);
+            prev = &q;
+        };
+        for (int32_t j = l.first + 1; j < l.last; ++j) {
+            side(p_[j]);
+            if (has_group(j)) j = group_at(j).resume;
+        }
+        side(p_[l.last]);
+        return sum;
+    }
+    /* Turns the ring r (closing point included) to start at its vertex q, which occurs once in it. */
+    static void turn(std::vector<SgSimpleIntPoint>& r, const SgSimpleIntPoint& q)
+    {
+        const auto at = std::find_if(r.begin(), r.end() - 1, [&q](const SgSimpleIntPoint& v) { return v.x == q.x && v.y == q.y; });
+        std::rotate(r.begin(), at, r.end() - 1);
+        r.back() = r.front();
+    }
     const Group& group_at(int32_t j) const
     {
         const auto it = std::lower_bound(at_.begin(), at_.end(), std::pair<int32_t, int32_t>(j, -1));
@@ -358,10 +471,14 @@ private:
     std::vector<std::pair<int32_t, int32_t>> at_; /* (position, group) in position order */
     int32_t top_ = -1;                    /* the group of the loops leaving the first point */
     bool changed_ = false;
+    std::vector<Taken> taken_;            /* loops written as rings of their own, in order */
+    std::vector<char> out_;               /* per position: inside a loop taken out */
+    int32_t main_start_ = -1;             /* position the ring is turned to start at, or -1 */
 };
 
 /* The rings as written: each ring that the tracing found passing through a node twice with its
- * loops in the order of LoopOrder, every other ring as traced. */
+ * loops in the order of LoopOrder, the loops it takes out after the rings of the part, every
+ * other ring as traced. */
 class WrittenRings {
 public:
     WrittenRings(const SgStagedShell* rings, int32_t n, const std::vector<const SgSimpleIntPoint*>& pinched)
@@ -382,25 +499,48 @@ public:
             const auto count = static_cast<int32_t>(rings[i].last_point - rings[i].first_point) + 1;
             const LoopOrder order(rings[i].first_point, count, repeated);
             if (!order.changed()) continue;
-            std::vector<SgSimpleIntPoint>& out = reordered_[static_cast<size_t>(i)];
-            out.resize(static_cast<size_t>(count));
-            order.write(out.data());
+            reordered_[static_cast<size_t>(i)] = order.ring();
+            if (!order.taken()) continue;
+            taken_.resize(static_cast<size_t>(n));
+            for (size_t k = 0; k < order.taken(); ++k) taken_[static_cast<size_t>(i)].push_back(order.taken_ring(k));
         }
+    }
+    /* Points written for ring i, the rings taken out of it included, with the separators
+     * between those rings that count points (closing: one more for each ring). */
+    int64_t size(int32_t i, bool closing) const
+    {
+        const std::vector<SgSimpleIntPoint>* r = reordered(i);
+        int64_t count = (r ? static_cast<int64_t>(r->size()) : (rings_[i].last_point - rings_[i].first_point) + 1) + closing;
+        if (!taken_.empty())
+            for (const auto& t : taken_[static_cast<size_t>(i)]) count += static_cast<int64_t>(t.size()) + closing;
+        return count;
     }
     /* Appends ring i at out; answers the end. */
     SgSimpleIntPoint* copy(int32_t i, SgSimpleIntPoint* out) const
     {
-        if (reordered_.empty() || reordered_[static_cast<size_t>(i)].empty())
-            return std::copy(rings_[i].first_point, rings_[i].last_point + 1, out);
-        const std::vector<SgSimpleIntPoint>& r = reordered_[static_cast<size_t>(i)];
-        return std::copy(r.begin(), r.end(), out);
+        const std::vector<SgSimpleIntPoint>* r = reordered(i);
+        if (!r) return std::copy(rings_[i].first_point, rings_[i].last_point + 1, out);
+        return std::copy(r->begin(), r->end(), out);
+    }
+    /* Appends the rings taken out of ring i at out; answers the end. */
+    SgSimpleIntPoint* copy_taken(int32_t i, SgSimpleIntPoint* out) const
+    {
+        if (taken_.empty()) return out;
+        for (const auto& t : taken_[static_cast<size_t>(i)]) out = std::copy(t.begin(), t.end(), out);
+        return out;
     }
 
 private:
+    const std::vector<SgSimpleIntPoint>* reordered(int32_t i) const
+    {
+        if (reordered_.empty() || reordered_[static_cast<size_t>(i)].empty()) return nullptr;
+        return &reordered_[static_cast<size_t>(i)];
+    }
     static bool less(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
 
     const SgStagedShell* rings_;
     std::vector<std::vector<SgSimpleIntPoint>> reordered_; /* empty for a ring written as traced */
+    std::vector<std::vector<std::vector<SgSimpleIntPoint>>> taken_; /* per ring, the rings taken out of it */
 };
 
 /* Writes the outer rings that lie in no other outer ring, each with its holes. A fixed result
@@ -409,9 +549,9 @@ SgStatus write_union(SgOverlayWork* w, SgShape* result, const std::vector<const 
 {
     SgStagedShell* rings = w->rings_begin;
     const int32_t n = static_cast<int32_t>(w->rings_end - w->rings_begin);
-    const auto size = [](const SgStagedShell& r) { return (r.last_point - r.first_point) + 1; };
+    const WrittenRings written(rings, n, pinched);
     int64_t total = 0;
-    for (int32_t i = 0; i < n; ++i) total += size(rings[i]) + 1;
+    for (int32_t i = 0; i < n; ++i) total += written.size(i, true);
     if (!w->fixed_result)
         if (SgStatus st = reserve(result, total, false)) return st;
     /* Holes of each ring, nearest first. */
@@ -419,18 +559,17 @@ SgStatus write_union(SgOverlayWork* w, SgShape* result, const std::vector<const 
     for (int32_t j = n - 1; j >= 0; --j)
         if (rings[j].shell_index && rings[j].area < 0.0) holes[static_cast<size_t>(rings[j].shell_index)].push_back(j);
     if (w->fixed_result) {
-        int64_t written = -1; /* no separator before the first part */
+        int64_t count = -1; /* no separator before the first part */
         for_each_part(rings, n, [&](int32_t i) {
-            written += size(rings[i]) + 1;
-            for (int32_t h : holes[static_cast<size_t>(i)]) written += size(rings[h]);
+            count += written.size(i, false) + 1;
+            for (int32_t h : holes[static_cast<size_t>(i)]) count += written.size(h, false);
         });
-        if (SgStatus st = reserve(result, std::max<int64_t>(written, 0), true)) return st;
+        if (SgStatus st = reserve(result, std::max<int64_t>(count, 0), true)) return st;
     }
     result->numpts = 0;
     result->area = 0;
     result->envelope = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
                         SG_EMPTY_INT_ENVELOPE_MAX};
-    const WrittenRings written(rings, n, pinched);
     const auto copy = [result, rings, &written](const SgStagedShell& r) {
         SgSimpleIntPoint* out = written.copy(static_cast<int32_t>(&r - rings), result->points + result->numpts);
         result->numpts = static_cast<int32_t>(out - result->points);
@@ -449,6 +588,12 @@ SgStatus write_union(SgOverlayWork* w, SgShape* result, const std::vector<const 
         e.maxx = std::max(e.maxx, r.envelope.maxx), e.maxy = std::max(e.maxy, r.envelope.maxy);
         copy(r);
         for (int32_t h : holes[static_cast<size_t>(i)]) copy(rings[h]);
+        /* The loops taken out of the part's rings, after all of them. */
+        const auto taken = [&](int32_t k) {
+            result->numpts = static_cast<int32_t>(written.copy_taken(k, result->points + result->numpts) - result->points);
+        };
+        taken(i);
+        for (int32_t h : holes[static_cast<size_t>(i)]) taken(h);
     });
     no_heights(result);
     return SG_SUCCESS;

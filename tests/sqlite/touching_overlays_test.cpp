@@ -147,4 +147,66 @@ TEST_P(TouchingOverlays, EveryOverlayAnswersWithTheIdentitiesAndGeosArea)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TouchingOverlays, ::testing::Range<size_t>(0, std::size(kCases)));
 
+/* Unions whose traced ring passes one vertex with two or more holes leaving it that each come
+ * back from a vertex where a further hole hangs: no order of those holes in one ring reads back
+ * whole, and a hole was dropped while the holes at its corners were kept. The union in both
+ * orders keeps the identity with our intersection and GEOS's area, and stored again keeps its
+ * rings. (Their symmetric difference, written by the one-sided overlay output, still drops that
+ * hole: these cases check the union alone.) */
+const OverlayCase kUnionCases[] = {
+    {"two holes at the shell's corner, the ring's first point, each carrying a hole at both other corners",
+     "POLYGON ((0 0, 200 0, 200 200, 0 200, 0 0), (0 0, 90 10, 50 30, 0 0), (90 10, 100 15, 95 20, 90 10), (50 30, "
+     "60 45, 45 42, 50 30), (0 0, 30 50, 10 90, 0 0), (30 50, 40 60, 35 65, 30 50), (10 90, 20 100, 5 105, 10 90))",
+     "POLYGON ((150 150, 250 160, 160 250, 150 150))"},
+    {"the same holes, the other operand touching the corner from outside",
+     "POLYGON ((0 0, 200 0, 200 200, 0 200, 0 0), (0 0, 90 10, 50 30, 0 0), (90 10, 100 15, 95 20, 90 10), (50 30, "
+     "60 45, 45 42, 50 30), (0 0, 30 50, 10 90, 0 0), (30 50, 40 60, 35 65, 30 50), (10 90, 20 100, 5 105, 10 90))",
+     "POLYGON ((0 0, -50 -10, -10 -50, 0 0))"},
+    {"the same holes in a multipolygon whose parts a bar joins",
+     "MULTIPOLYGON (((0 0, 200 0, 200 200, 0 200, 0 0), (0 0, 90 10, 50 30, 0 0), (90 10, 100 15, 95 20, 90 10), "
+     "(50 30, 60 45, 45 42, 50 30), (0 0, 30 50, 10 90, 0 0), (30 50, 40 60, 35 65, 30 50), (10 90, 20 100, 5 105, "
+     "10 90)), ((300 0, 400 0, 400 100, 300 0)))",
+     "POLYGON ((190 50, 310 50, 310 60, 190 60, 190 50))"},
+    {"bridging two parts of a multipolygon: a second hole with holes at its corners at the vertex of the first",
+     "POLYGON ((27 -54, -52 97, -90 53, 27 -54))",
+     "MULTIPOLYGON (((-184 58, 33 41, -109 147, -184 58), (-184 58, -86 74, -90 69, -184 58), (-86 74, -81 79, -76 "
+     "75, -86 74), (-90 69, -91 63, -94 65, -90 69), (-184 58, -100 120, -95 110, -184 58), (-100 120, -105 125, -98 "
+     "127, -100 120), (-95 110, -90 115, -88 108, -95 110)), ((-184 58, -114 5, -27 2, -184 58)))"},
+};
+
+class UnionsThroughOneVertex : public TouchingOverlays {};
+
+TEST_P(UnionsThroughOneVertex, KeepEveryHole)
+{
+    ASSERT_TRUE(sql_.ready()) << sql_.error();
+    const OverlayCase& c = kUnionCases[GetParam()];
+    geos_.frame(grid_1());
+    const std::string a = stored(c.a), b = stored(c.b);
+    const Geos::G ga = read(a), gb = read(b);
+    ASSERT_TRUE(ga && gb);
+    ASSERT_TRUE(geos_.valid(ga.get()) && geos_.valid(gb.get())) << c.what;
+    EXPECT_EQ(sql_.run("SELECT ST_IsValid(?1) + ST_IsValid(?2)", {Sql::blob(a), Sql::blob(b)}).integer, 2) << c.what;
+    const Answer common = sql_.run("SELECT ST_AsBinary(ST_Intersection(?1, ?2))", {Sql::blob(a), Sql::blob(b)});
+    ASSERT_FALSE(common.error) << c.what << ": " << common.bytes;
+    const double both = common.null ? 0.0 : geos_.area(geos_.grid_wkb(common.bytes).get());
+    const double want = geos_.area(ga.get()) + geos_.area(gb.get()) - both;
+    const double id_tol = gdiff::identity_tolerance(geos_.h(), ga.get(), gb.get());
+    const double tol = gdiff::Tolerance::area(geos_.length(ga.get()) + geos_.length(gb.get()), 0);
+    const Geos::G theirs = geos_.own(GEOSUnion_r(geos_.h(), ga.get(), gb.get()));
+    for (bool swap : {false, true}) {
+        const Answer r = sql_.run("SELECT ST_AsBinary(ST_Union(?1, ?2))", {Sql::blob(swap ? b : a), Sql::blob(swap ? a : b)});
+        ASSERT_FALSE(r.error || r.null) << c.what << (swap ? " (b, a)" : "") << ": " << r.bytes;
+        const Geos::G mine = geos_.grid_wkb(r.bytes);
+        const double area = geos_.area(mine.get());
+        EXPECT_NEAR(area, want, id_tol) << c.what << (swap ? " (b, a)" : "") << ": union against the identity";
+        const Geos::G apart = geos_.own(GEOSSymDifference_r(geos_.h(), mine.get(), theirs.get()));
+        EXPECT_TRUE(gdiff::Tolerance::areas_agree(area, geos_.area(theirs.get()), geos_.area(apart.get()), tol))
+            << c.what << (swap ? " (b, a)" : "") << ": area " << area << ", GEOS " << geos_.area(theirs.get());
+        EXPECT_TRUE(geos_.valid(mine.get())) << c.what << ": " << geos_.reason(mine.get());
+        EXPECT_TRUE(stored_again_keeps_rings(r.bytes)) << c.what << (swap ? " (b, a)" : "") << ": union stored again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnionsThroughOneVertex, ::testing::Range<size_t>(0, std::size(kUnionCases)));
+
 }  // namespace
