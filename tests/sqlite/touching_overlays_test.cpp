@@ -60,6 +60,13 @@ const OverlayCase kCases[] = {
      "POLYGON ((-15 304, 147 297, 151 297, 9 455, 4 430, 2 426, -15 304))",
      "MULTIPOLYGON (((-15 304, -11 353, 9 455, -128 453, -15 304)), ((-15 304, 33 149, 151 297, 72 302, 13 302, 1 305, "
      "-15 304), (-15 304, 2 295, -4 289, -15 304), (-4 289, 8 284, 3 278, -4 289)))"},
+    {"union not written out: a hole of a and the sliver between the operands meet at the shell's vertex where a hole of a "
+     "starts, and the run's order joined the two holes into one ring through that vertex twice, read back as one "
+     "closed ring and one open one",
+     "MULTIPOLYGON (((-360 -119, -505 106, -508 34, -360 -119)), ((-508 -116, -390 -311, -288 -115, -335 -119, -359 "
+     "-111, -360 -123, -508 -116), (-508 -116, -468 -131, -481 -150, -508 -116), (-481 -150, -468 -157, -470 -160, -481 "
+     "-150)))",
+     "POLYGON ((-508 -116, -288 -115, -508 -111, -508 -116))"},
 };
 
 const gdiff::System& grid_1() { return gdiff::kSystems[0]; }
