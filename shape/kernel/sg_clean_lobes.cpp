@@ -64,8 +64,10 @@ SgStatus new_shape(ShapePtr& out)
  * point. Such a ring runs from that point to its first return there after which the reading
  * goes on (the part ends, or the next point starts a ring that closes), else to its last
  * return; as one ring, its loops count as a ring's do, which is how GEOS reads both forms.
- * SG_POLYGON_NOT_CLOSED for a ring that does not close. */
-SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* line, std::vector<size_t>& from)
+ * past_own_return: the ring reading on may also run past the return of its second point (see
+ * the look-ahead below). SG_POLYGON_NOT_CLOSED for a ring that does not close. */
+SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* line, std::vector<size_t>& from,
+                       bool past_own_return)
 {
     const SgSimpleIntPoint* p = in->points;
     /* The next place of each point in the part (end for none), found in one pass back. */
@@ -102,11 +104,15 @@ SgStatus rings_as_line(const SgShape* in, int32_t first, int32_t end, SgShape* l
          * at the shell's closing vertex, the next hole starting on one of its vertices), or a
          * ring running through that point. It is read as the ring reading on when then the
          * rest closes ring by ring and otherwise it would not, as the ring separation of the
-         * verification reads it. */
-        if (close < end && r > first && repeats_after(r - 1) < close && looks > 0 && !rest_closes(close + 1)) {
+         * verification reads it. past_own_return: the point before r may come again only after
+         * r's own repeat, the stretch from r then a loop inside the ring reading on (a hole
+         * chained at the shell's closing vertex, the next hole chained at its second vertex):
+         * read as r's own ring, it leaves the rest of that hole a stretch that never closes. */
+        const int32_t bound = past_own_return ? end : close;
+        if (close < end && r > first && repeats_after(r - 1) < bound && looks > 0 && !rest_closes(close + 1)) {
             --looks;
             int32_t back = -1;
-            for (int32_t k = repeats_after(r - 1); k < close && looks > 0; k = repeats_after(k), --looks)
+            for (int32_t k = repeats_after(r - 1); k < bound && looks > 0; k = repeats_after(k), --looks)
                 if (rest_closes(k + 1)) {
                     back = k;
                     break;
@@ -406,7 +412,11 @@ SgStatus loops_of(SgShape* in, int32_t first_entry, int32_t end, PartLoops& part
     ShapePtr line, copy, cut;
     std::vector<size_t> read_with;
     if (SgStatus st = new_shape(line)) return st;
-    if (SgStatus st = rings_as_line(in, first_entry, end, line.get(), read_with)) return st;
+    /* The look-ahead past a ring's own return is tried only where the first reading leaves a
+     * ring open, so that every part read before keeps its reading. */
+    SgStatus read = rings_as_line(in, first_entry, end, line.get(), read_with, false);
+    if (read == SG_POLYGON_NOT_CLOSED) read = rings_as_line(in, first_entry, end, line.get(), read_with, true);
+    if (read != SG_SUCCESS) return read;
     if (SgStatus st = new_shape(copy)) return st;
     if (SgStatus st = SgShapeDuplicate(line.get(), copy.get())) return st;
     if (as_cut) {
@@ -829,7 +839,10 @@ SgStatus split_touching_rings(SgShape* area)
         if (i < area->numpts && !SgIsPartSeparator(area->points[i])) continue;
         /* The rings as the engine wrote them, one after another; a ring it traced through its
          * own first point (a hole touching its shell there) closes at a later return. */
-        const std::vector<std::pair<int32_t, int32_t>> runs = closed_runs(area->points, first, i);
+        std::vector<std::pair<int32_t, int32_t>> runs = closed_runs(area->points, first, i);
+        /* The engine may also write a hole chained where the one before it closes without its
+         * first point (the repeat of the point before it): that hole reads on from there. */
+        if (runs.empty() && i > first) runs = closed_runs(area->points, first, i, true);
         if (runs.empty() && i > first) return SG_POLYGON_NOT_CLOSED;
         for (const auto& [r, close] : runs)
             if (!splitter.part(area->points + r, close - r + 1)) return SG_POLYGON_NOT_CLOSED;

@@ -45,7 +45,7 @@ template <typename T> void rotate_ring(T* values, int32_t from, int32_t close, i
 
 } // namespace ring_starts
 
-std::vector<std::pair<int32_t, int32_t>> closed_runs(const SgSimpleIntPoint* p, int32_t first, int32_t end)
+std::vector<std::pair<int32_t, int32_t>> closed_runs(const SgSimpleIntPoint* p, int32_t first, int32_t end, bool read_on)
 {
     using ring_starts::same_point;
     std::vector<std::pair<int32_t, int32_t>> runs;
@@ -54,6 +54,18 @@ std::vector<std::pair<int32_t, int32_t>> closed_runs(const SgSimpleIntPoint* p, 
         for (int32_t r = from; r < end;) {
             int32_t close = r + 1;
             while (close < end && !same_point(p[close], p[r])) ++close;
+            if (close >= end && read_on) {
+                /* A ring that lost its first point as a repeat of the run's closing point
+                 * before it (a hole chained where the previous one closes) runs from that
+                 * point to its next return there. */
+                close = r;
+                while (close < end && !same_point(p[close], p[r - 1])) ++close;
+                if (close < end) {
+                    runs.emplace_back(r - 1, close);
+                    r = close + 1;
+                    continue;
+                }
+            }
             if (close >= end) return false;
             runs.emplace_back(r, close);
             r = close + 1;

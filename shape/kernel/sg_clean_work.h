@@ -131,8 +131,11 @@ SgStatus split_touching_rings(SgShape* area);
  * each run from a point to a later return to it, the next run from the point after. Where
  * every run ends at the first return to its first point, that is the split; a ring that
  * passes its own first point on its way takes a later return, the first after which the rest
- * splits so. Empty when the part splits into no closed runs. */
-std::vector<std::pair<int32_t, int32_t>> closed_runs(const SgSimpleIntPoint* p, int32_t first, int32_t end);
+ * splits so. Empty when the part splits into no closed runs. read_on: a later ring that does
+ * not close on its own first point may run from the closing point of the run before it to its
+ * next return there (that run's closing point is then also this one's first). */
+std::vector<std::pair<int32_t, int32_t>> closed_runs(const SgSimpleIntPoint* p, int32_t first, int32_t end,
+                                                     bool read_on = false);
 /* Starts each of the rings (first point, closing point) of one part whose first point comes
  * again after its closing point at a vertex found in no other place of the rings, z and m
  * going with their points; a ring without such a vertex stays as it is. Whether any moved. */
