@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "shape/kernel/sg_clean_work.h"
 #include "shape/kernel/sg_ring_parse_internal.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_engine_buffers.h"
@@ -289,6 +290,29 @@ SgStatus parse_part(Engine& g)
     return SG_SUCCESS;
 }
 
+// Starts the rings written for one part (from `from` on, islands after their separators) so
+// that the point arrays read them back as written. The rings of a part cut out of one run are
+// laid one after another, and a ring closes where its first point comes again for the last
+// time in the part: a shell and a hole that touch at the shell's first vertex (or two holes
+// that touch at the first one's) would be read as one ring from that vertex across the rings
+// between, with sides joining vertices that no input side joins. Such a ring starts instead
+// at a vertex found nowhere else among the rings.
+void start_rings_readably(Work& w, size_t from)
+{
+    SgSimpleIntPoint* p = w.points.data();
+    const auto n = static_cast<int32_t>(w.count());
+    for (auto first = static_cast<int32_t>(from); first < n;) {
+        int32_t end = first;
+        while (end < n && !SgIsPartSeparator(p[end])) ++end;
+        if (end - first > 4) {
+            const std::vector<std::pair<int32_t, int32_t>> rings = sgclean::closed_runs(p, first, end);
+            if (rings.size() > 1)
+                sgclean::start_rings_apart(p, w.has_z ? w.z.data() : nullptr, w.has_m ? w.m.data() : nullptr, rings);
+        }
+        first = end + 1;
+    }
+}
+
 // Copies the work record back into the shape, growing its arrays when needed.
 SgStatus write_back(Engine& g)
 {
@@ -483,7 +507,9 @@ SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant
             if (variant.full_path || !mark_simple_rings(g.nodes)) {
                 if (SgStatus st = S_parsit(g.nodes, scratch.stack)) return st;
             }
+            const size_t part_start = g.work.count();
             if (SgStatus st = mode == 0 ? orient_part(g, first, last) : parse_part(g)) return st;
+            start_rings_readably(g.work, part_start);
         }
         if (p + 1 < parts && !g.work.push_separator()) return SG_POLYGON_NOT_CLOSED;
     }
