@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "shape/kernel/sg_clean_work.h"  // closed_runs
 #include "shape/kernel/sg_ring_parse_internal.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_engine_buffers.h"
@@ -289,6 +290,82 @@ SgStatus parse_part(Engine& g)
     return SG_SUCCESS;
 }
 
+bool point_less(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+
+// The rings among rings (first point, closing point) of p whose first point comes again after
+// their closing point, marked 1: the rings' first points are looked up once for every point,
+// so a part whose rings read back as written costs one pass. Whether any is marked.
+bool starts_coming_again(const SgSimpleIntPoint* p, int32_t end, const std::vector<std::pair<int32_t, int32_t>>& rings,
+                         std::vector<char>& again)
+{
+    std::vector<SgSimpleIntPoint> starts;
+    starts.reserve(rings.size());
+    for (const auto& r : rings) starts.push_back(p[r.first]);
+    std::sort(starts.begin(), starts.end(), point_less);
+    starts.erase(std::unique(starts.begin(), starts.end(), same_xy), starts.end());
+    const auto slot = [&](const SgSimpleIntPoint& q) {
+        const auto at = std::lower_bound(starts.begin(), starts.end(), q, point_less);
+        return at != starts.end() && same_xy(*at, q) ? at - starts.begin() : -1;
+    };
+    std::vector<int32_t> last(starts.size(), -1);
+    for (int32_t i = rings.front().first; i < end; ++i)
+        if (const auto k = slot(p[i]); k >= 0) last[static_cast<size_t>(k)] = i;
+    again.assign(rings.size(), 0);
+    bool any = false;
+    for (size_t r = 0; r < rings.size(); ++r)
+        if (last[static_cast<size_t>(slot(p[rings[r].first]))] > rings[r].second) again[r] = 1, any = true;
+    return any;
+}
+
+template <typename T> void start_ring_at(T* values, int32_t from, int32_t close, int32_t at)
+{
+    std::rotate(values + from, values + at, values + close);
+    values[close] = values[from];
+}
+
+// Starts the rings written for one part (from `from` on, islands after their separators) so
+// that the point arrays read them back as written. The rings of a part cut out of one run are
+// laid one after another, and a ring closes where its first point comes again for the last
+// time in the part: a shell and a hole that touch at the shell's first vertex (or two holes
+// that touch at the first one's) would be read as one ring from that vertex across the rings
+// between, with sides joining vertices that no input side joins. Such a ring starts instead
+// at a vertex found nowhere else among the rings (a ring without one stays as it is).
+void start_rings_readably(Work& w, size_t from)
+{
+    SgSimpleIntPoint* p = w.points.data();
+    const auto n = static_cast<int32_t>(w.count());
+    std::vector<char> again;
+    std::vector<SgSimpleIntPoint> vertices;
+    for (auto first = static_cast<int32_t>(from); first < n;) {
+        int32_t end = first;
+        while (end < n && !SgIsPartSeparator(p[end])) ++end;
+        const int32_t part_first = first;
+        first = end + 1;
+        if (end - part_first <= 4) continue;
+        const std::vector<std::pair<int32_t, int32_t>> rings = sgclean::closed_runs(p, part_first, end);
+        if (rings.size() < 2 || !starts_coming_again(p, end, rings, again)) continue;
+        /* The rings' vertices, closing points left out: a ring turned round keeps them. */
+        vertices.clear();
+        for (const auto& r : rings) vertices.insert(vertices.end(), p + r.first, p + r.second);
+        std::sort(vertices.begin(), vertices.end(), point_less);
+        const auto once = [&](const SgSimpleIntPoint& q) {
+            const auto range = std::equal_range(vertices.begin(), vertices.end(), q, point_less);
+            return range.second - range.first == 1;
+        };
+        for (size_t r = 0; r < rings.size(); ++r) {
+            if (!again[r]) continue;
+            const auto [from_at, close] = rings[r];
+            for (int32_t k = from_at + 1; k < close; ++k) {
+                if (!once(p[k])) continue;
+                start_ring_at(p, from_at, close, k);
+                if (w.has_z) start_ring_at(w.z.data(), from_at, close, k);
+                if (w.has_m) start_ring_at(w.m.data(), from_at, close, k);
+                break;
+            }
+        }
+    }
+}
+
 // Copies the work record back into the shape, growing its arrays when needed.
 SgStatus write_back(Engine& g)
 {
@@ -483,7 +560,9 @@ SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant
             if (variant.full_path || !mark_simple_rings(g.nodes)) {
                 if (SgStatus st = S_parsit(g.nodes, scratch.stack)) return st;
             }
+            const size_t part_start = g.work.count();
             if (SgStatus st = mode == 0 ? orient_part(g, first, last) : parse_part(g)) return st;
+            start_rings_readably(g.work, part_start);
         }
         if (p + 1 < parts && !g.work.push_separator()) return SG_POLYGON_NOT_CLOSED;
     }

@@ -4,6 +4,7 @@
 // polygons checked against GEOS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -15,6 +16,8 @@
 #include "shape/kernel/geos_polygons.h"
 #include "shape/kernel/measure_fixtures.h"
 #include "shape/kernel/sg_ring_parse.h"
+#include "shape/kernel/sg_rings.h"
+#include "shape/kernel/sg_staged.h"
 
 namespace {
 
@@ -204,6 +207,51 @@ TEST(RingOrientation, MultipartRingsTurnedEachInItsPart)
     ASSERT_EQ(SgsVerrot(s.get()), 0);
     EXPECT_EQ(text(s.get()), text({square(1, 1, 5, 5), {{-1, 0}}, square(10, 10, 20, 20)}));
     EXPECT_DOUBLE_EQ(s->area, 116);
+}
+
+// The rings written for a run are read back by the rule of the point arrays (a ring closes at
+// the last repetition of its first point in the part) as the rings that were cut out of it: a
+// shell or hole whose first vertex carries a ring written after it starts elsewhere, or it
+// would be read on across the rings between, with sides that join vertices no side joins.
+TEST(RingOrientation, RingsWrittenApartReadBackAsWritten)
+{
+    struct Case {
+        const char* what;
+        Ring run;
+        std::vector<double> areas; /* signed areas of the oriented rings, largest first */
+    };
+    const Case cases[] = {
+        {"a hole hanging at the shell's first vertex",
+         {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {10, 5}, {5, 10}, {0, 0}},
+         {400, -37.5}},
+        {"a union's face: holes at three vertices, one at the first, carrying another hole at its own vertex",
+         {{-891, -1367}, {-796, -1463}, {-201, -1452}, {-517, -1820}, {12, -1990}, {-75, -1911}, {-36, -1882},
+          {12, -1990}, {-151, -1451}, {26, -1447}, {25, -1473}, {602, -1412}, {51, -1426}, {52, -1426},
+          {314, -1418}, {602, -1412}, {66, -1204}, {39, -1359}, {-445, -984}, {-628, -1178}, {-731, -1230},
+          {-842, -1324}, {-891, -1367}, {-773, -1318}, {-656, -1276}, {-649, -1328}, {-773, -1318}, {-764, -1384},
+          {-891, -1367}},
+         {467094.5, -4114.5, -3189, -2802, -359}},
+    };
+    for (const Case& c : cases)
+        for (bool orient : {true, false}) {
+            auto s = make_shape(SG_ENTITY_AREA, {c.run});
+            ASSERT_EQ(orient ? SgsVerrot(s.get()) : SgsParsePolys(s.get()), 0) << c.what;
+            const sgk::RingCloser closer(s.get(), {0, s->numpts}, false);
+            std::vector<double> areas;
+            for (int32_t r = 0; r < s->numpts;) {
+                const int32_t close = closer.close(r);
+                ASSERT_GT(close, r) << c.what << ": " << text(s.get());
+                areas.push_back(SgsShellArea(s->points + r, s->points + close));
+                r = close + 1;
+            }
+            std::sort(areas.begin(), areas.end(), [](double a, double b) { return std::fabs(a) > std::fabs(b); });
+            /* Orientation turns the shell counter-clockwise and the holes clockwise; parsing
+             * keeps the directions the run gave them. */
+            ASSERT_EQ(areas.size(), c.areas.size()) << c.what << ": " << text(s.get());
+            for (size_t k = 0; k < areas.size(); ++k)
+                EXPECT_NEAR(orient ? areas[k] : std::fabs(areas[k]), orient ? c.areas[k] : std::fabs(c.areas[k]), 1e-6)
+                    << c.what << ": " << text(s.get());
+        }
 }
 
 // Random star polygons with a square hole, written as one run in either direction: after
