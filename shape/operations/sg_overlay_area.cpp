@@ -13,6 +13,7 @@
 #include "shape/model/sg_memory.h"
 #include "shape/operations/sg_overlay.h"
 #include "shape/operations/sg_overlay_graph.h"
+#include "shape/operations/sg_overlay_written.h"
 
 namespace sgov {
 
@@ -144,11 +145,13 @@ void complete_face(SgOverlayWork* w, int32_t start, SgStagedShell* ring)
 }
 
 /* One tracing pass: 1 when some sliver had edges deleted, 0 when none, or a status. Faces
- * outside both shapes are traced too when no node settled that, and then left out. */
-int trace_faces(SgOverlayWork* w, double min_area, double max_elongation)
+ * outside both shapes are traced too when no node settled that, and then left out. pinched
+ * gets the first points of the rings kept that pass through a node twice. */
+int trace_faces(SgOverlayWork* w, double min_area, double max_elongation, std::vector<const SgSimpleIntPoint*>& pinched)
 {
     int deleted = 0;
     const int32_t n = static_cast<int32_t>(w->edges_end - w->edges_begin);
+    std::vector<SgSimpleIntPoint> nodes;
     for (int32_t p = 0; p < n; ++p) {
         const SgOverlayEdge& e = w->edges_begin[p];
         if ((e.flags & kEdgeVisited) || (e.label == 0 && (e.flags & kEdgeFullLabel))) continue;
@@ -160,6 +163,7 @@ int trace_faces(SgOverlayWork* w, double min_area, double max_elongation)
             continue;
         }
         if (survives(*ring, min_area, max_elongation) || !merge_sliver(w, p, ring->label)) {
+            if (passes_a_node_twice(w, p, nodes)) pinched.push_back(ring->first_point);
             ++w->rings_end;
             continue;
         }
@@ -258,51 +262,78 @@ bool repeats_interleave(const SgSimpleIntPoint* pts, int64_t n, std::vector<int6
     return false;
 }
 
-/* Appends a ring's points to the shape, oriented as an outer ring (outer) or a hole;
- * answers the signed area added. */
-double append_ring(SgShape* shape, const SgStagedShell& r, bool outer, bool* repair, std::vector<int64_t>& scratch)
+/* Whether a ring is written reversed: turned to the orientation of an outer ring (outer) or
+ * a hole. */
+bool written_reversed(const SgStagedShell& r, bool outer) { return outer ? r.area < 0.0 : r.area > 0.0; }
+
+/* Appends ring i's points to the shape as written, oriented as an outer ring (outer) or a
+ * hole; answers the signed area added (the rings taken out of it, which follow the part's
+ * rings, included). */
+double append_ring(SgShape* shape, const SgStagedShell* rings, int32_t i, const WrittenRings& written, bool outer,
+                   bool* repair, std::vector<int64_t>& scratch)
 {
+    const SgStagedShell& r = rings[i];
     SgSimpleIntPoint* dst = shape->points + shape->numpts;
-    const int64_t n = r.last_point - r.first_point + 1;
-    std::copy(r.first_point, r.last_point + 1, dst);
+    const int64_t n = written.copy(i, dst) - dst;
     shape->numpts += static_cast<int32_t>(n);
-    const bool reverse = outer ? r.area < 0.0 : r.area > 0.0;
+    const bool reverse = written_reversed(r, outer);
     if (reverse) {
-        ov_reverse(dst, n);
+        if (!written.reordered_ring(i)) ov_reverse(dst, n);
         if (r.crossed) *repair = true;
     }
     if (!*repair && repeats_interleave(dst, n, scratch)) *repair = true;
     return outer ? fabs(r.area) : -fabs(r.area);
 }
 
-/* Points of one ring record. */
-size_t ring_points(const SgStagedShell& r) { return static_cast<size_t>(r.last_point - r.first_point + 1); }
+/* The rings each result writes (indexed by kind), with their orientation as written. */
+std::vector<std::vector<WrittenRings::Member>> members_by_kind(const SgStagedShell* rings, const std::vector<Item>& items,
+                                                               const Children& children)
+{
+    std::vector<std::vector<WrittenRings::Member>> members(4);
+    for (const Item& item : items) {
+        auto& m = members[item.kind];
+        const size_t ci = static_cast<size_t>(item.ring);
+        m.push_back({item.ring, written_reversed(rings[ci], true)});
+        for (int32_t c = children.start[ci]; c < children.start[ci + 1]; ++c) {
+            const int32_t h = children.list[static_cast<size_t>(c)];
+            m.push_back({h, written_reversed(rings[h], false)});
+        }
+    }
+    return members;
+}
 
-/* Points the three results take: each item's ring and its children, and a separator before
- * every item after the first of its kind. */
-size_t output_points(const SgStagedShell* rings, const std::vector<Item>& items, const Children& children)
+/* Points the three results take: each item's ring and its children with the rings taken out
+ * of them, and a separator before every item after the first of its kind. */
+size_t output_points(const std::vector<Item>& items, const Children& children, const std::vector<WrittenRings>& written)
 {
     size_t points = 0;
     for (size_t k = 0; k < items.size(); ++k) {
         if (k > 0 && items[k].kind == items[k - 1].kind) ++points;
+        const WrittenRings& wr = written[items[k].kind];
         const size_t ci = static_cast<size_t>(items[k].ring);
-        points += ring_points(rings[ci]);
+        points += static_cast<size_t>(wr.size(items[k].ring, false));
         for (int32_t c = children.start[ci]; c < children.start[ci + 1]; ++c)
-            points += ring_points(rings[children.list[static_cast<size_t>(c)]]);
+            points += static_cast<size_t>(wr.size(children.list[static_cast<size_t>(c)], false));
     }
     return points;
 }
 
-SgStatus assemble(SgOverlayWork* w, SgOverlayResult* result)
+SgStatus assemble(SgOverlayWork* w, SgOverlayResult* result, const std::vector<const SgSimpleIntPoint*>& pinched)
 {
     SgStagedShell* rings = w->rings_begin;
     const int32_t n = static_cast<int32_t>(w->rings_end - w->rings_begin);
     const std::vector<Item> items = collect_items(rings, n);
     if (items.empty()) return SG_SUCCESS;
     const Children children(rings, n);
+    /* A face whose holes touch its outer ring or each other at single vertices was traced as
+     * one ring through them: each result writes it as the union writes its rings. */
+    const std::vector<std::vector<WrittenRings::Member>> members = members_by_kind(rings, items, children);
+    std::vector<WrittenRings> written;
+    written.reserve(4);
+    for (int kind = 0; kind < 4; ++kind) written.emplace_back(rings, n, members[static_cast<size_t>(kind)], pinched);
 
     /* The block is sized exactly, so the result needs no second copy to shrink it. */
-    const size_t allocated = 3 * sizeof(SgShape) + output_points(rings, items, children) * sizeof(SgSimpleIntPoint);
+    const size_t allocated = 3 * sizeof(SgShape) + output_points(items, children, written) * sizeof(SgSimpleIntPoint);
     void* block = SgsMalloc(allocated);
     if (!block) return SG_OUT_OF_MEMORY;
     SgShape* shapes = static_cast<SgShape*>(block);
@@ -325,10 +356,17 @@ SgStatus assemble(SgOverlayWork* w, SgOverlayResult* result)
                 s->entity = SG_ENTITY_AREA | SG_ENTITY_MULTIPART;
                 widen(s->envelope, r.envelope);
             }
-            s->area += append_ring(s, r, true, &repair[kind], scratch);
+            const WrittenRings& wr = written[kind];
+            s->area += append_ring(s, rings, items[k].ring, wr, true, &repair[kind], scratch);
             const size_t ci = static_cast<size_t>(items[k].ring);
             for (int32_t c = children.start[ci]; c < children.start[ci + 1]; ++c)
-                s->area += append_ring(s, rings[children.list[static_cast<size_t>(c)]], false, &repair[kind], scratch);
+                s->area += append_ring(s, rings, children.list[static_cast<size_t>(c)], wr, false, &repair[kind], scratch);
+            /* The loops taken out of the part's rings, after all of them. */
+            const auto taken = [&](int32_t i) {
+                s->numpts = static_cast<int32_t>(wr.copy_taken(i, s->points + s->numpts) - s->points);
+            };
+            taken(items[k].ring);
+            for (int32_t c = children.start[ci]; c < children.start[ci + 1]; ++c) taken(children.list[static_cast<size_t>(c)]);
         }
         cursor = s->points + s->numpts;
     }
@@ -343,9 +381,9 @@ SgStatus assemble(SgOverlayWork* w, SgOverlayResult* result)
 }
 
 /* Rings and containment are ready: assemble the output and release the ring block. */
-SgStatus finish(SgOverlayWork* w, SgOverlayResult* result)
+SgStatus finish(SgOverlayWork* w, SgOverlayResult* result, const std::vector<const SgSimpleIntPoint*>& pinched = {})
 {
-    const SgStatus st = assemble(w, result);
+    const SgStatus st = assemble(w, result, pinched);
     ov_free_rings(w);
     return st;
 }
@@ -357,12 +395,14 @@ SgStatus run_graph(SgOverlayWork* w, SgShape* first, SgOverlayResult* result, do
     if (st != SG_SUCCESS) return st;
     /* The staged inputs stay until the faces are traced: faces that no node labels in full
      * are located in them. */
+    std::vector<const SgSimpleIntPoint*> pinched; /* first points of rings through a node twice */
     for (;;) {
+        pinched.clear();
         st = ov_order(w);
         if (st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES || st == SG_OUT_OF_MEMORY) return st;
         int deleted = 1;
         if (st == SG_SUCCESS) {
-            deleted = trace_faces(w, min_area, max_elongation);
+            deleted = trace_faces(w, min_area, max_elongation, pinched);
             if (deleted < 0) return deleted;
             if (!deleted) break;
         }
@@ -380,7 +420,7 @@ SgStatus run_graph(SgOverlayWork* w, SgShape* first, SgOverlayResult* result, do
     if (st != SG_SUCCESS) return st;
     ov_shell_inside_tests(w, first);
     ov_free_ring_staging(w);
-    return finish(w, result);
+    return finish(w, result, pinched);
 }
 
 SgStatus overlay(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area, double max_elongation,

@@ -181,12 +181,12 @@ TEST_P(TouchingOverlays, EveryOverlayAnswersWithTheIdentitiesAndGeosArea)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TouchingOverlays, ::testing::Range<size_t>(0, std::size(kCases)));
 
-/* Unions whose traced ring passes one vertex with two or more holes leaving it that each come
+/* Overlays whose traced ring passes one vertex with two or more holes leaving it that each come
  * back from a vertex where a further hole hangs: no order of those holes in one ring reads back
- * whole, and a hole was dropped while the holes at its corners were kept. The union in both
- * orders keeps the identity with our intersection and GEOS's area, and stored again keeps its
- * rings. (Their symmetric difference, written by the one-sided overlay output, still drops that
- * hole: these cases check the union alone.) */
+ * whole, and a hole was dropped while the holes at its corners were kept (by the union, and by
+ * the one-sided outputs of the overlay that the symmetric difference joins). The union, the
+ * differences and the symmetric difference in both orders keep their identities with our
+ * intersection and GEOS's area, and stored again keep their rings. */
 const OverlayCase kUnionCases[] = {
     {"two holes at the shell's corner, the ring's first point, each carrying a hole at both other corners",
      "POLYGON ((0 0, 200 0, 200 200, 0 200, 0 0), (0 0, 90 10, 50 30, 0 0), (90 10, 100 15, 95 20, 90 10), (50 30, "
@@ -238,6 +238,34 @@ TEST_P(UnionsThroughOneVertex, KeepEveryHole)
             << c.what << (swap ? " (b, a)" : "") << ": area " << area << ", GEOS " << geos_.area(theirs.get());
         EXPECT_TRUE(geos_.valid(mine.get())) << c.what << ": " << geos_.reason(mine.get());
         EXPECT_TRUE(stored_again_keeps_rings(r.bytes)) << c.what << (swap ? " (b, a)" : "") << ": union stored again";
+    }
+    /* The differences and the symmetric difference, each against its identity and GEOS. */
+    const double area_a = geos_.area(ga.get()), area_b = geos_.area(gb.get());
+    struct Op {
+        const char* sql;
+        GEOSGeometry* (*geos)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
+        bool swap;
+        double want;
+    };
+    const Op ops[] = {
+        {"SELECT ST_AsBinary(ST_Difference(?1, ?2))", GEOSDifference_r, false, area_a - both},
+        {"SELECT ST_AsBinary(ST_Difference(?1, ?2))", GEOSDifference_r, true, area_b - both},
+        {"SELECT ST_AsBinary(ST_SymDifference(?1, ?2))", GEOSSymDifference_r, false, area_a + area_b - 2 * both},
+        {"SELECT ST_AsBinary(ST_SymDifference(?1, ?2))", GEOSSymDifference_r, true, area_a + area_b - 2 * both},
+    };
+    for (const Op& op : ops) {
+        const std::string where = std::string(c.what) + ": " + op.sql + (op.swap ? " (b, a)" : "");
+        const Answer r = sql_.run(op.sql, {Sql::blob(op.swap ? b : a), Sql::blob(op.swap ? a : b)});
+        ASSERT_FALSE(r.error || r.null) << where << ": " << r.bytes;
+        const Geos::G mine = geos_.grid_wkb(r.bytes);
+        const double area = geos_.area(mine.get());
+        EXPECT_NEAR(area, op.want, id_tol) << where << ": against the identity";
+        const Geos::G peer = geos_.own(op.geos(geos_.h(), op.swap ? gb.get() : ga.get(), op.swap ? ga.get() : gb.get()));
+        const Geos::G apart = geos_.own(GEOSSymDifference_r(geos_.h(), mine.get(), peer.get()));
+        EXPECT_TRUE(gdiff::Tolerance::areas_agree(area, geos_.area(peer.get()), geos_.area(apart.get()), tol))
+            << where << ": area " << area << ", GEOS " << geos_.area(peer.get());
+        EXPECT_TRUE(geos_.valid(mine.get())) << where << ": " << geos_.reason(mine.get());
+        EXPECT_TRUE(stored_again_keeps_rings(r.bytes)) << where << ": stored again";
     }
 }
 
