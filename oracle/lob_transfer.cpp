@@ -21,6 +21,13 @@ int conversion_failed(ExtProcInfo* ctx)
     return JXS_raise_application_error(ctx, 20001, "%s", JXS_lastOciError(ctx));
 }
 
+// A number argument the caller passed as a null pointer converts to nothing: it is raised as
+// a failed conversion, so that the entry then raises its own conversion error.
+int null_number(ExtProcInfo* ctx)
+{
+    return JXS_raise_application_error(ctx, 20001, "%s", "The number argument is a null pointer");
+}
+
 // The whole length of a LOB; false after raising 20001.
 bool lob_length(ExtProcInfo* ctx, OCILobLocator* lob, oraub8* length)
 {
@@ -35,16 +42,19 @@ extern "C" {
 
 int JXS_get_int(ExtProcInfo* ctx, const OCINumber* number, int32_t* out)
 {
+    if (!number) return null_number(ctx);
     return OCINumberToInt(ctx->errhp, number, 4, OCI_NUMBER_SIGNED, out) == OCI_SUCCESS ? 0 : conversion_failed(ctx);
 }
 
 int JXS_get_int64(ExtProcInfo* ctx, const OCINumber* number, int64_t* out)
 {
+    if (!number) return null_number(ctx);
     return OCINumberToInt(ctx->errhp, number, 8, OCI_NUMBER_SIGNED, out) == OCI_SUCCESS ? 0 : conversion_failed(ctx);
 }
 
 int JXS_get_real(ExtProcInfo* ctx, const OCINumber* number, int size, double* out)
 {
+    if (!number) return null_number(ctx);
     return OCINumberToReal(ctx->errhp, number, size, out) == OCI_SUCCESS ? 0 : conversion_failed(ctx);
 }
 

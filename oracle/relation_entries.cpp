@@ -429,6 +429,26 @@ bool read_filter_numbers(ExtProcInfo* ctx, const OCINumber* code_arg, const OCIN
     return true;
 }
 
+// The four candidate collections must be there when candidates are announced: a NULL one (by
+// indicator or pointer) raises 20000 naming it rather than ending the call with no answer.
+bool candidate_collections_given(ExtProcInfo* ctx, int32_t candidates, const OCIColl* entities, sb2 entities_ind,
+                                 const OCIColl* counts, sb2 counts_ind, const OCIColl* blobs, sb2 blobs_ind,
+                                 const OCIColl* rids, sb2 rids_ind)
+{
+    if (candidates <= 0) return true;
+    const struct {
+        const OCIColl* coll;
+        sb2 ind;
+        const char* text;
+    } given[] = {{entities, entities_ind, "Candidate entity collection is NULL"},
+                 {counts, counts_ind, "Candidate point count collection is NULL"},
+                 {blobs, blobs_ind, "Candidate points collection is NULL"},
+                 {rids, rids_ind, "Failed to get boundary rids from collection (NULL collection)"}};
+    for (const auto& g : given)
+        if (!g.coll || g.ind == -1) return raise_text(ctx, 20000, g.text), false;
+    return true;
+}
+
 // The candidate loop of the filters once the arguments are read. The search geometry is built
 // on the first group; with a second group (sp2) the candidates are on it and the search
 // geometry is re-projected onto it first.
@@ -473,12 +493,16 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
             return raise_text(ctx, 20012, "Error changing coordref (SHAPE2)");
     }
 
-    OCIIter* iter = nullptr;
-    if (OCIIterCreate(ctx->envhp, ctx->errhp, rids, &iter) != OCI_SUCCESS) return -1;
+    OCIIter* iter = nullptr;  // no candidates: no collection is read
+    if (candidates > 0 && OCIIterCreate(ctx->envhp, ctx->errhp, rids, &iter) != OCI_SUCCESS)
+        return raise_text(ctx, 20000, "Failed to get boundary rids from collection");
     struct IterEnd {
         ExtProcInfo* ctx;
         OCIIter*& it;
-        ~IterEnd() { OCIIterDelete(ctx->envhp, ctx->errhp, &it); }
+        ~IterEnd()
+        {
+            if (it) OCIIterDelete(ctx->envhp, ctx->errhp, &it);
+        }
     } iter_end{ctx, iter};
 
     Staged search;
@@ -718,7 +742,7 @@ int Test_Features(OCIExtProcContext* with_context, const OCINumber* code_arg, JX
                   sb2 unused30, OCIColl* blobs, sb2 blobs_ind, OCIColl* rids, sb2 rids_ind, OCIColl** out,
                   sb2* out_ind, OCINumber* out_count)
 {
-    (void)entities_ind, (void)counts_ind, (void)unused29, (void)unused30, (void)blobs_ind, (void)rids_ind;
+    (void)unused29, (void)unused30;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
@@ -732,6 +756,9 @@ int Test_Features(OCIExtProcContext* with_context, const OCINumber* code_arg, JX
     FilterNumbers n;
     if (!read_filter_numbers(ctx, code_arg, numpts_arg, entity_arg, minx, miny, maxx, maxy, count_arg, distance_arg,
                              distance_ind, n))
+        return -1;
+    if (!candidate_collections_given(ctx, n.candidates, entities, entities_ind, counts, counts_ind, blobs, blobs_ind,
+                                     rids, rids_ind))
         return -1;
     return run_filter(ctx, n.code, sp, nullptr, n.numpts, n.entity, bytes, length, distance_ind, n.distance,
                       n.candidates, entities, counts, blobs, rids, out, out_ind, out_count);
@@ -748,7 +775,7 @@ int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code_arg, J
                    sb2 unused41, OCIColl* blobs, sb2 blobs_ind, OCIColl* rids, sb2 rids_ind, OCIColl** out,
                    sb2* out_ind, OCINumber* out_count)
 {
-    (void)entities_ind, (void)counts_ind, (void)unused40, (void)unused41, (void)blobs_ind, (void)rids_ind;
+    (void)unused40, (void)unused41;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
@@ -764,6 +791,9 @@ int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code_arg, J
     FilterNumbers n;
     if (!read_filter_numbers(ctx, code_arg, numpts_arg, entity_arg, minx, miny, maxx, maxy, count_arg, distance_arg,
                              distance_ind, n))
+        return -1;
+    if (!candidate_collections_given(ctx, n.candidates, entities, entities_ind, counts, counts_ind, blobs, blobs_ind,
+                                     rids, rids_ind))
         return -1;
     return run_filter(ctx, n.code, sp, &sp2, n.numpts, n.entity, bytes, length, distance_ind, n.distance,
                       n.candidates, entities, counts, blobs, rids, out, out_ind, out_count);

@@ -47,8 +47,9 @@ int agent_Test_Features(OCINumber* code, const AgentSpref* sp, const AgentGeomet
                       OCINumber*, OCILobLocator*, sb2, OCINumber*, sb2, OCINumber*, OCIColl*, sb2, OCIColl*, sb2,
                       void*, sb2, OCIColl*, sb2, OCIColl*, sb2, OCIColl**, sb2*, OCINumber*);
     CALL(Fn, "Test_Features", code, SPREF(sp), N(&search->numpts), N(&search->entity), &corner, &corner, &corner,
-         &corner, search->points, search->points_ind, distance, distance_ind, N(&c->count), c->entities, 0,
-         c->numpts, 0, (void*)0, 0, c->blobs, 0, c->rids, 0, out, out_ind, out_count);
+         &corner, search->points, search->points_ind, distance, distance_ind, N(&c->count), c->entities,
+         c->entities_ind, c->numpts, c->numpts_ind, (void*)0, 0, c->blobs, c->blobs_ind, c->rids, c->rids_ind, out,
+         out_ind, out_count);
 }
 
 int agent_SpatialRelations1(OCINumber* code, const char* matrix, sb2 matrix_ind, const AgentSpref* sp1,
@@ -90,8 +91,9 @@ int agent_Test_Features2(OCINumber* code, const AgentSpref* sp, const AgentSpref
                       OCINumber*, OCILobLocator*, sb2, OCINumber*, sb2, OCINumber*, OCIColl*, sb2, OCIColl*, sb2,
                       void*, sb2, OCIColl*, sb2, OCIColl*, sb2, OCIColl**, sb2*, OCINumber*);
     CALL(Fn, "Test_Features2", code, SPREF(sp), SPREF(sp2), N(&search->numpts), N(&search->entity), &corner, &corner,
-         &corner, &corner, search->points, search->points_ind, distance, distance_ind, N(&c->count), c->entities, 0,
-         c->numpts, 0, (void*)0, 0, c->blobs, 0, c->rids, 0, out, out_ind, out_count);
+         &corner, &corner, search->points, search->points_ind, distance, distance_ind, N(&c->count), c->entities,
+         c->entities_ind, c->numpts, c->numpts_ind, (void*)0, 0, c->blobs, c->blobs_ind, c->rids, c->rids_ind, out,
+         out_ind, out_count);
 }
 
 int agent_Spatial_Operations2(OCINumber* code, const AgentSpref* sp, const AgentGeometry* g1, const AgentGeometry* g2,

@@ -24,6 +24,7 @@ int agent_SpatialRelations1(OCINumber* code, const char* matrix, sb2 matrix_ind,
 typedef struct AgentCandidates {
     OCINumber count;
     OCIColl *entities, *numpts, *blobs, *rids;
+    sb2 entities_ind, numpts_ind, blobs_ind, rids_ind; /* the collections' null indicators */
 } AgentCandidates;
 
 int agent_Test_Features(OCINumber* code, const AgentSpref* sp, const AgentGeometry* search, OCINumber* distance,

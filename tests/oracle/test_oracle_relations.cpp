@@ -7,6 +7,7 @@
 
 #include <geos_c.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -220,6 +221,8 @@ TEST(MorvaneRelations, SecondReferenceIsRegriddedUnlessTheSridsAgree)
 struct Filter {
     std::vector<Stored> candidates;
     std::vector<int> tokens;  // what each row id points at
+    std::function<void(AgentCandidates&)> tweak;  // changes the collections before the call
+    int expected_rc = 0;
 
     std::vector<int> Run(int code, const Stored& search, int claimed = -1, sb2* out_ind = nullptr,
                          long long* count = nullptr, const Spref* candidates_ref = nullptr)
@@ -246,6 +249,7 @@ struct Filter {
             append(nullptr, nullptr, &tokens[i], nullptr, c.rids);
         }
         H().number_set_int(&c.count, claimed < 0 ? static_cast<int>(candidates.size()) : claimed);
+        if (tweak) tweak(c);
         OCIColl* out = coll_new(2);
         OCINumber code_n{}, dist{}, out_count{};
         H().number_set_int(&code_n, code);
@@ -256,9 +260,10 @@ struct Filter {
         AgentGeometry g = GeometryOf(search);
         if (candidates_ref) {
             AgentSpref sp2 = candidates_ref->Args();
-            EXPECT_EQ(agent_Test_Features2(&code_n, &sp, &sp2, &g, &dist, -1, &c, &out, &ind, &out_count), 0);
+            EXPECT_EQ(agent_Test_Features2(&code_n, &sp, &sp2, &g, &dist, -1, &c, &out, &ind, &out_count),
+                      expected_rc);
         } else {
-            EXPECT_EQ(agent_Test_Features(&code_n, &sp, &g, &dist, -1, &c, &out, &ind, &out_count), 0);
+            EXPECT_EQ(agent_Test_Features(&code_n, &sp, &g, &dist, -1, &c, &out, &ind, &out_count), expected_rc);
         }
         if (out_ind) *out_ind = ind;
         if (count) H().number_get_int(&out_count, count);
@@ -307,6 +312,50 @@ TEST(MorvaneRelations, FilterSelectsCandidatesOfTheSearchGeometry)
         EXPECT_TRUE(none.Run(1, search, -1, &ind, &count).empty());
         EXPECT_EQ(ind, -1);
         EXPECT_EQ(count, -777);  // no count written
+    });
+}
+
+// A candidate collection passed as NULL (by indicator or as a null pointer) while candidates
+// are announced is raised, never answered as an empty selection; with no candidates none is read.
+TEST(MorvaneRelations, FilterRaisesOnNullCandidateCollections)
+{
+    const Stored search = Make(8, {0, 0, 100, 0, 100, 100, 0, 100, 0, 0});
+    InFreshProcess([&] {
+        const char* const rids_text = "Failed to get boundary rids from collection (NULL collection)";
+        struct {
+            const char* name;
+            std::function<void(AgentCandidates&)> tweak;
+            const char* raised;
+        } cases[] = {
+            {"rids null", [](AgentCandidates& c) { c.rids = nullptr; }, rids_text},
+            {"rids indicator", [](AgentCandidates& c) { c.rids_ind = -1; }, rids_text},
+            {"entities indicator", [](AgentCandidates& c) { c.entities_ind = -1; },
+             "Candidate entity collection is NULL"},
+            {"counts null", [](AgentCandidates& c) { c.numpts = nullptr; },
+             "Candidate point count collection is NULL"},
+            {"blobs indicator", [](AgentCandidates& c) { c.blobs_ind = -1; }, "Candidate points collection is NULL"},
+            {"all four null",
+             [](AgentCandidates& c) { c.entities = c.numpts = c.blobs = c.rids = nullptr; },
+             "Candidate entity collection is NULL"},
+        };
+        for (const auto& k : cases) {
+            for (bool second : {false, true}) {
+                Filter f;
+                f.candidates = {Make(8, {10, 10, 20, 10, 20, 20, 10, 20, 10, 10})};
+                f.tweak = k.tweak;
+                f.expected_rc = -1;
+                const Spref other;
+                EXPECT_TRUE(f.Run(1, search, -1, nullptr, nullptr, second ? &other : nullptr).empty()) << k.name;
+                EXPECT_EQ(Errors(), (Raised{{20000, k.raised}})) << k.name << (second ? " (second form)" : "");
+            }
+        }
+        // No candidates announced: the NULL collections are not read, and nothing is selected.
+        Filter none;
+        none.tweak = [](AgentCandidates& c) { c.entities = c.numpts = c.blobs = c.rids = nullptr; };
+        sb2 ind = 5;
+        EXPECT_TRUE(none.Run(1, search, 0, &ind).empty());
+        EXPECT_EQ(ind, -1);
+        EXPECT_TRUE(Errors().empty());
     });
 }
 
