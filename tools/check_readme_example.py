@@ -105,6 +105,26 @@ def run_command(lines, directory):
     return result, lines[1:]
 
 
+def check_commands(readme, directory):
+    """The Commands section's promises: tools/run.sh prints only the shell's output on standard
+    output (build messages go to standard error), and the switch it names for tools/test.sh is
+    the one the script reads. A message, or None when they hold."""
+    root = os.path.dirname(os.path.abspath(readme))
+    text = open(readme, encoding="utf-8").read()
+    commands = text[text.index("## Commands"):text.index("## Using it")]
+    switch = "QUILLET_SKIP_SANITIZE=1"
+    if switch not in commands or "QUILLET_SKIP_SANITIZE" not in open(os.path.join(root, "tools", "test.sh")).read():
+        return "the Commands section and tools/test.sh disagree on %s" % switch
+    if not os.path.exists(os.path.join(root, "build", "build.ninja")):
+        return None  # tools/run.sh would set up a build first: nothing to compare
+    result = subprocess.run(["bash", os.path.join(root, "tools", "run.sh"), os.path.join(directory, "run.db"),
+                             "SELECT 42"], capture_output=True, text=True, cwd=directory)
+    if result.returncode != 0 or result.stdout != "42\n":
+        return "tools/run.sh run.db \"SELECT 42\" printed %r on standard output (exit %d), not '42'" % (
+            result.stdout, result.returncode)
+    return None
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -128,6 +148,10 @@ def main(argv):
                 print("--- README shows:\n%s\n--- the run printed:\n%s%s" %
                       ("\n".join(expected + errors_shown), result.stdout, result.stderr))
                 return 1
+        failure = check_commands(readme, directory)
+        if failure:
+            print("README commands: %s" % failure)
+            return 1
     print("README example: %d blocks as shown" % len(found))
     return 0
 
