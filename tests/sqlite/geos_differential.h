@@ -553,8 +553,23 @@ inline double identity_tolerance(GEOSContextHandle_t h, const GEOSGeometry* a, c
                     const double gx = q0.first - p0.first, gy = q0.second - p0.second;
                     const double u = (gx * fy - gy * fx) / den, v = (gx * ey - gy * ex) / den;
                     if (u < 0 || u > 1 || v < 0 || v > 1) continue;
-                    const Pt x = {std::floor(p0.first + u * ex + 0.5), std::floor(p0.second + u * ey + 0.5)};
-                    tol += (off_line(x, p0, p1) * length(p0, p1) + off_line(x, q0, q1) * length(q0, q1)) / 2;
+                    /* At a tie (a coordinate half a cell from two grid points, as far as the
+                     * double arithmetic here can tell) the engine, computing the crossing
+                     * exactly, may round either way: the larger move counts. */
+                    const auto nearest = [](double c) {
+                        const double lo = std::floor(c), frac = c - lo;
+                        const bool tie = std::fabs(frac - 0.5) <= 1e-9 * std::max(1.0, std::fabs(c));
+                        return tie ? std::pair{lo, lo + 1} : std::pair{std::floor(c + 0.5), std::floor(c + 0.5)};
+                    };
+                    const auto cx = nearest(p0.first + u * ex), cy = nearest(p0.second + u * ey);
+                    double worst = 0;
+                    for (double xx : {cx.first, cx.second})
+                        for (double yy : {cy.first, cy.second}) {
+                            const Pt x = {xx, yy};
+                            worst = std::max(worst, (off_line(x, p0, p1) * length(p0, p1) +
+                                                     off_line(x, q0, q1) * length(q0, q1)) / 2);
+                        }
+                    tol += worst;
                 }
     /* Vertices within a cell of a side, of the other operand or of another ring or part of
      * their own (a valid operand may pass a vertex of its own that close). */
