@@ -1,7 +1,8 @@
 // ST_AsGML and ST_GeomFromGML: geometries written as GML 3 and read from GML through
 // GDAL/OGR, with well-known binary between the shape library and OGR. The SRID of read GML
-// comes from its srsName, read only in the EPSG forms and looked up as "EPSG:n", so no text
-// from the GML reaches GDAL's general spatial-reference reader (which reads files and URLs).
+// comes from its srsName, read only in the EPSG forms (and OGC's CRS84, WGS 84 longitude first)
+// and looked up as "EPSG:n", so no text from the GML reaches GDAL's general spatial-reference
+// reader (which reads files and URLs).
 #include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
@@ -71,14 +72,26 @@ bool S_starts_with(const char* text, const char (&prefix)[N])
 // reader takes them), not longitude (easting) first.
 int S_epsg_code_of(const char* value, bool* authority_order)
 {
-    // urn:ogc:def:crs:EPSG:<version>:<code>, the version possibly empty.
+    // urn:ogc:def:crs:EPSG:<version>:<code>, the version possibly empty, and the older
+    // urn:x-ogc:def:crs:EPSG: form of the same (WFS 1.1), with or without the version.
     static constexpr char kUrn[] = "urn:ogc:def:crs:EPSG:";
+    static constexpr char kOldUrn[] = "urn:x-ogc:def:crs:EPSG:";
     *authority_order = true;
-    if (S_starts_with(value, kUrn)) {
-        const char* p = value + sizeof kUrn - 1;
+    const bool old_urn = S_starts_with(value, kOldUrn);
+    if (old_urn || S_starts_with(value, kUrn)) {
+        const char* p = value + (old_urn ? sizeof kOldUrn : sizeof kUrn) - 1;
+        const char* digits = p;
         while ((*p >= '0' && *p <= '9') || *p == '.') ++p;
+        if (old_urn && *p == '\0') return S_code_at(digits);
         return *p == ':' ? S_code_at(p + 1) : 0;
     }
+    // WGS 84 with longitude first (OGC's CRS84), in its urn, URL and short forms.
+    for (const char* crs84 : {"urn:ogc:def:crs:OGC:1.3:CRS84", "urn:ogc:def:crs:OGC::CRS84",
+                              "http://www.opengis.net/def/crs/OGC/1.3/CRS84", "CRS:84"})
+        if (strcasecmp(value, crs84) == 0) {
+            *authority_order = false;
+            return 4326;
+        }
     static constexpr char kCode[] = "EPSG:";
     static constexpr char kDefinition[] = "http://www.opengis.net/def/crs/EPSG/0/";
     static constexpr char kDictionary[] = "http://www.opengis.net/gml/srs/epsg.xml#";

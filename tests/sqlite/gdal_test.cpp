@@ -727,6 +727,12 @@ TEST_F(Gml, SridOfReadGml)
         {R"( srsName="http://www.opengis.net/def/crs/EPSG/0/3857")", "3857"},
         {R"( srsName="http://www.opengis.net/gml/srs/epsg.xml#3857")", "3857"},
         {R"( gml:id="p" srsName="EPSG:32631" srsDimension="2")", "32631"},
+        {R"( srsName="urn:x-ogc:def:crs:EPSG:3857")", "3857"},
+        {R"( srsName="urn:x-ogc:def:crs:EPSG:6.18:3857")", "3857"},
+        {R"( srsName="urn:ogc:def:crs:OGC:1.3:CRS84")", "4326"},
+        {R"( srsName="urn:ogc:def:crs:OGC::CRS84")", "4326"},
+        {R"( srsName="http://www.opengis.net/def/crs/OGC/1.3/CRS84")", "4326"},
+        {R"( srsName="CRS:84")", "4326"},
         // No srsName, one in single quotes, one too long, or one in no EPSG form: the default.
         {"", "500000"},
         {" srsName='EPSG:4326'", "500000"},
@@ -1065,6 +1071,11 @@ TEST_F(Gml, AxisOrderFollowsTheSrsName)
          "POINT ( 7.44 46.94)"},
         {"SELECT ST_AsText(ST_GeomFromGML('<gml:Point srsName=\"urn:ogc:def:crs:EPSG::3857\"><gml:pos>1 2</gml:pos></gml:Point>'))",
          "POINT ( 1.0 2.0)"},
+        // The older urn form follows EPSG's order as the urn does; OGC's CRS84 is longitude first.
+        {"SELECT ST_AsText(ST_GeomFromGML('<gml:Point srsName=\"urn:x-ogc:def:crs:EPSG:4326\"><gml:pos>46.94 7.44</gml:pos></gml:Point>'))",
+         "POINT ( 7.44 46.94)"},
+        {"SELECT ST_AsText(ST_GeomFromGML('<gml:Point srsName=\"urn:ogc:def:crs:OGC:1.3:CRS84\"><gml:pos>7.44 46.94</gml:pos></gml:Point>'))",
+         "POINT ( 7.44 46.94)"},
     };
     for (const auto& [sql, expected] : cases) EXPECT_EQ(q(sql), expected) << sql;
 
