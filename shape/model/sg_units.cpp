@@ -20,14 +20,25 @@ constexpr double kTwo53 = 9007199254740992.0;
 // conversion builds its axes, so these tests run once per decoded value.
 bool is_whole(double v) { return std::fabs(v) < kTwo53 && static_cast<double>(static_cast<int64_t>(v)) == v; }
 
-// origin x units when that product is an integer the doubles hold exactly, else NaN.
+// origin x units when that product is an integer the doubles hold exactly, else NaN. An origin
+// written in decimal as a whole number of grid steps (-45035996.0495 at 1e7 steps a unit) is
+// not a double: its product with a whole units factor then misses the whole number it stands
+// for by no more than the origin's own rounding (half an ulp of the origin, times the units),
+// and that whole number is taken, so decoded values are the doubles nearest their grid values
+// rather than carrying the origin's rounding into their last digits.
 double exact_origin_units(double origin, double units)
 {
     const double p = origin * units;
     // Two whole factors: the product is whole, and exact when below 2^53.
     if (is_whole(origin) && is_whole(units)) return std::fabs(p) < kTwo53 ? p : kNaN;
-    if (!(std::fabs(p) <= kTwo53) || p != std::trunc(p) || std::fma(origin, units, -p) != 0.0) return kNaN;
-    return p;
+    if (!(std::fabs(p) <= kTwo53)) return kNaN;
+    if (p == std::trunc(p) && std::fma(origin, units, -p) == 0.0) return p;
+    if (!is_whole(units) || !std::isfinite(origin)) return kNaN;
+    const double whole = std::nearbyint(p);
+    const double ulp_origin = std::nextafter(std::fabs(origin), kTwo53 * kTwo53) - std::fabs(origin);
+    const double ulp_p = std::nextafter(std::fabs(p), kTwo53 * kTwo53) - std::fabs(p);
+    const double off = std::fabs(std::fma(origin, units, -whole));
+    return off <= ulp_origin * units + ulp_p && std::fabs(whole) < kTwo53 ? whole : kNaN;
 }
 
 // The whole number a units factor stands for when it lies within a few ulps of one, else the

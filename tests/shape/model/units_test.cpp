@@ -168,6 +168,9 @@ TEST(ToPlane, StoredValuesDecodeToTheNearestDoubleOfTheirGridValue)
         {-5120900, 10000, {"500000.1234", "4649776.2245", "-5120899.9999", "0.0001"}},
         {-100000, 10000, {"0.1", "123.4567", "-99999.9999", "3.3333"}},
         {0, 1000, {"1.234", "0.001", "8.999", "1e6"}},
+        // An origin that is a whole number of steps in decimal but no double (the unknown
+        // system's): the product stands for that whole number.
+        {-45035996.0495, 1e7, {"0.1", "2.7", "46.94", "-1234567.1234567"}},
         // Degree defaults as computed from the angle unit: 1e9 short by two ulps.
         {-400, 999999999.9999998, {"1", "2", "-179.999999999", "89.123456789"}},
         {-400, 1000000000.0000002, {"1", "2.65186973", "179.999999999", "-89.123456789"}},
