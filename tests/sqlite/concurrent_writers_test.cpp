@@ -151,6 +151,21 @@ void remaker(SqliteWithQuillet& c, int, Outcome* out)
     usleep(5000);
 }
 
+// Catalog calls as top-level statements in autocommit, in turn: an index made and dropped, the
+// table renamed there and back, and (its catalog allowing) the column dropped from the catalog
+// and added again. Each must wait on the busy timeout as DDL does, never fail as locked.
+void catalog_calls(SqliteWithQuillet& c, int round, Outcome* out)
+{
+    const std::vector<const char*> calls[] = {
+        {"SELECT CreateSpatialIndex(NULL, 't', 'geom', 'RTREEXY')", "SELECT DropSpatialIndex(NULL, 't', 'geom')"},
+        {"SELECT RenameGeometryTable(NULL, 't', 't_moved')", "SELECT RenameGeometryTable(NULL, 't_moved', 't')"},
+        {"SELECT AddGeometryColumn(NULL, 'u', 'g', 4326, 'point')", "SELECT DropGeometryMetadata(NULL, 'u')",
+         "ALTER TABLE u DROP COLUMN g"},
+    };
+    // Each round leaves the file as it found it, so the last round may end the run.
+    for (const char* sql : calls[round % 3]) attempt(c, sql, out);
+}
+
 struct Case {
     const char* name;
     bool geopackage;
@@ -168,6 +183,7 @@ void make_file(const std::string& path, const Case& k)
     for (const std::string sql :
          {std::string(k.geopackage ? "SELECT CreateGpkgTables(NULL, 'epsg')" : "SELECT CreateOGCTables()"),
           std::string("CREATE TABLE plain(b BLOB)"), std::string("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)"),
+          std::string("CREATE TABLE u(id INTEGER PRIMARY KEY)"),
           std::string("SELECT AddGeometryColumn(NULL, 't', 'geom', 4326, 'point')"),
           std::string(k.index ? "SELECT CreateSpatialIndex(NULL, 't', 'geom', 'RTREEXY')" : "SELECT 1")})
         ASSERT_EQ(c.query(sql).rfind("ERROR", 0), std::string::npos) << sql << ": " << c.query(sql);
@@ -184,6 +200,11 @@ TEST(ConcurrentWriters, WaitForEachOtherAndKeepWhatColumnsDeclare)
         {"remade with another SRID, WAL", false, "wal", {remaker, point_either, point_either}, false},
         {"remade with another SRID, WAL, GeoPackage", true, "wal", {remaker, point_either, point_either}, false},
         {"remade with another SRID, rollback journal", false, "delete", {remaker, point_either}, false},
+        {"catalog calls beside writers, WAL", false, "wal", {catalog_calls, plain_autocommit, plain_immediate}, false},
+        {"catalog calls beside writers, WAL, GeoPackage", true, "wal",
+         {catalog_calls, plain_autocommit, plain_immediate}, false},
+        {"catalog calls beside writers, rollback journal", false, "delete",
+         {catalog_calls, plain_autocommit, plain_immediate}, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
