@@ -7,7 +7,9 @@
 // their release and growth go back to the heap and not to the hooks.
 #include "crs/core/qo_memory.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <unordered_set>
 
@@ -18,23 +20,42 @@ struct MemoryHooks {
   qo_alloc_hook alloc = nullptr;
   qo_realloc_hook realloc_rtn = nullptr;
   qo_dealloc_hook dealloc = nullptr;
-  bool in_use = false;  // set by the first allocation; hooks are fixed from then on
+  std::atomic<bool> in_use{false};  // set by the first allocation; hooks are fixed from then on
 };
 
 MemoryHooks g_hooks;
 
-int g_process_depth = 0;
-// Heap blocks made inside a process scope while hooks are installed; created on first use.
+// Marks the hooks in use; written once, so that threads allocating at once do not all write it.
+void mark_in_use() {
+  if (!g_hooks.in_use.load(std::memory_order_relaxed)) g_hooks.in_use.store(true, std::memory_order_relaxed);
+}
+
+// A process scope is entered and left by one thread around work it does for later calls (a
+// definition database opened under its lock): the depth is the thread's own.
+thread_local int g_process_depth = 0;
+// Heap blocks made inside a process scope while hooks are installed; created on first use, and
+// shared by every thread (a block made by one may be released by another) under its mutex.
 std::unordered_set<void*>* g_process_blocks = nullptr;
+std::mutex g_process_blocks_mutex;
 
 bool is_process_block(void* p) {
-  return p != nullptr && g_process_blocks != nullptr && g_process_blocks->count(p) != 0;
+  if (p == nullptr) return false;
+  std::lock_guard<std::mutex> lock(g_process_blocks_mutex);
+  return g_process_blocks != nullptr && g_process_blocks->count(p) != 0;
+}
+
+// Takes P out of the process blocks: true when it was one.
+bool forget_process_block(void* p) {
+  if (p == nullptr) return false;
+  std::lock_guard<std::mutex> lock(g_process_blocks_mutex);
+  return g_process_blocks != nullptr && g_process_blocks->erase(p) != 0;
 }
 
 // Records a heap block as process memory; on failure the block is freed and null returned.
 void* remember(void* p) {
   if (p == nullptr) return nullptr;
   try {
+    std::lock_guard<std::mutex> lock(g_process_blocks_mutex);
     if (g_process_blocks == nullptr) g_process_blocks = new std::unordered_set<void*>();
     g_process_blocks->insert(p);
   } catch (const std::bad_alloc&) {
@@ -54,7 +75,7 @@ extern "C" void qo_mem_process_leave(void) {
 
 extern "C" void qo_memsetfunc(void* user, qo_alloc_hook alloc, qo_realloc_hook realloc_rtn,
                               qo_dealloc_hook dealloc) {
-  if (g_hooks.in_use || alloc == nullptr || realloc_rtn == nullptr || dealloc == nullptr) {
+  if (g_hooks.in_use.load() || alloc == nullptr || realloc_rtn == nullptr || dealloc == nullptr) {
     return;
   }
   g_hooks.user = user;
@@ -64,7 +85,7 @@ extern "C" void qo_memsetfunc(void* user, qo_alloc_hook alloc, qo_realloc_hook r
 }
 
 extern "C" void* qo_allocate_rtn(size_t size, int, int) {
-  g_hooks.in_use = true;
+  mark_in_use();
   if (g_hooks.alloc != nullptr) {
     if (g_process_depth > 0) return remember(std::malloc(size));
     return g_hooks.alloc(g_hooks.user, size);
@@ -73,12 +94,12 @@ extern "C" void* qo_allocate_rtn(size_t size, int, int) {
 }
 
 extern "C" void* qo_reallocate_rtn(void* ptr, size_t size, int, int) {
-  g_hooks.in_use = true;
+  mark_in_use();
   if (g_hooks.realloc_rtn != nullptr) {
     if (is_process_block(ptr)) {
       void* grown = std::realloc(ptr, size);
-      if (grown == nullptr) return nullptr;
-      g_process_blocks->erase(ptr);
+      if (grown == nullptr) return nullptr;  // the block stays as it was, a process block
+      forget_process_block(ptr);
       return remember(grown);
     }
     if (ptr == nullptr && g_process_depth > 0) return remember(std::malloc(size));
@@ -89,8 +110,7 @@ extern "C" void* qo_reallocate_rtn(void* ptr, size_t size, int, int) {
 
 extern "C" int qo_deallocate_rtn(void* ptr, int, int) {
   if (g_hooks.dealloc != nullptr) {
-    if (is_process_block(ptr)) {
-      g_process_blocks->erase(ptr);
+    if (forget_process_block(ptr)) {
       std::free(ptr);
     } else {
       g_hooks.dealloc(g_hooks.user, ptr);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -111,7 +114,53 @@ void process_scope_keeps_blocks_off_the_hooks() {
   _exit(0);
 }
 
+// A process scope belongs to the thread in it: while one thread holds a scope open, another
+// thread's allocations still go to the hooks, and blocks made in the scope by many threads at
+// once are all remembered and go back to the heap from any thread.
+void process_scope_is_the_threads_own() {
+  qo_memsetfunc(&g_user_token, log_alloc, log_realloc, log_free);
+  std::atomic<int> stage{0};
+  std::thread holder([&] {
+    qo_mem_process_enter();
+    stage = 1;
+    while (stage.load() != 2) std::this_thread::yield();
+    qo_mem_process_leave();
+  });
+  while (stage.load() != 1) std::this_thread::yield();
+  void* call = qo_memalloc(16);  // this thread is in no scope: the hooks
+  CHILD_CHECK(call != nullptr && g_log.allocs == 1);
+  stage = 2;
+  holder.join();
+  qo_memdealloc(call);
+  CHILD_CHECK(g_log.frees == 1);
+
+  constexpr int kThreads = 8, kBlocks = 2000;
+  std::vector<void*> blocks(kThreads * kBlocks);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      qo_mem_process_enter();
+      for (int i = 0; i < kBlocks; ++i) blocks[t * kBlocks + i] = qo_memalloc(8 + i % 64);
+      qo_mem_process_leave();
+    });
+  for (auto& th : threads) th.join();
+  threads.clear();
+  // Released by other threads than made them, outside any scope: the heap, never the hooks.
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kBlocks; ++i) qo_memdealloc(blocks[((t + 1) % kThreads) * kBlocks + i]);
+    });
+  for (auto& th : threads) th.join();
+  CHILD_CHECK(g_log.allocs == 1 && g_log.frees == 1);
+  _exit(0);
+}
+
 }  // namespace
+
+TEST(MemoryHooksDeathTest, ProcessScopeIsTheThreadsOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(process_scope_is_the_threads_own(), testing::ExitedWithCode(0), "");
+}
 
 TEST(MemoryHooksDeathTest, ProcessScopeKeepsBlocksOffTheHooks) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
