@@ -1,8 +1,8 @@
 // What a registered geometry column holds on every write path, walked as one table: the column
 // (a multipolygon column of SRID 4326) in a native file or a GeoPackage, with or without a
 // spatial index, written by INSERT ... VALUES, INSERT ... SELECT, UPDATE, nested operations and
-// aggregates, with a value that fits, a single polygon, another kind, another SRID and an empty
-// geometry. The GeoPackages start as files GDAL wrote; when filled, GDAL writes into them with
+// aggregates, with a value that fits, a single polygon, another kind, another SRID, an empty
+// geometry of another kind and an empty geometry of another SRID. The GeoPackages start as files GDAL wrote; when filled, GDAL writes into them with
 // ogr2ogr -append and its validator checks them. Blobs of the other catalog form are read by the
 // functions and refused by the columns.
 #include <gtest/gtest.h>
@@ -66,12 +66,13 @@ std::string exec(SqliteWithQuillet& conn, const std::string& sql)
 }
 
 enum class Path { kValues, kSelect, kUpdate, kNested, kAggregate };
-enum class Value { kFits, kSingle, kOtherKind, kOtherSrid, kEmpty };
+enum class Value { kFits, kSingle, kOtherKind, kOtherSrid, kEmpty, kEmptyOtherSrid };
 
 constexpr Path kPaths[] = {Path::kValues, Path::kSelect, Path::kUpdate, Path::kNested, Path::kAggregate};
-constexpr Value kValues[] = {Value::kFits, Value::kSingle, Value::kOtherKind, Value::kOtherSrid, Value::kEmpty};
+constexpr Value kValues[] = {Value::kFits,       Value::kSingle, Value::kOtherKind,
+                             Value::kOtherSrid,  Value::kEmpty,  Value::kEmptyOtherSrid};
 constexpr const char* kPathNames[] = {"INSERT VALUES", "INSERT SELECT", "UPDATE", "nested", "aggregate"};
-constexpr const char* kValueNames[] = {"fits", "single", "other kind", "other SRID", "empty"};
+constexpr const char* kValueNames[] = {"fits", "single", "other kind", "other SRID", "empty", "empty other SRID"};
 
 std::string mpoly(const std::string& rings, int srid)
 {
@@ -95,7 +96,8 @@ Written S_constructed(Value v)
     case Value::kSingle: return {"ST_PolyFromText('POLYGON " + kA + "', 4326)", "ST_PolyFromText"};
     case Value::kOtherKind: return {"ST_Point(7.405, 46.905, 4326)", "ST_Geometry"};
     case Value::kOtherSrid: return {mpoly(kSwiss, 2056), "ST_MPolyFromText"};
-    case Value::kEmpty: return {"ST_GeomFromText('LINESTRING EMPTY', 2056)", "ST_GeomFromText"};
+    case Value::kEmpty: return {"ST_GeomFromText('LINESTRING EMPTY', 4326)", "ST_GeomFromText"};
+    case Value::kEmptyOtherSrid: return {"ST_GeomFromText('LINESTRING EMPTY', 2056)", "ST_GeomFromText"};
     }
     return {};
 }
@@ -110,13 +112,18 @@ Written S_nested(Value v)
     case Value::kOtherKind: return {"ST_Union(ST_Point(0, 0, 4326), ST_Point(1, 1, 4326))", "ST_Union"};
     case Value::kOtherSrid: return {"ST_Buffer(ST_Point(2600000, 1200000, 2056), 10)", "ST_Buffer"};
     case Value::kEmpty: return {"ST_Intersection(" + a + ", " + b + ")", "ST_Intersection"};
+    case Value::kEmptyOtherSrid:
+        return {"ST_Intersection(ST_PolyFromText('POLYGON " + kSwiss + "', 2056), ST_Buffer(ST_Point(2601000, 1200000, "
+                "2056), 10))",
+                "ST_Intersection"};
     }
     return {};
 }
 
 // Rows of the source tables: src holds one value per case for the bare copies, parts two
 // geometries per case for the aggregates (disjoint polygons, overlapping ones, points, polygons
-// of 2056; none at all for the empty union).
+// of 2056; none at all for the empty union, which is an empty geometry of no system, and two
+// empty polygons of 2056 for the empty union of 2056).
 const char* kSourceRows =
     "CREATE TABLE src(k TEXT, g BLOB); CREATE TABLE parts(k TEXT, g BLOB);"
     "INSERT INTO src VALUES ('fits', ST_MPolyFromText('MULTIPOLYGON (((7.5 46.9, 7.51 46.9, 7.51 46.91, 7.5 46.9)), "
@@ -125,7 +132,7 @@ const char* kSourceRows =
     "('other kind', ST_LineFromText('LINESTRING (7.5 46.9, 7.6 47.0)', 4326)),"
     "('other SRID', ST_MPolyFromText('MULTIPOLYGON (((2601000 1200000, 2601100 1200000, 2601100 1200100, 2601000 "
     "1200000)))', 2056)),"
-    "('empty', ST_GeomFromText('POINT EMPTY', 4326));"
+    "('empty', ST_GeomFromText('POINT EMPTY', 4326)), ('empty other SRID', ST_GeomFromText('POINT EMPTY', 2056));"
     "INSERT INTO parts VALUES ('fits', ST_PolyFromText('POLYGON ((7.6 46.9, 7.61 46.9, 7.61 46.91, 7.6 46.9))', 4326)),"
     "('fits', ST_PolyFromText('POLYGON ((7.62 46.9, 7.63 46.9, 7.63 46.91, 7.62 46.9))', 4326)),"
     "('single', ST_PolyFromText('POLYGON ((7.6 46.9, 7.62 46.9, 7.62 46.92, 7.6 46.9))', 4326)),"
@@ -134,7 +141,9 @@ const char* kSourceRows =
     "('other SRID', ST_PolyFromText('POLYGON ((2602000 1200000, 2602100 1200000, 2602100 1200100, 2602000 1200000))', "
     "2056)),"
     "('other SRID', ST_PolyFromText('POLYGON ((2603000 1200000, 2603100 1200000, 2603100 1200100, 2603000 1200000))', "
-    "2056));"
+    "2056)),"
+    "('empty other SRID', ST_GeomFromText('POLYGON EMPTY', 2056)),"
+    "('empty other SRID', ST_GeomFromText('POLYGON EMPTY', 2056));"
     // A geometry made now, so that the bare copies below meet no value just made.
     "SELECT ST_Point(0, 0, 4326);";
 
@@ -233,7 +242,7 @@ TEST(ColumnChecks, EveryWritePathHoldsTheColumnsTypeAndSrid)
                     const std::string seed_before = conn.query("SELECT hex(geom) FROM parcels WHERE name = 'seed'");
                     std::string want;
                     if (v == Value::kOtherKind) want = "ERROR: " + maker + ": Generated geometry type doesn't match column";
-                    if (v == Value::kOtherSrid)
+                    if (v == Value::kOtherSrid || v == Value::kEmptyOtherSrid)
                         want = "ERROR: " + maker + ": mismatch in coordinate reference systems (4326 != 2056)";
                     EXPECT_EQ(exec(conn, sql), want) << cell << "\n" << sql;
                     const std::string stored = p == Path::kUpdate ? "seed" : name;
@@ -502,6 +511,7 @@ std::vector<LyingBlob> lying_blobs(SqliteWithQuillet& conn, bool gpkg)
         out.push_back({"point count 6 of 5", "mp", edited(conn, polygon, [](std::vector<unsigned char>& b) { b[4] = 6; })});
         out.push_back({"cut to 40 bytes", "mp", edited(conn, polygon, size(40))});
         out.push_back({"SRID 3857, unknown kind", "mp", "x'64110f007ff8000000000000010000000000a08bbcf6d40b98c98692cd11'"});
+        out.push_back({"SRID 4326, unknown kind", "mp", "x'64e610007ff8000000000000010000000000a08bbcf6d40b98c98692cd11'"});
     }
     return out;
 }
@@ -934,7 +944,8 @@ std::string S_blob_answer(const std::string& what)
         {"point count 3", "the geometry blob does not read whole (Shape integrity error) and cannot be stored in a geometry column"},
         {"point count 6 of 5", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
         {"cut to 40 bytes", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
-        {"SRID 3857, unknown kind", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
+        {"SRID 3857, unknown kind", "mismatch in coordinate reference systems (4326 != 3857)"},
+        {"SRID 4326, unknown kind", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
     };
     for (const auto& [name, text] : answers)
         if (what == name) return refused("ST_Geometry", text);
