@@ -1336,3 +1336,36 @@ TEST(ColumnChecks, GdalPointsWithoutMeasureRead)
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(sql.rfind("SELECT", 0) == 0 ? conn.query(sql) : exec(conn, sql), want) << sql;
 }
+
+// GeoPackage blobs as other programs write them, empty and not, into a point column of 4326: a
+// blob of another system is refused whether it holds a point or none; an empty blob of no system
+// (srs_id 0 or -1) is stored as the column's, a point of no system is refused.
+TEST(ColumnChecks, EmptyBlobsOfAnotherSystemAreRefused)
+{
+    SqliteWithQuillet conn(":memory:");
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(conn.query("SELECT CreateGpkgTables()").rfind("ERROR", 0), std::string::npos);
+    ASSERT_EQ(exec(conn, "CREATE TABLE t(id INTEGER PRIMARY KEY)"), "");
+    ASSERT_EQ(conn.query("SELECT AddGeometryColumn(NULL, 't', 'g', 4326, 'point')").rfind("ERROR", 0), std::string::npos);
+    const std::string empty_wkb = "0101000000000000000000F87F000000000000F87F", point_wkb =
+        "0101000000000000000000F03F0000000000000040";
+    const std::string stored_empty = "47500011E6100000" + empty_wkb;
+    const std::string mismatch = "ERROR: ST_Geometry: mismatch in coordinate reference systems (4326 != ";
+    struct Case {
+        const char* name;
+        std::string blob, answer, stored;
+    };
+    const Case cases[] = {
+        {"empty of 3857", "47500011110F0000" + empty_wkb, mismatch + "3857)", ""},
+        {"point of 3857", "47500001110F0000" + point_wkb, mismatch + "3857)", ""},
+        {"empty of 4326", stored_empty, "", stored_empty},
+        {"empty of srs_id 0", "4750001100000000" + empty_wkb, "", stored_empty},
+        {"empty of srs_id -1", "47500011FFFFFFFF" + empty_wkb, "", stored_empty},
+        {"point of srs_id 0", "4750000100000000" + point_wkb, mismatch + "0)", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(exec(conn, "DELETE FROM t"), "");
+        EXPECT_EQ(exec(conn, "INSERT INTO t(id, g) VALUES (1, x'" + c.blob + "')"), c.answer) << c.name;
+        EXPECT_EQ(conn.query("SELECT hex(g) FROM t"), c.stored) << c.name;
+    }
+}
