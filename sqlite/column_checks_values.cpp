@@ -139,8 +139,11 @@ bool S_accepts(sqlite3_context* context, const Column& col, const ValueFacts& v,
         db_report_message(context, "%s: Generated geometry type doesn't match column", maker);
         return false;
     }
-    if (v.empty) return true;
-    if (S_srid_differs(c, v)) {
+    // A value of another system is refused, empty or not: relabelling an empty one would store
+    // what no reader of the column's system was given. An empty value of no system (SRID 0, or
+    // -1 in a GeoPackage: the union of no rows) holds nothing whose system could differ and is
+    // stored as the column's; a value of no system that holds points is refused.
+    if (S_srid_differs(c, v) && !(v.empty && S_undefined(v.srid))) {
         db_report_message(context, "%s: mismatch in coordinate reference systems (%d != %d)", maker, c.srid, v.srid);
         return false;
     }

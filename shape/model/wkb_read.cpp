@@ -62,10 +62,9 @@ SgStatus put_zm(const Kind& k, bool trusted, const double* v, SgShape* s, int32_
     }
     if (k.m) {
         const double m = v[c];
-        /* Outside bytes are refused a NaN measure as a NaN z: no text reader takes it back.
-         * Trusted bytes (our own records) keep it as a point without measure. */
+        /* A NaN measure is a point without a measure (-1), in outside bytes as in our own: the
+         * WKB writer writes such a point so, and other programs write a missing measure so. */
         if (std::isnan(m)) {
-            if (!trusted) return SG_COORD_OUT_OF_RANGE;
             s->mvalues[i] = -1;
         } else if (SgStatus ms = SgsValueToSystem(&s->mvalues[i], cr->falsem, cr->munits, m))
             return ms;

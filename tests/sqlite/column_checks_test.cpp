@@ -1,12 +1,14 @@
 // What a registered geometry column holds on every write path, walked as one table: the column
 // (a multipolygon column of SRID 4326) in a native file or a GeoPackage, with or without a
 // spatial index, written by INSERT ... VALUES, INSERT ... SELECT, UPDATE, nested operations and
-// aggregates, with a value that fits, a single polygon, another kind, another SRID and an empty
-// geometry. The GeoPackages start as files GDAL wrote; when filled, GDAL writes into them with
+// aggregates, with a value that fits, a single polygon, another kind, another SRID, an empty
+// geometry of another kind and an empty geometry of another SRID. The GeoPackages start as files GDAL wrote; when filled, GDAL writes into them with
 // ogr2ogr -append and its validator checks them. Blobs of the other catalog form are read by the
 // functions and refused by the columns.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,12 +68,13 @@ std::string exec(SqliteWithQuillet& conn, const std::string& sql)
 }
 
 enum class Path { kValues, kSelect, kUpdate, kNested, kAggregate };
-enum class Value { kFits, kSingle, kOtherKind, kOtherSrid, kEmpty };
+enum class Value { kFits, kSingle, kOtherKind, kOtherSrid, kEmpty, kEmptyOtherSrid };
 
 constexpr Path kPaths[] = {Path::kValues, Path::kSelect, Path::kUpdate, Path::kNested, Path::kAggregate};
-constexpr Value kValues[] = {Value::kFits, Value::kSingle, Value::kOtherKind, Value::kOtherSrid, Value::kEmpty};
+constexpr Value kValues[] = {Value::kFits,       Value::kSingle, Value::kOtherKind,
+                             Value::kOtherSrid,  Value::kEmpty,  Value::kEmptyOtherSrid};
 constexpr const char* kPathNames[] = {"INSERT VALUES", "INSERT SELECT", "UPDATE", "nested", "aggregate"};
-constexpr const char* kValueNames[] = {"fits", "single", "other kind", "other SRID", "empty"};
+constexpr const char* kValueNames[] = {"fits", "single", "other kind", "other SRID", "empty", "empty other SRID"};
 
 std::string mpoly(const std::string& rings, int srid)
 {
@@ -95,7 +98,8 @@ Written S_constructed(Value v)
     case Value::kSingle: return {"ST_PolyFromText('POLYGON " + kA + "', 4326)", "ST_PolyFromText"};
     case Value::kOtherKind: return {"ST_Point(7.405, 46.905, 4326)", "ST_Geometry"};
     case Value::kOtherSrid: return {mpoly(kSwiss, 2056), "ST_MPolyFromText"};
-    case Value::kEmpty: return {"ST_GeomFromText('LINESTRING EMPTY', 2056)", "ST_GeomFromText"};
+    case Value::kEmpty: return {"ST_GeomFromText('LINESTRING EMPTY', 4326)", "ST_GeomFromText"};
+    case Value::kEmptyOtherSrid: return {"ST_GeomFromText('LINESTRING EMPTY', 2056)", "ST_GeomFromText"};
     }
     return {};
 }
@@ -110,13 +114,18 @@ Written S_nested(Value v)
     case Value::kOtherKind: return {"ST_Union(ST_Point(0, 0, 4326), ST_Point(1, 1, 4326))", "ST_Union"};
     case Value::kOtherSrid: return {"ST_Buffer(ST_Point(2600000, 1200000, 2056), 10)", "ST_Buffer"};
     case Value::kEmpty: return {"ST_Intersection(" + a + ", " + b + ")", "ST_Intersection"};
+    case Value::kEmptyOtherSrid:
+        return {"ST_Intersection(ST_PolyFromText('POLYGON " + kSwiss + "', 2056), ST_Buffer(ST_Point(2601000, 1200000, "
+                "2056), 10))",
+                "ST_Intersection"};
     }
     return {};
 }
 
 // Rows of the source tables: src holds one value per case for the bare copies, parts two
 // geometries per case for the aggregates (disjoint polygons, overlapping ones, points, polygons
-// of 2056; none at all for the empty union).
+// of 2056; none at all for the empty union, which is an empty geometry of no system, and two
+// empty polygons of 2056 for the empty union of 2056).
 const char* kSourceRows =
     "CREATE TABLE src(k TEXT, g BLOB); CREATE TABLE parts(k TEXT, g BLOB);"
     "INSERT INTO src VALUES ('fits', ST_MPolyFromText('MULTIPOLYGON (((7.5 46.9, 7.51 46.9, 7.51 46.91, 7.5 46.9)), "
@@ -125,7 +134,7 @@ const char* kSourceRows =
     "('other kind', ST_LineFromText('LINESTRING (7.5 46.9, 7.6 47.0)', 4326)),"
     "('other SRID', ST_MPolyFromText('MULTIPOLYGON (((2601000 1200000, 2601100 1200000, 2601100 1200100, 2601000 "
     "1200000)))', 2056)),"
-    "('empty', ST_GeomFromText('POINT EMPTY', 4326));"
+    "('empty', ST_GeomFromText('POINT EMPTY', 4326)), ('empty other SRID', ST_GeomFromText('POINT EMPTY', 2056));"
     "INSERT INTO parts VALUES ('fits', ST_PolyFromText('POLYGON ((7.6 46.9, 7.61 46.9, 7.61 46.91, 7.6 46.9))', 4326)),"
     "('fits', ST_PolyFromText('POLYGON ((7.62 46.9, 7.63 46.9, 7.63 46.91, 7.62 46.9))', 4326)),"
     "('single', ST_PolyFromText('POLYGON ((7.6 46.9, 7.62 46.9, 7.62 46.92, 7.6 46.9))', 4326)),"
@@ -134,7 +143,9 @@ const char* kSourceRows =
     "('other SRID', ST_PolyFromText('POLYGON ((2602000 1200000, 2602100 1200000, 2602100 1200100, 2602000 1200000))', "
     "2056)),"
     "('other SRID', ST_PolyFromText('POLYGON ((2603000 1200000, 2603100 1200000, 2603100 1200100, 2603000 1200000))', "
-    "2056));"
+    "2056)),"
+    "('empty other SRID', ST_GeomFromText('POLYGON EMPTY', 2056)),"
+    "('empty other SRID', ST_GeomFromText('POLYGON EMPTY', 2056));"
     // A geometry made now, so that the bare copies below meet no value just made.
     "SELECT ST_Point(0, 0, 4326);";
 
@@ -233,7 +244,7 @@ TEST(ColumnChecks, EveryWritePathHoldsTheColumnsTypeAndSrid)
                     const std::string seed_before = conn.query("SELECT hex(geom) FROM parcels WHERE name = 'seed'");
                     std::string want;
                     if (v == Value::kOtherKind) want = "ERROR: " + maker + ": Generated geometry type doesn't match column";
-                    if (v == Value::kOtherSrid)
+                    if (v == Value::kOtherSrid || v == Value::kEmptyOtherSrid)
                         want = "ERROR: " + maker + ": mismatch in coordinate reference systems (4326 != 2056)";
                     EXPECT_EQ(exec(conn, sql), want) << cell << "\n" << sql;
                     const std::string stored = p == Path::kUpdate ? "seed" : name;
@@ -502,6 +513,7 @@ std::vector<LyingBlob> lying_blobs(SqliteWithQuillet& conn, bool gpkg)
         out.push_back({"point count 6 of 5", "mp", edited(conn, polygon, [](std::vector<unsigned char>& b) { b[4] = 6; })});
         out.push_back({"cut to 40 bytes", "mp", edited(conn, polygon, size(40))});
         out.push_back({"SRID 3857, unknown kind", "mp", "x'64110f007ff8000000000000010000000000a08bbcf6d40b98c98692cd11'"});
+        out.push_back({"SRID 4326, unknown kind", "mp", "x'64e610007ff8000000000000010000000000a08bbcf6d40b98c98692cd11'"});
     }
     return out;
 }
@@ -934,7 +946,8 @@ std::string S_blob_answer(const std::string& what)
         {"point count 3", "the geometry blob does not read whole (Shape integrity error) and cannot be stored in a geometry column"},
         {"point count 6 of 5", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
         {"cut to 40 bytes", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
-        {"SRID 3857, unknown kind", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
+        {"SRID 3857, unknown kind", "mismatch in coordinate reference systems (4326 != 3857)"},
+        {"SRID 4326, unknown kind", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
     };
     for (const auto& [name, text] : answers)
         if (what == name) return refused("ST_Geometry", text);
@@ -1099,5 +1112,260 @@ TEST(ColumnChecks, CatalogThatIsAViewIsNamedInTheFailure)
         EXPECT_EQ(c.query("SELECT RefreshGeometryColumnChecks()"),
                   "ERROR: RefreshGeometryColumnChecks failed with SQLite error 1:'cannot create AFTER trigger on view: "
                   "main." + catalog + "':[1]");
+    }
+}
+
+// What a column's rewrite adds, read back by every reader: each kind of value, 2D, Z, M and ZM
+// and empty, written into columns of its own kind, its multi kind and the geometry kind, each
+// 2D, Z, M and ZM, in a native file and in a GeoPackage. A column with z gives a value without
+// z the z 0; one with m gives a value without measures points without a measure (NaN in text
+// and WKB, NULL from the measure functions). Each stored value reads back by text, by its WKB
+// written and read again, by the z and m functions, and in the GeoPackage by GDAL.
+namespace added {
+
+// The z and m a value carries at (x, y): distinct at each point, so that one moved shows.
+int z_at(int x, int y) { return 100 + x + 10 * y; }
+int m_at(int x, int y) { return 200 + x + 10 * y; }
+
+struct Kind {
+    const char* word;      // the text's type word
+    const char* column;    // the declared type of a column of the kind
+    const char* multi;     // the declared type of its multi kind (null for a multi kind)
+    const char* points;    // the value's coordinate list, x and y of each point
+};
+
+constexpr Kind kKinds[] = {
+    {"POINT", "point", "multipoint", "(7 3)"},
+    {"LINESTRING", "linestring", "multilinestring", "(1 2,3 4,5 2)"},
+    {"POLYGON", "polygon", "multipolygon", "((0 0,8 0,8 8,0 8,0 0),(2 2,2 6,6 6,6 2,2 2))"},
+    {"MULTIPOINT", "multipoint", nullptr, "(1 2,3 4)"},
+    {"MULTILINESTRING", "multilinestring", nullptr, "((1 2,3 4),(5 6,7 8))"},
+    {"MULTIPOLYGON", "multipolygon", nullptr, "(((0 0,4 0,4 4,0 0)),((10 10,14 10,14 14,10 10)))"},
+};
+
+struct Dims {
+    const char* word;    // after the type word
+    const char* suffix;  // after the declared type
+    bool z, m;
+};
+
+constexpr Dims kDims[] = {{"", "", false, false}, {" Z", "z", true, false}, {" M", "m", false, true}, {" ZM", "zm", true, true}};
+
+enum class Style { kInput, kOurs, kGdal };
+
+// The coordinate list of a kind's points as STYLE writes it: each point with the z and m of a
+// stored value of dimensions TARGET written with dimensions VALUE. MAX_Z and MAX_M receive the
+// largest z and m stored ("NULL" where none: no array, or no point with a measure).
+std::string S_points(const char* points, Style style, const Dims& value, const Dims& target, bool each_in_brackets,
+                     std::string* max_z = nullptr, std::string* max_m = nullptr)
+{
+    std::string out;
+    int high = -1;
+    for (const char* p = points; *p;) {
+        if (!isdigit(static_cast<unsigned char>(*p))) {
+            out += *p++;
+            continue;
+        }
+        char* end = nullptr;
+        const int x = static_cast<int>(strtol(p, &end, 10));
+        const int y = static_cast<int>(strtol(end, &end, 10));
+        p = end;
+        high = std::max(high, x + 10 * y);
+        auto number = [style](int v) { return std::to_string(v) + (style == Style::kOurs ? ".0" : ""); };
+        const std::string nan = style == Style::kGdal ? "nan" : "NaN";
+        std::string point = number(x) + " " + number(y);
+        const Dims& d = style == Style::kInput ? value : target;
+        if (d.z) point += " " + (value.z ? number(z_at(x, y)) : number(0));
+        if (d.m) point += " " + (value.m ? number(m_at(x, y)) : nan);
+        if (style == Style::kOurs) point = " " + point;
+        if (each_in_brackets) point = "(" + point + ")";
+        out += point;
+    }
+    // z_at and m_at grow with x + 10 y.
+    if (max_z) *max_z = !target.z ? "NULL" : value.z ? std::to_string(100 + high) + ".0" : "0.0";
+    if (max_m) *max_m = target.m && value.m ? std::to_string(200 + high) + ".0" : "NULL";
+    return out;
+}
+
+struct Row {
+    std::string table, id, cell;
+    std::string ours, gdal, max_z, max_m;
+    bool point;
+};
+
+}  // namespace added
+
+TEST(ColumnChecks, WhatARewriteAddsReadsEverywhere)
+{
+    using namespace added;
+    ScratchDir dir;
+    for (const bool gpkg : {false, true}) {
+        const std::string path = dir.file(gpkg ? "added.gpkg" : "added.db");
+        const std::string form = gpkg ? "GeoPackage" : "native";
+        std::vector<Row> rows;
+        {
+            SqliteWithQuillet conn(path.c_str());
+            ASSERT_TRUE(conn.loaded()) << conn.load_error();
+            ASSERT_EQ(exec(conn, "PRAGMA synchronous = OFF"), "");
+            ASSERT_EQ(conn.query(gpkg ? "SELECT CreateGpkgTables()" : "SELECT CreateOGCTables()").rfind("ERROR", 0),
+                      std::string::npos);
+            std::vector<std::string> tables;
+            auto column = [&](const std::string& declared) {
+                if (std::find(tables.begin(), tables.end(), declared) != tables.end()) return;
+                tables.push_back(declared);
+                ASSERT_EQ(exec(conn, "CREATE TABLE " + declared + "(id INTEGER PRIMARY KEY)"), "");
+                ASSERT_EQ(conn.query("SELECT AddGeometryColumn(NULL, '" + declared + "', 'g', 4326, '" + declared + "')")
+                              .rfind("ERROR", 0),
+                          std::string::npos)
+                    << declared;
+            };
+            int id = 0;
+            for (const Kind& k : kKinds) {
+                for (const char* base : {k.column, k.multi, "geometry"}) {
+                    if (!base) continue;
+                    const bool promoted = base == k.multi;
+                    const std::string word = promoted ? std::string("MULTI") + k.word : k.word;
+                    // A single line or polygon becomes the one member of its multi kind.
+                    const bool wrap = promoted && std::string(k.word) != "POINT";
+                    for (const Dims& t : kDims) {
+                        const std::string declared = base + std::string(t.suffix);
+                        column(declared);
+                        if (::testing::Test::HasFatalFailure()) return;
+                        for (int v = 0; v <= 4; ++v) {
+                            const bool empty = v == 4;
+                            const Dims& d = kDims[empty ? 0 : v];
+                            Row r{declared, std::to_string(++id), "", "", "", "NULL", "NULL", word == "POINT"};
+                            std::string input = std::string(k.word) + d.word + " ";
+                            if (empty) {
+                                input += "EMPTY";
+                                r.ours = r.gdal = word + t.word + " EMPTY";
+                            } else {
+                                input += S_points(k.points, Style::kInput, d, t, false);
+                                const bool multipoint = word == "MULTIPOINT";
+                                const std::string ours = S_points(k.points, Style::kOurs, d, t, false, &r.max_z, &r.max_m);
+                                const std::string gdal = S_points(k.points, Style::kGdal, d, t, multipoint);
+                                r.ours = word + t.word + " " + (wrap ? "(" + ours + ")" : ours);
+                                r.gdal = word + t.word + " " + (wrap ? "(" + gdal + ")" : gdal);
+                            }
+                            r.cell = form + " / " + input + " into " + declared;
+                            EXPECT_EQ(exec(conn, "INSERT INTO " + declared + "(id, g) VALUES (" + r.id +
+                                                     ", ST_GeomFromText('" + input + "', 4326))"),
+                                      "")
+                                << r.cell;
+                            rows.push_back(r);
+                        }
+                    }
+                }
+            }
+            for (const Row& r : rows) {
+                const std::string from = " FROM " + r.table + " WHERE id = " + r.id;
+                EXPECT_EQ(conn.query("SELECT ST_AsText(g), ST_AsText(ST_GeomFromWKB(ST_AsBinary(g), 4326)), "
+                                     "quote(ST_MaxZ(g)), quote(ST_MaxM(g))" + from),
+                          r.ours + "|" + r.ours + "|" + r.max_z + "|" + r.max_m)
+                    << r.cell;
+                if (r.point && r.ours.find("EMPTY") == std::string::npos) {
+                    EXPECT_EQ(conn.query("SELECT quote(ST_Z(g)), quote(ST_M(g))" + from), r.max_z + "|" + r.max_m) << r.cell;
+                }
+            }
+            // The value of the report, byte for byte: POINT (7 3) in a pointm column.
+            EXPECT_EQ(conn.query("SELECT hex(g) FROM pointm ORDER BY id LIMIT 1"),
+                      gpkg ? "47500001E610000001D10700000000000000001C400000000000000840000000000000F87F"
+                           : "64E610000100000005010D000000000200008098B9B1D81780F8DFCABA1741")
+                << form;
+        }
+        if (!gpkg) continue;
+        // GDAL reads every row as the text above says, a point without a measure as nan.
+        std::vector<std::string> names;
+        for (const Row& r : rows)
+            if (std::find(names.begin(), names.end(), r.table) == names.end()) names.push_back(r.table);
+        std::string want, tables;
+        for (const std::string& name : names) {
+            tables += " " + name;
+            for (const Row& r : rows)
+                if (r.table == name) want += r.table + "|" + r.id + "|" + r.gdal + "\n";
+        }
+        const std::string script = "import sys\n"
+                                   "from osgeo import ogr\n"
+                                   "source = ogr.Open(sys.argv[1])\n"
+                                   "for name in sys.argv[2:]:\n"
+                                   "    for f in source.GetLayerByName(name):\n"
+                                   "        print(name + \"|\" + str(f.GetFID()) + \"|\" + f.GetGeometryRef().ExportToIsoWkt())\n";
+        EXPECT_EQ(qtest::command_output("/usr/bin/python3 -c '" + script + "' '" + path + "'" + tables + " 2>&1"), want);
+    }
+}
+
+// A GeoPackage GDAL wrote with points without a measure (NaN m, and a box in the header): every
+// reader reads them as points without a measure, and a column of ours takes a copy of them.
+TEST(ColumnChecks, GdalPointsWithoutMeasureRead)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("gdal_m.gpkg");
+    const std::string script = "import sys\n"
+                               "from osgeo import ogr, osr\n"
+                               "nan = float(\"nan\")\n"
+                               "source = ogr.GetDriverByName(\"GPKG\").CreateDataSource(sys.argv[1])\n"
+                               "srs = osr.SpatialReference()\n"
+                               "srs.ImportFromEPSG(4326)\n"
+                               "layer = source.CreateLayer(\"lines\", srs, ogr.wkbLineStringM)\n"
+                               "g = ogr.Geometry(ogr.wkbLineStringM)\n"
+                               "g.AddPointM(1, 2, nan)\n"
+                               "g.AddPointM(3, 4, 5)\n"
+                               "f = ogr.Feature(layer.GetLayerDefn())\n"
+                               "f.SetGeometry(g)\n"
+                               "layer.CreateFeature(f)\n"
+                               "layer = source.CreateLayer(\"points\", srs, ogr.wkbPointZM)\n"
+                               "g = ogr.Geometry(ogr.wkbPointZM)\n"
+                               "g.AddPointZM(7, 3, 2, nan)\n"
+                               "f = ogr.Feature(layer.GetLayerDefn())\n"
+                               "f.SetGeometry(g)\n"
+                               "layer.CreateFeature(f)\n";
+    ASSERT_EQ(qtest::command_output("/usr/bin/python3 -c '" + script + "' '" + path + "' 2>&1"), "");
+    SqliteWithQuillet conn(path.c_str());
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    const std::pair<std::string, std::string> cases[] = {
+        {"SELECT ST_AsText(geom), ST_AsText(ST_GeomFromWKB(ST_AsBinary(geom), 4326)), ST_MinM(geom), ST_MaxM(geom), "
+         "ST_NumPoints(geom), ST_IsValid(geom), ST_MinX(geom) FROM lines",
+         "LINESTRING M ( 1.0 2.0 NaN, 3.0 4.0 5.0)|LINESTRING M ( 1.0 2.0 NaN, 3.0 4.0 5.0)|5.0|5.0|2|1|1.0"},
+        {"SELECT ST_AsText(geom), ST_AsText(ST_GeomFromWKB(ST_AsBinary(geom), 4326)), ST_Z(geom), quote(ST_M(geom)) "
+         "FROM points",
+         "POINT ZM ( 7.0 3.0 2.0 NaN)|POINT ZM ( 7.0 3.0 2.0 NaN)|2.0|NULL"},
+        {"CREATE TABLE copies(id INTEGER PRIMARY KEY)", ""},
+        {"SELECT AddGeometryColumn(NULL, 'copies', 'g', 4326, 'multilinestringm')", "3"},
+        {"INSERT INTO copies(g) SELECT geom FROM lines", ""},
+        {"SELECT ST_AsText(g) FROM copies", "MULTILINESTRING M (( 1.0 2.0 NaN, 3.0 4.0 5.0))"},
+    };
+    for (const auto& [sql, want] : cases) EXPECT_EQ(sql.rfind("SELECT", 0) == 0 ? conn.query(sql) : exec(conn, sql), want) << sql;
+}
+
+// GeoPackage blobs as other programs write them, empty and not, into a point column of 4326: a
+// blob of another system is refused whether it holds a point or none; an empty blob of no system
+// (srs_id 0 or -1) is stored as the column's, a point of no system is refused.
+TEST(ColumnChecks, EmptyBlobsOfAnotherSystemAreRefused)
+{
+    SqliteWithQuillet conn(":memory:");
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    ASSERT_EQ(conn.query("SELECT CreateGpkgTables()").rfind("ERROR", 0), std::string::npos);
+    ASSERT_EQ(exec(conn, "CREATE TABLE t(id INTEGER PRIMARY KEY)"), "");
+    ASSERT_EQ(conn.query("SELECT AddGeometryColumn(NULL, 't', 'g', 4326, 'point')").rfind("ERROR", 0), std::string::npos);
+    const std::string empty_wkb = "0101000000000000000000F87F000000000000F87F", point_wkb =
+        "0101000000000000000000F03F0000000000000040";
+    const std::string stored_empty = "47500011E6100000" + empty_wkb;
+    const std::string mismatch = "ERROR: ST_Geometry: mismatch in coordinate reference systems (4326 != ";
+    struct Case {
+        const char* name;
+        std::string blob, answer, stored;
+    };
+    const Case cases[] = {
+        {"empty of 3857", "47500011110F0000" + empty_wkb, mismatch + "3857)", ""},
+        {"point of 3857", "47500001110F0000" + point_wkb, mismatch + "3857)", ""},
+        {"empty of 4326", stored_empty, "", stored_empty},
+        {"empty of srs_id 0", "4750001100000000" + empty_wkb, "", stored_empty},
+        {"empty of srs_id -1", "47500011FFFFFFFF" + empty_wkb, "", stored_empty},
+        {"point of srs_id 0", "4750000100000000" + point_wkb, mismatch + "0)", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(exec(conn, "DELETE FROM t"), "");
+        EXPECT_EQ(exec(conn, "INSERT INTO t(id, g) VALUES (1, x'" + c.blob + "')"), c.answer) << c.name;
+        EXPECT_EQ(conn.query("SELECT hex(g) FROM t"), c.stored) << c.name;
     }
 }

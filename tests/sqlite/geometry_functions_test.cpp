@@ -294,9 +294,9 @@ TEST_F(NativeGeometry, ErrorTexts)
         {Wkb().head(1001).f64(1).f64(0).f64(NAN).hex(), no_number},
         {Wkb().head(2).i32(2).f64(1).f64(0).f64(INFINITY).f64(0).hex(), no_number},
         {Wkb().head(2002).i32(2).f64(1).f64(0).f64(-INFINITY).f64(2).f64(0).f64(3).hex(), no_number},
-        // A NaN measure is refused as a NaN z is: no text reader takes "NaN" back.
-        {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(NAN).hex(), no_number},
-        {Wkb().head(3001).f64(1).f64(0).f64(2).f64(NAN).hex(), no_number},
+        // A NaN measure is a point without a measure, as the WKB writer writes one.
+        {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(NAN).hex(), "LINESTRING M ( 1.0 0.0 1.0, 2.0 0.0 NaN)|0"},
+        {Wkb().head(3001).f64(1).f64(0).f64(2).f64(NAN).hex(), "POINT ZM ( 1.0 0.0 2.0 NaN)|0"},
         {Wkb().head(1).f64(1e300).f64(0).hex(),
          "ERROR: ST_GeomFromWKB failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[4]"},
     };
@@ -1149,10 +1149,9 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
               "ERROR: ST_Geometry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
 }
 
-// EPSG codes beyond the library's fixed code ranges (here a projected system of 2013) are found
-// by code once the reference-system table names them without a definition.
-// A blob whose WKB holds a NaN measure is refused, as one with a NaN z is.
-TEST_F(GeoPackageGeometry, NaNMeasuresAreRefused)
+// A NaN measure in a blob's WKB is a point without a measure (other programs write a missing
+// measure so); a NaN z is refused.
+TEST_F(GeoPackageGeometry, NaNMeasuresReadAsNoMeasure)
 {
     SqliteWithQuillet conn(gpkg_.c_str());
     ASSERT_TRUE(conn.loaded()) << conn.load_error();
@@ -1161,14 +1160,16 @@ TEST_F(GeoPackageGeometry, NaNMeasuresAreRefused)
         "ERROR: ST_AsText failed with KIV error -139:'The specified coordinate exceeds the valid coordinate range':[1]";
     const std::pair<std::string, std::string> cases[] = {
         {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(5).hex(), "LINESTRING M ( 1.0 0.0 1.0, 2.0 0.0 5.0)"},
-        {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(NAN).hex(), refused},
-        {Wkb().head(3001).f64(1).f64(0).f64(2).f64(NAN).hex(), refused},
+        {Wkb().head(2002).i32(2).f64(1).f64(0).f64(1).f64(2).f64(0).f64(NAN).hex(), "LINESTRING M ( 1.0 0.0 1.0, 2.0 0.0 NaN)"},
+        {Wkb().head(3001).f64(1).f64(0).f64(2).f64(NAN).hex(), "POINT ZM ( 1.0 0.0 2.0 NaN)"},
         {Wkb().head(1001).f64(1).f64(0).f64(NAN).hex(), refused},
     };
     for (const auto& [wkb, want] : cases)
         EXPECT_EQ(conn.query("SELECT ST_AsText(x'" + header + wkb + "')"), want) << wkb;
 }
 
+// EPSG codes beyond the library's fixed code ranges (here a projected system of 2013) are found
+// by code once the reference-system table names them without a definition.
 TEST_F(GeoPackageGeometry, EpsgCodesBeyondTheCodeRangesAreFound)
 {
     SqliteWithQuillet conn(gpkg_.c_str());

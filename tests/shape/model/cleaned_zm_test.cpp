@@ -110,8 +110,8 @@ TEST(CleanedAreas, KeepTheirZAndMeasures)
 
 // The WKB reader cleans what it reads as the text reader does: a hole touching its shell on
 // an edge, given as WKB, keeps its z and measures; a bow tie's crossing gets the measure
-// interpolated along a diagonal. A NaN measure is refused, as a NaN z is: the text it would
-// print ("NaN") reads back nowhere.
+// interpolated along a diagonal. A NaN measure is a point without a measure, and the crossing
+// between points without one has none either.
 TEST(CleanedAreas, WkbReaderKeepsZAndMeasures)
 {
     // POLYGON ZM ((0 0 1 5, 4 0 1 5, 4 4 1 5, 0 4 1 5, 0 0 1 5), (2 0 7 9, 3 1 7 9, 1 1 7 9, 2 0 7 9)) in
@@ -152,7 +152,8 @@ TEST(CleanedAreas, WkbReaderKeepsZAndMeasures)
     EXPECT_EQ(read_wkb(bow_tie(measured)), "MULTIPOLYGON M ((( 2.0 2.0 5.0, 4.0 0.0 6.0, 4.0 4.0 8.0, 2.0 2.0 5.0)),"
                                            "(( 0.0 0.0 2.0, 2.0 2.0 5.0, 0.0 4.0 4.0, 0.0 0.0 2.0)))");
     const double unmeasured[5][3] = {{0, 0, nan}, {4, 4, 8}, {4, 0, nan}, {0, 4, 4}, {0, 0, nan}};
-    EXPECT_EQ(read_wkb(bow_tie(unmeasured)), "status " + std::to_string(SG_COORD_OUT_OF_RANGE));
+    EXPECT_EQ(read_wkb(bow_tie(unmeasured)), "MULTIPOLYGON M ((( 2.0 2.0 NaN, 4.0 0.0 NaN, 4.0 4.0 8.0, 2.0 2.0 NaN)),"
+                                             "(( 0.0 0.0 NaN, 2.0 2.0 NaN, 0.0 4.0 4.0, 0.0 0.0 NaN)))");
 }
 
 }  // namespace
