@@ -17,3 +17,18 @@ if [ "${QUILLET_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake --build build-san -j "$JOBS"
   (cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS")
 fi
+# QUILLET_TSAN=1 adds a ThreadSanitizer pass over the threaded tests: several threads, each on
+# its own connection, making the first uses of the coordinate systems and of GDAL at once, and
+# the memory hooks' process scopes entered by many threads. Not in CI: its build takes long.
+if [ "${QUILLET_TSAN:-0}" = 1 ]; then
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQUILLET_SANITIZE_THREAD=ON -DQUILLET_BENCH=OFF -DQUILLET_MORVANE_TESTS=OFF >/dev/null
+  cmake --build build-tsan -j "$JOBS" --target quillet first_use_probe test_crs_core
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+  build-tsan/tests/test_crs_core --gtest_filter='MemoryHooks*'
+  for sql in "SELECT ST_AsText(ST_Transform(ST_GeomFromText('POINT (7 46)', 4326), 32632))|POINT (" \
+             "SELECT ST_AsText(ST_Transform(ST_Point(1, 45, 4326), 3857))|POINT ( 111319.49" \
+             "SELECT ST_AsGML(ST_Point(1, 2, 4326))|<gml:Point"; do
+    build-tsan/tests/first_use_probe build-tsan/libquillet.so 6 "${sql%%|*}" "${sql##*|}" >/dev/null
+  done
+  echo "ThreadSanitizer pass: no race reported"
+fi

@@ -4,6 +4,7 @@
  * polygon constructors, which clean an area whose rings cross or touch. */
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "crs/core/qo_unicode.h"
@@ -236,8 +237,15 @@ public:
         if (a_.count >= capacity_) return SG_TEXT_SYNTAX_ERROR;
         double v[4];
         int want = 2 + a_.has_z + a_.has_m;
-        for (int i = 0; i < want; ++i)
-            if (!to_double(lex_.next(), v[i])) return SG_TEXT_SYNTAX_ERROR;
+        for (int i = 0; i < want; ++i) {
+            const Token t = lex_.next();
+            // A point without a measure is written with the measure NaN: it reads back so.
+            if (a_.has_m && i == want - 1 && word_is(t, "nan")) {
+                v[i] = std::numeric_limits<double>::quiet_NaN();
+                continue;
+            }
+            if (!to_double(t, v[i])) return SG_TEXT_SYNTAX_ERROR;
+        }
         const int32_t i = a_.count++;
         a_.xy[i] = SgSimplePoint{v[0], v[1]};
         int k = 2;

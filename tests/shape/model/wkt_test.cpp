@@ -62,6 +62,12 @@ TEST(WktRead, KindsStatusesAndEntities)
         {"POINT (1 2;)", SG_TEXT_SYNTAX_ERROR, 4, 0},
         {"POINT (0E0 .5)", 0, 4, SG_ENTITY_POINT},
         {"POINT (nan 2)", SG_TEXT_SYNTAX_ERROR, 4, 0},
+        // A measure of NaN is a point without one, as the writer writes it; no other ordinate.
+        {"POINT M (1 2 NaN)", 0, 5, SG_ENTITY_POINT},
+        {"LINESTRING ZM (1 2 3 nan, 3 4 5 6)", 0, 15, SG_ENTITY_SIMPLE_LINE},
+        {"POINT Z (1 2 NaN)", SG_TEXT_SYNTAX_ERROR, 6, 0},
+        {"POINT ZM (1 2 NaN 4)", SG_TEXT_SYNTAX_ERROR, 7, 0},
+        {"POINT M (1 NaN 3)", SG_TEXT_SYNTAX_ERROR, 5, 0},
         {"LINESTRING (1 2, 3 4)", 0, 12, SG_ENTITY_SIMPLE_LINE},
         {"LINESTRING (1 2, 3 4,)", SG_TEXT_SYNTAX_ERROR, 12, 0},
         {"LINESTRING (0 0, 2 2, 0 2, 2 0)", 0, 12, SG_ENTITY_LINE},
