@@ -168,12 +168,16 @@ struct Search {
         if (rough(seg, p) < best) best = std::min(best, psperpdist(seg, p));
     }
     // Geodesic search: the nearest approach of two segments away from both their ends, where
-    // one runs along a parallel and the other is a geodesic (vertex_to_parallel).
+    // one runs along a parallel and the other is a geodesic whose ends both lie on one side of
+    // it (vertex_to_parallel).
     void segment_to_segment(const SgSimpleIntPoint* g1, const SgSimpleIntPoint* g2)
     {
         const bool parallel1 = g1[0].y == g1[1].y, parallel2 = g2[0].y == g2[1].y;
-        if (parallel1 == parallel2 || win(segment_box(g1), segment_box(g2)) >= best) return;
-        best = std::min(best, parallel1 ? vertex_to_parallel(g2, g1) : vertex_to_parallel(g1, g2));
+        if (parallel1 == parallel2) return;
+        const SgSimpleIntPoint* geodesic = parallel1 ? g2 : g1;
+        const int64_t y = parallel1 ? g1[0].y : g2[0].y;
+        if ((geodesic[0].y < y) != (geodesic[1].y < y) || geodesic[0].y == y || geodesic[1].y == y) return;
+        best = std::min(best, vertex_to_parallel(geodesic, parallel1 ? g1 : g2));
     }
 };
 
@@ -262,6 +266,18 @@ double Search::geodesic_dist(LonLat p, LonLat a, LonLat b, bool perpendicular_on
     return d_pf;
 }
 
+// Whether two spans of longitude meet, each given by its start and its signed width (less than
+// a half turn each way).
+bool spans_meet(double start1, double width1, double start2, double width2)
+{
+    const auto turn = [](double v) {  // v folded into [0, 2 pi)
+        const double t = std::fmod(v, 2.0 * kPi);
+        return t < 0.0 ? t + 2.0 * kPi : t;
+    };
+    const double west1 = width1 >= 0.0 ? start1 : start1 + width1, west2 = width2 >= 0.0 ? start2 : start2 + width2;
+    return turn(west2 - west1) <= std::fabs(width1) || turn(west1 - west2) <= std::fabs(width2);
+}
+
 // Distance between a geodesic segment and a segment along a parallel where it is least away
 // from the ends of both: at the geodesic's vertex (its point of extreme latitude, where it runs
 // due east or west) when the vertex lies inside the segment, on the side of the parallel from
@@ -271,7 +287,10 @@ double Search::geodesic_dist(LonLat p, LonLat a, LonLat b, bool perpendicular_on
 // taken from the arc's point Q on the vertex's meridian to the geodesic: the meridian through Q
 // meets the geodesic at a right angle at the vertex, so the foot search from Q ends there, and
 // its distance holds where the vertex's own latitude would be read from an ill-conditioned
-// arc cosine. Otherwise the context's distance field (no improvement): the nearest approach
+// arc cosine. Otherwise, or when the geodesic cannot come within the running best of the
+// parallel (it bulges no farther than tan(beta') = tan(beta) / cos(w / 2), as Search::region
+// tells, and a metre of path gains at most a metre of meridian arc, which is at least
+// a (1 - e^2) per radian), the context's distance field (no improvement): the nearest approach
 // then has an end of a segment as one of its ends, or the two cross.
 double Search::vertex_to_parallel(const SgSimpleIntPoint* geodesic, const SgSimpleIntPoint* parallel) const
 {
@@ -282,6 +301,15 @@ double Search::vertex_to_parallel(const SgSimpleIntPoint* geodesic, const SgSimp
     const double phi = c.phi;
     const bool below = a.phi < phi && b.phi < phi, above = a.phi > phi && b.phi > phi;
     if (!below && !above) return none;  // the geodesic reaches the parallel's latitude
+    const double span = qo_delta(d.lam - c.lam), geodesic_span = qo_delta(b.lam - a.lam);
+    if (!spans_meet(c.lam, span, a.lam, geodesic_span)) return none;
+    const double w = std::fabs(geodesic_span) + 2.0 * kPi * std::fabs(ctx->flattening);
+    if (w < kPi) {
+        const double nearest = below ? std::max(a.phi, b.phi) : std::min(a.phi, b.phi);
+        const double reach = below == (nearest > 0.0) ? std::atan(std::tan(nearest) / std::cos(w / 2.0)) : nearest;
+        const double gap = below ? phi - reach : reach - phi;
+        if (gap > 0.0 && ctx->semi_major_axis * (1.0 - ctx->eccentricity_squared) * gap >= best) return none;
+    }
     double phi_min = 0.0, phi_max = 0.0, lam_vertex = 0.0;
     const int vertex = qo_geodetic_extent_and_inflection(&phi_min, &phi_max, nullptr, nullptr, &lam_vertex, 0,
                                                          ctx->eccentricity_squared, a.lam, a.phi, b.lam, b.phi);
@@ -289,7 +317,7 @@ double Search::vertex_to_parallel(const SgSimpleIntPoint* geodesic, const SgSimp
     // parallel means the geodesic crosses it.
     if (!(vertex > 0 && below && phi_max < phi) && !(vertex < 0 && above && phi_min > phi)) return none;
     if (!std::isfinite(lam_vertex)) return none;
-    const double span = qo_delta(d.lam - c.lam), to_v = qo_delta(lam_vertex - c.lam);
+    const double to_v = qo_delta(lam_vertex - c.lam);
     const bool inside = span >= 0.0 ? to_v >= 0.0 && to_v <= span : to_v <= 0.0 && to_v >= span;
     if (!inside) return none;
     return geodesic_dist(LonLat{lam_vertex, phi}, a, b, false);
