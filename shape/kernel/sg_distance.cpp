@@ -8,10 +8,12 @@
 // shrinking the segment around it (the angles at its ends tell on which side the foot lies), or,
 // for a segment along a parallel, to the arc's point on the point's meridian or its nearer end.
 // Between two geodesic segments that do not cross, the least distance has an end of one of them
-// as one of its ends (on a surface of positive curvature two geodesics draw apart on either side
-// of a common perpendicular), so the ends' distances to the other segment find it; a segment
-// along a parallel curves, and a geodesic bulging toward it comes nearest at its vertex, which
-// is tried besides the ends.
+// as one of its ends (on a surface of positive curvature two geodesics draw together on either
+// side of a common perpendicular, so it is never their nearest approach), and the ends'
+// distances to the other segment find it; a segment along a parallel curves, and a geodesic
+// bulging toward it comes nearest at its vertex, which is tried besides the ends. Where segments
+// cross on the spheroid only, that crossing is not taken as distance 0: 0 comes from the
+// crossing test on the map.
 #include "shape/kernel/sg_distance.h"
 
 #include <algorithm>
