@@ -195,7 +195,8 @@ protected:
     static std::string text(const Path& l)
     {
         std::string s = "LINESTRING (";
-        for (const Pt& p : l) s += (p == l.front() ? "" : ", ") + std::to_string(p[0]) + " " + std::to_string(p[1]);
+        for (size_t i = 0; i < l.size(); ++i)
+            s += (i == 0 ? "" : ", ") + std::to_string(l[i][0]) + " " + std::to_string(l[i][1]);
         return s + ")";
     }
 };
