@@ -7,6 +7,13 @@
 // the foot of the perpendicular brought to the grid; a geodesic one to the foot found by
 // shrinking the segment around it (the angles at its ends tell on which side the foot lies), or,
 // for a segment along a parallel, to the arc's point on the point's meridian or its nearer end.
+// Between two geodesic segments that do not cross, the least distance has an end of one of them
+// as one of its ends (on a surface of positive curvature two geodesics draw together on either
+// side of a common perpendicular, so it is never their nearest approach), and the ends'
+// distances to the other segment find it; a segment along a parallel curves, and a geodesic
+// bulging toward it comes nearest at its vertex, which is tried besides the ends. Where segments
+// cross on the spheroid only, that crossing is not taken as distance 0: 0 comes from the
+// crossing test on the map.
 #include "shape/kernel/sg_distance.h"
 
 #include <algorithm>
@@ -120,7 +127,9 @@ struct Search {
         return geo_distance(0, radians(plane(p)), radians(plane(q)));
     }
     double psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& point, bool perpendicular_only) const;
+    double geodesic_dist(LonLat p, LonLat a, LonLat b, bool perpendicular_only) const;
     double parallel_dist(LonLat p, LonLat a, LonLat b, bool perpendicular_only) const;
+    double vertex_to_parallel(const SgSimpleIntPoint* geodesic, const SgSimpleIntPoint* parallel) const;
     // Longitudes and latitudes (radians) that a box's points may take; whole: anywhere.
     struct Region {
         double lam_lo, lam_hi, phi_lo, phi_hi;
@@ -160,6 +169,18 @@ struct Search {
     {
         if (rough(seg, p) < best) best = std::min(best, psperpdist(seg, p));
     }
+    // Geodesic search: the nearest approach of two segments away from both their ends, where
+    // one runs along a parallel and the other is a geodesic whose ends both lie on one side of
+    // it (vertex_to_parallel).
+    void segment_to_segment(const SgSimpleIntPoint* g1, const SgSimpleIntPoint* g2)
+    {
+        const bool parallel1 = g1[0].y == g1[1].y, parallel2 = g2[0].y == g2[1].y;
+        if (parallel1 == parallel2) return;
+        const SgSimpleIntPoint* geodesic = parallel1 ? g2 : g1;
+        const int64_t y = parallel1 ? g1[0].y : g2[0].y;
+        if ((geodesic[0].y < y) != (geodesic[1].y < y) || geodesic[0].y == y || geodesic[1].y == y) return;
+        best = std::min(best, vertex_to_parallel(geodesic, parallel1 ? g1 : g2));
+    }
 };
 
 // Geodesic distance from a point to a segment whose ends share a latitude, which runs along
@@ -181,11 +202,11 @@ double Search::parallel_dist(LonLat p, LonLat a, LonLat b, bool perpendicular_on
 // latitude: parallel_dist). The angles at both ends between the segment and the direction to
 // the point tell whether the nearest point is an end; otherwise a trial foot F divides the
 // segment in the ratio of the cotangents of those angles, and the angle at F decides which half
-// keeps the foot, until the distance to F settles. With perpendicular_only, ends beyond a right angle give no answer
-// (the context's distance field), since the end points are measured apart.
+// keeps the foot, until the distance to F settles (geodesic_dist). With perpendicular_only, ends
+// beyond a right angle give no answer (the context's distance field), since the end points are
+// measured apart.
 double Search::psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& point, bool perpendicular_only) const
 {
-    const double none = ctx->distance;
     const SgSimplePoint P = plane(point), A0 = plane(seg[0]), B0 = plane(seg[1]);
     const auto same = [](SgSimplePoint u, SgSimplePoint v) { return near(u.x, v.x, kTol) && near(u.y, v.y, kTol); };
     if (same(P, A0) || same(P, B0)) return 0.0;
@@ -196,9 +217,16 @@ double Search::psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& po
     };
     if (near(P.x, A0.x, kTol) && near(P.x, B0.x, kTol) && strictly_between(P.y, A0.y, B0.y)) return 0.0;
 
-    const LonLat p = radians(P);
-    LonLat a = radians(A0), b = radians(B0);
+    const LonLat p = radians(P), a = radians(A0), b = radians(B0);
     if (near(a.phi, b.phi, kTol)) return parallel_dist(p, a, b, perpendicular_only);
+    return geodesic_dist(p, a, b, perpendicular_only);
+}
+
+// Geodesic distance from P to the geodesic segment from A to B (in radians), by the foot search
+// described at psdist_lu.
+double Search::geodesic_dist(LonLat p, LonLat a, LonLat b, bool perpendicular_only) const
+{
+    const double none = ctx->distance;
     // A geodesic segment: its pieces are geodesics too, whatever latitudes their ends share.
     constexpr int type = 0;
     double az_ab = 0.0, az_ba = 0.0, az_ap = 0.0, az_bp = 0.0;
@@ -238,6 +266,63 @@ double Search::psdist_lu(const SgSimpleIntPoint* seg, const SgSimpleIntPoint& po
         }
     }
     return d_pf;
+}
+
+// Whether two spans of longitude meet, each given by its start and its signed width (less than
+// a half turn each way).
+bool spans_meet(double start1, double width1, double start2, double width2)
+{
+    const auto turn = [](double v) {  // v folded into [0, 2 pi)
+        const double t = std::fmod(v, 2.0 * kPi);
+        return t < 0.0 ? t + 2.0 * kPi : t;
+    };
+    const double west1 = width1 >= 0.0 ? start1 : start1 + width1, west2 = width2 >= 0.0 ? start2 : start2 + width2;
+    return turn(west2 - west1) <= std::fabs(width1) || turn(west1 - west2) <= std::fabs(width2);
+}
+
+// Distance between a geodesic segment and a segment along a parallel where it is least away
+// from the ends of both: at the geodesic's vertex (its point of extreme latitude, where it runs
+// due east or west) when the vertex lies inside the segment, on the side of the parallel from
+// which the geodesic bulges toward it, and within the arc's longitudes. A point within those
+// longitudes is nearest to the arc's point on its own meridian, so along the geodesic the
+// distance to the arc falls with the gap in latitude and is least at that vertex. The answer is
+// taken from the arc's point Q on the vertex's meridian to the geodesic: the meridian through Q
+// meets the geodesic at a right angle at the vertex, so the foot search from Q ends there, and
+// its distance holds where the vertex's own latitude would be read from an ill-conditioned
+// arc cosine. Otherwise, or when the geodesic cannot come within the running best of the
+// parallel (it bulges no farther than tan(beta') = tan(beta) / cos(w / 2), as Search::region
+// tells, and a metre of path gains at most a metre of meridian arc, which is at least
+// a (1 - e^2) per radian), the context's distance field (no improvement): the nearest approach
+// then has an end of a segment as one of its ends, or the two cross.
+double Search::vertex_to_parallel(const SgSimpleIntPoint* geodesic, const SgSimpleIntPoint* parallel) const
+{
+    const double none = ctx->distance;
+    const LonLat a = radians(plane(geodesic[0])), b = radians(plane(geodesic[1]));
+    const LonLat c = radians(plane(parallel[0])), d = radians(plane(parallel[1]));
+    if (near(a.phi, b.phi, kTol)) return none;  // along a parallel too
+    const double phi = c.phi;
+    const bool below = a.phi < phi && b.phi < phi, above = a.phi > phi && b.phi > phi;
+    if (!below && !above) return none;  // the geodesic reaches the parallel's latitude
+    const double span = qo_delta(d.lam - c.lam), geodesic_span = qo_delta(b.lam - a.lam);
+    if (!spans_meet(c.lam, span, a.lam, geodesic_span)) return none;
+    const double w = std::fabs(geodesic_span) + 2.0 * kPi * std::fabs(ctx->flattening);
+    if (w < kPi) {
+        const double nearest = below ? std::max(a.phi, b.phi) : std::min(a.phi, b.phi);
+        const double reach = below == (nearest > 0.0) ? std::atan(std::tan(nearest) / std::cos(w / 2.0)) : nearest;
+        const double gap = below ? phi - reach : reach - phi;
+        if (gap > 0.0 && ctx->semi_major_axis * (1.0 - ctx->eccentricity_squared) * gap >= best) return none;
+    }
+    double phi_min = 0.0, phi_max = 0.0, lam_vertex = 0.0;
+    const int vertex = qo_geodetic_extent_and_inflection(&phi_min, &phi_max, nullptr, nullptr, &lam_vertex, 0,
+                                                         ctx->eccentricity_squared, a.lam, a.phi, b.lam, b.phi);
+    // A northern vertex below the parallel, or a southern one above it; one beyond the
+    // parallel means the geodesic crosses it.
+    if (!(vertex > 0 && below && phi_max < phi) && !(vertex < 0 && above && phi_min > phi)) return none;
+    if (!std::isfinite(lam_vertex)) return none;
+    const double to_v = qo_delta(lam_vertex - c.lam);
+    const bool inside = span >= 0.0 ? to_v >= 0.0 && to_v <= span : to_v <= 0.0 && to_v >= span;
+    if (!inside) return none;
+    return geodesic_dist(LonLat{lam_vertex, phi}, a, b, false);
 }
 
 // Where the points of a box may lie on the spheroid, in radians. A box that holds segments
@@ -307,6 +392,12 @@ void chain_point_distances(Search& s, const SgStagedPath& c1, const SgStagedPath
     for (const SgSimpleIntPoint* q = c2.first_point; q <= c2.last_point && s.best > 0; ++q) {
         for (const SgSimpleIntPoint* g = c1.first_point; g < c1.last_point && s.best > 0; ++g) {
             s.point_to_segment(g, *q);
+        }
+    }
+    if (!s.geodesic()) return;
+    for (const SgSimpleIntPoint* g1 = c1.first_point; g1 < c1.last_point && s.best > 0; ++g1) {
+        for (const SgSimpleIntPoint* g2 = c2.first_point; g2 < c2.last_point && s.best > 0; ++g2) {
+            s.segment_to_segment(g1, g2);
         }
     }
 }
