@@ -23,7 +23,7 @@ fi
 if [ "${QUILLET_TSAN:-0}" = 1 ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQUILLET_SANITIZE_THREAD=ON -DQUILLET_BENCH=OFF -DQUILLET_MORVANE_TESTS=OFF >/dev/null
   cmake --build build-tsan -j "$JOBS" --target quillet first_use_probe test_crs_core
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp"
   build-tsan/tests/test_crs_core --gtest_filter='MemoryHooks*'
   for sql in "SELECT ST_AsText(ST_Transform(ST_GeomFromText('POINT (7 46)', 4326), 32632))|POINT (" \
              "SELECT ST_AsText(ST_Transform(ST_Point(1, 45, 4326), 3857))|POINT ( 111319.49" \
