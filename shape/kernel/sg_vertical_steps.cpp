@@ -1,0 +1,149 @@
+/* Vertical steps in areas: runs of consecutive points with the same x and y and different
+ * heights are merged into one point, the highest, before verification reads the rings. Rings are
+ * delimited as verification delimits them (a ring closes at the next later point with its first
+ * point's x and y), after the run of points that repeat the first point's x and y right after it,
+ * which cannot close the ring. */
+#include "shape/kernel/sg_vertical_steps.h"
+
+#include <new>
+#include <vector>
+
+#include "shape/model/sg_shape.h"
+
+namespace sgk {
+
+namespace {
+
+bool same_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+// Whether some point is followed by one with its x and y at another height: only then is there
+// anything to merge.
+bool has_step(const SgShape* s)
+{
+    for (int32_t i = 1; i < s->numpts; ++i) {
+        if (same_xy(s->points[i], s->points[i - 1]) && s->points[i].x >= 0 && s->zvalues[i] != s->zvalues[i - 1])
+            return true;
+    }
+    return false;
+}
+
+class Merger {
+public:
+    Merger(SgShape* s) : s_(s), drop_(static_cast<size_t>(s->numpts), 0) {}
+
+    // Merges the runs of the part [first, end).
+    void part(int32_t first, int32_t end)
+    {
+        const SgSimpleIntPoint* p = s_->points;
+        for (int32_t i = first; i < end; ++i) {
+            if (p[i].x < 0) return;  // a deleted point mark: the part is left to normalisation
+        }
+        int32_t i = first;
+        while (i < end) {
+            const int32_t start = i;
+            int32_t after_start = start + 1;
+            while (after_start < end && same_xy(p[after_start], p[start])) ++after_start;
+            int32_t close = after_start;
+            while (close < end && !same_xy(p[close], p[start])) ++close;
+            if (close == end) {
+                runs(start, end);
+                return;
+            }
+            int32_t last = close;
+            while (last + 1 < end && same_xy(p[last + 1], p[start])) ++last;
+            runs(after_start, close);
+            if (s_->zvalues[start] == s_->zvalues[last]) {
+                // One vertex where the ring closes: its first and closing points both take it.
+                int32_t best = highest(start, after_start, start);
+                best = highest(close, last + 1, best);
+                for (int32_t k = start + 1; k < after_start; ++k) drop_[k] = 1;
+                for (int32_t k = close; k < last; ++k) drop_[k] = 1;
+                take(start, best);
+                take(last, best);
+            } else {
+                run(start, after_start);
+                run(close, last + 1);
+            }
+            i = last + 1;
+        }
+    }
+
+    // Moves the kept points down; answers whether any was dropped.
+    bool compact()
+    {
+        int32_t w = 0;
+        for (int32_t k = 0; k < s_->numpts; ++k) {
+            if (drop_[k]) continue;
+            s_->points[w] = s_->points[k];
+            s_->zvalues[w] = s_->zvalues[k];
+            if (s_->mvalues) s_->mvalues[w] = s_->mvalues[k];
+            ++w;
+        }
+        const bool dropped = w != s_->numpts;
+        s_->numpts = w;
+        return dropped;
+    }
+
+private:
+    // The first point of [from, to) with a z above best's, or best.
+    int32_t highest(int32_t from, int32_t to, int32_t best) const
+    {
+        for (int32_t k = from; k < to; ++k) {
+            if (s_->zvalues[k] > s_->zvalues[best]) best = k;
+        }
+        return best;
+    }
+    void take(int32_t at, int32_t from)
+    {
+        if (at == from) return;
+        s_->zvalues[at] = s_->zvalues[from];
+        if (s_->mvalues) s_->mvalues[at] = s_->mvalues[from];
+    }
+    // One run [from, to) of equal x and y: its first point stays, with the highest point's z and m.
+    void run(int32_t from, int32_t to)
+    {
+        if (to - from < 2) return;
+        take(from, highest(from + 1, to, from));
+        for (int32_t k = from + 1; k < to; ++k) drop_[k] = 1;
+    }
+    // Every run of [from, to).
+    void runs(int32_t from, int32_t to)
+    {
+        const SgSimpleIntPoint* p = s_->points;
+        while (from < to) {
+            int32_t next = from + 1;
+            while (next < to && same_xy(p[next], p[from])) ++next;
+            run(from, next);
+            from = next;
+        }
+    }
+
+    SgShape* s_;
+    std::vector<uint8_t> drop_;
+};
+
+}  // namespace
+
+SgStatus merge_vertical_steps(SgShape* shape)
+{
+    if (!shape || !shape->points || !shape->zvalues || shape->numpts < 2) return SG_SUCCESS;
+    if ((shape->entity & 0xff) != SG_ENTITY_AREA || (shape->flags & SG_FLAG_INCLUSIONS_ARE_RINGS) ||
+        SgShapeIsParametric(shape))
+        return SG_SUCCESS;
+    if (!has_step(shape)) return SG_SUCCESS;
+    try {
+        Merger merger(shape);
+        int32_t first = 0;
+        for (int32_t k = 0; k <= shape->numpts; ++k) {
+            if (k < shape->numpts && !SgIsPartSeparator(shape->points[k])) continue;
+            merger.part(first, k);
+            first = k + 1;
+        }
+        if (merger.compact()) SgsShapeSortStoreFree(shape);
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    }
+    return SG_SUCCESS;
+}
+
+}  // namespace sgk
