@@ -558,13 +558,26 @@ SgStatus sorted_duplicates(Staging& s, DuplicateList& list)
             if (a->y != b->y) return a->y < b->y;
             return a < b;
         });
+        // A point repeating the one before it is the same pass through its vertex, not another:
+        // a vertex is a duplicate when the ring passes it more than once, a run of repeated
+        // points counting once and the closing point's run counting with the first point's.
+        // Each pass is marked by its run's first point; the closing run by the closing point.
+        const SgSimpleIntPoint* first = shell->first_point;
+        const SgSimpleIntPoint* last = shell->last_point;
+        auto repeats_previous = [&](const SgSimpleIntPoint* p) { return p > first && same_xy(p[-1], *p); };
+        const SgSimpleIntPoint* closing_run = last;
+        while (closing_run > first && same_xy(closing_run[-1], *last)) --closing_run;
         for (size_t k = 0; k < order.size();) {
             size_t m = k + 1;
             while (m < order.size() && same_xy(*order[m], *order[k])) ++m;
-            const bool closure_only = m - k == 2 && order[k] == shell->first_point && order[k + 1] == shell->last_point;
-            if (m - k > 1 && !closure_only) {
+            size_t passes = 0;
+            for (size_t j = k; j < m; ++j) passes += repeats_previous(order[j]) ? 0 : 1;
+            if (closing_run > first && same_xy(*order[k], *first) && same_xy(*first, *last)) --passes;
+            if (passes > 1) {
                 for (size_t j = k; j < m; ++j) {
-                    if (order[j] == shell->first_point) continue;
+                    const SgSimpleIntPoint* p = order[j];
+                    if (p == first || (p == closing_run && p != last)) continue;
+                    if (repeats_previous(p) && p != last) continue;
                     if (const int st = list.add(order[j], shell)) return st;
                     if (list.stop_at_first) return SG_SUCCESS;
                 }
