@@ -1,8 +1,8 @@
 /* Vertical steps in areas: runs of consecutive points with the same x and y and different
- * heights are merged into one point, the highest, before verification reads the rings. Rings are
- * delimited as verification delimits them (a ring closes at the next later point with its first
- * point's x and y), after the run of points that repeat the first point's x and y right after it,
- * which cannot close the ring. */
+ * heights are merged into one point, the highest, before verification reads the rings. A ring
+ * starts after the previous one closed; the points right after its first point with the same x
+ * and y are steps, not its closing point, which is the next later point with that x and y; the
+ * closing run reaches on until a point equal to the first in z as well. */
 #include "shape/kernel/sg_vertical_steps.h"
 
 #include <new>
@@ -49,10 +49,14 @@ public:
                 runs(start, end);
                 return;
             }
+            // The closing run goes on while the ring is open in z: a point with the first
+            // point's x, y and z closes it, and what follows starts the next ring, which may
+            // start at the same x and y (rings laid one after another through a shared vertex).
+            const int64_t* z = s_->zvalues;
             int32_t last = close;
-            while (last + 1 < end && same_xy(p[last + 1], p[start])) ++last;
+            while (last + 1 < end && same_xy(p[last + 1], p[start]) && z[last] != z[start]) ++last;
             runs(after_start, close);
-            if (s_->zvalues[start] == s_->zvalues[last]) {
+            if (z[start] == z[last]) {
                 // One vertex where the ring closes: its first and closing points both take it.
                 int32_t best = highest(start, after_start, start);
                 best = highest(close, last + 1, best);
