@@ -16,13 +16,13 @@ namespace {
 
 bool same_xy(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
 
-// Whether some point is followed by one with its x and y at another height: only then is there
-// anything to merge.
-bool has_step(const SgShape* s)
+// Whether some point is followed by one with its x and y: at another height, or, in the ring
+// form, where normalisation keeps repeated points, at any. Only then is there anything to merge.
+bool has_step(const SgShape* s, bool ring_form)
 {
     for (int32_t i = 1; i < s->numpts; ++i) {
-        if (same_xy(s->points[i], s->points[i - 1]) && s->points[i].x >= 0 && s->zvalues[i] != s->zvalues[i - 1])
-            return true;
+        if (!same_xy(s->points[i], s->points[i - 1]) || s->points[i].x < 0) continue;
+        if (ring_form || s->zvalues[i] != s->zvalues[i - 1]) return true;
     }
     return false;
 }
@@ -52,11 +52,10 @@ public:
             // The closing run goes on while the ring is open in z: a point with the first
             // point's x, y and z closes it, and what follows starts the next ring, which may
             // start at the same x and y (rings laid one after another through a shared vertex).
-            const int64_t* z = s_->zvalues;
             int32_t last = close;
-            while (last + 1 < end && same_xy(p[last + 1], p[start]) && z[last] != z[start]) ++last;
+            while (last + 1 < end && same_xy(p[last + 1], p[start]) && z(last) != z(start)) ++last;
             runs(after_start, close);
-            if (z[start] == z[last]) {
+            if (z(start) == z(last)) {
                 // One vertex where the ring closes: its first and closing points both take it.
                 int32_t best = highest(start, after_start, start);
                 best = highest(close, last + 1, best);
@@ -79,7 +78,7 @@ public:
         for (int32_t k = 0; k < s_->numpts; ++k) {
             if (drop_[k]) continue;
             s_->points[w] = s_->points[k];
-            s_->zvalues[w] = s_->zvalues[k];
+            if (s_->zvalues) s_->zvalues[w] = s_->zvalues[k];
             if (s_->mvalues) s_->mvalues[w] = s_->mvalues[k];
             ++w;
         }
@@ -89,18 +88,20 @@ public:
     }
 
 private:
+    // A point's height; 0 for every point of a shape without heights.
+    int64_t z(int32_t k) const { return s_->zvalues ? s_->zvalues[k] : 0; }
     // The first point of [from, to) with a z above best's, or best.
     int32_t highest(int32_t from, int32_t to, int32_t best) const
     {
         for (int32_t k = from; k < to; ++k) {
-            if (s_->zvalues[k] > s_->zvalues[best]) best = k;
+            if (z(k) > z(best)) best = k;
         }
         return best;
     }
     void take(int32_t at, int32_t from)
     {
         if (at == from) return;
-        s_->zvalues[at] = s_->zvalues[from];
+        if (s_->zvalues) s_->zvalues[at] = s_->zvalues[from];
         if (s_->mvalues) s_->mvalues[at] = s_->mvalues[from];
     }
     // One run [from, to) of equal x and y: its first point stays, with the highest point's z and m.
@@ -130,11 +131,12 @@ private:
 
 SgStatus merge_vertical_steps(SgShape* shape)
 {
-    if (!shape || !shape->points || !shape->zvalues || shape->numpts < 2) return SG_SUCCESS;
-    if ((shape->entity & 0xff) != SG_ENTITY_AREA || (shape->flags & SG_FLAG_INCLUSIONS_ARE_RINGS) ||
-        SgShapeIsParametric(shape))
-        return SG_SUCCESS;
-    if (!has_step(shape)) return SG_SUCCESS;
+    if (!shape || !shape->points || shape->numpts < 2) return SG_SUCCESS;
+    if ((shape->entity & 0xff) != SG_ENTITY_AREA || SgShapeIsParametric(shape)) return SG_SUCCESS;
+    // Without the flag, normalisation drops the points that repeat x, y and z.
+    const bool ring_form = (shape->flags & SG_FLAG_INCLUSIONS_ARE_RINGS) != 0;
+    if (!ring_form && !shape->zvalues) return SG_SUCCESS;
+    if (!has_step(shape, ring_form)) return SG_SUCCESS;
     try {
         Merger merger(shape);
         int32_t first = 0;

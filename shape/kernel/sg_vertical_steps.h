@@ -9,12 +9,13 @@
 
 namespace sgk {
 
-/* Merges, in an area with z values and without the inclusions-are-rings flag, each run of
- * consecutive points with equal x and y into one point: the point of the run with the greatest
- * z (the earliest of equal ones) gives the z and m kept. A ring's first and closing points and
- * the runs next to them are one vertex when the two points are equal in z as well; a ring whose
- * closing point differs from its first point in z is left open in z. Other shapes are left as
- * they are. 0, or -2018 when memory runs out (the shape unchanged). */
+/* Merges, in an area, each run of consecutive points with equal x and y into one point: the
+ * point of the run with the greatest z (the earliest of equal ones) gives the z and m kept. A
+ * ring's first and closing points and the runs next to them are one vertex when the two points
+ * are equal in z as well; a ring whose closing point differs from its first point in z is left
+ * open in z. Without the inclusions-are-rings flag only runs with heights that differ are
+ * merged (normalisation drops the others); with it every run within a ring is, for
+ * normalisation keeps them there. 0, or -2018 when memory runs out (the shape unchanged). */
 SgStatus merge_vertical_steps(SgShape* shape);
 
 }  // namespace sgk
