@@ -3,7 +3,8 @@
 // ST_GeomFromWKB, a native column, a GeoPackage column holding the bytes as GDAL writes them, and
 // a stored native blob. From each start vertex of the ring, in a shell and in a hole, the value
 // reads as the same outline (the step one vertex with its highest z), ST_IsValid answers 1, and
-// ST_AsText, ST_Area, ST_NumPoints and the ST_AsBinary → ST_GeomFromWKB round trip answer for it;
+// ST_AsText, ST_Area, ST_NumPoints, ST_Intersects and the ST_AsBinary → ST_GeomFromWKB round trip
+// answer for it;
 // GEOS reads each input as a valid area of the same size.
 #include <geos_c.h>
 #include <gtest/gtest.h>
@@ -145,6 +146,7 @@ struct Case {
     std::vector<Cycle> want;   // each ring's points, in any order
     double area;
     int points;  // ST_NumPoints of what the readers keep
+    V inside;    // a point inside the area
 };
 
 const Cycle kShell = {{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}};
@@ -152,16 +154,16 @@ const Cycle kHole = {{2, 2, 1}, {2, 4, 1}, {4, 4, 1}, {4, 2, 1}};  // clockwise
 
 const std::vector<Case> kCases = {
     {"step in a shell", true, {{{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {10, 10, 2}, {0, 10, 1}}},
-     {{{0, 0, 1}, {10, 0, 1}, {10, 10, 2}, {0, 10, 1}}}, 100, 5},
+     {{{0, 0, 1}, {10, 0, 1}, {10, 10, 2}, {0, 10, 1}}}, 100, 5, {1, 1, 0}},
     {"step in a clockwise shell", true, {{{0, 0, 1}, {0, 10, 1}, {10, 10, 2}, {10, 10, 1}, {10, 0, 1}}},
-     {{{0, 0, 1}, {10, 0, 1}, {10, 10, 2}, {0, 10, 1}}}, 100, 5},
+     {{{0, 0, 1}, {10, 0, 1}, {10, 10, 2}, {0, 10, 1}}}, 100, 5, {1, 1, 0}},
     {"three heights at one vertex", true, {{{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {10, 10, 4}, {10, 10, 2}, {0, 10, 1}}},
-     {{{0, 0, 1}, {10, 0, 1}, {10, 10, 4}, {0, 10, 1}}}, 100, 5},
+     {{{0, 0, 1}, {10, 0, 1}, {10, 10, 4}, {0, 10, 1}}}, 100, 5, {1, 1, 0}},
     {"step in a hole", true, {kShell, {{2, 2, 1}, {2, 4, 1}, {4, 4, 1}, {4, 4, 3}, {4, 2, 1}}},
-     {kShell, {{2, 2, 1}, {2, 4, 1}, {4, 4, 3}, {4, 2, 1}}}, 96, 10},
+     {kShell, {{2, 2, 1}, {2, 4, 1}, {4, 4, 3}, {4, 2, 1}}}, 96, 10, {1, 1, 0}},
     {"step in a shell with a hole", true, {kHole, {{0, 0, 1}, {10, 0, 1}, {10, 0, 5}, {10, 10, 1}, {0, 10, 1}}},
-     {{{0, 0, 1}, {10, 0, 5}, {10, 10, 1}, {0, 10, 1}}, kHole}, 96, 10},
-    {"repeated vertex", false, {{{1, 2, 0}, {3, 2, 0}, {3, 2, 0}, {3, 4, 0}}}, {{{1, 2, 0}, {3, 2, 0}, {3, 4, 0}}}, 2, 4},
+     {{{0, 0, 1}, {10, 0, 5}, {10, 10, 1}, {0, 10, 1}}, kHole}, 96, 10, {1, 1, 0}},
+    {"repeated vertex", false, {{{1, 2, 0}, {3, 2, 0}, {3, 2, 0}, {3, 4, 0}}}, {{{1, 2, 0}, {3, 2, 0}, {3, 4, 0}}}, 2, 4, {2.5, 2.5, 0}},
 };
 
 class VerticalSteps : public ::testing::Test {
@@ -190,7 +192,8 @@ protected:
     {
         const std::string got = c.query("SELECT ST_IsValid(" + v + "), ST_Area(" + v + "), ST_NumPoints(" + v +
                                         "), ST_AsText(" + v + "), ST_AsText(ST_GeomFromWKB(ST_AsBinary(" + v +
-                                        "), 4326))");
+                                        "), 4326)), ST_Intersects(" + v + ", ST_GeomFromText('POINT (" +
+                                        number(k.inside[0]) + " " + number(k.inside[1]) + ")', 4326))");
         std::string want_outline;
         for (const Cycle& r : k.want) {
             Cycle s = r;
@@ -205,7 +208,10 @@ protected:
         EXPECT_DOUBLE_EQ(atof(got.substr(a + 1, b - a - 1).c_str()), k.area) << where;
         EXPECT_EQ(atoi(got.substr(b + 1, d - b - 1).c_str()), k.points) << where;
         EXPECT_EQ(outline(got.substr(d + 1, e - d - 1), k.z), want_outline) << where << ": " << got;
-        EXPECT_EQ(outline(got.substr(e + 1), k.z), want_outline) << where << ": " << got;
+        const size_t f = got.find('|', e + 1);
+        ASSERT_NE(f, std::string::npos) << where << ": " << got;
+        EXPECT_EQ(outline(got.substr(e + 1, f - e - 1), k.z), want_outline) << where << ": " << got;
+        EXPECT_EQ(got.substr(f + 1), "1") << where << ": " << got;
     }
 
     SqliteWithQuillet native_;
