@@ -544,8 +544,10 @@ SgStatus write_rings(const SgStagedShape& staged, const Duplicate* d, size_t n, 
         if (j == i) {
             out.begin_ring();
             const int32_t first = out.count;
+            const int32_t kept = first + static_cast<int32_t>(shell->last_point - shell->first_point) + 1;
             if (!out.copy(shell->first_point, shell->last_point)) return SG_POLYGON_NOT_CLOSED;
-            out.close_on(first);
+            // A shell copied whole keeps its points as they were, unless repeats were merged.
+            if (out.count != kept) out.close_on(first);
             continue;
         }
         ShellPieces cut(pieces, shell);

@@ -115,7 +115,8 @@ std::string outline(const std::string& text, bool z)
             if (depth == 2) {
                 Cycle r;
                 const size_t dims = z ? 3 : 2;
-                for (size_t i = 0; i + dims <= nums.size(); i += dims) r.push_back({nums[i], nums[i + 1], z ? nums[i + 2] : 0});
+                for (size_t i = 0; i + dims <= nums.size(); i += dims)
+                    r.push_back({nums[i], nums[i + 1], z ? nums[i + 2] : 0});
                 if (!r.empty()) r.pop_back();
                 std::sort(r.begin(), r.end());
                 rings.push_back(r);
@@ -157,13 +158,15 @@ const std::vector<Case> kCases = {
      {{{0, 0, 1}, {10, 0, 1}, {10, 10, 2}, {0, 10, 1}}}, 100, 5, {1, 1, 0}},
     {"step in a clockwise shell", true, {{{0, 0, 1}, {0, 10, 1}, {10, 10, 2}, {10, 10, 1}, {10, 0, 1}}},
      {{{0, 0, 1}, {10, 0, 1}, {10, 10, 2}, {0, 10, 1}}}, 100, 5, {1, 1, 0}},
-    {"three heights at one vertex", true, {{{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {10, 10, 4}, {10, 10, 2}, {0, 10, 1}}},
+    {"three heights at one vertex", true,
+     {{{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {10, 10, 4}, {10, 10, 2}, {0, 10, 1}}},
      {{{0, 0, 1}, {10, 0, 1}, {10, 10, 4}, {0, 10, 1}}}, 100, 5, {1, 1, 0}},
     {"step in a hole", true, {kShell, {{2, 2, 1}, {2, 4, 1}, {4, 4, 1}, {4, 4, 3}, {4, 2, 1}}},
      {kShell, {{2, 2, 1}, {2, 4, 1}, {4, 4, 3}, {4, 2, 1}}}, 96, 10, {1, 1, 0}},
     {"step in a shell with a hole", true, {kHole, {{0, 0, 1}, {10, 0, 1}, {10, 0, 5}, {10, 10, 1}, {0, 10, 1}}},
      {{{0, 0, 1}, {10, 0, 5}, {10, 10, 1}, {0, 10, 1}}, kHole}, 96, 10, {1, 1, 0}},
-    {"repeated vertex", false, {{{1, 2, 0}, {3, 2, 0}, {3, 2, 0}, {3, 4, 0}}}, {{{1, 2, 0}, {3, 2, 0}, {3, 4, 0}}}, 2, 4, {2.5, 2.5, 0}},
+    {"repeated vertex", false, {{{1, 2, 0}, {3, 2, 0}, {3, 2, 0}, {3, 4, 0}}}, {{{1, 2, 0}, {3, 2, 0}, {3, 4, 0}}}, 2, 4,
+     {2.5, 2.5, 0}},
 };
 
 class VerticalSteps : public ::testing::Test {
@@ -199,7 +202,8 @@ protected:
             Cycle s = r;
             std::sort(s.begin(), s.end());
             want_outline += "(";
-            for (const V& p : s) want_outline += " " + number(p[0]) + " " + number(p[1]) + (k.z ? " " + number(p[2]) : "");
+            for (const V& p : s)
+                want_outline += " " + number(p[0]) + " " + number(p[1]) + (k.z ? " " + number(p[2]) : "");
             want_outline += ")";
         }
         const size_t a = got.find('|'), b = got.find('|', a + 1), d = got.find('|', b + 1), e = got.find('|', d + 1);
@@ -230,7 +234,7 @@ TEST_F(VerticalSteps, EveryReaderReadsTheSameOutlineFromEveryStart)
             for (size_t i = 0; i + 1 < k.rings.size(); ++i) rings.push_back(ring_from(k.rings[i], 0));
             rings.push_back(ring_from(stepped, start));
             // A hole given first is the shell's hole: the polygon lists the shell first.
-            if (k.rings.size() == 2 && &k.rings[0] != &k.rings.back() && k.rings[0] == kHole) std::swap(rings[0], rings[1]);
+            if (k.rings.size() == 2 && k.rings[0] == kHole) std::swap(rings[0], rings[1]);
             const std::string text = wkt(rings, k.z);
             const std::string where = std::string(k.name) + ", start " + std::to_string(start) + ": " + text;
 
@@ -270,7 +274,8 @@ TEST_F(VerticalSteps, StoredRepeatedVertexReadsAsOneRing)
 {
     // The stored ring 1 2, 3 2, 3 2, 3 4, 1 2.
     const std::string blob =
-        "x'64E61000050000001008240000000000000080A8B3D7AB1780D08991B31780D0ACF30E0000000080D0ACF30EC0D0ACF30EC0D0ACF30E'";
+        "x'64E61000050000001008240000000000000080A8B3D7AB1780D08991B31780D0ACF30E0000000080D0ACF30EC0D0ACF30E"
+        "C0D0ACF30E'";
     EXPECT_EQ(native_.query("SELECT ST_IsValid(" + blob + "), ST_NumPoints(" + blob + "), ST_Area(" + blob +
                             "), ST_AsText(" + blob + ")"),
               "1|5|2.0|POLYGON (( 1.0 2.0, 3.0 2.0, 3.0 2.0, 3.0 4.0, 1.0 2.0))");
