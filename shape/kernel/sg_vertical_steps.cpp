@@ -31,13 +31,10 @@ class Merger {
 public:
     Merger(SgShape* s) : s_(s), drop_(static_cast<size_t>(s->numpts), 0) {}
 
-    // Merges the runs of the part [first, end).
+    // Merges the runs of the rings laid one after another in [first, end).
     void part(int32_t first, int32_t end)
     {
         const SgSimpleIntPoint* p = s_->points;
-        for (int32_t i = first; i < end; ++i) {
-            if (p[i].x < 0) return;  // a deleted point mark: the part is left to normalisation
-        }
         int32_t i = first;
         while (i < end) {
             const int32_t start = i;
@@ -139,9 +136,11 @@ SgStatus merge_vertical_steps(SgShape* shape)
     if (!has_step(shape, ring_form)) return SG_SUCCESS;
     try {
         Merger merger(shape);
+        // Separators, and the ring breaks (and any other point below 0) that normalisation
+        // drops, end the run of rings walked.
         int32_t first = 0;
         for (int32_t k = 0; k <= shape->numpts; ++k) {
-            if (k < shape->numpts && !SgIsPartSeparator(shape->points[k])) continue;
+            if (k < shape->numpts && shape->points[k].x >= 0) continue;
             merger.part(first, k);
             first = k + 1;
         }

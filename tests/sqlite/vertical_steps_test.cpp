@@ -100,19 +100,19 @@ std::string gpkg(const std::vector<Cycle>& rings, bool z, int srid)
     return b + wkb(rings, z);
 }
 
-// Each ring of a polygon's text as its sorted points without the closing one.
+// Each ring of a polygon's or multipolygon's text as its sorted points without the closing one.
 std::string outline(const std::string& text, bool z)
 {
-    std::vector<std::vector<V>> rings;
-    int depth = 0;
+    std::vector<Cycle> rings;
     std::vector<double> nums;
+    bool in_ring = false;
     for (const char* p = text.c_str(); *p;) {
         if (*p == '(') {
-            ++depth;
+            in_ring = true;
             nums.clear();
             ++p;
         } else if (*p == ')') {
-            if (depth == 2) {
+            if (in_ring && !nums.empty()) {
                 Cycle r;
                 const size_t dims = z ? 3 : 2;
                 for (size_t i = 0; i + dims <= nums.size(); i += dims)
@@ -121,7 +121,7 @@ std::string outline(const std::string& text, bool z)
                 std::sort(r.begin(), r.end());
                 rings.push_back(r);
             }
-            --depth;
+            in_ring = false;
             ++p;
         } else if (strchr("-0123456789.", *p)) {
             char* end = nullptr;
@@ -265,6 +265,29 @@ TEST_F(VerticalSteps, EveryReaderReadsTheSameOutlineFromEveryStart)
             check(geopackage_, "(SELECT geom FROM " + table + " WHERE id = " + std::to_string(id) + ")", k,
                   where + " (GeoPackage column)");
         }
+    }
+}
+
+// Two polygons, the first stepping where its ring starts, the second's shell started at each of
+// its points and its hole stepping too: text and WKB read the same outlines.
+TEST_F(VerticalSteps, MultipolygonsReadTheSameFromEveryStart)
+{
+    const Cycle shell = {{20, 0, 1}, {30, 0, 1}, {30, 10, 1}, {20, 10, 1}, {20, 0, 2}};
+    const std::string want = outline(
+        "MULTIPOLYGON Z (((0 0 3, 10 0 1, 10 10 1, 0 10 1, 0 0 3)),((20 0 2, 30 0 1, 30 10 1, 20 10 1, 20 0 2),"
+        "(22 2 1, 22 4 1, 24 4 1, 24 2 7, 22 2 1)))",
+        true);
+    for (size_t start = 0; start < shell.size(); ++start) {
+        std::string ring;
+        for (const V& v : ring_from(shell, start))
+            ring += (ring.empty() ? "" : ", ") + number(v[0]) + " " + number(v[1]) + " " + number(v[2]);
+        const std::string text = "MULTIPOLYGON Z (((0 0 1, 0 0 3, 10 0 1, 10 10 1, 0 10 1, 0 0 1)),((" + ring +
+                                 "),(22 2 1, 22 4 1, 24 4 1, 24 2 1, 24 2 7, 22 2 1)))";
+        const std::string v = "ST_GeomFromText('" + text + "', 4326)";
+        EXPECT_EQ(outline(native_.query("SELECT ST_AsText(" + v + ")"), true), want) << text;
+        EXPECT_EQ(outline(native_.query("SELECT ST_AsText(ST_GeomFromWKB(ST_AsBinary(" + v + "), 4326))"), true), want)
+            << text;
+        EXPECT_EQ(native_.query("SELECT ST_Area(" + v + ")"), "196.0") << text;
     }
 }
 
