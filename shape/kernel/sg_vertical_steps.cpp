@@ -29,7 +29,7 @@ bool has_step(const SgShape* s, bool ring_form)
 
 class Merger {
 public:
-    Merger(SgShape* s) : s_(s), drop_(static_cast<size_t>(s->numpts), 0) {}
+    explicit Merger(SgShape* s) : s_(s), drop_(static_cast<size_t>(s->numpts), 0) {}
 
     // Merges the runs of the rings laid one after another in [first, end).
     void part(int32_t first, int32_t end)
