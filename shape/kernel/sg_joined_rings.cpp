@@ -169,6 +169,7 @@ struct Output {
     Block<SgSimpleIntPoint> points;
     Block<int64_t> z, m;
     int32_t count = 0;
+    int32_t ring_start = 0;
     int32_t capacity;
 
     Output(const SgShape* s, int32_t cap)
@@ -187,15 +188,34 @@ struct Output {
         ++count;
         return true;
     }
-    /* Points first .. last of the shape (inclusive, last >= first). */
+    /* The ring written next starts at the write position. */
+    void begin_ring() { ring_start = count; }
+    /* Points first .. last of the shape (inclusive, last >= first). A point repeating the x
+     * and y of the one written before it in the same ring is the same vertex and is not
+     * written again (the ring form closes a ring at the next recurrence of its first point,
+     * so a repeat there would end the ring); of the two, the higher keeps its z and m. */
     bool copy(const SgSimpleIntPoint* first, const SgSimpleIntPoint* last)
     {
         for (const SgSimpleIntPoint* p = first; p <= last; ++p) {
             const ptrdiff_t i = p - shape->points;
-            if (!put(*p, shape->zvalues ? shape->zvalues[i] : 0, shape->mvalues ? shape->mvalues[i] : -1))
-                return false;
+            const int64_t zv = shape->zvalues ? shape->zvalues[i] : 0;
+            const int64_t mv = shape->mvalues ? shape->mvalues[i] : -1;
+            if (count > ring_start && same_xy(points.data[count - 1], *p)) {
+                if (z.data && zv > z.data[count - 1]) {
+                    z.data[count - 1] = zv;
+                    if (m.data) m.data[count - 1] = mv;
+                }
+                continue;
+            }
+            if (!put(*p, zv, mv)) return false;
         }
         return true;
+    }
+    /* The ring's last point takes the height and measure of its first, at index first. */
+    void close_on(int32_t first)
+    {
+        if (z.data) z.data[count - 1] = z.data[first];
+        if (m.data) m.data[count - 1] = m.data[first];
     }
     bool separator() { return put(SgSimpleIntPoint{-1, 0}, 0, -1); }
 };
@@ -387,6 +407,8 @@ private:
      * first point again, with its own height and measure. */
     bool write_cycle(int32_t s, Output& out)
     {
+        out.begin_ring();
+        const int32_t first = out.count;
         int32_t j = s;
         do {
             Piece& piece = p_[j];
@@ -394,7 +416,9 @@ private:
             piece.written = true;
             j = piece.next;
         } while (j != s);
-        return out.copy(p_[s].start, p_[s].start);
+        if (!out.copy(p_[s].start, p_[s].start)) return false;
+        out.close_on(first);
+        return true;
     }
 
     /* A piece whose ends meet is a loop by itself; any other waits, by its end point, for
@@ -469,6 +493,7 @@ private:
      * at or before it) with its end point. */
     bool write_loop(int32_t s, Output& out)
     {
+        out.begin_ring();
         const int32_t first = out.count;
         for (int32_t j = s;;) {
             Piece& piece = p_[j];
@@ -486,8 +511,7 @@ private:
         /* The loop closes on its own first point, height and measure too: in a joined run the
          * point where a hole leaves the outer ring holds one height, and the hole and the outer
          * ring may each have their own there. */
-        if (out.z.data) out.z.data[out.count - 1] = out.z.data[first];
-        if (out.m.data) out.m.data[out.count - 1] = out.m.data[first];
+        out.close_on(first);
         return true;
     }
 
@@ -518,7 +542,12 @@ SgStatus write_rings(const SgStagedShape& staged, const Duplicate* d, size_t n, 
         size_t j = i;
         while (j < n && d[j].shell == shell) ++j;
         if (j == i) {
+            out.begin_ring();
+            const int32_t first = out.count;
+            const int32_t kept = first + static_cast<int32_t>(shell->last_point - shell->first_point) + 1;
             if (!out.copy(shell->first_point, shell->last_point)) return SG_POLYGON_NOT_CLOSED;
+            // A shell copied whole keeps its points as they were, unless repeats were merged.
+            if (out.count != kept) out.close_on(first);
             continue;
         }
         ShellPieces cut(pieces, shell);
@@ -558,13 +587,26 @@ SgStatus sorted_duplicates(Staging& s, DuplicateList& list)
             if (a->y != b->y) return a->y < b->y;
             return a < b;
         });
+        // A point repeating the one before it is the same pass through its vertex, not another:
+        // a vertex is a duplicate when the ring passes it more than once, a run of repeated
+        // points counting once and the closing point's run counting with the first point's.
+        // Each pass is marked by its run's first point; the closing run by the closing point.
+        const SgSimpleIntPoint* first = shell->first_point;
+        const SgSimpleIntPoint* last = shell->last_point;
+        auto repeats_previous = [&](const SgSimpleIntPoint* p) { return p > first && same_xy(p[-1], *p); };
+        const SgSimpleIntPoint* closing_run = last;
+        while (closing_run > first && same_xy(closing_run[-1], *last)) --closing_run;
         for (size_t k = 0; k < order.size();) {
             size_t m = k + 1;
             while (m < order.size() && same_xy(*order[m], *order[k])) ++m;
-            const bool closure_only = m - k == 2 && order[k] == shell->first_point && order[k + 1] == shell->last_point;
-            if (m - k > 1 && !closure_only) {
+            size_t passes = 0;
+            for (size_t j = k; j < m; ++j) passes += repeats_previous(order[j]) ? 0 : 1;
+            if (closing_run > first && same_xy(*order[k], *first) && same_xy(*first, *last)) --passes;
+            if (passes > 1) {
                 for (size_t j = k; j < m; ++j) {
-                    if (order[j] == shell->first_point) continue;
+                    const SgSimpleIntPoint* p = order[j];
+                    if (p == first || (p == closing_run && p != last)) continue;
+                    if (repeats_previous(p) && p != last) continue;
                     if (const int st = list.add(order[j], shell)) return st;
                     if (list.stop_at_first) return SG_SUCCESS;
                 }

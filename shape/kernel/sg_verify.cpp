@@ -15,6 +15,7 @@
 #include "shape/kernel/sg_rings.h"
 #include "shape/kernel/sg_ring_parse.h"
 #include "shape/kernel/sg_verify_work.h"
+#include "shape/kernel/sg_vertical_steps.h"
 #include "shape/model/sg_nvelop.h"
 #include "shape/model/sg_shape.h"
 
@@ -552,6 +553,7 @@ SgStatus verify(SgShape* shape, const Variant* variant)
             SgStatus st = SG_SUCCESS;
             if (verify_plain_simple_line(shape, variant, &st)) return st;
         }
+        if (SgStatus st = sgk::merge_vertical_steps(shape)) return st;
         const SgStatus st = long_path(variant) ? sgmodel::normalise_in_two_passes(shape) : SgsNvelop(shape);
         if (st) return st;
     }

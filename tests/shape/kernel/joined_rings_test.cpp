@@ -245,6 +245,34 @@ TEST(JoinedRings, PlainAndFlaggedShapesStayUnchanged)
     EXPECT_EQ(SgShapeHasJoinedRings(apart.get()), 0);
 }
 
+// A point repeated in place is one pass through its vertex: a ring repeating a vertex is not
+// joined, wherever its run starts; a joined run with a repeated point separates into the same
+// rings as without it.
+TEST(JoinedRings, RepeatedPointIsOnePassThroughItsVertex)
+{
+    const Ring cycle = {{1, 2}, {3, 2}, {3, 2}, {3, 4}};
+    for (size_t k = 0; k < cycle.size(); ++k) {
+        Ring ring;
+        for (size_t i = 0; i <= cycle.size(); ++i) ring.push_back(cycle[(k + i) % cycle.size()]);
+        auto s = make_shape(SG_ENTITY_AREA, {ring});
+        EXPECT_EQ(SgShapeHasJoinedRings(s.get()), 0) << text({ring});
+        ASSERT_EQ(SgShapeInclusionsToRings(s.get()), 0) << text({ring});
+        EXPECT_EQ(text(s.get()), text({ring}));
+    }
+    for (size_t at = 0; at < kJoined.size(); ++at) {
+        Ring ring = kJoined;
+        ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(at), ring[at]);
+        auto s = make_shape(SG_ENTITY_AREA, {ring});
+        EXPECT_EQ(SgShapeHasJoinedRings(s.get()), 1) << text({ring});
+        ASSERT_EQ(SgShapeInclusionsToRings(s.get()), 0) << text({ring});
+        k1test::Staged staged(s.get());
+        ASSERT_EQ(staged.status, 0) << text(s.get());
+        ASSERT_EQ(staged.s.shell_count, 2) << text(s.get());
+        EXPECT_DOUBLE_EQ(staged.s.shells_first[0].area, 400) << text(s.get());
+        EXPECT_DOUBLE_EQ(staged.s.shells_first[1].area, -25) << text(s.get());
+    }
+}
+
 TEST(JoinedRings, RefusalsLeaveTheShapeAsItWas)
 {
     auto line = make_shape(SG_ENTITY_LINE, {{{1, 1}, {5, 5}}});

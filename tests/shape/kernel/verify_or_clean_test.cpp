@@ -62,8 +62,9 @@ TEST(VerifyOrClean, AnswersWhatItDoesNotRepair)
     };
     const std::vector<Case> cases = {
         {"valid area", SG_ENTITY_AREA, {square(1, 1, 11, 11)}, nullptr, 0},
-        {"zero-length segment in a 3D area", SG_ENTITY_AREA,
-         {{{1, 1}, {11, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}}}, &z, SG_SHELL_VERTICAL_LINE},
+        // A vertical step is one vertex of the outline: verified, not cleaned.
+        {"vertical step in a 3D area", SG_ENTITY_AREA,
+         {{{1, 1}, {11, 1}, {11, 1}, {11, 11}, {1, 11}, {1, 1}}}, &z, 0},
         {"ring that does not close", SG_ENTITY_AREA, {{{1, 1}, {11, 1}, {11, 11}, {1, 11}}}, nullptr,
          SG_POLYGON_NOT_CLOSED},
         {"line crossing itself", SG_ENTITY_LINE, {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, nullptr, 0},

@@ -631,7 +631,7 @@ TEST(Wkb, CheckedSingleRingsEqualTheStepByStepRoute)
         {"star of 25, clockwise, z and m", star(25, false), true, true, true},
         {"star of 40, m", star(40, true), false, true, true},
         {"point doubled in a row", doubled, false, false, true},
-        {"point doubled in a row with another z", doubled_other_z, true, false, false},
+        {"point doubled in a row with another z", doubled_other_z, true, false, true},
         {"ring doubled down to a segment", doubled_to_a_segment, false, false, false},
         {"vertex on another edge", vertex_on_edge, false, false, false},
         {"ring folded back on itself", folded_back, false, false, true},
