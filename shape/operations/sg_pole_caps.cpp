@@ -1,9 +1,12 @@
-/* Rings around a pole on the way out of a projection: a ring that encloses a pole in the
- * projected plane crosses the seam once when unprojected, and its longitudes alone bound
- * nothing on the longitude/latitude plane. It is given the edges that close the cap it
- * bounds there: along the seam to the pole, along the pole, and back down the seam. */
+/* Rings around a pole and edges across the seam on the way out of a projection: a ring that
+ * encloses a pole in the projected plane crosses the seam once when unprojected, and its
+ * longitudes alone bound nothing on the longitude/latitude plane. It is given the edges that
+ * close the cap it bounds there: along the seam to the pole, along the pole, and back down
+ * the seam. An edge that crosses the seam gets a point on it, where the projected edge meets
+ * it, so that the cut at the world's edge follows the projected edge. */
 #include <math.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "crs/core/qo_convert.h"
@@ -46,22 +49,33 @@ int enclosed_pole(const ProjectedPart& part, const std::vector<SgSimplePoint>& r
     return 0;
 }
 
-/* The latitude at which the projected edge from a to b meets the seam, found by halving the
- * edge until the unprojected longitudes either side of the cut differ in sign; NaN when a
- * point along it does not unproject. */
-double seam_latitude(const ProjectedPart& part, const SgSimplePoint& a, const SgSimplePoint& b, qo_geogtran* gt,
-                     int direction)
+/* Where the projected edge from a to b meets the seam: the fraction t of the edge and the
+ * latitude there, after the datum change. dx is the change of longitude along the edge as the
+ * unwrapped longitudes read it (across the seam, so beyond a half turn h). The edge is halved
+ * until the longitudes either side of the cut, read continuously from a's, lie on either side
+ * of the seam; a straight edge of a polar or conic map turns its longitude one way only. False
+ * when a point along it does not unproject or the edge, unprojected, does not cross. */
+bool seam_crossing(const ProjectedPart& part, const SgSimplePoint& a, const SgSimplePoint& b, double dx, double h,
+                   qo_geogtran* gt, int direction, double* t_out, double* lat_out)
 {
-    double start[2] = {a.x, a.y};
-    if (qo_proj_to_geog(part.pcs, 1, start) != 1) return NAN;
-    const bool east = start[0] > 0;
+    double ends[4] = {a.x, a.y, b.x, b.y};
+    if (qo_proj_to_geog(part.pcs, 2, ends) != 2) return false;
+    const double turn = 2 * h, x0 = ends[0];
+    const double x1 = ends[2] + turn * nearbyint((x0 + dx - ends[2]) / turn);
+    const double lo_x = fmin(x0, x1), hi_x = fmax(x0, x1);
+    if (!(hi_x - lo_x < turn)) return false;
+    const double seam = turn * floor((lo_x + h) / turn) + h;
+    if (!(lo_x < seam && seam < hi_x)) return false;
+    const double mid = (x0 + x1) / 2;
+    const bool below = x0 < seam;
     double lo = 0, hi = 1;
-    double at[2] = {start[0], start[1]};
+    double at[2] = {ends[0], ends[1]};
     for (int i = 0; i < 60; ++i) {
         const double t = (lo + hi) / 2;
         double p[2] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
-        if (qo_proj_to_geog(part.pcs, 1, p) != 1) return NAN;
-        if ((p[0] > 0) == east) {
+        if (qo_proj_to_geog(part.pcs, 1, p) != 1 || !isfinite(p[0])) return false;
+        const double c = p[0] + turn * nearbyint((mid - p[0]) / turn);
+        if ((c < seam) == below) {
             lo = t;
             at[0] = p[0];
             at[1] = p[1];
@@ -69,11 +83,52 @@ double seam_latitude(const ProjectedPart& part, const SgSimplePoint& a, const Sg
             hi = t;
         }
     }
-    if (change_datum(gt, direction, 1, at)) return NAN;
-    return at[1];
+    if (change_datum(gt, direction, 1, at)) return false;
+    *t_out = lo;
+    *lat_out = at[1];
+    return true;
 }
 
 }  // namespace pole_caps
+
+int32_t open_pole_ring(double* xy, int32_t first, int32_t last, double s, double h)
+{
+    // A candidate opening is an edge that passes a copy X of the seam in the ring's own
+    // direction; opened there, the points before it move by h - X (-h - X going west) and
+    // those after it by that less s. The values past +h must stay fewest: a shape in
+    // longitude/latitude reaches further west of the map than east of it.
+    const double turn = 2 * h;
+    int32_t best = -1;
+    double best_t = 0, best_above = INFINITY, best_below = INFINITY;
+    for (int32_t c = first + 1; c <= last; ++c) {
+        const double a = xy[2 * c - 2], b = xy[2 * c];
+        if (s > 0 ? !(b > a) : !(b < a)) continue;
+        const double lo = fmin(a, b), hi = fmax(a, b);
+        const double seam = turn * floor((lo + h) / turn) + h;
+        if (!(lo < seam && seam <= hi)) continue;
+        const double t = (s > 0 ? h : -h) - seam;
+        double top = -INFINITY, bottom = INFINITY;
+        for (int32_t i = first; i <= last; ++i) {
+            const double v = xy[2 * i] + t - (i >= c ? s : 0);
+            top = fmax(top, v);
+            bottom = fmin(bottom, v);
+        }
+        const double above = fmax(0, top - h), below = fmax(0, -h - bottom);
+        if (above < best_above || (above == best_above && below < best_below)) {
+            best = c;
+            best_t = t;
+            best_above = above;
+            best_below = below;
+        }
+    }
+    if (best < 0) {
+        // No edge passes a seam copy (values exactly on it): open at the first point.
+        for (int32_t i = first + 1; i <= last; ++i) xy[2 * i] -= s;
+        return first + 1;
+    }
+    for (int32_t i = first; i <= last; ++i) xy[2 * i] += best_t - (i >= best ? s : 0);
+    return best;
+}
 
 SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>& rings, const ProjectedPart& part,
                         qo_geogtran* gt, int direction, double fs)
@@ -81,11 +136,16 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
     using namespace pole_caps;
     double h = M_PI / fs;
     if (fabs(h - 180.0) < 1e-10) h = 180.0;
-    struct Cap {
-        int32_t after;  // the caps's points follow this index of the part
-        double side, latitude, pole;
+    const double turn = 2 * h;
+    // Points to add after an index of the part: the four of a cap, or the one where an
+    // unwrapped edge passes the seam, with its fraction of the edge for z and m.
+    struct Insert {
+        int32_t after;
+        int count;
+        SgSimplePoint points[4];
+        double t;
     };
-    std::vector<Cap> caps;
+    std::vector<Insert> inserts;
     std::vector<SgSimplePoint> ring;
     for (const PoleRing& r : rings) {
         if (r.jump < 1 || r.close <= r.anchor || !ring_plane(part, r.anchor, r.close, ring)) continue;
@@ -93,19 +153,39 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
         if (pole == 0) continue;
         const SgSimplePoint& from = ring[static_cast<size_t>(r.jump - 1 - r.anchor)];
         const SgSimplePoint& to = ring[static_cast<size_t>(r.jump - r.anchor)];
-        double lat = seam_latitude(part, from, to, gt, direction);
         const SgSimplePoint before = b.xy[static_cast<size_t>(r.jump - 1)];
         const SgSimplePoint after = b.xy[static_cast<size_t>(r.jump)];
-        if (!isfinite(lat)) {
+        const double span = (before.x > 0 ? after.x + turn : after.x - turn) - before.x;
+        double t, lat;
+        if (!seam_crossing(part, from, to, span, h, gt, direction, &t, &lat)) {
             // Along the edge as it reads on the longitude/latitude plane across the seam.
             const double w = (before.x > 0 ? h - before.x : -h - before.x);
-            const double span = (before.x > 0 ? after.x + 2 * h : after.x - 2 * h) - before.x;
             lat = span != 0 ? before.y + (after.y - before.y) * w / span : before.y;
         }
-        caps.push_back({r.jump - 1, before.x > 0 ? h : -h, lat, pole * h / 2});
+        const double side = before.x > 0 ? h : -h, at_pole = pole * h / 2;
+        inserts.push_back({r.jump - 1, 4, {{side, lat}, {side, at_pole}, {-side, at_pole}, {-side, lat}}, 0});
     }
-    if (caps.empty()) return SG_SUCCESS;
-    const size_t total = static_cast<size_t>(*n) + 4 * caps.size();
+    // Edges of the unwrapped longitudes across the seam: the clip to the world's edge will cut
+    // them there, at the latitude of the projected edge rather than that of a straight line
+    // on the longitude/latitude plane, which near a pole runs far from it.
+    std::vector<SgSimplePoint> edge(2);
+    for (int32_t i = 1; i < *n; ++i) {
+        const SgSimplePoint p0 = b.xy[static_cast<size_t>(i - 1)], p1 = b.xy[static_cast<size_t>(i)];
+        const double lo_x = fmin(p0.x, p1.x), hi_x = fmax(p0.x, p1.x);
+        if (!(hi_x - lo_x < turn)) continue;
+        const double seam = turn * floor((lo_x + h) / turn) + h;
+        if (!(lo_x < seam && seam < hi_x)) continue;
+        if (!ring_plane(part, i - 1, i, edge)) continue;
+        double t, lat;
+        if (!seam_crossing(part, edge[0], edge[1], p1.x - p0.x, h, gt, direction, &t, &lat)) continue;
+        inserts.push_back({i - 1, 1, {{seam, lat}}, t});
+    }
+    if (inserts.empty()) return SG_SUCCESS;
+    std::stable_sort(inserts.begin(), inserts.end(),
+                     [](const Insert& l, const Insert& r) { return l.after < r.after; });
+    size_t added = 0;
+    for (const Insert& ins : inserts) added += static_cast<size_t>(ins.count);
+    const size_t total = static_cast<size_t>(*n) + added;
     UnsetVector<SgSimplePoint> xy;
     UnsetVector<double> z, m;
     try {
@@ -118,14 +198,16 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
             xy.push_back(b.xy[k]);
             if (!b.z.empty()) z.push_back(b.z[k]);
             if (!b.m.empty()) m.push_back(b.m[k]);
-            if (next == caps.size() || caps[next].after != i) continue;
-            const Cap& c = caps[next++];
-            const SgSimplePoint added[4] = {
-                {c.side, c.latitude}, {c.side, c.pole}, {-c.side, c.pole}, {-c.side, c.latitude}};
-            for (const SgSimplePoint& p : added) {
-                xy.push_back(p);
-                if (!b.z.empty()) z.push_back(b.z[k]);
-                if (!b.m.empty()) m.push_back(b.m[k]);
+            for (; next < inserts.size() && inserts[next].after == i; ++next) {
+                const Insert& ins = inserts[next];
+                // A seam point takes z and m along its edge; a cap's points those of the
+                // point before them.
+                const size_t k1 = ins.count == 1 && i + 1 < *n ? k + 1 : k;
+                for (int c = 0; c < ins.count; ++c) {
+                    xy.push_back(ins.points[c]);
+                    if (!b.z.empty()) z.push_back(b.z[k] + ins.t * (b.z[k1] - b.z[k]));
+                    if (!b.m.empty()) m.push_back(b.m[k] + ins.t * (b.m[k1] - b.m[k]));
+                }
             }
         }
         if (b.xy.size() < total) b.xy.resize(total);

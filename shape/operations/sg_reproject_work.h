@@ -313,6 +313,12 @@ struct SeamTest {
 struct PoleRing {
     int32_t anchor, jump, close;
 };
+/* Opens a ring of unwrapped longitudes (pairs first to last, half turn h) that goes once round
+ * a pole, the last longitude shifted by s from the first, through crossings of the seam that
+ * come back besides: picks the crossing at which it is opened and writes the ring's
+ * longitudes continuous either side of it, the opening at +-h, the ring reaching past +h
+ * only when no opening avoids it. Answers the index after the opening. */
+int32_t open_pole_ring(double* xy, int32_t first, int32_t last, double s, double h);
 /* Makes the longitudes of one unprojected part of n pairs continuous across the seam (fs
  * radians per unit) and answers the seam class: 1 west of the seam, 2 east of it, 0 neither.
  * With a test, a jump is taken as a crossing only where the test says the edge crosses.
@@ -335,8 +341,10 @@ SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy);
 /* Turns each listed ring of an unprojected part (*n points in b, fs radians per unit) that
  * encloses a pole in the projected plane into the cap it bounds on the longitude/latitude
  * plane: the ring is opened where its edge crosses the seam and runs along the seam to the
- * pole, along the pole to the other side of the seam and back down to the crossing. The
- * crossing point takes the datum change of the part. *n grows by four a ring capped. */
+ * pole, along the pole to the other side of the seam and back down to the crossing. Each
+ * edge whose unwrapped longitudes pass the seam gets the point where the projected edge
+ * meets it. The crossing points take the datum change of the part. *n grows by four a ring
+ * capped and by one an edge across the seam. */
 SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>& rings, const ProjectedPart& part,
                         qo_geogtran* gt, int direction, double fs);
 }  // namespace project_detail
