@@ -6,7 +6,10 @@
  * it, so that the cut at the world's edge follows the projected edge. */
 #include <math.h>
 
+#include <stdint.h>
+
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "crs/core/qo_convert.h"
@@ -49,14 +52,14 @@ int enclosed_pole(const ProjectedPart& part, const std::vector<SgSimplePoint>& r
     return 0;
 }
 
-/* Where the projected edge from a to b meets the seam: the fraction t of the edge and the
- * latitude there, after the datum change. dx is the change of longitude along the edge as the
+/* Where the projected edge from a to b meets the meridian (the seam, h, or another): the
+ * fraction t of the edge and the latitude there, after the datum change. dx is the change of longitude along the edge as the
  * unwrapped longitudes read it (across the seam, so beyond a half turn h). The edge is halved
  * until the longitudes either side of the cut, read continuously from a's, lie on either side
  * of the seam; a straight edge of a polar or conic map turns its longitude one way only. False
  * when a point along it does not unproject or the edge, unprojected, does not cross. */
 bool seam_crossing(const ProjectedPart& part, const SgSimplePoint& a, const SgSimplePoint& b, double dx, double h,
-                   qo_geogtran* gt, int direction, double* t_out, double* lat_out)
+                   double meridian, qo_geogtran* gt, int direction, double* t_out, double* lat_out)
 {
     double ends[4] = {a.x, a.y, b.x, b.y};
     if (qo_proj_to_geog(part.pcs, 2, ends) != 2) return false;
@@ -64,7 +67,7 @@ bool seam_crossing(const ProjectedPart& part, const SgSimplePoint& a, const SgSi
     const double x1 = ends[2] + turn * nearbyint((x0 + dx - ends[2]) / turn);
     const double lo_x = fmin(x0, x1), hi_x = fmax(x0, x1);
     if (!(hi_x - lo_x < turn)) return false;
-    const double seam = turn * floor((lo_x + h) / turn) + h;
+    const double seam = meridian + turn * ceil((lo_x - meridian) / turn);
     if (!(lo_x < seam && seam < hi_x)) return false;
     const double mid = (x0 + x1) / 2;
     const bool below = x0 < seam;
@@ -91,43 +94,121 @@ bool seam_crossing(const ProjectedPart& part, const SgSimplePoint& a, const SgSi
 
 }  // namespace pole_caps
 
-int32_t open_pole_ring(double* xy, int32_t first, int32_t last, double s, double h)
+SgStatus keep_side_of(PlaneBuffers& b, int32_t* n, int32_t entity, double edge, bool below)
 {
-    // A candidate opening is an edge that passes a copy X of the seam in the ring's own
-    // direction; opened there, the points before it move by h - X (-h - X going west) and
-    // those after it by that less s. The values past +h must stay fewest: a shape in
-    // longitude/latitude reaches further west of the map than east of it.
+    const auto in = [&](const SgSimplePoint& p) { return below ? p.x <= edge : p.x >= edge; };
+    bool all = true;
+    for (int32_t i = 0; i < *n && all; ++i) all = in(b.xy[static_cast<size_t>(i)]);
+    if (all) return SG_SUCCESS;
+    const bool points = (entity & 0xFF) == SG_ENTITY_POINT;
+    const bool has_z = !b.z.empty(), has_m = !b.m.empty();
+    UnsetVector<SgSimplePoint> xy;
+    UnsetVector<double> z, m;
+    try {
+        const size_t cap = 2 * static_cast<size_t>(*n) + 1;
+        xy.reserve(cap);
+        if (has_z) z.reserve(cap);
+        if (has_m) m.reserve(cap);
+        const auto keep = [&](SgSimplePoint p, size_t k0, size_t k1, double t) {
+            xy.push_back(p);
+            if (has_z) z.push_back(b.z[k0] + t * (b.z[k1] - b.z[k0]));
+            if (has_m) m.push_back(b.m[k0] + t * (b.m[k1] - b.m[k0]));
+        };
+        for (int32_t i = 0; i < *n; ++i) {
+            const size_t k = static_cast<size_t>(i);
+            const SgSimplePoint cur = b.xy[k];
+            if (i > 0 && !points) {
+                const SgSimplePoint prev = b.xy[k - 1];
+                if (in(prev) != in(cur)) {
+                    const double t = (edge - prev.x) / (cur.x - prev.x);
+                    keep({edge, prev.y + t * (cur.y - prev.y)}, k - 1, k, t);
+                }
+            }
+            if (in(cur)) keep(cur, k, k, 0);
+        }
+        // A ring that began outside closes on its first point kept.
+        if (is_area(entity) && !xy.empty() && (xy.back().x != xy.front().x || xy.back().y != xy.front().y)) {
+            xy.push_back(xy.front());
+            if (has_z) z.push_back(z.front());
+            if (has_m) m.push_back(m.front());
+        }
+        const size_t least = is_area(entity) ? 4 : points ? 1 : 2;
+        if (xy.size() < least) {
+            *n = 0;
+            return SG_SUCCESS;
+        }
+        if (b.xy.size() < xy.size()) b.xy.resize(xy.size());
+        if (has_z && b.z.size() < z.size()) b.z.resize(z.size());
+        if (has_m && b.m.size() < m.size()) b.m.resize(m.size());
+    } catch (...) {
+        return SG_OUT_OF_MEMORY;
+    }
+    for (size_t i = 0; i < xy.size(); ++i) {
+        b.xy[i] = xy[i];
+        if (has_z) b.z[i] = z[i];
+        if (has_m) b.m[i] = m[i];
+    }
+    *n = static_cast<int32_t>(xy.size());
+    return SG_SUCCESS;
+}
+
+int32_t open_pole_ring(double* xy, int32_t first, int32_t last, double s, double h, double* side)
+{
+    // How many edges pass each meridian: each edge covers the longitudes between its ends on
+    // the circle of meridians from -h to h. The meridian opened on is the middle of the widest
+    // stretch that the fewest edges pass, one for a ring round a pole.
     const double turn = 2 * h;
-    int32_t best = -1;
-    double best_t = 0, best_above = INFINITY, best_below = INFINITY;
+    const auto on_circle = [&](double x) { return x - turn * floor((x + h) / turn); };
+    std::vector<std::pair<double, int>> events;
+    for (int32_t c = first + 1; c <= last; ++c) {
+        const double lo = fmin(xy[2 * c - 2], xy[2 * c]), hi = fmax(xy[2 * c - 2], xy[2 * c]);
+        if (!(hi > lo) || !(hi - lo < turn)) continue;
+        const double a = on_circle(lo), b = a + (hi - lo);
+        events.push_back({a, 1});
+        if (b <= h) {
+            events.push_back({b, -1});
+        } else {
+            events.push_back({h, -1});
+            events.push_back({-h, 1});
+            events.push_back({b - turn, -1});
+        }
+    }
+    std::sort(events.begin(), events.end());
+    double best_from = 0, best_width = -1;
+    int best_count = INT32_MAX, count = 0;
+    for (size_t i = 0; i + 1 < events.size(); ++i) {
+        count += events[i].second;
+        const double width = events[i + 1].first - events[i].first;
+        if (width <= 0) continue;
+        if (count < best_count || (count == best_count && width > best_width)) {
+            best_count = count;
+            best_width = width;
+            best_from = events[i].first;
+        }
+    }
+    const double meridian = best_width > 0 ? best_from + best_width / 2 : (s > 0 ? h : -h);
+    // The edge that passes the meridian in the ring's direction: the ring is opened there,
+    // the points before it moved by a whole number of turns onto the meridian's side, those
+    // after it by that less s.
+    int32_t cut = first + 1;
+    double t = 0;
     for (int32_t c = first + 1; c <= last; ++c) {
         const double a = xy[2 * c - 2], b = xy[2 * c];
         if (s > 0 ? !(b > a) : !(b < a)) continue;
         const double lo = fmin(a, b), hi = fmax(a, b);
-        const double seam = turn * floor((lo + h) / turn) + h;
-        if (!(lo < seam && seam <= hi)) continue;
-        const double t = (s > 0 ? h : -h) - seam;
-        double top = -INFINITY, bottom = INFINITY;
-        for (int32_t i = first; i <= last; ++i) {
-            const double v = xy[2 * i] + t - (i >= c ? s : 0);
-            top = fmax(top, v);
-            bottom = fmin(bottom, v);
-        }
-        const double above = fmax(0, top - h), below = fmax(0, -h - bottom);
-        if (above < best_above || (above == best_above && below < best_below)) {
-            best = c;
-            best_t = t;
-            best_above = above;
-            best_below = below;
+        const double copy = meridian + turn * ceil((lo - meridian) / turn);
+        if (lo < copy && copy <= hi) {
+            cut = c;
+            t = meridian - copy;
+            break;
         }
     }
-    if (best < 0) {
-        // No edge passes a seam copy (values exactly on it): open at the first point.
-        for (int32_t i = first + 1; i <= last; ++i) xy[2 * i] -= s;
-        return first + 1;
-    }
-    for (int32_t i = first; i <= last; ++i) xy[2 * i] += best_t - (i >= best ? s : 0);
-    return best;
+    // Going east the ring lies a turn west of the meridian: it is moved a turn east, so that
+    // it reaches past the map's east edge rather than far past its west one.
+    if (s > 0 && meridian < h) t += turn;
+    for (int32_t i = first; i <= last; ++i) xy[2 * i] += t - (i >= cut ? s : 0);
+    *side = meridian + (s > 0 && meridian < h ? turn : 0);
+    return cut;
 }
 
 SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>& rings, const ProjectedPart& part,
@@ -155,21 +236,28 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
         const SgSimplePoint& to = ring[static_cast<size_t>(r.jump - r.anchor)];
         const SgSimplePoint before = b.xy[static_cast<size_t>(r.jump - 1)];
         const SgSimplePoint after = b.xy[static_cast<size_t>(r.jump)];
-        const double span = (before.x > 0 ? after.x + turn : after.x - turn) - before.x;
+        // Opened on the meridian side: the points either side of the opening lie within a
+        // turn of it, the far side of the cap a turn away.
+        const double side = r.side, other = after.x < side ? side - turn : side + turn;
+        const double span = (after.x - other + side) - before.x;
         double t, lat;
-        if (!seam_crossing(part, from, to, span, h, gt, direction, &t, &lat)) {
-            // Along the edge as it reads on the longitude/latitude plane across the seam.
-            const double w = (before.x > 0 ? h - before.x : -h - before.x);
+        if (!seam_crossing(part, from, to, span, h, side, gt, direction, &t, &lat)) {
+            // Along the edge as it reads on the longitude/latitude plane across the meridian.
+            const double w = side - before.x;
             lat = span != 0 ? before.y + (after.y - before.y) * w / span : before.y;
         }
-        const double side = before.x > 0 ? h : -h, at_pole = pole * h / 2;
-        inserts.push_back({r.jump - 1, 4, {{side, lat}, {side, at_pole}, {-side, at_pole}, {-side, lat}}, 0});
+        const double at_pole = pole * h / 2;
+        inserts.push_back({r.jump - 1, 4, {{side, lat}, {side, at_pole}, {other, at_pole}, {other, lat}}, 0});
     }
     // Edges of the unwrapped longitudes across the seam: the clip to the world's edge will cut
     // them there, at the latitude of the projected edge rather than that of a straight line
     // on the longitude/latitude plane, which near a pole runs far from it.
     std::vector<SgSimplePoint> edge(2);
     for (int32_t i = 1; i < *n; ++i) {
+        // The edge where a capped ring is opened is closed by its cap.
+        bool opening = false;
+        for (const Insert& ins : inserts) opening = opening || (ins.count == 4 && ins.after == i - 1);
+        if (opening) continue;
         const SgSimplePoint p0 = b.xy[static_cast<size_t>(i - 1)], p1 = b.xy[static_cast<size_t>(i)];
         const double lo_x = fmin(p0.x, p1.x), hi_x = fmax(p0.x, p1.x);
         if (!(hi_x - lo_x < turn)) continue;
@@ -177,7 +265,7 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
         if (!(lo_x < seam && seam < hi_x)) continue;
         if (!ring_plane(part, i - 1, i, edge)) continue;
         double t, lat;
-        if (!seam_crossing(part, edge[0], edge[1], p1.x - p0.x, h, gt, direction, &t, &lat)) continue;
+        if (!seam_crossing(part, edge[0], edge[1], p1.x - p0.x, h, h, gt, direction, &t, &lat)) continue;
         inserts.push_back({i - 1, 1, {{seam, lat}}, t});
     }
     if (inserts.empty()) return SG_SUCCESS;

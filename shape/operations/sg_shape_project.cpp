@@ -213,11 +213,12 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
             // with; with pairs of crossings that come back besides, it is opened at one of its
             // crossings and keeps continuous longitudes either side of it.
             int32_t cut = first_jump;
+            double side = s > 0 ? h : -h;
             if (k == 1)
                 for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
             else
-                cut = open_pole_ring(xy, anchor, j, s, h);
-            if (pole_rings) pole_rings->push_back({anchor, cut, j});
+                cut = open_pole_ring(xy, anchor, j, s, h, &side);
+            if (pole_rings) pole_rings->push_back({anchor, cut, j, side});
             restarted = true;
             s = 0;
             k = 0;
@@ -391,7 +392,12 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         if (src_pcs && !tgt_pcs && seam != 0) {
             const double shift = (seam == 1 ? 2 : -2) * M_PI / ft;
             for (int32_t i = 0; i < n; ++i) b.xy[i].x += shift;
-            if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
+            // The copy of a part that sweeps wide round a pole reaches far off the map; only what
+            // lies on it, and a degree beyond, is kept for the cut at the map's edge.
+            const double edge = (seam == 1 ? 181 : -181) * M_PI / 180 / ft;
+            if (SgStatus st = keep_side_of(b, &n, entity, edge, seam == 1)) return fail(g, st);
+            if (n > 0)
+                if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
         }
     }
     if (whole) {
