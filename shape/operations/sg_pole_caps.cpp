@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crs/core/qo_convert.h"
+#include "crs/core/qo_pcsinfo.h"
 #include "shape/operations/sg_reproject_work.h"
 
 namespace sgreproj::project_detail {
@@ -50,6 +51,17 @@ int enclosed_pole(const ProjectedPart& part, const std::vector<SgSimplePoint>& r
         if (inside(ring, xy[0], xy[1])) return pole;
     }
     return 0;
+}
+
+/* Whether the system shows a pole as a point inside its map (the position bits 2, the shape
+ * bits 1, of either pole's code). */
+bool pole_inside(const qo_projcs* pcs)
+{
+    qo_pcsinfo* info = qo_pcsinfo_generate(pcs);
+    if (!info) return false;
+    const unsigned codes = info->pole_codes;
+    qo_pcsinfo_del(info);
+    return (codes & 0x0F) == 0x06 || (codes & 0xF0) == 0x60;
 }
 
 /* Where the projected edge from a to b meets the meridian (the seam, h, or another): the
@@ -249,11 +261,13 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
         const double at_pole = pole * h / 2;
         inserts.push_back({r.jump - 1, 4, {{side, lat}, {side, at_pole}, {other, at_pole}, {other, lat}}, 0});
     }
-    // Edges of the unwrapped longitudes across the seam: the clip to the world's edge will cut
-    // them there, at the latitude of the projected edge rather than that of a straight line
-    // on the longitude/latitude plane, which near a pole runs far from it.
+    // Edges of the unwrapped longitudes across the seam, in a system that shows a pole as a
+    // point inside its map: the clip to the world's edge will cut them there, at the latitude
+    // of the projected edge rather than that of a straight line on the longitude/latitude
+    // plane, which near the pole runs far from it. Elsewhere the two differ little and the cut
+    // stays on the straight line between the unprojected vertices.
     std::vector<SgSimplePoint> edge(2);
-    for (int32_t i = 1; i < *n; ++i) {
+    for (int32_t i = pole_inside(part.pcs) ? 1 : *n; i < *n; ++i) {
         // The edge where a capped ring is opened is closed by its cap.
         bool opening = false;
         for (const Insert& ins : inserts) opening = opening || (ins.count == 4 && ins.after == i - 1);
