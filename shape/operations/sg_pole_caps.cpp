@@ -1,11 +1,12 @@
 /* Rings around a pole and edges across the seam on the way out of a projection: a ring that
- * encloses a pole in the projected plane crosses the seam once when unprojected, and its
- * longitudes alone bound nothing on the longitude/latitude plane. It is given the edges that
- * close the cap it bounds there: along the seam to the pole, along the pole, and back down
- * the seam. An edge that crosses the seam gets a point on it, where the projected edge meets
- * it, so that the cut at the world's edge follows the projected edge. */
+ * encloses a pole in the projected plane crosses the seam an odd number of times when
+ * unprojected, and its longitudes alone bound nothing on the longitude/latitude plane. It is
+ * opened on a meridian it crosses once and given the edges that close the cap it bounds
+ * there: along that meridian to the pole, along the pole, and back down. In a system that
+ * shows a pole inside its map an edge that crosses the seam gets a point on it, where the
+ * projected edge meets it, so that the cut at the world's edge follows the projected edge;
+ * the copy of a part taken a turn across for that cut keeps only what lies near the map. */
 #include <math.h>
-
 #include <stdint.h>
 
 #include <algorithm>
