@@ -66,11 +66,12 @@ bool pole_inside(const qo_projcs* pcs)
 }
 
 /* Where the projected edge from a to b meets the meridian (the seam, h, or another): the
- * fraction t of the edge and the latitude there, after the datum change. dx is the change of longitude along the edge as the
- * unwrapped longitudes read it (across the seam, so beyond a half turn h). The edge is halved
- * until the longitudes either side of the cut, read continuously from a's, lie on either side
- * of the seam; a straight edge of a polar or conic map turns its longitude one way only. False
- * when a point along it does not unproject or the edge, unprojected, does not cross. */
+ * fraction t of the edge and the latitude there, after the datum change. dx is the change of
+ * longitude along the edge as the unwrapped longitudes read it (across the meridian, so
+ * possibly beyond a half turn h). The edge is halved until the longitudes either side of the
+ * cut, read continuously from a's, lie on either side of the meridian; a straight edge of a
+ * polar or conic map turns its longitude one way only. False when a point along it does not
+ * unproject or the edge, unprojected, does not cross. */
 bool seam_crossing(const ProjectedPart& part, const SgSimplePoint& a, const SgSimplePoint& b, double dx, double h,
                    double meridian, qo_geogtran* gt, int direction, double* t_out, double* lat_out)
 {

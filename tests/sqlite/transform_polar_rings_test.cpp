@@ -148,7 +148,8 @@ constexpr PolarSystem kPolar[] = {{3413, 1}, {3031, -1}, {3995, 1}, {3575, 1}};
 
 Back come_back(TransformPolarRings& t, int srid, int pole, const std::vector<XY>& ring)
 {
-    const std::string g = "ST_Transform(ST_GeomFromText('" + polygon_wkt(ring) + "', " + std::to_string(srid) + "), 4326)";
+    const std::string g =
+        "ST_Transform(ST_GeomFromText('" + polygon_wkt(ring) + "', " + std::to_string(srid) + "), 4326)";
     Back r;
     r.text = t.q("SELECT ST_GeometryType(b), ST_Intersects(b, ST_Point(0, " + std::string(pole > 0 ? "90" : "-90") +
                  ", 4326)), printf('%.6f', ST_Area(b, 'meter')), printf('%.6f', ST_Area(ST_Transform(b, " +
@@ -173,7 +174,9 @@ TEST_F(TransformPolarRings, ReportedRingsComeBackAsTheRegionTheyBound)
         std::vector<XY> ring;
         bool holds_pole;
     } cases[] = {
-        {3413, 1, {{-768.025, 415.402}, {-474.325, 490.301}, {-476.137, 373.421}, {483.687, 25.582}, {-768.025, 415.402}},
+        {3413,
+         1,
+         {{-768.025, 415.402}, {-474.325, 490.301}, {-476.137, 373.421}, {483.687, 25.582}, {-768.025, 415.402}},
          false},
         {3031,
          -1,
