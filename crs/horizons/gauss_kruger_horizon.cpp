@@ -1,7 +1,7 @@
 // Horizon of the Gauss-Kruger (transverse Mercator) projection, code 43005. On an
 // ellipsoid the series are trusted within 45 degrees of longitude of the central
-// meridian; the projected outline narrows towards the poles (45 degrees up to latitude
-// 70, 35 up to 80, 30 beyond). On a sphere everything is valid except the two singular
+// meridian, and the projected outline is that lune projected: every point the forward
+// takes comes back through the inverse, up to the poles. On a sphere everything is valid except the two singular
 // points (lon0 +- 90, 0) and the far half of the equator, where the northing jumps
 // between its extremes: they are cut out as one excluded ring made of one-degree
 // circles about the singular points joined by a strip 4e-7 rad high. The projected
@@ -134,43 +134,40 @@ qo_horizon* qo_hzn_gauss_kruger_horizon_gcs(const qo_spheroid_ae* sph, const dou
     return envelope(lon0 - w, -kHalfPi, lon0 + w, kHalfPi, 1, replicate);
 }
 
-// The ellipsoidal outline's north-eastern quarter, pole to equator, in degrees.
+// The ellipsoidal outline's north-eastern quarter, pole to equator, in degrees: the pole,
+// then the meridian 45 degrees east of the central one in quarter-degree steps. The outline
+// is the projection of the geographic horizon's lune, so that a point projected from inside
+// the lune lies inside it and comes back.
+constexpr int kQuarterSteps = 360;
+constexpr int kOutlinePoints = 4 * kQuarterSteps + 1;
+
 void north_east_quarter(double* q)
 {
-    auto put = [q](int i, double lon, double lat) {
-        q[2 * i] = lon;
-        q[2 * i + 1] = lat;
-    };
-    put(0, 0.0, 90.0);
-    for (int i = 1; i <= 39; ++i)
-        put(i, 30.0, 90.0 - i * 0.25);
-    for (int i = 0; i <= 19; ++i)
-        put(40 + i, 30.0 + i * 0.25, 80.0);
-    for (int i = 0; i <= 39; ++i)
-        put(60 + i, 35.0, 80.0 - i * 0.25);
-    for (int i = 0; i <= 39; ++i)
-        put(100 + i, 35.0 + i * 0.25, 70.0);
-    for (int i = 0; i <= 279; ++i)
-        put(140 + i, 45.0, 70.0 - i * 0.25);
-    put(420, 45.0, 0.0);
+    q[0] = 0.0;
+    q[1] = 90.0;
+    for (int i = 1; i <= kQuarterSteps; ++i) {
+        q[2 * i] = 45.0;
+        q[2 * i + 1] = 90.0 - i * 0.25;
+    }
 }
 
 qo_horizon* ellipsoid_horizon_pcs(const qo_spheroid_ae* sph, const double* parm)
 {
-    double q[2 * 421];
+    constexpr int Q = kQuarterSteps;
+    double q[2 * (Q + 1)];
     north_east_quarter(q);
-    qo_horizon* h = single(QO_HORIZON_POLYGON, 1, QO_HORIZON_REPLICATE_NONE, 1681);
+    qo_horizon* h = single(QO_HORIZON_POLYGON, 1, QO_HORIZON_REPLICATE_NONE, kOutlinePoints);
     if (!h)
         return nullptr;
     // Clockwise: east side southward, west side northward, ending at the north pole.
-    for (int k = 0; k <= 420; ++k)
+    for (int k = 0; k <= Q; ++k)
         set(h, k, q[2 * k] * kDegree, q[2 * k + 1] * kDegree);
-    for (int k = 421; k <= 839; ++k)
-        set(h, k, q[2 * (840 - k)] * kDegree, -q[2 * (840 - k) + 1] * kDegree);
-    for (int j = 0; j <= 420; ++j)
-        set(h, 840 + j, -q[2 * j] * kDegree, -q[2 * j + 1] * kDegree);
-    for (int m = 0; m <= 419; ++m)
-        set(h, 1261 + m, -q[2 * (419 - m)] * kDegree, q[2 * (419 - m) + 1] * kDegree);
+    for (int k = Q + 1; k < 2 * Q; ++k)
+        set(h, k, q[2 * (2 * Q - k)] * kDegree, -q[2 * (2 * Q - k) + 1] * kDegree);
+    for (int j = 0; j <= Q; ++j)
+        set(h, 2 * Q + j, -q[2 * j] * kDegree, -q[2 * j + 1] * kDegree);
+    for (int m = 0; m < Q; ++m)
+        set(h, 3 * Q + 1 + m, -q[2 * (Q - 1 - m)] * kDegree, q[2 * (Q - 1 - m) + 1] * kDegree);
     qo_parm_array local;
     for (int i = 0; i < QO_PARM_COUNT; ++i)
         local[i] = parm[i];

@@ -1,12 +1,20 @@
-/* Rings around a pole on the way out of a projection: a ring that encloses a pole in the
- * projected plane crosses the seam once when unprojected, and its longitudes alone bound
- * nothing on the longitude/latitude plane. It is given the edges that close the cap it
- * bounds there: along the seam to the pole, along the pole, and back down the seam. */
+/* Rings around a pole and edges across the seam on the way out of a projection: a ring that
+ * encloses a pole in the projected plane crosses the seam an odd number of times when
+ * unprojected, and its longitudes alone bound nothing on the longitude/latitude plane. It is
+ * opened on a meridian it crosses once and given the edges that close the cap it bounds
+ * there: along that meridian to the pole, along the pole, and back down. In a system that
+ * shows a pole inside its map an edge that crosses the seam gets a point on it, where the
+ * projected edge meets it, so that the cut at the world's edge follows the projected edge;
+ * the copy of a part taken a turn across for that cut keeps only what lies near the map. */
 #include <math.h>
+#include <stdint.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "crs/core/qo_convert.h"
+#include "crs/core/qo_pcsinfo.h"
 #include "shape/operations/sg_reproject_work.h"
 
 namespace sgreproj::project_detail {
@@ -46,22 +54,45 @@ int enclosed_pole(const ProjectedPart& part, const std::vector<SgSimplePoint>& r
     return 0;
 }
 
-/* The latitude at which the projected edge from a to b meets the seam, found by halving the
- * edge until the unprojected longitudes either side of the cut differ in sign; NaN when a
- * point along it does not unproject. */
-double seam_latitude(const ProjectedPart& part, const SgSimplePoint& a, const SgSimplePoint& b, qo_geogtran* gt,
-                     int direction)
+/* Whether the system shows a pole as a point inside its map (the position bits 2, the shape
+ * bits 1, of either pole's code). */
+bool pole_inside(const qo_projcs* pcs)
 {
-    double start[2] = {a.x, a.y};
-    if (qo_proj_to_geog(part.pcs, 1, start) != 1) return NAN;
-    const bool east = start[0] > 0;
+    qo_pcsinfo* info = qo_pcsinfo_generate(pcs);
+    if (!info) return false;
+    const unsigned codes = info->pole_codes;
+    qo_pcsinfo_del(info);
+    return (codes & 0x0F) == 0x06 || (codes & 0xF0) == 0x60;
+}
+
+/* Where the projected edge from a to b meets the meridian (the seam, h, or another): the
+ * fraction t of the edge and the latitude there, after the datum change. dx is the change of
+ * longitude along the edge as the unwrapped longitudes read it (across the meridian, so
+ * possibly beyond a half turn h). The edge is halved until the longitudes either side of the
+ * cut, read continuously from a's, lie on either side of the meridian; a straight edge of a
+ * polar or conic map turns its longitude one way only. False when a point along it does not
+ * unproject or the edge, unprojected, does not cross. */
+bool seam_crossing(const ProjectedPart& part, const SgSimplePoint& a, const SgSimplePoint& b, double dx, double h,
+                   double meridian, qo_geogtran* gt, int direction, double* t_out, double* lat_out)
+{
+    double ends[4] = {a.x, a.y, b.x, b.y};
+    if (qo_proj_to_geog(part.pcs, 2, ends) != 2) return false;
+    const double turn = 2 * h, x0 = ends[0];
+    const double x1 = ends[2] + turn * nearbyint((x0 + dx - ends[2]) / turn);
+    const double lo_x = fmin(x0, x1), hi_x = fmax(x0, x1);
+    if (!(hi_x - lo_x < turn)) return false;
+    const double seam = meridian + turn * ceil((lo_x - meridian) / turn);
+    if (!(lo_x < seam && seam < hi_x)) return false;
+    const double mid = (x0 + x1) / 2;
+    const bool below = x0 < seam;
     double lo = 0, hi = 1;
-    double at[2] = {start[0], start[1]};
+    double at[2] = {ends[0], ends[1]};
     for (int i = 0; i < 60; ++i) {
         const double t = (lo + hi) / 2;
         double p[2] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
-        if (qo_proj_to_geog(part.pcs, 1, p) != 1) return NAN;
-        if ((p[0] > 0) == east) {
+        if (qo_proj_to_geog(part.pcs, 1, p) != 1 || !isfinite(p[0])) return false;
+        const double c = p[0] + turn * nearbyint((mid - p[0]) / turn);
+        if ((c < seam) == below) {
             lo = t;
             at[0] = p[0];
             at[1] = p[1];
@@ -69,11 +100,130 @@ double seam_latitude(const ProjectedPart& part, const SgSimplePoint& a, const Sg
             hi = t;
         }
     }
-    if (change_datum(gt, direction, 1, at)) return NAN;
-    return at[1];
+    if (change_datum(gt, direction, 1, at)) return false;
+    *t_out = lo;
+    *lat_out = at[1];
+    return true;
 }
 
 }  // namespace pole_caps
+
+SgStatus keep_side_of(PlaneBuffers& b, int32_t* n, int32_t entity, double edge, bool below)
+{
+    const auto in = [&](const SgSimplePoint& p) { return below ? p.x <= edge : p.x >= edge; };
+    bool all = true;
+    for (int32_t i = 0; i < *n && all; ++i) all = in(b.xy[static_cast<size_t>(i)]);
+    if (all) return SG_SUCCESS;
+    const bool points = (entity & 0xFF) == SG_ENTITY_POINT;
+    const bool has_z = !b.z.empty(), has_m = !b.m.empty();
+    UnsetVector<SgSimplePoint> xy;
+    UnsetVector<double> z, m;
+    try {
+        const size_t cap = 2 * static_cast<size_t>(*n) + 1;
+        xy.reserve(cap);
+        if (has_z) z.reserve(cap);
+        if (has_m) m.reserve(cap);
+        const auto keep = [&](SgSimplePoint p, size_t k0, size_t k1, double t) {
+            xy.push_back(p);
+            if (has_z) z.push_back(b.z[k0] + t * (b.z[k1] - b.z[k0]));
+            if (has_m) m.push_back(b.m[k0] + t * (b.m[k1] - b.m[k0]));
+        };
+        for (int32_t i = 0; i < *n; ++i) {
+            const size_t k = static_cast<size_t>(i);
+            const SgSimplePoint cur = b.xy[k];
+            if (i > 0 && !points) {
+                const SgSimplePoint prev = b.xy[k - 1];
+                if (in(prev) != in(cur)) {
+                    const double t = (edge - prev.x) / (cur.x - prev.x);
+                    keep({edge, prev.y + t * (cur.y - prev.y)}, k - 1, k, t);
+                }
+            }
+            if (in(cur)) keep(cur, k, k, 0);
+        }
+        // A ring that began outside closes on its first point kept.
+        if (is_area(entity) && !xy.empty() && (xy.back().x != xy.front().x || xy.back().y != xy.front().y)) {
+            xy.push_back(xy.front());
+            if (has_z) z.push_back(z.front());
+            if (has_m) m.push_back(m.front());
+        }
+        const size_t least = is_area(entity) ? 4 : points ? 1 : 2;
+        if (xy.size() < least) {
+            *n = 0;
+            return SG_SUCCESS;
+        }
+        if (b.xy.size() < xy.size()) b.xy.resize(xy.size());
+        if (has_z && b.z.size() < z.size()) b.z.resize(z.size());
+        if (has_m && b.m.size() < m.size()) b.m.resize(m.size());
+    } catch (...) {
+        return SG_OUT_OF_MEMORY;
+    }
+    for (size_t i = 0; i < xy.size(); ++i) {
+        b.xy[i] = xy[i];
+        if (has_z) b.z[i] = z[i];
+        if (has_m) b.m[i] = m[i];
+    }
+    *n = static_cast<int32_t>(xy.size());
+    return SG_SUCCESS;
+}
+
+int32_t open_pole_ring(double* xy, int32_t first, int32_t last, double s, double h, double* side)
+{
+    // How many edges pass each meridian: each edge covers the longitudes between its ends on
+    // the circle of meridians from -h to h. The meridian opened on is the middle of the widest
+    // stretch that the fewest edges pass, one for a ring round a pole.
+    const double turn = 2 * h;
+    const auto on_circle = [&](double x) { return x - turn * floor((x + h) / turn); };
+    std::vector<std::pair<double, int>> events;
+    for (int32_t c = first + 1; c <= last; ++c) {
+        const double lo = fmin(xy[2 * c - 2], xy[2 * c]), hi = fmax(xy[2 * c - 2], xy[2 * c]);
+        if (!(hi > lo) || !(hi - lo < turn)) continue;
+        const double a = on_circle(lo), b = a + (hi - lo);
+        events.push_back({a, 1});
+        if (b <= h) {
+            events.push_back({b, -1});
+        } else {
+            events.push_back({h, -1});
+            events.push_back({-h, 1});
+            events.push_back({b - turn, -1});
+        }
+    }
+    std::sort(events.begin(), events.end());
+    double best_from = 0, best_width = -1;
+    int best_count = INT32_MAX, count = 0;
+    for (size_t i = 0; i + 1 < events.size(); ++i) {
+        count += events[i].second;
+        const double width = events[i + 1].first - events[i].first;
+        if (width <= 0) continue;
+        if (count < best_count || (count == best_count && width > best_width)) {
+            best_count = count;
+            best_width = width;
+            best_from = events[i].first;
+        }
+    }
+    const double meridian = best_width > 0 ? best_from + best_width / 2 : (s > 0 ? h : -h);
+    // The edge that passes the meridian in the ring's direction: the ring is opened there,
+    // the points before it moved by a whole number of turns onto the meridian's side, those
+    // after it by that less s.
+    int32_t cut = first + 1;
+    double t = 0;
+    for (int32_t c = first + 1; c <= last; ++c) {
+        const double a = xy[2 * c - 2], b = xy[2 * c];
+        if (s > 0 ? !(b > a) : !(b < a)) continue;
+        const double lo = fmin(a, b), hi = fmax(a, b);
+        const double copy = meridian + turn * ceil((lo - meridian) / turn);
+        if (lo < copy && copy <= hi) {
+            cut = c;
+            t = meridian - copy;
+            break;
+        }
+    }
+    // Going east the ring lies a turn west of the meridian: it is moved a turn east, so that
+    // it reaches past the map's east edge rather than far past its west one.
+    if (s > 0 && meridian < h) t += turn;
+    for (int32_t i = first; i <= last; ++i) xy[2 * i] += t - (i >= cut ? s : 0);
+    *side = meridian + (s > 0 && meridian < h ? turn : 0);
+    return cut;
+}
 
 SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>& rings, const ProjectedPart& part,
                         qo_geogtran* gt, int direction, double fs)
@@ -81,11 +231,16 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
     using namespace pole_caps;
     double h = M_PI / fs;
     if (fabs(h - 180.0) < 1e-10) h = 180.0;
-    struct Cap {
-        int32_t after;  // the caps's points follow this index of the part
-        double side, latitude, pole;
+    const double turn = 2 * h;
+    // Points to add after an index of the part: the four of a cap, or the one where an
+    // unwrapped edge passes the seam, with its fraction of the edge for z and m.
+    struct Insert {
+        int32_t after;
+        int count;
+        SgSimplePoint points[4];
+        double t;
     };
-    std::vector<Cap> caps;
+    std::vector<Insert> inserts;
     std::vector<SgSimplePoint> ring;
     for (const PoleRing& r : rings) {
         if (r.jump < 1 || r.close <= r.anchor || !ring_plane(part, r.anchor, r.close, ring)) continue;
@@ -93,19 +248,48 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
         if (pole == 0) continue;
         const SgSimplePoint& from = ring[static_cast<size_t>(r.jump - 1 - r.anchor)];
         const SgSimplePoint& to = ring[static_cast<size_t>(r.jump - r.anchor)];
-        double lat = seam_latitude(part, from, to, gt, direction);
         const SgSimplePoint before = b.xy[static_cast<size_t>(r.jump - 1)];
         const SgSimplePoint after = b.xy[static_cast<size_t>(r.jump)];
-        if (!isfinite(lat)) {
-            // Along the edge as it reads on the longitude/latitude plane across the seam.
-            const double w = (before.x > 0 ? h - before.x : -h - before.x);
-            const double span = (before.x > 0 ? after.x + 2 * h : after.x - 2 * h) - before.x;
+        // Opened on the meridian side: the points either side of the opening lie within a
+        // turn of it, the far side of the cap a turn away.
+        const double side = r.side, other = after.x < side ? side - turn : side + turn;
+        const double span = (after.x - other + side) - before.x;
+        double t, lat;
+        if (!seam_crossing(part, from, to, span, h, side, gt, direction, &t, &lat)) {
+            // Along the edge as it reads on the longitude/latitude plane across the meridian.
+            const double w = side - before.x;
             lat = span != 0 ? before.y + (after.y - before.y) * w / span : before.y;
         }
-        caps.push_back({r.jump - 1, before.x > 0 ? h : -h, lat, pole * h / 2});
+        const double at_pole = pole * h / 2;
+        inserts.push_back({r.jump - 1, 4, {{side, lat}, {side, at_pole}, {other, at_pole}, {other, lat}}, 0});
     }
-    if (caps.empty()) return SG_SUCCESS;
-    const size_t total = static_cast<size_t>(*n) + 4 * caps.size();
+    // Edges of the unwrapped longitudes across the seam, in a system that shows a pole as a
+    // point inside its map: the clip to the world's edge will cut them there, at the latitude
+    // of the projected edge rather than that of a straight line on the longitude/latitude
+    // plane, which near the pole runs far from it. Elsewhere the two differ little and the cut
+    // stays on the straight line between the unprojected vertices.
+    std::vector<SgSimplePoint> edge(2);
+    for (int32_t i = pole_inside(part.pcs) ? 1 : *n; i < *n; ++i) {
+        // The edge where a capped ring is opened is closed by its cap.
+        bool opening = false;
+        for (const Insert& ins : inserts) opening = opening || (ins.count == 4 && ins.after == i - 1);
+        if (opening) continue;
+        const SgSimplePoint p0 = b.xy[static_cast<size_t>(i - 1)], p1 = b.xy[static_cast<size_t>(i)];
+        const double lo_x = fmin(p0.x, p1.x), hi_x = fmax(p0.x, p1.x);
+        if (!(hi_x - lo_x < turn)) continue;
+        const double seam = turn * floor((lo_x + h) / turn) + h;
+        if (!(lo_x < seam && seam < hi_x)) continue;
+        if (!ring_plane(part, i - 1, i, edge)) continue;
+        double t, lat;
+        if (!seam_crossing(part, edge[0], edge[1], p1.x - p0.x, h, h, gt, direction, &t, &lat)) continue;
+        inserts.push_back({i - 1, 1, {{seam, lat}}, t});
+    }
+    if (inserts.empty()) return SG_SUCCESS;
+    std::stable_sort(inserts.begin(), inserts.end(),
+                     [](const Insert& l, const Insert& r) { return l.after < r.after; });
+    size_t added = 0;
+    for (const Insert& ins : inserts) added += static_cast<size_t>(ins.count);
+    const size_t total = static_cast<size_t>(*n) + added;
     UnsetVector<SgSimplePoint> xy;
     UnsetVector<double> z, m;
     try {
@@ -118,14 +302,16 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
             xy.push_back(b.xy[k]);
             if (!b.z.empty()) z.push_back(b.z[k]);
             if (!b.m.empty()) m.push_back(b.m[k]);
-            if (next == caps.size() || caps[next].after != i) continue;
-            const Cap& c = caps[next++];
-            const SgSimplePoint added[4] = {
-                {c.side, c.latitude}, {c.side, c.pole}, {-c.side, c.pole}, {-c.side, c.latitude}};
-            for (const SgSimplePoint& p : added) {
-                xy.push_back(p);
-                if (!b.z.empty()) z.push_back(b.z[k]);
-                if (!b.m.empty()) m.push_back(b.m[k]);
+            for (; next < inserts.size() && inserts[next].after == i; ++next) {
+                const Insert& ins = inserts[next];
+                // A seam point takes z and m along its edge; a cap's points those of the
+                // point before them.
+                const size_t k1 = ins.count == 1 && i + 1 < *n ? k + 1 : k;
+                for (int c = 0; c < ins.count; ++c) {
+                    xy.push_back(ins.points[c]);
+                    if (!b.z.empty()) z.push_back(b.z[k] + ins.t * (b.z[k1] - b.z[k]));
+                    if (!b.m.empty()) m.push_back(b.m[k] + ins.t * (b.m[k1] - b.m[k]));
+                }
             }
         }
         if (b.xy.size() < total) b.xy.resize(total);

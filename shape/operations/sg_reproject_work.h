@@ -308,11 +308,25 @@ struct SeamTest {
     bool (*crosses)(const void* context, int32_t j);
     const void* context;
 };
-/* A ring of an area part that crosses the seam once, so encloses a pole: the indices in the
- * part of its first point, of the point after its crossing and of its closing point. */
+/* A ring of an area part that goes once round a pole: the indices in the part of its first
+ * point, of the point after the edge where it is opened and of its closing point, and the
+ * meridian it is opened on (the seam, +-h, when it crosses the seam once). */
 struct PoleRing {
     int32_t anchor, jump, close;
+    double side;
 };
+/* Cuts one part (*n plane points in b, of the entity type) to the side x <= edge (below set)
+ * or x >= edge of a vertical line: points outside are dropped; a line or ring keeps the points
+ * where it crosses the line (z and m along the edge) and runs along the line between its
+ * stretches outside. *n becomes 0 when nothing of the part remains. */
+SgStatus keep_side_of(PlaneBuffers& b, int32_t* n, int32_t entity, double edge, bool below);
+/* Opens a ring of unwrapped longitudes (pairs first to last, half turn h) that goes once round
+ * a pole, the last longitude shifted by s from the first, through crossings of the seam that
+ * come back besides: on a meridian that the ring crosses once, so that the cap it bounds is
+ * one simple ring. Writes the ring's longitudes continuous either side of the opening, which
+ * lies on the meridian *side (within -h .. 3h, the ring between it and a turn east or west of
+ * it, never west of -h), and answers the index after it. */
+int32_t open_pole_ring(double* xy, int32_t first, int32_t last, double s, double h, double* side);
 /* Makes the longitudes of one unprojected part of n pairs continuous across the seam (fs
  * radians per unit) and answers the seam class: 1 west of the seam, 2 east of it, 0 neither.
  * With a test, a jump is taken as a crossing only where the test says the edge crosses.
@@ -335,8 +349,10 @@ SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy);
 /* Turns each listed ring of an unprojected part (*n points in b, fs radians per unit) that
  * encloses a pole in the projected plane into the cap it bounds on the longitude/latitude
  * plane: the ring is opened where its edge crosses the seam and runs along the seam to the
- * pole, along the pole to the other side of the seam and back down to the crossing. The
- * crossing point takes the datum change of the part. *n grows by four a ring capped. */
+ * pole, along the pole to the other side of the seam and back down to the crossing. Each
+ * edge whose unwrapped longitudes pass the seam gets the point where the projected edge
+ * meets it. The crossing points take the datum change of the part. *n grows by four a ring
+ * capped and by one an edge across the seam. */
 SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>& rings, const ProjectedPart& part,
                         qo_geogtran* gt, int direction, double fs);
 }  // namespace project_detail

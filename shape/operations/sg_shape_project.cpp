@@ -195,7 +195,10 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
     bool restarted = false;
     for (int32_t j = 1; j < n; ++j) {
         double x = xy[2 * j] + s;
-        if (fabs(prev - x) > u && (!test || test->crosses(test->context, j))) {
+        // An edge of a map that crosses the seam jumps by more than a half turn, however near
+        // the pole it passes (an edge around a polar map's pole jumps by little more): with
+        // the test to tell it from an edge the long way round, every such jump is asked.
+        if (fabs(prev - x) > (test ? h : u) && (!test || test->crosses(test->context, j))) {
             if (s == 0) first_jump = j;
             s += prev - x >= 0 ? turn : -turn;
             ++k;
@@ -205,9 +208,17 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
         minx = lesser(minx, x);
         maxx = greater(maxx, x);
         prev = x;
-        if (area && k == 1 && fabs(ax - (x - s)) < e && fabs(ay - xy[2 * j + 1]) < e) {
-            for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
-            if (pole_rings) pole_rings->push_back({anchor, first_jump, j});
+        if (area && k % 2 == 1 && fabs(ax - (x - s)) < e && fabs(ay - xy[2 * j + 1]) < e) {
+            // Round the pole once: with one crossing the ring keeps the longitudes it came
+            // with; with pairs of crossings that come back besides, it is opened at one of its
+            // crossings and keeps continuous longitudes either side of it.
+            int32_t cut = first_jump;
+            double side = s > 0 ? h : -h;
+            if (k == 1)
+                for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
+            else
+                cut = open_pole_ring(xy, anchor, j, s, h, &side);
+            if (pole_rings) pole_rings->push_back({anchor, cut, j, side});
             restarted = true;
             s = 0;
             k = 0;
@@ -372,7 +383,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             const SeamTest test{projected_edge_crosses, &projected};
             pole_rings.clear();
             seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings);
-            if (!pole_rings.empty())
+            if (!pole_rings.empty() || seam != 0)
                 if (SgStatus st = cap_pole_rings(b, &n, pole_rings, projected, gt, direction, fs)) return fail(g, st);
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
             return fail(g, st);
@@ -381,7 +392,12 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         if (src_pcs && !tgt_pcs && seam != 0) {
             const double shift = (seam == 1 ? 2 : -2) * M_PI / ft;
             for (int32_t i = 0; i < n; ++i) b.xy[i].x += shift;
-            if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
+            // The copy of a part that sweeps wide round a pole reaches far off the map; only what
+            // lies on it, and a degree beyond, is kept for the cut at the map's edge.
+            const double edge = (seam == 1 ? 181 : -181) * M_PI / 180 / ft;
+            if (SgStatus st = keep_side_of(b, &n, entity, edge, seam == 1)) return fail(g, st);
+            if (n > 0)
+                if (SgStatus st = append_part(entity, n, b, p, g, &whole)) return fail(g, st);
         }
     }
     if (whole) {

@@ -4,6 +4,8 @@
 // to Gauss-Kruger, the complex form's envelope and the NGA envelope and width factor.
 // Projected outlines and extents need the projections' forward routines and skip
 // until those are in the build.
+#include <vector>
+
 #include "hzn_fixture.h"
 
 #include "crs/core/qo_parameter.h"
@@ -187,15 +189,49 @@ TEST(TransverseMercatorHorizon, EllipsoidOutlineIsTheSameForEveryCentralMeridian
     HorizonPtr a(vec(43005).horizon_pcs(&sph, p0.v)), b(vec(43005).horizon_pcs(&sph, p1.v));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    ASSERT_EQ(a->npoints, 1681);
-    for (int i = 0; i < 2 * 1681; ++i)
+    ASSERT_EQ(a->npoints, 1441);
+    for (int i = 0; i < 2 * 1441; ++i)
         ASSERT_EQ(a->points[i], b->points[i]);
     EXPECT_NEAR(x(a.get(), 0), 0.0, 1e-6);
     EXPECT_NEAR(y(a.get(), 0), kQuadrantK, 1e-3);
-    for (int k = 1; k < 420; ++k) {
-        ASSERT_NEAR(x(a.get(), k), -x(a.get(), 1680 - k), 1e-6) << k;
-        ASSERT_NEAR(y(a.get(), k), y(a.get(), 1680 - k), 1e-6) << k;
+    for (int k = 1; k < 360; ++k) {
+        ASSERT_NEAR(x(a.get(), k), -x(a.get(), 1440 - k), 1e-6) << k;
+        ASSERT_NEAR(y(a.get(), k), y(a.get(), 1440 - k), 1e-6) << k;
     }
+}
+
+// The outline is the geographic lune of 45 degrees either side of the meridian, projected,
+// up to the poles: unprojected, every point other than the poles lies on +-45 degrees, at the
+// latitudes of a quarter-degree walk round the lune, so a point the forward takes from inside
+// the lune lies inside the outline.
+TEST(TransverseMercatorHorizon, EllipsoidOutlineIsTheProjectedLune)
+{
+    HZN_NEEDS_FORWARD(43005);
+    if (!has_inverse(43005))
+        GTEST_SKIP() << "projection 43005 has no inverse routine in this build yet";
+    const qo_spheroid_ae sph{kWgsA, kWgsE2};
+    Parms p;
+    p.at(5, 0.9996);
+    HorizonPtr h(vec(43005).horizon_pcs(&sph, p.v));
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->npoints, 1441);
+    std::vector<double> ll(h->points, h->points + 2 * h->npoints);
+    ASSERT_EQ(qo_projlist_from_code(43005)->inverse(&sph, p.v, h->npoints, ll.data(), nullptr, nullptr),
+              h->npoints);
+    const struct {
+        int first, last;
+        double lon, lat0, step;  // lon in degrees; lat = lat0 + step * (i - first)
+    } sides[] = {{1, 360, 45, 89.75, -0.25},
+                 {361, 719, 45, -0.25, -0.25},
+                 {721, 1080, -45, -89.75, 0.25},
+                 {1081, 1439, -45, 0.25, 0.25}};
+    for (const auto& side : sides)
+        for (int i = side.first; i <= side.last; ++i) {
+            ASSERT_NEAR(ll[2 * i] / kDegree, side.lon, 1e-9) << i;
+            ASSERT_NEAR(ll[2 * i + 1] / kDegree, side.lat0 + side.step * (i - side.first), 1e-9) << i;
+        }
+    for (int i : {0, 720, 1440})
+        EXPECT_NEAR(std::fabs(ll[2 * i + 1]) / kDegree, 90.0, 1e-9) << i;
 }
 
 TEST(TransverseMercatorHorizon, SphereOutlineIsTheExcludedRingReversedAndProjected)

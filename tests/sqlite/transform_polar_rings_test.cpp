@@ -1,0 +1,367 @@
+// ST_Transform out of the polar systems and through transverse Mercator zones at high latitude,
+// beside PROJ and GeographicLib at run time: a ring around a pole comes back to
+// longitude/latitude as the cap holding the pole, a ring beside it as the region it bounds
+// (split at the antimeridian where it crosses it), each with the geodesic area of PROJ's
+// vertices and the projected area again when sent back; a point that a UTM zone takes within
+// 45 degrees of its central meridian comes back where it started, up to the poles.
+// POLAR_RINGS_SEED and POLAR_RINGS_COUNT (rings per system) and UTM_POINTS_COUNT (points per
+// zone) set the seeded sweeps.
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/PolygonArea.hpp>
+#include <gtest/gtest.h>
+#include <proj.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/sqlite_fixture.h"
+
+namespace polar_rings_test {
+
+using qtest::SqliteWithQuillet;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultRings = 12, kDefaultPoints = 40;
+#else
+constexpr int kDefaultRings = 60, kDefaultPoints = 300;
+#endif
+
+int env_int(const char* name, int fallback)
+{
+    const char* v = getenv(name);
+    return v && *v ? atoi(v) : fallback;
+}
+
+std::string num(double v)
+{
+    char b[64];
+    snprintf(b, sizeof b, "%.9f", v);
+    return b;
+}
+
+struct XY {
+    double x, y;
+};
+
+class TransformPolarRings : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
+        ASSERT_EQ(q("SELECT CreateOGCTables()"), "3");
+        ctx_ = proj_context_create();
+    }
+    void TearDown() override
+    {
+        for (auto& [srid, pj] : pjs_) proj_destroy(pj);
+        proj_context_destroy(ctx_);
+    }
+    std::string q(const std::string& sql) { return conn_.query(sql); }
+
+    // PROJ's conversion between 4326 and the system (x east, y north): forward to the system,
+    // or back from it.
+    XY proj(int srid, double x, double y, bool fwd)
+    {
+        PJ* p = nullptr;
+        for (auto& [s, pj] : pjs_)
+            if (s == srid) p = pj;
+        if (!p) {
+            PJ* raw = proj_create_crs_to_crs(ctx_, "EPSG:4326", ("EPSG:" + std::to_string(srid)).c_str(), nullptr);
+            p = proj_normalize_for_visualization(ctx_, raw);
+            proj_destroy(raw);
+            pjs_.push_back({srid, p});
+        }
+        const PJ_XY out = proj_trans(p, fwd ? PJ_FWD : PJ_INV, proj_coord(x, y, 0, 0)).xy;
+        return {out.x, out.y};
+    }
+
+    // The geodesic area on WGS 84 of the ring of PROJ's longitudes/latitudes of the projected
+    // vertices (the closing vertex left out), by GeographicLib; a ring around a pole counts as
+    // the cap it bounds.
+    double geodesic_area(int srid, const std::vector<XY>& ring)
+    {
+        GeographicLib::PolygonArea area(GeographicLib::Geodesic::WGS84(), false);
+        for (size_t i = 0; i + 1 < ring.size(); ++i) {
+            const XY ll = proj(srid, ring[i].x, ring[i].y, false);
+            area.AddPoint(ll.y, ll.x);
+        }
+        double perimeter, a;
+        area.Compute(false, true, perimeter, a);
+        return fabs(a);
+    }
+
+    SqliteWithQuillet conn_;
+    PJ_CONTEXT* ctx_ = nullptr;
+    std::vector<std::pair<int, PJ*>> pjs_;
+};
+
+std::string polygon_wkt(const std::vector<XY>& ring)
+{
+    std::string s = "POLYGON ((";
+    for (size_t i = 0; i < ring.size(); ++i) s += (i ? ", " : "") + num(ring[i].x) + " " + num(ring[i].y);
+    return s + "))";
+}
+
+double planar_area(const std::vector<XY>& ring)
+{
+    double a = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) a += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+    return fabs(a) / 2;
+}
+
+// Whether the ring holds the point (crossing count), and how far the point lies from its edges.
+bool holds(const std::vector<XY>& ring, double px, double py, double* edge_distance)
+{
+    bool in = false;
+    double d = INFINITY;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) {
+        const XY a = ring[i], b = ring[i + 1];
+        if ((a.y > py) != (b.y > py) && px < a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? fmin(1, fmax(0, ((px - a.x) * dx + (py - a.y) * dy) / len2)) : 0;
+        d = fmin(d, hypot(a.x + t * dx - px, a.y + t * dy - py));
+    }
+    *edge_distance = d;
+    return in;
+}
+
+// What a projected ring comes back as: its type, whether it meets the pole, its area in square
+// metres, and its planar area sent back into the system.
+struct Back {
+    std::string text;
+    bool ok = false;
+    int meets_pole = -1;
+    double area = NAN, area_again = NAN;
+};
+
+// The polar systems and the pole at the centre of each (every one has its origin there).
+struct PolarSystem {
+    int srid, pole;
+};
+constexpr PolarSystem kPolar[] = {{3413, 1}, {3031, -1}, {3995, 1}, {3575, 1}};
+
+Back come_back(TransformPolarRings& t, int srid, int pole, const std::vector<XY>& ring)
+{
+    const std::string g =
+        "ST_Transform(ST_GeomFromText('" + polygon_wkt(ring) + "', " + std::to_string(srid) + "), 4326)";
+    Back r;
+    r.text = t.q("SELECT ST_GeometryType(b), ST_Intersects(b, ST_Point(0, " + std::string(pole > 0 ? "90" : "-90") +
+                 ", 4326)), printf('%.6f', ST_Area(b, 'meter')), printf('%.6f', ST_Area(ST_Transform(b, " +
+                 std::to_string(srid) + "))) FROM (SELECT " + g + " AS b)");
+    char type[64];
+    int meets;
+    if (sscanf(r.text.c_str(), "%63[^|]|%d|%lf|%lf", type, &meets, &r.area, &r.area_again) == 4) {
+        r.ok = true;
+        r.meets_pole = meets;
+    }
+    return r;
+}
+
+// The rings of the report: one beside the pole of 3413 across the antimeridian, which failed
+// with "Polygon does not close properly", and one around the south pole that came back as two
+// triangles of a third less area. Each comes back whole, holding the pole when the projected
+// ring holds it, with the geodesic area of PROJ's vertices and its own planar area again.
+TEST_F(TransformPolarRings, ReportedRingsComeBackAsTheRegionTheyBound)
+{
+    const struct {
+        int srid, pole;
+        std::vector<XY> ring;
+        bool holds_pole;
+    } cases[] = {
+        {3413,
+         1,
+         {{-768.025, 415.402}, {-474.325, 490.301}, {-476.137, 373.421}, {483.687, 25.582}, {-768.025, 415.402}},
+         false},
+        {3031,
+         -1,
+         {{-1221034.228, 22475.433},
+          {922991.195, -535950.379},
+          {850263.187, -288204.048},
+          {1364664.45, 504347.377},
+          {-1221034.228, 22475.433}},
+         true},
+    };
+    for (const auto& c : cases) {
+        const Back b = come_back(*this, c.srid, c.pole, c.ring);
+        SCOPED_TRACE(std::to_string(c.srid) + " " + polygon_wkt(c.ring) + ": " + b.text);
+        ASSERT_TRUE(b.ok);
+        EXPECT_EQ(b.meets_pole, c.holds_pole ? 1 : 0);
+        // Geodesic edges against the projection's straight ones: 0.3 % on the large ring.
+        EXPECT_NEAR(b.area, geodesic_area(c.srid, c.ring), 3e-3 * b.area);
+        EXPECT_NEAR(b.area_again, planar_area(c.ring), 1e-7 * planar_area(c.ring));
+    }
+}
+
+// The ring with a point inserted in each edge, on the polar map, wherever PROJ's longitudes of
+// its ends differ by more than step degrees: a vertex every few degrees, as a region is written
+// for the longitude/latitude map, where the edges between vertices are straight.
+std::vector<XY> densified(TransformPolarRings& t, int srid, const std::vector<XY>& ring, double step)
+{
+    std::vector<XY> out;
+    auto lon = [&](XY p) { return t.proj(srid, p.x, p.y, false).x; };
+    auto split = [&](auto& self, XY a, XY b, double la, double lb, int depth) -> void {
+        if (depth == 0 || fabs(remainder(lb - la, 360.0)) <= step) {
+            out.push_back(a);
+            return;
+        }
+        const XY m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        const double lm = lon(m);
+        self(self, a, m, la, lm, depth - 1);
+        self(self, m, b, lm, lb, depth - 1);
+    };
+    for (size_t i = 0; i + 1 < ring.size(); ++i) split(split, ring[i], ring[i + 1], lon(ring[i]), lon(ring[i + 1]), 40);
+    out.push_back(ring.back());
+    return out;
+}
+
+// Seeded star-shaped rings about centres near the pole, from a hundred metres to two thousand
+// kilometres across, some holding the pole and some beside it. Each comes back, holding the
+// pole exactly when the projected ring does. Written with a vertex every 5 degrees of longitude
+// (so that its edges on the longitude/latitude map follow those on the polar map), it comes
+// back with the geodesic area of PROJ's vertices and, sent back into the system, with its
+// planar area (to 0.1 %: a thin spike of a ring can still cross itself on the longitude/latitude
+// map between vertices 5 degrees apart, and is cleaned there; a ring wrongly cut at the seam or
+// capped misses by far more). Rings with the pole within a millionth of their size from an
+// edge, and slivers, are left out.
+TEST_F(TransformPolarRings, SeededStarRingsAroundAndBesideThePole)
+{
+    const unsigned seed = static_cast<unsigned>(env_int("POLAR_RINGS_SEED", 97));
+    const int count = env_int("POLAR_RINGS_COUNT", kDefaultRings);
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int holding = 0, beside = 0;
+    for (const PolarSystem& sys : kPolar) {
+        for (int k = 0; k < count; ++k) {
+            const double size = pow(10, 2 + 4.3 * unit(rng));  // 100 m to 2000 km
+            const double off = size * 1.6 * unit(rng), dir = 2 * M_PI * unit(rng);
+            const XY centre{off * cos(dir), off * sin(dir)};
+            const int n = 3 + static_cast<int>(10 * unit(rng));
+            // Angles about the centre with no gap of a half turn, so that the ring is simple.
+            std::vector<double> angles(static_cast<size_t>(n));
+            double gap;
+            do {
+                for (double& a : angles) a = 2 * M_PI * unit(rng);
+                std::sort(angles.begin(), angles.end());
+                gap = angles.front() + 2 * M_PI - angles.back();
+                for (size_t i = 1; i < angles.size(); ++i) gap = fmax(gap, angles[i] - angles[i - 1]);
+            } while (gap > 0.95 * M_PI);
+            std::vector<XY> ring;
+            for (double a : angles) {
+                const double r = size * (0.2 + 0.8 * unit(rng));
+                ring.push_back({centre.x + r * cos(a), centre.y + r * sin(a)});
+            }
+            ring.push_back(ring.front());
+            const double planar = planar_area(ring);
+            double edge;
+            const bool in = holds(ring, 0, 0, &edge);
+            if (planar < 1e-3 * size * size || edge < 1e-6 * size) continue;
+            (in ? holding : beside)++;
+            const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(sys.srid) + " ";
+            {
+                const Back b = come_back(*this, sys.srid, sys.pole, ring);
+                SCOPED_TRACE(what + polygon_wkt(ring) + ": " + b.text);
+                ASSERT_TRUE(b.ok);
+                EXPECT_EQ(b.meets_pole, in ? 1 : 0);
+            }
+            const std::vector<XY> dense = densified(*this, sys.srid, ring, 5.0);
+            const Back b = come_back(*this, sys.srid, sys.pole, dense);
+            SCOPED_TRACE(what + polygon_wkt(dense) + ": " + b.text);
+            ASSERT_TRUE(b.ok);
+            EXPECT_EQ(b.meets_pole, in ? 1 : 0);
+            EXPECT_NEAR(b.area, geodesic_area(sys.srid, dense), 1e-3 * b.area);
+            EXPECT_NEAR(b.area_again, planar, 1e-3 * planar + 0.05);
+        }
+    }
+    // Both kinds were drawn.
+    EXPECT_GT(holding, 0);
+    EXPECT_GT(beside, 0);
+}
+
+// The points of the report: far from the central meridian at high latitude, inside the 45
+// degrees of the zone. Each comes back from the zone to the point it left (1 mm), and lies
+// where PROJ puts it to within the series' departure from the exact projection there (0.2 m
+// at 81.6 degrees and 31 degrees from the meridian, 3.4 m at 80 degrees and 40).
+TEST_F(TransformPolarRings, UtmPointsAtHighLatitudeComeBack)
+{
+    const struct {
+        int srid;
+        double lon, lat;
+    } forward[] = {{32631, -27.7, 81.6}, {32631, 40.5, 76.0}, {32633, -20.0, 80.0},
+                   {32633, 55.0, 85.5},  {32760, -143, -80}, {32760, 137.0, -84.0}};
+    for (const auto& c : forward) {
+        SCOPED_TRACE(std::to_string(c.srid) + " " + num(c.lon) + " " + num(c.lat));
+        const std::string text = q("SELECT printf('%.9f %.9f %.9f %.9f', ST_X(p), ST_Y(p), ST_X(b), ST_Y(b)) FROM "
+                                   "(SELECT p, ST_Transform(p, 4326) AS b FROM (SELECT ST_Transform(ST_Point(" +
+                                   num(c.lon) + ", " + num(c.lat) + ", 4326), " + std::to_string(c.srid) + ") AS p))");
+        double x, y, lon, lat;
+        ASSERT_EQ(sscanf(text.c_str(), "%lf %lf %lf %lf", &x, &y, &lon, &lat), 4) << text;
+        const XY want = proj(c.srid, c.lon, c.lat, true);
+        EXPECT_NEAR(x, want.x, 5.0);
+        EXPECT_NEAR(y, want.y, 5.0);
+        EXPECT_NEAR((lon - c.lon) * 111320 * cos(c.lat * M_PI / 180), 0, 1e-3);
+        EXPECT_NEAR((lat - c.lat) * 110600, 0, 1e-3);
+    }
+    // POINT (0 9200000) of 32631, 32 degrees west of the meridian at 81.6 N, failed with
+    // "Shape integrity error".
+    const std::string text =
+        q("SELECT printf('%.9f %.9f', ST_X(b), ST_Y(b)) FROM (SELECT ST_Transform(ST_GeomFromText('POINT (0 "
+          "9200000)', 32631), 4326) AS b)");
+    double lon, lat;
+    ASSERT_EQ(sscanf(text.c_str(), "%lf %lf", &lon, &lat), 2) << text;
+    const XY want = proj(32631, 0, 9200000, false);
+    EXPECT_NEAR((lon - want.x) * 111320 * cos(lat * M_PI / 180), 0, 0.5);
+    EXPECT_NEAR((lat - want.y) * 110600, 0, 0.5);
+}
+
+// Seeded points of three zones, within 45 degrees of the central meridian at every latitude up
+// to the poles: each projects and comes back within 1 mm of where it started.
+TEST_F(TransformPolarRings, SeededUtmPointsWithinTheZoneHorizonComeBack)
+{
+    const unsigned seed = static_cast<unsigned>(env_int("POLAR_RINGS_SEED", 97));
+    const int count = env_int("UTM_POINTS_COUNT", kDefaultPoints);
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> lat_of(-89.999, 89.999), off_of(-44.99, 44.99);
+    const struct {
+        int srid;
+        double central;
+    } zones[] = {{32631, 3}, {32633, 15}, {32760, 177}};
+    constexpr int kChunk = 200;  // points per statement, below SQLite's limit of a compound SELECT
+    for (const auto& z : zones) {
+        std::vector<XY> start;
+        std::string text;
+        for (int first = 0; first < count; first += kChunk) {
+            std::string sql = "SELECT group_concat(printf('%.10f %.10f', ST_X(b), ST_Y(b)), ';') FROM (";
+            for (int k = first; k < count && k < first + kChunk; ++k) {
+                const double lat = lat_of(rng);
+                double lon = z.central + off_of(rng);
+                if (lon > 180) lon -= 360;
+                start.push_back({lon, lat});
+                sql += std::string(k > first ? " UNION ALL " : "") + "SELECT " + std::to_string(k) +
+                       " AS k, ST_Transform(ST_Transform(ST_Point(" + num(lon) + ", " + num(lat) + ", 4326), " +
+                       std::to_string(z.srid) + "), 4326) AS b";
+            }
+            text += (first ? ";" : "") + q(sql + " ORDER BY k)");
+        }
+        const char* p = text.c_str();
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(z.srid) + " " + num(start[k].x) + " " +
+                         num(start[k].y));
+            double lon, lat;
+            int used = 0;
+            ASSERT_EQ(sscanf(p, "%lf %lf%n", &lon, &lat, &used), 2) << text.substr(0, 200);
+            p += used;
+            if (*p == ';') ++p;
+            const double dlon = remainder(lon - start[k].x, 360.0);
+            EXPECT_NEAR(dlon * 111320 * cos(start[k].y * M_PI / 180), 0, 1e-3);
+            EXPECT_NEAR((lat - start[k].y) * 110600, 0, 1e-3);
+        }
+    }
+}
+
+}  // namespace polar_rings_test
