@@ -166,17 +166,23 @@ qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool project
     return h;
 }
 
-bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs)
+bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs, double* central)
 {
     SgHorizonCache::System* sys = cache ? cache->find(pcs) : nullptr;
-    if (sys && sys->have_extent) return sys->known_extent;
+    if (sys && sys->have_extent) {
+        if (central) *central = sys->central_meridian;
+        return sys->known_extent;
+    }
     qo_pcsinfo* info = qo_pcsinfo_generate(pcs);
     const bool known = info && (info->flags & QO_PCSINFO_HAS_EXTENT);
+    const double meridian = info && isfinite(info->central_meridian) ? info->central_meridian : 0;
     qo_pcsinfo_del(info);
     if (sys) {
         sys->have_extent = true;
         sys->known_extent = known;
+        sys->central_meridian = meridian;
     }
+    if (central) *central = meridian;
     return known;
 }
 

@@ -3,6 +3,7 @@
  * reference and its angular unit factor. */
 #pragma once
 
+#include <math.h>
 #include <string.h>
 
 #include <memory>
@@ -178,8 +179,9 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
 qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool projected, bool* owned);
 
 /* Whether the projected system's information record knows its projected extent; the cache
- * keeps the answer. */
-bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs);
+ * keeps the answer. central, when given, takes the system's central meridian in the unit of
+ * its geographic system (0 without an information record). */
+bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs, double* central = nullptr);
 
 /* The conversion into the geographic intermediate, with the cache's answers. extent, when
  * given, is the source's extent as SgShapeGetExtent answers it, for a source read in place
@@ -315,19 +317,32 @@ struct PoleRing {
 };
 /* Makes the longitudes of one unprojected part of n pairs continuous across the seam (fs
  * radians per unit) and answers the seam class: 1 west of the seam, 2 east of it, 0 neither.
+ * The seam is the antimeridian of the central meridian (in the unit of fs): each step from
+ * one vertex to the next is read as it runs on the map, and a part running through the
+ * middle of a map centred away from 0 may go past +-180 without crossing the seam.
  * With a test, a jump is taken as a crossing only where the test says the edge crosses.
  * Rings that enclose a pole keep the longitudes they came with; given pole_rings, they are
- * listed there. */
+ * listed there, with the index of their step across +-180. */
 int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTest* test = nullptr,
-                      std::vector<PoleRing>* pole_rings = nullptr);
+                      std::vector<PoleRing>* pole_rings = nullptr, double central = 0);
 
 /* The projected part whose unprojected longitudes are unwrapped: its system, its coordinate
- * reference and its first integer point. */
+ * reference and its first integer point; the system's central meridian and half turn in the
+ * unit of its geographic system. */
 struct ProjectedPart {
     qo_projcs* pcs;
     const SgCoordRef* cr;
     const SgSimpleIntPoint* points;
+    double central = 0, half_turn = 180;
 };
+
+/* The longitude x as read on a map centred on central (h a half turn): x - central taken
+ * into -h .. h. */
+inline double map_longitude(double x, double central, double h)
+{
+    const double r = x - central;
+    return r - 2 * h * floor((r + h) / (2 * h));
+}
 
 /* Datum change of n pairs in place: the part's count or 0 (nothing converted) is accepted. */
 SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy);

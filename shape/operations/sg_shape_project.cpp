@@ -182,21 +182,33 @@ inline double greater(double a, double b) { return b > a || a != a ? b : a; }
 
 /* Makes the longitudes of one unprojected part continuous across the seam and answers the
  * seam class: 1 the part reaches west of -h, 2 east of h, 0 neither. Rings that cross the
- * seam exactly once enclose a pole and keep the longitudes they came with. */
+ * seam exactly once enclose a pole and keep the longitudes they came with. On a map centred
+ * away from 0 each step is read on the map (central subtracted): where it passes +-h there,
+ * away from the seam, the shift s takes a turn more or less without a jump. */
 int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTest* test,
-                      std::vector<PoleRing>* pole_rings)
+                      std::vector<PoleRing>* pole_rings, double central)
 {
     double h = M_PI / fs;
     if (fabs(h - 180.0) < 1e-10) h = 180.0;
     const double turn = 2 * h, u = 1.18 * h, e = 2e-7 / fs;
+    const bool shifted = central != 0;
+    // The turns that bring x onto the map centred on central: x + turns(x) - central lies in
+    // -h .. h. A value that is not finite takes none.
+    const auto turns = [&](double x) { return isfinite(x) ? -turn * floor((x - central + h) / turn) : 0.0; };
     double s = 0, ax = xy[0], ay = xy[1], prev = xy[0], minx = xy[0], maxx = xy[0];
+    double wrap = shifted ? turns(xy[0]) : 0;
     int k = 0;
     int32_t first_jump = 0, anchor = 0;
     bool restarted = false;
     for (int32_t j = 1; j < n; ++j) {
+        if (shifted) {
+            const double w = turns(xy[2 * j]);
+            s += w - wrap;
+            wrap = w;
+        }
         double x = xy[2 * j] + s;
         if (fabs(prev - x) > u && (!test || test->crosses(test->context, j))) {
-            if (s == 0) first_jump = j;
+            if (k == 0) first_jump = j;
             s += prev - x >= 0 ? turn : -turn;
             ++k;
             x = xy[2 * j] + s;
@@ -206,8 +218,23 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
         maxx = greater(maxx, x);
         prev = x;
         if (area && k == 1 && fabs(ax - (x - s)) < e && fabs(ay - xy[2 * j + 1]) < e) {
-            for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
-            if (pole_rings) pole_rings->push_back({anchor, first_jump, j});
+            int32_t jump = first_jump;
+            if (!shifted) {
+                for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
+            } else {
+                // Back into -h .. h as they came, the step across +-h found again there.
+                for (int32_t i = anchor; i <= j; ++i) {
+                    double& v = xy[2 * i];
+                    while (v > h) v -= turn;
+                    while (v < -h) v += turn;
+                }
+                for (int32_t i = anchor + 1; i <= j; ++i)
+                    if (fabs(xy[2 * i] - xy[2 * i - 2]) > u) {
+                        jump = i;
+                        break;
+                    }
+            }
+            if (pole_rings) pole_rings->push_back({anchor, jump, j});
             restarted = true;
             s = 0;
             k = 0;
@@ -216,6 +243,7 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
             ax = xy[2 * j];
             ay = xy[2 * j + 1];
             prev = ax;
+            if (shifted) wrap = turns(ax);
         }
     }
     if (restarted) {
@@ -245,7 +273,12 @@ bool projected_edge_crosses(const void* context, int32_t j)
     double lonlat[6] = {ends[0].x, ends[0].y, ends[1].x, ends[1].y, (ends[0].x + ends[1].x) / 2,
                         (ends[0].y + ends[1].y) / 2};
     if (qo_proj_to_geog(part.pcs, 3, lonlat) != 3) return true;
-    const double a = lonlat[0], b = lonlat[2], m = lonlat[4];
+    double a = lonlat[0], b = lonlat[2], m = lonlat[4];
+    if (part.central != 0) {
+        a = map_longitude(a, part.central, part.half_turn);
+        b = map_longitude(b, part.central, part.half_turn);
+        m = map_longitude(m, part.central, part.half_turn);
+    }
     return !(fmin(a, b) < m && m < fmax(a, b));
 }
 
@@ -343,9 +376,9 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     } else {
         SgsCoordRefMemcpy(g->coordref, target);
     }
-    double fs = 0;
+    double fs = 0, central = 0;
     if (src_pcs) {
-        if (!has_projected_extent(cache, src_pcs)) return fail(g, SG_NO_RESULT);
+        if (!has_projected_extent(cache, src_pcs, &central)) return fail(g, SG_NO_RESULT);
         fs = angular_factor(qo_projcs_geogcs(src_pcs));
     }
     PlaneBuffers b;
@@ -368,10 +401,11 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         if (src_pcs) {
             if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
-            const ProjectedPart projected{src_pcs, w->coordref, w->points + part.first};
+            const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
+            const ProjectedPart projected{src_pcs, w->coordref, w->points + part.first, central, h};
             const SeamTest test{projected_edge_crosses, &projected};
             pole_rings.clear();
-            seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings);
+            seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
             if (!pole_rings.empty())
                 if (SgStatus st = cap_pole_rings(b, &n, pole_rings, projected, gt, direction, fs)) return fail(g, st);
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
