@@ -305,9 +305,13 @@ SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* targe
  * +-181 by +-91 degrees that the conversion into the intermediate leaves uncut. */
 bool within_window(const SgEnvelope& e, double f);
 /* Whether the projected edge ending at vertex j of the part runs across the seam, for a
- * jump of longitude that could be either the seam or the long way round. */
+ * jump of longitude that could be either the seam or the long way round; from is NaN, or the
+ * longitude on the map (central meridian subtracted) at which vertex j - 1 was set on the
+ * seam. middle answers the unprojected longitude of the middle of that edge (NaN when it
+ * does not unproject), which tells on which side of the seam a vertex lying on it is met. */
 struct SeamTest {
-    bool (*crosses)(const void* context, int32_t j);
+    bool (*crosses)(const void* context, int32_t j, double from);
+    double (*middle)(const void* context, int32_t j);
     const void* context;
 };
 /* A ring of an area part that crosses the seam once, so encloses a pole: the indices in the
@@ -321,6 +325,9 @@ struct PoleRing {
  * one vertex to the next is read as it runs on the map, and a part running through the
  * middle of a map centred away from 0 may go past +-180 without crossing the seam.
  * With a test, a jump is taken as a crossing only where the test says the edge crosses.
+ * A vertex that unprojects onto the seam (within 1e-9 rad), whose sign there is noise, is set
+ * on the seam on the side the edge into it comes from (the first vertex: the side the edge
+ * out of it leaves from).
  * Rings that enclose a pole keep the longitudes they came with; given pole_rings, they are
  * listed there, with the index of their step across +-180. */
 int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTest* test = nullptr,

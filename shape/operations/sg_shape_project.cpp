@@ -190,34 +190,83 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
 {
     double h = M_PI / fs;
     if (fabs(h - 180.0) < 1e-10) h = 180.0;
-    const double turn = 2 * h, u = 1.18 * h, e = 2e-7 / fs;
+    const double turn = 2 * h, u = 1.18 * h, e = 2e-7 / fs, on_seam = 1e-9 / fs;
     const bool shifted = central != 0;
-    // The turns that bring x onto the map centred on central: x + turns(x) - central lies in
-    // -h .. h. A value that is not finite takes none.
-    const auto turns = [&](double x) { return isfinite(x) ? -turn * floor((x - central + h) / turn) : 0.0; };
-    double s = 0, ax = xy[0], ay = xy[1], prev = xy[0], minx = xy[0], maxx = xy[0];
-    double wrap = shifted ? turns(xy[0]) : 0;
+    // The longitude on the map, and whether it lies on the seam.
+    const auto on_map = [&](double x) { return shifted ? map_longitude(x, central, h) : x; };
+    const auto seam_vertex = [&](double x) { return isfinite(x) && fabs(h - fabs(on_map(x))) <= on_seam; };
+    const auto between = [](double a, double m, double b) { return fmin(a, b) < m && m < fmax(a, b); };
+    // The side (1 east, -1 west) of the seam on which the edge ending at vertex j, from the
+    // map longitude there, meets it: the side that keeps the edge's middle between its ends
+    // (0 when the middle does not tell). From the seam itself the edge runs along it, its
+    // middle near it, or across the map, its middle nearer the central meridian.
+    const auto side_from = [&](double there, bool from_seam, int32_t j) {
+        const double m = test && test->middle ? on_map(test->middle(test->context, j)) : NAN;
+        if (!isfinite(m)) return 0;
+        if (from_seam) return (fabs(m) > h / 2) == (there > 0) ? 1 : -1;
+        const bool east = between(there, m, h), west = between(there, m, -h);
+        return east == west ? 0 : east ? 1 : -1;
+    };
+    // Each vertex off the seam lies at central + its map longitude + s, s a whole number of
+    // turns that changes where an edge crosses the seam.
+    const auto at = [&](double raw, double s) { return shifted ? central + on_map(raw) + s : raw + s; };
+    // The turns that keep a ring's first vertex where it came (within -h .. h).
+    const auto start = [&](double raw) {
+        return shifted && isfinite(raw) ? -turn * nearbyint((central + on_map(raw) - raw) / turn) : 0.0;
+    };
+    double s = start(xy[0]), ax = xy[0], ay = xy[1];
+    // The first vertex on the seam is set on the side its first edge leaves from: found back
+    // from the first vertex off the seam, edge by edge along the vertices on it.
+    double here = on_map(xy[0]);
+    bool seam_before = n > 1 && seam_vertex(xy[0]);
+    if (seam_before) {
+        int32_t q = 1;
+        while (q < n && seam_vertex(xy[2 * q])) ++q;
+        int side = here >= 0 ? 1 : -1;
+        if (q < n) {
+            const double there = on_map(xy[2 * q]);
+            side = side_from(there, false, q);
+            if (side == 0) side = there >= 0 ? 1 : -1;
+            for (int32_t i = q - 1; i >= 1; --i) {
+                const double m = test && test->middle ? on_map(test->middle(test->context, i)) : NAN;
+                if (isfinite(m) && fabs(m) <= h / 2) side = -side;
+            }
+        }
+        here = side * h;
+        xy[0] = central + here + s;
+    } else if (shifted) {
+        xy[0] = at(xy[0], s);
+    }
+    double prev = xy[0], minx = xy[0], maxx = xy[0];
     int k = 0;
     int32_t first_jump = 0, anchor = 0;
     bool restarted = false;
     for (int32_t j = 1; j < n; ++j) {
-        if (shifted) {
-            const double w = turns(xy[2 * j]);
-            s += w - wrap;
-            wrap = w;
+        const double raw = xy[2 * j];
+        double x;
+        const bool seam_here = seam_vertex(raw);
+        if (seam_here) {
+            // Set on the seam, on the side the edge into it runs: no jump.
+            int side = side_from(here, seam_before, j);
+            if (side == 0) side = here >= 0 ? 1 : -1;
+            here = side * h;
+            x = central + here + s;
+        } else {
+            x = at(raw, s);
+            if (fabs(prev - x) > u && (!test || test->crosses(test->context, j, seam_before ? here : NAN))) {
+                if (k == 0) first_jump = seam_before ? j - 1 : j;
+                s += prev - x >= 0 ? turn : -turn;
+                ++k;
+                x = at(raw, s);
+            }
+            here = on_map(raw);
         }
-        double x = xy[2 * j] + s;
-        if (fabs(prev - x) > u && (!test || test->crosses(test->context, j))) {
-            if (k == 0) first_jump = j;
-            s += prev - x >= 0 ? turn : -turn;
-            ++k;
-            x = xy[2 * j] + s;
-        }
+        seam_before = seam_here;
         xy[2 * j] = x;
         minx = lesser(minx, x);
         maxx = greater(maxx, x);
         prev = x;
-        if (area && k == 1 && fabs(ax - (x - s)) < e && fabs(ay - xy[2 * j + 1]) < e) {
+        if (area && k == 1 && fabs(remainder(ax - raw, turn)) < e && fabs(ay - xy[2 * j + 1]) < e) {
             int32_t jump = first_jump;
             if (!shifted) {
                 for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
@@ -230,20 +279,22 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
                 }
                 for (int32_t i = anchor + 1; i <= j; ++i)
                     if (fabs(xy[2 * i] - xy[2 * i - 2]) > u) {
-                        jump = i;
+                        jump = seam_vertex(xy[2 * i - 2]) && i - 1 > anchor ? i - 1 : i;
                         break;
                     }
             }
             if (pole_rings) pole_rings->push_back({anchor, jump, j});
             restarted = true;
-            s = 0;
             k = 0;
             if (j + 1 >= n) break;
             anchor = ++j;
             ax = xy[2 * j];
             ay = xy[2 * j + 1];
-            prev = ax;
-            if (shifted) wrap = turns(ax);
+            s = start(ax);
+            here = on_map(ax);
+            seam_before = false;
+            if (shifted) xy[2 * j] = at(ax, s);
+            prev = xy[2 * j];
         }
     }
     if (restarted) {
@@ -258,28 +309,45 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
     return 0;
 }
 
+/* The unprojected ends and middle of the projected edge from vertex j - 1 to vertex j, as
+ * longitude/latitude pairs; false where any of them does not unproject. */
+bool unprojected_edge(const ProjectedPart& part, int32_t j, double lonlat[6])
+{
+    SgSimplePoint ends[2];
+    if (SgsSimplePointsToPlane(part.cr, 2, 0, part.points + j - 1, nullptr, nullptr, ends, nullptr, nullptr))
+        return false;
+    const double v[6] = {ends[0].x, ends[0].y, ends[1].x, ends[1].y, (ends[0].x + ends[1].x) / 2,
+                         (ends[0].y + ends[1].y) / 2};
+    memcpy(lonlat, v, sizeof v);
+    return qo_proj_to_geog(part.pcs, 3, lonlat) == 3;
+}
+
 /* Whether the projected edge from vertex j - 1 to vertex j runs across the seam: the middle of
  * the edge, unprojected, lies outside the longitudes between its ends. An edge of a normal
  * cylindrical map from x = -18.9e6 to 18.9e6 m (-170 to 170 degrees) runs through 0 degrees,
  * the long way, and crosses nothing; an edge of a polar map between the same longitudes
  * passes the pole's meridian 180. Where an end or the middle does not unproject, the jump
- * is taken as a crossing, as without the test. */
-bool projected_edge_crosses(const void* context, int32_t j)
+ * is taken as a crossing, as without the test. Longitudes are read on the map of the
+ * system's central meridian; from, when not NaN, is where vertex j - 1 was set on the seam. */
+bool projected_edge_crosses(const void* context, int32_t j, double from)
 {
     const ProjectedPart& part = *static_cast<const ProjectedPart*>(context);
-    SgSimplePoint ends[2];
-    if (SgsSimplePointsToPlane(part.cr, 2, 0, part.points + j - 1, nullptr, nullptr, ends, nullptr, nullptr))
-        return true;
-    double lonlat[6] = {ends[0].x, ends[0].y, ends[1].x, ends[1].y, (ends[0].x + ends[1].x) / 2,
-                        (ends[0].y + ends[1].y) / 2};
-    if (qo_proj_to_geog(part.pcs, 3, lonlat) != 3) return true;
+    double lonlat[6];
+    if (!unprojected_edge(part, j, lonlat)) return true;
     double a = lonlat[0], b = lonlat[2], m = lonlat[4];
     if (part.central != 0) {
         a = map_longitude(a, part.central, part.half_turn);
         b = map_longitude(b, part.central, part.half_turn);
         m = map_longitude(m, part.central, part.half_turn);
     }
+    if (!isnan(from)) a = from;
     return !(fmin(a, b) < m && m < fmax(a, b));
+}
+
+double projected_edge_middle(const void* context, int32_t j)
+{
+    double lonlat[6];
+    return unprojected_edge(*static_cast<const ProjectedPart*>(context), j, lonlat) ? lonlat[4] : NAN;
 }
 
 /* The plane x/y buffer as the drivers' array of pairs: the two layouts are the same, so the
@@ -403,7 +471,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
             const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
             const ProjectedPart projected{src_pcs, w->coordref, w->points + part.first, central, h};
-            const SeamTest test{projected_edge_crosses, &projected};
+            const SeamTest test{projected_edge_crosses, projected_edge_middle, &projected};
             pole_rings.clear();
             seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
             if (!pole_rings.empty())
@@ -411,7 +479,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
             return fail(g, st);
         }
-        if (SgStatus st = append_part(entity, n, b, p, g, &whole, pending)) return fail(g, st);
+        if (SgStatus st = append_part(entity, n, b, p, g, &whole, pending)) { fprintf(stderr, "append st=%d\n", st); return fail(g, st);}
         if (src_pcs && !tgt_pcs && seam != 0) {
             const double shift = (seam == 1 ? 2 : -2) * M_PI / ft;
             for (int32_t i = 0; i < n; ++i) b.xy[i].x += shift;
