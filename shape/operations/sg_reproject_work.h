@@ -312,6 +312,9 @@ bool within_window(const SgEnvelope& e, double f);
 struct SeamTest {
     bool (*crosses)(const void* context, int32_t j, double from);
     double (*middle)(const void* context, int32_t j);
+    /* The side of the seam (1 east, -1 west, 0 unknown) on which vertex j, unprojected onto
+     * the seam, lies on the map, where the map tells. */
+    int (*side)(const void* context, int32_t j);
     const void* context;
 };
 /* A ring of an area part that crosses the seam once, so encloses a pole: the indices in the

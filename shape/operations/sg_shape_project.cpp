@@ -174,6 +174,11 @@ SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy)
     return done == n || done == 0 ? SG_SUCCESS : SG_PROJECTION_ERROR;
 }
 
+/* How near the seam, as a share of the half turn, the middle of an edge lies for the edge to
+ * run beside the seam (some 200 m at the equator): the outline chords a projected horizon cuts
+ * a shape along lie within metres of the seam. */
+constexpr double kBesideSeam = 1e-5;
+
 /* fmin and fmax as the library answers them for the seam test (a NaN argument gives the other
  * one; of two zeros either may come back, which no comparison tells apart), without a call per
  * vertex. */
@@ -201,8 +206,13 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
     // (0 when the middle does not tell). From the seam itself the edge runs along it, its
     // middle near it, or across the map, its middle nearer the central meridian.
     const auto side_from = [&](double there, bool from_seam, int32_t j) {
+        if (test && test->side)
+            if (const int side = test->side(test->context, j)) return side;
         const double m = test && test->middle ? on_map(test->middle(test->context, j)) : NAN;
         if (!isfinite(m)) return 0;
+        // A middle by the seam, whose sign is noise, tells only that the edge runs beside it:
+        // on the side it came from.
+        if (h - fabs(m) < kBesideSeam * h) return there >= 0 ? 1 : -1;
         if (from_seam) return (fabs(m) > h / 2) == (there > 0) ? 1 : -1;
         const bool east = between(there, m, h), west = between(there, m, -h);
         return east == west ? 0 : east ? 1 : -1;
@@ -210,16 +220,19 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
     // Each vertex off the seam lies at central + its map longitude + s, s a whole number of
     // turns that changes where an edge crosses the seam.
     const auto at = [&](double raw, double s) { return shifted ? central + on_map(raw) + s : raw + s; };
-    // The turns that keep a ring's first vertex where it came (within -h .. h).
-    const auto start = [&](double raw) {
-        return shifted && isfinite(raw) ? -turn * nearbyint((central + on_map(raw) - raw) / turn) : 0.0;
-    };
-    double s = start(xy[0]), ax = xy[0], ay = xy[1];
+    // The turns that keep a ring's first vertex, at central + its map longitude v, within
+    // -h .. h, where the inverse projection puts it.
+    const auto start = [&](double v) { return shifted && isfinite(v) ? -turn * nearbyint((central + v) / turn) : 0.0; };
+    double s = start(on_map(xy[0])), ax = xy[0], ay = xy[1];
     // The first vertex on the seam is set on the side its first edge leaves from: found back
     // from the first vertex off the seam, edge by edge along the vertices on it.
     double here = on_map(xy[0]);
     bool seam_before = n > 1 && seam_vertex(xy[0]);
-    if (seam_before) {
+    if (seam_before && test && test->side && test->side(test->context, 0)) {
+        here = test->side(test->context, 0) * h;
+        s = start(here);
+        xy[0] = central + here + s;
+    } else if (seam_before) {
         int32_t q = 1;
         while (q < n && seam_vertex(xy[2 * q])) ++q;
         int side = here >= 0 ? 1 : -1;
@@ -233,6 +246,7 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
             }
         }
         here = side * h;
+        s = start(here);
         xy[0] = central + here + s;
     } else if (shifted) {
         xy[0] = at(xy[0], s);
@@ -290,8 +304,8 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
             anchor = ++j;
             ax = xy[2 * j];
             ay = xy[2 * j + 1];
-            s = start(ax);
             here = on_map(ax);
+            s = start(here);
             seam_before = false;
             if (shifted) xy[2 * j] = at(ax, s);
             prev = xy[2 * j];
@@ -341,7 +355,29 @@ bool projected_edge_crosses(const void* context, int32_t j, double from)
         m = map_longitude(m, part.central, part.half_turn);
     }
     if (!isnan(from)) a = from;
+    // A jump whose middle lies by the seam runs beside it, from one side to the other: the
+    // middle's own sign there is noise.
+    if (part.half_turn - fabs(m) < kBesideSeam * part.half_turn) return true;
     return !(fmin(a, b) < m && m < fmax(a, b));
+}
+
+/* The side of the map's seam on which vertex j, unprojected onto it, lies in the plane: 1 east,
+ * -1 west, 0 where the two sides meet there (a polar map's seam is one line). The vertex is
+ * nearer the projected point just inside the seam on its side, at its latitude. */
+int projected_seam_side(const void* context, int32_t j)
+{
+    const ProjectedPart& part = *static_cast<const ProjectedPart*>(context);
+    SgSimplePoint at;
+    if (SgsSimplePointsToPlane(part.cr, 1, 0, part.points + j, nullptr, nullptr, &at, nullptr, nullptr)) return 0;
+    double lonlat[2] = {at.x, at.y};
+    if (qo_proj_to_geog(part.pcs, 1, lonlat) != 1 || !isfinite(lonlat[1])) return 0;
+    const double inside = part.half_turn * (1 - 1e-7);
+    double sides[4] = {part.central + inside, lonlat[1], part.central - inside, lonlat[1]};
+    if (qo_geog_to_proj(part.pcs, 2, sides) != 2) return 0;
+    const double east = hypot(sides[0] - at.x, sides[1] - at.y), west = hypot(sides[2] - at.x, sides[3] - at.y);
+    // Sides less than a metre apart (in the projected unit's metres or less) are one line.
+    if (!(fabs(east - west) > 1)) return 0;
+    return east < west ? 1 : -1;
 }
 
 double projected_edge_middle(const void* context, int32_t j)
@@ -471,7 +507,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
             const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
             const ProjectedPart projected{src_pcs, w->coordref, w->points + part.first, central, h};
-            const SeamTest test{projected_edge_crosses, projected_edge_middle, &projected};
+            const SeamTest test{projected_edge_crosses, projected_edge_middle, projected_seam_side, &projected};
             pole_rings.clear();
             seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
             if (!pole_rings.empty())
@@ -479,7 +515,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
             return fail(g, st);
         }
-        if (SgStatus st = append_part(entity, n, b, p, g, &whole, pending)) { fprintf(stderr, "append st=%d\n", st); return fail(g, st);}
+        if (SgStatus st = append_part(entity, n, b, p, g, &whole, pending)) return fail(g, st);
         if (src_pcs && !tgt_pcs && seam != 0) {
             const double shift = (seam == 1 ? 2 : -2) * M_PI / ft;
             for (int32_t i = 0; i < n; ++i) b.xy[i].x += shift;
