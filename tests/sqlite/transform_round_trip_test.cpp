@@ -623,4 +623,118 @@ TEST_F(TransformRoundTrip, RandomShapesComeBackAsThemselves)
     for (const auto& [reason, count] : excused) printf("excused %d: %s\n", count, reason.c_str());
 }
 
+// The area between two parallels over a span of longitude on WGS 84, square metres.
+double band_area(double span, double south, double north)
+{
+    const double a = 6378137, f = 1 / 298.257223563, e2 = f * (2 - f), e = sqrt(e2);
+    const auto q = [&](double phi) {
+        const double s = sin(phi * M_PI / 180);
+        return (1 - e2) * (s / (1 - e2 * s * s) - log((1 - e * s) / (1 + e * s)) / (2 * e));
+    };
+    return span * M_PI / 180 * a * a * (q(north) - q(south)) / 2;
+}
+
+// A box's ring from west to east and south to north with a vertex every step degrees.
+std::string box_ring(double west, double east, double south, double north, double step)
+{
+    std::vector<Pt> pts;
+    for (double x = west; x < east; x += step) pts.push_back({x, south});
+    for (double y = south; y < north; y += step) pts.push_back({east, y});
+    for (double x = east; x > west; x -= step) pts.push_back({x, north});
+    for (double y = north; y > south; y -= step) pts.push_back({west, y});
+    pts.push_back(pts.front());
+    return "POLYGON ((" + wkt_points(pts) + "))";
+}
+
+// Shapes that met a horizon or a seam and came back as another region, each with what it must
+// come back as: lines across the seam of a map centred on 150 degrees east (3832) run the way
+// they run on the map and are cut at 180; caps and bands come back with their area through the
+// world systems; shapes drawn to the curved edge of Equal Earth or the top of 3857 come back
+// with PROJ's vertices.
+TEST_F(TransformRoundTrip, ShapesAtTheSeamComeBackAsTheRegionTheyBound)
+{
+    struct Case {
+        std::string shape;    // SQL of the shape to bring to 4326
+        int parts;            // of the result
+        std::vector<Pt> projected;  // vertices of the shape as written in its system, for PROJ's inverse
+        std::vector<Pt> given;      // vertices the result holds besides PROJ's
+        double area;          // of the result, square metres (0: not measured)
+        // Points the result runs through or contains on the map, and one it must miss (its
+        // complement's); the measures take each edge the shorter way, so an edge longer than
+        // 180 degrees is checked on the map.
+        std::vector<Pt> on;
+        Pt off;
+    };
+    const auto inverse = [&](int srid, Pt p) { return oracle_.inverse(System{srid, 0, 180, -90, 90, true, ""}, p); };
+    const double west_end = inverse(3832, {-20000000, 0}).x, east_end = inverse(3832, {20000000, 0}).x;
+    std::vector<Case> cases = {
+        // 359.3 degrees from 29.663 W east through 150 E and 180 to 30.337 W.
+        {"ST_GeomFromText('LINESTRING (-20000000 0, 20000000 0)', 3832)", 2, {{-20000000, 0}, {20000000, 0}},
+         {{180, 0}, {-180, 0}}, 0, {{150, 0}, {0, 0}}, {-30, 0}},
+        // Cut at 180, not drawn back through 0.
+        {"ST_GeomFromText('LINESTRING (-10000000 0, 10000000 0)', 3832)", 2, {{-10000000, 0}, {10000000, 0}},
+         {{180, 0}, {-180, 0}}, 0, {{150, 0}, {-150, 0}}, {0, 0}},
+        // The band between them, not the 0.67-degree gap.
+        {"ST_GeomFromText('POLYGON ((-20000000 0, 20000000 0, 20000000 1111475, -20000000 1111475, -20000000 0))', "
+         "3832)",
+         2, {{-20000000, 0}, {20000000, 0}, {20000000, 1111475}, {-20000000, 1111475}}, {}, 0,
+         {{150, 5}, {0, 5}, {-150, 5}}, {-30, 5}},
+        // The 3857 polygon reaching 89 N.
+        {"ST_GeomFromText('POLYGON ((20037508.3428 30240971.9584, 3673543.1962 30240971.9584, -19926188.852 "
+         "30240971.9584, -20037508.3428 8625823.2002, 20037508.3428 30240971.9584))', 3857)",
+         1, {{20037508.3428, 30240971.9584}, {3673543.1962, 30240971.9584}, {-19926188.852, 30240971.9584},
+             {-20037508.3428, 8625823.2002}}, {}, 0, {{0, 80}}, {0, 60}},
+        // The 4326 box 170..180 x -10..10 that ST_Transform sent to 8857.
+        {"ST_GeomFromText('POLYGON ((16168670.1217 -1281605.5101, 17119768.3642 -1281605.5101, 17243959.0622 0, "
+         "17119768.3642 1281605.5101, 16168670.1217 1281605.5101, 16168670.1217 -1281605.5101))', 8857)",
+         1, {{16168670.1217, -1281605.5101}, {17119768.3642, -1281605.5101}, {17243959.0622, 0},
+             {17119768.3642, 1281605.5101}, {16168670.1217, 1281605.5101}}, {}, band_area(10, -10, 10),
+         {{175, 0}}, {0, 0}},
+    };
+    // Caps and bands written with a vertex every 10 degrees, there and back.
+    for (int srid : {3857, 3395, 8857, 6933, 4087, 3832}) {
+        const std::string to = std::to_string(srid);
+        const auto there_and_back = [&](const std::string& ring) {
+            return "ST_Transform(ST_Transform(ST_GeomFromText('" + ring + "', 4326), " + to + "), 4326)";
+        };
+        cases.push_back({there_and_back(box_ring(-180, 180, 60, 89, 10)), 1, {}, {}, band_area(360, 60, 89),
+                         {{0, 70}, {179.5, 70}}, {0, 50}});
+        cases.push_back({there_and_back(box_ring(-180, 180, -89, -60, 10)), 1, {}, {}, band_area(360, -89, -60),
+                         {{0, -70}, {-179.5, -70}}, {0, -50}});
+        cases.push_back({there_and_back(box_ring(-180, 180, 0, 10, 10)), 1, {}, {}, band_area(360, 0, 10),
+                         {{0, 5}, {179.5, 5}}, {0, 20}});
+    }
+    for (const Case& c : cases) {
+        const std::string g = c.shape.rfind("ST_Transform", 0) == 0 ? c.shape : "ST_Transform(" + c.shape + ", 4326)";
+        SCOPED_TRACE(g);
+        const std::string hex = q("SELECT hex(ST_AsBinary(" + g + ")), CASE WHEN ST_GeometryType(" + g +
+                                  ") LIKE 'ST_MULTI%' THEN ST_NumGeometries(" + g + ") ELSE 1 END");
+        ASSERT_EQ(hex.rfind("ERROR", 0), std::string::npos) << hex;
+        std::string wkb;
+        for (size_t i = 0; i + 1 < hex.find('|'); i += 2) wkb += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        Geometry got;
+        ASSERT_TRUE(read_wkb(wkb, got));
+        EXPECT_EQ(std::stoi(hex.substr(hex.find('|') + 1)), c.parts);
+        std::vector<Pt> want = c.given;
+        const int srid = std::stoi(c.shape.substr(c.shape.rfind(", ") + 2));
+        for (const Pt& p : c.projected) want.push_back(inverse(srid, p));
+        for (const Pt& w : want) {
+            bool found = false;
+            for (const Part& part : got.parts)
+                for (const Pt& p : part.pts) found = found || same_place(p, w, 1e-7);
+            EXPECT_TRUE(found) << "no vertex at " << num(w.x) << " " << num(w.y);
+        }
+        if (c.area > 0) {
+            EXPECT_NEAR(std::stod(q("SELECT ST_Area(" + g + ", 'meter')")), c.area, c.area * 1e-6);
+        }
+        const auto meets = [&](Pt p) {
+            return q("SELECT ST_Intersects(" + g + ", ST_Point(" + num(p.x) + ", " + num(p.y) + ", 4326))");
+        };
+        for (const Pt& p : c.on) EXPECT_EQ(meets(p), "1") << num(p.x) << " " << num(p.y);
+        if (!isnan(c.off.x)) {
+            EXPECT_EQ(meets(c.off), "0") << num(c.off.x) << " " << num(c.off.y);
+        }
+    }
+}
+
 }  // namespace
