@@ -666,7 +666,6 @@ TEST_F(TransformRoundTrip, ShapesAtTheSeamComeBackAsTheRegionTheyBound)
         Pt off;
     };
     const auto inverse = [&](int srid, Pt p) { return oracle_.inverse(System{srid, 0, 180, -90, 90, true, ""}, p); };
-    const double west_end = inverse(3832, {-20000000, 0}).x, east_end = inverse(3832, {20000000, 0}).x;
     std::vector<Case> cases = {
         // 359.3 degrees from 29.663 W east through 150 E and 180 to 30.337 W.
         {"ST_GeomFromText('LINESTRING (-20000000 0, 20000000 0)', 3832)", 2, {{-20000000, 0}, {20000000, 0}},
