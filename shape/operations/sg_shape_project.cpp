@@ -199,7 +199,11 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
     const bool shifted = central != 0;
     // The longitude on the map, and whether it lies on the seam.
     const auto on_map = [&](double x) { return shifted ? map_longitude(x, central, h) : x; };
-    const auto seam_vertex = [&](double x) { return isfinite(x) && fabs(h - fabs(on_map(x))) <= on_seam; };
+    // Only a map whose seam is its edge (the test tells the sides apart) sets vertices on it.
+    const bool edge = test && test->side;
+    const auto seam_vertex = [&](double x) {
+        return edge && isfinite(x) && fabs(h - fabs(on_map(x))) <= on_seam;
+    };
     const auto between = [](double a, double m, double b) { return fmin(a, b) < m && m < fmax(a, b); };
     // The side (1 east, -1 west) of the seam on which the edge ending at vertex j, from the
     // map longitude there, meets it: the side that keeps the edge's middle between its ends
@@ -254,6 +258,15 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
     double prev = xy[0], minx = xy[0], maxx = xy[0];
     int k = 0;
     int32_t first_jump = 0, anchor = 0;
+    // Whether vertex j (raw longitude) is the ring's first vertex again: the same longitude, or
+    // both on the seam where its two sides meet (a polar map) or on the same side of it.
+    double anchor_raw = ax;
+    const auto closes = [&](double raw, int32_t j) {
+        if (!seam_vertex(raw) || !seam_vertex(anchor_raw)) return fabs(anchor_raw - raw) < e;
+        const int a = test && test->side ? test->side(test->context, anchor) : 0;
+        const int b = test && test->side ? test->side(test->context, j) : 0;
+        return a != 0 || b != 0 ? a == b : fabs(remainder(anchor_raw - raw, turn)) < e;
+    };
     bool restarted = false;
     for (int32_t j = 1; j < n; ++j) {
         const double raw = xy[2 * j];
@@ -280,10 +293,17 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
         minx = lesser(minx, x);
         maxx = greater(maxx, x);
         prev = x;
-        if (area && k == 1 && fabs(remainder(ax - raw, turn)) < e && fabs(ay - xy[2 * j + 1]) < e) {
-            int32_t jump = first_jump;
+        // A ring that closes a turn from where it began encloses a pole: across the seam once,
+        // or with its first vertex on the seam, set on one side, and its closing vertex on the
+        // other.
+        if (area && k <= 1 && fabs(ay - xy[2 * j + 1]) < e && closes(raw, j) &&
+            fabs(nearbyint((x - xy[2 * anchor]) / turn)) == 1) {
+            int32_t jump = k == 1 ? first_jump : j;
             if (!shifted) {
-                for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
+                if (k == 1)
+                    for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
+                else
+                    xy[2 * j] = xy[2 * anchor];
             } else {
                 // Back into -h .. h as they came, the step across +-h found again there.
                 for (int32_t i = anchor; i <= j; ++i) {
@@ -296,13 +316,14 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
                         jump = seam_vertex(xy[2 * i - 2]) && i - 1 > anchor ? i - 1 : i;
                         break;
                     }
+                xy[2 * j] = xy[2 * anchor];
             }
             if (pole_rings) pole_rings->push_back({anchor, jump, j});
             restarted = true;
             k = 0;
             if (j + 1 >= n) break;
             anchor = ++j;
-            ax = xy[2 * j];
+            ax = anchor_raw = xy[2 * j];
             ay = xy[2 * j + 1];
             here = on_map(ax);
             s = start(here);
@@ -375,9 +396,23 @@ int projected_seam_side(const void* context, int32_t j)
     double sides[4] = {part.central + inside, lonlat[1], part.central - inside, lonlat[1]};
     if (qo_geog_to_proj(part.pcs, 2, sides) != 2) return 0;
     const double east = hypot(sides[0] - at.x, sides[1] - at.y), west = hypot(sides[2] - at.x, sides[3] - at.y);
-    // Sides less than a metre apart (in the projected unit's metres or less) are one line.
-    if (!(fabs(east - west) > 1)) return 0;
+    // Sides less than a kilometre apart (in metres or a smaller projected unit) meet there: a
+    // polar map's seam is one line, its two sides a few metres apart a ten-millionth of a half
+    // turn either side of it, where a world map's are its width apart.
+    if (!(fabs(east - west) > 1000)) return 0;
     return east < west ? 1 : -1;
+}
+
+/* Whether the antimeridian of the central meridian (h a half turn) is an edge of the map, its
+ * two sides a kilometre or more apart at the equator, as on a world map; on a polar map they
+ * meet, and a map that does not reach it has no seam there. Only on a world map are the
+ * longitudes of a part read about its central meridian. */
+bool seam_is_edge(qo_projcs* pcs, double central, double h)
+{
+    const double inside = h * (1 - 1e-7);
+    double sides[4] = {central + inside, 0, central - inside, 0};
+    if (qo_geog_to_proj(pcs, 2, sides) != 2) return false;
+    return hypot(sides[0] - sides[2], sides[1] - sides[3]) > 1000;
 }
 
 double projected_edge_middle(const void* context, int32_t j)
@@ -481,6 +516,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         SgsCoordRefMemcpy(g->coordref, target);
     }
     double fs = 0, central = 0;
+    int world_map = -1;  // whether the central meridian's seam is the map's edge (-1 not yet known)
     if (src_pcs) {
         if (!has_projected_extent(cache, src_pcs, &central)) return fail(g, SG_NO_RESULT);
         fs = angular_factor(qo_projcs_geogcs(src_pcs));
@@ -506,8 +542,13 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
             const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
+            if (n > 1 && world_map < 0) world_map = seam_is_edge(src_pcs, central, h);
+            // Longitudes are read about the central meridian, and vertices set on the seam, only
+            // on a map whose seam is its edge.
+            if (world_map == 0) central = 0;
             const ProjectedPart projected{src_pcs, w->coordref, w->points + part.first, central, h};
-            const SeamTest test{projected_edge_crosses, projected_edge_middle, projected_seam_side, &projected};
+            const SeamTest test{projected_edge_crosses, projected_edge_middle,
+                                world_map == 1 ? projected_seam_side : nullptr, &projected};
             pole_rings.clear();
             seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
             if (!pole_rings.empty())

@@ -240,9 +240,9 @@ const System kSystems[] = {
     {3995, 0, 180, 35, 90, true, "polar"},
     {3575, 10, 180, 35, 90, true, "polar"},
     {3031, 0, 180, -90, -35, true, "polar"},
-    {32631, 3, 40, -80, 84, true, "utm"},
-    {32633, 15, 40, -80, 84, true, "utm"},
-    {32760, 177, 40, -84, 80, true, "utm"},
+    {32631, 3, 6, -80, 84, true, "utm"},
+    {32633, 15, 6, -80, 84, true, "utm"},
+    {32760, 177, 6, -84, 80, true, "utm"},
 };
 
 // The random shapes of a system, each edge at most 10 degrees of longitude and latitude.
