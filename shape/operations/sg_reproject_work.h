@@ -183,6 +183,11 @@ qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool project
  * its geographic system (0 without an information record). */
 bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs, double* central = nullptr);
 
+/* Whether the antimeridian of the system's central meridian (h a half turn, in the unit of its
+ * geographic system) is an edge of its map, as on a world map, its two sides a kilometre or
+ * more apart at the equator; the cache keeps the answer. */
+bool seam_is_edge(SgHorizonCache* cache, qo_projcs* pcs, double central, double h);
+
 /* The conversion into the geographic intermediate, with the cache's answers. extent, when
  * given, is the source's extent as SgShapeGetExtent answers it, for a source read in place
  * whose record is not to be touched. Given

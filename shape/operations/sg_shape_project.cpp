@@ -403,18 +403,6 @@ int projected_seam_side(const void* context, int32_t j)
     return east < west ? 1 : -1;
 }
 
-/* Whether the antimeridian of the central meridian (h a half turn) is an edge of the map, its
- * two sides a kilometre or more apart at the equator, as on a world map; on a polar map they
- * meet, and a map that does not reach it has no seam there. Only on a world map are the
- * longitudes of a part read about its central meridian. */
-bool seam_is_edge(qo_projcs* pcs, double central, double h)
-{
-    const double inside = h * (1 - 1e-7);
-    double sides[4] = {central + inside, 0, central - inside, 0};
-    if (qo_geog_to_proj(pcs, 2, sides) != 2) return false;
-    return hypot(sides[0] - sides[2], sides[1] - sides[3]) > 1000;
-}
-
 double projected_edge_middle(const void* context, int32_t j)
 {
     double lonlat[6];
@@ -542,7 +530,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
             const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
-            if (n > 1 && world_map < 0) world_map = seam_is_edge(src_pcs, central, h);
+            if (n > 1 && world_map < 0) world_map = seam_is_edge(cache, src_pcs, central, h) ? 1 : 0;
             // Longitudes are read about the central meridian, and vertices set on the seam, only
             // on a map whose seam is its edge.
             if (world_map == 0) central = 0;
