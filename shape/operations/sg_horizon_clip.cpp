@@ -12,6 +12,7 @@
 #include <new>
 
 #include "crs/core/qo_constants.h"
+#include "crs/core/qo_convert.h"
 #include "crs/core/qo_pcsinfo.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/kernel/sg_relation.h"
@@ -166,18 +167,37 @@ qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool project
     return h;
 }
 
-bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs)
+bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs, double* central)
 {
     SgHorizonCache::System* sys = cache ? cache->find(pcs) : nullptr;
-    if (sys && sys->have_extent) return sys->known_extent;
+    if (sys && sys->have_extent) {
+        if (central) *central = sys->central_meridian;
+        return sys->known_extent;
+    }
     qo_pcsinfo* info = qo_pcsinfo_generate(pcs);
     const bool known = info && (info->flags & QO_PCSINFO_HAS_EXTENT);
+    const double meridian = info && isfinite(info->central_meridian) ? info->central_meridian : 0;
     qo_pcsinfo_del(info);
     if (sys) {
         sys->have_extent = true;
         sys->known_extent = known;
+        sys->central_meridian = meridian;
     }
+    if (central) *central = meridian;
     return known;
+}
+
+bool seam_is_edge(SgHorizonCache* cache, qo_projcs* pcs, double central, double h)
+{
+    SgHorizonCache::System* sys = cache ? cache->find(pcs) : nullptr;
+    if (sys && sys->seam_edge >= 0) return sys->seam_edge == 1;
+    // On a polar map the two sides meet; a map that does not reach the seam has none there.
+    const double inside = h * (1 - 1e-7);
+    double sides[4] = {central + inside, 0, central - inside, 0};
+    const bool edge =
+        qo_geog_to_proj(pcs, 2, sides) == 2 && hypot(sides[0] - sides[2], sides[1] - sides[3]) > 1000;
+    if (sys) sys->seam_edge = edge ? 1 : 0;
+    return edge;
 }
 
 SgStatus clip_projected(SgShape* source, SgShape* result, SgHorizonCache* cache, bool* kept)

@@ -25,6 +25,8 @@ struct SgHorizonCache {
         qo_horizon* geographic = nullptr;
         std::vector<SgEnvelope> projected_boxes, geographic_boxes; /* of each element */
         bool known_extent = false; /* the system's information record knows its extent */
+        double central_meridian = 0; /* the information record's, in the geographic unit */
+        int seam_edge = -1;          /* whether the seam is the map's edge; -1 not yet known */
     };
     struct Outline {
         const qo_horizon* horizon; /* null: a world ring */

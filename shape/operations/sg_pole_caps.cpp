@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <cmath>
 #include <vector>
 
 #include "crs/core/qo_convert.h"
@@ -252,7 +253,8 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
         const SgSimplePoint after = b.xy[static_cast<size_t>(r.jump)];
         // Opened on the meridian side: the points either side of the opening lie within a
         // turn of it, the far side of the cap a turn away.
-        const double side = r.side, other = after.x < side ? side - turn : side + turn;
+        const double side = std::isnan(r.side) ? (before.x > 0 ? h : -h) : r.side;
+        const double other = after.x < side ? side - turn : side + turn;
         const double span = (after.x - other + side) - before.x;
         double t, lat;
         if (!seam_crossing(part, from, to, span, h, side, gt, direction, &t, &lat)) {

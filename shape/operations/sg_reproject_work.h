@@ -3,6 +3,7 @@
  * reference and its angular unit factor. */
 #pragma once
 
+#include <math.h>
 #include <string.h>
 
 #include <memory>
@@ -178,8 +179,14 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
 qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool projected, bool* owned);
 
 /* Whether the projected system's information record knows its projected extent; the cache
- * keeps the answer. */
-bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs);
+ * keeps the answer. central, when given, takes the system's central meridian in the unit of
+ * its geographic system (0 without an information record). */
+bool has_projected_extent(SgHorizonCache* cache, const qo_projcs* pcs, double* central = nullptr);
+
+/* Whether the antimeridian of the system's central meridian (h a half turn, in the unit of its
+ * geographic system) is an edge of its map, as on a world map, its two sides a kilometre or
+ * more apart at the equator; the cache keeps the answer. */
+bool seam_is_edge(SgHorizonCache* cache, qo_projcs* pcs, double central, double h);
 
 /* The conversion into the geographic intermediate, with the cache's answers. extent, when
  * given, is the source's extent as SgShapeGetExtent answers it, for a source read in place
@@ -303,14 +310,21 @@ SgStatus intermediate_coordref(const SgCoordRef* source, const SgCoordRef* targe
  * +-181 by +-91 degrees that the conversion into the intermediate leaves uncut. */
 bool within_window(const SgEnvelope& e, double f);
 /* Whether the projected edge ending at vertex j of the part runs across the seam, for a
- * jump of longitude that could be either the seam or the long way round. */
+ * jump of longitude that could be either the seam or the long way round; from is NaN, or the
+ * longitude on the map (central meridian subtracted) at which vertex j - 1 was set on the
+ * seam. middle answers the unprojected longitude of the middle of that edge (NaN when it
+ * does not unproject), which tells on which side of the seam a vertex lying on it is met. */
 struct SeamTest {
-    bool (*crosses)(const void* context, int32_t j);
+    bool (*crosses)(const void* context, int32_t j, double from);
+    double (*middle)(const void* context, int32_t j);
+    /* The side of the seam (1 east, -1 west, 0 unknown) on which vertex j, unprojected onto
+     * the seam, lies on the map, where the map tells. */
+    int (*side)(const void* context, int32_t j);
     const void* context;
 };
 /* A ring of an area part that goes once round a pole: the indices in the part of its first
  * point, of the point after the edge where it is opened and of its closing point, and the
- * meridian it is opened on (the seam, +-h, when it crosses the seam once). */
+ * meridian it is opened on (NaN: the seam, +-h, on the side of the point before the opening). */
 struct PoleRing {
     int32_t anchor, jump, close;
     double side;
@@ -329,19 +343,35 @@ SgStatus keep_side_of(PlaneBuffers& b, int32_t* n, int32_t entity, double edge, 
 int32_t open_pole_ring(double* xy, int32_t first, int32_t last, double s, double h, double* side);
 /* Makes the longitudes of one unprojected part of n pairs continuous across the seam (fs
  * radians per unit) and answers the seam class: 1 west of the seam, 2 east of it, 0 neither.
+ * The seam is the antimeridian of the central meridian (in the unit of fs): each step from
+ * one vertex to the next is read as it runs on the map, and a part running through the
+ * middle of a map centred away from 0 may go past +-180 without crossing the seam.
  * With a test, a jump is taken as a crossing only where the test says the edge crosses.
+ * A vertex that unprojects onto the seam (within 1e-9 rad), whose sign there is noise, is set
+ * on the seam on the side the edge into it comes from (the first vertex: the side the edge
+ * out of it leaves from).
  * Rings that enclose a pole keep the longitudes they came with; given pole_rings, they are
- * listed there. */
+ * listed there, with the index of their step across +-180. */
 int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTest* test = nullptr,
-                      std::vector<PoleRing>* pole_rings = nullptr);
+                      std::vector<PoleRing>* pole_rings = nullptr, double central = 0);
 
 /* The projected part whose unprojected longitudes are unwrapped: its system, its coordinate
- * reference and its first integer point. */
+ * reference and its first integer point; the system's central meridian and half turn in the
+ * unit of its geographic system. */
 struct ProjectedPart {
     qo_projcs* pcs;
     const SgCoordRef* cr;
     const SgSimpleIntPoint* points;
+    double central = 0, half_turn = 180;
 };
+
+/* The longitude x as read on a map centred on central (h a half turn): x - central taken
+ * into -h .. h. */
+inline double map_longitude(double x, double central, double h)
+{
+    const double r = x - central;
+    return r - 2 * h * floor((r + h) / (2 * h));
+}
 
 /* Datum change of n pairs in place: the part's count or 0 (nothing converted) is accepted. */
 SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy);

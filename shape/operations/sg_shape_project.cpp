@@ -174,6 +174,11 @@ SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy)
     return done == n || done == 0 ? SG_SUCCESS : SG_PROJECTION_ERROR;
 }
 
+/* How near the seam, as a share of the half turn, the middle of an edge lies for the edge to
+ * run beside the seam (some 200 m at the equator): the outline chords a projected horizon cuts
+ * a shape along lie within metres of the seam. */
+constexpr double kBesideSeam = 1e-5;
+
 /* fmin and fmax as the library answers them for the seam test (a NaN argument gives the other
  * one; of two zeros either may come back, which no comparison tells apart), without a call per
  * vertex. */
@@ -182,51 +187,160 @@ inline double greater(double a, double b) { return b > a || a != a ? b : a; }
 
 /* Makes the longitudes of one unprojected part continuous across the seam and answers the
  * seam class: 1 the part reaches west of -h, 2 east of h, 0 neither. Rings that cross the
- * seam exactly once enclose a pole and keep the longitudes they came with. */
+ * seam exactly once enclose a pole and keep the longitudes they came with. On a map centred
+ * away from 0 each step is read on the map (central subtracted): where it passes +-h there,
+ * away from the seam, the shift s takes a turn more or less without a jump. */
 int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTest* test,
-                      std::vector<PoleRing>* pole_rings)
+                      std::vector<PoleRing>* pole_rings, double central)
 {
     double h = M_PI / fs;
     if (fabs(h - 180.0) < 1e-10) h = 180.0;
-    const double turn = 2 * h, u = 1.18 * h, e = 2e-7 / fs;
-    double s = 0, ax = xy[0], ay = xy[1], prev = xy[0], minx = xy[0], maxx = xy[0];
+    const double turn = 2 * h, u = 1.18 * h, e = 2e-7 / fs, on_seam = 1e-9 / fs;
+    const bool shifted = central != 0;
+    // The longitude on the map, and whether it lies on the seam.
+    const auto on_map = [&](double x) { return shifted ? map_longitude(x, central, h) : x; };
+    // Only a map whose seam is its edge (the test tells the sides apart) sets vertices on it.
+    const bool edge = test && test->side;
+    const auto seam_vertex = [&](double x) {
+        return edge && isfinite(x) && fabs(h - fabs(on_map(x))) <= on_seam;
+    };
+    const auto between = [](double a, double m, double b) { return fmin(a, b) < m && m < fmax(a, b); };
+    // The side (1 east, -1 west) of the seam on which the edge ending at vertex j, from the
+    // map longitude there, meets it: the side that keeps the edge's middle between its ends
+    // (0 when the middle does not tell). From the seam itself the edge runs along it, its
+    // middle near it, or across the map, its middle nearer the central meridian.
+    const auto side_from = [&](double there, bool from_seam, int32_t j) {
+        if (test && test->side)
+            if (const int side = test->side(test->context, j)) return side;
+        const double m = test && test->middle ? on_map(test->middle(test->context, j)) : NAN;
+        if (!isfinite(m)) return 0;
+        // A middle by the seam, whose sign is noise, tells only that the edge runs beside it:
+        // on the side it came from.
+        if (h - fabs(m) < kBesideSeam * h) return there >= 0 ? 1 : -1;
+        if (from_seam) return (fabs(m) > h / 2) == (there > 0) ? 1 : -1;
+        const bool east = between(there, m, h), west = between(there, m, -h);
+        return east == west ? 0 : east ? 1 : -1;
+    };
+    // Each vertex off the seam lies at central + its map longitude + s, s a whole number of
+    // turns that changes where an edge crosses the seam.
+    const auto at = [&](double raw, double s) { return shifted ? central + on_map(raw) + s : raw + s; };
+    // The turns that keep a ring's first vertex, at central + its map longitude v, within
+    // -h .. h, where the inverse projection puts it.
+    const auto start = [&](double v) { return shifted && isfinite(v) ? -turn * nearbyint((central + v) / turn) : 0.0; };
+    double s = start(on_map(xy[0])), ax = xy[0], ay = xy[1];
+    // The first vertex on the seam is set on the side its first edge leaves from: found back
+    // from the first vertex off the seam, edge by edge along the vertices on it.
+    double here = on_map(xy[0]);
+    bool seam_before = n > 1 && seam_vertex(xy[0]);
+    if (seam_before && test && test->side && test->side(test->context, 0)) {
+        here = test->side(test->context, 0) * h;
+        s = start(here);
+        xy[0] = central + here + s;
+    } else if (seam_before) {
+        int32_t q = 1;
+        while (q < n && seam_vertex(xy[2 * q])) ++q;
+        int side = here >= 0 ? 1 : -1;
+        if (q < n) {
+            const double there = on_map(xy[2 * q]);
+            side = side_from(there, false, q);
+            if (side == 0) side = there >= 0 ? 1 : -1;
+            for (int32_t i = q - 1; i >= 1; --i) {
+                const double m = test && test->middle ? on_map(test->middle(test->context, i)) : NAN;
+                if (isfinite(m) && fabs(m) <= h / 2) side = -side;
+            }
+        }
+        here = side * h;
+        s = start(here);
+        xy[0] = central + here + s;
+    } else if (shifted) {
+        xy[0] = at(xy[0], s);
+    }
+    double prev = xy[0], minx = xy[0], maxx = xy[0];
     int k = 0;
     int32_t first_jump = 0, anchor = 0;
+    // Whether vertex j (raw longitude) is the ring's first vertex again: the same longitude, or
+    // both on the seam where its two sides meet (a polar map) or on the same side of it.
+    double anchor_raw = ax;
+    const auto closes = [&](double raw, int32_t j) {
+        if (!seam_vertex(raw) || !seam_vertex(anchor_raw)) return fabs(anchor_raw - raw) < e;
+        const int a = test && test->side ? test->side(test->context, anchor) : 0;
+        const int b = test && test->side ? test->side(test->context, j) : 0;
+        return a != 0 || b != 0 ? a == b : fabs(remainder(anchor_raw - raw, turn)) < e;
+    };
     bool restarted = false;
     for (int32_t j = 1; j < n; ++j) {
-        double x = xy[2 * j] + s;
-        // An edge of a map that crosses the seam jumps by more than a half turn, however near
-        // the pole it passes (an edge around a polar map's pole jumps by little more): with
-        // the test to tell it from an edge the long way round, every such jump is asked.
-        if (fabs(prev - x) > (test ? h : u) && (!test || test->crosses(test->context, j))) {
-            if (s == 0) first_jump = j;
-            s += prev - x >= 0 ? turn : -turn;
-            ++k;
-            x = xy[2 * j] + s;
+        const double raw = xy[2 * j];
+        double x;
+        const bool seam_here = seam_vertex(raw);
+        if (seam_here) {
+            // Set on the seam, on the side the edge into it runs: no jump.
+            int side = side_from(here, seam_before, j);
+            if (side == 0) side = here >= 0 ? 1 : -1;
+            here = side * h;
+            x = central + here + s;
+        } else {
+            x = at(raw, s);
+            // An edge of a map that crosses the seam jumps by more than a half turn, however near
+            // the pole it passes (an edge around a polar map's pole jumps by little more): with
+            // the test to tell it from an edge the long way round, every such jump is asked.
+            if (fabs(prev - x) > (test ? h : u) && (!test || test->crosses(test->context, j, seam_before ? here : NAN))) {
+                if (k == 0) first_jump = seam_before ? j - 1 : j;
+                s += prev - x >= 0 ? turn : -turn;
+                ++k;
+                x = at(raw, s);
+            }
+            here = on_map(raw);
         }
+        seam_before = seam_here;
         xy[2 * j] = x;
         minx = lesser(minx, x);
         maxx = greater(maxx, x);
         prev = x;
-        if (area && k % 2 == 1 && fabs(ax - (x - s)) < e && fabs(ay - xy[2 * j + 1]) < e) {
-            // Round the pole once: with one crossing the ring keeps the longitudes it came
-            // with; with pairs of crossings that come back besides, it is opened at one of its
-            // crossings and keeps continuous longitudes either side of it.
-            int32_t cut = first_jump;
-            double side = s > 0 ? h : -h;
-            if (k == 1)
-                for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
-            else
-                cut = open_pole_ring(xy, anchor, j, s, h, &side);
-            if (pole_rings) pole_rings->push_back({anchor, cut, j, side});
+        // A ring that closes a turn from where it began encloses a pole: across the seam an odd
+        // number of times, or with its first vertex on the seam, set on one side, and its
+        // closing vertex on the other.
+        if (area && (k == 0 || k % 2 == 1) && fabs(ay - xy[2 * j + 1]) < e && closes(raw, j) &&
+            fabs(nearbyint((x - xy[2 * anchor]) / turn)) == 1) {
+            int32_t jump = k == 1 ? first_jump : j;
+            // The meridian the ring is opened on; NaN: the seam on the side of the point before
+            // the opening.
+            double side = NAN;
+            if (!shifted) {
+                if (k == 1) {
+                    for (int32_t i = first_jump; i <= j; ++i) xy[2 * i] -= s;
+                } else if (k > 1) {
+                    // Pairs of crossings that come back besides: opened at one of its crossings,
+                    // with continuous longitudes either side of it.
+                    jump = open_pole_ring(xy, anchor, j, s, h, &side);
+                } else {
+                    xy[2 * j] = xy[2 * anchor];
+                }
+            } else {
+                // Back into -h .. h as they came, the step across +-h found again there.
+                for (int32_t i = anchor; i <= j; ++i) {
+                    double& v = xy[2 * i];
+                    while (v > h) v -= turn;
+                    while (v < -h) v += turn;
+                }
+                for (int32_t i = anchor + 1; i <= j; ++i)
+                    if (fabs(xy[2 * i] - xy[2 * i - 2]) > u) {
+                        jump = seam_vertex(xy[2 * i - 2]) && i - 1 > anchor ? i - 1 : i;
+                        break;
+                    }
+                xy[2 * j] = xy[2 * anchor];
+            }
+            if (pole_rings) pole_rings->push_back({anchor, jump, j, side});
             restarted = true;
-            s = 0;
             k = 0;
             if (j + 1 >= n) break;
             anchor = ++j;
-            ax = xy[2 * j];
+            ax = anchor_raw = xy[2 * j];
             ay = xy[2 * j + 1];
-            prev = ax;
+            here = on_map(ax);
+            s = start(here);
+            seam_before = false;
+            if (shifted) xy[2 * j] = at(ax, s);
+            prev = xy[2 * j];
         }
     }
     if (restarted) {
@@ -241,23 +355,69 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
     return 0;
 }
 
+/* The unprojected ends and middle of the projected edge from vertex j - 1 to vertex j, as
+ * longitude/latitude pairs; false where any of them does not unproject. */
+bool unprojected_edge(const ProjectedPart& part, int32_t j, double lonlat[6])
+{
+    SgSimplePoint ends[2];
+    if (SgsSimplePointsToPlane(part.cr, 2, 0, part.points + j - 1, nullptr, nullptr, ends, nullptr, nullptr))
+        return false;
+    const double v[6] = {ends[0].x, ends[0].y, ends[1].x, ends[1].y, (ends[0].x + ends[1].x) / 2,
+                         (ends[0].y + ends[1].y) / 2};
+    memcpy(lonlat, v, sizeof v);
+    return qo_proj_to_geog(part.pcs, 3, lonlat) == 3;
+}
+
 /* Whether the projected edge from vertex j - 1 to vertex j runs across the seam: the middle of
  * the edge, unprojected, lies outside the longitudes between its ends. An edge of a normal
  * cylindrical map from x = -18.9e6 to 18.9e6 m (-170 to 170 degrees) runs through 0 degrees,
  * the long way, and crosses nothing; an edge of a polar map between the same longitudes
  * passes the pole's meridian 180. Where an end or the middle does not unproject, the jump
- * is taken as a crossing, as without the test. */
-bool projected_edge_crosses(const void* context, int32_t j)
+ * is taken as a crossing, as without the test. Longitudes are read on the map of the
+ * system's central meridian; from, when not NaN, is where vertex j - 1 was set on the seam. */
+bool projected_edge_crosses(const void* context, int32_t j, double from)
 {
     const ProjectedPart& part = *static_cast<const ProjectedPart*>(context);
-    SgSimplePoint ends[2];
-    if (SgsSimplePointsToPlane(part.cr, 2, 0, part.points + j - 1, nullptr, nullptr, ends, nullptr, nullptr))
-        return true;
-    double lonlat[6] = {ends[0].x, ends[0].y, ends[1].x, ends[1].y, (ends[0].x + ends[1].x) / 2,
-                        (ends[0].y + ends[1].y) / 2};
-    if (qo_proj_to_geog(part.pcs, 3, lonlat) != 3) return true;
-    const double a = lonlat[0], b = lonlat[2], m = lonlat[4];
+    double lonlat[6];
+    if (!unprojected_edge(part, j, lonlat)) return true;
+    double a = lonlat[0], b = lonlat[2], m = lonlat[4];
+    if (part.central != 0) {
+        a = map_longitude(a, part.central, part.half_turn);
+        b = map_longitude(b, part.central, part.half_turn);
+        m = map_longitude(m, part.central, part.half_turn);
+    }
+    if (!isnan(from)) a = from;
+    // A jump whose middle lies by the seam runs beside it, from one side to the other: the
+    // middle's own sign there is noise.
+    if (part.half_turn - fabs(m) < kBesideSeam * part.half_turn) return true;
     return !(fmin(a, b) < m && m < fmax(a, b));
+}
+
+/* The side of the map's seam on which vertex j, unprojected onto it, lies in the plane: 1 east,
+ * -1 west, 0 where the two sides meet there (a polar map's seam is one line). The vertex is
+ * nearer the projected point just inside the seam on its side, at its latitude. */
+int projected_seam_side(const void* context, int32_t j)
+{
+    const ProjectedPart& part = *static_cast<const ProjectedPart*>(context);
+    SgSimplePoint at;
+    if (SgsSimplePointsToPlane(part.cr, 1, 0, part.points + j, nullptr, nullptr, &at, nullptr, nullptr)) return 0;
+    double lonlat[2] = {at.x, at.y};
+    if (qo_proj_to_geog(part.pcs, 1, lonlat) != 1 || !isfinite(lonlat[1])) return 0;
+    const double inside = part.half_turn * (1 - 1e-7);
+    double sides[4] = {part.central + inside, lonlat[1], part.central - inside, lonlat[1]};
+    if (qo_geog_to_proj(part.pcs, 2, sides) != 2) return 0;
+    const double east = hypot(sides[0] - at.x, sides[1] - at.y), west = hypot(sides[2] - at.x, sides[3] - at.y);
+    // Sides less than a kilometre apart (in metres or a smaller projected unit) meet there: a
+    // polar map's seam is one line, its two sides a few metres apart a ten-millionth of a half
+    // turn either side of it, where a world map's are its width apart.
+    if (!(fabs(east - west) > 1000)) return 0;
+    return east < west ? 1 : -1;
+}
+
+double projected_edge_middle(const void* context, int32_t j)
+{
+    double lonlat[6];
+    return unprojected_edge(*static_cast<const ProjectedPart*>(context), j, lonlat) ? lonlat[4] : NAN;
 }
 
 /* The plane x/y buffer as the drivers' array of pairs: the two layouts are the same, so the
@@ -354,9 +514,10 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     } else {
         SgsCoordRefMemcpy(g->coordref, target);
     }
-    double fs = 0;
+    double fs = 0, central = 0;
+    int world_map = -1;  // whether the central meridian's seam is the map's edge (-1 not yet known)
     if (src_pcs) {
-        if (!has_projected_extent(cache, src_pcs)) return fail(g, SG_NO_RESULT);
+        if (!has_projected_extent(cache, src_pcs, &central)) return fail(g, SG_NO_RESULT);
         fs = angular_factor(qo_projcs_geogcs(src_pcs));
     }
     PlaneBuffers b;
@@ -379,10 +540,16 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         if (src_pcs) {
             if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
-            const ProjectedPart projected{src_pcs, w->coordref, w->points + part.first};
-            const SeamTest test{projected_edge_crosses, &projected};
+            const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
+            if (n > 1 && world_map < 0) world_map = seam_is_edge(cache, src_pcs, central, h) ? 1 : 0;
+            // Longitudes are read about the central meridian, and vertices set on the seam, only
+            // on a map whose seam is its edge.
+            if (world_map == 0) central = 0;
+            const ProjectedPart projected{src_pcs, w->coordref, w->points + part.first, central, h};
+            const SeamTest test{projected_edge_crosses, projected_edge_middle,
+                                world_map == 1 ? projected_seam_side : nullptr, &projected};
             pole_rings.clear();
-            seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings);
+            seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
             if (!pole_rings.empty() || seam != 0)
                 if (SgStatus st = cap_pole_rings(b, &n, pole_rings, projected, gt, direction, fs)) return fail(g, st);
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {

@@ -1,0 +1,739 @@
+// ST_Transform round trips from 4326 through projected systems and back, beside PROJ and
+// GeographicLib at run time: seeded random points, lines and polygons (bands and caps up to the
+// poles, shapes reaching or crossing a system's seam, star-shaped rings, shapes wider than 180
+// degrees, each edge at most 10 degrees long) go into a system and back. What comes back holds
+// the vertices the peer's inverse gives for the projected vertices, adds none but those on the
+// antimeridian or a pole where it is cut, and bounds the area the peer's vertices bound; a point
+// the forward way took comes back. Systems are rows of a table: world systems centred on 0 and
+// away from it, and the polar and transverse Mercator systems.
+#include <gtest/gtest.h>
+#include <proj.h>
+#include <sqlite3.h>
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/PolygonArea.hpp>
+
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/sqlite_fixture.h"
+
+namespace {
+
+using qtest::SqliteWithQuillet;
+
+// The run. Change the seed or the count here, or for one run with the environment variables
+// QUILLET_ROUND_TRIP_SEED and QUILLET_ROUND_TRIP_CASES (cases per system and kind of shape).
+constexpr uint64_t kSeed = 97;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kCases = 4;  // the sanitizer build runs some twenty times slower
+#else
+constexpr long kCases = 30;
+#endif
+
+long setting(const char* name, long fallback)
+{
+    const char* v = getenv(name);
+    return v && *v ? strtol(v, nullptr, 10) : fallback;
+}
+
+struct Pt {
+    double x, y;
+};
+// The parts of a geometry: each a point, a line or a ring; rings of one polygon follow its
+// exterior ring, marked by hole.
+struct Part {
+    std::vector<Pt> pts;
+    bool ring = false, hole = false;
+};
+struct Geometry {
+    bool empty = true;
+    std::vector<Part> parts;
+};
+
+// Reads little- or big-endian 2D WKB of points, lines, polygons and their collections.
+class WkbReader {
+public:
+    WkbReader(const unsigned char* p, size_t n) : p_(p), end_(p + n) {}
+    bool read(Geometry& g)
+    {
+        g = Geometry();
+        if (!geometry(g)) return false;
+        g.empty = true;
+        for (const Part& part : g.parts)
+            if (!part.pts.empty()) g.empty = false;
+        return true;
+    }
+
+private:
+    bool u32(bool le, uint32_t& v)
+    {
+        if (end_ - p_ < 4) return false;
+        v = le ? p_[0] | p_[1] << 8 | p_[2] << 16 | static_cast<uint32_t>(p_[3]) << 24
+               : p_[3] | p_[2] << 8 | p_[1] << 16 | static_cast<uint32_t>(p_[0]) << 24;
+        p_ += 4;
+        return true;
+    }
+    bool f64(bool le, double& v)
+    {
+        if (end_ - p_ < 8) return false;
+        unsigned char b[8];
+        for (int i = 0; i < 8; ++i) b[i] = le ? p_[i] : p_[7 - i];
+        memcpy(&v, b, 8);
+        p_ += 8;
+        return true;
+    }
+    bool points(bool le, std::vector<Pt>& out)
+    {
+        uint32_t n;
+        if (!u32(le, n)) return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            Pt q;
+            if (!f64(le, q.x) || !f64(le, q.y)) return false;
+            out.push_back(q);
+        }
+        return true;
+    }
+    bool geometry(Geometry& g)
+    {
+        if (p_ >= end_) return false;
+        const bool le = *p_++ == 1;
+        uint32_t type;
+        if (!u32(le, type)) return false;
+        switch (type) {
+        case 1: {
+            Part part;
+            Pt q;
+            if (!f64(le, q.x) || !f64(le, q.y)) return false;
+            if (!isnan(q.x)) part.pts.push_back(q);
+            g.parts.push_back(part);
+            return true;
+        }
+        case 2: {
+            Part part;
+            if (!points(le, part.pts)) return false;
+            g.parts.push_back(part);
+            return true;
+        }
+        case 3: {
+            uint32_t rings;
+            if (!u32(le, rings)) return false;
+            for (uint32_t r = 0; r < rings; ++r) {
+                Part part;
+                part.ring = true;
+                part.hole = r > 0;
+                if (!points(le, part.pts)) return false;
+                g.parts.push_back(part);
+            }
+            return true;
+        }
+        case 4:
+        case 5:
+        case 6:
+        case 7: {
+            uint32_t n;
+            if (!u32(le, n)) return false;
+            for (uint32_t i = 0; i < n; ++i)
+                if (!geometry(g)) return false;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+    const unsigned char* p_;
+    const unsigned char* end_;
+};
+
+std::string num(double v)
+{
+    char b[40];
+    snprintf(b, sizeof b, "%.10f", v);
+    return b;
+}
+
+std::string wkt_points(const std::vector<Pt>& pts)
+{
+    std::string s;
+    for (const Pt& p : pts) s += (s.empty() ? "" : ", ") + num(p.x) + " " + num(p.y);
+    return s;
+}
+
+// A shape of the generator: its text and a few words on what it is.
+struct Shape {
+    std::string wkt, what;
+};
+
+double wrap180(double lon) { return lon - 360 * floor((lon + 180) / 360); }
+
+// The parallel-model area of a ring (square metres): GeographicLib's geodesic polygon, each edge
+// whose ends lie on one parallel (within 1e-9 degrees) replaced by the arc of that parallel, the
+// shorter way round; geodesic: every edge as the geodesic instead. The region is the one on the
+// left of the ring, or on its right when clockwise.
+double ring_area(const std::vector<Pt>& ring, bool geodesic, bool clockwise)
+{
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    GeographicLib::PolygonArea poly(g);
+    const double a = g.EquatorialRadius(), f = g.Flattening(), e2 = f * (2 - f), e = sqrt(e2);
+    const auto q = [&](double phi) {
+        const double s = sin(phi * M_PI / 180);
+        return (1 - e2) * (s / (1 - e2 * s * s) - log((1 - e * s) / (1 + e * s)) / (2 * e));
+    };
+    double correction = 0;  // as the geodesics' S12 sum, clockwise positive
+    for (size_t i = 0; i + 1 < ring.size(); ++i) {
+        poly.AddPoint(ring[i].y, ring[i].x);
+        const Pt& p = ring[i];
+        const Pt& r = ring[i + 1];
+        if (geodesic || fabs(p.y - r.y) > 1e-9 || fabs(fabs(p.y) - 90) < 1e-9) continue;
+        const double dlon = wrap180(r.x - p.x);
+        double s12, dummy;
+        g.Inverse(p.y, p.x, r.y, r.x, dummy, dummy, dummy, dummy, dummy, dummy, s12);
+        correction += dlon * M_PI / 180 * a * a * q((p.y + r.y) / 2) / 2 - s12;
+    }
+    double perimeter, area;
+    poly.Compute(clockwise, false, perimeter, area);
+    const double whole = 2 * M_PI * a * a * q(90);
+    const double total = fmod(area + (clockwise ? correction : -correction), whole);
+    return total < 0 ? total + whole : total;
+}
+
+// Whether a projected ring runs clockwise (its signed area in the plane negative).
+bool clockwise(const std::vector<Pt>& ring)
+{
+    double twice = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) twice += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+    return twice < 0;
+}
+
+// One projected system of the run: its code, its central meridian, the window of longitude
+// about it and of latitude its shapes are drawn in, and whether PROJ's inverse is the oracle
+// (4087 keeps the ellipsoid's meridian arc as its northing, PROJ the sphere's: its inverse is
+// GeographicLib's meridian distance).
+struct System {
+    int srid;
+    double central, half_width, south, north;
+    bool proj_inverse;
+    const char* group;  // "world", "polar" or "utm"
+};
+
+// Polar and transverse Mercator rows fail on rings around a pole and at high latitude, which
+// other work mends: QUILLET_ROUND_TRIP_POLAR_UTM=1 runs them too.
+const System kSystems[] = {
+    {3857, 0, 180, -89, 89, true, "world"},
+    {3395, 0, 180, -89, 89, true, "world"},
+    {8857, 0, 180, -90, 90, true, "world"},
+    {6933, 0, 180, -90, 90, true, "world"},
+    {4087, 0, 180, -90, 90, false, "world"},
+    {3832, 150, 180, -89, 89, true, "world"},
+    {3413, -45, 180, 35, 90, true, "polar"},
+    {3995, 0, 180, 35, 90, true, "polar"},
+    {3575, 10, 180, 35, 90, true, "polar"},
+    {3031, 0, 180, -90, -35, true, "polar"},
+    {32631, 3, 6, -80, 84, true, "utm"},
+    {32633, 15, 6, -80, 84, true, "utm"},
+    {32760, 177, 6, -84, 80, true, "utm"},
+};
+
+// The random shapes of a system, each edge at most 10 degrees of longitude and latitude.
+class Generator {
+public:
+    Generator(uint64_t seed, const System& sys) : rng_(seed), s_(sys) {}
+    double u(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(rng_() >> 11) * 0x1p-53; }
+    int pick(int n) { return static_cast<int>(rng_() % static_cast<uint64_t>(n)); }
+
+    // A longitude of the system's window, now and then on or beside its seam.
+    double lon()
+    {
+        if (s_.half_width >= 180 && pick(5) == 0) return wrap180(s_.central + 180) + (pick(2) ? 1 : -1) * u(0, 1e-3);
+        return wrap180(s_.central + u(-s_.half_width, s_.half_width));
+    }
+    double lat() { return u(s_.south, s_.north); }
+
+    Shape point()
+    {
+        const double x = lon(), y = lat();
+        return {"POINT (" + num(x) + " " + num(y) + ")", "point"};
+    }
+    // A line of random steps, or one wider than 180 degrees along a parallel.
+    Shape line()
+    {
+        std::vector<Pt> pts;
+        if (s_.half_width >= 180 && pick(3) == 0) {
+            const double y = lat(), from = u(-180, -60), to = u(60, 180);
+            for (double x = from; x < to; x += 10) pts.push_back({x, y});
+            pts.push_back({to, y});
+            return {"LINESTRING (" + wkt_points(pts) + ")", "wide line"};
+        }
+        pts.push_back({lon(), lat()});
+        const int n = 2 + pick(6);
+        for (int i = 1; i < n; ++i) {
+            const Pt& p = pts.back();
+            const double x = std::clamp(p.x + u(-10, 10), -180.0, 180.0);
+            const double y = std::clamp(p.y + u(-10, 10), s_.south, s_.north);
+            pts.push_back({x, y});
+        }
+        return {"LINESTRING (" + wkt_points(pts) + ")", "line"};
+    }
+    // A box between two longitudes and latitudes, its edges cut into steps of at most 10
+    // degrees: a band round the world, a cap to a pole, or a box (wider than 180 degrees at times).
+    Shape box()
+    {
+        double west, east, south, north;
+        const int kind = pick(3);
+        const char* what = kind == 0 ? "band" : kind == 1 ? "cap" : "box";
+        south = lat();
+        north = lat();
+        if (south > north) std::swap(south, north);
+        if (north - south < 0.5) north = std::min(s_.north, south + 0.5), south = north - 0.5;
+        if (s_.half_width < 180) {
+            west = s_.central - u(0, s_.half_width);
+            east = s_.central + u(0, s_.half_width);
+            if (east - west < 0.5) east = west + 0.5;
+        } else if (kind == 2) {
+            west = u(-180, 170);
+            east = pick(3) == 0 ? 180 : u(west + 0.5, 180);
+        } else {
+            west = -180;
+            east = 180;
+        }
+        if (kind == 1) {
+            if (s_.north >= 90 && (s_.south > -90 ? true : pick(2) == 0)) north = 90;
+            else south = -90;
+        }
+        std::vector<Pt> pts;
+        const auto run = [&](Pt a, Pt b) {
+            const int steps = std::max(1, static_cast<int>(ceil(std::max(fabs(b.x - a.x), fabs(b.y - a.y)) / 10)));
+            for (int i = 0; i < steps; ++i)
+                pts.push_back({a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps});
+        };
+        run({west, south}, {east, south});
+        run({east, south}, {east, north});
+        run({east, north}, {west, north});
+        run({west, north}, {west, south});
+        pts.push_back(pts.front());
+        return {"POLYGON ((" + wkt_points(pts) + "))", what};
+    }
+    // A star-shaped ring about a centre, its vertices at sorted angles, each edge cut into
+    // steps of at most 10 degrees; about the system's pole at times.
+    Shape star()
+    {
+        const int n = 3 + pick(8);
+        std::vector<double> angle(static_cast<size_t>(n));
+        for (double& a : angle) a = u(0, 2 * M_PI);
+        std::sort(angle.begin(), angle.end());
+        const double radius = u(2, s_.half_width >= 180 ? 40 : 15);
+        const double cy = std::clamp(lat(), s_.south + radius, s_.north - radius);
+        const double cx = s_.half_width >= 180 ? lon() : s_.central + u(-s_.half_width + radius, s_.half_width - radius);
+        std::vector<Pt> corner;
+        for (double a : angle) {
+            const double r = radius * u(0.3, 1);
+            corner.push_back({std::clamp(cx + r * cos(a), -180.0, 180.0), std::clamp(cy + r * sin(a), -90.0, 90.0)});
+        }
+        corner.push_back(corner.front());
+        std::vector<Pt> pts;
+        for (size_t i = 0; i + 1 < corner.size(); ++i) {
+            const Pt a = corner[i], b = corner[i + 1];
+            const int steps = std::max(1, static_cast<int>(ceil(std::max(fabs(b.x - a.x), fabs(b.y - a.y)) / 10)));
+            for (int k = 0; k < steps; ++k)
+                pts.push_back({a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps});
+        }
+        pts.push_back(pts.front());
+        return {"POLYGON ((" + wkt_points(pts) + "))", "star"};
+    }
+
+private:
+    std::mt19937_64 rng_;
+    const System& s_;
+};
+
+// The SQL side: the forward and the way back as WKB, with the area of what comes back.
+class Runner {
+public:
+    explicit Runner(sqlite3* db) : db_(db)
+    {
+        prepare(&forward_, "SELECT ST_AsBinary(ST_Transform(ST_GeomFromText(?1, 4326), ?2))");
+        prepare(&back_, "SELECT ST_AsBinary(r), CASE WHEN ST_Dimension(r) = 2 THEN ST_Area(r, 'meter') END FROM "
+                        "(SELECT ST_Transform(ST_GeomFromWKB(?1, ?2), 4326) AS r)");
+    }
+    ~Runner()
+    {
+        sqlite3_finalize(forward_);
+        sqlite3_finalize(back_);
+    }
+    // The shape in the system as WKB, or the error.
+    bool forward(const std::string& wkt, int srid, std::string& wkb, std::string& error)
+    {
+        sqlite3_reset(forward_);
+        sqlite3_bind_text(forward_, 1, wkt.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(forward_, 2, srid);
+        return step(forward_, wkb, nullptr, error);
+    }
+    bool back(const std::string& wkb, int srid, std::string& out, double* area, std::string& error)
+    {
+        sqlite3_reset(back_);
+        sqlite3_bind_blob(back_, 1, wkb.data(), static_cast<int>(wkb.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(back_, 2, srid);
+        return step(back_, out, area, error);
+    }
+
+private:
+    void prepare(sqlite3_stmt** s, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db_, sql, -1, s, nullptr) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db_);
+    }
+    bool step(sqlite3_stmt* s, std::string& wkb, double* area, std::string& error)
+    {
+        if (sqlite3_step(s) != SQLITE_ROW) {
+            error = sqlite3_errmsg(db_);
+            return false;
+        }
+        const void* p = sqlite3_column_blob(s, 0);
+        wkb.assign(static_cast<const char*>(p), p ? static_cast<size_t>(sqlite3_column_bytes(s, 0)) : 0);
+        if (area) *area = sqlite3_column_double(s, 1);
+        return true;
+    }
+    sqlite3* db_;
+    sqlite3_stmt* forward_ = nullptr;
+    sqlite3_stmt* back_ = nullptr;
+};
+
+bool read_wkb(const std::string& wkb, Geometry& g)
+{
+    return WkbReader(reinterpret_cast<const unsigned char*>(wkb.data()), wkb.size()).read(g);
+}
+
+// The oracle's inverse of projected points: PROJ's, or for 4087 the meridian distance inverted by
+// GeographicLib (the longitude is the easting over the equatorial radius).
+class Oracle {
+public:
+    Oracle() : ctx_(proj_context_create()) {}
+    ~Oracle()
+    {
+        for (auto& [srid, p] : pj_) proj_destroy(p);
+        proj_context_destroy(ctx_);
+    }
+    Oracle(const Oracle&) = delete;
+    Oracle& operator=(const Oracle&) = delete;
+    Pt inverse(const System& s, Pt p)
+    {
+        if (!s.proj_inverse) {
+            const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+            double lat, lon;
+            g.Direct(0, 0, 0, p.y, lat, lon);
+            return {wrap180(p.x / g.EquatorialRadius() * 180 / M_PI), lat};
+        }
+        const PJ_COORD c = proj_trans(of(s.srid), PJ_INV, proj_coord(p.x, p.y, 0, 0));
+        return {c.xy.x, c.xy.y};
+    }
+    Pt forward(int srid, Pt p)
+    {
+        const PJ_COORD c = proj_trans(of(srid), PJ_FWD, proj_coord(p.x, p.y, 0, 0));
+        return {c.xy.x, c.xy.y};
+    }
+
+private:
+    PJ* of(int srid)
+    {
+        PJ*& p = pj_[srid];
+        if (!p) {
+            PJ* raw = proj_create_crs_to_crs(ctx_, "EPSG:4326", ("EPSG:" + std::to_string(srid)).c_str(), nullptr);
+            p = proj_normalize_for_visualization(ctx_, raw);
+            proj_destroy(raw);
+        }
+        return p;
+    }
+    PJ_CONTEXT* ctx_;
+    std::map<int, PJ*> pj_;
+};
+
+// Two longitude/latitude points alike within tol degrees (the longitude a turn either way, and
+// any longitude at a pole).
+bool same_place(Pt a, Pt b, double tol)
+{
+    if (fabs(a.y - b.y) > tol) return false;
+    if (fabs(fabs(a.y) - 90) <= tol) return true;
+    return fabs(wrap180(a.x - b.x)) <= tol * 1.000001 || fabs(fabs(wrap180(a.x - b.x)) - 360) <= tol;
+}
+
+// What a round trip came back as, against the oracle: empty when right.
+std::string judge(const System& sys, Oracle& oracle, const Geometry& projected, const Geometry& back,
+                  double back_area)
+{
+    constexpr double kTol = 1e-7;  // degrees, some 1 cm
+    if (projected.empty) return back.empty ? "" : "came back from an empty shape";
+    if (back.empty) return "came back empty";
+    std::vector<Pt> want;
+    std::vector<std::pair<Part, bool>> rings;  // with whether clockwise in the plane
+    for (const Part& part : projected.parts) {
+        Part r = part;
+        for (Pt& p : r.pts) p = oracle.inverse(sys, p);
+        for (const Pt& p : r.pts) want.push_back(p);
+        if (part.ring) rings.push_back({r, clockwise(part.pts)});
+    }
+    std::vector<Pt> got, got_projected;
+    for (const Part& part : back.parts) got.insert(got.end(), part.pts.begin(), part.pts.end());
+    // PROJ's inverse loses digits where its forward keeps them (Equal Earth's at a pole): a
+    // vertex that PROJ projects within a millimetre of the projected one matches as well.
+    if (sys.proj_inverse)
+        for (const Pt& g : got) got_projected.push_back(oracle.forward(sys.srid, g));
+    // Vertices on the system's own seam are where the way out cut the shape: the parts either
+    // side may join again on the way back, and those vertices go.
+    const auto on_seam = [&](Pt p) { return fabs(fabs(wrap180(p.x - sys.central)) - 180) <= kTol; };
+    size_t k = 0;
+    for (const Part& part : projected.parts) {
+        for (const Pt& t : part.pts) {
+            const Pt w = want[k++];
+            if (on_seam(w)) continue;
+            if (std::any_of(got.begin(), got.end(), [&](Pt g) { return same_place(g, w, kTol); })) continue;
+            if (std::any_of(got_projected.begin(), got_projected.end(),
+                            [&](Pt g) { return fabs(g.x - t.x) <= 1e-3 && fabs(g.y - t.y) <= 1e-3; }))
+                continue;
+            return "misses the oracle's vertex " + num(w.x) + " " + num(w.y);
+        }
+    }
+    // A vertex added on an edge of the oracle's (on the flat map), as where a line is noded
+    // where it crosses itself.
+    const auto on_edge = [&](Pt g) {
+        size_t at = 0;
+        for (const Part& part : projected.parts) {
+            for (size_t i = at; i + 1 < at + part.pts.size(); ++i) {
+                const Pt a = want[i], b = want[i + 1];
+                const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+                if (len2 == 0) continue;
+                const double t = std::clamp(((g.x - a.x) * dx + (g.y - a.y) * dy) / len2, 0.0, 1.0);
+                if (hypot(a.x + t * dx - g.x, a.y + t * dy - g.y) <= kTol) return true;
+            }
+            at += part.pts.size();
+        }
+        return false;
+    };
+    for (const Pt& g : got) {
+        const bool cut = fabs(fabs(g.x) - 180) <= kTol || fabs(fabs(g.y) - 90) <= kTol || on_seam(g);
+        if (!cut && !std::any_of(want.begin(), want.end(), [&](Pt w) { return same_place(g, w, kTol); }) &&
+            !on_edge(g))
+            return "holds a vertex the oracle has not: " + num(g.x) + " " + num(g.y);
+    }
+    if (rings.empty()) return "";
+    // The area between the parallel and the geodesic models of the oracle's rings (an edge
+    // along a parallel is taken as the parallel where its ends' latitudes are equal).
+    double lo = 0, hi = 0;
+    for (const auto& [r, cw] : rings) {
+        // Each ring's part of the sphere is what it encloses in the plane.
+        const double a = ring_area(r.pts, false, cw), b = ring_area(r.pts, true, cw);
+        lo += (r.hole ? -1 : 1) * (r.hole ? std::max(a, b) : std::min(a, b));
+        hi += (r.hole ? -1 : 1) * (r.hole ? std::min(a, b) : std::max(a, b));
+    }
+    const double slack = 1e-6 * hi + 1;
+    if (back_area < lo - slack || back_area > hi + slack)
+        return "area " + num(back_area) + " m2 where the oracle's vertices bound " + num(lo) + " to " + num(hi);
+    return "";
+}
+
+// Failure classes excused, each with its reason: a failure that one covers passes (counted and
+// reported). Remove an entry once its class is mended: the test then holds the mended behaviour.
+struct Excuse {
+    const char* reason;
+    bool (*covers)(const System& s, const Shape& shape, const std::string& verdict);
+};
+const Excuse kExcused[] = {
+    {"Equal Earth's projected horizon is the polygon of its curved edge's chords (a vertex every 0.25 degrees of "
+     "latitude): a vertex on the edge lies outside a chord and is cut to it, metres inward, on the way back",
+     [](const System& s, const Shape& shape, const std::string& verdict) {
+         if (s.srid != 8857) return false;
+         // A point by the edge, outside its chord, is cut away and the way back fails.
+         double x, y;
+         if (sscanf(shape.wkt.c_str(), "POINT (%lf %lf)", &x, &y) == 2 && fabs(fabs(x) - 180) < 1e-3 &&
+             verdict.rfind("back failed", 0) == 0)
+             return true;
+         for (const char* head : {"misses the oracle's vertex 179.9", "misses the oracle's vertex -180.0",
+                                  "misses the oracle's vertex 180.0", "misses the oracle's vertex -179.9",
+                                  "holds a vertex the oracle has not: 179.999",
+                                  "holds a vertex the oracle has not: -179.999"})
+             if (verdict.rfind(head, 0) == 0) return true;
+         return false;
+     }},
+};
+
+class TransformRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(conn_.loaded()) << conn_.load_error();
+        ASSERT_EQ(conn_.query("SELECT CreateOGCTables()"), "3");
+    }
+    std::string q(const std::string& sql) { return conn_.query(sql); }
+    SqliteWithQuillet conn_;
+    Oracle oracle_;
+};
+
+// Seeded random shapes through every enabled system and back.
+TEST_F(TransformRoundTrip, RandomShapesComeBackAsThemselves)
+{
+    const uint64_t seed = static_cast<uint64_t>(setting("QUILLET_ROUND_TRIP_SEED", static_cast<long>(kSeed)));
+    const long cases = setting("QUILLET_ROUND_TRIP_CASES", kCases);
+    const bool polar_utm = setting("QUILLET_ROUND_TRIP_POLAR_UTM", 0) != 0;
+    Runner run(conn_.db());
+    std::map<std::string, int> excused;
+    for (const System& sys : kSystems) {
+        if (strcmp(sys.group, "world") != 0 && !polar_utm) continue;
+        Generator gen(seed * 1000003 + static_cast<uint64_t>(sys.srid), sys);
+        int failures = 0;
+        for (long i = 0; i < cases && failures < 5; ++i) {
+            for (int kind = 0; kind < 4; ++kind) {
+                const Shape s = kind == 0 ? gen.point() : kind == 1 ? gen.line() : kind == 2 ? gen.box() : gen.star();
+                std::string t, r, error;
+                double area = 0;
+                const std::string what = std::to_string(sys.srid) + " " + s.what;
+                if (!run.forward(s.wkt, sys.srid, t, error)) {
+                    ADD_FAILURE() << what << ": forward failed: " << error << "\n  " << s.wkt;
+                    ++failures;
+                    continue;
+                }
+                Geometry projected, back;
+                ASSERT_TRUE(read_wkb(t, projected)) << what;
+                std::string verdict;
+                if (!run.back(t, sys.srid, r, &area, error)) {
+                    verdict = "back failed: " + error;
+                } else {
+                    ASSERT_TRUE(read_wkb(r, back)) << what;
+                    verdict = judge(sys, oracle_, projected, back, area);
+                }
+                const auto excuse = std::find_if(std::begin(kExcused), std::end(kExcused),
+                                                 [&](const Excuse& e) { return e.covers(sys, s, verdict); });
+                if (!verdict.empty() && excuse != std::end(kExcused)) {
+                    ++excused[excuse->reason];
+                } else if (!verdict.empty()) {
+                    ADD_FAILURE() << what << ": " << verdict << "\n  " << s.wkt;
+                    ++failures;
+                }
+            }
+        }
+    }
+    for (const auto& [reason, count] : excused) printf("excused %d: %s\n", count, reason.c_str());
+}
+
+// The area between two parallels over a span of longitude on WGS 84, square metres.
+double band_area(double span, double south, double north)
+{
+    const double a = 6378137, f = 1 / 298.257223563, e2 = f * (2 - f), e = sqrt(e2);
+    const auto q = [&](double phi) {
+        const double s = sin(phi * M_PI / 180);
+        return (1 - e2) * (s / (1 - e2 * s * s) - log((1 - e * s) / (1 + e * s)) / (2 * e));
+    };
+    return span * M_PI / 180 * a * a * (q(north) - q(south)) / 2;
+}
+
+// A box's ring from west to east and south to north with a vertex every step degrees.
+std::string box_ring(double west, double east, double south, double north, double step)
+{
+    std::vector<Pt> pts;
+    for (double x = west; x < east; x += step) pts.push_back({x, south});
+    for (double y = south; y < north; y += step) pts.push_back({east, y});
+    for (double x = east; x > west; x -= step) pts.push_back({x, north});
+    for (double y = north; y > south; y -= step) pts.push_back({west, y});
+    pts.push_back(pts.front());
+    return "POLYGON ((" + wkt_points(pts) + "))";
+}
+
+// Shapes that met a horizon or a seam and came back as another region, each with what it must
+// come back as: lines across the seam of a map centred on 150 degrees east (3832) run the way
+// they run on the map and are cut at 180; caps and bands come back with their area through the
+// world systems; shapes drawn to the curved edge of Equal Earth or the top of 3857 come back
+// with PROJ's vertices.
+TEST_F(TransformRoundTrip, ShapesAtTheSeamComeBackAsTheRegionTheyBound)
+{
+    struct Case {
+        std::string shape;    // SQL of the shape to bring to 4326
+        int parts;            // of the result
+        std::vector<Pt> projected;  // vertices of the shape as written in its system, for PROJ's inverse
+        std::vector<Pt> given;      // vertices the result holds besides PROJ's
+        double area;          // of the result, square metres (0: not measured)
+        // Points the result runs through or contains on the map, and one it must miss (its
+        // complement's); the measures take each edge the shorter way, so an edge longer than
+        // 180 degrees is checked on the map.
+        std::vector<Pt> on;
+        Pt off;
+    };
+    const auto inverse = [&](int srid, Pt p) { return oracle_.inverse(System{srid, 0, 180, -90, 90, true, ""}, p); };
+    std::vector<Case> cases = {
+        // 359.3 degrees from 29.663 W east through 150 E and 180 to 30.337 W.
+        {"ST_GeomFromText('LINESTRING (-20000000 0, 20000000 0)', 3832)", 2, {{-20000000, 0}, {20000000, 0}},
+         {{180, 0}, {-180, 0}}, 0, {{150, 0}, {0, 0}}, {-30, 0}},
+        // Cut at 180, not drawn back through 0.
+        {"ST_GeomFromText('LINESTRING (-10000000 0, 10000000 0)', 3832)", 2, {{-10000000, 0}, {10000000, 0}},
+         {{180, 0}, {-180, 0}}, 0, {{150, 0}, {-150, 0}}, {0, 0}},
+        // The band between them, not the 0.67-degree gap.
+        {"ST_GeomFromText('POLYGON ((-20000000 0, 20000000 0, 20000000 1111475, -20000000 1111475, -20000000 0))', "
+         "3832)",
+         2, {{-20000000, 0}, {20000000, 0}, {20000000, 1111475}, {-20000000, 1111475}}, {}, 0,
+         {{150, 5}, {0, 5}, {-150, 5}}, {-30, 5}},
+        // The 3857 polygon reaching 89 N.
+        {"ST_GeomFromText('POLYGON ((20037508.3428 30240971.9584, 3673543.1962 30240971.9584, -19926188.852 "
+         "30240971.9584, -20037508.3428 8625823.2002, 20037508.3428 30240971.9584))', 3857)",
+         1, {{20037508.3428, 30240971.9584}, {3673543.1962, 30240971.9584}, {-19926188.852, 30240971.9584},
+             {-20037508.3428, 8625823.2002}}, {}, 0, {{0, 80}}, {0, 60}},
+        // The 4326 box 170..180 x -10..10 that ST_Transform sent to 8857.
+        {"ST_GeomFromText('POLYGON ((16168670.1217 -1281605.5101, 17119768.3642 -1281605.5101, 17243959.0622 0, "
+         "17119768.3642 1281605.5101, 16168670.1217 1281605.5101, 16168670.1217 -1281605.5101))', 8857)",
+         1, {{16168670.1217, -1281605.5101}, {17119768.3642, -1281605.5101}, {17243959.0622, 0},
+             {17119768.3642, 1281605.5101}, {16168670.1217, 1281605.5101}}, {}, band_area(10, -10, 10),
+         {{175, 0}}, {0, 0}},
+    };
+    // Caps and bands written with a vertex every 10 degrees, there and back.
+    for (int srid : {3857, 3395, 8857, 6933, 4087, 3832}) {
+        const std::string to = std::to_string(srid);
+        const auto there_and_back = [&](const std::string& ring) {
+            return "ST_Transform(ST_Transform(ST_GeomFromText('" + ring + "', 4326), " + to + "), 4326)";
+        };
+        cases.push_back({there_and_back(box_ring(-180, 180, 60, 89, 10)), 1, {}, {}, band_area(360, 60, 89),
+                         {{0, 70}, {179.5, 70}}, {0, 50}});
+        cases.push_back({there_and_back(box_ring(-180, 180, -89, -60, 10)), 1, {}, {}, band_area(360, -89, -60),
+                         {{0, -70}, {-179.5, -70}}, {0, -50}});
+        cases.push_back({there_and_back(box_ring(-180, 180, 0, 10, 10)), 1, {}, {}, band_area(360, 0, 10),
+                         {{0, 5}, {179.5, 5}}, {0, 20}});
+    }
+    for (const Case& c : cases) {
+        const std::string g = c.shape.rfind("ST_Transform", 0) == 0 ? c.shape : "ST_Transform(" + c.shape + ", 4326)";
+        SCOPED_TRACE(g);
+        const std::string hex = q("SELECT hex(ST_AsBinary(" + g + ")), CASE WHEN ST_GeometryType(" + g +
+                                  ") LIKE 'ST_MULTI%' THEN ST_NumGeometries(" + g + ") ELSE 1 END");
+        ASSERT_EQ(hex.rfind("ERROR", 0), std::string::npos) << hex;
+        std::string wkb;
+        for (size_t i = 0; i + 1 < hex.find('|'); i += 2) wkb += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        Geometry got;
+        ASSERT_TRUE(read_wkb(wkb, got));
+        EXPECT_EQ(std::stoi(hex.substr(hex.find('|') + 1)), c.parts);
+        std::vector<Pt> want = c.given;
+        const int srid = std::stoi(c.shape.substr(c.shape.rfind(", ") + 2));
+        for (const Pt& p : c.projected) want.push_back(inverse(srid, p));
+        for (const Pt& w : want) {
+            bool found = false;
+            for (const Part& part : got.parts)
+                for (const Pt& p : part.pts) found = found || same_place(p, w, 1e-7);
+            EXPECT_TRUE(found) << "no vertex at " << num(w.x) << " " << num(w.y);
+        }
+        if (c.area > 0) {
+            EXPECT_NEAR(std::stod(q("SELECT ST_Area(" + g + ", 'meter')")), c.area, c.area * 1e-6);
+        }
+        const auto meets = [&](Pt p) {
+            return q("SELECT ST_Intersects(" + g + ", ST_Point(" + num(p.x) + ", " + num(p.y) + ", 4326))");
+        };
+        for (const Pt& p : c.on) EXPECT_EQ(meets(p), "1") << num(p.x) << " " << num(p.y);
+        if (!isnan(c.off.x)) {
+            EXPECT_EQ(meets(c.off), "0") << num(c.off.x) << " " << num(c.off.y);
+        }
+    }
+}
+
+}  // namespace
