@@ -27,6 +27,7 @@
 #include <vector>
 #include "sqlite/column_checks.h"
 #include "sqlite/column_checks_work.h"
+#include "sqlite/c_firewall.h"
 #include "sqlite/error_reporting.h"
 
 namespace column_checks {
@@ -390,7 +391,7 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         // hook one by one.
         if (!sqlite3_stmt_readonly(stmt) && !state->starts_off) {
             state->starts_off = true;
-            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, S_statement_hook, info);
+            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, S_FIREWALL(S_statement_hook), info);
         }
     } else if (type == SQLITE_TRACE_PROFILE) {
         bool top = false;
@@ -416,7 +417,7 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             });
         if (top && state->running.empty() && state->starts_off) {
             state->starts_off = false;
-            sqlite3_trace_v2(db, kHookEvents, S_statement_hook, info);
+            sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
         }
     }
     return 0;
@@ -536,7 +537,7 @@ extern "C" int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info)
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
     }
-    sqlite3_trace_v2(db, kHookEvents, S_statement_hook, info);
+    sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
     return rc;
 }
 
