@@ -159,10 +159,14 @@ int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& want
     // Checks that could not all be made are recorded as made all the same, so that they are not
     // made again before every statement; the failure is answered to the caller that reports it.
     const int made = S_make_checks(db, wanted, &state->failure);
+    // The checks in temp are then some or none of those wanted: they are made again before the
+    // next statement that writes, and until then every check that runs fails for want of memory.
+    state->make_failed = made == SQLITE_NOMEM;
     if (made == SQLITE_NOMEM) return made;
     const uint32_t generation = S_next_generation(last);
     const int rc =
         S_run(db, u"PRAGMA temp.user_version = " + S_ascii(std::to_string(static_cast<int32_t>(generation)).c_str()));
+    if (rc == SQLITE_NOMEM) state->make_failed = true;
     if (rc != SQLITE_OK) return rc;
     state->generation = generation;
     state->made = wanted;
@@ -220,7 +224,8 @@ int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bo
     // Checks taken back by a rollback: everything is compared again. (Checks made outside a
     // transaction and statement are committed in temp at once.)
     const bool rolled_back = state->made_inside && S_generation(db) != state->generation;
-    full = full || rolled_back || state->catalog_touched;
+    full = full || rolled_back || state->catalog_touched || state->make_failed;
+    force = force || state->make_failed;
     CheckSet wanted;
     int first = SQLITE_OK;
     for (DatabaseStamp& d : stamps) {
@@ -260,13 +265,11 @@ int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bo
     return rc != SQLITE_OK ? rc : first;
 }
 
-// SQLite reloads every schema of the connection, so that STMT, prepared before, fails with
-// SQLITE_SCHEMA at its start and is prepared again: its end, before it is prepared again, makes
-// the checks, which the new program then holds. (PRAGMA writable_schema = RESET does it
+// SQLite reloads every schema of the connection: statements prepared before fail with
+// SQLITE_SCHEMA at their start and are prepared again. (PRAGMA writable_schema = RESET does it
 // without reading a file; a connection that had writable_schema on keeps it on.)
-void S_send_back(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
+void S_reset_schemas(sqlite3* db)
 {
-    state->sent_back = stmt;
     int writable = 0;
     {
         Statement q;
@@ -275,6 +278,14 @@ void S_send_back(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
     }
     S_run(db, u"PRAGMA writable_schema = RESET");
     if (writable) S_run(db, u"PRAGMA writable_schema = ON");
+}
+
+// Sends STMT back: it fails with SQLITE_SCHEMA at its start and is prepared again; its end,
+// before it is prepared again, makes the checks, which the new program then holds.
+void S_send_back(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
+{
+    state->sent_back = stmt;
+    S_reset_schemas(db);
 }
 
 // Runs BODY as the hook's own work: the nested statements pass the hook and the authorizer,
@@ -310,11 +321,11 @@ bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
         const DatabaseStamp* last = S_find_stamp(state, name, sqlite3_db_filename(db, name));
         const bool held = sqlite3_txn_state(db, name) != SQLITE_TXN_NONE;
         const bool changed = !last || last->file_version != S_file_version(db, name);
-        if (!rolled_back && !changed && !(last && !last->verified && held)) continue;
+        if (!rolled_back && !changed && !state->make_failed && !(last && !last->verified && held)) continue;
         stale = true;
         if (!held) *readable = false;
     }
-    return stale || rolled_back;
+    return stale || rolled_back || state->make_failed;
 }
 
 // Before a top-level statement that writes.
@@ -351,7 +362,10 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         const bool schema = S_may_change_checks(sqlite3_sql(stmt));
         const bool compare = again || state->catalog_touched || schema ||
                              (!sqlite3_stmt_readonly(stmt) && S_may_be_stale(db, state, &readable));
-        if (compare) S_update_checks(db, state, stmt, schema, false, nullptr);
+        // Memory that ran out while a trigger was made may leave SQLite's copy of the TEMP schema
+        // behind its file: it is read again before the next statement is prepared.
+        if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM)
+            S_reset_schemas(db);
     });
     if (sqlite3_get_autocommit(db)) state->made_inside = false;
     if (again) state->running.push_back(stmt);
@@ -478,6 +492,11 @@ int S_current_declaration(sqlite3_context* context, sqlite3_value** argv, Column
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     ColumnCheckCache* state = info ? info->column_checks : nullptr;
     if (!state) return 1;
+    if (state->make_failed) {
+        // The checks of the connection are not all there: no write may pass as checked.
+        sqlite3_result_error_nomem(context);
+        return -1;
+    }
     sqlite3* db = sqlite3_context_db_handle(context);
     const auto* schema = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
     if (!schema) return 1;

@@ -122,6 +122,7 @@ struct ColumnCheckCache {
     bool in_hook = false;           // the hook runs statements of its own
     bool starts_off = false;        // the hook does not follow statement starts while one writes
     bool made_inside = false;       // checks made inside a transaction or statement that may roll back
+    bool make_failed = false;       // memory ran out while the checks were made: they are made again
     sqlite3_stmt* sent_back = nullptr;  // the statement sent back to be prepared again, until its failed start ends
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
