@@ -588,6 +588,7 @@ int SpatialRelations2(OCIExtProcContext* with_context, const OCINumber* code_arg
                       const OCINumber* entity2_arg, OCILobLocator* points2, sb2 points2_ind, OCINumber* result,
                       sb2* result_ind)
 {
+    return jxs_guarded([&]() -> int {
     (void)matrix_len;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
@@ -634,6 +635,7 @@ int SpatialRelations2(OCIExtProcContext* with_context, const OCINumber* code_arg
     SgsShapeSortStoreFree(&g1.feature_shape);
     SgsShapeSortStoreFree(&g2.feature_shape);
     return JXS_OciTerminate(ctx);
+    });
 }
 
 int SpatialRelations1(OCIExtProcContext* with_context, const OCINumber* code_arg, const char* matrix, sb2 matrix_ind,
@@ -645,6 +647,7 @@ int SpatialRelations1(OCIExtProcContext* with_context, const OCINumber* code_arg
                       const OCINumber* entity2_arg, OCILobLocator* points2, sb2 points2_ind, OCINumber* result,
                       sb2* result_ind)
 {
+    return jxs_guarded([&]() -> int {
     (void)matrix_len;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
@@ -708,6 +711,7 @@ int SpatialRelations1(OCIExtProcContext* with_context, const OCINumber* code_arg
     SgsShapeSortStoreFree(&g2.feature_shape);
     SgsShapeSortStoreFree(&moved.feature_shape);
     return JXS_OciTerminate(ctx);
+    });
 }
 
 int Test_Features(OCIExtProcContext* with_context, const OCINumber* code_arg, JXS_SPREF_PARAMS,
@@ -718,6 +722,7 @@ int Test_Features(OCIExtProcContext* with_context, const OCINumber* code_arg, JX
                   sb2 unused30, OCIColl* blobs, sb2 blobs_ind, OCIColl* rids, sb2 rids_ind, OCIColl** out,
                   sb2* out_ind, OCINumber* out_count)
 {
+    return jxs_guarded([&]() -> int {
     (void)entities_ind, (void)counts_ind, (void)unused29, (void)unused30, (void)blobs_ind, (void)rids_ind;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
@@ -735,6 +740,7 @@ int Test_Features(OCIExtProcContext* with_context, const OCINumber* code_arg, JX
         return -1;
     return run_filter(ctx, n.code, sp, nullptr, n.numpts, n.entity, bytes, length, distance_ind, n.distance,
                       n.candidates, entities, counts, blobs, rids, out, out_ind, out_count);
+    });
 }
 
 int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code_arg, JXS_SPREF_PARAMS,
@@ -748,6 +754,7 @@ int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code_arg, J
                    sb2 unused41, OCIColl* blobs, sb2 blobs_ind, OCIColl* rids, sb2 rids_ind, OCIColl** out,
                    sb2* out_ind, OCINumber* out_count)
 {
+    return jxs_guarded([&]() -> int {
     (void)entities_ind, (void)counts_ind, (void)unused40, (void)unused41, (void)blobs_ind, (void)rids_ind;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
@@ -767,6 +774,7 @@ int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code_arg, J
         return -1;
     return run_filter(ctx, n.code, sp, &sp2, n.numpts, n.entity, bytes, length, distance_ind, n.distance,
                       n.candidates, entities, counts, blobs, rids, out, out_ind, out_count);
+    });
 }
 
 }  // extern "C"

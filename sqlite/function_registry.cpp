@@ -412,7 +412,7 @@ int S_register_row(sqlite3* db, GlobalFuncInfo* info, const FunctionRow& row, in
     // SQLite calls the destructor also when it refuses the registration.
     S_hold_GlobalFuncInfo(info);
     return sqlite3_create_function_v2(db, row.name, row.arg_count, flags, info, row.scalar, row.step, row.final,
-                                      S_free_GlobalFuncInfo);
+                                      S_FIREWALL(S_free_GlobalFuncInfo));
 }
 
 }  // namespace
@@ -424,8 +424,10 @@ int S_register_function_stage(sqlite3* db, GlobalFuncInfo* info, FunctionStage s
     for (size_t i = 0; i < rows.size(); ++i) {
         const FunctionRow& row = rows[i];
         if (row.stage != stage || (row.geopackage_only() && !info->is_geopackage)) continue;
-        if (const int rc = S_register_row(db, info, row, version)) return rc;
+        // A refused row is marked too: SQLite may have registered it in one text encoding and
+        // refused it in the next.
         registered->set(i);
+        if (const int rc = S_register_row(db, info, row, version)) return rc;
     }
     return SQLITE_OK;
 }
@@ -449,11 +451,11 @@ int S_register_geopackage_functions(sqlite3* db, GlobalFuncInfo* info)
     FunctionsRegistered registered;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].geopackage_only()) continue;
+        registered.set(i);
         if (const int rc = S_register_row(db, info, rows[i], version)) {
             S_remove_functions(db, registered);
             return rc;
         }
-        registered.set(i);
     }
     return SQLITE_OK;
 }

@@ -53,7 +53,7 @@ using FunctionsRegistered = std::bitset<kFunctionRowRoom>;
 
 // Registers the rows of one stage (every handler behind the firewall of the C boundary) and marks
 // them in REGISTERED. Answers SQLite's code at the first refusal; the rows registered before it
-// stay registered and marked, for S_remove_functions.
+// stay registered and are marked with the refused one, for S_remove_functions.
 int S_register_function_stage(sqlite3* db, GlobalFuncInfo* info, FunctionStage stage, FunctionsRegistered* registered);
 // Removes the rows marked, except those that replace a function of SQLite's own of the same name
 // and argument count (removing ours would not give SQLite's back).

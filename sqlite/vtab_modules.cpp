@@ -17,7 +17,7 @@ extern "C" int S_create_module(sqlite3* db, const char* name, const sqlite3_modu
 {
     // SQLite runs the destructor also when the registration fails, so the hold is always paired.
     S_hold_GlobalFuncInfo(info);
-    return sqlite3_create_module_v2(db, name, module, info, S_free_GlobalFuncInfo);
+    return sqlite3_create_module_v2(db, name, module, info, S_FIREWALL(S_free_GlobalFuncInfo));
 }
 
 // The slots shared by every read-only module of the layer.

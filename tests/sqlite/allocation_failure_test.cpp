@@ -5,8 +5,8 @@
 // the probe ends with an exit, never a signal; the load either registered every function or
 // none; the files pass PRAGMA integrity_check, every row of every registered column has the
 // column's type and SRID and every indexed row its box. QUILLET_OOM_FULL=1 runs every failure
-// point (QUILLET_OOM_STRIDE=k every k-th; QUILLET_OOM_JOBS processes at once) and prints a
-// summary. Under the sanitizers, whose allocator the probe's own replaces, only SQLite's layer
+// point (QUILLET_OOM_STRIDE=k: every one of the load, then every k-th; QUILLET_OOM_JOBS processes
+// at once) and prints a summary. Under the sanitizers, whose allocator the probe's own replaces, only SQLite's layer
 // runs.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -95,7 +95,9 @@ pid_t start_probe(const Mode& mode, long point, const fs::path& dir)
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string number = std::to_string(point), where = dir.string();
-    const char* argv[] = {QUILLET_ALLOCATION_FAILURE_PROBE, QUILLET_LIB_PATH, where.c_str(), mode.layer, mode.kind,
+    // QUILLET_OOM_LIB runs the probe with another build of the extension (to compare builds).
+    const char* lib = getenv("QUILLET_OOM_LIB") ? getenv("QUILLET_OOM_LIB") : QUILLET_LIB_PATH;
+    const char* argv[] = {QUILLET_ALLOCATION_FAILURE_PROBE, lib, where.c_str(), mode.layer, mode.kind,
                           number.c_str(), nullptr};
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
@@ -243,16 +245,23 @@ long env_number(const char* name, long fallback)
     return value && *value ? atol(value) : fallback;
 }
 
-// The failure points to run out of the TOTAL allocations the script makes: every STRIDE-th in
-// full, else SAMPLES spread evenly (offset per mode so that the modes cover different points).
-std::vector<long> failure_points(long total, bool full, long stride, long samples, long offset)
+// The failure points to run out of the TOTAL allocations the script makes, the first LOAD of
+// them while the extension loads: every STRIDE-th in full, else SAMPLES spread evenly over the
+// whole and as many over the load (offset per mode so that the modes cover different points).
+std::vector<long> failure_points(long total, long load, bool full, long stride, long samples, long offset)
 {
     std::vector<long> points;
     if (full) {
-        for (long n = 1; n <= total; n += std::max(1L, stride)) points.push_back(n);
+        for (long n = 1; n <= load; ++n) points.push_back(n);
+        for (long n = load + 1; n <= total; n += std::max(1L, stride)) points.push_back(n);
         return points;
     }
-    for (long i = 0; i < samples; ++i) points.push_back(1 + (offset + i * total) / samples % total);
+    for (long i = 0; i < samples; ++i) {
+        points.push_back(1 + (offset + i * total) / samples % total);
+        if (load > 0) points.push_back(1 + (offset + i * load) / samples % load);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
     return points;
 }
 
@@ -274,8 +283,8 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     int status = 0;
     ASSERT_EQ(waitpid(calibration.pid, &status, 0), calibration.pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(calibration.dir / "err.txt");
-    long total = 0;
-    ASSERT_EQ(sscanf(read_file(calibration.dir / "out.txt").c_str(), "allocations %ld", &total), 1);
+    long total = 0, load = 0;
+    ASSERT_EQ(sscanf(read_file(calibration.dir / "out.txt").c_str(), "allocations %ld\nload %ld", &total, &load), 2);
     ASSERT_GT(total, 1000);
     EXPECT_EQ(check_load(calibration.dir, false), "");
     EXPECT_EQ(check_files(calibration.dir), "");
@@ -284,7 +293,7 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     const bool full = env_number("QUILLET_OOM_FULL", 0) != 0;
     const long offset = (strcmp(mode.layer, "malloc") == 0 ? 7919 : 0) + (strcmp(mode.kind, "from") == 0 ? 104729 : 0);
     const std::vector<long> points =
-        failure_points(total, full, env_number("QUILLET_OOM_STRIDE", 1), kSanitized ? 3 : 6, offset);
+        failure_points(total, load, full, env_number("QUILLET_OOM_STRIDE", 1), kSanitized ? 2 : 4, offset);
     const long jobs = std::max(1L, env_number("QUILLET_OOM_JOBS", full ? 3 : 2));
     Tally tally;
     std::map<pid_t, ProbeRun> running;

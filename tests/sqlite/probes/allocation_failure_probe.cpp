@@ -8,7 +8,8 @@
 // Writes into <dir>: native.sqlite and sites.gpkg; functions_before.txt and functions_after.txt
 // (the connection's functions before and after the load: "name/narg" lines); load.txt (the
 // load's code, and the code of a second load after a failed one); failed_in.txt (the library
-// that made the first failed allocation, written when it fails). Prints "allocations <count>".
+// that made the first failed allocation, written when it fails). Prints "allocations <count>"
+// and "load <count>" (those of the first load).
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -279,6 +280,7 @@ int main(int argc, char** argv)
     FILE* log = fopen((dir + "/load.txt").c_str(), "w");
     if (!log) return 2;
     sqlite3* native = open_with_extension(lib, dir + "/native.sqlite", log, true, dir);
+    const long load_allocations = g_count.load();
     run(native, kNativeScript);
     g_armed = false;
     sqlite3_close(native);
@@ -287,6 +289,6 @@ int main(int argc, char** argv)
     g_armed = false;
     sqlite3_close(gpkg);
     fclose(log);
-    printf("allocations %ld\nerrors %d\n", g_count.load(), g_errors);
+    printf("allocations %ld\nload %ld\nerrors %d\n", g_count.load(), load_allocations, g_errors);
     return 0;
 }
