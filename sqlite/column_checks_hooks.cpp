@@ -97,6 +97,14 @@ bool S_quiet(sqlite3* db, sqlite3_stmt* self)
     return true;
 }
 
+// Whether no statement of the connection but STMT runs.
+bool S_running_alone(sqlite3* db, sqlite3_stmt* stmt)
+{
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (s != stmt && sqlite3_stmt_busy(s)) return false;
+    return true;
+}
+
 // Whether the database may be read now: QUIET, or a transaction of this connection already
 // holds the database.
 bool S_readable(sqlite3* db, const char* name, bool quiet)
@@ -363,9 +371,13 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         const bool compare = again || state->catalog_touched || schema ||
                              (!sqlite3_stmt_readonly(stmt) && S_may_be_stale(db, state, &readable));
         // Memory that ran out while a trigger was made may leave SQLite's copy of the TEMP schema
-        // behind its file: it is read again before the next statement is prepared.
-        if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM)
+        // behind its file: it is read again before the next statement is prepared. A statement
+        // sent back to be prepared with the checks would run again without them: while no other
+        // statement runs, an interrupt makes it fail as SQLite prepares it again.
+        if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM) {
             S_reset_schemas(db);
+            if (again && S_running_alone(db, stmt)) sqlite3_interrupt(db);
+        }
     });
     if (sqlite3_get_autocommit(db)) state->made_inside = false;
     if (again) state->running.push_back(stmt);
@@ -554,7 +566,12 @@ extern "C" int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info)
         rc = S_update_checks(db, state, nullptr, true, true, nullptr);
         S_restore_execution_info(info, &snapshot);
     } catch (const std::bad_alloc&) {
-        return SQLITE_NOMEM;
+        rc = SQLITE_NOMEM;
+    }
+    if (rc == SQLITE_NOMEM) {
+        // The load fails: no trigger may be left calling functions it takes back.
+        S_drop_all_checks(db);
+        return rc;
     }
     sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
     return rc;

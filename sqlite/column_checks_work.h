@@ -160,6 +160,8 @@ int S_read_declaration(sqlite3* db, const Text& schema, const Text& table, const
 // ---- Triggers (column_checks.cpp) ----
 // Drops every check of the connection and makes those of SET.
 int S_make_checks(sqlite3* db, const CheckSet& set, std::string* failure);
+// Drops every check and watch of the connection's own in temp. A SQLite code.
+int S_drop_all_checks(sqlite3* db);
 
 // ---- State (column_checks_hooks.cpp) ----
 // The connection's record, made on first use.

@@ -135,13 +135,15 @@ int S_funcs_init(sqlite3* db, char** pzErrMsg, bool* busy_timeout_set)
         return rc;
     }
     Registered done;
-    rc = S_register_all(db, info, &done);
-    if (rc == SQLITE_OK) {
+    try {
+        rc = S_register_all(db, info, &done);
         // The checks of the geometry columns registered in main and the attached databases, and
         // the statement hook that keeps them current. A database whose catalog cannot be read
         // now is compared again before the next write; the load goes on, but not when memory
         // ran out: the connection then has no hook to make them again.
-        if (S_start_column_checks(db, info) == SQLITE_NOMEM) rc = SQLITE_NOMEM;
+        if (rc == SQLITE_OK && S_start_column_checks(db, info) == SQLITE_NOMEM) rc = SQLITE_NOMEM;
+    } catch (...) {
+        rc = c_firewall::S_code_from_exception();
     }
     if (rc != SQLITE_OK) S_take_back(db, info, done);
     S_end_startup_hold(db, info, true);

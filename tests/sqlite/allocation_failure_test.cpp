@@ -157,6 +157,13 @@ const Declared kDeclared[] = {
     {"native.sqlite", "sites", "geom", "ST_POINT", 4326,
      "SELECT count(*) FROM st_geometry_columns WHERE f_table_name = 'sites' AND geometry_type = 1 AND srid = 4326",
      nullptr, nullptr},
+    {"native.sqlite", "roads", "geom", "ST_MULTIPOLYGON", 32632,
+     "SELECT count(*) FROM st_geometry_columns WHERE f_table_name = 'roads' AND geometry_type = 6 AND srid = 32632",
+     nullptr, nullptr},
+    {"sites.gpkg", "roads", "geom", "ST_MULTIPOLYGON", 4326,
+     "SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'roads' AND geometry_type_name = 'MULTIPOLYGON' "
+     "AND srs_id = 4326",
+     nullptr, nullptr},
     {"sites.gpkg", "sites", "geom", "ST_MULTIPOLYGON", 4326,
      "SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'sites' AND geometry_type_name = 'MULTIPOLYGON' "
      "AND srs_id = 4326",
@@ -265,6 +272,11 @@ std::vector<long> failure_points(long total, long load, bool full, long stride, 
     return points;
 }
 
+// How many of the last allocations of a statement that registers a column the sample takes
+// points from, and how many.
+constexpr long kHookWindow = 2000;
+constexpr long kHookSamples = 8;
+
 class AllocationFailure : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
@@ -284,7 +296,18 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     ASSERT_EQ(waitpid(calibration.pid, &status, 0), calibration.pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(calibration.dir / "err.txt");
     long total = 0, load = 0;
-    ASSERT_EQ(sscanf(read_file(calibration.dir / "out.txt").c_str(), "allocations %ld\nload %ld", &total, &load), 2);
+    // The last allocations of each plain INSERT into a catalog: the statement hook makes the
+    // column's checks at its end.
+    std::vector<std::pair<long, long>> registrations;
+    for (const std::string& line : read_lines(calibration.dir / "out.txt")) {
+        long first = 0, last = 0;
+        char text[64] = "";
+        if (sscanf(line.c_str(), "statement %ld %ld %63[^\n]", &first, &last, text) == 3 &&
+            (strstr(text, "INSERT INTO st_geometry_columns") || strstr(text, "INSERT INTO gpkg_geometry_columns")))
+            registrations.emplace_back(std::max(first, last - kHookWindow), last);
+        sscanf(line.c_str(), "allocations %ld", &total);
+        sscanf(line.c_str(), "load %ld", &load);
+    }
     ASSERT_GT(total, 1000);
     EXPECT_EQ(check_load(calibration.dir, false), "");
     EXPECT_EQ(check_files(calibration.dir), "");
@@ -292,8 +315,16 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
 
     const bool full = env_number("QUILLET_OOM_FULL", 0) != 0;
     const long offset = (strcmp(mode.layer, "malloc") == 0 ? 7919 : 0) + (strcmp(mode.kind, "from") == 0 ? 104729 : 0);
-    const std::vector<long> points =
-        failure_points(total, load, full, env_number("QUILLET_OOM_STRIDE", 1), kSanitized ? 2 : 4, offset);
+    std::vector<long> points =
+        failure_points(total, load, full, env_number("QUILLET_OOM_STRIDE", 1), kSanitized ? 2 : 3, offset);
+    if (!full) {
+        if (strcmp(mode.layer, "sqlite") == 0 && strcmp(mode.kind, "once") == 0)
+            for (const auto& [first, last] : registrations)
+                for (long i = 0; i < kHookSamples; ++i)
+                    points.push_back(first + 1 + i * (last - first) / kHookSamples);
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+    }
     const long jobs = std::max(1L, env_number("QUILLET_OOM_JOBS", full ? 3 : 2));
     Tally tally;
     std::map<pid_t, ProbeRun> running;

@@ -1,6 +1,7 @@
 // A fresh process that makes allocations fail while it loads the extension and runs a fixed
 // script of catalog calls, writes, overlays, transforms, GML and index queries on a native file
-// and a GeoPackage. The failing layer is SQLite's allocator (SQLITE_CONFIG_MALLOC) or the C
+// and a GeoPackage (with a column registered by a plain INSERT into the catalog too, whose checks
+// the statement hook makes). The failing layer is SQLite's allocator (SQLITE_CONFIG_MALLOC) or the C
 // library's malloc (which operator new calls too); the N-th allocation counted fails ("once") or
 // every one from the N-th on ("from"). N = 0 fails none. The caller judges the process by how it
 // ended and the files by reopening them.
@@ -8,8 +9,9 @@
 // Writes into <dir>: native.sqlite and sites.gpkg; functions_before.txt and functions_after.txt
 // (the connection's functions before and after the load: "name/narg" lines); load.txt (the
 // load's code, and the code of a second load after a failed one); failed_in.txt (the library
-// that made the first failed allocation, written when it fails). Prints "allocations <count>"
-// and "load <count>" (those of the first load).
+// that made the first failed allocation, written when it fails). Prints, for each statement of
+// the script, "statement <first> <last> <text>" (the allocation count before and after it), then
+// "allocations <count>" and "load <count>" (those of the first load).
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -64,6 +66,7 @@ void note_failure()
         who = base;
         break;
     }
+    if (getenv("QUILLET_PROBE_VERBOSE")) backtrace_symbols_fd(frames, n, 2);
     const ssize_t written = write(g_note_fd, who, strlen(who));
     (void)written;
     t_noting = false;
@@ -126,7 +129,11 @@ void run(sqlite3* db, const char* sql)
         const long before = g_count.load();
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
-        if (getenv("QUILLET_PROBE_VERBOSE")) fprintf(stderr, "%6ld %.60s\n", g_count.load() - before, sqlite3_sql(stmt));
+        g_armed = false;
+        const char* text = sqlite3_sql(stmt);
+        while (*text == '\n') ++text;
+        printf("statement %ld %ld %.40s\n", before, g_count.load(), text);
+        g_armed = true;
         if (rc != SQLITE_DONE) {
             ++g_errors;
             if (getenv("QUILLET_PROBE_VERBOSE")) fprintf(stderr, "%s: %s\n", sqlite3_sql(stmt), sqlite3_errmsg(db));
@@ -193,6 +200,15 @@ SELECT ST_AsGML(shape) FROM parcels;
 SELECT ST_AsText(ST_Transform(shape, 4326)) FROM parcels;
 INSERT INTO parcels(name, shape) VALUES ('d', ST_GeomFromText('POLYGON ((500400 5000000, 500500 5000000, 500500 5000100, 500400 5000000))', 32632));
 DELETE FROM parcels WHERE name = 'b';
+CREATE TABLE polygons(g BLOB);
+INSERT INTO polygons(g) VALUES (ST_GeomFromText('POLYGON ((500000 5000000, 500100 5000000, 500100 5000100, 500000 5000000))', 32632));
+CREATE TABLE roads(id INTEGER PRIMARY KEY, geom BLOB);
+BEGIN;
+INSERT INTO st_geometry_columns(f_table_name, f_geometry_column, geometry_type, coord_dimension, srid, spatial_index_type) VALUES ('roads', 'geom', 6, 2, 32632, 'NONE');
+INSERT INTO roads(geom) SELECT g FROM polygons;
+INSERT INTO roads(geom) SELECT g FROM polygons;
+COMMIT;
+INSERT INTO roads(geom) SELECT g FROM polygons;
 )";
 
 const char kGeoPackageScript[] = R"(SELECT CreateGpkgTables();
@@ -208,6 +224,13 @@ SELECT ST_Area(geom, 'meter') FROM sites;
 SELECT ST_AsGML(geom) FROM sites;
 UPDATE sites SET geom = ST_Buffer(geom, 0.001) WHERE name = 'field';
 SELECT CheckGpkgMetadata();
+CREATE TABLE polygons(g BLOB);
+INSERT INTO polygons(g) VALUES (ST_GeomFromText('POLYGON ((7.44 46.94, 7.45 46.94, 7.45 46.95, 7.44 46.94))', 4326));
+CREATE TABLE roads(id INTEGER PRIMARY KEY, geom BLOB);
+INSERT INTO gpkg_contents(table_name, data_type, srs_id) VALUES ('roads', 'features', 4326);
+INSERT INTO gpkg_geometry_columns(table_name, column_name, geometry_type_name, srs_id, z, m) VALUES ('roads', 'geom', 'MULTIPOLYGON', 4326, 0, 0);
+INSERT INTO roads(geom) SELECT g FROM polygons;
+INSERT INTO roads(geom) SELECT g FROM polygons;
 )";
 
 }  // namespace
