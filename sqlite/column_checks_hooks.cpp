@@ -368,7 +368,11 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // the checks without changing the file.
         bool readable = false;
         const bool schema = S_may_change_checks(sqlite3_sql(stmt));
-        const bool compare = again || state->catalog_touched || schema ||
+        // Checks a function of the statement could not make for want of memory: SQLite's copy of
+        // the TEMP schema may have been left behind its file (a trigger half made), and is read
+        // again before they are made again.
+        if (state->make_failed) S_reset_schemas(db);
+        const bool compare = again || state->catalog_touched || schema || state->make_failed ||
                              (!sqlite3_stmt_readonly(stmt) && S_may_be_stale(db, state, &readable));
         // Memory that ran out while a trigger was made may leave SQLite's copy of the TEMP schema
         // behind its file: it is read again before the next statement is prepared. A statement

@@ -5,9 +5,10 @@
 // the probe ends with an exit, never a signal; the load either registered every function or
 // none; the files pass PRAGMA integrity_check, every row of every registered column has the
 // column's type and SRID and every indexed row its box. QUILLET_OOM_FULL=1 runs every failure
-// point (QUILLET_OOM_STRIDE=k: every one of the load, then every k-th; QUILLET_OOM_JOBS processes
-// at once) and prints a summary. Under the sanitizers, whose allocator the probe's own replaces, only SQLite's layer
-// runs.
+// point (QUILLET_OOM_STRIDE=k: every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load;
+// QUILLET_OOM_JOBS processes at once; QUILLET_OOM_LIB another build of the extension) and prints
+// a summary. Under the sanitizers, whose allocator the probe cannot replace,
+// only SQLite's layer runs (fewer points, without leak reports).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -114,10 +115,13 @@ std::set<std::string> function_set(const fs::path& path)
 
 // Empty when the first load registered every row (native rows) or, failing, none that it may
 // take back; else what is wrong.
-std::string check_load(const fs::path& dir, bool from)
+std::string check_load(const fs::path& dir, bool from, bool last_of_load = false)
 {
     const std::vector<std::string> codes = read_lines(dir / "load.txt");
     if (codes.empty()) return "";  // the probe stopped before its first load ended
+    // The last allocation of a load is SQLite's record of the library, made after the entry
+    // answered success: its failure fails the load with everything registered.
+    if (last_of_load && codes[0] != "0") return "";
     const std::set<std::string> before = function_set(dir / "functions_before.txt");
     const std::set<std::string> after = function_set(dir / "functions_after.txt");
     if (codes[0] != "0") {
@@ -212,7 +216,7 @@ std::string check_files(const fs::path& dir)
 }
 
 // Judges one ended probe.
-void judge(const Mode& mode, const ProbeRun& run, int status, Tally* tally)
+void judge(const Mode& mode, const ProbeRun& run, int status, long load, Tally* tally)
 {
     ++tally->points;
     const std::string where = std::string(mode.layer) + "/" + mode.kind + " point " + std::to_string(run.point);
@@ -233,10 +237,10 @@ void judge(const Mode& mode, const ProbeRun& run, int status, Tally* tally)
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         tally->faults.push_back(where + ": probe failed: " + read_file(run.dir / "err.txt").substr(0, 200));
     }
-    const std::string load = check_load(run.dir, strcmp(mode.kind, "from") == 0);
-    if (!load.empty()) {
+    const std::string loaded = check_load(run.dir, strcmp(mode.kind, "from") == 0, run.point == load);
+    if (!loaded.empty()) {
         ++tally->bad_loads;
-        tally->faults.push_back(where + ": " + load);
+        tally->faults.push_back(where + ": " + loaded);
     }
     const std::string files = check_files(run.dir);
     if (!files.empty()) {
@@ -253,13 +257,15 @@ long env_number(const char* name, long fallback)
 }
 
 // The failure points to run out of the TOTAL allocations the script makes, the first LOAD of
-// them while the extension loads: every STRIDE-th in full, else SAMPLES spread evenly over the
-// whole and as many over the load (offset per mode so that the modes cover different points).
-std::vector<long> failure_points(long total, long load, bool full, long stride, long samples, long offset)
+// them while the extension loads: in full every LOAD_STRIDE-th of the load and every STRIDE-th
+// after, else SAMPLES spread evenly over the whole and as many over the load (offset per mode so
+// that the modes cover different points).
+std::vector<long> failure_points(long total, long load, bool full, long stride, long load_stride, long samples,
+                                 long offset)
 {
     std::vector<long> points;
     if (full) {
-        for (long n = 1; n <= load; ++n) points.push_back(n);
+        for (long n = 1; n <= load; n += std::max(1L, load_stride)) points.push_back(n);
         for (long n = load + 1; n <= total; n += std::max(1L, stride)) points.push_back(n);
         return points;
     }
@@ -285,6 +291,12 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     if (kSanitized && strcmp(mode.layer, "malloc") == 0)
         GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by the probe's";
     setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
+    if (kSanitized) {
+        // A memory error still stops the probe; what GDAL and PROJ keep to the end of the
+        // process after a failed allocation is not what this test asks about.
+        const char* options = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : "") + "detect_leaks=0").c_str(), 1);
+    }
     const fs::path root = fs::temp_directory_path() /
                           ("quillet_oom_" + std::to_string(getpid()) + "_" + mode.layer + "_" + mode.kind);
     fs::remove_all(root);
@@ -316,7 +328,8 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     const bool full = env_number("QUILLET_OOM_FULL", 0) != 0;
     const long offset = (strcmp(mode.layer, "malloc") == 0 ? 7919 : 0) + (strcmp(mode.kind, "from") == 0 ? 104729 : 0);
     std::vector<long> points =
-        failure_points(total, load, full, env_number("QUILLET_OOM_STRIDE", 1), kSanitized ? 2 : 3, offset);
+        failure_points(total, load, full, env_number("QUILLET_OOM_STRIDE", 1), env_number("QUILLET_OOM_LOAD_STRIDE", 1),
+                       kSanitized ? 2 : 3, offset);
     if (!full) {
         if (strcmp(mode.layer, "sqlite") == 0 && strcmp(mode.kind, "once") == 0)
             for (const auto& [first, last] : registrations)
@@ -341,7 +354,7 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
         ASSERT_GT(ended, 0);
         auto it = running.find(ended);
         if (it == running.end()) continue;
-        judge(mode, it->second, status, &tally);
+        judge(mode, it->second, status, load, &tally);
         running.erase(it);
     }
     fs::remove_all(root);

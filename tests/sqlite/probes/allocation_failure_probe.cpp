@@ -236,6 +236,9 @@ INSERT INTO roads(geom) SELECT g FROM polygons;
 }  // namespace
 
 // ---- The C library's allocator ----
+// (Not under the address sanitizer, whose own allocator the program then keeps: the malloc layer
+// is not run there.)
+#if !defined(__SANITIZE_ADDRESS__)
 
 extern "C" void* malloc(size_t n)
 {
@@ -277,6 +280,8 @@ extern "C" void* memalign(size_t alignment, size_t n)
     if (g_layer == Layer::Malloc && fail_now()) return nullptr;
     return __libc_memalign(alignment, n);
 }
+
+#endif
 
 int main(int argc, char** argv)
 {
