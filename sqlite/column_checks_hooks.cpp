@@ -275,8 +275,9 @@ int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bo
 
 // SQLite reloads every schema of the connection: statements prepared before fail with
 // SQLITE_SCHEMA at their start and are prepared again. (PRAGMA writable_schema = RESET does it
-// without reading a file; a connection that had writable_schema on keeps it on.)
-void S_reset_schemas(sqlite3* db)
+// without reading a file; a connection that had writable_schema on keeps it on.) Answers
+// whether SQLite did.
+bool S_reset_schemas(sqlite3* db)
 {
     int writable = 0;
     {
@@ -284,16 +285,18 @@ void S_reset_schemas(sqlite3* db)
         if (q.prepare(db, u"PRAGMA writable_schema") == SQLITE_OK && q.step() == SQLITE_ROW)
             writable = sqlite3_column_int(q.get(), 0);
     }
-    S_run(db, u"PRAGMA writable_schema = RESET");
+    if (S_run(db, u"PRAGMA writable_schema = RESET") != SQLITE_OK) return false;
     if (writable) S_run(db, u"PRAGMA writable_schema = ON");
+    return true;
 }
 
 // Sends STMT back: it fails with SQLITE_SCHEMA at its start and is prepared again; its end,
-// before it is prepared again, makes the checks, which the new program then holds.
+// before it is prepared again, makes the checks, which the new program then holds. When SQLite
+// cannot reload (out of memory), STMT runs on: it is not marked, as it will not start again.
 void S_send_back(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
 {
     state->sent_back = stmt;
-    S_reset_schemas(db);
+    if (!S_reset_schemas(db)) state->sent_back = nullptr;
 }
 
 // Runs BODY as the hook's own work: the nested statements pass the hook and the authorizer,
@@ -357,7 +360,7 @@ void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* sta
 // again, after this end, and runs it without reporting its start again).
 void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* stmt)
 {
-    const bool again = state->sent_back == stmt;
+    bool again = state->sent_back == stmt;
     state->sent_back = nullptr;
     S_as_hook(info, state, [&] {
         // A file another connection changed is compared at the end of a statement that wrote (or at
@@ -380,11 +383,17 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // statement runs, an interrupt makes it fail as SQLite prepares it again.
         if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM) {
             S_reset_schemas(db);
-            if (again && S_running_alone(db, stmt)) sqlite3_interrupt(db);
+            if (again && S_running_alone(db, stmt)) {
+                sqlite3_interrupt(db);
+                again = false;  // it will not run again
+            }
         }
     });
     if (sqlite3_get_autocommit(db)) state->made_inside = false;
-    if (again) state->running.push_back(stmt);
+    if (again) {
+        state->running.push_back(stmt);
+        state->rerun = stmt;
+    }
     if (state->running.empty()) {
         S_drop_row_writes(state);
         // A mark a failed rewrite left would otherwise hide a later write of the same bytes.
@@ -394,6 +403,30 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
 
 constexpr unsigned kHookEvents = SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE;
 
+// A statement sent back that SQLite could not prepare again (out of memory) never runs again
+// nor ends: once another statement is seen and it is gone or not running, it leaves the
+// statements running, which would otherwise keep the hook from following starts. (Between its
+// failed start and its new run only SQLite's schema reading runs, which the hook does not see.)
+int S_statement_hook(unsigned type, void* context, void* p, void* x);
+
+void S_forget_failed_rerun(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* seen)
+{
+    sqlite3_stmt* rerun = state->rerun;
+    if (!rerun) return;
+    if (rerun == seen) {
+        state->rerun = nullptr;
+        return;
+    }
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (s == rerun && sqlite3_stmt_busy(s)) return;
+    state->rerun = nullptr;
+    std::erase(state->running, rerun);
+    if (state->running.empty() && state->starts_off) {
+        state->starts_off = false;
+        sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
+    }
+}
+
 int S_statement_hook(unsigned type, void* context, void* p, void* x)
 {
     auto* info = static_cast<GlobalFuncInfo*>(context);
@@ -401,6 +434,7 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
     if (!state || state->in_hook) return 0;
     auto* stmt = static_cast<sqlite3_stmt*>(p);
     sqlite3* db = sqlite3_db_handle(stmt);
+    S_forget_failed_rerun(db, info, state, stmt);
     if (type == SQLITE_TRACE_STMT) {
         // A top-level statement is reported with its own text; a trigger program or a
         // statement run inside another one with a text of its own.

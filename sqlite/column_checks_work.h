@@ -124,6 +124,7 @@ struct ColumnCheckCache {
     bool made_inside = false;       // checks made inside a transaction or statement that may roll back
     bool make_failed = false;       // memory ran out while the checks were made: they are made again
     sqlite3_stmt* sent_back = nullptr;  // the statement sent back to be prepared again, until its failed start ends
+    sqlite3_stmt* rerun = nullptr;      // ... then until it runs again (or SQLite fails to prepare it)
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
     std::vector<column_checks::Declaration> declarations;  // read by checks under the write lock
