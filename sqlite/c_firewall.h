@@ -102,5 +102,3 @@ struct Firewall<F> {
 
 // The guarded form of F, to register with SQLite in F's place.
 #define S_FIREWALL(F) (&c_firewall::Firewall<F>::call)
-// The guarded form of a function row's handler, or null.
-#define S_FIREWALL_OR_NULL(F) (F ? S_FIREWALL(F) : nullptr)
