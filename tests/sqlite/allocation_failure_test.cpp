@@ -192,7 +192,8 @@ std::string check_files(const fs::path& dir)
         for (const Declared& d : kDeclared) {
             if (strcmp(d.file, file) != 0) continue;
             const std::string registered = conn.query(d.catalog);
-            if (registered.rfind("ERROR", 0) == 0 || registered == "0") continue;
+            // A catalog row whose table was never made (its CREATE TABLE failed) has no rows.
+            if (registered.rfind("ERROR", 0) == 0 || registered == "0" || !has_table(conn, d.table)) continue;
             const std::string t = d.table, c = d.column;
             const std::string wrong = conn.query("SELECT count(*) FROM " + t + " WHERE " + c + " IS NOT NULL AND (ST_GeometryType(" + c +
                                                  ") IS NOT '" + d.type + "' OR ST_SRID(" + c + ") IS NOT " +
