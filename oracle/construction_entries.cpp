@@ -178,6 +178,7 @@ extern "C" {
 int Verify(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* numpts_arg, const OCINumber* entity_arg,
            OCILobLocator* points, sb2 points_ind, JXS_RESULT_PARAMS)
 {
+    return jxs_guarded([&]() -> int {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
@@ -221,6 +222,7 @@ int Verify(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* n
     if (write_result(ctx, f, &cr, o, true)) return -1;
     release(f, &cr);
     return JXS_OciTerminate(ctx);
+    });
 }
 
 int generate_wedge(OCIExtProcContext* with_context, const OCINumber* cx, const OCINumber* cy, const OCINumber* cz,
@@ -228,6 +230,7 @@ int generate_wedge(OCIExtProcContext* with_context, const OCINumber* cx, const O
                    const OCINumber* outer, const OCINumber* inner, const OCINumber* numpts, JXS_SPREF_PARAMS,
                    JXS_RESULT_PARAMS)
 {
+    return jxs_guarded([&]() -> int {
     int rc = 0;
     ExtProcInfo* ctx = open_generator(with_context, srid, &rc);
     if (!ctx) return rc;
@@ -242,12 +245,14 @@ int generate_wedge(OCIExtProcContext* with_context, const OCINumber* cx, const O
     SpatialRefArgs sp{};
     if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp)) return raise_text(ctx, 20002, "Error converting Spatial Reference.");
     return generate(ctx, Kind::Wedge, c, v, sp, JXS_RESULT_OUT);
+    });
 }
 
 int generate_circle(OCIExtProcContext* with_context, const OCINumber* cx, const OCINumber* cy, const OCINumber* cz,
                     sb2 cz_ind, const OCINumber* cm, sb2 cm_ind, const OCINumber* radius, const OCINumber* numpts,
                     JXS_SPREF_PARAMS, JXS_RESULT_PARAMS)
 {
+    return jxs_guarded([&]() -> int {
     int rc = 0;
     ExtProcInfo* ctx = open_generator(with_context, srid, &rc);
     if (!ctx) return rc;
@@ -259,12 +264,14 @@ int generate_circle(OCIExtProcContext* with_context, const OCINumber* cx, const 
     SpatialRefArgs sp{};
     if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp)) return raise_text(ctx, 20002, "Error converting Spatial Reference.");
     return generate(ctx, Kind::Circle, c, v, sp, JXS_RESULT_OUT);
+    });
 }
 
 int generate_ellipse(OCIExtProcContext* with_context, const OCINumber* cx, const OCINumber* cy, const OCINumber* cz,
                      sb2 cz_ind, const OCINumber* cm, sb2 cm_ind, const OCINumber* major, const OCINumber* minor,
                      const OCINumber* angle, const OCINumber* numpts, JXS_SPREF_PARAMS, JXS_RESULT_PARAMS)
 {
+    return jxs_guarded([&]() -> int {
     int rc = 0;
     ExtProcInfo* ctx = open_generator(with_context, srid, &rc);
     if (!ctx) return rc;
@@ -278,6 +285,7 @@ int generate_ellipse(OCIExtProcContext* with_context, const OCINumber* cx, const
     SpatialRefArgs sp{};
     if (JXS_get_pls_spref(ctx, JXS_SPREF_ARGS, &sp)) return raise_text(ctx, 20002, "Error converting Spatial Reference.");
     return generate(ctx, Kind::Ellipse, c, v, sp, JXS_RESULT_OUT);
+    });
 }
 
 }  // extern "C"

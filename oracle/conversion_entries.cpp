@@ -103,6 +103,7 @@ extern "C" {
 int AsBinary(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* entity_arg,
              const OCINumber* numpts_arg, OCILobLocator* points, sb2 points_ind, OCILobLocator** wkb, sb2* wkb_ind)
 {
+    return jxs_guarded([&]() -> int {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     if (*wkb_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (WKB_blob).");
@@ -153,11 +154,13 @@ int AsBinary(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber*
     JXS_coordref_delete_systems(cr);
     SgCoordRefFree(cr);
     return JXS_OciTerminate(ctx);
+    });
 }
 
 int GetShape(OCIExtProcContext* with_context, const OCINumber* entity_arg, const OCINumber* numpts_arg,
              OCILobLocator* points, sb2 points_ind, JXS_SPREF_PARAMS, OCINumber* count_out, sb2* count_ind)
 {
+    return jxs_guarded([&]() -> int {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (WKB_blob).");
@@ -201,6 +204,7 @@ int GetShape(OCIExtProcContext* with_context, const OCINumber* entity_arg, const
     if (JXS_set_int(ctx, count_out, OCI_NUMBER_SIGNED, count)) return -1;
     *count_ind = 0;
     return JXS_OciTerminate(ctx);
+    });
 }
 
 int GeomFromShape(OCIExtProcContext* with_context, const OCINumber* code_arg, OCILobLocator* shape, sb2 shape_ind,
@@ -273,6 +277,7 @@ int GeomFromShape(OCIExtProcContext* with_context, const OCINumber* code_arg, OC
 int AsText(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* numpts_arg,
            const OCINumber* entity_arg, OCILobLocator* points, sb2 points_ind, OCILobLocator** text_lob, sb2* text_ind)
 {
+    return jxs_guarded([&]() -> int {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     if (ctx->geometry_text.current) static_cast<char*>(ctx->geometry_text.current)[0] = '\0';
@@ -313,6 +318,7 @@ int AsText(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* n
     f.feature_shape.coordref = nullptr;
     JXS_feature_free(&f);
     return JXS_OciTerminate(ctx);
+    });
 }
 
 int GeometryFromText(OCIExtProcContext* with_context, OCILobLocator* text_lob, sb2 text_ind, JXS_SPREF_PARAMS,
@@ -374,6 +380,7 @@ int GeometryFromText(OCIExtProcContext* with_context, OCILobLocator* text_lob, s
 int KIVXML_To_Text(OCIExtProcContext* with_context, OCILobLocator* xml, sb2 xml_ind, OCILobLocator** text_lob,
                    sb2* text_ind)
 {
+    return jxs_guarded([&]() -> int {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     ctx->xmltext_length = 0;
@@ -427,6 +434,7 @@ int KIVXML_To_Text(OCIExtProcContext* with_context, OCILobLocator* xml, sb2 xml_
     JXS_inflate_end(ctx->codec);
     ctx->codec = nullptr;
     return JXS_OciTerminate(ctx);
+    });
 }
 
 }  // extern "C"

@@ -122,6 +122,7 @@ void Gen_Cell_Array(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCI
                     OCINumber* adjusted1, sb2* adjusted1_ind, OCINumber* adjusted2, sb2* adjusted2_ind,
                     OCINumber* adjusted3, sb2* adjusted3_ind)
 {
+    try {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return;
     if (points_ind == -1) {
@@ -362,6 +363,11 @@ void Gen_Cell_Array(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCI
     }
     SgsShapeSortStoreFree(shape);
     JXS_OciTerminate(ctx);
+    } catch (...) {
+        // What escaped is raised as the call's error, as jxs_guarded raises it for the entries
+        // that answer a status.
+        jxs_guarded([]() -> int { throw; });
+    }
 }
 
 }  // extern "C"

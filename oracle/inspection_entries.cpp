@@ -156,6 +156,7 @@ int GetNumValue(OCIExtProcContext* with_context, const OCINumber* code_arg, JXS_
                 const OCINumber* numpts, const OCINumber* entity, OCILobLocator* points, sb2 points_ind,
                 OCINumber* result, sb2* result_ind)
 {
+    return jxs_guarded([&]() -> int {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     if (points_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
@@ -179,6 +180,7 @@ int GetNumValue(OCIExtProcContext* with_context, const OCINumber* code_arg, JXS_
     SgsShapeSortStoreFree(s);
     JXS_coordref_delete_systems(cr);
     return JXS_OciTerminate(ctx);
+    });
 }
 
 int GetFeature(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* numpts, const OCINumber* entity,
@@ -349,6 +351,7 @@ int IsClosed(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber*
 
 int GetDimType(OCIExtProcContext* with_context, OCILobLocator* points, sb2 points_ind, OCINumber* result)
 {
+    return jxs_guarded([&]() -> int {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     int dims = 0;
@@ -356,10 +359,12 @@ int GetDimType(OCIExtProcContext* with_context, OCILobLocator* points, sb2 point
     static constexpr int32_t kCodes[] = {1, 2, 3, 4};
     if (put_int(ctx, result, kCodes[dims])) return -1;
     return JXS_OciTerminate(ctx);
+    });
 }
 
 int CoordDim(OCIExtProcContext* with_context, OCILobLocator* points, sb2 points_ind, OCINumber* result)
 {
+    return jxs_guarded([&]() -> int {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     int dims = 0;
@@ -367,6 +372,7 @@ int CoordDim(OCIExtProcContext* with_context, OCILobLocator* points, sb2 points_
     static constexpr int32_t kCodes[] = {2, 3, 3, 4};
     if (put_int(ctx, result, kCodes[dims])) return -1;
     return JXS_OciTerminate(ctx);
+    });
 }
 
 }  // extern "C"

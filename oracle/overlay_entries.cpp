@@ -238,6 +238,7 @@ int Spatial_Operations2(OCIExtProcContext* with_context, const OCINumber* code, 
                         const OCINumber* numpts2, const OCINumber* entity2, OCILobLocator* points2, sb2 points2_ind,
                         JXS_RESULT_PARAMS)
 {
+    return jxs_guarded([&]() -> int {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     if (points1_ind == -1 || points2_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
@@ -247,6 +248,7 @@ int Spatial_Operations2(OCIExtProcContext* with_context, const OCINumber* code, 
         return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE1)");
     const JxsGeometryOut o = JXS_RESULT_OUT;
     return run(ctx, code, sp, nullptr, numpts1, entity1, points1, numpts2, entity2, points2, o);
+    });
 }
 
 int Spatial_Operations1(OCIExtProcContext* with_context, const OCINumber* code, JXS_SPREF_PARAMS,
@@ -257,6 +259,7 @@ int Spatial_Operations1(OCIExtProcContext* with_context, const OCINumber* code, 
                         int32_t cs_len2, const OCINumber* numpts2, const OCINumber* entity2, OCILobLocator* points2,
                         sb2 points2_ind, JXS_RESULT_PARAMS)
 {
+    return jxs_guarded([&]() -> int {
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
     if (points1_ind == -1 || points2_ind == -1) return raise_text(ctx, 20005, "Invalid (NULL) Lob locator (points).");
@@ -269,6 +272,7 @@ int Spatial_Operations1(OCIExtProcContext* with_context, const OCINumber* code, 
         return raise_text(ctx, 20002, "Error converting Spatial Reference (SHAPE2)");
     const JxsGeometryOut o = JXS_RESULT_OUT;
     return run(ctx, code, sp1, &sp2, numpts1, entity1, points1, numpts2, entity2, points2, o);
+    });
 }
 
 }  // extern "C"

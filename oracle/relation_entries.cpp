@@ -612,6 +612,7 @@ int SpatialRelations2(OCIExtProcContext* with_context, const OCINumber* code_arg
                       const OCINumber* entity2_arg, OCILobLocator* points2, sb2 points2_ind, OCINumber* result,
                       sb2* result_ind)
 {
+    return jxs_guarded([&]() -> int {
     (void)matrix_len;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
@@ -658,6 +659,7 @@ int SpatialRelations2(OCIExtProcContext* with_context, const OCINumber* code_arg
     SgsShapeSortStoreFree(&g1.feature_shape);
     SgsShapeSortStoreFree(&g2.feature_shape);
     return JXS_OciTerminate(ctx);
+    });
 }
 
 int SpatialRelations1(OCIExtProcContext* with_context, const OCINumber* code_arg, const char* matrix, sb2 matrix_ind,
@@ -669,6 +671,7 @@ int SpatialRelations1(OCIExtProcContext* with_context, const OCINumber* code_arg
                       const OCINumber* entity2_arg, OCILobLocator* points2, sb2 points2_ind, OCINumber* result,
                       sb2* result_ind)
 {
+    return jxs_guarded([&]() -> int {
     (void)matrix_len;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
@@ -732,6 +735,7 @@ int SpatialRelations1(OCIExtProcContext* with_context, const OCINumber* code_arg
     SgsShapeSortStoreFree(&g2.feature_shape);
     SgsShapeSortStoreFree(&moved.feature_shape);
     return JXS_OciTerminate(ctx);
+    });
 }
 
 int Test_Features(OCIExtProcContext* with_context, const OCINumber* code_arg, JXS_SPREF_PARAMS,
@@ -742,6 +746,7 @@ int Test_Features(OCIExtProcContext* with_context, const OCINumber* code_arg, JX
                   sb2 unused30, OCIColl* blobs, sb2 blobs_ind, OCIColl* rids, sb2 rids_ind, OCIColl** out,
                   sb2* out_ind, OCINumber* out_count)
 {
+    return jxs_guarded([&]() -> int {
     (void)unused29, (void)unused30;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
@@ -762,6 +767,7 @@ int Test_Features(OCIExtProcContext* with_context, const OCINumber* code_arg, JX
         return -1;
     return run_filter(ctx, n.code, sp, nullptr, n.numpts, n.entity, bytes, length, distance_ind, n.distance,
                       n.candidates, entities, counts, blobs, rids, out, out_ind, out_count);
+    });
 }
 
 int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code_arg, JXS_SPREF_PARAMS,
@@ -775,6 +781,7 @@ int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code_arg, J
                    sb2 unused41, OCIColl* blobs, sb2 blobs_ind, OCIColl* rids, sb2 rids_ind, OCIColl** out,
                    sb2* out_ind, OCINumber* out_count)
 {
+    return jxs_guarded([&]() -> int {
     (void)unused40, (void)unused41;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
     if (!ctx) return 0;
@@ -797,6 +804,7 @@ int Test_Features2(OCIExtProcContext* with_context, const OCINumber* code_arg, J
         return -1;
     return run_filter(ctx, n.code, sp, &sp2, n.numpts, n.entity, bytes, length, distance_ind, n.distance,
                       n.candidates, entities, counts, blobs, rids, out, out_ind, out_count);
+    });
 }
 
 }  // extern "C"

@@ -60,6 +60,7 @@ int Transform(OCIExtProcContext* with_context, const OCINumber* gt_code_arg, JXS
               const OCINumber* tfalsez, const OCINumber* tzunits, const OCINumber* tfalsem, const OCINumber* tmunits,
               const char* tcs_text, sb2 tcs_ind, int32_t tcs_len, JXS_RESULT_PARAMS)
 {
+    return jxs_guarded([&]() -> int {
     (void)a16, (void)a17, (void)a18, (void)a19, (void)a20, (void)a21, (void)a22, (void)a23;
     (void)a24, (void)a25, (void)a26, (void)a27, (void)a28, (void)a29, (void)a30, (void)a31;
     ExtProcInfo* ctx = JXS_init_ctx(with_context);
@@ -148,6 +149,7 @@ int Transform(OCIExtProcContext* with_context, const OCINumber* gt_code_arg, JXS
     if (JXS_set_geometry(ctx, &p, &o, out_points, count)) return -1;
     SgsShapeSortStoreFree(&source.feature_shape);
     return JXS_OciTerminate(ctx);
+    });
 }
 
 }  // extern "C"

@@ -187,14 +187,20 @@ int S_make_checks(sqlite3* db, const CheckSet& set, std::string* failure)
         first = rc;
         *failure = sqlite3_errmsg(db);
     };
+    // Out of memory, what was made is dropped again (as far as memory allows): a column with a
+    // part of its triggers would be checked at one write and not at another.
+    auto out_of_memory = [&] {
+        S_drop_all_checks(db);
+        return SQLITE_NOMEM;
+    };
     for (const auto& [schema, geopackage] : set.watched) {
         const int rc = S_create_watches(db, schema, geopackage);
-        if (rc == SQLITE_NOMEM) return rc;
+        if (rc == SQLITE_NOMEM) return out_of_memory();
         note(rc);
     }
     for (const Column& c : set.columns) {
         const int rc = S_create_checks(db, c);
-        if (rc == SQLITE_NOMEM) return rc;
+        if (rc == SQLITE_NOMEM) return out_of_memory();
         note(rc);
     }
     return first;

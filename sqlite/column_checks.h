@@ -28,6 +28,7 @@ extern "C" {
 int S_refresh_column_checks(sqlite3* db, GlobalFuncInfo* info, const WChar* schema, int* count);
 
 // Installs the statement hook that keeps the checks current and makes the checks; at start-up.
+// Out of memory (SQLITE_NOMEM), it makes none and installs no hook.
 int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info);
 
 // GeometryColumnCheck(g, db, table, column, form, base, z, m, srid): the test of a value written

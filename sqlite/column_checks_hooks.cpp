@@ -27,6 +27,7 @@
 #include <vector>
 #include "sqlite/column_checks.h"
 #include "sqlite/column_checks_work.h"
+#include "sqlite/c_firewall.h"
 #include "sqlite/error_reporting.h"
 
 namespace column_checks {
@@ -96,6 +97,14 @@ bool S_quiet(sqlite3* db, sqlite3_stmt* self)
     return true;
 }
 
+// Whether no statement of the connection but STMT runs.
+bool S_running_alone(sqlite3* db, sqlite3_stmt* stmt)
+{
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (s != stmt && sqlite3_stmt_busy(s)) return false;
+    return true;
+}
+
 // Whether the database may be read now: QUIET, or a transaction of this connection already
 // holds the database.
 bool S_readable(sqlite3* db, const char* name, bool quiet)
@@ -158,10 +167,14 @@ int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& want
     // Checks that could not all be made are recorded as made all the same, so that they are not
     // made again before every statement; the failure is answered to the caller that reports it.
     const int made = S_make_checks(db, wanted, &state->failure);
+    // The checks in temp are then some or none of those wanted: they are made again before the
+    // next statement that writes, and until then every check that runs fails for want of memory.
+    state->make_failed = made == SQLITE_NOMEM;
     if (made == SQLITE_NOMEM) return made;
     const uint32_t generation = S_next_generation(last);
     const int rc =
         S_run(db, u"PRAGMA temp.user_version = " + S_ascii(std::to_string(static_cast<int32_t>(generation)).c_str()));
+    if (rc == SQLITE_NOMEM) state->make_failed = true;
     if (rc != SQLITE_OK) return rc;
     state->generation = generation;
     state->made = wanted;
@@ -219,7 +232,8 @@ int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bo
     // Checks taken back by a rollback: everything is compared again. (Checks made outside a
     // transaction and statement are committed in temp at once.)
     const bool rolled_back = state->made_inside && S_generation(db) != state->generation;
-    full = full || rolled_back || state->catalog_touched;
+    full = full || rolled_back || state->catalog_touched || state->make_failed;
+    force = force || state->make_failed;
     CheckSet wanted;
     int first = SQLITE_OK;
     for (DatabaseStamp& d : stamps) {
@@ -259,21 +273,30 @@ int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bo
     return rc != SQLITE_OK ? rc : first;
 }
 
-// SQLite reloads every schema of the connection, so that STMT, prepared before, fails with
-// SQLITE_SCHEMA at its start and is prepared again: its end, before it is prepared again, makes
-// the checks, which the new program then holds. (PRAGMA writable_schema = RESET does it
-// without reading a file; a connection that had writable_schema on keeps it on.)
-void S_send_back(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
+// SQLite reloads every schema of the connection: statements prepared before fail with
+// SQLITE_SCHEMA at their start and are prepared again. (PRAGMA writable_schema = RESET does it
+// without reading a file; a connection that had writable_schema on keeps it on.) Answers
+// whether SQLite did.
+bool S_reset_schemas(sqlite3* db)
 {
-    state->sent_back = stmt;
     int writable = 0;
     {
         Statement q;
         if (q.prepare(db, u"PRAGMA writable_schema") == SQLITE_OK && q.step() == SQLITE_ROW)
             writable = sqlite3_column_int(q.get(), 0);
     }
-    S_run(db, u"PRAGMA writable_schema = RESET");
+    if (S_run(db, u"PRAGMA writable_schema = RESET") != SQLITE_OK) return false;
     if (writable) S_run(db, u"PRAGMA writable_schema = ON");
+    return true;
+}
+
+// Sends STMT back: it fails with SQLITE_SCHEMA at its start and is prepared again; its end,
+// before it is prepared again, makes the checks, which the new program then holds. When SQLite
+// cannot reload (out of memory), STMT runs on: it is not marked, as it will not start again.
+void S_send_back(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
+{
+    state->sent_back = stmt;
+    if (!S_reset_schemas(db)) state->sent_back = nullptr;
 }
 
 // Runs BODY as the hook's own work: the nested statements pass the hook and the authorizer,
@@ -309,11 +332,11 @@ bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
         const DatabaseStamp* last = S_find_stamp(state, name, sqlite3_db_filename(db, name));
         const bool held = sqlite3_txn_state(db, name) != SQLITE_TXN_NONE;
         const bool changed = !last || last->file_version != S_file_version(db, name);
-        if (!rolled_back && !changed && !(last && !last->verified && held)) continue;
+        if (!rolled_back && !changed && !state->make_failed && !(last && !last->verified && held)) continue;
         stale = true;
         if (!held) *readable = false;
     }
-    return stale || rolled_back;
+    return stale || rolled_back || state->make_failed;
 }
 
 // Before a top-level statement that writes.
@@ -337,7 +360,7 @@ void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* sta
 // again, after this end, and runs it without reporting its start again).
 void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* stmt)
 {
-    const bool again = state->sent_back == stmt;
+    bool again = state->sent_back == stmt;
     state->sent_back = nullptr;
     S_as_hook(info, state, [&] {
         // A file another connection changed is compared at the end of a statement that wrote (or at
@@ -348,12 +371,29 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // the checks without changing the file.
         bool readable = false;
         const bool schema = S_may_change_checks(sqlite3_sql(stmt));
-        const bool compare = again || state->catalog_touched || schema ||
+        // Checks a function of the statement could not make for want of memory: SQLite's copy of
+        // the TEMP schema may have been left behind its file (a trigger half made), and is read
+        // again before they are made again.
+        if (state->make_failed) S_reset_schemas(db);
+        const bool compare = again || state->catalog_touched || schema || state->make_failed ||
                              (!sqlite3_stmt_readonly(stmt) && S_may_be_stale(db, state, &readable));
-        if (compare) S_update_checks(db, state, stmt, schema, false, nullptr);
+        // Memory that ran out while a trigger was made may leave SQLite's copy of the TEMP schema
+        // behind its file: it is read again before the next statement is prepared. A statement
+        // sent back to be prepared with the checks would run again without them: while no other
+        // statement runs, an interrupt makes it fail as SQLite prepares it again.
+        if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM) {
+            S_reset_schemas(db);
+            if (again && S_running_alone(db, stmt)) {
+                sqlite3_interrupt(db);
+                again = false;  // it will not run again
+            }
+        }
     });
     if (sqlite3_get_autocommit(db)) state->made_inside = false;
-    if (again) state->running.push_back(stmt);
+    if (again) {
+        state->running.push_back(stmt);
+        state->rerun = stmt;
+    }
     if (state->running.empty()) {
         S_drop_row_writes(state);
         // A mark a failed rewrite left would otherwise hide a later write of the same bytes.
@@ -363,6 +403,30 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
 
 constexpr unsigned kHookEvents = SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE;
 
+// A statement sent back that SQLite could not prepare again (out of memory) never runs again
+// nor ends: once another statement is seen and it is gone or not running, it leaves the
+// statements running, which would otherwise keep the hook from following starts. (Between its
+// failed start and its new run only SQLite's schema reading runs, which the hook does not see.)
+int S_statement_hook(unsigned type, void* context, void* p, void* x);
+
+void S_forget_failed_rerun(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* seen)
+{
+    sqlite3_stmt* rerun = state->rerun;
+    if (!rerun) return;
+    if (rerun == seen) {
+        state->rerun = nullptr;
+        return;
+    }
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (s == rerun && sqlite3_stmt_busy(s)) return;
+    state->rerun = nullptr;
+    std::erase(state->running, rerun);
+    if (state->running.empty() && state->starts_off) {
+        state->starts_off = false;
+        sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
+    }
+}
+
 int S_statement_hook(unsigned type, void* context, void* p, void* x)
 {
     auto* info = static_cast<GlobalFuncInfo*>(context);
@@ -370,6 +434,7 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
     if (!state || state->in_hook) return 0;
     auto* stmt = static_cast<sqlite3_stmt*>(p);
     sqlite3* db = sqlite3_db_handle(stmt);
+    S_forget_failed_rerun(db, info, state, stmt);
     if (type == SQLITE_TRACE_STMT) {
         // A top-level statement is reported with its own text; a trigger program or a
         // statement run inside another one with a text of its own.
@@ -390,7 +455,7 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         // hook one by one.
         if (!sqlite3_stmt_readonly(stmt) && !state->starts_off) {
             state->starts_off = true;
-            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, S_statement_hook, info);
+            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, S_FIREWALL(S_statement_hook), info);
         }
     } else if (type == SQLITE_TRACE_PROFILE) {
         bool top = false;
@@ -416,7 +481,7 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             });
         if (top && state->running.empty() && state->starts_off) {
             state->starts_off = false;
-            sqlite3_trace_v2(db, kHookEvents, S_statement_hook, info);
+            sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
         }
     }
     return 0;
@@ -477,6 +542,11 @@ int S_current_declaration(sqlite3_context* context, sqlite3_value** argv, Column
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     ColumnCheckCache* state = info ? info->column_checks : nullptr;
     if (!state) return 1;
+    if (state->make_failed) {
+        // The checks of the connection are not all there: no write may pass as checked.
+        sqlite3_result_error_nomem(context);
+        return -1;
+    }
     sqlite3* db = sqlite3_context_db_handle(context);
     const auto* schema = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
     if (!schema) return 1;
@@ -534,9 +604,14 @@ extern "C" int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info)
         rc = S_update_checks(db, state, nullptr, true, true, nullptr);
         S_restore_execution_info(info, &snapshot);
     } catch (const std::bad_alloc&) {
-        return SQLITE_NOMEM;
+        rc = SQLITE_NOMEM;
     }
-    sqlite3_trace_v2(db, kHookEvents, S_statement_hook, info);
+    if (rc == SQLITE_NOMEM) {
+        // The load fails: no trigger may be left calling functions it takes back.
+        S_drop_all_checks(db);
+        return rc;
+    }
+    sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
     return rc;
 }
 

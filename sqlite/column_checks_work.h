@@ -122,7 +122,9 @@ struct ColumnCheckCache {
     bool in_hook = false;           // the hook runs statements of its own
     bool starts_off = false;        // the hook does not follow statement starts while one writes
     bool made_inside = false;       // checks made inside a transaction or statement that may roll back
+    bool make_failed = false;       // memory ran out while the checks were made: they are made again
     sqlite3_stmt* sent_back = nullptr;  // the statement sent back to be prepared again, until its failed start ends
+    sqlite3_stmt* rerun = nullptr;      // ... then until it runs again (or SQLite fails to prepare it)
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
     std::vector<column_checks::Declaration> declarations;  // read by checks under the write lock
@@ -159,6 +161,8 @@ int S_read_declaration(sqlite3* db, const Text& schema, const Text& table, const
 // ---- Triggers (column_checks.cpp) ----
 // Drops every check of the connection and makes those of SET.
 int S_make_checks(sqlite3* db, const CheckSet& set, std::string* failure);
+// Drops every check and watch of the connection's own in temp. A SQLite code.
+int S_drop_all_checks(sqlite3* db);
 
 // ---- State (column_checks_hooks.cpp) ----
 // The connection's record, made on first use.

@@ -8,6 +8,7 @@
 SQLITE_EXTENSION_INIT1
 
 #include <bit>
+#include "sqlite/c_firewall.h"
 #include "sqlite/catalog_names.h"
 #include "sqlite/column_checks.h"
 #include "sqlite/db_queries.h"
@@ -19,16 +20,19 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
 
-// A busy timeout of 2000 ms where the connection has none; one the application set stays.
+// A busy timeout of 2000 ms where the connection has none (answers true); one the application
+// set stays.
 // (PRAGMA busy_timeout reads the connection's setting, not the file.)
-void S_default_busy_timeout(sqlite3* db)
+bool S_default_busy_timeout(sqlite3* db)
 {
     sqlite3_stmt* stmt = nullptr;
     int timeout = 0;
     if (sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
         timeout = sqlite3_column_int(stmt, 0);
     sqlite3_finalize(stmt);
-    if (timeout <= 0) sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (timeout > 0) return false;
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return true;
 }
 
 // Start-up's own hold on the context ends. When no registration took a hold (every one was
@@ -58,33 +62,67 @@ int S_prepare_context(sqlite3* db, char** error_message, GlobalFuncInfo* info)
         (rc = S_find_geometry_type_column(db, info->geometry_type_column, sizeof info->geometry_type_column)) !=
             SQLITE_OK)
         return rc;
-    return sqlite3_set_authorizer(db, S_KIV_authorizer_function, info);
+    return sqlite3_set_authorizer(db, S_FIREWALL(S_KIV_authorizer_function), info);
 }
 
-// Registrations after the authorizer; answers the first failing module or table code.
-int S_register_all(sqlite3* db, GlobalFuncInfo* info)
+// What a load has registered so far, to be removed again when it fails.
+struct Registered {
+    FunctionsRegistered functions;
+    const char* modules[4] = {};
+    int module_count = 0;
+    bool ogr_info_table = false;
+};
+
+// Registers a module and notes it.
+int S_note_module(sqlite3* db, GlobalFuncInfo* info, Registered* done, const char* name,
+                  int (*registration)(sqlite3*, GlobalFuncInfo*))
 {
-    S_register_function_stage(db, info, FunctionStage::AfterAuthorizer);
-    int rc = info->is_geopackage ? S_geopackage_virtual_index_create(db, info) : S_register_vtspindex_module(db, info);
+    // Noted also when refused: a module may be registered and the table made with it refused,
+    // and removing a module that is not there changes nothing.
+    done->modules[done->module_count++] = name;
+    return registration(db, info);
+}
+
+// Registrations after the authorizer; answers the first failing function, module or table code.
+int S_register_all(sqlite3* db, GlobalFuncInfo* info, Registered* done)
+{
+    int rc = S_register_function_stage(db, info, FunctionStage::AfterAuthorizer, &done->functions);
     if (rc != SQLITE_OK) return rc;
-    if ((rc = S_register_vsrs_module(db, info)) != SQLITE_OK) return rc;
-    S_register_function_stage(db, info, FunctionStage::OgrInformation);
-    if ((rc = S_register_vogr_module(db, info)) != SQLITE_OK) return rc;
-    if ((rc = S_register_vogrinfo_module(db, info)) != SQLITE_OK) return rc;
+    rc = info->is_geopackage ? S_note_module(db, info, done, "GPVTSpIndex", S_geopackage_virtual_index_create)
+                             : S_note_module(db, info, done, "VTSpIndex", S_register_vtspindex_module);
+    if (rc != SQLITE_OK) return rc;
+    if ((rc = S_note_module(db, info, done, "VSRS", S_register_vsrs_module)) != SQLITE_OK) return rc;
+    if ((rc = S_register_function_stage(db, info, FunctionStage::OgrInformation, &done->functions)) != SQLITE_OK)
+        return rc;
+    if ((rc = S_note_module(db, info, done, "ST_VOGR", S_register_vogr_module)) != SQLITE_OK) return rc;
+    if ((rc = S_note_module(db, info, done, "ST_VOGRINFO", S_register_vogrinfo_module)) != SQLITE_OK) return rc;
     rc = sqlite3_exec(db, "CREATE VIRTUAL TABLE IF NOT EXISTS temp.st_vogrinfo USING ST_VOGRINFO()", nullptr,
                       nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
-    S_register_function_stage(db, info, FunctionStage::Remaining);
-    return SQLITE_OK;
+    done->ogr_info_table = true;
+    return S_register_function_stage(db, info, FunctionStage::Remaining, &done->functions);
 }
 
-}  // namespace
-
-extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi)
+// A load that failed takes back what it registered, so that the connection has none of the
+// extension's functions (but those that replace SQLite's own: see S_remove_functions) and can
+// load it again. The statement hook is removed by S_end_startup_hold once no registration holds
+// the context.
+void S_take_back(sqlite3* db, GlobalFuncInfo* info, const Registered& done)
 {
-    SQLITE_EXTENSION_INIT2(pApi);
+    if (done.ogr_info_table) sqlite3_exec(db, "DROP TABLE IF EXISTS temp.st_vogrinfo", nullptr, nullptr, nullptr);
+    // The table of the GeoPackage index that S_geopackage_virtual_index_create made with its module.
+    if (info->is_geopackage)
+        sqlite3_exec(db, "DROP TABLE IF EXISTS temp.st_gpvtspindex_interface", nullptr, nullptr, nullptr);
+    for (int i = 0; i < done.module_count; ++i) sqlite3_create_module_v2(db, done.modules[i], nullptr, nullptr, nullptr);
+    S_remove_functions(db, done.functions);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+}
+
+int S_funcs_init(sqlite3* db, char** pzErrMsg, bool* busy_timeout_set)
+{
     if (pzErrMsg) *pzErrMsg = nullptr;
-    S_default_busy_timeout(db);
+    *busy_timeout_set = S_default_busy_timeout(db);
     // Already registered on this connection: a second load changes nothing.
     if (sqlite3_exec(db, "SELECT GetAuthorizerInfo (0)", nullptr, nullptr, nullptr) == SQLITE_OK) return SQLITE_OK;
 
@@ -92,17 +130,40 @@ extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_ap
     if (!info) return SQLITE_NOMEM;
     int rc = S_prepare_context(db, pzErrMsg, info);
     if (rc != SQLITE_OK) {
+        sqlite3_set_authorizer(db, nullptr, nullptr);
         S_free_GlobalFuncInfo(info);
         return rc;
     }
-    rc = S_register_all(db, info);
-    if (rc == SQLITE_OK) {
+    Registered done;
+    try {
+        rc = S_register_all(db, info, &done);
         // The checks of the geometry columns registered in main and the attached databases, and
         // the statement hook that keeps them current. A database whose catalog cannot be read
-        // now is compared again before the next write; the load goes on.
-        S_start_column_checks(db, info);
+        // now is compared again before the next write; the load goes on, but not when memory
+        // ran out: the connection then has no hook to make them again.
+        if (rc == SQLITE_OK && S_start_column_checks(db, info) == SQLITE_NOMEM) rc = SQLITE_NOMEM;
+    } catch (...) {
+        rc = c_firewall::S_code_from_exception();
     }
+    if (rc != SQLITE_OK) S_take_back(db, info, done);
     S_end_startup_hold(db, info, true);
+    return rc;
+}
+
+}  // namespace
+
+extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi)
+{
+    SQLITE_EXTENSION_INIT2(pApi);
+    bool busy_timeout_set = false;
+    int rc = SQLITE_NOMEM;
+    try {
+        rc = S_funcs_init(db, pzErrMsg, &busy_timeout_set);
+    } catch (...) {
+        rc = c_firewall::S_code_from_exception();
+    }
+    // A load that fails leaves the connection's busy timeout as it was too.
+    if (rc != SQLITE_OK && busy_timeout_set) sqlite3_busy_timeout(db, 0);
     return rc;
 }
 

@@ -1,6 +1,7 @@
 // The registry of the SQL functions of the extension: one row per registration (name,
 // argument count, flags, user data, handlers), in the order start-up registers them.
 #pragma once
+#include <bitset>
 #include <span>
 #include "sqlite/global_func_info.h"
 
@@ -45,8 +46,18 @@ std::span<const FunctionRow> S_function_rows();
 // Registration flags of a row on a host of the given version number.
 int S_function_flags(const FunctionRow& row, int host_version);
 
-// Registers the rows of one stage. A refused registration leaves that name and argument
-// count missing and the others go on; the results are not reported.
-void S_register_function_stage(sqlite3* db, GlobalFuncInfo* info, FunctionStage stage);
-// Registers the GeoPackage-only rows, for a connection that has just installed a GeoPackage.
-void S_register_geopackage_functions(sqlite3* db, GlobalFuncInfo* info);
+// Which rows of S_function_rows() a load has registered, by index (room for more rows than the
+// table holds; the table checks it fits).
+constexpr size_t kFunctionRowRoom = 512;
+using FunctionsRegistered = std::bitset<kFunctionRowRoom>;
+
+// Registers the rows of one stage (every handler behind the firewall of the C boundary) and marks
+// them in REGISTERED. Answers SQLite's code at the first refusal; the rows registered before it
+// stay registered and are marked with the refused one, for S_remove_functions.
+int S_register_function_stage(sqlite3* db, GlobalFuncInfo* info, FunctionStage stage, FunctionsRegistered* registered);
+// Removes the rows marked, except those that replace a function of SQLite's own of the same name
+// and argument count (removing ours would not give SQLite's back).
+void S_remove_functions(sqlite3* db, const FunctionsRegistered& registered);
+// Registers the GeoPackage-only rows, for a connection that has just installed a GeoPackage: all
+// of them, or (answering SQLite's code) none.
+int S_register_geopackage_functions(sqlite3* db, GlobalFuncInfo* info);

@@ -5,6 +5,7 @@
 // vtab_ogr_layer_rows.h names the files that convert values and read MATCH values.
 #include <string.h>
 #include <strings.h>
+#include "sqlite/c_firewall.h"
 #include "sqlite/sql_identifiers.h"
 #include "sqlite/vtab_ogr_layer.h"
 #include "sqlite/vtab_ogr_layer_rows.h"
@@ -477,7 +478,7 @@ extern "C" int S_VOGR_FindFunction(sqlite3_vtab* vtab, int argc, const char* nam
                                    void (**function)(sqlite3_context*, int, sqlite3_value**), void** user_data)
 {
     if (argc != 2 || strcasecmp(name, "match") != 0) return 0;
-    *function = S_VOGR_Match_function;
+    *function = S_FIREWALL(S_VOGR_Match_function);
     *user_data = vtab;
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "crs/core/qo_coordsys.h"
 #include "crs/core/qo_datum.h"
@@ -392,10 +393,23 @@ void* make_metadata(const qo_database_rec& rec, qo_errext* err) {
   return qo_metadata_new_errext(e.name, &ext, e.code, accuracy, err);
 }
 
-}  // namespace
 
-extern "C" void* qo_factory_create_obj_by_type(int id, int type, const char* authority, const qo_database_rec* record,
-                                               qo_errext* err) {
+
+// A C++ exception from building (out of memory in a container, or anything thrown beneath) stops
+// at the exported entry: the entry answers null with error 1 (no memory) or 501 (database error).
+template <typename Body>
+void* guarded(qo_errext* err, const char* fn, Body body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    qo_err_set(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_MEMORY, 1, fn);
+  } catch (...) {
+    qo_err_set(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_DATABASE, 501, fn);
+  }
+  return nullptr;
+}
+
+void* create_obj_by_type(int id, int type, const char* authority, const qo_database_rec* record, qo_errext* err) {
   if (record == nullptr) return nullptr;
   if (type == kMetadata) return make_metadata(*record, err);
   const qo_db_rec_object& r = record->obj;
@@ -421,7 +435,7 @@ extern "C" void* qo_factory_create_obj_by_type(int id, int type, const char* aut
   return obj;
 }
 
-extern "C" void* qo_factory_create_by_type(int id, int type, const char* authority, int code, qo_errext* err) {
+void* create_by_type(int id, int type, const char* authority, int code, qo_errext* err) {
   qo_err_clear(err);
   auto rec = std::make_unique<qo_database_rec>();
   const int found = qo_factory_find_by_code(id, type, code, rec.get());
@@ -440,4 +454,16 @@ extern "C" void* qo_factory_create_by_type(int id, int type, const char* authori
   }
   if (rec->obj.dispname[0] != 0) qo_object_uname_set(obj, rec->obj.dispname);
   return obj;
+}
+
+}  // namespace
+
+extern "C" void* qo_factory_create_obj_by_type(int id, int type, const char* authority, const qo_database_rec* record,
+                                               qo_errext* err) {
+  return guarded(err, "qo_factory_create_obj_by_type",
+                 [&] { return create_obj_by_type(id, type, authority, record, err); });
+}
+
+extern "C" void* qo_factory_create_by_type(int id, int type, const char* authority, int code, qo_errext* err) {
+  return guarded(err, kCreateByType, [&] { return create_by_type(id, type, authority, code, err); });
 }

@@ -1,0 +1,379 @@
+// Failed allocations never give a dead process, a damaged file, a row its column does not take or
+// a half-loaded extension. For failure points sampled over the whole run of a fixed script (a
+// fresh probe process each: tests/sqlite/probes/allocation_failure_probe.cpp), in SQLite's
+// allocator and in the C library's malloc (under operator new too), once or from that point on:
+// the probe ends with an exit, never a signal; the load either registered every function or
+// none; the files pass PRAGMA integrity_check, every row of every registered column has the
+// column's type and SRID and every indexed row its box. QUILLET_OOM_FULL=1 runs every failure
+// point (QUILLET_OOM_STRIDE=k: every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load;
+// QUILLET_OOM_JOBS processes at once; QUILLET_OOM_LIB another build of the extension) and prints
+// a summary. Under the sanitizers, whose allocator the probe cannot replace,
+// only SQLite's layer runs (fewer points, without leak reports).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "sqlite/function_registry.h"
+#include "support/sqlite_fixture.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> read_lines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct Mode {
+    const char* layer;  // "sqlite" or "malloc"
+    const char* kind;   // "once" or "from"
+};
+
+// Libraries whose own failed allocation may end the process without our code in between: GDAL's
+// allocator stops the process by design when it fails, and PROJ's or the loader's failure while
+// GDAL or our library is being loaded happens before any of our code runs.
+const char* const kOutOfReach[] = {"libgdal", "libproj", "ld-linux", "libgeos", "libxml2", "libcurl"};
+
+struct ProbeRun {
+    long point = 0;
+    pid_t pid = -1;
+    fs::path dir;
+};
+
+struct Tally {
+    long points = 0;
+    long signals = 0;          // ours: a C++ exception or a crash in our code or SQLite
+    long excused = 0;          // a stop inside a library named in kOutOfReach
+    long bad_files = 0;        // integrity, a row its column does not take, an index box
+    long bad_loads = 0;        // a load that registered a part of the functions
+    std::vector<std::string> faults;
+};
+
+pid_t start_probe(const Mode& mode, long point, const fs::path& dir)
+{
+    fs::create_directories(dir);
+    const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string number = std::to_string(point), where = dir.string();
+    // QUILLET_OOM_LIB runs the probe with another build of the extension (to compare builds).
+    const char* lib = getenv("QUILLET_OOM_LIB") ? getenv("QUILLET_OOM_LIB") : QUILLET_LIB_PATH;
+    const char* argv[] = {QUILLET_ALLOCATION_FAILURE_PROBE, lib, where.c_str(), mode.layer, mode.kind,
+                          number.c_str(), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// The set of "name/narg" lines of a function list.
+std::set<std::string> function_set(const fs::path& path)
+{
+    const std::vector<std::string> lines = read_lines(path);
+    return {lines.begin(), lines.end()};
+}
+
+// Empty when the first load registered every row (native rows) or, failing, none that it may
+// take back; else what is wrong.
+std::string check_load(const fs::path& dir, bool from, bool last_of_load = false)
+{
+    const std::vector<std::string> codes = read_lines(dir / "load.txt");
+    if (codes.empty()) return "";  // the probe stopped before its first load ended
+    // The last allocation of a load is SQLite's record of the library, made after the entry
+    // answered success: its failure fails the load with everything registered.
+    if (last_of_load && codes[0] != "0") return "";
+    const std::set<std::string> before = function_set(dir / "functions_before.txt");
+    const std::set<std::string> after = function_set(dir / "functions_after.txt");
+    if (codes[0] != "0") {
+        if (after != before) return "a failed load left " + std::to_string(after.size() - before.size()) + " functions";
+        if (!from && (codes.size() < 2 || codes[1] != "0")) return "a second load after a failed one failed";
+        return "";
+    }
+    int missing = 0;
+    std::string first;
+    for (const FunctionRow& row : S_function_rows()) {
+        if (row.geopackage_only()) continue;
+        std::string name = row.name;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string entry = name + "/" + std::to_string(row.arg_count);
+        if (after.count(entry)) continue;
+        if (!missing++) first = entry;
+    }
+    return missing ? "a successful load lacks " + std::to_string(missing) + " functions, " + first : "";
+}
+
+// The declared columns of the script, as its files register them.
+struct Declared {
+    const char* file;
+    const char* table;
+    const char* column;
+    const char* type;  // as ST_GeometryType answers
+    int srid;
+    const char* catalog;  // the catalog row that registers it
+    const char* rtree;    // the R-tree of its index and the column of the row id there
+    const char* rtree_id;
+};
+
+const Declared kDeclared[] = {
+    {"native.sqlite", "parcels", "shape", "ST_MULTIPOLYGON", 32632,
+     "SELECT count(*) FROM st_geometry_columns WHERE f_table_name = 'parcels' AND geometry_type = 6 AND srid = 32632",
+     "st_spindex__parcels_shape", "pkid"},
+    {"native.sqlite", "sites", "geom", "ST_POINT", 4326,
+     "SELECT count(*) FROM st_geometry_columns WHERE f_table_name = 'sites' AND geometry_type = 1 AND srid = 4326",
+     nullptr, nullptr},
+    {"native.sqlite", "roads", "geom", "ST_MULTIPOLYGON", 32632,
+     "SELECT count(*) FROM st_geometry_columns WHERE f_table_name = 'roads' AND geometry_type = 6 AND srid = 32632",
+     nullptr, nullptr},
+    {"sites.gpkg", "roads", "geom", "ST_MULTIPOLYGON", 4326,
+     "SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'roads' AND geometry_type_name = 'MULTIPOLYGON' "
+     "AND srs_id = 4326",
+     nullptr, nullptr},
+    {"sites.gpkg", "sites", "geom", "ST_MULTIPOLYGON", 4326,
+     "SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'sites' AND geometry_type_name = 'MULTIPOLYGON' "
+     "AND srs_id = 4326",
+     "rtree_sites_geom", "id"},
+};
+
+bool has_table(qtest::SqliteWithQuillet& conn, const std::string& name)
+{
+    return conn.query("SELECT count(*) FROM sqlite_master WHERE name = '" + name + "'") == "1";
+}
+
+// Empty when the files the probe left are sound; else what is wrong.
+std::string check_files(const fs::path& dir)
+{
+    std::string faults;
+    for (const char* file : {"native.sqlite", "sites.gpkg"}) {
+        if (!fs::exists(dir / file)) continue;
+        qtest::SqliteWithQuillet conn((dir / file).c_str());
+        if (!conn.loaded()) return std::string(file) + ": the extension does not load: " + conn.load_error();
+        const std::string integrity = conn.query("PRAGMA integrity_check");
+        if (integrity != "ok") faults += std::string(file) + ": " + integrity + "; ";
+        for (const Declared& d : kDeclared) {
+            if (strcmp(d.file, file) != 0) continue;
+            const std::string registered = conn.query(d.catalog);
+            // A catalog row whose table was never made (its CREATE TABLE failed) has no rows.
+            if (registered.rfind("ERROR", 0) == 0 || registered == "0" || !has_table(conn, d.table)) continue;
+            const std::string t = d.table, c = d.column;
+            const std::string wrong = conn.query("SELECT count(*) FROM " + t + " WHERE " + c + " IS NOT NULL AND (ST_GeometryType(" + c +
+                                                 ") IS NOT '" + d.type + "' OR ST_SRID(" + c + ") IS NOT " +
+                                                 std::to_string(d.srid) + ")");
+            if (wrong != "0") faults += std::string(file) + ": " + t + " rows not " + d.type + ": " + wrong + "; ";
+            if (!d.rtree || !has_table(conn, d.rtree)) continue;
+            const std::string r = d.rtree, id = d.rtree_id;
+            const std::string unboxed = conn.query(
+                "SELECT count(*) FROM " + t + " p LEFT JOIN " + r + " r ON r." + id + " = p.rowid WHERE p." + c +
+                " IS NOT NULL AND NOT ST_IsEmpty(p." + c + ") AND (r." + id + " IS NULL OR r.minx > ST_MinX(p." + c +
+                ") OR r.maxx < ST_MaxX(p." + c + ") OR r.miny > ST_MinY(p." + c + ") OR r.maxy < ST_MaxY(p." + c +
+                "))");
+            const std::string stray =
+                conn.query("SELECT count(*) FROM " + r + " WHERE " + id + " NOT IN (SELECT rowid FROM " + t + ")");
+            if (unboxed != "0" || stray != "0")
+                faults += std::string(file) + ": " + t + " index: " + unboxed + " rows without their box, " + stray +
+                          " boxes without their row; ";
+        }
+    }
+    return faults;
+}
+
+// Judges one ended probe.
+void judge(const Mode& mode, const ProbeRun& run, int status, long load, Tally* tally)
+{
+    ++tally->points;
+    const std::string where = std::string(mode.layer) + "/" + mode.kind + " point " + std::to_string(run.point);
+    if (WIFSIGNALED(status)) {
+        const std::string failed_in = read_file(run.dir / "failed_in.txt");
+        const std::string err = read_file(run.dir / "err.txt");
+        bool excused = err.find("terminate called") == std::string::npos;
+        excused = excused && std::any_of(std::begin(kOutOfReach), std::end(kOutOfReach), [&](const char* lib) {
+                      return failed_in.rfind(lib, 0) == 0;
+                  });
+        if (excused) {
+            ++tally->excused;
+        } else {
+            ++tally->signals;
+            tally->faults.push_back(where + ": signal " + std::to_string(WTERMSIG(status)) + " after a failure in " +
+                                    failed_in + ": " + err.substr(0, 200));
+        }
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        tally->faults.push_back(where + ": probe failed: " + read_file(run.dir / "err.txt").substr(0, 200));
+    }
+    const std::string loaded = check_load(run.dir, strcmp(mode.kind, "from") == 0, run.point == load);
+    if (!loaded.empty()) {
+        ++tally->bad_loads;
+        tally->faults.push_back(where + ": " + loaded);
+    }
+    const std::string files = check_files(run.dir);
+    if (!files.empty()) {
+        ++tally->bad_files;
+        tally->faults.push_back(where + ": " + files);
+    }
+    fs::remove_all(run.dir);
+}
+
+long env_number(const char* name, long fallback)
+{
+    const char* value = getenv(name);
+    return value && *value ? atol(value) : fallback;
+}
+
+// The failure points to run out of the TOTAL allocations the script makes, the first LOAD of
+// them while the extension loads: in full every LOAD_STRIDE-th of the load and every STRIDE-th
+// after, else SAMPLES spread evenly over the whole and as many over the load (offset per mode so
+// that the modes cover different points).
+std::vector<long> failure_points(long total, long load, bool full, long stride, long load_stride, long samples,
+                                 long offset)
+{
+    std::vector<long> points;
+    if (full) {
+        for (long n = 1; n <= load; n += std::max(1L, load_stride)) points.push_back(n);
+        for (long n = load + 1; n <= total; n += std::max(1L, stride)) points.push_back(n);
+        return points;
+    }
+    for (long i = 0; i < samples; ++i) {
+        points.push_back(1 + (offset + i * total) / samples % total);
+        if (load > 0) points.push_back(1 + (offset + i * load) / samples % load);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;
+}
+
+// How many of the last allocations of a statement that registers a column the sample takes
+// points from, and how many.
+constexpr long kHookWindow = 2000;
+constexpr long kHookSamples = 8;
+
+class AllocationFailure : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
+{
+    const Mode mode = GetParam();
+    if (kSanitized && strcmp(mode.layer, "malloc") == 0)
+        GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by the probe's";
+    setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
+    if (kSanitized) {
+        // A memory error still stops the probe; what GDAL and PROJ keep to the end of the
+        // process after a failed allocation is not what this test asks about.
+        const char* options = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : "") + "detect_leaks=0").c_str(), 1);
+    }
+    const fs::path root = fs::temp_directory_path() /
+                          ("quillet_oom_" + std::to_string(getpid()) + "_" + mode.layer + "_" + mode.kind);
+    fs::remove_all(root);
+
+    // A run without failures counts the allocations and leaves sound files.
+    ProbeRun calibration{0, start_probe(mode, 0, root / "calibration"), root / "calibration"};
+    ASSERT_GT(calibration.pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(calibration.pid, &status, 0), calibration.pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(calibration.dir / "err.txt");
+    long total = 0, load = 0;
+    // The last allocations of each plain INSERT into a catalog: the statement hook makes the
+    // column's checks at its end.
+    std::vector<std::pair<long, long>> registrations;
+    for (const std::string& line : read_lines(calibration.dir / "out.txt")) {
+        long first = 0, last = 0;
+        char text[64] = "";
+        if (sscanf(line.c_str(), "statement %ld %ld %63[^\n]", &first, &last, text) == 3 &&
+            (strstr(text, "INSERT INTO st_geometry_columns") || strstr(text, "INSERT INTO gpkg_geometry_columns")))
+            registrations.emplace_back(std::max(first, last - kHookWindow), last);
+        sscanf(line.c_str(), "allocations %ld", &total);
+        sscanf(line.c_str(), "load %ld", &load);
+    }
+    ASSERT_GT(total, 1000);
+    EXPECT_EQ(check_load(calibration.dir, false), "");
+    EXPECT_EQ(check_files(calibration.dir), "");
+    EXPECT_EQ(read_lines(calibration.dir / "load.txt"), (std::vector<std::string>{"0", "0"}));
+
+    const bool full = env_number("QUILLET_OOM_FULL", 0) != 0;
+    const long offset = (strcmp(mode.layer, "malloc") == 0 ? 7919 : 0) + (strcmp(mode.kind, "from") == 0 ? 104729 : 0);
+    std::vector<long> points =
+        failure_points(total, load, full, env_number("QUILLET_OOM_STRIDE", 1), env_number("QUILLET_OOM_LOAD_STRIDE", 1),
+                       kSanitized ? 2 : 3, offset);
+    if (!full) {
+        if (strcmp(mode.layer, "sqlite") == 0 && strcmp(mode.kind, "once") == 0)
+            for (const auto& [first, last] : registrations)
+                for (long i = 0; i < kHookSamples; ++i)
+                    points.push_back(first + 1 + i * (last - first) / kHookSamples);
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+    }
+    const long jobs = std::max(1L, env_number("QUILLET_OOM_JOBS", full ? 3 : 2));
+    Tally tally;
+    std::map<pid_t, ProbeRun> running;
+    size_t next = 0;
+    while (next < points.size() || !running.empty()) {
+        while (next < points.size() && static_cast<long>(running.size()) < jobs) {
+            const long point = points[next++];
+            ProbeRun run{point, -1, root / std::to_string(point)};
+            run.pid = start_probe(mode, point, run.dir);
+            ASSERT_GT(run.pid, 0);
+            running[run.pid] = run;
+        }
+        const pid_t ended = waitpid(-1, &status, 0);
+        ASSERT_GT(ended, 0);
+        auto it = running.find(ended);
+        if (it == running.end()) continue;
+        judge(mode, it->second, status, load, &tally);
+        running.erase(it);
+    }
+    fs::remove_all(root);
+    if (full)
+        printf("%s/%s: %ld allocations, %ld failure points: %ld signals, %ld stopped in another library, "
+               "%ld with damaged files or rows, %ld half loads\n",
+               mode.layer, mode.kind, total, tally.points, tally.signals, tally.excused, tally.bad_files,
+               tally.bad_loads);
+    std::string listed;
+    for (size_t i = 0; i < tally.faults.size() && i < 20; ++i) listed += tally.faults[i] + "\n";
+    EXPECT_TRUE(tally.faults.empty()) << tally.faults.size() << " faults:\n" << listed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, AllocationFailure,
+                         ::testing::Values(Mode{"sqlite", "once"}, Mode{"sqlite", "from"}, Mode{"malloc", "once"},
+                                           Mode{"malloc", "from"}),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return std::string(info.param.layer) + "_" + info.param.kind;
+                         });
+
+}  // namespace

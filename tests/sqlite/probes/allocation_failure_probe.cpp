@@ -1,0 +1,322 @@
+// A fresh process that makes allocations fail while it loads the extension and runs a fixed
+// script of catalog calls, writes, overlays, transforms, GML and index queries on a native file
+// and a GeoPackage (with a column registered by a plain INSERT into the catalog too, whose checks
+// the statement hook makes). The failing layer is SQLite's allocator (SQLITE_CONFIG_MALLOC) or the C
+// library's malloc (which operator new calls too); the N-th allocation counted fails ("once") or
+// every one from the N-th on ("from"). N = 0 fails none. The caller judges the process by how it
+// ended and the files by reopening them.
+//   allocation_failure_probe <libquillet> <dir> sqlite|malloc once|from <N>
+// Writes into <dir>: native.sqlite and sites.gpkg; functions_before.txt and functions_after.txt
+// (the connection's functions before and after the load: "name/narg" lines); load.txt (the
+// load's code, and the code of a second load after a failed one); failed_in.txt (the library
+// that made the first failed allocation, written when it fails). Prints, for each statement of
+// the script, "statement <first> <last> <text>" (the allocation count before and after it), then
+// "allocations <count>" and "load <count>" (those of the first load).
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+enum class Layer { Sqlite, Malloc };
+
+Layer g_layer = Layer::Sqlite;
+bool g_from = false;               // every allocation from the N-th on fails
+long g_target = 0;                 // N; 0 fails none
+std::atomic<bool> g_armed{false};  // counting: while the extension loads and the script runs
+std::atomic<long> g_count{0};
+std::atomic<bool> g_noted{false};
+int g_note_fd = -1;
+thread_local bool t_noting = false;
+
+// Writes the file of the first caller outside this program, the C and C++ runtimes and (for
+// SQLite's allocator) SQLite itself: the library whose allocation failed.
+void note_failure()
+{
+    if (g_note_fd < 0 || g_noted.exchange(true) || t_noting) return;
+    t_noting = true;
+    void* frames[24];
+    const int n = backtrace(frames, 24);
+    const char* who = "unknown";
+    for (int i = 1; i < n; ++i) {
+        Dl_info info;
+        if (!dladdr(frames[i], &info) || !info.dli_fname) continue;
+        const char* file = info.dli_fname;
+        const char* base = strrchr(file, '/') ? strrchr(file, '/') + 1 : file;
+        if (strstr(base, "allocation_failure_probe") || strncmp(base, "libc.so", 7) == 0 ||
+            strncmp(base, "libstdc++", 9) == 0 || strncmp(base, "libgcc", 6) == 0 ||
+            (g_layer == Layer::Sqlite && strncmp(base, "libsqlite3", 10) == 0))
+            continue;
+        who = base;
+        break;
+    }
+    if (getenv("QUILLET_PROBE_VERBOSE")) backtrace_symbols_fd(frames, n, 2);
+    const ssize_t written = write(g_note_fd, who, strlen(who));
+    (void)written;
+    t_noting = false;
+}
+
+bool fail_now()
+{
+    if (!g_armed.load(std::memory_order_relaxed) || t_noting) return false;
+    const long n = g_count.fetch_add(1) + 1;
+    const bool fail = g_target != 0 && (g_from ? n >= g_target : n == g_target);
+    if (fail) note_failure();
+    return fail;
+}
+
+// ---- SQLite's allocator ----
+
+sqlite3_mem_methods g_default;
+
+void* sqlite_malloc(int n)
+{
+    if (g_layer == Layer::Sqlite && fail_now()) return nullptr;
+    return g_default.xMalloc(n);
+}
+
+void* sqlite_realloc(void* p, int n)
+{
+    if (g_layer == Layer::Sqlite && fail_now()) return nullptr;
+    return g_default.xRealloc(p, n);
+}
+
+void sqlite_free(void* p) { g_default.xFree(p); }
+int sqlite_size(void* p) { return g_default.xSize(p); }
+int sqlite_roundup(int n) { return g_default.xRoundup(n); }
+int sqlite_init(void* data) { return g_default.xInit(data); }
+void sqlite_shutdown(void* data) { g_default.xShutdown(data); }
+
+// ---- The script ----
+
+int g_errors = 0;
+
+// Runs every statement of SQL, stepping each to its end; a failing statement is counted and the
+// next one runs, as an application that reports the error and goes on would.
+void run(sqlite3* db, const char* sql)
+{
+    const char* tail = sql;
+    while (tail && *tail) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* next = nullptr;
+        int rc = sqlite3_prepare_v2(db, tail, -1, &stmt, &next);
+        if (rc != SQLITE_OK) {
+            ++g_errors;
+            // The statement's end is unknown when the prepare failed for want of memory: skip to
+            // the next semicolon at the end of a line.
+            const char* end = strstr(tail, ";\n");
+            tail = end ? end + 2 : nullptr;
+            continue;
+        }
+        tail = next;
+        if (!stmt) continue;
+        const long before = g_count.load();
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        g_armed = false;
+        const char* text = sqlite3_sql(stmt);
+        while (*text == '\n') ++text;
+        printf("statement %ld %ld %.40s\n", before, g_count.load(), text);
+        g_armed = true;
+        if (rc != SQLITE_DONE) {
+            ++g_errors;
+            if (getenv("QUILLET_PROBE_VERBOSE")) fprintf(stderr, "%s: %s\n", sqlite3_sql(stmt), sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
+void dump_functions(sqlite3* db, const std::string& path)
+{
+    FILE* out = fopen(path.c_str(), "w");
+    if (!out) exit(2);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT DISTINCT name, narg FROM pragma_function_list ORDER BY 1, 2", -1, &stmt,
+                           nullptr) != SQLITE_OK)
+        exit(2);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        fprintf(out, "%s/%d\n", reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                sqlite3_column_int(stmt, 1));
+    sqlite3_finalize(stmt);
+    fclose(out);
+}
+
+// Loads the extension with failures armed; LOG receives the code. After a failed load, a second
+// one without failures must succeed (not checked when every allocation from N on fails).
+sqlite3* open_with_extension(const char* lib, const std::string& path, FILE* log, bool dump, const std::string& dir)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) exit(2);
+    sqlite3_enable_load_extension(db, 1);
+    if (dump) dump_functions(db, dir + "/functions_before.txt");
+    g_armed = true;
+    char* error = nullptr;
+    const int rc = sqlite3_load_extension(db, lib, nullptr, &error);
+    g_armed = false;
+    sqlite3_free(error);
+    fprintf(log, "%d\n", rc);
+    if (dump) dump_functions(db, dir + "/functions_after.txt");
+    if (rc != SQLITE_OK) {
+        const int again = sqlite3_load_extension(db, lib, nullptr, nullptr);
+        fprintf(log, "%d\n", again);
+    }
+    fflush(log);
+    g_armed = true;
+    return db;
+}
+
+const char kNativeScript[] = R"(SELECT CreateOGCTables();
+CREATE TABLE parcels(id INTEGER PRIMARY KEY, name TEXT);
+SELECT AddGeometryColumn(NULL, 'parcels', 'shape', 32632, 'multipolygon');
+INSERT INTO parcels(name, shape) VALUES ('a', ST_GeomFromText('POLYGON ((500000 5000000, 500100 5000000, 500100 5000100, 500000 5000100, 500000 5000000))', 32632));
+SELECT CreateSpatialIndex(NULL, 'parcels', 'shape', 'RTREEXY');
+INSERT INTO parcels(name, shape) VALUES ('b', ST_GeomFromText('POLYGON ((500050 5000050, 500150 5000050, 500150 5000150, 500050 5000150, 500050 5000050))', 32632));
+INSERT INTO parcels(name, shape) SELECT 'c' || id, ST_GeomFromText('POLYGON ((500200 5000000, 500300 5000000, 500300 5000100, 500200 5000000))', 32632) FROM parcels;
+CREATE TABLE sites(id INTEGER PRIMARY KEY);
+SELECT AddGeometryColumn(NULL, 'sites', 'geom', 4326, 'point');
+INSERT INTO sites(geom) SELECT ST_Transform(ST_Point(500000 + 10 * id, 5000000, 32632), 4326) FROM parcels;
+UPDATE parcels SET shape = ST_Buffer(shape, 5) WHERE name = 'a';
+SELECT ST_AsText(ST_Intersection(a.shape, b.shape)) FROM parcels a, parcels b WHERE a.id < b.id;
+SELECT ST_Area(ST_Union(a.shape, b.shape)) FROM parcels a, parcels b WHERE a.id < b.id;
+SELECT ST_AsText(ST_Aggr_Union(shape)) FROM parcels;
+SELECT p.name FROM parcels p WHERE p.id IN (SELECT rowid FROM st_vtspindex_interface WHERE f_table_name = 'parcels' AND filter_shape = ST_Point(500060, 5000060, 32632));
+SELECT ST_AsGML(shape) FROM parcels;
+SELECT ST_AsText(ST_Transform(shape, 4326)) FROM parcels;
+INSERT INTO parcels(name, shape) VALUES ('d', ST_GeomFromText('POLYGON ((500400 5000000, 500500 5000000, 500500 5000100, 500400 5000000))', 32632));
+DELETE FROM parcels WHERE name = 'b';
+CREATE TABLE polygons(g BLOB);
+INSERT INTO polygons(g) VALUES (ST_GeomFromText('POLYGON ((500000 5000000, 500100 5000000, 500100 5000100, 500000 5000000))', 32632));
+CREATE TABLE roads(id INTEGER PRIMARY KEY, geom BLOB);
+BEGIN;
+INSERT INTO st_geometry_columns(f_table_name, f_geometry_column, geometry_type, coord_dimension, srid, spatial_index_type) VALUES ('roads', 'geom', 6, 2, 32632, 'NONE');
+INSERT INTO roads(geom) SELECT g FROM polygons;
+INSERT INTO roads(geom) SELECT g FROM polygons;
+COMMIT;
+INSERT INTO roads(geom) SELECT g FROM polygons;
+)";
+
+const char kGeoPackageScript[] = R"(SELECT CreateGpkgTables();
+CREATE TABLE sites(id INTEGER PRIMARY KEY, name TEXT);
+SELECT AddGeometryColumn(NULL, 'sites', 'geom', 4326, 'multipolygon');
+INSERT INTO sites(name, geom) VALUES ('meadow', ST_GeomFromText('POLYGON ((7.44 46.94, 7.45 46.94, 7.45 46.95, 7.44 46.95, 7.44 46.94))', 4326));
+SELECT CreateSpatialIndex(NULL, 'sites', 'geom', 'RTREEXY');
+INSERT INTO sites(name, geom) SELECT 'copy ' || id, geom FROM sites;
+INSERT INTO sites(name, geom) VALUES ('field', ST_GeomFromText('POLYGON ((7.46 46.94, 7.48 46.94, 7.48 46.96, 7.46 46.94))', 4326));
+SELECT name FROM sites WHERE id IN (SELECT rowid FROM temp.st_gpvtspindex_interface WHERE f_table_name = 'sites' AND filter_shape = ST_Point(7.445, 46.945, 4326));
+SELECT ST_AsText(ST_Intersection(a.geom, b.geom)) FROM sites a, sites b WHERE a.id < b.id;
+SELECT ST_Area(geom, 'meter') FROM sites;
+SELECT ST_AsGML(geom) FROM sites;
+UPDATE sites SET geom = ST_Buffer(geom, 0.001) WHERE name = 'field';
+SELECT CheckGpkgMetadata();
+CREATE TABLE polygons(g BLOB);
+INSERT INTO polygons(g) VALUES (ST_GeomFromText('POLYGON ((7.44 46.94, 7.45 46.94, 7.45 46.95, 7.44 46.94))', 4326));
+CREATE TABLE roads(id INTEGER PRIMARY KEY, geom BLOB);
+INSERT INTO gpkg_contents(table_name, data_type, srs_id) VALUES ('roads', 'features', 4326);
+INSERT INTO gpkg_geometry_columns(table_name, column_name, geometry_type_name, srs_id, z, m) VALUES ('roads', 'geom', 'MULTIPOLYGON', 4326, 0, 0);
+INSERT INTO roads(geom) SELECT g FROM polygons;
+INSERT INTO roads(geom) SELECT g FROM polygons;
+)";
+
+}  // namespace
+
+// ---- The C library's allocator ----
+// (Not under the address sanitizer, whose own allocator the program then keeps: the malloc layer
+// is not run there.)
+#if !defined(__SANITIZE_ADDRESS__)
+
+extern "C" void* malloc(size_t n)
+{
+    if (g_layer == Layer::Malloc && fail_now()) return nullptr;
+    return __libc_malloc(n);
+}
+
+extern "C" void* calloc(size_t count, size_t n)
+{
+    if (g_layer == Layer::Malloc && fail_now()) return nullptr;
+    return __libc_calloc(count, n);
+}
+
+extern "C" void* realloc(void* p, size_t n)
+{
+    if (g_layer == Layer::Malloc && fail_now()) return nullptr;
+    return __libc_realloc(p, n);
+}
+
+extern "C" void free(void* p) { __libc_free(p); }
+
+extern "C" void* aligned_alloc(size_t alignment, size_t n)
+{
+    if (g_layer == Layer::Malloc && fail_now()) return nullptr;
+    return __libc_memalign(alignment, n);
+}
+
+extern "C" int posix_memalign(void** out, size_t alignment, size_t n)
+{
+    if (g_layer == Layer::Malloc && fail_now()) return ENOMEM;
+    void* p = __libc_memalign(alignment, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+extern "C" void* memalign(size_t alignment, size_t n)
+{
+    if (g_layer == Layer::Malloc && fail_now()) return nullptr;
+    return __libc_memalign(alignment, n);
+}
+
+#endif
+
+int main(int argc, char** argv)
+{
+    if (argc != 6) {
+        fprintf(stderr, "usage: %s <libquillet> <dir> sqlite|malloc once|from <N>\n", argv[0]);
+        return 2;
+    }
+    const char* lib = argv[1];
+    const std::string dir = argv[2];
+    g_layer = strcmp(argv[3], "malloc") == 0 ? Layer::Malloc : Layer::Sqlite;
+    g_from = strcmp(argv[4], "from") == 0;
+    g_target = atol(argv[5]);
+    // The unwinder that the failure note uses allocates at its first use: not while failing.
+    void* warm[4];
+    backtrace(warm, 4);
+    g_note_fd = open((dir + "/failed_in.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_default);
+    static sqlite3_mem_methods counted = {sqlite_malloc, sqlite_free,     sqlite_realloc, sqlite_size,
+                                          sqlite_roundup, sqlite_init, sqlite_shutdown, nullptr};
+    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &counted) != SQLITE_OK || sqlite3_initialize() != SQLITE_OK) return 2;
+
+    for (const char* file : {"/native.sqlite", "/sites.gpkg"}) unlink((dir + file).c_str());
+    FILE* log = fopen((dir + "/load.txt").c_str(), "w");
+    if (!log) return 2;
+    sqlite3* native = open_with_extension(lib, dir + "/native.sqlite", log, true, dir);
+    const long load_allocations = g_count.load();
+    run(native, kNativeScript);
+    g_armed = false;
+    sqlite3_close(native);
+    sqlite3* gpkg = open_with_extension(lib, dir + "/sites.gpkg", log, false, dir);
+    run(gpkg, kGeoPackageScript);
+    g_armed = false;
+    sqlite3_close(gpkg);
+    fclose(log);
+    printf("allocations %ld\nload %ld\nerrors %d\n", g_count.load(), load_allocations, g_errors);
+    return 0;
+}
