@@ -16,6 +16,7 @@
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/sg_units.h"
+#include "shape/kernel/sg_staged.h"
 
 namespace {
 
@@ -247,6 +248,24 @@ int S_check_parametric(SgShape& s, const GeometryBlobHeader& h, const int64_t* s
                                                                                                     : kInvalidShape;
 }
 
+// The rings of an area as its text and WKB writers stage them: every ring closes, the first of
+// each part runs counterclockwise and the later ones (its holes) clockwise, each enclosing an
+// area. A ring of one point repeated, one that goes there and back or one whose points lie on a
+// line encloses none, and no writer writes it. Staging sets the multipart bit from the parts
+// it finds; the entity is kept as stored.
+int S_check_rings(SgShape& s)
+{
+    const int16_t entity = s.entity;
+    SgStagedShape staged{};
+    staged.shape = &s;
+    const SgStatus st = SgsStageShape(&staged, nullptr);
+    SgsFree(staged.block);
+    s.entity = entity;
+    if (st == SG_SUCCESS) return 0;
+    if (st == SG_OUT_OF_MEMORY) return kNoMemory;
+    return JXS_map_shape_error_to_kiv(SG_SHAPE_INTEGRITY_ERROR);
+}
+
 // The decoded points of a non-parametric shape against the header and tables: parts between
 // separators are never empty (separators only in multipart lines and areas), line parts hold two
 // points or more, the part table's sizes are those of the parts, the stored envelope (above 10
@@ -264,6 +283,10 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
     int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
     int32_t start = 0;
     int64_t separators = 0;
+    // Whether the current line part has a point apart from its first: a part of one point
+    // repeated has no length, and its text and WKB would not read back.
+    bool apart = false;
+    const SgStatus too_few = JXS_map_shape_error_to_kiv(SG_TOO_FEW_POINTS);
     for (int32_t i = 0; i < n; ++i) {
         const SgSimpleIntPoint& p = s.points[i];
         if (!SgIsPartSeparator(p)) {
@@ -271,9 +294,12 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
             miny = std::min(miny, p.y);
             maxx = std::max(maxx, p.x);
             maxy = std::max(maxy, p.y);
+            apart |= i > start && (p.x != s.points[start].x || p.y != s.points[start].y);
             continue;
         }
         if (!separators_allowed || i == start || (lines && i - start < 2)) return kInvalidShape;
+        if (lines && !apart) return too_few;
+        apart = false;
         // The table holds each part's size with its separator, the last part's left out.
         int64_t size = 0;
         if (!has_table || separators >= table_count || !(table = JXS_decode_varINT64_n(table, end, &size)) ||
@@ -283,6 +309,7 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
         start = i + 1;
     }
     if (start == n || (lines && n - start < 2)) return kInvalidShape;
+    if (lines && !apart) return too_few;
     if (!S_zm_in_range(s, content & JXS_CONTENT_Z, content & JXS_CONTENT_M)) return kInvalidShape;
     if (has_table && separators != table_count) return kInvalidShape;
     if (h.point_count > 10 &&
@@ -293,6 +320,7 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
         // No rings counted over points: a part does not parse into closed rings.
         if (SgsShapeGetPartCounts(&s, &parts, &rings) != SG_SUCCESS || parts < 1 || rings < 1)
             return JXS_map_shape_error_to_kiv(SG_SHAPE_INTEGRITY_ERROR);
+        return S_check_rings(s);
     }
     return 0;
 }
