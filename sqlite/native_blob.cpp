@@ -325,6 +325,223 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
     return 0;
 }
 
+// A walk over a blob's coordinates that checks, as it goes, everything the decoder and
+// db_blob_check_decoded would check of the same blob, so that a box is answered only for a blob
+// that every reader reads: a known entity of one point or more, a kind that fits it and the byte
+// string's content, tables that read, points within the byte string's own length and in the
+// system's range, parts as the entity allows them, line parts with length, the part table and a
+// stored envelope equal to the walk's, and each area part one ring (closed by its last point)
+// that runs counterclockwise about an area, its area summed as the staging of the rings sums it.
+// z values and measures are read and held to their ranges as well. Answers 1 with the SRID and
+// the box of the points; 0 when the blob is not of that plain form or does not read, which the
+// full decoder then decides (empty and parametric geometries, rings with holes, annotations).
+class CheckedWalk {
+public:
+    CheckedWalk(const GeometryBlobHeader& h) : h_(h)
+    {
+        const int base = h.entity & 0xFF;
+        lines_ = base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE;
+        area_ = base == SG_ENTITY_AREA;
+        separators_allowed_ = (h.entity & SG_ENTITY_MULTIPART) && !(h.entity & SG_ENTITY_POINT);
+    }
+
+    // The next point (index i); false when the blob is not one the walk answers for.
+    bool point(int32_t i, int64_t x, int64_t y)
+    {
+        if (SgIsPartSeparator({x, y})) return separator(i);
+        if (static_cast<uint64_t>(x) > kMaxValue || static_cast<uint64_t>(y) > kMaxValue) return false;
+        minx_ = std::min(minx_, x);
+        miny_ = std::min(miny_, y);
+        maxx_ = std::max(maxx_, x);
+        maxy_ = std::max(maxy_, y);
+        const int32_t k = i - start_;
+        if (k == 0) {
+            x0_ = x, y0_ = y;
+        } else {
+            apart_ |= x != x0_ || y != y0_;
+            if (k == 1) {
+                y1_ = y;
+                prev_y_ = y0_;
+            } else {
+                // The term of the point before this one, in the order the ring's area is summed.
+                sum_ += static_cast<double>(cur_x_ - x0_) * static_cast<double>(y - prev_y_);
+                prev_y_ = cur_y_;
+            }
+            cur_x_ = x, cur_y_ = y;
+        }
+        return true;
+    }
+
+    // After the last point: the last part, the counts and the stored envelope.
+    bool finish(int32_t n, const int64_t* stored)
+    {
+        if (!part_ends(n)) return false;
+        if (table_ && separators_ != table_count_) return false;
+        if (h_.point_count > 10 &&
+            (minx_ != stored[0] || miny_ != stored[1] || maxx_ != stored[2] || maxy_ != stored[3]))
+            return false;
+        return true;
+    }
+
+    void table(const unsigned char* pos, const unsigned char* end, int64_t count)
+    {
+        table_ = pos;
+        table_end_ = end;
+        table_count_ = count;
+    }
+    int64_t separators() const { return separators_; }
+    SgIntEnvelope box() const { return {minx_, miny_, maxx_, maxy_}; }
+
+private:
+    static constexpr uint64_t kMaxValue = uint64_t{1} << 53;
+
+    bool separator(int32_t i)
+    {
+        if (!separators_allowed_ || !part_ends(i)) return false;
+        int64_t size = 0;
+        if (!table_ || separators_ >= table_count_ || !(table_ = JXS_decode_varINT64_n(table_, table_end_, &size)) ||
+            size != i + 1 - start_)
+            return false;
+        ++separators_;
+        start_ = i + 1;
+        apart_ = false;
+        sum_ = 0.0;
+        return true;
+    }
+
+    // The part from start_ to before index end: not empty, a line with length, an area one
+    // ring closed by its last point whose summed area is above 0 (staging's own test).
+    bool part_ends(int32_t end) const
+    {
+        const int32_t n = end - 1 - start_;  // the index of the part's last point within it
+        if (n < 0) return false;
+        if (lines_) return n >= 1 && apart_;
+        if (!area_) return true;
+        if (n < 3 || cur_x_ != x0_ || cur_y_ != y0_) return false;
+        const double sum = sum_ + static_cast<double>(cur_x_ - x0_) * static_cast<double>(y1_ - prev_y_);
+        return 0.5 * sum > 0.0;
+    }
+
+    const GeometryBlobHeader& h_;
+    bool lines_ = false, area_ = false, separators_allowed_ = false, apart_ = false;
+    int32_t start_ = 0;
+    int64_t separators_ = 0, table_count_ = 0;
+    const unsigned char* table_ = nullptr;
+    const unsigned char* table_end_ = nullptr;
+    int64_t minx_ = INT64_MAX, miny_ = INT64_MAX, maxx_ = INT64_MIN, maxy_ = INT64_MIN;
+    int64_t x0_ = 0, y0_ = 0, y1_ = 0, prev_y_ = 0, cur_x_ = 0, cur_y_ = 0;
+    double sum_ = 0.0;
+};
+
+// n z values or measures after the points, summed from their differences as the decoder sums
+// them, each in its range (no separator among the points: their values are not held to one).
+bool S_values_in_range(Stream& s, int32_t n, bool measure)
+{
+    int64_t v = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        int64_t d = 0;
+        if (!s.next(&d)) return false;
+        v = jxs::wrap_add(v, d);
+        if (measure ? !S_m_in_range(v) : !S_z_in_range(v)) return false;
+    }
+    return true;
+}
+
+int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box)
+{
+    if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
+    GeometryBlobHeader h;
+    S_harray_to_header(blob, &h);
+    const int32_t n = h.point_count;
+    if (n < 1 || h.entity == SG_ENTITY_NIL || !S_known_entity(h.entity)) return 0;
+    if (h.entity == SG_ENTITY_POINT && n != 1) return 0;
+    const unsigned char* end = blob + length;
+    const unsigned char* p = blob + NATIVE_BLOB_HEADER;
+    int64_t stored[4] = {0, 0, 0, 0};
+    if (n > 10) {
+        for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &stored[i]);
+    }
+    CheckedWalk walk(h);
+    if (p && S_is_multipart_table(h.entity)) {
+        int64_t count = 0;
+        p = JXS_decode_varINT64_n(p, end, &count);
+        if (!p || count < 0) return 0;
+        walk.table(p, end, count);
+        // The byte string follows the sizes.
+        for (int64_t i = 0; p && i < count; ++i) {
+            int64_t ignored;
+            p = JXS_decode_varINT64_n(p, end, &ignored);
+        }
+    }
+    // The byte string's header: its length within the blob, and content bits of z and measures
+    // only (the flags of annotations and parametric shapes go to the full decoder).
+    if (!p || end - p < JXS_COMP_HEADER_SIZE || end - p > INT32_MAX) return 0;
+    int32_t body = 0;
+    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body > end - p - JXS_COMP_HEADER_SIZE) return 0;
+    const int content = p[5];
+    if ((content & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, content))
+        return 0;
+    const bool z = content & JXS_CONTENT_Z, m = content & JXS_CONTENT_M;
+    if (static_cast<int64_t>(n) * (2 + z + m) > body) return 0;
+    Stream s{p + JXS_COMP_HEADER_SIZE, p + JXS_COMP_HEADER_SIZE + body};
+    int64_t x = 0, y = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        int64_t dx, dy;
+        // Both codings from windows while sixteen bytes are left, else one at a time, bounded.
+        const unsigned char* after = s.end - s.pos >= 16 ? jxs::decode_i64_window(s.pos, &dx) : nullptr;
+        if (after && (after = jxs::decode_i64_window(after, &dy))) s.pos = after;
+        else if (!s.next(&dx) || !s.next(&dy)) return 0;
+        x = jxs::wrap_add(x, dx);
+        y = jxs::wrap_add(y, dy);
+        if (!walk.point(i, x, y)) return 0;
+    }
+    if (!walk.finish(n, stored)) return 0;
+    if ((z || m) && walk.separators() > 0) return 0;
+    if ((z && !S_values_in_range(s, n, false)) || (m && !S_values_in_range(s, n, true))) return 0;
+    *srid = h.srid;
+    *box = walk.box();
+    return 1;
+}
+
+// The extent of a blob read by the full decoder and its check (a parametric shape's that of
+// its parameters, an empty geometry's the empty envelope); the decoder's error for a blob that
+// does not read whole.
+int S_decoded_extent(const unsigned char* blob, int64_t length, const SgCoordRef& cr, SgIntEnvelope* out)
+{
+    comp_feature f{};
+    SgCoordRef local = S_bare_coordref(cr);
+    SgShape& s = f.feature_shape;
+    s.coordref = &local;
+    int sql_type = 0;
+    int st = db_blob_to_compressed_feature(blob, length, &f, &sql_type);
+    if (!st) {
+        SgsShapeSetActive(&s);
+        st = JXS_feature_plain_point(&f) == 0 ? 0 : JXS_feature_uncompress(1, &f, nullptr);
+        if (st == -999) st = kNoMemory;
+    }
+    if (!st) st = db_blob_check_decoded(blob, length, &f, sql_type);
+    if (!st && s.entity == SG_ENTITY_NIL) {
+        *out = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
+                SG_EMPTY_INT_ENVELOPE_MAX};
+    } else if (!st && s.parametric) {
+        if (SgsParametricNvelop(&s)) st = kFailed;
+        *out = s.envelope;
+    } else if (!st) {
+        SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (int32_t i = 0; i < s.numpts; ++i) {
+            const SgSimpleIntPoint& q = s.points[i];
+            if (SgIsPartSeparator(q)) continue;
+            e = {std::min(e.minx, q.x), std::min(e.miny, q.y), std::max(e.maxx, q.x), std::max(e.maxy, q.y)};
+        }
+        *out = e;
+    }
+    SgsFree(s.parametric);
+    s.parametric = nullptr;
+    s.coordref = nullptr;
+    JXS_comp_feature_free(&f);
+    return st;
+}
+
 }  // namespace
 
 extern "C" int S_fold_entity(int entity)
@@ -556,78 +773,15 @@ extern "C" int db_geometry_blob_get_system_extent(const unsigned char* blob, int
 {
     if (!cr) return kNoCoordRef;
     if (length < NATIVE_BLOB_HEADER) return kFailed;
-    GeometryBlobHeader h;
-    S_harray_to_header(blob, &h);
-    if (h.magic != NATIVE_BLOB_MAGIC) return kInvalidShape;
-    const unsigned char* end = blob + length;
-    SgIntEnvelope& e = *out;
-    if (h.entity == 0 && h.point_count == 0) {
-        e = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
-             SG_EMPTY_INT_ENVELOPE_MAX};
-        return 0;
-    }
-    // Points without an entity, or an entity without points, read as nothing.
-    if (h.entity == 0 || h.point_count < 1) return kInvalidShape;
-    // The envelope stored above 10 points is answered only when the coordinates (or a parametric
-    // shape's parameters) give the same: a damaged one must not place the geometry elsewhere.
-    int64_t stored[4];
-    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, stored);
-    if (!p || end - p < JXS_COMP_HEADER_SIZE) return kInvalidShape;
-    const auto agrees = [&](const SgIntEnvelope& found) {
-        return h.point_count <= 10 || (found.minx == stored[0] && found.miny == stored[1] &&
-                                       found.maxx == stored[2] && found.maxy == stored[3]);
-    };
-    comp_feature probe{};
-    probe.buffer = const_cast<unsigned char*>(p);
-    probe.buffer_capacity = static_cast<int32_t>(end - p);
-    if (JXS_comp_feature_is_parametric(&probe)) {
-        // Decode the parameters on a transient shape and take their envelope.
-        comp_feature f{};
-        SgCoordRef local = S_bare_coordref(*cr);
-        f.feature_shape.coordref = &local;
-        f.feature_shape.numpts = h.point_count;
-        f.feature_shape.entity = h.entity;
-        f.buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(end - p)));
-        if (!f.buffer) return kNoMemory;
-        memcpy(f.buffer, p, static_cast<size_t>(end - p));
-        f.buffer_capacity = static_cast<int32_t>(end - p);
-        SgsShapeSetActive(&f.feature_shape);
-        int st = JXS_feature_uncompress(1, &f, nullptr) ? kFailed : 0;
-        if (!st && SgsParametricNvelop(&f.feature_shape)) st = kFailed;
-        e = f.feature_shape.envelope;
-        f.feature_shape.coordref = nullptr;
-        JXS_comp_feature_free(&f);
-        SgsFree(f.feature_shape.parametric);
-        if (!st && !agrees(e)) st = kInvalidShape;
-        return st;
-    }
-    int64_t table[4];
-    if (int st = S_walk_stream(p, end - p, h.point_count, true, false, table, 4)) return st;
-    e = {table[0], table[1], table[2], table[3]};
-    return agrees(e) ? 0 : kInvalidShape;
+    if (blob[0] != NATIVE_BLOB_MAGIC) return kInvalidShape;
+    int srid = 0;
+    if (S_checked_walk(blob, length, &srid, out)) return 0;
+    return S_decoded_extent(blob, length, *cr, out);
 }
 
 extern "C" int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box)
 {
-    if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
-    GeometryBlobHeader h;
-    S_harray_to_header(blob, &h);
-    if (h.point_count < 1 || h.entity == 0) return 0;
-    const unsigned char* end = blob + length;
-    int64_t stored[4], v[4];
-    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, stored);
-    if (!p || end - p < JXS_COMP_HEADER_SIZE) return 0;
-    comp_feature probe{};
-    probe.buffer = const_cast<unsigned char*>(p);
-    probe.buffer_capacity = static_cast<int32_t>(end - p);
-    // The walk of the coordinates, which a stored envelope must equal.
-    if (JXS_comp_feature_is_parametric(&probe) || S_walk_stream(p, end - p, h.point_count, true, false, v, 4))
-        return 0;
-    if (h.point_count > 10 && !std::equal(v, v + 4, stored)) return 0;
-    if (v[0] > v[2] || v[1] > v[3]) return 0;
-    *srid = h.srid;
-    *box = {v[0], v[1], v[2], v[3]};
-    return 1;
+    return S_checked_walk(blob, length, srid, box) ? 1 : 0;
 }
 
 extern "C" int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
@@ -643,7 +797,12 @@ extern "C" int db_rectangle_to_blob(int srid, int sql_type, const SgIntEnvelope*
     S_put_blob_header(out, srid, 5, sql_type, 8);
     // Five points (no stored envelope at so few), counterclockwise from the lower left corner,
     // coded as the first point and the differences from each point to the next.
-    const int64_t w = e->maxx - e->minx, h = e->maxy - e->miny;
-    const int64_t coded[10] = {e->minx, e->miny, w, 0, 0, h, -w, 0, 0, -h};
+    // Differences modulo 2^64, as the decoder sums them back: an envelope from the readers lies
+    // within the system's range, where these are the plain differences.
+    const auto minus = [](int64_t a, int64_t b) {
+        return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    };
+    const int64_t w = minus(e->maxx, e->minx), h = minus(e->maxy, e->miny);
+    const int64_t coded[10] = {e->minx, e->miny, w, 0, 0, h, minus(0, w), 0, 0, minus(0, h)};
     return S_put_short_body(out, coded, 10);
 }

@@ -140,9 +140,9 @@ TEST_F(NativeFile, DamagedBlobsReadWholeOrNotAtAll)
         {"SELECT ST_NumInteriorRing(" + hex_literal(line_as_polygon) + ")", kiv("ST_Numinteriorring", -27, "Invalid shape", 2)},
         // 3: a stored box that disagrees with the points is answered by no function.
         {"SELECT ST_MinY(" + hex_literal(holes) + "), ST_MaxX(" + hex_literal(holes) + ")", "1.0|11.0"},
-        {"SELECT ST_MinY(" + hex_literal(box) + ")", "ERROR: ST_MinY: Invalid geometry type "},
+        {"SELECT ST_MinY(" + hex_literal(box) + ")", kiv("ST_MinY", -27, "Invalid shape", 2)},
         {"SELECT ST_AsText(" + hex_literal(box) + ")", broken_text},
-        {"SELECT ST_EnvIntersects(" + hex_literal(box) + ", 0, 0, 20, 20)", "ERROR: ST_EnvIntersects: Invalid geometry type "},
+        {"SELECT ST_EnvIntersects(" + hex_literal(box) + ", 0, 0, 20, 20)", kiv("ST_EnvIntersects", -27, "Invalid shape", 2)},
         {"SELECT ST_Intersects(" + hex_literal(box) + ", ST_GeomFromText('POINT (3 3)', 4326))", kiv("ST_Intersects", -27, "Invalid shape", 2)},
         // 4: z as the kind names it and the byte string holds it, or no point at all.
         {"SELECT ST_AsText(" + hex_literal(point_z) + "), ST_Z(" + hex_literal(point_z) + ")", "POINT Z ( 1.0 45.0 10.0)|10.0"},
