@@ -325,114 +325,6 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
     return 0;
 }
 
-// A walk over a blob's coordinates that checks, as it goes, everything the decoder and
-// db_blob_check_decoded would check of the same blob, so that a box is answered only for a blob
-// that every reader reads: a known entity of one point or more, a kind that fits it and the byte
-// string's content, tables that read, points within the byte string's own length and in the
-// system's range, parts as the entity allows them, line parts with length, the part table and a
-// stored envelope equal to the walk's, and each area part one ring (closed by its last point)
-// that runs counterclockwise about an area, its area summed as the staging of the rings sums it.
-// z values and measures are read and held to their ranges as well. Answers 1 with the SRID and
-// the box of the points; 0 when the blob is not of that plain form or does not read, which the
-// full decoder then decides (empty and parametric geometries, rings with holes, annotations).
-class CheckedWalk {
-public:
-    CheckedWalk(const GeometryBlobHeader& h) : h_(h)
-    {
-        const int base = h.entity & 0xFF;
-        lines_ = base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE;
-        area_ = base == SG_ENTITY_AREA;
-        separators_allowed_ = (h.entity & SG_ENTITY_MULTIPART) && !(h.entity & SG_ENTITY_POINT);
-    }
-
-    // The next point (index i); false when the blob is not one the walk answers for.
-    bool point(int32_t i, int64_t x, int64_t y)
-    {
-        if (SgIsPartSeparator({x, y})) return separator(i);
-        if (static_cast<uint64_t>(x) > kMaxValue || static_cast<uint64_t>(y) > kMaxValue) return false;
-        minx_ = std::min(minx_, x);
-        miny_ = std::min(miny_, y);
-        maxx_ = std::max(maxx_, x);
-        maxy_ = std::max(maxy_, y);
-        const int32_t k = i - start_;
-        if (k == 0) {
-            x0_ = x, y0_ = y;
-        } else {
-            apart_ |= x != x0_ || y != y0_;
-            if (k == 1) {
-                y1_ = y;
-                prev_y_ = y0_;
-            } else {
-                // The term of the point before this one, in the order the ring's area is summed.
-                sum_ += static_cast<double>(cur_x_ - x0_) * static_cast<double>(y - prev_y_);
-                prev_y_ = cur_y_;
-            }
-            cur_x_ = x, cur_y_ = y;
-        }
-        return true;
-    }
-
-    // After the last point: the last part, the counts and the stored envelope.
-    bool finish(int32_t n, const int64_t* stored)
-    {
-        if (!part_ends(n)) return false;
-        if (table_ && separators_ != table_count_) return false;
-        if (h_.point_count > 10 &&
-            (minx_ != stored[0] || miny_ != stored[1] || maxx_ != stored[2] || maxy_ != stored[3]))
-            return false;
-        return true;
-    }
-
-    void table(const unsigned char* pos, const unsigned char* end, int64_t count)
-    {
-        table_ = pos;
-        table_end_ = end;
-        table_count_ = count;
-    }
-    int64_t separators() const { return separators_; }
-    SgIntEnvelope box() const { return {minx_, miny_, maxx_, maxy_}; }
-
-private:
-    static constexpr uint64_t kMaxValue = uint64_t{1} << 53;
-
-    bool separator(int32_t i)
-    {
-        if (!separators_allowed_ || !part_ends(i)) return false;
-        int64_t size = 0;
-        if (!table_ || separators_ >= table_count_ || !(table_ = JXS_decode_varINT64_n(table_, table_end_, &size)) ||
-            size != i + 1 - start_)
-            return false;
-        ++separators_;
-        start_ = i + 1;
-        apart_ = false;
-        sum_ = 0.0;
-        return true;
-    }
-
-    // The part from start_ to before index end: not empty, a line with length, an area one
-    // ring closed by its last point whose summed area is above 0 (staging's own test).
-    bool part_ends(int32_t end) const
-    {
-        const int32_t n = end - 1 - start_;  // the index of the part's last point within it
-        if (n < 0) return false;
-        if (lines_) return n >= 1 && apart_;
-        if (!area_) return true;
-        if (n < 3 || cur_x_ != x0_ || cur_y_ != y0_) return false;
-        const double sum = sum_ + static_cast<double>(cur_x_ - x0_) * static_cast<double>(y1_ - prev_y_);
-        return 0.5 * sum > 0.0;
-    }
-
-    const GeometryBlobHeader& h_;
-    bool lines_ = false, area_ = false, separators_allowed_ = false, apart_ = false;
-    int32_t start_ = 0;
-    int64_t separators_ = 0, table_count_ = 0;
-    const unsigned char* table_ = nullptr;
-    const unsigned char* table_end_ = nullptr;
-    int64_t minx_ = INT64_MAX, miny_ = INT64_MAX, maxx_ = INT64_MIN, maxy_ = INT64_MIN;
-    int64_t x0_ = 0, y0_ = 0, y1_ = 0, prev_y_ = 0, cur_x_ = 0, cur_y_ = 0;
-    double sum_ = 0.0;
-};
-
 // n z values or measures after the points, summed from their differences as the decoder sums
 // them, each in its range (no separator among the points: their values are not held to one).
 bool S_values_in_range(Stream& s, int32_t n, bool measure)
@@ -447,6 +339,116 @@ bool S_values_in_range(Stream& s, int32_t n, bool measure)
     return true;
 }
 
+// The part table's sizes, read as the walk meets the separators.
+struct PartTable {
+    const unsigned char* pos = nullptr;
+    const unsigned char* end = nullptr;
+    int64_t count = 0, seen = 0;
+    // The next stored size must be SIZE (the part's points and its separator).
+    bool next(int64_t size)
+    {
+        int64_t stored = 0;
+        if (!pos || seen >= count || !(pos = JXS_decode_varINT64_n(pos, end, &stored)) || stored != size) return false;
+        ++seen;
+        return true;
+    }
+};
+
+// The points of a plain byte string, part by part, checked as the decoder and
+// db_blob_check_decoded check them: every part holds a point, separators only where the entity
+// has parts and the table their sizes, a line part has length, and an area part is one ring,
+// closed by its last point, whose area summed as staging sums it (SgsShellArea) is above 0.
+// Fills the box of the points; false for anything else.
+template <bool Lines, bool Area>
+bool S_walk_parts(Stream& s, int32_t n, bool separators_allowed, PartTable& table, SgIntEnvelope& box)
+{
+    // The cursor and the sums live in locals, so that the loop keeps them in registers.
+    const unsigned char* pos = s.pos;
+    const unsigned char* const end = s.end;
+    int64_t x = 0, y = 0;
+    int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
+    const auto read = [&pos, end, &x, &y]() {
+        int64_t dx, dy;
+        // Both codings from windows while sixteen bytes are left, else one at a time, bounded.
+        const unsigned char* after = end - pos >= 16 ? jxs::decode_i64_window(pos, &dx) : nullptr;
+        if (after && (after = jxs::decode_i64_window(after, &dy))) {
+            pos = after;
+        } else {
+            Stream one{pos, end};
+            if (!one.next(&dx) || !one.next(&dy)) return false;
+            pos = one.pos;
+        }
+        x = jxs::wrap_add(x, dx);
+        y = jxs::wrap_add(y, dy);
+        return true;
+    };
+    int32_t left = n;  // points not yet read
+    while (left > 0) {
+        if (!read() || SgIsPartSeparator({x, y})) return false;
+        --left;
+        const int64_t x0 = x, y0 = y;
+        minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+        int64_t y1 = 0, prev_y = y0, cx = x, cy = y;
+        double sum = 0.0;
+        bool apart = false, separated = false;
+        int32_t k = 1;  // points of the part read
+        if constexpr (Area) {
+            // The second point starts the sum: the ring's area is summed from the first point on.
+            if (left > 0) {
+                if (!read()) return false;
+                --left;
+                if (x == -1 && y == 0) {
+                    separated = true;
+                } else {
+                    minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+                    y1 = y, cx = x, cy = y;
+                    k = 2;
+                }
+            }
+        }
+        for (; !separated && left > 0; ++k) {
+            if (!read()) return false;
+            --left;
+            if (x == -1 && y == 0) {
+                separated = true;
+                break;
+            }
+            minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+            if constexpr (Lines) apart |= (x != x0) | (y != y0);
+            if constexpr (Area) {
+                // The term of the point before this one, in the order SgsShellArea sums them.
+                sum += static_cast<double>(cx - x0) * static_cast<double>(y - prev_y);
+                prev_y = cy, cx = x, cy = y;
+            }
+        }
+        if constexpr (Lines) {
+            if (k < 2 || !apart) return false;
+        }
+        if constexpr (Area) {
+            if (k < 4 || cx != x0 || cy != y0) return false;
+            sum += static_cast<double>(cx - x0) * static_cast<double>(y1 - prev_y);
+            if (!(0.5 * sum > 0.0)) return false;
+        }
+        // The part and its separator take k + 1 entries of the point array.
+        if (separated && (!separators_allowed || left == 0 || !table.next(k + 1))) return false;
+    }
+    s.pos = pos;
+    if (table.seen != table.count) return false;
+    // The points in the system's range (a separator is never among them).
+    constexpr int64_t kMax = int64_t{1} << 53;
+    if (minx < 0 || miny < 0 || maxx > kMax || maxy > kMax) return false;
+    box = {minx, miny, maxx, maxy};
+    return true;
+}
+
+// A walk over a blob's coordinates that checks, as it goes, everything the decoder and
+// db_blob_check_decoded would check of the same blob, so that a box is answered only for a blob
+// that every reader reads: a known entity of one point or more, a kind that fits it and the byte
+// string's content, tables that read, points within the byte string's own length and in the
+// system's range, parts as S_walk_parts checks them, and a stored envelope equal to the walk's;
+// z values and measures are read and held to their ranges as well. Answers 1 with the SRID and
+// the box of the points; 0 when the blob is not of that plain form or does not read, which the
+// full decoder then decides (empty and parametric geometries, rings with holes, annotations).
 int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box)
 {
     if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
@@ -461,14 +463,14 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     if (n > 10) {
         for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &stored[i]);
     }
-    CheckedWalk walk(h);
+    PartTable table;
     if (p && S_is_multipart_table(h.entity)) {
-        int64_t count = 0;
-        p = JXS_decode_varINT64_n(p, end, &count);
-        if (!p || count < 0) return 0;
-        walk.table(p, end, count);
+        p = JXS_decode_varINT64_n(p, end, &table.count);
+        if (!p || table.count < 0) return 0;
+        table.pos = p;
+        table.end = end;
         // The byte string follows the sizes.
-        for (int64_t i = 0; p && i < count; ++i) {
+        for (int64_t i = 0; p && i < table.count; ++i) {
             int64_t ignored;
             p = JXS_decode_varINT64_n(p, end, &ignored);
         }
@@ -484,22 +486,19 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     const bool z = content & JXS_CONTENT_Z, m = content & JXS_CONTENT_M;
     if (static_cast<int64_t>(n) * (2 + z + m) > body) return 0;
     Stream s{p + JXS_COMP_HEADER_SIZE, p + JXS_COMP_HEADER_SIZE + body};
-    int64_t x = 0, y = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        int64_t dx, dy;
-        // Both codings from windows while sixteen bytes are left, else one at a time, bounded.
-        const unsigned char* after = s.end - s.pos >= 16 ? jxs::decode_i64_window(s.pos, &dx) : nullptr;
-        if (after && (after = jxs::decode_i64_window(after, &dy))) s.pos = after;
-        else if (!s.next(&dx) || !s.next(&dy)) return 0;
-        x = jxs::wrap_add(x, dx);
-        y = jxs::wrap_add(y, dy);
-        if (!walk.point(i, x, y)) return 0;
-    }
-    if (!walk.finish(n, stored)) return 0;
-    if ((z || m) && walk.separators() > 0) return 0;
+    const int base = h.entity & 0xFF;
+    const bool separators_allowed = (h.entity & SG_ENTITY_MULTIPART) && !(h.entity & SG_ENTITY_POINT);
+    SgIntEnvelope e;
+    bool ok;
+    if (base == SG_ENTITY_AREA) ok = S_walk_parts<false, true>(s, n, separators_allowed, table, e);
+    else if (base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE) ok = S_walk_parts<true, false>(s, n, separators_allowed, table, e);
+    else ok = S_walk_parts<false, false>(s, n, separators_allowed, table, e);
+    if (!ok) return 0;
+    if (n > 10 && (e.minx != stored[0] || e.miny != stored[1] || e.maxx != stored[2] || e.maxy != stored[3])) return 0;
+    if ((z || m) && table.count > 0) return 0;
     if ((z && !S_values_in_range(s, n, false)) || (m && !S_values_in_range(s, n, true))) return 0;
     *srid = h.srid;
-    *box = walk.box();
+    *box = e;
     return 1;
 }
 
