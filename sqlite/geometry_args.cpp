@@ -619,7 +619,7 @@ int S_extent_argument(sqlite3_context* context, sqlite3_value** argv, int index,
 // refused with the decoder's error, as every other reader refuses it.
 void S_report_extent_failure(sqlite3_context* context, const char* function, bool geopackage, int status)
 {
-    if (!geopackage && status != -1) db_report_kiv_error(context, function, status, 2);
+    if (!geopackage) db_report_kiv_error(context, function, status, 2);
     else db_report_message(context, "%s: Invalid geometry type ", function);
 }
 
