@@ -166,6 +166,7 @@ TEST_F(ReadableValues, GeoPackageValuesOutsideTheirSystemAreRefusedOnEveryWriteP
         for (const std::string& sql : writes) EXPECT_EQ(c->query(sql), refusal(kOutOfRange)) << sql;
         const std::string answer = c->query("SELECT ST_AsText(" + far + ")");
         EXPECT_NE(answer.find("failed with KIV error -139:"), std::string::npos) << answer;
+        EXPECT_EQ(c->query("SELECT ST_IsValid(" + far + "), ST_IsValid(" + inside + ")"), "0|1") << far;
     }
     EXPECT_EQ(c->query("SELECT id, ST_AsText(g) FROM t"), "1|POINT ( 7.0 45.0)");
 
