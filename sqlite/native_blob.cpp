@@ -7,6 +7,7 @@
 #include <string.h>
 #include <algorithm>
 #include <vector>
+#include "shape/kernel/sg_staged.h"
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_kinds.h"
@@ -16,7 +17,6 @@
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/sg_units.h"
-#include "shape/kernel/sg_staged.h"
 
 namespace {
 
@@ -286,7 +286,7 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
     // Whether the current line part has a point apart from its first: a part of one point
     // repeated has no length, and its text and WKB would not read back.
     bool apart = false;
-    const SgStatus too_few = JXS_map_shape_error_to_kiv(SG_TOO_FEW_POINTS);
+    const int too_few = JXS_map_shape_error_to_kiv(SG_TOO_FEW_POINTS);
     for (int32_t i = 0; i < n; ++i) {
         const SgSimpleIntPoint& p = s.points[i];
         if (!SgIsPartSeparator(p)) {
