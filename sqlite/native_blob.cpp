@@ -367,9 +367,10 @@ bool S_walk_parts(Stream& s, int32_t n, bool separators_allowed, PartTable& tabl
     const unsigned char* const end = s.end;
     int64_t x = 0, y = 0;
     int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
-    const auto read = [&pos, end, &x, &y]() {
+    // Both codings from windows while sixteen bytes are left, else one at a time, bounded; the
+    // sums modulo 2^64 as the decoder takes them. Inlined: it runs once per point.
+    const auto read = [&pos, end, &x, &y]() __attribute__((always_inline)) {
         int64_t dx, dy;
-        // Both codings from windows while sixteen bytes are left, else one at a time, bounded.
         const unsigned char* after = end - pos >= 16 ? jxs::decode_i64_window(pos, &dx) : nullptr;
         if (after && (after = jxs::decode_i64_window(after, &dy))) {
             pos = after;
