@@ -214,11 +214,12 @@ bool S_value(sqlite3_context* context, sqlite3_value* arg, const Column& c, cons
 }
 
 // Reports a blob that does not read whole, and answers false: one whose counts reach past its
-// bytes or whose header is broken, a native blob that the readers' own decoding refuses (every
-// part and point decoded, kind, counts, part table, rings and stored envelope checked against
-// each other), or a GeoPackage blob whose header calls it empty when its geometry is not, or the
-// other way round. A value a function of the connection just made, or the one a check is
-// writing back, is read whole already.
+// bytes or whose header is broken, a blob that the readers' own decoding refuses (a native
+// blob's every part and point decoded, kind, counts, part table, rings and stored envelope
+// checked against each other; a GeoPackage blob's WKB read into the system of its srs_id, whose
+// range its coordinates must lie in, with its rings parsed), or a GeoPackage blob whose header
+// calls it empty when its geometry is not, or the other way round. A value a function of the
+// connection just made, or the one a check is writing back, is read whole already.
 bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFacts& v, const unsigned char* blob,
                    int64_t length, const char* maker)
 {
@@ -226,16 +227,23 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
     if (maker == info->result_function || S_value_being_rewritten(info, argv[0])) return true;
     int st = 0;
     bool empty = v.empty;
+    // A blob of one point and nothing else reads as the general decoder reads it.
+    int srid = 0, kind = 0, content = 0;
+    int64_t x = 0, y = 0;
+    const bool plain = !v.geopackage && db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y);
     if (v.geopackage) {
-        // The WKB's structure is walked; its coordinates are read by every reader as they are.
+        // The WKB's structure is walked first: the counts within its bytes, and its emptiness.
         int none = 0;
         st = db_geopackage_blob_check_whole(blob, length, &none);
         empty = none != 0;
-    } else {
-        // A blob of one point and nothing else reads as the general decoder reads it.
-        int srid = 0, kind = 0, content = 0;
-        int64_t x = 0, y = 0;
-        if (db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y)) return true;
+    }
+    // A GeoPackage collection is read by kind (its polygons, lines or points), never whole: its
+    // structure is what the column checks.
+    GeoPackageBlobHeader gh;
+    const bool collection = v.geopackage && st == 0 && db_geopackage_blob_get_geometry_header(blob, length, &gh) == 0 &&
+                            gh.wkb_type % 1000 == 7;
+    if (st == 0 && !plain && !collection) {
+        // Then read as every reader reads it.
         RowFeature f(context);
         GlobalFuncInfo snapshot = *info;
         const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, maker, f.get(), &st);

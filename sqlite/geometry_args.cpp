@@ -615,6 +615,14 @@ int S_extent_argument(sqlite3_context* context, sqlite3_value** argv, int index,
     return 1;
 }
 
+// A native blob's extent is read only for a blob that reads whole: one that does not is
+// refused with the decoder's error, as every other reader refuses it.
+void S_report_extent_failure(sqlite3_context* context, const char* function, bool geopackage, int status)
+{
+    if (!geopackage) db_report_kiv_error(context, function, status, 2);
+    else db_report_message(context, "%s: Invalid geometry type ", function);
+}
+
 }  // namespace
 
 extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* given,
@@ -642,7 +650,7 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
                         : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
     if (work) work->extent = {st == 0, length, hash, cr, out->envelope};
     if (st) {
-        db_report_message(context, "%s: Invalid geometry type ", function);
+        S_report_extent_failure(context, function, gpkg, st);
         return 0;
     }
     out->coordref = cr;
@@ -673,8 +681,8 @@ extern "C" int S_GeometryArg2SystemExtent(sqlite3_context* context, sqlite3_valu
         }
         return 1;
     }
-    if (db_geometry_blob_get_system_extent(blob, length, *coordref, envelope)) {
-        db_report_message(context, "%s: Invalid geometry type ", function);
+    if (const int st = db_geometry_blob_get_system_extent(blob, length, *coordref, envelope)) {
+        S_report_extent_failure(context, function, false, st);
         return 0;
     }
     return 1;

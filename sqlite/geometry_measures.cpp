@@ -17,6 +17,7 @@
 #include "shape/model/sg_parts.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
+#include "sqlite/db_messages.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_types.h"
@@ -461,6 +462,17 @@ extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_val
     int valid = 0;
     if (S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage)) {
         valid = db_geopackage_is_valid(blob, length);
+        GeoPackageBlobHeader h;
+        // Valid only when it reads as every reader reads it (a collection is read by kind).
+        if (valid && db_geopackage_blob_get_geometry_header(blob, length, &h) == 0 && h.wkb_type % 1000 != 7) {
+            RowFeature f(context);
+            GlobalFuncInfo snapshot = *S_info(context);
+            int status = 0;
+            const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, "ST_IsValid", f.get(), &status);
+            S_restore_execution_context(context, &snapshot);
+            if (status == DB_NOMEM) return sqlite3_result_error_nomem(context);
+            valid = decoded ? 1 : 0;
+        }
     } else if (S_native_blob_is_valid(blob, length)) {
         valid = S_native_geometry_verifies(blob, length);
         if (valid < 0) return sqlite3_result_error_nomem(context);

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <algorithm>
 #include <vector>
+#include "shape/kernel/sg_staged.h"
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_kinds.h"
@@ -247,6 +248,24 @@ int S_check_parametric(SgShape& s, const GeometryBlobHeader& h, const int64_t* s
                                                                                                     : kInvalidShape;
 }
 
+// The rings of an area as its text and WKB writers stage them: every ring closes, the first of
+// each part runs counterclockwise and the later ones (its holes) clockwise, each enclosing an
+// area. A ring of one point repeated, one that goes there and back or one whose points lie on a
+// line encloses none, and no writer writes it. Staging sets the multipart bit from the parts
+// it finds; the entity is kept as stored.
+int S_check_rings(SgShape& s)
+{
+    const int16_t entity = s.entity;
+    SgStagedShape staged{};
+    staged.shape = &s;
+    const SgStatus st = SgsStageShape(&staged, nullptr);
+    SgsFree(staged.block);
+    s.entity = entity;
+    if (st == SG_SUCCESS) return 0;
+    if (st == SG_OUT_OF_MEMORY) return kNoMemory;
+    return JXS_map_shape_error_to_kiv(SG_SHAPE_INTEGRITY_ERROR);
+}
+
 // The decoded points of a non-parametric shape against the header and tables: parts between
 // separators are never empty (separators only in multipart lines and areas), line parts hold two
 // points or more, the part table's sizes are those of the parts, the stored envelope (above 10
@@ -264,6 +283,10 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
     int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
     int32_t start = 0;
     int64_t separators = 0;
+    // Whether the current line part has a point apart from its first: a part of one point
+    // repeated has no length, and its text and WKB would not read back.
+    bool apart = false;
+    const int too_few = JXS_map_shape_error_to_kiv(SG_TOO_FEW_POINTS);
     for (int32_t i = 0; i < n; ++i) {
         const SgSimpleIntPoint& p = s.points[i];
         if (!SgIsPartSeparator(p)) {
@@ -271,9 +294,12 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
             miny = std::min(miny, p.y);
             maxx = std::max(maxx, p.x);
             maxy = std::max(maxy, p.y);
+            apart |= i > start && (p.x != s.points[start].x || p.y != s.points[start].y);
             continue;
         }
         if (!separators_allowed || i == start || (lines && i - start < 2)) return kInvalidShape;
+        if (lines && !apart) return too_few;
+        apart = false;
         // The table holds each part's size with its separator, the last part's left out.
         int64_t size = 0;
         if (!has_table || separators >= table_count || !(table = JXS_decode_varINT64_n(table, end, &size)) ||
@@ -283,6 +309,7 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
         start = i + 1;
     }
     if (start == n || (lines && n - start < 2)) return kInvalidShape;
+    if (lines && !apart) return too_few;
     if (!S_zm_in_range(s, content & JXS_CONTENT_Z, content & JXS_CONTENT_M)) return kInvalidShape;
     if (has_table && separators != table_count) return kInvalidShape;
     if (h.point_count > 10 &&
@@ -293,8 +320,226 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
         // No rings counted over points: a part does not parse into closed rings.
         if (SgsShapeGetPartCounts(&s, &parts, &rings) != SG_SUCCESS || parts < 1 || rings < 1)
             return JXS_map_shape_error_to_kiv(SG_SHAPE_INTEGRITY_ERROR);
+        return S_check_rings(s);
     }
     return 0;
+}
+
+// n z values or measures after the points, summed from their differences as the decoder sums
+// them, each in its range (no separator among the points: their values are not held to one).
+bool S_values_in_range(Stream& s, int32_t n, bool measure)
+{
+    int64_t v = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        int64_t d = 0;
+        if (!s.next(&d)) return false;
+        v = jxs::wrap_add(v, d);
+        if (measure ? !S_m_in_range(v) : !S_z_in_range(v)) return false;
+    }
+    return true;
+}
+
+// The part table's sizes, read as the walk meets the separators.
+struct PartTable {
+    const unsigned char* pos = nullptr;
+    const unsigned char* end = nullptr;
+    int64_t count = 0, seen = 0;
+    // The next stored size must be SIZE (the part's points and its separator).
+    bool next(int64_t size)
+    {
+        int64_t stored = 0;
+        if (!pos || seen >= count || !(pos = JXS_decode_varINT64_n(pos, end, &stored)) || stored != size) return false;
+        ++seen;
+        return true;
+    }
+};
+
+// The points of a plain byte string, part by part, checked as the decoder and
+// db_blob_check_decoded check them: every part holds a point, separators only where the entity
+// has parts and the table their sizes, a line part has length, and an area part is one ring,
+// closed by its last point, whose area summed as staging sums it (SgsShellArea) is above 0.
+// Fills the box of the points; false for anything else.
+template <bool Lines, bool Area>
+bool S_walk_parts(Stream& s, int32_t n, bool separators_allowed, PartTable& table, SgIntEnvelope& box)
+{
+    // The cursor and the sums live in locals, so that the loop keeps them in registers.
+    const unsigned char* pos = s.pos;
+    const unsigned char* const end = s.end;
+    int64_t x = 0, y = 0;
+    int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
+    // Both codings from windows while sixteen bytes are left, else one at a time, bounded; the
+    // sums modulo 2^64 as the decoder takes them. Inlined: it runs once per point.
+    const auto read = [&pos, end, &x, &y]() __attribute__((always_inline)) {
+        int64_t dx, dy;
+        const unsigned char* after = end - pos >= 16 ? jxs::decode_i64_window(pos, &dx) : nullptr;
+        if (after && (after = jxs::decode_i64_window(after, &dy))) {
+            pos = after;
+        } else {
+            Stream one{pos, end};
+            if (!one.next(&dx) || !one.next(&dy)) return false;
+            pos = one.pos;
+        }
+        x = jxs::wrap_add(x, dx);
+        y = jxs::wrap_add(y, dy);
+        return true;
+    };
+    int32_t left = n;  // points not yet read
+    while (left > 0) {
+        if (!read() || SgIsPartSeparator({x, y})) return false;
+        --left;
+        const int64_t x0 = x, y0 = y;
+        minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+        int64_t y1 = 0, prev_y = y0, cx = x, cy = y;
+        double sum = 0.0;
+        bool apart = false, separated = false;
+        int32_t k = 1;  // points of the part read
+        if constexpr (Area) {
+            // The second point starts the sum: the ring's area is summed from the first point on.
+            if (left > 0) {
+                if (!read()) return false;
+                --left;
+                if (x == -1 && y == 0) {
+                    separated = true;
+                } else {
+                    minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+                    y1 = y, cx = x, cy = y;
+                    k = 2;
+                }
+            }
+        }
+        for (; !separated && left > 0; ++k) {
+            if (!read()) return false;
+            --left;
+            if (x == -1 && y == 0) {
+                separated = true;
+                break;
+            }
+            minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+            if constexpr (Lines) apart |= (x != x0) | (y != y0);
+            if constexpr (Area) {
+                // The term of the point before this one, in the order SgsShellArea sums them.
+                sum += static_cast<double>(cx - x0) * static_cast<double>(y - prev_y);
+                prev_y = cy, cx = x, cy = y;
+            }
+        }
+        if constexpr (Lines) {
+            if (k < 2 || !apart) return false;
+        }
+        if constexpr (Area) {
+            if (k < 4 || cx != x0 || cy != y0) return false;
+            sum += static_cast<double>(cx - x0) * static_cast<double>(y1 - prev_y);
+            if (!(0.5 * sum > 0.0)) return false;
+        }
+        // The part and its separator take k + 1 entries of the point array.
+        if (separated && (!separators_allowed || left == 0 || !table.next(k + 1))) return false;
+    }
+    s.pos = pos;
+    if (table.seen != table.count) return false;
+    // The points in the system's range (a separator is never among them).
+    constexpr int64_t kMax = int64_t{1} << 53;
+    if (minx < 0 || miny < 0 || maxx > kMax || maxy > kMax) return false;
+    box = {minx, miny, maxx, maxy};
+    return true;
+}
+
+// A walk over a blob's coordinates that checks, as it goes, everything the decoder and
+// db_blob_check_decoded would check of the same blob, so that a box is answered only for a blob
+// that every reader reads: a known entity of one point or more, a kind that fits it and the byte
+// string's content, tables that read, points within the byte string's own length and in the
+// system's range, parts as S_walk_parts checks them, and a stored envelope equal to the walk's;
+// z values and measures are read and held to their ranges as well. Answers 1 with the SRID and
+// the box of the points; 0 when the blob is not of that plain form or does not read, which the
+// full decoder then decides (empty and parametric geometries, rings with holes, annotations).
+int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box)
+{
+    if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
+    GeometryBlobHeader h;
+    S_harray_to_header(blob, &h);
+    const int32_t n = h.point_count;
+    if (n < 1 || h.entity == SG_ENTITY_NIL || !S_known_entity(h.entity)) return 0;
+    if (h.entity == SG_ENTITY_POINT && n != 1) return 0;
+    const unsigned char* end = blob + length;
+    const unsigned char* p = blob + NATIVE_BLOB_HEADER;
+    int64_t stored[4] = {0, 0, 0, 0};
+    if (n > 10) {
+        for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &stored[i]);
+    }
+    PartTable table;
+    if (p && S_is_multipart_table(h.entity)) {
+        p = JXS_decode_varINT64_n(p, end, &table.count);
+        if (!p || table.count < 0) return 0;
+        table.pos = p;
+        table.end = end;
+        // The byte string follows the sizes.
+        for (int64_t i = 0; p && i < table.count; ++i) {
+            int64_t ignored;
+            p = JXS_decode_varINT64_n(p, end, &ignored);
+        }
+    }
+    // The byte string's header: its length within the blob, and content bits of z and measures
+    // only (the flags of annotations and parametric shapes go to the full decoder).
+    if (!p || end - p < JXS_COMP_HEADER_SIZE || end - p > INT32_MAX) return 0;
+    int32_t body = 0;
+    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body > end - p - JXS_COMP_HEADER_SIZE) return 0;
+    const int content = p[5];
+    if ((content & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, content))
+        return 0;
+    const bool z = content & JXS_CONTENT_Z, m = content & JXS_CONTENT_M;
+    if (static_cast<int64_t>(n) * (2 + z + m) > body) return 0;
+    Stream s{p + JXS_COMP_HEADER_SIZE, p + JXS_COMP_HEADER_SIZE + body};
+    const int base = h.entity & 0xFF;
+    const bool separators_allowed = (h.entity & SG_ENTITY_MULTIPART) && !(h.entity & SG_ENTITY_POINT);
+    SgIntEnvelope e;
+    bool ok;
+    if (base == SG_ENTITY_AREA) ok = S_walk_parts<false, true>(s, n, separators_allowed, table, e);
+    else if (base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE) ok = S_walk_parts<true, false>(s, n, separators_allowed, table, e);
+    else ok = S_walk_parts<false, false>(s, n, separators_allowed, table, e);
+    if (!ok) return 0;
+    if (n > 10 && (e.minx != stored[0] || e.miny != stored[1] || e.maxx != stored[2] || e.maxy != stored[3])) return 0;
+    if ((z || m) && table.count > 0) return 0;
+    if ((z && !S_values_in_range(s, n, false)) || (m && !S_values_in_range(s, n, true))) return 0;
+    *srid = h.srid;
+    *box = e;
+    return 1;
+}
+
+// The extent of a blob read by the full decoder and its check (a parametric shape's that of
+// its parameters, an empty geometry's the empty envelope); the decoder's error for a blob that
+// does not read whole.
+int S_decoded_extent(const unsigned char* blob, int64_t length, const SgCoordRef& cr, SgIntEnvelope* out)
+{
+    comp_feature f{};
+    SgCoordRef local = S_bare_coordref(cr);
+    SgShape& s = f.feature_shape;
+    s.coordref = &local;
+    int sql_type = 0;
+    int st = db_blob_to_compressed_feature(blob, length, &f, &sql_type);
+    if (!st) {
+        SgsShapeSetActive(&s);
+        st = JXS_feature_plain_point(&f) == 0 ? 0 : JXS_feature_uncompress(1, &f, nullptr);
+        if (st == -999) st = kNoMemory;
+    }
+    if (!st) st = db_blob_check_decoded(blob, length, &f, sql_type);
+    if (!st && s.entity == SG_ENTITY_NIL) {
+        *out = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
+                SG_EMPTY_INT_ENVELOPE_MAX};
+    } else if (!st && s.parametric) {
+        if (SgsParametricNvelop(&s)) st = kFailed;
+        *out = s.envelope;
+    } else if (!st) {
+        SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (int32_t i = 0; i < s.numpts; ++i) {
+            const SgSimpleIntPoint& q = s.points[i];
+            if (SgIsPartSeparator(q)) continue;
+            e = {std::min(e.minx, q.x), std::min(e.miny, q.y), std::max(e.maxx, q.x), std::max(e.maxy, q.y)};
+        }
+        *out = e;
+    }
+    SgsFree(s.parametric);
+    s.parametric = nullptr;
+    s.coordref = nullptr;
+    JXS_comp_feature_free(&f);
+    return st;
 }
 
 }  // namespace
@@ -528,78 +773,15 @@ extern "C" int db_geometry_blob_get_system_extent(const unsigned char* blob, int
 {
     if (!cr) return kNoCoordRef;
     if (length < NATIVE_BLOB_HEADER) return kFailed;
-    GeometryBlobHeader h;
-    S_harray_to_header(blob, &h);
-    if (h.magic != NATIVE_BLOB_MAGIC) return kInvalidShape;
-    const unsigned char* end = blob + length;
-    SgIntEnvelope& e = *out;
-    if (h.entity == 0 && h.point_count == 0) {
-        e = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
-             SG_EMPTY_INT_ENVELOPE_MAX};
-        return 0;
-    }
-    // Points without an entity, or an entity without points, read as nothing.
-    if (h.entity == 0 || h.point_count < 1) return kInvalidShape;
-    // The envelope stored above 10 points is answered only when the coordinates (or a parametric
-    // shape's parameters) give the same: a damaged one must not place the geometry elsewhere.
-    int64_t stored[4];
-    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, stored);
-    if (!p || end - p < JXS_COMP_HEADER_SIZE) return kInvalidShape;
-    const auto agrees = [&](const SgIntEnvelope& found) {
-        return h.point_count <= 10 || (found.minx == stored[0] && found.miny == stored[1] &&
-                                       found.maxx == stored[2] && found.maxy == stored[3]);
-    };
-    comp_feature probe{};
-    probe.buffer = const_cast<unsigned char*>(p);
-    probe.buffer_capacity = static_cast<int32_t>(end - p);
-    if (JXS_comp_feature_is_parametric(&probe)) {
-        // Decode the parameters on a transient shape and take their envelope.
-        comp_feature f{};
-        SgCoordRef local = S_bare_coordref(*cr);
-        f.feature_shape.coordref = &local;
-        f.feature_shape.numpts = h.point_count;
-        f.feature_shape.entity = h.entity;
-        f.buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(end - p)));
-        if (!f.buffer) return kNoMemory;
-        memcpy(f.buffer, p, static_cast<size_t>(end - p));
-        f.buffer_capacity = static_cast<int32_t>(end - p);
-        SgsShapeSetActive(&f.feature_shape);
-        int st = JXS_feature_uncompress(1, &f, nullptr) ? kFailed : 0;
-        if (!st && SgsParametricNvelop(&f.feature_shape)) st = kFailed;
-        e = f.feature_shape.envelope;
-        f.feature_shape.coordref = nullptr;
-        JXS_comp_feature_free(&f);
-        SgsFree(f.feature_shape.parametric);
-        if (!st && !agrees(e)) st = kInvalidShape;
-        return st;
-    }
-    int64_t table[4];
-    if (int st = S_walk_stream(p, end - p, h.point_count, true, false, table, 4)) return st;
-    e = {table[0], table[1], table[2], table[3]};
-    return agrees(e) ? 0 : kInvalidShape;
+    if (blob[0] != NATIVE_BLOB_MAGIC) return kInvalidShape;
+    int srid = 0;
+    if (S_checked_walk(blob, length, &srid, out)) return 0;
+    return S_decoded_extent(blob, length, *cr, out);
 }
 
 extern "C" int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box)
 {
-    if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
-    GeometryBlobHeader h;
-    S_harray_to_header(blob, &h);
-    if (h.point_count < 1 || h.entity == 0) return 0;
-    const unsigned char* end = blob + length;
-    int64_t stored[4], v[4];
-    const unsigned char* p = S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, stored);
-    if (!p || end - p < JXS_COMP_HEADER_SIZE) return 0;
-    comp_feature probe{};
-    probe.buffer = const_cast<unsigned char*>(p);
-    probe.buffer_capacity = static_cast<int32_t>(end - p);
-    // The walk of the coordinates, which a stored envelope must equal.
-    if (JXS_comp_feature_is_parametric(&probe) || S_walk_stream(p, end - p, h.point_count, true, false, v, 4))
-        return 0;
-    if (h.point_count > 10 && !std::equal(v, v + 4, stored)) return 0;
-    if (v[0] > v[2] || v[1] > v[3]) return 0;
-    *srid = h.srid;
-    *box = {v[0], v[1], v[2], v[3]};
-    return 1;
+    return S_checked_walk(blob, length, srid, box) ? 1 : 0;
 }
 
 extern "C" int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
@@ -615,7 +797,12 @@ extern "C" int db_rectangle_to_blob(int srid, int sql_type, const SgIntEnvelope*
     S_put_blob_header(out, srid, 5, sql_type, 8);
     // Five points (no stored envelope at so few), counterclockwise from the lower left corner,
     // coded as the first point and the differences from each point to the next.
-    const int64_t w = e->maxx - e->minx, h = e->maxy - e->miny;
-    const int64_t coded[10] = {e->minx, e->miny, w, 0, 0, h, -w, 0, 0, -h};
+    // Differences modulo 2^64, as the decoder sums them back: an envelope from the readers lies
+    // within the system's range, where these are the plain differences.
+    const auto minus = [](int64_t a, int64_t b) {
+        return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    };
+    const int64_t w = minus(e->maxx, e->minx), h = minus(e->maxy, e->miny);
+    const int64_t coded[10] = {e->minx, e->miny, w, 0, 0, h, minus(0, w), 0, 0, minus(0, h)};
     return S_put_short_body(out, coded, 10);
 }

@@ -51,21 +51,25 @@ int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t len
 // entity whose kind (sql_type) and z and m agree with it and with the byte string (an empty
 // geometry names a kind of its own), the header's
 // point count, parts that are not empty (none in a point or single-part entity), line parts of
-// two points or more, area parts that parse into closed rings, the part table equal to the
-// parts, and the stored envelope equal to the extent of the points (of a parametric shape's
-// parameters). Answers 0, or -29 for an entity of no kind, -27 for a blob that disagrees with
-// itself, -82 for rings that do not close.
+// two points or more and of some length, area parts that parse into closed rings which stage as
+// the text and WKB writers stage them (outer rings counterclockwise, holes clockwise, each
+// enclosing an area), the part table equal to the parts, and the stored envelope equal to the
+// extent of the points (of a parametric shape's parameters). Answers 0, or -29 for an entity of
+// no kind, -27 for a blob that disagrees with itself, -82 for rings that do not close or stage,
+// -148 for a line part of one point repeated. This is what "reads whole" means for every reader
+// and for the column checks.
 int db_blob_check_decoded(const unsigned char* blob, int64_t length, comp_feature* feature, int sql_type);
-// Envelope in system units (empty: SG_EMPTY_INT_ENVELOPE_*) from the walk of the coordinates
-// or a parametric shape's parameters, without decoding the geometry; a stored envelope (above
-// 10 points) that differs from it is refused (-27), as is a blob with an entity but no points.
-// The coordinate reference serves a parametric geometry's decoding only.
+// Envelope in system units (empty: SG_EMPTY_INT_ENVELOPE_*) of a blob that reads whole: from a
+// walk of the coordinates that checks what the decoder and db_blob_check_decoded check, or, for
+// a blob the walk cannot tell (empty, parametric, rings with holes, annotations), from the full
+// decoder and its check. A blob that does not read whole gets the decoder's error. The
+// coordinate reference serves a parametric geometry's decoding only.
 int db_geometry_blob_get_system_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                        SgIntEnvelope* out);
 // A box in system units that holds every point of the blob's geometry, read without decoding
-// it: the walk of its coordinates (which a stored envelope must equal). Answers 1 with the box
-// and the blob's SRID; 0 for an empty or parametric geometry, a stored envelope that differs
-// from the coordinates, and a blob that does not read, which the full decoder then handles.
+// it: the checked walk of its coordinates, answered only for a blob that reads whole. Answers 1
+// with the box and the blob's SRID; 0 for any blob the walk cannot tell, which the full decoder
+// then handles.
 int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box);
 // Envelope in plane units of the given coordinate reference, without decoding the geometry.
 int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,

@@ -141,7 +141,8 @@ SgStatus SgShapeGetWkbExtent(const unsigned char* wkb, int32_t size, SgEnvelope*
 SgStatus SgWkbGeometryFacts(const unsigned char* wkb, int32_t size, int32_t* length, int32_t* non_finite)
 {
     if (!wkb || !length || !non_finite || size < 0) return SG_INVALID_POINTER;
-    SgEnvelope envelope;
+    // The walk widens the envelope at every point: it starts empty, as for the extent.
+    SgEnvelope envelope{kEmpty, kEmpty, -kEmpty, -kEmpty};
     Walk w{{wkb, wkb + size, 1}, &envelope, nullptr, nullptr, nullptr, nullptr};
     const SgStatus st = walk(w);
     *length = static_cast<int32_t>(w.pos - wkb);

@@ -770,7 +770,8 @@ TEST_F(NativeGeometry, BadInputAtTheBoundary)
         {"SELECT ST_AsText(" + header_count + ")",
          "ERROR: ST_AsText failed with KIV error -36:'Shape has too many points':[2]"},
         {"SELECT ST_MaxX(" + with_record_count("00000050") + ")", "15.0"},
-        {"SELECT ST_MaxX(" + with_record_count("7FFFFFFF") + ")", "ERROR: ST_MaxX: Invalid geometry type "},
+        {"SELECT ST_MaxX(" + with_record_count("7FFFFFFF") + ")",
+         "ERROR: ST_MaxX failed with KIV error -36:'Shape has too many points':[2]"},
         {"SELECT ST_Geometry(0, 0, NULL, NULL, 5, 100001, 4326)",
          "ERROR: ST_geometry failed with KIV error -36:'Shape has too many points':[4]"},
         // Polygons of equal size come back from WKB in their own order.

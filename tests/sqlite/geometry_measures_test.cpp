@@ -351,7 +351,9 @@ std::string unverified_area(const std::vector<std::vector<std::pair<int64_t, int
 // Stored areas that verification refuses are not valid, and those whose rings cross or overlap
 // themselves not simple, as GEOS answers on the same coordinates: the zero-width spike that an
 // overlay once stored, a bow tie, a hole crossing its shell or lying outside it. Areas that
-// verify are valid and simple, a hole touching its shell at a vertex too.
+// verify are valid and simple, a hole touching its shell at a vertex too. Rings that do not
+// stage (a bow tie of no area, a ring or a hole running the wrong way) are written by no text or
+// WKB writer: such a value is not valid, and ST_IsSimple refuses it as every reader does.
 TEST_F(Measures, IsValidAndIsSimpleVerifyTheStoredArea)
 {
     ASSERT_EQ(q("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, xyunits) "
@@ -384,6 +386,14 @@ TEST_F(Measures, IsValidAndIsSimpleVerifyTheStoredArea)
         GEOSGeom_destroy_r(geos, g);
         const std::string blob = "x'" + unverified_area(rings) + "'";
         ASSERT_GT(blob.size(), 3u) << wkt;
+        if (q("SELECT ST_AsText(" + blob + ")").rfind("ERROR", 0) == 0) {
+            EXPECT_EQ(want[0], '0') << wkt;
+            EXPECT_EQ(q("SELECT ST_IsValid(" + blob + ")"), "0") << wkt;
+            EXPECT_EQ(q("SELECT ST_IsSimple(" + blob + ")"),
+                      "ERROR: ST_Simple failed with KIV error -82:'Shape integrity error':[2]")
+                << wkt;
+            continue;
+        }
         EXPECT_EQ(q("SELECT ST_IsValid(" + blob + "), ST_IsSimple(" + blob + ")"), want) << wkt;
     }
     GEOSWKTReader_destroy_r(geos, reader);

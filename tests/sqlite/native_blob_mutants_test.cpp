@@ -140,9 +140,9 @@ TEST_F(NativeFile, DamagedBlobsReadWholeOrNotAtAll)
         {"SELECT ST_NumInteriorRing(" + hex_literal(line_as_polygon) + ")", kiv("ST_Numinteriorring", -27, "Invalid shape", 2)},
         // 3: a stored box that disagrees with the points is answered by no function.
         {"SELECT ST_MinY(" + hex_literal(holes) + "), ST_MaxX(" + hex_literal(holes) + ")", "1.0|11.0"},
-        {"SELECT ST_MinY(" + hex_literal(box) + ")", "ERROR: ST_MinY: Invalid geometry type "},
+        {"SELECT ST_MinY(" + hex_literal(box) + ")", kiv("ST_MinY", -27, "Invalid shape", 2)},
         {"SELECT ST_AsText(" + hex_literal(box) + ")", broken_text},
-        {"SELECT ST_EnvIntersects(" + hex_literal(box) + ", 0, 0, 20, 20)", "ERROR: ST_EnvIntersects: Invalid geometry type "},
+        {"SELECT ST_EnvIntersects(" + hex_literal(box) + ", 0, 0, 20, 20)", kiv("ST_EnvIntersects", -27, "Invalid shape", 2)},
         {"SELECT ST_Intersects(" + hex_literal(box) + ", ST_GeomFromText('POINT (3 3)', 4326))", kiv("ST_Intersects", -27, "Invalid shape", 2)},
         // 4: z as the kind names it and the byte string holds it, or no point at all.
         {"SELECT ST_AsText(" + hex_literal(point_z) + "), ST_Z(" + hex_literal(point_z) + ")", "POINT Z ( 1.0 45.0 10.0)|10.0"},
@@ -335,6 +335,14 @@ bool S_box_holds(const std::string& entry, const std::string& own, double slack 
            near(e[0], o[0]) && near(e[1], o[1]) && near(e[2], o[2]) && near(e[3], o[3]);
 }
 
+// The error number of a "failed with KIV error N:" message, or the message itself.
+std::string kiv_number(const std::string& message)
+{
+    const size_t at = message.find("KIV error ");
+    if (at == std::string::npos) return message;
+    return message.substr(at + 10, message.find(':', at) - at - 10);
+}
+
 int mutant_count()
 {
     const char* v = std::getenv("NATIVE_BLOB_MUTANTS");
@@ -412,6 +420,12 @@ TEST_F(NativeFile, MutantsReadWholeOrAreRefusedEverywhere)
         const bool reads = t.rfind("ERROR", 0) != 0;
         if (!reads) {
             EXPECT_EQ(n.rfind("ERROR", 0), 0u) << "ST_NumPoints answers " << n << " for " << tag << ": " << t;
+            // The box readers refuse it too, with the decoder's error.
+            run(db, box.stmt, m, seed, &b);
+            EXPECT_EQ(b.rfind("ERROR", 0), 0u) << "the box readers answer " << b << " for " << tag << ": " << t;
+            if (t.find("KIV error") != std::string::npos && b.find("KIV error") != std::string::npos) {
+                EXPECT_EQ(kiv_number(b), kiv_number(t)) << b << " beside " << t << ", " << tag;
+            }
         } else {
             ++readable;
             std::string back;

@@ -1,0 +1,195 @@
+// Values that do not read whole, through the real SQLite with the built libquillet loaded: each
+// blob is written into a registered column of its kind (refused with the reason), and handed to
+// the readers, which all refuse it with the decoder's error (ST_IsValid answers 0), so that no
+// reader answers for a value another refuses. Native blobs whose rings enclose no area, a line of
+// one point repeated, an open ring, a box that overflows; GeoPackage blobs whose coordinates lie
+// outside their system, through every write path (INSERT, UPDATE, UPSERT, INSERT ... SELECT and
+// an OGR layer table). A value that reads goes in, and every reader answers for it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include "support/sqlite_fixture.h"
+
+namespace {
+
+using qtest::SqliteWithQuillet;
+
+// The readers asked of every value; {} marks where the blob goes.
+const char* const kReaders[] = {
+    "SELECT ST_AsText({})",
+    "SELECT hex(ST_AsBinary({}))",
+    "SELECT ST_NumPoints({})",
+    "SELECT ST_MinX({})",
+    "SELECT ST_MaxY({})",
+    "SELECT hex(ST_Envelope({}))",
+    "SELECT ST_EnvIntersects({}, 0, 0, 5, 5)",
+    "SELECT ST_Intersects({}, ST_Envelope({}))",
+    "SELECT ST_Intersects({}, ST_Point(1000, 1000, ST_SRID({})))",
+};
+
+std::string with_blob(const std::string& sql, const std::string& blob)
+{
+    std::string out = sql;
+    for (size_t at; (at = out.find("{}")) != std::string::npos;) out.replace(at, 2, blob);
+    return out;
+}
+
+class ReadableValues : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quillet_readable_" + std::to_string(getpid()) + "_" + info->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::unique_ptr<SqliteWithQuillet> open(const char* name, const char* catalog)
+    {
+        auto conn = std::make_unique<SqliteWithQuillet>((dir_ / name).string().c_str());
+        EXPECT_TRUE(conn->loaded()) << conn->load_error();
+        EXPECT_EQ(conn->query(std::string("SELECT ") + catalog + "()").rfind("ERROR", 0), std::string::npos);
+        return conn;
+    }
+    static void column(SqliteWithQuillet& c, const std::string& table, int srid, const std::string& type)
+    {
+        ASSERT_EQ(c.query("CREATE TABLE " + table + "(id INTEGER PRIMARY KEY)"), "");
+        ASSERT_EQ(c.query("SELECT AddGeometryColumn(NULL, '" + table + "', 'g', " + std::to_string(srid) + ", '" +
+                          type + "')")
+                      .rfind("ERROR", 0),
+                  std::string::npos);
+    }
+    // Every reader refuses BLOB with the decoder's error number, and ST_IsValid calls it invalid.
+    static void refused_everywhere(SqliteWithQuillet& c, const std::string& blob, int error, const std::string& name)
+    {
+        const std::string kiv = "failed with KIV error " + std::to_string(error) + ":";
+        for (const char* reader : kReaders) {
+            const std::string answer = c.query(with_blob(reader, blob));
+            EXPECT_NE(answer.find(kiv), std::string::npos) << name << ": " << with_blob(reader, blob) << " -> " << answer;
+        }
+        EXPECT_EQ(c.query("SELECT ST_IsValid(" + blob + ")"), "0") << name;
+    }
+
+    std::filesystem::path dir_;
+};
+
+std::string refusal(const char* reason)
+{
+    return std::string("ERROR: ST_Geometry: the geometry blob does not read whole (") + reason +
+           ") and cannot be stored in a geometry column";
+}
+
+const char* const kIntegrity = "Shape integrity error";
+const char* const kTooFew = "The number of points is less than required for feature";
+const char* const kInvalid = "Invalid shape";
+const char* const kOutOfRange = "The specified coordinate exceeds the valid coordinate range";
+
+TEST_F(ReadableValues, NativeBlobsThatDoNotReadAreStoredNowhereAndReadByNoOne)
+{
+    auto c = open("native.db", "CreateOGCTables");
+    column(*c, "polys", 4326, "polygon");
+    column(*c, "lines", 4326, "linestring");
+    column(*c, "mpolys", 3857, "multipolygon");
+    column(*c, "anything", 4326, "geometry");
+    const struct {
+        const char* name;
+        const char* table;
+        const char* hex;
+        int error;
+        const char* reason;
+    } cases[] = {
+        // Rings that enclose no area: four equal points, there and back, three points on a line.
+        {"ring of equal points", "polys", "64E61000040000001008120000000000000080A8B3D7AB1780D08991B317000000000000", -82,
+         kIntegrity},
+        {"ring there and back", "polys",
+         "64E61000030000001008180000000000000080A8B3D7AB1780D08991B31780D0ACF30E00C0D0ACF30E00", -82, kIntegrity},
+        {"collinear ring", "anything",
+         "64E610000400000010081E0000000000000080A8B3D7AB1780D08991B31780A8D6B9070080A8D6B90700C0D0ACF30E00", -82,
+         kIntegrity},
+        // A line of one point repeated: its text LINESTRING (1 2, 1 2) reads back as nothing.
+        {"line of no length", "lines", "64E61000020000000C040E0000000000000080A8B3D7AB1780D08991B3170000", -148, kTooFew},
+        // Five points at the origin stored as a multipolygon of 3857.
+        {"multipolygon of one point", "mpolys",
+         "64110f000500000018081c0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000ff000000",
+         -82, kIntegrity},
+        // A ring that does not close: the box readers answered 1.0 and a polygon for it.
+        {"open ring", "polys",
+         "64E61000040000001008220000000000000080A8B3D7AB1780D08991B31780D0ACF30E000080D0ACF30EC0D0ACF30EC0A8D6B907", -82,
+         kIntegrity},
+        // Coordinates past the system's range, whose rectangle overflowed a signed difference.
+        {"line far out", "lines",
+         "64E61000020000000C041500000000000000C0A0E1E392989DC2DF0100C090DFC08090DFC04A00", -27, kInvalid},
+    };
+    for (const auto& k : cases) {
+        const std::string blob = std::string("x'") + k.hex + "'";
+        EXPECT_EQ(c->query(std::string("INSERT INTO ") + k.table + "(g) VALUES (" + blob + ")"), refusal(k.reason))
+            << k.name;
+        refused_everywhere(*c, blob, k.error, k.name);
+    }
+    EXPECT_EQ(c->query("SELECT (SELECT count(*) FROM polys) + (SELECT count(*) FROM lines) + "
+                       "(SELECT count(*) FROM mpolys) + (SELECT count(*) FROM anything)"),
+              "0");
+    // A value that reads goes in, and every reader answers for it.
+    const std::string square = "ST_GeomFromText('POLYGON ((1 2, 3 2, 3 4, 1 4, 1 2))', 4326)";
+    ASSERT_EQ(c->query("INSERT INTO polys(id, g) SELECT 1, " + square), "");
+    for (const char* reader : kReaders) {
+        const std::string sql = with_blob(reader, "(SELECT g FROM polys WHERE id = 1)");
+        EXPECT_EQ(c->query(sql).rfind("ERROR", 0), std::string::npos) << sql;
+    }
+    EXPECT_EQ(c->query("SELECT ST_MinX(g), ST_MaxY(g), ST_IsValid(g), ST_EnvIntersects(g, 0, 0, 5, 5) FROM polys"),
+              "1.0|4.0|1|1");
+}
+
+TEST_F(ReadableValues, GeoPackageValuesOutsideTheirSystemAreRefusedOnEveryWritePath)
+{
+    auto c = open("values.gpkg", "CreateGpkgTables");
+    column(*c, "t", 4326, "point");
+    // GeoPackage points as GDAL writes them (no envelope), labelled 4326.
+    const std::string west = "x'47500001E610000001010000000000000000407FC00000000000804640'";    // POINT (-500 45)
+    const std::string north = "x'47500001E610000001010000000000000080841E4100000000D0127341'";   // POINT (500000 20000000)
+    const std::string inside = "x'47500001E610000001010000000000000000001C400000000000804640'";  // POINT (7 45)
+    ASSERT_EQ(c->query("INSERT INTO t(id, g) VALUES (1, " + inside + ")"), "");
+    for (const std::string& far : {west, north}) {
+        const std::string writes[] = {
+            "INSERT INTO t(g) VALUES (" + far + ")",
+            "INSERT INTO t(g) SELECT " + far,
+            "UPDATE t SET g = " + far + " WHERE id = 1",
+            "INSERT INTO t(id, g) VALUES (1, " + inside + ") ON CONFLICT(id) DO UPDATE SET g = " + far,
+        };
+        for (const std::string& sql : writes) EXPECT_EQ(c->query(sql), refusal(kOutOfRange)) << sql;
+        const std::string answer = c->query("SELECT ST_AsText(" + far + ")");
+        EXPECT_NE(answer.find("failed with KIV error -139:"), std::string::npos) << answer;
+        EXPECT_EQ(c->query("SELECT ST_IsValid(" + far + "), ST_IsValid(" + inside + ")"), "0|1") << far;
+    }
+    EXPECT_EQ(c->query("SELECT id, ST_AsText(g) FROM t"), "1|POINT ( 7.0 45.0)");
+
+    // An OGR layer table over a GeoPackage layer of the same system refuses them as well.
+    const std::string layer = (dir_ / "layer.gpkg").string();
+    std::ofstream(dir_ / "layer.geojson") << R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                          << R"("properties":{"k":1},"geometry":{"type":"Point","coordinates":[7,45]}}]})";
+    const std::string command = "ogr2ogr -nln pts -nlt POINT -a_srs EPSG:4326 '" + layer + "' '" +
+                                (dir_ / "layer.geojson").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "ogr2ogr (Debian gdal-bin) is needed: " << command;
+    auto native = open("native.db", "CreateOGCTables");
+    ASSERT_EQ(native->query("CREATE VIRTUAL TABLE v USING ST_VOGR('" + layer + "','pts')"), "");
+    auto gpkg_conn = open("other.gpkg", "CreateGpkgTables");
+    ASSERT_EQ(gpkg_conn->query("CREATE VIRTUAL TABLE temp.v USING ST_VOGR('" + layer + "','pts')"), "");
+    for (const std::string& far : {west, north}) {
+        const std::string answer = gpkg_conn->query("INSERT INTO v(k, geom) VALUES (2, " + far + ")");
+        EXPECT_NE(answer.find("(-139) when converting a geometry blob"), std::string::npos) << answer;
+    }
+    // A native blob that does not read is refused by the layer table with the decoder's error.
+    const std::string open_ring =
+        "x'64E61000040000001008220000000000000080A8B3D7AB1780D08991B31780D0ACF30E000080D0ACF30EC0D0ACF30EC0A8D6B907'";
+    EXPECT_NE(native->query("INSERT INTO v(k, geom) VALUES (3, " + open_ring + ")").find("(-82)"), std::string::npos);
+    EXPECT_EQ(gpkg_conn->query("SELECT count(*) FROM v"), "1");
+}
+
+}  // namespace
