@@ -166,8 +166,8 @@ TEST_F(Gdal, DataSourceFunctions)
         {"SELECT ST_VogrLayerExtent('two.csv','two')",
          "ERROR: \"two\" has multiple geometry columns, but no geometry column was specified."},
         {"SELECT ST_VogrLayerExtent('two.csv','two','zz')", "ERROR: \"zz\" not found in \"two\"."},
-        {"SELECT ST_VogrLayerExtent('pts.gpkg','x')", "ERROR: Unable to find layer \"x\"."},
-        {"SELECT ST_VogrLayerInfo('pts.gpkg','x')", "ERROR: Unable to find layer \"x\"."},
+        {"SELECT ST_VogrLayerExtent('pts.gpkg','x')", "ERROR: Unable to find layer \"x\". Its layer: \"pts\"."},
+        {"SELECT ST_VogrLayerInfo('pts.gpkg','x')", "ERROR: Unable to find layer \"x\". Its layer: \"pts\"."},
         {"SELECT ST_VogrLayerInfo(NULL,'x')", "ERROR: Invalid type for argument 1 for ST_VogrLayerInfo"},
         {"SELECT ST_VogrLayerInfo('pts.gpkg',X'00')", "ERROR: Invalid type for argument 2 for ST_VogrLayerInfo"},
         {"SELECT ST_VogrListLayers(5)", "ERROR: Invalid type for argument 1 for ST_VogrListLayers"},
@@ -792,9 +792,43 @@ TEST_F(Gml, ReadingErrorsAndNull)
     for (const auto& [sql, expected] : cases) EXPECT_EQ(q(sql), expected) << sql;
     // GDAL keeps its last error text across calls: an open failure does not report the text
     // an earlier call left.
-    EXPECT_EQ(q("SELECT ST_GeomFromGML('<gml:Nothing/>')"), "ERROR: Error converting supplied GML string");
+    EXPECT_EQ(q("SELECT ST_GeomFromGML('<gml:Nothing/>')"),
+              "ERROR: Error converting supplied GML string: Unrecognized geometry type <Nothing>.");
     EXPECT_EQ(q("SELECT ST_VogrListLayers('missing.shp')"), "ERROR: ST_VogrListLayers: Unable to open \"missing.shp\".");
-    EXPECT_EQ(q("SELECT ST_VogrLayerInfo('" + path("pts.gpkg") + "', 'x')"), "ERROR: Unable to find layer \"x\".");
+    EXPECT_EQ(q("SELECT ST_VogrLayerInfo('" + path("pts.gpkg") + "', 'x')"),
+              "ERROR: Unable to find layer \"x\". Its layer: \"pts\".");
+}
+
+// GML that OGR refuses: its reason follows the fixed text, also when the same text fails twice
+// in a row (GDAL keeps its last message), and nothing is written to standard error.
+TEST_F(Gml, OgrReasonInTheError)
+{
+    const std::string head = "ERROR: Error converting supplied GML string: ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"<gml:Point><gml:pos>1</gml:pos></gml:Point>", "Did not get 2+ values in <gml:pos>1</gml:pos> tuple."},
+        {"<gml:Nothing/>", "Unrecognized geometry type <Nothing>."},
+        {"<gml:LineString><gml:posList>1 2 3</gml:posList></gml:LineString>",
+         "Did not get at least 2 values or invalid number of set of coordinates <gml:posList>1 2 3</gml:posList>"},
+    };
+    fflush(stderr);
+    char name[] = "/tmp/quillet_gml_stderr_XXXXXX";
+    const int capture = mkstemp(name);
+    ASSERT_GE(capture, 0);
+    const int saved = dup(2);
+    dup2(capture, 2);
+    std::vector<std::string> answers;
+    for (const auto& [gml, reason] : cases)
+        for (int twice = 0; twice < 2; ++twice)
+            answers.push_back(q(std::string("SELECT ST_GeomFromGML('") + gml + "', 4326)"));
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(capture);
+    std::ifstream in(name);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(name);
+    EXPECT_EQ(written, "");
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], head + cases[i / 2].second) << cases[i / 2].first;
 }
 
 // Coordinates that are not finite numbers are refused, as the WKT and WKB readers refuse them,
