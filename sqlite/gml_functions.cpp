@@ -595,7 +595,7 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
 {
     *size = 0;
     if (!S_gml_whole(gml)) {
-        db_report_message(context, "Error converting supplied GML string");
+        db_report_message(context, "Error converting supplied GML string: not one whole element, every tag closed");
         return nullptr;
     }
     // The empty point written as a Point of NaN coordinates, which OGR reads as a point at 0 0.
@@ -615,7 +615,7 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
         return wkb;
     }
     if (!S_gml_coordinates_finite(gml)) {
-        db_report_message(context, "Error converting supplied GML string");
+        db_report_message(context, "Error converting supplied GML string: a coordinate is not a finite number");
         return nullptr;
     }
     OGRGeometryH geometry;

@@ -776,7 +776,7 @@ TEST_F(Gml, SridOfReadGml)
 TEST_F(Gml, ReadingErrorsAndNull)
 {
     const std::pair<std::string, const char*> cases[] = {
-        {"SELECT ST_GeomFromGML('not gml')", "ERROR: Error converting supplied GML string"},
+        {"SELECT ST_GeomFromGML('not gml')", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
         {"SELECT ST_GeomFromGML(5)", "ERROR: Invalid type for argument 1 for ST_GeomFromGML"},
         {"SELECT ST_GeomFromGML(" + point_gml("") + ", '4326')", "ERROR: Invalid type for argument 2 for ST_GeomFromGML"},
         {"SELECT ST_GeomFromGML(" + point_gml("") + ", 123)",
@@ -835,7 +835,8 @@ TEST_F(Gml, OgrReasonInTheError)
 // instead of being read as 0; the separators a gml:coordinates element declares are honoured.
 TEST_F(Gml, CoordinatesThatAreNotNumbers)
 {
-    const std::string refused = "ERROR: Error converting supplied GML string";
+    const std::string refused = "ERROR: Error converting supplied GML string: a coordinate is not a finite number";
+    const std::string unclosed = "ERROR: Error converting supplied GML string: not one whole element, every tag closed";
     const std::pair<const char*, std::string> cases[] = {
         {"<gml:Point><gml:pos>inf 1</gml:pos></gml:Point>", refused},
         {"<gml:Point><gml:pos>nan 1</gml:pos></gml:Point>", refused},
@@ -860,8 +861,8 @@ TEST_F(Gml, CoordinatesThatAreNotNumbers)
         {"<gml:Point><gml:pos><![CDATA[1 2]]><![CDATA[ x]]></gml:pos></gml:Point>", refused},
         {"<gml:Point><gml:pos><!-- c -->inf 1</gml:pos></gml:Point>", refused},
         {"<gml:Point><gml:pos>1 <!-- c --> nan</gml:pos></gml:Point>", refused},
-        {"<gml:Point><gml:pos><!-- c</gml:pos></gml:Point>", refused},
-        {"<gml:Point><gml:pos><![CDATA[1 2</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos><!-- c</gml:pos></gml:Point>", unclosed},
+        {"<gml:Point><gml:pos><![CDATA[1 2</gml:pos></gml:Point>", unclosed},
         {"<gml:Point><gml:pos><![CDATA[&#49; 2]]></gml:pos></gml:Point>", refused},
         {"<gml:Point><gml:pos><![CDATA[1 2]]></gml:pos></gml:Point>", "POINT ( 1.0 2.0)"},
         {"<gml:Point><gml:pos><!-- c -->1 2</gml:pos></gml:Point>", "POINT ( 1.0 2.0)"},
@@ -894,15 +895,15 @@ TEST_F(Gml, EmptyCoordinatesReadAsEmptyGeometries)
         {"<gml:Point srsName=\"EPSG:4326\"><gml:pos>NaN NaN NaN</gml:pos></gml:Point>", "POINT Z EMPTY|1"},
         {"<gml:Point><gml:coordinates>nan,nan</gml:coordinates></gml:Point>", "POINT EMPTY|1"},
         {"<gml:LineString><gml:posList>nan nan nan nan</gml:posList></gml:LineString>",
-         "ERROR: Error converting supplied GML string"},
+         "ERROR: Error converting supplied GML string: a coordinate is not a finite number"},
         // Text that does not parse whole is refused, not read as far as it goes.
-        {"<gml:Point><gml:pos>nan nan", "ERROR: Error converting supplied GML string"},
-        {"<gml:Point><gml:pos>nan nan</gml:pos>", "ERROR: Error converting supplied GML string"},
-        {"<gml:Point><gml:pos>nan nan</gml:pos></gml:Point><<<>>garbage", "ERROR: Error converting supplied GML string"},
-        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point>garbage", "ERROR: Error converting supplied GML string"},
-        {"garbage<gml:Point><gml:pos>1 2</gml:pos></gml:Point>", "ERROR: Error converting supplied GML string"},
-        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point><gml:Point/>", "ERROR: Error converting supplied GML string"},
-        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:Point>", "ERROR: Error converting supplied GML string"},
+        {"<gml:Point><gml:pos>nan nan", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
+        {"<gml:Point><gml:pos>nan nan</gml:pos>", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
+        {"<gml:Point><gml:pos>nan nan</gml:pos></gml:Point><<<>>garbage", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point>garbage", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
+        {"garbage<gml:Point><gml:pos>1 2</gml:pos></gml:Point>", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point><gml:Point/>", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:Point>", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
         {"<gml:Point a=\"x>\"><gml:pos>1 2</gml:pos></gml:Point>\n<!-- end -->\n", "POINT ( 1.0 2.0)|0"},
         // An empty collection is refused: no writer takes it.
         {"<gml:MultiGeometry/>", "ERROR: Error converting supplied GML string: an empty geometry collection"},
