@@ -623,8 +623,10 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
         GmlReason reason(info);
         geometry = GDAL_CALL(info, OGR_G_CreateFromGML)(gml);
         if (!geometry) {
-            if (const char* why = reason.text()) db_report_message(context, "Error converting supplied GML string: %s", why);
-            else db_report_message(context, "Error converting supplied GML string");
+            if (const char* why = reason.text())
+                db_report_message(context, "Error converting supplied GML string: %s", why);
+            else
+                db_report_message(context, "Error converting supplied GML string");
             return nullptr;
         }
     }

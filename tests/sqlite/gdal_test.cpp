@@ -776,7 +776,8 @@ TEST_F(Gml, SridOfReadGml)
 TEST_F(Gml, ReadingErrorsAndNull)
 {
     const std::pair<std::string, const char*> cases[] = {
-        {"SELECT ST_GeomFromGML('not gml')", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
+        {"SELECT ST_GeomFromGML('not gml')",
+         "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
         {"SELECT ST_GeomFromGML(5)", "ERROR: Invalid type for argument 1 for ST_GeomFromGML"},
         {"SELECT ST_GeomFromGML(" + point_gml("") + ", '4326')", "ERROR: Invalid type for argument 2 for ST_GeomFromGML"},
         {"SELECT ST_GeomFromGML(" + point_gml("") + ", 123)",
@@ -880,6 +881,7 @@ TEST_F(Gml, CoordinatesThatAreNotNumbers)
 // binary writes an empty point as 0 0: its emptiness is asked of OGR).
 TEST_F(Gml, EmptyCoordinatesReadAsEmptyGeometries)
 {
+    const std::string unclosed = "ERROR: Error converting supplied GML string: not one whole element, every tag closed";
     const std::pair<const char*, std::string> cases[] = {
         {"<gml:Point><gml:pos></gml:pos></gml:Point>", "POINT EMPTY|1"},
         {"<gml:Point><gml:pos/></gml:Point>", "POINT EMPTY|1"},
@@ -897,13 +899,13 @@ TEST_F(Gml, EmptyCoordinatesReadAsEmptyGeometries)
         {"<gml:LineString><gml:posList>nan nan nan nan</gml:posList></gml:LineString>",
          "ERROR: Error converting supplied GML string: a coordinate is not a finite number"},
         // Text that does not parse whole is refused, not read as far as it goes.
-        {"<gml:Point><gml:pos>nan nan", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
-        {"<gml:Point><gml:pos>nan nan</gml:pos>", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
-        {"<gml:Point><gml:pos>nan nan</gml:pos></gml:Point><<<>>garbage", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
-        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point>garbage", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
-        {"garbage<gml:Point><gml:pos>1 2</gml:pos></gml:Point>", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
-        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point><gml:Point/>", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
-        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:Point>", "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
+        {"<gml:Point><gml:pos>nan nan", unclosed},
+        {"<gml:Point><gml:pos>nan nan</gml:pos>", unclosed},
+        {"<gml:Point><gml:pos>nan nan</gml:pos></gml:Point><<<>>garbage", unclosed},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point>garbage", unclosed},
+        {"garbage<gml:Point><gml:pos>1 2</gml:pos></gml:Point>", unclosed},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point><gml:Point/>", unclosed},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:Point>", unclosed},
         {"<gml:Point a=\"x>\"><gml:pos>1 2</gml:pos></gml:Point>\n<!-- end -->\n", "POINT ( 1.0 2.0)|0"},
         // An empty collection is refused: no writer takes it.
         {"<gml:MultiGeometry/>", "ERROR: Error converting supplied GML string: an empty geometry collection"},

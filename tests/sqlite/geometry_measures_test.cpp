@@ -207,7 +207,8 @@ TEST_F(Measures, UnitErrorNamesAcceptedUnits)
         const double in_unit = number("SELECT ST_Length(" + line + ", '" + name + "')");
         ASSERT_GT(in_unit, 0) << name;
         for (const std::string& form : {lower, blanks}) {
-            EXPECT_EQ(q("SELECT ST_Length(" + line + ", '" + form + "')"), q("SELECT ST_Length(" + line + ", '" + name + "')"))
+            EXPECT_EQ(q("SELECT ST_Length(" + line + ", '" + form + "')"),
+                      q("SELECT ST_Length(" + line + ", '" + name + "')"))
                 << form;
         }
     }

@@ -356,7 +356,8 @@ TEST_F(OgrLayerTable, CreationErrors)
 TEST_F(OgrLayerTable, MissingLayerErrorNamesTheLayers)
 {
     // GeoPackages of 0, 3 and 25 point layers.
-    for (const auto& [name, count] : {std::pair<const char*, int>{"nolayers.gpkg", 0}, {"few.gpkg", 3}, {"many.gpkg", 25}}) {
+    const std::pair<const char*, int> sources[] = {{"nolayers.gpkg", 0}, {"few.gpkg", 3}, {"many.gpkg", 25}};
+    for (const auto& [name, count] : sources) {
         std::filesystem::remove(path(name));
         SqliteWithQuillet setup(path(name).c_str());
         ASSERT_EQ(setup.query("SELECT CreateGpkgTables()").rfind("ERROR", 0), std::string::npos);
@@ -381,7 +382,8 @@ TEST_F(OgrLayerTable, MissingLayerErrorNamesTheLayers)
         return out;
     };
     const std::string few = "Unable to find layer \"vt\". Its layers:" + quoted("few.gpkg", 20) + ".";
-    const std::string many = "Unable to find layer \"vt\". Its layers:" + quoted("many.gpkg", 20) + ", ... (25 in all).";
+    const std::string many =
+        "Unable to find layer \"vt\". Its layers:" + quoted("many.gpkg", 20) + ", ... (25 in all).";
     ASSERT_EQ(std::count(few.begin(), few.end(), ','), 2) << few;
     ASSERT_EQ(std::count(many.begin(), many.end(), '"'), 2 + 40) << many;
     const struct {
@@ -399,9 +401,11 @@ TEST_F(OgrLayerTable, MissingLayerErrorNamesTheLayers)
             << c.source;
         // GDAL opens a GeoPackage without layers for update only, as the table does.
         if (!strcmp(c.source, "nolayers.gpkg")) continue;
-        EXPECT_EQ(conn->query(std::string("SELECT ST_VogrLayerInfo('") + c.source + "', 'vt')"), "ERROR: " + c.expected)
+        EXPECT_EQ(conn->query(std::string("SELECT ST_VogrLayerInfo('") + c.source + "', 'vt')"),
+                  "ERROR: " + c.expected)
             << c.source;
-        EXPECT_EQ(conn->query(std::string("SELECT ST_VogrLayerExtent('") + c.source + "', 'vt')"), "ERROR: " + c.expected)
+        EXPECT_EQ(conn->query(std::string("SELECT ST_VogrLayerExtent('") + c.source + "', 'vt')"),
+                  "ERROR: " + c.expected)
             << c.source;
     }
 }
