@@ -78,22 +78,37 @@ struct Request {
     bool not_null = false;
 };
 
+// An error in the arguments' count or types, followed by the form of the call: a call written
+// for a catalog whose functions take no schema (the table first) fails here, and the message
+// should say how to write it.
+int S_fail_usage(sqlite3_context* context, const char* message)
+{
+    char* text = sqlite3_mprintf("%s; expected AddGeometryColumn(schema, table, column, srid, geometry type"
+                                 "[, dimension][, null option]), the schema first (NULL for main), e.g. "
+                                 "AddGeometryColumn(NULL, 'places', 'geom', 4326, 'POINT', 'XY')",
+                                 message);
+    if (!text) return SQLITE_NOMEM;
+    S_fail(context, text);
+    sqlite3_free(text);
+    return SQLITE_ERROR;
+}
+
 // Steps 1 to 8: the arguments. 0, or the body's code after reporting.
 int S_read_arguments(sqlite3_context* context, int argc, sqlite3_value** argv, Request* r)
 {
-    if (argc < 5 || argc > 7) return S_fail(context, "Invalid number of arguments for AddGeometryColumn");
+    if (argc < 5 || argc > 7) return S_fail_usage(context, "Invalid number of arguments for AddGeometryColumn");
     ArgState a = S_text_argument(argv[0], &r->schema);
     if (a == ArgState::kNoMemory) return SQLITE_NOMEM;
     if (a == ArgState::kNull || (a == ArgState::kText && r->schema.empty())) r->schema = u"main";
-    else if (a != ArgState::kText) return S_fail(context, "Invalid type for argument 1 for AddGeometryColumn");
+    else if (a != ArgState::kText) return S_fail_usage(context, "Invalid type for argument 1 for AddGeometryColumn");
     if ((a = S_text_argument(argv[1], &r->table)) == ArgState::kNoMemory) return SQLITE_NOMEM;
-    if (a != ArgState::kText) return S_fail(context, "Invalid type for argument 2 for AddGeometryColumn");
+    if (a != ArgState::kText) return S_fail_usage(context, "Invalid type for argument 2 for AddGeometryColumn");
     if (r->table.size() > kTableNameUnits) return S_fail(context, "Table name too long for AddGeometryColumn");
     if ((a = S_text_argument(argv[2], &r->column)) == ArgState::kNoMemory) return SQLITE_NOMEM;
-    if (a != ArgState::kText) return S_fail(context, "Invalid type for argument 3 for AddGeometryColumn");
+    if (a != ArgState::kText) return S_fail_usage(context, "Invalid type for argument 3 for AddGeometryColumn");
     if (r->column.size() > kColumnNameUnits) return S_fail(context, "Column name too long for AddGeometryColumn");
     if (sqlite3_value_type(argv[3]) != SQLITE_INTEGER)
-        return S_fail(context, "Invalid type for argument 4 for AddGeometryColumn");
+        return S_fail_usage(context, "Invalid type for argument 4 for AddGeometryColumn");
     const sqlite3_int64 srid = sqlite3_value_int64(argv[3]);
     r->srid = srid == -1 ? 0 : static_cast<int>(srid);
 
@@ -107,7 +122,7 @@ int S_read_arguments(sqlite3_context* context, int argc, sqlite3_value** argv, R
         if (!name) return SQLITE_NOMEM;
         r->code = S_code_of_name(name);
     } else {
-        return S_fail(context, "Invalid type for argument 5 for AddGeometryColumn");
+        return S_fail_usage(context, "Invalid type for argument 5 for AddGeometryColumn");
     }
     if (r->code < 0) return S_fail(context, "Unrecognized geometry type for AddGeometryColumn");
     if (r->code % 1000 > 6) return S_fail(context, "Unsupported geometry type for AddGeometryColumn");
@@ -136,7 +151,7 @@ int S_read_arguments(sqlite3_context* context, int argc, sqlite3_value** argv, R
                 return S_fail(context, "Invalid dimension for AddGeometryColumn");
             }
         } else {
-            return S_fail(context, "Invalid type for argument 6 for AddGeometryColumn");
+            return S_fail_usage(context, "Invalid type for argument 6 for AddGeometryColumn");
         }
         if (!option_given && dimension != derived)
             return S_fail(context, "Dimension and geometry type mismatch for AddGeometryType");

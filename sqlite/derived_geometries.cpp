@@ -205,6 +205,8 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
     if (st == SG_CORRIDOR_OUT_OF_RANGE && kind != kConvexHull &&
         SgsBufferDistanceRoundsToZero(s, kind == kBufferInUnit, unit, distance))
         return S_report_distance_below_grid(context, s, kind == kBufferInUnit ? unit : nullptr, distance);
+    if (st == SG_INVALID_LINEAR_UNIT && kind == kBufferInUnit)
+        return db_report_linear_unit_error(context, name, 5, unit);
     if (st != SG_SUCCESS) return db_report_shape_error_of(context, name, st, 5, s, nullptr);
     const int flags = S_result_flags(r, 0);
     int sql_type = GEO_KIND_POLYGON;

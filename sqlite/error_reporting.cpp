@@ -120,6 +120,23 @@ extern "C" void db_report_shape_error_of(sqlite3_context* context, const char* f
     db_report_shape_error_detail(context, function, status, detail, site);
 }
 
+extern "C" void db_report_linear_unit_error(sqlite3_context* context, const char* function, int site,
+                                            const char* unit)
+{
+    // The everyday units by their names; the rest of the unit table is reached the same way.
+    char* hint = sqlite3_mprintf(
+        "; '%s' names no linear unit; accepted: Meter, Kilometer, Centimeter, Millimeter, Foot, Foot_US, Yard, "
+        "Statute_Mile, US_Survey_Mile, Nautical_Mile, Fathom, Chain, Link (in any case, '_' or a blank between "
+        "words), or a unit code such as 9036 for Kilometer",
+        unit ? unit : "");
+    if (!hint) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    S_report_kiv(context, function, JXS_map_shape_error_to_kiv(SG_INVALID_LINEAR_UNIT), nullptr, site, hint);
+    sqlite3_free(hint);
+}
+
 extern "C" void db_report_message(sqlite3_context* context, const char* format, ...)
 {
     va_list args;

@@ -40,6 +40,9 @@ int db_latitude_past_pole_detail(const SgShape* a, const SgShape* b, char* out, 
 // SG_COORD_OUT_OF_RANGE and a shape has one.
 void db_report_shape_error_of(sqlite3_context* context, const char* function, int status, int site,
                               const SgShape* a, const SgShape* b);
+// A unit text that names no linear unit (status SG_INVALID_LINEAR_UNIT): the report of
+// db_report_kiv_error for -124 at SITE, followed by the text and the names a user can give.
+void db_report_linear_unit_error(sqlite3_context* context, const char* function, int site, const char* unit);
 // A fixed message formatted with the function's name (and more), as the statement's error.
 void db_report_message(sqlite3_context* context, const char* format, ...);
 

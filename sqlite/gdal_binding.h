@@ -252,6 +252,12 @@ private:
     char before_[512];
 };
 
+// The message for a layer name that a data source does not have: "Unable to find layer
+// "<layer>": <why>" or "Unable to find layer "<layer>"." (WHY null), followed by the names of
+// the layers it has (the first 20 of them), so that the caller sees what to write. Host
+// allocator; null when out of memory.
+char* S_ogr_missing_layer_message(const GlobalFuncInfo* info, OGRDataSourceH source, const char* layer,
+                                  const char* why);
 // The geometry-type word of ST_VogrLayerInfo and st_vogrinfo for an OGR geometry type:
 // single and multi kinds by their multi name, "(none)" or "(unknown)".
 const char* S_ogr_geometry_type_name(uint32_t type);

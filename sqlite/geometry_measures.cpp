@@ -83,7 +83,8 @@ void S_Measure_Main(sqlite3_context* context, sqlite3_value** argv, int code, co
                                  "%s: SRID %d has no coordinate system (no ellipsoid or unit) to measure in '%s'",
                                  name, srid, unit);
     }
-    if (st != SG_SUCCESS) db_report_shape_error_of(context, name, st, 3, s, nullptr);
+    if (st == SG_INVALID_LINEAR_UNIT) db_report_linear_unit_error(context, name, 3, unit);
+    else if (st != SG_SUCCESS) db_report_shape_error_of(context, name, st, 3, s, nullptr);
     S_FeatureFree(&f);
     if (st != SG_SUCCESS) return;
     if (empty) return sqlite3_result_null(context);
@@ -187,7 +188,9 @@ void S_distance_lu(sqlite3_context* context, sqlite3_value** argv)
     SgStatus st = SG_SUCCESS;
     const bool empty = f1.feature_shape.entity == SG_ENTITY_NIL || f2.feature_shape.entity == SG_ENTITY_NIL;
     if (unit && !empty) st = SgShapeCalculateDistanceLU(&f1.feature_shape, &f2.feature_shape, unit, &distance, 1);
-    if (st != SG_SUCCESS) db_report_shape_error_of(context, "ST_Distance", st, 5, &f1.feature_shape, &f2.feature_shape);
+    if (st == SG_INVALID_LINEAR_UNIT) db_report_linear_unit_error(context, "ST_Distance", 5, unit);
+    else if (st != SG_SUCCESS)
+        db_report_shape_error_of(context, "ST_Distance", st, 5, &f1.feature_shape, &f2.feature_shape);
     S_FeatureFree(&f1);
     S_FeatureFree(&f2);
     if (!unit || st != SG_SUCCESS) return;

@@ -31,6 +31,38 @@ constexpr int kNativeDefaultSrid = 500000;
 constexpr int kGeoPackageDefaultSrid = 0;
 constexpr size_t kSrsNameBytes = 256;
 
+// GDAL's reason for refusing GML text. While the object lives, GDAL's messages on this thread
+// come to a handler that keeps the first failure (or, without one, the first warning) instead
+// of going to standard error; a text left by an earlier call is never taken for the reason.
+class GmlReason {
+public:
+    explicit GmlReason(const GlobalFuncInfo* info) : info_(info)
+    {
+        t_failure[0] = t_warning[0] = '\0';
+        GDAL_CALL(info_, CPLPushErrorHandler)(&S_keep);
+    }
+    ~GmlReason() { GDAL_CALL(info_, CPLPopErrorHandler)(); }
+    GmlReason(const GmlReason&) = delete;
+    GmlReason& operator=(const GmlReason&) = delete;
+    // The reason, or null when GDAL gave none.
+    const char* text() const { return t_failure[0] ? t_failure : t_warning[0] ? t_warning : nullptr; }
+
+private:
+    static constexpr int kWarning = 2;  // GDAL's error classes: 2 warning, 3 failure, 4 fatal
+    static void S_keep(int error_class, int, const char* message)
+    {
+        if (!message || !*message || error_class < kWarning) return;
+        char* kept = error_class == kWarning ? t_warning : t_failure;
+        if (!kept[0]) snprintf(kept, kReasonBytes, "%s", message);
+    }
+    static constexpr size_t kReasonBytes = 256;
+    static thread_local char t_failure[kReasonBytes];
+    static thread_local char t_warning[kReasonBytes];
+    const GlobalFuncInfo* info_;
+};
+thread_local char GmlReason::t_failure[GmlReason::kReasonBytes];
+thread_local char GmlReason::t_warning[GmlReason::kReasonBytes];
+
 GlobalFuncInfo* S_info(sqlite3_context* context) { return static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)); }
 
 bool S_load(sqlite3_context* context, GlobalFuncInfo* info)
@@ -563,7 +595,7 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
 {
     *size = 0;
     if (!S_gml_whole(gml)) {
-        db_report_message(context, "Error converting supplied GML string");
+        db_report_message(context, "Error converting supplied GML string: not one whole element, every tag closed");
         return nullptr;
     }
     // The empty point written as a Point of NaN coordinates, which OGR reads as a point at 0 0.
@@ -583,13 +615,20 @@ unsigned char* S_wkb_of_gml(sqlite3_context* context, const GlobalFuncInfo* info
         return wkb;
     }
     if (!S_gml_coordinates_finite(gml)) {
-        db_report_message(context, "Error converting supplied GML string");
+        db_report_message(context, "Error converting supplied GML string: a coordinate is not a finite number");
         return nullptr;
     }
-    OGRGeometryH geometry = GDAL_CALL(info, OGR_G_CreateFromGML)(gml);
-    if (!geometry) {
-        db_report_message(context, "Error converting supplied GML string");
-        return nullptr;
+    OGRGeometryH geometry;
+    {
+        GmlReason reason(info);
+        geometry = GDAL_CALL(info, OGR_G_CreateFromGML)(gml);
+        if (!geometry) {
+            if (const char* why = reason.text())
+                db_report_message(context, "Error converting supplied GML string: %s", why);
+            else
+                db_report_message(context, "Error converting supplied GML string");
+            return nullptr;
+        }
     }
     *empty = GDAL_CALL(info, OGR_G_IsEmpty)(geometry) != 0;
     if (swapped && !*empty) GDAL_CALL(info, OGR_G_SwapXY)(geometry);

@@ -125,8 +125,12 @@ OGRFeatureDefnH S_layer_definition(sqlite3_context* context, const GlobalFuncInf
     const GdalErrorMark mark(info);
     *found = GDAL_CALL(info, OGR_DS_GetLayerByName)(source, layer);
     if (!*found) {
-        if (const char* why = mark.since()) db_report_message(context, "Unable to find layer \"%s\": %s", layer, why);
-        else db_report_message(context, "Unable to find layer \"%s\".", layer);
+        if (char* message = S_ogr_missing_layer_message(info, source, layer, mark.since())) {
+            sqlite3_result_error(context, message, -1);
+            sqlite3_free(message);
+        } else {
+            sqlite3_result_error_nomem(context);
+        }
         return nullptr;
     }
     OGRFeatureDefnH definition = GDAL_CALL(info, OGR_L_GetLayerDefn)(*found);
@@ -156,6 +160,27 @@ bool S_append_field_triple(const GlobalFuncInfo* info, OGRFeatureDefnH definitio
 }
 
 }  // namespace
+
+char* S_ogr_missing_layer_message(const GlobalFuncInfo* info, OGRDataSourceH source, const char* layer,
+                                  const char* why)
+{
+    constexpr int kListed = 20;
+    sqlite3_str* text = sqlite3_str_new(nullptr);
+    if (why) sqlite3_str_appendf(text, "Unable to find layer \"%s\": %s", layer, why);
+    else sqlite3_str_appendf(text, "Unable to find layer \"%s\".", layer);
+    if (why && why[strlen(why) - 1] != '.') sqlite3_str_appendchar(text, 1, '.');
+    const int count = GDAL_CALL(info, OGR_DS_GetLayerCount)(source);
+    if (count <= 0) sqlite3_str_appendall(text, " The data source has no layers.");
+    else sqlite3_str_appendall(text, count == 1 ? " Its layer:" : " Its layers:");
+    for (int i = 0; i < count && i < kListed; ++i) {
+        OGRLayerH found = GDAL_CALL(info, OGR_DS_GetLayer)(source, i);
+        const char* name = found ? GDAL_CALL(info, OGR_L_GetName)(found) : nullptr;
+        sqlite3_str_appendf(text, "%s \"%s\"", i ? "," : "", name ? name : "");
+    }
+    if (count > kListed) sqlite3_str_appendf(text, ", ... (%d in all)", count);
+    if (count > 0) sqlite3_str_appendchar(text, 1, '.');
+    return sqlite3_str_finish(text);
+}
 
 const char* S_ogr_geometry_type_name(uint32_t type)
 {

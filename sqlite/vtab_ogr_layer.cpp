@@ -68,8 +68,11 @@ int S_open_layer(VogrTable* t, int argc, const char* const* argv, OGRGeomFieldDe
     GdalErrorMark mark(info);
     t->layer = GDAL_CALL(info, OGR_DS_GetLayerByName)(t->source, layer);
     if (!t->layer) {
-        const char* why = mark.since();
-        return why ? f.fail(1, "Unable to find layer \"%s\": %s", layer, why) : f.fail(1, "Unable to find layer \"%s\".", layer);
+        char* message = S_ogr_missing_layer_message(info, t->source, layer, mark.since());
+        if (!message) return SQLITE_NOMEM;
+        f.fail(1, "%s", message);
+        sqlite3_free(message);
+        return 1;
     }
     if (strlen(layer) > VOGR_TABLE_NAME_BYTES)
         return f.fail(1, "Layer name \"%s\" too long, > %d", layer, VOGR_TABLE_NAME_BYTES);

@@ -88,6 +88,36 @@ TEST(MorvaneConversion, AsTextWritesTheTextFormOfEachKind)
     });
 }
 
+// A multi kind of one part is stored as its single kind; of two parts as the multi kind (lines
+// that do not cross themselves as simple lines, 4 and 260).
+TEST(MorvaneConversion, OnePartMultiIsStoredAsItsSingleKind)
+{
+    InFreshProcess([&] {
+        const struct {
+            const char* text;
+            int entity;
+        } cases[] = {
+            {"MULTIPOINT ((1 1))", 1},
+            {"MULTILINESTRING ((0 0, 1 1))", 4},
+            {"MULTIPOLYGON (((0 0, 4 0, 4 4, 0 0)))", 8},
+            {"MULTIPOINT ((1 1), (2 2))", 257},
+            {"MULTILINESTRING ((0 0, 1 1), (2 2, 3 1))", 260},
+            {"MULTIPOLYGON (((0 0, 4 0, 4 4, 0 0)), ((10 10, 14 10, 14 14, 10 10)))", 264},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            OCILobLocator* clob = H().lob_new(1);
+            H().lob_set(clob, c.text, strlen(c.text));
+            AgentResult r = FreshResult();
+            H().number_set_int(&r.entity, 0);  // any kind
+            AgentSpref a = Spref().Args();
+            EXPECT_EQ(agent_GeometryFromText(clob, 0, &a, &r), 0);
+            EXPECT_EQ(Errors(), Raised{});
+            EXPECT_EQ(IntOf(r.entity), c.entity);
+        }
+    });
+}
+
 // Coordinates far from zero take more characters than the first size of the text buffer
 // allows for; the text still comes out whole, each value as "%.8lf" writes it.
 TEST(MorvaneConversion, AsTextOfLongCoordinatesIsWhole)

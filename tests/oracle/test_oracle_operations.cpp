@@ -207,6 +207,23 @@ TEST(MorvaneGeomOperation, RingsAndParts)
     });
 }
 
+// The ring entries of kinds other than a polygon answer the shape's lines by number across
+// its parts: the exterior ring is line 1 and interior ring N line N + 1, of a multiline too.
+TEST(MorvaneGeomOperation, RingsOfOtherKindsAreTheLinesByNumber)
+{
+    const Stored lines = Make(2, {0, 0, 3, 0, 5, 5, 5, 10}, {0, 2});
+    const Stored two = Make(8, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 5, 5, 7, 5, 7, 7, 5, 7, 5, 5}, {0, 5});
+    InFreshProcess([&] {
+        EXPECT_NEAR(RealOf(Op(23, 0, lines).length), 3.0, 1e-9);
+        EXPECT_NEAR(RealOf(Op(24, 1, lines).length), 5.0, 1e-9);
+        EXPECT_TRUE(IsEmptyResult(Op(24, 2, lines)));
+        // Two polygons: their shells are rings 1 and 2, one the exterior ring, the other ring 2.
+        const double exterior = RealOf(Op(23, 0, two).length), second = RealOf(Op(24, 1, two).length);
+        EXPECT_EQ(Errors(), Raised{});
+        EXPECT_TRUE((exterior == 4 && second == 8) || (exterior == 8 && second == 4)) << exterior << " " << second;
+    });
+}
+
 // Ring and part numbers at the ends of the integers name no ring or part: they are refused as
 // a bad part number before any arithmetic on them, never wrapped into another number.
 TEST(MorvaneGeomOperation, ExtremeRingAndPartNumbersAreRefused)

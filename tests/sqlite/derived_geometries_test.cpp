@@ -72,7 +72,10 @@ TEST_F(Derived, Buffer)
         {"SELECT quote(ST_Buffer(" + g("POINT EMPTY") + ", 1))", "NULL"},
         {"SELECT ST_Buffer(NULL, 1, 2)", "ERROR: Invalid type for argument 3 for ST_Buffer"},
         {"SELECT ST_Buffer(" + point + ", 1, 'Degree')",
-         "ERROR: ST_Buffer failed with KIV error -124:'Invalid linear unit name':[5]"},
+         "ERROR: ST_Buffer failed with KIV error -124:'Invalid linear unit name':[5]; 'Degree' names no linear unit; "
+         "accepted: Meter, Kilometer, Centimeter, Millimeter, Foot, Foot_US, Yard, Statute_Mile, US_Survey_Mile, "
+         "Nautical_Mile, Fathom, Chain, Link (in any case, '_' or a blank between words), or a unit code such as 9036 "
+         "for Kilometer"},
         {"SELECT ST_Buffer('POINT (1 1)', 1)", "ERROR: Invalid argument 1 type, ST_Buffer"},
         // A zero distance copies the geometry.
         {"SELECT ST_AsText(ST_Buffer(" + point + ", 0))", "POINT ( 10.0 10.0)"},

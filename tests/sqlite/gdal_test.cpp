@@ -166,8 +166,8 @@ TEST_F(Gdal, DataSourceFunctions)
         {"SELECT ST_VogrLayerExtent('two.csv','two')",
          "ERROR: \"two\" has multiple geometry columns, but no geometry column was specified."},
         {"SELECT ST_VogrLayerExtent('two.csv','two','zz')", "ERROR: \"zz\" not found in \"two\"."},
-        {"SELECT ST_VogrLayerExtent('pts.gpkg','x')", "ERROR: Unable to find layer \"x\"."},
-        {"SELECT ST_VogrLayerInfo('pts.gpkg','x')", "ERROR: Unable to find layer \"x\"."},
+        {"SELECT ST_VogrLayerExtent('pts.gpkg','x')", "ERROR: Unable to find layer \"x\". Its layer: \"pts\"."},
+        {"SELECT ST_VogrLayerInfo('pts.gpkg','x')", "ERROR: Unable to find layer \"x\". Its layer: \"pts\"."},
         {"SELECT ST_VogrLayerInfo(NULL,'x')", "ERROR: Invalid type for argument 1 for ST_VogrLayerInfo"},
         {"SELECT ST_VogrLayerInfo('pts.gpkg',X'00')", "ERROR: Invalid type for argument 2 for ST_VogrLayerInfo"},
         {"SELECT ST_VogrListLayers(5)", "ERROR: Invalid type for argument 1 for ST_VogrListLayers"},
@@ -776,7 +776,8 @@ TEST_F(Gml, SridOfReadGml)
 TEST_F(Gml, ReadingErrorsAndNull)
 {
     const std::pair<std::string, const char*> cases[] = {
-        {"SELECT ST_GeomFromGML('not gml')", "ERROR: Error converting supplied GML string"},
+        {"SELECT ST_GeomFromGML('not gml')",
+         "ERROR: Error converting supplied GML string: not one whole element, every tag closed"},
         {"SELECT ST_GeomFromGML(5)", "ERROR: Invalid type for argument 1 for ST_GeomFromGML"},
         {"SELECT ST_GeomFromGML(" + point_gml("") + ", '4326')", "ERROR: Invalid type for argument 2 for ST_GeomFromGML"},
         {"SELECT ST_GeomFromGML(" + point_gml("") + ", 123)",
@@ -792,16 +793,51 @@ TEST_F(Gml, ReadingErrorsAndNull)
     for (const auto& [sql, expected] : cases) EXPECT_EQ(q(sql), expected) << sql;
     // GDAL keeps its last error text across calls: an open failure does not report the text
     // an earlier call left.
-    EXPECT_EQ(q("SELECT ST_GeomFromGML('<gml:Nothing/>')"), "ERROR: Error converting supplied GML string");
+    EXPECT_EQ(q("SELECT ST_GeomFromGML('<gml:Nothing/>')"),
+              "ERROR: Error converting supplied GML string: Unrecognized geometry type <Nothing>.");
     EXPECT_EQ(q("SELECT ST_VogrListLayers('missing.shp')"), "ERROR: ST_VogrListLayers: Unable to open \"missing.shp\".");
-    EXPECT_EQ(q("SELECT ST_VogrLayerInfo('" + path("pts.gpkg") + "', 'x')"), "ERROR: Unable to find layer \"x\".");
+    EXPECT_EQ(q("SELECT ST_VogrLayerInfo('" + path("pts.gpkg") + "', 'x')"),
+              "ERROR: Unable to find layer \"x\". Its layer: \"pts\".");
+}
+
+// GML that OGR refuses: its reason follows the fixed text, also when the same text fails twice
+// in a row (GDAL keeps its last message), and nothing is written to standard error.
+TEST_F(Gml, OgrReasonInTheError)
+{
+    const std::string head = "ERROR: Error converting supplied GML string: ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"<gml:Point><gml:pos>1</gml:pos></gml:Point>", "Did not get 2+ values in <gml:pos>1</gml:pos> tuple."},
+        {"<gml:Nothing/>", "Unrecognized geometry type <Nothing>."},
+        {"<gml:LineString><gml:posList>1 2 3</gml:posList></gml:LineString>",
+         "Did not get at least 2 values or invalid number of set of coordinates <gml:posList>1 2 3</gml:posList>"},
+    };
+    fflush(stderr);
+    char name[] = "/tmp/quillet_gml_stderr_XXXXXX";
+    const int capture = mkstemp(name);
+    ASSERT_GE(capture, 0);
+    const int saved = dup(2);
+    dup2(capture, 2);
+    std::vector<std::string> answers;
+    for (const auto& [gml, reason] : cases)
+        for (int twice = 0; twice < 2; ++twice)
+            answers.push_back(q(std::string("SELECT ST_GeomFromGML('") + gml + "', 4326)"));
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(capture);
+    std::ifstream in(name);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(name);
+    EXPECT_EQ(written, "");
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], head + cases[i / 2].second) << cases[i / 2].first;
 }
 
 // Coordinates that are not finite numbers are refused, as the WKT and WKB readers refuse them,
 // instead of being read as 0; the separators a gml:coordinates element declares are honoured.
 TEST_F(Gml, CoordinatesThatAreNotNumbers)
 {
-    const std::string refused = "ERROR: Error converting supplied GML string";
+    const std::string refused = "ERROR: Error converting supplied GML string: a coordinate is not a finite number";
+    const std::string unclosed = "ERROR: Error converting supplied GML string: not one whole element, every tag closed";
     const std::pair<const char*, std::string> cases[] = {
         {"<gml:Point><gml:pos>inf 1</gml:pos></gml:Point>", refused},
         {"<gml:Point><gml:pos>nan 1</gml:pos></gml:Point>", refused},
@@ -826,8 +862,8 @@ TEST_F(Gml, CoordinatesThatAreNotNumbers)
         {"<gml:Point><gml:pos><![CDATA[1 2]]><![CDATA[ x]]></gml:pos></gml:Point>", refused},
         {"<gml:Point><gml:pos><!-- c -->inf 1</gml:pos></gml:Point>", refused},
         {"<gml:Point><gml:pos>1 <!-- c --> nan</gml:pos></gml:Point>", refused},
-        {"<gml:Point><gml:pos><!-- c</gml:pos></gml:Point>", refused},
-        {"<gml:Point><gml:pos><![CDATA[1 2</gml:pos></gml:Point>", refused},
+        {"<gml:Point><gml:pos><!-- c</gml:pos></gml:Point>", unclosed},
+        {"<gml:Point><gml:pos><![CDATA[1 2</gml:pos></gml:Point>", unclosed},
         {"<gml:Point><gml:pos><![CDATA[&#49; 2]]></gml:pos></gml:Point>", refused},
         {"<gml:Point><gml:pos><![CDATA[1 2]]></gml:pos></gml:Point>", "POINT ( 1.0 2.0)"},
         {"<gml:Point><gml:pos><!-- c -->1 2</gml:pos></gml:Point>", "POINT ( 1.0 2.0)"},
@@ -845,6 +881,7 @@ TEST_F(Gml, CoordinatesThatAreNotNumbers)
 // binary writes an empty point as 0 0: its emptiness is asked of OGR).
 TEST_F(Gml, EmptyCoordinatesReadAsEmptyGeometries)
 {
+    const std::string unclosed = "ERROR: Error converting supplied GML string: not one whole element, every tag closed";
     const std::pair<const char*, std::string> cases[] = {
         {"<gml:Point><gml:pos></gml:pos></gml:Point>", "POINT EMPTY|1"},
         {"<gml:Point><gml:pos/></gml:Point>", "POINT EMPTY|1"},
@@ -860,15 +897,15 @@ TEST_F(Gml, EmptyCoordinatesReadAsEmptyGeometries)
         {"<gml:Point srsName=\"EPSG:4326\"><gml:pos>NaN NaN NaN</gml:pos></gml:Point>", "POINT Z EMPTY|1"},
         {"<gml:Point><gml:coordinates>nan,nan</gml:coordinates></gml:Point>", "POINT EMPTY|1"},
         {"<gml:LineString><gml:posList>nan nan nan nan</gml:posList></gml:LineString>",
-         "ERROR: Error converting supplied GML string"},
+         "ERROR: Error converting supplied GML string: a coordinate is not a finite number"},
         // Text that does not parse whole is refused, not read as far as it goes.
-        {"<gml:Point><gml:pos>nan nan", "ERROR: Error converting supplied GML string"},
-        {"<gml:Point><gml:pos>nan nan</gml:pos>", "ERROR: Error converting supplied GML string"},
-        {"<gml:Point><gml:pos>nan nan</gml:pos></gml:Point><<<>>garbage", "ERROR: Error converting supplied GML string"},
-        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point>garbage", "ERROR: Error converting supplied GML string"},
-        {"garbage<gml:Point><gml:pos>1 2</gml:pos></gml:Point>", "ERROR: Error converting supplied GML string"},
-        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point><gml:Point/>", "ERROR: Error converting supplied GML string"},
-        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:Point>", "ERROR: Error converting supplied GML string"},
+        {"<gml:Point><gml:pos>nan nan", unclosed},
+        {"<gml:Point><gml:pos>nan nan</gml:pos>", unclosed},
+        {"<gml:Point><gml:pos>nan nan</gml:pos></gml:Point><<<>>garbage", unclosed},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point>garbage", unclosed},
+        {"garbage<gml:Point><gml:pos>1 2</gml:pos></gml:Point>", unclosed},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point><gml:Point/>", unclosed},
+        {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:Point>", unclosed},
         {"<gml:Point a=\"x>\"><gml:pos>1 2</gml:pos></gml:Point>\n<!-- end -->\n", "POINT ( 1.0 2.0)|0"},
         // An empty collection is refused: no writer takes it.
         {"<gml:MultiGeometry/>", "ERROR: Error converting supplied GML string: an empty geometry collection"},

@@ -6,6 +6,7 @@
 // union's tree beside the running union of the same rows).
 #include <geos_c.h>
 #include <gtest/gtest.h>
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -33,6 +34,17 @@ using Bytes = std::vector<unsigned char>;
 std::string g(const char* wkt, int srid = 4326)
 {
     return std::string("ST_GeomFromText('") + wkt + "', " + std::to_string(srid) + ")";
+}
+
+// What follows the fixed text of error -124: the unit text, then the names a user can give.
+constexpr const char* kAcceptedUnits =
+    "Meter, Kilometer, Centimeter, Millimeter, Foot, Foot_US, Yard, Statute_Mile, US_Survey_Mile, Nautical_Mile, "
+    "Fathom, Chain, Link";
+std::string unit_refused(const std::string& function, int site, const std::string& unit)
+{
+    return "ERROR: " + function + " failed with KIV error -124:'Invalid linear unit name':[" + std::to_string(site) +
+           "]; '" + unit + "' names no linear unit; accepted: " + kAcceptedUnits +
+           " (in any case, '_' or a blank between words), or a unit code such as 9036 for Kilometer";
 }
 
 Bytes blob_of(sqlite3* db, const std::string& sql)
@@ -93,9 +105,9 @@ TEST_F(Measures, KindsEmptiesAndArgumentErrors)
         {"SELECT ST_Length(NULL, 5)", "ERROR: Invalid type for argument 2 for ST_Length"},
         {"SELECT ST_Perimeter(" + g(square) + ", x'00')", "ERROR: Invalid type for argument 2 for ST_Perimeter"},
         {"SELECT ST_Length(" + g("LINESTRING (0 0, 1 1)") + ", 'Furlongs of nothing')",
-         "ERROR: ST_Length failed with KIV error -124:'Invalid linear unit name':[3]"},
+         unit_refused("ST_Length", 3, "Furlongs of nothing")},
         {"SELECT ST_Perimeter(" + g(square) + ", 'GEOGCS[\"x\"]')",
-         "ERROR: ST_Perimeter failed with KIV error -124:'Invalid linear unit name':[3]"},
+         unit_refused("ST_Perimeter", 3, "GEOGCS[\"x\"]")},
         {"SELECT ST_Length('LINESTRING (0 0, 1 1)')", "ERROR: Invalid argument 1 type, ST_Length"},
         // Plane measures: holes count for the perimeter and are taken off the area.
         {"SELECT ST_Area(" + g(square) + "), ST_Perimeter(" + g(square) + ")", "11.0|18.0"},
@@ -174,6 +186,44 @@ TEST_F(Measures, GeodeticAreasOfThinAntimeridianAndSmallPolygons)
                 6213057.1411, 1e-3);
 }
 
+// The error for a unit text that names no unit lists names: each is accepted as listed, in
+// lower case and with blanks for '_', and gives the measure in that unit; so is the code shown.
+TEST_F(Measures, UnitErrorNamesAcceptedUnits)
+{
+    const std::string line = g("LINESTRING (7 47, 8 47.5)");
+    const double metres = number("SELECT ST_Length(" + line + ", 'Meter')");
+    ASSERT_GT(metres, 50000);
+    std::vector<std::string> names;
+    for (std::string rest = kAcceptedUnits; !rest.empty();) {
+        const size_t comma = rest.find(", ");
+        names.push_back(rest.substr(0, comma));
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 2);
+    }
+    ASSERT_EQ(names.size(), 13u);
+    for (const std::string& name : names) {
+        std::string lower = name, blanks = name;
+        for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        for (char& c : blanks) c = c == '_' ? ' ' : c;
+        const double in_unit = number("SELECT ST_Length(" + line + ", '" + name + "')");
+        ASSERT_GT(in_unit, 0) << name;
+        for (const std::string& form : {lower, blanks}) {
+            EXPECT_EQ(q("SELECT ST_Length(" + line + ", '" + form + "')"),
+                      q("SELECT ST_Length(" + line + ", '" + name + "')"))
+                << form;
+        }
+    }
+    EXPECT_DOUBLE_EQ(number("SELECT ST_Length(" + line + ", '9036')"), metres / 1000);
+    // The everyday abbreviations are not unit names: each call says so and what to write.
+    for (const std::string unit : {"km", "m", "ft", "mi"}) {
+        EXPECT_EQ(q("SELECT ST_Length(" + line + ", '" + unit + "')"), unit_refused("ST_Length", 3, unit));
+        EXPECT_EQ(q("SELECT ST_Area(" + g("POLYGON ((7 47, 8 47, 8 48, 7 47))") + ", '" + unit + "')"),
+                  unit_refused("ST_Area", 3, unit));
+        EXPECT_EQ(q("SELECT ST_Distance(ST_Point(7, 47, 4326), ST_Point(8, 47, 4326), '" + unit + "')"),
+                  unit_refused("ST_Distance", 5, unit));
+        EXPECT_EQ(q("SELECT ST_Buffer(ST_Point(7, 47, 4326), 1, '" + unit + "')"), unit_refused("ST_Buffer", 5, unit));
+    }
+}
+
 TEST_F(Measures, Distance)
 {
     const std::string polygon = g("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))");
@@ -192,7 +242,7 @@ TEST_F(Measures, Distance)
         {"SELECT ST_Distance(ST_Point(1, 1, 4326), ST_Point(2, 2, 4326), 7)",
          "ERROR: Invalid type for argument 3 for ST_Distance"},
         {"SELECT ST_Distance(ST_Point(1, 1, 4326), ST_Point(2, 2, 4326), 'Furlongs of nothing')",
-         "ERROR: ST_Distance failed with KIV error -124:'Invalid linear unit name':[5]"},
+         unit_refused("ST_Distance", 5, "Furlongs of nothing")},
         {"SELECT ST_Distance(ST_Point(1, 1, 4326), 'x')", "ERROR: Invalid argument 2 type, ST_Distance"},
     });
 }

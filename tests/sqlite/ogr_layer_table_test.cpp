@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -307,7 +309,7 @@ TEST_F(OgrLayerTable, CreationErrors)
         {"(a,b,c,d,e,f)", "Unable to create main.t, too many arguments for ST_VOGR"},
         {"('missing.gpkg','pts')", "Unable to open \"missing.gpkg\"."},
         {"('http://example.invalid/x.gpkg','pts')", "Unable to open \"http://example.invalid/x.gpkg\": URLs are not accepted as data sources"},
-        {"('pts.gpkg','nope')", "Unable to find layer \"nope\"."},
+        {"('pts.gpkg','nope')", "Unable to find layer \"nope\". Its layer: \"pts\"."},
         {"('attrs.csv','attrs','g')", "\"attrs\" does not have geometry, so a spatial column may not be specified."},
         {"('attrs.csv','attrs','-','-','point')", "\"attrs\" does not have geometry, so a geometry type may not be specified."},
         {"('attrs.csv','attrs','-','4326')", "\"attrs\" does not have geometry, so an srid may not be specified."},
@@ -346,6 +348,66 @@ TEST_F(OgrLayerTable, CreationErrors)
     SqliteWithQuillet bare(path("bare.db").c_str());
     EXPECT_EQ(bare.query("CREATE VIRTUAL TABLE t USING ST_VOGR('pts.gpkg','pts')"),
               "ERROR: Required metadata tables not found.");
+}
+
+// A layer name the data source does not have: the error names the layers it has, in the order
+// ST_VogrListLayers gives them (the first 20 of more, with their number), or says it has none;
+// the functions that take a layer name say the same.
+TEST_F(OgrLayerTable, MissingLayerErrorNamesTheLayers)
+{
+    // GeoPackages of 0, 3 and 25 point layers.
+    const std::pair<const char*, int> sources[] = {{"nolayers.gpkg", 0}, {"few.gpkg", 3}, {"many.gpkg", 25}};
+    for (const auto& [name, count] : sources) {
+        std::filesystem::remove(path(name));
+        SqliteWithQuillet setup(path(name).c_str());
+        ASSERT_EQ(setup.query("SELECT CreateGpkgTables()").rfind("ERROR", 0), std::string::npos);
+        ASSERT_EQ(setup.query("BEGIN"), "");
+        for (int i = 1; i <= count; ++i) {
+            const std::string table = "l" + std::to_string(i);
+            ASSERT_EQ(setup.query("CREATE TABLE " + table + " (fid INTEGER PRIMARY KEY)"), "");
+            ASSERT_EQ(setup.query("SELECT AddGeometryColumn(NULL, '" + table + "', 'geom', 4326, 'POINT') > 0"), "1");
+        }
+        ASSERT_EQ(setup.query("COMMIT"), "");
+    }
+    auto conn = native();
+    // The listed names quoted, from ST_VogrListLayers.
+    auto quoted = [&](const char* source, size_t most) {
+        std::string list = conn->query(std::string("SELECT ST_VogrListLayers('") + source + "')"), out;
+        size_t n = 0;
+        for (size_t start = 0; start <= list.size() && n < most; ++n) {
+            const size_t comma = std::min(list.find(',', start), list.size());
+            out += (n ? ", \"" : " \"") + list.substr(start, comma - start) + "\"";
+            start = comma + 1;
+        }
+        return out;
+    };
+    const std::string few = "Unable to find layer \"vt\". Its layers:" + quoted("few.gpkg", 20) + ".";
+    const std::string many =
+        "Unable to find layer \"vt\". Its layers:" + quoted("many.gpkg", 20) + ", ... (25 in all).";
+    ASSERT_EQ(std::count(few.begin(), few.end(), ','), 2) << few;
+    ASSERT_EQ(std::count(many.begin(), many.end(), '"'), 2 + 40) << many;
+    const struct {
+        const char* source;
+        std::string expected;
+    } cases[] = {
+        {"pts.gpkg", "Unable to find layer \"vt\". Its layer: \"pts\"."},
+        {"few.gpkg", few},
+        {"many.gpkg", many},
+        {"nolayers.gpkg", "Unable to find layer \"vt\". The data source has no layers."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(conn->query(std::string("CREATE VIRTUAL TABLE t USING ST_VOGR('") + c.source + "', 'vt')"),
+                  "ERROR: " + c.expected)
+            << c.source;
+        // GDAL opens a GeoPackage without layers for update only, as the table does.
+        if (!strcmp(c.source, "nolayers.gpkg")) continue;
+        EXPECT_EQ(conn->query(std::string("SELECT ST_VogrLayerInfo('") + c.source + "', 'vt')"),
+                  "ERROR: " + c.expected)
+            << c.source;
+        EXPECT_EQ(conn->query(std::string("SELECT ST_VogrLayerExtent('") + c.source + "', 'vt')"),
+                  "ERROR: " + c.expected)
+            << c.source;
+    }
 }
 
 TEST_F(OgrLayerTable, WritesReachTheDataSource)

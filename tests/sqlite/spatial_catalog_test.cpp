@@ -17,6 +17,14 @@ using qtest::SqliteWithQuillet;
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
+// An argument error of AddGeometryColumn as reported: the fixed text, then the form of the call.
+std::string with_form(const std::string& text)
+{
+    return "ERROR: " + text +
+           "; expected AddGeometryColumn(schema, table, column, srid, geometry type[, dimension][, null option]), "
+           "the schema first (NULL for main), e.g. AddGeometryColumn(NULL, 'places', 'geom', 4326, 'POINT', 'XY')";
+}
+
 // A scratch directory for the test's files, removed afterwards.
 class ScratchDir {
 public:
@@ -165,7 +173,7 @@ TEST_F(NativeColumns, TypesDimensionsAndArguments)
 {
     struct Case {
         const char* arguments;  // after the table
-        const char* want;
+        std::string want;
         const char* row;  // geometry_type|coord_dimension when added
     };
     const Case cases[] = {
@@ -184,18 +192,19 @@ TEST_F(NativeColumns, TypesDimensionsAndArguments)
         {"'c', 4326, 3016", "ERROR: Unrecognized geometry type for AddGeometryColumn", nullptr},
         {"'c', 4326, -1", "ERROR: Unrecognized geometry type for AddGeometryColumn", nullptr},
         {"'c', 4326, 'ST_'", "ERROR: Unrecognized geometry type for AddGeometryColumn", nullptr},
-        {"'c', 4326, 1.5", "ERROR: Invalid type for argument 5 for AddGeometryColumn", nullptr},
+        {"'c', 4326, 1.5", with_form("Invalid type for argument 5 for AddGeometryColumn"), nullptr},
         {"'c', 4326, 'point', 'xyz'", "ERROR: Dimension and geometry type mismatch for AddGeometryType", nullptr},
         {"'c', 4326, 'point', 6", "ERROR: Invalid dimension for AddGeometryColumn", nullptr},
         {"'c', 4326, 'point', 'xyzzy'", "ERROR: Invalid dimension for AddGeometryColumn", nullptr},
-        {"'c', 4326, 'point', 2.0", "ERROR: Invalid type for argument 6 for AddGeometryColumn", nullptr},
+        {"'c', 4326, 'point', 2.0", with_form("Invalid type for argument 6 for AddGeometryColumn"), nullptr},
         {"'c', 4326, 'point', 'xy', 1", "ERROR: Invalid type for not_null for AddGeometryColumn", nullptr},
         {"'c', 4326, 'point', 'xy', 'maybe'", "ERROR: Invalid not_null option for AddGeometryColumn", nullptr},
         {"'c', 1, 'point'", "ERROR: AddGeometryColumn: srid not found.", nullptr},
-        {"'c', '4326', 'point'", "ERROR: Invalid type for argument 4 for AddGeometryColumn", nullptr},
-        {"'c', 4326", "ERROR: Invalid number of arguments for AddGeometryColumn", nullptr},
-        {"'c', 4326, 'point', 'xy', 'null', 'x'", "ERROR: Invalid number of arguments for AddGeometryColumn", nullptr},
-        {"NULL, 4326, 'point'", "ERROR: Invalid type for argument 3 for AddGeometryColumn", nullptr},
+        {"'c', '4326', 'point'", with_form("Invalid type for argument 4 for AddGeometryColumn"), nullptr},
+        {"'c', 4326", with_form("Invalid number of arguments for AddGeometryColumn"), nullptr},
+        {"'c', 4326, 'point', 'xy', 'null', 'x'", with_form("Invalid number of arguments for AddGeometryColumn"),
+         nullptr},
+        {"NULL, 4326, 'point'", with_form("Invalid type for argument 3 for AddGeometryColumn"), nullptr},
         {"'c23456789012345678901234567890123', 4326, 'point'", "ERROR: Column name too long for AddGeometryColumn",
          nullptr},
     };
@@ -209,10 +218,12 @@ TEST_F(NativeColumns, TypesDimensionsAndArguments)
             EXPECT_EQ(q("SELECT count(*) FROM pragma_table_info('parcels')"), "3") << c.arguments;
         }
     }
-    const std::pair<const char*, const char*> others[] = {
-        {"1, 'parcels', 'c', 4326, 'point'", "ERROR: Invalid type for argument 1 for AddGeometryColumn"},
-        {"NULL, 2, 'c', 4326, 'point'", "ERROR: Invalid type for argument 2 for AddGeometryColumn"},
+    const std::pair<const char*, std::string> others[] = {
+        {"1, 'parcels', 'c', 4326, 'point'", with_form("Invalid type for argument 1 for AddGeometryColumn")},
+        {"NULL, 2, 'c', 4326, 'point'", with_form("Invalid type for argument 2 for AddGeometryColumn")},
         {"NULL, 'nowhere', 'c', 4326, 'point'", "ERROR: AddGeometryColumn: Table main.nowhere not found."},
+        // The arguments of a catalog whose functions take no schema: the error shows the form.
+        {"'parcels', 'geom', 4326, 'POINT', 'XY'", with_form("Invalid type for argument 3 for AddGeometryColumn")},
     };
     for (const auto& [arguments, want] : others) EXPECT_EQ(add_column(arguments), want) << arguments;
     ASSERT_EQ(exec("INSERT INTO parcels(id) VALUES (1)"), "");
