@@ -251,7 +251,8 @@ void BM_GeosWavy(benchmark::State& state, bool intersection)
     GEOS_finish_r(h);
 }
 
-// Each size once per seed; seed 2 folds the graph on the operands' grid at 1e5 vertices.
+// Each size once per seed; the graph folds on the operands' grid for seed 1 at 2e5 vertices and for
+// seed 2 at 1e5.
 #define WAVY(fn, name, intersection)                                                                            \
     BENCHMARK_CAPTURE(fn, name, intersection)                                                                   \
         ->ArgsProduct({{50000, 100000, 200000}, {1, 2}})                                                        \
