@@ -8,6 +8,11 @@
 // integers) and through GEOS (GEOSUnion_r on the same coordinates). Each reports the growth of
 // the process's peak resident set over its timed loop (the peak is reset before it) and the
 // union's area. The target is GEOS's time and memory or better.
+// Also the intersection and union through SQL of two wavy stars in 32631 (radius 10 km times
+// 1 + 0.02 sin 37a + 0.01 U(-1, 1), centres (0 0) and (3000 2000), coordinates to 1e-4) at 5e4,
+// 1e5 and 2e5 vertices beside GEOS on the same text: their sides a vertex apart run across each
+// other's at small angles in a 600 m band, so rounded crossings crowd, and on some seeds the
+// graph folds on the operands' grid. Both should grow as GEOS's do (about n^2 here).
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 #include <sqlite3.h>
@@ -17,6 +22,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -162,5 +168,99 @@ SAME_CENTRE(BM_GeosUnion, random_radius_same_centre);
 SHIFTED(BM_SqlUnion, random_radius_shifted_centre);
 SHIFTED(BM_KernelUnion, random_radius_shifted_centre);
 SHIFTED(BM_GeosUnion, random_radius_shifted_centre);
+
+// n vertices at angles 2 pi i / n around (cx, cy), radius 1e4 (1 + 0.02 sin 37a + 0.01 u) with
+// u uniform in -1 to 1, as text to 1e-4.
+std::string wavy_star(int n, double cx, double cy, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::string wkt = "POLYGON ((", first;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, r = 1e4 * (1 + 0.02 * std::sin(37 * a) + 0.01 * u(rng));
+        char buf[64];
+        snprintf(buf, sizeof buf, "%.4f %.4f", cx + r * std::cos(a), cy + r * std::sin(a));
+        if (i == 0) first = buf;
+        wkt += (i ? ", " : "") + std::string(buf);
+    }
+    return wkt + ", " + first + "))";
+}
+
+std::pair<std::string, std::string> wavy_pair(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string a = wavy_star(n, 0, 0, rng);
+    return {a, wavy_star(n, 3000, 2000, rng)};
+}
+
+// ST_Intersection (intersection) or ST_Union of a wavy pair through SQL; reports the area.
+void BM_SqlWavy(benchmark::State& state, bool intersection)
+{
+    const auto [a, b] = wavy_pair(static_cast<int>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_enable_load_extension(db, 1);
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = std::string("SELECT ST_Area(g), ST_IsValid(g) FROM (SELECT ") +
+                            (intersection ? "ST_Intersection" : "ST_Union") +
+                            "(ST_GeomFromText(?1, 32631), ST_GeomFromText(?2, 32631)) AS g)";
+    if (sqlite3_load_extension(db, QUILLET_LIB_PATH, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "SELECT CreateOGCTables()", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_bind_text(st, 1, a.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, b.c_str(), -1, SQLITE_STATIC);
+    double area = 0;
+    int valid = 0;
+    for (auto _ : state) {
+        if (sqlite3_step(st) != SQLITE_ROW) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            break;
+        }
+        area = sqlite3_column_double(st, 0);
+        valid = sqlite3_column_int(st, 1);
+        sqlite3_reset(st);
+    }
+    state.counters["area"] = area;
+    state.counters["valid"] = valid;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+void BM_GeosWavy(benchmark::State& state, bool intersection)
+{
+    const auto [wa, wb] = wavy_pair(static_cast<int>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    GEOSGeometry *a = GEOSWKTReader_read_r(h, reader, wa.c_str()), *b = GEOSWKTReader_read_r(h, reader, wb.c_str());
+    double area = 0;
+    for (auto _ : state) {
+        GEOSGeometry* g = intersection ? GEOSIntersection_r(h, a, b) : GEOSUnion_r(h, a, b);
+        if (!g) {
+            state.SkipWithError("GEOS refused the operation");
+            break;
+        }
+        GEOSArea_r(h, g, &area);
+        GEOSGeom_destroy_r(h, g);
+    }
+    state.counters["area"] = area;
+    GEOSGeom_destroy_r(h, a), GEOSGeom_destroy_r(h, b);
+    GEOSWKTReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+}
+
+// Each size once per seed; the graph folds on the operands' grid for seed 1 at 2e5 vertices and for
+// seed 2 at 1e5.
+#define WAVY(fn, name, intersection)                                                                            \
+    BENCHMARK_CAPTURE(fn, name, intersection)                                                                   \
+        ->ArgsProduct({{50000, 100000, 200000}, {1, 2}})                                                        \
+        ->Iterations(1)                                                                                         \
+        ->Unit(benchmark::kMillisecond)
+WAVY(BM_SqlWavy, wavy_stars_intersection, true);
+WAVY(BM_GeosWavy, wavy_stars_intersection, true);
+WAVY(BM_SqlWavy, wavy_stars_union, false);
+WAVY(BM_GeosWavy, wavy_stars_union, false);
 
 } // namespace

@@ -30,6 +30,11 @@ void SgsFreeOverlay(void** block);
  * side)^2 / area above max_elongation are slivers and merged away. */
 SgStatus SgsOverlay(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area,
                     double max_elongation);
+/* SgsOverlay with every side also cut at each rounded crossing it passes within half a unit
+ * of, as it is at vertices that near: the graph of two boundaries that run close together on
+ * a coarse grid does not fold, where SgsOverlay's may (it answers SG_NO_RESULT). */
+SgStatus SgsOverlaySnapped(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area,
+                           double max_elongation);
 
 /* Union of two areas written into result's arrays (grown when too small). */
 SgStatus SgsUnionAreas(SgShape* first, SgShape* second, SgShape* result);

@@ -438,6 +438,25 @@ SgStatus overlay(SgShape* first, SgShape* second, SgOverlayResult* result, doubl
     return finish(w, result);
 }
 
+SgStatus run_engine(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area,
+                    double max_elongation, bool snap_crossings)
+{
+    if (!first || !second || !result || !first->points || !second->points) return SG_INVALID_POINTER;
+    if (!(first->entity & SG_ENTITY_AREA) || !(second->entity & SG_ENTITY_AREA)) return SG_INVALID_ENTITY_TYPE;
+    *result = {};
+    SgOverlayWork w = {};
+    w.snap_crossings = snap_crossings ? 1 : 0;
+    SgStatus st;
+    try {
+        st = overlay(first, second, result, min_area, max_elongation, &w);
+    } catch (const std::bad_alloc&) {
+        st = SG_OUT_OF_MEMORY;
+    }
+    ov_free_all(&w);
+    if (st != SG_SUCCESS) SgsFreeOverlay(&result->block), *result = {};
+    return st;
+}
+
 } // namespace area_detail
 
 } // namespace sgov
@@ -446,20 +465,13 @@ extern "C" {
 
 SgStatus SgsOverlay(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area, double max_elongation)
 {
-    using namespace sgov;
-    if (!first || !second || !result || !first->points || !second->points) return SG_INVALID_POINTER;
-    if (!(first->entity & SG_ENTITY_AREA) || !(second->entity & SG_ENTITY_AREA)) return SG_INVALID_ENTITY_TYPE;
-    *result = {};
-    SgOverlayWork w = {};
-    SgStatus st;
-    try {
-        st = area_detail::overlay(first, second, result, min_area, max_elongation, &w);
-    } catch (const std::bad_alloc&) {
-        st = SG_OUT_OF_MEMORY;
-    }
-    ov_free_all(&w);
-    if (st != SG_SUCCESS) SgsFreeOverlay(&result->block), *result = {};
-    return st;
+    return sgov::area_detail::run_engine(first, second, result, min_area, max_elongation, false);
+}
+
+SgStatus SgsOverlaySnapped(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area,
+                           double max_elongation)
+{
+    return sgov::area_detail::run_engine(first, second, result, min_area, max_elongation, true);
 }
 
 void SgsFreeOverlay(void** block)

@@ -214,7 +214,9 @@ NodeIndex split_places(const SgOverlayWork* w)
 }
 
 /* A crossing rounded onto a side of a ring that nothing else cuts would leave the side
- * passing through a node: the side is cut there, and its ring takes part in the graph. */
+ * passing through a node: the side is cut there, and its ring takes part in the graph. With
+ * snap_crossings, so is a side passing within half a unit of a rounded crossing, as a side
+ * passing so near a vertex is (addperp). */
 bool cut_sides_at_crossings(SgOverlayWork* w)
 {
     if (w->split_cursor == w->split_begin) return true;
@@ -230,7 +232,7 @@ bool cut_sides_at_crossings(SgOverlayWork* w)
                         return;
                     }
                     mark_ring(r, h.tag == own);
-                });
+                }, w->snap_crossings != 0);
     return ok;
 }
 

@@ -94,13 +94,19 @@ struct SgOverlayWork {
     size_t shared_capacity;
     SgStatus sweep_status; /* a failure inside the segment tests (split list growth) */
     int32_t label_conflict; /* a traced face whose nodes disagree about its membership */
+    /* Sides are cut at every rounded crossing they pass within half a unit of, as they are
+     * at vertices, not only at those exactly on them (see ov_stage_and_compare). */
+    int32_t snap_crossings;
 };
 
 /* Appends the place where the segment starting at `segment` must be cut, growing the split
  * list; false when it cannot grow. */
 bool ov_add_split(SgOverlayWork* work, SgSimpleIntPoint* segment, const SgSimpleIntPoint& at);
 
-/* Graph steps (see the file comment). Statuses are SgStatus values. */
+/* Graph steps (see the file comment). Statuses are SgStatus values. With snap_crossings set
+ * in the work record, stage_and_compare cuts every side at each rounded crossing it passes
+ * within half a unit of: a side moved by rounding a crossing can no longer pass a node on the
+ * wrong side of it, which otherwise folds the graph on a coarse grid (label_conflict). */
 SgStatus ov_stage_and_compare(SgShape* first, SgShape* second, SgOverlayWork* work);
 SgStatus ov_generate_ldex(SgOverlayWork* work);
 SgStatus ov_stage_shells_only(SgOverlayWork* work);

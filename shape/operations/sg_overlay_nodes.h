@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "shape/kernel/sg_segment.h"
 #include "shape/model/sg_types.h"
 
 namespace sgov {
@@ -39,8 +40,9 @@ public:
     }
 
     /* Calls f(node) for each node strictly between the ends of the side a -> b that lies
-     * exactly on it. */
-    template <typename F> void inside(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, F&& f) const
+     * exactly on it, or with near, also for each node the side passes within half a unit of
+     * (SgsPointOnLine): cut there, the side is drawn through the node. */
+    template <typename F> void inside(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, F&& f, bool near = false) const
     {
         if (a.x == b.x && a.y == b.y) return;
         const int64_t minx = std::min(a.x, b.x), maxx = std::max(a.x, b.x);
@@ -53,7 +55,12 @@ public:
             if (h->x < minx || h->x > maxx || h->y < miny || h->y > maxy) continue;
             if ((h->x == a.x && h->y == a.y) || (h->x == b.x && h->y == b.y)) continue;
             const wide cross = static_cast<wide>(b.x - a.x) * (h->y - a.y) - static_cast<wide>(b.y - a.y) * (h->x - a.x);
-            if (cross == 0) f(*h);
+            if (cross == 0) {
+                f(*h);
+            } else if (near) {
+                const SgSimpleIntPoint side[2] = {a, b}, at = {h->x, h->y};
+                if (SgsPointOnLine(side, &at)) f(*h);
+            }
         }
     }
 

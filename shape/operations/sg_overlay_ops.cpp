@@ -410,14 +410,16 @@ bool accounts_for_operands(const SgShape* first, const SgShape* second, const Sg
 /* Kind 8: the area engine; only the outputs the flags select are copied out. A failure of an
  * output step (a copy or a repair) is kept: a later step that succeeds does not hide it.
  * balanced: outputs that do not account for the operands' areas are refused as unsettled
- * (SG_NO_RESULT), for the driver to try again at the finest resolution. */
-SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags, bool balanced)
+ * (SG_NO_RESULT), for the driver to try again at the finest resolution. snapped: the engine
+ * also cuts sides at the rounded crossings they pass within half a unit of. */
+SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags, bool balanced, bool snapped)
 {
     SgsShapeMakeEmpty(o.first_only);
     SgsShapeMakeEmpty(o.second_only);
     const double ratio = (first->flags & SG_FLAG_POINTS_GENERATED) ? kMaxElongationGenerated : kMaxElongation;
     SgOverlayResult r = {};
-    if (SgStatus st = SgsOverlay(first, second, &r, kMinRingArea, ratio)) return st;
+    const auto engine = snapped ? SgsOverlaySnapped : SgsOverlay;
+    if (SgStatus st = engine(first, second, &r, kMinRingArea, ratio)) return st;
     if (balanced && !accounts_for_operands(first, second, r, ratio)) {
         SgsFreeOverlay(&r.block);
         return SG_NO_RESULT;
@@ -446,7 +448,7 @@ SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags, bool 
 bool unsettled(SgStatus st) { return st == SG_NO_RESULT || st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES; }
 
 /* Runs the comparison kind; kinds with the operands exchanged exchange the one-sided outputs. */
-SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int flags, bool balanced)
+SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int flags, bool balanced, bool snapped)
 {
     switch (kind) {
     case 0: return point_point(first, second, o);
@@ -457,7 +459,7 @@ SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int
     case 5: return line_line(first, second, o);
     case 6: return S_OverlayLinePolygon(first, second, o.count, o.first_only, o.list, o.second_only);
     case 7: return S_OverlayLinePolygon(second, first, o.count, o.second_only, o.list, o.first_only);
-    case 8: return area_area(first, second, o, flags, balanced);
+    case 8: return area_area(first, second, o, flags, balanced, snapped);
     default: return SG_INVALID_SHAPE;
     }
 }
@@ -529,8 +531,9 @@ SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
     return settle_outputs(o, flags);
 }
 
-/* Steps 4 to 9 of the driver on checked, distinct, non-nil operands. */
-SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int force)
+/* Steps 4 to 9 of the driver on checked, distinct, non-nil operands. snapped: the attempt at
+ * the operands' own resolution with sides cut at the rounded crossings they pass near. */
+SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int force, bool snapped = false)
 {
     if (!SgCoordRefIsEqual(first->coordref, second->coordref)) return SG_COORDREFS_INCOMPATIBLE;
     for (SgShape* s : {first, second}) {
@@ -553,7 +556,7 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
     if (st == SG_SUCCESS) st = SgCoordRefDuplicate(first->coordref, o.second_only->coordref);
     if (st == SG_SUCCESS && kst != SG_SUCCESS) st = SG_INVALID_SHAPE;
     /* Only an attempt that can be made again finer asks the area engine for balanced outputs. */
-    if (st == SG_SUCCESS) st = run_kind(kind, first, second, o, flags, !scaled && !force);
+    if (st == SG_SUCCESS) st = run_kind(kind, first, second, o, flags, !scaled && !force, snapped);
     if (scaled) {
         S_AdjustShapeResolution(first, k.f, k.ox, k.oy, 0);
         S_AdjustShapeResolution(second, k.f, k.ox, k.oy, 0);
@@ -566,8 +569,21 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
      * within half a unit of its other sides has collapsed onto itself at this resolution. */
     const bool collapsed = st == SG_OVERLAY_ALL_SLIVERS;
     if (kind != 8 || !(unsettled(st) || collapsed)) return st;
-    /* Two areas the engine could not settle: once more at the finest resolution, unless this
-     * attempt already was the forced one (scaled or not: the factor would be the same). */
+    /* Two areas the engine could not settle on their own grid. Where their boundaries run
+     * within a unit of each other, a side moved by rounding a crossing can pass another
+     * crossing on the wrong side and fold the graph: once more on the same grid with sides cut
+     * at the rounded crossings they pass near, as snap rounding does. That costs one more pass
+     * of the engine, where the finest resolution's outputs, read back on the operands' grid,
+     * may cross themselves at every such place and take cleaning that grows faster than the
+     * overlay. What that attempt cannot settle either (or does not account for the operands'
+     * areas) goes on to the finest resolution. */
+    if (!scaled && !force && !snapped && unsettled(st)) {
+        st = overlay(first, second, o, flags, 0, true);
+        if (!(unsettled(st) || st == SG_OVERLAY_ALL_SLIVERS)) return st;
+    }
+    /* Once more at the finest resolution, unless this attempt already was the forced one
+     * (scaled or not: the factor would be the same). */
+    if (snapped) return st;
     if (!scaled && !force) return overlay(first, second, o, flags, 1);
     if (collapsed) return st;
     /* Unsettled at the finest resolution too: brought back to the operands' grid, sides of an
