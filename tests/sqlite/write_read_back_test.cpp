@@ -447,6 +447,7 @@ struct Stmt {
     // Steps once with the row id and the value's parameters (or a blob as ?1): the first column.
     Answer run(long long id, const std::vector<Param>& params, int columns = 1)
     {
+        if (!st) return {SQLITE_ERROR, "not prepared"};
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         sqlite3_bind_int64(st, 1, id);
@@ -456,6 +457,7 @@ struct Stmt {
     Answer on(const Bytes& blob, int columns = 1) { return run_blob(blob, columns); }
     Answer run_blob(const Bytes& blob, int columns)
     {
+        if (!st) return {SQLITE_ERROR, "not prepared"};
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         if (blob.empty()) sqlite3_bind_zeroblob(st, 1, 0);
@@ -464,6 +466,7 @@ struct Stmt {
     }
     Answer step(int columns)
     {
+        if (!st) return {SQLITE_ERROR, "not prepared"};
         Answer a{sqlite3_step(st), ""};
         if (a.rc == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
@@ -480,6 +483,10 @@ struct Stmt {
     }
     Bytes blob_of(long long id, const std::vector<Param>& params, Answer* a)
     {
+        if (!st) {
+            *a = {SQLITE_ERROR, "not prepared"};
+            return {};
+        }
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         sqlite3_bind_int64(st, 1, id);
@@ -846,6 +853,15 @@ RunSize run_size()
     return {s ? std::strtoull(s, nullptr, 10) : 96, cases};
 }
 
+// The next value offered: generated, parametric, or a mutant of a blob stored before.
+Value next_value(Rng& rng, bool geopackage, const std::vector<Bytes>& stored)
+{
+    const int pick = rng.below(20);
+    if (pick < 12 || stored.empty()) return generated(rng, geopackage);
+    if (pick < 15) return parametric(rng);
+    return {"mutant", "?2", {P_blob(mutate(stored[static_cast<size_t>(rng.below(static_cast<int>(stored.size())))], rng))}, "", ""};
+}
+
 class WriteReadBack : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -874,11 +890,7 @@ TEST_P(WriteReadBack, EveryValueTakenReadsBackAndEveryReaderAgrees)
     std::vector<Bytes> stored;
     int taken = 0, reading = 0;
     for (int i = 0; i < size.cases; ++i) {
-        Value v;
-        const int pick = rng.below(20);
-        if (pick < 12 || stored.empty()) v = generated(rng, geopackage);
-        else if (pick < 15) v = parametric(rng);
-        else v = {"mutant", "?2", {P_blob(mutate(stored[static_cast<size_t>(rng.below(static_cast<int>(stored.size())))], rng))}, "", ""};
+        const Value v = next_value(rng, geopackage, stored);
         const std::string example = describe(v);
         Answer made;
         const Bytes blob = base.make(v, &made);
@@ -909,6 +921,136 @@ TEST_P(WriteReadBack, EveryValueTakenReadsBackAndEveryReaderAgrees)
     std::printf("write and read back, %s: seed %llu, %d values (%d read as offered, %d stored somewhere)\n",
                 geopackage ? "GeoPackage" : "native", static_cast<unsigned long long>(size.seed), size.cases, reading, taken);
     EXPECT_TRUE(findings.empty()) << "seed " << size.seed << ", " << size.cases << " values:" << findings.report();
+}
+
+
+// ---- Writes through ST_VOGR tables ----
+
+// Layers made by ogr2ogr from one feature of each kind: the GeoPackage layers and a shapefile.
+struct Layer {
+    const char* file;    // made in the fixture's directory
+    const char* kind;    // ogr2ogr's -nlt
+    const char* feature; // GeoJSON geometry of the first feature
+};
+const Layer kLayers[] = {
+    {"point.gpkg", "POINT", R"({"type":"Point","coordinates":[1,2]})"},
+    {"line.gpkg", "LINESTRING", R"({"type":"LineString","coordinates":[[0,0],[1,1]]})"},
+    {"polygon.gpkg", "POLYGON", R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]})"},
+    {"multipolygon.gpkg", "MULTIPOLYGON", R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]})"},
+    {"pointz.gpkg", "POINT25D", R"({"type":"Point","coordinates":[1,2,3]})"},
+    {"polygon.shp", "POLYGON", R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]})"},
+};
+
+// Values written through a table over each layer, on a native or a GeoPackage connection, by
+// INSERT VALUES, INSERT ... SELECT or UPDATE: every value taken reads back through the table
+// whole, with the layer's SRID, and every reader agrees on it; the GeoPackage files GDAL wrote
+// read whole in a GeoPackage connection of their own.
+TEST_P(WriteReadBack, LayerWritesReadBackThroughTheTableAndTheFile)
+{
+    const bool geopackage = GetParam();
+    setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
+    Findings findings;
+    for (const Layer& l : kLayers) {
+        std::ofstream(dir_ / "seed.geojson") << R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                                R"("properties":{"k":0},"geometry":)" << l.feature << "}]}";
+        const std::string command = "cd '" + dir_.string() + "' && ogr2ogr -nlt " + l.kind + " -a_srs EPSG:4326 -nln layer " +
+                                    l.file + " seed.geojson 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "ogr2ogr (Debian gdal-bin) is needed: " << command;
+    }
+    const std::filesystem::path main = dir_ / (geopackage ? "main.gpkg" : "main.db");
+    if (geopackage) {
+        SqliteWithQuillet setup(main.string().c_str());
+        ASSERT_EQ(setup.query("SELECT CreateGpkgTables(NULL, 'epsg')").rfind("ERROR", 0), std::string::npos);
+    }
+    SqliteWithQuillet conn(main.string().c_str());
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    if (!geopackage) {
+        ASSERT_EQ(conn.query("SELECT CreateOGCTables()"), "3");
+    }
+    sqlite3* db = conn.db();
+    struct Table {
+        const Layer* layer;
+        std::string name;
+        Stmt read, insert_bare;
+    };
+    std::vector<Table> tables;
+    for (const Layer& l : kLayers) {
+        const std::string name = std::string("v_") + std::to_string(tables.size());
+        const std::string file = (dir_ / l.file).string();
+        ASSERT_EQ(conn.query("CREATE VIRTUAL TABLE " + std::string(geopackage ? "temp." : "") + name + " USING ST_VOGR('" +
+                             file + "', '" + (std::string(l.file).find(".shp") != std::string::npos ? "polygon" : "layer") + "', 'geom')"),
+                  "")
+            << l.file;
+        tables.push_back({&l, name, Stmt(db, "SELECT geom FROM " + name + " WHERE k = ?1"),
+                          Stmt(db, "INSERT INTO " + name + "(k) VALUES (?1)")});
+    }
+    Checker checker(db, findings);
+    const RunSize size = run_size();
+    Rng rng(size.seed * 2 + 7 + (geopackage ? 1 : 0));
+    const int count = std::max(4, size.cases / 4);
+    const std::string form = std::string(geopackage ? "GeoPackage" : "native") + " ST_VOGR";
+    std::map<std::string, Stmt> writes;
+    std::vector<Bytes> stored;
+    int taken = 0;
+    for (int i = 1; i <= count; ++i) {
+        const Value v = next_value(rng, geopackage, stored);
+        for (Table& t : tables) {
+            const Path path = static_cast<Path>(rng.below(3));
+            const std::string where = std::string(t.layer->file) + " " + kPathName[path];
+            std::string sql;
+            if (path == kInsertValues) sql = "INSERT INTO " + t.name + "(k, geom) VALUES (?1, " + v.expr + ")";
+            if (path == kInsertSelect) sql = "INSERT INTO " + t.name + "(k, geom) SELECT ?1, " + v.expr;
+            if (path == kUpdate) {
+                sql = "UPDATE " + t.name + " SET geom = " + v.expr + " WHERE k = ?1";
+                const Answer bare = t.insert_bare.run(i, {});
+                ASSERT_EQ(bare.rc, SQLITE_DONE) << where << ": " << bare.text;
+            }
+            auto it = writes.find(sql);
+            if (it == writes.end()) it = writes.emplace(sql, Stmt(db, sql)).first;
+            const Answer w = it->second.run(i, v.params);
+            if (w.rc != SQLITE_DONE && w.rc != SQLITE_ERROR)
+                findings.add(form + ": the write answered status " + std::to_string(w.rc), describe(v), where);
+            if (w.rc != SQLITE_DONE) continue;
+            Answer r;
+            const Bytes blob = t.read.blob_of(i, {}, &r);
+            if (blob.empty()) {
+                findings.add(form + ": a geometry written reads back as " + r.text, describe(v), where);
+                continue;
+            }
+            const std::string example = describe(v) + " read back as";
+            std::string type;
+            if (!checker.readers_agree(blob, form, where, example, &type)) {
+                if (type.empty()) findings.add(form + ": a geometry written reads back as a value no reader reads", example + " [" + hex(blob) + "]", where);
+                continue;
+            }
+            checker.reads_back(blob, form, where, example);
+            const Answer srid = Stmt(db, "SELECT ST_SRID(?1)").on(blob);
+            if (srid.text != "4326") findings.add(form + ": a geometry written reads back with another SRID", example + " [" + hex(blob) + "] " + srid.text, where);
+            ++taken;
+            stored.push_back(blob);
+        }
+    }
+    // What GDAL wrote into the GeoPackage layers reads whole in a connection of its own.
+    for (const Layer& l : kLayers) {
+        if (std::string(l.file).find(".gpkg") == std::string::npos) continue;
+        SqliteWithQuillet file((dir_ / l.file).string().c_str());
+        ASSERT_TRUE(file.loaded()) << file.load_error();
+        Checker own(file.db(), findings);
+        sqlite3_stmt* rows = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(file.db(), "SELECT k, geom FROM layer WHERE geom IS NOT NULL", -1, &rows, nullptr), SQLITE_OK);
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(rows, 1));
+            const Bytes blob(p, p + sqlite3_column_bytes(rows, 1));
+            const std::string example = std::string(l.file) + " row k = " + std::to_string(sqlite3_column_int(rows, 0));
+            std::string type;
+            if (own.readers_agree(blob, form + " file", l.file, example, &type)) own.reads_back(blob, form + " file", l.file, example);
+            else if (type.empty()) findings.add(form + " file: a row GDAL wrote reads in no reader", example + " [" + hex(blob) + "]", l.file);
+        }
+        sqlite3_finalize(rows);
+    }
+    std::printf("write and read back through ST_VOGR, %s: seed %llu, %d values, %d writes read back\n",
+                geopackage ? "GeoPackage" : "native", static_cast<unsigned long long>(size.seed), count, taken);
+    EXPECT_TRUE(findings.empty()) << "seed " << size.seed << ", " << count << " values:" << findings.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, WriteReadBack, ::testing::Values(false, true),
