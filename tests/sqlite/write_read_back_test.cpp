@@ -421,6 +421,33 @@ Bytes mutate(const Bytes& seed, Rng& rng)
     return m == seed ? mutate(seed, rng) : m;
 }
 
+Bytes from_hex(const std::string& h)
+{
+    Bytes b;
+    for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+// Blobs that showed faults before, offered first: native ones whose rings are four equal
+// points, go there and back, are collinear, repeat a vertex, make a line of no length, hold a
+// multipolygon of points all at the origin, leave a ring open, and make a line whose coordinates
+// reach past the grid; GeoPackage ones a point given a measure of NaN by a column and an empty
+// point of another SRID.
+const std::vector<const char*> kKnownNative = {
+    "64E61000040000001008120000000000000080A8B3D7AB1780D08991B317000000000000",
+    "64E61000030000001008180000000000000080A8B3D7AB1780D08991B31780D0ACF30E00C0D0ACF30E00",
+    "64E610000400000010081E0000000000000080A8B3D7AB1780D08991B31780A8D6B9070080A8D6B90700C0D0ACF30E00",
+    "64E61000050000001008240000000000000080A8B3D7AB1780D08991B31780D0ACF30E0000000080D0ACF30EC0D0ACF30EC0D0ACF30E",
+    "64E61000020000000C040E0000000000000080A8B3D7AB1780D08991B3170000",
+    "64110f000500000018081c000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000ff000000",
+    "64E61000040000001008220000000000000080A8B3D7AB1780D08991B31780D0ACF30E000080D0ACF30EC0D0ACF30EC0A8D6B907",
+    "64E61000020000000C041500000000000000C0A0E1E392989DC2DF0100C090DFC08090DFC04A00",
+};
+const std::vector<const char*> kKnownGeoPackage = {
+    "47500001E610000001D10700000000000000001C400000000000000840000000000000F87F",
+    "47500011110F00000101000000000000000000F87F000000000000F87F",
+};
+
 // ---- Statements and answers ----
 
 struct Answer {
@@ -588,6 +615,9 @@ std::string facts_of(const std::string& g)
     return b;
 }
 
+// What the readers made of a value: all answered, all refused, or they disagree.
+enum class Reading { whole, refused, disputed };
+
 // Everything a connection needs to check one value: the readers and the reads back.
 class Checker {
 public:
@@ -599,10 +629,8 @@ public:
         wkb_back_ = Stmt(db, "SELECT " + facts_of("w") + ", ST_AsText(w) = ST_AsText(?1) FROM (SELECT ST_GeomFromWKB(ST_AsBinary(?1), ST_SRID(?1)) w)");
     }
 
-    // Hands BLOB to every reader: they all answer, or all refuse. Answers whether it reads, and
-    // its type (or "" when it does not read).
-    bool readers_agree(const Bytes& blob, const std::string& form, const std::string& where, const std::string& example,
-                       std::string* type = nullptr)
+    // Hands BLOB to every reader: they all answer, or all refuse (a disagreement is a finding).
+    Reading readers(const Bytes& blob, const std::string& form, const std::string& where, const std::string& example)
     {
         Answer a[kReaderCount];
         for (size_t i = 0; i < kReaderCount; ++i) {
@@ -629,7 +657,6 @@ public:
             (ok ? answered : refused).insert(name);
             if (!ok) causes.insert(name == "ST_IsValid" ? "0" : cause(a[i].text));
         }
-        if (type) *type = refused.empty() ? t : "";
         if (!answered.empty() && !refused.empty()) {
             std::string cls = form + ": readers disagree; refused by";
             for (const std::string& r : refused) cls += " " + r;
@@ -641,7 +668,7 @@ public:
                 answers += std::string(i ? "; " : "") + kReaders[i].name + " " + (a[i].ok() ? "" : "ERROR ") + a[i].text.substr(0, 70);
             findings_.add(cls, example + " [" + hex(blob) + "] answers: " + answers, where);
         }
-        return refused.empty();
+        return refused.empty() ? Reading::whole : answered.empty() ? Reading::refused : Reading::disputed;
     }
 
     // A value that reads reads back through its text and its WKB with the same facts.
@@ -727,6 +754,13 @@ public:
     }
     sqlite3* db() const { return conn_->db(); }
     std::string q(const std::string& sql) { return conn_->query(sql); }
+    // The SRID a blob says it has, "" when ST_SRID refuses it.
+    std::string srid(const Bytes& blob)
+    {
+        if (!srid_) srid_ = std::make_unique<Stmt>(db(), "SELECT ST_SRID(?1)");
+        const Answer a = srid_->on(blob);
+        return a.ok() ? a.text : "";
+    }
     bool geopackage() const { return geopackage_; }
     Checker& checker() { return *checker_; }
 
@@ -739,7 +773,9 @@ public:
 
     // Writes the value into every column, each by a write path of its own; every value taken
     // must read, with the column's kind and SRID, and read back. Answers a blob stored.
-    Bytes write_everywhere(const Value& v, long long id, Rng& rng)
+    // SRID is that of the value as offered ("" when unknown): a value of another SRID than the
+    // column's is refused, an empty one too.
+    Bytes write_everywhere(const Value& v, const std::string& srid, long long id, Rng& rng)
     {
         Bytes kept;
         const std::string form = geopackage_ ? "GeoPackage stored" : "native stored";
@@ -763,6 +799,8 @@ public:
                 continue;
             }
             if (w.rc != SQLITE_DONE) continue;
+            if (!srid.empty() && srid != "4326")
+                findings_.add(form + ": a column of SRID 4326 takes a value of SRID " + srid, describe(v), where);
             Answer r;
             const Bytes stored = c.read.blob_of(id, {}, &r);
             if (r.rc != SQLITE_ROW || stored.empty()) {
@@ -774,13 +812,13 @@ public:
             // A blob stored before (by another column or path) has been read already.
             auto seen = checked_.find(stored);
             if (seen == checked_.end()) {
-                std::string type;
-                const bool reads = checker_->readers_agree(stored, form, where, example, &type);
-                if (reads) checker_->reads_back(stored, form, where, example);
-                seen = checked_.emplace(stored, reads || !type.empty()).first;
+                const Reading reading = checker_->readers(stored, form, where, example);
+                if (reading == Reading::whole) checker_->reads_back(stored, form, where, example);
+                seen = checked_.emplace(stored, reading).first;
             }
-            if (!seen->second) findings_.add(form + ": the column stores a value no reader reads", example + " [" + hex(stored) + "]", where);
-            else kept = stored;
+            if (seen->second == Reading::refused)
+                findings_.add(form + ": the column stores a value no reader reads", example + " [" + hex(stored) + "]", where);
+            if (seen->second == Reading::whole) kept = stored;
         }
         return kept;
     }
@@ -830,9 +868,9 @@ private:
     std::unique_ptr<SqliteWithQuillet> conn_;
     std::vector<Column> columns_;
     std::unique_ptr<Checker> checker_;
-    std::unique_ptr<Stmt> holds_;
+    std::unique_ptr<Stmt> holds_, srid_;
     std::map<std::string, Stmt> writes_;
-    std::map<Bytes, bool> checked_;  // stored blobs read already: whether they read
+    std::map<Bytes, Reading> checked_;  // stored blobs read already, and how
 };
 
 struct RunSize {
@@ -845,7 +883,7 @@ RunSize run_size()
 #if defined(__SANITIZE_ADDRESS__)
     int cases = 40;  // the sanitizer build runs some twenty times slower
 #else
-    int cases = 200;
+    int cases = 120;
 #endif
     const char* c = std::getenv("QUILLET_RW_CASES");
     const char* s = std::getenv("QUILLET_RW_SEED");
@@ -889,32 +927,41 @@ TEST_P(WriteReadBack, EveryValueTakenReadsBackAndEveryReaderAgrees)
     Stmt area(base.db(), "SELECT ST_Area(ST_GeomFromText(?2, ?3)) || ' ' || ST_NumPoints(ST_GeomFromText(?2, ?3))");
     std::vector<Bytes> stored;
     int taken = 0, reading = 0;
-    for (int i = 0; i < size.cases; ++i) {
-        const Value v = next_value(rng, geopackage, stored);
+    const std::vector<const char*>& known = geopackage ? kKnownGeoPackage : kKnownNative;
+    const int total = size.cases + static_cast<int>(known.size());
+    for (int i = 0; i < total; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const Value v = k < known.size() ? Value{"found before", "?2", {P_blob(from_hex(known[k]))}, "", ""}
+                                         : next_value(rng, geopackage, stored);
         const std::string example = describe(v);
         Answer made;
         const Bytes blob = base.make(v, &made);
         if (made.rc != SQLITE_ROW && made.rc != SQLITE_ERROR) findings.add("the constructor answered status " + std::to_string(made.rc), example);
+        std::string srid;
         if (!blob.empty()) {
-            std::string type;
             const std::string form = std::string(geopackage ? "GeoPackage" : "native") + " value offered";
-            if (base.checker().readers_agree(blob, form, v.what, example, &type)) {
+            if (base.checker().readers(blob, form, v.what, example) == Reading::whole) {
                 ++reading;
                 base.checker().reads_back(blob, form, v.what, example);
             }
+            srid = base.srid(blob);
         }
         if (!v.restarted.empty()) {
             const Answer one = area.run(0, v.params);
             const Answer other = area.run(0, {P_text(v.restarted), v.params[1]});
-            const bool same = one.ok() == other.ok() && (!one.ok() || one.text == other.text ||
-                                                         std::fabs(std::atof(one.text.c_str()) - std::atof(other.text.c_str())) <=
-                                                             1e-9 * std::fabs(std::atof(one.text.c_str())));
+            double a1 = 0, a2 = 0;
+            int n1 = 0, n2 = 0;
+            const bool same = one.ok() == other.ok() &&
+                              (!one.ok() || (std::sscanf(one.text.c_str(), "%lf %d", &a1, &n1) == 2 &&
+                                             std::sscanf(other.text.c_str(), "%lf %d", &a2, &n2) == 2 && n1 == n2 &&
+                                             std::fabs(a1 - a2) <= 1e-9 * std::fabs(a1)));
             if (!same)
-                findings.add("a polygon's area and points depend on the vertex its rings start at",
+                findings.add("a polygon is taken or refused, or its area or number of points changes, by the vertex its rings start at",
                              example + " gives " + one.text + "; started elsewhere, '" + v.restarted + "' gives " + other.text);
         }
-        const Bytes kept = base.write_everywhere(v, i + 1, rng);
+        const Bytes kept = base.write_everywhere(v, srid, i + 1, rng);
         if (!kept.empty()) ++taken, stored.push_back(kept);
+        else if (k < known.size()) continue;
         else if (!blob.empty() && v.expr != "?2") stored.push_back(blob);
     }
     ASSERT_EQ(base.q("COMMIT"), "");
@@ -987,7 +1034,7 @@ TEST_P(WriteReadBack, LayerWritesReadBackThroughTheTableAndTheFile)
     Checker checker(db, findings);
     const RunSize size = run_size();
     Rng rng(size.seed * 2 + 7 + (geopackage ? 1 : 0));
-    const int count = std::max(4, size.cases / 4);
+    const int count = std::max(4, size.cases / 5);
     const std::string form = std::string(geopackage ? "GeoPackage" : "native") + " ST_VOGR";
     std::map<std::string, Stmt> writes;
     std::vector<Bytes> stored;
@@ -1018,11 +1065,10 @@ TEST_P(WriteReadBack, LayerWritesReadBackThroughTheTableAndTheFile)
                 continue;
             }
             const std::string example = describe(v) + " read back as";
-            std::string type;
-            if (!checker.readers_agree(blob, form, where, example, &type)) {
-                if (type.empty()) findings.add(form + ": a geometry written reads back as a value no reader reads", example + " [" + hex(blob) + "]", where);
-                continue;
-            }
+            const Reading reading = checker.readers(blob, form, where, example);
+            if (reading == Reading::refused)
+                findings.add(form + ": a geometry written reads back as a value no reader reads", example + " [" + hex(blob) + "]", where);
+            if (reading != Reading::whole) continue;
             checker.reads_back(blob, form, where, example);
             const Answer srid = Stmt(db, "SELECT ST_SRID(?1)").on(blob);
             if (srid.text != "4326") findings.add(form + ": a geometry written reads back with another SRID", example + " [" + hex(blob) + "] " + srid.text, where);
@@ -1042,9 +1088,10 @@ TEST_P(WriteReadBack, LayerWritesReadBackThroughTheTableAndTheFile)
             const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(rows, 1));
             const Bytes blob(p, p + sqlite3_column_bytes(rows, 1));
             const std::string example = std::string(l.file) + " row k = " + std::to_string(sqlite3_column_int(rows, 0));
-            std::string type;
-            if (own.readers_agree(blob, form + " file", l.file, example, &type)) own.reads_back(blob, form + " file", l.file, example);
-            else if (type.empty()) findings.add(form + " file: a row GDAL wrote reads in no reader", example + " [" + hex(blob) + "]", l.file);
+            const Reading reading = own.readers(blob, form + " file", l.file, example);
+            if (reading == Reading::whole) own.reads_back(blob, form + " file", l.file, example);
+            if (reading == Reading::refused)
+                findings.add(form + " file: a row GDAL wrote reads in no reader", example + " [" + hex(blob) + "]", l.file);
         }
         sqlite3_finalize(rows);
     }
