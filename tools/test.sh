@@ -12,6 +12,18 @@ JOBS=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
+# QUILLET_VALGRIND=1: the encodings tests once more under valgrind, in the release build, which
+# finds reads of uninitialised memory that AddressSanitizer does not see: those of the shape
+# model (WKB, WKT, the binary codec and the other binary forms), and the SQL functions that read
+# and write WKB and WKT, whose callers give the shape model its working records. Off by
+# default: it takes about a minute.
+if [ "${QUILLET_VALGRIND:-0}" = 1 ]; then
+  command -v valgrind >/dev/null || apt-get install -y valgrind
+  valgrind -q --error-exitcode=1 build/tests/test_shape_model \
+    --gtest_filter='Wkb*:Wkt*:GeosWkb*:Varint*:CompFeature*:SqlServer*:TrustedBinary*'
+  valgrind -q --error-exitcode=1 build/tests/test_sqlite \
+    --gtest_filter='NativeGeometry.WellKnownBinaryFollowsTheOgcLayout:NativeGeometry.BinaryAndTextRoundTrip:NativeGeometry.CutWkbSaysTheBlobIsTruncated'
+fi
 if [ "${QUILLET_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DQUILLET_SANITIZE=ON -DQUILLET_BENCH=OFF -DQUILLET_MORVANE_TESTS=OFF >/dev/null
   cmake --build build-san -j "$JOBS"
