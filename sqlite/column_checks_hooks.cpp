@@ -353,7 +353,6 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         if (compare) S_update_checks(db, state, stmt, schema, false, nullptr);
     });
     if (sqlite3_get_autocommit(db)) state->made_inside = false;
-    if (again) state->running.push_back(stmt);
     if (state->running.empty()) {
         S_drop_row_writes(state);
         // A mark a failed rewrite left would otherwise hide a later write of the same bytes.
@@ -362,6 +361,32 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
 }
 
 constexpr unsigned kHookEvents = SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE;
+
+int S_statement_hook(unsigned type, void* context, void* p, void* x);
+
+// Whether a statement of the connection is being prepared now: one under construction has no
+// text yet.
+bool S_preparing(sqlite3* db)
+{
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (!sqlite3_sql(s)) return true;
+    return false;
+}
+
+// Whether STMT is one of the connection's statements and runs now.
+bool S_runs(sqlite3* db, sqlite3_stmt* stmt)
+{
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (s == stmt) return sqlite3_stmt_busy(s) != 0;
+    return false;
+}
+
+void S_follow_ends_only(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state)
+{
+    if (state->starts_off) return;
+    state->starts_off = true;
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, S_statement_hook, info);
+}
 
 int S_statement_hook(unsigned type, void* context, void* p, void* x)
 {
@@ -374,6 +399,26 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         // A top-level statement is reported with its own text; a trigger program or a
         // statement run inside another one with a text of its own.
         if (static_cast<const char*>(x) != sqlite3_sql(stmt)) return 0;
+        // A statement that ended as SQLite may run it again: SQLite does not report the start of
+        // that run (it was reported once), but one of a statement it runs inside shows it runs;
+        // from then on its end is followed as a top-level one. Another statement starting
+        // outside any preparing shows that it did not run again.
+        // (Its own start reported is a new statement made where it was, or it run again by the
+        // application.) The guard of an ALTER TABLE that did not run again (SQLite gave up
+        // preparing it again) goes at the end of this one, when it may be dropped without
+        // holding a file.
+        if (state->awaiting) {
+            if (state->awaiting != stmt && S_runs(db, state->awaiting)) {
+                state->running.push_back(state->awaiting);
+                state->awaiting = nullptr;
+                S_follow_ends_only(db, info, state);
+                return 0;
+            }
+            if (state->awaiting == stmt || !S_preparing(db)) {
+                state->awaiting = nullptr;
+                if (!state->alter_guard.empty() && state->alter_guard_sql.empty()) state->alter_guard_left = true;
+            }
+        }
         for (sqlite3_stmt* s : state->running)
             if (s == stmt) return 0;
         state->running.push_back(stmt);
@@ -388,12 +433,15 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         // While a statement that writes runs, the starts of the statements it runs inside (an
         // R-tree's own, for one) are not followed, which SQLite would otherwise format for the
         // hook one by one.
-        if (!sqlite3_stmt_readonly(stmt) && !state->starts_off) {
-            state->starts_off = true;
-            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, S_statement_hook, info);
-        }
+        if (!sqlite3_stmt_readonly(stmt)) S_follow_ends_only(db, info, state);
     } else if (type == SQLITE_TRACE_PROFILE) {
-        bool top = false;
+        // A statement that ends expired (sent back by the hook, or by another connection's change
+        // of the schema) may be prepared again by SQLite and run once more without its start
+        // reported: SQLite does so when its run failed on the schema, not when it ran whole
+        // (VACUUM checks no schema). Read before the hook's own work expires every statement.
+        const bool may_run_again = sqlite3_expired(stmt) != 0;
+        bool top = stmt == state->awaiting;
+        if (top) state->awaiting = nullptr;
         for (size_t i = 0; i < state->running.size(); ++i) {
             if (state->running[i] == stmt) {
                 state->running.erase(state->running.begin() + static_cast<std::ptrdiff_t>(i));
@@ -409,11 +457,16 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         }
         const bool rerun = state->sent_back == stmt;
         if (top) S_statement_ends(db, info, state, stmt);
-        // The refusal of an ALTER TABLE: its guard made before it starts again, dropped after.
+        if (top && (rerun || may_run_again)) state->awaiting = stmt;
+        // The refusal of an ALTER TABLE: its guard made before it starts again, dropped only after
+        // a run that SQLite does not repeat (another connection's schema change or VACUUM between
+        // its preparing and its run has SQLite prepare and run it again).
         if (top && !state->alter_guard.empty())
             S_as_hook(info, state, [&] {
-                if (!S_make_alter_guard(db, state) && !rerun) S_unguard_alter(db, state);
+                if (!S_make_alter_guard(db, state) && !rerun && !may_run_again) S_unguard_alter(db, state);
             });
+        if (top && state->alter_guard_left && state->running.empty() && !may_run_again)
+            S_as_hook(info, state, [&] { S_unguard_alter(db, state); });
         if (top && state->running.empty() && state->starts_off) {
             state->starts_off = false;
             sqlite3_trace_v2(db, kHookEvents, S_statement_hook, info);

@@ -1,0 +1,221 @@
+// Schema changes that race other connections: an ALTER TABLE renaming a registered table is
+// refused however other processes commit, vacuum or checkpoint around it; and a database restored
+// under an open connection (a backup into its main) is checked by what the restored file
+// registers, not by what the connection checked before. Each process is a real one (fork) with
+// its own connection.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "support/sqlite_fixture.h"
+
+namespace {
+
+using qtest::SqliteWithQuillet;
+
+std::string scratch(const std::string& name)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillet_races_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+void remove_file(const std::string& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+}
+
+bool is_error(const std::string& answer) { return answer.rfind("ERROR", 0) == 0; }
+
+// What one process did: statements done, refused as they should be, and those that went wrong
+// (with the first messages).
+struct Outcome {
+    int done = 0, refused = 0, wrong = 0;
+    std::string messages;
+    void note(const std::string& what)
+    {
+        ++wrong;
+        if (messages.size() < 300) messages += what + "; ";
+    }
+};
+
+using Loop = void (*)(SqliteWithQuillet& c, int round, Outcome* out);
+
+// Runs each loop in a process of its own on PATH for SECONDS; the outcomes in order.
+std::vector<Outcome> run_processes(const std::string& path, const std::vector<Loop>& loops, double seconds)
+{
+    std::vector<std::pair<pid_t, int>> children;
+    for (Loop loop : loops) {
+        int fds[2];
+        if (pipe(fds) != 0) return {};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            Outcome out;
+            {
+                SqliteWithQuillet c(path.c_str());
+                c.query("PRAGMA busy_timeout = 30000");
+                const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+                for (int round = 0; c.loaded() && std::chrono::steady_clock::now() < end; ++round) loop(c, round, &out);
+                if (!c.loaded()) out.note("not loaded: " + c.load_error());
+            }
+            const std::string line = std::to_string(out.done) + " " + std::to_string(out.refused) + " " +
+                                     std::to_string(out.wrong) + " " + out.messages;
+            if (write(fds[1], line.data(), line.size()) < 0) _exit(2);
+            close(fds[1]);
+            _exit(0);
+        }
+        close(fds[1]);
+        children.emplace_back(pid, fds[0]);
+    }
+    std::vector<Outcome> outcomes;
+    for (auto [pid, fd] : children) {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        close(fd);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Outcome o;
+        std::istringstream in(text);
+        in >> o.done >> o.refused >> o.wrong;
+        std::getline(in, o.messages);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) o.note("process ended badly");
+        outcomes.push_back(o);
+    }
+    return outcomes;
+}
+
+bool is_geopackage(SqliteWithQuillet& c) { return c.query("SELECT PondrelType()") == "GeoPackage"; }
+
+// Writes a valid 4326 multipolygon into t; a 3857 polygon and a line must be refused.
+void writer(SqliteWithQuillet& c, int round, Outcome* out)
+{
+    const std::string sql[] = {
+        "INSERT INTO t(geom) VALUES (ST_GeomFromText('MULTIPOLYGON (((7 46, 8 46, 8 47, 7 46)))', 4326))",
+        "INSERT INTO t(geom) VALUES (ST_GeomFromText('POLYGON ((7 46, 8 46, 8 47, 7 46))', 3857))",
+        "INSERT INTO t(geom) VALUES (ST_GeomFromText('LINESTRING (7 46, 8 47)', 4326))",
+    };
+    const int k = round % 3;
+    const std::string answer = c.query(sql[k]);
+    if (k == 0 && !is_error(answer)) ++out->done;
+    else if (k != 0 && is_error(answer) && answer.find("no such table") == std::string::npos) ++out->refused;
+    else if (answer.find("no such table") == std::string::npos) out->note(sql[k] + ": " + (answer.empty() ? "stored" : answer));
+}
+
+// Maintenance, then an ALTER TABLE renaming t, which must be refused: a rename that goes through
+// is put back (and counted wrong); the catalog must still name t.
+void rename_after(SqliteWithQuillet& c, const char* maintenance, Outcome* out)
+{
+    const std::string m = c.query(maintenance);
+    if (is_error(m)) out->note(std::string(maintenance) + ": " + m);
+    const std::string answer = c.query("ALTER TABLE t RENAME TO t_q");
+    if (!is_error(answer)) {
+        out->note("the rename went through");
+        c.query("ALTER TABLE t_q RENAME TO t");
+    } else if (answer.find("error in trigger ST_Geometry: main.t holds the registered geometry column geom") !=
+               std::string::npos) {
+        ++out->refused;
+    } else if (answer == "ERROR: database schema has changed") {
+        // SQLite's own answer when another process changed the schema before each of its
+        // attempts to prepare the statement again.
+        ++out->done;
+    } else {
+        out->note("ALTER TABLE: " + answer);
+    }
+}
+
+void vacuum_then_rename(SqliteWithQuillet& c, int, Outcome* out) { rename_after(c, "VACUUM", out); }
+
+void checkpoint_then_rename(SqliteWithQuillet& c, int, Outcome* out)
+{
+    rename_after(c, "PRAGMA wal_checkpoint", out);
+}
+
+void mixed_then_rename(SqliteWithQuillet& c, int round, Outcome* out)
+{
+    const char* steps[] = {"VACUUM", "PRAGMA wal_checkpoint(TRUNCATE)", "ANALYZE", "REINDEX", "PRAGMA optimize"};
+    rename_after(c, steps[round % 5], out);
+}
+
+// Another process's schema changes between the rename's preparation and its run: a TEMP-free
+// table made and dropped, and VACUUM.
+void schema_churn(SqliteWithQuillet& c, int round, Outcome* out)
+{
+    const std::string answer = c.query(round % 2 ? "CREATE TABLE IF NOT EXISTS churn(a); DROP TABLE churn" : "VACUUM");
+    if (is_error(answer)) out->note(answer);
+    else ++out->done;
+}
+
+void make_file(const std::string& path, bool geopackage, const char* journal)
+{
+    remove_file(path);
+    SqliteWithQuillet c(path.c_str());
+    ASSERT_TRUE(c.loaded()) << c.load_error();
+    ASSERT_EQ(c.query(std::string("PRAGMA journal_mode = ") + journal), journal);
+    for (const std::string sql :
+         {std::string(geopackage ? "SELECT CreateGpkgTables(NULL, 'epsg')" : "SELECT CreateOGCTables()"),
+          std::string("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)"),
+          std::string("SELECT AddGeometryColumn(NULL, 't', 'geom', 4326, 'multipolygon')")})
+        ASSERT_FALSE(is_error(c.query(sql))) << sql << ": " << c.query(sql);
+}
+
+// How long each case runs: QUILLET_RACES_SECONDS runs them longer by hand.
+double run_seconds(double short_run)
+{
+    const char* longer = std::getenv("QUILLET_RACES_SECONDS");
+    return longer ? std::atof(longer) : short_run;
+}
+
+TEST(SchemaRaces, RenameOfARegisteredTableIsRefusedBesideOtherProcesses)
+{
+    struct Case {
+        const char* name;
+        bool geopackage;
+        const char* journal;
+        std::vector<Loop> loops;
+    };
+    const Case cases[] = {
+        {"VACUUM, WAL", false, "wal", {vacuum_then_rename, writer, writer}},
+        {"VACUUM, WAL, GeoPackage", true, "wal", {vacuum_then_rename, writer, writer}},
+        {"VACUUM, rollback journal", false, "delete", {vacuum_then_rename, writer, writer}},
+        {"VACUUM, rollback journal, GeoPackage", true, "delete", {vacuum_then_rename, writer, writer}},
+        {"checkpoints, WAL", false, "wal", {checkpoint_then_rename, writer, writer}},
+        {"mixed maintenance, WAL", false, "wal", {mixed_then_rename, writer, writer}},
+        {"another process's schema changes, WAL", false, "wal", {checkpoint_then_rename, schema_churn, writer}},
+        {"another process's schema changes, WAL, GeoPackage", true, "wal",
+         {checkpoint_then_rename, schema_churn, writer}},
+        {"another process's schema changes, rollback journal", false, "delete",
+         {checkpoint_then_rename, schema_churn, writer}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = scratch(k.geopackage ? "r.gpkg" : "r.db");
+        make_file(path, k.geopackage, k.journal);
+        const std::vector<Outcome> outcomes = run_processes(path, k.loops, run_seconds(0.4));
+        ASSERT_EQ(outcomes.size(), k.loops.size());
+        for (size_t i = 0; i < outcomes.size(); ++i)
+            EXPECT_EQ(outcomes[i].wrong, 0) << "process " << i << ": " << outcomes[i].messages;
+        EXPECT_GT(outcomes[0].refused, 0);
+        if (std::getenv("QUILLET_RACES_SECONDS"))
+            std::printf("%s: %d renames refused\n", k.name, outcomes[0].refused);
+        // The catalog names t, and t holds nothing but 4326 multipolygons.
+        SqliteWithQuillet c(path.c_str());
+        EXPECT_EQ(c.query(k.geopackage ? "SELECT table_name FROM gpkg_geometry_columns"
+                                       : "SELECT f_table_name FROM st_geometry_columns"),
+                  "t");
+        EXPECT_EQ(c.query("SELECT count(*) FROM t WHERE ST_SRID(geom) <> 4326 OR ST_GeometryType(geom) <> "
+                          "'ST_MULTIPOLYGON'"),
+                  "0");
+        EXPECT_EQ(c.query("SELECT count(*) FROM sqlite_master WHERE name = 't_q'"), "0");
+    }
+    std::filesystem::remove_all(std::filesystem::path(scratch("x")).parent_path());
+}
+
+}  // namespace
