@@ -187,11 +187,15 @@ int S_compare_database(sqlite3* db, ColumnCheckCache* state, bool full, Database
 {
     const DatabaseStamp* last = S_find_stamp(state, *d);
     int rc = S_pragma_value(db, d->name, "data_version", &d->data_version);
-    // Read after the pragma, the file version belongs to the snapshot the pragma read.
+    if (rc == SQLITE_OK) rc = S_pragma_value(db, d->name, "schema_version", &d->schema_version);
+    // Read after the pragmas, the file version belongs to the snapshot they read.
     d->file_version = S_file_version(db, d->name8.c_str());
     if (rc != SQLITE_OK) return rc;
-    if (!full && last && last->verified && last->data_version == d->data_version) {
-        // Only this connection committed since: its own changes were compared after them.
+    if (!full && last && last->verified && last->data_version == d->data_version &&
+        last->schema_version == d->schema_version) {
+        // Only this connection committed since, in statements: its own changes were compared
+        // after them. (A backup into the connection's database is its own write too, made by no
+        // statement; it gives the file another schema cookie.)
         d->digest = last->digest;
         d->verified = true;
         S_made_for(state->made, d->name, wanted);

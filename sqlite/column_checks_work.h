@@ -80,6 +80,7 @@ struct DatabaseStamp {
     std::string name8, file;  // the name in UTF-8, and the file
     uint32_t file_version = 0;
     int64_t data_version = -1;
+    int64_t schema_version = -1;  // the schema cookie, which a copy into the file (a backup) changes
     std::string digest;
     bool verified = false;
     bool operator==(const DatabaseStamp&) const = default;

@@ -153,7 +153,9 @@ void schema_churn(SqliteWithQuillet& c, int round, Outcome* out)
     else ++out->done;
 }
 
-void make_file(const std::string& path, bool geopackage, const char* journal)
+// Makes a file registering t.geom as a column of SRID and KIND.
+void make_file(const std::string& path, bool geopackage, const char* journal, int srid = 4326,
+               const std::string& kind = "multipolygon")
 {
     remove_file(path);
     SqliteWithQuillet c(path.c_str());
@@ -162,7 +164,7 @@ void make_file(const std::string& path, bool geopackage, const char* journal)
     for (const std::string sql :
          {std::string(geopackage ? "SELECT CreateGpkgTables(NULL, 'epsg')" : "SELECT CreateOGCTables()"),
           std::string("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)"),
-          std::string("SELECT AddGeometryColumn(NULL, 't', 'geom', 4326, 'multipolygon')")})
+          "SELECT AddGeometryColumn(NULL, 't', 'geom', " + std::to_string(srid) + ", '" + kind + "')"})
         ASSERT_FALSE(is_error(c.query(sql))) << sql << ": " << c.query(sql);
 }
 
@@ -214,6 +216,84 @@ TEST(SchemaRaces, RenameOfARegisteredTableIsRefusedBesideOtherProcesses)
                           "'ST_MULTIPOLYGON'"),
                   "0");
         EXPECT_EQ(c.query("SELECT count(*) FROM sqlite_master WHERE name = 't_q'"), "0");
+    }
+    std::filesystem::remove_all(std::filesystem::path(scratch("x")).parent_path());
+}
+
+// Copies the main database of SOURCE into the main database of the open connection DB, as the
+// shell's .restore and Python's Connection.backup do.
+int restore_into(sqlite3* db, const std::string& source)
+{
+    sqlite3* from = nullptr;
+    int rc = sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* b = sqlite3_backup_init(db, "main", from, "main");
+        rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(db);
+        if (b) sqlite3_backup_finish(b);
+    }
+    sqlite3_close(from);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// A database restored under an open connection is checked by what it registers, whatever the
+// connection checked before: t.geom, a 4326 multipolygon column in the file restored.
+TEST(SchemaRaces, RestoreUnderAnOpenConnectionFollowsTheRestoredCatalog)
+{
+    struct Case {
+        const char* name;
+        bool geopackage;
+        const char* journal;
+        int before_srid;  // the connection's t.geom before the restore; 0: t not registered
+        const char* before_kind;
+    };
+    const Case cases[] = {
+        {"t not registered before", false, "delete", 0, ""},
+        {"t not registered before, GeoPackage", true, "delete", 0, ""},
+        {"t a 3857 point column before", false, "delete", 3857, "point"},
+        {"t a 3857 point column before, GeoPackage", true, "delete", 3857, "point"},
+        {"t a 3857 point column before, WAL", false, "wal", 3857, "point"},
+        {"t a 3857 point column before, WAL, GeoPackage", true, "wal", 3857, "point"},
+        {"t a 4326 multipolygon column before (the same catalog)", false, "delete", 4326, "multipolygon"},
+    };
+    const std::string stored[] = {
+        "INSERT INTO t(geom) VALUES (ST_GeomFromText('POLYGON ((7 46, 8 46, 8 47, 7 46))', 4326))",
+        "INSERT INTO t(geom) VALUES (ST_GeomFromText('MULTIPOLYGON (((7 46, 8 46, 8 47, 7 46)))', 4326))",
+    };
+    const std::string refused[] = {
+        "INSERT INTO t(geom) VALUES (ST_GeomFromText('LINESTRING (7 46, 8 47)', 4326))",
+        "INSERT INTO t(geom) VALUES (ST_GeomFromText('POLYGON ((7 46, 8 46, 8 47, 7 46))', 3857))",
+        "INSERT INTO t(geom) VALUES (ST_Point(1, 2, 3857))",
+        "INSERT INTO t(geom) VALUES (ST_Point(1, 2, 4326))",
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const char* suffix = k.geopackage ? ".gpkg" : ".db";
+        const std::string source = scratch(std::string("source") + suffix), target = scratch(std::string("open") + suffix);
+        make_file(source, k.geopackage, k.journal);
+        if (k.before_srid) {
+            make_file(target, k.geopackage, k.journal, k.before_srid, k.before_kind);
+        } else {
+            make_file(target, k.geopackage, k.journal);
+            SqliteWithQuillet c(target.c_str());
+            ASSERT_FALSE(is_error(c.query("SELECT DropGeometryMetadata(NULL, 't')")));
+        }
+        SqliteWithQuillet c(target.c_str());
+        ASSERT_TRUE(c.loaded()) << c.load_error();
+        // The connection writes under its own checks first.
+        if (k.before_srid == 3857) EXPECT_EQ(c.query("INSERT INTO t(geom) VALUES (ST_Point(1, 2, 3857))"), "");
+        if (k.before_srid == 0)
+            EXPECT_EQ(c.query("INSERT INTO t(geom) VALUES (ST_GeomFromText('LINESTRING (7 46, 8 47)', 4326))"), "");
+        ASSERT_EQ(restore_into(c.db(), source), SQLITE_OK) << sqlite3_errmsg(c.db());
+        for (const std::string& sql : refused) EXPECT_TRUE(is_error(c.query(sql))) << sql;
+        for (const std::string& sql : stored) EXPECT_EQ(c.query(sql), "") << sql;
+        EXPECT_EQ(c.query("SELECT count(*) FROM t WHERE ST_SRID(geom) <> 4326 OR ST_GeometryType(geom) <> "
+                          "'ST_MULTIPOLYGON'"),
+                  "0");
+        EXPECT_EQ(c.query("SELECT count(*) FROM t"), "2");
+        // Inside a transaction too, once more restored.
+        ASSERT_EQ(restore_into(c.db(), source), SQLITE_OK) << sqlite3_errmsg(c.db());
+        EXPECT_TRUE(is_error(c.query("BEGIN; " + refused[0]))) << refused[0];
+        c.query("ROLLBACK");
     }
     std::filesystem::remove_all(std::filesystem::path(scratch("x")).parent_path());
 }
