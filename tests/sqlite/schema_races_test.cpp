@@ -298,4 +298,47 @@ TEST(SchemaRaces, RestoreUnderAnOpenConnectionFollowsTheRestoredCatalog)
     std::filesystem::remove_all(std::filesystem::path(scratch("x")).parent_path());
 }
 
+// The same through the sqlite3 shell's .restore, in a process of its own.
+TEST(SchemaRaces, ShellRestoreUnderAnOpenConnection)
+{
+    if (std::system("command -v sqlite3 > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 shell";
+    for (const bool geopackage : {false, true}) {
+        SCOPED_TRACE(geopackage ? "GeoPackage" : "native");
+        const char* suffix = geopackage ? ".gpkg" : ".db";
+        const std::string source = scratch(std::string("source") + suffix), target = scratch(std::string("open") + suffix);
+        make_file(source, geopackage, "delete");
+        make_file(target, geopackage, "delete", 3857, "point");
+        const std::string script = scratch("restore.sql");
+        {
+            std::FILE* f = std::fopen(script.c_str(), "w");
+            ASSERT_TRUE(f);
+            std::fprintf(f,
+                         ".load %s sqlite3_quillet_init\n"
+                         "INSERT INTO t(geom) VALUES (ST_Point(1, 2, 3857));\n"
+                         ".restore %s\n"
+                         "INSERT INTO t(geom) VALUES (ST_Point(1, 2, 3857));\n"
+                         "INSERT INTO t(geom) VALUES (ST_GeomFromText('LINESTRING (7 46, 8 47)', 4326));\n"
+                         "INSERT INTO t(geom) VALUES (ST_GeomFromText('POLYGON ((7 46, 8 46, 8 47, 7 46))', 4326));\n"
+                         "SELECT 'rows', count(*) FROM t;\n",
+                         QUILLET_LIB_PATH, source.c_str());
+            std::fclose(f);
+        }
+        const std::string command = "sqlite3 '" + target + "' < '" + script + "' 2>&1";
+        std::string output;
+        if (std::FILE* p = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) output.append(buffer, n);
+            pclose(p);
+        }
+        // The point and the line are refused; the polygon goes in, as the only row.
+        EXPECT_NE(output.find("near line 4: ST_Geometry: Generated geometry type doesn't match column"),
+                  std::string::npos) << output;
+        EXPECT_NE(output.find("near line 5: ST_GeomFromText: Generated geometry type doesn't match column"),
+                  std::string::npos) << output;
+        EXPECT_EQ(output.find("near line 6"), std::string::npos) << output;
+        EXPECT_NE(output.find("rows|1"), std::string::npos) << output;
+    }
+    std::filesystem::remove_all(std::filesystem::path(scratch("x")).parent_path());
+}
+
 }  // namespace
