@@ -465,6 +465,11 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         // The refusal of an ALTER TABLE: its guard made before it starts again, dropped only after
         // a run that SQLite does not repeat (another connection's schema change or VACUUM between
         // its preparing and its run has SQLite prepare and run it again).
+        // One sent back with no guard planned is judged again by the checks just compared: a
+        // column another connection registered since is guarded as well.
+        if (top && (rerun || may_run_again) && state->alter_guard.empty() && state->running.empty() &&
+            S_first_keyword(sqlite3_sql(stmt)) == "ALTER")
+            S_as_hook(info, state, [&] { S_plan_alter_guard(db, state, stmt); });
         if (top && !state->alter_guard.empty())
             S_as_hook(info, state, [&] {
                 if (!S_make_alter_guard(db, state) && !rerun && !may_run_again) S_unguard_alter(db, state);

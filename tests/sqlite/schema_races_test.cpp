@@ -341,4 +341,30 @@ TEST(SchemaRaces, ShellRestoreUnderAnOpenConnection)
     std::filesystem::remove_all(std::filesystem::path(scratch("x")).parent_path());
 }
 
+// A column another connection registered since this one last wrote: ALTER TABLE on it is refused
+// as on one registered before.
+TEST(SchemaRaces, AlterOfAColumnAnotherConnectionJustRegistered)
+{
+    // (A rename or drop of the column itself SQLite refuses as it prepares it, against the
+    // schema it read before the column was added.)
+    const char* alters[] = {"ALTER TABLE u RENAME TO u_q", "ALTER TABLE main.u RENAME TO u_q"};
+    for (const bool geopackage : {false, true}) {
+        for (const char* alter : alters) {
+            SCOPED_TRACE(std::string(geopackage ? "GeoPackage: " : "native: ") + alter);
+            const std::string path = scratch(geopackage ? "a.gpkg" : "a.db");
+            make_file(path, geopackage, "wal");
+            SqliteWithQuillet a(path.c_str()), b(path.c_str());
+            ASSERT_EQ(a.query("CREATE TABLE u(id INTEGER PRIMARY KEY, x)"), "");
+            ASSERT_FALSE(is_error(b.query("SELECT AddGeometryColumn(NULL, 'u', 'g', 4326, 'point')")));
+            const std::string answer = a.query(alter);
+            EXPECT_NE(answer.find("error in trigger ST_Geometry: main.u"), std::string::npos) << answer;
+            EXPECT_EQ(a.query("SELECT group_concat(name) FROM pragma_table_info('u')"), "id,x,g");
+            EXPECT_EQ(a.query("SELECT count(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE "
+                              "'ST_Geometry:%'"),
+                      "0");
+        }
+    }
+    std::filesystem::remove_all(std::filesystem::path(scratch("x")).parent_path());
+}
+
 }  // namespace
