@@ -404,13 +404,12 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         // statement run inside another one with a text of its own.
         if (static_cast<const char*>(x) != sqlite3_sql(stmt)) return 0;
         // A statement that ended as SQLite may run it again: SQLite does not report the start of
-        // that run (it was reported once), but one of a statement it runs inside shows it runs;
-        // from then on its end is followed as a top-level one. Another statement starting
-        // outside any preparing shows that it did not run again.
-        // (Its own start reported is a new statement made where it was, or it run again by the
-        // application.) The guard of an ALTER TABLE that did not run again (SQLite gave up
-        // preparing it again) goes at the end of this one, when it may be dropped without
-        // holding a file.
+        // that run (it reported it once), but the start of a statement run inside it shows that
+        // it runs; from then on its end is followed as a top-level one. Another statement that
+        // starts while none is being prepared (SQLite prepares it again before it runs), or its
+        // own start reported (a new statement where it was), shows that it did not run again.
+        // An ALTER TABLE guard it left (SQLite gave up preparing it again) is dropped at the end
+        // of this statement, where that holds no file.
         if (state->awaiting) {
             if (state->awaiting != stmt && S_runs(db, state->awaiting)) {
                 state->running.push_back(state->awaiting);
