@@ -104,6 +104,9 @@ void writer(SqliteWithQuillet& c, int round, Outcome* out)
     };
     const int k = round % 3;
     const std::string answer = c.query(sql[k]);
+    // SQLite's own answer when another process changed the schema before each of its attempts
+    // to prepare the statement again.
+    if (answer == "ERROR: database schema has changed") return;
     if (k == 0 && !is_error(answer)) ++out->done;
     else if (k != 0 && is_error(answer) && answer.find("no such table") == std::string::npos) ++out->refused;
     else if (answer.find("no such table") == std::string::npos) out->note(sql[k] + ": " + (answer.empty() ? "stored" : answer));
@@ -301,6 +304,9 @@ TEST(SchemaRaces, RestoreUnderAnOpenConnectionFollowsTheRestoredCatalog)
 // The same through the sqlite3 shell's .restore, in a process of its own.
 TEST(SchemaRaces, ShellRestoreUnderAnOpenConnection)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the shell cannot load a library built with the sanitizers";
+#endif
     if (std::system("command -v sqlite3 > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 shell";
     for (const bool geopackage : {false, true}) {
         SCOPED_TRACE(geopackage ? "GeoPackage" : "native");
