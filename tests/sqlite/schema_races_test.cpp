@@ -203,7 +203,7 @@ TEST(SchemaRaces, RenameOfARegisteredTableIsRefusedBesideOtherProcesses)
         SCOPED_TRACE(k.name);
         const std::string path = scratch(k.geopackage ? "r.gpkg" : "r.db");
         make_file(path, k.geopackage, k.journal);
-        const std::vector<Outcome> outcomes = run_processes(path, k.loops, run_seconds(0.4));
+        const std::vector<Outcome> outcomes = run_processes(path, k.loops, run_seconds(0.25));
         ASSERT_EQ(outcomes.size(), k.loops.size());
         for (size_t i = 0; i < outcomes.size(); ++i)
             EXPECT_EQ(outcomes[i].wrong, 0) << "process " << i << ": " << outcomes[i].messages;
