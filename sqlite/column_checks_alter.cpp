@@ -170,6 +170,7 @@ bool S_make_alter_guard(sqlite3* db, ColumnCheckCache* state)
 
 void S_unguard_alter(sqlite3* db, ColumnCheckCache* state)
 {
+    state->alter_guard_left = false;
     if (state->alter_guard.empty()) return;
     const std::string drop = "DROP TRIGGER IF EXISTS temp." + S_alter_ident(state->alter_guard);
     state->alter_guard.clear();

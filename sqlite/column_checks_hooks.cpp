@@ -200,11 +200,15 @@ int S_compare_database(sqlite3* db, ColumnCheckCache* state, bool full, Database
 {
     const DatabaseStamp* last = S_find_stamp(state, *d);
     int rc = S_pragma_value(db, d->name, "data_version", &d->data_version);
-    // Read after the pragma, the file version belongs to the snapshot the pragma read.
+    if (rc == SQLITE_OK) rc = S_pragma_value(db, d->name, "schema_version", &d->schema_version);
+    // Read after the pragmas, the file version belongs to the snapshot they read.
     d->file_version = S_file_version(db, d->name8.c_str());
     if (rc != SQLITE_OK) return rc;
-    if (!full && last && last->verified && last->data_version == d->data_version) {
-        // Only this connection committed since: its own changes were compared after them.
+    if (!full && last && last->verified && last->data_version == d->data_version &&
+        last->schema_version == d->schema_version) {
+        // Only this connection committed since, in statements: its own changes were compared
+        // after them. (A backup into the connection's database is its own write too, made by no
+        // statement; it gives the file another schema cookie.)
         d->digest = last->digest;
         d->verified = true;
         S_made_for(state->made, d->name, wanted);
@@ -390,10 +394,6 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         }
     });
     if (sqlite3_get_autocommit(db)) state->made_inside = false;
-    if (again) {
-        state->running.push_back(stmt);
-        state->rerun = stmt;
-    }
     if (state->running.empty()) {
         S_drop_row_writes(state);
         // A mark a failed rewrite left would otherwise hide a later write of the same bytes.
@@ -403,28 +403,30 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
 
 constexpr unsigned kHookEvents = SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE;
 
-// A statement sent back that SQLite could not prepare again (out of memory) never runs again
-// nor ends: once another statement is seen and it is gone or not running, it leaves the
-// statements running, which would otherwise keep the hook from following starts. (Between its
-// failed start and its new run only SQLite's schema reading runs, which the hook does not see.)
 int S_statement_hook(unsigned type, void* context, void* p, void* x);
 
-void S_forget_failed_rerun(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* seen)
+// Whether a statement of the connection is being prepared now: one under construction has no
+// text yet.
+bool S_preparing(sqlite3* db)
 {
-    sqlite3_stmt* rerun = state->rerun;
-    if (!rerun) return;
-    if (rerun == seen) {
-        state->rerun = nullptr;
-        return;
-    }
     for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
-        if (s == rerun && sqlite3_stmt_busy(s)) return;
-    state->rerun = nullptr;
-    std::erase(state->running, rerun);
-    if (state->running.empty() && state->starts_off) {
-        state->starts_off = false;
-        sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
-    }
+        if (!sqlite3_sql(s)) return true;
+    return false;
+}
+
+// Whether STMT is one of the connection's statements and runs now.
+bool S_runs(sqlite3* db, sqlite3_stmt* stmt)
+{
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (s == stmt) return sqlite3_stmt_busy(s) != 0;
+    return false;
+}
+
+void S_follow_ends_only(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state)
+{
+    if (state->starts_off) return;
+    state->starts_off = true;
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, S_FIREWALL(S_statement_hook), info);
 }
 
 int S_statement_hook(unsigned type, void* context, void* p, void* x)
@@ -434,11 +436,29 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
     if (!state || state->in_hook) return 0;
     auto* stmt = static_cast<sqlite3_stmt*>(p);
     sqlite3* db = sqlite3_db_handle(stmt);
-    S_forget_failed_rerun(db, info, state, stmt);
     if (type == SQLITE_TRACE_STMT) {
         // A top-level statement is reported with its own text; a trigger program or a
         // statement run inside another one with a text of its own.
         if (static_cast<const char*>(x) != sqlite3_sql(stmt)) return 0;
+        // A statement that ended as SQLite may run it again: SQLite does not report the start of
+        // that run (it reported it once), but the start of a statement run inside it shows that
+        // it runs; from then on its end is followed as a top-level one. Another statement that
+        // starts while none is being prepared (SQLite prepares it again before it runs), or its
+        // own start reported (a new statement where it was), shows that it did not run again.
+        // An ALTER TABLE guard it left (SQLite gave up preparing it again) is dropped at the end
+        // of this statement, where that holds no file.
+        if (state->awaiting) {
+            if (state->awaiting != stmt && S_runs(db, state->awaiting)) {
+                state->running.push_back(state->awaiting);
+                state->awaiting = nullptr;
+                S_follow_ends_only(db, info, state);
+                return 0;
+            }
+            if (state->awaiting == stmt || !S_preparing(db)) {
+                state->awaiting = nullptr;
+                if (!state->alter_guard.empty() && state->alter_guard_sql.empty()) state->alter_guard_left = true;
+            }
+        }
         for (sqlite3_stmt* s : state->running)
             if (s == stmt) return 0;
         state->running.push_back(stmt);
@@ -453,12 +473,15 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         // While a statement that writes runs, the starts of the statements it runs inside (an
         // R-tree's own, for one) are not followed, which SQLite would otherwise format for the
         // hook one by one.
-        if (!sqlite3_stmt_readonly(stmt) && !state->starts_off) {
-            state->starts_off = true;
-            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, S_FIREWALL(S_statement_hook), info);
-        }
+        if (!sqlite3_stmt_readonly(stmt)) S_follow_ends_only(db, info, state);
     } else if (type == SQLITE_TRACE_PROFILE) {
-        bool top = false;
+        // A statement that ends expired (sent back by the hook, or by another connection's change
+        // of the schema) may be prepared again by SQLite and run once more without its start
+        // reported: SQLite does so when its run failed on the schema, not when it ran whole
+        // (VACUUM checks no schema). Read before the hook's own work expires every statement.
+        const bool may_run_again = sqlite3_expired(stmt) != 0;
+        bool top = stmt == state->awaiting;
+        if (top) state->awaiting = nullptr;
         for (size_t i = 0; i < state->running.size(); ++i) {
             if (state->running[i] == stmt) {
                 state->running.erase(state->running.begin() + static_cast<std::ptrdiff_t>(i));
@@ -474,11 +497,21 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         }
         const bool rerun = state->sent_back == stmt;
         if (top) S_statement_ends(db, info, state, stmt);
-        // The refusal of an ALTER TABLE: its guard made before it starts again, dropped after.
+        if (top && (rerun || may_run_again)) state->awaiting = stmt;
+        // The refusal of an ALTER TABLE: its guard made before it starts again, dropped only after
+        // a run that SQLite does not repeat (another connection's schema change or VACUUM between
+        // its preparing and its run has SQLite prepare and run it again).
+        // One sent back with no guard planned is judged again by the checks just compared: a
+        // column another connection registered since is guarded as well.
+        if (top && (rerun || may_run_again) && state->alter_guard.empty() && state->running.empty() &&
+            S_first_keyword(sqlite3_sql(stmt)) == "ALTER")
+            S_as_hook(info, state, [&] { S_plan_alter_guard(db, state, stmt); });
         if (top && !state->alter_guard.empty())
             S_as_hook(info, state, [&] {
-                if (!S_make_alter_guard(db, state) && !rerun) S_unguard_alter(db, state);
+                if (!S_make_alter_guard(db, state) && !rerun && !may_run_again) S_unguard_alter(db, state);
             });
+        if (top && state->alter_guard_left && state->running.empty() && !may_run_again)
+            S_as_hook(info, state, [&] { S_unguard_alter(db, state); });
         if (top && state->running.empty() && state->starts_off) {
             state->starts_off = false;
             sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);

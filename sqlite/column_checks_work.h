@@ -80,6 +80,7 @@ struct DatabaseStamp {
     std::string name8, file;  // the name in UTF-8, and the file
     uint32_t file_version = 0;
     int64_t data_version = -1;
+    int64_t schema_version = -1;  // the schema cookie, which a copy into the file (a backup) changes
     std::string digest;
     bool verified = false;
     bool operator==(const DatabaseStamp&) const = default;
@@ -124,8 +125,8 @@ struct ColumnCheckCache {
     bool made_inside = false;       // checks made inside a transaction or statement that may roll back
     bool make_failed = false;       // memory ran out while the checks were made: they are made again
     sqlite3_stmt* sent_back = nullptr;  // the statement sent back to be prepared again, until its failed start ends
-    sqlite3_stmt* rerun = nullptr;      // ... then until it runs again (or SQLite fails to prepare it)
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
+    sqlite3_stmt* awaiting = nullptr;    // ended as SQLite may prepare it again and run it once more
     std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
     std::vector<column_checks::Declaration> declarations;  // read by checks under the write lock
     // The connection's message at the first check that the last making could not make (the
@@ -133,6 +134,7 @@ struct ColumnCheckCache {
     std::string failure;
     std::string alter_guard;      // the TEMP trigger refusing the ALTER TABLE that runs, if any
     std::string alter_guard_sql;  // ... its statement, until it is made
+    bool alter_guard_left = false;  // ... left by a statement SQLite did not run again
     // The value a check is writing back into its row, while it writes it (host memory).
     const unsigned char* rewriting = nullptr;
     int64_t rewriting_length = 0;
