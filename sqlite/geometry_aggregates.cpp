@@ -1,8 +1,9 @@
 // Geometry aggregates: AggrEnvp folds a column of geometries into their joint envelope with Z
 // and M ranges (eight doubles). Two-dimensional geometries answer from the blob's envelope
 // alone; geometries with Z or M and collections are decoded for their ranges.
-// ST_Aggr_Union unites the rows of the highest dimension seen as a balanced tree of pairs of
-// neighbouring runs of rows, and ST_Aggr_ConvexHull answers
+// ST_Aggr_Union unites the rows of the highest dimension seen as a balanced tree over the rows
+// ordered by location (batches of rows along a Hilbert curve through their envelopes' centres),
+// so that each union joins neighbours whatever the order of the rows; ST_Aggr_ConvexHull answers
 // the convex hull of the points of every row, whatever its dimension, so that the hull holds
 // every row; ST_Aggr_Intersection folds the
 // rows into one running geometry, keeping the common part of the highest dimension, and an
@@ -137,17 +138,26 @@ constexpr int kConvexHull = 3;
 constexpr int kIntersection = 6;
 constexpr int kUnion = 8;
 
-// The union's partial results, as the digits of a binary counter: partial[k] is null or the
-// union of 2^k consecutive rows, all of them earlier than those of the lower levels. A new row
-// carries upward, united with each full level it meets, so every union joins two neighbouring
-// runs of rows of the same size: the work grows with n log n, and at most one partial per level
-// is kept however many rows the group has.
+// The union's rows and partial results. Rows gather in a batch until their points pass
+// kBatchPoints; the batch is then ordered along a Hilbert curve through the centres of the rows'
+// envelopes and united as a balanced tree of neighbours along the curve, so that unions join
+// rows that meet and the parts they share dissolve early, whatever the order the rows came in.
+// The batches' unions are the digits of a binary counter: partial[k] is null or the union of 2^k
+// consecutive batches, all of them earlier than those of the lower levels; a new batch union
+// carries upward, united with each full level it meets. The work grows with n log n, and the
+// memory with one batch and one partial per level however many rows the group has.
 struct UnionLevels {
     static constexpr int kLevels = 64;
     SgShape* partial[kLevels] = {};  // owned records
+    std::vector<SgShape*> batch;     // owned records, in the order they came
+    int64_t batch_points = 0;        // points of the batch's rows
     int64_t rows = 0;                // rows kept at the dimension below
     int dimension = -1;              // of the rows kept; -1 before the first
 };
+
+// Points a batch gathers before it is united: about 16 MB of coordinates, so that a layer of
+// some 100,000 small polygons is ordered as one batch.
+constexpr int64_t kBatchPoints = int64_t{1} << 20;
 
 // The aggregate context of the overlay aggregates. The union keeps the rows of the highest
 // dimension seen, united as a balanced tree (UnionLevels) while the rows arrive; the final
@@ -195,13 +205,16 @@ SgStatus S_make_empty(OverlayAggregate* a)
     return SgShapeMakeNil(a->running);
 }
 
-// Frees the partials of every level and empties the levels.
+// Frees the partials of every level and the batch's rows, and empties the levels.
 void S_clear_levels(UnionLevels* levels)
 {
     for (SgShape*& shape : levels->partial) {
         S_ShapeFree(shape);
         shape = nullptr;
     }
+    for (SgShape* shape : levels->batch) S_ShapeFree(shape);
+    levels->batch.clear();
+    levels->batch_points = 0;
     levels->rows = 0;
 }
 
@@ -318,8 +331,115 @@ SgStatus S_carry(UnionLevels* levels, SgShape* row)
     return SG_INVALID_PARAM_VALUE;
 }
 
+// The distance along a Hilbert curve through a square of 2^31 by 2^31 cells of the cell (x, y).
+uint64_t S_hilbert_index(uint32_t x, uint32_t y)
+{
+    uint64_t d = 0;
+    for (uint32_t s = uint32_t{1} << 30; s > 0; s >>= 1) {
+        const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+        d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
+        // Turns the quadrant so that the curve within it starts and ends where the whole does.
+        if (ry == 0) {
+            if (rx == 1) {
+                x = s - 1 - (x & (s - 1));
+                y = s - 1 - (y & (s - 1));
+            }
+            std::swap(x, y);
+        }
+        x &= s - 1;
+        y &= s - 1;
+    }
+    return d;
+}
+
+// The batch's rows in the order of the Hilbert curve through the centres of their envelopes,
+// spread over the square the centres span. Rows with the same centre keep the order of their
+// envelopes and then the order they came in.
+void S_order_by_location(std::vector<SgShape*>& rows)
+{
+    if (rows.size() < 3) return;
+    struct Keyed {
+        uint64_t key;
+        SgShape* row;
+    };
+    // Twice the centres, exact in 65 bits (the envelope's sum, kept in 128).
+    const auto twice_centre = [](const SgIntEnvelope& e) {
+        return std::pair<__int128, __int128>{static_cast<__int128>(e.minx) + e.maxx, static_cast<__int128>(e.miny) + e.maxy};
+    };
+    __int128 lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto [cx, cy] = twice_centre(rows[i]->envelope);
+        if (i == 0 || cx < lo_x) lo_x = cx;
+        if (i == 0 || cy < lo_y) lo_y = cy;
+        if (i == 0 || cx > hi_x) hi_x = cx;
+        if (i == 0 || cy > hi_y) hi_y = cy;
+    }
+    // One scale for both axes, so that the curve's cells stay square.
+    const __int128 span = std::max(std::max(hi_x - lo_x, hi_y - lo_y), static_cast<__int128>(1));
+    constexpr __int128 kCells = (__int128{1} << 31) - 1;
+    const auto cell = [&](__int128 v, __int128 lo) {
+        const __int128 t = v - lo;  // 0 .. span < 2^66
+        // t * kCells / span without overflow: t < 2^66, kCells < 2^31.
+        return static_cast<uint32_t>(t * kCells / span);
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (SgShape* row : rows) {
+        const auto [cx, cy] = twice_centre(row->envelope);
+        keyed.push_back({S_hilbert_index(cell(cx, lo_x), cell(cy, lo_y)), row});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& p, const Keyed& q) {
+        if (p.key != q.key) return p.key < q.key;
+        const SgIntEnvelope &a = p.row->envelope, &b = q.row->envelope;
+        if (a.minx != b.minx) return a.minx < b.minx;
+        if (a.miny != b.miny) return a.miny < b.miny;
+        if (a.maxx != b.maxx) return a.maxx < b.maxx;
+        return a.maxy < b.maxy;
+    });
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
+}
+
+// Unites the batch's rows, ordered by location, as a balanced tree of neighbours, and carries
+// the union into the levels. The batch is empty afterwards, also on failure.
+SgStatus S_flush_batch(UnionLevels* levels)
+{
+    std::vector<SgShape*>& rows = levels->batch;
+    levels->batch_points = 0;
+    if (rows.empty()) return SG_SUCCESS;
+    SgStatus st = SG_SUCCESS;
+    try {
+        S_order_by_location(rows);
+    } catch (...) {
+        st = SG_OUT_OF_MEMORY;
+    }
+    // Each pass unites rows 2i and 2i + 1 into place i; an odd last row moves up unchanged.
+    for (size_t n = rows.size(); st == SG_SUCCESS && n > 1; n = (n + 1) / 2) {
+        for (size_t i = 0; i < n / 2; ++i) {
+            SgShape* united = nullptr;
+            SgShape *earlier = rows[2 * i], *later = rows[2 * i + 1];
+            rows[2 * i] = rows[2 * i + 1] = nullptr;
+            st = S_unite_two(earlier, later, &united);
+            rows[i] = united;
+            if (st != SG_SUCCESS) break;
+        }
+        if (st == SG_SUCCESS && n % 2) {
+            rows[n / 2] = rows[n - 1];
+            if (n / 2 != n - 1) rows[n - 1] = nullptr;
+        }
+        if (st == SG_SUCCESS) rows.resize((n + 1) / 2);
+    }
+    if (st != SG_SUCCESS) {
+        for (SgShape* row : rows) S_ShapeFree(row);
+        rows.clear();
+        return st;
+    }
+    SgShape* united = rows.front();
+    rows.clear();
+    return S_carry(levels, united);
+}
+
 // Union step: keeps the row when its dimension is the highest seen (dropping the lower rows
-// kept so far), drops it when lower. *site becomes 5 when uniting partials fails, as at the final.
+// kept so far), drops it when lower. *site becomes 5 when uniting rows fails, as at the final.
 SgStatus S_keep_for_union(OverlayAggregate* a, comp_feature* f, int* site)
 {
     const int e = S_GetShapeDimension(&f->feature_shape);
@@ -331,17 +451,23 @@ SgStatus S_keep_for_union(OverlayAggregate* a, comp_feature* f, int* site)
         S_clear_levels(levels);
         levels->dimension = e;
     }
+    levels->batch.reserve(levels->batch.size() + 1);
     SgShape* shape = S_take_shape(f);
     if (!shape) return SG_OUT_OF_MEMORY;
+    levels->batch.push_back(shape);
+    levels->batch_points += shape->numpts;
     ++levels->rows;
+    if (levels->batch_points < kBatchPoints) return SG_SUCCESS;
     *site = 5;
-    return S_carry(levels, shape);
+    return S_flush_batch(levels);
 }
 
-// Unites the partials of the levels, lowest first, into the running geometry.
+// Unites the rows of the batch and the partials of the levels, lowest first, into the running
+// geometry.
 SgStatus S_unite_pending(OverlayAggregate* a)
 {
     UnionLevels* levels = a->pending;
+    if (SgStatus st = S_flush_batch(levels)) return st;
     SgShape* total = nullptr;
     for (SgShape*& partial : levels->partial) {
         if (!partial) continue;
