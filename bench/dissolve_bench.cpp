@@ -38,7 +38,7 @@ public:
         sqlite3_enable_load_extension(db_, 1);
         char* err = nullptr;
         const int rc = spatialite ? sqlite3_load_extension(db_, "mod_spatialite", nullptr, &err)
-                                  : sqlite3_load_extension(db_, QUILLET_LIB_PATH, nullptr, &err);
+                                  : sqlite3_load_extension(db_, getenv("QUILLET_BENCH_LIB") ? getenv("QUILLET_BENCH_LIB") : QUILLET_LIB_PATH, nullptr, &err);
         if (rc != SQLITE_OK) fprintf(stderr, "%s\n", err ? err : "load failed");
         sqlite3_free(err);
         ok_ = rc == SQLITE_OK;
@@ -203,7 +203,7 @@ std::vector<std::pair<double, double>> edge(int ai, int aj, int bi, int bj)
 }
 
 // Whether cell (i, j) is left out of the layer, a hole in the dissolve.
-bool left_out(int i, int j) { return hashed(i, j, 9) < 0.05; }
+bool left_out(int i, int j) { return hashed(i, j, 9) < (getenv("LEFT_OUT") ? atof(getenv("LEFT_OUT")) : 0.05); }
 
 // Cell (i, j) as polygon text, counterclockwise from its south-west corner: its south and east
 // edges forward, its north and west edges (built from the lower lattice point) backward.

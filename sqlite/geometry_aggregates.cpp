@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
+#include <utility>
 #include <vector>
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_parametric.h"
@@ -140,8 +141,9 @@ constexpr int kUnion = 8;
 
 // The union's rows and partial results. Rows gather in a batch until their points pass
 // kBatchPoints; the batch is then ordered along a Hilbert curve through the centres of the rows'
-// envelopes and united as a balanced tree of neighbours along the curve, so that unions join
-// rows that meet and the parts they share dissolve early, whatever the order the rows came in.
+// envelopes (S_order_by_location) and united as a balanced tree of neighbours along the curve,
+// so that unions join rows that meet and the boundaries they share dissolve early, whatever the
+// order the rows came in.
 // The batches' unions are the digits of a binary counter: partial[k] is null or the union of 2^k
 // consecutive batches, all of them earlier than those of the lower levels; a new batch union
 // carries upward, united with each full level it meets. The work grows with n log n, and the
@@ -352,51 +354,70 @@ uint64_t S_hilbert_index(uint32_t x, uint32_t y)
     return d;
 }
 
-// The batch's rows in the order of the Hilbert curve through the centres of their envelopes,
-// spread over the square the centres span. Rows with the same centre keep the order of their
-// envelopes and then the order they came in.
+// The median of the values, reordered.
+int64_t S_median(std::vector<int64_t>& v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The box of the row's points (part separators left out); the record's envelope may not be
+// computed yet.
+SgIntEnvelope S_row_box(const SgShape* row)
+{
+    SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (int32_t i = 0; i < row->numpts; ++i) {
+        const SgSimpleIntPoint& p = row->points[i];
+        if (SgIsPartSeparator(p)) continue;
+        e.minx = std::min(e.minx, p.x), e.miny = std::min(e.miny, p.y);
+        e.maxx = std::max(e.maxx, p.x), e.maxy = std::max(e.maxy, p.y);
+    }
+    if (e.minx > e.maxx) e = {0, 0, 0, 0};
+    return e;
+}
+
+// Orders the batch's rows by location: along a Hilbert curve through a grid whose cells are the
+// size of a typical row (the medians of the envelopes' widths and heights), by the centres of
+// the rows' envelopes, so that rows next in the order are next to each other on the ground.
+// Rows in one cell of the grid keep the order of their centres, and then the order they came in.
 void S_order_by_location(std::vector<SgShape*>& rows)
 {
-    if (rows.size() < 3) return;
+    const size_t n = rows.size();
+    if (n < 3) return;
     struct Keyed {
         uint64_t key;
+        __int128 x2, y2;  // twice the centre, exact
+        size_t seq;
         SgShape* row;
     };
-    // Twice the centres, exact in 65 bits (the envelope's sum, kept in 128).
-    const auto twice_centre = [](const SgIntEnvelope& e) {
-        return std::pair<__int128, __int128>{static_cast<__int128>(e.minx) + e.maxx, static_cast<__int128>(e.miny) + e.maxy};
-    };
+    std::vector<Keyed> keyed(n);
+    std::vector<int64_t> widths(n), heights(n);
     __int128 lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const auto [cx, cy] = twice_centre(rows[i]->envelope);
-        if (i == 0 || cx < lo_x) lo_x = cx;
-        if (i == 0 || cy < lo_y) lo_y = cy;
-        if (i == 0 || cx > hi_x) hi_x = cx;
-        if (i == 0 || cy > hi_y) hi_y = cy;
+    for (size_t i = 0; i < n; ++i) {
+        const SgIntEnvelope e = S_row_box(rows[i]);
+        Keyed& k = keyed[i];
+        k = {0, static_cast<__int128>(e.minx) + e.maxx, static_cast<__int128>(e.miny) + e.maxy, i, rows[i]};
+        widths[i] = e.maxx - e.minx;
+        heights[i] = e.maxy - e.miny;
+        if (i == 0 || k.x2 < lo_x) lo_x = k.x2;
+        if (i == 0 || k.y2 < lo_y) lo_y = k.y2;
+        if (i == 0 || k.x2 > hi_x) hi_x = k.x2;
+        if (i == 0 || k.y2 > hi_y) hi_y = k.y2;
     }
-    // One scale for both axes, so that the curve's cells stay square.
-    const __int128 span = std::max(std::max(hi_x - lo_x, hi_y - lo_y), static_cast<__int128>(1));
-    constexpr __int128 kCells = (__int128{1} << 31) - 1;
-    const auto cell = [&](__int128 v, __int128 lo) {
-        const __int128 t = v - lo;  // 0 .. span < 2^66
-        // t * kCells / span without overflow: t < 2^66, kCells < 2^31.
-        return static_cast<uint32_t>(t * kCells / span);
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows.size());
-    for (SgShape* row : rows) {
-        const auto [cx, cy] = twice_centre(row->envelope);
-        keyed.push_back({S_hilbert_index(cell(cx, lo_x), cell(cy, lo_y)), row});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& p, const Keyed& q) {
+    // The grid's cell, in the units of the doubled centres; coarser when the rows' span would
+    // need more than 2^31 cells.
+    const __int128 span = std::max(hi_x - lo_x, hi_y - lo_y);
+    __int128 cell = 2 * static_cast<__int128>(std::max<int64_t>({S_median(widths), S_median(heights), 1}));
+    cell = std::max(cell, span / ((__int128{1} << 31) - 1) + 1);
+    for (Keyed& k : keyed)
+        k.key = S_hilbert_index(static_cast<uint32_t>((k.x2 - lo_x) / cell), static_cast<uint32_t>((k.y2 - lo_y) / cell));
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& p, const Keyed& q) {
         if (p.key != q.key) return p.key < q.key;
-        const SgIntEnvelope &a = p.row->envelope, &b = q.row->envelope;
-        if (a.minx != b.minx) return a.minx < b.minx;
-        if (a.miny != b.miny) return a.miny < b.miny;
-        if (a.maxx != b.maxx) return a.maxx < b.maxx;
-        return a.maxy < b.maxy;
+        if (p.x2 != q.x2) return p.x2 < q.x2;
+        if (p.y2 != q.y2) return p.y2 < q.y2;
+        return p.seq < q.seq;
     });
-    for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
+    for (size_t i = 0; i < n; ++i) rows[i] = keyed[i].row;
 }
 
 // Unites the batch's rows, ordered by location, as a balanced tree of neighbours, and carries
