@@ -157,9 +157,9 @@ struct UnionLevels {
     int dimension = -1;              // of the rows kept; -1 before the first
 };
 
-// Points a batch gathers before it is united: about 16 MB of coordinates, so that a layer of
-// some 100,000 small polygons is ordered as one batch.
-constexpr int64_t kBatchPoints = int64_t{1} << 20;
+// Points a batch gathers before it is united: about 32 MB of coordinates, so that a layer of
+// some 150,000 small polygons is ordered as one batch.
+constexpr int64_t kBatchPoints = int64_t{1} << 21;
 
 // The aggregate context of the overlay aggregates. The union keeps the rows of the highest
 // dimension seen, united as a balanced tree (UnionLevels) while the rows arrive; the final
