@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -202,8 +203,13 @@ std::vector<std::pair<double, double>> edge(int ai, int aj, int bi, int bj)
     return p;
 }
 
-// Whether cell (i, j) is left out of the layer, a hole in the dissolve.
-bool left_out(int i, int j) { return hashed(i, j, 9) < (getenv("LEFT_OUT") ? atof(getenv("LEFT_OUT")) : 0.05); }
+// Whether cell (i, j) is left out of the layer, a hole in the dissolve: one in twenty, or the
+// share given in LEFT_OUT.
+bool left_out(int i, int j)
+{
+    static const double share = getenv("LEFT_OUT") ? atof(getenv("LEFT_OUT")) : 0.05;
+    return hashed(i, j, 9) < share;
+}
 
 // Cell (i, j) as polygon text, counterclockwise from its south-west corner: its south and east
 // edges forward, its north and west edges (built from the lower lattice point) backward.
@@ -284,9 +290,21 @@ void BM_DissolveLattice(benchmark::State& state, bool spatialite, int n, bool sh
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// Registered interleaved: for each row count and order, ours and then SpatiaLite's.
+// Registered interleaved: for each row count and order, ours and then SpatiaLite's. The row
+// counts are 25,000 and 100,000, or those listed in DISSOLVE_LATTICE_ROWS (e.g. "150000").
 const bool lattice_registered = [] {
-    for (int n : {25000, 100000})
+    std::vector<int> counts{25000, 100000};
+    if (const char* listed = getenv("DISSOLVE_LATTICE_ROWS")) {
+        counts.clear();
+        for (const char* p = listed; *p;) {
+            char* end = nullptr;
+            const long v = strtol(p, &end, 10);
+            if (end == p) break;
+            if (v > 0) counts.push_back(static_cast<int>(v));
+            p = *end ? end + 1 : end;
+        }
+    }
+    for (int n : counts)
         for (bool shuffled : {false, true})
             for (bool spatialite : {false, true}) {
                 const std::string name = std::string("BM_DissolveLattice/") + (spatialite ? "spatialite" : "quillet") +
