@@ -472,7 +472,9 @@ SgStatus S_keep_for_union(OverlayAggregate* a, comp_feature* f, int* site)
         S_clear_levels(levels);
         levels->dimension = e;
     }
-    levels->batch.reserve(levels->batch.size() + 1);
+    // Room first, so that a failure to grow leaves the row with the feature, which frees it.
+    std::vector<SgShape*>& batch = levels->batch;
+    if (batch.size() == batch.capacity()) batch.reserve(std::max<size_t>(64, 2 * batch.capacity()));
     SgShape* shape = S_take_shape(f);
     if (!shape) return SG_OUT_OF_MEMORY;
     levels->batch.push_back(shape);
