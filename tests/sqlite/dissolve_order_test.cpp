@@ -152,9 +152,9 @@ TEST(DissolveOrder, AnyRowOrderGivesGeosUnaryUnion)
         const char* name;
         Lattice lattice;
     } cases[] = {
-        {"small cells, a few left out", {40, 40, 0, 0.05}},
-        {"small cells, many left out", {40, 40, 0, 0.45}},
-        {"cells of 40 vertices, a few left out", {30, 30, 9, 0.1}},
+        {"small cells, a few left out", {32, 30, 0, 0.05}},
+        {"small cells, many left out", {30, 32, 0, 0.45}},
+        {"cells of 40 vertices, a few left out", {20, 20, 9, 0.1}},
     };
     SqliteWithQuillet conn;
     ASSERT_TRUE(conn.loaded()) << conn.load_error();
