@@ -157,9 +157,10 @@ struct UnionLevels {
     int dimension = -1;              // of the rows kept; -1 before the first
 };
 
-// Points a batch gathers before it is united: about 32 MB of coordinates, so that a layer of
-// some 150,000 small polygons is ordered as one batch.
-constexpr int64_t kBatchPoints = int64_t{1} << 21;
+// Points a batch gathers before it is united: about 128 MB of coordinates, so that a layer of
+// some 700,000 small polygons is ordered as one batch. Batches of rows in no spatial order each
+// cover the whole layer, and their unions meet everywhere.
+constexpr int64_t kBatchPoints = int64_t{1} << 23;
 
 // The aggregate context of the overlay aggregates. The union keeps the rows of the highest
 // dimension seen, united as a balanced tree (UnionLevels) while the rows arrive; the final
