@@ -1,8 +1,9 @@
 // Geometry aggregates: AggrEnvp folds a column of geometries into their joint envelope with Z
 // and M ranges (eight doubles). Two-dimensional geometries answer from the blob's envelope
 // alone; geometries with Z or M and collections are decoded for their ranges.
-// ST_Aggr_Union unites the rows of the highest dimension seen as a balanced tree of pairs of
-// neighbouring runs of rows, and ST_Aggr_ConvexHull answers
+// ST_Aggr_Union unites the rows of the highest dimension seen as a balanced tree over the rows
+// ordered by location (batches of rows along a Hilbert curve through their envelopes' centres),
+// so that each union joins neighbours whatever the order of the rows; ST_Aggr_ConvexHull answers
 // the convex hull of the points of every row, whatever its dimension, so that the hull holds
 // every row; ST_Aggr_Intersection folds the
 // rows into one running geometry, keeping the common part of the highest dimension, and an
@@ -10,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
+#include <utility>
 #include <vector>
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_parametric.h"
@@ -137,17 +139,28 @@ constexpr int kConvexHull = 3;
 constexpr int kIntersection = 6;
 constexpr int kUnion = 8;
 
-// The union's partial results, as the digits of a binary counter: partial[k] is null or the
-// union of 2^k consecutive rows, all of them earlier than those of the lower levels. A new row
-// carries upward, united with each full level it meets, so every union joins two neighbouring
-// runs of rows of the same size: the work grows with n log n, and at most one partial per level
-// is kept however many rows the group has.
+// The union's rows and partial results. Rows gather in a batch until their points pass
+// kBatchPoints; the batch is then ordered along a Hilbert curve through the centres of the rows'
+// envelopes (S_order_by_location) and united as a balanced tree of neighbours along the curve,
+// so that unions join rows that meet and the boundaries they share dissolve early, whatever the
+// order the rows came in.
+// The batches' unions are the digits of a binary counter: partial[k] is null or the union of 2^k
+// consecutive batches, all of them earlier than those of the lower levels; a new batch union
+// carries upward, united with each full level it meets. The work grows with n log n, and the
+// memory with one batch and one partial per level however many rows the group has.
 struct UnionLevels {
     static constexpr int kLevels = 64;
     SgShape* partial[kLevels] = {};  // owned records
+    std::vector<SgShape*> batch;     // owned records, in the order they came
+    int64_t batch_points = 0;        // points of the batch's rows
     int64_t rows = 0;                // rows kept at the dimension below
     int dimension = -1;              // of the rows kept; -1 before the first
 };
+
+// Points a batch gathers before it is united: about 128 MB of coordinates, so that a layer of
+// some 700,000 small polygons is ordered as one batch. Batches of rows in no spatial order each
+// cover the whole layer, and their unions meet everywhere.
+constexpr int64_t kBatchPoints = int64_t{1} << 23;
 
 // The aggregate context of the overlay aggregates. The union keeps the rows of the highest
 // dimension seen, united as a balanced tree (UnionLevels) while the rows arrive; the final
@@ -195,13 +208,16 @@ SgStatus S_make_empty(OverlayAggregate* a)
     return SgShapeMakeNil(a->running);
 }
 
-// Frees the partials of every level and empties the levels.
+// Frees the partials of every level and the batch's rows, and empties the levels.
 void S_clear_levels(UnionLevels* levels)
 {
     for (SgShape*& shape : levels->partial) {
         S_ShapeFree(shape);
         shape = nullptr;
     }
+    for (SgShape* shape : levels->batch) S_ShapeFree(shape);
+    levels->batch.clear();
+    levels->batch_points = 0;
     levels->rows = 0;
 }
 
@@ -318,8 +334,134 @@ SgStatus S_carry(UnionLevels* levels, SgShape* row)
     return SG_INVALID_PARAM_VALUE;
 }
 
+// The distance along a Hilbert curve through a square of 2^31 by 2^31 cells of the cell (x, y).
+uint64_t S_hilbert_index(uint32_t x, uint32_t y)
+{
+    uint64_t d = 0;
+    for (uint32_t s = uint32_t{1} << 30; s > 0; s >>= 1) {
+        const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+        d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
+        // Turns the quadrant so that the curve within it starts and ends where the whole does.
+        if (ry == 0) {
+            if (rx == 1) {
+                x = s - 1 - (x & (s - 1));
+                y = s - 1 - (y & (s - 1));
+            }
+            std::swap(x, y);
+        }
+        x &= s - 1;
+        y &= s - 1;
+    }
+    return d;
+}
+
+// The median of the values, reordered.
+int64_t S_median(std::vector<int64_t>& v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The box of the row's points (part separators left out); the record's envelope may not be
+// computed yet.
+SgIntEnvelope S_row_box(const SgShape* row)
+{
+    SgIntEnvelope e{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (int32_t i = 0; i < row->numpts; ++i) {
+        const SgSimpleIntPoint& p = row->points[i];
+        if (SgIsPartSeparator(p)) continue;
+        e.minx = std::min(e.minx, p.x), e.miny = std::min(e.miny, p.y);
+        e.maxx = std::max(e.maxx, p.x), e.maxy = std::max(e.maxy, p.y);
+    }
+    if (e.minx > e.maxx) e = {0, 0, 0, 0};
+    return e;
+}
+
+// Orders the batch's rows by location: along a Hilbert curve through a grid whose cells are the
+// size of a typical row (the medians of the envelopes' widths and heights), by the centres of
+// the rows' envelopes, so that rows next in the order are next to each other on the ground.
+// Rows in one cell of the grid keep the order of their centres, and then the order they came in.
+void S_order_by_location(std::vector<SgShape*>& rows)
+{
+    const size_t n = rows.size();
+    if (n < 3) return;
+    struct Keyed {
+        uint64_t key;
+        __int128 x2, y2;  // twice the centre, exact
+        size_t seq;
+        SgShape* row;
+    };
+    std::vector<Keyed> keyed(n);
+    std::vector<int64_t> widths(n), heights(n);
+    __int128 lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const SgIntEnvelope e = S_row_box(rows[i]);
+        Keyed& k = keyed[i];
+        k = {0, static_cast<__int128>(e.minx) + e.maxx, static_cast<__int128>(e.miny) + e.maxy, i, rows[i]};
+        widths[i] = e.maxx - e.minx;
+        heights[i] = e.maxy - e.miny;
+        if (i == 0 || k.x2 < lo_x) lo_x = k.x2;
+        if (i == 0 || k.y2 < lo_y) lo_y = k.y2;
+        if (i == 0 || k.x2 > hi_x) hi_x = k.x2;
+        if (i == 0 || k.y2 > hi_y) hi_y = k.y2;
+    }
+    // The grid's cell, in the units of the doubled centres; coarser when the rows' span would
+    // need more than 2^31 cells.
+    const __int128 span = std::max(hi_x - lo_x, hi_y - lo_y);
+    __int128 cell = 2 * static_cast<__int128>(std::max<int64_t>({S_median(widths), S_median(heights), 1}));
+    cell = std::max(cell, span / ((__int128{1} << 31) - 1) + 1);
+    for (Keyed& k : keyed)
+        k.key = S_hilbert_index(static_cast<uint32_t>((k.x2 - lo_x) / cell), static_cast<uint32_t>((k.y2 - lo_y) / cell));
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& p, const Keyed& q) {
+        if (p.key != q.key) return p.key < q.key;
+        if (p.x2 != q.x2) return p.x2 < q.x2;
+        if (p.y2 != q.y2) return p.y2 < q.y2;
+        return p.seq < q.seq;
+    });
+    for (size_t i = 0; i < n; ++i) rows[i] = keyed[i].row;
+}
+
+// Unites the batch's rows, ordered by location, as a balanced tree of neighbours, and carries
+// the union into the levels. The batch is empty afterwards, also on failure.
+SgStatus S_flush_batch(UnionLevels* levels)
+{
+    std::vector<SgShape*>& rows = levels->batch;
+    levels->batch_points = 0;
+    if (rows.empty()) return SG_SUCCESS;
+    SgStatus st = SG_SUCCESS;
+    try {
+        S_order_by_location(rows);
+    } catch (...) {
+        st = SG_OUT_OF_MEMORY;
+    }
+    // Each pass unites rows 2i and 2i + 1 into place i; an odd last row moves up unchanged.
+    for (size_t n = rows.size(); st == SG_SUCCESS && n > 1; n = (n + 1) / 2) {
+        for (size_t i = 0; i < n / 2; ++i) {
+            SgShape* united = nullptr;
+            SgShape *earlier = rows[2 * i], *later = rows[2 * i + 1];
+            rows[2 * i] = rows[2 * i + 1] = nullptr;
+            st = S_unite_two(earlier, later, &united);
+            rows[i] = united;
+            if (st != SG_SUCCESS) break;
+        }
+        if (st == SG_SUCCESS && n % 2) {
+            rows[n / 2] = rows[n - 1];
+            if (n / 2 != n - 1) rows[n - 1] = nullptr;
+        }
+        if (st == SG_SUCCESS) rows.resize((n + 1) / 2);
+    }
+    if (st != SG_SUCCESS) {
+        for (SgShape* row : rows) S_ShapeFree(row);
+        rows.clear();
+        return st;
+    }
+    SgShape* united = rows.front();
+    rows.clear();
+    return S_carry(levels, united);
+}
+
 // Union step: keeps the row when its dimension is the highest seen (dropping the lower rows
-// kept so far), drops it when lower. *site becomes 5 when uniting partials fails, as at the final.
+// kept so far), drops it when lower. *site becomes 5 when uniting rows fails, as at the final.
 SgStatus S_keep_for_union(OverlayAggregate* a, comp_feature* f, int* site)
 {
     const int e = S_GetShapeDimension(&f->feature_shape);
@@ -331,17 +473,25 @@ SgStatus S_keep_for_union(OverlayAggregate* a, comp_feature* f, int* site)
         S_clear_levels(levels);
         levels->dimension = e;
     }
+    // Room first, so that a failure to grow leaves the row with the feature, which frees it.
+    std::vector<SgShape*>& batch = levels->batch;
+    if (batch.size() == batch.capacity()) batch.reserve(std::max<size_t>(64, 2 * batch.capacity()));
     SgShape* shape = S_take_shape(f);
     if (!shape) return SG_OUT_OF_MEMORY;
+    levels->batch.push_back(shape);
+    levels->batch_points += shape->numpts;
     ++levels->rows;
+    if (levels->batch_points < kBatchPoints) return SG_SUCCESS;
     *site = 5;
-    return S_carry(levels, shape);
+    return S_flush_batch(levels);
 }
 
-// Unites the partials of the levels, lowest first, into the running geometry.
+// Unites the rows of the batch and the partials of the levels, lowest first, into the running
+// geometry.
 SgStatus S_unite_pending(OverlayAggregate* a)
 {
     UnionLevels* levels = a->pending;
+    if (SgStatus st = S_flush_batch(levels)) return st;
     SgShape* total = nullptr;
     for (SgShape*& partial : levels->partial) {
         if (!partial) continue;
