@@ -1,7 +1,8 @@
 // Spatial-filter tables: modules VTSpIndex (native, st_vtspindex_interface) and GPVTSpIndex
 // (GeoPackage, temp.st_gpvtspindex_interface). A query gives a filter geometry and names a table;
 // the table yields the row ids of that table's candidate rows: those whose R-tree box overlaps the
-// filter's envelope (boxes left by rows that are gone are passed over), those an OGR table's MATCH
+// filter's envelope (in a table with a UNIQUE index, where REPLACE can remove a row and leave its
+// box, boxes of rows that are gone are passed over), those an OGR table's MATCH
 // returns, or every row when the geometry column has no index. A view resolves to the indexed base
 // table of its geometry column. The cursor keeps its row-id query and only rebinds it while the
 // next filtering names the same table, as a join does once per outer row; a closing cursor leaves
