@@ -4,10 +4,22 @@
 // plain SQL join over the same R-tree shows the floor. Also a full scan of
 // st_spatial_reference_systems and the per-row cost of INSERT ... SELECT through a
 // constructor into a registered column. Both databases live in memory and are built once.
+//
+// The candidate cost per window: 1,000,000 points in 32632 with an R-tree, windows of about 10,
+// 1,000 and 10,000 points, counted through st_vtspindex_interface (native file),
+// temp.st_gpvtspindex_interface (GeoPackage), SpatiaLite's SpatialIndex and the native R-tree
+// queried directly. Each iteration counts the next of 32 windows of its size. Run them
+// interleaved and compare the medians:
+//
+//   quillet_bench --benchmark_filter=FilterCandidates --benchmark_repetitions=5
+//                 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <math.h>
 #include <sqlite3.h>
+#include <stdio.h>
 #include <string>
+#include <vector>
 
 #include "bench/bench_sql.h"
 
@@ -192,5 +204,185 @@ void BM_UpdateRegisteredColumn(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_UpdateRegisteredColumn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 1,000,000 points scattered over a square of 100 km: about 10,000 points per km².
+constexpr int kPoints = 1000000;
+constexpr int kPerSize = 32;
+const char* kPoints1M =
+    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999) "
+    "SELECT 400000.0 + ((i * 7919) % 1000003) * 0.1 AS x, 5000000.0 + ((i * 104729) % 999983) * 0.1 AS y FROM n";
+
+struct Window {
+    double minx, miny, maxx, maxy;
+    std::string blob;  // the window as a geometry of the database's kind
+};
+
+struct PointDatabase {
+    sqlite3* db = nullptr;
+    std::vector<Window> windows[3];  // about 10, 1,000 and 10,000 points each
+};
+
+// The windows of SIZE (0, 1, 2: about 10, 1,000, 10,000 points) at scattered places, made by
+// the database's own constructor (%x, %y: corners).
+bool S_make_windows(PointDatabase& d, const std::string& constructor)
+{
+    for (int size = 0; size < 3; ++size) {
+        static const double kRows[3] = {10, 1000, 10000};
+        const double side = sqrt(kRows[size] / kPoints) * 100000.0;
+        for (int k = 0; k < kPerSize; ++k) {
+            Window w;
+            w.minx = 400000.0 + ((k * 7919) % 997) / 997.0 * (100000.0 - side);
+            w.miny = 5000000.0 + ((k * 104729) % 991) / 991.0 * (100000.0 - side);
+            w.maxx = w.minx + side;
+            w.maxy = w.miny + side;
+            char* sql = sqlite3_mprintf(constructor.c_str(), w.minx, w.miny, w.maxx, w.maxy);
+            sqlite3_stmt* stmt = nullptr;
+            const bool ok = sqlite3_prepare_v2(d.db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+                            sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_BLOB;
+            if (ok) w.blob.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+            else fprintf(stderr, "window: %s\n", sqlite3_errmsg(d.db));
+            sqlite3_finalize(stmt);
+            sqlite3_free(sql);
+            if (!ok) return false;
+            d.windows[size].push_back(std::move(w));
+        }
+    }
+    return true;
+}
+
+const char* kQuilletWindow =
+    "SELECT ST_PolyFromText(printf('POLYGON ((%%.3f %%.3f, %%.3f %%.3f, %%.3f %%.3f, %%.3f %%.3f, %%.3f %%.3f))', "
+    "a, b, c, b, c, d, a, d, a, b), 32632) FROM (SELECT %.3f AS a, %.3f AS b, %.3f AS c, %.3f AS d)";
+
+// Native file (0) or GeoPackage (1) through our library, points in an indexed point column.
+const PointDatabase& S_points(bool geopackage)
+{
+    static PointDatabase made[2];
+    PointDatabase& d = made[geopackage ? 1 : 0];
+    if (d.db) return d;
+    auto entry = reinterpret_cast<void (*)(void)>(KIV_SQL_funcs_init);
+    sqlite3_auto_extension(entry);
+    sqlite3_open(":memory:", &d.db);
+    sqlite3_cancel_auto_extension(entry);
+    std::string srs;  // a GeoPackage's own definition of 32632, from the native catalog
+    if (geopackage) {
+        sqlite3* native = quillet_db();
+        sqlite3_stmt* stmt = nullptr;
+        if (native &&
+            sqlite3_prepare_v2(native, "SELECT srtext FROM st_spatial_reference_systems WHERE srid = 32632", -1, &stmt,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            char* row = sqlite3_mprintf(
+                "INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, organization_coordsys_id, "
+                "definition) VALUES ('WGS 84 / UTM zone 32N', 32632, 'EPSG', 32632, %Q)",
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            srs = row;
+            sqlite3_free(row);
+        }
+        sqlite3_finalize(stmt);
+    }
+    const bool ok =
+        exec(d.db, geopackage ? "SELECT CreateGpkgTables(NULL)" : "SELECT CreateOGCTables()") &&
+        (!geopackage || (!srs.empty() && exec(d.db, srs))) &&
+        exec(d.db, "CREATE TABLE pts(id INTEGER PRIMARY KEY)") &&
+        exec(d.db, "SELECT AddGeometryColumn(NULL, 'pts', 'g', 32632, 'point')") &&
+        exec(d.db, "SELECT CreateSpatialIndex(NULL, 'pts', 'g', 'RTREEXY')") &&
+        exec(d.db, std::string("INSERT INTO pts(g) SELECT ST_Point(x, y, 32632) FROM (") + kPoints1M + ")") &&
+        S_make_windows(d, kQuilletWindow);
+    if (!ok) {
+        fprintf(stderr, "%s points not built\n", geopackage ? "GeoPackage" : "native");
+        d.windows[0].clear();
+    }
+    return d;
+}
+
+const PointDatabase& S_spatialite_points()
+{
+    static PointDatabase d;
+    if (d.db) return d;
+    sqlite3_open(":memory:", &d.db);
+    sqlite3_enable_load_extension(d.db, 1);
+    char* err = nullptr;
+    if (sqlite3_load_extension(d.db, "mod_spatialite", nullptr, &err) != SQLITE_OK) {
+        fprintf(stderr, "mod_spatialite: %s\n", err ? err : "?");
+        sqlite3_free(err);
+        return d;
+    }
+    const bool ok = exec(d.db, "SELECT InitSpatialMetadata(1)") && exec(d.db, "CREATE TABLE pts(id INTEGER PRIMARY KEY)") &&
+                    exec(d.db, "SELECT AddGeometryColumn('pts', 'g', 32632, 'POINT', 'XY')") &&
+                    exec(d.db, "SELECT CreateSpatialIndex('pts', 'g')") &&
+                    exec(d.db, std::string("INSERT INTO pts(g) SELECT MakePoint(x, y, 32632) FROM (") + kPoints1M + ")") &&
+                    S_make_windows(d, "SELECT BuildMbr(%.3f, %.3f, %.3f, %.3f, 32632)");
+    if (!ok) {
+        fprintf(stderr, "SpatiaLite points not built\n");
+        d.windows[0].clear();
+    }
+    return d;
+}
+
+// Counts the candidates of one window per iteration: the blob as parameter 1, or with BOX the
+// window's maxx, minx, maxy, miny as parameters 1 to 4.
+void S_count_windows(benchmark::State& state, const PointDatabase& d, const char* sql, bool box = false)
+{
+    const std::vector<Window>& windows = d.windows[state.range(0)];
+    sqlite3_stmt* stmt = nullptr;
+    if (!d.db || windows.size() != kPerSize || sqlite3_prepare_v2(d.db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(d.db ? sqlite3_errmsg(d.db) : "database not built");
+        return;
+    }
+    long long rows = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const Window& w = windows[next++ % kPerSize];
+        if (box) {
+            sqlite3_bind_double(stmt, 1, w.maxx);
+            sqlite3_bind_double(stmt, 2, w.minx);
+            sqlite3_bind_double(stmt, 3, w.maxy);
+            sqlite3_bind_double(stmt, 4, w.miny);
+        } else {
+            sqlite3_bind_blob(stmt, 1, w.blob.data(), static_cast<int>(w.blob.size()), SQLITE_STATIC);
+        }
+        if (sqlite3_step(stmt) != SQLITE_ROW) {
+            state.SkipWithError(sqlite3_errmsg(d.db));
+            break;
+        }
+        rows += sqlite3_column_int64(stmt, 0);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    state.counters["rows/window"] = state.iterations() ? static_cast<double>(rows) / state.iterations() : 0;
+}
+
+void BM_FilterCandidates_Native(benchmark::State& state)
+{
+    S_count_windows(state, S_points(false),
+                    "SELECT count(*) FROM st_vtspindex_interface WHERE f_table_name = 'pts' AND filter_shape = ?1");
+}
+BENCHMARK(BM_FilterCandidates_Native)->ArgName("size")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_FilterCandidates_GeoPackage(benchmark::State& state)
+{
+    S_count_windows(state, S_points(true),
+                    "SELECT count(*) FROM temp.st_gpvtspindex_interface WHERE f_table_name = 'pts' AND "
+                    "f_geometry_column = 'g' AND filter_shape = ?1");
+}
+BENCHMARK(BM_FilterCandidates_GeoPackage)->ArgName("size")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_FilterCandidates_SpatiaLite(benchmark::State& state)
+{
+    S_count_windows(state, S_spatialite_points(),
+                    "SELECT count(*) FROM SpatialIndex WHERE f_table_name = 'pts' AND search_frame = ?1");
+}
+BENCHMARK(BM_FilterCandidates_SpatiaLite)->ArgName("size")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The floor: the native R-tree queried directly with the window's box.
+void BM_FilterCandidates_Rtree(benchmark::State& state)
+{
+    S_count_windows(state, S_points(false),
+                    "SELECT count(*) FROM \"st_spindex__pts_g\" WHERE minx <= ?1 AND maxx >= ?2 AND miny <= ?3 AND "
+                    "maxy >= ?4",
+                    true);
+}
+BENCHMARK(BM_FilterCandidates_Rtree)->ArgName("size")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

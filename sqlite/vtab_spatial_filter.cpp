@@ -1,7 +1,8 @@
 // Spatial-filter tables: modules VTSpIndex (native, st_vtspindex_interface) and GPVTSpIndex
 // (GeoPackage, temp.st_gpvtspindex_interface). A query gives a filter geometry and names a table;
 // the table yields the row ids of that table's candidate rows: those whose R-tree box overlaps the
-// filter's envelope (boxes left by rows that are gone are passed over), those an OGR table's MATCH
+// filter's envelope (in a table with a UNIQUE index, where REPLACE can remove a row and leave its
+// box, boxes of rows that are gone are passed over), those an OGR table's MATCH
 // returns, or every row when the geometry column has no index. A view resolves to the indexed base
 // table of its geometry column. The cursor keeps its row-id query and only rebinds it while the
 // next filtering names the same table, as a join does once per outer row; a closing cursor leaves
@@ -479,9 +480,31 @@ bool S_same_srid(bool geopackage, int column, int filter)
     return column == filter || (geopackage && undefined(column) && undefined(filter));
 }
 
-// The row-id query for the catalog facts; *parameters tells what Filter binds.
+// Whether TABLE has a UNIQUE index besides its row id (a UNIQUE column, a PRIMARY KEY that is
+// not the row id). Only such a table can lose a row to REPLACE without its delete trigger
+// running (recursive_triggers off) and so keep a box whose row is gone.
+int S_has_unique_index(sqlite3* db, const Text& database, const Text& table, bool* unique)
+{
+    *unique = true;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_index_list(?1, ?2) WHERE \"unique\" LIMIT 1", -1, &stmt,
+                                nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_text16(stmt, 1, table.c_str(), -1, SQLITE_STATIC);
+    if (rc == SQLITE_OK && !database.empty()) rc = sqlite3_bind_text16(stmt, 2, database.c_str(), -1, SQLITE_STATIC);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        *unique = rc == SQLITE_ROW;
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+// The row-id query for the catalog facts; *parameters tells what Filter binds. CHECK_ROWS asks
+// the R-tree query to pass over boxes whose row is gone, at the cost of a look-up in the table
+// per candidate.
 int S_build_query(bool geopackage, const Text& database, const Text& table, const Text& column,
-                  const SpatialIndexInfo& index, SQLstring* sql, int* parameters)
+                  const SpatialIndexInfo& index, bool check_rows, SQLstring* sql, int* parameters)
 {
     auto add = [&](const char* s) { return S_SQLstring_concat(sql, s) == 0; };
     auto id = [&](const Text& s) { return S_SQLstring_concat_identifierW(sql, s.c_str()) == 0; };
@@ -495,10 +518,12 @@ int S_build_query(bool geopackage, const Text& database, const Text& table, cons
         } else {
             ok = add("SELECT r.pkid FROM ") && S_SQLstring_concatW(sql, index.index_table) == 0 && add(" r");
         }
+        ok = ok && add(" WHERE r.minx <= ? AND r.maxx >= ? AND r.miny <= ? AND r.maxy >= ?");
         // Only boxes of rows that exist: a row that REPLACE removes for another UNIQUE column
         // runs no delete trigger unless recursive_triggers is on, and its box stays behind.
-        ok = ok && add(" WHERE r.minx <= ? AND r.maxx >= ? AND r.miny <= ? AND r.maxy >= ? AND EXISTS (SELECT 1 FROM ") &&
-             id(database) && add(".") && id(table) && add(geopackage ? " WHERE _ROWID_ = r.id)" : " WHERE _ROWID_ = r.pkid)");
+        if (check_rows)
+            ok = ok && add(" AND EXISTS (SELECT 1 FROM ") && id(database) && add(".") && id(table) &&
+                 add(geopackage ? " WHERE _ROWID_ = r.id)" : " WHERE _ROWID_ = r.pkid)");
     } else if (index.index_type == SPINDEX_VIRTUALXY && !geopackage) {
         *parameters = 1;
         ok = add("SELECT _ROWID_ FROM ") && id(database) && add(".") && id(table) && add(" WHERE ") &&
@@ -587,8 +612,12 @@ int S_prepare_query(FilterCursor* c, FilterTable* t, bool geopackage, const Text
     if (rc == SQLITE_OK && !found) rc = S_resolve_view(t, geopackage, database, &table, &column, index);
     if (rc == SQLITE_NOTFOUND) rc = S_unregistered(t, geopackage, database, table, column);
     if (rc == SQLITE_OK) rc = S_column_srid(c, t, geopackage, database, table, column);
+    bool check_rows = true;
+    if (rc == SQLITE_OK && index->index_type == SPINDEX_RTREEXY)
+        rc = S_has_unique_index(t->db, database, table, &check_rows);
     SQLstring sql{};
-    if (rc == SQLITE_OK) rc = S_build_query(geopackage, database, table, column, *index, &sql, &c->parameters);
+    if (rc == SQLITE_OK)
+        rc = S_build_query(geopackage, database, table, column, *index, check_rows, &sql, &c->parameters);
     sqlite3_free(index);
     if (rc == SQLITE_OK) rc = S_prepare16(t->db, sql, &c->stmt);
     sqlite3_free(sql.buffer);

@@ -189,3 +189,65 @@ TEST_F(GeoPackageFilter, WindowFindsThePointsOfItsBox)
 }
 
 }  // namespace
+
+// A point table indexed through the catalog calls, so that its triggers keep the R-tree.
+std::string S_indexed_points(SqliteWithQuillet& conn)
+{
+    return conn.query("SELECT CreateOGCTables(); CREATE TABLE pts(id INTEGER PRIMARY KEY, name TEXT); "
+                      "SELECT AddGeometryColumn(NULL, 'pts', 'g', 4326, 'point'); "
+                      "SELECT CreateSpatialIndex(NULL, 'pts', 'g', 'RTREEXY')");
+}
+
+TEST(IndexedFilter, WindowsOverManyRowsGiveTheRowsOfTheirBox)
+{
+    SqliteWithQuillet conn;
+    ASSERT_TRUE(conn.loaded()) << conn.load_error();
+    S_indexed_points(conn);
+    // 60 x 60 points every 0.1 degrees, less every seventh row: their boxes leave with them.
+    ASSERT_EQ(conn.query("INSERT INTO pts(g) SELECT ST_Point((value % 60) * 0.1, (value / 60) * 0.1, 4326) FROM "
+                         "(WITH RECURSIVE n(value) AS (SELECT 0 UNION ALL SELECT value + 1 FROM n WHERE value < 3599) "
+                         "SELECT value FROM n); DELETE FROM pts WHERE id % 7 = 0"),
+              "");
+    // Window corners between the points: from one point to most of the table.
+    const struct {
+        double x0, y0, x1, y1;
+    } windows[] = {{1.05, 1.05, 1.25, 1.15}, {0.95, 2.05, 2.05, 3.15}, {-1, -1, 4.55, 5.25}, {-1, -1, 7, 7}};
+    for (const auto& w : windows) {
+        char polygon[256];
+        snprintf(polygon, sizeof polygon, "ST_GeomFromText('POLYGON ((%g %g, %g %g, %g %g, %g %g, %g %g))', 4326)",
+                 w.x0, w.y0, w.x1, w.y0, w.x1, w.y1, w.x0, w.y1, w.x0, w.y0);
+        const std::string want = conn.query(std::string("SELECT id FROM pts WHERE ST_EnvIntersects(g, ") + polygon +
+                                            ") = 1 ORDER BY id");
+        EXPECT_EQ(conn.query(std::string("SELECT rowid FROM st_vtspindex_interface WHERE f_table_name = 'pts' AND "
+                                         "filter_shape = ") + polygon + " ORDER BY rowid"),
+                  want)
+            << polygon;
+        EXPECT_FALSE(want.empty()) << polygon;
+    }
+}
+
+// A UNIQUE index that another connection adds lets REPLACE leave a box behind: the next
+// filtering passes it over though this connection wrote nothing in between.
+TEST(IndexedFilter, BoxesLeftByAnotherConnectionsReplaceArePassedOver)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillet_filter_unique_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "pts.db").string();
+    {
+        SqliteWithQuillet reader(path.c_str()), writer(path.c_str());
+        ASSERT_TRUE(reader.loaded()) << reader.load_error();
+        S_indexed_points(reader);
+        ASSERT_EQ(reader.query("INSERT INTO pts(name, g) VALUES ('a', ST_Point(1, 1, 4326)), ('b', ST_Point(1.5, 1, "
+                               "4326))"),
+                  "");
+        const std::string filter = std::string("SELECT rowid FROM st_vtspindex_interface WHERE f_table_name = 'pts' "
+                                               "AND filter_shape = ") + kWindow + " ORDER BY rowid";
+        EXPECT_EQ(reader.query(filter), "1\n2");
+        ASSERT_EQ(writer.query("CREATE UNIQUE INDEX pts_name ON pts(name); PRAGMA recursive_triggers = 0; "
+                               "INSERT OR REPLACE INTO pts(name, g) VALUES ('a', ST_Point(5, 5, 4326))"),
+                  "");
+        EXPECT_EQ(reader.query("SELECT group_concat(pkid) FROM \"st_spindex__pts_g\""), "1,2,3");
+        EXPECT_EQ(reader.query(filter), "2");
+    }
+    std::filesystem::remove_all(dir);
+}
