@@ -8,6 +8,7 @@
 #include "crs/core/qo_memory.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -35,20 +36,22 @@ void mark_in_use() {
 thread_local int g_process_depth = 0;
 // Heap blocks made inside a process scope while hooks are installed; created on first use, and
 // shared by every thread (a block made by one may be released by another) under its mutex.
-std::unordered_set<void*>* g_process_blocks = nullptr;
+std::unordered_set<uintptr_t>* g_process_blocks = nullptr;  // by address
 std::mutex g_process_blocks_mutex;
+
+uintptr_t key_of(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 bool is_process_block(void* p) {
   if (p == nullptr) return false;
   std::lock_guard<std::mutex> lock(g_process_blocks_mutex);
-  return g_process_blocks != nullptr && g_process_blocks->count(p) != 0;
+  return g_process_blocks != nullptr && g_process_blocks->count(key_of(p)) != 0;
 }
 
 // Takes P out of the process blocks: true when it was one.
-bool forget_process_block(void* p) {
-  if (p == nullptr) return false;
+bool forget_process_block(uintptr_t key) {
+  if (key == 0) return false;
   std::lock_guard<std::mutex> lock(g_process_blocks_mutex);
-  return g_process_blocks != nullptr && g_process_blocks->erase(p) != 0;
+  return g_process_blocks != nullptr && g_process_blocks->erase(key) != 0;
 }
 
 // Records a heap block as process memory; on failure the block is freed and null returned.
@@ -56,8 +59,8 @@ void* remember(void* p) {
   if (p == nullptr) return nullptr;
   try {
     std::lock_guard<std::mutex> lock(g_process_blocks_mutex);
-    if (g_process_blocks == nullptr) g_process_blocks = new std::unordered_set<void*>();
-    g_process_blocks->insert(p);
+    if (g_process_blocks == nullptr) g_process_blocks = new std::unordered_set<uintptr_t>();
+    g_process_blocks->insert(key_of(p));
   } catch (const std::bad_alloc&) {
     std::free(p);
     return nullptr;
@@ -97,9 +100,13 @@ extern "C" void* qo_reallocate_rtn(void* ptr, size_t size, int, int) {
   mark_in_use();
   if (g_hooks.realloc_rtn != nullptr) {
     if (is_process_block(ptr)) {
+      // The set is keyed by address: the old address, kept as a number, is taken out after the
+      // block moved.
+      const uintptr_t old_key = key_of(ptr);
       void* grown = std::realloc(ptr, size);
       if (grown == nullptr) return nullptr;  // the block stays as it was, a process block
-      forget_process_block(ptr);
+      if (key_of(grown) == old_key) return grown;
+      forget_process_block(old_key);
       return remember(grown);
     }
     if (ptr == nullptr && g_process_depth > 0) return remember(std::malloc(size));
@@ -110,7 +117,7 @@ extern "C" void* qo_reallocate_rtn(void* ptr, size_t size, int, int) {
 
 extern "C" int qo_deallocate_rtn(void* ptr, int, int) {
   if (g_hooks.dealloc != nullptr) {
-    if (forget_process_block(ptr)) {
+    if (forget_process_block(key_of(ptr))) {
       std::free(ptr);
     } else {
       g_hooks.dealloc(g_hooks.user, ptr);

@@ -654,7 +654,9 @@ TEST(ShapeUnion, InPlaceBufferUnionEqualsTheCopiedEngineRun)
                 for (int32_t i = 0; i < want->numpts; ++i) {
                     ASSERT_EQ(got->points[i].x, want->points[i].x) << i;
                     ASSERT_EQ(got->points[i].y, want->points[i].y) << i;
-                    if (z) ASSERT_EQ(got->zvalues[i], want->zvalues[i]) << i;
+                    if (z) {
+                        ASSERT_EQ(got->zvalues[i], want->zvalues[i]) << i;
+                    }
                 }
                 EXPECT_EQ(got->mvalues, nullptr);
             }
