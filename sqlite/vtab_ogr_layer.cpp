@@ -10,6 +10,7 @@
 #include <string.h>
 #include <strings.h>
 #include <initializer_list>
+#include "shape/model/sg_memory.h"
 #include "sqlite/catalog_names.h"
 #include "sqlite/db_queries.h"
 #include "sqlite/geometry_types.h"
@@ -28,6 +29,8 @@ void S_release(VogrTable* t)
     if (t->source) GDAL_CALL(t->info, OGR_DS_Destroy)(t->source);
     t->write_feature.feature_shape.coordref = nullptr;
     JXS_comp_feature_free(&t->write_feature);
+    SgsFree(t->write_feature.feature_shape.parametric);  // a circle or wedge refused before it became points
+    t->write_feature.feature_shape.parametric = nullptr;
     t->read_feature.feature_shape.coordref = nullptr;
     JXS_comp_feature_free(&t->read_feature);
     sqlite3_free(t->wkb);

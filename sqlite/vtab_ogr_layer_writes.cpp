@@ -14,6 +14,7 @@
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/wkb.h"
+#include "shape/model/sg_memory.h"
 #include "sqlite/date_conversions.h"
 #include "sqlite/geometry_columns.h"
 #include "sqlite/db_messages.h"
@@ -95,6 +96,7 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
     comp_feature* f = &t->write_feature;
     f->feature_shape.coordref = nullptr;
     JXS_comp_feature_free(f);
+    SgsFree(f->feature_shape.parametric);  // the last value's record, when it was refused as a circle or wedge
     memset(f, 0, sizeof *f);
     int wkb_type = 0, st = 0;
     // The decoders store the blob's SRID into the coordinate reference they find; the table's

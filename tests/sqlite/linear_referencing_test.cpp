@@ -229,10 +229,11 @@ TEST_F(Locate, SpatiaLiteOnVertices)
                                              (along ? "ST_Locate_Along_Measure(" : "ST_Locate_Between_Measures(") +
                                              "GeomFromText('" + c.wkt + "'), " + bounds + "))");
         EXPECT_FALSE(theirs.empty()) << c.wkt;
-        if (std::string(c.wkt).rfind("LINESTRING", 0) == 0)
+        if (std::string(c.wkt).rfind("LINESTRING", 0) == 0) {
             EXPECT_EQ(q(std::string("SELECT ST_NumPoints(") + line(c.wkt) + ")"),
                       peer_text(std::string("SELECT ST_NumPoints(GeomFromText('") + c.wkt + "'))"))
                 << c.wkt;
+        }
         const std::vector<double> a = numbers(ours), b = numbers(theirs);
         ASSERT_EQ(a.size(), b.size()) << c.wkt << ": " << ours << " / " << theirs;
         for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << c.wkt << ": " << ours << " / " << theirs;
