@@ -8,8 +8,9 @@ JOBS=$(nproc)
 # Optimised without debug information, and the sanitizer build unoptimised with line tables
 # only: both keep a 2-core CI run short. The sanitizer pass runs the quillet form of each
 # layer program (the release pass has already run both forms). tools/run.sh configures build/
-# the same way.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+# the same way. The benchmarks, which no test runs, are built only with QUILLET_BENCH=1.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DQUILLET_BENCH="$([ "${QUILLET_BENCH:-0}" = 1 ] && echo ON || echo OFF)" >/dev/null
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 # QUILLET_VALGRIND=1: the encodings tests once more under valgrind, in the release build, which
