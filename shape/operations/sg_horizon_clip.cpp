@@ -151,15 +151,121 @@ SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, 
     return SG_SUCCESS;
 }
 
+/* Moves the chords of each polygon outline of a world map's projected horizon outward by how
+ * far the curved edge they stand for bows beyond them. A point the forward projection put
+ * between a chord and the curved edge lies inside the valid region, and the clip before
+ * unprojection must keep it. The outlines are the projections of edges sampled at even steps,
+ * so the bow of a chord is an eighth of the second difference of the vertices across it (the
+ * curvature times the step squared, over eight), measured along its outward normal; it is
+ * taken at both ends of the chord and doubled for the change of step where the sampling
+ * steps change. A vertex that turns more than a few degrees is a corner of the outline (where
+ * an edge meets a pole's line), not a sample of a curve, and is not read. */
+void widen_chords(qo_horizon* h)
+{
+    const double corner = sin(3 * M_PI / 180);
+    std::vector<double> ux, uy, d;  // unit direction and outward shift of each chord
+    for (int e = 0; h && e < h->count; ++e) {
+        qo_horizon& el = h[e];
+        const int n = el.npoints;
+        double* p = el.points;
+        if (el.kind != QO_HORIZON_POLYGON || n < 4 || !p) continue;
+        const bool closed = p[0] == p[2 * (n - 1)] && p[1] == p[2 * (n - 1) + 1];
+        const int m = closed ? n - 1 : n;  // chords; chord i runs from vertex i to vertex i + 1
+        // Vertex i for i in -1 .. m + 1, wrapping round the ring without a division.
+        const auto at = [&](int i) { return p + 2 * (i < 0 ? i + m : i >= m ? i - m : i); };
+        double area = 0;
+        for (int i = 0; i < m; ++i) area += at(i)[0] * at(i + 1)[1] - at(i + 1)[0] * at(i)[1];
+        if (area == 0) continue;
+        // Outward normal of a chord: to the right of a counterclockwise ring, (uy, -ux).
+        const double o = area > 0 ? 1 : -1;
+        ux.assign(m, 0);
+        uy.assign(m, 0);
+        d.assign(m, 0);
+        for (int i = 0; i < m; ++i) {
+            const double dx = at(i + 1)[0] - at(i)[0], dy = at(i + 1)[1] - at(i)[1];
+            const double len = sqrt(dx * dx + dy * dy);
+            if (len > 0) ux[i] = dx / len, uy[i] = dy / len;
+        }
+        // The outward bow measured across vertex v (chords v-1 and v), along the normal of chord c.
+        const auto bow = [&](int v, int c) {
+            const int a = v == 0 ? m - 1 : v - 1, b = v == m ? 0 : v;
+            const double cross = ux[a] * uy[b] - uy[a] * ux[b], dot = ux[a] * ux[b] + uy[a] * uy[b];
+            if (fabs(cross) > corner || dot <= 0) return 0.0;
+            const double *u = at(v - 1), *c0 = at(v), *w = at(v + 1);
+            const double sx = u[0] - 2 * c0[0] + w[0], sy = u[1] - 2 * c0[1] + w[1];
+            return -o * (sx * uy[c] - sy * ux[c]) / 8;
+        };
+        bool any = false;
+        for (int i = 0; i < m; ++i) {
+            if (ux[i] == 0 && uy[i] == 0) continue;
+            const double b = 2 * fmax(0.0, fmax(bow(i, i), bow(i + 1, i)));
+            d[i] = isfinite(b) ? b : 0;
+            any = any || d[i] > 0;
+        }
+        if (!any) continue;
+        std::vector<double> moved(p, p + 2 * n);
+        for (int i = 0; i < m; ++i) {
+            // Vertex i joins chord a = i-1 and chord b = i; it goes to where their shifted lines meet.
+            const int a = i == 0 ? m - 1 : i - 1, b = i;
+            if (d[a] == 0 && d[b] == 0) continue;
+            const double* v = at(i);
+            const double nax = o * uy[a], nay = -o * ux[a], nbx = o * uy[b], nby = -o * ux[b];
+            const double cross = ux[a] * uy[b] - uy[a] * ux[b];
+            const double s = fmax(d[a], d[b]);
+            double x = v[0] + s * nbx, y = v[1] + s * nby;
+            if (fabs(cross) > 1e-9) {
+                // On chord a's shifted line, v + d_a n_a + t u_a, meeting chord b's shifted line.
+                const double px = v[0] + d[a] * nax, py = v[1] + d[a] * nay;
+                const double qx = v[0] + d[b] * nbx, qy = v[1] + d[b] * nby;
+                const double t = ((qx - px) * uy[b] - (qy - py) * ux[b]) / cross;
+                const double mx = px + t * ux[a], my = py + t * uy[a];
+                // A sharp corner would send the meeting point far: there the vertex moves along
+                // the mean of the two normals.
+                if ((mx - v[0]) * (mx - v[0]) + (my - v[1]) * (my - v[1]) <= 16 * s * s) {
+                    x = mx;
+                    y = my;
+                } else {
+                    const double kx = nax + nbx, ky = nay + nby, kl = sqrt(kx * kx + ky * ky);
+                    if (!(kl > 0)) continue;
+                    x = v[0] + s * kx / kl;
+                    y = v[1] + s * ky / kl;
+                }
+            }
+            moved[2 * i] = x;
+            moved[2 * i + 1] = y;
+        }
+        if (closed) {
+            moved[2 * (n - 1)] = moved[0];
+            moved[2 * (n - 1) + 1] = moved[1];
+        }
+        memcpy(p, moved.data(), moved.size() * sizeof(double));
+    }
+}
+
+/* The projected horizon as the clip before unprojection uses it: on a map whose seam is its
+ * edge, with its chords moved out to the curved edge they stand for. */
+qo_horizon* clip_horizon_generate(SgHorizonCache* cache, const qo_projcs* pcs)
+{
+    qo_horizon* h = qo_horizon_pcs_generate(pcs);
+    if (!h) return h;
+    qo_projcs* system = const_cast<qo_projcs*>(pcs);
+    double central = 0;
+    if (!has_projected_extent(cache, system, &central)) return h;
+    const double fs = angular_factor(qo_projcs_geogcs(system));
+    const double half = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
+    if (seam_is_edge(cache, system, central, half)) widen_chords(h);
+    return h;
+}
+
 qo_horizon* horizon_of(SgHorizonCache* cache, const qo_projcs* pcs, bool projected, bool* owned)
 {
     SgHorizonCache::System* sys = cache ? cache->find(pcs) : nullptr;
     *owned = sys == nullptr;
-    if (!sys) return projected ? qo_horizon_pcs_generate(pcs) : qo_generate_horizon(pcs);
+    if (!sys) return projected ? clip_horizon_generate(cache, pcs) : qo_generate_horizon(pcs);
     bool& have = projected ? sys->have_projected : sys->have_geographic;
     qo_horizon*& h = projected ? sys->projected : sys->geographic;
     if (!have) {
-        h = projected ? qo_horizon_pcs_generate(pcs) : qo_generate_horizon(pcs);
+        h = projected ? clip_horizon_generate(cache, pcs) : qo_generate_horizon(pcs);
         std::vector<SgEnvelope>& boxes = projected ? sys->projected_boxes : sys->geographic_boxes;
         for (int i = 0; h && i < h->count; ++i) boxes.push_back(horizon_detail::element_envelope(h[i]));
         have = true;
@@ -431,9 +537,11 @@ void note_point_intermediate(SgHorizonCache* cache, const SgCoordRef* out, const
 
 SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache)
 {
+    // The outline as generated, whose vertices lie on the map's edge (not the clip's widened
+    // one, which may stand metres beyond it).
+    (void)cache;
     qo_projcs* pcs = projected_of(shape->coordref->coordsys);
-    bool owned = true;
-    qo_horizon* h = pcs ? horizon_of(cache, pcs, true, &owned) : nullptr;
+    qo_horizon* h = pcs ? qo_horizon_pcs_generate(pcs) : nullptr;
     if (!h) return fail(shape, SG_OUT_OF_MEMORY);
     SgStatus st = SG_SUCCESS;
     if (h->kind == QO_HORIZON_ENVELOPE && h->npoints >= 2) {
@@ -444,7 +552,7 @@ SgStatus make_pcs_horizon_polygon(SgShape* shape, SgHorizonCache* cache)
         memcpy(pts.data(), h->points, pts.size() * sizeof(SgSimplePoint));
         st = SgShapeGeneratePolygon(h->npoints, 1, nullptr, pts.data(), nullptr, nullptr, shape);
     }
-    if (owned) qo_horizon_del(h);
+    qo_horizon_del(h);
     return st;
 }
 

@@ -226,6 +226,14 @@ int32_t open_pole_ring(double* xy, int32_t first, int32_t last, double s, double
     return cut;
 }
 
+namespace {
+/* Two points of the unwrapped plane a rounding apart: within a billionth of a half turn. */
+bool same_point(const SgSimplePoint& a, const SgSimplePoint& b, double h)
+{
+    return fabs(a.x - b.x) <= 1e-9 * h && fabs(a.y - b.y) <= 1e-9 * h;
+}
+}  // namespace
+
 SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>& rings, const ProjectedPart& part,
                         qo_geogtran* gt, int direction, double fs)
 {
@@ -291,7 +299,7 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
                      [](const Insert& l, const Insert& r) { return l.after < r.after; });
     size_t added = 0;
     for (const Insert& ins : inserts) added += static_cast<size_t>(ins.count);
-    const size_t total = static_cast<size_t>(*n) + added;
+    size_t total = static_cast<size_t>(*n) + added;
     UnsetVector<SgSimplePoint> xy;
     UnsetVector<double> z, m;
     try {
@@ -310,12 +318,22 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
                 // point before them.
                 const size_t k1 = ins.count == 1 && i + 1 < *n ? k + 1 : k;
                 for (int c = 0; c < ins.count; ++c) {
+                    // A ring opened on the meridian of one of its vertices has that vertex on
+                    // both sides of the opening: there the cap ends on the vertex itself, not
+                    // on a second point a rounding away from it.
+                    if (ins.count == 4 && c == 0 && same_point(ins.points[0], b.xy[k], h)) continue;
+                    if (ins.count == 4 && c == 3 && i + 1 < *n && same_point(ins.points[3], b.xy[k + 1], h))
+                        continue;
                     xy.push_back(ins.points[c]);
                     if (!b.z.empty()) z.push_back(b.z[k] + ins.t * (b.z[k1] - b.z[k]));
                     if (!b.m.empty()) m.push_back(b.m[k] + ins.t * (b.m[k1] - b.m[k]));
                 }
             }
         }
+        total = xy.size();
+        // The ring closes on its first point to the bit: its closing point may come back from
+        // a turn's shift a rounding away, which a fine coding keeps apart from the first.
+        if (total > 1 && same_point(xy[0], xy[total - 1], h)) xy[total - 1] = xy[0];
         if (b.xy.size() < total) b.xy.resize(total);
         if (!b.z.empty() && b.z.size() < total) b.z.resize(total);
         if (!b.m.empty() && b.m.size() < total) b.m.resize(total);

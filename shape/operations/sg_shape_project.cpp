@@ -514,6 +514,12 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     } else {
         SgsCoordRefMemcpy(g->coordref, target);
     }
+    // A projected source wholly outside its system's horizon is clipped to nothing: it comes
+    // back empty, as a geographic shape outside a target's horizon does.
+    if (w->entity == SG_ENTITY_NIL) {
+        SgsShapeMakeEmpty(g);
+        return SG_SUCCESS;
+    }
     double fs = 0, central = 0;
     int world_map = -1;  // whether the central meridian's seam is the map's edge (-1 not yet known)
     if (src_pcs) {

@@ -198,6 +198,46 @@ TEST_F(TransformPolarRings, ReportedRingsComeBackAsTheRegionTheyBound)
     }
 }
 
+// Rings round the pole of 3995 whose boundary crosses the seam three times, sent to other polar
+// systems: each comes back one polygon holding the target's pole. 3413 is the same stereographic
+// map turned and scaled (its true-scale parallel is 70 N, 3995's 71 N: the ratio of the radii of
+// a parallel on the two maps is the same at every latitude), so the ring's area there is its
+// area on 3995 times that ratio squared. The second ring failed with "Polygon does not close
+// properly" where its closing point came back a rounding off its first.
+TEST_F(TransformPolarRings, RingsCrossingTheSeamThreeTimesGoToOtherPolarSystems)
+{
+    const char* rings[] = {
+        "POLYGON ((1000000 0, 0 -1000000, -1000000 0, -200000 1500000, 200000 1200000, -200000 900000, 200000 "
+        "600000, 1000000 0))",
+        "POLYGON ((-936792.302 -2352697.887, -263559.345 -2042043.790, 241422.116 -1904716.778, 510043.928 "
+        "-1913988.032, 1110172.090 -1532725.475, 1934329.313 1739870.920, 2096869.973 2565476.805, -193918.104 "
+        "4634018.923, 193918.104 4257736.338, -193918.104 3881453.752, 193918.104 3505171.167, -936792.302 "
+        "-2352697.887))",
+    };
+    const auto radius = [&](int srid) {
+        return std::stod(q("SELECT ST_Distance(ST_Transform(ST_Point(10, 60, 4326), " + std::to_string(srid) +
+                           "), ST_Point(0, 0, " + std::to_string(srid) + "))"));
+    };
+    const double ratio = radius(3413) / radius(3995);
+    for (const char* ring : rings) {
+        const std::string src = std::string("ST_GeomFromText('") + ring + "', 3995)";
+        const double area = std::stod(q("SELECT ST_Area(" + src + ")"));
+        for (int target : {3413, 3575}) {
+            const std::string to = std::to_string(target);
+            SCOPED_TRACE(to + " " + ring);
+            const std::string got = q("SELECT ST_GeometryType(g), ST_Intersects(g, ST_Point(0, 0, " + to +
+                                      ")), ST_Area(g) FROM (SELECT ST_Transform(" + src + ", " + to + ") AS g)");
+            char type[32] = {0};
+            int holds = 0;
+            double back = 0;
+            ASSERT_EQ(sscanf(got.c_str(), "%31[^|]|%d|%lf", type, &holds, &back), 3) << got;
+            EXPECT_STREQ(type, "ST_POLYGON");
+            EXPECT_EQ(holds, 1);
+            if (target == 3413) EXPECT_NEAR(back, area * ratio * ratio, 1e-6 * back);
+        }
+    }
+}
+
 // The ring with a point inserted in each edge, on the polar map, wherever PROJ's longitudes of
 // its ends differ by more than step degrees: a vertex every few degrees, as a region is written
 // for the longitude/latitude map, where the edges between vertices are straight.

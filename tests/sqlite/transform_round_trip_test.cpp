@@ -547,22 +547,7 @@ struct Excuse {
     bool (*covers)(const System& s, const Shape& shape, const std::string& verdict);
 };
 const Excuse kExcused[] = {
-    {"Equal Earth's projected horizon is the polygon of its curved edge's chords (a vertex every 0.25 degrees of "
-     "latitude): a vertex on the edge lies outside a chord and is cut to it, metres inward, on the way back",
-     [](const System& s, const Shape& shape, const std::string& verdict) {
-         if (s.srid != 8857) return false;
-         // A point by the edge, outside its chord, is cut away and the way back fails.
-         double x, y;
-         if (sscanf(shape.wkt.c_str(), "POINT (%lf %lf)", &x, &y) == 2 && fabs(fabs(x) - 180) < 1e-3 &&
-             verdict.rfind("back failed", 0) == 0)
-             return true;
-         for (const char* head : {"misses the oracle's vertex 179.9", "misses the oracle's vertex -180.0",
-                                  "misses the oracle's vertex 180.0", "misses the oracle's vertex -179.9",
-                                  "holds a vertex the oracle has not: 179.999",
-                                  "holds a vertex the oracle has not: -179.999"})
-             if (verdict.rfind(head, 0) == 0) return true;
-         return false;
-     }},
+    {nullptr, nullptr},  // none left; an entry names a class of failure still open
 };
 
 class TransformRoundTrip : public ::testing::Test {
@@ -610,7 +595,7 @@ TEST_F(TransformRoundTrip, RandomShapesComeBackAsThemselves)
                     verdict = judge(sys, oracle_, projected, back, area);
                 }
                 const auto excuse = std::find_if(std::begin(kExcused), std::end(kExcused),
-                                                 [&](const Excuse& e) { return e.covers(sys, s, verdict); });
+                                                 [&](const Excuse& e) { return e.covers && e.covers(sys, s, verdict); });
                 if (!verdict.empty() && excuse != std::end(kExcused)) {
                     ++excused[excuse->reason];
                 } else if (!verdict.empty()) {
@@ -734,6 +719,80 @@ TEST_F(TransformRoundTrip, ShapesAtTheSeamComeBackAsTheRegionTheyBound)
             EXPECT_EQ(meets(c.off), "0") << num(c.off.x) << " " << num(c.off.y);
         }
     }
+}
+
+// Points the forward projection put by a world map's curved edge, between the outline's chords
+// and the edge itself, come back to where they were: seeded points within a hair to a tenth of
+// a degree of the seam, through maps whose edge is curved, centred on 0 and off it.
+TEST_F(TransformRoundTrip, PointsByACurvedMapEdgeComeBack)
+{
+    const char* gcs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+                      "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    struct Map {
+        const char* projection;
+        double central;
+        const char* extra;
+    };
+    const Map maps[] = {{"Equal_Earth", 0, ""},    {"Equal_Earth", 150, ""}, {"Robinson", 0, ""},
+                        {"Mollweide", 0, ""},      {"Mollweide", -100, ""},  {"Eckert_IV", 0, ""},
+                        {"Eckert_VI", 0, ""},      {"Natural_Earth", 0, ""}, {"Natural_Earth_II", 0, ""},
+                        {"Eckert_II", 0, ""},      {"Wagner_IV", 0, ""},
+                        {"Winkel_Tripel", 0, ",PARAMETER[\"Standard_Parallel_1\",50.467]"}};
+    std::mt19937_64 rng(kSeed);
+    std::uniform_real_distribution<double> lat(-89.9, 89.9), gap(-7, -1), side(0, 1);
+    int id = 0;
+    for (const Map& m : maps) {
+        const std::string srtext = std::string("PROJCS[\"edge\",") + gcs + ",PROJECTION[\"" + m.projection +
+                                   "\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
+                                   "PARAMETER[\"Central_Meridian\"," + num(m.central) + "]" + m.extra +
+                                   ",UNIT[\"Meter\",1.0]]";
+        ASSERT_EQ(q("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, xyunits) "
+                    "VALUES ('edge', " + std::to_string(++id) + ", '" + srtext + "', -40000000, -40000000, 10000)"),
+                  "");
+        const std::string srid =
+            q("SELECT srid FROM st_spatial_reference_systems WHERE auth_name = 'edge' AND auth_srid = " +
+              std::to_string(id));
+        for (int i = 0; i < 25; ++i) {
+            const double d = pow(10.0, gap(rng)), phi = lat(rng);
+            const double lon = (side(rng) < 0.5 ? 1 : -1) * (180 - d) + m.central;
+            const double lambda = lon > 180 ? lon - 360 : lon < -180 ? lon + 360 : lon;
+            // There as the projected point's text reads back, back, and forward once more.
+            const std::string there = "ST_GeomFromText(ST_AsText(ST_Transform(ST_Point(" + num(lambda) + ", " +
+                                      num(phi) + ", 4326), " + srid + ")), " + srid + ")";
+            const std::string row =
+                q("SELECT ST_X(t), ST_Y(t), ST_X(b), ST_Y(b), ST_X(ST_Transform(b, " + srid + ")), ST_Y(ST_Transform(b, " +
+                  srid + ")) FROM (SELECT t, ST_Transform(t, 4326) AS b FROM (SELECT " + there + " AS t))");
+            SCOPED_TRACE(std::string(m.projection) + " " + num(m.central) + ": " + num(lambda) + " " + num(phi) +
+                         " -> " + row);
+            double x, y, bx, by, ax, ay;
+            ASSERT_EQ(sscanf(row.c_str(), "%lf|%lf|%lf|%lf|%lf|%lf", &x, &y, &bx, &by, &ax, &ay), 6);
+            // On the side it was; and on the projected point once more forward (the inverse by the
+            // edge is poorly conditioned in longitude, so the place is checked on the map).
+            EXPECT_NEAR(bx, lambda, 1e-5);
+            EXPECT_NEAR(by, phi, 1e-5);
+            EXPECT_LT(hypot(ax - x, ay - y), 1e-3);
+        }
+    }
+}
+
+// A projected shape wholly outside its system's horizon comes back empty, as a geographic one
+// outside a target projection's does; one the forward way took comes back.
+TEST_F(TransformRoundTrip, ProjectedShapesBeyondTheirHorizonComeBackEmpty)
+{
+    const struct {
+        const char* sql;
+        const char* want;
+    } cases[] = {
+        {"ST_Transform(ST_GeomFromText('POINT (0 19000000)', 32631), 4326)", "POINT EMPTY"},
+        {"ST_Transform(ST_GeomFromText('POINT (0 19000000)', 32631), 3857)", "POINT EMPTY"},
+        {"ST_Transform(ST_GeomFromText('LINESTRING (0 19000000, 10 19000010)', 32631), 4326)", "LINESTRING EMPTY"},
+        {"ST_Transform(ST_GeomFromText('POLYGON ((0 19000000, 10 19000000, 10 19000010, 0 19000000))', 32631), 4326)",
+         "POLYGON EMPTY"},
+        {"ST_Transform(ST_GeomFromText('POINT (0 9200000)', 32631), 4326)", "POINT ( -29.164200861 81.573770248)"},
+        {"ST_Transform(ST_Transform(ST_Point(-179.9999972, 18.38, 4326), 8857), 4326)", "POINT ( -179.9999972 18.38)"},
+        {"ST_Transform(ST_Transform(ST_Point(179.9999972, -18.38, 4326), 8857), 4326)", "POINT ( 179.9999972 -18.38)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(q(std::string("SELECT ST_AsText(") + c.sql + ")"), c.want) << c.sql;
 }
 
 }  // namespace
