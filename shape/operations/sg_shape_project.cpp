@@ -518,6 +518,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     // back empty, as a geographic shape outside a target's horizon does.
     if (w->entity == SG_ENTITY_NIL) {
         SgsShapeMakeEmpty(g);
+        SgsShapeSetCalcFlags(g, 1);  // its measures, 0, are known
         return SG_SUCCESS;
     }
     double fs = 0, central = 0;
