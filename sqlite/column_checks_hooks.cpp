@@ -382,11 +382,13 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         const bool compare = again || state->catalog_touched || schema || state->make_failed ||
                              (!sqlite3_stmt_readonly(stmt) && S_may_be_stale(db, state, &readable));
         // Memory that ran out while a trigger was made may leave SQLite's copy of the TEMP schema
-        // behind its file: it is read again before the next statement is prepared. A statement
+        // behind its file: it is read again before the next statement is prepared. Only then: a
+        // reset after a failure that made no trigger (a read of the catalogs or of a pragma) would
+        // leave the next statement prepared from schemas half read again. A statement
         // sent back to be prepared with the checks would run again without them: while no other
         // statement runs, an interrupt makes it fail as SQLite prepares it again.
         if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM) {
-            S_reset_schemas(db);
+            if (state->make_failed) S_reset_schemas(db);
             if (again && S_running_alone(db, stmt)) {
                 sqlite3_interrupt(db);
                 again = false;  // it will not run again

@@ -6,7 +6,8 @@
 // none; the files pass PRAGMA integrity_check, every row of every registered column has the
 // column's type and SRID and every indexed row its box. QUILLET_OOM_FULL=1 runs every failure
 // point (QUILLET_OOM_STRIDE=k: every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load;
-// QUILLET_OOM_JOBS processes at once; QUILLET_OOM_LIB another build of the extension) and prints
+// QUILLET_OOM_JOBS processes at once; QUILLET_OOM_LIB another build of the extension;
+// QUILLET_OOM_FIRST/QUILLET_OOM_LAST only the points between) and prints
 // a summary. Under the sanitizers, whose allocator the probe cannot replace,
 // only SQLite's layer runs (fewer points, without leak reports).
 #include <gtest/gtest.h>
@@ -339,6 +340,9 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
         std::sort(points.begin(), points.end());
         points.erase(std::unique(points.begin(), points.end()), points.end());
     }
+    // QUILLET_OOM_FIRST and QUILLET_OOM_LAST keep the points of one stretch of the script.
+    const long first_point = env_number("QUILLET_OOM_FIRST", 1), last_point = env_number("QUILLET_OOM_LAST", total);
+    std::erase_if(points, [&](long n) { return n < first_point || n > last_point; });
     const long jobs = std::max(1L, env_number("QUILLET_OOM_JOBS", full ? 3 : 2));
     Tally tally;
     std::map<pid_t, ProbeRun> running;
