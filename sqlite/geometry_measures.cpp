@@ -17,6 +17,7 @@
 #include "shape/model/sg_parts.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
+#include "sqlite/coordref_from_srid.h"
 #include "sqlite/db_messages.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
@@ -452,6 +453,31 @@ extern "C" void S_ST_IsSimple_function(sqlite3_context* context, int, sqlite3_va
     S_is_simple(context, argv);
 }
 
+namespace {
+
+// 1 when the connection knows the native blob's SRID (its coordinate reference is cached or
+// found; native blobs on a GeoPackage connection in the native catalog the readers use), 0 when
+// it does not, -1 when memory ran out. Nothing is reported.
+int S_native_srid_known(sqlite3_context* context, const unsigned char* blob, int64_t length)
+{
+    GeometryBlobHeader h;
+    if (db_blob_get_compressed_feature_header(blob, length, &h)) return 0;
+    GlobalFuncInfo* info = S_info(context);
+    if (!info->is_geopackage && S_coordref_cached(info, info->database_name, h.srid)) return 1;
+    GlobalFuncInfo snapshot = *info;
+    SgCoordRef* cr = nullptr;
+    int status = 0;
+    sqlite3* db = sqlite3_context_db_handle(context);
+    const int rc = info->is_geopackage
+                       ? S_native_coordref_on_geopackage(db, info, snapshot.database_name, h.srid, &cr, &status)
+                       : S_coordref_from_srid(db, info, &snapshot, h.srid, &cr, &status);
+    S_restore_execution_context(context, &snapshot);
+    if (rc == SQLITE_NOMEM || status == -2018) return -1;
+    return rc == SQLITE_OK && status == 0 && cr ? 1 : 0;
+}
+
+}  // namespace
+
 extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
     sqlite3_value* arg = argv[0];
@@ -479,6 +505,13 @@ extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_val
     } else if (S_native_blob_is_valid(blob, length)) {
         valid = S_native_geometry_verifies(blob, length);
         if (valid < 0) return sqlite3_result_error_nomem(context);
+        if (valid) {
+            // Every reader reads a value on the coordinate reference of its SRID: one the
+            // connection does not know reads nowhere, so it is not valid either.
+            const int known = S_native_srid_known(context, blob, length);
+            if (known < 0) return sqlite3_result_error_nomem(context);
+            valid = known;
+        }
     }
     sqlite3_result_int(context, valid);
 }
