@@ -251,14 +251,22 @@ int S_check_parametric(SgShape& s, const GeometryBlobHeader& h, const int64_t* s
 // The rings of an area as its text and WKB writers stage them: every ring closes, the first of
 // each part runs counterclockwise and the later ones (its holes) clockwise, each enclosing an
 // area. A ring of one point repeated, one that goes there and back or one whose points lie on a
-// line encloses none, and no writer writes it. Staging sets the multipart bit from the parts
+// line encloses none, and no writer writes it; nor a ring whose closing z is not its first
+// point's. Staging sets the multipart bit from the parts
 // it finds; the entity is kept as stored.
 int S_check_rings(SgShape& s)
 {
     const int16_t entity = s.entity;
     SgStagedShape staged{};
     staged.shape = &s;
-    const SgStatus st = SgsStageShape(&staged, nullptr);
+    SgStatus st = SgsStageShape(&staged, nullptr);
+    // Each ring closes in height too: the text and WKB readers give a ring's closing point its
+    // first point's z, so a ring stored open in z would change when read back.
+    if (st == SG_SUCCESS && s.zvalues) {
+        for (const SgStagedShell* r = staged.shells_first; r != staged.shells_end; ++r)
+            if (s.zvalues[r->first_point - s.points] != s.zvalues[r->last_point - s.points])
+                st = SG_POLYGON_NOT_CLOSED;
+    }
     SgsFree(staged.block);
     s.entity = entity;
     if (st == SG_SUCCESS) return 0;
@@ -480,11 +488,13 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     // only (the flags of annotations and parametric shapes go to the full decoder).
     if (!p || end - p < JXS_COMP_HEADER_SIZE || end - p > INT32_MAX) return 0;
     int32_t body = 0;
-    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body > end - p - JXS_COMP_HEADER_SIZE) return 0;
+    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
     const int content = p[5];
     if ((content & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, content))
         return 0;
     const bool z = content & JXS_CONTENT_Z, m = content & JXS_CONTENT_M;
+    // Whether each ring closes in z is the full decoder's to tell.
+    if (z && (h.entity & 0xFF) == SG_ENTITY_AREA) return 0;
     if (static_cast<int64_t>(n) * (2 + z + m) > body) return 0;
     Stream s{p + JXS_COMP_HEADER_SIZE, p + JXS_COMP_HEADER_SIZE + body};
     const int base = h.entity & 0xFF;
@@ -681,10 +691,12 @@ extern "C" int db_blob_to_compressed_feature(const unsigned char* blob, int64_t 
         s.flags |= SG_FLAG_EXTENT_VALID;
     }
     const int64_t rest = end - p;
-    // The byte string's own header must be there and its length varint must fit the rest.
+    // The byte string's own header must be there and its length varint must be the rest: the
+    // writer ends the blob with the byte string, so bytes after it are not part of any value
+    // (and would be lost by every rewrite).
     if (rest < JXS_COMP_HEADER_SIZE || rest > INT32_MAX) return kInvalidShape;
     int32_t body = 0;
-    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body > rest - JXS_COMP_HEADER_SIZE)
+    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body != rest - JXS_COMP_HEADER_SIZE)
         return kInvalidShape;
     if (f->buffer_capacity < rest || !f->buffer) {
         void* grown = realloc(f->buffer, static_cast<size_t>(rest));
@@ -737,7 +749,7 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
     // then x and y (z and measure may follow).
     int32_t body = 0;
     if (end - p < JXS_COMP_HEADER_SIZE || !JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 ||
-        body > end - p - JXS_COMP_HEADER_SIZE)
+        body != end - p - JXS_COMP_HEADER_SIZE)
         return 0;
     if ((p[5] & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, p[5])) return 0;
     const unsigned char* q = p + JXS_COMP_HEADER_SIZE;

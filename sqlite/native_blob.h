@@ -41,7 +41,8 @@ extern "C" {
 int db_compressed_feature_to_blob(comp_feature* feature, int sql_type, DbGrowRoutine grow,
                                   unsigned char** buffer, int64_t* capacity, int64_t* length);
 // Fills a zeroed feature whose coordinate reference is in place: SRID, point count, entity,
-// stored envelope and the byte string (copied). The caller uncompresses it.
+// stored envelope and the byte string (copied), which must end the blob exactly (-27 for a
+// blob with bytes after it, as for one too short). The caller uncompresses it.
 int db_blob_to_compressed_feature(const unsigned char* blob, int64_t length, comp_feature* feature,
                                   int* sql_type);
 int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t length,
