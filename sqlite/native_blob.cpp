@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 #include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_vertical_steps.h"
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_kinds.h"
@@ -732,7 +733,16 @@ extern "C" int db_blob_check_decoded(const unsigned char* blob, int64_t length, 
     if (p && S_is_multipart_table(h.entity)) p = JXS_decode_varINT64_n(p, end, &table_count);
     if (!p || table_count < 0) return kInvalidShape;
     if (parametric) return S_check_parametric(s, h, stored, table_count);
-    return S_check_points(s, h, f->buffer[5], stored, p, end, table_count);
+    if (int st = S_check_points(s, h, f->buffer[5], stored, p, end, table_count)) return st;
+    if ((h.entity & 0xFF) != SG_ENTITY_AREA) return 0;
+    // A ring's run of points repeated in x and y is one vertex, as the text and WKB readers
+    // make it (the highest z of the run, the earliest of equal ones, with its measure), so a
+    // stored ring reads with the points its text and WKB read back with.
+    const int32_t flags = s.flags;
+    s.flags |= SG_FLAG_INCLUSIONS_ARE_RINGS;
+    const SgStatus merged = sgk::merge_vertical_steps(&s);
+    s.flags = (s.flags & ~SG_FLAG_INCLUSIONS_ARE_RINGS) | (flags & SG_FLAG_INCLUSIONS_ARE_RINGS);
+    return merged == SG_OUT_OF_MEMORY ? kNoMemory : merged ? JXS_map_shape_error_to_kiv(merged) : 0;
 }
 
 extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content,
