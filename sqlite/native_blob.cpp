@@ -692,12 +692,10 @@ extern "C" int db_blob_to_compressed_feature(const unsigned char* blob, int64_t 
         s.flags |= SG_FLAG_EXTENT_VALID;
     }
     const int64_t rest = end - p;
-    // The byte string's own header must be there and its length varint must be the rest: the
-    // writer ends the blob with the byte string, so bytes after it are not part of any value
-    // (and would be lost by every rewrite).
+    // The byte string's own header must be there and its length varint must fit the rest.
     if (rest < JXS_COMP_HEADER_SIZE || rest > INT32_MAX) return kInvalidShape;
     int32_t body = 0;
-    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body != rest - JXS_COMP_HEADER_SIZE)
+    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body > rest - JXS_COMP_HEADER_SIZE)
         return kInvalidShape;
     if (f->buffer_capacity < rest || !f->buffer) {
         void* grown = realloc(f->buffer, static_cast<size_t>(rest));
@@ -716,15 +714,23 @@ extern "C" int db_blob_check_decoded(const unsigned char* blob, int64_t length, 
     S_harray_to_header(blob, &h);
     if (!S_known_entity(h.entity)) return kInvalidEntity;
     SgShape& s = f->feature_shape;
+    // The tables again, as db_blob_to_compressed_feature passed over them.
+    const unsigned char* end = blob + length;
+    int64_t env[4];
+    const unsigned char* q = h.point_count < 0 ? nullptr : S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, env);
+    // The writer ends the blob with the byte string: bytes after it are part of no value (every
+    // rewrite would drop them), so the byte string's length must be the rest of the blob.
+    int32_t body = 0;
+    if (!q || end - q < JXS_COMP_HEADER_SIZE || !JXS_decode_varLONG_n(q, q + 4, &body) ||
+        body != end - q - JXS_COMP_HEADER_SIZE)
+        return kInvalidShape;
     // An empty geometry reads as the empty geometry of its kind, which it must name.
     if (h.entity == SG_ENTITY_NIL) return h.point_count == 0 && S_kind_is_typed(sql_type) ? 0 : kInvalidShape;
     if (!f->buffer || f->buffer_capacity < JXS_COMP_HEADER_SIZE) return kInvalidShape;
     h.sql_type = sql_type;
     const bool parametric = JXS_comp_feature_is_parametric(f);
     if (!parametric && !S_kind_fits_content(h.entity, sql_type, f->buffer[5])) return kInvalidShape;
-    // The tables again, as db_blob_to_compressed_feature passed over them.
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
-    const unsigned char* end = blob + length;
     int64_t stored[4] = {0, 0, 0, 0};
     if (h.point_count > 10) {
         for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &stored[i]);

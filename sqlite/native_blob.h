@@ -41,8 +41,7 @@ extern "C" {
 int db_compressed_feature_to_blob(comp_feature* feature, int sql_type, DbGrowRoutine grow,
                                   unsigned char** buffer, int64_t* capacity, int64_t* length);
 // Fills a zeroed feature whose coordinate reference is in place: SRID, point count, entity,
-// stored envelope and the byte string (copied), which must end the blob exactly (-27 for a
-// blob with bytes after it, as for one too short). The caller uncompresses it.
+// stored envelope and the byte string (copied). The caller uncompresses it.
 int db_blob_to_compressed_feature(const unsigned char* blob, int64_t length, comp_feature* feature,
                                   int* sql_type);
 int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t length,
@@ -58,7 +57,7 @@ int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t len
 // extent of the points (of a parametric shape's parameters). Answers 0, or -29 for an entity of
 // no kind, -27 for a blob that disagrees with itself, -82 for rings that do not close or stage,
 // -148 for a line part of one point repeated. This is what "reads whole" means for every reader
-// and for the column checks. An area that passes has each run of points repeated in x and y
+// and for the column checks. The byte string must end the blob (-27 for bytes after it). An area that passes has each run of points repeated in x and y
 // merged into one vertex, as the text and WKB readers merge it.
 int db_blob_check_decoded(const unsigned char* blob, int64_t length, comp_feature* feature, int sql_type);
 // Envelope in system units (empty: SG_EMPTY_INT_ENVELOPE_*) of a blob that reads whole: from a

@@ -30,6 +30,8 @@ const char* const kReaders[] = {
     "SELECT ST_EnvIntersects({}, 0, 0, 5, 5)",
     "SELECT ST_Intersects({}, ST_Envelope({}))",
     "SELECT ST_Intersects({}, ST_Point(1000, 1000, ST_SRID({})))",
+    "SELECT ST_SRID({})",
+    "SELECT ST_GeometryType({})",
 };
 
 std::string with_blob(const std::string& sql, const std::string& blob)
@@ -97,6 +99,7 @@ TEST_F(ReadableValues, NativeBlobsThatDoNotReadAreStoredNowhereAndReadByNoOne)
     column(*c, "lines", 4326, "linestring");
     column(*c, "mpolys", 3857, "multipolygon");
     column(*c, "anything", 4326, "geometry");
+    column(*c, "zm", 4326, "multipolygonzm");
     const struct {
         const char* name;
         const char* table;
@@ -114,10 +117,17 @@ TEST_F(ReadableValues, NativeBlobsThatDoNotReadAreStoredNowhereAndReadByNoOne)
          kIntegrity},
         // A line of one point repeated: its text LINESTRING (1 2, 1 2) reads back as nothing.
         {"line of no length", "lines", "64E61000020000000C040E0000000000000080A8B3D7AB1780D08991B3170000", -148, kTooFew},
-        // Five points at the origin stored as a multipolygon of 3857.
+        // Five points at the origin stored as a multipolygon of 3857, with bytes after its byte string.
         {"multipolygon of one point", "mpolys",
          "64110f000500000018081c0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000ff000000",
+         -27, kInvalid},
+        // A point of 4326 with four bytes after its byte string: every rewrite would drop them.
+        {"point with bytes after it", "anything", "64E610000100000004010C0000000000000080A8B3D7AB1780D08991B31700000000", -27, kInvalid},
+        // A ring whose closing point's z is not its first point's: its text reads back closed.
+        {"ring open in z", "zm",
+         "64E61000070000001B0881010000000300009CC5C5D88E1188A8E7E7D21798C5058440B49105949508F4E2038CEC03E8D80984BA02D4"
+         "BD03CCE605A4A106DC950980A801B90700000000000041000000000000",
          -82, kIntegrity},
         // A ring that does not close: the box readers answered 1.0 and a polygon for it.
         {"open ring", "polys",
@@ -134,7 +144,7 @@ TEST_F(ReadableValues, NativeBlobsThatDoNotReadAreStoredNowhereAndReadByNoOne)
         refused_everywhere(*c, blob, k.error, k.name);
     }
     EXPECT_EQ(c->query("SELECT (SELECT count(*) FROM polys) + (SELECT count(*) FROM lines) + "
-                       "(SELECT count(*) FROM mpolys) + (SELECT count(*) FROM anything)"),
+                       "(SELECT count(*) FROM mpolys) + (SELECT count(*) FROM anything) + (SELECT count(*) FROM zm)"),
               "0");
     // A value that reads goes in, and every reader answers for it.
     const std::string square = "ST_GeomFromText('POLYGON ((1 2, 3 2, 3 4, 1 4, 1 2))', 4326)";
