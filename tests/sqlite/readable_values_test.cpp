@@ -202,4 +202,57 @@ TEST_F(ReadableValues, GeoPackageValuesOutsideTheirSystemAreRefusedOnEveryWriteP
     EXPECT_EQ(gpkg_conn->query("SELECT count(*) FROM v"), "1");
 }
 
+TEST_F(ReadableValues, NativeValuesReadAsTheirTextAndWkbReadBack)
+{
+    auto c = open("native_back.db", "CreateOGCTables");
+    column(*c, "polys", 4326, "polygon");
+    // A point of SRID 999, which the connection does not know: no reader reads it, ST_SRID and
+    // ST_GeometryType included, and it is not valid.
+    refused_everywhere(*c, "x'64E703000100000004010C0000000000000080A8B3D7AB1780D08991B317'", -255, "unknown SRID");
+    // The stored ring 1 2, 3 2, 3 2, 3 4, 1 2 reads with its repeat as one vertex, the four points
+    // its text and its WKB read back with; a column stores it and it reads back alike.
+    const std::string repeat =
+        "x'64E61000050000001008240000000000000080A8B3D7AB1780D08991B31780D0ACF30E0000000080D0ACF30EC0D0ACF30E"
+        "C0D0ACF30E'";
+    const std::string text = "POLYGON (( 1.0 2.0, 3.0 2.0, 3.0 4.0, 1.0 2.0))";
+    ASSERT_EQ(c->query("INSERT INTO polys(id, g) VALUES (1, " + repeat + ")"), "");
+    for (const std::string& g : {repeat, std::string("(SELECT g FROM polys WHERE id = 1)")}) {
+        EXPECT_EQ(c->query("SELECT ST_NumPoints(" + g + "), ST_AsText(" + g + "), ST_IsValid(" + g + ")"),
+                  "4|" + text + "|1");
+        EXPECT_EQ(c->query("SELECT ST_NumPoints(w), ST_AsText(w) FROM (SELECT ST_GeomFromText(ST_AsText(" + g +
+                           "), 4326) w)"),
+                  "4|" + text);
+        EXPECT_EQ(c->query("SELECT ST_NumPoints(w), ST_AsText(w) FROM (SELECT ST_GeomFromWKB(ST_AsBinary(" + g +
+                           "), 4326) w)"),
+                  "4|" + text);
+    }
+}
+
+TEST_F(ReadableValues, GeoPackageBlobsThatDoNotReadAreRefusedWithTheDecodersError)
+{
+    auto c = open("refused.gpkg", "CreateGpkgTables");
+    const struct {
+        const char* name;
+        const char* hex;
+        int error;
+    } cases[] = {
+        // A header flagged empty over a body cut short: the box readers answered NULL for it.
+        {"empty header, truncated body", "47500011E610000001BE0B00001C000000", -28},
+        // A multipolygon of 4326 cut inside its first ring.
+        {"truncated ring", "47500001E610000001BE0B00000100000001BB0B00000100000005000000A38FF980C00052C0", -28},
+        // A line of one point repeated, as GDAL writes it.
+        {"line of no length",
+         "47500001E6100000010200000002000000000000000000001C400000000000000840000000000000001C400000000000000840", -148},
+        // A point of srs_id 3857, which this catalog does not hold.
+        {"unknown srs_id", "47500001110F0000010100000000000000000000000000000000000000", -255},
+        // POINT (-500 45) labelled 4326.
+        {"point outside its system", "47500001E610000001010000000000000000407FC00000000000804640", -139},
+        // A collection whose member has no type of its own.
+        {"member of no type",
+         "47500001E610000001BC0B00460100000001B90B00000000000000001C4000000000000008400000000000000000000000000000F87F",
+         -29},
+    };
+    for (const auto& k : cases) refused_everywhere(*c, std::string("x'") + k.hex + "'", k.error, k.name);
+}
+
 }  // namespace
