@@ -661,6 +661,17 @@ extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value**
 {
     // The extent readers read exactly the values that read whole (a native blob by the checked
     // walk of its coordinates where it can tell), and refuse the others with the decoder's error.
+    // The walk alone answers for a native blob of a cached SRID on a native connection.
+    GlobalFuncInfo* info = S_info(context);
+    sqlite3_value* arg = argv[index];
+    if (!info->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB) {
+        const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+        int srid = 0;
+        SgIntEnvelope box;
+        if (blob && db_geometry_blob_bounding_box(blob, sqlite3_value_bytes(arg), &srid, &box) &&
+            S_coordref_cached(info, info->database_name, srid))
+            return 1;
+    }
     EnvRelateInfo ignored;
     return S_GeometryArg2EnvExtent(context, argv, index, nullptr, function, 1, &ignored);
 }
