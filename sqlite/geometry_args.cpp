@@ -615,12 +615,11 @@ int S_extent_argument(sqlite3_context* context, sqlite3_value** argv, int index,
     return 1;
 }
 
-// A native blob's extent is read only for a blob that reads whole: one that does not is
-// refused with the decoder's error, as every other reader refuses it.
-void S_report_extent_failure(sqlite3_context* context, const char* function, bool geopackage, int status)
+// A blob's extent is read only for a blob that reads whole: one that does not is refused with
+// the decoder's error, as every other reader refuses it.
+void S_report_extent_failure(sqlite3_context* context, const char* function, bool, int status)
 {
-    if (!geopackage) db_report_kiv_error(context, function, status, 2);
-    else db_report_message(context, "%s: Invalid geometry type ", function);
+    db_report_kiv_error(context, function, status, 2);
 }
 
 }  // namespace
@@ -657,6 +656,26 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
     return 1;
 }
 
+extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index,
+                                       const char* function)
+{
+    // The extent readers read exactly the values that read whole (a native blob by the checked
+    // walk of its coordinates where it can tell), and refuse the others with the decoder's error.
+    // The walk alone answers for a native blob of a cached SRID on a native connection.
+    GlobalFuncInfo* info = S_info(context);
+    sqlite3_value* arg = argv[index];
+    if (!info->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB) {
+        const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+        int srid = 0;
+        SgIntEnvelope box;
+        if (blob && db_geometry_blob_bounding_box(blob, sqlite3_value_bytes(arg), &srid, &box) &&
+            S_coordref_cached(info, info->database_name, srid))
+            return 1;
+    }
+    EnvRelateInfo ignored;
+    return S_GeometryArg2EnvExtent(context, argv, index, nullptr, function, 1, &ignored);
+}
+
 extern "C" int S_GeometryArg2SystemExtent(sqlite3_context* context, sqlite3_value** argv, int index,
                                           const char* function, SgIntEnvelope* envelope, SgCoordRef** coordref)
 {
@@ -666,8 +685,8 @@ extern "C" int S_GeometryArg2SystemExtent(sqlite3_context* context, sqlite3_valu
     // A GeoPackage blob holds its envelope in plane units.
     if (S_blob_is_geopackage(blob, length, false)) {
         SgEnvelope plane;
-        if (db_geopackage_blob_get_extent(blob, length, *coordref, &plane)) {
-            db_report_message(context, "%s: Invalid geometry type ", function);
+        if (const int st = db_geopackage_blob_get_extent(blob, length, *coordref, &plane)) {
+            S_report_extent_failure(context, function, true, st);
             return 0;
         }
         if (plane.minx > plane.maxx || plane.miny > plane.maxy) {

@@ -66,6 +66,9 @@ int S_GeometryArg2Shape(sqlite3_context* context, sqlite3_value** argv, int inde
                         const char* function, SgShape** shape, int* sql_type);
 int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value** argv, int index, SgCoordRef* coordref,
                             const char* function, int null_ends, EnvRelateInfo* out);
+// 1 when the argument reads whole on the coordinate reference of its SRID, as the extent
+// readers read it; 0 with the decoder's error set (NULL for a NULL argument).
+int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index, const char* function);
 // Native connections: the argument's envelope in system units as the blob stores it, and its
 // coordinate reference (cached, borrowed), with the checks and errors of
 // S_GeometryArg2EnvExtent; a NULL argument answers NULL. 1, or 0 with the result set.

@@ -17,6 +17,7 @@
 #include "shape/model/sg_parts.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
+#include "sqlite/coordref_from_srid.h"
 #include "sqlite/db_messages.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
@@ -452,6 +453,30 @@ extern "C" void S_ST_IsSimple_function(sqlite3_context* context, int, sqlite3_va
     S_is_simple(context, argv);
 }
 
+namespace {
+
+// 1 when the connection knows the SRID of a blob of the given form (its coordinate reference is
+// cached or found, for a native blob on a GeoPackage connection in the native catalog the readers
+// use), 0 when it does not, -1 when memory ran out. Nothing is reported.
+int S_srid_known(sqlite3_context* context, bool geopackage_blob, int srid)
+{
+    GlobalFuncInfo* info = S_info(context);
+    const bool foreign_native = info->is_geopackage && !geopackage_blob;
+    if (!foreign_native && S_coordref_cached(info, info->database_name, srid)) return 1;
+    GlobalFuncInfo snapshot = *info;
+    SgCoordRef* cr = nullptr;
+    int status = 0;
+    sqlite3* db = sqlite3_context_db_handle(context);
+    const int rc = foreign_native
+                       ? S_native_coordref_on_geopackage(db, info, snapshot.database_name, srid, &cr, &status)
+                       : S_coordref_from_srid(db, info, &snapshot, srid, &cr, &status);
+    S_restore_execution_context(context, &snapshot);
+    if (rc == SQLITE_NOMEM || status == -2018) return -1;
+    return rc == SQLITE_OK && status == 0 && cr ? 1 : 0;
+}
+
+}  // namespace
+
 extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_value** argv)
 {
     sqlite3_value* arg = argv[0];
@@ -466,8 +491,15 @@ extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_val
     if (S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage)) {
         valid = db_geopackage_is_valid(blob, length);
         GeoPackageBlobHeader h;
-        // Valid only when it reads as every reader reads it (a collection is read by kind).
-        if (valid && db_geopackage_blob_get_geometry_header(blob, length, &h) == 0 && h.wkb_type % 1000 != 7) {
+        // Valid only when it reads as every reader reads it (a collection is read by kind), on
+        // the coordinate reference of its SRID: one the connection does not know reads nowhere.
+        if (valid && db_geopackage_blob_get_geometry_header(blob, length, &h) != 0) valid = 0;
+        if (valid) {
+            const int known = S_srid_known(context, true, h.srs_id);
+            if (known < 0) return sqlite3_result_error_nomem(context);
+            valid = known;
+        }
+        if (valid && h.wkb_type % 1000 != 7) {
             RowFeature f(context);
             GlobalFuncInfo snapshot = *S_info(context);
             int status = 0;
@@ -479,6 +511,14 @@ extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_val
     } else if (S_native_blob_is_valid(blob, length)) {
         valid = S_native_geometry_verifies(blob, length);
         if (valid < 0) return sqlite3_result_error_nomem(context);
+        if (valid) {
+            // Every reader reads a value on the coordinate reference of its SRID: one the
+            // connection does not know reads nowhere, so it is not valid either.
+            GeometryBlobHeader h;
+            const int known = db_blob_get_compressed_feature_header(blob, length, &h) ? 0 : S_srid_known(context, false, h.srid);
+            if (known < 0) return sqlite3_result_error_nomem(context);
+            valid = known;
+        }
     }
     sqlite3_result_int(context, valid);
 }

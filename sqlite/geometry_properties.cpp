@@ -1,6 +1,8 @@
-// Properties of a geometry read from its blob header alone (native or GeoPackage, by the
-// blob's first bytes): dimension, coordinate dimension, Z and M, entity type, type name, SRID and
-// emptiness. Nothing is decoded, looked up or allocated.
+// Properties of a geometry read from its blob header (native or GeoPackage, by the blob's first
+// bytes): dimension, coordinate dimension, Z and M, entity type, type name, SRID and emptiness.
+// The type name and the SRID are answered only for a value that reads whole, as the extent
+// readers check it (a native blob by a walk of its coordinates), so that they refuse what every
+// other reader refuses, with the decoder's error.
 #include "sqlite/column_checks.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
@@ -146,6 +148,7 @@ extern "C" void S_ST_GeometryType_function(sqlite3_context* context, int, sqlite
                                          "ST_GEOMETRYCOLLECTION"};
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_GeometryType", false, kType}, &f)) return;
+    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_GeometryType")) return;
     const int t = f.sql_type;
     const char* name = t >= 4 && t <= 31 ? kNames[t / 4 - 1] : "UNKNOWN";
     sqlite3_result_text(context, name, -1, SQLITE_TRANSIENT);
@@ -155,6 +158,7 @@ extern "C" void S_ST_SRID_function(sqlite3_context* context, int, sqlite3_value*
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_SRID", false, kType}, &f)) return;
+    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_SRID")) return;
     sqlite3_result_int(context, f.srid);
 }
 

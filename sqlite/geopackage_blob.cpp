@@ -593,7 +593,12 @@ extern "C" int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t 
     GeoPackageBlobHeader h;
     if (int st = db_geopackage_blob_get_geometry_header(blob, length, &h)) return st;
     *env = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
-    if (h.empty) return 0;
+    // A header flagged empty still has a body the decoder reads: one that does not read is
+    // refused as the decoder refuses it.
+    if (h.empty) {
+        int empty = 0;
+        return db_geopackage_blob_check_whole(blob, length, &empty);
+    }
     if (h.wkb_type % 1000 != 7) {
         return S_widen_by(cr, env, [&](comp_feature* f) {
             return db_geopackage_blob_part_to_compressed_feature(blob, length, -1, -1, 1, f, nullptr);

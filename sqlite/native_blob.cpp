@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 #include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_vertical_steps.h"
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_kinds.h"
@@ -251,14 +252,22 @@ int S_check_parametric(SgShape& s, const GeometryBlobHeader& h, const int64_t* s
 // The rings of an area as its text and WKB writers stage them: every ring closes, the first of
 // each part runs counterclockwise and the later ones (its holes) clockwise, each enclosing an
 // area. A ring of one point repeated, one that goes there and back or one whose points lie on a
-// line encloses none, and no writer writes it. Staging sets the multipart bit from the parts
+// line encloses none, and no writer writes it; nor a ring whose closing z is not its first
+// point's. Staging sets the multipart bit from the parts
 // it finds; the entity is kept as stored.
 int S_check_rings(SgShape& s)
 {
     const int16_t entity = s.entity;
     SgStagedShape staged{};
     staged.shape = &s;
-    const SgStatus st = SgsStageShape(&staged, nullptr);
+    SgStatus st = SgsStageShape(&staged, nullptr);
+    // Each ring closes in height too: the text and WKB readers give a ring's closing point its
+    // first point's z, so a ring stored open in z would change when read back.
+    if (st == SG_SUCCESS && s.zvalues) {
+        for (const SgStagedShell* r = staged.shells_first; r != staged.shells_end; ++r)
+            if (s.zvalues[r->first_point - s.points] != s.zvalues[r->last_point - s.points])
+                st = SG_POLYGON_NOT_CLOSED;
+    }
     SgsFree(staged.block);
     s.entity = entity;
     if (st == SG_SUCCESS) return 0;
@@ -480,11 +489,13 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     // only (the flags of annotations and parametric shapes go to the full decoder).
     if (!p || end - p < JXS_COMP_HEADER_SIZE || end - p > INT32_MAX) return 0;
     int32_t body = 0;
-    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body > end - p - JXS_COMP_HEADER_SIZE) return 0;
+    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
     const int content = p[5];
     if ((content & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, content))
         return 0;
     const bool z = content & JXS_CONTENT_Z, m = content & JXS_CONTENT_M;
+    // Whether each ring closes in z is the full decoder's to tell.
+    if (z && (h.entity & 0xFF) == SG_ENTITY_AREA) return 0;
     if (static_cast<int64_t>(n) * (2 + z + m) > body) return 0;
     Stream s{p + JXS_COMP_HEADER_SIZE, p + JXS_COMP_HEADER_SIZE + body};
     const int base = h.entity & 0xFF;
@@ -703,15 +714,23 @@ extern "C" int db_blob_check_decoded(const unsigned char* blob, int64_t length, 
     S_harray_to_header(blob, &h);
     if (!S_known_entity(h.entity)) return kInvalidEntity;
     SgShape& s = f->feature_shape;
+    // The tables again, as db_blob_to_compressed_feature passed over them.
+    const unsigned char* end = blob + length;
+    int64_t env[4];
+    const unsigned char* q = h.point_count < 0 ? nullptr : S_skip_tables(h, blob + NATIVE_BLOB_HEADER, end, env);
+    // The writer ends the blob with the byte string: bytes after it are part of no value (every
+    // rewrite would drop them), so the byte string's length must be the rest of the blob.
+    int32_t body = 0;
+    if (!q || end - q < JXS_COMP_HEADER_SIZE || !JXS_decode_varLONG_n(q, q + 4, &body) ||
+        body != end - q - JXS_COMP_HEADER_SIZE)
+        return kInvalidShape;
     // An empty geometry reads as the empty geometry of its kind, which it must name.
     if (h.entity == SG_ENTITY_NIL) return h.point_count == 0 && S_kind_is_typed(sql_type) ? 0 : kInvalidShape;
     if (!f->buffer || f->buffer_capacity < JXS_COMP_HEADER_SIZE) return kInvalidShape;
     h.sql_type = sql_type;
     const bool parametric = JXS_comp_feature_is_parametric(f);
     if (!parametric && !S_kind_fits_content(h.entity, sql_type, f->buffer[5])) return kInvalidShape;
-    // The tables again, as db_blob_to_compressed_feature passed over them.
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
-    const unsigned char* end = blob + length;
     int64_t stored[4] = {0, 0, 0, 0};
     if (h.point_count > 10) {
         for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &stored[i]);
@@ -720,7 +739,16 @@ extern "C" int db_blob_check_decoded(const unsigned char* blob, int64_t length, 
     if (p && S_is_multipart_table(h.entity)) p = JXS_decode_varINT64_n(p, end, &table_count);
     if (!p || table_count < 0) return kInvalidShape;
     if (parametric) return S_check_parametric(s, h, stored, table_count);
-    return S_check_points(s, h, f->buffer[5], stored, p, end, table_count);
+    if (int st = S_check_points(s, h, f->buffer[5], stored, p, end, table_count)) return st;
+    if ((h.entity & 0xFF) != SG_ENTITY_AREA) return 0;
+    // A ring's run of points repeated in x and y is one vertex, as the text and WKB readers
+    // make it (the highest z of the run, the earliest of equal ones, with its measure), so a
+    // stored ring reads with the points its text and WKB read back with.
+    const int32_t flags = s.flags;
+    s.flags |= SG_FLAG_INCLUSIONS_ARE_RINGS;
+    const SgStatus merged = sgk::merge_vertical_steps(&s);
+    s.flags = (s.flags & ~SG_FLAG_INCLUSIONS_ARE_RINGS) | (flags & SG_FLAG_INCLUSIONS_ARE_RINGS);
+    return merged == SG_OUT_OF_MEMORY ? kNoMemory : merged ? JXS_map_shape_error_to_kiv(merged) : 0;
 }
 
 extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content,
@@ -737,7 +765,7 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
     // then x and y (z and measure may follow).
     int32_t body = 0;
     if (end - p < JXS_COMP_HEADER_SIZE || !JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 ||
-        body > end - p - JXS_COMP_HEADER_SIZE)
+        body != end - p - JXS_COMP_HEADER_SIZE)
         return 0;
     if ((p[5] & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, p[5])) return 0;
     const unsigned char* q = p + JXS_COMP_HEADER_SIZE;

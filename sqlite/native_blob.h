@@ -57,7 +57,8 @@ int db_blob_get_compressed_feature_header(const unsigned char* blob, int64_t len
 // extent of the points (of a parametric shape's parameters). Answers 0, or -29 for an entity of
 // no kind, -27 for a blob that disagrees with itself, -82 for rings that do not close or stage,
 // -148 for a line part of one point repeated. This is what "reads whole" means for every reader
-// and for the column checks.
+// and for the column checks. The byte string must end the blob (-27 for bytes after it). An area that passes has each run of points repeated in x and y
+// merged into one vertex, as the text and WKB readers merge it.
 int db_blob_check_decoded(const unsigned char* blob, int64_t length, comp_feature* feature, int sql_type);
 // Envelope in system units (empty: SG_EMPTY_INT_ENVELOPE_*) of a blob that reads whole: from a
 // walk of the coordinates that checks what the decoder and db_blob_check_decoded check, or, for

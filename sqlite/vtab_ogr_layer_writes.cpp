@@ -10,6 +10,7 @@
 #include <time.h>
 #include <string>
 #include "shape/model/sg_accessors.h"
+#include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
@@ -95,6 +96,10 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
     }
     comp_feature* f = &t->write_feature;
     f->feature_shape.coordref = nullptr;
+    // The parametric record a decoder made is not freed with the feature: a blob refused after
+    // decoding left it there.
+    SgsFree(f->feature_shape.parametric);
+    f->feature_shape.parametric = nullptr;
     JXS_comp_feature_free(f);
     SgsFree(f->feature_shape.parametric);  // the last value's record, when it was refused as a circle or wedge
     memset(f, 0, sizeof *f);

@@ -688,9 +688,10 @@ TEST_F(NativeGeometry, HeaderProperties)
          "1|0"},
         {"SELECT ST_Entity(ST_GeomFromText('MULTIPOINT ((1 2), (3 4))', 4326))", "257"},
         {"SELECT ST_GeometryType(ST_GeomFromText('MULTILINESTRING ((0 0, 1 1))', 4326))", "ST_MULTILINESTRING"},
-        // A valid 10-byte header is enough; kind 0 has no name; the SRID needs no reference entry.
-        {"SELECT ST_GeometryType(x'64390300010000000001')", "UNKNOWN"},
-        {"SELECT ST_SRID(x'64390300010000000001')", "825"},
+        // The type and the SRID are answered only for a value that reads: a bare 10-byte header
+        // is refused as the box readers refuse it.
+        {"SELECT ST_GeometryType(x'64390300010000000001')", "ERROR: ST_GeometryType: Invalid geometry type "},
+        {"SELECT ST_SRID(x'64390300010000000001')", "ERROR: ST_SRID: Invalid geometry type "},
         {"SELECT ST_IsEmpty(ST_GeomFromText('LINESTRING EMPTY', 4326)), ST_IsEmpty(ST_Point(1, 2, 4326))", "1|0"},
         {"SELECT ST_SRID('text')", "ERROR: Invalid argument type, ST_SRID"},
         {"SELECT ST_Dimension(x'65390300010000000001')", "ERROR: Invalid geometry blob ST_Dimension"},

@@ -250,6 +250,7 @@ TEST_F(GeoPackageChecks, BlobsReadAlikeByEveryFunction)
     cut_member.head(7).i32(2).head(1).xy({1, 2}).head(2).i32(5).xy({0, 0});
     const std::string truncated = "failed with KIV error -28:'Geometry blob is truncated':[1]";
     const std::string invalid_dump = "ERROR: DumpGpkgGeometry failed with KIV error -27:'Invalid shape':[1]";
+    const std::string truncated_box = "ERROR: ST_MinX failed with KIV error -28:'Geometry blob is truncated':[2]";
     struct Case {
         const char* what;
         Gp blob;
@@ -261,16 +262,16 @@ TEST_F(GeoPackageChecks, BlobsReadAlikeByEveryFunction)
          "(( 4.0 0.0, 5.0 0.0, 5.0 1.0, 4.0 1.0, 4.0 0.0)))",
          "3", "MULTIPOLYGON", "0.0", "OK"},
         {"cut to 200 of 296 bytes", cut(squares, 200), "0", "ERROR: ST_AsText " + truncated,
-         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, "ERROR: ST_MinX: Invalid geometry type ",
+         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, truncated_box,
          "Geometry blob is truncated"},
         {"cut inside the last point", cut(squares, 290), "0", "ERROR: ST_AsText " + truncated,
-         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, "ERROR: ST_MinX: Invalid geometry type ",
+         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, truncated_box,
          "Geometry blob is truncated"},
         {"point cut inside y", cut(point, 25), "0", "ERROR: ST_AsText " + truncated,
          "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump,
-         "ERROR: ST_MinX: Invalid geometry type ", "Geometry blob is truncated"},
+         truncated_box, "Geometry blob is truncated"},
         {"collection member cut", cut_member, "0", "ERROR: ST_AsText " + truncated,
-         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, "ERROR: ST_MinX: Invalid geometry type ",
+         "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, truncated_box,
          "Geometry blob is truncated"},
         {"flag bits 6 and 7", with_flags(0xC1), "0", "ERROR: Invalid geometry type ST_AsText",
          "ERROR: Invalid geometry type ST_NumGeometries", invalid_dump, "ERROR: ST_MinX: Invalid geometry type ",

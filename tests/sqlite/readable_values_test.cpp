@@ -30,6 +30,8 @@ const char* const kReaders[] = {
     "SELECT ST_EnvIntersects({}, 0, 0, 5, 5)",
     "SELECT ST_Intersects({}, ST_Envelope({}))",
     "SELECT ST_Intersects({}, ST_Point(1000, 1000, ST_SRID({})))",
+    "SELECT ST_SRID({})",
+    "SELECT ST_GeometryType({})",
 };
 
 std::string with_blob(const std::string& sql, const std::string& blob)
@@ -97,6 +99,7 @@ TEST_F(ReadableValues, NativeBlobsThatDoNotReadAreStoredNowhereAndReadByNoOne)
     column(*c, "lines", 4326, "linestring");
     column(*c, "mpolys", 3857, "multipolygon");
     column(*c, "anything", 4326, "geometry");
+    column(*c, "zm", 4326, "multipolygonzm");
     const struct {
         const char* name;
         const char* table;
@@ -114,10 +117,17 @@ TEST_F(ReadableValues, NativeBlobsThatDoNotReadAreStoredNowhereAndReadByNoOne)
          kIntegrity},
         // A line of one point repeated: its text LINESTRING (1 2, 1 2) reads back as nothing.
         {"line of no length", "lines", "64E61000020000000C040E0000000000000080A8B3D7AB1780D08991B3170000", -148, kTooFew},
-        // Five points at the origin stored as a multipolygon of 3857.
+        // Five points at the origin stored as a multipolygon of 3857, with bytes after its byte string.
         {"multipolygon of one point", "mpolys",
          "64110f000500000018081c0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000ff000000",
+         -27, kInvalid},
+        // A point of 4326 with four bytes after its byte string: every rewrite would drop them.
+        {"point with bytes after it", "anything", "64E610000100000004010C0000000000000080A8B3D7AB1780D08991B31700000000", -27, kInvalid},
+        // A ring whose closing point's z is not its first point's: its text reads back closed.
+        {"ring open in z", "zm",
+         "64E61000070000001B0881010000000300009CC5C5D88E1188A8E7E7D21798C5058440B49105949508F4E2038CEC03E8D80984BA02D4"
+         "BD03CCE605A4A106DC950980A801B90700000000000041000000000000",
          -82, kIntegrity},
         // A ring that does not close: the box readers answered 1.0 and a polygon for it.
         {"open ring", "polys",
@@ -134,7 +144,7 @@ TEST_F(ReadableValues, NativeBlobsThatDoNotReadAreStoredNowhereAndReadByNoOne)
         refused_everywhere(*c, blob, k.error, k.name);
     }
     EXPECT_EQ(c->query("SELECT (SELECT count(*) FROM polys) + (SELECT count(*) FROM lines) + "
-                       "(SELECT count(*) FROM mpolys) + (SELECT count(*) FROM anything)"),
+                       "(SELECT count(*) FROM mpolys) + (SELECT count(*) FROM anything) + (SELECT count(*) FROM zm)"),
               "0");
     // A value that reads goes in, and every reader answers for it.
     const std::string square = "ST_GeomFromText('POLYGON ((1 2, 3 2, 3 4, 1 4, 1 2))', 4326)";
@@ -190,6 +200,59 @@ TEST_F(ReadableValues, GeoPackageValuesOutsideTheirSystemAreRefusedOnEveryWriteP
         "x'64E61000040000001008220000000000000080A8B3D7AB1780D08991B31780D0ACF30E000080D0ACF30EC0D0ACF30EC0A8D6B907'";
     EXPECT_NE(native->query("INSERT INTO v(k, geom) VALUES (3, " + open_ring + ")").find("(-82)"), std::string::npos);
     EXPECT_EQ(gpkg_conn->query("SELECT count(*) FROM v"), "1");
+}
+
+TEST_F(ReadableValues, NativeValuesReadAsTheirTextAndWkbReadBack)
+{
+    auto c = open("native_back.db", "CreateOGCTables");
+    column(*c, "polys", 4326, "polygon");
+    // A point of SRID 999, which the connection does not know: no reader reads it, ST_SRID and
+    // ST_GeometryType included, and it is not valid.
+    refused_everywhere(*c, "x'64E703000100000004010C0000000000000080A8B3D7AB1780D08991B317'", -255, "unknown SRID");
+    // The stored ring 1 2, 3 2, 3 2, 3 4, 1 2 reads with its repeat as one vertex, the four points
+    // its text and its WKB read back with; a column stores it and it reads back alike.
+    const std::string repeat =
+        "x'64E61000050000001008240000000000000080A8B3D7AB1780D08991B31780D0ACF30E0000000080D0ACF30EC0D0ACF30E"
+        "C0D0ACF30E'";
+    const std::string text = "POLYGON (( 1.0 2.0, 3.0 2.0, 3.0 4.0, 1.0 2.0))";
+    ASSERT_EQ(c->query("INSERT INTO polys(id, g) VALUES (1, " + repeat + ")"), "");
+    for (const std::string& g : {repeat, std::string("(SELECT g FROM polys WHERE id = 1)")}) {
+        EXPECT_EQ(c->query("SELECT ST_NumPoints(" + g + "), ST_AsText(" + g + "), ST_IsValid(" + g + ")"),
+                  "4|" + text + "|1");
+        EXPECT_EQ(c->query("SELECT ST_NumPoints(w), ST_AsText(w) FROM (SELECT ST_GeomFromText(ST_AsText(" + g +
+                           "), 4326) w)"),
+                  "4|" + text);
+        EXPECT_EQ(c->query("SELECT ST_NumPoints(w), ST_AsText(w) FROM (SELECT ST_GeomFromWKB(ST_AsBinary(" + g +
+                           "), 4326) w)"),
+                  "4|" + text);
+    }
+}
+
+TEST_F(ReadableValues, GeoPackageBlobsThatDoNotReadAreRefusedWithTheDecodersError)
+{
+    auto c = open("refused.gpkg", "CreateGpkgTables");
+    const struct {
+        const char* name;
+        const char* hex;
+        int error;
+    } cases[] = {
+        // A header flagged empty over a body cut short: the box readers answered NULL for it.
+        {"empty header, truncated body", "47500011E610000001BE0B00001C000000", -28},
+        // A multipolygon of 4326 cut inside its first ring.
+        {"truncated ring", "47500001E610000001BE0B00000100000001BB0B00000100000005000000A38FF980C00052C0", -28},
+        // A line of one point repeated, as GDAL writes it.
+        {"line of no length",
+         "47500001E6100000010200000002000000000000000000001C400000000000000840000000000000001C400000000000000840", -148},
+        // A point of srs_id 3857, which this catalog does not hold.
+        {"unknown srs_id", "47500001110F0000010100000000000000000000000000000000000000", -255},
+        // POINT (-500 45) labelled 4326.
+        {"point outside its system", "47500001E610000001010000000000000000407FC00000000000804640", -139},
+        // A collection whose member has no type of its own.
+        {"member of no type",
+         "47500001E610000001BC0B00460100000001B90B00000000000000001C4000000000000008400000000000000000000000000000F87F",
+         -29},
+    };
+    for (const auto& k : cases) refused_everywhere(*c, std::string("x'") + k.hex + "'", k.error, k.name);
 }
 
 }  // namespace

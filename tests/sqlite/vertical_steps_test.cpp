@@ -295,13 +295,13 @@ TEST_F(VerticalSteps, MultipolygonsReadTheSameFromEveryStart)
 // read back.
 TEST_F(VerticalSteps, StoredRepeatedVertexReadsAsOneRing)
 {
-    // The stored ring 1 2, 3 2, 3 2, 3 4, 1 2.
+    // The stored ring 1 2, 3 2, 3 2, 3 4, 1 2 reads with the repeat as one vertex, as its WKB reads.
     const std::string blob =
         "x'64E61000050000001008240000000000000080A8B3D7AB1780D08991B31780D0ACF30E0000000080D0ACF30EC0D0ACF30E"
         "C0D0ACF30E'";
     EXPECT_EQ(native_.query("SELECT ST_IsValid(" + blob + "), ST_NumPoints(" + blob + "), ST_Area(" + blob +
                             "), ST_AsText(" + blob + ")"),
-              "1|5|2.0|POLYGON (( 1.0 2.0, 3.0 2.0, 3.0 2.0, 3.0 4.0, 1.0 2.0))");
+              "1|4|2.0|POLYGON (( 1.0 2.0, 3.0 2.0, 3.0 4.0, 1.0 2.0))");
     EXPECT_EQ(native_.query("SELECT ST_AsText(ST_GeomFromWKB(ST_AsBinary(" + blob + "), 4326)), ST_Area(" +
                             "ST_GeomFromWKB(ST_AsBinary(" + blob + "), 4326))"),
               "POLYGON (( 1.0 2.0, 3.0 2.0, 3.0 4.0, 1.0 2.0))|2.0");
