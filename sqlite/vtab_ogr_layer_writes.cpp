@@ -101,7 +101,6 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
     SgsFree(f->feature_shape.parametric);
     f->feature_shape.parametric = nullptr;
     JXS_comp_feature_free(f);
-    SgsFree(f->feature_shape.parametric);  // the last value's record, when it was refused as a circle or wedge
     memset(f, 0, sizeof *f);
     int wkb_type = 0, st = 0;
     // The decoders store the blob's SRID into the coordinate reference they find; the table's
