@@ -92,7 +92,6 @@ std::vector<Outcome> run_processes(const std::string& path, const std::vector<Lo
     return outcomes;
 }
 
-
 // Writes a valid 4326 multipolygon into t; a 3857 polygon and a line must be refused.
 void writer(SqliteWithQuillet& c, int round, Outcome* out)
 {
