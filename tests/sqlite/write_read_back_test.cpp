@@ -483,6 +483,15 @@ struct Stmt {
         return step(columns);
     }
     Answer on(const Bytes& blob, int columns = 1) { return run_blob(blob, columns); }
+    // Steps once with the integer V as ?1.
+    Answer on_integer(long long v)
+    {
+        if (!st) return {SQLITE_ERROR, "not prepared"};
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        sqlite3_bind_int64(st, 1, v);
+        return step(1);
+    }
     Answer run_blob(const Bytes& blob, int columns)
     {
         if (!st) return {SQLITE_ERROR, "not prepared"};
@@ -585,6 +594,9 @@ private:
     std::map<std::string, Found> found_;
 };
 
+// The window the two intersection readers test the value against.
+#define kWindow "'POLYGON ((0 0, 5 0, 5 5, 0 5, 0 0))'"
+
 // The reading functions, each a statement over the value as ?1.
 struct Reader {
     const char* name;
@@ -601,7 +613,7 @@ const Reader kReaders[] = {
     {"ST_MaxY", "SELECT ST_MaxY(?1)"},
     {"ST_Envelope", "SELECT hex(ST_Envelope(?1))"},
     {"ST_EnvIntersects", "SELECT ST_EnvIntersects(?1, 0, 0, 5, 5)"},
-    {"ST_Intersects", "SELECT ST_Intersects(?1, ST_GeomFromText('POLYGON ((0 0, 5 0, 5 5, 0 5, 0 0))', ST_SRID(?1)))"},
+    {"ST_Intersects", "SELECT ST_Intersects(?1, ST_GeomFromText(" kWindow ", ST_SRID(?1)))"},
     {"ST_SRID", "SELECT ST_SRID(?1)"},
     {"ST_GeometryType", "SELECT ST_GeometryType(?1)"},
 };
@@ -625,6 +637,7 @@ public:
     Checker(sqlite3* db, Findings& findings) : findings_(findings)
     {
         for (const Reader& r : kReaders) readers_.emplace_back(db, r.sql);
+        window_ = Stmt(db, "SELECT ST_AsText(ST_GeomFromText(" kWindow ", ?1))");
         facts_ = Stmt(db, "SELECT " + facts_of("?1"));
         text_back_ = Stmt(db, "SELECT " + facts_of("w") + ", ST_AsText(w) = ST_AsText(?1) FROM (SELECT ST_GeomFromText(ST_AsText(?1), ST_SRID(?1)) w)");
         wkb_back_ = Stmt(db, "SELECT " + facts_of("w") + ", ST_AsText(w) = ST_AsText(?1) FROM (SELECT ST_GeomFromWKB(ST_AsBinary(?1), ST_SRID(?1)) w)");
@@ -645,9 +658,14 @@ public:
         const bool points = t == "ST_POINT" || t == "ST_MULTIPOINT";
         const bool lines = t == "ST_LINESTRING" || t == "ST_MULTILINESTRING";
         const bool areas = t == "ST_POLYGON" || t == "ST_MULTIPOLYGON";
+        // A system whose range does not hold the window (a mutant's SRID) makes the two
+        // intersection readers refuse the window, whatever the value: they do not count.
+        const Answer& srid = a[kReaderCount - 2];
+        const bool window = !srid.ok() || window_.on_integer(std::atoll(srid.text.c_str())).ok();
         std::set<std::string> answered, refused, causes;
         for (size_t i = 0; i < kReaderCount; ++i) {
             const std::string name = kReaders[i].name;
+            if (!window && (name == "ST_EnvIntersects" || name == "ST_Intersects")) continue;
             bool ok = a[i].ok();
             // A measure that does not apply to the kind refuses it, having read it.
             if (!ok && typed && a[i].text.find("Operation not valid on supplied shape type") != std::string::npos &&
@@ -697,7 +715,7 @@ public:
 private:
     Findings& findings_;
     std::vector<Stmt> readers_;
-    Stmt facts_, text_back_, wkb_back_;
+    Stmt facts_, text_back_, wkb_back_, window_;
 };
 
 // ---- The columns and write paths ----
