@@ -432,8 +432,9 @@ Bytes from_hex(const std::string& h)
 // Blobs that showed faults before, offered first: native ones whose rings are four equal
 // points, go there and back, are collinear, repeat a vertex, make a line of no length, hold a
 // multipolygon of points all at the origin, leave a ring open, and make a line whose coordinates
-// reach past the grid; GeoPackage ones a point given a measure of NaN by a column and an empty
-// point of another SRID.
+// reach past the grid; GeoPackage ones a point given a measure of NaN by a column, an empty
+// point of another SRID, headers flagged empty over a WKB type no decoder knows and over a
+// negative count, and a polygon whose ring crosses itself (it reads as a multipolygon).
 const std::vector<const char*> kKnownNative = {
     "64E61000040000001008120000000000000080A8B3D7AB1780D08991B317000000000000",
     "64E61000030000001008180000000000000080A8B3D7AB1780D08991B31780D0ACF30E00C0D0ACF30E00",
@@ -447,6 +448,10 @@ const std::vector<const char*> kKnownNative = {
 const std::vector<const char*> kKnownGeoPackage = {
     "47500001E610000001D10700000000000000001C400000000000000840000000000000F87F",
     "47500011110F00000101000000000000000000F87F000000000000F87F",
+    "47500011E610000001130B000000000000",
+    "47500011E61000000102000000FFFFFFFF",
+    "47500001E61000000103000000010000000500000000000000000000000000000000000000000000000000004000000000000000400000"
+    "00000000004000000000000000000000000000000000000000000000004000000000000000000000000000000000",
 };
 
 // ---- Statements and answers ----
@@ -641,6 +646,9 @@ public:
         facts_ = Stmt(db, "SELECT " + facts_of("?1"));
         text_back_ = Stmt(db, "SELECT " + facts_of("w") + ", ST_AsText(w) = ST_AsText(?1) FROM (SELECT ST_GeomFromText(ST_AsText(?1), ST_SRID(?1)) w)");
         wkb_back_ = Stmt(db, "SELECT " + facts_of("w") + ", ST_AsText(w) = ST_AsText(?1) FROM (SELECT ST_GeomFromWKB(ST_AsBinary(?1), ST_SRID(?1)) w)");
+        // For the report of a read back that differs: the value's text and its text read back.
+        texts_ = Stmt(db, "SELECT ST_AsText(?1), ST_AsText(ST_GeomFromText(ST_AsText(?1), ST_SRID(?1))), "
+                          "ST_AsText(ST_GeomFromWKB(ST_AsBinary(?1), ST_SRID(?1)))");
     }
 
     // Hands BLOB to every reader: they all answer, or all refuse (a disagreement is a finding).
@@ -707,15 +715,19 @@ public:
                 cls = how + std::string(" changes its kind, SRID, z, m or points");
             else if (back.text.substr(back.text.size() - 1) != "1")
                 cls = how + std::string(" reads back with another text");
-            if (!cls.empty())
-                findings_.add(form + ": " + cls, example + " [" + hex(blob) + "] facts " + facts.text + ", read back " + back.text, where);
+            if (!cls.empty()) {
+                const Answer texts = texts_.on(blob, 3);
+                findings_.add(form + ": " + cls, example + " [" + hex(blob) + "] facts " + facts.text + ", read back " +
+                                                     back.text + "; text, from text, from WKB: " + texts.text.substr(0, 600),
+                              where);
+            }
         }
     }
 
 private:
     Findings& findings_;
     std::vector<Stmt> readers_;
-    Stmt facts_, text_back_, wkb_back_, window_;
+    Stmt facts_, text_back_, wkb_back_, window_, texts_;
 };
 
 // ---- The columns and write paths ----
