@@ -407,6 +407,13 @@ Bytes mutate(const Bytes& seed, Rng& rng)
 {
     Bytes m = seed;
     const auto pick = [&](size_t n) { return static_cast<size_t>(rng.below(static_cast<int>(n))); };
+    // A GeoPackage header's flags: the empty flag turned, or the byte orders and envelope kind
+    // changed under the same bytes.
+    if (m.size() > 8 && m[0] == 'G' && rng.chance(6)) {
+        if (rng.chance(2)) m[3] ^= 0x10;
+        else m[3] = static_cast<unsigned char>((m[3] & 0x10) | rng.below(16));
+        if (m != seed) return m;
+    }
     switch (rng.below(8)) {
     case 0:
     case 1:
