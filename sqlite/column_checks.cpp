@@ -242,7 +242,7 @@ extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sq
         if (S_marked(info->column_checks, argv[0])) return sqlite3_result_int(context, 1);
         if (!S_value(context, argv[0], c, &blob, &length, &v)) return;
         const char* maker = S_result_maker(info, blob, length);
-        if (!S_accepts(context, c, v, maker) || !S_reads_whole(context, argv, v, blob, length, maker)) return;
+        if (!S_accepts(context, c, v, maker) || !S_reads_whole(context, argv, v, blob, length, maker, c.facts)) return;
         sqlite3_result_int(context, S_needs_shape(c.facts, v) ? 1 : 0);
     } catch (...) {
         sqlite3_result_error_nomem(context);

@@ -221,7 +221,7 @@ bool S_value(sqlite3_context* context, sqlite3_value* arg, const Column& c, cons
 // calls it empty when its geometry is not, or the other way round. A value a function of the
 // connection just made, or the one a check is writing back, is read whole already.
 bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFacts& v, const unsigned char* blob,
-                   int64_t length, const char* maker)
+                   int64_t length, const char* maker, const ColumnFacts& c)
 {
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     if (maker == info->result_function || S_value_being_rewritten(info, argv[0])) return true;
@@ -249,6 +249,13 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, maker, f.get(), &st);
         S_restore_execution_context(context, &snapshot);
         if (!decoded && st == 0) return false;
+        // A GeoPackage polygon whose rings are cleaned into several shells reads as a
+        // multipolygon, which a polygon column does not hold (a multipolygon column wraps it).
+        if (decoded && v.geopackage && v.family == GEO_KIND_POLYGON && f.get()->feature_shape.entity == 264 &&
+            S_stored_family(c, GEO_KIND_MULTIPOLYGON, false) == GEO_KIND_GEOMETRY) {
+            db_report_message(context, "%s: Generated geometry type doesn't match column", maker);
+            return false;
+        }
     }
     if (st == DB_NOMEM) {
         sqlite3_result_error_nomem(context);

@@ -209,10 +209,11 @@ bool S_value(sqlite3_context* context, sqlite3_value* arg, const Column& c, cons
              int64_t* length, ValueFacts* v);
 // Reports a blob that does not read whole and answers false: one its decoder refuses, whose
 // rings do not close, or whose GeoPackage header calls it empty when its geometry is not (or the
-// other way round). A value a function of the connection just made (MAKER is then the noted
-// name) passes unread.
+// other way round), or a GeoPackage polygon that reads as a multipolygon (its rings cleaned into
+// several shells) where the column C takes no multipolygon. A value a function of the connection
+// just made (MAKER is then the noted name) passes unread.
 bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFacts& v, const unsigned char* blob,
-                   int64_t length, const char* maker);
+                   int64_t length, const char* maker, const ColumnFacts& c);
 // The value rewritten byte by byte when only its kind (a single part into its multi kind) and
 // SRID change: the native kind byte, or a GeoPackage WKB wrapped as the one member of its multi
 // kind (header and envelope as they are). Answers 1 with *out (host allocator), 0 when the

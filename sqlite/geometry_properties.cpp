@@ -148,7 +148,15 @@ extern "C" void S_ST_GeometryType_function(sqlite3_context* context, int, sqlite
                                          "ST_GEOMETRYCOLLECTION"};
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_GeometryType", false, kType}, &f)) return;
-    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_GeometryType")) return;
+    if (f.geopackage && f.sql_type >= 16 && f.sql_type <= 19) {
+        // A GeoPackage polygon whose rings are cleaned into several shells reads as a multipolygon,
+        // as its text and WKB say: the type is the decoder's, not the header's.
+        comp_feature read;
+        if (!S_GeometryArg2Feature(context, argv, 0, nullptr, "ST_GeometryType", &read, &f.sql_type)) return;
+        S_FeatureFree(&read);
+    } else if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_GeometryType")) {
+        return;
+    }
     const int t = f.sql_type;
     const char* name = t >= 4 && t <= 31 ? kNames[t / 4 - 1] : "UNKNOWN";
     sqlite3_result_text(context, name, -1, SQLITE_TRANSIENT);

@@ -174,13 +174,18 @@ bool S_widen_by_wkb(const unsigned char* wkb, int64_t length, SgEnvelope* box, i
     return true;
 }
 
-// Whether the WKB's counts reach past its end. Other faults of the body are left to the
-// reader that meets them.
-bool S_body_truncated(const unsigned char* wkb, int64_t length)
+// Whether the WKB body reads: a type the decoder knows, members of known types nested no deeper
+// than kMaxNesting, no negative count, and every count within its bytes. Every reader holds a
+// blob to this first, the decoder whatever the header's empty flag says, so that a flag cannot
+// make one reader take a body another refuses. A top type the decoder does not know is refused
+// as the WKB reader refuses it (-29); a member of an unknown type with -199. *empty (optional)
+// says whether the body holds no coordinates.
+int S_check_body(const unsigned char* wkb, int64_t length, bool* empty = nullptr)
 {
     int type = 0;
     int64_t size = 0;
-    return S_geometry_info(wkb, length, &type, &size, 0) == kTruncated;
+    const int st = S_geometry_info(wkb, length, &type, &size, 0, empty);
+    return st == kInvalidWkbType && !S_known_type(type) ? kInvalidEntity : st;
 }
 
 // Empties the shape a blob decodes into, with empty arrays, and gives its coordinate reference
@@ -375,7 +380,7 @@ extern "C" int db_geopackage_blob_get_info(const unsigned char* blob, int64_t le
     if (blob[3] & 0x20) return kInvalidEntity;
     if (int st = S_wkb_get_header(blob + offset, length - offset, host_le, nullptr, wkb_type, member_count, nullptr))
         return st;
-    if (S_body_truncated(blob + offset, length - offset)) return kTruncated;
+    if (int st = S_check_body(blob + offset, length - offset)) return st;
     if (blob[3] & 0xF0) *member_count = 0;
     return 0;
 }
@@ -385,10 +390,8 @@ extern "C" int db_geopackage_blob_check_whole(const unsigned char* blob, int64_t
     int offset = 0;
     if (int st = S_check_blob(blob, length, &offset)) return st;
     if (blob[3] & 0x20) return kInvalidEntity;
-    int type = 0;
-    int64_t size = 0;
     bool none = false;
-    if (int st = S_geometry_info(blob + offset, length - offset, &type, &size, 0, &none)) return st;
+    if (int st = S_check_body(blob + offset, length - offset, &none)) return st;
     *empty = none ? 1 : 0;
     return 0;
 }
@@ -398,8 +401,7 @@ extern "C" int db_geopackage_is_valid(const unsigned char* blob, int64_t length)
     int offset = 0;
     if (S_check_blob(blob, length, &offset) || (blob[3] & 0xE0)) return 0;
     if (S_header_int(blob) < -1) return 0;
-    const int type = S_import_GP32i(blob + offset + 1, blob[offset]);
-    return S_known_type(type) && !S_body_truncated(blob + offset, length - offset) ? 1 : 0;
+    return S_check_body(blob + offset, length - offset) == 0 ? 1 : 0;
 }
 
 extern "C" int db_compressed_feature_to_geopackage_blob(comp_feature* f, int wkb_type, DbGrowRoutine grow, int,
@@ -468,7 +470,7 @@ extern "C" int db_geopackage_blob_part_to_compressed_feature(const unsigned char
     const int64_t wkb_length = length - offset;
     int body_order = 0, body_type = 0, count = 0, header = 0;
     if (int st = S_wkb_get_header(wkb, wkb_length, 1, &body_order, &body_type, &count, &header)) return st;
-    if (S_body_truncated(wkb, wkb_length)) return kTruncated;
+    if (int st = S_check_body(wkb, wkb_length)) return st;
     const int base = body_type % 1000;
     const bool collection = base == 7;
     SgShape& s = f->feature_shape;

@@ -251,8 +251,69 @@ TEST_F(ReadableValues, GeoPackageBlobsThatDoNotReadAreRefusedWithTheDecodersErro
         {"member of no type",
          "47500001E610000001BC0B00460100000001B90B00000000000000001C4000000000000008400000000000000000000000000000F87F",
          -29},
+        // Headers flagged empty over bodies that do not read: a WKB type no decoder knows (ST_AsBinary
+        // and ST_NumPoints answered for it), the same behind an envelope with a type of 0, and a
+        // line whose point count is negative (ST_AsText answered LINESTRING EMPTY).
+        {"empty header, unknown type", "47500011E610000001130B000000000000", -29},
+        {"empty header with envelope, type 0",
+         "47500013E610000001BC0B00000100000001B90B00000000000000001C4000000000000008400000000000000000000000000000F87F",
+         -29},
+        {"empty header, negative count", "47500011E61000000102000000FFFFFFFF", -27},
     };
     for (const auto& k : cases) refused_everywhere(*c, std::string("x'") + k.hex + "'", k.error, k.name);
+}
+
+TEST_F(ReadableValues, GeoPackageValuesReadAsTheirTextAndWkbReadBack)
+{
+    SqliteWithQuillet c((dir_ / "back.gpkg").string().c_str());
+    ASSERT_TRUE(c.loaded()) << c.load_error();
+    ASSERT_EQ(c.query("SELECT CreateGpkgTables(NULL, 'epsg')").rfind("ERROR", 0), std::string::npos);
+    column(c, "polys", 4326, "polygon");
+    column(c, "mpolys", 4326, "multipolygon");
+    column(c, "anything", 4326, "geometry");
+    // POLYGON ((0 0, 2 2, 2 0, 0 2, 0 0)), a ring that crosses itself, as GDAL writes it: it reads
+    // as the two triangles its ring is cleaned into, a multipolygon, which ST_GeometryType says as
+    // its text and WKB do (it said ST_POLYGON). A polygon column refuses it as it refuses the same
+    // text; a multipolygon column and a geometry column store it, and it reads back alike.
+    const std::string bowtie =
+        "x'47500001E610000001030000000100000005000000000000000000000000000000000000000000000000000040000000000000004"
+        "0000000000000004000000000000000000000000000000000000000000000004000000000000000000000000000000000'";
+    const std::string text = "MULTIPOLYGON ((( 1.0 1.0, 2.0 0.0, 2.0 2.0, 1.0 1.0)),(( 0.0 0.0, 1.0 1.0, 0.0 2.0, 0.0 0.0)))";
+    const std::string mismatch = "ERROR: ST_Geometry: Generated geometry type doesn't match column";
+    EXPECT_EQ(c.query("INSERT INTO polys(id, g) VALUES (1, " + bowtie + ")"), mismatch);
+    EXPECT_EQ(c.query("INSERT INTO polys(id, g) VALUES (1, ST_GeomFromText('POLYGON ((0 0, 2 2, 2 0, 0 2, 0 0))', 4326))"),
+              "ERROR: ST_GeomFromText: Generated geometry type doesn't match column");
+    EXPECT_EQ(c.query("INSERT INTO polys(id, g) VALUES (1, NULL); UPDATE polys SET g = " + bowtie), mismatch);
+    ASSERT_EQ(c.query("INSERT INTO mpolys(id, g) VALUES (1, " + bowtie + ")"), "");
+    ASSERT_EQ(c.query("INSERT INTO anything(id, g) VALUES (1, " + bowtie + ")"), "");
+    EXPECT_EQ(c.query("SELECT count(g) FROM polys"), "0");
+    for (const std::string& g : {bowtie, std::string("(SELECT g FROM mpolys)"), std::string("(SELECT g FROM anything)")}) {
+        EXPECT_EQ(c.query("SELECT ST_GeometryType(" + g + "), ST_NumPoints(" + g + "), ST_Area(" + g + "), ST_AsText(" +
+                          g + "), ST_IsValid(" + g + ")"),
+                  "ST_MULTIPOLYGON|8|2.0|" + text + "|1") << g;
+        for (const char* back : {"ST_GeomFromText(ST_AsText(", "ST_GeomFromWKB(ST_AsBinary("})
+            EXPECT_EQ(c.query("SELECT ST_GeometryType(w), ST_NumPoints(w), ST_AsText(w) FROM (SELECT " +
+                              std::string(back) + g + "), 4326) w)"),
+                      "ST_MULTIPOLYGON|8|" + text) << back << g;
+    }
+    // A square of 32754, whose range holds no point near (0, 0): every reader answers for it,
+    // while a window at (0, 0) and the point (1000, 1000) are refused as outside the system.
+    const std::string south =
+        "x'47500001F27F0000010300000001000000050000000000000080841E4100000000D012534100000000A8841E4100000000D01253"
+        "4100000000A8841E4100000080D21253410000000080841E4100000080D21253410000000080841E4100000000D0125341'";
+    for (const char* reader : kReaders) {
+        const std::string sql = with_blob(reader, south);
+        const std::string answer = c.query(sql);
+        if (sql.find("5, 5)") != std::string::npos || sql.find("ST_Point(1000") != std::string::npos)
+            EXPECT_NE(answer.find("failed with KIV error -139:"), std::string::npos) << sql << " -> " << answer;
+        else
+            EXPECT_EQ(answer.rfind("ERROR", 0), std::string::npos) << sql << " -> " << answer;
+    }
+    EXPECT_EQ(c.query("SELECT ST_Intersects(" + south + ", ST_GeomFromText('POLYGON ((0 0, 5 0, 5 5, 0 5, 0 0))', 32754))")
+                  .find("failed with KIV error -139:"),
+              std::string("ERROR: ST_GeomFromText ").size());
+    EXPECT_EQ(c.query("SELECT ST_EnvIntersects(" + south + ", 499000, 4999000, 500005, 5000005), ST_IsValid(" + south + ")"),
+              "1|1");
 }
 
 }  // namespace

@@ -407,6 +407,13 @@ Bytes mutate(const Bytes& seed, Rng& rng)
 {
     Bytes m = seed;
     const auto pick = [&](size_t n) { return static_cast<size_t>(rng.below(static_cast<int>(n))); };
+    // A GeoPackage header's flags: the empty flag turned, or the byte orders and envelope kind
+    // changed under the same bytes.
+    if (m.size() > 8 && m[0] == 'G' && rng.chance(6)) {
+        if (rng.chance(2)) m[3] ^= 0x10;
+        else m[3] = static_cast<unsigned char>((m[3] & 0x10) | rng.below(16));
+        if (m != seed) return m;
+    }
     switch (rng.below(8)) {
     case 0:
     case 1:
@@ -432,8 +439,9 @@ Bytes from_hex(const std::string& h)
 // Blobs that showed faults before, offered first: native ones whose rings are four equal
 // points, go there and back, are collinear, repeat a vertex, make a line of no length, hold a
 // multipolygon of points all at the origin, leave a ring open, and make a line whose coordinates
-// reach past the grid; GeoPackage ones a point given a measure of NaN by a column and an empty
-// point of another SRID.
+// reach past the grid; GeoPackage ones a point given a measure of NaN by a column, an empty
+// point of another SRID, headers flagged empty over a WKB type no decoder knows and over a
+// negative count, and a polygon whose ring crosses itself (it reads as a multipolygon).
 const std::vector<const char*> kKnownNative = {
     "64E61000040000001008120000000000000080A8B3D7AB1780D08991B317000000000000",
     "64E61000030000001008180000000000000080A8B3D7AB1780D08991B31780D0ACF30E00C0D0ACF30E00",
@@ -447,6 +455,10 @@ const std::vector<const char*> kKnownNative = {
 const std::vector<const char*> kKnownGeoPackage = {
     "47500001E610000001D10700000000000000001C400000000000000840000000000000F87F",
     "47500011110F00000101000000000000000000F87F000000000000F87F",
+    "47500011E610000001130B000000000000",
+    "47500011E61000000102000000FFFFFFFF",
+    "47500001E61000000103000000010000000500000000000000000000000000000000000000000000000000004000000000000000400000"
+    "00000000004000000000000000000000000000000000000000000000004000000000000000000000000000000000",
 };
 
 // ---- Statements and answers ----
@@ -483,6 +495,15 @@ struct Stmt {
         return step(columns);
     }
     Answer on(const Bytes& blob, int columns = 1) { return run_blob(blob, columns); }
+    // Steps once with the integer V as ?1.
+    Answer on_integer(long long v)
+    {
+        if (!st) return {SQLITE_ERROR, "not prepared"};
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        sqlite3_bind_int64(st, 1, v);
+        return step(1);
+    }
     Answer run_blob(const Bytes& blob, int columns)
     {
         if (!st) return {SQLITE_ERROR, "not prepared"};
@@ -585,6 +606,9 @@ private:
     std::map<std::string, Found> found_;
 };
 
+// The window the two intersection readers test the value against.
+#define kWindow "'POLYGON ((0 0, 5 0, 5 5, 0 5, 0 0))'"
+
 // The reading functions, each a statement over the value as ?1.
 struct Reader {
     const char* name;
@@ -601,7 +625,7 @@ const Reader kReaders[] = {
     {"ST_MaxY", "SELECT ST_MaxY(?1)"},
     {"ST_Envelope", "SELECT hex(ST_Envelope(?1))"},
     {"ST_EnvIntersects", "SELECT ST_EnvIntersects(?1, 0, 0, 5, 5)"},
-    {"ST_Intersects", "SELECT ST_Intersects(?1, ST_GeomFromText('POLYGON ((0 0, 5 0, 5 5, 0 5, 0 0))', ST_SRID(?1)))"},
+    {"ST_Intersects", "SELECT ST_Intersects(?1, ST_GeomFromText(" kWindow ", ST_SRID(?1)))"},
     {"ST_SRID", "SELECT ST_SRID(?1)"},
     {"ST_GeometryType", "SELECT ST_GeometryType(?1)"},
 };
@@ -625,9 +649,13 @@ public:
     Checker(sqlite3* db, Findings& findings) : findings_(findings)
     {
         for (const Reader& r : kReaders) readers_.emplace_back(db, r.sql);
+        window_ = Stmt(db, "SELECT ST_AsText(ST_GeomFromText(" kWindow ", ?1))");
         facts_ = Stmt(db, "SELECT " + facts_of("?1"));
         text_back_ = Stmt(db, "SELECT " + facts_of("w") + ", ST_AsText(w) = ST_AsText(?1) FROM (SELECT ST_GeomFromText(ST_AsText(?1), ST_SRID(?1)) w)");
         wkb_back_ = Stmt(db, "SELECT " + facts_of("w") + ", ST_AsText(w) = ST_AsText(?1) FROM (SELECT ST_GeomFromWKB(ST_AsBinary(?1), ST_SRID(?1)) w)");
+        // For the report of a read back that differs: the value's text and its text read back.
+        texts_ = Stmt(db, "SELECT ST_AsText(?1), ST_AsText(ST_GeomFromText(ST_AsText(?1), ST_SRID(?1))), "
+                          "ST_AsText(ST_GeomFromWKB(ST_AsBinary(?1), ST_SRID(?1)))");
     }
 
     // Hands BLOB to every reader: they all answer, or all refuse (a disagreement is a finding).
@@ -645,9 +673,14 @@ public:
         const bool points = t == "ST_POINT" || t == "ST_MULTIPOINT";
         const bool lines = t == "ST_LINESTRING" || t == "ST_MULTILINESTRING";
         const bool areas = t == "ST_POLYGON" || t == "ST_MULTIPOLYGON";
+        // A system whose range does not hold the window (a mutant's SRID) makes the two
+        // intersection readers refuse the window, whatever the value: they do not count.
+        const Answer& srid = a[kReaderCount - 2];
+        const bool window = !srid.ok() || window_.on_integer(std::atoll(srid.text.c_str())).ok();
         std::set<std::string> answered, refused, causes;
         for (size_t i = 0; i < kReaderCount; ++i) {
             const std::string name = kReaders[i].name;
+            if (!window && (name == "ST_EnvIntersects" || name == "ST_Intersects")) continue;
             bool ok = a[i].ok();
             // A measure that does not apply to the kind refuses it, having read it.
             if (!ok && typed && a[i].text.find("Operation not valid on supplied shape type") != std::string::npos &&
@@ -689,15 +722,19 @@ public:
                 cls = how + std::string(" changes its kind, SRID, z, m or points");
             else if (back.text.substr(back.text.size() - 1) != "1")
                 cls = how + std::string(" reads back with another text");
-            if (!cls.empty())
-                findings_.add(form + ": " + cls, example + " [" + hex(blob) + "] facts " + facts.text + ", read back " + back.text, where);
+            if (!cls.empty()) {
+                const Answer texts = texts_.on(blob, 3);
+                findings_.add(form + ": " + cls, example + " [" + hex(blob) + "] facts " + facts.text + ", read back " +
+                                                     back.text + "; text, from text, from WKB: " + texts.text.substr(0, 600),
+                              where);
+            }
         }
     }
 
 private:
     Findings& findings_;
     std::vector<Stmt> readers_;
-    Stmt facts_, text_back_, wkb_back_;
+    Stmt facts_, text_back_, wkb_back_, window_, texts_;
 };
 
 // ---- The columns and write paths ----
