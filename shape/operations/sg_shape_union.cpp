@@ -99,8 +99,12 @@ SgStatus union_buffer_areas(SgShape* first, SgShape* second, SgShape* result, bo
      * once more on that grid with sides cut at the rounded crossings they pass near. That costs
      * one more pass of the engine, where the finest resolution's union, brought back onto the
      * operands' grid, can cross itself at every such place and take cleaning that grows much
-     * faster than the union. */
-    if (may_grow && unsettled(st)) st = SgsUnionAreasSnapped(first, second, result);
+     * faster than the union. Small operands keep the finer resolution's exact answer: there
+     * the snapped union could close a gap of half a unit that the operands leave open, and the
+     * cleaning it saves costs little. */
+    constexpr int32_t kSnappedUnionPoints = 20000;
+    if (may_grow && unsettled(st) && first->numpts + second->numpts >= kSnappedUnionPoints)
+        st = SgsUnionAreasSnapped(first, second, result);
     if (st == SG_SUCCESS && large_enough()) return SG_SUCCESS;
     if (st != SG_SUCCESS && !unsettled(st)) return st;
     if (st == SG_SUCCESS)
