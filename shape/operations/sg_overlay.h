@@ -41,6 +41,9 @@ SgStatus SgsUnionAreas(SgShape* first, SgShape* second, SgShape* result);
 /* The same into result's arrays as they are: SG_TOO_MANY_POINTS, nothing written, when the
  * union does not fit them. */
 SgStatus SgsUnionAreasFixed(SgShape* first, SgShape* second, SgShape* result);
+/* SgsUnionAreas with sides also cut at the rounded crossings they pass within half a unit of,
+ * as SgsOverlaySnapped: for two areas whose graph folds on their own grid. */
+SgStatus SgsUnionAreasSnapped(SgShape* first, SgShape* second, SgShape* result);
 
 /* Line overlay; points receives the shape of crossing points (inside result's block) or null. */
 SgStatus SgsLinearOverlay(SgShape* first, SgShape* second, SgOverlayResult* result, SgShape** points);

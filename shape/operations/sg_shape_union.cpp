@@ -1,7 +1,8 @@
 /* Union of two shapes of one dimension: points by the point union, lines by the three-way line
  * overlay whose pieces become the parts of one line, areas by the area union engine. The
  * engine can fail to settle a topology at a given resolution, or give a union smaller than an
- * operand, so the area union retries with both operands rescaled: halving the factor from the
+ * operand, so the area union retries: on the operands' own grid with sides cut at the rounded
+ * crossings they pass near, then with both operands rescaled, halving the factor from the
  * finest one (SgsUnionBufferAreas), doubling once, and, at the finest resolution, dividing by
  * ten while the result crosses itself. Every scaled attempt is scaled back exactly. */
 #include <algorithm>
@@ -55,8 +56,9 @@ SgStatus engine_union(SgShape* first, SgShape* second, SgShape* result, SgShape*
     return take_union(temp, result, false);
 }
 
-/* SgsUnionBufferAreas: the union at the operands' own resolution, kept when it is at least as
- * large as either operand; otherwise rescaled attempts from the finest factor down, halving.
+/* SgsUnionBufferAreas: the union at the operands' own resolution (for SgShapeUnion, once more
+ * snapped there when its graph folds), kept when it is at least as large as either operand;
+ * otherwise rescaled attempts from the finest factor down, halving.
  * Crossings rounded to the grid can move a side of an operand inward (two crossings a cell
  * apart rounding to one grid point inside the side), so that every attempt comes out a little
  * smaller than that operand: when none is large enough, the largest answer is kept if what it
@@ -92,6 +94,17 @@ SgStatus union_buffer_areas(SgShape* first, SgShape* second, SgShape* result, bo
     };
 
     SgStatus st = engine_union(first, second, result, temp.get(), may_grow);
+    /* A graph folded on the operands' own grid (boundaries running within a unit of each
+     * other, a side moved by rounding one crossing passing another on the wrong side) is tried
+     * once more on that grid with sides cut at the rounded crossings they pass near. That costs
+     * one more pass of the engine, where the finest resolution's union, brought back onto the
+     * operands' grid, can cross itself at every such place and take cleaning that grows much
+     * faster than the union. Small operands keep the finer resolution's exact answer: there
+     * the snapped union could close a gap of half a unit that the operands leave open, and the
+     * cleaning it saves costs little. */
+    constexpr int32_t kSnappedUnionPoints = 20000;
+    if (may_grow && unsettled(st) && first->numpts + second->numpts >= kSnappedUnionPoints)
+        st = SgsUnionAreasSnapped(first, second, result);
     if (st == SG_SUCCESS && large_enough()) return SG_SUCCESS;
     if (st != SG_SUCCESS && !unsettled(st)) return st;
     if (st == SG_SUCCESS)

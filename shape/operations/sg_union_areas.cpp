@@ -290,7 +290,7 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
 
 namespace {
 
-SgStatus union_areas(SgShape* first, SgShape* second, SgShape* result, bool fixed)
+SgStatus union_areas(SgShape* first, SgShape* second, SgShape* result, bool fixed, bool snapped)
 {
     using namespace sgov;
     if (!first || !second || !result || !first->points || !second->points || !result->points) return SG_INVALID_POINTER;
@@ -298,6 +298,7 @@ SgStatus union_areas(SgShape* first, SgShape* second, SgShape* result, bool fixe
     SgOverlayWork w = {};
     w.union_flag = 1;
     w.fixed_result = fixed ? 1 : 0;
+    w.snap_crossings = snapped ? 1 : 0;
     SgStatus st;
     try {
         st = union_detail::unite(first, second, result, &w);
@@ -312,10 +313,15 @@ SgStatus union_areas(SgShape* first, SgShape* second, SgShape* result, bool fixe
 
 extern "C" SgStatus SgsUnionAreas(SgShape* first, SgShape* second, SgShape* result)
 {
-    return union_areas(first, second, result, false);
+    return union_areas(first, second, result, false, false);
 }
 
 extern "C" SgStatus SgsUnionAreasFixed(SgShape* first, SgShape* second, SgShape* result)
 {
-    return union_areas(first, second, result, true);
+    return union_areas(first, second, result, true, false);
+}
+
+extern "C" SgStatus SgsUnionAreasSnapped(SgShape* first, SgShape* second, SgShape* result)
+{
+    return union_areas(first, second, result, false, true);
 }
