@@ -156,12 +156,14 @@ struct OGREnvelope {
     X(OGR_L_TestCapability, "OGR_L_TestCapability", int, (OGRLayerH, const char*))
 
 // Entry points bound when the library has them, else left null: the hooks that replace GDAL's
-// HTTP fetch for the calling thread (GDAL 3.2 and later), and GDAL's allocator, with which the
-// replacement makes the result record GDAL releases.
+// HTTP fetch for the calling thread (GDAL 3.2 and later), GDAL's allocator, with which the
+// replacement makes the result record GDAL releases, and the reader of a driver's metadata
+// (the file extension it declares).
 #define GDAL_OPTIONAL_ENTRY_POINTS(X)                                                                        \
     X(CPLHTTPPushFetchCallback, "CPLHTTPPushFetchCallback", int, (CPLHTTPFetchCallbackFunc, void*))          \
     X(CPLHTTPPopFetchCallback, "CPLHTTPPopFetchCallback", int, (void))                                       \
-    X(VSICalloc, "VSICalloc", void*, (size_t, size_t))
+    X(VSICalloc, "VSICalloc", void*, (size_t, size_t))                                                       \
+    X(GDALGetMetadataItem, "GDALGetMetadataItem", const char*, (OGRSFDriverH, const char*, const char*))
 
 // Slot numbers (0-based) and the function-pointer type of each slot.
 enum GdalEntryPoint {
