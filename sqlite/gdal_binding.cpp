@@ -884,6 +884,18 @@ extern "C" const char* S_OGR_DataSourceRefusal(sqlite3* db, const char* name)
     }
 }
 
+extern "C" const char* S_OGR_UnopenedReason(sqlite3* db, const char* name)
+{
+    if (!name) return nullptr;
+    if (strncmp(name, "/vsi", 4) != 0) {
+        const std::unique_ptr<char, void (*)(void*)> joined(db ? S_resolved_name(db, name) : nullptr, sqlite3_free);
+        struct stat st;
+        if (stat(joined ? joined.get() : name, &st) != 0) return nullptr;
+    }
+    return "no driver that data sources are opened with reads it (GeoPackage, SQLite, shapefile, GeoJSON, GeoJSON "
+           "sequence, GML, CSV, KML, FlatGeobuf; GML, GeoPackage and SQLite only as files named directly)";
+}
+
 extern "C" OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const char* name, int update)
 {
     if (!info->gdal_loaded) return nullptr;

@@ -64,6 +64,7 @@ void S_report_open_failure(sqlite3_context* context, const OpenSource& source, c
 {
     const char* why = S_OGR_DataSourceRefusal(sqlite3_context_db_handle(context), name);
     if (!why) why = source.mark().since();
+    if (!why) why = S_OGR_UnopenedReason(sqlite3_context_db_handle(context), name);
     if (why) db_report_message(context, "%s: Unable to open \"%s\": %s", function, name, why);
     else db_report_message(context, "%s: Unable to open \"%s\".", function, name);
 }

@@ -62,6 +62,7 @@ int S_open_layer(VogrTable* t, int argc, const char* const* argv, OGRGeomFieldDe
         if (!t->source) {
             const char* why = S_OGR_DataSourceRefusal(t->db, source);
             if (!why) why = mark.since();
+            if (!why) why = S_OGR_UnopenedReason(t->db, source);
             return why ? f.fail(1, "Unable to open \"%s\": %s", source, why) : f.fail(1, "Unable to open \"%s\".", source);
         }
     }

@@ -756,7 +756,8 @@ TEST_F(Gdal, LabelsNamingTablesAndKernelFilesAreRefused)
 
 // Every format data sources are opened with reads, each file written by ogr2ogr from the same
 // GeoJSON (the extension chooses the format), GML with its own schema and with a .gfs alone; a
-// format outside them (MapInfo) is not opened.
+// format outside them (MapInfo) and a GeoPackage inside an archive are not opened, with a reason
+// that says which are.
 TEST_F(Gdal, EveryAllowedFormatOpens)
 {
     const std::filesystem::path home = *dir_ / "formats";
@@ -778,9 +779,23 @@ TEST_F(Gdal, EveryAllowedFormatOpens)
         EXPECT_EQ(conn->query("SELECT count(*) FROM st_vogrinfo WHERE data_source = '" + name + "'"), "1") << file;
     }
     EXPECT_TRUE(std::filesystem::exists(home / "gfs" / "pts.gfs"));
-    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('formats/pts.tab')").rfind(
-                  "ERROR: ST_VogrListLayers: Unable to open \"formats/pts.tab\"", 0),
-              0u);
+    const std::string unopened = "no driver that data sources are opened with reads it (GeoPackage, SQLite, "
+                                 "shapefile, GeoJSON, GeoJSON sequence, GML, CSV, KML, FlatGeobuf; GML, GeoPackage "
+                                 "and SQLite only as files named directly)";
+    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('formats/pts.tab')"),
+              "ERROR: ST_VogrListLayers: Unable to open \"formats/pts.tab\": " + unopened);
+    EXPECT_EQ(conn->query("CREATE VIRTUAL TABLE t USING ST_VOGR('formats/pts.tab', 'pts')"),
+              "ERROR: Unable to open \"formats/pts.tab\": " + unopened);
+    // GeoPackage files inside an archive are not read; a missing file keeps the short answer.
+    ASSERT_EQ(std::system(("cd '" + home.string() + "' && /usr/bin/python3 -c "
+                           "\"import zipfile; zipfile.ZipFile('pts.zip','w').write('pts.gpkg')\"")
+                              .c_str()),
+              0);
+    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('/vsizip/" + (home / "pts.zip").string() + "/pts.gpkg')"),
+              "ERROR: ST_VogrListLayers: Unable to open \"/vsizip/" + (home / "pts.zip").string() + "/pts.gpkg\": " +
+                  unopened);
+    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('formats/missing.gpkg')"),
+              "ERROR: ST_VogrListLayers: Unable to open \"formats/missing.gpkg\".");
     std::filesystem::remove_all(home);
 }
 
