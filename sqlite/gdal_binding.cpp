@@ -244,6 +244,7 @@ struct BottomFile {
     std::string path;                  // the regular file at the bottom, or empty (a directory, nothing)
     bool virtual_levels = false;       // reached through a virtual file system or a braced name
     std::vector<std::string> schemas;  // files beside it sharing its name that end in ".xsd"
+    std::vector<std::string> texts;    // files beside it sharing its name (or in it) that end in ".prj" or ".gfs"
 };
 
 bool S_special_mode(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode); }
@@ -278,7 +279,7 @@ bool S_pseudo_file(const char* path)
 // either case. A directory that cannot be read holds none. With SCHEMAS, the paths of the other
 // entries so named that end in ".xsd" are added to it.
 bool S_special_entry(const char* directory, const char* prefix, size_t prefix_length,
-                     std::vector<std::string>* schemas = nullptr)
+                     BottomFile* bottom = nullptr)
 {
     DIR* listing = opendir(directory);
     if (!listing) return false;
@@ -301,8 +302,12 @@ bool S_special_entry(const char* directory, const char* prefix, size_t prefix_le
             found = fstatat(dirfd(listing), entry->d_name, &st, 0) == 0 && S_special_mode(st.st_mode);
         }
         }
-        if (!found && schemas && entry->d_type != DT_DIR && S_ends_with_folded(entry->d_name, ".xsd"))
-            schemas->push_back(std::string(directory) + "/" + entry->d_name);
+        if (!found && bottom && entry->d_type != DT_DIR) {
+            if (S_ends_with_folded(entry->d_name, ".xsd"))
+                bottom->schemas.push_back(std::string(directory) + "/" + entry->d_name);
+            else if (S_ends_with_folded(entry->d_name, ".prj") || S_ends_with_folded(entry->d_name, ".gfs"))
+                bottom->texts.push_back(std::string(directory) + "/" + entry->d_name);
+        }
     }
     closedir(listing);
     return found;
@@ -348,11 +353,13 @@ NameBottom S_file_bottom(const char* path, size_t length, BottomFile& bottom)
             *slash = '\0';
             directory = part;
         }
-        return S_special_entry(directory, file, stem, &bottom.schemas) ? NameBottom::special_sibling
-                                                                        : NameBottom::regular;
+        return S_special_entry(directory, file, stem, &bottom) ? NameBottom::special_sibling : NameBottom::regular;
     }
     if (n > 0 && S_pseudo_file(part)) return NameBottom::pseudo;
-    return n > 0 && S_special_entry(part, "", 0) ? NameBottom::special_inside : NameBottom::regular;
+    BottomFile inside;
+    if (n > 0 && S_special_entry(part, "", 0, &inside)) return NameBottom::special_inside;
+    bottom.texts = std::move(inside.texts);
+    return NameBottom::regular;
 }
 
 // The length of the braced part that starts the LENGTH bytes at NAME ("{...}", braces nesting
@@ -594,6 +601,213 @@ const char* S_schema_refusal(const BottomFile& bottom)
     return nullptr;
 }
 
+// GDAL hands the coordinate-system texts of some formats to PROJ as they stand (a GeoJSON "crs"
+// name, a GML srsName or .gfs SRSName, a CSV file's .prj), and a PROJ string names a file to read
+// with "init=<file>:<section>": such a text makes PROJ open that file, a FIFO or /proc/kmsg as
+// well. The finder reads a text as its format decodes it (JSON string escapes, XML references)
+// and finds "init=" where a PROJ key may start (at the start of a string or value, after white
+// space or "+"), but for PROJ's own "init=epsg:" and "init=IGNF:" resources.
+enum class TextForm { plain, json, xml };
+
+class InitFinder {
+public:
+    explicit InitFinder(TextForm form) : form_(form) {}
+    bool found() const { return found_; }
+    void feed(const char* p, size_t n)
+    {
+        for (size_t i = 0; i < n && !found_; ++i) byte(static_cast<unsigned char>(p[i]));
+    }
+    void end() { decoded(-1); }
+
+private:
+    void byte(unsigned char c)
+    {
+        if (form_ == TextForm::plain) return decoded(c);
+        if (form_ == TextForm::json) {
+            switch (json_) {
+            case 0:  // outside a string
+                if (c == '"') {
+                    json_ = 1;
+                    decoded(-1);
+                }
+                return;
+            case 1:
+                if (c == '\\') json_ = 2;
+                else if (c == '"') {
+                    json_ = 0;
+                    decoded(-1);
+                } else decoded(c);
+                return;
+            case 2:
+                json_ = 1;
+                if (c == 'u') {
+                    json_ = 3;
+                    hex_ = 0;
+                    return;
+                }
+                return decoded(c == 'n' || c == 't' || c == 'r' || c == 'b' || c == 'f' ? ' ' : c);
+            default: {  // the four digits of \uXXXX
+                const int digit = isdigit(c) ? c - '0' : isxdigit(c) ? (tolower(c) - 'a' + 10) : -1;
+                if (digit < 0) {
+                    json_ = 1;
+                    return byte(c);
+                }
+                hex_ = hex_ * 16 + static_cast<unsigned>(digit);
+                if (++json_ == 7) {
+                    json_ = 1;
+                    decoded(hex_ < 0x80 ? static_cast<int>(hex_) : 0);
+                }
+                return;
+            }
+            }
+        }
+        // XML: references are replaced; a quote or the end of a tag starts a value.
+        if (in_reference_) {
+            if (c != ';' && reference_.size() < 10) {
+                reference_ += static_cast<char>(c);
+                return;
+            }
+            in_reference_ = false;
+            const std::string text = c == ';' ? S_xml_unescaped("&" + reference_ + ";") : "&" + reference_;
+            for (char d : text) decoded(static_cast<unsigned char>(d));
+            if (c != ';') byte(c);
+            return;
+        }
+        if (c == '&') {
+            in_reference_ = true;
+            reference_.clear();
+            return;
+        }
+        if (c == '"' || c == '\'' || c == '>') return decoded(-1);
+        decoded(c);
+    }
+    // One decoded character (-1: a boundary, such as the start or end of a string).
+    void decoded(int c)
+    {
+        if (c == -1 || c == ' ' || c == '+' || (c >= '\t' && c <= '\r')) {
+            if (matched_ == 5 && !exempt()) found_ = true;
+            matched_ = 0;
+            boundary_ = true;
+            return;
+        }
+        if (matched_ == 5) {  // after "init=": the resource's first letters
+            if (after_.size() < 5) after_ += static_cast<char>(tolower(c));
+            if (after_.size() == 5) {
+                found_ = !exempt();
+                matched_ = 0;
+                boundary_ = false;
+            }
+            return;
+        }
+        static const char kKey[] = "init=";
+        if (matched_ > 0 || boundary_) {
+            if (tolower(c) == kKey[matched_]) {
+                if (++matched_ == 5) after_.clear();
+            } else {
+                matched_ = 0;
+            }
+        }
+        boundary_ = false;
+    }
+    bool exempt() const { return after_.compare(0, 5, "epsg:") == 0 || after_.compare(0, 5, "ignf:") == 0; }
+
+    TextForm form_;
+    bool found_ = false;
+    bool boundary_ = true;
+    int matched_ = 0;
+    std::string after_;
+    int json_ = 0;
+    unsigned hex_ = 0;
+    bool in_reference_ = false;
+    std::string reference_;
+};
+
+constexpr const char* kInitFile =
+    "data sources whose coordinate-system texts name a file for PROJ to read (init=) are not accepted as data sources";
+
+// Reads a whole file in chunks for a finder: a local file without blocking (FD), or a file
+// through GDAL (HANDLE).
+class ChunkReader {
+public:
+    ChunkReader(const GlobalFuncInfo* info, const std::string& name, bool through_gdal) : info_(info)
+    {
+        if (through_gdal) {
+            if (info_ && info_->gdal_functions[GDAL_VSIFOpenL] && info_->gdal_functions[GDAL_VSIFReadL] &&
+                info_->gdal_functions[GDAL_VSIFCloseL])
+                handle_ = GDAL_CALL(info_, VSIFOpenL)(name.c_str(), "rb");
+            return;
+        }
+        fd_ = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st;
+        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~ChunkReader()
+    {
+        if (fd_ >= 0) close(fd_);
+        if (handle_) GDAL_CALL(info_, VSIFCloseL)(handle_);
+    }
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
+    bool opened() const { return fd_ >= 0 || handle_; }
+    // The next bytes into BUFFER: their count, 0 at the end or on an error.
+    size_t next(char* buffer, size_t size)
+    {
+        if (handle_) return GDAL_CALL(info_, VSIFReadL)(buffer, 1, size, handle_);
+        for (;;) {
+            const ssize_t n = fd_ >= 0 ? read(fd_, buffer, size) : 0;
+            if (n < 0 && errno == EINTR) continue;
+            return n > 0 ? static_cast<size_t>(n) : 0;
+        }
+    }
+
+private:
+    const GlobalFuncInfo* info_;
+    int fd_ = -1;
+    void* handle_ = nullptr;
+};
+
+// Whether the file NAME holds a coordinate-system text naming a file for PROJ; FORM null: the
+// form is told by the file's first byte that is not white space ("{" or "[" JSON, "<" XML; any
+// other: none is looked for).
+bool S_names_init_file(const GlobalFuncInfo* info, const std::string& name, bool through_gdal, const TextForm* form)
+{
+    ChunkReader reader(info, name, through_gdal);
+    if (!reader.opened()) return false;
+    std::vector<char> buffer(size_t{1} << 16);
+    std::unique_ptr<InitFinder> finder(form ? new InitFinder(*form) : nullptr);
+    for (size_t n; (n = reader.next(buffer.data(), buffer.size())) > 0;) {
+        size_t from = 0;
+        if (!finder) {
+            while (from < n && (isspace(static_cast<unsigned char>(buffer[from])) || buffer[from] == '\x1e' ||
+                                static_cast<unsigned char>(buffer[from]) >= 0x80))  // a byte-order mark too
+                ++from;
+            if (from == n) continue;
+            const char c = buffer[from];
+            if (c == '{' || c == '[') finder = std::make_unique<InitFinder>(TextForm::json);
+            else if (c == '<') finder = std::make_unique<InitFinder>(TextForm::xml);
+            else return false;
+        }
+        finder->feed(buffer.data() + from, n - from);
+        if (finder->found()) return true;
+    }
+    if (!finder) return false;
+    finder->end();
+    return finder->found();
+}
+
+// The name with its extension (after the last dot of its last part) replaced by EXTENSION, as
+// GDAL names the files beside a data source.
+std::string S_with_extension(const std::string& name, const char* extension)
+{
+    const size_t slash = name.rfind('/');
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? name.substr(0, dot) : name;
+    return stem + "." + extension;
+}
+
 // One token of SQL text at P, white space and comments skipped as SQLite skips them: a word, a
 // quoted name (its content, quotes undone) or one other character. False at the end of the text.
 bool S_sql_token(const char*& p, std::string& token, bool& quoted)
@@ -736,7 +950,7 @@ struct SourceFacts {
 };
 
 // Why NAME is refused (a fixed text) or null, with FACTS filled for a name that is not.
-const char* S_source_refusal(sqlite3* db, const char* name, SourceFacts& facts)
+const char* S_source_refusal(sqlite3* db, const GlobalFuncInfo* info, const char* name, SourceFacts& facts)
 {
     if (!name) return "no data source name";
     const char* first = name;
@@ -773,6 +987,22 @@ const char* S_source_refusal(sqlite3* db, const char* name, SourceFacts& facts)
     case NameBottom::pseudo:
         return "files of the kernel's pseudo file systems (/proc, /sys and the like) are not accepted as data sources";
     case NameBottom::too_deep: return "virtual file systems nested more than 32 deep are not accepted as data sources";
+    }
+    // Coordinate-system texts naming files for PROJ: in the data file (read through GDAL inside an
+    // archive, where GDAL's file reading is bound), the files beside it, or those of a directory.
+    const std::string resolved = joined ? joined.get() : name;
+    if (bottom.virtual_levels) {
+        if (S_names_init_file(info, resolved, true, nullptr)) return kInitFile;
+        const TextForm plain = TextForm::plain, xml = TextForm::xml;
+        if (S_names_init_file(info, S_with_extension(resolved, "prj"), true, &plain) ||
+            S_names_init_file(info, S_with_extension(resolved, "gfs"), true, &xml))
+            return kInitFile;
+    } else {
+        if (!bottom.path.empty() && S_names_init_file(info, bottom.path, false, nullptr)) return kInitFile;
+        for (const std::string& text : bottom.texts) {
+            const TextForm form = S_ends_with_folded(text.c_str(), ".gfs") ? TextForm::xml : TextForm::plain;
+            if (S_names_init_file(info, text, false, &form)) return kInitFile;
+        }
     }
     if (bottom.path.empty() || bottom.virtual_levels) return nullptr;
     facts.plain_file = true;
@@ -874,11 +1104,11 @@ void S_allowed_drivers(const GlobalFuncInfo* info, const SourceFacts& facts, std
 
 }  // namespace
 
-extern "C" const char* S_OGR_DataSourceRefusal(sqlite3* db, const char* name)
+extern "C" const char* S_OGR_DataSourceRefusal(sqlite3* db, const GlobalFuncInfo* info, const char* name)
 {
     SourceFacts facts;
     try {
-        return S_source_refusal(db, name, facts);
+        return S_source_refusal(db, info && info->gdal_loaded ? info : nullptr, name, facts);
     } catch (const std::bad_alloc&) {
         return "not enough memory to check the data source";
     }
@@ -906,7 +1136,7 @@ extern "C" OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const ch
     OGRDataSourceH source = nullptr;
     try {
         SourceFacts facts;
-        if (!S_source_refusal(db, name, facts)) {
+        if (!S_source_refusal(db, info, name, facts)) {
             resolved = S_resolved_name(db, name);
             OgrQuietErrors quiet(info);
             GdalOffline offline(info);

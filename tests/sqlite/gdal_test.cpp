@@ -707,6 +707,65 @@ TEST_F(Gdal, SqliteFilesWithVirtualTablesOverOtherFilesAreRefused)
     std::filesystem::remove_all(home);
 }
 
+// A coordinate-system text that GDAL hands to PROJ as it stands (a GeoJSON "crs" name, also one
+// written with escapes or given on a geometry, a GML srsName, a CSV file's .prj) may name a file
+// for PROJ to read ("+init=<file>:<section>"): such data sources are refused, also inside an
+// archive, where a FIFO named so would block GDAL for good. PROJ's own resources
+// ("+init=epsg:4326") and "init=" elsewhere in a text (a web address) are read.
+TEST_F(Gdal, CoordinateSystemTextsNamingFilesAreRefused)
+{
+    const std::filesystem::path home = *dir_ / "init_files";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const std::string fifo = (home / "crs.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto geojson = [](const std::string& crs, const std::string& geometry_crs, const std::string& property) {
+        return R"({"type":"FeatureCollection",)" + crs + R"("features":[{"type":"Feature","properties":{"p":")" +
+               property + R"("},"geometry":{"type":"Point",)" + geometry_crs + R"("coordinates":[1,2]}}]})";
+    };
+    const auto named = [](const std::string& name) { return R"("crs":{"type":"name","properties":{"name":")" + name + R"("}},)"; };
+    const std::string init = "+init=" + fifo + ":1";
+    std::ofstream(home / "top.geojson") << geojson(named(init), "", "a");
+    std::ofstream(home / "escaped.geojson") << geojson(named("\\u002b\\u0069nit=" + fifo + ":1"), "", "a");
+    std::ofstream(home / "geometry.geojson") << geojson("", named(init), "a");
+    std::ofstream(home / "epsg.geojson") << geojson(named("+init=epsg:4326"), "", "a");
+    std::ofstream(home / "web.geojson") << geojson("", "", "http://example.com/?init=" + fifo);
+    const auto gml = [](const std::string& srs) {
+        return "<?xml version=\"1.0\"?><ogr:FeatureCollection xmlns:ogr=\"http://ogr.maptools.org/\" "
+               "xmlns:gml=\"http://www.opengis.net/gml\"><gml:featureMember><ogr:pt fid=\"pt.0\"><ogr:geometryProperty>"
+               "<gml:Point srsName=\"" + srs + "\"><gml:coordinates>1,2</gml:coordinates></gml:Point>"
+               "</ogr:geometryProperty></ogr:pt></gml:featureMember></ogr:FeatureCollection>";
+    };
+    std::ofstream(home / "srs.gml") << gml("&#43;init=" + fifo + ":1");
+    std::ofstream(home / "prj.csv") << "WKT,id\n\"POINT (1 2)\",1\n";
+    std::ofstream(home / "prj.prj") << init << "\n";
+    ASSERT_EQ(std::system(("cd '" + home.string() + "' && /usr/bin/python3 -c "
+                           "\"import zipfile; zipfile.ZipFile('top.zip','w').write('top.geojson')\"")
+                              .c_str()),
+              0);
+    const std::string refused =
+        "data sources whose coordinate-system texts name a file for PROJ to read (init=) are not accepted as data sources";
+    const struct {
+        std::string name;
+        const char* layers;  // null: refused
+    } cases[] = {
+        {"init_files/top.geojson", nullptr},
+        {"init_files/escaped.geojson", nullptr},
+        {"init_files/geometry.geojson", nullptr},
+        {"init_files/srs.gml", nullptr},
+        {"init_files/prj.csv", nullptr},
+        {"/vsizip/" + (home / "top.zip").string() + "/top.geojson", nullptr},
+        {"init_files/epsg.geojson", "epsg"},
+        {"init_files/web.geojson", "web"},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = answer_in_child(path("main.db"), "SELECT ST_VogrListLayers('" + c.name + "')", 10);
+        if (c.layers) EXPECT_EQ(answer, c.layers) << c.name;
+        else EXPECT_EQ(answer, "ERROR: ST_VogrListLayers: Unable to open \"" + c.name + "\": " + refused) << c.name;
+    }
+    std::filesystem::remove_all(home);
+}
+
 // Formats whose files name table or label files elsewhere are not opened: a PDS4 label whose
 // table file is a FIFO answers at once (GDAL alone blocks on it), as does a file of the
 // kernel's pseudo file systems, which looks regular but may block on reading (/proc/kmsg) or
