@@ -613,30 +613,46 @@ class InitFinder {
 public:
     explicit InitFinder(TextForm form) : form_(form) {}
     bool found() const { return found_; }
+    // The next N bytes of the text. A long piece that holds no escape or reference and no "="
+    // after "init" can only complete a key begun before it or begin one at its end: its first and
+    // last bytes are read, the rest is skipped.
     void feed(const char* p, size_t n)
     {
-        for (size_t i = 0; i < n && !found_; ++i) byte(static_cast<unsigned char>(p[i]));
+        constexpr size_t kEdge = 32;
+        size_t i = 0;
+        if (form_ != TextForm::plain && n > 4 * kEdge && !may_hold_key(p, n)) {
+            for (; i < kEdge && !found_; ++i) byte(static_cast<unsigned char>(p[i]));
+            if (!found_ && matched_ == 0 && !in_reference_ && json_ == 1) {
+                boundary_ = true;  // at worst a key is found where a word ends: a refusal, never a miss
+                i = n - kEdge;
+            }
+        }
+        for (; i < n && !found_; ++i) byte(static_cast<unsigned char>(p[i]));
     }
     void end() { decoded(-1); }
 
 private:
+    bool may_hold_key(const char* p, size_t n) const
+    {
+        if (memchr(p, form_ == TextForm::json ? '\\' : '&', n)) return true;
+        for (const char* e = static_cast<const char*>(memchr(p + 4, '=', n - 4)); e;
+             e = static_cast<const char*>(memchr(e + 1, '=', static_cast<size_t>(p + n - e - 1)))) {
+            if ((e[-4] | 0x20) == 'i' && (e[-3] | 0x20) == 'n' && (e[-2] | 0x20) == 'i' && (e[-1] | 0x20) == 't')
+                return true;
+        }
+        return false;
+    }
     void byte(unsigned char c)
     {
         if (form_ == TextForm::plain) return decoded(c);
         if (form_ == TextForm::json) {
+            // Escapes are read everywhere and a quote is a boundary: "init=" outside a string is no
+            // JSON, so whether a byte lies in a string need not be followed.
             switch (json_) {
-            case 0:  // outside a string
-                if (c == '"') {
-                    json_ = 1;
-                    decoded(-1);
-                }
-                return;
             case 1:
                 if (c == '\\') json_ = 2;
-                else if (c == '"') {
-                    json_ = 0;
-                    decoded(-1);
-                } else decoded(c);
+                else if (c == '"') decoded(-1);
+                else decoded(c);
                 return;
             case 2:
                 json_ = 1;
@@ -716,7 +732,7 @@ private:
     bool boundary_ = true;
     int matched_ = 0;
     std::string after_;
-    int json_ = 0;
+    int json_ = 1;  // 1 plain, 2 after a backslash, 3 to 6 in the digits of \uXXXX
     unsigned hex_ = 0;
     bool in_reference_ = false;
     std::string reference_;
