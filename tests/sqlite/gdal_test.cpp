@@ -708,7 +708,7 @@ TEST_F(Gdal, SqliteFilesWithVirtualTablesOverOtherFilesAreRefused)
 }
 
 // A coordinate-system text that GDAL hands to PROJ as it stands (a GeoJSON "crs" name, also one
-// written with escapes or given on a geometry, a GML srsName, a CSV file's .prj) may name a file
+// written with escapes or given on a geometry, a GML srsName or .gfs SRSName, a CSV file's .prj) may name a file
 // for PROJ to read ("+init=<file>:<section>"): such data sources are refused, also inside an
 // archive, where a FIFO named so would block GDAL for good. PROJ's own resources
 // ("+init=epsg:4326") and "init=" elsewhere in a text (a web address) are read.
@@ -737,6 +737,10 @@ TEST_F(Gdal, CoordinateSystemTextsNamingFilesAreRefused)
                "</ogr:geometryProperty></ogr:pt></gml:featureMember></ogr:FeatureCollection>";
     };
     std::ofstream(home / "srs.gml") << gml("&#43;init=" + fifo + ":1");
+    std::ofstream(home / "gfs.gml") << gml("EPSG:4326");
+    std::ofstream(home / "gfs.gfs") << "<GMLFeatureClassList><GMLFeatureClass><Name>pt</Name><ElementPath>pt</ElementPath>"
+                                       "<GeometryType>1</GeometryType><SRSName>&#x2B;init=" + fifo +
+                                       ":1</SRSName></GMLFeatureClass></GMLFeatureClassList>";
     std::ofstream(home / "prj.csv") << "WKT,id\n\"POINT (1 2)\",1\n";
     std::ofstream(home / "prj.prj") << init << "\n";
     ASSERT_EQ(std::system(("cd '" + home.string() + "' && /usr/bin/python3 -c "
@@ -753,6 +757,7 @@ TEST_F(Gdal, CoordinateSystemTextsNamingFilesAreRefused)
         {"init_files/escaped.geojson", nullptr},
         {"init_files/geometry.geojson", nullptr},
         {"init_files/srs.gml", nullptr},
+        {"init_files/gfs.gml", nullptr},
         {"init_files/prj.csv", nullptr},
         {"/vsizip/" + (home / "top.zip").string() + "/top.geojson", nullptr},
         {"init_files/epsg.geojson", "epsg"},
@@ -815,7 +820,7 @@ TEST_F(Gdal, LabelsNamingTablesAndKernelFilesAreRefused)
 
 // Every format data sources are opened with reads, each file written by ogr2ogr from the same
 // GeoJSON (the extension chooses the format), GML with its own schema and with a .gfs alone; a
-// format outside them (MapInfo) and a GeoPackage inside an archive are not opened, with a reason
+// format outside them (.tab) and a GeoPackage inside an archive are not opened, with a reason
 // that says which are.
 TEST_F(Gdal, EveryAllowedFormatOpens)
 {
