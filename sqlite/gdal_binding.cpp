@@ -274,10 +274,11 @@ bool S_pseudo_file(const char* path)
     return false;
 }
 
-// Whether the directory DIRECTORY holds a FIFO, a device or a socket (a symbolic link is taken
-// as what it names) whose name begins with the PREFIX_LENGTH bytes at PREFIX, ASCII letters in
-// either case. A directory that cannot be read holds none. With SCHEMAS, the paths of the other
-// entries so named that end in ".xsd" are added to it.
+// Whether the directory DIRECTORY holds a FIFO, a device, a socket or a file of the kernel's
+// pseudo file systems (a symbolic link is taken as what it names) whose name begins with the
+// PREFIX_LENGTH bytes at PREFIX, ASCII letters in either case. A directory that cannot be read
+// holds none. With BOTTOM, the paths of the other entries so named that end in ".xsd" go to its
+// schemas, those that end in ".prj" or ".gfs" to its texts.
 bool S_special_entry(const char* directory, const char* prefix, size_t prefix_length,
                      BottomFile* bottom = nullptr)
 {
@@ -296,10 +297,12 @@ bool S_special_entry(const char* directory, const char* prefix, size_t prefix_le
         case DT_CHR:
         case DT_BLK:
         case DT_SOCK: found = true; break;
-        case DT_REG: break;
+        case DT_REG: found = S_pseudo_file((std::string(directory) + "/" + entry->d_name).c_str()); break;
         default: {  // a link, or a file system that does not tell the type
             struct stat st;
-            found = fstatat(dirfd(listing), entry->d_name, &st, 0) == 0 && S_special_mode(st.st_mode);
+            found = fstatat(dirfd(listing), entry->d_name, &st, 0) == 0 &&
+                    (S_special_mode(st.st_mode) ||
+                     (!S_ISDIR(st.st_mode) && S_pseudo_file((std::string(directory) + "/" + entry->d_name).c_str())));
         }
         }
         if (!found && bottom && entry->d_type != DT_DIR) {
@@ -319,7 +322,8 @@ bool S_special_entry(const char* directory, const char* prefix, size_t prefix_le
 // systems answers pseudo. GDAL also opens the files beside a data source that share its name up
 // to the first dot (".dbf" and ".prj" beside ".shp", ".gfs" and ".xsd" beside ".gml",
 // ".aux.xml"), in either case, and every file of a directory data source: one of those that is a
-// FIFO, a device or a socket answers special_sibling or special_inside, as GDAL would block on it.
+// FIFO, a device, a socket or a kernel file answers special_sibling or special_inside, as GDAL
+// would block on it or read it.
 // A regular file reached is named in BOTTOM with the schemas beside it. Only the first PATH_MAX
 // bytes can name a file.
 NameBottom S_file_bottom(const char* path, size_t length, BottomFile& bottom)
@@ -997,9 +1001,10 @@ const char* S_source_refusal(sqlite3* db, const GlobalFuncInfo* info, const char
     case NameBottom::regular: break;
     case NameBottom::special: return "only regular files and directories are accepted as data sources";
     case NameBottom::special_sibling:
-        return "files beside a FIFO, a device or a socket of the same name are not accepted as data sources";
+        return "files beside a FIFO, a device, a socket or a kernel file of the same name are not accepted as data "
+               "sources";
     case NameBottom::special_inside:
-        return "directories that hold a FIFO, a device or a socket are not accepted as data sources";
+        return "directories that hold a FIFO, a device, a socket or a kernel file are not accepted as data sources";
     case NameBottom::pseudo:
         return "files of the kernel's pseudo file systems (/proc, /sys and the like) are not accepted as data sources";
     case NameBottom::too_deep: return "virtual file systems nested more than 32 deep are not accepted as data sources";

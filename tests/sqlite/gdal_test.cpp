@@ -392,8 +392,10 @@ TEST_F(Gdal, FifosUnderNestedVirtualFileSystemsAreRefused)
     ASSERT_TRUE(fifo_beside("beside_other", "other.gfs"));
     std::filesystem::copy_file(path("pts.geojson"), *dir_ / "beside_other" / "pts.geojson");
     const std::string special = "only regular files and directories are accepted as data sources";
-    const std::string sibling = "files beside a FIFO, a device or a socket of the same name are not accepted as data sources";
-    const std::string inside = "directories that hold a FIFO, a device or a socket are not accepted as data sources";
+    const std::string sibling =
+        "files beside a FIFO, a device, a socket or a kernel file of the same name are not accepted as data sources";
+    const std::string inside =
+        "directories that hold a FIFO, a device, a socket or a kernel file are not accepted as data sources";
     const std::string deep = "virtual file systems nested more than 32 deep are not accepted as data sources";
     const auto nested = [](int levels, const std::string& open, const std::string& bottom, const std::string& close) {
         std::string name;
@@ -774,7 +776,8 @@ TEST_F(Gdal, CoordinateSystemTextsNamingFilesAreRefused)
 // Formats whose files name table or label files elsewhere are not opened: a PDS4 label whose
 // table file is a FIFO answers at once (GDAL alone blocks on it), as does a file of the
 // kernel's pseudo file systems, which looks regular but may block on reading (/proc/kmsg) or
-// show the process's own state; a link to one is refused as the file is.
+// show the process's own state; a link to one is refused as the file is, and so is a file beside
+// which GDAL would read one (a .prj linked to /proc/kmsg).
 TEST_F(Gdal, LabelsNamingTablesAndKernelFilesAreRefused)
 {
     const std::filesystem::path home = *dir_ / "pds";
@@ -795,6 +798,9 @@ TEST_F(Gdal, LabelsNamingTablesAndKernelFilesAreRefused)
            "</Table_Delimited></File_Area_Observational></Product_Observational>\n";
     const std::string link = (home / "kmsg.csv").string();
     ASSERT_EQ(::symlink("/proc/kmsg", link.c_str()), 0);
+    // A sidecar GDAL reads with a data source, linked to a kernel file.
+    std::ofstream(home / "beside.csv") << "id\n1\n";
+    ASSERT_EQ(::symlink("/proc/kmsg", (home / "beside.prj").c_str()), 0);
     const std::string pseudo =
         "files of the kernel's pseudo file systems (/proc, /sys and the like) are not accepted as data sources";
     const struct {
@@ -808,6 +814,8 @@ TEST_F(Gdal, LabelsNamingTablesAndKernelFilesAreRefused)
         {"/sys/kernel", pseudo},
         {link, pseudo},
         {"/vsizip//proc/kmsg", pseudo},
+        {"pds/beside.csv",
+         "files beside a FIFO, a device, a socket or a kernel file of the same name are not accepted as data sources"},
     };
     for (const auto& c : cases) {
         const std::string prefix = "ERROR: ST_VogrListLayers: Unable to open \"" + c.name + "\"";
