@@ -19,6 +19,7 @@
 #include <memory>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <mutex>
 #include <string>
@@ -574,6 +575,7 @@ const char* S_schema_refusal(const BottomFile& bottom)
                 struct stat st;
                 if (stat(candidate.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
                 if (!S_ISREG(st.st_mode) || S_pseudo_file(candidate.c_str())) return kSchemaSpecial;
+                if (queue.size() >= kSchemaFiles * kSchemaFiles) return kSchemaLarge;
                 queue.push_back(candidate);
             }
         }
@@ -753,8 +755,10 @@ public:
     {
         if (through_gdal) {
             if (info_ && info_->gdal_functions[GDAL_VSIFOpenL] && info_->gdal_functions[GDAL_VSIFReadL] &&
-                info_->gdal_functions[GDAL_VSIFCloseL])
+                info_->gdal_functions[GDAL_VSIFCloseL]) {
+                quiet_.emplace(info_);  // an archive that does not read says so to no one
                 handle_ = GDAL_CALL(info_, VSIFOpenL)(name.c_str(), "rb");
+            }
             return;
         }
         fd_ = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -785,6 +789,7 @@ public:
 
 private:
     const GlobalFuncInfo* info_;
+    std::optional<OgrQuietErrors> quiet_;
     int fd_ = -1;
     void* handle_ = nullptr;
 };
