@@ -835,14 +835,17 @@ TEST_F(Gdal, EveryAllowedFormatOpens)
     const std::filesystem::path home = *dir_ / "formats";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home / "gfs");
-    const char* const files[] = {"pts.gpkg", "pts.shp", "pts.geojson", "pts.geojsonl", "pts.gml", "pts.csv",
-                                 "pts.kml",  "pts.fgb", "pts.sqlite",  "gfs/pts.gml",  "pts.tab"};
+    const char* const files[] = {"pts.gpkg", "pts.shp", "pts.geojson", "pts.geojsonl", "pts.gml",
+                                 "pts.csv",  "pts.kml", "pts.fgb",     "pts.sqlite"};
     for (const char* file : files) convert(("formats/" + std::string(file)).c_str(), "pts.geojson");
     ASSERT_EQ(std::system(("ogr2ogr -dsco SPATIALITE=YES '" + (home / "lite.sqlite").string() + "' '" +
                            path("pts.geojson") + "' 2>&1")
                               .c_str()),
               0);
-    std::filesystem::remove(home / "gfs" / "pts.xsd");
+    // The same GML without its schema: GDAL writes a .gfs beside it as it reads it.
+    std::filesystem::copy_file(home / "pts.gml", home / "gfs" / "pts.gml");
+    // A file of a format outside those: a .tab table that no allowed driver reads.
+    std::ofstream(home / "pts.tab") << "!table\n!version 300\n";
     auto conn = open();
     for (const char* file : {"pts.gpkg", "pts.shp", "pts.geojson", "pts.geojsonl", "pts.gml", "pts.csv", "pts.kml",
                              "pts.fgb", "pts.sqlite", "lite.sqlite", "gfs/pts.gml"}) {
