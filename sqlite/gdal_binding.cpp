@@ -72,6 +72,9 @@ constexpr const char* kShapefileExtension = "shp";
 // for a file that is a SQLite database.
 constexpr const char* kSqliteDrivers[] = {"GPKG", "SQLite"};
 constexpr const char* kSchemaDriver = "GML";
+// The allowed driver that reads a directory inside an archive as one data source, each table with
+// the coordinate-system text beside it: offered there only for a name with a table's extension.
+constexpr const char* kTableDirectoryDriver = "CSV";
 
 // Modules of virtual tables that read nothing but their own database: SQLite's R*Tree, geopoly
 // and full-text tables, and the index and query tables a SpatiaLite database is made with. A
@@ -972,6 +975,10 @@ private:
 struct SourceFacts {
     bool plain_file = false;  // a regular file named without a virtual file system
     bool sqlite = false;      // ... that is a SQLite database
+    // Through a virtual file system, a name that may be a directory, which the CSV driver would
+    // read whole (every table and its .prj, unread by the checks): any name without a table's
+    // extension.
+    bool virtual_directory = false;
 };
 
 // Why NAME is refused (a fixed text) or null, with FACTS filled for a name that is not.
@@ -1018,6 +1025,10 @@ const char* S_source_refusal(sqlite3* db, const GlobalFuncInfo* info, const char
     // archive, where GDAL's file reading is bound), the files beside it, or those of a directory.
     const std::string resolved = joined ? joined.get() : name;
     if (bottom.virtual_levels) {
+        facts.virtual_directory = true;
+        for (const char* table : {".csv", ".tsv", ".psv", ".txt"}) {
+            if (S_ends_with_folded(resolved.c_str(), table)) facts.virtual_directory = false;
+        }
         if (S_names_init_file(info, resolved, true, nullptr)) return kInitFile;
         const TextForm plain = TextForm::plain, xml = TextForm::xml;
         if (S_names_init_file(info, S_with_extension(resolved, "prj"), true, &plain) ||
@@ -1107,7 +1118,8 @@ bool S_listed(const char* name, const char* const* list, size_t count)
 
 // The names of the loaded GDAL's drivers a data source of FACTS may be opened with, ended by a
 // null: those of kAllowedDrivers and the shapefile driver; the schema-reading driver only for a
-// plain file, the SQLite ones only for a plain SQLite file.
+// plain file, the SQLite ones only for a plain SQLite file, the CSV driver inside an archive only
+// for a table's name.
 void S_allowed_drivers(const GlobalFuncInfo* info, const SourceFacts& facts, std::vector<const char*>& allowed)
 {
     const int count = GDAL_CALL(info, OGRGetDriverCount)();
@@ -1123,6 +1135,7 @@ void S_allowed_drivers(const GlobalFuncInfo* info, const SourceFacts& facts, std
         }
         if (usable && !facts.plain_file && strcasecmp(name, kSchemaDriver) == 0) usable = false;
         if (usable && !facts.sqlite && S_listed(name, kSqliteDrivers, std::size(kSqliteDrivers))) usable = false;
+        if (usable && facts.virtual_directory && strcasecmp(name, kTableDirectoryDriver) == 0) usable = false;
         if (usable) allowed.push_back(name);
     }
     allowed.push_back(nullptr);

@@ -712,7 +712,7 @@ TEST_F(Gdal, SqliteFilesWithVirtualTablesOverOtherFilesAreRefused)
 // A coordinate-system text that GDAL hands to PROJ as it stands (a GeoJSON "crs" name, also one
 // written with escapes or given on a geometry, a GML srsName or .gfs SRSName, a CSV file's .prj) may name a file
 // for PROJ to read ("+init=<file>:<section>"): such data sources are refused, also inside an
-// archive, where a FIFO named so would block GDAL for good. PROJ's own resources
+// archive and as a directory of tables, where a FIFO named so would block GDAL for good. PROJ's own resources
 // ("+init=epsg:4326") and "init=" elsewhere in a text (a web address) are read.
 TEST_F(Gdal, CoordinateSystemTextsNamingFilesAreRefused)
 {
@@ -745,8 +745,14 @@ TEST_F(Gdal, CoordinateSystemTextsNamingFilesAreRefused)
                                        ":1</SRSName></GMLFeatureClass></GMLFeatureClassList>";
     std::ofstream(home / "prj.csv") << "WKT,id\n\"POINT (1 2)\",1\n";
     std::ofstream(home / "prj.prj") << init << "\n";
+    // A directory of CSV tables, on disk and as an archive that GDAL reads as a directory.
+    std::filesystem::create_directories(home / "tables");
+    std::ofstream(home / "tables" / "a.csv") << "WKT,id\n\"POINT (1 2)\",1\n";
+    std::ofstream(home / "tables" / "a.prj") << init << "\n";
     ASSERT_EQ(std::system(("cd '" + home.string() + "' && /usr/bin/python3 -c "
-                           "\"import zipfile; zipfile.ZipFile('top.zip','w').write('top.geojson')\"")
+                           "\"import zipfile; zipfile.ZipFile('top.zip','w').write('top.geojson'); "
+                           "z = zipfile.ZipFile('tables.zip','w'); z.write('tables/a.csv','a.csv'); "
+                           "z.write('tables/a.prj','a.prj')\"")
                               .c_str()),
               0);
     const std::string refused =
@@ -762,6 +768,8 @@ TEST_F(Gdal, CoordinateSystemTextsNamingFilesAreRefused)
         {"init_files/gfs.gml", nullptr},
         {"init_files/prj.csv", nullptr},
         {"/vsizip/" + (home / "top.zip").string() + "/top.geojson", nullptr},
+        {"/vsizip/" + (home / "tables.zip").string() + "/a.csv", nullptr},
+        {"init_files/tables", nullptr},
         {"init_files/epsg.geojson", "epsg"},
         {"init_files/web.geojson", "web"},
     };
@@ -770,6 +778,11 @@ TEST_F(Gdal, CoordinateSystemTextsNamingFilesAreRefused)
         if (c.layers) EXPECT_EQ(answer, c.layers) << c.name;
         else EXPECT_EQ(answer, "ERROR: ST_VogrListLayers: Unable to open \"" + c.name + "\": " + refused) << c.name;
     }
+    // The archive as a directory is not read as tables: the CSV driver opens only a table's name there.
+    const std::string archive = "/vsizip/" + (home / "tables.zip").string();
+    EXPECT_EQ(answer_in_child(path("main.db"), "SELECT ST_VogrListLayers('" + archive + "')", 10)
+                  .rfind("ERROR: ST_VogrListLayers: Unable to open \"" + archive + "\"", 0),
+              0u);
     std::filesystem::remove_all(home);
 }
 
