@@ -156,12 +156,18 @@ struct OGREnvelope {
     X(OGR_L_TestCapability, "OGR_L_TestCapability", int, (OGRLayerH, const char*))
 
 // Entry points bound when the library has them, else left null: the hooks that replace GDAL's
-// HTTP fetch for the calling thread (GDAL 3.2 and later), and GDAL's allocator, with which the
-// replacement makes the result record GDAL releases.
+// HTTP fetch for the calling thread (GDAL 3.2 and later), GDAL's allocator, with which the
+// replacement makes the result record GDAL releases, the reader of a driver's metadata (the
+// file extension it declares), and GDAL's file reading, with which the extension reads a data
+// source inside an archive before GDAL opens it.
 #define GDAL_OPTIONAL_ENTRY_POINTS(X)                                                                        \
     X(CPLHTTPPushFetchCallback, "CPLHTTPPushFetchCallback", int, (CPLHTTPFetchCallbackFunc, void*))          \
     X(CPLHTTPPopFetchCallback, "CPLHTTPPopFetchCallback", int, (void))                                       \
-    X(VSICalloc, "VSICalloc", void*, (size_t, size_t))
+    X(VSICalloc, "VSICalloc", void*, (size_t, size_t))                                                       \
+    X(GDALGetMetadataItem, "GDALGetMetadataItem", const char*, (OGRSFDriverH, const char*, const char*))       \
+    X(VSIFOpenL, "VSIFOpenL", void*, (const char*, const char*))                                             \
+    X(VSIFReadL, "VSIFReadL", size_t, (void*, size_t, size_t, void*))                                        \
+    X(VSIFCloseL, "VSIFCloseL", int, (void*))
 
 // Slot numbers (0-based) and the function-pointer type of each slot.
 enum GdalEntryPoint {
@@ -202,15 +208,25 @@ void* S_dllibrary_get_func(void* library, const char* name, char** error);
 // would make GDAL reach the network are refused: URLs ("scheme://"), virtual file systems
 // other than the local archive and memory ones, driver connection strings ("PREFIX:") and
 // inline definitions ("<..."); so are names of files that are neither regular files nor
-// directories (a FIFO or a device would block or never end). A relative name resolves against
-// the directory of the connection's main database file.
-const char* S_OGR_DataSourceRefusal(sqlite3* db, const char* name);
+// directories (a FIFO or a device would block or never end), files beside such a file, files
+// of the kernel's pseudo file systems, GML files whose schemas name such files, and SQLite
+// files holding virtual tables that read other files, and data sources whose coordinate-system
+// texts name a file for PROJ to read ("init="). A relative name resolves against the
+// directory of the connection's main database file; with INFO (a loaded context, or null),
+// a file inside an archive is read through GDAL for the coordinate-system texts it holds.
+const char* S_OGR_DataSourceRefusal(sqlite3* db, const GlobalFuncInfo* info, const char* name);
 // Opens a data source read-only (update 0) or for update (1) under GDAL's quiet error
-// handler, with only the drivers that read local files and open no other source or server
-// (a virtual-layer definition, a database client or a web service driver is never tried); a
-// relative name resolves against the directory of the connection's main database file.
-// Answers the handle or null (refused name or failed open). Needs a loaded context.
+// handler, with only the drivers whose every input is the named file, the files beside it or
+// those of a named directory, and whose references inside a file the refusal above has read
+// (GML schemas, SQLite virtual tables): virtual layers, database clients, web services and
+// formats naming files elsewhere are never tried. A relative name resolves against the
+// directory of the connection's main database file. Answers the handle or null (refused name
+// or failed open). Needs a loaded context.
 OGRDataSourceH S_OGR_Open(sqlite3* db, GlobalFuncInfo* info, const char* name, int update);
+// The reason to give when a name that was not refused failed to open and GDAL said nothing: that
+// no driver data sources are opened with reads it (a fixed text), for a name through a virtual
+// file system or of a file or directory that exists; null otherwise (a missing file).
+const char* S_OGR_UnopenedReason(sqlite3* db, const char* name);
 
 }  // extern "C"
 

@@ -11,7 +11,7 @@ struct SgCoordRef;
 // Lengths of the name fields, terminator included.
 #define GFI_NAME_UNITS 256
 #define GFI_TYPE_COLUMN_BYTES 64
-#define GFI_GDAL_FUNCTION_COUNT 96
+#define GFI_GDAL_FUNCTION_COUNT 100
 #define GFI_GDAL_OGRCLEANUPALL 4  // index of OGRCleanupAll among the bound GDAL entry points
 #define GFI_GDAL_OSRRELEASE 81    // index of OSRRelease
 

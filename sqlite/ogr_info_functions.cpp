@@ -51,6 +51,7 @@ public:
     OpenSource& operator=(const OpenSource&) = delete;
     OGRDataSourceH get() const { return handle_; }
     const GdalErrorMark& mark() const { return mark_; }
+    const GlobalFuncInfo* info() const { return info_; }
 
 private:
     GlobalFuncInfo* info_;
@@ -62,8 +63,9 @@ private:
 void S_report_open_failure(sqlite3_context* context, const OpenSource& source, const char* function,
                            const char* name)
 {
-    const char* why = S_OGR_DataSourceRefusal(sqlite3_context_db_handle(context), name);
+    const char* why = S_OGR_DataSourceRefusal(sqlite3_context_db_handle(context), source.info(), name);
     if (!why) why = source.mark().since();
+    if (!why) why = S_OGR_UnopenedReason(sqlite3_context_db_handle(context), name);
     if (why) db_report_message(context, "%s: Unable to open \"%s\": %s", function, name, why);
     else db_report_message(context, "%s: Unable to open \"%s\".", function, name);
 }

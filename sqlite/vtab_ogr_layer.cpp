@@ -60,8 +60,9 @@ int S_open_layer(VogrTable* t, int argc, const char* const* argv, OGRGeomFieldDe
         t->source = S_OGR_Open(t->db, t->info, source, 1);
         if (!t->source) t->source = S_OGR_Open(t->db, t->info, source, 0);
         if (!t->source) {
-            const char* why = S_OGR_DataSourceRefusal(t->db, source);
+            const char* why = S_OGR_DataSourceRefusal(t->db, t->info, source);
             if (!why) why = mark.since();
+            if (!why) why = S_OGR_UnopenedReason(t->db, source);
             return why ? f.fail(1, "Unable to open \"%s\": %s", source, why) : f.fail(1, "Unable to open \"%s\".", source);
         }
     }

@@ -392,8 +392,10 @@ TEST_F(Gdal, FifosUnderNestedVirtualFileSystemsAreRefused)
     ASSERT_TRUE(fifo_beside("beside_other", "other.gfs"));
     std::filesystem::copy_file(path("pts.geojson"), *dir_ / "beside_other" / "pts.geojson");
     const std::string special = "only regular files and directories are accepted as data sources";
-    const std::string sibling = "files beside a FIFO, a device or a socket of the same name are not accepted as data sources";
-    const std::string inside = "directories that hold a FIFO, a device or a socket are not accepted as data sources";
+    const std::string sibling =
+        "files beside a FIFO, a device, a socket or a kernel file of the same name are not accepted as data sources";
+    const std::string inside =
+        "directories that hold a FIFO, a device, a socket or a kernel file are not accepted as data sources";
     const std::string deep = "virtual file systems nested more than 32 deep are not accepted as data sources";
     const auto nested = [](int levels, const std::string& open, const std::string& bottom, const std::string& close) {
         std::string name;
@@ -553,6 +555,336 @@ TEST_F(Gdal, FilesThatNameServersMakeNoConnection)
     else unsetenv("GML_SKIP_RESOLVE_ELEMS");
     ::usleep(100000);  // a connection still being accepted is counted
     EXPECT_EQ(server.count(), 0);
+}
+
+// The schemas a GML file leads GDAL to read are checked as data-source names are: a schema beside
+// the file that includes a FIFO (directly, through another schema, with the name written with
+// character references, or in the file's own xsi:schemaLocation), a kernel file or a remote
+// virtual file is refused; schemas that include regular files and import web addresses are read.
+// Each call runs in a child process: one that blocked on the FIFO would never return.
+TEST_F(Gdal, GmlSchemasNamingFifosAreRefused)
+{
+    const std::filesystem::path source = *dir_ / "gml_schemas";
+    std::filesystem::remove_all(source);
+    std::filesystem::create_directories(source);
+    convert("gml_schemas/pts.gml", "pts.geojson");
+    std::ifstream in(source / "pts.xsd");
+    const std::string schema((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t opened = schema.find('>', schema.find("<xs:schema"));
+    ASSERT_NE(opened, std::string::npos) << schema;
+    const std::string special = "GML files whose schemas name a FIFO, a device, a socket or a file of the kernel's "
+                                "pseudo file systems are not accepted as data sources";
+    const std::string remote = "GML files whose schemas name remote or virtual files are not accepted as data sources";
+    const struct {
+        const char* added;  // put into pts.xsd after the schema's opening tag
+        const char* header;  // the GML file's xsi:schemaLocation, when not null
+        std::string answer;  // empty: the layer is listed
+    } cases[] = {
+        {"<xs:include schemaLocation=\"other/x.xsd\"/>", nullptr, special},
+        {"<xsd:include xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" schemaLocation='./other/x.xsd'/>", nullptr, special},
+        {"<xs:include schemaLocation=\"other/x&#46;xsd\"/>", nullptr, special},
+        {"<xs:include schemaLocation=\"other/chain.xsd\"/>", nullptr, special},
+        {"<xs:import namespace=\"urn:x\" schemaLocation=\"other/x.xsd\"/>", nullptr, special},
+        {"<xs:include schemaLocation=\"/proc/self/environ\"/>", nullptr, special},
+        {"<xs:include schemaLocation=\"/vsicurl/http://127.0.0.1:9/x.xsd\"/>", nullptr, remote},
+        {"", "http://ogr.maptools.org/ other/x.xsd", special},
+        {"<xs:include schemaLocation=\"other/plain.xsd\"/>", nullptr, ""},
+        {"<xs:import namespace=\"urn:x\" schemaLocation=\"http://127.0.0.1:9/x.xsd\"/>", nullptr, ""},
+        {"<xs:include schemaLocation=\"missing/x.xsd\"/>", nullptr, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "gml_case_" + std::to_string(n++);
+        std::filesystem::remove_all(*dir_ / name);
+        const std::filesystem::path other = *dir_ / name / "other";
+        std::filesystem::create_directories(other);
+        ASSERT_EQ(::mkfifo((other / "x.xsd").c_str(), 0600), 0);
+        std::ofstream(other / "plain.xsd") << "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>";
+        std::ofstream(other / "chain.xsd") << "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                              "<xs:include schemaLocation=\"other/x.xsd\"/></xs:schema>";
+        std::ofstream(*dir_ / name / "pts.xsd") << schema.substr(0, opened + 1) + c.added + schema.substr(opened + 1);
+        std::ifstream gml_in(source / "pts.gml");
+        std::string gml((std::istreambuf_iterator<char>(gml_in)), std::istreambuf_iterator<char>());
+        if (c.header) {
+            const size_t at = gml.find("xsi:schemaLocation=\"");
+            ASSERT_NE(at, std::string::npos) << gml;
+            const size_t end = gml.find('"', at + 20);
+            gml = gml.substr(0, at + 20) + c.header + gml.substr(end);
+            std::filesystem::remove(*dir_ / name / "pts.xsd");
+        }
+        std::ofstream(*dir_ / name / "pts.gml") << gml;
+        const std::string data = name + "/pts.gml";
+        const std::string expected =
+            c.answer.empty() ? "pts" : "ERROR: ST_VogrListLayers: Unable to open \"" + data + "\": " + c.answer;
+        EXPECT_EQ(answer_in_child(path("main.db"), "SELECT ST_VogrListLayers('" + data + "')", 10), expected)
+            << c.added << (c.header ? c.header : "");
+        std::filesystem::remove_all(*dir_ / name);
+    }
+    std::filesystem::remove_all(source);
+}
+
+// A SQLite file (GeoPackage or plain SQLite) holding a virtual table whose module reads the files
+// its definition names (here SpatiaLite's VirtualShape over a shapefile whose .dbf is a FIFO, or
+// GDAL's VirtualOGR) is refused, however the definition is written; the index and query tables
+// GeoPackage and SpatiaLite files are made with are read.
+TEST_F(Gdal, SqliteFilesWithVirtualTablesOverOtherFilesAreRefused)
+{
+    const std::filesystem::path home = *dir_ / "virtual_tables";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "shp");
+    convert("virtual_tables/shp/pts.shp", "pts.geojson");
+    std::filesystem::remove(home / "shp" / "pts.dbf");
+    ASSERT_EQ(::mkfifo((home / "shp" / "pts.dbf").c_str(), 0600), 0);
+    convert("virtual_tables/base.gpkg", "pts.geojson");
+    convert("virtual_tables/base.sqlite", "pts.geojson");
+    ASSERT_EQ(std::system(("ogr2ogr -dsco SPATIALITE=YES '" + (home / "lite.sqlite").string() + "' '" +
+                           path("pts.geojson") + "' 2>&1")
+                              .c_str()),
+              0);
+    const std::string shapes = (home / "shp" / "pts").string();
+    const std::string refused = "SQLite files holding virtual tables that may read other files are not accepted as data sources";
+    const std::string unreadable = "SQLite files whose schema cannot be read are not accepted as data sources";
+    const struct {
+        const char* base;
+        const char* table;
+        std::string definition;  // a virtual table written into the schema; empty: none
+        std::string answer;      // empty: the layers are listed
+    } cases[] = {
+        {"base.gpkg", "vs", "CREATE VIRTUAL TABLE vs USING VirtualShape('" + shapes + "', 'UTF-8', 4326)", refused},
+        {"base.sqlite", "vs", "CREATE VIRTUAL TABLE vs USING VirtualShape('" + shapes + "', 'UTF-8', 4326)", refused},
+        {"lite.sqlite", "vs", "CREATE VIRTUAL TABLE vs USING VirtualShape('" + shapes + "', 'UTF-8', 4326)", refused},
+        {"lite.sqlite", "v s", "create /* rtree */ virtual table if not exists \"v s\" using [VirtualShape]('" +
+                                   shapes + "', 'UTF-8', 4326)", refused},
+        {"base.gpkg", "x using rtree", "CREATE VIRTUAL TABLE \"x using rtree\" -- rtree\n USING 'VirtualShape'('" +
+                                           shapes + "', 'UTF-8', 4326)", refused},
+        {"base.gpkg", "vo", "CREATE VIRTUAL TABLE vo USING \"VirtualOGR\"('" + shapes + ".shp')", refused},
+        {"base.gpkg", "vt", "CREATE VIRTUAL TABLE vt USING VirtualText('" + shapes + ".dbf', 'UTF-8', 1, POINT, "
+                            "DOUBLEQUOTE, ',')", refused},
+        {"base.gpkg", "vx", "CREATE VIRTUAL TABLE vx USING", unreadable},
+        {"base.gpkg", nullptr, "", ""},
+        {"base.sqlite", nullptr, "", ""},
+        {"lite.sqlite", nullptr, "", ""},
+        {"base.gpkg", nullptr, "CREATE VIRTUAL TABLE words USING fts4(body)", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "case_" + std::to_string(n++) + std::filesystem::path(c.base).extension().string();
+        std::filesystem::copy_file(home / c.base, home / name, std::filesystem::copy_options::overwrite_existing);
+        if (!c.definition.empty()) {
+            // A table of a module this SQLite lacks is written into the schema as SQLite would write it.
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((home / name).c_str(), &db), SQLITE_OK);
+            if (!c.table) {
+                EXPECT_EQ(sqlite3_exec(db, c.definition.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            } else {
+                sqlite3_stmt* st = nullptr;
+                ASSERT_EQ(sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr), SQLITE_OK);
+                ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO sqlite_master VALUES ('table', ?1, ?1, 0, ?2)", -1, &st,
+                                             nullptr),
+                          SQLITE_OK);
+                sqlite3_bind_text(st, 1, c.table, -1, SQLITE_STATIC);
+                sqlite3_bind_text(st, 2, c.definition.c_str(), -1, SQLITE_TRANSIENT);
+                EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+                sqlite3_finalize(st);
+                // A GeoPackage lists the table as a layer; a SQLite file has no such catalog.
+                if (sqlite3_prepare_v2(db, "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) "
+                                           "VALUES (?1, 'attributes', ?1, 0)",
+                                       -1, &st, nullptr) == SQLITE_OK) {
+                    sqlite3_bind_text(st, 1, c.table, -1, SQLITE_STATIC);
+                    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+                }
+                sqlite3_finalize(st);
+            }
+            sqlite3_close(db);
+        }
+        const std::string data = "virtual_tables/" + name;
+        const std::string answer = answer_in_child(path("main.db"), "SELECT ST_VogrListLayers('" + data + "')", 10);
+        if (c.answer.empty()) EXPECT_EQ(answer.rfind("pts", 0), 0u) << c.definition << ": " << answer;
+        else EXPECT_EQ(answer, "ERROR: ST_VogrListLayers: Unable to open \"" + data + "\": " + c.answer) << c.definition;
+        if (n == 1) {  // the layer table opens the file for update first, then read-only
+            EXPECT_EQ(answer_in_child(path("main.db"), "CREATE VIRTUAL TABLE t USING ST_VOGR('" + data + "', 'pts')", 10),
+                      "ERROR: Unable to open \"" + data + "\": " + c.answer);
+        }
+    }
+    std::filesystem::remove_all(home);
+}
+
+// A coordinate-system text that GDAL hands to PROJ as it stands (a GeoJSON "crs" name, also one
+// written with escapes or given on a geometry, a GML srsName or .gfs SRSName, a CSV file's .prj) may name a file
+// for PROJ to read ("+init=<file>:<section>"): such data sources are refused, also inside an
+// archive and as a directory of tables, where a FIFO named so would block GDAL for good. PROJ's own resources
+// ("+init=epsg:4326") and "init=" elsewhere in a text (a web address) are read.
+TEST_F(Gdal, CoordinateSystemTextsNamingFilesAreRefused)
+{
+    const std::filesystem::path home = *dir_ / "init_files";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const std::string fifo = (home / "crs.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto geojson = [](const std::string& crs, const std::string& geometry_crs, const std::string& property) {
+        return R"({"type":"FeatureCollection",)" + crs + R"("features":[{"type":"Feature","properties":{"p":")" +
+               property + R"("},"geometry":{"type":"Point",)" + geometry_crs + R"("coordinates":[1,2]}}]})";
+    };
+    const auto named = [](const std::string& name) { return R"("crs":{"type":"name","properties":{"name":")" + name + R"("}},)"; };
+    const std::string init = "+init=" + fifo + ":1";
+    std::ofstream(home / "top.geojson") << geojson(named(init), "", "a");
+    std::ofstream(home / "escaped.geojson") << geojson(named("\\u002b\\u0069nit=" + fifo + ":1"), "", "a");
+    std::ofstream(home / "geometry.geojson") << geojson("", named(init), "a");
+    std::ofstream(home / "epsg.geojson") << geojson(named("+init=epsg:4326"), "", "a");
+    std::ofstream(home / "web.geojson") << geojson("", "", "http://example.com/?init=" + fifo);
+    const auto gml = [](const std::string& srs) {
+        return "<?xml version=\"1.0\"?><ogr:FeatureCollection xmlns:ogr=\"http://ogr.maptools.org/\" "
+               "xmlns:gml=\"http://www.opengis.net/gml\"><gml:featureMember><ogr:pt fid=\"pt.0\"><ogr:geometryProperty>"
+               "<gml:Point srsName=\"" + srs + "\"><gml:coordinates>1,2</gml:coordinates></gml:Point>"
+               "</ogr:geometryProperty></ogr:pt></gml:featureMember></ogr:FeatureCollection>";
+    };
+    std::ofstream(home / "srs.gml") << gml("&#43;init=" + fifo + ":1");
+    std::ofstream(home / "gfs.gml") << gml("EPSG:4326");
+    std::ofstream(home / "gfs.gfs") << "<GMLFeatureClassList><GMLFeatureClass><Name>pt</Name><ElementPath>pt</ElementPath>"
+                                       "<GeometryType>1</GeometryType><SRSName>&#x2B;init=" + fifo +
+                                       ":1</SRSName></GMLFeatureClass></GMLFeatureClassList>";
+    std::ofstream(home / "prj.csv") << "WKT,id\n\"POINT (1 2)\",1\n";
+    std::ofstream(home / "prj.prj") << init << "\n";
+    // A directory of CSV tables, on disk and as an archive that GDAL reads as a directory.
+    std::filesystem::create_directories(home / "tables");
+    std::ofstream(home / "tables" / "a.csv") << "WKT,id\n\"POINT (1 2)\",1\n";
+    std::ofstream(home / "tables" / "a.prj") << init << "\n";
+    ASSERT_EQ(std::system(("cd '" + home.string() + "' && /usr/bin/python3 -c "
+                           "\"import zipfile; zipfile.ZipFile('top.zip','w').write('top.geojson'); "
+                           "z = zipfile.ZipFile('tables.zip','w'); z.write('tables/a.csv','a.csv'); "
+                           "z.write('tables/a.prj','a.prj')\"")
+                              .c_str()),
+              0);
+    const std::string refused =
+        "data sources whose coordinate-system texts name a file for PROJ to read (init=) are not accepted as data sources";
+    const struct {
+        std::string name;
+        const char* layers;  // null: refused
+    } cases[] = {
+        {"init_files/top.geojson", nullptr},
+        {"init_files/escaped.geojson", nullptr},
+        {"init_files/geometry.geojson", nullptr},
+        {"init_files/srs.gml", nullptr},
+        {"init_files/gfs.gml", nullptr},
+        {"init_files/prj.csv", nullptr},
+        {"/vsizip/" + (home / "top.zip").string() + "/top.geojson", nullptr},
+        {"/vsizip/" + (home / "tables.zip").string() + "/a.csv", nullptr},
+        {"init_files/tables", nullptr},
+        {"init_files/epsg.geojson", "epsg"},
+        {"init_files/web.geojson", "web"},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = answer_in_child(path("main.db"), "SELECT ST_VogrListLayers('" + c.name + "')", 10);
+        if (c.layers) EXPECT_EQ(answer, c.layers) << c.name;
+        else EXPECT_EQ(answer, "ERROR: ST_VogrListLayers: Unable to open \"" + c.name + "\": " + refused) << c.name;
+    }
+    // The archive as a directory is not read as tables: the CSV driver opens only a table's name there.
+    const std::string archive = "/vsizip/" + (home / "tables.zip").string();
+    EXPECT_EQ(answer_in_child(path("main.db"), "SELECT ST_VogrListLayers('" + archive + "')", 10)
+                  .rfind("ERROR: ST_VogrListLayers: Unable to open \"" + archive + "\"", 0),
+              0u);
+    std::filesystem::remove_all(home);
+}
+
+// Formats whose files name table or label files elsewhere are not opened: a PDS4 label whose
+// table file is a FIFO answers at once (GDAL alone blocks on it), as does a file of the
+// kernel's pseudo file systems, which looks regular but may block on reading (/proc/kmsg) or
+// show the process's own state; a link to one is refused as the file is, and so is a file beside
+// which GDAL would read one (a .prj linked to /proc/kmsg).
+TEST_F(Gdal, LabelsNamingTablesAndKernelFilesAreRefused)
+{
+    const std::filesystem::path home = *dir_ / "pds";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "sub");
+    ASSERT_EQ(::mkfifo((home / "sub" / "t.csv").c_str(), 0600), 0);
+    std::ofstream(home / "t.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Product_Observational xmlns=\"http://pds.nasa.gov/pds4/pds/v1\"><Identification_Area>"
+           "<logical_identifier>urn:nasa:pds:x:y:t</logical_identifier><version_id>1.0</version_id><title>t</title>"
+           "<information_model_version>1.11.0.0</information_model_version>"
+           "<product_class>Product_Observational</product_class></Identification_Area><File_Area_Observational>"
+           "<File><file_name>sub/t.csv</file_name></File><Table_Delimited><offset unit=\"byte\">0</offset>"
+           "<parsing_standard_id>PDS DSV 1</parsing_standard_id><records>1</records>"
+           "<record_delimiter>Carriage-Return Line-Feed</record_delimiter><field_delimiter>Comma</field_delimiter>"
+           "<Record_Delimited><fields>1</fields><groups>0</groups><Field_Delimited><name>a</name>"
+           "<field_number>1</field_number><data_type>ASCII_Integer</data_type></Field_Delimited></Record_Delimited>"
+           "</Table_Delimited></File_Area_Observational></Product_Observational>\n";
+    const std::string link = (home / "kmsg.csv").string();
+    ASSERT_EQ(::symlink("/proc/kmsg", link.c_str()), 0);
+    // A sidecar GDAL reads with a data source, linked to a kernel file.
+    std::ofstream(home / "beside.csv") << "id\n1\n";
+    ASSERT_EQ(::symlink("/proc/kmsg", (home / "beside.prj").c_str()), 0);
+    const std::string pseudo =
+        "files of the kernel's pseudo file systems (/proc, /sys and the like) are not accepted as data sources";
+    const struct {
+        std::string name;
+        std::string answer;  // empty: GDAL's own failure
+    } cases[] = {
+        {"pds/t.xml", ""},
+        {"/proc/kmsg", pseudo},
+        {"/proc/self/environ", pseudo},
+        {"/proc", pseudo},
+        {"/sys/kernel", pseudo},
+        {link, pseudo},
+        {"/vsizip//proc/kmsg", pseudo},
+        {"pds/beside.csv",
+         "files beside a FIFO, a device, a socket or a kernel file of the same name are not accepted as data sources"},
+    };
+    for (const auto& c : cases) {
+        const std::string prefix = "ERROR: ST_VogrListLayers: Unable to open \"" + c.name + "\"";
+        const std::string answer = answer_in_child(path("main.db"), "SELECT ST_VogrListLayers('" + c.name + "')", 10);
+        if (c.answer.empty()) EXPECT_EQ(answer.rfind(prefix, 0), 0u) << c.name << ": " << answer;
+        else EXPECT_EQ(answer, prefix + ": " + c.answer) << c.name;
+    }
+    std::filesystem::remove_all(home);
+}
+
+// Every format data sources are opened with reads, each file written by ogr2ogr from the same
+// GeoJSON (the extension chooses the format), GML with its own schema and with a .gfs alone; a
+// format outside them (.tab) and a GeoPackage inside an archive are not opened, with a reason
+// that says which are.
+TEST_F(Gdal, EveryAllowedFormatOpens)
+{
+    const std::filesystem::path home = *dir_ / "formats";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "gfs");
+    const char* const files[] = {"pts.gpkg", "pts.shp", "pts.geojson", "pts.geojsonl", "pts.gml",
+                                 "pts.csv",  "pts.kml", "pts.fgb",     "pts.sqlite"};
+    for (const char* file : files) convert(("formats/" + std::string(file)).c_str(), "pts.geojson");
+    ASSERT_EQ(std::system(("ogr2ogr -dsco SPATIALITE=YES '" + (home / "lite.sqlite").string() + "' '" +
+                           path("pts.geojson") + "' 2>&1")
+                              .c_str()),
+              0);
+    // The same GML without its schema: GDAL writes a .gfs beside it as it reads it.
+    std::filesystem::copy_file(home / "pts.gml", home / "gfs" / "pts.gml");
+    // A file of a format outside those: a .tab table that no allowed driver reads.
+    std::ofstream(home / "pts.tab") << "!table\n!version 300\n";
+    auto conn = open();
+    for (const char* file : {"pts.gpkg", "pts.shp", "pts.geojson", "pts.geojsonl", "pts.gml", "pts.csv", "pts.kml",
+                             "pts.fgb", "pts.sqlite", "lite.sqlite", "gfs/pts.gml"}) {
+        const std::string name = std::string("formats/") + file;
+        EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('" + name + "')"), "pts") << file;
+        EXPECT_EQ(conn->query("SELECT count(*) FROM st_vogrinfo WHERE data_source = '" + name + "'"), "1") << file;
+    }
+    EXPECT_TRUE(std::filesystem::exists(home / "gfs" / "pts.gfs"));
+    const std::string unopened = "no driver that data sources are opened with reads it (GeoPackage, SQLite, "
+                                 "shapefile, GeoJSON, GeoJSON sequence, GML, CSV, KML, FlatGeobuf; GML, GeoPackage "
+                                 "and SQLite only as files named directly)";
+    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('formats/pts.tab')"),
+              "ERROR: ST_VogrListLayers: Unable to open \"formats/pts.tab\": " + unopened);
+    EXPECT_EQ(conn->query("CREATE VIRTUAL TABLE t USING ST_VOGR('formats/pts.tab', 'pts')"),
+              "ERROR: Unable to open \"formats/pts.tab\": " + unopened);
+    // GeoPackage files inside an archive are not read; a missing file keeps the short answer.
+    ASSERT_EQ(std::system(("cd '" + home.string() + "' && /usr/bin/python3 -c "
+                           "\"import zipfile; zipfile.ZipFile('pts.zip','w').write('pts.gpkg')\"")
+                              .c_str()),
+              0);
+    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('/vsizip/" + (home / "pts.zip").string() + "/pts.gpkg')"),
+              "ERROR: ST_VogrListLayers: Unable to open \"/vsizip/" + (home / "pts.zip").string() + "/pts.gpkg\": " +
+                  unopened);
+    EXPECT_EQ(conn->query("SELECT ST_VogrListLayers('formats/missing.gpkg')"),
+              "ERROR: ST_VogrListLayers: Unable to open \"formats/missing.gpkg\".");
+    std::filesystem::remove_all(home);
 }
 
 TEST_F(Gdal, ViewsAndTriggersCannotReachGdal)
