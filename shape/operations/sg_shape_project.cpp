@@ -174,6 +174,52 @@ SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy)
     return done == n || done == 0 ? SG_SUCCESS : SG_PROJECTION_ERROR;
 }
 
+/* Vertices of a projected part that unproject to latitudes the source's coding cannot tell
+ * apart lie on one parallel: each run of them takes the latitude of its first, so that the
+ * edges between them keep the parallel they were drawn along (a geographic edge whose ends
+ * share a latitude follows the parallel) instead of turning into geodesics, or not, as
+ * rounding of the projected values falls. tol is in the geographic unit; a vertex at a pole
+ * keeps its latitude. The rings of an area part are taken one by one (each ends on its first
+ * point, which the inverse gives back to the bit), and a ring's closing vertex stays its
+ * first: a run through the end of the ring gives its latitude to the run at its start. */
+void snap_parallels(double* xy, int32_t n, bool area, double tol, double pole)
+{
+    if (n < 2 || !(tol > 0)) return;
+    const auto snaps = [&](double y, double a) { return y != a && fabs(y - a) <= tol && fabs(y) != pole && fabs(a) != pole; };
+    for (int32_t first = 0; first < n;) {
+        int32_t last = n - 1;
+        if (area)
+            for (int32_t j = first + 1; j < n; ++j)
+                if (xy[2 * j] == xy[2 * first] && xy[2 * j + 1] == xy[2 * first + 1]) {
+                    last = j;
+                    break;
+                }
+        int32_t anchor = first;
+        for (int32_t j = first + 1; j <= last; ++j) {
+            double& y = xy[2 * j + 1];
+            if (snaps(y, xy[2 * anchor + 1])) y = xy[2 * anchor + 1];
+            else if (y != xy[2 * anchor + 1]) anchor = j;
+        }
+        const double start = xy[2 * first + 1], end = xy[2 * last + 1];
+        if (area && last > first && end != start)
+            for (int32_t j = first; j < last && (xy[2 * j + 1] == start || snaps(xy[2 * j + 1], start)); ++j)
+                xy[2 * j + 1] = end;
+        first = last + 1;
+    }
+}
+
+/* The spread of latitude, in the geographic unit, within which the source's coding leaves
+ * unprojected vertices: three steps of its x/y grid taken as metres of ground on the earth's
+ * radius. */
+double coding_tolerance(const SgCoordRef* cr, const qo_projcs* pcs, double fs)
+{
+    double fx, fy, units;
+    if (SgCoordRefGetXY(cr, &fx, &fy, &units) || !(units > 0) || !(fs > 0)) return 0;
+    const qo_linunit* unit = qo_projcs_unit(pcs);
+    const double metres = unit ? qo_linunit_factor(unit) : 1.0;
+    return 3 * metres / units / 6378137.0 / fs;
+}
+
 /* How near the seam, as a share of the half turn, the middle of an edge lies for the edge to
  * run beside the seam (some 200 m at the equator): the outline chords a projected horizon cuts
  * a shape along lie within metres of the seam. */
@@ -521,11 +567,12 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         SgsShapeSetCalcFlags(g, 1);  // its measures, 0, are known
         return SG_SUCCESS;
     }
-    double fs = 0, central = 0;
+    double fs = 0, central = 0, parallel_tol = 0;
     int world_map = -1;  // whether the central meridian's seam is the map's edge (-1 not yet known)
     if (src_pcs) {
         if (!has_projected_extent(cache, src_pcs, &central)) return fail(g, SG_NO_RESULT);
         fs = angular_factor(qo_projcs_geogcs(src_pcs));
+        parallel_tol = coding_tolerance(w->coordref, src_pcs, fs);
     }
     PlaneBuffers b;
     if (!b.allocate(w, false)) return fail(g, SG_OUT_OF_MEMORY);
@@ -547,6 +594,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         if (src_pcs) {
             if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
+            snap_parallels(xy, n, is_area(entity), parallel_tol, M_PI / 2 / fs);
             const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
             if (n > 1 && world_map < 0) world_map = seam_is_edge(cache, src_pcs, central, h) ? 1 : 0;
             // Longitudes are read about the central meridian, and vertices set on the seam, only

@@ -245,6 +245,42 @@ const System kSystems[] = {
     {32760, 177, 6, -84, 80, true, "utm"},
 };
 
+// Whether a closed ring bounds an area and meets itself nowhere but at the ends of its edges.
+bool simple_ring(const std::vector<Pt>& r)
+{
+    const size_t n = r.size() - 1;  // edges
+    double twice = 0;
+    for (size_t i = 0; i < n; ++i) twice += r[i].x * r[i + 1].y - r[i + 1].x * r[i].y;
+    if (n < 3 || fabs(twice) < 1e-6) return false;
+    const auto cross = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    const auto within = [](Pt a, Pt b, Pt p) {
+        return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+               p.y <= std::max(a.y, b.y);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (r[i].x == r[i + 1].x && r[i].y == r[i + 1].y) return false;
+        for (size_t j = i + 1; j < n; ++j) {
+            const Pt a = r[i], b = r[i + 1], c = r[j], d = r[j + 1];
+            const double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
+            const bool adjacent = j == i + 1 || (i == 0 && j == n - 1);
+            if (adjacent) {
+                // Neighbours share one end; they meet elsewhere only when they fold back.
+                const Pt far = j == i + 1 ? d : c, near_end = j == i + 1 ? a : b;
+                const Pt shared = j == i + 1 ? b : a;
+                if (cross(shared, near_end, far) == 0 &&
+                    (near_end.x - shared.x) * (far.x - shared.x) + (near_end.y - shared.y) * (far.y - shared.y) > 0)
+                    return false;
+                continue;
+            }
+            if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return false;
+            if ((d1 == 0 && within(c, d, a)) || (d2 == 0 && within(c, d, b)) || (d3 == 0 && within(a, b, c)) ||
+                (d4 == 0 && within(a, b, d)))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The random shapes of a system, each edge at most 10 degrees of longitude and latitude.
 class Generator {
 public:
@@ -252,17 +288,27 @@ public:
     double u(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(rng_() >> 11) * 0x1p-53; }
     int pick(int n) { return static_cast<int>(rng_() % static_cast<uint64_t>(n)); }
 
-    // A longitude of the system's window, now and then on or beside its seam.
-    double lon()
+    // How far from the central meridian the window reaches at a latitude: for transverse
+    // Mercator a zone's width on the map (its half width in longitude at the equator), to no
+    // more than 14 degrees, where its series stays within a few millimetres of the exact
+    // projection at every latitude; the given width elsewhere.
+    double reach(double lat) const
+    {
+        if (strcmp(s_.group, "utm") != 0) return s_.half_width;
+        return std::min(14.0, s_.half_width / cos(lat * M_PI / 180));
+    }
+    // A longitude of the system's window at a latitude, now and then on or beside its seam.
+    double lon(double lat)
     {
         if (s_.half_width >= 180 && pick(5) == 0) return wrap180(s_.central + 180) + (pick(2) ? 1 : -1) * u(0, 1e-3);
-        return wrap180(s_.central + u(-s_.half_width, s_.half_width));
+        const double w = reach(lat);
+        return wrap180(s_.central + u(-w, w));
     }
     double lat() { return u(s_.south, s_.north); }
 
     Shape point()
     {
-        const double x = lon(), y = lat();
+        const double y = lat(), x = lon(y);
         return {"POINT (" + num(x) + " " + num(y) + ")", "point"};
     }
     // A line of random steps, or one wider than 180 degrees along a parallel.
@@ -275,12 +321,17 @@ public:
             pts.push_back({to, y});
             return {"LINESTRING (" + wkt_points(pts) + ")", "wide line"};
         }
-        pts.push_back({lon(), lat()});
+        // In a narrow window the line keeps to one side of the antimeridian (an edge between
+        // its two sides would run the long way round).
+        const double y0 = lat();
+        pts.push_back({s_.half_width < 180 ? std::clamp(s_.central + u(-reach(y0), reach(y0)), -180.0, 180.0) : lon(y0), y0});
         const int n = 2 + pick(6);
         for (int i = 1; i < n; ++i) {
             const Pt& p = pts.back();
-            const double x = std::clamp(p.x + u(-10, 10), -180.0, 180.0);
             const double y = std::clamp(p.y + u(-10, 10), s_.south, s_.north);
+            double x = p.x + u(-10, 10);
+            if (s_.half_width < 180) x = std::clamp(x, s_.central - reach(y), s_.central + reach(y));
+            x = std::clamp(x, -180.0, 180.0);
             pts.push_back({x, y});
         }
         return {"LINESTRING (" + wkt_points(pts) + ")", "line"};
@@ -328,19 +379,31 @@ public:
     // steps of at most 10 degrees; about the system's pole at times.
     Shape star()
     {
-        const int n = 3 + pick(8);
-        std::vector<double> angle(static_cast<size_t>(n));
-        for (double& a : angle) a = u(0, 2 * M_PI);
-        std::sort(angle.begin(), angle.end());
-        const double radius = u(2, s_.half_width >= 180 ? 40 : 15);
-        const double cy = std::clamp(lat(), s_.south + radius, s_.north - radius);
-        const double cx = s_.half_width >= 180 ? lon() : s_.central + u(-s_.half_width + radius, s_.half_width - radius);
+        // Clamped to the world's edges a star may fold onto itself or lose its area: drawn
+        // again until its corners make a simple ring.
         std::vector<Pt> corner;
-        for (double a : angle) {
-            const double r = radius * u(0.3, 1);
-            corner.push_back({std::clamp(cx + r * cos(a), -180.0, 180.0), std::clamp(cy + r * sin(a), -90.0, 90.0)});
-        }
-        corner.push_back(corner.front());
+        do {
+            corner.clear();
+            const int n = 3 + pick(8);
+            std::vector<double> angle(static_cast<size_t>(n));
+            for (double& a : angle) a = u(0, 2 * M_PI);
+            std::sort(angle.begin(), angle.end());
+            // Within the window's latitudes, and in a narrow window within its width at the
+            // latitude nearest the equator that the star reaches.
+            double radius = std::min(u(2, s_.half_width >= 180 ? 40 : 15), (s_.north - s_.south) / 2 - 0.5);
+            const double cy = std::clamp(lat(), s_.south + radius, s_.north - radius);
+            double cx = lon(cy);
+            if (s_.half_width < 180) {
+                const double w = reach(cy - radius <= 0 && 0 <= cy + radius ? 0 : std::min(fabs(cy - radius), fabs(cy + radius)));
+                radius = std::min(radius, w / 2);
+                cx = s_.central + u(-(w - radius), w - radius);
+            }
+            for (double a : angle) {
+                const double r = radius * u(0.3, 1);
+                corner.push_back({std::clamp(cx + r * cos(a), -180.0, 180.0), std::clamp(cy + r * sin(a), -90.0, 90.0)});
+            }
+            corner.push_back(corner.front());
+        } while (!simple_ring(corner));
         std::vector<Pt> pts;
         for (size_t i = 0; i + 1 < corner.size(); ++i) {
             const Pt a = corner[i], b = corner[i + 1];
@@ -457,13 +520,15 @@ private:
     std::map<int, PJ*> pj_;
 };
 
-// Two longitude/latitude points alike within tol degrees (the longitude a turn either way, and
-// any longitude at a pole).
+// Two longitude/latitude points alike within tol degrees of arc on the ground: tol of
+// latitude, and of longitude as long on the parallel (the longitude a turn either way, and any
+// longitude at a pole).
 bool same_place(Pt a, Pt b, double tol)
 {
     if (fabs(a.y - b.y) > tol) return false;
     if (fabs(fabs(a.y) - 90) <= tol) return true;
-    return fabs(wrap180(a.x - b.x)) <= tol * 1.000001 || fabs(fabs(wrap180(a.x - b.x)) - 360) <= tol;
+    const double along = tol * 1.000001 / std::max(cos(std::max(fabs(a.y), fabs(b.y)) * M_PI / 180), 1e-12);
+    return fabs(wrap180(a.x - b.x)) <= along || fabs(fabs(wrap180(a.x - b.x)) - 360) <= along;
 }
 
 // What a round trip came back as, against the oracle: empty when right.
