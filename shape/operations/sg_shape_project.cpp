@@ -396,8 +396,11 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
             maxx = greater(maxx, xy[2 * i]);
         }
     }
-    if (minx < -h && maxx > -h) return 1;
-    if (maxx > h && minx < h) return 2;
+    // A part that reaches a turn's edge from beyond it (a ring beginning on the seam at 180
+    // degrees and running on east of it) is taken across as well: cut at the edge alone it
+    // would lose all but its points on it.
+    if (minx < -h && maxx >= -h) return 1;
+    if (maxx > h && minx <= h) return 2;
     return 0;
 }
 

@@ -177,8 +177,13 @@ struct Shape {
 
 double wrap180(double lon) { return lon - 360 * floor((lon + 180) / 360); }
 
+// Latitudes within three steps of the projected systems' 0.1 mm grid on the ground (in degrees)
+// are one parallel: the unprojected vertices of an edge drawn along a parallel differ by the
+// grid's rounding, and come back on one parallel.
+constexpr double kOneParallel = 3e-4 / 6378137 * 180 / M_PI;
+
 // The parallel-model area of a ring (square metres): GeographicLib's geodesic polygon, each edge
-// whose ends lie on one parallel (within 1e-9 degrees) replaced by the arc of that parallel, the
+// whose ends lie on one parallel replaced by the arc of that parallel, the
 // shorter way round; geodesic: every edge as the geodesic instead. The region is the one on the
 // left of the ring, or on its right when clockwise.
 double ring_area(const std::vector<Pt>& ring, bool geodesic, bool clockwise)
@@ -195,7 +200,7 @@ double ring_area(const std::vector<Pt>& ring, bool geodesic, bool clockwise)
         poly.AddPoint(ring[i].y, ring[i].x);
         const Pt& p = ring[i];
         const Pt& r = ring[i + 1];
-        if (geodesic || fabs(p.y - r.y) > 1e-9 || fabs(fabs(p.y) - 90) < 1e-9) continue;
+        if (geodesic || fabs(p.y - r.y) > kOneParallel || fabs(fabs(p.y) - 90) < 1e-9) continue;
         const double dlon = wrap180(r.x - p.x);
         double s12, dummy;
         g.Inverse(p.y, p.x, r.y, r.x, dummy, dummy, dummy, dummy, dummy, dummy, s12);
