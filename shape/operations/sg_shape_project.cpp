@@ -208,6 +208,77 @@ void snap_parallels(double* xy, int32_t n, bool area, double tol, double pole)
     }
 }
 
+/* A vertex of an unprojected area at a pole is a line of the longitude/latitude plane: the
+ * edges that reach it run along the meridians of their other ends. It is set there twice, at
+ * the longitude of the vertex before it and of the one after it (as unwrapped), so that the
+ * cut at the world's edge and the measures follow those meridians, not a slant to whatever
+ * longitude the inverse gave the pole. The rings of the part are taken one by one, each ending
+ * on its first point. */
+SgStatus widen_pole_vertices(PlaneBuffers& b, int32_t* n, double h)
+{
+    const double pole = h / 2, near = 1e-10 * h;
+    const auto at_pole = [&](const SgSimplePoint& p) { return fabs(fabs(p.y) - pole) <= near; };
+    const auto same = [&](const SgSimplePoint& p, const SgSimplePoint& q) {
+        return fabs(p.x - q.x) <= near && fabs(p.y - q.y) <= near;
+    };
+    bool any = false;
+    for (int32_t i = 0; i < *n && !any; ++i) any = at_pole(b.xy[static_cast<size_t>(i)]);
+    if (!any) return SG_SUCCESS;
+    const bool has_z = !b.z.empty(), has_m = !b.m.empty();
+    UnsetVector<SgSimplePoint> xy;
+    UnsetVector<double> z, m;
+    try {
+        const size_t cap = 2 * static_cast<size_t>(*n) + 1;
+        xy.reserve(cap);
+        if (has_z) z.reserve(cap);
+        if (has_m) m.reserve(cap);
+        const auto emit = [&](SgSimplePoint p, size_t k) {
+            xy.push_back(p);
+            if (has_z) z.push_back(b.z[k]);
+            if (has_m) m.push_back(b.m[k]);
+        };
+        for (int32_t first = 0; first < *n;) {
+            int32_t last = *n - 1;
+            for (int32_t j = first + 1; j < *n; ++j)
+                if (same(b.xy[static_cast<size_t>(j)], b.xy[static_cast<size_t>(first)])) {
+                    last = j;
+                    break;
+                }
+            const size_t begin = xy.size();
+            for (int32_t j = first; j <= last; ++j) {
+                const size_t k = static_cast<size_t>(j);
+                const SgSimplePoint p = b.xy[k];
+                if (last - first < 3 || !at_pole(p)) {
+                    emit(p, k);
+                    continue;
+                }
+                if (j == last) {  // the closing vertex: the ring's first as emitted
+                    emit(xy[begin], k);
+                    continue;
+                }
+                const SgSimplePoint prev = b.xy[static_cast<size_t>(j == first ? last - 1 : j - 1)];
+                const SgSimplePoint next = b.xy[k + 1];
+                const double west = at_pole(prev) ? p.x : prev.x, east = at_pole(next) ? p.x : next.x;
+                emit({west, p.y}, k);
+                if (east != west) emit({east, p.y}, k);
+            }
+            first = last + 1;
+        }
+        if (b.xy.size() < xy.size()) b.xy.resize(xy.size());
+        if (has_z && b.z.size() < z.size()) b.z.resize(z.size());
+        if (has_m && b.m.size() < m.size()) b.m.resize(m.size());
+    } catch (...) {
+        return SG_OUT_OF_MEMORY;
+    }
+    for (size_t i = 0; i < xy.size(); ++i) {
+        b.xy[i] = xy[i];
+        if (has_z) b.z[i] = z[i];
+        if (has_m) b.m[i] = m[i];
+    }
+    *n = static_cast<int32_t>(xy.size());
+    return SG_SUCCESS;
+}
+
 /* The spread of latitude, in the geographic unit, within which the source's coding leaves
  * unprojected vertices: three steps of its x/y grid taken as metres of ground on the earth's
  * radius. */
@@ -610,6 +681,8 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
             if (!pole_rings.empty() || seam != 0)
                 if (SgStatus st = cap_pole_rings(b, &n, pole_rings, projected, gt, direction, fs)) return fail(g, st);
+            if (is_area(entity))
+                if (SgStatus st = widen_pole_vertices(b, &n, h)) return fail(g, st);
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
             return fail(g, st);
         }

@@ -232,8 +232,6 @@ struct System {
     const char* group;  // "world", "polar" or "utm"
 };
 
-// Polar and transverse Mercator rows fail on rings around a pole and at high latitude, which
-// other work mends: QUILLET_ROUND_TRIP_POLAR_UTM=1 runs them too.
 const System kSystems[] = {
     {3857, 0, 180, -89, 89, true, "world"},
     {3395, 0, 180, -89, 89, true, "world"},
@@ -564,7 +562,8 @@ std::string judge(const System& sys, Oracle& oracle, const Geometry& projected, 
     for (const Part& part : projected.parts) {
         for (const Pt& t : part.pts) {
             const Pt w = want[k++];
-            if (on_seam(w)) continue;
+            // Nor need vertices on the world's edge stay where the cut there runs along them.
+            if (on_seam(w) || fabs(fabs(w.x) - 180) <= kTol) continue;
             if (std::any_of(got.begin(), got.end(), [&](Pt g) { return same_place(g, w, kTol); })) continue;
             if (std::any_of(got_projected.begin(), got_projected.end(),
                             [&](Pt g) { return fabs(g.x - t.x) <= 1e-3 && fabs(g.y - t.y) <= 1e-3; }))
@@ -637,11 +636,9 @@ TEST_F(TransformRoundTrip, RandomShapesComeBackAsThemselves)
 {
     const uint64_t seed = static_cast<uint64_t>(setting("QUILLET_ROUND_TRIP_SEED", static_cast<long>(kSeed)));
     const long cases = setting("QUILLET_ROUND_TRIP_CASES", kCases);
-    const bool polar_utm = setting("QUILLET_ROUND_TRIP_POLAR_UTM", 0) != 0;
     Runner run(conn_.db());
     std::map<std::string, int> excused;
     for (const System& sys : kSystems) {
-        if (strcmp(sys.group, "world") != 0 && !polar_utm) continue;
         Generator gen(seed * 1000003 + static_cast<uint64_t>(sys.srid), sys);
         int failures = 0;
         for (long i = 0; i < cases && failures < 5; ++i) {
