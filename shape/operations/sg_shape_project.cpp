@@ -208,7 +208,7 @@ void snap_parallels(double* xy, int32_t n, bool area, double tol, double pole)
     }
 }
 
-/* A vertex of an unprojected area at a pole is a line of the longitude/latitude plane: the
+/* A vertex of an unprojected area at a pole shown as a point is a line of the longitude/latitude plane: the
  * edges that reach it run along the meridians of their other ends. It is set there twice, at
  * the longitude of the vertex before it and of the one after it (as unwrapped), so that the
  * cut at the world's edge and the measures follow those meridians, not a slant to whatever
@@ -277,6 +277,46 @@ SgStatus widen_pole_vertices(PlaneBuffers& b, int32_t* n, double h)
     }
     *n = static_cast<int32_t>(xy.size());
     return SG_SUCCESS;
+}
+
+/* Whether the unprojected part has a vertex at a pole. */
+bool reaches_pole(const double* xy, int32_t n, double h)
+{
+    for (int32_t j = 0; j < n; ++j)
+        if (fabs(fabs(xy[2 * j + 1]) - h / 2) <= 1e-10 * h) return true;
+    return false;
+}
+
+/* Whether the system shows both poles, where it shows them, as points (the shape bits 1 of
+ * each pole's code): a vertex there has no longitude of its own. */
+bool poles_are_points(const qo_projcs* pcs)
+{
+    qo_pcsinfo* info = qo_pcsinfo_generate(pcs);
+    if (!info) return false;
+    const unsigned north = info->pole_codes & 0x0F, south = (info->pole_codes >> 4) & 0x0F;
+    qo_pcsinfo_del(info);
+    const auto point = [](unsigned code) { return (code & 0x03) == 0 || (code >> 2) == 1; };
+    return point(north) && point(south);
+}
+
+/* A line's vertex at a pole shown as a point has no longitude of its own: the inverse gives it
+ * one at random, which would read as a jump across the seam. It takes the longitude of the
+ * vertex before it (the first, of the one after it), so that the edges to it run along their
+ * meridians. */
+void settle_pole_longitudes(double* xy, int32_t n, double h)
+{
+    const double pole = h / 2, near = 1e-10 * h;
+    const auto at_pole = [&](int32_t j) { return fabs(fabs(xy[2 * j + 1]) - pole) <= near; };
+    for (int32_t j = 0; j < n; ++j) {
+        if (!at_pole(j)) continue;
+        if (j > 0) {
+            xy[2 * j] = xy[2 * j - 2];
+            continue;
+        }
+        int32_t k = 1;
+        while (k < n && at_pole(k)) ++k;
+        if (k < n) xy[0] = xy[2 * k];
+    }
 }
 
 /* The spread of latitude, in the geographic unit, within which the source's coding leaves
@@ -470,8 +510,12 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
     // A part that reaches a turn's edge from beyond it (a ring beginning on the seam at 180
     // degrees and running on east of it) is taken across as well: cut at the edge alone it
     // would lose all but its points on it.
-    if (minx < -h && maxx >= -h) return 1;
-    if (maxx > h && minx <= h) return 2;
+    // A vertex a rounding past the edge (one unprojected onto the seam) takes no part across.
+    if (minx < -h - on_seam && maxx >= -h) return 1;
+    if (maxx > h + on_seam && minx <= h) return 2;
+    // The part stays on the map: such vertices are set on its edge.
+    if (minx < -h || maxx > h)
+        for (int32_t i = 0; i < n; ++i) xy[2 * i] = fmin(fmax(xy[2 * i], -h), h);
     return 0;
 }
 
@@ -670,6 +714,10 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
             snap_parallels(xy, n, is_area(entity), parallel_tol, M_PI / 2 / fs);
             const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
+            // Vertices at a pole that the map shows as a point (rare: the system is asked then).
+            const bool point_pole = n > 1 && (entity & 0xFF) != SG_ENTITY_POINT && reaches_pole(xy, n, h) &&
+                                    poles_are_points(src_pcs);
+            if (point_pole && !is_area(entity)) settle_pole_longitudes(xy, n, h);
             if (n > 1 && world_map < 0) world_map = seam_is_edge(cache, src_pcs, central, h) ? 1 : 0;
             // Longitudes are read about the central meridian, and vertices set on the seam, only
             // on a map whose seam is its edge.
@@ -681,7 +729,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
             if (!pole_rings.empty() || seam != 0)
                 if (SgStatus st = cap_pole_rings(b, &n, pole_rings, projected, gt, direction, fs)) return fail(g, st);
-            if (is_area(entity))
+            if (point_pole && is_area(entity))
                 if (SgStatus st = widen_pole_vertices(b, &n, h)) return fail(g, st);
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
             return fail(g, st);
