@@ -213,6 +213,29 @@ double ring_area(const std::vector<Pt>& ring, bool geodesic, bool clockwise)
     return total < 0 ? total + whole : total;
 }
 
+// The area of the whole ellipsoid, square metres.
+double whole_earth()
+{
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    return g.EllipsoidArea();
+}
+
+// The signed area (counterclockwise positive, square metres) that a ring's longitudes and
+// latitudes enclose, each edge taken as a straight line between them on the authalic sphere's
+// equal-area cylinder, with the longitudes read continuously; NaN when they do not close (the
+// ring goes round a pole).
+double lonlat_area(const std::vector<Pt>& ring)
+{
+    const double r2 = whole_earth() / (4 * M_PI);
+    double sum = 0, turn = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) {
+        const double dlon = wrap180(ring[i + 1].x - ring[i].x);
+        turn += dlon;
+        sum += dlon * M_PI / 180 * (sin(ring[i].y * M_PI / 180) + sin(ring[i + 1].y * M_PI / 180)) / 2;
+    }
+    return fabs(turn) > 1 ? NAN : sum * r2;
+}
+
 // Whether a projected ring runs clockwise (its signed area in the plane negative).
 bool clockwise(const std::vector<Pt>& ring)
 {
@@ -597,8 +620,13 @@ std::string judge(const System& sys, Oracle& oracle, const Geometry& projected, 
     // The area between the parallel and the geodesic models of the oracle's rings (an edge
     // along a parallel is taken as the parallel where its ends' latitudes are equal).
     double lo = 0, hi = 0;
-    for (const auto& [r, cw] : rings) {
-        // Each ring's part of the sphere is what it encloses in the plane.
+    for (auto [r, cw] : rings) {
+        // Each ring's part of the sphere is what it encloses in the plane; but a thin ring's
+        // geodesics may run round it the other way than its chords do in the plane, and its
+        // part is then the one whose area lies nearer the area its longitudes and latitudes
+        // enclose (where they close, as about no pole).
+        const double w = whole_earth(), ll = fabs(lonlat_area(r.pts));
+        if (!isnan(ll) && fabs(w - ring_area(r.pts, true, cw) - ll) < fabs(ring_area(r.pts, true, cw) - ll)) cw = !cw;
         const double a = ring_area(r.pts, false, cw), b = ring_area(r.pts, true, cw);
         lo += (r.hole ? -1 : 1) * (r.hole ? std::max(a, b) : std::min(a, b));
         hi += (r.hole ? -1 : 1) * (r.hole ? std::min(a, b) : std::max(a, b));
