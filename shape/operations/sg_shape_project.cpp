@@ -342,6 +342,36 @@ constexpr double kBesideSeam = 1e-5;
 inline double lesser(double a, double b) { return b < a || a != a ? b : a; }
 inline double greater(double a, double b) { return b > a || a != a ? b : a; }
 
+/* Whether an unprojected part lies away from the seam, so that unwrapping its longitudes
+ * would change nothing: they span less than a half turn (no edge jumps across the seam, and no
+ * ring goes round a pole, which takes a whole turn of them), and none lies within a rounding
+ * of the seam, on the longitude/latitude plane and on the map. Most parts of most
+ * reprojections are such, and are read once or twice more only. */
+bool away_from_seam(const double* xy, int32_t n, double h, double central)
+{
+    const double margin = 1e-6 * h;
+    const auto away = [&](double lo, double hi) { return hi - lo < h && lo > -h + margin && hi < h - margin; };
+    double lo = xy[0], hi = xy[0];
+    for (int32_t j = 1; j < n; ++j) {
+        lo = lesser(lo, xy[2 * j]);
+        hi = greater(hi, xy[2 * j]);
+    }
+    if (!away(lo, hi)) return false;
+    if (central == 0) return true;
+    // On a map centred away from 0 the longitudes on the map as well (central subtracted).
+    const auto on_map = [&](double x) {
+        const double v = x - central;
+        return v > h ? v - 2 * h : v < -h ? v + 2 * h : v;
+    };
+    lo = hi = on_map(xy[0]);
+    for (int32_t j = 1; j < n; ++j) {
+        const double v = on_map(xy[2 * j]);
+        lo = lesser(lo, v);
+        hi = greater(hi, v);
+    }
+    return away(lo, hi);
+}
+
 /* Makes the longitudes of one unprojected part continuous across the seam and answers the
  * seam class: 1 the part reaches west of -h, 2 east of h, 0 neither. Rings that cross the
  * seam exactly once enclose a pole and keep the longitudes they came with. On a map centred
@@ -726,7 +756,8 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             const SeamTest test{projected_edge_crosses, projected_edge_middle,
                                 world_map == 1 ? projected_seam_side : nullptr, &projected};
             pole_rings.clear();
-            seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
+            if (!away_from_seam(xy, n, h, central))
+                seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
             if (!pole_rings.empty() || seam != 0)
                 if (SgStatus st = cap_pole_rings(b, &n, pole_rings, projected, gt, direction, fs)) return fail(g, st);
             if (point_pole && is_area(entity))

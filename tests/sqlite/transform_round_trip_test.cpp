@@ -816,10 +816,12 @@ TEST_F(TransformRoundTrip, ShapesAtTheSeamComeBackAsTheRegionTheyBound)
     }
 }
 
-// Points the forward projection put by a world map's curved edge, between the outline's chords
-// and the edge itself, come back to where they were: seeded points within a hair to a tenth of
-// a degree of the seam, through maps whose edge is curved, centred on 0 and off it.
-TEST_F(TransformRoundTrip, PointsByACurvedMapEdgeComeBack)
+// Points the forward projection put by a world map's edge, between the outline's chords and a
+// curved edge, or a hair inside the seam where the outline is drawn, come back to where they
+// were: seeded points within a hair to a tenth of a degree of the seam, through maps whose edge
+// is curved or straight, centred on 0 and off it; a point written a rounding beyond the edge of
+// a map whose inverse has no value there (Hammer's ellipse) reads as on it.
+TEST_F(TransformRoundTrip, PointsByAMapEdgeComeBack)
 {
     const char* gcs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
                       "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
@@ -832,6 +834,7 @@ TEST_F(TransformRoundTrip, PointsByACurvedMapEdgeComeBack)
                         {"Mollweide", 0, ""},      {"Mollweide", -100, ""},  {"Eckert_IV", 0, ""},
                         {"Eckert_VI", 0, ""},      {"Natural_Earth", 0, ""}, {"Natural_Earth_II", 0, ""},
                         {"Eckert_II", 0, ""},      {"Wagner_IV", 0, ""},
+                        {"Hammer_Aitoff", 0, ""},  {"Hammer_Aitoff", 120, ""}, {"Eckert_I", 0, ""},
                         {"Winkel_Tripel", 0, ",PARAMETER[\"Standard_Parallel_1\",50.467]"}};
     std::mt19937_64 rng(kSeed);
     std::uniform_real_distribution<double> lat(-89.9, 89.9), gap(-7, -1), side(0, 1);
