@@ -873,6 +873,55 @@ TEST_F(TransformRoundTrip, PointsByAMapEdgeComeBack)
     }
 }
 
+// Shapes of the seeded runs that came back as another thing, each there and back through its
+// system: the same kind, with its area or length. A box near the pole through a polar map (its
+// edges along parallels came back partly as geodesics as rounding fell), a ring begun on a
+// polar map's seam (came back as a point), lines through a polar map's pole (went out of
+// range), a line touching 180 degrees in a zone by the antimeridian (a line and a point), and
+// a cap to the pole through that zone (the edges to the pole slanted through the cut).
+TEST_F(TransformRoundTrip, SeededFindingsComeBackAsThemselves)
+{
+    const struct {
+        int srid;
+        std::string wkt;
+        const char* type;  // of what comes back
+    } cases[] = {
+        {3575, box_ring(-66.10219497, 43.1347296994, 80.6047198345, 85.1412724012, 9.93063), "ST_POLYGON"},
+        {3995, "POLYGON ((-180 86.9306033353, -179.7783830679 81.7696365379, -179.5567661357 76.6086697404, "
+               "-176.3362948257 79.6093721287, -176.4470540535 81.1044018200, -176.1605886777 81.5501940996, "
+               "-176.2093076632 81.8101686679, -172.7686820622 80.0615365414, -173.7147767557 82.6023729966, "
+               "-180 86.9306033353))",
+         "ST_POLYGON"},
+        {3995, "LINESTRING (-179.9994949349 78.4377948668, -179.7289255466 77.0955323074, -180 83.9192429144, "
+               "-180 90, -176.3401011912 90, -170.0464588409 81.4382116940)",
+         "ST_LINESTRING"},
+        {3575, "LINESTRING (-170.0001640832 83.5835550834, -170.4358313608 90, -168.3923407459 83.3054834863, "
+               "-172.7957447626 90, -176.2201331943 89.3028889809, -172.3999897501 80.1279498422)",
+         "ST_LINESTRING"},
+        {32760, "LINESTRING (174.9346117788 57.1374550465, 180 62.1384151051, 177.8310505049 60.5551614293)",
+         "ST_LINESTRING"},
+        // Written past 180 degrees, as the zone's window reaches: it comes back cut there.
+        {32760, box_ring(174.2115563389, 180.9401427532, -90, 73.3278334212, 10), "ST_MULTIPOLYGON"},
+    };
+    for (const auto& c : cases) {
+        const std::string g = "ST_GeomFromText('" + c.wkt + "', 4326)";
+        const std::string back = "ST_Transform(ST_Transform(" + g + ", " + std::to_string(c.srid) + "), 4326)";
+        SCOPED_TRACE(std::to_string(c.srid) + " " + c.wkt);
+        const bool area = c.wkt.rfind("POLYGON", 0) == 0;
+        const std::string measure = area ? "ST_Area" : "ST_Length";
+        const std::string row = q("SELECT ST_GeometryType(" + back + "), " + measure + "(" + g + ", 'meter'), " +
+                                  measure + "(" + back + ", 'meter')");
+        char type[64];
+        double want, got;
+        if (sscanf(row.c_str(), "%63[^|]|%lf|%lf", type, &want, &got) != 3) {
+            ADD_FAILURE() << row;
+            continue;
+        }
+        EXPECT_STREQ(type, c.type);
+        EXPECT_NEAR(got, want, want * 1e-7) << row;
+    }
+}
+
 // A projected shape wholly outside its system's horizon comes back empty, as a geographic one
 // outside a target projection's does; one the forward way took comes back.
 TEST_F(TransformRoundTrip, ProjectedShapesBeyondTheirHorizonComeBackEmpty)
