@@ -185,7 +185,9 @@ SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy)
 void snap_parallels(double* xy, int32_t n, bool area, double tol, double pole)
 {
     if (n < 2 || !(tol > 0)) return;
-    const auto snaps = [&](double y, double a) { return y != a && fabs(y - a) <= tol && fabs(y) != pole && fabs(a) != pole; };
+    const auto snaps = [&](double y, double a) {
+        return y != a && fabs(y - a) <= tol && fabs(y) != pole && fabs(a) != pole;
+    };
     for (int32_t first = 0; first < n;) {
         int32_t last = n - 1;
         if (area)
@@ -208,8 +210,9 @@ void snap_parallels(double* xy, int32_t n, bool area, double tol, double pole)
     }
 }
 
-/* A vertex of an unprojected area at a pole shown as a point is a line of the longitude/latitude plane: the
- * edges that reach it run along the meridians of their other ends. It is set there twice, at
+/* A vertex of an unprojected area at a pole the map shows as a point is a line of the
+ * longitude/latitude plane: the edges that reach it run along the meridians of their other
+ * ends. It is set there twice, at
  * the longitude of the vertex before it and of the one after it (as unwrapped), so that the
  * cut at the world's edge and the measures follow those meridians, not a slant to whatever
  * longitude the inverse gave the pole. The rings of the part are taken one by one, each ending

@@ -350,7 +350,9 @@ public:
         // In a narrow window the line keeps to one side of the antimeridian (an edge between
         // its two sides would run the long way round).
         const double y0 = lat();
-        pts.push_back({s_.half_width < 180 ? std::clamp(s_.central + u(-reach(y0), reach(y0)), -180.0, 180.0) : lon(y0), y0});
+        const double x0 =
+            s_.half_width < 180 ? std::clamp(s_.central + u(-reach(y0), reach(y0)), -180.0, 180.0) : lon(y0);
+        pts.push_back({x0, y0});
         const int n = 2 + pick(6);
         for (int i = 1; i < n; ++i) {
             const Pt& p = pts.back();
@@ -420,13 +422,16 @@ public:
             const double cy = std::clamp(lat(), s_.south + radius, s_.north - radius);
             double cx = lon(cy);
             if (s_.half_width < 180) {
-                const double w = reach(cy - radius <= 0 && 0 <= cy + radius ? 0 : std::min(fabs(cy - radius), fabs(cy + radius)));
+                const double nearest =
+                    cy - radius <= 0 && 0 <= cy + radius ? 0 : std::min(fabs(cy - radius), fabs(cy + radius));
+                const double w = reach(nearest);
                 radius = std::min(radius, w / 2);
                 cx = s_.central + u(-(w - radius), w - radius);
             }
             for (double a : angle) {
                 const double r = radius * u(0.3, 1);
-                corner.push_back({std::clamp(cx + r * cos(a), -180.0, 180.0), std::clamp(cy + r * sin(a), -90.0, 90.0)});
+                corner.push_back(
+                    {std::clamp(cx + r * cos(a), -180.0, 180.0), std::clamp(cy + r * sin(a), -90.0, 90.0)});
             }
             corner.push_back(corner.front());
         } while (!simple_ring(corner));
