@@ -111,15 +111,17 @@ int qo_prj_hammer_aitoff_inv(const qo_spheroid_ae* sph, const double* parm, int 
     for (int i = 0; i < n; ++i) {
         double* p = xy + 2 * i;
         const double x = p[0], y = p[1];
-        // NaN outside the boundary ellipse, through the square root.
-        const double phi = std::asin(y * std::sqrt(16 * a * a - 4 * y * y - x * x) / (4 * a * a));
-        double dlam;
-        if (qo_zero(y))
-            dlam = 4 * std::asin(x / (4 * a));
-        else if (qo_eq(std::fabs(phi), QO_PI_2))
-            dlam = 0.0;
-        else
-            dlam = 2 * std::asin(x * std::tan(phi) / (2 * y));
+        // NaN outside the boundary ellipse, through the square root; a point a rounding
+        // beyond it (as coordinates written to a tenth of a millimetre put a point the
+        // forward way set on the edge) reads as on it. The longitude is taken with atan2 of
+        // z x and 2 (2 z^2 - 1) (z = sqrt(1 - (x/4)^2 - (y/2)^2) in units of a), which keeps
+        // its digits by the edge, where the arcsine of x tan(phi) / 2y nears 1 and loses them.
+        const double X = x / a, Y = y / a;
+        double q = 1 - X * X / 16 - Y * Y / 4;
+        if (q < 0 && q >= -qo_prj::kPoleLineSlack) q = 0;
+        const double z = std::sqrt(q);
+        const double phi = qo_prj::asin_rounded(z * Y);
+        const double dlam = 2 * std::atan2(z * X, 2 * (2 * z * z - 1));
         p[0] = qo_delta(dlam + parm[kCentralMeridian]);
         p[1] = phi;
     }

@@ -159,7 +159,10 @@ SgStatus work_shape(SgHorizonCache* cache, WorkSlot slot, const SgCoordRef* cr, 
  * curvature times the step squared, over eight), measured along its outward normal; it is
  * taken at both ends of the chord and doubled for the change of step where the sampling
  * steps change. A vertex that turns more than a few degrees is a corner of the outline (where
- * an edge meets a pole's line), not a sample of a curve, and is not read. */
+ * an edge meets a pole's line), not a sample of a curve, and is not read. Every chord moves
+ * out by at least a few billionths of the outline's size (centimetres on a world map): the
+ * outline is drawn a hair inside the seam, where the forward projection still puts points,
+ * and the edges of some maps are straight. */
 void widen_chords(qo_horizon* h)
 {
     const double corner = sin(3 * M_PI / 180);
@@ -173,9 +176,13 @@ void widen_chords(qo_horizon* h)
         const int m = closed ? n - 1 : n;  // chords; chord i runs from vertex i to vertex i + 1
         // Vertex i for i in -1 .. m + 1, wrapping round the ring without a division.
         const auto at = [&](int i) { return p + 2 * (i < 0 ? i + m : i >= m ? i - m : i); };
-        double area = 0;
-        for (int i = 0; i < m; ++i) area += at(i)[0] * at(i + 1)[1] - at(i + 1)[0] * at(i)[1];
+        double area = 0, size = 0;
+        for (int i = 0; i < m; ++i) {
+            area += at(i)[0] * at(i + 1)[1] - at(i + 1)[0] * at(i)[1];
+            size = fmax(size, fmax(fabs(at(i)[0]), fabs(at(i)[1])));
+        }
         if (area == 0) continue;
+        const double least = isfinite(size) ? 4e-9 * size : 0;
         // Outward normal of a chord: to the right of a counterclockwise ring, (uy, -ux).
         const double o = area > 0 ? 1 : -1;
         ux.assign(m, 0);
@@ -199,7 +206,7 @@ void widen_chords(qo_horizon* h)
         for (int i = 0; i < m; ++i) {
             if (ux[i] == 0 && uy[i] == 0) continue;
             const double b = 2 * fmax(0.0, fmax(bow(i, i), bow(i + 1, i)));
-            d[i] = isfinite(b) ? b : 0;
+            d[i] = fmax(isfinite(b) ? b : 0, least);
             any = any || d[i] > 0;
         }
         if (!any) continue;

@@ -174,6 +174,166 @@ SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy)
     return done == n || done == 0 ? SG_SUCCESS : SG_PROJECTION_ERROR;
 }
 
+/* Vertices of a projected part that unproject to latitudes the source's coding cannot tell
+ * apart lie on one parallel: each run of them takes the latitude of its first, so that the
+ * edges between them keep the parallel they were drawn along (a geographic edge whose ends
+ * share a latitude follows the parallel) instead of turning into geodesics, or not, as
+ * rounding of the projected values falls. tol is in the geographic unit; a vertex at a pole
+ * keeps its latitude. The rings of an area part are taken one by one (each ends on its first
+ * point, which the inverse gives back to the bit), and a ring's closing vertex stays its
+ * first: a run through the end of the ring gives its latitude to the run at its start. */
+void snap_parallels(double* xy, int32_t n, bool area, double tol, double pole)
+{
+    if (n < 2 || !(tol > 0)) return;
+    const auto snaps = [&](double y, double a) {
+        return y != a && fabs(y - a) <= tol && fabs(y) != pole && fabs(a) != pole;
+    };
+    for (int32_t first = 0; first < n;) {
+        int32_t last = n - 1;
+        if (area)
+            for (int32_t j = first + 1; j < n; ++j)
+                if (xy[2 * j] == xy[2 * first] && xy[2 * j + 1] == xy[2 * first + 1]) {
+                    last = j;
+                    break;
+                }
+        int32_t anchor = first;
+        for (int32_t j = first + 1; j <= last; ++j) {
+            double& y = xy[2 * j + 1];
+            if (snaps(y, xy[2 * anchor + 1])) y = xy[2 * anchor + 1];
+            else if (y != xy[2 * anchor + 1]) anchor = j;
+        }
+        const double start = xy[2 * first + 1], end = xy[2 * last + 1];
+        if (area && last > first && end != start)
+            for (int32_t j = first; j < last && (xy[2 * j + 1] == start || snaps(xy[2 * j + 1], start)); ++j)
+                xy[2 * j + 1] = end;
+        first = last + 1;
+    }
+}
+
+/* A vertex of an unprojected area at a pole the map shows as a point is a line of the
+ * longitude/latitude plane: the edges that reach it run along the meridians of their other
+ * ends. It is set there twice, at
+ * the longitude of the vertex before it and of the one after it (as unwrapped), so that the
+ * cut at the world's edge and the measures follow those meridians, not a slant to whatever
+ * longitude the inverse gave the pole. The rings of the part are taken one by one, each ending
+ * on its first point. */
+SgStatus widen_pole_vertices(PlaneBuffers& b, int32_t* n, double h)
+{
+    const double pole = h / 2, near = 1e-10 * h;
+    const auto at_pole = [&](const SgSimplePoint& p) { return fabs(fabs(p.y) - pole) <= near; };
+    const auto same = [&](const SgSimplePoint& p, const SgSimplePoint& q) {
+        return fabs(p.x - q.x) <= near && fabs(p.y - q.y) <= near;
+    };
+    bool any = false;
+    for (int32_t i = 0; i < *n && !any; ++i) any = at_pole(b.xy[static_cast<size_t>(i)]);
+    if (!any) return SG_SUCCESS;
+    const bool has_z = !b.z.empty(), has_m = !b.m.empty();
+    UnsetVector<SgSimplePoint> xy;
+    UnsetVector<double> z, m;
+    try {
+        const size_t cap = 2 * static_cast<size_t>(*n) + 1;
+        xy.reserve(cap);
+        if (has_z) z.reserve(cap);
+        if (has_m) m.reserve(cap);
+        const auto emit = [&](SgSimplePoint p, size_t k) {
+            xy.push_back(p);
+            if (has_z) z.push_back(b.z[k]);
+            if (has_m) m.push_back(b.m[k]);
+        };
+        for (int32_t first = 0; first < *n;) {
+            int32_t last = *n - 1;
+            for (int32_t j = first + 1; j < *n; ++j)
+                if (same(b.xy[static_cast<size_t>(j)], b.xy[static_cast<size_t>(first)])) {
+                    last = j;
+                    break;
+                }
+            const size_t begin = xy.size();
+            for (int32_t j = first; j <= last; ++j) {
+                const size_t k = static_cast<size_t>(j);
+                const SgSimplePoint p = b.xy[k];
+                if (last - first < 3 || !at_pole(p)) {
+                    emit(p, k);
+                    continue;
+                }
+                if (j == last) {  // the closing vertex: the ring's first as emitted
+                    emit(xy[begin], k);
+                    continue;
+                }
+                const SgSimplePoint prev = b.xy[static_cast<size_t>(j == first ? last - 1 : j - 1)];
+                const SgSimplePoint next = b.xy[k + 1];
+                const double west = at_pole(prev) ? p.x : prev.x, east = at_pole(next) ? p.x : next.x;
+                emit({west, p.y}, k);
+                if (east != west) emit({east, p.y}, k);
+            }
+            first = last + 1;
+        }
+        if (b.xy.size() < xy.size()) b.xy.resize(xy.size());
+        if (has_z && b.z.size() < z.size()) b.z.resize(z.size());
+        if (has_m && b.m.size() < m.size()) b.m.resize(m.size());
+    } catch (...) {
+        return SG_OUT_OF_MEMORY;
+    }
+    for (size_t i = 0; i < xy.size(); ++i) {
+        b.xy[i] = xy[i];
+        if (has_z) b.z[i] = z[i];
+        if (has_m) b.m[i] = m[i];
+    }
+    *n = static_cast<int32_t>(xy.size());
+    return SG_SUCCESS;
+}
+
+/* Whether the unprojected part has a vertex at a pole. */
+bool reaches_pole(const double* xy, int32_t n, double h)
+{
+    for (int32_t j = 0; j < n; ++j)
+        if (fabs(fabs(xy[2 * j + 1]) - h / 2) <= 1e-10 * h) return true;
+    return false;
+}
+
+/* Whether the system shows both poles, where it shows them, as points (the shape bits 1 of
+ * each pole's code): a vertex there has no longitude of its own. */
+bool poles_are_points(const qo_projcs* pcs)
+{
+    qo_pcsinfo* info = qo_pcsinfo_generate(pcs);
+    if (!info) return false;
+    const unsigned north = info->pole_codes & 0x0F, south = (info->pole_codes >> 4) & 0x0F;
+    qo_pcsinfo_del(info);
+    const auto point = [](unsigned code) { return (code & 0x03) == 0 || (code >> 2) == 1; };
+    return point(north) && point(south);
+}
+
+/* A line's vertex at a pole shown as a point has no longitude of its own: the inverse gives it
+ * one at random, which would read as a jump across the seam. It takes the longitude of the
+ * vertex before it (the first, of the one after it), so that the edges to it run along their
+ * meridians. */
+void settle_pole_longitudes(double* xy, int32_t n, double h)
+{
+    const double pole = h / 2, near = 1e-10 * h;
+    const auto at_pole = [&](int32_t j) { return fabs(fabs(xy[2 * j + 1]) - pole) <= near; };
+    for (int32_t j = 0; j < n; ++j) {
+        if (!at_pole(j)) continue;
+        if (j > 0) {
+            xy[2 * j] = xy[2 * j - 2];
+            continue;
+        }
+        int32_t k = 1;
+        while (k < n && at_pole(k)) ++k;
+        if (k < n) xy[0] = xy[2 * k];
+    }
+}
+
+/* The spread of latitude, in the geographic unit, within which the source's coding leaves
+ * unprojected vertices: three steps of its x/y grid taken as metres of ground on the earth's
+ * radius. */
+double coding_tolerance(const SgCoordRef* cr, const qo_projcs* pcs, double fs)
+{
+    double fx, fy, units;
+    if (SgCoordRefGetXY(cr, &fx, &fy, &units) || !(units > 0) || !(fs > 0)) return 0;
+    const qo_linunit* unit = qo_projcs_unit(pcs);
+    const double metres = unit ? qo_linunit_factor(unit) : 1.0;
+    return 3 * metres / units / 6378137.0 / fs;
+}
+
 /* How near the seam, as a share of the half turn, the middle of an edge lies for the edge to
  * run beside the seam (some 200 m at the equator): the outline chords a projected horizon cuts
  * a shape along lie within metres of the seam. */
@@ -184,6 +344,36 @@ constexpr double kBesideSeam = 1e-5;
  * vertex. */
 inline double lesser(double a, double b) { return b < a || a != a ? b : a; }
 inline double greater(double a, double b) { return b > a || a != a ? b : a; }
+
+/* Whether an unprojected part lies away from the seam, so that unwrapping its longitudes
+ * would change nothing: they span less than a half turn (no edge jumps across the seam, and no
+ * ring goes round a pole, which takes a whole turn of them), and none lies within a rounding
+ * of the seam, on the longitude/latitude plane and on the map. Most parts of most
+ * reprojections are such, and are read once or twice more only. */
+bool away_from_seam(const double* xy, int32_t n, double h, double central)
+{
+    const double margin = 1e-6 * h;
+    const auto away = [&](double lo, double hi) { return hi - lo < h && lo > -h + margin && hi < h - margin; };
+    double lo = xy[0], hi = xy[0];
+    for (int32_t j = 1; j < n; ++j) {
+        lo = lesser(lo, xy[2 * j]);
+        hi = greater(hi, xy[2 * j]);
+    }
+    if (!away(lo, hi)) return false;
+    if (central == 0) return true;
+    // On a map centred away from 0 the longitudes on the map as well (central subtracted).
+    const auto on_map = [&](double x) {
+        const double v = x - central;
+        return v > h ? v - 2 * h : v < -h ? v + 2 * h : v;
+    };
+    lo = hi = on_map(xy[0]);
+    for (int32_t j = 1; j < n; ++j) {
+        const double v = on_map(xy[2 * j]);
+        lo = lesser(lo, v);
+        hi = greater(hi, v);
+    }
+    return away(lo, hi);
+}
 
 /* Makes the longitudes of one unprojected part continuous across the seam and answers the
  * seam class: 1 the part reaches west of -h, 2 east of h, 0 neither. Rings that cross the
@@ -350,8 +540,15 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
             maxx = greater(maxx, xy[2 * i]);
         }
     }
-    if (minx < -h && maxx > -h) return 1;
-    if (maxx > h && minx < h) return 2;
+    // A part that reaches a turn's edge from beyond it (a ring beginning on the seam at 180
+    // degrees and running on east of it) is taken across as well: cut at the edge alone it
+    // would lose all but its points on it.
+    // A vertex a rounding past the edge (one unprojected onto the seam) takes no part across.
+    if (minx < -h - on_seam && maxx >= -h) return 1;
+    if (maxx > h + on_seam && minx <= h) return 2;
+    // The part stays on the map: such vertices are set on its edge.
+    if (minx < -h || maxx > h)
+        for (int32_t i = 0; i < n; ++i) xy[2 * i] = fmin(fmax(xy[2 * i], -h), h);
     return 0;
 }
 
@@ -521,11 +718,12 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         SgsShapeSetCalcFlags(g, 1);  // its measures, 0, are known
         return SG_SUCCESS;
     }
-    double fs = 0, central = 0;
+    double fs = 0, central = 0, parallel_tol = 0;
     int world_map = -1;  // whether the central meridian's seam is the map's edge (-1 not yet known)
     if (src_pcs) {
         if (!has_projected_extent(cache, src_pcs, &central)) return fail(g, SG_NO_RESULT);
         fs = angular_factor(qo_projcs_geogcs(src_pcs));
+        parallel_tol = coding_tolerance(w->coordref, src_pcs, fs);
     }
     PlaneBuffers b;
     if (!b.allocate(w, false)) return fail(g, SG_OUT_OF_MEMORY);
@@ -547,7 +745,12 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         if (src_pcs) {
             if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
+            snap_parallels(xy, n, is_area(entity), parallel_tol, M_PI / 2 / fs);
             const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
+            // Vertices at a pole that the map shows as a point (rare: the system is asked then).
+            const bool point_pole = n > 1 && (entity & 0xFF) != SG_ENTITY_POINT && reaches_pole(xy, n, h) &&
+                                    poles_are_points(src_pcs);
+            if (point_pole && !is_area(entity)) settle_pole_longitudes(xy, n, h);
             if (n > 1 && world_map < 0) world_map = seam_is_edge(cache, src_pcs, central, h) ? 1 : 0;
             // Longitudes are read about the central meridian, and vertices set on the seam, only
             // on a map whose seam is its edge.
@@ -556,9 +759,12 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             const SeamTest test{projected_edge_crosses, projected_edge_middle,
                                 world_map == 1 ? projected_seam_side : nullptr, &projected};
             pole_rings.clear();
-            seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
+            if (!away_from_seam(xy, n, h, central))
+                seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
             if (!pole_rings.empty() || seam != 0)
                 if (SgStatus st = cap_pole_rings(b, &n, pole_rings, projected, gt, direction, fs)) return fail(g, st);
+            if (point_pole && is_area(entity))
+                if (SgStatus st = widen_pole_vertices(b, &n, h)) return fail(g, st);
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {
             return fail(g, st);
         }

@@ -177,8 +177,13 @@ struct Shape {
 
 double wrap180(double lon) { return lon - 360 * floor((lon + 180) / 360); }
 
+// Latitudes within three steps of the projected systems' 0.1 mm grid on the ground (in degrees)
+// are one parallel: the unprojected vertices of an edge drawn along a parallel differ by the
+// grid's rounding, and come back on one parallel.
+constexpr double kOneParallel = 3e-4 / 6378137 * 180 / M_PI;
+
 // The parallel-model area of a ring (square metres): GeographicLib's geodesic polygon, each edge
-// whose ends lie on one parallel (within 1e-9 degrees) replaced by the arc of that parallel, the
+// whose ends lie on one parallel replaced by the arc of that parallel, the
 // shorter way round; geodesic: every edge as the geodesic instead. The region is the one on the
 // left of the ring, or on its right when clockwise.
 double ring_area(const std::vector<Pt>& ring, bool geodesic, bool clockwise)
@@ -195,7 +200,7 @@ double ring_area(const std::vector<Pt>& ring, bool geodesic, bool clockwise)
         poly.AddPoint(ring[i].y, ring[i].x);
         const Pt& p = ring[i];
         const Pt& r = ring[i + 1];
-        if (geodesic || fabs(p.y - r.y) > 1e-9 || fabs(fabs(p.y) - 90) < 1e-9) continue;
+        if (geodesic || fabs(p.y - r.y) > kOneParallel || fabs(fabs(p.y) - 90) < 1e-9) continue;
         const double dlon = wrap180(r.x - p.x);
         double s12, dummy;
         g.Inverse(p.y, p.x, r.y, r.x, dummy, dummy, dummy, dummy, dummy, dummy, s12);
@@ -206,6 +211,29 @@ double ring_area(const std::vector<Pt>& ring, bool geodesic, bool clockwise)
     const double whole = 2 * M_PI * a * a * q(90);
     const double total = fmod(area + (clockwise ? correction : -correction), whole);
     return total < 0 ? total + whole : total;
+}
+
+// The area of the whole ellipsoid, square metres.
+double whole_earth()
+{
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    return g.EllipsoidArea();
+}
+
+// The signed area (counterclockwise positive, square metres) that a ring's longitudes and
+// latitudes enclose, each edge taken as a straight line between them on the authalic sphere's
+// equal-area cylinder, with the longitudes read continuously; NaN when they do not close (the
+// ring goes round a pole).
+double lonlat_area(const std::vector<Pt>& ring)
+{
+    const double r2 = whole_earth() / (4 * M_PI);
+    double sum = 0, turn = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) {
+        const double dlon = wrap180(ring[i + 1].x - ring[i].x);
+        turn += dlon;
+        sum += dlon * M_PI / 180 * (sin(ring[i].y * M_PI / 180) + sin(ring[i + 1].y * M_PI / 180)) / 2;
+    }
+    return fabs(turn) > 1 ? NAN : sum * r2;
 }
 
 // Whether a projected ring runs clockwise (its signed area in the plane negative).
@@ -227,8 +255,6 @@ struct System {
     const char* group;  // "world", "polar" or "utm"
 };
 
-// Polar and transverse Mercator rows fail on rings around a pole and at high latitude, which
-// other work mends: QUILLET_ROUND_TRIP_POLAR_UTM=1 runs them too.
 const System kSystems[] = {
     {3857, 0, 180, -89, 89, true, "world"},
     {3395, 0, 180, -89, 89, true, "world"},
@@ -245,6 +271,42 @@ const System kSystems[] = {
     {32760, 177, 6, -84, 80, true, "utm"},
 };
 
+// Whether a closed ring bounds an area and meets itself nowhere but at the ends of its edges.
+bool simple_ring(const std::vector<Pt>& r)
+{
+    const size_t n = r.size() - 1;  // edges
+    double twice = 0;
+    for (size_t i = 0; i < n; ++i) twice += r[i].x * r[i + 1].y - r[i + 1].x * r[i].y;
+    if (n < 3 || fabs(twice) < 1e-6) return false;
+    const auto cross = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    const auto within = [](Pt a, Pt b, Pt p) {
+        return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+               p.y <= std::max(a.y, b.y);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (r[i].x == r[i + 1].x && r[i].y == r[i + 1].y) return false;
+        for (size_t j = i + 1; j < n; ++j) {
+            const Pt a = r[i], b = r[i + 1], c = r[j], d = r[j + 1];
+            const double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
+            const bool adjacent = j == i + 1 || (i == 0 && j == n - 1);
+            if (adjacent) {
+                // Neighbours share one end; they meet elsewhere only when they fold back.
+                const Pt far = j == i + 1 ? d : c, near_end = j == i + 1 ? a : b;
+                const Pt shared = j == i + 1 ? b : a;
+                if (cross(shared, near_end, far) == 0 &&
+                    (near_end.x - shared.x) * (far.x - shared.x) + (near_end.y - shared.y) * (far.y - shared.y) > 0)
+                    return false;
+                continue;
+            }
+            if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return false;
+            if ((d1 == 0 && within(c, d, a)) || (d2 == 0 && within(c, d, b)) || (d3 == 0 && within(a, b, c)) ||
+                (d4 == 0 && within(a, b, d)))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The random shapes of a system, each edge at most 10 degrees of longitude and latitude.
 class Generator {
 public:
@@ -252,17 +314,27 @@ public:
     double u(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(rng_() >> 11) * 0x1p-53; }
     int pick(int n) { return static_cast<int>(rng_() % static_cast<uint64_t>(n)); }
 
-    // A longitude of the system's window, now and then on or beside its seam.
-    double lon()
+    // How far from the central meridian the window reaches at a latitude: for transverse
+    // Mercator a zone's width on the map (its half width in longitude at the equator), to no
+    // more than 14 degrees, where its series stays within a few millimetres of the exact
+    // projection at every latitude; the given width elsewhere.
+    double reach(double lat) const
+    {
+        if (strcmp(s_.group, "utm") != 0) return s_.half_width;
+        return std::min(14.0, s_.half_width / cos(lat * M_PI / 180));
+    }
+    // A longitude of the system's window at a latitude, now and then on or beside its seam.
+    double lon(double lat)
     {
         if (s_.half_width >= 180 && pick(5) == 0) return wrap180(s_.central + 180) + (pick(2) ? 1 : -1) * u(0, 1e-3);
-        return wrap180(s_.central + u(-s_.half_width, s_.half_width));
+        const double w = reach(lat);
+        return wrap180(s_.central + u(-w, w));
     }
     double lat() { return u(s_.south, s_.north); }
 
     Shape point()
     {
-        const double x = lon(), y = lat();
+        const double y = lat(), x = lon(y);
         return {"POINT (" + num(x) + " " + num(y) + ")", "point"};
     }
     // A line of random steps, or one wider than 180 degrees along a parallel.
@@ -275,12 +347,19 @@ public:
             pts.push_back({to, y});
             return {"LINESTRING (" + wkt_points(pts) + ")", "wide line"};
         }
-        pts.push_back({lon(), lat()});
+        // In a narrow window the line keeps to one side of the antimeridian (an edge between
+        // its two sides would run the long way round).
+        const double y0 = lat();
+        const double x0 =
+            s_.half_width < 180 ? std::clamp(s_.central + u(-reach(y0), reach(y0)), -180.0, 180.0) : lon(y0);
+        pts.push_back({x0, y0});
         const int n = 2 + pick(6);
         for (int i = 1; i < n; ++i) {
             const Pt& p = pts.back();
-            const double x = std::clamp(p.x + u(-10, 10), -180.0, 180.0);
             const double y = std::clamp(p.y + u(-10, 10), s_.south, s_.north);
+            double x = p.x + u(-10, 10);
+            if (s_.half_width < 180) x = std::clamp(x, s_.central - reach(y), s_.central + reach(y));
+            x = std::clamp(x, -180.0, 180.0);
             pts.push_back({x, y});
         }
         return {"LINESTRING (" + wkt_points(pts) + ")", "line"};
@@ -328,19 +407,34 @@ public:
     // steps of at most 10 degrees; about the system's pole at times.
     Shape star()
     {
-        const int n = 3 + pick(8);
-        std::vector<double> angle(static_cast<size_t>(n));
-        for (double& a : angle) a = u(0, 2 * M_PI);
-        std::sort(angle.begin(), angle.end());
-        const double radius = u(2, s_.half_width >= 180 ? 40 : 15);
-        const double cy = std::clamp(lat(), s_.south + radius, s_.north - radius);
-        const double cx = s_.half_width >= 180 ? lon() : s_.central + u(-s_.half_width + radius, s_.half_width - radius);
+        // Clamped to the world's edges a star may fold onto itself or lose its area: drawn
+        // again until its corners make a simple ring.
         std::vector<Pt> corner;
-        for (double a : angle) {
-            const double r = radius * u(0.3, 1);
-            corner.push_back({std::clamp(cx + r * cos(a), -180.0, 180.0), std::clamp(cy + r * sin(a), -90.0, 90.0)});
-        }
-        corner.push_back(corner.front());
+        do {
+            corner.clear();
+            const int n = 3 + pick(8);
+            std::vector<double> angle(static_cast<size_t>(n));
+            for (double& a : angle) a = u(0, 2 * M_PI);
+            std::sort(angle.begin(), angle.end());
+            // Within the window's latitudes, and in a narrow window within its width at the
+            // latitude nearest the equator that the star reaches.
+            double radius = std::min(u(2, s_.half_width >= 180 ? 40 : 15), (s_.north - s_.south) / 2 - 0.5);
+            const double cy = std::clamp(lat(), s_.south + radius, s_.north - radius);
+            double cx = lon(cy);
+            if (s_.half_width < 180) {
+                const double nearest =
+                    cy - radius <= 0 && 0 <= cy + radius ? 0 : std::min(fabs(cy - radius), fabs(cy + radius));
+                const double w = reach(nearest);
+                radius = std::min(radius, w / 2);
+                cx = s_.central + u(-(w - radius), w - radius);
+            }
+            for (double a : angle) {
+                const double r = radius * u(0.3, 1);
+                corner.push_back(
+                    {std::clamp(cx + r * cos(a), -180.0, 180.0), std::clamp(cy + r * sin(a), -90.0, 90.0)});
+            }
+            corner.push_back(corner.front());
+        } while (!simple_ring(corner));
         std::vector<Pt> pts;
         for (size_t i = 0; i + 1 < corner.size(); ++i) {
             const Pt a = corner[i], b = corner[i + 1];
@@ -457,13 +551,15 @@ private:
     std::map<int, PJ*> pj_;
 };
 
-// Two longitude/latitude points alike within tol degrees (the longitude a turn either way, and
-// any longitude at a pole).
+// Two longitude/latitude points alike within tol degrees of arc on the ground: tol of
+// latitude, and of longitude as long on the parallel (the longitude a turn either way, and any
+// longitude at a pole).
 bool same_place(Pt a, Pt b, double tol)
 {
     if (fabs(a.y - b.y) > tol) return false;
     if (fabs(fabs(a.y) - 90) <= tol) return true;
-    return fabs(wrap180(a.x - b.x)) <= tol * 1.000001 || fabs(fabs(wrap180(a.x - b.x)) - 360) <= tol;
+    const double along = tol * 1.000001 / std::max(cos(std::max(fabs(a.y), fabs(b.y)) * M_PI / 180), 1e-12);
+    return fabs(wrap180(a.x - b.x)) <= along || fabs(fabs(wrap180(a.x - b.x)) - 360) <= along;
 }
 
 // What a round trip came back as, against the oracle: empty when right.
@@ -494,7 +590,8 @@ std::string judge(const System& sys, Oracle& oracle, const Geometry& projected, 
     for (const Part& part : projected.parts) {
         for (const Pt& t : part.pts) {
             const Pt w = want[k++];
-            if (on_seam(w)) continue;
+            // Nor need vertices on the world's edge stay where the cut there runs along them.
+            if (on_seam(w) || fabs(fabs(w.x) - 180) <= kTol) continue;
             if (std::any_of(got.begin(), got.end(), [&](Pt g) { return same_place(g, w, kTol); })) continue;
             if (std::any_of(got_projected.begin(), got_projected.end(),
                             [&](Pt g) { return fabs(g.x - t.x) <= 1e-3 && fabs(g.y - t.y) <= 1e-3; }))
@@ -528,8 +625,13 @@ std::string judge(const System& sys, Oracle& oracle, const Geometry& projected, 
     // The area between the parallel and the geodesic models of the oracle's rings (an edge
     // along a parallel is taken as the parallel where its ends' latitudes are equal).
     double lo = 0, hi = 0;
-    for (const auto& [r, cw] : rings) {
-        // Each ring's part of the sphere is what it encloses in the plane.
+    for (auto [r, cw] : rings) {
+        // Each ring's part of the sphere is what it encloses in the plane; but a thin ring's
+        // geodesics may run round it the other way than its chords do in the plane, and its
+        // part is then the one whose area lies nearer the area its longitudes and latitudes
+        // enclose (where they close, as about no pole).
+        const double w = whole_earth(), ll = fabs(lonlat_area(r.pts));
+        if (!isnan(ll) && fabs(w - ring_area(r.pts, true, cw) - ll) < fabs(ring_area(r.pts, true, cw) - ll)) cw = !cw;
         const double a = ring_area(r.pts, false, cw), b = ring_area(r.pts, true, cw);
         lo += (r.hole ? -1 : 1) * (r.hole ? std::max(a, b) : std::min(a, b));
         hi += (r.hole ? -1 : 1) * (r.hole ? std::min(a, b) : std::max(a, b));
@@ -567,11 +669,9 @@ TEST_F(TransformRoundTrip, RandomShapesComeBackAsThemselves)
 {
     const uint64_t seed = static_cast<uint64_t>(setting("QUILLET_ROUND_TRIP_SEED", static_cast<long>(kSeed)));
     const long cases = setting("QUILLET_ROUND_TRIP_CASES", kCases);
-    const bool polar_utm = setting("QUILLET_ROUND_TRIP_POLAR_UTM", 0) != 0;
     Runner run(conn_.db());
     std::map<std::string, int> excused;
     for (const System& sys : kSystems) {
-        if (strcmp(sys.group, "world") != 0 && !polar_utm) continue;
         Generator gen(seed * 1000003 + static_cast<uint64_t>(sys.srid), sys);
         int failures = 0;
         for (long i = 0; i < cases && failures < 5; ++i) {
@@ -721,10 +821,12 @@ TEST_F(TransformRoundTrip, ShapesAtTheSeamComeBackAsTheRegionTheyBound)
     }
 }
 
-// Points the forward projection put by a world map's curved edge, between the outline's chords
-// and the edge itself, come back to where they were: seeded points within a hair to a tenth of
-// a degree of the seam, through maps whose edge is curved, centred on 0 and off it.
-TEST_F(TransformRoundTrip, PointsByACurvedMapEdgeComeBack)
+// Points the forward projection put by a world map's edge, between the outline's chords and a
+// curved edge, or a hair inside the seam where the outline is drawn, come back to where they
+// were: seeded points within a hair to a tenth of a degree of the seam, through maps whose edge
+// is curved or straight, centred on 0 and off it; a point written a rounding beyond the edge of
+// a map whose inverse has no value there (Hammer's ellipse) reads as on it.
+TEST_F(TransformRoundTrip, PointsByAMapEdgeComeBack)
 {
     const char* gcs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
                       "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
@@ -737,6 +839,7 @@ TEST_F(TransformRoundTrip, PointsByACurvedMapEdgeComeBack)
                         {"Mollweide", 0, ""},      {"Mollweide", -100, ""},  {"Eckert_IV", 0, ""},
                         {"Eckert_VI", 0, ""},      {"Natural_Earth", 0, ""}, {"Natural_Earth_II", 0, ""},
                         {"Eckert_II", 0, ""},      {"Wagner_IV", 0, ""},
+                        {"Hammer_Aitoff", 0, ""},  {"Hammer_Aitoff", 120, ""}, {"Eckert_I", 0, ""},
                         {"Winkel_Tripel", 0, ",PARAMETER[\"Standard_Parallel_1\",50.467]"}};
     std::mt19937_64 rng(kSeed);
     std::uniform_real_distribution<double> lat(-89.9, 89.9), gap(-7, -1), side(0, 1);
@@ -772,6 +875,55 @@ TEST_F(TransformRoundTrip, PointsByACurvedMapEdgeComeBack)
             EXPECT_NEAR(by, phi, 1e-5);
             EXPECT_LT(hypot(ax - x, ay - y), 1e-3);
         }
+    }
+}
+
+// Shapes of the seeded runs that came back as another thing, each there and back through its
+// system: the same kind, with its area or length. A box near the pole through a polar map (its
+// edges along parallels came back partly as geodesics as rounding fell), a ring begun on a
+// polar map's seam (came back as a point), lines through a polar map's pole (went out of
+// range), a line touching 180 degrees in a zone by the antimeridian (a line and a point), and
+// a cap to the pole through that zone (the edges to the pole slanted through the cut).
+TEST_F(TransformRoundTrip, SeededFindingsComeBackAsThemselves)
+{
+    const struct {
+        int srid;
+        std::string wkt;
+        const char* type;  // of what comes back
+    } cases[] = {
+        {3575, box_ring(-66.10219497, 43.1347296994, 80.6047198345, 85.1412724012, 9.93063), "ST_POLYGON"},
+        {3995, "POLYGON ((-180 86.9306033353, -179.7783830679 81.7696365379, -179.5567661357 76.6086697404, "
+               "-176.3362948257 79.6093721287, -176.4470540535 81.1044018200, -176.1605886777 81.5501940996, "
+               "-176.2093076632 81.8101686679, -172.7686820622 80.0615365414, -173.7147767557 82.6023729966, "
+               "-180 86.9306033353))",
+         "ST_POLYGON"},
+        {3995, "LINESTRING (-179.9994949349 78.4377948668, -179.7289255466 77.0955323074, -180 83.9192429144, "
+               "-180 90, -176.3401011912 90, -170.0464588409 81.4382116940)",
+         "ST_LINESTRING"},
+        {3575, "LINESTRING (-170.0001640832 83.5835550834, -170.4358313608 90, -168.3923407459 83.3054834863, "
+               "-172.7957447626 90, -176.2201331943 89.3028889809, -172.3999897501 80.1279498422)",
+         "ST_LINESTRING"},
+        {32760, "LINESTRING (174.9346117788 57.1374550465, 180 62.1384151051, 177.8310505049 60.5551614293)",
+         "ST_LINESTRING"},
+        // Written past 180 degrees, as the zone's window reaches: it comes back cut there.
+        {32760, box_ring(174.2115563389, 180.9401427532, -90, 73.3278334212, 10), "ST_MULTIPOLYGON"},
+    };
+    for (const auto& c : cases) {
+        const std::string g = "ST_GeomFromText('" + c.wkt + "', 4326)";
+        const std::string back = "ST_Transform(ST_Transform(" + g + ", " + std::to_string(c.srid) + "), 4326)";
+        SCOPED_TRACE(std::to_string(c.srid) + " " + c.wkt);
+        const bool area = c.wkt.rfind("POLYGON", 0) == 0;
+        const std::string measure = area ? "ST_Area" : "ST_Length";
+        const std::string row = q("SELECT ST_GeometryType(" + back + "), " + measure + "(" + g + ", 'meter'), " +
+                                  measure + "(" + back + ", 'meter')");
+        char type[64];
+        double want, got;
+        if (sscanf(row.c_str(), "%63[^|]|%lf|%lf", type, &want, &got) != 3) {
+            ADD_FAILURE() << row;
+            continue;
+        }
+        EXPECT_STREQ(type, c.type);
+        EXPECT_NEAR(got, want, want * 1e-7) << row;
     }
 }
 
