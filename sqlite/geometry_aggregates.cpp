@@ -438,6 +438,7 @@ SgStatus S_flush_batch(UnionLevels* levels)
     // Each pass unites rows 2i and 2i + 1 into place i; an odd last row moves up unchanged.
     for (size_t n = rows.size(); st == SG_SUCCESS && n > 1; n = (n + 1) / 2) {
         for (size_t i = 0; i < n / 2; ++i) {
+            if (SgsCancelRequested()) { st = SG_INTERRUPTED; break; }
             SgShape* united = nullptr;
             SgShape *earlier = rows[2 * i], *later = rows[2 * i + 1];
             rows[2 * i] = rows[2 * i + 1] = nullptr;

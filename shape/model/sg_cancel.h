@@ -30,11 +30,11 @@ inline int SgsCancelRequested(void)
     return sgs_cancel_state.probe ? SgsCancelAsk() : 0;
 }
 
-/* The question asked every 4096th step of a loop counting STEP: the loops whose steps take
- * microseconds or less. */
-inline int SgsCancelAt(size_t step)
+/* The question asked every EVERY-th step (a power of two) of a loop counting STEP: by default
+ * every 4096th, for loops whose steps take a few microseconds at most. */
+inline int SgsCancelAt(size_t step, size_t every = 4096)
 {
-    return (step & 4095) == 0 && SgsCancelRequested();
+    return (step & (every - 1)) == 0 && SgsCancelRequested();
 }
 
 /* Sets PROBE (with ARG) for the calling thread for the scope's life; the probe it replaces,
