@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -78,19 +80,16 @@ std::string wavy_star(int n, double cx, double cy, std::mt19937& rng)
     return "POLYGON ((" + wkt_points(p, "%.4f %.4f") + "))";
 }
 
-// A walk of n points in steps of 10 m whose heading wanders, around (500000, 5000000): it
-// crosses itself now and then.
-std::string walk(int n)
+// A line of n points that snakes back and forth in rows of 1,000 points 10 m apart, the rows
+// 100 m apart, each point up to 3 m off its row, around (500000, 5000000).
+std::string snake(int n)
 {
     std::mt19937 rng(7);
-    std::normal_distribution<double> turn(0.0, 0.3);
+    std::uniform_real_distribution<double> off(-3.0, 3.0);
     std::vector<std::pair<double, double>> p;
-    double x = 500000, y = 5000000, heading = 0;
     for (int i = 0; i < n; ++i) {
-        p.push_back({x, y});
-        heading += turn(rng);
-        x += 10 * std::cos(heading);
-        y += 10 * std::sin(heading);
+        const int row = i / 1000, k = row % 2 ? 999 - i % 1000 : i % 1000;
+        p.push_back({500000 + 10.0 * k, 5000000 + 100.0 * row + off(rng)});
     }
     return "LINESTRING (" + wkt_points(p, "%.3f %.3f") + ")";
 }
@@ -169,7 +168,7 @@ std::string within(double value, double low, double high)
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all = {
-        {"intersection of two stars", 2000, 30000, 200000,
+        {"intersection of two stars", 2000, 15000, 200000,
          [](Connection& c, int n) {
              std::mt19937 rng(1);
              const std::string a = wavy_star(n, 0, 0, rng);
@@ -179,11 +178,12 @@ const std::vector<Case>& cases()
          "SELECT ST_Area(ST_Intersection(a.g, b.g)) FROM a, b",
          // Two discs of 10 km 3.6 km apart share about 2.7e8 m2; the waves move it by a few per cent.
          [](double area, int) { return within(area, 2.4e8, 3.0e8); }},
-        {"buffer of a line", 2000, 100000, 1000000, [](Connection& c, int n) { c.table("t", {walk(n)}, 32632); },
+        {"buffer of a line", 2000, 5000, 1000000, [](Connection& c, int n) { c.table("t", {snake(n)}, 32632); },
          "SELECT ST_Area(ST_Buffer(g, 15)) FROM t",
-         // At most the line's length (10 m a step) times 30 m and the round ends; some of it.
-         [](double area, int n) { return within(area, 1.0 * n, 300.0 * n + 800); }},
-        {"union of cells", 400, 6000, 50000,
+         // The line's length (10 m a step, a little more where it wiggles, 100 m between rows)
+         // times 30 m, less the inner sides of the bends, and the round ends.
+         [](double area, int n) { return within(area, 290.0 * n, 330.0 * n + 800); }},
+        {"union of cells", 400, 4000, 50000,
          [](Connection& c, int n) {
              // Squares of 10 m sharing their sides, in a shuffled order.
              const int side = static_cast<int>(std::sqrt(n));
@@ -203,10 +203,10 @@ const std::vector<Case>& cases()
              const double side = std::floor(std::sqrt(n));
              return within(area, 100 * side * side * (1 - 1e-9), 100 * side * side * (1 + 1e-9));
          }},
-        {"reprojection of a line", 2000, 300000, 2000000, [](Connection& c, int n) { c.table("t", {degree_line(n)}, 4326); },
+        {"reprojection of a line", 2000, 600000, 2000000, [](Connection& c, int n) { c.table("t", {degree_line(n)}, 4326); },
          "SELECT ST_NumPoints(ST_Transform(g, 32631)) FROM t",
          [](double points, int n) { return within(points, n, n); }},
-        {"geodesic length of a line", 2000, 300000, 2000000,
+        {"geodesic length of a line", 2000, 150000, 2000000,
          [](Connection& c, int n) { c.table("t", {degree_line(n)}, 4326); }, "SELECT ST_Length(g, 'meter') FROM t",
          [](double length, int n) { return within(length, 0.2 * n, 0.3 * n); }},
     };
@@ -234,20 +234,30 @@ Outcome run(Connection& c, const char* sql, double delay)
         return out;
     }
     Clock::time_point interrupted{};
+    std::mutex m;
+    std::condition_variable cv;
+    bool ended = false;
     const Clock::time_point start = Clock::now();
     std::thread interrupter;
     if (delay > 0) {
         interrupter = std::thread([&] {
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay)));
+            std::unique_lock<std::mutex> lock(m);
+            const auto at = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
+            if (cv.wait_until(lock, at, [&] { return ended; })) return;
             interrupted = Clock::now();
             sqlite3_interrupt(c.db);
         });
     }
     out.rc = sqlite3_step(stmt);
     const Clock::time_point end = Clock::now();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ended = true;
+    }
+    cv.notify_one();
     if (interrupter.joinable()) interrupter.join();
     out.started_to_end = seconds(end - start);
-    if (delay > 0 && interrupted < end) out.interrupt_to_end = seconds(end - interrupted);
+    if (interrupted != Clock::time_point{}) out.interrupt_to_end = seconds(end - interrupted);
     if (out.rc == SQLITE_ROW) out.value = sqlite3_column_double(stmt, 0);
     out.rc = out.rc == SQLITE_ROW ? SQLITE_ROW : sqlite3_finalize(stmt);
     if (out.rc == SQLITE_ROW) sqlite3_finalize(stmt);
@@ -280,7 +290,7 @@ TEST_P(LongCallInterrupt, StopsWhereTheLibraryTellsElseRunsToTheEnd)
     ASSERT_EQ(c.error, "");
     const double delay = full ? 0.5 : 0.03;
     const Outcome o = run(c, k.sql, delay);
-    if (full || std::getenv("QUILLET_INTERRUPT_TIMES"))
+    if (full)
         printf("%-28s n %8d  ran %7.3f s, interrupt to end %7.4f s: %s\n", k.name, n, o.started_to_end,
                o.interrupt_to_end, o.rc == SQLITE_ROW ? "answer" : o.message.c_str());
     // The interrupt must come while the call runs, else the case shows nothing.
