@@ -43,7 +43,9 @@ int InterruptScope::S_probe(void* scope)
 
 InterruptScope::~InterruptScope()
 {
-    if (fired()) S_result_interrupted(context_);
+    // Asked once more at the end: an interrupt can also stop SQL the function ran itself (the
+    // coordinate-system lookups), which reports SQLite's error in its own words.
+    if (scope_ && SgsCancelRequested()) S_result_interrupted(context_);
 }
 
 void S_result_interrupted(sqlite3_context* context)

@@ -14,7 +14,7 @@
 int (*S_interrupt_test())(sqlite3*);
 
 // Sets the connection's interrupt test as the thread's cancel probe for its life. At its end,
-// when the probe fired, the function's result becomes the interrupted error.
+// when the statement was interrupted, the function's result becomes the interrupted error.
 class InterruptScope {
 public:
     explicit InterruptScope(sqlite3_context* context);
