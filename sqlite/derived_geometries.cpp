@@ -18,6 +18,7 @@
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/interrupts.h"
 #include "sqlite/native_blob.h"
 
 namespace derived_geometries {
@@ -174,6 +175,7 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
                             const char* name)
 {
     if (kind == kEnvelope) return S_Envelope_Main(context, argv, name);
+    const InterruptScope interrupts(context);
     RowFeature argument(context);
     comp_feature& f = *argument.get();
     int type = 0;

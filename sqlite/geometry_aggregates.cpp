@@ -23,6 +23,7 @@
 #include "sqlite/geometry_measures.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
+#include "sqlite/interrupts.h"
 #include "sqlite/native_blob.h"
 #include "sqlite/spatial_relations.h"
 
@@ -437,6 +438,7 @@ SgStatus S_flush_batch(UnionLevels* levels)
     // Each pass unites rows 2i and 2i + 1 into place i; an odd last row moves up unchanged.
     for (size_t n = rows.size(); st == SG_SUCCESS && n > 1; n = (n + 1) / 2) {
         for (size_t i = 0; i < n / 2; ++i) {
+            if (SgsCancelRequested()) { st = SG_INTERRUPTED; break; }
             SgShape* united = nullptr;
             SgShape *earlier = rows[2 * i], *later = rows[2 * i + 1];
             rows[2 * i] = rows[2 * i + 1] = nullptr;
@@ -556,6 +558,7 @@ void S_drop_running(OverlayAggregate* a)
 void S_overlay_step(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    const InterruptScope interrupts(context);
     auto* a = static_cast<OverlayAggregate*>(sqlite3_aggregate_context(context, sizeof(OverlayAggregate)));
     if (!a) return sqlite3_result_error_nomem(context);
     const bool first = !a->started;
@@ -611,6 +614,7 @@ SgStatus S_hull_of_running(OverlayAggregate* a, int* site)
 
 void S_overlay_final(sqlite3_context* context, int kind, const char* name)
 {
+    const InterruptScope interrupts(context);
     auto* a = static_cast<OverlayAggregate*>(sqlite3_aggregate_context(context, sizeof(OverlayAggregate)));
     if (!a) return sqlite3_result_error_nomem(context);
     const bool rows_seen = a->started;

@@ -23,6 +23,7 @@
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
+#include "sqlite/interrupts.h"
 #include "sqlite/native_blob.h"
 #include "sqlite/spatial_relations.h"
 
@@ -53,6 +54,7 @@ const char* S_unit_argument(sqlite3_context* context, sqlite3_value* arg, int po
 // Length, perimeter (line and area kinds apart) and area of argument 1, planar or in a unit.
 void S_Measure_Main(sqlite3_context* context, sqlite3_value** argv, int code, const char* unit, const char* name)
 {
+    const InterruptScope interrupts(context);
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;

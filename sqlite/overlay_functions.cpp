@@ -10,6 +10,7 @@
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/interrupts.h"
 #include "sqlite/spatial_relations.h"
 
 namespace overlay_functions {
@@ -63,6 +64,7 @@ SgStatus S_run(int kind, SgShape* a, SgShape* b, SgShape* result)
 
 void S_Overlay_Main(sqlite3_context* context, sqlite3_value** argv, int kind, const char* name)
 {
+    const InterruptScope interrupts(context);
     // Both arguments decode into the connection's per-row storage, the result is built in it.
     RowFeature first(context), second(context);
     comp_feature &a = *first.get(), &b = *second.get();

@@ -17,6 +17,7 @@
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/interrupts.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ void S_settle_envelope(SgShape* s)
 
 void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, int code)
 {
+    const InterruptScope interrupts(context);
     auto* t = static_cast<TransformInfo*>(sqlite3_get_auxdata(context, 1));
     const bool cached = t != nullptr;
     // The argument decodes into the connection's per-row storage and the result is built in

@@ -8,6 +8,7 @@
 // past a pole is refused there (SG_COORD_OUT_OF_RANGE).
 #include "shape/kernel/sg_named_units.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "shape/kernel/sg_distance.h"
 #include "shape/kernel/sg_latitude_range.h"
 #include "shape/model/sg_accessors.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
@@ -38,6 +40,9 @@
 namespace {
 
 enum StringKind { kName = 1, kNumber = 2, kMacro = 3 };
+
+/* Segments of a geodesic length summed between two questions to the cancel probe. */
+constexpr int32_t kGeodesicRun = 16384;
 
 struct ObjDel {
     void operator()(void* p) const { qo_object_del(p); }
@@ -230,7 +235,12 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
     for (int32_t r = 0; r < rings; ++r) {
         const int32_t first = rs[r], end = rs[r + 1];
         if (what == Measure::kLength) {
-            total = qo_geodesic_path_length(end - first, &ll[2 * first], a, e2, total);
+            // In runs of kGeodesicRun segments that share their end vertices (the same sum), with
+            // a question between runs: a long line can take seconds.
+            for (int32_t s = first; s + 1 < end; s += kGeodesicRun) {
+                if (SgsCancelRequested()) return SG_INTERRUPTED;
+                total = qo_geodesic_path_length(std::min(kGeodesicRun + 1, end - s), &ll[2 * s], a, e2, total);
+            }
             continue;
         }
         // A ring that starts its part is the outer ring; the part's other rings are holes.

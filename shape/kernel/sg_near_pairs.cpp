@@ -2,6 +2,8 @@
  * windows and end-point cells. */
 #include "shape/kernel/sg_near_pairs.h"
 
+#include "shape/model/sg_cancel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -108,6 +110,10 @@ public:
         checked_.assign(n, -1);
         size_t next = 0;
         while (next < order_.size() || !meets_.empty()) {
+            if (asked_ + 4096 <= ++done_) { /* a stop's pairs and swaps count too: one can have many */
+                asked_ = done_;
+                if (SgsCancelRequested()) return; /* the caller asks again and drops what was found */
+            }
             int64_t x = next < order_.size() ? order_[next].x : INT64_MAX;
             if (!meets_.empty()) x = std::min(x, meets_.top().x);
             stop_ = x;
@@ -187,6 +193,7 @@ private:
 
     void found(uint32_t a, uint32_t b)
     {
+        ++done_;
         if (a != b) found_.push_back(pair_key(a, b));
     }
 
@@ -195,6 +202,7 @@ private:
     void watch(uint32_t low, uint32_t high)
     {
         const Seg &a = segs_[low], &b = segs_[high];
+        ++done_;
         wide den = static_cast<wide>(a.dx) * b.dy - static_cast<wide>(a.dy) * b.dx;
         if (den == 0) return;
         const wide wx = static_cast<wide>(b.x0) - a.x0, wy = static_cast<wide>(b.y0) - a.y0;
@@ -230,6 +238,7 @@ private:
             const auto after = std::next(it);
             if (after == line_.end() || compare(it->id, after->id) < 0) continue;
             std::swap(it->id, after->id);
+            ++done_;
             node_[it->id] = it;
             node_[after->id] = after;
             found(it->id, after->id);
@@ -280,6 +289,7 @@ private:
     std::priority_queue<Meet, std::vector<Meet>, std::greater<Meet>> meets_;
     int64_t stop_ = 0;
     int64_t near_;
+    size_t done_ = 0, asked_ = 0; /* stops, pairs and swaps made, and made at the last question */
 };
 
 /* Pairs whose end points lie within three times the near distance of each other (in x and in
@@ -300,7 +310,8 @@ void close_ends(const NearSegment* in, size_t n, int64_t ox, int64_t oy, int64_t
         }
     const auto cell_less = [](const End& a, const End& b) { return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy; };
     std::sort(ends.begin(), ends.end(), cell_less);
-    for (const End& e : ends)
+    for (const End& e : ends) {
+        if (SgsCancelAt(static_cast<size_t>(&e - ends.data()))) return; /* the caller asks again */
         for (int64_t cx = e.cx - 1; cx <= e.cx + 1; ++cx)
             for (int64_t cy = e.cy - 1; cy <= e.cy + 1; ++cy) {
                 const End key = {cx, cy, 0, 0, 0};
@@ -309,6 +320,7 @@ void close_ends(const NearSegment* in, size_t n, int64_t ox, int64_t oy, int64_t
                     if (it->id > e.id && std::llabs(it->x - e.x) <= kEnds && std::llabs(it->y - e.y) <= kEnds)
                         found.push_back(pair_key(e.id, it->id));
             }
+    }
 }
 
 }  // namespace
@@ -339,9 +351,12 @@ std::vector<std::pair<uint32_t, uint32_t>> near_segment_pairs(const NearSegment*
             }
         const int64_t near = near_distance(std::max(ex - ox, ey - oy));
         for (const bool across : {false, true}) Sweep(segments, count, ox, oy, near, across, found).run();
+        if (SgsCancelRequested()) return {};
         close_ends(segments, count, ox, oy, near, found);
+        if (SgsCancelRequested()) return {};
     }
     std::sort(found.begin(), found.end());
+    if (SgsCancelRequested()) return {};
     found.erase(std::unique(found.begin(), found.end()), found.end());
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     pairs.reserve(found.size());

@@ -15,6 +15,7 @@
 #include "shape/kernel/sg_box_tree.h"
 #include "shape/kernel/sg_near_pairs.h"
 #include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_cancel.h"
 
 namespace {
 
@@ -241,6 +242,7 @@ int fp_test_shells(SgShellCompareContext* ctx, int mode, SgShellCompareCallback 
     const SgStagedShell &s1 = *ctx->shell1, &s2 = *ctx->shell2;
     for (const SgPathBox* b1 = s1.boxes_first; b1 < s1.boxes_end; ++b1) {
         if (!meet(*b1, s2.envelope)) continue;
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         for (const SgPathBox* b2 = s2.boxes_first; b2 < s2.boxes_end; ++b2) {
             if (!meet(*b1, *b2)) continue;
             /* The boxes of b2's chains, once for all chains of b1; a flat chain left out in
@@ -357,6 +359,7 @@ int compare_near(SgShellCompareContext& ctx, int mode, SgShellCompareCallback ca
     }
     if (!sgk::near_pairs_fit(segments.data(), segments.size())) return kBoxSweep;
     const auto pairs = sgk::near_segment_pairs(segments.data(), segments.size(), !self);
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     const auto hand = [&](uint32_t i, uint32_t j) {
         ctx.segment1 = const_cast<SgSimpleIntPoint*>(segments[i].start);
         ctx.segment2 = const_cast<SgSimpleIntPoint*>(segments[j].start);
@@ -364,7 +367,9 @@ int compare_near(SgShellCompareContext& ctx, int mode, SgShellCompareCallback ca
         ctx.shell2 = shells[j];
         return callback(&ctx);
     };
-    for (const auto& [i, j] : pairs) {
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        const auto [i, j] = pairs[k];
+        if (SgsCancelAt(k)) return SG_INTERRUPTED;
         if (const int r = hand(i, j)) return r;
         if (self)
             if (const int r = hand(j, i)) return r;

@@ -15,6 +15,7 @@
 #include "shape/kernel/sg_near_pairs.h"
 #include "shape/kernel/sg_segment.h"
 #include "shape/kernel/sg_verify_work.h"
+#include "shape/model/sg_cancel.h"
 
 namespace sgv {
 
@@ -256,7 +257,11 @@ std::optional<int> near_pair_test(Work& w, NearLists& n, size_t second, bool two
     }
     if (!sgk::near_pairs_fit(n.segments.data(), n.segments.size())) return std::nullopt;
     int refused = 0;
-    for (const auto& [i, j] : sgk::near_segment_pairs(n.segments.data(), n.segments.size(), two_sides)) {
+    const auto pairs = sgk::near_segment_pairs(n.segments.data(), n.segments.size(), two_sides);
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        const auto [i, j] = pairs[k];
+        if (SgsCancelAt(k + 1)) return SG_INTERRUPTED;
         int32_t a1 = w.index_of(n.segments[i].start), a2 = w.index_of(n.segments[j].start);
         uint32_t k1 = n.chain_of[i], k2 = n.chain_of[j];
         if (a2 < a1) {
@@ -303,6 +308,7 @@ int walk_ring_pair(Work& w, int32_t i1, int32_t i2)
     const Ring& r2 = w.rings[i2];
     if (i1 == i2) {
         for (uint32_t g = r1.groups_first; g < r1.groups_end; ++g) {
+            if (SgsCancelRequested()) return SG_INTERRUPTED;
             if (r1.scan) {
                 // The groups after g whose boxes meet its box, in order, as the tree gives them.
                 for (uint32_t h = g + 1; h < r1.groups_end; ++h) {
@@ -325,6 +331,7 @@ int walk_ring_pair(Work& w, int32_t i1, int32_t i2)
     const Ring& large = swap ? r1 : r2;
     for (uint32_t g = small.groups_first; g < small.groups_end; ++g) {
         if (!sgk::boxes_meet(w.groups[g].box, large.envelope)) continue;
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         const int r = vf_query_groups(w, large, w.groups[g].box, [&](size_t j) {
             const Group& h = w.groups[large.groups_first + j];
             return swap ? group_pair(w, h, w.groups[g]) : group_pair(w, w.groups[g], h);
@@ -439,6 +446,7 @@ SgStatus vf_sweep(Work& w)
     });
     std::vector<std::pair<int32_t, int32_t>> listed;
     if (near_ring_pairs(w, by_x, listed)) {
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         for (const auto& [a, b] : listed) {
             const int32_t i1 = std::min(a, b), i2 = std::max(a, b);
             if (int r = ring_pair(w, i1, i2, near)) return r;

@@ -68,9 +68,12 @@ enum {
  * The area overlay engines answer the first two when the topology of their edge graph cannot
  * be settled at the current resolution (a node ending a single edge; two edges leaving a node
  * in exactly the same direction), and their callers retry at another resolution.
- * SG_WORLD_ENCLOSED passes from the shape projection to the change of coordinate reference. */
+ * SG_WORLD_ENCLOSED passes from the shape projection to the change of coordinate reference.
+ * SG_INTERRUPTED ends an operation whose caller asked it to stop (sg_cancel.h); the caller
+ * reports the stop its own way. */
 enum {
     SG_OVERLAY_UNMATCHED_EDGE = -666,
     SG_OVERLAY_COINCIDENT_EDGES = -777,
+    SG_INTERRUPTED = -8888,
     SG_WORLD_ENCLOSED = -9999
 };

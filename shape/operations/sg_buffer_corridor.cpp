@@ -12,6 +12,7 @@
 #include "shape/kernel/sg_filter.h"
 #include "shape/kernel/sg_segment.h"
 #include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/operations/sg_buffer.h"
 
 namespace sgbuf_corridor {
@@ -347,7 +348,9 @@ int32_t Walk::run(const SgCorridorStop* from)
         cur = from->cur;
         window_ = from->window;
     }
+    size_t steps = 0;
     while (cur < last_) {
+        if (SgsCancelAt(++steps)) return SG_INTERRUPTED;
         /* Nothing before the step's output point is written again within the step. */
         step_cur_ = cur, step_p_ = p_, step_window_ = window_;
         update_window(cur);

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_shape.h"
 #include "shape/operations/sg_buffer_planar_work.h"
 #include "shape/operations/sg_overlay_ops.h"
@@ -193,6 +194,7 @@ SgStatus Accumulator::merge_top()
     const Entry older = stack_[stack_.size() - 2];
     const int64_t both = static_cast<int64_t>(newer.shape->numpts) + older.shape->numpts;
     if (both >= max_points_) return SG_TOO_MANY_POINTS;
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     /* Room for the operands and some crossings first; the maximum when that is short. */
     int32_t room = static_cast<int32_t>(std::min<int64_t>(max_points_, both + both / 2 + 16));
     SgShape* into = nullptr;

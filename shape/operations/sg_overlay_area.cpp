@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_memory.h"
 #include "shape/operations/sg_overlay.h"
 #include "shape/operations/sg_overlay_graph.h"
@@ -390,6 +391,7 @@ SgStatus finish(SgOverlayWork* w, SgOverlayResult* result, const std::vector<con
 
 SgStatus run_graph(SgOverlayWork* w, SgShape* first, SgOverlayResult* result, double min_area, double max_elongation)
 {
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     SgStatus st = ov_generate_ldex(w);
     ov_free_marks(w);
     if (st != SG_SUCCESS) return st;
@@ -397,6 +399,7 @@ SgStatus run_graph(SgOverlayWork* w, SgShape* first, SgOverlayResult* result, do
      * are located in them. */
     std::vector<const SgSimpleIntPoint*> pinched; /* first points of rings through a node twice */
     for (;;) {
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         pinched.clear();
         st = ov_order(w);
         if (st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES || st == SG_OUT_OF_MEMORY) return st;
@@ -416,9 +419,11 @@ SgStatus run_graph(SgOverlayWork* w, SgShape* first, SgOverlayResult* result, do
     ov_free_edges(w);
     ov_free_staging(w);
     if (w->rings_end == w->rings_begin) return SG_NO_RESULT;
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     st = ov_restage(w);
     if (st != SG_SUCCESS) return st;
     ov_shell_inside_tests(w, first);
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     ov_free_ring_staging(w);
     return finish(w, result, pinched);
 }

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "shape/model/sg_cancel.h"
 #include "shape/operations/sg_overlay_graph.h"
 #include "shape/operations/sg_overlay_marks.h"
 #include "shape/operations/sg_overlay_nodes.h"
@@ -337,6 +338,7 @@ bool cut_pieces_at_nodes(SgOverlayWork* w)
     std::vector<SgOverlaySplit> extra;
     std::vector<SgSimpleIntPoint> run;
     for (const SgOverlaySplit* b = w->split_begin; b < w->split_cursor;) {
+        if (SgsCancelAt(static_cast<size_t>(b - w->split_begin))) return true; /* the caller asks again */
         const SgOverlaySplit* e = b;
         while (e < w->split_cursor && e->segment == b->segment) ++e;
         run.clear();
@@ -366,6 +368,7 @@ SgStatus ov_generate_ldex(SgOverlayWork* w)
     sort_splits(w);
     try {
         if (!cut_pieces_at_nodes(w)) return SG_OUT_OF_MEMORY;
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         if (w->shared_count && !share_cuts(w)) return SG_OUT_OF_MEMORY;
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
@@ -387,6 +390,7 @@ SgStatus ov_generate_ldex(SgOverlayWork* w)
     } catch (const std::bad_alloc&) {
         return SG_OUT_OF_MEMORY;
     }
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     const size_t edge_bytes = round8(count.edges * sizeof(SgOverlayEdge)) + count.copied_points * sizeof(SgSimpleIntPoint);
     if (!allocate_graph(w, edge_bytes, count.copied_rings + count.edges, count.traced_points))
         return SG_OUT_OF_MEMORY;

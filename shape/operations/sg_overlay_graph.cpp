@@ -10,6 +10,7 @@
 
 #include "shape/kernel/sg_segment.h"
 #include "shape/kernel/sg_shell_tree.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_memory.h"
 #include "shape/operations/sg_overlay_nodes.h"
 #include "shape/operations/sg_overlay_graph.h"
@@ -223,9 +224,11 @@ bool cut_sides_at_crossings(SgOverlayWork* w)
     const NodeIndex places = split_places(w);
     const std::pair<SgStagedShape*, uint8_t> sides[2] = {{&w->first, kFirst}, {&w->second, kSecond}};
     bool ok = true;
+    size_t steps = 0;
     for (const auto& [staged, own] : sides)
         for (SgStagedShell* r = staged->shells_first; r < staged->shells_end && ok; ++r)
-            for (SgSimpleIntPoint* v = r->first_point; v < r->last_point && ok; ++v)
+            for (SgSimpleIntPoint* v = r->first_point; v < r->last_point && ok; ++v) {
+                if (SgsCancelAt(++steps)) return true; /* the caller asks again */
                 places.inside(v[0], v[1], [&, own = own](const NodeIndex::Node& h) {
                     if (!ok || !add_split(w, v, {h.x, h.y})) {
                         ok = false;
@@ -233,6 +236,7 @@ bool cut_sides_at_crossings(SgOverlayWork* w)
                     }
                     mark_ring(r, h.tag == own);
                 }, w->snap_crossings != 0);
+            }
     return ok;
 }
 
@@ -299,6 +303,7 @@ SgStatus ov_stage_and_compare(SgShape* first, SgShape* second, SgOverlayWork* w)
     if (!r) {
         try {
             if (!cut_sides_at_crossings(w)) r = SG_OUT_OF_MEMORY;
+            else if (SgsCancelRequested()) r = SG_INTERRUPTED;
         } catch (const std::bad_alloc&) {
             r = SG_OUT_OF_MEMORY;
         }

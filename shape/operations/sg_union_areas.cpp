@@ -9,6 +9,7 @@
 
 #include "shape/kernel/sg_measures.h"
 #include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 #include "shape/operations/sg_overlay.h"
@@ -170,8 +171,10 @@ SgStatus build_boundary(SgOverlayWork* w, std::vector<const SgSimpleIntPoint*>& 
 {
     SgStatus st = ov_order(w);
     if (st != SG_SUCCESS) return st;
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     const int deleted = delete_interior_edges(w);
     if (deleted < 0) return deleted;
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     if (deleted) {
         if (ov_concat(w) != SG_SUCCESS || w->edges_end - w->edges_begin < 4)
             return w->rings_end == w->rings_begin ? SG_NO_RESULT : SG_SUCCESS;
@@ -266,9 +269,11 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
         ov_shell_inside_tests(w, first);
         ov_free_staging(w);
     } else {
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         st = ov_generate_ldex(w);
         ov_free_marks(w);
         if (st != SG_SUCCESS) return st;
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         /* The staged inputs stay until the interior edges are known: faces that no node
          * labels in full are located in them. */
         st = build_boundary(w, pinched);
@@ -276,11 +281,13 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
         ov_free_edges(w);
         if (st != SG_SUCCESS) return st;
         if (w->rings_end == w->rings_begin) return SG_NO_RESULT;
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         if ((st = ov_restage(w)) != SG_SUCCESS) return st;
         ov_shell_inside_tests(w, first);
         ov_free_ring_staging(w);
     }
     if (w->rings_end == w->rings_begin) return SG_NO_RESULT;
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     return write_union(w, result, pinched);
 }
 

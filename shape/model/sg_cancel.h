@@ -1,0 +1,56 @@
+/* Stopping a long shape operation on request. The database layer that can tell whether its
+ * caller wants a running call stopped sets a probe for the thread around the call
+ * (SgCancelScope); the long loops of the shape library (overlay, area union, buffer,
+ * reprojection, geodesic lines) ask SgsCancelRequested every few thousand steps and, once it
+ * answers 1, unwind with SG_INTERRUPTED. Without a probe the question costs one thread-local
+ * read, and the operations run as before. */
+#pragma once
+#include <stddef.h>
+
+#include "shape/model/sg_status.h"
+
+/* Answers non-zero when the call running on this thread is to stop; ARG is the probe's own. */
+typedef int (*SgCancelProbeFn)(void* arg);
+
+struct SgCancelState {
+    SgCancelProbeFn probe; /* null: nothing can ask to stop */
+    void* arg;
+    int fired; /* the probe has answered stop: it stays so for the rest of the scope */
+};
+
+/* The calling thread's probe. */
+extern thread_local SgCancelState sgs_cancel_state;
+
+/* 1 when the operation is to stop (asks the probe once it is set; answers 1 from then on). */
+int SgsCancelAsk(void);
+
+/* 1 when the thread has a probe and it says stop. */
+inline int SgsCancelRequested(void)
+{
+    return sgs_cancel_state.probe ? SgsCancelAsk() : 0;
+}
+
+/* The question asked every EVERY-th step (a power of two) of a loop counting STEP: by default
+ * every 4096th, for loops whose steps take a few microseconds at most. */
+inline int SgsCancelAt(size_t step, size_t every = 4096)
+{
+    return (step & (every - 1)) == 0 && SgsCancelRequested();
+}
+
+/* Sets PROBE (with ARG) for the calling thread for the scope's life; the probe it replaces,
+ * an outer caller's, comes back at the end. */
+class SgCancelScope {
+public:
+    SgCancelScope(SgCancelProbeFn probe, void* arg) : saved_(sgs_cancel_state)
+    {
+        sgs_cancel_state = SgCancelState{probe, arg, 0};
+    }
+    ~SgCancelScope() { sgs_cancel_state = saved_; }
+    SgCancelScope(const SgCancelScope&) = delete;
+    SgCancelScope& operator=(const SgCancelScope&) = delete;
+    /* Whether the probe said stop during the scope. */
+    bool fired() const { return sgs_cancel_state.fired != 0; }
+
+private:
+    SgCancelState saved_;
+};
