@@ -300,6 +300,11 @@ TEST_P(LongCallInterrupt, StopsWhereTheLibraryTellsElseRunsToTheEnd)
         EXPECT_EQ(o.rc, SQLITE_INTERRUPT) << o.message;
         EXPECT_EQ(o.message, "interrupted");
         EXPECT_LT(o.interrupt_to_end, kMaxStopSeconds) << "after a call of " << o.started_to_end << " s";
+    } else if (o.rc != SQLITE_ROW && o.message.find("'interrupted'") != std::string::npos) {
+        // An older library cannot tell a function of the interrupt, but stops the SQL a call runs
+        // itself (a coordinate system looked up while the interrupt is pending): that call fails
+        // with the library's own error and says so.
+        EXPECT_NE(o.rc, SQLITE_OK) << o.message;
     } else {
         ASSERT_EQ(o.rc, SQLITE_ROW) << o.message;
         EXPECT_EQ(k.check(o.value, n), "");
