@@ -59,12 +59,24 @@ struct ExtentMemo {
     SgEnvelope envelope;
 };
 
+// The native blob a column check last found to read whole by the checked walk of its
+// coordinates, kept byte for byte with the walk's answer: the readers that the table's index
+// trigger then asks of the same value (ST_MinX .. ST_MaxY) do not walk it again.
+struct WalkMemo {
+    unsigned char* bytes;
+    int64_t capacity;
+    int64_t length;  // 0: none kept
+    int srid;
+    SgIntEnvelope box;
+};
+
 struct RowWork {
     RowSlot slots[3];
     unsigned char* out;
     int64_t out_capacity;
     bool out_busy;
     ExtentMemo extent;
+    WalkMemo walk;
 };
 
 namespace {
@@ -210,6 +222,41 @@ uint64_t S_blob_hash(const unsigned char* p, int64_t n)
     return h;
 }
 
+// Blobs longer than this are walked every time rather than kept.
+constexpr int64_t kWalkMemoBytes = 1 << 16;
+
+// The checked walk of a native blob (db_geometry_blob_bounding_box), through the connection's
+// memo of the blob a column check last walked (KEEP: this call's blob is kept in it, when it
+// passes): 1 with its SRID and box for a blob that reads whole by the walk, 0 for one the walk
+// cannot tell, which the full decoder then decides. Readers do not keep theirs: a scan would
+// copy every row's blob for nothing.
+int S_walked(sqlite3_context* context, const unsigned char* blob, int64_t length, bool keep, int* srid,
+             SgIntEnvelope* box)
+{
+    RowWork* w = S_row_work(context);
+    WalkMemo* m = w ? &w->walk : nullptr;
+    if (m && m->length == length && length > 0 && memcmp(m->bytes, blob, static_cast<size_t>(length)) == 0) {
+        *srid = m->srid;
+        *box = m->box;
+        return 1;
+    }
+    if (!db_geometry_blob_bounding_box(blob, length, srid, box)) return 0;
+    if (m && keep && length <= kWalkMemoBytes) {
+        if (m->capacity < length) {
+            free(m->bytes);
+            m->capacity = 0;
+            m->length = 0;
+            if (!(m->bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(length))))) return 1;
+            m->capacity = length;
+        }
+        memcpy(m->bytes, blob, static_cast<size_t>(length));
+        m->length = length;
+        m->srid = *srid;
+        m->box = *box;
+    }
+    return 1;
+}
+
 }  // namespace
 
 RowFeature::RowFeature(sqlite3_context* context, RowUse use) : feature_(&own_)
@@ -291,6 +338,7 @@ extern "C" void S_free_row_work(RowWork* w)
         SgsFree(slot.spare_m);
     }
     free(w->out);
+    free(w->walk.bytes);
     free(w);
 }
 
@@ -645,6 +693,18 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
         out->coordref = cr;
         return 1;
     }
+    // A native blob that the checked walk reads whole: the box of its points.
+    int walked_srid = 0;
+    SgIntEnvelope box;
+    if (!gpkg && S_walked(context, blob, length, false, &walked_srid, &box)) {
+        const SgStatus converted = SgsEnvelopeToPlane(cr, &box, &out->envelope);
+        if (converted) {
+            db_report_kiv_error(context, function, JXS_map_shape_error_to_kiv(converted), 2);
+            return 0;
+        }
+        out->coordref = cr;
+        return 1;
+    }
     const int st = gpkg ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
                         : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
     if (work) work->extent = {st == 0, length, hash, cr, out->envelope};
@@ -654,6 +714,16 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
     }
     out->coordref = cr;
     return 1;
+}
+
+extern "C" int S_NativeBlobWalksWhole(sqlite3_context* context, const unsigned char* blob, int64_t length, int keep)
+{
+    GlobalFuncInfo* info = S_info(context);
+    int srid = 0;
+    SgIntEnvelope box;
+    return S_walked(context, blob, length, keep != 0, &srid, &box) && S_coordref_cached(info, info->database_name, srid)
+               ? 1
+               : 0;
 }
 
 extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index,
@@ -666,11 +736,7 @@ extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value**
     sqlite3_value* arg = argv[index];
     if (!info->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB) {
         const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-        int srid = 0;
-        SgIntEnvelope box;
-        if (blob && db_geometry_blob_bounding_box(blob, sqlite3_value_bytes(arg), &srid, &box) &&
-            S_coordref_cached(info, info->database_name, srid))
-            return 1;
+        if (blob && S_NativeBlobWalksWhole(context, blob, sqlite3_value_bytes(arg), 0)) return 1;
     }
     EnvRelateInfo ignored;
     return S_GeometryArg2EnvExtent(context, argv, index, nullptr, function, 1, &ignored);

@@ -363,25 +363,66 @@ struct PartTable {
     }
 };
 
+// Two codings of four bytes or fewer each that end within the eight bytes at p (which must be
+// readable), such as a point's differences dx and dy mostly are: both decoded at once, each in
+// a 32-bit lane of one word. Answers the position after the second, or null for any other
+// pair, which the one-at-a-time reader then decodes. The values are those
+// JXS_decode_varINT64 gives.
+inline const unsigned char* S_decode_pair(const unsigned char* p, int64_t* a, int64_t* b)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    memcpy(&w, p, 8);
+    const uint64_t stops = ~w & 0x8080808080808080ull;
+    // The first coding's stop bit (7, 15, 23 or 31 within four bytes), then the second's; bit 32,
+    // no stop bit, marks a coding longer than four bytes (or one that runs past the window) by
+    // a count of 32 or more.
+    const int t1 = __builtin_ctzll(stops | (uint64_t{1} << 32));
+    const int t2 = __builtin_ctzll((stops >> (t1 + 1)) | (uint64_t{1} << 32));
+    if ((t1 | t2) & 32) return nullptr;
+    const uint64_t first = w & ((uint64_t{2} << t1) - 1);
+    const uint64_t second = (w >> (t1 + 1)) & ((uint64_t{2} << t2) - 1);
+    // Seven-bit groups (byte 0's: the sign and six bits), joined in pairs, then in 14-bit halves.
+    uint64_t g = (first | (second << 32)) & 0x7F7F7F7F7F7F7F7Full;
+    g = (g & 0x007F007F007F007Full) | ((g & 0x7F007F007F007F00ull) >> 1);
+    g = (g & 0x00003FFF00003FFFull) | ((g & 0x3FFF00003FFF0000ull) >> 2);
+    // Each lane's magnitude: its six low bits, then the bits above the sign moved down by one.
+    const uint64_t mag = ((g >> 1) & 0x07FFFFC007FFFFC0ull) | (g & 0x0000003F0000003Full);
+    const uint64_t m1 = mag & 0xFFFFFFFFull, m2 = mag >> 32;
+    *a = (g & 0x40) ? -static_cast<int64_t>(m1) : static_cast<int64_t>(m1);
+    *b = (g & (uint64_t{0x40} << 32)) ? -static_cast<int64_t>(m2) : static_cast<int64_t>(m2);
+    return p + ((t1 + t2 + 2) >> 3);
+#else
+    (void)p;
+    (void)a;
+    (void)b;
+    return nullptr;
+#endif
+}
+
 // The points of a plain byte string, part by part, checked as the decoder and
 // db_blob_check_decoded check them: every part holds a point, separators only where the entity
 // has parts and the table their sizes, a line part has length, and an area part is one ring,
 // closed by its last point, whose area summed as staging sums it (SgsShellArea) is above 0.
-// Fills the box of the points; false for anything else.
-template <bool Lines, bool Area>
-bool S_walk_parts(Stream& s, int32_t n, bool separators_allowed, PartTable& table, SgIntEnvelope& box)
+// Fills the box of the points; false for anything else. Where the entity has no separators
+// (Separators false) a point is not tested for one: a separator's x of -1 lies outside the
+// system's range, which the box is held to at the end.
+template <bool Lines, bool Area, bool Separators>
+bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
 {
     // The cursor and the sums live in locals, so that the loop keeps them in registers.
     const unsigned char* pos = s.pos;
     const unsigned char* const end = s.end;
+    // Past this a pair is read one coding at a time, bounded by end.
+    const unsigned char* const window_end = end - pos >= 8 ? end - 8 : pos - 1;
     int64_t x = 0, y = 0;
     int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
-    // Both codings from windows while sixteen bytes are left, else one at a time, bounded; the
-    // sums modulo 2^64 as the decoder takes them. Inlined: it runs once per point.
-    const auto read = [&pos, end, &x, &y]() __attribute__((always_inline)) {
+    // The next point's differences, both from one window where they fit, else one at a time,
+    // bounded; the sums modulo 2^64 as the decoder takes them. Inlined: it runs once per point.
+    const auto read = [&pos, end, window_end, &x, &y]() __attribute__((always_inline)) {
         int64_t dx, dy;
-        const unsigned char* after = end - pos >= 16 ? jxs::decode_i64_window(pos, &dx) : nullptr;
-        if (after && (after = jxs::decode_i64_window(after, &dy))) {
+        const unsigned char* after = pos <= window_end ? S_decode_pair(pos, &dx, &dy) : nullptr;
+        if (after) {
             pos = after;
         } else {
             Stream one{pos, end};
@@ -392,38 +433,39 @@ bool S_walk_parts(Stream& s, int32_t n, bool separators_allowed, PartTable& tabl
         y = jxs::wrap_add(y, dy);
         return true;
     };
+    const auto widen = [&]() __attribute__((always_inline)) {
+        minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+    };
     int32_t left = n;  // points not yet read
     while (left > 0) {
         if (!read() || SgIsPartSeparator({x, y})) return false;
-        --left;
+        const int32_t part_left = left--;  // the part's points are read from here
         const int64_t x0 = x, y0 = y;
-        minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+        widen();
         int64_t y1 = 0, prev_y = y0, cx = x, cy = y;
         double sum = 0.0;
         bool apart = false, separated = false;
-        int32_t k = 1;  // points of the part read
         if constexpr (Area) {
             // The second point starts the sum: the ring's area is summed from the first point on.
             if (left > 0) {
                 if (!read()) return false;
                 --left;
-                if (x == -1 && y == 0) {
+                if (Separators && x == -1 && y == 0) {
                     separated = true;
                 } else {
-                    minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+                    widen();
                     y1 = y, cx = x, cy = y;
-                    k = 2;
                 }
             }
         }
-        for (; !separated && left > 0; ++k) {
+        for (; !separated && left > 0; --left) {
             if (!read()) return false;
-            --left;
-            if (x == -1 && y == 0) {
+            if (Separators && x == -1 && y == 0) {
                 separated = true;
+                --left;
                 break;
             }
-            minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+            widen();
             if constexpr (Lines) apart |= (x != x0) | (y != y0);
             if constexpr (Area) {
                 // The term of the point before this one, in the order SgsShellArea sums them.
@@ -431,6 +473,8 @@ bool S_walk_parts(Stream& s, int32_t n, bool separators_allowed, PartTable& tabl
                 prev_y = cy, cx = x, cy = y;
             }
         }
+        // Points of the part read, its separator left out.
+        const int32_t k = part_left - left - (separated ? 1 : 0);
         if constexpr (Lines) {
             if (k < 2 || !apart) return false;
         }
@@ -440,7 +484,7 @@ bool S_walk_parts(Stream& s, int32_t n, bool separators_allowed, PartTable& tabl
             if (!(0.5 * sum > 0.0)) return false;
         }
         // The part and its separator take k + 1 entries of the point array.
-        if (separated && (!separators_allowed || left == 0 || !table.next(k + 1))) return false;
+        if (separated && (left == 0 || !table.next(k + 1))) return false;
     }
     s.pos = pos;
     if (table.seen != table.count) return false;
@@ -502,9 +546,16 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     const bool separators_allowed = (h.entity & SG_ENTITY_MULTIPART) && !(h.entity & SG_ENTITY_POINT);
     SgIntEnvelope e;
     bool ok;
-    if (base == SG_ENTITY_AREA) ok = S_walk_parts<false, true>(s, n, separators_allowed, table, e);
-    else if (base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE) ok = S_walk_parts<true, false>(s, n, separators_allowed, table, e);
-    else ok = S_walk_parts<false, false>(s, n, separators_allowed, table, e);
+    const bool line = base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE;
+    if (base == SG_ENTITY_AREA) {
+        ok = separators_allowed ? S_walk_parts<false, true, true>(s, n, table, e)
+                                : S_walk_parts<false, true, false>(s, n, table, e);
+    } else if (line) {
+        ok = separators_allowed ? S_walk_parts<true, false, true>(s, n, table, e)
+                                : S_walk_parts<true, false, false>(s, n, table, e);
+    } else {
+        ok = S_walk_parts<false, false, false>(s, n, table, e);
+    }
     if (!ok) return 0;
     if (n > 10 && (e.minx != stored[0] || e.miny != stored[1] || e.maxx != stored[2] || e.maxy != stored[3])) return 0;
     if ((z || m) && table.count > 0) return 0;
