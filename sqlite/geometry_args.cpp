@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include "shape/model/sg_accessors.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
@@ -724,6 +725,19 @@ extern "C" int S_NativeBlobWalksWhole(sqlite3_context* context, const unsigned c
     return S_walked(context, blob, length, keep != 0, &srid, &box) && S_coordref_cached(info, info->database_name, srid)
                ? 1
                : 0;
+}
+
+extern "C" void S_KeepGeoPackageExtent(sqlite3_context* context, const unsigned char* blob, int64_t length,
+                                       comp_feature* f)
+{
+    // Only a blob whose header holds no envelope is read through the memo.
+    if (length < 8 || ((blob[3] >> 1) & 7) != 0) return;
+    RowWork* work = S_row_work(context);
+    SgShape& s = f->feature_shape;
+    if (!work || !s.coordref || s.entity == 0 || s.parametric) return;
+    SgEnvelope e;
+    if (SgShapeGetExtent(&s, 0, &e) != SG_SUCCESS || e.minx > e.maxx) return;
+    work->extent = {true, length, S_blob_hash(blob, length), s.coordref, e};
 }
 
 extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index,
