@@ -363,12 +363,18 @@ struct PartTable {
     }
 };
 
+// A point's two differences and the position after them; a null position when they could not
+// be read so.
+struct Pair {
+    const unsigned char* after;
+    int64_t dx, dy;
+};
+
 // Two codings of four bytes or fewer each that end within the eight bytes at p (which must be
 // readable), such as a point's differences dx and dy mostly are: both decoded at once, each in
-// a 32-bit lane of one word. Answers the position after the second, or null for any other
-// pair, which the one-at-a-time reader then decodes. The values are those
-// JXS_decode_varINT64 gives.
-inline const unsigned char* S_decode_pair(const unsigned char* p, int64_t* a, int64_t* b)
+// a 32-bit lane of one word. Any other pair answers a null position, and the one-at-a-time
+// reader then decodes it. The values are those JXS_decode_varINT64 gives.
+inline Pair S_decode_pair(const unsigned char* p)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t w;
@@ -379,7 +385,7 @@ inline const unsigned char* S_decode_pair(const unsigned char* p, int64_t* a, in
     // a count of 32 or more.
     const int t1 = __builtin_ctzll(stops | (uint64_t{1} << 32));
     const int t2 = __builtin_ctzll((stops >> (t1 + 1)) | (uint64_t{1} << 32));
-    if ((t1 | t2) & 32) return nullptr;
+    if ((t1 | t2) & 32) return {nullptr, 0, 0};
     const uint64_t first = w & ((uint64_t{2} << t1) - 1);
     const uint64_t second = (w >> (t1 + 1)) & ((uint64_t{2} << t2) - 1);
     // Seven-bit groups (byte 0's: the sign and six bits), joined in pairs, then in 14-bit halves.
@@ -389,15 +395,23 @@ inline const unsigned char* S_decode_pair(const unsigned char* p, int64_t* a, in
     // Each lane's magnitude: its six low bits, then the bits above the sign moved down by one.
     const uint64_t mag = ((g >> 1) & 0x07FFFFC007FFFFC0ull) | (g & 0x0000003F0000003Full);
     const uint64_t m1 = mag & 0xFFFFFFFFull, m2 = mag >> 32;
-    *a = (g & 0x40) ? -static_cast<int64_t>(m1) : static_cast<int64_t>(m1);
-    *b = (g & (uint64_t{0x40} << 32)) ? -static_cast<int64_t>(m2) : static_cast<int64_t>(m2);
-    return p + ((t1 + t2 + 2) >> 3);
+    const int64_t a = (g & 0x40) ? -static_cast<int64_t>(m1) : static_cast<int64_t>(m1);
+    const int64_t b = (g & (uint64_t{0x40} << 32)) ? -static_cast<int64_t>(m2) : static_cast<int64_t>(m2);
+    return {p + ((t1 + t2 + 2) >> 3), a, b};
 #else
     (void)p;
-    (void)a;
-    (void)b;
-    return nullptr;
+    return {nullptr, 0, 0};
 #endif
+}
+
+// The pair at p one coding at a time, bounded by end: out of the walk's loop, which it would
+// otherwise crowd.
+__attribute__((noinline)) Pair S_read_pair_slowly(const unsigned char* p, const unsigned char* end)
+{
+    Stream one{p, end};
+    Pair out{nullptr, 0, 0};
+    if (one.next(&out.dx) && one.next(&out.dy)) out.after = one.pos;
+    return out;
 }
 
 // The points of a plain byte string, part by part, checked as the decoder and
@@ -420,17 +434,12 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
     // The next point's differences, both from one window where they fit, else one at a time,
     // bounded; the sums modulo 2^64 as the decoder takes them. Inlined: it runs once per point.
     const auto read = [&pos, end, window_end, &x, &y]() __attribute__((always_inline)) {
-        int64_t dx, dy;
-        const unsigned char* after = pos <= window_end ? S_decode_pair(pos, &dx, &dy) : nullptr;
-        if (after) {
-            pos = after;
-        } else {
-            Stream one{pos, end};
-            if (!one.next(&dx) || !one.next(&dy)) return false;
-            pos = one.pos;
-        }
-        x = jxs::wrap_add(x, dx);
-        y = jxs::wrap_add(y, dy);
+        Pair d{nullptr, 0, 0};
+        if (pos <= window_end) d = S_decode_pair(pos);
+        if (__builtin_expect(!d.after, 0) && !(d = S_read_pair_slowly(pos, end)).after) return false;
+        pos = d.after;
+        x = jxs::wrap_add(x, d.dx);
+        y = jxs::wrap_add(y, d.dy);
         return true;
     };
     const auto widen = [&]() __attribute__((always_inline)) {
