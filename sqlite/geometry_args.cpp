@@ -49,13 +49,16 @@ struct RowSlot {
 constexpr int kArgumentSlots = 2;
 constexpr int kResultSlot = 2;
 
-// The envelope last computed from a GeoPackage blob's geometry, by its length and bytes' hash
-// on a coordinate reference: an index trigger asks ST_MinX, ST_MaxX, ST_MinY and ST_MaxY of one
-// value in turn, and a blob without an envelope in its header is decoded once for the four.
+// The envelope last computed from a GeoPackage blob's geometry on a coordinate reference, by
+// the blob's bytes (a copy; by their hash above kKeptBytes): an index trigger asks ST_MinX,
+// ST_MaxX, ST_MinY and ST_MaxY of one value in turn, and a blob without an envelope in its
+// header is decoded once for the four (or by the column check before them).
 struct ExtentMemo {
     bool valid;
     int64_t length;
     uint64_t hash;
+    unsigned char* bytes;
+    int64_t capacity;
     const SgCoordRef* coordref;
     SgEnvelope envelope;
 };
@@ -223,6 +226,34 @@ uint64_t S_blob_hash(const unsigned char* p, int64_t n)
     return h;
 }
 
+bool S_extent_kept(const ExtentMemo& m, const unsigned char* blob, int64_t length, const SgCoordRef* cr)
+{
+    if (!m.valid || m.length != length || m.coordref != cr) return false;
+    if (length <= kKeptBytes) return memcmp(m.bytes, blob, static_cast<size_t>(length)) == 0;
+    return m.hash == S_blob_hash(blob, length);
+}
+
+void S_keep_extent(ExtentMemo& m, const unsigned char* blob, int64_t length, const SgCoordRef* cr,
+                   const SgEnvelope& envelope)
+{
+    m.valid = false;
+    if (length <= kKeptBytes) {
+        if (m.capacity < length) {
+            free(m.bytes);
+            m.capacity = 0;
+            if (!(m.bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(length))))) return;
+            m.capacity = length;
+        }
+        memcpy(m.bytes, blob, static_cast<size_t>(length));
+    } else {
+        m.hash = S_blob_hash(blob, length);
+    }
+    m.length = length;
+    m.coordref = cr;
+    m.envelope = envelope;
+    m.valid = true;
+}
+
 // Blobs longer than this are walked every time rather than kept.
 constexpr int64_t kWalkMemoBytes = 1 << 16;
 
@@ -340,6 +371,7 @@ extern "C" void S_free_row_work(RowWork* w)
     }
     free(w->out);
     free(w->walk.bytes);
+    free(w->extent.bytes);
     free(w);
 }
 
@@ -687,9 +719,7 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
     // A GeoPackage blob whose header has no envelope: its geometry decoded once for the calls
     // that ask the same value (the memo keeps no pointer into SQLite's memory).
     RowWork* work = gpkg && ((blob[3] >> 1) & 7) == 0 ? S_row_work(context) : nullptr;
-    const uint64_t hash = work ? S_blob_hash(blob, length) : 0;
-    if (work && work->extent.valid && work->extent.length == length && work->extent.hash == hash &&
-        work->extent.coordref == cr) {
+    if (work && S_extent_kept(work->extent, blob, length, cr)) {
         out->envelope = work->extent.envelope;
         out->coordref = cr;
         return 1;
@@ -708,7 +738,8 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
     }
     const int st = gpkg ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
                         : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
-    if (work) work->extent = {st == 0, length, hash, cr, out->envelope};
+    if (work && st == 0) S_keep_extent(work->extent, blob, length, cr, out->envelope);
+    else if (work) work->extent.valid = false;
     if (st) {
         S_report_extent_failure(context, function, gpkg, st);
         return 0;
@@ -737,7 +768,7 @@ extern "C" void S_KeepGeoPackageExtent(sqlite3_context* context, const unsigned 
     if (!work || !s.coordref || s.entity == 0 || s.parametric) return;
     SgEnvelope e;
     if (SgShapeGetExtent(&s, 0, &e) != SG_SUCCESS || e.minx > e.maxx) return;
-    work->extent = {true, length, S_blob_hash(blob, length), s.coordref, e};
+    S_keep_extent(work->extent, blob, length, s.coordref, e);
 }
 
 extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index,
