@@ -250,9 +250,9 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         RowFeature f(context);
         GlobalFuncInfo snapshot = *info;
         const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, maker, f.get(), &st);
+        if (decoded && v.geopackage) S_KeepGeoPackageExtent(context, blob, length, f.get());
         S_restore_execution_context(context, &snapshot);
         if (!decoded && st == 0) return false;
-        if (decoded && v.geopackage) S_KeepGeoPackageExtent(context, blob, length, f.get());
     }
     if (st == DB_NOMEM) {
         sqlite3_result_error_nomem(context);
