@@ -370,15 +370,12 @@ struct Pair {
     int64_t dx, dy;
 };
 
-// Two codings of four bytes or fewer each that end within the eight bytes at p (which must be
-// readable), such as a point's differences dx and dy mostly are: both decoded at once, each in
-// a 32-bit lane of one word. Any other pair answers a null position, and the one-at-a-time
+// Two codings of four bytes or fewer each that end within the first ROOM of the eight bytes of
+// W (those at p), such as a point's differences dx and dy mostly are: both decoded at once, each
+// in a 32-bit lane of one word. Any other pair answers a null position, and the one-at-a-time
 // reader then decodes it. The values are those JXS_decode_varINT64 gives.
-inline Pair S_decode_pair(const unsigned char* p)
+inline Pair S_decode_pair_word(uint64_t w, const unsigned char* p, int room)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t w;
-    memcpy(&w, p, 8);
     const uint64_t stops = ~w & 0x8080808080808080ull;
     // The first coding's stop bit (7, 15, 23 or 31 within four bytes), then the second's; bit 32,
     // no stop bit, marks a coding longer than four bytes (or one that runs past the window) by
@@ -397,9 +394,40 @@ inline Pair S_decode_pair(const unsigned char* p)
     const uint64_t m1 = mag & 0xFFFFFFFFull, m2 = mag >> 32;
     const int64_t a = (g & 0x40) ? -static_cast<int64_t>(m1) : static_cast<int64_t>(m1);
     const int64_t b = (g & (uint64_t{0x40} << 32)) ? -static_cast<int64_t>(m2) : static_cast<int64_t>(m2);
-    return {p + ((t1 + t2 + 2) >> 3), a, b};
+    const int used = (t1 + t2 + 2) >> 3;
+    if (used > room) return {nullptr, 0, 0};
+    return {p + used, a, b};
+}
+
+// S_decode_pair_word on the eight bytes at p, which must be readable.
+inline Pair S_decode_pair(const unsigned char* p)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return S_decode_pair_word(w, p, 8);
 #else
     (void)p;
+    return {nullptr, 0, 0};
+#endif
+}
+
+// The pair at p among the last two to seven bytes before end, as S_decode_pair reads it, from
+// the eight bytes that end there (the byte string's own eight-byte header lies before its
+// coordinates, so they are readable): the bytes before p are shifted out and zero bytes come in
+// above, each of which would end a coding; a pair that reaches into them runs past end and is
+// left to the one-at-a-time reader.
+inline Pair S_decode_tail_pair(const unsigned char* p, const unsigned char* end)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const int64_t left = end - p;
+    if (left < 2 || left > 7) return {nullptr, 0, 0};
+    uint64_t w;
+    memcpy(&w, end - 8, 8);
+    return S_decode_pair_word(w >> (8 * (8 - left)), p, static_cast<int>(left));
+#else
+    (void)p;
+    (void)end;
     return {nullptr, 0, 0};
 #endif
 }
@@ -436,6 +464,7 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
     const auto read = [&pos, end, window_end, &x, &y]() __attribute__((always_inline)) {
         Pair d{nullptr, 0, 0};
         if (pos <= window_end) d = S_decode_pair(pos);
+        else d = S_decode_tail_pair(pos, end);
         if (__builtin_expect(!d.after, 0) && !(d = S_read_pair_slowly(pos, end)).after) return false;
         pos = d.after;
         x = jxs::wrap_add(x, d.dx);
