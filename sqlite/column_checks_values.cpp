@@ -227,10 +227,13 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
     if (maker == info->result_function || S_value_being_rewritten(info, argv[0])) return true;
     int st = 0;
     bool empty = v.empty;
-    // A blob of one point and nothing else reads as the general decoder reads it.
+    // A blob of one point and nothing else reads as the general decoder reads it; so does a native
+    // blob that the checked walk of its coordinates reads whole (on a native connection, its
+    // SRID's system known to it), without being decoded.
     int srid = 0, kind = 0, content = 0;
     int64_t x = 0, y = 0;
-    const bool plain = !v.geopackage && db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y);
+    const bool plain = !v.geopackage && (db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y) ||
+                                         (!info->is_geopackage && S_NativeBlobWalksWhole(context, blob, length, 1)));
     if (v.geopackage) {
         // The WKB's structure is walked first: the counts within its bytes, and its emptiness.
         int none = 0;
@@ -247,6 +250,7 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         RowFeature f(context);
         GlobalFuncInfo snapshot = *info;
         const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, maker, f.get(), &st);
+        if (decoded && v.geopackage) S_KeepGeoPackageExtent(context, blob, length, f.get());
         S_restore_execution_context(context, &snapshot);
         if (!decoded && st == 0) return false;
         // A GeoPackage polygon whose rings are cleaned into several shells reads as a

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include "shape/model/sg_accessors.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
@@ -48,15 +49,29 @@ struct RowSlot {
 constexpr int kArgumentSlots = 2;
 constexpr int kResultSlot = 2;
 
-// The envelope last computed from a GeoPackage blob's geometry, by its length and bytes' hash
-// on a coordinate reference: an index trigger asks ST_MinX, ST_MaxX, ST_MinY and ST_MaxY of one
-// value in turn, and a blob without an envelope in its header is decoded once for the four.
+// The envelope last computed from a GeoPackage blob's geometry on a coordinate reference, by
+// the blob's bytes (a copy; by their hash above kKeptBytes): an index trigger asks ST_MinX,
+// ST_MaxX, ST_MinY and ST_MaxY of one value in turn, and a blob without an envelope in its
+// header is decoded once for the four (or by the column check before them).
 struct ExtentMemo {
     bool valid;
     int64_t length;
     uint64_t hash;
+    unsigned char* bytes;
+    int64_t capacity;
     const SgCoordRef* coordref;
     SgEnvelope envelope;
+};
+
+// The native blob a column check last found to read whole by the checked walk of its
+// coordinates, kept byte for byte with the walk's answer: the readers that the table's index
+// trigger then asks of the same value (ST_MinX .. ST_MaxY) do not walk it again.
+struct WalkMemo {
+    unsigned char* bytes;
+    int64_t capacity;
+    int64_t length;  // 0: none kept
+    int srid;
+    SgIntEnvelope box;
 };
 
 struct RowWork {
@@ -65,6 +80,7 @@ struct RowWork {
     int64_t out_capacity;
     bool out_busy;
     ExtentMemo extent;
+    WalkMemo walk;
 };
 
 namespace {
@@ -210,6 +226,69 @@ uint64_t S_blob_hash(const unsigned char* p, int64_t n)
     return h;
 }
 
+bool S_extent_kept(const ExtentMemo& m, const unsigned char* blob, int64_t length, const SgCoordRef* cr)
+{
+    if (!m.valid || m.length != length || m.coordref != cr) return false;
+    if (length <= kKeptBytes) return memcmp(m.bytes, blob, static_cast<size_t>(length)) == 0;
+    return m.hash == S_blob_hash(blob, length);
+}
+
+void S_keep_extent(ExtentMemo& m, const unsigned char* blob, int64_t length, const SgCoordRef* cr,
+                   const SgEnvelope& envelope)
+{
+    m.valid = false;
+    if (length <= kKeptBytes) {
+        if (m.capacity < length) {
+            free(m.bytes);
+            m.capacity = 0;
+            if (!(m.bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(length))))) return;
+            m.capacity = length;
+        }
+        memcpy(m.bytes, blob, static_cast<size_t>(length));
+    } else {
+        m.hash = S_blob_hash(blob, length);
+    }
+    m.length = length;
+    m.coordref = cr;
+    m.envelope = envelope;
+    m.valid = true;
+}
+
+// Blobs longer than this are walked every time rather than kept.
+constexpr int64_t kWalkMemoBytes = 1 << 16;
+
+// The checked walk of a native blob (db_geometry_blob_bounding_box), through the connection's
+// memo of the blob a column check last walked (KEEP: this call's blob is kept in it, when it
+// passes): 1 with its SRID and box for a blob that reads whole by the walk, 0 for one the walk
+// cannot tell, which the full decoder then decides. Readers do not keep theirs: a scan would
+// copy every row's blob for nothing.
+int S_walked(sqlite3_context* context, const unsigned char* blob, int64_t length, bool keep, int* srid,
+             SgIntEnvelope* box)
+{
+    RowWork* w = S_row_work(context);
+    WalkMemo* m = w ? &w->walk : nullptr;
+    if (m && m->length == length && length > 0 && memcmp(m->bytes, blob, static_cast<size_t>(length)) == 0) {
+        *srid = m->srid;
+        *box = m->box;
+        return 1;
+    }
+    if (!db_geometry_blob_bounding_box(blob, length, srid, box)) return 0;
+    if (m && keep && length <= kWalkMemoBytes) {
+        if (m->capacity < length) {
+            free(m->bytes);
+            m->capacity = 0;
+            m->length = 0;
+            if (!(m->bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(length))))) return 1;
+            m->capacity = length;
+        }
+        memcpy(m->bytes, blob, static_cast<size_t>(length));
+        m->length = length;
+        m->srid = *srid;
+        m->box = *box;
+    }
+    return 1;
+}
+
 }  // namespace
 
 RowFeature::RowFeature(sqlite3_context* context, RowUse use) : feature_(&own_)
@@ -291,6 +370,8 @@ extern "C" void S_free_row_work(RowWork* w)
         SgsFree(slot.spare_m);
     }
     free(w->out);
+    free(w->walk.bytes);
+    free(w->extent.bytes);
     free(w);
 }
 
@@ -638,22 +719,56 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
     // A GeoPackage blob whose header has no envelope: its geometry decoded once for the calls
     // that ask the same value (the memo keeps no pointer into SQLite's memory).
     RowWork* work = gpkg && ((blob[3] >> 1) & 7) == 0 ? S_row_work(context) : nullptr;
-    const uint64_t hash = work ? S_blob_hash(blob, length) : 0;
-    if (work && work->extent.valid && work->extent.length == length && work->extent.hash == hash &&
-        work->extent.coordref == cr) {
+    if (work && S_extent_kept(work->extent, blob, length, cr)) {
         out->envelope = work->extent.envelope;
+        out->coordref = cr;
+        return 1;
+    }
+    // A native blob that the checked walk reads whole: the box of its points.
+    int walked_srid = 0;
+    SgIntEnvelope box;
+    if (!gpkg && S_walked(context, blob, length, false, &walked_srid, &box)) {
+        const SgStatus converted = SgsEnvelopeToPlane(cr, &box, &out->envelope);
+        if (converted) {
+            db_report_kiv_error(context, function, JXS_map_shape_error_to_kiv(converted), 2);
+            return 0;
+        }
         out->coordref = cr;
         return 1;
     }
     const int st = gpkg ? db_geopackage_blob_get_extent(blob, length, cr, &out->envelope)
                         : db_geometry_blob_get_extent(blob, length, cr, &out->envelope);
-    if (work) work->extent = {st == 0, length, hash, cr, out->envelope};
+    if (work && st == 0) S_keep_extent(work->extent, blob, length, cr, out->envelope);
+    else if (work) work->extent.valid = false;
     if (st) {
         S_report_extent_failure(context, function, gpkg, st);
         return 0;
     }
     out->coordref = cr;
     return 1;
+}
+
+extern "C" int S_NativeBlobWalksWhole(sqlite3_context* context, const unsigned char* blob, int64_t length, int keep)
+{
+    GlobalFuncInfo* info = S_info(context);
+    int srid = 0;
+    SgIntEnvelope box;
+    return S_walked(context, blob, length, keep != 0, &srid, &box) && S_coordref_cached(info, info->database_name, srid)
+               ? 1
+               : 0;
+}
+
+extern "C" void S_KeepGeoPackageExtent(sqlite3_context* context, const unsigned char* blob, int64_t length,
+                                       comp_feature* f)
+{
+    // Only a blob whose header holds no envelope is read through the memo.
+    if (length < 8 || ((blob[3] >> 1) & 7) != 0) return;
+    RowWork* work = S_row_work(context);
+    SgShape& s = f->feature_shape;
+    if (!work || !s.coordref || s.entity == 0 || s.parametric) return;
+    SgEnvelope e;
+    if (SgShapeGetExtent(&s, 0, &e) != SG_SUCCESS || e.minx > e.maxx) return;
+    S_keep_extent(work->extent, blob, length, s.coordref, e);
 }
 
 extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index,
@@ -666,11 +781,7 @@ extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value**
     sqlite3_value* arg = argv[index];
     if (!info->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB) {
         const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-        int srid = 0;
-        SgIntEnvelope box;
-        if (blob && db_geometry_blob_bounding_box(blob, sqlite3_value_bytes(arg), &srid, &box) &&
-            S_coordref_cached(info, info->database_name, srid))
-            return 1;
+        if (blob && S_NativeBlobWalksWhole(context, blob, sqlite3_value_bytes(arg), 0)) return 1;
     }
     EnvRelateInfo ignored;
     return S_GeometryArg2EnvExtent(context, argv, index, nullptr, function, 1, &ignored);

@@ -69,6 +69,14 @@ int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value** argv, int 
 // 1 when the argument reads whole on the coordinate reference of its SRID, as the extent
 // readers read it; 0 with the decoder's error set (NULL for a NULL argument).
 int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index, const char* function);
+// 1 when a native blob reads whole by the checked walk of its coordinates (no decoding) and the
+// connection has its SRID's coordinate reference cached; 0 leaves the blob to the full decoder.
+// KEEP (a column check) keeps the blob that passes for the extent readers that ask it next.
+int S_NativeBlobWalksWhole(sqlite3_context* context, const unsigned char* blob, int64_t length, int keep);
+// Keeps the envelope of a GeoPackage blob that a column check has just decoded whole into F
+// (on the coordinate reference of its srs_id) for the extent readers that the table's index
+// trigger then asks of the same value, as their own decoding would give it.
+void S_KeepGeoPackageExtent(sqlite3_context* context, const unsigned char* blob, int64_t length, comp_feature* f);
 // Native connections: the argument's envelope in system units as the blob stores it, and its
 // coordinate reference (cached, borrowed), with the checks and errors of
 // S_GeometryArg2EnvExtent; a NULL argument answers NULL. 1, or 0 with the result set.

@@ -363,67 +363,147 @@ struct PartTable {
     }
 };
 
+// A point's two differences and the position after them; a null position when they could not
+// be read so.
+struct Pair {
+    const unsigned char* after;
+    int64_t dx, dy;
+};
+
+// Two codings of four bytes or fewer each that end within the first ROOM of the eight bytes of
+// W (those at p), such as a point's differences dx and dy mostly are: both decoded at once, each
+// in a 32-bit lane of one word. Any other pair answers a null position, and the one-at-a-time
+// reader then decodes it. The values are those JXS_decode_varINT64 gives.
+inline Pair S_decode_pair_word(uint64_t w, const unsigned char* p, int room)
+{
+    const uint64_t stops = ~w & 0x8080808080808080ull;
+    // The first coding's stop bit (7, 15, 23 or 31 within four bytes), then the second's; bit 32,
+    // no stop bit, marks a coding longer than four bytes (or one that runs past the window) by
+    // a count of 32 or more.
+    const int t1 = __builtin_ctzll(stops | (uint64_t{1} << 32));
+    const int t2 = __builtin_ctzll((stops >> (t1 + 1)) | (uint64_t{1} << 32));
+    if ((t1 | t2) & 32) return {nullptr, 0, 0};
+    const uint64_t first = w & ((uint64_t{2} << t1) - 1);
+    const uint64_t second = (w >> (t1 + 1)) & ((uint64_t{2} << t2) - 1);
+    // Seven-bit groups (byte 0's: the sign and six bits), joined in pairs, then in 14-bit halves.
+    uint64_t g = (first | (second << 32)) & 0x7F7F7F7F7F7F7F7Full;
+    g = (g & 0x007F007F007F007Full) | ((g & 0x7F007F007F007F00ull) >> 1);
+    g = (g & 0x00003FFF00003FFFull) | ((g & 0x3FFF00003FFF0000ull) >> 2);
+    // Each lane's magnitude: its six low bits, then the bits above the sign moved down by one.
+    const uint64_t mag = ((g >> 1) & 0x07FFFFC007FFFFC0ull) | (g & 0x0000003F0000003Full);
+    const uint64_t m1 = mag & 0xFFFFFFFFull, m2 = mag >> 32;
+    const int64_t a = (g & 0x40) ? -static_cast<int64_t>(m1) : static_cast<int64_t>(m1);
+    const int64_t b = (g & (uint64_t{0x40} << 32)) ? -static_cast<int64_t>(m2) : static_cast<int64_t>(m2);
+    const int used = (t1 + t2 + 2) >> 3;
+    if (used > room) return {nullptr, 0, 0};
+    return {p + used, a, b};
+}
+
+// S_decode_pair_word on the eight bytes at p, which must be readable.
+inline Pair S_decode_pair(const unsigned char* p)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return S_decode_pair_word(w, p, 8);
+#else
+    (void)p;
+    return {nullptr, 0, 0};
+#endif
+}
+
+// The pair at p among the last two to seven bytes before end, as S_decode_pair reads it, from
+// the eight bytes that end there (the byte string's own eight-byte header lies before its
+// coordinates, so they are readable): the bytes before p are shifted out and zero bytes come in
+// above, each of which would end a coding; a pair that reaches into them runs past end and is
+// left to the one-at-a-time reader.
+inline Pair S_decode_tail_pair(const unsigned char* p, const unsigned char* end)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const int64_t left = end - p;
+    if (left < 2 || left > 7) return {nullptr, 0, 0};
+    uint64_t w;
+    memcpy(&w, end - 8, 8);
+    return S_decode_pair_word(w >> (8 * (8 - left)), p, static_cast<int>(left));
+#else
+    (void)p;
+    (void)end;
+    return {nullptr, 0, 0};
+#endif
+}
+
+// The pair at p one coding at a time, bounded by end: out of the walk's loop, which it would
+// otherwise crowd.
+__attribute__((noinline)) Pair S_read_pair_slowly(const unsigned char* p, const unsigned char* end)
+{
+    Stream one{p, end};
+    Pair out{nullptr, 0, 0};
+    if (one.next(&out.dx) && one.next(&out.dy)) out.after = one.pos;
+    return out;
+}
+
 // The points of a plain byte string, part by part, checked as the decoder and
 // db_blob_check_decoded check them: every part holds a point, separators only where the entity
 // has parts and the table their sizes, a line part has length, and an area part is one ring,
 // closed by its last point, whose area summed as staging sums it (SgsShellArea) is above 0.
-// Fills the box of the points; false for anything else.
-template <bool Lines, bool Area>
-bool S_walk_parts(Stream& s, int32_t n, bool separators_allowed, PartTable& table, SgIntEnvelope& box)
+// Fills the box of the points; false for anything else. Where the entity has no separators
+// (Separators false) a point is not tested for one: a separator's x of -1 lies outside the
+// system's range, which the box is held to at the end.
+template <bool Lines, bool Area, bool Separators>
+bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
 {
     // The cursor and the sums live in locals, so that the loop keeps them in registers.
     const unsigned char* pos = s.pos;
     const unsigned char* const end = s.end;
+    // Past this a pair is read one coding at a time, bounded by end.
+    const unsigned char* const window_end = end - pos >= 8 ? end - 8 : pos - 1;
     int64_t x = 0, y = 0;
     int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
-    // Both codings from windows while sixteen bytes are left, else one at a time, bounded; the
-    // sums modulo 2^64 as the decoder takes them. Inlined: it runs once per point.
-    const auto read = [&pos, end, &x, &y]() __attribute__((always_inline)) {
-        int64_t dx, dy;
-        const unsigned char* after = end - pos >= 16 ? jxs::decode_i64_window(pos, &dx) : nullptr;
-        if (after && (after = jxs::decode_i64_window(after, &dy))) {
-            pos = after;
-        } else {
-            Stream one{pos, end};
-            if (!one.next(&dx) || !one.next(&dy)) return false;
-            pos = one.pos;
-        }
-        x = jxs::wrap_add(x, dx);
-        y = jxs::wrap_add(y, dy);
+    // The next point's differences, both from one window where they fit, else one at a time,
+    // bounded; the sums modulo 2^64 as the decoder takes them. Inlined: it runs once per point.
+    const auto read = [&pos, end, window_end, &x, &y]() __attribute__((always_inline)) {
+        Pair d{nullptr, 0, 0};
+        if (pos <= window_end) d = S_decode_pair(pos);
+        else d = S_decode_tail_pair(pos, end);
+        if (__builtin_expect(!d.after, 0) && !(d = S_read_pair_slowly(pos, end)).after) return false;
+        pos = d.after;
+        x = jxs::wrap_add(x, d.dx);
+        y = jxs::wrap_add(y, d.dy);
         return true;
+    };
+    const auto widen = [&]() __attribute__((always_inline)) {
+        minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
     };
     int32_t left = n;  // points not yet read
     while (left > 0) {
         if (!read() || SgIsPartSeparator({x, y})) return false;
-        --left;
+        const int32_t part_left = left--;  // the part's points are read from here
         const int64_t x0 = x, y0 = y;
-        minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+        widen();
         int64_t y1 = 0, prev_y = y0, cx = x, cy = y;
         double sum = 0.0;
         bool apart = false, separated = false;
-        int32_t k = 1;  // points of the part read
         if constexpr (Area) {
             // The second point starts the sum: the ring's area is summed from the first point on.
             if (left > 0) {
                 if (!read()) return false;
                 --left;
-                if (x == -1 && y == 0) {
+                if (Separators && x == -1 && y == 0) {
                     separated = true;
                 } else {
-                    minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+                    widen();
                     y1 = y, cx = x, cy = y;
-                    k = 2;
                 }
             }
         }
-        for (; !separated && left > 0; ++k) {
+        for (; !separated && left > 0; --left) {
             if (!read()) return false;
-            --left;
-            if (x == -1 && y == 0) {
+            if (Separators && x == -1 && y == 0) {
                 separated = true;
+                --left;
                 break;
             }
-            minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+            widen();
             if constexpr (Lines) apart |= (x != x0) | (y != y0);
             if constexpr (Area) {
                 // The term of the point before this one, in the order SgsShellArea sums them.
@@ -431,6 +511,8 @@ bool S_walk_parts(Stream& s, int32_t n, bool separators_allowed, PartTable& tabl
                 prev_y = cy, cx = x, cy = y;
             }
         }
+        // Points of the part read, its separator left out.
+        const int32_t k = part_left - left - (separated ? 1 : 0);
         if constexpr (Lines) {
             if (k < 2 || !apart) return false;
         }
@@ -440,7 +522,7 @@ bool S_walk_parts(Stream& s, int32_t n, bool separators_allowed, PartTable& tabl
             if (!(0.5 * sum > 0.0)) return false;
         }
         // The part and its separator take k + 1 entries of the point array.
-        if (separated && (!separators_allowed || left == 0 || !table.next(k + 1))) return false;
+        if (separated && (left == 0 || !table.next(k + 1))) return false;
     }
     s.pos = pos;
     if (table.seen != table.count) return false;
@@ -502,9 +584,16 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     const bool separators_allowed = (h.entity & SG_ENTITY_MULTIPART) && !(h.entity & SG_ENTITY_POINT);
     SgIntEnvelope e;
     bool ok;
-    if (base == SG_ENTITY_AREA) ok = S_walk_parts<false, true>(s, n, separators_allowed, table, e);
-    else if (base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE) ok = S_walk_parts<true, false>(s, n, separators_allowed, table, e);
-    else ok = S_walk_parts<false, false>(s, n, separators_allowed, table, e);
+    const bool line = base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE;
+    if (base == SG_ENTITY_AREA) {
+        ok = separators_allowed ? S_walk_parts<false, true, true>(s, n, table, e)
+                                : S_walk_parts<false, true, false>(s, n, table, e);
+    } else if (line) {
+        ok = separators_allowed ? S_walk_parts<true, false, true>(s, n, table, e)
+                                : S_walk_parts<true, false, false>(s, n, table, e);
+    } else {
+        ok = S_walk_parts<false, false, false>(s, n, table, e);
+    }
     if (!ok) return 0;
     if (n > 10 && (e.minx != stored[0] || e.miny != stored[1] || e.maxx != stored[2] || e.maxy != stored[3])) return 0;
     if ((z || m) && table.count > 0) return 0;

@@ -1,0 +1,168 @@
+// The checked walk over a native blob's coordinates (db_geometry_blob_bounding_box), which the
+// box readers, ST_SRID and the column checks answer from without decoding, against the full
+// decoder and its check: seeded lines, multipoints, multipart lines and rectangles whose
+// coordinate differences take codings of one to ten bytes (so that the walk's two-at-a-time
+// reading meets every length, sign and position in its window), then the same blobs with bytes
+// of their coordinates changed. Wherever the walk answers, the decoder must read the blob whole
+// with the same box; wherever the decoder reads a plain blob whole, the walk must answer.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_shape.h"
+#include "sqlite/native_blob.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Points = std::vector<SgSimpleIntPoint>;
+
+constexpr int64_t kMax = int64_t{1} << 53;
+
+// The blob of the points (parts split by the separator point) as the writer makes it.
+Bytes S_blob(const Points& pts, int entity)
+{
+    comp_feature f{};
+    SgShape& s = f.feature_shape;
+    SgsShapeInit(nullptr, &s);
+    const auto n = static_cast<int32_t>(pts.size());
+    Bytes out;
+    if (SgsShapeAllocate(&s, n, 0, 0) == 0) {
+        std::copy(pts.begin(), pts.end(), s.points);
+        s.numpts = n;
+        s.entity = static_cast<int16_t>(entity);
+        unsigned char* buffer = nullptr;
+        int64_t capacity = 0, length = 0;
+        if (JXS_comp_feature_alloc(&f, n, 0, 0) == 0 && JXS_feature_compress(&f, 0) == 0 &&
+            db_compressed_feature_to_blob(&f, 0, [](void* p, int size) { return realloc(p, static_cast<size_t>(size)); },
+                                          &buffer, &capacity, &length) == 0)
+            out.assign(buffer, buffer + length);
+        free(buffer);
+    }
+    SgCoordRef* cr = s.coordref;
+    JXS_comp_feature_free(&f);
+    SgCoordRefFree(cr);
+    return out;
+}
+
+// Whether the full decoder and its check read the blob whole, and the box of its points.
+bool S_decodes(const Bytes& blob, SgIntEnvelope* box)
+{
+    comp_feature f{};
+    SgShape& s = f.feature_shape;
+    SgsShapeInit(nullptr, &s);
+    SgCoordRef* cr = s.coordref;
+    int sql_type = 0;
+    int st = db_blob_to_compressed_feature(blob.data(), static_cast<int64_t>(blob.size()), &f, &sql_type);
+    if (!st) {
+        SgsShapeSetActive(&s);
+        st = JXS_feature_uncompress(1, &f, nullptr);
+    }
+    if (!st) st = db_blob_check_decoded(blob.data(), static_cast<int64_t>(blob.size()), &f, sql_type);
+    if (!st) {
+        *box = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (int32_t i = 0; i < s.numpts; ++i) {
+            const SgSimpleIntPoint& q = s.points[i];
+            if (q.x == -1 && q.y == 0) continue;
+            *box = {std::min(box->minx, q.x), std::min(box->miny, q.y), std::max(box->maxx, q.x),
+                    std::max(box->maxy, q.y)};
+        }
+    }
+    SgsFree(s.parametric);
+    s.parametric = nullptr;
+    JXS_comp_feature_free(&f);
+    SgCoordRefFree(cr);
+    return st == 0;
+}
+
+// A step of a random magnitude: its coding takes one to eight bytes, and now and then more.
+int64_t S_step(std::mt19937_64& rng)
+{
+    const int bits = static_cast<int>(rng() % 52);
+    const int64_t m = static_cast<int64_t>(rng() & ((uint64_t{1} << bits) - 1));
+    return (rng() & 1) ? m : -m;
+}
+
+// A coordinate in the system's range, near a random origin.
+int64_t S_near(int64_t origin, int64_t step) { return std::clamp(origin + step, int64_t{0}, kMax); }
+
+struct Shape {
+    Points pts;
+    int entity;
+};
+
+// Lines, multipoints and two-part lines of random steps, and counterclockwise rectangles.
+Shape S_shape(std::mt19937_64& rng)
+{
+    const int kind = static_cast<int>(rng() % 4);
+    const int64_t ox = static_cast<int64_t>(rng() % kMax), oy = static_cast<int64_t>(rng() % kMax);
+    Shape out;
+    if (kind == 3) {
+        const int64_t w = std::max<int64_t>(1, std::llabs(S_step(rng))), h = std::max<int64_t>(1, std::llabs(S_step(rng)));
+        const int64_t x0 = std::min(ox, kMax - w), y0 = std::min(oy, kMax - h);
+        out.pts = {{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}, {x0, y0}};
+        out.entity = 8;
+        return out;
+    }
+    const int n = 2 + static_cast<int>(rng() % 30);
+    int64_t x = ox, y = oy;
+    for (int i = 0; i < n; ++i) {
+        if (kind == 2 && i == n / 2 && i >= 2 && n - i >= 2) out.pts.push_back({-1, 0});
+        out.pts.push_back({x, y});
+        x = S_near(x, S_step(rng));
+        y = S_near(y, S_step(rng));
+    }
+    out.entity = kind == 0 ? 2 : kind == 1 ? 257 : 258;
+    if (kind == 2 && out.pts.size() == static_cast<size_t>(n)) out.entity = 2;
+    return out;
+}
+
+TEST(NativeWalk, AnswersExactlyForBlobsThatDecodeWholeWithTheirBox)
+{
+    std::mt19937_64 rng(9602);
+    int walked = 0, mutants_walked = 0, mutants_refused = 0;
+    for (int c = 0; c < 3000; ++c) {
+        const Shape shape = S_shape(rng);
+        const Bytes blob = S_blob(shape.pts, shape.entity);
+        ASSERT_FALSE(blob.empty()) << c;
+        SgIntEnvelope walk{}, full{};
+        int srid = -1;
+        const bool w = db_geometry_blob_bounding_box(blob.data(), static_cast<int64_t>(blob.size()), &srid, &walk) != 0;
+        const bool d = S_decodes(blob, &full);
+        // A plain blob the writer made: both read it, to the same box.
+        ASSERT_TRUE(d) << "case " << c;
+        ASSERT_TRUE(w) << "case " << c;
+        EXPECT_EQ(walk.minx, full.minx) << c;
+        EXPECT_EQ(walk.miny, full.miny) << c;
+        EXPECT_EQ(walk.maxx, full.maxx) << c;
+        EXPECT_EQ(walk.maxy, full.maxy) << c;
+        ++walked;
+        // Bytes of the coordinates changed: the walk answers only where the decoder reads whole.
+        for (int k = 0; k < 8 && blob.size() > 19; ++k) {
+            Bytes m = blob;
+            const size_t at = 18 + rng() % (m.size() - 18);
+            m[at] = static_cast<unsigned char>((rng() & 1) ? m[at] ^ (1u << (rng() % 8)) : rng());
+            SgIntEnvelope mw{}, mf{};
+            const bool mwalk = db_geometry_blob_bounding_box(m.data(), static_cast<int64_t>(m.size()), &srid, &mw) != 0;
+            const bool mdec = S_decodes(m, &mf);
+            if (mwalk) {
+                ++mutants_walked;
+                ASSERT_TRUE(mdec) << "case " << c << " byte " << at;
+                EXPECT_TRUE(mw.minx == mf.minx && mw.miny == mf.miny && mw.maxx == mf.maxx && mw.maxy == mf.maxy)
+                    << "case " << c << " byte " << at;
+            } else if (!mdec) {
+                ++mutants_refused;
+            }
+        }
+    }
+    EXPECT_EQ(walked, 3000);
+    EXPECT_GT(mutants_walked, 1000);
+    EXPECT_GT(mutants_refused, 1000);
+}
+
+}  // namespace
