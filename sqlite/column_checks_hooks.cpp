@@ -157,16 +157,22 @@ uint32_t S_next_generation(uint32_t last)
     return next;
 }
 
-int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& wanted)
+// Makes the checks WANTED and records them. INCREMENTAL: the checks in temp are those recorded as
+// made, and only those that differ are made again (a registration then costs the same however
+// many columns are checked); else all are.
+int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& wanted, bool incremental)
 {
     S_drop_row_writes(state);
     const uint32_t last = state->generation;
+    incremental = incremental && last != 0;
     // Until the generation is written, the checks in temp are no record's.
     state->generation = 0;
+    const CheckSet before = std::move(state->made);
     state->made = CheckSet();
     // Checks that could not all be made are recorded as made all the same, so that they are not
-    // made again before every statement; the failure is answered to the caller that reports it.
-    const int made = S_make_checks(db, wanted, &state->failure);
+    // made again before every statement (only at the next making); the failure is answered to the
+    // caller that reports it.
+    const int made = S_make_checks(db, incremental ? &before : nullptr, wanted, &state->unmade, &state->failure);
     // The checks in temp are then some or none of those wanted: they are made again before the
     // next statement that writes, and until then every check that runs fails for want of memory.
     state->make_failed = made == SQLITE_NOMEM;
@@ -220,7 +226,7 @@ int S_compare_database(sqlite3* db, ColumnCheckCache* state, bool full, Database
         S_made_for(state->made, d->name, wanted);
         return SQLITE_OK;
     }
-    return S_wanted_checks(db, {*d}, wanted);
+    return S_wanted_checks(db, {*d}, &state->tables, wanted);
 }
 
 // Compares the checks with every database that may be read now (SELF: the statement whose end
@@ -267,11 +273,14 @@ int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bo
     }
     int rc = SQLITE_OK;
     if (force || rolled_back || !(wanted == state->made)) {
-        rc = S_make_and_record(db, state, wanted);
+        rc = S_make_and_record(db, state, wanted, !force && !rolled_back);
         if (remade) *remade = true;
         if (rc == SQLITE_NOMEM || state->generation == 0) return rc;
     }
     state->stamps = stamps;
+    // Compared inside a write transaction, the stamps take the file versions before its commit,
+    // which the end of the statement or transaction then moves on.
+    state->stamped_in_transaction = !sqlite3_get_autocommit(db) || sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE;
     state->catalog_touched = false;
     state->declarations.clear();
     return rc != SQLITE_OK ? rc : first;
@@ -360,6 +369,8 @@ void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* sta
     });
 }
 
+bool S_preparing(sqlite3* db);
+
 // After a top-level statement, or the failed start of one sent back (SQLite then prepares it
 // again, after this end, and runs it without reporting its start again).
 void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* stmt)
@@ -379,8 +390,14 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // the TEMP schema may have been left behind its file (a trigger half made), and is read
         // again before they are made again.
         if (state->make_failed) S_reset_schemas(db);
+        // Checks compared inside a write transaction that this statement ended (a catalog
+        // function's savepoint in a SELECT, a COMMIT) are compared again now, which finds the
+        // schema and the other connections' commits as they were and costs two pragmas:
+        // else the next statement that writes would find the file changed and be sent back.
+        const bool committed = state->stamped_in_transaction && sqlite3_get_autocommit(db) &&
+                               sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE && !S_preparing(db);
         const bool compare = again || state->catalog_touched || schema || state->make_failed ||
-                             (!sqlite3_stmt_readonly(stmt) && S_may_be_stale(db, state, &readable));
+                             ((!sqlite3_stmt_readonly(stmt) || committed) && S_may_be_stale(db, state, &readable));
         // Memory that ran out while a trigger was made may leave SQLite's copy of the TEMP schema
         // behind its file: it is read again before the next statement is prepared. Only then: a
         // reset after a failure that made no trigger (a read of the catalogs or of a pragma) would
