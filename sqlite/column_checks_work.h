@@ -7,6 +7,7 @@
 // value, judges it against its column and writes it in the column's shape.
 #pragma once
 #include <stdint.h>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -98,7 +99,7 @@ struct DatabaseStamp {
     uint32_t file_version = 0;
     int64_t data_version = -1;
     int64_t schema_version = -1;  // the schema cookie, which a copy into the file (a backup) changes
-    std::string digest;
+    std::shared_ptr<const std::string> digest;  // shared: a stamp is copied at every statement that writes
     bool verified = false;
     bool operator==(const DatabaseStamp&) const = default;
 };
@@ -143,6 +144,7 @@ struct ColumnCheckCache {
     bool made_inside = false;       // checks made inside a transaction or statement that may roll back
     bool stamped_in_transaction = false;  // the stamps were taken inside a write transaction
     bool make_failed = false;       // memory ran out while the checks were made: they are made again
+    bool compare_owed = false;      // memory ran out while they were compared after a statement
     sqlite3_stmt* sent_back = nullptr;  // the statement sent back to be prepared again, until its failed start ends
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     sqlite3_stmt* awaiting = nullptr;    // ended as SQLite may prepare it again and run it once more
