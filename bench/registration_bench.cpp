@@ -88,7 +88,8 @@ sqlite3* S_database(Engine engine, int existing)
     db = S_open(engine);
     for (int i = 0; db && i < existing; ++i) {
         const std::string table = "t" + std::to_string(i);
-        if (!exec(db, "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY)") || !exec(db, S_register_sql(engine, table))) {
+        if (!exec(db, "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY)") ||
+            !exec(db, S_register_sql(engine, table))) {
             sqlite3_close(db);
             db = nullptr;
         }

@@ -104,10 +104,9 @@ TEST(ColumnCheckMaking, StatementAfterACatalogFunctionIsNotPreparedAgain)
             ASSERT_FALSE(failed(c.query(kInstall[gpkg])));
             ASSERT_FALSE(failed(c.query(std::string(transaction ? "BEGIN; " : "") + register_sql("parcels") +
                                         (transaction ? "; COMMIT" : ""))));
+            const std::string insert = "INSERT INTO parcels(geom) VALUES (" + std::string(kSquare) + ")";
             sqlite3_stmt* stmt = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(c.db(), ("INSERT INTO parcels(geom) VALUES (" + std::string(kSquare) + ")").c_str(),
-                                         -1, &stmt, nullptr),
-                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_prepare_v2(c.db(), insert.c_str(), -1, &stmt, nullptr), SQLITE_OK);
             EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE) << sqlite3_errmsg(c.db());
             EXPECT_EQ(sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0), 0);
             sqlite3_finalize(stmt);
