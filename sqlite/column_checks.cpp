@@ -9,6 +9,8 @@
 #include <string.h>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "sqlite/catalog_sql.h"
 #include "sqlite/column_checks_work.h"
@@ -141,13 +143,15 @@ int S_create_checks(sqlite3* db, const Column& c)
 // The watches of a catalog table: a change of its rows has the checks compared with the
 // catalogs after the statement. (They change no schema: SQLite abandons a statement that opens
 // a table after a schema change made while it ran.)
-int S_create_watches(sqlite3* db, const Text& schema, bool geopackage)
+// IF_MISSING: only those not there (a catalog dropped and made again takes its triggers along).
+int S_create_watches(sqlite3* db, const Text& schema, bool geopackage, bool if_missing = false)
 {
     const char* catalog = geopackage ? "gpkg_geometry_columns" : "st_geometry_columns";
+    const Text create = if_missing ? u"CREATE TEMP TRIGGER IF NOT EXISTS " : u"CREATE TEMP TRIGGER ";
     for (const char* event : {"insert", "update", "delete"}) {
         Text upper = S_ascii(event);
         for (char16_t& ch : upper) ch = static_cast<char16_t>(ch - u'a' + u'A');
-        const int rc = S_run(db, u"CREATE TEMP TRIGGER " + S_ident(S_watch_name(event, schema, catalog)) + u" AFTER " +
+        const int rc = S_run(db, create + S_ident(S_watch_name(event, schema, catalog)) + u" AFTER " +
                                      upper + u" ON " + S_qualified(schema, S_ascii(catalog)) +
                                      u" FOR EACH ROW BEGIN SELECT GeometryColumnsChanged(); END");
         if (rc != SQLITE_OK) return rc;
@@ -175,33 +179,120 @@ int S_drop_all_checks(sqlite3* db)
     return SQLITE_OK;
 }
 
-int S_make_checks(sqlite3* db, const CheckSet& set, std::string* failure)
+// Drops the triggers a column's checks may have (those of its index included).
+int S_drop_checks(sqlite3* db, const Column& c)
+{
+    for (const char* event : {"index insert", "index update", "insert", "update", "value insert", "value update"})
+        if (int rc = S_run(db, u"DROP TRIGGER IF EXISTS temp." + S_ident(S_check_name(event, c)))) return rc;
+    return SQLITE_OK;
+}
+
+int S_drop_watches(sqlite3* db, const Text& schema, bool geopackage)
+{
+    const char* catalog = geopackage ? "gpkg_geometry_columns" : "st_geometry_columns";
+    for (const char* event : {"insert", "update", "delete"})
+        if (int rc = S_run(db, u"DROP TRIGGER IF EXISTS temp." + S_ident(S_watch_name(event, schema, catalog))))
+            return rc;
+    return SQLITE_OK;
+}
+
+// Keys of the checks: a column, a table's columns (the unit made again together, so that the
+// triggers of one table keep the order a full making gives them) and a catalog's watches.
+Text S_column_key(const Column& c) { return c.schema + u'\0' + c.table + u'\0' + c.column; }
+Text S_table_key(const Column& c) { return c.schema + u'\0' + S_ascii_lower(c.table); }
+Text S_watch_key(const std::pair<Text, bool>& w) { return u"\1" + w.first + (w.second ? u"\1g" : u"\1n"); }
+
+// What an incremental making changes: the tables whose columns differ between MADE and SET (or
+// hold a check that could not be made last time), and the watches either side lacks.
+struct Changes {
+    std::unordered_set<Text> tables;
+    std::unordered_set<Text> watches_gone, watches_new;
+};
+
+Changes S_changes(const CheckSet& made, const CheckSet& set, const std::unordered_set<Text>& unmade)
+{
+    Changes out;
+    std::unordered_map<Text, std::vector<const Column*>> before, after;
+    for (const Column& c : made.columns) before[S_table_key(c)].push_back(&c);
+    for (const Column& c : set.columns) {
+        after[S_table_key(c)].push_back(&c);
+        if (unmade.count(S_column_key(c))) out.tables.insert(S_table_key(c));
+    }
+    auto same = [](const std::vector<const Column*>& a, const std::vector<const Column*>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!(*a[i] == *b[i])) return false;
+        return true;
+    };
+    for (const auto& [key, columns] : before) {
+        const auto other = after.find(key);
+        if (other == after.end() || !same(columns, other->second)) out.tables.insert(key);
+    }
+    for (const auto& [key, columns] : after)
+        if (!before.count(key)) out.tables.insert(key);
+    std::unordered_set<Text> had, has;
+    for (const auto& w : made.watched) had.insert(S_watch_key(w));
+    for (const auto& w : set.watched) has.insert(S_watch_key(w));
+    for (const auto& w : made.watched)
+        if (!has.count(S_watch_key(w))) out.watches_gone.insert(S_watch_key(w));
+    for (const auto& w : set.watched)
+        if (!had.count(S_watch_key(w)) || unmade.count(S_watch_key(w))) out.watches_new.insert(S_watch_key(w));
+    return out;
+}
+
+int S_make_checks(sqlite3* db, const CheckSet* made, const CheckSet& set, std::vector<Text>* unmade,
+                  std::string* failure)
 {
     failure->clear();
-    if (int rc = S_drop_all_checks(db)) return rc;
-    // A check that cannot be made leaves the others to be made; the first failure is answered,
-    // with its message kept (a catalog that is a view takes no watch, and SQLite says so).
-    int first = SQLITE_OK;
-    auto note = [&](int rc) {
-        if (first != SQLITE_OK || rc == SQLITE_OK) return;
-        first = rc;
-        *failure = sqlite3_errmsg(db);
-    };
     // Out of memory, what was made is dropped again (as far as memory allows): a column with a
     // part of its triggers would be checked at one write and not at another.
     auto out_of_memory = [&] {
         S_drop_all_checks(db);
+        unmade->clear();
         return SQLITE_NOMEM;
     };
-    for (const auto& [schema, geopackage] : set.watched) {
-        const int rc = S_create_watches(db, schema, geopackage);
+    Changes changes;
+    if (made) {
+        changes = S_changes(*made, set, std::unordered_set<Text>(unmade->begin(), unmade->end()));
+        // The checks that change go first: a column made again may keep its names.
+        for (const auto& w : made->watched) {
+            if (!changes.watches_gone.count(S_watch_key(w)) && !changes.watches_new.count(S_watch_key(w))) continue;
+            const int rc = S_drop_watches(db, w.first, w.second);
+            if (rc == SQLITE_NOMEM) return out_of_memory();
+            if (rc != SQLITE_OK) return rc;
+        }
+        for (const Column& c : made->columns) {
+            if (!changes.tables.count(S_table_key(c))) continue;
+            const int rc = S_drop_checks(db, c);
+            if (rc == SQLITE_NOMEM) return out_of_memory();
+            if (rc != SQLITE_OK) return rc;
+        }
+    } else if (int rc = S_drop_all_checks(db)) {
+        return rc;
+    }
+    unmade->clear();
+    // A check that cannot be made leaves the others to be made; the first failure is answered,
+    // with its message kept (a catalog that is a view takes no watch, and SQLite says so), and
+    // the check is tried again at the next making.
+    int first = SQLITE_OK;
+    auto note = [&](int rc, Text key) {
+        if (rc == SQLITE_OK) return;
+        unmade->push_back(std::move(key));
+        if (first != SQLITE_OK) return;
+        first = rc;
+        *failure = sqlite3_errmsg(db);
+    };
+    for (const auto& w : set.watched) {
+        const bool kept = made && !changes.watches_new.count(S_watch_key(w));
+        const int rc = S_create_watches(db, w.first, w.second, kept);
         if (rc == SQLITE_NOMEM) return out_of_memory();
-        note(rc);
+        note(rc, S_watch_key(w));
     }
     for (const Column& c : set.columns) {
+        if (made && !changes.tables.count(S_table_key(c))) continue;
         const int rc = S_create_checks(db, c);
         if (rc == SQLITE_NOMEM) return out_of_memory();
-        note(rc);
+        note(rc, S_column_key(c));
     }
     return first;
 }

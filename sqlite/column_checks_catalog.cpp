@@ -5,6 +5,8 @@
 #include <strings.h>
 #include <unicode/ustring.h>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "sqlite/column_checks_work.h"
 #include "sqlite/db_queries.h"
@@ -109,54 +111,92 @@ int S_registered_columns(sqlite3* db, const Text& schema, bool geopackage, std::
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// Whether SCHEMA holds a table or view named NAME (any case); *is_plain_table says it is a
-// table that is neither a view nor a virtual table.
-int S_find_table(sqlite3* db, const Text& schema, const Text& name, bool* found, bool* is_plain_table)
+// What one database's schema says of the names a registered column needs, read in one pass of
+// its sqlite_master (a query per column would read the whole of it for each): its tables and
+// views by folded name, with the text of each table, and the names of its triggers.
+struct SchemaNames {
+    struct Entry {
+        bool plain = false;  // a table that is neither a view nor a virtual table
+        Text sql;            // the table's statement, which the facts of its columns follow
+    };
+    std::unordered_map<Text, Entry> tables;
+    std::unordered_set<Text> triggers;
+};
+
+int S_read_schema_names(sqlite3* db, const Text& schema, bool with_triggers, SchemaNames* out)
 {
-    *found = *is_plain_table = false;
     Statement q;
-    int rc = q.prepare(db, u"SELECT type,sql FROM " + S_qualified(schema, u"sqlite_master") +
-                               u" WHERE type IN ('table','view') AND name = ? COLLATE nocase");
-    if (rc == SQLITE_OK) rc = q.bind(1, name);
-    if (rc == SQLITE_OK && (rc = q.step()) == SQLITE_ROW) {
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
-        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 1));
-        *found = true;
-        *is_plain_table = type && !strcmp(type, "table") && !(sql && !strncasecmp(sql, "CREATE VIRTUAL", 14));
+    int rc = q.prepare(db, u"SELECT type,name,CASE WHEN type = 'table' THEN sql END FROM " +
+                               S_qualified(schema, u"sqlite_master") +
+                               (with_triggers ? u" WHERE type IN ('table','view','trigger')"
+                                              : u" WHERE type IN ('table','view')"));
+    while (rc == SQLITE_OK && (rc = q.step()) == SQLITE_ROW) {
+        sqlite3_stmt* s = q.get();
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const Text name = S_ascii_lower(S_column_text(s, 1));
+        rc = SQLITE_OK;
+        if (!type) continue;
+        if (!strcmp(type, "trigger")) {
+            out->triggers.insert(name);
+            continue;
+        }
+        SchemaNames::Entry e;
+        e.sql = S_column_text(s, 2);
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+        e.plain = !strcmp(type, "table") && !(sql && !strncasecmp(sql, "CREATE VIRTUAL", 14));
+        // (Two rows of one folded name cannot be: SQLite refuses the second.)
+        out->tables.emplace(name, std::move(e));
     }
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// Whether a GeoPackage's gpkg_extensions registers an R-tree for the column.
-int S_geopackage_indexed(sqlite3* db, const Text& schema, const Column& c, bool* indexed)
+// The columns of a GeoPackage's gpkg_extensions that carry an R-tree, as "table\0column", folded.
+int S_geopackage_indexed_columns(sqlite3* db, const Text& schema, std::unordered_set<Text>* out)
 {
-    *indexed = false;
     int exists = 0;
     int rc = S_test_for_tables(db, schema.c_str(), u"gpkg_extensions", nullptr, nullptr, &exists, nullptr, nullptr);
     if (rc != SQLITE_OK || !exists) return rc;
     Statement q;
-    rc = q.prepare(db, u"SELECT 1 FROM " + S_qualified(schema, u"gpkg_extensions") +
-                           u" WHERE table_name = ? COLLATE nocase AND column_name = ? COLLATE nocase AND "
-                           u"extension_name = 'gpkg_rtree_index'");
-    if (rc == SQLITE_OK) rc = q.bind(1, c.table);
-    if (rc == SQLITE_OK) rc = q.bind(2, c.column);
-    if (rc == SQLITE_OK) rc = q.step();
-    *indexed = rc == SQLITE_ROW;
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    rc = q.prepare(db, u"SELECT table_name,column_name FROM " + S_qualified(schema, u"gpkg_extensions") +
+                           u" WHERE extension_name = 'gpkg_rtree_index'");
+    while (rc == SQLITE_OK && (rc = q.step()) == SQLITE_ROW) {
+        out->insert(S_ascii_lower(S_column_text(q.get(), 0)) + u'\0' + S_ascii_lower(S_column_text(q.get(), 1)));
+        rc = SQLITE_OK;
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// Whether SCHEMA holds the insert trigger of the column's spatial index.
-int S_index_trigger_exists(sqlite3* db, const Text& schema, const Column& c, bool* exists)
+// The name of the insert trigger of the column's spatial index.
+Text S_index_trigger_name(const Column& c)
 {
-    const Text name = c.facts.geopackage ? u"rtree_" + c.table + u"_" + c.column + u"_insert"
-                                         : u"st_insert_trigger_" + c.table + u"_" + c.column;
-    Statement q;
-    int rc = q.prepare(db, u"SELECT 1 FROM " + S_qualified(schema, u"sqlite_master") +
-                               u" WHERE type = 'trigger' AND name = ? COLLATE nocase");
-    if (rc == SQLITE_OK) rc = q.bind(1, name);
-    if (rc == SQLITE_OK) rc = q.step();
-    *exists = rc == SQLITE_ROW;
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    return c.facts.geopackage ? u"rtree_" + c.table + u"_" + c.column + u"_insert"
+                              : u"st_insert_trigger_" + c.table + u"_" + c.column;
+}
+
+// Whether the column is in the table, is generated, and whether the table is WITHOUT ROWID: read
+// from SQLite once per text of the table's statement, which they follow (an ADD COLUMN changes
+// the text), and kept in CACHE for the comparisons after.
+int S_column_facts(sqlite3* db, const Text& schema, const Text& table, const Text& sql, const Text& column,
+                   TableFactsCache::Table* cached, bool* has_column, bool* generated, bool* without_rowid)
+{
+    if (cached->sql != sql || !cached->known) {
+        cached->sql = sql;
+        cached->known = false;
+        cached->columns.clear();
+        if (int rc = S_without_rowid(db, schema, table, &cached->without_rowid)) return rc;
+        cached->known = true;
+    }
+    const Text key = S_ascii_lower(column);
+    auto it = cached->columns.find(key);
+    if (it == cached->columns.end()) {
+        TableFactsCache::ColumnKind kind;
+        if (int rc = S_column_kind(db, schema, table, column, &kind.exists, &kind.generated)) return rc;
+        it = cached->columns.emplace(key, kind).first;
+    }
+    *has_column = it->second.exists;
+    *generated = it->second.generated;
+    *without_rowid = cached->without_rowid;
+    return SQLITE_OK;
 }
 
 // A UTF-8 name as UTF-16 (a malformed sequence becomes U+FFFD).
@@ -246,47 +286,63 @@ int S_read_declaration(sqlite3* db, const Text& schema, const Text& table, const
     return rc;
 }
 
-int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, CheckSet* out)
+int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, TableFactsCache* cache, CheckSet* out)
 {
+    // The TEMP tables and views, which an unqualified name finds before those of main.
+    SchemaNames temp;
+    bool temp_read = false;
     for (const DatabaseStamp& d : databases) {
         const Text& schema = d.name;
         int native = 0, geopackage = 0;
         int rc = S_test_for_tables(db, schema.c_str(), u"st_geometry_columns", u"gpkg_geometry_columns", nullptr,
                                    &native, &geopackage, nullptr);
         if (rc != SQLITE_OK) return rc;
+        SchemaNames names;
+        if ((native || geopackage) && (rc = S_read_schema_names(db, schema, true, &names)) != SQLITE_OK) return rc;
+        const bool main = S_equal_nocase(schema, "main");
+        if (main && !temp_read && (native || geopackage)) {
+            if ((rc = S_read_schema_names(db, u"temp", false, &temp)) != SQLITE_OK) return rc;
+            temp_read = true;
+        }
+        // The facts kept for this database's tables; those of tables no longer registered go.
+        auto& kept = cache->schemas[schema];
+        std::unordered_map<Text, TableFactsCache::Table> used;
+        // Columns seen, as "table\0column" folded: a second registration of one column (names
+        // differing in case) keeps the checks of the first.
+        std::unordered_set<Text> seen;
         for (const bool gpkg : {false, true}) {
             if (!(gpkg ? geopackage : native)) continue;
             out->watched.emplace_back(schema, gpkg);
             std::vector<Column> registered;
             if ((rc = S_registered_columns(db, schema, gpkg, &registered)) != SQLITE_OK) return rc;
+            std::unordered_set<Text> indexed;
+            if (gpkg && (rc = S_geopackage_indexed_columns(db, schema, &indexed)) != SQLITE_OK) return rc;
             for (Column& c : registered) {
-                bool found = false, plain = false, has_column = false;
-                rc = S_find_table(db, schema, c.table, &found, &plain);
-                if (rc == SQLITE_OK && plain) rc = S_column_kind(db, schema, c.table, c.column, &has_column, &c.generated);
-                if (rc == SQLITE_OK && has_column) rc = S_without_rowid(db, schema, c.table, &c.without_rowid);
+                const Text table = S_ascii_lower(c.table);
+                const Text key = table + u'\0' + S_ascii_lower(c.column);
+                const auto found = names.tables.find(table);
+                if (found == names.tables.end() || !found->second.plain || seen.count(key)) continue;
+                auto in_use = used.find(table);
+                if (in_use == used.end()) {
+                    auto old = kept.find(table);
+                    in_use = used.emplace(table, old != kept.end() ? old->second : TableFactsCache::Table())
+                                 .first;
+                }
+                bool has_column = false;
+                rc = S_column_facts(db, schema, c.table, found->second.sql, c.column, &in_use->second, &has_column,
+                                    &c.generated, &c.without_rowid);
                 if (rc != SQLITE_OK) return rc;
-                // A second registration of one column (names differing in case) keeps the
-                // checks of the first.
-                bool twice = false;
-                for (const Column& o : out->columns)
-                    twice = twice || (o.schema == schema && S_names_match(o.table, c.table) &&
-                                      S_names_match(o.column, c.column));
-                if (!has_column || twice) continue;
+                if (!has_column) continue;
+                seen.insert(key);
+                if (gpkg) c.indexed = indexed.count(key) > 0;
                 // An index the catalog declares whose triggers went with the table (dropped and
                 // made again): writes are refused until the index is made again.
-                if (gpkg && (rc = S_geopackage_indexed(db, schema, c, &c.indexed)) != SQLITE_OK) return rc;
-                bool triggers = true;
-                if (c.indexed && (rc = S_index_trigger_exists(db, schema, c, &triggers)) != SQLITE_OK) return rc;
-                c.index_lost = c.indexed && !triggers;
-                // A TEMP table or view of the name, which an unqualified name finds first.
-                if (S_equal_nocase(schema, "main")) {
-                    bool temp_found = false, temp_plain = false;
-                    if ((rc = S_find_table(db, u"temp", c.table, &temp_found, &temp_plain)) != SQLITE_OK) return rc;
-                    c.shadowed = temp_found;
-                }
+                c.index_lost = c.indexed && !names.triggers.count(S_ascii_lower(S_index_trigger_name(c)));
+                if (main) c.shadowed = temp.tables.count(table) > 0;
                 out->columns.push_back(c);
             }
         }
+        kept = std::move(used);
     }
     return SQLITE_OK;
 }

@@ -157,16 +157,22 @@ uint32_t S_next_generation(uint32_t last)
     return next;
 }
 
-int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& wanted)
+// Makes the checks WANTED and records them. INCREMENTAL: the checks in temp are those recorded as
+// made, and only those that differ are made again (a registration then costs the same however
+// many columns are checked); else all are.
+int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& wanted, bool incremental)
 {
     S_drop_row_writes(state);
     const uint32_t last = state->generation;
+    incremental = incremental && last != 0;
     // Until the generation is written, the checks in temp are no record's.
     state->generation = 0;
+    const CheckSet before = std::move(state->made);
     state->made = CheckSet();
     // Checks that could not all be made are recorded as made all the same, so that they are not
-    // made again before every statement; the failure is answered to the caller that reports it.
-    const int made = S_make_checks(db, wanted, &state->failure);
+    // made again before every statement (only at the next making); the failure is answered to the
+    // caller that reports it.
+    const int made = S_make_checks(db, incremental ? &before : nullptr, wanted, &state->unmade, &state->failure);
     // The checks in temp are then some or none of those wanted: they are made again before the
     // next statement that writes, and until then every check that runs fails for want of memory.
     state->make_failed = made == SQLITE_NOMEM;
@@ -194,10 +200,13 @@ void S_made_for(const CheckSet& made, const Text& schema, CheckSet* out)
 }
 
 // Compares the checks of one database that may be read now. FULL reads what the checks are made
-// from whatever the versions say (a change of this connection, checks rolled back). Appends the
-// checks the database should have to WANTED and records what they were compared under in D.
-int S_compare_database(sqlite3* db, ColumnCheckCache* state, bool full, DatabaseStamp* d, CheckSet* wanted)
+// from whatever the versions say (a change of this connection, checks rolled back). Records what
+// they were compared under in D; when what they are made from may have changed, *read says so and
+// READ receives the checks the database should have (else the checks made for it stand).
+int S_compare_database(sqlite3* db, ColumnCheckCache* state, bool full, DatabaseStamp* d, bool* read,
+                       CheckSet* checks)
 {
+    *read = false;
     const DatabaseStamp* last = S_find_stamp(state, *d);
     int rc = S_pragma_value(db, d->name, "data_version", &d->data_version);
     if (rc == SQLITE_OK) rc = S_pragma_value(db, d->name, "schema_version", &d->schema_version);
@@ -211,22 +220,35 @@ int S_compare_database(sqlite3* db, ColumnCheckCache* state, bool full, Database
         // statement; it gives the file another schema cookie.)
         d->digest = last->digest;
         d->verified = true;
-        S_made_for(state->made, d->name, wanted);
         return SQLITE_OK;
     }
-    if ((rc = S_catalog_digest(db, d->name, &d->digest)) != SQLITE_OK) return rc;
+    auto digest = std::make_shared<std::string>();
+    if ((rc = S_catalog_digest(db, d->name, digest.get())) != SQLITE_OK) return rc;
+    d->digest = std::move(digest);
     d->verified = true;
-    if (!full && last && last->verified && last->digest == d->digest) {
-        S_made_for(state->made, d->name, wanted);
-        return SQLITE_OK;
+    if (!full && last && last->verified && last->digest && *last->digest == *d->digest) return SQLITE_OK;
+    *read = true;
+    return S_wanted_checks(db, {*d}, &state->tables, checks);
+}
+
+// Whether the checks made name a database that is not among STAMPS (one detached since). (A
+// database with checked columns is watched: its catalogs suffice.)
+bool S_made_beyond(const CheckSet& made, const std::vector<DatabaseStamp>& stamps)
+{
+    for (const auto& w : made.watched) {
+        bool known = false;
+        for (const DatabaseStamp& d : stamps) known = known || d.name == w.first;
+        if (!known) return true;
     }
-    return S_wanted_checks(db, {*d}, wanted);
+    return false;
 }
 
 // Compares the checks with every database that may be read now (SELF: the statement whose end
 // or failed start this is, or the one a function runs in) and remakes them when they differ or
 // when FORCE. A database that may not be read keeps its checks and its stamp, unverified when
-// its file changed. *remade says whether the checks were made again.
+// its file changed. *remade says whether the checks were made again. Where no database's catalog
+// was read anew, nothing of the checks is copied or compared: a statement that writes costs the
+// same however many columns are checked.
 int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bool full, bool force, bool* remade)
 {
     if (remade) *remade = false;
@@ -238,9 +260,13 @@ int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bo
     const bool rolled_back = state->made_inside && S_generation(db) != state->generation;
     full = full || rolled_back || state->catalog_touched || state->make_failed;
     force = force || state->make_failed;
-    CheckSet wanted;
+    // Per database, the checks read anew (those of the others are the checks made for them).
+    std::vector<bool> read(stamps.size(), false);
+    std::vector<CheckSet> checks(stamps.size());
+    bool any_read = false;
     int first = SQLITE_OK;
-    for (DatabaseStamp& d : stamps) {
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        DatabaseStamp& d = stamps[i];
         const char* name = d.name8.c_str();
         const DatabaseStamp* last = S_find_stamp(state, d);
         if (!S_readable(db, name, quiet)) {
@@ -248,31 +274,47 @@ int S_update_checks(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* self, bo
             const uint32_t now = S_file_version(db, name);
             if (!last || now != last->file_version) d.verified = false;
             d.file_version = now;
-            S_made_for(state->made, d.name, &wanted);
             continue;
         }
         if (!full && last && last->verified && last->file_version == S_file_version(db, name)) {
             d = *last;
-            S_made_for(state->made, d.name, &wanted);
             continue;
         }
-        const int rc = S_compare_database(db, state, full, &d, &wanted);
+        bool fresh = false;
+        const int rc = S_compare_database(db, state, full, &d, &fresh, &checks[i]);
         if (rc == SQLITE_NOMEM) return rc;
         if (rc != SQLITE_OK) {
             // A database whose catalog cannot be read now keeps its checks; it is compared again.
             if (first == SQLITE_OK) first = rc;
             d.verified = false;
-            S_made_for(state->made, d.name, &wanted);
+            continue;
         }
+        read[i] = fresh;
+        any_read = any_read || fresh;
     }
     int rc = SQLITE_OK;
-    if (force || rolled_back || !(wanted == state->made)) {
-        rc = S_make_and_record(db, state, wanted);
-        if (remade) *remade = true;
-        if (rc == SQLITE_NOMEM || state->generation == 0) return rc;
+    if (force || rolled_back || any_read || S_made_beyond(state->made, stamps)) {
+        CheckSet wanted;
+        for (size_t i = 0; i < stamps.size(); ++i) {
+            if (!read[i]) {
+                S_made_for(state->made, stamps[i].name, &wanted);
+                continue;
+            }
+            for (auto& w : checks[i].watched) wanted.watched.push_back(std::move(w));
+            for (Column& c : checks[i].columns) wanted.columns.push_back(std::move(c));
+        }
+        if (force || rolled_back || !(wanted == state->made)) {
+            rc = S_make_and_record(db, state, wanted, !force && !rolled_back);
+            if (remade) *remade = true;
+            if (rc == SQLITE_NOMEM || state->generation == 0) return rc;
+        }
     }
     state->stamps = stamps;
+    // Compared inside a write transaction, the stamps take the file versions before its commit,
+    // which the end of the statement or transaction then moves on.
+    state->stamped_in_transaction = !sqlite3_get_autocommit(db) || sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE;
     state->catalog_touched = false;
+    state->compare_owed = false;
     state->declarations.clear();
     return rc != SQLITE_OK ? rc : first;
 }
@@ -322,7 +364,8 @@ void S_as_hook(GlobalFuncInfo* info, ColumnCheckCache* state, Body body)
 // changed since its checks were compared, a database that could not be compared at its last
 // change and is now held by this connection's transaction, or (when checks were made where a
 // rollback may take them back) a generation in temp that is not the last one made. (A change
-// of this connection is compared at the end of the statement that made it.) *readable says
+// of this connection is compared at the end of the statement that made it, or, when memory ran
+// out there, before the next statement that writes.) *readable says
 // whether every database concerned may be read now without opening a transaction.
 bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
 {
@@ -336,11 +379,13 @@ bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
         const DatabaseStamp* last = S_find_stamp(state, name, sqlite3_db_filename(db, name));
         const bool held = sqlite3_txn_state(db, name) != SQLITE_TXN_NONE;
         const bool changed = !last || last->file_version != S_file_version(db, name);
-        if (!rolled_back && !changed && !state->make_failed && !(last && !last->verified && held)) continue;
+        if (!rolled_back && !changed && !state->make_failed && !state->compare_owed &&
+            !(last && !last->verified && held))
+            continue;
         stale = true;
         if (!held) *readable = false;
     }
-    return stale || rolled_back || state->make_failed;
+    return stale || rolled_back || state->make_failed || state->compare_owed;
 }
 
 // Before a top-level statement that writes.
@@ -359,6 +404,8 @@ void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* sta
         S_send_back(db, state, stmt);
     });
 }
+
+bool S_preparing(sqlite3* db);
 
 // After a top-level statement, or the failed start of one sent back (SQLite then prepares it
 // again, after this end, and runs it without reporting its start again).
@@ -379,8 +426,14 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // the TEMP schema may have been left behind its file (a trigger half made), and is read
         // again before they are made again.
         if (state->make_failed) S_reset_schemas(db);
+        // Checks compared inside a write transaction that this statement ended (a catalog
+        // function's savepoint in a SELECT, a COMMIT) are compared again now, which finds the
+        // schema and the other connections' commits as they were and costs two pragmas:
+        // else the next statement that writes would find the file changed and be sent back.
+        const bool committed = state->stamped_in_transaction && sqlite3_get_autocommit(db) &&
+                               sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE && !S_preparing(db);
         const bool compare = again || state->catalog_touched || schema || state->make_failed ||
-                             (!sqlite3_stmt_readonly(stmt) && S_may_be_stale(db, state, &readable));
+                             ((!sqlite3_stmt_readonly(stmt) || committed) && S_may_be_stale(db, state, &readable));
         // Memory that ran out while a trigger was made may leave SQLite's copy of the TEMP schema
         // behind its file: it is read again before the next statement is prepared. Only then: a
         // reset after a failure that made no trigger (a read of the catalogs or of a pragma) would
@@ -388,6 +441,9 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // sent back to be prepared with the checks would run again without them: while no other
         // statement runs, an interrupt makes it fail as SQLite prepares it again.
         if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM) {
+            // Not compared (a catalog row this connection wrote may have no checks yet): the next
+            // statement that writes compares them first, or is sent back until they are.
+            state->compare_owed = true;
             if (state->make_failed) S_reset_schemas(db);
             if (again && S_running_alone(db, stmt)) {
                 sqlite3_interrupt(db);

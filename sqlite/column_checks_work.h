@@ -7,7 +7,9 @@
 // value, judges it against its column and writes it in the column's shape.
 #pragma once
 #include <stdint.h>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "sqlite/catalog_sql.h"
 #include "sqlite/global_func_info.h"
@@ -63,6 +65,22 @@ struct CheckSet {
     bool operator==(const CheckSet&) const = default;
 };
 
+// What the checks read of a registered column's table through SQLite's pragmas (whether it has the
+// column, whether the column is generated, whether the table is WITHOUT ROWID), kept per database
+// and table with the text of the table's statement, which they follow; read again when it changes.
+struct TableFactsCache {
+    struct ColumnKind {
+        bool exists = false, generated = false;
+    };
+    struct Table {
+        Text sql;
+        bool known = false;
+        bool without_rowid = false;
+        std::unordered_map<Text, ColumnKind> columns;  // by folded name
+    };
+    std::unordered_map<Text, std::unordered_map<Text, Table>> schemas;  // by database, then folded table
+};
+
 // The shape the column stores a value in: its family, z and m.
 struct Target {
     int family;
@@ -81,7 +99,7 @@ struct DatabaseStamp {
     uint32_t file_version = 0;
     int64_t data_version = -1;
     int64_t schema_version = -1;  // the schema cookie, which a copy into the file (a backup) changes
-    std::string digest;
+    std::shared_ptr<const std::string> digest;  // shared: a stamp is copied at every statement that writes
     bool verified = false;
     bool operator==(const DatabaseStamp&) const = default;
 };
@@ -116,6 +134,7 @@ struct RowMark {
 // The connection's record of its column checks (column_checks_hooks.cpp keeps it).
 struct ColumnCheckCache {
     column_checks::CheckSet made;                       // the checks in temp now, as made
+    column_checks::TableFactsCache tables;              // what the checks read of the tables
     uint32_t generation = 0;                            // written into temp.user_version with them
     std::vector<column_checks::DatabaseStamp> stamps;   // per database, what they were compared under
     bool catalog_touched = false;   // this connection changed a catalog or a schema since the last comparison
@@ -123,7 +142,9 @@ struct ColumnCheckCache {
     bool in_hook = false;           // the hook runs statements of its own
     bool starts_off = false;        // the hook does not follow statement starts while one writes
     bool made_inside = false;       // checks made inside a transaction or statement that may roll back
+    bool stamped_in_transaction = false;  // the stamps were taken inside a write transaction
     bool make_failed = false;       // memory ran out while the checks were made: they are made again
+    bool compare_owed = false;      // memory ran out while they were compared after a statement
     sqlite3_stmt* sent_back = nullptr;  // the statement sent back to be prepared again, until its failed start ends
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     sqlite3_stmt* awaiting = nullptr;    // ended as SQLite may prepare it again and run it once more
@@ -132,6 +153,7 @@ struct ColumnCheckCache {
     // The connection's message at the first check that the last making could not make (the
     // checks made after it replace the connection's own message); empty when all were made.
     std::string failure;
+    std::vector<column_checks::Text> unmade;  // the checks the last making could not make, made again at the next
     std::string alter_guard;      // the TEMP trigger refusing the ALTER TABLE that runs, if any
     std::string alter_guard_sql;  // ... its statement, until it is made
     bool alter_guard_left = false;  // ... left by a statement SQLite did not run again
@@ -151,7 +173,7 @@ Text S_column_text(sqlite3_stmt* stmt, int i);
 void S_database_files(sqlite3* db, std::vector<DatabaseStamp>* out);
 // The checks the connection should have: every registered column of every database's catalog
 // whose table is a plain table that has the column, and the catalogs to watch (appended to OUT).
-int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, CheckSet* out);
+int S_wanted_checks(sqlite3* db, const std::vector<DatabaseStamp>& databases, TableFactsCache* cache, CheckSet* out);
 // The rows of the catalogs of SCHEMA and its schema version, as one text: what the checks of the
 // database are made from, apart from the tables themselves (which the schema version covers).
 int S_catalog_digest(sqlite3* db, const Text& schema, std::string* out);
@@ -161,8 +183,11 @@ int S_read_declaration(sqlite3* db, const Text& schema, const Text& table, const
                        ColumnFacts* facts);
 
 // ---- Triggers (column_checks.cpp) ----
-// Drops every check of the connection and makes those of SET.
-int S_make_checks(sqlite3* db, const CheckSet& set, std::string* failure);
+// Makes the checks of SET. With MADE (the checks in temp now, as they were made), only those of
+// the tables and catalogs whose checks differ, and those named in UNMADE; without, every check is
+// dropped and made again. UNMADE receives the keys of the checks that could not be made.
+int S_make_checks(sqlite3* db, const CheckSet* made, const CheckSet& set, std::vector<Text>* unmade,
+                  std::string* failure);
 // Drops every check and watch of the connection's own in temp. A SQLite code.
 int S_drop_all_checks(sqlite3* db);
 
