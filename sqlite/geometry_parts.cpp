@@ -34,6 +34,19 @@ bool S_geopackage_argument(const GlobalFuncInfo* info, sqlite3_value* arg)
     return blob ? S_blob_is_geopackage(blob, sqlite3_value_bytes(arg), info->is_geopackage) : info->is_geopackage;
 }
 
+// Whether a GeoPackage argument's header names a polygon or a multipolygon (any z and m): the
+// decoder cleans their rings, and a ring that crosses itself reads as several shells, so their
+// parts are counted and taken from the decoded value, not from the WKB's members.
+bool S_geopackage_areas(sqlite3_value* arg)
+{
+    if (sqlite3_value_type(arg) != SQLITE_BLOB) return false;
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+    GeoPackageBlobHeader h;
+    if (!blob || db_geopackage_blob_get_geometry_header(blob, sqlite3_value_bytes(arg), &h)) return false;
+    const int base = h.wkb_type % 1000;
+    return h.wkb_type > 0 && h.wkb_type <= 3006 && (base == 3 || base == 6);
+}
+
 // A second argument that must be an INTEGER above 0; false when it is not.
 bool S_positive_integer(sqlite3_value* arg, int64_t* n)
 {
@@ -228,8 +241,9 @@ extern "C" void S_ST_NumGeometries_function(sqlite3_context* context, int, sqlit
 {
     const char* name = "ST_NumGeometries";
     const GlobalFuncInfo* info = S_info(context);
-    if (S_geopackage_argument(info, argv[0])) {
-        // The member count is read from the header of the blob's WKB, without decoding.
+    if (S_geopackage_argument(info, argv[0]) && !S_geopackage_areas(argv[0])) {
+        // The member count is read from the header of the blob's WKB, without decoding, of a
+        // value that reads whole.
         const int arg_type = sqlite3_value_type(argv[0]);
         if (arg_type == SQLITE_NULL) return sqlite3_result_null(context);
         if (arg_type != SQLITE_BLOB) return db_report_message(context, "Invalid argument 1 for %s", name);
@@ -237,6 +251,7 @@ extern "C" void S_ST_NumGeometries_function(sqlite3_context* context, int, sqlit
         const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
         const int length = sqlite3_value_bytes(argv[0]);
         if (!blob && length > 0) return sqlite3_result_error_nomem(context);
+        if (length > 0 && !S_GeometryArgReadsWhole(context, argv, 0, name)) return;
         int wkb_type = 0, members = 0;
         if (db_geopackage_blob_get_info(blob, length, info->is_little_endian, &wkb_type, &members))
             return db_report_message(context, "Invalid geometry type %s", name);
@@ -286,10 +301,20 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     const char* name = "ST_GeometryN";
     int64_t n = 0;
     if (!S_positive_integer(argv[1], &n)) return db_report_message(context, "ST_GeometryN: Invalid N");
-    if (S_geopackage_argument(S_info(context), argv[0])) return S_geopackage_member(context, argv, n, name);
+    const bool geopackage = S_geopackage_argument(S_info(context), argv[0]);
+    if (geopackage && !S_geopackage_areas(argv[0])) return S_geopackage_member(context, argv, n, name);
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    // A GeoPackage polygon that reads as one polygon is its own member, whatever N.
+    if (geopackage && !S_kind_is_multi(type)) {
+        unsigned char* blob = nullptr;
+        int64_t length = 0;
+        const int ok = S_FeatureToResultBlob(context, name, &f, type, 0, 3, 3, 3, &blob, &length);
+        S_FeatureFree(&f);
+        if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
+        return;
+    }
     SgShape* s = &f.feature_shape;
     auto fail_message = [&](const char* message) {
         S_FeatureFree(&f);
