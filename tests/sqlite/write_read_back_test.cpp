@@ -626,16 +626,26 @@ const Reader kReaders[] = {
     {"ST_Envelope", "SELECT hex(ST_Envelope(?1))"},
     {"ST_EnvIntersects", "SELECT ST_EnvIntersects(?1, 0, 0, 5, 5)"},
     {"ST_Intersects", "SELECT ST_Intersects(?1, ST_GeomFromText(" kWindow ", ST_SRID(?1)))"},
+    {"ST_Dimension", "SELECT ST_Dimension(?1)"},
+    {"ST_CoordDim", "SELECT ST_CoordDim(?1)"},
+    {"ST_Is3D", "SELECT ST_Is3D(?1)"},
+    {"ST_IsMeasured", "SELECT ST_IsMeasured(?1)"},
+    {"ST_IsEmpty", "SELECT ST_IsEmpty(?1)"},
+    {"ST_NumGeometries", "SELECT ST_NumGeometries(?1)"},
+    {"ST_GeometryN", "SELECT hex(ST_GeometryN(?1, 1))"},
     {"ST_SRID", "SELECT ST_SRID(?1)"},
     {"ST_GeometryType", "SELECT ST_GeometryType(?1)"},
 };
 constexpr size_t kReaderCount = sizeof kReaders / sizeof kReaders[0];
 
 // The facts a read back must keep, of ?1 and of its text and WKB read again.
-const char* const kFacts = "ST_GeometryType(%1$s), ST_SRID(%1$s), ST_Is3D(%1$s), ST_IsMeasured(%1$s), ST_NumPoints(%1$s)";
+const char* const kFacts = "ST_GeometryType(%1$s), ST_SRID(%1$s), ST_Is3D(%1$s), ST_IsMeasured(%1$s), ST_NumPoints(%1$s), "
+                           "ST_IsEmpty(%1$s), CASE WHEN ST_GeometryType(%1$s) <> 'ST_GEOMETRYCOLLECTION' THEN ST_Dimension(%1$s) END, CASE WHEN ST_GeometryType(%1$s) LIKE 'ST_MULTI%%' THEN "
+                           "ST_NumGeometries(%1$s) END";
+constexpr int kFactCount = 8;
 std::string facts_of(const std::string& g)
 {
-    char b[400];
+    char b[1200];
     std::snprintf(b, sizeof b, kFacts, g.c_str());
     return b;
 }
@@ -684,7 +694,17 @@ public:
             bool ok = a[i].ok();
             // A measure that does not apply to the kind refuses it, having read it.
             if (!ok && typed && a[i].text.find("Operation not valid on supplied shape type") != std::string::npos &&
-                ((name == "ST_Area" && (points || lines)) || (name == "ST_Length" && (points || areas))))
+                ((name == "ST_Area" && (points || lines)) || (name == "ST_Length" && (points || areas)) ||
+                 (name == "ST_NumGeometries" && t.rfind("ST_MULTI", 0) != 0)))
+                ok = true;
+            // A collection has no one dimension.
+            if (!ok && typed && name == "ST_Dimension" && t == "ST_GEOMETRYCOLLECTION" &&
+                a[i].text == "Invalid geometry blob ST_Dimension")
+                ok = true;
+            // Parts are taken of multi kinds only (a GeoPackage single value is its own member),
+            // and an empty value has none.
+            if (!ok && typed && name == "ST_GeometryN" &&
+                (a[i].text == "ST_GeometryN: operation invalid on supplied shape" || a[i].text == "ST_GeometryN: Invalid N"))
                 ok = true;
             // The validity test answers 0 for what does not read, and never refuses.
             if (name == "ST_IsValid") ok = a[i].ok() && a[i].text == "1";
@@ -708,18 +728,18 @@ public:
     // A value that reads reads back through its text and its WKB with the same facts.
     void reads_back(const Bytes& blob, const std::string& form, const std::string& where, const std::string& example)
     {
-        const Answer facts = facts_.on(blob, 5);
+        const Answer facts = facts_.on(blob, kFactCount);
         if (!facts.ok()) {
             findings_.add(form + ": the facts of a value that reads are refused: " + cause(facts.text), example + " [" + hex(blob) + "]", where);
             return;
         }
         for (auto [stmt, how] : {std::pair{&text_back_, "ST_GeomFromText(ST_AsText(g))"},
                                  std::pair{&wkb_back_, "ST_GeomFromWKB(ST_AsBinary(g))"}}) {
-            const Answer back = stmt->on(blob, 6);
+            const Answer back = stmt->on(blob, kFactCount + 1);
             std::string cls;
             if (!back.ok()) cls = how + std::string(" refuses it: ") + cause(back.text);
             else if (back.text.substr(0, back.text.size() - 2) != facts.text)
-                cls = how + std::string(" changes its kind, SRID, z, m or points");
+                cls = how + std::string(" changes its kind, SRID, z, m, points, emptiness, dimension or parts");
             else if (back.text.substr(back.text.size() - 1) != "1")
                 cls = how + std::string(" reads back with another text");
             if (!cls.empty()) {
