@@ -195,6 +195,8 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
 // ST_GeometryN of a GeoPackage blob: member n read straight from the blob.
 void S_geopackage_member(sqlite3_context* context, sqlite3_value** argv, int64_t n, const char* name)
 {
+    // The member is read for a value that reads whole only, as every other reader reads it.
+    if (!S_GeometryArgReadsWhole(context, argv, 0, name)) return;
     comp_feature f;
     int type = 0;
     const int part = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
@@ -333,7 +335,14 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
         S_FeatureFree(&result);
         return fail_status(st, 6);
     }
-    if (SgStatus st = SgShapeGenerateFromPart(s, static_cast<int32_t>(n), &result.feature_shape)) {
+    SgStatus st = SgShapeGenerateFromPart(s, static_cast<int32_t>(n), &result.feature_shape);
+    if (st == SG_SELF_INTERSECTING && (s->entity & 0xFF) == SG_ENTITY_SIMPLE_LINE) {
+        // A line stored as simple whose part crosses itself in x and y (its z dropped by a
+        // column that holds none): the part is the plain line its text reads back as.
+        s->entity = static_cast<int16_t>((s->entity & SG_ENTITY_MULTIPART) | SG_ENTITY_LINE);
+        st = SgShapeGenerateFromPart(s, static_cast<int32_t>(n), &result.feature_shape);
+    }
+    if (st) {
         S_FeatureFree(&result);
         return fail_status(st, 7);
     }
