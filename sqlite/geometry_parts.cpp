@@ -243,9 +243,9 @@ extern "C" void S_ST_NumGeometries_function(sqlite3_context* context, int, sqlit
 {
     const char* name = "ST_NumGeometries";
     const GlobalFuncInfo* info = S_info(context);
-    if (S_geopackage_argument(info, argv[0]) && !S_geopackage_areas(argv[0])) {
+    if (S_geopackage_argument(info, argv[0])) {
         // The member count is read from the header of the blob's WKB, without decoding, of a
-        // value that reads whole.
+        // value that reads whole; a polygon or multipolygon is counted as it reads (below).
         const int arg_type = sqlite3_value_type(argv[0]);
         if (arg_type == SQLITE_NULL) return sqlite3_result_null(context);
         if (arg_type != SQLITE_BLOB) return db_report_message(context, "Invalid argument 1 for %s", name);
@@ -253,14 +253,16 @@ extern "C" void S_ST_NumGeometries_function(sqlite3_context* context, int, sqlit
         const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
         const int length = sqlite3_value_bytes(argv[0]);
         if (!blob && length > 0) return sqlite3_result_error_nomem(context);
-        if (length > 0 && !S_GeometryArgReadsWhole(context, argv, 0, name)) return;
         int wkb_type = 0, members = 0;
         if (db_geopackage_blob_get_info(blob, length, info->is_little_endian, &wkb_type, &members))
             return db_report_message(context, "Invalid geometry type %s", name);
-        const int base = wkb_type % 1000;
-        if (wkb_type < 0 || wkb_type > 3007 || base < 4 || base > 7)
-            return db_report_message(context, "ST_NumGeometries: Operation not valid on supplied shape type");
-        return sqlite3_result_int(context, members);
+        if (!S_geopackage_areas(argv[0])) {
+            if (!S_GeometryArgReadsWhole(context, argv, 0, name)) return;
+            const int base = wkb_type % 1000;
+            if (wkb_type < 0 || wkb_type > 3007 || base < 4 || base > 7)
+                return db_report_message(context, "ST_NumGeometries: Operation not valid on supplied shape type");
+            return sqlite3_result_int(context, members);
+        }
     }
     comp_feature f;
     int type = 0;

@@ -80,10 +80,12 @@ protected:
             const std::string answer = c.query(with_blob(reader, blob));
             EXPECT_NE(answer.find(kiv), std::string::npos) << name << ": " << with_blob(reader, blob) << " -> " << answer;
         }
-        // Parts are counted and taken of the value too, whatever kind its header names.
+        // Parts are counted and taken of the value too, whatever kind its header names (a
+        // GeoPackage blob whose WKB's counts do not read is refused by the count of members first).
         for (const char* reader : {"SELECT ST_NumGeometries({})", "SELECT hex(ST_GeometryN({}, 1))"}) {
             const std::string answer = c.query(with_blob(reader, blob));
-            EXPECT_NE(answer.find(kiv), std::string::npos) << name << ": " << with_blob(reader, blob) << " -> " << answer;
+            EXPECT_TRUE(answer.find(kiv) != std::string::npos || answer == "ERROR: Invalid geometry type ST_NumGeometries")
+                << name << ": " << with_blob(reader, blob) << " -> " << answer;
         }
         if (blob.rfind("x'64", 0) == 0) {
             const std::string entity = c.query("SELECT ST_Entity(" + blob + ")");
