@@ -438,10 +438,12 @@ Bytes from_hex(const std::string& h)
 
 // Blobs that showed faults before, offered first: native ones whose rings are four equal
 // points, go there and back, are collinear, repeat a vertex, make a line of no length, hold a
-// multipolygon of points all at the origin, leave a ring open, and make a line whose coordinates
-// reach past the grid; GeoPackage ones a point given a measure of NaN by a column, an empty
-// point of another SRID, headers flagged empty over a WKB type no decoder knows and over a
-// negative count, and a polygon whose ring crosses itself (it reads as a multipolygon).
+// multipolygon of points all at the origin, leave a ring open, make a line whose coordinates
+// reach past the grid, and a multilinestring stored as a simple line that crosses itself in x
+// and y; GeoPackage ones a point given a measure of NaN by a column, an empty point of another
+// SRID, headers flagged empty over a WKB type no decoder knows and over a negative count, a
+// polygon whose ring crosses itself (it reads as a multipolygon) and a multipolygon of two
+// overlapping squares (it reads as one polygon).
 const std::vector<const char*> kKnownNative = {
     "64E61000040000001008120000000000000080A8B3D7AB1780D08991B317000000000000",
     "64E61000030000001008180000000000000080A8B3D7AB1780D08991B31780D0ACF30E00C0D0ACF30E00",
@@ -451,6 +453,7 @@ const std::vector<const char*> kKnownNative = {
     "64110f000500000018081c000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000ff000000",
     "64E61000040000001008220000000000000080A8B3D7AB1780D08991B31780D0ACF30E000080D0ACF30EC0D0ACF30EC0A8D6B907",
     "64E61000020000000C041500000000000000C0A0E1E392989DC2DF0100C090DFC08090DFC04A00",
+    "64E610000400000014041E00000000000000B88BF7A2BD19BC9B91B3CA19D4DD09A8EB0B80D804ECB10AA4920B8CA402",
 };
 const std::vector<const char*> kKnownGeoPackage = {
     "47500001E610000001D10700000000000000001C400000000000000840000000000000F87F",
@@ -459,6 +462,10 @@ const std::vector<const char*> kKnownGeoPackage = {
     "47500011E61000000102000000FFFFFFFF",
     "47500001E61000000103000000010000000500000000000000000000000000000000000000000000000000004000000000000000400000"
     "00000000004000000000000000000000000000000000000000000000004000000000000000000000000000000000",
+    "47500001E61000000106000000020000000103000000010000000500000000000000000000000000000000000000000000000000004000"
+    "00000000000000000000000000004000000000000000400000000000000000000000000000004000000000000000000000000000000000"
+    "01030000000100000005000000000000000000F03F000000000000F03F0000000000000840000000000000F03F00000000000008400000"
+    "000000000840000000000000F03F0000000000000840000000000000F03F000000000000F03F",
 };
 
 // ---- Statements and answers ----
