@@ -34,6 +34,19 @@ bool S_geopackage_argument(const GlobalFuncInfo* info, sqlite3_value* arg)
     return blob ? S_blob_is_geopackage(blob, sqlite3_value_bytes(arg), info->is_geopackage) : info->is_geopackage;
 }
 
+// Whether a GeoPackage argument's header names a polygon or a multipolygon (any z and m): the
+// decoder cleans their rings, and a ring that crosses itself reads as several shells, so their
+// parts are counted and taken from the decoded value, not from the WKB's members.
+bool S_geopackage_areas(sqlite3_value* arg)
+{
+    if (sqlite3_value_type(arg) != SQLITE_BLOB) return false;
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+    GeoPackageBlobHeader h;
+    if (!blob || db_geopackage_blob_get_geometry_header(blob, sqlite3_value_bytes(arg), &h)) return false;
+    const int base = h.wkb_type % 1000;
+    return h.wkb_type > 0 && h.wkb_type <= 3006 && (base == 3 || base == 6);
+}
+
 // A second argument that must be an INTEGER above 0; false when it is not.
 bool S_positive_integer(sqlite3_value* arg, int64_t* n)
 {
@@ -182,6 +195,8 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
 // ST_GeometryN of a GeoPackage blob: member n read straight from the blob.
 void S_geopackage_member(sqlite3_context* context, sqlite3_value** argv, int64_t n, const char* name)
 {
+    // The member is read for a value that reads whole only, as every other reader reads it.
+    if (!S_GeometryArgReadsWhole(context, argv, 0, name)) return;
     comp_feature f;
     int type = 0;
     const int part = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
@@ -229,7 +244,8 @@ extern "C" void S_ST_NumGeometries_function(sqlite3_context* context, int, sqlit
     const char* name = "ST_NumGeometries";
     const GlobalFuncInfo* info = S_info(context);
     if (S_geopackage_argument(info, argv[0])) {
-        // The member count is read from the header of the blob's WKB, without decoding.
+        // The member count is read from the header of the blob's WKB, without decoding, of a
+        // value that reads whole; a polygon or multipolygon is counted as it reads (below).
         const int arg_type = sqlite3_value_type(argv[0]);
         if (arg_type == SQLITE_NULL) return sqlite3_result_null(context);
         if (arg_type != SQLITE_BLOB) return db_report_message(context, "Invalid argument 1 for %s", name);
@@ -240,10 +256,13 @@ extern "C" void S_ST_NumGeometries_function(sqlite3_context* context, int, sqlit
         int wkb_type = 0, members = 0;
         if (db_geopackage_blob_get_info(blob, length, info->is_little_endian, &wkb_type, &members))
             return db_report_message(context, "Invalid geometry type %s", name);
-        const int base = wkb_type % 1000;
-        if (wkb_type < 0 || wkb_type > 3007 || base < 4 || base > 7)
-            return db_report_message(context, "ST_NumGeometries: Operation not valid on supplied shape type");
-        return sqlite3_result_int(context, members);
+        if (!S_geopackage_areas(argv[0])) {
+            if (!S_GeometryArgReadsWhole(context, argv, 0, name)) return;
+            const int base = wkb_type % 1000;
+            if (wkb_type < 0 || wkb_type > 3007 || base < 4 || base > 7)
+                return db_report_message(context, "ST_NumGeometries: Operation not valid on supplied shape type");
+            return sqlite3_result_int(context, members);
+        }
     }
     comp_feature f;
     int type = 0;
@@ -286,10 +305,20 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     const char* name = "ST_GeometryN";
     int64_t n = 0;
     if (!S_positive_integer(argv[1], &n)) return db_report_message(context, "ST_GeometryN: Invalid N");
-    if (S_geopackage_argument(S_info(context), argv[0])) return S_geopackage_member(context, argv, n, name);
+    const bool geopackage = S_geopackage_argument(S_info(context), argv[0]);
+    if (geopackage && !S_geopackage_areas(argv[0])) return S_geopackage_member(context, argv, n, name);
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    // A GeoPackage polygon that reads as one polygon is its own member, whatever N.
+    if (geopackage && !S_kind_is_multi(type)) {
+        unsigned char* blob = nullptr;
+        int64_t length = 0;
+        const int ok = S_FeatureToResultBlob(context, name, &f, type, 0, 3, 3, 3, &blob, &length);
+        S_FeatureFree(&f);
+        if (ok) sqlite3_result_blob64(context, blob, static_cast<sqlite3_uint64>(length), sqlite3_free);
+        return;
+    }
     SgShape* s = &f.feature_shape;
     auto fail_message = [&](const char* message) {
         S_FeatureFree(&f);
@@ -308,7 +337,14 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
         S_FeatureFree(&result);
         return fail_status(st, 6);
     }
-    if (SgStatus st = SgShapeGenerateFromPart(s, static_cast<int32_t>(n), &result.feature_shape)) {
+    SgStatus st = SgShapeGenerateFromPart(s, static_cast<int32_t>(n), &result.feature_shape);
+    if (st == SG_SELF_INTERSECTING && (s->entity & 0xFF) == SG_ENTITY_SIMPLE_LINE) {
+        // A line stored as simple whose part crosses itself in x and y (its z dropped by a
+        // column that holds none): the part is the plain line its text reads back as.
+        s->entity = static_cast<int16_t>((s->entity & SG_ENTITY_MULTIPART) | SG_ENTITY_LINE);
+        st = SgShapeGenerateFromPart(s, static_cast<int32_t>(n), &result.feature_shape);
+    }
+    if (st) {
         S_FeatureFree(&result);
         return fail_status(st, 7);
     }

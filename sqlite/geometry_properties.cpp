@@ -1,8 +1,10 @@
 // Properties of a geometry read from its blob header (native or GeoPackage, by the blob's first
 // bytes): dimension, coordinate dimension, Z and M, entity type, type name, SRID and emptiness.
-// The type name and the SRID are answered only for a value that reads whole, as the extent
-// readers check it (a native blob by a walk of its coordinates), so that they refuse what every
-// other reader refuses, with the decoder's error.
+// Each is answered only for a value that reads whole, as the extent readers check it (a native
+// blob by a walk of its coordinates), so that they refuse what every other reader refuses, with
+// the decoder's error. A GeoPackage polygon or multipolygon is decoded for its type: the decoder
+// cleans a ring that crosses itself into several shells, so the header's POLYGON may read as a
+// MULTIPOLYGON; every other header says what its value reads as.
 #include "sqlite/column_checks.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
@@ -65,7 +67,10 @@ int S_read_facts(sqlite3_context* context, sqlite3_value* arg, const Property& p
         f->wkb_type = h.wkb_type;
         f->sql_type = S_WkbTypeToShapeSqlType(h.wkb_type);
         f->srid = h.srs_id;
-        f->empty = h.empty;
+        // A body without coordinates reads as the empty geometry of its kind, flag or not (a
+        // body that does not read is refused by the check of the whole value that follows).
+        int body_empty = 0;
+        f->empty = h.empty || (db_geopackage_blob_check_whole(blob, length, &body_empty) == 0 && body_empty);
         f->entity = 0;
     } else {
         GeometryBlobHeader h;
@@ -82,6 +87,25 @@ int S_read_facts(sqlite3_context* context, sqlite3_value* arg, const Property& p
     return 1;
 }
 
+// Whether the header's type may differ from the type its value reads as: a GeoPackage polygon or
+// multipolygon (any z and m), whose rings the decoder cleans.
+bool S_type_needs_decoding(const Facts& f)
+{
+    const int base = f.wkb_type % 1000;
+    return f.geopackage && f.wkb_type > 0 && f.wkb_type <= 3006 && (base == 3 || base == 6);
+}
+
+// The kind the argument reads as, into f->sql_type: 1 when it reads whole, 0 with the decoder's
+// error set. Only a GeoPackage polygon or multipolygon is decoded for it.
+int S_read_kind(sqlite3_context* context, sqlite3_value** argv, const char* name, Facts* f)
+{
+    if (!S_type_needs_decoding(*f)) return S_GeometryArgReadsWhole(context, argv, 0, name);
+    comp_feature read;
+    if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &read, &f->sql_type)) return 0;
+    S_FeatureFree(&read);
+    return 1;
+}
+
 constexpr const char* kBlob = "Invalid geometry blob %s";
 constexpr const char* kType = "Invalid geometry type %s";
 
@@ -92,6 +116,7 @@ extern "C" void S_ST_Dimension_function(sqlite3_context* context, int, sqlite3_v
     const Property p{"ST_Dimension", false, kBlob};
     Facts f;
     if (!S_read_facts(context, argv[0], p, &f)) return;
+    if (!S_GeometryArgReadsWhole(context, argv, 0, p.name)) return;
     int dimension = -2;
     if (f.geopackage) {
         const int base = f.wkb_type % 1000;
@@ -114,6 +139,7 @@ extern "C" void S_ST_CoordDim_function(sqlite3_context* context, int, sqlite3_va
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_CoordDim", false, kBlob}, &f)) return;
+    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_CoordDim")) return;
     const int t = f.sql_type;
     int dim = 2;
     if (S_kind_is_typed(t)) dim += S_kind_has_z(t) + S_kind_has_m(t);
@@ -124,6 +150,7 @@ extern "C" void S_ST_IsMeasured_function(sqlite3_context* context, int, sqlite3_
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_IsMeasured", true, kType}, &f)) return;
+    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_IsMeasured")) return;
     sqlite3_result_int(context, S_kind_is_typed(f.sql_type) && S_kind_has_m(f.sql_type));
 }
 
@@ -131,6 +158,7 @@ extern "C" void S_ST_Is3D_function(sqlite3_context* context, int, sqlite3_value*
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_Is3D", true, kType}, &f)) return;
+    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_Is3D")) return;
     sqlite3_result_int(context, S_kind_is_typed(f.sql_type) && S_kind_has_z(f.sql_type));
 }
 
@@ -138,6 +166,7 @@ extern "C" void S_ST_Entity_function(sqlite3_context* context, int, sqlite3_valu
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_Entity", false, kBlob, true}, &f)) return;
+    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_Entity")) return;
     sqlite3_result_int(context, f.entity);
 }
 
@@ -148,15 +177,9 @@ extern "C" void S_ST_GeometryType_function(sqlite3_context* context, int, sqlite
                                          "ST_GEOMETRYCOLLECTION"};
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_GeometryType", false, kType}, &f)) return;
-    if (f.geopackage && f.sql_type >= 16 && f.sql_type <= 19) {
-        // A GeoPackage polygon whose rings are cleaned into several shells reads as a multipolygon,
-        // as its text and WKB say: the type is the decoder's, not the header's.
-        comp_feature read;
-        if (!S_GeometryArg2Feature(context, argv, 0, nullptr, "ST_GeometryType", &read, &f.sql_type)) return;
-        S_FeatureFree(&read);
-    } else if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_GeometryType")) {
-        return;
-    }
+    // A GeoPackage polygon whose rings are cleaned into several shells reads as a multipolygon,
+    // as its text and WKB say: the type is the decoder's, not the header's.
+    if (!S_read_kind(context, argv, "ST_GeometryType", &f)) return;
     const int t = f.sql_type;
     const char* name = t >= 4 && t <= 31 ? kNames[t / 4 - 1] : "UNKNOWN";
     sqlite3_result_text(context, name, -1, SQLITE_TRANSIENT);
@@ -177,5 +200,6 @@ extern "C" void S_ST_IsEmpty_function(sqlite3_context* context, int, sqlite3_val
         return sqlite3_result_null(context);
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_IsEmpty", false, kType}, &f)) return;
+    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_IsEmpty")) return;
     sqlite3_result_int(context, f.empty ? 1 : 0);
 }

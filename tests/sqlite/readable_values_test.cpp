@@ -32,6 +32,11 @@ const char* const kReaders[] = {
     "SELECT ST_Intersects({}, ST_Point(1000, 1000, ST_SRID({})))",
     "SELECT ST_SRID({})",
     "SELECT ST_GeometryType({})",
+    "SELECT ST_Dimension({})",
+    "SELECT ST_CoordDim({})",
+    "SELECT ST_Is3D({})",
+    "SELECT ST_IsMeasured({})",
+    "SELECT ST_IsEmpty({})",
 };
 
 std::string with_blob(const std::string& sql, const std::string& blob)
@@ -74,6 +79,17 @@ protected:
         for (const char* reader : kReaders) {
             const std::string answer = c.query(with_blob(reader, blob));
             EXPECT_NE(answer.find(kiv), std::string::npos) << name << ": " << with_blob(reader, blob) << " -> " << answer;
+        }
+        // Parts are counted and taken of the value too, whatever kind its header names (a
+        // GeoPackage blob whose WKB's counts do not read is refused by the count of members first).
+        for (const char* reader : {"SELECT ST_NumGeometries({})", "SELECT hex(ST_GeometryN({}, 1))"}) {
+            const std::string answer = c.query(with_blob(reader, blob));
+            EXPECT_TRUE(answer.find(kiv) != std::string::npos || answer == "ERROR: Invalid geometry type ST_NumGeometries")
+                << name << ": " << with_blob(reader, blob) << " -> " << answer;
+        }
+        if (blob.rfind("x'64", 0) == 0) {
+            const std::string entity = c.query("SELECT ST_Entity(" + blob + ")");
+            EXPECT_NE(entity.find(kiv), std::string::npos) << name << ": ST_Entity -> " << entity;
         }
         EXPECT_EQ(c.query("SELECT ST_IsValid(" + blob + ")"), "0") << name;
     }
@@ -291,11 +307,54 @@ TEST_F(ReadableValues, GeoPackageValuesReadAsTheirTextAndWkbReadBack)
         EXPECT_EQ(c.query("SELECT ST_GeometryType(" + g + "), ST_NumPoints(" + g + "), ST_Area(" + g + "), ST_AsText(" +
                           g + "), ST_IsValid(" + g + ")"),
                   "ST_MULTIPOLYGON|8|2.0|" + text + "|1") << g;
+        // Its parts are the two triangles, counted and taken as its text shows them (the raw
+        // polygon had no parts to count, the stored multipolygon one member).
+        EXPECT_EQ(c.query("SELECT ST_NumGeometries(" + g + "), ST_Dimension(" + g + "), ST_IsEmpty(" + g +
+                          "), ST_AsText(ST_GeometryN(" + g + ", 1)), ST_AsText(ST_GeometryN(" + g + ", 2))"),
+                  "2|2|0|POLYGON (( 1.0 1.0, 2.0 0.0, 2.0 2.0, 1.0 1.0))|POLYGON (( 0.0 0.0, 1.0 1.0, 0.0 2.0, 0.0 0.0))")
+            << g;
+        EXPECT_EQ(c.query("SELECT ST_GeometryN(" + g + ", 3)"), "ERROR: ST_GeometryN: Invalid N") << g;
         for (const char* back : {"ST_GeomFromText(ST_AsText(", "ST_GeomFromWKB(ST_AsBinary("})
             EXPECT_EQ(c.query("SELECT ST_GeometryType(w), ST_NumPoints(w), ST_AsText(w) FROM (SELECT " +
                               std::string(back) + g + "), 4326) w)"),
                       "ST_MULTIPOLYGON|8|" + text) << back << g;
     }
+    // Values whose header's kind, member count or emptiness is not what they read as, as other
+    // programs write them: every header reader answers as the text the value reads as, and as that
+    // text read back.
+    const struct {
+        const char* name;
+        const char* hex;
+        const char* facts;  // type, parts (multi kinds), dimension, empty, the first part's text ("" none)
+    } read_as[] = {
+        // Two overlapping squares read as their union, one polygon.
+        {"overlapping members",
+         "47500001E6100000010600000002000000010300000001000000050000000000000000000000000000000000000000000000000000"
+         "4000000000000000000000000000000040000000000000004000000000000000000000000000000040000000000000000000000000"
+         "0000000001030000000100000005000000000000000000F03F000000000000F03F0000000000000840000000000000F03F00000000"
+         "000008400000000000000840000000000000F03F0000000000000840000000000000F03F000000000000F03F",
+         "ST_MULTIPOLYGON|1|2|0|POLYGON (( 0.0 0.0, 2.0 0.0, 2.0 1.0, 3.0 1.0, 3.0 3.0, 1.0 3.0, 1.0 2.0, 0.0 2.0, 0.0 0.0))"},
+        // A polygon whose second ring lies outside the first reads as two shells.
+        {"ring outside the shell",
+         "47500001E6100000010300000002000000050000000000000000000000000000000000000000000000000000400000000000000000"
+         "0000000000000040000000000000004000000000000000000000000000000040000000000000000000000000000000000500000000"
+         "0000000000144000000000000014400000000000001840000000000000144000000000000018400000000000001840000000000000"
+         "1440000000000000184000000000000014400000000000001440",
+         "ST_MULTIPOLYGON|2|2|0|POLYGON (( 0.0 0.0, 2.0 0.0, 2.0 2.0, 0.0 2.0, 0.0 0.0))"},
+        // Bodies without coordinates, the header's empty flag not set: empty geometries of their kind.
+        {"empty polygon, no flag", "47500001E6100000010300000000000000", "ST_POLYGON||-1|1|"},
+        {"empty multipolygon, no flag", "47500001E6100000010600000000000000", "ST_MULTIPOLYGON|0|-1|1|"},
+        {"empty point, no flag", "47500001E61000000101000000000000000000F87F000000000000F87F", "ST_POINT||-1|1|"},
+    };
+    const std::string facts = "SELECT ST_GeometryType(g), CASE WHEN ST_GeometryType(g) LIKE 'ST_MULTI%' THEN "
+                              "ST_NumGeometries(g) END, ST_Dimension(g), ST_IsEmpty(g), CASE WHEN NOT ST_IsEmpty(g) THEN "
+                              "ST_AsText(ST_GeometryN(g, 1)) END FROM (SELECT {} AS g)";
+    for (const auto& k : read_as) {
+        const std::string blob = std::string("x'") + k.hex + "'";
+        EXPECT_EQ(c.query(with_blob(facts, blob)), k.facts) << k.name;
+        EXPECT_EQ(c.query(with_blob(facts, "ST_GeomFromText(ST_AsText(" + blob + "), 4326)")), k.facts) << k.name;
+    }
+
     // A square of 32754, whose range holds no point near (0, 0): every reader answers for it,
     // while a window at (0, 0) and the point (1000, 1000) are refused as outside the system.
     const std::string south =

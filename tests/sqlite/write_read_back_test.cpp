@@ -438,10 +438,12 @@ Bytes from_hex(const std::string& h)
 
 // Blobs that showed faults before, offered first: native ones whose rings are four equal
 // points, go there and back, are collinear, repeat a vertex, make a line of no length, hold a
-// multipolygon of points all at the origin, leave a ring open, and make a line whose coordinates
-// reach past the grid; GeoPackage ones a point given a measure of NaN by a column, an empty
-// point of another SRID, headers flagged empty over a WKB type no decoder knows and over a
-// negative count, and a polygon whose ring crosses itself (it reads as a multipolygon).
+// multipolygon of points all at the origin, leave a ring open, make a line whose coordinates
+// reach past the grid, and a multilinestring stored as a simple line that crosses itself in x
+// and y; GeoPackage ones a point given a measure of NaN by a column, an empty point of another
+// SRID, headers flagged empty over a WKB type no decoder knows and over a negative count, a
+// polygon whose ring crosses itself (it reads as a multipolygon) and a multipolygon of two
+// overlapping squares (it reads as one polygon).
 const std::vector<const char*> kKnownNative = {
     "64E61000040000001008120000000000000080A8B3D7AB1780D08991B317000000000000",
     "64E61000030000001008180000000000000080A8B3D7AB1780D08991B31780D0ACF30E00C0D0ACF30E00",
@@ -451,6 +453,7 @@ const std::vector<const char*> kKnownNative = {
     "64110f000500000018081c000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000ff000000",
     "64E61000040000001008220000000000000080A8B3D7AB1780D08991B31780D0ACF30E000080D0ACF30EC0D0ACF30EC0A8D6B907",
     "64E61000020000000C041500000000000000C0A0E1E392989DC2DF0100C090DFC08090DFC04A00",
+    "64E610000400000014041E00000000000000B88BF7A2BD19BC9B91B3CA19D4DD09A8EB0B80D804ECB10AA4920B8CA402",
 };
 const std::vector<const char*> kKnownGeoPackage = {
     "47500001E610000001D10700000000000000001C400000000000000840000000000000F87F",
@@ -459,6 +462,10 @@ const std::vector<const char*> kKnownGeoPackage = {
     "47500011E61000000102000000FFFFFFFF",
     "47500001E61000000103000000010000000500000000000000000000000000000000000000000000000000004000000000000000400000"
     "00000000004000000000000000000000000000000000000000000000004000000000000000000000000000000000",
+    "47500001E61000000106000000020000000103000000010000000500000000000000000000000000000000000000000000000000004000"
+    "00000000000000000000000000004000000000000000400000000000000000000000000000004000000000000000000000000000000000"
+    "01030000000100000005000000000000000000F03F000000000000F03F0000000000000840000000000000F03F00000000000008400000"
+    "000000000840000000000000F03F0000000000000840000000000000F03F000000000000F03F",
 };
 
 // ---- Statements and answers ----
@@ -626,16 +633,26 @@ const Reader kReaders[] = {
     {"ST_Envelope", "SELECT hex(ST_Envelope(?1))"},
     {"ST_EnvIntersects", "SELECT ST_EnvIntersects(?1, 0, 0, 5, 5)"},
     {"ST_Intersects", "SELECT ST_Intersects(?1, ST_GeomFromText(" kWindow ", ST_SRID(?1)))"},
+    {"ST_Dimension", "SELECT ST_Dimension(?1)"},
+    {"ST_CoordDim", "SELECT ST_CoordDim(?1)"},
+    {"ST_Is3D", "SELECT ST_Is3D(?1)"},
+    {"ST_IsMeasured", "SELECT ST_IsMeasured(?1)"},
+    {"ST_IsEmpty", "SELECT ST_IsEmpty(?1)"},
+    {"ST_NumGeometries", "SELECT ST_NumGeometries(?1)"},
+    {"ST_GeometryN", "SELECT hex(ST_GeometryN(?1, 1))"},
     {"ST_SRID", "SELECT ST_SRID(?1)"},
     {"ST_GeometryType", "SELECT ST_GeometryType(?1)"},
 };
 constexpr size_t kReaderCount = sizeof kReaders / sizeof kReaders[0];
 
 // The facts a read back must keep, of ?1 and of its text and WKB read again.
-const char* const kFacts = "ST_GeometryType(%1$s), ST_SRID(%1$s), ST_Is3D(%1$s), ST_IsMeasured(%1$s), ST_NumPoints(%1$s)";
+const char* const kFacts = "ST_GeometryType(%1$s), ST_SRID(%1$s), ST_Is3D(%1$s), ST_IsMeasured(%1$s), ST_NumPoints(%1$s), "
+                           "ST_IsEmpty(%1$s), CASE WHEN ST_GeometryType(%1$s) <> 'ST_GEOMETRYCOLLECTION' THEN ST_Dimension(%1$s) END, CASE WHEN ST_GeometryType(%1$s) LIKE 'ST_MULTI%%' THEN "
+                           "ST_NumGeometries(%1$s) END";
+constexpr int kFactCount = 8;
 std::string facts_of(const std::string& g)
 {
-    char b[400];
+    char b[1200];
     std::snprintf(b, sizeof b, kFacts, g.c_str());
     return b;
 }
@@ -684,7 +701,17 @@ public:
             bool ok = a[i].ok();
             // A measure that does not apply to the kind refuses it, having read it.
             if (!ok && typed && a[i].text.find("Operation not valid on supplied shape type") != std::string::npos &&
-                ((name == "ST_Area" && (points || lines)) || (name == "ST_Length" && (points || areas))))
+                ((name == "ST_Area" && (points || lines)) || (name == "ST_Length" && (points || areas)) ||
+                 (name == "ST_NumGeometries" && t.rfind("ST_MULTI", 0) != 0)))
+                ok = true;
+            // A collection has no one dimension.
+            if (!ok && typed && name == "ST_Dimension" && t == "ST_GEOMETRYCOLLECTION" &&
+                a[i].text == "Invalid geometry blob ST_Dimension")
+                ok = true;
+            // Parts are taken of multi kinds only (a GeoPackage single value is its own member),
+            // and an empty value has none.
+            if (!ok && typed && name == "ST_GeometryN" &&
+                (a[i].text == "ST_GeometryN: operation invalid on supplied shape" || a[i].text == "ST_GeometryN: Invalid N"))
                 ok = true;
             // The validity test answers 0 for what does not read, and never refuses.
             if (name == "ST_IsValid") ok = a[i].ok() && a[i].text == "1";
@@ -708,18 +735,18 @@ public:
     // A value that reads reads back through its text and its WKB with the same facts.
     void reads_back(const Bytes& blob, const std::string& form, const std::string& where, const std::string& example)
     {
-        const Answer facts = facts_.on(blob, 5);
+        const Answer facts = facts_.on(blob, kFactCount);
         if (!facts.ok()) {
             findings_.add(form + ": the facts of a value that reads are refused: " + cause(facts.text), example + " [" + hex(blob) + "]", where);
             return;
         }
         for (auto [stmt, how] : {std::pair{&text_back_, "ST_GeomFromText(ST_AsText(g))"},
                                  std::pair{&wkb_back_, "ST_GeomFromWKB(ST_AsBinary(g))"}}) {
-            const Answer back = stmt->on(blob, 6);
+            const Answer back = stmt->on(blob, kFactCount + 1);
             std::string cls;
             if (!back.ok()) cls = how + std::string(" refuses it: ") + cause(back.text);
             else if (back.text.substr(0, back.text.size() - 2) != facts.text)
-                cls = how + std::string(" changes its kind, SRID, z, m or points");
+                cls = how + std::string(" changes its kind, SRID, z, m, points, emptiness, dimension or parts");
             else if (back.text.substr(back.text.size() - 1) != "1")
                 cls = how + std::string(" reads back with another text");
             if (!cls.empty()) {
