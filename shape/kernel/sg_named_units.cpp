@@ -25,6 +25,7 @@
 #include "crs/core/qo_spheroid.h"
 #include "crs/db/qo_factory_string.h"
 #include "crs/geodesic/qo_math_linetype.h"
+#include "crs/math/qo_auxsphere.h"
 #include "crs/math/qo_ellipsoid.h"
 #include "crs/math/qo_tolerance.h"
 #include "shape/kernel/sg_distance.h"
@@ -150,19 +151,46 @@ bool wraps_around(const SgSimplePoint* ring, int32_t n)
     return false;
 }
 
-// Area on the unit sphere of the region the ring (in radians) encloses in the longitude-latitude
-// plane, its edges drawn straight there: each edge adds the zone between itself and the south
-// pole, the integral of 1 + sin(phi) over its longitudes, dlam (1 + sin(phim) sinc(dphi / 2))
-// for an edge through the middle latitude phim rising by dphi. Whichever way the ring runs.
-double plane_region_area(const SgSimplePoint* ring, int32_t n)
+// 1 + sin(beta) without the cancellation of a latitude near the south pole.
+double one_plus_sin(double c, double s) { return s >= 0.0 ? 1.0 + s : c * c / (1.0 - s); }
+
+// Area on the authalic sphere of radius 1 of the region the ring (in radians) bounds, each edge
+// as it is measured: an edge whose ends share a latitude along its parallel, the zone between it
+// and the south pole, dlam (1 + sin(beta)), exactly; any other edge along the great circle of its
+// ends, the spherical triangle it makes with the south pole. That is the measured region to the
+// geodesic's bow from its great circle, far less than the two regions' difference (they are its
+// two sides). Each edge's term is taken on the branch of the edge as drawn in the plane, whose
+// zone dlam (1 + sin(beta_m) sinc(dbeta / 2)) differs from it only by the sliver between the
+// straight edge and the great circle: the sum then follows the ring as the plane draws it, and a
+// ring whose great circles run round the other way from the plane's edges sums to the negative
+// of the region they bound. Whichever way the ring runs, as a magnitude.
+double measured_region_area(const SgSimplePoint* ring, int32_t n, double e2)
 {
+    qo_auxsphere_constants beta_constants;
+    const bool sphere = qo_sphere(e2);
+    if (!sphere) qo_beta_authalic_constants(beta_constants, QO_AUXSPHERE_FORWARD, e2);
+    const auto beta = [&](double phi) { return sphere ? phi : qo_phi_to_beta_wconst(beta_constants, e2, phi); };
     double sum = 0.0;
+    double bp = beta(ring[0].y);
     for (int32_t i = 1; i < n; ++i) {
         const SgSimplePoint& p = ring[i - 1];
         const SgSimplePoint& q = ring[i];
-        const double half_rise = (q.y - p.y) / 2.0;
+        const double bq = beta(q.y);
+        const double dlam = q.x - p.x;
+        if (qo_eq_eps(p.y, q.y, QO_EPS52)) {  // as the area walk tells a parallel
+            sum += dlam * (1.0 + std::sin(bp));
+            bp = bq;
+            continue;
+        }
+        const double half_rise = (bq - bp) / 2.0;
         const double sinc = half_rise == 0.0 ? 1.0 : std::sin(half_rise) / half_rise;
-        sum += (q.x - p.x) * (1.0 + std::sin((p.y + q.y) / 2.0) * sinc);
+        const double plane = dlam * (1.0 + std::sin((bp + bq) / 2.0) * sinc);
+        const double cp = std::cos(bp), sp = std::sin(bp), cq = std::cos(bq), sq = std::sin(bq);
+        const double t = one_plus_sin(cp, sp) * one_plus_sin(cq, sq);
+        const double d = qo_delta(dlam);
+        const double triangle = 2.0 * std::atan2(t * std::sin(d), cp * cq + t * std::cos(d));
+        sum += plane + std::remainder(triangle - plane, 4.0 * QO_PI);
+        bp = bq;
     }
     return std::fabs(sum);
 }
@@ -172,8 +200,11 @@ double plane_region_area(const SgSimplePoint* ring, int32_t n)
 // rings run counter-clockwise, holes clockwise) and the rest of the spheroid, and the geodesic
 // edges may run round either the other way from the plane's straight edges: a sliver or a thin
 // triangle whose middle vertex lies between the straight edge and the geodesic one. The ring's
-// area is that of the region nearer in size to the region it encloses in the plane, or, when an
-// edge wraps across the antimeridian (its geodesic is not the plane's edge), the smaller one.
+// area is that of the region nearer in size to the one measured_region_area follows, or, when an
+// edge wraps across the antimeridian (its geodesic is not the plane's edge), the smaller one. The
+// region the plane encloses would not do: its straight edges against the geodesics, and the
+// geodetic latitudes against the authalic ones, move it by more than the two regions differ for a
+// ring round the Earth that bounds nearly half of it.
 double ring_area(const SgSimplePoint* ring, int32_t n, bool outer, double a, double e2, double spheroid)
 {
     const int orient = outer ? 0 : 1;
@@ -183,8 +214,9 @@ double ring_area(const SgSimplePoint* ring, int32_t n, bool outer, double a, dou
     const bool take_rest = wraps_around(ring, n)
                                ? rest < side
                                : [&] {
-                                     const double plane = plane_region_area(ring, n) * spheroid / (4.0 * QO_PI);
-                                     return std::fabs(rest - plane) < std::fabs(side - plane);
+                                     const double measured =
+                                         measured_region_area(ring, n, e2) * spheroid / (4.0 * QO_PI);
+                                     return std::fabs(rest - measured) < std::fabs(side - measured);
                                  }();
     if (!take_rest) return side;
     // The other side walked as such keeps the digits of a small region, which spheroid - side

@@ -374,6 +374,41 @@ bool world_envelope(const SgHorizonEntry& entry, double f)
     return fabs((entry.envelope.maxx - entry.envelope.minx) * f - (2 * M_PI - 2 * kSeamInset)) <= 1e-9;
 }
 
+/* A world polygon, an inclusive ring drawn along the edges of the world envelope (a map with
+ * curved poles densifies its pole lines so), bounds the same region as that envelope: its entry
+ * becomes an owned envelope record, so that it reaches the seam as the envelope does. False
+ * only when the record cannot be made. */
+bool polygon_as_world_envelope(SgHorizonEntry& entry, double f)
+{
+    const qo_horizon& h = *entry.horizon;
+    if (h.kind != QO_HORIZON_POLYGON || !h.inclusive || h.replicate == QO_HORIZON_REPLICATE_NONE) return true;
+    const SgEnvelope e = entry.envelope;
+    if (fabs((e.maxx - e.minx) * f - (2 * M_PI - 2 * kSeamInset)) > 1e-9) return true;
+    if (fabs(e.miny * f + M_PI / 2) > 1e-9 || fabs(e.maxy * f - M_PI / 2) > 1e-9) return true;
+    for (int i = 0; i < h.npoints; ++i) {
+        const double x = h.points[2 * i], y = h.points[2 * i + 1];
+        if (x != e.minx && x != e.maxx && y != e.miny && y != e.maxy) return true;  // off the box's edges
+    }
+    auto* rec = static_cast<qo_horizon*>(malloc(sizeof(qo_horizon)));
+    if (!rec) return false;
+    *rec = h;
+    rec->kind = QO_HORIZON_ENVELOPE;
+    rec->npoints = 2;
+    rec->points = static_cast<double*>(malloc(4 * sizeof(double)));
+    if (!rec->points) {
+        free(rec);
+        return false;
+    }
+    rec->points[0] = e.minx, rec->points[1] = e.miny, rec->points[2] = e.maxx, rec->points[3] = e.maxy;
+    if (!entry.borrowed) {
+        free(entry.horizon->points);
+        free(entry.horizon);
+    }
+    entry.horizon = rec;
+    entry.borrowed = 0;
+    return true;
+}
+
 /* The element itself (copy QO_HORIZON_REPLICATE_NONE) widened on both sides, or its copy a
  * turn west or east on the side facing the element, to gap short of the seam (in the
  * entries' unit). */
@@ -403,6 +438,7 @@ SgStatus geographic_entries(horizon_detail::EntryList& entries, double f, SgHori
     const double gap = entity == SG_ENTITY_POINT ? 0.0 : fmin(kSeamInset / f, 4.0 / cr->xyunits);
     const int32_t own = entries.length;
     for (int32_t j = 0; j < own; ++j) {
+        if (!polygon_as_world_envelope(entries.list[j], f)) return SG_OUT_OF_MEMORY;
         const int rep = entries.list[j].horizon->replicate;
         const bool world = rep != QO_HORIZON_REPLICATE_NONE && world_envelope(entries.list[j], f);
         for (int copy : {QO_HORIZON_REPLICATE_WEST, QO_HORIZON_REPLICATE_EAST}) {

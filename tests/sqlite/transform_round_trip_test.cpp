@@ -840,6 +840,7 @@ TEST_F(TransformRoundTrip, PointsByAMapEdgeComeBack)
                         {"Eckert_VI", 0, ""},      {"Natural_Earth", 0, ""}, {"Natural_Earth_II", 0, ""},
                         {"Eckert_II", 0, ""},      {"Wagner_IV", 0, ""},
                         {"Hammer_Aitoff", 0, ""},  {"Hammer_Aitoff", 120, ""}, {"Eckert_I", 0, ""},
+                        {"Wagner_VII", 0, ""},     {"Wagner_VII", -60, ""},
                         {"Winkel_Tripel", 0, ",PARAMETER[\"Standard_Parallel_1\",50.467]"}};
     std::mt19937_64 rng(kSeed);
     std::uniform_real_distribution<double> lat(-89.9, 89.9), gap(-7, -1), side(0, 1);

@@ -2,8 +2,10 @@
 // their edges in the longitude-latitude plane, beside GeographicLib at run time: thin triangles
 // whose middle vertex lies between the straight edge and the geodesic one, slivers of nearly
 // collinear vertices, polygons written with longitudes on both sides of the antimeridian, such
-// triangles as holes, and polygons of 1 to 20 square metres. Each area must be that of the
-// region the geodesic edges bound (never the rest of the Earth), within 1e-6 of it or 1 cm2.
+// triangles as holes, polygons of 1 to 20 square metres, and bands, boxes and caps bounded by
+// parallels (against the closed form of a zone of the ellipsoid), with rings round the Earth that
+// bound nearly half of it. Each area must be that of the region the edges bound (never the rest
+// of the Earth), within 1e-6 of it or 1 cm2.
 // Polygons are built as the readers build them (SgShapeGeneratePolygon orients the rings), half
 // of them from the ring run the other way.
 #include <GeographicLib/Geodesic.hpp>
@@ -257,6 +259,143 @@ TEST_F(GeodeticArea, PolygonsOfAFewSquareMetres) {
   }
   const Ring r = closed(circle, false);
   expect_area({r}, tangent_plane_area(r), "a metre round (0, 0)");
+}
+
+// The area of the zone of the ellipsoid between the parallels y0 and y1 over dlon degrees of
+// longitude, in closed form: pi b^2 (sin(phi) / (1 - e2 sin^2(phi)) + atanh(e sin(phi)) / e)
+// from the equator to phi round the whole Earth.
+double zone_area(double y0, double y1, double dlon) {
+  const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+  const double e2 = g.EquatorialRadius() > 0 ? g.Flattening() * (2 - g.Flattening()) : 0, e = std::sqrt(e2);
+  const double b = g.EquatorialRadius() * (1 - g.Flattening());
+  const auto to_equator = [&](double y) {
+    const double s = std::sin(y * M_PI / 180);
+    return M_PI * b * b * (s / (1 - e2 * s * s) + std::atanh(e * s) / e);
+  };
+  return (to_equator(y1) - to_equator(y0)) * dlon / 360;
+}
+
+// GeographicLib's area of a ring that winds round no pole, edge by edge as reference_area, but
+// with no reduction modulo the Earth: a ring round the Earth may bound more than half of it.
+double unreduced_area(const Ring& r) {
+  const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+  const GeographicLib::Rhumb& rh = GeographicLib::Rhumb::WGS84();
+  double sum = 0;
+  for (size_t i = 1; i < r.size(); ++i) {
+    double s12, azi1, azi2, m12, M12, M21, S12 = 0;
+    if (r[i - 1].y == r[i].y) rh.Inverse(r[i - 1].y, r[i - 1].x, r[i].y, r[i].x, s12, azi1, S12);
+    else g.Inverse(r[i - 1].y, r[i - 1].x, r[i].y, r[i].x, s12, azi1, azi2, m12, M12, M21, S12);
+    sum += S12;
+  }
+  return std::fabs(sum);
+}
+
+// A band round the whole Earth from -180 to 180 between the parallels y0 and y1, a vertex every
+// step degrees on both; bump(i) raises the i-th vertex of the northern edge (0 keeps it on the
+// parallel, so that its edges run along it).
+template <class Bump>
+Ring band(double y0, double y1, double step, Bump bump) {
+  Ring r;
+  const int n = static_cast<int>(std::lround(360 / step));
+  for (int i = 0; i <= n; ++i) r.push_back({on_grid(-180 + i * step), on_grid(y0)});
+  for (int i = 0; i <= n; ++i) r.push_back({on_grid(180 - i * step), on_grid(y1 + bump(i))});
+  r.push_back(r.front());
+  return r;
+}
+Ring band(double y0, double y1, double step) {
+  return band(y0, y1, step, [](int) { return 0.0; });
+}
+
+// A box between parallels, a vertex every step degrees along them.
+Ring parallel_box(double x0, double y0, double x1, double y1, double step) {
+  Ring r;
+  const int n = static_cast<int>(std::lround((x1 - x0) / step));
+  for (int i = 0; i <= n; ++i) r.push_back({on_grid(x0 + (x1 - x0) * i / n), on_grid(y0)});
+  for (int i = 0; i <= n; ++i) r.push_back({on_grid(x1 - (x1 - x0) * i / n), on_grid(y1)});
+  r.push_back(r.front());
+  return r;
+}
+
+// The cap from the parallel y to the pole (90 or -90), written with its pole edge: along the
+// parallel from -180 to 180 in steps of the given degrees, up to the pole and back along it.
+Ring cap(double y, double pole, double step) {
+  Ring r;
+  const int n = static_cast<int>(std::lround(360 / step));
+  for (int i = 0; i <= n; ++i) r.push_back({on_grid(-180 + i * step), on_grid(y)});
+  r.push_back({180, pole});
+  r.push_back({-180, pole});
+  r.push_back(r.front());
+  return r;
+}
+
+// Bands, boxes and caps whose edges run along parallels have the area of their zone of the
+// ellipsoid; among them bands round the Earth of nearly half of it, whose two regions differ by
+// less than the straight edges of the plane or its geodetic latitudes move them.
+TEST_F(GeodeticArea, BandsBoxesAndCapsAlongParallels) {
+  const struct {
+    const char* what;
+    Ring ring;
+    double want;
+  } cases[] = {
+      {"the reported band, half the Earth", band(-3.4909534219, 69.9907613128, 10),
+       zone_area(on_grid(-3.4909534219), on_grid(69.9907613128), 360)},
+      {"band -3.5 to 70", band(-3.5, 70, 10), zone_area(-3.5, 70, 360)},
+      {"band -70 to 3.5", band(-70, 3.5, 10), zone_area(-70, 3.5, 360)},
+      {"band -3 to 70", band(-3, 70, 10), zone_area(-3, 70, 360)},
+      {"band 0 to 70", band(0, 70, 10), zone_area(0, 70, 360)},
+      {"band -80 to 80, in steps of 45 degrees", band(-80, 80, 45), zone_area(-80, 80, 360)},
+      {"band -10 to 10, in steps of 90 degrees", band(-10, 10, 90), zone_area(-10, 10, 360)},
+      {"band 60 to 89.9", band(60, 89.9, 10), zone_area(60, 89.9, 360)},
+      {"box across the equator", parallel_box(10, -5, 20, 5, 10), zone_area(-5, 5, 10)},
+      {"box of 180 degrees across the equator", parallel_box(-90, -40, 90, 50, 30), zone_area(-40, 50, 180)},
+      {"box of 350 degrees", parallel_box(-175, -20, 175, 30, 10), zone_area(-20, 30, 350)},
+      {"cap north of 60", cap(60, 90, 10), zone_area(60, 90, 360)},
+      {"cap south of -89", cap(-89, -90, 90), zone_area(-90, -89, 360)},
+      {"cap north of -3.5, more than half", cap(-3.5, 90, 10), zone_area(-3.5, 90, 360)},
+      {"cap south of 3.5, more than half", cap(3.5, -90, 10), zone_area(-90, 3.5, 360)},
+      {"cap south of 30, three quarters", cap(30, -90, 10), zone_area(-90, 30, 360)},
+  };
+  for (const auto& c : cases) {
+    expect_area({c.ring}, c.want, c.what);
+    Ring reversed(c.ring.rbegin(), c.ring.rend());
+    expect_area({reversed}, c.want, std::string(c.what) + ", reversed");
+  }
+  // The reported band is 36 of its 10 degree boxes.
+  EXPECT_NEAR(area({band(-3.4909534219, 69.9907613128, 10)}, "band"),
+              36 * area({parallel_box(0, -3.4909534219, 10, 69.9907613128, 10)}, "box"), 1e-9 * 2.6e14);
+}
+
+// Seeded bands round the Earth bounding 40 to 60 percent of it, some with their northern vertices
+// moved off the parallel by up to a hundredth of a degree so that their edges are geodesics, which
+// bow poleward by more than half the two regions' difference; against GeographicLib.
+TEST_F(GeodeticArea, SeededBandsOfNearlyHalfTheEarth) {
+  const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+  const double half = g.EllipsoidArea() / 2;
+  const double steps[] = {5, 10, 15, 20, 30, 40, 45, 60, 72, 90};
+  std::mt19937_64 rng(9444);
+  for (int k = 0; k < 60; ++k) {
+    const double step = steps[k % 10];
+    const double y0 = uniform(rng, -60, 10);
+    // The northern parallel that makes the band a fraction of the Earth between 0.4 and 0.6.
+    const double want_area = half * uniform(rng, 0.8, 1.2);
+    double lo = y0, hi = 89;
+    for (int i = 0; i < 60; ++i) {
+      const double mid = (lo + hi) / 2;
+      (zone_area(y0, mid, 360) < want_area ? lo : hi) = mid;
+    }
+    const double y1 = std::min(lo, 85.0);
+    const double size = k % 3 == 0 ? 0.0 : std::pow(10.0, uniform(rng, -6, -2));
+    std::vector<double> bumps;
+    for (int i = 0; i < 400; ++i) bumps.push_back(k % 3 == 2 && i % 2 == 0 ? 0.0 : size * uniform(rng, 0, 1));
+    const Ring r = band(y0, y1, step, [&](int i) { return bumps[i]; });
+    const std::string what = "band " + std::to_string(k) + ": " + std::to_string(y0) + " to " + std::to_string(y1) +
+                             " in steps of " + std::to_string(step);
+    const double ref = unreduced_area(r);
+    expect_area({r}, ref, what);
+    if (size == 0.0) {
+      EXPECT_NEAR(ref, zone_area(on_grid(y0), on_grid(y1), 360), 1e-9 * ref) << what;
+    }
+  }
 }
 
 }  // namespace
