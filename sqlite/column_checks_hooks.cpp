@@ -498,6 +498,15 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             ++state->touches;
         }
         const bool rerun = state->sent_back == stmt;
+        // The first call fails on the no-memory state SQLite keeps until the statement is done
+        // (and clears it); the second rolls back.
+        if (top && state->running.empty() && state->rollback_pending) {
+            state->rollback_pending = false;
+            S_as_hook(info, state, [&] {
+                if (!sqlite3_get_autocommit(db) && sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            });
+        }
         if (top) S_statement_ends(db, info, state, stmt);
         if (top && (rerun || may_run_again)) state->awaiting = stmt;
         // The refusal of an ALTER TABLE: its guard made before it starts again, dropped only after
@@ -648,6 +657,11 @@ extern "C" int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info)
     }
     sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
     return rc;
+}
+
+extern "C" void S_roll_back_at_statement_end(GlobalFuncInfo* info)
+{
+    if (ColumnCheckCache* state = info ? info->column_checks : nullptr) state->rollback_pending = true;
 }
 
 extern "C" void S_note_schema_change(GlobalFuncInfo* info)

@@ -124,6 +124,7 @@ struct ColumnCheckCache {
     bool starts_off = false;        // the hook does not follow statement starts while one writes
     bool made_inside = false;       // checks made inside a transaction or statement that may roll back
     bool make_failed = false;       // memory ran out while the checks were made: they are made again
+    bool rollback_pending = false;  // a catalog call could not end its transaction: ended with its statement
     sqlite3_stmt* sent_back = nullptr;  // the statement sent back to be prepared again, until its failed start ends
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     sqlite3_stmt* awaiting = nullptr;    // ended as SQLite may prepare it again and run it once more
