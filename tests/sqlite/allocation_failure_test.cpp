@@ -265,8 +265,9 @@ void judge(const Mode& mode, const ProbeRun& run, int status, long load, Tally* 
                                     " of its 5 functions");
         }
         // A failed statement leaves no transaction open that the script did not begin: its work
-        // and the script's after it would be lost at close.
-        if (line.rfind("transaction left open", 0) == 0) {
+        // and the script's after it would be lost at close. (Not when every allocation from N
+        // on fails: the rollback cannot run then, and no statement after it can succeed.)
+        if (line.rfind("transaction left open", 0) == 0 && strcmp(mode.kind, "once") == 0) {
             ++tally->open_transactions;
             tally->faults.push_back(where + ": " + line);
         }
