@@ -375,20 +375,16 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // the checks without changing the file.
         bool readable = false;
         const bool schema = S_may_change_checks(sqlite3_sql(stmt));
-        // Checks a function of the statement could not make for want of memory: SQLite's copy of
-        // the TEMP schema may have been left behind its file (a trigger half made), and is read
-        // again before they are made again.
-        if (state->make_failed) S_reset_schemas(db);
+        // Checks that could not be made for want of memory are made again here, and (failing
+        // again) at the start of the next statement that writes, which is then sent back to be
+        // prepared with them. SQLite's copy of the schemas is not reset here: a trigger half made
+        // or half dropped is taken back by SQLite itself, and a reset made while the statement
+        // ends left SQLite to prepare the next one with triggers it had freed.
         const bool compare = again || state->catalog_touched || schema || state->make_failed ||
                              (!sqlite3_stmt_readonly(stmt) && S_may_be_stale(db, state, &readable));
-        // Memory that ran out while a trigger was made may leave SQLite's copy of the TEMP schema
-        // behind its file: it is read again before the next statement is prepared. Only then: a
-        // reset after a failure that made no trigger (a read of the catalogs or of a pragma) would
-        // leave the next statement prepared from schemas half read again. A statement
-        // sent back to be prepared with the checks would run again without them: while no other
-        // statement runs, an interrupt makes it fail as SQLite prepares it again.
+        // A statement sent back to be prepared with the checks would run again without them:
+        // while no other statement runs, an interrupt makes it fail as SQLite prepares it again.
         if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM) {
-            if (state->make_failed) S_reset_schemas(db);
             if (again && S_running_alone(db, stmt)) {
                 sqlite3_interrupt(db);
                 again = false;  // it will not run again

@@ -8,7 +8,8 @@
 // point (QUILLET_OOM_STRIDE=k: every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load;
 // QUILLET_OOM_JOBS processes at once; QUILLET_OOM_LIB another build of the extension;
 // QUILLET_OOM_FIRST/QUILLET_OOM_LAST only the points between; QUILLET_OOM_FORK=1 the points of
-// the GeoPackage part in children forked after the native part) and prints
+// the GeoPackage part in children forked after the native part; QUILLET_OOM_FAULTS a file that
+// receives every fault) and prints
 // a summary. Under the sanitizers, whose allocator the probe cannot replace,
 // only SQLite's layer runs (fewer points, without leak reports).
 #include <gtest/gtest.h>
@@ -430,6 +431,11 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
                "%ld with damaged files or rows, %ld half loads, %ld transactions left open\n",
                mode.layer, mode.kind, total, tally.points, tally.signals, tally.excused, tally.bad_files,
                tally.bad_loads, tally.open_transactions);
+    // QUILLET_OOM_FAULTS=<file>: every fault, one a line.
+    if (const char* faults_file = getenv("QUILLET_OOM_FAULTS")) {
+        std::ofstream out(faults_file, std::ios::app);
+        for (const std::string& fault : tally.faults) out << fault << "\n";
+    }
     std::string listed;
     for (size_t i = 0; i < tally.faults.size() && i < 20; ++i) listed += tally.faults[i] + "\n";
     EXPECT_TRUE(tally.faults.empty()) << tally.faults.size() << " faults:\n" << listed;
