@@ -357,6 +357,9 @@ void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* sta
             if (S_update_checks(db, state, stmt, false, false, &remade) != SQLITE_NOMEM && !remade) return;
         }
         S_send_back(db, state, stmt);
+        // SQLite could not be made to prepare it again (out of memory): it would write without
+        // the checks; while no other statement runs, an interrupt makes it fail instead.
+        if (!state->sent_back && S_running_alone(db, stmt)) sqlite3_interrupt(db);
     });
 }
 

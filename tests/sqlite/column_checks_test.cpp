@@ -493,6 +493,8 @@ namespace reach {
 const std::string kLine = "ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326)";
 const std::string kSquare = "ST_PolyFromText('POLYGON ((7.40 46.90, 7.41 46.90, 7.41 46.91, 7.40 46.90))', 4326)";
 const std::string kKind = "Generated geometry type doesn't match column";
+const std::string kMultiInPolygon = ": the value is a multipolygon, which a polygon column does not take (a polygon "
+                                    "whose ring crosses itself reads as a multipolygon)";
 
 // The files of one case in one form: main (the connections' file), other (a second file of the
 // same form), cross (a file of the other form, with one point in t) and a GeoPackage layer
@@ -954,8 +956,11 @@ std::vector<Step> S_declared_kinds(const Files& f, SqliteWithQuillet&)
             // The collection is a GeoPackage blob: the native form has none of its own to write.
             if (!f.gpkg && i == 5) continue;
             const bool taken = std::string(d.stored[i]) != "-";
+            // A column that takes polygons says why it refuses a multipolygon that was read.
+            const bool multi_in_polygon = i == 4 && std::string(d.stored[2]) == pl;
+            const std::string why = multi_in_polygon ? kKind + kMultiInPolygon : kKind;
             steps.push_back({1, "INSERT INTO " + table + "(geom) VALUES (" + values[i].first + ")",
-                             taken ? "" : refused(values[i].second, kKind)});
+                             taken ? "" : refused(values[i].second, why)});
             if (taken) stored += (stored.empty() ? "" : ",") + std::string(d.stored[i]);
         }
         steps.push_back({1, "SELECT ifnull(group_concat(ST_GeometryType(geom)), '') FROM (SELECT geom FROM " + table +
