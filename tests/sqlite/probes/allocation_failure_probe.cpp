@@ -191,7 +191,8 @@ void print_geopackage_mode(sqlite3* db)
                            "'checkgpkgmetadata', 'gpkg_isassignable', 'dumpgpkggeometry', 'checkgpkggeometry'))",
                            -1, &stmt, nullptr) != SQLITE_OK)
         exit(2);
-    if (sqlite3_step(stmt) == SQLITE_ROW)
+    // (Not inside a transaction left open: what it holds is not the file's, and goes at close.)
+    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_get_autocommit(db))
         printf("geopackage mode %d %d\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1));
     sqlite3_finalize(stmt);
     if (!g_left_open.empty()) printf("transaction left open after %s\n", g_left_open.c_str());
