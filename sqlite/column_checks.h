@@ -56,6 +56,12 @@ void S_RefreshGeometryColumnChecks_function(sqlite3_context* context, int argc, 
 // declaration from the catalog until then. (The catalog watches and the authorizer call it.)
 void S_note_schema_change(GlobalFuncInfo* info);
 
+// A catalog call that began a transaction could not roll it back (memory ran out inside its
+// statement, and SQLite then runs no SQL until that statement ends): the hook rolls it back when
+// the statement ends, so that neither the half-made work nor the statements after it stay in a
+// transaction the application did not begin.
+void S_roll_back_at_statement_end(GlobalFuncInfo* info);
+
 // 1 when VALUE is the value a column check is writing back into its row, while it writes it:
 // ST_IsEmpty then answers NULL, so that a GeoPackage's index triggers, which ask it whether to
 // write a box, leave the box the insert or update itself writes.

@@ -402,6 +402,9 @@ void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* sta
             if (S_update_checks(db, state, stmt, false, false, &remade) != SQLITE_NOMEM && !remade) return;
         }
         S_send_back(db, state, stmt);
+        // SQLite could not be made to prepare it again (out of memory): it would write without
+        // the checks; while no other statement runs, an interrupt makes it fail instead.
+        if (!state->sent_back && S_running_alone(db, stmt)) sqlite3_interrupt(db);
     });
 }
 
@@ -422,10 +425,11 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // the checks without changing the file.
         bool readable = false;
         const bool schema = S_may_change_checks(sqlite3_sql(stmt));
-        // Checks a function of the statement could not make for want of memory: SQLite's copy of
-        // the TEMP schema may have been left behind its file (a trigger half made), and is read
-        // again before they are made again.
-        if (state->make_failed) S_reset_schemas(db);
+        // Checks that could not be made for want of memory are made again here, and (failing
+        // again) at the start of the next statement that writes, which is then sent back to be
+        // prepared with them. SQLite's copy of the schemas is not reset here: a trigger half made
+        // or half dropped is taken back by SQLite itself, and a reset made while the statement
+        // ends left SQLite to prepare the next one with triggers it had freed.
         // Checks compared inside a write transaction that this statement ended (a catalog
         // function's savepoint in a SELECT, a COMMIT) are compared again now, which finds the
         // schema and the other connections' commits as they were and costs two pragmas:
@@ -434,17 +438,12 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
                                sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE && !S_preparing(db);
         const bool compare = again || state->catalog_touched || schema || state->make_failed ||
                              ((!sqlite3_stmt_readonly(stmt) || committed) && S_may_be_stale(db, state, &readable));
-        // Memory that ran out while a trigger was made may leave SQLite's copy of the TEMP schema
-        // behind its file: it is read again before the next statement is prepared. Only then: a
-        // reset after a failure that made no trigger (a read of the catalogs or of a pragma) would
-        // leave the next statement prepared from schemas half read again. A statement
-        // sent back to be prepared with the checks would run again without them: while no other
-        // statement runs, an interrupt makes it fail as SQLite prepares it again.
+        // A statement sent back to be prepared with the checks would run again without them:
+        // while no other statement runs, an interrupt makes it fail as SQLite prepares it again.
         if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM) {
             // Not compared (a catalog row this connection wrote may have no checks yet): the next
             // statement that writes compares them first, or is sent back until they are.
             state->compare_owed = true;
-            if (state->make_failed) S_reset_schemas(db);
             if (again && S_running_alone(db, stmt)) {
                 sqlite3_interrupt(db);
                 again = false;  // it will not run again
@@ -554,6 +553,15 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             ++state->touches;
         }
         const bool rerun = state->sent_back == stmt;
+        // The first call fails on the no-memory state SQLite keeps until the statement is done
+        // (and clears it); the second rolls back.
+        if (top && state->running.empty() && state->rollback_pending) {
+            state->rollback_pending = false;
+            S_as_hook(info, state, [&] {
+                if (!sqlite3_get_autocommit(db) && sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            });
+        }
         if (top) S_statement_ends(db, info, state, stmt);
         if (top && (rerun || may_run_again)) state->awaiting = stmt;
         // The refusal of an ALTER TABLE: its guard made before it starts again, dropped only after
@@ -704,6 +712,11 @@ extern "C" int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info)
     }
     sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
     return rc;
+}
+
+extern "C" void S_roll_back_at_statement_end(GlobalFuncInfo* info)
+{
+    if (ColumnCheckCache* state = info ? info->column_checks : nullptr) state->rollback_pending = true;
 }
 
 extern "C" void S_note_schema_change(GlobalFuncInfo* info)

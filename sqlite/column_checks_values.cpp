@@ -136,7 +136,16 @@ bool S_accepts(sqlite3_context* context, const Column& col, const ValueFacts& v,
     }
     // A column of a curved type takes no geometry of ours, not even an empty one.
     if (c.base != 0 && S_stored_family(c, v.family, v.empty) == GEO_KIND_GEOMETRY) {
-        db_report_message(context, "%s: Generated geometry type doesn't match column", maker);
+        // Reading (text, WKB, GML) cleans a polygon whose ring crosses itself into a
+        // multipolygon: say so.
+        const bool read = maker && (strstr(maker, "From") || strcmp(maker, "ST_Geometry") == 0);
+        if (read && v.family == GEO_KIND_MULTIPOLYGON && S_takes(S_base_kinds(c.base), GEO_KIND_POLYGON))
+            db_report_message(context,
+                              "%s: Generated geometry type doesn't match column: the value is a multipolygon, which a "
+                              "polygon column does not take (a polygon whose ring crosses itself reads as a multipolygon)",
+                              maker);
+        else
+            db_report_message(context, "%s: Generated geometry type doesn't match column", maker);
         return false;
     }
     // A value of another system is refused, empty or not: relabelling an empty one would store

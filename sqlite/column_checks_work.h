@@ -145,6 +145,7 @@ struct ColumnCheckCache {
     bool stamped_in_transaction = false;  // the stamps were taken inside a write transaction
     bool make_failed = false;       // memory ran out while the checks were made: they are made again
     bool compare_owed = false;      // memory ran out while they were compared after a statement
+    bool rollback_pending = false;  // a catalog call could not end its transaction: ended with its statement
     sqlite3_stmt* sent_back = nullptr;  // the statement sent back to be prepared again, until its failed start ends
     std::vector<sqlite3_stmt*> running;  // top-level statements started and not yet ended
     sqlite3_stmt* awaiting = nullptr;    // ended as SQLite may prepare it again and run it once more

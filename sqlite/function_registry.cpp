@@ -448,14 +448,11 @@ int S_register_geopackage_functions(sqlite3* db, GlobalFuncInfo* info)
 {
     const int version = sqlite3_libversion_number();
     const std::span<const FunctionRow> rows = S_function_rows();
-    FunctionsRegistered registered;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].geopackage_only()) continue;
-        registered.set(i);
-        if (const int rc = S_register_row(db, info, rows[i], version)) {
-            S_remove_functions(db, registered);
-            return rc;
-        }
+        // SQLITE_BUSY: the function is there already and the running statement keeps it.
+        const int rc = S_register_row(db, info, rows[i], version);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) return rc;
     }
     return SQLITE_OK;
 }

@@ -58,6 +58,8 @@ int S_register_function_stage(sqlite3* db, GlobalFuncInfo* info, FunctionStage s
 // Removes the rows marked, except those that replace a function of SQLite's own of the same name
 // and argument count (removing ours would not give SQLite's back).
 void S_remove_functions(sqlite3* db, const FunctionsRegistered& registered);
-// Registers the GeoPackage-only rows, for a connection that has just installed a GeoPackage: all
-// of them, or (answering SQLite's code) none.
+// Registers the GeoPackage-only rows, for a connection that has just installed a GeoPackage, from
+// within the statement that installed it. A row already registered (by an earlier call that
+// failed part way) is kept: SQLite refuses to replace or remove a function while statements run.
+// Answers SQLite's code of the first row it could not register.
 int S_register_geopackage_functions(sqlite3* db, GlobalFuncInfo* info);

@@ -490,10 +490,15 @@ int S_create_gpkg_tables(sqlite3_context* context, int argc, sqlite3_value** arg
         snprintf(value, sizeof value, ".application_id = %d\n", kGeoPackageApplicationId);
         if (S_run(in.db, u"PRAGMA " + S_ident(in.schema) + S_ascii(value)) == SQLITE_NOMEM) return SQLITE_NOMEM;
     }
+    // The connection works as a GeoPackage one only once its index table and functions are all
+    // there: a registration that failed leaves the mode as it was and fails the call (whose
+    // tables are then taken back), so that the next call registers again. A connection already
+    // in that mode (a GeoPackage at load, or an earlier call) has its functions: SQLite would
+    // refuse to register them again while this statement runs.
     GlobalFuncInfo* info = S_info(context);
+    if ((rc = S_geopackage_virtual_index_create(in.db, info)) != SQLITE_OK) return rc;
+    if (!info->is_geopackage && (rc = S_register_geopackage_functions(in.db, info)) != SQLITE_OK) return rc;
     info->is_geopackage = 1;
-    S_geopackage_virtual_index_create(in.db, info);
-    S_register_geopackage_functions(in.db, info);
     sqlite3_result_int(context, in.created);
     return SQLITE_OK;
 }

@@ -4,6 +4,8 @@
 // write lock as DDL does; inside the caller's transaction it is SAVEPOINT ... RELEASE.
 #include "sqlite/subtransaction.h"
 
+#include "sqlite/column_checks.h"
+
 #include <strings.h>
 
 namespace {
@@ -96,8 +98,10 @@ extern "C" void S_execute_DDL_in_subtransaction(sqlite3_context* context, int ar
     rc = body(context, argc, argv);
     if (rc == SQLITE_OK) {
         rc = immediate ? S_exec_savepoint_verb(db, "COMMIT", nullptr) : S_exec_savepoint_verb(db, "RELEASE", savepoint);
-        if (rc != SQLITE_OK && began_transaction && !sqlite3_get_autocommit(db))
-            S_rollback(db, true, savepoint);  // a commit that failed leaves no transaction open
+        // A commit that failed leaves no transaction open.
+        if (rc != SQLITE_OK && began_transaction && !sqlite3_get_autocommit(db) &&
+            S_rollback(db, true, savepoint) != SQLITE_OK && !sqlite3_get_autocommit(db))
+            S_roll_back_at_statement_end(static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)));
         if (rc == SQLITE_NOMEM) sqlite3_result_error_nomem(context);
         else if (rc != SQLITE_OK) sqlite3_result_error(context, "Unable to release subtransaction", -1);
         return;
@@ -106,5 +110,8 @@ extern "C" void S_execute_DDL_in_subtransaction(sqlite3_context* context, int ar
     // began the transaction ends it, so the connection is not left inside one.
     const bool body_out_of_memory = rc == SQLITE_NOMEM;
     rc = S_rollback(db, began_transaction, savepoint);
+    // Memory that ran out inside SQLite refuses every statement until the caller's statement ends.
+    if (rc != SQLITE_OK && began_transaction && !sqlite3_get_autocommit(db))
+        S_roll_back_at_statement_end(static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)));
     if (rc == SQLITE_NOMEM || body_out_of_memory) sqlite3_result_error_nomem(context);
 }

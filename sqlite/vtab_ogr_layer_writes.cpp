@@ -145,8 +145,10 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
         int32_t parts = 0, rings = 0;
         s = SgShapeGetNumParts(shape, &parts, &rings);
         if (!s && parts > 1) {
-            S_vogr_set_error(t, "Geometry of %d parts does not fit the %s layer of column %s of %s.", parts,
-                             S_type_name(layer_base).c_str(), t->geometry_column, t->table_name);
+            // Reading cleans a polygon whose ring crosses itself into parts: say so.
+            S_vogr_set_error(t, "Geometry of %d parts does not fit the %s layer of column %s of %s.%s", parts,
+                             S_type_name(layer_base).c_str(), t->geometry_column, t->table_name,
+                             layer_base == 3 ? " (A polygon whose ring crosses itself reads as a multipolygon.)" : "");
             return false;
         }
         shape->entity &= ~SG_ENTITY_MULTIPART;

@@ -7,7 +7,9 @@
 // column's type and SRID and every indexed row its box. QUILLET_OOM_FULL=1 runs every failure
 // point (QUILLET_OOM_STRIDE=k: every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load;
 // QUILLET_OOM_JOBS processes at once; QUILLET_OOM_LIB another build of the extension;
-// QUILLET_OOM_FIRST/QUILLET_OOM_LAST only the points between) and prints
+// QUILLET_OOM_FIRST/QUILLET_OOM_LAST only the points between; QUILLET_OOM_FORK=1 the points of
+// the GeoPackage part in children forked after the native part; QUILLET_OOM_FAULTS a file that
+// receives every fault) and prints
 // a summary. Under the sanitizers, whose allocator the probe cannot replace,
 // only SQLite's layer runs (fewer points, without leak reports).
 #include <gtest/gtest.h>
@@ -84,19 +86,29 @@ struct Tally {
     long signals = 0;          // ours: a C++ exception or a crash in our code or SQLite
     long excused = 0;          // a stop inside a library named in kOutOfReach
     long bad_files = 0;        // integrity, a row its column does not take, an index box
-    long bad_loads = 0;        // a load that registered a part of the functions
+    long bad_loads = 0;        // a load (or a GeoPackage install) that registered a part of the functions
+    long open_transactions = 0;  // a connection left inside a transaction the script did not begin
     std::vector<std::string> faults;
 };
 
-pid_t start_probe(const Mode& mode, long point, const fs::path& dir)
+// Starts the probe for failure point POINT in DIR, or (SERVE_JOBS > 0) the probe that forks a
+// child per point of the GeoPackage part read from POINTS_FILE, its reports on the pipe OUT_FD.
+pid_t start_probe(const Mode& mode, long point, const fs::path& dir, int serve_jobs = 0,
+                  const fs::path& points_file = {}, int out_fd = -1)
 {
     fs::create_directories(dir);
     const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (serve_jobs > 0) {
+        posix_spawn_file_actions_addopen(&actions, 0, points_file.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string number = std::to_string(point), where = dir.string();
+    const std::string number = serve_jobs > 0 ? "server:" + std::to_string(serve_jobs) : std::to_string(point),
+                      where = dir.string();
     // QUILLET_OOM_LIB runs the probe with another build of the extension (to compare builds).
     const char* lib = getenv("QUILLET_OOM_LIB") ? getenv("QUILLET_OOM_LIB") : QUILLET_LIB_PATH;
     const char* argv[] = {QUILLET_ALLOCATION_FAILURE_PROBE, lib, where.c_str(), mode.layer, mode.kind,
@@ -244,6 +256,23 @@ void judge(const Mode& mode, const ProbeRun& run, int status, long load, Tally* 
         ++tally->bad_loads;
         tally->faults.push_back(where + ": " + loaded);
     }
+    // A GeoPackage catalog installed (CreateGpkgTables reported success) comes with its functions.
+    for (const std::string& line : read_lines(run.dir / "out.txt")) {
+        int catalog = 0, functions = 0;
+        if (sscanf(line.c_str(), "geopackage mode %d %d", &catalog, &functions) == 2 && catalog == 1 &&
+            functions != 5) {
+            ++tally->bad_loads;
+            tally->faults.push_back(where + ": a GeoPackage catalog with " + std::to_string(functions) +
+                                    " of its 5 functions");
+        }
+        // A failed statement leaves no transaction open that the script did not begin: its work
+        // and the script's after it would be lost at close. (Not when every allocation from N
+        // on fails: the rollback cannot run then, and no statement after it can succeed.)
+        if (line.rfind("transaction left open", 0) == 0 && strcmp(mode.kind, "once") == 0) {
+            ++tally->open_transactions;
+            tally->faults.push_back(where + ": " + line);
+        }
+    }
     const std::string files = check_files(run.dir);
     if (!files.empty()) {
         ++tally->bad_files;
@@ -309,7 +338,7 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     int status = 0;
     ASSERT_EQ(waitpid(calibration.pid, &status, 0), calibration.pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(calibration.dir / "err.txt");
-    long total = 0, load = 0;
+    long total = 0, load = 0, geopackage = 0;
     // The last allocations of each plain INSERT into a catalog: the statement hook makes the
     // column's checks at its end.
     std::vector<std::pair<long, long>> registrations;
@@ -321,6 +350,7 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
             registrations.emplace_back(std::max(first, last - kHookWindow), last);
         sscanf(line.c_str(), "allocations %ld", &total);
         sscanf(line.c_str(), "load %ld", &load);
+        sscanf(line.c_str(), "geopackage %ld", &geopackage);
     }
     ASSERT_GT(total, 1000);
     EXPECT_EQ(check_load(calibration.dir, false), "");
@@ -345,6 +375,39 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     std::erase_if(points, [&](long n) { return n < first_point || n > last_point; });
     const long jobs = std::max(1L, env_number("QUILLET_OOM_JOBS", full ? 3 : 2));
     Tally tally;
+    // QUILLET_OOM_FORK=1: the points of the GeoPackage part run in children forked after the native
+    // part, which then runs once (several times faster; the same counts).
+    if (env_number("QUILLET_OOM_FORK", 0) != 0 && geopackage > 0) {
+        std::vector<long> forked;
+        std::copy_if(points.begin(), points.end(), std::back_inserter(forked), [&](long n) { return n > geopackage; });
+        std::erase_if(points, [&](long n) { return n > geopackage; });
+        if (!forked.empty()) {
+            const fs::path server = root / "server";
+            fs::create_directories(server);
+            {
+                std::ofstream list(server / "points.txt");
+                for (long n : forked) list << n << "\n";
+            }
+            int pipe_fds[2];
+            ASSERT_EQ(pipe(pipe_fds), 0);
+            const pid_t pid = start_probe(mode, 0, server, static_cast<int>(jobs), server / "points.txt", pipe_fds[1]);
+            close(pipe_fds[1]);
+            ASSERT_GT(pid, 0);
+            FILE* reports = fdopen(pipe_fds[0], "r");
+            char* line = nullptr;
+            size_t size = 0;
+            while (getline(&line, &size, reports) > 0) {
+                long point = 0;
+                int child_status = 0;
+                if (sscanf(line, "ended %ld %d", &point, &child_status) != 2) continue;
+                judge(mode, ProbeRun{point, -1, server / std::to_string(point)}, child_status, load, &tally);
+            }
+            free(line);
+            fclose(reports);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(server / "err.txt");
+        }
+    }
     std::map<pid_t, ProbeRun> running;
     size_t next = 0;
     while (next < points.size() || !running.empty()) {
@@ -365,9 +428,14 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     fs::remove_all(root);
     if (full)
         printf("%s/%s: %ld allocations, %ld failure points: %ld signals, %ld stopped in another library, "
-               "%ld with damaged files or rows, %ld half loads\n",
+               "%ld with damaged files or rows, %ld half loads, %ld transactions left open\n",
                mode.layer, mode.kind, total, tally.points, tally.signals, tally.excused, tally.bad_files,
-               tally.bad_loads);
+               tally.bad_loads, tally.open_transactions);
+    // QUILLET_OOM_FAULTS=<file>: every fault, one a line.
+    if (const char* faults_file = getenv("QUILLET_OOM_FAULTS")) {
+        std::ofstream out(faults_file, std::ios::app);
+        for (const std::string& fault : tally.faults) out << fault << "\n";
+    }
     std::string listed;
     for (size_t i = 0; i < tally.faults.size() && i < 20; ++i) listed += tally.faults[i] + "\n";
     EXPECT_TRUE(tally.faults.empty()) << tally.faults.size() << " faults:\n" << listed;

@@ -405,6 +405,77 @@ TEST(ColumnChecks, RewritesFindTheirOwnTable)
     for (const auto& [sql, want] : cases) EXPECT_EQ(sql.rfind("SELECT", 0) == 0 ? conn.query(sql) : exec(conn, sql), want) << sql;
 }
 
+// The little-endian WKB of a polygon of one ring, as hex.
+std::string polygon_wkb_hex(const std::vector<std::pair<double, double>>& ring)
+{
+    std::string bytes = std::string("\x01\x03\0\0\0\x01\0\0\0", 9);
+    const uint32_t count = static_cast<uint32_t>(ring.size());
+    bytes.append(reinterpret_cast<const char*>(&count), 4);
+    for (const auto& [x, y] : ring) {
+        bytes.append(reinterpret_cast<const char*>(&x), 8);
+        bytes.append(reinterpret_cast<const char*>(&y), 8);
+    }
+    std::string hex;
+    char two[3];
+    for (unsigned char c : bytes) {
+        snprintf(two, sizeof two, "%02X", c);
+        hex += two;
+    }
+    return hex;
+}
+
+// A polygon whose ring crosses itself reads as a multipolygon, which a polygon column refuses:
+// every write path says so, after the message callers match on. Another kind keeps the message
+// as it was.
+TEST(ColumnChecks, SelfCrossingRingInAPolygonColumnSaysWhy)
+{
+    ScratchDir dir;
+    const std::string bow_text = "POLYGON ((7.40 46.90, 7.41 46.91, 7.41 46.90, 7.40 46.91, 7.40 46.90))";
+    const std::string bow_wkb =
+        "x'" + polygon_wkb_hex({{7.40, 46.90}, {7.41, 46.91}, {7.41, 46.90}, {7.40, 46.91}, {7.40, 46.90}}) + "'";
+    const std::string why = ": Generated geometry type doesn't match column: the value is a multipolygon, which a "
+                            "polygon column does not take (a polygon whose ring crosses itself reads as a multipolygon)";
+    const std::string areas = dir.file("areas.geojson"), layer = dir.file("layer.gpkg");
+    std::ofstream(areas) << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"seed"},)"
+                         << R"("geometry":{"type":"Polygon","coordinates":[[[7.4,46.9],[7.5,46.9],[7.5,47.0],)"
+                         << R"([7.4,46.9]]]}}]})";
+    ASSERT_EQ(system(("ogr2ogr -nln areas -nlt POLYGON '" + layer + "' '" + areas + "' >/dev/null 2>&1").c_str()), 0);
+    for (const bool gpkg : {false, true}) {
+        SqliteWithQuillet conn(dir.file(gpkg ? "polys.gpkg" : "polys.db").c_str());
+        ASSERT_TRUE(conn.loaded()) << conn.load_error();
+        ASSERT_EQ(conn.query(gpkg ? "SELECT CreateGpkgTables()" : "SELECT CreateOGCTables()").rfind("ERROR", 0),
+                  std::string::npos);
+        ASSERT_EQ(exec(conn, "CREATE TABLE polys(id INTEGER PRIMARY KEY, name TEXT)"), "");
+        ASSERT_EQ(conn.query("SELECT AddGeometryColumn(NULL, 'polys', 'geom', 4326, 'polygon')"), "1");
+        ASSERT_EQ(exec(conn, "INSERT INTO polys(name, geom) VALUES ('seed', ST_GeomFromText('POLYGON ((7.40 46.90, "
+                             "7.41 46.90, 7.41 46.91, 7.40 46.90))', 4326))"),
+                  "");
+        const std::string text = "ST_GeomFromText('" + bow_text + "', 4326)";
+        const std::string in = gpkg ? "temp." : "";
+        const std::pair<std::string, std::string> cases[] = {
+            {"INSERT INTO polys(name, geom) VALUES ('bow', " + text + ")", "ERROR: ST_GeomFromText" + why},
+            {"INSERT INTO polys(name, geom) VALUES ('bow', ST_GeomFromWKB(" + bow_wkb + ", 4326))",
+             "ERROR: ST_GeomFromWKB" + why},
+            {"INSERT INTO polys(name, geom) SELECT 'bow', " + text, "ERROR: ST_GeomFromText" + why},
+            {"UPDATE polys SET geom = " + text, "ERROR: ST_GeomFromText" + why},
+            {"INSERT INTO polys(name, geom) VALUES ('line', ST_GeomFromText('LINESTRING (7.4 46.9, 7.5 47)', 4326))",
+             "ERROR: ST_GeomFromText: Generated geometry type doesn't match column"},
+            {"CREATE VIRTUAL TABLE " + in + "a USING ST_VOGR('" + layer + "', 'areas')", ""},
+            {"INSERT INTO a(name, geom) VALUES ('bow', " + text + ")",
+             "ERROR: Geometry of 2 parts does not fit the POLYGON layer of column geom of a. (A polygon whose ring "
+             "crosses itself reads as a multipolygon.)"},
+            {"UPDATE a SET geom = " + text,
+             "ERROR: Geometry of 2 parts does not fit the POLYGON layer of column geom of a. (A polygon whose ring "
+             "crosses itself reads as a multipolygon.)"},
+            {"DROP TABLE " + in + "a", ""},
+        };
+        for (const auto& [sql, want] : cases) EXPECT_EQ(exec(conn, sql), want) << (gpkg ? "GeoPackage: " : "native: ") << sql;
+        EXPECT_EQ(conn.query("SELECT name, ST_GeometryType(geom) FROM polys"), "seed|ST_POLYGON") << gpkg;
+    }
+    SqliteWithQuillet check(layer.c_str());
+    EXPECT_EQ(check.query("SELECT count(*) FROM areas"), "1");
+}
+
 }  // namespace
 
 // ---- How far the checks reach ----------------------------------------------------------------
@@ -422,6 +493,8 @@ namespace reach {
 const std::string kLine = "ST_GeomFromText('LINESTRING (0 0, 1 1)', 4326)";
 const std::string kSquare = "ST_PolyFromText('POLYGON ((7.40 46.90, 7.41 46.90, 7.41 46.91, 7.40 46.90))', 4326)";
 const std::string kKind = "Generated geometry type doesn't match column";
+const std::string kMultiInPolygon = ": the value is a multipolygon, which a polygon column does not take (a polygon "
+                                    "whose ring crosses itself reads as a multipolygon)";
 
 // The files of one case in one form: main (the connections' file), other (a second file of the
 // same form), cross (a file of the other form, with one point in t) and a GeoPackage layer
@@ -883,8 +956,11 @@ std::vector<Step> S_declared_kinds(const Files& f, SqliteWithQuillet&)
             // The collection is a GeoPackage blob: the native form has none of its own to write.
             if (!f.gpkg && i == 5) continue;
             const bool taken = std::string(d.stored[i]) != "-";
+            // A column that takes polygons says why it refuses a multipolygon that was read.
+            const bool multi_in_polygon = i == 4 && std::string(d.stored[2]) == pl;
+            const std::string why = multi_in_polygon ? kKind + kMultiInPolygon : kKind;
             steps.push_back({1, "INSERT INTO " + table + "(geom) VALUES (" + values[i].first + ")",
-                             taken ? "" : refused(values[i].second, kKind)});
+                             taken ? "" : refused(values[i].second, why)});
             if (taken) stored += (stored.empty() ? "" : ",") + std::string(d.stored[i]);
         }
         steps.push_back({1, "SELECT ifnull(group_concat(ST_GeometryType(geom)), '') FROM (SELECT geom FROM " + table +

@@ -724,6 +724,17 @@ TEST_F(GeoPackageCatalog, PartialCatalogsAreCompleted)
     EXPECT_EQ(q("SELECT count(*) FROM gpkg_spatial_ref_sys"), "2");
 }
 
+// A connection opened on a GeoPackage has its functions from the load: completing the catalog
+// keeps them (SQLite refuses to register them again while the call's statement runs).
+TEST_F(GeoPackageCatalog, PartialCatalogOfAGeoPackageAtLoadIsCompleted)
+{
+    EXPECT_EQ(q("SELECT CreateGpkgTables()"), "10");
+    ASSERT_EQ(exec("DROP TABLE gpkg_tile_matrix"), "");
+    open(dir_.file("test.gpkg").c_str());
+    EXPECT_EQ(q("SELECT CreateGpkgTables()"), "1");
+    EXPECT_EQ(q("SELECT GPKG_IsAssignable('GEOMETRY', 'ST_POINT'), PondrelType()"), "1|GeoPackage");
+}
+
 TEST_F(GeoPackageCatalog, FailureMidwayLeavesNothing)
 {
     ASSERT_EQ(exec("CREATE TABLE x(y); CREATE INDEX gpkg_data_column_constraints ON x(y)"), "");

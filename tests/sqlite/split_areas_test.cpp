@@ -119,11 +119,14 @@ TEST_F(SplitAreas, SelfCrossingRingBecomesAMultipolygon)
 
 TEST_F(SplitAreas, RegisteredColumnsTakeTheSplitPolygonAsAMultipolygon)
 {
+    // A polygon column refuses it, saying why.
+    const std::string kWhy = ": Generated geometry type doesn't match column: the value is a multipolygon, which a "
+                             "polygon column does not take (a polygon whose ring crosses itself reads as a multipolygon)";
     const Case cases[] = {
         {std::string("INSERT INTO areas(shape) VALUES (ST_GeomFromText('") + kBowtieText + "', 500000))",
-         "ERROR: ST_GeomFromText: Generated geometry type doesn't match column"},
+         "ERROR: ST_GeomFromText" + kWhy},
         {"INSERT INTO areas(shape) VALUES (ST_GeomFromWKB(x'" + bowtie_wkb_hex() + "', 500000))",
-         "ERROR: ST_GeomFromWKB: Generated geometry type doesn't match column"},
+         "ERROR: ST_GeomFromWKB" + kWhy},
         {std::string("INSERT INTO mareas(shape) VALUES (ST_GeomFromText('") + kBowtieText + "', 500000))", ""},
         {std::string("INSERT INTO anys(shape) VALUES (ST_GeomFromText('") + kBowtieText + "', 500000))", ""},
         {"SELECT ST_GeometryType(shape), ST_IsValid(shape), ST_AsText(shape) FROM mareas",

@@ -11,18 +11,32 @@
 // load's code, and the code of a second load after a failed one); failed_in.txt (the library
 // that made the first failed allocation, written when it fails). Prints, for each statement of
 // the script, "statement <first> <last> <text>" (the allocation count before and after it), then
-// "allocations <count>" and "load <count>" (those of the first load).
+// "geopackage mode <catalog> <functions>" (whether gpkg_contents is there, and how many of the five
+// functions registered only for a GeoPackage), "transaction left open after <statement>" (when
+// the connection was inside a transaction the script did not begin), "allocations <count>", "load <count>" (those of the
+// first load) and "geopackage <count>" (the count before the GeoPackage part's load).
+//   allocation_failure_probe <libquillet> <root> sqlite|malloc once|from server:<jobs>
+// runs the native part without failures, then for each failure point N of the GeoPackage part read
+// from standard input (one a line) forks a child that runs that part with the N-th allocation
+// failing, in <root>/<N> (out.txt, err.txt, failed_in.txt and the files as above), at most <jobs>
+// at once; prints "ended <N> <wait status>" for each child as it ends. The counts are those of a
+// single run, so a point found this way is run alone with the same N.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -106,6 +120,10 @@ void sqlite_shutdown(void* data) { g_default.xShutdown(data); }
 // ---- The script ----
 
 int g_errors = 0;
+bool g_own_transaction = false;  // the script's BEGIN is in effect
+std::string g_left_open;         // the first statement after which a transaction the script did
+                                 // not begin was open (its work and all after it would be lost
+                                 // when the connection closes)
 
 // Runs every statement of SQL, stepping each to its end; a failing statement is counted and the
 // next one runs, as an application that reports the error and goes on would.
@@ -133,6 +151,10 @@ void run(sqlite3* db, const char* sql)
         const char* text = sqlite3_sql(stmt);
         while (*text == '\n') ++text;
         printf("statement %ld %ld %.40s\n", before, g_count.load(), text);
+        if (rc == SQLITE_DONE && strncmp(text, "BEGIN", 5) == 0) g_own_transaction = true;
+        if (rc == SQLITE_DONE && strncmp(text, "COMMIT", 6) == 0) g_own_transaction = false;
+        if (!g_own_transaction && !sqlite3_get_autocommit(db) && g_left_open.empty())
+            g_left_open = std::string(text).substr(0, 40);
         g_armed = true;
         if (rc != SQLITE_DONE) {
             ++g_errors;
@@ -155,6 +177,25 @@ void dump_functions(sqlite3* db, const std::string& path)
                 sqlite3_column_int(stmt, 1));
     sqlite3_finalize(stmt);
     fclose(out);
+}
+
+// Prints whether the GeoPackage catalog is there and how many of the functions registered only
+// for a GeoPackage the connection has: a catalog installed without them is a call that reported
+// success with its registrations missing.
+void print_geopackage_mode(sqlite3* db)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT (SELECT count(*) FROM sqlite_master WHERE name = 'gpkg_contents'), "
+                           "(SELECT count(DISTINCT name) FROM pragma_function_list WHERE name IN ('entergpkgcontents', "
+                           "'checkgpkgmetadata', 'gpkg_isassignable', 'dumpgpkggeometry', 'checkgpkggeometry'))",
+                           -1, &stmt, nullptr) != SQLITE_OK)
+        exit(2);
+    // (Not inside a transaction left open: what it holds is not the file's, and goes at close.)
+    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_get_autocommit(db))
+        printf("geopackage mode %d %d\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1));
+    sqlite3_finalize(stmt);
+    if (!g_left_open.empty()) printf("transaction left open after %s\n", g_left_open.c_str());
 }
 
 // Loads the extension with failures armed; LOG receives the code. After a failed load, a second
@@ -283,21 +324,87 @@ extern "C" void* memalign(size_t alignment, size_t n)
 
 #endif
 
+namespace {
+
+// The GeoPackage part in a child with the N-th allocation failing, its output in DIR/<N>.
+[[noreturn]] void run_child(const char* lib, const std::string& root, long point)
+{
+    const std::string dir = root + "/" + std::to_string(point);
+    mkdir(dir.c_str(), 0755);
+    const int out = open((dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open((dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(2);
+    close(out);
+    close(err);
+    close(g_note_fd);
+    g_note_fd = open((dir + "/failed_in.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    g_noted = false;
+    g_target = point;
+    // The first load, the one judged, was the native part's.
+    FILE* log = fopen("/dev/null", "w");
+    if (!log) _exit(2);
+    sqlite3* gpkg = open_with_extension(lib, dir + "/sites.gpkg", log, false, dir);
+    run(gpkg, kGeoPackageScript);
+    g_armed = false;
+    print_geopackage_mode(gpkg);
+    sqlite3_close(gpkg);
+    fclose(log);
+    printf("allocations %ld\nerrors %d\n", g_count.load(), g_errors);
+    fflush(stdout);
+    // Not exit(): that would set the shared offset of the parent's standard input back to where
+    // this child's copy of its buffer stood.
+    _exit(0);
+}
+
+// Forks a child per failure point read from standard input, JOBS at a time.
+void serve(const char* lib, const std::string& root, int jobs)
+{
+    std::vector<long> points;
+    for (long point = 0; scanf("%ld", &point) == 1;) points.push_back(point);
+    std::map<pid_t, long> running;
+    size_t next = 0;
+    while (next < points.size() || !running.empty()) {
+        while (next < points.size() && static_cast<int>(running.size()) < jobs) {
+            const long point = points[next++];
+            fflush(stdout);
+            fflush(stderr);
+            const pid_t pid = fork();
+            if (pid < 0) exit(2);
+            if (pid == 0) run_child(lib, root, point);
+            running[pid] = point;
+        }
+        if (running.empty()) break;
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, 0);
+        if (ended < 0) exit(2);
+        auto it = running.find(ended);
+        if (it == running.end()) continue;
+        printf("ended %ld %d\n", it->second, status);
+        fflush(stdout);
+        running.erase(it);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 6) {
-        fprintf(stderr, "usage: %s <libquillet> <dir> sqlite|malloc once|from <N>\n", argv[0]);
+        fprintf(stderr, "usage: %s <libquillet> <dir> sqlite|malloc once|from <N>|server:<jobs>\n", argv[0]);
         return 2;
     }
     const char* lib = argv[1];
     const std::string dir = argv[2];
     g_layer = strcmp(argv[3], "malloc") == 0 ? Layer::Malloc : Layer::Sqlite;
     g_from = strcmp(argv[4], "from") == 0;
-    g_target = atol(argv[5]);
+    const bool server = strncmp(argv[5], "server:", 7) == 0;
+    const int serve_jobs = server ? std::max(1, atoi(argv[5] + 7)) : 0;
+    g_target = server ? 0 : atol(argv[5]);
+    if (server) mkdir(argv[2], 0755);
     // The unwinder that the failure note uses allocates at its first use: not while failing.
     void* warm[4];
     backtrace(warm, 4);
-    g_note_fd = open((dir + "/failed_in.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    g_note_fd = open((dir + (server ? "/server_failed_in.txt" : "/failed_in.txt")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_default);
     static sqlite3_mem_methods counted = {sqlite_malloc, sqlite_free,     sqlite_realloc, sqlite_size,
@@ -311,12 +418,23 @@ int main(int argc, char** argv)
     const long load_allocations = g_count.load();
     run(native, kNativeScript);
     g_armed = false;
+    if (!g_left_open.empty()) printf("transaction left open after %s\n", g_left_open.c_str());
+    g_left_open.clear();
+    g_own_transaction = false;
     sqlite3_close(native);
+    const long geopackage_start = g_count.load();
+    if (serve_jobs > 0) {
+        fclose(log);
+        serve(lib, dir, serve_jobs);
+        return 0;
+    }
     sqlite3* gpkg = open_with_extension(lib, dir + "/sites.gpkg", log, false, dir);
     run(gpkg, kGeoPackageScript);
     g_armed = false;
+    print_geopackage_mode(gpkg);
     sqlite3_close(gpkg);
     fclose(log);
-    printf("allocations %ld\nload %ld\nerrors %d\n", g_count.load(), load_allocations, g_errors);
+    printf("allocations %ld\nload %ld\ngeopackage %ld\nerrors %d\n", g_count.load(), load_allocations,
+           geopackage_start, g_errors);
     return 0;
 }
