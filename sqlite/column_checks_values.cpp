@@ -266,7 +266,10 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         // multipolygon, which a polygon column does not hold (a multipolygon column wraps it).
         if (decoded && v.geopackage && v.family == GEO_KIND_POLYGON && f.get()->feature_shape.entity == 264 &&
             S_stored_family(c, GEO_KIND_MULTIPOLYGON, false) == GEO_KIND_GEOMETRY) {
-            db_report_message(context, "%s: Generated geometry type doesn't match column", maker);
+            db_report_message(context,
+                              "%s: Generated geometry type doesn't match column: the value is a multipolygon, which a "
+                              "polygon column does not take (a polygon whose ring crosses itself reads as a multipolygon)",
+                              maker);
             return false;
         }
     }

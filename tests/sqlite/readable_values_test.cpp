@@ -295,10 +295,12 @@ TEST_F(ReadableValues, GeoPackageValuesReadAsTheirTextAndWkbReadBack)
         "x'47500001E610000001030000000100000005000000000000000000000000000000000000000000000000000040000000000000004"
         "0000000000000004000000000000000000000000000000000000000000000004000000000000000000000000000000000'";
     const std::string text = "MULTIPOLYGON ((( 1.0 1.0, 2.0 0.0, 2.0 2.0, 1.0 1.0)),(( 0.0 0.0, 1.0 1.0, 0.0 2.0, 0.0 0.0)))";
-    const std::string mismatch = "ERROR: ST_Geometry: Generated geometry type doesn't match column";
+    const std::string why = ": Generated geometry type doesn't match column: the value is a multipolygon, which a polygon "
+                            "column does not take (a polygon whose ring crosses itself reads as a multipolygon)";
+    const std::string mismatch = "ERROR: ST_Geometry" + why;
     EXPECT_EQ(c.query("INSERT INTO polys(id, g) VALUES (1, " + bowtie + ")"), mismatch);
     EXPECT_EQ(c.query("INSERT INTO polys(id, g) VALUES (1, ST_GeomFromText('POLYGON ((0 0, 2 2, 2 0, 0 2, 0 0))', 4326))"),
-              "ERROR: ST_GeomFromText: Generated geometry type doesn't match column");
+              "ERROR: ST_GeomFromText" + why);
     EXPECT_EQ(c.query("INSERT INTO polys(id, g) VALUES (1, NULL); UPDATE polys SET g = " + bowtie), mismatch);
     ASSERT_EQ(c.query("INSERT INTO mpolys(id, g) VALUES (1, " + bowtie + ")"), "");
     ASSERT_EQ(c.query("INSERT INTO anything(id, g) VALUES (1, " + bowtie + ")"), "");
