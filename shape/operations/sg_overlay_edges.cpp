@@ -335,14 +335,13 @@ bool cut_pieces_at_nodes(SgOverlayWork* w)
     const NodeIndex index(std::move(nodes));
     if (SgsCancelRequested()) return true;
     const auto less = [](const Vertex& a, const Vertex& b) { return a.p.x < b.p.x || (a.p.x == b.p.x && a.p.y < b.p.y); };
-    std::sort(vertices.begin(), vertices.end(), less);
-    if (SgsCancelRequested()) return true;
+    if (SgsSortAsking(vertices.begin(), vertices.end(), less)) return true;
 
     std::vector<SgOverlaySplit> extra;
     std::vector<SgSimpleIntPoint> run;
     size_t runs = 0; /* side runs cut, each scanning the nodes in its box */
     for (const SgOverlaySplit* b = w->split_begin; b < w->split_cursor;) {
-        if (SgsCancelAt(++runs, 64)) return true; /* the caller asks again */
+        if (SgsCancelAt(++runs, 8)) return true; /* the caller asks again */
         const SgOverlaySplit* e = b;
         while (e < w->split_cursor && e->segment == b->segment) ++e;
         run.clear();
