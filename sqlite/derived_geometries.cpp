@@ -180,6 +180,7 @@ void S_GeneratePolygon_Main(sqlite3_context* context, sqlite3_value** argv, int 
     comp_feature& f = *argument.get();
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
+    if (SgsCancelRequested()) return; // the scope answers the interrupt
     SgShape* s = &f.feature_shape;
     double distance = 0;
     if (kind == kBuffer || kind == kBufferInUnit) {

@@ -138,6 +138,7 @@ bool S_same_srid(const GlobalFuncInfo* info, int a, int b)
 
 void S_distance(sqlite3_context* context, sqlite3_value** argv)
 {
+    const InterruptScope interrupts(context);
     bool made1 = false, made2 = false;
     RelateInfo* a = S_distance_arg(context, argv, 0, nullptr, &made1);
     if (!a) return;
@@ -180,6 +181,7 @@ void S_distance(sqlite3_context* context, sqlite3_value** argv)
 
 void S_distance_lu(sqlite3_context* context, sqlite3_value** argv)
 {
+    const InterruptScope interrupts(context);
     comp_feature f1, f2;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, "ST_Distance", &f1, nullptr)) return;
     if (!S_GeometryArg2Feature(context, argv, 1, f1.feature_shape.coordref, "ST_Distance", &f2, nullptr)) {

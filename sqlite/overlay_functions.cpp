@@ -70,7 +70,9 @@ void S_Overlay_Main(sqlite3_context* context, sqlite3_value** argv, int kind, co
     comp_feature &a = *first.get(), &b = *second.get();
     int type_a = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &a, &type_a)) return;
+    if (SgsCancelRequested()) return; // the scope answers the interrupt
     if (!S_GeometryArg2Feature(context, argv, 1, a.feature_shape.coordref, name, &b, nullptr)) return;
+    if (SgsCancelRequested()) return;
     RowFeature held(context, RowUse::result);
     comp_feature& result = *held.get();
     SgShape* r = &result.feature_shape;

@@ -28,6 +28,7 @@
 #include "crs/math/qo_tolerance.h"
 #include "shape/kernel/sg_chain_sweep.h"
 #include "shape/kernel/sg_segment.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
@@ -462,6 +463,7 @@ void search_staged_pair(Search& s, const SgStagedShape& t1, const SgStagedShape&
             if (s.win(s1->envelope, s2->envelope) >= s.best) continue;
             for (const SgPathBox* b1 = s1->boxes_first; b1 < s1->boxes_end && s.best > 0; ++b1) {
                 if (s.win(box_of(*b1), s2->envelope) >= s.best) continue;
+                if (SgsCancelRequested()) return; /* the caller asks again */
                 for (const SgPathBox* b2 = s2->boxes_first; b2 < s2->boxes_end && s.best > 0; ++b2) {
                     if (s.win(box_of(*b1), box_of(*b2)) < s.best) box_pair(s, t1, t2, *b1, *b2);
                 }
@@ -482,6 +484,7 @@ void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m)
         if (s.win_points(sh->envelope, me) >= s.best) continue;
         for (const SgPathBox* b = sh->boxes_first; b < sh->boxes_end && s.best > 0; ++b) {
             if (s.win_points(box_of(*b), me) >= s.best) continue;
+            if (SgsCancelRequested()) return; /* the caller asks again */
             for (const SgStagedPath* c = b->first_chain; c < b->end_chain && s.best > 0; ++c) {
                 if (s.win_points(chain_box(*c), me) >= s.best) continue;
                 for (const SgSimpleIntPoint* p = c->first_point; p <= c->last_point; ++p) {
@@ -511,6 +514,7 @@ void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m)
 void search_point_sets(Search& s, const SgShape* a, const SgShape* b)
 {
     for (int32_t i = 0; i < a->numpts && s.best > 0; ++i) {
+        if (SgsCancelAt(static_cast<size_t>(i), 64)) return; /* the caller asks again */
         for (int32_t j = 0; j < b->numpts; ++j) s.best = std::min(s.best, s.pp(a->points[i], b->points[j]));
     }
 }
@@ -567,6 +571,7 @@ SgStatus SgsProximityMem(SgShape* shape1, SgShape* shape2, double* out, int mode
     } else {
         search_staged_points(s, context->staged2, shape1);
     }
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     context->distance = s.geodesic() ? s.best : std::sqrt(s.best);
     *out = context->distance;
     return SG_SUCCESS;

@@ -15,6 +15,7 @@
 
 #include "shape/kernel/sg_segment.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
@@ -270,6 +271,7 @@ SgStatus filter_run(SgShape* shape, int32_t first, int32_t last, double toleranc
     const int32_t kept = filter3d(shape->points + first, z, m, n, buffers.work(), buffers.z(), tolerance, buffers.m(),
                                   closed);
     if (kept == 0) return SG_SHAPE_INTEGRITY_ERROR;
+    if (kept < 0) return kept; /* asked to stop */
     memcpy(shape->points + *out, buffers.work(), sizeof(SgSimpleIntPoint) * kept);
     if (z) memcpy(shape->zvalues + *out, buffers.z(), sizeof(int64_t) * kept);
     if (m) memcpy(shape->mvalues + *out, buffers.m(), sizeof(int64_t) * kept);
@@ -328,7 +330,8 @@ int32_t filter3d(const SgSimpleIntPoint* points, const int64_t* z, const int64_t
     }
     BoxTree tree;
     const bool use_tree = tree.build(points, n);
-    while (top > 0) {
+    for (size_t step = 1; top > 0; ++step) {
+        if (SgsCancelAt(step, 1024)) return SG_INTERRUPTED;
         const int32_t a = index_of(work[top - 1]), b = index_of(work[kept]);
         const SegmentDistance distance(points[a], points[b]);
         Farthest far;

@@ -285,6 +285,7 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
             pts[kept] = {ll[2 * i], ll[2 * i + 1]};
             ++kept;
         }
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         const double area = ring_area(pts, kept, outer, a, e2, spheroid);
         total += outer ? area : -area;
     }

@@ -103,9 +103,10 @@ public:
                 order_.push_back({s.x1, 2, static_cast<uint32_t>(i), 0});
             }
         }
-        std::sort(order_.begin(), order_.end(), [](const Event& a, const Event& b) {
-            return a.x != b.x ? a.x < b.x : a.kind < b.kind;
-        });
+        if (SgsSortAsking(order_.begin(), order_.end(), [](const Event& a, const Event& b) {
+                return a.x != b.x ? a.x < b.x : a.kind < b.kind;
+            }))
+            return; /* the caller asks again */
         node_.assign(n, line_.end());
         checked_.assign(n, -1);
         size_t next = 0;
@@ -309,7 +310,7 @@ void close_ends(const NearSegment* in, size_t n, int64_t ox, int64_t oy, int64_t
             ends.push_back({x / kEnds, y / kEnds, x, y, static_cast<uint32_t>(i)});
         }
     const auto cell_less = [](const End& a, const End& b) { return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy; };
-    std::sort(ends.begin(), ends.end(), cell_less);
+    if (SgsSortAsking(ends.begin(), ends.end(), cell_less)) return;
     for (const End& e : ends) {
         if (SgsCancelAt(static_cast<size_t>(&e - ends.data()))) return; /* the caller asks again */
         for (int64_t cx = e.cx - 1; cx <= e.cx + 1; ++cx)
@@ -355,8 +356,7 @@ std::vector<std::pair<uint32_t, uint32_t>> near_segment_pairs(const NearSegment*
         close_ends(segments, count, ox, oy, near, found);
         if (SgsCancelRequested()) return {};
     }
-    std::sort(found.begin(), found.end());
-    if (SgsCancelRequested()) return {};
+    if (SgsSortAsking(found.begin(), found.end(), std::less<uint64_t>())) return {};
     found.erase(std::unique(found.begin(), found.end()), found.end());
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     pairs.reserve(found.size());

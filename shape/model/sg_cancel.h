@@ -7,6 +7,8 @@
 #pragma once
 #include <stddef.h>
 
+#include <algorithm>
+
 #include "shape/model/sg_status.h"
 
 /* Answers non-zero when the call running on this thread is to stop; ARG is the probe's own. */
@@ -35,6 +37,30 @@ inline int SgsCancelRequested(void)
 inline int SgsCancelAt(size_t step, size_t every = 4096)
 {
     return (step & (every - 1)) == 0 && SgsCancelRequested();
+}
+
+/* std::sort(FIRST, LAST, LESS), asking between parts when the thread has a probe: a sort of
+ * millions of elements takes a good part of a second. With a probe the range is sorted in runs
+ * of RUN elements, which are then merged pairwise, with a question after each run and merge.
+ * Answers 1 when asked to stop; the range is then in no particular order. */
+template <typename It, typename Less>
+int SgsSortAsking(It first, It last, Less less, size_t run = size_t{1} << 16)
+{
+    const size_t n = static_cast<size_t>(last - first);
+    if (!sgs_cancel_state.probe || n <= run) {
+        std::sort(first, last, less);
+        return SgsCancelRequested();
+    }
+    for (size_t i = 0; i < n; i += run) {
+        std::sort(first + i, first + std::min(n, i + run), less);
+        if (SgsCancelRequested()) return 1;
+    }
+    for (size_t width = run; width < n; width *= 2)
+        for (size_t i = 0; i + width < n; i += 2 * width) {
+            std::inplace_merge(first + i, first + i + width, first + std::min(n, i + 2 * width), less);
+            if (SgsCancelRequested()) return 1;
+        }
+    return 0;
 }
 
 /* Sets PROBE (with ARG) for the calling thread for the scope's life; the probe it replaces,

@@ -13,6 +13,7 @@
 #include "shape/kernel/sg_latitude_range.h"
 #include "shape/kernel/sg_named_units.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
@@ -138,7 +139,9 @@ SgStatus SgShapeGenerateBufferEx(SgShape* input, int32_t points_per_circle, int3
     SgsFree(result->mvalues);
     result->zvalues = nullptr;
     result->mvalues = nullptr;
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     if (SgStatus st = SgsShapeAllocate(result, max_points, 0, 0)) return st;
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     if (!SgsShapeIsExtentFlagSet(input)) {
         const SgStatus st = SgsNvelop(input);
         if (st == SG_NO_RESULT) return SG_SHAPE_INTEGRITY_ERROR;

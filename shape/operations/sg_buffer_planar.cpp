@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shape/kernel/sg_staged.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_engine_buffers.h"
 #include "shape/model/sg_shape.h"
 #include "shape/operations/sg_buffer.h"
@@ -124,6 +125,7 @@ SgStatus shape_buffer(SgShape* input, SgShape* result, int32_t n, int32_t max_po
         Point* p;
         ~BlockFree() { SgsEngineBufferRelease(SG_ENGINE_PLANAR_BUFFER, p); }
     } block_free{block};
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
 
     Accumulator acc(input->coordref, max_points);
     Borrowed w, piece;
@@ -202,12 +204,15 @@ SgStatus pieces_and_union(SgShape* input, SgShape* result, const SgCircleTemplat
         Staged sw;
         if (w->numpts > 0) {
             bool kept_all = false;
+            if (SgsCancelRequested()) return SG_INTERRUPTED;
             if (SgStatus st = simplify(w.get(), kept_all)) return st;
+            if (SgsCancelRequested()) return SG_INTERRUPTED;
             /* The filter kept each line part whole: a piece that is a whole part needs no
              * filtering at the same tolerance again. */
             if (kept_all && (w->entity & 0xFF) != SG_ENTITY_AREA) cut.settled_w = w.get();
             sw.s.shape = w.get();
             if (SgStatus st = SgsStageShape(&sw.s, nullptr)) return st;
+            if (SgsCancelRequested()) return SG_INTERRUPTED;
             const bool one_part = (w->entity == SG_ENTITY_AREA && sw.s.part_count == 1) ||
                                   (w->entity == SG_ENTITY_SIMPLE_LINE && sw.s.shell_count == 1);
             /* One corridor ring stands for the buffer unless the shape could close off a hole

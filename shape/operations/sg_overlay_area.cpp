@@ -404,6 +404,7 @@ SgStatus run_graph(SgOverlayWork* w, SgShape* first, SgOverlayResult* result, do
         st = ov_order(w);
         if (st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES || st == SG_OUT_OF_MEMORY) return st;
         int deleted = 1;
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         if (st == SG_SUCCESS) {
             deleted = trace_faces(w, min_area, max_elongation, pinched);
             if (deleted < 0) return deleted;
@@ -422,6 +423,7 @@ SgStatus run_graph(SgOverlayWork* w, SgShape* first, SgOverlayResult* result, do
     if (SgsCancelRequested()) return SG_INTERRUPTED;
     st = ov_restage(w);
     if (st != SG_SUCCESS) return st;
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     ov_shell_inside_tests(w, first);
     if (SgsCancelRequested()) return SG_INTERRUPTED;
     ov_free_ring_staging(w);
@@ -440,6 +442,7 @@ SgStatus overlay(SgShape* first, SgShape* second, SgOverlayResult* result, doubl
     ov_shell_inside_tests(w, first);
     ov_free_marks(w);
     ov_free_staging(w);
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     return finish(w, result);
 }
 

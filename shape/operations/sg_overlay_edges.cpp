@@ -331,14 +331,17 @@ bool cut_pieces_at_nodes(SgOverlayWork* w)
         }
     }
     for (const SgOverlaySplit* s = w->split_begin; s < w->split_cursor; ++s) nodes.push_back({s->x, s->y, kPlace});
+    if (SgsCancelRequested()) return true; /* the caller asks again */
     const NodeIndex index(std::move(nodes));
+    if (SgsCancelRequested()) return true;
     const auto less = [](const Vertex& a, const Vertex& b) { return a.p.x < b.p.x || (a.p.x == b.p.x && a.p.y < b.p.y); };
-    std::sort(vertices.begin(), vertices.end(), less);
+    if (SgsSortAsking(vertices.begin(), vertices.end(), less)) return true;
 
     std::vector<SgOverlaySplit> extra;
     std::vector<SgSimpleIntPoint> run;
+    size_t runs = 0; /* side runs cut, each scanning the nodes in its box */
     for (const SgOverlaySplit* b = w->split_begin; b < w->split_cursor;) {
-        if (SgsCancelAt(static_cast<size_t>(b - w->split_begin))) return true; /* the caller asks again */
+        if (SgsCancelAt(++runs, 8)) return true; /* the caller asks again */
         const SgOverlaySplit* e = b;
         while (e < w->split_cursor && e->segment == b->segment) ++e;
         run.clear();
@@ -366,6 +369,7 @@ SgStatus ov_generate_ldex(SgOverlayWork* w)
 {
     using namespace edges_detail;
     sort_splits(w);
+    if (SgsCancelRequested()) return SG_INTERRUPTED;
     try {
         if (!cut_pieces_at_nodes(w)) return SG_OUT_OF_MEMORY;
         if (SgsCancelRequested()) return SG_INTERRUPTED;

@@ -222,13 +222,14 @@ bool cut_sides_at_crossings(SgOverlayWork* w)
 {
     if (w->split_cursor == w->split_begin) return true;
     const NodeIndex places = split_places(w);
+    if (SgsCancelRequested()) return true; /* the caller asks again */
     const std::pair<SgStagedShape*, uint8_t> sides[2] = {{&w->first, kFirst}, {&w->second, kSecond}};
     bool ok = true;
     size_t steps = 0;
     for (const auto& [staged, own] : sides)
         for (SgStagedShell* r = staged->shells_first; r < staged->shells_end && ok; ++r)
             for (SgSimpleIntPoint* v = r->first_point; v < r->last_point && ok; ++v) {
-                if (SgsCancelAt(++steps)) return true; /* the caller asks again */
+                if (SgsCancelAt(++steps, 64)) return true; /* the caller asks again */
                 places.inside(v[0], v[1], [&, own = own](const NodeIndex::Node& h) {
                     if (!ok || !add_split(w, v, {h.x, h.y})) {
                         ok = false;

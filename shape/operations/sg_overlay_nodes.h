@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shape/kernel/sg_segment.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_types.h"
 
 namespace sgov {
@@ -28,7 +29,8 @@ public:
 
     explicit NodeIndex(std::vector<Node> nodes) : by_x_(std::move(nodes))
     {
-        std::sort(by_x_.begin(), by_x_.end(), x_first);
+        /* Asked to stop, the index is left unsorted: its maker asks again before using it. */
+        if (SgsSortAsking(by_x_.begin(), by_x_.end(), x_first)) return;
         size_t n = 0;
         for (size_t i = 0; i < by_x_.size(); ++i) {
             if (n > 0 && by_x_[n - 1].x == by_x_[i].x && by_x_[n - 1].y == by_x_[i].y) by_x_[n - 1].tag |= by_x_[i].tag;
@@ -36,7 +38,7 @@ public:
         }
         by_x_.resize(n);
         by_y_ = by_x_;
-        std::sort(by_y_.begin(), by_y_.end(), y_first);
+        SgsSortAsking(by_y_.begin(), by_y_.end(), y_first);
     }
 
     /* Calls f(node) for each node strictly between the ends of the side a -> b that lies

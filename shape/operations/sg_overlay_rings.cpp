@@ -12,6 +12,7 @@
 #include "shape/kernel/sg_shell_tree.h"
 #include "shape/kernel/sg_label.h"
 #include "shape/kernel/sg_measures.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_memory.h"
 #include "shape/operations/sg_overlay_graph.h"
 
@@ -239,6 +240,7 @@ void ov_shell_inside_tests(SgOverlayWork* w, const SgShape* first_input)
     std::vector<int32_t> candidates;
     RingTests tests(rings, static_cast<size_t>(n));
     for (int64_t i = n - 1; i >= 0; --i) {
+        if (SgsCancelAt(static_cast<size_t>(i), 256)) return; /* the caller asks again */
         SgStagedShell& p = rings[i];
         p.shell_index = 0;
         if (p.envelope.minx > p.envelope.maxx) continue; /* a ring without extent lies in nothing */

@@ -283,6 +283,7 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
         if (w->rings_end == w->rings_begin) return SG_NO_RESULT;
         if (SgsCancelRequested()) return SG_INTERRUPTED;
         if ((st = ov_restage(w)) != SG_SUCCESS) return st;
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         ov_shell_inside_tests(w, first);
         ov_free_ring_staging(w);
     }

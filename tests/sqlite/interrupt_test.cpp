@@ -103,6 +103,18 @@ std::string degree_line(int n)
     return "LINESTRING (" + wkt_points(p, "%.8f %.8f") + ")";
 }
 
+// A multipolygon of n squares of 0.001 degrees in rows of 100 from (2, 40), 0.002 degrees apart.
+std::string degree_squares(int n)
+{
+    std::string s = "MULTIPOLYGON (";
+    for (int i = 0; i < n; ++i) {
+        const double x = 2 + 0.002 * (i % 100), y = 40 + 0.002 * (i / 100);
+        s += (i ? ", ((" : "((") + fmt("%.3f %.3f, ", x, y) + fmt("%.3f %.3f, ", x + 0.001, y) +
+             fmt("%.3f %.3f, ", x + 0.001, y + 0.001) + fmt("%.3f %.3f, ", x, y + 0.001) + fmt("%.3f %.3f))", x, y);
+    }
+    return s + ")";
+}
+
 struct Connection {
     sqlite3* db = nullptr;
     std::string error;
@@ -209,6 +221,10 @@ const std::vector<Case>& cases()
         {"geodesic length of a line", 2000, 150000, 2000000,
          [](Connection& c, int n) { c.table("t", {degree_line(n)}, 4326); }, "SELECT ST_Length(g, 'meter') FROM t",
          [](double length, int n) { return within(length, 0.2 * n, 0.3 * n); }},
+        {"geodesic area of squares", 200, 20000, 200000,
+         [](Connection& c, int n) { c.table("t", {degree_squares(n)}, 4326); }, "SELECT ST_Area(g, 'meter') FROM t",
+         // 0.001 degrees near 40 N: about 111 m north by 85 m east.
+         [](double area, int n) { return within(area, 9200.0 * n, 9700.0 * n); }},
     };
     return all;
 }
@@ -311,7 +327,7 @@ TEST_P(LongCallInterrupt, StopsWhereTheLibraryTellsElseRunsToTheEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, LongCallInterrupt, testing::Range<size_t>(0, 5), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Calls, LongCallInterrupt, testing::Range<size_t>(0, 6), [](const auto& info) {
     std::string name = cases()[info.param].name;
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
