@@ -279,7 +279,7 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
     if (!v.geopackage && !v.empty && db_blob_get_compressed_feature_header(blob, length, &nh) == 0 &&
         (nh.entity & 0xFF) == SG_ENTITY_AREA) {
         int why = 0;
-        const int verified = S_native_geometry_verifies(blob, length, &why);
+        const int verified = S_native_geometry_verifies(blob, length, &why, true);  // read whole above
         if (verified < 0) {
             sqlite3_result_error_nomem(context);
             return false;

@@ -342,7 +342,7 @@ using namespace geometry_measures;
 // touch where they may not, holes must lie in their shells, parts must not overlap). Points and
 // lines, simple or not, and parametric shapes are valid once they read. 1 valid, 0 refused, -1
 // out of memory.
-int S_native_geometry_verifies(const unsigned char* blob, int64_t length, int* status)
+int S_native_geometry_verifies(const unsigned char* blob, int64_t length, int* status, bool read_whole)
 {
     GeometryBlobHeader h;
     if (status) *status = 0;
@@ -364,7 +364,7 @@ int S_native_geometry_verifies(const unsigned char* blob, int64_t length, int* s
         SgsShapeSetActive(&f.feature_shape);
         st = JXS_feature_uncompress(1, &f, nullptr);
     }
-    if (st == 0) st = db_blob_check_decoded(blob, length, &f, sql_type);
+    if (st == 0 && !read_whole) st = db_blob_check_decoded(blob, length, &f, sql_type);
     if (st == 0 && (JXS_comp_feature_is_parametric(&f) || (h.entity & 0xFF) != SG_ENTITY_AREA)) {
         valid = 1;
     } else if (st == 0) {

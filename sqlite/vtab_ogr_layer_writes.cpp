@@ -127,7 +127,7 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
     if (!st && !info->is_geopackage && (f->feature_shape.entity & 0xFF) == SG_ENTITY_AREA &&
         !JXS_comp_feature_is_parametric(f)) {
         int why = 0;
-        const int verified = S_native_geometry_verifies(blob, length, &why);
+        const int verified = S_native_geometry_verifies(blob, length, &why, true);
         if (verified < 0) st = JXS_map_shape_error_to_kiv(SG_OUT_OF_MEMORY);
         else if (verified == 0) st = why ? why : -82;
     }
