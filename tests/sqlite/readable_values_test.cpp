@@ -152,6 +152,12 @@ TEST_F(ReadableValues, NativeBlobsThatDoNotReadAreStoredNowhereAndReadByNoOne)
         // Coordinates past the system's range, whose rectangle overflowed a signed difference.
         {"line far out", "lines",
          "64E61000020000000C041500000000000000C0A0E1E392989DC2DF0100C090DFC08090DFC04A00", -27, kInvalid},
+        // A polygon kind with no z or m whose parametric record generates points with both: its
+        // text wrote four ordinates under a 2-D tag.
+        {"2-D parametric with z and m", "mpolys",
+         "64110F00AD0000001008B6A7AC92F114A7CFB5FB9D078FEAA4E5F1149AB2E7899F073C0000000017000100000003000000000000005389"
+         "2589F60000001CF4E590464012EB713B2D8ED83FE99421B98BD58C00000000052F10990000000000000000000000AD",
+         -27, kInvalid},
     };
     for (const auto& k : cases) {
         const std::string blob = std::string("x'") + k.hex + "'";
