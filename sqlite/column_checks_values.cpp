@@ -15,6 +15,7 @@
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_columns.h"
+#include "sqlite/geometry_measures.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
@@ -283,6 +284,25 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         db_report_message(context, "%s: the geometry blob does not read whole (%s) and cannot be stored in a "
                                    "geometry column", maker, text);
         return false;
+    }
+    // A native area read whole must also verify as stored: one whose rings cross, or whose hole
+    // lies outside its shell, reads back through its text or WKB as another kind or area.
+    GeometryBlobHeader nh;
+    if (!v.geopackage && !v.empty && db_blob_get_compressed_feature_header(blob, length, &nh) == 0 &&
+        (nh.entity & 0xFF) == SG_ENTITY_AREA) {
+        int why = 0;
+        const int verified = S_native_geometry_verifies(blob, length, &why, true);  // read whole above
+        if (verified < 0) {
+            sqlite3_result_error_nomem(context);
+            return false;
+        }
+        if (verified == 0) {
+            char text[DB_MESSAGE_BYTES] = "";
+            db_jx_error_get_string(why ? why : -82, text);
+            db_report_message(context, "%s: the geometry blob's area does not verify (%s) and cannot be stored in a "
+                                       "geometry column", maker, text);
+            return false;
+        }
     }
     if (empty != v.empty) {
         db_report_message(context, v.empty ? "%s: the geometry blob is flagged empty but holds a geometry; it cannot "

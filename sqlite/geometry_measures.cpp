@@ -16,6 +16,7 @@
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_parts.h"
 #include "shape/model/sg_shape.h"
+#include "shape/model/sg_status_map.h"
 #include "shape/model/sg_units.h"
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/db_messages.h"
@@ -343,10 +344,14 @@ using namespace geometry_measures;
 // touch where they may not, holes must lie in their shells, parts must not overlap). Points and
 // lines, simple or not, and parametric shapes are valid once they read. 1 valid, 0 refused, -1
 // out of memory.
-int S_native_geometry_verifies(const unsigned char* blob, int64_t length)
+int S_native_geometry_verifies(const unsigned char* blob, int64_t length, int* status, bool read_whole)
 {
     GeometryBlobHeader h;
-    if (db_blob_get_compressed_feature_header(blob, length, &h)) return 0;
+    if (status) *status = 0;
+    if (int header = db_blob_get_compressed_feature_header(blob, length, &h)) {
+        if (status) *status = header;
+        return 0;
+    }
     // The decoder writes the SRID into the coordinate reference and uses nothing else of it;
     // verification works in the stored system units.
     SgCoordRef srid_only;
@@ -361,13 +366,15 @@ int S_native_geometry_verifies(const unsigned char* blob, int64_t length)
         SgsShapeSetActive(&f.feature_shape);
         st = JXS_feature_uncompress(1, &f, nullptr);
     }
-    if (st == 0) st = db_blob_check_decoded(blob, length, &f, sql_type);
+    if (st == 0 && !read_whole) st = db_blob_check_decoded(blob, length, &f, sql_type);
     if (st == 0 && (JXS_comp_feature_is_parametric(&f) || (h.entity & 0xFF) != SG_ENTITY_AREA)) {
         valid = 1;
     } else if (st == 0) {
         const SgStatus verified = SgsShapeVerify(&f.feature_shape);
         valid = verified == SG_SUCCESS ? 1 : verified == SG_OUT_OF_MEMORY ? -1 : 0;
+        if (status && valid == 0) *status = JXS_map_shape_error_to_kiv(verified);
     }
+    if (status && valid == 0 && st != 0) *status = st;
     if (st == JXS_ERR_NO_MEMORY || st == -12) valid = -1; // the codec's and the blob reader's numbers
     // The parametric record the decoder made is the feature's too.
     SgsFree(f.feature_shape.parametric);

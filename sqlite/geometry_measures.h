@@ -37,3 +37,12 @@ void S_ST_AggrConvexHull_Final_function(sqlite3_context* context);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+// 1 when a native blob reads whole and, for an area, verifies as stored (rings neither cross nor
+// touch where they may not, holes lie in their shells, parts do not overlap); 0 when refused,
+// with *status (when given) the refusal's database error number; -1 when memory ran out. A
+// caller that has found the blob to read whole passes READ_WHOLE, and that check is not redone.
+int S_native_geometry_verifies(const unsigned char* blob, int64_t length, int* status = nullptr,
+                               bool read_whole = false);
+#endif

@@ -238,6 +238,9 @@ int S_check_parametric(SgShape& s, const GeometryBlobHeader& h, const int64_t* s
     // Its points as every reader generates them, as many as the header counts.
     if (const SgStatus st = SgsShapeGenerateParametricPts(&s))
         return JXS_map_shape_error_to_kiv(st);
+    // The generated points carry z or m only where the kind has them: the text writer writes
+    // every ordinate they carry, and a 2-D kind's text must not hold four.
+    if (!S_kind_fits(h.entity, h.sql_type, s.zvalues != nullptr, s.mvalues != nullptr)) return kInvalidShape;
     int32_t generated = 0;
     if (SgsShapeGetNumParametricPts(&s, 0, 0, &generated) != SG_SUCCESS || generated < 1 ||
         generated != h.point_count)

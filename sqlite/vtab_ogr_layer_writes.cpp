@@ -18,6 +18,7 @@
 #include "shape/model/sg_memory.h"
 #include "sqlite/date_conversions.h"
 #include "sqlite/geometry_columns.h"
+#include "sqlite/geometry_measures.h"
 #include "sqlite/db_messages.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
@@ -121,6 +122,15 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
     }
     // A native blob is taken only when it reads whole, as the SQL functions read it.
     if (!st && !info->is_geopackage) st = db_blob_check_decoded(blob, length, f, blob[8]);
+    // A native area is taken only when it verifies as stored, as a geometry column takes it: one
+    // whose rings cross or whose hole lies outside its shell would read back as another area.
+    if (!st && !info->is_geopackage && (f->feature_shape.entity & 0xFF) == SG_ENTITY_AREA &&
+        !JXS_comp_feature_is_parametric(f)) {
+        int why = 0;
+        const int verified = S_native_geometry_verifies(blob, length, &why, true);
+        if (verified < 0) st = JXS_map_shape_error_to_kiv(SG_OUT_OF_MEMORY);
+        else if (verified == 0) st = why ? why : -82;
+    }
     char message[512];
     if (st) {
         if (db_jx_error_get_string(st, message)) snprintf(message, sizeof message, "unknown error");

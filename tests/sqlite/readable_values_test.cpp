@@ -152,6 +152,12 @@ TEST_F(ReadableValues, NativeBlobsThatDoNotReadAreStoredNowhereAndReadByNoOne)
         // Coordinates past the system's range, whose rectangle overflowed a signed difference.
         {"line far out", "lines",
          "64E61000020000000C041500000000000000C0A0E1E392989DC2DF0100C090DFC08090DFC04A00", -27, kInvalid},
+        // A polygon kind with no z or m whose parametric record generates points with both: its
+        // text wrote four ordinates under a 2-D tag.
+        {"2-D parametric with z and m", "mpolys",
+         "64110F00AD0000001008B6A7AC92F114A7CFB5FB9D078FEAA4E5F1149AB2E7899F073C0000000017000100000003000000000000005389"
+         "2589F60000001CF4E590464012EB713B2D8ED83FE99421B98BD58C00000000052F10990000000000000000000000AD",
+         -27, kInvalid},
     };
     for (const auto& k : cases) {
         const std::string blob = std::string("x'") + k.hex + "'";
@@ -171,6 +177,69 @@ TEST_F(ReadableValues, NativeBlobsThatDoNotReadAreStoredNowhereAndReadByNoOne)
     }
     EXPECT_EQ(c->query("SELECT ST_MinX(g), ST_MaxY(g), ST_IsValid(g), ST_EnvIntersects(g, 0, 0, 5, 5) FROM polys"),
               "1.0|4.0|1|1");
+}
+
+// Native areas that read but do not verify: their text and WKB read back as another kind or
+// area, so no write path stores them, and each is refused with the verification's reason.
+TEST_F(ReadableValues, NativeAreasThatDoNotVerifyAreRefusedOnEveryWritePath)
+{
+    auto c = open("areas.db", "CreateOGCTables");
+    column(*c, "t", 4326, "polygon");
+    const std::string square = "ST_GeomFromText('POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))', 4326)";
+    ASSERT_EQ(c->query("INSERT INTO t(id, g) VALUES (1, " + square + ")"), "");
+    const struct {
+        const char* name;
+        const char* hex;
+        const char* area;     // ST_Area of the stored value
+        const char* back;     // ST_Area of its text read back
+        const char* reason;
+    } cases[] = {
+        // The square 0 0 .. 2 2 with the hole 5 5, 6 6, 6 5 outside it: its text reads back as a
+        // multipolygon of two parts.
+        {"hole outside its shell",
+         "64E6100009000000100884010000000000008080DD9DA4178080DD9DA41780D0ACF30E000080D0ACF30EC0D0ACF30E0000C0D0ACF3"
+         "0E80C8AFA02580C8AFA02580A8D6B90780A8D6B90700C0A8D6B907C0A8D6B90700",
+         "3.5", "4.5", "A polygon outer shell does not completely enclose all donuts for the part"},
+        // The ring 0 0, 4 0, 4 4, 2 4, 2 -1, 0 0 crosses itself.
+        {"ring crossing itself",
+         "64E610000600000010082E000000000000008080DD9DA4178080DD9DA41780A0D9E61D000080A0D9E61DC0D0ACF30E0000C0C8AFA0"
+         "25C0D0ACF30E80A8D6B907",
+         "7.0", "9.0", "Linestring or poly boundary is self-intersecting"},
+    };
+    for (const auto& k : cases) {
+        const std::string blob = std::string("x'") + k.hex + "'";
+        EXPECT_EQ(c->query("SELECT ST_Area(" + blob + "), ST_Area(ST_GeomFromText(ST_AsText(" + blob +
+                           "), 4326)), ST_IsValid(" + blob + ")"),
+                  std::string(k.area) + "|" + k.back + "|0")
+            << k.name;
+        const std::string refused = std::string("ERROR: ST_Geometry: the geometry blob's area does not verify (") +
+                                    k.reason + ") and cannot be stored in a geometry column";
+        const std::string writes[] = {
+            "INSERT INTO t(g) VALUES (" + blob + ")",
+            "INSERT INTO t(g) SELECT " + blob,
+            "UPDATE t SET g = " + blob + " WHERE id = 1",
+            "INSERT INTO t(id, g) VALUES (1, " + square + ") ON CONFLICT(id) DO UPDATE SET g = " + blob,
+        };
+        for (const std::string& sql : writes) EXPECT_EQ(c->query(sql), refused) << k.name << ": " << sql;
+    }
+    EXPECT_EQ(c->query("SELECT count(*), ST_AsText(g) FROM t"), "1|POLYGON (( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 1.0, 0.0 0.0))");
+
+    // An OGR layer table over a polygon layer refuses them with the same reason.
+    const std::string layer = (dir_ / "areas.gpkg").string();
+    std::ofstream(dir_ / "areas.geojson")
+        << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"k":1},)"
+        << R"("geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]}}]})";
+    const std::string command = "ogr2ogr -nln areas -nlt POLYGON -a_srs EPSG:4326 '" + layer + "' '" +
+                                (dir_ / "areas.geojson").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "ogr2ogr (Debian gdal-bin) is needed: " << command;
+    ASSERT_EQ(c->query("CREATE VIRTUAL TABLE v USING ST_VOGR('" + layer + "','areas')"), "");
+    for (const auto& k : cases) {
+        const std::string answer = c->query(std::string("INSERT INTO v(k, geom) VALUES (2, x'") + k.hex + "')");
+        EXPECT_NE(answer.find(std::string("Error ") + k.reason + " ("), std::string::npos) << k.name << ": " << answer;
+        EXPECT_NE(answer.find("when converting a geometry blob"), std::string::npos) << k.name << ": " << answer;
+    }
+    ASSERT_EQ(c->query("INSERT INTO v(k, geom) VALUES (3, " + square + ")"), "");
+    EXPECT_EQ(c->query("SELECT count(*) FROM v"), "2");
 }
 
 TEST_F(ReadableValues, GeoPackageValuesOutsideTheirSystemAreRefusedOnEveryWritePath)

@@ -439,8 +439,9 @@ Bytes from_hex(const std::string& h)
 // Blobs that showed faults before, offered first: native ones whose rings are four equal
 // points, go there and back, are collinear, repeat a vertex, make a line of no length, hold a
 // multipolygon of points all at the origin, leave a ring open, make a line whose coordinates
-// reach past the grid, and a multilinestring stored as a simple line that crosses itself in x
-// and y; GeoPackage ones a point given a measure of NaN by a column, an empty point of another
+// reach past the grid, a multilinestring stored as a simple line that crosses itself in x
+// and y, a polygon whose hole lies outside its shell (its text reads as a multipolygon) and one
+// whose ring crosses itself (its text reads back with another area); GeoPackage ones a point given a measure of NaN by a column, an empty point of another
 // SRID, headers flagged empty over a WKB type no decoder knows and over a negative count, a
 // polygon whose ring crosses itself (it reads as a multipolygon) and a multipolygon of two
 // overlapping squares (it reads as one polygon).
@@ -454,6 +455,10 @@ const std::vector<const char*> kKnownNative = {
     "64E61000040000001008220000000000000080A8B3D7AB1780D08991B31780D0ACF30E000080D0ACF30EC0D0ACF30EC0A8D6B907",
     "64E61000020000000C041500000000000000C0A0E1E392989DC2DF0100C090DFC08090DFC04A00",
     "64E610000400000014041E00000000000000B88BF7A2BD19BC9B91B3CA19D4DD09A8EB0B80D804ECB10AA4920B8CA402",
+    "64E6100009000000100884010000000000008080DD9DA4178080DD9DA41780D0ACF30E000080D0ACF30EC0D0ACF30E0000C0D0ACF30E80C8"
+    "AFA02580C8AFA02580A8D6B90780A8D6B90700C0A8D6B907C0A8D6B90700",
+    "64E610000600000010082E000000000000008080DD9DA4178080DD9DA41780A0D9E61D000080A0D9E61DC0D0ACF30E0000C0C8AFA025C0D0"
+    "ACF30E80A8D6B907",
 };
 const std::vector<const char*> kKnownGeoPackage = {
     "47500001E610000001D10700000000000000001C400000000000000840000000000000F87F",
@@ -676,7 +681,11 @@ public:
     }
 
     // Hands BLOB to every reader: they all answer, or all refuse (a disagreement is a finding).
-    Reading readers(const Bytes& blob, const std::string& form, const std::string& where, const std::string& example)
+    // A native area OFFERED (not stored) that reads but does not verify is read as stored by every
+    // reader while ST_IsValid answers 0: no finding, since no column stores it (a column that does
+    // is found when its stored value is read).
+    Reading readers(const Bytes& blob, const std::string& form, const std::string& where, const std::string& example,
+                    bool offered_native = false)
     {
         Answer a[kReaderCount];
         for (size_t i = 0; i < kReaderCount; ++i) {
@@ -718,6 +727,8 @@ public:
             (ok ? answered : refused).insert(name);
             if (!ok) causes.insert(name == "ST_IsValid" ? "0" : cause(a[i].text));
         }
+        if (offered_native && areas && refused.size() == 1 && *refused.begin() == "ST_IsValid")
+            return Reading::disputed;
         if (!answered.empty() && !refused.empty()) {
             std::string cls = form + ": readers disagree; refused by";
             for (const std::string& r : refused) cls += " " + r;
@@ -1005,7 +1016,7 @@ TEST_P(WriteReadBack, EveryValueTakenReadsBackAndEveryReaderAgrees)
         std::string srid;
         if (!blob.empty()) {
             const std::string form = std::string(geopackage ? "GeoPackage" : "native") + " value offered";
-            if (base.checker().readers(blob, form, v.what, example) == Reading::whole) {
+            if (base.checker().readers(blob, form, v.what, example, !geopackage) == Reading::whole) {
                 ++reading;
                 base.checker().reads_back(blob, form, v.what, example);
             }
