@@ -121,6 +121,27 @@ struct PlaneBuffers {
         }
         return true;
     }
+    /* Puts a part rebuilt apart (x/y, and z and m where the buffers have them) at the start of
+     * the buffers, grown as needed, and its vertex count in *n. */
+    SgStatus take_part(const UnsetVector<SgSimplePoint>& pxy, const UnsetVector<double>& pz,
+                       const UnsetVector<double>& pm, int32_t* n)
+    {
+        const bool has_z = !z.empty(), has_m = !m.empty();
+        try {
+            if (xy.size() < pxy.size()) xy.resize(pxy.size());
+            if (has_z && z.size() < pz.size()) z.resize(pz.size());
+            if (has_m && m.size() < pm.size()) m.resize(pm.size());
+        } catch (...) {
+            return SG_OUT_OF_MEMORY;
+        }
+        for (size_t i = 0; i < pxy.size(); ++i) {
+            xy[i] = pxy[i];
+            if (has_z) z[i] = pz[i];
+            if (has_m) m[i] = pm[i];
+        }
+        *n = static_cast<int32_t>(pxy.size());
+        return SG_SUCCESS;
+    }
     double* zp() { return z.empty() ? nullptr : z.data(); }
     double* mp() { return m.empty() ? nullptr : m.data(); }
 

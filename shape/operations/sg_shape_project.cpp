@@ -267,19 +267,10 @@ SgStatus widen_pole_vertices(PlaneBuffers& b, int32_t* n, double h)
             }
             first = last + 1;
         }
-        if (b.xy.size() < xy.size()) b.xy.resize(xy.size());
-        if (has_z && b.z.size() < z.size()) b.z.resize(z.size());
-        if (has_m && b.m.size() < m.size()) b.m.resize(m.size());
     } catch (...) {
         return SG_OUT_OF_MEMORY;
     }
-    for (size_t i = 0; i < xy.size(); ++i) {
-        b.xy[i] = xy[i];
-        if (has_z) b.z[i] = z[i];
-        if (has_m) b.m[i] = m[i];
-    }
-    *n = static_cast<int32_t>(xy.size());
-    return SG_SUCCESS;
+    return b.take_part(xy, z, m, n);
 }
 
 /* Whether the unprojected part has a vertex at a pole. */
