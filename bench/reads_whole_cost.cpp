@@ -169,13 +169,13 @@ const Case kCases[] = {
 };
 
 // One case: "native/97/minx" and the like.
-bool measure(const std::string& dir, const std::string& spec)
+bool measure(const std::string& dir, const std::string& case_name)
 {
-    const size_t a = spec.find('/'), b = spec.rfind('/');
+    const size_t a = case_name.find('/'), b = case_name.rfind('/');
     if (a == std::string::npos || a == b) return false;
-    const bool geopackage = spec.substr(0, a) == "gpkg";
-    const int vertices = atoi(spec.substr(a + 1, b - a - 1).c_str()) - 1;
-    const std::string what = spec.substr(b + 1);
+    const bool geopackage = case_name.substr(0, a) == "gpkg";
+    const int vertices = atoi(case_name.substr(a + 1, b - a - 1).c_str()) - 1;
+    const std::string what = case_name.substr(b + 1);
     const Case* c = nullptr;
     for (const Case& k : kCases)
         if (what == k.name) c = &k;
@@ -204,7 +204,7 @@ bool measure(const std::string& dir, const std::string& spec)
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ok = ok && exec(db, "COMMIT");
     if (c->write && ok) run(db, (std::string("SELECT count(*) FROM ") + (what == "write" ? "dst" : "dsti")).c_str(), "", &answer);
-    printf("%-20s %10.1f ms  answer %lld%s\n", spec.c_str(), ms, answer, ok ? "" : "  FAILED");
+    printf("%-20s %10.1f ms  answer %lld%s\n", case_name.c_str(), ms, answer, ok ? "" : "  FAILED");
     sqlite3_close(db);
     return ok;
 }
@@ -216,12 +216,12 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string dir;
     bool make_all = false;
-    std::vector<std::string> specs;
+    std::vector<std::string> case_names;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--lib" && i + 1 < args.size()) g_library = argv[1 + ++i];
         else if (args[i] == "--make") make_all = true;
         else if (dir.empty()) dir = args[i];
-        else specs.push_back(args[i]);
+        else case_names.push_back(args[i]);
     }
     if (dir.empty()) {
         fprintf(stderr, "usage: reads_whole_cost [--lib PATH] [--make] DIR [native|gpkg/5|97/minx|srid|isect|write|writeidx ...]\n");
@@ -232,12 +232,12 @@ int main(int argc, char** argv)
         for (bool geopackage : {false, true})
             for (int vertices : {4, 96}) ok = ok && make(db_path(dir, geopackage, vertices), geopackage, vertices);
     }
-    if (specs.empty() && !make_all) {
+    if (case_names.empty() && !make_all) {
         for (const char* form : {"native", "gpkg"})
             for (const char* shape : {"5", "97"})
-                for (const Case& c : kCases) specs.push_back(std::string(form) + "/" + shape + "/" + c.name);
+                for (const Case& c : kCases) case_names.push_back(std::string(form) + "/" + shape + "/" + c.name);
     }
-    for (const std::string& s : specs) {
+    for (const std::string& s : case_names) {
         if (!measure(dir, s)) {
             fprintf(stderr, "%s: failed\n", s.c_str());
             ok = false;
