@@ -4,6 +4,7 @@
 
 #include <string.h>
 #include <strings.h>
+#include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
@@ -246,6 +247,22 @@ extern "C" int S_geopackage_geocols(sqlite3* db, const WChar* database, const WC
     return SQLITE_OK;
 }
 
+namespace {
+
+// A line's points compare by z too, and a simple line with z is tested for crossings in three
+// dimensions: without its z a line is verified again in x and y as its text reads back, a simple
+// line when it does not cross itself there, else a line; a vertex repeated in x and y is dropped.
+SgStatus S_line_verified_flat(SgShape* s)
+{
+    const int16_t low = static_cast<int16_t>(s->entity & 0xFF), multi = static_cast<int16_t>(s->entity & SG_ENTITY_MULTIPART);
+    if (low != SG_ENTITY_LINE && low != SG_ENTITY_SIMPLE_LINE) return SG_SUCCESS;
+    if (low == SG_ENTITY_SIMPLE_LINE && SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
+    s->entity = static_cast<int16_t>(multi | SG_ENTITY_LINE);
+    return SgsShapeVerify(s);
+}
+
+}  // namespace
+
 extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
 {
     if (s->parametric) return 0;
@@ -254,6 +271,7 @@ extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
     if (!(flags & GEO_EFLAG_Z) && s->zvalues) {
         SgsFree(s->zvalues);
         s->zvalues = nullptr;
+        if (SgStatus st = S_line_verified_flat(s)) return st;
     }
     if (!(flags & GEO_EFLAG_M) && s->mvalues) {
         SgsFree(s->mvalues);

@@ -6,6 +6,7 @@
 // touches itself is two holes there.
 #include <stdint.h>
 #include "shape/kernel/sg_part_ops.h"
+#include "shape/kernel/sg_verify.h"
 #include "shape/model/encoder_areas.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
@@ -109,7 +110,12 @@ void S_IsClosed_Main(sqlite3_context* context, sqlite3_value** argv, int code, c
         closed = a.x == b.x && a.y == b.y;
         first += size + 1;
     }
+    // A simple line without z crosses itself nowhere in x and y, as its text reads back; one
+    // stored with its z dropped and not tested again may: it is then a line, never closed.
+    SgStatus st = SG_SUCCESS;
+    if (closed && !s->zvalues && (st = SgsShapeVerify(&f.feature_shape)) != SG_SUCCESS) closed = 0;
     S_FeatureFree(&f);
+    if (st == SG_OUT_OF_MEMORY) return sqlite3_result_error_nomem(context);
     sqlite3_result_int(context, closed);
 }
 
