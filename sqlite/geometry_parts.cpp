@@ -62,6 +62,18 @@ struct AsWritten {
     explicit AsWritten(SgShape* decoded) { status = sgmodel::area_in_ring_form(decoded, copy, shape); }
 };
 
+// Whether a GeoPackage argument's header names a multipoint (any z and m): its member n is its
+// n-th point, taken from the decoded value as a point (the WKB member reader keeps a multipoint
+// for it).
+bool S_geopackage_multipoint(sqlite3_value* arg)
+{
+    if (sqlite3_value_type(arg) != SQLITE_BLOB) return false;
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+    GeoPackageBlobHeader h;
+    if (!blob || db_geopackage_blob_get_geometry_header(blob, sqlite3_value_bytes(arg), &h)) return false;
+    return h.wkb_type > 0 && h.wkb_type <= 3004 && h.wkb_type % 1000 == 4;
+}
+
 // A second argument that must be an INTEGER above 0; false when it is not.
 bool S_positive_integer(sqlite3_value* arg, int64_t* n)
 {
@@ -161,6 +173,11 @@ SgStatus S_copy_ring(comp_feature* argument, SgShape* s, int32_t index, SgShape*
         const int32_t first_offset = 0;
         st = SgShapeGenerateSimpleLine(end - start, 1, &first_offset, xy + start, z ? z + start : nullptr,
                                        m ? m + start : nullptr, result);
+        // The ring of an area stored without verification may cross itself: it is the line its
+        // points make, as the area's text shows it.
+        if (st == SG_SELF_INTERSECTING)
+            st = SgShapeGenerateLine(end - start, 1, &first_offset, xy + start, z ? z + start : nullptr,
+                                     m ? m + start : nullptr, result);
     }
     sqlite3_free(block);
     return st;
@@ -334,7 +351,8 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     int64_t n = 0;
     if (!S_positive_integer(argv[1], &n)) return db_report_message(context, "ST_GeometryN: Invalid N");
     const bool geopackage = S_geopackage_argument(S_info(context), argv[0]);
-    if (geopackage && !S_geopackage_areas(argv[0])) return S_geopackage_member(context, argv, n, name);
+    if (geopackage && !S_geopackage_areas(argv[0]) && !S_geopackage_multipoint(argv[0]))
+        return S_geopackage_member(context, argv, n, name);
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
