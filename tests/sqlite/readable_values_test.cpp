@@ -279,6 +279,10 @@ TEST_F(ReadableValues, NativeAreasThatDoNotVerifyAreRefusedOnEveryWritePath)
                            "), 4326)), ST_IsValid(" + blob + ")"),
                   std::string(k.area) + "|" + k.back + "|0")
             << k.name;
+        // Read as stored, its shell is the line its text shows, crossing itself or not.
+        EXPECT_EQ(c->query("SELECT ST_AsText(ST_ExteriorRing(" + blob + "))"),
+                  "LINESTRING " + rings_of(c->query("SELECT ST_AsText(" + blob + ")"))[0][0])
+            << k.name;
         const std::string refused = std::string("ERROR: ST_Geometry: the geometry blob's area does not verify (") +
                                     k.reason + ") and cannot be stored in a geometry column";
         const std::string writes[] = {
@@ -599,6 +603,15 @@ TEST_F(ReadableValues, RingsAndPartsAreCountedAndTakenAsTheTextShowsThem)
             }
         }
     }
+    // A GeoPackage multipoint's members are its points, as its text shows them (the member reader
+    // gave the whole multipoint for 1 and a multipoint of one point for 2).
+    auto c = open("points.gpkg", "CreateGpkgTables");
+    const std::string points = "x'47500001E610000001EC0300000200000001E9030000000000000000F03F00000000000000400000000000001440"
+                               "01E9030000000000000000084000000000000010400000000000001840'";
+    EXPECT_EQ(c->query("SELECT ST_AsText(" + points + "), ST_NumGeometries(" + points + "), ST_AsText(ST_GeometryN(" + points +
+                       ", 1)), ST_AsText(ST_GeometryN(" + points + ", 2))"),
+              "MULTIPOINT Z ( 1.0 2.0 5.0, 3.0 4.0 6.0)|2|POINT Z ( 1.0 2.0 5.0)|POINT Z ( 3.0 4.0 6.0)");
+    EXPECT_EQ(c->query("SELECT ST_GeometryN(" + points + ", 3)"), "ERROR: ST_GeometryN: Invalid N");
 }
 
 // A line's points compare by z, and a simple line with z is one that does not cross itself in
