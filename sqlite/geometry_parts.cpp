@@ -132,8 +132,8 @@ void S_IsClosed_Main(sqlite3_context* context, sqlite3_value** argv, int code, c
 }
 
 // Copies ring `index` (0 the exterior ring) of part 1 of S, the argument as written, into the
-// result as a simple line, through plane units, and frees the argument. Answers 0 or the failing
-// status.
+// result as a simple line (a line when it crosses itself), through plane units, and frees the
+// argument. Answers 0 or the failing status.
 SgStatus S_copy_ring(comp_feature* argument, SgShape* s, int32_t index, SgShape* result, bool* nomem)
 {
     int32_t points = 0, rings = 0;
