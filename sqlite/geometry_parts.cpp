@@ -122,10 +122,11 @@ void S_IsClosed_Main(sqlite3_context* context, sqlite3_value** argv, int code, c
         closed = a.x == b.x && a.y == b.y;
         first += size + 1;
     }
-    // A simple line without z crosses itself nowhere in x and y, as its text reads back; one
-    // stored with its z dropped and not tested again may: it is then a line, never closed.
+    // A simple line crosses itself nowhere (in x and y, or with its z in three dimensions), as
+    // its text reads back; one stored with its z dropped or added and not tested again may: it
+    // is then a line, never closed.
     SgStatus st = SG_SUCCESS;
-    if (closed && !s->zvalues && (st = SgsShapeVerify(&f.feature_shape)) != SG_SUCCESS) closed = 0;
+    if (closed && (st = SgsShapeVerify(&f.feature_shape)) != SG_SUCCESS) closed = 0;
     S_FeatureFree(&f);
     if (st == SG_OUT_OF_MEMORY) return sqlite3_result_error_nomem(context);
     sqlite3_result_int(context, closed);

@@ -618,7 +618,7 @@ TEST_F(ReadableValues, RingsAndPartsAreCountedAndTakenAsTheTextShowsThem)
 // three dimensions: a column without z stores the line tested again in x and y, as its text
 // reads back (a vertex repeated in x and y dropped, a simple line that crosses itself there a
 // line, never closed), and a line of one point in x and y is refused with the reason.
-TEST_F(ReadableValues, LinesWhoseZAColumnDropsReadAsTheirTextReadsBack)
+TEST_F(ReadableValues, LinesWhoseZAColumnDropsOrAddsReadAsTheirTextReadsBack)
 {
     const struct {
         const char* name;
@@ -671,8 +671,10 @@ TEST_F(ReadableValues, LinesWhoseZAColumnDropsReadAsTheirTextReadsBack)
         }
     }
     // A stored simple line without z that crosses itself (as a column dropping z stored it) is a
-    // line to ST_IsClosed, as its text reads back; a closed simple line stays closed.
+    // line to ST_IsClosed, as its text reads back, and a z column adding z of 0 stores it as a
+    // line; a closed simple line stays closed.
     auto c = open("stale.db", "CreateOGCTables");
+    column(*c, "lz", 4326, "linestringz");
     const struct {
         const char* hex;
         const char* closed;
@@ -686,6 +688,9 @@ TEST_F(ReadableValues, LinesWhoseZAColumnDropsReadAsTheirTextReadsBack)
         const std::string back = "ST_GeomFromText(ST_AsText(" + blob + "), 4326)";
         EXPECT_EQ(c->query("SELECT ST_IsClosed(" + blob + "), ST_IsRing(" + blob + "), ST_IsClosed(" + back + ")"),
                   std::string(k.closed) + "|" + k.closed + "|" + k.closed) << k.hex;
+        ASSERT_EQ(c->query("DELETE FROM lz; INSERT INTO lz(id, g) VALUES (1, " + blob + ")"), "") << k.hex;
+        EXPECT_EQ(c->query("SELECT ST_IsClosed(g), ST_Entity(g), ST_Is3D(g) FROM lz"),
+                  std::string(k.closed) + (*k.closed == '1' ? "|4|1" : "|2|1")) << k.hex;
     }
 }
 

@@ -461,10 +461,13 @@ Bytes from_hex(const std::string& h)
 // multipolygon of points all at the origin, leave a ring open, make a line whose coordinates
 // reach past the grid, a multilinestring stored as a simple line that crosses itself in x
 // and y, a polygon whose hole lies outside its shell (its text reads as a multipolygon) and one
-// whose ring crosses itself (its text reads back with another area); GeoPackage ones a point given a measure of NaN by a column, an empty point of another
-// SRID, headers flagged empty over a WKB type no decoder knows and over a negative count, a
-// polygon whose ring crosses itself (it reads as a multipolygon) and a multipolygon of two
-// overlapping squares (it reads as one polygon).
+// whose ring crosses itself (its text reads back with another area), a square with a hole
+// touching itself (its text shows two holes) and a simple line without z that crosses itself (a
+// line, as its text reads back); GeoPackage ones a point given a measure of NaN by a column, an
+// empty point of another SRID, headers flagged empty over a WKB type no decoder knows and over a
+// negative count, a polygon whose ring crosses itself (it reads as a multipolygon), a multipolygon
+// of two overlapping squares (it reads as one polygon), a square with a hole crossing itself (two
+// holes) and a multipoint of two points (its members are points).
 const std::vector<const char*> kKnownNative = {
     "64E61000040000001008120000000000000080A8B3D7AB1780D08991B317000000000000",
     "64E61000030000001008180000000000000080A8B3D7AB1780D08991B31780D0ACF30E00C0D0ACF30E00",
@@ -479,6 +482,11 @@ const std::vector<const char*> kKnownNative = {
     "AFA02580C8AFA02580A8D6B90780A8D6B90700C0A8D6B907C0A8D6B90700",
     "64E610000600000010082E000000000000008080DD9DA4178080DD9DA41780A0D9E61D000080A0D9E61DC0D0ACF30E0000C0C8AFA025C0D0"
     "ACF30E80A8D6B907",
+    "64E610000C00000010088080DD9DA4178080DD9DA4178090BCDEEE178090BCDEEE17A2010000000000008080DD9DA4178080DD9DA41780"
+    "90DFC04A00008090DFC04AC090DFC04A0000C090DFC04A80D0ACF30E80D0ACF30E0080F085DA2C80F882AD16C0F882AD1680F882AD1680F8"
+    "82AD1600C0F085DA2CC0F882AD1680F882AD16C0F882AD16C0F882AD16",
+    "64E61000050000000C042C000000000000008080DD9DA4178080DD9DA41780A8D6B90780A8D6B907C0A8D6B9070080A8D6B907C0A8D6B907"
+    "C0A8D6B90700",
 };
 const std::vector<const char*> kKnownGeoPackage = {
     "47500001E610000001D10700000000000000001C400000000000000840000000000000F87F",
@@ -491,6 +499,12 @@ const std::vector<const char*> kKnownGeoPackage = {
     "00000000000000000000000000004000000000000000400000000000000000000000000000004000000000000000000000000000000000"
     "01030000000100000005000000000000000000F03F000000000000F03F0000000000000840000000000000F03F00000000000008400000"
     "000000000840000000000000F03F0000000000000840000000000000F03F000000000000F03F",
+    "47500001E610000001030000000200000005000000000000000000000000000000000000000000000000002440000000000000000000000000"
+    "0000244000000000000024400000000000000000000000000000244000000000000000000000000000000000050000000000000000000040"
+    "000000000000004000000000000020400000000000002040000000000000204000000000000000400000000000000040000000000000204000"
+    "000000000000400000000000000040",
+    "47500001E610000001EC0300000200000001E9030000000000000000F03F000000000000004000000000000014400"
+    "1E9030000000000000000084000000000000010400000000000001840",
 };
 
 // ---- Statements and answers ----
