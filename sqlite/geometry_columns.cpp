@@ -4,6 +4,7 @@
 
 #include <string.h>
 #include <strings.h>
+#include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
@@ -246,6 +247,23 @@ extern "C" int S_geopackage_geocols(sqlite3* db, const WChar* database, const WC
     return SQLITE_OK;
 }
 
+namespace {
+
+// A line's points compare by z too, and a simple line with z is tested for crossings in three
+// dimensions: with z dropped or added a line is verified again as its text reads back, a simple
+// line when it does not cross itself, else a line; a vertex repeated in x and y (without z) is
+// dropped.
+SgStatus S_line_verified_again(SgShape* s)
+{
+    const int16_t low = static_cast<int16_t>(s->entity & 0xFF), multi = static_cast<int16_t>(s->entity & SG_ENTITY_MULTIPART);
+    if (low != SG_ENTITY_LINE && low != SG_ENTITY_SIMPLE_LINE) return SG_SUCCESS;
+    if (low == SG_ENTITY_SIMPLE_LINE && SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
+    s->entity = static_cast<int16_t>(multi | SG_ENTITY_LINE);
+    return SgsShapeVerify(s);
+}
+
+}  // namespace
+
 extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
 {
     if (s->parametric) return 0;
@@ -254,6 +272,7 @@ extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
     if (!(flags & GEO_EFLAG_Z) && s->zvalues) {
         SgsFree(s->zvalues);
         s->zvalues = nullptr;
+        if (SgStatus st = S_line_verified_again(s)) return st;
     }
     if (!(flags & GEO_EFLAG_M) && s->mvalues) {
         SgsFree(s->mvalues);
@@ -270,5 +289,5 @@ extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
         if (add_z) s->zvalues[i] = z0;
         if (add_m) s->mvalues[i] = -1;  // no measure
     }
-    return 0;
+    return add_z ? S_line_verified_again(s) : 0;
 }

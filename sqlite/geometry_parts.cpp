@@ -1,9 +1,13 @@
 // Parts, rings and points of geometries: the counts ST_NumPoints, ST_Numinteriorring and
 // ST_NumGeometries, the tests ST_IsClosed and ST_IsRing, and the extractions ST_ExteriorRing,
 // ST_InteriorRingN and ST_GeometryN, which build a new geometry and store it as the derived
-// geometries do. The shape work is the shape library's.
+// geometries do. The shape work is the shape library's. An area's rings, points and parts are
+// those of the area as its text and WKB are written: a hole stored joined to itself where it
+// touches itself is two holes there.
 #include <stdint.h>
 #include "shape/kernel/sg_part_ops.h"
+#include "shape/kernel/sg_verify.h"
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_parts.h"
@@ -45,6 +49,29 @@ bool S_geopackage_areas(sqlite3_value* arg)
     if (!blob || db_geopackage_blob_get_geometry_header(blob, sqlite3_value_bytes(arg), &h)) return false;
     const int base = h.wkb_type % 1000;
     return h.wkb_type > 0 && h.wkb_type <= 3006 && (base == 3 || base == 6);
+}
+
+// The decoded shape as the text and WKB writers write it: the shape itself, or for an area whose
+// rings touch (a ring through one of its own vertices again, two rings sharing a vertex) a copy
+// in which every ring closes on its own, so that rings, points and parts are counted and taken as
+// the text shows them. status is the writers' own when the rings cannot be parted.
+struct AsWritten {
+    sgmodel::OwnedShape copy;
+    SgShape* shape = nullptr;
+    SgStatus status = SG_SUCCESS;
+    explicit AsWritten(SgShape* decoded) { status = sgmodel::area_in_ring_form(decoded, copy, shape); }
+};
+
+// Whether a GeoPackage argument's header names a multipoint (any z and m): its member n is its
+// n-th point, taken from the decoded value as a point (the WKB member reader keeps a multipoint
+// for it).
+bool S_geopackage_multipoint(sqlite3_value* arg)
+{
+    if (sqlite3_value_type(arg) != SQLITE_BLOB) return false;
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
+    GeoPackageBlobHeader h;
+    if (!blob || db_geopackage_blob_get_geometry_header(blob, sqlite3_value_bytes(arg), &h)) return false;
+    return h.wkb_type > 0 && h.wkb_type <= 3004 && h.wkb_type % 1000 == 4;
 }
 
 // A second argument that must be an INTEGER above 0; false when it is not.
@@ -95,15 +122,21 @@ void S_IsClosed_Main(sqlite3_context* context, sqlite3_value** argv, int code, c
         closed = a.x == b.x && a.y == b.y;
         first += size + 1;
     }
+    // A simple line crosses itself nowhere (in x and y, or with its z in three dimensions), as
+    // its text reads back; one stored with its z dropped or added and not tested again may: it
+    // is then a line, never closed.
+    SgStatus st = SG_SUCCESS;
+    if (closed && (st = SgsShapeVerify(&f.feature_shape)) != SG_SUCCESS) closed = 0;
     S_FeatureFree(&f);
+    if (st == SG_OUT_OF_MEMORY) return sqlite3_result_error_nomem(context);
     sqlite3_result_int(context, closed);
 }
 
-// Copies ring `index` (0 the exterior ring) of part 1 of the argument into the result as a
-// simple line, through plane units, and frees the argument. Answers 0 or the failing status.
-SgStatus S_copy_ring(comp_feature* argument, int32_t index, SgShape* result, bool* nomem)
+// Copies ring `index` (0 the exterior ring) of part 1 of S, the argument as written, into the
+// result as a simple line (a line when it crosses itself), through plane units, and frees the
+// argument. Answers 0 or the failing status.
+SgStatus S_copy_ring(comp_feature* argument, SgShape* s, int32_t index, SgShape* result, bool* nomem)
 {
-    SgShape* s = &argument->feature_shape;
     int32_t points = 0, rings = 0;
     SgStatus st = SgShapeGetNumPoints(s, 1, 0, &points);
     if (st == SG_SUCCESS) st = SgShapeGetNumSubParts(s, 1, &rings);
@@ -141,6 +174,11 @@ SgStatus S_copy_ring(comp_feature* argument, int32_t index, SgShape* result, boo
         const int32_t first_offset = 0;
         st = SgShapeGenerateSimpleLine(end - start, 1, &first_offset, xy + start, z ? z + start : nullptr,
                                        m ? m + start : nullptr, result);
+        // The ring of an area stored without verification may cross itself: it is the line its
+        // points make, as the area's text shows it.
+        if (st == SG_SELF_INTERSECTING)
+            st = SgShapeGenerateLine(end - start, 1, &first_offset, xy + start, z ? z + start : nullptr,
+                                     m ? m + start : nullptr, result);
     }
     sqlite3_free(block);
     return st;
@@ -165,11 +203,13 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
         S_FeatureFree(&f);
         return sqlite3_result_null(context);
     }
+    AsWritten written(s);
+    if (written.status) return fail_status(written.status, 3);
     int32_t rings = 0, points = 0;
-    if (SgStatus st = SgShapeGetNumSubParts(s, 1, &rings)) return fail_status(st, 3);
+    if (SgStatus st = SgShapeGetNumSubParts(written.shape, 1, &rings)) return fail_status(st, 3);
     if (index > rings) return fail_message("ST_InteriorRingN: Invalid N");
     // One past the last interior ring answers NULL.
-    if (SgStatus st = SgShapeGetNumPoints(s, 1, static_cast<int32_t>(index) + 1, &points)) {
+    if (SgStatus st = SgShapeGetNumPoints(written.shape, 1, static_cast<int32_t>(index) + 1, &points)) {
         if (st != SG_INVALID_PART_NUMBER) return fail_status(st, 4);
         S_FeatureFree(&f);
         return sqlite3_result_null(context);
@@ -180,7 +220,7 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
         return fail_status(st, 6);
     }
     bool nomem = false;
-    const SgStatus st = S_copy_ring(&f, static_cast<int32_t>(index), &result.feature_shape, &nomem);
+    const SgStatus st = S_copy_ring(&f, written.shape, static_cast<int32_t>(index), &result.feature_shape, &nomem);
     if (st) {
         S_FeatureFree(&result);
         if (nomem) return sqlite3_result_error_nomem(context);
@@ -215,7 +255,10 @@ extern "C" void S_ST_NumPoints_function(sqlite3_context* context, int, sqlite3_v
     comp_feature f;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, "ST_NumPoints", &f, nullptr)) return;
     int32_t count = 0;
-    const SgStatus st = SgShapeGetNumPoints(&f.feature_shape, 0, 0, &count);
+    AsWritten written(&f.feature_shape);
+    SgStatus st = written.status;
+    if (st == SG_SUCCESS) st = SgShapeGetNumPoints(written.shape, 0, 0, &count);
+    written.copy.reset();
     S_FeatureFree(&f);
     if (st) return db_report_shape_error(context, "ST_NumPoints", st, 3);
     if (count < 1) return sqlite3_result_null(context);
@@ -232,7 +275,10 @@ extern "C" void S_ST_Numinteriorring_function(sqlite3_context* context, int, sql
         return db_report_message(context, "ST_Numinteriorring: Operation not valid on supplied shape type");
     }
     int32_t rings = 0;
-    const SgStatus st = SgShapeGetNumSubParts(&f.feature_shape, 1, &rings);
+    AsWritten written(&f.feature_shape);
+    SgStatus st = written.status;
+    if (st == SG_SUCCESS) st = SgShapeGetNumSubParts(written.shape, 1, &rings);
+    written.copy.reset();
     S_FeatureFree(&f);
     if (st) return db_report_shape_error(context, "ST_Numinteriorring", st, 3);
     if (rings < 1) return sqlite3_result_null(context);
@@ -306,7 +352,8 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     int64_t n = 0;
     if (!S_positive_integer(argv[1], &n)) return db_report_message(context, "ST_GeometryN: Invalid N");
     const bool geopackage = S_geopackage_argument(S_info(context), argv[0]);
-    if (geopackage && !S_geopackage_areas(argv[0])) return S_geopackage_member(context, argv, n, name);
+    if (geopackage && !S_geopackage_areas(argv[0]) && !S_geopackage_multipoint(argv[0]))
+        return S_geopackage_member(context, argv, n, name);
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
@@ -329,15 +376,17 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
         db_report_shape_error(context, name, st, site);
     };
     if (!S_kind_is_multi(type)) return fail_message("ST_GeometryN: operation invalid on supplied shape");
+    AsWritten written(s);
+    if (written.status) return fail_status(written.status, 4);
     int32_t parts = 0;
-    if (SgStatus st = SgShapeGetNumParts(s, &parts, nullptr)) return fail_status(st, 4);
+    if (SgStatus st = SgShapeGetNumParts(written.shape, &parts, nullptr)) return fail_status(st, 4);
     if (n > parts) return fail_message("ST_GeometryN: Invalid N");
     comp_feature result{};
     if (SgStatus st = S_ShapeInit(s->coordref, &result.feature_shape)) {
         S_FeatureFree(&result);
         return fail_status(st, 6);
     }
-    SgStatus st = SgShapeGenerateFromPart(s, static_cast<int32_t>(n), &result.feature_shape);
+    SgStatus st = SgShapeGenerateFromPart(written.shape, static_cast<int32_t>(n), &result.feature_shape);
     if (st == SG_SELF_INTERSECTING && (s->entity & 0xFF) == SG_ENTITY_SIMPLE_LINE) {
         // A line stored as simple whose part crosses itself in x and y (its z dropped by a
         // column that holds none): the part is the plain line its text reads back as.

@@ -7,12 +7,16 @@
 // an OGR layer table). A value that reads goes in, and every reader answers for it.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 #include "support/sqlite_fixture.h"
 
 namespace {
@@ -101,6 +105,69 @@ std::string refusal(const char* reason)
 {
     return std::string("ERROR: ST_Geometry: the geometry blob does not read whole (") + reason +
            ") and cannot be stored in a geometry column";
+}
+
+// WKB (little-endian, hex) of a polygon or multipolygon given as text: polygons split by "|",
+// their rings by ";", points by ",".
+std::string area_wkb(const std::string& polygons, bool multi)
+{
+    std::string out;
+    const auto u32 = [&](uint32_t v) {
+        char b[9];
+        std::snprintf(b, sizeof b, "%02X%02X%02X%02X", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24);
+        out += b;
+    };
+    const auto f64 = [&](double d) {
+        unsigned char b[8];
+        std::memcpy(b, &d, 8);
+        for (unsigned char c : b) {
+            char h[3];
+            std::snprintf(h, sizeof h, "%02X", c);
+            out += h;
+        }
+    };
+    const auto split = [](const std::string& text, char by) {
+        std::vector<std::string> pieces;
+        std::stringstream in(text);
+        for (std::string piece; std::getline(in, piece, by);) pieces.push_back(piece);
+        return pieces;
+    };
+    const std::vector<std::string> parts = split(polygons, '|');
+    if (multi) out += "01", u32(6), u32(static_cast<uint32_t>(parts.size()));
+    for (const std::string& part : parts) {
+        out += "01", u32(3);
+        const std::vector<std::string> rings = split(part, ';');
+        u32(static_cast<uint32_t>(rings.size()));
+        for (const std::string& ring : rings) {
+            const std::vector<std::string> points = split(ring, ',');
+            u32(static_cast<uint32_t>(points.size()));
+            for (const std::string& point : points) {
+                double x = 0, y = 0;
+                std::stringstream(point) >> x >> y;
+                f64(x), f64(y);
+            }
+        }
+    }
+    return out;
+}
+
+// The rings of each polygon of an area's text, each as its point list "( x y, ...)".
+std::vector<std::vector<std::string>> rings_of(const std::string& text)
+{
+    std::vector<std::vector<std::string>> polygons;
+    const int polygon_depth = text.rfind("MULTI", 0) == 0 ? 2 : 1;
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '(') {
+            if (++depth == polygon_depth) polygons.emplace_back();
+            if (depth == polygon_depth + 1) start = i;
+        } else if (text[i] == ')') {
+            if (depth == polygon_depth + 1) polygons.back().push_back(text.substr(start, i - start + 1));
+            --depth;
+        }
+    }
+    return polygons;
 }
 
 const char* const kIntegrity = "Shape integrity error";
@@ -211,6 +278,10 @@ TEST_F(ReadableValues, NativeAreasThatDoNotVerifyAreRefusedOnEveryWritePath)
         EXPECT_EQ(c->query("SELECT ST_Area(" + blob + "), ST_Area(ST_GeomFromText(ST_AsText(" + blob +
                            "), 4326)), ST_IsValid(" + blob + ")"),
                   std::string(k.area) + "|" + k.back + "|0")
+            << k.name;
+        // Read as stored, its shell is the line its text shows, crossing itself or not.
+        EXPECT_EQ(c->query("SELECT ST_AsText(ST_ExteriorRing(" + blob + "))"),
+                  "LINESTRING " + rings_of(c->query("SELECT ST_AsText(" + blob + ")"))[0][0])
             << k.name;
         const std::string refused = std::string("ERROR: ST_Geometry: the geometry blob's area does not verify (") +
                                     k.reason + ") and cannot be stored in a geometry column";
@@ -444,6 +515,183 @@ TEST_F(ReadableValues, GeoPackageValuesReadAsTheirTextAndWkbReadBack)
               std::string("ERROR: ST_GeomFromText ").size());
     EXPECT_EQ(c.query("SELECT ST_EnvIntersects(" + south + ", 499000, 4999000, 500005, 5000005), ST_IsValid(" + south + ")"),
               "1|1");
+}
+
+// An area read from the value its text and WKB write: rings, points and parts counted and taken
+// by every reader as the text shows them, where a ring that crosses or touches itself is cleaned
+// into a hole touching another (two holes in the text) or into two shells (a multipolygon).
+// Each value is given as text, as WKB, as a GeoPackage blob, and read back from a column.
+TEST_F(ReadableValues, RingsAndPartsAreCountedAndTakenAsTheTextShowsThem)
+{
+    const std::string square = "0 0, 10 0, 10 10, 0 10, 0 0";
+    const std::string figure8_hole = "POLYGON (( 0.0 0.0, 10.0 0.0, 10.0 10.0, 0.0 10.0, 0.0 0.0),( 2.0 2.0, 2.0 8.0, "
+                                     "5.0 5.0, 2.0 2.0),( 5.0 5.0, 8.0 8.0, 8.0 2.0, 5.0 5.0))";
+    const std::string two_triangles =
+        "MULTIPOLYGON ((( 5.0 5.0, 10.0 0.0, 10.0 10.0, 5.0 5.0)),(( 0.0 0.0, 5.0 5.0, 0.0 10.0, 0.0 0.0)))";
+    const struct {
+        const char* name;
+        std::string rings;  // polygons by "|", rings by ";"
+        bool multi;
+        std::string text;
+        const char* area;  // the square less two triangles of 9, or the triangles of 25 less those of 0.5
+    } cases[] = {
+        {"hole crossing itself", square + "; 2 2, 8 8, 8 2, 2 8, 2 2", false, figure8_hole, "82.0"},
+        {"hole touching itself", square + "; 5 5, 2 2, 2 8, 5 5, 8 8, 8 2, 5 5", false, figure8_hole, "82.0"},
+        {"shell crossing itself", "0 0, 10 10, 10 0, 0 10, 0 0", false, two_triangles, "50.0"},
+        {"shell touching itself", "5 5, 0 0, 0 10, 5 5, 10 10, 10 0, 5 5", false, two_triangles, "50.0"},
+        {"shell and hole crossing themselves", "0 0, 10 10, 10 0, 0 10, 0 0; 1 4, 2 6, 2 4, 1 6, 1 4", false,
+         "MULTIPOLYGON ((( 5.0 5.0, 10.0 0.0, 10.0 10.0, 5.0 5.0)),(( 0.0 0.0, 5.0 5.0, 0.0 10.0, 0.0 0.0),( 1.0 4.0, "
+         "1.0 6.0, 1.5 5.0, 1.0 4.0),( 1.5 5.0, 2.0 6.0, 2.0 4.0, 1.5 5.0)))",
+         "49.0"},
+        {"member with a hole touching itself", square + "; 5 5, 2 2, 2 8, 5 5, 8 8, 8 2, 5 5 | 20 0, 30 0, 30 10, 20 0",
+         true,
+         "MULTIPOLYGON ((( 0.0 0.0, 10.0 0.0, 10.0 10.0, 0.0 10.0, 0.0 0.0),( 2.0 2.0, 2.0 8.0, 5.0 5.0, 2.0 2.0),( 5.0 "
+         "5.0, 8.0 8.0, 8.0 2.0, 5.0 5.0)),(( 20.0 0.0, 30.0 0.0, 30.0 10.0, 20.0 0.0)))",
+         "132.0"},
+    };
+    for (const bool geopackage : {false, true}) {
+        auto c = open(geopackage ? "rings.gpkg" : "rings.db", geopackage ? "CreateGpkgTables" : "CreateOGCTables");
+        column(*c, "polys", 4326, "polygon");
+        column(*c, "mpolys", 4326, "multipolygon");
+        int id = 0;
+        for (const auto& k : cases) {
+            const std::string wkb = area_wkb(k.rings, k.multi);
+            std::string wkt = k.multi ? "MULTIPOLYGON (" : "POLYGON ";
+            wkt += "((";
+            for (char ch : k.rings) wkt += ch == '|' ? std::string(")), ((") : ch == ';' ? std::string("), (") : std::string(1, ch);
+            wkt += k.multi ? ")))" : "))";
+            std::vector<std::string> values = {"ST_GeomFromText('" + wkt + "', 4326)", "ST_GeomFromWKB(x'" + wkb + "', 4326)"};
+            if (geopackage) values.push_back("x'47500001E6100000" + wkb + "'");
+            const std::vector<std::vector<std::string>> polygons = rings_of(k.text);
+            const bool multi_text = k.text.rfind("MULTI", 0) == 0;
+            const std::string table = multi_text ? "mpolys" : "polys";
+            for (size_t v = 0, n = values.size(); v < n; ++v) {
+                ASSERT_EQ(c->query("INSERT INTO " + table + "(id, g) VALUES (" + std::to_string(++id) + ", " + values[v] + ")"), "")
+                    << k.name << ": " << values[v];
+                values.push_back("(SELECT g FROM " + table + " WHERE id = " + std::to_string(id) + ")");
+            }
+            for (const std::string& g : values) {
+                const std::string where = std::string(geopackage ? "GeoPackage, " : "native, ") + k.name + ": " + g;
+                int points = 0;
+                for (const auto& rings : polygons)
+                    for (const std::string& ring : rings) points += 1 + static_cast<int>(std::count(ring.begin(), ring.end(), ','));
+                EXPECT_EQ(c->query("SELECT ST_AsText(" + g + "), ST_NumPoints(" + g + "), ST_Area(" + g + ")"),
+                          k.text + "|" + std::to_string(points) + "|" + k.area) << where;
+                if (!multi_text) {
+                    const std::vector<std::string>& rings = polygons[0];
+                    const std::string n = std::to_string(rings.size());
+                    EXPECT_EQ(c->query("SELECT ST_NumInteriorRing(" + g + "), ST_AsText(ST_ExteriorRing(" + g + ")), ST_InteriorRingN(" +
+                                       g + ", " + n + ") IS NULL"),
+                              std::to_string(rings.size() - 1) + "|LINESTRING " + rings[0] + "|1") << where;
+                    for (size_t r = 1; r < rings.size(); ++r)
+                        EXPECT_EQ(c->query("SELECT ST_AsText(ST_InteriorRingN(" + g + ", " + std::to_string(r) + "))"),
+                                  "LINESTRING " + rings[r]) << where << ", ring " << r;
+                    EXPECT_EQ(c->query("SELECT ST_InteriorRingN(" + g + ", " + std::to_string(rings.size() + 1) + ")"),
+                              "ERROR: ST_InteriorRingN: Invalid N") << where;
+                    continue;
+                }
+                EXPECT_EQ(c->query("SELECT ST_NumGeometries(" + g + ")"), std::to_string(polygons.size())) << where;
+                for (size_t p = 0; p < polygons.size(); ++p) {
+                    std::string polygon = "POLYGON (";
+                    for (size_t r = 0; r < polygons[p].size(); ++r) polygon += (r ? "," : "") + polygons[p][r];
+                    const std::string part = "ST_GeometryN(" + g + ", " + std::to_string(p + 1) + ")";
+                    EXPECT_EQ(c->query("SELECT ST_AsText(" + part + "), ST_NumInteriorRing(" + part + ")"),
+                              polygon + ")|" + std::to_string(polygons[p].size() - 1)) << where << ", part " << p + 1;
+                }
+                EXPECT_EQ(c->query("SELECT ST_GeometryN(" + g + ", " + std::to_string(polygons.size() + 1) + ")"),
+                          "ERROR: ST_GeometryN: Invalid N") << where;
+            }
+        }
+    }
+    // A GeoPackage multipoint's members are its points, as its text shows them (the member reader
+    // gave the whole multipoint for 1 and a multipoint of one point for 2).
+    auto c = open("points.gpkg", "CreateGpkgTables");
+    const std::string points = "x'47500001E610000001EC0300000200000001E9030000000000000000F03F00000000000000400000000000001440"
+                               "01E9030000000000000000084000000000000010400000000000001840'";
+    EXPECT_EQ(c->query("SELECT ST_AsText(" + points + "), ST_NumGeometries(" + points + "), ST_AsText(ST_GeometryN(" + points +
+                       ", 1)), ST_AsText(ST_GeometryN(" + points + ", 2))"),
+              "MULTIPOINT Z ( 1.0 2.0 5.0, 3.0 4.0 6.0)|2|POINT Z ( 1.0 2.0 5.0)|POINT Z ( 3.0 4.0 6.0)");
+    EXPECT_EQ(c->query("SELECT ST_GeometryN(" + points + ", 3)"), "ERROR: ST_GeometryN: Invalid N");
+}
+
+// A line's points compare by z, and a simple line with z is one that does not cross itself in
+// three dimensions: a column without z stores the line tested again in x and y, as its text
+// reads back (a vertex repeated in x and y dropped, a simple line that crosses itself there a
+// line, never closed), and a line of one point in x and y is refused with the reason.
+TEST_F(ReadableValues, LinesWhoseZAColumnDropsOrAddsReadAsTheirTextReadsBack)
+{
+    const struct {
+        const char* name;
+        const char* wkt;
+        const char* table;
+        const char* text;   // stored, "" for a refusal
+        const char* facts;  // ST_IsClosed, ST_IsSimple, ST_NumPoints of the stored value
+    } cases[] = {
+        {"closed, crossing itself in x and y only", "LINESTRING Z (0 0 1, 1 1 2, 0 1 3, 1 0 4, 0 0 1)", "l",
+         "LINESTRING ( 0.0 0.0, 1.0 1.0, 0.0 1.0, 1.0 0.0, 0.0 0.0)", "0|0|5"},
+        {"the same in a geometry column", "LINESTRING Z (0 0 1, 1 1 2, 0 1 3, 1 0 4, 0 0 1)", "gg",
+         "LINESTRING ( 0.0 0.0, 1.0 1.0, 0.0 1.0, 1.0 0.0, 0.0 0.0)", "0|0|5"},
+        {"going back over itself", "LINESTRING ZM (0 0 1 5, 1 0 2 6, 0 0 3 7, 1 0 4 8)", "l",
+         "LINESTRING ( 0.0 0.0, 1.0 0.0, 0.0 0.0, 1.0 0.0)", "0|0|4"},
+        {"vertical step", "LINESTRING Z (0 0 1, 1 1 2, 1 1 7, 2 2 4)", "l", "LINESTRING ( 0.0 0.0, 1.0 1.0, 2.0 2.0)", "0|1|3"},
+        {"closed in x and y, not in z", "LINESTRING Z (0 0 1, 1 0 2, 1 1 3, 0 0 9)", "l",
+         "LINESTRING ( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 0.0)", "1|1|4"},
+        {"a closed part crossing itself in x and y", "MULTILINESTRING Z ((0 0 1, 1 1 2, 0 1 3, 1 0 4, 0 0 1), (5 5 1, 6 5 1, 6 6 1, 5 5 2))",
+         "ml", "MULTILINESTRING (( 0.0 0.0, 1.0 1.0, 0.0 1.0, 1.0 0.0, 0.0 0.0),( 5.0 5.0, 6.0 5.0, 6.0 6.0, 5.0 5.0))", "0|0|9"},
+        {"closed parts", "MULTILINESTRING Z ((0 0 1, 1 0 2, 1 1 3, 0 0 1), (5 5 1, 6 5 1, 6 6 1, 5 5 2))", "ml",
+         "MULTILINESTRING (( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 0.0),( 5.0 5.0, 6.0 5.0, 6.0 6.0, 5.0 5.0))", "1|1|8"},
+        {"one point in x and y", "LINESTRING Z (1 1 1, 1 1 2)", "l", "", ""},
+    };
+    for (const bool geopackage : {false, true}) {
+        auto c = open(geopackage ? "lines.gpkg" : "lines.db", geopackage ? "CreateGpkgTables" : "CreateOGCTables");
+        column(*c, "l", 4326, "linestring");
+        column(*c, "ml", 4326, "multilinestring");
+        column(*c, "gg", 4326, "geometry");
+        int id = 0;
+        for (const auto& k : cases) {
+            const std::string where = std::string(geopackage ? "GeoPackage, " : "native, ") + k.name;
+            const std::string value = std::string("ST_GeomFromText('") + k.wkt + "', 4326)";
+            const std::string insert = std::string("INSERT INTO ") + k.table + "(id, g) VALUES (" + std::to_string(++id) + ", " + value + ")";
+            if (!*k.text) {
+                EXPECT_EQ(c->query(insert),
+                          "ERROR: ST_GeomFromText failed with KIV error -148:'The number of points is less than required for feature':[2]")
+                    << where;
+                continue;
+            }
+            ASSERT_EQ(c->query(insert), "") << where;
+            const std::string g = std::string("(SELECT g FROM ") + k.table + " WHERE id = " + std::to_string(id) + ")";
+            const std::string back = "ST_GeomFromText(ST_AsText(" + g + "), 4326)";
+            const auto facts = [&](const std::string& v) {
+                return "ST_IsClosed(" + v + "), ST_IsSimple(" + v + "), ST_NumPoints(" + v + ")" +
+                       (geopackage ? "" : ", ST_Entity(" + v + ")");
+            };
+            EXPECT_EQ(c->query("SELECT ST_AsText(" + g + "), ST_IsClosed(" + g + "), ST_IsSimple(" + g + "), ST_NumPoints(" + g + ")"),
+                      std::string(k.text) + "|" + k.facts) << where;
+            EXPECT_EQ(c->query("SELECT " + facts(g)), c->query("SELECT " + facts(back))) << where << ": its text read back";
+        }
+    }
+    // A stored simple line without z that crosses itself (as a column dropping z stored it) is a
+    // line to ST_IsClosed, as its text reads back, and a z column adding z of 0 stores it as a
+    // line; a closed simple line stays closed.
+    auto c = open("stale.db", "CreateOGCTables");
+    column(*c, "lz", 4326, "linestringz");
+    const struct {
+        const char* hex;
+        const char* closed;
+    } stored[] = {
+        {"64E61000050000000C042C000000000000008080DD9DA4178080DD9DA41780A8D6B90780A8D6B907C0A8D6B9070080A8D6B907C0A8D6"
+         "B907C0A8D6B90700", "0"},
+        {"64E61000050000000C0424000000000000008080DD9DA4178080DD9DA41780A8D6B907000080A8D6B907C0A8D6B9070000C0A8D6B907", "1"},
+    };
+    for (const auto& k : stored) {
+        const std::string blob = std::string("x'") + k.hex + "'";
+        const std::string back = "ST_GeomFromText(ST_AsText(" + blob + "), 4326)";
+        EXPECT_EQ(c->query("SELECT ST_IsClosed(" + blob + "), ST_IsRing(" + blob + "), ST_IsClosed(" + back + ")"),
+                  std::string(k.closed) + "|" + k.closed + "|" + k.closed) << k.hex;
+        ASSERT_EQ(c->query("DELETE FROM lz; INSERT INTO lz(id, g) VALUES (1, " + blob + ")"), "") << k.hex;
+        EXPECT_EQ(c->query("SELECT ST_IsClosed(g), ST_Entity(g), ST_Is3D(g) FROM lz"),
+                  std::string(k.closed) + (*k.closed == '1' ? "|4|1" : "|2|1")) << k.hex;
+    }
 }
 
 }  // namespace

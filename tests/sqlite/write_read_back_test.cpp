@@ -24,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "support/sqlite_fixture.h"
@@ -231,6 +232,16 @@ struct Generator {
         finish(ring);
         return ring;
     }
+    // A ring that crosses itself (a bow tie) or touches itself at its centre (a figure 8),
+    // half-width h around (cx, cy).
+    Ring figure8(double cx, double cy, double h)
+    {
+        Ring ring = rng.chance(2) ? Ring{at(cx - h, cy - h), at(cx + h, cy + h), at(cx + h, cy - h), at(cx - h, cy + h)}
+                                  : Ring{at(cx, cy), at(cx - h, cy - h), at(cx - h, cy + h), at(cx, cy), at(cx + h, cy + h),
+                                         at(cx + h, cy - h)};
+        finish(ring);
+        return ring;
+    }
     // Turns, restarts and closes an open ring; sometimes a vertex repeated, or (with z) a
     // vertical step: the same x and y again with another z.
     void finish(Ring& ring)
@@ -254,13 +265,22 @@ struct Generator {
         if (single == kLine) {
             Ring line{at(cx, cy)};
             if (rng.chance(15)) return {{line[0], line[0]}};  // no length
+            if (g.z && rng.chance(4)) {
+                // Crossing itself in x and y but not in z (rising), now and then closed in x and
+                // y, or with a vertical step.
+                line = {at(cx, cy), at(cx + size, cy + size), at(cx, cy + size), at(cx + size, cy)};
+                for (size_t i = 0; i < line.size(); ++i) line[i].z = 10.0 * static_cast<double>(i);
+                if (rng.chance(2)) line.push_back({line[0].x, line[0].y, rng.chance(2) ? line[0].z : 77, line[0].m});
+                if (rng.chance(3)) line.insert(line.begin() + 2, {line[1].x, line[1].y, line[1].z + 5, line[1].m});
+                return {line};
+            }
             for (int n = 1 + rng.below(6); n > 0; --n)
                 line.push_back(at(line.back().x + rng.uniform(-size, size), line.back().y + rng.uniform(-size, size)));
             if (rng.chance(12)) line.insert(line.begin() + 1, line[1]);
             return {line};
         }
-        std::vector<Ring> rings{star(cx, cy, size)};
-        if (rng.chance(3)) rings.push_back(square(cx, cy, 0.1 * size));
+        std::vector<Ring> rings{rng.chance(12) ? figure8(cx, cy, size) : star(cx, cy, size)};
+        if (rng.chance(3)) rings.push_back(rng.chance(4) ? figure8(cx, cy, 0.1 * size) : square(cx, cy, 0.1 * size));
         return rings;
     }
 };
@@ -441,10 +461,13 @@ Bytes from_hex(const std::string& h)
 // multipolygon of points all at the origin, leave a ring open, make a line whose coordinates
 // reach past the grid, a multilinestring stored as a simple line that crosses itself in x
 // and y, a polygon whose hole lies outside its shell (its text reads as a multipolygon) and one
-// whose ring crosses itself (its text reads back with another area); GeoPackage ones a point given a measure of NaN by a column, an empty point of another
-// SRID, headers flagged empty over a WKB type no decoder knows and over a negative count, a
-// polygon whose ring crosses itself (it reads as a multipolygon) and a multipolygon of two
-// overlapping squares (it reads as one polygon).
+// whose ring crosses itself (its text reads back with another area), a square with a hole
+// touching itself (its text shows two holes) and a simple line without z that crosses itself (a
+// line, as its text reads back); GeoPackage ones a point given a measure of NaN by a column, an
+// empty point of another SRID, headers flagged empty over a WKB type no decoder knows and over a
+// negative count, a polygon whose ring crosses itself (it reads as a multipolygon), a multipolygon
+// of two overlapping squares (it reads as one polygon), a square with a hole crossing itself (two
+// holes) and a multipoint of two points (its members are points).
 const std::vector<const char*> kKnownNative = {
     "64E61000040000001008120000000000000080A8B3D7AB1780D08991B317000000000000",
     "64E61000030000001008180000000000000080A8B3D7AB1780D08991B31780D0ACF30E00C0D0ACF30E00",
@@ -459,6 +482,11 @@ const std::vector<const char*> kKnownNative = {
     "AFA02580C8AFA02580A8D6B90780A8D6B90700C0A8D6B907C0A8D6B90700",
     "64E610000600000010082E000000000000008080DD9DA4178080DD9DA41780A0D9E61D000080A0D9E61DC0D0ACF30E0000C0C8AFA025C0D0"
     "ACF30E80A8D6B907",
+    "64E610000C00000010088080DD9DA4178080DD9DA4178090BCDEEE178090BCDEEE17A2010000000000008080DD9DA4178080DD9DA41780"
+    "90DFC04A00008090DFC04AC090DFC04A0000C090DFC04A80D0ACF30E80D0ACF30E0080F085DA2C80F882AD16C0F882AD1680F882AD1680F8"
+    "82AD1600C0F085DA2CC0F882AD1680F882AD16C0F882AD16C0F882AD16",
+    "64E61000050000000C042C000000000000008080DD9DA4178080DD9DA41780A8D6B90780A8D6B907C0A8D6B9070080A8D6B907C0A8D6B907"
+    "C0A8D6B90700",
 };
 const std::vector<const char*> kKnownGeoPackage = {
     "47500001E610000001D10700000000000000001C400000000000000840000000000000F87F",
@@ -471,6 +499,12 @@ const std::vector<const char*> kKnownGeoPackage = {
     "00000000000000000000000000004000000000000000400000000000000000000000000000004000000000000000000000000000000000"
     "01030000000100000005000000000000000000F03F000000000000F03F0000000000000840000000000000F03F00000000000008400000"
     "000000000840000000000000F03F0000000000000840000000000000F03F000000000000F03F",
+    "47500001E610000001030000000200000005000000000000000000000000000000000000000000000000002440000000000000000000000000"
+    "0000244000000000000024400000000000000000000000000000244000000000000000000000000000000000050000000000000000000040"
+    "000000000000004000000000000020400000000000002040000000000000204000000000000000400000000000000040000000000000204000"
+    "000000000000400000000000000040",
+    "47500001E610000001EC0300000200000001E9030000000000000000F03F000000000000004000000000000014400"
+    "1E9030000000000000000084000000000000010400000000000001840",
 };
 
 // ---- Statements and answers ----
@@ -507,6 +541,16 @@ struct Stmt {
         return step(columns);
     }
     Answer on(const Bytes& blob, int columns = 1) { return run_blob(blob, columns); }
+    // Steps once with BLOB as ?1 and the integer N as ?2.
+    Answer on(const Bytes& blob, long long n)
+    {
+        if (!st) return {SQLITE_ERROR, "not prepared"};
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, n);
+        return step(1);
+    }
     // Steps once with the integer V as ?1.
     Answer on_integer(long long v)
     {
@@ -645,21 +689,87 @@ const Reader kReaders[] = {
     {"ST_IsEmpty", "SELECT ST_IsEmpty(?1)"},
     {"ST_NumGeometries", "SELECT ST_NumGeometries(?1)"},
     {"ST_GeometryN", "SELECT hex(ST_GeometryN(?1, 1))"},
+    {"ST_NumInteriorRing", "SELECT ST_NumInteriorRing(?1)"},
+    {"ST_ExteriorRing", "SELECT hex(ST_ExteriorRing(?1))"},
+    {"ST_InteriorRingN", "SELECT hex(ST_InteriorRingN(?1, 1))"},
+    {"ST_IsClosed", "SELECT ST_IsClosed(?1)"},
+    {"ST_IsRing", "SELECT ST_IsRing(?1)"},
+    {"ST_IsSimple", "SELECT ST_IsSimple(?1)"},
+    {"ST_PointN", "SELECT hex(ST_PointN(?1, 1))"},
     {"ST_SRID", "SELECT ST_SRID(?1)"},
     {"ST_GeometryType", "SELECT ST_GeometryType(?1)"},
 };
 constexpr size_t kReaderCount = sizeof kReaders / sizeof kReaders[0];
 
+// The kinds a reader of some kinds only reads; another kind it refuses by name, having read the
+// value ("Operation not valid on supplied shape type").
+bool reads_kind(const std::string& reader, const std::string& type)
+{
+    const bool points = type == "ST_POINT" || type == "ST_MULTIPOINT";
+    const bool lines = type == "ST_LINESTRING" || type == "ST_MULTILINESTRING";
+    const bool areas = type == "ST_POLYGON" || type == "ST_MULTIPOLYGON";
+    if (reader == "ST_Area") return !points && !lines;
+    if (reader == "ST_Length") return !points && !areas;
+    if (reader == "ST_NumGeometries") return type.rfind("ST_MULTI", 0) == 0;
+    if (reader == "ST_NumInteriorRing" || reader == "ST_ExteriorRing" || reader == "ST_InteriorRingN") return type == "ST_POLYGON";
+    if (reader == "ST_IsClosed") return lines;
+    if (reader == "ST_IsRing" || reader == "ST_PointN") return type == "ST_LINESTRING";
+    return true;
+}
+
 // The facts a read back must keep, of ?1 and of its text and WKB read again.
 const char* const kFacts = "ST_GeometryType(%1$s), ST_SRID(%1$s), ST_Is3D(%1$s), ST_IsMeasured(%1$s), ST_NumPoints(%1$s), "
                            "ST_IsEmpty(%1$s), CASE WHEN ST_GeometryType(%1$s) <> 'ST_GEOMETRYCOLLECTION' THEN ST_Dimension(%1$s) END, CASE WHEN ST_GeometryType(%1$s) LIKE 'ST_MULTI%%' THEN "
-                           "ST_NumGeometries(%1$s) END";
-constexpr int kFactCount = 8;
+                           "ST_NumGeometries(%1$s) END, CASE WHEN ST_GeometryType(%1$s) IN ('ST_LINESTRING', 'ST_MULTILINESTRING') THEN "
+                           "ST_IsClosed(%1$s) || ST_IsSimple(%1$s) END, CASE WHEN ST_GeometryType(%1$s) = 'ST_POLYGON' THEN "
+                           "ST_NumInteriorRing(%1$s) END";
+constexpr int kFactCount = 10;
 std::string facts_of(const std::string& g)
 {
-    char b[1200];
+    char b[2000];
     std::snprintf(b, sizeof b, kFacts, g.c_str());
     return b;
+}
+
+// A value's text in pieces: its header ("MULTIPOLYGON Z "), the header of its single kind, and
+// each part's point lists "( x y, ...)" (a polygon's rings; a multipoint's points one a part).
+struct TextShape {
+    std::string head, single;
+    std::vector<std::vector<std::string>> parts;
+    int points = 0;
+};
+TextShape text_shape(const std::string& text)
+{
+    TextShape t;
+    const size_t open = text.find('(');
+    t.head = text.substr(0, open == std::string::npos ? text.size() : open);
+    const bool multi = t.head.rfind("MULTI", 0) == 0, polygon = t.head.find("POLYGON") != std::string::npos;
+    const bool multipoint = multi && t.head.find("POINT") != std::string::npos;
+    t.single = multi ? t.head.substr(5) : t.head;
+    if (open == std::string::npos) return t;
+    const int list_depth = (polygon ? 2 : 1) + (multi && !multipoint ? 1 : 0);
+    if (!multi) t.parts.emplace_back();
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '(') {
+            if (++depth == 2 && multi && polygon) t.parts.emplace_back();
+            if (depth == list_depth) start = i;
+        } else if (text[i] == ')') {
+            if (depth-- != list_depth) continue;
+            const std::string list = text.substr(start, i - start + 1);
+            t.points += 1 + static_cast<int>(std::count(list.begin(), list.end(), ','));
+            if (multipoint) {
+                std::stringstream in(list.substr(1, list.size() - 2));
+                for (std::string point; std::getline(in, point, ',');) t.parts.push_back({"(" + point + ")"});
+            } else if (multi && !polygon) {
+                t.parts.push_back({list});
+            } else {
+                t.parts.back().push_back(list);
+            }
+        }
+    }
+    return t;
 }
 
 // What the readers made of a value: all answered, all refused, or they disagree.
@@ -678,6 +788,11 @@ public:
         // For the report of a read back that differs: the value's text and its text read back.
         texts_ = Stmt(db, "SELECT ST_AsText(?1), ST_AsText(ST_GeomFromText(ST_AsText(?1), ST_SRID(?1))), "
                           "ST_AsText(ST_GeomFromWKB(ST_AsBinary(?1), ST_SRID(?1)))");
+        text_ = Stmt(db, "SELECT ST_AsText(?1), ST_NumPoints(?1)");
+        interior_rings_ = Stmt(db, "SELECT ST_NumInteriorRing(?1)");
+        ring_ = Stmt(db, "SELECT ST_AsText(CASE WHEN ?2 = 0 THEN ST_ExteriorRing(?1) ELSE ST_InteriorRingN(?1, ?2) END)");
+        parts_ = Stmt(db, "SELECT ST_NumGeometries(?1)");
+        part_ = Stmt(db, "SELECT ST_AsText(ST_GeometryN(?1, ?2))");
     }
 
     // Hands BLOB to every reader: they all answer, or all refuse (a disagreement is a finding).
@@ -696,8 +811,6 @@ public:
         }
         const std::string& t = a[kReaderCount - 1].text;
         const bool typed = a[kReaderCount - 1].ok();
-        const bool points = t == "ST_POINT" || t == "ST_MULTIPOINT";
-        const bool lines = t == "ST_LINESTRING" || t == "ST_MULTILINESTRING";
         const bool areas = t == "ST_POLYGON" || t == "ST_MULTIPOLYGON";
         // A system whose range does not hold the window (a mutant's SRID) makes the two
         // intersection readers refuse the window, whatever the value: they do not count.
@@ -708,10 +821,9 @@ public:
             const std::string name = kReaders[i].name;
             if (!window && (name == "ST_EnvIntersects" || name == "ST_Intersects")) continue;
             bool ok = a[i].ok();
-            // A measure that does not apply to the kind refuses it, having read it.
+            // A measure or a part reader that does not apply to the kind refuses it, having read it.
             if (!ok && typed && a[i].text.find("Operation not valid on supplied shape type") != std::string::npos &&
-                ((name == "ST_Area" && (points || lines)) || (name == "ST_Length" && (points || areas)) ||
-                 (name == "ST_NumGeometries" && t.rfind("ST_MULTI", 0) != 0)))
+                !reads_kind(name, t))
                 ok = true;
             // A collection has no one dimension.
             if (!ok && typed && name == "ST_Dimension" && t == "ST_GEOMETRYCOLLECTION" &&
@@ -743,9 +855,49 @@ public:
         return refused.empty() ? Reading::whole : answered.empty() ? Reading::refused : Reading::disputed;
     }
 
+    // The points, rings and parts of a value that reads are those its text shows: counted, and
+    // taken one by one (up to eight of each).
+    void pieces_as_text(const Bytes& blob, const std::string& form, const std::string& where, const std::string& example)
+    {
+        const Answer text = text_.on(blob, 2);
+        if (!text.ok()) return;
+        const std::string value = text.text.substr(0, text.text.rfind('|'));
+        const TextShape t = text_shape(value);
+        std::vector<std::string> wrong;
+        const std::string points = text.text.substr(text.text.rfind('|') + 1);
+        if (points != (t.points ? std::to_string(t.points) : "NULL")) wrong.push_back("ST_NumPoints " + points);
+        if (t.head.rfind("POLYGON", 0) == 0 && !t.parts.empty()) {
+            const std::vector<std::string>& rings = t.parts[0];
+            const Answer n = interior_rings_.on(blob);
+            if (n.text != std::to_string(rings.size() - 1)) wrong.push_back("ST_NumInteriorRing " + n.text);
+            const std::string line = "LINESTRING" + t.head.substr(7);
+            for (size_t r = 0; r <= rings.size() && r < 8; ++r) {
+                const Answer a = ring_.on(blob, static_cast<long long>(r));
+                if (a.text != (r < rings.size() ? line + rings[r] : "NULL"))
+                    wrong.push_back((r ? "ST_InteriorRingN " + std::to_string(r) : std::string("ST_ExteriorRing")) + " " + a.text);
+            }
+        } else if (t.head.rfind("MULTI", 0) == 0) {
+            const Answer n = parts_.on(blob);
+            if (n.text != std::to_string(t.parts.size())) wrong.push_back("ST_NumGeometries " + n.text);
+            const bool polygon = t.head.find("POLYGON") != std::string::npos;
+            for (size_t p = 0; p < t.parts.size() && p < 8; ++p) {
+                std::string part = polygon ? "(" : "";
+                for (size_t r = 0; r < t.parts[p].size(); ++r) part += (r ? "," : "") + t.parts[p][r];
+                const Answer a = part_.on(blob, static_cast<long long>(p + 1));
+                if (a.text != t.single + part + (polygon ? ")" : "")) wrong.push_back("ST_GeometryN " + std::to_string(p + 1) + " " + a.text);
+            }
+        }
+        if (wrong.empty()) return;
+        std::string said;
+        for (const std::string& w : wrong) said += "; " + w.substr(0, 200);
+        findings_.add(form + ": a point, ring or part reader disagrees with the text", example + " [" + hex(blob) + "] text " +
+                                                                                           value.substr(0, 400) + said, where);
+    }
+
     // A value that reads reads back through its text and its WKB with the same facts.
     void reads_back(const Bytes& blob, const std::string& form, const std::string& where, const std::string& example)
     {
+        pieces_as_text(blob, form, where, example);
         const Answer facts = facts_.on(blob, kFactCount);
         if (!facts.ok()) {
             findings_.add(form + ": the facts of a value that reads are refused: " + cause(facts.text), example + " [" + hex(blob) + "]", where);
@@ -772,7 +924,7 @@ public:
 private:
     Findings& findings_;
     std::vector<Stmt> readers_;
-    Stmt facts_, text_back_, wkb_back_, window_, texts_;
+    Stmt facts_, text_back_, wkb_back_, window_, texts_, text_, interior_rings_, ring_, parts_, part_;
 };
 
 // ---- The columns and write paths ----
