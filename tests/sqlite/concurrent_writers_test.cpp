@@ -180,7 +180,7 @@ void make_file(const std::string& path, const Case& k)
     SqliteWithQuillet c(path.c_str());
     ASSERT_TRUE(c.loaded()) << c.load_error();
     ASSERT_EQ(c.query(std::string("PRAGMA journal_mode = ") + k.journal), k.journal);
-    for (const std::string sql :
+    for (const std::string& sql :
          {std::string(k.geopackage ? "SELECT CreateGpkgTables(NULL, 'epsg')" : "SELECT CreateOGCTables()"),
           std::string("CREATE TABLE plain(b BLOB)"), std::string("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)"),
           std::string("CREATE TABLE u(id INTEGER PRIMARY KEY)"),
@@ -230,9 +230,10 @@ TEST(ConcurrentWriters, WaitForEachOtherAndKeepWhatColumnsDeclare)
             c.query(k.geopackage ? "SELECT srs_id FROM gpkg_geometry_columns WHERE table_name = 't'"
                                  : "SELECT srid FROM st_geometry_columns WHERE f_table_name = 't'");
         EXPECT_EQ(c.query("SELECT count(*) FROM t WHERE ST_SRID(geom) <> " + srid), "0");
-        if (k.index)
+        if (k.index) {
             EXPECT_EQ(c.query("SELECT count(*) FROM t"),
                       c.query(k.geopackage ? "SELECT count(*) FROM rtree_t_geom" : "SELECT count(*) FROM st_spindex__t_geom"));
+        }
     }
     std::filesystem::remove_all(std::filesystem::path(scratch("x")).parent_path());
 }
@@ -250,7 +251,7 @@ TEST(ConcurrentWriters, MainFileAttachedTwice)
                       "' AS y; SELECT AddGeometryColumn(NULL, 't', 'geom', 4326, 'point')"),
               "1");
     // (Within one transaction, SQLite itself cannot write the file under both names.)
-    for (const std::string sql : {"INSERT INTO plain VALUES (1)", "INSERT INTO y.plain VALUES (2)",
+    for (const std::string& sql : {"INSERT INTO plain VALUES (1)", "INSERT INTO y.plain VALUES (2)",
                                   "BEGIN; INSERT INTO plain VALUES (3); COMMIT; INSERT INTO y.plain VALUES (4)",
                                   "INSERT INTO t(geom) VALUES (ST_Point(1, 2, 4326))"})
         EXPECT_EQ(c.query(sql), "") << sql;

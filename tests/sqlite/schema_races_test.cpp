@@ -162,7 +162,7 @@ void make_file(const std::string& path, bool geopackage, const char* journal, in
     SqliteWithQuillet c(path.c_str());
     ASSERT_TRUE(c.loaded()) << c.load_error();
     ASSERT_EQ(c.query(std::string("PRAGMA journal_mode = ") + journal), journal);
-    for (const std::string sql :
+    for (const std::string& sql :
          {std::string(geopackage ? "SELECT CreateGpkgTables(NULL, 'epsg')" : "SELECT CreateOGCTables()"),
           std::string("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)"),
           "SELECT AddGeometryColumn(NULL, 't', 'geom', " + std::to_string(srid) + ", '" + kind + "')"})
@@ -281,9 +281,12 @@ TEST(SchemaRaces, RestoreUnderAnOpenConnectionFollowsTheRestoredCatalog)
         SqliteWithQuillet c(target.c_str());
         ASSERT_TRUE(c.loaded()) << c.load_error();
         // The connection writes under its own checks first.
-        if (k.before_srid == 3857) EXPECT_EQ(c.query("INSERT INTO t(geom) VALUES (ST_Point(1, 2, 3857))"), "");
-        if (k.before_srid == 0)
+        if (k.before_srid == 3857) {
+            EXPECT_EQ(c.query("INSERT INTO t(geom) VALUES (ST_Point(1, 2, 3857))"), "");
+        }
+        if (k.before_srid == 0) {
             EXPECT_EQ(c.query("INSERT INTO t(geom) VALUES (ST_GeomFromText('LINESTRING (7 46, 8 47)', 4326))"), "");
+        }
         ASSERT_EQ(restore_into(c.db(), source), SQLITE_OK) << sqlite3_errmsg(c.db());
         for (const std::string& sql : refused) EXPECT_TRUE(is_error(c.query(sql))) << sql;
         for (const std::string& sql : stored) EXPECT_EQ(c.query(sql), "") << sql;
