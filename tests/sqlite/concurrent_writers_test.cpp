@@ -251,7 +251,7 @@ TEST(ConcurrentWriters, MainFileAttachedTwice)
                       "' AS y; SELECT AddGeometryColumn(NULL, 't', 'geom', 4326, 'point')"),
               "1");
     // (Within one transaction, SQLite itself cannot write the file under both names.)
-    for (const std::string& sql : {"INSERT INTO plain VALUES (1)", "INSERT INTO y.plain VALUES (2)",
+    for (const char* sql : {"INSERT INTO plain VALUES (1)", "INSERT INTO y.plain VALUES (2)",
                                   "BEGIN; INSERT INTO plain VALUES (3); COMMIT; INSERT INTO y.plain VALUES (4)",
                                   "INSERT INTO t(geom) VALUES (ST_Point(1, 2, 4326))"})
         EXPECT_EQ(c.query(sql), "") << sql;

@@ -75,7 +75,7 @@ TEST_F(Transform, DatumChangeSaysWhatTheTransformationArgumentTakes)
         "ST_Transform(g, srid, transformation) takes the EPSG code of a transformation between the two datums";
     const std::string point = "ST_GeomFromText('POINT (9 45)', 4326)";
     // 4267 NAD27 and 2056 CH1903+ / LV95 are on other datums than WGS 84; 1188 is NAD83 to WGS 84.
-    for (const std::string& target : {"4267", "2056", "4267, 1188"})
+    for (const std::string target : {"4267", "2056", "4267, 1188"})
         EXPECT_EQ(q("SELECT ST_Transform(" + point + ", " + target + ")"), incompatible) << target;
     EXPECT_EQ(q("SELECT ST_SRID(ST_Transform(" + point + ", 2056, 1676))"), "2056");
 }
@@ -246,11 +246,12 @@ TEST_F(Transform, ChangingSystemsPerRowGiveTheResultsOfSingleStatements)
             EXPECT_EQ(q(upto), alone) << form;
             continue;
         }
-        if (last > 1)
+        if (last > 1) {
             EXPECT_EQ(q("SELECT group_concat(h, ',') FROM (SELECT hex(" + form + ") h FROM src WHERE id < " +
                         std::to_string(last) + " ORDER BY id)"),
                       alone)
                 << form;
+        }
         EXPECT_EQ(q(upto), failed) << form;
     }
 }
