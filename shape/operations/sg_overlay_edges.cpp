@@ -317,6 +317,23 @@ bool cut_pieces_at_nodes(SgOverlayWork* w)
         SgSimpleIntPoint p;
         uint8_t* mark;
     };
+    /* Only a node inside the box of a cut side can lie on one of its pieces: the box of every
+     * cut side with its split places bounds the vertices worth indexing. Where two shapes
+     * meet in a small region (neighbouring pieces of a long line), that leaves a few vertices
+     * of rings that can hold hundreds of thousands. */
+    SgIntEnvelope box = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    const auto grow = [&box](int64_t x, int64_t y) {
+        box.minx = std::min(box.minx, x), box.miny = std::min(box.miny, y);
+        box.maxx = std::max(box.maxx, x), box.maxy = std::max(box.maxy, y);
+    };
+    for (const SgOverlaySplit* s = w->split_begin; s < w->split_cursor; ++s) {
+        grow(s->x, s->y);
+        grow(s->segment[0].x, s->segment[0].y);
+        grow(s->segment[1].x, s->segment[1].y);
+    }
+    const auto in_box = [&box](const SgSimpleIntPoint& p) {
+        return p.x >= box.minx && p.x <= box.maxx && p.y >= box.miny && p.y <= box.maxy;
+    };
     std::vector<NodeIndex::Node> nodes;
     std::vector<Vertex> vertices;
     const std::pair<SgStagedShape*, uint8_t*> sides[2] = {{&w->first, w->first_marks}, {&w->second, w->second_marks}};
@@ -325,6 +342,7 @@ bool cut_pieces_at_nodes(SgOverlayWork* w)
         for (SgStagedShell* r = staged->shells_first; r < staged->shells_end; ++r) {
             if (!r->crossed) continue;
             for (SgSimpleIntPoint* v = r->first_point; v < r->last_point; ++v) {
+                if (!in_box(*v)) continue;
                 nodes.push_back({v->x, v->y, kVertex});
                 vertices.push_back({*v, marks + (v - base)});
             }

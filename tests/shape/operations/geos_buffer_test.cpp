@@ -4,7 +4,9 @@
  * numbers of parts and holes. */
 #include <geos_c.h>
 
+#include <cmath>
 #include <sstream>
+#include <string>
 
 #include "geos_counts.h"
 #include "overlay_fixtures.h"
@@ -105,6 +107,76 @@ TEST(BufferBesideGeos, SymmetricDifferenceIsSmall)
         const Counts a = counts(h, ours), b = counts(h, expected);
         EXPECT_EQ(a.parts, b.parts);
         EXPECT_EQ(a.holes, b.holes);
+        for (GEOSGeometry* g : {g_in, expected, ours, diff}) GEOSGeom_destroy_r(h, g);
+    }
+    GEOS_finish_r(h);
+}
+
+/* Lines long enough that their corridors are united over many levels of partial unions, each
+ * meeting the next in a small region or crossing it all along: a wavy line, a spiral whose
+ * turns come near but stay apart, and a Lissajous figure crossing itself everywhere, whose
+ * buffer keeps holes. Compared with GEOS as above. */
+std::string line_wkt(const char* kind, int n)
+{
+    std::ostringstream o;
+    o.precision(17);
+    o << "LINESTRING(";
+    double theta = 0;
+    for (int i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        if (std::string(kind) == "wavy") {
+            x = 100000 + 50.0 * i;
+            y = 300000 + 3000 * std::sin(i / 50.0) + 200 * std::sin(i / 6.2);
+        } else if (std::string(kind) == "spiral") {
+            const double r = 5000 + 4000 * theta / (2 * M_PI);
+            x = 300000 + r * std::cos(theta), y = 300000 + r * std::sin(theta);
+            theta += 200 / r;
+        } else {
+            const double t = 2 * M_PI * i / (n - 1);
+            x = 300000 + 100000 * std::sin(5 * t), y = 300000 + 100000 * std::sin(4 * t);
+        }
+        o << (i ? "," : "") << std::round(x) << " " << std::round(y);
+    }
+    o << ")";
+    return o.str();
+}
+
+TEST(BufferBesideGeos, LongLinesMatch)
+{
+    struct LongCase {
+        const char* kind;
+        int vertices;
+        double distance;
+    };
+    const LongCase cases[] = {{"wavy", 6000, 1000}, {"spiral", 6000, 1000}, {"lissajous", 4000, 1500}};
+    GEOSContextHandle_t h = GEOS_init_r();
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string text = line_wkt(c.kind, c.vertices);
+        const ShapePtr in = wkt(text);
+        ASSERT_NE(in, nullptr);
+        ShapePtr out = empty_shape();
+        int32_t room = c.vertices * 10 + 100;
+        SgStatus st;
+        while ((st = SgShapeGenerateBuffer(in.get(), room, out.get(), c.distance)) == SG_TOO_MANY_POINTS) room *= 2;
+        ASSERT_EQ(st, SG_SUCCESS);
+        ASSERT_EQ(out->entity & 0xFF, SG_ENTITY_AREA);
+        GEOSGeometry* g_in = GEOSGeomFromWKT_r(h, text.c_str());
+        GEOSGeometry* expected = GEOSBufferWithStyle_r(h, g_in, c.distance, 24, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_ROUND, 5);
+        GEOSGeometry* ours = GEOSGeomFromWKT_r(h, area_wkt(out.get()).c_str());
+        ASSERT_NE(ours, nullptr);
+        EXPECT_EQ(GEOSisValid_r(h, ours), 1);
+        GEOSGeometry* diff = GEOSSymDifference_r(h, ours, expected);
+        double area = 0, diff_area = 0;
+        GEOSArea_r(h, expected, &area);
+        GEOSArea_r(h, diff, &diff_area);
+        EXPECT_LE(diff_area, 1e-3 * area);
+        const Counts a = counts(h, ours), b = counts(h, expected);
+        EXPECT_EQ(a.parts, b.parts);
+        EXPECT_EQ(a.holes, b.holes);
+        if (std::string(c.kind) == "lissajous") {
+            EXPECT_GT(b.holes, 10);
+        }
         for (GEOSGeometry* g : {g_in, expected, ours, diff}) GEOSGeom_destroy_r(h, g);
     }
     GEOS_finish_r(h);
