@@ -151,13 +151,15 @@ int S_create_checks(sqlite3* db, const Column& c, int64_t number)
     const bool rewritable = !c.generated && !c.without_rowid;
     const Text when = u" WHEN GeometryColumnCheck(NEW." + column + u"," + declared + u")";
     const Text shape = u"GeometryColumnShape(NEW." + column + u"," + declared + u",NEW._rowid_)";
-    Text inserted = when + u" BEGIN ";
+    // The value is checked by the function that writes it in the column's shape, but for the
+    // UPDATE compiled into the check, which only a value to be rewritten may run.
+    Text inserted = u" BEGIN SELECT " + shape + u"; END";
     if (c.facts.geopackage && !c.shadowed && S_equal_nocase(c.schema, "main"))
-        inserted += u"UPDATE " + S_ident(c.table) + u" SET " + column + u" = GeometryColumnShape(NEW." + column + u"," +
-                    declared + u",NULL) WHERE _rowid_ = NEW._rowid_ AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master "
-                    u"WHERE type IN ('table','view') AND name = " + S_string_literal(c.table) + u" COLLATE NOCASE); ";
-    inserted += u"SELECT " + shape + u"; END";
-    Text updated = when + u" BEGIN SELECT RAISE(IGNORE) WHERE " + shape + u" = 2; END";
+        inserted = when + u" BEGIN UPDATE " + S_ident(c.table) + u" SET " + column + u" = GeometryColumnShape(NEW." +
+                   column + u"," + declared + u",NULL) WHERE _rowid_ = NEW._rowid_ AND NOT EXISTS (SELECT 1 FROM "
+                   u"temp.sqlite_master WHERE type IN ('table','view') AND name = " + S_string_literal(c.table) +
+                   u" COLLATE NOCASE); SELECT " + shape + u"; END";
+    Text updated = u" BEGIN SELECT RAISE(IGNORE) WHERE " + shape + u" = 2; END";
     if (!rewritable) inserted = updated = when + S_no_rewrite_refusal(c);
     const Text update_on = c.generated ? u" AFTER UPDATE ON " + on : u" AFTER UPDATE OF " + column + u" ON " + on;
     const Text database = S_equal_nocase(c.schema, "main") ? Text(u"NULL") : S_string_literal(c.schema);
@@ -429,37 +431,47 @@ extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int arg
 
 namespace column_checks {
 
-// GeometryColumnShape: with a row id, the value written into the row as the column stores it
-// (NULL), or 2 for the value a check is writing there itself (the check of the update then ends
-// the row's triggers); without one (NULL), the value as the column stores it, which the check's
-// own UPDATE writes.
+// GeometryColumnShape: with a row id, the value checked as GeometryColumnCheck checks it and
+// written into the row as the column stores it (NULL), or 2 for the value a check is writing there
+// itself (the check of the update then ends the row's triggers); without one (NULL), the value as
+// the column stores it, which the check's own UPDATE writes (its trigger's WHEN clause checked it).
 void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
     const std::shared_ptr<const Column> named = S_numbered_column(context, argv, "GeometryColumnShape");
     if (!named) return;
-    Column c = *named;
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     ColumnCheckCache* state = S_check_state(info);
     sqlite3_value* rowid = argv[2];
     const bool row = sqlite3_value_type(rowid) != SQLITE_NULL;
     if (row) {
-        const int mark = S_mark_of(state, c, argv[0]);
+        const int mark = S_mark_of(state, *named, argv[0]);
         if (mark >= 0) {
             state->marks[static_cast<size_t>(mark)].written = true;
             return sqlite3_result_int(context, 2);
         }
     }
     // A column another connection no longer registers keeps the value as it is.
-    const int current = S_current_declaration(context, c, &c.facts);
+    ColumnFacts facts = named->facts;
+    const int current = S_current_declaration(context, *named, &facts);
     if (current < 0) return;
     if (current == 0) return row ? sqlite3_result_null(context) : sqlite3_result_value(context, argv[0]);
+    // The declaration the catalog holds now, where it differs from the one the trigger names.
+    Column changed;
+    const Column* named_now = named.get();
+    if (!(facts == named->facts)) {
+        changed = *named;
+        changed.facts = facts;
+        named_now = &changed;
+    }
+    const Column& c = *named_now;
     const unsigned char* blob = nullptr;
     int64_t length = 0;
     ValueFacts v;
     if (!S_value(context, argv[0], c, &blob, &length, &v)) return;
     const char* maker = S_result_maker(info, blob, length);
     if (!S_accepts(context, c, v, maker)) return;
+    if (row && !S_reads_whole(context, argv, v, blob, length, maker, c.facts)) return;
     if (!S_needs_shape(c.facts, v)) return row ? sqlite3_result_null(context) : sqlite3_result_value(context, argv[0]);
     const Target t = S_target(c.facts, v);
     unsigned char* shaped = nullptr;

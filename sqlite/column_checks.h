@@ -41,10 +41,11 @@ int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info);
 // byte is 100), else the test, whose refusal then says why the constraint would refuse it.
 // A number the connection does not know is an error.
 void S_GeometryColumnCheck_function(sqlite3_context* context, int argc, sqlite3_value** argv);
-// GeometryColumnShape(g, check, rowid): writes the value as the column stores it into the row
-// (NULL), unless the check's own UPDATE wrote it; 2 for the value a check is writing into the row
-// itself (its update check then ends the row's triggers). With a NULL rowid: the value as the
-// column stores it, for the check's own UPDATE.
+// GeometryColumnShape(g, check, rowid): tests the value as GeometryColumnCheck does and writes it
+// as the column stores it into the row (NULL), unless the check's own UPDATE wrote it; 2 for the
+// value a check is writing into the row itself (its update check then ends the row's triggers).
+// With a NULL rowid: the value as the column stores it, for the check's own UPDATE (whose
+// trigger tested the value first).
 void S_GeometryColumnShape_function(sqlite3_context* context, int argc, sqlite3_value** argv);
 // GeometryColumnsChanged(): notes that a catalog changed (the catalog watches call it), so that
 // the checks are compared with the catalogs after the statement.

@@ -118,7 +118,7 @@ TEST(ColumnCheckMaking, StatementAfterACatalogFunctionIsNotPreparedAgain)
 // The number by which the insert check of TABLE.geom names its column's declaration.
 std::string check_number(SqliteWithQuillet& c, const std::string& table)
 {
-    return c.query("SELECT CAST(substr(sql, instr(sql, 'GeometryColumnCheck(NEW.\"geom\",') + 31) AS INTEGER) FROM "
+    return c.query("SELECT CAST(substr(sql, instr(sql, 'GeometryColumnShape(NEW.\"geom\",') + 31) AS INTEGER) FROM "
                    "temp.sqlite_master WHERE name = 'st_colcheck insert 4:main." + table + ".geom'");
 }
 
