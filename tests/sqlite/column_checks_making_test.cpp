@@ -124,8 +124,9 @@ std::string check_number(SqliteWithQuillet& c, const std::string& table)
 
 std::string set_srid(int gpkg, const std::string& table, int srid)
 {
-    return gpkg ? "UPDATE gpkg_geometry_columns SET srs_id = " + std::to_string(srid) + " WHERE table_name = '" + table + "'"
-                : "UPDATE st_geometry_columns SET srid = " + std::to_string(srid) + " WHERE f_table_name = '" + table + "'";
+    const std::string value = std::to_string(srid);
+    return gpkg ? "UPDATE gpkg_geometry_columns SET srs_id = " + value + " WHERE table_name = '" + table + "'"
+                : "UPDATE st_geometry_columns SET srid = " + value + " WHERE f_table_name = '" + table + "'";
 }
 
 // The triggers name a column's declaration by a number. A column whose declaration changes again
@@ -172,8 +173,9 @@ TEST(ColumnCheckMaking, NumbersOfDeclarationsStayWhileATriggerMayNameThem)
                                               " in this connection; run SELECT RefreshGeometryColumnChecks() to make "
                                               "the checks again");
             }
-            EXPECT_EQ(c.query("INSERT INTO kept(geom) VALUES (" + std::string(kSquare) + "); SELECT count(*) FROM kept"),
-                      transaction ? "1" : "2");
+            EXPECT_EQ(
+                c.query("INSERT INTO kept(geom) VALUES (" + std::string(kSquare) + "); SELECT count(*) FROM kept"),
+                transaction ? "1" : "2");
             EXPECT_EQ(c.query("SELECT GeometryColumnShape(x'00', 2147483647, NULL)"),
                       "ERROR: GeometryColumnShape: no column check 2147483647 in this connection; run SELECT "
                       "RefreshGeometryColumnChecks() to make the checks again");
