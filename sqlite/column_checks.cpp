@@ -1,12 +1,13 @@
 // The checks of registered geometry columns at the write: the TEMP triggers a connection keeps
 // on each column and on each geometry-column catalog, and the SQL functions they call. A
-// check's trigger carries the column's declaration as it was read from the catalog, so a row
-// costs no lookup; the statement hook (column_checks_hooks.cpp) makes the triggers again when
-// the catalog changes. Names enter the trigger texts as quoted identifiers, and as quoted string
-// literals where a function takes them as values.
+// check's trigger names the column's declaration, as it was read from the catalog, by a number
+// the connection keeps, so a row costs no catalog lookup; the statement hook
+// (column_checks_hooks.cpp) makes the triggers again when the catalog changes. Names enter the
+// trigger texts as quoted identifiers, and as quoted string literals in messages.
 #include "sqlite/column_checks.h"
 
 #include <string.h>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -40,18 +41,72 @@ Text S_watch_name(const char* event, const Text& schema, const char* catalog)
            S_ascii(catalog);
 }
 
-// ---- Triggers ----
+// ---- Numbers ----
 
-// The names and declaration a check function takes after the value: database, table, column,
-// form, base, z, m, SRID.
-Text S_declaration(const Column& c)
+// What a declaration's number stands for: the names and facts the check functions read.
+Text S_declaration_key(const Column& c)
 {
     const ColumnFacts& f = c.facts;
-    return S_string_literal(c.schema) + u"," + S_string_literal(c.table) + u"," + S_string_literal(c.column) + u"," +
-           S_ascii(std::to_string(f.geopackage ? 1 : 0).c_str()) + u"," + S_ascii(std::to_string(f.base).c_str()) +
-           u"," + S_ascii(std::to_string(f.z).c_str()) + u"," + S_ascii(std::to_string(f.m).c_str()) + u"," +
-           S_ascii(std::to_string(f.srid).c_str());
+    return c.schema + u'\0' + c.table + u'\0' + c.column + u'\0' +
+           S_ascii((std::to_string(f.geopackage) + "," + std::to_string(f.base) + "," + std::to_string(f.z) + "," +
+                    std::to_string(f.m) + "," + std::to_string(f.srid))
+                       .c_str());
 }
+
+// The number of C's declaration, given when it has none yet.
+int64_t S_check_number(CheckNumbers* numbers, const Column& c)
+{
+    const Text key = S_declaration_key(c);
+    const auto found = numbers->numbers.find(key);
+    if (found != numbers->numbers.end()) return found->second;
+    Column named;
+    named.schema = c.schema;
+    named.table = c.table;
+    named.column = c.column;
+    named.facts = c.facts;
+    const int64_t number = ++numbers->last;
+    numbers->columns.emplace(number, std::make_shared<const Column>(std::move(named)));
+    numbers->numbers.emplace(key, number);
+    return number;
+}
+
+void S_forget_check_numbers(CheckNumbers* numbers, const CheckSet& made)
+{
+    std::unordered_set<Text> named;
+    for (const Column& c : made.columns) named.insert(S_declaration_key(c));
+    for (auto it = numbers->numbers.begin(); it != numbers->numbers.end();) {
+        if (named.count(it->first)) {
+            ++it;
+            continue;
+        }
+        numbers->columns.erase(it->second);
+        it = numbers->numbers.erase(it);
+    }
+}
+
+// The declaration whose number argument 1 of a check function gives; null after reporting.
+std::shared_ptr<const Column> S_numbered_column(sqlite3_context* context, sqlite3_value** argv, const char* function)
+{
+    if (sqlite3_value_numeric_type(argv[1]) != SQLITE_INTEGER) {
+        db_report_message(context, "Invalid type for argument 2 for %s", function);
+        return nullptr;
+    }
+    const sqlite3_int64 number = sqlite3_value_int64(argv[1]);
+    const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+    if (const ColumnCheckCache* state = info->column_checks) {
+        const auto found = state->numbers.columns.find(number);
+        if (found != state->numbers.columns.end()) return found->second;
+    }
+    // A trigger the connection no longer knows (made by no check of its record): nothing may be
+    // written through it unchecked.
+    db_report_message(context,
+                      "%s: no column check %lld in this connection; run SELECT RefreshGeometryColumnChecks() to make "
+                      "the checks again",
+                      function, static_cast<long long>(number));
+    return nullptr;
+}
+
+// ---- Triggers ----
 
 // A value the column takes only rewritten, in a column whose rows cannot be rewritten: a
 // generated column (stored as its expression computes it) or a column of a WITHOUT ROWID table
@@ -84,22 +139,27 @@ Text S_no_rewrite_refusal(const Column& c)
 // never rewritten: a value that needs it is refused. A generated column changes with the columns
 // it is computed from: its update check follows every update of the table, and an index, whose
 // triggers follow updates of the column only, refuses a change of its value.
-int S_create_checks(sqlite3* db, const Column& c)
+// The triggers name the column's declaration by NUMBER and say no more than they need: SQLite
+// parses each of them again whenever an ALTER TABLE changes a schema of the connection, so
+// their length is paid at every AddGeometryColumn. (A trigger's WHEN clause runs inside its
+// program as its body does: a check in the body costs a row no more.)
+int S_create_checks(sqlite3* db, const Column& c, int64_t number)
 {
     const Text column = S_ident(c.column), on = S_qualified(c.schema, c.table);
-    const Text declared = S_declaration(c);
+    const Text declared = S_ascii(std::to_string(number).c_str());
     const Text create = u"CREATE TEMP TRIGGER ";
     const bool rewritable = !c.generated && !c.without_rowid;
-    const Text when = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND GeometryColumnCheck(NEW." + column +
-                      u"," + declared + u")";
+    const Text when = u" WHEN GeometryColumnCheck(NEW." + column + u"," + declared + u")";
     const Text shape = u"GeometryColumnShape(NEW." + column + u"," + declared + u",NEW._rowid_)";
-    Text inserted = when + u" BEGIN ";
+    // The value is checked by the function that writes it in the column's shape, but for the
+    // UPDATE compiled into the check, which only a value to be rewritten may run.
+    Text inserted = u" BEGIN SELECT " + shape + u"; END";
     if (c.facts.geopackage && !c.shadowed && S_equal_nocase(c.schema, "main"))
-        inserted += u"UPDATE " + S_ident(c.table) + u" SET " + column + u" = GeometryColumnShape(NEW." + column + u"," +
-                    declared + u",NULL) WHERE _rowid_ = NEW._rowid_ AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master "
-                    u"WHERE type IN ('table','view') AND name = " + S_string_literal(c.table) + u" COLLATE NOCASE); ";
-    inserted += u"SELECT " + shape + u"; END";
-    Text updated = when + u" BEGIN SELECT RAISE(IGNORE) WHERE " + shape + u" = 2; END";
+        inserted = when + u" BEGIN UPDATE " + S_ident(c.table) + u" SET " + column + u" = GeometryColumnShape(NEW." +
+                   column + u"," + declared + u",NULL) WHERE _rowid_ = NEW._rowid_ AND NOT EXISTS (SELECT 1 FROM "
+                   u"temp.sqlite_master WHERE type IN ('table','view') AND name = " + S_string_literal(c.table) +
+                   u" COLLATE NOCASE); SELECT " + shape + u"; END";
+    Text updated = u" BEGIN SELECT RAISE(IGNORE) WHERE " + shape + u" = 2; END";
     if (!rewritable) inserted = updated = when + S_no_rewrite_refusal(c);
     const Text update_on = c.generated ? u" AFTER UPDATE ON " + on : u" AFTER UPDATE OF " + column + u" ON " + on;
     const Text database = S_equal_nocase(c.schema, "main") ? Text(u"NULL") : S_string_literal(c.schema);
@@ -112,27 +172,24 @@ int S_create_checks(sqlite3* db, const Column& c)
             u") and SELECT CreateSpatialIndex(" + names + u", 'RTREEXY') to write the column");
         const Text refuse = u" BEGIN SELECT RAISE(ABORT, " + message + u"); END";
         rc = S_run(db, create + S_ident(S_check_name("index insert", c)) + u" BEFORE INSERT ON " + on +
-                           u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL" + refuse);
+                           u" WHEN NEW." + column + u" IS NOT NULL" + refuse);
         if (rc == SQLITE_OK)
             rc = S_run(db, create + S_ident(S_check_name("index update", c)) + u" BEFORE UPDATE OF " + column +
-                               u" ON " + on + u" FOR EACH ROW" + refuse);
+                               u" ON " + on + refuse);
     } else if (c.indexed && c.generated) {
         const Text message = S_string_literal(
             u"ST_Geometry: the spatial index of the generated column " + c.table + u"." + c.column +
             u" does not follow a change of the columns it is computed from; run SELECT DropSpatialIndex(" + names +
             u") to change them");
-        rc = S_run(db, create + S_ident(S_check_name("index update", c)) + u" AFTER UPDATE ON " + on +
-                           u" FOR EACH ROW WHEN NEW." + column + u" IS NOT OLD." + column +
-                           u" BEGIN SELECT RAISE(ABORT, " + message + u"); END");
+        rc = S_run(db, create + S_ident(S_check_name("index update", c)) + u" AFTER UPDATE ON " + on + u" WHEN NEW." +
+                           column + u" IS NOT OLD." + column + u" BEGIN SELECT RAISE(ABORT, " + message + u"); END");
     }
     if (rc == SQLITE_OK)
         rc = S_run(db, create + S_ident(S_check_name("insert", c)) + u" AFTER INSERT ON " + on + inserted);
     if (rc == SQLITE_OK) rc = S_run(db, create + S_ident(S_check_name("update", c)) + update_on + updated);
     // A generated column has no value before the write.
     if (rc != SQLITE_OK || c.facts.geopackage || c.generated) return rc;
-    const Text before = u" FOR EACH ROW WHEN NEW." + column + u" IS NOT NULL AND NOT (typeof(NEW." + column +
-                        u") = 'blob' AND length(NEW." + column + u") >= 18 AND substr(NEW." + column +
-                        u", 1, 1) = x'64') BEGIN SELECT GeometryColumnCheck(NEW." + column + u"," + declared + u"); END";
+    const Text before = u" BEGIN SELECT GeometryColumnCheck(NEW." + column + u"," + declared + u",0); END";
     rc = S_run(db, create + S_ident(S_check_name("value insert", c)) + u" BEFORE INSERT ON " + on + before);
     if (rc == SQLITE_OK)
         rc = S_run(db, create + S_ident(S_check_name("value update", c)) + u" BEFORE UPDATE OF " + column + u" ON " +
@@ -153,7 +210,7 @@ int S_create_watches(sqlite3* db, const Text& schema, bool geopackage, bool if_m
         for (char16_t& ch : upper) ch = static_cast<char16_t>(ch - u'a' + u'A');
         const int rc = S_run(db, create + S_ident(S_watch_name(event, schema, catalog)) + u" AFTER " +
                                      upper + u" ON " + S_qualified(schema, S_ascii(catalog)) +
-                                     u" FOR EACH ROW BEGIN SELECT GeometryColumnsChanged(); END");
+                                     u" BEGIN SELECT GeometryColumnsChanged(); END");
         if (rc != SQLITE_OK) return rc;
     }
     return SQLITE_OK;
@@ -241,7 +298,7 @@ Changes S_changes(const CheckSet& made, const CheckSet& set, const std::unordere
 }
 
 int S_make_checks(sqlite3* db, const CheckSet* made, const CheckSet& set, std::vector<Text>* unmade,
-                  std::string* failure)
+                  std::string* failure, CheckNumbers* numbers)
 {
     failure->clear();
     // Out of memory, what was made is dropped again (as far as memory allows): a column with a
@@ -290,7 +347,7 @@ int S_make_checks(sqlite3* db, const CheckSet* made, const CheckSet& set, std::v
     }
     for (const Column& c : set.columns) {
         if (made && !changes.tables.count(S_table_key(c))) continue;
-        const int rc = S_create_checks(db, c);
+        const int rc = S_create_checks(db, c, S_check_number(numbers, c));
         if (rc == SQLITE_NOMEM) return out_of_memory();
         note(rc, S_column_key(c));
     }
@@ -317,24 +374,56 @@ extern "C" int S_refresh_column_checks(sqlite3* db, GlobalFuncInfo* info, const 
     return rc;
 }
 
-extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sqlite3_value** argv)
+namespace column_checks {
+
+// A value the table's check constraint takes: a blob of at least 18 bytes whose first byte is
+// that of a native geometry blob (the constraint AddGeometryColumn writes).
+bool S_native_blob_shaped(sqlite3_value* value)
+{
+    if (sqlite3_value_type(value) != SQLITE_BLOB || sqlite3_value_bytes(value) < 18) return false;
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+    return bytes && bytes[0] == 0x64;
+}
+
+// GeometryColumnCheck(g, check[, written]). Before the write (WRITTEN 0), only a value the
+// table's check constraint would refuse without saying why is judged, and reported when the
+// column refuses it; every other answers 0.
+void S_check_value(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    const bool before = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL && sqlite3_value_int(argv[2]) == 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (before && S_native_blob_shaped(argv[0])))
+        return sqlite3_result_int(context, 0);
+    const std::shared_ptr<const Column> named = S_numbered_column(context, argv, "GeometryColumnCheck");
+    if (!named) return;
+    ColumnFacts facts = named->facts;
+    const int current = S_current_declaration(context, *named, &facts);
+    if (current <= 0) return current < 0 ? void() : sqlite3_result_int(context, 0);
+    // The declaration the catalog holds now, where it differs from the one the trigger names.
+    Column changed;
+    const Column* c = named.get();
+    if (!(facts == named->facts)) {
+        changed = *named;
+        changed.facts = facts;
+        c = &changed;
+    }
+    const unsigned char* blob = nullptr;
+    int64_t length = 0;
+    ValueFacts v;
+    const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+    // The value a check is writing into its row: its update check ends the row's triggers.
+    if (S_marked(info->column_checks, argv[0])) return sqlite3_result_int(context, before ? 0 : 1);
+    if (!S_value(context, argv[0], *c, &blob, &length, &v)) return;
+    const char* maker = S_result_maker(info, blob, length);
+    if (!S_accepts(context, *c, v, maker) || !S_reads_whole(context, argv, v, blob, length, maker, c->facts)) return;
+    sqlite3_result_int(context, !before && S_needs_shape(c->facts, v) ? 1 : 0);
+}
+
+}  // namespace column_checks
+
+extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     try {
-        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(context, 0);
-        Column c;
-        if (!S_column_arguments(context, argv, "GeometryColumnCheck", false, &c)) return;
-        const int current = S_current_declaration(context, argv, &c);
-        if (current <= 0) return current < 0 ? void() : sqlite3_result_int(context, 0);
-        const unsigned char* blob = nullptr;
-        int64_t length = 0;
-        ValueFacts v;
-        const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
-        // The value a check is writing into its row: its update check ends the row's triggers.
-        if (S_marked(info->column_checks, argv[0])) return sqlite3_result_int(context, 1);
-        if (!S_value(context, argv[0], c, &blob, &length, &v)) return;
-        const char* maker = S_result_maker(info, blob, length);
-        if (!S_accepts(context, c, v, maker) || !S_reads_whole(context, argv, v, blob, length, maker, c.facts)) return;
-        sqlite3_result_int(context, S_needs_shape(c.facts, v) ? 1 : 0);
+        S_check_value(context, argc, argv);
     } catch (...) {
         sqlite3_result_error_nomem(context);
     }
@@ -342,35 +431,47 @@ extern "C" void S_GeometryColumnCheck_function(sqlite3_context* context, int, sq
 
 namespace column_checks {
 
-// GeometryColumnShape: with a row id, the value written into the row as the column stores it
-// (NULL), or 2 for the value a check is writing there itself (the check of the update then ends
-// the row's triggers); without one (NULL), the value as the column stores it, which the check's
-// own UPDATE writes.
+// GeometryColumnShape: with a row id, the value checked as GeometryColumnCheck checks it and
+// written into the row as the column stores it (NULL), or 2 for the value a check is writing there
+// itself (the check of the update then ends the row's triggers); without one (NULL), the value as
+// the column stores it, which the check's own UPDATE writes (its trigger's WHEN clause checked it).
 void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-    Column c;
-    if (!S_column_arguments(context, argv, "GeometryColumnShape", true, &c)) return;
+    const std::shared_ptr<const Column> named = S_numbered_column(context, argv, "GeometryColumnShape");
+    if (!named) return;
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     ColumnCheckCache* state = S_check_state(info);
-    const bool row = sqlite3_value_type(argv[9]) != SQLITE_NULL;
+    sqlite3_value* rowid = argv[2];
+    const bool row = sqlite3_value_type(rowid) != SQLITE_NULL;
     if (row) {
-        const int mark = S_mark_of(state, c, argv[0]);
+        const int mark = S_mark_of(state, *named, argv[0]);
         if (mark >= 0) {
             state->marks[static_cast<size_t>(mark)].written = true;
             return sqlite3_result_int(context, 2);
         }
     }
     // A column another connection no longer registers keeps the value as it is.
-    const int current = S_current_declaration(context, argv, &c);
+    ColumnFacts facts = named->facts;
+    const int current = S_current_declaration(context, *named, &facts);
     if (current < 0) return;
     if (current == 0) return row ? sqlite3_result_null(context) : sqlite3_result_value(context, argv[0]);
+    // The declaration the catalog holds now, where it differs from the one the trigger names.
+    Column changed;
+    const Column* named_now = named.get();
+    if (!(facts == named->facts)) {
+        changed = *named;
+        changed.facts = facts;
+        named_now = &changed;
+    }
+    const Column& c = *named_now;
     const unsigned char* blob = nullptr;
     int64_t length = 0;
     ValueFacts v;
     if (!S_value(context, argv[0], c, &blob, &length, &v)) return;
     const char* maker = S_result_maker(info, blob, length);
     if (!S_accepts(context, c, v, maker)) return;
+    if (row && !S_reads_whole(context, argv, v, blob, length, maker, c.facts)) return;
     if (!S_needs_shape(c.facts, v)) return row ? sqlite3_result_null(context) : sqlite3_result_value(context, argv[0]);
     const Target t = S_target(c.facts, v);
     unsigned char* shaped = nullptr;
@@ -388,7 +489,7 @@ void S_shape_value(sqlite3_context* context, sqlite3_value** argv)
             return sqlite3_result_blob64(context, shaped, static_cast<sqlite3_uint64>(shaped_length), sqlite3_free);
         }
         const int written = S_take_mark(state, c, shaped, shaped_length);
-        rc = written ? SQLITE_OK : S_write_row(context, c, argv[9], shaped, shaped_length);
+        rc = written ? SQLITE_OK : S_write_row(context, c, rowid, shaped, shaped_length);
     } catch (...) {
     }
     sqlite3_free(shaped);

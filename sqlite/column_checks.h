@@ -1,7 +1,7 @@
 // What a registered geometry column declares holds on every write. Each connection keeps, for
 // every geometry column of the catalogs of main and the attached databases (native
 // st_geometry_columns, GeoPackage gpkg_geometry_columns), TEMP triggers after an INSERT and
-// after an UPDATE of the column, which carry the column's declaration: they refuse a value of
+// after an UPDATE of the column, which name the column's declaration: they refuse a value of
 // another kind, of another SRID, a blob of the other catalog form or one that does not read
 // whole, and rewrite a value the column holds in another shape (a single part into the multi
 // kind of a multi column, z and m as the column has them, an empty geometry as the column's
@@ -31,18 +31,21 @@ int S_refresh_column_checks(sqlite3* db, GlobalFuncInfo* info, const WChar* sche
 // Out of memory (SQLITE_NOMEM), it makes none and installs no hook.
 int S_start_column_checks(sqlite3* db, GlobalFuncInfo* info);
 
-// GeometryColumnCheck(g, db, table, column, form, base, z, m, srid): the test of a value written
-// into a registered column, whose declaration the arguments carry (form 1 for a GeoPackage
-// column; base 0 geometry .. 7 collection, 8 a type no geometry of ours is; z and m 0
-// prohibited, 1 mandatory, 2 optional). 0 when the value is stored as it is, 1 when it is to be
-// rewritten (or is a value a check is writing itself), an error for a value the column refuses:
-// another kind, another SRID, a blob of the other catalog form, a blob that does not read whole
-// or no geometry at all.
+// GeometryColumnCheck(g, check[, written]): the test of a value written into a registered
+// column, whose declaration (names, form, base type, z and m, SRID) the connection's checks
+// know by the number CHECK their triggers pass. 0 when the value is stored as it is, 1 when it is
+// to be rewritten (or is a value a check is writing itself), an error for a value the column
+// refuses: another kind, another SRID, a blob of the other catalog form, a blob that does not
+// read whole or no geometry at all. With WRITTEN 0 (before the write): 0 at once for a value
+// shaped as the native column's check constraint asks (a blob of at least 18 bytes whose first
+// byte is 100), else the test, whose refusal then says why the constraint would refuse it.
+// A number the connection does not know is an error.
 void S_GeometryColumnCheck_function(sqlite3_context* context, int argc, sqlite3_value** argv);
-// GeometryColumnShape(g, db, table, column, form, base, z, m, srid, rowid): writes the value as
-// the column stores it into the row (NULL), unless the check's own UPDATE wrote it; 2 for the
+// GeometryColumnShape(g, check, rowid): tests the value as GeometryColumnCheck does and writes it
+// as the column stores it into the row (NULL), unless the check's own UPDATE wrote it; 2 for the
 // value a check is writing into the row itself (its update check then ends the row's triggers).
-// With a NULL rowid: the value as the column stores it, for the check's own UPDATE.
+// With a NULL rowid: the value as the column stores it, for the check's own UPDATE (whose
+// trigger tested the value first).
 void S_GeometryColumnShape_function(sqlite3_context* context, int argc, sqlite3_value** argv);
 // GeometryColumnsChanged(): notes that a catalog changed (the catalog watches call it), so that
 // the checks are compared with the catalogs after the statement.

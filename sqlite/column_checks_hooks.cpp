@@ -172,7 +172,8 @@ int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& want
     // Checks that could not all be made are recorded as made all the same, so that they are not
     // made again before every statement (only at the next making); the failure is answered to the
     // caller that reports it.
-    const int made = S_make_checks(db, incremental ? &before : nullptr, wanted, &state->unmade, &state->failure);
+    const int made =
+        S_make_checks(db, incremental ? &before : nullptr, wanted, &state->unmade, &state->failure, &state->numbers);
     // The checks in temp are then some or none of those wanted: they are made again before the
     // next statement that writes, and until then every check that runs fails for want of memory.
     state->make_failed = made == SQLITE_NOMEM;
@@ -187,6 +188,11 @@ int S_make_and_record(sqlite3* db, ColumnCheckCache* state, const CheckSet& want
     // Made inside a transaction, or inside a statement (a catalog function's), a rollback may
     // take them back with temp.user_version.
     if (!sqlite3_get_autocommit(db) || S_current_statement(state)) state->made_inside = true;
+    // Made outside any transaction and statement, the triggers in temp are those made, for good:
+    // the numbers of declarations they no longer name are forgotten (now and then: it walks them).
+    if (state->numbers.columns.size() > 2 * state->made.columns.size() + 32 && sqlite3_get_autocommit(db) &&
+        S_running_alone(db, nullptr))
+        S_forget_check_numbers(&state->numbers, state->made);
     return made;
 }
 
@@ -628,15 +634,7 @@ int S_bring_checks_up_to_date(sqlite3* db, GlobalFuncInfo* info, bool force, Che
     return rc;
 }
 
-// The stamp of the database named (UTF-8), or null.
-const DatabaseStamp* S_stamp_named(const ColumnCheckCache* state, const char* name)
-{
-    for (const DatabaseStamp& s : state->stamps)
-        if (S_equal_nocase(s.name, name)) return &s;
-    return nullptr;
-}
-
-int S_current_declaration(sqlite3_context* context, sqlite3_value** argv, Column* c)
+int S_current_declaration(sqlite3_context* context, const Column& c, ColumnFacts* facts)
 {
     auto* info = static_cast<GlobalFuncInfo*>(sqlite3_user_data(context));
     ColumnCheckCache* state = info ? info->column_checks : nullptr;
@@ -647,30 +645,22 @@ int S_current_declaration(sqlite3_context* context, sqlite3_value** argv, Column
         return -1;
     }
     sqlite3* db = sqlite3_context_db_handle(context);
-    const auto* schema = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    if (!schema) return 1;
-    const uint32_t version = S_file_version(db, schema);
-    const DatabaseStamp* stamp = S_stamp_named(state, schema);
+    // (The column's schema is the name of the stamp its checks were made under, letter for letter.)
+    const DatabaseStamp* stamp = nullptr;
+    for (const DatabaseStamp& s : state->stamps)
+        if (!stamp && s.name == c.schema) stamp = &s;
+    const uint32_t version = S_file_version(db, stamp ? stamp->name8.c_str() : S_utf8(c.schema).c_str());
     // The trigger's declaration was compared with the catalog under this very file version, and
     // this connection changed no catalog since.
     if (stamp && stamp->verified && stamp->file_version == version && !state->catalog_touched) return 1;
-    Text names[3];
-    for (int i = 0; i < 3; ++i) {
-        const ArgState a = S_text_argument(argv[i + 1], &names[i]);
-        if (a == ArgState::kNoMemory) {
-            sqlite3_result_error_nomem(context);
-            return -1;
-        }
-        if (a != ArgState::kText) return 1;
-    }
     for (const Declaration& d : state->declarations) {
-        if (d.file_version != version || d.touches != state->touches || d.schema != names[0] ||
-            d.table != names[1] || d.column != names[2])
+        if (d.file_version != version || d.touches != state->touches || d.schema != c.schema || d.table != c.table ||
+            d.column != c.column)
             continue;
-        if (d.registered) c->facts = d.facts;
+        if (d.registered) *facts = d.facts;
         return d.registered ? 1 : 0;
     }
-    Declaration d{names[0], names[1], names[2], version, state->touches, false, ColumnFacts()};
+    Declaration d{c.schema, c.table, c.column, version, state->touches, false, ColumnFacts()};
     // The statement holds the write lock of the column's database: the catalog read is current.
     GlobalFuncInfo snapshot = *info;
     const int rc = S_read_declaration(db, d.schema, d.table, d.column, &d.registered, &d.facts);
@@ -686,7 +676,7 @@ int S_current_declaration(sqlite3_context* context, sqlite3_value** argv, Column
     // Without the hook nothing clears them: only the latest are kept.
     if (state->declarations.size() >= 64) state->declarations.clear();
     state->declarations.push_back(d);
-    if (d.registered) c->facts = d.facts;
+    if (d.registered) *facts = d.facts;
     return d.registered ? 1 : 0;
 }
 

@@ -160,45 +160,6 @@ bool S_accepts(sqlite3_context* context, const Column& col, const ValueFacts& v,
     return true;
 }
 
-// The column named and declared by arguments 1 to 8 of a check function (database, table,
-// column, form, base, z, m, SRID); the names are read only when wanted. 1, or 0 after reporting.
-int S_column_arguments(sqlite3_context* context, sqlite3_value** argv, const char* function, bool names_wanted,
-                       Column* out)
-{
-    Text* names[3] = {&out->schema, &out->table, &out->column};
-    for (int i = 0; i < 3; ++i) {
-        if (!names_wanted) {
-            if (sqlite3_value_type(argv[i + 1]) == SQLITE_TEXT) continue;
-            db_report_message(context, "Invalid type for argument %d for %s", i + 2, function);
-            return 0;
-        }
-        const ArgState a = S_text_argument(argv[i + 1], names[i]);
-        if (a == ArgState::kNoMemory) {
-            sqlite3_result_error_nomem(context);
-            return 0;
-        }
-        if (a != ArgState::kText) {
-            db_report_message(context, "Invalid type for argument %d for %s", i + 2, function);
-            return 0;
-        }
-    }
-    int values[5];
-    for (int i = 0; i < 5; ++i) {
-        if (sqlite3_value_numeric_type(argv[i + 4]) != SQLITE_INTEGER) {
-            db_report_message(context, "Invalid type for argument %d for %s", i + 5, function);
-            return 0;
-        }
-        values[i] = sqlite3_value_int(argv[i + 4]);
-    }
-    ColumnFacts& f = out->facts;
-    f.geopackage = values[0] != 0;
-    f.base = std::clamp(values[1], 0, kNoKindBase);
-    f.z = std::clamp(values[2], 0, 2);
-    f.m = std::clamp(values[3], 0, 2);
-    f.srid = values[4];
-    return 1;
-}
-
 // The value argument's bytes and header facts; false after reporting.
 bool S_value(sqlite3_context* context, sqlite3_value* arg, const Column& c, const unsigned char** blob,
              int64_t* length, ValueFacts* v)

@@ -114,6 +114,17 @@ struct Declaration {
     ColumnFacts facts;
 };
 
+// The numbers by which the checks' triggers name their columns' declarations: a trigger passes
+// the number to the check functions instead of the names and facts, which keeps the triggers
+// short (SQLite parses every TEMP trigger again at each ALTER TABLE of the connection). A
+// declaration keeps its number while the record lives, so that a trigger a rollback brings back
+// finds the declaration it was made with; numbers are never given twice.
+struct CheckNumbers {
+    std::unordered_map<int64_t, std::shared_ptr<const Column>> columns;  // by number
+    std::unordered_map<Text, int64_t> numbers;                           // by declaration
+    int64_t last = 0;
+};
+
 // A rewrite statement of a GeoPackage column kept while a top-level statement runs: an UPDATE of
 // the column by row id.
 struct RowWrite {
@@ -151,6 +162,7 @@ struct ColumnCheckCache {
     sqlite3_stmt* awaiting = nullptr;    // ended as SQLite may prepare it again and run it once more
     std::vector<column_checks::RowWrite> writes;  // kept while a statement in running runs
     std::vector<column_checks::Declaration> declarations;  // read by checks under the write lock
+    column_checks::CheckNumbers numbers;  // the declarations the triggers name by number
     // The connection's message at the first check that the last making could not make (the
     // checks made after it replace the connection's own message); empty when all were made.
     std::string failure;
@@ -186,9 +198,13 @@ int S_read_declaration(sqlite3* db, const Text& schema, const Text& table, const
 // ---- Triggers (column_checks.cpp) ----
 // Makes the checks of SET. With MADE (the checks in temp now, as they were made), only those of
 // the tables and catalogs whose checks differ, and those named in UNMADE; without, every check is
-// dropped and made again. UNMADE receives the keys of the checks that could not be made.
+// dropped and made again. UNMADE receives the keys of the checks that could not be made; NUMBERS
+// gives the numbers the triggers pass.
 int S_make_checks(sqlite3* db, const CheckSet* made, const CheckSet& set, std::vector<Text>* unmade,
-                  std::string* failure);
+                  std::string* failure, CheckNumbers* numbers);
+// Forgets the numbers of declarations no check of MADE has, once the triggers in temp are those of
+// MADE and no rollback can bring back others.
+void S_forget_check_numbers(CheckNumbers* numbers, const CheckSet& made);
 // Drops every check and watch of the connection's own in temp. A SQLite code.
 int S_drop_all_checks(sqlite3* db);
 
@@ -201,11 +217,11 @@ void S_drop_row_writes(ColumnCheckCache* state);
 // a transaction that outlives the statements running, and remakes them when they differ (or
 // FORCE). *set (optional) receives the checks as they now are.
 int S_bring_checks_up_to_date(sqlite3* db, GlobalFuncInfo* info, bool force, CheckSet* set);
-// The declaration a check judges by: the one its trigger carries while the column's database
-// has not changed since its checks were compared, else the catalog's as it is now (read under
-// the statement's write lock). Answers 1 with C's facts set, 0 when the column is no longer
+// The declaration a check of column C judges by: the one its trigger names while the column's
+// database has not changed since its checks were compared, else the catalog's as it is now (read
+// under the statement's write lock). Answers 1 with *facts set, 0 when the column is no longer
 // registered (the value is then stored as it is), -1 after reporting an error.
-int S_current_declaration(sqlite3_context* context, sqlite3_value** argv, Column* c);
+int S_current_declaration(sqlite3_context* context, const Column& c, ColumnFacts* facts);
 
 // ---- Schema changes refused (column_checks_alter.cpp) ----
 // At the start of top-level statement STMT: when it is an ALTER TABLE that renames a table
@@ -220,10 +236,6 @@ bool S_make_alter_guard(sqlite3* db, ColumnCheckCache* state);
 void S_unguard_alter(sqlite3* db, ColumnCheckCache* state);
 
 // ---- Values and rewrites (column_checks_values.cpp) ----
-// The column named and declared by arguments 1 to 8 of a check function (database, table,
-// column, form, base, z, m, SRID); the names are read only when wanted. 1, or 0 after reporting.
-int S_column_arguments(sqlite3_context* context, sqlite3_value** argv, const char* function, bool names_wanted,
-                       Column* out);
 // Whether the stored value must differ from the one written.
 bool S_needs_shape(const ColumnFacts& c, const ValueFacts& v);
 // Reports a value the column refuses and answers false; true for one it takes.

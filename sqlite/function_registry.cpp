@@ -363,10 +363,12 @@ const FunctionRow kRows[] = {
     // The checks of geometry columns at the write: called by the connection's TEMP triggers
     // (which top-level-only functions may serve) and never from a view, trigger or schema of a
     // database being read, since the rewrite and the refresh change rows and triggers.
-    {S::Remaining, "GeometryColumnCheck", 9, kContext | kTopLevelOnly, S_FIREWALL(S_GeometryColumnCheck_function), nullptr,
-     nullptr, "g, db, table, column, form, base, z, m, srid"},
-    {S::Remaining, "GeometryColumnShape", 10, kContext | kTopLevelOnly, S_FIREWALL(S_GeometryColumnShape_function), nullptr,
-     nullptr, "g, db, table, column, form, base, z, m, srid, rowid"},
+    {S::Remaining, "GeometryColumnCheck", 2, kContext | kTopLevelOnly, S_FIREWALL(S_GeometryColumnCheck_function), nullptr,
+     nullptr, "g, check"},
+    {S::Remaining, "GeometryColumnCheck", 3, kContext | kTopLevelOnly, S_FIREWALL(S_GeometryColumnCheck_function), nullptr,
+     nullptr, "g, check, written"},
+    {S::Remaining, "GeometryColumnShape", 3, kContext | kTopLevelOnly, S_FIREWALL(S_GeometryColumnShape_function), nullptr,
+     nullptr, "g, check, rowid"},
     {S::Remaining, "GeometryColumnsChanged", 0, kContext | kTopLevelOnly, S_FIREWALL(S_GeometryColumnsChanged_function), nullptr,
      nullptr, ""},
     {S::Remaining, "RefreshGeometryColumnChecks", -1, kContext | kTopLevelOnly, S_FIREWALL(S_RefreshGeometryColumnChecks_function),

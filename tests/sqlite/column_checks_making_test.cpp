@@ -115,4 +115,72 @@ TEST(ColumnCheckMaking, StatementAfterACatalogFunctionIsNotPreparedAgain)
     }
 }
 
+// The number by which the insert check of TABLE.geom names its column's declaration.
+std::string check_number(SqliteWithQuillet& c, const std::string& table)
+{
+    return c.query("SELECT CAST(substr(sql, instr(sql, 'GeometryColumnShape(NEW.\"geom\",') + 31) AS INTEGER) FROM "
+                   "temp.sqlite_master WHERE name = 'st_colcheck insert 4:main." + table + ".geom'");
+}
+
+std::string set_srid(int gpkg, const std::string& table, int srid)
+{
+    const std::string value = std::to_string(srid);
+    return gpkg ? "UPDATE gpkg_geometry_columns SET srs_id = " + value + " WHERE table_name = '" + table + "'"
+                : "UPDATE st_geometry_columns SET srid = " + value + " WHERE f_table_name = '" + table + "'";
+}
+
+// The triggers name a column's declaration by a number. A column whose declaration changes again
+// and again gets a number for each; the numbers no trigger can name any more are forgotten once
+// the checks are made outside a transaction (so the connection's record does not grow with every
+// change), never those of the columns checked, and never inside a transaction, whose rollback
+// brings back triggers that name the numbers of before. A number the connection does not know
+// checks nothing: it is an error.
+TEST(ColumnCheckMaking, NumbersOfDeclarationsStayWhileATriggerMayNameThem)
+{
+    for (const int gpkg : {0, 1}) {
+        for (const bool transaction : {false, true}) {
+            SCOPED_TRACE(std::string(gpkg ? "GeoPackage" : "native") + (transaction ? ", in a transaction" : ""));
+            SqliteWithQuillet c;
+            ASSERT_TRUE(c.loaded());
+            ASSERT_FALSE(failed(c.query(kInstall[gpkg])));
+            ASSERT_FALSE(failed(c.query(register_sql("kept"))));
+            ASSERT_FALSE(failed(c.query(register_sql("churn"))));
+            const std::string kept = check_number(c, "kept"), first = check_number(c, "churn");
+            ASSERT_GT(std::stoi(kept), 0);
+            ASSERT_GT(std::stoi(first), 0);
+            ASSERT_NE(kept, first);
+            if (transaction) ASSERT_EQ(c.query("BEGIN"), "");
+            for (int i = 0; i < 40; ++i) ASSERT_EQ(c.query(set_srid(gpkg, "churn", i == 39 ? 3857 : 5000 + i)), "");
+            // The last change gave 3857.
+            EXPECT_EQ(check_number(c, "kept"), kept);
+            EXPECT_NE(check_number(c, "churn"), first);
+            EXPECT_EQ(c.query("INSERT INTO churn(geom) VALUES (" + std::string(kSquare) + ")"),
+                      "ERROR: ST_PolyFromText: mismatch in coordinate reference systems (3857 != 4326)");
+            EXPECT_EQ(c.query("INSERT INTO kept(geom) VALUES (" + std::string(kSquare) + ")"), "");
+            const std::string probe = "SELECT GeometryColumnCheck(ST_MPolyFromText('MULTIPOLYGON (((0 0, 1 0, 1 1, "
+                                      "0 1, 0 0)))', 4326), " + first + ")";
+            if (transaction) {
+                // Inside the transaction the first number stays: the rollback brings back the
+                // triggers that name it, which check by the declaration they were made with.
+                EXPECT_EQ(c.query(probe), "0");
+                ASSERT_EQ(c.query("ROLLBACK"), "");
+                EXPECT_EQ(check_number(c, "churn"), first);
+                EXPECT_EQ(c.query("INSERT INTO churn(geom) VALUES (" + std::string(kSquare) +
+                                  "); SELECT count(*) FROM churn"),
+                          "1");
+            } else {
+                EXPECT_EQ(c.query(probe), "ERROR: GeometryColumnCheck: no column check " + first +
+                                              " in this connection; run SELECT RefreshGeometryColumnChecks() to make "
+                                              "the checks again");
+            }
+            EXPECT_EQ(
+                c.query("INSERT INTO kept(geom) VALUES (" + std::string(kSquare) + "); SELECT count(*) FROM kept"),
+                transaction ? "1" : "2");
+            EXPECT_EQ(c.query("SELECT GeometryColumnShape(x'00', 2147483647, NULL)"),
+                      "ERROR: GeometryColumnShape: no column check 2147483647 in this connection; run SELECT "
+                      "RefreshGeometryColumnChecks() to make the checks again");
+        }
+    }
+}
+
 }  // namespace

@@ -196,10 +196,11 @@ const TableRow kTable[] = {
         {169, "Next_RowID", 1, false, false, false, false},
         {170, "Next_GlobalID", 0, false, false, false, false},
         {171, "PondrelType", -1, true, true, false, false},
-        {172, "GeometryColumnCheck", 9, false, true, false, false},
-        {173, "GeometryColumnShape", 10, false, true, false, false},
-        {174, "GeometryColumnsChanged", 0, false, true, false, false},
-        {175, "RefreshGeometryColumnChecks", -1, false, true, false, false},
+        {172, "GeometryColumnCheck", 2, false, true, false, false},
+        {173, "GeometryColumnCheck", 3, false, true, false, false},
+        {174, "GeometryColumnShape", 3, false, true, false, false},
+        {175, "GeometryColumnsChanged", 0, false, true, false, false},
+        {176, "RefreshGeometryColumnChecks", -1, false, true, false, false},
 };
 
 // Rows whose flags deliberately differ from the table, and why.
@@ -310,8 +311,8 @@ std::string S_lower(std::string s)
 
 TEST(FunctionRegistry, WalksTheCompleteTable)
 {
-    ASSERT_EQ(sizeof kTable / sizeof kTable[0], 175u);
-    EXPECT_EQ(S_walk().size(), 175u);
+    ASSERT_EQ(sizeof kTable / sizeof kTable[0], 176u);
+    EXPECT_EQ(S_walk().size(), 176u);
 }
 
 // A plain database file and a GeoPackage: what SQLite lists after loading.
@@ -319,7 +320,7 @@ TEST(FunctionRegistry, LoadedConnectionsOfferTheTable)
 {
     S_bind_routines();
     const auto present = S_walk();
-    size_t missing = 175 - present.size(), missing_aggregates = 0;
+    size_t missing = 176 - present.size(), missing_aggregates = 0;
     for (const TableRow& t : kTable) missing_aggregates += t.aggregate ? 1 : 0;
     for (const TableRow* t : present) missing_aggregates -= t->aggregate ? 1 : 0;
     const char* count = "SELECT count(DISTINCT name||'/'||narg) FROM pragma_function_list WHERE builtin = 0";
@@ -346,7 +347,7 @@ TEST(FunctionRegistry, LoadedConnectionsOfferTheTable)
         const std::string file = dir + (geopackage ? "/made.gpkg" : "/plain.db");
         qtest::SqliteWithQuillet conn(file.c_str());
         ASSERT_TRUE(conn.loaded()) << conn.load_error();
-        EXPECT_EQ(std::stoi(conn.query(count)) - before, static_cast<int>((geopackage ? 175 : 170) - missing)) << file;
+        EXPECT_EQ(std::stoi(conn.query(count)) - before, static_cast<int>((geopackage ? 176 : 171) - missing)) << file;
         EXPECT_EQ(std::stoi(conn.query(aggregates)) - aggregates_before, static_cast<int>(7 - missing_aggregates));
         EXPECT_EQ(conn.query("SELECT group_concat(narg) FROM (SELECT DISTINCT narg FROM pragma_function_list WHERE name = "
                              "'st_point' ORDER BY narg)"),

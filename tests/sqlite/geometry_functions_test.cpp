@@ -512,7 +512,19 @@ TEST_F(NativeGeometry, RowsAfterTheFirstAllocateNothing)
     exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
          " INSERT INTO p SELECT i * 0.37 - 50, i * 0.11, printf('POINT (%!.9f %!.9f)', i * 0.37 - 50, i * 0.11),"
          " ST_Point(i * 0.37 - 50, i * 0.11, 4326), ST_Point(i, i, i, i, 4326) FROM n");
-    // The check of a registered column, as its trigger calls it on each row written.
+    // A point column registered by hand, whose checks are called below as its triggers call them
+    // on each row written, by the number the triggers pass.
+    exec("CREATE TABLE st_geometry_columns (gcid INTEGER PRIMARY KEY AUTOINCREMENT, f_table_name CLOB NOT NULL,"
+         " f_geometry_column CLOB NOT NULL, geometry_type INT32, coord_dimension INT32, srid INTEGER NOT NULL,"
+         " spatial_index_type CLOB, CONSTRAINT gc_uk UNIQUE (f_table_name, f_geometry_column))");
+    exec("CREATE TABLE pc(g BLOB)");
+    exec("INSERT INTO st_geometry_columns (f_table_name, f_geometry_column, geometry_type, coord_dimension, srid,"
+         " spatial_index_type) VALUES ('pc', 'g', 1, 2, 4326, 'NONE')");
+    const std::string check = q("SELECT CAST(substr(sql, instr(sql, 'GeometryColumnShape(NEW.\"g\",') + 28) AS INTEGER)"
+                                " FROM temp.sqlite_master WHERE name = 'st_colcheck insert 4:main.pc.g'");
+    ASSERT_GT(std::stoi(check), 0);
+    const std::string check_sql = "SELECT GeometryColumnCheck(g, " + check + ") FROM p";
+    const std::string shape_sql = "SELECT GeometryColumnShape(g, " + check + ", rowid) FROM p";
     const char* statements[] = {
         "SELECT ST_X(g), ST_Y(g) FROM p",
         "SELECT ST_AsText(g) FROM p",
@@ -524,7 +536,8 @@ TEST_F(NativeGeometry, RowsAfterTheFirstAllocateNothing)
         "SELECT ST_Z(gz), ST_M(gz), ST_AsText(gz), ST_MaxZ(gz) FROM p",
         "SELECT ST_Point(x, y, x, y, 4326) FROM p",
         "SELECT ST_X(g, 1.5) FROM p",
-        "SELECT GeometryColumnCheck(g, 'main', 'p', 'g', 0, 1, 0, 0, 4326) FROM p",
+        check_sql.c_str(),
+        shape_sql.c_str(),
     };
     for (const char* sql : statements) {
         sqlite3_stmt* st = nullptr;
