@@ -149,7 +149,7 @@ TEST(ColumnCheckMaking, NumbersOfDeclarationsStayWhileATriggerMayNameThem)
             ASSERT_GT(std::stoi(kept), 0);
             ASSERT_GT(std::stoi(first), 0);
             ASSERT_NE(kept, first);
-            if (transaction) ASSERT_EQ(c.query("BEGIN"), "");
+            if (transaction) { ASSERT_EQ(c.query("BEGIN"), ""); }
             for (int i = 0; i < 40; ++i) ASSERT_EQ(c.query(set_srid(gpkg, "churn", i == 39 ? 3857 : 5000 + i)), "");
             // The last change gave 3857.
             EXPECT_EQ(check_number(c, "kept"), kept);

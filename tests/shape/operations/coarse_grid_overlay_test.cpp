@@ -273,7 +273,7 @@ TEST(CoarseGridOverlay, LinesHoldASharedStretchOnce)
                 const Geos::Geom theirs = {h, op.theirs(h, gx.g, gy.g)};
                 const double want = length_of(h, theirs.g);
                 if (r->entity == SG_ENTITY_NIL) {
-                    if (c.exact) EXPECT_EQ(want, 0) << op.name << ": " << x << " | " << y;
+                    if (c.exact) { EXPECT_EQ(want, 0) << op.name << ": " << x << " | " << y; }
                     continue;
                 }
                 const std::string text = text_of(r.get());
@@ -282,7 +282,7 @@ TEST(CoarseGridOverlay, LinesHoldASharedStretchOnce)
                 const Geos::Geom once = {h, GEOSUnaryUnion_r(h, mine.g)};
                 const double got = length_of(h, mine.g);
                 EXPECT_NEAR(got, length_of(h, once.g), 1e-9) << op.name << " holds a stretch twice: " << text;
-                if (c.exact) EXPECT_NEAR(got, want, 1e-9) << op.name << ": " << text;
+                if (c.exact) { EXPECT_NEAR(got, want, 1e-9) << op.name << ": " << text; }
             }
         }
     }

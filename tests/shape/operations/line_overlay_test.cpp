@@ -28,7 +28,7 @@ void expect_parts(const SgShape* s, const std::vector<Ring>& want, const char* w
     const std::vector<Ring> got = pieces(s);
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(same_points(got[i], want[i])) << "part " << i;
-    if (s && made) EXPECT_EQ(s->entity, SG_ENTITY_LINE);
+    if (s && made) { EXPECT_EQ(s->entity, SG_ENTITY_LINE); }
 }
 
 struct LineCase {
