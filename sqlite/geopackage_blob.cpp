@@ -9,6 +9,7 @@
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
+#include "shape/model/sg_units.h"
 #include "shape/model/wkb.h"
 #include "sqlite/db_messages.h"
 
@@ -306,17 +307,22 @@ int S_fit_entity(SgShape& s, int wkb_type)
 
 }  // namespace
 
+// The host is little-endian or big-endian; a value stored in the other order is byte-swapped.
+constexpr int kHostLittle = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 1 : 0;
+
 extern "C" int S_import_GP32i(const unsigned char* p, int little_endian)
 {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[little_endian ? i : 3 - i]) << (8 * i);
+    uint32_t v;
+    memcpy(&v, p, sizeof v);
+    if ((little_endian != 0) != kHostLittle) v = __builtin_bswap32(v);
     return static_cast<int32_t>(v);
 }
 
 extern "C" double S_import_GP64f(const unsigned char* p, int little_endian)
 {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[little_endian ? i : 7 - i]) << (8 * i);
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    if ((little_endian != 0) != kHostLittle) v = __builtin_bswap64(v);
     double d;
     memcpy(&d, &v, sizeof d);
     return d;
@@ -592,6 +598,10 @@ extern "C" int db_geopackage_blob_bounding_box(const unsigned char* blob, int64_
 extern "C" int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
                                              SgEnvelope* env)
 {
+    // A blob the checked walk reads whole: the box of its points, as the decoder would give it.
+    int srs_id = 0;
+    SgIntEnvelope box;
+    if (db_geopackage_blob_walk(blob, length, cr, &srs_id, &box)) return SgsEnvelopeToPlane(cr, &box, env);
     GeoPackageBlobHeader h;
     if (int st = db_geopackage_blob_get_geometry_header(blob, length, &h)) return st;
     *env = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};

@@ -48,6 +48,15 @@ int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, con
 // empty geometry, a NaN coordinate and a blob that does not read, which the full decoder then
 // handles.
 int db_geopackage_blob_bounding_box(const unsigned char* blob, int64_t length, int* srs_id, SgEnvelope* box);
+// The checked walk: whether the blob reads whole on the coordinate reference, told from its
+// header and WKB without building the geometry, for blobs whose outcome the walk can tell:
+// points, multipoints, lines and multilines, and polygons (or a multipolygon of one polygon) of
+// one ring that is strictly convex on the grid, none flagged empty or extended. Answers 1 with
+// the blob's srs_id and the box of its points in system units (the empty box for an empty
+// geometry), exactly as the decoder reads them; 0 for any other blob, one the decoder refuses
+// included, which the decoder then decides.
+int db_geopackage_blob_walk(const unsigned char* blob, int64_t length, const SgCoordRef* coordref, int* srs_id,
+                            SgIntEnvelope* box);
 int db_geopackage_blob_get_info(const unsigned char* blob, int64_t length, int host_little_endian, int* wkb_type,
                                 int* member_count);
 int db_geopackage_is_valid(const unsigned char* blob, int64_t length);
