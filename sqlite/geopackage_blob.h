@@ -43,11 +43,6 @@ int db_geopackage_blob_member_to_compressed_feature(const unsigned char* blob, i
 int db_geopackage_blob_get_geometry_header(const unsigned char* blob, int64_t length, GeoPackageBlobHeader* header);
 int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                   SgEnvelope* envelope);
-// A box in plane units that holds every point of the blob's geometry, from a walk over the x
-// and y of its WKB without decoding it. Answers 1 with the box and the blob's srs_id; 0 for an
-// empty geometry, a NaN coordinate and a blob that does not read, which the full decoder then
-// handles.
-int db_geopackage_blob_bounding_box(const unsigned char* blob, int64_t length, int* srs_id, SgEnvelope* box);
 // The checked walk: whether the blob reads whole on the coordinate reference, told from its
 // header and WKB without building the geometry, for blobs whose outcome the walk can tell:
 // points, multipoints, lines and multilines, and polygons (or a multipolygon of one polygon) of

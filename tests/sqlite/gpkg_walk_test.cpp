@@ -6,6 +6,8 @@
 // rings crossing themselves, rings of one point or on a line), then the same blobs with bytes
 // changed. Wherever the walk answers, the decoder must read the blob whole with the same box;
 // every seeded value of a form the walk tells is answered by it exactly when the decoder reads it.
+// Then, through SQL, the full-scan predicate over rows whose boxes miss a constant window: a row
+// that does not read whole is refused with the decoder's error, as its text is.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
@@ -24,6 +26,8 @@
 #include "support/sqlite_fixture.h"
 
 namespace {
+
+using qtest::SqliteWithQuillet;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -370,6 +374,82 @@ TEST(GeoPackageWalk, AnswersExactlyForBlobsThatReadWholeWithTheirBox)
     EXPECT_LT(left, walked / 4);
     EXPECT_GT(mutants_walked, 7000);
     EXPECT_GT(mutants_refused, 15000);
+}
+
+std::string S_hex(const Bytes& b)
+{
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string out = "x'";
+    for (unsigned char c : b) out += kDigits[c >> 4], out += kDigits[c & 15];
+    return out + "'";
+}
+
+// A GeoPackage value of the body's WKB (little-endian, 2-D unless z is asked), labelled 4326.
+std::string S_value(int base, const std::vector<std::vector<Coord>>& runs, bool z = false)
+{
+    Wkb w;
+    w.z = z;
+    w.header(base);
+    if (base == 1) w.point(runs[0][0]);
+    if (base == 2) w.run(runs[0]);
+    if (base == 3) {
+        w.i32(static_cast<int32_t>(runs.size()));
+        for (const auto& r : runs) w.run(r);
+    }
+    return S_hex(S_blob(w.out, 4326, false));
+}
+
+TEST(GeoPackageWalk, FullScanPredicateRefusesRowsThatDoNotReadAsEveryReaderDoes)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillet_gpkg_walk_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        SqliteWithQuillet c((dir / "scan.gpkg").string().c_str());
+        ASSERT_TRUE(c.loaded()) << c.load_error();
+        ASSERT_EQ(c.query("SELECT CreateGpkgTables()").rfind("ERROR", 0), std::string::npos);
+        ASSERT_EQ(c.query("CREATE TABLE t(id INTEGER PRIMARY KEY, g BLOB)"), "");
+        // Row 1 is read first, with the window: the rows after it meet the window kept from it.
+        ASSERT_EQ(c.query("INSERT INTO t VALUES (1, " + S_value(3, {{{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}}}) + ")"), "");
+        const std::string window = "ST_GeomFromText('POLYGON ((10 10, 11 10, 11 11, 10 11, 10 10))', 4326)";
+        const std::string scan = "SELECT group_concat(ST_Intersects(g, " + window + ")) FROM t WHERE id IN (1, 2)";
+        struct Case {
+            const char* name;
+            std::string value;
+            const char* answer;  // of the scan, or the error number every reader gives
+        };
+        const Case cases[] = {
+            {"square apart", S_value(3, {{{3, 3}, {4, 3}, {4, 4}, {3, 4}, {3, 3}}}), "0,0"},
+            {"L shape apart", S_value(3, {{{3, 3}, {5, 3}, {5, 4}, {4, 4}, {4, 5}, {3, 5}, {3, 3}}}), "0,0"},
+            {"polygon with a hole apart", S_value(3, {{{3, 3}, {6, 3}, {6, 6}, {3, 6}, {3, 3}}, {{4, 4}, {4, 5}, {5, 5}, {5, 4}, {4, 4}}}), "0,0"},
+            {"ring crossing itself apart", S_value(3, {{{3, 3}, {5, 5}, {5, 3}, {3, 5}, {3, 3}}}), "0,0"},
+            {"line apart", S_value(2, {{{3, 3}, {4, 5}}}), "0,0"},
+            {"square meeting the window", S_value(3, {{{10.5, 9}, {12, 9}, {12, 10.5}, {10.5, 10.5}, {10.5, 9}}}), "0,1"},
+            {"zero-length line", S_value(2, {{{3, 3}, {3, 3}}}), "-148"},
+            {"ring of one point", S_value(3, {{{3, 3}, {3, 3}, {3, 3}, {3, 3}}}), "-148"},
+            {"ring on a line", S_value(3, {{{3, 3}, {4, 3}, {5, 3}, {3, 3}}}), "-152"},
+            {"ring there and back", S_value(3, {{{3, 3}, {5, 3}, {3, 3}, {5, 3}, {3, 3}}}), "-151"},
+            {"ring not closed", S_value(3, {{{3, 3}, {4, 3}, {4, 4}, {3, 4}}}), "-150"},
+            {"point outside the system", S_value(1, {{{-500, 45}}}), "-139"},
+            {"NaN z", S_value(2, {{{3, 3, NAN}, {4, 4, 1}}}, true), "-139"},
+        };
+        for (const Case& k : cases) {
+            ASSERT_EQ(c.query("INSERT OR REPLACE INTO t VALUES (2, " + k.value + ")"), "") << k.name;
+            const std::string answer = c.query(scan);
+            if (k.answer[0] != '-') {
+                EXPECT_EQ(answer, k.answer) << k.name;
+                EXPECT_EQ(c.query("SELECT ST_SRID(g) IS 4326, ST_AsText(g) IS NOT NULL FROM t WHERE id = 2"), "1|1") << k.name;
+                continue;
+            }
+            const std::string kiv = std::string("failed with KIV error ") + k.answer + ":";
+            EXPECT_NE(answer.find("ERROR: ST_Intersects " + kiv), std::string::npos) << k.name << ": " << answer;
+            for (const char* reader : {"ST_AsText", "ST_SRID", "ST_MinX"}) {
+                const std::string read = c.query(std::string("SELECT ") + reader + "(g) FROM t WHERE id = 2");
+                EXPECT_NE(read.find(std::string("ERROR: ") + reader + " " + kiv), std::string::npos) << k.name << ": " << read;
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
