@@ -75,49 +75,70 @@ struct Run {
     bool apart = false;  // two points of the run differ in x, y, z or measure
 };
 
+// z and measure of the point at p into system units as the decoder converts them: a z that is
+// NaN or out of range refused, a NaN measure taken as none (-1).
+bool S_zm(const unsigned char* p, int order, const Dims& d, const SgCoordRef* cr, int64_t* z, int64_t* m)
+{
+    if (d.z) {
+        const double v = S_f64(p + 16, order);
+        if (isnan(v) || SgsValueToSystem(z, cr->falsez, cr->zunits, v)) return false;
+    }
+    if (d.m) {
+        const double v = S_f64(p + 16 + 8 * d.z, order);
+        if (!isnan(v) && SgsValueToSystem(m, cr->falsem, cr->munits, v)) return false;
+    }
+    return true;
+}
+
 // Converts n points at the cursor into system units as the decoder converts them (x and y a
-// block at a time, a z that is NaN or out of range refused, a NaN measure taken as none),
-// widening the run's box; the points into out when out is given. False where the decoder fails.
+// block at a time, z and measures as S_zm does), widening the run's box; the points into out
+// when out is given. False where the decoder fails.
 bool S_points(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, Run& run, SgSimpleIntPoint* out)
 {
-    if (n < 0 || n > c.left() / d.bytes) return false;
+    if (n <= 0 || n > c.left() / d.bytes) return n == 0;
     SgSimplePoint xy[kBlock];
     SgSimpleIntPoint block[kBlock];
-    const int step = 8 * (2 + d.z + d.m);
+    const int64_t step = d.bytes;
+    const bool plain = step == 16 && (c.order != 0) == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    SgIntEnvelope box = run.box;
+    int64_t differ = 0;
     for (int32_t done = 0; done < n;) {
         const int32_t count = n - done < kBlock ? n - done : kBlock;
         const unsigned char* p = c.pos;
-        for (int32_t j = 0; j < count; ++j, p += step)
-            xy[j] = SgSimplePoint{S_f64(p, c.order), S_f64(p + 8, c.order)};
+        if (plain) {
+            memcpy(xy, p, static_cast<size_t>(count) * 16);
+        } else {
+            for (int32_t j = 0; j < count; ++j, p += step)
+                xy[j] = SgSimplePoint{S_f64(p, c.order), S_f64(p + 8, c.order)};
+        }
         SgSimpleIntPoint* to = out ? out + done : block;
         if (SgsSimplePointsToSystem(cr, count, xy, nullptr, nullptr, to, nullptr, nullptr)) return false;
-        for (int32_t j = 0; j < count; ++j, c.pos += step) {
+        if (done == 0) run.first = to[0];
+        const SgSimpleIntPoint first = run.first;
+        for (int32_t j = 0; j < count; ++j) {
             const SgSimpleIntPoint q = to[j];
-            int64_t z = 0;
-            if (d.z) {
-                const double v = S_f64(c.pos + 16, c.order);
-                if (isnan(v) || SgsValueToSystem(&z, cr->falsez, cr->zunits, v)) return false;
-            }
-            int64_t m = -1;
-            if (d.m) {
-                const double v = S_f64(c.pos + 16 + 8 * d.z, c.order);
-                if (!isnan(v) && SgsValueToSystem(&m, cr->falsem, cr->munits, v)) return false;
-            }
-            if (done + j == 0) {
-                run.first = q;
-                run.first_z = z;
-                run.first_m = m;
-            }
-            run.apart |= q.x != run.first.x || q.y != run.first.y || z != run.first_z || m != run.first_m;
-            run.last = q;
-            run.last_z = z;
-            run.box.minx = q.x < run.box.minx ? q.x : run.box.minx;
-            run.box.miny = q.y < run.box.miny ? q.y : run.box.miny;
-            run.box.maxx = q.x > run.box.maxx ? q.x : run.box.maxx;
-            run.box.maxy = q.y > run.box.maxy ? q.y : run.box.maxy;
+            box.minx = q.x < box.minx ? q.x : box.minx;
+            box.miny = q.y < box.miny ? q.y : box.miny;
+            box.maxx = q.x > box.maxx ? q.x : box.maxx;
+            box.maxy = q.y > box.maxy ? q.y : box.maxy;
+            differ |= (q.x ^ first.x) | (q.y ^ first.y);
         }
+        if (d.z || d.m) {
+            p = c.pos;
+            for (int32_t j = 0; j < count; ++j, p += step) {
+                int64_t z = 0, m = -1;
+                if (!S_zm(p, c.order, d, cr, &z, &m)) return false;
+                if (done + j == 0) run.first_z = z, run.first_m = m;
+                differ |= (z ^ run.first_z) | (m ^ run.first_m);
+                run.last_z = z;
+            }
+        }
+        run.last = to[count - 1];
+        c.pos += count * step;
         done += count;
     }
+    run.box = box;
+    run.apart = run.apart || differ != 0;
     return true;
 }
 
