@@ -7,7 +7,6 @@
 // itself into several shells, so the header's POLYGON may read as a MULTIPOLYGON; every other
 // header, and every value the walk reads, says what its value reads as.
 #include "sqlite/column_checks.h"
-#include "sqlite/coordref_from_srid.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_functions.h"
@@ -97,12 +96,9 @@ int S_read_facts(sqlite3_context* context, sqlite3_value* arg, const Property& p
 bool S_walked(sqlite3_context* context, Facts* f)
 {
     const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
-    if (!f->geopackage || !info->is_geopackage) return false;
-    const SgCoordRef* cr = S_coordref_cached(info, info->database_name, f->srid);
-    int srs_id = 0;
-    SgIntEnvelope box;
-    if (!cr || !db_geopackage_blob_walk(f->blob, f->length, cr, &srs_id, &box)) return false;
-    f->empty = f->empty || box.minx > box.maxx;
+    int empty = 0;
+    if (!f->geopackage || !db_geopackage_blob_walks_whole(info, f->blob, f->length, &empty)) return false;
+    f->empty = f->empty || empty;
     return true;
 }
 

@@ -7,7 +7,9 @@
 #include <string.h>
 #include "shape/kernel/sg_verify_variant.h"
 #include "shape/model/sg_units.h"
+#include "sqlite/coordref_from_srid.h"
 #include "sqlite/geopackage_blob.h"
+#include "sqlite/global_func_info.h"
 
 namespace gpkg_walk {
 
@@ -248,5 +250,17 @@ extern "C" int db_geopackage_blob_walk(const unsigned char* blob, int64_t length
     if (!empty && (!S_body(c, type, d, cr, found) || found.minx < 0 || found.miny < 0)) return 0;
     *srs_id = S_i32(blob + 4, blob[3] & 1);
     *box = found;
+    return 1;
+}
+
+extern "C" int db_geopackage_blob_walks_whole(const GlobalFuncInfo* info, const unsigned char* blob, int64_t length,
+                                              int* empty)
+{
+    if (!info->is_geopackage || length <= 16) return 0;
+    const SgCoordRef* cr = S_coordref_cached(info, info->database_name, gpkg_walk::S_i32(blob + 4, blob[3] & 1));
+    int srs_id = 0;
+    SgIntEnvelope box;
+    if (!cr || !db_geopackage_blob_walk(blob, length, cr, &srs_id, &box)) return 0;
+    *empty = box.minx > box.maxx;
     return 1;
 }

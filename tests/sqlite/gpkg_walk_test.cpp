@@ -32,7 +32,7 @@ using qtest::SqliteWithQuillet;
 using Bytes = std::vector<unsigned char>;
 
 struct Coord {
-    double x, y, z, m;
+    double x = 0, y = 0, z = 0, m = 0;
 };
 
 // A WKB writer of our own, so that the blobs hold what other programs write: either byte order
