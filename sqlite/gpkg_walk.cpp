@@ -5,7 +5,6 @@
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
-#include "shape/kernel/sg_verify_variant.h"
 #include "shape/model/sg_units.h"
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/geopackage_blob.h"
@@ -163,6 +162,33 @@ bool S_line(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, SgIntEnve
     return true;
 }
 
+// Whether the closed ring of edges + 1 points at p, whose x and y each span less than 2^26 units,
+// is strictly convex as the verification's test (sgv::ring_is_strictly_convex) tells it: every
+// turn the same way, none straight on or back, and the edge directions going round once. Within
+// that span the turns are exact in 64 bits, so the same answer comes without the test's 128-bit
+// products.
+bool S_strictly_convex(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box)
+{
+    constexpr int64_t kSpan = int64_t{1} << 26;
+    if (edges < 3 || box.maxx - box.minx >= kSpan || box.maxy - box.miny >= kSpan) return false;
+    auto half = [](int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); };
+    int64_t dx = p[edges].x - p[edges - 1].x, dy = p[edges].y - p[edges - 1].y;
+    int before = half(dx, dy);
+    int left = 0, right = 0, windings = 0;
+    for (int32_t i = 0; i < edges; ++i) {
+        const int64_t ex = p[i + 1].x - p[i].x, ey = p[i + 1].y - p[i].y;
+        const int64_t turn = dx * ey - dy * ex;
+        left |= turn >= 0;
+        right |= turn <= 0;
+        const int now = half(ex, ey);
+        windings += before & (now ^ 1);
+        before = now;
+        dx = ex;
+        dy = ey;
+    }
+    return !(left & right) && windings == 1;
+}
+
 // A polygon of one ring (its ring count read): closed in x, y and z on the grid and strictly
 // convex there, which the decoder's verification takes as it is, whichever order the ring runs.
 bool S_one_ring_polygon(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t rings, SgIntEnvelope& box)
@@ -173,7 +199,7 @@ bool S_one_ring_polygon(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t 
     Run run;
     if (!S_points(c, d, cr, n, run, ring)) return false;
     if (run.first.x != run.last.x || run.first.y != run.last.y || run.first_z != run.last_z) return false;
-    if (!sgv::ring_is_strictly_convex(ring, n - 1, run.box)) return false;
+    if (!S_strictly_convex(ring, n - 1, run.box)) return false;
     S_widen(box, run.box);
     return true;
 }
