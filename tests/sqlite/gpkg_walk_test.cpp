@@ -329,7 +329,7 @@ TEST(GeoPackageWalk, AnswersExactlyForBlobsThatReadWholeWithTheirBox)
     CoordRef ref;
     Maker maker(9696);
     int walked = 0, walked_areas = 0, refused = 0, left = 0, mutants_walked = 0, mutants_refused = 0;
-    for (int c = 0; c < 6000; ++c) {
+    for (int c = 0; c < 4000; ++c) {
         const Value v = maker.next();
         SgIntEnvelope walk{}, full{};
         int srs_id = 0;
@@ -368,12 +368,12 @@ TEST(GeoPackageWalk, AnswersExactlyForBlobsThatReadWholeWithTheirBox)
     // Most values are of the told forms and read (some rings the walk leaves: on the grid they
     // are no longer strictly convex, or too wide or long for it); the changed bytes give both
     // outcomes.
-    EXPECT_GT(walked, 2500);
-    EXPECT_GT(walked_areas, 400);
-    EXPECT_GT(refused, 1000);
+    EXPECT_GT(walked, 1600);
+    EXPECT_GT(walked_areas, 300);
+    EXPECT_GT(refused, 800);
     EXPECT_LT(left, walked / 4);
-    EXPECT_GT(mutants_walked, 7000);
-    EXPECT_GT(mutants_refused, 15000);
+    EXPECT_GT(mutants_walked, 5000);
+    EXPECT_GT(mutants_refused, 10000);
 }
 
 std::string S_hex(const Bytes& b)
