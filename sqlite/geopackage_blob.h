@@ -54,7 +54,7 @@ int db_geopackage_blob_walk(const unsigned char* blob, int64_t length, const SgC
                             SgIntEnvelope* box);
 // The walk on a GeoPackage connection, on the cached coordinate reference of the blob's srs_id
 // (the one every reader of the connection looks up): 1 when it reads the blob whole, with *empty
-// telling whether it holds no coordinates; 0 when no such reference is cached or the walk cannot
+// (when given) telling whether it holds no coordinates; 0 when no such reference is cached or the walk cannot
 // tell, which leaves the blob to the decoder.
 int db_geopackage_blob_walks_whole(const struct GlobalFuncInfo* info, const unsigned char* blob, int64_t length,
                                    int* empty);

@@ -287,6 +287,6 @@ extern "C" int db_geopackage_blob_walks_whole(const GlobalFuncInfo* info, const 
     int srs_id = 0;
     SgIntEnvelope box;
     if (!cr || !db_geopackage_blob_walk(blob, length, cr, &srs_id, &box)) return 0;
-    *empty = box.minx > box.maxx;
+    if (empty) *empty = box.minx > box.maxx;
     return 1;
 }
