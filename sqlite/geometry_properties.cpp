@@ -124,7 +124,7 @@ bool S_type_needs_decoding(const Facts& f)
 
 // The kind the argument reads as, into f->sql_type: 1 when it reads whole, 0 with the decoder's
 // error set. Only a GeoPackage polygon or multipolygon that the walk leaves is decoded for it (the
-// walk reads a polygon only of one ring, which no cleaning splits).
+// walk answers only for a value that reads as the kind its header names).
 int S_read_kind(sqlite3_context* context, sqlite3_value** argv, const char* name, Facts* f)
 {
     if (!S_type_needs_decoding(*f)) return S_reads_whole(context, argv, name, f);

@@ -44,12 +44,13 @@ int db_geopackage_blob_get_geometry_header(const unsigned char* blob, int64_t le
 int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                   SgEnvelope* envelope);
 // The checked walk: whether the blob reads whole on the coordinate reference, told from its
-// header and WKB without building the geometry, for blobs whose outcome the walk can tell:
-// points, multipoints, lines and multilines, and polygons (or a multipolygon of one polygon) of
-// one ring that is strictly convex on the grid, none flagged empty or extended. Answers 1 with
-// the blob's srs_id and the box of its points in system units (the empty box for an empty
-// geometry), exactly as the decoder reads them; 0 for any other blob, one the decoder refuses
-// included, which the decoder then decides.
+// header and WKB without building the value where it can: points, multipoints, lines and
+// multilines, and polygons (or a multipolygon of one polygon) of one ring strictly convex on the
+// grid; other polygons and multipolygons are read by the decoder's own WKB reader, without the
+// compressed form. None flagged empty or extended. Answers 1 with the blob's srs_id and the box of
+// its points in system units (the empty box for an empty geometry), exactly as the decoder reads
+// them, and only for a value that reads as the kind its header names; 0 for any other blob, one
+// the decoder refuses included, which the decoder then decides.
 int db_geopackage_blob_walk(const unsigned char* blob, int64_t length, const SgCoordRef* coordref, int* srs_id,
                             SgIntEnvelope* box);
 // The walk on a GeoPackage connection, on the cached coordinate reference of the blob's srs_id

@@ -1,14 +1,18 @@
 // The checked walk of a GeoPackage blob: its header and WKB read as the decoder reads them (the
 // same counts, byte orders, member types and coordinate conversions into system units), without
-// building a shape. It answers for the forms whose outcome it can tell from the coordinates
-// alone, and leaves every other blob, and every blob the decoder would refuse, to the decoder.
+// building a shape where the outcome shows in the coordinates alone; polygons it cannot tell so
+// are read by the decoder's own WKB reader into a shape kept per thread. It answers only for a
+// value that reads whole as the kind its header names, and leaves every other blob to the decoder.
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
+#include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
+#include "shape/model/wkb.h"
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/global_func_info.h"
+#include "sqlite/native_blob.h"
 
 namespace gpkg_walk {
 
@@ -204,6 +208,70 @@ bool S_one_ring_polygon(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t 
     return true;
 }
 
+// The structure of a polygon or multipolygon body after its header, as the decoder's structure
+// check holds it: counts not negative and within the bytes, members of byte order 0 or 1 and of
+// the single type of the container's dimensions.
+bool S_polygon_structure(Cursor c, int32_t type, const Dims& d)
+{
+    const bool multi = type % 1000 == 6;
+    int32_t polygons = 1;
+    if (multi && (!c.i32(&polygons) || polygons < 0)) return false;
+    for (int32_t p = 0; p < polygons; ++p) {
+        int32_t rings = 0;
+        if ((multi && !c.member(type - 3)) || !c.i32(&rings) || rings < 0) return false;
+        for (int32_t r = 0; r < rings; ++r) {
+            int32_t n = 0;
+            if (!c.i32(&n) || n < 0 || n > c.left() / d.bytes) return false;
+            c.pos += n * d.bytes;
+        }
+    }
+    return true;
+}
+
+// A shape kept per thread for the polygons the walk decodes, so that a scan allocates nothing
+// once its arrays have grown; arrays grown past kKeptPoints are given back after use.
+struct KeptShape {
+    SgShape shape{};
+    ~KeptShape()
+    {
+        shape.coordref = nullptr;
+        SgsShapeFree(&shape);
+    }
+};
+constexpr int32_t kKeptPoints = 1 << 16;
+
+// Polygons the convexity test cannot tell, read by the decoder's own WKB reader (verification,
+// cleaning and all) into the kept shape: true when it reads them as the header's kind, with the
+// box of the points read. A polygon whose rings are cleaned into several parts reads as a
+// multipolygon, which only the full decoder reports.
+bool S_read_polygons(const unsigned char* wkb, const unsigned char* end, int32_t type, const SgCoordRef* cr,
+                     SgIntEnvelope& box)
+{
+    static thread_local KeptShape kept;
+    SgShape& s = kept.shape;
+    SgCoordRef local = S_bare_coordref(*cr);
+    s.coordref = &local;
+    SgsShapeSetActive(&s);
+    int32_t found = 0;
+    const bool read = SgShapeFromWkb(wkb, static_cast<int32_t>(end - wkb), &found, &s) == SG_SUCCESS;
+    const bool kind = s.entity == SG_ENTITY_AREA || (type % 1000 == 6 && s.entity == (SG_ENTITY_AREA | SG_ENTITY_MULTIPART));
+    const bool ok = read && kind && s.numpts > 0;
+    for (int32_t i = 0; ok && i < s.numpts; ++i) {
+        const SgSimpleIntPoint q = s.points[i];
+        if (SgIsPartSeparator(q)) continue;
+        box.minx = q.x < box.minx ? q.x : box.minx;
+        box.miny = q.y < box.miny ? q.y : box.miny;
+        box.maxx = q.x > box.maxx ? q.x : box.maxx;
+        box.maxy = q.y > box.maxy ? q.y : box.maxy;
+    }
+    s.coordref = nullptr;
+    if (s.capacity > kKeptPoints) {
+        SgsShapeFree(&s);
+        s = SgShape{};
+    }
+    return ok;
+}
+
 // The body after its header (type known, its first count not 0).
 bool S_body(Cursor& c, int32_t type, const Dims& d, const SgCoordRef* cr, SgIntEnvelope& box)
 {
@@ -273,7 +341,15 @@ extern "C" int db_geopackage_blob_walk(const unsigned char* blob, int64_t length
     } else {
         empty = S_i32(c.pos, c.order) == 0;
     }
-    if (!empty && (!S_body(c, type, d, cr, found) || found.minx < 0 || found.miny < 0)) return 0;
+    const Cursor body = c;
+    if (!empty && !S_body(c, type, d, cr, found)) {
+        // Polygons the walk's own test cannot tell are read by the decoder's reader.
+        found = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, 0, 0};
+        if ((base != 3 && base != 6) || !S_polygon_structure(body, type, d) ||
+            !S_read_polygons(blob + offset, blob + length, type, cr, found))
+            return 0;
+    }
+    if (!empty && (found.minx < 0 || found.miny < 0)) return 0;
     *srs_id = S_i32(blob + 4, blob[3] & 1);
     *box = found;
     return 1;

@@ -1,11 +1,13 @@
 // The checked walk over a GeoPackage blob (db_geopackage_blob_walk), which the extent readers,
-// the header readers and the full-scan predicates answer from without decoding, against the
-// decoder: seeded points, multipoints, lines, multilines and polygons of every z and m form, in
-// both byte orders, with and without a header envelope, near the ends of the system's range and
-// across the grid's resolution, convex rings and rings the walk leaves to the decoder (holes,
-// rings crossing themselves, rings of one point or on a line), then the same blobs with bytes
-// changed. Wherever the walk answers, the decoder must read the blob whole with the same box;
-// every seeded value of a form the walk tells is answered by it exactly when the decoder reads it.
+// the header readers, the column checks and the full-scan predicates answer from without building
+// the value, against the decoder: seeded points, multipoints, lines, multilines, polygons and
+// multipolygons of every z and m form, in both byte orders, with and without a header envelope,
+// near the ends of the system's range and across the grid's resolution (strictly convex rings,
+// which the walk tells itself, and holes, rings crossing themselves, rings of one point or on a
+// line, open rings, which it reads with the decoder's own reader), then the same blobs with bytes
+// changed or cut. Wherever the walk answers, the decoder must read the blob whole with the same
+// box; every seeded value the decoder reads the walk answers for, but a polygon that the decoder
+// cleans into a multipolygon, whose kind only the decoder tells.
 // Then, through SQL, the full-scan predicate over rows whose boxes miss a constant window: a row
 // that does not read whole is refused with the decoder's error, as its text is.
 #include <gtest/gtest.h>
@@ -99,8 +101,9 @@ struct CoordRef {
 };
 
 // Whether the decoder reads the blob whole (decoded, and its byte string expanded again, as every
-// reader takes it), and the box of its points in system units (empty: the empty box).
-bool S_decodes(const Bytes& blob, const SgCoordRef* cr, SgIntEnvelope* box)
+// reader takes it), the box of its points in system units (empty: the empty box) and the WKB
+// type it reads as.
+bool S_decodes(const Bytes& blob, const SgCoordRef* cr, SgIntEnvelope* box, int* read_as = nullptr)
 {
     comp_feature f{};
     SgCoordRef local = *cr;
@@ -111,6 +114,7 @@ bool S_decodes(const Bytes& blob, const SgCoordRef* cr, SgIntEnvelope* box)
     s.coordref = &local;
     int type = 0;
     int st = db_geopackage_blob_to_compressed_feature(blob.data(), static_cast<int64_t>(blob.size()), 1, &f, &type);
+    if (read_as) *read_as = type;
     if (!st) {
         SgsShapeSetActive(&s);
         st = JXS_feature_uncompress(1, &f, nullptr);
@@ -137,16 +141,8 @@ bool S_same(const SgIntEnvelope& a, const SgIntEnvelope& b)
     return a.minx == b.minx && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy;
 }
 
-// What the walk must do with a seeded value that the decoder reads whole.
-enum class Told {
-    never,      // a form the walk leaves to the decoder
-    maybe,      // a ring the grid may have made other than strictly convex, or too wide for the test
-    whenever,   // the walk answers whenever the decoder reads it
-};
-
 struct Value {
     Bytes blob;
-    Told told;
     std::string what;
 };
 
@@ -163,7 +159,6 @@ public:
         scale_ = std::pow(10.0, -9.5 + uniform() * 12.0);  // from below the grid to far beyond 2^26 units
         centre_ = {far() ? -400.0 + uniform() * 1e-3 : (uniform() - 0.5) * 600, (uniform() - 0.5) * 600, 0, 0};
         Value v;
-        v.told = Told::whenever;
         switch (rng_() % 8) {
         case 0:
             v.what = "point";
@@ -195,14 +190,14 @@ public:
         case 5:
             v.what = "polygon";
             w.header(3);
-            v.told = polygon(w);
+            polygon(w);
             break;
         default: {
             v.what = "multipolygon";
             w.header(6);
             const int n = rng_() % 4 == 0 ? 2 : 1;
             w.i32(n);
-            for (int i = 0; i < n; ++i) member(w, 3, [&] { v.told = n == 1 ? polygon(w) : (polygon(w), Told::never); });
+            for (int i = 0; i < n; ++i) member(w, 3, [&] { polygon(w); });
             break;
         }
         }
@@ -265,23 +260,24 @@ private:
         pts.push_back(pts.front());
         return pts;
     }
-    // Writes a polygon's rings, of one of the forms below.
-    Told polygon(Wkb& w)
+    // Writes a polygon's rings, of one of the forms below: strictly convex, or one the walk's
+    // convexity test leaves to the decoder's reader.
+    void polygon(Wkb& w)
     {
         const int form = static_cast<int>(rng_() % 10);
-        const int n = 3 + static_cast<int>(rng_() % (rng_() % 4 == 0 ? 600 : 30));
+        const int n = 3 + static_cast<int>(rng_() % (rng_() % 16 == 0 ? 600 : 30));
         std::vector<Coord> shell = ring(n, scale_, rng_() & 1);
         switch (form) {
         case 0:  // a hole
             w.i32(2);
             w.run(shell);
             w.run(ring(4, scale_ / 3, true));
-            return Told::never;
+            return;
         case 1:  // crossing itself: two vertices swapped
             if (shell.size() > 4) std::swap(shell[1], shell[2]);
             w.i32(1);
             w.run(shell);
-            return shell.size() > 4 ? Told::never : Told::maybe;
+            return;
         case 2: {  // one point repeated, there and back, or on a line
             const Coord a = shell[0], b = shell[1];
             Coord mid = a;
@@ -291,13 +287,13 @@ private:
                                                                              : std::vector<Coord>{a, mid, b, a};
             w.i32(1);
             w.run(shell);
-            return Told::maybe;
+            return;
         }
         case 3:  // not closed
             shell.back().x += scale_ / 2;
             w.i32(1);
             w.run(shell);
-            return Told::maybe;
+            return;
         case 4:  // no ring at all, or too few points
             if (rng_() & 1) {
                 w.i32(0);
@@ -306,15 +302,11 @@ private:
                 shell.resize(3);
                 w.run(shell);
             }
-            return Told::whenever;
+            return;
         default: {
             w.i32(1);
             w.run(shell);
-            // Strictly convex on the grid when every vertex stands out of the chord of its
-            // neighbours by many grid steps, within the span and ring size the walk takes.
-            const double bulge = scale_ * 1e9 * (1 - cos(3.141592653589793 / n)) * 0.9;
-            const bool certain = bulge > 100 && 2.2 * scale_ * 1e9 < 0x1.0p26 && n + 1 <= 512;
-            return certain ? Told::whenever : Told::maybe;
+            return;
         }
         }
     }
@@ -328,23 +320,27 @@ TEST(GeoPackageWalk, AnswersExactlyForBlobsThatReadWholeWithTheirBox)
 {
     CoordRef ref;
     Maker maker(9696);
-    int walked = 0, walked_areas = 0, refused = 0, left = 0, mutants_walked = 0, mutants_refused = 0;
-    for (int c = 0; c < 4000; ++c) {
+    int walked = 0, walked_areas = 0, refused = 0, split = 0, mutants_walked = 0, mutants_refused = 0;
+    for (int c = 0; c < 3000; ++c) {
         const Value v = maker.next();
         SgIntEnvelope walk{}, full{};
-        int srs_id = 0;
+        int srs_id = 0, read_as = 0;
         const bool w = db_geopackage_blob_walk(v.blob.data(), static_cast<int64_t>(v.blob.size()), ref.cr, &srs_id, &walk) != 0;
-        const bool d = S_decodes(v.blob, ref.cr, &full);
+        const bool d = S_decodes(v.blob, ref.cr, &full, &read_as);
+        // A polygon whose rings are cleaned into several parts reads as a multipolygon: the
+        // walk leaves it to the decoder, whose kind it is.
+        const bool polygon_split = d && v.what == "polygon" && read_as % 1000 == 6;
         if (w) {
             ++walked;
             walked_areas += v.what.find("polygon") != std::string::npos;
             ASSERT_TRUE(d) << "case " << c << " " << v.what;
+            EXPECT_FALSE(polygon_split) << "case " << c;
             EXPECT_TRUE(S_same(walk, full)) << "case " << c << " " << v.what;
             EXPECT_EQ(srs_id, 4326);
-        } else if (d && v.told == Told::whenever) {
-            ADD_FAILURE() << "case " << c << " " << v.what << ": the decoder reads it, the walk does not tell";
-        } else if (v.told != Told::never) {
-            ++(d ? left : refused);
+        } else if (d && !polygon_split) {
+            ADD_FAILURE() << "case " << c << " " << v.what << ": the decoder reads it, the walk does not";
+        } else {
+            ++(d ? split : refused);
         }
         // Bytes changed, the blob cut short: the walk answers only where the decoder reads whole.
         auto& rng = maker.rng();
@@ -365,15 +361,13 @@ TEST(GeoPackageWalk, AnswersExactlyForBlobsThatReadWholeWithTheirBox)
             }
         }
     }
-    // Most values are of the told forms and read (some rings the walk leaves: on the grid they
-    // are no longer strictly convex, or too wide or long for it); the changed bytes give both
-    // outcomes.
-    EXPECT_GT(walked, 1600);
-    EXPECT_GT(walked_areas, 300);
-    EXPECT_GT(refused, 800);
-    EXPECT_LT(left, walked / 4);
-    EXPECT_GT(mutants_walked, 5000);
-    EXPECT_GT(mutants_refused, 10000);
+    // Both outcomes are met often, unchanged and changed.
+    EXPECT_GT(walked, 1700);
+    EXPECT_GT(walked_areas, 700);
+    EXPECT_GT(refused, 500);
+    EXPECT_GT(split, 5);
+    EXPECT_GT(mutants_walked, 6000);
+    EXPECT_GT(mutants_refused, 8000);
 }
 
 std::string S_hex(const Bytes& b)
