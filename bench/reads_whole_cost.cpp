@@ -1,6 +1,7 @@
 // The cost of reading a stored geometry whole, in instructions: the per-row readers (ST_MinX,
-// ST_SRID, the full-scan ST_Intersects against a window) over 100,000 polygons of 5 points (squares)
-// or 97 points (regular 96-gons), native and GeoPackage, and writes of 10,000 such polygons into a
+// ST_SRID, the full-scan ST_Intersects against a window) over 100,000 polygons of 5 points (squares),
+// 97 points (regular 96-gons) or 97 points of a star (48 points in and 48 out, not convex), native
+// and GeoPackage, and writes of 10,000 such polygons into a
 // registered column (its check reads each value whole), with and without a spatial index.
 //
 // The machine this runs on is shared, so times are noise: run it under callgrind, which counts
@@ -52,7 +53,7 @@ bool load(sqlite3* db)
 }
 
 // Cell i of 400 x 250 cells of 0.01 degrees from (5, 45); its polygon lies within 0.004 degrees.
-std::string polygon_wkt(int i, int vertices)
+std::string polygon_wkt(int i, int vertices, bool star)
 {
     const double x = 5.0 + (i % 400) * 0.01 + 0.003, y = 45.0 + (i / 400) * 0.01 + 0.003;
     std::ostringstream t;
@@ -63,22 +64,22 @@ std::string polygon_wkt(int i, int vertices)
           << ' ' << y + 0.004 << ", " << x << ' ' << y;
     } else {
         for (int k = 0; k <= vertices; ++k) {
-            const double a = 2 * M_PI * (k % vertices) / vertices;
-            t << (k ? ", " : "") << x + 0.002 + 0.002 * cos(a) << ' ' << y + 0.002 + 0.002 * sin(a);
+            const double a = 2 * M_PI * (k % vertices) / vertices, r = star && k % 2 ? 0.001 : 0.002;
+            t << (k ? ", " : "") << x + 0.002 + r * cos(a) << ' ' << y + 0.002 + r * sin(a);
         }
     }
     t << "))";
     return t.str();
 }
 
-std::string db_path(const std::string& dir, bool geopackage, int vertices)
+std::string db_path(const std::string& dir, bool geopackage, int vertices, bool star)
 {
-    return dir + "/" + (geopackage ? "gpkg" : "native") + "-" + std::to_string(vertices + 1) + ".db";
+    return dir + "/" + (geopackage ? "gpkg" : "native") + "-" + std::to_string(vertices + 1) + (star ? "s" : "") + ".db";
 }
 
 // The polygons in table polys, a window in table windows, and empty tables dst (a polygon column)
 // and dsti (the same with a spatial index) for the writes.
-bool make(const std::string& path, bool geopackage, int vertices)
+bool make(const std::string& path, bool geopackage, int vertices, bool star)
 {
     remove(path.c_str());
     sqlite3* db = nullptr;
@@ -94,7 +95,7 @@ bool make(const std::string& path, bool geopackage, int vertices)
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO polys VALUES (?1, ST_PolyFromText(?2, 4326))", -1, &st, nullptr) ==
                    SQLITE_OK;
     for (int i = 0; ok && i < kPolygons; ++i) {
-        const std::string wkt = polygon_wkt(i, vertices);
+        const std::string wkt = polygon_wkt(i, vertices, star);
         sqlite3_bind_int(st, 1, i + 1);
         sqlite3_bind_text(st, 2, wkt.c_str(), -1, SQLITE_TRANSIENT);
         ok = sqlite3_step(st) == SQLITE_DONE;
@@ -168,19 +169,20 @@ const Case kCases[] = {
     {"writeidx", "INSERT INTO dsti(g) SELECT g FROM polys WHERE id <= 10000", true},
 };
 
-// One case: "native/97/minx" and the like.
+// One case: "native/97/minx", "gpkg/97s/isect" and the like.
 bool measure(const std::string& dir, const std::string& case_name)
 {
     const size_t a = case_name.find('/'), b = case_name.rfind('/');
     if (a == std::string::npos || a == b) return false;
     const bool geopackage = case_name.substr(0, a) == "gpkg";
     const int vertices = atoi(case_name.substr(a + 1, b - a - 1).c_str()) - 1;
+    const bool star = case_name[b - 1] == 's';
     const std::string what = case_name.substr(b + 1);
     const Case* c = nullptr;
     for (const Case& k : kCases)
         if (what == k.name) c = &k;
-    if (!c || (vertices != 4 && vertices != 96)) return false;
-    sqlite3* db = open_copy(db_path(dir, geopackage, vertices));
+    if (!c || (vertices != 4 && vertices != 96) || (star && vertices != 96)) return false;
+    sqlite3* db = open_copy(db_path(dir, geopackage, vertices, star));
     if (!db) return false;
     std::string window;
     long long answer = -1;
@@ -224,17 +226,20 @@ int main(int argc, char** argv)
         else case_names.push_back(args[i]);
     }
     if (dir.empty()) {
-        fprintf(stderr, "usage: reads_whole_cost [--lib PATH] [--make] DIR [native|gpkg/5|97/minx|srid|isect|write|writeidx ...]\n");
+        fprintf(stderr, "usage: reads_whole_cost [--lib PATH] [--make] DIR [native|gpkg/5|97|97s/minx|srid|isect|write|writeidx ...]\n");
         return 2;
     }
     bool ok = true;
     if (make_all) {
         for (bool geopackage : {false, true})
-            for (int vertices : {4, 96}) ok = ok && make(db_path(dir, geopackage, vertices), geopackage, vertices);
+            for (int shape : {4, 96, -96}) {
+                const int vertices = shape < 0 ? -shape : shape;
+                ok = ok && make(db_path(dir, geopackage, vertices, shape < 0), geopackage, vertices, shape < 0);
+            }
     }
     if (case_names.empty() && !make_all) {
         for (const char* form : {"native", "gpkg"})
-            for (const char* shape : {"5", "97"})
+            for (const char* shape : {"5", "97", "97s"})
                 for (const Case& c : kCases) case_names.push_back(std::string(form) + "/" + shape + "/" + c.name);
     }
     for (const std::string& s : case_names) {

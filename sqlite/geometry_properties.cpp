@@ -1,10 +1,11 @@
 // Properties of a geometry read from its blob header (native or GeoPackage, by the blob's first
 // bytes): dimension, coordinate dimension, Z and M, entity type, type name, SRID and emptiness.
 // Each is answered only for a value that reads whole, as the extent readers check it (a native
-// blob by a walk of its coordinates), so that they refuse what every other reader refuses, with
-// the decoder's error. A GeoPackage polygon or multipolygon is decoded for its type: the decoder
-// cleans a ring that crosses itself into several shells, so the header's POLYGON may read as a
-// MULTIPOLYGON; every other header says what its value reads as.
+// or GeoPackage blob by the checked walk of its coordinates where the walk can tell), so that they
+// refuse what every other reader refuses, with the decoder's error. A GeoPackage polygon or
+// multipolygon the walk leaves is decoded for its type: the decoder cleans a ring that crosses
+// itself into several shells, so the header's POLYGON may read as a MULTIPOLYGON; every other
+// header, and every value the walk reads, says what its value reads as.
 #include "sqlite/column_checks.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_args.h"
@@ -23,7 +24,9 @@ struct Facts {
     int wkb_type;  // GeoPackage only
     int entity;    // native only
     int srid;
-    bool empty;
+    bool empty;     // GeoPackage: the header's flag until the value is read
+    const unsigned char* blob;
+    int64_t length;
 };
 
 struct Property {
@@ -67,10 +70,7 @@ int S_read_facts(sqlite3_context* context, sqlite3_value* arg, const Property& p
         f->wkb_type = h.wkb_type;
         f->sql_type = S_WkbTypeToShapeSqlType(h.wkb_type);
         f->srid = h.srs_id;
-        // A body without coordinates reads as the empty geometry of its kind, flag or not (a
-        // body that does not read is refused by the check of the whole value that follows).
-        int body_empty = 0;
-        f->empty = h.empty || (db_geopackage_blob_check_whole(blob, length, &body_empty) == 0 && body_empty);
+        f->empty = h.empty;
         f->entity = 0;
     } else {
         GeometryBlobHeader h;
@@ -84,6 +84,33 @@ int S_read_facts(sqlite3_context* context, sqlite3_value* arg, const Property& p
         f->empty = h.entity == 0;
         f->wkb_type = 0;
     }
+    f->blob = blob;
+    f->length = length;
+    return 1;
+}
+
+// Whether a GeoPackage argument on a GeoPackage connection reads whole by the checked walk, on
+// the cached coordinate reference of its srs_id (the one the extent readers would look up); a
+// body without coordinates then reads as the empty geometry of its kind. False leaves the value
+// to the extent readers.
+bool S_walked(sqlite3_context* context, Facts* f)
+{
+    const auto* info = static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context));
+    int empty = 0;
+    if (!f->geopackage || !db_geopackage_blob_walks_whole(info, f->blob, f->length, &empty)) return false;
+    f->empty = f->empty || empty;
+    return true;
+}
+
+// 1 when the argument reads whole, with f->empty settled; 0 with the decoder's error set.
+int S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const char* name, Facts* f)
+{
+    if (S_walked(context, f)) return 1;
+    if (!S_GeometryArgReadsWhole(context, argv, 0, name)) return 0;
+    // A body without coordinates reads as the empty geometry of its kind, flag or not.
+    int body_empty = 0;
+    if (f->geopackage && !f->empty)
+        f->empty = db_geopackage_blob_check_whole(f->blob, f->length, &body_empty) == 0 && body_empty;
     return 1;
 }
 
@@ -96,10 +123,12 @@ bool S_type_needs_decoding(const Facts& f)
 }
 
 // The kind the argument reads as, into f->sql_type: 1 when it reads whole, 0 with the decoder's
-// error set. Only a GeoPackage polygon or multipolygon is decoded for it.
+// error set. Only a GeoPackage polygon or multipolygon that the walk leaves is decoded for it (the
+// walk answers only for a value that reads as the kind its header names).
 int S_read_kind(sqlite3_context* context, sqlite3_value** argv, const char* name, Facts* f)
 {
-    if (!S_type_needs_decoding(*f)) return S_GeometryArgReadsWhole(context, argv, 0, name);
+    if (!S_type_needs_decoding(*f)) return S_reads_whole(context, argv, name, f);
+    if (S_walked(context, f)) return 1;
     comp_feature read;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &read, &f->sql_type)) return 0;
     S_FeatureFree(&read);
@@ -116,7 +145,7 @@ extern "C" void S_ST_Dimension_function(sqlite3_context* context, int, sqlite3_v
     const Property p{"ST_Dimension", false, kBlob};
     Facts f;
     if (!S_read_facts(context, argv[0], p, &f)) return;
-    if (!S_GeometryArgReadsWhole(context, argv, 0, p.name)) return;
+    if (!S_reads_whole(context, argv, p.name, &f)) return;
     int dimension = -2;
     if (f.geopackage) {
         const int base = f.wkb_type % 1000;
@@ -139,7 +168,7 @@ extern "C" void S_ST_CoordDim_function(sqlite3_context* context, int, sqlite3_va
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_CoordDim", false, kBlob}, &f)) return;
-    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_CoordDim")) return;
+    if (!S_reads_whole(context, argv, "ST_CoordDim", &f)) return;
     const int t = f.sql_type;
     int dim = 2;
     if (S_kind_is_typed(t)) dim += S_kind_has_z(t) + S_kind_has_m(t);
@@ -150,7 +179,7 @@ extern "C" void S_ST_IsMeasured_function(sqlite3_context* context, int, sqlite3_
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_IsMeasured", true, kType}, &f)) return;
-    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_IsMeasured")) return;
+    if (!S_reads_whole(context, argv, "ST_IsMeasured", &f)) return;
     sqlite3_result_int(context, S_kind_is_typed(f.sql_type) && S_kind_has_m(f.sql_type));
 }
 
@@ -158,7 +187,7 @@ extern "C" void S_ST_Is3D_function(sqlite3_context* context, int, sqlite3_value*
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_Is3D", true, kType}, &f)) return;
-    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_Is3D")) return;
+    if (!S_reads_whole(context, argv, "ST_Is3D", &f)) return;
     sqlite3_result_int(context, S_kind_is_typed(f.sql_type) && S_kind_has_z(f.sql_type));
 }
 
@@ -166,7 +195,7 @@ extern "C" void S_ST_Entity_function(sqlite3_context* context, int, sqlite3_valu
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_Entity", false, kBlob, true}, &f)) return;
-    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_Entity")) return;
+    if (!S_reads_whole(context, argv, "ST_Entity", &f)) return;
     sqlite3_result_int(context, f.entity);
 }
 
@@ -189,7 +218,7 @@ extern "C" void S_ST_SRID_function(sqlite3_context* context, int, sqlite3_value*
 {
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_SRID", false, kType}, &f)) return;
-    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_SRID")) return;
+    if (!S_reads_whole(context, argv, "ST_SRID", &f)) return;
     sqlite3_result_int(context, f.srid);
 }
 
@@ -200,6 +229,6 @@ extern "C" void S_ST_IsEmpty_function(sqlite3_context* context, int, sqlite3_val
         return sqlite3_result_null(context);
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_IsEmpty", false, kType}, &f)) return;
-    if (!S_GeometryArgReadsWhole(context, argv, 0, "ST_IsEmpty")) return;
+    if (!S_reads_whole(context, argv, "ST_IsEmpty", &f)) return;
     sqlite3_result_int(context, f.empty ? 1 : 0);
 }

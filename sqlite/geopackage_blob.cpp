@@ -9,6 +9,7 @@
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_status_map.h"
+#include "shape/model/sg_units.h"
 #include "shape/model/wkb.h"
 #include "sqlite/db_messages.h"
 
@@ -118,60 +119,6 @@ int S_geometry_info(const unsigned char* wkb, int64_t length, int* type, int64_t
     if (at > length) return kTruncated;
     *size = at;
     return 0;
-}
-
-// Widens BOX by x and y of every point of the WKB geometry at WKB and sets *size to its bytes:
-// false for a geometry cut short, of an unknown type, nested too deep, or with a NaN coordinate.
-bool S_widen_by_wkb(const unsigned char* wkb, int64_t length, SgEnvelope* box, int64_t* size, int depth)
-{
-    if (depth > kMaxNesting || length <= 8) return false;
-    int order = 0, type = 0, count = 0, header = 0;
-    if (S_wkb_get_header(wkb, length, 1, &order, &type, &count, &header) || !S_known_type(type)) return false;
-    const int64_t cs = S_coordinate_bytes(type);
-    int64_t at = header;
-    auto points = [&](int64_t n) {
-        if (n < 0 || n > (length - at) / cs) return false;
-        for (int64_t i = 0; i < n; ++i, at += cs) {
-            const double x = S_import_GP64f(wkb + at, order), y = S_import_GP64f(wkb + at + 8, order);
-            if (isnan(x) || isnan(y)) return false;
-            box->minx = fmin(box->minx, x);
-            box->miny = fmin(box->miny, y);
-            box->maxx = fmax(box->maxx, x);
-            box->maxy = fmax(box->maxy, y);
-        }
-        return true;
-    };
-    auto next_count = [&](int64_t* n) {
-        if (length - at < 4) return false;
-        *n = S_import_GP32i(wkb + at, order);
-        at += 4;
-        return *n >= 0;
-    };
-    int64_t n = 0;
-    switch (type % 1000) {
-    case 1:
-        if (!points(1)) return false;
-        break;
-    case 2:
-        if (!next_count(&n) || !points(n)) return false;
-        break;
-    case 3: {
-        int64_t rings = 0;
-        if (!next_count(&rings)) return false;
-        for (int64_t r = 0; r < rings; ++r)
-            if (!next_count(&n) || !points(n)) return false;
-        break;
-    }
-    default:
-        if (count < 0) return false;
-        for (int i = 0; i < count; ++i) {
-            int64_t member = 0;
-            if (!S_widen_by_wkb(wkb + at, length - at, box, &member, depth + 1)) return false;
-            at += member;
-        }
-    }
-    *size = at;
-    return true;
 }
 
 // Whether the WKB body reads: a type the decoder knows, members of known types nested no deeper
@@ -306,17 +253,22 @@ int S_fit_entity(SgShape& s, int wkb_type)
 
 }  // namespace
 
+// The host is little-endian or big-endian; a value stored in the other order is byte-swapped.
+constexpr int kHostLittle = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 1 : 0;
+
 extern "C" int S_import_GP32i(const unsigned char* p, int little_endian)
 {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[little_endian ? i : 3 - i]) << (8 * i);
+    uint32_t v;
+    memcpy(&v, p, sizeof v);
+    if ((little_endian != 0) != kHostLittle) v = __builtin_bswap32(v);
     return static_cast<int32_t>(v);
 }
 
 extern "C" double S_import_GP64f(const unsigned char* p, int little_endian)
 {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[little_endian ? i : 7 - i]) << (8 * i);
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    if ((little_endian != 0) != kHostLittle) v = __builtin_bswap64(v);
     double d;
     memcpy(&d, &v, sizeof d);
     return d;
@@ -574,24 +526,13 @@ extern "C" int db_geopackage_blob_member_to_compressed_feature(const unsigned ch
     return S_member_to_feature(blob, wkb, start, size, f);
 }
 
-extern "C" int db_geopackage_blob_bounding_box(const unsigned char* blob, int64_t length, int* srs_id,
-                                               SgEnvelope* box)
-{
-    int offset = 0;
-    // Flag bit 4 marks an empty geometry, bit 5 an extended one.
-    if (S_check_blob(blob, length, &offset) || (blob[3] & 0x30)) return 0;
-    *box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
-    int64_t size = 0;
-    if (!S_widen_by_wkb(blob + offset, length - offset, box, &size, 0) || box->minx > box->maxx ||
-        box->miny > box->maxy)
-        return 0;
-    *srs_id = S_header_int(blob);
-    return 1;
-}
-
 extern "C" int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
                                              SgEnvelope* env)
 {
+    // A blob the checked walk reads whole: the box of its points, as the decoder would give it.
+    int srs_id = 0;
+    SgIntEnvelope box;
+    if (db_geopackage_blob_walk(blob, length, cr, &srs_id, &box)) return SgsEnvelopeToPlane(cr, &box, env);
     GeoPackageBlobHeader h;
     if (int st = db_geopackage_blob_get_geometry_header(blob, length, &h)) return st;
     *env = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};

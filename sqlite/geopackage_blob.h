@@ -43,11 +43,22 @@ int db_geopackage_blob_member_to_compressed_feature(const unsigned char* blob, i
 int db_geopackage_blob_get_geometry_header(const unsigned char* blob, int64_t length, GeoPackageBlobHeader* header);
 int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                   SgEnvelope* envelope);
-// A box in plane units that holds every point of the blob's geometry, from a walk over the x
-// and y of its WKB without decoding it. Answers 1 with the box and the blob's srs_id; 0 for an
-// empty geometry, a NaN coordinate and a blob that does not read, which the full decoder then
-// handles.
-int db_geopackage_blob_bounding_box(const unsigned char* blob, int64_t length, int* srs_id, SgEnvelope* box);
+// The checked walk: whether the blob reads whole on the coordinate reference, told from its
+// header and WKB without building the value where it can: points, multipoints, lines and
+// multilines, and polygons (or a multipolygon of one polygon) of one ring strictly convex on the
+// grid; other polygons and multipolygons are read by the decoder's own WKB reader, without the
+// compressed form. None flagged empty or extended. Answers 1 with the blob's srs_id and the box of
+// its points in system units (the empty box for an empty geometry), exactly as the decoder reads
+// them, and only for a value that reads as the kind its header names; 0 for any other blob, one
+// the decoder refuses included, which the decoder then decides.
+int db_geopackage_blob_walk(const unsigned char* blob, int64_t length, const SgCoordRef* coordref, int* srs_id,
+                            SgIntEnvelope* box);
+// The walk on a GeoPackage connection, on the cached coordinate reference of the blob's srs_id
+// (the one every reader of the connection looks up): 1 when it reads the blob whole, with *empty
+// (when given) telling whether it holds no coordinates; 0 when no such reference is cached or the walk cannot
+// tell, which leaves the blob to the decoder.
+int db_geopackage_blob_walks_whole(const struct GlobalFuncInfo* info, const unsigned char* blob, int64_t length,
+                                   int* empty);
 int db_geopackage_blob_get_info(const unsigned char* blob, int64_t length, int host_little_endian, int* wkb_type,
                                 int* member_count);
 int db_geopackage_is_valid(const unsigned char* blob, int64_t length);

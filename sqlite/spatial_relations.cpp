@@ -102,9 +102,11 @@ const SgCode* S_record_program(sqlite3_context* context, RelateInfo* r1, RelateI
 }
 
 // Whether the new argument VALUE lies apart from the kept record's geometry, told by the box
-// that its blob gives without decoding it (a box that holds the geometry, so that boxes apart
-// mean envelopes apart). False whenever that box cannot be read so (NULL, an empty geometry,
-// another SRID or blob form): the full path then decides and reports.
+// that the checked walk of its blob gives without decoding it (answered only for a value that
+// reads whole, so that a value every other reader refuses is refused here too; the box of its
+// points, so that boxes apart mean envelopes apart). False whenever the walk cannot tell (NULL,
+// an empty geometry, another SRID or blob form, a value the walk leaves to the decoder): the
+// full path then decides and reports.
 bool S_new_argument_apart(sqlite3_context* context, sqlite3_value* value, const RelateInfo* kept)
 {
     const SgShape* s = kept->staged.shape;
@@ -115,9 +117,8 @@ bool S_new_argument_apart(sqlite3_context* context, sqlite3_value* value, const 
     int srid = 0;
     SgIntEnvelope box;
     if (static_cast<const GlobalFuncInfo*>(sqlite3_user_data(context))->is_geopackage) {
-        SgEnvelope plane;
-        if (!blob || !db_geopackage_blob_bounding_box(blob, length, &srid, &plane) || srid != s->coordref->srid ||
-            SgsEnvelopeToSystem(s->coordref, &plane, &box) != SG_SUCCESS)
+        if (!blob || !db_geopackage_blob_walk(blob, length, s->coordref, &srid, &box) || srid != s->coordref->srid ||
+            box.minx > box.maxx)
             return false;
     } else if (!blob || !db_geometry_blob_bounding_box(blob, length, &srid, &box) || srid != s->coordref->srid) {
         return false;

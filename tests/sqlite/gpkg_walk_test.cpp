@@ -1,0 +1,449 @@
+// The checked walk over a GeoPackage blob (db_geopackage_blob_walk), which the extent readers,
+// the header readers, the column checks and the full-scan predicates answer from without building
+// the value, against the decoder: seeded points, multipoints, lines, multilines, polygons and
+// multipolygons of every z and m form, in both byte orders, with and without a header envelope,
+// near the ends of the system's range and across the grid's resolution (strictly convex rings,
+// which the walk tells itself, and holes, rings crossing themselves, rings of one point or on a
+// line, open rings, which it reads with the decoder's own reader), then the same blobs with bytes
+// changed or cut. Wherever the walk answers, the decoder must read the blob whole with the same
+// box; every seeded value the decoder reads the walk answers for, but a polygon that the decoder
+// cleans into a multipolygon, whose kind only the decoder tells.
+// Then, through SQL, the full-scan predicate over rows whose boxes miss a constant window: a row
+// that does not read whole is refused with the decoder's error, as its text is.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+#include "shape/model/comp_feature.h"
+#include "shape/model/sg_coordref.h"
+#include "shape/model/sg_memory.h"
+#include "shape/model/sg_shape.h"
+#include "sqlite/geopackage_blob.h"
+#include "support/sqlite_fixture.h"
+
+namespace {
+
+using qtest::SqliteWithQuillet;
+
+using Bytes = std::vector<unsigned char>;
+
+struct Coord {
+    double x = 0, y = 0, z = 0, m = 0;
+};
+
+// A WKB writer of our own, so that the blobs hold what other programs write: either byte order
+// a geometry, NaN where asked.
+struct Wkb {
+    Bytes out;
+    bool z = false, m = false;
+    int order = 1;
+
+    void byte(unsigned char b) { out.push_back(b); }
+    void i32(int32_t v)
+    {
+        unsigned char b[4];
+        S_export_GP32i(b, v, order);
+        out.insert(out.end(), b, b + 4);
+    }
+    void f64(double v)
+    {
+        unsigned char b[8];
+        S_export_GP64f(b, v, order);
+        out.insert(out.end(), b, b + 8);
+    }
+    void header(int base) { byte(static_cast<unsigned char>(order)), i32(base + (z ? 1000 : 0) + (m ? 2000 : 0)); }
+    void point(const Coord& c)
+    {
+        f64(c.x), f64(c.y);
+        if (z) f64(c.z);
+        if (m) f64(c.m);
+    }
+    void run(const std::vector<Coord>& pts)
+    {
+        i32(static_cast<int32_t>(pts.size()));
+        for (const Coord& c : pts) point(c);
+    }
+};
+
+// The blob: "GP", version 0, flags (little-endian numbers, envelope kind 0 or 1), srs_id, an
+// x/y envelope when asked (whatever its values), then the WKB.
+Bytes S_blob(const Bytes& wkb, int srs_id, bool envelope)
+{
+    Bytes b = {'G', 'P', 0, static_cast<unsigned char>(envelope ? 0x03 : 0x01), 0, 0, 0, 0};
+    S_export_GP32i(b.data() + 4, srs_id, 1);
+    for (int i = 0; envelope && i < 4; ++i) {
+        unsigned char d[8];
+        S_export_GP64f(d, i * 1.5, 1);
+        b.insert(b.end(), d, d + 8);
+    }
+    b.insert(b.end(), wkb.begin(), wkb.end());
+    return b;
+}
+
+// The coordinate reference the values are read on: x and y from -400 at 10^9 units, so that the
+// system's 2^53 units reach to about 9 million; z and m from -100000 at 10^4 units.
+struct CoordRef {
+    SgCoordRef* cr = nullptr;
+    CoordRef()
+    {
+        SgCoordRefCreate(&cr);
+        SgCoordRefSetXY(cr, -400, -400, 1e9);
+        SgCoordRefSetZ(cr, -100000, 1e4);
+        SgCoordRefSetM(cr, -100000, 1e4);
+    }
+    ~CoordRef() { SgCoordRefFree(cr); }
+};
+
+// Whether the decoder reads the blob whole (decoded, and its byte string expanded again, as every
+// reader takes it), the box of its points in system units (empty: the empty box) and the WKB
+// type it reads as.
+bool S_decodes(const Bytes& blob, const SgCoordRef* cr, SgIntEnvelope* box, int* read_as = nullptr)
+{
+    comp_feature f{};
+    SgCoordRef local = *cr;
+    local.coordsys = nullptr;
+    local.vertcs = nullptr;
+    local.srtext = nullptr;
+    SgShape& s = f.feature_shape;
+    s.coordref = &local;
+    int type = 0;
+    int st = db_geopackage_blob_to_compressed_feature(blob.data(), static_cast<int64_t>(blob.size()), 1, &f, &type);
+    if (read_as) *read_as = type;
+    if (!st) {
+        SgsShapeSetActive(&s);
+        st = JXS_feature_uncompress(1, &f, nullptr);
+    }
+    if (!st) {
+        *box = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MAX,
+                SG_EMPTY_INT_ENVELOPE_MAX};
+        for (int32_t i = 0; s.entity != 0 && i < s.numpts; ++i) {
+            const SgSimpleIntPoint& q = s.points[i];
+            if (q.x == -1 && q.y == 0) continue;
+            *box = {std::min(box->minx, q.x), std::min(box->miny, q.y), std::max(box->maxx, q.x),
+                    std::max(box->maxy, q.y)};
+        }
+    }
+    SgsFree(s.parametric);
+    s.parametric = nullptr;
+    s.coordref = nullptr;
+    JXS_comp_feature_free(&f);
+    return st == 0;
+}
+
+bool S_same(const SgIntEnvelope& a, const SgIntEnvelope& b)
+{
+    return a.minx == b.minx && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy;
+}
+
+struct Value {
+    Bytes blob;
+    std::string what;
+};
+
+class Maker {
+public:
+    explicit Maker(uint64_t seed) : rng_(seed) {}
+
+    Value next()
+    {
+        Wkb w;
+        w.z = rng_() % 3 == 0;
+        w.m = rng_() % 3 == 0;
+        w.order = rng_() % 4 == 0 ? 0 : 1;
+        scale_ = std::pow(10.0, -9.5 + uniform() * 12.0);  // from below the grid to far beyond 2^26 units
+        centre_ = {far() ? -400.0 + uniform() * 1e-3 : (uniform() - 0.5) * 600, (uniform() - 0.5) * 600, 0, 0};
+        Value v;
+        switch (rng_() % 8) {
+        case 0:
+            v.what = "point";
+            w.header(1);
+            w.point(rng_() % 10 == 0 ? Coord{NAN, NAN, NAN, NAN} : coord());
+            break;
+        case 1: {
+            v.what = "multipoint";
+            w.header(4);
+            const int n = static_cast<int>(rng_() % 6);
+            w.i32(n);
+            for (int i = 0; i < n; ++i) member(w, 1, [&] { w.point(coord()); });
+            break;
+        }
+        case 2:
+            v.what = "linestring";
+            w.header(2);
+            w.run(line());
+            break;
+        case 3: {
+            v.what = "multilinestring";
+            w.header(5);
+            const int n = static_cast<int>(rng_() % 4);
+            w.i32(n);
+            for (int i = 0; i < n; ++i) member(w, 2, [&] { w.run(line()); });
+            break;
+        }
+        case 4:
+        case 5:
+            v.what = "polygon";
+            w.header(3);
+            polygon(w);
+            break;
+        default: {
+            v.what = "multipolygon";
+            w.header(6);
+            const int n = rng_() % 4 == 0 ? 2 : 1;
+            w.i32(n);
+            for (int i = 0; i < n; ++i) member(w, 3, [&] { polygon(w); });
+            break;
+        }
+        }
+        v.blob = S_blob(w.out, 4326, rng_() % 4 == 0);
+        return v;
+    }
+
+    std::mt19937_64& rng() { return rng_; }
+
+private:
+    double uniform() { return static_cast<double>(rng_() >> 11) * 0x1.0p-53; }
+    bool far() { return rng_() % 8 == 0; }
+
+    // Near the centre; now and then a z or m out of range or NaN, an x beyond the system's
+    // range or NaN.
+    Coord coord()
+    {
+        Coord c{centre_.x + (uniform() - 0.5) * scale_, centre_.y + (uniform() - 0.5) * scale_, uniform() * 100,
+                uniform() * 100};
+        const int odd = static_cast<int>(rng_() % 200);
+        if (odd == 0) c.z = NAN;
+        if (odd == 1) c.m = NAN;
+        if (odd == 2) c.z = -1e9;
+        if (odd == 3) c.x = -500;
+        if (odd == 4) c.y = NAN;
+        return c;
+    }
+    std::vector<Coord> line()
+    {
+        std::vector<Coord> pts;
+        const int n = static_cast<int>(rng_() % 7);
+        for (int i = 0; i < n; ++i) pts.push_back(rng_() % 5 == 0 && i > 0 ? pts.back() : coord());
+        return pts;
+    }
+    // A member geometry of a multi geometry, in a byte order of its own now and then.
+    template <class Body>
+    void member(Wkb& w, int base, Body body)
+    {
+        const int outer = w.order;
+        if (rng_() % 4 == 0) w.order = 1 - w.order;
+        w.header(base);
+        body();
+        w.order = outer;
+    }
+    // A regular ring of n vertices around the centre, turning either way, its vertices moved
+    // off the circle by a tenth of the bulge of an edge, with the same z at both ends.
+    std::vector<Coord> ring(int n, double radius, bool clockwise)
+    {
+        std::vector<Coord> pts;
+        const double turn = uniform() * 6.283185307179586;
+        const double shake = 0.1 * (1 - cos(3.141592653589793 / n));
+        for (int k = 0; k < n; ++k) {
+            const double a = turn + (clockwise ? -1 : 1) * 6.283185307179586 * k / n;
+            const double r = radius * (1 + shake * (uniform() - 0.5));
+            Coord c = coord();
+            c.x = centre_.x + r * cos(a);
+            c.y = centre_.y + r * sin(a);
+            pts.push_back(c);
+        }
+        pts.push_back(pts.front());
+        return pts;
+    }
+    // Writes a polygon's rings, of one of the forms below: strictly convex, or one the walk's
+    // convexity test leaves to the decoder's reader.
+    void polygon(Wkb& w)
+    {
+        const int form = static_cast<int>(rng_() % 10);
+        const int n = 3 + static_cast<int>(rng_() % (rng_() % 16 == 0 ? 600 : 30));
+        std::vector<Coord> shell = ring(n, scale_, rng_() & 1);
+        switch (form) {
+        case 0:  // a hole
+            w.i32(2);
+            w.run(shell);
+            w.run(ring(4, scale_ / 3, true));
+            return;
+        case 1:  // crossing itself: two vertices swapped
+            if (shell.size() > 4) std::swap(shell[1], shell[2]);
+            w.i32(1);
+            w.run(shell);
+            return;
+        case 2: {  // one point repeated, there and back, or on a line
+            const Coord a = shell[0], b = shell[1];
+            Coord mid = a;
+            mid.x = (a.x + b.x) / 2, mid.y = (a.y + b.y) / 2;
+            const int which = static_cast<int>(rng_() % 3);
+            shell = which == 0 ? std::vector<Coord>{a, a, a, a} : which == 1 ? std::vector<Coord>{a, b, a, b, a}
+                                                                             : std::vector<Coord>{a, mid, b, a};
+            w.i32(1);
+            w.run(shell);
+            return;
+        }
+        case 3:  // not closed
+            shell.back().x += scale_ / 2;
+            w.i32(1);
+            w.run(shell);
+            return;
+        case 4:  // no ring at all, or too few points
+            if (rng_() & 1) {
+                w.i32(0);
+            } else {
+                w.i32(1);
+                shell.resize(3);
+                w.run(shell);
+            }
+            return;
+        default: {
+            w.i32(1);
+            w.run(shell);
+            return;
+        }
+        }
+    }
+
+    std::mt19937_64 rng_;
+    double scale_ = 1;
+    Coord centre_{};
+};
+
+TEST(GeoPackageWalk, AnswersExactlyForBlobsThatReadWholeWithTheirBox)
+{
+    CoordRef ref;
+    Maker maker(9696);
+    int walked = 0, walked_areas = 0, refused = 0, split = 0, mutants_walked = 0, mutants_refused = 0;
+    for (int c = 0; c < 3000; ++c) {
+        const Value v = maker.next();
+        SgIntEnvelope walk{}, full{};
+        int srs_id = 0, read_as = 0;
+        const bool w = db_geopackage_blob_walk(v.blob.data(), static_cast<int64_t>(v.blob.size()), ref.cr, &srs_id, &walk) != 0;
+        const bool d = S_decodes(v.blob, ref.cr, &full, &read_as);
+        // A polygon whose rings are cleaned into several parts reads as a multipolygon: the
+        // walk leaves it to the decoder, whose kind it is.
+        const bool polygon_split = d && v.what == "polygon" && read_as % 1000 == 6;
+        if (w) {
+            ++walked;
+            walked_areas += v.what.find("polygon") != std::string::npos;
+            ASSERT_TRUE(d) << "case " << c << " " << v.what;
+            EXPECT_FALSE(polygon_split) << "case " << c;
+            EXPECT_TRUE(S_same(walk, full)) << "case " << c << " " << v.what;
+            EXPECT_EQ(srs_id, 4326);
+        } else if (d && !polygon_split) {
+            ADD_FAILURE() << "case " << c << " " << v.what << ": the decoder reads it, the walk does not";
+        } else {
+            ++(d ? split : refused);
+        }
+        // Bytes changed, the blob cut short: the walk answers only where the decoder reads whole.
+        auto& rng = maker.rng();
+        for (int k = 0; k < 6; ++k) {
+            Bytes m = v.blob;
+            const size_t at = 3 + rng() % (m.size() - 3);
+            if (k == 5) m.resize(at);
+            else m[at] = static_cast<unsigned char>((rng() & 1) ? m[at] ^ (1u << (rng() % 8)) : rng());
+            SgIntEnvelope mw{}, mf{};
+            const bool mwalk = db_geopackage_blob_walk(m.data(), static_cast<int64_t>(m.size()), ref.cr, &srs_id, &mw) != 0;
+            const bool mdec = S_decodes(m, ref.cr, &mf);
+            if (mwalk) {
+                ++mutants_walked;
+                ASSERT_TRUE(mdec) << "case " << c << " " << v.what << " byte " << at;
+                EXPECT_TRUE(S_same(mw, mf)) << "case " << c << " " << v.what << " byte " << at;
+            } else if (!mdec) {
+                ++mutants_refused;
+            }
+        }
+    }
+    // Both outcomes are met often, unchanged and changed.
+    EXPECT_GT(walked, 1700);
+    EXPECT_GT(walked_areas, 700);
+    EXPECT_GT(refused, 500);
+    EXPECT_GT(split, 5);
+    EXPECT_GT(mutants_walked, 6000);
+    EXPECT_GT(mutants_refused, 8000);
+}
+
+std::string S_hex(const Bytes& b)
+{
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string out = "x'";
+    for (unsigned char c : b) out += kDigits[c >> 4], out += kDigits[c & 15];
+    return out + "'";
+}
+
+// A GeoPackage value of the body's WKB (little-endian, 2-D unless z is asked), labelled 4326.
+std::string S_value(int base, const std::vector<std::vector<Coord>>& runs, bool z = false)
+{
+    Wkb w;
+    w.z = z;
+    w.header(base);
+    if (base == 1) w.point(runs[0][0]);
+    if (base == 2) w.run(runs[0]);
+    if (base == 3) {
+        w.i32(static_cast<int32_t>(runs.size()));
+        for (const auto& r : runs) w.run(r);
+    }
+    return S_hex(S_blob(w.out, 4326, false));
+}
+
+TEST(GeoPackageWalk, FullScanPredicateRefusesRowsThatDoNotReadAsEveryReaderDoes)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillet_gpkg_walk_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        SqliteWithQuillet c((dir / "scan.gpkg").string().c_str());
+        ASSERT_TRUE(c.loaded()) << c.load_error();
+        ASSERT_EQ(c.query("SELECT CreateGpkgTables()").rfind("ERROR", 0), std::string::npos);
+        ASSERT_EQ(c.query("CREATE TABLE t(id INTEGER PRIMARY KEY, g BLOB)"), "");
+        // Row 1 is read first, with the window: the rows after it meet the window kept from it.
+        ASSERT_EQ(c.query("INSERT INTO t VALUES (1, " + S_value(3, {{{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}}}) + ")"), "");
+        const std::string window = "ST_GeomFromText('POLYGON ((10 10, 11 10, 11 11, 10 11, 10 10))', 4326)";
+        const std::string scan = "SELECT group_concat(ST_Intersects(g, " + window + ")) FROM t WHERE id IN (1, 2)";
+        struct Case {
+            const char* name;
+            std::string value;
+            const char* answer;  // of the scan, or the error number every reader gives
+        };
+        const Case cases[] = {
+            {"square apart", S_value(3, {{{3, 3}, {4, 3}, {4, 4}, {3, 4}, {3, 3}}}), "0,0"},
+            {"L shape apart", S_value(3, {{{3, 3}, {5, 3}, {5, 4}, {4, 4}, {4, 5}, {3, 5}, {3, 3}}}), "0,0"},
+            {"polygon with a hole apart", S_value(3, {{{3, 3}, {6, 3}, {6, 6}, {3, 6}, {3, 3}}, {{4, 4}, {4, 5}, {5, 5}, {5, 4}, {4, 4}}}), "0,0"},
+            {"ring crossing itself apart", S_value(3, {{{3, 3}, {5, 5}, {5, 3}, {3, 5}, {3, 3}}}), "0,0"},
+            {"line apart", S_value(2, {{{3, 3}, {4, 5}}}), "0,0"},
+            {"square meeting the window", S_value(3, {{{10.5, 9}, {12, 9}, {12, 10.5}, {10.5, 10.5}, {10.5, 9}}}), "0,1"},
+            {"zero-length line", S_value(2, {{{3, 3}, {3, 3}}}), "-148"},
+            {"ring of one point", S_value(3, {{{3, 3}, {3, 3}, {3, 3}, {3, 3}}}), "-148"},
+            {"ring on a line", S_value(3, {{{3, 3}, {4, 3}, {5, 3}, {3, 3}}}), "-152"},
+            {"ring there and back", S_value(3, {{{3, 3}, {5, 3}, {3, 3}, {5, 3}, {3, 3}}}), "-151"},
+            {"ring not closed", S_value(3, {{{3, 3}, {4, 3}, {4, 4}, {3, 4}}}), "-150"},
+            {"point outside the system", S_value(1, {{{-500, 45}}}), "-139"},
+            {"NaN z", S_value(2, {{{3, 3, NAN}, {4, 4, 1}}}, true), "-139"},
+        };
+        for (const Case& k : cases) {
+            ASSERT_EQ(c.query("INSERT OR REPLACE INTO t VALUES (2, " + k.value + ")"), "") << k.name;
+            const std::string answer = c.query(scan);
+            if (k.answer[0] != '-') {
+                EXPECT_EQ(answer, k.answer) << k.name;
+                EXPECT_EQ(c.query("SELECT ST_SRID(g) IS 4326, ST_AsText(g) IS NOT NULL FROM t WHERE id = 2"), "1|1") << k.name;
+                continue;
+            }
+            const std::string kiv = std::string("failed with KIV error ") + k.answer + ":";
+            EXPECT_NE(answer.find("ERROR: ST_Intersects " + kiv), std::string::npos) << k.name << ": " << answer;
+            for (const char* reader : {"ST_AsText", "ST_SRID", "ST_MinX"}) {
+                const std::string read = c.query(std::string("SELECT ") + reader + "(g) FROM t WHERE id = 2");
+                EXPECT_NE(read.find(std::string("ERROR: ") + reader + " " + kiv), std::string::npos) << k.name << ": " << read;
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
