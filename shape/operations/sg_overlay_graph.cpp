@@ -4,6 +4,7 @@
  * of the work record's blocks. */
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -241,6 +242,57 @@ bool cut_sides_at_crossings(SgOverlayWork* w)
     return ok;
 }
 
+/* Whether kept segment tests were made on the operands the work record has staged. */
+bool tests_hold(const SegmentTests& t, const SgOverlayWork* w)
+{
+    const size_t rings = static_cast<size_t>((w->first.shells_end - w->first.shells_first) +
+                                             (w->second.shells_end - w->second.shells_first));
+    return t.first_points == w->first.shape->points && t.first_count == w->first.shape->numpts &&
+           t.second_points == w->second.shape->points && t.second_count == w->second.shape->numpts &&
+           t.ring_marks.size() == 2 * rings;
+}
+
+/* Keeps what the segment tests found for another run on the same operands. Keeping is only a
+ * saving: when memory refuses it, nothing is kept and the run goes on. */
+void keep_tests(SgOverlayWork* w, KeptSegmentTests& kept)
+{
+    try {
+        if (!kept.tests) kept.tests = std::make_unique<SegmentTests>();
+        SegmentTests& t = *kept.tests;
+        t.first_count = t.second_count = -1; /* holds nothing until complete */
+        const size_t n = static_cast<size_t>(w->first.shape->numpts) + static_cast<size_t>(w->second.shape->numpts);
+        t.marks.assign(w->first_marks, w->first_marks + n);
+        t.splits.assign(w->split_begin, w->split_cursor);
+        t.shared.assign(w->shared, w->shared + w->shared_count);
+        t.ring_marks.clear();
+        for (const SgStagedShape* staged : {&w->first, &w->second})
+            for (const SgStagedShell* r = staged->shells_first; r < staged->shells_end; ++r) {
+                t.ring_marks.push_back(r->crossed);
+                t.ring_marks.push_back(r->self_only);
+            }
+        t.first_points = w->first.shape->points, t.first_count = w->first.shape->numpts;
+        t.second_points = w->second.shape->points, t.second_count = w->second.shape->numpts;
+    } catch (const std::bad_alloc&) {
+        kept.tests.reset();
+    }
+}
+
+/* Puts kept segment tests into the work record as the tests would have left it; false when
+ * the split list or the shared pairs cannot grow. */
+bool restore_tests(SgOverlayWork* w, const SegmentTests& t)
+{
+    std::copy(t.marks.begin(), t.marks.end(), w->first_marks);
+    for (const SgOverlaySplit& s : t.splits)
+        if (!add_split(w, s.segment, {s.x, s.y})) return false;
+    for (size_t i = 0; i + 1 < t.shared.size(); i += 2)
+        if (!add_shared(w, t.shared[i], t.shared[i + 1])) return false;
+    const uint8_t* m = t.ring_marks.data();
+    for (SgStagedShape* staged : {&w->first, &w->second})
+        for (SgStagedShell* r = staged->shells_first; r < staged->shells_end; ++r, m += 2)
+            r->crossed = m[0], r->self_only = m[1];
+    return true;
+}
+
 /* Ring labelling after the segment tests. */
 void label_rings(SgOverlayWork* w, SgStagedShape* own, SgStagedShape* other, uint8_t label)
 {
@@ -262,6 +314,9 @@ void label_rings(SgOverlayWork* w, SgStagedShape* own, SgStagedShape* other, uin
 }
 
 } // namespace graph_detail
+
+KeptSegmentTests::KeptSegmentTests() = default;
+KeptSegmentTests::~KeptSegmentTests() = default;
 
 bool ov_add_split(SgOverlayWork* w, SgSimpleIntPoint* segment, const SgSimpleIntPoint& at)
 {
@@ -298,9 +353,20 @@ SgStatus ov_stage_and_compare(SgShape* first, SgShape* second, SgOverlayWork* w)
     w->split_capacity_end = w->split_begin + splits;
     w->sweep_status = SG_SUCCESS;
 
-    int r = SgsCompareShapes(&w->first, &w->second, ov_linetest, SG_COMPARE_NEAR_ONLY, w);
-    if (!r) r = SgsCompareShapes(&w->first, &w->first, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
-    if (!r) r = SgsCompareShapes(&w->second, &w->second, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
+    /* The segment tests, unless a run on these operands kept them; kept for another run when
+     * asked. Cutting the sides at the rounded crossings, below, is the only step a snapped
+     * run does differently. */
+    const SegmentTests* kept = w->kept_tests ? w->kept_tests->tests.get() : nullptr;
+    int r = 0;
+    if (kept && tests_hold(*kept, w)) {
+        if (!restore_tests(w, *kept)) w->sweep_status = SG_OUT_OF_MEMORY, r = SG_OUT_OF_MEMORY;
+    } else {
+        r = SgsCompareShapes(&w->first, &w->second, ov_linetest, SG_COMPARE_NEAR_ONLY, w);
+        if (!r) r = SgsCompareShapes(&w->first, &w->first, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
+        if (!r) r = SgsCompareShapes(&w->second, &w->second, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
+        /* Tests an interrupt cut short are not kept. */
+        if (!r && w->kept_tests && !SgsCancelRequested()) keep_tests(w, *w->kept_tests);
+    }
     if (!r) {
         try {
             if (!cut_sides_at_crossings(w)) r = SG_OUT_OF_MEMORY;
