@@ -247,8 +247,13 @@ bool tests_hold(const SegmentTests& t, const SgOverlayWork* w)
 {
     const size_t rings = static_cast<size_t>((w->first.shells_end - w->first.shells_first) +
                                              (w->second.shells_end - w->second.shells_first));
-    return t.first_points == w->first.shape->points && t.first_count == w->first.shape->numpts &&
-           t.second_points == w->second.shape->points && t.second_count == w->second.shape->numpts &&
+    const auto same_envelope = [](const SgIntEnvelope& a, const SgIntEnvelope& b) {
+        return a.minx == b.minx && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy;
+    };
+    const SgShape *first = w->first.shape, *second = w->second.shape;
+    return t.first_points == first->points && t.first_count == first->numpts &&
+           same_envelope(t.first_envelope, first->envelope) && t.second_points == second->points &&
+           t.second_count == second->numpts && same_envelope(t.second_envelope, second->envelope) &&
            t.ring_marks.size() == 2 * rings;
 }
 
@@ -272,6 +277,7 @@ void keep_tests(SgOverlayWork* w, KeptSegmentTests& kept)
             }
         t.first_points = w->first.shape->points, t.first_count = w->first.shape->numpts;
         t.second_points = w->second.shape->points, t.second_count = w->second.shape->numpts;
+        t.first_envelope = w->first.shape->envelope, t.second_envelope = w->second.shape->envelope;
     } catch (const std::bad_alloc&) {
         kept.tests.reset();
     }

@@ -61,12 +61,15 @@ struct SgOverlayEdge {
 /* The segment tests of one engine run on two operands, as they stood before the sides were
  * cut at the rounded crossings (which is all a snapped run does differently): both shapes'
  * point marks, the split list, the pairs of identical segments and each ring's crossed and
- * self_only marks. The operands are known by their point arrays and counts. */
+ * self_only marks. The operands are known by their point arrays, counts and envelopes (a
+ * shape rescaled in place keeps its arrays and counts). */
 struct SegmentTests {
     const SgSimpleIntPoint* first_points = nullptr;
     const SgSimpleIntPoint* second_points = nullptr;
     int32_t first_count = -1;
     int32_t second_count = -1;
+    SgIntEnvelope first_envelope = {};
+    SgIntEnvelope second_envelope = {};
     std::vector<uint8_t> marks;
     std::vector<SgOverlaySplit> splits;
     std::vector<SgSimpleIntPoint*> shared;
