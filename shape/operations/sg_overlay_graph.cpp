@@ -29,7 +29,7 @@ constexpr size_t kPointsPerFirstSplit = 8;
 
 size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 
-bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+inline bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
 
 /* A point's mark byte, reached through the work record's marks pointer: growing the split
  * list may move the marks block, so no pointer into it is kept across a split. */
@@ -52,14 +52,14 @@ struct Pair {
     bool self; /* both segments belong to one shape */
 };
 
-void mark_ring(SgStagedShell* ring, bool self)
+inline void mark_ring(SgStagedShell* ring, bool self)
 {
     if (ring->crossed) return;
     ring->crossed = 1;
     if (self) ring->self_only = 1; /* the cross test ran first: only its own shape meets it */
 }
 
-void mark_rings(const Pair& p)
+inline void mark_rings(const Pair& p)
 {
     mark_ring(p.ra, p.self);
     mark_ring(p.rb, p.self);
@@ -103,12 +103,38 @@ bool add_shared(SgOverlayWork* w, SgSimpleIntPoint* a, SgSimpleIntPoint* b)
 }
 
 /* When vertex V (with mark mv) lies on segment S: cut S at V and make V a node. */
-bool addperp(SgOverlayWork* w, SgSimpleIntPoint* s, SgSimpleIntPoint* v, MarkRef mv, bool* hit)
+inline bool addperp(SgOverlayWork* w, SgSimpleIntPoint* s, SgSimpleIntPoint* v, MarkRef mv, bool* hit)
 {
     if (!SgsPointOnLine(s, v)) return true;
     *hit = true;
     *mv |= kMarkNode;
     return add_split(w, s, *v);
+}
+
+/* Whether segment B lies so far to one side of segment A's line that none of the four
+ * vertex-on-segment tests of a pair without common end points can succeed: both of B's ends
+ * more than two units from the line, on one side, so every point of B is. SgsPointOnLine
+ * takes a point for one on a segment when it lies in the segment's box and its perpendicular
+ * foot, rounded to the grid, is the point itself: within about 0.72 of the line, and then
+ * within 1.44 of the segment. B's ends are more than two units from A's line, and A's ends (on that
+ * line) more than two units from every point of B. The foot is found in double arithmetic,
+ * which stays within a hundredth of a unit while coordinates are below 2^40 and sides below
+ * 2^30; beyond that the tests run as they are. The sides are compared exactly. */
+inline bool beside(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
+{
+    constexpr int64_t kCoordinates = int64_t{1} << 40, kSide = int64_t{1} << 30;
+    for (const SgSimpleIntPoint* p : {a, a + 1, b, b + 1})
+        if (p->x <= -kCoordinates || p->x >= kCoordinates || p->y <= -kCoordinates || p->y >= kCoordinates) return false;
+    const int64_t dx = a[1].x - a[0].x, dy = a[1].y - a[0].y;
+    const int64_t span = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+    const int64_t ex = b[1].x - b[0].x, ey = b[1].y - b[0].y;
+    if (span >= kSide || (ex < 0 ? -ex : ex) + (ey < 0 ? -ey : ey) >= kSide) return false;
+    using wide = __int128;
+    const wide c0 = static_cast<wide>(dx) * (b[0].y - a[0].y) - static_cast<wide>(dy) * (b[0].x - a[0].x);
+    const wide c1 = static_cast<wide>(dx) * (b[1].y - a[0].y) - static_cast<wide>(dy) * (b[1].x - a[0].x);
+    /* |c| / |A| is the distance from A's line, and |A| <= span. */
+    const wide margin = 2 * static_cast<wide>(span);
+    return (c0 > margin && c1 > margin) || (c0 < -margin && c1 < -margin);
 }
 
 /* The segment test of one pair; false when the split list could not grow. */
@@ -157,6 +183,7 @@ bool segment_test(SgOverlayWork* w, const Pair& p)
         ok = addperp(w, a, b, mb0, &hit);
         break;
     default: /* 0: no shared end point */
+        if (beside(a, b)) break;
         ok = addperp(w, b, a, ma0, &hit) && addperp(w, b, a + 1, ma1, &hit) &&
              addperp(w, a, b, mb0, &hit) && addperp(w, a, b + 1, mb1, &hit);
         break;
