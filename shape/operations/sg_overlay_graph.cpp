@@ -111,30 +111,44 @@ inline bool addperp(SgOverlayWork* w, SgSimpleIntPoint* s, SgSimpleIntPoint* v, 
     return add_split(w, s, *v);
 }
 
-/* Whether segment B lies so far to one side of segment A's line that none of the four
- * vertex-on-segment tests of a pair without common end points can succeed: both of B's ends
- * more than two units from the line, on one side, so every point of B is. SgsPointOnLine
- * takes a point for one on a segment when it lies in the segment's box and its perpendicular
- * foot, rounded to the grid, is the point itself: within about 0.72 of the line, and then
- * within 1.44 of the segment. B's ends are more than two units from A's line, and A's ends (on that
- * line) more than two units from every point of B. The foot is found in double arithmetic,
- * which stays within a hundredth of a unit while coordinates are below 2^40 and sides below
- * 2^30; beyond that the tests run as they are. The sides are compared exactly. */
-inline bool beside(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
+/* How far apart the segments of a pair without common end points are known to be: near (run
+ * every test), beside (none of the four vertex-on-segment tests can succeed) or apart (the
+ * crossing test cannot find a crossing either). */
+enum class Apart { near, beside, apart };
+
+/* B lies beside A when both its ends are more than two units from A's line, on one side, so
+ * that every point of B is. SgsPointOnLine takes a point for one on a segment when it lies in
+ * the segment's box and its perpendicular foot, rounded to the grid, is the point itself:
+ * within about 0.72 of the line, and then within 1.44 of the segment; B's ends are more than
+ * two units from A's line, and A's ends (on that line) more than two units from every point of
+ * B. The foot is found in double arithmetic, which stays within a hundredth of a unit while
+ * coordinates are below 2^40 and sides below 2^30; beyond that the tests run as they are.
+ * The pair is apart when, moreover, every product SgsLinSect forms is exact in double (the
+ * sides and the offset between their starts below 2^26): it then sees B's ends on one side of
+ * A's line and reports a crossing only where the rounded crossing of the two lines falls in
+ * both segments' boxes, within 0.71 of B, which the crossing, on A's line, is not. The sides
+ * are compared exactly. */
+inline Apart apart(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
 {
-    constexpr int64_t kCoordinates = int64_t{1} << 40, kSide = int64_t{1} << 30;
+    constexpr int64_t kCoordinates = int64_t{1} << 40, kSide = int64_t{1} << 30, kExact = int64_t{1} << 26;
     for (const SgSimpleIntPoint* p : {a, a + 1, b, b + 1})
-        if (p->x <= -kCoordinates || p->x >= kCoordinates || p->y <= -kCoordinates || p->y >= kCoordinates) return false;
+        if (p->x <= -kCoordinates || p->x >= kCoordinates || p->y <= -kCoordinates || p->y >= kCoordinates)
+            return Apart::near;
+    const auto magnitude = [](int64_t v) { return v < 0 ? -v : v; };
     const int64_t dx = a[1].x - a[0].x, dy = a[1].y - a[0].y;
-    const int64_t span = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
     const int64_t ex = b[1].x - b[0].x, ey = b[1].y - b[0].y;
-    if (span >= kSide || (ex < 0 ? -ex : ex) + (ey < 0 ? -ey : ey) >= kSide) return false;
+    const int64_t wx = b[0].x - a[0].x, wy = b[0].y - a[0].y;
+    const int64_t span = magnitude(dx) + magnitude(dy);
+    if (span >= kSide || magnitude(ex) + magnitude(ey) >= kSide) return Apart::near;
     using wide = __int128;
-    const wide c0 = static_cast<wide>(dx) * (b[0].y - a[0].y) - static_cast<wide>(dy) * (b[0].x - a[0].x);
+    const wide c0 = static_cast<wide>(dx) * wy - static_cast<wide>(dy) * wx;
     const wide c1 = static_cast<wide>(dx) * (b[1].y - a[0].y) - static_cast<wide>(dy) * (b[1].x - a[0].x);
     /* |c| / |A| is the distance from A's line, and |A| <= span. */
     const wide margin = 2 * static_cast<wide>(span);
-    return (c0 > margin && c1 > margin) || (c0 < -margin && c1 < -margin);
+    if (!((c0 > margin && c1 > margin) || (c0 < -margin && c1 < -margin))) return Apart::near;
+    for (int64_t v : {dx, dy, ex, ey, wx, wy})
+        if (magnitude(v) >= kExact) return Apart::beside;
+    return Apart::apart;
 }
 
 /* The segment test of one pair; false when the split list could not grow. */
@@ -183,7 +197,10 @@ bool segment_test(SgOverlayWork* w, const Pair& p)
         ok = addperp(w, a, b, mb0, &hit);
         break;
     default: /* 0: no shared end point */
-        if (beside(a, b)) break;
+        if (const Apart far = apart(a, b); far != Apart::near) {
+            if (far == Apart::apart) return true;
+            break;
+        }
         ok = addperp(w, b, a, ma0, &hit) && addperp(w, b, a + 1, ma1, &hit) &&
              addperp(w, a, b, mb0, &hit) && addperp(w, a, b + 1, mb1, &hit);
         break;
