@@ -88,4 +88,32 @@ int SgsLinearFClipToArea(SgShape* area, SgShape* clipped, SgShape* work, SgClipS
 
 #ifdef __cplusplus
 }
+
+#include <memory>
+
+namespace sgov {
+
+struct SegmentTests;
+
+/* What the segment tests of an area engine run found (where the two boundaries and each
+ * boundary with itself meet), kept by the caller for a second run on the same operands, which
+ * must not change in between: the run with sides cut at the rounded crossings they pass near,
+ * after the first one's graph folded, starts from them instead of comparing every segment
+ * pair again. Empty until a run fills it; a run on other operands fills it anew. */
+struct KeptSegmentTests {
+    KeptSegmentTests();
+    ~KeptSegmentTests();
+    KeptSegmentTests(const KeptSegmentTests&) = delete;
+    KeptSegmentTests& operator=(const KeptSegmentTests&) = delete;
+    std::unique_ptr<SegmentTests> tests;
+};
+
+/* SgsOverlay (snapped false) or SgsOverlaySnapped (true), keeping the segment tests in kept
+ * or starting from them when they were made on these operands; kept may be null. */
+SgStatus overlay_areas(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area,
+                       double max_elongation, bool snapped, KeptSegmentTests* kept);
+/* SgsUnionAreas or SgsUnionAreasSnapped, with kept as overlay_areas. */
+SgStatus unite_areas(SgShape* first, SgShape* second, SgShape* result, bool snapped, KeptSegmentTests* kept);
+
+} // namespace sgov
 #endif

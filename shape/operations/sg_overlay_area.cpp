@@ -447,13 +447,14 @@ SgStatus overlay(SgShape* first, SgShape* second, SgOverlayResult* result, doubl
 }
 
 SgStatus run_engine(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area,
-                    double max_elongation, bool snap_crossings)
+                    double max_elongation, bool snap_crossings, KeptSegmentTests* kept)
 {
     if (!first || !second || !result || !first->points || !second->points) return SG_INVALID_POINTER;
     if (!(first->entity & SG_ENTITY_AREA) || !(second->entity & SG_ENTITY_AREA)) return SG_INVALID_ENTITY_TYPE;
     *result = {};
     SgOverlayWork w = {};
     w.snap_crossings = snap_crossings ? 1 : 0;
+    w.kept_tests = kept;
     SgStatus st;
     try {
         st = overlay(first, second, result, min_area, max_elongation, &w);
@@ -467,19 +468,25 @@ SgStatus run_engine(SgShape* first, SgShape* second, SgOverlayResult* result, do
 
 } // namespace area_detail
 
+SgStatus overlay_areas(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area,
+                       double max_elongation, bool snapped, KeptSegmentTests* kept)
+{
+    return area_detail::run_engine(first, second, result, min_area, max_elongation, snapped, kept);
+}
+
 } // namespace sgov
 
 extern "C" {
 
 SgStatus SgsOverlay(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area, double max_elongation)
 {
-    return sgov::area_detail::run_engine(first, second, result, min_area, max_elongation, false);
+    return sgov::area_detail::run_engine(first, second, result, min_area, max_elongation, false, nullptr);
 }
 
 SgStatus SgsOverlaySnapped(SgShape* first, SgShape* second, SgOverlayResult* result, double min_area,
                            double max_elongation)
 {
-    return sgov::area_detail::run_engine(first, second, result, min_area, max_elongation, true);
+    return sgov::area_detail::run_engine(first, second, result, min_area, max_elongation, true, nullptr);
 }
 
 void SgsFreeOverlay(void** block)

@@ -4,6 +4,7 @@
  * of the work record's blocks. */
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -28,7 +29,7 @@ constexpr size_t kPointsPerFirstSplit = 8;
 
 size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 
-bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
+inline bool same(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b) { return a.x == b.x && a.y == b.y; }
 
 /* A point's mark byte, reached through the work record's marks pointer: growing the split
  * list may move the marks block, so no pointer into it is kept across a split. */
@@ -51,14 +52,14 @@ struct Pair {
     bool self; /* both segments belong to one shape */
 };
 
-void mark_ring(SgStagedShell* ring, bool self)
+inline void mark_ring(SgStagedShell* ring, bool self)
 {
     if (ring->crossed) return;
     ring->crossed = 1;
     if (self) ring->self_only = 1; /* the cross test ran first: only its own shape meets it */
 }
 
-void mark_rings(const Pair& p)
+inline void mark_rings(const Pair& p)
 {
     mark_ring(p.ra, p.self);
     mark_ring(p.rb, p.self);
@@ -102,12 +103,52 @@ bool add_shared(SgOverlayWork* w, SgSimpleIntPoint* a, SgSimpleIntPoint* b)
 }
 
 /* When vertex V (with mark mv) lies on segment S: cut S at V and make V a node. */
-bool addperp(SgOverlayWork* w, SgSimpleIntPoint* s, SgSimpleIntPoint* v, MarkRef mv, bool* hit)
+inline bool addperp(SgOverlayWork* w, SgSimpleIntPoint* s, SgSimpleIntPoint* v, MarkRef mv, bool* hit)
 {
     if (!SgsPointOnLine(s, v)) return true;
     *hit = true;
     *mv |= kMarkNode;
     return add_split(w, s, *v);
+}
+
+/* How far apart the segments of a pair without common end points are known to be: near (run
+ * every test), beside (none of the four vertex-on-segment tests can succeed) or apart (the
+ * crossing test cannot find a crossing either). */
+enum class Apart { near, beside, apart };
+
+/* B lies beside A when both its ends are more than two units from A's line, on one side, so
+ * that every point of B is. SgsPointOnLine takes a point for one on a segment when it lies in
+ * the segment's box and its perpendicular foot, rounded to the grid, is the point itself:
+ * within about 0.72 of the line, and then within 1.44 of the segment; B's ends are more than
+ * two units from A's line, and A's ends (on that line) more than two units from every point of
+ * B. The foot is found in double arithmetic, which stays within a hundredth of a unit while
+ * coordinates are below 2^40 and sides below 2^30; beyond that the tests run as they are.
+ * The pair is apart when, moreover, every product SgsLinSect forms is exact in double (the
+ * sides and the offset between their starts below 2^26): it then sees B's ends on one side of
+ * A's line and reports a crossing only where the rounded crossing of the two lines falls in
+ * both segments' boxes, within 0.71 of B, which the crossing, on A's line, is not. The sides
+ * are compared exactly. */
+inline Apart apart(const SgSimpleIntPoint* a, const SgSimpleIntPoint* b)
+{
+    constexpr int64_t kCoordinates = int64_t{1} << 40, kSide = int64_t{1} << 30, kExact = int64_t{1} << 26;
+    for (const SgSimpleIntPoint* p : {a, a + 1, b, b + 1})
+        if (p->x <= -kCoordinates || p->x >= kCoordinates || p->y <= -kCoordinates || p->y >= kCoordinates)
+            return Apart::near;
+    const auto magnitude = [](int64_t v) { return v < 0 ? -v : v; };
+    const int64_t dx = a[1].x - a[0].x, dy = a[1].y - a[0].y;
+    const int64_t ex = b[1].x - b[0].x, ey = b[1].y - b[0].y;
+    const int64_t wx = b[0].x - a[0].x, wy = b[0].y - a[0].y;
+    const int64_t span = magnitude(dx) + magnitude(dy);
+    if (span >= kSide || magnitude(ex) + magnitude(ey) >= kSide) return Apart::near;
+    using wide = __int128;
+    const wide c0 = static_cast<wide>(dx) * wy - static_cast<wide>(dy) * wx;
+    const wide c1 = static_cast<wide>(dx) * (b[1].y - a[0].y) - static_cast<wide>(dy) * (b[1].x - a[0].x);
+    /* |c| / |A| is the distance from A's line, and |A| <= span. */
+    const wide margin = 2 * static_cast<wide>(span);
+    if (!((c0 > margin && c1 > margin) || (c0 < -margin && c1 < -margin))) return Apart::near;
+    for (int64_t v : {dx, dy, ex, ey, wx, wy})
+        if (magnitude(v) >= kExact) return Apart::beside;
+    return Apart::apart;
 }
 
 /* The segment test of one pair; false when the split list could not grow. */
@@ -156,6 +197,10 @@ bool segment_test(SgOverlayWork* w, const Pair& p)
         ok = addperp(w, a, b, mb0, &hit);
         break;
     default: /* 0: no shared end point */
+        if (const Apart far = apart(a, b); far != Apart::near) {
+            if (far == Apart::apart) return true;
+            break;
+        }
         ok = addperp(w, b, a, ma0, &hit) && addperp(w, b, a + 1, ma1, &hit) &&
              addperp(w, a, b, mb0, &hit) && addperp(w, a, b + 1, mb1, &hit);
         break;
@@ -241,6 +286,63 @@ bool cut_sides_at_crossings(SgOverlayWork* w)
     return ok;
 }
 
+/* Whether kept segment tests were made on the operands the work record has staged. */
+bool tests_hold(const SegmentTests& t, const SgOverlayWork* w)
+{
+    const size_t rings = static_cast<size_t>((w->first.shells_end - w->first.shells_first) +
+                                             (w->second.shells_end - w->second.shells_first));
+    const auto same_envelope = [](const SgIntEnvelope& a, const SgIntEnvelope& b) {
+        return a.minx == b.minx && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy;
+    };
+    const SgShape *first = w->first.shape, *second = w->second.shape;
+    return t.first_points == first->points && t.first_count == first->numpts &&
+           same_envelope(t.first_envelope, first->envelope) && t.second_points == second->points &&
+           t.second_count == second->numpts && same_envelope(t.second_envelope, second->envelope) &&
+           t.ring_marks.size() == 2 * rings;
+}
+
+/* Keeps what the segment tests found for another run on the same operands. Keeping is only a
+ * saving: when memory refuses it, nothing is kept and the run goes on. */
+void keep_tests(SgOverlayWork* w, KeptSegmentTests& kept)
+{
+    try {
+        if (!kept.tests) kept.tests = std::make_unique<SegmentTests>();
+        SegmentTests& t = *kept.tests;
+        t.first_count = t.second_count = -1; /* holds nothing until complete */
+        const size_t n = static_cast<size_t>(w->first.shape->numpts) + static_cast<size_t>(w->second.shape->numpts);
+        t.marks.assign(w->first_marks, w->first_marks + n);
+        t.splits.assign(w->split_begin, w->split_cursor);
+        t.shared.assign(w->shared, w->shared + w->shared_count);
+        t.ring_marks.clear();
+        for (const SgStagedShape* staged : {&w->first, &w->second})
+            for (const SgStagedShell* r = staged->shells_first; r < staged->shells_end; ++r) {
+                t.ring_marks.push_back(r->crossed);
+                t.ring_marks.push_back(r->self_only);
+            }
+        t.first_points = w->first.shape->points, t.first_count = w->first.shape->numpts;
+        t.second_points = w->second.shape->points, t.second_count = w->second.shape->numpts;
+        t.first_envelope = w->first.shape->envelope, t.second_envelope = w->second.shape->envelope;
+    } catch (const std::bad_alloc&) {
+        kept.tests.reset();
+    }
+}
+
+/* Puts kept segment tests into the work record as the tests would have left it; false when
+ * the split list or the shared pairs cannot grow. */
+bool restore_tests(SgOverlayWork* w, const SegmentTests& t)
+{
+    std::copy(t.marks.begin(), t.marks.end(), w->first_marks);
+    for (const SgOverlaySplit& s : t.splits)
+        if (!add_split(w, s.segment, {s.x, s.y})) return false;
+    for (size_t i = 0; i + 1 < t.shared.size(); i += 2)
+        if (!add_shared(w, t.shared[i], t.shared[i + 1])) return false;
+    const uint8_t* m = t.ring_marks.data();
+    for (SgStagedShape* staged : {&w->first, &w->second})
+        for (SgStagedShell* r = staged->shells_first; r < staged->shells_end; ++r, m += 2)
+            r->crossed = m[0], r->self_only = m[1];
+    return true;
+}
+
 /* Ring labelling after the segment tests. */
 void label_rings(SgOverlayWork* w, SgStagedShape* own, SgStagedShape* other, uint8_t label)
 {
@@ -262,6 +364,9 @@ void label_rings(SgOverlayWork* w, SgStagedShape* own, SgStagedShape* other, uin
 }
 
 } // namespace graph_detail
+
+KeptSegmentTests::KeptSegmentTests() = default;
+KeptSegmentTests::~KeptSegmentTests() = default;
 
 bool ov_add_split(SgOverlayWork* w, SgSimpleIntPoint* segment, const SgSimpleIntPoint& at)
 {
@@ -298,9 +403,20 @@ SgStatus ov_stage_and_compare(SgShape* first, SgShape* second, SgOverlayWork* w)
     w->split_capacity_end = w->split_begin + splits;
     w->sweep_status = SG_SUCCESS;
 
-    int r = SgsCompareShapes(&w->first, &w->second, ov_linetest, SG_COMPARE_NEAR_ONLY, w);
-    if (!r) r = SgsCompareShapes(&w->first, &w->first, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
-    if (!r) r = SgsCompareShapes(&w->second, &w->second, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
+    /* The segment tests, unless a run on these operands kept them; kept for another run when
+     * asked. Cutting the sides at the rounded crossings, below, is the only step a snapped
+     * run does differently. */
+    const SegmentTests* kept = w->kept_tests ? w->kept_tests->tests.get() : nullptr;
+    int r = 0;
+    if (kept && tests_hold(*kept, w)) {
+        if (!restore_tests(w, *kept)) w->sweep_status = SG_OUT_OF_MEMORY, r = SG_OUT_OF_MEMORY;
+    } else {
+        r = SgsCompareShapes(&w->first, &w->second, ov_linetest, SG_COMPARE_NEAR_ONLY, w);
+        if (!r) r = SgsCompareShapes(&w->first, &w->first, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
+        if (!r) r = SgsCompareShapes(&w->second, &w->second, ov_selflinetest, SG_COMPARE_NEAR_ONLY, w);
+        /* Tests an interrupt cut short are not kept. */
+        if (!r && w->kept_tests && !SgsCancelRequested()) keep_tests(w, *w->kept_tests);
+    }
     if (!r) {
         try {
             if (!cut_sides_at_crossings(w)) r = SG_OUT_OF_MEMORY;

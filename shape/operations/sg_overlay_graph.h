@@ -10,9 +10,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_status.h"
 #include "shape/model/sg_types.h"
+#include "shape/operations/sg_overlay.h"
 
 namespace sgov {
 
@@ -53,6 +56,24 @@ struct SgOverlayEdge {
     uint8_t left;  /* membership on the left from the edge's own rings */
     uint8_t right; /* ... on the right */
     uint8_t flags;
+};
+
+/* The segment tests of one engine run on two operands, as they stood before the sides were
+ * cut at the rounded crossings (which is all a snapped run does differently): both shapes'
+ * point marks, the split list, the pairs of identical segments and each ring's crossed and
+ * self_only marks. The operands are known by their point arrays, counts and envelopes (a
+ * shape rescaled in place keeps its arrays and counts). */
+struct SegmentTests {
+    const SgSimpleIntPoint* first_points = nullptr;
+    const SgSimpleIntPoint* second_points = nullptr;
+    int32_t first_count = -1;
+    int32_t second_count = -1;
+    SgIntEnvelope first_envelope = {};
+    SgIntEnvelope second_envelope = {};
+    std::vector<uint8_t> marks;
+    std::vector<SgOverlaySplit> splits;
+    std::vector<SgSimpleIntPoint*> shared;
+    std::vector<uint8_t> ring_marks; /* crossed, self_only of every ring, the first shape's first */
 };
 
 struct SgOverlayWork {
@@ -97,6 +118,8 @@ struct SgOverlayWork {
     /* Sides are cut at every rounded crossing they pass within half a unit of, as they are
      * at vertices, not only at those exactly on them (see ov_stage_and_compare). */
     int32_t snap_crossings;
+    /* Segment tests kept for, or by, another run on the same operands; null: none. */
+    KeptSegmentTests* kept_tests;
 };
 
 /* Appends the place where the segment starting at `segment` must be cut, growing the split

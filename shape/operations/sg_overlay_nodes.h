@@ -59,7 +59,7 @@ public:
             const wide cross = static_cast<wide>(b.x - a.x) * (h->y - a.y) - static_cast<wide>(b.y - a.y) * (h->x - a.x);
             if (cross == 0) {
                 f(*h);
-            } else if (near) {
+            } else if (near && !beyond_reach(a, b, *h, cross)) {
                 const SgSimpleIntPoint side[2] = {a, b}, at = {h->x, h->y};
                 if (SgsPointOnLine(side, &at)) f(*h);
             }
@@ -67,6 +67,24 @@ public:
     }
 
 private:
+    /* Whether node h, whose cross product with the side a -> b is cross, lies more than two
+     * units from the side's line: SgsPointOnLine only takes a point within about 0.72 of the
+     * line for one on the side (its perpendicular foot, rounded to the grid, is the point),
+     * and its double arithmetic stays within a hundredth of a unit while coordinates are below
+     * 2^40 and the side below 2^30; beyond that the test is made. |cross| / |a b| is the
+     * distance, and |a b| <= |dx| + |dy|. */
+    static bool beyond_reach(const SgSimpleIntPoint& a, const SgSimpleIntPoint& b, const Node& h, __int128 cross)
+    {
+        constexpr int64_t kCoordinates = int64_t{1} << 40, kSide = int64_t{1} << 30;
+        for (int64_t v : {a.x, a.y, b.x, b.y, h.x, h.y})
+            if (v <= -kCoordinates || v >= kCoordinates) return false;
+        const int64_t dx = b.x - a.x, dy = b.y - a.y;
+        const int64_t span = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+        if (span >= kSide) return false;
+        const __int128 margin = 2 * static_cast<__int128>(span);
+        return cross > margin || cross < -margin;
+    }
+
     static bool x_first(const Node& a, const Node& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
     static bool y_first(const Node& a, const Node& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
 

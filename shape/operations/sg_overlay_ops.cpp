@@ -411,15 +411,16 @@ bool accounts_for_operands(const SgShape* first, const SgShape* second, const Sg
  * output step (a copy or a repair) is kept: a later step that succeeds does not hide it.
  * balanced: outputs that do not account for the operands' areas are refused as unsettled
  * (SG_NO_RESULT), for the driver to try again at the finest resolution. snapped: the engine
- * also cuts sides at the rounded crossings they pass within half a unit of. */
-SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags, bool balanced, bool snapped)
+ * also cuts sides at the rounded crossings they pass within half a unit of. kept: the engine's
+ * segment tests, kept for or by another attempt on the same operands, or null. */
+SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags, bool balanced, bool snapped,
+                   sgov::KeptSegmentTests* kept)
 {
     SgsShapeMakeEmpty(o.first_only);
     SgsShapeMakeEmpty(o.second_only);
     const double ratio = (first->flags & SG_FLAG_POINTS_GENERATED) ? kMaxElongationGenerated : kMaxElongation;
     SgOverlayResult r = {};
-    const auto engine = snapped ? SgsOverlaySnapped : SgsOverlay;
-    if (SgStatus st = engine(first, second, &r, kMinRingArea, ratio)) return st;
+    if (SgStatus st = sgov::overlay_areas(first, second, &r, kMinRingArea, ratio, snapped, kept)) return st;
     if (balanced && !accounts_for_operands(first, second, r, ratio)) {
         SgsFreeOverlay(&r.block);
         return SG_NO_RESULT;
@@ -448,7 +449,8 @@ SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags, bool 
 bool unsettled(SgStatus st) { return st == SG_NO_RESULT || st == SG_OVERLAY_UNMATCHED_EDGE || st == SG_OVERLAY_COINCIDENT_EDGES; }
 
 /* Runs the comparison kind; kinds with the operands exchanged exchange the one-sided outputs. */
-SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int flags, bool balanced, bool snapped)
+SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int flags, bool balanced, bool snapped,
+                  sgov::KeptSegmentTests* kept)
 {
     switch (kind) {
     case 0: return point_point(first, second, o);
@@ -459,7 +461,7 @@ SgStatus run_kind(int32_t kind, SgShape* first, SgShape* second, Outputs& o, int
     case 5: return line_line(first, second, o);
     case 6: return S_OverlayLinePolygon(first, second, o.count, o.first_only, o.list, o.second_only);
     case 7: return S_OverlayLinePolygon(second, first, o.count, o.second_only, o.list, o.first_only);
-    case 8: return area_area(first, second, o, flags, balanced, snapped);
+    case 8: return area_area(first, second, o, flags, balanced, snapped, kept);
     default: return SG_INVALID_SHAPE;
     }
 }
@@ -532,8 +534,10 @@ SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
 }
 
 /* Steps 4 to 9 of the driver on checked, distinct, non-nil operands. snapped: the attempt at
- * the operands' own resolution with sides cut at the rounded crossings they pass near. */
-SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int force, bool snapped = false)
+ * the operands' own resolution with sides cut at the rounded crossings they pass near, which
+ * starts from the segment tests the first attempt kept in kept_tests. */
+SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int force, bool snapped = false,
+                 sgov::KeptSegmentTests* kept_tests = nullptr)
 {
     if (!SgCoordRefIsEqual(first->coordref, second->coordref)) return SG_COORDREFS_INCOMPATIBLE;
     for (SgShape* s : {first, second}) {
@@ -555,8 +559,13 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
     SgStatus st = SgCoordRefDuplicate(first->coordref, o.first_only->coordref);
     if (st == SG_SUCCESS) st = SgCoordRefDuplicate(first->coordref, o.second_only->coordref);
     if (st == SG_SUCCESS && kst != SG_SUCCESS) st = SG_INVALID_SHAPE;
-    /* Only an attempt that can be made again finer asks the area engine for balanced outputs. */
-    if (st == SG_SUCCESS) st = run_kind(kind, first, second, o, flags, !scaled && !force, snapped);
+    /* Only an attempt that can be made again finer asks the area engine for balanced outputs.
+     * The first attempt on the operands' own grid keeps its segment tests: the snapped attempt
+     * that follows when its graph folds makes the same tests on the same operands. */
+    const bool first_attempt = !scaled && !force && !snapped;
+    sgov::KeptSegmentTests own_tests;
+    if (first_attempt) kept_tests = &own_tests;
+    if (st == SG_SUCCESS) st = run_kind(kind, first, second, o, flags, !scaled && !force, snapped, kept_tests);
     if (scaled) {
         S_AdjustShapeResolution(first, k.f, k.ox, k.oy, 0);
         S_AdjustShapeResolution(second, k.f, k.ox, k.oy, 0);
@@ -573,12 +582,13 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
      * within a unit of each other, a side moved by rounding a crossing can pass another
      * crossing on the wrong side and fold the graph: once more on the same grid with sides cut
      * at the rounded crossings they pass near, as snap rounding does. That costs one more pass
-     * of the engine, where the finest resolution's outputs, read back on the operands' grid,
+     * of the engine's graph (it starts from this attempt's segment tests), where the finest
+     * resolution's outputs, read back on the operands' grid,
      * may cross themselves at every such place and take cleaning that grows faster than the
      * overlay. What that attempt cannot settle either (or does not account for the operands'
      * areas) goes on to the finest resolution. */
-    if (!scaled && !force && !snapped && unsettled(st)) {
-        st = overlay(first, second, o, flags, 0, true);
+    if (first_attempt && unsettled(st)) {
+        st = overlay(first, second, o, flags, 0, true, kept_tests);
         if (!(unsettled(st) || st == SG_OVERLAY_ALL_SLIVERS)) return st;
     }
     /* Once more at the finest resolution, unless this attempt already was the forced one

@@ -93,18 +93,22 @@ SgStatus union_buffer_areas(SgShape* first, SgShape* second, SgShape* result, bo
         return best && best->entity != SG_ENTITY_NIL && best->area >= std::max(a1, a2) - slack;
     };
 
-    SgStatus st = engine_union(first, second, result, temp.get(), may_grow);
+    constexpr int32_t kSnappedUnionPoints = 20000;
+    const bool may_snap = may_grow && first->numpts + second->numpts >= kSnappedUnionPoints;
+    /* The segment tests of the first attempt, kept for the snapped one (the same operands). */
+    sgov::KeptSegmentTests tests;
+    SgStatus st = may_snap ? sgov::unite_areas(first, second, result, false, &tests)
+                           : engine_union(first, second, result, temp.get(), may_grow);
     /* A graph folded on the operands' own grid (boundaries running within a unit of each
      * other, a side moved by rounding one crossing passing another on the wrong side) is tried
      * once more on that grid with sides cut at the rounded crossings they pass near. That costs
-     * one more pass of the engine, where the finest resolution's union, brought back onto the
+     * one more pass of the engine's graph (the segment tests are the first attempt's), where the
+     * finest resolution's union, brought back onto the
      * operands' grid, can cross itself at every such place and take cleaning that grows much
      * faster than the union. Small operands keep the finer resolution's exact answer: there
      * the snapped union could close a gap of half a unit that the operands leave open, and the
      * cleaning it saves costs little. */
-    constexpr int32_t kSnappedUnionPoints = 20000;
-    if (may_grow && unsettled(st) && first->numpts + second->numpts >= kSnappedUnionPoints)
-        st = SgsUnionAreasSnapped(first, second, result);
+    if (may_snap && unsettled(st)) st = sgov::unite_areas(first, second, result, true, &tests);
     if (st == SG_SUCCESS && large_enough()) return SG_SUCCESS;
     if (st != SG_SUCCESS && !unsettled(st)) return st;
     if (st == SG_SUCCESS)

@@ -298,7 +298,8 @@ SgStatus unite(SgShape* first, SgShape* second, SgShape* result, SgOverlayWork* 
 
 namespace {
 
-SgStatus union_areas(SgShape* first, SgShape* second, SgShape* result, bool fixed, bool snapped)
+SgStatus union_areas(SgShape* first, SgShape* second, SgShape* result, bool fixed, bool snapped,
+                     sgov::KeptSegmentTests* kept = nullptr)
 {
     using namespace sgov;
     if (!first || !second || !result || !first->points || !second->points || !result->points) return SG_INVALID_POINTER;
@@ -307,6 +308,7 @@ SgStatus union_areas(SgShape* first, SgShape* second, SgShape* result, bool fixe
     w.union_flag = 1;
     w.fixed_result = fixed ? 1 : 0;
     w.snap_crossings = snapped ? 1 : 0;
+    w.kept_tests = kept;
     SgStatus st;
     try {
         st = union_detail::unite(first, second, result, &w);
@@ -318,6 +320,11 @@ SgStatus union_areas(SgShape* first, SgShape* second, SgShape* result, bool fixe
 }
 
 } // namespace
+
+SgStatus sgov::unite_areas(SgShape* first, SgShape* second, SgShape* result, bool snapped, KeptSegmentTests* kept)
+{
+    return union_areas(first, second, result, false, snapped, kept);
+}
 
 extern "C" SgStatus SgsUnionAreas(SgShape* first, SgShape* second, SgShape* result)
 {

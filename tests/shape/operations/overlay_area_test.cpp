@@ -2,9 +2,11 @@
  * placed under their shells, the repair bit, sliver faces merged into their neighbours, and
  * the refusals. */
 #include <cmath>
+#include <random>
 
 #include "overlay_fixtures.h"
 #include "shape/kernel/sg_verify.h"
+#include "shape/operations/sg_overlay_graph.h"
 
 namespace {
 
@@ -252,6 +254,126 @@ TEST(AreaOverlay, AllSliversIsAnError)
     ASSERT_EQ(SgsOverlay(a.get(), b.get(), &keep, 0.5, 1e13), SG_SUCCESS);
     ASSERT_NE(keep->first_only, nullptr);
     EXPECT_DOUBLE_EQ(keep->first_only->area, 1e12);
+}
+
+/* Two stars of n spikes, radius 1e4 (1 + 0.02 sin 37a + 0.3 U(-1, 1)), the second's centre
+ * (3000, 2000) away: their sides cross at small angles so often that rounded crossings
+ * crowd, and on this grid the graph folds (SgsOverlay and SgsUnionAreas answer SG_NO_RESULT)
+ * until the sides are also cut at the rounded crossings they pass near. With a shared side,
+ * two vertices of the second are moved onto the ends of a side of the first where they fit
+ * between the second's neighbouring spikes: the side, crossed by others, is cut in both. */
+std::pair<ShapePtr, ShapePtr> folding_stars(bool shared_side)
+{
+    constexpr int n = 500;
+    constexpr double cx = 1e7, cy = 1e7, dx = 3000, dy = 2000;
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const auto star = [&](double x, double y) {
+        Ring r;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n, radius = 1e4 * (1 + 0.02 * std::sin(37 * a) + 0.3 * u(rng));
+            r.push_back({std::llround(x + radius * std::cos(a)), std::llround(y + radius * std::sin(a))});
+        }
+        r.push_back(r.front());
+        return r;
+    };
+    const Ring a = star(cx, cy);
+    Ring b = star(cx + dx, cy + dy);
+    /* The angle of a point around the second's centre, as a vertex position of the second. */
+    const auto position = [&](const P& p) {
+        const double t = std::atan2(static_cast<double>(p.y) - (cy + dy), static_cast<double>(p.x) - (cx + dx));
+        return (t < 0 ? t + 2 * M_PI : t) * n / (2 * M_PI);
+    };
+    bool moved = !shared_side;
+    for (int i = n / 8; !moved && i < n / 4; ++i) {
+        const double p0 = position(a[i]), p1 = position(a[i + 1]);
+        const int j = static_cast<int>(std::floor(p0));
+        if (j < 1 || j + 2 >= n || !(j < p0 && p0 < p1 && p1 < j + 2)) continue;
+        b[j] = a[i], b[j + 1] = a[i + 1];
+        moved = true;
+    }
+    EXPECT_TRUE(moved);
+    ShapePtr first = from_points(SG_ENTITY_AREA, {a}), second = from_points(SG_ENTITY_AREA, {b});
+    EXPECT_EQ(SgsShapeVerify(first.get()), SG_SUCCESS);
+    EXPECT_EQ(SgsShapeVerify(second.get()), SG_SUCCESS);
+    return {std::move(first), std::move(second)};
+}
+
+bool same_points(const SgShape* a, const SgShape* b)
+{
+    if (!a || !b) return a == b;
+    return a->numpts == b->numpts && a->entity == b->entity &&
+           std::equal(a->points, a->points + a->numpts, b->points,
+                      [](const P& p, const P& q) { return p.x == q.x && p.y == q.y; });
+}
+
+/* The snapped attempt after a folded graph starts from the segment tests the first attempt
+ * kept: it must answer exactly as a snapped engine run that makes them itself, also where
+ * sides are shared (pairs of identical segments are part of what is kept). */
+TEST(AreaOverlay, SnappedAttemptFromKeptSegmentTestsAnswersAsAFreshOne)
+{
+    for (bool shared_side : {false, true}) {
+        SCOPED_TRACE(shared_side ? "with a shared side" : "stars");
+        auto [a, b] = folding_stars(shared_side);
+        ASSERT_TRUE(a && b);
+        {
+            Result plain;
+            ASSERT_EQ(SgsOverlay(a.get(), b.get(), &plain, 0.5, 1e12), SG_NO_RESULT) << "the graph no longer folds";
+        }
+        Result fresh;
+        ASSERT_EQ(SgsOverlaySnapped(a.get(), b.get(), &fresh, 0.5, 1e12), SG_SUCCESS);
+        sgov::KeptSegmentTests kept;
+        {
+            Result plain;
+            ASSERT_EQ(sgov::overlay_areas(a.get(), b.get(), &plain, 0.5, 1e12, false, &kept), SG_NO_RESULT);
+        }
+        ASSERT_TRUE(kept.tests);
+        EXPECT_FALSE(kept.tests->splits.empty());
+        EXPECT_EQ(kept.tests->shared.empty(), !shared_side);
+        Result again;
+        ASSERT_EQ(sgov::overlay_areas(a.get(), b.get(), &again, 0.5, 1e12, true, &kept), SG_SUCCESS);
+        EXPECT_TRUE(same_points(again->first_only, fresh->first_only));
+        EXPECT_TRUE(same_points(again->common, fresh->common));
+        EXPECT_TRUE(same_points(again->second_only, fresh->second_only));
+
+        /* The union engine likewise. */
+        const auto result = [] {
+            ShapePtr u = empty_shape();
+            EXPECT_EQ(SgsShapeAllocate(u.get(), 16, 0, 0), SG_SUCCESS);
+            return u;
+        };
+        ShapePtr plain_union = result(), fresh_union = result(), kept_union = result();
+        ASSERT_EQ(SgsUnionAreas(a.get(), b.get(), plain_union.get()), SG_NO_RESULT);
+        ASSERT_EQ(SgsUnionAreasSnapped(a.get(), b.get(), fresh_union.get()), SG_SUCCESS);
+        sgov::KeptSegmentTests kept_by_union;
+        ASSERT_EQ(sgov::unite_areas(a.get(), b.get(), kept_union.get(), false, &kept_by_union), SG_NO_RESULT);
+        kept_union->numpts = 0;
+        ASSERT_EQ(sgov::unite_areas(a.get(), b.get(), kept_union.get(), true, &kept_by_union), SG_SUCCESS);
+        EXPECT_TRUE(same_points(kept_union.get(), fresh_union.get()));
+    }
+}
+
+/* Kept segment tests are used only on the operands they were made on: an operand moved in
+ * place (its arrays and counts the same, as rescaling leaves them) is tested afresh. */
+TEST(AreaOverlay, KeptSegmentTestsOfOtherOperandsAreNotUsed)
+{
+    auto [a, b] = folding_stars(false);
+    ASSERT_TRUE(a && b);
+    sgov::KeptSegmentTests kept;
+    {
+        Result plain;
+        ASSERT_EQ(sgov::overlay_areas(a.get(), b.get(), &plain, 0.5, 1e12, false, &kept), SG_NO_RESULT);
+    }
+    ASSERT_TRUE(kept.tests);
+    for (int32_t i = 0; i < b->numpts; ++i) b->points[i].x += 1000;
+    b->envelope.minx += 1000, b->envelope.maxx += 1000;
+    Result fresh, again;
+    const SgStatus st = SgsOverlaySnapped(a.get(), b.get(), &fresh, 0.5, 1e12);
+    ASSERT_EQ(sgov::overlay_areas(a.get(), b.get(), &again, 0.5, 1e12, true, &kept), st);
+    EXPECT_TRUE(same_points(again->first_only, fresh->first_only));
+    EXPECT_TRUE(same_points(again->common, fresh->common));
+    EXPECT_TRUE(same_points(again->second_only, fresh->second_only));
+    EXPECT_GT(fresh->common ? fresh->common->area : 0.0, 0.0);
 }
 
 TEST(AreaOverlay, Refusals)
