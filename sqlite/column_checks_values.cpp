@@ -286,12 +286,15 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         return false;
     }
     // A native area read whole must also verify as stored: one whose rings cross, or whose hole
-    // lies outside its shell, reads back through its text or WKB as another kind or area.
+    // lies outside its shell, reads back through its text or WKB as another kind or area. One
+    // strictly convex ring verifies: its points are read, and the shape is neither built nor
+    // swept.
     GeometryBlobHeader nh;
     if (!v.geopackage && !v.empty && db_blob_get_compressed_feature_header(blob, length, &nh) == 0 &&
         (nh.entity & 0xFF) == SG_ENTITY_AREA) {
         int why = 0;
-        const int verified = S_native_geometry_verifies(blob, length, &why, true);  // read whole above
+        const int convex = db_blob_convex_ring(blob, length);
+        const int verified = convex != 0 ? convex : S_native_geometry_verifies(blob, length, &why, true);  // read whole above
         if (verified < 0) {
             sqlite3_result_error_nomem(context);
             return false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 #include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_verify_variant.h"
 #include "shape/kernel/sg_vertical_steps.h"
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
@@ -606,6 +607,94 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     return 1;
 }
 
+// Spans of x and of y below which the verification's products of coordinate differences are
+// exact in double (as sgv::ring_is_strictly_convex holds them).
+constexpr uint64_t kExactSpan = uint64_t{1} << 26;
+
+// Whether the blob, read whole, is an area of one ring without z whose ring is strictly convex
+// as sgv::ring_is_strictly_convex tells it of the stored points, read in one pass without
+// storing them: every turn between neighbouring edges, the closing one included, the same way
+// and none straight on or back, the edge directions going round once, and the spans of x and y
+// below 2^26. Turns are taken in 64 bits: exact within those spans, and a ring beyond them is
+// refused whatever its turns. 1 or 0.
+int S_convex_ring(const unsigned char* blob, int64_t length)
+{
+    if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
+    GeometryBlobHeader h;
+    S_harray_to_header(blob, &h);
+    const int32_t n = h.point_count;
+    if (h.entity != SG_ENTITY_AREA || n < 4) return 0;
+    const unsigned char* end = blob + length;
+    const unsigned char* p = blob + NATIVE_BLOB_HEADER;
+    int64_t ignored = 0;
+    if (n > 10) {
+        for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &ignored);
+    }
+    if (!p || end - p < JXS_COMP_HEADER_SIZE || end - p > INT32_MAX) return 0;
+    int32_t body = 0;
+    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
+    // Measures may follow the points (verification does not look at them); z, annotations and
+    // parametric records go to the full verification.
+    if ((p[5] & ~JXS_CONTENT_M) || p[6] > 0x3F || static_cast<int64_t>(n) * 2 > body) return 0;
+    const unsigned char* pos = p + JXS_COMP_HEADER_SIZE;
+    end = pos + body;
+    const unsigned char* const window_end = end - pos >= 8 ? end - 8 : pos - 1;
+    int64_t x = 0, y = 0;
+    const auto read = [&pos, end, window_end, &x, &y]() __attribute__((always_inline)) {
+        Pair d{nullptr, 0, 0};
+        if (pos <= window_end) d = S_decode_pair(pos);
+        else d = S_decode_tail_pair(pos, end);
+        if (__builtin_expect(!d.after, 0) && !(d = S_read_pair_slowly(pos, end)).after) return false;
+        pos = d.after;
+        x = jxs::wrap_add(x, d.dx);
+        y = jxs::wrap_add(y, d.dy);
+        return true;
+    };
+    const auto minus = [](int64_t a, int64_t b) {
+        return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    };
+    // Half of an edge direction: [0, pi) or [pi, 2 pi). The directions go round once when,
+    // cyclically, exactly one edge of the second half is followed by one of the first.
+    const auto half = [](int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); };
+    if (!read()) return 0;
+    const int64_t x0 = x, y0 = y;
+    int64_t minx = x, miny = y, maxx = x, maxy = y;
+    if (!read()) return 0;
+    // The first edge, kept for the closing turn, and the edge before the current one.
+    const int64_t fx = minus(x, x0), fy = minus(y, y0);
+    int64_t dx = fx, dy = fy;
+    const int first_half = half(fx, fy);
+    int before = first_half;
+    int left = 0, right = 0, windings = 0;
+    for (int32_t i = 2; i <= n; ++i) {
+        int64_t ex, ey;
+        if (i < n) {
+            minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+            const int64_t px = x, py = y;
+            if (!read()) return 0;
+            ex = minus(x, px), ey = minus(y, py);
+        } else {
+            // The last point closes the ring: the turn from the last edge to the first.
+            if (x != x0 || y != y0) return 0;
+            ex = fx, ey = fy;
+        }
+        const int64_t turn = minus(static_cast<int64_t>(static_cast<uint64_t>(dx) * static_cast<uint64_t>(ey)),
+                                   static_cast<int64_t>(static_cast<uint64_t>(dy) * static_cast<uint64_t>(ex)));
+        left |= turn >= 0;
+        right |= turn <= 0;
+        const int now = i < n ? half(ex, ey) : first_half;
+        windings += before & (now ^ 1);
+        before = now;
+        dx = ex;
+        dy = ey;
+    }
+    if (left & right || windings != 1) return 0;
+    return static_cast<uint64_t>(maxx) - static_cast<uint64_t>(minx) < kExactSpan &&
+                   static_cast<uint64_t>(maxy) - static_cast<uint64_t>(miny) < kExactSpan
+               ? 1
+               : 0;
+}
+
 // The extent of a blob read by the full decoder and its check (a parametric shape's that of
 // its parameters, an empty geometry's the empty envelope); the decoder's error for a blob that
 // does not read whole.
@@ -878,6 +967,11 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
     *x = vx;
     *y = vy;
     return 1;
+}
+
+extern "C" int db_blob_convex_ring(const unsigned char* blob, int64_t length)
+{
+    return S_convex_ring(blob, length);
 }
 
 extern "C" int db_plain_point_to_blob(int srid, int sql_type, int64_t x, int64_t y, unsigned char* out)

@@ -76,6 +76,13 @@ int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t length, int
 int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                 SgEnvelope* envelope);
 
+// Whether a blob that reads whole is an area of one ring, without z, whose ring is strictly
+// convex with spans that keep the verification's products exact (sgv::ring_is_strictly_convex
+// on its stored points): such a ring verifies as stored (no crossing, no touching, no hole), so
+// a caller may take it without building and verifying the shape. Answers 1; 0 for any other
+// blob, which the full verification then decides; -12 when memory fails.
+int db_blob_convex_ring(const unsigned char* blob, int64_t length);
+
 // A blob of one point whose byte string holds the point and nothing else (z and measure may
 // follow it, as the content bits JXS_CONTENT_Z and JXS_CONTENT_M tell): its SRID, ShapeSqlType,
 // content bits and stored x and y, read without a feature. Answers 1 only where the general
