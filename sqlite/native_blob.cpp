@@ -387,8 +387,10 @@ inline Pair S_decode_pair_word(uint64_t w, const unsigned char* p, int room)
     const int t1 = __builtin_ctzll(stops | (uint64_t{1} << 32));
     const int t2 = __builtin_ctzll((stops >> (t1 + 1)) | (uint64_t{1} << 32));
     if ((t1 | t2) & 32) return {nullptr, 0, 0};
-    const uint64_t first = w & ((uint64_t{2} << t1) - 1);
-    const uint64_t second = (w >> (t1 + 1)) & ((uint64_t{2} << t2) - 1);
+    // The bytes of a coding whose stop bit is at 8k + 7.
+    static constexpr uint64_t kBytes[4] = {0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+    const uint64_t first = w & kBytes[t1 >> 3];
+    const uint64_t second = (w >> (t1 + 1)) & kBytes[t2 >> 3];
     // Seven-bit groups (byte 0's: the sign and six bits), joined in pairs, then in 14-bit halves.
     uint64_t g = (first | (second << 32)) & 0x7F7F7F7F7F7F7F7Full;
     g = (g & 0x007F007F007F007Full) | ((g & 0x7F007F007F007F00ull) >> 1);
@@ -446,16 +448,49 @@ __attribute__((noinline)) Pair S_read_pair_slowly(const unsigned char* p, const 
     return out;
 }
 
+// Spans of x and of y below which the verification's products of coordinate differences are
+// exact in double (as sgv::ring_is_strictly_convex holds them).
+constexpr uint64_t kExactSpan = uint64_t{1} << 26;
+
+bool S_within_exact_span(const SgIntEnvelope& e)
+{
+    return static_cast<uint64_t>(e.maxx) - static_cast<uint64_t>(e.minx) < kExactSpan &&
+           static_cast<uint64_t>(e.maxy) - static_cast<uint64_t>(e.miny) < kExactSpan;
+}
+
+// a - b modulo 2^64: exact for the points of a ring within the exact spans, and no undefined
+// overflow for the others, which those spans refuse anyway.
+inline int64_t S_minus(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
+// Half of an edge direction: [0, pi) is 0, [pi, 2 pi) is 1. A ring's edge directions go round
+// once when, cyclically, exactly one edge of the second half is followed by one of the first.
+inline int S_half(int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); }
+
+// The turn from edge (dx, dy) to edge (ex, ey): bit 0 when it is not to the right, bit 1 when
+// it is not to the left (both: straight on or back). Products in 64 bits, exact for edges
+// within the exact spans.
+inline int S_turn(int64_t dx, int64_t dy, int64_t ex, int64_t ey)
+{
+    const int64_t turn = S_minus(static_cast<int64_t>(static_cast<uint64_t>(dx) * static_cast<uint64_t>(ey)),
+                                 static_cast<int64_t>(static_cast<uint64_t>(dy) * static_cast<uint64_t>(ex)));
+    return static_cast<int>(turn >= 0) | (static_cast<int>(turn <= 0) << 1);
+}
+
 // The points of a plain byte string, part by part, checked as the decoder and
 // db_blob_check_decoded check them: every part holds a point, separators only where the entity
 // has parts and the table their sizes, a line part has length, and an area part is one ring,
 // closed by its last point, whose area summed as staging sums it (SgsShellArea) is above 0.
 // Fills the box of the points; false for anything else. Where the entity has no separators
 // (Separators false) a point is not tested for one: a separator's x of -1 lies outside the
-// system's range, which the box is held to at the end.
-template <bool Lines, bool Area, bool Separators>
-bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
+// system's range, which the box is held to at the end. With Convex (one ring, no separators)
+// *convex tells whether that ring is strictly convex as S_convex_ring tells it.
+template <bool Lines, bool Area, bool Separators, bool Convex = false>
+__attribute__((noinline)) bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box, int* convex = nullptr)
 {
+    static_assert(!Convex || (Area && !Separators), "the turns are those of one ring");
     // The cursor and the sums live in locals, so that the loop keeps them in registers.
     const unsigned char* pos = s.pos;
     const unsigned char* const end = s.end;
@@ -487,6 +522,10 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
         int64_t y1 = 0, prev_y = y0, cx = x, cy = y;
         double sum = 0.0;
         bool apart = false, separated = false;
+        // With Convex: the first edge, the one before the current point, the half of its
+        // direction, and the turns and windings met (as S_convex_ring counts them).
+        int64_t fx = 0, fy = 0, ex = 0, ey = 0;
+        int first_half = 0, before = 0, turns = 0, windings = 0;
         if constexpr (Area) {
             // The second point starts the sum: the ring's area is summed from the first point on.
             if (left > 0) {
@@ -497,6 +536,10 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
                 } else {
                     widen();
                     y1 = y, cx = x, cy = y;
+                    if constexpr (Convex) {
+                        fx = ex = S_minus(x, x0), fy = ey = S_minus(y, y0);
+                        first_half = before = S_half(fx, fy);
+                    }
                 }
             }
         }
@@ -509,6 +552,13 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
             }
             widen();
             if constexpr (Lines) apart |= (x != x0) | (y != y0);
+            if constexpr (Convex) {
+                const int64_t nx = S_minus(x, cx), ny = S_minus(y, cy);
+                turns |= S_turn(ex, ey, nx, ny);
+                const int now = S_half(nx, ny);
+                windings += before & (now ^ 1);
+                before = now, ex = nx, ey = ny;
+            }
             if constexpr (Area) {
                 // The term of the point before this one, in the order SgsShellArea sums them.
                 sum += static_cast<double>(cx - x0) * static_cast<double>(y - prev_y);
@@ -524,6 +574,12 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
             if (k < 4 || cx != x0 || cy != y0) return false;
             sum += static_cast<double>(cx - x0) * static_cast<double>(y1 - prev_y);
             if (!(0.5 * sum > 0.0)) return false;
+            if constexpr (Convex) {
+                // The closing turn, from the last edge to the first.
+                turns |= S_turn(ex, ey, fx, fy);
+                windings += before & (first_half ^ 1);
+                *convex = turns != 3 && windings == 1;
+            }
         }
         // The part and its separator take k + 1 entries of the point array.
         if (separated && (left == 0 || !table.next(k + 1))) return false;
@@ -534,7 +590,16 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
     constexpr int64_t kMax = int64_t{1} << 53;
     if (minx < 0 || miny < 0 || maxx > kMax || maxy > kMax) return false;
     box = {minx, miny, maxx, maxy};
+    if constexpr (Convex) *convex = *convex && S_within_exact_span(box);
     return true;
+}
+
+// The walk of one ring that also tells whether it is strictly convex (the column checks' walk),
+// out of the line of the readers' walk.
+__attribute__((noinline)) bool S_walk_convex_ring(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box,
+                                                  int* convex)
+{
+    return S_walk_parts<false, true, false, true>(s, n, table, box, convex);
 }
 
 // A walk over a blob's coordinates that checks, as it goes, everything the decoder and
@@ -545,8 +610,15 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
 // z values and measures are read and held to their ranges as well. Answers 1 with the SRID and
 // the box of the points; 0 when the blob is not of that plain form or does not read, which the
 // full decoder then decides (empty and parametric geometries, rings with holes, annotations).
-int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box)
+// With CONVEX, *convex tells (for a blob the walk answers for) whether the blob is an area of
+// one ring whose ring is strictly convex as sgv::ring_is_strictly_convex tells it of the
+// stored points: every turn between neighbouring edges, the closing one included, the same way
+// and none straight on or back, the edge directions going round once, and the spans of x and y
+// below 2^26 (turns are taken in 64 bits: exact within those spans, and a ring beyond them is
+// refused whatever its turns).
+int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex = nullptr)
 {
+    if (convex) *convex = 0;
     if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
     GeometryBlobHeader h;
     S_harray_to_header(blob, &h);
@@ -589,7 +661,9 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     SgIntEnvelope e;
     bool ok;
     const bool line = base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE;
-    if (base == SG_ENTITY_AREA) {
+    if (base == SG_ENTITY_AREA && convex && !separators_allowed) {
+        ok = S_walk_convex_ring(s, n, table, e, convex);
+    } else if (base == SG_ENTITY_AREA) {
         ok = separators_allowed ? S_walk_parts<false, true, true>(s, n, table, e)
                                 : S_walk_parts<false, true, false>(s, n, table, e);
     } else if (line) {
@@ -605,94 +679,6 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     *srid = h.srid;
     *box = e;
     return 1;
-}
-
-// Spans of x and of y below which the verification's products of coordinate differences are
-// exact in double (as sgv::ring_is_strictly_convex holds them).
-constexpr uint64_t kExactSpan = uint64_t{1} << 26;
-
-// Whether the blob, read whole, is an area of one ring without z whose ring is strictly convex
-// as sgv::ring_is_strictly_convex tells it of the stored points, read in one pass without
-// storing them: every turn between neighbouring edges, the closing one included, the same way
-// and none straight on or back, the edge directions going round once, and the spans of x and y
-// below 2^26. Turns are taken in 64 bits: exact within those spans, and a ring beyond them is
-// refused whatever its turns. 1 or 0.
-int S_convex_ring(const unsigned char* blob, int64_t length)
-{
-    if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
-    GeometryBlobHeader h;
-    S_harray_to_header(blob, &h);
-    const int32_t n = h.point_count;
-    if (h.entity != SG_ENTITY_AREA || n < 4) return 0;
-    const unsigned char* end = blob + length;
-    const unsigned char* p = blob + NATIVE_BLOB_HEADER;
-    int64_t ignored = 0;
-    if (n > 10) {
-        for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &ignored);
-    }
-    if (!p || end - p < JXS_COMP_HEADER_SIZE || end - p > INT32_MAX) return 0;
-    int32_t body = 0;
-    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
-    // Measures may follow the points (verification does not look at them); z, annotations and
-    // parametric records go to the full verification.
-    if ((p[5] & ~JXS_CONTENT_M) || p[6] > 0x3F || static_cast<int64_t>(n) * 2 > body) return 0;
-    const unsigned char* pos = p + JXS_COMP_HEADER_SIZE;
-    end = pos + body;
-    const unsigned char* const window_end = end - pos >= 8 ? end - 8 : pos - 1;
-    int64_t x = 0, y = 0;
-    const auto read = [&pos, end, window_end, &x, &y]() __attribute__((always_inline)) {
-        Pair d{nullptr, 0, 0};
-        if (pos <= window_end) d = S_decode_pair(pos);
-        else d = S_decode_tail_pair(pos, end);
-        if (__builtin_expect(!d.after, 0) && !(d = S_read_pair_slowly(pos, end)).after) return false;
-        pos = d.after;
-        x = jxs::wrap_add(x, d.dx);
-        y = jxs::wrap_add(y, d.dy);
-        return true;
-    };
-    const auto minus = [](int64_t a, int64_t b) {
-        return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-    };
-    // Half of an edge direction: [0, pi) or [pi, 2 pi). The directions go round once when,
-    // cyclically, exactly one edge of the second half is followed by one of the first.
-    const auto half = [](int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); };
-    if (!read()) return 0;
-    const int64_t x0 = x, y0 = y;
-    int64_t minx = x, miny = y, maxx = x, maxy = y;
-    if (!read()) return 0;
-    // The first edge, kept for the closing turn, and the edge before the current one.
-    const int64_t fx = minus(x, x0), fy = minus(y, y0);
-    int64_t dx = fx, dy = fy;
-    const int first_half = half(fx, fy);
-    int before = first_half;
-    int left = 0, right = 0, windings = 0;
-    for (int32_t i = 2; i <= n; ++i) {
-        int64_t ex, ey;
-        if (i < n) {
-            minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
-            const int64_t px = x, py = y;
-            if (!read()) return 0;
-            ex = minus(x, px), ey = minus(y, py);
-        } else {
-            // The last point closes the ring: the turn from the last edge to the first.
-            if (x != x0 || y != y0) return 0;
-            ex = fx, ey = fy;
-        }
-        const int64_t turn = minus(static_cast<int64_t>(static_cast<uint64_t>(dx) * static_cast<uint64_t>(ey)),
-                                   static_cast<int64_t>(static_cast<uint64_t>(dy) * static_cast<uint64_t>(ex)));
-        left |= turn >= 0;
-        right |= turn <= 0;
-        const int now = i < n ? half(ex, ey) : first_half;
-        windings += before & (now ^ 1);
-        before = now;
-        dx = ex;
-        dy = ey;
-    }
-    if (left & right || windings != 1) return 0;
-    return static_cast<uint64_t>(maxx) - static_cast<uint64_t>(minx) < kExactSpan &&
-                   static_cast<uint64_t>(maxy) - static_cast<uint64_t>(miny) < kExactSpan
-               ? 1
-               : 0;
 }
 
 // The extent of a blob read by the full decoder and its check (a parametric shape's that of
@@ -971,7 +957,15 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
 
 extern "C" int db_blob_convex_ring(const unsigned char* blob, int64_t length)
 {
-    return S_convex_ring(blob, length);
+    int srid = 0, convex = 0;
+    SgIntEnvelope box;
+    return S_checked_walk(blob, length, &srid, &box, &convex) && convex ? 1 : 0;
+}
+
+extern "C" int db_geometry_blob_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box,
+                                     int* convex)
+{
+    return S_checked_walk(blob, length, srid, box, convex) ? 1 : 0;
 }
 
 extern "C" int db_plain_point_to_blob(int srid, int sql_type, int64_t x, int64_t y, unsigned char* out)
