@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
+#include <array>
 #include <vector>
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify_variant.h"
@@ -374,39 +375,77 @@ struct Pair {
     int64_t dx, dy;
 };
 
-// Two codings of four bytes or fewer each that end within the first ROOM of the eight bytes of
-// W (those at p), such as a point's differences dx and dy mostly are: both decoded at once, each
-// in a 32-bit lane of one word. Any other pair answers a null position, and the one-at-a-time
-// reader then decodes it. The values are those JXS_decode_varINT64 gives.
-inline Pair S_decode_pair_word(uint64_t w, const unsigned char* p, int room)
+// The value of a coding of L bytes (one to four) held in the low bytes of c, as
+// JXS_decode_varINT64 reads it: byte 0 gives six bits and the sign (bit 6), each further byte
+// seven bits above them. The bytes above the coding are not looked at.
+template <int L>
+inline int64_t S_short_value(uint64_t c)
 {
-    const uint64_t stops = ~w & 0x8080808080808080ull;
-    // The first coding's stop bit (7, 15, 23 or 31 within four bytes), then the second's; bit 32,
-    // no stop bit, marks a coding longer than four bytes (or one that runs past the window) by
-    // a count of 32 or more.
-    const int t1 = __builtin_ctzll(stops | (uint64_t{1} << 32));
-    const int t2 = __builtin_ctzll((stops >> (t1 + 1)) | (uint64_t{1} << 32));
-    if ((t1 | t2) & 32) return {nullptr, 0, 0};
-    // The bytes of a coding whose stop bit is at 8k + 7.
-    static constexpr uint64_t kBytes[4] = {0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
-    const uint64_t first = w & kBytes[t1 >> 3];
-    const uint64_t second = (w >> (t1 + 1)) & kBytes[t2 >> 3];
-    // Seven-bit groups (byte 0's: the sign and six bits), joined in pairs, then in 14-bit halves.
-    uint64_t g = (first | (second << 32)) & 0x7F7F7F7F7F7F7F7Full;
-    g = (g & 0x007F007F007F007Full) | ((g & 0x7F007F007F007F00ull) >> 1);
-    g = (g & 0x00003FFF00003FFFull) | ((g & 0x3FFF00003FFF0000ull) >> 2);
-    // Each lane's magnitude: its six low bits, then the bits above the sign moved down by one.
-    const uint64_t mag = ((g >> 1) & 0x07FFFFC007FFFFC0ull) | (g & 0x0000003F0000003Full);
-    const uint64_t m1 = mag & 0xFFFFFFFFull, m2 = mag >> 32;
-    const int64_t a = (g & 0x40) ? -static_cast<int64_t>(m1) : static_cast<int64_t>(m1);
-    const int64_t b = (g & (uint64_t{0x40} << 32)) ? -static_cast<int64_t>(m2) : static_cast<int64_t>(m2);
-    const int used = (t1 + t2 + 2) >> 3;
-    if (used > room) return {nullptr, 0, 0};
-    return {p + used, a, b};
+    uint64_t mag = c & 0x3F;
+    if constexpr (L > 1) mag |= (c >> 2) & 0x1FC0;
+    if constexpr (L > 2) mag |= (c >> 3) & 0xFE000;
+    if constexpr (L > 3) mag |= (c >> 4) & 0x7F00000;
+    const auto m = static_cast<int64_t>(mag);
+    return (c & 0x40) ? -m : m;
+}
+
+// A pair of codings of L1 and L2 bytes at the start of w (at p).
+template <int L1, int L2>
+inline Pair S_short_pair(uint64_t w, const unsigned char* p)
+{
+    return {p + L1 + L2, S_short_value<L1>(w), S_short_value<L2>(w >> (8 * L1))};
+}
+
+// The layouts of a pair of codings of one to four bytes each, by the map of the stop bits of
+// eight bytes (bit k: byte k's top bit is clear, and a coding ends there): 0 for any other
+// pair, else (bytes used << 4) | (4 * (L1 - 1) + L2 - 1).
+constexpr std::array<unsigned char, 256> S_pair_layouts()
+{
+    std::array<unsigned char, 256> t{};
+    for (int map = 1; map < 256; ++map) {
+        const int l1 = __builtin_ctz(static_cast<unsigned>(map)) + 1;
+        const int rest = map >> l1;
+        if (l1 > 4 || rest == 0) continue;
+        const int l2 = __builtin_ctz(static_cast<unsigned>(rest)) + 1;
+        if (l2 > 4) continue;
+        t[map] = static_cast<unsigned char>(((l1 + l2) << 4) | (4 * (l1 - 1) + l2 - 1));
+    }
+    return t;
+}
+constexpr std::array<unsigned char, 256> kPairLayouts = S_pair_layouts();
+
+// Two codings of four bytes or fewer each that end within the first ROOM of the eight bytes of
+// W (those at p), such as a point's differences dx and dy mostly are: both decoded from the
+// word by the code of their layout. Any other pair answers a null position, and the
+// one-at-a-time reader then decodes it. The values are those JXS_decode_varINT64 gives.
+__attribute__((always_inline)) inline Pair S_decode_pair_word(uint64_t w, const unsigned char* p, int room)
+{
+    // The stop bits gathered into one byte: bit 8k moved to bit 56 + k (no two products meet).
+    const uint64_t stops = (~w & 0x8080808080808080ull) >> 7;
+    const unsigned layout = kPairLayouts[(stops * 0x0102040810204080ull) >> 56];
+    if (layout == 0 || static_cast<int>(layout >> 4) > room) return {nullptr, 0, 0};
+    switch (layout & 15) {
+    case 0: return S_short_pair<1, 1>(w, p);
+    case 1: return S_short_pair<1, 2>(w, p);
+    case 2: return S_short_pair<1, 3>(w, p);
+    case 3: return S_short_pair<1, 4>(w, p);
+    case 4: return S_short_pair<2, 1>(w, p);
+    case 5: return S_short_pair<2, 2>(w, p);
+    case 6: return S_short_pair<2, 3>(w, p);
+    case 7: return S_short_pair<2, 4>(w, p);
+    case 8: return S_short_pair<3, 1>(w, p);
+    case 9: return S_short_pair<3, 2>(w, p);
+    case 10: return S_short_pair<3, 3>(w, p);
+    case 11: return S_short_pair<3, 4>(w, p);
+    case 12: return S_short_pair<4, 1>(w, p);
+    case 13: return S_short_pair<4, 2>(w, p);
+    case 14: return S_short_pair<4, 3>(w, p);
+    default: return S_short_pair<4, 4>(w, p);
+    }
 }
 
 // S_decode_pair_word on the eight bytes at p, which must be readable.
-inline Pair S_decode_pair(const unsigned char* p)
+__attribute__((always_inline)) inline Pair S_decode_pair(const unsigned char* p)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t w;
@@ -423,7 +462,7 @@ inline Pair S_decode_pair(const unsigned char* p)
 // coordinates, so they are readable): the bytes before p are shifted out and zero bytes come in
 // above, each of which would end a coding; a pair that reaches into them runs past end and is
 // left to the one-at-a-time reader.
-inline Pair S_decode_tail_pair(const unsigned char* p, const unsigned char* end)
+__attribute__((always_inline)) inline Pair S_decode_tail_pair(const unsigned char* p, const unsigned char* end)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     const int64_t left = end - p;
