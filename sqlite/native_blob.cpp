@@ -35,6 +35,26 @@ constexpr int64_t kCodedEntries = 8;
 
 bool S_is_multipart_table(int entity) { return entity == 258 || entity == 260 || entity == 264; }
 
+// The entity byte unfolded: bit 6 is the multipart bit 0x100; 100 and above add 1000.
+constexpr int S_unfolded(int byte)
+{
+    const int b = byte >= 100 ? byte - 100 : byte;
+    return (byte >= 100 ? 1000 : 0) + ((b & 0x40) ? (b & 0x3F) + 0x100 : b);
+}
+
+// The fields of the 10-byte header at b.
+inline GeometryBlobHeader S_header_of(const unsigned char* b)
+{
+    GeometryBlobHeader h;
+    h.magic = b[0];
+    h.srid = b[1] | (b[2] << 8) | (b[3] << 16);
+    h.point_count = static_cast<int>(static_cast<uint32_t>(b[4]) | (static_cast<uint32_t>(b[5]) << 8) |
+                                     (static_cast<uint32_t>(b[6]) << 16) | (static_cast<uint32_t>(b[7]) << 24));
+    h.sql_type = b[8];
+    h.entity = static_cast<int16_t>(S_unfolded(b[9]));
+    return h;
+}
+
 // Bounded reader of the coordinate stream of a non-parametric byte string.
 struct Stream {
     const unsigned char* pos;
@@ -549,12 +569,25 @@ __attribute__((noinline)) bool S_walk_parts(Stream& s, int32_t n, PartTable& tab
         y = jxs::wrap_add(y, d.dy);
         return true;
     };
+    // A part's first point, its coordinates mostly codings of more than four bytes: each from a
+    // window of eight bytes where they fit, else as read() reads it.
+    const auto read_first = [&pos, end, &read, &x, &y]() __attribute__((always_inline)) {
+        int64_t dx = 0, dy = 0;
+        const unsigned char* after = jxs::decode_i64_short(pos, end, &dx);
+        if (after && (after = jxs::decode_i64_short(after, end, &dy))) {
+            pos = after;
+            x = jxs::wrap_add(x, dx);
+            y = jxs::wrap_add(y, dy);
+            return true;
+        }
+        return read();
+    };
     const auto widen = [&]() __attribute__((always_inline)) {
         minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
     };
     int32_t left = n;  // points not yet read
     while (left > 0) {
-        if (!read() || SgIsPartSeparator({x, y})) return false;
+        if (!read_first() || SgIsPartSeparator({x, y})) return false;
         const int32_t part_left = left--;  // the part's points are read from here
         const int64_t x0 = x, y0 = y;
         widen();
@@ -659,8 +692,7 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
 {
     if (convex) *convex = 0;
     if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
-    GeometryBlobHeader h;
-    S_harray_to_header(blob, &h);
+    const GeometryBlobHeader h = S_header_of(blob);
     const int32_t n = h.point_count;
     if (n < 1 || h.entity == SG_ENTITY_NIL || !S_known_entity(h.entity)) return 0;
     if (h.entity == SG_ENTITY_POINT && n != 1) return 0;
@@ -668,7 +700,9 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
     int64_t stored[4] = {0, 0, 0, 0};
     if (n > 10) {
-        for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &stored[i]);
+        Stream envelope{p, end};
+        for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);
+        p = envelope.pos;
     }
     PartTable table;
     if (p && S_is_multipart_table(h.entity)) {
@@ -769,18 +803,12 @@ extern "C" int S_fold_entity(int entity)
 
 extern "C" int S_unfold_entity(int byte)
 {
-    auto unfold = [](int b) { return (b & 0x40) ? (b & 0x3F) + 0x100 : b; };
-    return byte >= 100 ? 1000 + unfold(byte - 100) : unfold(byte);
+    return S_unfolded(byte);
 }
 
 extern "C" void S_harray_to_header(const unsigned char* b, GeometryBlobHeader* h)
 {
-    h->magic = b[0];
-    h->srid = b[1] | (b[2] << 8) | (b[3] << 16);
-    h->point_count = static_cast<int>(static_cast<uint32_t>(b[4]) | (static_cast<uint32_t>(b[5]) << 8) |
-                                      (static_cast<uint32_t>(b[6]) << 16) | (static_cast<uint32_t>(b[7]) << 24));
-    h->sql_type = b[8];
-    h->entity = static_cast<int16_t>(S_unfold_entity(b[9]));
+    *h = S_header_of(b);
 }
 
 extern "C" int db_compressed_feature_to_blob(comp_feature* f, int sql_type, DbGrowRoutine grow,
