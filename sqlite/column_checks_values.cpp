@@ -201,10 +201,12 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
     // A blob of one point and nothing else reads as the general decoder reads it; so does a native
     // blob that the checked walk of its coordinates reads whole (on a native connection, its
     // SRID's system known to it), without being decoded.
-    int srid = 0, kind = 0, content = 0;
+    // The walk also tells whether the blob is an area of one strictly convex ring.
+    int srid = 0, kind = 0, content = 0, convex_ring = 0;
     int64_t x = 0, y = 0;
-    const bool plain = !v.geopackage && (db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y) ||
-                                         (!info->is_geopackage && S_NativeBlobWalksWhole(context, blob, length, 1)));
+    const bool plain =
+        !v.geopackage && (db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y) ||
+                          (!info->is_geopackage && S_NativeBlobWalksWhole(context, blob, length, 1, &convex_ring)));
     if (v.geopackage) {
         // The WKB's structure is walked first: the counts within its bytes, and its emptiness.
         int none = 0;
@@ -249,12 +251,13 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         return false;
     }
     // A native area read whole must also verify as stored: one whose rings cross, or whose hole
-    // lies outside its shell, reads back through its text or WKB as another kind or area.
+    // lies outside its shell, reads back through its text or WKB as another kind or area. One
+    // strictly convex ring, as the walk found it, verifies: the shape is neither built nor swept.
     GeometryBlobHeader nh;
     if (!v.geopackage && !v.empty && db_blob_get_compressed_feature_header(blob, length, &nh) == 0 &&
         (nh.entity & 0xFF) == SG_ENTITY_AREA) {
         int why = 0;
-        const int verified = S_native_geometry_verifies(blob, length, &why, true);  // read whole above
+        const int verified = convex_ring ? 1 : S_native_geometry_verifies(blob, length, &why, true);  // read whole above
         if (verified < 0) {
             sqlite3_result_error_nomem(context);
             return false;

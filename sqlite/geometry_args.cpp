@@ -72,6 +72,7 @@ struct WalkMemo {
     int64_t length;  // 0: none kept
     int srid;
     SgIntEnvelope box;
+    int convex;  // an area of one strictly convex ring: 1 or 0; -1 not asked
 };
 
 struct RowWork {
@@ -261,18 +262,22 @@ constexpr int64_t kWalkMemoBytes = 1 << 16;
 // memo of the blob a column check last walked (KEEP: this call's blob is kept in it, when it
 // passes): 1 with its SRID and box for a blob that reads whole by the walk, 0 for one the walk
 // cannot tell, which the full decoder then decides. Readers do not keep theirs: a scan would
-// copy every row's blob for nothing.
+// copy every row's blob for nothing. CONVEX (when given) receives whether the blob is an area
+// of one strictly convex ring (db_blob_convex_ring).
 int S_walked(sqlite3_context* context, const unsigned char* blob, int64_t length, bool keep, int* srid,
-             SgIntEnvelope* box)
+             SgIntEnvelope* box, int* convex = nullptr)
 {
     RowWork* w = S_row_work(context);
     WalkMemo* m = w ? &w->walk : nullptr;
     if (m && m->length == length && length > 0 && memcmp(m->bytes, blob, static_cast<size_t>(length)) == 0) {
         *srid = m->srid;
         *box = m->box;
+        if (convex) *convex = m->convex >= 0 ? m->convex : db_blob_convex_ring(blob, length);
         return 1;
     }
-    if (!db_geometry_blob_bounding_box(blob, length, srid, box)) return 0;
+    int ring = -1;
+    if (!db_geometry_blob_walk(blob, length, srid, box, convex ? &ring : nullptr)) return 0;
+    if (convex) *convex = ring;
     if (m && keep && length <= kWalkMemoBytes) {
         if (m->capacity < length) {
             free(m->bytes);
@@ -285,6 +290,7 @@ int S_walked(sqlite3_context* context, const unsigned char* blob, int64_t length
         m->length = length;
         m->srid = *srid;
         m->box = *box;
+        m->convex = ring;
     }
     return 1;
 }
@@ -748,12 +754,14 @@ extern "C" int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value**
     return 1;
 }
 
-extern "C" int S_NativeBlobWalksWhole(sqlite3_context* context, const unsigned char* blob, int64_t length, int keep)
+extern "C" int S_NativeBlobWalksWhole(sqlite3_context* context, const unsigned char* blob, int64_t length, int keep,
+                                      int* convex)
 {
     GlobalFuncInfo* info = S_info(context);
     int srid = 0;
     SgIntEnvelope box;
-    return S_walked(context, blob, length, keep != 0, &srid, &box) && S_coordref_cached(info, info->database_name, srid)
+    return S_walked(context, blob, length, keep != 0, &srid, &box, convex) &&
+                   S_coordref_cached(info, info->database_name, srid)
                ? 1
                : 0;
 }
@@ -781,7 +789,7 @@ extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value**
     sqlite3_value* arg = argv[index];
     if (!info->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB) {
         const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-        if (blob && S_NativeBlobWalksWhole(context, blob, sqlite3_value_bytes(arg), 0)) return 1;
+        if (blob && S_NativeBlobWalksWhole(context, blob, sqlite3_value_bytes(arg), 0, nullptr)) return 1;
     }
     EnvRelateInfo ignored;
     return S_GeometryArg2EnvExtent(context, argv, index, nullptr, function, 1, &ignored);

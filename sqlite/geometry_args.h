@@ -72,7 +72,10 @@ int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int 
 // 1 when a native blob reads whole by the checked walk of its coordinates (no decoding) and the
 // connection has its SRID's coordinate reference cached; 0 leaves the blob to the full decoder.
 // KEEP (a column check) keeps the blob that passes for the extent readers that ask it next.
-int S_NativeBlobWalksWhole(sqlite3_context* context, const unsigned char* blob, int64_t length, int keep);
+// CONVEX (when not null) receives, for a blob that passes, whether it is an area of one
+// strictly convex ring (db_blob_convex_ring), which verifies as stored.
+int S_NativeBlobWalksWhole(sqlite3_context* context, const unsigned char* blob, int64_t length, int keep,
+                           int* convex);
 // Keeps the envelope of a GeoPackage blob that a column check has just decoded whole into F
 // (on the coordinate reference of its srs_id) for the extent readers that the table's index
 // trigger then asks of the same value, as their own decoding would give it.

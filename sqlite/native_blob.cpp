@@ -6,8 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
+#include <array>
 #include <vector>
 #include "shape/kernel/sg_staged.h"
+#include "shape/kernel/sg_verify_variant.h"
 #include "shape/kernel/sg_vertical_steps.h"
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_accessors.h"
@@ -32,6 +34,26 @@ constexpr int kLocalEntries = 100;
 constexpr int64_t kCodedEntries = 8;
 
 bool S_is_multipart_table(int entity) { return entity == 258 || entity == 260 || entity == 264; }
+
+// The entity byte unfolded: bit 6 is the multipart bit 0x100; 100 and above add 1000.
+constexpr int S_unfolded(int byte)
+{
+    const int b = byte >= 100 ? byte - 100 : byte;
+    return (byte >= 100 ? 1000 : 0) + ((b & 0x40) ? (b & 0x3F) + 0x100 : b);
+}
+
+// The fields of the 10-byte header at b.
+inline GeometryBlobHeader S_header_of(const unsigned char* b)
+{
+    GeometryBlobHeader h;
+    h.magic = b[0];
+    h.srid = b[1] | (b[2] << 8) | (b[3] << 16);
+    h.point_count = static_cast<int>(static_cast<uint32_t>(b[4]) | (static_cast<uint32_t>(b[5]) << 8) |
+                                     (static_cast<uint32_t>(b[6]) << 16) | (static_cast<uint32_t>(b[7]) << 24));
+    h.sql_type = b[8];
+    h.entity = static_cast<int16_t>(S_unfolded(b[9]));
+    return h;
+}
 
 // Bounded reader of the coordinate stream of a non-parametric byte string.
 struct Stream {
@@ -373,37 +395,77 @@ struct Pair {
     int64_t dx, dy;
 };
 
-// Two codings of four bytes or fewer each that end within the first ROOM of the eight bytes of
-// W (those at p), such as a point's differences dx and dy mostly are: both decoded at once, each
-// in a 32-bit lane of one word. Any other pair answers a null position, and the one-at-a-time
-// reader then decodes it. The values are those JXS_decode_varINT64 gives.
-inline Pair S_decode_pair_word(uint64_t w, const unsigned char* p, int room)
+// The value of a coding of L bytes (one to four) held in the low bytes of c, as
+// JXS_decode_varINT64 reads it: byte 0 gives six bits and the sign (bit 6), each further byte
+// seven bits above them. The bytes above the coding are not looked at.
+template <int L>
+inline int64_t S_short_value(uint64_t c)
 {
-    const uint64_t stops = ~w & 0x8080808080808080ull;
-    // The first coding's stop bit (7, 15, 23 or 31 within four bytes), then the second's; bit 32,
-    // no stop bit, marks a coding longer than four bytes (or one that runs past the window) by
-    // a count of 32 or more.
-    const int t1 = __builtin_ctzll(stops | (uint64_t{1} << 32));
-    const int t2 = __builtin_ctzll((stops >> (t1 + 1)) | (uint64_t{1} << 32));
-    if ((t1 | t2) & 32) return {nullptr, 0, 0};
-    const uint64_t first = w & ((uint64_t{2} << t1) - 1);
-    const uint64_t second = (w >> (t1 + 1)) & ((uint64_t{2} << t2) - 1);
-    // Seven-bit groups (byte 0's: the sign and six bits), joined in pairs, then in 14-bit halves.
-    uint64_t g = (first | (second << 32)) & 0x7F7F7F7F7F7F7F7Full;
-    g = (g & 0x007F007F007F007Full) | ((g & 0x7F007F007F007F00ull) >> 1);
-    g = (g & 0x00003FFF00003FFFull) | ((g & 0x3FFF00003FFF0000ull) >> 2);
-    // Each lane's magnitude: its six low bits, then the bits above the sign moved down by one.
-    const uint64_t mag = ((g >> 1) & 0x07FFFFC007FFFFC0ull) | (g & 0x0000003F0000003Full);
-    const uint64_t m1 = mag & 0xFFFFFFFFull, m2 = mag >> 32;
-    const int64_t a = (g & 0x40) ? -static_cast<int64_t>(m1) : static_cast<int64_t>(m1);
-    const int64_t b = (g & (uint64_t{0x40} << 32)) ? -static_cast<int64_t>(m2) : static_cast<int64_t>(m2);
-    const int used = (t1 + t2 + 2) >> 3;
-    if (used > room) return {nullptr, 0, 0};
-    return {p + used, a, b};
+    uint64_t mag = c & 0x3F;
+    if constexpr (L > 1) mag |= (c >> 2) & 0x1FC0;
+    if constexpr (L > 2) mag |= (c >> 3) & 0xFE000;
+    if constexpr (L > 3) mag |= (c >> 4) & 0x7F00000;
+    const auto m = static_cast<int64_t>(mag);
+    return (c & 0x40) ? -m : m;
+}
+
+// A pair of codings of L1 and L2 bytes at the start of w (at p).
+template <int L1, int L2>
+inline Pair S_short_pair(uint64_t w, const unsigned char* p)
+{
+    return {p + L1 + L2, S_short_value<L1>(w), S_short_value<L2>(w >> (8 * L1))};
+}
+
+// The layouts of a pair of codings of one to four bytes each, by the map of the stop bits of
+// eight bytes (bit k: byte k's top bit is clear, and a coding ends there): 0 for any other
+// pair, else (bytes used << 4) | (4 * (L1 - 1) + L2 - 1).
+constexpr std::array<unsigned char, 256> S_pair_layouts()
+{
+    std::array<unsigned char, 256> t{};
+    for (int map = 1; map < 256; ++map) {
+        const int l1 = __builtin_ctz(static_cast<unsigned>(map)) + 1;
+        const int rest = map >> l1;
+        if (l1 > 4 || rest == 0) continue;
+        const int l2 = __builtin_ctz(static_cast<unsigned>(rest)) + 1;
+        if (l2 > 4) continue;
+        t[map] = static_cast<unsigned char>(((l1 + l2) << 4) | (4 * (l1 - 1) + l2 - 1));
+    }
+    return t;
+}
+constexpr std::array<unsigned char, 256> kPairLayouts = S_pair_layouts();
+
+// Two codings of four bytes or fewer each that end within the first ROOM of the eight bytes of
+// W (those at p), such as a point's differences dx and dy mostly are: both decoded from the
+// word by the code of their layout. Any other pair answers a null position, and the
+// one-at-a-time reader then decodes it. The values are those JXS_decode_varINT64 gives.
+__attribute__((always_inline)) inline Pair S_decode_pair_word(uint64_t w, const unsigned char* p, int room)
+{
+    // The stop bits gathered into one byte: bit 8k moved to bit 56 + k (no two products meet).
+    const uint64_t stops = (~w & 0x8080808080808080ull) >> 7;
+    const unsigned layout = kPairLayouts[(stops * 0x0102040810204080ull) >> 56];
+    if (layout == 0 || static_cast<int>(layout >> 4) > room) return {nullptr, 0, 0};
+    switch (layout & 15) {
+    case 0: return S_short_pair<1, 1>(w, p);
+    case 1: return S_short_pair<1, 2>(w, p);
+    case 2: return S_short_pair<1, 3>(w, p);
+    case 3: return S_short_pair<1, 4>(w, p);
+    case 4: return S_short_pair<2, 1>(w, p);
+    case 5: return S_short_pair<2, 2>(w, p);
+    case 6: return S_short_pair<2, 3>(w, p);
+    case 7: return S_short_pair<2, 4>(w, p);
+    case 8: return S_short_pair<3, 1>(w, p);
+    case 9: return S_short_pair<3, 2>(w, p);
+    case 10: return S_short_pair<3, 3>(w, p);
+    case 11: return S_short_pair<3, 4>(w, p);
+    case 12: return S_short_pair<4, 1>(w, p);
+    case 13: return S_short_pair<4, 2>(w, p);
+    case 14: return S_short_pair<4, 3>(w, p);
+    default: return S_short_pair<4, 4>(w, p);
+    }
 }
 
 // S_decode_pair_word on the eight bytes at p, which must be readable.
-inline Pair S_decode_pair(const unsigned char* p)
+__attribute__((always_inline)) inline Pair S_decode_pair(const unsigned char* p)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t w;
@@ -420,7 +482,7 @@ inline Pair S_decode_pair(const unsigned char* p)
 // coordinates, so they are readable): the bytes before p are shifted out and zero bytes come in
 // above, each of which would end a coding; a pair that reaches into them runs past end and is
 // left to the one-at-a-time reader.
-inline Pair S_decode_tail_pair(const unsigned char* p, const unsigned char* end)
+__attribute__((always_inline)) inline Pair S_decode_tail_pair(const unsigned char* p, const unsigned char* end)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     const int64_t left = end - p;
@@ -445,16 +507,49 @@ __attribute__((noinline)) Pair S_read_pair_slowly(const unsigned char* p, const 
     return out;
 }
 
+// Spans of x and of y below which the verification's products of coordinate differences are
+// exact in double (as sgv::ring_is_strictly_convex holds them).
+constexpr uint64_t kExactSpan = uint64_t{1} << 26;
+
+bool S_within_exact_span(const SgIntEnvelope& e)
+{
+    return static_cast<uint64_t>(e.maxx) - static_cast<uint64_t>(e.minx) < kExactSpan &&
+           static_cast<uint64_t>(e.maxy) - static_cast<uint64_t>(e.miny) < kExactSpan;
+}
+
+// a - b modulo 2^64: exact for the points of a ring within the exact spans, and no undefined
+// overflow for the others, which those spans refuse anyway.
+inline int64_t S_minus(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
+// Half of an edge direction: [0, pi) is 0, [pi, 2 pi) is 1. A ring's edge directions go round
+// once when, cyclically, exactly one edge of the second half is followed by one of the first.
+inline int S_half(int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); }
+
+// The turn from edge (dx, dy) to edge (ex, ey): bit 0 when it is not to the right, bit 1 when
+// it is not to the left (both: straight on or back). Products in 64 bits, exact for edges
+// within the exact spans.
+inline int S_turn(int64_t dx, int64_t dy, int64_t ex, int64_t ey)
+{
+    const int64_t turn = S_minus(static_cast<int64_t>(static_cast<uint64_t>(dx) * static_cast<uint64_t>(ey)),
+                                 static_cast<int64_t>(static_cast<uint64_t>(dy) * static_cast<uint64_t>(ex)));
+    return static_cast<int>(turn >= 0) | (static_cast<int>(turn <= 0) << 1);
+}
+
 // The points of a plain byte string, part by part, checked as the decoder and
 // db_blob_check_decoded check them: every part holds a point, separators only where the entity
 // has parts and the table their sizes, a line part has length, and an area part is one ring,
 // closed by its last point, whose area summed as staging sums it (SgsShellArea) is above 0.
 // Fills the box of the points; false for anything else. Where the entity has no separators
 // (Separators false) a point is not tested for one: a separator's x of -1 lies outside the
-// system's range, which the box is held to at the end.
-template <bool Lines, bool Area, bool Separators>
-bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
+// system's range, which the box is held to at the end. With Convex (one ring, no separators)
+// *convex tells whether that ring is strictly convex as S_convex_ring tells it.
+template <bool Lines, bool Area, bool Separators, bool Convex = false>
+__attribute__((noinline)) bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box, int* convex = nullptr)
 {
+    static_assert(!Convex || (Area && !Separators), "the turns are those of one ring");
     // The cursor and the sums live in locals, so that the loop keeps them in registers.
     const unsigned char* pos = s.pos;
     const unsigned char* const end = s.end;
@@ -474,18 +569,35 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
         y = jxs::wrap_add(y, d.dy);
         return true;
     };
+    // A part's first point, its coordinates mostly codings of more than four bytes: each from a
+    // window of eight bytes where they fit, else as read() reads it.
+    const auto read_first = [&pos, end, &read, &x, &y]() __attribute__((always_inline)) {
+        int64_t dx = 0, dy = 0;
+        const unsigned char* after = jxs::decode_i64_short(pos, end, &dx);
+        if (after && (after = jxs::decode_i64_short(after, end, &dy))) {
+            pos = after;
+            x = jxs::wrap_add(x, dx);
+            y = jxs::wrap_add(y, dy);
+            return true;
+        }
+        return read();
+    };
     const auto widen = [&]() __attribute__((always_inline)) {
         minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
     };
     int32_t left = n;  // points not yet read
     while (left > 0) {
-        if (!read() || SgIsPartSeparator({x, y})) return false;
+        if (!read_first() || SgIsPartSeparator({x, y})) return false;
         const int32_t part_left = left--;  // the part's points are read from here
         const int64_t x0 = x, y0 = y;
         widen();
         int64_t y1 = 0, prev_y = y0, cx = x, cy = y;
         double sum = 0.0;
         bool apart = false, separated = false;
+        // With Convex: the first edge, the one before the current point, the half of its
+        // direction, and the turns and windings met (as S_convex_ring counts them).
+        int64_t fx = 0, fy = 0, ex = 0, ey = 0;
+        int first_half = 0, before = 0, turns = 0, windings = 0;
         if constexpr (Area) {
             // The second point starts the sum: the ring's area is summed from the first point on.
             if (left > 0) {
@@ -496,6 +608,10 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
                 } else {
                     widen();
                     y1 = y, cx = x, cy = y;
+                    if constexpr (Convex) {
+                        fx = ex = S_minus(x, x0), fy = ey = S_minus(y, y0);
+                        first_half = before = S_half(fx, fy);
+                    }
                 }
             }
         }
@@ -508,6 +624,13 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
             }
             widen();
             if constexpr (Lines) apart |= (x != x0) | (y != y0);
+            if constexpr (Convex) {
+                const int64_t nx = S_minus(x, cx), ny = S_minus(y, cy);
+                turns |= S_turn(ex, ey, nx, ny);
+                const int now = S_half(nx, ny);
+                windings += before & (now ^ 1);
+                before = now, ex = nx, ey = ny;
+            }
             if constexpr (Area) {
                 // The term of the point before this one, in the order SgsShellArea sums them.
                 sum += static_cast<double>(cx - x0) * static_cast<double>(y - prev_y);
@@ -523,6 +646,12 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
             if (k < 4 || cx != x0 || cy != y0) return false;
             sum += static_cast<double>(cx - x0) * static_cast<double>(y1 - prev_y);
             if (!(0.5 * sum > 0.0)) return false;
+            if constexpr (Convex) {
+                // The closing turn, from the last edge to the first.
+                turns |= S_turn(ex, ey, fx, fy);
+                windings += before & (first_half ^ 1);
+                *convex = turns != 3 && windings == 1;
+            }
         }
         // The part and its separator take k + 1 entries of the point array.
         if (separated && (left == 0 || !table.next(k + 1))) return false;
@@ -533,7 +662,16 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
     constexpr int64_t kMax = int64_t{1} << 53;
     if (minx < 0 || miny < 0 || maxx > kMax || maxy > kMax) return false;
     box = {minx, miny, maxx, maxy};
+    if constexpr (Convex) *convex = *convex && S_within_exact_span(box);
     return true;
+}
+
+// The walk of one ring that also tells whether it is strictly convex (the column checks' walk),
+// out of the line of the readers' walk.
+__attribute__((noinline)) bool S_walk_convex_ring(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box,
+                                                  int* convex)
+{
+    return S_walk_parts<false, true, false, true>(s, n, table, box, convex);
 }
 
 // A walk over a blob's coordinates that checks, as it goes, everything the decoder and
@@ -544,11 +682,17 @@ bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box)
 // z values and measures are read and held to their ranges as well. Answers 1 with the SRID and
 // the box of the points; 0 when the blob is not of that plain form or does not read, which the
 // full decoder then decides (empty and parametric geometries, rings with holes, annotations).
-int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box)
+// With CONVEX, *convex tells (for a blob the walk answers for) whether the blob is an area of
+// one ring whose ring is strictly convex as sgv::ring_is_strictly_convex tells it of the
+// stored points: every turn between neighbouring edges, the closing one included, the same way
+// and none straight on or back, the edge directions going round once, and the spans of x and y
+// below 2^26 (turns are taken in 64 bits: exact within those spans, and a ring beyond them is
+// refused whatever its turns).
+int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex = nullptr)
 {
+    if (convex) *convex = 0;
     if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
-    GeometryBlobHeader h;
-    S_harray_to_header(blob, &h);
+    const GeometryBlobHeader h = S_header_of(blob);
     const int32_t n = h.point_count;
     if (n < 1 || h.entity == SG_ENTITY_NIL || !S_known_entity(h.entity)) return 0;
     if (h.entity == SG_ENTITY_POINT && n != 1) return 0;
@@ -556,7 +700,9 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
     int64_t stored[4] = {0, 0, 0, 0};
     if (n > 10) {
-        for (int i = 0; i < 4 && p; ++i) p = JXS_decode_varINT64_n(p, end, &stored[i]);
+        Stream envelope{p, end};
+        for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);
+        p = envelope.pos;
     }
     PartTable table;
     if (p && S_is_multipart_table(h.entity)) {
@@ -588,7 +734,9 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     SgIntEnvelope e;
     bool ok;
     const bool line = base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE;
-    if (base == SG_ENTITY_AREA) {
+    if (base == SG_ENTITY_AREA && convex && !separators_allowed) {
+        ok = S_walk_convex_ring(s, n, table, e, convex);
+    } else if (base == SG_ENTITY_AREA) {
         ok = separators_allowed ? S_walk_parts<false, true, true>(s, n, table, e)
                                 : S_walk_parts<false, true, false>(s, n, table, e);
     } else if (line) {
@@ -655,18 +803,12 @@ extern "C" int S_fold_entity(int entity)
 
 extern "C" int S_unfold_entity(int byte)
 {
-    auto unfold = [](int b) { return (b & 0x40) ? (b & 0x3F) + 0x100 : b; };
-    return byte >= 100 ? 1000 + unfold(byte - 100) : unfold(byte);
+    return S_unfolded(byte);
 }
 
 extern "C" void S_harray_to_header(const unsigned char* b, GeometryBlobHeader* h)
 {
-    h->magic = b[0];
-    h->srid = b[1] | (b[2] << 8) | (b[3] << 16);
-    h->point_count = static_cast<int>(static_cast<uint32_t>(b[4]) | (static_cast<uint32_t>(b[5]) << 8) |
-                                      (static_cast<uint32_t>(b[6]) << 16) | (static_cast<uint32_t>(b[7]) << 24));
-    h->sql_type = b[8];
-    h->entity = static_cast<int16_t>(S_unfold_entity(b[9]));
+    *h = S_header_of(b);
 }
 
 extern "C" int db_compressed_feature_to_blob(comp_feature* f, int sql_type, DbGrowRoutine grow,
@@ -878,6 +1020,19 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
     *x = vx;
     *y = vy;
     return 1;
+}
+
+extern "C" int db_blob_convex_ring(const unsigned char* blob, int64_t length)
+{
+    int srid = 0, convex = 0;
+    SgIntEnvelope box;
+    return S_checked_walk(blob, length, &srid, &box, &convex) && convex ? 1 : 0;
+}
+
+extern "C" int db_geometry_blob_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box,
+                                     int* convex)
+{
+    return S_checked_walk(blob, length, srid, box, convex) ? 1 : 0;
 }
 
 extern "C" int db_plain_point_to_blob(int srid, int sql_type, int64_t x, int64_t y, unsigned char* out)

@@ -72,9 +72,19 @@ int db_geometry_blob_get_system_extent(const unsigned char* blob, int64_t length
 // with the box and the blob's SRID; 0 for any blob the walk cannot tell, which the full decoder
 // then handles.
 int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box);
+// db_geometry_blob_bounding_box that also tells, for a blob it answers for, whether the blob is
+// an area of one strictly convex ring as db_blob_convex_ring tells it (*convex 1 or 0).
+int db_geometry_blob_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex);
 // Envelope in plane units of the given coordinate reference, without decoding the geometry.
 int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                 SgEnvelope* envelope);
+
+// Whether the blob is one that the checked walk reads whole (db_geometry_blob_bounding_box) and
+// an area of one ring whose ring is strictly convex with spans that keep the verification's
+// products exact (sgv::ring_is_strictly_convex on its stored points): such a ring verifies as
+// stored (no crossing, no touching, no hole), so a caller may take it without building and
+// verifying the shape. Answers 1; 0 for any other blob, which the full verification decides.
+int db_blob_convex_ring(const unsigned char* blob, int64_t length);
 
 // A blob of one point whose byte string holds the point and nothing else (z and measure may
 // follow it, as the content bits JXS_CONTENT_Z and JXS_CONTENT_M tell): its SRID, ShapeSqlType,

@@ -4,17 +4,22 @@
 // coordinate differences take codings of one to ten bytes (so that the walk's two-at-a-time
 // reading meets every length, sign and position in its window), then the same blobs with bytes
 // of their coordinates changed. Wherever the walk answers, the decoder must read the blob whole
-// with the same box; wherever the decoder reads a plain blob whole, the walk must answer.
+// with the same box; wherever the decoder reads a plain blob whole, the walk must answer. The
+// walk's word on an area of one strictly convex ring (which the column checks take as verified)
+// against the verification's own convexity test and the verification itself.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+#include "shape/kernel/sg_verify_variant.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
+#include "sqlite/geometry_measures.h"
 #include "sqlite/native_blob.h"
 
 namespace {
@@ -50,8 +55,9 @@ Bytes S_blob(const Points& pts, int entity)
     return out;
 }
 
-// Whether the full decoder and its check read the blob whole, and the box of its points.
-bool S_decodes(const Bytes& blob, SgIntEnvelope* box)
+// Whether the full decoder and its check read the blob whole, the box of its points and (when
+// asked) the points as stored (before the check merges a repeated vertex).
+bool S_decodes(const Bytes& blob, SgIntEnvelope* box, Points* points = nullptr)
 {
     comp_feature f{};
     SgShape& s = f.feature_shape;
@@ -62,6 +68,7 @@ bool S_decodes(const Bytes& blob, SgIntEnvelope* box)
     if (!st) {
         SgsShapeSetActive(&s);
         st = JXS_feature_uncompress(1, &f, nullptr);
+        if (!st && points) points->assign(s.points, s.points + s.numpts);
     }
     if (!st) st = db_blob_check_decoded(blob.data(), static_cast<int64_t>(blob.size()), &f, sql_type);
     if (!st) {
@@ -163,6 +170,78 @@ TEST(NativeWalk, AnswersExactlyForBlobsThatDecodeWholeWithTheirBox)
     EXPECT_EQ(walked, 3000);
     EXPECT_GT(mutants_walked, 1000);
     EXPECT_GT(mutants_refused, 1000);
+}
+
+// One ring of a random kind, closed: a regular polygon of random centre, radius and turn,
+// rounded to the grid (now and then no longer strictly convex), either way round; the same with
+// a vertex repeated, a point put on an edge or a vertex pulled inwards; random points; spans
+// about the 2^26 at which the convexity shortcut stops.
+Points S_ring(std::mt19937_64& rng)
+{
+    const int kind = static_cast<int>(rng() % 6);
+    const int n = 3 + static_cast<int>(rng() % 40);
+    const double radius = kind == 5 ? std::ldexp(1.0, 24) * (3.6 + (rng() % 1000) / 1000.0) / 2
+                                    : std::ldexp(1.0, static_cast<int>(rng() % 30)) * (1 + (rng() % 100) / 100.0);
+    const double cx = 1e3 + radius + static_cast<double>(rng() % (uint64_t{1} << 40));
+    const double cy = 1e3 + radius + static_cast<double>(rng() % (uint64_t{1} << 40));
+    const double turn = (rng() % 1000) * 0.00628;
+    Points ring;
+    for (int i = 0; i < n; ++i) {
+        const double a = turn + 2 * M_PI * i / n;
+        double r = radius;
+        if (kind == 3 && i == n / 2) r *= 0.5;
+        if (kind == 4) r *= 0.2 + (rng() % 1000) / 1000.0;
+        ring.push_back({static_cast<int64_t>(std::llround(cx + r * std::cos(a))),
+                        static_cast<int64_t>(std::llround(cy + r * std::sin(a)))});
+        if (kind == 1 && i == n / 2) ring.push_back(ring.back());
+    }
+    if (kind == 2) {
+        const SgSimpleIntPoint a = ring[0], b = ring[1];
+        ring.insert(ring.begin() + 1, {a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2});
+        if ((b.x - a.x) % 2 || (b.y - a.y) % 2) ring[1] = a;  // no grid point on the edge: a repeat
+    }
+    if (rng() % 4 == 0) std::reverse(ring.begin(), ring.end());
+    ring.push_back(ring.front());
+    return ring;
+}
+
+TEST(NativeWalk, TellsAStrictlyConvexRingAsTheVerificationDoes)
+{
+    std::mt19937_64 rng(9603);
+    int convex = 0, other = 0, mutants_convex = 0;
+    for (int c = 0; c < 3000; ++c) {
+        const Points ring = S_ring(rng);
+        const Bytes blob = S_blob(ring, 8);
+        ASSERT_FALSE(blob.empty()) << c;
+        for (int k = 0; k < 4; ++k) {
+            Bytes m = blob;
+            if (k > 0) {
+                const size_t at = 18 + rng() % (m.size() - 18);
+                m[at] = static_cast<unsigned char>((rng() & 1) ? m[at] ^ (1u << (rng() % 8)) : rng());
+            }
+            const auto length = static_cast<int64_t>(m.size());
+            SgIntEnvelope box{}, walk{};
+            Points pts;
+            int srid = 0, walked_convex = -1;
+            const bool walked = db_geometry_blob_walk(m.data(), length, &srid, &walk, &walked_convex) != 0;
+            const bool whole = S_decodes(m, &box, &pts);
+            // Convex as the verification tells it of the stored points, for a blob of one ring that
+            // reads whole. (A ring with a repeated vertex is not: the full verification decides.)
+            const bool expected = whole && walked && m[9] == 8 && pts.size() >= 4 &&
+                                  sgv::ring_is_strictly_convex(pts.data(), static_cast<int32_t>(pts.size()) - 1);
+            ASSERT_EQ(db_blob_convex_ring(m.data(), length), expected ? 1 : 0) << "case " << c << " mutant " << k;
+            if (walked) EXPECT_EQ(walked_convex, expected ? 1 : 0) << "case " << c << " mutant " << k;
+            if (expected) {
+                EXPECT_EQ(S_native_geometry_verifies(m.data(), length, nullptr, false), 1) << "case " << c;
+                ++(k ? mutants_convex : convex);
+            } else if (k == 0) {
+                ++other;
+            }
+        }
+    }
+    EXPECT_GT(convex, 300);
+    EXPECT_GT(other, 1000);
+    EXPECT_GT(mutants_convex, 50);
 }
 
 }  // namespace
