@@ -609,9 +609,23 @@ bool chains_cross(const SgStagedShape& t1, const SgStagedShape& t2, const SgStag
                              }) != 0;
 }
 
+// Whether two integer boxes meet (sides included).
+bool boxes_meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
+{
+    return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+}
+
 void chain_pair(Search& s, const SgStagedShape& t1, const SgStagedShape& t2, const SgStagedPath& c1,
                 const SgStagedPath& c2)
 {
+    // Geodesic: chains whose boxes on the map are apart cannot cross there, so when their
+    // boxes in space show that nothing they hold can beat the best, the pair is done without
+    // the costlier bound on the spheroid.
+    if (s.geodesic() && !boxes_meet(chain_box(c1), chain_box(c2))) {
+        const sgk::ChordRun* r1 = s.chain_run(0, t1, c1);
+        const sgk::ChordRun* r2 = r1 ? s.chain_run(1, t2, c2) : nullptr;
+        if (r1 && r2 && !s.may_beat(sgk::chord_box_gap(r1->nodes[0].box, r2->nodes[0].box))) return;
+    }
     const double d = s.win(chain_box(c1), chain_box(c2));
     if (d == 0 && chains_cross(t1, t2, c1, c2)) {
         s.best = 0;
