@@ -13,7 +13,10 @@
 // distances to the other segment find it; a segment along a parallel curves, and a geodesic
 // bulging toward it comes nearest at its vertex, which is tried besides the ends. Where segments
 // cross on the spheroid only, that crossing is not taken as distance 0: 0 comes from the
-// crossing test on the map.
+// crossing test on the map. Inside a pair of chains (or a chain or point set and a point set) a
+// geodesic search solves only the pairs of points and segments whose bounds in space
+// (sg_chord_tree.h) may beat the best, nearest first, so that long smooth lines, each one chain,
+// cost about as much as their length; the answer is that of measuring every pair.
 #include "shape/kernel/sg_distance.h"
 
 #include <algorithm>
@@ -106,6 +109,8 @@ struct LonLat {
 // How far the library's geodesic solutions and the chords in space may be off, relative to the
 // spheroid's axis and to the distance: 6 mm on the Earth, many times the solutions' own error.
 constexpr double kChordSlack = 1e-9;
+// Chains of fewer segments get their chord run before the bound on the spheroid is tried.
+constexpr ptrdiff_t kShortChain = 16;
 
 struct Search {
     SgProximityContext* ctx = nullptr;
@@ -134,6 +139,13 @@ struct Search {
     std::vector<sgk::ChordPair> heap;
 
     const sgk::ChordRun* chain_run(int slot, const SgStagedShape& t, const SgStagedPath& c);
+    // Whether a chain's run is made already or cheap to make (a short chain).
+    bool run_at_hand(int slot, const SgStagedShape& t, const SgStagedPath& c) const
+    {
+        const RunCache& cache = chain_runs[slot];
+        const auto index = static_cast<size_t>(&c - t.chains_first);
+        return c.last_point - c.first_point < kShortChain || (index < cache.tried.size() && cache.tried[index]);
+    }
     const sgk::ChordRun* point_run(int slot, const SgShape* m);
     bool fill_run(sgk::ChordRun& r) const;
     double segment_reach(LonLat a, LonLat b, const double* pa, const double* pb) const;
@@ -143,7 +155,7 @@ struct Search {
     {
         return bound - (kChordSlack * ctx->semi_major_axis + kChordSlack * bound) < best;
     }
-    void chord_search(const sgk::ChordRun& r1, const sgk::ChordRun& r2);
+    bool chord_search(const sgk::ChordRun& r1, const sgk::ChordRun& r2);
     bool chord_items(const sgk::ChordRun& r1, int32_t i, const sgk::ChordRun& r2, int32_t j);
 
     bool geodesic() const { return ctx->geodesic != 0; }
@@ -555,11 +567,18 @@ bool Search::chord_items(const sgk::ChordRun& r1, int32_t i, const sgk::ChordRun
     return best > 0;
 }
 
-void Search::chord_search(const sgk::ChordRun& r1, const sgk::ChordRun& r2)
+// false when the walk's work space could not be had: the caller then measures every pair (the
+// pairs measured so far have only lowered the best to values it would find as well).
+bool Search::chord_search(const sgk::ChordRun& r1, const sgk::ChordRun& r2)
 {
-    sgk::chord_walk(
-        r1, r2, [this](double bound) { return may_beat(bound); },
-        [&](int32_t i, int32_t j) { return chord_items(r1, i, r2, j); }, heap);
+    try {
+        sgk::chord_walk(
+            r1, r2, [this](double bound) { return may_beat(bound); },
+            [&](int32_t i, int32_t j) { return chord_items(r1, i, r2, j); }, heap);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 // Points of a chain and segments of the other chain, both ways (step of the staged search);
@@ -570,7 +589,7 @@ void chain_point_distances(Search& s, const SgStagedShape& t1, const SgStagedSha
     if (s.geodesic()) {
         const sgk::ChordRun* r1 = s.chain_run(0, t1, c1);
         const sgk::ChordRun* r2 = r1 ? s.chain_run(1, t2, c2) : nullptr;
-        if (r1 && r2) return s.chord_search(*r1, *r2);
+        if (r1 && r2 && s.chord_search(*r1, *r2)) return;
     }
     for (const SgSimpleIntPoint* p = c1.first_point; p <= c1.last_point && s.going(); ++p) {
         if (s.geodesic() && s.ask(1)) return;
@@ -620,8 +639,10 @@ void chain_pair(Search& s, const SgStagedShape& t1, const SgStagedShape& t2, con
 {
     // Geodesic: chains whose boxes on the map are apart cannot cross there, so when their
     // boxes in space show that nothing they hold can beat the best, the pair is done without
-    // the costlier bound on the spheroid.
-    if (s.geodesic() && !boxes_meet(chain_box(c1), chain_box(c2))) {
+    // the costlier bound on the spheroid. A long chain not met before is left to that bound,
+    // which costs nothing per point.
+    if (s.geodesic() && !boxes_meet(chain_box(c1), chain_box(c2)) && s.run_at_hand(0, t1, c1) &&
+        s.run_at_hand(1, t2, c2)) {
         const sgk::ChordRun* r1 = s.chain_run(0, t1, c1);
         const sgk::ChordRun* r2 = r1 ? s.chain_run(1, t2, c2) : nullptr;
         if (r1 && r2 && !s.may_beat(sgk::chord_box_gap(r1->nodes[0].box, r2->nodes[0].box))) return;
@@ -698,10 +719,7 @@ void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m, i
                 if (s.geodesic()) {
                     const sgk::ChordRun* r1 = s.chain_run(slot, t, *c);
                     const sgk::ChordRun* r2 = r1 ? s.point_run(1 - slot, m) : nullptr;
-                    if (r1 && r2) {
-                        s.chord_search(*r1, *r2);
-                        continue;
-                    }
+                    if (r1 && r2 && s.chord_search(*r1, *r2)) continue;
                 }
                 for (const SgSimpleIntPoint* p = c->first_point; p <= c->last_point; ++p) {
                     for (int32_t j = 0; j < mn; ++j) s.best = std::min(s.best, s.pp(*p, mp[j]));
@@ -733,7 +751,7 @@ void search_point_sets(Search& s, const SgShape* a, const SgShape* b)
     if (s.geodesic()) {
         const sgk::ChordRun* r1 = s.point_run(0, a);
         const sgk::ChordRun* r2 = r1 ? s.point_run(1, b) : nullptr;
-        if (r1 && r2) return s.chord_search(*r1, *r2);
+        if (r1 && r2 && s.chord_search(*r1, *r2)) return;
     }
     for (int32_t i = 0; i < a->numpts && s.best > 0; ++i) {
         if (SgsCancelAt(static_cast<size_t>(i), 64)) return; /* the caller asks again */
