@@ -147,7 +147,7 @@ struct Search {
         return c.last_point - c.first_point < kShortChain || (index < cache.tried.size() && cache.tried[index]);
     }
     const sgk::ChordRun* point_run(int slot, const SgShape* m);
-    bool fill_run(sgk::ChordRun& r) const;
+    bool fill_run(sgk::ChordRun& r);
     double segment_reach(LonLat a, LonLat b, const double* pa, const double* pb) const;
     // Whether a lower bound of a distance may still beat the best: the bound, less what the
     // geodesic solutions and the chords may be off by, lies below it.
@@ -461,8 +461,9 @@ double Search::segment_reach(LonLat a, LonLat b, const double* pa, const double*
 }
 
 // Fills a run's points in space, its segments' reaches and its item boxes, and builds its tree;
-// false for a point whose position the bounds cannot trust (not finite, or past a pole).
-bool Search::fill_run(sgk::ChordRun& r) const
+// false for a point whose position the bounds cannot trust (not finite, or past a pole), or when
+// the cancel probe says stop (the search then ends at its next question).
+bool Search::fill_run(sgk::ChordRun& r)
 {
     const auto n = static_cast<size_t>(r.count);
     r.xyz.resize(3 * n);
@@ -470,6 +471,7 @@ bool Search::fill_run(sgk::ChordRun& r) const
     if (r.segments) r.reach.resize(n - 1);
     LonLat prev{};
     for (size_t i = 0; i < n; ++i) {
+        if (ask(4096)) return false;
         const LonLat q = radians(plane(r.first[i]));
         if (!std::isfinite(q.lam) || !std::isfinite(q.phi) || std::fabs(q.phi) > kHalfPi + 1e-12) return false;
         double* x = &r.xyz[3 * i];
@@ -797,6 +799,7 @@ SgStatus SgsProximityMem(SgShape* shape1, SgShape* shape2, double* out, int mode
     if (is_staged_type(t1)) {
         if (SgStatus st = stage_slot(context->staged1, shape1)) return st;
     }
+    if (SgsCancelRequested()) return SG_INTERRUPTED;  // staging a long line takes a while
     if (is_staged_type(t2)) {
         if (SgStatus st = stage_slot(context->staged2, shape2)) return st;
     }

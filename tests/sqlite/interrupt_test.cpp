@@ -115,18 +115,17 @@ std::string degree_squares(int n)
     return s + ")";
 }
 
-// Two lines of n points eastward from (10, 50) in degrees, 100 m apart, each point up to 20 m off
-// its way north or south; the second starts 3 km north of the first and ends 1.5 km north of it.
-std::vector<std::string> wandering_lines(int n)
+// Two smooth lines of n points eastward from (10, 50) in degrees, 10 m apart and rising 1 m a
+// step, each one chain of the distance search; the second starts 300 m north of the first and ends
+// 150 m north of it.
+std::vector<std::string> smooth_lines(int n)
 {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> off(-20.0, 20.0);
     const double north = 1.0 / 111200.0, east = north / std::cos(50.0 * M_PI / 180.0);
     std::vector<std::pair<double, double>> a, b;
     for (int i = 0; i < n; ++i) {
-        const double gap = 3000.0 - 1500.0 * i / std::max(n - 1, 1);
-        a.push_back({10 + 100.0 * i * east, 50 + off(rng) * north});
-        b.push_back({10 + (100.0 * i + 30) * east, 50 + (gap + off(rng)) * north});
+        const double gap = 300.0 - 150.0 * i / std::max(n - 1, 1);
+        a.push_back({10 + 10.0 * i * east, 50 + i * north});
+        b.push_back({10 + (10.0 * i + 3) * east, 50 + (i + gap) * north});
     }
     return {"LINESTRING (" + wkt_points(a, "%.9f %.9f") + ")", "LINESTRING (" + wkt_points(b, "%.9f %.9f") + ")"};
 }
@@ -265,15 +264,15 @@ const std::vector<Case>& cases()
          "SELECT ST_Area(ST_Buffer(g, 1, 'meter'), 'meter') FROM t",
          // 2 m wide along the line's 0.2385 m a step, and the round ends.
          [](double area, int n) { return within(area, 0.46 * n, 0.49 * n + 4); }},
-        {"geodesic distance of two lines", 300, 8000, 200000,
+        {"geodesic distance of two lines", 300, 100000, 1000000,
          [](Connection& c, int n) {
-             const std::vector<std::string> lines = wandering_lines(n);
+             const std::vector<std::string> lines = smooth_lines(n);
              c.table("a", {lines[0]}, 4326);
              c.table("b", {lines[1]}, 4326);
          },
          "SELECT ST_Distance(a.g, b.g, 'meter') FROM a, b",
-         // 1.5 km at the end, less the two lines' wander there.
-         [](double d, int) { return within(d, 1450.0, 1510.0); }},
+         // 150 m at the end, the lines drawn on a grid of 1e-9 degree.
+         [](double d, int) { return within(d, 149.0, 151.0); }},
     };
     return all;
 }
