@@ -271,8 +271,8 @@ const std::vector<Case>& cases()
              c.table("b", {lines[1]}, 4326);
          },
          "SELECT ST_Distance(a.g, b.g, 'meter') FROM a, b",
-         // 150 m at the end, the lines drawn on a grid of 1e-9 degree.
-         [](double d, int) { return within(d, 149.0, 151.0); }},
+         // 150 m north at the end, 149 to 150 m across the way (which rises 1 in 10).
+         [](double d, int) { return within(d, 148.5, 150.5); }},
     };
     return all;
 }
