@@ -177,6 +177,7 @@ struct AreaWalk {
   qo_auxsphere_constants beta_constants;
   Block buffer{2 * 2 * sizeof(double)};
   int buffer_points = 2;
+  std::size_t work = 0;  // edges and densifying points walked, for the stop question
 
   double beta(double phi) const { return sphere ? phi : qo_phi_to_beta_wconst(beta_constants, e2, phi); }
   Authalic authalic(double phi) const {
@@ -252,6 +253,7 @@ struct AreaWalk {
     if (qo_zero(d)) return true;
     const int count = qo::geodesic::point_count(d, spacing);
     if (count < 0) return true;
+    work += static_cast<std::size_t>(count);
     if (!reserve(count)) return false;
     auto* pts = static_cast<double*>(buffer.p);
     const qo::geodesic::PreparedLine line = qo::geodesic::prepare_line(a, e2, lam1, reduced(p), az);
@@ -289,6 +291,7 @@ struct AreaWalk {
     if (!reserve(capacity)) return false;
     auto* pts = static_cast<double*>(buffer.p);
     const int count = qo_geodetic_densify_segment(pts, capacity, type, a, e2, p.lam, p.phi, n.lam, n.phi, spacing);
+    if (count > 0) work += static_cast<std::size_t>(count);
     *E = 0.0;
     for (int i = 1; i < count; ++i)
       *E += excess(pts[2 * i - 2], authalic(pts[2 * i - 1]), pts[2 * i], authalic(pts[2 * i + 1]));
@@ -300,6 +303,12 @@ struct AreaWalk {
 
 extern "C" double qo_geodetic_polygon_area(int n, const double* ring, int orient, int parallels, qo_linetype type,
                                            double a, double e2) {
+  return qo_geodetic_polygon_area_asking(n, ring, orient, parallels, type, a, e2, nullptr, nullptr);
+}
+
+extern "C" double qo_geodetic_polygon_area_asking(int n, const double* ring, int orient, int parallels,
+                                                  qo_linetype type, double a, double e2, int (*stop)(void*),
+                                                  void* arg) {
   if (n < 3 || ring == nullptr) return 0.0;
   if (static_cast<unsigned>(type) > QO_LINETYPE_NORMAL_SECTION) type = QO_LINETYPE_GEODESIC;
   // Each edge adds its triangle with the south pole, which for a ring near the north pole is
@@ -346,7 +355,14 @@ extern "C" double qo_geodetic_polygon_area(int n, const double* ring, int orient
   double S = 0.0;
   WalkPoint p, q;
   p.reset(lam(order[0]), phi(order[0]));
+  // Questions about every 4096 edges or densifying points, a millisecond or two of the walk.
+  constexpr std::size_t kWorkBetweenQuestions = 4096;
+  std::size_t next_question = kWorkBetweenQuestions;
   for (int k = 1; k < count; ++k) {
+    if (stop != nullptr && ++walk.work >= next_question) {
+      if (stop(arg) != 0) return qo_double_nan();
+      next_question = walk.work + kWorkBetweenQuestions;
+    }
     const double lp = p.lam, pp = p.phi;
     double ln = lam(order[k]);
     const double pn = phi(order[k]);

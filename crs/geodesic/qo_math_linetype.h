@@ -126,6 +126,11 @@ int qo_normal_section_densify_segment(double *pts, int capacity, double a, doubl
 double qo_cartesian_polygon_area(int n, const double *ring);
 double qo_geodetic_polygon_area(int n, const double *ring, int orient, int parallels, qo_linetype type,
                                 double a, double e2);
+/* The same, asking stop(arg) (when not null) every few thousand edges or densifying points of
+ * the walk: once it answers nonzero the walk ends and the area is NaN. A caller whose own caller
+ * may want a long call stopped passes its question here. */
+double qo_geodetic_polygon_area_asking(int n, const double *ring, int orient, int parallels, qo_linetype type,
+                                       double a, double e2, int (*stop)(void *arg), void *arg);
 /* Length on (a, e2) of the path through n (lambda, phi) pairs along geodesics, added to sum:
  * qo_geodesic_distance of each segment added in order (so paths walked one after another
  * make one running sum), each vertex's reduced latitude prepared once. */

@@ -13,12 +13,18 @@
 // distances to the other segment find it; a segment along a parallel curves, and a geodesic
 // bulging toward it comes nearest at its vertex, which is tried besides the ends. Where segments
 // cross on the spheroid only, that crossing is not taken as distance 0: 0 comes from the
-// crossing test on the map.
+// crossing test on the map. Inside a pair of chains (or a chain or point set and a point set) a
+// geodesic search solves only the pairs of points and segments whose bounds in space
+// (sg_chord_tree.h) may beat the best, nearest first, so that long smooth lines, each one chain,
+// cost about as much as their length; the answer is that of measuring every pair.
 #include "shape/kernel/sg_distance.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "crs/core/qo_datum.h"
 #include "crs/core/qo_geogcs.h"
@@ -27,6 +33,7 @@
 #include "crs/geodesic/qo_math_linetype.h"
 #include "crs/math/qo_tolerance.h"
 #include "shape/kernel/sg_chain_sweep.h"
+#include "shape/kernel/sg_chord_tree.h"
 #include "shape/kernel/sg_segment.h"
 #include "shape/model/sg_cancel.h"
 #include "shape/model/sg_coordref.h"
@@ -99,10 +106,57 @@ struct LonLat {
     double lam, phi;
 };
 
+// How far the library's geodesic solutions and the chords in space may be off, relative to the
+// spheroid's axis and to the distance: 6 mm on the Earth, many times the solutions' own error.
+constexpr double kChordSlack = 1e-9;
+// Chains of fewer segments get their chord run before the bound on the spheroid is tried.
+constexpr ptrdiff_t kShortChain = 16;
+
 struct Search {
-    SgProximityContext* ctx;
+    SgProximityContext* ctx = nullptr;
     const SgCoordRef* coordref = nullptr;  // shape 1's, for geodesic searches
     double best = kFar;
+    size_t steps = 0;     // questions to the cancel probe are asked by this count
+    bool stopped = false; // the probe said stop
+
+    // 1 (and stopped from then on) when the cancel probe says stop at this step.
+    bool ask(size_t every)
+    {
+        if (!stopped && SgsCancelAt(++steps, every)) stopped = true;
+        return stopped;
+    }
+    bool going() const { return best > 0 && !stopped; }
+
+    // Geodesic searches: the chord runs of the chains met so far, per staged shape (slot 0 for
+    // shape 1's, 1 for shape 2's, indexed by chain), and of a point set; a null entry that was
+    // tried holds a run that cannot be bounded (a latitude past a pole) or no memory.
+    struct RunCache {
+        std::vector<std::unique_ptr<sgk::ChordRun>> runs;
+        std::vector<uint8_t> tried;
+    };
+    RunCache chain_runs[2];
+    std::unique_ptr<sgk::ChordRun> point_runs[2];
+    std::vector<sgk::ChordPair> heap;
+
+    const sgk::ChordRun* chain_run(int slot, const SgStagedShape& t, const SgStagedPath& c);
+    // Whether a chain's run is made already or cheap to make (a short chain).
+    bool run_at_hand(int slot, const SgStagedShape& t, const SgStagedPath& c) const
+    {
+        const RunCache& cache = chain_runs[slot];
+        const auto index = static_cast<size_t>(&c - t.chains_first);
+        return c.last_point - c.first_point < kShortChain || (index < cache.tried.size() && cache.tried[index]);
+    }
+    const sgk::ChordRun* point_run(int slot, const SgShape* m);
+    bool fill_run(sgk::ChordRun& r);
+    double segment_reach(LonLat a, LonLat b, const double* pa, const double* pb) const;
+    // Whether a lower bound of a distance may still beat the best: the bound, less what the
+    // geodesic solutions and the chords may be off by, lies below it.
+    bool may_beat(double bound) const
+    {
+        return bound - (kChordSlack * ctx->semi_major_axis + kChordSlack * bound) < best;
+    }
+    bool chord_search(const sgk::ChordRun& r1, const sgk::ChordRun& r2);
+    bool chord_items(const sgk::ChordRun& r1, int32_t i, const sgk::ChordRun& r2, int32_t j);
 
     bool geodesic() const { return ctx->geodesic != 0; }
 
@@ -379,10 +433,168 @@ double Search::region_bound(const Region& r1, const Region& r2) const
 
 SgIntEnvelope box_of(const SgPathBox& b) { return {b.minx, b.miny, b.maxx, b.maxy}; }
 
-// Points of a chain and segments of the other chain, both ways (step of the staged search).
-void chain_point_distances(Search& s, const SgStagedPath& c1, const SgStagedPath& c2)
+// How far a segment's curve on the spheroid may stray from its chord (pa, pb in space). Along a
+// parallel (ends of one latitude, as psdist_lu tells) it is an arc of the parallel's circle, the
+// shorter way round, whose sagitta is that distance. A geodesic of length L between ends a chord
+// c apart lies within the spheroid of revolution of points whose distances to the two ends sum
+// to at most L (no path is shorter than its chord), and that spheroid lies within
+// sqrt((L - c)(L + c)) / 2, its semi-minor axis, of the chord; L is taken with the slack of its
+// solution.
+double Search::segment_reach(LonLat a, LonLat b, const double* pa, const double* pb) const
 {
-    for (const SgSimpleIntPoint* p = c1.first_point; p <= c1.last_point && s.best > 0; ++p) {
+    double c = 0.0;
+    for (int k = 0; k < 3; ++k) c += (pa[k] - pb[k]) * (pa[k] - pb[k]);
+    c = std::sqrt(c);
+    const double ax = ctx->semi_major_axis, e2 = ctx->eccentricity_squared;
+    if (near(a.phi, b.phi, kTol)) {
+        const auto radius = [&](double phi) {
+            const double sp = std::sin(phi);
+            return ax * std::fabs(std::cos(phi)) / std::sqrt(1.0 - e2 * sp * sp);
+        };
+        const double theta = std::fabs(qo_delta(b.lam - a.lam));
+        const double sagitta = std::max(radius(a.phi), radius(b.phi)) * (1.0 - std::cos(theta / 2.0));
+        return sagitta + kChordSlack * (ax + c);
+    }
+    const double length = geo_distance(0, a, b);
+    const double l = length + kChordSlack * (ax + length);
+    return std::sqrt(std::max(0.0, (l - c) * (l + c))) / 2.0;
+}
+
+// Fills a run's points in space, its segments' reaches and its item boxes, and builds its tree;
+// false for a point whose position the bounds cannot trust (not finite, or past a pole), or when
+// the cancel probe says stop (the search then ends at its next question).
+bool Search::fill_run(sgk::ChordRun& r)
+{
+    const auto n = static_cast<size_t>(r.count);
+    r.xyz.resize(3 * n);
+    r.item_box.resize(static_cast<size_t>(r.items()));
+    if (r.segments) r.reach.resize(n - 1);
+    LonLat prev{};
+    for (size_t i = 0; i < n; ++i) {
+        if (ask(4096)) return false;
+        const LonLat q = radians(plane(r.first[i]));
+        if (!std::isfinite(q.lam) || !std::isfinite(q.phi) || std::fabs(q.phi) > kHalfPi + 1e-12) return false;
+        double* x = &r.xyz[3 * i];
+        sgk::chord_xyz(ctx->semi_major_axis, ctx->eccentricity_squared, q.lam, q.phi, x);
+        if (!r.segments) {
+            r.item_box[i] = sgk::ChordBox{{x[0], x[1], x[2]}, {x[0], x[1], x[2]}};
+        } else if (i > 0) {
+            const double* w = x - 3;
+            const double reach = segment_reach(prev, q, w, x);
+            if (!std::isfinite(reach)) return false;
+            r.reach[i - 1] = reach;
+            sgk::ChordBox& b = r.item_box[i - 1];
+            for (int k = 0; k < 3; ++k) {
+                b.lo[k] = std::min(w[k], x[k]) - reach;
+                b.hi[k] = std::max(w[k], x[k]) + reach;
+            }
+        }
+        prev = q;
+    }
+    r.build_tree();
+    return true;
+}
+
+const sgk::ChordRun* Search::chain_run(int slot, const SgStagedShape& t, const SgStagedPath& c)
+{
+    RunCache& cache = chain_runs[slot];
+    const auto index = static_cast<size_t>(&c - t.chains_first);
+    try {
+        if (cache.runs.empty()) {
+            cache.runs.resize(static_cast<size_t>(t.chains_end - t.chains_first));
+            cache.tried.assign(cache.runs.size(), 0);
+        }
+        if (!cache.tried[index]) {
+            cache.tried[index] = 1;
+            auto run = std::make_unique<sgk::ChordRun>();
+            run->first = c.first_point;
+            run->count = static_cast<int32_t>(c.last_point - c.first_point) + 1;
+            run->segments = run->count > 1;
+            if (fill_run(*run)) cache.runs[index] = std::move(run);
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // searched without bounds
+    }
+    return cache.runs[index].get();
+}
+
+const sgk::ChordRun* Search::point_run(int slot, const SgShape* m)
+{
+    std::unique_ptr<sgk::ChordRun>& run = point_runs[slot];
+    if (run) return run->count > 0 ? run.get() : nullptr;
+    try {
+        run = std::make_unique<sgk::ChordRun>();
+        run->first = m->points;
+        run->count = m->numpts;
+        if (run->count <= 0 || !fill_run(*run)) run->count = 0;
+    } catch (const std::bad_alloc&) {
+        if (run) run->count = 0;
+        return nullptr;
+    }
+    return run->count > 0 ? run.get() : nullptr;
+}
+
+// The distances between what item i of r1 and item j of r2 hold that the search takes (as
+// chain_point_distances does for whole chains): their points pairwise, the points of each
+// against the other's segment, and the two segments; each only when its bound may beat the
+// best. false ends the walk (the best is 0, or the probe said stop).
+bool Search::chord_items(const sgk::ChordRun& r1, int32_t i, const sgk::ChordRun& r2, int32_t j)
+{
+    if (ask(256)) return false;
+    if (!may_beat(sgk::chord_box_gap(r1.item_box[static_cast<size_t>(i)], r2.item_box[static_cast<size_t>(j)]))) {
+        return true;
+    }
+    const int32_t end1 = r1.points_end(i), end2 = r2.points_end(j);
+    for (int32_t p = i; p < end1; ++p) {
+        for (int32_t q = j; q < end2; ++q) {
+            const double* x = r1.at(p);
+            const double* y = r2.at(q);
+            const double gap = std::sqrt(sq(x[0] - y[0]) + sq(x[1] - y[1]) + sq(x[2] - y[2]));
+            if (may_beat(gap)) best = std::min(best, pp(r1.first[p], r2.first[q]));
+        }
+    }
+    if (r2.segments) {
+        for (int32_t p = i; p < end1 && best > 0; ++p) {
+            const double gap = sgk::chord_point_segment_gap(r1.at(p), r2.at(j), r2.at(j + 1)) - r2.reach[static_cast<size_t>(j)];
+            if (may_beat(gap)) best = std::min(best, psperpdist(r2.first + j, r1.first[p]));
+        }
+    }
+    if (r1.segments) {
+        for (int32_t q = j; q < end2 && best > 0; ++q) {
+            const double gap = sgk::chord_point_segment_gap(r2.at(q), r1.at(i), r1.at(i + 1)) - r1.reach[static_cast<size_t>(i)];
+            if (may_beat(gap)) best = std::min(best, psperpdist(r1.first + i, r2.first[q]));
+        }
+    }
+    if (r1.segments && r2.segments && best > 0) segment_to_segment(r1.first + i, r2.first + j);
+    return best > 0;
+}
+
+// false when the walk's work space could not be had: the caller then measures every pair (the
+// pairs measured so far have only lowered the best to values it would find as well).
+bool Search::chord_search(const sgk::ChordRun& r1, const sgk::ChordRun& r2)
+{
+    try {
+        sgk::chord_walk(
+            r1, r2, [this](double bound) { return may_beat(bound); },
+            [&](int32_t i, int32_t j) { return chord_items(r1, i, r2, j); }, heap);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Points of a chain and segments of the other chain, both ways (step of the staged search);
+// geodesic: only those whose bounds in space may beat the best, nearest first.
+void chain_point_distances(Search& s, const SgStagedShape& t1, const SgStagedShape& t2, const SgStagedPath& c1,
+                           const SgStagedPath& c2)
+{
+    if (s.geodesic()) {
+        const sgk::ChordRun* r1 = s.chain_run(0, t1, c1);
+        const sgk::ChordRun* r2 = r1 ? s.chain_run(1, t2, c2) : nullptr;
+        if (r1 && r2 && s.chord_search(*r1, *r2)) return;
+    }
+    for (const SgSimpleIntPoint* p = c1.first_point; p <= c1.last_point && s.going(); ++p) {
+        if (s.geodesic() && s.ask(1)) return;
         for (const SgSimpleIntPoint* q = c2.first_point; q <= c2.last_point; ++q) {
             s.best = std::min(s.best, s.pp(*p, *q));
         }
@@ -390,13 +602,15 @@ void chain_point_distances(Search& s, const SgStagedPath& c1, const SgStagedPath
             s.point_to_segment(g, *p);
         }
     }
-    for (const SgSimpleIntPoint* q = c2.first_point; q <= c2.last_point && s.best > 0; ++q) {
+    for (const SgSimpleIntPoint* q = c2.first_point; q <= c2.last_point && s.going(); ++q) {
+        if (s.geodesic() && s.ask(1)) return;
         for (const SgSimpleIntPoint* g = c1.first_point; g < c1.last_point && s.best > 0; ++g) {
             s.point_to_segment(g, *q);
         }
     }
     if (!s.geodesic()) return;
-    for (const SgSimpleIntPoint* g1 = c1.first_point; g1 < c1.last_point && s.best > 0; ++g1) {
+    for (const SgSimpleIntPoint* g1 = c1.first_point; g1 < c1.last_point && s.going(); ++g1) {
+        if (s.ask(16)) return;
         for (const SgSimpleIntPoint* g2 = c2.first_point; g2 < c2.last_point && s.best > 0; ++g2) {
             s.segment_to_segment(g1, g2);
         }
@@ -416,24 +630,40 @@ bool chains_cross(const SgStagedShape& t1, const SgStagedShape& t2, const SgStag
                              }) != 0;
 }
 
+// Whether two integer boxes meet (sides included).
+bool boxes_meet(const SgIntEnvelope& a, const SgIntEnvelope& b)
+{
+    return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+}
+
 void chain_pair(Search& s, const SgStagedShape& t1, const SgStagedShape& t2, const SgStagedPath& c1,
                 const SgStagedPath& c2)
 {
+    // Geodesic: chains whose boxes on the map are apart cannot cross there, so when their
+    // boxes in space show that nothing they hold can beat the best, the pair is done without
+    // the costlier bound on the spheroid. A long chain not met before is left to that bound,
+    // which costs nothing per point.
+    if (s.geodesic() && !boxes_meet(chain_box(c1), chain_box(c2)) && s.run_at_hand(0, t1, c1) &&
+        s.run_at_hand(1, t2, c2)) {
+        const sgk::ChordRun* r1 = s.chain_run(0, t1, c1);
+        const sgk::ChordRun* r2 = r1 ? s.chain_run(1, t2, c2) : nullptr;
+        if (r1 && r2 && !s.may_beat(sgk::chord_box_gap(r1->nodes[0].box, r2->nodes[0].box))) return;
+    }
     const double d = s.win(chain_box(c1), chain_box(c2));
     if (d == 0 && chains_cross(t1, t2, c1, c2)) {
         s.best = 0;
         return;
     }
-    if (d < s.best) chain_point_distances(s, c1, c2);
+    if (d < s.best) chain_point_distances(s, t1, t2, c1, c2);
 }
 
 void box_pair(Search& s, const SgStagedShape& t1, const SgStagedShape& t2, const SgPathBox& b1,
               const SgPathBox& b2)
 {
     const SgIntEnvelope e2 = box_of(b2);
-    for (const SgStagedPath* c1 = b1.first_chain; c1 < b1.end_chain && s.best > 0; ++c1) {
+    for (const SgStagedPath* c1 = b1.first_chain; c1 < b1.end_chain && s.going(); ++c1) {
         if (s.win(chain_box(*c1), e2) >= s.best) continue;
-        for (const SgStagedPath* c2 = b2.first_chain; c2 < b2.end_chain && s.best > 0; ++c2) {
+        for (const SgStagedPath* c2 = b2.first_chain; c2 < b2.end_chain && s.going(); ++c2) {
             chain_pair(s, t1, t2, *c1, *c2);
         }
     }
@@ -475,7 +705,8 @@ void search_staged_pair(Search& s, const SgStagedShape& t1, const SgStagedShape&
     if (s.best != 0 && base_type(t2.shape) == SG_ENTITY_AREA && shell_inside_area(t2, t1)) s.best = 0;
 }
 
-void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m)
+// slot: that of the staged shape T (0 for shape 1, 1 for shape 2); the point set is the other.
+void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m, int slot)
 {
     const SgSimpleIntPoint* mp = m->points;
     const int32_t mn = m->numpts;
@@ -485,12 +716,18 @@ void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m)
         for (const SgPathBox* b = sh->boxes_first; b < sh->boxes_end && s.best > 0; ++b) {
             if (s.win_points(box_of(*b), me) >= s.best) continue;
             if (SgsCancelRequested()) return; /* the caller asks again */
-            for (const SgStagedPath* c = b->first_chain; c < b->end_chain && s.best > 0; ++c) {
+            for (const SgStagedPath* c = b->first_chain; c < b->end_chain && s.going(); ++c) {
                 if (s.win_points(chain_box(*c), me) >= s.best) continue;
+                if (s.geodesic()) {
+                    const sgk::ChordRun* r1 = s.chain_run(slot, t, *c);
+                    const sgk::ChordRun* r2 = r1 ? s.point_run(1 - slot, m) : nullptr;
+                    if (r1 && r2 && s.chord_search(*r1, *r2)) continue;
+                }
                 for (const SgSimpleIntPoint* p = c->first_point; p <= c->last_point; ++p) {
                     for (int32_t j = 0; j < mn; ++j) s.best = std::min(s.best, s.pp(*p, mp[j]));
                 }
-                for (int32_t j = 0; j < mn && s.best > 0; ++j) {
+                for (int32_t j = 0; j < mn && s.going(); ++j) {
+                    if (s.geodesic() && s.ask(16)) return;
                     for (const SgSimpleIntPoint* g = c->first_point; g < c->last_point && s.best > 0; ++g) {
                         s.point_to_segment(g, mp[j]);
                     }
@@ -513,6 +750,11 @@ void search_staged_points(Search& s, const SgStagedShape& t, const SgShape* m)
 
 void search_point_sets(Search& s, const SgShape* a, const SgShape* b)
 {
+    if (s.geodesic()) {
+        const sgk::ChordRun* r1 = s.point_run(0, a);
+        const sgk::ChordRun* r2 = r1 ? s.point_run(1, b) : nullptr;
+        if (r1 && r2 && s.chord_search(*r1, *r2)) return;
+    }
     for (int32_t i = 0; i < a->numpts && s.best > 0; ++i) {
         if (SgsCancelAt(static_cast<size_t>(i), 64)) return; /* the caller asks again */
         for (int32_t j = 0; j < b->numpts; ++j) s.best = std::min(s.best, s.pp(a->points[i], b->points[j]));
@@ -557,19 +799,22 @@ SgStatus SgsProximityMem(SgShape* shape1, SgShape* shape2, double* out, int mode
     if (is_staged_type(t1)) {
         if (SgStatus st = stage_slot(context->staged1, shape1)) return st;
     }
+    if (SgsCancelRequested()) return SG_INTERRUPTED;  // staging a long line takes a while
     if (is_staged_type(t2)) {
         if (SgStatus st = stage_slot(context->staged2, shape2)) return st;
     }
     context->distance = kFar;
-    Search s{context, shape1->coordref};
+    Search s;
+    s.ctx = context;
+    s.coordref = shape1->coordref;
     if (t1 == SG_ENTITY_POINT && t2 == SG_ENTITY_POINT) {
         search_point_sets(s, shape1, shape2);
     } else if (t1 != SG_ENTITY_POINT && t2 != SG_ENTITY_POINT) {
         search_staged_pair(s, context->staged1, context->staged2);
     } else if (t1 != SG_ENTITY_POINT) {
-        search_staged_points(s, context->staged1, shape2);
+        search_staged_points(s, context->staged1, shape2, 0);
     } else {
-        search_staged_points(s, context->staged2, shape1);
+        search_staged_points(s, context->staged2, shape1, 1);
     }
     if (SgsCancelRequested()) return SG_INTERRUPTED;
     context->distance = s.geodesic() ? s.best : std::sqrt(s.best);

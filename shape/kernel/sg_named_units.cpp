@@ -151,6 +151,9 @@ bool wraps_around(const SgSimplePoint* ring, int32_t n)
     return false;
 }
 
+// The cancel probe's question in the form the ring area walk asks it.
+int stop_asked(void*) { return SgsCancelRequested(); }
+
 // 1 + sin(beta) without the cancellation of a latitude near the south pole.
 double one_plus_sin(double c, double s) { return s >= 0.0 ? 1.0 + s : c * c / (1.0 - s); }
 
@@ -173,6 +176,7 @@ double measured_region_area(const SgSimplePoint* ring, int32_t n, double e2)
     double sum = 0.0;
     double bp = beta(ring[0].y);
     for (int32_t i = 1; i < n; ++i) {
+        if (SgsCancelAt(static_cast<size_t>(i))) return 0.0;  // the caller asks again
         const SgSimplePoint& p = ring[i - 1];
         const SgSimplePoint& q = ring[i];
         const double bq = beta(q.y);
@@ -208,7 +212,7 @@ double measured_region_area(const SgSimplePoint* ring, int32_t n, double e2)
 double ring_area(const SgSimplePoint* ring, int32_t n, bool outer, double a, double e2, double spheroid)
 {
     const int orient = outer ? 0 : 1;
-    const double side = qo_geodetic_polygon_area(n, &ring[0].x, orient, 1, 0, a, e2);
+    const double side = qo_geodetic_polygon_area_asking(n, &ring[0].x, orient, 1, 0, a, e2, stop_asked, nullptr);
     if (std::isnan(side)) return side;
     const double rest = spheroid - side;
     const bool take_rest = wraps_around(ring, n)
@@ -222,7 +226,7 @@ double ring_area(const SgSimplePoint* ring, int32_t n, bool outer, double a, dou
     // The other side walked as such keeps the digits of a small region, which spheroid - side
     // loses; a ring that collapses on the spheroid (its edges all along poles and meridians)
     // gives 0 both ways, and the rest is then the whole spheroid.
-    const double other = qo_geodetic_polygon_area(n, &ring[0].x, 1 - orient, 1, 0, a, e2);
+    const double other = qo_geodetic_polygon_area_asking(n, &ring[0].x, 1 - orient, 1, 0, a, e2, stop_asked, nullptr);
     return std::fabs(other + side - spheroid) <= 1e-9 * spheroid ? other : rest;
 }
 
@@ -287,6 +291,7 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
         }
         if (SgsCancelRequested()) return SG_INTERRUPTED;
         const double area = ring_area(pts, kept, outer, a, e2, spheroid);
+        if (SgsCancelRequested()) return SG_INTERRUPTED;
         total += outer ? area : -area;
     }
     *out = total;

@@ -12,6 +12,7 @@
 #include "crs/geodesic/qo_math_linetype.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/model/sg_accessors.h"
+#include "shape/model/sg_cancel.h"
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_parametric.h"
 #include "shape/model/sg_shape.h"
@@ -205,6 +206,7 @@ SgStatus buffer_points(SgShape* in, SgShape* result, const SgGeodesicBufferParam
     if (SgStatus st = pts.read(in, false)) return st;
     Outlines outlines(result);
     for (const SgSimplePoint& q : pts.xy) {
+        if (SgsCancelRequested()) return SG_INTERRUPTED;  // each outline and union takes a while
         SgShape* target = nullptr;
         if (SgStatus st = outlines.next(&target)) return st;
         if (SgStatus st = S_GeodesicBufferPoint(target, q.x, q.y, &p)) return st;
@@ -227,6 +229,7 @@ SgStatus buffer_lines(SgShape* in, SgShape* result, const SgGeodesicBufferParams
         const int32_t from = pts.parts[k];
         const int32_t to = k + 1 < pts.parts.size() ? pts.parts[k + 1] : total;
         for (int32_t i = from; i + 1 < to; ++i) {
+            if (SgsCancelRequested()) return SG_INTERRUPTED;
             const SgSimplePoint &a = pts.xy[static_cast<size_t>(i)], &b = pts.xy[static_cast<size_t>(i + 1)];
             SgShape* target = nullptr;
             if (SgStatus st = outlines.next(&target)) return st;
@@ -259,6 +262,7 @@ SgStatus buffer_areas(SgShape* in, SgShape* result, const SgGeodesicBufferParams
             ++next_part;
         }
         for (int32_t i = from; i + 1 < to; ++i) {
+            if (SgsCancelRequested()) return SG_INTERRUPTED;
             const SgSimplePoint &a = pts.xy[static_cast<size_t>(i)], &b = pts.xy[static_cast<size_t>(i + 1)];
             int32_t k = 0;
             SgShape* target = nullptr;

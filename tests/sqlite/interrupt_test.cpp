@@ -1,6 +1,6 @@
 // Long SQL calls interrupted from a second thread with sqlite3_interrupt, as an application's
 // cancel or the shell's Ctrl-C does: an overlay, a buffer, an aggregate union, a reprojection
-// and a geodesic measure of large inputs. Where the SQLite library tells a running function that
+// and geodesic measures, buffer and distance of large inputs. Where the SQLite library tells a running function that
 // its statement was interrupted (3.41 and later), each call ends with SQLITE_INTERRUPT and
 // SQLite's own "interrupted" within 0.1 s of the interrupt; with an older library each runs to
 // its end and gives its answer. The same calls on smaller inputs first run uninterrupted to
@@ -115,6 +115,35 @@ std::string degree_squares(int n)
     return s + ")";
 }
 
+// Two smooth lines of n points eastward from (10, 50) in degrees, 10 m apart and rising 1 m a
+// step, each one chain of the distance search; the second starts 300 m north of the first and ends
+// 150 m north of it.
+std::vector<std::string> smooth_lines(int n)
+{
+    const double north = 1.0 / 111200.0, east = north / std::cos(50.0 * M_PI / 180.0);
+    std::vector<std::pair<double, double>> a, b;
+    for (int i = 0; i < n; ++i) {
+        const double gap = 300.0 - 150.0 * i / std::max(n - 1, 1);
+        a.push_back({10 + 10.0 * i * east, 50 + i * north});
+        b.push_back({10 + (10.0 * i + 3) * east, 50 + (i + gap) * north});
+    }
+    return {"LINESTRING (" + wkt_points(a, "%.9f %.9f") + ")", "LINESTRING (" + wkt_points(b, "%.9f %.9f") + ")"};
+}
+
+// A star of n spikes in degrees around (0, 0): its 2n points alternate 2 and 50 degrees from the
+// centre on the map, so that its edges run 5,000 km and their geodesic area walk is densified
+// to about 5,000 points each.
+std::string spiky_star(int n)
+{
+    std::vector<std::pair<double, double>> p;
+    for (int i = 0; i < 2 * n; ++i) {
+        const double a = M_PI * i / n, r = i % 2 ? 50.0 : 2.0;
+        p.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    p.push_back(p.front());
+    return "POLYGON ((" + wkt_points(p, "%.9f %.9f") + "))";
+}
+
 struct Connection {
     sqlite3* db = nullptr;
     std::string error;
@@ -225,6 +254,25 @@ const std::vector<Case>& cases()
          [](Connection& c, int n) { c.table("t", {degree_squares(n)}, 4326); }, "SELECT ST_Area(g, 'meter') FROM t",
          // 0.001 degrees near 40 N: about 111 m north by 85 m east.
          [](double area, int n) { return within(area, 9200.0 * n, 9700.0 * n); }},
+        {"geodesic area of a spiky ring", 8, 50, 3000,
+         [](Connection& c, int n) { c.table("t", {spiky_star(n)}, 4326); }, "SELECT ST_Area(g, 'meter') FROM t",
+         // Near pi 2 50 square degrees (the star's area on the map tends to pi r R for many spikes),
+         // 3.9e12 m2.
+         [](double area, int) { return within(area, 3.6e12, 4.2e12); }},
+        {"geodesic buffer of a line", 20, 1500, 50000,
+         [](Connection& c, int n) { c.table("t", {degree_line(n)}, 4326); },
+         "SELECT ST_Area(ST_Buffer(g, 1, 'meter'), 'meter') FROM t",
+         // 2 m wide along the line's 0.2385 m a step, and the round ends.
+         [](double area, int n) { return within(area, 0.46 * n, 0.49 * n + 4); }},
+        {"geodesic distance of two lines", 300, 100000, 1000000,
+         [](Connection& c, int n) {
+             const std::vector<std::string> lines = smooth_lines(n);
+             c.table("a", {lines[0]}, 4326);
+             c.table("b", {lines[1]}, 4326);
+         },
+         "SELECT ST_Distance(a.g, b.g, 'meter') FROM a, b",
+         // 150 m north at the end, 149 to 150 m across the way (which rises 1 in 10).
+         [](double d, int) { return within(d, 148.5, 150.5); }},
     };
     return all;
 }
@@ -332,7 +380,7 @@ TEST_P(LongCallInterrupt, StopsWhereTheLibraryTellsElseRunsToTheEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, LongCallInterrupt, testing::Range<size_t>(0, 6), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Calls, LongCallInterrupt, testing::Range<size_t>(0, cases().size()), [](const auto& info) {
     std::string name = cases()[info.param].name;
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
