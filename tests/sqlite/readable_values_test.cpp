@@ -695,3 +695,50 @@ TEST_F(ReadableValues, LinesWhoseZAColumnDropsOrAddsReadAsTheirTextReadsBack)
 }
 
 }  // namespace
+
+namespace {
+
+using Ring = std::vector<const char*>;
+
+// The ring closed on its first point, started at point START.
+std::string ring_from(const Ring& r, size_t start)
+{
+    std::string out = "(";
+    for (size_t i = 0; i <= r.size(); ++i) out += std::string(i ? ", " : "") + r[(start + i) % r.size()];
+    return out + ")";
+}
+
+TEST_F(ReadableValues, AStepInAHoleOfAShellCrossingItselfReadsTheSameFromEveryStart)
+{
+    // The shell crosses itself at (10 10) and is cleaned into two areas; the holes step
+    // vertically, one at a vertex of its own, one at the crossing where it touches itself. The
+    // step is one vertex, the highest, from every start of the hole and of the shell.
+    const Ring shell = {"0 20 57", "20 0 40", "20 20 99", "0 0 73"};
+    const struct {
+        const char* name;
+        Ring hole;
+        const char* text;
+    } cases[] = {
+        {"step at a vertex of its own", {"4 10 50", "4 10 77", "3 11 65", "3 9 5"},
+         "MULTIPOLYGON Z ((( 10.0 10.0 48.5, 20.0 0.0 40.0, 20.0 20.0 99.0, 10.0 10.0 48.5)),(( 0.0 0.0 73.0, 10.0 10.0 "
+         "48.5, 0.0 20.0 57.0, 0.0 0.0 73.0),( 3.0 9.0 5.0, 3.0 11.0 65.0, 4.0 10.0 77.0, 3.0 9.0 5.0)))"},
+        {"step where the hole touches itself at the crossing",
+         {"10 10 50", "10 10 77", "9 11 65", "9 9 5", "10 10 21", "11 9 29", "11 11 90"},
+         "MULTIPOLYGON Z ((( 11.0 9.0 29.0, 20.0 0.0 40.0, 20.0 20.0 99.0, 11.0 11.0 90.0, 11.0 9.0 29.0)),(( 0.0 0.0 "
+         "73.0, 9.0 9.0 5.0, 9.0 11.0 49.35, 0.0 20.0 57.0, 0.0 0.0 73.0)))"},
+    };
+    auto c = open("steps.db", "CreateOGCTables");
+    for (const auto& k : cases) {
+        for (size_t s = 0; s < shell.size(); s += 2) {
+            for (size_t h = 0; h < k.hole.size(); ++h) {
+                const std::string wkt = "POLYGON Z (" + ring_from(shell, s) + ", " + ring_from(k.hole, h) + ")";
+                const std::string value = "ST_GeomFromText('" + wkt + "', 4326)";
+                EXPECT_EQ(c->query("SELECT ST_AsText(" + value + ")"), k.text) << k.name << ": " << wkt;
+                EXPECT_EQ(c->query("SELECT ST_AsText(ST_GeomFromWKB(ST_AsBinary(" + value + "), 4326))"), k.text)
+                    << k.name << ": " << wkt;
+            }
+        }
+    }
+}
+
+}  // namespace
