@@ -742,3 +742,35 @@ TEST_F(ReadableValues, AStepInAHoleOfAShellCrossingItselfReadsTheSameFromEverySt
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReadableValues, BoundaryGivesTheRingsAsTheRingReadersGiveThem)
+{
+    // Holes that touch themselves or each other: the boundary's lines are the exterior ring and
+    // the interior rings, one for one, as ST_ExteriorRing and ST_InteriorRingN take them.
+    const char* const polygons[] = {
+        "POLYGON ((0 0, 20 0, 20 20, 0 20, 0 0),(10 10, 9 11, 9 9, 10 10, 11 9, 11 11, 10 10))",
+        "POLYGON Z ((0 0 1, 20 0 1, 20 20 1, 0 20 1, 0 0 1),(10 10 4, 9 11 5, 9 9 5, 10 10 4, 11 9 5, 11 11 5, 10 10 4))",
+        "POLYGON ((0 0, 20 0, 20 20, 0 20, 0 0),(5 5, 6 5, 6 6, 5 5),(6 6, 7 6, 7 7, 6 6))",
+    };
+    for (const bool geopackage : {false, true}) {
+        auto c = open(geopackage ? "boundary.gpkg" : "boundary.db", geopackage ? "CreateGpkgTables" : "CreateOGCTables");
+        for (const char* wkt : polygons) {
+            const std::string where = std::string(geopackage ? "GeoPackage, " : "native, ") + wkt;
+            const std::string g = std::string("ST_GeomFromText('") + wkt + "', 4326)";
+            const std::string b = "ST_Boundary(" + g + ")";
+            const std::string holes = c->query("SELECT ST_NumInteriorRing(" + g + ")");
+            ASSERT_EQ(c->query("SELECT ST_NumGeometries(" + b + ") - 1"), holes) << where;
+            EXPECT_EQ(c->query("SELECT ST_AsText(ST_GeometryN(" + b + ", 1))"),
+                      c->query("SELECT ST_AsText(ST_ExteriorRing(" + g + "))")) << where;
+            for (int n = 1; n <= std::atoi(holes.c_str()); ++n) {
+                EXPECT_EQ(c->query("SELECT ST_AsText(ST_GeometryN(" + b + ", " + std::to_string(n + 1) + "))"),
+                          c->query("SELECT ST_AsText(ST_InteriorRingN(" + g + ", " + std::to_string(n) + "))"))
+                    << where << ", ring " << n;
+            }
+        }
+    }
+}
+
+}  // namespace
