@@ -774,3 +774,33 @@ TEST_F(ReadableValues, BoundaryGivesTheRingsAsTheRingReadersGiveThem)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReadableValues, AStoredPlainLineIsSimpleAndClosedAsItsTextReadsBack)
+{
+    // Native lines whose entity says plain line: ST_IsSimple and ST_IsClosed answer as the text
+    // read back does, simple when the line crosses itself nowhere.
+    const struct {
+        const char* name;
+        const char* hex;
+        const char* facts;  // ST_IsSimple, ST_IsClosed
+    } cases[] = {
+        {"closed triangle", "64E61000040000000C0222000000000000008080DD9DA4178080DD9DA41780A8D6B907000080A8D6B907C0A8D6B907C0A8D6B907",
+         "1|1"},
+        {"open bend", "64E61000030000000C0218000000000000008080DD9DA4178080DD9DA41780A8D6B907000080A8D6B907", "1|0"},
+        {"closed, crossing itself",
+         "64E61000050000000C022C000000000000008080DD9DA4178080DD9DA41780A8D6B90780A8D6B907C0A8D6B9070080A8D6B907C0A8D6"
+         "B907C0A8D6B90700",
+         "0|0"},
+    };
+    auto c = open("plain.db", "CreateOGCTables");
+    for (const auto& k : cases) {
+        const std::string b = std::string("x'") + k.hex + "'";
+        const std::string back = "ST_GeomFromText(ST_AsText(" + b + "), 4326)";
+        EXPECT_EQ(c->query("SELECT ST_IsSimple(" + b + "), ST_IsClosed(" + b + ")"), k.facts) << k.name;
+        EXPECT_EQ(c->query("SELECT ST_IsSimple(" + back + "), ST_IsClosed(" + back + ")"), k.facts) << k.name;
+    }
+}
+
+}  // namespace
