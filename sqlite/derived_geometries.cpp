@@ -8,6 +8,7 @@
 
 #include "shape/kernel/sg_label.h"
 #include "shape/kernel/sg_part_ops.h"
+#include "shape/model/encoder_areas.h"
 #include "shape/model/sg_accessors.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
@@ -254,7 +255,12 @@ void S_Boundary_Main(sqlite3_context* context, sqlite3_value** argv)
     comp_feature& result = *held.get();
     if (!S_init_result(context, name, s->coordref, &result)) return;
     SgShape* r = &result.feature_shape;
-    const SgStatus st = SgShapeGenerateBoundary(s, r);
+    // An area whose rings touch gives its rings as the text shows them: a hole through one of
+    // its own vertices again is two rings there, not one line through that vertex twice.
+    sgmodel::OwnedShape copy;
+    SgShape* rings = s;
+    SgStatus st = sgmodel::area_in_ring_form(s, copy, rings);
+    if (st == SG_SUCCESS) st = SgShapeGenerateBoundary(rings, r);
     if (st != SG_SUCCESS) return db_report_shape_error(context, name, st, 5);
     const int flags = S_result_flags(r, -1);
     S_store_result(context, name, &result, S_boundary_sql_type(type, s->entity, r, flags), flags);

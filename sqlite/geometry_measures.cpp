@@ -291,7 +291,10 @@ void S_is_simple(sqlite3_context* context, sqlite3_value** argv)
         simple = 1;
         if ((s->entity & 0xFF) == SG_ENTITY_AREA) st = S_rings_are_simple(s, &simple);
     } else if (S_kind_is_linear(type)) {
-        // A simple line is one that verification takes as such.
+        // A simple line is one that verification takes as such. A line of one part stored as a
+        // plain line is verified too: its text reads back as a simple line when it is one.
+        // (Parts that meet at their ends stay a plain line, as the text reader leaves them.)
+        if (s->entity == SG_ENTITY_LINE) s->entity = SG_ENTITY_SIMPLE_LINE;
         simple = s->entity == SG_ENTITY_NIL || (s->entity & 0xFF) == SG_ENTITY_SIMPLE_LINE;
         if (simple && s->entity != SG_ENTITY_NIL) {
             st = S_verifies(s);

@@ -112,7 +112,10 @@ void S_IsClosed_Main(sqlite3_context* context, sqlite3_value** argv, int code, c
         S_FeatureFree(&f);
         return db_report_message(context, "%s Operation not valid on supplied shape type", name);
     }
-    // Only a simple line can be closed; every part must end where it starts (x and y).
+    // Only a simple line can be closed; every part must end where it starts (x and y). A line
+    // of one part stored as a plain line is verified below as a simple line: its text reads
+    // back as one when it is one.
+    if (s->entity == SG_ENTITY_LINE) f.feature_shape.entity = SG_ENTITY_SIMPLE_LINE;
     int closed = s->entity == SG_ENTITY_SIMPLE_LINE || s->entity == (SG_ENTITY_SIMPLE_LINE | SG_ENTITY_MULTIPART);
     if (s->numpts < 1) closed = 0;
     for (int32_t first = 0; closed && first < s->numpts;) {

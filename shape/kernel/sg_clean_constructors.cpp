@@ -10,6 +10,7 @@
 #include "shape/kernel/sg_clean_seams.h"
 #include "shape/kernel/sg_clean_work.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
+#include "shape/kernel/sg_vertical_steps.h"
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_nvelop.h"
@@ -138,6 +139,10 @@ SgStatus build_and_clean(int32_t count, int32_t parts, const int32_t* offsets, c
     if (SgStatus st = SgsShapeAllocate(shape, static_cast<int32_t>(room), z ? 1 : 0, m ? 1 : 0)) return st;
     int32_t kept = 0;
     if (SgStatus st = sgk::fill_parts_in_system(count, parts, offsets, points, z, m, shape, &kept)) return st;
+    /* A vertical step is one vertex, the highest, before the rings are found: taken as two
+     * points, its second would close the ring it starts, or lose its z to the spike pass. */
+    shape->entity = SG_ENTITY_AREA;
+    if (SgStatus st = sgk::merge_vertical_steps(shape)) return st;
     drop_spikes_in_rings(shape);
     kept = 1;
     for (int32_t i = 0; i < shape->numpts; ++i) kept += SgIsPartSeparator(shape->points[i]) ? 1 : 0;

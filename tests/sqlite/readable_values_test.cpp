@@ -695,3 +695,112 @@ TEST_F(ReadableValues, LinesWhoseZAColumnDropsOrAddsReadAsTheirTextReadsBack)
 }
 
 }  // namespace
+
+namespace {
+
+using Ring = std::vector<const char*>;
+
+// The ring closed on its first point, started at point START.
+std::string ring_from(const Ring& r, size_t start)
+{
+    std::string out = "(";
+    for (size_t i = 0; i <= r.size(); ++i) out += std::string(i ? ", " : "") + r[(start + i) % r.size()];
+    return out + ")";
+}
+
+TEST_F(ReadableValues, AStepInAHoleOfAShellCrossingItselfReadsTheSameFromEveryStart)
+{
+    // The shell crosses itself at (10 10) and is cleaned into two areas; the holes step
+    // vertically, one at a vertex of its own, one at the crossing where it touches itself. The
+    // step is one vertex, the highest, from every start of the hole and of the shell.
+    const Ring shell = {"0 20 57", "20 0 40", "20 20 99", "0 0 73"};
+    const struct {
+        const char* name;
+        Ring hole;
+        const char* text;
+    } cases[] = {
+        {"step at a vertex of its own", {"4 10 50", "4 10 77", "3 11 65", "3 9 5"},
+         "MULTIPOLYGON Z ((( 10.0 10.0 48.5, 20.0 0.0 40.0, 20.0 20.0 99.0, 10.0 10.0 48.5)),(( 0.0 0.0 73.0, 10.0 10.0 "
+         "48.5, 0.0 20.0 57.0, 0.0 0.0 73.0),( 3.0 9.0 5.0, 3.0 11.0 65.0, 4.0 10.0 77.0, 3.0 9.0 5.0)))"},
+        {"step where the hole touches itself at the crossing",
+         {"10 10 50", "10 10 77", "9 11 65", "9 9 5", "10 10 21", "11 9 29", "11 11 90"},
+         "MULTIPOLYGON Z ((( 11.0 9.0 29.0, 20.0 0.0 40.0, 20.0 20.0 99.0, 11.0 11.0 90.0, 11.0 9.0 29.0)),(( 0.0 0.0 "
+         "73.0, 9.0 9.0 5.0, 9.0 11.0 49.35, 0.0 20.0 57.0, 0.0 0.0 73.0)))"},
+    };
+    auto c = open("steps.db", "CreateOGCTables");
+    for (const auto& k : cases) {
+        for (size_t s = 0; s < shell.size(); s += 2) {
+            for (size_t h = 0; h < k.hole.size(); ++h) {
+                const std::string wkt = "POLYGON Z (" + ring_from(shell, s) + ", " + ring_from(k.hole, h) + ")";
+                const std::string value = "ST_GeomFromText('" + wkt + "', 4326)";
+                EXPECT_EQ(c->query("SELECT ST_AsText(" + value + ")"), k.text) << k.name << ": " << wkt;
+                EXPECT_EQ(c->query("SELECT ST_AsText(ST_GeomFromWKB(ST_AsBinary(" + value + "), 4326))"), k.text)
+                    << k.name << ": " << wkt;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReadableValues, BoundaryGivesTheRingsAsTheRingReadersGiveThem)
+{
+    // Holes that touch themselves or each other: the boundary's lines are the exterior ring and
+    // the interior rings, one for one, as ST_ExteriorRing and ST_InteriorRingN take them.
+    const char* const polygons[] = {
+        "POLYGON ((0 0, 20 0, 20 20, 0 20, 0 0),(10 10, 9 11, 9 9, 10 10, 11 9, 11 11, 10 10))",
+        "POLYGON Z ((0 0 1, 20 0 1, 20 20 1, 0 20 1, 0 0 1),(10 10 4, 9 11 5, 9 9 5, 10 10 4, 11 9 5, 11 11 5, 10 10 4))",
+        "POLYGON ((0 0, 20 0, 20 20, 0 20, 0 0),(5 5, 6 5, 6 6, 5 5),(6 6, 7 6, 7 7, 6 6))",
+    };
+    for (const bool geopackage : {false, true}) {
+        auto c = open(geopackage ? "boundary.gpkg" : "boundary.db", geopackage ? "CreateGpkgTables" : "CreateOGCTables");
+        for (const char* wkt : polygons) {
+            const std::string where = std::string(geopackage ? "GeoPackage, " : "native, ") + wkt;
+            const std::string g = std::string("ST_GeomFromText('") + wkt + "', 4326)";
+            const std::string b = "ST_Boundary(" + g + ")";
+            const std::string holes = c->query("SELECT ST_NumInteriorRing(" + g + ")");
+            ASSERT_EQ(c->query("SELECT ST_NumGeometries(" + b + ") - 1"), holes) << where;
+            EXPECT_EQ(c->query("SELECT ST_AsText(ST_GeometryN(" + b + ", 1))"),
+                      c->query("SELECT ST_AsText(ST_ExteriorRing(" + g + "))")) << where;
+            for (int n = 1; n <= std::atoi(holes.c_str()); ++n) {
+                EXPECT_EQ(c->query("SELECT ST_AsText(ST_GeometryN(" + b + ", " + std::to_string(n + 1) + "))"),
+                          c->query("SELECT ST_AsText(ST_InteriorRingN(" + g + ", " + std::to_string(n) + "))"))
+                    << where << ", ring " << n;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReadableValues, AStoredPlainLineIsSimpleAndClosedAsItsTextReadsBack)
+{
+    // Native lines whose entity says plain line: ST_IsSimple and ST_IsClosed answer as the text
+    // read back does, simple when the line crosses itself nowhere.
+    const struct {
+        const char* name;
+        const char* hex;
+        const char* facts;  // ST_IsSimple, ST_IsClosed
+    } cases[] = {
+        {"closed triangle", "64E61000040000000C0222000000000000008080DD9DA4178080DD9DA41780A8D6B907000080A8D6B907C0A8D6B907C0A8D6B907",
+         "1|1"},
+        {"open bend", "64E61000030000000C0218000000000000008080DD9DA4178080DD9DA41780A8D6B907000080A8D6B907", "1|0"},
+        {"closed, crossing itself",
+         "64E61000050000000C022C000000000000008080DD9DA4178080DD9DA41780A8D6B90780A8D6B907C0A8D6B9070080A8D6B907C0A8D6"
+         "B907C0A8D6B90700",
+         "0|0"},
+    };
+    auto c = open("plain.db", "CreateOGCTables");
+    for (const auto& k : cases) {
+        const std::string b = std::string("x'") + k.hex + "'";
+        const std::string back = "ST_GeomFromText(ST_AsText(" + b + "), 4326)";
+        EXPECT_EQ(c->query("SELECT ST_IsSimple(" + b + "), ST_IsClosed(" + b + ")"), k.facts) << k.name;
+        EXPECT_EQ(c->query("SELECT ST_IsSimple(" + back + "), ST_IsClosed(" + back + ")"), k.facts) << k.name;
+    }
+}
+
+}  // namespace
