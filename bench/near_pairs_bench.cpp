@@ -43,6 +43,41 @@ void BM_SweepLinePairs(benchmark::State& state)
 }
 BENCHMARK(BM_SweepLinePairs)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// The outline of a band 20 m wide along an Archimedean spiral (2 m steps, 40 m between turns,
+// at 1e4 units per metre), cut in two at the middle of the line, as the pieces of a buffer of
+// a long spiral line are before they are joined: nested turns whose boxes all overlap, though
+// each segment comes near only its neighbours.
+std::vector<SgSimpleIntPoint> spiral_band(int n, int from, int to)
+{
+    std::vector<SgSimpleIntPoint> inner, outer;
+    double theta = 0;
+    for (int i = 0; i < n; ++i) {
+        const double r = 50 + 40 * theta / (2 * M_PI);
+        if (i >= from && i <= to) {
+            inner.push_back({std::llround(1e4 * (r - 10) * std::cos(theta)), std::llround(1e4 * (r - 10) * std::sin(theta))});
+            outer.push_back({std::llround(1e4 * (r + 10) * std::cos(theta)), std::llround(1e4 * (r + 10) * std::sin(theta))});
+        }
+        theta += 2 / r;
+    }
+    std::vector<SgSimpleIntPoint> ring(inner);
+    ring.insert(ring.end(), outer.rbegin(), outer.rend());
+    ring.push_back(ring.front());
+    return ring;
+}
+
+void BM_SweepLineSpiralPairs(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<SgSimpleIntPoint> a = spiral_band(n, 0, n / 2), b = spiral_band(n, n / 2, n - 1);
+    std::vector<sgk::NearSegment> segments;
+    for (size_t i = 0; i + 1 < a.size(); ++i) segments.push_back({&a[i], static_cast<uint32_t>(i), 0});
+    for (size_t i = 0; i + 1 < b.size(); ++i) segments.push_back({&b[i], static_cast<uint32_t>(a.size() + i), 1});
+    size_t pairs = 0;
+    for (auto _ : state) pairs = sgk::near_segment_pairs(segments.data(), segments.size(), true).size();
+    state.counters["pairs"] = static_cast<double>(pairs);
+}
+BENCHMARK(BM_SweepLineSpiralPairs)->Arg(25000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
 int count_pair(SgShellCompareContext* ctx)
 {
     ++*static_cast<size_t*>(ctx->data);

@@ -96,16 +96,14 @@ public:
         order_.reserve(4 * n);
         for (size_t i = 0; i < n; ++i) {
             const Seg& s = segs_[i];
-            order_.push_back({s.x0, 1, static_cast<uint32_t>(i), 0});
-            order_.push_back({s.x1, 1, static_cast<uint32_t>(i), 1});
+            order_.push_back({event_key(s.x0, 1), static_cast<uint32_t>(i), 0});
+            order_.push_back({event_key(s.x1, 1), static_cast<uint32_t>(i), 1});
             if (s.dx > 0) {
-                order_.push_back({s.x0, 0, static_cast<uint32_t>(i), 0});
-                order_.push_back({s.x1, 2, static_cast<uint32_t>(i), 0});
+                order_.push_back({event_key(s.x0, 0), static_cast<uint32_t>(i), 0});
+                order_.push_back({event_key(s.x1, 2), static_cast<uint32_t>(i), 0});
             }
         }
-        if (SgsSortAsking(order_.begin(), order_.end(), [](const Event& a, const Event& b) {
-                return a.x != b.x ? a.x < b.x : a.kind < b.kind;
-            }))
+        if (SgsSortAsking(order_.begin(), order_.end(), [](const Event& a, const Event& b) { return a.key < b.key; }))
             return; /* the caller asks again */
         node_.assign(n, line_.end());
         checked_.assign(n, -1);
@@ -115,18 +113,18 @@ public:
                 asked_ = done_;
                 if (SgsCancelRequested()) return; /* the caller asks again and drops what was found */
             }
-            int64_t x = next < order_.size() ? order_[next].x : INT64_MAX;
+            int64_t x = next < order_.size() ? order_[next].x() : INT64_MAX;
             if (!meets_.empty()) x = std::min(x, meets_.top().x);
             stop_ = x;
             swap_crossed();
             size_t to = next;
-            while (to < order_.size() && order_[to].x == x) ++to;
+            while (to < order_.size() && order_[to].x() == x) ++to;
             for (size_t e = next; e < to; ++e)
-                if (order_[e].kind == 0) start(order_[e].id);
+                if (order_[e].kind() == 0) start(order_[e].id);
             for (size_t e = next; e < to; ++e)
-                if (order_[e].kind == 1) look_around(order_[e].id, order_[e].end);
+                if (order_[e].kind() == 1) look_around(order_[e].id, order_[e].end);
             for (size_t e = next; e < to; ++e)
-                if (order_[e].kind == 2) finish(order_[e].id);
+                if (order_[e].kind() == 2) finish(order_[e].id);
             next = to;
             for (const uint32_t id : touched_)
                 if (node_[id] != line_.end() && checked_[id] != stop_) {
@@ -144,12 +142,16 @@ private:
     struct Seg {
         int64_t x0, y0, x1, y1, dx, dy;
     };
+    /* An event's x and kind in one key (x is at least 0 and at most 2^61 here), so that the
+     * sort of the events, a large part of the search, compares one word and moves 16 bytes. */
     struct Event {
-        int64_t x;
-        unsigned kind;
+        uint64_t key;
         uint32_t id;
-        unsigned end; /* which end point looks around */
+        uint32_t end; /* which end point looks around */
+        int64_t x() const { return static_cast<int64_t>(key >> 2); }
+        unsigned kind() const { return static_cast<unsigned>(key & 3); }
     };
+    static uint64_t event_key(int64_t x, unsigned kind) { return (static_cast<uint64_t>(x) << 2) | kind; }
     struct Entry {
         mutable uint32_t id;
     };
@@ -311,16 +313,24 @@ void close_ends(const NearSegment* in, size_t n, int64_t ox, int64_t oy, int64_t
         }
     const auto cell_less = [](const End& a, const End& b) { return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy; };
     if (SgsSortAsking(ends.begin(), ends.end(), cell_less)) return;
-    for (const End& e : ends) {
-        if (SgsCancelAt(static_cast<size_t>(&e - ends.data()))) return; /* the caller asks again */
-        for (int64_t cx = e.cx - 1; cx <= e.cx + 1; ++cx)
-            for (int64_t cy = e.cy - 1; cy <= e.cy + 1; ++cy) {
-                const End key = {cx, cy, 0, 0, 0};
-                for (auto it = std::lower_bound(ends.begin(), ends.end(), key, cell_less);
-                     it != ends.end() && it->cx == cx && it->cy == cy; ++it)
-                    if (it->id > e.id && std::llabs(it->x - e.x) <= kEnds && std::llabs(it->y - e.y) <= kEnds)
-                        found.push_back(pair_key(e.id, it->id));
+    /* The three cells of a column next to an end's cell lie one after the other in cell order,
+     * from (cx, cy - 1) on; as the ends go by in cell order, so do those first cells, so one
+     * cursor per column moves forward only, instead of a search per cell. */
+    const size_t count = ends.size();
+    size_t column[3] = {0, 0, 0};
+    for (size_t a = 0; a < count; ++a) {
+        if (SgsCancelAt(a)) return; /* the caller asks again */
+        const End& e = ends[a];
+        for (int d = 0; d < 3; ++d) {
+            const End first = {e.cx - 1 + d, e.cy - 1, 0, 0, 0};
+            size_t& at = column[d];
+            while (at < count && cell_less(ends[at], first)) ++at;
+            for (size_t k = at; k < count && ends[k].cx == first.cx && ends[k].cy <= e.cy + 1; ++k) {
+                const End& o = ends[k];
+                if (o.id > e.id && std::llabs(o.x - e.x) <= kEnds && std::llabs(o.y - e.y) <= kEnds)
+                    found.push_back(pair_key(e.id, o.id));
             }
+        }
     }
 }
 

@@ -536,6 +536,37 @@ void far_out(Rng& rng, size_t n, SegmentSet& out)
     out.append(small, inside(), inside());
 }
 
+/* Two interleaved spirals (half a turn apart) whose turns lie a few units apart, so each turn
+ * runs beside the turns inside and outside it all the way round while all their boxes overlap;
+ * with the rounding of the points, neighbouring turns sometimes touch or cross. */
+void spirals(Rng& rng, size_t n, SegmentSet& out)
+{
+    const P centre = {kBase + 50000, kBase + 50000};
+    const long double spacing = static_cast<long double>(rng.in(6, 40)), turn = 2 * 3.14159265358979323846L;
+    for (int k = 0; k < 2; ++k) {
+        std::vector<P> line;
+        long double theta = 0;
+        while (line.size() < n / 2 + 1) {
+            const long double r = 20 + spacing * theta / turn + (k ? spacing / 2 : 0);
+            line.push_back({centre.x + std::llround(r * std::cos(theta)), centre.y + std::llround(r * std::sin(theta))});
+            theta += static_cast<long double>(rng.in(4, 30)) / r;
+        }
+        out.polyline(line);
+    }
+}
+
+/* Short segments on a jittered lattice whose spacing is near the distance at which end points
+ * are compared, so that end points fall on both sides of cell borders, in rows and columns. */
+void lattice(Rng& rng, size_t n, SegmentSet& out)
+{
+    const int64_t spacing = rng.in(8, 16), across = static_cast<int64_t>(std::sqrt(static_cast<double>(n))) + 1;
+    for (int64_t c = 0; out.size() < n; ++c) {
+        const P a = {kBase + (c % across) * spacing + rng.in(-2, 2), kBase + (c / across) * spacing + rng.in(-2, 2)};
+        const int64_t dx = rng.in(-6, 6), dy = rng.in(-6, 6);
+        out.segment(rng, a, at(a, dx == 0 && dy == 0 ? 1 : dx, dy));
+    }
+}
+
 struct Generator {
     const char* name;
     void (*make)(Rng&, size_t, SegmentSet&);
@@ -545,6 +576,7 @@ const Generator kGenerators[] = {
     {"spikes", spikes},   {"crossings", crossings},           {"touches", touches},
     {"collinear", collinear}, {"axis_and_points", axis_and_points}, {"pencils", pencils},
     {"near_misses", near_misses}, {"long_near_misses", long_near_misses}, {"shallow", shallow}, {"far_out", far_out},
+    {"spirals", spirals}, {"lattice", lattice},
 };
 
 /* Sizes and the seeds each runs with. */
