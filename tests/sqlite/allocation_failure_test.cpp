@@ -8,10 +8,10 @@
 // point (QUILLET_OOM_STRIDE=k: every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load;
 // QUILLET_OOM_JOBS processes at once; QUILLET_OOM_LIB another build of the extension;
 // QUILLET_OOM_FIRST/QUILLET_OOM_LAST only the points between; QUILLET_OOM_FORK=1 the points of
-// the GeoPackage part in children forked after the native part; QUILLET_OOM_FAULTS a file that
-// receives every fault) and prints
-// a summary. Under the sanitizers, whose allocator the probe cannot replace,
-// only SQLite's layer runs (fewer points, without leak reports).
+// the GeoPackage part in children forked after the native part, =2 every point in children
+// forked from a probe that mapped the libraries once; QUILLET_OOM_FAULTS a file that receives
+// every fault) and prints a summary. Under the sanitizers, whose allocator the probe cannot
+// replace, only SQLite's layer runs (fewer points, without leak reports).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -92,9 +92,10 @@ struct Tally {
 };
 
 // Starts the probe for failure point POINT in DIR, or (SERVE_JOBS > 0) the probe that forks a
-// child per point of the GeoPackage part read from POINTS_FILE, its reports on the pipe OUT_FD.
+// child per point read from POINTS_FILE (WHOLE: each runs the whole script; else the GeoPackage
+// part after the native part ran once), its reports on the pipe OUT_FD.
 pid_t start_probe(const Mode& mode, long point, const fs::path& dir, int serve_jobs = 0,
-                  const fs::path& points_file = {}, int out_fd = -1)
+                  const fs::path& points_file = {}, int out_fd = -1, bool whole = false)
 {
     fs::create_directories(dir);
     const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
@@ -107,7 +108,8 @@ pid_t start_probe(const Mode& mode, long point, const fs::path& dir, int serve_j
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string number = serve_jobs > 0 ? "server:" + std::to_string(serve_jobs) : std::to_string(point),
+    const std::string number = serve_jobs > 0 ? (whole ? "fork:" : "server:") + std::to_string(serve_jobs)
+                                              : std::to_string(point),
                       where = dir.string();
     // QUILLET_OOM_LIB runs the probe with another build of the extension (to compare builds).
     const char* lib = getenv("QUILLET_OOM_LIB") ? getenv("QUILLET_OOM_LIB") : QUILLET_LIB_PATH;
@@ -314,6 +316,38 @@ std::vector<long> failure_points(long total, long load, bool full, long stride, 
 constexpr long kHookWindow = 2000;
 constexpr long kHookSamples = 8;
 
+// Runs POINTS in the children of one probe in SERVER (see start_probe), JOBS at a time;
+// ON_END(point, wait status, the child's directory) as each ends. False when the probe failed.
+template <typename OnEnd>
+bool serve(const Mode& mode, const fs::path& server, const std::vector<long>& points, long jobs, bool whole,
+           OnEnd on_end)
+{
+    fs::create_directories(server);
+    {
+        std::ofstream list(server / "points.txt");
+        for (long n : points) list << n << "\n";
+    }
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return false;
+    const pid_t pid =
+        start_probe(mode, 0, server, static_cast<int>(jobs), server / "points.txt", pipe_fds[1], whole);
+    close(pipe_fds[1]);
+    if (pid <= 0) return false;
+    FILE* reports = fdopen(pipe_fds[0], "r");
+    char* line = nullptr;
+    size_t size = 0;
+    while (getline(&line, &size, reports) > 0) {
+        long point = 0;
+        int child_status = 0;
+        if (sscanf(line, "ended %ld %d", &point, &child_status) == 2)
+            on_end(point, child_status, server / std::to_string(point));
+    }
+    free(line);
+    fclose(reports);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class AllocationFailure : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
@@ -332,11 +366,22 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
                           ("quillet_oom_" + std::to_string(getpid()) + "_" + mode.layer + "_" + mode.kind);
     fs::remove_all(root);
 
+    // QUILLET_OOM_FORK=2: every point in a child forked from a probe that has mapped the
+    // libraries once, the run without failures too (its counts are the children's).
+    const long fork_mode = env_number("QUILLET_OOM_FORK", 0);
+    const bool whole = fork_mode == 2;
     // A run without failures counts the allocations and leaves sound files.
-    ProbeRun calibration{0, start_probe(mode, 0, root / "calibration"), root / "calibration"};
-    ASSERT_GT(calibration.pid, 0);
+    ProbeRun calibration{0, -1, root / "calibration"};
     int status = 0;
-    ASSERT_EQ(waitpid(calibration.pid, &status, 0), calibration.pid);
+    if (whole) {
+        status = -1;
+        ASSERT_TRUE(serve(mode, calibration.dir, {0}, 1, true, [&](long, int s, const fs::path&) { status = s; }));
+        calibration.dir /= "0";
+    } else {
+        calibration.pid = start_probe(mode, 0, calibration.dir);
+        ASSERT_GT(calibration.pid, 0);
+        ASSERT_EQ(waitpid(calibration.pid, &status, 0), calibration.pid);
+    }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(calibration.dir / "err.txt");
     long total = 0, load = 0, geopackage = 0;
     // The last allocations of each plain INSERT into a catalog: the statement hook makes the
@@ -377,36 +422,16 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     Tally tally;
     // QUILLET_OOM_FORK=1: the points of the GeoPackage part run in children forked after the native
     // part, which then runs once (several times faster; the same counts).
-    if (env_number("QUILLET_OOM_FORK", 0) != 0 && geopackage > 0) {
+    if ((fork_mode == 1 && geopackage > 0) || whole) {
         std::vector<long> forked;
-        std::copy_if(points.begin(), points.end(), std::back_inserter(forked), [&](long n) { return n > geopackage; });
-        std::erase_if(points, [&](long n) { return n > geopackage; });
-        if (!forked.empty()) {
-            const fs::path server = root / "server";
-            fs::create_directories(server);
-            {
-                std::ofstream list(server / "points.txt");
-                for (long n : forked) list << n << "\n";
-            }
-            int pipe_fds[2];
-            ASSERT_EQ(pipe(pipe_fds), 0);
-            const pid_t pid = start_probe(mode, 0, server, static_cast<int>(jobs), server / "points.txt", pipe_fds[1]);
-            close(pipe_fds[1]);
-            ASSERT_GT(pid, 0);
-            FILE* reports = fdopen(pipe_fds[0], "r");
-            char* line = nullptr;
-            size_t size = 0;
-            while (getline(&line, &size, reports) > 0) {
-                long point = 0;
-                int child_status = 0;
-                if (sscanf(line, "ended %ld %d", &point, &child_status) != 2) continue;
-                judge(mode, ProbeRun{point, -1, server / std::to_string(point)}, child_status, load, &tally);
-            }
-            free(line);
-            fclose(reports);
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(server / "err.txt");
-        }
+        std::copy_if(points.begin(), points.end(), std::back_inserter(forked),
+                     [&](long n) { return whole || n > geopackage; });
+        std::erase_if(points, [&](long n) { return whole || n > geopackage; });
+        const fs::path server = root / "server";
+        const bool served = forked.empty() || serve(mode, server, forked, jobs, whole, [&](long point, int s, const fs::path& d) {
+                                judge(mode, ProbeRun{point, -1, d}, s, load, &tally);
+                            });
+        EXPECT_TRUE(served) << read_file(server / "err.txt");
     }
     std::map<pid_t, ProbeRun> running;
     size_t next = 0;

@@ -356,8 +356,9 @@ namespace {
     _exit(0);
 }
 
-// Forks a child per failure point read from standard input, JOBS at a time.
-void serve(const char* lib, const std::string& root, int jobs)
+// Forks a child per failure point read from standard input, JOBS at a time; CHILD runs in it.
+template <typename Child>
+void serve_points(int jobs, Child child)
 {
     std::vector<long> points;
     for (long point = 0; scanf("%ld", &point) == 1;) points.push_back(point);
@@ -370,7 +371,7 @@ void serve(const char* lib, const std::string& root, int jobs)
             fflush(stderr);
             const pid_t pid = fork();
             if (pid < 0) exit(2);
-            if (pid == 0) run_child(lib, root, point);
+            if (pid == 0) child(point);
             running[pid] = point;
         }
         if (running.empty()) break;
@@ -385,35 +386,12 @@ void serve(const char* lib, const std::string& root, int jobs)
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The whole script in DIR: the native part, then the GeoPackage part.
+void run_script(const char* lib, const std::string& dir)
 {
-    if (argc != 6) {
-        fprintf(stderr, "usage: %s <libquillet> <dir> sqlite|malloc once|from <N>|server:<jobs>\n", argv[0]);
-        return 2;
-    }
-    const char* lib = argv[1];
-    const std::string dir = argv[2];
-    g_layer = strcmp(argv[3], "malloc") == 0 ? Layer::Malloc : Layer::Sqlite;
-    g_from = strcmp(argv[4], "from") == 0;
-    const bool server = strncmp(argv[5], "server:", 7) == 0;
-    const int serve_jobs = server ? std::max(1, atoi(argv[5] + 7)) : 0;
-    g_target = server ? 0 : atol(argv[5]);
-    if (server) mkdir(argv[2], 0755);
-    // The unwinder that the failure note uses allocates at its first use: not while failing.
-    void* warm[4];
-    backtrace(warm, 4);
-    g_note_fd = open((dir + (server ? "/server_failed_in.txt" : "/failed_in.txt")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_default);
-    static sqlite3_mem_methods counted = {sqlite_malloc, sqlite_free,     sqlite_realloc, sqlite_size,
-                                          sqlite_roundup, sqlite_init, sqlite_shutdown, nullptr};
-    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &counted) != SQLITE_OK || sqlite3_initialize() != SQLITE_OK) return 2;
-
     for (const char* file : {"/native.sqlite", "/sites.gpkg"}) unlink((dir + file).c_str());
     FILE* log = fopen((dir + "/load.txt").c_str(), "w");
-    if (!log) return 2;
+    if (!log) exit(2);
     sqlite3* native = open_with_extension(lib, dir + "/native.sqlite", log, true, dir);
     const long load_allocations = g_count.load();
     run(native, kNativeScript);
@@ -423,11 +401,6 @@ int main(int argc, char** argv)
     g_own_transaction = false;
     sqlite3_close(native);
     const long geopackage_start = g_count.load();
-    if (serve_jobs > 0) {
-        fclose(log);
-        serve(lib, dir, serve_jobs);
-        return 0;
-    }
     sqlite3* gpkg = open_with_extension(lib, dir + "/sites.gpkg", log, false, dir);
     run(gpkg, kGeoPackageScript);
     g_armed = false;
@@ -436,5 +409,80 @@ int main(int argc, char** argv)
     fclose(log);
     printf("allocations %ld\nload %ld\ngeopackage %ld\nerrors %d\n", g_count.load(), load_allocations,
            geopackage_start, g_errors);
+}
+
+// The whole script in a child with the N-th allocation failing, in ROOT/<N>.
+[[noreturn]] void run_whole_child(const char* lib, const std::string& root, long point)
+{
+    const std::string dir = root + "/" + std::to_string(point);
+    mkdir(dir.c_str(), 0755);
+    const int out = open((dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open((dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(2);
+    close(out);
+    close(err);
+    close(g_note_fd);
+    g_note_fd = open((dir + "/failed_in.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    g_target = point;
+    run_script(lib, dir);
+    fflush(stdout);
+    _exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 6) {
+        fprintf(stderr, "usage: %s <libquillet> <dir> sqlite|malloc once|from <N>|server:<jobs>|fork:<jobs>\n",
+                argv[0]);
+        return 2;
+    }
+    const char* lib = argv[1];
+    const std::string dir = argv[2];
+    g_layer = strcmp(argv[3], "malloc") == 0 ? Layer::Malloc : Layer::Sqlite;
+    g_from = strcmp(argv[4], "from") == 0;
+    const bool server = strncmp(argv[5], "server:", 7) == 0;
+    const bool forking = strncmp(argv[5], "fork:", 5) == 0;
+    const int serve_jobs = server ? std::max(1, atoi(argv[5] + 7)) : forking ? std::max(1, atoi(argv[5] + 5)) : 0;
+    g_target = server || forking ? 0 : atol(argv[5]);
+    if (server || forking) mkdir(argv[2], 0755);
+    // The unwinder that the failure note uses allocates at its first use: not while failing.
+    void* warm[4];
+    backtrace(warm, 4);
+    g_note_fd = open((dir + (server || forking ? "/server_failed_in.txt" : "/failed_in.txt")).c_str(),
+                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_default);
+    static sqlite3_mem_methods counted = {sqlite_malloc, sqlite_free,     sqlite_realloc, sqlite_size,
+                                          sqlite_roundup, sqlite_init, sqlite_shutdown, nullptr};
+    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &counted) != SQLITE_OK || sqlite3_initialize() != SQLITE_OK) return 2;
+
+    if (forking) {
+        // The libraries are mapped once, here, not in every child. (Not counted: the counts are
+        // those of the children, whose calibration is a child too. Through SQLite's allocator the
+        // loading allocates nothing, so the counts are those of a single run; through malloc
+        // GDAL's own loading is no longer among the points, our library's still is.)
+        if (g_layer == Layer::Sqlite && !dlopen(lib, RTLD_LAZY)) return 2;
+        if (const char* gdal = getenv("KIVGDALLIB"))
+            if (!dlopen(gdal, RTLD_LAZY)) return 2;
+        serve_points(serve_jobs, [&](long point) { run_whole_child(lib, dir, point); });
+        return 0;
+    }
+    if (serve_jobs == 0) {
+        run_script(lib, dir);
+        return 0;
+    }
+    for (const char* file : {"/native.sqlite", "/sites.gpkg"}) unlink((dir + file).c_str());
+    FILE* log = fopen((dir + "/load.txt").c_str(), "w");
+    if (!log) return 2;
+    sqlite3* native = open_with_extension(lib, dir + "/native.sqlite", log, true, dir);
+    run(native, kNativeScript);
+    g_armed = false;
+    g_left_open.clear();
+    g_own_transaction = false;
+    sqlite3_close(native);
+    fclose(log);
+    serve_points(serve_jobs, [&](long point) { run_child(lib, dir, point); });
     return 0;
 }
