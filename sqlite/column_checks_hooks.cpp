@@ -388,6 +388,23 @@ bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
     return stale || rolled_back || state->make_failed || state->compare_owed;
 }
 
+// Before a statement, while a catalog call's transaction that memory kept its statement's end
+// from rolling back is open: no statement may run inside it (one would report success for work
+// that the close takes back, and a COMMIT would keep the call's half-made catalog). It is
+// rolled back now (SQLite prepares the statement again where the rollback took back schema);
+// when memory refuses that too, the statement is stopped by an interrupt, and its end tries
+// again. The application's own ROLLBACK runs.
+void S_roll_back_owed(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
+{
+    if (!sqlite3_get_autocommit(db) && S_first_keyword(sqlite3_sql(stmt)) != "ROLLBACK")
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(db)) {
+        state->rollback_pending = false;
+    } else if (S_first_keyword(sqlite3_sql(stmt)) != "ROLLBACK") {
+        sqlite3_interrupt(db);
+    }
+}
+
 // Before a top-level statement that writes.
 void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* stmt)
 {
@@ -520,6 +537,7 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             if (s == stmt) return 0;
         state->running.push_back(stmt);
         if (state->sent_back == stmt) state->sent_back = nullptr;
+        if (state->rollback_pending) S_as_hook(info, state, [&] { S_roll_back_owed(db, state, stmt); });
         // An ALTER TABLE that would leave a registered column behind its catalog is refused;
         // one that a function of ours runs inside its own statement is not.
         if (state->running.size() == 1 && S_first_keyword(sqlite3_sql(stmt)) == "ALTER")
@@ -554,13 +572,14 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         }
         const bool rerun = state->sent_back == stmt;
         // The first call fails on the no-memory state SQLite keeps until the statement is done
-        // (and clears it); the second rolls back.
+        // (and clears it); the second rolls back. When memory refuses that one too, the rollback
+        // stays owed to the start of the next statement.
         if (top && state->running.empty() && state->rollback_pending) {
-            state->rollback_pending = false;
             S_as_hook(info, state, [&] {
                 if (!sqlite3_get_autocommit(db) && sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
                     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             });
+            if (sqlite3_get_autocommit(db)) state->rollback_pending = false;
         }
         if (top) S_statement_ends(db, info, state, stmt);
         if (top && (rerun || may_run_again)) state->awaiting = stmt;

@@ -1,7 +1,8 @@
 // Failed allocations never give a dead process, a damaged file, a row its column does not take or
 // a half-loaded extension. For failure points sampled over the whole run of a fixed script (a
 // fresh probe process each: tests/sqlite/probes/allocation_failure_probe.cpp), in SQLite's
-// allocator and in the C library's malloc (under operator new too), once or from that point on:
+// allocator and in the C library's malloc (under operator new too), once, from that point on,
+// or (SQLite's) from that point until the statement it fell in ends:
 // the probe ends with an exit, never a signal; the load either registered every function or
 // none; the files pass PRAGMA integrity_check, every row of every registered column has the
 // column's type and SRID and every indexed row its box. QUILLET_OOM_FULL=1 runs every failure
@@ -67,7 +68,7 @@ std::vector<std::string> read_lines(const fs::path& path)
 
 struct Mode {
     const char* layer;  // "sqlite" or "malloc"
-    const char* kind;   // "once" or "from"
+    const char* kind;   // "once", "from" or "step" (from N until the statement it fell in ends)
 };
 
 // Libraries whose own failed allocation may end the process without our code in between: GDAL's
@@ -267,10 +268,11 @@ void judge(const Mode& mode, const ProbeRun& run, int status, long load, Tally* 
             tally->faults.push_back(where + ": a GeoPackage catalog with " + std::to_string(functions) +
                                     " of its 5 functions");
         }
-        // A failed statement leaves no transaction open that the script did not begin: its work
-        // and the script's after it would be lost at close. (Not when every allocation from N
-        // on fails: the rollback cannot run then, and no statement after it can succeed.)
-        if (line.rfind("transaction left open", 0) == 0 && strcmp(mode.kind, "once") == 0) {
+        // No statement succeeds inside a transaction that a failed one left open and the script
+        // did not begin, and none is open at close: its work would be lost there, or committed
+        // with the failed one's half. (Not when every allocation from N on fails: the rollback
+        // cannot run then.)
+        if (line.rfind("transaction left open", 0) == 0 && strcmp(mode.kind, "from") != 0) {
             ++tally->open_transactions;
             tally->faults.push_back(where + ": " + line);
         }
@@ -315,6 +317,8 @@ std::vector<long> failure_points(long total, long load, bool full, long stride, 
 // points from, and how many.
 constexpr long kHookWindow = 2000;
 constexpr long kHookSamples = 8;
+// How many points the sample takes in each catalog call.
+constexpr long kCallSamples = 2;
 
 // Runs POINTS in the children of one probe in SERVER (see start_probe), JOBS at a time;
 // ON_END(point, wait status, the child's directory) as each ends. False when the probe failed.
@@ -385,14 +389,17 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(calibration.dir / "err.txt");
     long total = 0, load = 0, geopackage = 0;
     // The last allocations of each plain INSERT into a catalog: the statement hook makes the
-    // column's checks at its end.
-    std::vector<std::pair<long, long>> registrations;
+    // column's checks at its end. And the catalog calls, which run in a transaction of their own.
+    std::vector<std::pair<long, long>> registrations, calls;
     for (const std::string& line : read_lines(calibration.dir / "out.txt")) {
         long first = 0, last = 0;
         char text[64] = "";
         if (sscanf(line.c_str(), "statement %ld %ld %63[^\n]", &first, &last, text) == 3 &&
             (strstr(text, "INSERT INTO st_geometry_columns") || strstr(text, "INSERT INTO gpkg_geometry_columns")))
             registrations.emplace_back(std::max(first, last - kHookWindow), last);
+        if (sscanf(line.c_str(), "statement %ld %ld %63[^\n]", &first, &last, text) == 3 &&
+            (strncmp(text, "SELECT Create", 13) == 0 || strncmp(text, "SELECT AddGeometryColumn", 24) == 0))
+            calls.emplace_back(first, last);
         sscanf(line.c_str(), "allocations %ld", &total);
         sscanf(line.c_str(), "load %ld", &load);
         sscanf(line.c_str(), "geopackage %ld", &geopackage);
@@ -412,6 +419,11 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
             for (const auto& [first, last] : registrations)
                 for (long i = 0; i < kHookSamples; ++i)
                     points.push_back(first + 1 + i * (last - first) / kHookSamples);
+        // Memory short until a catalog call's statement ends: its transaction cannot be rolled
+        // back there, and must be before anything else runs.
+        if (strcmp(mode.kind, "step") == 0)
+            for (const auto& [first, last] : calls)
+                for (long i = 1; i <= kCallSamples; ++i) points.push_back(first + i * (last - first) / (kCallSamples + 1));
         std::sort(points.begin(), points.end());
         points.erase(std::unique(points.begin(), points.end()), points.end());
     }
@@ -467,8 +479,8 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, AllocationFailure,
-                         ::testing::Values(Mode{"sqlite", "once"}, Mode{"sqlite", "from"}, Mode{"malloc", "once"},
-                                           Mode{"malloc", "from"}),
+                         ::testing::Values(Mode{"sqlite", "once"}, Mode{"sqlite", "from"}, Mode{"sqlite", "step"},
+                                           Mode{"malloc", "once"}, Mode{"malloc", "from"}),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                              return std::string(info.param.layer) + "_" + info.param.kind;
                          });

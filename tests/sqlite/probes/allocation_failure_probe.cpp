@@ -2,25 +2,30 @@
 // script of catalog calls, writes, overlays, transforms, GML and index queries on a native file
 // and a GeoPackage (with a column registered by a plain INSERT into the catalog too, whose checks
 // the statement hook makes). The failing layer is SQLite's allocator (SQLITE_CONFIG_MALLOC) or the C
-// library's malloc (which operator new calls too); the N-th allocation counted fails ("once") or
-// every one from the N-th on ("from"). N = 0 fails none. The caller judges the process by how it
-// ended and the files by reopening them.
-//   allocation_failure_probe <libquillet> <dir> sqlite|malloc once|from <N>
+// library's malloc (which operator new calls too); the N-th allocation counted fails ("once"),
+// every one from the N-th on ("from"), or every one from the N-th until the call of the script
+// it fell in returns ("step": memory short for one statement, then back). N = 0 fails none. The
+// caller judges the process by how it ended and the files by reopening them.
+//   allocation_failure_probe <libquillet> <dir> sqlite|malloc once|from|step <N>
 // Writes into <dir>: native.sqlite and sites.gpkg; functions_before.txt and functions_after.txt
 // (the connection's functions before and after the load: "name/narg" lines); load.txt (the
 // load's code, and the code of a second load after a failed one); failed_in.txt (the library
 // that made the first failed allocation, written when it fails). Prints, for each statement of
 // the script, "statement <first> <last> <text>" (the allocation count before and after it), then
-// "geopackage mode <catalog> <functions>" (whether gpkg_contents is there, and how many of the five
-// functions registered only for a GeoPackage), "transaction left open after <statement>" (when
-// the connection was inside a transaction the script did not begin), "allocations <count>", "load <count>" (those of the
-// first load) and "geopackage <count>" (the count before the GeoPackage part's load).
-//   allocation_failure_probe <libquillet> <root> sqlite|malloc once|from server:<jobs>
+// "geopackage mode <catalog> <functions>" (whether gpkg_contents is there, and how many of the
+// five functions registered only for a GeoPackage), "transaction left open after <statement>"
+// (a statement succeeded inside a transaction the script did not begin, or one was open at the
+// end of a part: "close"), "allocations <count>", "load <count>" (those of the first load) and
+// "geopackage <count>" (the count before the GeoPackage part's load).
+//   allocation_failure_probe <libquillet> <root> sqlite|malloc once|from|step server:<jobs>
 // runs the native part without failures, then for each failure point N of the GeoPackage part read
 // from standard input (one a line) forks a child that runs that part with the N-th allocation
 // failing, in <root>/<N> (out.txt, err.txt, failed_in.txt and the files as above), at most <jobs>
 // at once; prints "ended <N> <wait status>" for each child as it ends. The counts are those of a
 // single run, so a point found this way is run alone with the same N.
+//   allocation_failure_probe <libquillet> <root> sqlite|malloc once|from|step fork:<jobs>
+// maps the libraries once, then runs the whole script for each point read from standard input
+// (0 among them for the counts) in a forked child, as above.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -52,6 +57,8 @@ enum class Layer { Sqlite, Malloc };
 
 Layer g_layer = Layer::Sqlite;
 bool g_from = false;               // every allocation from the N-th on fails
+bool g_step = false;               // ... until the call of the script it fell in returns
+std::atomic<bool> g_window_over{false};
 long g_target = 0;                 // N; 0 fails none
 std::atomic<bool> g_armed{false};  // counting: while the extension loads and the script runs
 std::atomic<long> g_count{0};
@@ -90,9 +97,16 @@ bool fail_now()
 {
     if (!g_armed.load(std::memory_order_relaxed) || t_noting) return false;
     const long n = g_count.fetch_add(1) + 1;
-    const bool fail = g_target != 0 && (g_from ? n >= g_target : n == g_target);
+    const bool fail = g_target != 0 && (g_from || g_step ? n >= g_target && !g_window_over : n == g_target);
     if (fail) note_failure();
     return fail;
+}
+
+// After a call of the script (a load, a prepare that failed, a statement stepped to its end, a
+// finalize): with "step", memory comes back once the failures have begun.
+void call_returned()
+{
+    if (g_step && g_target != 0 && g_count.load() >= g_target) g_window_over = true;
 }
 
 // ---- SQLite's allocator ----
@@ -121,9 +135,9 @@ void sqlite_shutdown(void* data) { g_default.xShutdown(data); }
 
 int g_errors = 0;
 bool g_own_transaction = false;  // the script's BEGIN is in effect
-std::string g_left_open;         // the first statement after which a transaction the script did
-                                 // not begin was open (its work and all after it would be lost
-                                 // when the connection closes)
+std::string g_left_open;         // the first statement that succeeded inside a transaction the
+                                 // script did not begin (its work would be lost at close, or
+                                 // committed with what the transaction holds), or "close"
 
 // Runs every statement of SQL, stepping each to its end; a failing statement is counted and the
 // next one runs, as an application that reports the error and goes on would.
@@ -135,6 +149,7 @@ void run(sqlite3* db, const char* sql)
         const char* next = nullptr;
         int rc = sqlite3_prepare_v2(db, tail, -1, &stmt, &next);
         if (rc != SQLITE_OK) {
+            call_returned();
             ++g_errors;
             // The statement's end is unknown when the prepare failed for want of memory: skip to
             // the next semicolon at the end of a line.
@@ -151,17 +166,25 @@ void run(sqlite3* db, const char* sql)
         const char* text = sqlite3_sql(stmt);
         while (*text == '\n') ++text;
         printf("statement %ld %ld %.40s\n", before, g_count.load(), text);
-        if (rc == SQLITE_DONE && strncmp(text, "BEGIN", 5) == 0) g_own_transaction = true;
-        if (rc == SQLITE_DONE && strncmp(text, "COMMIT", 6) == 0) g_own_transaction = false;
-        if (!g_own_transaction && !sqlite3_get_autocommit(db) && g_left_open.empty())
+        if (sqlite3_get_autocommit(db)) g_own_transaction = false;
+        else if (rc == SQLITE_DONE && strncmp(text, "BEGIN", 5) == 0) g_own_transaction = true;
+        if (rc == SQLITE_DONE && !g_own_transaction && !sqlite3_get_autocommit(db) && g_left_open.empty())
             g_left_open = std::string(text).substr(0, 40);
+        call_returned();
         g_armed = true;
         if (rc != SQLITE_DONE) {
             ++g_errors;
             if (getenv("QUILLET_PROBE_VERBOSE")) fprintf(stderr, "%s: %s\n", sqlite3_sql(stmt), sqlite3_errmsg(db));
         }
         sqlite3_finalize(stmt);
+        call_returned();
     }
+}
+
+// Notes a transaction the script did not begin that is open at the end of a part.
+void check_open_at_close(sqlite3* db)
+{
+    if (!g_own_transaction && !sqlite3_get_autocommit(db) && g_left_open.empty()) g_left_open = "close";
 }
 
 void dump_functions(sqlite3* db, const std::string& path)
@@ -209,6 +232,7 @@ sqlite3* open_with_extension(const char* lib, const std::string& path, FILE* log
     g_armed = true;
     char* error = nullptr;
     const int rc = sqlite3_load_extension(db, lib, nullptr, &error);
+    call_returned();
     g_armed = false;
     sqlite3_free(error);
     fprintf(log, "%d\n", rc);
@@ -345,6 +369,7 @@ namespace {
     if (!log) _exit(2);
     sqlite3* gpkg = open_with_extension(lib, dir + "/sites.gpkg", log, false, dir);
     run(gpkg, kGeoPackageScript);
+    check_open_at_close(gpkg);
     g_armed = false;
     print_geopackage_mode(gpkg);
     sqlite3_close(gpkg);
@@ -395,6 +420,7 @@ void run_script(const char* lib, const std::string& dir)
     sqlite3* native = open_with_extension(lib, dir + "/native.sqlite", log, true, dir);
     const long load_allocations = g_count.load();
     run(native, kNativeScript);
+    check_open_at_close(native);
     g_armed = false;
     if (!g_left_open.empty()) printf("transaction left open after %s\n", g_left_open.c_str());
     g_left_open.clear();
@@ -403,6 +429,7 @@ void run_script(const char* lib, const std::string& dir)
     const long geopackage_start = g_count.load();
     sqlite3* gpkg = open_with_extension(lib, dir + "/sites.gpkg", log, false, dir);
     run(gpkg, kGeoPackageScript);
+    check_open_at_close(gpkg);
     g_armed = false;
     print_geopackage_mode(gpkg);
     sqlite3_close(gpkg);
@@ -442,6 +469,7 @@ int main(int argc, char** argv)
     const std::string dir = argv[2];
     g_layer = strcmp(argv[3], "malloc") == 0 ? Layer::Malloc : Layer::Sqlite;
     g_from = strcmp(argv[4], "from") == 0;
+    g_step = strcmp(argv[4], "step") == 0;
     const bool server = strncmp(argv[5], "server:", 7) == 0;
     const bool forking = strncmp(argv[5], "fork:", 5) == 0;
     const int serve_jobs = server ? std::max(1, atoi(argv[5] + 7)) : forking ? std::max(1, atoi(argv[5] + 5)) : 0;
@@ -478,6 +506,7 @@ int main(int argc, char** argv)
     if (!log) return 2;
     sqlite3* native = open_with_extension(lib, dir + "/native.sqlite", log, true, dir);
     run(native, kNativeScript);
+    check_open_at_close(native);
     g_armed = false;
     g_left_open.clear();
     g_own_transaction = false;
