@@ -89,6 +89,7 @@ struct Tally {
     long bad_files = 0;        // integrity, a row its column does not take, an index box
     long bad_loads = 0;        // a load (or a GeoPackage install) that registered a part of the functions
     long open_transactions = 0;  // a connection left inside a transaction the script did not begin
+    long unwritten = 0;          // an INSERT that reported success without its row
     std::vector<std::string> faults;
 };
 
@@ -276,6 +277,11 @@ void judge(const Mode& mode, const ProbeRun& run, int status, long load, Tally* 
             ++tally->open_transactions;
             tally->faults.push_back(where + ": " + line);
         }
+        // An INSERT of VALUES that reported success wrote its row.
+        if (line.rfind("unwritten ", 0) == 0) {
+            ++tally->unwritten;
+            tally->faults.push_back(where + ": success without its row: " + line.substr(10));
+        }
     }
     const std::string files = check_files(run.dir);
     if (!files.empty()) {
@@ -407,6 +413,8 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     ASSERT_GT(total, 1000);
     EXPECT_EQ(check_load(calibration.dir, false), "");
     EXPECT_EQ(check_files(calibration.dir), "");
+    for (const std::string& line : read_lines(calibration.dir / "out.txt"))
+        EXPECT_TRUE(line.rfind("unwritten", 0) != 0 && line.rfind("transaction left open", 0) != 0) << line;
     EXPECT_EQ(read_lines(calibration.dir / "load.txt"), (std::vector<std::string>{"0", "0"}));
 
     const bool full = env_number("QUILLET_OOM_FULL", 0) != 0;
@@ -465,9 +473,10 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     fs::remove_all(root);
     if (full)
         printf("%s/%s: %ld allocations, %ld failure points: %ld signals, %ld stopped in another library, "
-               "%ld with damaged files or rows, %ld half loads, %ld transactions left open\n",
+               "%ld with damaged files or rows, %ld half loads, %ld transactions left open, %ld successes "
+               "without their row\n",
                mode.layer, mode.kind, total, tally.points, tally.signals, tally.excused, tally.bad_files,
-               tally.bad_loads, tally.open_transactions);
+               tally.bad_loads, tally.open_transactions, tally.unwritten);
     // QUILLET_OOM_FAULTS=<file>: every fault, one a line.
     if (const char* faults_file = getenv("QUILLET_OOM_FAULTS")) {
         std::ofstream out(faults_file, std::ios::app);

@@ -15,7 +15,8 @@
 // "geopackage mode <catalog> <functions>" (whether gpkg_contents is there, and how many of the
 // five functions registered only for a GeoPackage), "transaction left open after <statement>"
 // (a statement succeeded inside a transaction the script did not begin, or one was open at the
-// end of a part: "close"), "allocations <count>", "load <count>" (those of the first load) and
+// end of a part: "close"), "unwritten <statement>" (an INSERT of VALUES that succeeded
+// without writing its row), "allocations <count>", "load <count>" (those of the first load) and
 // "geopackage <count>" (the count before the GeoPackage part's load).
 //   allocation_failure_probe <libquillet> <root> sqlite|malloc once|from|step server:<jobs>
 // runs the native part without failures, then for each failure point N of the GeoPackage part read
@@ -170,6 +171,10 @@ void run(sqlite3* db, const char* sql)
         else if (rc == SQLITE_DONE && strncmp(text, "BEGIN", 5) == 0) g_own_transaction = true;
         if (rc == SQLITE_DONE && !g_own_transaction && !sqlite3_get_autocommit(db) && g_left_open.empty())
             g_left_open = std::string(text).substr(0, 40);
+        // An INSERT of VALUES that succeeded wrote its row.
+        if (rc == SQLITE_DONE && strncmp(text, "INSERT", 6) == 0 && strstr(text, " VALUES ") &&
+            sqlite3_changes(db) != 1)
+            printf("unwritten %.40s\n", text);
         call_returned();
         g_armed = true;
         if (rc != SQLITE_DONE) {
