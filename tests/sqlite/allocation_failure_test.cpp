@@ -1,18 +1,20 @@
-// Failed allocations never give a dead process, a damaged file, a row its column does not take or
-// a half-loaded extension. For failure points sampled over the whole run of a fixed script (a
-// fresh probe process each: tests/sqlite/probes/allocation_failure_probe.cpp), in SQLite's
-// allocator and in the C library's malloc (under operator new too), once, from that point on,
-// or (SQLite's) from that point until the statement it fell in ends:
-// the probe ends with an exit, never a signal; the load either registered every function or
-// none; the files pass PRAGMA integrity_check, every row of every registered column has the
-// column's type and SRID and every indexed row its box. QUILLET_OOM_FULL=1 runs every failure
-// point (QUILLET_OOM_STRIDE=k: every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load;
-// QUILLET_OOM_JOBS processes at once; QUILLET_OOM_LIB another build of the extension;
-// QUILLET_OOM_FIRST/QUILLET_OOM_LAST only the points between; QUILLET_OOM_FORK=1 the points of
-// the GeoPackage part in children forked after the native part, =2 every point in children
-// forked from a probe that mapped the libraries once; QUILLET_OOM_FAULTS a file that receives
-// every fault) and prints a summary. Under the sanitizers, whose allocator the probe cannot
-// replace, only SQLite's layer runs (fewer points, without leak reports).
+// Failed allocations never give a dead process, a damaged file, a row its column does not take,
+// a half-loaded extension or a success whose work is missing. For failure points sampled over the
+// whole run of a fixed script (a probe process or a child forked from one each:
+// tests/sqlite/probes/allocation_failure_probe.cpp), in SQLite's allocator and in the C library's
+// malloc (under operator new too), once, from that point on, or (SQLite's) from that point until
+// the statement it fell in ends: the probe ends with an exit, never a signal; the load either
+// registered every function or none; no statement succeeds inside a transaction that a failed
+// one left open, and an INSERT of VALUES that succeeds wrote its row; the files pass PRAGMA
+// integrity_check, every row of every registered column has the column's type and SRID and
+// every indexed row its box. QUILLET_OOM_FULL=1 runs every failure point (QUILLET_OOM_STRIDE=k:
+// every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load; QUILLET_OOM_JOBS processes at
+// once; QUILLET_OOM_LIB another build of the extension; QUILLET_OOM_FIRST/QUILLET_OOM_LAST only
+// the points between; QUILLET_OOM_FORK=1 the points of the GeoPackage part in children forked
+// after the native part, =2 every point in children forked from a probe that mapped the
+// libraries once (the default for SQLite's layer), =0 a fresh process each; QUILLET_OOM_FAULTS a
+// file that receives every fault) and prints a summary. Under the sanitizers, whose allocator
+// the probe cannot replace, only SQLite's layer runs (fewer points, without leak reports).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -377,8 +379,9 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     fs::remove_all(root);
 
     // QUILLET_OOM_FORK=2: every point in a child forked from a probe that has mapped the
-    // libraries once, the run without failures too (its counts are the children's).
-    const long fork_mode = env_number("QUILLET_OOM_FORK", 0);
+    // libraries once, the run without failures too (its counts are the children's). The default
+    // for SQLite's layer, whose counts the mapping does not change.
+    const long fork_mode = env_number("QUILLET_OOM_FORK", strcmp(mode.layer, "sqlite") == 0 ? 2 : 0);
     const bool whole = fork_mode == 2;
     // A run without failures counts the allocations and leaves sound files.
     ProbeRun calibration{0, -1, root / "calibration"};
