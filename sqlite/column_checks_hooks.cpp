@@ -393,7 +393,8 @@ bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
 // that the close takes back, and a COMMIT would keep the call's half-made catalog). It is
 // rolled back now (SQLite prepares the statement again where the rollback took back schema);
 // when memory refuses that too, the statement is stopped by an interrupt, and its end tries
-// again. The application's own ROLLBACK runs.
+// again. The application's own ROLLBACK runs. (Not inside the preparing of another statement,
+// whose schema the rollback would take away under it.)
 void S_roll_back_owed(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
 {
     if (!sqlite3_get_autocommit(db) && S_first_keyword(sqlite3_sql(stmt)) != "ROLLBACK")
@@ -453,8 +454,14 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // else the next statement that writes would find the file changed and be sent back.
         const bool committed = state->stamped_in_transaction && sqlite3_get_autocommit(db) &&
                                sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE && !S_preparing(db);
-        const bool compare = again || state->catalog_touched || schema || state->make_failed ||
-                             ((!sqlite3_stmt_readonly(stmt) || committed) && S_may_be_stale(db, state, &readable));
+        // Nothing is compared at the end of a statement run inside the preparing of another (an
+        // R-tree's own read): checks made there would free the triggers the statement being
+        // prepared is being built from. What is owed (checks memory refused, a catalog changed) is
+        // compared at the next end, or at the start of the next statement that writes.
+        const bool compare =
+            again || (!S_preparing(db) && (state->catalog_touched || schema || state->make_failed ||
+                                           ((!sqlite3_stmt_readonly(stmt) || committed) &&
+                                            S_may_be_stale(db, state, &readable))));
         // A statement sent back to be prepared with the checks would run again without them:
         // while no other statement runs, an interrupt makes it fail as SQLite prepares it again.
         if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM) {
@@ -537,7 +544,8 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             if (s == stmt) return 0;
         state->running.push_back(stmt);
         if (state->sent_back == stmt) state->sent_back = nullptr;
-        if (state->rollback_pending) S_as_hook(info, state, [&] { S_roll_back_owed(db, state, stmt); });
+        if (state->rollback_pending && !S_preparing(db))
+            S_as_hook(info, state, [&] { S_roll_back_owed(db, state, stmt); });
         // An ALTER TABLE that would leave a registered column behind its catalog is refused;
         // one that a function of ours runs inside its own statement is not.
         if (state->running.size() == 1 && S_first_keyword(sqlite3_sql(stmt)) == "ALTER")
@@ -574,7 +582,7 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         // The first call fails on the no-memory state SQLite keeps until the statement is done
         // (and clears it); the second rolls back. When memory refuses that one too, the rollback
         // stays owed to the start of the next statement.
-        if (top && state->running.empty() && state->rollback_pending) {
+        if (top && state->running.empty() && state->rollback_pending && !S_preparing(db)) {
             S_as_hook(info, state, [&] {
                 if (!sqlite3_get_autocommit(db) && sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
                     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
