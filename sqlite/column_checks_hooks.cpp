@@ -388,6 +388,8 @@ bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
     return stale || rolled_back || state->make_failed || state->compare_owed;
 }
 
+bool S_preparing(sqlite3* db);
+
 // Before a statement, while a catalog call's transaction that memory kept its statement's end
 // from rolling back is open: no statement may run inside it (one would report success for work
 // that the close takes back, and a COMMIT would keep the call's half-made catalog). It is
@@ -409,7 +411,9 @@ void S_roll_back_owed(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
 // Before a top-level statement that writes.
 void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* stmt)
 {
-    if (sqlite3_stmt_readonly(stmt)) return;
+    // (A write run inside the preparing of another statement is a virtual table's own, into
+    // tables without checks; a schema reset there would free what the statement is built from.)
+    if (sqlite3_stmt_readonly(stmt) || S_preparing(db)) return;
     S_as_hook(info, state, [&] {
         bool readable = false;
         const bool stale = S_may_be_stale(db, state, &readable);
@@ -425,8 +429,6 @@ void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* sta
         if (!state->sent_back && S_running_alone(db, stmt)) sqlite3_interrupt(db);
     });
 }
-
-bool S_preparing(sqlite3* db);
 
 // After a top-level statement, or the failed start of one sent back (SQLite then prepares it
 // again, after this end, and runs it without reporting its start again).

@@ -430,6 +430,12 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
             for (const auto& [first, last] : registrations)
                 for (long i = 0; i < kHookSamples; ++i)
                     points.push_back(first + 1 + i * (last - first) / kHookSamples);
+        // The end of a catalog call, where it makes the columns' checks again: a failure there
+        // leaves them owed to the statements after it (the next one's preparing among them).
+        if (strcmp(mode.layer, "sqlite") == 0 && strcmp(mode.kind, "once") == 0)
+            for (const auto& [first, last] : calls)
+                for (long i = 0; i < kCallSamples; ++i)
+                    points.push_back(last - (i + 1) * std::min(kHookWindow, last - first) / (kCallSamples + 1));
         // Memory short until a catalog call's statement ends: its transaction cannot be rolled
         // back there, and must be before anything else runs.
         if (strcmp(mode.kind, "step") == 0)
