@@ -489,11 +489,12 @@ constexpr unsigned kHookEvents = SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE;
 int S_statement_hook(unsigned type, void* context, void* p, void* x);
 
 // Whether a statement of the connection is being prepared now: one under construction has no
-// text yet.
+// text yet, and does not run. (An open blob handle's statement, an R-tree's node blob kept open
+// until its transaction ends among them, has no text either, but runs.)
 bool S_preparing(sqlite3* db)
 {
     for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
-        if (!sqlite3_sql(s)) return true;
+        if (!sqlite3_sql(s) && !sqlite3_stmt_busy(s)) return true;
     return false;
 }
 

@@ -436,9 +436,10 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
             for (const auto& [first, last] : calls)
                 for (long i = 0; i < kCallSamples; ++i)
                     points.push_back(last - (i + 1) * std::min(kHookWindow, last - first) / (kCallSamples + 1));
-        // Memory short until a catalog call's statement ends: its transaction cannot be rolled
-        // back there, and must be before anything else runs.
-        if (strcmp(mode.kind, "step") == 0)
+        // Inside a catalog call, once (its work rolled back with index tables open) and with
+        // memory short until its statement ends (its transaction cannot be rolled back there, and
+        // must be before anything else runs).
+        if (strcmp(mode.layer, "sqlite") == 0 && strcmp(mode.kind, "from") != 0)
             for (const auto& [first, last] : calls)
                 for (long i = 1; i <= kCallSamples; ++i) points.push_back(first + i * (last - first) / (kCallSamples + 1));
         std::sort(points.begin(), points.end());
