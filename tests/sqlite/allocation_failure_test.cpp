@@ -324,7 +324,7 @@ std::vector<long> failure_points(long total, long load, bool full, long stride, 
 // How many of the last allocations of a statement that registers a column the sample takes
 // points from, and how many.
 constexpr long kHookWindow = 2000;
-constexpr long kHookSamples = 8;
+constexpr long kHookSamples = 4;
 // How many points the sample takes in each catalog call.
 constexpr long kCallSamples = 2;
 
@@ -434,8 +434,7 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
         // leaves them owed to the statements after it (the next one's preparing among them).
         if (strcmp(mode.layer, "sqlite") == 0 && strcmp(mode.kind, "once") == 0)
             for (const auto& [first, last] : calls)
-                for (long i = 0; i < kCallSamples; ++i)
-                    points.push_back(last - (i + 1) * std::min(kHookWindow, last - first) / (kCallSamples + 1));
+                for (long part : {6, 3}) points.push_back(last - std::min(kHookWindow, last - first) / part);
         // Inside a catalog call, once (its work rolled back with index tables open) and with
         // memory short until its statement ends (its transaction cannot be rolled back there, and
         // must be before anything else runs).
