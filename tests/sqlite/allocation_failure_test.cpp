@@ -74,9 +74,10 @@ struct Mode {
 };
 
 // Libraries whose own failed allocation may end the process without our code in between: GDAL's
-// allocator stops the process by design when it fails, and PROJ's or the loader's failure while
-// GDAL or our library is being loaded happens before any of our code runs.
-const char* const kOutOfReach[] = {"libgdal", "libproj", "ld-linux", "libgeos", "libxml2", "libcurl"};
+// allocator stops the process by design when it fails, PROJ's or the loader's failure while
+// GDAL or our library is being loaded happens before any of our code runs, and libtiff reads
+// the null its list of codecs got back while GDAL registers its GeoTIFF driver.
+const char* const kOutOfReach[] = {"libgdal", "libproj", "ld-linux", "libgeos", "libxml2", "libcurl", "libtiff"};
 
 struct ProbeRun {
     long point = 0;
