@@ -346,18 +346,23 @@ void S_send_back(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
 }
 
 // Runs BODY as the hook's own work: the nested statements pass the hook and the authorizer,
-// whose statement record is put back afterwards.
+// whose statement record is put back afterwards. Work that memory cut short (an exception) leaves
+// the checks owed to the next statement that writes; answers false then.
 template <typename Body>
-void S_as_hook(GlobalFuncInfo* info, ColumnCheckCache* state, Body body)
+bool S_as_hook(GlobalFuncInfo* info, ColumnCheckCache* state, Body body)
 {
     GlobalFuncInfo snapshot = *info;
     state->in_hook = true;
+    bool whole = true;
     try {
         body();
     } catch (...) {
+        state->compare_owed = true;
+        whole = false;
     }
     state->in_hook = false;
     S_restore_execution_info(info, &snapshot);
+    return whole;
 }
 
 // Whether the checks may be out of date, judged without reading a file: a file whose content
@@ -414,7 +419,9 @@ void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* sta
     // (A write run inside the preparing of another statement is a virtual table's own, into
     // tables without checks; a schema reset there would free what the statement is built from.)
     if (sqlite3_stmt_readonly(stmt) || S_preparing(db)) return;
-    S_as_hook(info, state, [&] {
+    // Cut short, it cannot tell whether the statement would write without its checks: while no
+    // other statement runs, an interrupt stops it.
+    const bool whole = S_as_hook(info, state, [&] {
         bool readable = false;
         const bool stale = S_may_be_stale(db, state, &readable);
         if (!stale) return;
@@ -428,6 +435,7 @@ void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* sta
         // the checks; while no other statement runs, an interrupt makes it fail instead.
         if (!state->sent_back && S_running_alone(db, stmt)) sqlite3_interrupt(db);
     });
+    if (!whole && S_running_alone(db, stmt)) sqlite3_interrupt(db);
 }
 
 // After a top-level statement, or the failed start of one sent back (SQLite then prepares it
