@@ -352,18 +352,23 @@ void S_send_back(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
 }
 
 // Runs BODY as the hook's own work: the nested statements pass the hook and the authorizer,
-// whose statement record is put back afterwards.
+// whose statement record is put back afterwards. Work that memory cut short (an exception) leaves
+// the checks owed to the next statement that writes; answers false then.
 template <typename Body>
-void S_as_hook(GlobalFuncInfo* info, ColumnCheckCache* state, Body body)
+bool S_as_hook(GlobalFuncInfo* info, ColumnCheckCache* state, Body body)
 {
     GlobalFuncInfo snapshot = *info;
     state->in_hook = true;
+    bool whole = true;
     try {
         body();
     } catch (...) {
+        state->compare_owed = true;
+        whole = false;
     }
     state->in_hook = false;
     S_restore_execution_info(info, &snapshot);
+    return whole;
 }
 
 // Whether the checks may be out of date, judged without reading a file: a file whose content
@@ -394,11 +399,35 @@ bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
     return stale || rolled_back || state->make_failed || state->compare_owed;
 }
 
+bool S_preparing(sqlite3* db);
+
+// Before a statement, while a catalog call's transaction that memory kept its statement's end
+// from rolling back is open: no statement may run inside it (one would report success for work
+// that the close takes back, and a COMMIT would keep the call's half-made catalog). It is
+// rolled back now (SQLite prepares the statement again where the rollback took back schema);
+// when memory refuses that too, the statement is stopped by an interrupt, and its end tries
+// again. The application's own ROLLBACK runs. (Not inside the preparing of another statement,
+// whose schema the rollback would take away under it.)
+void S_roll_back_owed(sqlite3* db, ColumnCheckCache* state, sqlite3_stmt* stmt)
+{
+    if (!sqlite3_get_autocommit(db) && S_first_keyword(sqlite3_sql(stmt)) != "ROLLBACK")
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(db)) {
+        state->rollback_pending = false;
+    } else if (S_first_keyword(sqlite3_sql(stmt)) != "ROLLBACK") {
+        sqlite3_interrupt(db);
+    }
+}
+
 // Before a top-level statement that writes.
 void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state, sqlite3_stmt* stmt)
 {
-    if (sqlite3_stmt_readonly(stmt)) return;
-    S_as_hook(info, state, [&] {
+    // (A write run inside the preparing of another statement is a virtual table's own, into
+    // tables without checks; a schema reset there would free what the statement is built from.)
+    if (sqlite3_stmt_readonly(stmt) || S_preparing(db)) return;
+    // Cut short, it cannot tell whether the statement would write without its checks: while no
+    // other statement runs, an interrupt stops it.
+    const bool whole = S_as_hook(info, state, [&] {
         bool readable = false;
         const bool stale = S_may_be_stale(db, state, &readable);
         if (!stale) return;
@@ -412,9 +441,8 @@ void S_statement_starts(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* sta
         // the checks; while no other statement runs, an interrupt makes it fail instead.
         if (!state->sent_back && S_running_alone(db, stmt)) sqlite3_interrupt(db);
     });
+    if (!whole && S_running_alone(db, stmt)) sqlite3_interrupt(db);
 }
-
-bool S_preparing(sqlite3* db);
 
 // After a top-level statement, or the failed start of one sent back (SQLite then prepares it
 // again, after this end, and runs it without reporting its start again).
@@ -442,8 +470,14 @@ void S_statement_ends(sqlite3* db, GlobalFuncInfo* info, ColumnCheckCache* state
         // else the next statement that writes would find the file changed and be sent back.
         const bool committed = state->stamped_in_transaction && sqlite3_get_autocommit(db) &&
                                sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE && !S_preparing(db);
-        const bool compare = again || state->catalog_touched || schema || state->make_failed ||
-                             ((!sqlite3_stmt_readonly(stmt) || committed) && S_may_be_stale(db, state, &readable));
+        // Nothing is compared at the end of a statement run inside the preparing of another (an
+        // R-tree's own read): checks made there would free the triggers the statement being
+        // prepared is being built from. What is owed (checks memory refused, a catalog changed) is
+        // compared at the next end, or at the start of the next statement that writes.
+        const bool compare =
+            again || (!S_preparing(db) && (state->catalog_touched || schema || state->make_failed ||
+                                           ((!sqlite3_stmt_readonly(stmt) || committed) &&
+                                            S_may_be_stale(db, state, &readable))));
         // A statement sent back to be prepared with the checks would run again without them:
         // while no other statement runs, an interrupt makes it fail as SQLite prepares it again.
         if (compare && S_update_checks(db, state, stmt, schema, false, nullptr) == SQLITE_NOMEM) {
@@ -469,11 +503,12 @@ constexpr unsigned kHookEvents = SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE;
 int S_statement_hook(unsigned type, void* context, void* p, void* x);
 
 // Whether a statement of the connection is being prepared now: one under construction has no
-// text yet.
+// text yet, and does not run. (An open blob handle's statement, an R-tree's node blob kept open
+// until its transaction ends among them, has no text either, but runs.)
 bool S_preparing(sqlite3* db)
 {
     for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
-        if (!sqlite3_sql(s)) return true;
+        if (!sqlite3_sql(s) && !sqlite3_stmt_busy(s)) return true;
     return false;
 }
 
@@ -526,6 +561,8 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             if (s == stmt) return 0;
         state->running.push_back(stmt);
         if (state->sent_back == stmt) state->sent_back = nullptr;
+        if (state->rollback_pending && !S_preparing(db))
+            S_as_hook(info, state, [&] { S_roll_back_owed(db, state, stmt); });
         // An ALTER TABLE that would leave a registered column behind its catalog is refused;
         // one that a function of ours runs inside its own statement is not.
         if (state->running.size() == 1 && S_first_keyword(sqlite3_sql(stmt)) == "ALTER")
@@ -560,13 +597,14 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
         }
         const bool rerun = state->sent_back == stmt;
         // The first call fails on the no-memory state SQLite keeps until the statement is done
-        // (and clears it); the second rolls back.
-        if (top && state->running.empty() && state->rollback_pending) {
-            state->rollback_pending = false;
+        // (and clears it); the second rolls back. When memory refuses that one too, the rollback
+        // stays owed to the start of the next statement.
+        if (top && state->running.empty() && state->rollback_pending && !S_preparing(db)) {
             S_as_hook(info, state, [&] {
                 if (!sqlite3_get_autocommit(db) && sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
                     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             });
+            if (sqlite3_get_autocommit(db)) state->rollback_pending = false;
         }
         if (top) S_statement_ends(db, info, state, stmt);
         if (top && (rerun || may_run_again)) state->awaiting = stmt;

@@ -1,17 +1,20 @@
-// Failed allocations never give a dead process, a damaged file, a row its column does not take or
-// a half-loaded extension. For failure points sampled over the whole run of a fixed script (a
-// fresh probe process each: tests/sqlite/probes/allocation_failure_probe.cpp), in SQLite's
-// allocator and in the C library's malloc (under operator new too), once or from that point on:
-// the probe ends with an exit, never a signal; the load either registered every function or
-// none; the files pass PRAGMA integrity_check, every row of every registered column has the
-// column's type and SRID and every indexed row its box. QUILLET_OOM_FULL=1 runs every failure
-// point (QUILLET_OOM_STRIDE=k: every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load;
-// QUILLET_OOM_JOBS processes at once; QUILLET_OOM_LIB another build of the extension;
-// QUILLET_OOM_FIRST/QUILLET_OOM_LAST only the points between; QUILLET_OOM_FORK=1 the points of
-// the GeoPackage part in children forked after the native part; QUILLET_OOM_FAULTS a file that
-// receives every fault) and prints
-// a summary. Under the sanitizers, whose allocator the probe cannot replace,
-// only SQLite's layer runs (fewer points, without leak reports).
+// Failed allocations never give a dead process, a damaged file, a row its column does not take,
+// a half-loaded extension or a success whose work is missing. For failure points sampled over the
+// whole run of a fixed script (a probe process or a child forked from one each:
+// tests/sqlite/probes/allocation_failure_probe.cpp), in SQLite's allocator and in the C library's
+// malloc (under operator new too), once, from that point on, or (SQLite's) from that point until
+// the statement it fell in ends: the probe ends with an exit, never a signal; the load either
+// registered every function or none; no statement succeeds inside a transaction that a failed
+// one left open, and an INSERT of VALUES that succeeds wrote its row; the files pass PRAGMA
+// integrity_check, every row of every registered column has the column's type and SRID and
+// every indexed row its box. QUILLET_OOM_FULL=1 runs every failure point (QUILLET_OOM_STRIDE=k:
+// every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load; QUILLET_OOM_JOBS processes at
+// once; QUILLET_OOM_LIB another build of the extension; QUILLET_OOM_FIRST/QUILLET_OOM_LAST only
+// the points between; QUILLET_OOM_FORK=1 the points of the GeoPackage part in children forked
+// after the native part, =2 every point in children forked from a probe that mapped the
+// libraries once (the default for SQLite's layer), =0 a fresh process each; QUILLET_OOM_FAULTS a
+// file that receives every fault) and prints a summary. Under the sanitizers, whose allocator
+// the probe cannot replace, only SQLite's layer runs (fewer points, without leak reports).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -67,13 +70,14 @@ std::vector<std::string> read_lines(const fs::path& path)
 
 struct Mode {
     const char* layer;  // "sqlite" or "malloc"
-    const char* kind;   // "once" or "from"
+    const char* kind;   // "once", "from" or "step" (from N until the statement it fell in ends)
 };
 
 // Libraries whose own failed allocation may end the process without our code in between: GDAL's
-// allocator stops the process by design when it fails, and PROJ's or the loader's failure while
-// GDAL or our library is being loaded happens before any of our code runs.
-const char* const kOutOfReach[] = {"libgdal", "libproj", "ld-linux", "libgeos", "libxml2", "libcurl"};
+// allocator stops the process by design when it fails, PROJ's or the loader's failure while
+// GDAL or our library is being loaded happens before any of our code runs, and libtiff reads
+// the null its list of codecs got back while GDAL registers its GeoTIFF driver.
+const char* const kOutOfReach[] = {"libgdal", "libproj", "ld-linux", "libgeos", "libxml2", "libcurl", "libtiff"};
 
 struct ProbeRun {
     long point = 0;
@@ -88,13 +92,15 @@ struct Tally {
     long bad_files = 0;        // integrity, a row its column does not take, an index box
     long bad_loads = 0;        // a load (or a GeoPackage install) that registered a part of the functions
     long open_transactions = 0;  // a connection left inside a transaction the script did not begin
+    long unwritten = 0;          // an INSERT that reported success without its row
     std::vector<std::string> faults;
 };
 
 // Starts the probe for failure point POINT in DIR, or (SERVE_JOBS > 0) the probe that forks a
-// child per point of the GeoPackage part read from POINTS_FILE, its reports on the pipe OUT_FD.
+// child per point read from POINTS_FILE (WHOLE: each runs the whole script; else the GeoPackage
+// part after the native part ran once), its reports on the pipe OUT_FD.
 pid_t start_probe(const Mode& mode, long point, const fs::path& dir, int serve_jobs = 0,
-                  const fs::path& points_file = {}, int out_fd = -1)
+                  const fs::path& points_file = {}, int out_fd = -1, bool whole = false)
 {
     fs::create_directories(dir);
     const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
@@ -107,7 +113,8 @@ pid_t start_probe(const Mode& mode, long point, const fs::path& dir, int serve_j
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string number = serve_jobs > 0 ? "server:" + std::to_string(serve_jobs) : std::to_string(point),
+    const std::string number = serve_jobs > 0 ? (whole ? "fork:" : "server:") + std::to_string(serve_jobs)
+                                              : std::to_string(point),
                       where = dir.string();
     // QUILLET_OOM_LIB runs the probe with another build of the extension (to compare builds).
     const char* lib = getenv("QUILLET_OOM_LIB") ? getenv("QUILLET_OOM_LIB") : QUILLET_LIB_PATH;
@@ -265,12 +272,18 @@ void judge(const Mode& mode, const ProbeRun& run, int status, long load, Tally* 
             tally->faults.push_back(where + ": a GeoPackage catalog with " + std::to_string(functions) +
                                     " of its 5 functions");
         }
-        // A failed statement leaves no transaction open that the script did not begin: its work
-        // and the script's after it would be lost at close. (Not when every allocation from N
-        // on fails: the rollback cannot run then, and no statement after it can succeed.)
-        if (line.rfind("transaction left open", 0) == 0 && strcmp(mode.kind, "once") == 0) {
+        // No statement succeeds inside a transaction that a failed one left open and the script
+        // did not begin, and none is open at close: its work would be lost there, or committed
+        // with the failed one's half. (Not when every allocation from N on fails: the rollback
+        // cannot run then.)
+        if (line.rfind("transaction left open", 0) == 0 && strcmp(mode.kind, "from") != 0) {
             ++tally->open_transactions;
             tally->faults.push_back(where + ": " + line);
+        }
+        // An INSERT of VALUES that reported success wrote its row.
+        if (line.rfind("unwritten ", 0) == 0) {
+            ++tally->unwritten;
+            tally->faults.push_back(where + ": success without its row: " + line.substr(10));
         }
     }
     const std::string files = check_files(run.dir);
@@ -312,7 +325,41 @@ std::vector<long> failure_points(long total, long load, bool full, long stride, 
 // How many of the last allocations of a statement that registers a column the sample takes
 // points from, and how many.
 constexpr long kHookWindow = 2000;
-constexpr long kHookSamples = 8;
+constexpr long kHookSamples = 4;
+// How many points the sample takes in each catalog call.
+constexpr long kCallSamples = 2;
+
+// Runs POINTS in the children of one probe in SERVER (see start_probe), JOBS at a time;
+// ON_END(point, wait status, the child's directory) as each ends. False when the probe failed.
+template <typename OnEnd>
+bool serve(const Mode& mode, const fs::path& server, const std::vector<long>& points, long jobs, bool whole,
+           OnEnd on_end)
+{
+    fs::create_directories(server);
+    {
+        std::ofstream list(server / "points.txt");
+        for (long n : points) list << n << "\n";
+    }
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return false;
+    const pid_t pid =
+        start_probe(mode, 0, server, static_cast<int>(jobs), server / "points.txt", pipe_fds[1], whole);
+    close(pipe_fds[1]);
+    if (pid <= 0) return false;
+    FILE* reports = fdopen(pipe_fds[0], "r");
+    char* line = nullptr;
+    size_t size = 0;
+    while (getline(&line, &size, reports) > 0) {
+        long point = 0;
+        int child_status = 0;
+        if (sscanf(line, "ended %ld %d", &point, &child_status) == 2)
+            on_end(point, child_status, server / std::to_string(point));
+    }
+    free(line);
+    fclose(reports);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 class AllocationFailure : public ::testing::TestWithParam<Mode> {};
 
@@ -332,22 +379,37 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
                           ("quillet_oom_" + std::to_string(getpid()) + "_" + mode.layer + "_" + mode.kind);
     fs::remove_all(root);
 
+    // QUILLET_OOM_FORK=2: every point in a child forked from a probe that has mapped the
+    // libraries once, the run without failures too (its counts are the children's). The default
+    // for SQLite's layer, whose counts the mapping does not change.
+    const long fork_mode = env_number("QUILLET_OOM_FORK", strcmp(mode.layer, "sqlite") == 0 ? 2 : 0);
+    const bool whole = fork_mode == 2;
     // A run without failures counts the allocations and leaves sound files.
-    ProbeRun calibration{0, start_probe(mode, 0, root / "calibration"), root / "calibration"};
-    ASSERT_GT(calibration.pid, 0);
+    ProbeRun calibration{0, -1, root / "calibration"};
     int status = 0;
-    ASSERT_EQ(waitpid(calibration.pid, &status, 0), calibration.pid);
+    if (whole) {
+        status = -1;
+        ASSERT_TRUE(serve(mode, calibration.dir, {0}, 1, true, [&](long, int s, const fs::path&) { status = s; }));
+        calibration.dir /= "0";
+    } else {
+        calibration.pid = start_probe(mode, 0, calibration.dir);
+        ASSERT_GT(calibration.pid, 0);
+        ASSERT_EQ(waitpid(calibration.pid, &status, 0), calibration.pid);
+    }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(calibration.dir / "err.txt");
     long total = 0, load = 0, geopackage = 0;
     // The last allocations of each plain INSERT into a catalog: the statement hook makes the
-    // column's checks at its end.
-    std::vector<std::pair<long, long>> registrations;
+    // column's checks at its end. And the catalog calls, which run in a transaction of their own.
+    std::vector<std::pair<long, long>> registrations, calls;
     for (const std::string& line : read_lines(calibration.dir / "out.txt")) {
         long first = 0, last = 0;
         char text[64] = "";
         if (sscanf(line.c_str(), "statement %ld %ld %63[^\n]", &first, &last, text) == 3 &&
             (strstr(text, "INSERT INTO st_geometry_columns") || strstr(text, "INSERT INTO gpkg_geometry_columns")))
             registrations.emplace_back(std::max(first, last - kHookWindow), last);
+        if (sscanf(line.c_str(), "statement %ld %ld %63[^\n]", &first, &last, text) == 3 &&
+            (strncmp(text, "SELECT Create", 13) == 0 || strncmp(text, "SELECT AddGeometryColumn", 24) == 0))
+            calls.emplace_back(first, last);
         sscanf(line.c_str(), "allocations %ld", &total);
         sscanf(line.c_str(), "load %ld", &load);
         sscanf(line.c_str(), "geopackage %ld", &geopackage);
@@ -355,6 +417,8 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     ASSERT_GT(total, 1000);
     EXPECT_EQ(check_load(calibration.dir, false), "");
     EXPECT_EQ(check_files(calibration.dir), "");
+    for (const std::string& line : read_lines(calibration.dir / "out.txt"))
+        EXPECT_TRUE(line.rfind("unwritten", 0) != 0 && line.rfind("transaction left open", 0) != 0) << line;
     EXPECT_EQ(read_lines(calibration.dir / "load.txt"), (std::vector<std::string>{"0", "0"}));
 
     const bool full = env_number("QUILLET_OOM_FULL", 0) != 0;
@@ -367,6 +431,17 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
             for (const auto& [first, last] : registrations)
                 for (long i = 0; i < kHookSamples; ++i)
                     points.push_back(first + 1 + i * (last - first) / kHookSamples);
+        // The end of a catalog call, where it makes the columns' checks again: a failure there
+        // leaves them owed to the statements after it (the next one's preparing among them).
+        if (strcmp(mode.layer, "sqlite") == 0 && strcmp(mode.kind, "once") == 0)
+            for (const auto& [first, last] : calls)
+                for (long part : {6, 3}) points.push_back(last - std::min(kHookWindow, last - first) / part);
+        // Inside a catalog call, once (its work rolled back with index tables open) and with
+        // memory short until its statement ends (its transaction cannot be rolled back there, and
+        // must be before anything else runs).
+        if (strcmp(mode.layer, "sqlite") == 0 && strcmp(mode.kind, "from") != 0)
+            for (const auto& [first, last] : calls)
+                for (long i = 1; i <= kCallSamples; ++i) points.push_back(first + i * (last - first) / (kCallSamples + 1));
         std::sort(points.begin(), points.end());
         points.erase(std::unique(points.begin(), points.end()), points.end());
     }
@@ -377,36 +452,16 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     Tally tally;
     // QUILLET_OOM_FORK=1: the points of the GeoPackage part run in children forked after the native
     // part, which then runs once (several times faster; the same counts).
-    if (env_number("QUILLET_OOM_FORK", 0) != 0 && geopackage > 0) {
+    if ((fork_mode == 1 && geopackage > 0) || whole) {
         std::vector<long> forked;
-        std::copy_if(points.begin(), points.end(), std::back_inserter(forked), [&](long n) { return n > geopackage; });
-        std::erase_if(points, [&](long n) { return n > geopackage; });
-        if (!forked.empty()) {
-            const fs::path server = root / "server";
-            fs::create_directories(server);
-            {
-                std::ofstream list(server / "points.txt");
-                for (long n : forked) list << n << "\n";
-            }
-            int pipe_fds[2];
-            ASSERT_EQ(pipe(pipe_fds), 0);
-            const pid_t pid = start_probe(mode, 0, server, static_cast<int>(jobs), server / "points.txt", pipe_fds[1]);
-            close(pipe_fds[1]);
-            ASSERT_GT(pid, 0);
-            FILE* reports = fdopen(pipe_fds[0], "r");
-            char* line = nullptr;
-            size_t size = 0;
-            while (getline(&line, &size, reports) > 0) {
-                long point = 0;
-                int child_status = 0;
-                if (sscanf(line, "ended %ld %d", &point, &child_status) != 2) continue;
-                judge(mode, ProbeRun{point, -1, server / std::to_string(point)}, child_status, load, &tally);
-            }
-            free(line);
-            fclose(reports);
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(server / "err.txt");
-        }
+        std::copy_if(points.begin(), points.end(), std::back_inserter(forked),
+                     [&](long n) { return whole || n > geopackage; });
+        std::erase_if(points, [&](long n) { return whole || n > geopackage; });
+        const fs::path server = root / "server";
+        const bool served = forked.empty() || serve(mode, server, forked, jobs, whole, [&](long point, int s, const fs::path& d) {
+                                judge(mode, ProbeRun{point, -1, d}, s, load, &tally);
+                            });
+        EXPECT_TRUE(served) << read_file(server / "err.txt");
     }
     std::map<pid_t, ProbeRun> running;
     size_t next = 0;
@@ -428,9 +483,10 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     fs::remove_all(root);
     if (full)
         printf("%s/%s: %ld allocations, %ld failure points: %ld signals, %ld stopped in another library, "
-               "%ld with damaged files or rows, %ld half loads, %ld transactions left open\n",
+               "%ld with damaged files or rows, %ld half loads, %ld transactions left open, %ld successes "
+               "without their row\n",
                mode.layer, mode.kind, total, tally.points, tally.signals, tally.excused, tally.bad_files,
-               tally.bad_loads, tally.open_transactions);
+               tally.bad_loads, tally.open_transactions, tally.unwritten);
     // QUILLET_OOM_FAULTS=<file>: every fault, one a line.
     if (const char* faults_file = getenv("QUILLET_OOM_FAULTS")) {
         std::ofstream out(faults_file, std::ios::app);
@@ -442,8 +498,8 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, AllocationFailure,
-                         ::testing::Values(Mode{"sqlite", "once"}, Mode{"sqlite", "from"}, Mode{"malloc", "once"},
-                                           Mode{"malloc", "from"}),
+                         ::testing::Values(Mode{"sqlite", "once"}, Mode{"sqlite", "from"}, Mode{"sqlite", "step"},
+                                           Mode{"malloc", "once"}, Mode{"malloc", "from"}),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                              return std::string(info.param.layer) + "_" + info.param.kind;
                          });

@@ -2,25 +2,31 @@
 // script of catalog calls, writes, overlays, transforms, GML and index queries on a native file
 // and a GeoPackage (with a column registered by a plain INSERT into the catalog too, whose checks
 // the statement hook makes). The failing layer is SQLite's allocator (SQLITE_CONFIG_MALLOC) or the C
-// library's malloc (which operator new calls too); the N-th allocation counted fails ("once") or
-// every one from the N-th on ("from"). N = 0 fails none. The caller judges the process by how it
-// ended and the files by reopening them.
-//   allocation_failure_probe <libquillet> <dir> sqlite|malloc once|from <N>
+// library's malloc (which operator new calls too); the N-th allocation counted fails ("once"),
+// every one from the N-th on ("from"), or every one from the N-th until the call of the script
+// it fell in returns ("step": memory short for one statement, then back). N = 0 fails none. The
+// caller judges the process by how it ended and the files by reopening them.
+//   allocation_failure_probe <libquillet> <dir> sqlite|malloc once|from|step <N>
 // Writes into <dir>: native.sqlite and sites.gpkg; functions_before.txt and functions_after.txt
 // (the connection's functions before and after the load: "name/narg" lines); load.txt (the
 // load's code, and the code of a second load after a failed one); failed_in.txt (the library
 // that made the first failed allocation, written when it fails). Prints, for each statement of
 // the script, "statement <first> <last> <text>" (the allocation count before and after it), then
-// "geopackage mode <catalog> <functions>" (whether gpkg_contents is there, and how many of the five
-// functions registered only for a GeoPackage), "transaction left open after <statement>" (when
-// the connection was inside a transaction the script did not begin), "allocations <count>", "load <count>" (those of the
-// first load) and "geopackage <count>" (the count before the GeoPackage part's load).
-//   allocation_failure_probe <libquillet> <root> sqlite|malloc once|from server:<jobs>
+// "geopackage mode <catalog> <functions>" (whether gpkg_contents is there, and how many of the
+// five functions registered only for a GeoPackage), "transaction left open after <statement>"
+// (a statement succeeded inside a transaction the script did not begin, or one was open at the
+// end of a part: "close"), "unwritten <statement>" (an INSERT of VALUES that succeeded
+// without writing its row), "allocations <count>", "load <count>" (those of the first load) and
+// "geopackage <count>" (the count before the GeoPackage part's load).
+//   allocation_failure_probe <libquillet> <root> sqlite|malloc once|from|step server:<jobs>
 // runs the native part without failures, then for each failure point N of the GeoPackage part read
 // from standard input (one a line) forks a child that runs that part with the N-th allocation
 // failing, in <root>/<N> (out.txt, err.txt, failed_in.txt and the files as above), at most <jobs>
 // at once; prints "ended <N> <wait status>" for each child as it ends. The counts are those of a
 // single run, so a point found this way is run alone with the same N.
+//   allocation_failure_probe <libquillet> <root> sqlite|malloc once|from|step fork:<jobs>
+// maps the libraries once, then runs the whole script for each point read from standard input
+// (0 among them for the counts) in a forked child, as above.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -52,6 +58,8 @@ enum class Layer { Sqlite, Malloc };
 
 Layer g_layer = Layer::Sqlite;
 bool g_from = false;               // every allocation from the N-th on fails
+bool g_step = false;               // ... until the call of the script it fell in returns
+std::atomic<bool> g_window_over{false};
 long g_target = 0;                 // N; 0 fails none
 std::atomic<bool> g_armed{false};  // counting: while the extension loads and the script runs
 std::atomic<long> g_count{0};
@@ -90,9 +98,16 @@ bool fail_now()
 {
     if (!g_armed.load(std::memory_order_relaxed) || t_noting) return false;
     const long n = g_count.fetch_add(1) + 1;
-    const bool fail = g_target != 0 && (g_from ? n >= g_target : n == g_target);
+    const bool fail = g_target != 0 && (g_from || g_step ? n >= g_target && !g_window_over : n == g_target);
     if (fail) note_failure();
     return fail;
+}
+
+// After a call of the script (a load, a prepare that failed, a statement stepped to its end, a
+// finalize): with "step", memory comes back once the failures have begun.
+void call_returned()
+{
+    if (g_step && g_target != 0 && g_count.load() >= g_target) g_window_over = true;
 }
 
 // ---- SQLite's allocator ----
@@ -121,9 +136,9 @@ void sqlite_shutdown(void* data) { g_default.xShutdown(data); }
 
 int g_errors = 0;
 bool g_own_transaction = false;  // the script's BEGIN is in effect
-std::string g_left_open;         // the first statement after which a transaction the script did
-                                 // not begin was open (its work and all after it would be lost
-                                 // when the connection closes)
+std::string g_left_open;         // the first statement that succeeded inside a transaction the
+                                 // script did not begin (its work would be lost at close, or
+                                 // committed with what the transaction holds), or "close"
 
 // Runs every statement of SQL, stepping each to its end; a failing statement is counted and the
 // next one runs, as an application that reports the error and goes on would.
@@ -135,6 +150,7 @@ void run(sqlite3* db, const char* sql)
         const char* next = nullptr;
         int rc = sqlite3_prepare_v2(db, tail, -1, &stmt, &next);
         if (rc != SQLITE_OK) {
+            call_returned();
             ++g_errors;
             // The statement's end is unknown when the prepare failed for want of memory: skip to
             // the next semicolon at the end of a line.
@@ -151,17 +167,29 @@ void run(sqlite3* db, const char* sql)
         const char* text = sqlite3_sql(stmt);
         while (*text == '\n') ++text;
         printf("statement %ld %ld %.40s\n", before, g_count.load(), text);
-        if (rc == SQLITE_DONE && strncmp(text, "BEGIN", 5) == 0) g_own_transaction = true;
-        if (rc == SQLITE_DONE && strncmp(text, "COMMIT", 6) == 0) g_own_transaction = false;
-        if (!g_own_transaction && !sqlite3_get_autocommit(db) && g_left_open.empty())
+        if (sqlite3_get_autocommit(db)) g_own_transaction = false;
+        else if (rc == SQLITE_DONE && strncmp(text, "BEGIN", 5) == 0) g_own_transaction = true;
+        if (rc == SQLITE_DONE && !g_own_transaction && !sqlite3_get_autocommit(db) && g_left_open.empty())
             g_left_open = std::string(text).substr(0, 40);
+        // An INSERT of VALUES that succeeded wrote its row.
+        if (rc == SQLITE_DONE && strncmp(text, "INSERT", 6) == 0 && strstr(text, " VALUES ") &&
+            sqlite3_changes(db) != 1)
+            printf("unwritten %.40s\n", text);
+        call_returned();
         g_armed = true;
         if (rc != SQLITE_DONE) {
             ++g_errors;
             if (getenv("QUILLET_PROBE_VERBOSE")) fprintf(stderr, "%s: %s\n", sqlite3_sql(stmt), sqlite3_errmsg(db));
         }
         sqlite3_finalize(stmt);
+        call_returned();
     }
+}
+
+// Notes a transaction the script did not begin that is open at the end of a part.
+void check_open_at_close(sqlite3* db)
+{
+    if (!g_own_transaction && !sqlite3_get_autocommit(db) && g_left_open.empty()) g_left_open = "close";
 }
 
 void dump_functions(sqlite3* db, const std::string& path)
@@ -209,6 +237,7 @@ sqlite3* open_with_extension(const char* lib, const std::string& path, FILE* log
     g_armed = true;
     char* error = nullptr;
     const int rc = sqlite3_load_extension(db, lib, nullptr, &error);
+    call_returned();
     g_armed = false;
     sqlite3_free(error);
     fprintf(log, "%d\n", rc);
@@ -345,6 +374,7 @@ namespace {
     if (!log) _exit(2);
     sqlite3* gpkg = open_with_extension(lib, dir + "/sites.gpkg", log, false, dir);
     run(gpkg, kGeoPackageScript);
+    check_open_at_close(gpkg);
     g_armed = false;
     print_geopackage_mode(gpkg);
     sqlite3_close(gpkg);
@@ -356,8 +386,9 @@ namespace {
     _exit(0);
 }
 
-// Forks a child per failure point read from standard input, JOBS at a time.
-void serve(const char* lib, const std::string& root, int jobs)
+// Forks a child per failure point read from standard input, JOBS at a time; CHILD runs in it.
+template <typename Child>
+void serve_points(int jobs, Child child)
 {
     std::vector<long> points;
     for (long point = 0; scanf("%ld", &point) == 1;) points.push_back(point);
@@ -370,7 +401,7 @@ void serve(const char* lib, const std::string& root, int jobs)
             fflush(stderr);
             const pid_t pid = fork();
             if (pid < 0) exit(2);
-            if (pid == 0) run_child(lib, root, point);
+            if (pid == 0) child(point);
             running[pid] = point;
         }
         if (running.empty()) break;
@@ -385,56 +416,107 @@ void serve(const char* lib, const std::string& root, int jobs)
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The whole script in DIR: the native part, then the GeoPackage part.
+void run_script(const char* lib, const std::string& dir)
 {
-    if (argc != 6) {
-        fprintf(stderr, "usage: %s <libquillet> <dir> sqlite|malloc once|from <N>|server:<jobs>\n", argv[0]);
-        return 2;
-    }
-    const char* lib = argv[1];
-    const std::string dir = argv[2];
-    g_layer = strcmp(argv[3], "malloc") == 0 ? Layer::Malloc : Layer::Sqlite;
-    g_from = strcmp(argv[4], "from") == 0;
-    const bool server = strncmp(argv[5], "server:", 7) == 0;
-    const int serve_jobs = server ? std::max(1, atoi(argv[5] + 7)) : 0;
-    g_target = server ? 0 : atol(argv[5]);
-    if (server) mkdir(argv[2], 0755);
-    // The unwinder that the failure note uses allocates at its first use: not while failing.
-    void* warm[4];
-    backtrace(warm, 4);
-    g_note_fd = open((dir + (server ? "/server_failed_in.txt" : "/failed_in.txt")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_default);
-    static sqlite3_mem_methods counted = {sqlite_malloc, sqlite_free,     sqlite_realloc, sqlite_size,
-                                          sqlite_roundup, sqlite_init, sqlite_shutdown, nullptr};
-    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &counted) != SQLITE_OK || sqlite3_initialize() != SQLITE_OK) return 2;
-
     for (const char* file : {"/native.sqlite", "/sites.gpkg"}) unlink((dir + file).c_str());
     FILE* log = fopen((dir + "/load.txt").c_str(), "w");
-    if (!log) return 2;
+    if (!log) exit(2);
     sqlite3* native = open_with_extension(lib, dir + "/native.sqlite", log, true, dir);
     const long load_allocations = g_count.load();
     run(native, kNativeScript);
+    check_open_at_close(native);
     g_armed = false;
     if (!g_left_open.empty()) printf("transaction left open after %s\n", g_left_open.c_str());
     g_left_open.clear();
     g_own_transaction = false;
     sqlite3_close(native);
     const long geopackage_start = g_count.load();
-    if (serve_jobs > 0) {
-        fclose(log);
-        serve(lib, dir, serve_jobs);
-        return 0;
-    }
     sqlite3* gpkg = open_with_extension(lib, dir + "/sites.gpkg", log, false, dir);
     run(gpkg, kGeoPackageScript);
+    check_open_at_close(gpkg);
     g_armed = false;
     print_geopackage_mode(gpkg);
     sqlite3_close(gpkg);
     fclose(log);
     printf("allocations %ld\nload %ld\ngeopackage %ld\nerrors %d\n", g_count.load(), load_allocations,
            geopackage_start, g_errors);
+}
+
+// The whole script in a child with the N-th allocation failing, in ROOT/<N>.
+[[noreturn]] void run_whole_child(const char* lib, const std::string& root, long point)
+{
+    const std::string dir = root + "/" + std::to_string(point);
+    mkdir(dir.c_str(), 0755);
+    const int out = open((dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open((dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(2);
+    close(out);
+    close(err);
+    close(g_note_fd);
+    g_note_fd = open((dir + "/failed_in.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    g_target = point;
+    run_script(lib, dir);
+    fflush(stdout);
+    _exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 6) {
+        fprintf(stderr, "usage: %s <libquillet> <dir> sqlite|malloc once|from <N>|server:<jobs>|fork:<jobs>\n",
+                argv[0]);
+        return 2;
+    }
+    const char* lib = argv[1];
+    const std::string dir = argv[2];
+    g_layer = strcmp(argv[3], "malloc") == 0 ? Layer::Malloc : Layer::Sqlite;
+    g_from = strcmp(argv[4], "from") == 0;
+    g_step = strcmp(argv[4], "step") == 0;
+    const bool server = strncmp(argv[5], "server:", 7) == 0;
+    const bool forking = strncmp(argv[5], "fork:", 5) == 0;
+    const int serve_jobs = server ? std::max(1, atoi(argv[5] + 7)) : forking ? std::max(1, atoi(argv[5] + 5)) : 0;
+    g_target = server || forking ? 0 : atol(argv[5]);
+    if (server || forking) mkdir(argv[2], 0755);
+    // The unwinder that the failure note uses allocates at its first use: not while failing.
+    void* warm[4];
+    backtrace(warm, 4);
+    g_note_fd = open((dir + (server || forking ? "/server_failed_in.txt" : "/failed_in.txt")).c_str(),
+                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_default);
+    static sqlite3_mem_methods counted = {sqlite_malloc, sqlite_free,     sqlite_realloc, sqlite_size,
+                                          sqlite_roundup, sqlite_init, sqlite_shutdown, nullptr};
+    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &counted) != SQLITE_OK || sqlite3_initialize() != SQLITE_OK) return 2;
+
+    if (forking) {
+        // The libraries are mapped once, here, not in every child. (Not counted: the counts are
+        // those of the children, whose calibration is a child too. Through SQLite's allocator the
+        // loading allocates nothing, so the counts are those of a single run; through malloc
+        // GDAL's own loading is no longer among the points, our library's still is.)
+        if (g_layer == Layer::Sqlite && !dlopen(lib, RTLD_LAZY)) return 2;
+        if (const char* gdal = getenv("KIVGDALLIB"))
+            if (!dlopen(gdal, RTLD_LAZY)) return 2;
+        serve_points(serve_jobs, [&](long point) { run_whole_child(lib, dir, point); });
+        return 0;
+    }
+    if (serve_jobs == 0) {
+        run_script(lib, dir);
+        return 0;
+    }
+    for (const char* file : {"/native.sqlite", "/sites.gpkg"}) unlink((dir + file).c_str());
+    FILE* log = fopen((dir + "/load.txt").c_str(), "w");
+    if (!log) return 2;
+    sqlite3* native = open_with_extension(lib, dir + "/native.sqlite", log, true, dir);
+    run(native, kNativeScript);
+    check_open_at_close(native);
+    g_armed = false;
+    g_left_open.clear();
+    g_own_transaction = false;
+    sqlite3_close(native);
+    fclose(log);
+    serve_points(serve_jobs, [&](long point) { run_child(lib, dir, point); });
     return 0;
 }
