@@ -421,6 +421,13 @@ extern "C" int db_geopackage_blob_walk(const unsigned char* blob, int64_t length
     return 1;
 }
 
+// The ring simplicity test of the walk on its own, so that it can be checked against a test of
+// every edge pair.
+extern "C" int db_geopackage_ring_is_simple(const SgSimpleIntPoint* points, int32_t edges, const SgIntEnvelope* box)
+{
+    return gpkg_walk::S_simple_ring(points, edges, *box) ? 1 : 0;
+}
+
 extern "C" int db_geopackage_blob_walks_whole(const GlobalFuncInfo* info, const unsigned char* blob, int64_t length,
                                               int* empty)
 {
