@@ -321,11 +321,11 @@ private:
             const int teeth = 2 + static_cast<int>(rng_() % 12);
             uv.push_back({0, 0});
             for (int k = 0; k < teeth; ++k) {
-                const double x = static_cast<double>(k) / teeth, w = 0.5 / teeth;
+                const double x = static_cast<double>(k) / teeth;
                 uv.push_back({x, 0.5});
-                uv.push_back({x + w, 0.5 + 0.5 * uniform()});
-                uv.push_back({x + 2 * w, 0.5});
+                uv.push_back({x + 0.5 / teeth, 0.5 + 0.5 * uniform()});
             }
+            uv.push_back({1, 0.5});
             uv.push_back({1, 0});
             return placed(uv, true);
         }
