@@ -211,7 +211,7 @@ bool S_segments_meet(SgSimpleIntPoint a, SgSimpleIntPoint b, SgSimpleIntPoint c,
 // and an area other than zero. The decoder's verification finds nothing on such a ring: it keeps
 // it as one ring, vertices on a straight run included, so its box is the box of the points.
 // Edges are swept in order of their least x against the edges still open there; a ring whose
-// open edges pair far more often than it has edges is left to the decoder.
+// edges overlap in x far more often than it has edges is left to the decoder.
 bool S_simple_ring(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box)
 {
     constexpr int64_t kSpan = int64_t{1} << 26;
@@ -228,32 +228,29 @@ bool S_simple_ring(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope
         dy = ey;
     }
     if (area == 0) return false;
+    // Edge boxes in order of least x; each edge is tested against the edges after it that
+    // start before it ends, where their y ranges meet too.
     struct Edge {
-        int64_t lo;
+        int64_t minx, maxx, miny, maxy;
         int32_t i;
     };
     Edge order[kRingPoints];
-    for (int32_t i = 0; i < edges; ++i) order[i] = {std::min(p[i].x, p[i + 1].x), i};
-    std::sort(order, order + edges, [](const Edge& a, const Edge& b) { return a.lo < b.lo; });
-    int32_t open[kRingPoints];
-    int32_t open_count = 0;
-    int64_t budget = int64_t{16} * edges;
+    for (int32_t i = 0; i < edges; ++i) {
+        const SgSimpleIntPoint a = p[i], b = p[i + 1];
+        order[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), i};
+    }
+    std::sort(order, order + edges, [](const Edge& a, const Edge& b) { return a.minx < b.minx; });
+    int64_t budget = int64_t{64} * edges;
     for (int32_t k = 0; k < edges; ++k) {
-        const int32_t e = order[k].i;
-        const SgSimpleIntPoint a = p[e], b = p[e + 1];
-        const int64_t ylo = std::min(a.y, b.y), yhi = std::max(a.y, b.y);
-        int32_t kept = 0;
-        for (int32_t j = 0; j < open_count; ++j) {
-            const int32_t f = open[j];
-            const SgSimpleIntPoint c = p[f], d = p[f + 1];
-            if (std::max(c.x, d.x) < order[k].lo) continue;  // closed before this edge starts
-            open[kept++] = f;
-            const bool neighbours = f + 1 == e || e + 1 == f || (f == 0 && e == edges - 1) || (e == 0 && f == edges - 1);
-            if (neighbours || std::max(c.y, d.y) < ylo || std::min(c.y, d.y) > yhi) continue;
-            if (--budget < 0 || S_segments_meet(a, b, c, d)) return false;
+        const Edge& e = order[k];
+        for (int32_t j = k + 1; j < edges && order[j].minx <= e.maxx; ++j) {
+            const Edge& f = order[j];
+            if (--budget < 0) return false;
+            if (f.maxy < e.miny || f.miny > e.maxy) continue;
+            const int32_t d = e.i - f.i;
+            if (d == 1 || d == -1 || d == edges - 1 || d == 1 - edges) continue;  // neighbours
+            if (S_segments_meet(p[e.i], p[e.i + 1], p[f.i], p[f.i + 1])) return false;
         }
-        open[kept++] = e;
-        open_count = kept;
     }
     return true;
 }
