@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
+#include <algorithm>
 #include "shape/model/sg_shape.h"
 #include "shape/model/sg_units.h"
 #include "shape/model/wkb.h"
@@ -38,7 +39,7 @@ inline double S_f64(const unsigned char* p, int little_endian)
 
 // Points converted at a time, as the decoder converts them.
 constexpr int32_t kBlock = 64;
-// The longest ring the walk tells: its points are held for the convexity test.
+// The longest ring the walk tells: its points are held for the convexity and simplicity tests.
 constexpr int32_t kRingPoints = 512;
 
 struct Dims {
@@ -193,8 +194,70 @@ bool S_strictly_convex(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnve
     return !(left & right) && windings == 1;
 }
 
+// Whether segments a-b and c-d, whose boxes meet, share a point: exact within the 2^26 span
+// (each product of differences below 2^52). Collinear segments whose boxes meet overlap.
+bool S_segments_meet(SgSimpleIntPoint a, SgSimpleIntPoint b, SgSimpleIntPoint c, SgSimpleIntPoint d)
+{
+    auto side = [](SgSimpleIntPoint o, SgSimpleIntPoint u, SgSimpleIntPoint v) {
+        const int64_t t = (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x);
+        return (t > 0) - (t < 0);
+    };
+    return side(a, b, c) * side(a, b, d) <= 0 && side(c, d, a) * side(c, d, b) <= 0;
+}
+
+// Whether the closed ring of edges + 1 points at p, whose x and y each span less than 2^26 units,
+// is simple on the grid: no edge of length zero, neighbouring edges meeting only at their shared
+// vertex (none turning straight back), no two other edges meeting at all (so no vertex repeats),
+// and an area other than zero. The decoder's verification finds nothing on such a ring: it keeps
+// it as one ring, vertices on a straight run included, so its box is the box of the points.
+// Edges are swept in order of their least x against the edges still open there; a ring whose
+// edges overlap in x far more often than it has edges is left to the decoder.
+bool S_simple_ring(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box)
+{
+    constexpr int64_t kSpan = int64_t{1} << 26;
+    if (edges < 3 || edges >= kRingPoints || box.maxx - box.minx >= kSpan || box.maxy - box.miny >= kSpan) return false;
+    // Twice the area, from the first point: each term below 2^53, fewer than 2^9 of them.
+    int64_t area = 0;
+    int64_t dx = p[edges].x - p[edges - 1].x, dy = p[edges].y - p[edges - 1].y;
+    for (int32_t i = 0; i < edges; ++i) {
+        const int64_t ex = p[i + 1].x - p[i].x, ey = p[i + 1].y - p[i].y;
+        if ((ex | ey) == 0) return false;
+        if (dx * ey - dy * ex == 0 && dx * ex + dy * ey < 0) return false;
+        area += (p[i].x - p[0].x) * (p[i + 1].y - p[0].y) - (p[i].y - p[0].y) * (p[i + 1].x - p[0].x);
+        dx = ex;
+        dy = ey;
+    }
+    if (area == 0) return false;
+    // Edge boxes in order of least x; each edge is tested against the edges after it that
+    // start before it ends, where their y ranges meet too.
+    struct Edge {
+        int64_t minx, maxx, miny, maxy;
+        int32_t i;
+    };
+    Edge order[kRingPoints];
+    for (int32_t i = 0; i < edges; ++i) {
+        const SgSimpleIntPoint a = p[i], b = p[i + 1];
+        order[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), i};
+    }
+    std::sort(order, order + edges, [](const Edge& a, const Edge& b) { return a.minx < b.minx; });
+    int64_t budget = int64_t{64} * edges;
+    for (int32_t k = 0; k < edges; ++k) {
+        const Edge& e = order[k];
+        for (int32_t j = k + 1; j < edges && order[j].minx <= e.maxx; ++j) {
+            const Edge& f = order[j];
+            if (--budget < 0) return false;
+            if (f.maxy < e.miny || f.miny > e.maxy) continue;
+            const int32_t d = e.i - f.i;
+            if (d == 1 || d == -1 || d == edges - 1 || d == 1 - edges) continue;  // neighbours
+            if (S_segments_meet(p[e.i], p[e.i + 1], p[f.i], p[f.i + 1])) return false;
+        }
+    }
+    return true;
+}
+
 // A polygon of one ring (its ring count read): closed in x, y and z on the grid and strictly
-// convex there, which the decoder's verification takes as it is, whichever order the ring runs.
+// convex or simple there, which the decoder's verification takes as one ring with the box of its
+// points, whichever order the ring runs.
 bool S_one_ring_polygon(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t rings, SgIntEnvelope& box)
 {
     int32_t n = 0;
@@ -203,7 +266,7 @@ bool S_one_ring_polygon(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t 
     Run run;
     if (!S_points(c, d, cr, n, run, ring)) return false;
     if (run.first.x != run.last.x || run.first.y != run.last.y || run.first_z != run.last_z) return false;
-    if (!S_strictly_convex(ring, n - 1, run.box)) return false;
+    if (!S_strictly_convex(ring, n - 1, run.box) && !S_simple_ring(ring, n - 1, run.box)) return false;
     S_widen(box, run.box);
     return true;
 }
@@ -240,9 +303,9 @@ struct KeptShape {
 };
 constexpr int32_t kKeptPoints = 1 << 16;
 
-// Polygons the convexity test cannot tell, read by the decoder's own WKB reader (verification,
-// cleaning and all) into the kept shape: true when it reads them as the header's kind, with the
-// box of the points read. A polygon whose rings are cleaned into several parts reads as a
+// Polygons the convexity and simplicity tests cannot tell, read by the decoder's own WKB reader
+// (verification, cleaning and all) into the kept shape: true when it reads them as the header's
+// kind, with the box of the points read. A polygon whose rings are cleaned into several parts reads as a
 // multipolygon, which only the full decoder reports.
 bool S_read_polygons(const unsigned char* wkb, const unsigned char* end, int32_t type, const SgCoordRef* cr,
                      SgIntEnvelope& box)
@@ -353,6 +416,13 @@ extern "C" int db_geopackage_blob_walk(const unsigned char* blob, int64_t length
     *srs_id = S_i32(blob + 4, blob[3] & 1);
     *box = found;
     return 1;
+}
+
+// The ring simplicity test of the walk on its own, so that it can be checked against a test of
+// every edge pair.
+extern "C" int db_geopackage_ring_is_simple(const SgSimpleIntPoint* points, int32_t edges, const SgIntEnvelope* box)
+{
+    return gpkg_walk::S_simple_ring(points, edges, *box) ? 1 : 0;
 }
 
 extern "C" int db_geopackage_blob_walks_whole(const GlobalFuncInfo* info, const unsigned char* blob, int64_t length,

@@ -260,11 +260,87 @@ private:
         pts.push_back(pts.front());
         return pts;
     }
-    // Writes a polygon's rings, of one of the forms below: strictly convex, or one the walk's
-    // convexity test leaves to the decoder's reader.
+    // The plane points (u, v) of a shape of unit size, turned by a random angle, scaled and
+    // moved to the centre, run the other way now and then, with the same z at both ends.
+    std::vector<Coord> placed(const std::vector<SgSimplePoint>& uv, bool turn)
+    {
+        const double a = turn ? uniform() * 6.283185307179586 : 0, c = cos(a), s = sin(a);
+        std::vector<Coord> pts;
+        for (const SgSimplePoint& q : uv) {
+            Coord k = coord();
+            k.x = centre_.x + scale_ * (c * q.x - s * q.y);
+            k.y = centre_.y + scale_ * (s * q.x + c * q.y);
+            pts.push_back(k);
+        }
+        if (rng_() & 1) std::reverse(pts.begin(), pts.end());
+        pts.push_back(pts.front());
+        return pts;
+    }
+    // Rings that are simple but not convex: a star, an L with straight runs of vertices along
+    // its sides (kept axis-parallel, so the runs stay straight on the grid), a spiral band, and
+    // a comb of teeth.
+    std::vector<Coord> non_convex(int form)
+    {
+        std::vector<SgSimplePoint> uv;
+        switch (form) {
+        case 0: {
+            const int n = 3 + static_cast<int>(rng_() % 40);
+            const double inner = 0.2 + 0.5 * uniform();
+            for (int k = 0; k < 2 * n; ++k) {
+                const double a = 3.141592653589793 * k / n, r = k % 2 ? inner : 1;
+                uv.push_back({r * cos(a), r * sin(a)});
+            }
+            return placed(uv, true);
+        }
+        case 1: {
+            const double t = 0.2 + 0.6 * uniform();
+            const SgSimplePoint corners[] = {{0, 0}, {1, 0}, {1, t}, {t, t}, {t, 1}, {0, 1}};
+            for (int k = 0; k < 6; ++k) {
+                const SgSimplePoint a = corners[k], b = corners[(k + 1) % 6];
+                const int extra = static_cast<int>(rng_() % 4);
+                uv.push_back(a);
+                for (int j = 1; j <= extra; ++j)
+                    uv.push_back({a.x + (b.x - a.x) * j / (extra + 1), a.y + (b.y - a.y) * j / (extra + 1)});
+            }
+            return placed(uv, false);
+        }
+        case 2: {
+            const int steps = 24 + static_cast<int>(rng_() % 24);
+            auto at = [](double th, double r) { return SgSimplePoint{r * cos(th), r * sin(th)}; };
+            for (int k = 0; k <= steps; ++k) {
+                const double th = 6.283185307179586 * k / 24;
+                uv.push_back(at(th, 0.2 + 0.05 * th + 0.05));
+            }
+            for (int k = steps; k >= 0; --k) {
+                const double th = 6.283185307179586 * k / 24;
+                uv.push_back(at(th, 0.2 + 0.05 * th - 0.05));
+            }
+            return placed(uv, true);
+        }
+        default: {
+            const int teeth = 2 + static_cast<int>(rng_() % 12);
+            uv.push_back({0, 0});
+            for (int k = 0; k < teeth; ++k) {
+                const double x = static_cast<double>(k) / teeth;
+                uv.push_back({x, 0.5});
+                uv.push_back({x + 0.5 / teeth, 0.5 + 0.5 * uniform()});
+            }
+            uv.push_back({1, 0.5});
+            uv.push_back({1, 0});
+            return placed(uv, true);
+        }
+        }
+    }
+    // Writes a polygon's rings, of one of the forms below: strictly convex or simple, which the
+    // walk tells itself, or one it leaves to the decoder's reader.
     void polygon(Wkb& w)
     {
-        const int form = static_cast<int>(rng_() % 10);
+        const int form = static_cast<int>(rng_() % 14);
+        if (form >= 10) {
+            w.i32(1);
+            w.run(non_convex(form - 10));
+            return;
+        }
         const int n = 3 + static_cast<int>(rng_() % (rng_() % 16 == 0 ? 600 : 30));
         std::vector<Coord> shell = ring(n, scale_, rng_() & 1);
         switch (form) {
@@ -368,6 +444,72 @@ TEST(GeoPackageWalk, AnswersExactlyForBlobsThatReadWholeWithTheirBox)
     EXPECT_GT(split, 5);
     EXPECT_GT(mutants_walked, 6000);
     EXPECT_GT(mutants_refused, 8000);
+}
+
+// The walk's test of whether a closed ring of edges + 1 points is simple on the grid.
+extern "C" int db_geopackage_ring_is_simple(const SgSimpleIntPoint* points, int32_t edges, const SgIntEnvelope* box);
+
+// Whether the closed ring is simple on the grid, tested pair by pair in the textbook way: no edge
+// of length zero, neighbouring edges not folding back onto each other, other edges neither
+// crossing nor meeting at an end, and an area other than zero.
+bool S_simple_by_pairs(const std::vector<SgSimpleIntPoint>& p)
+{
+    const int n = static_cast<int>(p.size()) - 1;
+    auto cross = [](SgSimpleIntPoint o, SgSimpleIntPoint a, SgSimpleIntPoint b) {
+        const __int128 t = static_cast<__int128>(a.x - o.x) * (b.y - o.y) - static_cast<__int128>(a.y - o.y) * (b.x - o.x);
+        return (t > 0) - (t < 0);
+    };
+    auto on = [&](SgSimpleIntPoint q, SgSimpleIntPoint a, SgSimpleIntPoint b) {
+        return cross(a, b, q) == 0 && std::min(a.x, b.x) <= q.x && q.x <= std::max(a.x, b.x) &&
+               std::min(a.y, b.y) <= q.y && q.y <= std::max(a.y, b.y);
+    };
+    __int128 area = 0;
+    for (int i = 0; i < n; ++i) {
+        const SgSimpleIntPoint a = p[i], b = p[i + 1], c = p[(i + 2) % n];
+        if (a.x == b.x && a.y == b.y) return false;
+        // The next edge folds back: its far end lies on this edge, or this edge's start on it.
+        if (on(c, a, b) || on(a, b, c)) return false;
+        area += static_cast<__int128>(a.x) * b.y - static_cast<__int128>(a.y) * b.x;
+        for (int j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;
+            const SgSimpleIntPoint d = p[j], e = p[j + 1];
+            const bool crossing = cross(a, b, d) * cross(a, b, e) < 0 && cross(d, e, a) * cross(d, e, b) < 0;
+            if (crossing || on(a, d, e) || on(b, d, e) || on(d, a, b) || on(e, a, b)) return false;
+        }
+    }
+    return area != 0;
+}
+
+TEST(GeoPackageWalk, SimpleRingTestAgreesWithEveryPairTested)
+{
+    // Rings of 3 to 11 edges on a grid of 5 x 5 cells, so that vertices repeat and edges touch,
+    // cross, fold back and run along each other often; placed at an offset and scaled so that
+    // the products come near the limit of 64 bits, and once over the span the test takes.
+    std::mt19937_64 rng(1196);
+    int simple = 0, not_simple = 0;
+    for (int c = 0; c < 200000; ++c) {
+        const int n = 3 + static_cast<int>(rng() % 9);
+        const int64_t unit = c % 3 == 0 ? 1 : c % 3 == 1 ? 777 : ((int64_t{1} << 26) - 1) / 5;
+        const int64_t base = c % 2 ? 0 : (int64_t{1} << 52);
+        std::vector<SgSimpleIntPoint> p;
+        SgIntEnvelope box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (int i = 0; i < n; ++i) {
+            const SgSimpleIntPoint q{base + unit * static_cast<int64_t>(rng() % 6), base + unit * static_cast<int64_t>(rng() % 6)};
+            p.push_back(q);
+            box = {std::min(box.minx, q.x), std::min(box.miny, q.y), std::max(box.maxx, q.x), std::max(box.maxy, q.y)};
+        }
+        p.push_back(p.front());
+        const bool walk = db_geopackage_ring_is_simple(p.data(), n, &box) != 0;
+        const bool pairs = S_simple_by_pairs(p);
+        ASSERT_EQ(walk, pairs) << "case " << c;
+        ++(pairs ? simple : not_simple);
+    }
+    EXPECT_GT(simple, 10000);
+    EXPECT_GT(not_simple, 10000);
+    // Past the span the exact turns allow, the test answers no.
+    const SgSimpleIntPoint wide[] = {{0, 0}, {int64_t{1} << 26, 0}, {1, 1}, {0, 1}, {0, 0}};
+    const SgIntEnvelope wide_box{0, 0, int64_t{1} << 26, 1};
+    EXPECT_EQ(db_geopackage_ring_is_simple(wide, 4, &wide_box), 0);
 }
 
 std::string S_hex(const Bytes& b)
