@@ -804,3 +804,65 @@ TEST_F(ReadableValues, AStoredPlainLineIsSimpleAndClosedAsItsTextReadsBack)
 }
 
 }  // namespace
+
+namespace {
+
+// A shell touching itself at one vertex, T = (47.5622541 -46.0715086), in a figure 8 of two
+// triangles of area 100 each, with one of its vertices repeated. From every start, run either
+// way, with and without m, through the text and through its WKB read again, it reads as those
+// two triangles: area 200, 8 points, 2 parts. T is passed twice with measures 256 and 991; each
+// triangle takes one of them, which the text shows as "T m".
+TEST_F(ReadableValues, AFigureEightWithARepeatedVertexReadsTheSameFromEveryStart)
+{
+    using Vertex = std::pair<const char*, const char*>;  // x y, m
+    const Vertex t1 = {"47.5622541 -46.0715086", "256"}, t2 = {"47.5622541 -46.0715086", "991"};
+    const Vertex a = {"37.5622541 -56.0715086", "939"}, b = {"37.5622541 -36.0715086", "712"};
+    const Vertex c = {"57.5622541 -36.0715086", "97"}, d = {"57.5622541 -56.0715086", "818"};
+    const struct {
+        const char* name;
+        std::vector<Vertex> cycle;  // without the closing point
+    } cases[] = {
+        {"repeat right after the touch", {t1, a, b, t2, c, c, d}},
+        {"repeat right before the touch", {t1, a, b, t2, c, d, d}},
+        {"repeat in the lobe started first", {t1, a, a, b, t2, c, d}},
+        {"repeat of the touching vertex", {t1, a, b, t2, t2, c, d}},
+    };
+    const std::string xy =
+        "MULTIPOLYGON ((( 47.5622541 -46.0715086, 57.5622541 -56.0715086, 57.5622541 -36.0715086, 47.5622541 "
+        "-46.0715086)),(( 37.5622541 -56.0715086, 47.5622541 -46.0715086, 37.5622541 -36.0715086, 37.5622541 "
+        "-56.0715086)))";
+    const std::string xym =
+        "MULTIPOLYGON M ((( T m, 57.5622541 -56.0715086 818.0, 57.5622541 -36.0715086 97.0, T m)),(( 37.5622541 "
+        "-56.0715086 939.0, T m, 37.5622541 -36.0715086 712.0, 37.5622541 -56.0715086 939.0)))";
+    const std::string facts = "200.000000|8|2";
+    auto conn = open("figure8.db", "CreateOGCTables");
+    for (const auto& k : cases) {
+        const size_t n = k.cycle.size();
+        for (bool backward : {false, true}) {
+            for (size_t s = 0; s < n; ++s) {
+                for (bool with_m : {false, true}) {
+                    std::string wkt = with_m ? "POLYGON M ((" : "POLYGON ((";
+                    for (size_t i = 0; i <= n; ++i) {
+                        const Vertex& v = k.cycle[backward ? (s + n - i % n) % n : (s + i) % n];
+                        wkt += std::string(i ? ", " : "") + v.first + (with_m ? std::string(" ") + v.second : "");
+                    }
+                    wkt += "))";
+                    const std::string text = "ST_GeomFromText('" + wkt + "', 4326)";
+                    for (const std::string& g : {text, "ST_GeomFromWKB(ST_AsBinary(" + text + "), 4326)"}) {
+                        EXPECT_EQ(conn->query("SELECT printf('%.6f', ST_Area(" + g + ")), ST_NumPoints(" + g +
+                                              "), ST_NumGeometries(" + g + ")"),
+                                  facts)
+                            << k.name << ": " << g;
+                        const std::string shown =
+                            with_m ? "replace(replace(ST_AsText(" + g + "), '" + t1.first + " 256.0', 'T m'), '" +
+                                         t2.first + " 991.0', 'T m')"
+                                   : "ST_AsText(" + g + ")";
+                        EXPECT_EQ(conn->query("SELECT " + shown), with_m ? xym : xy) << k.name << ": " << g;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
