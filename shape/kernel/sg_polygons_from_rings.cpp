@@ -86,8 +86,11 @@ void move_entry(SgShape* shape, int32_t from, int32_t to)
 
 /* The last point of the plane ring that starts at first: the next exact repeat of its first
  * point after the points that repeat it right away, with the repeats right after that one; a
- * run of repeats that is never followed by another is a ring of its own. -1 when the ring
- * does not close. */
+ * run of repeats that is never followed by another is a ring of its own when the part ends
+ * there or a ring that closes on its own first point follows it. Otherwise the run is a
+ * repeated vertex of a stretch that goes on to close where the ring before it closed (a ring
+ * passing its first vertex again, read from there): cutting the run out would leave that
+ * stretch without the vertex and lose what it encloses. -1 when the ring does not close. */
 int32_t plane_ring_end(const SgSimplePoint* plane, int32_t first, int32_t n)
 {
     const auto run_from = [&](int32_t k) {
@@ -97,7 +100,12 @@ int32_t plane_ring_end(const SgSimplePoint* plane, int32_t first, int32_t n)
     const int32_t run_end = run_from(first);
     for (int32_t k = run_end + 1; k < n; ++k)
         if (same_plane(plane[k], plane[first])) return run_from(k);
-    return run_end > first ? run_end : -1;
+    if (run_end == first) return -1;
+    const int32_t next = run_end + 1;
+    if (next == n) return run_end;
+    for (int32_t k = next + 1; k < n; ++k)
+        if (same_plane(plane[k], plane[next])) return run_end;
+    return -1;
 }
 
 /* Whether a hole of the part, converted at grid, folds flat onto the part's first ring (ring

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -800,6 +801,79 @@ TEST_F(ReadableValues, AStoredPlainLineIsSimpleAndClosedAsItsTextReadsBack)
         const std::string back = "ST_GeomFromText(ST_AsText(" + b + "), 4326)";
         EXPECT_EQ(c->query("SELECT ST_IsSimple(" + b + "), ST_IsClosed(" + b + ")"), k.facts) << k.name;
         EXPECT_EQ(c->query("SELECT ST_IsSimple(" + back + "), ST_IsClosed(" + back + ")"), k.facts) << k.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A shell touching itself at one vertex, T = (47.5622541 -46.0715086), in a figure 8 of two
+// triangles of area 100 each, with one of its vertices repeated, or stepping vertically. From
+// every start, run either way, plain, with m and with z, through the text and through its WKB
+// read again, it reads as those two triangles: area 200, 8 points, 2 parts, each vertex with its
+// own measure or height (a step with the higher). T is passed twice, with 256 and 991; each
+// triangle takes one of them, which the text shows as "T h".
+TEST_F(ReadableValues, AFigureEightWithARepeatedVertexReadsTheSameFromEveryStart)
+{
+    using Vertex = std::pair<const char*, const char*>;  // x y, m or z
+    const Vertex t1 = {"47.5622541 -46.0715086", "256"}, t2 = {"47.5622541 -46.0715086", "991"};
+    const Vertex a = {"37.5622541 -56.0715086", "939"}, b = {"37.5622541 -36.0715086", "712"};
+    const Vertex c = {"57.5622541 -36.0715086", "97"}, c_up = {"57.5622541 -36.0715086", "98"};
+    const Vertex d = {"57.5622541 -56.0715086", "818"};
+    const char* const all[] = {"", "M", "Z"};
+    const char* const z_only[] = {"Z"};
+    const struct {
+        const char* name;
+        std::vector<Vertex> cycle;  // without the closing point
+        std::span<const char* const> dims;
+        const char* at_c;  // c's measure or height as read
+    } cases[] = {
+        {"repeat right after the touch", {t1, a, b, t2, c, c, d}, all, "97.0"},
+        {"repeat right before the touch", {t1, a, b, t2, c, d, d}, all, "97.0"},
+        {"repeat in the lobe started first", {t1, a, a, b, t2, c, d}, all, "97.0"},
+        {"repeat of the touching vertex", {t1, a, b, t2, t2, c, d}, all, "97.0"},
+        {"step right after the touch", {t1, a, b, t2, c, c_up, d}, z_only, "98.0"},
+        {"step right after the touch, down", {t1, a, b, t2, c_up, c, d}, z_only, "98.0"},
+    };
+    const std::string xy =
+        "MULTIPOLYGON ((( 47.5622541 -46.0715086, 57.5622541 -56.0715086, 57.5622541 -36.0715086, 47.5622541 "
+        "-46.0715086)),(( 37.5622541 -56.0715086, 47.5622541 -46.0715086, 37.5622541 -36.0715086, 37.5622541 "
+        "-56.0715086)))";
+    const auto with_h = [](const std::string& dim, const std::string& at_c) {
+        return "MULTIPOLYGON " + dim + " ((( T h, 57.5622541 -56.0715086 818.0, 57.5622541 -36.0715086 " + at_c +
+               ", T h)),(( 37.5622541 -56.0715086 939.0, T h, 37.5622541 -36.0715086 712.0, 37.5622541 -56.0715086 "
+               "939.0)))";
+    };
+    const std::string facts = "200.000000|8|2";
+    auto conn = open("figure8.db", "CreateOGCTables");
+    for (const auto& k : cases) {
+        const size_t n = k.cycle.size();
+        for (const std::string dim : k.dims) {
+            for (bool backward : {false, true}) {
+                for (size_t s = 0; s < n; ++s) {
+                    std::string wkt = "POLYGON " + dim + (dim.empty() ? "((" : " ((");
+                    for (size_t i = 0; i <= n; ++i) {
+                        const Vertex& v = k.cycle[backward ? (s + n - i % n) % n : (s + i) % n];
+                        wkt += std::string(i ? ", " : "") + v.first + (dim.empty() ? "" : std::string(" ") + v.second);
+                    }
+                    wkt += "))";
+                    const std::string text = "ST_GeomFromText('" + wkt + "', 4326)";
+                    for (const std::string& g : {text, "ST_GeomFromWKB(ST_AsBinary(" + text + "), 4326)"}) {
+                        EXPECT_EQ(conn->query("SELECT printf('%.6f', ST_Area(" + g + ")), ST_NumPoints(" + g +
+                                              "), ST_NumGeometries(" + g + ")"),
+                                  facts)
+                            << k.name << ": " << g;
+                        const std::string shown =
+                            dim.empty() ? "ST_AsText(" + g + ")"
+                                        : "replace(replace(ST_AsText(" + g + "), '" + t1.first + " 256.0', 'T h'), '" +
+                                              t2.first + " 991.0', 'T h')";
+                        EXPECT_EQ(conn->query("SELECT " + shown), dim.empty() ? xy : with_h(dim, k.at_c))
+                            << k.name << ": " << g;
+                    }
+                }
+            }
+        }
     }
 }
 
