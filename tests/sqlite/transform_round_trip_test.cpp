@@ -223,15 +223,24 @@ double whole_earth()
 // The signed area (counterclockwise positive, square metres) that a ring's longitudes and
 // latitudes enclose, each edge taken as a straight line between them on the authalic sphere's
 // equal-area cylinder, with the longitudes read continuously; NaN when they do not close (the
-// ring goes round a pole).
+// ring goes round a pole). The cylinder's height is the sine of the authalic latitude: with the
+// geodetic one a band about the equator holding a little less than half the ellipsoid would
+// measure a little more than half, and the side chosen by it would be the other one.
 double lonlat_area(const std::vector<Pt>& ring)
 {
     const double r2 = whole_earth() / (4 * M_PI);
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    const double f = g.Flattening(), e2 = f * (2 - f), e = sqrt(e2);
+    const auto q = [&](double phi) {
+        const double s = sin(phi * M_PI / 180);
+        return (1 - e2) * (s / (1 - e2 * s * s) - log((1 - e * s) / (1 + e * s)) / (2 * e));
+    };
+    const double qp = q(90);
     double sum = 0, turn = 0;
     for (size_t i = 0; i + 1 < ring.size(); ++i) {
         const double dlon = wrap180(ring[i + 1].x - ring[i].x);
         turn += dlon;
-        sum += dlon * M_PI / 180 * (sin(ring[i].y * M_PI / 180) + sin(ring[i + 1].y * M_PI / 180)) / 2;
+        sum += dlon * M_PI / 180 * (q(ring[i].y) + q(ring[i + 1].y)) / qp / 2;
     }
     return fabs(turn) > 1 ? NAN : sum * r2;
 }
@@ -787,6 +796,10 @@ TEST_F(TransformRoundTrip, ShapesAtTheSeamComeBackAsTheRegionTheyBound)
                          {{0, -70}, {-179.5, -70}}, {0, -50}});
         cases.push_back({there_and_back(box_ring(-180, 180, 0, 10, 10)), 1, {}, {}, band_area(360, 0, 10),
                          {{0, 5}, {179.5, 5}}, {0, 20}});
+        // Across the equator, a little less than half the ellipsoid (a little more by geodetic
+        // latitudes on the sphere): the band, not the rest.
+        cases.push_back({there_and_back(box_ring(-180, 180, -28.3471984955, 31.6833746162, 10)), 1, {}, {},
+                         band_area(360, -28.3471984955, 31.6833746162), {{0, 0}, {179.5, 30}}, {0, 40}});
     }
     for (const Case& c : cases) {
         const std::string g = c.shape.rfind("ST_Transform", 0) == 0 ? c.shape : "ST_Transform(" + c.shape + ", 4326)";
