@@ -1,5 +1,5 @@
-// What several benchmarks share: the process's resident set, and a polygon shape made from one
-// closed ring.
+// What several benchmarks share: the process's resident set, a polygon shape made from one
+// closed ring, and an empty shape in longitude and latitude.
 #pragma once
 
 #include <stdint.h>
@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "crs/core/qo_object.h"
+#include "crs/db/qo_factory.h"
+#include "shape/model/sg_coordref.h"
 #include "shape/model/sg_shape.h"
 
 namespace bench_support {
@@ -53,6 +56,22 @@ inline SgShape* area_from_ring(const std::vector<SgSimpleIntPoint>& pts)
     }
     s->envelope = e;
     s->flags = SG_FLAG_EXTENT_VALID;
+    return s;
+}
+
+// An empty shape in 4326 at the SQL layer's default resolution (10^-9 degree from -400), or
+// null; the caller frees it.
+inline SgShape* new_geographic_shape()
+{
+    SgCoordRef* cr = nullptr;
+    SgCoordRefCreate(&cr);
+    SgCoordRefSetXY(cr, -400, -400, 1e9);
+    void* cs = qo_factory_coordsys(4326);
+    SgCoordRefSetCoordSys(cr, static_cast<qo_coordsys*>(cs));
+    qo_object_del(cs);
+    SgShape* s = nullptr;
+    SgShapeCreate(cr, &s);
+    SgCoordRefFree(cr);
     return s;
 }
 

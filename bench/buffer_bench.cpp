@@ -235,17 +235,9 @@ BENCHMARK_CAPTURE(BM_GeosBuffer, holed_shrink_d500, Kind::Polygon, -500.0)->Arg(
 // A line on WGS 84 (a system unit is 1e-9 degrees).
 ShapePtr geographic_line(const Ring& pts)
 {
-    SgCoordRef* cr = nullptr;
-    SgCoordRefCreate(&cr);
-    SgCoordRefSetXY(cr, -400, -400, 1e9);
-    void* cs = qo_factory_coordsys(4326);
-    SgCoordRefSetCoordSys(cr, static_cast<qo_coordsys*>(cs));
-    qo_object_del(cs);
-    SgShape* line = nullptr;
-    SgShapeCreate(cr, &line);
-    SgCoordRefFree(cr);
-    SgShapeGenerateLine(static_cast<int32_t>(pts.size()), 1, nullptr, pts.data(), nullptr, nullptr, line);
-    return ShapePtr(line);
+    ShapePtr line(bench_support::new_geographic_shape());
+    SgShapeGenerateLine(static_cast<int32_t>(pts.size()), 1, nullptr, pts.data(), nullptr, nullptr, line.get());
+    return line;
 }
 
 // The geodesic buffer of a 1,000-segment line of 2-km steps near 50 degrees north at 5 km.

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "crs/core/qo_object.h"
 #include "crs/db/qo_factory.h"
 #include "shape/kernel/sg_named_units.h"
@@ -29,17 +30,9 @@ using ShapePtr = std::unique_ptr<SgShape, ShapeFree>;
 // A line in 4326 at the SQL layer's default resolution (10^-9 degree from -400).
 ShapePtr geographic_line(const std::vector<SgSimplePoint>& pts)
 {
-    SgCoordRef* cr = nullptr;
-    SgCoordRefCreate(&cr);
-    SgCoordRefSetXY(cr, -400, -400, 1e9);
-    void* cs = qo_factory_coordsys(4326);
-    SgCoordRefSetCoordSys(cr, static_cast<qo_coordsys*>(cs));
-    qo_object_del(cs);
-    SgShape* s = nullptr;
-    SgShapeCreate(cr, &s);
-    SgCoordRefFree(cr);
-    SgShapeGenerateLine(static_cast<int32_t>(pts.size()), 1, nullptr, pts.data(), nullptr, nullptr, s);
-    return ShapePtr(s);
+    ShapePtr s(bench_support::new_geographic_shape());
+    SgShapeGenerateLine(static_cast<int32_t>(pts.size()), 1, nullptr, pts.data(), nullptr, nullptr, s.get());
+    return s;
 }
 
 enum class Case { kSmooth, kWandering, kBent };

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "crs/core/qo_object.h"
 #include "crs/db/qo_factory.h"
 #include "shape/kernel/sg_named_units.h"
@@ -34,19 +35,7 @@ struct Shapes {
 };
 
 // A shape in 4326 at the SQL layer's default resolution (10^-9 degree from -400).
-ShapePtr geographic_shape()
-{
-    SgCoordRef* cr = nullptr;
-    SgCoordRefCreate(&cr);
-    SgCoordRefSetXY(cr, -400, -400, 1e9);
-    void* cs = qo_factory_coordsys(4326);
-    SgCoordRefSetCoordSys(cr, static_cast<qo_coordsys*>(cs));
-    qo_object_del(cs);
-    SgShape* s = nullptr;
-    SgShapeCreate(cr, &s);
-    SgCoordRefFree(cr);
-    return ShapePtr(s);
-}
+ShapePtr geographic_shape() { return ShapePtr(bench_support::new_geographic_shape()); }
 
 const Shapes& shapes()
 {
