@@ -18,6 +18,7 @@
 #include "shape/model/sg_engine_buffers.h"
 #include "shape/model/sg_host.h"
 #include "shape/model/sg_shape.h"
+#include "shape/model/sg_thread_scratch.h"
 
 namespace {
 
@@ -116,36 +117,31 @@ SgStatus S_movechunk(const SgShape* src, int32_t first, int32_t last, Work& w)
     return SG_SUCCESS;
 }
 
-// The thread's scratch for one call; a call made while it is in use (a nested run) gets a
-// scratch of its own.
+// The thread's scratch for one call; a call made while it is in use (a nested run), or when
+// the thread's scratch cannot be made, gets a scratch of its own.
 class ScratchLease {
 public:
-    ScratchLease() : shared_(!in_use())
+    ScratchLease() : cache_(in_use() ? nullptr : sgmodel::ThreadScratch<Scratch>::try_get())
     {
-        if (shared_) in_use() = true;
+        if (cache_) in_use() = true;
     }
     ~ScratchLease()
     {
-        if (!shared_) return;
-        if (cache().bytes() > Scratch::kKeepBytes) cache() = Scratch{};
+        if (!cache_) return;
+        if (cache_->bytes() > Scratch::kKeepBytes) *cache_ = Scratch{};
         in_use() = false;
     }
     ScratchLease(const ScratchLease&) = delete;
     ScratchLease& operator=(const ScratchLease&) = delete;
-    Scratch& get() { return shared_ ? cache() : own_; }
+    Scratch& get() { return cache_ ? *cache_ : own_; }
 
 private:
-    static Scratch& cache()
-    {
-        thread_local Scratch s;
-        return s;
-    }
     static bool& in_use()
     {
         thread_local bool busy = false;
         return busy;
     }
-    bool shared_;
+    Scratch* cache_;
     Scratch own_;
 };
 

@@ -11,6 +11,7 @@
 #include "shape/kernel/sg_rings.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/model/sg_memory.h"
+#include "shape/model/sg_thread_scratch.h"
 
 namespace {
 
@@ -126,10 +127,11 @@ struct Scratch {
     std::vector<size_t> found_end;
 };
 
-Scratch& stage_scratch()
+/* The thread's lists, or OWN when they cannot be made. */
+Scratch& stage_scratch(Scratch& own)
 {
-    thread_local Scratch scratch;
-    return scratch;
+    Scratch* kept = sgmodel::ThreadScratch<Scratch>::try_get();
+    return kept ? *kept : own;
 }
 
 struct ScratchRelease {
@@ -261,7 +263,8 @@ SgStatus stage_with(SgStagedShape* staged, const SgIntEnvelope* window, const St
     /* One walk over the rings counts them as SgsCalcShapePaths does and keeps their spans and
      * chains for the fill, so the closing points of a large part are looked up once and each
      * ring is split into chains once. */
-    Scratch& scratch = stage_scratch();
+    Scratch own_scratch;
+    Scratch& scratch = stage_scratch(own_scratch);
     ScratchRelease release_scratch{scratch};
     std::vector<ShellSpan>& spans = scratch.spans;
     std::vector<FoundChain>& found = scratch.found;
@@ -324,7 +327,8 @@ namespace sgk {
 void* parse_paths_once(SgStagedShape* staged, void* (*take)(size_t chains, void* user), void* user)
 {
     const SgShape* shape = staged->shape;
-    Scratch& scratch = stage_scratch();
+    Scratch own_scratch;
+    Scratch& scratch = stage_scratch(own_scratch);
     ScratchRelease release_scratch{scratch};
     std::vector<FoundChain>& found = scratch.found;
     std::vector<size_t>& found_end = scratch.found_end;
@@ -349,7 +353,8 @@ SgStatus stage_shells(SgStagedShape* staged)
     staged->block = nullptr;
     SgShape* shape = staged->shape;
     if ((shape->entity & 0xff) != SG_ENTITY_AREA) return SG_NO_RESULT;
-    Scratch& scratch = stage_scratch();
+    Scratch own_scratch;
+    Scratch& scratch = stage_scratch(own_scratch);
     ScratchRelease release_scratch{scratch};
     std::vector<ShellSpan>& spans = scratch.spans;
     int32_t parts = 0;

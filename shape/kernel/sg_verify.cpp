@@ -18,6 +18,7 @@
 #include "shape/kernel/sg_vertical_steps.h"
 #include "shape/model/sg_nvelop.h"
 #include "shape/model/sg_shape.h"
+#include "shape/model/sg_thread_scratch.h"
 
 namespace sgv {
 
@@ -385,11 +386,13 @@ struct Lists {
 
 class ListsLease {
 public:
-    explicit ListsLease(Work& w) : w_(w), shared_(!busy())
+    // Without the thread's lists (in use by an outer call, or not to be made) the work
+    // keeps lists of its own.
+    explicit ListsLease(Work& w) : w_(w), cache_(busy() ? nullptr : sgmodel::ThreadScratch<Lists>::try_get())
     {
-        if (!shared_) return;
+        if (!cache_) return;
         busy() = true;
-        cache().swap_with(w_);
+        cache_->swap_with(w_);
         w_.flags.clear();
         w_.rings.clear();
         w_.chains.clear();
@@ -400,30 +403,25 @@ public:
     }
     ~ListsLease()
     {
-        if (!shared_) return;
-        cache().swap_with(w_);
+        if (!cache_) return;
+        cache_->swap_with(w_);
         // Lists grown past this by a very large shape are given back rather than kept. Below it,
         // a shape of about a million vertices keeps its lists: taking fresh pages for them on
         // every call costs more than the verification itself. Only the pages written are held.
-        if (cache().bytes() > (size_t{128} << 20)) cache() = Lists{};
+        if (cache_->bytes() > (size_t{128} << 20)) *cache_ = Lists{};
         busy() = false;
     }
     ListsLease(const ListsLease&) = delete;
     ListsLease& operator=(const ListsLease&) = delete;
 
 private:
-    static Lists& cache()
-    {
-        thread_local Lists lists;
-        return lists;
-    }
     static bool& busy()
     {
         thread_local bool lent = false;
         return lent;
     }
     Work& w_;
-    bool shared_;
+    Lists* cache_;
 };
 
 // Bytes of the working store: point flags (rounded up to 8), one ring record per part or

@@ -9,6 +9,7 @@
 #include "shape/model/sg_host.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
+#include "shape/model/sg_thread_scratch.h"
 #include "shape/operations/sg_buffer_planar_work.h"
 
 namespace sgbuf_planar {
@@ -72,10 +73,10 @@ private:
     std::vector<SgShape*> records_;
 };
 
-BorrowerPool& borrower_pool()
+// The thread's pool; null when it cannot be made, and records are then made and freed.
+BorrowerPool* borrower_pool()
 {
-    thread_local BorrowerPool pool;
-    return pool;
+    return sgmodel::ThreadScratch<BorrowerPool>::try_get();
 }
 
 Borrowed::~Borrowed()
@@ -84,12 +85,16 @@ Borrowed::~Borrowed()
     SgsShapeSortStoreFree(s_);
     s_->points = nullptr;
     s_->capacity = 0;
-    borrower_pool().give(s_);
+    if (BorrowerPool* pool = borrower_pool())
+        pool->give(s_);
+    else
+        SgShapeFree(s_);
 }
 
 SgStatus Borrowed::create(const SgCoordRef* cr)
 {
-    if ((s_ = borrower_pool().take(cr))) return SG_SUCCESS;
+    if (BorrowerPool* pool = borrower_pool())
+        if ((s_ = pool->take(cr))) return SG_SUCCESS;
     if (SgStatus st = SgShapeCreate(cr, &s_)) return st;
     SgsFree(s_->points);
     s_->points = nullptr;

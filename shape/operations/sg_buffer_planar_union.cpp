@@ -9,6 +9,7 @@
 
 #include "shape/model/sg_cancel.h"
 #include "shape/model/sg_shape.h"
+#include "shape/model/sg_thread_scratch.h"
 #include "shape/operations/sg_buffer_planar_work.h"
 #include "shape/operations/sg_overlay_ops.h"
 
@@ -76,15 +77,20 @@ private:
     std::vector<SgShape*> records_;
 };
 
-RecordPool& record_pool()
+// The thread's pool; null when it cannot be made, and records are then made and freed.
+RecordPool* record_pool()
 {
-    thread_local RecordPool pool;
-    return pool;
+    return sgmodel::ThreadScratch<RecordPool>::try_get();
 }
 
 Accumulator::~Accumulator()
 {
-    for (SgShape* s : owned_) record_pool().give(s);
+    RecordPool* pool = record_pool();
+    for (SgShape* s : owned_)
+        if (pool)
+            pool->give(s);
+        else
+            SgShapeFree(s);
 }
 
 SgStatus Accumulator::add(SgShape* result)
@@ -167,7 +173,8 @@ SgStatus Accumulator::take(SgShape*& s, int32_t n)
         if (cap >= n ? (best < n || cap < best) : (best < n && cap > best)) pick = i;
     }
     if (pick == spare_.size()) {
-        s = record_pool().take(coordref_, max_points_);
+        RecordPool* pool = record_pool();
+        s = pool ? pool->take(coordref_, max_points_) : nullptr;
         if (!s)
             if (SgStatus st = SgShapeCreate(coordref_, &s)) return st;
         try {

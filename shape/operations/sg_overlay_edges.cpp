@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shape/model/sg_cancel.h"
+#include "shape/model/sg_thread_scratch.h"
 #include "shape/operations/sg_overlay_graph.h"
 #include "shape/operations/sg_overlay_marks.h"
 #include "shape/operations/sg_overlay_nodes.h"
@@ -398,14 +399,17 @@ SgStatus ov_generate_ldex(SgOverlayWork* w)
 
     /* The list of calls is kept on the thread, so that the overlays of small shapes do not
      * allocate it each time; one grown past a few megabytes is released after use. */
-    thread_local std::vector<Counter::Call> calls;
+    std::vector<Counter::Call> own_calls;
+    std::vector<Counter::Call>* kept = sgmodel::ThreadScratch<std::vector<Counter::Call>>::try_get();
+    std::vector<Counter::Call>& calls = kept ? *kept : own_calls;
     struct Release {
+        std::vector<Counter::Call>& calls;
         ~Release()
         {
             if (calls.capacity() > (1u << 16)) std::vector<Counter::Call>().swap(calls);
             calls.clear();
         }
-    } release;
+    } release{calls};
     Counter count{0, 0, 0, 0, calls};
     try {
         walk_rings(w, count);
