@@ -8,6 +8,7 @@
 #include <string.h>
 #include <algorithm>
 #include "shape/model/sg_shape.h"
+#include "shape/model/sg_thread_scratch.h"
 #include "shape/model/sg_units.h"
 #include "shape/model/wkb.h"
 #include "sqlite/coordref_from_srid.h"
@@ -310,8 +311,10 @@ constexpr int32_t kKeptPoints = 1 << 16;
 bool S_read_polygons(const unsigned char* wkb, const unsigned char* end, int32_t type, const SgCoordRef* cr,
                      SgIntEnvelope& box)
 {
-    static thread_local KeptShape kept;
-    SgShape& s = kept.shape;
+    // Without the kept shape (memory refused at its first use) the full decoder decides.
+    KeptShape* kept = sgmodel::ThreadScratch<KeptShape>::try_get();
+    if (!kept) return false;
+    SgShape& s = kept->shape;
     SgCoordRef local = S_bare_coordref(*cr);
     s.coordref = &local;
     SgsShapeSetActive(&s);
