@@ -29,17 +29,24 @@ std::vector<SgSimpleIntPoint> deep_star(int n, double phase, std::mt19937& rng)
     return ring;
 }
 
-void BM_SweepLinePairs(benchmark::State& state)
+// The near pairs between the segments of two rings, side 0 and side 1, timed.
+void time_two_sided_pairs(benchmark::State& state, const std::vector<SgSimpleIntPoint>& a,
+                          const std::vector<SgSimpleIntPoint>& b)
 {
-    std::mt19937 rng(11);
-    const int n = static_cast<int>(state.range(0));
-    const std::vector<SgSimpleIntPoint> a = deep_star(n, 0, rng), b = deep_star(n, 0.5, rng);
     std::vector<sgk::NearSegment> segments;
     for (size_t i = 0; i + 1 < a.size(); ++i) segments.push_back({&a[i], static_cast<uint32_t>(i), 0});
     for (size_t i = 0; i + 1 < b.size(); ++i) segments.push_back({&b[i], static_cast<uint32_t>(a.size() + i), 1});
     size_t pairs = 0;
     for (auto _ : state) pairs = sgk::near_segment_pairs(segments.data(), segments.size(), true).size();
     state.counters["pairs"] = static_cast<double>(pairs);
+}
+
+void BM_SweepLinePairs(benchmark::State& state)
+{
+    std::mt19937 rng(11);
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<SgSimpleIntPoint> a = deep_star(n, 0, rng), b = deep_star(n, 0.5, rng);
+    time_two_sided_pairs(state, a, b);
 }
 BENCHMARK(BM_SweepLinePairs)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
@@ -69,12 +76,7 @@ void BM_SweepLineSpiralPairs(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const std::vector<SgSimpleIntPoint> a = spiral_band(n, 0, n / 2), b = spiral_band(n, n / 2, n - 1);
-    std::vector<sgk::NearSegment> segments;
-    for (size_t i = 0; i + 1 < a.size(); ++i) segments.push_back({&a[i], static_cast<uint32_t>(i), 0});
-    for (size_t i = 0; i + 1 < b.size(); ++i) segments.push_back({&b[i], static_cast<uint32_t>(a.size() + i), 1});
-    size_t pairs = 0;
-    for (auto _ : state) pairs = sgk::near_segment_pairs(segments.data(), segments.size(), true).size();
-    state.counters["pairs"] = static_cast<double>(pairs);
+    time_two_sided_pairs(state, a, b);
 }
 BENCHMARK(BM_SweepLineSpiralPairs)->Arg(25000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
