@@ -3,8 +3,8 @@
 // poles, shapes reaching or crossing a system's seam, star-shaped rings, shapes wider than 180
 // degrees, each edge at most 10 degrees long) go into a system and back. What comes back holds
 // the vertices the peer's inverse gives for the projected vertices, adds none but those on the
-// antimeridian or a pole where it is cut, and bounds the area the peer's vertices bound; a point
-// the forward way took comes back. Systems are rows of a table: world systems centred on 0 and
+// antimeridian or a pole where it is cut and those on its edges where a line crossing itself is
+// split, and bounds the area the peer's vertices bound; a point the forward way took comes back. Systems are rows of a table: world systems centred on 0 and
 // away from it, and the polar and transverse Mercator systems.
 #include <gtest/gtest.h>
 #include <proj.h>
