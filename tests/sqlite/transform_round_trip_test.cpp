@@ -3,8 +3,8 @@
 // poles, shapes reaching or crossing a system's seam, star-shaped rings, shapes wider than 180
 // degrees, each edge at most 10 degrees long) go into a system and back. What comes back holds
 // the vertices the peer's inverse gives for the projected vertices, adds none but those on the
-// antimeridian or a pole where it is cut, and bounds the area the peer's vertices bound; a point
-// the forward way took comes back. Systems are rows of a table: world systems centred on 0 and
+// antimeridian or a pole where it is cut and those on its edges where a line crossing itself is
+// split, and bounds the area the peer's vertices bound; a point the forward way took comes back. Systems are rows of a table: world systems centred on 0 and
 // away from it, and the polar and transverse Mercator systems.
 #include <gtest/gtest.h>
 #include <proj.h>
@@ -537,6 +537,17 @@ public:
             return {wrap180(p.x / g.EquatorialRadius() * 180 / M_PI), lat};
         }
         const PJ_COORD c = proj_trans(of(s.srid), PJ_INV, proj_coord(p.x, p.y, 0, 0));
+        if (isfinite(c.xy.y)) return {c.xy.x, c.xy.y};
+        // PROJ's inverse has no latitude for a northing a rounding of the grid beyond a pole's
+        // (the cylindrical equal-area maps' pole line, 7342230.136499 in 6933, is written
+        // 7342230.1365): it is the pole where PROJ projects the pole within a millimetre of it.
+        const double lon = isfinite(c.xy.x)
+                               ? c.xy.x
+                               : proj_trans(of(s.srid), PJ_INV, proj_coord(p.x, p.y - copysign(1e-3, p.y), 0, 0)).xy.x;
+        for (double pole : {90.0, -90.0}) {
+            const Pt f = forward(s.srid, {lon, pole});
+            if (fabs(f.x - p.x) <= 1e-3 && fabs(f.y - p.y) <= 1e-3) return {lon, pole};
+        }
         return {c.xy.x, c.xy.y};
     }
     Pt forward(int srid, Pt p)
@@ -614,11 +625,13 @@ std::string judge(const System& sys, Oracle& oracle, const Geometry& projected, 
         size_t at = 0;
         for (const Part& part : projected.parts) {
             for (size_t i = at; i + 1 < at + part.pts.size(); ++i) {
+                // The edge the shorter way round, as the way back draws it across the antimeridian.
                 const Pt a = want[i], b = want[i + 1];
-                const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+                const double dx = wrap180(b.x - a.x), dy = b.y - a.y, len2 = dx * dx + dy * dy;
                 if (len2 == 0) continue;
-                const double t = std::clamp(((g.x - a.x) * dx + (g.y - a.y) * dy) / len2, 0.0, 1.0);
-                if (hypot(a.x + t * dx - g.x, a.y + t * dy - g.y) <= kTol) return true;
+                const double gx = a.x + wrap180(g.x - a.x);
+                const double t = std::clamp(((gx - a.x) * dx + (g.y - a.y) * dy) / len2, 0.0, 1.0);
+                if (hypot(a.x + t * dx - gx, a.y + t * dy - g.y) <= kTol) return true;
             }
             at += part.pts.size();
         }
@@ -637,10 +650,16 @@ std::string judge(const System& sys, Oracle& oracle, const Geometry& projected, 
     for (auto [r, cw] : rings) {
         // Each ring's part of the sphere is what it encloses in the plane; but a thin ring's
         // geodesics may run round it the other way than its chords do in the plane, and its
-        // part is then the one whose area lies nearer the area its longitudes and latitudes
-        // enclose (where they close, as about no pole).
-        const double w = whole_earth(), ll = fabs(lonlat_area(r.pts));
-        if (!isnan(ll) && fabs(w - ring_area(r.pts, true, cw) - ll) < fabs(ring_area(r.pts, true, cw) - ll)) cw = !cw;
+        // part is then the side whose areas (by both models) lie nearer the area its
+        // longitudes and latitudes enclose (where they close, as about no pole). Both models
+        // count: a box of nearly half the ellipsoid whose geodesics bulge out past its
+        // parallels has a rest whose geodesic area lies nearer than its own.
+        const double ll = fabs(lonlat_area(r.pts));
+        const auto apart = [&](bool side) {
+            const double par = ring_area(r.pts, false, side), geo = ring_area(r.pts, true, side);
+            return std::max({0.0, std::min(par, geo) - ll, ll - std::max(par, geo)});
+        };
+        if (!isnan(ll) && apart(!cw) < apart(cw)) cw = !cw;
         const double a = ring_area(r.pts, false, cw), b = ring_area(r.pts, true, cw);
         lo += (r.hole ? -1 : 1) * (r.hole ? std::max(a, b) : std::min(a, b));
         hi += (r.hole ? -1 : 1) * (r.hole ? std::min(a, b) : std::max(a, b));
@@ -893,11 +912,17 @@ TEST_F(TransformRoundTrip, PointsByAMapEdgeComeBack)
 }
 
 // Shapes of the seeded runs that came back as another thing, each there and back through its
-// system: the same kind, with its area or length. A box near the pole through a polar map (its
+// system: the same kind, with its area or length; and, read back from the projected shape as
+// written, the vertices and area the oracle gives. A box near the pole through a polar map (its
 // edges along parallels came back partly as geodesics as rounding fell), a ring begun on a
 // polar map's seam (came back as a point), lines through a polar map's pole (went out of
 // range), a line touching 180 degrees in a zone by the antimeridian (a line and a point), and
-// a cap to the pole through that zone (the edges to the pole slanted through the cut).
+// a cap to the pole through that zone (the edges to the pole slanted through the cut). Last,
+// shapes the oracle misjudged: lines that cross themselves on longitude/latitude but not on
+// the map, so that the way back splits them where they cross (one with vertices on the pole
+// line of an equal-area cylinder, which PROJ's inverse leaves without a latitude, one across
+// the antimeridian), and a box of nearly half the ellipsoid whose geodesics bulge out past its
+// parallels.
 TEST_F(TransformRoundTrip, SeededFindingsComeBackAsThemselves)
 {
     const struct {
@@ -921,7 +946,15 @@ TEST_F(TransformRoundTrip, SeededFindingsComeBackAsThemselves)
          "ST_LINESTRING"},
         // Written past 180 degrees, as the zone's window reaches: it comes back cut there.
         {32760, box_ring(174.2115563389, 180.9401427532, -90, 73.3278334212, 10), "ST_MULTIPOLYGON"},
+        {6933, "LINESTRING (-52.1092496462 86.1557570034, -59.8473039175 86.9732858258, -59.0880617979 90, "
+               "-60.9053327872 90, -66.5052125910 90, -57.0691214449 85.8680160347)",
+         "ST_LINESTRING"},
+        {3031, "LINESTRING (-180.0004559511 -71.1939869205, -176.8161992259 -78.7754632265, -180 -81.8632630112, "
+               "-170.2129808707 -72.2189180558, -179.3372301790 -66.7693173310)",
+         "ST_MULTILINESTRING"},
+        {3857, box_ring(-59.4599301002, 127.3133332429, -87.3724837709, 68.2627544370, 9.8302), "ST_POLYGON"},
     };
+    Runner run(conn_.db());
     for (const auto& c : cases) {
         const std::string g = "ST_GeomFromText('" + c.wkt + "', 4326)";
         const std::string back = "ST_Transform(ST_Transform(" + g + ", " + std::to_string(c.srid) + "), 4326)";
@@ -938,6 +971,15 @@ TEST_F(TransformRoundTrip, SeededFindingsComeBackAsThemselves)
         }
         EXPECT_STREQ(type, c.type);
         EXPECT_NEAR(got, want, want * 1e-7) << row;
+        const System& sys = *std::find_if(std::begin(kSystems), std::end(kSystems),
+                                          [&](const System& k) { return k.srid == c.srid; });
+        std::string t, r, error;
+        double back_area = 0;
+        Geometry projected, written_back;
+        ASSERT_TRUE(run.forward(c.wkt, c.srid, t, error)) << error;
+        ASSERT_TRUE(run.back(t, c.srid, r, &back_area, error)) << error;
+        ASSERT_TRUE(read_wkb(t, projected) && read_wkb(r, written_back));
+        EXPECT_EQ(judge(sys, oracle_, projected, written_back, back_area), "");
     }
 }
 
