@@ -188,13 +188,14 @@ const Ring* same_ring(const Work& w, const std::vector<int32_t>& from)
 
 // Traces the rings: each starts at a run walked in its ring's direction and follows succ until
 // it returns; a run walked against its ring's direction means shells or holes overlap.
-// A traced ring that is an input ring unchanged (a ring that only touches others) is written
-// as it was given: from its own first point, every vertex with its own z and measure, its
-// closing point with its own measure (a ring closes on its first height, as verification asks
-// of every ring). A ring the trace formed anew has no start and no closing values of its own:
-// it starts at its least rotation, whatever order the runs were written in, and closes on a
-// copy of its first point and values. Either way the rings that verifying the result traces
-// again are those rings unchanged, so reading an area again leaves it as it is.
+// A traced ring that is an input ring unchanged (one that only touches others) and closes on
+// another measure than it starts with is written as it was given: from its own first point,
+// every vertex with its own z and measure, its closing point with its own measure (and its
+// first height: a ring closes in z, as verification asks of every ring). Any other ring has no
+// start of its own worth a value: it starts at its least rotation, whatever order the runs and
+// rings were written in, and closes on a copy of its first point and values. Either way the
+// rings that verifying the result traces again are those rings, unchanged, and reading an area
+// again leaves it as it is.
 SgStatus trace(const Work& w, const std::vector<RunEnd>& recs, const std::vector<int32_t>& order,
                const std::vector<int32_t>& succ, Rebuilt& out)
 {
@@ -211,13 +212,14 @@ SgStatus trace(const Work& w, const std::vector<RunEnd>& recs, const std::vector
             if (used[cur]) return SG_SHAPE_INTEGRITY_ERROR;
             for (int32_t i = r.from; i < r.to; ++i) {
                 copy_point(w, out, i, i);
-                from.push_back(i);
+                if (w.m) from.push_back(i);
             }
             used[cur] = 1;
             cur = succ[cur];
         } while (cur != start);
         const auto f = static_cast<size_t>(first);
-        if (const Ring* given = same_ring(w, from)) {
+        const Ring* given = w.m ? same_ring(w, from) : nullptr;
+        if (given && w.m[given->first] != w.m[given->last]) {
             out.points.resize(f);
             out.z.resize(w.z ? f : 0);
             out.m.resize(w.m ? f : 0);

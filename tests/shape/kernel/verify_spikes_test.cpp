@@ -55,9 +55,7 @@ Ring closed(Ring r)
     return r;
 }
 
-// kKept: rings that touch others only at vertices, which the rebuild traces unchanged and
-// writes back as given.
-enum class Expect { kValid, kRebuilt, kKept, kRefused };
+enum class Expect { kValid, kRebuilt, kRefused };
 
 struct StarFault {
     const char* name;
@@ -246,17 +244,11 @@ void check(const k1test::Geos& geos, const std::vector<Ring>& parts, const std::
         EXPECT_DOUBLE_EQ(s->area, geos_area);
         ++count.valid;
         break;
-    case Expect::kRebuilt:
-    case Expect::kKept: {
+    case Expect::kRebuilt: {
         // Rings touching: GEOS refuses those touching themselves or sharing a side and takes
         // parts meeting at a vertex; verification rebuilds them all, and the area stays.
-        // Parts meeting at a vertex come out of the rebuild as they were given.
         ASSERT_EQ(st, SG_SUCCESS);
-        if (expect == Expect::kKept) {
-            EXPECT_EQ(points_text(s.get()), given);
-        } else {
-            EXPECT_NE(points_text(s.get()), given);
-        }
+        EXPECT_NE(points_text(s.get()), given);
         EXPECT_DOUBLE_EQ(s->area, geos_area);
         const std::string once = points_text(s.get());
         ASSERT_EQ(SgsShapeVerify(s.get()), SG_SUCCESS);
@@ -322,8 +314,8 @@ TEST(VerifySpikes, InterlockingCombsAgreeWithGeos)
         Expect expect;
     } cases[] = {
         {CombFault::kApart, Expect::kValid},
-        // Parts meeting at one vertex: valid to GEOS too, and kept as given.
-        {CombFault::kTouching, Expect::kKept},
+        // Parts meeting at one vertex: valid to GEOS too.
+        {CombFault::kTouching, Expect::kRebuilt},
         {CombFault::kSharedSide, Expect::kRebuilt},
         {CombFault::kCrossing, Expect::kRefused},
     };
