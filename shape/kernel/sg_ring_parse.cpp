@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "shape/kernel/sg_clean_work.h"  // closed_runs
@@ -158,14 +159,34 @@ int32_t ring_end(const SgShape* shape, const std::vector<Node>& nodes, int32_t s
     return -1;
 }
 
+// The rings the part first..last was given, as (first point, closing point): read from the
+// part's first point, each ring closes where its first point comes again and the next starts
+// right after it; the reading stops at a ring that does not close.
+void given_rings(const SgSimpleIntPoint* p, int32_t first, int32_t last, std::vector<std::pair<int32_t, int32_t>>& out)
+{
+    out.clear();
+    for (int32_t r = first; r < last;) {
+        int32_t close = r + 1;
+        while (close <= last && !same_xy(p[close], p[r])) ++close;
+        if (close > last) return;
+        out.emplace_back(r, close);
+        r = close + 1;
+    }
+}
+
 // Appends the ring that starts at node s to the work record, cutting out nested rings (their
 // shared vertex stays once). Answers the end node in end_node; -2030 when a ring has no end.
+// A ring cut out of a run (not one of the rings given, as given_rings reads them) has no
+// closing measure of its own: the measure its run arrived with there belongs to the run, so it
+// closes on its first point's, as a ring that verification forms anew does.
 SgStatus extract_ring(const SgShape* shape, const std::vector<Node>& nodes, int32_t s, Work& w,
-                      int32_t& end_node)
+                      int32_t& end_node, const std::vector<std::pair<int32_t, int32_t>>& given)
 {
     const int32_t e = ring_end(shape, nodes, s);
     if (e < 0) return SG_POLYGON_NOT_CLOSED;
     end_node = e;
+    const size_t ring_first = w.count();
+    bool cut = false;
     if (SgStatus st = S_movechunk(shape, nodes[s].index, nodes[s].index, w)) return st;
     int32_t cur = s;
     while (cur != e) {
@@ -173,6 +194,7 @@ SgStatus extract_ring(const SgShape* shape, const std::vector<Node>& nodes, int3
         const int32_t next = cur + 1;
         if (SgStatus st = S_movechunk(shape, nodes[cur].index + 1, nodes[next].index, w)) return st;
         if (next != e && (nodes[next].flag & kRingStart)) {
+            cut = true;
             cur = ring_end(shape, nodes, next);
             if (cur < 0) return SG_POLYGON_NOT_CLOSED;
             // The nested ring may end where another one hanging off the same vertex starts
@@ -185,6 +207,8 @@ SgStatus extract_ring(const SgShape* shape, const std::vector<Node>& nodes, int3
             cur = next;
         }
     }
+    if (w.has_m && (cut || !std::binary_search(given.begin(), given.end(), std::pair{nodes[s].index, nodes[e].index})))
+        w.m.data()[w.count() - 1] = w.m.data()[ring_first];
     return SG_SUCCESS;
 }
 
@@ -203,6 +227,7 @@ struct Engine {
     InputArea input;  // made when a nested ring is first classified
     bool input_ready = false;
     bool island_added = false;
+    std::vector<std::pair<int32_t, int32_t>> given{};  // the part's rings as given, with measures
 
     InputArea& input_area()
     {
@@ -229,7 +254,7 @@ SgStatus orient_part(Engine& g, int32_t first, int32_t last)
         }
         const size_t ring_first = w.count();
         int32_t e = -1;
-        if (SgStatus st = extract_ring(g.shape, g.nodes, static_cast<int32_t>(k), w, e)) return st;
+        if (SgStatus st = extract_ring(g.shape, g.nodes, static_cast<int32_t>(k), w, e, g.given)) return st;
         if (!have_shell) {
             if (envelope_equal(envelope_of(w.points.data(), ring_first, w.count() - 1), part_env)) {
                 s.done = 1;
@@ -280,7 +305,7 @@ SgStatus parse_part(Engine& g)
         Node& s = g.nodes[k];
         if (!(s.flag & kRingStart) || s.done) continue;
         int32_t e = -1;
-        if (SgStatus st = extract_ring(g.shape, g.nodes, static_cast<int32_t>(k), g.work, e)) return st;
+        if (SgStatus st = extract_ring(g.shape, g.nodes, static_cast<int32_t>(k), g.work, e, g.given)) return st;
         s.done = 1;
     }
     return SG_SUCCESS;
@@ -557,6 +582,8 @@ SgStatus S_verrot(SgShape* shape, int mode, const sgk::RingParseVariant& variant
                 if (SgStatus st = S_parsit(g.nodes, scratch.stack)) return st;
             }
             const size_t part_start = g.work.count();
+            g.given.clear();
+            if (g.work.has_m) given_rings(shape->points, first, last, g.given);
             if (SgStatus st = mode == 0 ? orient_part(g, first, last) : parse_part(g)) return st;
             start_rings_readably(g.work, part_start);
         }

@@ -168,31 +168,71 @@ void start_at_least(Rebuilt& out, size_t first)
     if (!out.m.empty()) std::rotate(at(out.m), at(out.m) + static_cast<std::ptrdiff_t>(k), out.m.end());
 }
 
+// The input ring that a traced ring (the input index of each of its points but the closing
+// one, in from) is, unchanged: all of that ring's points, each once, in the ring's order from
+// some vertex on; null when the trace took the ring apart or joined it to another.
+const Ring* same_ring(const Work& w, const std::vector<int32_t>& from)
+{
+    const auto begin = from.begin();
+    const auto it = std::upper_bound(w.rings.begin(), w.rings.end(), *begin,
+                                     [](int32_t i, const Ring& r) { return i < r.first; });
+    if (it == w.rings.begin()) return nullptr;
+    const Ring& ring = *(it - 1);
+    if (*begin >= ring.last || from.end() - begin != ring.last - ring.first) return nullptr;
+    for (auto k = begin + 1; k != from.end(); ++k) {
+        const int32_t next = *(k - 1) + 1 == ring.last ? ring.first : *(k - 1) + 1;
+        if (*k != next) return nullptr;
+    }
+    return &ring;
+}
+
 // Traces the rings: each starts at a run walked in its ring's direction and follows succ until
-// it returns; a run walked against its ring's direction means shells or holes overlap. Each
-// ring is then started at its least rotation and closed with a copy of its first point.
+// it returns; a run walked against its ring's direction means shells or holes overlap.
+// A traced ring that is an input ring unchanged (one that only touches others) and closes on
+// another measure than it starts with is written as it was given: from its own first point,
+// every vertex with its own z and measure, its closing point with its own measure (and its
+// first height: a ring closes in z, as verification asks of every ring). Any other ring has no
+// start of its own worth a value: it starts at its least rotation, whatever order the runs and
+// rings were written in, and closes on a copy of its first point and values. Either way the
+// rings that verifying the result traces again are those rings, unchanged, and reading an area
+// again leaves it as it is.
 SgStatus trace(const Work& w, const std::vector<RunEnd>& recs, const std::vector<int32_t>& order,
                const std::vector<int32_t>& succ, Rebuilt& out)
 {
     std::vector<char> used(recs.size(), 0);
+    std::vector<int32_t> from;  // the input index of each point of the ring being traced
     for (int32_t start : order) {
         if (used[start] || recs[start].from > recs[start].to) continue;
         const auto first = static_cast<int32_t>(out.points.size());
+        from.clear();
         int32_t cur = start;
         do {
             const RunEnd& r = recs[cur];
             if (r.to <= r.from) return SG_SHELLS_OVERLAP;
             if (used[cur]) return SG_SHAPE_INTEGRITY_ERROR;
-            for (int32_t i = r.from; i < r.to; ++i) copy_point(w, out, i, i);
+            for (int32_t i = r.from; i < r.to; ++i) {
+                copy_point(w, out, i, i);
+                if (w.m) from.push_back(i);
+            }
             used[cur] = 1;
             cur = succ[cur];
         } while (cur != start);
         const auto f = static_cast<size_t>(first);
-        start_at_least(out, f);
-        const SgSimpleIntPoint closing = out.points[f];
-        out.points.push_back(closing);
-        if (w.z) out.z.push_back(int64_t{out.z[f]});
-        if (w.m) out.m.push_back(int64_t{out.m[f]});
+        const Ring* given = w.m ? same_ring(w, from) : nullptr;
+        if (given && w.m[given->first] != w.m[given->last]) {
+            out.points.resize(f);
+            out.z.resize(w.z ? f : 0);
+            out.m.resize(w.m ? f : 0);
+            for (int32_t i = given->first; i < given->last; ++i) copy_point(w, out, i, i);
+            copy_point(w, out, given->last, given->last);
+            if (w.z) out.z.back() = w.z[given->first];
+        } else {
+            start_at_least(out, f);
+            const SgSimpleIntPoint closing = out.points[f];
+            out.points.push_back(closing);
+            if (w.z) out.z.push_back(int64_t{out.z[f]});
+            if (w.m) out.m.push_back(int64_t{out.m[f]});
+        }
         out.rings.emplace_back(first, static_cast<int32_t>(out.points.size()) - 1);
     }
     return SG_SUCCESS;

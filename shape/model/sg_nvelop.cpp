@@ -17,9 +17,52 @@ void move_entry(SgShape* s, int32_t from, int32_t to)
     if (s->mvalues) s->mvalues[to] = s->mvalues[from];
 }
 
+// compact for an area with measures: the same entries kept, but where a ring closes on a vertex
+// and the next ring of the part starts from that vertex (the ring form of a hole that starts
+// where its shell does), the one entry kept there takes the later measure, the next ring's own.
+// The rings the run is cut into then start from it again when their text is read back. Rings
+// close as verification closes them: at the next entry on their first entry's x and y.
+int32_t compact_area_measures(SgShape* s)
+{
+    const SgSimpleIntPoint* pts = s->points;
+    int32_t kept = 0;
+    int32_t ring_first = 0;  // the current ring's first entry, once written
+    int32_t closed_at = -1;  // the entry on which the last ring closed, while it is the last kept
+    const auto written = [&]() {
+        closed_at = -1;
+        if (SgIsPartSeparator(pts[kept])) {
+            ring_first = kept + 1;
+        } else if (kept > ring_first && pts[kept].x == pts[ring_first].x && pts[kept].y == pts[ring_first].y) {
+            closed_at = kept;
+            ring_first = kept + 1;
+        }
+    };
+    written();
+    for (int32_t i = 1; i < s->numpts;) {
+        if (SgIsDeletedMark(pts[i])) {
+            while (i < s->numpts && SgIsDeletedMark(pts[i])) ++i;
+            if (i == s->numpts) break;
+            move_entry(s, i++, ++kept); // the entry after a deleted run is kept unexamined
+            written();
+            continue;
+        }
+        if (!nv_is_point_equal(i, kept, s)) {
+            move_entry(s, i, ++kept);
+            written();
+        } else if (kept == closed_at) {
+            s->mvalues[kept] = s->mvalues[i];
+            ring_first = kept;
+            closed_at = -1;
+        }
+        ++i;
+    }
+    return kept + 1;
+}
+
 // Squeezes the array in place; answers the number of entries kept.
 int32_t compact(SgShape* s)
 {
+    if (s->mvalues && (s->entity & 0xff) == SG_ENTITY_AREA) return compact_area_measures(s);
     // Up to the first deleted mark or repeated point every entry stays where it is.
     const SgSimpleIntPoint* pts = s->points;
     int32_t i = 1;

@@ -878,3 +878,106 @@ TEST_F(ReadableValues, AFigureEightWithARepeatedVertexReadsTheSameFromEveryStart
 }
 
 }  // namespace
+
+namespace {
+
+// Rings read with the measures their vertices were given, the closing vertex's included, however
+// many rings and parts the value has and whether they touch: a ring turned round to its
+// orientation keeps them turned with it, and rings that touch at a vertex each keep their own
+// there. Where rings are joined at a shared vertex (two holes, a hole and its shell), the joined
+// ring's vertices keep the measure each ring had on leaving it. A ring open in z closes on its
+// first height. Each value reads as its text, its text and its WKB read back as the same text, and
+// a registered column stores it and reads it back alike. Blobs are native values of those kinds.
+TEST_F(ReadableValues, RingsKeepTheirMeasuresAndReadBackAsThemselves)
+{
+    const auto text = [](const char* wkt) { return std::string("ST_GeomFromText('") + wkt + "', 4326)"; };
+    const struct {
+        const char* name;
+        std::string value;
+        const char* type;
+        const char* text;
+    } cases[] = {
+        {"one ring closing on another measure", text("POLYGON M ((0 0 1, 10 0 2, 10 10 3, 0 10 3, 0 0 4))"),
+         "polygonm", "POLYGON M (( 0.0 0.0 1.0, 10.0 0.0 2.0, 10.0 10.0 3.0, 0.0 10.0 3.0, 0.0 0.0 4.0))"},
+        {"the same ring with a hole turned round",
+         text("POLYGON M ((0 0 1, 10 0 2, 10 10 3, 0 10 3, 0 0 4),(2 2 5, 4 2 5, 3 3 6, 2 2 8))"), "polygonm",
+         "POLYGON M (( 0.0 0.0 1.0, 10.0 0.0 2.0, 10.0 10.0 3.0, 0.0 10.0 3.0, 0.0 0.0 4.0),( 2.0 2.0 8.0, 3.0 3.0 6.0, "
+         "4.0 2.0 5.0, 2.0 2.0 5.0))"},
+        {"a shell turned round, with a hole",
+         text("POLYGON M ((0 0 1, 0 10 3, 10 10 3, 10 0 2, 0 0 4),(2 2 5, 3 3 6, 4 2 5, 2 2 8))"), "polygonm",
+         "POLYGON M (( 0.0 0.0 4.0, 10.0 0.0 2.0, 10.0 10.0 3.0, 0.0 10.0 3.0, 0.0 0.0 1.0),( 2.0 2.0 5.0, 3.0 3.0 6.0, "
+         "4.0 2.0 5.0, 2.0 2.0 8.0))"},
+        {"two triangles meeting at a vertex, each closing on another measure",
+         text("MULTIPOLYGON M (((0 0 1, 10 0 2, 5 5 3, 0 0 4)),((0 10 5, 5 5 6, 10 10 7, 0 10 8)))"), "multipolygonm",
+         "MULTIPOLYGON M ((( 0.0 10.0 5.0, 5.0 5.0 6.0, 10.0 10.0 7.0, 0.0 10.0 8.0)),(( 0.0 0.0 1.0, 10.0 0.0 2.0, 5.0 "
+         "5.0 3.0, 0.0 0.0 4.0)))"},
+        {"the same triangles stored",
+         "x'64E610000900000019480105B9010000000200008080DD9DA4178090BCDEEE1780C8AFA025C0C8AFA02580C8AFA02580C8AFA025C0"
+         "90DFC04A00C180DD9DA417C090BCDEEE178180DD9DA4178080DD9DA4178090DFC04A00C0C8AFA02580C8AFA025C0C8AFA025C0C8AFA0"
+         "2590B5DCB907909C01909C01909C01C18AE0B90791C4D7B907909C01909C01909C01'",
+         "multipolygonm",
+         "MULTIPOLYGON M ((( 0.0 10.0 5.0, 5.0 5.0 6.0, 10.0 10.0 7.0, 0.0 10.0 8.0)),(( 0.0 0.0 1.0, 10.0 0.0 2.0, 5.0 "
+         "5.0 3.0, 0.0 0.0 4.0)))"},
+        {"the same triangles with z, stored",
+         "x'64E61000090000001B4801059A020000000300008080DD9DA4178090BCDEEE1780C8AFA025C0C8AFA02580C8AFA02580C8AFA025C0"
+         "90DFC04A00C180DD9DA417C090BCDEEE178180DD9DA4178080DD9DA4178090DFC04A00C0C8AFA02580C8AFA025C0C8AFA025C0C8AFA0"
+         "2590B5DCB907909C01909C01E0B802D0B5DCB90790C4D7B907909C01909C01E0B80290B5DCB907909C01909C01909C01C18AE0B90791"
+         "C4D7B907909C01909C01909C01'",
+         "multipolygonzm",
+         "MULTIPOLYGON ZM ((( 0.0 10.0 5.0 5.0, 5.0 5.0 6.0 6.0, 10.0 10.0 7.0 7.0, 0.0 10.0 5.0 8.0)),(( 0.0 0.0 1.0 "
+         "1.0, 10.0 0.0 2.0 2.0, 5.0 5.0 3.0 3.0, 0.0 0.0 1.0 4.0)))"},
+        {"two holes meeting at a vertex, each with its own measure there, in a shell closing on another",
+         "x'64E610000C00000011088080DD9DA4178080DD9DA4178090BCDEEE178090BCDEEE1788020000000200008080DD9DA4178080DD9DA4"
+         "178090DFC04A00008090DFC04AC090DFC04A0000C090DFC04A80D0ACF30E80D0ACF30E0080D0ACF30E80A8D6B907C0A8D6B90780A8D6"
+         "B90780A8D6B90700C0D0ACF30EC0A8D6B90780A8D6B907C0A8D6B907C0A8D6B90790C4D7B907909C01909C01909C01909C01908D0690"
+         "9C0190FE0A909C01909C01E09A0CE0B802'",
+         "polygonm",
+         "POLYGON M (( 0.0 0.0 1.0, 10.0 0.0 2.0, 10.0 10.0 3.0, 0.0 10.0 4.0, 0.0 0.0 5.0),( 2.0 2.0 10.0, 2.0 4.0 "
+         "11.0, 3.0 3.0 12.0, 2.0 2.0 10.0),( 3.0 3.0 20.0, 4.0 4.0 21.0, 4.0 2.0 22.0, 3.0 3.0 20.0))"},
+        {"those holes beside a shell closing on another measure",
+         "x'64E610001200000019488080DD9DA4178080DD9DA41780B0FADF83198090BCDEEE1701068E0300000002000080A09B9FB9188080DD"
+         "9DA4178090DFC04A00008090DFC04AC090DFC04A0000C090DFC04AC1A09B9FB918C080DD9DA4178180DD9DA4178080DD9DA4178090DF"
+         "C04A00008090DFC04AC090DFC04A0000C090DFC04A80D0ACF30E80D0ACF30E0080D0ACF30E80A8D6B907C0A8D6B90780A8D6B90780A8"
+         "D6B90700C0D0ACF30EC0A8D6B90780A8D6B907C0A8D6B907C0A8D6B90790C4D7B907909C01909C01909C01909C01D1B5DCB90791C4D7"
+         "B907909C01909C01909C01909C01908D06909C0190FE0A909C01909C01E09A0CE0B802'",
+         "multipolygonm",
+         "MULTIPOLYGON M ((( 20.0 0.0 1.0, 30.0 0.0 2.0, 30.0 10.0 3.0, 20.0 10.0 4.0, 20.0 0.0 5.0)),(( 0.0 0.0 1.0, "
+         "10.0 0.0 2.0, 10.0 10.0 3.0, 0.0 10.0 4.0, 0.0 0.0 5.0),( 2.0 2.0 10.0, 2.0 4.0 11.0, 3.0 3.0 12.0, 2.0 2.0 "
+         "10.0),( 3.0 3.0 20.0, 4.0 4.0 21.0, 4.0 2.0 22.0, 3.0 3.0 20.0)))"},
+        {"a hole starting where its shell does",
+         text("POLYGON M ((0 0 1, 10 0 2, 10 10 3, 0 10 4, 0 0 5),(0 0 6, 3 6 7, 6 3 8, 0 0 9))"), "polygonm",
+         "POLYGON M (( 0.0 0.0 1.0, 10.0 0.0 2.0, 10.0 10.0 3.0, 0.0 10.0 4.0, 0.0 0.0 1.0),( 0.0 0.0 6.0, 3.0 6.0 7.0, "
+         "6.0 3.0 8.0, 0.0 0.0 6.0))"},
+        {"a hole starting at a vertex of its shell",
+         text("POLYGON M ((0 0 1, 10 0 2, 10 10 3, 0 10 4, 0 0 5),(10 10 6, 4 3 7, 3 4 8, 10 10 9))"), "polygonm",
+         "POLYGON M (( 0.0 0.0 1.0, 10.0 0.0 2.0, 10.0 10.0 3.0, 0.0 10.0 4.0, 0.0 0.0 1.0),( 10.0 10.0 6.0, 4.0 3.0 "
+         "7.0, 3.0 4.0 8.0, 10.0 10.0 6.0))"},
+        {"one ring open in z", text("POLYGON Z ((0 0 1, 10 0 2, 10 10 3, 0 10 3, 0 0 4))"), "polygonz",
+         "POLYGON Z (( 0.0 0.0 1.0, 10.0 0.0 2.0, 10.0 10.0 3.0, 0.0 10.0 3.0, 0.0 0.0 1.0))"},
+        {"rings open in z", text("POLYGON Z ((0 0 1, 10 0 2, 10 10 3, 0 10 4, 0 0 5),(2 2 10, 4 2 11, 3 3 12, 2 2 13))"),
+         "polygonz",
+         "POLYGON Z (( 0.0 0.0 1.0, 10.0 0.0 2.0, 10.0 10.0 3.0, 0.0 10.0 4.0, 0.0 0.0 1.0),( 2.0 2.0 10.0, 3.0 3.0 "
+         "12.0, 4.0 2.0 11.0, 2.0 2.0 10.0))"},
+    };
+    auto native = open("measures.db", "CreateOGCTables");
+    auto gpkg = open("measures.gpkg", "CreateGpkgTables");
+    int table = 0;
+    for (const auto& k : cases) {
+        const bool blob = k.value.rfind("x'", 0) == 0;
+        for (SqliteWithQuillet* c : {native.get(), gpkg.get()}) {
+            if (blob && c == gpkg.get()) continue;
+            const std::string t = "t" + std::to_string(++table);
+            column(*c, t, 4326, k.type);
+            ASSERT_EQ(c->query("INSERT INTO " + t + "(g) VALUES (" + k.value + ")"), "") << k.name;
+            for (const std::string& g : {k.value, "(SELECT g FROM " + t + ")"}) {
+                EXPECT_EQ(c->query("SELECT ST_AsText(" + g + ")"), k.text) << k.name << ": " << g;
+                EXPECT_EQ(c->query("SELECT ST_AsText(ST_GeomFromText(ST_AsText(" + g + "), 4326))"), k.text)
+                    << k.name << ": " << g;
+                EXPECT_EQ(c->query("SELECT ST_AsText(ST_GeomFromWKB(ST_AsBinary(" + g + "), 4326))"), k.text)
+                    << k.name << ": " << g;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -97,7 +97,8 @@ TEST(Nvelop, EnvelopeAndRanges)
 }
 
 // A repeated position stays where its z differs, and on a line where its measure differs (a
-// jump of a calibrated route); a ring keeps the first of equal positions whatever the measures.
+// jump of a calibrated route); a ring keeps the first of equal positions whatever the measures,
+// except where a ring closes on the vertex the next ring starts from: the next ring's measure.
 TEST(Nvelop, RepeatsDifferingInZOrOnALineInMeasureAreKept)
 {
     auto s = make_shape();
@@ -115,6 +116,31 @@ TEST(Nvelop, RepeatsDifferingInZOrOnALineInMeasureAreKept)
     ASSERT_EQ(SgsNvelop(ring.get()), 0);
     ASSERT_EQ(ring->numpts, 4);
     EXPECT_EQ(ring->mvalues[1], 2); // the first of equal points stays, with its measure
+
+    // A shell A B C D A and a hole A E F A from the same vertex, in ring form; the same with a
+    // repeat inside the shell; three entries at the closing vertex (the second starts the hole,
+    // the third repeats its start); a hole of its own part.
+    constexpr SgSimpleIntPoint E{2, 1}, F{1, 2};
+    const struct {
+        int16_t entity;
+        std::vector<SgSimpleIntPoint> points;
+        std::vector<int64_t> m;
+        std::vector<int64_t> kept;
+    } cases[] = {
+        {SG_ENTITY_AREA, {A, B, C, D, A, A, E, F, A}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 6, 7, 8, 9}},
+        {SG_ENTITY_AREA, {A, B, C, D, D, A, A, E, F, A}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 7, 8, 9, 10}},
+        {SG_ENTITY_AREA, {A, B, C, A, A, A, E, F, A}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 5, 7, 8, 9}},
+        // Parts apart: a part's first ring starts after the separator, not at the closing vertex.
+        {SG_ENTITY_AREA | SG_ENTITY_MULTIPART, {A, B, C, A, kSep, A, A, E, F, A}, {1, 2, 3, 4, -1, 5, 6, 7, 8, 9},
+         {1, 2, 3, 4, 0, 5, 7, 8, 9}},
+    };
+    for (const auto& c : cases) {
+        auto r = make_shape();
+        fill_shape(r.get(), c.entity, c.points, {}, c.m);
+        ASSERT_EQ(SgsNvelop(r.get()), 0);
+        ASSERT_EQ(r->numpts, static_cast<int32_t>(c.kept.size()));
+        EXPECT_EQ(std::vector<int64_t>(r->mvalues, r->mvalues + r->numpts), c.kept);
+    }
 }
 
 TEST(Nvelop, InclusionsAreRingsKeepsTheArray)
