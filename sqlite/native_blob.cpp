@@ -1029,6 +1029,17 @@ extern "C" int db_blob_convex_ring(const unsigned char* blob, int64_t length)
     return S_checked_walk(blob, length, &srid, &box, &convex) && convex ? 1 : 0;
 }
 
+extern "C" int db_blob_stored_envelope(const unsigned char* blob, int64_t length, SgIntEnvelope* envelope)
+{
+    if (length < NATIVE_BLOB_HEADER || blob[0] != NATIVE_BLOB_MAGIC || S_header_of(blob).point_count <= 10) return 0;
+    Stream s{blob + NATIVE_BLOB_HEADER, blob + length};
+    int64_t e[4];
+    for (int64_t& v : e)
+        if (!s.next(&v)) return 0;
+    *envelope = {e[0], e[1], e[2], e[3]};
+    return 1;
+}
+
 extern "C" int db_geometry_blob_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box,
                                      int* convex)
 {
