@@ -99,7 +99,9 @@ bool S_zm(const unsigned char* p, int order, const Dims& d, const SgCoordRef* cr
 
 // Converts n points at the cursor into system units as the decoder converts them (x and y a
 // block at a time, z and measures as S_zm does), widening the run's box; the points into out
-// when out is given. False where the decoder fails.
+// when out is given; with Apart, whether two of them differ (run.apart). False where the decoder
+// fails.
+template <bool Apart>
 bool S_points(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, Run& run, SgSimpleIntPoint* out)
 {
     if (n <= 0 || n > c.left() / d.bytes) return n == 0;
@@ -128,7 +130,7 @@ bool S_points(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, Run& ru
             box.miny = q.y < box.miny ? q.y : box.miny;
             box.maxx = q.x > box.maxx ? q.x : box.maxx;
             box.maxy = q.y > box.maxy ? q.y : box.maxy;
-            differ |= (q.x ^ first.x) | (q.y ^ first.y);
+            if constexpr (Apart) differ |= (q.x ^ first.x) | (q.y ^ first.y);
         }
         if (d.z || d.m) {
             p = c.pos;
@@ -163,7 +165,7 @@ void S_widen(SgIntEnvelope& box, const SgIntEnvelope& by)
 bool S_line(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, SgIntEnvelope& box)
 {
     Run run;
-    if (n < 2 || !S_points(c, d, cr, n, run, nullptr) || !run.apart) return false;
+    if (n < 2 || !S_points<true>(c, d, cr, n, run, nullptr) || !run.apart) return false;
     S_widen(box, run.box);
     return true;
 }
@@ -302,7 +304,7 @@ bool S_one_ring_polygon(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t 
     if (rings != 1 || !c.i32(&n) || n < 4 || n > kRingPoints) return false;
     SgSimpleIntPoint ring[kRingPoints];
     Run run;
-    if (!S_points(c, d, cr, n, run, ring)) return false;
+    if (!S_points<false>(c, d, cr, n, run, ring)) return false;
     if (run.first.x != run.last.x || run.first.y != run.last.y || run.first_z != run.last_z) return false;
     // The one-pass tests first, the sweep for the rings they cannot tell.
     if (!S_star_about_centre(ring, n - 1, run.box) && !S_strictly_convex(ring, n - 1, run.box) &&
@@ -386,7 +388,7 @@ bool S_body(Cursor& c, int32_t type, const Dims& d, const SgCoordRef* cr, SgIntE
     switch (type % 1000) {
     case 1: {
         Run run;
-        if (!S_points(c, d, cr, 1, run, nullptr)) return false;
+        if (!S_points<false>(c, d, cr, 1, run, nullptr)) return false;
         box = run.box;
         return true;
     }
@@ -396,7 +398,7 @@ bool S_body(Cursor& c, int32_t type, const Dims& d, const SgCoordRef* cr, SgIntE
         if (!c.i32(&count) || count < 0) return false;
         for (int32_t i = 0; i < count; ++i) {
             Run run;
-            if (!c.member(single) || !S_points(c, d, cr, 1, run, nullptr)) return false;
+            if (!c.member(single) || !S_points<false>(c, d, cr, 1, run, nullptr)) return false;
             S_widen(box, run.box);
         }
         return true;

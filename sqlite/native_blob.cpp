@@ -399,7 +399,7 @@ struct Pair {
 // JXS_decode_varINT64 reads it: byte 0 gives six bits and the sign (bit 6), each further byte
 // seven bits above them. The bytes above the coding are not looked at.
 template <int L>
-inline int64_t S_short_value(uint64_t c)
+__attribute__((always_inline)) inline int64_t S_short_value(uint64_t c)
 {
     uint64_t mag = c & 0x3F;
     if constexpr (L > 1) mag |= (c >> 2) & 0x1FC0;
@@ -411,7 +411,7 @@ inline int64_t S_short_value(uint64_t c)
 
 // A pair of codings of L1 and L2 bytes at the start of w (at p).
 template <int L1, int L2>
-inline Pair S_short_pair(uint64_t w, const unsigned char* p)
+__attribute__((always_inline)) inline Pair S_short_pair(uint64_t w, const unsigned char* p)
 {
     return {p + L1 + L2, S_short_value<L1>(w), S_short_value<L2>(w >> (8 * L1))};
 }
