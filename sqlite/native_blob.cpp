@@ -688,7 +688,8 @@ __attribute__((noinline)) bool S_walk_convex_ring(Stream& s, int32_t n, PartTabl
 // and none straight on or back, the edge directions going round once, and the spans of x and y
 // below 2^26 (turns are taken in 64 bits: exact within those spans, and a ring beyond them is
 // refused whatever its turns).
-int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex = nullptr)
+int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex = nullptr,
+                   const SgIntEnvelope* unless_meeting = nullptr)
 {
     if (convex) *convex = 0;
     if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
@@ -703,6 +704,11 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
         Stream envelope{p, end};
         for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);
         p = envelope.pos;
+        // A stored envelope that meets the caller's box: the walk's box, which must equal it,
+        // would meet it too, and the caller reads the value in full anyway.
+        const SgIntEnvelope* w = unless_meeting;
+        if (p && w && stored[0] <= w->maxx && stored[2] >= w->minx && stored[1] <= w->maxy && stored[3] >= w->miny)
+            return 0;
     }
     PartTable table;
     if (p && S_is_multipart_table(h.entity)) {
@@ -1029,15 +1035,10 @@ extern "C" int db_blob_convex_ring(const unsigned char* blob, int64_t length)
     return S_checked_walk(blob, length, &srid, &box, &convex) && convex ? 1 : 0;
 }
 
-extern "C" int db_blob_stored_envelope(const unsigned char* blob, int64_t length, SgIntEnvelope* envelope)
+extern "C" int db_geometry_blob_box_unless_meeting(const unsigned char* blob, int64_t length,
+                                                   const SgIntEnvelope* other, int* srid, SgIntEnvelope* box)
 {
-    if (length < NATIVE_BLOB_HEADER || blob[0] != NATIVE_BLOB_MAGIC || S_header_of(blob).point_count <= 10) return 0;
-    Stream s{blob + NATIVE_BLOB_HEADER, blob + length};
-    int64_t e[4];
-    for (int64_t& v : e)
-        if (!s.next(&v)) return 0;
-    *envelope = {e[0], e[1], e[2], e[3]};
-    return 1;
+    return S_checked_walk(blob, length, srid, box, nullptr, other) ? 1 : 0;
 }
 
 extern "C" int db_geometry_blob_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box,
