@@ -443,7 +443,8 @@ __attribute__((always_inline)) inline Pair S_decode_pair_word(uint64_t w, const 
     // The stop bits gathered into one byte: bit 8k moved to bit 56 + k (no two products meet).
     const uint64_t stops = (~w & 0x8080808080808080ull) >> 7;
     const unsigned layout = kPairLayouts[(stops * 0x0102040810204080ull) >> 56];
-    if (layout == 0 || static_cast<int>(layout >> 4) > room) return {nullptr, 0, 0};
+    // (A pair of codings of four bytes or fewer each always fits a whole window of eight.)
+    if (layout == 0 || (room < 8 && static_cast<int>(layout >> 4) > room)) return {nullptr, 0, 0};
     switch (layout & 15) {
     case 0: return S_short_pair<1, 1>(w, p);
     case 1: return S_short_pair<1, 2>(w, p);
@@ -460,7 +461,8 @@ __attribute__((always_inline)) inline Pair S_decode_pair_word(uint64_t w, const 
     case 12: return S_short_pair<4, 1>(w, p);
     case 13: return S_short_pair<4, 2>(w, p);
     case 14: return S_short_pair<4, 3>(w, p);
-    default: return S_short_pair<4, 4>(w, p);
+    case 15: return S_short_pair<4, 4>(w, p);
+    default: __builtin_unreachable();  // layout & 15 is one of the above
     }
 }
 
