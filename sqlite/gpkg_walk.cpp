@@ -99,7 +99,9 @@ bool S_zm(const unsigned char* p, int order, const Dims& d, const SgCoordRef* cr
 
 // Converts n points at the cursor into system units as the decoder converts them (x and y a
 // block at a time, z and measures as S_zm does), widening the run's box; the points into out
-// when out is given. False where the decoder fails.
+// when out is given; with Apart, whether two of them differ (run.apart). False where the decoder
+// fails.
+template <bool Apart>
 bool S_points(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, Run& run, SgSimpleIntPoint* out)
 {
     if (n <= 0 || n > c.left() / d.bytes) return n == 0;
@@ -128,7 +130,7 @@ bool S_points(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, Run& ru
             box.miny = q.y < box.miny ? q.y : box.miny;
             box.maxx = q.x > box.maxx ? q.x : box.maxx;
             box.maxy = q.y > box.maxy ? q.y : box.maxy;
-            differ |= (q.x ^ first.x) | (q.y ^ first.y);
+            if constexpr (Apart) differ |= (q.x ^ first.x) | (q.y ^ first.y);
         }
         if (d.z || d.m) {
             p = c.pos;
@@ -163,7 +165,7 @@ void S_widen(SgIntEnvelope& box, const SgIntEnvelope& by)
 bool S_line(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, SgIntEnvelope& box)
 {
     Run run;
-    if (n < 2 || !S_points(c, d, cr, n, run, nullptr) || !run.apart) return false;
+    if (n < 2 || !S_points<true>(c, d, cr, n, run, nullptr) || !run.apart) return false;
     S_widen(box, run.box);
     return true;
 }
@@ -186,6 +188,8 @@ bool S_strictly_convex(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnve
         const int64_t turn = dx * ey - dy * ex;
         left |= turn >= 0;
         right |= turn <= 0;
+        // Turns both ways (or straight on) already: not convex, whatever follows.
+        if (left & right) return false;
         const int now = half(ex, ey);
         windings += before & (now ^ 1);
         before = now;
@@ -193,6 +197,41 @@ bool S_strictly_convex(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnve
         dy = ey;
     }
     return !(left & right) && windings == 1;
+}
+
+// Whether the closed ring of edges + 1 points at p, whose x and y each span less than 2^26 units,
+// runs once round the centre of its box, each edge turning strictly the same way about it (the
+// centre strictly to the same side of every edge). Each edge then lies in an angular sector of
+// its own, less than a half turn wide, and the sectors follow one another once round the centre
+// without overlapping: no two edges meet but neighbours at their shared vertex, no edge has zero
+// length, no vertex repeats and the area is not zero, so the ring is simple on the grid as
+// S_simple_ring tells it. Stars, regular rings and most rings drawn round a centre pass in one
+// pass; any other ring answers no and is left to the sweep. Differences from the centre stay
+// below 2^26, so the turns are exact in 64 bits.
+bool S_star_about_centre(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box)
+{
+    constexpr int64_t kSpan = int64_t{1} << 26;
+    if (edges < 3 || box.maxx - box.minx >= kSpan || box.maxy - box.miny >= kSpan) return false;
+    const int64_t cx = box.minx + (box.maxx - box.minx) / 2, cy = box.miny + (box.maxy - box.miny) / 2;
+    // Half of the direction from the centre: [0, pi) is 0, [pi, 2 pi) is 1. Going round once,
+    // either way, the direction passes from the second half into the first exactly once.
+    auto half = [](int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); };
+    int64_t ux = p[0].x - cx, uy = p[0].y - cy;
+    int before = half(ux, uy), windings = 0;
+    // The way the first edge turns about the centre; every edge must turn so, none straight.
+    const int64_t way = ux * (p[1].y - cy) - uy * (p[1].x - cx);
+    if (way == 0) return false;
+    for (int32_t i = 0; i < edges; ++i) {
+        const int64_t vx = p[i + 1].x - cx, vy = p[i + 1].y - cy;
+        const int64_t turn = ux * vy - uy * vx;
+        if (turn == 0 || (turn ^ way) < 0) return false;
+        const int now = half(vx, vy);
+        windings += before & (now ^ 1);
+        before = now;
+        ux = vx;
+        uy = vy;
+    }
+    return windings == 1;
 }
 
 // Whether segments a-b and c-d, whose boxes meet, share a point: exact within the 2^26 span
@@ -265,9 +304,12 @@ bool S_one_ring_polygon(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t 
     if (rings != 1 || !c.i32(&n) || n < 4 || n > kRingPoints) return false;
     SgSimpleIntPoint ring[kRingPoints];
     Run run;
-    if (!S_points(c, d, cr, n, run, ring)) return false;
+    if (!S_points<false>(c, d, cr, n, run, ring)) return false;
     if (run.first.x != run.last.x || run.first.y != run.last.y || run.first_z != run.last_z) return false;
-    if (!S_strictly_convex(ring, n - 1, run.box) && !S_simple_ring(ring, n - 1, run.box)) return false;
+    // The one-pass tests first, the sweep for the rings they cannot tell.
+    if (!S_star_about_centre(ring, n - 1, run.box) && !S_strictly_convex(ring, n - 1, run.box) &&
+        !S_simple_ring(ring, n - 1, run.box))
+        return false;
     S_widen(box, run.box);
     return true;
 }
@@ -346,7 +388,7 @@ bool S_body(Cursor& c, int32_t type, const Dims& d, const SgCoordRef* cr, SgIntE
     switch (type % 1000) {
     case 1: {
         Run run;
-        if (!S_points(c, d, cr, 1, run, nullptr)) return false;
+        if (!S_points<false>(c, d, cr, 1, run, nullptr)) return false;
         box = run.box;
         return true;
     }
@@ -356,7 +398,7 @@ bool S_body(Cursor& c, int32_t type, const Dims& d, const SgCoordRef* cr, SgIntE
         if (!c.i32(&count) || count < 0) return false;
         for (int32_t i = 0; i < count; ++i) {
             Run run;
-            if (!c.member(single) || !S_points(c, d, cr, 1, run, nullptr)) return false;
+            if (!c.member(single) || !S_points<false>(c, d, cr, 1, run, nullptr)) return false;
             S_widen(box, run.box);
         }
         return true;
@@ -421,11 +463,15 @@ extern "C" int db_geopackage_blob_walk(const unsigned char* blob, int64_t length
     return 1;
 }
 
-// The ring simplicity test of the walk on its own, so that it can be checked against a test of
-// every edge pair.
-extern "C" int db_geopackage_ring_is_simple(const SgSimpleIntPoint* points, int32_t edges, const SgIntEnvelope* box)
+// The ring simplicity tests of the walk on their own, so that they can be checked against a test
+// of every edge pair: the test about the box's centre, then the sweep (WHICH 0), or the test
+// about the centre alone (1) or the sweep alone (2).
+extern "C" int db_geopackage_ring_is_simple(const SgSimpleIntPoint* points, int32_t edges, const SgIntEnvelope* box,
+                                            int which)
 {
-    return gpkg_walk::S_simple_ring(points, edges, *box) ? 1 : 0;
+    using namespace gpkg_walk;
+    const bool star = which != 2 && S_star_about_centre(points, edges, *box);
+    return star || (which != 1 && S_simple_ring(points, edges, *box)) ? 1 : 0;
 }
 
 extern "C" int db_geopackage_blob_walks_whole(const GlobalFuncInfo* info, const unsigned char* blob, int64_t length,

@@ -399,7 +399,7 @@ struct Pair {
 // JXS_decode_varINT64 reads it: byte 0 gives six bits and the sign (bit 6), each further byte
 // seven bits above them. The bytes above the coding are not looked at.
 template <int L>
-inline int64_t S_short_value(uint64_t c)
+__attribute__((always_inline)) inline int64_t S_short_value(uint64_t c)
 {
     uint64_t mag = c & 0x3F;
     if constexpr (L > 1) mag |= (c >> 2) & 0x1FC0;
@@ -411,7 +411,7 @@ inline int64_t S_short_value(uint64_t c)
 
 // A pair of codings of L1 and L2 bytes at the start of w (at p).
 template <int L1, int L2>
-inline Pair S_short_pair(uint64_t w, const unsigned char* p)
+__attribute__((always_inline)) inline Pair S_short_pair(uint64_t w, const unsigned char* p)
 {
     return {p + L1 + L2, S_short_value<L1>(w), S_short_value<L2>(w >> (8 * L1))};
 }
@@ -443,7 +443,8 @@ __attribute__((always_inline)) inline Pair S_decode_pair_word(uint64_t w, const 
     // The stop bits gathered into one byte: bit 8k moved to bit 56 + k (no two products meet).
     const uint64_t stops = (~w & 0x8080808080808080ull) >> 7;
     const unsigned layout = kPairLayouts[(stops * 0x0102040810204080ull) >> 56];
-    if (layout == 0 || static_cast<int>(layout >> 4) > room) return {nullptr, 0, 0};
+    // (A pair of codings of four bytes or fewer each always fits a whole window of eight.)
+    if (layout == 0 || (room < 8 && static_cast<int>(layout >> 4) > room)) return {nullptr, 0, 0};
     switch (layout & 15) {
     case 0: return S_short_pair<1, 1>(w, p);
     case 1: return S_short_pair<1, 2>(w, p);
@@ -460,7 +461,8 @@ __attribute__((always_inline)) inline Pair S_decode_pair_word(uint64_t w, const 
     case 12: return S_short_pair<4, 1>(w, p);
     case 13: return S_short_pair<4, 2>(w, p);
     case 14: return S_short_pair<4, 3>(w, p);
-    default: return S_short_pair<4, 4>(w, p);
+    case 15: return S_short_pair<4, 4>(w, p);
+    default: __builtin_unreachable();  // layout & 15 is one of the above
     }
 }
 
@@ -688,7 +690,8 @@ __attribute__((noinline)) bool S_walk_convex_ring(Stream& s, int32_t n, PartTabl
 // and none straight on or back, the edge directions going round once, and the spans of x and y
 // below 2^26 (turns are taken in 64 bits: exact within those spans, and a ring beyond them is
 // refused whatever its turns).
-int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex = nullptr)
+int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex = nullptr,
+                   const SgIntEnvelope* unless_meeting = nullptr)
 {
     if (convex) *convex = 0;
     if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
@@ -703,6 +706,11 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
         Stream envelope{p, end};
         for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);
         p = envelope.pos;
+        // A stored envelope that meets the caller's box: the walk's box, which must equal it,
+        // would meet it too, and the caller reads the value in full anyway.
+        const SgIntEnvelope* w = unless_meeting;
+        if (p && w && stored[0] <= w->maxx && stored[2] >= w->minx && stored[1] <= w->maxy && stored[3] >= w->miny)
+            return 0;
     }
     PartTable table;
     if (p && S_is_multipart_table(h.entity)) {
@@ -1027,6 +1035,12 @@ extern "C" int db_blob_convex_ring(const unsigned char* blob, int64_t length)
     int srid = 0, convex = 0;
     SgIntEnvelope box;
     return S_checked_walk(blob, length, &srid, &box, &convex) && convex ? 1 : 0;
+}
+
+extern "C" int db_geometry_blob_box_unless_meeting(const unsigned char* blob, int64_t length,
+                                                   const SgIntEnvelope* other, int* srid, SgIntEnvelope* box)
+{
+    return S_checked_walk(blob, length, srid, box, nullptr, other) ? 1 : 0;
 }
 
 extern "C" int db_geometry_blob_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box,

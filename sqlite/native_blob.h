@@ -75,6 +75,11 @@ int db_geometry_blob_bounding_box(const unsigned char* blob, int64_t length, int
 // db_geometry_blob_bounding_box that also tells, for a blob it answers for, whether the blob is
 // an area of one strictly convex ring as db_blob_convex_ring tells it (*convex 1 or 0).
 int db_geometry_blob_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex);
+// db_geometry_blob_bounding_box for a caller that reads the value in full when its box meets
+// OTHER (a full-scan relation): 0 also, without walking the coordinates, for a blob whose stored
+// envelope (more than 10 points) meets OTHER, since the walk's box must equal that envelope.
+int db_geometry_blob_box_unless_meeting(const unsigned char* blob, int64_t length, const SgIntEnvelope* other,
+                                        int* srid, SgIntEnvelope* box);
 // Envelope in plane units of the given coordinate reference, without decoding the geometry.
 int db_geometry_blob_get_extent(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
                                 SgEnvelope* envelope);

@@ -120,7 +120,9 @@ bool S_new_argument_apart(sqlite3_context* context, sqlite3_value* value, const 
         if (!blob || !db_geopackage_blob_walk(blob, length, s->coordref, &srid, &box) || srid != s->coordref->srid ||
             box.minx > box.maxx)
             return false;
-    } else if (!blob || !db_geometry_blob_bounding_box(blob, length, &srid, &box) || srid != s->coordref->srid) {
+    } else if (!blob || !db_geometry_blob_box_unless_meeting(blob, length, &s->envelope, &srid, &box) ||
+               srid != s->coordref->srid) {
+        // (A stored envelope that meets the kept one is not walked: the full path reads the value.)
         return false;
     }
     return !S_test_envelopes(RELATE_PRETEST_INTERSECT, &box, &s->envelope);

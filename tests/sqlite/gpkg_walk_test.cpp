@@ -446,8 +446,10 @@ TEST(GeoPackageWalk, AnswersExactlyForBlobsThatReadWholeWithTheirBox)
     EXPECT_GT(mutants_refused, 8000);
 }
 
-// The walk's test of whether a closed ring of edges + 1 points is simple on the grid.
-extern "C" int db_geopackage_ring_is_simple(const SgSimpleIntPoint* points, int32_t edges, const SgIntEnvelope* box);
+// The walk's tests of whether a closed ring of edges + 1 points is simple on the grid: both
+// (WHICH 0), the one-pass test about the box's centre (1) or the sweep (2).
+extern "C" int db_geopackage_ring_is_simple(const SgSimpleIntPoint* points, int32_t edges, const SgIntEnvelope* box,
+                                            int which);
 
 // Whether the closed ring is simple on the grid, tested pair by pair in the textbook way: no edge
 // of length zero, neighbouring edges not folding back onto each other, other edges neither
@@ -499,9 +501,10 @@ TEST(GeoPackageWalk, SimpleRingTestAgreesWithEveryPairTested)
             box = {std::min(box.minx, q.x), std::min(box.miny, q.y), std::max(box.maxx, q.x), std::max(box.maxy, q.y)};
         }
         p.push_back(p.front());
-        const bool walk = db_geopackage_ring_is_simple(p.data(), n, &box) != 0;
         const bool pairs = S_simple_by_pairs(p);
-        ASSERT_EQ(walk, pairs) << "case " << c;
+        for (int which : {0, 2}) ASSERT_EQ(db_geopackage_ring_is_simple(p.data(), n, &box, which) != 0, pairs) << "case " << c;
+        // The test about the centre answers yes only for simple rings.
+        if (!pairs) ASSERT_EQ(db_geopackage_ring_is_simple(p.data(), n, &box, 1), 0) << "case " << c;
         ++(pairs ? simple : not_simple);
     }
     EXPECT_GT(simple, 10000);
@@ -509,7 +512,51 @@ TEST(GeoPackageWalk, SimpleRingTestAgreesWithEveryPairTested)
     // Past the span the exact turns allow, the test answers no.
     const SgSimpleIntPoint wide[] = {{0, 0}, {int64_t{1} << 26, 0}, {1, 1}, {0, 1}, {0, 0}};
     const SgIntEnvelope wide_box{0, 0, int64_t{1} << 26, 1};
-    EXPECT_EQ(db_geopackage_ring_is_simple(wide, 4, &wide_box), 0);
+    for (int which : {0, 1, 2}) EXPECT_EQ(db_geopackage_ring_is_simple(wide, 4, &wide_box, which), 0);
+}
+
+TEST(GeoPackageWalk, RingsDrawnRoundACentreAgreeWithEveryPairTested)
+{
+    // Rings drawn round a point near the middle of their box, on a grid coarse enough that
+    // vertices fall on the centre, on one ray from it or on one line with it: angles that go
+    // round once either way (a star), round twice, or step back now and then, radii from 0.
+    // The test about the centre must answer yes only for simple rings, and say so for most
+    // rings that go round once.
+    std::mt19937_64 rng(9696);
+    int star = 0, star_form = 0, simple_form = 0;
+    for (int c = 0; c < 40000; ++c) {
+        const int n = 3 + static_cast<int>(rng() % 40);
+        const int grid = 1 + static_cast<int>(rng() % 40);  // cells per unit of radius
+        const int64_t unit = c % 3 == 2 ? ((int64_t{1} << 25) - 1) / (2 * grid) : 1 + static_cast<int64_t>(rng() % 1000);
+        const int64_t base = c % 2 ? 0 : (int64_t{1} << 52);
+        const int form = static_cast<int>(rng() % 4);  // 0, 1: once round; 2: twice; 3: steps back
+        const double turn = form == 2 ? 4 * M_PI : 2 * M_PI, start = 2 * M_PI * static_cast<double>(rng() % 1000) / 1000;
+        const double way = rng() & 1 ? 1 : -1;
+        std::vector<SgSimpleIntPoint> p;
+        SgIntEnvelope box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (int i = 0; i < n; ++i) {
+            double a = start + way * turn * i / n;
+            if (form == 3 && rng() % 4 == 0) a -= way * turn * 1.5 / n;
+            // Form 0 keeps its radii from half the grid out (most such rings hold the box's
+            // centre in their kernel); the others take any, the centre itself included.
+            const int64_t cells = form == 0 ? grid / 2 + static_cast<int64_t>(rng() % (grid / 2 + 1)) : static_cast<int64_t>(rng() % (grid + 1));
+            const double r = static_cast<double>(cells) * (form == 1 && i % 2 ? 0.3 : 1);
+            const SgSimpleIntPoint q{base + unit * (2 * grid + std::llround(r * cos(a))),
+                                     base + unit * (2 * grid + std::llround(r * sin(a)))};
+            p.push_back(q);
+            box = {std::min(box.minx, q.x), std::min(box.miny, q.y), std::max(box.maxx, q.x), std::max(box.maxy, q.y)};
+        }
+        p.push_back(p.front());
+        const bool pairs = S_simple_by_pairs(p);
+        const bool about_centre = db_geopackage_ring_is_simple(p.data(), n, &box, 1) != 0;
+        if (about_centre) ASSERT_TRUE(pairs) << "case " << c;
+        ASSERT_EQ(db_geopackage_ring_is_simple(p.data(), n, &box, 0) != 0, pairs) << "case " << c;
+        star += about_centre;
+        star_form += about_centre && form == 0;
+        simple_form += pairs && form == 0;
+    }
+    EXPECT_GT(star, 5000);
+    EXPECT_GT(star_form, simple_form / 2);
 }
 
 std::string S_hex(const Bytes& b)

@@ -6,7 +6,9 @@
 // of their coordinates changed. Wherever the walk answers, the decoder must read the blob whole
 // with the same box; wherever the decoder reads a plain blob whole, the walk must answer. The
 // walk's word on an area of one strictly convex ring (which the column checks take as verified)
-// against the verification's own convexity test and the verification itself.
+// against the verification's own convexity test and the verification itself. Through SQL, the
+// full-scan predicate, which goes by a stored envelope only to choose between the walk and the
+// full read, on rows whose stored envelope was changed.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "shape/model/sg_shape.h"
 #include "sqlite/geometry_measures.h"
 #include "sqlite/native_blob.h"
+#include "support/sqlite_fixture.h"
 
 namespace {
 
@@ -242,6 +245,84 @@ TEST(NativeWalk, TellsAStrictlyConvexRingAsTheVerificationDoes)
     EXPECT_GT(convex, 300);
     EXPECT_GT(other, 1000);
     EXPECT_GT(mutants_convex, 50);
+}
+
+Bytes S_from_hex(const std::string& hex)
+{
+    Bytes b;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+std::string S_hex(const Bytes& b)
+{
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string out = "x'";
+    for (unsigned char c : b) out += kDigits[c >> 4], out += kDigits[c & 15];
+    return out + "'";
+}
+
+// The blob with the envelope stored after its header (more than 10 points) replaced by that of
+// another blob, the rest unchanged.
+Bytes S_with_envelope_of(const Bytes& blob, const Bytes& other)
+{
+    auto entries = [](const Bytes& b) {
+        const unsigned char* p = b.data() + NATIVE_BLOB_HEADER;
+        for (int i = 0; i < 4 && p; ++i) {
+            int64_t ignored = 0;
+            p = JXS_decode_varINT64_n(p, b.data() + b.size(), &ignored);
+        }
+        return static_cast<size_t>(p - b.data());
+    };
+    Bytes out(blob.begin(), blob.begin() + NATIVE_BLOB_HEADER);
+    out.insert(out.end(), other.begin() + NATIVE_BLOB_HEADER, other.begin() + static_cast<std::ptrdiff_t>(entries(other)));
+    out.insert(out.end(), blob.begin() + static_cast<std::ptrdiff_t>(entries(blob)), blob.end());
+    return out;
+}
+
+TEST(NativeWalk, FullScanPredicateAnswersAsTheDecoderWhateverTheStoredEnvelope)
+{
+    qtest::SqliteWithQuillet c;
+    ASSERT_TRUE(c.loaded()) << c.load_error();
+    ASSERT_EQ(c.query("SELECT CreateOGCTables()").rfind("ERROR", 0), std::string::npos);
+    ASSERT_EQ(c.query("CREATE TABLE t(id INTEGER PRIMARY KEY, g BLOB)"), "");
+    // 12-gons (13 points: a stored envelope) about (x, y).
+    auto gon = [&](double x, double y) {
+        std::string wkt = "POLYGON ((";
+        for (int k = 0; k <= 12; ++k)
+            wkt += (k ? ", " : "") + std::to_string(x + 0.5 * std::cos(M_PI * (k % 12) / 6)) + " " +
+                   std::to_string(y + 0.5 * std::sin(M_PI * (k % 12) / 6));
+        return S_from_hex(c.query("SELECT hex(ST_GeomFromText('" + wkt + "))', 4326))"));
+    };
+    const Bytes apart = gon(3, 3), meeting = gon(10.2, 10.2);
+    ASSERT_GT(apart.size(), 30u);
+    ASSERT_EQ(c.query("INSERT INTO t VALUES (1, " + S_hex(gon(1.5, 1.5)) + ")"), "");
+    const std::string window = "ST_GeomFromText('POLYGON ((10 10, 11 10, 11 11, 10 11, 10 10))', 4326)";
+    const std::string scan = "SELECT group_concat(ST_Intersects(g, " + window + ")) FROM t WHERE id IN (1, 2)";
+    const struct {
+        const char* name;
+        Bytes value;
+        const char* answer;  // of the scan, or the error every reader gives
+    } cases[] = {
+        {"apart", apart, "0,0"},
+        {"meeting", meeting, "0,1"},
+        // The stored envelope meets the window, the points do not: the full read refuses it.
+        {"apart, envelope meeting", S_with_envelope_of(apart, meeting), "-27"},
+        // The points meet the window, the stored envelope does not: the walk leaves it to the full read.
+        {"meeting, envelope apart", S_with_envelope_of(meeting, apart), "-27"},
+    };
+    for (const auto& k : cases) {
+        ASSERT_EQ(c.query("INSERT OR REPLACE INTO t VALUES (2, " + S_hex(k.value) + ")"), "") << k.name;
+        const std::string answer = c.query(scan);
+        if (k.answer[0] != '-') {
+            EXPECT_EQ(answer, k.answer) << k.name;
+            continue;
+        }
+        const std::string kiv = std::string("failed with KIV error ") + k.answer + ":";
+        EXPECT_NE(answer.find("ERROR: ST_Intersects " + kiv), std::string::npos) << k.name << ": " << answer;
+        const std::string text = c.query("SELECT ST_AsText(g) FROM t WHERE id = 2");
+        EXPECT_NE(text.find("ERROR: ST_AsText " + kiv), std::string::npos) << k.name << ": " << text;
+    }
 }
 
 }  // namespace
