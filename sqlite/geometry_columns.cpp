@@ -251,13 +251,17 @@ namespace {
 
 // A line's points compare by z and by measure, and a simple line with z is tested for crossings in
 // three dimensions: with z dropped or added, or its measures dropped, a line is verified again as
-// its text reads back, a simple line when it does not cross itself, else a line; a vertex repeated
-// in what is left of it (x and y, with z or measure where kept) is dropped.
+// its text reads back, a simple line when it does not cross itself (whatever it was before), else
+// a line; a vertex repeated in what is left of it (x and y, with z or measure where kept) is
+// dropped.
 SgStatus S_line_verified_again(SgShape* s)
 {
     const int16_t low = static_cast<int16_t>(s->entity & 0xFF), multi = static_cast<int16_t>(s->entity & SG_ENTITY_MULTIPART);
     if (low != SG_ENTITY_LINE && low != SG_ENTITY_SIMPLE_LINE) return SG_SUCCESS;
-    if (low == SG_ENTITY_SIMPLE_LINE && SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
+    // A line that was no simple line only for a vertex repeated in x and y with another z or
+    // measure is one once they are gone, as its text reads.
+    s->entity = static_cast<int16_t>(multi | SG_ENTITY_SIMPLE_LINE);
+    if (SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
     s->entity = static_cast<int16_t>(multi | SG_ENTITY_LINE);
     return SgsShapeVerify(s);
 }
