@@ -1070,6 +1070,54 @@ TEST_F(ReadableValues, LinesWhoseZAndMeasuresAWriteDropsLoseTheVertexTheirStepRe
                 }
             }
         }
+        // A layer table writes a line without its z and measures into a 2-D line layer, and
+        // the line it reads back is the one its text reads.
+        const struct {
+            const char* layer;
+            const char* kind;
+            const char* feature;
+        } layers[] = {
+            {"line", "LINESTRING", R"({"type":"LineString","coordinates":[[0,0],[1,1]]})"},
+            {"mline", "MULTILINESTRING", R"({"type":"MultiLineString","coordinates":[[[0,0],[1,1]]]})"},
+        };
+        for (const auto& l : layers) {
+            const std::string file = (dir_ / (std::string(l.layer) + ".gpkg")).string();
+            if (!geopackage) {
+                std::ofstream(dir_ / "layer.geojson") << R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                                      << R"("properties":{"k":0},"geometry":)" << l.feature << "}]}";
+                const std::string command = std::string("ogr2ogr -nln ") + l.layer + " -nlt " + l.kind + " -a_srs EPSG:4326 '" +
+                                            file + "' '" + (dir_ / "layer.geojson").string() + "' 2>/dev/null";
+                ASSERT_EQ(std::system(command.c_str()), 0) << "ogr2ogr (Debian gdal-bin) is needed: " << command;
+            }
+            const std::string v = std::string("v_") + l.layer;
+            ASSERT_EQ(c->query("CREATE VIRTUAL TABLE " + std::string(geopackage ? "temp." : "") + v + " USING ST_VOGR('" + file +
+                               "', '" + l.layer + "', 'geom')"),
+                      "") << file;
+            for (const auto& k : cases) {
+                if ((geopackage && k.native_only) || strchr(k.text, 'Z') || strchr(k.text, 'M')) continue;
+                if ((strcmp(l.kind, "LINESTRING") == 0) != (strncmp(k.text, "LINESTRING", 10) == 0)) continue;
+                for (int path = kValues; path <= kUpdate; ++path) {
+                    const std::string row = std::to_string(++id);
+                    const std::string where = std::string(geopackage ? "GeoPackage, " : "native, ") + k.name + ", layer " +
+                                              l.layer + ", " + path_name[path];
+                    if (path == kUpdate) ASSERT_EQ(c->query("INSERT INTO " + v + "(k) VALUES (" + row + ")"), "") << where;
+                    const std::string sql =
+                        path == kValues ? "INSERT INTO " + v + "(k, geom) VALUES (" + row + ", " + k.value + ")"
+                        : path == kSelect ? "INSERT INTO " + v + "(k, geom) SELECT " + row + ", " + k.value
+                                          : "UPDATE " + v + " SET geom = " + k.value + " WHERE k = " + row;
+                    ASSERT_EQ(c->query(sql), "") << where;
+                    const std::string g = "(SELECT geom FROM " + v + " WHERE k = " + row + ")";
+                    const std::string back = "ST_GeomFromText(ST_AsText(" + g + "), 4326)";
+                    // A table shows a line layer as its multi kind.
+                    const std::string text = strncmp(k.text, "LINESTRING (", 12) == 0
+                                                 ? "MULTILINESTRING ((" + std::string(k.text + 12) + ")"
+                                                 : std::string(k.text);
+                    EXPECT_EQ(c->query("SELECT ST_AsText(" + g + ")"), text) << where;
+                    EXPECT_EQ(c->query("SELECT ST_NumPoints(" + g + "), ST_NumPoints(" + back + ")"),
+                              c->query("SELECT ST_NumPoints(" + back + "), ST_NumPoints(" + g + ")")) << where;
+                }
+            }
+        }
     }
 }
 
