@@ -249,15 +249,19 @@ extern "C" int S_geopackage_geocols(sqlite3* db, const WChar* database, const WC
 
 namespace {
 
-// A line's points compare by z too, and a simple line with z is tested for crossings in three
-// dimensions: with z dropped or added a line is verified again as its text reads back, a simple
-// line when it does not cross itself, else a line; a vertex repeated in x and y (without z) is
+// A line's points compare by z and by measure, and a simple line with z is tested for crossings in
+// three dimensions: with z dropped or added, or its measures dropped, a line is verified again as
+// its text reads back, a simple line when it does not cross itself (whatever it was before), else
+// a line; a vertex repeated in what is left of it (x and y, with z or measure where kept) is
 // dropped.
 SgStatus S_line_verified_again(SgShape* s)
 {
     const int16_t low = static_cast<int16_t>(s->entity & 0xFF), multi = static_cast<int16_t>(s->entity & SG_ENTITY_MULTIPART);
     if (low != SG_ENTITY_LINE && low != SG_ENTITY_SIMPLE_LINE) return SG_SUCCESS;
-    if (low == SG_ENTITY_SIMPLE_LINE && SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
+    // A line that was no simple line only for a vertex repeated in x and y with another z or
+    // measure is one once they are gone, as its text reads.
+    s->entity = static_cast<int16_t>(multi | SG_ENTITY_SIMPLE_LINE);
+    if (SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
     s->entity = static_cast<int16_t>(multi | SG_ENTITY_LINE);
     return SgsShapeVerify(s);
 }
@@ -269,14 +273,19 @@ extern "C" int S_shape_to_column_dimensions(SgShape* s, int flags)
     if (s->parametric) return 0;
     // The native writer leaves out what the flags lack; the GeoPackage writer writes the
     // arrays the shape has, so those go here.
-    if (!(flags & GEO_EFLAG_Z) && s->zvalues) {
+    // Both go before the line is verified again: a vertex repeated in x and y is kept while its z
+    // or its measure differs from its neighbour's, and must go once neither is stored.
+    const bool drop_z = !(flags & GEO_EFLAG_Z) && s->zvalues, drop_m = !(flags & GEO_EFLAG_M) && s->mvalues;
+    if (drop_z) {
         SgsFree(s->zvalues);
         s->zvalues = nullptr;
-        if (SgStatus st = S_line_verified_again(s)) return st;
     }
-    if (!(flags & GEO_EFLAG_M) && s->mvalues) {
+    if (drop_m) {
         SgsFree(s->mvalues);
         s->mvalues = nullptr;
+    }
+    if (drop_z || drop_m) {
+        if (SgStatus st = S_line_verified_again(s)) return st;
     }
     const bool add_z = (flags & GEO_EFLAG_Z) && !s->zvalues, add_m = (flags & GEO_EFLAG_M) && !s->mvalues;
     if (!add_z && !add_m) return 0;

@@ -981,3 +981,144 @@ TEST_F(ReadableValues, RingsKeepTheirMeasuresAndReadBackAsThemselves)
 }
 
 }  // namespace
+
+namespace {
+
+// A ZM multilinestring whose second part steps vertically, with a step in m too: (-5.3602315
+// 55.5855059) twice, at z 10 and 15.
+const char* const kSteppingParts =
+    "x'64E610000A000000174401059D02000000030000B486D5FFFB16ACAFD4A6C21AD8A0E403F4B89208C48BCD08C096B4088CB3BC04F8"
+    "DA66E58EE0F7FB16C086A795C21AB594A39CFC16ACAFD4A6C21A80DAC40980DAC4090000C0DAC4090080DAC409C0DAC409B0F585BA07F0"
+    "B60D90CA45D0E014C0A9A9BA0780A8D6B907A09A0C908D06908D06A09A0CB090F4BC07D0C6EA0280EDA90290F8FA05F0AFAEC20780FD8A"
+    "BB072FB281010080ECD601E08C64'";
+const char* const kSteppingPartsIn2D =
+    "MULTILINESTRING (( -5.4002315 55.5755059, -5.4041985 55.5669662, -5.4132186 55.5581502, -5.4085295 55.5573088),"
+    "( -5.3702315 55.5755059, -5.3602315 55.5855059, -5.3702315 55.5855059, -5.3602315 55.5755059))";
+
+// A vertex repeated in x and y is kept while its z or its measure differs from its neighbour's:
+// a line whose z and measures a write drops (both, or its measures where z stays equal) is stored
+// without the repeat, on every write path, with and without an index, and in a layer table, so
+// that what is stored reads back through its text as itself; a line that keeps its measures keeps
+// a step in m, as its text reads back too.
+TEST_F(ReadableValues, LinesWhoseZAndMeasuresAWriteDropsLoseTheVertexTheirStepRepeats)
+{
+    const struct {
+        const char* name;
+        std::string value;
+        bool native_only;
+        const char* type;  // of the column
+        const char* text;  // stored
+    } cases[] = {
+        {"a step in z and m, 2-D geometry column", kSteppingParts, true, "geometry", kSteppingPartsIn2D},
+        {"a step in z and m, 2-D multiline column", kSteppingParts, true, "multilinestring", kSteppingPartsIn2D},
+        {"a step in z and m, z column", kSteppingParts, true, "multilinestringz",
+         "MULTILINESTRING Z (( -5.4002315 55.5755059 39.0, -5.4041985 55.5669662 28.0, -5.4132186 55.5581502 85.0, "
+         "-5.4085295 55.5573088 68.0),( -5.3702315 55.5755059 0.0, -5.3602315 55.5855059 10.0, -5.3602315 55.5855059 15.0, "
+         "-5.3702315 55.5855059 20.0, -5.3602315 55.5755059 30.0))"},
+        {"text, a step in z and m", "ST_GeomFromText('MULTILINESTRING ZM ((0 0 1 1, 1 0 2 1, 2 1 3 1), (5 5 1 1, 6 6 1 2, 6 6 2 3, 7 6 1 4))', 4326)",
+         false, "geometry", "MULTILINESTRING (( 0.0 0.0, 1.0 0.0, 2.0 1.0),( 5.0 5.0, 6.0 6.0, 7.0 6.0))"},
+        {"a step in m only", "ST_GeomFromText('LINESTRING M (5 5 1, 6 6 2, 6 6 3, 7 6 4)', 4326)", false, "linestring",
+         "LINESTRING ( 5.0 5.0, 6.0 6.0, 7.0 6.0)"},
+        {"a step in m only, z added", "ST_GeomFromText('LINESTRING M (5 5 1, 6 6 2, 6 6 3, 7 6 4)', 4326)", false,
+         "linestringz", "LINESTRING Z ( 5.0 5.0 0.0, 6.0 6.0 0.0, 7.0 6.0 0.0)"},
+        {"a step in m, z kept equal", "ST_GeomFromText('LINESTRING ZM (5 5 1 1, 6 6 1 2, 6 6 1 3, 7 6 1 4)', 4326)", false,
+         "linestringz", "LINESTRING Z ( 5.0 5.0 1.0, 6.0 6.0 1.0, 7.0 6.0 1.0)"},
+        {"a step in z and m, m kept", "ST_GeomFromText('LINESTRING ZM (5 5 1 1, 6 6 1 2, 6 6 2 3, 7 6 1 4)', 4326)", false,
+         "linestringm", "LINESTRING M ( 5.0 5.0 1.0, 6.0 6.0 2.0, 6.0 6.0 3.0, 7.0 6.0 4.0)"},
+        {"a step in z and m, single part in a multiline column",
+         "ST_GeomFromText('LINESTRING ZM (5 5 1 1, 6 6 1 2, 6 6 2 3, 7 6 1 4, 6 5 1 1)', 4326)", false, "multilinestring",
+         "MULTILINESTRING (( 5.0 5.0, 6.0 6.0, 7.0 6.0, 6.0 5.0))"},
+    };
+    enum { kValues, kSelect, kUpdate, kUpsert };
+    const char* const path_name[] = {"INSERT VALUES", "INSERT SELECT", "UPDATE", "UPSERT"};
+    for (const bool geopackage : {false, true}) {
+        auto c = open(geopackage ? "steps.gpkg" : "steps.db", geopackage ? "CreateGpkgTables" : "CreateOGCTables");
+        std::vector<std::string> tables;
+        int id = 0;
+        for (const auto& k : cases) {
+            if (geopackage && k.native_only) continue;
+            for (const bool index : {false, true}) {
+                const std::string table = std::string(k.type) + (index ? "_i" : "");
+                if (std::find(tables.begin(), tables.end(), table) == tables.end()) {
+                    tables.push_back(table);
+                    column(*c, table, 4326, k.type);
+                    if (index)
+                        ASSERT_EQ(c->query("SELECT CreateSpatialIndex(NULL, '" + table + "', 'g', 'RTREEXY')").rfind("ERROR", 0),
+                                  std::string::npos);
+                }
+                for (int path = kValues; path <= kUpsert; ++path) {
+                    const std::string row = std::to_string(++id);
+                    const std::string where = std::string(geopackage ? "GeoPackage, " : "native, ") + k.name + ", " + table +
+                                              ", " + path_name[path];
+                    // An UPSERT that updates a row of an indexed GeoPackage table fails in the
+                    // index's own triggers: there it inserts.
+                    const bool fresh = path == kValues || path == kSelect || (path == kUpsert && geopackage && index);
+                    if (!fresh) ASSERT_EQ(c->query("INSERT INTO " + table + "(id) VALUES (" + row + ")"), "") << where;
+                    const std::string sql =
+                        path == kValues ? "INSERT INTO " + table + "(id, g) VALUES (" + row + ", " + k.value + ")"
+                        : path == kSelect ? "INSERT INTO " + table + "(id, g) SELECT " + row + ", " + k.value
+                        : path == kUpdate ? "UPDATE " + table + " SET g = " + k.value + " WHERE id = " + row
+                                          : "INSERT INTO " + table + "(id, g) VALUES (" + row + ", " + k.value +
+                                                ") ON CONFLICT(id) DO UPDATE SET g = excluded.g";
+                    ASSERT_EQ(c->query(sql), "") << where;
+                    const std::string g = "(SELECT g FROM " + table + " WHERE id = " + row + ")";
+                    const std::string back = "ST_GeomFromText(ST_AsText(" + g + "), 4326)";
+                    EXPECT_EQ(c->query("SELECT ST_AsText(" + g + ")"), k.text) << where;
+                    // The stored bytes are those of its text read back: no vertex more.
+                    EXPECT_EQ(c->query("SELECT ST_NumPoints(" + g + "), hex(" + g + ")"),
+                              c->query("SELECT ST_NumPoints(" + back + "), hex(" + back + ")")) << where;
+                }
+            }
+        }
+        // A layer table writes a line without its z and measures into a 2-D line layer, and
+        // the line it reads back is the one its text reads.
+        const struct {
+            const char* layer;
+            const char* kind;
+            const char* feature;
+        } layers[] = {
+            {"line", "LINESTRING", R"({"type":"LineString","coordinates":[[0,0],[1,1]]})"},
+            {"mline", "MULTILINESTRING", R"({"type":"MultiLineString","coordinates":[[[0,0],[1,1]]]})"},
+        };
+        for (const auto& l : layers) {
+            const std::string file = (dir_ / (std::string(l.layer) + ".gpkg")).string();
+            if (!geopackage) {
+                std::ofstream(dir_ / "layer.geojson") << R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                                      << R"("properties":{"k":0},"geometry":)" << l.feature << "}]}";
+                const std::string command = std::string("ogr2ogr -nln ") + l.layer + " -nlt " + l.kind + " -a_srs EPSG:4326 '" +
+                                            file + "' '" + (dir_ / "layer.geojson").string() + "' 2>/dev/null";
+                ASSERT_EQ(std::system(command.c_str()), 0) << "ogr2ogr (Debian gdal-bin) is needed: " << command;
+            }
+            const std::string v = std::string("v_") + l.layer;
+            ASSERT_EQ(c->query("CREATE VIRTUAL TABLE " + std::string(geopackage ? "temp." : "") + v + " USING ST_VOGR('" + file +
+                               "', '" + l.layer + "', 'geom')"),
+                      "") << file;
+            for (const auto& k : cases) {
+                if ((geopackage && k.native_only) || strchr(k.text, 'Z') || strchr(k.text, 'M')) continue;
+                if ((strcmp(l.kind, "LINESTRING") == 0) != (strncmp(k.text, "LINESTRING", 10) == 0)) continue;
+                for (int path = kValues; path <= kUpdate; ++path) {
+                    const std::string row = std::to_string(++id);
+                    const std::string where = std::string(geopackage ? "GeoPackage, " : "native, ") + k.name + ", layer " +
+                                              l.layer + ", " + path_name[path];
+                    if (path == kUpdate) ASSERT_EQ(c->query("INSERT INTO " + v + "(k) VALUES (" + row + ")"), "") << where;
+                    const std::string sql =
+                        path == kValues ? "INSERT INTO " + v + "(k, geom) VALUES (" + row + ", " + k.value + ")"
+                        : path == kSelect ? "INSERT INTO " + v + "(k, geom) SELECT " + row + ", " + k.value
+                                          : "UPDATE " + v + " SET geom = " + k.value + " WHERE k = " + row;
+                    ASSERT_EQ(c->query(sql), "") << where;
+                    const std::string g = "(SELECT geom FROM " + v + " WHERE k = " + row + ")";
+                    const std::string back = "ST_GeomFromText(ST_AsText(" + g + "), 4326)";
+                    // A table shows a line layer as its multi kind.
+                    const std::string text = strncmp(k.text, "LINESTRING (", 12) == 0
+                                                 ? "MULTILINESTRING ((" + std::string(k.text + 12) + ")"
+                                                 : std::string(k.text);
+                    EXPECT_EQ(c->query("SELECT ST_AsText(" + g + ")"), text) << where;
+                    EXPECT_EQ(c->query("SELECT ST_NumPoints(" + g + "), ST_NumPoints(" + back + ")"),
+                              c->query("SELECT ST_NumPoints(" + back + "), ST_NumPoints(" + g + ")")) << where;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
