@@ -138,7 +138,7 @@ struct Tally {
     long points = 0;
     long signals = 0;          // ours: a C++ exception or a crash in our code or SQLite
     long excused = 0;          // a stop inside a library named in kOutOfReach
-    std::map<std::string, long> excused_in;  // ... by library
+    std::map<std::string, std::vector<long>> excused_in;  // ... their points by library
     long bad_files = 0;        // integrity, a row its column does not take, an index box
     long bad_loads = 0;        // a load (or a GeoPackage install) that registered a part of the functions
     long open_transactions = 0;  // a connection left inside a transaction the script did not begin
@@ -294,7 +294,7 @@ void judge(const Mode& mode, const ProbeRun& run, int status, long load, Tally* 
     const std::string excused = status == 0 ? "" : excused_stop(run.dir, status, strcmp(mode.kind, "from") == 0);
     if (!excused.empty()) {
         ++tally->excused;
-        ++tally->excused_in[excused];
+        tally->excused_in[excused].push_back(run.point);
     } else if (WIFSIGNALED(status)) {
         std::string stack;
         for (const std::string& frame : read_lines(run.dir / "stopped_in.txt"))
@@ -537,7 +537,12 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
                mode.layer, mode.kind, total, tally.points, tally.signals, tally.excused, tally.bad_files,
                tally.bad_loads, tally.open_transactions, tally.unwritten);
     if (full)
-        for (const auto& [library, count] : tally.excused_in) printf("  stopped in %s: %ld\n", library.c_str(), count);
+        for (const auto& [library, stops] : tally.excused_in) {
+            std::string some;
+            for (size_t i = 0; i < stops.size() && i < 8; ++i) some += " " + std::to_string(stops[i]);
+            printf("  stopped in %s: %zu (points%s%s)\n", library.c_str(), stops.size(), some.c_str(),
+                   stops.size() > 8 ? " ..." : "");
+        }
     // QUILLET_OOM_FAULTS=<file>: every fault, one a line.
     if (const char* faults_file = getenv("QUILLET_OOM_FAULTS")) {
         std::ofstream out(faults_file, std::ios::app);
