@@ -104,8 +104,13 @@ bool out_of_reach(const std::string& library)
 std::string excused_stop(const fs::path& dir, int status, bool from)
 {
     const std::string failed_in = read_file(dir / "failed_in.txt");
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status) == 127 && failed_in.rfind("ld-linux", 0) == 0 ? "ld-linux (exit 127)" : "";
+    if (WIFEXITED(status)) {
+        // (Where every allocation from N on fails, the loader's may come after another's.)
+        const bool loader = failed_in.rfind("ld-linux", 0) == 0 ||
+                            (from && read_file(dir / "err.txt").find("cannot allocate memory for thread-local data") !=
+                                         std::string::npos);
+        return WEXITSTATUS(status) == 127 && loader ? "ld-linux (exit 127)" : "";
+    }
     // When the loader fails inside dlopen after the point past which it takes no failure (its
     // table of loaded objects cannot grow), the library loaded again gets a null thread-local
     // block: its first thread-local access faults, wherever that is.
