@@ -13,6 +13,7 @@
 #include "crs/db/qo_factory.h"
 #include "crs/db/qo_factory_coderanges.h"
 #include "shape/model/sg_coordref.h"
+#include "shape/model/sg_status.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/support/jxs_wstring.h"
 #include "sqlite/catalog_names.h"
@@ -282,9 +283,9 @@ int S_vsrs_populate_fields(Cursor* c, int column)
         c->have_text = 1;
     } else if (column >= 4 && !c->have_values) {
         if (S_ensure_coordref(c) != SQLITE_OK) return SQLITE_NOMEM;
-        if (JXS_coordref_get_default_offsets_units_using_cs(static_cast<qo_coordsys*>(c->object), kDefaultsOptions,
-                                                            c->coordref))
-            return SQLITE_ERROR;
+        if (int st = JXS_coordref_get_default_offsets_units_using_cs(static_cast<qo_coordsys*>(c->object),
+                                                                     kDefaultsOptions, c->coordref))
+            return st == SG_OUT_OF_MEMORY ? SQLITE_NOMEM : SQLITE_ERROR;
         S_values_from_coordref(c);
         c->have_values = 1;
     }

@@ -34,6 +34,8 @@ void mark_in_use() {
 // A process scope is entered and left by one thread around work it does for later calls (a
 // definition database opened under its lock): the depth is the thread's own.
 thread_local int g_process_depth = 0;
+// Allocations and reallocations refused to this thread (see qo_mem_refusals).
+thread_local unsigned long g_refusals = 0;
 // Heap blocks made inside a process scope while hooks are installed; created on first use, and
 // shared by every thread (a block made by one may be released by another) under its mutex.
 std::unordered_set<uintptr_t>* g_process_blocks = nullptr;  // by address
@@ -70,7 +72,19 @@ void* remember(void* p) {
 
 }  // namespace
 
+namespace memory_hooks {
+
+// Counts a refused request of SIZE bytes; answers P.
+void* counted(void* p, size_t size) {
+  if (p == nullptr && size != 0) ++g_refusals;
+  return p;
+}
+
+}  // namespace memory_hooks
+
 extern "C" void qo_mem_process_enter(void) { ++g_process_depth; }
+
+extern "C" unsigned long qo_mem_refusals(void) { return g_refusals; }
 
 extern "C" void qo_mem_process_leave(void) {
   if (g_process_depth > 0) --g_process_depth;
@@ -90,13 +104,16 @@ extern "C" void qo_memsetfunc(void* user, qo_alloc_hook alloc, qo_realloc_hook r
 extern "C" void* qo_allocate_rtn(size_t size, int, int) {
   mark_in_use();
   if (g_hooks.alloc != nullptr) {
-    if (g_process_depth > 0) return remember(std::malloc(size));
-    return g_hooks.alloc(g_hooks.user, size);
+    if (g_process_depth > 0) return memory_hooks::counted(remember(std::malloc(size)), size);
+    return memory_hooks::counted(g_hooks.alloc(g_hooks.user, size), size);
   }
-  return std::malloc(size);
+  return memory_hooks::counted(std::malloc(size), size);
 }
 
-extern "C" void* qo_reallocate_rtn(void* ptr, size_t size, int, int) {
+namespace memory_hooks {
+
+// The reallocation itself, counted by qo_reallocate_rtn.
+void* reallocate(void* ptr, size_t size) {
   mark_in_use();
   if (g_hooks.realloc_rtn != nullptr) {
     if (is_process_block(ptr)) {
@@ -113,6 +130,12 @@ extern "C" void* qo_reallocate_rtn(void* ptr, size_t size, int, int) {
     return g_hooks.realloc_rtn(g_hooks.user, ptr, size);
   }
   return std::realloc(ptr, size);
+}
+
+}  // namespace memory_hooks
+
+extern "C" void* qo_reallocate_rtn(void* ptr, size_t size, int, int) {
+  return memory_hooks::counted(memory_hooks::reallocate(ptr, size), size);
 }
 
 extern "C" int qo_deallocate_rtn(void* ptr, int, int) {

@@ -36,6 +36,11 @@ void qo_memdealloc(void* ptr);
 void qo_mem_process_enter(void);
 void qo_mem_process_leave(void);
 
+// How many allocations and reallocations the hooks or the heap have refused to the calling
+// thread so far. A routine that falls back to another way when a step fails compares it before
+// and after the step, so that memory running out is not taken for a step that does not apply.
+unsigned long qo_mem_refusals(void);
+
 // Accepted for compatibility; the routine is not kept or called.
 void qo_mem_set_exitrtn(void (*exit_rtn)(void));
 

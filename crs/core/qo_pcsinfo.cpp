@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_object_internal.h"
 #include "crs/core/qo_pcsinfo_internal.h"
 #include "crs/core/qo_unicode.h"
@@ -79,7 +80,15 @@ qo_pcsinfo* pcsinfo_generate(const qo_projcs* cpcs, int flags, qo_hzn_info_rtn i
     const int mode = flags & 3;
     double min[2] = {0.0, 0.0};
     double max[2] = {0.0, 0.0};
-    if (mode == 0 || compute_extent(pcs, extent, min, max) != 1)
+    const unsigned long refusals = qo_mem_refusals();
+    const bool found = mode != 0 && compute_extent(pcs, extent, min, max) == 1;
+    // An extent routine that ran out of memory is not one that does not apply: no
+    // information then, rather than the horizon's extent or none.
+    if (qo_mem_refusals() != refusals) {
+        free_record(record);
+        return nullptr;
+    }
+    if (!found)
         return record;
     if (mode != 3) {
         const double f = qo_linunit_factor(pcs->unit);

@@ -7,10 +7,12 @@
 
 #include "crs/core/qo_datum.h"
 #include "crs/core/qo_geogcs.h"
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_spheroid.h"
 #include "crs/core/qo_unit.h"
 #include "shape/model/sg_coordref.h"
+#include "shape/model/sg_status.h"
 #include "shape/model/sg_status_map.h"
 #include "shape/model/sg_units.h"
 
@@ -27,11 +29,12 @@ void set_units(double& units, double& step, double& half, double value)
     SgsCalcHalfSU(&half, step);
 }
 
-// 0 or -142 when the system has no projected-system information.
+// 0, -142 when the system has no projected-system information or SG_OUT_OF_MEMORY.
 int projected_defaults(const qo_projcs* pcs, SgCoordRef* cr)
 {
+    const unsigned long refusals = qo_mem_refusals();
     qo_pcsinfo* info = qo_pcsinfo_generate(pcs);
-    if (!info) return JXS_ERROR_INVALID_COORDSYS_ID;
+    if (!info) return qo_mem_refusals() != refusals ? SG_OUT_OF_MEMORY : JXS_ERROR_INVALID_COORDSYS_ID;
     const double f = qo_unit_factor(qo_projcs_unit(pcs)); // metres per unit
     cr->falsex = info->minx;
     cr->falsey = info->miny;

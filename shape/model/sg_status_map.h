@@ -31,7 +31,7 @@ void JXS_julian_day_to_kiv_date(int32_t* milliseconds, struct tm* date, double j
 /* Database error number of an unusable coordinate system or code. */
 #define JXS_ERROR_INVALID_COORDSYS_ID (-142)
 
-/* 0, or -142. Fill origins, units and cluster tolerances of cr from the system cs (or the
+/* 0, -142, or -2018 (out of memory). Fill origins, units and cluster tolerances of cr from the system cs (or the
  * system with the given code); the coordinate reference is not given the system. */
 int JXS_coordref_get_default_offsets_units_using_cs(const qo_coordsys* cs, int options,
                                                     SgCoordRef* cr);

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -76,8 +77,61 @@ struct Mode {
 // Libraries whose own failed allocation may end the process without our code in between: GDAL's
 // allocator stops the process by design when it fails, PROJ's or the loader's failure while
 // GDAL or our library is being loaded happens before any of our code runs, and libtiff reads
-// the null its list of codecs got back while GDAL registers its GeoTIFF driver.
-const char* const kOutOfReach[] = {"libgdal", "libproj", "ld-linux", "libgeos", "libxml2", "libcurl", "libtiff"};
+// the null its list of codecs got back while GDAL registers its GeoTIFF driver. ICU waits
+// forever on its own lock when its first look-up of the default locale runs out of memory.
+const char* const kOutOfReach[] = {"libgdal", "libproj", "ld-linux", "libgeos", "libxml2", "libcurl", "libtiff",
+                                   "libicu"};
+
+bool starts_with_any(const std::string& text, std::initializer_list<const char*> prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](const char* p) { return text.rfind(p, 0) == 0; });
+}
+
+bool out_of_reach(const std::string& library)
+{
+    return std::any_of(std::begin(kOutOfReach), std::end(kOutOfReach),
+                       [&](const char* lib) { return library.rfind(lib, 0) == 0; });
+}
+
+// The library out of our reach in which the probe in DIR stopped (STATUS) after a failed
+// allocation, or empty when the stop is ours. A signal is excused when the innermost frame
+// outside the C and C++ runtimes lies in such a library and (but where every allocation from N
+// on fails) the failed allocation was that library's too; an exception that reached
+// std::terminate only when it was thrown under the dynamic loader (a library's constructor)
+// without a frame of ours between; an exit with 127 only when the loader made the failed
+// allocation (it ends the process so when it cannot map a library or a thread's block of
+// thread-local data).
+std::string excused_stop(const fs::path& dir, int status, bool from)
+{
+    const std::string failed_in = read_file(dir / "failed_in.txt");
+    if (WIFEXITED(status)) {
+        // (Where every allocation from N on fails, the loader's may come after another's.)
+        const bool loader = failed_in.rfind("ld-linux", 0) == 0 ||
+                            (from && read_file(dir / "err.txt").find("cannot allocate memory for thread-local data") !=
+                                         std::string::npos);
+        return WEXITSTATUS(status) == 127 && loader ? "ld-linux (exit 127)" : "";
+    }
+    // When the loader fails inside dlopen after the point past which it takes no failure (its
+    // table of loaded objects cannot grow), the library loaded again gets a null thread-local
+    // block: its first thread-local access faults, wherever that is.
+    const std::vector<std::string> load = read_lines(dir / "load.txt");
+    if (WTERMSIG(status) == SIGSEGV && failed_in.rfind("ld-linux", 0) == 0 && !load.empty() && load[0] != "0")
+        return "ld-linux (thread-local block of a library loaded after a failed load)";
+    if (!from && !out_of_reach(failed_in)) return "";
+    std::vector<std::string> frames = read_lines(dir / "stopped_in.txt");
+    for (std::string& frame : frames) frame = frame.substr(0, frame.find(' '));
+    const auto runtime = [](const std::string& lib) {
+        return starts_with_any(lib, {"libc.so", "libstdc++", "libgcc_s", "linux-vdso", "allocation_failure_probe"});
+    };
+    const auto first = std::find_if_not(frames.begin(), frames.end(), runtime);
+    if (first == frames.end() || !out_of_reach(*first)) return "";
+    if (read_file(dir / "err.txt").find("terminate called") == std::string::npos) return *first;
+    for (auto it = first; it != frames.end(); ++it) {
+        if (it->rfind("ld-linux", 0) == 0) return *first + " (thrown under the loader)";
+        if (it->rfind("libquillet", 0) == 0) return "";
+    }
+    return "";
+}
 
 struct ProbeRun {
     long point = 0;
@@ -89,6 +143,7 @@ struct Tally {
     long points = 0;
     long signals = 0;          // ours: a C++ exception or a crash in our code or SQLite
     long excused = 0;          // a stop inside a library named in kOutOfReach
+    std::map<std::string, std::vector<long>> excused_in;  // ... their points by library
     long bad_files = 0;        // integrity, a row its column does not take, an index box
     long bad_loads = 0;        // a load (or a GeoPackage install) that registered a part of the functions
     long open_transactions = 0;  // a connection left inside a transaction the script did not begin
@@ -241,20 +296,19 @@ void judge(const Mode& mode, const ProbeRun& run, int status, long load, Tally* 
 {
     ++tally->points;
     const std::string where = std::string(mode.layer) + "/" + mode.kind + " point " + std::to_string(run.point);
-    if (WIFSIGNALED(status)) {
-        const std::string failed_in = read_file(run.dir / "failed_in.txt");
-        const std::string err = read_file(run.dir / "err.txt");
-        bool excused = err.find("terminate called") == std::string::npos;
-        excused = excused && std::any_of(std::begin(kOutOfReach), std::end(kOutOfReach), [&](const char* lib) {
-                      return failed_in.rfind(lib, 0) == 0;
-                  });
-        if (excused) {
-            ++tally->excused;
-        } else {
-            ++tally->signals;
-            tally->faults.push_back(where + ": signal " + std::to_string(WTERMSIG(status)) + " after a failure in " +
-                                    failed_in + ": " + err.substr(0, 200));
-        }
+    const std::string excused = status == 0 ? "" : excused_stop(run.dir, status, strcmp(mode.kind, "from") == 0);
+    if (!excused.empty()) {
+        ++tally->excused;
+        tally->excused_in[excused].push_back(run.point);
+    } else if (WIFSIGNALED(status)) {
+        std::string stack;
+        for (const std::string& frame : read_lines(run.dir / "stopped_in.txt"))
+            if (stack.size() < 300) stack += " < " + frame;
+        ++tally->signals;
+        tally->faults.push_back(where + ": signal " + std::to_string(WTERMSIG(status)) +
+                                (WTERMSIG(status) == SIGALRM ? " (hung)" : "") + " after a failure in " +
+                                read_file(run.dir / "failed_in.txt") + ": " + read_file(run.dir / "err.txt").substr(0, 200) +
+                                " stack" + stack);
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         tally->faults.push_back(where + ": probe failed: " + read_file(run.dir / "err.txt").substr(0, 200));
     }
@@ -487,6 +541,13 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
                "without their row\n",
                mode.layer, mode.kind, total, tally.points, tally.signals, tally.excused, tally.bad_files,
                tally.bad_loads, tally.open_transactions, tally.unwritten);
+    if (full)
+        for (const auto& [library, stops] : tally.excused_in) {
+            std::string some;
+            for (size_t i = 0; i < stops.size() && i < 8; ++i) some += " " + std::to_string(stops[i]);
+            printf("  stopped in %s: %zu (points%s%s)\n", library.c_str(), stops.size(), some.c_str(),
+                   stops.size() > 8 ? " ..." : "");
+        }
     // QUILLET_OOM_FAULTS=<file>: every fault, one a line.
     if (const char* faults_file = getenv("QUILLET_OOM_FAULTS")) {
         std::ofstream out(faults_file, std::ios::app);

@@ -10,7 +10,9 @@
 // Writes into <dir>: native.sqlite and sites.gpkg; functions_before.txt and functions_after.txt
 // (the connection's functions before and after the load: "name/narg" lines); load.txt (the
 // load's code, and the code of a second load after a failed one); failed_in.txt (the library
-// that made the first failed allocation, written when it fails). Prints, for each statement of
+// that made the first failed allocation, written when it fails); stopped_in.txt (the stack of a
+// stopping signal, "<library> <symbol>" from the innermost frame out; a run that has not ended
+// within a minute hangs, and SIGALRM stops it). Prints, for each statement of
 // the script, "statement <first> <last> <text>" (the allocation count before and after it), then
 // "geopackage mode <catalog> <functions>" (whether gpkg_contents is there, and how many of the
 // five functions registered only for a GeoPackage), "transaction left open after <statement>"
@@ -30,6 +32,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,6 +95,67 @@ void note_failure()
     const ssize_t written = write(g_note_fd, who, strlen(who));
     (void)written;
     t_noting = false;
+}
+
+// The stack of a process that a signal stops, written to <dir>/stopped_in.txt as "<library>
+// <symbol>" lines from the innermost frame out (the signal's own handler frames left out): the
+// caller judges by it whether the stop lies in our code or in a library out of our reach.
+int g_stop_fd = -1;
+char g_stop_stack[1 << 16];
+
+void note_stop(int signal_number, siginfo_t*, void*)
+{
+    if (signal_number == SIGALRM) {
+        // Noting the stack of a hang may wait on the lock that hangs it: stop anyway.
+        sigset_t alarm_only;
+        sigemptyset(&alarm_only);
+        sigaddset(&alarm_only, SIGALRM);
+        alarm(5);
+        sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
+    }
+    if (g_stop_fd >= 0) {
+        void* frames[64];
+        const int n = backtrace(frames, 64);
+        // Frame 0 is this handler and frame 1 the kernel's return trampoline.
+        for (int i = 2; i < n; ++i) {
+            Dl_info info;
+            const bool known = dladdr(frames[i], &info) && info.dli_fname;
+            const char* file = known ? info.dli_fname : "unknown";
+            const char* base = strrchr(file, '/') ? strrchr(file, '/') + 1 : file;
+            char line[512];
+            const int length = snprintf(line, sizeof line, "%s %s\n", base,
+                                        known && info.dli_sname ? info.dli_sname : "?");
+            if (write(g_stop_fd, line, std::min<size_t>(length, sizeof line - 1)) < 0) break;
+        }
+    }
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// A run that has not ended after this long hangs: SIGALRM stops it, its stack noted.
+constexpr unsigned kHangSeconds = 60;
+
+// Notes the stack of a stopping signal (also on a stack overflow: the handler runs on its own).
+void install_stop_note()
+{
+    stack_t stack{};
+    stack.ss_sp = g_stop_stack;
+    stack.ss_size = sizeof g_stop_stack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action{};
+    action.sa_sigaction = note_stop;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGALRM})
+        sigaction(signal_number, &action, nullptr);
+}
+
+// Opens the notes of a run in DIR: the library of the failed allocation and of a stop.
+void open_notes(const std::string& dir, const char* failed_in)
+{
+    if (g_note_fd >= 0) close(g_note_fd);
+    if (g_stop_fd >= 0) close(g_stop_fd);
+    g_note_fd = open((dir + failed_in).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    g_stop_fd = open((dir + "/stopped_in.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 
 bool fail_now()
@@ -365,10 +429,10 @@ namespace {
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(2);
     close(out);
     close(err);
-    close(g_note_fd);
-    g_note_fd = open((dir + "/failed_in.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    open_notes(dir, "/failed_in.txt");
     g_noted = false;
     g_target = point;
+    alarm(kHangSeconds);
     // The first load, the one judged, was the native part's.
     FILE* log = fopen("/dev/null", "w");
     if (!log) _exit(2);
@@ -419,6 +483,7 @@ void serve_points(int jobs, Child child)
 // The whole script in DIR: the native part, then the GeoPackage part.
 void run_script(const char* lib, const std::string& dir)
 {
+    alarm(kHangSeconds);
     for (const char* file : {"/native.sqlite", "/sites.gpkg"}) unlink((dir + file).c_str());
     FILE* log = fopen((dir + "/load.txt").c_str(), "w");
     if (!log) exit(2);
@@ -453,8 +518,7 @@ void run_script(const char* lib, const std::string& dir)
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(2);
     close(out);
     close(err);
-    close(g_note_fd);
-    g_note_fd = open((dir + "/failed_in.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    open_notes(dir, "/failed_in.txt");
     g_target = point;
     run_script(lib, dir);
     fflush(stdout);
@@ -483,8 +547,8 @@ int main(int argc, char** argv)
     // The unwinder that the failure note uses allocates at its first use: not while failing.
     void* warm[4];
     backtrace(warm, 4);
-    g_note_fd = open((dir + (server || forking ? "/server_failed_in.txt" : "/failed_in.txt")).c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    open_notes(dir, server || forking ? "/server_failed_in.txt" : "/failed_in.txt");
+    install_stop_note();
 
     sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_default);
     static sqlite3_mem_methods counted = {sqlite_malloc, sqlite_free,     sqlite_realloc, sqlite_size,
