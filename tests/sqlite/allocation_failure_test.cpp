@@ -1,20 +1,22 @@
-// Failed allocations never give a dead process, a damaged file, a row its column does not take,
-// a half-loaded extension or a success whose work is missing. For failure points sampled over the
+// Failed allocations never give a dead process, a damaged file, a row its column does not take, a
+// half-loaded extension or a success whose work is missing. For failure points sampled over the
 // whole run of a fixed script (a probe process or a child forked from one each:
 // tests/sqlite/probes/allocation_failure_probe.cpp), in SQLite's allocator and in the C library's
 // malloc (under operator new too), once, from that point on, or (SQLite's) from that point until
 // the statement it fell in ends: the probe ends with an exit, never a signal; the load either
-// registered every function or none; no statement succeeds inside a transaction that a failed
-// one left open, and an INSERT of VALUES that succeeds wrote its row; the files pass PRAGMA
-// integrity_check, every row of every registered column has the column's type and SRID and
-// every indexed row its box. QUILLET_OOM_FULL=1 runs every failure point (QUILLET_OOM_STRIDE=k:
-// every k-th, QUILLET_OOM_LOAD_STRIDE=j: every j-th of the load; QUILLET_OOM_JOBS processes at
-// once; QUILLET_OOM_LIB another build of the extension; QUILLET_OOM_FIRST/QUILLET_OOM_LAST only
-// the points between; QUILLET_OOM_FORK=1 the points of the GeoPackage part in children forked
-// after the native part, =2 every point in children forked from a probe that mapped the
+// registered every function or none; no statement succeeds inside a transaction that a failed one
+// left open, and an INSERT of VALUES that succeeds wrote its row; the files pass PRAGMA
+// integrity_check, every row of every registered column has the column's type and SRID and every
+// indexed row its box. QUILLET_OOM_FULL=1 runs every failure point (QUILLET_OOM_STRIDE=k: every
+// k-th, QUILLET_OOM_START=s: of them the ones s after a multiple of k, counted from the first after
+// the load, to cover what an earlier stride left; QUILLET_OOM_LOAD_STRIDE=j: every j-th of the
+// load; QUILLET_OOM_JOBS processes at once; QUILLET_OOM_LIB another build of the extension;
+// QUILLET_OOM_FIRST/QUILLET_OOM_LAST only the points between (with a stride, the stretch keeps the
+// same points as the whole); QUILLET_OOM_FORK=1 the points of the GeoPackage part in children
+// forked after the native part, =2 every point in children forked from a probe that mapped the
 // libraries once (the default for SQLite's layer), =0 a fresh process each; QUILLET_OOM_FAULTS a
-// file that receives every fault) and prints a summary. Under the sanitizers, whose allocator
-// the probe cannot replace, only SQLite's layer runs (fewer points, without leak reports).
+// file that receives every fault) and prints a summary. Under the sanitizers, whose allocator the
+// probe cannot replace, only SQLite's layer runs (fewer points, without leak reports).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -356,15 +358,15 @@ long env_number(const char* name, long fallback)
 
 // The failure points to run out of the TOTAL allocations the script makes, the first LOAD of
 // them while the extension loads: in full every LOAD_STRIDE-th of the load and every STRIDE-th
-// after, else SAMPLES spread evenly over the whole and as many over the load (offset per mode so
+// after (from the START-th after the load on), else SAMPLES spread evenly over the whole and as many over the load (offset per mode so
 // that the modes cover different points).
-std::vector<long> failure_points(long total, long load, bool full, long stride, long load_stride, long samples,
-                                 long offset)
+std::vector<long> failure_points(long total, long load, bool full, long stride, long start, long load_stride,
+                                 long samples, long offset)
 {
     std::vector<long> points;
     if (full) {
         for (long n = 1; n <= load; n += std::max(1L, load_stride)) points.push_back(n);
-        for (long n = load + 1; n <= total; n += std::max(1L, stride)) points.push_back(n);
+        for (long n = load + 1 + std::max(0L, start); n <= total; n += std::max(1L, stride)) points.push_back(n);
         return points;
     }
     for (long i = 0; i < samples; ++i) {
@@ -478,8 +480,8 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     const bool full = env_number("QUILLET_OOM_FULL", 0) != 0;
     const long offset = (strcmp(mode.layer, "malloc") == 0 ? 7919 : 0) + (strcmp(mode.kind, "from") == 0 ? 104729 : 0);
     std::vector<long> points =
-        failure_points(total, load, full, env_number("QUILLET_OOM_STRIDE", 1), env_number("QUILLET_OOM_LOAD_STRIDE", 1),
-                       kSanitized ? 2 : 3, offset);
+        failure_points(total, load, full, env_number("QUILLET_OOM_STRIDE", 1), env_number("QUILLET_OOM_START", 0),
+                       env_number("QUILLET_OOM_LOAD_STRIDE", 1), kSanitized ? 2 : 3, offset);
     if (!full) {
         if (strcmp(mode.layer, "sqlite") == 0 && strcmp(mode.kind, "once") == 0)
             for (const auto& [first, last] : registrations)
