@@ -8,6 +8,7 @@
 
 #include "crs/core/qo_convert.h"
 #include "crs/core/qo_geogtran.h"
+#include "crs/core/qo_memory.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_latitude_range.h"
@@ -17,6 +18,7 @@
 #include "shape/model/sg_parametric.h"
 #include "shape/operations/sg_overlay_ops.h"
 #include "shape/operations/sg_reproject.h"
+#include "shape/operations/sg_horizon_outline.h"
 #include "shape/operations/sg_reproject_work.h"
 
 SgStatus S_SimpleChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
@@ -312,16 +314,38 @@ SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran
 
 }  // namespace sgreproj
 
+namespace sgreproj {
+
+/* The conversion, answering out of memory where memory was refused to the coordinate-system
+ * library during it: the projection and horizon routines report a refused allocation as a
+ * point that does not project or a system without a horizon, extent or pole of its own, which
+ * would clip or cut the shape as if that were so. What the cache learnt during such a
+ * conversion is forgotten with it. */
+SgStatus change_coordref_guarded(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* gt, SgShape* result,
+                                 int alternative, SgHorizonCache* cache)
+{
+    const unsigned long refusals = qo_mem_refusals();
+    SgStatus st;
+    try {
+        st = change_coordref(shape, coordref, gt, result, alternative, cache);
+    } catch (...) {
+        st = SG_OUT_OF_MEMORY;
+    }
+    if (st == SG_OUT_OF_MEMORY || qo_mem_refusals() != refusals) {
+        if (cache) cache->forget();
+        return fail(result, SG_OUT_OF_MEMORY);
+    }
+    return st;
+}
+
+}  // namespace sgreproj
+
 extern "C" {
 
 SgStatus SgsShapeChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
                                 SgShape* result, int alternative)
 {
-    try {
-        return sgreproj::change_coordref(shape, coordref, transformation, result, alternative, nullptr);
-    } catch (...) {
-        return sgreproj::fail(result, SG_OUT_OF_MEMORY);
-    }
+    return sgreproj::change_coordref_guarded(shape, coordref, transformation, result, alternative, nullptr);
 }
 
 SgStatus SgShapeChangeCoordRef(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* transformation,
@@ -339,11 +363,7 @@ SgStatus SgShapeChangeCoordRefCached(SgShape* shape, const SgCoordRef* coordref,
     if (!SgsShapeIsActive(shape) || !SgsShapeIsActive(result)) return SG_INVALID_SHAPE_OBJECT;
     if (!SgsCoordRefIsActive(coordref)) return SG_INVALID_COORDREF_OBJECT;
     if (result->flags & SG_FLAG_READ_ONLY) return SG_READ_ONLY_SHAPE;
-    try {
-        return sgreproj::change_coordref(shape, coordref, transformation, result, 0, cache);
-    } catch (...) {
-        return sgreproj::fail(result, SG_OUT_OF_MEMORY);
-    }
+    return sgreproj::change_coordref_guarded(shape, coordref, transformation, result, 0, cache);
 }
 
 }  // extern "C"

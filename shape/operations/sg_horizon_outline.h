@@ -73,6 +73,20 @@ struct SgHorizonCache {
     {
         for (System& s : systems) drop(s);
     }
+    /* Forgets every system, outline, box and route kept: after a conversion that memory cut
+     * short, whose answers may have been taken for the systems' own. The work shapes stay. */
+    void forget()
+    {
+        for (System& s : systems) drop(s);
+        systems.clear();
+        held_systems.clear();
+        routes.clear();
+        outlines.clear();
+        inner_boxes.clear();
+        point_intermediate_system = nullptr;
+        point_intermediate_target = nullptr;
+        for (const qo_coordsys*& from : work_from) from = nullptr;
+    }
     static void drop(System& s)
     {
         qo_projcs_del(s.key);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <unistd.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -1250,3 +1251,90 @@ TEST(ChangeCoordRef, StaleSourceReadInPlaceOnlyWhereNormalisingChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Allocations the coordinate-system library's hooks still grant before refusing one; -1: refuse
+// none, -2: one was refused.
+long g_grant = -1;
+
+bool refuse_now()
+{
+    if (g_grant == 0) {
+        g_grant = -2;
+        return true;
+    }
+    if (g_grant > 0) --g_grant;
+    return false;
+}
+
+void* refusing_alloc(void*, size_t n) { return refuse_now() ? nullptr : malloc(n); }
+void* refusing_realloc(void*, void* p, size_t n) { return refuse_now() ? nullptr : realloc(p, n); }
+void plain_free(void*, void* p) { free(p); }
+
+bool same_result(const SgShape* a, const SgShape* b)
+{
+    const size_t n = static_cast<size_t>(a->numpts);
+    return a->entity == b->entity && a->numpts == b->numpts &&
+           memcmp(&a->envelope, &b->envelope, sizeof a->envelope) == 0 &&
+           (n == 0 || memcmp(a->points, b->points, n * sizeof *a->points) == 0);
+}
+
+// Each conversion again with the k-th allocation of the coordinate-system library refused, for
+// every k until the conversion makes fewer, with a horizon cache kept across the tries (what a
+// statement keeps): each try answers out of memory or the shape of a conversion with memory
+// to spare, never a shape clipped or cut as if the system had no extent or no pole of its own;
+// and the cache, once a try has failed, still gives the right shape.
+void refused_allocations_never_give_another_shape()
+{
+    qo_memsetfunc(nullptr, refusing_alloc, refusing_realloc, plain_free);
+    struct Case {
+        int from, to;
+        std::vector<SgSimplePoint> ring;
+    } cases[] = {
+        {32632, 4326, {{400000, 4900000}, {700000, 4900000}, {700000, 5200000}, {400000, 5200000}, {400000, 4900000}}},
+        {32632, 4326, {{4400000, 4900000}, {4600000, 4900000}, {4600000, 5100000}, {4400000, 5100000}, {4400000, 4900000}}},
+        {3413, 4326, {{-900000, -900000}, {900000, -900000}, {900000, 900000}, {-900000, 900000}, {-900000, -900000}}},
+        {3857, 4326, {{18924313.4, 1000000}, {21150703.2, 1000000}, {21150703.2, 2000000}, {18924313.4, 2000000},
+                      {18924313.4, 1000000}}},
+        {4326, 32632, {{40, 10}, {70, 10}, {70, 20}, {40, 20}, {40, 10}}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        ++index;
+        const Cr from = coordref_by_id(c.from);
+        const Cr to = coordref_by_id(c.to);
+        Sh src = polygon(from.get(), c.ring);
+        Sh expected = shape_in(to.get());
+        if (SgShapeChangeCoordRef(src.get(), to.get(), nullptr, expected.get()) != SG_SUCCESS) _exit(10 + index);
+        SgHorizonCache* cache = nullptr;
+        if (SgsHorizonCacheCreate(&cache) != SG_SUCCESS) _exit(2);
+        for (long k = 0;; ++k) {
+            Sh fresh = shape_in(to.get()), kept = shape_in(to.get());
+            g_grant = k;
+            const SgStatus plain = SgShapeChangeCoordRef(src.get(), to.get(), nullptr, fresh.get());
+            const bool refused = g_grant == -2;
+            g_grant = k;
+            const SgStatus cached = SgShapeChangeCoordRefCached(src.get(), to.get(), nullptr, kept.get(), cache);
+            g_grant = -1;
+            if (plain == SG_SUCCESS && !same_result(fresh.get(), expected.get())) _exit(30 + index);
+            if (cached == SG_SUCCESS && !same_result(kept.get(), expected.get())) _exit(50 + index);
+            Sh again = shape_in(to.get());
+            if (SgShapeChangeCoordRefCached(src.get(), to.get(), nullptr, again.get(), cache) != SG_SUCCESS ||
+                !same_result(again.get(), expected.get()))
+                _exit(70 + index);
+            if (!refused) break;
+        }
+        SgsHorizonCacheFree(cache);
+    }
+    _exit(0);
+}
+
+}  // namespace
+
+TEST(ChangeCoordRefMemoryDeathTest, RefusedAllocationsNeverGiveAnotherShape)
+{
+    // A fresh process: the hooks can be installed only before the library's first allocation.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(refused_allocations_never_give_another_shape(), testing::ExitedWithCode(0), "");
+}
