@@ -1108,11 +1108,7 @@ struct RunSize {
 
 RunSize run_size()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    int cases = 40;  // the sanitizer build runs some twenty times slower
-#else
-    int cases = 120;
-#endif
+    int cases = qtest_sanitized() ? 40 : 120;  // the sanitizer build runs some twenty times slower
     const char* c = std::getenv("QUILLET_RW_CASES");
     const char* s = std::getenv("QUILLET_RW_SEED");
     if (c && std::atoi(c) > 0) cases = std::atoi(c);
