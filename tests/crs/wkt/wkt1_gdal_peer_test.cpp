@@ -18,6 +18,7 @@
 
 #include "crs/core/qo_convert.h"
 #include "crs/core/qo_geogcs.h"
+#include "crs/core/qo_header.h"
 #include "crs/core/qo_object.h"
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_unit.h"
@@ -162,36 +163,38 @@ const std::map<int, std::string> kExcusedCodes = {
 const struct Custom {
     const char* proj;
     double lon, lat;
+    const char* projection;  // the library's projection it reads as
     const char* datum = "+datum=WGS84";
 } kCustom[] = {
-    {"+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000", 9, 50},
-    {"+proj=utm +zone=32", 9, 50},
-    {"+proj=utm +zone=33 +south", 15, -30},
-    {"+proj=merc +lon_0=10 +k=0.9 +x_0=100 +y_0=200", 10, 40},
-    {"+proj=merc +lat_ts=30 +lon_0=10", 10, 40},
-    {"+proj=laea +lat_0=52 +lon_0=10", 10, 52},
-    {"+proj=lcc +lat_1=45 +lat_0=45 +lon_0=10 +k_0=0.999", 10, 45},
-    {"+proj=lcc +lat_1=40 +lat_2=50 +lat_0=45 +lon_0=10 +x_0=700000", 10, 45},
-    {"+proj=aea +lat_1=40 +lat_2=50 +lat_0=45 +lon_0=10", 10, 45},
-    {"+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45", -45, 75},
-    {"+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0", 30, -75},
-    {"+proj=stere +lat_0=90 +k=0.994 +lon_0=0 +x_0=2000000 +y_0=2000000", 20, 80},
-    {"+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.9999079", 5.4, 52.2},
-    {"+proj=eqc +lat_ts=30 +lon_0=10", 10, 30},
-    {"+proj=sinu +lon_0=10", 10, 30},
-    {"+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31582047222222 +gamma=53.13010236111111 +k=0.99984", 115, 4},
+    {"+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000", 9, 50, "Transverse_Mercator"},
+    {"+proj=utm +zone=32", 9, 50, "Transverse_Mercator"},
+    {"+proj=utm +zone=33 +south", 15, -30, "Transverse_Mercator"},
+    {"+proj=merc +lon_0=10 +k=0.9 +x_0=100 +y_0=200", 10, 40, "Mercator_Variant_A"},
+    {"+proj=merc +lat_ts=30 +lon_0=10", 10, 40, "Mercator"},
+    {"+proj=laea +lat_0=52 +lon_0=10", 10, 52, "Lambert_Azimuthal_Equal_Area"},
+    {"+proj=lcc +lat_1=45 +lat_0=45 +lon_0=10 +k_0=0.999", 10, 45, "Lambert_Conformal_Conic"},
+    {"+proj=lcc +lat_1=40 +lat_2=50 +lat_0=45 +lon_0=10 +x_0=700000", 10, 45, "Lambert_Conformal_Conic"},
+    {"+proj=aea +lat_1=40 +lat_2=50 +lat_0=45 +lon_0=10", 10, 45, "Albers"},
+    {"+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45", -45, 75, "Polar_Stereographic_Variant_B"},
+    {"+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0", 30, -75, "Polar_Stereographic_Variant_B"},
+    {"+proj=stere +lat_0=90 +k=0.994 +lon_0=0 +x_0=2000000 +y_0=2000000", 20, 80, "Polar_Stereographic_Variant_A"},
+    {"+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.9999079", 5.4, 52.2, "Double_Stereographic"},
+    {"+proj=eqc +lat_ts=30 +lon_0=10", 10, 30, "Equidistant_Cylindrical"},
+    {"+proj=sinu +lon_0=10", 10, 30, "Sinusoidal"},
+    {"+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31582047222222 +gamma=53.13010236111111 +k=0.99984", 115, 4,
+     "Rectified_Skew_Orthomorphic_Center"},
     {"+proj=omerc +no_uoff +lat_0=4 +lonc=115 +alpha=53.31582047222222 +gamma=53.13010236111111 +k=0.99984", 115,
-     4},
-    {"+proj=omerc +lat_0=46 +lonc=-86 +alpha=337.25556 +k=0.9996", -86, 46},
-    {"+proj=aeqd +lat_0=52 +lon_0=10", 10, 52},
-    {"+proj=gnom +lat_0=52 +lon_0=10", 10, 52},
-    {"+proj=ortho +lat_0=52 +lon_0=10", 10, 52},
-    {"+proj=cass +lat_0=50 +lon_0=10", 10, 50},
-    {"+proj=poly +lat_0=0 +lon_0=-54", -54, 10},
-    {"+proj=cea +lat_ts=30 +lon_0=10", 10, 30},
-    {"+proj=moll +lon_0=10", 10, 30},
-    {"+proj=bonne +lat_1=45 +lon_0=10", 10, 45},
-    {"+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150", 173, -41, "+ellps=intl"},
+     4, "Rectified_Skew_Orthomorphic_Natural_Origin"},
+    {"+proj=omerc +lat_0=46 +lonc=-86 +alpha=337.25556 +k=0.9996", -86, 46, "Rectified_Skew_Orthomorphic_Center"},
+    {"+proj=aeqd +lat_0=52 +lon_0=10", 10, 52, "Azimuthal_Equidistant"},
+    {"+proj=gnom +lat_0=52 +lon_0=10", 10, 52, "Gnomonic"},
+    {"+proj=ortho +lat_0=52 +lon_0=10", 10, 52, "Orthographic"},
+    {"+proj=cass +lat_0=50 +lon_0=10", 10, 50, "Cassini"},
+    {"+proj=poly +lat_0=0 +lon_0=-54", -54, 10, "Polyconic"},
+    {"+proj=cea +lat_ts=30 +lon_0=10", 10, 30, "Cylindrical_Equal_Area"},
+    {"+proj=moll +lon_0=10", 10, 30, "Mollweide"},
+    {"+proj=bonne +lat_1=45 +lon_0=10", 10, 45, "Bonne"},
+    {"+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150", 173, -41, "New_Zealand_Map_Grid", "+ellps=intl"},
 };
 
 // What PROJ's text of a system says of its projection (the name in PROJECTION).
@@ -239,7 +242,15 @@ TEST_F(Wkt1GdalPeer, CustomSystemOfEveryMethodReadsAsProjDoes)
         const Outcome o = compare(p, around(c.lon, c.lat, 2.0));
         ASSERT_TRUE(o.ours) << def << ": " << o.why << "\n" << p.wkt1;
         if (!kExcusedMethods.count(projection_of(p.wkt1))) EXPECT_LE(o.worst, 0.001) << def << "\n" << p.wkt1;
-        const auto* gcs = qo_projcs_geogcs(static_cast<const qo_projcs*>(o.ours.get()));
+        const auto* pcs = static_cast<const qo_projcs*>(o.ours.get());
+        EXPECT_STREQ(qo_header_get_name(qo_projcs_projection(pcs)), c.projection) << def;
+        // Written back (in the text's own spellings) and read again, it converts alike.
+        char text[QO_TOKEN_TEXT_SIZE];
+        ASSERT_EQ(qo_wkt_object_to_str(pcs, nullptr, 0, sizeof text, text), 0) << def;
+        Obj again(qo_wkt_str_to_object(0x2, text, nullptr, nullptr));
+        ASSERT_TRUE(again) << def << "\n" << text;
+        EXPECT_TRUE(qo_projcs_eqnn(pcs, static_cast<const qo_projcs*>(again.get()))) << def << "\n" << text;
+        const auto* gcs = qo_projcs_geogcs(pcs);
         if (std::string(c.datum) == "+datum=WGS84")
             EXPECT_TRUE(qo_geogcs_eq(gcs, static_cast<const qo_geogcs*>(wgs84.get()))) << def;
     }
