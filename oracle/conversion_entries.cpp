@@ -269,6 +269,7 @@ int GeomFromShape(OCIExtProcContext* with_context, const OCINumber* code_arg, OC
             if (JXS_set_geometry(ctx, &p, &o, out, count)) return -1;
         } else {
             JXS_set_geometry_null(&o);  // no result: NULL, not an earlier call's outputs
+            if (JXS_memory_refused()) return raise_text(ctx, 20007, "Error allocating memory.");
         }
         SgsShapeSortStoreFree(s);
         JXS_coordref_delete_systems(&cr);
@@ -373,6 +374,7 @@ int GeometryFromText(OCIExtProcContext* with_context, OCILobLocator* text_lob, s
             if (JXS_set_geometry(ctx, &p, &o, out, count)) return -1;
         } else {
             JXS_set_geometry_null(&o);  // no result: NULL, not an earlier call's outputs
+            if (JXS_memory_refused()) return raise_text(ctx, 20007, "Error allocating memory.");
         }
         SgCoordRefFree(cr);
         f.feature_shape.coordref = nullptr;

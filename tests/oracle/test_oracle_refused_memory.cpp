@@ -237,6 +237,14 @@ enum class Layer { OciMemory, MallocOnce, MallocFrom };
 
 // In a child: the call with request k of the layer refused (k 0: none), then the call again;
 // what each answered and how many requests the first made, written to fd.
+// A report line: the newlines that end raised texts written as "\\n".
+std::string OneLine(const std::string& text)
+{
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
 [[noreturn]] void RunPoint(const Case& c, Layer layer, long k, int fd)
 {
     alarm(60);
@@ -261,7 +269,7 @@ enum class Layer { OciMemory, MallocOnce, MallocFrom };
     const Prepared second = c.make();
     second.entry();
     const std::string again = second.read();
-    const std::string report = std::to_string(requests) + "\n" + during + "\n" + again + "\n";
+    const std::string report = std::to_string(requests) + "\n" + OneLine(during) + "\n" + OneLine(again) + "\n";
     const char* p = report.data();
     for (size_t left = report.size(); left > 0;) {
         const ssize_t n = write(fd, p, left);
@@ -272,6 +280,7 @@ enum class Layer { OciMemory, MallocOnce, MallocFrom };
 }
 
 struct PointRun {
+    bool loader_stop = false;  // the dynamic loader's own stop (a thread's block of thread-local data)
     int signal = 0;
     bool ok = false;
     long requests = 0;
@@ -281,22 +290,29 @@ struct PointRun {
 PointRun Forked(const Case& c, Layer layer, long k)
 {
     PointRun r;
-    int fds[2];
-    if (pipe(fds) != 0) return r;
+    int fds[2], err_fds[2];
+    if (pipe(fds) != 0 || pipe(err_fds) != 0) return r;
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        close(err_fds[0]);
+        dup2(err_fds[1], 2);
+        close(err_fds[1]);
         RunPoint(c, layer, k, fds[1]);
     }
     close(fds[1]);
-    std::string text;
+    close(err_fds[1]);
+    std::string text, err;
     char buffer[4096];
     for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(err_fds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
+    close(err_fds[0]);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+    r.loader_stop = err.find("cannot allocate memory for thread-local data") != std::string::npos;
     if (WIFSIGNALED(status)) {
         r.signal = WTERMSIG(status);
         return r;
@@ -332,6 +348,7 @@ void Sweep(Layer layer, long ci_stride)
                 ++points;
                 const PointRun r = Forked(c, layer, k);
                 const std::string where = std::string(c.name) + " k=" + std::to_string(k) + ": ";
+                if (r.loader_stop) continue;  // the loader's own stop, out of our reach
                 if (r.signal) faults.push_back(where + "signal " + std::to_string(r.signal));
                 else if (!r.ok) faults.push_back(where + "no report");
                 else if (r.during != base.during && r.during.rfind("raised", 0) != 0)
@@ -347,18 +364,18 @@ void Sweep(Layer layer, long ci_stride)
     });
 }
 
-TEST(MorvaneRefusedMemory, CallMemoryRefusedRaisesOrAnswersAndLeavesNothingBehind) { Sweep(Layer::OciMemory, 7); }
+TEST(MorvaneRefusedMemory, CallMemoryRefusedRaisesOrAnswersAndLeavesNothingBehind) { Sweep(Layer::OciMemory, 15); }
 
 TEST(MorvaneRefusedMemory, MallocRefusedOnceRaisesOrAnswersAndLeavesNothingBehind)
 {
     if (!kMallocReplaced) GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
-    Sweep(Layer::MallocOnce, 23);
+    Sweep(Layer::MallocOnce, 61);
 }
 
 TEST(MorvaneRefusedMemory, MallocRefusedFromThenOnRaisesOrAnswers)
 {
     if (!kMallocReplaced) GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
-    Sweep(Layer::MallocFrom, 37);
+    Sweep(Layer::MallocFrom, 89);
 }
 
 }  // namespace

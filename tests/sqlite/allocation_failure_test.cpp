@@ -564,14 +564,14 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
 // over the call's allocations (tests/sqlite/probes/call_failure_probe.cpp): the failing call
 // errs or answers what a process that never failed answers, the call run again answers that,
 // and no process dies. The calls: an area whose cleaning joins lobes, lines overlaid, GML whose
-// srsName comes from OGR. About 60 points a call; QUILLET_OOM_FULL=1 every point
+// srsName comes from OGR. About 8 points for each unit of a call's weight; QUILLET_OOM_FULL=1 every point
 // (QUILLET_OOM_STRIDE=k every k-th, QUILLET_OOM_START=s from the s-th on).
 TEST(CallAllocationFailure, TheCallRunAgainAnswersAsWithoutFailures)
 {
     if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by the probe's";
     setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
     const bool full = env_number("QUILLET_OOM_FULL", 0) != 0;
-    const std::string stride = std::to_string(full ? std::max(1L, env_number("QUILLET_OOM_STRIDE", 1)) : -60L);
+    const std::string stride = std::to_string(full ? std::max(1L, env_number("QUILLET_OOM_STRIDE", 1)) : -8L);
     const std::string start = std::to_string(env_number("QUILLET_OOM_START", 0));
     const fs::path dir = fs::temp_directory_path() / ("quillet_call_oom_" + std::to_string(getpid()));
     fs::create_directories(dir);
