@@ -138,4 +138,7 @@ constexpr SgHostHooks kCallMemory = {call_allocate, call_zeroed_allocate, call_r
 extern "C" void JXS_install_shape_hooks(void)
 {
     SgsSetHostHooks(&shape_host::kCallMemory);
+    // Nothing is lent when a call begins: an engine that an earlier call left without giving
+    // its buffer back (a refused allocation unwinding through it) does not keep it lent.
+    for (bool& lent : shape_host::g_lent) lent = false;
 }
