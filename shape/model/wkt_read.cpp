@@ -331,8 +331,10 @@ SgStatus build(int32_t base, Arrays& a, SgShape* shape)
     case GEO_KIND_MULTILINESTRING: {
         const int32_t k = base == GEO_KIND_LINESTRING ? 1 : parts;
         const int32_t* off = base == GEO_KIND_LINESTRING ? nullptr : a.offsets.data();
-        if (SgShapeGenerateSimpleLine(a.count, k, off, a.xy.data(), z, m, shape) == SG_SUCCESS)
-            return SG_SUCCESS;
+        // Only a line that is not simple is taken as a plain line: a test that could not be
+        // made (memory refused, a stop asked) is that failure, not an answer.
+        const SgStatus simple = SgShapeGenerateSimpleLine(a.count, k, off, a.xy.data(), z, m, shape);
+        if (simple == SG_SUCCESS || simple == SG_OUT_OF_MEMORY || simple == SG_INTERRUPTED) return simple;
         return SgShapeGenerateLine(a.count, k, off, a.xy.data(), z, m, shape);
     }
     default: {
