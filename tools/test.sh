@@ -18,8 +18,10 @@ cmake --build build -j "$JOBS"
 # model (WKB, WKT, the binary codec and the other binary forms), and the SQL functions that read
 # and write WKB and WKT, whose callers give the shape model its working records; and the buffer
 # tests (corridors, arcs, the planar, grid and geodesic buffers, the buffers of the SQL layer),
-# where an offset or an arc drawn from an unset point reads as a plausible number. Off by
-# default: it takes a few minutes.
+# where an offset or an arc drawn from an unset point reads as a plausible number. Left out: the
+# geodesic buffer of many segments (a quarter of an hour there) and one planar case whose area
+# moves beyond its tolerance under valgrind, which computes long double at double precision.
+# Off by default: it takes a few minutes.
 if [ "${QUILLET_VALGRIND:-0}" = 1 ]; then
   command -v valgrind >/dev/null || apt-get install -y valgrind
   valgrind -q --error-exitcode=1 build/tests/test_shape_model \
@@ -27,7 +29,7 @@ if [ "${QUILLET_VALGRIND:-0}" = 1 ]; then
   valgrind -q --error-exitcode=1 build/tests/test_sqlite \
     --gtest_filter='NativeGeometry.WellKnownBinaryFollowsTheOgcLayout:NativeGeometry.BinaryAndTextRoundTrip:NativeGeometry.CutWkbSaysTheBlobIsTruncated'
   valgrind -q --error-exitcode=1 build/tests/test_shape_operations \
-    --gtest_filter='Corridor.*:ArcIntersections.*:PlanarBuffer.*:BufferEntry.*:BufferUnits.*:BufferGridReturn.*:EngineBuffers.*:BufferAtCollapse.*:BufferBesideGeos.*:PointLikeLineBuffer.*'
+    --gtest_filter='Corridor.*:ArcIntersections.*:PlanarBuffer.*:BufferEntry.*:BufferUnits.*:BufferGridReturn.*:EngineBuffers.*:BufferAtCollapse.*:BufferBesideGeos.*:PointLikeLineBuffer.*:-BufferUnits.GeodesicBufferOfManySegments:PlanarBuffer.GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart'
   valgrind -q --error-exitcode=1 build/tests/test_sqlite --gtest_filter='RefusedOperands.*:BufferGrids.*'
 fi
 if [ "${QUILLET_SKIP_SANITIZE:-0}" != 1 ]; then
