@@ -107,7 +107,7 @@ TEST_F(GeometryParts, Rings)
         {"SELECT ST_InteriorRingN(" + g(kOneHole) + ", 1.0)", "ERROR: ST_InteriorRingN: Invalid ring number"},
         {"SELECT quote(ST_InteriorRingN(NULL, 1))", "NULL"},
         {"SELECT ST_AsText(ST_InteriorRingN(" + g(kOneHole) + ", 1)) = " + hole, "1"},
-        {"SELECT quote(ST_InteriorRingN(" + g(kOneHole) + ", 2))", "NULL"},
+        {"SELECT ST_InteriorRingN(" + g(kOneHole) + ", 2)", "ERROR: ST_InteriorRingN: Invalid N"},
         {"SELECT ST_InteriorRingN(" + g(kOneHole) + ", 3)", "ERROR: ST_InteriorRingN: Invalid N"},
         {"SELECT ST_AsText(ST_InteriorRingN(" + g(kTwoHoles) + ", 2))",
          "LINESTRING ( 5.0 5.0, 5.0 6.0, 6.0 6.0, 6.0 5.0, 5.0 5.0)"},
@@ -124,7 +124,7 @@ TEST_F(GeometryParts, Rings)
         {"SELECT quote(ST_ExteriorRing(" + g("POLYGON EMPTY") + "))", "NULL"},
         // A circle's ring is its generated points.
         {"SELECT ST_NumPoints(ST_ExteriorRing(ST_Geometry(10, 20, NULL, NULL, 5, NULL, 4326)))", "80"},
-        {"SELECT quote(ST_InteriorRingN(ST_Geometry(10, 20, NULL, NULL, 5, NULL, 4326), 1))", "NULL"},
+        {"SELECT ST_InteriorRingN(ST_Geometry(10, 20, NULL, NULL, 5, NULL, 4326), 1)", "ERROR: ST_InteriorRingN: Invalid N"},
         {"SELECT ST_ExteriorRing(" + g(kTwoPolygons) + ")",
          "ERROR: ST_ExteriorRing Operation not valid on supplied shape type"},
         {"SELECT ST_InteriorRingN(" + g("LINESTRING (0 0, 1 1)") + ", 1)",
