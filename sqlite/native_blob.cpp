@@ -149,14 +149,14 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
     const unsigned char* q = p + JXS_COMP_HEADER_SIZE;
     const unsigned char* body_end = q + body;
     int64_t vx = 0, vy = 0;
-    if (!(q = JXS_decode_varINT64_n(q, body_end, &vx)) || !(q = JXS_decode_varINT64_n(q, body_end, &vy))) return 0;
+    if (!(q = S_read_coding(q, body_end, &vx)) || !(q = S_read_coding(q, body_end, &vy))) return 0;
     constexpr int64_t kMax = int64_t{1} << 53;
     if (SgIsPartSeparator({vx, vy}) || vx < 0 || vx > kMax || vy < 0 || vy > kMax) return 0;
     // z and the measure follow, each held to the range the general decoder's check holds it to.
     int64_t extra = 0;
-    if ((p[5] & JXS_CONTENT_Z) && (!(q = JXS_decode_varINT64_n(q, body_end, &extra)) || !S_z_in_range(extra)))
+    if ((p[5] & JXS_CONTENT_Z) && (!(q = S_read_coding(q, body_end, &extra)) || !S_z_in_range(extra)))
         return 0;
-    if ((p[5] & JXS_CONTENT_M) && (!(q = JXS_decode_varINT64_n(q, body_end, &extra)) || !S_m_in_range(extra)))
+    if ((p[5] & JXS_CONTENT_M) && (!(q = S_read_coding(q, body_end, &extra)) || !S_m_in_range(extra)))
         return 0;
     *srid = h.srid;
     *sql_type = h.sql_type;

@@ -110,7 +110,6 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
     // Whether the current line part has a point apart from its first: a part of one point
     // repeated has no length, and its text and WKB would not read back.
     bool apart = false;
-    const int too_few = JXS_map_shape_error_to_kiv(SG_TOO_FEW_POINTS);
     for (int32_t i = 0; i < n; ++i) {
         const SgSimpleIntPoint& p = s.points[i];
         if (!SgIsPartSeparator(p)) {
@@ -122,7 +121,7 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
             continue;
         }
         if (!separators_allowed || i == start || (lines && i - start < 2)) return kInvalidShape;
-        if (lines && !apart) return too_few;
+        if (lines && !apart) return JXS_map_shape_error_to_kiv(SG_TOO_FEW_POINTS);
         apart = false;
         // The table holds each part's size with its separator, the last part's left out.
         int64_t size = 0;
@@ -133,7 +132,7 @@ int S_check_points(SgShape& s, const GeometryBlobHeader& h, int content, const i
         start = i + 1;
     }
     if (start == n || (lines && n - start < 2)) return kInvalidShape;
-    if (lines && !apart) return too_few;
+    if (lines && !apart) return JXS_map_shape_error_to_kiv(SG_TOO_FEW_POINTS);
     if (!S_zm_in_range(s, content & JXS_CONTENT_Z, content & JXS_CONTENT_M)) return kInvalidShape;
     if (has_table && separators != table_count) return kInvalidShape;
     if (h.point_count > 10 &&
@@ -173,6 +172,17 @@ extern "C" int db_blob_check_decoded(const unsigned char* blob, int64_t length, 
     if (!f->buffer || f->buffer_capacity < JXS_COMP_HEADER_SIZE) return kInvalidShape;
     h.sql_type = sql_type;
     const bool parametric = JXS_comp_feature_is_parametric(f);
+    // One decoded point (the commonest stored value), checked as below from the point itself:
+    // no tables, a kind that fits its content, not a separator, z and measure in their ranges.
+    if (h.point_count == 1 && !parametric && (h.entity == SG_ENTITY_POINT || h.entity == (SG_ENTITY_POINT | SG_ENTITY_MULTIPART))) {
+        const int content = f->buffer[5];
+        if (!S_kind_fits_content(h.entity, sql_type, content) || s.numpts != 1 || !s.points ||
+            SgIsPartSeparator(s.points[0]))
+            return kInvalidShape;
+        if ((content & JXS_CONTENT_Z) && s.zvalues && !S_z_in_range(s.zvalues[0])) return kInvalidShape;
+        if ((content & JXS_CONTENT_M) && s.mvalues && !S_m_in_range(s.mvalues[0])) return kInvalidShape;
+        return 0;
+    }
     if (!parametric && !S_kind_fits_content(h.entity, sql_type, f->buffer[5])) return kInvalidShape;
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
     int64_t stored[4] = {0, 0, 0, 0};

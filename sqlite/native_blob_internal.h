@@ -4,6 +4,7 @@
 // native_blob_check.cpp) and the checked walk (native_blob_walk.cpp) include it.
 #pragma once
 #include <stdint.h>
+#include <string.h>
 #include "shape/model/comp_feature_internal.h"
 #include "shape/model/sg_kinds.h"
 #include "shape/model/sg_shape.h"
@@ -116,6 +117,36 @@ inline bool S_kind_fits_content(int entity, int sql_type, int content)
 // geometry.
 inline bool S_z_in_range(int64_t z) { return z >= 0 && z <= (int64_t{1} << 53); }
 inline bool S_m_in_range(int64_t m) { return m == -1 || (m >= 0 && m <= (int64_t{1} << 53)); }
+
+// One signed coding at p, bounded by end, as JXS_decode_varINT64_n reads it; the position after
+// it, or null. The eight bytes before end must be readable (a byte string's own header lies
+// before its coordinates): a coding among the last seven bytes is read from the word that ends
+// at end, its bytes shifted down, and one that would run past end goes to the general reader.
+inline const unsigned char* S_read_coding(const unsigned char* p, const unsigned char* end, int64_t* v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const int64_t left = end - p;
+    if (left >= 8) {
+        if (const unsigned char* after = jxs::decode_i64_window(p, v)) return after;
+    } else if (left > 0) {
+        uint64_t w;
+        memcpy(&w, end - 8, 8);
+        w >>= 8 * (8 - left);
+        const uint64_t stops = ~w & 0x8080808080808080ull;
+        const int bytes = (__builtin_ctzll(stops) >> 3) + 1;  // the zero bytes shifted in stop it
+        if (bytes <= left) {
+            int64_t value = 0;
+            unsigned char word[8];
+            memcpy(word, &w, 8);
+            if (jxs::decode_i64_window(word, &value)) {
+                *v = value;
+                return p + bytes;
+            }
+        }
+    }
+#endif
+    return JXS_decode_varINT64_n(p, end, v);
+}
 
 // The checked walk (native_blob_walk.cpp): a box answered only for a blob every reader reads.
 int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex = nullptr,

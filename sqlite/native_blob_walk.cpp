@@ -133,13 +133,83 @@ __attribute__((always_inline)) inline Pair S_decode_pair_word(uint64_t w, const 
     }
 }
 
+// For the processors that extract bits under a mask in one instruction (BMI2's pext): by the
+// same map of stop bits as kPairLayouts, the bits of dx (six of its first byte, seven of each
+// further one) and of dy in the eight bytes, the bytes the pair takes (0: not a pair of codings
+// of four bytes or fewer each) and the position of dy's sign bit.
+struct PairMasks {
+    uint64_t x, y;
+    unsigned char bytes, y_sign;
+};
+
+constexpr std::array<PairMasks, 256> S_pair_masks()
+{
+    std::array<PairMasks, 256> t{};
+    for (int map = 0; map < 256; ++map) {
+        const unsigned layout = kPairLayouts[static_cast<size_t>(map)];
+        if (layout == 0) continue;
+        const int l1 = static_cast<int>(layout & 15) / 4 + 1, l2 = static_cast<int>(layout & 15) % 4 + 1;
+        uint64_t x = 0x3F, y = uint64_t{0x3F} << (8 * l1);
+        for (int k = 1; k < l1; ++k) x |= uint64_t{0x7F} << (8 * k);
+        for (int k = 1; k < l2; ++k) y |= uint64_t{0x7F} << (8 * (l1 + k));
+        t[static_cast<size_t>(map)] = {x, y, static_cast<unsigned char>(l1 + l2), static_cast<unsigned char>(8 * l1 + 6)};
+    }
+    return t;
+}
+constexpr std::array<PairMasks, 256> kPairMasks = S_pair_masks();
+
+#if defined(__x86_64__)
+// The bits of v under mask m, packed at the bottom (pext; only where the processor has it).
+__attribute__((always_inline)) inline uint64_t S_pext(uint64_t v, uint64_t m)
+{
+    uint64_t r;
+    asm("pextq %2, %1, %0" : "=r"(r) : "r"(v), "r"(m));
+    return r;
+}
+constexpr bool kCanExtract = true;
+#else
+inline uint64_t S_pext(uint64_t, uint64_t) { return 0; }
+constexpr bool kCanExtract = false;
+#endif
+
+// S_decode_pair_word by bit extraction: the same pairs, the same values.
+__attribute__((always_inline)) inline Pair S_extract_pair_word(uint64_t w, const unsigned char* p, int room)
+{
+    const uint64_t stops = (~w & 0x8080808080808080ull) >> 7;
+    const PairMasks& k = kPairMasks[(stops * 0x0102040810204080ull) >> 56];
+    if (k.bytes == 0 || (room < 8 && k.bytes > room)) return {nullptr, 0, 0};
+    // Sign and magnitude: -m is (m ^ -1) + 1.
+    const uint64_t sx = uint64_t{0} - ((w >> 6) & 1), sy = uint64_t{0} - ((w >> k.y_sign) & 1);
+    return {p + k.bytes, static_cast<int64_t>((S_pext(w, k.x) ^ sx) - sx),
+            static_cast<int64_t>((S_pext(w, k.y) ^ sy) - sy)};
+}
+
+template <bool Extract>
+__attribute__((always_inline)) inline Pair S_pair_of_word(uint64_t w, const unsigned char* p, int room)
+{
+    if constexpr (Extract) return S_extract_pair_word(w, p, room);
+    else return S_decode_pair_word(w, p, room);
+}
+
+// Whether the processor extracts bits under a mask (asked once).
+bool S_can_extract()
+{
+    static const bool can = [] {
+        if constexpr (!kCanExtract) return false;
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("bmi2") != 0;
+    }();
+    return can;
+}
+
 // S_decode_pair_word on the eight bytes at p, which must be readable.
+template <bool Extract>
 __attribute__((always_inline)) inline Pair S_decode_pair(const unsigned char* p)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t w;
     memcpy(&w, p, 8);
-    return S_decode_pair_word(w, p, 8);
+    return S_pair_of_word<Extract>(w, p, 8);
 #else
     (void)p;
     return {nullptr, 0, 0};
@@ -151,6 +221,7 @@ __attribute__((always_inline)) inline Pair S_decode_pair(const unsigned char* p)
 // coordinates, so they are readable): the bytes before p are shifted out and zero bytes come in
 // above, each of which would end a coding; a pair that reaches into them runs past end and is
 // left to the one-at-a-time reader.
+template <bool Extract>
 __attribute__((always_inline)) inline Pair S_decode_tail_pair(const unsigned char* p, const unsigned char* end)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -158,7 +229,7 @@ __attribute__((always_inline)) inline Pair S_decode_tail_pair(const unsigned cha
     if (left < 2 || left > 7) return {nullptr, 0, 0};
     uint64_t w;
     memcpy(&w, end - 8, 8);
-    return S_decode_pair_word(w >> (8 * (8 - left)), p, static_cast<int>(left));
+    return S_pair_of_word<Extract>(w >> (8 * (8 - left)), p, static_cast<int>(left));
 #else
     (void)p;
     (void)end;
@@ -215,7 +286,7 @@ inline int S_turn(int64_t dx, int64_t dy, int64_t ex, int64_t ey)
 // (Separators false) a point is not tested for one: a separator's x of -1 lies outside the
 // system's range, which the box is held to at the end. With Convex (one ring, no separators)
 // *convex tells whether that ring is strictly convex as S_convex_ring tells it.
-template <bool Lines, bool Area, bool Separators, bool Convex = false>
+template <bool Lines, bool Area, bool Separators, bool Convex = false, bool Extract = false>
 __attribute__((noinline)) bool S_walk_parts(Stream& s, int32_t n, PartTable& table, SgIntEnvelope& box, int* convex = nullptr)
 {
     static_assert(!Convex || (Area && !Separators), "the turns are those of one ring");
@@ -230,8 +301,8 @@ __attribute__((noinline)) bool S_walk_parts(Stream& s, int32_t n, PartTable& tab
     // bounded; the sums modulo 2^64 as the decoder takes them. Inlined: it runs once per point.
     const auto read = [&pos, end, window_end, &x, &y]() __attribute__((always_inline)) {
         Pair d{nullptr, 0, 0};
-        if (pos <= window_end) d = S_decode_pair(pos);
-        else d = S_decode_tail_pair(pos, end);
+        if (pos <= window_end) d = S_decode_pair<Extract>(pos);
+        else d = S_decode_tail_pair<Extract>(pos, end);
         if (__builtin_expect(!d.after, 0) && !(d = S_read_pair_slowly(pos, end)).after) return false;
         pos = d.after;
         x = jxs::wrap_add(x, d.dx);
@@ -343,6 +414,21 @@ __attribute__((noinline)) bool S_walk_convex_ring(Stream& s, int32_t n, PartTabl
     return S_walk_parts<false, true, false, true>(s, n, table, box, convex);
 }
 
+// S_walk_parts for the entity's kind: areas, lines (with separators where they may have them)
+// or points.
+template <bool Extract>
+bool S_walk_kind(int base, bool line, bool separators_allowed, Stream& s, int32_t n, PartTable& table,
+                 SgIntEnvelope& e)
+{
+    if (base == SG_ENTITY_AREA)
+        return separators_allowed ? S_walk_parts<false, true, true, false, Extract>(s, n, table, e)
+                                  : S_walk_parts<false, true, false, false, Extract>(s, n, table, e);
+    if (line)
+        return separators_allowed ? S_walk_parts<true, false, true, false, Extract>(s, n, table, e)
+                                  : S_walk_parts<true, false, false, false, Extract>(s, n, table, e);
+    return S_walk_parts<false, false, false, false, Extract>(s, n, table, e);
+}
+
 }  // namespace
 
 namespace native_blob_detail {
@@ -370,6 +456,15 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     const int32_t n = h.point_count;
     if (n < 1 || h.entity == SG_ENTITY_NIL || !S_known_entity(h.entity)) return 0;
     if (h.entity == SG_ENTITY_POINT && n != 1) return 0;
+    // One point (the commonest stored value): its header and one pair, as the plain point reader
+    // checks them (what this walk would check of it); a line or area of one point never reads.
+    if (n == 1) {
+        int sql_type = 0, content = 0;
+        int64_t x = 0, y = 0;
+        if (!db_blob_plain_point(blob, length, srid, &sql_type, &content, &x, &y)) return 0;
+        *box = {x, y, x, y};
+        return 1;
+    }
     const unsigned char* end = blob + length;
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
     int64_t stored[4] = {0, 0, 0, 0};
@@ -415,14 +510,10 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     const bool line = base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE;
     if (base == SG_ENTITY_AREA && convex && !separators_allowed) {
         ok = S_walk_convex_ring(s, n, table, e, convex);
-    } else if (base == SG_ENTITY_AREA) {
-        ok = separators_allowed ? S_walk_parts<false, true, true>(s, n, table, e)
-                                : S_walk_parts<false, true, false>(s, n, table, e);
-    } else if (line) {
-        ok = separators_allowed ? S_walk_parts<true, false, true>(s, n, table, e)
-                                : S_walk_parts<true, false, false>(s, n, table, e);
+    } else if (S_can_extract()) {
+        ok = S_walk_kind<true>(base, line, separators_allowed, s, n, table, e);
     } else {
-        ok = S_walk_parts<false, false, false>(s, n, table, e);
+        ok = S_walk_kind<false>(base, line, separators_allowed, s, n, table, e);
     }
     if (!ok) return 0;
     if (n > 10 && (e.minx != stored[0] || e.miny != stored[1] || e.maxx != stored[2] || e.maxy != stored[3])) return 0;
