@@ -122,7 +122,7 @@ inline bool S_m_in_range(int64_t m) { return m == -1 || (m >= 0 && m <= (int64_t
 // it, or null. The eight bytes before end must be readable (a byte string's own header lies
 // before its coordinates): a coding among the last seven bytes is read from the word that ends
 // at end, its bytes shifted down, and one that would run past end goes to the general reader.
-inline const unsigned char* S_read_coding(const unsigned char* p, const unsigned char* end, int64_t* v)
+__attribute__((always_inline)) inline const unsigned char* S_read_coding(const unsigned char* p, const unsigned char* end, int64_t* v)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     const int64_t left = end - p;
