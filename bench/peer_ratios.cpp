@@ -516,17 +516,20 @@ public:
 
 void print_ratios(const Collector& c)
 {
-    std::printf("\n%-48s %10s %10s %8s %8s %6s\n", "row (medians, per iteration)", "ours", "peer", "ratio",
-                "own cost", "goal");
+    std::printf("\n%-48s %10s %10s %8s %8s %8s %6s\n", "row (medians, per iteration)", "ours", "peer", "ratio",
+                "own cost", "scan", "goal");
     for (const Pair& p : g_pairs) {
         const double ours = c.median(p.ours), peer = c.median(p.peer);
-        double own = NAN;
-        if (!p.ours_scan.empty())
+        double own = NAN, scan = NAN;
+        if (!p.ours_scan.empty()) {
             own = (ours - c.median(p.ours_scan)) / (peer - c.median(p.peer_scan));
-        std::printf("%-48s %10.4g %10.4g %8.3f %8.3f %6.2f\n", p.row.c_str(), ours, peer, ours / peer, own, p.goal);
+            scan = c.median(p.ours_scan) / c.median(p.peer_scan);
+        }
+        std::printf("%-48s %10.4g %10.4g %8.3f %8.3f %8.3f %6.2f\n", p.row.c_str(), ours, peer, ours / peer, own, scan,
+                    p.goal);
     }
-    std::printf("\nratio: ours / peer; own cost: the same with each side's bare scan of its column subtracted"
-                " (SQL rows).\n");
+    std::printf("\nratio: ours / peer; own cost: the same with each side's bare scan of its column subtracted;"
+                " scan: the ratio of the bare scans themselves (SQL rows).\n");
 }
 
 }  // namespace
