@@ -794,7 +794,9 @@ extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value**
         // would read them.
         int srid = 0, kind = 0, content = 0;
         int64_t x = 0, y = 0;
-        if (blob && db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y) &&
+        // (The point count, bytes 4 to 7, read first: other values go straight to the walk.)
+        if (blob && length >= NATIVE_BLOB_HEADER && blob[4] == 1 && !blob[5] && !blob[6] && !blob[7] &&
+            db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y) &&
             S_coordref_cached(info, info->database_name, srid))
             return 1;
         if (blob && S_NativeBlobWalksWhole(context, blob, length, 0, nullptr)) return 1;

@@ -133,8 +133,7 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
                                    int64_t* x, int64_t* y)
 {
     if (length < 18 || blob[0] != NATIVE_BLOB_MAGIC) return 0;
-    GeometryBlobHeader h;
-    S_harray_to_header(blob, &h);
+    const GeometryBlobHeader h = S_header_of(blob);
     if (h.point_count != 1 || (h.entity != SG_ENTITY_POINT && h.entity != (SG_ENTITY_POINT | SG_ENTITY_MULTIPART)))
         return 0;
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
