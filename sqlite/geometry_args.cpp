@@ -780,7 +780,17 @@ extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value**
     sqlite3_value* arg = argv[index];
     if (!info->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB) {
         const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-        if (blob && S_NativeBlobWalksWhole(context, blob, sqlite3_value_bytes(arg), 0, nullptr)) return 1;
+        const int length = sqlite3_value_bytes(arg);
+        // A plain point (the commonest stored value): its header and one pair, as the walk
+        // would read them.
+        int srid = 0, kind = 0, content = 0;
+        int64_t x = 0, y = 0;
+        // (The point count, bytes 4 to 7, read first: other values go straight to the walk.)
+        if (blob && length >= NATIVE_BLOB_HEADER && blob[4] == 1 && !blob[5] && !blob[6] && !blob[7] &&
+            db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y) &&
+            S_coordref_cached(info, info->database_name, srid))
+            return 1;
+        if (blob && S_NativeBlobWalksWhole(context, blob, length, 0, nullptr)) return 1;
     }
     EnvRelateInfo ignored;
     return S_GeometryArg2EnvExtent(context, argv, index, nullptr, function, 1, &ignored);
