@@ -7,7 +7,11 @@
 // the ratios ours / peer of the median times are printed. SQL rows also report the ratio of
 // the functions' own cost: each side's time minus the bare scan of its own column.
 //
-//   peer_ratios [--rows=N] [google benchmark flags]   (default 1,000,000 rows)
+//   peer_ratios [--rows=N] [--lib=PATH] [google benchmark flags]   (default 1,000,000 rows)
+//
+// --lib loads another build of the library (an older commit built beside) for our side, so that
+// its ratios to the peer can be set beside those of this build; bench/reader_ratios.sh runs both
+// on one pinned CPU.
 #include <benchmark/benchmark.h>
 #include <proj.h>
 #include <sqlite3.h>
@@ -36,6 +40,7 @@ namespace {
 constexpr double kDeg = 0.017453292519943295;
 constexpr int kChunk = 10000;  // rows per SQL iteration, points per conversion iteration
 int g_rows = 1000000;
+const char* g_library = QUILLET_LIB_PATH;
 
 // ---- SQL --------------------------------------------------------------------------------
 
@@ -95,7 +100,7 @@ SqlSides& sides()
         const char* tmp = std::getenv("TMPDIR");
         made.path = std::string(tmp ? tmp : "/tmp") + "/peer_ratios_" + std::to_string(getpid()) + ".db";
         std::remove(made.path.c_str());
-        made.ours = open_connection(made.path, QUILLET_LIB_PATH);
+        made.ours = open_connection(made.path, g_library);
         made.peer = open_connection(made.path, "mod_spatialite");
         if (!made.ours || !made.peer) return made;
         const std::string wkt =
@@ -511,17 +516,20 @@ public:
 
 void print_ratios(const Collector& c)
 {
-    std::printf("\n%-48s %10s %10s %8s %8s %6s\n", "row (medians, per iteration)", "ours", "peer", "ratio",
-                "own cost", "goal");
+    std::printf("\n%-48s %10s %10s %8s %8s %8s %6s\n", "row (medians, per iteration)", "ours", "peer", "ratio",
+                "own cost", "scan", "goal");
     for (const Pair& p : g_pairs) {
         const double ours = c.median(p.ours), peer = c.median(p.peer);
-        double own = NAN;
-        if (!p.ours_scan.empty())
+        double own = NAN, scan = NAN;
+        if (!p.ours_scan.empty()) {
             own = (ours - c.median(p.ours_scan)) / (peer - c.median(p.peer_scan));
-        std::printf("%-48s %10.4g %10.4g %8.3f %8.3f %6.2f\n", p.row.c_str(), ours, peer, ours / peer, own, p.goal);
+            scan = c.median(p.ours_scan) / c.median(p.peer_scan);
+        }
+        std::printf("%-48s %10.4g %10.4g %8.3f %8.3f %8.3f %6.2f\n", p.row.c_str(), ours, peer, ours / peer, own, scan,
+                    p.goal);
     }
-    std::printf("\nratio: ours / peer; own cost: the same with each side's bare scan of its column subtracted"
-                " (SQL rows).\n");
+    std::printf("\nratio: ours / peer; own cost: the same with each side's bare scan of its column subtracted;"
+                " scan: the ratio of the bare scans themselves (SQL rows).\n");
 }
 
 }  // namespace
@@ -541,6 +549,7 @@ int main(int argc, char** argv)
     args.push_back(min_time);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rows=", 7) == 0) g_rows = std::max(kChunk, std::atoi(argv[i] + 7));
+        else if (std::strncmp(argv[i], "--lib=", 6) == 0) g_library = argv[i] + 6;
         else args.push_back(argv[i]);
     }
     int n = static_cast<int>(args.size());

@@ -1,5 +1,6 @@
 // The cost of reading a stored geometry whole, in instructions: the per-row readers (ST_MinX,
-// ST_SRID, the full-scan ST_Intersects against a window) over 100,000 polygons of 5 points (squares),
+// ST_SRID and the other header readers, the full-scan ST_Intersects against a window, beside
+// the bare scan) over 100,000 polygons of 5 points (squares),
 // 97 points (regular 96-gons) or 97 points of a star (48 points in and 48 out, not convex), native
 // and GeoPackage, and writes of 10,000 such polygons into a
 // registered column (its check reads each value whole), with and without a spatial index.
@@ -7,7 +8,7 @@
 // The machine this runs on is shared, so times are noise: run it under callgrind, which counts
 // the instructions of the measured statement alone (collection is switched on around it):
 //
-//   reads_whole_cost --make DIR                # once per library: the databases, natively
+//   reads_whole_cost --make DIR                # once per library: the databases (those missing)
 //   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=/dev/null
 //       reads_whole_cost DIR native/97/minx   (its "Collected : N" is the count)
 //
@@ -53,8 +54,15 @@ bool load(sqlite3* db)
 }
 
 // Cell i of 400 x 250 cells of 0.01 degrees from (5, 45); its polygon lies within 0.004 degrees.
+// vertices 0: a point of cell i, x and y with 15 significant digits (as points come from text).
 std::string polygon_wkt(int i, int vertices, bool star)
 {
+    if (vertices == 0) {
+        char buf[96];
+        snprintf(buf, sizeof buf, "POINT (%.15g %.15g)", -179.0 + (i % 1000) * 0.358 + i * 1.234567e-7,
+                 -84.0 + (i / 1000) * 1.68 + i * 7.654321e-8);
+        return buf;
+    }
     const double x = 5.0 + (i % 400) * 0.01 + 0.003, y = 45.0 + (i / 400) * 0.01 + 0.003;
     std::ostringstream t;
     t.precision(9);
@@ -87,12 +95,14 @@ bool make(const std::string& path, bool geopackage, int vertices, bool star)
               exec(db, geopackage ? "SELECT CreateGpkgTables()" : "SELECT CreateOGCTables()");
     for (const char* t : {"polys", "dst", "dsti"}) {
         ok = ok && exec(db, std::string("CREATE TABLE ") + t + "(id INTEGER PRIMARY KEY)") &&
-             exec(db, std::string("SELECT AddGeometryColumn(NULL, '") + t + "', 'g', 4326, 'polygon')");
+             exec(db, std::string("SELECT AddGeometryColumn(NULL, '") + t + "', 'g', 4326, '" +
+                          (vertices == 0 ? "point" : "polygon") + "')");
     }
     ok = ok && exec(db, "SELECT CreateSpatialIndex(NULL, 'dsti', 'g', 'RTREEXY')");
     ok = ok && exec(db, "BEGIN");
     sqlite3_stmt* st = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO polys VALUES (?1, ST_PolyFromText(?2, 4326))", -1, &st, nullptr) ==
+    ok = ok && sqlite3_prepare_v2(db, vertices == 0 ? "INSERT INTO polys VALUES (?1, ST_PointFromText(?2, 4326))"
+                                   : "INSERT INTO polys VALUES (?1, ST_PolyFromText(?2, 4326))", -1, &st, nullptr) ==
                    SQLITE_OK;
     for (int i = 0; ok && i < kPolygons; ++i) {
         const std::string wkt = polygon_wkt(i, vertices, star);
@@ -164,10 +174,31 @@ struct Case {
 const Case kCases[] = {
     {"minx", "SELECT count(ST_MinX(g)) FROM polys", false},
     {"srid", "SELECT count(*) FROM polys WHERE ST_SRID(g) = 4326", false},
+    // The other header readers, each of which reads its value whole as ST_SRID does.
+    {"isempty", "SELECT count(*) FROM polys WHERE ST_IsEmpty(g) = 0", false},
+    {"dimension", "SELECT count(*) FROM polys WHERE ST_Dimension(g) = 2", false},
+    {"coorddim", "SELECT count(*) FROM polys WHERE ST_CoordDim(g) = 2", false},
+    {"is3d", "SELECT count(*) FROM polys WHERE ST_Is3D(g) = 0", false},
+    {"ismeasured", "SELECT count(*) FROM polys WHERE ST_IsMeasured(g) = 0", false},
+    {"entity", "SELECT count(*) FROM polys WHERE ST_Entity(g) = 8", false},
+    // The bare scan: SQLite reading each blob and a built-in function of it, no geometry read.
+    {"scan", "SELECT count(*) FROM polys WHERE length(g) > 0", false},
     {"isect", "SELECT count(*) FROM polys WHERE ST_Intersects(g, ?1)", false},
+    // Readers that decode the value anyway (its text, its WKB, its x), as run beside the peer.
+    {"astext", "SELECT count(*) FROM polys WHERE length(ST_AsText(g)) > 0", false},
+    {"asbinary", "SELECT count(*) FROM polys WHERE length(ST_AsBinary(g)) > 0", false},
+    {"sumx", "SELECT sum(ST_X(g)) > -1e300 FROM polys", false},
     {"write", "INSERT INTO dst(g) SELECT g FROM polys WHERE id <= 10000", true},
     {"writeidx", "INSERT INTO dsti(g) SELECT g FROM polys WHERE id <= 10000", true},
 };
+
+// ST_X is asked of points only; the window and the writes of polygons only.
+bool case_fits(int vertices, const Case& c)
+{
+    const bool points = vertices == 0;
+    if (strcmp(c.name, "sumx") == 0) return points;
+    return !points || !(c.write || strcmp(c.name, "isect") == 0);
+}
 
 // One case: "native/97/minx", "gpkg/97s/isect" and the like.
 bool measure(const std::string& dir, const std::string& case_name)
@@ -181,7 +212,9 @@ bool measure(const std::string& dir, const std::string& case_name)
     const Case* c = nullptr;
     for (const Case& k : kCases)
         if (what == k.name) c = &k;
-    if (!c || (vertices != 4 && vertices != 96) || (star && vertices != 96)) return false;
+    if (!c || (vertices != 0 && vertices != 4 && vertices != 96) || (star && vertices != 96)) return false;
+    if (!case_fits(vertices, *c)) return false;
+    if (geopackage && what == "entity") return false;  // ST_Entity is native only
     sqlite3* db = open_copy(db_path(dir, geopackage, vertices, star));
     if (!db) return false;
     std::string window;
@@ -226,21 +259,27 @@ int main(int argc, char** argv)
         else case_names.push_back(args[i]);
     }
     if (dir.empty()) {
-        fprintf(stderr, "usage: reads_whole_cost [--lib PATH] [--make] DIR [native|gpkg/5|97|97s/minx|srid|isect|write|writeidx ...]\n");
+        fprintf(stderr, "usage: reads_whole_cost [--lib PATH] [--make] DIR [native|gpkg/1|5|97|97s/minx|srid|isempty|dimension|coorddim|"
+                        "is3d|ismeasured|entity|scan|astext|asbinary|sumx|isect|write|writeidx ...]\n");
         return 2;
     }
     bool ok = true;
     if (make_all) {
         for (bool geopackage : {false, true})
-            for (int shape : {4, 96, -96}) {
+            for (int shape : {0, 4, 96, -96}) {
                 const int vertices = shape < 0 ? -shape : shape;
-                ok = ok && make(db_path(dir, geopackage, vertices, shape < 0), geopackage, vertices, shape < 0);
+                const std::string path = db_path(dir, geopackage, vertices, shape < 0);
+                std::ifstream made(path);  // a database already made is kept
+                ok = ok && (made.good() || make(path, geopackage, vertices, shape < 0));
             }
     }
     if (case_names.empty() && !make_all) {
         for (const char* form : {"native", "gpkg"})
-            for (const char* shape : {"5", "97", "97s"})
-                for (const Case& c : kCases) case_names.push_back(std::string(form) + "/" + shape + "/" + c.name);
+            for (const char* shape : {"1", "5", "97", "97s"})
+                for (const Case& c : kCases)
+                    if ((strcmp(form, "gpkg") != 0 || strcmp(c.name, "entity") != 0) &&
+                        case_fits(atoi(shape) - 1, c))
+                        case_names.push_back(std::string(form) + "/" + shape + "/" + c.name);
     }
     for (const std::string& s : case_names) {
         if (!measure(dir, s)) {

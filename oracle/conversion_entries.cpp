@@ -130,6 +130,8 @@ int AsBinary(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber*
         if (make_spatial_ref(sp, cr)) {
             JXS_coordref_delete_systems(cr);
             *wkb_ind = -1;  // no answer: the caller reads NULL, not an earlier WKB
+            // A system that could not be built for want of memory is a failure, not a NULL.
+            if (JXS_memory_refused()) return raise_text(ctx, 20007, "Error allocating memory.");
             return 0;
         }
         if (KivMakeShapeFromArgs(ctx, numpts, bytes, length, 1, 1, 0, &f)) {
@@ -267,6 +269,7 @@ int GeomFromShape(OCIExtProcContext* with_context, const OCINumber* code_arg, OC
             if (JXS_set_geometry(ctx, &p, &o, out, count)) return -1;
         } else {
             JXS_set_geometry_null(&o);  // no result: NULL, not an earlier call's outputs
+            if (JXS_memory_refused()) return raise_text(ctx, 20007, "Error allocating memory.");
         }
         SgsShapeSortStoreFree(s);
         JXS_coordref_delete_systems(&cr);
@@ -302,6 +305,8 @@ int AsText(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber* n
     else if (built) {
         JXS_coordref_delete_systems(cr);
         *text_ind = -1;  // no answer: the caller reads NULL, not an earlier text
+        // A shape or system that could not be built for want of memory is a failure, not a NULL.
+        if (JXS_memory_refused()) return raise_text(ctx, 20007, "Error allocating memory.");
         return 0;
     }
     char* text = nullptr;
@@ -369,6 +374,7 @@ int GeometryFromText(OCIExtProcContext* with_context, OCILobLocator* text_lob, s
             if (JXS_set_geometry(ctx, &p, &o, out, count)) return -1;
         } else {
             JXS_set_geometry_null(&o);  // no result: NULL, not an earlier call's outputs
+            if (JXS_memory_refused()) return raise_text(ctx, 20007, "Error allocating memory.");
         }
         SgCoordRefFree(cr);
         f.feature_shape.coordref = nullptr;

@@ -41,7 +41,7 @@ void* process_alloc(ExtProcInfo* ctx, uint64_t bytes)
 {
     if (bytes > UINT32_MAX) return nullptr;
     void* p = nullptr;
-    if (OCIMemoryAlloc(ctx->envhp, ctx->errhp, &p, OCI_DURATION_PROCESS, static_cast<ub4>(bytes),
+    if (JXS_MemoryAlloc(ctx->envhp, ctx->errhp, &p, OCI_DURATION_PROCESS, static_cast<ub4>(bytes),
                        OCI_MEMORY_CLEARED) != OCI_SUCCESS)
         return nullptr;
     return p;
@@ -158,7 +158,7 @@ ExtProcInfo* create_context(OCIExtProcContext* agent)
 {
     keep_heap_between_calls();
     void* mem = nullptr;
-    if (OCIMemoryAlloc(st_envhp, st_errhp, &mem, OCI_DURATION_PROCESS, sizeof(ExtProcInfo),
+    if (JXS_MemoryAlloc(st_envhp, st_errhp, &mem, OCI_DURATION_PROCESS, sizeof(ExtProcInfo),
                        OCI_MEMORY_CLEARED) != OCI_SUCCESS) {
         raise_fixed(agent, "Failed to get OCI Memory");
         return nullptr;
@@ -216,8 +216,31 @@ ExtProcInfo* create_context(OCIExtProcContext* agent)
 
 extern "C" {
 
+namespace {
+unsigned long g_memory_refused = 0;  // requests refused since the current call began
+}
+
+void JXS_note_memory_refused(void) { ++g_memory_refused; }
+
+int JXS_memory_refused(void) { return g_memory_refused != 0; }
+
+sword JXS_MemoryAlloc(void* hdl, OCIError* err, void** mem, OCIDuration dur, ub4 size, ub4 flags)
+{
+    const sword rc = OCIMemoryAlloc(hdl, err, mem, dur, size, flags);
+    if (rc != OCI_SUCCESS) JXS_note_memory_refused();
+    return rc;
+}
+
+sword JXS_MemoryResize(void* hdl, OCIError* err, void** mem, ub4 newsize, ub4 flags)
+{
+    const sword rc = OCIMemoryResize(hdl, err, mem, newsize, flags);
+    if (rc != OCI_SUCCESS) JXS_note_memory_refused();
+    return rc;
+}
+
 ExtProcInfo* JXS_init_ctx(OCIExtProcContext* with_context)
 {
+    g_memory_refused = 0;
     if (ociepgoe(with_context, &st_envhp, &st_svchp, &st_errhp) != OCI_SUCCESS) {
         raise_fixed(with_context, "Failed to get OCI connection");
         return nullptr;
@@ -446,7 +469,7 @@ void* qo_memalloc_(void*, size_t size)
 {
     void* p = nullptr;
     if (size > UINT32_MAX ||
-        OCIMemoryAlloc(st_seshp, st_errhp, &p, OCI_DURATION_CALLOUT, static_cast<ub4>(size), OCI_MEMORY_CLEARED) !=
+        JXS_MemoryAlloc(st_seshp, st_errhp, &p, OCI_DURATION_CALLOUT, static_cast<ub4>(size), OCI_MEMORY_CLEARED) !=
             OCI_SUCCESS)
         return nullptr;
     return p;
@@ -456,7 +479,7 @@ void* qo_memrealloc_(void* user, void* block, size_t size)
 {
     if (!block) return qo_memalloc_(user, size);
     if (size > UINT32_MAX ||
-        OCIMemoryResize(st_seshp, st_errhp, &block, static_cast<ub4>(size), OCI_MEMORY_CLEARED) != OCI_SUCCESS)
+        JXS_MemoryResize(st_seshp, st_errhp, &block, static_cast<ub4>(size), OCI_MEMORY_CLEARED) != OCI_SUCCESS)
         return nullptr;
     return block;
 }

@@ -89,6 +89,17 @@ extern OCIError* st_errhp;
 extern OCISession* st_seshp;
 
 ExtProcInfo* JXS_init_ctx(OCIExtProcContext* with_context);
+
+/* OCIMemoryAlloc and OCIMemoryResize as the library calls them: a request the interface
+ * refuses is counted for the call. */
+sword JXS_MemoryAlloc(void* hdl, OCIError* err, void** mem, OCIDuration dur, ub4 size, ub4 flags);
+sword JXS_MemoryResize(void* hdl, OCIError* err, void** mem, ub4 newsize, ub4 flags);
+/* Counts a request for memory refused during the current call (JXS_MemoryAlloc does). */
+void JXS_note_memory_refused(void);
+/* Whether memory was refused since the current call began: a build or result that failed
+ * then failed for want of memory, which the entry raises rather than answering NULL. One
+ * call at a time runs in an agent process, so the count is the process's. */
+int JXS_memory_refused(void);
 int JXS_OciTerminate(ExtProcInfo* ctx);
 int JXS_alloc_points_buffer(ExtProcInfo* ctx, int bytes, void** out, int which);
 int JXS_alloc_shape_buffer(ExtProcInfo* ctx, int bytes, void** out);

@@ -39,7 +39,7 @@ void* process_block(ExtProcInfo* ctx, size_t bytes)
 {
     void* p = nullptr;
     if (bytes > UINT32_MAX ||
-        OCIMemoryAlloc(ctx->envhp, ctx->errhp, &p, OCI_DURATION_PROCESS, static_cast<ub4>(bytes), OCI_MEMORY_CLEARED) !=
+        JXS_MemoryAlloc(ctx->envhp, ctx->errhp, &p, OCI_DURATION_PROCESS, static_cast<ub4>(bytes), OCI_MEMORY_CLEARED) !=
             OCI_SUCCESS)
         return nullptr;
     return p;

@@ -137,7 +137,13 @@ int run(ExtProcInfo* ctx, const OCINumber* code_arg, const SpatialRefArgs& sp1, 
     prepare_record(result, &cr4, 0);
     const Overlay op = overlay_of(code);
     if (!op) return raise_text(ctx, 20018, "Invalid Spatial Operation function");
-    if (int rc = op(ctx, &g1.feature_shape, operand2, &result.feature_shape)) return rc;
+    // A failed overlay (memory refused among others) is raised: the caller would otherwise see
+    // success with the result arguments untouched.
+    if (int rc = op(ctx, &g1.feature_shape, operand2, &result.feature_shape)) {
+        char text[64] = {0};
+        KivSgToSqlErrMsg(rc, text);
+        return raise_text(ctx, rc, text);
+    }
     if (int rc = write_result(ctx, result, o)) return rc;
     return JXS_OciTerminate(ctx);
 }

@@ -82,16 +82,42 @@ struct Staged {
     ~Staged() { SgsFree(s.block); }
 };
 
-// 1 when the relation holds between the staged G1 and G2, else 0.
+// What the relation test and the program answer, as find_relation does: 1 or 0, or the
+// negative status of a test or program that failed (memory refused among others).
+int relation_answer(SgStatus found, int32_t entity1, int32_t entity2, SgRelationMask mask,
+                    const SgRelationMatrix* matrix, const SgCode* program)
+{
+    if (found != SG_SUCCESS && found != SG_NO_RESULT) return found < 0 ? found : SG_OUT_OF_MEMORY;
+    const int answer = SgEvaluateRelation(entity1, entity2, mask, matrix, program);
+    return answer < 0 ? answer : answer == 1 ? 1 : 0;
+}
+
+// 1 when the relation holds between the staged G1 and G2, 0 when it does not, or the negative
+// status of a relation test that failed: a failure is never an answer.
 int find_relation(SgStagedShape* search, SgShape* second, const SgCode* program)
 {
     SgShape* first = search->shape;
     if (!SgCoordRefIsEqual(first->coordref, second->coordref) || first->entity == 0 || second->entity == 0) return 0;
     SgRelationMatrix matrix{};
     SgRelationMask mask{};
-    if (SgsShapeFindRelation2(search, second, &matrix, &mask) != 0) return 0;
-    return SgEvaluateRelation(first->entity, second->entity, mask, &matrix, program) == 1 ? 1 : 0;
+    const SgStatus st = SgsShapeFindRelation2(search, second, &matrix, &mask);
+    return relation_answer(st, first->entity, second->entity, mask, &matrix, program);
 }
+
+// The answer of the negated relation; a failure stays a failure.
+int negated(int answer) { return answer < 0 ? answer : answer == 0 ? 1 : 0; }
+
+// Raises an application error number with its table text.
+int raise_number(ExtProcInfo* ctx, int code)
+{
+    char text[512] = {0};
+    KivSgToSqlErrMsg(code, text);
+    return raise_text(ctx, code, text);
+}
+
+// Raises the status of a failed relation test, buffer or compilation under its application
+// number and text: the caller would otherwise see success with no answer written.
+int raise_status(ExtProcInfo* ctx, int status) { return raise_number(ctx, KivSgToOracleError(status)); }
 
 // The filters' relation of the staged search shape with one candidate after another. It
 // answers exactly as find_relation does, without repeating per candidate what is the same for
@@ -110,7 +136,8 @@ public:
     CandidateRelation(const CandidateRelation&) = delete;
     CandidateRelation& operator=(const CandidateRelation&) = delete;
 
-    // 1 when the relation holds between the search shape and c, else 0.
+    // 1 when the relation holds between the search shape and c, 0 when it does not, or the
+    // negative status of a failed test.
     int holds(SgShape* c)
     {
         if (!checked_) check_search();
@@ -139,11 +166,11 @@ public:
         SgRelationMatrix matrix{};
         SgRelationMask mask = 0;
         const SgStatus st = SgsSrchComp2(search_, &candidate, SG_SM_MEET, &mask, &matrix, 1);
-        if (st != SG_SUCCESS && st != SG_NO_RESULT) return 0;
-        return SgEvaluateRelation(s->entity, c->entity, mask, &matrix, program_) == 1 ? 1 : 0;
+        return relation_answer(st, s->entity, c->entity, mask, &matrix, program_);
     }
 
-    // 1 when the search shape and c meet, else 0, for a program that asks whether they are
+    // 1 when the search shape and c meet, else 0 (or a failed test's status), for a program
+    // that asks whether they are
     // disjoint. Envelopes apart settle that they do not. Against a search area, a vertex of c
     // clearly inside the area settles that they meet, and a point set whose points are all
     // clearly outside that they do not; a vertex near the boundary, or line work with no
@@ -151,7 +178,7 @@ public:
     int meets(SgShape* c)
     {
         if (!checked_area_) check_area();
-        if (!lane_ || !relatable(c) || !c->points || !settle_envelope(c)) return holds(c) ? 0 : 1;
+        if (!lane_ || !relatable(c) || !c->points || !settle_envelope(c)) return negated(holds(c));
         if (!meet(search_->shape->envelope, c->envelope)) return 0;
         if (area_) {
             bool all_outside = true;
@@ -167,7 +194,7 @@ public:
             if (all_outside && c->numpts > 0 && ((c->entity & 0xff) == SG_ENTITY_POINT || !boundary_near(c->envelope)))
                 return 0;
         }
-        return holds(c) ? 0 : 1;
+        return negated(holds(c));
     }
 
 private:
@@ -347,24 +374,28 @@ int evaluate(ExtProcInfo* ctx, int32_t code, const char* matrix, sb2 matrix_ind,
         double distance = 0;
         if (JXS_get_real(ctx, result, 8, &distance)) return -1;
         prepare_record(buffered, cr1, 0);
-        if (int st = JxST_Buffer(ctx, g2, &buffered.feature_shape, distance)) return st;
+        if (int st = JxST_Buffer(ctx, g2, &buffered.feature_shape, distance)) return raise_status(ctx, st);
         second = &buffered.feature_shape;
     }
     if (text)
-        if (int st = SgCompareCompile(text, &program.code)) return st;
+        if (int st = SgCompareCompile(text, &program.code)) return raise_status(ctx, st);
     if (code < 1 || code > 12) return raise_text(ctx, 20010, "Invalid Spatial Relation function");
 
     int answer = 0;
     double distance = 0;
     switch (code) {
-    case 1: answer = JXS_IsEmptyNil(a) || JXS_IsEmptyNil(second) ? 0 : !find_relation(&search.s, second, program.code); break;
+    case 1:
+        answer = JXS_IsEmptyNil(a) || JXS_IsEmptyNil(second) ? 0 : negated(find_relation(&search.s, second, program.code));
+        break;
     case 7: answer = SgShapeIsEqual(a, second) == 1 ? 1 : 0; break;
     case 10:
-        if (int st = S_st_distance(ctx, a, second, &distance)) return st;
+        if (int st = S_st_distance(ctx, a, second, &distance)) return raise_number(ctx, st);
         break;
-    case 12: answer = JXS_IsEmptyNil(a) ? 0 : !find_relation(&search.s, second, program.code); break;
+    case 12: answer = JXS_IsEmptyNil(a) ? 0 : negated(find_relation(&search.s, second, program.code)); break;
     default: answer = find_relation(&search.s, second, program.code); break;
     }
+    // A relation test that failed (memory refused among others) is an error, never "does not hold".
+    if (answer < 0) return raise_status(ctx, answer);
     const int written = code == 10 ? JXS_set_real(ctx, result, 8, distance)
                                    : JXS_set_int(ctx, result, OCI_NUMBER_SIGNED, answer);
     if (written) return raise_conversion(ctx, "has_relation");
@@ -510,13 +541,14 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
     if (distance_ind != -1) {
         if (make_spatial_ref(sp2 ? *sp2 : sp, &cr3)) return raise_text(ctx, 20002, "Error allocating coordref1");
         prepare_record(buffered, &cr3, 0);
-        if (int st = JxST_Buffer(ctx, &search_geometry.feature_shape, &buffered.feature_shape, distance)) return st;
+        if (int st = JxST_Buffer(ctx, &search_geometry.feature_shape, &buffered.feature_shape, distance))
+            return raise_status(ctx, st);
         search.s.shape = &buffered.feature_shape;
     }
     Program program;
     const char* text = program_text(code, true);
     if (text)
-        if (int st = SgCompareCompile(text, &program.code)) return st;
+        if (int st = SgCompareCompile(text, &program.code)) return raise_status(ctx, st);
     if (!sp2 && make_spatial_ref(sp, &cr2))
         return raise_text(ctx, 20002, "Error converting spatial reference (SHAPE2)");
     // Only "G1 DISJOINT G2" (code 1) holds for shapes apart.
@@ -565,6 +597,7 @@ int run_filter(ExtProcInfo* ctx, int32_t code, const SpatialRefArgs& sp, const S
         case 7: holds = SgShapeIsEqual(&search_geometry.feature_shape, c) == 1 ? 1 : 0; break;
         default: holds = 0; break;  // codes without a filter meaning select nothing
         }
+        if (holds < 0) return raise_status(ctx, holds);
         if (holds) {
             if (OCICollAppend(ctx->envhp, ctx->errhp, rid, rid_ind, *out) != OCI_SUCCESS)
                 return raise_text(ctx, 20021, "Error appending RID to RID_ARRAY collection");
@@ -591,7 +624,7 @@ extern "C" {
 
 int S_ShapeFindRelation(SgStagedShape* search, SgShape* second, const SgCode* program)
 {
-    return find_relation(search, second, program);
+    return find_relation(search, second, program) == 1 ? 1 : 0;
 }
 
 int JxST_Buffer(ExtProcInfo* ctx, SgShape* source, SgShape* result, double distance)

@@ -18,7 +18,7 @@ void* call_allocate(size_t size)
     if (size == 0) size = 1;
     if (size > UINT32_MAX) return nullptr;
     void* p = nullptr;
-    if (OCIMemoryAlloc(st_seshp, st_errhp, &p, OCI_DURATION_CALLOUT, static_cast<ub4>(size), OCI_MEMORY_CLEARED) !=
+    if (JXS_MemoryAlloc(st_seshp, st_errhp, &p, OCI_DURATION_CALLOUT, static_cast<ub4>(size), OCI_MEMORY_CLEARED) !=
         OCI_SUCCESS)
         return nullptr;
     return p;
@@ -37,7 +37,7 @@ void* call_reallocate(void* block, size_t new_size, size_t old_size)
     if (new_size == 0) new_size = 1;
     if (new_size > UINT32_MAX) return nullptr;
     void* p = block;
-    if (OCIMemoryResize(st_seshp, st_errhp, &p, static_cast<ub4>(new_size), OCI_MEMORY_CLEARED) != OCI_SUCCESS)
+    if (JXS_MemoryResize(st_seshp, st_errhp, &p, static_cast<ub4>(new_size), OCI_MEMORY_CLEARED) != OCI_SUCCESS)
         return nullptr;
     // The cleared flag covers the added bytes; clearing them here as well keeps the promise
     // of the routine whatever the interface does with a block that shrank and grew again.
@@ -138,4 +138,7 @@ constexpr SgHostHooks kCallMemory = {call_allocate, call_zeroed_allocate, call_r
 extern "C" void JXS_install_shape_hooks(void)
 {
     SgsSetHostHooks(&shape_host::kCallMemory);
+    // Nothing is lent when a call begins: an engine that an earlier call left without giving
+    // its buffer back (a refused allocation unwinding through it) does not keep it lent.
+    for (bool& lent : shape_host::g_lent) lent = false;
 }

@@ -369,17 +369,18 @@ int Geom_Operation(OCIExtProcContext* with_context, const OCINumber* code_arg, c
         case 23: status = S_st_get_ring(ctx, s, 1, r); break;
         case 24: status = S_st_get_ring(ctx, s, n + 1, r); break;
         case 27: {
-            // Internal failures end the call unraised with the result arguments untouched.
+            // Internal failures (memory refused among them) are raised as the other operations'
+            // are: the caller would otherwise see success with the result arguments untouched.
             int32_t parts = 0;
-            if (SgStatus st = SgShapeGetNumParts(s, &parts, nullptr)) return KivSgToOracleError(st);
-            if (n > parts) {
-                if (SgStatus st = SgShapeMakeNil(r)) return KivSgToOracleError(st);
-            } else {
-                const int32_t part = is_area(s->entity) ? parts + 1 - n : n;
-                if (SgStatus st = SgShapeGenerateFromPart(s, part, r)) return KivSgToOracleError(st);
+            if (SgStatus st = SgShapeGetNumParts(s, &parts, nullptr)) {
+                status = KivSgToOracleError(st);
+                break;
             }
+            const int32_t part = is_area(s->entity) ? parts + 1 - n : n;
+            SgStatus st = n > parts ? SgShapeMakeNil(r) : SgShapeGenerateFromPart(s, part, r);
             int32_t result_type = 0;
-            if (SgStatus st = SgShapeGetType(r, &result_type)) return st;
+            if (st == SG_SUCCESS) st = SgShapeGetType(r, &result_type);
+            if (st) status = KivSgToOracleError(st);
             break;
         }
         case 31: status = S_st_point_n(ctx, s, n, r); break;
@@ -459,7 +460,10 @@ int Envelope(OCIExtProcContext* with_context, JXS_SPREF_PARAMS, const OCINumber*
         prepare_record(out, &rec.cr[0], 0);
         rec.used[1] = true;
         const JxsGeometryOut o = JXS_RESULT_OUT;
-        if (SgShapeGenerateRectangle(&e, &out.feature_shape)) {
+        if (const int st = SgShapeGenerateRectangle(&e, &out.feature_shape)) {
+            // Memory refused is a failure the caller must see; a rectangle that cannot be
+            // made of the envelope answers NULL.
+            if (st == SG_OUT_OF_MEMORY || JXS_memory_refused()) return report_status(ctx, "Envelope", 20602);
             if (o_numpts_ind) *o_numpts_ind = -1;
             return JXS_OciTerminate(ctx);
         }

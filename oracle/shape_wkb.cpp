@@ -164,7 +164,9 @@ struct Reader {
             s->numpts += n;
         }
         s->entity = SG_ENTITY_SIMPLE_LINE;
-        if (SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
+        // A verification that could not be made is that failure, not a line found not simple.
+        const SgStatus simple = SgsShapeVerify(s);
+        if (simple == SG_SUCCESS || simple == SG_OUT_OF_MEMORY || simple == SG_INTERRUPTED) return simple;
         s->entity = SG_ENTITY_LINE;
         return SgsShapeVerify(s);
     }

@@ -54,7 +54,7 @@ private:
         if (b.block && len_ + more + 1 <= b.capacity) return true;
         const uint64_t want = std::max<uint64_t>(b.capacity * 2, len_ + more + 1);
         void* grown = nullptr;
-        if (want > UINT32_MAX || OCIMemoryAlloc(ctx_->envhp, ctx_->errhp, &grown, OCI_DURATION_PROCESS,
+        if (want > UINT32_MAX || JXS_MemoryAlloc(ctx_->envhp, ctx_->errhp, &grown, OCI_DURATION_PROCESS,
                                                 static_cast<ub4>(want), OCI_MEMORY_CLEARED) != OCI_SUCCESS) {
             JXS_raise_application_error(ctx_, 20007, "%s", JXS_lastOciError(ctx_));
             ok_ = false;
@@ -100,7 +100,7 @@ int grow_area_array(ExtProcInfo* ctx, T*& array, int32_t& capacity, int64_t coun
     capacity = 0;
     void* p = nullptr;
     const uint64_t bytes = static_cast<uint64_t>(keep) * size;
-    if (bytes > UINT32_MAX || OCIMemoryAlloc(ctx->envhp, ctx->errhp, &p, OCI_DURATION_PROCESS,
+    if (bytes > UINT32_MAX || JXS_MemoryAlloc(ctx->envhp, ctx->errhp, &p, OCI_DURATION_PROCESS,
                                              static_cast<ub4>(bytes), OCI_MEMORY_CLEARED) != OCI_SUCCESS)
         return -103;
     array = static_cast<T*>(p);

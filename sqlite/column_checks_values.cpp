@@ -213,14 +213,9 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         st = db_geopackage_blob_check_whole(blob, length, &none);
         empty = none != 0;
     }
-    // A GeoPackage collection is read by kind (its polygons, lines or points), never whole: its
-    // structure is what the column checks.
-    GeoPackageBlobHeader gh;
-    const bool collection = v.geopackage && st == 0 && db_geopackage_blob_get_geometry_header(blob, length, &gh) == 0 &&
-                            gh.wkb_type % 1000 == 7;
     // A GeoPackage value the checked walk reads whole reads as the kind its header names.
     const bool walked = v.geopackage && st == 0 && db_geopackage_blob_walks_whole(info, blob, length, nullptr);
-    if (st == 0 && !plain && !collection && !walked) {
+    if (st == 0 && !plain && !walked) {
         // Then read as every reader reads it.
         RowFeature f(context);
         GlobalFuncInfo snapshot = *info;

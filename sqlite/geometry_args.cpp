@@ -602,7 +602,6 @@ extern "C" int S_GeometryArg2Shape(sqlite3_context* context, sqlite3_value** arg
     *out = nullptr;
     comp_feature f;
     sqlite3_value* arg = argv[index];
-    int ok = 0;
     GeoPackageBlobHeader h;
     if (sqlite3_value_type(arg) == SQLITE_BLOB && sqlite3_value_bytes(arg) >= GEOPACKAGE_BLOB_MIN) {
         int64_t length = 0;
@@ -616,18 +615,10 @@ extern "C" int S_GeometryArg2Shape(sqlite3_context* context, sqlite3_value** arg
             db_report_message(context, "Invalid geometry type %s", function);
             return 0;
         }
-        if (geopackage && h.wkb_type % 1000 == 7 && h.wkb_type >= 7 && h.wkb_type <= 3007) {
-            // A collection answers by kind: its polygons, else its lines, else its points.
-            const int polygons = h.wkb_type - 1;
-            for (int wanted = polygons; wanted >= polygons - 2; --wanted) {
-                if (!S_GeometryArg2FeatureEx(context, argv, index, -1, wanted, given, function, &f, sql_type)) return 0;
-                ok = 1;
-                if (f.feature_shape.entity != 0 || wanted == polygons - 2) break;
-                S_FeatureFree(&f);
-            }
-        }
+        // A collection is decoded whole like any other value, so that the relations refuse it as
+        // every other reader does, rather than answer for its polygons, lines or points alone.
     }
-    if (!ok && !S_GeometryArg2Feature(context, argv, index, given, function, &f, sql_type)) return 0;
+    if (!S_GeometryArg2Feature(context, argv, index, given, function, &f, sql_type)) return 0;
     if (f.feature_shape.entity == 0) {
         S_FeatureFree(&f);
         sqlite3_result_null(context);
@@ -789,7 +780,17 @@ extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value**
     sqlite3_value* arg = argv[index];
     if (!info->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB) {
         const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-        if (blob && S_NativeBlobWalksWhole(context, blob, sqlite3_value_bytes(arg), 0, nullptr)) return 1;
+        const int length = sqlite3_value_bytes(arg);
+        // A plain point (the commonest stored value): its header and one pair, as the walk
+        // would read them.
+        int srid = 0, kind = 0, content = 0;
+        int64_t x = 0, y = 0;
+        // (The point count, bytes 4 to 7, read first: other values go straight to the walk.)
+        if (blob && length >= NATIVE_BLOB_HEADER && blob[4] == 1 && !blob[5] && !blob[6] && !blob[7] &&
+            db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y) &&
+            S_coordref_cached(info, info->database_name, srid))
+            return 1;
+        if (blob && S_NativeBlobWalksWhole(context, blob, length, 0, nullptr)) return 1;
     }
     EnvRelateInfo ignored;
     return S_GeometryArg2EnvExtent(context, argv, index, nullptr, function, 1, &ignored);

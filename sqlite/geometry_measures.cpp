@@ -505,15 +505,16 @@ extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_val
     if (S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage)) {
         valid = db_geopackage_is_valid(blob, length);
         GeoPackageBlobHeader h;
-        // Valid only when it reads as every reader reads it (a collection is read by kind), on
-        // the coordinate reference of its SRID: one the connection does not know reads nowhere.
+        // Valid only when it reads as every reader reads it (a collection other than the empty
+        // one does not), on the coordinate reference of its SRID: one the connection does not
+        // know reads nowhere.
         if (valid && db_geopackage_blob_get_geometry_header(blob, length, &h) != 0) valid = 0;
         if (valid) {
             const int known = S_srid_known(context, true, h.srs_id);
             if (known < 0) return sqlite3_result_error_nomem(context);
             valid = known;
         }
-        if (valid && h.wkb_type % 1000 != 7) {
+        if (valid) {
             RowFeature f(context);
             GlobalFuncInfo snapshot = *S_info(context);
             int status = 0;

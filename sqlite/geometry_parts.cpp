@@ -210,12 +210,12 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
     if (written.status) return fail_status(written.status, 3);
     int32_t rings = 0, points = 0;
     if (SgStatus st = SgShapeGetNumSubParts(written.shape, 1, &rings)) return fail_status(st, 3);
-    if (index > rings) return fail_message("ST_InteriorRingN: Invalid N");
-    // One past the last interior ring answers NULL.
+    // An n past the last interior ring is refused, one past as any other: the rule of every N
+    // accessor (ST_GeometryN, ST_PointN).
+    if (index > rings - 1) return fail_message("ST_InteriorRingN: Invalid N");
     if (SgStatus st = SgShapeGetNumPoints(written.shape, 1, static_cast<int32_t>(index) + 1, &points)) {
         if (st != SG_INVALID_PART_NUMBER) return fail_status(st, 4);
-        S_FeatureFree(&f);
-        return sqlite3_result_null(context);
+        return fail_message("ST_InteriorRingN: Invalid N");
     }
     comp_feature result{};
     if (SgStatus st = S_ShapeInit(s->coordref, &result.feature_shape)) {
@@ -240,6 +240,20 @@ void S_geopackage_member(sqlite3_context* context, sqlite3_value** argv, int64_t
 {
     // The member is read for a value that reads whole only, as every other reader reads it.
     if (!S_GeometryArgReadsWhole(context, argv, 0, name)) return;
+    // An n past the members is refused as on a native connection: a single geometry is its own
+    // only member, and a geometry flagged empty has none.
+    {
+        int64_t value_length = 0;
+        const unsigned char* value = S_ValueBlob(argv[0], &value_length);
+        if (!value) return sqlite3_result_error_nomem(context);
+        int wkb_type = 0, members = 0;
+        if (db_geopackage_blob_get_info(value, value_length, S_info(context)->is_little_endian, &wkb_type, &members) ==
+            0) {
+            const int base = wkb_type % 1000;
+            if ((base >= 1 && base <= 3 && n > 1) || n > members)
+                return db_report_message(context, "%s: Invalid N", name);
+        }
+    }
     comp_feature f;
     int type = 0;
     const int part = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
@@ -360,7 +374,11 @@ extern "C" void S_ST_GeometryN_function(sqlite3_context* context, int, sqlite3_v
     comp_feature f;
     int type = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &f, &type)) return;
-    // A GeoPackage polygon that reads as one polygon is its own member, whatever N.
+    // A GeoPackage polygon that reads as one polygon is its own only member.
+    if (geopackage && !S_kind_is_multi(type) && n > 1) {
+        S_FeatureFree(&f);
+        return db_report_message(context, "%s: Invalid N", name);
+    }
     if (geopackage && !S_kind_is_multi(type)) {
         unsigned char* blob = nullptr;
         int64_t length = 0;

@@ -425,6 +425,9 @@ extern "C" int db_geopackage_blob_part_to_compressed_feature(const unsigned char
     if (int st = S_check_body(wkb, wkb_length)) return st;
     const int base = body_type % 1000;
     const bool collection = base == 7;
+    // The shape library holds no collection: one decoded whole, empty or not, is refused as the
+    // WKB reader refuses it, so that no reader answers for a value that reads back as nothing.
+    if (collection && part <= 0 && wanted == -1) return kInvalidEntity;
     SgShape& s = f->feature_shape;
     if (int st = S_empty_shape(blob, &s)) return st;
     int last = body_type;
@@ -536,27 +539,16 @@ extern "C" int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t 
     GeoPackageBlobHeader h;
     if (int st = db_geopackage_blob_get_geometry_header(blob, length, &h)) return st;
     *env = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
+    auto decode = [&](comp_feature* f) {
+        return db_geopackage_blob_part_to_compressed_feature(blob, length, -1, -1, 1, f, nullptr);
+    };
+    // A collection does not read, flagged empty or not: refused as the decoder refuses it.
+    if (h.wkb_type % 1000 == 7) return S_widen_by(cr, env, decode);
     // A header flagged empty still has a body the decoder reads: one that does not read is
     // refused as the decoder refuses it.
     if (h.empty) {
         int empty = 0;
         return db_geopackage_blob_check_whole(blob, length, &empty);
     }
-    if (h.wkb_type % 1000 != 7) {
-        return S_widen_by(cr, env, [&](comp_feature* f) {
-            return db_geopackage_blob_part_to_compressed_feature(blob, length, -1, -1, 1, f, nullptr);
-        });
-    }
-    // A collection: each member in turn, found from the end of the one before (a walk from the
-    // first member for each would grow with the square of the count).
-    int count = 0;
-    if (int st = db_geopackage_blob_get_info(blob, length, 1, nullptr, &count)) return st;
-    int64_t at = 0;
-    for (int part = 1; part <= count; ++part) {
-        if (int st = S_widen_by(cr, env, [&](comp_feature* f) {
-                return db_geopackage_blob_member_to_compressed_feature(blob, length, &at, f);
-            }))
-            return st;
-    }
-    return 0;
+    return S_widen_by(cr, env, decode);
 }

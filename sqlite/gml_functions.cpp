@@ -704,18 +704,14 @@ OGRSpatialReferenceH S_reference_from_text(const GlobalFuncInfo* info, const qo_
     return nullptr;
 }
 
-// The spatial reference OGR gets for an EPSG system, kept in the connection for the next
-// call (the caller does not release it; a geometry made with it holds its own reference):
-// made from "EPSG:code", so that OGR writes the code as the srsName, or from the system's
-// definition text when OSR does not know the code. Null with *nomem set on out of memory.
-OGRSpatialReferenceH S_spatial_reference(GlobalFuncInfo* info, const qo_coordsys* cs, int code, bool* nomem)
+// Whether OSR takes "EPSG:code" into a new reference (into *made when given, else released);
+// *nomem when the reference itself cannot be had.
+bool S_osr_knows(const GlobalFuncInfo* info, int code, OGRSpatialReferenceH* made, bool* nomem)
 {
-    *nomem = false;
-    if (info->gml_srs && info->gml_srs_code == code) return static_cast<OGRSpatialReferenceH>(info->gml_srs);
     OGRSpatialReferenceH srs = GDAL_CALL(info, OSRNewSpatialReference)(nullptr);
     if (!srs) {
         *nomem = true;
-        return nullptr;
+        return false;
     }
     char input[32];
     snprintf(input, sizeof input, "EPSG:%d", code);
@@ -724,10 +720,35 @@ OGRSpatialReferenceH S_spatial_reference(GlobalFuncInfo* info, const qo_coordsys
         OgrQuietErrors quiet(info);
         rc = GDAL_CALL(info, OSRSetFromUserInput)(srs, input);
     }
-    if (rc != OGRERR_NONE) {
-        GDAL_CALL(info, OSRRelease)(srs);
+    if (rc == OGRERR_NONE && made) {
+        *made = srs;
+        return true;
+    }
+    GDAL_CALL(info, OSRRelease)(srs);
+    return rc == OGRERR_NONE;
+}
+
+// The spatial reference OGR gets for an EPSG system, kept in the connection for the next
+// call (the caller does not release it; a geometry made with it holds its own reference):
+// made from "EPSG:code", so that OGR writes the code as the srsName, or from the system's
+// definition text when OSR does not know the code. Null with *nomem set on out of memory.
+// A code OSR refuses is asked once more, and OSR is asked for WGS 84 too: PROJ's opening of
+// its database fails when memory is refused, and OSR then knows no code at all. A text-made
+// reference would write GML without the srsName, in another axis order, as a success.
+OGRSpatialReferenceH S_spatial_reference(GlobalFuncInfo* info, const qo_coordsys* cs, int code, bool* nomem)
+{
+    *nomem = false;
+    if (info->gml_srs && info->gml_srs_code == code) return static_cast<OGRSpatialReferenceH>(info->gml_srs);
+    OGRSpatialReferenceH srs = nullptr;
+    if (!S_osr_knows(info, code, &srs, nomem) && !*nomem && !S_osr_knows(info, code, &srs, nomem) && !*nomem) {
+        constexpr int kWgs84 = 4326;
+        if (code == kWgs84 || !S_osr_knows(info, kWgs84, nullptr, nomem)) {
+            *nomem = true;
+            return nullptr;
+        }
         if (!(srs = S_reference_from_text(info, cs))) return nullptr;
     }
+    if (!srs) return nullptr;
     // Shapes hold longitude (easting) as x: with the traditional mapping OGR writes the
     // coordinates of a system that EPSG orders latitude (northing) first swapped, in the
     // order that the urn srsName it writes says.

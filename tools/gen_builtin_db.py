@@ -251,6 +251,20 @@ NAT_K = NAT + [("Scale_Factor", 8805)]
 HOTINE = [("Scale_Factor", 8815), ("Azimuth", 8813), ("Longitude_Of_Center", 8812),
           ("Latitude_Of_Center", 8811)]
 
+# Projection and parameter names of WKT1 as GDAL and PROJ write it, for the library's names. Where
+# one name stands for two methods (Polar_Stereographic for variants A and B, Hotine_Oblique_Mercator
+# with or without a rectified grid angle), the WKT1 reader picks the variant by the parameters given.
+WKT1_GDAL_PROJECTIONS = {
+    "Mercator_1SP": "Mercator_Variant_A", "Mercator_2SP": "Mercator",
+    "Lambert_Conformal_Conic_1SP": "Lambert_Conformal_Conic",
+    "Lambert_Conformal_Conic_2SP": "Lambert_Conformal_Conic", "Albers_Conic_Equal_Area": "Albers",
+    "Polar_Stereographic": "Polar_Stereographic_Variant_A", "Oblique_Stereographic": "Double_Stereographic",
+    "Equirectangular": "Equidistant_Cylindrical", "Cassini_Soldner": "Cassini",
+    "Hotine_Oblique_Mercator": "Hotine_Oblique_Mercator_Azimuth_Natural_Origin",
+    "VanDerGrinten": "Van_der_Grinten_I",
+}
+WKT1_GDAL_PARAMETERS = {"rectified_grid_angle": "XY_Plane_Rotation"}
+
 # Projected systems left out of the tables: the deprecated web-map code whose name is that of a
 # commercial product (the same system is 3857).
 EXCLUDED_PROJCS = {900913: "deprecated duplicate of 3857 named after a product"}
@@ -790,6 +804,10 @@ class Gen:
             "vtmethod": [("EGM08_bl", "EGM08_Bilinear", None, 0)],
             "spheroid": [("Airy 1830 (EPSG ID 7001)", "Airy_1830", "Oracle", 0)],
         }
+        # The WKT1 spellings that GDAL and PROJ write (and PostGIS keeps), without authority so
+        # that every reader applies them (WKT1_GDAL_PROJECTIONS, WKT1_GDAL_PARAMETERS).
+        for t, table in (("projection", WKT1_GDAL_PROJECTIONS), ("parameter", WKT1_GDAL_PARAMETERS)):
+            given.setdefault(t, []).extend((s, lib, None, 0) for s, lib in sorted(table.items()))
         # A synonym never shadows the actual name of another object of its type: the lookup by
         # synonym comes first, so "Equidistant Cylindrical" (EPSG's name of the ellipsoidal
         # method) would turn every Equidistant_Cylindrical into the ellipsoidal projection.

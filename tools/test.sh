@@ -23,14 +23,21 @@ cmake --build build -j "$JOBS"
 # QUILLET_VALGRIND=1: the encodings tests once more under valgrind, in the release build, which
 # finds reads of uninitialised memory that AddressSanitizer does not see: those of the shape
 # model (WKB, WKT, the binary codec and the other binary forms), and the SQL functions that read
-# and write WKB and WKT, whose callers give the shape model its working records. Off by
-# default: it takes about a minute.
+# and write WKB and WKT, whose callers give the shape model its working records; and the buffer
+# tests (corridors, arcs, the planar, grid and geodesic buffers, the buffers of the SQL layer),
+# where an offset or an arc drawn from an unset point reads as a plausible number. Left out: the
+# geodesic buffer of many segments (a quarter of an hour there) and one planar case whose area
+# moves beyond its tolerance under valgrind, which computes long double at double precision.
+# Off by default: it takes a few minutes.
 if [ "${QUILLET_VALGRIND:-0}" = 1 ]; then
   command -v valgrind >/dev/null || apt-get install -y valgrind
   valgrind -q --error-exitcode=1 build/tests/test_shape_model \
     --gtest_filter='Wkb*:Wkt*:GeosWkb*:Varint*:CompFeature*:SqlServer*:TrustedBinary*'
   valgrind -q --error-exitcode=1 build/tests/test_sqlite \
     --gtest_filter='NativeGeometry.WellKnownBinaryFollowsTheOgcLayout:NativeGeometry.BinaryAndTextRoundTrip:NativeGeometry.CutWkbSaysTheBlobIsTruncated'
+  valgrind -q --error-exitcode=1 build/tests/test_shape_operations \
+    --gtest_filter='Corridor.*:ArcIntersections.*:PlanarBuffer.*:BufferEntry.*:BufferUnits.*:BufferGridReturn.*:EngineBuffers.*:BufferAtCollapse.*:BufferBesideGeos.*:PointLikeLineBuffer.*:-BufferUnits.GeodesicBufferOfManySegments:PlanarBuffer.GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart'
+  valgrind -q --error-exitcode=1 build/tests/test_sqlite --gtest_filter='RefusedOperands.*:BufferGrids.*'
 fi
 # QUILLET_TSAN=1 adds a ThreadSanitizer pass over the threaded tests: several threads, each on
 # its own connection, making the first uses of the coordinate systems and of GDAL at once, and

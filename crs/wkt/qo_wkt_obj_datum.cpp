@@ -53,6 +53,12 @@ extern "C" void* qo_wkt_datum_from_tokens(const qo_wkt_tokens* t, const char* au
         return nullptr;
     char orig[80], empty[80] = "";
     const char* mapped = map_name(0x20, name, auth, orig, empty);
+    // A datum without a name ("unknown", "D_unknown", "Unknown based on WGS 84 ellipsoid") on
+    // the WGS 84 ellipsoid is read as WGS 84: PROJ converts between the two without a shift.
+    if ((unnamed(mapped) || qo_strcmp_ci(mapped, "D_unknown") == 0 ||
+         qo_strncmp_i(mapped, "Unknown based on ", 17) == 0) &&
+        wgs84_ellipsoid(static_cast<const qo_spheroid*>(spheroid.get())))
+        mapped = "D_WGS_1984";
     qo_datum* d = qo_datum_new_errext(mapped, static_cast<qo_spheroid*>(spheroid.get()), err);
     if (!d)
         return nullptr;

@@ -1,5 +1,7 @@
 // WKT1 GEOGCS element: a geographic coordinate system from its datum, prime meridian and
 // angular unit. GEOGCS["GCS_WGS_1984",DATUM[...],PRIMEM[...],UNIT[...]].
+#include <cstdio>
+
 #include "crs/core/qo_geogcs.h"
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_metadata.h"
@@ -39,6 +41,17 @@ extern "C" void* qo_wkt_geogcs_from_tokens(const qo_wkt_tokens* t, const char* a
         return nullptr;
     char orig[80], empty[80] = "";
     const char* mapped = map_name(0x1, name, auth, orig, empty);
+    char by_datum[80];
+    if (unnamed(mapped)) {
+        // PROJ and GDAL call a geographic system without a name of its own "unknown": it takes
+        // the name of its datum, as the library's systems are named (GCS_WGS_1984 on
+        // D_WGS_1984), and so compares equal to the system of that datum.
+        const char* dn = qo_header_get_name(datum.get());
+        if (qo_strncmp_i(dn, "D_", 2) == 0)
+            dn += 2;
+        std::snprintf(by_datum, sizeof by_datum, "GCS_%s", dn);
+        mapped = by_datum;
+    }
     qo_geogcs* gcs = qo_geogcs_new_errext(mapped, static_cast<qo_datum*>(datum.get()),
                                           static_cast<qo_primem*>(primem.get()),
                                           static_cast<qo_angunit*>(unit.get()), err);

@@ -2,9 +2,11 @@
 // projection, parameters (placed in the slots of the parameter list) and linear unit.
 // PROJCS["WGS_1984_Web_Mercator_Auxiliary_Sphere",GEOGCS[...],PROJECTION[...],
 // PARAMETER[...],...,UNIT["Meter",1.0]]. Parameter values stay in the units of the text.
+#include "crs/core/qo_geogcs.h"
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_metadata.h"
 #include "crs/core/qo_projcs.h"
+#include "crs/core/qo_unit.h"
 #include "crs/wkt/qo_wkt_utils.h"
 
 using namespace qo_wkt;
@@ -40,6 +42,11 @@ extern "C" void* qo_wkt_projcs_from_tokens(const qo_wkt_tokens* t, const char* a
     }
     if ((failed && err) ||
         !check_required({{&gcs, 433}, {&projection, 441}, {&unit, 438}}, name, err) || failed) {
+        delete_slots(slots);
+        return nullptr;
+    }
+    const double radians = qo_angunit_factor(qo_geogcs_unit(static_cast<const qo_geogcs*>(gcs.get())));
+    if (!adopt_projection_form(projection, slots, radians, err)) {
         delete_slots(slots);
         return nullptr;
     }

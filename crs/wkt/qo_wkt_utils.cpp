@@ -8,6 +8,7 @@
 #include "crs/core/qo_deflists.h"
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_metadata.h"
+#include "crs/core/qo_spheroid.h"
 #include "crs/core/qo_synonym.h"
 #include "crs/core/qo_unicode.h"
 
@@ -187,11 +188,23 @@ bool check_required(std::initializer_list<std::pair<const Own*, int>> required,
     return true;
 }
 
+bool unnamed(const char* name)
+{
+    return qo_strcmp_ci(name, "unknown") == 0;
+}
+
+bool wgs84_ellipsoid(const qo_spheroid* sph)
+{
+    return qo_spheroid_p(sph) && std::fabs(qo_spheroid_axis(sph) - 6378137.0) < 1e-6 &&
+           std::fabs(qo_spheroid_flattening(sph) - 1.0 / 298.257223563) < 1e-15;
+}
+
 bool place_parameter(void* parm, int mask, void** slots, const char* elem_name, qo_errext* err)
 {
+    // The slot is chosen by the name the synonyms gave; reports quote the name as written.
     char pname[80];
     qo_object_name(parm, pname);
-    const qo_parmlist_entry* row = qo_parmlist_from_name(pname);
+    const qo_parmlist_entry* row = qo_parmlist_from_name(qo_header_get_name(parm));
     int code = 0;
     if (!row)
         code = 423;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "crs/core/qo_object.h"
+#include "crs/core/qo_spheroid.h"
 #include "crs/wkt/qo_wkt.h"
 
 namespace qo_wkt {
@@ -95,7 +96,15 @@ void read_child(const qo_wkt_tokens* t, int& i, int end, Own& slot, int dup, con
 bool check_required(std::initializer_list<std::pair<const Own*, int>> required,
                     const char* elem_name, qo_errext* err);
 // Places a PARAMETER read into its slot of the parameter list; reports 423, 424 or 411.
+// The name PROJ and GDAL give an object without a name of its own ("unknown").
+bool unnamed(const char* name);
+// The spheroid has the axis and flattening of WGS 84.
+bool wgs84_ellipsoid(const qo_spheroid* sph);
 bool place_parameter(void* parm, int mask, void** slots, const char* elem_name, qo_errext* err);
+// Brings a projection read in another writer's parameter form (GDAL's, PROJ's) to the library's:
+// another variant of the method where the parameters call for it, parameters moved to the slots
+// the projection reads. Angles are in the unit of radians_per_unit. False when out of memory.
+bool adopt_projection_form(Own& projection, void** slots, double radians_per_unit, qo_errext* err);
 // Reads a PARAMETER child at token i and places it.
 void read_parameter(const qo_wkt_tokens* t, int& i, int mask, void** slots, const char* elem_name,
                     const char* auth, qo_errext* err, bool& failed);

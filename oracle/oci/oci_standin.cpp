@@ -1,14 +1,19 @@
 // The stand-in call interface and its harness. One agent process holds one environment,
 // service context, session and error handle; memory is tracked per block with its duration
 // so that call memory can be poisoned and freed when the call ends; LOBs are byte strings.
+// No exception leaves a function of the interface: the error handle's text and the raised
+// errors live in fixed arrays, so that raising and reporting need no memory, and a request
+// the stand-in cannot serve for want of memory is an OCI error with "out of memory" in it.
 #include "oracle/oci/oci.h"
 #include "oracle/oci/oci_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,8 +22,39 @@
 struct OCIEnv { int tag; };
 struct OCISvcCtx { int tag; };
 struct OCISession { int tag; };
+// A text of at most N - 1 bytes kept in place: setting it allocates nothing (a longer text is
+// cut).
+template <size_t N>
+class FixedText {
+public:
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    const char* data() const { return text_; }
+    const char* c_str() const { return text_; }
+    void clear() { size_ = 0, text_[0] = 0; }
+    // The text and then the suffix.
+    void set(const char* p, size_t n, const char* suffix = "")
+    {
+        size_ = 0;
+        append(p, n);
+        append(suffix, std::strlen(suffix));
+    }
+
+private:
+    void append(const char* p, size_t n)
+    {
+        const size_t room = N - 1 - size_;
+        if (n > room) n = room;
+        std::memcpy(text_ + size_, p, n);
+        size_ += n;
+        text_[size_] = 0;
+    }
+    size_t size_ = 0;
+    char text_[N] = {0};
+};
+
 struct OCIError {
-    std::string text;  // pending message, newline-terminated; empty: nothing pending
+    FixedText<1024> text;  // pending message, newline-terminated; empty: nothing pending
     int code = 0;
 };
 struct OCIExtProcContext { int tag; };
@@ -94,6 +130,14 @@ struct Injection {
     std::string text;
 };
 
+// An error raised with ociepmsg; the text as the agent received it (at most 8,191 bytes,
+// the length of the library's own messages).
+struct Raised {
+    int number = 0;
+    FixedText<8192> text;
+};
+constexpr size_t kRaisedKept = 16;
+
 struct State {
     OCIEnv env{1};
     OCISvcCtx svc{2};
@@ -103,7 +147,8 @@ struct State {
     std::unordered_map<void*, Block> blocks;
     std::map<std::string, void*, std::less<>> values;
     ub4 next_key = 0;
-    std::vector<std::pair<int, std::string>> raised;
+    Raised raised[kRaisedKept];  // the first errors raised during the call
+    size_t raised_count = 0;       // how many were raised (beyond kRaisedKept: counted only)
     std::vector<std::string> log;
     std::map<std::string, Injection, std::less<>> injections;
     std::string charset = "AL32UTF8";
@@ -125,9 +170,12 @@ struct Switches {
 };
 constinit Switches switches;
 
+// Lives as long as the process, like the agent's, in static storage: taking it first
+// allocates nothing (its containers start empty), so no first call can fail for it.
 State& state()
 {
-    static State* s = new State();  // lives as long as the process, like the agent's
+    alignas(State) static unsigned char storage[sizeof(State)];
+    static State* s = new (storage) State();
     return *s;
 }
 
@@ -141,7 +189,15 @@ const char* duration_name(int d)
     }
 }
 
-void append_log(const char* name) { state().log.emplace_back(name); }
+// The log is the harness's record of the calls: an entry that cannot be kept for want of
+// memory is left out rather than failing the call it records.
+void append_log(const char* name)
+{
+    try {
+        state().log.emplace_back(name);
+    } catch (const std::bad_alloc&) {
+    }
+}
 
 // Every interface call passes here first: with the log off nothing is built, so a call costs
 // no allocation or formatting.
@@ -155,10 +211,13 @@ void log_memory(const char* name, const char* duration, unsigned long size)
 {
     if (!switches.log_on) return;
     State& s = state();
-    std::string entry(name);
-    if (duration) entry.append(" ").append(duration);
-    entry.append(" ").append(std::to_string(size));
-    s.log.push_back(std::move(entry));
+    try {
+        std::string entry(name);
+        if (duration) entry.append(" ").append(duration);
+        entry.append(" ").append(std::to_string(size));
+        s.log.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 bool injected_lookup(const char* name, OCIError* err);
@@ -179,7 +238,7 @@ bool injected_lookup(const char* name, OCIError* err)
     ++f.seen;
     if (f.kth != -1 && f.seen != f.kth) return false;
     OCIError* e = err ? err : &state().err;
-    e->text = f.text + "\n";
+    e->text.set(f.text.data(), f.text.size(), "\n");
     e->code = 1;
     if (f.kth != -1) {
         inj.erase(it);
@@ -191,9 +250,24 @@ bool injected_lookup(const char* name, OCIError* err)
 sword fail(OCIError* err, const char* text)
 {
     OCIError* e = err ? err : &state().err;
-    e->text = std::string(text) + "\n";
+    e->text.set(text, std::strlen(text), "\n");
     e->code = 1;
     return OCI_ERROR;
+}
+
+// Runs the body of an interface function that may grow the stand-in's own containers; a
+// request for memory they cannot serve fails the call with "<name>: out of memory" in the
+// error handle instead of throwing out of a C function.
+template <typename Body>
+sword guarded(const char* name, OCIError* err, Body body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%s: out of memory", name);
+        return fail(err, text);
+    }
 }
 
 OCILobLocator* new_locator()
@@ -207,10 +281,18 @@ OCILobLocator* new_locator()
     return &s.locator_blocks.back()[kPerBlock - s.locators_left--];
 }
 
+// A cleared block recorded with its duration; null when either the block or its record
+// cannot be had.
 void* allocate(size_t size, int duration)
 {
     void* p = std::calloc(1, size == 0 ? 1 : size);
-    if (p) state().blocks[p] = Block{size, duration};
+    if (!p) return nullptr;
+    try {
+        state().blocks[p] = Block{size, duration};
+    } catch (const std::bad_alloc&) {
+        std::free(p);
+        return nullptr;
+    }
     return p;
 }
 
@@ -277,8 +359,13 @@ int ociepmsg(OCIExtProcContext* with_context, int error_number, const char* erro
 {
     log_call("ociepmsg");
     if (!with_context || injected("ociepmsg")) return 1;
-    std::string text = len ? std::string(error_message, len) : std::string(error_message);
-    state().raised.emplace_back(error_number, text);
+    State& s = state();
+    if (s.raised_count < kRaisedKept) {
+        Raised& r = s.raised[s.raised_count];
+        r.number = error_number;
+        r.text.set(error_message, len ? len : std::strlen(error_message));
+    }
+    ++s.raised_count;
     return 0;
 }
 
@@ -327,8 +414,10 @@ sword OCIContextSetValue(void* hdl, OCIError* err, OCIDuration duration, const u
     (void)hdl;
     (void)duration;
     if (injected("OCIContextSetValue", err)) return OCI_ERROR;
-    state().values[std::string(reinterpret_cast<const char*>(key), keylen)] = ctx_value;
-    return OCI_SUCCESS;
+    return guarded("OCIContextSetValue", err, [&] {
+        state().values[std::string(reinterpret_cast<const char*>(key), keylen)] = ctx_value;
+        return OCI_SUCCESS;
+    });
 }
 
 sword OCIMemoryAlloc(void* hdl, OCIError* err, void** mem, OCIDuration dur, ub4 size, ub4 flags)
@@ -376,8 +465,10 @@ sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t xt
     (void)xtramem_sz;
     (void)usrmempp;
     if (injected("OCIDescriptorAlloc") || type != OCI_DTYPE_LOB) return OCI_ERROR;
-    *descpp = new_locator();
-    return OCI_SUCCESS;
+    return guarded("OCIDescriptorAlloc", nullptr, [&] {
+        *descpp = new_locator();
+        return OCI_SUCCESS;
+    });
 }
 
 sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2 csid, ub1 csfrm,
@@ -451,7 +542,9 @@ sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub
     oraub8 chars = n;
     if (locp->clob) n = utf8_bytes(static_cast<const char*>(bufp), buflen, chars);
     size_t at = offset - 1;
-    if (locp->data.size() < at + n) locp->data.resize(at + n, '\0');
+    if (locp->data.size() < at + n)
+        if (sword rc = guarded("OCILobWrite2", errhp, [&] { return locp->data.resize(at + n, '\0'), OCI_SUCCESS; }))
+            return rc;
     std::memcpy(locp->data.data() + at, bufp, n);  // any tail beyond stays
     *byte_amtp = n;
     *char_amtp = chars;
@@ -470,7 +563,10 @@ sword OCILobCopy2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* dst_locp, OC
     if (src_locp->clob)  // a character amount: its bytes
         amount = utf8_bytes(src_locp->data.data() + (src_offset - 1), src_locp->data.size() - (src_offset - 1), amount);
     size_t at = dst_offset - 1;
-    if (dst_locp->data.size() < at + amount) dst_locp->data.resize(at + amount, '\0');
+    if (dst_locp->data.size() < at + amount)
+        if (sword rc = guarded("OCILobCopy2", errhp,
+                               [&] { return dst_locp->data.resize(at + amount, '\0'), OCI_SUCCESS; }))
+            return rc;
     // Source and destination may be one LOB with overlapping ranges.
     std::memmove(dst_locp->data.data() + at, src_locp->data.data() + (src_offset - 1), amount);
     return OCI_SUCCESS;
@@ -607,10 +703,17 @@ sword OCICollAppend(OCIEnv* env, OCIError* err, const void* elem, const void* el
     (void)env;
     if (injected("OCICollAppend", err)) return OCI_ERROR;
     if (!coll || !elem) return fail(err, "OCICollAppend: null collection or element");
-    if (coll->kind == 0) coll->numbers.push_back(*static_cast<const OCINumber*>(elem));
-    else coll->pointers.push_back(const_cast<void*>(elem));
-    coll->indicators.push_back(elemind ? *static_cast<const sb2*>(elemind) : 0);
-    return OCI_SUCCESS;
+    return guarded("OCICollAppend", err, [&] {
+        // Room in both lists first, so that a refusal leaves the collection as it was.
+        const size_t n = coll->indicators.size() + 1;
+        if (coll->kind == 0) coll->numbers.reserve(n);
+        else coll->pointers.reserve(n);
+        coll->indicators.reserve(n);
+        if (coll->kind == 0) coll->numbers.push_back(*static_cast<const OCINumber*>(elem));
+        else coll->pointers.push_back(const_cast<void*>(elem));
+        coll->indicators.push_back(elemind ? *static_cast<const sb2*>(elemind) : 0);
+        return OCI_SUCCESS;
+    });
 }
 
 sword OCICollTrim(OCIEnv* env, OCIError* err, sb4 trim_num, OCIColl* coll)
@@ -651,8 +754,8 @@ sword OCIIterCreate(OCIEnv* env, OCIError* err, const OCIColl* coll, OCIIter** i
     (void)env;
     if (injected("OCIIterCreate", err)) return OCI_ERROR;
     if (!coll) return fail(err, "OCIIterCreate: null collection");
-    *itr = new OCIIter{coll, 0};
-    return OCI_SUCCESS;
+    *itr = new (std::nothrow) OCIIter{coll, 0};
+    return *itr ? OCI_SUCCESS : fail(err, "OCIIterCreate: out of memory");
 }
 
 sword OCIIterNext(OCIEnv* env, OCIError* err, OCIIter* itr, void** elem, void** elemind, boolean* eoc)
@@ -684,7 +787,7 @@ sword OCIIterDelete(OCIEnv* env, OCIError* err, OCIIter** itr)
 OCIExtProcContext* ocih_call_begin(void)
 {
     State& s = state();
-    s.raised.clear();
+    s.raised_count = 0;
     s.log.clear();
     s.err.text.clear();
     s.err.code = 0;
@@ -695,31 +798,42 @@ OCIExtProcContext* ocih_call_begin(void)
 int ocih_call_end(void)
 {
     State& s = state();
-    std::vector<void*> call_blocks;
-    for (const auto& [p, b] : s.blocks)
-        if (b.duration == OCI_DURATION_CALLOUT) call_blocks.push_back(p);
-    for (void* p : call_blocks) release(p);
+    for (auto it = s.blocks.begin(); it != s.blocks.end();) {
+        if (it->second.duration != OCI_DURATION_CALLOUT) {
+            ++it;
+            continue;
+        }
+        void* p = it->first;
+        std::memset(p, 0xA5, it->second.size);  // poisoned, so stale pointers read garbage
+        it = s.blocks.erase(it);
+        std::free(p);
+    }
     s.in_call = false;
-    return static_cast<int>(s.raised.size());
+    return static_cast<int>(s.raised_count);
 }
 
-int ocih_error_count(void) { return static_cast<int>(state().raised.size()); }
+int ocih_error_count(void) { return static_cast<int>(state().raised_count); }
 
 int ocih_error_number(int index)
 {
-    const auto& r = state().raised;
-    return index >= 0 && static_cast<size_t>(index) < r.size() ? r[index].first : 0;
+    const State& s = state();
+    return index >= 0 && static_cast<size_t>(index) < std::min(s.raised_count, kRaisedKept) ? s.raised[index].number : 0;
 }
 
 const char* ocih_error_text(int index)
 {
-    const auto& r = state().raised;
-    return index >= 0 && static_cast<size_t>(index) < r.size() ? r[index].second.c_str() : nullptr;
+    const State& s = state();
+    return index >= 0 && static_cast<size_t>(index) < std::min(s.raised_count, kRaisedKept) ? s.raised[index].text.c_str()
+                                                                                          : nullptr;
 }
 
 void ocih_fail(const char* function, int kth, const char* text)
 {
-    state().injections[function] = Injection{kth, 0, text ? text : ""};
+    try {
+        state().injections[function] = Injection{kth, 0, text ? text : ""};
+    } catch (const std::bad_alloc&) {
+        return;  // not armed: the harness itself is out of memory
+    }
     switches.armed = true;
 }
 
@@ -754,16 +868,25 @@ unsigned long long ocih_memory_bytes(int duration)
     return n;
 }
 
+// The harness's own requests for memory answer null or leave the LOB empty when refused.
 OCILobLocator* ocih_lob_new(int clob)
 {
-    OCILobLocator* l = new_locator();
-    l->clob = clob != 0;
-    return l;
+    try {
+        OCILobLocator* l = new_locator();
+        l->clob = clob != 0;
+        return l;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void ocih_lob_set(OCILobLocator* lob, const void* data, size_t len)
 {
-    lob->data.assign(static_cast<const char*>(data), len);
+    try {
+        lob->data.assign(static_cast<const char*>(data), len);
+    } catch (const std::bad_alloc&) {
+        lob->data.clear();
+    }
 }
 
 const void* ocih_lob_data(const OCILobLocator* lob, size_t* len)
@@ -820,12 +943,18 @@ int ocih_number_get_real(const OCINumber* number, double* value)
     return 0;
 }
 
-void ocih_set_charset(const char* name) { state().charset = name; }
+void ocih_set_charset(const char* name)
+{
+    try {
+        state().charset = name;
+    } catch (const std::bad_alloc&) {
+    }
+}
 
 OCIColl* ocih_coll_new(int kind)
 {
-    OCIColl* c = new OCIColl();
-    c->kind = kind;
+    OCIColl* c = new (std::nothrow) OCIColl();
+    if (c) c->kind = kind;
     return c;
 }
 

@@ -528,8 +528,16 @@ bool lost_a_part(const SgShape* graph, const SgShape* loops)
 }
 
 /* Set while the lobes of an area are joined: the cleaning that joining runs keeps to the edge
- * graph. */
+ * graph. Raised and lowered by JoiningLobes only, so that an exception (a refused allocation)
+ * passing through the joining leaves it as it was. */
 thread_local int joining_lobes = 0;
+
+struct JoiningLobes {
+    JoiningLobes() { ++joining_lobes; }
+    ~JoiningLobes() { --joining_lobes; }
+    JoiningLobes(const JoiningLobes&) = delete;
+    JoiningLobes& operator=(const JoiningLobes&) = delete;
+};
 
 /* The loops of one turning (0: either) as shapes. */
 SgStatus loop_shapes(const std::vector<SignedLoop>& loops, int sign, std::vector<ShapePtr>& out)
@@ -700,9 +708,11 @@ SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status, bool 
     if (joining_lobes) return graph_status;
     bool clockwise = false;
     ShapePtr lobes;
-    ++joining_lobes;
-    const SgStatus st = join_parts(in, lobes, &clockwise, as_cut);
-    --joining_lobes;
+    SgStatus st;
+    {
+        const JoiningLobes joining;
+        st = join_parts(in, lobes, &clockwise, as_cut);
+    }
     if (st != SG_SUCCESS || lobes->numpts == 0) return graph_status;
     /* Rings without a clockwise loop: the edge graph keeps all of their area, and its result
      * stands, unless it lost a part the loops keep. The graph may lose a whole part without

@@ -121,25 +121,43 @@ bool word_starts_with(const Token& t, const char* w)
     return true;
 }
 
-// Base kind of a keyword by its leading letters, GEO_KIND_GEOMETRY when none matches.
-int32_t keyword_kind(const Token& t)
+// The Z and M part of dimension letters, -1 for any other: "M", "Z", "ZM" or "MZ" in any case.
+int dims_of_letters(const char* p, size_t n)
+{
+    char a = n > 0 ? lower(p[0]) : 0, b = n > 1 ? lower(p[1]) : 0;
+    if (n == 1 && a == 'm') return GEO_KIND_M;
+    if (n == 1 && a == 'z') return GEO_KIND_Z;
+    if (n == 2 && ((a == 'z' && b == 'm') || (a == 'm' && b == 'z'))) return GEO_KIND_Z | GEO_KIND_M;
+    return -1;
+}
+
+// The kind keyword of the first word: its base kind and, in *glued, the Z and M part of the
+// dimension letters written onto it ("POINTM", "POLYGONZM", as other tools write the spaced
+// forms), -1 when the word is the keyword alone. GEO_KIND_GEOMETRY when the word is none of the
+// six keywords, with or without those letters: any other ending ("POINTQ") is not read as a
+// point of a guessed dimension.
+int32_t keyword_kind(const Token& t, int* glued)
 {
     static constexpr struct { const char* word; int32_t kind; } kKeywords[] = {
         {"point", GEO_KIND_POINT}, {"multipoint", GEO_KIND_MULTIPOINT}, {"linestring", GEO_KIND_LINESTRING},
         {"polygon", GEO_KIND_POLYGON}, {"multilinestring", GEO_KIND_MULTILINESTRING},
         {"multipolygon", GEO_KIND_MULTIPOLYGON}};
-    for (const auto& k : kKeywords)
-        if (word_starts_with(t, k.word)) return k.kind;
+    *glued = -1;
+    for (const auto& k : kKeywords) {
+        if (!word_starts_with(t, k.word)) continue;
+        const size_t n = std::strlen(k.word);
+        if (t.length == n) return k.kind;
+        *glued = dims_of_letters(t.start + n, t.length - n);
+        if (*glued >= 0) return k.kind;
+    }
+    *glued = -1;
     return GEO_KIND_GEOMETRY;
 }
 
 // The Z and M part of the kind for a whole dimension word, -1 for any other token.
 int dims_of(const Token& t)
 {
-    if (word_is(t, "m")) return GEO_KIND_M;
-    if (word_is(t, "z")) return GEO_KIND_Z;
-    if (word_is(t, "zm") || word_is(t, "mz")) return GEO_KIND_Z | GEO_KIND_M;
-    return -1;
+    return t.kind == Tok::Word ? dims_of_letters(t.start, t.length) : -1;
 }
 
 struct Counts {
@@ -331,8 +349,10 @@ SgStatus build(int32_t base, Arrays& a, SgShape* shape)
     case GEO_KIND_MULTILINESTRING: {
         const int32_t k = base == GEO_KIND_LINESTRING ? 1 : parts;
         const int32_t* off = base == GEO_KIND_LINESTRING ? nullptr : a.offsets.data();
-        if (SgShapeGenerateSimpleLine(a.count, k, off, a.xy.data(), z, m, shape) == SG_SUCCESS)
-            return SG_SUCCESS;
+        // Only a line that is not simple is taken as a plain line: a test that could not be
+        // made (memory refused, a stop asked) is that failure, not an answer.
+        const SgStatus simple = SgShapeGenerateSimpleLine(a.count, k, off, a.xy.data(), z, m, shape);
+        if (simple == SG_SUCCESS || simple == SG_OUT_OF_MEMORY || simple == SG_INTERRUPTED) return simple;
         return SgShapeGenerateLine(a.count, k, off, a.xy.data(), z, m, shape);
     }
     default: {
@@ -380,10 +400,16 @@ SgStatus read_text(int32_t expected, const char* text, int32_t* found, SgShape* 
     Lexer lex(text);
     const Token keyword = lex.next();
     const Token after = lex.peek();
-    if (keyword.kind == Tok::End || after.kind == Tok::End) return SG_TEXT_SYNTAX_ERROR;
-    const int dims = dims_of(after);
-    if (dims >= 0) lex.next();
-    const int32_t base = keyword_kind(keyword);
+    int glued = -1;
+    const int32_t base = keyword.kind == Tok::Word ? keyword_kind(keyword, &glued) : GEO_KIND_GEOMETRY;
+    // Dimension letters glued on stand for the dimension word: "POINTZ" alone is "POINT Z", the
+    // empty point Z, and a dimension word after them is left for the body, which refuses it.
+    if (keyword.kind == Tok::End || (after.kind == Tok::End && glued < 0)) return SG_TEXT_SYNTAX_ERROR;
+    int dims = glued;
+    if (glued < 0) {
+        dims = dims_of(after);
+        if (dims >= 0) lex.next();
+    }
     if (base == GEO_KIND_GEOMETRY) return SG_INVALID_GEOMETRY_TYPE;
     int32_t kind = base + (dims > 0 ? dims : 0);
 

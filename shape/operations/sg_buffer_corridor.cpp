@@ -416,6 +416,14 @@ int32_t Walk::run(const SgCorridorStop* from)
     return count;
 }
 
+/* The full circle around c from its east side, closed on its first point. */
+int32_t full_circle(const Point& c, Point* out, int32_t capacity, const SgCircleTemplate* circle, double d)
+{
+    if (capacity < circle->n + 1) return SG_TOO_MANY_POINTS;
+    const Point s = {c.x + static_cast<int64_t>(d + 0.5), c.y};
+    return SgsTemplateArcSegment(&s, &s, &c, circle, out, nullptr, d);
+}
+
 /* Step 10: a two-point line as side, half circle, side, half circle. */
 int32_t two_point_corridor(const std::vector<Element>& el, const std::vector<Point>& pts, Point* out,
                            int32_t capacity, const SgCircleTemplate* circle, double d)
@@ -464,6 +472,10 @@ int32_t walk_kept(const SgShape* piece, Point* out, int32_t capacity, const SgCi
     }
     Path path;
     if (SgStatus st = make_path(piece, d, path, settled)) return st;
+    /* A piece whose points all coincide in x and y (a line stepping only in z or m) is a point:
+     * its offsets would have no direction. */
+    if (path.pts.size() == 2 && same(path.pts[0], path.pts[1]))
+        return full_circle(path.pts[0], out, capacity, circle, d);
     std::vector<Element> el;
     make_elements(path, d, el);
     if (el.size() == 4) return two_point_corridor(el, path.pts, out, capacity, circle, d);
@@ -502,12 +514,7 @@ int32_t SgsCorBufResumable(const SgShape* piece, SgSimpleIntPoint* out, int32_t 
     const int64_t top = INT64_C(1) << 53;
     if (env.minx - di < 0 || env.miny - di < 0 || di > top - env.maxx || di > top - env.maxy)
         return SG_CORRIDOR_OUT_OF_RANGE;
-    if (type == SG_ENTITY_POINT) {
-        if (capacity < circle->n + 1) return SG_TOO_MANY_POINTS;
-        const Point c = piece->points[0];
-        const Point s = {c.x + static_cast<int64_t>(d + 0.5), c.y};
-        return SgsTemplateArcSegment(&s, &s, &c, circle, out, nullptr, d);
-    }
+    if (type == SG_ENTITY_POINT) return full_circle(piece->points[0], out, capacity, circle, d);
     try {
         return walk_kept(piece, out, capacity, circle, mode, d, stop, settled);
     } catch (const std::bad_alloc&) {

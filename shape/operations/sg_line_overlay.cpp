@@ -40,9 +40,11 @@ struct Pt {
     int64_t x, y, z;
 };
 
+/* Its staged record starts empty: the work record's destructor frees both sides' blocks, also
+ * when a refused allocation ends the staging of the first before the second is reached. */
 struct Side {
-    SgShape* shape;
-    SgStagedShape staged;
+    SgShape* shape = nullptr;
+    SgStagedShape staged = {};
     std::vector<uint8_t> state;
     std::vector<int32_t> count;
     std::vector<uint8_t> node; /* first line only */

@@ -227,9 +227,9 @@ TEST(MorvaneOverlays, SecondGeometryMovesOnlyWhenTheSridsDiffer)
         Spref same_srid = coarse;
         same_srid.srid = 7;  // equal srids alone decide
         AgentResult r = Overlay(32, a, b, &same_srid);
-        EXPECT_TRUE(Errors().empty());
-        // Taken as it is, the second geometry keeps its own grid: the overlay refuses the pair and
-        // the entry returns its status unraised, writing nothing.
+        // Taken as it is, the second geometry keeps its own grid: the overlay refuses the pair,
+        // and the entry raises that rather than answering success with nothing written.
+        EXPECT_EQ(Errors(), (Raised{{20603, "Incompatible spatial references"}}));
         EXPECT_EQ(IntOf(r.numpts), -777);
     });
 }

@@ -550,6 +550,47 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
     EXPECT_TRUE(tally.faults.empty()) << tally.faults.size() << " faults:\n" << listed;
 }
 
+// One call with its k-th allocation refused, then the same call again without refusals, for k
+// over the call's allocations (tests/sqlite/probes/call_failure_probe.cpp): the failing call
+// errs or answers what a process that never failed answers, the call run again answers that,
+// and no process dies. The calls: an area whose cleaning joins lobes, lines overlaid, GML whose
+// srsName comes from OGR. About 8 points for each unit of a call's weight; QUILLET_OOM_FULL=1 every point
+// (QUILLET_OOM_STRIDE=k every k-th, QUILLET_OOM_START=s from the s-th on).
+TEST(CallAllocationFailure, TheCallRunAgainAnswersAsWithoutFailures)
+{
+    if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by the probe's";
+    setenv("KIVGDALLIB", QUILLET_GDAL_LIB, 1);
+    const bool full = env_number("QUILLET_OOM_FULL", 0) != 0;
+    const std::string stride = std::to_string(full ? std::max(1L, env_number("QUILLET_OOM_STRIDE", 1)) : -8L);
+    const std::string start = std::to_string(env_number("QUILLET_OOM_START", 0));
+    const fs::path dir = fs::temp_directory_path() / ("quillet_call_oom_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const char* lib = getenv("QUILLET_OOM_LIB") ? getenv("QUILLET_OOM_LIB") : QUILLET_LIB_PATH;
+    const char* argv[] = {QUILLET_CALL_FAILURE_PROBE, lib, stride.c_str(), start.c_str(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir / "err.txt");
+    std::vector<std::string> faults;
+    std::set<std::string> calls;
+    for (const std::string& line : read_lines(dir / "out.txt")) {
+        if (line.rfind("call ", 0) == 0) calls.insert(line.substr(5, line.find(' ', 5) - 5));
+        if (line.rfind("fault ", 0) == 0) faults.push_back(line);
+        if (full && line.rfind("call ", 0) == 0) printf("%.120s\n", line.c_str());
+    }
+    fs::remove_all(dir);
+    EXPECT_EQ(calls, (std::set<std::string>{"clean", "gml", "lines"}));
+    std::string listed;
+    for (size_t i = 0; i < faults.size() && i < 20; ++i) listed += faults[i] + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << listed;
+}
+
 INSTANTIATE_TEST_SUITE_P(Layers, AllocationFailure,
                          ::testing::Values(Mode{"sqlite", "once"}, Mode{"sqlite", "from"}, Mode{"sqlite", "step"},
                                            Mode{"malloc", "once"}, Mode{"malloc", "from"}),

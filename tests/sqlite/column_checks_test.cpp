@@ -921,7 +921,8 @@ std::vector<Step> S_declared_kinds(const Files& f, SqliteWithQuillet&)
     const char* ln = "ST_LINESTRING";
     const char* pl = "ST_POLYGON";
     const Declared declared[] = {
-        {"GEOMETRYCOLLECTION", 7, {mpt, mln, mpl, mpt, mpl, "ST_GEOMETRYCOLLECTION"}},
+        // A collection value reads as nothing whole, so no column stores it ("!").
+        {"GEOMETRYCOLLECTION", 7, {mpt, mln, mpl, mpt, mpl, "!"}},
         {"CURVEPOLYGON", 0, {"-", "-", pl, "-", "-", "-"}},
         {"SURFACE", 0, {"-", "-", pl, "-", "-", "-"}},
         {"MULTISURFACE", 0, {"-", "-", mpl, "-", mpl, "-"}},
@@ -955,12 +956,17 @@ std::vector<Step> S_declared_kinds(const Files& f, SqliteWithQuillet&)
         for (int i = 0; i < 6; ++i) {
             // The collection is a GeoPackage blob: the native form has none of its own to write.
             if (!f.gpkg && i == 5) continue;
-            const bool taken = std::string(d.stored[i]) != "-";
+            const bool unread = std::string(d.stored[i]) == "!";
+            const bool taken = std::string(d.stored[i]) != "-" && !unread;
             // A column that takes polygons says why it refuses a multipolygon that was read.
             const bool multi_in_polygon = i == 4 && std::string(d.stored[2]) == pl;
             const std::string why = multi_in_polygon ? kKind + kMultiInPolygon : kKind;
             steps.push_back({1, "INSERT INTO " + table + "(geom) VALUES (" + values[i].first + ")",
-                             taken ? "" : refused(values[i].second, why)});
+                             unread ? "ERROR: " + values[i].second +
+                                          ": the geometry blob does not read whole (Invalid entity type) and cannot "
+                                          "be stored in a geometry column"
+                             : taken ? ""
+                                     : refused(values[i].second, why)});
             if (taken) stored += (stored.empty() ? "" : ",") + std::string(d.stored[i]);
         }
         steps.push_back({1, "SELECT ifnull(group_concat(ST_GeometryType(geom)), '') FROM (SELECT geom FROM " + table +

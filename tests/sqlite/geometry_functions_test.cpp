@@ -475,7 +475,7 @@ TEST_F(NativeGeometry, ConstantArgumentsAreBuiltOncePerStatement)
 TEST_F(NativeGeometry, RowsAfterTheFirstAllocateNothing)
 {
     // The plain form of the program counts its own allocations; the sanitizers own the allocator.
-    if (!qtest_counts_allocations()) GTEST_SKIP() << "the sanitizers own the allocator";
+    if (!qtest_owns_allocator()) GTEST_SKIP() << "the sanitizers own the allocator";
     exec("CREATE TABLE p(x REAL, y REAL, t TEXT, g BLOB, gz BLOB)");
     exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
          " INSERT INTO p SELECT i * 0.37 - 50, i * 0.11, printf('POINT (%!.9f %!.9f)', i * 0.37 - 50, i * 0.11),"
@@ -1256,12 +1256,10 @@ TEST_F(GeoPackageBlobs, PartsAndKindsOfCollections)
     EXPECT_TRUE((entity & 0xFF) == 2 || (entity & 0xFF) == 4) << entity;  // a line or simple line
     EXPECT_EQ(decode(collection, -1, 4, &entity), 0);
     EXPECT_EQ(entity & 0xFF, 1);
-    // The extent of a collection is the union of its members' extents.
+    // Whole, a collection does not read: its extent is refused as the decoder refuses it.
     SgEnvelope e;
-    ASSERT_EQ(db_geopackage_blob_get_extent(collection.data(), collection.size(), cr_, &e), 0);
-    EXPECT_NEAR(e.minx, 0, 1e-9);
-    EXPECT_NEAR(e.maxx, 9, 1e-9);
-    EXPECT_NEAR(e.maxy, 9, 1e-9);
+    EXPECT_EQ(db_geopackage_blob_get_extent(collection.data(), collection.size(), cr_, &e), -29);
+    EXPECT_EQ(decode(collection, -1, -1), -29);
     // Counts that the bytes cannot hold are refused, not read past the end.
     Bytes lying = collection;
     lying[8 + 5] = 0x7F;  // member count

@@ -1,7 +1,7 @@
 // Parts, rings and points through the real SQLite with the built libquillet loaded: counts,
 // closed and ring tests, ring and part extraction with their exact error texts and result
 // kinds, the column-acceptance tables, and ST_NumGeometries of a GeoPackage written by
-// ogr2ogr beside SpatiaLite's NumGeometries.
+// ogr2ogr beside SpatiaLite's NumGeometries (its collections refused).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -107,7 +107,7 @@ TEST_F(GeometryParts, Rings)
         {"SELECT ST_InteriorRingN(" + g(kOneHole) + ", 1.0)", "ERROR: ST_InteriorRingN: Invalid ring number"},
         {"SELECT quote(ST_InteriorRingN(NULL, 1))", "NULL"},
         {"SELECT ST_AsText(ST_InteriorRingN(" + g(kOneHole) + ", 1)) = " + hole, "1"},
-        {"SELECT quote(ST_InteriorRingN(" + g(kOneHole) + ", 2))", "NULL"},
+        {"SELECT ST_InteriorRingN(" + g(kOneHole) + ", 2)", "ERROR: ST_InteriorRingN: Invalid N"},
         {"SELECT ST_InteriorRingN(" + g(kOneHole) + ", 3)", "ERROR: ST_InteriorRingN: Invalid N"},
         {"SELECT ST_AsText(ST_InteriorRingN(" + g(kTwoHoles) + ", 2))",
          "LINESTRING ( 5.0 5.0, 5.0 6.0, 6.0 6.0, 6.0 5.0, 5.0 5.0)"},
@@ -124,7 +124,7 @@ TEST_F(GeometryParts, Rings)
         {"SELECT quote(ST_ExteriorRing(" + g("POLYGON EMPTY") + "))", "NULL"},
         // A circle's ring is its generated points.
         {"SELECT ST_NumPoints(ST_ExteriorRing(ST_Geometry(10, 20, NULL, NULL, 5, NULL, 4326)))", "80"},
-        {"SELECT quote(ST_InteriorRingN(ST_Geometry(10, 20, NULL, NULL, 5, NULL, 4326), 1))", "NULL"},
+        {"SELECT ST_InteriorRingN(ST_Geometry(10, 20, NULL, NULL, 5, NULL, 4326), 1)", "ERROR: ST_InteriorRingN: Invalid N"},
         {"SELECT ST_ExteriorRing(" + g(kTwoPolygons) + ")",
          "ERROR: ST_ExteriorRing Operation not valid on supplied shape type"},
         {"SELECT ST_InteriorRingN(" + g("LINESTRING (0 0, 1 1)") + ", 1)",
@@ -297,9 +297,13 @@ TEST_F(GeoPackageParts, MemberCountsMatchSpatiaLite)
 {
     SqliteWithQuillet conn(gpkg_.c_str());
     ASSERT_TRUE(conn.loaded()) << conn.load_error();
-    const std::string ours = conn.query("SELECT id, ST_NumGeometries(geom) FROM t ORDER BY id");
-    EXPECT_EQ(ours, "1|3\n2|2\n3|3\n4|4\n5|2");
-    EXPECT_EQ(ours, spatialite("SELECT id, NumGeometries(GeomFromGPB(geom)) FROM t ORDER BY id"));
+    // The multi kinds; a collection (rows 1 and 5) does not read, so it is not counted either.
+    const std::string ours = conn.query("SELECT id, ST_NumGeometries(geom) FROM t WHERE id BETWEEN 2 AND 4 ORDER BY id");
+    EXPECT_EQ(ours, "2|2\n3|3\n4|4");
+    EXPECT_EQ(ours, spatialite("SELECT id, NumGeometries(GeomFromGPB(geom)) FROM t WHERE id BETWEEN 2 AND 4 ORDER BY id"));
+    for (int id : {1, 5})
+        EXPECT_EQ(conn.query("SELECT ST_NumGeometries(geom) FROM t WHERE id = " + std::to_string(id)),
+                  "ERROR: ST_NumGeometries failed with KIV error -29:'Invalid entity type':[2]");
     // Member n read straight from the blob: the second polygon's WKB is SpatiaLite's, with
     // coordinates to the resolution of the stored integers.
     const std::vector<double> want = wkb_polygon(spatialite("SELECT hex(AsBinary(GeometryN(GeomFromGPB(geom), 2)))"

@@ -296,9 +296,9 @@ TEST_F(GeoPackageChecks, BlobsReadAlikeByEveryFunction)
     }
 }
 
-// The extent and the check of a collection decode each member once (finding each member from the
-// first, 40,000 points took 13 s for the extent). The extent is the points' envelope.
-TEST_F(GeoPackageChecks, ExtentOfALargeCollectionIsOneWalk)
+// A collection does not read whole, so its extent is refused as the decoder refuses it, while the
+// check walks its members once (finding each member from the first, 40,000 points took 13 s).
+TEST_F(GeoPackageChecks, LargeCollectionIsRefusedAndCheckedInOneWalk)
 {
     auto blob_of = [](int points) {
         Gp g;
@@ -307,11 +307,12 @@ TEST_F(GeoPackageChecks, ExtentOfALargeCollectionIsOneWalk)
         return g.hex();
     };
     const std::string small = blob_of(1000), large = blob_of(4000);
-    EXPECT_EQ(q("SELECT ST_MinX(b), ST_MaxX(b), ST_MinY(b), ST_MaxY(b) FROM (SELECT " + large + " AS b)"),
-              "-170.0|169.9|-80.0|79.9");
-    // The growth with the point count is measured in the GeoPackage extent benchmark.
+    for (const char* reader : {"ST_MinX", "ST_MaxY", "ST_AsText"})
+        EXPECT_EQ(q(std::string("SELECT ") + reader + "(" + large + ")"),
+                  std::string("ERROR: ") + reader + " failed with KIV error -29:'Invalid entity type':[" +
+                      (reader[3] == 'M' ? "2]" : "1]"));
     for (const std::string& blob : {small, large})
-        EXPECT_EQ(q("SELECT ST_MinX(b), CheckGpkgGeometry(b) FROM (SELECT " + blob + " AS b)"), "-170.0|OK");
+        EXPECT_EQ(q("SELECT CheckGpkgGeometry(b) FROM (SELECT " + blob + " AS b)"), "OK");
 }
 
 // A table "pts" with a POINT column of two sound points, registered and indexed.

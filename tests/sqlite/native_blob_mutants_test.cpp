@@ -134,7 +134,7 @@ TEST_F(NativeFile, DamagedBlobsReadWholeOrNotAtAll)
         // 2: ring numbers past the holes of a polygon that does read, and a blob whose kind says
         // polygon over a line, which does not.
         {"SELECT ST_AsText(ST_InteriorRingN(" + hex_literal(holes) + ", 2))", "LINESTRING ( 6.0 6.0, 6.0 8.0, 8.0 8.0, 8.0 6.0, 6.0 6.0)"},
-        {"SELECT quote(ST_InteriorRingN(" + hex_literal(holes) + ", 3))", "NULL"},
+        {"SELECT ST_InteriorRingN(" + hex_literal(holes) + ", 3)", "ERROR: ST_InteriorRingN: Invalid N"},
         {"SELECT ST_InteriorRingN(" + hex_literal(holes) + ", 4)", "ERROR: ST_InteriorRingN: Invalid N"},
         {"SELECT ST_InteriorRingN(" + hex_literal(line_as_polygon) + ", 1)", kiv("ST_InteriorRingN", -27, "Invalid shape", 2)},
         {"SELECT ST_NumInteriorRing(" + hex_literal(line_as_polygon) + ")", kiv("ST_Numinteriorring", -27, "Invalid shape", 2)},

@@ -582,8 +582,10 @@ TEST_F(ReadableValues, RingsAndPartsAreCountedAndTakenAsTheTextShowsThem)
                     const std::vector<std::string>& rings = polygons[0];
                     const std::string n = std::to_string(rings.size());
                     EXPECT_EQ(c->query("SELECT ST_NumInteriorRing(" + g + "), ST_AsText(ST_ExteriorRing(" + g + ")), ST_InteriorRingN(" +
-                                       g + ", " + n + ") IS NULL"),
-                              std::to_string(rings.size() - 1) + "|LINESTRING " + rings[0] + "|1") << where;
+                                       g + ", " + n + ")"),
+                              "ERROR: ST_InteriorRingN: Invalid N") << where;
+                    EXPECT_EQ(c->query("SELECT ST_NumInteriorRing(" + g + "), ST_AsText(ST_ExteriorRing(" + g + "))"),
+                              std::to_string(rings.size() - 1) + "|LINESTRING " + rings[0]) << where;
                     for (size_t r = 1; r < rings.size(); ++r)
                         EXPECT_EQ(c->query("SELECT ST_AsText(ST_InteriorRingN(" + g + ", " + std::to_string(r) + "))"),
                                   "LINESTRING " + rings[r]) << where << ", ring " << r;

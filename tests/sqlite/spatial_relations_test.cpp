@@ -282,7 +282,8 @@ TEST(RelationsTouching, NearTouchesOnAGridOfOneUnit)
 }
 
 // In a GeoPackage the undefined systems 0 and -1 relate to each other, and a collection of a
-// point and a polygon is related as its polygon.
+// point and a polygon does not read: the relations and the envelope test refuse it as every
+// other reader does, rather than relate its polygon alone.
 TEST(RelationsGeoPackage, UndefinedSystemsAndCollections)
 {
     const std::string path =
@@ -317,9 +318,12 @@ TEST(RelationsGeoPackage, UndefinedSystemsAndCollections)
             {"SELECT ST_Intersects(ST_GeomFromText('POINT (5 5)', 0), ST_GeomFromText('" + std::string(kSquare) +
                  "', -1))",
              "1"},
-            {"SELECT ST_Contains(x'" + hex + "', ST_GeomFromText('POINT (5 5)', 0))", "1"},
-            {"SELECT ST_Contains(x'" + hex + "', ST_GeomFromText('POINT (50 50)', 0))", "0"},
-            {"SELECT ST_EnvIntersects(x'" + hex + "', 40, 40, 60, 60)", "1"},
+            {"SELECT ST_Contains(x'" + hex + "', ST_GeomFromText('POINT (5 5)', 0))",
+             "ERROR: ST_Contains failed with KIV error -29:'Invalid entity type':[1]"},
+            {"SELECT ST_Within(ST_GeomFromText('POINT (50 50)', 0), x'" + hex + "')",
+             "ERROR: ST_Within failed with KIV error -29:'Invalid entity type':[1]"},
+            {"SELECT ST_EnvIntersects(x'" + hex + "', 40, 40, 60, 60)",
+             "ERROR: ST_EnvIntersects failed with KIV error -29:'Invalid entity type':[2]"},
         };
         for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
     }

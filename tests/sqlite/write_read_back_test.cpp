@@ -834,6 +834,8 @@ public:
             if (!ok && typed && name == "ST_GeometryN" &&
                 (a[i].text == "ST_GeometryN: operation invalid on supplied shape" || a[i].text == "ST_GeometryN: Invalid N"))
                 ok = true;
+            // A polygon without holes has no first hole to take.
+            if (!ok && typed && name == "ST_InteriorRingN" && a[i].text == "ST_InteriorRingN: Invalid N") ok = true;
             // The validity test answers 0 for what does not read, and never refuses.
             if (name == "ST_IsValid") ok = a[i].ok() && a[i].text == "1";
             (ok ? answered : refused).insert(name);
@@ -873,7 +875,7 @@ public:
             const std::string line = "LINESTRING" + t.head.substr(7);
             for (size_t r = 0; r <= rings.size() && r < 8; ++r) {
                 const Answer a = ring_.on(blob, static_cast<long long>(r));
-                if (a.text != (r < rings.size() ? line + rings[r] : "NULL"))
+                if (a.text != (r < rings.size() ? line + rings[r] : "ST_InteriorRingN: Invalid N"))
                     wrong.push_back((r ? "ST_InteriorRingN " + std::to_string(r) : std::string("ST_ExteriorRing")) + " " + a.text);
             }
         } else if (t.head.rfind("MULTI", 0) == 0) {

@@ -3711,13 +3711,14 @@ static const qo_synonym_entry parameter_syn_rows[] = {
   {"Longitude of projection centre", "Longitude_Of_Center", "EPSG", 0},
   {"Northing at false origin", "False_Northing", "EPSG", 0},
   {"Northing at projection centre", "False_Northing", "EPSG", 0},
+  {"rectified_grid_angle", "XY_Plane_Rotation", nullptr, 0},
   {"Scale factor at natural origin", "Scale_Factor", "EPSG", 0},
   {"Scale factor on initial line", "Scale_Factor", "EPSG", 0},
   {"Scale factor on pseudo standard parallel", "Scale_Factor", "EPSG", 0},
   {"Spherical latitude of origin", "Latitude_Of_Origin", "EPSG", 0},
   {"Spherical longitude of origin", "Central_Meridian", "EPSG", 0},
 };
-extern "C" const qo_synonym_table qo_obj_parameter_synonym_tbl = {parameter_syn_rows, 19};
+extern "C" const qo_synonym_table qo_obj_parameter_synonym_tbl = {parameter_syn_rows, 20};
 extern "C" const qo_synonym_table* qo_obj_parameter_synonym_tbl_rtn(void) { return &qo_obj_parameter_synonym_tbl; }
 
 static const qo_synonym_entry paramunit_syn_rows[] = {
@@ -3734,25 +3735,36 @@ extern "C" const qo_synonym_table* qo_obj_primem_synonym_tbl_rtn(void) { return 
 
 static const qo_synonym_entry projection_syn_rows[] = {
   {"Albers_Conical_Equal_Area", "Albers", nullptr, 0},
+  {"Albers_Conic_Equal_Area", "Albers", nullptr, 0},
   {"Albers Equal Area", "Albers", "EPSG", 0},
   {"American Polyconic", "Polyconic", "EPSG", 0},
+  {"Cassini_Soldner", "Cassini", nullptr, 0},
   {"Cassini-Soldner", "Cassini", "EPSG", 0},
   {"Equidistant Cylindrical (Spherical)", "Equidistant_Cylindrical", "EPSG", 0},
+  {"Equirectangular", "Equidistant_Cylindrical", nullptr, 0},
+  {"Hotine_Oblique_Mercator", "Hotine_Oblique_Mercator_Azimuth_Natural_Origin", nullptr, 0},
   {"Hotine Oblique Mercator (variant A)", "Hotine_Oblique_Mercator_Azimuth_Natural_Origin", "EPSG", 0},
   {"Hotine Oblique Mercator (variant B)", "Hotine_Oblique_Mercator_Azimuth_Center", "EPSG", 0},
   {"Krovak (North Orientated)", "Krovak", "EPSG", 0},
   {"Lambert Azimuthal Equal Area (Spherical)", "Lambert_Azimuthal_Equal_Area", "EPSG", 0},
+  {"Lambert_Conformal_Conic_1SP", "Lambert_Conformal_Conic", nullptr, 0},
+  {"Lambert_Conformal_Conic_2SP", "Lambert_Conformal_Conic", nullptr, 0},
   {"Lambert Conic Conformal (1SP)", "Lambert_Conformal_Conic", "EPSG", 0},
   {"Lambert Conic Conformal (2SP)", "Lambert_Conformal_Conic", "EPSG", 0},
   {"Lambert Cylindrical Equal Area", "Cylindrical_Equal_Area", "EPSG", 0},
   {"Lambert Cylindrical Equal Area (Spherical)", "Cylindrical_Equal_Area", "EPSG", 0},
+  {"Mercator_1SP", "Mercator_Variant_A", nullptr, 0},
   {"Mercator (1SP) (Spherical)", "Mercator_Variant_A", "EPSG", 0},
+  {"Mercator_2SP", "Mercator", nullptr, 0},
   {"Mercator (variant B)", "Mercator", "EPSG", 0},
+  {"Oblique_Stereographic", "Double_Stereographic", nullptr, 0},
   {"Oblique Stereographic", "Double_Stereographic", "EPSG", 0},
+  {"Polar_Stereographic", "Polar_Stereographic_Variant_A", nullptr, 0},
   {"Popular Visualisation Pseudo Mercator", "Mercator_Auxiliary_Sphere", "EPSG", 0},
   {"Transverse Mercator 3D", "Transverse_Mercator", "EPSG", 0},
+  {"VanDerGrinten", "Van_der_Grinten_I", nullptr, 0},
 };
-extern "C" const qo_synonym_table qo_obj_projection_synonym_tbl = {projection_syn_rows, 18};
+extern "C" const qo_synonym_table qo_obj_projection_synonym_tbl = {projection_syn_rows, 29};
 extern "C" const qo_synonym_table* qo_obj_projection_synonym_tbl_rtn(void) { return &qo_obj_projection_synonym_tbl; }
 
 static const qo_synonym_entry scaleunit_syn_rows[] = {
