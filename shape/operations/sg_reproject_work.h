@@ -394,6 +394,27 @@ inline double map_longitude(double x, double central, double h)
     return r - 2 * h * floor((r + h) / (2 * h));
 }
 
+/* The seam of a projected system (the meridian opposite its central meridian) where it is the
+ * edge of its map, in the unit of its geographic system: edge false where the two sides meet or
+ * the map has no seam. tolerance is how near (1e-9 radians) a longitude lies on it. */
+struct SeamSides {
+    bool edge = false;
+    double central = 0, half_turn = 180, tolerance = 0;
+};
+SeamSides seam_sides_of(qo_projcs* pcs, SgHorizonCache* cache);
+/* Whether the n pairs all lie within tol of the first. */
+bool collapsed(const double* xy, int32_t n, double tol);
+/* Sets each vertex of a line or area part (n longitude/latitude pairs) lying on the seam just
+ * inside it on the side of its part, the side of the nearest vertex off the seam before it (in
+ * a ring, round the ring), or else after it: projected as it is, a longitude on the seam goes
+ * to either edge of the map as rounding falls, and the part would jump across the map. A part
+ * wholly on the seam is left as it is. */
+void settle_seam_vertices(double* xy, int32_t n, bool area, const SeamSides& seam);
+
+/* The projection of a shape into the projected system of r's coordinate reference, unprojected
+ * from its own first when unproject is set; cache (or null) keeps the target's seam. */
+SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r, SgHorizonCache* cache);
+
 /* Datum change of n pairs in place: the part's count or 0 (nothing converted) is accepted. */
 SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy);
 

@@ -787,7 +787,7 @@ void settle_line_measures(SgShape* line)
 
 namespace project_detail {
 
-SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
+SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r, SgHorizonCache* cache)
 {
     if (x->entity == SG_ENTITY_NIL) {
         SgsShapeMakeEmpty(r);
@@ -801,6 +801,10 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
     const auto parts = part_ranges(x);
     if (parts.empty()) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
     SgsShapeMakeEmpty(r);
+    // The target's seam, where it is the map's edge: line and area vertices on it are set on
+    // the side of their part.
+    const bool shaped = (x->entity & 0xFF) != SG_ENTITY_POINT;
+    const SeamSides seam = shaped ? seam_sides_of(to, cache) : SeamSides{};
     ShapePtr p;
     bool whole = false;
     for (const PartRange& part : parts) {
@@ -809,6 +813,11 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
         if (SgStatus st = b.to_plane(x->coordref, x, part)) return fail(r, st);
         double* xy = pairs_of(b);
         if (unproject && qo_proj_to_geog(from, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
+        if (seam.edge && n > 1) {
+            // A sliver a clip left on the seam beside another part has no side to take.
+            if (parts.size() > 1 && collapsed(xy, n, seam.tolerance)) continue;
+            settle_seam_vertices(xy, n, is_area(x->entity), seam);
+        }
         if (qo_geog_to_proj(to, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
         if (SgStatus st = append_part(x->entity, n, b, p, r, &whole)) return fail(r, st);
     }
@@ -881,7 +890,7 @@ SgStatus S_ShapeProjectToGCS(SgShape* source, const SgCoordRef* target, qo_geogt
 SgStatus S_ShapeProjectToPCS(SgShape* input, const SgCoordRef*, int unproject, SgShape* result)
 {
     try {
-        return sgreproj::project_detail::project_to_pcs(input, unproject, result);
+        return sgreproj::project_detail::project_to_pcs(input, unproject, result, nullptr);
     } catch (...) {
         return sgreproj::fail(result, SG_OUT_OF_MEMORY);
     }

@@ -1,0 +1,82 @@
+/* Edges of reprojected parts whose images are not what their vertices alone say: vertices of
+ * lines and areas on the seam of a projected target, set on the side of their part, and
+ * (sg_reproject_densify.cpp) projected edges whose image on the longitude/latitude map is
+ * curved, given vertices along it. */
+#include <math.h>
+
+#include "crs/core/qo_convert.h"
+#include "shape/operations/sg_horizon_outline.h"
+#include "shape/operations/sg_reproject_work.h"
+
+namespace sgreproj::project_detail {
+
+SeamSides seam_sides_of(qo_projcs* pcs, SgHorizonCache* cache)
+{
+    SeamSides s;
+    double central = 0;
+    if (!pcs || !has_projected_extent(cache, pcs, &central)) return s;
+    const double fs = angular_factor(qo_projcs_geogcs(pcs));
+    if (!(fs > 0)) return s;
+    const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
+    if (!seam_is_edge(cache, pcs, central, h)) return s;
+    s.edge = true;
+    s.central = central;
+    s.half_turn = h;
+    s.tolerance = 1e-9 / fs;
+    return s;
+}
+
+bool collapsed(const double* xy, int32_t n, double tol)
+{
+    for (int32_t j = 1; j < n; ++j)
+        if (!(fabs(xy[2 * j] - xy[0]) <= tol && fabs(xy[2 * j + 1] - xy[1]) <= tol)) return false;
+    return true;
+}
+
+void settle_seam_vertices(double* xy, int32_t n, bool area, const SeamSides& seam)
+{
+    const double c = seam.central, h = seam.half_turn, tol = seam.tolerance;
+    // Longitudes lie within +-541 degrees and the central meridian within +-180: the seam is
+    // a half turn or three from it.
+    const auto on_seam = [&](int32_t j) {
+        const double a = fabs(xy[2 * j] - c);
+        return fabs(a - h) <= tol || fabs(a - 3 * h) <= tol;
+    };
+    int32_t j = 0;
+    while (j < n && !on_seam(j)) ++j;
+    if (j == n) return;
+    // Just inside the seam: far enough that no rounding of the projection takes it across,
+    // near enough (a hundredth of a micrometre on the ground) that it lies on the seam.
+    const double inside = h * (1 - 1e-14);
+    for (int32_t first = 0; first < n;) {
+        int32_t last = n - 1;
+        if (area)
+            for (int32_t k = first + 1; k < n; ++k)
+                if (xy[2 * k] == xy[2 * first] && xy[2 * k + 1] == xy[2 * first + 1]) {
+                    last = k;
+                    break;
+                }
+        for (int32_t v = first; v <= last; ++v) {
+            if (!on_seam(v)) continue;
+            int32_t k = v - 1;
+            while (k >= first && on_seam(k)) --k;
+            if (k < first && area && last > first) {
+                k = last - 1;
+                while (k > v && on_seam(k)) --k;
+                if (k <= v) k = first - 1;
+            }
+            if (k < first) {
+                k = v + 1;
+                while (k <= last && on_seam(k)) ++k;
+                if (k > last) continue;
+            }
+            const double side = map_longitude(xy[2 * k], c, h) >= 0 ? 1 : -1;
+            // Kept in the turn the vertex had, for a part of unwrapped longitudes.
+            const double turns = nearbyint((xy[2 * v] - c - side * h) / (2 * h));
+            xy[2 * v] = c + side * inside + 2 * h * turns;
+        }
+        first = last + 1;
+    }
+}
+
+}  // namespace sgreproj::project_detail
