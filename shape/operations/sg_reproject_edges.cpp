@@ -33,7 +33,7 @@ bool collapsed(const double* xy, int32_t n, double tol)
     return true;
 }
 
-void settle_seam_vertices(double* xy, int32_t n, bool area, const SeamSides& seam)
+void settle_seam_vertices(double* xy, int32_t n, bool area, const SeamSides& seam, bool continuous)
 {
     const double c = seam.central, h = seam.half_turn, tol = seam.tolerance;
     // Longitudes lie within +-541 degrees and the central meridian within +-180: the seam is
@@ -70,7 +70,12 @@ void settle_seam_vertices(double* xy, int32_t n, bool area, const SeamSides& sea
                 while (k <= last && on_seam(k)) ++k;
                 if (k > last) continue;
             }
-            const double side = map_longitude(xy[2 * k], c, h) >= 0 ? 1 : -1;
+            // The edge from the vertex off the seam reaches it going east (the east edge of the
+            // map) or west: as the longitudes run, or the shorter way where they come as the
+            // inverse projection gives them.
+            double d = xy[2 * v] - xy[2 * k];
+            if (!continuous && fabs(d) > h) d -= copysign(2 * h, d);
+            const double side = d > 0 ? 1 : -1;
             // Kept in the turn the vertex had, for a part of unwrapped longitudes.
             const double turns = nearbyint((xy[2 * v] - c - side * h) / (2 * h));
             xy[2 * v] = c + side * inside + 2 * h * turns;

@@ -405,11 +405,22 @@ SeamSides seam_sides_of(qo_projcs* pcs, SgHorizonCache* cache);
 /* Whether the n pairs all lie within tol of the first. */
 bool collapsed(const double* xy, int32_t n, double tol);
 /* Sets each vertex of a line or area part (n longitude/latitude pairs) lying on the seam just
- * inside it on the side of its part, the side of the nearest vertex off the seam before it (in
- * a ring, round the ring), or else after it: projected as it is, a longitude on the seam goes
- * to either edge of the map as rounding falls, and the part would jump across the map. A part
- * wholly on the seam is left as it is. */
-void settle_seam_vertices(double* xy, int32_t n, bool area, const SeamSides& seam);
+ * inside it on the side of its part: the edge of the map that the edge from the nearest vertex
+ * off the seam before it (in a ring, round the ring), or else after it, reaches it at, going
+ * east or west as the longitudes run (continuous: unwrapped, as in the intermediate) or the
+ * shorter way. Projected as it is, a longitude on the seam goes to either edge of the map as
+ * rounding falls, and the part would jump across the map. A part wholly on the seam is left
+ * as it is. */
+void settle_seam_vertices(double* xy, int32_t n, bool area, const SeamSides& seam, bool continuous);
+
+/* Gives the edges of one unprojected part (*n longitude/latitude pairs in b, unprojected from
+ * points, coded in cr, of the projected system pcs; fs radians per geographic unit) whose images
+ * on the longitude/latitude map stray from the straight edges (or parallels) between their ends
+ * the unprojected points of the projected edge they need, on the source's grid, z and m along
+ * the edge. Where points are added, dense holds the part's projected points with them and *n
+ * grows; otherwise dense is left empty and the part as it is. */
+SgStatus densify_curved_edges(qo_projcs* pcs, const SgCoordRef* cr, const SgSimpleIntPoint* points, bool area,
+                              PlaneBuffers& b, int32_t* n, double fs, UnsetVector<SgSimpleIntPoint>& dense);
 
 /* The projection of a shape into the projected system of r's coordinate reference, unprojected
  * from its own first when unproject is set; cache (or null) keeps the target's seam. */

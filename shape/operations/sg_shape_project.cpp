@@ -727,6 +727,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     ShapePtr p;
     bool whole = false;
     std::vector<PoleRing> pole_rings;
+    UnsetVector<SgSimpleIntPoint> dense;
     for (const PartRange& part : parts) {
         int32_t n = part.count;
         if (n < 1) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
@@ -735,6 +736,18 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         int seam = 0;
         if (src_pcs) {
             if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
+            // Edges whose images are curved on the longitude/latitude map get their points; the
+            // part is then read as if written with them.
+            const SgSimpleIntPoint* points = w->points + part.first;
+            if ((entity & 0xFF) != SG_ENTITY_POINT) {
+                dense.clear();
+                if (SgStatus st = densify_curved_edges(src_pcs, w->coordref, points, is_area(entity), b, &n, fs, dense))
+                    return fail(g, st);
+                if (!dense.empty()) {
+                    points = dense.data();
+                    xy = pairs_of(b);
+                }
+            }
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
             snap_parallels(xy, n, is_area(entity), parallel_tol, M_PI / 2 / fs);
             const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
@@ -746,7 +759,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             // Longitudes are read about the central meridian, and vertices set on the seam, only
             // on a map whose seam is its edge.
             if (world_map == 0) central = 0;
-            const ProjectedPart projected{src_pcs, w->coordref, w->points + part.first, central, h};
+            const ProjectedPart projected{src_pcs, w->coordref, points, central, h};
             const SeamTest test{projected_edge_crosses, projected_edge_middle,
                                 world_map == 1 ? projected_seam_side : nullptr, &projected};
             pole_rings.clear();
@@ -816,7 +829,7 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r, SgHorizonCache* c
         if (seam.edge && n > 1) {
             // A sliver a clip left on the seam beside another part has no side to take.
             if (parts.size() > 1 && collapsed(xy, n, seam.tolerance)) continue;
-            settle_seam_vertices(xy, n, is_area(x->entity), seam);
+            settle_seam_vertices(xy, n, is_area(x->entity), seam, !unproject);
         }
         if (qo_geog_to_proj(to, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
         if (SgStatus st = append_part(x->entity, n, b, p, r, &whole)) return fail(r, st);

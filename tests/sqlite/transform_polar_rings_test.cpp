@@ -115,6 +115,13 @@ double planar_area(const std::vector<XY>& ring)
     return fabs(a) / 2;
 }
 
+double perimeter(const std::vector<XY>& ring)
+{
+    double p = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) p += hypot(ring[i + 1].x - ring[i].x, ring[i + 1].y - ring[i].y);
+    return p;
+}
+
 // Whether the ring holds the point (crossing count), and how far the point lies from its edges.
 bool holds(const std::vector<XY>& ring, double px, double py, double* edge_distance)
 {
@@ -163,6 +170,28 @@ Back come_back(TransformPolarRings& t, int srid, int pole, const std::vector<XY>
     return r;
 }
 
+// The ring with a point inserted in each edge, on the polar map, wherever PROJ's longitudes of
+// its ends differ by more than step degrees: a vertex every few degrees, as a region is written
+// for the longitude/latitude map, where the edges between vertices are straight.
+std::vector<XY> densified(TransformPolarRings& t, int srid, const std::vector<XY>& ring, double step)
+{
+    std::vector<XY> out;
+    auto lon = [&](XY p) { return t.proj(srid, p.x, p.y, false).x; };
+    auto split = [&](auto& self, XY a, XY b, double la, double lb, int depth) -> void {
+        if (depth == 0 || fabs(remainder(lb - la, 360.0)) <= step) {
+            out.push_back(a);
+            return;
+        }
+        const XY m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        const double lm = lon(m);
+        self(self, a, m, la, lm, depth - 1);
+        self(self, m, b, lm, lb, depth - 1);
+    };
+    for (size_t i = 0; i + 1 < ring.size(); ++i) split(split, ring[i], ring[i + 1], lon(ring[i]), lon(ring[i + 1]), 40);
+    out.push_back(ring.back());
+    return out;
+}
+
 // The rings of the report: one beside the pole of 3413 across the antimeridian, which failed
 // with "Polygon does not close properly", and one around the south pole that came back as two
 // triangles of a third less area. Each comes back whole, holding the pole when the projected
@@ -192,9 +221,10 @@ TEST_F(TransformPolarRings, ReportedRingsComeBackAsTheRegionTheyBound)
         SCOPED_TRACE(std::to_string(c.srid) + " " + polygon_wkt(c.ring) + ": " + b.text);
         ASSERT_TRUE(b.ok);
         EXPECT_EQ(b.meets_pole, c.holds_pole ? 1 : 0);
-        // Geodesic edges against the projection's straight ones: 0.3 % on the large ring.
-        EXPECT_NEAR(b.area, geodesic_area(c.srid, c.ring), 3e-3 * b.area);
-        EXPECT_NEAR(b.area_again, planar_area(c.ring), 1e-7 * planar_area(c.ring));
+        // The region the projected edges bound: the geodesic area of PROJ's points along them.
+        EXPECT_NEAR(b.area, geodesic_area(c.srid, densified(*this, c.srid, c.ring, 0.25)), 1e-3 * b.area);
+        // Sent back, the points added along the edges lie on them to the grid's rounding.
+        EXPECT_NEAR(b.area_again, planar_area(c.ring), 1e-7 * planar_area(c.ring) + 1e-4 * perimeter(c.ring));
     }
 }
 
@@ -236,28 +266,6 @@ TEST_F(TransformPolarRings, RingsCrossingTheSeamThreeTimesGoToOtherPolarSystems)
             if (target == 3413) EXPECT_NEAR(back, area * ratio * ratio, 1e-6 * back);
         }
     }
-}
-
-// The ring with a point inserted in each edge, on the polar map, wherever PROJ's longitudes of
-// its ends differ by more than step degrees: a vertex every few degrees, as a region is written
-// for the longitude/latitude map, where the edges between vertices are straight.
-std::vector<XY> densified(TransformPolarRings& t, int srid, const std::vector<XY>& ring, double step)
-{
-    std::vector<XY> out;
-    auto lon = [&](XY p) { return t.proj(srid, p.x, p.y, false).x; };
-    auto split = [&](auto& self, XY a, XY b, double la, double lb, int depth) -> void {
-        if (depth == 0 || fabs(remainder(lb - la, 360.0)) <= step) {
-            out.push_back(a);
-            return;
-        }
-        const XY m{(a.x + b.x) / 2, (a.y + b.y) / 2};
-        const double lm = lon(m);
-        self(self, a, m, la, lm, depth - 1);
-        self(self, m, b, lm, lb, depth - 1);
-    };
-    for (size_t i = 0; i + 1 < ring.size(); ++i) split(split, ring[i], ring[i + 1], lon(ring[i]), lon(ring[i + 1]), 40);
-    out.push_back(ring.back());
-    return out;
 }
 
 // Seeded star-shaped rings about centres near the pole, from a hundred metres to two thousand
