@@ -17,34 +17,50 @@ SeamSides seam_sides_of(qo_projcs* pcs, SgHorizonCache* cache)
     if (!pcs || !has_projected_extent(cache, pcs, &central)) return s;
     const double fs = angular_factor(qo_projcs_geogcs(pcs));
     if (!(fs > 0)) return s;
-    const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
-    if (!seam_is_edge(cache, pcs, central, h)) return s;
-    s.edge = true;
+    s.pcs = pcs;
+    s.cache = cache;
     s.central = central;
-    s.half_turn = h;
+    s.half_turn = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
     s.tolerance = 1e-9 / fs;
     return s;
 }
 
-bool collapsed(const double* xy, int32_t n, double tol)
+namespace {
+
+/* Whether the longitude x lies on the seam: longitudes lie within +-541 degrees and the central
+ * meridian within +-180, so the seam is a half turn or three from it. */
+bool on_seam_at(double x, const SeamSides& seam)
 {
-    for (int32_t j = 1; j < n; ++j)
-        if (!(fabs(xy[2 * j] - xy[0]) <= tol && fabs(xy[2 * j + 1] - xy[1]) <= tol)) return false;
-    return true;
+    const double a = fabs(x - seam.central), h = seam.half_turn;
+    return fabs(a - h) <= seam.tolerance || fabs(a - 3 * h) <= seam.tolerance;
 }
 
-void settle_seam_vertices(double* xy, int32_t n, bool area, const SeamSides& seam, bool continuous)
+/* Whether the seam is the map's edge, asked once and only of a part that reaches it. */
+bool seam_is_map_edge(SeamSides& seam)
 {
-    const double c = seam.central, h = seam.half_turn, tol = seam.tolerance;
-    // Longitudes lie within +-541 degrees and the central meridian within +-180: the seam is
-    // a half turn or three from it.
-    const auto on_seam = [&](int32_t j) {
-        const double a = fabs(xy[2 * j] - c);
-        return fabs(a - h) <= tol || fabs(a - 3 * h) <= tol;
-    };
+    if (seam.edge < 0) seam.edge = seam_is_edge(seam.cache, seam.pcs, seam.central, seam.half_turn) ? 1 : 0;
+    return seam.edge == 1;
+}
+
+}  // namespace
+
+bool seam_sliver(const double* xy, int32_t n, SeamSides& seam)
+{
+    for (int32_t j = 1; j < n; ++j)
+        if (!(fabs(xy[2 * j] - xy[0]) <= seam.tolerance && fabs(xy[2 * j + 1] - xy[1]) <= seam.tolerance))
+            return false;
+    return on_seam_at(xy[0], seam) && seam_is_map_edge(seam);
+}
+
+void settle_seam_vertices(double* xy, int32_t n, bool area, SeamSides& seam, bool continuous)
+{
+    const double c = seam.central, h = seam.half_turn;
+    const auto on_seam = [&](int32_t j) { return on_seam_at(xy[2 * j], seam); };
     int32_t j = 0;
     while (j < n && !on_seam(j)) ++j;
-    if (j == n) return;
+    // Whether the seam is the map's edge is asked only of a part that reaches it: a shape that
+    // stays away from the seam leaves the system unasked there.
+    if (j == n || !seam_is_map_edge(seam)) return;
     // Just inside the seam: far enough that no rounding of the projection takes it across,
     // near enough (a hundredth of a micrometre on the ground) that it lies on the seam.
     const double inside = h * (1 - 1e-14);

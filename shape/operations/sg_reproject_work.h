@@ -394,16 +394,20 @@ inline double map_longitude(double x, double central, double h)
     return r - 2 * h * floor((r + h) / (2 * h));
 }
 
-/* The seam of a projected system (the meridian opposite its central meridian) where it is the
- * edge of its map, in the unit of its geographic system: edge false where the two sides meet or
- * the map has no seam. tolerance is how near (1e-9 radians) a longitude lies on it. */
+/* The seam of a projected system (the meridian opposite its central meridian), in the unit of
+ * its geographic system: pcs null where the system has no known extent; edge whether the seam
+ * is the edge of its map (-1 not yet asked, 0 where the two sides meet or the map has no seam).
+ * tolerance is how near (1e-9 radians) a longitude lies on it. */
 struct SeamSides {
-    bool edge = false;
+    qo_projcs* pcs = nullptr;
+    SgHorizonCache* cache = nullptr;
+    int edge = -1;
     double central = 0, half_turn = 180, tolerance = 0;
 };
 SeamSides seam_sides_of(qo_projcs* pcs, SgHorizonCache* cache);
-/* Whether the n pairs all lie within tol of the first. */
-bool collapsed(const double* xy, int32_t n, double tol);
+/* Whether the n pairs all lie within the seam's tolerance of the first, on a seam that is the
+ * map's edge: a sliver a clip left there. */
+bool seam_sliver(const double* xy, int32_t n, SeamSides& seam);
 /* Sets each vertex of a line or area part (n longitude/latitude pairs) lying on the seam just
  * inside it on the side of its part: the edge of the map that the edge from the nearest vertex
  * off the seam before it (in a ring, round the ring), or else after it, reaches it at, going
@@ -411,7 +415,7 @@ bool collapsed(const double* xy, int32_t n, double tol);
  * shorter way. Projected as it is, a longitude on the seam goes to either edge of the map as
  * rounding falls, and the part would jump across the map. A part wholly on the seam is left
  * as it is. */
-void settle_seam_vertices(double* xy, int32_t n, bool area, const SeamSides& seam, bool continuous);
+void settle_seam_vertices(double* xy, int32_t n, bool area, SeamSides& seam, bool continuous);
 
 /* Gives the edges of one unprojected part (*n longitude/latitude pairs in b, unprojected from
  * points, coded in cr, of the projected system pcs; fs radians per geographic unit) whose images

@@ -817,7 +817,7 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r, SgHorizonCache* c
     // The target's seam, where it is the map's edge: line and area vertices on it are set on
     // the side of their part.
     const bool shaped = (x->entity & 0xFF) != SG_ENTITY_POINT;
-    const SeamSides seam = shaped ? seam_sides_of(to, cache) : SeamSides{};
+    SeamSides seam = shaped ? seam_sides_of(to, cache) : SeamSides{};
     ShapePtr p;
     bool whole = false;
     for (const PartRange& part : parts) {
@@ -826,9 +826,9 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r, SgHorizonCache* c
         if (SgStatus st = b.to_plane(x->coordref, x, part)) return fail(r, st);
         double* xy = pairs_of(b);
         if (unproject && qo_proj_to_geog(from, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
-        if (seam.edge && n > 1) {
+        if (seam.pcs && n > 1) {
             // A sliver a clip left on the seam beside another part has no side to take.
-            if (parts.size() > 1 && collapsed(xy, n, seam.tolerance)) continue;
+            if (parts.size() > 1 && seam_sliver(xy, n, seam)) continue;
             settle_seam_vertices(xy, n, is_area(x->entity), seam, !unproject);
         }
         if (qo_geog_to_proj(to, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
