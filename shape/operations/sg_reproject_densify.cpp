@@ -6,6 +6,8 @@
  * and every edge of it reads the shorter way round. Points are taken on the source's own grid,
  * as if the user had written them. */
 #include <math.h>
+#include <stdint.h>
+#include <stdlib.h>
 
 #include "crs/core/qo_convert.h"
 #include "crs/core/qo_projcs.h"
@@ -105,7 +107,8 @@ struct Densifier {
 }  // namespace
 
 SgStatus densify_curved_edges(qo_projcs* pcs, const SgCoordRef* cr, const SgSimpleIntPoint* points, bool area,
-                              PlaneBuffers& b, int32_t* n, double fs, UnsetVector<SgSimpleIntPoint>& dense)
+                              PlaneBuffers& b, int32_t* n, double fs, double central,
+                              UnsetVector<SgSimpleIntPoint>& dense)
 {
     const int32_t count = *n;
     if (count < 2 || !(fs > 0) || !(cr->xyunits > 0)) return SG_SUCCESS;
@@ -114,17 +117,14 @@ SgStatus densify_curved_edges(qo_projcs* pcs, const SgCoordRef* cr, const SgSimp
     const qo_linunit* unit = qo_projcs_unit(pcs);
     const double metres = unit ? qo_linunit_factor(unit) : 1.0;
     const double angle = kWideDegrees * (M_PI / 180) / fs;
-    const double reach = kShortEdgeMetres / metres * cr->xyunits, reach2 = reach * reach;
+    const double reach = kShortEdgeMetres / metres * cr->xyunits;
     // Whether the edge ending at vertex j is one to follow; a ring's closing vertex and the next
     // ring's first are no edge.
+    const int64_t reach_units = static_cast<int64_t>(fmin(reach, 9e18));
     const auto curved = [&](int32_t j) {
-        double d = g[j].x - g[j - 1].x;
-        if (d > h) d -= 2 * h;
-        else if (d < -h) d += 2 * h;
-        if (fabs(d) > angle) return true;
-        const double dx = static_cast<double>(points[j].x - points[j - 1].x);
-        const double dy = static_cast<double>(points[j].y - points[j - 1].y);
-        return dx * dx + dy * dy > reach2;
+        const double d = fabs(g[j].x - g[j - 1].x);
+        if (d > angle && 2 * h - d > angle) return true;
+        return llabs(points[j].x - points[j - 1].x) > reach_units || llabs(points[j].y - points[j - 1].y) > reach_units;
     };
     // The rings of an area part follow one another, each ending on its first point.
     const auto ring_ends = [&](int32_t first) {
@@ -133,7 +133,26 @@ SgStatus densify_curved_edges(qo_projcs* pcs, const SgCoordRef* cr, const SgSimp
             if (points[k].x == points[first].x && points[k].y == points[first].y) return k;
         return count - 1;
     };
-    bool any = false;
+    // Most parts have no such edge. One pass over every pair of neighbours (a step from one ring
+    // to the next counted too, which only sends the part to the reading by rings), without a
+    // branch per vertex: the widest step of longitude the shorter way, and how far from the
+    // central meridian the part reaches. An edge running the other way round a world map has an
+    // end more than a quarter turn from it; only then are the steps' lengths in the plane read.
+    double widest = 0, reach_lon = 0;
+    for (int32_t j = 1; j < count; ++j) {
+        const double d = fabs(g[j].x - g[j - 1].x), e = 2 * h - d;
+        const double step = d < e ? d : e;
+        widest = step > widest ? step : widest;
+        const double r = fabs(g[j].x - central), off = r > h ? (r > 3 * h ? r - 4 * h : 2 * h - r) : r;
+        const double far = fabs(off);
+        reach_lon = far > reach_lon ? far : reach_lon;
+    }
+    bool any = widest > angle;
+    if (!any && fabs(g[0].x - central) <= h / 2 && reach_lon <= h / 2) return SG_SUCCESS;
+    for (int32_t j = 1; j < count && !any; ++j)
+        any = llabs(points[j].x - points[j - 1].x) > reach_units || llabs(points[j].y - points[j - 1].y) > reach_units;
+    if (!any) return SG_SUCCESS;
+    any = false;
     for (int32_t first = 0; first < count && !any;) {
         const int32_t last = ring_ends(first);
         for (int32_t j = first + 1; j <= last && !any; ++j) any = curved(j);

@@ -44,6 +44,16 @@ bool seam_is_map_edge(SeamSides& seam)
 
 }  // namespace
 
+bool seam_within(double lo, double hi, const SeamSides& seam)
+{
+    const double c = seam.central, h = seam.half_turn;
+    for (int turn = -2; turn <= 1; ++turn) {
+        const double at = c + h + 2 * h * turn;
+        if (at >= lo - seam.tolerance && at <= hi + seam.tolerance) return true;
+    }
+    return false;
+}
+
 bool seam_sliver(const double* xy, int32_t n, SeamSides& seam)
 {
     for (int32_t j = 1; j < n; ++j)
@@ -56,6 +66,14 @@ void settle_seam_vertices(double* xy, int32_t n, bool area, SeamSides& seam, boo
 {
     const double c = seam.central, h = seam.half_turn;
     const auto on_seam = [&](int32_t j) { return on_seam_at(xy[2 * j], seam); };
+    // The longitudes' range first, in one pass without a branch per vertex: most parts lie
+    // away from every copy of the seam.
+    double lo = xy[0], hi = xy[0];
+    for (int32_t k = 1; k < n; ++k) {
+        lo = xy[2 * k] < lo ? xy[2 * k] : lo;
+        hi = xy[2 * k] > hi ? xy[2 * k] : hi;
+    }
+    if (!seam_within(lo, hi, seam)) return;
     int32_t j = 0;
     while (j < n && !on_seam(j)) ++j;
     // Whether the seam is the map's edge is asked only of a part that reaches it: a shape that

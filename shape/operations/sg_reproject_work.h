@@ -405,6 +405,8 @@ struct SeamSides {
     double central = 0, half_turn = 180, tolerance = 0;
 };
 SeamSides seam_sides_of(qo_projcs* pcs, SgHorizonCache* cache);
+/* Whether a copy of the seam (a turn or two either way) lies within lo .. hi, to its tolerance. */
+bool seam_within(double lo, double hi, const SeamSides& seam);
 /* Whether the n pairs all lie within the seam's tolerance of the first, on a seam that is the
  * map's edge: a sliver a clip left there. */
 bool seam_sliver(const double* xy, int32_t n, SeamSides& seam);
@@ -421,10 +423,11 @@ void settle_seam_vertices(double* xy, int32_t n, bool area, SeamSides& seam, boo
  * points, coded in cr, of the projected system pcs; fs radians per geographic unit) whose images
  * on the longitude/latitude map stray from the straight edges (or parallels) between their ends
  * the unprojected points of the projected edge they need, on the source's grid, z and m along
- * the edge. Where points are added, dense holds the part's projected points with them and *n
+ * the edge; central is the system's central meridian. Where points are added, dense holds the part's projected points with them and *n
  * grows; otherwise dense is left empty and the part as it is. */
 SgStatus densify_curved_edges(qo_projcs* pcs, const SgCoordRef* cr, const SgSimpleIntPoint* points, bool area,
-                              PlaneBuffers& b, int32_t* n, double fs, UnsetVector<SgSimpleIntPoint>& dense);
+                              PlaneBuffers& b, int32_t* n, double fs, double central,
+                              UnsetVector<SgSimpleIntPoint>& dense);
 
 /* The projection of a shape into the projected system of r's coordinate reference, unprojected
  * from its own first when unproject is set; cache (or null) keeps the target's seam. */

@@ -741,7 +741,8 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             const SgSimpleIntPoint* points = w->points + part.first;
             if ((entity & 0xFF) != SG_ENTITY_POINT) {
                 dense.clear();
-                if (SgStatus st = densify_curved_edges(src_pcs, w->coordref, points, is_area(entity), b, &n, fs, dense))
+                if (SgStatus st =
+                        densify_curved_edges(src_pcs, w->coordref, points, is_area(entity), b, &n, fs, central, dense))
                     return fail(g, st);
                 if (!dense.empty()) {
                     points = dense.data();
@@ -818,6 +819,12 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r, SgHorizonCache* c
     // the side of their part.
     const bool shaped = (x->entity & 0xFF) != SG_ENTITY_POINT;
     SeamSides seam = shaped ? seam_sides_of(to, cache) : SeamSides{};
+    // Longitude/latitude whose extent, kept with the shape, stays off every copy of the seam has
+    // no vertex on it.
+    SgEnvelope e;
+    if (seam.pcs && !unproject && (x->flags & SG_FLAG_EXTENT_VALID) && SgShapeGetExtent(x, 0, &e) == SG_SUCCESS &&
+        !seam_within(e.minx, e.maxx, seam))
+        seam.pcs = nullptr;
     ShapePtr p;
     bool whole = false;
     for (const PartRange& part : parts) {
