@@ -138,17 +138,16 @@ SgStatus densify_curved_edges(qo_projcs* pcs, const SgCoordRef* cr, const SgSimp
     // branch per vertex: the widest step of longitude the shorter way, and how far from the
     // central meridian the part reaches. An edge running the other way round a world map has an
     // end more than a quarter turn from it; only then are the steps' lengths in the plane read.
-    double widest = 0, reach_lon = 0;
+    double widest = 0, lo = g[0].x, hi = g[0].x;
     for (int32_t j = 1; j < count; ++j) {
-        const double d = fabs(g[j].x - g[j - 1].x), e = 2 * h - d;
+        const double x = g[j].x, d = fabs(x - g[j - 1].x), e = 2 * h - d;
         const double step = d < e ? d : e;
         widest = step > widest ? step : widest;
-        const double r = fabs(g[j].x - central), off = r > h ? (r > 3 * h ? r - 4 * h : 2 * h - r) : r;
-        const double far = fabs(off);
-        reach_lon = far > reach_lon ? far : reach_lon;
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
     }
     bool any = widest > angle;
-    if (!any && fabs(g[0].x - central) <= h / 2 && reach_lon <= h / 2) return SG_SUCCESS;
+    if (!any && lo >= central - h / 2 && hi <= central + h / 2) return SG_SUCCESS;
     for (int32_t j = 1; j < count && !any; ++j)
         any = llabs(points[j].x - points[j - 1].x) > reach_units || llabs(points[j].y - points[j - 1].y) > reach_units;
     if (!any) return SG_SUCCESS;
