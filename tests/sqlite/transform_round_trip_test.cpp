@@ -791,9 +791,7 @@ TEST_F(TransformRoundTrip, ShapesAtTheSeamComeBackAsTheRegionTheyBound)
          "3832)",
          2, {{-20000000, 0}, {20000000, 0}, {20000000, 1111475}, {-20000000, 1111475}}, {}, 0,
          {{150, 5}, {0, 5}, {-150, 5}}, {-30, 5}},
-        // The 3857 polygon reaching 89 N. Its edge from 61 N at the west edge to 89 N at the east
-        // edge crosses the middle of the map at 84.56 N (the mean of the two latitudes' northings):
-        // it comes back along that curve, not along the straight line through 75 N.
+        // The 3857 polygon reaching 89 N; its edge from 61 N (west) to 89 N (east) passes 0 at 84.56 N.
         {"ST_GeomFromText('POLYGON ((20037508.3428 30240971.9584, 3673543.1962 30240971.9584, -19926188.852 "
          "30240971.9584, -20037508.3428 8625823.2002, 20037508.3428 30240971.9584))', 3857)",
          1, {{20037508.3428, 30240971.9584}, {3673543.1962, 30240971.9584}, {-19926188.852, 30240971.9584},
