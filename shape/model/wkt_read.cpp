@@ -1,7 +1,8 @@
 /* WKT reader: tokens, keyword and dimension words, one counting scan of the body (points,
- * parentheses, parts), then a second pass that reads the coordinates into working arrays and
- * the building of the shape from them with the generators of lines and points and the kernel's
- * polygon constructors, which clean an area whose rings cross or touch. */
+ * parentheses, parts), then a second pass that reads the coordinates into working arrays.
+ * Points are built with the point generator; lines and polygons are handed to the WKB reader
+ * as the WKB of the coordinates read, so that the text and the WKB of one value are staged by
+ * one code path (rings closed, sorted, cleaned where they cross or touch) and read alike. */
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -324,8 +325,8 @@ bool first_point_has_third(const char* body)
     return lex.next().kind == Tok::Number;
 }
 
-// Polygons are staged as the WKB reader stages them: the rings read are written as the
-// little-endian WKB of the value (the doubles as read, so nothing is rounded on the way) and
+// Lines and polygons are staged as the WKB reader stages them: the lines and rings read are
+// written as the little-endian WKB of the value (the doubles as read, so nothing is rounded on the way) and
 // read by the WKB reader, so that a text and the WKB of the same value read alike.
 void put_u32(std::string& out, uint32_t v)
 {
@@ -341,7 +342,7 @@ void put_f64(std::string& out, double d)
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(static_cast<unsigned char>(u >> (8 * i))));
 }
 
-SgStatus polygons_through_wkb(int32_t base, const Arrays& a, SgShape* shape)
+SgStatus through_wkb(int32_t base, const Arrays& a, SgShape* shape)
 {
     const uint32_t dims = (a.has_z ? 1000u : 0u) + (a.has_m ? 2000u : 0u);
     const int32_t parts = static_cast<int32_t>(a.offsets.size());
@@ -354,29 +355,40 @@ SgStatus polygons_through_wkb(int32_t base, const Arrays& a, SgShape* shape)
         out.push_back('\1');
         put_u32(out, code + dims);
     };
+    auto put_points = [&](int32_t from, int32_t to) {
+        put_u32(out, static_cast<uint32_t>(to - from));
+        for (int32_t i = from; i < to; ++i) {
+            put_f64(out, a.xy[i].x);
+            put_f64(out, a.xy[i].y);
+            if (a.has_z) put_f64(out, a.z[i]);
+            if (a.has_m) put_f64(out, a.m[i]);
+        }
+    };
+    if (base == GEO_KIND_LINESTRING) {
+        header(2);
+        put_points(0, a.count);
+    } else if (base == GEO_KIND_MULTILINESTRING) {
+        header(5);
+        put_u32(out, static_cast<uint32_t>(parts));
+        for (int32_t p = 0; p < parts; ++p) {
+            header(2);
+            put_points(a.offsets[p], p + 1 < parts ? a.offsets[p + 1] : a.count);
+        }
+    }
     const bool multi = base == GEO_KIND_MULTIPOLYGON;
     if (multi) {
         header(6);
         put_u32(out, static_cast<uint32_t>(parts));
     }
+    const bool areas = base == GEO_KIND_POLYGON || multi;
     int32_t ring = 0;
-    for (int32_t p = 0; p < parts; ++p) {
+    for (int32_t p = 0; areas && p < parts; ++p) {
         const int32_t part_end = p + 1 < parts ? a.offsets[p + 1] : a.count;
         int32_t first_ring = ring, last_ring = ring;
         while (last_ring < rings && a.rings[last_ring] < part_end) ++last_ring;
         header(3);
         put_u32(out, static_cast<uint32_t>(last_ring - first_ring));
-        for (; ring < last_ring; ++ring) {
-            const int32_t from = a.rings[ring];
-            const int32_t to = ring + 1 < rings ? a.rings[ring + 1] : a.count;
-            put_u32(out, static_cast<uint32_t>(to - from));
-            for (int32_t i = from; i < to; ++i) {
-                put_f64(out, a.xy[i].x);
-                put_f64(out, a.xy[i].y);
-                if (a.has_z) put_f64(out, a.z[i]);
-                if (a.has_m) put_f64(out, a.m[i]);
-            }
-        }
+        for (; ring < last_ring; ++ring) put_points(a.rings[ring], ring + 1 < rings ? a.rings[ring + 1] : a.count);
     }
     if (out.size() > static_cast<size_t>(INT32_MAX)) return SG_TOO_MANY_POINTS;
     int32_t code = 0;
@@ -388,19 +400,10 @@ SgStatus build(int32_t base, Arrays& a, SgShape* shape)
 {
     const double* z = a.has_z ? a.z.data() : nullptr;
     const double* m = a.has_m ? a.m.data() : nullptr;
-    const int32_t parts = static_cast<int32_t>(a.offsets.size());
     switch (base) {
     case GEO_KIND_POINT:
     case GEO_KIND_MULTIPOINT: return SgShapeGeneratePoint(a.count, a.xy.data(), z, m, shape);
-    case GEO_KIND_LINESTRING:
-    case GEO_KIND_MULTILINESTRING: {
-        const int32_t k = base == GEO_KIND_LINESTRING ? 1 : parts;
-        const int32_t* off = base == GEO_KIND_LINESTRING ? nullptr : a.offsets.data();
-        if (SgShapeGenerateSimpleLine(a.count, k, off, a.xy.data(), z, m, shape) == SG_SUCCESS)
-            return SG_SUCCESS;
-        return SgShapeGenerateLine(a.count, k, off, a.xy.data(), z, m, shape);
-    }
-    default: return polygons_through_wkb(base, a, shape);
+    default: return through_wkb(base, a, shape);
     }
 }
 

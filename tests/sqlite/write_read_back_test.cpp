@@ -326,6 +326,10 @@ struct Value {
     // For a generated polygon: the same with each ring started at another vertex.
     std::string restarted;
     std::string source;  // the text of a generated WKB or GeoPackage blob
+    // For every generated value: its text and its WKB, which must read alike.
+    std::string text;
+    Bytes binary;
+    int srid = 0;
 };
 
 std::string describe(const Value& v)
@@ -385,6 +389,9 @@ Value generated(Rng& rng, bool geopackage)
     } else {
         v = {"GeoPackage blob", "?2", {P_blob(geopackage_blob(g, form == 4))}, "", wkt(g) + " in " + std::to_string(g.srid)};
     }
+    v.text = wkt(g);
+    v.binary = wkb(g);
+    v.srid = g.srid;
     return v;
 }
 
@@ -1153,6 +1160,10 @@ TEST_P(WriteReadBack, EveryValueTakenReadsBackAndEveryReaderAgrees)
     Rng rng(size.seed * 2 + (geopackage ? 1 : 0));
     ASSERT_EQ(base.q("BEGIN"), "");
     Stmt area(base.db(), "SELECT ST_Area(ST_GeomFromText(?2, ?3)) || ' ' || ST_NumPoints(ST_GeomFromText(?2, ?3))");
+    const std::string read_alike = " AS g) SELECT ST_AsText(g) || ' / ' || ST_NumPoints(g) || ' / ' || "
+                                   "CASE WHEN ST_Dimension(g) = 2 THEN ST_Area(g) ELSE '' END FROM r";
+    Stmt from_text(base.db(), "WITH r AS (SELECT ST_GeomFromText(?2, ?3)" + read_alike);
+    Stmt from_wkb(base.db(), "WITH r AS (SELECT ST_GeomFromWKB(?2, ?3)" + read_alike);
     std::vector<Bytes> stored;
     int taken = 0, reading = 0;
     const std::vector<const char*>& known = geopackage ? kKnownGeoPackage : kKnownNative;
@@ -1186,6 +1197,21 @@ TEST_P(WriteReadBack, EveryValueTakenReadsBackAndEveryReaderAgrees)
             if (!same)
                 findings.add("a polygon is taken or refused, or its area or number of points changes, by the vertex its rings start at",
                              example + " gives " + one.text + "; started elsewhere, '" + v.restarted + "' gives " + other.text);
+        }
+        if (!v.text.empty()) {
+            // The text reader and the WKB reader of one value: both refuse it with one fault, or
+            // both read the same points, z and m (the text written), area and vertex count.
+            const Answer t = from_text.run(0, {P_text(v.text), P_int(v.srid)});
+            const Answer b = from_wkb.run(0, {P_blob(v.binary), P_int(v.srid)});
+            const auto fault = [](const Answer& a) {
+                const size_t at = a.text.find(" failed with ");
+                return at == std::string::npos ? a.text : a.text.substr(at);
+            };
+            if (t.ok() != b.ok() || (t.ok() ? t.text != b.text : fault(t) != fault(b)))
+                findings.add(t.ok() && b.ok() ? "the text and the WKB of one value read differently"
+                                              : "the text and the WKB of one value are not taken or refused alike",
+                             "'" + v.text + "' in " + std::to_string(v.srid) + ": from text " + t.text + "; from WKB x'" +
+                                 hex(v.binary) + "' " + b.text);
         }
         const Bytes kept = base.write_everywhere(v, srid, i + 1, rng);
         if (!kept.empty()) ++taken, stored.push_back(kept);
