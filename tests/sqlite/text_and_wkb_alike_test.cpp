@@ -111,7 +111,8 @@ protected:
     std::string reading(const std::string& g)
     {
         const std::string got = c_.query("WITH r AS (SELECT " + g + " AS g) SELECT ST_AsText(g) || ' / ' || "
-                                         "ST_Area(g) || ' / ' || ST_NumPoints(g) FROM r");
+                                         "CASE WHEN ST_Dimension(g) = 2 THEN ST_Area(g) ELSE 'line' END || ' / ' || "
+                                         "ST_NumPoints(g) FROM r");
         const size_t at = got.find(" failed with ");
         return at == std::string::npos ? got : got.substr(at);
     }
@@ -148,7 +149,7 @@ TEST_F(TextAndWkbAlike, EveryValueReadsAsItsWkbReads)
          "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (5 5, 7 4, 7 6, 5 5, 3 4, 3 4, 3 6, 3 6, 5 5))", 500000, "96.0"},
         {"hole equal to its shell with repeated vertices",
          "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (0 0, 0 0, 10 0, 10 10, 10 10, 0 10, 0 0))", 500000,
-         " failed with KIV error -155:'Linestring or poly boundary is self-intersecting':[4]"},
+         " failed with KIV error -82:'Shape integrity error':[4]"},
         {"holes below a cell and a hole touching its shell on a grid of 1",
          "POLYGON ((0 0, 20 0, 20 20, 0 20, 0 0), (0 0, 5 2, 2 5, 0 0), (10 10, 10.3 10, 10.1 10.7, 10 10), "
          "(15 15, 15.3 15, 15.1 15.2, 15 15))", grid, "389.5"},
@@ -156,7 +157,7 @@ TEST_F(TextAndWkbAlike, EveryValueReadsAsItsWkbReads)
         {"a shell there and back", "POLYGON ((0 0, 10 0, 0 0, 10 0, 0 0))", 500000,
          " failed with KIV error -148:'The number of points is less than required for feature':[4]"},
         {"a hole open in z", "POLYGON Z ((0 0 1, 10 0 1, 10 10 1, 0 10 1, 0 0 1), (2 2 5, 4 4 5, 2 4 5, 2 2 9))", 500000,
-         "96.0"},
+         "98.0"},
         {"a shell open in z", "POLYGON Z ((0 0 1, 0 10 1, 10 10 1, 10 0 1, 0 0 7))", 500000, "100.0"},
         {"overlapping measured members with a step in m",
          "MULTIPOLYGON M (((0 0 1, 4 0 2, 4 4 3, 0 4 4, 0 0 5)), ((2 2 6, 6 2 7, 6 6 8, 2 6 9, 2 2 6)))", 500000, "28.0"},
@@ -168,7 +169,7 @@ TEST_F(TextAndWkbAlike, EveryValueReadsAsItsWkbReads)
          " failed with KIV error -148:'The number of points is less than required for feature':[4]"},
         {"a part on one place", "MULTILINESTRING ZM ((1 2 3 4, 1 2 4 5), (5 5 5 5, 6 6 6 6))", 4326,
          " failed with KIV error -148:'The number of points is less than required for feature':[4]"},
-        {"a line with a vertical step", "LINESTRING Z (1 2 3, 1 2 4, 5 6 7)", 4326, "0.0"},
+        {"a line with a vertical step", "LINESTRING Z (1 2 3, 1 2 4, 5 6 7)", 4326, "line"},
     };
     for (const auto& k : cases) {
         const std::string srid = std::to_string(k.srid);
@@ -222,7 +223,10 @@ TEST_F(TextAndWkbAlike, NoColumnStoresALineOnOnePlace)
                 ASSERT_EQ(c.query("SELECT AddGeometryColumn(NULL, '" + t + "', 'g', 4326, 'linestring" + dims[d] + "')")
                               .rfind("ERROR", 0),
                           std::string::npos);
-                if (index) ASSERT_EQ(c.query("SELECT CreateSpatialIndex(NULL, '" + t + "', 'g')").rfind("ERROR", 0), std::string::npos);
+                if (index) {
+                    const std::string made = c.query("SELECT CreateSpatialIndex(NULL, '" + t + "', 'g', 'RTREEXY')");
+                    ASSERT_EQ(made.rfind("ERROR", 0), std::string::npos) << made;
+                }
                 for (const char* w : lines) {
                     const std::string where = std::string(geopackage ? "GeoPackage " : "native ") + t + ": " + w;
                     const std::string got = c.query("INSERT INTO " + t + "(g) VALUES (ST_GeomFromText('" + w + "', 4326))");

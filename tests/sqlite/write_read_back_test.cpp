@@ -325,10 +325,10 @@ struct Value {
     std::vector<Param> params;
     // For a generated polygon: the same with each ring started at another vertex.
     std::string restarted;
-    std::string source;  // the text of a generated WKB or GeoPackage blob
+    std::string source = {};  // the text of a generated WKB or GeoPackage blob
     // For every generated value: its text and its WKB, which must read alike.
-    std::string text;
-    Bytes binary;
+    std::string text = {};
+    Bytes binary = {};
     int srid = 0;
 };
 
