@@ -251,4 +251,38 @@ TEST_F(TextAndWkbAlike, NoColumnStoresALineOnOnePlace)
     }
 }
 
+// A measured multipolygon with a clockwise part, stored in a two-dimensional multipolygon column
+// (the measures dropped, the part turned), gives a text that, written again, reads back as
+// itself: the same start of every ring.
+TEST_F(TextAndWkbAlike, AMeasuredClockwisePartStoredWithoutMeasuresReadsBackAsItself)
+{
+    const char* const values[] = {
+        "MULTIPOLYGON M (((0 0 1, 0 4 2, 4 4 3, 4 0 4, 0 0 5)), ((6 6 1, 8 6 2, 8 8 3, 6 6 4)))",
+        "MULTIPOLYGON M (((0 0 1, 0 0 2, 0 4 2, 4 4 3, 4 0 4, 0 0 5)), ((6 6 1, 8 6 2, 8 8 3, 6 6 4)))",
+        "MULTIPOLYGON M (((0 4 2, 4 4 3, 4 0 4, 4 0 7, 0 0 5, 0 4 9)), ((6 6 1, 8 8 3, 8 6 2, 6 6 4)))",
+        "MULTIPOLYGON M (((0 0 1, 0 4 2, 4 4 3, 4 0 4, 0 0 5)), ((4 4 1, 8 8 3, 8 4 2, 4 4 4)))",
+        "MULTIPOLYGON M (((0 0 1, 0 9 2, 9 9 3, 9 0 4, 0 0 5), (2 2 1, 6 2 2, 6 6 3, 2 2 4)), ((3 5 1, 4 5 2, 4 6 3, 3 5 4)))",
+    };
+    for (const bool geopackage : {false, true}) {
+        SqliteWithQuillet c;
+        ASSERT_TRUE(c.loaded()) << c.load_error();
+        ASSERT_EQ(c.query(geopackage ? "SELECT CreateGpkgTables(NULL, 'epsg') IS NOT NULL" : "SELECT CreateOGCTables() IS NOT NULL"),
+                  "1");
+        ASSERT_EQ(c.query("CREATE TABLE t(id INTEGER PRIMARY KEY)"), "");
+        ASSERT_EQ(c.query("SELECT AddGeometryColumn(NULL, 't', 'g', 4326, 'multipolygon')").rfind("ERROR", 0), std::string::npos);
+        int id = 0;
+        for (const char* w : values) {
+            const std::string where = std::string(geopackage ? "GeoPackage: " : "native: ") + w;
+            const std::string first = std::to_string(++id), again = std::to_string(++id);
+            ASSERT_EQ(c.query("INSERT INTO t(id, g) VALUES (" + first + ", ST_GeomFromText('" + w + "', 4326))"), "") << where;
+            ASSERT_EQ(c.query("INSERT INTO t(id, g) SELECT " + again + ", ST_GeomFromText(ST_AsText(g), 4326) FROM t WHERE id = " + first),
+                      "")
+                << where;
+            const std::string text = c.query("SELECT ST_AsText(g) FROM t WHERE id = " + first);
+            EXPECT_EQ(c.query("SELECT ST_AsText(g) FROM t WHERE id = " + again), text) << where;
+            EXPECT_EQ(c.query("SELECT ST_AsText(ST_GeomFromWKB(ST_AsBinary(g), 4326)) FROM t WHERE id = " + first), text) << where;
+        }
+    }
+}
+
 }  // namespace
