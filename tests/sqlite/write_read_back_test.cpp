@@ -7,7 +7,9 @@
 // GeoPackage layer and a shapefile. Every value, offered or stored, is handed to a set of reading
 // functions, which must all answer or all refuse; a value that reads must read back through its
 // text and its WKB with the same kind, z, m, SRID and points; a stored value must read, with the
-// column's kind and SRID. Findings are gathered by cause and reported with an example each.
+// column's kind and SRID. Every generated value is also read from its text and from its WKB,
+// which must give the same text (points, z and m), area and number of points, or the same fault.
+// Findings are gathered by cause and reported with an example each.
 // QUILLET_RW_SEED and QUILLET_RW_CASES choose the seed and the number of values (a longer run by
 // hand); CI runs a short seeded one, shorter under the sanitizers.
 #include <gtest/gtest.h>
