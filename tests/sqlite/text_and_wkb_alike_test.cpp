@@ -153,6 +153,9 @@ TEST_F(TextAndWkbAlike, EveryValueReadsAsItsWkbReads)
         {"holes below a cell and a hole touching its shell on a grid of 1",
          "POLYGON ((0 0, 20 0, 20 20, 0 20, 0 0), (0 0, 5 2, 2 5, 0 0), (10 10, 10.3 10, 10.1 10.7, 10 10), "
          "(15 15, 15.3 15, 15.1 15.2, 15 15))", grid, "389.5"},
+        {"the same in 4326, scaled to its grid",
+         "POLYGON ((0 0, 20e-9 0, 20e-9 20e-9, 0 20e-9, 0 0), (0 0, 5e-9 2e-9, 2e-9 5e-9, 0 0), (10e-9 10e-9, 10.3e-9 10e-9, "
+         "10.1e-9 10.7e-9, 10e-9 10e-9), (15e-9 15e-9, 15.3e-9 15e-9, 15.1e-9 15.2e-9, 15e-9 15e-9))", 4326, "3.895e-16"},
         {"a hole of three points", "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 3 3, 2 2))", 500000, "100.0"},
         {"a shell there and back", "POLYGON ((0 0, 10 0, 0 0, 10 0, 0 0))", 500000,
          " failed with KIV error -148:'The number of points is less than required for feature':[4]"},

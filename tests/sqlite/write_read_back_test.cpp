@@ -266,7 +266,12 @@ struct Generator {
         if (single == kPoint) return {{at(cx, cy)}};
         if (single == kLine) {
             Ring line{at(cx, cy)};
-            if (rng.chance(15)) return {{line[0], line[0]}};  // no length
+            if (rng.chance(15)) {
+                // No length: one place of x and y, now and then stepping in z and m.
+                Pt step = line[0];
+                if (rng.chance(2)) step.z += 1 + rng.below(9), step.m += 1 + rng.below(9);
+                return {{line[0], step}};
+            }
             if (g.z && rng.chance(4)) {
                 // Crossing itself in x and y but not in z (rising), now and then closed in x and
                 // y, or with a vertical step.
@@ -279,6 +284,7 @@ struct Generator {
             for (int n = 1 + rng.below(6); n > 0; --n)
                 line.push_back(at(line.back().x + rng.uniform(-size, size), line.back().y + rng.uniform(-size, size)));
             if (rng.chance(12)) line.insert(line.begin() + 1, line[1]);
+            else if (g.m && rng.chance(8)) line.insert(line.begin() + 1, {line[1].x, line[1].y, line[1].z, line[1].m + 3});
             return {line};
         }
         std::vector<Ring> rings{rng.chance(12) ? figure8(cx, cy, size) : star(cx, cy, size)};
