@@ -313,8 +313,13 @@ TEST_F(OgrLayerTable, CreationErrors)
         {"('attrs.csv','attrs','g')", "\"attrs\" does not have geometry, so a spatial column may not be specified."},
         {"('attrs.csv','attrs','-','-','point')", "\"attrs\" does not have geometry, so a geometry type may not be specified."},
         {"('attrs.csv','attrs','-','4326')", "\"attrs\" does not have geometry, so an srid may not be specified."},
+        // The layer's type is named: a layer of points is given its multi kind.
         {"('pts.gpkg','pts','-','-','linestring')",
-         "The supplied geometry type does not match the derived geometry type for this layer."},
+         "The supplied geometry type does not match the derived geometry type for this layer. (The layer's type is "
+         "MULTIPOINT, which the module gives a layer of points.)"},
+        {"('pts.gpkg','pts','-','-','point')",
+         "The supplied geometry type does not match the derived geometry type for this layer. (The layer's type is "
+         "MULTIPOINT, which the module gives a layer of points.)"},
         {"('pts.gpkg','pts','-','-','pointm')", "Unsupported geometry type for ST_VOGR."},
         {"('pts.gpkg','pts','-','-','blob')", "Unrecognized geometry type \"blob\"for ST_VOGR "},
         {"('pts.gpkg','pts','-','-','8')", "Unrecognized geometry code 8 for ST_VOGR "},
