@@ -20,6 +20,13 @@ namespace {
 
 constexpr int kDescriptionBytes = 3072;
 
+// The SRID and catalog form of the thread's last lookup that found no row.
+thread_local struct {
+    bool noted = false;
+    int srid = 0;
+    int geopackage = 0;
+} t_missing;
+
 // "<quoted database>.<table>" or "<table>" for an empty database name, with the columns. The
 // temp schema, too, gets the bare name: a temp table's geometries take their systems from a
 // catalog in temp if there is one, else from main's (SQLite looks in temp first).
@@ -171,6 +178,15 @@ bool S_same_name(const WChar* a, const WChar* b)
 
 }  // namespace
 
+extern "C" int S_take_missing_srid(int* srid, int* geopackage)
+{
+    if (!t_missing.noted) return 0;
+    *srid = t_missing.srid;
+    *geopackage = t_missing.geopackage;
+    t_missing.noted = false;
+    return 1;
+}
+
 extern "C" int S_set_unknown_coordref(SgCoordRef* cr)
 {
     SgsFree(cr->srtext);
@@ -290,6 +306,7 @@ extern "C" int S_coordref_from_srid_of(sqlite3* db, GlobalFuncInfo* info, const 
         } else if (rc == SQLITE_DONE) {
             *status = DB_SRID_NOT_FOUND;
             rc = SQLITE_OK;
+            t_missing = {true, srid, geopackage};
         }
     }
     sqlite3_finalize(stmt);
